@@ -274,6 +274,18 @@ bool CEditDIBView::ToolGateOpen() const
     return altKeyState ? altKeyState() : (QApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0;
 }
 
+void CEditDIBView::UpdateToolCursor()
+{
+    if (m_toolCapture)
+        return; // a tool that holds the pointer keeps its cursor
+    if (!ToolGateOpen()) {
+        unsetCursor();
+        return;
+    }
+    if (m_tool->OnSetCursor(nullptr, kHitClient, WM_MOUSEMOVE) == 0)
+        setCursor(Qt::ArrowCursor);
+}
+
 int CEditDIBView::RouteToolMouse(UINT message, UINT flags, POINT point)
 {
     EnsureLayout();
@@ -582,6 +594,16 @@ void CEditDIBView::wheelEvent(QWheelEvent* event)
         RouteToolMouse(WM_MOUSEWHEEL, flags, ToPoint(event->position()));
         event->accept();
         return;
+    }
+    if (brushWheel && event->buttons() == Qt::NoButton && !(event->modifiers() & Qt::ControlModifier) &&
+        event->angleDelta().y() != 0) {
+        const RECT picture = GetImageClientRect();
+        const QPointF at = event->position();
+        if (at.x() >= picture.left && at.x() < picture.right && at.y() >= picture.top && at.y() < picture.bottom &&
+            brushWheel(std::clamp(event->angleDelta().y(), -32768, 32767))) {
+            event->accept();
+            return;
+        }
     }
     QWidget::wheelEvent(event);
 }

@@ -43,6 +43,10 @@ public:
     std::function<bool(UINT message, UINT flags, POINT imagePoint)> drawingInput;
     /// Drawn after the picture and the selection marks, in client pixels (a rubber band).
     std::function<void(QPainter& painter)> drawingOverlay;
+    /// The wheel turned over the picture with no button and no Ctrl held, outside the view tool's
+    /// gate (the delta, 120 a notch); true when a page took it (a brush page resizes its brush),
+    /// else the view handles the wheel as usual.
+    std::function<bool(int delta)> brushWheel;
 
     /// Called after every change of the fitted zoom (a resize), so the session re-renders.
     std::function<void()> onViewChanged;
@@ -67,6 +71,9 @@ public:
     /// Whether Alt is down; tests put their own key state in.
     std::function<bool()> altKeyState;
     bool ToolGateOpen() const;
+    /// Sets the cursor the tool asks for under the pointer while the gate is open (the arrow when
+    /// it asks for none), else the view's own.
+    void UpdateToolCursor();
     /// Passes one mouse message (button 0x0201-0x0206, move, wheel, leave) through the gate; the tool's
     /// result, 0 when the gate is shut. The wheel delta rides in the high word of flags.
     int RouteToolMouse(UINT message, UINT flags, POINT point);

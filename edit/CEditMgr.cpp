@@ -556,6 +556,14 @@ void CEditMgr::CloseViewTool()
     closing.reset();
 }
 
+void CEditMgr::RefreshViewToolView()
+{
+    if (!m_viewTool || !m_toolView || m_toolView->GetTool() != m_viewTool.get())
+        return;
+    m_toolView->UpdateToolCursor();
+    m_toolView->repaint();
+}
+
 void CEditMgr::SetSheetCapabilities(const std::uint32_t caps[2], int reinit, int arg)
 {
     (void)reinit;
@@ -1218,10 +1226,13 @@ bool CEditMgr::TakeSelectionMask(const CDIBPtr& mask)
             mask->GetHeight() != m_pDIB->GetHeight())
             return false;
     }
+    const CDIBPtr replaced = m_pMaskDIB;
     m_pMaskDIB = mask;
     m_pFeatheredMask.reset();
     if (m_pView)
         m_pView->ShowSelection(m_pMaskDIB);
+    if (m_selectionChanged)
+        m_selectionChanged(replaced);
     if (m_pSheet && !m_bRendering)
         RequestPreview(1, 1, 1, 0);
     return true;

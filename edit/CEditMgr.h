@@ -86,6 +86,8 @@ public:
     void DeleteGrid();
     /// Takes the tool from the view and deletes it; safe without one.
     void CloseViewTool();
+    /// Repaints the view the tool was handed to at once and updates its cursor for the tool.
+    void RefreshViewToolView();
     CEditViewTool* SetViewTool(int kind) override { return CreateViewTool(kind); }
     CFilterGrid* CreateGrid() override { return GetOrCreateGrid(); }
     int GetViewToolKind() const { return m_nViewTool; }
@@ -160,6 +162,12 @@ public:
     /// Takes a new selection (the frame's posted new-selection message): a mask of another size
     /// than the working image, or not 8-bit, is dropped; null clears the selection.
     bool TakeSelectionMask(const CDIBPtr& mask);
+    /// Told after every selection the session takes, with the mask it replaced (null for none):
+    /// the frame marks it in its other views and hands the replaced one to the selections page.
+    void SetSelectionChangedHandler(std::function<void(const CDIBPtr& replaced)> handler)
+    {
+        m_selectionChanged = std::move(handler);
+    }
     /// Hands a view tool the selection's bounds (image pixels, the selected pixels' box) and
     /// clears the selection; false without a selection or with an empty one.
     bool TakeSelectionBounds(RECT& bounds);
@@ -286,6 +294,7 @@ private:
     Clock m_clock;
     std::function<void()> m_pump;
     std::function<void()> m_sheetChanged;
+    std::function<void(const CDIBPtr&)> m_selectionChanged;
     std::unique_ptr<CLayerManager> m_pLayers;
     QPointer<CLayerView> m_pLayerView; // null once the view is gone
     IDrawingToolControl* m_pDrawingControl = nullptr;

@@ -341,6 +341,24 @@ TEST_F(EditSession, ANewImageOfTheSameSizeKeepsTheSelection)
     EXPECT_EQ(session.GetMask()->GetWidth(), 80);
 }
 
+TEST_F(EditSession, EachTakenSelectionIsReportedWithTheOneItReplaced)
+{
+    std::vector<CDIBPtr> replaced;
+    session.SetSelectionChangedHandler([&](const CDIBPtr& old) { replaced.push_back(old); });
+    const CDIBPtr first = MakeMask(40, 30, 255);
+    const CDIBPtr second = MakeMask(40, 30, 128);
+    ASSERT_TRUE(session.TakeSelectionMask(first));
+    ASSERT_TRUE(session.TakeSelectionMask(second));
+    EXPECT_FALSE(session.TakeSelectionMask(MakeMask(10, 10, 255))) << "another size";
+    EXPECT_FALSE(session.TakeSelectionMask(MakeImage(40, 30, 0))) << "not a mask";
+    ASSERT_TRUE(session.TakeSelectionMask(CDIBPtr()));
+    ASSERT_EQ(replaced.size(), 3u) << "refused masks change nothing";
+    EXPECT_FALSE(replaced[0].IsValid());
+    EXPECT_TRUE(replaced[1] == first);
+    EXPECT_TRUE(replaced[2] == second);
+    session.SetSelectionChangedHandler({});
+}
+
 TEST_F(EditSession, HistogramsAreKeptPerBufferNotPerSize)
 {
     const CDIBPtr sameSize = MakeImage(40, 30, 200);

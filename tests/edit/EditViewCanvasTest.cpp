@@ -3,12 +3,15 @@
 
 #include "EditTestSupport.h"
 #include "edit/CEditDIBView.h"
+#include "edit/CEditMgr.h"
+#include "edit/CEditViewTool.h"
 #include "edit/canvas/SelectionMask.h"
 #include "tests/support/TestApplication.h"
 
 #include <QImage>
 
 #include <cstring>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -175,4 +178,60 @@ TEST_F(EditViewCanvas, AShrunkPictureAveragesThePixelsUnderEachScreenPixel)
         EXPECT_NEAR(qRed(c), 127, 2) << p.x() << "," << p.y();
         EXPECT_NEAR(qGreen(c), 127, 2);
     }
+}
+
+namespace {
+
+/// A tool that asks for the cross over the whole view.
+class CrossTool : public CEditViewTool {
+public:
+    void SetView(CEditDIBView* view) override { m_view = view; }
+    int OnSetCursor(CWnd*, UINT, UINT) override
+    {
+        ++asked;
+        if (m_view)
+            m_view->setCursor(Qt::CrossCursor);
+        return 1;
+    }
+    int asked = 0;
+
+private:
+    CEditDIBView* m_view = nullptr;
+};
+
+} // namespace
+
+TEST_F(EditViewCanvas, TheSessionRefreshesTheToolsCursorAsAltOpensAndShutsTheGate)
+{
+    CEditDIBView view;
+    view.resize(80, 60);
+    view.SetImage(edit_test::MakeImage(40, 30, 90));
+    bool alt = false;
+    view.altKeyState = [&] { return alt; };
+    view.SetToolInput(false); // the tool gets the pointer only while Alt is down
+    CEditMgr session;
+    session.Attach(&view, nullptr, nullptr, 0);
+    CrossTool* made = nullptr;
+    session.SetViewToolMaker([&](int) {
+        auto tool = std::make_unique<CrossTool>();
+        made = tool.get();
+        return std::unique_ptr<CEditViewTool>(std::move(tool));
+    });
+    session.RefreshViewToolView(); // no tool: nothing to do
+    ASSERT_NE(session.CreateViewTool(13), nullptr);
+    ASSERT_EQ(view.GetTool(), made);
+
+    session.RefreshViewToolView();
+    EXPECT_EQ(made->asked, 0) << "the gate is shut";
+    EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor);
+    alt = true;
+    session.RefreshViewToolView();
+    EXPECT_EQ(made->asked, 1);
+    EXPECT_EQ(view.cursor().shape(), Qt::CrossCursor);
+    alt = false;
+    session.RefreshViewToolView();
+    EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor) << "the view's own again";
+    session.CloseViewTool();
+    session.RefreshViewToolView();
+    session.EndSession();
 }

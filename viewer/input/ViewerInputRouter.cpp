@@ -1,6 +1,7 @@
 #include "viewer/input/ViewerInputRouter.h"
 
 #include "core/CFeatureTable.h"
+#include "edit/CEditDIBView.h"
 #include "options/COptions.h"
 #include "options/ViewerOptions.h"
 #include "viewer/CViewModeToolbar.h"
@@ -306,6 +307,10 @@ bool ViewerInputRouter::OnWheel(QObject* watched, QWheelEvent* wheel)
     const bool overView =
         widget == m_frame || (m_frame->m_wndImageView && IsDescendant(widget, m_frame->m_wndImageView));
     if (!overView)
+        return false;
+    // In Edit mode the edit views see the wheel first (a view tool, a brush page's size); what they
+    // leave comes back here through their parent.
+    if (m_frame->m_inEditMode && dynamic_cast<CEditDIBView*>(widget))
         return false;
     const int delta = wheel->angleDelta().y();
     if (delta == 0)

@@ -14,7 +14,11 @@
 #include "edit/operations/EditingOperations.h"
 #include "edit/drawing/DrawingToolController.h"
 #include "edit/drawing/DrawingReplay.h"
+#include "edit/pages/CTabFilterSheet.h"
 #include "edit/pages/ToolSheets.h"
+#include "edit/pages/effects/DetailBrushPage.h"
+#include "edit/pages/effects/RepairToolPage.h"
+#include "edit/pages/effects/SelectionToolsPage.h"
 #include "edit/pages/geometry/GeometrySheets.h"
 #include "imaging/CDIB.h"
 #include "platform/widgets/CWnd.h"
@@ -29,6 +33,25 @@
 
 std::unique_ptr<IFilterBase> MakeDevelopSheet(CEditMgr& session);
 
+namespace {
+
+/// The selections page when it is the open tool's page, else null.
+CSelectionToolsDlg* OpenSelectionsPage(const CEditMgr* session)
+{
+    auto* sheet = session ? dynamic_cast<CTabFilterSheet*>(session->GetSheet()) : nullptr;
+    return sheet ? dynamic_cast<CSelectionToolsDlg*>(sheet->GetActivePage()) : nullptr;
+}
+
+/// The open page whose brush the wheel sizes (the detail brush or repair page), else null.
+CTabFilterPage* OpenBrushPage(const CEditMgr* session)
+{
+    auto* sheet = session ? dynamic_cast<CTabFilterSheet*>(session->GetSheet()) : nullptr;
+    CTabFilterPage* page = sheet ? sheet->GetActivePage() : nullptr;
+    return dynamic_cast<CDetailBrushDlg*>(page) || dynamic_cast<CRepairToolDlg*>(page) ? page : nullptr;
+}
+
+} // namespace
+
 bool Viewer::OnEditModeCommand(WORD command)
 {
     switch (command) {
@@ -40,6 +63,14 @@ bool Viewer::OnEditModeCommand(WORD command)
         if (m_inEditMode)
             LeaveEditSession();
         return true;
+    case VIEWER_EDIT_UNDO:
+        // While the selections page is open, undo takes the last selection change back; the
+        // picture's edits are not touched.
+        if (CSelectionToolsDlg* page = m_inEditMode ? OpenSelectionsPage(m_editMgr.get()) : nullptr) {
+            page->UndoLastSelection();
+            return true;
+        }
+        return false;
     default: return false;
     }
 }
@@ -53,6 +84,14 @@ void Viewer::EnsureEditWindows()
         RegisterReplayViewToolMaker(CreateEditViewTool);
         // Recipes and the history replay the geometry pages' operations without their sheets.
         orquil::geometry::RegisterGeometryReplay();
+        // A selection set by a page (loaded, inverted, cleared, restored) shows in the edited view
+        // too; the selections page keeps the one it replaced for its restore button.
+        m_editMgr->SetSelectionChangedHandler([this](const CDIBPtr& replaced) {
+            if (m_viewTabs)
+                m_viewTabs->GetEditedView()->ShowSelection(m_editMgr->GetMask());
+            if (CSelectionToolsDlg* page = OpenSelectionsPage(m_editMgr.get()))
+                page->KeepPreviousSelection(replaced);
+        });
         m_editMgr->SetSheetMaker(
             [](const std::u16string& key, int page, int pixelFormat, int formatCode, CEditMgr& session) {
                 if (key == u"DEVELOP")
@@ -84,6 +123,12 @@ void Viewer::EnsureEditWindows()
         m_drawingTools = std::make_unique<CDrawingToolController>(this);
         m_drawingTools->AttachView(m_viewTabs->GetEditedView());
         m_drawingTools->AttachView(m_viewTabs->GetPreviewView());
+        // The wheel over the picture sizes the brush of the detail brush and repair pages.
+        for (CEditDIBView* view : {m_viewTabs->GetEditedView(), m_viewTabs->GetPreviewView()})
+            view->brushWheel = [this](int delta) {
+                CTabFilterPage* page = OpenBrushPage(m_inEditMode ? m_editMgr.get() : nullptr);
+                return page && page->OnPageMessage(CDetailBrushDlg::kWheel, static_cast<WPARAM>(delta), 0);
+            };
         // A tool that paints works on the edited picture, so that tab shows while it is chosen.
         m_drawingTools->onToolChanged = [this](int kind) {
             if (m_viewTabs && kind != kNoTool && !CDrawingToolController::IsSelectionKind(kind))

@@ -56,9 +56,39 @@ const bool g_registered = [] {
 
 } // namespace
 
+std::u16string ReplayClassOfPage(const CTabFilterPage* page)
+{
+    // The names the replay makers are registered under.
+    if (dynamic_cast<const CSliderTabFilterPage*>(page))
+        return u"CSliderTabFilterPage";
+    if (dynamic_cast<const CSharpnessBlurDlg*>(page))
+        return u"CSharpnessBlurDlg";
+    if (dynamic_cast<const CSharpnessUnsharpMaskDlg*>(page))
+        return u"CSharpnessUnsharpMaskDlg";
+    if (dynamic_cast<const CNoiseAddDlg*>(page))
+        return u"CNoiseAddDlg";
+    if (dynamic_cast<const CColoredEdgesDlg*>(page))
+        return u"CColoredEdgesDlg";
+    if (dynamic_cast<const CFurryEdgesDlg*>(page))
+        return u"CFurryEdgesDlg";
+    if (dynamic_cast<const CWindDlg*>(page))
+        return u"CWindDlg";
+    if (dynamic_cast<const CTiltShiftDlg*>(page))
+        return u"CTiltShiftDlg";
+    if (dynamic_cast<const CUserDefinedConvolutionDlg*>(page))
+        return u"CUserDefinedConvolutionDlg";
+    return {};
+}
+
+int CReplayableSheet::GetEffectNumber() const
+{
+    const auto* slider = dynamic_cast<const CSliderTabFilterPage*>(GetActivePage());
+    return slider ? slider->GetEffectNumber() : 0;
+}
+
 CEffectSheet::CEffectSheet(std::u16string name, int titleId, const std::vector<int>& effects, int pixelFormat,
                            int pageChoice)
-    : CTabFilterSheet(std::move(name), pixelFormat), m_titleId(titleId)
+    : CReplayableSheet(std::move(name), pixelFormat), m_titleId(titleId)
 {
     for (int effect : effects) {
         if (effect == 37 || effect == 39 || effect == 44 || effect == 89) {
@@ -95,12 +125,12 @@ std::u16string CEffectSheet::GetSheetTitle() const
         if (!title.empty())
             return title;
     }
-    return CTabFilterSheet::GetSheetTitle();
+    return CReplayableSheet::GetSheetTitle();
 }
 
 void CEffectSheet::SetSchemeColors(int on)
 {
-    CTabFilterSheet::SetSchemeColors(on);
+    CReplayableSheet::SetSchemeColors(on);
     for (CSliderTabFilterPage* page : m_effectPages)
         page->SetSchemeColors(on);
 }
@@ -115,9 +145,9 @@ CSliderTabFilterPage* CEffectSheet::GetEffectPage(int effect) const
 
 /// The effects gallery's sheet: its one page.
 /// The sharpness sheet: sharpen, unsharp mask, blur and clarity.
-class CSharpnessDlg : public CTabFilterSheet {
+class CSharpnessDlg : public CReplayableSheet {
 public:
-    CSharpnessDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"Sharpness", pixelFormat)
+    CSharpnessDlg(int pixelFormat, int pageChoice) : CReplayableSheet(u"Sharpness", pixelFormat)
     {
         Add(std::make_unique<CSharpnessSimpleDlg>(), pageChoice);
         Add(std::make_unique<CSharpnessUnsharpMaskDlg>(), pageChoice);
@@ -139,9 +169,9 @@ private:
 };
 
 /// A sheet of one page of its own.
-template <class Page> class CSinglePageSheet : public CTabFilterSheet {
+template <class Page> class CSinglePageSheet : public CReplayableSheet {
 public:
-    CSinglePageSheet(std::u16string name, int pixelFormat) : CTabFilterSheet(std::move(name), pixelFormat)
+    CSinglePageSheet(std::u16string name, int pixelFormat) : CReplayableSheet(std::move(name), pixelFormat)
     {
         auto page = std::make_unique<Page>();
         CTabFilterPage* raw = page.get();
@@ -177,9 +207,9 @@ public:
 };
 
 /// The noise sheet: removing and adding noise.
-class CNoiseDlg : public CTabFilterSheet {
+class CNoiseDlg : public CReplayableSheet {
 public:
-    CNoiseDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"Noise", pixelFormat)
+    CNoiseDlg(int pixelFormat, int pageChoice) : CReplayableSheet(u"Noise", pixelFormat)
     {
         auto remove = std::make_unique<CNoiseRemoveDlg>();
         remove->SetPixelFormat(pixelFormat);

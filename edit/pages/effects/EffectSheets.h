@@ -12,8 +12,19 @@
 class CSliderTabFilterPage;
 class IFilterCB;
 
+/// The class name the operation replay makes a page again by; empty for a page it does not make.
+std::u16string ReplayClassOfPage(const CTabFilterPage* page);
+
+/// A sheet whose applied steps name their page and effect, so a recipe can make the page again.
+class CReplayableSheet : public CTabFilterSheet {
+public:
+    using CTabFilterSheet::CTabFilterSheet;
+    std::u16string GetPageClassName() const override { return ReplayClassOfPage(GetActivePage()); }
+    int GetEffectNumber() const override;
+};
+
 /// A sheet of slider effect pages, in the order of its effects.
-class CEffectSheet : public CTabFilterSheet {
+class CEffectSheet : public CReplayableSheet {
 public:
     /// titleId 0: the current page's title.
     CEffectSheet(std::u16string name, int titleId, const std::vector<int>& effects, int pixelFormat, int pageChoice);

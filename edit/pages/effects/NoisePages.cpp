@@ -36,6 +36,12 @@ CFancySlider* MakeNoiseSlider(CSafeFancySlider& slider, QWidget* surface, int id
     return orquil::pages::MakeCaptionedSlider(slider, surface, id, y, captionId, lo, hi, kNoiseSliderStyle);
 }
 
+bool AltPreviewOf(const CSafeFancySlider& slider)
+{
+    const CFancySlider* control = slider.GetSlider();
+    return control && control->HasFocus() && control->IsAltHeld();
+}
+
 } // namespace
 
 // ---- noise removal ----
@@ -107,6 +113,10 @@ int CNoiseRemoveDlg::BuildControls(QWidget* surface)
     y += MakeNoiseSlider(m_luma, surface, 27031, y, 26962, 0, 100)->height() + 8;
     y += MakeNoiseSlider(m_lumaStrength, surface, 27032, y, 26963, 0, 100)->height() + 8;
     CFancySlider* color = MakeNoiseSlider(m_color, surface, 27036, y, 26833, 0, 100);
+    // Alt on a focused slider tells the page, which shows that slider's noise.
+    for (CSafeFancySlider* slider : {&m_luma, &m_lumaStrength, &m_color})
+        if (slider->GetSlider())
+            slider->GetSlider()->SetAltNotify(1);
     if (m_pixelFormat & 0x40)
         color->hide(); // a grey picture has no colour noise
     else
@@ -127,15 +137,32 @@ bool CNoiseRemoveDlg::OnCommand(int id, int code)
 
 bool CNoiseRemoveDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == kPageSliderChanged || message == WM_USER + 52) {
+    if (message == kPageSliderChanged) {
         RefreshPreview();
+        return true;
+    }
+    if (message == kFancySliderAlt) {
+        // Alt went down or up on a slider: the settings are the same, the preview is not.
+        if (GetHost())
+            GetHost()->RequestPreview(1, 1, 1, 0);
         return true;
     }
     return CTabFilterPage::OnPageMessage(message, wParam, lParam);
 }
 
+bool CNoiseRemoveDlg::ShowsLumaNoise() const
+{
+    return AltPreviewOf(m_luma) || AltPreviewOf(m_lumaStrength);
+}
+
+bool CNoiseRemoveDlg::ShowsColorNoise() const
+{
+    return AltPreviewOf(m_color);
+}
+
 BOOL CNoiseRemoveDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT&, int numerator,
-                                          int denominator, ImagingProgress progress, void* context, RenderRequest&)
+                                          int denominator, ImagingProgress progress, void* context,
+                                          RenderRequest& request)
 {
     if (!source.IsValid())
         return FALSE;
@@ -153,6 +180,11 @@ BOOL CNoiseRemoveDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output
         params.LumaAmount = GetLuma() / 100.0f;
         params.LumaBlend = GetLumaStrength() / 100.0f;
         params.ColorAmount = GetColor() / 100.0f;
+        // Only a preview shows the noise; an applied or replayed render is always the result.
+        if (request.preview) {
+            params.ShowLumaNoise = ShowsLumaNoise() ? 1 : 0;
+            params.ShowColorNoise = ShowsColorNoise() ? 1 : 0;
+        }
         params.progress = progress;
         params.progressUser = context;
         result = engine.Apply(result, source, params);

@@ -41,6 +41,11 @@ public:
     bool AreSlidersEnabled() const { return m_method == kReduction; }
     /// The XML type of the selected method.
     int GetXmlType() const;
+    /// A preview shows the noise the reduction takes away instead of the result while Alt is held
+    /// on a focused slider: the luminance noise for the two luminance sliders, the colour noise for
+    /// the colour slider.
+    bool ShowsLumaNoise() const;
+    bool ShowsColorNoise() const;
 
 protected:
     int BuildControls(QWidget* surface) override;

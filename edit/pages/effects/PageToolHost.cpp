@@ -16,6 +16,7 @@ public:
         return create ? m_session->GetOrCreateGrid() : m_session->GetGrid();
     }
     void RemovePageGrid() override { m_session->DeleteGrid(); }
+    void RefreshPageToolView() override { m_session->RefreshViewToolView(); }
 
 private:
     CEditMgr* m_session = nullptr;

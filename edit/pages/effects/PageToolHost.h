@@ -17,6 +17,9 @@ public:
     /// The grid overlay, made when missing and create is set; null when there is none.
     virtual CFilterGrid* GetPageGrid(bool create) = 0;
     virtual void RemovePageGrid() = 0;
+    /// Repaints the view that shows the tool and lets it choose its cursor again (a key that
+    /// changes what the tool shows went down or up).
+    virtual void RefreshPageToolView() {}
 
 protected:
     ~IPageToolHost() = default;

@@ -2,6 +2,7 @@
 
 #include "edit/pages/PageStrings.h"
 #include "edit/pages/PageSupport.h"
+#include "edit/pages/effects/DetailPreviewBox.h"
 #include "edit/pages/effects/PageToolHost.h"
 #include "edit/viewtools/CPointSelectTool.h"
 #include "imaging/CDIB.h"
@@ -19,6 +20,7 @@
 #include "ui/sliders/CFancySlider.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -214,7 +216,11 @@ CSharpnessUnsharpMaskDlg::CSharpnessUnsharpMaskDlg(QWidget* parent)
     SetValues(30, 2, 0, 50, 1);
 }
 
-CSharpnessUnsharpMaskDlg::~CSharpnessUnsharpMaskDlg() = default;
+CSharpnessUnsharpMaskDlg::~CSharpnessUnsharpMaskDlg()
+{
+    // The box and its engine go before the controls they sit among.
+    m_detailBox.reset();
+}
 
 void CSharpnessUnsharpMaskDlg::SetValues(int amount, int radius, int maskAmount, int detail, int threshold)
 {
@@ -260,13 +266,66 @@ int CSharpnessUnsharpMaskDlg::BuildControls(QWidget* surface)
             y -= control->height() + 8;
         }
     }
+    // The detail sample: a square box at full resolution, framed by the group box.
+    auto* group = new QGroupBox(QString::fromStdU16String(PageString(26096)), surface);
+    group->setProperty("controlId", kDetailGroupId);
+    group->setGeometry(7, y, 232, 232);
+    m_detailBox = std::make_unique<CDetailPreviewBox>();
+    m_detailBox->Init(surface, group, std::make_unique<CUnsharpMask>());
+    y += 232 + 6 + 40 + 8; // the hint sits below the frame
     return y;
+}
+
+void CSharpnessUnsharpMaskDlg::OnPageActivate()
+{
+    IPageToolHost* tools = PageToolHostOf(GetHost());
+    if (!tools)
+        return;
+    if (CEditViewTool* tool = tools->SetPageTool(2)) {
+        tool->Attach(this);
+        // The box starts with the middle of the view.
+        if (auto* points = dynamic_cast<CPointSelectTool*>(tool))
+            points->PickCentre();
+    }
+}
+
+void CSharpnessUnsharpMaskDlg::OnToolNotify(int code, void* data)
+{
+    if (code != CPointSelectTool::kPicked || !data || !m_detailBox || !GetHost())
+        return;
+    const auto* point = static_cast<const double*>(data);
+    if (!std::isfinite(point[0]) || !std::isfinite(point[1]))
+        return;
+    CDIBPtr image;
+    GetHost()->GetWorkingImage(&image);
+    if (!image.IsValid())
+        return;
+    const double u = std::clamp(point[0], 0.0, 1.0), v = std::clamp(point[1], 0.0, 1.0);
+    const POINT at{static_cast<LONG>(image->GetWidth() * u), static_cast<LONG>(image->GetHeight() * (1 - v))};
+    m_detailBox->SetSamplePoint(image, at);
+    RenderDetailSample();
+}
+
+void CSharpnessUnsharpMaskDlg::RenderDetailSample()
+{
+    if (!m_detailBox)
+        return;
+    // Full resolution: the radius is not scaled.
+    CUnsharpMaskParams params;
+    params.Amount = GetAmount() * 3;
+    params.Radius = static_cast<float>(GetRadius());
+    params.Threshold = GetThreshold();
+    params.Detail = GetDetail();
+    params.MaskAmount = GetMaskAmount();
+    params.ShowMask = 0;
+    m_detailBox->Render(params);
 }
 
 bool CSharpnessUnsharpMaskDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == kPageSliderChanged || message == WM_USER + 52) {
         RefreshPreview();
+        RenderDetailSample();
         return true;
     }
     return CTabFilterPage::OnPageMessage(message, wParam, lParam);
@@ -284,6 +343,7 @@ void CSharpnessUnsharpMaskDlg::SetXMLParameterString(const PresetEntry& entry, i
         SetValues(amount / 3, radius, mask, detail, threshold);
     }
     RefreshPreview();
+    RenderDetailSample();
 }
 
 void CSharpnessUnsharpMaskDlg::GetXMLParameterString(std::u16string& text)
@@ -322,11 +382,20 @@ void CSharpnessUnsharpMaskDlg::ResetToDefaults()
 {
     SetValues(30, 2, 0, 50, 1);
     RefreshPreview();
+    RenderDetailSample();
 }
 
 void CSharpnessUnsharpMaskDlg::OnImageChanged()
 {
     m_engine->SetKeepCache(0);
+    // A new picture: sample the middle of the view again.
+    if (IPageToolHost* tools = PageToolHostOf(GetHost()))
+        if (auto* points = dynamic_cast<CPointSelectTool*>(tools->GetPageTool())) {
+            // Only the page's own tool: another page's picks are not this page's to move.
+            const auto& observers = points->GetObservers();
+            if (std::find(observers.begin(), observers.end(), static_cast<IObserver*>(this)) != observers.end())
+                points->PickCentre();
+        }
 }
 
 BOOL CSharpnessUnsharpMaskDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect,

@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 
+class CDetailPreviewBox;
 class CLinearBlur;
 class CUnsharpMask;
 class QAbstractButton;
@@ -108,8 +109,10 @@ public:
     BOOL StoreParameters(IDefaultConfigListSet& list) override;
     void ResetToDefaults() override;
     void OnImageChanged() override;
+    void OnPageActivate() override;
     int GetTopicId() const override { return 12410; }
     int GetPageKind() const override { return 16; }
+    void OnToolNotify(int code, void* data) override;
     bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     int GetAmount() const { return m_amount.GetValue(); }
@@ -118,6 +121,12 @@ public:
     int GetMaskAmount() const { return m_maskAmount.GetValue(); }
     int GetDetail() const { return m_detail.GetValue(); }
     void SetValues(int amount, int radius, int maskAmount, int detail, int threshold);
+    /// The before/after sample of a picked point; null until the page's window is built.
+    CDetailPreviewBox* GetDetailBox() const { return m_detailBox.get(); }
+    /// Runs the detail sample with the sliders' settings at full resolution.
+    void RenderDetailSample();
+
+    static constexpr int kDetailGroupId = 27282;
 
 protected:
     int BuildControls(QWidget* surface) override;
@@ -129,6 +138,7 @@ private:
     CSafeFancySlider m_detail;
     CSafeFancySlider m_threshold;
     std::unique_ptr<CUnsharpMask> m_engine;
+    std::unique_ptr<CDetailPreviewBox> m_detailBox;
 };
 
 class CSharpnessBlurDlg : public CTabFilterPage {

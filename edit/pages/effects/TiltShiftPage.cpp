@@ -10,7 +10,10 @@
 #include "imaging/params/ConvolutionParams.h"
 #include "ui/sliders/CFancySlider.h"
 
+#include "platform/widgets/CWnd.h"
+
 #include <QComboBox>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -151,7 +154,31 @@ int CTiltShiftDlg::BuildControls(QWidget* surface)
     y += MakeTiltSlider(m_brightness, surface, 27681, y, 26228, 1, 100)->height() + 8;
     y += MakeTiltSlider(m_sides, surface, 26478, y, 26229, 3, 11)->height() + 8;
     ShowBokeh();
+    if (!m_altPoll) {
+        auto* poll = new QTimer(this);
+        poll->setInterval(kAltPollMilliseconds);
+        connect(poll, &QTimer::timeout, this, [this] { OnTimer(kAltPollTimer); });
+        poll->start();
+        m_altPoll = poll;
+    }
     return y;
+}
+
+bool CTiltShiftDlg::IsAltPollRunning() const
+{
+    return m_altPoll && m_altPoll->isActive();
+}
+
+void CTiltShiftDlg::OnTimer(int id)
+{
+    if (id != kAltPollTimer)
+        return;
+    const int alt = GetKeyState(VK_MENU) & 0x8000;
+    if (alt == m_altState)
+        return;
+    m_altState = alt;
+    if (IPageToolHost* tools = PageToolHostOf(GetHost()))
+        tools->RefreshPageToolView();
 }
 
 bool CTiltShiftDlg::OnCommand(int id, int code)

@@ -13,6 +13,7 @@
 class CTiltShiftParams;
 class CTiltShiftTool;
 class QComboBox;
+class QTimer;
 
 namespace orquil::effects {
 /// The reference radius of a w x h picture: trunc(trunc(sqrt(w^2 + h^2)) x 0.1), 1 below 2.
@@ -23,6 +24,10 @@ class CTiltShiftDlg : public CTabFilterPage {
 public:
     static constexpr int kTemplateId = 27673;
     static constexpr int kBlurTypeId = 27682;
+    /// Polls the Alt key every 200 ms while the page's window lives: the tool shows differently
+    /// while it is held, so a change repaints the view.
+    static constexpr int kAltPollTimer = 8495;
+    static constexpr int kAltPollMilliseconds = 200;
 
     explicit CTiltShiftDlg(QWidget* parent = nullptr);
     BOOL AttachManager(PageInfo& info, IFilterCB* host) override;
@@ -49,6 +54,8 @@ public:
     int GetSides() const { return m_sides.GetValue(); }
     /// The band as the document holds it: x, y of four points, y from the top.
     const std::array<double, 8>& GetBand() const { return m_band; }
+    void OnTimer(int id);
+    bool IsAltPollRunning() const;
 
 protected:
     int BuildControls(QWidget* surface) override;
@@ -67,4 +74,6 @@ private:
     int m_blurType = 0; ///< 0 bokeh, 1 plain
     std::array<double, 8> m_band{0.5, 0.9, 0.5, 0.6, 0.5, 0.4, 0.5, 0.1};
     QPointer<QComboBox> m_combo;
+    QPointer<QTimer> m_altPoll;
+    int m_altState = 0; ///< the 0x8000 bit of the Alt key at the last poll
 };

@@ -14,9 +14,13 @@
 #include "edit/drawing/CAirBrushTool.h"
 #include "edit/drawing/DrawingToolController.h"
 #include "edit/pages/CTabFilterSheet.h"
+#include "edit/pages/effects/DetailBrushPage.h"
+#include "edit/pages/effects/DetailPreviewBox.h"
 #include "edit/pages/effects/DrawingToolsPage.h"
 #include "edit/pages/effects/RepairToolPage.h"
 #include "edit/pages/effects/SelectionToolsPage.h"
+#include "edit/pages/effects/SharpnessPages.h"
+#include "edit/pages/effects/TiltShiftPage.h"
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/ToolSheets.h"
 #include "edit/pages/geometry/CropPage.h"
@@ -39,7 +43,10 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTabBar>
+#include <QWheelEvent>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -588,6 +595,254 @@ TEST_F(ViewerEditModeTest, APictureChosenInEditModeIsTheOneTheSessionEdits)
         EXPECT_EQ(shown->GetWidth(), 200);
         EXPECT_EQ(view->GetLayerManager(), nullptr);
     }
+}
+
+TEST_F(ViewerEditModeTest, TheDetailBrushBlursWhatItTouchesAndCancelTakesItBack)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    CEditDIBView* edited = m_viewer->GetViewTabs()->GetEditedView();
+    // A hard red line across the picture, for the brush to soften.
+    session->SelectDrawingTool(kLineTool, 1);
+    CDrawingToolController* tools = m_viewer->GetDrawingTools();
+    tools->GetSettings().Colour = 0x0000FF;
+    tools->GetSettings().Width = 3;
+    DragOnView(edited, POINT{2, 24}, POINT{61, 24});
+    tools->CloseTool();
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+    const CDIBPtr lined = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+    ASSERT_GT(ShownPixel(lined, 30, 24)[2], 200);
+
+    ASSERT_EQ(session->OpenTool(u"DETAIL_BRUSH", -1, 0, 0), 1);
+    auto* sheet = dynamic_cast<CTabFilterSheet*>(session->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    auto* page = dynamic_cast<CDetailBrushDlg*>(sheet->GetPage(0));
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(tools->GetTool(), nullptr);
+    EXPECT_EQ(tools->GetTool()->GetToolType(), kAirBrushTool);
+    EXPECT_EQ(tools->GetSettings().BrushEffect, 5) << "blur";
+    EXPECT_EQ(tools->GetSettings().Width, page->GetNib());
+    EXPECT_EQ(m_viewer->GetViewTabs()->GetCurrentView(), edited) << "a brush shows the edited picture";
+
+    DragOnView(edited, POINT{30, 14}, POINT{30, 34});
+    DragOnView(edited, POINT{34, 14}, POINT{34, 34});
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 3) << "each stroke one step";
+    const CDIBPtr brushed = m_viewer->GetShownDIB();
+    int changed = 0;
+    for (int y = 18; y <= 30; ++y)
+        changed += std::memcmp(ShownPixel(brushed, 30, y), ShownPixel(lined, 30, y), 3) != 0;
+    EXPECT_GT(changed, 0) << "the line is softened";
+    EXPECT_EQ(std::memcmp(ShownPixel(brushed, 5, 5), ShownPixel(lined, 5, 5), 3), 0) << "away from the strokes";
+
+    session->CloseTool(1); // cancelled: back to where the page opened, the strokes not redoable
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 1);
+    EXPECT_EQ(m_viewer->GetRedoCount(), 0);
+    EXPECT_EQ(std::memcmp(ShownPixel(m_viewer->GetShownDIB(), 30, 24), ShownPixel(lined, 30, 24), 3), 0);
+}
+
+TEST_F(ViewerEditModeTest, TheUnsharpDetailBoxSamplesTheViewsMiddleAndAPickedPoint)
+{
+    OpenPicture("detail.jpg", 400, 300);
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    ASSERT_EQ(session->OpenTool(u"SHARPNESS", -1, 0, 0), 1);
+    auto* sheet = dynamic_cast<CTabFilterSheet*>(session->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    sheet->SelectPageIndex(0);
+    sheet->SelectPageIndex(1); // the unsharp mask's tab
+    auto* page = dynamic_cast<CSharpnessUnsharpMaskDlg*>(sheet->GetActivePage());
+    ASSERT_NE(page, nullptr);
+    CDetailPreviewBox* box = page->GetDetailBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->GetSample().IsValid()) << "the middle of the view on opening";
+    RECT r = box->GetSampleRect();
+    EXPECT_TRUE(r.left < 200 && 200 < r.right && r.top < 150 && 150 < r.bottom);
+    EXPECT_TRUE(box->GetFilteredSample().IsValid());
+
+    // A click on the picture samples there (kept inside the picture).
+    CEditDIBView* view = m_viewer->GetViewTabs()->GetCurrentView();
+    ASSERT_EQ(view->GetTool(), session->GetViewTool());
+    DragOnView(view, POINT{395, 295}, POINT{395, 295});
+    r = box->GetSampleRect();
+    EXPECT_EQ(r.right, 400);
+    EXPECT_EQ(r.bottom, 300);
+    session->CloseTool(1);
+}
+
+TEST_F(ViewerEditModeTest, TiltShiftBlursBeyondTheBandThroughTheProgramsVariableBlur)
+{
+    OpenPicture("band.jpg", 200, 150);
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    const CDIBPtr before = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+    ASSERT_EQ(session->OpenTool(u"TILT_SHIFT", -1, 0, 0), 1);
+    auto* sheet = dynamic_cast<CTabFilterSheet*>(session->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    auto* page = dynamic_cast<CTiltShiftDlg*>(sheet->GetActivePage());
+    ASSERT_NE(page, nullptr);
+    page->SetValues(0, 60, 30, 30, 8); // no added saturation: only the blur changes pixels
+    page->SetBlurType(1);
+    session->Apply(0, 0);
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 1) << "the blur ran";
+    const CDIBPtr after = m_viewer->GetShownDIB();
+    auto rowChange = [&](int y) {
+        long sum = 0;
+        for (int x = 0; x < 200; ++x)
+            for (int c = 0; c < 3; ++c)
+                sum += std::abs(ShownPixel(after, x, y)[c] - ShownPixel(before, x, y)[c]);
+        return sum;
+    };
+    EXPECT_GT(rowChange(3), 200 * 3) << "beyond the band";
+    EXPECT_LT(rowChange(75), rowChange(3) / 4) << "the band stays sharp";
+}
+
+TEST_F(ViewerEditModeTest, TheSelectionsPageClearsAndRestoresInEveryView)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    ASSERT_EQ(session->OpenTool(u"SELECTIONS", -1, 0, 0), 1);
+    auto* sheet = dynamic_cast<CTabFilterSheet*>(session->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    auto* page = dynamic_cast<CSelectionToolsDlg*>(sheet->GetPage(0));
+    ASSERT_NE(page, nullptr);
+    page->SetRectangle(true);
+    CEditDIBView* edited = m_viewer->GetViewTabs()->GetEditedView();
+    CEditDIBView* view = m_viewer->GetViewTabs()->GetCurrentView();
+    auto selected = [&](int x, int y) {
+        const CDIBPtr mask = session->GetMask();
+        return mask.IsValid() && mask->GetScanLine(mask->GetHeight() - 1 - y)[x] == 255;
+    };
+    DragOnView(view, POINT{5, 5}, POINT{20, 20});
+    ASSERT_TRUE(PumpUntilEditReady([&] { return selected(10, 10); }));
+    DragOnView(view, POINT{40, 25}, POINT{60, 45});
+    ASSERT_TRUE(PumpUntilEditReady([&] { return selected(50, 30); }));
+    const CDIBPtr second = session->GetMask();
+    EXPECT_FALSE(selected(10, 10));
+
+    page->Clear();
+    EXPECT_FALSE(session->GetMask().IsValid());
+    EXPECT_FALSE(edited->GetShownSelection().IsValid()) << "the edited view drops its ants too";
+    EXPECT_EQ(page->UndoLastSelection(), 1) << "the cleared selection was kept";
+    EXPECT_TRUE(session->GetMask() == second);
+    EXPECT_TRUE(edited->GetShownSelection() == second);
+
+    page->Invert();
+    EXPECT_TRUE(selected(10, 10));
+    EXPECT_FALSE(selected(50, 30));
+    EXPECT_TRUE(edited->GetShownSelection() == session->GetMask());
+    EXPECT_EQ(page->UndoLastSelection(), 1);
+    EXPECT_TRUE(session->GetMask() == second) << "back to before the inversion";
+    session->CloseTool(1);
+}
+
+TEST_F(ViewerEditModeTest, UndoWithTheSelectionsPageOpenTakesTheSelectionBackNotAnEdit)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    session->SelectDrawingTool(kLineTool, 1);
+    DragOnView(m_viewer->GetViewTabs()->GetEditedView(), POINT{5, 40}, POINT{58, 40});
+    m_viewer->GetDrawingTools()->CloseTool();
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+
+    ASSERT_EQ(session->OpenTool(u"SELECTIONS", -1, 0, 0), 1);
+    auto* sheet = dynamic_cast<CTabFilterSheet*>(session->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    auto* page = dynamic_cast<CSelectionToolsDlg*>(sheet->GetPage(0));
+    ASSERT_NE(page, nullptr);
+    page->SetRectangle(true);
+    CEditDIBView* view = m_viewer->GetViewTabs()->GetCurrentView();
+    DragOnView(view, POINT{5, 5}, POINT{20, 20});
+    ASSERT_TRUE(PumpUntilEditReady([&] { return session->GetMask().IsValid(); }));
+    const CDIBPtr first = session->GetMask();
+    DragOnView(view, POINT{40, 25}, POINT{60, 45});
+    ASSERT_TRUE(PumpUntilEditReady([&] { return !(session->GetMask() == first); }));
+
+    m_viewer->RunCommand(VIEWER_EDIT_UNDO);
+    EXPECT_TRUE(session->GetMask() == first) << "the selection goes back";
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 1) << "the line stays";
+    session->CloseTool(0);
+    m_viewer->RunCommand(VIEWER_EDIT_UNDO);
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 0) << "without the page, undo is the picture's";
+}
+
+TEST_F(ViewerEditModeTest, AnEffectKeptInARecipeGivesTheSamePixelsOnAnotherPicture)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    CEditModePage* modePage = m_viewer->GetEditPanelFaces()->GetEditModePage();
+    std::vector<std::u16string> reports;
+    modePage->reportRecipe = [&](const std::u16string& text) { reports.push_back(text); };
+    modePage->askRecipeName = [] { return std::u16string(u"Pixelated"); };
+    modePage->chooseRecipe = [](const std::vector<std::u16string>& names) {
+        const auto found = std::find(names.begin(), names.end(), u"Pixelated");
+        return found == names.end() ? std::u16string() : *found;
+    };
+    const CDIBPtr orig = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+    ASSERT_EQ(session->OpenTool(u"EFFECTS_COLOR", 68, 0, 0), 1); // negative
+    session->Apply(0, 0);
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+    EXPECT_NE(std::memcmp(orig->GetBits(), m_viewer->GetShownDIB()->GetBits(), orig->GetImageSize()), 0);
+    modePage->OnSaveCommand(CEditModePage::ID_SAVERECIPE);
+    EXPECT_TRUE(reports.empty());
+    session->UndoStep(0);
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 0);
+
+    const CDIBPtr first = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+    ASSERT_TRUE(m_viewer->ShowImage(1, false));
+    ASSERT_TRUE(PumpUntilEditReady([&] {
+        const CDIBPtr now = m_viewer->GetEditManager()->GetImage();
+        return now.IsValid() && now->GetImageSize() == first->GetImageSize() &&
+               std::memcmp(now->GetBits(), first->GetBits(), first->GetImageSize()) != 0;
+    }));
+    session = m_viewer->GetEditManager();
+    const CDIBPtr second = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+
+    modePage->OnSaveCommand(CEditModePage::ID_APPLYRECIPE);
+    EXPECT_TRUE(reports.empty()) << (reports.empty() ? std::string() : orquil::text::Utf16ToUtf8(reports.back()));
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+    const CDIBPtr replayed = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+    session->UndoStep(0);
+    ASSERT_EQ(session->OpenTool(u"EFFECTS_COLOR", 68, 0, 0), 1);
+    session->Apply(0, 0);
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+    const CDIBPtr direct = m_viewer->GetShownDIB();
+    ASSERT_EQ(replayed->GetImageSize(), direct->GetImageSize());
+    EXPECT_EQ(std::memcmp(replayed->GetBits(), direct->GetBits(), direct->GetImageSize()), 0);
+    EXPECT_NE(std::memcmp(replayed->GetBits(), second->GetBits(), second->GetImageSize()), 0) << "the effect ran";
+}
+
+TEST_F(ViewerEditModeTest, TheWheelOverThePictureSizesTheDetailBrush)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    ASSERT_EQ(session->OpenTool(u"DETAIL_BRUSH", -1, 0, 0), 1);
+    auto* sheet = dynamic_cast<CTabFilterSheet*>(session->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    auto* page = dynamic_cast<CDetailBrushDlg*>(sheet->GetActivePage());
+    ASSERT_NE(page, nullptr);
+    CEditDIBView* view = m_viewer->GetViewTabs()->GetCurrentView();
+    const RECT picture = view->GetImageClientRect();
+    ASSERT_LT(picture.left, picture.right);
+    auto wheel = [&](QPointF at, int delta, Qt::KeyboardModifiers keys) {
+        QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, keys,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view, &event);
+    };
+    const QPointF inside((picture.left + picture.right) / 2.0, (picture.top + picture.bottom) / 2.0);
+    const int nib = page->GetNib();
+    wheel(inside, 240, Qt::NoModifier);
+    EXPECT_EQ(page->GetNib(), nib + 2) << "two notches, a step of 1 on this picture";
+    EXPECT_EQ(m_viewer->GetDrawingTools()->GetSettings().Width, page->GetNib()) << "the brush follows";
+    wheel(inside, -120, Qt::NoModifier);
+    EXPECT_EQ(page->GetNib(), nib + 1);
+    wheel(inside, 120, Qt::ControlModifier);
+    EXPECT_EQ(page->GetNib(), nib + 1) << "Ctrl keeps the wheel for the view";
+    if (picture.left > 2) {
+        wheel(QPointF(1, 1), 120, Qt::NoModifier);
+        EXPECT_EQ(page->GetNib(), nib + 1) << "off the picture";
+    }
+    session->CloseTool(1);
+    wheel(inside, 120, Qt::NoModifier); // no brush page: the view's own wheel, no page to reach
 }
 
 } // namespace

@@ -4,10 +4,16 @@
 #include "edit/pages/ToolSheets.h"
 #include "edit/pages/effects/NoisePages.h"
 #include "imaging/CEITCCXMLParser.h"
+#include "platform/widgets/CWnd.h"
+#include "ui/sliders/CFancySlider.h"
+#include "ui/edits/CAMSEdit.h"
 
 #include "../PagesTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
 
 namespace {
 
@@ -106,6 +112,72 @@ TEST_F(NoisePages, TheSheetHoldsBothPagesAndAddedNoiseReplays)
     const CDIBPtr second = replay->RenderFilteredImage(host.image, {}, host.image->GetRect(), 1, 1, {}, request);
     ASSERT_TRUE(first.IsValid());
     EXPECT_TRUE(orquil::test::SameBytes(first, second)); // the seed makes the noise repeat
+}
+
+/// Gives the widget the keyboard focus in its shown window; false when the platform never does.
+bool Focus(QWidget* widget)
+{
+    widget->window()->activateWindow();
+    widget->setFocus(Qt::OtherFocusReason);
+    QElapsedTimer limit;
+    limit.start();
+    while (!widget->hasFocus() && limit.elapsed() < 20000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        widget->window()->activateWindow();
+        widget->setFocus(Qt::OtherFocusReason);
+    }
+    return widget->hasFocus();
+}
+
+TEST_F(NoisePages, AltOnAFocusedSliderPreviewsTheNoiseItTakesAway)
+{
+    bool alt = false;
+    orquil::widgets::SetKeyStateProvider([&](int key) { return key == VK_MENU && alt ? SHORT(0x8000) : SHORT(0); });
+    CNoiseRemoveDlg page;
+    PageInfo info;
+    page.AttachManager(info, &host);
+    ASSERT_TRUE(page.CreatePage(nullptr));
+    page.resize(260, 400);
+    page.show();
+    page.SetXMLParameterString(PresetEntry{ParameterText(u"NoiseRemove", {{u"Type", 4}, {u"Luma", 80}, {u"Color", 60}}), {}},
+                               0);
+    auto render = [&](int preview) {
+        RenderRequest request;
+        request.preview = preview;
+        CDIBPtr output;
+        EXPECT_TRUE(page.RenderFilteredImage(host.image, output, host.image->GetRect(), 1, 1, nullptr, nullptr, request));
+        return output;
+    };
+    const CDIBPtr result = render(1);
+
+    struct Case {
+        int sliderId;
+        bool alt, luma, color;
+    } cases[] = {{27031, false, false, false}, {27031, true, true, false}, {27032, true, true, false},
+                 {27036, true, false, true},   {27036, false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sliderId << (c.alt ? " with Alt" : ""));
+        CFancySlider* slider = nullptr;
+        for (auto* candidate : page.findChildren<CFancySlider*>())
+            if (candidate->property("controlId").toInt() == c.sliderId)
+                slider = candidate;
+        ASSERT_NE(slider, nullptr);
+        ASSERT_NE(slider->GetEdit(), nullptr);
+        if (!Focus(slider->GetEdit()))
+            GTEST_SKIP() << "the platform gives no keyboard focus";
+        alt = c.alt;
+        // The slider reports Alt; the page asks for a preview even though its settings stay.
+        host.previews.clear();
+        page.OnPageMessage(kFancySliderAlt, 0, 0);
+        ASSERT_EQ(host.previews.size(), 1u);
+        EXPECT_EQ(host.previews[0].always, 1);
+        EXPECT_EQ(page.ShowsLumaNoise(), c.luma);
+        EXPECT_EQ(page.ShowsColorNoise(), c.color);
+        const CDIBPtr shown = render(1);
+        EXPECT_EQ(orquil::test::SameBytes(shown, result), !c.luma && !c.color) << "the preview";
+        EXPECT_TRUE(orquil::test::SameBytes(render(0), result)) << "an applied render is the result";
+    }
+    orquil::widgets::SetKeyStateProvider({});
 }
 
 } // namespace

@@ -2,13 +2,24 @@
 
 #include "edit/operations/EditingOperations.h"
 #include "edit/pages/ToolSheets.h"
+#include "edit/pages/effects/DetailPreviewBox.h"
+#include "edit/pages/effects/PageToolHost.h"
 #include "edit/pages/effects/SharpnessPages.h"
+#include "edit/viewtools/CPointSelectTool.h"
+#include "imaging/CCrop.h"
+#include "imaging/filters/adjust/CUnsharpMask.h"
+#include "platform/lang/LanguageBundle.h"
 #include "imaging/CEITCCXMLParser.h"
 #include "imaging/ToneOperations.h"
 
 #include "../PagesTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <cmath>
 
 namespace {
 
@@ -241,6 +252,161 @@ TEST_F(SharpnessPages, TheSheetHoldsFourPagesAndBlurRecordsReplay)
     SheetRenderRequest request;
     request.quality = 2;
     EXPECT_TRUE(replay->RenderFilteredImage(host.image, {}, host.image->GetRect(), 1, 1, {}, request).IsValid());
+}
+
+/// The edit view's point tool as the session offers it.
+class PointToolHost : public orquil::test::FakeHost, public IPageToolHost {
+public:
+    CEditViewTool* SetPageTool(int kind) override
+    {
+        kinds.push_back(kind);
+        tool = std::make_unique<CPointSelectTool>();
+        return tool.get();
+    }
+    CEditViewTool* GetPageTool() override { return tool.get(); }
+    void RemovePageTool() override { tool.reset(); }
+    CFilterGrid* GetPageGrid(bool) override { return nullptr; }
+    void RemovePageGrid() override {}
+
+    std::unique_ptr<CPointSelectTool> tool;
+    std::vector<int> kinds;
+};
+
+void Pick(PointToolHost& tools, double u, double v)
+{
+    double point[2] = {u, v};
+    tools.tool->Notify(CPointSelectTool::kPicked, point);
+}
+
+TEST_F(SharpnessPages, TheUnsharpDetailBoxShowsAPickedPointAtFullSize)
+{
+    PointToolHost tools;
+    tools.image = orquil::test::MakeRamp(400, 300);
+    CSharpnessUnsharpMaskDlg page;
+    PageInfo info;
+    page.AttachManager(info, &tools);
+    ASSERT_TRUE(page.CreatePage(nullptr));
+    CDetailPreviewBox* box = page.GetDetailBox();
+    ASSERT_NE(box, nullptr);
+    const RECT frame = box->GetBoxRect();
+    const int boxW = frame.right - frame.left, boxH = frame.bottom - frame.top;
+    ASSERT_GT(boxW, 100);
+    ASSERT_GT(boxH, 100);
+    EXPECT_TRUE(box->IsPlaceholderShown());
+    EXPECT_FALSE(box->IsHintShown());
+    box->OnMouseDown(POINT{frame.left + 5, frame.top + 5});
+    EXPECT_FALSE(box->IsPressed()) << "nothing to show yet";
+
+    page.OnPageActivate();
+    ASSERT_EQ(tools.kinds, std::vector<int>{2});
+    EXPECT_FALSE(box->GetSample().IsValid()) << "a tool without a view reports no centre";
+
+    // The sample keeps the box's size and is shifted to stay inside the picture.
+    const int hw = boxW / 2, hh = boxH / 2;
+    struct Case {
+        double u, v;
+        RECT rect;
+    } cases[] = {
+        {0.5, 0.5, {200 - hw, 150 - hh, 200 + hw, 150 + hh}},
+        {0.999, 0.001, {400 - 2 * hw, 300 - 2 * hh, 400, 300}}, // ends at the right and bottom edges
+        {0.0, 1.0, {0, 0, 2 * hw, 2 * hh}},
+        {-3.0, 7.0, {0, 0, 2 * hw, 2 * hh}}, // out of range: the nearest corner
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.u << ", " << c.v);
+        Pick(tools, c.u, c.v);
+        const RECT r = box->GetSampleRect();
+        EXPECT_EQ(r.left, c.rect.left);
+        EXPECT_EQ(r.top, c.rect.top);
+        EXPECT_EQ(r.right, c.rect.right);
+        EXPECT_EQ(r.bottom, c.rect.bottom);
+        ASSERT_TRUE(box->GetSample().IsValid());
+        EXPECT_EQ(box->GetSample()->GetWidth(), 2 * hw);
+        EXPECT_EQ(box->GetSample()->GetHeight(), 2 * hh);
+    }
+    EXPECT_FALSE(box->IsPlaceholderShown());
+    EXPECT_TRUE(box->IsHintShown());
+    EXPECT_EQ(box->GetTitle(), orquil::lang::LoadString(26096));
+
+    // The sample is the crop of the picture; the filtered one is the unsharp mask at full size.
+    Pick(tools, 0.5, 0.5);
+    CCropParams crop;
+    crop.rect = box->GetSampleRect();
+    CCrop cropper;
+    CDIBPtr expected;
+    expected = cropper.Apply(expected, tools.image, crop);
+    EXPECT_TRUE(orquil::test::SameBytes(box->GetSample(), expected));
+    page.SetValues(100, 20, 0, 50, 1); // the radius stays 20: no preview scale applies
+    page.RenderDetailSample();
+    CUnsharpMaskParams params;
+    params.Amount = 300;
+    params.Radius = 20;
+    params.Threshold = 1;
+    params.Detail = 50;
+    CUnsharpMask engine;
+    CDIBPtr sharpened;
+    sharpened = engine.Apply(sharpened, expected, params);
+    EXPECT_TRUE(orquil::test::SameBytes(box->GetFilteredSample(), sharpened));
+    EXPECT_FALSE(orquil::test::SameBytes(box->GetFilteredSample(), expected));
+
+    // A text from a preset renders the box again.
+    page.SetXMLParameterString(PresetEntry{ParameterText(u"Unsharp", {{u"Amount", 3}, {u"Radius", 1}, {u"Threshold", 50}}),
+                                           {}},
+                               0);
+    EXPECT_FALSE(orquil::test::SameBytes(box->GetFilteredSample(), sharpened));
+
+    // Held in the box: the original; outside the box: nothing; any release: the result again.
+    box->OnMouseDown(POINT{frame.left - 1, frame.top + 5});
+    EXPECT_FALSE(box->IsPressed());
+    QWidget* surface = box->GetSampleWidget();
+    ASSERT_NE(surface, nullptr);
+    const QPointF inside(10, 10);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, surface->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(surface, &press);
+    EXPECT_TRUE(box->IsPressed());
+    EXPECT_EQ(box->GetTitle(), orquil::lang::LoadString(26095));
+    box->OnMouseUp();
+    EXPECT_FALSE(box->IsPressed());
+    EXPECT_EQ(box->GetTitle(), orquil::lang::LoadString(26096));
+}
+
+TEST_F(SharpnessPages, TheDetailBoxOfASmallPictureHoldsAllOfIt)
+{
+    PointToolHost tools;
+    tools.image = host.image; // 32 x 24, smaller than the box
+    CSharpnessUnsharpMaskDlg page;
+    PageInfo info;
+    page.AttachManager(info, &tools);
+    ASSERT_TRUE(page.CreatePage(nullptr));
+    page.OnPageActivate();
+    Pick(tools, 0.9, 0.1);
+    CDetailPreviewBox* box = page.GetDetailBox();
+    ASSERT_TRUE(box->GetSample().IsValid());
+    EXPECT_TRUE(orquil::test::SameBytes(box->GetSample(), host.image));
+    EXPECT_TRUE(box->GetFilteredSample().IsValid());
+
+    // Deep and grey pictures sample and paint as well.
+    for (int bits : {64, 8}) {
+        SCOPED_TRACE(bits);
+        tools.image = orquil::test::MakeRamp(300, 260, bits);
+        Pick(tools, 0.5, 0.5);
+        ASSERT_TRUE(box->GetSample().IsValid());
+        EXPECT_EQ(box->GetSample()->GetBitCount(), bits);
+        page.resize(280, 620);
+        EXPECT_FALSE(page.grab().isNull());
+    }
+    Pick(tools, 0.9, 0.1);
+    tools.image = host.image;
+    Pick(tools, 0.9, 0.1);
+
+    // Without a picture the pick does nothing; the box keeps its sample.
+    tools.image = CDIBPtr();
+    Pick(tools, 0.5, 0.5);
+    EXPECT_TRUE(orquil::test::SameBytes(box->GetSample(), host.image));
+    const double nan[2] = {std::nan(""), 0.5};
+    tools.tool->Notify(CPointSelectTool::kPicked, const_cast<double*>(nan));
+    EXPECT_TRUE(orquil::test::SameBytes(box->GetSample(), host.image));
 }
 
 } // namespace

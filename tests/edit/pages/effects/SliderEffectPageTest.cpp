@@ -491,6 +491,44 @@ TEST_F(SliderEffectPage, TheEffectSheetsHoldTheirPagesAndOpenFromTheirKeys)
     EXPECT_EQ(one->GetPage(0)->GetPageKind(), 27);
 }
 
+TEST_F(SliderEffectPage, AnAppliedPageNamesItselfSoARecipeCanMakeItAgain)
+{
+    struct Case {
+        const char16_t* key;
+        int page;
+        const char16_t* pageClass;
+        int effect;
+        bool named; ///< the operation table has a name for the step
+    } cases[] = {{u"DISTORT", 25, u"CSliderTabFilterPage", 25, true},
+                 {u"EFFECTS_COLOR", 68, u"CSliderTabFilterPage", 68, true},
+                 {u"SHARPNESS", 17, u"CSharpnessBlurDlg", 0, true},
+                 {u"SHARPNESS", 16, u"CSharpnessUnsharpMaskDlg", 0, true},
+                 {u"SHARPNESS", 88, u"CSliderTabFilterPage", 88, false},
+                 {u"NOISE", 19, u"CNoiseAddDlg", 0, true},
+                 {u"ARTISTIC", 44, u"CWindDlg", 0, true},
+                 {u"USER_DEFINED", -1, u"CUserDefinedConvolutionDlg", 0, false},
+                 {u"TILT_SHIFT", -1, u"CTiltShiftDlg", 0, false},
+                 {u"NOISE", 18, u"", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.key, c.key + std::char_traits<char16_t>::length(c.key)) << " "
+                                        << c.page);
+        auto sheet = MakeToolSheet(c.key, c.page, 40, &host);
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(sheet->GetPageClassName().empty()) << "no page is active before the window";
+        std::unique_ptr<QWidget> window(sheet->CreateSheetWindow(nullptr));
+        ASSERT_TRUE(window);
+        EXPECT_EQ(sheet->GetPageClassName(), c.pageClass);
+        EXPECT_EQ(sheet->GetEffectNumber(), c.effect);
+        const std::u16string name = OperationNameForPage(sheet->GetPageClassName(), sheet->GetEffectNumber());
+        if (c.named) {
+            EXPECT_FALSE(name.empty());
+        }
+        if (!name.empty()) {
+            EXPECT_NE(MakeFilterPage(name, sheet->GetParameterText(), host), nullptr) << "the replay makes it again";
+        }
+    }
+}
+
 TEST_F(SliderEffectPage, ARecordedEffectReplaysWithoutAWindow)
 {
     auto page = Make(66);

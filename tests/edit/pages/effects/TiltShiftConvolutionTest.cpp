@@ -9,6 +9,9 @@
 #include "imaging/filters/blur/ChainedFilterServices.h"
 #include "imaging/filters/blur/KernelConvolution.h"
 #include "imaging/params/ConvolutionParams.h"
+#include "edit/pages/effects/PageToolHost.h"
+#include "edit/viewtools/CTiltShiftTool.h"
+#include "platform/widgets/CWnd.h"
 
 #include "../PagesTestSupport.h"
 
@@ -53,6 +56,56 @@ TEST_F(TiltShiftConvolution, TheResetBandIsWrittenFromTheTop)
     const CTiltShiftParams block = copy.MakeParams(100, 100, 1);
     EXPECT_DOUBLE_EQ(block.startGradient[1], 0.1);
     EXPECT_DOUBLE_EQ(block.restartBlur[1], 0.9);
+}
+
+/// The edit view's tools as the session offers them; counts the repaints asked for.
+class TiltToolHost : public orquil::test::FakeHost, public IPageToolHost {
+public:
+    CEditViewTool* SetPageTool(int) override
+    {
+        tool = std::make_unique<CTiltShiftTool>();
+        return tool.get();
+    }
+    CEditViewTool* GetPageTool() override { return tool.get(); }
+    void RemovePageTool() override { tool.reset(); }
+    CFilterGrid* GetPageGrid(bool) override { return nullptr; }
+    void RemovePageGrid() override {}
+    void RefreshPageToolView() override { ++refreshes; }
+
+    std::unique_ptr<CEditViewTool> tool;
+    int refreshes = 0;
+};
+
+TEST_F(TiltShiftConvolution, PressingOrReleasingAltRepaintsTheToolsView)
+{
+    bool alt = false;
+    orquil::widgets::SetKeyStateProvider([&](int key) { return key == VK_MENU && alt ? SHORT(0x8000) : SHORT(0); });
+    TiltToolHost tools;
+    CTiltShiftDlg page;
+    PageInfo info;
+    page.AttachManager(info, &tools);
+    EXPECT_FALSE(page.IsAltPollRunning()) << "no window, no poll";
+    ASSERT_TRUE(page.CreatePage(nullptr));
+    EXPECT_TRUE(page.IsAltPollRunning());
+
+    struct Step {
+        bool alt;
+        int refreshes;
+    } steps[] = {{false, 0}, {true, 1}, {true, 1}, {false, 2}, {false, 2}, {true, 3}};
+    for (const Step& step : steps) {
+        alt = step.alt;
+        page.OnTimer(CTiltShiftDlg::kAltPollTimer);
+        EXPECT_EQ(tools.refreshes, step.refreshes) << "alt " << step.alt;
+    }
+    alt = false;
+    page.OnTimer(CTiltShiftDlg::kAltPollTimer + 1); // another timer is not the poll
+    EXPECT_EQ(tools.refreshes, 3);
+
+    // A host without an edit view takes the change without a repaint.
+    page.SetHost(&host);
+    page.OnTimer(CTiltShiftDlg::kAltPollTimer);
+    EXPECT_EQ(tools.refreshes, 3);
+    orquil::widgets::SetKeyStateProvider({});
 }
 
 TEST_F(TiltShiftConvolution, BokehSidesAndTheBlurRadius)
