@@ -275,6 +275,8 @@ public:
     static bool IsValidTemplateName(const std::u16string& name);
 
     int Process(const Progress& progress);
+    /// A line that heads the finish page's list (why the run ended early).
+    void InsertErrorFirst(const std::u16string& line) { m_errors.insert(m_errors.begin(), line); }
 
     /// The preview of the item for the entry in the row (the file name for no item).
     std::u16string GetPreviewText(int row, CItem* item);

@@ -1,0 +1,180 @@
+// The set-metadata wizard offscreen over a real catalogue: values typed on the tabs, the preview,
+// templates, the run and what it stores when it ends.
+
+#include "batch/wizards/CSetMetadataWizard.h"
+#include "core/RegistrySettings.h"
+#include "metadata/MetadataValue.h"
+#include "platform/base/Text.h"
+#include "tests/batch/wizards/WizardTestSupport.h"
+#include "tests/support/TestCatalogManager.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <sys/stat.h>
+
+namespace {
+
+class SetMetadataWizardTest : public batchtest::WizardToolTest {
+protected:
+    void SetUp() override
+    {
+        WizardToolTest::SetUp();
+        keyPath = u"Software\\ZEL Systems\\SetMetadataWizardTest\\" +
+                  orquil::text::Utf8ToUtf16(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        RegDeleteKeyTree(HKEY_CURRENT_USER, keyPath.c_str());
+        volume = std::make_unique<orquil::test::TestCatalogVolume>(Folder());
+        CDataManager& data = volume->Manager();
+        const auto pictures = Folder() / "volume" / "pics";
+        std::filesystem::create_directories(pictures);
+        const DirEntryRefCountPtr folder = data.GetDirEntryFromPath(pictures.u16string(), {});
+        ASSERT_FALSE(folder.IsNull());
+        std::int64_t folderId = 0;
+        ASSERT_TRUE(folder->EnsureFolderCatalogID(folderId, true));
+        for (int i = 0; i < 3; ++i) {
+            const auto path = pictures / ("p" + std::to_string(i) + ".jpg");
+            ASSERT_TRUE(WriteImage(path, batchtest::kJpg, 16, 8));
+            paths.push_back(path);
+            const DirEntryRefCountPtr entry = data.GetDirEntryFromPath(path.u16string(), folder);
+            ASSERT_FALSE(entry.IsNull());
+            entry->GetAssetID(2);
+            entries.Add(entry);
+        }
+        tool = std::make_unique<CBatchSetMetadata>(&host, &changed, &added, &removed, &created, u"help.chm", true,
+                                                   &data);
+        tool->SetEntries(&entries);
+        tool->LoadSettings(keyPath);
+    }
+    void TearDown() override
+    {
+        // The entries go before the catalogue they belong to.
+        tool.reset();
+        for (CDirRefTable* table : {&entries, &changed, &added, &removed})
+            table->RemoveAll();
+        volume.reset();
+        RegDeleteKeyTree(HKEY_CURRENT_USER, keyPath.c_str());
+    }
+
+    QLineEdit* EditOf(CSetMetadataMainPage& page, const char16_t* name)
+    {
+        return qobject_cast<QLineEdit*>(page.ControlOf(tool->FindItem(name)));
+    }
+    static std::u16string Caption(const DirEntryRefCountPtr& entry)
+    {
+        MetadataValue value;
+        std::u16string text;
+        if (entry->GetMetadata(19, value, 0, true))
+            value.GetDisplayText(text);
+        return text;
+    }
+
+    std::unique_ptr<orquil::test::TestCatalogVolume> volume;
+    std::vector<std::filesystem::path> paths;
+    int created = 0;
+    std::u16string keyPath;
+    std::unique_ptr<CBatchSetMetadata> tool;
+};
+
+TEST_F(SetMetadataWizardTest, TypedValuesArePreviewedAndWrittenToEveryFile)
+{
+    tool->autoClose = 1;
+    auto sheet = MakeSetMetadataWizard(*tool, nullptr, keyPath);
+    CSetMetadataMainPage& page = *sheet->mainPage;
+    EXPECT_EQ(sheet->tool.Items().size(), 44u);
+    EXPECT_EQ(page.Tabs()->count(), 4) << "catalogue, EXIF, IPTC and advanced";
+
+    const int result = batchtest::RunFromFirstPage(*sheet, [&] {
+        QLineEdit* caption = EditOf(page, u"BatchSetMetadataCaption");
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), QStringLiteral("*"));
+        caption->setText(QStringLiteral("Trip ###"));
+        Q_EMIT caption->textEdited(caption->text());
+        // The preview follows the chosen field.
+        page.FieldList()->setCurrentIndex(static_cast<int>(tool->Items().size()) - 1);
+        ASSERT_EQ(page.Preview()->topLevelItemCount(), 3);
+        EXPECT_EQ(page.Preview()->topLevelItem(2)->text(0), QStringLiteral("p2.jpg"));
+        EXPECT_EQ(page.Preview()->topLevelItem(2)->text(1), QStringLiteral("Trip 003"));
+        if (qEnvironmentVariableIsSet("ORQUIL_SETMETADATA_SHOT"))
+            sheet->grab().save(qEnvironmentVariable("ORQUIL_SETMETADATA_SHOT"));
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(Caption(entries.GetAt(0)), u"Trip 001");
+    EXPECT_EQ(Caption(entries.GetAt(2)), u"Trip 003");
+    EXPECT_EQ(changed.GetCount(), 3);
+}
+
+TEST_F(SetMetadataWizardTest, TemplatesAreSavedSelectedAndDeleted)
+{
+    auto sheet = MakeSetMetadataWizard(*tool, nullptr, keyPath);
+    sheet->confirm = [](unsigned) { return true; };
+    CSetMetadataMainPage& page = *sheet->mainPage;
+    sheet->show();
+    page.OnSetActive();
+    EXPECT_FALSE(page.DeleteButton()->isEnabled()) << "no template chosen";
+
+    QLineEdit* artist = EditOf(page, u"BatchSetMetadataArtist");
+    artist->setText(QStringLiteral("Anna"));
+    Q_EMIT artist->textEdited(artist->text());
+    ASSERT_TRUE(page.SaveNewTemplate(QStringLiteral("Family")));
+    EXPECT_EQ(page.TemplateList()->currentText(), QStringLiteral("Family"));
+    EXPECT_TRUE(page.DeleteButton()->isEnabled());
+    // The same name in other letters replaces the template and lists it once.
+    artist->setText(QStringLiteral("Ben"));
+    Q_EMIT artist->textEdited(artist->text());
+    ASSERT_TRUE(page.SaveNewTemplate(QStringLiteral("FAMILY")));
+    EXPECT_EQ(page.TemplateList()->count(), 2);
+    EXPECT_FALSE(page.SaveNewTemplate(QStringLiteral("a\\b")));
+
+    artist->setText(QStringLiteral("other"));
+    Q_EMIT artist->textEdited(artist->text());
+    page.SelectTemplate(QStringLiteral("Family"));
+    EXPECT_EQ(artist->text(), QStringLiteral("Ben"));
+
+    page.DeleteSelectedTemplate();
+    EXPECT_EQ(page.TemplateList()->count(), 1);
+    EXPECT_TRUE(tool->GetTemplateNames().empty());
+    EXPECT_FALSE(page.DeleteButton()->isEnabled());
+
+    // Reset, once agreed, keeps every field again.
+    page.Reset();
+    EXPECT_EQ(artist->text(), QStringLiteral("*"));
+    sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+}
+
+TEST_F(SetMetadataWizardTest, ACancelledWizardKeepsTheLastSavedValues)
+{
+    {
+        CBatchSetMetadata first(&host, &changed, &added, &removed, &created, u"help.chm", true, &volume->Manager());
+        first.SetEntries(&entries);
+        first.LoadSettings(keyPath);
+        dynamic_cast<CBatchSetMetadata::CStringItem&>(*first.FindItem(u"BatchSetMetadataCaption")).value = u"kept";
+        first.saveAsDefault = 1;
+        first.SaveOnExit(false, true);
+    }
+    CBatchSetMetadata tool2(&host, &changed, &added, &removed, &created, u"help.chm", true, &volume->Manager());
+    QTimer::singleShot(0, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* sheet = dynamic_cast<CSetMetadataWizardSheet*>(widget)) {
+                QLineEdit* caption =
+                    qobject_cast<QLineEdit*>(sheet->mainPage->ControlOf(sheet->tool.FindItem(u"BatchSetMetadataCaption")));
+                EXPECT_EQ(caption->text(), QStringLiteral("kept"));
+                caption->setText(QStringLiteral("dropped"));
+                Q_EMIT caption->textEdited(caption->text());
+                sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+            }
+    });
+    EXPECT_FALSE(RunSetMetadataWizard(tool2, nullptr, keyPath, &entries));
+    EXPECT_EQ(Caption(entries.GetAt(0)), u"") << "nothing ran";
+    CBatchSetMetadata third(&host, &changed, &added, &removed, &created, u"help.chm", true, &volume->Manager());
+    third.LoadSettings(keyPath);
+    EXPECT_EQ(dynamic_cast<CBatchSetMetadata::CStringItem&>(*third.FindItem(u"BatchSetMetadataCaption")).value,
+              u"kept");
+}
+
+} // namespace
