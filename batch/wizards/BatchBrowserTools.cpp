@@ -12,6 +12,7 @@
 #include "platform/window/PromptService.h"
 #include "batch/wizard/CBatchProcessWizard.h"
 #include "batch/wizards/CConvertWizard.h"
+#include "batch/wizards/CFilterWizard.h"
 #include "batch/wizards/CIccProfileWizard.h"
 #include "batch/wizards/CRenameWizard.h"
 #include "batch/wizards/CResizeWizard.h"
@@ -69,7 +70,7 @@ public:
         }
         if (tool != BatchTool::Convert && tool != BatchTool::Rotate && tool != BatchTool::Resize &&
             tool != BatchTool::Rename && tool != BatchTool::TimeStamp && tool != BatchTool::IccProfile &&
-            tool != BatchTool::SetMetadata)
+            tool != BatchTool::SetMetadata && tool != BatchTool::Exposure)
             return Base().RunBatchTool(tool, entries, results);
         CWizardToolHost host(static_cast<QWidget*>(&m_frame), [this](const std::u16string& path) {
             CDataManager* data = m_frame.GetDataManager();
@@ -92,6 +93,9 @@ public:
             CBatchIccProfile icc(&host, &changed, &added, &removed, kHelpFile);
             icc.SetInputProfile(ColourManagementInputProfile());
             RunIccProfileWizard(icc, owner, kProgramRegistryKey, pictures, &list);
+        } else if (tool == BatchTool::Exposure) {
+            CBatchFilter filter(&host, &changed, &added, &removed, kHelpFile);
+            RunFilterWizard(filter, owner, kProgramRegistryKey, pictures, &list);
         } else if (tool == BatchTool::SetMetadata) {
             int categoriesCreated = 0;
             CBatchSetMetadata metadata(&host, &changed, &added, &removed, &categoriesCreated, kHelpFile, true,
