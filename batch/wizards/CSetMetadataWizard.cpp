@@ -4,6 +4,7 @@
 #include "filemodel/CDirEntry.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataCatalog.h"
+#include "filemodel/MetadataTemplate.h"
 #include "metadata/MetadataField.h"
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
@@ -86,6 +87,8 @@ constexpr unsigned IDS_STORED_EDITOR = 46847;
 constexpr unsigned IDS_ADD = 46848;
 constexpr unsigned IDS_REMOVE = 46849;
 constexpr unsigned IDS_MENU_VALUES = 46850;
+constexpr unsigned IDS_MENU_INSERT_FIELD = 46856;
+constexpr unsigned IDS_MENU_TYPED_VALUE = 46857;
 constexpr unsigned IDS_AUTO_CLOSE = 46702;
 
 constexpr int kTabCatalogue = 4616;
@@ -97,6 +100,48 @@ constexpr int kTabIptcOther = 4620;
 constexpr int kTabAdvanced = 4615;
 
 QString Text(unsigned id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
+
+/// Fields no value may be copied from or inserted: derived, internal or not a value of the file.
+bool IsOfferedField(int tag)
+{
+    return tag != 16 && tag != 25 && tag != 29 && tag != 30 && !(tag >= 33 && tag <= 39) && tag != 97 && tag != 98;
+}
+
+/// The fields a lookup item cannot take a value from.
+bool IsExcludedLookupSource(int tag)
+{
+    static const int excluded[] = {40,  41,  42,  43,  44,  45,  57,  60,  67,  72,  74,  93,  94,  95,  104,
+                                   108, 113, 116, 117, 118, 121, 122, 123, 125, 126, 127, 128, 129, 130, 132,
+                                   141, 143, 145, 149, 150, 152, 154, 156, 159, 161, 163, 165, 172, 183, 184};
+    return std::find(std::begin(excluded), std::end(excluded), tag) != std::end(excluded) || (tag >= 186 && tag <= 195);
+}
+
+/// A sub-menu per field group ("group : sub-group") with its fields that pass the filter; each
+/// entry calls chosen with its field.
+void AddFieldMenus(QMenu& menu, CMetadataHandler& handler, const std::function<bool(int tag, int type)>& accept,
+                   const std::function<void(int tag)>& chosen)
+{
+    const auto& groups = handler.GetFieldGroups();
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const auto& group = groups[g];
+        if (group.name.empty() || group.tags.empty())
+            continue;
+        QString title = QString::fromStdU16String(group.name);
+        for (int parent = group.parent; parent >= 0 && parent < static_cast<int>(groups.size());
+             parent = groups[static_cast<std::size_t>(parent)].parent)
+            title = QString::fromStdU16String(groups[static_cast<std::size_t>(parent)].name) + QStringLiteral(" : ") + title;
+        QMenu* sub = nullptr;
+        for (const METADATA_TAG tag : group.tags) {
+            if (!IsOfferedField(tag) || handler.GetField(tag) == nullptr || !accept(tag, handler.GetFieldType(tag)))
+                continue;
+            std::u16string name;
+            handler.GetFieldName(tag, name);
+            if (sub == nullptr)
+                sub = menu.addMenu(title);
+            sub->addAction(QString::fromStdU16String(name), [chosen, tag] { chosen(tag); });
+        }
+    }
+}
 
 QDateTime ToDateTime(std::uint64_t ticks)
 {
@@ -283,6 +328,8 @@ struct CSetMetadataMainPage::Binding {
     QCheckBox* dateOn = nullptr;
     QDateTimeEdit* date = nullptr;
     QWidget* control = nullptr;
+    /// The field a numeric, date or lookup item copies its value from, shown in place of the value.
+    QLabel* copiedFrom = nullptr;
 };
 
 CSetMetadataMainPage::CSetMetadataMainPage(CBatchSetMetadata& tool, std::u16string keyPath)
@@ -425,6 +472,23 @@ QWidget* CSetMetadataMainPage::BuildTab(const std::vector<int>& tabs)
             break;
         }
         }
+        if (item->GetClass() == CBatchSetMetadata::CItem::DATE || item->GetClass() == CBatchSetMetadata::CItem::COMBO ||
+            item->GetClass() == CBatchSetMetadata::CItem::NUMERIC) {
+            auto* row = new QWidget;
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->addWidget(binding->control, 1);
+            binding->copiedFrom = new QLabel;
+            binding->copiedFrom->setObjectName(QStringLiteral("copiedFrom"));
+            line->addWidget(binding->copiedFrom);
+            auto* button = new QToolButton;
+            button->setText(QStringLiteral("<>"));
+            button->setObjectName(QStringLiteral("fieldMenu"));
+            line->addWidget(button);
+            Binding* raw = binding.get();
+            connect(button, &QToolButton::clicked, this, [this, raw, button] { ShowFieldMenu(*raw, button); });
+            binding->control = row;
+        }
         // A field in focus becomes the previewed one.
         const int index = static_cast<int>(std::distance(it, m_tool.Items().rend()) - 1);
         for (QWidget* widget : binding->control->findChildren<QWidget*>())
@@ -500,6 +564,84 @@ QWidget* CSetMetadataMainPage::ControlOf(const CBatchSetMetadata::CItem* item) c
     return nullptr;
 }
 
+int& CSetMetadataMainPage::SourceOf(CBatchSetMetadata::CItem& item)
+{
+    switch (item.GetClass()) {
+    case CBatchSetMetadata::CItem::DATE: return static_cast<CBatchSetMetadata::CDateItem&>(item).sourceField;
+    case CBatchSetMetadata::CItem::COMBO: return static_cast<CBatchSetMetadata::CComboItem&>(item).sourceField;
+    default: return static_cast<CBatchSetMetadata::CNumericStringItem&>(item).sourceField;
+    }
+}
+
+void CSetMetadataMainPage::SetSource(Binding& binding, int tag)
+{
+    SourceOf(*binding.item) = tag;
+    ShowSource(binding);
+    SaveControls();
+}
+
+void CSetMetadataMainPage::ShowSource(Binding& binding)
+{
+    if (binding.copiedFrom == nullptr)
+        return;
+    const int source = SourceOf(*binding.item);
+    std::u16string name;
+    if (source >= 0 && m_tool.Handler() != nullptr)
+        m_tool.Handler()->GetFieldName(source, name);
+    binding.copiedFrom->setText(QString::fromStdU16String(name));
+    binding.copiedFrom->setVisible(source >= 0);
+    QWidget* value = binding.edit ? static_cast<QWidget*>(binding.edit)
+                     : binding.combo ? static_cast<QWidget*>(binding.combo)
+                                     : static_cast<QWidget*>(binding.date);
+    if (value != nullptr)
+        value->setVisible(source < 0);
+    if (binding.dateOn != nullptr)
+        binding.dateOn->setVisible(source < 0);
+}
+
+void CSetMetadataMainPage::ShowFieldMenu(Binding& binding, QWidget* button)
+{
+    QMenu menu(this);
+    FillFieldMenu(menu, binding);
+    menu.exec(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void CSetMetadataMainPage::FillFieldMenu(QMenu& menu, Binding& binding)
+{
+    CBatchSetMetadata::CItem& item = *binding.item;
+    const int own = item.Tag();
+    const int current = SourceOf(item);
+    QAction* typed = menu.addAction(Text(IDS_MENU_TYPED_VALUE), this, [this, &binding] { SetSource(binding, -1); });
+    typed->setEnabled(current >= 0);
+    CMetadataHandler* handler = m_tool.Handler();
+    if (handler == nullptr)
+        return;
+    const CBatchSetMetadata::CItem::Class kind = item.GetClass();
+    AddFieldMenus(
+        menu, *handler,
+        [own, current, kind](int tag, int type) {
+            if (tag == own || tag == current)
+                return false;
+            if (kind == CBatchSetMetadata::CItem::DATE)
+                return type == kFieldTypeDateTime;
+            if (kind == CBatchSetMetadata::CItem::NUMERIC)
+                return type == kFieldTypeInteger;
+            return (type == kFieldTypeInteger || type == kFieldTypeSingleLookupList) && !IsExcludedLookupSource(tag);
+        },
+        [this, &binding](int tag) { SetSource(binding, tag); });
+}
+
+QMenu* CSetMetadataMainPage::MakeFieldMenu(const CBatchSetMetadata::CItem* item)
+{
+    for (const auto& binding : m_bindings)
+        if (binding->item == item && binding->copiedFrom != nullptr) {
+            auto* menu = new QMenu(this);
+            FillFieldMenu(*menu, *binding);
+            return menu;
+        }
+    return nullptr;
+}
+
 void CSetMetadataMainPage::ShowInsertMenu(CBatchSetMetadata::CStringItem& item, QWidget* editWidget, QWidget* button)
 {
     auto* edit = static_cast<QLineEdit*>(editWidget);
@@ -517,6 +659,15 @@ void CSetMetadataMainPage::ShowInsertMenu(CBatchSetMetadata::CStringItem& item, 
     for (const CBatchSetMetadata::PopUpMenuItem& entry : item.Stored())
         stored->addAction(QString::fromStdU16String(entry.menuText), this, [insert, text = entry.text] { insert(text); });
     stored->setEnabled(!item.Stored().empty());
+    if (CMetadataHandler* handler = m_tool.Handler()) {
+        QMenu* fields = menu.addMenu(Text(IDS_MENU_INSERT_FIELD));
+        AddFieldMenus(
+            *fields, *handler, [](int, int) { return true; },
+            [handler, insert](int tag) {
+                insert(FormatMetadataToken(*handler, handler->GetTagSlot(tag).group, tag));
+            });
+        fields->setEnabled(!fields->isEmpty());
+    }
     menu.addAction(Text(IDS_MENU_EDIT_STORED), this, [this, &item] {
         StoredTextEditor editor(item, this);
         editor.exec();
@@ -586,6 +737,8 @@ void CSetMetadataMainPage::LoadControls()
             break;
         }
     }
+    for (const auto& binding : m_bindings)
+        ShowSource(*binding);
     findChild<QCheckBox*>(QStringLiteral("onlyEmpty"))->setChecked(m_tool.onlyEmpty != 0);
     findChild<QCheckBox*>(QStringLiteral("saveAsDefault"))->setChecked(m_tool.saveAsDefault != 0);
     findChild<QCheckBox*>(QStringLiteral("autoClose"))->setChecked(m_tool.autoClose != 0);

@@ -9,6 +9,7 @@
 #include <string>
 
 class QComboBox;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
@@ -56,12 +57,20 @@ public:
     QTreeWidget* Preview() const { return m_preview; }
     /// The control that edits the item (a line edit, combo box or date row).
     QWidget* ControlOf(const CBatchSetMetadata::CItem* item) const;
+    /// The menu of the fields a numeric, date or lookup item can copy its value from (the caller
+    /// owns it); null for other items.
+    QMenu* MakeFieldMenu(const CBatchSetMetadata::CItem* item);
 
 private:
     struct Binding;
     void BuildTabs();
     QWidget* BuildTab(const std::vector<int>& tabs);
     void ShowInsertMenu(CBatchSetMetadata::CStringItem& item, QWidget* edit, QWidget* button);
+    void ShowFieldMenu(Binding& binding, QWidget* button);
+    void FillFieldMenu(QMenu& menu, Binding& binding);
+    void SetSource(Binding& binding, int tag);
+    void ShowSource(Binding& binding);
+    static int& SourceOf(CBatchSetMetadata::CItem& item);
 
     CBatchSetMetadata& m_tool;
     std::u16string m_keyPath;

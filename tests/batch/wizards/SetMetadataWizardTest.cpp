@@ -3,6 +3,8 @@
 
 #include "batch/wizards/CSetMetadataWizard.h"
 #include "core/RegistrySettings.h"
+#include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataField.h"
 #include "metadata/MetadataValue.h"
 #include "platform/base/Text.h"
 #include "tests/batch/wizards/WizardTestSupport.h"
@@ -11,7 +13,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
@@ -144,6 +148,42 @@ TEST_F(SetMetadataWizardTest, TemplatesAreSavedSelectedAndDeleted)
     // Reset, once agreed, keeps every field again.
     page.Reset();
     EXPECT_EQ(artist->text(), QStringLiteral("*"));
+    sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+}
+
+TEST_F(SetMetadataWizardTest, ADateCopiesAnotherDateFieldChosenFromItsMenu)
+{
+    auto sheet = MakeSetMetadataWizard(*tool, nullptr, keyPath);
+    CSetMetadataMainPage& page = *sheet->mainPage;
+    sheet->show();
+    page.OnSetActive();
+    auto& date = dynamic_cast<CBatchSetMetadata::CDateItem&>(*tool->FindItem(u"BatchSetMetadataDBDateTime"));
+    std::unique_ptr<QMenu> menu(page.MakeFieldMenu(&date));
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_GT(actions.size(), 1);
+    EXPECT_FALSE(actions[0]->isEnabled()) << "already a typed value";
+    // Every field offered is a date, and never the item's own field.
+    QAction* first = nullptr;
+    for (QAction* group : actions.mid(1)) {
+        ASSERT_NE(group->menu(), nullptr);
+        if (first == nullptr && !group->menu()->actions().isEmpty())
+            first = group->menu()->actions().front();
+    }
+    ASSERT_NE(first, nullptr);
+    first->trigger();
+    EXPECT_GE(date.sourceField, 0);
+    EXPECT_NE(date.sourceField, 18);
+    EXPECT_EQ(volume->Manager().GetMetadataHandler()->GetFieldType(date.sourceField), kFieldTypeDateTime);
+    QLabel* copied = page.ControlOf(&date)->findChild<QLabel*>(QStringLiteral("copiedFrom"));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_FALSE(copied->text().isEmpty());
+
+    std::unique_ptr<QMenu> again(page.MakeFieldMenu(&date));
+    ASSERT_TRUE(again->actions()[0]->isEnabled());
+    again->actions()[0]->trigger();
+    EXPECT_EQ(date.sourceField, -1) << "back to the typed value";
+    EXPECT_EQ(page.MakeFieldMenu(tool->FindItem(u"BatchSetMetadataCaption")), nullptr) << "text items insert tokens";
     sheet->PressButton(orquil::ui::PSBTN_CANCEL);
 }
 
