@@ -104,6 +104,30 @@ TEST_F(FilterWizardTest, PerFileSettingsStepThroughTheFilesAndASkippedFileStaysU
     EXPECT_FALSE(tool.perFile[1].text.empty());
 }
 
+TEST_F(FilterWizardTest, QuickChangesOfTheSheetRenderThePreviewOnce)
+{
+    Add("a.png");
+    CBatchFilter tool(&host, &changed, &added, &removed, u"help.chm");
+    tool.LoadSettings(keyPath, u"", &entries);
+    auto sheet = MakeFilterWizard(tool, nullptr, keyPath);
+    auto* page = dynamic_cast<CFilterMainPage*>(sheet->GetPage(0));
+    QTimer::singleShot(0, [&] {
+        EXPECT_FALSE(page->SameForAll()->isChecked()) << "one file: its own settings";
+        ASSERT_TRUE(WaitForPreview(*page, 1));
+        const int before = page->Rendered();
+        for (int i = 0; i < 5; ++i)
+            page->OnSheetChanged();
+        EXPECT_EQ(page->Rendered(), before) << "nothing before the delay";
+        EXPECT_TRUE(orquil::test::WaitUntil([&] {
+            QApplication::processEvents();
+            return page->Rendered() > before;
+        }));
+        EXPECT_EQ(page->Rendered(), before + 1);
+        sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+    });
+    EXPECT_EQ(sheet->DoModal(), 0);
+}
+
 TEST_F(FilterWizardTest, AnUndecodableFileLeavesBothViewsEmpty)
 {
     const auto broken = Folder() / "broken.png";
