@@ -128,6 +128,28 @@ TEST_F(FilterWizardTest, QuickChangesOfTheSheetRenderThePreviewOnce)
     EXPECT_EQ(sheet->DoModal(), 0);
 }
 
+TEST_F(FilterWizardTest, CancelWhileAPreviewDecodesEndsTheWorkerFirst)
+{
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        Add(name);
+    CBatchFilter tool(&host, &changed, &added, &removed, u"help.chm");
+    tool.LoadSettings(keyPath, u"", &entries);
+    auto sheet = MakeFilterWizard(tool, nullptr, keyPath);
+    auto* page = dynamic_cast<CFilterMainPage*>(sheet->GetPage(0));
+    QTimer::singleShot(0, [&] {
+        // Stepping on starts a new decode that stops the one before.
+        page->SameForAll()->setChecked(false);
+        sheet->PressButton(orquil::ui::PSBTN_NEXT);
+        sheet->PressButton(orquil::ui::PSBTN_NEXT);
+        EXPECT_EQ(page->CurrentFile(), 2);
+        sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+    });
+    EXPECT_EQ(sheet->DoModal(), 0);
+    sheet.reset(); // joins the worker; nothing may be posted to the page after this
+    QApplication::processEvents();
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "a_exposure.png"));
+}
+
 TEST_F(FilterWizardTest, AnUndecodableFileLeavesBothViewsEmpty)
 {
     const auto broken = Folder() / "broken.png";
