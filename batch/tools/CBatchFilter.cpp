@@ -17,6 +17,7 @@
 #include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -2,6 +2,7 @@
 
 #include "batch/tools/BatchFileHelpers.h"
 #include "core/LocaleFormat.h"
+#include "core/RegistrySettings.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CCategoryManager.h"
 #include "filemodel/CDirEntry.h"

@@ -4,6 +4,7 @@
 #include "batch/tools/CBatchSetMetadata.h"
 
 #include "core/RegistrySettings.h"
+#include "platform/registry/Registry.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 
