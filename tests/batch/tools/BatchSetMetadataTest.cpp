@@ -166,6 +166,26 @@ TEST_F(BatchSetMetadataTest, CaptionsTakeTheCounterTheCurrentValueAndFieldTokens
     EXPECT_EQ(Current(entries.GetAt(1), 19), u"IMG_002 Agent <007> 12");
 }
 
+TEST_F(BatchSetMetadataTest, EscapedCharactersAndDatesAreWrittenAsTheyStand)
+{
+    MakeFiles(1);
+    auto tool = MakeTool(&Data());
+    StringItem(*tool, u"BatchSetMetadataCaption").value = u"a\\*b \\# c\\d";
+    auto& date = dynamic_cast<Tool::CDateItem&>(*tool->FindItem(u"BatchSetMetadataDBDateTime"));
+    date.enabled = 1;
+    date.value = 133'000'000'000'000'000ULL; // a local FILETIME in 2022
+    EXPECT_EQ(tool->Process({}), Tool::RESULT_DONE);
+    EXPECT_EQ(Current(entries.GetAt(0), 19), u"a*b # c\\d");
+    MetadataValue value;
+    std::int64_t ticks = 0;
+    ASSERT_TRUE(entries.GetAt(0)->GetMetadata(18, value, 0, true) && value.GetInt64(ticks));
+    EXPECT_EQ(static_cast<std::uint64_t>(ticks), date.value);
+    // A date that copies a field the file lacks fails for that file and says so once.
+    date.sourceField = 83;
+    EXPECT_EQ(tool->Process({}), Tool::RESULT_WITH_ERRORS);
+    EXPECT_EQ(tool->GetErrorList().size(), 1u);
+}
+
 TEST_F(BatchSetMetadataTest, KeywordsAndCategoriesAreReplacedByTheDistinctValues)
 {
     MakeFiles(1);
