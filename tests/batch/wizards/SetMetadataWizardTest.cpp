@@ -187,6 +187,29 @@ TEST_F(SetMetadataWizardTest, ADateCopiesAnotherDateFieldChosenFromItsMenu)
     sheet->PressButton(orquil::ui::PSBTN_CANCEL);
 }
 
+TEST_F(SetMetadataWizardTest, TheLastTabShownOpensAgain)
+{
+    {
+        auto sheet = MakeSetMetadataWizard(*tool, nullptr, keyPath);
+        EXPECT_EQ(sheet->mainPage->Tabs()->currentIndex(), 0) << "the catalogue tab first";
+        sheet->mainPage->Tabs()->setCurrentIndex(1);
+    }
+    CRegistrySettings key;
+    key.Open(HKEY_CURRENT_USER, (keyPath + u"\\BatchSetMetadata").c_str());
+    EXPECT_EQ(key.ReadInt(u"LastTab", 0), 4617);
+    auto again = MakeSetMetadataWizard(*tool, nullptr, keyPath);
+    EXPECT_EQ(again->mainPage->Tabs()->currentIndex(), 1);
+
+    // An IPTC tab stored, and no IPTC fields offered: the catalogue tab.
+    key.WriteInt(u"LastTab", 4634);
+    CBatchSetMetadata plain(&host, &changed, &added, &removed, &created, u"help.chm", false, &volume->Manager());
+    plain.SetEntries(&entries);
+    plain.LoadSettings(keyPath);
+    auto withoutIptc = MakeSetMetadataWizard(plain, nullptr, keyPath);
+    EXPECT_EQ(withoutIptc->mainPage->Tabs()->count(), 3);
+    EXPECT_EQ(withoutIptc->mainPage->Tabs()->currentIndex(), 0);
+}
+
 TEST_F(SetMetadataWizardTest, ACancelledWizardKeepsTheLastSavedValues)
 {
     {
