@@ -19,6 +19,7 @@
 #include "platform/lang/LanguageBundle.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cwctype>
 
@@ -93,6 +94,13 @@ std::u16string FormatLine(unsigned id, const std::u16string& prefix, const std::
             text.replace(at, mark.size(), args[i]);
     }
     return text;
+}
+
+/// The counter of the file at the position: the start number plus the position, kept in range.
+int CounterOf(int start, int position)
+{
+    const long long counter = static_cast<long long>(start) + position;
+    return static_cast<int>(std::clamp<long long>(counter, INT_MIN, INT_MAX));
 }
 
 std::u16string DateTimeText(std::uint64_t ticks)
@@ -960,7 +968,7 @@ std::u16string CBatchSetMetadata::GetPreviewText(int row, CItem* item)
     if (item == nullptr)
         return FileNameOfPath(entry->GetPath());
     CFileContext context(*this, entry, onlyEmpty != 0, nullptr, nullptr);
-    CNumberSequenceHandler sequence(startNumber + row);
+    CNumberSequenceHandler sequence(CounterOf(startNumber, row));
     std::u16string text;
     item->FormatPreview(text, context, sequence);
     return text;
@@ -1000,7 +1008,7 @@ int CBatchSetMetadata::Process(const Progress& progress)
         bool failedLine = false;
         for (const auto& item : m_items) {
             CFileContext context(*this, entry, onlyEmpty != 0, &tags, m_categoriesCreated);
-            CNumberSequenceHandler sequence(startNumber + i);
+            CNumberSequenceHandler sequence(CounterOf(startNumber, i));
             bool truncated = false;
             if (!item->Apply(context, sequence, truncated)) {
                 if (!failedLine)

@@ -151,6 +151,10 @@ TEST_F(BatchSetMetadataTest, CaptionsTakeTheCounterTheCurrentValueAndFieldTokens
     EXPECT_EQ(Current(entries.GetAt(1), 19), u"IMG_002 Agent <007> 12");
     EXPECT_EQ(Current(entries.GetAt(2), 19), u"IMG_003  12");
     EXPECT_EQ(changed.GetCount(), 3);
+    // A stored start number at the top of the range counts no further.
+    tool->startNumber = 0x7FFFFFFF;
+    EXPECT_EQ(tool->GetPreviewText(2, tool->FindItem(u"BatchSetMetadataCaption")), u"IMG_2147483647 IMG_003  12 12");
+    tool->startNumber = 1;
 
     // Only empty fields: a caption with text stays, and the preview shows it.
     tool->onlyEmpty = 1;
