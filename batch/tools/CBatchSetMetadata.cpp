@@ -654,9 +654,11 @@ CBatchSetMetadata::CMultiValueStringItem::CMultiValueStringItem(CBatchSetMetadat
 std::u16string CBatchSetMetadata::CMultiValueStringItem::JoinUnique(const std::u16string& text,
                                                                     const std::u16string& separators)
 {
+    // Trimmed as the writer trims them: the preview shows the values the file will get.
     std::vector<std::u16string> seen;
     std::u16string out;
-    for (const std::u16string& token : SplitAt(text, separators)) {
+    for (const std::u16string& piece : SplitAt(text, separators)) {
+        const std::u16string token = Trim(piece);
         if (token.empty() || std::find(seen.begin(), seen.end(), token) != seen.end())
             continue;
         seen.push_back(token);

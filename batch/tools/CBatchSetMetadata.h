@@ -195,7 +195,7 @@ public:
         Class GetClass() const override { return MULTI_VALUE; }
         bool Apply(CFileContext& context, const CSequenceHandler& sequence, bool& truncated) override;
         void FormatPreview(std::u16string& text, CFileContext& context, const CSequenceHandler& sequence) override;
-        /// The distinct non-empty tokens between the separators, joined by ", ".
+        /// The distinct non-empty tokens between the separators, trimmed, joined by ", ".
         static std::u16string JoinUnique(const std::u16string& text, const std::u16string& separators);
     };
 

@@ -6,6 +6,7 @@
 #include "filemodel/CCategoryManager.h"
 #include "filemodel/CKeywordManager.h"
 #include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataCatalog.h"
 #include "metadata/MetadataValue.h"
 #include "platform/base/Text.h"
 #include "tests/batch/BatchFileTestSupport.h"
@@ -44,6 +45,7 @@ TEST(BatchSetMetadataValues, TheCounterReplacesRunsOfHashesAtTheirWidth)
 TEST(BatchSetMetadataValues, ListValuesKeepTheirFirstOccurrence)
 {
     EXPECT_EQ(Tool::CMultiValueStringItem::JoinUnique(u"a,b;a,,c", u",;"), u"a, b, c");
+    EXPECT_EQ(Tool::CMultiValueStringItem::JoinUnique(u"a, b; a ;  ", u",;"), u"a, b");
     EXPECT_EQ(Tool::CCategoryItem::SplitNames(u"a, b; a;;  "), (std::vector<std::u16string>{u"a", u"b"}));
     // Menu texts are cut after 30 characters; the whole text is kept.
     const std::u16string longText(31, u'x');
@@ -243,6 +245,31 @@ TEST_F(BatchSetMetadataTest, ExifAndIptcFieldsGoIntoTheFileInOneCommit)
         ASSERT_TRUE(entry->GetMetadata(63, value, kReadFileOnly, false) && value.GetDisplayText(text)) << i;
         EXPECT_EQ(text, i == 0 ? u"Photographer 07" : u"Photographer 08");
     }
+}
+
+TEST_F(BatchSetMetadataTest, IptcKeywordsAreStagedOnceEachAndTheCityReachesTheFile)
+{
+    MakeFiles(1);
+    auto tool = MakeTool(&Data());
+    StringItem(*tool, u"BatchSetMetadataIptcKeywords").value = u"sea; sand, sea";
+    StringItem(*tool, u"BatchSetMetadataIptcCity").value = u"Porto";
+    // The preview shows what is written: blanks around a value do not make it another one.
+    EXPECT_EQ(tool->GetPreviewText(0, tool->FindItem(u"BatchSetMetadataIptcKeywords")), u"sea, sand");
+    EXPECT_EQ(tool->Process({}), Tool::RESULT_DONE);
+    // The values as the file's record holds them, once each and in the order typed.
+    const DirEntryRefCountPtr entry = entries.GetAt(0);
+    MetadataValue staged;
+    MetadataValue::LookupItemList keywords;
+    ASSERT_TRUE(entry->GetMetadata(488, staged, kReadRecordOnly, false) && staged.GetStringList(keywords));
+    std::vector<std::u16string> texts;
+    for (const MetadataLookupItem& keyword : keywords)
+        texts.push_back(keyword.value);
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"sea", u"sand"}));
+    entry->GetAssetOrNull()->FreeMetadataCache();
+    std::u16string city;
+    MetadataValue cityValue;
+    ASSERT_TRUE(entry->GetMetadata(496, cityValue, kReadFileOnly, false) && cityValue.GetDisplayText(city));
+    EXPECT_EQ(city, u"Porto");
 }
 
 TEST_F(BatchSetMetadataTest, ReadOnlyFilesAreWrittenOnlyWhenTheUserAgrees)
