@@ -183,9 +183,9 @@ CFilterMainPage::CFilterMainPage(CBatchFilter& tool, std::u16string keyPath)
     m_tool.SetSheet(&m_filter);
     QVBoxLayout* layout = BatchPageLayout(this, IDS_MAIN_TITLE, IDS_MAIN_SUBTITLE);
     auto* body = new QHBoxLayout;
-    QWidget* sheetWindow = m_filter.CreateWindow(this);
-    if (sheetWindow != nullptr)
-        body->addWidget(sheetWindow, 1);
+    m_sheetWindow = m_filter.CreateWindow(this);
+    if (m_sheetWindow != nullptr)
+        body->addWidget(m_sheetWindow, 1);
     auto* views = new QVBoxLayout;
     m_fileLine = new QLabel;
     m_fileLine->setObjectName(QStringLiteral("fileLine"));
@@ -231,6 +231,8 @@ CFilterMainPage::~CFilterMainPage()
 {
     m_filter.onChange = nullptr;
     StopDecode();
+    // The sheet goes with this page's members; its window, a child of the page, after it (the
+    // sheet lets its window outlive it).
     m_tool.SetSheet(nullptr);
 }
 

@@ -7,6 +7,8 @@
 #include "batch/wizards/BatchToolPages.h"
 
 #include <QImage>
+#include <QPointer>
+#include <QWidget>
 
 #include <atomic>
 #include <memory>
@@ -80,6 +82,7 @@ private:
     int m_rendered = 0;
     bool m_ignoreChanges = false;
     class QTimer* m_renderTimer;
+    QPointer<QWidget> m_sheetWindow;
 };
 
 std::unique_ptr<CFilterWizardSheet> MakeFilterWizard(CBatchFilter& tool, QWidget* owner, const std::u16string& keyPath);
