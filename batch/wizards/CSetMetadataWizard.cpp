@@ -247,6 +247,15 @@ public:
         return true;
     }
     int OnWizardBack() override { return kWizardStay; }
+    /// Cancel during the run stops it before the next file; the finish page then says so.
+    bool OnQueryCancel() override
+    {
+        auto* sheet = static_cast<CSetMetadataWizardSheet*>(Sheet());
+        if (sheet == nullptr || !sheet->running)
+            return true;
+        sheet->cancelled = true;
+        return false;
+    }
 
 private:
     void Run()

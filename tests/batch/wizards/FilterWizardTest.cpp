@@ -150,6 +150,33 @@ TEST_F(FilterWizardTest, CancelWhileAPreviewDecodesEndsTheWorkerFirst)
     EXPECT_FALSE(std::filesystem::exists(Folder() / "a_exposure.png"));
 }
 
+TEST_F(FilterWizardTest, TheCancelButtonDuringTheRunStopsBeforeTheNextFile)
+{
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        Add(name);
+    /// Presses the sheet's Cancel as soon as the first output is written.
+    class CancellingHost : public CWizardToolHost {
+    public:
+        CancellingHost() : CWizardToolHost(nullptr, [](const std::u16string& path) { return EntryOf(path); }) {}
+        void RefreshEntry(const DirEntryRefCountPtr&, bool, bool) override
+        {
+            if (sheet != nullptr && ++written == 1)
+                sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+        }
+        orquil::ui::CPropertySheet* sheet = nullptr;
+        int written = 0;
+    } cancelling;
+    CBatchFilter tool(&cancelling, &changed, &added, &removed, u"help.chm");
+    tool.LoadSettings(keyPath, u"", &entries);
+    auto sheet = MakeFilterWizard(tool, nullptr, keyPath);
+    cancelling.sheet = sheet.get();
+    EXPECT_EQ(batchtest::RunFromFirstPage(*sheet), 0);
+    EXPECT_EQ(cancelling.written, 1);
+    EXPECT_TRUE(std::filesystem::exists(Folder() / "a_exposure.png"));
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "b_exposure.png"));
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "c_exposure.png"));
+}
+
 TEST_F(FilterWizardTest, AnUndecodableFileLeavesBothViewsEmpty)
 {
     const auto broken = Folder() / "broken.png";

@@ -23,6 +23,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 namespace {
 
 class SetMetadataWizardTest : public batchtest::WizardToolTest {
@@ -111,6 +113,87 @@ TEST_F(SetMetadataWizardTest, TypedValuesArePreviewedAndWrittenToEveryFile)
     EXPECT_EQ(Caption(entries.GetAt(0)), u"Trip 001");
     EXPECT_EQ(Caption(entries.GetAt(2)), u"Trip 003");
     EXPECT_EQ(changed.GetCount(), 3);
+}
+
+/// Answers the read-only question as told and can press Cancel after the first file is written.
+class ScriptedHost : public IBatchToolHost {
+public:
+    DirEntryRefCountPtr GetEntryFromPath(const std::u16string&) override { return {}; }
+    void RefreshEntry(const DirEntryRefCountPtr&, bool, bool) override
+    {
+        if (cancelAfterFirst && sheet != nullptr && ++refreshed == 1)
+            sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+    }
+    int AskYesNoAll(const std::u16string&, const std::u16string&) override { return 2; }
+    bool ShowMessage(unsigned, bool) override
+    {
+        ++asked;
+        return agree;
+    }
+    CSetMetadataWizardSheet* sheet = nullptr;
+    bool agree = true;
+    bool cancelAfterFirst = false;
+    int asked = 0;
+    int refreshed = 0;
+};
+
+TEST_F(SetMetadataWizardTest, RefusedReadOnlyFilesGoBackAndACancelledRunSaysWhereItStopped)
+{
+    ScriptedHost scripted;
+    CBatchSetMetadata own(&scripted, &changed, &added, &removed, &created, u"help.chm", true, &volume->Manager());
+    own.SetEntries(&entries);
+    own.LoadSettings(keyPath);
+    dynamic_cast<CBatchSetMetadata::CStringItem&>(*own.FindItem(u"BatchSetMetadataCaption")).value = u"new";
+    /// Runs the sheet: Next on the first page, then act once done() holds (a generous limit ends
+    /// only a hung wizard).
+    auto drive = [](CSetMetadataWizardSheet& sheet, const std::function<bool()>& done,
+                    const std::function<void()>& act) {
+        QTimer driver;
+        int ticks = 0;
+        bool started = false;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            if (++ticks > 6000) {
+                sheet.PressButton(orquil::ui::PSBTN_CANCEL);
+            } else if (!started && sheet.GetActiveIndex() == 0) {
+                started = true;
+                sheet.PressButton(orquil::ui::PSBTN_NEXT);
+            } else if (started && done()) {
+                driver.stop();
+                act();
+            }
+        });
+        driver.start(20);
+        return sheet.DoModal();
+    };
+    {
+        // No to the read-only question: back on the first page, nothing written.
+        ::chmod(paths[1].c_str(), 0444);
+        scripted.agree = false;
+        auto sheet = MakeSetMetadataWizard(own, nullptr, keyPath);
+        bool resetShown = false;
+        drive(
+            *sheet, [&] { return scripted.asked > 0 && sheet->GetActiveIndex() == 0; },
+            [&] {
+                resetShown = sheet->resetButton->isVisibleTo(sheet.get());
+                sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+            });
+        ::chmod(paths[1].c_str(), 0644);
+        EXPECT_EQ(scripted.asked, 1);
+        EXPECT_TRUE(resetShown);
+        EXPECT_EQ(Caption(entries.GetAt(0)), u"");
+    }
+    // Cancel during the run: the files before keep their values, the line says it stopped.
+    scripted.agree = true;
+    scripted.cancelAfterFirst = true;
+    auto sheet = MakeSetMetadataWizard(own, nullptr, keyPath);
+    scripted.sheet = sheet.get();
+    const int result = drive(
+        *sheet, [&] { return sheet->GetActiveIndex() == 2; }, [&] { sheet->PressButton(orquil::ui::PSBTN_FINISH); });
+    EXPECT_EQ(result, 1);
+    ASSERT_FALSE(own.GetErrorList().empty());
+    EXPECT_EQ(own.GetErrorList().front(), orquil::lang::LoadString(4216));
+    EXPECT_EQ(Caption(entries.GetAt(0)), u"new");
+    EXPECT_EQ(Caption(entries.GetAt(2)), u"") << "not reached";
 }
 
 TEST_F(SetMetadataWizardTest, TemplatesAreSavedSelectedAndDeleted)
