@@ -69,8 +69,8 @@ struct Setup {
 
     Setup()
     {
-        char pattern[] = "/tmp/orquil-setmetadata-bench-XXXXXX";
-        if (!mkdtemp(pattern))
+        std::string pattern = (fs::temp_directory_path() / "orquil-setmetadata-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
             return;
         root = pattern;
         pictures = root / "catalogue" / "volume" / "pics";
