@@ -333,6 +333,32 @@ TEST_F(BatchSetMetadataTest, RatingsAndLookupListsKeepTheirKeepEntryAfterTheirVa
     EXPECT_EQ(tool->GetErrorList().size(), 1u);
 }
 
+TEST_F(BatchSetMetadataTest, ALookupFieldTakesItsEntryFromTheRating)
+{
+    MakeFiles(4);
+    CMetadataHandler& handler = *Data().GetMetadataHandler();
+    const MetadataField* urgency = handler.GetField(484);
+    ASSERT_NE(urgency, nullptr);
+    for (const char16_t* text : {u"high", u"normal", u"low"}) {
+        MetadataLookupItem item;
+        item.lookupListId = urgency->GetLookupListID();
+        item.value = text;
+        ASSERT_TRUE(handler.GetCatalog()->AddLookupListItem(item));
+    }
+    auto tool = MakeTool(&Data());
+    auto& item = dynamic_cast<Tool::CComboItem&>(*tool->FindItem(u"BatchSetMetadataIptcUrgency"));
+    ASSERT_EQ(item.ChoiceTexts().size(), 3u);
+    EXPECT_EQ(item.GetKeepIndex(), 3) << "after the list's own values";
+    item.sourceField = 21;
+    // Ratings 0, 2, 3 and 5: cleared, the second entry, then the last entry.
+    const int ratings[] = {0, 2, 3, 5};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(entries.GetAt(i)->GetAssetOrNull()->SetRating(ratings[i], kUpdateFileFirst, false));
+    const char16_t* expected[] = {u"", u"normal", u"low", u"low"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(tool->GetPreviewText(i, &item), expected[i]) << i;
+}
+
 TEST_F(BatchSetMetadataTest, SettingsTemplatesAndRecentValuesLiveUnderTheToolKey)
 {
     auto tool = MakeTool(nullptr, false);
