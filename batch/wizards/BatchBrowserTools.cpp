@@ -12,10 +12,12 @@
 #include "platform/window/PromptService.h"
 #include "batch/wizard/CBatchProcessWizard.h"
 #include "batch/wizards/CConvertWizard.h"
+#include "batch/wizards/CFilterWizard.h"
 #include "batch/wizards/CIccProfileWizard.h"
 #include "batch/wizards/CRenameWizard.h"
 #include "batch/wizards/CResizeWizard.h"
 #include "batch/wizards/CRotateWizard.h"
+#include "batch/wizards/CSetMetadataWizard.h"
 #include "batch/wizards/CTimeStampWizard.h"
 #include "browser/frame/BrowserToolCommands.h"
 #include "browser/frame/CBrowser.h"
@@ -67,7 +69,8 @@ public:
             return true;
         }
         if (tool != BatchTool::Convert && tool != BatchTool::Rotate && tool != BatchTool::Resize &&
-            tool != BatchTool::Rename && tool != BatchTool::TimeStamp && tool != BatchTool::IccProfile)
+            tool != BatchTool::Rename && tool != BatchTool::TimeStamp && tool != BatchTool::IccProfile &&
+            tool != BatchTool::SetMetadata && tool != BatchTool::Exposure)
             return Base().RunBatchTool(tool, entries, results);
         CWizardToolHost host(static_cast<QWidget*>(&m_frame), [this](const std::u16string& path) {
             CDataManager* data = m_frame.GetDataManager();
@@ -90,6 +93,20 @@ public:
             CBatchIccProfile icc(&host, &changed, &added, &removed, kHelpFile);
             icc.SetInputProfile(ColourManagementInputProfile());
             RunIccProfileWizard(icc, owner, kProgramRegistryKey, pictures, &list);
+        } else if (tool == BatchTool::Exposure) {
+            CBatchFilter filter(&host, &changed, &added, &removed, kHelpFile);
+            RunFilterWizard(filter, owner, kProgramRegistryKey, pictures, &list);
+        } else if (tool == BatchTool::SetMetadata) {
+            int categoriesCreated = 0;
+            CBatchSetMetadata metadata(&host, &changed, &added, &removed, &categoriesCreated, kHelpFile, true,
+                                       m_frame.GetDataManager());
+            if (COptions* options = m_frame.GetOptions()) {
+                auto shared = options->GetBrowserOptions();
+                auto guard = shared.GetGuard();
+                if (const CBrowserOptions* browser = guard.Lock())
+                    metadata.SetBrowserOptions(*browser);
+            }
+            RunSetMetadataWizard(metadata, owner, kProgramRegistryKey, &list);
         } else if (tool == BatchTool::Rename) {
             CBatchRename rename(&host, &changed, &added, &removed, kHelpFile);
             RunRenameWizard(rename, owner, kProgramRegistryKey, &list);

@@ -94,6 +94,15 @@ bool CBatchRunPage::OnSetActive()
     return true;
 }
 
+bool CBatchRunPage::OnQueryCancel()
+{
+    auto* sheet = static_cast<CBatchToolSheet*>(Sheet());
+    if (sheet == nullptr || !sheet->running)
+        return true;
+    sheet->cancelled = true;
+    return false;
+}
+
 void CBatchRunPage::Run()
 {
     auto* sheet = static_cast<CBatchToolSheet*>(Sheet());

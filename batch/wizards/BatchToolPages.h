@@ -44,6 +44,8 @@ public:
 
     bool OnSetActive() override;
     int OnWizardBack() override { return orquil::ui::kWizardStay; }
+    /// Cancel during a run asks it to stop; the run closes the sheet when its file is done.
+    bool OnQueryCancel() override;
 
 private:
     void Run();

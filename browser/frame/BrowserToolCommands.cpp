@@ -77,9 +77,12 @@ bool ToolCommands::Run(UINT command)
         return RunWallpaper(command);
     switch (command) {
     case TOOLS_SETMETADATA:
-        if (m_frame.FeatureEnabled(83))
+        if (m_frame.FeatureEnabled(83)) {
             m_frame.ShowPropertiesMetadata();
-        return true;
+            return true;
+        }
+        // Without the metadata tab the batch set-metadata tool does the work.
+        return RunBatchTool(command, BatchTool::SetMetadata);
     case TOOLS_GENERATEFILELIST:
         if (!m_tools.RunGenerateFileList(m_frame.FocusedPane() == kPaneImageBasket))
             m_frame.ShowToolUnavailable(command);

@@ -243,6 +243,7 @@ int BatchToolFeature(BatchTool tool)
     case BatchTool::Develop: return 37;
     case BatchTool::IccProfile: return 39;
     case BatchTool::Export: return 43;
+    case BatchTool::SetMetadata: return 41;
     default: return 0;
     }
 }
@@ -272,6 +273,16 @@ bool BuildBatchList(BatchTool tool, const CDirRefTable& selection, CDirRefTable&
             const bool kind = tool == BatchTool::TimeStamp ? Ask(facts.isFile, entry)
                                                            : Ask(facts.isFile, entry) || Ask(facts.isFolder, entry);
             if (!kind || !Ask(facts.canRename, entry))
+                continue;
+            if (!facts.localFile || !facts.localFile(entry, false))
+                return false;
+            list.Add(entry);
+        }
+        return true;
+    case BatchTool::SetMetadata:
+        // Files and folders of the file system; a folder takes only some of the fields.
+        for (const DirEntryRefCountPtr& entry : selection) {
+            if (!Ask(facts.isFile, entry) && !Ask(facts.isFolder, entry))
                 continue;
             if (!facts.localFile || !facts.localFile(entry, false))
                 return false;

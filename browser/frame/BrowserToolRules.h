@@ -168,6 +168,7 @@ enum class BatchTool {
     Export,
     ExportTest,
     DistortionReport,
+    SetMetadata,
 };
 std::optional<BatchTool> BatchToolOf(UINT command);
 /// The feature flag that gates the tool; 0 for none.

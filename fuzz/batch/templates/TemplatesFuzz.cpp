@@ -2,10 +2,14 @@
 // first byte picks the digits, the case mode and the search switch; the rest splits at the first
 // zero unit into a template and a source name. Names never hold a "/" from the template engine's
 // own making, letter numbers read back, and a parsed history formats back to a list that parses
-// to the same texts.
+// to the same texts. The set-metadata counter and list splitting run over the same template: a
+// text without "#" keeps its length, list values come back distinct and never empty.
 
 #include "batch/tools/BatchHistory.h"
 #include "batch/tools/BatchOutputNames.h"
+#include "batch/tools/CBatchSetMetadata.h"
+
+#include <algorithm>
 
 #include <cstdint>
 #include <cstdlib>
@@ -32,6 +36,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)InsertNumberSuffix(output, switches);
 
     if (ParseLetterNumber(FormatLetterNumber(switches % 5, number)) != number)
+        std::abort();
+
+    std::u16string counted = pattern;
+    CBatchSetMetadata::CNumberSequenceHandler(static_cast<int>(number) - 5000).Expand(counted);
+    if (pattern.find(u'#') == std::u16string::npos && counted != pattern)
+        std::abort();
+    const std::vector<std::u16string> names = CBatchSetMetadata::CCategoryItem::SplitNames(pattern);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i].empty() || std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), names[i]) !=
+                                    names.begin() + static_cast<std::ptrdiff_t>(i))
+            std::abort();
+    (void)CBatchSetMetadata::CMultiValueStringItem::JoinUnique(pattern, u",;");
+    if (CBatchSetMetadata::MakeMenuItem(4000, pattern).menuText.size() > 33)
+        std::abort();
+    if (CBatchSetMetadata::IsValidTemplateName(pattern) && pattern.find(u'\\') != std::u16string::npos)
         std::abort();
 
     const std::vector<std::u16string> history = ParseHistory(data, size);

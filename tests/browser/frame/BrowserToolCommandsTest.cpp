@@ -319,6 +319,22 @@ TEST_F(ToolCommandsTest, EachBatchToolGetsTheEntriesOfItsFilter)
     }
 }
 
+TEST_F(ToolCommandsTest, SetMetadataShowsTheMetadataTabOrRunsTheBatchToolWithoutIt)
+{
+    frame.selection = entries.Table({"a", "dir", "txt"});
+    tools.calls.clear();
+    EXPECT_TRUE(Commands().Run(TOOLS_SETMETADATA));
+    EXPECT_NE(frame.log.find("metadata;"), std::string::npos);
+    EXPECT_TRUE(tools.calls.empty());
+
+    frame.offFeatures.insert(83);
+    frame.log.clear();
+    EXPECT_TRUE(Commands().Run(TOOLS_SETMETADATA));
+    EXPECT_EQ(frame.log.find("metadata;"), std::string::npos);
+    ASSERT_EQ(tools.calls.size(), 1u);
+    EXPECT_EQ(tools.calls[0], "batch " + std::to_string(static_cast<int>(BatchTool::SetMetadata)) + " a,dir,txt");
+}
+
 TEST_F(ToolCommandsTest, AnUnreachableFileOrAnEmptyListRunsNoTool)
 {
     struct Case {

@@ -1,0 +1,90 @@
+#pragma once
+// The set-metadata wizard: the values of every field on its tabs with a per-file preview of one
+// field and named templates, the run with its progress, and the lines of the files that failed.
+
+#include "batch/tools/CBatchSetMetadata.h"
+#include "batch/wizards/BatchToolPages.h"
+
+#include <memory>
+#include <string>
+
+class QComboBox;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
+class QWidget;
+
+class CSetMetadataMainPage;
+
+class CSetMetadataWizardSheet : public CBatchToolSheet {
+public:
+    CSetMetadataWizardSheet(CBatchSetMetadata& operation, QWidget* owner);
+
+    CBatchSetMetadata& tool;
+    CSetMetadataMainPage* mainPage = nullptr;
+    QPushButton* resetButton = nullptr;
+    /// Questions go through this when set (tests answer them); else a message box asks.
+    std::function<bool(unsigned textId)> confirm;
+    bool Confirm(unsigned textId);
+};
+
+class CSetMetadataMainPage : public orquil::ui::CPropertyPage {
+public:
+    CSetMetadataMainPage(CBatchSetMetadata& tool, std::u16string keyPath);
+    ~CSetMetadataMainPage() override;
+
+    bool OnSetActive() override;
+    int OnWizardNext() override;
+
+    /// Controls to items and back.
+    void SaveControls();
+    void LoadControls();
+    void RefreshPreview();
+    /// Resets every value after the user agreed.
+    void Reset();
+
+    // Templates.
+    void SelectTemplate(const QString& name);
+    /// Saves the current values under the name, asking before replacing one; false when not saved.
+    bool SaveNewTemplate(const QString& name);
+    void DeleteSelectedTemplate();
+
+    QTabWidget* Tabs() const { return m_tabs; }
+    QComboBox* TemplateList() const { return m_templates; }
+    QPushButton* DeleteButton() const { return m_delete; }
+    QComboBox* FieldList() const { return m_fields; }
+    QTreeWidget* Preview() const { return m_preview; }
+    /// The control that edits the item (a line edit, combo box or date row).
+    QWidget* ControlOf(const CBatchSetMetadata::CItem* item) const;
+    /// The menu of the fields a numeric, date or lookup item can copy its value from (the caller
+    /// owns it); null for other items.
+    QMenu* MakeFieldMenu(const CBatchSetMetadata::CItem* item);
+
+private:
+    struct Binding;
+    void BuildTabs();
+    QWidget* BuildTab(const std::vector<int>& tabs);
+    void ShowInsertMenu(CBatchSetMetadata::CStringItem& item, QWidget* edit, QWidget* button);
+    void ShowFieldMenu(Binding& binding, QWidget* button);
+    void FillFieldMenu(QMenu& menu, Binding& binding);
+    void SetSource(Binding& binding, int tag);
+    void ShowSource(Binding& binding);
+    static int& SourceOf(CBatchSetMetadata::CItem& item);
+
+    CBatchSetMetadata& m_tool;
+    std::u16string m_keyPath;
+    QTabWidget* m_tabs = nullptr;
+    QComboBox* m_templates = nullptr;
+    QPushButton* m_delete = nullptr;
+    QComboBox* m_fields = nullptr;
+    QTreeWidget* m_preview = nullptr;
+    std::vector<std::unique_ptr<Binding>> m_bindings;
+    bool m_loading = false;
+};
+
+std::unique_ptr<CSetMetadataWizardSheet> MakeSetMetadataWizard(CBatchSetMetadata& tool, QWidget* owner,
+                                                               const std::u16string& keyPath);
+/// Loads the settings, shows the wizard and stores the settings as it ended.
+bool RunSetMetadataWizard(CBatchSetMetadata& tool, QWidget* owner, const std::u16string& keyPath,
+                          CDirRefTable* entries);
