@@ -3,6 +3,7 @@
 // text must read back to itself.
 
 #include "edit/pages/ColorPages.h"
+#include "edit/pages/CurvesPage.h"
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/LevelsPage.h"
 #include "edit/pages/effects/CSliderTabFilterPage.h"
@@ -110,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [] { return std::make_unique<CColorCastDlg>(); },
         [] { return std::make_unique<CChannelMixerDlg>(); },
         [] { return std::make_unique<CSplitToneDlg>(); },
+        [] { return std::make_unique<CCurvesDlg>(); },
         [] { return std::make_unique<CSharpnessSimpleDlg>(); },
         [] { return std::make_unique<CSharpnessUnsharpMaskDlg>(); },
         [] { return std::make_unique<CSharpnessBlurDlg>(); },

@@ -3,6 +3,7 @@
 
 #include "edit/pages/CPresetControlsDialog.h"
 #include "edit/pages/ColorPages.h"
+#include "edit/pages/CurvesPage.h"
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/LevelsPage.h"
 
@@ -60,6 +61,9 @@ struct PageCase {
     const char* name;
     std::function<std::unique_ptr<CTabFilterPage>()> make;
     std::vector<std::string> presetFixtures;
+    /// The page writes what a preset leaves out (the curve control's size): its second write
+    /// repeats its first.
+    bool writesMore = false;
 };
 
 std::vector<PageCase> AllPages()
@@ -75,6 +79,7 @@ std::vector<PageCase> AllPages()
         {"ColorCast", [] { return std::make_unique<CColorCastDlg>(); }, {"ColorCast-0.xml"}},
         {"ChannelMixer", [] { return std::make_unique<CChannelMixerDlg>(); }, {"ChannelMixer-0.xml"}},
         {"Split Tone", [] { return std::make_unique<CSplitToneDlg>(); }, {}},
+        {"Curves", [] { return std::make_unique<CCurvesDlg>(); }, {"Curves-0.xml"}, true},
     };
 }
 
@@ -116,6 +121,14 @@ TEST_F(PageTexts, WriteReadWriteGivesTheSameTextInEveryLocale)
                 other->SetXMLParameterString(preset, 0);
                 std::u16string again;
                 other->GetXMLParameterString(again);
+                if (c.writesMore) {
+                    auto third = c.make();
+                    third->SetXMLParameterString(PresetEntry{again, {}}, 0);
+                    std::u16string once_more;
+                    third->GetXMLParameterString(once_more);
+                    EXPECT_EQ(once_more, again);
+                    continue;
+                }
                 // The one preset written under another command name reads back under the page's own.
                 const std::u16string expected = c.name == std::string("ChannelMixer")
                                                     ? ReplaceCommand(preset.text, u"ColorRGB", u"ChannelMixer")
