@@ -4,6 +4,7 @@
 #include "edit/pages/CurvesPage.h"
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/LevelsPage.h"
+#include "edit/pages/LightingPages.h"
 #include "edit/pages/effects/EffectSheets.h"
 #include "edit/pages/geometry/GeometrySheets.h"
 #include "edit/operations/EditingOperations.h"
@@ -156,7 +157,7 @@ std::unique_ptr<CTabFilterSheet> MakeToolSheet(const std::u16string& key, int pa
                                                IFilterCB* host, int formatCode)
 {
     // Pages still to come: a tool command that asks for one of them opens nothing.
-    static constexpr int kBuiltKinds[] = {1, 2, 3, 4, 6, 8, 9, 11, 14};
+    static constexpr int kBuiltKinds[] = {1, 2, 3, 4, 6, 8, 9, 11, 14, 85};
     RegisterTonePageReplay();
     if (pageChoice != -1 && std::find(std::begin(kBuiltKinds), std::end(kBuiltKinds), pageChoice) ==
                                 std::end(kBuiltKinds) &&
@@ -167,6 +168,8 @@ std::unique_ptr<CTabFilterSheet> MakeToolSheet(const std::u16string& key, int pa
         sheet = std::make_unique<CExposureDlg>(pixelFormat, pageChoice);
     else if (key == u"COLOR")
         sheet = std::make_unique<CColorDlg>(pixelFormat, pageChoice);
+    else if (key == u"LCE")
+        sheet = std::make_unique<CLCEDlg>(pixelFormat, pageChoice);
     else if (!(sheet = orquil::geometry::MakeGeometrySheet(key, pageChoice, pixelFormat, formatCode)))
         sheet = MakeEffectSheet(key, pixelFormat, pageChoice);
     if (!sheet)

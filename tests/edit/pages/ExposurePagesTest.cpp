@@ -6,6 +6,7 @@
 #include "edit/pages/CurvesPage.h"
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/LevelsPage.h"
+#include "edit/pages/LightingPages.h"
 
 #include "PagesTestSupport.h"
 #include "platform/base/Text.h"
@@ -64,6 +65,8 @@ struct PageCase {
     /// The page writes what a preset leaves out (the curve control's size): its second write
     /// repeats its first.
     bool writesMore = false;
+    /// The page answers TRUE though it hands no preset.
+    bool answersWithoutPresets = false;
 };
 
 std::vector<PageCase> AllPages()
@@ -80,6 +83,8 @@ std::vector<PageCase> AllPages()
         {"ChannelMixer", [] { return std::make_unique<CChannelMixerDlg>(); }, {"ChannelMixer-0.xml"}},
         {"Split Tone", [] { return std::make_unique<CSplitToneDlg>(); }, {}},
         {"Curves", [] { return std::make_unique<CCurvesDlg>(); }, {"Curves-0.xml"}, true},
+        {"LCE", [] { return std::make_unique<CLCESimple2Dlg>(); }, {"LCE-0.xml", "LCE-1.xml", "LCE-2.xml"}, true},
+        {"LCE", [] { return std::make_unique<CLCEToneEQDlg>(); }, {}, false, true},
     };
 }
 
@@ -95,7 +100,7 @@ TEST_F(PageTexts, FactoryPresetsAreTheStoredTextsByteForByte)
         auto page = c.make();
         Collect list;
         // A page without factory presets answers that it has none.
-        EXPECT_EQ(page->StoreParameters(list) != FALSE, !c.presetFixtures.empty());
+        EXPECT_EQ(page->StoreParameters(list) != FALSE, !c.presetFixtures.empty() || c.answersWithoutPresets);
         ASSERT_EQ(list.entries.size(), c.presetFixtures.size());
         for (std::size_t i = 0; i < list.entries.size(); ++i) {
             EXPECT_EQ(list.entries[i].text, ReadFixture(c.presetFixtures[i]));

@@ -1,0 +1,170 @@
+#pragma once
+// The lighting sheet's pages over local contrast enhancement: the simple page of shadows,
+// midtones and highlights, and the tone equaliser of brightening and darkening bands with its
+// master sliders, contrast and fill light.
+
+#include "edit/pages/CTabFilterPage.h"
+#include "edit/pages/CTabFilterSheet.h"
+#include "edit/pages/PageControls.h"
+#include "imaging/filters/adjust/CLCELightCurve.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+class CLocalContrastEnhancement;
+class QAbstractButton;
+class QComboBox;
+
+/// The engines and model both lighting pages render with: the preview engine analyses the
+/// picture once and keeps its maps while the render key stays.
+class CLightingPageBase : public CTabFilterPage {
+public:
+    CLightingPageBase(int templateId, QWidget* parent);
+    ~CLightingPageBase() override;
+
+    int GetTopicId() const override { return 12350; }
+    int GetPageKind() const override { return 85; }
+    BOOL UsesClippingKey() const override { return TRUE; }
+    CLCELightCurve& GetModel() { return m_model; }
+    /// Whether the model holds the picture's local-level statistics.
+    bool IsAnalysed() const { return m_analysed; }
+
+protected:
+    /// The clipping display of a render: previews only, the view option against the held key.
+    int ClippingDisplay(const RenderRequest& request) const;
+    /// Analyses the source on the preview path when asked (or not yet done); false when that fails.
+    bool Analyse(const CDIBPtr& source, bool always, ImagingProgress progress, void* context, float end);
+    /// Runs the preview or the output engine over the model's curves.
+    BOOL RenderCurves(const CDIBPtr& source, CDIBPtr& output, const RenderRequest& request, int mix, int fillLight,
+                      int contrast, ImagingProgress progress, void* context);
+    CLocalContrastEnhancement& Engine(const RenderRequest& request);
+    void EnableAutomatic();
+
+    CLCELightCurve m_model;
+    std::unique_ptr<CLocalContrastEnhancement> m_preview;
+    std::unique_ptr<CLocalContrastEnhancement> m_output;
+    QAbstractButton* m_automatic = nullptr;
+    bool m_analysed = false;
+    int m_analysedWidth = 0;
+    int m_analysedHeight = 0;
+};
+
+class CLCESimple2Dlg : public CLightingPageBase {
+public:
+    static constexpr int kTemplateId = 27358;
+    static constexpr int kShadowsId = 27299;
+    static constexpr int kMidtonesId = 27302;
+    static constexpr int kHighlightsId = 27301;
+    static constexpr int kAutomaticId = 26455;
+
+    explicit CLCESimple2Dlg(QWidget* parent = nullptr);
+
+    BOOL AttachManager(PageInfo& info, IFilterCB* host) override;
+    BOOL RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator, int denominator,
+                             ImagingProgress progress, void* context, RenderRequest& request) override;
+    std::u16string GetPageTitle() const override;
+    void SetXMLParameterString(const PresetEntry& entry, int flag) override;
+    void GetXMLParameterString(std::u16string& text) override;
+    BOOL StoreParameters(IDefaultConfigListSet& list) override;
+    void ResetToDefaults() override;
+    bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    int GetShadows() const { return m_shadows.GetValue(); }
+    int GetMidtones() const { return m_midtones.GetValue(); }
+    int GetHighlights() const { return m_highlights.GetValue(); }
+    void SetValues(int shadows, int midtones, int highlights);
+    /// The automatic button: values proposed from the analysed picture; false without an analysis.
+    bool ProposeAutomatic();
+
+protected:
+    int BuildControls(QWidget* surface) override;
+    bool OnCommand(int id, int code) override;
+
+private:
+    CSafeFancySlider m_shadows, m_midtones, m_highlights;
+};
+
+class CLCEToneEQDlg : public CLightingPageBase {
+public:
+    static constexpr int kTemplateId = 26976;
+    static constexpr int kBrighteningId = 27162;
+    static constexpr int kDarkeningId = 27163;
+    static constexpr int kContrastId = 27370;
+    static constexpr int kFillLightId = 27359;
+    static constexpr int kBandCountId = 27281;
+    static constexpr int kAutomaticId = 26455;
+    static constexpr int kFirstBrighteningBandId = 26977;
+    static constexpr int kFirstDarkeningBandId = 26986;
+    static constexpr int kMaxBands = 9;
+    /// The band count a text or the registry gives; anything outside 2..9 reads as 7.
+    static int UsableBandCount(int count) { return count >= 2 && count <= kMaxBands ? count : 7; }
+
+    explicit CLCEToneEQDlg(QWidget* parent = nullptr);
+
+    BOOL AttachManager(PageInfo& info, IFilterCB* host) override;
+    BOOL RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator, int denominator,
+                             ImagingProgress progress, void* context, RenderRequest& request) override;
+    std::u16string GetPageTitle() const override;
+    void SetXMLParameterString(const PresetEntry& entry, int flag) override;
+    void GetXMLParameterString(std::u16string& text) override;
+    BOOL StoreParameters(IDefaultConfigListSet&) override { return TRUE; }
+    BOOL CanApply() override;
+    void ResetToDefaults() override;
+    bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    int GetBandCount() const { return m_bands; }
+    /// A choice in the band-count box (0..4 for 2, 3, 5, 7, 9 bands), as the user makes it.
+    void SelectBandCountItem(int item);
+    double GetBrighteningBand(int i) const { return m_brightening[static_cast<std::size_t>(i)]; }
+    double GetDarkeningBand(int i) const { return m_darkening[static_cast<std::size_t>(i)]; }
+    /// A band slider moved by hand (position 0..100, or -100..0 for darkening).
+    void MoveBandSlider(bool darkening, int band, int position);
+    void SetMasters(int brightening, int darkening);
+    int GetAutoBrightening() const { return m_autoBrightening; }
+    int GetAutoDarkening() const { return m_autoDarkening; }
+    /// The master slider's caption as the last render set it.
+    std::u16string GetMasterCaption(bool darkening) const;
+    /// The automatic button: masters from the picture, bands derived from them.
+    void RunAutomatic();
+
+protected:
+    int BuildControls(QWidget* surface) override;
+    bool OnCommand(int id, int code) override;
+
+private:
+    void Layout();
+    void DeriveBrightening();
+    void DeriveDarkening();
+    void ReadBandCountSetting();
+    void WriteBandCountSetting() const;
+    void UpdateCaptions();
+
+    CSafeFancySlider m_masterBrightening, m_masterDarkening, m_contrast, m_fillLight;
+    std::array<CSafeFancySlider, kMaxBands> m_brighteningSliders, m_darkeningSliders;
+    QComboBox* m_bandBox = nullptr;
+    int m_updating = 0;
+    std::array<double, kMaxBands> m_brightening{}, m_darkening{};
+    std::array<double, kMaxBands> m_brighteningSnapshot{}, m_darkeningSnapshot{};
+    int m_bands = 5;
+    int m_autoBrightening = 1;
+    int m_autoDarkening = 1;
+    std::u16string m_captions[2];
+    std::u16string m_shownCaptions[2];
+    int m_bandsTop = 0;
+};
+
+/// The lighting tool ("LCE"): the simple page and the tone equaliser, both of kind 85.
+class CLCEDlg : public CTabFilterSheet {
+public:
+    CLCEDlg(int pixelFormat, int pageChoice);
+    std::u16string GetSheetTitle() const override;
+    /// An "LCE" text with bands belongs to the tone equaliser, not to the simple page.
+    int PageForText(const std::u16string& text) const override;
+    CLCESimple2Dlg* GetSimplePage() const { return m_simple; }
+    CLCEToneEQDlg* GetToneEQPage() const { return m_toneEQ; }
+
+private:
+    CLCESimple2Dlg* m_simple = nullptr;
+    CLCEToneEQDlg* m_toneEQ = nullptr;
+};
