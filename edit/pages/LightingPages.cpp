@@ -28,6 +28,8 @@ constexpr int kBandsTextId = 29464;
 constexpr int kAutomaticTipId = 27215;
 constexpr int kAutomaticTextId = 28921;
 constexpr int kBandCounts[] = {2, 3, 5, 7, 9};
+constexpr int kBandStyle = 31;
+constexpr int kBandPitch = 26;
 constexpr char16_t kLightingKey[] = u"Software\\ZEL Systems\\Varnox\\Version 1.0\\LCE";
 constexpr char16_t kBandCountValue[] = u"ToneEQ-NumPoints";
 
@@ -336,21 +338,23 @@ int CLCEToneEQDlg::BuildControls(QWidget* surface)
     m_automatic->setEnabled(m_analysed);
     y += 32;
 
-    // Two rows of band sliders: brightening above the middle line, darkening below it.
-    m_bandsTop = y;
-    for (int i = 0; i < kMaxBands; ++i) {
-        m_brighteningSliders[static_cast<std::size_t>(i)].Create(surface, kFirstBrighteningBandId + i, 7, y, u"", 0,
-                                                                 100, 9);
-        m_darkeningSliders[static_cast<std::size_t>(i)].Create(surface, kFirstDarkeningBandId + i, 7, y + 105, u"",
-                                                               -100, 0, 9);
-    }
-    y += 212;
     CFancySlider* contrast =
         orquil::pages::MakeCaptionedSlider(m_contrast, surface, kContrastId, y, kContrastId, -50, 50, 36);
     y = contrast->geometry().bottom() + 6;
     CFancySlider* fill =
         orquil::pages::MakeCaptionedSlider(m_fillLight, surface, kFillLightId, y, kFillLightId, 0, 100, 36);
-    y = fill->geometry().bottom() + 6;
+    y = fill->geometry().bottom() + 8;
+
+    // The bands last, as many rows as there are bands: the brightening bands from the shadows to
+    // the highlights, then the darkening bands.
+    m_bandsTop = y;
+    for (int i = 0; i < kMaxBands; ++i) {
+        m_brighteningSliders[static_cast<std::size_t>(i)].Create(surface, kFirstBrighteningBandId + i, 7, y, u"", 0,
+                                                                 100, kBandStyle);
+        m_darkeningSliders[static_cast<std::size_t>(i)].Create(surface, kFirstDarkeningBandId + i, 7, y, u"", -100,
+                                                               0, kBandStyle);
+    }
+    y += 2 * kMaxBands * kBandPitch + 8;
     Layout();
     return y;
 }
@@ -364,8 +368,7 @@ void CLCEToneEQDlg::Layout()
         const auto* at = std::find(std::begin(kBandCounts), std::end(kBandCounts), m_bands);
         m_bandBox->setCurrentIndex(at == std::end(kBandCounts) ? -1 : static_cast<int>(at - std::begin(kBandCounts)));
     }
-    constexpr int left = 7, width = 240;
-    const int step = (width - 24) / std::max(1, m_bands - 1);
+    const QSize size = CFancySlider::IdealSizeOfStyle(kBandStyle);
     for (int i = 0; i < kMaxBands; ++i) {
         const auto index = static_cast<std::size_t>(i);
         const bool used = i < m_bands;
@@ -375,7 +378,8 @@ void CLCEToneEQDlg::Layout()
             if (!slider)
                 continue;
             const bool darkening = slider == m_darkeningSliders[index].GetSlider();
-            slider->setGeometry(left + step * i, m_bandsTop + (darkening ? 105 : 0), 24, 101);
+            const int row = darkening ? m_bands + i : i;
+            slider->setGeometry(7, m_bandsTop + kBandPitch * row + (darkening ? 8 : 0), size.width(), size.height());
             slider->setVisible(used);
         }
     }
