@@ -6,13 +6,20 @@
 #include "imaging/CDIB.h"
 #include "imaging/CEITCCXMLParser.h"
 #include "imaging/filters/adjust/CLocalContrastEnhancement.h"
+#include "imaging/filters/adjust/LCETuning.h"
+#include "platform/base/WinMath.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/WindowFunctions.h"
+#include "ui/sliders/CBitmapSlider.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +39,12 @@ constexpr int kBandStyle = 31;
 constexpr int kBandPitch = 26;
 constexpr char16_t kLightingKey[] = u"Software\\ZEL Systems\\Varnox\\Version 1.0\\LCE";
 constexpr char16_t kBandCountValue[] = u"ToneEQ-NumPoints";
+constexpr int kLightCurvesTitleId = 27221;
+constexpr int kLightCurvesInfoTitleId = 27199;
+constexpr int kLightCurvesPresetId = 26926;
+constexpr int kCompressionCaptionIds[] = {27166, 27168};
+constexpr int kAmplitudeCaptionIds[] = {27167, 27169};
+constexpr int kScaleCaptionId = 27027;
 
 /// Half away from zero, as the sliders take a fraction.
 int RoundAway(double value)
@@ -93,19 +106,20 @@ bool CLightingPageBase::Analyse(const CDIBPtr& source, bool always, ImagingProgr
 {
     if (m_analysed && !always)
         return true;
-    const int radius = std::min(source->GetWidth(), source->GetHeight()) / 2;
+    const int radius = m_radius > 0 ? m_radius : std::min(source->GetWidth(), source->GetHeight()) / 2;
     m_analysedWidth = source->GetWidth();
     m_analysedHeight = source->GetHeight();
     m_preview->SetKeepCache(1);
     int ok = 0;
     try {
-        ok = m_preview->CreateMinMaxDIBs(source, radius, radius, 1, 2, 0, progress, context, 0.0f, end, nullptr);
+        ok = m_preview->CreateMinMaxDIBs(source, radius, radius, m_colorPriority, m_minMaxMethod, 0, progress, context, 0.0f,
+                                         end, nullptr);
     } catch (...) {
         ok = 0;
     }
     if (!ok)
         return false;
-    m_model.SetData(m_preview->GetWhiteHistogram(), m_preview->GetBlackHistogram());
+    GetModel().SetData(m_preview->GetWhiteHistogram(), m_preview->GetBlackHistogram());
     m_analysed = true;
     EnableAutomatic();
     return true;
@@ -121,9 +135,9 @@ BOOL CLightingPageBase::RenderCurves(const CDIBPtr& source, CDIBPtr& output, con
                                      int fillLight, int contrast, ImagingProgress progress, void* context)
 {
     std::array<double, 256> brightening{}, darkening{};
-    m_model.CopyFirstCurveTable(brightening.data());
-    m_model.CopySecondCurveTable(darkening.data());
-    const int radius = std::min(source->GetWidth(), source->GetHeight()) / 2;
+    GetModel().CopyFirstCurveTable(brightening.data());
+    GetModel().CopySecondCurveTable(darkening.data());
+    const int radius = m_radius > 0 ? m_radius : std::min(source->GetWidth(), source->GetHeight()) / 2;
     CLCEParams params;
     params.BrighteningCurve = brightening.data();
     params.DarkeningCurve = darkening.data();
@@ -133,9 +147,9 @@ BOOL CLightingPageBase::RenderCurves(const CDIBPtr& source, CDIBPtr& output, con
     params.LogToneCurve = 1;
     params.SineToneCurve = 1;
     params.PerceptualBrightening = 1;
-    params.ColorPriority = 1;
-    params.DarkenFirst = 1;
-    params.LocalMinMaxMethod = 2;
+    params.ColorPriority = m_colorPriority;
+    params.DarkenFirst = m_darkenFirst;
+    params.LocalMinMaxMethod = m_minMaxMethod;
     params.FillLight = std::clamp(fillLight, 0, 100);
     params.Contrast = contrast;
     params.ShowClipping = request.output ? 0 : ClippingDisplay(request);
@@ -646,6 +660,471 @@ void CLCEToneEQDlg::SetXMLParameterString(const PresetEntry& entry, int)
     RefreshPreview();
 }
 
+// ---- light curves ---------------------------------------------------------------------------
+
+CLCELightCurveDlg::CLCELightCurveDlg(QWidget* parent) : CLightingPageBase(kTemplateId, parent)
+{
+    m_brighteningAmplitude.SetValue(100);
+    m_darkeningAmplitude.SetValue(100);
+    m_scale.SetValue(10);
+    // The graph is the page's curve model, so it exists without the page's window too.
+    m_curve = new CLCELightCurveCtl(this);
+    m_curve->hide();
+    m_curve->SetPerceptual(1);
+}
+
+CLCELightCurveDlg::~CLCELightCurveDlg() = default;
+
+int CLCELightCurveDlg::CompressionPosition(double compression)
+{
+    return RoundHalfUp(100 * std::sqrt(std::max(compression, 0.0)));
+}
+
+double CLCELightCurveDlg::BrighteningAmplitude(int position)
+{
+    const double s = position / 100.0;
+    return position <= 100 ? s : (s - 1) * 4 + 1;
+}
+
+double CLCELightCurveDlg::DarkeningAmplitude(int position)
+{
+    const double s = position / 100.0;
+    return position <= 100 ? s : (s - 1) * (s - 1) * (s - 1) * 5 + 1;
+}
+
+int CLCELightCurveDlg::BrighteningAmplitudePosition(double f)
+{
+    return std::clamp(f > 1 ? RoundHalfUp(100 * ((f - 1) / 4 + 1)) : RoundHalfUp(100 * f), 1, 200);
+}
+
+int CLCELightCurveDlg::DarkeningAmplitudePosition(double g)
+{
+    return std::clamp(g > 1 ? RoundHalfUp(100 * (std::cbrt((g - 1) / 5) + 1)) : RoundHalfUp(100 * g), 1, 200);
+}
+
+int CLCELightCurveDlg::AnalysisRadius(int scale, int width, int height)
+{
+    const int e = 8 * std::clamp(scale, 1, 10) + 20;
+    return std::max(1, MulDiv(e * e, std::min(width, height) / 2, 10000));
+}
+
+BOOL CLCELightCurveDlg::AttachManager(PageInfo& info, IFilterCB* host)
+{
+    AttachPage(info, host, 0x20103, 4101);
+    orquil::pages::CopyTitle(info, PageString(kLightCurvesInfoTitleId));
+    return TRUE;
+}
+
+std::u16string CLCELightCurveDlg::GetPageTitle() const
+{
+    return PageString(kLightCurvesTitleId);
+}
+
+CSafeFancySlider* CLCELightCurveDlg::SliderOf(int id)
+{
+    switch (id) {
+    case kBrighteningCompressionId: return &m_brighteningCompression;
+    case kDarkeningCompressionId: return &m_darkeningCompression;
+    case kBrighteningAmplitudeId: return &m_brighteningAmplitude;
+    case kDarkeningAmplitudeId: return &m_darkeningAmplitude;
+    case kScaleId: return &m_scale;
+    case kContrastId: return &m_contrast;
+    case kFillLightId: return &m_fillLight;
+    default: return nullptr;
+    }
+}
+
+int CLCELightCurveDlg::GetSliderValue(int id) const
+{
+    const CSafeFancySlider* slider = const_cast<CLCELightCurveDlg*>(this)->SliderOf(id);
+    return slider ? slider->GetValue() : 0;
+}
+
+void CLCELightCurveDlg::MoveSlider(int id, int value)
+{
+    if (CSafeFancySlider* slider = SliderOf(id)) {
+        slider->SetValue(value);
+        OnPageMessage(kPageSliderChanged, 0, id);
+    }
+}
+
+int CLCELightCurveDlg::BuildControls(QWidget* surface)
+{
+    int y = 4;
+    struct Row {
+        CSafeFancySlider* slider;
+        int id, caption, minimum, maximum, style;
+    };
+    const Row top[] = {
+        {&m_brighteningCompression, kBrighteningCompressionId, kCompressionCaptionIds[0], 0, 100, 36},
+        {&m_brighteningAmplitude, kBrighteningAmplitudeId, kAmplitudeCaptionIds[0], 1, 200, 36},
+        {&m_darkeningCompression, kDarkeningCompressionId, kCompressionCaptionIds[1], 0, 100, 36},
+        {&m_darkeningAmplitude, kDarkeningAmplitudeId, kAmplitudeCaptionIds[1], 1, 200, 36},
+    };
+    for (const Row& row : top) {
+        const int value = row.slider->GetValue();
+        CFancySlider* control = orquil::pages::MakeCaptionedSlider(*row.slider, surface, row.id, y, row.caption,
+                                                                   row.minimum, row.maximum, row.style);
+        row.slider->SetValue(value);
+        y = control->geometry().bottom() + 4;
+    }
+    m_captions[0] = m_shownCaptions[0] = PageString(kCompressionCaptionIds[0]);
+    m_captions[1] = m_shownCaptions[1] = PageString(kCompressionCaptionIds[1]);
+
+    auto* placeholder = new QWidget(surface);
+    placeholder->setGeometry(7, y + 4, 256, 160);
+    m_curve->CreateFromPlaceholder(placeholder, kCurveId);
+    m_curve->SetInteractive(1);
+    m_curve->ApplySchemeColors();
+    y += 172;
+
+    const Row bottom[] = {
+        {&m_scale, kScaleId, kScaleCaptionId, 1, 10, 36},
+        {&m_contrast, kContrastId, kContrastId, -50, 50, 36},
+        {&m_fillLight, kFillLightId, kFillLightId, 0, 100, 36},
+    };
+    for (const Row& row : bottom) {
+        const int value = row.slider->GetValue();
+        CFancySlider* control = orquil::pages::MakeCaptionedSlider(*row.slider, surface, row.id, y, row.caption,
+                                                                   row.minimum, row.maximum, row.style);
+        row.slider->SetValue(value);
+        y = control->geometry().bottom() + 4;
+    }
+    m_automatic = MakePageButton(surface, kAutomaticId, PageString(kAutomaticTextId), 7, y + 2, false);
+    m_automatic->setToolTip(QString::fromStdU16String(PageString(kAutomaticTipId)));
+    // Until the first render has analysed the picture nothing automatic can work.
+    m_automatic->setEnabled(false);
+    for (CSafeFancySlider* slider : {&m_brighteningCompression, &m_darkeningCompression, &m_brighteningAmplitude,
+                                     &m_darkeningAmplitude, &m_scale})
+        if (slider->GetSlider())
+            slider->GetSlider()->setEnabled(false);
+    m_firstRenderPending = 1;
+    RefreshPreview();
+    return y + 34;
+}
+
+void CLCELightCurveDlg::EnableControls()
+{
+    EnableAutomatic();
+    for (CSafeFancySlider* slider : {&m_brighteningCompression, &m_darkeningCompression, &m_brighteningAmplitude,
+                                     &m_darkeningAmplitude, &m_scale})
+        if (slider->GetSlider())
+            slider->GetSlider()->setEnabled(true);
+}
+
+void CLCELightCurveDlg::RebuildBrightening()
+{
+    GetModel().SetAutoBrighteningEQ(Compression(m_brighteningCompression.GetValue()), 0.005,
+                                    BrighteningAmplitude(m_brighteningAmplitude.GetValue()), 5, nullptr);
+}
+
+void CLCELightCurveDlg::RebuildDarkening()
+{
+    GetModel().SetAutoDarkeningEQ(Compression(m_darkeningCompression.GetValue()), 0.02,
+                                  DarkeningAmplitude(m_darkeningAmplitude.GetValue()), 5, nullptr);
+}
+
+void CLCELightCurveDlg::FollowAmplitudes(bool control)
+{
+    CLCELightCurve& model = GetModel();
+    if (control) {
+        model.CompressBrighteningCurve(1, 1, 0.005, BrighteningAmplitude(m_brighteningAmplitude.GetValue()));
+        model.CompressDarkeningCurve(1, 1, 0.02, DarkeningAmplitude(m_darkeningAmplitude.GetValue()));
+        return;
+    }
+    const double f = model.GetBrighteningHeadroom(0.005);
+    const double g = model.GetDarkeningHeadroom(0.02);
+    // Without the picture's statistics there is no clip scale to show.
+    if (f > 0 && std::isfinite(f))
+        m_brighteningAmplitude.SetValue(BrighteningAmplitudePosition(f));
+    if (g > 0 && std::isfinite(g))
+        m_darkeningAmplitude.SetValue(DarkeningAmplitudePosition(g));
+}
+
+bool CLCELightCurveDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    if (message == kPageSliderChanged) {
+        int id = static_cast<int>(lParam);
+        if (const void* window = reinterpret_cast<const void*>(wParam)) {
+            id = 0;
+            for (int candidate : {kBrighteningCompressionId, kDarkeningCompressionId, kBrighteningAmplitudeId,
+                                  kDarkeningAmplitudeId, kScaleId, kContrastId, kFillLightId})
+                if (SliderOf(candidate)->IsSlider(window))
+                    id = candidate;
+        }
+        CLCELightCurve& model = GetModel();
+        if (id == kBrighteningCompressionId) {
+            RebuildBrightening();
+            m_autoBrightening = 1;
+        } else if (id == kBrighteningAmplitudeId) {
+            if (m_autoBrightening)
+                RebuildBrightening();
+            else
+                model.CompressBrighteningCurve(1, 1, 0.005, BrighteningAmplitude(m_brighteningAmplitude.GetValue()));
+        } else if (id == kDarkeningCompressionId) {
+            RebuildDarkening();
+            m_autoDarkening = 1;
+        } else if (id == kDarkeningAmplitudeId) {
+            if (m_autoDarkening)
+                RebuildDarkening();
+            else
+                model.CompressDarkeningCurve(1, 1, 0.02, DarkeningAmplitude(m_darkeningAmplitude.GetValue()));
+        }
+        RefreshPreview();
+        return true;
+    }
+    if (message == kLightCurveEdited) {
+        RefreshPreview();
+        FollowAmplitudes(control);
+        if (wParam)
+            m_autoDarkening = 0;
+        else
+            m_autoBrightening = 0;
+        return true;
+    }
+    if (message == kLightCurveResetBrightening || message == kLightCurveResetDarkening) {
+        const bool darkening = message == kLightCurveResetDarkening;
+        const int level = std::clamp(static_cast<int>(wParam), 0, 255);
+        CLCELightCurve& model = GetModel();
+        if (control) {
+            if (darkening)
+                model.AddDarkeningBump(level, 0.02);
+            else
+                model.AddBrighteningBump(level, 0.005);
+            FollowAmplitudes(false);
+            (darkening ? m_autoDarkening : m_autoBrightening) = 0;
+        } else {
+            const double c = darkening
+                                 ? model.FindDarkeningOffset(level, 0.02, DarkeningAmplitude(m_darkeningAmplitude.GetValue()))
+                                 : model.FindBrighteningOffset(level, 0.005,
+                                                               BrighteningAmplitude(m_brighteningAmplitude.GetValue()));
+            // Before the first analysis there is no compression to find: nothing changes.
+            if (c < 0)
+                return true;
+            (darkening ? m_darkeningCompression : m_brighteningCompression).SetValue(CompressionPosition(c));
+            if (darkening)
+                RebuildDarkening();
+            else
+                RebuildBrightening();
+            (darkening ? m_autoDarkening : m_autoBrightening) = 1;
+        }
+        RefreshPreview();
+        return true;
+    }
+    if (message == kFirstAnalysisDone) {
+        RebuildBrightening();
+        RebuildDarkening();
+        RefreshPreview();
+        return true;
+    }
+    return CTabFilterPage::OnPageMessage(message, wParam, lParam);
+}
+
+bool CLCELightCurveDlg::OnCommand(int id, int code)
+{
+    if (id == kAutomaticId) {
+        RunAutomatic();
+        return true;
+    }
+    return CTabFilterPage::OnCommand(id, code);
+}
+
+void CLCELightCurveDlg::RunAutomatic()
+{
+    CLCELightCurve& model = GetModel();
+    m_brighteningAmplitude.SetValue(100);
+    m_darkeningAmplitude.SetValue(100);
+    const double c = std::max(model.GetAutomaticBrighteningCompression(0.005), 0.0);
+    m_brighteningCompression.SetValue(CompressionPosition(c));
+    model.SetAutoBrighteningEQ(c, 0.005, 1, 9, nullptr);
+    m_autoBrightening = 1;
+    m_darkeningCompression.SetValue(0);
+    model.SetAutoDarkeningEQ(0, 0.02, 1, 9, nullptr);
+    m_autoDarkening = 1;
+    RefreshPreview();
+}
+
+void CLCELightCurveDlg::UpdateCaptions()
+{
+    const int automatic[2] = {m_autoBrightening, m_autoDarkening};
+    CSafeFancySlider* sliders[2] = {&m_brighteningCompression, &m_darkeningCompression};
+    for (int i = 0; i < 2; ++i) {
+        const std::u16string base = m_captions[i].empty() ? PageString(kCompressionCaptionIds[i]) : m_captions[i];
+        const std::u16string wanted = automatic[i] ? base : PageString(kByHandId);
+        if (wanted == m_shownCaptions[i])
+            continue;
+        m_shownCaptions[i] = wanted;
+        if (CFancySlider* slider = sliders[i]->GetSlider()) {
+            const int value = sliders[i]->GetValue();
+            slider->SetLabelAndRange(wanted, kFancySliderKeepDefault, kFancySliderKeepDefault, kFancySliderKeepDefault,
+                                     0);
+            if (CBitmapSlider* inner = slider->GetBitmapSlider())
+                inner->SetShowValue(automatic[i] ? TRUE : FALSE);
+            sliders[i]->SetValue(value);
+            slider->update();
+        }
+    }
+}
+
+BOOL CLCELightCurveDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator,
+                                            int denominator, ImagingProgress progress, void* context,
+                                            RenderRequest& request)
+{
+    if (!source.IsValid())
+        return FALSE;
+    UpdateCaptions();
+    m_radius = AnalysisRadius(m_scale.GetValue(), source->GetWidth(), source->GetHeight());
+    const bool scaleChanged = m_scale.GetValue() != m_analysedScale;
+    m_minMaxMethod = orquil::lce::ReadTuningInt(u"LCE", u"LocalMinMaxMethod", 2, 0, 3);
+    m_colorPriority = orquil::lce::ReadTuningInt(u"LCE", u"ColorPriority", 1, 0, 2);
+    m_darkenFirst = orquil::lce::ReadTuningInt(u"LCE", u"DarkenFirst", 1, 0, 1);
+    if (request.output) {
+        m_output->SetKeepCache(1);
+    } else {
+        m_preview->SetKeepCache(1);
+        if (m_firstRenderPending || scaleChanged) {
+            if (!Analyse(source, true, progress, context, 1.0f))
+                return FALSE;
+            m_analysedScale = m_scale.GetValue();
+            if (m_firstRenderPending) {
+                m_firstRenderPending = 0;
+                // Both curves become automatic once this render is shown.
+                if (const HWND surface = orquil::widgets::HandleFromWidget(GetSurface()))
+                    PostMessageW(surface, kFirstAnalysisDone, 0, 0);
+            } else {
+                CLCELightCurve& model = GetModel();
+                if (m_autoBrightening)
+                    RebuildBrightening();
+                else
+                    model.CompressBrighteningCurve(1, 1, 0.005, BrighteningAmplitude(m_brighteningAmplitude.GetValue()));
+                if (m_autoDarkening)
+                    RebuildDarkening();
+                else
+                    model.CompressDarkeningCurve(1, 1, 0.02, DarkeningAmplitude(m_darkeningAmplitude.GetValue()));
+            }
+        }
+        RememberRenderKey(numerator, denominator, rect, source->GetBitCount());
+    }
+    if (!RenderCurves(source, output, request, 67, m_fillLight.GetValue(), m_contrast.GetValue(), progress, context))
+        return FALSE;
+    EnableControls();
+    return TRUE;
+}
+
+void CLCELightCurveDlg::GetXMLParameterString(std::u16string& text)
+{
+    CEITCCXMLParser parser;
+    parser.CreateCommand(u"Light Curves");
+    parser.WriteInt(u"Warning", GetViewOption());
+    parser.WriteInt(u"Scale", m_scale.GetValue());
+    parser.WriteInt(u"Contrast", m_contrast.GetValue());
+    parser.WriteInt(u"FillLight", m_fillLight.GetValue());
+    parser.WriteInt(u"BrighteningCompression", RoundHalfUp(100 * Compression(m_brighteningCompression.GetValue())));
+    parser.WriteInt(u"DarkeningCompression", RoundHalfUp(100 * Compression(m_darkeningCompression.GetValue())));
+    parser.WriteInt(u"BrighteningAmplitude", m_brighteningAmplitude.GetValue());
+    parser.WriteInt(u"DarkeningAmplitude", m_darkeningAmplitude.GetValue());
+    parser.WriteInt(u"CustomBrighteningCurve", 1 - m_autoBrightening);
+    parser.WriteInt(u"CustomDarkeningCurve", 1 - m_autoDarkening);
+    std::array<double, 256> curve{};
+    GetModel().CopyFirstCurveTable(curve.data());
+    parser.WriteFloatArray(u"BrighteningCurve", curve.data(), curve.size());
+    GetModel().CopySecondCurveTable(curve.data());
+    parser.WriteFloatArray(u"DarkeningCurve", curve.data(), curve.size());
+    parser.Write(text);
+}
+
+void CLCELightCurveDlg::SetXMLParameterString(const PresetEntry& entry, int)
+{
+    CEITCCXMLParser parser;
+    if (!parser.Parse(entry.text)) {
+        RefreshPreview();
+        return;
+    }
+    using orquil::pages::ReadIntOr;
+    const int scale = std::clamp(ReadIntOr(parser, u"Scale", 10), 1, 10);
+    const int contrast = std::clamp(ReadIntOr(parser, u"Contrast", 0), -50, 50);
+    const int fill = std::clamp(ReadIntOr(parser, u"FillLight", 0), 0, 100);
+    const int brighteningCompression = ReadIntOr(parser, u"BrighteningCompression", 0);
+    const int darkeningCompression = ReadIntOr(parser, u"DarkeningCompression", 0);
+    const int brighteningAmplitude = std::clamp(ReadIntOr(parser, u"BrighteningAmplitude", 100), 1, 200);
+    const int darkeningAmplitude = std::clamp(ReadIntOr(parser, u"DarkeningAmplitude", 100), 1, 200);
+    m_autoBrightening = ReadIntOr(parser, u"CustomBrighteningCurve", 0) != 0 ? 0 : 1;
+    m_autoDarkening = ReadIntOr(parser, u"CustomDarkeningCurve", 0) != 0 ? 0 : 1;
+    // At most 256 gains are read; the rest of the table stays 1, and a gain is never below 1.
+    auto readCurve = [&](std::u16string_view id) {
+        std::array<double, 256> curve;
+        curve.fill(1.0);
+        std::vector<double> values;
+        if (parser.ReadFloatVector(id, values, std::numeric_limits<std::int32_t>::max()))
+            for (std::size_t i = 0; i < std::min<std::size_t>(values.size(), 256); ++i)
+                curve[i] = std::isfinite(values[i]) ? std::clamp(values[i], 1.0, 1e6) : 1.0;
+        return curve;
+    };
+    const std::array<double, 256> brightening = readCurve(u"BrighteningCurve");
+    const std::array<double, 256> darkening = readCurve(u"DarkeningCurve");
+    CLCELightCurve& model = GetModel();
+    model.SetBrighteningCurve(brightening.data());
+    model.SetDarkeningCurve(darkening.data());
+    m_scale.SetValue(scale);
+    m_analysedScale = scale;
+    m_contrast.SetValue(contrast);
+    m_fillLight.SetValue(fill);
+    // A compression of -1 asks for the automatic one; it has no slider position of its own.
+    m_brighteningCompression.SetValue(
+        brighteningCompression < 0 ? 0 : std::clamp(CompressionPosition(brighteningCompression / 100.0), 0, 100));
+    m_darkeningCompression.SetValue(
+        darkeningCompression < 0 ? 0 : std::clamp(CompressionPosition(darkeningCompression / 100.0), 0, 100));
+    FollowAmplitudes(false);
+    if (m_autoBrightening) {
+        m_brighteningAmplitude.SetValue(brighteningAmplitude);
+        const double c = brighteningCompression == -1 ? std::max(model.GetAutomaticBrighteningCompression(0.005), 0.0)
+                                                       : Compression(m_brighteningCompression.GetValue());
+        m_brighteningCompression.SetValue(std::clamp(CompressionPosition(c), 0, 100));
+        model.SetAutoBrighteningEQ(c, 0.005, BrighteningAmplitude(brighteningAmplitude), 5, nullptr);
+    }
+    if (m_autoDarkening) {
+        m_darkeningAmplitude.SetValue(darkeningAmplitude);
+        const double c = darkeningCompression == -1 ? std::max(model.GetAutomaticDarkeningCompression(0.02), 0.0)
+                                                    : Compression(m_darkeningCompression.GetValue());
+        m_darkeningCompression.SetValue(std::clamp(CompressionPosition(c), 0, 100));
+        model.SetAutoDarkeningEQ(c, 0.02, DarkeningAmplitude(darkeningAmplitude), 5, nullptr);
+    }
+    RefreshPreview();
+}
+
+BOOL CLCELightCurveDlg::StoreParameters(IDefaultConfigListSet& list)
+{
+    CEITCCXMLParser parser;
+    parser.CreateCommand(u"Light Curves");
+    parser.WriteInt(u"Warning", 0);
+    parser.WriteInt(u"Scale", 10);
+    parser.WriteInt(u"BrighteningCompression", 0);
+    parser.WriteInt(u"DarkeningCompression", 0);
+    parser.WriteInt(u"BrighteningAmplitude", 100);
+    parser.WriteInt(u"DarkeningAmplitude", 100);
+    parser.WriteInt(u"CustomBrighteningCurve", 0);
+    parser.WriteInt(u"CustomDarkeningCurve", 0);
+    orquil::pages::HandPreset(list, kLightCurvesPresetId, parser);
+    return TRUE;
+}
+
+void CLCELightCurveDlg::ResetToDefaults()
+{
+    m_brighteningAmplitude.SetValue(100);
+    m_darkeningAmplitude.SetValue(100);
+    m_brighteningCompression.SetValue(0);
+    m_darkeningCompression.SetValue(0);
+    m_contrast.SetValue(0);
+    m_fillLight.SetValue(0);
+    m_scale.SetValue(10);
+    GetModel().ResetBrighteningCurve();
+    GetModel().ResetDarkeningCurve();
+    RebuildBrightening();
+    RebuildDarkening();
+    RefreshPreview();
+}
+
 // ---- sheet ----------------------------------------------------------------------------------
 
 CLCEDlg::CLCEDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"LCE", pixelFormat)
@@ -655,9 +1134,13 @@ CLCEDlg::CLCEDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"LCE", pixe
     m_owned.emplace_back(m_simple);
     m_toneEQ = new CLCEToneEQDlg();
     m_owned.emplace_back(m_toneEQ);
+    m_lightCurves = new CLCELightCurveDlg();
+    m_owned.emplace_back(m_lightCurves);
     AddPage(m_simple);
     if (IsFeatureEnabled(69))
         AddPage(m_toneEQ);
+    if (IsFeatureEnabled(70))
+        AddPage(m_lightCurves);
 }
 
 std::u16string CLCEDlg::GetSheetTitle() const

@@ -4,9 +4,12 @@
 // master sliders, contrast and fill light.
 
 #include "edit/pages/CTabFilterPage.h"
+#include "edit/pages/LightCurveControl.h"
 #include "edit/pages/CTabFilterSheet.h"
 #include "edit/pages/PageControls.h"
 #include "imaging/filters/adjust/CLCELightCurve.h"
+
+#include <QPointer>
 
 #include <array>
 #include <memory>
@@ -26,7 +29,8 @@ public:
     int GetTopicId() const override { return 12350; }
     int GetPageKind() const override { return 85; }
     BOOL UsesClippingKey() const override { return TRUE; }
-    CLCELightCurve& GetModel() { return m_model; }
+    /// The curve model the page renders with.
+    virtual CLCELightCurve& GetModel() { return m_model; }
     /// Whether the model holds the picture's local-level statistics.
     bool IsAnalysed() const { return m_analysed; }
 
@@ -48,6 +52,11 @@ protected:
     bool m_analysed = false;
     int m_analysedWidth = 0;
     int m_analysedHeight = 0;
+    // The analysis radius (0: half the smaller side) and the analysis settings of a render.
+    int m_radius = 0;
+    int m_colorPriority = 1;
+    int m_minMaxMethod = 2;
+    int m_darkenFirst = 1;
 };
 
 class CLCESimple2Dlg : public CLightingPageBase {
@@ -154,7 +163,82 @@ private:
     int m_bandsTop = 0;
 };
 
-/// The lighting tool ("LCE"): the simple page and the tone equaliser, both of kind 85.
+/// The lighting curves themselves: the brightening and darkening gain curves bent on the graph or
+/// made automatic from compression and amplitude, over an analysis of a chosen scale.
+class CLCELightCurveDlg : public CLightingPageBase {
+public:
+    static constexpr int kTemplateId = 26977;
+    static constexpr int kBrighteningCompressionId = 27166;
+    static constexpr int kDarkeningCompressionId = 27168;
+    static constexpr int kBrighteningAmplitudeId = 27167;
+    static constexpr int kDarkeningAmplitudeId = 27169;
+    static constexpr int kScaleId = 27027;
+    static constexpr int kContrastId = 27370;
+    static constexpr int kFillLightId = 27359;
+    static constexpr int kAutomaticId = 26455;
+    static constexpr int kCurveId = 27096;
+    /// Posted to itself after the first analysis: both curves become automatic.
+    static constexpr UINT kFirstAnalysisDone = WM_USER + 512;
+
+    explicit CLCELightCurveDlg(QWidget* parent = nullptr);
+    ~CLCELightCurveDlg() override;
+
+    // Slider mappings.
+    static double Compression(int position) { return (position / 100.0) * (position / 100.0); }
+    static int CompressionPosition(double compression);
+    static double BrighteningAmplitude(int position);
+    static double DarkeningAmplitude(int position);
+    /// The slider positions that give the curves' present amplitudes (clip scales f and g).
+    static int BrighteningAmplitudePosition(double clipScale);
+    static int DarkeningAmplitudePosition(double clipScale);
+    static int AnalysisRadius(int scale, int width, int height);
+
+    CLCELightCurve& GetModel() override { return *m_curve; }
+    CLCELightCurveCtl* GetCurveControl() const { return m_curve.data(); }
+    BOOL AttachManager(PageInfo& info, IFilterCB* host) override;
+    BOOL RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator, int denominator,
+                             ImagingProgress progress, void* context, RenderRequest& request) override;
+    std::u16string GetPageTitle() const override;
+    void SetXMLParameterString(const PresetEntry& entry, int flag) override;
+    void GetXMLParameterString(std::u16string& text) override;
+    BOOL StoreParameters(IDefaultConfigListSet& list) override;
+    void ResetToDefaults() override;
+    bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    int GetSliderValue(int id) const;
+    /// Moves a slider as the user does (the page then handles its change).
+    void MoveSlider(int id, int value);
+    int GetAutoBrightening() const { return m_autoBrightening; }
+    int GetAutoDarkening() const { return m_autoDarkening; }
+    /// The compression slider's caption as the last render set it.
+    std::u16string GetCompressionCaption(bool darkening) const { return m_shownCaptions[darkening ? 1 : 0]; }
+    void RunAutomatic();
+
+protected:
+    int BuildControls(QWidget* surface) override;
+    bool OnCommand(int id, int code) override;
+
+private:
+    CSafeFancySlider* SliderOf(int id);
+    void RebuildBrightening();
+    void RebuildDarkening();
+    void FollowAmplitudes(bool control);
+    void UpdateCaptions();
+    void EnableControls();
+
+    CSafeFancySlider m_brighteningCompression, m_darkeningCompression, m_brighteningAmplitude, m_darkeningAmplitude,
+        m_scale, m_contrast, m_fillLight;
+    QPointer<CLCELightCurveCtl> m_curve;
+    int m_firstRenderPending = 0;
+    int m_analysedScale = 10;
+    int m_autoBrightening = 1;
+    int m_autoDarkening = 1;
+    std::u16string m_captions[2];
+    std::u16string m_shownCaptions[2];
+};
+
+/// The lighting tool ("LCE"): the simple page, the tone equaliser and the light curves, all of
+/// kind 85.
 class CLCEDlg : public CTabFilterSheet {
 public:
     CLCEDlg(int pixelFormat, int pageChoice);
@@ -163,8 +247,10 @@ public:
     int PageForText(const std::u16string& text) const override;
     CLCESimple2Dlg* GetSimplePage() const { return m_simple; }
     CLCEToneEQDlg* GetToneEQPage() const { return m_toneEQ; }
+    CLCELightCurveDlg* GetLightCurvesPage() const { return m_lightCurves; }
 
 private:
     CLCESimple2Dlg* m_simple = nullptr;
     CLCEToneEQDlg* m_toneEQ = nullptr;
+    CLCELightCurveDlg* m_lightCurves = nullptr;
 };

@@ -115,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [] { return std::make_unique<CCurvesDlg>(); },
         [] { return std::make_unique<CLCESimple2Dlg>(); },
         [] { return std::make_unique<CLCEToneEQDlg>(); },
+        [] { return std::make_unique<CLCELightCurveDlg>(); },
         [] { return std::make_unique<CSharpnessSimpleDlg>(); },
         [] { return std::make_unique<CSharpnessUnsharpMaskDlg>(); },
         [] { return std::make_unique<CSharpnessBlurDlg>(); },

@@ -85,6 +85,7 @@ std::vector<PageCase> AllPages()
         {"Curves", [] { return std::make_unique<CCurvesDlg>(); }, {"Curves-0.xml"}, true},
         {"LCE", [] { return std::make_unique<CLCESimple2Dlg>(); }, {"LCE-0.xml", "LCE-1.xml", "LCE-2.xml"}, true},
         {"LCE", [] { return std::make_unique<CLCEToneEQDlg>(); }, {}, false, true},
+        {"Light Curves", [] { return std::make_unique<CLCELightCurveDlg>(); }, {"LightCurves-0.xml"}, true},
     };
 }
 

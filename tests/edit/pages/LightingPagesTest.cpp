@@ -2,18 +2,23 @@
 // page's fractions and automatic proposal, and the tone equaliser's band counts, band edits and
 // automatic bands over a made picture with dark and bright parts.
 
+#include "edit/pages/LightCurveControl.h"
 #include "edit/pages/LightingPages.h"
 #include "edit/pages/PageStrings.h"
 #include "edit/pages/ToolSheets.h"
+#include "platform/base/WinMath.h"
 #include "platform/registry/Registry.h"
 
 #include "PagesTestSupport.h"
 
+#include <QCoreApplication>
 #include <QTabBar>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -86,11 +91,11 @@ protected:
     orquil::test::FakeHost host;
 };
 
-TEST_F(Lighting, TheSheetHasBothPagesAndGivesAToneEQTextToItsPage)
+TEST_F(Lighting, TheSheetHasItsThreePagesAndGivesAToneEQTextToItsPage)
 {
     auto sheet = MakeToolSheet(u"LCE", -1, 40, &host);
     ASSERT_TRUE(sheet);
-    ASSERT_EQ(sheet->GetPageCount(), 2);
+    ASSERT_EQ(sheet->GetPageCount(), 3);
     std::unique_ptr<QWidget> window(sheet->CreateSheetWindow(nullptr));
     auto* lighting = dynamic_cast<CLCEDlg*>(sheet.get());
     ASSERT_TRUE(lighting);
@@ -269,6 +274,299 @@ TEST_F(Lighting, AHandEditMarksTheMasterCaptionAndAutomaticBandsFollowTheMaster)
     EXPECT_EQ(page.GetAutoBrightening(), 1);
     EXPECT_EQ(page.GetAutoDarkening(), 1);
     EXPECT_GT(page.GetBrighteningBand(0) + page.GetBrighteningBand(1), 0.0);
+}
+
+// ---- the lighting curve graph ----------------------------------------------------------------
+
+/// A parent window that keeps the graph's notices.
+class RecordingParent : public CWnd {
+public:
+    RecordingParent() { Create(u"", RECT{0, 0, 300, 200}, nullptr, 0); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message >= kLightCurveEdited && message <= kLightCurveResetDarkening) {
+            notices.push_back({message, wParam});
+            if (message == kLightCurveEdited && lParam)
+                records.push_back(*reinterpret_cast<const ToneEQEditRecord*>(lParam));
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    std::vector<std::pair<UINT, WPARAM>> notices;
+    std::vector<ToneEQEditRecord> records;
+};
+
+LPARAM At(int x, int y)
+{
+    return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
+}
+
+class LightCurveGraph : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { orquil::test::EnsurePagesBundle(); }
+    void Make(CLCELightCurveCtl& control)
+    {
+        control.Create(u"Light Curves", RECT{10, 10, 266, 110}, &parent, 27096);
+        control.SetInteractive(1);
+    }
+    RecordingParent parent;
+};
+
+QRgb Mix(QRgb old, std::array<BYTE, 3> colour, int percent)
+{
+    auto one = [&](int o, int c) {
+        switch (percent) {
+        case 70: return (7 * c + 3 * o + 5) / 10;
+        case 40: return (4 * c + 6 * o + 5) / 10;
+        case 50: return (c + o + 1) / 2;
+        default: return (c * percent + o * (100 - percent) + 50) / 100;
+        }
+    };
+    return qRgb(one(qRed(old), colour[2]), one(qGreen(old), colour[1]), one(qBlue(old), colour[0]));
+}
+
+TEST_F(LightCurveGraph, ANeutralModelPaintsOnlyBackgroundFrameAndZeroRow)
+{
+    CLCELightCurveCtl control;
+    Make(control);
+    const auto bg = control.GetColor(CLCELightCurveCtl::Background);
+    const QRgb background = qRgb(bg[2], bg[1], bg[0]);
+    const auto frameBytes = control.GetColor(CLCELightCurveCtl::Frame);
+    const QRgb frame = qRgb(frameBytes[2], frameBytes[1], frameBytes[0]);
+    const QRgb zero = Mix(Mix(Mix(background, control.GetColor(CLCELightCurveCtl::Fill), 70), frameBytes, 40),
+                          frameBytes, 50);
+    const QImage graph = control.RenderGraph(100);
+    ASSERT_EQ(graph.width(), 512);
+    ASSERT_EQ(graph.height(), 196);
+    const int zeroRow = 196 - 1 - 98;
+    for (int y = 0; y < graph.height(); ++y)
+        for (int x = 0; x < graph.width(); x += 7) {
+            const QRgb expected = y == zeroRow ? zero : background;
+            ASSERT_EQ(graph.pixel(x, y), expected) << x << "," << y;
+        }
+    // On screen: the frame around the stretched graph.
+    const QImage shown = control.Render();
+    EXPECT_EQ(shown.pixel(0, 0), frame);
+    EXPECT_EQ(shown.pixel(shown.width() - 1, 50), frame);
+    EXPECT_EQ(shown.pixel(100, 10), background);
+}
+
+TEST_F(LightCurveGraph, ACurveAboveThePanesScaleFillsItsColumn)
+{
+    CLCELightCurveCtl control;
+    Make(control);
+    std::array<double, 256> high;
+    high.fill(8.0); // above the brightening pane's 5
+    control.SetBrighteningCurve(high.data());
+    const QImage graph = control.RenderGraph(100);
+    const auto bg = control.GetColor(CLCELightCurveCtl::Background);
+    const QRgb background = qRgb(bg[2], bg[1], bg[0]);
+    for (int y = 0; y < 98; ++y)
+        EXPECT_NE(graph.pixel(200, y), background) << y;
+    EXPECT_EQ(graph.pixel(200, 150), background);
+}
+
+TEST_F(LightCurveGraph, TheFirstHoverShowsAtOnceALaterOneGlidesInThirds)
+{
+    CLCELightCurveCtl control;
+    Make(control);
+    control.SetHoverLevels(100, 300);
+    EXPECT_EQ(control.GetHoverCurrent(0), 100);
+    EXPECT_EQ(control.GetHoverCurrent(1), 255);
+    control.SetHoverLevels(160, 160);
+    EXPECT_EQ(control.GetHoverCurrent(0), 120);
+    while (control.GlideStep()) {
+    }
+    EXPECT_EQ(control.GetHoverCurrent(0), 160);
+    EXPECT_EQ(control.GetHoverCurrent(1), 160);
+    control.SetBrighteningScale(4.0);
+    EXPECT_TRUE(control.IsGlideTimerRunning());
+    EXPECT_NEAR(control.GetScale(0), 5.0, 1e-9);
+    int steps = 0;
+    while (control.GlideStep())
+        ++steps;
+    EXPECT_GT(steps, 1);
+    EXPECT_DOUBLE_EQ(control.GetScale(0), 4.0);
+    EXPECT_FALSE(control.IsGlideTimerRunning());
+}
+
+TEST_F(LightCurveGraph, ARightButtonDragRaisesTheDarkeningCurveOnly)
+{
+    CLCELightCurveCtl control;
+    Make(control);
+    control.WindowProc(WM_RBUTTONDOWN, MK_RBUTTON, At(200, 40));
+    control.WindowProc(WM_MOUSEMOVE, MK_RBUTTON, At(200, 41));
+    EXPECT_TRUE(control.IsDragging());
+    control.WindowProc(WM_MOUSEMOVE, MK_RBUTTON, At(200, 80));
+    control.WindowProc(WM_RBUTTONUP, 0, At(200, 80));
+    EXPECT_FALSE(control.IsDragging());
+    const int level = MulDiv(200, 255, 256);
+    EXPECT_GT(control.Darkening()[static_cast<std::size_t>(level)], 1.05);
+    EXPECT_DOUBLE_EQ(control.Brightening()[static_cast<std::size_t>(level)], 1.0);
+    ASSERT_FALSE(parent.notices.empty());
+    EXPECT_EQ(parent.notices.back().first, kLightCurveEdited);
+    EXPECT_EQ(parent.notices.back().second, 1u);
+
+    // A double click only asks the parent; the curves stay.
+    const auto before = control.Darkening();
+    control.WindowProc(WM_LBUTTONDBLCLK, MK_SHIFT, At(128, 50));
+    control.WindowProc(WM_LBUTTONDBLCLK, 0, At(64, 50));
+    ASSERT_GE(parent.notices.size(), 2u);
+    EXPECT_EQ(parent.notices[parent.notices.size() - 2].first, kLightCurveResetDarkening);
+    EXPECT_EQ(parent.notices.back().first, kLightCurveResetBrightening);
+    EXPECT_EQ(parent.notices.back().second, static_cast<WPARAM>(MulDiv(64, 255, 256)));
+    EXPECT_EQ(control.Darkening(), before);
+
+    // Not interactive: the mouse does nothing.
+    CLCELightCurveCtl still;
+    still.Create(u"Light Curves", RECT{0, 0, 256, 100}, &parent, 0);
+    still.WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, At(10, 10));
+    still.WindowProc(WM_MOUSEMOVE, MK_LBUTTON, At(10, 60));
+    EXPECT_FALSE(still.IsDragging());
+}
+
+TEST_F(LightCurveGraph, TheEqualisersGraphSendsRecordsInsteadOfEditing)
+{
+    CLCEToneEQCurveCtl control;
+    Make(control);
+    control.WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, At(100, 60));
+    control.WindowProc(WM_MOUSEMOVE, MK_LBUTTON, At(100, 59));
+    control.WindowProc(WM_MOUSEMOVE, MK_LBUTTON, At(100, 30));
+    control.WindowProc(WM_LBUTTONUP, 0, At(100, 30));
+    ASSERT_EQ(parent.records.size(), 3u);
+    EXPECT_EQ(parent.records[0].kind, 0);
+    EXPECT_EQ(parent.records[1].kind, 1);
+    EXPECT_EQ(parent.records[1].curve, 0);
+    EXPECT_EQ(parent.records[1].level, MulDiv(100, 255, 256));
+    EXPECT_EQ(parent.records[1].delta, 50);
+    EXPECT_EQ(parent.records[2].kind, 2);
+    EXPECT_DOUBLE_EQ(control.Brightening()[100], 1.0);
+
+    // A shifted wheel notch far outside the graph: darkening side, the nearest level.
+    const QPoint outside = control.mapToGlobal(QPoint(5000, 10));
+    control.WindowProc(WM_MOUSEWHEEL, (static_cast<WPARAM>(120) << 16) | MK_SHIFT, At(outside.x(), outside.y()));
+    ASSERT_EQ(parent.records.size(), 4u);
+    EXPECT_EQ(parent.records[3].kind, 3);
+    EXPECT_EQ(parent.records[3].curve, 4);
+    EXPECT_EQ(parent.records[3].level, 255);
+    EXPECT_EQ(parent.records[3].delta, -1);
+}
+
+// ---- the light curves page --------------------------------------------------------------------
+
+TEST(LightCurvesMapping, SlidersRadiiAndAmplitudes)
+{
+    EXPECT_EQ(CLCELightCurveDlg::AnalysisRadius(1, 2000, 1000), 39);
+    EXPECT_EQ(CLCELightCurveDlg::AnalysisRadius(10, 2000, 1000), 500);
+    EXPECT_DOUBLE_EQ(CLCELightCurveDlg::BrighteningAmplitude(150), 3.0);
+    EXPECT_DOUBLE_EQ(CLCELightCurveDlg::DarkeningAmplitude(150), 1.625);
+    EXPECT_DOUBLE_EQ(CLCELightCurveDlg::BrighteningAmplitude(200), 5.0);
+    EXPECT_DOUBLE_EQ(CLCELightCurveDlg::DarkeningAmplitude(200), 6.0);
+    EXPECT_DOUBLE_EQ(CLCELightCurveDlg::BrighteningAmplitude(80), 0.8);
+    EXPECT_EQ(CLCELightCurveDlg::BrighteningAmplitudePosition(2.0), 125);
+    EXPECT_EQ(CLCELightCurveDlg::DarkeningAmplitudePosition(1.5), 146);
+    EXPECT_EQ(CLCELightCurveDlg::CompressionPosition(0.25), 50);
+    EXPECT_EQ(CLCELightCurveDlg::CompressionPosition(-1), 0);
+}
+
+std::u16string CurveText(int custom, int compression, int count, double value)
+{
+    CEITCCXMLParser parser;
+    parser.CreateCommand(u"Light Curves");
+    parser.WriteInt(u"Scale", 10);
+    parser.WriteInt(u"BrighteningCompression", compression);
+    parser.WriteInt(u"CustomBrighteningCurve", custom);
+    parser.WriteInt(u"CustomDarkeningCurve", 1);
+    std::vector<double> curve(static_cast<std::size_t>(count), value);
+    parser.WriteFloatArray(u"BrighteningCurve", curve.data(), curve.size());
+    std::u16string text;
+    parser.Write(text);
+    return text;
+}
+
+TEST_F(Lighting, ACustomCurveIsKeptExactlyAnAutomaticOneIsMadeAnew)
+{
+    CLCELightCurveDlg page;
+    PageInfo info;
+    page.AttachManager(info, &host);
+    ASSERT_TRUE(page.Create(nullptr));
+    ASSERT_TRUE(Render(page).IsValid());
+    EXPECT_TRUE(page.IsAnalysed());
+
+    page.SetXMLParameterString(PresetEntry{CurveText(1, 30, 256, 1.75), {}}, 0);
+    EXPECT_EQ(page.GetAutoBrightening(), 0);
+    for (double gain : page.GetModel().Brightening())
+        ASSERT_DOUBLE_EQ(gain, 1.75);
+    CLCELightCurveDlg copy;
+    copy.SetXMLParameterString(PresetEntry{TextOf(page), {}}, 0);
+    EXPECT_EQ(copy.GetModel().Brightening(), page.GetModel().Brightening());
+
+    page.SetXMLParameterString(PresetEntry{CurveText(0, 64, 256, 1.75), {}}, 0);
+    EXPECT_EQ(page.GetAutoBrightening(), 1);
+    EXPECT_NE(page.GetModel().Brightening()[40], 1.75);
+    EXPECT_EQ(page.GetSliderValue(CLCELightCurveDlg::kBrighteningCompressionId), 80);
+}
+
+TEST_F(Lighting, BadLightCurveTextsKeepTheTablesSound)
+{
+    struct Case {
+        std::u16string text;
+        double first, last;
+    } cases[] = {
+        {CurveText(1, -1, 256, 2.0), 2.0, 2.0},   // -1 with a custom curve: no square root of -0.01
+        {CurveText(0, -1, 256, 2.0), 1.0, 1.0},   // automatic without an analysis: the curve stays as read... of 1
+        {CurveText(1, 0, 100, 3.0), 3.0, 1.0},    // a short array: the rest is 1
+        {CurveText(1, 0, 5000, 3.0), 3.0, 3.0},   // a long one: its first 256 values
+        {CurveText(1, 0, 256, -4.0), 1.0, 1.0},   // gains never below 1
+        {u"<?xml version=\"1.0\"?><command><name>Light Curves</name><parameters><float-array id=\"BrighteningCurve\">"
+         u"99999 1 2</float-array><int id=\"Scale\">-7</int></parameters></command>",
+         1.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        CLCELightCurveDlg page;
+        PageInfo info;
+        page.AttachManager(info, &host);
+        page.SetXMLParameterString(PresetEntry{c.text, {}}, 0);
+        const auto& curve = page.GetModel().Brightening();
+        if (page.GetAutoBrightening() == 0) {
+            EXPECT_DOUBLE_EQ(curve[0], c.first);
+            EXPECT_DOUBLE_EQ(curve[255], c.last);
+        }
+        for (double gain : curve)
+            ASSERT_TRUE(std::isfinite(gain) && gain >= 1.0);
+        const int compression = page.GetSliderValue(CLCELightCurveDlg::kBrighteningCompressionId);
+        EXPECT_GE(compression, 0);
+        EXPECT_LE(compression, 100);
+        EXPECT_GE(page.GetSliderValue(CLCELightCurveDlg::kScaleId), 1);
+        EXPECT_TRUE(Render(page, 1).IsValid());
+    }
+}
+
+TEST_F(Lighting, ABentCurveTurnsCustomAndItsCaptionSaysSo)
+{
+    CLCELightCurveDlg page;
+    PageInfo info;
+    page.AttachManager(info, &host);
+    ASSERT_TRUE(page.Create(nullptr));
+    ASSERT_TRUE(Render(page).IsValid());
+    QCoreApplication::sendPostedEvents();
+    const std::u16string plain = page.GetCompressionCaption(true);
+    CLCELightCurveCtl* graph = page.GetCurveControl();
+    ASSERT_TRUE(graph);
+    graph->WindowProc(WM_RBUTTONDOWN, MK_RBUTTON, At(150, 40));
+    graph->WindowProc(WM_MOUSEMOVE, MK_RBUTTON, At(150, 42));
+    graph->WindowProc(WM_MOUSEMOVE, MK_RBUTTON, At(150, 90));
+    graph->WindowProc(WM_RBUTTONUP, 0, At(150, 90));
+    EXPECT_EQ(page.GetAutoDarkening(), 0);
+    EXPECT_EQ(page.GetAutoBrightening(), 1);
+    ASSERT_TRUE(Render(page).IsValid());
+    EXPECT_NE(page.GetCompressionCaption(true), plain);
+    EXPECT_EQ(page.GetCompressionCaption(false), orquil::pages::PageString(27166));
+    // The compression slider makes it automatic again.
+    page.MoveSlider(CLCELightCurveDlg::kDarkeningCompressionId, 40);
+    EXPECT_EQ(page.GetAutoDarkening(), 1);
+    ASSERT_TRUE(Render(page).IsValid());
+    EXPECT_EQ(page.GetCompressionCaption(true), plain);
 }
 
 } // namespace
