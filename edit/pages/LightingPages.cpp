@@ -288,6 +288,10 @@ void CLCESimple2Dlg::ResetToDefaults()
 
 CLCEToneEQDlg::CLCEToneEQDlg(QWidget* parent) : CLightingPageBase(kTemplateId, parent)
 {
+    // The graph is the page's curve model, so it exists without the page's window too.
+    m_graph = new CLCEToneEQCurveCtl(this);
+    m_graph->hide();
+    m_graph->SetPerceptual(1);
     ReadBandCountSetting();
 }
 
@@ -351,6 +355,14 @@ int CLCEToneEQDlg::BuildControls(QWidget* surface)
     m_automatic->setToolTip(QString::fromStdU16String(PageString(kAutomaticTipId)));
     m_automatic->setEnabled(m_analysed);
     y += 32;
+    auto* placeholder = new QWidget(surface);
+    placeholder->setGeometry(7, y, 256, 140);
+    m_graph->CreateFromPlaceholder(placeholder, kCurveId);
+    m_graph->SetInteractive(1);
+    m_graph->ApplySchemeColors();
+    m_graph->SetBrighteningScale(4.0);
+    m_graph->SetDarkeningScale(2.8);
+    y += 148;
 
     CFancySlider* contrast =
         orquil::pages::MakeCaptionedSlider(m_contrast, surface, kContrastId, y, kContrastId, -50, 50, 36);
@@ -421,7 +433,7 @@ void CLCEToneEQDlg::DeriveBrightening()
     const int guard = m_updating;
     m_updating = 1;
     const double s = m_masterBrightening.GetValue() / 100.0;
-    if (m_model.SetAutoBrighteningEQ(s * s, 0.005, 1.0, m_bands, m_brightening.data())) {
+    if (GetModel().SetAutoBrighteningEQ(s * s, 0.005, 1.0, m_bands, m_brightening.data())) {
         for (int i = 0; i < m_bands; ++i)
             m_brightening[static_cast<std::size_t>(i)] = std::clamp(m_brightening[static_cast<std::size_t>(i)], 0.0, 1.0);
         Layout();
@@ -436,7 +448,7 @@ void CLCEToneEQDlg::DeriveDarkening()
     const int guard = m_updating;
     m_updating = 1;
     const double s = m_masterDarkening.GetValue() / 100.0;
-    if (m_model.SetAutoDarkeningEQ(s * s, 0.02, 1.0, m_bands, m_darkening.data())) {
+    if (GetModel().SetAutoDarkeningEQ(s * s, 0.02, 1.0, m_bands, m_darkening.data())) {
         for (int i = 0; i < m_bands; ++i)
             m_darkening[static_cast<std::size_t>(i)] = std::clamp(m_darkening[static_cast<std::size_t>(i)], 0.0, 1.0);
         Layout();
@@ -450,8 +462,8 @@ void CLCEToneEQDlg::RunAutomatic()
 {
     const int guard = m_updating;
     m_updating = 1;
-    const double a = std::max(m_model.GetAutomaticBrighteningCompression(0.005), 0.0);
-    const double c = std::max(0.5 * m_model.GetAutomaticDarkeningCompression(0.02), 0.0);
+    const double a = std::max(GetModel().GetAutomaticBrighteningCompression(0.005), 0.0);
+    const double c = std::max(0.5 * GetModel().GetAutomaticDarkeningCompression(0.02), 0.0);
     m_masterBrightening.SetValue(std::clamp(RoundHalfUp(100 * std::sqrt(a)), 0, 100));
     m_masterDarkening.SetValue(std::clamp(RoundHalfUp(100 * std::sqrt(c)), 0, 100));
     DeriveBrightening();
@@ -477,8 +489,78 @@ void CLCEToneEQDlg::MoveBandSlider(bool darkening, int band, int position)
                                                                        : kFirstBrighteningBandId + band));
 }
 
+void CLCEToneEQDlg::HandleRecord(const ToneEQEditRecord& record)
+{
+    const bool darkening = record.curve != 0;
+    auto& current = darkening ? m_darkening : m_brightening;
+    auto& snapshot = darkening ? m_darkeningSnapshot : m_brighteningSnapshot;
+    switch (record.kind) {
+    case 0:
+    case 2:
+        m_brighteningSnapshot = m_brightening;
+        m_darkeningSnapshot = m_darkening;
+        return;
+    case 4: {
+        const int guard = m_updating;
+        m_updating = 1;
+        const int level = std::clamp(static_cast<int>(record.level), 0, 255);
+        const double x = darkening ? GetModel().GetAutoDarkeningAtLevel(m_bands, level)
+                                   : GetModel().GetAutoBrighteningAtLevel(m_bands, level);
+        const int position = std::clamp(RoundHalfUp(100 * std::sqrt(std::max(x, 0.0))), 0, 100);
+        (darkening ? m_masterDarkening : m_masterBrightening).SetValue(position);
+        if (darkening)
+            DeriveDarkening();
+        else
+            DeriveBrightening();
+        m_updating = guard;
+        RefreshPreview();
+        return;
+    }
+    case 1:
+    case 3: {
+        const int guard = m_updating;
+        m_updating = 1;
+        if (record.kind == 3) {
+            m_brighteningSnapshot = m_brightening;
+            m_darkeningSnapshot = m_darkening;
+        }
+        std::array<double, 256> profile;
+        // With A held every band moves alike; otherwise the bands near the tone move most.
+        if (GetKeyState('A') & 0x8000)
+            profile.fill(1.0);
+        else
+            BuildGaussianBump(std::clamp(static_cast<int>(record.level), 0, 255), 0, 1, 30, profile.data());
+        for (int i = 0; i < m_bands; ++i) {
+            const auto index = static_cast<std::size_t>(i);
+            const int at = RoundHalfUp(i * 255.0 / (m_bands - 1));
+            const double value =
+                std::clamp(snapshot[index] + record.delta * profile[static_cast<std::size_t>(at)] / 100.0, 0.0, 1.0);
+            current[index] = value;
+            if (record.kind == 3)
+                snapshot[index] = value;
+        }
+        Layout();
+        (darkening ? m_autoDarkening : m_autoBrightening) = 0;
+        m_updating = guard;
+        RefreshPreview();
+        return;
+    }
+    default: return;
+    }
+}
+
 bool CLCEToneEQDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == kLightCurveEdited) {
+        // The graph's plain notice carries no record: the records are what edit the bands.
+        if (lParam)
+            HandleRecord(*reinterpret_cast<const ToneEQEditRecord*>(lParam));
+        return true;
+    }
+    if (message == kLightCurveResetBrightening || message == kLightCurveResetDarkening) {
+        HandleRecord({4, message == kLightCurveResetDarkening ? 1 : 0, static_cast<std::int32_t>(wParam), 0});
+        return true;
+    }
     if (message != kPageSliderChanged)
         return CTabFilterPage::OnPageMessage(message, wParam, lParam);
     if (m_updating)
@@ -596,8 +678,8 @@ BOOL CLCEToneEQDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, 
         if (!Analyse(source, true, progress, context, 0.9f))
             return FALSE;
     }
-    m_model.SetBrighteningEQ(m_bands, m_brightening.data());
-    m_model.SetDarkeningEQ(m_bands, m_darkening.data());
+    GetModel().SetBrighteningEQ(m_bands, m_brightening.data());
+    GetModel().SetDarkeningEQ(m_bands, m_darkening.data());
     if (!RenderCurves(source, output, request, 67, m_fillLight.GetValue(), m_contrast.GetValue(), progress, context))
         return FALSE;
     if (!request.output)

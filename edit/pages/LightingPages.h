@@ -105,6 +105,7 @@ public:
     static constexpr int kAutomaticId = 26455;
     static constexpr int kFirstBrighteningBandId = 26977;
     static constexpr int kFirstDarkeningBandId = 26986;
+    static constexpr int kCurveId = 27096;
     static constexpr int kMaxBands = 9;
     /// The band count a text or the registry gives; anything outside 2..9 reads as 7.
     static int UsableBandCount(int count) { return count >= 2 && count <= kMaxBands ? count : 7; }
@@ -136,6 +137,10 @@ public:
     std::u16string GetMasterCaption(bool darkening) const;
     /// The automatic button: masters from the picture, bands derived from them.
     void RunAutomatic();
+    /// An edit of the bands from the graph or the picture.
+    void HandleRecord(const ToneEQEditRecord& record);
+    CLCELightCurve& GetModel() override { return *m_graph; }
+    CLCEToneEQCurveCtl* GetCurveControl() const { return m_graph.data(); }
 
 protected:
     int BuildControls(QWidget* surface) override;
@@ -152,6 +157,7 @@ private:
     CSafeFancySlider m_masterBrightening, m_masterDarkening, m_contrast, m_fillLight;
     std::array<CSafeFancySlider, kMaxBands> m_brighteningSliders, m_darkeningSliders;
     QComboBox* m_bandBox = nullptr;
+    QPointer<CLCEToneEQCurveCtl> m_graph;
     int m_updating = 0;
     std::array<double, kMaxBands> m_brightening{}, m_darkening{};
     std::array<double, kMaxBands> m_brighteningSnapshot{}, m_darkeningSnapshot{};

@@ -569,4 +569,51 @@ TEST_F(Lighting, ABentCurveTurnsCustomAndItsCaptionSaysSo)
     EXPECT_EQ(page.GetCompressionCaption(true), plain);
 }
 
+TEST_F(Lighting, GraphEditsBendTheBandsAroundTheirTone)
+{
+    CLCEToneEQDlg page;
+    PageInfo info;
+    page.AttachManager(info, &host);
+    ASSERT_EQ(page.GetBandCount(), 5);
+    auto send = [&](ToneEQEditRecord record) {
+        page.OnPageMessage(kLightCurveEdited, 0, reinterpret_cast<LPARAM>(&record));
+    };
+    // A drag over the shadows: the darkest band moves most, the brightest hardly.
+    send({0, 0, 0, 0});
+    send({1, 0, 0, 20});
+    send({1, 0, 0, 50});
+    EXPECT_DOUBLE_EQ(page.GetBrighteningBand(0), 0.5);
+    EXPECT_LT(page.GetBrighteningBand(4), 0.01);
+    EXPECT_EQ(page.GetAutoBrightening(), 0);
+    send({2, 0, 0, 0});
+    // Wheel steps add to the bands as they are.
+    send({3, 1, 255, 10});
+    send({3, 1, 255, 10});
+    EXPECT_DOUBLE_EQ(page.GetDarkeningBand(4), 0.2);
+    EXPECT_EQ(page.GetAutoDarkening(), 0);
+    // The graph's plain notice changes nothing.
+    page.OnPageMessage(kLightCurveEdited, 1, 0);
+    EXPECT_DOUBLE_EQ(page.GetDarkeningBand(4), 0.2);
+
+    // With A held every band of the curve moves by the same amount, limited to 0..1.
+    double before[5];
+    for (int i = 0; i < 5; ++i)
+        before[i] = page.GetBrighteningBand(i);
+    orquil::widgets::SetKeyStateProvider([](int key) -> SHORT { return key == 'A' ? SHORT(0x8000) : SHORT(0); });
+    send({0, 0, 0, 0});
+    send({1, 0, 128, 30});
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(page.GetBrighteningBand(i), std::min(1.0, before[i] + 0.3), 1e-12) << i;
+    send({1, 0, 128, 500});
+    orquil::widgets::SetKeyStateProvider({});
+    for (int i = 0; i < 5; ++i)
+        EXPECT_DOUBLE_EQ(page.GetBrighteningBand(i), 1.0);
+
+    // A double click asks for the automatic curve at that tone: with an analysis the master
+    // follows and the curve is automatic again.
+    ASSERT_TRUE(Render(page).IsValid());
+    page.OnPageMessage(kLightCurveResetBrightening, 40, 0);
+    EXPECT_EQ(page.GetAutoBrightening(), 1);
+}
+
 } // namespace
