@@ -3,6 +3,7 @@
 #include "core/CFeatureTable.h"
 #include "edit/pages/PageRegistry.h"
 #include "edit/pages/PageSupport.h"
+#include "edit/viewtools/CDragTool.h"
 #include "imaging/CDIB.h"
 #include "imaging/CEITCCXMLParser.h"
 #include "imaging/filters/adjust/CLocalContrastEnhancement.h"
@@ -80,6 +81,11 @@ std::u16string Numbered(std::u16string_view prefix, int index)
 } // namespace
 
 // ---- shared base ----------------------------------------------------------------------------
+
+namespace {
+/// The view tool that reports presses, drags and wheel turns on the picture.
+constexpr int kDragToolKind = 9;
+} // namespace
 
 CLightingPageBase::CLightingPageBase(int templateId, QWidget* parent)
     : CTabFilterPage(templateId, parent), m_preview(std::make_unique<CLocalContrastEnhancement>()),
@@ -160,6 +166,46 @@ BOOL CLightingPageBase::RenderCurves(const CDIBPtr& source, CDIBPtr& output, con
     return TRUE;
 }
 
+void CLightingPageBase::OnPageActivate()
+{
+    if (!GetHost())
+        return;
+    if (CEditViewTool* tool = GetHost()->SetViewTool(kDragToolKind)) {
+        tool->Attach(this);
+        if (auto* drag = dynamic_cast<CDragTool*>(tool)) {
+            const QCursor cross(Qt::CrossCursor);
+            drag->SetCursor(&cross);
+        }
+    }
+}
+
+void CLightingPageBase::OnPageDeactivate()
+{
+    CloseColourPicker();
+    CTabFilterPage::OnPageDeactivate();
+}
+
+void CLightingPageBase::OnToolNotify(int code, void* data)
+{
+    if (code == CDragTool::kReport && data)
+        OnDragEvent(*static_cast<const DragEvent*>(data));
+}
+
+bool CLightingPageBase::LevelsAt(double x, double y, int& brightening, int& darkening) const
+{
+    if (!m_analysed || !std::isfinite(x) || !std::isfinite(y))
+        return false;
+    const double px = m_analysedWidth * x + 0.5, py = m_analysedHeight * y + 0.5;
+    if (px < 0 || py < 0 || px > m_analysedWidth || py > m_analysedHeight)
+        return false;
+    BYTE maximum = 0, minimum = 0;
+    if (!m_preview->GetLocalMinMax(static_cast<int>(px), static_cast<int>(py), &maximum, &minimum))
+        return false;
+    brightening = maximum;
+    darkening = minimum;
+    return true;
+}
+
 // ---- simple page ----------------------------------------------------------------------------
 
 CLCESimple2Dlg::CLCESimple2Dlg(QWidget* parent) : CLightingPageBase(kTemplateId, parent) {}
@@ -213,6 +259,31 @@ bool CLCESimple2Dlg::OnCommand(int id, int code)
         return true;
     }
     return CTabFilterPage::OnCommand(id, code);
+}
+
+void CLCESimple2Dlg::ProposeForLevels(int darkening, int brightening)
+{
+    if (!IsAnalysed())
+        return;
+    double s = GetShadows() / 100.0, m = GetMidtones() / 100.0, h = GetHighlights() / 100.0;
+    m_model.GetSimpleSettingsForLevels(darkening, brightening, &s, &m, &h);
+    SetValues(RoundAway(s * 100), RoundAway(m * 100), RoundAway(h * 100));
+    RefreshPreview();
+}
+
+void CLCESimple2Dlg::OnDragEvent(const DragEvent& event)
+{
+    int brightening = 0, darkening = 0;
+    if (!LevelsAt(event.x, event.y, brightening, darkening))
+        return;
+    if (event.kind == Dragging || event.kind == ButtonPressed) {
+        if (event.keyFlags & MK_LBUTTON)
+            ProposeForLevels(-1, brightening);
+        if (event.keyFlags & MK_RBUTTON)
+            ProposeForLevels(darkening, -1);
+    } else if (event.kind == DoubleClicked) {
+        ProposeForLevels(darkening, brightening);
+    }
 }
 
 bool CLCESimple2Dlg::ProposeAutomatic()
@@ -546,6 +617,50 @@ void CLCEToneEQDlg::HandleRecord(const ToneEQEditRecord& record)
         return;
     }
     default: return;
+    }
+}
+
+void CLCEToneEQDlg::OnDragEvent(const DragEvent& event)
+{
+    const bool darkening = (event.keyFlags & (MK_RBUTTON | MK_SHIFT)) != 0;
+    int atB = 0, atD = 0, nowB = 0, nowD = 0;
+    const bool anchor = LevelsAt(event.pressX, event.pressY, atB, atD);
+    const bool current = LevelsAt(event.x, event.y, nowB, nowD);
+    switch (event.kind) {
+    case DragStarted: HandleRecord({0, 0, 0, 0}); break;
+    case Dragging:
+        if (!anchor)
+            break;
+        if (m_graph)
+            m_graph->SetHoverLevels(atB, atD);
+        if (event.keyFlags & (MK_LBUTTON | MK_RBUTTON | MK_SHIFT)) {
+            const int delta = event.pressPoint.y - event.point.y;
+            HandleRecord({1, darkening ? 1 : 0, darkening ? atD : atB, darkening ? -delta : delta});
+        }
+        break;
+    case DragReleased: HandleRecord({2, 0, 0, 0}); break;
+    case MovedWithoutDrag:
+        if (m_graph) {
+            if (current)
+                m_graph->SetHoverLevels(nowB, nowD);
+            else
+                m_graph->ClearHover();
+        }
+        m_brighteningSnapshot = m_brightening;
+        m_darkeningSnapshot = m_darkening;
+        break;
+    case WheelTurned:
+        if (current) {
+            const bool shift = (event.keyFlags & MK_SHIFT) != 0;
+            const int forward = event.wheelDelta > 0 ? 1 : -1;
+            HandleRecord({3, shift ? 1 : 0, shift ? nowD : nowB, shift ? -forward : forward});
+        }
+        break;
+    case DoubleClicked:
+        if (anchor)
+            HandleRecord({4, darkening ? 1 : 0, darkening ? atD : atB, 0});
+        break;
+    default: break;
     }
 }
 
@@ -1001,6 +1116,70 @@ bool CLCELightCurveDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam
         return true;
     }
     return CTabFilterPage::OnPageMessage(message, wParam, lParam);
+}
+
+void CLCELightCurveDlg::OnDragEvent(const DragEvent& event)
+{
+    const bool darkening = (event.keyFlags & (MK_RBUTTON | MK_SHIFT)) != 0;
+    const bool holdA = (GetKeyState('A') & 0x8000) != 0;
+    const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    int atB = 0, atD = 0, nowB = 0, nowD = 0;
+    const bool anchor = LevelsAt(event.pressX, event.pressY, atB, atD);
+    const bool current = LevelsAt(event.x, event.y, nowB, nowD);
+    CLCELightCurveCtl& graph = *m_curve;
+    switch (event.kind) {
+    case DragStarted: graph.SnapshotCurves(); break;
+    case Dragging:
+        if (!anchor)
+            break;
+        graph.SetHoverLevels(atB, atD);
+        if (!holdA) {
+            graph.EditAt(darkening ? 1 : 0, darkening ? atD : atB, (event.pressPoint.y - event.point.y) * 20);
+            FollowAmplitudes(control);
+            RefreshPreview();
+            (darkening ? m_autoDarkening : m_autoBrightening) = 0;
+        } else {
+            graph.ClearSnapshot();
+            const int id = darkening ? kDarkeningCompressionId : kBrighteningCompressionId;
+            const int step = darkening ? event.point.y - m_lastPoint.y : m_lastPoint.y - event.point.y;
+            SliderOf(id)->SetValue(std::clamp(SliderOf(id)->GetValue() + step, 0, 100));
+            OnPageMessage(kPageSliderChanged, 0, id);
+            graph.SnapshotCurves();
+        }
+        break;
+    case DragReleased: graph.ClearSnapshot(); break;
+    case MovedWithoutDrag:
+        if (current)
+            graph.SetHoverLevels(nowB, nowD);
+        else
+            graph.ClearHover();
+        break;
+    case WheelTurned:
+        if (current) {
+            const bool shift = (event.keyFlags & MK_SHIFT) != 0;
+            if (holdA) {
+                const int id = shift ? kDarkeningCompressionId : kBrighteningCompressionId;
+                SliderOf(id)->SetValue(std::clamp(SliderOf(id)->GetValue() + (event.wheelDelta > 0 ? 1 : -1), 0, 100));
+                OnPageMessage(kPageSliderChanged, 0, id);
+            } else {
+                graph.EditAt(shift ? 1 : 0, shift ? nowD : nowB, event.wheelDelta);
+                (shift ? m_autoDarkening : m_autoBrightening) = 0;
+                FollowAmplitudes(control);
+                RefreshPreview();
+            }
+        }
+        break;
+    case DoubleClicked:
+        if (anchor) {
+            if (darkening)
+                OnPageMessage(kLightCurveResetDarkening, static_cast<WPARAM>(atD), 0);
+            else
+                OnPageMessage(kLightCurveResetBrightening, static_cast<WPARAM>(atB), 0);
+        }
+        break;
+    default: break;
+    }
+    m_lastPoint = event.point;
 }
 
 bool CLCELightCurveDlg::OnCommand(int id, int code)

@@ -16,6 +16,7 @@
 #include <string>
 
 class CLocalContrastEnhancement;
+struct DragEvent;
 class QAbstractButton;
 class QComboBox;
 
@@ -33,8 +34,17 @@ public:
     virtual CLCELightCurve& GetModel() { return m_model; }
     /// Whether the model holds the picture's local-level statistics.
     bool IsAnalysed() const { return m_analysed; }
+    /// Selecting the page puts the drag tool on the picture: clicks and drags there aim at the
+    /// tones under the pointer.
+    void OnPageActivate() override;
+    void OnPageDeactivate() override;
+    void OnToolNotify(int code, void* data) override;
+    /// The local brightest and darkest tones at a point given as fractions of the analysed
+    /// picture; false before an analysis or outside the picture.
+    bool LevelsAt(double x, double y, int& brightening, int& darkening) const;
 
 protected:
+    virtual void OnDragEvent(const DragEvent&) {}
     /// The clipping display of a render: previews only, the view option against the held key.
     int ClippingDisplay(const RenderRequest& request) const;
     /// Analyses the source on the preview path when asked (or not yet done); false when that fails.
@@ -89,8 +99,10 @@ public:
 protected:
     int BuildControls(QWidget* surface) override;
     bool OnCommand(int id, int code) override;
+    void OnDragEvent(const DragEvent& event) override;
 
 private:
+    void ProposeForLevels(int darkening, int brightening);
     CSafeFancySlider m_shadows, m_midtones, m_highlights;
 };
 
@@ -145,6 +157,7 @@ public:
 protected:
     int BuildControls(QWidget* surface) override;
     bool OnCommand(int id, int code) override;
+    void OnDragEvent(const DragEvent& event) override;
 
 private:
     void Layout();
@@ -223,6 +236,7 @@ public:
 protected:
     int BuildControls(QWidget* surface) override;
     bool OnCommand(int id, int code) override;
+    void OnDragEvent(const DragEvent& event) override;
 
 private:
     CSafeFancySlider* SliderOf(int id);
@@ -241,6 +255,7 @@ private:
     int m_autoDarkening = 1;
     std::u16string m_captions[2];
     std::u16string m_shownCaptions[2];
+    POINT m_lastPoint{0, 0};
 };
 
 /// The lighting tool ("LCE"): the simple page, the tone equaliser and the light curves, all of

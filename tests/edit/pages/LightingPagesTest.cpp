@@ -6,6 +6,7 @@
 #include "edit/pages/LightingPages.h"
 #include "edit/pages/PageStrings.h"
 #include "edit/pages/ToolSheets.h"
+#include "edit/viewtools/CDragTool.h"
 #include "platform/base/WinMath.h"
 #include "platform/registry/Registry.h"
 
@@ -614,6 +615,69 @@ TEST_F(Lighting, GraphEditsBendTheBandsAroundTheirTone)
     ASSERT_TRUE(Render(page).IsValid());
     page.OnPageMessage(kLightCurveResetBrightening, 40, 0);
     EXPECT_EQ(page.GetAutoBrightening(), 1);
+}
+
+DragEvent PictureEvent(int kind, double x, double y, std::uint32_t keys, int wheel = 0)
+{
+    DragEvent event;
+    event.kind = kind;
+    event.pressX = x;
+    event.pressY = y;
+    event.x = x;
+    event.y = y;
+    event.pressPoint = POINT{100, 100};
+    event.point = POINT{100, 100};
+    event.keyFlags = keys;
+    event.wheelDelta = wheel;
+    return event;
+}
+
+TEST_F(Lighting, ClicksOnThePictureAimAtTheTonesThere)
+{
+    // Before an analysis nothing is known of the picture's tones.
+    CLCESimple2Dlg simple;
+    PageInfo info;
+    simple.AttachManager(info, &host);
+    DragEvent click = PictureEvent(DoubleClicked, 0.2, 0.5, MK_LBUTTON);
+    simple.OnToolNotify(CDragTool::kReport, &click);
+    EXPECT_EQ(simple.GetShadows(), 0);
+    ASSERT_TRUE(Render(simple).IsValid());
+    simple.OnToolNotify(CDragTool::kReport, &click);
+    EXPECT_GT(simple.GetShadows() + simple.GetMidtones() + simple.GetHighlights(), 0);
+    // Outside the picture: ignored.
+    simple.SetValues(0, 0, 0);
+    DragEvent outside = PictureEvent(DoubleClicked, 7.0, -3.0, MK_LBUTTON);
+    simple.OnToolNotify(CDragTool::kReport, &outside);
+    EXPECT_EQ(simple.GetShadows(), 0);
+
+    // The equaliser: a drag upward raises the bands around the local tone there, 30 pixels up
+    // giving 0.3 at its centre.
+    CLCEToneEQDlg eq;
+    eq.AttachManager(info, &host);
+    ASSERT_TRUE(Render(eq).IsValid());
+    DragEvent start = PictureEvent(DragStarted, 0.2, 0.5, MK_LBUTTON);
+    DragEvent drag = PictureEvent(Dragging, 0.2, 0.5, MK_LBUTTON);
+    drag.point.y = 70;
+    eq.OnToolNotify(CDragTool::kReport, &start);
+    eq.OnToolNotify(CDragTool::kReport, &drag);
+    double largest = 0;
+    for (int i = 0; i < eq.GetBandCount(); ++i)
+        largest = std::max(largest, eq.GetBrighteningBand(i));
+    EXPECT_GT(largest, 0.2);
+    EXPECT_LE(largest, 0.3);
+    EXPECT_EQ(eq.GetAutoBrightening(), 0);
+
+    // The light curves: a wheel turn over the dark half bends the brightening curve by hand.
+    CLCELightCurveDlg curves;
+    curves.AttachManager(info, &host);
+    ASSERT_TRUE(curves.Create(nullptr));
+    ASSERT_TRUE(Render(curves).IsValid());
+    QCoreApplication::sendPostedEvents();
+    const auto before = curves.GetModel().Brightening();
+    DragEvent wheel = PictureEvent(WheelTurned, 0.2, 0.5, 0, 120);
+    curves.OnToolNotify(CDragTool::kReport, &wheel);
+    EXPECT_EQ(curves.GetAutoBrightening(), 0);
+    EXPECT_NE(curves.GetModel().Brightening(), before);
 }
 
 } // namespace
