@@ -5,6 +5,8 @@
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/LevelsPage.h"
 #include "edit/pages/LightingPages.h"
+#include "edit/pages/TemperaturePage.h"
+#include "platform/registry/Registry.h"
 #include "edit/pages/effects/EffectSheets.h"
 #include "edit/pages/geometry/GeometrySheets.h"
 #include "edit/operations/EditingOperations.h"
@@ -18,6 +20,17 @@ namespace {
 bool Wanted(int choice, int kind)
 {
     return choice == -1 || choice == kind;
+}
+
+/// The colour temperature page is there only while its switch value exists, of any type.
+bool TemperaturePageEnabled()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\Orquil", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    const bool present = RegQueryValueExW(key, u"ZearnlLfd4", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return present;
 }
 
 template <class Page> Page* Own(std::vector<std::unique_ptr<CTabFilterPage>>& owned)
@@ -77,6 +90,10 @@ CColorDlg::CColorDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"Color"
         AddPage(m_cast);
     if (Wanted(pageChoice, 9))
         AddPage(m_auto);
+    if (Wanted(pageChoice, 10) && TemperaturePageEnabled()) {
+        m_temperature = Own<CColorTemperatureDlg>(m_owned);
+        AddPage(m_temperature);
+    }
     if (Wanted(pageChoice, 11))
         AddPage(m_mixer);
     if (Wanted(pageChoice, 14))
@@ -157,7 +174,7 @@ std::unique_ptr<CTabFilterSheet> MakeToolSheet(const std::u16string& key, int pa
                                                IFilterCB* host, int formatCode)
 {
     // Pages still to come: a tool command that asks for one of them opens nothing.
-    static constexpr int kBuiltKinds[] = {1, 2, 3, 4, 6, 8, 9, 11, 14, 85};
+    static constexpr int kBuiltKinds[] = {1, 2, 3, 4, 6, 8, 9, 10, 11, 14, 85};
     RegisterTonePageReplay();
     if (pageChoice != -1 && std::find(std::begin(kBuiltKinds), std::end(kBuiltKinds), pageChoice) ==
                                 std::end(kBuiltKinds) &&

@@ -35,6 +35,7 @@ class CColorCastDlg;
 class CColorHSLDlg;
 class CChannelMixerDlg;
 class CSplitToneDlg;
+class CColorTemperatureDlg;
 
 class CColorDlg : public CTabFilterSheet {
 public:
@@ -44,6 +45,8 @@ public:
     CColorCastDlg* GetCastPage() const { return m_cast; }
     CChannelMixerDlg* GetMixerPage() const { return m_mixer; }
     CSplitToneDlg* GetSplitTonePage() const { return m_splitTone; }
+    /// Null unless the sheet has the page.
+    CColorTemperatureDlg* GetTemperaturePage() const { return m_temperature; }
 
 private:
     CColorHSLDlg* m_hsl = nullptr;
@@ -51,6 +54,7 @@ private:
     CColorAutoDlg* m_auto = nullptr;
     CChannelMixerDlg* m_mixer = nullptr;
     CSplitToneDlg* m_splitTone = nullptr;
+    CColorTemperatureDlg* m_temperature = nullptr;
 };
 
 /// Registers the tone and colour pages with the operation replay (once; also done by the first

@@ -7,6 +7,7 @@
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/LevelsPage.h"
 #include "edit/pages/LightingPages.h"
+#include "edit/pages/TemperaturePage.h"
 #include "edit/pages/effects/CSliderTabFilterPage.h"
 #include "edit/pages/effects/DetailBrushPage.h"
 #include "edit/pages/effects/DrawingToolsPage.h"
@@ -116,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [] { return std::make_unique<CLCESimple2Dlg>(); },
         [] { return std::make_unique<CLCEToneEQDlg>(); },
         [] { return std::make_unique<CLCELightCurveDlg>(); },
+        [] { return std::make_unique<CColorTemperatureDlg>(); },
         [] { return std::make_unique<CSharpnessSimpleDlg>(); },
         [] { return std::make_unique<CSharpnessUnsharpMaskDlg>(); },
         [] { return std::make_unique<CSharpnessBlurDlg>(); },

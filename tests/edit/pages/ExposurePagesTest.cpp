@@ -7,6 +7,7 @@
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/LevelsPage.h"
 #include "edit/pages/LightingPages.h"
+#include "edit/pages/TemperaturePage.h"
 
 #include "PagesTestSupport.h"
 #include "platform/base/Text.h"
@@ -86,6 +87,7 @@ std::vector<PageCase> AllPages()
         {"LCE", [] { return std::make_unique<CLCESimple2Dlg>(); }, {"LCE-0.xml", "LCE-1.xml", "LCE-2.xml"}, true},
         {"LCE", [] { return std::make_unique<CLCEToneEQDlg>(); }, {}, false, true},
         {"Light Curves", [] { return std::make_unique<CLCELightCurveDlg>(); }, {"LightCurves-0.xml"}, true},
+        {"ColorTemperature", [] { return std::make_unique<CColorTemperatureDlg>(); }, {"ColorTemperature-0.xml"}, true},
     };
 }
 
