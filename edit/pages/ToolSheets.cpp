@@ -1,5 +1,6 @@
 #include "edit/pages/ToolSheets.h"
 
+#include "edit/pages/AdvancedColorPages.h"
 #include "edit/pages/ColorPages.h"
 #include "edit/pages/CurvesPage.h"
 #include "edit/pages/ExposurePages.h"
@@ -174,7 +175,7 @@ std::unique_ptr<CTabFilterSheet> MakeToolSheet(const std::u16string& key, int pa
                                                IFilterCB* host, int formatCode)
 {
     // Pages still to come: a tool command that asks for one of them opens nothing.
-    static constexpr int kBuiltKinds[] = {1, 2, 3, 4, 6, 8, 9, 10, 11, 14, 85};
+    static constexpr int kBuiltKinds[] = {1, 2, 3, 4, 6, 8, 9, 10, 11, 12, 13, 14, 85};
     RegisterTonePageReplay();
     if (pageChoice != -1 && std::find(std::begin(kBuiltKinds), std::end(kBuiltKinds), pageChoice) ==
                                 std::end(kBuiltKinds) &&
@@ -187,6 +188,8 @@ std::unique_ptr<CTabFilterSheet> MakeToolSheet(const std::u16string& key, int pa
         sheet = std::make_unique<CColorDlg>(pixelFormat, pageChoice);
     else if (key == u"LCE")
         sheet = std::make_unique<CLCEDlg>(pixelFormat, pageChoice);
+    else if (key == u"ADVANCEDCOLOR")
+        sheet = std::make_unique<CAdvancedColorDlg>(pixelFormat, pageChoice);
     else if (!(sheet = orquil::geometry::MakeGeometrySheet(key, pageChoice, pixelFormat, formatCode)))
         sheet = MakeEffectSheet(key, pixelFormat, pageChoice);
     if (!sheet)

@@ -2,6 +2,7 @@
 // back and renders a 16 x 16 picture (the tone, colour and geometry pages). Nothing may crash or read past a buffer, and the page's own
 // text must read back to itself.
 
+#include "edit/pages/AdvancedColorPages.h"
 #include "edit/pages/ColorPages.h"
 #include "edit/pages/CurvesPage.h"
 #include "edit/pages/ExposurePages.h"
@@ -118,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [] { return std::make_unique<CLCEToneEQDlg>(); },
         [] { return std::make_unique<CLCELightCurveDlg>(); },
         [] { return std::make_unique<CColorTemperatureDlg>(); },
+        [] { return std::make_unique<CAdvancedColorNewDlg>(); },
         [] { return std::make_unique<CSharpnessSimpleDlg>(); },
         [] { return std::make_unique<CSharpnessUnsharpMaskDlg>(); },
         [] { return std::make_unique<CSharpnessBlurDlg>(); },

@@ -2,6 +2,7 @@
 // presets, captions, the clipping-warning rule and what their renders do.
 
 #include "edit/pages/CPresetControlsDialog.h"
+#include "edit/pages/AdvancedColorPages.h"
 #include "edit/pages/ColorPages.h"
 #include "edit/pages/CurvesPage.h"
 #include "edit/pages/ExposurePages.h"
@@ -88,6 +89,7 @@ std::vector<PageCase> AllPages()
         {"LCE", [] { return std::make_unique<CLCEToneEQDlg>(); }, {}, false, true},
         {"Light Curves", [] { return std::make_unique<CLCELightCurveDlg>(); }, {"LightCurves-0.xml"}, true},
         {"ColorTemperature", [] { return std::make_unique<CColorTemperatureDlg>(); }, {"ColorTemperature-0.xml"}, true},
+        {"Advanced Color - Standard", [] { return std::make_unique<CAdvancedColorNewDlg>(); }, {}},
     };
 }
 

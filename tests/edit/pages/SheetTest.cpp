@@ -93,7 +93,7 @@ TEST_F(ToolSheet, PagesFollowThePixelFormatAndThePageChoice)
 TEST_F(ToolSheet, APageStillToComeOpensNothing)
 {
     EXPECT_FALSE(MakeToolSheet(u"EXPOSURE", 86, 40, &host));
-    EXPECT_FALSE(MakeToolSheet(u"ADVANCEDCOLOR", -1, 40, &host));
+    EXPECT_FALSE(MakeToolSheet(u"RAW", -1, 40, &host));
 }
 
 TEST_F(ToolSheet, EveryPageIsActivatedOnceThenTheStoredTabIsSelected)
