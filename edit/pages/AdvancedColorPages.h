@@ -101,15 +101,109 @@ private:
     int m_highlight = -1;
 };
 
+/// The hue curves: saturation, brightness and hue over the hue circle, each a node curve moved by a
+/// master slider plus eight band sliders that add bumps at their hues, rendered by the vibrance
+/// filter.
+class CAdvancedColorOldDlg : public CTabFilterPage {
+public:
+    static constexpr int kTemplateId = 26046;
+    static constexpr int kVibranceId = 26400;
+    static constexpr int kFirstMasterId = 26401; // saturation, brightness, hue
+    static constexpr int kFirstBandId = 26404;   // 24 band sliders, set by set
+    static constexpr int kCurveId = 26440;
+    static constexpr int kTabsId = 26441;
+    static constexpr int kBands = 8;
+    static constexpr int kMaxNodes = 256;
+    static constexpr int kCurveSize = 200;
+    enum Set { SaturationSet = 0, BrightnessSet = 1, HueSet = 2 };
+    struct Band {
+        float centre, width;
+    };
+    static const std::array<Band, kBands>& Bands();
+    /// A slider position of -100..100 as the value shown and stored, -128..128, and back.
+    static int ValueOfPosition(int position);
+    static int PositionOfValue(int value);
+    /// The band curve of eight band values (-128..128), 256 entries over the hue circle.
+    static std::array<float, 256> BandCurve(const std::array<int, kBands>& values);
+    /// The nearest band of a hue and the next nearest, weighted by their widths.
+    static HueBandMatch MatchBands(double hue);
+
+    explicit CAdvancedColorOldDlg(QWidget* parent = nullptr);
+    ~CAdvancedColorOldDlg() override;
+
+    BOOL AttachManager(PageInfo& info, IFilterCB* host) override;
+    BOOL RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator, int denominator,
+                             ImagingProgress progress, void* context, RenderRequest& request) override;
+    std::u16string GetPageTitle() const override;
+    std::u16string GetPageDescription() const override;
+    void SetXMLParameterString(const PresetEntry& entry, int flag) override;
+    void GetXMLParameterString(std::u16string& text) override;
+    BOOL StoreParameters(IDefaultConfigListSet&) override { return FALSE; }
+    void OnPageActivate() override;
+    void OnPageDeactivate() override;
+    void ResetAfterApply() override;
+    void ResetToDefaults() override { Reset(); }
+    BOOL CanApply() override;
+    void OnImageChanged() override;
+    int GetTopicId() const override { return 12220; }
+    int GetPageKind() const override { return 12; }
+    std::u16string GetPageClassName() const override { return u"CAdvancedColorOldDlg"; }
+    bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnToolNotify(int code, void* data) override;
+
+    /// The filter's table of a set: 0 where nothing changes.
+    std::array<std::int32_t, 256> EngineTable(int set) const;
+    int GetBandPosition(int set, int band) const;
+    /// Moves a band slider as the user does.
+    void MoveBand(int set, int band, int position);
+    void MoveMaster(int set, int position);
+    void MoveVibrance(int position);
+    int GetMasterPosition(int set) const;
+    int GetVibrancePosition() const { return m_vibrance.GetValue(); }
+    std::vector<POINT> GetNodes(int set) const;
+    void SelectSet(int set);
+    int GetCurrentSet() const { return m_set; }
+    CurveControl* GetCurveControl() const { return m_curve.data(); }
+
+protected:
+    int BuildControls(QWidget* surface) override;
+
+private:
+    struct CurveSet {
+        std::int32_t count = 0;
+        std::array<std::int32_t, 2 * kMaxNodes> nodes{};
+        std::array<float, 256> sampled{};
+        std::array<float, 256> display{};
+        CSafeFancySlider master;
+        std::array<CSafeFancySlider, kBands> bands;
+    };
+    LRESULT SendCurve(UINT message, WPARAM wParam, LPARAM lParam);
+    void Activate(int set);
+    void Recompute(int set);
+    void Reset();
+    double HueAt(double x, double y) const;
+
+    std::array<CurveSet, 3> m_sets;
+    CSafeFancySlider m_vibrance;
+    QPointer<CurveControl> m_curve;
+    QTabBar* m_tabs = nullptr;
+    int m_set = SaturationSet;
+    std::unique_ptr<CVibrance> m_engine;
+    bool m_keepCache = false;
+    HueBandMatch m_drag;
+    int m_startNearest = 0;
+    int m_startSecond = 0;
+};
+
 /// The advanced colour tool ("ADVANCEDCOLOR"): the band page, then the hue curves page.
 class CAdvancedColorDlg : public CTabFilterSheet {
 public:
     CAdvancedColorDlg(int pixelFormat, int pageChoice);
     std::u16string GetSheetTitle() const override;
     CAdvancedColorNewDlg* GetBandsPage() const { return m_bands; }
-    CTabFilterPage* GetCurvesPage() const { return m_curves; }
+    CAdvancedColorOldDlg* GetCurvesPage() const { return m_curves; }
 
 private:
     CAdvancedColorNewDlg* m_bands = nullptr;
-    CTabFilterPage* m_curves = nullptr;
+    CAdvancedColorOldDlg* m_curves = nullptr;
 };

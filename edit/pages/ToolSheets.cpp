@@ -168,6 +168,7 @@ void RegisterTonePageReplay()
         RegisterFilterPageMaker(u"CColorHSLDlg", ToneReplay<CColorHSLDlg>(u"COLOR"));
         RegisterFilterPageMaker(u"CColorCastDlg", ToneReplay<CColorCastDlg>(u"COLOR"));
         RegisterFilterPageMaker(u"CChannelMixerDlg", ToneReplay<CChannelMixerDlg>(u"COLOR"));
+        RegisterFilterPageMaker(u"CAdvancedColorOldDlg", ToneReplay<CAdvancedColorOldDlg>(u"ADVANCEDCOLOR"));
     });
 }
 

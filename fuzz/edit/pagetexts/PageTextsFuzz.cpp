@@ -120,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [] { return std::make_unique<CLCELightCurveDlg>(); },
         [] { return std::make_unique<CColorTemperatureDlg>(); },
         [] { return std::make_unique<CAdvancedColorNewDlg>(); },
+        [] { return std::make_unique<CAdvancedColorOldDlg>(); },
         [] { return std::make_unique<CSharpnessSimpleDlg>(); },
         [] { return std::make_unique<CSharpnessUnsharpMaskDlg>(); },
         [] { return std::make_unique<CSharpnessBlurDlg>(); },

@@ -3,6 +3,7 @@
 
 #include "edit/pages/AdvancedColorPages.h"
 #include "edit/pages/ToolSheets.h"
+#include "edit/operations/EditingOperations.h"
 #include "edit/viewtools/CDragTool.h"
 
 #include "PagesTestSupport.h"
@@ -174,10 +175,166 @@ TEST_F(AdvancedColor, TheToolSheetHoldsThePage)
 {
     auto sheet = MakeToolSheet(u"ADVANCEDCOLOR", -1, 40, &host);
     ASSERT_TRUE(sheet);
-    ASSERT_GE(sheet->GetPageCount(), 1);
+    ASSERT_EQ(sheet->GetPageCount(), 2);
     EXPECT_EQ(sheet->GetPage(0)->GetPageKind(), 13);
+    EXPECT_EQ(sheet->GetPage(1)->GetPageKind(), 12);
     EXPECT_FALSE(MakeToolSheet(u"ADVANCEDCOLOR", -1, 72, &host) &&
                  MakeToolSheet(u"ADVANCEDCOLOR", -1, 72, &host)->GetPageCount() > 0);
+}
+
+// ---- the hue curves page ----------------------------------------------------------------------
+
+class HueCurves : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { orquil::test::EnsurePagesBundle(); }
+    void SetUp() override
+    {
+        host.image = MakePicture(16, 8, [](int x, int, BYTE* p) {
+            if (x < 8) {
+                p[0] = 40, p[1] = 50, p[2] = 220; // red
+            } else {
+                p[0] = p[1] = p[2] = 128; // grey
+            }
+        });
+        PageInfo info;
+        page.AttachManager(info, &host);
+    }
+    CDIBPtr Render()
+    {
+        CDIBPtr out;
+        RenderRequest request;
+        request.highQuality = 2;
+        if (!page.RenderFilteredImage(host.image, out, host.image->GetRect(), 1, 1, nullptr, nullptr, request))
+            return {};
+        return out;
+    }
+    std::u16string Text()
+    {
+        std::u16string text;
+        page.GetXMLParameterString(text);
+        return text;
+    }
+    orquil::test::FakeHost host;
+    CAdvancedColorOldDlg page;
+};
+
+TEST_F(HueCurves, AFreshPageChangesNothing)
+{
+    for (int set = 0; set < 3; ++set)
+        for (int v : page.EngineTable(set))
+            ASSERT_EQ(v, 0) << set;
+    EXPECT_FALSE(page.CanApply());
+    const auto nodes = page.GetNodes(CAdvancedColorOldDlg::SaturationSet);
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(nodes[0].y, CAdvancedColorOldDlg::kCurveSize / 2);
+    struct Case {
+        int position, value;
+    } cases[] = {{1, 1}, {100, 128}, {-100, -128}, {0, 0}, {50, 64}, {8, 10}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CAdvancedColorOldDlg::ValueOfPosition(c.position), c.value);
+        EXPECT_EQ(CAdvancedColorOldDlg::PositionOfValue(c.value), c.position);
+    }
+}
+
+TEST_F(HueCurves, BandZeroRaisesBothEndsOfTheHueAxis)
+{
+    page.MoveBand(CAdvancedColorOldDlg::SaturationSet, 0, 50); // value 64
+    const auto table = page.EngineTable(CAdvancedColorOldDlg::SaturationSet);
+    EXPECT_GT(table[0], 20);
+    EXPECT_GT(table[255], 20);
+    EXPECT_EQ(table[128], 0);
+    for (int v : page.EngineTable(CAdvancedColorOldDlg::HueSet))
+        ASSERT_EQ(v, 0);
+    EXPECT_TRUE(page.CanApply());
+    // A loaded text with other band values renders another picture at once.
+    const CDIBPtr raised = Render();
+    ASSERT_TRUE(raised.IsValid());
+    CAdvancedColorOldDlg other;
+    PageInfo info;
+    other.AttachManager(info, &host);
+    other.SetXMLParameterString(PresetEntry{Text(), {}}, 0);
+    CDIBPtr same;
+    RenderRequest request;
+    request.highQuality = 2;
+    ASSERT_TRUE(other.RenderFilteredImage(host.image, same, host.image->GetRect(), 1, 1, nullptr, nullptr, request));
+    EXPECT_TRUE(SameBytes(same, raised));
+    page.SetXMLParameterString(PresetEntry{orquil::test::ParameterText(u"Advanced HSL", {{u"Saturation0", -128}}), {}},
+                               0);
+    EXPECT_EQ(page.GetBandPosition(CAdvancedColorOldDlg::SaturationSet, 0), -100);
+    EXPECT_FALSE(SameBytes(Render(), raised));
+}
+
+TEST_F(HueCurves, AMasterMovesTheNodesOnceAndTheTextKeepsThem)
+{
+    const auto before = page.GetNodes(CAdvancedColorOldDlg::BrightnessSet);
+    page.MoveMaster(CAdvancedColorOldDlg::BrightnessSet, 8); // value 10
+    const auto after = page.GetNodes(CAdvancedColorOldDlg::BrightnessSet);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].y, before[i].y - 10) << i;
+    const std::u16string text = Text();
+    EXPECT_EQ(orquil::test::ParameterInt(text, u"Brightness"), 10);
+    CAdvancedColorOldDlg other;
+    other.SetXMLParameterString(PresetEntry{text, {}}, 0);
+    EXPECT_EQ(other.GetMasterPosition(CAdvancedColorOldDlg::BrightnessSet), 8);
+    const auto loaded = other.GetNodes(CAdvancedColorOldDlg::BrightnessSet);
+    ASSERT_EQ(loaded.size(), after.size());
+    for (std::size_t i = 0; i < loaded.size(); ++i)
+        EXPECT_EQ(loaded[i].y, after[i].y) << i;
+    std::u16string again;
+    other.GetXMLParameterString(again);
+    EXPECT_EQ(again, text);
+}
+
+TEST_F(HueCurves, DragsOnThePictureMoveTheBandsOfTheHueThere)
+{
+    // Grey weighs nothing.
+    DragEvent start = At(DragStarted, 0.9, 0.5);
+    page.OnToolNotify(CDragTool::kReport, &start);
+    DragEvent drag = At(Dragging, 0.9, 0.5, 100, 60);
+    page.OnToolNotify(CDragTool::kReport, &drag);
+    for (int band = 0; band < 8; ++band)
+        EXPECT_EQ(page.GetBandPosition(CAdvancedColorOldDlg::SaturationSet, band), 0);
+    // Outside the picture the hue is 0: band 0 at full weight, band 1 at none.
+    const HueBandMatch zero = CAdvancedColorOldDlg::MatchBands(0.0);
+    EXPECT_EQ(zero.nearest, 0);
+    EXPECT_DOUBLE_EQ(zero.weight, 1.0);
+    EXPECT_EQ(zero.second, 1);
+    EXPECT_DOUBLE_EQ(zero.secondWeight, 0.0);
+    DragEvent outside = At(DragStarted, -1.0, 0.5);
+    page.OnToolNotify(CDragTool::kReport, &outside);
+    DragEvent up = At(Dragging, -1.0, 0.5, 100, 75);
+    page.OnToolNotify(CDragTool::kReport, &up);
+    EXPECT_EQ(page.GetBandPosition(CAdvancedColorOldDlg::SaturationSet, 0), 25);
+    EXPECT_EQ(page.GetBandPosition(CAdvancedColorOldDlg::SaturationSet, 1), 0);
+}
+
+TEST_F(HueCurves, CountsFromATextAreHeldToTheNodeLists)
+{
+    std::u16string body = u"<?xml version=\"1.0\"?><command><name>Advanced HSL</name><parameters>"
+                          u"<int id=\"NumHueNodes\">10000</int><int id=\"NumSaturationNodes\">-4</int>";
+    for (int i = 0; i < 300; ++i) {
+        std::u16string n;
+        for (char c : std::to_string(i))
+            n.push_back(static_cast<char16_t>(c));
+        body += u"<int id=\"HueNodesX" + n + u"\">" + n + u"</int>";
+    }
+    body += u"</parameters></command>";
+    page.SetXMLParameterString(PresetEntry{body, {}}, 0);
+    EXPECT_LE(page.GetNodes(CAdvancedColorOldDlg::HueSet).size(), 256u);
+    EXPECT_GE(page.GetNodes(CAdvancedColorOldDlg::SaturationSet).size(), 0u);
+    EXPECT_TRUE(Render().IsValid());
+}
+
+TEST_F(HueCurves, ItsStepsReplay)
+{
+    page.MoveBand(CAdvancedColorOldDlg::HueSet, 3, 40);
+    const std::u16string text = Text();
+    auto replay = MakeFilterPage(u"AdvancedColor", text, host);
+    ASSERT_TRUE(replay);
+    EXPECT_EQ(replay->GetPageClassName(), u"CAdvancedColorOldDlg");
+    EXPECT_EQ(replay->GetParameterText(), text);
+    EXPECT_EQ(OperationNameForPage(u"CAdvancedColorOldDlg", 0), u"AdvancedColor");
 }
 
 } // namespace

@@ -90,6 +90,7 @@ std::vector<PageCase> AllPages()
         {"Light Curves", [] { return std::make_unique<CLCELightCurveDlg>(); }, {"LightCurves-0.xml"}, true},
         {"ColorTemperature", [] { return std::make_unique<CColorTemperatureDlg>(); }, {"ColorTemperature-0.xml"}, true},
         {"Advanced Color - Standard", [] { return std::make_unique<CAdvancedColorNewDlg>(); }, {}},
+        {"Advanced HSL", [] { return std::make_unique<CAdvancedColorOldDlg>(); }, {}},
     };
 }
 
