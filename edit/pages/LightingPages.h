@@ -83,6 +83,7 @@ public:
     BOOL RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator, int denominator,
                              ImagingProgress progress, void* context, RenderRequest& request) override;
     std::u16string GetPageTitle() const override;
+    std::u16string GetPageClassName() const override { return u"CLCESimple2Dlg"; }
     void SetXMLParameterString(const PresetEntry& entry, int flag) override;
     void GetXMLParameterString(std::u16string& text) override;
     BOOL StoreParameters(IDefaultConfigListSet& list) override;
@@ -128,6 +129,7 @@ public:
     BOOL RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator, int denominator,
                              ImagingProgress progress, void* context, RenderRequest& request) override;
     std::u16string GetPageTitle() const override;
+    std::u16string GetPageClassName() const override { return u"CLCEToneEQDlg"; }
     void SetXMLParameterString(const PresetEntry& entry, int flag) override;
     void GetXMLParameterString(std::u16string& text) override;
     BOOL StoreParameters(IDefaultConfigListSet&) override { return TRUE; }
@@ -218,6 +220,7 @@ public:
     BOOL RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator, int denominator,
                              ImagingProgress progress, void* context, RenderRequest& request) override;
     std::u16string GetPageTitle() const override;
+    std::u16string GetPageClassName() const override { return u"CLCELightCurveDlg"; }
     void SetXMLParameterString(const PresetEntry& entry, int flag) override;
     void GetXMLParameterString(std::u16string& text) override;
     BOOL StoreParameters(IDefaultConfigListSet& list) override;

@@ -51,6 +51,7 @@ public:
     void OnPageDeactivate() override;
     int GetTopicId() const override { return 12210; }
     int GetPageKind() const override { return 10; }
+    std::u16string GetPageClassName() const override { return u"CColorTemperatureDlg"; }
     void ResetToDefaults() override;
     bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     /// A pick of the colour-pick tool (kind 1, blue, green, red bytes).

@@ -103,9 +103,10 @@ TEST_F(AdvancedColor, ADragOverAColourMovesItsBandsInTheShownSet)
     page.OnToolNotify(CDragTool::kReport, &drag);
     EXPECT_EQ(page.GetBand(CAdvancedColorNewDlg::BrightnessSet, match.nearest),
               CAdvancedColorNewDlg::DraggedValue(40, match.weight, 10));
-    if (match.second >= 0)
+    if (match.second >= 0) {
         EXPECT_EQ(page.GetBand(CAdvancedColorNewDlg::BrightnessSet, match.second),
                   CAdvancedColorNewDlg::DraggedValue(40, match.secondWeight, 0));
+    }
     for (int band = 0; band < 8; ++band)
         EXPECT_EQ(page.GetBand(CAdvancedColorNewDlg::SaturationSet, band), 0);
 

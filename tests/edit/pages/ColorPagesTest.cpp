@@ -90,8 +90,9 @@ TEST(ColorSheet, TheAutomaticPageSuitsEightBitColourOnly)
     for (const Case& c : cases) {
         auto sheet = MakeToolSheet(u"COLOR", c.choice, c.format, &host);
         ASSERT_EQ(sheet != nullptr, c.made) << c.format << " " << c.choice;
-        if (sheet)
+        if (sheet) {
             EXPECT_EQ(sheet->GetPageCount(), c.pages) << c.format << " " << c.choice;
+        }
     }
 }
 
