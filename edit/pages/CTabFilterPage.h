@@ -59,6 +59,9 @@ public:
     virtual int GetPageKind() const { return 0; }
     virtual void ResetToDefaults() {}
     virtual BOOL FillsSheet() const { return FALSE; }
+    /// The page's class as a recorded step names it ("CCurvesDlg", ...); empty for a page that
+    /// does not replay.
+    virtual std::u16string GetPageClassName() const { return {}; }
 
     // IObserver: events of the current view tool, handed to OnToolNotify.
     void OnNotify(int code, void* data) final { OnToolNotify(code, data); }

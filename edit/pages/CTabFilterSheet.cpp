@@ -477,6 +477,12 @@ void CTabFilterSheet::PrepareNextEdit()
         page->ResetAfterApply();
 }
 
+std::u16string CTabFilterSheet::GetPageClassName() const
+{
+    const CTabFilterPage* page = GetActivePage();
+    return page ? page->GetPageClassName() : std::u16string();
+}
+
 void CTabFilterSheet::ResetActivePage()
 {
     if (CTabFilterPage* page = GetActivePage())

@@ -93,6 +93,8 @@ public:
     void ResetActivePage() override;
     void SetExposureWarning(int on) override { SetViewOption(on); }
     int GetHelpContext() const override;
+    /// The active page's class, so an applied step is recorded under the name that replays it.
+    std::u16string GetPageClassName() const override;
 
 protected:
     void ActivateTab(int index);

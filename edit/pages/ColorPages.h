@@ -34,6 +34,7 @@ public:
     BOOL StoreParameters(IDefaultConfigListSet& list) override;
     int GetTopicId() const override { return 12200; }
     int GetPageKind() const override { return 9; }
+    std::u16string GetPageClassName() const override { return u"CColorAutoDlg"; }
     void ResetToDefaults() override;
     bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -94,6 +95,7 @@ public:
     void ResetToDefaults() override;
     int GetTopicId() const override { return 12160; }
     int GetPageKind() const override { return 11; }
+    std::u16string GetPageClassName() const override { return u"CChannelMixerDlg"; }
 };
 
 class CSplitToneDlg : public CSliderParamsPage {
@@ -111,6 +113,7 @@ public:
     BOOL CanApply() override;
     int GetTopicId() const override { return 1013; }
     int GetPageKind() const override { return 14; }
+    std::u16string GetPageClassName() const override { return u"CSplitToneDlg"; }
 };
 
 class CColorHSLDlg : public CSliderParamsPage {
@@ -133,6 +136,7 @@ public:
     void OnImageChanged() override { m_keepCache = false; }
     int GetTopicId() const override { return 12230; }
     int GetPageKind() const override { return 6; }
+    std::u16string GetPageClassName() const override { return u"CColorHSLDlg"; }
     /// How many filter passes the last render took: 1 without channel scales, 2 with them.
     int GetLastPasses() const { return m_lastPasses; }
 
@@ -160,6 +164,7 @@ public:
     void ResetToDefaults() override;
     int GetTopicId() const override { return 12210; }
     int GetPageKind() const override { return 8; }
+    std::u16string GetPageClassName() const override { return u"CColorCastDlg"; }
     bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     /// The colour-pick tool's reports: kind 1 a pick (the reference colour), 8 a hover.
     void OnToolNotify(int kind, void* data) override;

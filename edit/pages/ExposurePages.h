@@ -39,6 +39,7 @@ public:
     int GetTopicId() const override { return 12100; }
     BOOL UsesClippingKey() const override { return TRUE; }
     int GetPageKind() const override { return 1; }
+    std::u16string GetPageClassName() const override { return u"CExposureAutoDlg"; }
     void ResetToDefaults() override;
     bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -92,6 +93,7 @@ public:
     int GetTopicId() const override { return 12110; }
     BOOL UsesClippingKey() const override { return TRUE; }
     int GetPageKind() const override { return 2; }
+    std::u16string GetPageClassName() const override { return u"CExposureBrightnessDlg"; }
     bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     void SetValues(int brightness, int contrast, int fillLight);

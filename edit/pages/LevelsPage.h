@@ -52,6 +52,7 @@ public:
     int GetTopicId() const override { return 12120; }
     BOOL UsesClippingKey() const override { return TRUE; }
     int GetPageKind() const override { return 3; }
+    std::u16string GetPageClassName() const override { return u"CExposureLevelsDlg"; }
     void ResetToDefaults() override;
     bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 

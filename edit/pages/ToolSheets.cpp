@@ -1,19 +1,37 @@
 #include "edit/pages/ToolSheets.h"
 
+#include "edit/pages/AdvancedColorPages.h"
 #include "edit/pages/ColorPages.h"
+#include "edit/pages/CurvesPage.h"
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/LevelsPage.h"
+#include "edit/pages/LightingPages.h"
+#include "edit/pages/TemperaturePage.h"
+#include "platform/registry/Registry.h"
 #include "edit/pages/effects/EffectSheets.h"
 #include "edit/pages/geometry/GeometrySheets.h"
+#include "edit/operations/EditingOperations.h"
 
 #include <algorithm>
 #include <iterator>
+#include <mutex>
 
 namespace {
 
 bool Wanted(int choice, int kind)
 {
     return choice == -1 || choice == kind;
+}
+
+/// The colour temperature page is there only while its switch value exists, of any type.
+bool TemperaturePageEnabled()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\Orquil", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    const bool present = RegQueryValueExW(key, u"ZearnlLfd4", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return present;
 }
 
 template <class Page> Page* Own(std::vector<std::unique_ptr<CTabFilterPage>>& owned)
@@ -31,12 +49,15 @@ CExposureDlg::CExposureDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"
     m_brightness = Own<CExposureBrightnessDlg>(m_owned);
     m_levels = Own<CExposureLevelsDlg>(m_owned);
     m_auto = Own<CExposureAutoDlg>(m_owned);
+    m_curves = Own<CCurvesDlg>(m_owned);
     if (Wanted(pageChoice, 2))
         AddPage(m_brightness);
     if (Wanted(pageChoice, 3))
         AddPage(m_levels);
     if (Wanted(pageChoice, 1))
         AddPage(m_auto);
+    if (Wanted(pageChoice, 4))
+        AddPage(m_curves);
 }
 
 void CExposureDlg::SetSchemeColors(int on)
@@ -45,6 +66,7 @@ void CExposureDlg::SetSchemeColors(int on)
     m_auto->SetSchemeColors(on);
     m_brightness->SetSchemeColors(on);
     m_levels->SetSchemeColors(on);
+    m_curves->SetSchemeColors(on);
 }
 
 void CExposureDlg::SetExtendedControls(int value)
@@ -53,6 +75,7 @@ void CExposureDlg::SetExtendedControls(int value)
     m_auto->SetExtendedControls(value);
     m_brightness->SetExtendedControls(value);
     m_levels->SetExtendedControls(value);
+    m_curves->SetExtendedControls(value);
 }
 
 CColorDlg::CColorDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"Color", pixelFormat)
@@ -68,17 +91,93 @@ CColorDlg::CColorDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"Color"
         AddPage(m_cast);
     if (Wanted(pageChoice, 9))
         AddPage(m_auto);
+    if (Wanted(pageChoice, 10) && TemperaturePageEnabled()) {
+        m_temperature = Own<CColorTemperatureDlg>(m_owned);
+        AddPage(m_temperature);
+    }
     if (Wanted(pageChoice, 11))
         AddPage(m_mixer);
     if (Wanted(pageChoice, 14))
         AddPage(m_splitTone);
 }
 
+namespace {
+
+/// One tone or colour page replaying a recorded step: no window, the host attached, the text
+/// loaded, one final render.
+class CTonePageReplay : public IFilterBase {
+public:
+    CTonePageReplay(std::unique_ptr<CTabFilterPage> page, std::u16string key, const std::u16string& xml,
+                    IFilterCB& host)
+        : m_page(std::move(page)), m_key(std::move(key))
+    {
+        PageInfo info;
+        m_page->AttachManager(info, &host);
+        m_page->SetXMLParameterString(PresetEntry{xml, u""}, 0);
+    }
+    std::u16string GetKey() const override { return m_key; }
+    void GetCapabilities(SheetCaps& caps) override
+    {
+        PageInfo info;
+        m_page->AttachManager(info, m_page->GetHost());
+        caps.a = info.flags;
+        caps.b = info.kind;
+        std::copy(std::begin(info.title), std::end(info.title), caps.title);
+    }
+    std::u16string GetPageTitle() const override { return m_page->GetPageTitle(); }
+    std::u16string GetParameterText() const override
+    {
+        std::u16string text;
+        m_page->GetXMLParameterString(text);
+        return text;
+    }
+    int HasChanges(int) override { return m_page->CanApply() ? 1 : 0; }
+    CDIBPtr RenderFilteredImage(const CDIBPtr& source, const CDIBPtr& destination, const RECT& rect, int n, int d,
+                                const SheetRenderProgress& progress, SheetRenderRequest& request) override
+    {
+        return RenderReplayedPage(*m_page, source, destination, rect, n, d, progress, request);
+    }
+    std::u16string GetPageClassName() const override { return m_page->GetPageClassName(); }
+
+private:
+    std::unique_ptr<CTabFilterPage> m_page;
+    std::u16string m_key;
+};
+
+template <class Page> FilterPageMaker ToneReplay(const char16_t* key)
+{
+    return [key](const std::u16string& xml, IFilterCB& host, int) -> std::unique_ptr<IFilterBase> {
+        return std::make_unique<CTonePageReplay>(std::make_unique<Page>(), key, xml, host);
+    };
+}
+
+// The program's Edit mode reaches this library through MakeToolSheet, so registering here lets
+// recipes and the history replay tone steps before any sheet was opened.
+[[maybe_unused]] const bool kRegistered = (RegisterTonePageReplay(), true);
+
+} // namespace
+
+void RegisterTonePageReplay()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterFilterPageMaker(u"CExposureAutoDlg", ToneReplay<CExposureAutoDlg>(u"EXPOSURE"));
+        RegisterFilterPageMaker(u"CExposureBrightnessDlg", ToneReplay<CExposureBrightnessDlg>(u"EXPOSURE"));
+        RegisterFilterPageMaker(u"CExposureLevelsDlg", ToneReplay<CExposureLevelsDlg>(u"EXPOSURE"));
+        RegisterFilterPageMaker(u"CCurvesDlg", ToneReplay<CCurvesDlg>(u"EXPOSURE"));
+        RegisterFilterPageMaker(u"CColorHSLDlg", ToneReplay<CColorHSLDlg>(u"COLOR"));
+        RegisterFilterPageMaker(u"CColorCastDlg", ToneReplay<CColorCastDlg>(u"COLOR"));
+        RegisterFilterPageMaker(u"CChannelMixerDlg", ToneReplay<CChannelMixerDlg>(u"COLOR"));
+        RegisterFilterPageMaker(u"CAdvancedColorOldDlg", ToneReplay<CAdvancedColorOldDlg>(u"ADVANCEDCOLOR"));
+    });
+}
+
 std::unique_ptr<CTabFilterSheet> MakeToolSheet(const std::u16string& key, int pageChoice, int pixelFormat,
                                                IFilterCB* host, int formatCode)
 {
     // Pages still to come: a tool command that asks for one of them opens nothing.
-    static constexpr int kBuiltKinds[] = {1, 2, 3, 6, 8, 9, 11, 14};
+    static constexpr int kBuiltKinds[] = {1, 2, 3, 4, 6, 8, 9, 10, 11, 12, 13, 14, 85};
+    RegisterTonePageReplay();
     if (pageChoice != -1 && std::find(std::begin(kBuiltKinds), std::end(kBuiltKinds), pageChoice) ==
                                 std::end(kBuiltKinds) &&
         !IsEffectPageKind(pageChoice) && !orquil::geometry::IsGeometryPageChoice(pageChoice))
@@ -88,6 +187,10 @@ std::unique_ptr<CTabFilterSheet> MakeToolSheet(const std::u16string& key, int pa
         sheet = std::make_unique<CExposureDlg>(pixelFormat, pageChoice);
     else if (key == u"COLOR")
         sheet = std::make_unique<CColorDlg>(pixelFormat, pageChoice);
+    else if (key == u"LCE")
+        sheet = std::make_unique<CLCEDlg>(pixelFormat, pageChoice);
+    else if (key == u"ADVANCEDCOLOR")
+        sheet = std::make_unique<CAdvancedColorDlg>(pixelFormat, pageChoice);
     else if (!(sheet = orquil::geometry::MakeGeometrySheet(key, pageChoice, pixelFormat, formatCode)))
         sheet = MakeEffectSheet(key, pixelFormat, pageChoice);
     if (!sheet)

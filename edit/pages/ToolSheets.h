@@ -10,6 +10,7 @@
 class CExposureAutoDlg;
 class CExposureBrightnessDlg;
 class CExposureLevelsDlg;
+class CCurvesDlg;
 
 class CExposureDlg : public CTabFilterSheet {
 public:
@@ -20,11 +21,13 @@ public:
     CExposureAutoDlg* GetAutoPage() const { return m_auto; }
     CExposureBrightnessDlg* GetBrightnessPage() const { return m_brightness; }
     CExposureLevelsDlg* GetLevelsPage() const { return m_levels; }
+    CCurvesDlg* GetCurvesPage() const { return m_curves; }
 
 private:
     CExposureAutoDlg* m_auto = nullptr;
     CExposureLevelsDlg* m_levels = nullptr;
     CExposureBrightnessDlg* m_brightness = nullptr;
+    CCurvesDlg* m_curves = nullptr;
 };
 
 class CColorAutoDlg;
@@ -32,6 +35,7 @@ class CColorCastDlg;
 class CColorHSLDlg;
 class CChannelMixerDlg;
 class CSplitToneDlg;
+class CColorTemperatureDlg;
 
 class CColorDlg : public CTabFilterSheet {
 public:
@@ -41,6 +45,8 @@ public:
     CColorCastDlg* GetCastPage() const { return m_cast; }
     CChannelMixerDlg* GetMixerPage() const { return m_mixer; }
     CSplitToneDlg* GetSplitTonePage() const { return m_splitTone; }
+    /// Null unless the sheet has the page.
+    CColorTemperatureDlg* GetTemperaturePage() const { return m_temperature; }
 
 private:
     CColorHSLDlg* m_hsl = nullptr;
@@ -48,7 +54,12 @@ private:
     CColorAutoDlg* m_auto = nullptr;
     CChannelMixerDlg* m_mixer = nullptr;
     CSplitToneDlg* m_splitTone = nullptr;
+    CColorTemperatureDlg* m_temperature = nullptr;
 };
+
+/// Registers the tone and colour pages with the operation replay (once; also done by the first
+/// sheet made).
+void RegisterTonePageReplay();
 
 /// The sheet of a tool key with its host; null for a key whose sheet is not here. formatCode is the
 /// picture's file format, which the crop and resize pages' size estimates write.

@@ -2,9 +2,13 @@
 // back and renders a 16 x 16 picture (the tone, colour and geometry pages). Nothing may crash or read past a buffer, and the page's own
 // text must read back to itself.
 
+#include "edit/pages/AdvancedColorPages.h"
 #include "edit/pages/ColorPages.h"
+#include "edit/pages/CurvesPage.h"
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/LevelsPage.h"
+#include "edit/pages/LightingPages.h"
+#include "edit/pages/TemperaturePage.h"
 #include "edit/pages/effects/CSliderTabFilterPage.h"
 #include "edit/pages/effects/DetailBrushPage.h"
 #include "edit/pages/effects/DrawingToolsPage.h"
@@ -110,6 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [] { return std::make_unique<CColorCastDlg>(); },
         [] { return std::make_unique<CChannelMixerDlg>(); },
         [] { return std::make_unique<CSplitToneDlg>(); },
+        [] { return std::make_unique<CCurvesDlg>(); },
+        [] { return std::make_unique<CLCESimple2Dlg>(); },
+        [] { return std::make_unique<CLCEToneEQDlg>(); },
+        [] { return std::make_unique<CLCELightCurveDlg>(); },
+        [] { return std::make_unique<CColorTemperatureDlg>(); },
+        [] { return std::make_unique<CAdvancedColorNewDlg>(); },
+        [] { return std::make_unique<CAdvancedColorOldDlg>(); },
         [] { return std::make_unique<CSharpnessSimpleDlg>(); },
         [] { return std::make_unique<CSharpnessUnsharpMaskDlg>(); },
         [] { return std::make_unique<CSharpnessBlurDlg>(); },

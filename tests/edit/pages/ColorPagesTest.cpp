@@ -86,12 +86,13 @@ TEST(ColorSheet, TheAutomaticPageSuitsEightBitColourOnly)
         int format, choice, pages;
         bool made;
     } cases[] = {{40, 9, 1, true},  {40, -1, 5, true},  {48, 9, 0, true},  {48, -1, 4, true},
-                 {72, -1, 0, true}, {40, 10, 0, false}, {40, 11, 1, true}, {40, 6, 1, true}};
+                 {72, -1, 0, true}, {40, 10, 0, true},  {40, 11, 1, true}, {40, 6, 1, true}};
     for (const Case& c : cases) {
         auto sheet = MakeToolSheet(u"COLOR", c.choice, c.format, &host);
         ASSERT_EQ(sheet != nullptr, c.made) << c.format << " " << c.choice;
-        if (sheet)
+        if (sheet) {
             EXPECT_EQ(sheet->GetPageCount(), c.pages) << c.format << " " << c.choice;
+        }
     }
 }
 

@@ -2,9 +2,13 @@
 // presets, captions, the clipping-warning rule and what their renders do.
 
 #include "edit/pages/CPresetControlsDialog.h"
+#include "edit/pages/AdvancedColorPages.h"
 #include "edit/pages/ColorPages.h"
+#include "edit/pages/CurvesPage.h"
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/LevelsPage.h"
+#include "edit/pages/LightingPages.h"
+#include "edit/pages/TemperaturePage.h"
 
 #include "PagesTestSupport.h"
 #include "platform/base/Text.h"
@@ -60,6 +64,11 @@ struct PageCase {
     const char* name;
     std::function<std::unique_ptr<CTabFilterPage>()> make;
     std::vector<std::string> presetFixtures;
+    /// The page writes what a preset leaves out (the curve control's size): its second write
+    /// repeats its first.
+    bool writesMore = false;
+    /// The page answers TRUE though it hands no preset.
+    bool answersWithoutPresets = false;
 };
 
 std::vector<PageCase> AllPages()
@@ -75,6 +84,13 @@ std::vector<PageCase> AllPages()
         {"ColorCast", [] { return std::make_unique<CColorCastDlg>(); }, {"ColorCast-0.xml"}},
         {"ChannelMixer", [] { return std::make_unique<CChannelMixerDlg>(); }, {"ChannelMixer-0.xml"}},
         {"Split Tone", [] { return std::make_unique<CSplitToneDlg>(); }, {}},
+        {"Curves", [] { return std::make_unique<CCurvesDlg>(); }, {"Curves-0.xml"}, true},
+        {"LCE", [] { return std::make_unique<CLCESimple2Dlg>(); }, {"LCE-0.xml", "LCE-1.xml", "LCE-2.xml"}, true},
+        {"LCE", [] { return std::make_unique<CLCEToneEQDlg>(); }, {}, false, true},
+        {"Light Curves", [] { return std::make_unique<CLCELightCurveDlg>(); }, {"LightCurves-0.xml"}, true},
+        {"ColorTemperature", [] { return std::make_unique<CColorTemperatureDlg>(); }, {"ColorTemperature-0.xml"}, true},
+        {"Advanced Color - Standard", [] { return std::make_unique<CAdvancedColorNewDlg>(); }, {}},
+        {"Advanced HSL", [] { return std::make_unique<CAdvancedColorOldDlg>(); }, {}},
     };
 }
 
@@ -90,7 +106,7 @@ TEST_F(PageTexts, FactoryPresetsAreTheStoredTextsByteForByte)
         auto page = c.make();
         Collect list;
         // A page without factory presets answers that it has none.
-        EXPECT_EQ(page->StoreParameters(list) != FALSE, !c.presetFixtures.empty());
+        EXPECT_EQ(page->StoreParameters(list) != FALSE, !c.presetFixtures.empty() || c.answersWithoutPresets);
         ASSERT_EQ(list.entries.size(), c.presetFixtures.size());
         for (std::size_t i = 0; i < list.entries.size(); ++i) {
             EXPECT_EQ(list.entries[i].text, ReadFixture(c.presetFixtures[i]));
@@ -116,6 +132,14 @@ TEST_F(PageTexts, WriteReadWriteGivesTheSameTextInEveryLocale)
                 other->SetXMLParameterString(preset, 0);
                 std::u16string again;
                 other->GetXMLParameterString(again);
+                if (c.writesMore) {
+                    auto third = c.make();
+                    third->SetXMLParameterString(PresetEntry{again, {}}, 0);
+                    std::u16string once_more;
+                    third->GetXMLParameterString(once_more);
+                    EXPECT_EQ(once_more, again);
+                    continue;
+                }
                 // The one preset written under another command name reads back under the page's own.
                 const std::u16string expected = c.name == std::string("ChannelMixer")
                                                     ? ReplaceCommand(preset.text, u"ColorRGB", u"ChannelMixer")

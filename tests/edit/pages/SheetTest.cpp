@@ -71,8 +71,8 @@ TEST_F(ToolSheet, PagesFollowThePixelFormatAndThePageChoice)
         int choice;
         int pages;
         int firstKind;
-    } cases[] = {{136, -1, 0, -1}, {129, -1, 0, -1}, {40, -1, 3, 2}, {48, -1, 3, 2},
-                 {72, -1, 3, 2},   {40, 1, 1, 1},    {40, 2, 1, 2},  {40, 3, 1, 3}};
+    } cases[] = {{136, -1, 0, -1}, {129, -1, 0, -1}, {40, -1, 4, 2}, {48, -1, 4, 2}, {72, -1, 4, 2},
+                 {40, 1, 1, 1},    {40, 2, 1, 2},    {40, 3, 1, 3},  {40, 4, 1, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format << " choice " << c.choice);
         auto sheet = Open(c.format, c.choice);
@@ -93,7 +93,7 @@ TEST_F(ToolSheet, PagesFollowThePixelFormatAndThePageChoice)
 TEST_F(ToolSheet, APageStillToComeOpensNothing)
 {
     EXPECT_FALSE(MakeToolSheet(u"EXPOSURE", 86, 40, &host));
-    EXPECT_FALSE(MakeToolSheet(u"LCE", -1, 40, &host));
+    EXPECT_FALSE(MakeToolSheet(u"RAW", -1, 40, &host));
 }
 
 TEST_F(ToolSheet, EveryPageIsActivatedOnceThenTheStoredTabIsSelected)
@@ -101,11 +101,12 @@ TEST_F(ToolSheet, EveryPageIsActivatedOnceThenTheStoredTabIsSelected)
     PutLastTab(u"Exposure", REG_DWORD, Dword(2));
     auto sheet = Open(40);
     // Each page once in order, then the chosen one again.
-    ASSERT_EQ(host.activations.size(), 4u);
+    ASSERT_EQ(host.activations.size(), 5u);
     EXPECT_EQ(host.activations[0].first, 0x20047u);
     EXPECT_EQ(host.activations[1].first, 0x20047u);
     EXPECT_EQ(host.activations[2].first, 0x20007u);
-    EXPECT_EQ(host.activations[3].first, 0x20007u);
+    EXPECT_EQ(host.activations[3].first, 0x20047u);
+    EXPECT_EQ(host.activations[4].first, 0x20007u);
     EXPECT_EQ(sheet->GetActiveIndex(), 2);
     EXPECT_EQ(sheet->GetActivePage()->GetPageKind(), 1);
 }
@@ -115,7 +116,7 @@ TEST_F(ToolSheet, AStoredTabThatNoLongerFitsSelectsTheFirst)
     struct Case {
         DWORD type;
         std::string data;
-    } cases[] = {{REG_DWORD, Dword(3)}, {REG_DWORD, Dword(static_cast<DWORD>(-5))}, {REG_BINARY, "\x01"},
+    } cases[] = {{REG_DWORD, Dword(4)}, {REG_DWORD, Dword(static_cast<DWORD>(-5))}, {REG_BINARY, "\x01"},
                  {REG_SZ, Dword(1)}};
     for (const Case& c : cases) {
         PutLastTab(u"Exposure", c.type, c.data);
