@@ -257,6 +257,7 @@ public:
         inputs.blackLevel = r.rawSettings.cameraValues[0];
         inputs.scale = r.zoom;
         inputs.baselineExposure = r.rawSettings.renderParams.GetBaselineExposure();
+        inputs.cameraProfile = &r.rawSettings.renderParams.CameraProfile;
         for (std::size_t k = 0; k < 4; ++k) {
             const double m = r.channelMultipliers[k] > 0.0 ? r.channelMultipliers[k] : r.rawSettings.multipliers[k];
             inputs.asShotMultipliers[k] = m > 0.0 ? m : 1.0;

@@ -7,6 +7,7 @@
 #include "develop/page/CDevelopPreviewGroup.h"
 #include "develop/page/DevelopRawDecode.h"
 #include "develop/page/DevelopRawSource.h"
+#include "imaging/develop/tune/CameraColourSpec.h"
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -128,6 +129,51 @@ TEST(DevelopRawRecord, TheDecodersRecordIsReadByItsLayoutAndBadFieldsTakeDefault
     EXPECT_FALSE(ReadRawDecodeRecord(nullptr, sizeof info, source));
 }
 
+TEST(DevelopRawRecord, TheCamerasColourMatricesComeWithTheirLights)
+{
+    const double first[9] = {0.6, -0.1, -0.1, -0.7, 1.4, 0.4, -0.1, 0.1, 0.8};
+    const double second[9] = {0.5, -0.05, -0.1, -0.8, 1.6, 0.3, -0.15, 0.2, 0.75};
+    struct Case {
+        const char* name;
+        void (*change)(RawDecodeInfo&);
+        std::uint32_t light1, light2;
+    } const cases[] = {
+        {"both matrices", [](RawDecodeInfo&) {}, 17, 21},
+        {"the first alone", [](RawDecodeInfo& i) { i.colorIlluminant2 = 0; }, 17, 0},
+        {"no flag", [](RawDecodeInfo& i) { i.flags &= ~orquil::qxm::RAW_INFO_COLOR_MATRICES; }, 0, 0},
+        {"no light for the first", [](RawDecodeInfo& i) { i.colorIlluminant1 = 0; }, 0, 0},
+        {"a light code past the table", [](RawDecodeInfo& i) { i.colorIlluminant1 = 70000; }, 0, 0},
+        {"no number in the first",
+         [](RawDecodeInfo& i) { i.colorMatrix1[4] = std::numeric_limits<double>::infinity(); }, 0, 0},
+        {"an empty second", [](RawDecodeInfo& i) { std::fill(std::begin(i.colorMatrix2), std::end(i.colorMatrix2), 0.0); },
+         17, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawDecodeInfo info = MosaicRecord();
+        info.flags |= orquil::qxm::RAW_INFO_COLOR_MATRICES;
+        std::copy(std::begin(first), std::end(first), info.colorMatrix1);
+        std::copy(std::begin(second), std::end(second), info.colorMatrix2);
+        info.colorIlluminant1 = 17;
+        info.colorIlluminant2 = 21;
+        c.change(info);
+        DevelopRawSource source;
+        ASSERT_TRUE(ReadRawDecodeRecord(&info, sizeof info, source));
+        const dng_camera_profile& profile = source.settings.renderParams.CameraProfile;
+        // An absent matrix is an empty one (the lights keep their defaults).
+        EXPECT_EQ(profile.ColorMatrix1().IsEmpty(), c.light1 == 0);
+        EXPECT_EQ(profile.ColorMatrix2().IsEmpty(), c.light2 == 0);
+        if (c.light1 != 0) {
+            EXPECT_EQ(profile.CalibrationIlluminant1(), c.light1);
+            EXPECT_DOUBLE_EQ(profile.ColorMatrix1()(1, 2), 0.4);
+        }
+        if (c.light2 != 0) {
+            EXPECT_EQ(profile.CalibrationIlluminant2(), c.light2);
+            EXPECT_DOUBLE_EQ(profile.ColorMatrix2()(2, 0), -0.15);
+        }
+    }
+}
+
 TEST(DevelopRawViewSource, BoxesOfTheMosaicAverageEachColourOverItsOwnSites)
 {
     const int rgb[3] = {1000, 2000, 3000};
@@ -247,6 +293,13 @@ TEST_F(DevelopRawDecodeTest, ADngGivesItsSensorMosaicWithItsDescription)
     EXPECT_EQ(bottom[0], 0);
     EXPECT_GT(bottom[1], 0);
     EXPECT_GT(bottom[4 + 2], 0);
+    // The writer's colour matrix (XYZ to linear sRGB under D65) reaches the develop settings.
+    const dng_camera_profile& profile = source.settings.renderParams.CameraProfile;
+    ASSERT_EQ(profile.ColorMatrix1().Rows(), 3u);
+    EXPECT_EQ(profile.CalibrationIlluminant1(), 21u);
+    EXPECT_NEAR(profile.ColorMatrix1()(0, 0), 3.2404542, 1e-5);
+    EXPECT_NEAR(profile.ColorMatrix1()(2, 1), -0.2040259, 1e-5);
+    EXPECT_TRUE(CameraColourSpec(profile).IsUsable());
 }
 
 TEST_F(DevelopRawDecodeTest, FilesWithoutASensorMosaicGiveNothing)
