@@ -23,6 +23,7 @@
 #include "imaging/DevelopSettingsText.h"
 #include "imaging/HistogramSet.h"
 #include "imaging/develop/CDevelopProcessor.h"
+#include "imaging/develop/NeutralEstimate.h"
 #include "platform/base/DebugOutput.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
@@ -689,6 +690,34 @@ BOOL CDevelopPage::GetRawCameraValues(double out[4]) const
         return FALSE;
     for (std::size_t k = 0; k < 4; ++k)
         out[k] = m_template.channelMultipliers[k];
+    return TRUE;
+}
+
+const RAWRenderSettings* CDevelopPage::GetRAWRenderSettings()
+{
+    return m_template.isRaw && m_rawInfoPresent ? &m_template.rawSettings : nullptr;
+}
+
+BOOL CDevelopPage::EstimateRawNeutral(double multipliers[3])
+{
+    if (!multipliers || !m_rawMosaic.IsValid() || !m_rawInfoPresent)
+        return FALSE;
+    const RAWRenderSettings& raw = m_template.rawSettings;
+    // About a million boxes of the mosaic, each of two sites at least both ways.
+    const SIZE size = m_rawMosaic->GetSize();
+    const double pixels = static_cast<double>(size.cx) * size.cy;
+    const int box = std::max(2, static_cast<int>(std::ceil(std::sqrt(pixels / 1e6))));
+    const SIZE target{std::max<LONG>(1, size.cx / box), std::max<LONG>(1, size.cy / box)};
+    const CDIBPtr boxes = AverageMosaicBoxes(m_rawMosaic, static_cast<std::uint32_t>(raw.mosaic), target);
+    if (!boxes.IsValid())
+        return FALSE;
+    double judge[4] = {1.0, 1.0, 1.0, 1.0};
+    if (!GetRawCameraValues(judge))
+        judge[0] = judge[1] = judge[2] = 1.0;
+    double found[3] = {judge[0], judge[1], judge[2]};
+    if (!EstimateNeutralRaw(boxes, raw.cameraValues[0], raw.whiteLevel, found))
+        return FALSE;
+    std::copy(found, found + 3, multipliers);
     return TRUE;
 }
 

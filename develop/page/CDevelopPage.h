@@ -155,7 +155,9 @@ public:
     /// The camera's mosaic: the proof develops it, previews a view-sized linear copy of it.
     void SetRawMosaic(const CDIBPtr& mosaic);
     /// FALSE until the shot's multipliers arrived with the RAW data.
-    BOOL GetRawCameraValues(double out[4]) const;
+    BOOL GetRawCameraValues(double out[4]) const override;
+    const RAWRenderSettings* GetRAWRenderSettings() override;
+    BOOL EstimateRawNeutral(double multipliers[3]) override;
     bool HasRawMosaic() const { return m_rawMosaic.IsValid(); }
     /// What every request of the picture starts from (the RAW description among it).
     const DevelopRequest& GetRequestTemplate() const { return m_template; }

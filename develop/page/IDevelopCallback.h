@@ -9,6 +9,7 @@
 #include <string>
 
 class CEditViewTool;
+struct RAWRenderSettings;
 
 class IDevelopCallback {
 public:
@@ -62,4 +63,12 @@ public:
     /// A group is about to put its targeted adjustment on the view: the others end theirs.
     virtual void StartingTargetedAdjustment(const void* group) { (void)group; }
     virtual void SetAutoCollapse(BOOL on, BOOL apply) = 0;
+    /// A RAW picture's description from its decoder (the camera's colour matrices among it); null
+    /// before the RAW data arrived and for other pictures.
+    virtual const RAWRenderSettings* GetRAWRenderSettings() { return nullptr; }
+    /// The shot's four white-balance multipliers of a RAW picture (green 1); FALSE without them.
+    virtual BOOL GetRawCameraValues(double out[4]) const { (void)out; return FALSE; }
+    /// The camera multipliers (green 1) that make a RAW picture's bright, nearly grey pixels grey;
+    /// FALSE without the picture's mosaic or when it shows no such pixel.
+    virtual BOOL EstimateRawNeutral(double multipliers[3]) { (void)multipliers; return FALSE; }
 };

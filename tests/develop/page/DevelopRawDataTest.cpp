@@ -496,6 +496,67 @@ TEST_F(DevelopPageRawTest, TheRealProcessorDevelopsTheMosaicToTheOrientedPicture
     EXPECT_EQ(site[1], 6000);
 }
 
+TEST_F(DevelopPageRawTest, TheWhiteBalanceReadsTheShotAndTheAutomaticLightThroughTheCameraMatrix)
+{
+    // A camera whose channels are linear sRGB, shot balanced for 3000 K, of a grey card lit at 6500 K.
+    dng_camera_profile profile;
+    dng_matrix xyzToCamera(3, 3);
+    const double rows[9] = {3.2404542, -1.5371385, -0.4985314, -0.9692660, 1.8760108,
+                            0.0415560, 0.0556434,  -0.2040259, 1.0572252};
+    for (std::uint32_t k = 0; k < 9; ++k)
+        xyzToCamera(k / 3, k % 3) = rows[k];
+    profile.SetColorMatrix1(xyzToCamera);
+    profile.SetCalibrationIlluminant1(dng_camera_profile::kD65);
+    const CameraColourSpec spec(profile);
+    const std::array<double, 3> shotWhite = spec.CameraWhite(TemperatureTintToXY(3000, 0));
+    const std::array<double, 3> lightWhite = spec.CameraWhite(TemperatureTintToXY(6500, 0));
+    const int black = 256;
+    const int card[3] = {black + static_cast<int>(8000 * lightWhite[0]), black + static_cast<int>(8000 * lightWhite[1]),
+                         black + static_cast<int>(8000 * lightWhite[2])};
+    for (const bool withMatrix : {true, false}) {
+        SCOPED_TRACE(withMatrix);
+        MakePage(false);
+        m_host.image = MakeImage(80, 60, 24);
+        m_mosaic = FlatMosaic(160, 120, kGbrgBottomUp, card);
+        RAWRenderSettings info;
+        info.mosaic = static_cast<std::int32_t>(kGbrgBottomUp);
+        info.whiteLevel = 16383;
+        info.cameraValues[0] = black;
+        if (withMatrix)
+            info.renderParams.CameraProfile = profile;
+        const float four[4] = {static_cast<float>(shotWhite[1] / shotWhite[0]), 1.0f,
+                               static_cast<float>(shotWhite[1] / shotWhite[2]), 1.0f};
+        m_page->SetRawSource(&info, four, u"", 0, 0);
+        m_page->SetRawMosaic(m_mosaic);
+        m_page->SetXMLParameterString({});
+        m_page->OnImageLoaded();
+        auto* balance =
+            dynamic_cast<CDevelopWhiteBalanceGroup*>(m_page->GetTab(CDevelopPage::kTune)->FindGroup(u"White Balance"));
+        ASSERT_NE(balance, nullptr);
+        int temperature = 0, tint = 0;
+        balance->GetAsShotWhiteBalance(temperature, tint);
+        if (!withMatrix) {
+            // Without a matrix neither light can be read: the shot keeps 4990 K, automatic fails.
+            EXPECT_EQ(temperature, 4990);
+            EXPECT_FALSE(balance->ComputeAutoWhiteBalance(temperature, tint));
+            continue;
+        }
+        EXPECT_NEAR(temperature, 3000, 5);
+        EXPECT_NEAR(tint, 0, 1);
+        ASSERT_TRUE(balance->ComputeAutoWhiteBalance(temperature, tint));
+        EXPECT_NEAR(temperature, 6500, 25);
+        EXPECT_NEAR(tint, 0, 1);
+        // Picked from the list, the automatic light becomes the settings' balance.
+        balance->SelectPreset(1);
+        CDevelopParams settings;
+        m_page->GetDevelopSettings(settings);
+        EXPECT_EQ(settings.WhiteBalance.AsShot, 0);
+        EXPECT_EQ(settings.WhiteBalance.Active, 1);
+        EXPECT_NEAR(settings.WhiteBalance.Temperature, 6500, 60);
+        m_page.reset();
+    }
+}
+
 TEST_F(DevelopPageRawTest, TheSheetAsksForEachPicturesRawDataBeforeItsSettingsLoad)
 {
     const int rgb[3] = {3000, 6000, 4000};
