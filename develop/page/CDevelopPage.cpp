@@ -23,6 +23,7 @@
 #include "imaging/DevelopSettingsText.h"
 #include "imaging/HistogramSet.h"
 #include "imaging/develop/CDevelopProcessor.h"
+#include "imaging/develop/LegacyDevelopText.h"
 #include "imaging/develop/NeutralEstimate.h"
 #include "platform/base/DebugOutput.h"
 #include "platform/lang/LanguageBundle.h"
@@ -646,6 +647,8 @@ void CDevelopPage::OnImageUnloaded()
     m_template = DevelopRequest();
     m_rawInfoPresent = 0;
     m_cameraValuesPresent = 0;
+    m_cameraCurvesPresent = 0;
+    m_cameraCurves = DevelopCurveGroup();
     m_rawOrientation = {};
     m_rawMosaic = CDIBPtr();
     m_rawView = CDIBPtr();
@@ -669,8 +672,20 @@ void CDevelopPage::SetRawSource(const RAWRenderSettings* info, const float* four
             m_template.channelMultipliers[k] = four[k];
         m_cameraValuesPresent = 1;
     }
-    // The decoder's tone curves are not read yet: the RAW defaults' curves stand.
-    (void)curveText;
+    // The decoder's tone curves: the RAW rendering's own, unless the settings bring active ones.
+    m_cameraCurvesPresent = 0;
+    m_template.useCameraCurves = 0;
+    if (!curveText.empty()) {
+        DevelopCurveGroup curves;
+        if (ReadCurveControlText(curveText, &m_template, &curves)) {
+            m_cameraCurves = curves;
+            m_cameraCurvesPresent = 1;
+        } else {
+            // A curve text that does not parse leaves no half-read curve behind.
+            m_template.useCameraCurves = 0;
+            m_template.cameraCurves = DevelopRequest().cameraCurves;
+        }
+    }
     m_rawView = CDIBPtr();
 }
 
@@ -769,8 +784,32 @@ void CDevelopPage::OnImageLoaded()
     for (CDevelopTab* tab : m_tabs)
         if (tab)
             tab->OnImageLoaded();
+    if (IsRawImage() && m_rawInfoPresent)
+        PatchRawDefaults();
     UpdateHistoryButtons();
     UpdateTabStates(FALSE);
+}
+
+void CDevelopPage::PatchRawDefaults()
+{
+    // The shot's light and the camera curves stand in every state that keeps them at their defaults.
+    CDevelopParams defaults(1);
+    defaults.WhiteBalance.AsShot = 1;
+    CDevelopTab* tune = GetTab(kTune);
+    if (auto* balance = tune ? dynamic_cast<CDevelopWhiteBalanceGroup*>(tune->FindGroup(u"White Balance")) : nullptr)
+        balance->GetAsShotWhiteBalance(defaults.WhiteBalance.Temperature, defaults.WhiteBalance.Tint);
+    if (m_cameraCurvesPresent)
+        defaults.BrightnessContrastCurves = m_cameraCurves;
+    defaults.BrightnessContrastCurves.Active = 0;
+    m_history.PatchRawDefaults(defaults);
+    for (CDevelopParams* state : {&m_initial, &m_current, &m_previous}) {
+        if (state->WhiteBalance.AsShot) {
+            state->WhiteBalance.Temperature = defaults.WhiteBalance.Temperature;
+            state->WhiteBalance.Tint = defaults.WhiteBalance.Tint;
+        }
+        if (m_cameraCurvesPresent && !state->BrightnessContrastCurves.Active)
+            state->BrightnessContrastCurves = defaults.BrightnessContrastCurves;
+    }
 }
 
 BOOL CDevelopPage::IsRawImage()

@@ -159,6 +159,8 @@ public:
     const RAWRenderSettings* GetRAWRenderSettings() override;
     BOOL EstimateRawNeutral(double multipliers[3]) override;
     bool HasRawMosaic() const { return m_rawMosaic.IsValid(); }
+    /// Whether the RAW picture's curve text gave camera curves (the RAW rendering's tone curves).
+    bool HasCameraCurves() const { return m_cameraCurvesPresent != 0; }
     /// What every request of the picture starts from (the RAW description among it).
     const DevelopRequest& GetRequestTemplate() const { return m_template; }
 
@@ -301,9 +303,14 @@ private:
     int m_proofFormat = 0;
     int m_proofHadSource = 0;
     int m_idleProofEnabled = 1;
+    /// A RAW picture's shot light and camera curves into the history and the held settings.
+    void PatchRawDefaults();
     DevelopRequest m_template;
     int m_rawInfoPresent = 0;
     int m_cameraValuesPresent = 0;
+    /// The decoder's tone curves of a RAW picture, when its curve text held usable ones.
+    DevelopCurveGroup m_cameraCurves;
+    int m_cameraCurvesPresent = 0;
     std::array<int, 2> m_rawOrientation{};
     CDIBPtr m_rawMosaic;
     CDIBPtr m_rawView;

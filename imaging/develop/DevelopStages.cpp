@@ -288,6 +288,17 @@ public:
         inputs.scale = r.zoom;
         inputs.baselineExposure = r.rawSettings.renderParams.GetBaselineExposure();
         inputs.cameraProfile = &r.rawSettings.renderParams.CameraProfile;
+        if (r.useCameraCurves) {
+            // The decoder's tone curves: master, red, green, blue.
+            inputs.cameraCurve.present = 1;
+            for (std::size_t c = 0; c < 4; ++c) {
+                auto& curve = inputs.cameraCurve.curves[c];
+                const DevelopRequestCurve& given = r.cameraCurves[c];
+                curve.count = std::clamp(given.count, 0, 256);
+                curve.x = given.x;
+                curve.y = given.y;
+            }
+        }
         for (std::size_t k = 0; k < 4; ++k) {
             const double m = r.channelMultipliers[k] > 0.0 ? r.channelMultipliers[k] : r.rawSettings.multipliers[k];
             inputs.asShotMultipliers[k] = m > 0.0 ? m : 1.0;
@@ -299,6 +310,8 @@ public:
         FillCommonJob(job, block, source);
         job.tables = &tables;
         job.max = 65535;
+        job.cameraCurve = tables.HasCurves() ? 1 : 0;
+        job.useLegacyCameraCurve = block.settings->BrightnessContrastCurves.UseLegacyCameraCurve ? 1 : 0;
         job.colourProcessor = PrepareAdvancedColour(*block.values, *block.settings, 1);
         job.colourProcessing = job.colourProcessor ? 1 : 0;
         // A RAW render tunes twice: exposure and the camera-space steps first, the adjustments on

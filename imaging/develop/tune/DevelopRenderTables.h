@@ -101,6 +101,8 @@ public:
     static double WhiteLevel(const CDevelopParams& settings, const RenderTableInputs& inputs);
 
     bool HasLocalExposure() const { return m_localExposure; }
+    /// Whether the curve tables shape the tone (active brightness-contrast curves or the camera's).
+    bool HasCurves() const { return m_prepared && m_curveSource != CurveSource::Identity; }
 
     std::int32_t valid = 0;
     std::array<std::vector<std::uint16_t>, 4> exposureLut;

@@ -557,6 +557,70 @@ TEST_F(DevelopPageRawTest, TheWhiteBalanceReadsTheShotAndTheAutomaticLightThroug
     }
 }
 
+TEST_F(DevelopPageRawTest, TheDecodersCurveTextBecomesTheCameraCurves)
+{
+    auto number = [](const char16_t* id, int v) {
+        std::u16string digits;
+        for (char c : std::to_string(v))
+            digits.push_back(static_cast<char16_t>(c));
+        return u"<int id=\"" + std::u16string(id) + u"\">" + digits + u"</int>";
+    };
+    // A curve control of 200 x 100 pixels: a three-node master, straight colour curves.
+    std::u16string nodes = number(u"CurveControlWidthEx", 200) + number(u"CurveControlHeightEx", 100) +
+                           number(u"NumRGBNodesEx", 3) + number(u"RGBNodesExX0", 0) + number(u"RGBNodesExY0", 100) +
+                           number(u"RGBNodesExX1", 100) + number(u"RGBNodesExY1", 30) +
+                           number(u"RGBNodesExX2", 200) + number(u"RGBNodesExY2", 0);
+    for (const char16_t* colour : {u"Red", u"Green", u"Blue"}) {
+        const std::u16string c(colour);
+        nodes += number((u"Num" + c + u"NodesEx").c_str(), 2) + number((c + u"NodesExX0").c_str(), 0) +
+                 number((c + u"NodesExY0").c_str(), 100) + number((c + u"NodesExX1").c_str(), 200) +
+                 number((c + u"NodesExY1").c_str(), 0);
+    }
+    const std::u16string good = u"<command><parameters>" + nodes + u"</parameters></command>";
+    const std::u16string oneNode = u"<command><parameters>" + number(u"CurveControlWidthEx", 200) +
+                                   number(u"CurveControlHeightEx", 100) + number(u"NumRGBNodesEx", 1) +
+                                   u"</parameters></command>";
+    struct Case {
+        const char* name;
+        std::u16string text;
+        bool curves;
+    } const cases[] = {
+        {"a curve text", good, true},
+        {"no text", u"", false},
+        {"a curve of one node", oneNode, false},
+        {"no curve text at all", u"<not closed", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakePage(false);
+        m_host.image = MakeImage(40, 30, 24);
+        RAWRenderSettings info;
+        info.mosaic = static_cast<std::int32_t>(kGbrgBottomUp);
+        info.whiteLevel = 16383;
+        const float four[4] = {2.0f, 1.0f, 1.5f, 1.0f};
+        m_page->SetRawSource(&info, four, c.text, 0, 0);
+        m_page->SetXMLParameterString({});
+        m_page->OnImageLoaded();
+        EXPECT_EQ(m_page->HasCameraCurves(), c.curves);
+        const DevelopRequest& request = m_page->GetRequestTemplate();
+        EXPECT_EQ(request.useCameraCurves, c.curves ? 1 : 0);
+        CDevelopParams initial(1);
+        m_page->GetInitialSettings(initial);
+        if (c.curves) {
+            EXPECT_EQ(request.cameraCurves[0].count, 3);
+            EXPECT_DOUBLE_EQ(request.cameraCurves[0].x[1], 0.5);
+            EXPECT_DOUBLE_EQ(request.cameraCurves[0].y[1], 0.7);
+            // The settings show the camera's curves in their inactive brightness-contrast group.
+            EXPECT_EQ(initial.BrightnessContrastCurves.Active, 0);
+            EXPECT_EQ(initial.BrightnessContrastCurves.RGB.NodeCount, 3);
+            EXPECT_DOUBLE_EQ(initial.BrightnessContrastCurves.RGB.NodesY[1], 0.7);
+        } else {
+            EXPECT_EQ(request.cameraCurves[0].count, 2);
+        }
+        m_page.reset();
+    }
+}
+
 TEST_F(DevelopPageRawTest, TheSheetAsksForEachPicturesRawDataBeforeItsSettingsLoad)
 {
     const int rgb[3] = {3000, 6000, 4000};
