@@ -5,6 +5,7 @@
 
 #include "develop/page/CDevelopLightingGroup.h"
 #include "develop/page/CDevelopRedEyeGroup.h"
+#include "develop/page/CDevelopSpotHealGroup.h"
 #include "develop/page/CDevelopPreviewGroup.h"
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
 #include "develop/page/CDevelopAdvancedColorGroup.h"
@@ -1393,6 +1394,7 @@ std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent)
         groups.push_back(new CDevelopCropGroup(parent));
         break;
     case 3:
+        groups.push_back(new CDevelopSpotHealGroup(parent));
         groups.push_back(new CDevelopRedEyeGroup(parent));
         break;
     default: break;

@@ -8,7 +8,9 @@
 
 #include <string>
 
+class CDevelopGroup;
 class CEditViewTool;
+class IObserver;
 struct RAWRenderSettings;
 
 class IDevelopCallback {
@@ -71,4 +73,13 @@ public:
     /// The camera multipliers (green 1) that make a RAW picture's bright, nearly grey pixels grey;
     /// FALSE without the picture's mosaic or when it shows no such pixel.
     virtual BOOL EstimateRawNeutral(double multipliers[3]) { (void)multipliers; return FALSE; }
+    /// The retouch brush of the Repair tab: on in mode 11 (heal) or 10 (clone) for the group, whose
+    /// observer hears the brush; off with mode 12. Without a brush host nothing happens.
+    virtual void SetRepairBrushTool(BOOL on, int mode, CDevelopGroup* owner, IObserver* observer)
+    {
+        (void)on, (void)mode, (void)owner, (void)observer;
+    }
+    /// The session's clone and heal strokes into the settings, and back from them.
+    virtual void WriteRepairSettings(CDevelopParams& out) { (void)out; }
+    virtual void LoadRepairSettings(const CDevelopParams& in) { (void)in; }
 };
