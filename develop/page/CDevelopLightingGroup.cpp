@@ -4,6 +4,7 @@
 
 #include "core/RegistrySettings.h"
 #include "develop/CDevelopLightingSubgroupSimple.h"
+#include "develop/CLCEToneEQCurveCtl.h"
 #include "edit/develop/DevelopPresets.h"
 #include "platform/registry/Registry.h"
 #include "ui/sliders/CFancySlider.h"
@@ -92,6 +93,8 @@ void CDevelopLightingGroup::CreateGroup(QWidget* parent)
         AddSlider(kFirstBrighteningBand + i, 0, 100, u"");
     for (int i = 0; i < kMaxBands; ++i)
         AddSlider(kFirstDarkeningBand + i, -100, 0, u"");
+    m_eqCurve = new CLCEToneEQCurveCtl(this);
+    m_eqCurve->SetNotifyWindow(GetSafeHwnd());
     m_bands = UsableToneEQBandCount(ReadDevelopInt(u"ToneEQ.NumPoints", 5));
     m_mode = UsableMode(ReadDevelopInt(u"Lighting.Mode", 0));
     QObject::connect(m_modes, &QComboBox::activated, this, [this](int index) { SelectMode(index); });
@@ -120,6 +123,11 @@ void CDevelopLightingGroup::Layout()
         m_bandList->setGeometry(kLightingMargin, NextRow(22), 100, 22);
         const QSignalBlocker quiet(m_bandList);
         m_bandList->setCurrentIndex(m_bandList->findData(m_bands));
+    }
+    m_eqCurve->setVisible(eq);
+    if (eq) {
+        m_eqCurve->setGeometry(kLightingMargin, NextRow(72), kWidth - 2 * kLightingMargin, 72);
+        RefreshCurve();
     }
     for (const auto& [id, slider] : m_sliders) {
         int band = -1;
@@ -164,8 +172,59 @@ void CDevelopLightingGroup::NotifyGroupChange(int phase)
         NotifyChanged(0);
 }
 
+void CDevelopLightingGroup::RefreshCurve()
+{
+    m_curve.SetBrighteningEQ(m_bands, m_brightening.data());
+    m_curve.SetDarkeningEQ(m_bands, m_darkening.data());
+    if (m_eqCurve) {
+        std::array<double, 256> brightening{}, darkening{};
+        m_curve.CopyFirstCurveTable(brightening.data());
+        m_curve.CopySecondCurveTable(darkening.data());
+        m_eqCurve->SetCurves(brightening.data(), darkening.data());
+    }
+}
+
+void CDevelopLightingGroup::OnToneEvent(const ToneEQEvent& event)
+{
+    if (event.type == 0 || event.type == 2) {
+        m_brighteningAnchors = m_brightening;
+        m_darkeningAnchors = m_darkening;
+        return;
+    }
+    if (event.type != 1 && event.type != 3)
+        return;
+    const bool darkening = event.darkening != 0;
+    auto& values = darkening ? m_darkening : m_brightening;
+    auto& anchors = darkening ? m_darkeningAnchors : m_brighteningAnchors;
+    MoveToneEQBands(event, false, m_bands, anchors, values);
+    ++m_updating;
+    const int first = darkening ? kFirstDarkeningBand : kFirstBrighteningBand;
+    for (int i = 0; i < m_bands; ++i)
+        if (CFancySlider* slider = GetSlider(first + i)) {
+            const int position = DevelopPosition(values[static_cast<std::size_t>(i)], 100.0);
+            slider->SetValue(darkening ? -position : position);
+        }
+    --m_updating;
+    RefreshCurve();
+    if (m_recordHistory)
+        SetEnabledState(1);
+    NotifyChanged(0);
+}
+
+LRESULT CDevelopLightingGroup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == CLCEToneEQCurveCtl::kToneEventMessage) {
+        if (lParam != 0)
+            OnToneEvent(*reinterpret_cast<const ToneEQEvent*>(lParam));
+        return 0;
+    }
+    return CDevelopGroup::WindowProc(message, wParam, lParam);
+}
+
 void CDevelopLightingGroup::OnSliderChanged(int id)
 {
+    if (m_updating > 0)
+        return;
     const int position = GetSliderPosition(id);
     if (id >= kFirstBrighteningBand && id < kFirstBrighteningBand + kMaxBands)
         m_brightening[static_cast<std::size_t>(id - kFirstBrighteningBand)] = position / 100.0;

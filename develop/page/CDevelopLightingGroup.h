@@ -3,13 +3,16 @@
 // EQ, whose bands brighten and darken parts of the tonal range through the light curve.
 
 #include "develop/CDevelopAdvancedColorSubgroupNew.h"
+#include "develop/LightingValues.h"
 #include "develop/page/CDevelopGroup.h"
 #include "imaging/filters/adjust/CLCELightCurve.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
 class CDevelopLightingSubgroupSimple;
+class CLCEToneEQCurveCtl;
 
 /// The Tone EQ band count stored under "ToneEQ.NumPoints" (or in settings) as the bands can take
 /// it: 2 to 9, anything else the default 5.
@@ -38,6 +41,14 @@ public:
     void SetBandCount(int bands);
     int GetBandCount() const { return m_bands; }
     CDevelopLightingSubgroupSimple* GetSimple() const { return m_simple; }
+    CLCEToneEQCurveCtl* GetCurveControl() const { return m_eqCurve; }
+    /// A drag, step or their end from the curve control (or a drag on the picture): begin and end
+    /// take the bands' values as the anchors, steps move one side's bands around the tone.
+    void OnToneEvent(const ToneEQEvent& event);
+    double GetBandValue(bool darkening, int band) const
+    {
+        return (darkening ? m_darkening : m_brightening)[static_cast<std::size_t>(std::clamp(band, 0, kMaxBands - 1))];
+    }
 
     // IDevelopSubgroupHost.
     void NotifyGroupChange(int phase) override;
@@ -47,9 +58,12 @@ public:
 
 protected:
     void OnSliderChanged(int id) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void Layout();
+    /// The bands into the light curve and its curves onto the control.
+    void RefreshCurve();
     CFancySlider* AddSlider(int id, int minimum, int maximum, const char16_t* caption);
     int m_mode = kSimple;
     int m_bands = 5;
@@ -57,6 +71,12 @@ private:
     class QComboBox* m_modes = nullptr;
     class QComboBox* m_bandList = nullptr;
     CLCELightCurve m_curve;
-    std::array<double, 16> m_brightening{};
-    std::array<double, 16> m_darkening{};
+    CLCEToneEQCurveCtl* m_eqCurve = nullptr;
+    std::array<double, kMaxBands> m_brightening{};
+    std::array<double, kMaxBands> m_darkening{};
+    /// The bands' values when the running drag began.
+    std::array<double, kMaxBands> m_brighteningAnchors{};
+    std::array<double, kMaxBands> m_darkeningAnchors{};
+    /// Above 0 while the group moves its own sliders: their notices are no user's change.
+    int m_updating = 0;
 };

@@ -3,6 +3,7 @@
 
 #include "develop/page/CDevelopGroup.h"
 #include "develop/page/CDevelopPage.h"
+#include "develop/CLCEToneEQCurveCtl.h"
 #include "develop/page/CDevelopLightingGroup.h"
 #include "develop/page/CDevelopManagePresetsDlg.h"
 #include "develop/page/CDevelopRedEyeGroup.h"
@@ -31,6 +32,7 @@
 #include <lcms2.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -1025,6 +1027,57 @@ TEST_F(DevelopPageTest, TheToneEQTakesTwoToNineBandsWhereverTheCountIsRead)
         m_page->GetDevelopSettings(out);
         EXPECT_EQ(out.Lighting.ToneEQNumEQPoints, UsableToneEQBandCount(settings.Lighting.ToneEQNumEQPoints));
     }
+}
+
+TEST_F(DevelopPageTest, DragsOnTheToneEQCurveMoveTheBandsAroundTheTone)
+{
+    {
+        CRegistrySettings key;
+        key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
+        key.WriteInt(u"Lighting.Mode", 1);
+        key.WriteInt(u"ToneEQ.NumPoints", 5);
+    }
+    MakePage(false);
+    m_page->show();
+    auto* lighting = dynamic_cast<CDevelopLightingGroup*>(Group(CDevelopPage::kTune, u"Lighting"));
+    ASSERT_NE(lighting, nullptr);
+    CLCEToneEQCurveCtl* curve = lighting->GetCurveControl();
+    ASSERT_NE(curve, nullptr);
+    ASSERT_TRUE(curve->isVisibleTo(lighting));
+    curve->resize(256, 72);
+    // x 128 of 256 is tone 127; 30 pixels up is +50 points.
+    QTest::mousePress(curve, Qt::LeftButton, Qt::NoModifier, QPoint(128, 50));
+    QTest::mouseMove(curve, QPoint(128, 35));
+    QTest::mouseMove(curve, QPoint(128, 20));
+    QTest::mouseRelease(curve, Qt::LeftButton, Qt::NoModifier, QPoint(128, 20));
+    // The bands stand at tones 0, 64, 128, 191, 255: each moves by its Gaussian weight.
+    auto w = [](double d) { return std::exp(-d * d / 1800.0); };
+    const double middle = 0.5 * w(1);
+    EXPECT_NEAR(lighting->GetBandValue(false, 2), middle, 1e-9);
+    const double side = 0.5 * w(63);
+    EXPECT_NEAR(lighting->GetBandValue(false, 1), side, 1e-9);
+    EXPECT_EQ(lighting->GetSliderPosition(CDevelopLightingGroup::kFirstBrighteningBand + 2), 50);
+    EXPECT_EQ(lighting->GetSliderPosition(CDevelopLightingGroup::kFirstBrighteningBand + 1),
+              DevelopPosition(side, 100.0));
+    EXPECT_EQ(lighting->GetBandValue(true, 2), 0.0);
+    EXPECT_EQ(lighting->GetEnabled(), 1);
+    // The settings carry the moved band and its curve; a second drag starts from where this ended.
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_NEAR(out.Lighting.ToneEQBrighteningEQPoints[2], middle, 1e-9);
+    EXPECT_GT(*std::max_element(out.Lighting.BrighteningCurve.begin(), out.Lighting.BrighteningCurve.end()), 1.0);
+    std::u16string undo;
+    ASSERT_TRUE(m_page->GetUndoText(undo));
+    EXPECT_NE(undo.find(u"Lighting"), std::u16string::npos);
+
+    // The right button drags the darkening bands; shown negated on their sliders.
+    QTest::mousePress(curve, Qt::RightButton, Qt::NoModifier, QPoint(128, 50));
+    QTest::mouseMove(curve, QPoint(128, 32));
+    QTest::mouseRelease(curve, Qt::RightButton, Qt::NoModifier, QPoint(128, 32));
+    EXPECT_NEAR(lighting->GetBandValue(true, 2), 0.3 * w(1), 1e-9);
+    EXPECT_EQ(lighting->GetSliderPosition(CDevelopLightingGroup::kFirstDarkeningBand + 2), -30);
+    EXPECT_NEAR(lighting->GetBandValue(false, 2), middle, 1e-9);
+    m_page->hide();
 }
 
 TEST_F(DevelopPageTest, TheToneEQBandsAndAmountsMapToTheirSettings)
