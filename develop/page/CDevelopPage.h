@@ -100,8 +100,21 @@ public:
     /// The groups in the column now, in order.
     const std::vector<CDevelopGroup*>& GetStackedGroups() const { return m_stacked; }
 
+    // Selective adjustments (Tune and Detail tabs): brushes, gradients, radial gradients.
+    /// 2, 3 or 4 by the mode switched on, 0 with none.
+    int GetSelectiveAdjustmentMode() const;
+    /// A kind's mode on or off as its button would: one mode at a time; gradients need a
+    /// preview source. Kind 0 switches every mode off.
+    void SetSelectiveAdjustmentMode(int kind, bool on);
+    void ToggleSelectiveAdjustmentMode(int kind);
+    class CDevelopSAGroup* GetSelectiveGroup(int kind) const;
+    QToolButton* GetModeButton(int kind) const;
+
 private:
     int SectionOf(const CDevelopGroup* group) const;
+    void ShowSelectiveGroups();
+    std::array<QToolButton*, 3> m_modeButtons{};
+    std::array<class CDevelopSAGroup*, 3> m_selective{};
     int m_index;
     IDevelopCallback* m_callback;
     DevelopScopeMenu m_menu;
@@ -239,6 +252,7 @@ public:
     BOOL IsAtDefaults(const DevelopGroupMask* mask, BOOL ignoreActive) override;
     BOOL GetAutoCollapse() override { return m_autoCollapse; }
     CDIBPtr GetOriginalImage() override { return m_host ? m_host->GetWorkingImage() : CDIBPtr(); }
+    BOOL HasSourceForPreview() override { return m_host && m_host->HasSourceForPreview() ? TRUE : FALSE; }
     SIZE GetFullImageSize() override;
     SIZE GetDevelopedImageSize() override;
     void GetRawOrientation(int& angle, int& mirror) override;

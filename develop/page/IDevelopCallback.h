@@ -9,9 +9,19 @@
 #include <string>
 
 class CDevelopGroup;
+class CSelectiveAdjustmentControlsDlg;
 class CEditViewTool;
 class IObserver;
 struct RAWRenderSettings;
+
+/// Which selective-adjustment masks: kind (2 brushes, 3 gradients, 4 radial gradients), category
+/// (2 Tune, 3 Detail) and a third value, 3.
+struct DevelopMaskKey {
+    int kind = 2;
+    int category = 2;
+    int third = 3;
+    bool operator==(const DevelopMaskKey&) const = default;
+};
 
 class IDevelopCallback {
 public:
@@ -82,4 +92,15 @@ public:
     /// The session's clone and heal strokes into the settings, and back from them.
     virtual void WriteRepairSettings(CDevelopParams& out) { (void)out; }
     virtual void LoadRepairSettings(const CDevelopParams& in) { (void)in; }
+    /// Mask editing of one kind on or off, with the kind's tool controls; the session's mask store
+    /// answers it.
+    virtual void SetActiveMask(const DevelopMaskKey& key, BOOL on, CSelectiveAdjustmentControlsDlg* tool)
+    {
+        (void)key, (void)on, (void)tool;
+    }
+    /// The session's masks of the key into the settings' entries; the drop of a kind's masks.
+    virtual void WriteMaskEntries(CDevelopParams& out, const DevelopMaskKey& key) { (void)out, (void)key; }
+    virtual void InvalidateMask(const DevelopMaskKey& key) { (void)key; }
+    /// Whether the session has a source for previews (gradients need one).
+    virtual BOOL HasSourceForPreview() { return TRUE; }
 };

@@ -7,6 +7,7 @@
 #include "develop/page/CDevelopLightingGroup.h"
 #include "develop/page/CDevelopManagePresetsDlg.h"
 #include "develop/page/CDevelopRedEyeGroup.h"
+#include "develop/page/CDevelopSAGroup.h"
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
 #include "develop/page/CDevelopAdvancedColorGroup.h"
 #include "edit/viewtools/CDragTool.h"
@@ -96,7 +97,7 @@ public:
     bool HasRawDecode() override { return raw; }
     bool IsGrayscaleImage() override { return grey; }
     bool IsBusy() override { return busy; }
-    bool HasSourceForPreview() override { return true; }
+    bool HasSourceForPreview() override { return hasSource; }
     bool ShowsFinishedImage() override { return false; }
     void ShowScreenMessage(const std::u16string& text, double) override { lastMessage = text; }
     QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
@@ -126,6 +127,7 @@ public:
     bool raw = false;
     bool grey = false;
     bool busy = false;
+    bool hasSource = true;
     CDIBPtr image;
     std::u16string lastMessage;
 };
@@ -1027,6 +1029,102 @@ TEST_F(DevelopPageTest, TheToneEQTakesTwoToNineBandsWhereverTheCountIsRead)
         m_page->GetDevelopSettings(out);
         EXPECT_EQ(out.Lighting.ToneEQNumEQPoints, UsableToneEQBandCount(settings.Lighting.ToneEQNumEQPoints));
     }
+}
+
+TEST_F(DevelopPageTest, TheSelectiveModesGoOneAtATimeByButtonOrKey)
+{
+    m_page->show();
+    auto press = [&](Qt::Key key, bool repeat = false) {
+        const QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+        return m_page->TakeDevelopKey(event);
+    };
+    for (const int tabIndex : {CDevelopPage::kTune, CDevelopPage::kDetail}) {
+        SCOPED_TRACE(tabIndex);
+        m_page->SwitchToTab(tabIndex);
+        CDevelopTab* tab = m_page->GetTab(tabIndex);
+        ASSERT_NE(tab->GetModeButton(CDevelopSAGroup::kBrushes), nullptr);
+        EXPECT_EQ(tab->GetSelectiveAdjustmentMode(), 0);
+        struct Step {
+            Qt::Key key;
+            int mode;
+        } const steps[] = {{Qt::Key_B, 2}, {Qt::Key_G, 3}, {Qt::Key_R, 4}, {Qt::Key_R, 0}, {Qt::Key_G, 3}, {Qt::Key_B, 2}};
+        for (const Step& step : steps) {
+            EXPECT_TRUE(press(step.key));
+            EXPECT_EQ(tab->GetSelectiveAdjustmentMode(), step.mode);
+            // Only the group of the mode that is on shows, and only its button is down.
+            for (int kind = 2; kind <= 4; ++kind) {
+                EXPECT_EQ(tab->GetSelectiveGroup(kind)->isVisible(), kind == step.mode) << kind;
+                EXPECT_EQ(tab->GetModeButton(kind)->isChecked(), kind == step.mode) << kind;
+            }
+        }
+        // A held key does not toggle again; a click on the pressed button turns it off.
+        EXPECT_TRUE(press(Qt::Key_B, true));
+        EXPECT_EQ(tab->GetSelectiveAdjustmentMode(), 2);
+        tab->GetModeButton(CDevelopSAGroup::kBrushes)->click();
+        EXPECT_EQ(tab->GetSelectiveAdjustmentMode(), 0);
+        // Without a preview source gradients cannot be drawn; the brush can.
+        m_host.hasSource = false;
+        EXPECT_TRUE(press(Qt::Key_G));
+        EXPECT_EQ(tab->GetSelectiveAdjustmentMode(), 0);
+        EXPECT_FALSE(tab->GetModeButton(CDevelopSAGroup::kGradients)->isChecked());
+        EXPECT_TRUE(press(Qt::Key_B));
+        EXPECT_EQ(tab->GetSelectiveAdjustmentMode(), 2);
+        m_host.hasSource = true;
+        // The next picture starts with every mode off.
+        m_page->OnImageUnloaded();
+        EXPECT_EQ(tab->GetSelectiveAdjustmentMode(), 0);
+    }
+    // The Geometry tab has no such modes: the keys pass on.
+    m_page->SwitchToTab(CDevelopPage::kGeometry);
+    EXPECT_FALSE(press(Qt::Key_B));
+    m_page->hide();
+}
+
+TEST_F(DevelopPageTest, TheSelectiveGroupsKeepTheirKindsSwitch)
+{
+    CDevelopTab* tune = m_page->GetTab(CDevelopPage::kTune);
+    CDevelopTab* detail = m_page->GetTab(CDevelopPage::kDetail);
+    CDevelopSAGroup* gradients = tune->GetSelectiveGroup(CDevelopSAGroup::kGradients);
+    CDevelopSAGroup* radial = detail->GetSelectiveGroup(CDevelopSAGroup::kRadialGradients);
+    ASSERT_NE(gradients, nullptr);
+    ASSERT_NE(radial, nullptr);
+    EXPECT_EQ(gradients->GetMaskKey(), (DevelopMaskKey{3, 2, 3}));
+    EXPECT_EQ(radial->GetMaskKey(), (DevelopMaskKey{4, 3, 3}));
+
+    CDevelopParams settings(0);
+    settings.TuningGradients.Active = 1;
+    settings.DetailRadialGradients.Active = 1;
+    m_page->SetDevelopSettings(settings, nullptr);
+    EXPECT_EQ(gradients->IsKindEnabled(), 1);
+    EXPECT_EQ(radial->IsKindEnabled(), 1);
+    EXPECT_EQ(tune->GetSelectiveGroup(CDevelopSAGroup::kBrushes)->IsKindEnabled(), 0);
+    // A mask of other groups loads nothing into them.
+    CDevelopParams off(0);
+    DevelopGroupMask exposure;
+    exposure.SetAllTo(0);
+    exposure.Exposure = 1;
+    m_page->SetDevelopSettings(off, &exposure);
+    EXPECT_EQ(gradients->IsKindEnabled(), 1);
+
+    // The on/off icon switches only its own block, with a history step.
+    m_page->show();
+    tune->SetSelectiveAdjustmentMode(CDevelopSAGroup::kGradients, true);
+    ASSERT_TRUE(gradients->isVisible());
+    QTest::mouseClick(gradients, Qt::LeftButton, Qt::NoModifier, gradients->SwitchSquare().center());
+    EXPECT_EQ(gradients->IsKindEnabled(), 0);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.TuningGradients.Active, 0);
+    EXPECT_EQ(out.DetailRadialGradients.Active, 1);
+    EXPECT_EQ(out.TuningBrushes.Active, 0);
+    std::u16string undo;
+    EXPECT_TRUE(m_page->GetUndoText(undo));
+    // The tab's menu copies only its own kinds.
+    DevelopGroupMask tuneMask;
+    tune->GetParameterMask(tuneMask);
+    EXPECT_TRUE(tuneMask.TuningGradients && tuneMask.TuningBrushes && tuneMask.TuningRadialGradients);
+    EXPECT_FALSE(tuneMask.DetailBrushes || tuneMask.DetailGradients || tuneMask.DetailRadialGradients);
+    m_page->hide();
 }
 
 TEST_F(DevelopPageTest, DragsOnTheToneEQCurveMoveTheBandsAroundTheTone)
