@@ -3,6 +3,7 @@
 #include "develop/page/CDevelopLightingGroup.h"
 
 #include "core/RegistrySettings.h"
+#include "develop/CDevelopLightingSubgroupAdvanced.h"
 #include "develop/CDevelopLightingSubgroupSimple.h"
 #include "develop/CLCEToneEQCurveCtl.h"
 #include "edit/develop/DevelopPresets.h"
@@ -46,10 +47,10 @@ void WriteDevelopInt(const char16_t* name, int value)
     key.WriteInt(name, value);
 }
 
-/// Modes this group offers; the advanced one is still to come and shows as simple.
+/// The modes: 0 simple, 1 Tone EQ, 2 advanced; anything else is simple.
 int UsableMode(int mode)
 {
-    return mode == 1 ? 1 : 0;
+    return mode >= 0 && mode <= 2 ? mode : 0;
 }
 
 } // namespace
@@ -82,8 +83,11 @@ void CDevelopLightingGroup::CreateGroup(QWidget* parent)
     m_modes = new QComboBox(this);
     m_modes->addItem(QStringLiteral("Simple"));
     m_modes->addItem(QStringLiteral("Tone EQ"));
+    m_modes->addItem(QStringLiteral("Advanced"));
     m_simple = new CDevelopLightingSubgroupSimple(*this, this);
     m_simple->CreateSubgroup(this);
+    m_advanced = new CDevelopLightingSubgroupAdvanced(*this, this);
+    m_advanced->CreateSubgroup(this);
     m_bandList = new QComboBox(this);
     for (int bands : kBandCounts)
         m_bandList->addItem(QStringLiteral("%1 bands").arg(bands), bands);
@@ -115,9 +119,12 @@ void CDevelopLightingGroup::Layout()
         m_modes->setCurrentIndex(m_mode);
     }
     const bool eq = m_mode == kToneEQ;
-    m_simple->setVisible(!eq);
-    if (!eq)
+    m_simple->setVisible(m_mode == kSimple);
+    if (m_mode == kSimple)
         m_simple->move(0, NextRow(m_simple->height()));
+    m_advanced->setVisible(m_mode == kAdvanced);
+    if (m_mode == kAdvanced)
+        m_advanced->move(0, NextRow(m_advanced->height()));
     m_bandList->setVisible(eq);
     if (eq) {
         m_bandList->setGeometry(kLightingMargin, NextRow(22), 100, 22);
@@ -164,6 +171,12 @@ void CDevelopLightingGroup::SetBandCount(int bands)
     if (m_recordHistory)
         SetEnabledState(1);
     NotifyChanged(0);
+}
+
+void CDevelopLightingGroup::OnImageUnloaded()
+{
+    if (m_advanced)
+        m_advanced->ReleaseCaches();
 }
 
 void CDevelopLightingGroup::NotifyGroupChange(int phase)
@@ -244,6 +257,11 @@ void CDevelopLightingGroup::GetParameters(CDevelopParams& out)
             m_simple->SaveToSettings(out);
         return;
     }
+    if (m_mode == kAdvanced) {
+        if (m_advanced)
+            m_advanced->SaveToSettings(out);
+        return;
+    }
     const double brighten = GetSliderPosition(kBrighteningAmount) / 100.0;
     const double darken = GetSliderPosition(kDarkeningAmount) / 100.0;
     lighting.ToneEQBrightening = brighten * brighten;
@@ -273,6 +291,8 @@ void CDevelopLightingGroup::SetParameters(const CDevelopParams& in, const Develo
     m_version = lighting.Version;
     if (m_simple)
         m_simple->LoadFromSettings(in, mask);
+    if (m_advanced)
+        m_advanced->LoadFromSettings(in, mask);
     // Settings carry -1 for "as the user last chose".
     m_mode = lighting.Mode >= 0 && lighting.Mode <= 2 ? UsableMode(lighting.Mode)
                                                       : UsableMode(ReadDevelopInt(u"Lighting.Mode", 0));

@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 
+class CDevelopLightingSubgroupAdvanced;
 class CDevelopLightingSubgroupSimple;
 class CLCEToneEQCurveCtl;
 
@@ -22,6 +23,7 @@ class CDevelopLightingGroup : public CDevelopGroup, public IDevelopSubgroupHost 
 public:
     static constexpr int kSimple = 0;
     static constexpr int kToneEQ = 1;
+    static constexpr int kAdvanced = 2;
     static constexpr int kMaxBands = 9;
     static constexpr int kBrighteningAmount = 27297;
     static constexpr int kDarkeningAmount = 27298;
@@ -34,13 +36,15 @@ public:
     void GetParameters(CDevelopParams& out) override;
     void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask) override;
 
-    /// 0 simple, 1 Tone EQ; the choice is remembered as "Lighting.Mode".
+    /// 0 simple, 1 Tone EQ, 2 advanced; the choice is remembered as "Lighting.Mode".
     void SelectMode(int mode);
     int GetMode() const { return m_mode; }
     /// 2 to 9 bands; remembered as "ToneEQ.NumPoints".
     void SetBandCount(int bands);
     int GetBandCount() const { return m_bands; }
     CDevelopLightingSubgroupSimple* GetSimple() const { return m_simple; }
+    CDevelopLightingSubgroupAdvanced* GetAdvanced() const { return m_advanced; }
+    void OnImageUnloaded() override;
     CLCEToneEQCurveCtl* GetCurveControl() const { return m_eqCurve; }
     /// A drag, step or their end from the curve control (or a drag on the picture): begin and end
     /// take the bands' values as the anchors, steps move one side's bands around the tone.
@@ -68,6 +72,7 @@ private:
     int m_mode = kSimple;
     int m_bands = 5;
     CDevelopLightingSubgroupSimple* m_simple = nullptr;
+    CDevelopLightingSubgroupAdvanced* m_advanced = nullptr;
     class QComboBox* m_modes = nullptr;
     class QComboBox* m_bandList = nullptr;
     CLCELightCurve m_curve;

@@ -3,7 +3,9 @@
 
 #include "develop/page/CDevelopGroup.h"
 #include "develop/page/CDevelopPage.h"
+#include "develop/CDevelopLightingSubgroupAdvanced.h"
 #include "develop/CLCEToneEQCurveCtl.h"
+#include "develop/LightingValues.h"
 #include "develop/page/CDevelopLightingGroup.h"
 #include "develop/page/CDevelopManagePresetsDlg.h"
 #include "develop/page/CDevelopRedEyeGroup.h"
@@ -17,6 +19,7 @@
 #include "core/ColorProfiles.h"
 #include "core/RegistrySettings.h"
 #include "platform/registry/Registry.h"
+#include "platform/window/WindowFunctions.h"
 
 #include "edit/develop/DevelopPresets.h"
 #include "imaging/CDIB.h"
@@ -1125,6 +1128,84 @@ TEST_F(DevelopPageTest, TheSelectiveGroupsKeepTheirKindsSwitch)
     EXPECT_TRUE(tuneMask.TuningGradients && tuneMask.TuningBrushes && tuneMask.TuningRadialGradients);
     EXPECT_FALSE(tuneMask.DetailBrushes || tuneMask.DetailGradients || tuneMask.DetailRadialGradients);
     m_page->hide();
+}
+
+TEST_F(DevelopPageTest, TheAdvancedLightingKeepsItsCompressionsAmplitudesAndCurves)
+{
+    {
+        CRegistrySettings key;
+        key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
+        key.WriteInt(u"Lighting.Mode", 2);
+    }
+    MakePage(false);
+    auto* lighting = dynamic_cast<CDevelopLightingGroup*>(Group(CDevelopPage::kTune, u"Lighting"));
+    ASSERT_NE(lighting, nullptr);
+    EXPECT_EQ(lighting->GetMode(), CDevelopLightingGroup::kAdvanced);
+    CDevelopLightingSubgroupAdvanced* advanced = lighting->GetAdvanced();
+    ASSERT_NE(advanced, nullptr);
+    using A = CDevelopLightingSubgroupAdvanced;
+    struct Case {
+        double brighteningComp, brighteningAmp, darkeningComp, darkeningAmp;
+        int sliders[4];
+    } const cases[] = {
+        {0.25, 5.0, 0.2, 1.625, {50, 200, 45, 150}},
+        {0.0, 0.5, 1.0, 6.0, {0, 50, 100, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.brighteningAmp);
+        CDevelopParams in(0);
+        in.Lighting.Active = 1;
+        in.Lighting.Mode = 2;
+        in.Lighting.AdvancedBrighteningComp = c.brighteningComp;
+        in.Lighting.AdvancedBrighteningAmp = c.brighteningAmp;
+        in.Lighting.AdvancedDarkeningComp = c.darkeningComp;
+        in.Lighting.AdvancedDarkeningAmp = c.darkeningAmp;
+        // Curves shaped by hand come back as they were stored.
+        in.Lighting.AdvancedIsAutoBrightenCurve = 0;
+        in.Lighting.AdvancedIsAutoDarkenCurve = 1;
+        in.Lighting.curvesValid = 1;
+        in.Lighting.BrighteningCurve.fill(1.5);
+        m_page->SetDevelopSettings(in, nullptr);
+        const int ids[4] = {A::kBrighteningCompression, A::kBrighteningAmplitude, A::kDarkeningCompression,
+                            A::kDarkeningAmplitude};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(advanced->Slider(ids[k])->GetValue(), c.sliders[k]) << k;
+        CDevelopParams out(0);
+        m_page->GetDevelopSettings(out);
+        EXPECT_EQ(out.Lighting.Mode, 2);
+        EXPECT_NEAR(out.Lighting.AdvancedBrighteningComp, StoredCompression(c.sliders[0]), 1e-12);
+        EXPECT_NEAR(out.Lighting.AdvancedDarkeningAmp, c.darkeningAmp, 1e-9);
+        EXPECT_EQ(out.Lighting.AdvancedIsAutoBrightenCurve, 0);
+        EXPECT_EQ(out.Lighting.curvesValid, 1);
+        EXPECT_DOUBLE_EQ(out.Lighting.BrighteningCurve[100], 1.5);
+    }
+    // Settings of another mode bring no curves: both start flat.
+    CDevelopParams simple(0);
+    simple.Lighting.Mode = 0;
+    simple.Lighting.curvesValid = 1;
+    simple.Lighting.BrighteningCurve.fill(1.5);
+    m_page->SetDevelopSettings(simple, nullptr);
+    lighting->SelectMode(CDevelopLightingGroup::kAdvanced);
+    CDevelopParams flat(0);
+    m_page->GetDevelopSettings(flat);
+    EXPECT_DOUBLE_EQ(flat.Lighting.BrighteningCurve[100], 1.0);
+
+    // A compression moved by hand makes a hand-shaped curve automatic again at amplitude 1.
+    CDevelopParams shaped(0);
+    shaped.Lighting.Mode = 2;
+    shaped.Lighting.AdvancedBrighteningAmp = 3.0;
+    shaped.Lighting.AdvancedIsAutoBrightenCurve = 0;
+    m_page->SetDevelopSettings(shaped, nullptr);
+    EXPECT_FALSE(advanced->IsBrighteningAutomatic());
+    advanced->Slider(A::kBrighteningCompression)->SetValue(40);
+    SendMessageW(advanced->GetSafeHwnd(), kFancySliderChanged,
+                 reinterpret_cast<WPARAM>(advanced->Slider(A::kBrighteningCompression)->GetSafeHwnd()), 0);
+    EXPECT_TRUE(advanced->IsBrighteningAutomatic());
+    EXPECT_EQ(advanced->Slider(A::kBrighteningAmplitude)->GetValue(), 100);
+    EXPECT_EQ(lighting->GetEnabled(), 1);
+    std::u16string undo;
+    ASSERT_TRUE(m_page->GetUndoText(undo));
+    EXPECT_NE(undo.find(u"Lighting"), std::u16string::npos);
 }
 
 TEST_F(DevelopPageTest, DragsOnTheToneEQCurveMoveTheBandsAroundTheTone)
