@@ -85,6 +85,12 @@ dng_matrix Bradford(WhiteXY from, WhiteXY to)
     return MatrixProduct(Invert3x3(cone), MatrixProduct(scale, cone));
 }
 
+/// A white-balance multiplier a camera can give: positive, not absurdly small or large.
+bool UsableMultiplier(double m)
+{
+    return std::isfinite(m) && m > 1e-6 && m < 1e6;
+}
+
 bool Finite(const dng_matrix& m)
 {
     if (m.IsEmpty())
@@ -323,7 +329,7 @@ bool SolveCameraColour(const RenderTableInputs& in, const CDevelopParams& s, con
     std::array<double, 3> shotNeutral{};
     for (std::size_t k = 0; k < 3; ++k) {
         const double m = in.asShotMultipliers[k];
-        if (!(m > 0.0) || !std::isfinite(m))
+        if (!UsableMultiplier(m))
             return false;
         shotNeutral[k] = 1.0 / m;
     }
@@ -349,7 +355,14 @@ bool SolveCameraColour(const RenderTableInputs& in, const CDevelopParams& s, con
         out.cameraToWorking = CameraToWorking(workingFromPCS, spec.CameraToPCS(white), neutral);
     }
     out.asShotCameraToWorking = shotToWorking;
-    return !out.cameraToWorking.IsEmpty();
+    // A matrix of the edge of invertibility can still overflow on the way: such a camera keeps
+    // its channels.
+    if (!Finite(out.cameraToWorking) || !Finite(out.asShotCameraToWorking))
+        return false;
+    for (double m : out.multipliers)
+        if (!UsableMultiplier(m))
+            return false;
+    return true;
 }
 
 bool NeutralToTemperatureTint(const dng_camera_profile& profile, const std::array<double, 3>& multipliers,
@@ -360,7 +373,7 @@ bool NeutralToTemperatureTint(const dng_camera_profile& profile, const std::arra
         return false;
     std::array<double, 3> neutral{};
     for (std::size_t k = 0; k < 3; ++k) {
-        if (!(multipliers[k] > 0.0) || !std::isfinite(multipliers[k]))
+        if (!UsableMultiplier(multipliers[k]))
             return false;
         neutral[k] = 1.0 / multipliers[k];
     }

@@ -161,6 +161,7 @@ TEST(CameraColourSpec, MatricesThatCannotServeAreRefused)
     int t = 1234, s = 56;
     EXPECT_FALSE(NeutralToTemperatureTint(OneMatrix(singular), {1, 1, 1}, t, s));
     EXPECT_FALSE(NeutralToTemperatureTint(OneMatrix(kXYZToSRGB), {1, 0, 1}, t, s));
+    EXPECT_FALSE(NeutralToTemperatureTint(OneMatrix(kXYZToSRGB), {1, 1, 5e-324}, t, s));
     EXPECT_EQ(t, 1234);
     EXPECT_EQ(s, 56);
 }
@@ -246,6 +247,36 @@ TEST(CameraColourSolve, AsShotAndCustomWhiteBalance)
     ASSERT_TRUE(SolveCameraColour(in, s, workingFromPCS, none));
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(none.multipliers[k], 1.0, 2e-3);
+}
+
+TEST(CameraColourSolve, MultipliersOrMatricesThatWouldOverflowKeepTheCameraChannels)
+{
+    const dng_camera_profile profile = OneMatrix(kXYZToSRGB);
+    const double nearlySingular[9] = {1, 0, 0, 0, 1, 0, 0, 1, 1e-300};
+    const dng_camera_profile edge = OneMatrix(nearlySingular);
+    struct Case {
+        const char* name;
+        const dng_camera_profile* profile;
+        std::array<double, 4> shot;
+    } const cases[] = {
+        {"a denormal multiplier", &profile, {1.0, 1.0, 5e-324, 1.0}},
+        {"a huge multiplier", &profile, {1e300, 1.0, 1.0, 1.0}},
+        {"a matrix at the edge of invertibility", &edge, {1.0, 1.0, 1.0, 1.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderTableInputs in;
+        in.cameraProfile = c.profile;
+        in.asShotMultipliers = c.shot;
+        CDevelopParams s;
+        CameraColourResult out;
+        EXPECT_FALSE(SolveCameraColour(in, s, ColorSpaceFromPCS(DevelopColorSpace::ProPhotoRGB), out));
+        CDevelopParams settings;
+        settings.Exposure.Active = 1;
+        auto tables = std::make_unique<DevelopRenderTables>();
+        tables->Prepare(settings, in, nullptr, nullptr);
+        EXPECT_EQ(tables->cameraToWorking, IdentityMatrix(3, 4));
+    }
 }
 
 TEST(CameraColourSolve, TablesTakeTheMatrixOrKeepTheCameraChannels)
