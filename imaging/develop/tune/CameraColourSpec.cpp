@@ -323,8 +323,8 @@ bool SolveCameraColour(const RenderTableInputs& in, const CDevelopParams& s, con
     if (in.cameraProfile == nullptr || in.channels != 3)
         return false;
     // The legacy camera curve was tuned on the daylight matrix alone.
-    const CameraColourSpec spec(*in.cameraProfile, s.BrightnessContrastCurves.UseLegacyCameraCurve != 0);
-    if (!spec.IsUsable())
+    const CameraColourSpec camera(*in.cameraProfile, s.BrightnessContrastCurves.UseLegacyCameraCurve != 0);
+    if (!camera.IsUsable())
         return false;
     std::array<double, 3> shotNeutral{};
     for (std::size_t k = 0; k < 3; ++k) {
@@ -333,8 +333,8 @@ bool SolveCameraColour(const RenderTableInputs& in, const CDevelopParams& s, con
             return false;
         shotNeutral[k] = 1.0 / m;
     }
-    const WhiteXY shotWhite = spec.NeutralToXY(shotNeutral);
-    const dng_matrix shotToPCS = spec.CameraToPCS(shotWhite);
+    const WhiteXY shotWhite = camera.NeutralToXY(shotNeutral);
+    const dng_matrix shotToPCS = camera.CameraToPCS(shotWhite);
     if (shotToPCS.IsEmpty())
         return false;
     // As shot, the camera's own multipliers stand, with the neutral they name.
@@ -351,8 +351,8 @@ bool SolveCameraColour(const RenderTableInputs& in, const CDevelopParams& s, con
         const WhiteXY white{shotWhite.x + (target.x - shotWhite.x) * strength,
                             shotWhite.y + (target.y - shotWhite.y) * strength};
         std::array<double, 3> neutral{};
-        WhiteToMultipliers(spec.CameraWhite(white), out.multipliers, neutral);
-        out.cameraToWorking = CameraToWorking(workingFromPCS, spec.CameraToPCS(white), neutral);
+        WhiteToMultipliers(camera.CameraWhite(white), out.multipliers, neutral);
+        out.cameraToWorking = CameraToWorking(workingFromPCS, camera.CameraToPCS(white), neutral);
     }
     out.asShotCameraToWorking = shotToWorking;
     // A matrix of the edge of invertibility can still overflow on the way: such a camera keeps
@@ -368,8 +368,8 @@ bool SolveCameraColour(const RenderTableInputs& in, const CDevelopParams& s, con
 bool NeutralToTemperatureTint(const dng_camera_profile& profile, const std::array<double, 3>& multipliers,
                               int& temperature, int& tint)
 {
-    const CameraColourSpec spec(profile);
-    if (!spec.IsUsable())
+    const CameraColourSpec camera(profile);
+    if (!camera.IsUsable())
         return false;
     std::array<double, 3> neutral{};
     for (std::size_t k = 0; k < 3; ++k) {
@@ -378,7 +378,7 @@ bool NeutralToTemperatureTint(const dng_camera_profile& profile, const std::arra
         neutral[k] = 1.0 / multipliers[k];
     }
     double t = 5000.0, s = 0.0;
-    XYToTemperatureTint(spec.NeutralToXY(neutral), t, s);
+    XYToTemperatureTint(camera.NeutralToXY(neutral), t, s);
     if (!std::isfinite(t) || !std::isfinite(s))
         return false;
     temperature = std::clamp(static_cast<int>(std::clamp(t, -1e9, 1e9)), 1850, 50000);

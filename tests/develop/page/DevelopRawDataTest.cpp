@@ -507,9 +507,9 @@ TEST_F(DevelopPageRawTest, TheWhiteBalanceReadsTheShotAndTheAutomaticLightThroug
         xyzToCamera(k / 3, k % 3) = rows[k];
     profile.SetColorMatrix1(xyzToCamera);
     profile.SetCalibrationIlluminant1(dng_camera_profile::kD65);
-    const CameraColourSpec spec(profile);
-    const std::array<double, 3> shotWhite = spec.CameraWhite(TemperatureTintToXY(3000, 0));
-    const std::array<double, 3> lightWhite = spec.CameraWhite(TemperatureTintToXY(6500, 0));
+    const CameraColourSpec camera(profile);
+    const std::array<double, 3> shotWhite = camera.CameraWhite(TemperatureTintToXY(3000, 0));
+    const std::array<double, 3> lightWhite = camera.CameraWhite(TemperatureTintToXY(6500, 0));
     const int black = 256;
     const int card[3] = {black + static_cast<int>(8000 * lightWhite[0]), black + static_cast<int>(8000 * lightWhite[1]),
                          black + static_cast<int>(8000 * lightWhite[2])};

@@ -98,17 +98,17 @@ TEST(CameraColourTemperature, KnownWhitesAndTheTintDirection)
 
 TEST(CameraColourSpec, AnSRGBCameraMapsOntoTheSRGBSpace)
 {
-    const CameraColourSpec spec(OneMatrix(kXYZToSRGB));
-    ASSERT_TRUE(spec.IsUsable());
+    const CameraColourSpec camera(OneMatrix(kXYZToSRGB));
+    ASSERT_TRUE(camera.IsUsable());
     // Equal channels are the sRGB white.
-    const WhiteXY white = spec.NeutralToXY({1.0, 1.0, 1.0});
+    const WhiteXY white = camera.NeutralToXY({1.0, 1.0, 1.0});
     EXPECT_NEAR(white.x, kD65.x, 2e-4);
     EXPECT_NEAR(white.y, kD65.y, 2e-4);
-    const std::array<double, 3> cw = spec.CameraWhite(kD65);
+    const std::array<double, 3> cw = camera.CameraWhite(kD65);
     for (double c : cw)
         EXPECT_NEAR(c, 1.0, 2e-3);
     // Camera to PCS is the sRGB space's own matrix to D50.
-    const dng_matrix m = spec.CameraToPCS(white);
+    const dng_matrix m = camera.CameraToPCS(white);
     const dng_matrix reference = ColorSpaceToPCS(DevelopColorSpace::sRGB);
     for (std::uint32_t r = 0; r < 3; ++r)
         for (std::uint32_t c = 0; c < 3; ++c)
@@ -118,7 +118,7 @@ TEST(CameraColourSpec, AnSRGBCameraMapsOntoTheSRGBSpace)
 TEST(CameraColourSpec, TwoMatricesBlendByTheWhitesTemperature)
 {
     const dng_camera_profile profile = TwoMatrices();
-    const CameraColourSpec spec(profile);
+    const CameraColourSpec camera(profile);
     const CameraColourSpec daylightOnly(profile, true);
     const CameraColourSpec tungstenOnly(OneMatrix(kCameraA, dng_camera_profile::kStandardLightA));
     // At (or beyond) each light the camera white is that matrix's alone; between them it differs
@@ -127,19 +127,19 @@ TEST(CameraColourSpec, TwoMatricesBlendByTheWhitesTemperature)
     const WhiteXY cold = TemperatureTintToXY(9000, 0);
     const WhiteXY middle = TemperatureTintToXY(4000, 0);
     for (int k = 0; k < 3; ++k) {
-        EXPECT_NEAR(spec.CameraWhite(warm)[k], tungstenOnly.CameraWhite(warm)[k], 1e-9);
-        EXPECT_NEAR(spec.CameraWhite(cold)[k], daylightOnly.CameraWhite(cold)[k], 1e-9);
+        EXPECT_NEAR(camera.CameraWhite(warm)[k], tungstenOnly.CameraWhite(warm)[k], 1e-9);
+        EXPECT_NEAR(camera.CameraWhite(cold)[k], daylightOnly.CameraWhite(cold)[k], 1e-9);
     }
-    EXPECT_GT(std::fabs(spec.CameraWhite(middle)[0] - daylightOnly.CameraWhite(middle)[0]), 1e-4);
-    EXPECT_GT(std::fabs(spec.CameraWhite(middle)[0] - tungstenOnly.CameraWhite(middle)[0]), 1e-4);
+    EXPECT_GT(std::fabs(camera.CameraWhite(middle)[0] - daylightOnly.CameraWhite(middle)[0]), 1e-4);
+    EXPECT_GT(std::fabs(camera.CameraWhite(middle)[0] - tungstenOnly.CameraWhite(middle)[0]), 1e-4);
     // A camera neutral comes back as the white it was made of, and that white lands on the PCS
     // white.
     for (const WhiteXY w : {warm, middle, cold}) {
-        const std::array<double, 3> cw = spec.CameraWhite(w);
-        const WhiteXY back = spec.NeutralToXY(cw);
+        const std::array<double, 3> cw = camera.CameraWhite(w);
+        const WhiteXY back = camera.NeutralToXY(cw);
         EXPECT_NEAR(back.x, w.x, 1e-5);
         EXPECT_NEAR(back.y, w.y, 1e-5);
-        const std::array<double, 3> pcs = Times(spec.CameraToPCS(w), cw);
+        const std::array<double, 3> pcs = Times(camera.CameraToPCS(w), cw);
         EXPECT_NEAR(pcs[0], 0.3457 / 0.3585, 1e-3);
         EXPECT_NEAR(pcs[1], 1.0, 1e-9);
         EXPECT_NEAR(pcs[2], (1 - 0.3457 - 0.3585) / 0.3585, 1e-3);
@@ -169,7 +169,7 @@ TEST(CameraColourSpec, MatricesThatCannotServeAreRefused)
 TEST(CameraColourSpec, MultipliersGiveTheirLightsTemperature)
 {
     const dng_camera_profile profile = TwoMatrices();
-    const CameraColourSpec spec(profile);
+    const CameraColourSpec camera(profile);
     struct Case {
         double temperature, tint;
         int expectedTemperature, expectedTint;
@@ -177,7 +177,7 @@ TEST(CameraColourSpec, MultipliersGiveTheirLightsTemperature)
     for (const Case c : {Case{3000, 0, 3000, 0}, Case{5500, 10, 5500, 10}, Case{7500, -20, 7500, -20},
                          Case{1500, 0, 1850, 0}, Case{80000, 0, 50000, 0}, Case{5000, 150, 5000, 100}}) {
         SCOPED_TRACE(c.temperature);
-        const std::array<double, 3> cw = spec.CameraWhite(TemperatureTintToXY(c.temperature, c.tint));
+        const std::array<double, 3> cw = camera.CameraWhite(TemperatureTintToXY(c.temperature, c.tint));
         int t = 0, s = 0;
         ASSERT_TRUE(NeutralToTemperatureTint(profile, {1 / cw[0], 1 / cw[1], 1 / cw[2]}, t, s));
         EXPECT_NEAR(t, c.expectedTemperature, std::max(2.0, c.expectedTemperature * 1e-3));
