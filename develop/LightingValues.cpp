@@ -41,3 +41,28 @@ int DarkeningAmplitudeSlider(double stored)
 {
     return SliderOf(stored <= 1.0 ? stored : std::cbrt((stored - 1.0) / 5.0) + 1.0);
 }
+
+int ToneEQBandTone(int band, int bands)
+{
+    if (bands < 2)
+        return 0;
+    return static_cast<int>(0.5 + 255.0 * band / (bands - 1));
+}
+
+void MoveToneEQBands(const ToneEQEvent& event, bool everyBand, int bands, std::array<double, 9>& anchors,
+                     std::array<double, 9>& values)
+{
+    if ((event.type != 1 && event.type != 3) || bands < 2 || bands > 9)
+        return;
+    if (event.type == 3)
+        anchors = values;
+    constexpr double kSigma = 30.0;
+    for (int i = 0; i < bands; ++i) {
+        const double distance = ToneEQBandTone(i, bands) - event.tone;
+        const double weight = everyBand ? 1.0 : std::exp(-distance * distance / (2.0 * kSigma * kSigma));
+        const auto k = static_cast<std::size_t>(i);
+        values[k] = std::clamp(anchors[k] + weight * event.delta / 100.0, 0.0, 1.0);
+        if (event.type == 3)
+            anchors[k] = values[k];
+    }
+}

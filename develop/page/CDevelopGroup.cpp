@@ -5,6 +5,7 @@
 
 #include "develop/page/CDevelopLightingGroup.h"
 #include "develop/page/CDevelopRedEyeGroup.h"
+#include "develop/page/CDevelopSpotHealGroup.h"
 #include "develop/page/CDevelopPreviewGroup.h"
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
 #include "develop/page/CDevelopAdvancedColorGroup.h"
@@ -19,6 +20,8 @@
 #include "ui/sliders/HistogramDisplay.h"
 #include "imaging/HistogramSet.h"
 #include "imaging/develop/NeutralEstimate.h"
+#include "imaging/develop/RAWRenderSettings.h"
+#include "imaging/develop/tune/CameraColourSpec.h"
 #include "imaging/filters/adjust/CIEObserverTable.h"
 
 #include <QCheckBox>
@@ -498,9 +501,28 @@ void CDevelopWhiteBalanceGroup::LoadSliders(int temperature, int tint)
 bool CDevelopWhiteBalanceGroup::ComputeAutoWhiteBalance(int& temperature, int& tint)
 {
     if (m_autoTemperature == -1) {
-        // A RAW picture's light is read through its camera colour profile, which is still to come.
-        if (IsRawImage() || !m_callback)
+        if (!m_callback)
             return false;
+        if (IsRawImage()) {
+            // A RAW picture's light is read from its camera samples through its colour matrices.
+            const RAWRenderSettings* raw = m_callback->GetRAWRenderSettings();
+            if (!raw || !CameraColourSpec(raw->renderParams.CameraProfile).IsUsable())
+                return false;
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            double found[3] = {1.0, 1.0, 1.0};
+            int t = 5000, s = 0;
+            const bool estimated =
+                m_callback->EstimateRawNeutral(found) &&
+                NeutralToTemperatureTint(raw->renderParams.CameraProfile, {found[0], found[1], found[2]}, t, s);
+            QGuiApplication::restoreOverrideCursor();
+            if (!estimated)
+                return false;
+            m_autoTemperature = std::clamp(t, 1850, 50000);
+            m_autoTint = std::clamp(s, -100, 100);
+            temperature = m_autoTemperature;
+            tint = m_autoTint;
+            return true;
+        }
         const CDIBPtr original = m_callback->GetOriginalImage();
         if (!original.IsValid())
             return false;
@@ -525,6 +547,8 @@ void CDevelopWhiteBalanceGroup::OnImageUnloaded()
 {
     m_autoTemperature = -1;
     m_autoTint = 0;
+    m_shotTemperature = 4990;
+    m_shotTint = 0;
     m_customTemperature = 4990;
     m_customTint = 0;
 }
@@ -549,6 +573,8 @@ void CDevelopWhiteBalanceGroup::SelectPreset(int preset)
     m_preset = preset;
     if (preset == kCustom)
         LoadSliders(m_customTemperature, m_customTint);
+    else if (preset == kAsShot)
+        LoadSliders(m_shotTemperature, m_shotTint);
     else
         LoadSliders(kWhiteBalancePresets[preset].temperature, kWhiteBalancePresets[preset].tint);
     FillList();
@@ -582,7 +608,7 @@ void CDevelopWhiteBalanceGroup::SetParameters(const CDevelopParams& in, const De
     const auto& wb = in.WhiteBalance;
     if (wb.AsShot) {
         m_preset = kAsShot;
-        LoadSliders(kWhiteBalancePresets[kAsShot].temperature, kWhiteBalancePresets[kAsShot].tint);
+        LoadSliders(m_shotTemperature, m_shotTint);
     } else {
         m_preset = kCustom;
         if (IsRawImage())
@@ -600,6 +626,18 @@ void CDevelopWhiteBalanceGroup::SetParameters(const CDevelopParams& in, const De
 void CDevelopWhiteBalanceGroup::OnImageLoaded()
 {
     FillList();
+    // A RAW picture's shot light, from the camera's multipliers through its colour matrices.
+    const RAWRenderSettings* raw = m_callback && IsRawImage() ? m_callback->GetRAWRenderSettings() : nullptr;
+    double shot[4] = {1.0, 1.0, 1.0, 1.0};
+    if (!raw || !m_callback->GetRawCameraValues(shot))
+        return;
+    int temperature = m_shotTemperature, tint = m_shotTint;
+    if (!NeutralToTemperatureTint(raw->renderParams.CameraProfile, {shot[0], shot[1], shot[2]}, temperature, tint))
+        return;
+    m_shotTemperature = temperature;
+    m_shotTint = tint;
+    if (m_preset == kAsShot)
+        LoadSliders(m_shotTemperature, m_shotTint);
 }
 
 // ---- Curves ----
@@ -1356,6 +1394,7 @@ std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent)
         groups.push_back(new CDevelopCropGroup(parent));
         break;
     case 3:
+        groups.push_back(new CDevelopSpotHealGroup(parent));
         groups.push_back(new CDevelopRedEyeGroup(parent));
         break;
     default: break;

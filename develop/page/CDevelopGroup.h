@@ -196,7 +196,7 @@ public:
     void SelectPreset(int preset);
     int GetPreset() const { return m_preset; }
     /// The light of the picture's bright, nearly grey pixels, computed once a picture; false when
-    /// there is none (or, for a RAW picture, no camera colour profile to read it with).
+    /// there is none (or, for a RAW picture, no camera colour matrix to read it with).
     bool ComputeAutoWhiteBalance(int& temperature, int& tint);
     class QComboBox* GetPresetList() const { return m_list; }
 
@@ -213,6 +213,17 @@ private:
     /// The automatic balance of the picture; -1 until computed.
     int m_autoTemperature = -1;
     int m_autoTint = 0;
+    /// The light the shot was balanced for (a RAW picture's, through its camera's colour matrices).
+    int m_shotTemperature = 4990;
+    int m_shotTint = 0;
+
+public:
+    /// The shot's temperature and tint (4990 and 0 until a RAW picture's are known).
+    void GetAsShotWhiteBalance(int& temperature, int& tint) const
+    {
+        temperature = m_shotTemperature;
+        tint = m_shotTint;
+    }
 };
 
 /// The curves group: the tone curves, one per channel (RGB, red, green, blue), edited as nodes of

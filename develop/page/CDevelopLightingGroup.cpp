@@ -3,7 +3,9 @@
 #include "develop/page/CDevelopLightingGroup.h"
 
 #include "core/RegistrySettings.h"
+#include "develop/CDevelopLightingSubgroupAdvanced.h"
 #include "develop/CDevelopLightingSubgroupSimple.h"
+#include "develop/CLCEToneEQCurveCtl.h"
 #include "edit/develop/DevelopPresets.h"
 #include "platform/registry/Registry.h"
 #include "ui/sliders/CFancySlider.h"
@@ -45,10 +47,10 @@ void WriteDevelopInt(const char16_t* name, int value)
     key.WriteInt(name, value);
 }
 
-/// Modes this group offers; the advanced one is still to come and shows as simple.
+/// The modes: 0 simple, 1 Tone EQ, 2 advanced; anything else is simple.
 int UsableMode(int mode)
 {
-    return mode == 1 ? 1 : 0;
+    return mode >= 0 && mode <= 2 ? mode : 0;
 }
 
 } // namespace
@@ -81,8 +83,11 @@ void CDevelopLightingGroup::CreateGroup(QWidget* parent)
     m_modes = new QComboBox(this);
     m_modes->addItem(QStringLiteral("Simple"));
     m_modes->addItem(QStringLiteral("Tone EQ"));
+    m_modes->addItem(QStringLiteral("Advanced"));
     m_simple = new CDevelopLightingSubgroupSimple(*this, this);
     m_simple->CreateSubgroup(this);
+    m_advanced = new CDevelopLightingSubgroupAdvanced(*this, this);
+    m_advanced->CreateSubgroup(this);
     m_bandList = new QComboBox(this);
     for (int bands : kBandCounts)
         m_bandList->addItem(QStringLiteral("%1 bands").arg(bands), bands);
@@ -92,6 +97,8 @@ void CDevelopLightingGroup::CreateGroup(QWidget* parent)
         AddSlider(kFirstBrighteningBand + i, 0, 100, u"");
     for (int i = 0; i < kMaxBands; ++i)
         AddSlider(kFirstDarkeningBand + i, -100, 0, u"");
+    m_eqCurve = new CLCEToneEQCurveCtl(this);
+    m_eqCurve->SetNotifyWindow(GetSafeHwnd());
     m_bands = UsableToneEQBandCount(ReadDevelopInt(u"ToneEQ.NumPoints", 5));
     m_mode = UsableMode(ReadDevelopInt(u"Lighting.Mode", 0));
     QObject::connect(m_modes, &QComboBox::activated, this, [this](int index) { SelectMode(index); });
@@ -112,14 +119,22 @@ void CDevelopLightingGroup::Layout()
         m_modes->setCurrentIndex(m_mode);
     }
     const bool eq = m_mode == kToneEQ;
-    m_simple->setVisible(!eq);
-    if (!eq)
+    m_simple->setVisible(m_mode == kSimple);
+    if (m_mode == kSimple)
         m_simple->move(0, NextRow(m_simple->height()));
+    m_advanced->setVisible(m_mode == kAdvanced);
+    if (m_mode == kAdvanced)
+        m_advanced->move(0, NextRow(m_advanced->height()));
     m_bandList->setVisible(eq);
     if (eq) {
         m_bandList->setGeometry(kLightingMargin, NextRow(22), 100, 22);
         const QSignalBlocker quiet(m_bandList);
         m_bandList->setCurrentIndex(m_bandList->findData(m_bands));
+    }
+    m_eqCurve->setVisible(eq);
+    if (eq) {
+        m_eqCurve->setGeometry(kLightingMargin, NextRow(72), kWidth - 2 * kLightingMargin, 72);
+        RefreshCurve();
     }
     for (const auto& [id, slider] : m_sliders) {
         int band = -1;
@@ -158,14 +173,71 @@ void CDevelopLightingGroup::SetBandCount(int bands)
     NotifyChanged(0);
 }
 
+void CDevelopLightingGroup::OnImageUnloaded()
+{
+    if (m_advanced)
+        m_advanced->ReleaseCaches();
+}
+
 void CDevelopLightingGroup::NotifyGroupChange(int phase)
 {
     if (phase == 0)
         NotifyChanged(0);
 }
 
+void CDevelopLightingGroup::RefreshCurve()
+{
+    m_curve.SetBrighteningEQ(m_bands, m_brightening.data());
+    m_curve.SetDarkeningEQ(m_bands, m_darkening.data());
+    if (m_eqCurve) {
+        std::array<double, 256> brightening{}, darkening{};
+        m_curve.CopyFirstCurveTable(brightening.data());
+        m_curve.CopySecondCurveTable(darkening.data());
+        m_eqCurve->SetCurves(brightening.data(), darkening.data());
+    }
+}
+
+void CDevelopLightingGroup::OnToneEvent(const ToneEQEvent& event)
+{
+    if (event.type == 0 || event.type == 2) {
+        m_brighteningAnchors = m_brightening;
+        m_darkeningAnchors = m_darkening;
+        return;
+    }
+    if (event.type != 1 && event.type != 3)
+        return;
+    const bool darkening = event.darkening != 0;
+    auto& values = darkening ? m_darkening : m_brightening;
+    auto& anchors = darkening ? m_darkeningAnchors : m_brighteningAnchors;
+    MoveToneEQBands(event, false, m_bands, anchors, values);
+    ++m_updating;
+    const int first = darkening ? kFirstDarkeningBand : kFirstBrighteningBand;
+    for (int i = 0; i < m_bands; ++i)
+        if (CFancySlider* slider = GetSlider(first + i)) {
+            const int position = DevelopPosition(values[static_cast<std::size_t>(i)], 100.0);
+            slider->SetValue(darkening ? -position : position);
+        }
+    --m_updating;
+    RefreshCurve();
+    if (m_recordHistory)
+        SetEnabledState(1);
+    NotifyChanged(0);
+}
+
+LRESULT CDevelopLightingGroup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == CLCEToneEQCurveCtl::kToneEventMessage) {
+        if (lParam != 0)
+            OnToneEvent(*reinterpret_cast<const ToneEQEvent*>(lParam));
+        return 0;
+    }
+    return CDevelopGroup::WindowProc(message, wParam, lParam);
+}
+
 void CDevelopLightingGroup::OnSliderChanged(int id)
 {
+    if (m_updating > 0)
+        return;
     const int position = GetSliderPosition(id);
     if (id >= kFirstBrighteningBand && id < kFirstBrighteningBand + kMaxBands)
         m_brightening[static_cast<std::size_t>(id - kFirstBrighteningBand)] = position / 100.0;
@@ -183,6 +255,11 @@ void CDevelopLightingGroup::GetParameters(CDevelopParams& out)
     if (m_mode == kSimple) {
         if (m_simple)
             m_simple->SaveToSettings(out);
+        return;
+    }
+    if (m_mode == kAdvanced) {
+        if (m_advanced)
+            m_advanced->SaveToSettings(out);
         return;
     }
     const double brighten = GetSliderPosition(kBrighteningAmount) / 100.0;
@@ -214,6 +291,8 @@ void CDevelopLightingGroup::SetParameters(const CDevelopParams& in, const Develo
     m_version = lighting.Version;
     if (m_simple)
         m_simple->LoadFromSettings(in, mask);
+    if (m_advanced)
+        m_advanced->LoadFromSettings(in, mask);
     // Settings carry -1 for "as the user last chose".
     m_mode = lighting.Mode >= 0 && lighting.Mode <= 2 ? UsableMode(lighting.Mode)
                                                       : UsableMode(ReadDevelopInt(u"Lighting.Mode", 0));

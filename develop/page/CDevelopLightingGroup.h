@@ -3,13 +3,17 @@
 // EQ, whose bands brighten and darken parts of the tonal range through the light curve.
 
 #include "develop/CDevelopAdvancedColorSubgroupNew.h"
+#include "develop/LightingValues.h"
 #include "develop/page/CDevelopGroup.h"
 #include "imaging/filters/adjust/CLCELightCurve.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
+class CDevelopLightingSubgroupAdvanced;
 class CDevelopLightingSubgroupSimple;
+class CLCEToneEQCurveCtl;
 
 /// The Tone EQ band count stored under "ToneEQ.NumPoints" (or in settings) as the bands can take
 /// it: 2 to 9, anything else the default 5.
@@ -19,6 +23,7 @@ class CDevelopLightingGroup : public CDevelopGroup, public IDevelopSubgroupHost 
 public:
     static constexpr int kSimple = 0;
     static constexpr int kToneEQ = 1;
+    static constexpr int kAdvanced = 2;
     static constexpr int kMaxBands = 9;
     static constexpr int kBrighteningAmount = 27297;
     static constexpr int kDarkeningAmount = 27298;
@@ -31,13 +36,23 @@ public:
     void GetParameters(CDevelopParams& out) override;
     void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask) override;
 
-    /// 0 simple, 1 Tone EQ; the choice is remembered as "Lighting.Mode".
+    /// 0 simple, 1 Tone EQ, 2 advanced; the choice is remembered as "Lighting.Mode".
     void SelectMode(int mode);
     int GetMode() const { return m_mode; }
     /// 2 to 9 bands; remembered as "ToneEQ.NumPoints".
     void SetBandCount(int bands);
     int GetBandCount() const { return m_bands; }
     CDevelopLightingSubgroupSimple* GetSimple() const { return m_simple; }
+    CDevelopLightingSubgroupAdvanced* GetAdvanced() const { return m_advanced; }
+    void OnImageUnloaded() override;
+    CLCEToneEQCurveCtl* GetCurveControl() const { return m_eqCurve; }
+    /// A drag, step or their end from the curve control (or a drag on the picture): begin and end
+    /// take the bands' values as the anchors, steps move one side's bands around the tone.
+    void OnToneEvent(const ToneEQEvent& event);
+    double GetBandValue(bool darkening, int band) const
+    {
+        return (darkening ? m_darkening : m_brightening)[static_cast<std::size_t>(std::clamp(band, 0, kMaxBands - 1))];
+    }
 
     // IDevelopSubgroupHost.
     void NotifyGroupChange(int phase) override;
@@ -47,16 +62,26 @@ public:
 
 protected:
     void OnSliderChanged(int id) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void Layout();
+    /// The bands into the light curve and its curves onto the control.
+    void RefreshCurve();
     CFancySlider* AddSlider(int id, int minimum, int maximum, const char16_t* caption);
     int m_mode = kSimple;
     int m_bands = 5;
     CDevelopLightingSubgroupSimple* m_simple = nullptr;
+    CDevelopLightingSubgroupAdvanced* m_advanced = nullptr;
     class QComboBox* m_modes = nullptr;
     class QComboBox* m_bandList = nullptr;
     CLCELightCurve m_curve;
-    std::array<double, 16> m_brightening{};
-    std::array<double, 16> m_darkening{};
+    CLCEToneEQCurveCtl* m_eqCurve = nullptr;
+    std::array<double, kMaxBands> m_brightening{};
+    std::array<double, kMaxBands> m_darkening{};
+    /// The bands' values when the running drag began.
+    std::array<double, kMaxBands> m_brighteningAnchors{};
+    std::array<double, kMaxBands> m_darkeningAnchors{};
+    /// Above 0 while the group moves its own sliders: their notices are no user's change.
+    int m_updating = 0;
 };

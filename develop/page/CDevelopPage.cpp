@@ -4,6 +4,7 @@
 #include "develop/page/DevelopTexts.h"
 #include "develop/page/CDevelopRedEyeGroup.h"
 #include "develop/page/CDevelopPreviewGroup.h"
+#include "develop/page/CDevelopSAGroup.h"
 #include "edit/viewtools/CMultiEditViewTool.h"
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
 #include "develop/page/CDevelopAdvancedColorGroup.h"
@@ -23,6 +24,8 @@
 #include "imaging/DevelopSettingsText.h"
 #include "imaging/HistogramSet.h"
 #include "imaging/develop/CDevelopProcessor.h"
+#include "imaging/develop/LegacyDevelopText.h"
+#include "imaging/develop/NeutralEstimate.h"
 #include "platform/base/DebugOutput.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
@@ -148,6 +151,40 @@ CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
         row->addWidget(m_menuButton);
         layout->addLayout(row);
     }
+    if (index == 0 || index == 1) {
+        // The selective adjustments: a mode button per kind; the kind switched on shows its
+        // group above the column.
+        auto* modes = new QHBoxLayout;
+        modes->setContentsMargins(4, 0, 4, 0);
+        modes->addStretch(1);
+        const int category = index == 0 ? CDevelopSAGroup::kTuneCategory : CDevelopSAGroup::kDetailCategory;
+        const struct {
+            UINT tip;
+            const char16_t* text;
+        } kinds[3] = {{26223, u"Brush"}, {26234, u"Gradient"}, {26233, u"Radial"}};
+        for (int k = 0; k < 3; ++k) {
+            auto* button = new QToolButton(this);
+            button->setText(DevelopQText(kinds[k].tip, kinds[k].text));
+            button->setCheckable(true);
+            button->setAutoRaise(true);
+            QObject::connect(button, &QToolButton::clicked, this,
+                             [this, k](bool on) { SetSelectiveAdjustmentMode(k + 2, on); });
+            modes->addWidget(button);
+            m_modeButtons[static_cast<std::size_t>(k)] = button;
+        }
+        modes->addStretch(1);
+        layout->addLayout(modes);
+        for (int k = 0; k < 3; ++k) {
+            auto* group = new CDevelopSAGroup(k + 2, category, this);
+            group->SetDevelopCallback(callback);
+            group->CreateGroup(this);
+            // The group keeps its own size in the tab's layout.
+            group->setFixedSize(group->size());
+            group->hide();
+            layout->addWidget(group, 0, Qt::AlignHCenter);
+            m_selective[static_cast<std::size_t>(k)] = group;
+        }
+    }
     m_pane = new CTasksPane(this);
     layout->addWidget(m_pane);
     m_groups = MakeDevelopGroups(index, m_pane);
@@ -191,12 +228,18 @@ void CDevelopTab::GetParameters(CDevelopParams& out)
 {
     for (CDevelopGroup* group : m_groups)
         group->GetParameters(out);
+    for (CDevelopSAGroup* group : m_selective)
+        if (group)
+            group->GetParameters(out);
 }
 
 void CDevelopTab::SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask)
 {
     for (CDevelopGroup* group : m_groups)
         group->SetParameters(in, mask);
+    for (CDevelopSAGroup* group : m_selective)
+        if (group)
+            group->SetParameters(in, mask);
 }
 
 void CDevelopTab::GetParameterMask(DevelopGroupMask& mask) const
@@ -207,6 +250,76 @@ void CDevelopTab::GetParameterMask(DevelopGroupMask& mask) const
         group->GetParameterMask(own);
         mask.Unite(own);
     }
+    for (CDevelopSAGroup* group : m_selective)
+        if (group) {
+            DevelopGroupMask own;
+            group->GetParameterMask(own);
+            mask.Unite(own);
+        }
+}
+
+int CDevelopTab::GetSelectiveAdjustmentMode() const
+{
+    for (int k = 0; k < 3; ++k)
+        if (QToolButton* button = m_modeButtons[static_cast<std::size_t>(k)]; button && button->isChecked())
+            return k + 2;
+    return 0;
+}
+
+CDevelopSAGroup* CDevelopTab::GetSelectiveGroup(int kind) const
+{
+    return kind >= 2 && kind <= 4 ? m_selective[static_cast<std::size_t>(kind - 2)] : nullptr;
+}
+
+QToolButton* CDevelopTab::GetModeButton(int kind) const
+{
+    return kind >= 2 && kind <= 4 ? m_modeButtons[static_cast<std::size_t>(kind - 2)] : nullptr;
+}
+
+void CDevelopTab::ShowSelectiveGroups()
+{
+    for (int k = 0; k < 3; ++k)
+        if (CDevelopSAGroup* group = m_selective[static_cast<std::size_t>(k)])
+            group->setVisible(m_modeButtons[static_cast<std::size_t>(k)]->isChecked());
+}
+
+void CDevelopTab::SetSelectiveAdjustmentMode(int kind, bool on)
+{
+    if (kind == 0) {
+        for (int k = 2; k <= 4; ++k)
+            if (QToolButton* button = GetModeButton(k); button && button->isChecked())
+                SetSelectiveAdjustmentMode(k, false);
+        return;
+    }
+    QToolButton* button = GetModeButton(kind);
+    CDevelopSAGroup* group = GetSelectiveGroup(kind);
+    if (!button || !group)
+        return;
+    // Gradients are placed on the preview: without its source they cannot be drawn.
+    if (on && kind != CDevelopSAGroup::kBrushes && m_callback && !m_callback->HasSourceForPreview()) {
+        button->setChecked(false);
+        return;
+    }
+    const bool was = button->isChecked();
+    button->setChecked(on);
+    if (on) {
+        if (m_index == 1)
+            group->SetSliderEntry(group->GetCurrentEntry());
+        // One kind at a time: the others end first, and the page hears of it.
+        for (int k = 2; k <= 4; ++k)
+            if (k != kind)
+                if (QToolButton* other = GetModeButton(k); other && other->isChecked())
+                    SetSelectiveAdjustmentMode(k, false);
+    }
+    ShowSelectiveGroups();
+    if (m_callback && (was || on))
+        m_callback->SetActiveMask(group->GetMaskKey(), on ? TRUE : FALSE, group->GetToolControls());
+}
+
+void CDevelopTab::ToggleSelectiveAdjustmentMode(int kind)
+{
+    if (QToolButton* button = GetModeButton(kind))
+        SetSelectiveAdjustmentMode(kind, !button->isChecked());
 }
 
 void CDevelopTab::ResetToDefaults()
@@ -275,6 +388,9 @@ void CDevelopTab::OnImageLoaded()
 {
     for (CDevelopGroup* group : m_groups)
         group->OnImageLoaded();
+    for (CDevelopSAGroup* group : m_selective)
+        if (group)
+            group->OnImageLoaded();
     CDevelopParams settings(0);
     if (m_callback)
         m_callback->GetDevelopSettings(settings);
@@ -336,6 +452,8 @@ void CDevelopTab::OnImageUnloaded()
 {
     for (CDevelopGroup* group : m_groups)
         group->OnImageUnloaded();
+    // Every picture starts with the selective-adjustment modes off.
+    SetSelectiveAdjustmentMode(0, false);
 }
 
 void CDevelopTab::SaveExpandStates() const
@@ -645,6 +763,8 @@ void CDevelopPage::OnImageUnloaded()
     m_template = DevelopRequest();
     m_rawInfoPresent = 0;
     m_cameraValuesPresent = 0;
+    m_cameraCurvesPresent = 0;
+    m_cameraCurves = DevelopCurveGroup();
     m_rawOrientation = {};
     m_rawMosaic = CDIBPtr();
     m_rawView = CDIBPtr();
@@ -668,8 +788,20 @@ void CDevelopPage::SetRawSource(const RAWRenderSettings* info, const float* four
             m_template.channelMultipliers[k] = four[k];
         m_cameraValuesPresent = 1;
     }
-    // The decoder's tone curves are not read yet: the RAW defaults' curves stand.
-    (void)curveText;
+    // The decoder's tone curves: the RAW rendering's own, unless the settings bring active ones.
+    m_cameraCurvesPresent = 0;
+    m_template.useCameraCurves = 0;
+    if (!curveText.empty()) {
+        DevelopCurveGroup curves;
+        if (ReadCurveControlText(curveText, &m_template, &curves)) {
+            m_cameraCurves = curves;
+            m_cameraCurvesPresent = 1;
+        } else {
+            // A curve text that does not parse leaves no half-read curve behind.
+            m_template.useCameraCurves = 0;
+            m_template.cameraCurves = DevelopRequest().cameraCurves;
+        }
+    }
     m_rawView = CDIBPtr();
 }
 
@@ -689,6 +821,34 @@ BOOL CDevelopPage::GetRawCameraValues(double out[4]) const
         return FALSE;
     for (std::size_t k = 0; k < 4; ++k)
         out[k] = m_template.channelMultipliers[k];
+    return TRUE;
+}
+
+const RAWRenderSettings* CDevelopPage::GetRAWRenderSettings()
+{
+    return m_template.isRaw && m_rawInfoPresent ? &m_template.rawSettings : nullptr;
+}
+
+BOOL CDevelopPage::EstimateRawNeutral(double multipliers[3])
+{
+    if (!multipliers || !m_rawMosaic.IsValid() || !m_rawInfoPresent)
+        return FALSE;
+    const RAWRenderSettings& raw = m_template.rawSettings;
+    // About a million boxes of the mosaic, each of two sites at least both ways.
+    const SIZE size = m_rawMosaic->GetSize();
+    const double pixels = static_cast<double>(size.cx) * size.cy;
+    const int box = std::max(2, static_cast<int>(std::ceil(std::sqrt(pixels / 1e6))));
+    const SIZE target{std::max<LONG>(1, size.cx / box), std::max<LONG>(1, size.cy / box)};
+    const CDIBPtr boxes = AverageMosaicBoxes(m_rawMosaic, static_cast<std::uint32_t>(raw.mosaic), target);
+    if (!boxes.IsValid())
+        return FALSE;
+    double judge[4] = {1.0, 1.0, 1.0, 1.0};
+    if (!GetRawCameraValues(judge))
+        judge[0] = judge[1] = judge[2] = 1.0;
+    double found[3] = {judge[0], judge[1], judge[2]};
+    if (!EstimateNeutralRaw(boxes, raw.cameraValues[0], raw.whiteLevel, found))
+        return FALSE;
+    std::copy(found, found + 3, multipliers);
     return TRUE;
 }
 
@@ -740,8 +900,32 @@ void CDevelopPage::OnImageLoaded()
     for (CDevelopTab* tab : m_tabs)
         if (tab)
             tab->OnImageLoaded();
+    if (IsRawImage() && m_rawInfoPresent)
+        PatchRawDefaults();
     UpdateHistoryButtons();
     UpdateTabStates(FALSE);
+}
+
+void CDevelopPage::PatchRawDefaults()
+{
+    // The shot's light and the camera curves stand in every state that keeps them at their defaults.
+    CDevelopParams defaults(1);
+    defaults.WhiteBalance.AsShot = 1;
+    CDevelopTab* tune = GetTab(kTune);
+    if (auto* balance = tune ? dynamic_cast<CDevelopWhiteBalanceGroup*>(tune->FindGroup(u"White Balance")) : nullptr)
+        balance->GetAsShotWhiteBalance(defaults.WhiteBalance.Temperature, defaults.WhiteBalance.Tint);
+    if (m_cameraCurvesPresent)
+        defaults.BrightnessContrastCurves = m_cameraCurves;
+    defaults.BrightnessContrastCurves.Active = 0;
+    m_history.PatchRawDefaults(defaults);
+    for (CDevelopParams* state : {&m_initial, &m_current, &m_previous}) {
+        if (state->WhiteBalance.AsShot) {
+            state->WhiteBalance.Temperature = defaults.WhiteBalance.Temperature;
+            state->WhiteBalance.Tint = defaults.WhiteBalance.Tint;
+        }
+        if (m_cameraCurvesPresent && !state->BrightnessContrastCurves.Active)
+            state->BrightnessContrastCurves = defaults.BrightnessContrastCurves;
+    }
 }
 
 BOOL CDevelopPage::IsRawImage()
@@ -1168,6 +1352,19 @@ bool CDevelopPage::TakeDevelopKey(const QKeyEvent& key)
             return false;
         if (first)
             multi->DeleteSelected();
+        return true;
+    }
+    case Qt::Key_B:
+    case Qt::Key_G:
+    case Qt::Key_R: {
+        // The selective-adjustment modes of the Tune or Detail tab shown.
+        CDevelopTab* tab = m_activeTab == kTune || m_activeTab == kDetail ? m_tabs[m_activeTab] : nullptr;
+        if (!tab || !tab->GetModeButton(CDevelopSAGroup::kBrushes))
+            return false;
+        if (first)
+            tab->ToggleSelectiveAdjustmentMode(key.key() == Qt::Key_B   ? CDevelopSAGroup::kBrushes
+                                               : key.key() == Qt::Key_G ? CDevelopSAGroup::kGradients
+                                                                        : CDevelopSAGroup::kRadialGradients);
         return true;
     }
     case Qt::Key_F:

@@ -100,8 +100,21 @@ public:
     /// The groups in the column now, in order.
     const std::vector<CDevelopGroup*>& GetStackedGroups() const { return m_stacked; }
 
+    // Selective adjustments (Tune and Detail tabs): brushes, gradients, radial gradients.
+    /// 2, 3 or 4 by the mode switched on, 0 with none.
+    int GetSelectiveAdjustmentMode() const;
+    /// A kind's mode on or off as its button would: one mode at a time; gradients need a
+    /// preview source. Kind 0 switches every mode off.
+    void SetSelectiveAdjustmentMode(int kind, bool on);
+    void ToggleSelectiveAdjustmentMode(int kind);
+    class CDevelopSAGroup* GetSelectiveGroup(int kind) const;
+    QToolButton* GetModeButton(int kind) const;
+
 private:
     int SectionOf(const CDevelopGroup* group) const;
+    void ShowSelectiveGroups();
+    std::array<QToolButton*, 3> m_modeButtons{};
+    std::array<class CDevelopSAGroup*, 3> m_selective{};
     int m_index;
     IDevelopCallback* m_callback;
     DevelopScopeMenu m_menu;
@@ -155,8 +168,12 @@ public:
     /// The camera's mosaic: the proof develops it, previews a view-sized linear copy of it.
     void SetRawMosaic(const CDIBPtr& mosaic);
     /// FALSE until the shot's multipliers arrived with the RAW data.
-    BOOL GetRawCameraValues(double out[4]) const;
+    BOOL GetRawCameraValues(double out[4]) const override;
+    const RAWRenderSettings* GetRAWRenderSettings() override;
+    BOOL EstimateRawNeutral(double multipliers[3]) override;
     bool HasRawMosaic() const { return m_rawMosaic.IsValid(); }
+    /// Whether the RAW picture's curve text gave camera curves (the RAW rendering's tone curves).
+    bool HasCameraCurves() const { return m_cameraCurvesPresent != 0; }
     /// What every request of the picture starts from (the RAW description among it).
     const DevelopRequest& GetRequestTemplate() const { return m_template; }
 
@@ -235,6 +252,7 @@ public:
     BOOL IsAtDefaults(const DevelopGroupMask* mask, BOOL ignoreActive) override;
     BOOL GetAutoCollapse() override { return m_autoCollapse; }
     CDIBPtr GetOriginalImage() override { return m_host ? m_host->GetWorkingImage() : CDIBPtr(); }
+    BOOL HasSourceForPreview() override { return m_host && m_host->HasSourceForPreview() ? TRUE : FALSE; }
     SIZE GetFullImageSize() override;
     SIZE GetDevelopedImageSize() override;
     void GetRawOrientation(int& angle, int& mirror) override;
@@ -299,9 +317,14 @@ private:
     int m_proofFormat = 0;
     int m_proofHadSource = 0;
     int m_idleProofEnabled = 1;
+    /// A RAW picture's shot light and camera curves into the history and the held settings.
+    void PatchRawDefaults();
     DevelopRequest m_template;
     int m_rawInfoPresent = 0;
     int m_cameraValuesPresent = 0;
+    /// The decoder's tone curves of a RAW picture, when its curve text held usable ones.
+    DevelopCurveGroup m_cameraCurves;
+    int m_cameraCurvesPresent = 0;
     std::array<int, 2> m_rawOrientation{};
     CDIBPtr m_rawMosaic;
     CDIBPtr m_rawView;

@@ -210,6 +210,8 @@ CEditViewTool* CDevelopRedEyeGroup::ActivateTool(bool on)
 {
     if (!m_callback)
         return nullptr;
+    // The eyes and the retouch brush never share the view.
+    m_callback->SetRepairBrushTool(FALSE, 12, nullptr, nullptr);
     CDevelopParams settings(0);
     m_callback->GetDevelopSettings(settings);
     RebuildMapper(settings);

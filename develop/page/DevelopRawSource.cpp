@@ -22,8 +22,13 @@ constexpr std::uint32_t kHasCamera = 0x8;
 constexpr std::uint32_t kHasOrientation = 0x10;
 constexpr std::uint32_t kHasRenderParams = 0x40;
 constexpr std::uint32_t kHasWideMultipliers = 0x80;
+constexpr std::uint32_t kHasColorMatrices = 0x100;
 constexpr std::size_t kTextAt = 8;
 constexpr std::size_t kMultipliersAt = 16;
+constexpr std::size_t kColorMatrix1At = 32;
+constexpr std::size_t kColorMatrix2At = 104;
+constexpr std::size_t kIlluminant1At = 176;
+constexpr std::size_t kIlluminant2At = 180;
 constexpr std::size_t kRenderHeadAt = 224;
 constexpr std::size_t kCameraValuesAt = 256;
 constexpr std::size_t kMakeAt = 276;
@@ -65,6 +70,31 @@ int SiteChannel(std::uint32_t pattern, int y, int x)
 {
     const int index = static_cast<int>((pattern >> ((((y << 1) & 14) | (x & 1)) << 1)) & 3);
     return index == 3 ? 1 : index;
+}
+
+/// A colour matrix of the record (XYZ to camera, rows of three) with its light; false for an absent
+/// light or an entry that is no number or absurdly large.
+bool ReadColorMatrix(const BYTE* record, std::size_t matrixAt, std::size_t lightAt, dng_matrix& matrix,
+                     std::uint32_t& light)
+{
+    const auto code = ReadAt<std::int32_t>(record, lightAt);
+    if (code <= 0 || code > 255)
+        return false;
+    dng_matrix m(3, 3);
+    bool any = false;
+    for (std::uint32_t r = 0; r < 3; ++r)
+        for (std::uint32_t c = 0; c < 3; ++c) {
+            const auto v = ReadAt<double>(record, matrixAt + 8 * (3 * r + c));
+            if (!std::isfinite(v) || std::fabs(v) > 1e4)
+                return false;
+            any = any || v != 0.0;
+            m(r, c) = v;
+        }
+    if (!any)
+        return false;
+    matrix = m;
+    light = static_cast<std::uint32_t>(code);
+    return true;
 }
 
 bool ValidMultiplier(double v)
@@ -145,6 +175,22 @@ bool ReadRawDecodeRecord(const void* data, std::size_t size, DevelopRawSource& o
     if (flags & kHasRenderParams) {
         if (const auto* params = ReadAt<const CRAWRenderParams*>(record, kRenderParamsAt))
             settings.renderParams = *params;
+    }
+    // The camera's colour matrices, unless the render parameters brought a profile of their own.
+    dng_camera_profile& profile = settings.renderParams.CameraProfile;
+    if ((flags & kHasColorMatrices) && profile.ColorMatrix1().IsEmpty()) {
+        dng_matrix first, second;
+        std::uint32_t firstLight = 0, secondLight = 0;
+        const bool hasFirst = ReadColorMatrix(record, kColorMatrix1At, kIlluminant1At, first, firstLight);
+        const bool hasSecond = ReadColorMatrix(record, kColorMatrix2At, kIlluminant2At, second, secondLight);
+        if (hasFirst) {
+            profile.SetColorMatrix1(first);
+            profile.SetCalibrationIlluminant1(firstLight);
+            if (hasSecond) {
+                profile.SetColorMatrix2(second);
+                profile.SetCalibrationIlluminant2(secondLight);
+            }
+        }
     }
     std::u16string text;
     if (flags & kHasText) {

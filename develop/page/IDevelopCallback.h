@@ -8,7 +8,20 @@
 
 #include <string>
 
+class CDevelopGroup;
+class CSelectiveAdjustmentControlsDlg;
 class CEditViewTool;
+class IObserver;
+struct RAWRenderSettings;
+
+/// Which selective-adjustment masks: kind (2 brushes, 3 gradients, 4 radial gradients), category
+/// (2 Tune, 3 Detail) and a third value, 3.
+struct DevelopMaskKey {
+    int kind = 2;
+    int category = 2;
+    int third = 3;
+    bool operator==(const DevelopMaskKey&) const = default;
+};
 
 class IDevelopCallback {
 public:
@@ -62,4 +75,32 @@ public:
     /// A group is about to put its targeted adjustment on the view: the others end theirs.
     virtual void StartingTargetedAdjustment(const void* group) { (void)group; }
     virtual void SetAutoCollapse(BOOL on, BOOL apply) = 0;
+    /// A RAW picture's description from its decoder (the camera's colour matrices among it); null
+    /// before the RAW data arrived and for other pictures.
+    virtual const RAWRenderSettings* GetRAWRenderSettings() { return nullptr; }
+    /// The shot's four white-balance multipliers of a RAW picture (green 1); FALSE without them.
+    virtual BOOL GetRawCameraValues(double out[4]) const { (void)out; return FALSE; }
+    /// The camera multipliers (green 1) that make a RAW picture's bright, nearly grey pixels grey;
+    /// FALSE without the picture's mosaic or when it shows no such pixel.
+    virtual BOOL EstimateRawNeutral(double multipliers[3]) { (void)multipliers; return FALSE; }
+    /// The retouch brush of the Repair tab: on in mode 11 (heal) or 10 (clone) for the group, whose
+    /// observer hears the brush; off with mode 12. Without a brush host nothing happens.
+    virtual void SetRepairBrushTool(BOOL on, int mode, CDevelopGroup* owner, IObserver* observer)
+    {
+        (void)on, (void)mode, (void)owner, (void)observer;
+    }
+    /// The session's clone and heal strokes into the settings, and back from them.
+    virtual void WriteRepairSettings(CDevelopParams& out) { (void)out; }
+    virtual void LoadRepairSettings(const CDevelopParams& in) { (void)in; }
+    /// Mask editing of one kind on or off, with the kind's tool controls; the session's mask store
+    /// answers it.
+    virtual void SetActiveMask(const DevelopMaskKey& key, BOOL on, CSelectiveAdjustmentControlsDlg* tool)
+    {
+        (void)key, (void)on, (void)tool;
+    }
+    /// The session's masks of the key into the settings' entries; the drop of a kind's masks.
+    virtual void WriteMaskEntries(CDevelopParams& out, const DevelopMaskKey& key) { (void)out, (void)key; }
+    virtual void InvalidateMask(const DevelopMaskKey& key) { (void)key; }
+    /// Whether the session has a source for previews (gradients need one).
+    virtual BOOL HasSourceForPreview() { return TRUE; }
 };

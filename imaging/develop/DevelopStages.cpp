@@ -21,6 +21,7 @@
 #include "imaging/develop/corrections/RegionGeometry.h"
 #include "imaging/develop/raw/CDemosaik.h"
 #include "imaging/develop/raw/CEdgeDetect.h"
+#include "imaging/develop/tune/CAdvancedColorProcessor.h"
 #include "imaging/develop/tune/RenderedTunePixelWorker.h"
 #include "imaging/develop/tune/TunePixelWorker.h"
 #include "imaging/filters/blur/CPerspectiveCorrection.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -126,6 +128,34 @@ void FillCommonJob(TunePassJob& job, const DevelopTunePixels& block, const CDIBP
         job.progressStart = s->progressStart;
         job.progressEnd = s->progressEnd;
     }
+}
+
+/// The advanced colour step of a tune pass (saturation, vibrance, hue bands, black and white),
+/// prepared again on each thread only when its settings change; null when the pass needs none or
+/// it cannot be prepared.
+const CAdvancedColorProcessor* PrepareAdvancedColour(const DevelopTuneValues& v, const CDevelopParams& s, int sixteen)
+{
+    if (!NeedsAdvancedColour(v))
+        return nullptr;
+    struct Prepared {
+        std::unique_ptr<CAdvancedColorProcessor> processor;
+        AdvancedColorSettings settings;
+        int sixteen = -1, local = -1;
+        bool ready = false;
+    };
+    thread_local Prepared cache;
+    const AdvancedColorSettings wanted = MakeAdvancedColorSettings(s, v.saturation, v.vibrance);
+    // Black and white takes no saturation from the brushes.
+    const int local = v.brushSaturation && wanted.mode != 2 ? 1 : 0;
+    if (!cache.processor)
+        cache.processor = std::make_unique<CAdvancedColorProcessor>();
+    if (!cache.ready || !(cache.settings == wanted) || cache.sixteen != sixteen || cache.local != local) {
+        cache.settings = wanted;
+        cache.sixteen = sixteen;
+        cache.local = local;
+        cache.ready = cache.processor->SetParameters(wanted, sixteen, 0, local) != 0;
+    }
+    return cache.ready ? cache.processor.get() : nullptr;
 }
 
 class BoundDevelopStages final : public DevelopStageOperations {
@@ -257,6 +287,18 @@ public:
         inputs.blackLevel = r.rawSettings.cameraValues[0];
         inputs.scale = r.zoom;
         inputs.baselineExposure = r.rawSettings.renderParams.GetBaselineExposure();
+        inputs.cameraProfile = &r.rawSettings.renderParams.CameraProfile;
+        if (r.useCameraCurves) {
+            // The decoder's tone curves: master, red, green, blue.
+            inputs.cameraCurve.present = 1;
+            for (std::size_t c = 0; c < 4; ++c) {
+                auto& curve = inputs.cameraCurve.curves[c];
+                const DevelopRequestCurve& given = r.cameraCurves[c];
+                curve.count = std::clamp(given.count, 0, 256);
+                curve.x = given.x;
+                curve.y = given.y;
+            }
+        }
         for (std::size_t k = 0; k < 4; ++k) {
             const double m = r.channelMultipliers[k] > 0.0 ? r.channelMultipliers[k] : r.rawSettings.multipliers[k];
             inputs.asShotMultipliers[k] = m > 0.0 ? m : 1.0;
@@ -268,6 +310,10 @@ public:
         FillCommonJob(job, block, source);
         job.tables = &tables;
         job.max = 65535;
+        job.cameraCurve = tables.HasCurves() ? 1 : 0;
+        job.useLegacyCameraCurve = block.settings->BrightnessContrastCurves.UseLegacyCameraCurve ? 1 : 0;
+        job.colourProcessor = PrepareAdvancedColour(*block.values, *block.settings, 1);
+        job.colourProcessing = job.colourProcessor ? 1 : 0;
         // A RAW render tunes twice: exposure and the camera-space steps first, the adjustments on
         // that result; neither pass may repeat the other's work.
         job.skipExposure = block.pass.continuation ? 1 : 0;
@@ -297,6 +343,10 @@ public:
         }
         job.blackPoint = v.blackLevel;
         job.whitePoint = v.whiteLevel;
+        if (block.settings) {
+            job.colourProcessor = PrepareAdvancedColour(v, *block.settings, v.maximum == 65535 ? 1 : 0);
+            job.colourProcessing = job.colourProcessor ? 1 : 0;
+        }
         return ::TuneRenderedPixels(job) >= 0 && !job.cancel.load();
     }
 

@@ -4,6 +4,7 @@
 #include "imaging/develop/NeutralEstimate.h"
 
 #include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
 
 #include <algorithm>
 #include <array>
@@ -120,5 +121,52 @@ BOOL EstimateNeutralRGB(const CDIBPtr& image, double& red, double& green, double
     red = r / luma;
     green = g / luma;
     blue = b / luma;
+    return TRUE;
+}
+
+BOOL EstimateNeutralRaw(const CDIBPtr& image, int blackLevel, int whiteLevel, double multipliers[3])
+{
+    if (!image.IsValid() || multipliers == nullptr || blackLevel < 0 || whiteLevel <= blackLevel ||
+        whiteLevel > 65535)
+        return FALSE;
+    const int bits = image->GetBitCount();
+    if (bits != 48 && bits != 64)
+        return FALSE;
+    double scale[3];
+    for (int c = 0; c < 3; ++c) {
+        if (!(multipliers[c] > 0.0) || !(multipliers[c] < 1e4))
+            return FALSE;
+        scale[c] = multipliers[c];
+    }
+    // The balanced copy: black taken off, the judging multipliers applied, the largest of them
+    // bringing white to the top, so clipped sites stay clipped.
+    const double largest = std::max({scale[0], scale[1], scale[2]});
+    const double range = whiteLevel - blackLevel;
+    CDIBFactoryRef factory = CDIBFactory::Acquire();
+    const int width = image->GetWidth();
+    const int height = image->GetHeight();
+    CDIBPtr balanced = factory ? factory->GetDIB(width, height, 48) : CDIBPtr();
+    if (!balanced.IsValid())
+        return FALSE;
+    const int step = bits / 16;
+    for (int y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const std::uint16_t*>(image->GetScanLine(y));
+        auto* out = reinterpret_cast<std::uint16_t*>(balanced->GetScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const std::uint16_t* p = in + static_cast<std::size_t>(x) * step;
+            for (int c = 0; c < 3; ++c) {
+                double v = (p[c] - blackLevel) / range;
+                // A clipped site stays at the top, whatever its multiplier.
+                v = p[c] >= whiteLevel ? 1.0 : std::clamp(v, 0.0, 1.0) * scale[c] / largest;
+                out[static_cast<std::size_t>(x) * 3 + c] = static_cast<std::uint16_t>(std::lround(v * 65535.0));
+            }
+        }
+    }
+    double r = 0, g = 0, b = 0;
+    if (!EstimateNeutralRGB(balanced, r, g, b) || !(r > 0.0) || !(g > 0.0) || !(b > 0.0))
+        return FALSE;
+    const double found[3] = {scale[0] / r, scale[1] / g, scale[2] / b};
+    for (int c = 0; c < 3; ++c)
+        multipliers[c] = found[c] / found[1];
     return TRUE;
 }

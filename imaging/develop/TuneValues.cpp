@@ -4,6 +4,7 @@
 #include "imaging/Levels.h"
 #include "imaging/develop/DevelopRequest.h"
 #include "imaging/develop/DevelopSettingsTests.h"
+#include "imaging/develop/tune/CAdvancedColorProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,4 +172,35 @@ std::vector<int> BuildRenderedToneTable(const DevelopTuneValues& v)
         table[static_cast<std::size_t>(i)] = static_cast<int>(out);
     }
     return table;
+}
+
+AdvancedColorSettings MakeAdvancedColorSettings(const CDevelopParams& s, int saturation, int vibrance)
+{
+    AdvancedColorSettings out;
+    out.mode = s.AdvancedHSL.Mode;
+    if (s.Exposure.Active && s.Exposure.Treatment == 1)
+        out.mode = 2;
+    out.saturation = static_cast<float>(saturation * 0.01);
+    out.vibrance = static_cast<float>(vibrance * 0.01);
+    if (out.mode == 1 && s.AdvancedHSL.Active) {
+        for (std::size_t k = 0; k < 8; ++k) {
+            out.hueSliders[k] = static_cast<float>(s.AdvancedHSL.HueSliders[k] * 0.01);
+            out.saturationSliders[k] = static_cast<float>(s.AdvancedHSL.SaturationSliders[k] * 0.01);
+            out.brightnessSliders[k] = static_cast<float>(s.AdvancedHSL.BrightnessSliders[k] * 0.01);
+        }
+    } else if (out.mode == 2 && s.AdvancedBlackAndWhite.Active) {
+        const auto& bw = s.AdvancedBlackAndWhite;
+        for (std::size_t k = 0; k < 8; ++k)
+            out.brightnessSliders[k] = static_cast<float>(bw.BrightnessBandValues[k] * 0.01);
+        out.tintAmount = static_cast<float>(bw.TintAmount * 0.01);
+        out.tintHue = static_cast<float>(bw.TintHue);
+    } else if (out.mode == 0 && s.AdvancedHSL.Active) {
+        out.hueTables = {s.AdvancedHSL.HueCurve, s.AdvancedHSL.SaturationCurve, s.AdvancedHSL.BrightnessCurve};
+    }
+    return out;
+}
+
+bool NeedsAdvancedColour(const DevelopTuneValues& v)
+{
+    return v.colorFlag || v.vibranceFlag || v.saturation != 0;
 }

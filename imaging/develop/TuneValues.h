@@ -6,6 +6,7 @@
 #include <vector>
 
 class CDevelopParams;
+struct AdvancedColorSettings;
 struct DevelopRequest;
 
 struct DevelopTuneValues {
@@ -48,3 +49,12 @@ std::vector<int> BuildWhiteBalanceWeights(const DevelopTuneValues& v);
 std::vector<int> BuildRenderedExposureTable(const DevelopTuneValues& v, const std::uint8_t* palette = nullptr);
 /// The levels, contrast and fill-light table of rendered images.
 std::vector<int> BuildRenderedToneTable(const DevelopTuneValues& v);
+
+/// The advanced colour block of a tune pass for the pass's saturation and vibrance (percent):
+/// "AdvancedHSL.Mode", or 2 (black and white) for the black-and-white treatment; the hue-band
+/// sliders (mode 1) or the classic curves (mode 0) while "AdvancedHSL.Active"; the eight
+/// black-and-white bands and the tint amount (fractions) and hue (degrees) while
+/// "AdvancedBlackAndWhite.Active".
+AdvancedColorSettings MakeAdvancedColorSettings(const CDevelopParams& s, int saturation, int vibrance);
+/// Whether a tune pass runs the advanced colour step.
+bool NeedsAdvancedColour(const DevelopTuneValues& v);

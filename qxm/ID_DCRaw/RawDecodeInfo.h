@@ -19,6 +19,7 @@ inline constexpr std::uint32_t RAW_INFO_ORIENTATION = 0x10;
 inline constexpr std::uint32_t RAW_INFO_VALUES20 = 0x20;
 inline constexpr std::uint32_t RAW_INFO_RENDER_PARAMS = 0x40;
 inline constexpr std::uint32_t RAW_INFO_WIDE_MULTIPLIERS = 0x80;
+inline constexpr std::uint32_t RAW_INFO_COLOR_MATRICES = 0x100;
 
 struct RawDecodeInfo {
     std::uint32_t flags;
@@ -26,7 +27,13 @@ struct RawDecodeInfo {
     const char16_t* text; ///< 0x1: develop text of the decoder
     /// 0x2: white-balance multipliers of the shot (R, G, B, second G), green = 1.
     float multipliers[4];
-    std::uint8_t gap32[192];
+    /// 0x100: the camera's colour matrices (XYZ to camera, three rows of three) and the EXIF
+    /// light source each was measured under; a light source of 0 marks the matrix absent.
+    double colorMatrix1[9];
+    double colorMatrix2[9];
+    std::int32_t colorIlluminant1;
+    std::int32_t colorIlluminant2;
+    std::uint8_t gap184[40];
     /// 0x4: the head of the RAW render settings: 1, 0, colour count, white level, mosaic,
     /// pattern rows, pattern columns, -1. They describe the delivered pixels: developed ones have
     /// mosaic 0 and a 1 x 1 pattern; a sensor mosaic has its pattern descriptor for the buffer's
@@ -51,6 +58,8 @@ struct RawDecodeInfo {
     double wideMultipliers[4];
 };
 static_assert(offsetof(RawDecodeInfo, text) == 8 && offsetof(RawDecodeInfo, multipliers) == 16);
+static_assert(offsetof(RawDecodeInfo, colorMatrix1) == 32 && offsetof(RawDecodeInfo, colorMatrix2) == 104);
+static_assert(offsetof(RawDecodeInfo, colorIlluminant1) == 176 && offsetof(RawDecodeInfo, colorIlluminant2) == 180);
 static_assert(offsetof(RawDecodeInfo, renderHead) == 224 && offsetof(RawDecodeInfo, cameraValues) == 256);
 static_assert(offsetof(RawDecodeInfo, make) == 276 && offsetof(RawDecodeInfo, model) == 786);
 static_assert(offsetof(RawDecodeInfo, lens) == 1296 && offsetof(RawDecodeInfo, cameraValue6) == 1840);

@@ -479,6 +479,28 @@ void RawDecoder::FillMosaicInfo(std::uint32_t pattern)
     m_rawInfo.mirrored = 0;
 }
 
+namespace {
+
+/// EXIF light source of D65, the light the built-in camera tables were measured under.
+constexpr std::int32_t kLightD65 = 21;
+
+/// A 3 x 3 matrix of finite entries, not all zero.
+bool TakeMatrix(const float (&rows)[4][3], double (&out)[9])
+{
+    bool any = false;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const float v = rows[r][c];
+            if (!std::isfinite(v) || std::fabs(v) > 1e4f)
+                return false;
+            any = any || v != 0.0f;
+            out[3 * r + c] = v;
+        }
+    return any;
+}
+
+} // namespace
+
 void RawDecoder::FillRawInfo(std::int32_t, std::int32_t)
 {
     const auto& color = m_raw->imgdata.color;
@@ -509,7 +531,38 @@ void RawDecoder::FillRawInfo(std::int32_t, std::int32_t)
     CopyWide(m_rawInfo.make, std::size(m_rawInfo.make), idata.make);
     CopyWide(m_rawInfo.model, std::size(m_rawInfo.model), idata.model);
     CopyWide(m_rawInfo.lens, std::size(m_rawInfo.lens), m_raw->imgdata.lens.Lens);
+    FillColorMatrices(m_rawInfo);
     m_rawInfoValid = true;
+}
+
+void RawDecoder::FillColorMatrices(RawDecodeInfo& info) const
+{
+    if (m_raw == nullptr || m_metadataOnly || m_monochrome || m_raw->imgdata.idata.colors != 3)
+        return;
+    const auto& color = m_raw->imgdata.color;
+    // A DNG's own matrices with their lights; other files the camera's table, measured under D65.
+    int taken = 0;
+    if (m_dng) {
+        for (const auto& dng : color.dng_color) {
+            // LibRaw does not always mark the fields it parsed: a light and a matrix not all zero
+            // are taken as present.
+            if (dng.illuminant == 0 || dng.illuminant > 255)
+                continue;
+            double (&target)[9] = taken == 0 ? info.colorMatrix1 : info.colorMatrix2;
+            if (!TakeMatrix(dng.colormatrix, target))
+                continue;
+            (taken == 0 ? info.colorIlluminant1 : info.colorIlluminant2) = dng.illuminant;
+            ++taken;
+        }
+    }
+    if (taken == 0 && TakeMatrix(color.cam_xyz, info.colorMatrix1)) {
+        info.colorIlluminant1 = kLightD65;
+        taken = 1;
+    }
+    if (taken > 0)
+        info.flags |= RAW_INFO_COLOR_MATRICES;
+    else
+        std::fill(std::begin(info.colorMatrix1), std::end(info.colorMatrix1), 0.0);
 }
 
 std::int32_t RawDecoder::DecodePage(std::int32_t page, std::int32_t wantedWidth, std::int32_t wantedHeight,

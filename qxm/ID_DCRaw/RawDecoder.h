@@ -53,6 +53,10 @@ public:
     std::int32_t PreviewWidth() const { return m_previewWidth; }
     std::int32_t PreviewHeight() const { return m_previewHeight; }
 
+    /// The camera's colour matrices into a record's colour group, flagged when there are any: a
+    /// DNG's own with their lights, else LibRaw's table for the camera (D65). Nothing for a grey
+    /// or four-colour sensor or an unknown camera. Usable once the file is open.
+    void FillColorMatrices(RawDecodeInfo& info) const;
     /// What the last sensor decode describes; null after a preview decode.
     const RawDecodeInfo* LastRawInfo() const { return m_rawInfoValid ? &m_rawInfo : nullptr; }
     /// The host's progress call-back: a zero answer cancels a sensor decode.

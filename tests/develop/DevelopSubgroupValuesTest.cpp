@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 TEST(DevelopSliderValues, StoredValuesMapToSlidersAsTheSubgroupsRoundThem)
@@ -50,6 +52,57 @@ TEST(DevelopSliderValues, StoredValuesMapToSlidersAsTheSubgroupsRoundThem)
         EXPECT_EQ(BrighteningAmplitudeSlider(StoredBrighteningAmplitude(slider)), slider);
         EXPECT_EQ(DarkeningAmplitudeSlider(StoredDarkeningAmplitude(slider)), slider);
     }
+}
+
+TEST(DevelopToneEQBands, BandTonesAndDragsAroundATone)
+{
+    EXPECT_EQ(ToneEQBandTone(0, 2), 0);
+    EXPECT_EQ(ToneEQBandTone(1, 2), 255);
+    const int nine[9] = {0, 32, 64, 96, 128, 159, 191, 223, 255};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(ToneEQBandTone(i, 9), nine[i]) << i;
+
+    // The Gaussian weight of a band d tones away (sigma 30); five bands stand at 0, 64, 128, 191, 255.
+    auto w = [](double d) { return std::exp(-d * d / (2 * 30.0 * 30.0)); };
+    struct Case {
+        const char* name;
+        ToneEQEvent event;
+        bool everyBand;
+        int bands;
+        double start;
+        std::array<double, 5> values;
+        bool anchorsMove;
+    } const cases[] = {
+        {"a drag at the middle band", {1, 0, 128, 50}, false, 5, 0.0,
+         {0.5 * w(128), 0.5 * w(64), 0.5, 0.5 * w(63), 0.5 * w(127)}, false},
+        {"a drag down, held at 0", {1, 1, 128, -50}, false, 5, 0.2,
+         {0.2 - 0.5 * w(128), 0.2 - 0.5 * w(64), 0.0, 0.2 - 0.5 * w(63), 0.2 - 0.5 * w(127)}, false},
+        {"held at 1", {1, 0, 255, 90}, false, 5, 0.5,
+         {0.5 + 0.9 * w(255), 0.5 + 0.9 * w(191), 0.5 + 0.9 * w(127), 0.5 + 0.9 * w(64), 1.0}, false},
+        {"every band alike", {1, 0, 0, 30}, true, 5, 0.1, {0.4, 0.4, 0.4, 0.4, 0.4}, false},
+        {"a step moves the anchors", {3, 0, 0, 1}, false, 5, 0.0,
+         {0.01, 0.01 * w(64), 0.01 * w(128), 0.01 * w(191), 0.01 * w(255)}, true},
+        {"a begin moves nothing", {0, 0, 128, 50}, false, 5, 0.3, {0.3, 0.3, 0.3, 0.3, 0.3}, false},
+        {"too many bands", {1, 0, 128, 50}, false, 10, 0.3, {0.3, 0.3, 0.3, 0.3, 0.3}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::array<double, 9> anchors{}, values{};
+        anchors.fill(c.start);
+        values.fill(c.start);
+        MoveToneEQBands(c.event, c.everyBand, c.bands, anchors, values);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_NEAR(values[static_cast<std::size_t>(i)], c.values[static_cast<std::size_t>(i)], 1e-9) << i;
+            EXPECT_NEAR(anchors[static_cast<std::size_t>(i)],
+                        c.anchorsMove ? c.values[static_cast<std::size_t>(i)] : c.start, 1e-9)
+                << i;
+        }
+    }
+    // Drag steps start from the anchors each time, not from the last step.
+    std::array<double, 9> anchors{}, values{};
+    MoveToneEQBands({1, 0, 0, 40}, false, 3, anchors, values);
+    MoveToneEQBands({1, 0, 0, 20}, false, 3, anchors, values);
+    EXPECT_NEAR(values[0], 0.2, 1e-9);
 }
 
 TEST(DevelopColourBands, AHueFindsItsNearestBandAndNeighbour)

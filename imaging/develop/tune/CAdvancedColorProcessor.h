@@ -22,6 +22,7 @@ struct AdvancedColorSettings {
     std::array<float, 8> brightnessSliders{};
     float tintAmount = 0.0f;
     float tintHue = 0.0f;
+    bool operator==(const AdvancedColorSettings&) const = default;
 };
 
 /// A 16-bit colour lookup table over a regular grid: red, green, blue in, red, green, blue out.

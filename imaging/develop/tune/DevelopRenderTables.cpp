@@ -2,6 +2,7 @@
 
 #include "imaging/develop/tune/DevelopRenderTables.h"
 
+#include "imaging/develop/tune/CameraColourSpec.h"
 #include "imaging/develop/tune/DevelopColorSpaces.h"
 #include "imaging/filters/adjust/CIEObserverTable.h"
 
@@ -218,7 +219,9 @@ void DevelopRenderTables::PrepareExposure(const CDevelopParams& s, const RenderT
     if (in.channels > 1) {
         const dng_matrix workingFromPCS = ColorSpaceFromPCS(WorkingSpace(s));
         CameraColourResult colour;
-        if (g_cameraColourSolver && g_cameraColourSolver(in, s, workingFromPCS, colour)) {
+        const bool solved = g_cameraColourSolver ? g_cameraColourSolver(in, s, workingFromPCS, colour)
+                                                 : SolveCameraColour(in, s, workingFromPCS, colour);
+        if (solved) {
             multipliers = colour.multipliers;
             cameraToWorking = colour.cameraToWorking;
             if (asShotCameraToWorking.IsEmpty())

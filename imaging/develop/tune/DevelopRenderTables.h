@@ -5,6 +5,7 @@
 // working-to-output matrices. Prepare rebuilds only what changed settings make stale.
 
 #include "imaging/CDevelopParams.h"
+#include "platform/dng/dng_camera_profile.h"
 #include "platform/dng/dng_matrix.h"
 
 #include <array>
@@ -38,10 +39,14 @@ struct RenderTableInputs {
     double baselineExposure = 0.0;
     std::array<double, 4> asShotMultipliers{1.0, 1.0, 1.0, 1.0};
     DevelopCameraCurveRecord cameraCurve;
+    /// The camera's colour matrices; without usable ones the camera channels are taken as the
+    /// working space's.
+    const dng_camera_profile* cameraProfile = nullptr;
 };
 
 /// White balance from the camera's colour data: the camera colour services fill the multipliers
-/// and the camera-to-working matrices. Installed by the RAW pipeline.
+/// and the camera-to-working matrices. Without one installed, the colour matrices of the inputs'
+/// camera profile serve (SolveCameraColour).
 struct CameraColourResult {
     std::array<double, 4> multipliers{1.0, 1.0, 1.0, 1.0};
     dng_matrix cameraToWorking;
@@ -96,6 +101,8 @@ public:
     static double WhiteLevel(const CDevelopParams& settings, const RenderTableInputs& inputs);
 
     bool HasLocalExposure() const { return m_localExposure; }
+    /// Whether the curve tables shape the tone (active brightness-contrast curves or the camera's).
+    bool HasCurves() const { return m_prepared && m_curveSource != CurveSource::Identity; }
 
     std::int32_t valid = 0;
     std::array<std::vector<std::uint16_t>, 4> exposureLut;

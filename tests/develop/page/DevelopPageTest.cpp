@@ -3,9 +3,13 @@
 
 #include "develop/page/CDevelopGroup.h"
 #include "develop/page/CDevelopPage.h"
+#include "develop/CDevelopLightingSubgroupAdvanced.h"
+#include "develop/CLCEToneEQCurveCtl.h"
+#include "develop/LightingValues.h"
 #include "develop/page/CDevelopLightingGroup.h"
 #include "develop/page/CDevelopManagePresetsDlg.h"
 #include "develop/page/CDevelopRedEyeGroup.h"
+#include "develop/page/CDevelopSAGroup.h"
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
 #include "develop/page/CDevelopAdvancedColorGroup.h"
 #include "edit/viewtools/CDragTool.h"
@@ -15,6 +19,7 @@
 #include "core/ColorProfiles.h"
 #include "core/RegistrySettings.h"
 #include "platform/registry/Registry.h"
+#include "platform/window/WindowFunctions.h"
 
 #include "edit/develop/DevelopPresets.h"
 #include "imaging/CDIB.h"
@@ -31,6 +36,7 @@
 #include <lcms2.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -94,7 +100,7 @@ public:
     bool HasRawDecode() override { return raw; }
     bool IsGrayscaleImage() override { return grey; }
     bool IsBusy() override { return busy; }
-    bool HasSourceForPreview() override { return true; }
+    bool HasSourceForPreview() override { return hasSource; }
     bool ShowsFinishedImage() override { return false; }
     void ShowScreenMessage(const std::u16string& text, double) override { lastMessage = text; }
     QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
@@ -124,6 +130,7 @@ public:
     bool raw = false;
     bool grey = false;
     bool busy = false;
+    bool hasSource = true;
     CDIBPtr image;
     std::u16string lastMessage;
 };
@@ -1025,6 +1032,231 @@ TEST_F(DevelopPageTest, TheToneEQTakesTwoToNineBandsWhereverTheCountIsRead)
         m_page->GetDevelopSettings(out);
         EXPECT_EQ(out.Lighting.ToneEQNumEQPoints, UsableToneEQBandCount(settings.Lighting.ToneEQNumEQPoints));
     }
+}
+
+TEST_F(DevelopPageTest, TheSelectiveModesGoOneAtATimeByButtonOrKey)
+{
+    m_page->show();
+    auto press = [&](Qt::Key key, bool repeat = false) {
+        const QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+        return m_page->TakeDevelopKey(event);
+    };
+    for (const int tabIndex : {CDevelopPage::kTune, CDevelopPage::kDetail}) {
+        SCOPED_TRACE(tabIndex);
+        m_page->SwitchToTab(tabIndex);
+        CDevelopTab* tab = m_page->GetTab(tabIndex);
+        ASSERT_NE(tab->GetModeButton(CDevelopSAGroup::kBrushes), nullptr);
+        EXPECT_EQ(tab->GetSelectiveAdjustmentMode(), 0);
+        struct Step {
+            Qt::Key key;
+            int mode;
+        } const steps[] = {{Qt::Key_B, 2}, {Qt::Key_G, 3}, {Qt::Key_R, 4}, {Qt::Key_R, 0}, {Qt::Key_G, 3}, {Qt::Key_B, 2}};
+        for (const Step& step : steps) {
+            EXPECT_TRUE(press(step.key));
+            EXPECT_EQ(tab->GetSelectiveAdjustmentMode(), step.mode);
+            // Only the group of the mode that is on shows, and only its button is down.
+            for (int kind = 2; kind <= 4; ++kind) {
+                EXPECT_EQ(tab->GetSelectiveGroup(kind)->isVisible(), kind == step.mode) << kind;
+                EXPECT_EQ(tab->GetModeButton(kind)->isChecked(), kind == step.mode) << kind;
+            }
+        }
+        // A held key does not toggle again; a click on the pressed button turns it off.
+        EXPECT_TRUE(press(Qt::Key_B, true));
+        EXPECT_EQ(tab->GetSelectiveAdjustmentMode(), 2);
+        tab->GetModeButton(CDevelopSAGroup::kBrushes)->click();
+        EXPECT_EQ(tab->GetSelectiveAdjustmentMode(), 0);
+        // Without a preview source gradients cannot be drawn; the brush can.
+        m_host.hasSource = false;
+        EXPECT_TRUE(press(Qt::Key_G));
+        EXPECT_EQ(tab->GetSelectiveAdjustmentMode(), 0);
+        EXPECT_FALSE(tab->GetModeButton(CDevelopSAGroup::kGradients)->isChecked());
+        EXPECT_TRUE(press(Qt::Key_B));
+        EXPECT_EQ(tab->GetSelectiveAdjustmentMode(), 2);
+        m_host.hasSource = true;
+        // The next picture starts with every mode off.
+        m_page->OnImageUnloaded();
+        EXPECT_EQ(tab->GetSelectiveAdjustmentMode(), 0);
+    }
+    // The Geometry tab has no such modes: the keys pass on.
+    m_page->SwitchToTab(CDevelopPage::kGeometry);
+    EXPECT_FALSE(press(Qt::Key_B));
+    m_page->hide();
+}
+
+TEST_F(DevelopPageTest, TheSelectiveGroupsKeepTheirKindsSwitch)
+{
+    CDevelopTab* tune = m_page->GetTab(CDevelopPage::kTune);
+    CDevelopTab* detail = m_page->GetTab(CDevelopPage::kDetail);
+    CDevelopSAGroup* gradients = tune->GetSelectiveGroup(CDevelopSAGroup::kGradients);
+    CDevelopSAGroup* radial = detail->GetSelectiveGroup(CDevelopSAGroup::kRadialGradients);
+    ASSERT_NE(gradients, nullptr);
+    ASSERT_NE(radial, nullptr);
+    EXPECT_EQ(gradients->GetMaskKey(), (DevelopMaskKey{3, 2, 3}));
+    EXPECT_EQ(radial->GetMaskKey(), (DevelopMaskKey{4, 3, 3}));
+
+    CDevelopParams settings(0);
+    settings.TuningGradients.Active = 1;
+    settings.DetailRadialGradients.Active = 1;
+    m_page->SetDevelopSettings(settings, nullptr);
+    EXPECT_EQ(gradients->IsKindEnabled(), 1);
+    EXPECT_EQ(radial->IsKindEnabled(), 1);
+    EXPECT_EQ(tune->GetSelectiveGroup(CDevelopSAGroup::kBrushes)->IsKindEnabled(), 0);
+    // A mask of other groups loads nothing into them.
+    CDevelopParams off(0);
+    DevelopGroupMask exposure;
+    exposure.SetAllTo(0);
+    exposure.Exposure = 1;
+    m_page->SetDevelopSettings(off, &exposure);
+    EXPECT_EQ(gradients->IsKindEnabled(), 1);
+
+    // The on/off icon switches only its own block, with a history step.
+    m_page->show();
+    tune->SetSelectiveAdjustmentMode(CDevelopSAGroup::kGradients, true);
+    ASSERT_TRUE(gradients->isVisible());
+    QTest::mouseClick(gradients, Qt::LeftButton, Qt::NoModifier, gradients->SwitchSquare().center());
+    EXPECT_EQ(gradients->IsKindEnabled(), 0);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.TuningGradients.Active, 0);
+    EXPECT_EQ(out.DetailRadialGradients.Active, 1);
+    EXPECT_EQ(out.TuningBrushes.Active, 0);
+    std::u16string undo;
+    EXPECT_TRUE(m_page->GetUndoText(undo));
+    // The tab's menu copies only its own kinds.
+    DevelopGroupMask tuneMask;
+    tune->GetParameterMask(tuneMask);
+    EXPECT_TRUE(tuneMask.TuningGradients && tuneMask.TuningBrushes && tuneMask.TuningRadialGradients);
+    EXPECT_FALSE(tuneMask.DetailBrushes || tuneMask.DetailGradients || tuneMask.DetailRadialGradients);
+    m_page->hide();
+}
+
+TEST_F(DevelopPageTest, TheAdvancedLightingKeepsItsCompressionsAmplitudesAndCurves)
+{
+    {
+        CRegistrySettings key;
+        key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
+        key.WriteInt(u"Lighting.Mode", 2);
+    }
+    MakePage(false);
+    auto* lighting = dynamic_cast<CDevelopLightingGroup*>(Group(CDevelopPage::kTune, u"Lighting"));
+    ASSERT_NE(lighting, nullptr);
+    EXPECT_EQ(lighting->GetMode(), CDevelopLightingGroup::kAdvanced);
+    CDevelopLightingSubgroupAdvanced* advanced = lighting->GetAdvanced();
+    ASSERT_NE(advanced, nullptr);
+    using A = CDevelopLightingSubgroupAdvanced;
+    struct Case {
+        double brighteningComp, brighteningAmp, darkeningComp, darkeningAmp;
+        int sliders[4];
+    } const cases[] = {
+        {0.25, 5.0, 0.2, 1.625, {50, 200, 45, 150}},
+        {0.0, 0.5, 1.0, 6.0, {0, 50, 100, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.brighteningAmp);
+        CDevelopParams in(0);
+        in.Lighting.Active = 1;
+        in.Lighting.Mode = 2;
+        in.Lighting.AdvancedBrighteningComp = c.brighteningComp;
+        in.Lighting.AdvancedBrighteningAmp = c.brighteningAmp;
+        in.Lighting.AdvancedDarkeningComp = c.darkeningComp;
+        in.Lighting.AdvancedDarkeningAmp = c.darkeningAmp;
+        // Curves shaped by hand come back as they were stored.
+        in.Lighting.AdvancedIsAutoBrightenCurve = 0;
+        in.Lighting.AdvancedIsAutoDarkenCurve = 1;
+        in.Lighting.curvesValid = 1;
+        in.Lighting.BrighteningCurve.fill(1.5);
+        m_page->SetDevelopSettings(in, nullptr);
+        const int ids[4] = {A::kBrighteningCompression, A::kBrighteningAmplitude, A::kDarkeningCompression,
+                            A::kDarkeningAmplitude};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(advanced->Slider(ids[k])->GetValue(), c.sliders[k]) << k;
+        CDevelopParams out(0);
+        m_page->GetDevelopSettings(out);
+        EXPECT_EQ(out.Lighting.Mode, 2);
+        EXPECT_NEAR(out.Lighting.AdvancedBrighteningComp, StoredCompression(c.sliders[0]), 1e-12);
+        EXPECT_NEAR(out.Lighting.AdvancedDarkeningAmp, c.darkeningAmp, 1e-9);
+        EXPECT_EQ(out.Lighting.AdvancedIsAutoBrightenCurve, 0);
+        EXPECT_EQ(out.Lighting.curvesValid, 1);
+        EXPECT_DOUBLE_EQ(out.Lighting.BrighteningCurve[100], 1.5);
+    }
+    // Settings of another mode bring no curves: both start flat.
+    CDevelopParams simple(0);
+    simple.Lighting.Mode = 0;
+    simple.Lighting.curvesValid = 1;
+    simple.Lighting.BrighteningCurve.fill(1.5);
+    m_page->SetDevelopSettings(simple, nullptr);
+    lighting->SelectMode(CDevelopLightingGroup::kAdvanced);
+    CDevelopParams flat(0);
+    m_page->GetDevelopSettings(flat);
+    EXPECT_DOUBLE_EQ(flat.Lighting.BrighteningCurve[100], 1.0);
+
+    // A compression moved by hand makes a hand-shaped curve automatic again at amplitude 1.
+    CDevelopParams shaped(0);
+    shaped.Lighting.Mode = 2;
+    shaped.Lighting.AdvancedBrighteningAmp = 3.0;
+    shaped.Lighting.AdvancedIsAutoBrightenCurve = 0;
+    m_page->SetDevelopSettings(shaped, nullptr);
+    EXPECT_FALSE(advanced->IsBrighteningAutomatic());
+    advanced->Slider(A::kBrighteningCompression)->SetValue(40);
+    SendMessageW(advanced->GetSafeHwnd(), kFancySliderChanged,
+                 reinterpret_cast<WPARAM>(advanced->Slider(A::kBrighteningCompression)->GetSafeHwnd()), 0);
+    EXPECT_TRUE(advanced->IsBrighteningAutomatic());
+    EXPECT_EQ(advanced->Slider(A::kBrighteningAmplitude)->GetValue(), 100);
+    EXPECT_EQ(lighting->GetEnabled(), 1);
+    std::u16string undo;
+    ASSERT_TRUE(m_page->GetUndoText(undo));
+    EXPECT_NE(undo.find(u"Lighting"), std::u16string::npos);
+}
+
+TEST_F(DevelopPageTest, DragsOnTheToneEQCurveMoveTheBandsAroundTheTone)
+{
+    {
+        CRegistrySettings key;
+        key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
+        key.WriteInt(u"Lighting.Mode", 1);
+        key.WriteInt(u"ToneEQ.NumPoints", 5);
+    }
+    MakePage(false);
+    m_page->show();
+    auto* lighting = dynamic_cast<CDevelopLightingGroup*>(Group(CDevelopPage::kTune, u"Lighting"));
+    ASSERT_NE(lighting, nullptr);
+    CLCEToneEQCurveCtl* curve = lighting->GetCurveControl();
+    ASSERT_NE(curve, nullptr);
+    ASSERT_TRUE(curve->isVisibleTo(lighting));
+    curve->resize(256, 72);
+    // x 128 of 256 is tone 127; 30 pixels up is +50 points.
+    QTest::mousePress(curve, Qt::LeftButton, Qt::NoModifier, QPoint(128, 50));
+    QTest::mouseMove(curve, QPoint(128, 35));
+    QTest::mouseMove(curve, QPoint(128, 20));
+    QTest::mouseRelease(curve, Qt::LeftButton, Qt::NoModifier, QPoint(128, 20));
+    // The bands stand at tones 0, 64, 128, 191, 255: each moves by its Gaussian weight.
+    auto w = [](double d) { return std::exp(-d * d / 1800.0); };
+    const double middle = 0.5 * w(1);
+    EXPECT_NEAR(lighting->GetBandValue(false, 2), middle, 1e-9);
+    const double side = 0.5 * w(63);
+    EXPECT_NEAR(lighting->GetBandValue(false, 1), side, 1e-9);
+    EXPECT_EQ(lighting->GetSliderPosition(CDevelopLightingGroup::kFirstBrighteningBand + 2), 50);
+    EXPECT_EQ(lighting->GetSliderPosition(CDevelopLightingGroup::kFirstBrighteningBand + 1),
+              DevelopPosition(side, 100.0));
+    EXPECT_EQ(lighting->GetBandValue(true, 2), 0.0);
+    EXPECT_EQ(lighting->GetEnabled(), 1);
+    // The settings carry the moved band and its curve; a second drag starts from where this ended.
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_NEAR(out.Lighting.ToneEQBrighteningEQPoints[2], middle, 1e-9);
+    EXPECT_GT(*std::max_element(out.Lighting.BrighteningCurve.begin(), out.Lighting.BrighteningCurve.end()), 1.0);
+    std::u16string undo;
+    ASSERT_TRUE(m_page->GetUndoText(undo));
+    EXPECT_NE(undo.find(u"Lighting"), std::u16string::npos);
+
+    // The right button drags the darkening bands; shown negated on their sliders.
+    QTest::mousePress(curve, Qt::RightButton, Qt::NoModifier, QPoint(128, 50));
+    QTest::mouseMove(curve, QPoint(128, 32));
+    QTest::mouseRelease(curve, Qt::RightButton, Qt::NoModifier, QPoint(128, 32));
+    EXPECT_NEAR(lighting->GetBandValue(true, 2), 0.3 * w(1), 1e-9);
+    EXPECT_EQ(lighting->GetSliderPosition(CDevelopLightingGroup::kFirstDarkeningBand + 2), -30);
+    EXPECT_NEAR(lighting->GetBandValue(false, 2), middle, 1e-9);
+    m_page->hide();
 }
 
 TEST_F(DevelopPageTest, TheToneEQBandsAndAmountsMapToTheirSettings)

@@ -7,6 +7,7 @@
 #include "develop/page/CDevelopPreviewGroup.h"
 #include "develop/page/DevelopRawDecode.h"
 #include "develop/page/DevelopRawSource.h"
+#include "imaging/develop/tune/CameraColourSpec.h"
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -128,6 +129,51 @@ TEST(DevelopRawRecord, TheDecodersRecordIsReadByItsLayoutAndBadFieldsTakeDefault
     EXPECT_FALSE(ReadRawDecodeRecord(nullptr, sizeof info, source));
 }
 
+TEST(DevelopRawRecord, TheCamerasColourMatricesComeWithTheirLights)
+{
+    const double first[9] = {0.6, -0.1, -0.1, -0.7, 1.4, 0.4, -0.1, 0.1, 0.8};
+    const double second[9] = {0.5, -0.05, -0.1, -0.8, 1.6, 0.3, -0.15, 0.2, 0.75};
+    struct Case {
+        const char* name;
+        void (*change)(RawDecodeInfo&);
+        std::uint32_t light1, light2;
+    } const cases[] = {
+        {"both matrices", [](RawDecodeInfo&) {}, 17, 21},
+        {"the first alone", [](RawDecodeInfo& i) { i.colorIlluminant2 = 0; }, 17, 0},
+        {"no flag", [](RawDecodeInfo& i) { i.flags &= ~orquil::qxm::RAW_INFO_COLOR_MATRICES; }, 0, 0},
+        {"no light for the first", [](RawDecodeInfo& i) { i.colorIlluminant1 = 0; }, 0, 0},
+        {"a light code past the table", [](RawDecodeInfo& i) { i.colorIlluminant1 = 70000; }, 0, 0},
+        {"no number in the first",
+         [](RawDecodeInfo& i) { i.colorMatrix1[4] = std::numeric_limits<double>::infinity(); }, 0, 0},
+        {"an empty second", [](RawDecodeInfo& i) { std::fill(std::begin(i.colorMatrix2), std::end(i.colorMatrix2), 0.0); },
+         17, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawDecodeInfo info = MosaicRecord();
+        info.flags |= orquil::qxm::RAW_INFO_COLOR_MATRICES;
+        std::copy(std::begin(first), std::end(first), info.colorMatrix1);
+        std::copy(std::begin(second), std::end(second), info.colorMatrix2);
+        info.colorIlluminant1 = 17;
+        info.colorIlluminant2 = 21;
+        c.change(info);
+        DevelopRawSource source;
+        ASSERT_TRUE(ReadRawDecodeRecord(&info, sizeof info, source));
+        const dng_camera_profile& profile = source.settings.renderParams.CameraProfile;
+        // An absent matrix is an empty one (the lights keep their defaults).
+        EXPECT_EQ(profile.ColorMatrix1().IsEmpty(), c.light1 == 0);
+        EXPECT_EQ(profile.ColorMatrix2().IsEmpty(), c.light2 == 0);
+        if (c.light1 != 0) {
+            EXPECT_EQ(profile.CalibrationIlluminant1(), c.light1);
+            EXPECT_DOUBLE_EQ(profile.ColorMatrix1()(1, 2), 0.4);
+        }
+        if (c.light2 != 0) {
+            EXPECT_EQ(profile.CalibrationIlluminant2(), c.light2);
+            EXPECT_DOUBLE_EQ(profile.ColorMatrix2()(2, 0), -0.15);
+        }
+    }
+}
+
 TEST(DevelopRawViewSource, BoxesOfTheMosaicAverageEachColourOverItsOwnSites)
 {
     const int rgb[3] = {1000, 2000, 3000};
@@ -247,6 +293,13 @@ TEST_F(DevelopRawDecodeTest, ADngGivesItsSensorMosaicWithItsDescription)
     EXPECT_EQ(bottom[0], 0);
     EXPECT_GT(bottom[1], 0);
     EXPECT_GT(bottom[4 + 2], 0);
+    // The writer's colour matrix (XYZ to linear sRGB under D65) reaches the develop settings.
+    const dng_camera_profile& profile = source.settings.renderParams.CameraProfile;
+    ASSERT_EQ(profile.ColorMatrix1().Rows(), 3u);
+    EXPECT_EQ(profile.CalibrationIlluminant1(), 21u);
+    EXPECT_NEAR(profile.ColorMatrix1()(0, 0), 3.2404542, 1e-5);
+    EXPECT_NEAR(profile.ColorMatrix1()(2, 1), -0.2040259, 1e-5);
+    EXPECT_TRUE(CameraColourSpec(profile).IsUsable());
 }
 
 TEST_F(DevelopRawDecodeTest, FilesWithoutASensorMosaicGiveNothing)
@@ -441,6 +494,131 @@ TEST_F(DevelopPageRawTest, TheRealProcessorDevelopsTheMosaicToTheOrientedPicture
     const auto* site = reinterpret_cast<const std::uint16_t*>(m_mosaic->GetScanLine(0));
     EXPECT_EQ(site[0], 0);
     EXPECT_EQ(site[1], 6000);
+}
+
+TEST_F(DevelopPageRawTest, TheWhiteBalanceReadsTheShotAndTheAutomaticLightThroughTheCameraMatrix)
+{
+    // A camera whose channels are linear sRGB, shot balanced for 3000 K, of a grey card lit at 6500 K.
+    dng_camera_profile profile;
+    dng_matrix xyzToCamera(3, 3);
+    const double rows[9] = {3.2404542, -1.5371385, -0.4985314, -0.9692660, 1.8760108,
+                            0.0415560, 0.0556434,  -0.2040259, 1.0572252};
+    for (std::uint32_t k = 0; k < 9; ++k)
+        xyzToCamera(k / 3, k % 3) = rows[k];
+    profile.SetColorMatrix1(xyzToCamera);
+    profile.SetCalibrationIlluminant1(dng_camera_profile::kD65);
+    const CameraColourSpec camera(profile);
+    const std::array<double, 3> shotWhite = camera.CameraWhite(TemperatureTintToXY(3000, 0));
+    const std::array<double, 3> lightWhite = camera.CameraWhite(TemperatureTintToXY(6500, 0));
+    const int black = 256;
+    const int card[3] = {black + static_cast<int>(8000 * lightWhite[0]), black + static_cast<int>(8000 * lightWhite[1]),
+                         black + static_cast<int>(8000 * lightWhite[2])};
+    for (const bool withMatrix : {true, false}) {
+        SCOPED_TRACE(withMatrix);
+        MakePage(false);
+        m_host.image = MakeImage(80, 60, 24);
+        m_mosaic = FlatMosaic(160, 120, kGbrgBottomUp, card);
+        RAWRenderSettings info;
+        info.mosaic = static_cast<std::int32_t>(kGbrgBottomUp);
+        info.whiteLevel = 16383;
+        info.cameraValues[0] = black;
+        if (withMatrix)
+            info.renderParams.CameraProfile = profile;
+        const float four[4] = {static_cast<float>(shotWhite[1] / shotWhite[0]), 1.0f,
+                               static_cast<float>(shotWhite[1] / shotWhite[2]), 1.0f};
+        m_page->SetRawSource(&info, four, u"", 0, 0);
+        m_page->SetRawMosaic(m_mosaic);
+        m_page->SetXMLParameterString({});
+        m_page->OnImageLoaded();
+        auto* balance =
+            dynamic_cast<CDevelopWhiteBalanceGroup*>(m_page->GetTab(CDevelopPage::kTune)->FindGroup(u"White Balance"));
+        ASSERT_NE(balance, nullptr);
+        int temperature = 0, tint = 0;
+        balance->GetAsShotWhiteBalance(temperature, tint);
+        if (!withMatrix) {
+            // Without a matrix neither light can be read: the shot keeps 4990 K, automatic fails.
+            EXPECT_EQ(temperature, 4990);
+            EXPECT_FALSE(balance->ComputeAutoWhiteBalance(temperature, tint));
+            continue;
+        }
+        EXPECT_NEAR(temperature, 3000, 5);
+        EXPECT_NEAR(tint, 0, 1);
+        ASSERT_TRUE(balance->ComputeAutoWhiteBalance(temperature, tint));
+        EXPECT_NEAR(temperature, 6500, 25);
+        EXPECT_NEAR(tint, 0, 1);
+        // Picked from the list, the automatic light becomes the settings' balance.
+        balance->SelectPreset(1);
+        CDevelopParams settings;
+        m_page->GetDevelopSettings(settings);
+        EXPECT_EQ(settings.WhiteBalance.AsShot, 0);
+        EXPECT_EQ(settings.WhiteBalance.Active, 1);
+        EXPECT_NEAR(settings.WhiteBalance.Temperature, 6500, 60);
+        m_page.reset();
+    }
+}
+
+TEST_F(DevelopPageRawTest, TheDecodersCurveTextBecomesTheCameraCurves)
+{
+    auto number = [](const char16_t* id, int v) {
+        std::u16string digits;
+        for (char c : std::to_string(v))
+            digits.push_back(static_cast<char16_t>(c));
+        return u"<int id=\"" + std::u16string(id) + u"\">" + digits + u"</int>";
+    };
+    // A curve control of 200 x 100 pixels: a three-node master, straight colour curves.
+    std::u16string nodes = number(u"CurveControlWidthEx", 200) + number(u"CurveControlHeightEx", 100) +
+                           number(u"NumRGBNodesEx", 3) + number(u"RGBNodesExX0", 0) + number(u"RGBNodesExY0", 100) +
+                           number(u"RGBNodesExX1", 100) + number(u"RGBNodesExY1", 30) +
+                           number(u"RGBNodesExX2", 200) + number(u"RGBNodesExY2", 0);
+    for (const char16_t* colour : {u"Red", u"Green", u"Blue"}) {
+        const std::u16string c(colour);
+        nodes += number((u"Num" + c + u"NodesEx").c_str(), 2) + number((c + u"NodesExX0").c_str(), 0) +
+                 number((c + u"NodesExY0").c_str(), 100) + number((c + u"NodesExX1").c_str(), 200) +
+                 number((c + u"NodesExY1").c_str(), 0);
+    }
+    const std::u16string good = u"<command><parameters>" + nodes + u"</parameters></command>";
+    const std::u16string oneNode = u"<command><parameters>" + number(u"CurveControlWidthEx", 200) +
+                                   number(u"CurveControlHeightEx", 100) + number(u"NumRGBNodesEx", 1) +
+                                   u"</parameters></command>";
+    struct Case {
+        const char* name;
+        std::u16string text;
+        bool curves;
+    } const cases[] = {
+        {"a curve text", good, true},
+        {"no text", u"", false},
+        {"a curve of one node", oneNode, false},
+        {"no curve text at all", u"<not closed", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakePage(false);
+        m_host.image = MakeImage(40, 30, 24);
+        RAWRenderSettings info;
+        info.mosaic = static_cast<std::int32_t>(kGbrgBottomUp);
+        info.whiteLevel = 16383;
+        const float four[4] = {2.0f, 1.0f, 1.5f, 1.0f};
+        m_page->SetRawSource(&info, four, c.text, 0, 0);
+        m_page->SetXMLParameterString({});
+        m_page->OnImageLoaded();
+        EXPECT_EQ(m_page->HasCameraCurves(), c.curves);
+        const DevelopRequest& request = m_page->GetRequestTemplate();
+        EXPECT_EQ(request.useCameraCurves, c.curves ? 1 : 0);
+        CDevelopParams initial(1);
+        m_page->GetInitialSettings(initial);
+        if (c.curves) {
+            EXPECT_EQ(request.cameraCurves[0].count, 3);
+            EXPECT_DOUBLE_EQ(request.cameraCurves[0].x[1], 0.5);
+            EXPECT_DOUBLE_EQ(request.cameraCurves[0].y[1], 0.7);
+            // The settings show the camera's curves in their inactive brightness-contrast group.
+            EXPECT_EQ(initial.BrightnessContrastCurves.Active, 0);
+            EXPECT_EQ(initial.BrightnessContrastCurves.RGB.NodeCount, 3);
+            EXPECT_DOUBLE_EQ(initial.BrightnessContrastCurves.RGB.NodesY[1], 0.7);
+        } else {
+            EXPECT_EQ(request.cameraCurves[0].count, 2);
+        }
+        m_page.reset();
+    }
 }
 
 TEST_F(DevelopPageRawTest, TheSheetAsksForEachPicturesRawDataBeforeItsSettingsLoad)

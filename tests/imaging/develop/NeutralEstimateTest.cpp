@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -83,3 +84,80 @@ TEST(NeutralEstimate, PicturesWithoutAnUnclippedPixelOrOfOtherFormatsGiveNothing
 }
 
 } // namespace
+
+namespace {
+
+/// Camera samples on the sensor's scale (black 256, white 4095) of a linear camera picture: left
+/// half a grey card under a light the camera sees as (0.5, 1, 0.7), right half another colour.
+CDIBPtr CameraPicture(const double* other, int bits = 64)
+{
+    const double card[3] = {0.5 * 0.6, 0.6, 0.7 * 0.6};
+    const double right[3] = {other[0], other[1], other[2]};
+    CDIBPtr image = TwoColours(bits, card, right);
+    for (int y = 0; y < image->GetHeight(); ++y) {
+        auto* p = reinterpret_cast<std::uint16_t*>(image->GetScanLine(y));
+        for (int i = 0; i < image->GetWidth() * (bits / 16); ++i)
+            if (bits == 48 || i % 4 != 3)
+                p[i] = static_cast<std::uint16_t>(256 + p[i] / 65535.0 * (4095 - 256) + 0.5);
+    }
+    return image;
+}
+
+} // namespace
+
+TEST(NeutralEstimate, RawSamplesGiveTheCameraMultipliersOfTheirGreyPixels)
+{
+    const double saturatedRed[3] = {0.7, 0.1, 0.05};
+    const double clipped[3] = {1.0, 1.0, 1.0};
+    struct Case {
+        const char* name;
+        const double* right;
+        double judge[3];
+        int bits;
+    } const cases[] = {
+        // Judged by the shot's balance, the card is grey and the red patch is left out.
+        {"a red patch beside the card", saturatedRed, {2.0, 1.0, 1.4}, 64},
+        {"48 bits a pixel", saturatedRed, {2.0, 1.0, 1.4}, 48},
+        // Clipped sites say nothing about the light, whatever the multipliers.
+        {"a clipped highlight", clipped, {2.0, 1.0, 1.4}, 64},
+        {"judged unbalanced, the card alone", clipped, {1.0, 1.0, 1.0}, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CDIBPtr image = CameraPicture(c.right, c.bits);
+        double m[3] = {c.judge[0], c.judge[1], c.judge[2]};
+        ASSERT_TRUE(EstimateNeutralRaw(image, 256, 4095, m));
+        EXPECT_NEAR(m[0], 2.0, 0.01);
+        EXPECT_DOUBLE_EQ(m[1], 1.0);
+        EXPECT_NEAR(m[2], 1.0 / 0.7, 0.01);
+    }
+}
+
+TEST(NeutralEstimate, RawEstimatesRefuseWhatTheyCannotRead)
+{
+    const double grey[3] = {0.5, 0.5, 0.5};
+    const CDIBPtr image = CameraPicture(grey);
+    const CDIBPtr narrow = TwoColours(24, grey, grey);
+    struct Case {
+        const char* name;
+        CDIBPtr image;
+        int black, white;
+        double judge[3];
+    } const cases[] = {
+        {"no picture", CDIBPtr(), 256, 4095, {1, 1, 1}},
+        {"8 bits a channel", narrow, 256, 4095, {1, 1, 1}},
+        {"black at white", image, 4095, 4095, {1, 1, 1}},
+        {"a negative black", image, -1, 4095, {1, 1, 1}},
+        {"white past 16 bits", image, 0, 70000, {1, 1, 1}},
+        {"a zero multiplier", image, 256, 4095, {1, 0, 1}},
+        {"no number", image, 256, 4095, {1, NAN, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double m[3] = {c.judge[0], c.judge[1], c.judge[2]};
+        EXPECT_FALSE(EstimateNeutralRaw(c.image, c.black, c.white, m));
+        EXPECT_EQ(m[0], c.judge[0]);
+        EXPECT_EQ(m[2], c.judge[2]);
+    }
+    EXPECT_FALSE(EstimateNeutralRaw(image, 256, 4095, nullptr));
+}

@@ -61,4 +61,60 @@ TEST(RawTonePasses, AGreyOfCameraDataTakesItsExposureOnceAndStaysGrey)
     }
 }
 
+TEST(RawTonePasses, TheDecodersCameraCurvesShapeTheToneUnlessTheSettingsBringActiveOnes)
+{
+    CDIBFactory::CreateInstance();
+    constexpr int kWhite = 16383;
+    CDIBPtr source = CDIBFactory::Acquire()->GetDIB(16, 8, 64);
+    for (int y = 0; y < 8; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(source->GetScanLine(y));
+        for (int x = 0; x < 16; ++x) {
+            row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = 2000;
+            row[4 * x + 3] = 0;
+        }
+    }
+    source->AddFlags(32);
+    auto develop = [&](double middle, bool activeGroup) {
+        const bool cameraCurves = middle > 0.0;
+        DevelopRequest request;
+        request.isRaw = 1;
+        request.rawSettings.whiteLevel = kWhite;
+        request.channelMultipliers = {1.0, 1.0, 1.0, 1.0};
+        request.convertTo8Bit = 1;
+        if (cameraCurves) {
+            // A master curve through (0.5, middle); straight colour curves.
+            request.useCameraCurves = 1;
+            request.cameraCurves[0].count = 3;
+            request.cameraCurves[0].x = {0.0, 0.5, 1.0};
+            request.cameraCurves[0].y = {0.0, middle, 1.0};
+        }
+        CDevelopProcessor processor;
+        processor.SetRequest(request);
+        CDevelopParams settings(0);
+        if (activeGroup) {
+            // Straight curves of their own take the camera's place.
+            settings.BrightnessContrastCurves.Active = 1;
+            for (DevelopChannelCurve* c : {&settings.BrightnessContrastCurves.RGB, &settings.BrightnessContrastCurves.R,
+                                           &settings.BrightnessContrastCurves.G, &settings.BrightnessContrastCurves.B}) {
+                c->NodeCount = 2;
+                c->NodesX[0] = c->NodesY[0] = 0.0;
+                c->NodesX[1] = c->NodesY[1] = 1.0;
+            }
+        }
+        CDIBPtr out;
+        const CDIBPtr developed = processor.Apply(out, source, settings);
+        EXPECT_TRUE(developed.IsValid());
+        return developed.IsValid() ? static_cast<const BYTE*>(developed->GetScanLine(4))[3 * 8 + 1] : 0;
+    };
+    // The camera's curve is the rendering's whole tone: a lifted one gives a brighter grey than a
+    // lowered one; active curves of the settings take its place.
+    const int plain = develop(0.0, false);
+    const int lifted = develop(0.8, false);
+    const int lowered = develop(0.2, false);
+    EXPECT_GT(lifted, lowered + 20);
+    EXPECT_NE(lifted, plain);
+    EXPECT_NEAR(develop(0.8, true), plain, 2);
+    EXPECT_NEAR(develop(0.2, true), plain, 2);
+}
+
 } // namespace

@@ -108,6 +108,11 @@ TEST(RawDngTest, MosaicDevelopsToTheExpectedColours)
     EXPECT_EQ(raw->cameraValues[0], kBlack);
     EXPECT_EQ(raw->cameraValues[1], kWidth);
     EXPECT_NE(raw->cameraValues[4], 0); // the DNG version
+    // The writer's colour matrix (XYZ to linear sRGB, D65) travels with the record.
+    ASSERT_TRUE(raw->flags & RAW_INFO_COLOR_MATRICES);
+    EXPECT_EQ(raw->colorIlluminant1, 21);
+    EXPECT_NEAR(raw->colorMatrix1[0], 3.2404542, 1e-5);
+    EXPECT_NEAR(raw->colorMatrix1[7], -0.2040259, 1e-5);
     // A preview decode describes no sensor data.
     DibBuffer small;
     EXPECT_EQ(decoder.DecodePreview(8, 8, small), kCodecUnsupported);
@@ -225,6 +230,44 @@ TEST(RawTiffTest, OnlyCameraRawTiffsAreRawFiles)
         else
             EXPECT_NE(decoder.Open(bytes), kCodecNotThisFormat);
     }
+}
+
+TEST(RawFixtureTest, CameraFilesCarryTheirColourMatrices)
+{
+    const auto fixtures = orquil::test::FixturesDir() / "camera-metadata";
+    if (!std::filesystem::exists(fixtures / "DNG.dng"))
+        GTEST_SKIP() << "fixtures missing";
+    // The sample DNG's ColorMatrix1 (standard light A) and ColorMatrix2 (D65), as exiftool lists them.
+    RawDecoder dng;
+    ASSERT_EQ(dng.Open(ReadBytes(fixtures / "DNG.dng")), kCodecOk);
+    RawDecodeInfo info{};
+    dng.FillColorMatrices(info);
+    ASSERT_TRUE(info.flags & RAW_INFO_COLOR_MATRICES);
+    EXPECT_EQ(info.colorIlluminant1, 17);
+    EXPECT_EQ(info.colorIlluminant2, 21);
+    const double first[9] = {0.6159, -0.0945, -0.0745, -0.6846, 1.3563, 0.3684, -0.0802, 0.1086, 0.7555};
+    const double second[9] = {0.6018, -0.0617, -0.0965, -0.8645, 1.5881, 0.2975, -0.153, 0.1719, 0.7642};
+    for (int k = 0; k < 9; ++k) {
+        EXPECT_NEAR(info.colorMatrix1[k], first[k], 1e-4) << k;
+        EXPECT_NEAR(info.colorMatrix2[k], second[k], 1e-4) << k;
+    }
+    // Other cameras get LibRaw's table for them, measured under D65.
+    for (const char* name : {"Nikon.nef", "CanonRaw.cr2", "Panasonic.rw2"}) {
+        SCOPED_TRACE(name);
+        RawDecoder decoder;
+        if (decoder.Open(ReadBytes(fixtures / name)) != kCodecOk || decoder.IsMetadataOnly())
+            continue;
+        RawDecodeInfo camera{};
+        decoder.FillColorMatrices(camera);
+        ASSERT_TRUE(camera.flags & RAW_INFO_COLOR_MATRICES);
+        EXPECT_EQ(camera.colorIlluminant1, 21);
+        EXPECT_EQ(camera.colorIlluminant2, 0);
+    }
+    // A decoder with no file fills nothing.
+    RawDecoder closed;
+    RawDecodeInfo none{};
+    closed.FillColorMatrices(none);
+    EXPECT_EQ(none.flags, 0u);
 }
 
 TEST(RawFixtureTest, CameraFilesGiveTheirPreviewsOrAClearError)

@@ -121,44 +121,63 @@ TEST_F(DevelopEndToEndTest, CameraMosaicIsDemosaicedAndTunedByTheProcessor)
         std::memcpy(source->GetScanLine(m), mosaic.Row(mosaic.Height() - 1 - m),
                     static_cast<std::size_t>(mosaic.Width()) * 8);
 
-    DevelopRequest request;
-    request.mode = 0;
-    request.isRaw = 1;
-    request.demosaicInput = 1;
-    request.rawSettings.mosaic = info.renderHead[4];
-    request.rawSettings.colorCount = info.renderHead[2];
-    request.rawSettings.whiteLevel = info.renderHead[3];
-    request.rawSettings.cameraValues[0] = info.cameraValues[0];
-    for (std::size_t k = 0; k < 4; ++k)
-        request.channelMultipliers[k] = request.rawSettings.multipliers[k] = info.wideMultipliers[k];
-    CDevelopProcessor processor;
-    processor.SetRequest(request);
-    // Neutral settings: no default contrast or brightness of a RAW rendering.
-    CDevelopParams settings(0);
-    CDIBPtr output;
-    const CDIBPtr developed = processor.Apply(output, source, settings);
-    ASSERT_TRUE(developed.IsValid());
-    ASSERT_EQ(developed->GetWidth(), width);
-    ASSERT_EQ(developed->GetHeight(), height);
-    ASSERT_TRUE(developed->GetFlags() & 32u); // demosaiced
+    auto develop = [&](bool withMatrix, double& figure) {
+        DevelopRequest request;
+        request.mode = 0;
+        request.isRaw = 1;
+        request.demosaicInput = 1;
+        request.rawSettings.mosaic = info.renderHead[4];
+        request.rawSettings.colorCount = info.renderHead[2];
+        request.rawSettings.whiteLevel = info.renderHead[3];
+        request.rawSettings.cameraValues[0] = info.cameraValues[0];
+        for (std::size_t k = 0; k < 4; ++k)
+            request.channelMultipliers[k] = request.rawSettings.multipliers[k] = info.wideMultipliers[k];
+        if (withMatrix) {
+            // The writer's colour matrix: the camera's channels are linear sRGB.
+            ASSERT_TRUE(info.flags & RAW_INFO_COLOR_MATRICES);
+            dng_matrix matrix(3, 3);
+            for (std::uint32_t k = 0; k < 9; ++k)
+                matrix(k / 3, k % 3) = info.colorMatrix1[k];
+            request.rawSettings.renderParams.CameraProfile.SetColorMatrix1(matrix);
+            request.rawSettings.renderParams.CameraProfile.SetCalibrationIlluminant1(
+                static_cast<std::uint32_t>(info.colorIlluminant1));
+        }
+        CDevelopProcessor processor;
+        processor.SetRequest(request);
+        // Neutral settings: no default contrast or brightness of a RAW rendering.
+        CDevelopParams settings(0);
+        CDIBPtr output;
+        const CDIBPtr developed = processor.Apply(output, source, settings);
+        ASSERT_TRUE(developed.IsValid());
+        ASSERT_EQ(developed->GetWidth(), width);
+        ASSERT_EQ(developed->GetHeight(), height);
+        ASSERT_TRUE(developed->GetFlags() & 32u); // demosaiced
 
-    Psnr psnr;
-    for (int y = 0; y < height; ++y) {
-        const auto* row = static_cast<const std::uint8_t*>(developed->GetScanLine(height - 1 - y));
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c) {
-                const int value = developed->GetBitCount() == 64
-                                      ? static_cast<int>(std::lround(
-                                            reinterpret_cast<const std::uint16_t*>(row)[4 * x + c] / 257.0))
-                                      : row[3 * x + c];
-                psnr.Add(value, At(x, y)[2 - c]); // words red, green, blue; bytes blue, green, red
-            }
-    }
-    RecordProperty("psnr", std::to_string(psnr.Value()));
-    std::printf("PSNR of the developed mosaic against the photo: %.2f dB\n", psnr.Value());
-    // Every site has its three colours and the picture keeps its size; the tones do not come back
-    // to the photo's yet (the camera colour setup is still to come), so the figure is recorded only.
-    EXPECT_EQ(developed->GetBitCount(), 64);
+        Psnr psnr;
+        for (int y = 0; y < height; ++y) {
+            const auto* row = static_cast<const std::uint8_t*>(developed->GetScanLine(height - 1 - y));
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const int value = developed->GetBitCount() == 64
+                                          ? static_cast<int>(std::lround(
+                                                reinterpret_cast<const std::uint16_t*>(row)[4 * x + c] / 257.0))
+                                          : row[3 * x + c];
+                    psnr.Add(value, At(x, y)[2 - c]); // words red, green, blue; bytes blue, green, red
+                }
+        }
+        figure = psnr.Value();
+        EXPECT_EQ(developed->GetBitCount(), 64);
+    };
+    double identity = 0, camera = 0;
+    develop(false, identity);
+    develop(true, camera);
+    RecordProperty("psnr", std::to_string(camera));
+    std::printf("PSNR of the developed mosaic against the photo: %.2f dB (%.2f dB without the camera matrix)\n",
+                camera, identity);
+    // Without the camera's matrix its channels pass for the wide working space: colours come out
+    // too strong. Through the matrix the photo comes back.
+    EXPECT_GT(camera, identity + 3.0);
+    EXPECT_GT(camera, 27.0); // the demosaic's loss of fine detail stays
 }
 
 TEST_F(DevelopEndToEndTest, RenderedPhotoIsCroppedAndStraightened)

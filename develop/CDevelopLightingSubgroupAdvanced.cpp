@@ -1,0 +1,239 @@
+// The advanced way of the lighting group.
+
+#include "develop/CDevelopLightingSubgroupAdvanced.h"
+
+#include "develop/CLCEToneEQCurveCtl.h"
+#include "develop/LightingValues.h"
+#include "imaging/CDevelopParams.h"
+#include "platform/lang/LanguageBundle.h"
+#include "ui/controls/CZELButtonST.h"
+#include "ui/sliders/CFancySlider.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kAdvancedLeftMargin = 13;
+constexpr int kAdvancedRowGap = 4;
+constexpr int kAdvancedSliderStyle = 36;
+/// How much of the picture a curve may clip: brightening, darkening.
+constexpr double kBrighteningTolerance = 0.005;
+constexpr double kDarkeningTolerance = 0.02;
+/// The slider ids in the array's order, with their captions.
+constexpr std::array<int, 4> kAdvancedSliderIds{27166, 27167, 27168, 27169};
+constexpr std::array<const char16_t*, 4> kAdvancedCaptions{u"Brightening", u"Brightening amplitude", u"Darkening",
+                                                         u"Darkening amplitude"};
+/// The caption of a compression whose curve was shaped by hand.
+constexpr UINT kShapedByHand = 27203;
+
+std::u16string Caption(UINT id, const char16_t* fallback)
+{
+    std::u16string text = orquil::lang::LoadString(id);
+    return text.empty() ? std::u16string(fallback) : text;
+}
+
+} // namespace
+
+CDevelopLightingSubgroupAdvanced::CDevelopLightingSubgroupAdvanced(IDevelopSubgroupHost& host, QWidget* parent)
+    : CWnd(parent), m_host(host)
+{
+}
+
+CFancySlider* CDevelopLightingSubgroupAdvanced::Slider(int id) const
+{
+    for (std::size_t i = 0; i < kAdvancedSliderIds.size(); ++i)
+        if (kAdvancedSliderIds[i] == id)
+            return m_sliders[i];
+    return nullptr;
+}
+
+BOOL CDevelopLightingSubgroupAdvanced::CreateSubgroup(QWidget* parent)
+{
+    if (!Create(u"CDevelopLightingSubgroupAdvanced", RECT{0, 0, 240, 40}, parent, kTemplate))
+        return FALSE;
+    int y = 4;
+    m_view = new CLCEToneEQCurveCtl(this);
+    // The curves are shaped by the sliders here; the view only shows them.
+    m_view->SetInteractive(false);
+    m_view->setGeometry(kAdvancedLeftMargin, y, 214, 64);
+    y += 64 + kAdvancedRowGap;
+    int width = 214;
+    for (std::size_t i = 0; i < m_sliders.size(); ++i) {
+        const bool amplitude = i % 2 == 1;
+        auto* slider = new CFancySlider(this);
+        const QSize ideal = CFancySlider::IdealSizeOfStyle(kAdvancedSliderStyle);
+        slider->Create(u"CFancySlider",
+                       RECT{kAdvancedLeftMargin, y, kAdvancedLeftMargin + ideal.width(), y + ideal.height()}, this,
+                       kAdvancedSliderIds[i]);
+        slider->SetLabelAndRange(Caption(static_cast<UINT>(kAdvancedSliderIds[i]), kAdvancedCaptions[i]),
+                                 amplitude ? 1.0f : 0.0f, amplitude ? 200.0f : 100.0f, amplitude ? 100.0f : 0.0f, 0);
+        slider->ApplyStyle(kAdvancedSliderStyle);
+        slider->SetValue(amplitude ? 100 : 0);
+        slider->SetNotify(1);
+        const QSize fitted = slider->GetIdealSize();
+        slider->setGeometry(kAdvancedLeftMargin, y, fitted.width(), fitted.height());
+        width = std::max(width, fitted.width());
+        y += fitted.height() + kAdvancedRowGap;
+        m_sliders[i] = slider;
+    }
+    m_auto = new CZELButtonST(this);
+    m_auto->Create(Caption(27304, u"Auto"), 0,
+                   RECT{kAdvancedLeftMargin, y, kAdvancedLeftMargin + 70, y + 22}, this, kAutoButton);
+    QObject::connect(m_auto, &QAbstractButton::clicked, this, [this] { OnAuto(); });
+    resize(kAdvancedLeftMargin * 2 + width, y + 22 + kAdvancedRowGap);
+    ShowCurves();
+    return TRUE;
+}
+
+void CDevelopLightingSubgroupAdvanced::SaveToSettings(CDevelopParams& settings) const
+{
+    auto& l = settings.Lighting;
+    l.AdvancedBrighteningComp = StoredCompression(m_sliders[0]->GetValue());
+    l.AdvancedBrighteningAmp = StoredBrighteningAmplitude(m_sliders[1]->GetValue());
+    l.AdvancedDarkeningComp = StoredCompression(m_sliders[2]->GetValue());
+    l.AdvancedDarkeningAmp = StoredDarkeningAmplitude(m_sliders[3]->GetValue());
+    l.AdvancedIsAutoBrightenCurve = m_autoBrightening ? 1 : 0;
+    l.AdvancedIsAutoDarkenCurve = m_autoDarkening ? 1 : 0;
+    m_curve.CopyFirstCurveTable(l.BrighteningCurve.data());
+    m_curve.CopySecondCurveTable(l.DarkeningCurve.data());
+    l.curvesValid = 1;
+}
+
+void CDevelopLightingSubgroupAdvanced::LoadFromSettings(const CDevelopParams& settings, const DevelopGroupMask* mask)
+{
+    if (mask && !mask->Lighting)
+        return;
+    const auto& l = settings.Lighting;
+    ++m_loading;
+    m_sliders[0]->SetValue(CompressionSlider(l.AdvancedBrighteningComp));
+    m_sliders[1]->SetValue(std::clamp(BrighteningAmplitudeSlider(l.AdvancedBrighteningAmp), 1, 200));
+    m_sliders[2]->SetValue(CompressionSlider(l.AdvancedDarkeningComp));
+    m_sliders[3]->SetValue(std::clamp(DarkeningAmplitudeSlider(l.AdvancedDarkeningAmp), 1, 200));
+    m_autoBrightening = l.AdvancedIsAutoBrightenCurve != 0;
+    m_autoDarkening = l.AdvancedIsAutoDarkenCurve != 0;
+    // Curves shaped in the advanced way come back as they were; others start flat.
+    if (l.curvesValid && l.Mode == 2) {
+        m_curve.SetBrighteningCurve(l.BrighteningCurve.data());
+        m_curve.SetDarkeningCurve(l.DarkeningCurve.data());
+    } else {
+        m_curve.ResetBrighteningCurve();
+        m_curve.ResetDarkeningCurve();
+    }
+    if (m_autoBrightening)
+        RebuildBrightening();
+    if (m_autoDarkening)
+        RebuildDarkening();
+    --m_loading;
+    UpdateCaptions();
+    ShowCurves();
+}
+
+void CDevelopLightingSubgroupAdvanced::RefreshFromImage(const std::uint32_t* white, const std::uint32_t* black)
+{
+    if (white || black)
+        m_curve.SetData(white, black);
+}
+
+void CDevelopLightingSubgroupAdvanced::ReleaseCaches()
+{
+    m_curve.Reset();
+    ShowCurves();
+}
+
+void CDevelopLightingSubgroupAdvanced::RebuildBrightening()
+{
+    // Without statistics the curve stays as it is.
+    m_curve.SetAdvancedBrightening(StoredCompression(m_sliders[0]->GetValue()), kBrighteningTolerance,
+                                   StoredBrighteningAmplitude(m_sliders[1]->GetValue()));
+}
+
+void CDevelopLightingSubgroupAdvanced::RebuildDarkening()
+{
+    m_curve.SetAdvancedDarkening(StoredCompression(m_sliders[2]->GetValue()), kDarkeningTolerance,
+                                 StoredDarkeningAmplitude(m_sliders[3]->GetValue()));
+}
+
+void CDevelopLightingSubgroupAdvanced::ShowCurves()
+{
+    if (!m_view)
+        return;
+    std::array<double, 256> brightening{}, darkening{};
+    m_curve.CopyFirstCurveTable(brightening.data());
+    m_curve.CopySecondCurveTable(darkening.data());
+    m_view->SetCurves(brightening.data(), darkening.data());
+}
+
+void CDevelopLightingSubgroupAdvanced::UpdateCaptions()
+{
+    const std::array<bool, 2> automatic{m_autoBrightening, m_autoDarkening};
+    for (std::size_t side = 0; side < 2; ++side) {
+        CFancySlider* slider = m_sliders[side * 2];
+        const std::u16string text = automatic[side]
+                                        ? Caption(static_cast<UINT>(kAdvancedSliderIds[side * 2]), kAdvancedCaptions[side * 2])
+                                        : Caption(kShapedByHand, u"Custom");
+        if (m_shownCaptions[side] != text) {
+            m_shownCaptions[side] = text;
+            slider->SetRangeAndValue(0.0f, 100.0f, static_cast<float>(slider->GetValue()), &text);
+        }
+    }
+}
+
+void CDevelopLightingSubgroupAdvanced::OnSliderChanged(int id)
+{
+    if (m_loading > 0)
+        return;
+    ++m_loading;
+    if (id == kBrighteningCompression) {
+        // A compression set by hand makes its curve automatic again, at amplitude 1.
+        if (!m_autoBrightening)
+            m_sliders[1]->SetValue(100);
+        m_autoBrightening = true;
+        RebuildBrightening();
+    } else if (id == kDarkeningCompression) {
+        if (!m_autoDarkening)
+            m_sliders[3]->SetValue(100);
+        m_autoDarkening = true;
+        RebuildDarkening();
+    } else if (id == kBrighteningAmplitude) {
+        RebuildBrightening();
+    } else if (id == kDarkeningAmplitude) {
+        RebuildDarkening();
+    }
+    --m_loading;
+    if (!m_host.IsLoading())
+        m_host.SetGroupOn(true);
+    UpdateCaptions();
+    ShowCurves();
+    m_host.NotifyGroupChange(0);
+}
+
+void CDevelopLightingSubgroupAdvanced::OnAuto()
+{
+    ++m_loading;
+    m_sliders[1]->SetValue(100);
+    m_sliders[3]->SetValue(100);
+    const double brightening = m_curve.GetAutomaticBrighteningCompression(kBrighteningTolerance);
+    const double darkening = m_curve.GetAutomaticDarkeningCompression(kDarkeningTolerance);
+    m_sliders[0]->SetValue(CompressionSlider(brightening));
+    m_sliders[2]->SetValue(CompressionSlider(darkening));
+    m_curve.SetAdvancedBrightening(brightening, kBrighteningTolerance, 1.0);
+    m_curve.SetAdvancedDarkening(darkening, kDarkeningTolerance, 1.0);
+    m_autoBrightening = m_autoDarkening = true;
+    --m_loading;
+    m_host.SetGroupOn(true);
+    UpdateCaptions();
+    ShowCurves();
+    m_host.NotifyGroupChange(0);
+}
+
+LRESULT CDevelopLightingSubgroupAdvanced::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kFancySliderChanged) {
+        for (std::size_t i = 0; i < m_sliders.size(); ++i)
+            if (m_sliders[i] && reinterpret_cast<WPARAM>(m_sliders[i]->GetSafeHwnd()) == wParam)
+                OnSliderChanged(kAdvancedSliderIds[i]);
+        return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}
