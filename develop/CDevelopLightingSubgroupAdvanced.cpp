@@ -53,7 +53,7 @@ BOOL CDevelopLightingSubgroupAdvanced::CreateSubgroup(QWidget* parent)
     if (!Create(u"CDevelopLightingSubgroupAdvanced", RECT{0, 0, 240, 40}, parent, kTemplate))
         return FALSE;
     int y = 4;
-    m_view = new CLCEToneEQCurveCtl(this);
+    m_view = new orquil::develop::CLCEToneEQCurveCtl(this);
     // The curves are shaped by the sliders here; the view only shows them.
     m_view->SetInteractive(false);
     m_view->setGeometry(kAdvancedLeftMargin, y, 214, 64);

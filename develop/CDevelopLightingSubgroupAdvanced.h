@@ -12,7 +12,9 @@
 #include <string>
 
 class CFancySlider;
+namespace orquil::develop {
 class CLCEToneEQCurveCtl;
+}
 class CZELButtonST;
 
 class CDevelopLightingSubgroupAdvanced : public CWnd {
@@ -50,7 +52,7 @@ private:
 
     IDevelopSubgroupHost& m_host;
     CLCELightCurve m_curve;
-    CLCEToneEQCurveCtl* m_view = nullptr;
+    orquil::develop::CLCEToneEQCurveCtl* m_view = nullptr;
     std::array<CFancySlider*, 4> m_sliders{};
     CZELButtonST* m_auto = nullptr;
     bool m_autoBrightening = true;

@@ -19,6 +19,8 @@ constexpr double kDarkeningTop = 2.8;
 
 } // namespace
 
+namespace orquil::develop {
+
 CLCEToneEQCurveCtl::CLCEToneEQCurveCtl(QWidget* parent) : QWidget(parent)
 {
     m_brightening.fill(1.0);
@@ -162,3 +164,5 @@ void CLCEToneEQCurveCtl::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawRect(area);
 }
+
+} // namespace orquil::develop

@@ -12,6 +12,9 @@
 
 #include <array>
 
+// Develop mode's own control; Edit mode's pages have another of the same name.
+namespace orquil::develop {
+
 class CLCEToneEQCurveCtl : public QWidget {
 public:
     /// lParam: a ToneEQEvent, or null for a plain move or wheel turn.
@@ -53,3 +56,5 @@ private:
     std::array<double, 256> m_darkening{};
     std::array<int, 2> m_highlight{-99, -99};
 };
+
+} // namespace orquil::develop

@@ -97,7 +97,7 @@ void CDevelopLightingGroup::CreateGroup(QWidget* parent)
         AddSlider(kFirstBrighteningBand + i, 0, 100, u"");
     for (int i = 0; i < kMaxBands; ++i)
         AddSlider(kFirstDarkeningBand + i, -100, 0, u"");
-    m_eqCurve = new CLCEToneEQCurveCtl(this);
+    m_eqCurve = new orquil::develop::CLCEToneEQCurveCtl(this);
     m_eqCurve->SetNotifyWindow(GetSafeHwnd());
     m_bands = UsableToneEQBandCount(ReadDevelopInt(u"ToneEQ.NumPoints", 5));
     m_mode = UsableMode(ReadDevelopInt(u"Lighting.Mode", 0));
@@ -226,7 +226,7 @@ void CDevelopLightingGroup::OnToneEvent(const ToneEQEvent& event)
 
 LRESULT CDevelopLightingGroup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == CLCEToneEQCurveCtl::kToneEventMessage) {
+    if (message == orquil::develop::CLCEToneEQCurveCtl::kToneEventMessage) {
         if (lParam != 0)
             OnToneEvent(*reinterpret_cast<const ToneEQEvent*>(lParam));
         return 0;

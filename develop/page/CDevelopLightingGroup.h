@@ -13,7 +13,9 @@
 
 class CDevelopLightingSubgroupAdvanced;
 class CDevelopLightingSubgroupSimple;
+namespace orquil::develop {
 class CLCEToneEQCurveCtl;
+}
 
 /// The Tone EQ band count stored under "ToneEQ.NumPoints" (or in settings) as the bands can take
 /// it: 2 to 9, anything else the default 5.
@@ -45,7 +47,7 @@ public:
     CDevelopLightingSubgroupSimple* GetSimple() const { return m_simple; }
     CDevelopLightingSubgroupAdvanced* GetAdvanced() const { return m_advanced; }
     void OnImageUnloaded() override;
-    CLCEToneEQCurveCtl* GetCurveControl() const { return m_eqCurve; }
+    orquil::develop::CLCEToneEQCurveCtl* GetCurveControl() const { return m_eqCurve; }
     /// A drag, step or their end from the curve control (or a drag on the picture): begin and end
     /// take the bands' values as the anchors, steps move one side's bands around the tone.
     void OnToneEvent(const ToneEQEvent& event);
@@ -76,7 +78,7 @@ private:
     class QComboBox* m_modes = nullptr;
     class QComboBox* m_bandList = nullptr;
     CLCELightCurve m_curve;
-    CLCEToneEQCurveCtl* m_eqCurve = nullptr;
+    orquil::develop::CLCEToneEQCurveCtl* m_eqCurve = nullptr;
     std::array<double, kMaxBands> m_brightening{};
     std::array<double, kMaxBands> m_darkening{};
     /// The bands' values when the running drag began.

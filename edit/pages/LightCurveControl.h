@@ -15,11 +15,11 @@
 
 /// To the parent: the curve was edited (lParam 0, wParam the darkening flag of the step), or with
 /// lParam the address of a ToneEQEditRecord.
-inline constexpr UINT kLightCurveEdited = WM_USER + 256;
+inline constexpr DWORD kLightCurveEdited = WM_USER + 256;
 /// To the parent: a double click asks to reset the brightening (257) or darkening (258) curve
 /// at the level in wParam.
-inline constexpr UINT kLightCurveResetBrightening = WM_USER + 257;
-inline constexpr UINT kLightCurveResetDarkening = WM_USER + 258;
+inline constexpr DWORD kLightCurveResetBrightening = WM_USER + 257;
+inline constexpr DWORD kLightCurveResetDarkening = WM_USER + 258;
 
 /// One edit of the tone equaliser's curve, as its parent receives it.
 struct ToneEQEditRecord {

@@ -199,7 +199,7 @@ public:
     static constexpr int kAutomaticId = 26455;
     static constexpr int kCurveId = 27096;
     /// Posted to itself after the first analysis: both curves become automatic.
-    static constexpr UINT kFirstAnalysisDone = WM_USER + 512;
+    static constexpr DWORD kFirstAnalysisDone = WM_USER + 512;
 
     explicit CLCELightCurveDlg(QWidget* parent = nullptr);
     ~CLCELightCurveDlg() override;
