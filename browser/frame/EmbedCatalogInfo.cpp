@@ -1,12 +1,12 @@
 #include "browser/frame/EmbedCatalogInfo.h"
 
-#include "browser/frame/CImageProcessingErrorLog.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/EntryServices.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/data/DataCallbacks.h"
 #include "imageio/CMetadataLibWrapper.h"
 #include "imageio/Image.h"
 #include "metadata/CMetadataHandler.h"
@@ -20,12 +20,10 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPointer>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -92,7 +90,18 @@ bool FileTakesFields(CDirEntry& entry, CMetadataHandler& handler, const std::u16
         return false;
     Image image(path.c_str(), 0);
     const std::uint32_t format = image.GetFormatCode();
-    return format != 0 && handler.SupportsMetadataKind(static_cast<std::int32_t>(format), MetadataKind::ProgramFields);
+    if (format == 0)
+        return false;
+    if (handler.SupportsMetadataKind(static_cast<std::int32_t>(format), MetadataKind::ProgramFields))
+        return true;
+    // The fields travel in the file's XMP packet: a decoder that carries one takes them.
+    IEntryDataManager* manager = entry.GetDataManager();
+    if (manager == nullptr)
+        return false;
+    for (const GUID& kind : manager->GetFormatHost().GetFormatMetadataKinds(format))
+        if (kind == MetadataKind::ProgramFields || kind == MetadataKind::XmpPacket)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -229,16 +238,14 @@ public:
     ~CEmbedZELInfoInFiles() override
     {
         m_cancel = true;
-        if (m_worker.joinable())
-            m_worker.join();
+        Finish();
     }
 
     void Run()
     {
         m_worker = std::thread([this] { Work(); });
         exec();
-        if (m_worker.joinable())
-            m_worker.join();
+        Finish();
     }
 
 protected:
@@ -269,14 +276,41 @@ private:
                 const std::u16string path = entry->GetPath();
                 Post([this, path] { m_file->setText(QString::fromStdU16String(path)); });
                 const int status = EmbedIntoFile(entry, m_run.writeSidecars, m_run.entryList);
+                m_touched.Add(entry);
+                if (status >= kEmbedWritten)
+                    ++m_run.processed;
                 if (status > kEmbedWritten && m_run.errors)
-                    m_run.errors->push_back({path, EmbedStatusText(status)});
+                    m_run.errors->push_back(ErrorOf(entry, path, status));
                 Post([this, handled] { ShowProgress(handled); });
             }
         }
-        if (m_run.finished)
-            ReleaseSemaphore(m_run.finished, 1, nullptr);
         Post([this] { accept(); });
+    }
+
+    static CBrowser::EmbedError ErrorOf(const DirEntryRefCountPtr& entry, const std::u16string& path, int status)
+    {
+        CBrowser::EmbedError error{path, EmbedStatusText(status)};
+        error.status = status;
+        error.name = entry->GetName();
+        const DirEntryRefCountPtr parent = entry->GetParent();
+        if (CDirEntry* folder = parent.GetEntryOrNull())
+            error.location = folder->GetDisplayPath();
+        return error;
+    }
+
+    /// Once the worker has ended: the frames learn which entries changed, then the caller is told.
+    void Finish()
+    {
+        if (m_worker.joinable())
+            m_worker.join();
+        if (m_touched.GetCount() > 0)
+            if (const auto broadcast = GetDataManagerAppCallbacks().BroadcastEntriesChanged)
+                broadcast(&m_touched, 1);
+        m_touched = CDirRefTable();
+        if (m_run.finished) {
+            ReleaseSemaphore(m_run.finished, 1, nullptr);
+            m_run.finished = nullptr;
+        }
     }
 
     CBrowser::EmbedRun& m_run;
@@ -284,36 +318,9 @@ private:
     QLabel* m_done = nullptr;
     QProgressBar* m_bar = nullptr;
     std::atomic<bool> m_cancel{false};
+    /// Filled by the worker only; read after it has ended.
+    CDirRefTable m_touched;
     std::thread m_worker;
-};
-
-/// The closing summary: files, handled, written, failed; the failures on request.
-class CEmbedSummary : public QDialog {
-public:
-    CEmbedSummary(QWidget* parent, int fileCount, const std::vector<CBrowser::EmbedError>& errors)
-        : QDialog(parent)
-    {
-        setWindowTitle(tr("Write Catalogue Information to Files"));
-        auto* layout = new QVBoxLayout(this);
-        auto* form = new QFormLayout;
-        const int failed = static_cast<int>(errors.size());
-        form->addRow(tr("Files:"), new QLabel(QString::number(fileCount), this));
-        form->addRow(tr("Written:"), new QLabel(QString::number(std::max(0, fileCount - failed)), this));
-        form->addRow(tr("Failed:"), new QLabel(QString::number(failed), this));
-        layout->addLayout(form);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-        QPushButton* show = buttons->addButton(tr("Show Errors..."), QDialogButtonBox::ActionRole);
-        show->setEnabled(failed > 0);
-        std::vector<CImageProcessingErrorLog::Row> rows;
-        for (const CBrowser::EmbedError& error : errors)
-            rows.push_back({error.path, error.reason});
-        connect(show, &QPushButton::clicked, this, [this, rows] {
-            CImageProcessingErrorLog log(this, u"Files Not Written", rows);
-            log.exec();
-        });
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        layout->addWidget(buttons);
-    }
 };
 
 } // namespace
@@ -339,6 +346,12 @@ bool CollectPendingAssets(CBrowser& frame, CDirRefTable& local, CDirRefTable& re
 
 } // namespace
 
+void RunEmbedProgress(QWidget* parent, CBrowser::EmbedRun& run)
+{
+    CEmbedZELInfoInFiles dialog(parent, run);
+    dialog.Run();
+}
+
 CBrowser::EmbedServices MakeEmbedServices()
 {
     CBrowser::EmbedServices services;
@@ -347,14 +360,7 @@ CBrowser::EmbedServices MakeEmbedServices()
         CEmbedZELInfoDialog dialog(&frame, choices);
         return dialog.Run();
     };
-    services.run = [](CBrowser& frame, CBrowser::EmbedRun& run) {
-        CEmbedZELInfoInFiles dialog(&frame, run);
-        dialog.Run();
-    };
-    services.summary = [](CBrowser& frame, int fileCount, const std::vector<CBrowser::EmbedError>& errors) {
-        CEmbedSummary dialog(&frame, fileCount, errors);
-        dialog.exec();
-    };
+    services.run = [](CBrowser& frame, CBrowser::EmbedRun& run) { RunEmbedProgress(&frame, run); };
     return services;
 }
 
