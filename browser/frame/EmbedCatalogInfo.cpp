@@ -15,13 +15,16 @@
 #include "platform/base/Text.h"
 #include "platform/kernel/Synch.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 #include "plugins/PlugInManager.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QColor>
 #include <QMetaObject>
+#include <QPalette>
 #include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -224,6 +227,11 @@ public:
         m_file = new QLabel(this);
         m_file->setMinimumWidth(420);
         m_bar = new QProgressBar(this);
+        m_bar->setObjectName(QStringLiteral("Progress"));
+        // The program's orange bar (red 250, green 131, blue 58).
+        QPalette palette = m_bar->palette();
+        palette.setColor(QPalette::Highlight, QColor(250, 131, 58));
+        m_bar->setPalette(palette);
         m_bar->setRange(0, std::max(1, run.fileCount));
         m_bar->setValue(0);
         m_done = new QLabel(this);

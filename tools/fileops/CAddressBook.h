@@ -3,6 +3,7 @@
 // reads the user's vCards (the per-user "contacts" data folder); nothing is sent from here.
 
 #include "platform/base/WinTypes.h"
+#include "tools/fileops/VCardReader.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace orquil::fileops {
-
-struct VCardContact;
 
 /// One recipient of an address field.
 struct AddrInfo {

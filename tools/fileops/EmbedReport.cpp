@@ -198,9 +198,13 @@ CEmbedErrorLog::CEmbedErrorLog(QWidget* parent, const std::vector<CBrowser::Embe
     for (const EmbedErrorRow& row : m_rows)
         new QTreeWidgetItem(m_list, {QString::fromStdU16String(row.name), QString::fromStdU16String(row.reason),
                                      QString::fromStdU16String(row.location)});
-    for (int column = 0; column < 3; ++column)
+    int width = 0;
+    for (int column = 0; column < 3; ++column) {
         m_list->resizeColumnToContents(column);
-    m_list->setMinimumWidth(610);
+        width += m_list->columnWidth(column);
+    }
+    // Wide enough for the three columns, within reason for long paths.
+    m_list->setMinimumWidth(std::clamp(width + 24, 610, 960));
     layout->addWidget(m_list);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     QPushButton* exportButton = buttons->addButton(Loaded(kExportButton), QDialogButtonBox::ActionRole);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -200,6 +201,25 @@ TEST_F(EmbedReportTest, AnExportThatCannotBeWrittenSaysSoAndLeavesTheOldFile)
     ASSERT_EQ(questions.size(), 2u);
     EXPECT_EQ(questions[0].text, Text(21825));
     EXPECT_EQ(orquil::test::ReadFile(existing), "old list");
+}
+
+TEST_F(EmbedReportTest, PictureForReview)
+{
+    // Only when a review folder is given (a real window under a display server).
+    const char* folder = std::getenv("ORQUIL_REVIEW_PICTURES");
+    if (!folder)
+        GTEST_SKIP() << "no review folder";
+    const std::vector<CBrowser::EmbedError> errors{
+        Failure(u"/photos/summer/beach.jpg", Text(21832), 7),
+        Failure(u"/photos/raw/DSC_0042.NEF", Text(21831), 6),
+    };
+    orquil::fileops::CEmbedSummary summary(nullptr, 5, 5, errors);
+    summary.show();
+    orquil::fileops::CEmbedErrorLog log(nullptr, errors);
+    log.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(summary.grab().save(QString::fromUtf8(folder) + "/embed-summary.png"));
+    EXPECT_TRUE(log.grab().save(QString::fromUtf8(folder) + "/embed-errors.png"));
 }
 
 } // namespace
