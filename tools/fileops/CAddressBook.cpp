@@ -2,8 +2,15 @@
 
 #include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
 #include "tools/fileops/VCardReader.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QString>
 
 #include <algorithm>
@@ -16,6 +23,31 @@ namespace orquil::fileops {
 namespace {
 
 constexpr std::size_t kMaxCardFiles = 5000;
+
+constexpr UINT kDialogCaption = 5373;
+constexpr UINT kFieldsTitle = 5375;
+constexpr UINT kFirstFieldTitle = 5371;
+constexpr UINT kSecondFieldTitle = 5372;
+constexpr int kRecipientRole = Qt::UserRole;
+
+CAddressBook::DialogRunner& DialogRunnerSlot()
+{
+    static CAddressBook::DialogRunner runner;
+    return runner;
+}
+
+QString BookText(UINT id)
+{
+    return QString::fromStdU16String(orquil::lang::LoadString(id));
+}
+
+QString ContactText(const AddrInfo& info)
+{
+    const QString name = QString::fromStdU16String(info.DisplayText());
+    if (info.addresses.empty() || info.addresses.front() == info.DisplayText())
+        return name;
+    return name + QStringLiteral(" <") + QString::fromStdU16String(info.addresses.front()) + QLatin1Char('>');
+}
 
 std::u16string& FolderOverride()
 {
@@ -196,6 +228,90 @@ void CAddressBook::ResolveNames(AddrTable& table, const std::u16string& text)
             resolved.push_back(Resolve(segment));
     }
     table = std::move(resolved);
+}
+
+void CAddressBook::SetDialogRunner(DialogRunner runner)
+{
+    DialogRunnerSlot() = std::move(runner);
+}
+
+bool CAddressBook::ShowAddressDialog(int focusedField, AddrTable& first, AddrTable* second)
+{
+    if (m_kind == kNone)
+        return false;
+    const bool both = focusedField != -1 && second != nullptr;
+    QDialog dialog;
+    dialog.setWindowTitle(BookText(kDialogCaption));
+    auto* grid = new QGridLayout(&dialog);
+    auto* contacts = new QListWidget(&dialog);
+    contacts->setObjectName(QStringLiteral("Contacts"));
+    contacts->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Each row carries its contact's place; the recipients made from it are built on OK.
+    for (std::size_t i = 0; i < m_contacts.size(); ++i) {
+        std::set<std::string> expanded;
+        auto* row = new QListWidgetItem(ContactText(*FromContact(m_contacts[i], expanded)), contacts);
+        row->setData(kRecipientRole, static_cast<qulonglong>(i));
+    }
+    grid->addWidget(contacts, 0, 0, both ? 4 : 2, 1);
+    grid->addWidget(new QLabel(BookText(kFieldsTitle), &dialog), 0, 1, 1, 2);
+    // A field row's data: the contact's place, or past the contacts the place of a kept recipient.
+    std::vector<AddrInfo*> kept;
+    const auto fieldList = [&](const char* name, AddrTable* table) {
+        auto* list = new QListWidget(&dialog);
+        list->setObjectName(QLatin1String(name));
+        if (table)
+            for (const std::unique_ptr<AddrInfo>& info : *table) {
+                auto* row = new QListWidgetItem(ContactText(*info), list);
+                row->setData(kRecipientRole, static_cast<qulonglong>(m_contacts.size() + kept.size()));
+                kept.push_back(info.get());
+            }
+        return list;
+    };
+    QListWidget* fields[2] = {fieldList("First", &first), both ? fieldList("Second", second) : nullptr};
+    const UINT titles[2] = {kFirstFieldTitle, kSecondFieldTitle};
+    for (int f = 0; f < (both ? 2 : 1); ++f) {
+        auto* add = new QPushButton(BookText(titles[f]) + QStringLiteral(" ->"), &dialog);
+        add->setObjectName(f == 0 ? QStringLiteral("AddFirst") : QStringLiteral("AddSecond"));
+        QListWidget* target = fields[f];
+        QObject::connect(add, &QPushButton::clicked, &dialog, [contacts, target] {
+            for (QListWidgetItem* picked : contacts->selectedItems())
+            {
+                auto* row = new QListWidgetItem(picked->text(), target);
+                row->setData(kRecipientRole, picked->data(kRecipientRole));
+            }
+        });
+        grid->addWidget(add, 1 + 2 * f, 1);
+        grid->addWidget(target, 1 + 2 * f, 2, 2, 1);
+    }
+    if (fields[both ? focusedField : 0])
+        fields[both ? focusedField : 0]->setFocus();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    grid->addWidget(buttons, both ? 5 : 3, 0, 1, 3);
+
+    const int answer = DialogRunnerSlot() ? DialogRunnerSlot()(dialog) : dialog.exec();
+    if (answer != QDialog::Accepted)
+        return false;
+    AddrTable* tables[2] = {&first, both ? second : nullptr};
+    AddrTable results[2];
+    for (int f = 0; f < 2; ++f) {
+        if (!fields[f])
+            continue;
+        for (int row = 0; row < fields[f]->count(); ++row) {
+            const std::size_t place = fields[f]->item(row)->data(kRecipientRole).toULongLong();
+            if (place < m_contacts.size()) {
+                std::set<std::string> expanded;
+                results[f].push_back(FromContact(m_contacts[place], expanded));
+            } else if (place - m_contacts.size() < kept.size()) {
+                results[f].push_back(std::make_unique<AddrInfo>(*kept[place - m_contacts.size()]));
+            }
+        }
+    }
+    for (int f = 0; f < 2; ++f)
+        if (tables[f])
+            *tables[f] = std::move(results[f]);
+    return true;
 }
 
 } // namespace orquil::fileops

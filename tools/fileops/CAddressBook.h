@@ -5,7 +5,10 @@
 #include "platform/base/WinTypes.h"
 #include "tools/fileops/VCardReader.h"
 
+class QDialog;
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -56,6 +59,15 @@ public:
     /// address it is, else a typed recipient whose address is the text (also when the address
     /// book is closed, so typed names are never lost).
     void ResolveNames(AddrTable& table, const std::u16string& text);
+
+    /// The address dialog over the contacts with the current recipients: the first field alone
+    /// when focusedField is -1, else both with that one focused. OK replaces both tables (a
+    /// recipient not picked from the contacts stays as it was); Cancel changes nothing. False
+    /// when the address book is closed or the dialog was cancelled.
+    bool ShowAddressDialog(int focusedField, AddrTable& first, AddrTable* second);
+    /// Replaces the modal run of the address dialog (tests): its answer as the dialog's result.
+    using DialogRunner = std::function<int(QDialog& dialog)>;
+    static void SetDialogRunner(DialogRunner runner);
 
     /// The contacts folder (tests); empty restores the per-user one.
     static void SetContactsFolder(std::u16string folder);

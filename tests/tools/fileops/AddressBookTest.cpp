@@ -8,6 +8,8 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
 
+#include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 
@@ -186,6 +188,44 @@ TEST_F(AddressBoxTest, WithoutAnAddressBookTypedRecipientsAreKept)
     ASSERT_EQ(table.size(), 2u);
     EXPECT_FALSE(table[0]->IsResolved());
     EXPECT_EQ(box.toPlainText(), QStringLiteral("friend@home.org; Alice Martin"));
+}
+
+TEST_F(AddressBoxTest, TheAddressDialogFillsBothFieldsFromTheContacts)
+{
+    CAddressBook book;
+    ASSERT_NE(book.Open(nullptr, CAddressBook::kAddressBook), CAddressBook::kNone);
+    AddrTable first;
+    AddrTable second;
+    book.ResolveNames(first, u"friend@home.org");
+    const auto pick = [](QDialog& dialog, const QString& contact, const char* button) {
+        auto* contacts = dialog.findChild<QListWidget*>(QStringLiteral("Contacts"));
+        ASSERT_NE(contacts, nullptr);
+        contacts->clearSelection();
+        const auto rows = contacts->findItems(contact, Qt::MatchStartsWith);
+        ASSERT_EQ(rows.size(), 1);
+        rows[0]->setSelected(true);
+        dialog.findChild<QPushButton*>(QLatin1String(button))->click();
+    };
+    CAddressBook::SetDialogRunner([&](QDialog& dialog) {
+        pick(dialog, QStringLiteral("Alice"), "AddFirst");
+        pick(dialog, QStringLiteral("Team"), "AddSecond");
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(book.ShowAddressDialog(0, first, &second));
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0]->DisplayText(), u"friend@home.org") << "a typed recipient stays";
+    EXPECT_TRUE(first[1]->IsResolved());
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0]->addresses.size(), 2u) << "the group's members";
+
+    CAddressBook::SetDialogRunner([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.findChild<QListWidget*>(QStringLiteral("Second")), nullptr) << "one field only";
+        pick(dialog, QStringLiteral("Bob"), "AddFirst");
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(book.ShowAddressDialog(-1, first, &second));
+    EXPECT_EQ(first.size(), 2u) << "a cancelled dialog changes nothing";
+    CAddressBook::SetDialogRunner({});
 }
 
 } // namespace
