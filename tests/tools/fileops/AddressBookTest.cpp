@@ -8,6 +8,7 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDialog>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
