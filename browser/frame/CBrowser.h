@@ -535,6 +535,8 @@ public:
         bool multipleFiles = false;
         /// Read from the program on first need; 0 until then.
         int versionCode = 0;
+        /// Found through its App Paths registration: not saved with the list, not edited or removed.
+        bool builtIn = false;
     };
     const std::vector<ExternalEditor>& GetExternalEditors();
     int GetDefaultEditorIndex() { GetExternalEditors(); return m_defaultEditor; }
