@@ -46,6 +46,10 @@ constexpr UINT kProgressText = 21593;
 constexpr UINT kSomeSelectedFilesText = 21650;
 constexpr UINT kOneSelectedFileText = 21651;
 constexpr UINT kFirstReasonText = 21826;
+constexpr UINT kEmbedTitle = 21834;
+constexpr UINT kIncludeNetworkText = 21844;
+constexpr UINT kWriteSidecarsText = 21845;
+constexpr UINT kDontOfferText = 21846;
 constexpr int kCdRomDrive = 5;
 
 // The nine fields, in the order they are read.
@@ -169,7 +173,7 @@ class CEmbedZELInfoDialog : public QDialog {
 public:
     CEmbedZELInfoDialog(QWidget* parent, CBrowser::EmbedChoices& choices) : QDialog(parent), m_choices(choices)
     {
-        setWindowTitle(tr("Write Catalogue Information to Files"));
+        setWindowTitle(Loaded(kEmbedTitle));
         auto* layout = new QVBoxLayout(this);
         auto* intro = new QLabel(Loaded(kIntroText), this);
         intro->setWordWrap(true);
@@ -183,12 +187,12 @@ public:
         if (choices.remoteCount > 0)
             layout->addWidget(
                 new QLabel(Counted(kOneNetworkFileText, kSomeNetworkFilesText, choices.remoteCount), this));
-        m_network = new QCheckBox(tr("Include files on network drives"), this);
+        m_network = new QCheckBox(Loaded(kIncludeNetworkText), this);
         m_network->setChecked(choices.includeNetworkFiles);
         m_network->setEnabled(choices.remoteCount > 0);
-        m_sidecars = new QCheckBox(tr("Write XMP sidecar files where a file cannot hold the information"), this);
+        m_sidecars = new QCheckBox(Loaded(kWriteSidecarsText), this);
         m_sidecars->setChecked(choices.writeSidecars);
-        m_dontShow = new QCheckBox(tr("Do not offer this when the last window closes"), this);
+        m_dontShow = new QCheckBox(Loaded(kDontOfferText), this);
         m_dontShow->setChecked(choices.dontShowAgain);
         m_dontShow->setVisible(choices.quiet);
         layout->addWidget(m_network);
@@ -222,7 +226,7 @@ class CEmbedZELInfoInFiles : public QDialog {
 public:
     CEmbedZELInfoInFiles(QWidget* parent, CBrowser::EmbedRun& run) : QDialog(parent), m_run(run)
     {
-        setWindowTitle(tr("Write Catalogue Information to Files"));
+        setWindowTitle(Loaded(kEmbedTitle));
         auto* layout = new QVBoxLayout(this);
         m_file = new QLabel(this);
         m_file->setMinimumWidth(420);
