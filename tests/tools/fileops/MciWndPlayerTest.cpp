@@ -2,6 +2,7 @@
 // second file closing the first, over a recording sink.
 
 #include "tools/fileops/CMciWndPlayer.h"
+#include "tools/fileops/CMediaPlayer2.h"
 
 #include "browser/frame/AudioAnnotationPlayer.h"
 #include "platform/lang/LanguageBundle.h"
@@ -149,6 +150,30 @@ TEST_F(MciWndPlayerTest, AFileThatDoesNotStartSaysSoAndOneThatIsMissingDoesNot)
     EXPECT_TRUE(m_codes.empty());
     EXPECT_FALSE(player.GetName().has_value());
     EXPECT_EQ(player.GetTag(), 0u) << "the previous tag stays as it was";
+}
+
+TEST(MediaPlayer2, TheSwitchesAndTheFileGoByTheirNumbers)
+{
+    orquil::test::EnsureApplication();
+    QWidget pane;
+    auto* player = new CMediaPlayer2;
+    EXPECT_FALSE(player->Create(u"Player", QRect(0, 0, 120, 90), nullptr, 1)) << "a player needs its pane";
+    ASSERT_TRUE(player->Create(u"Player", QRect(4, 4, 120, 90), &pane, 22160));
+    EXPECT_EQ(player->parentWidget(), &pane);
+    EXPECT_EQ(player->objectName(), QStringLiteral("control22160"));
+    const struct {
+        int id;
+        bool value;
+    } calls[] = {{24, false}, {1021, false}, {1018, true}, {1017, false}};
+    for (const auto& call : calls)
+        EXPECT_TRUE(player->SetBoolProperty(call.id, call.value)) << call.id;
+    EXPECT_TRUE(player->GetBoolProperty(1018));
+    EXPECT_FALSE(player->GetBoolProperty(24));
+    EXPECT_FALSE(player->SetBoolProperty(7, true)) << "no such switch";
+    player->SetFileName(u"/nowhere/note.wav");
+    EXPECT_EQ(player->GetFileName(), u"/nowhere/note.wav");
+    player->SetFileName(u"");
+    EXPECT_TRUE(player->GetFileName().empty()) << "the file is let go before its owner deletes it";
 }
 
 } // namespace
