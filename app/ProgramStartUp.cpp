@@ -107,6 +107,8 @@ bool CProgramStartUp::Start(std::u16string_view commandLine)
     if (!m_app || !m_app->InitInstance(commandLine))
         return false;
     InstallEmbeddedJpegMakerNoteReader();
+    // Writing catalogue information into files ends with the summary and its error list.
+    InstallEmbedSummary();
     // Save As asks for its target through the program's dialog.
     InstallSaveAsDialog();
     // Displays and their colour profiles come from the window system from here on.

@@ -61,8 +61,57 @@ bool FileExists(const std::u16string& path)
     return !path.empty() && std::filesystem::is_regular_file(orquil::text::Utf16ToUtf8(path), error);
 }
 
+/// The maker's editors in the order they are looked for; the fifth only when the fourth is absent.
+constexpr const char16_t* kInstalledEditors[] = {
+    u"OrquilPhotoEditor6.exe", u"OrquilPhotoEditor2008.exe", u"OrquilPhotoEditor4.exe", u"ZELPhotoEditor3.exe",
+    u"Canvique3.exe",          u"Canvique2.exe",             u"CanviqueLite2.exe",      u"Canvique.exe",
+    u"CanviqueLite.exe",
+};
+constexpr std::size_t kOnlyWithoutPrevious = 4;
+constexpr char16_t kAppPathsKey[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
+
+/// One App Paths row: true when the program it names exists (listed once by path).
+bool AddInstalled(CPhotoEditorList& list, const char16_t* executable)
+{
+    HKEY key = nullptr;
+    const std::u16string path = std::u16string(kAppPathsKey) + executable;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    std::array<char16_t, kMaxEditorText + 1> buffer{};
+    DWORD type = 0;
+    DWORD size = static_cast<DWORD>((buffer.size() - 1) * sizeof(char16_t));
+    const bool read = RegQueryValueExW(key, u"", nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) ==
+                          ERROR_SUCCESS &&
+                      type == REG_SZ;
+    RegCloseKey(key);
+    if (!read)
+        return false;
+    PhotoEditor editor;
+    editor.programPath.assign(buffer.data(), std::char_traits<char16_t>::length(buffer.data()));
+    if (!FileExists(editor.programPath))
+        return false;
+    const bool listed = std::any_of(list.editors.begin(), list.editors.end(), [&](const PhotoEditor& other) {
+        return orquil::text::EqualsNoCase(other.programPath, editor.programPath);
+    });
+    if (!listed) {
+        // Named after the program's file.
+        std::u16string name = executable;
+        name.resize(name.size() - 4);
+        editor.name = std::move(name);
+        editor.builtIn = true;
+        list.editors.push_back(std::move(editor));
+    }
+    return true;
+}
+
 void ReadEditorsFromRegistry(CPhotoEditorList& list)
 {
+    bool previous = false;
+    for (std::size_t row = 0; row < std::size(kInstalledEditors); ++row) {
+        if (row == kOnlyWithoutPrevious && previous)
+            continue;
+        previous = AddInstalled(list, kInstalledEditors[row]);
+    }
     {
         // One value per editor: its display name, its program's path.
         const OpenKey editors(list.keyPath);
@@ -116,6 +165,17 @@ void ReadEditorsFromRegistry(CPhotoEditorList& list)
         });
         if (found != list.editors.end())
             list.defaultIndex = static_cast<int>(found - list.editors.begin());
+    }
+    // Without a named default the first of the maker's editors is it.
+    if (list.defaultIndex < 0) {
+        const auto maker = std::find_if(list.editors.begin(), list.editors.end(), [](const PhotoEditor& editor) {
+            for (const char16_t* mark : {u"OrquilPhotoEditor", u"Canvique", u"ZELPhotoEditor"})
+                if (editor.programPath.find(mark) != std::u16string::npos)
+                    return true;
+            return false;
+        });
+        if (maker != list.editors.end())
+            list.defaultIndex = static_cast<int>(maker - list.editors.begin());
     }
 }
 

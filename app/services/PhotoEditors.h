@@ -15,6 +15,9 @@ struct PhotoEditor {
     bool multipleFiles = false;
     /// The stored position; the list is sorted by it.
     std::uint32_t order = 0;
+    /// Found through its App Paths registration: never written to the list's key, cannot be
+    /// edited or removed.
+    bool builtIn = false;
 };
 
 struct CPhotoEditorList {
@@ -25,7 +28,8 @@ struct CPhotoEditorList {
     int defaultIndex = -1;
 };
 
-/// Fills the list from its key as the editor list saves it: one string value per editor (its
+/// Fills the list from its key as the editor list saves it, after the maker's editors that are
+/// registered under "App Paths" in the machine hive (each once, by program path): one string value per editor (its
 /// display name, its program path; programs that do not exist are left out), a DWORD position per
 /// name in "<key>\Order" (the list is sorted by it), a value per name in "<key>\MultipleSupport"
 /// for editors that take several files, and the default editor's name as the key's unnamed value.

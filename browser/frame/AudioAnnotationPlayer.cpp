@@ -42,6 +42,11 @@ private:
 
 } // namespace
 
+std::unique_ptr<IAudioSink> MakeAudioSink()
+{
+    return SinkFactorySlot() ? SinkFactorySlot()() : std::make_unique<MediaPlayerSink>();
+}
+
 void AudioAnnotationPlayer::SetSinkFactory(SinkFactory factory)
 {
     SinkFactorySlot() = std::move(factory);
@@ -61,7 +66,7 @@ bool AudioAnnotationPlayer::Play(const std::u16string& audioPath, const std::u16
     Stop();
     if (!m_sink) {
         // Made on first use: a frame that never plays needs no audio device.
-        m_sink = SinkFactorySlot() ? SinkFactorySlot()() : std::make_unique<MediaPlayerSink>();
+        m_sink = MakeAudioSink();
         if (!m_sink)
             return false;
         m_sink->SetFinishedHandler([this] { OnFinished(); });

@@ -19,6 +19,10 @@ public:
     virtual void SetFinishedHandler(std::function<void()> handler) = 0;
 };
 
+/// A sink from the installed factory (AudioAnnotationPlayer::SetSinkFactory), else Qt
+/// Multimedia's: every player of the program sounds through the same service.
+std::unique_ptr<IAudioSink> MakeAudioSink();
+
 class AudioAnnotationPlayer {
 public:
     /// Playback notices to the owner: kFinished when the sound ended by itself.

@@ -539,6 +539,8 @@ public:
         bool multipleFiles = false;
         /// Read from the program on first need; 0 until then.
         int versionCode = 0;
+        /// Found through its App Paths registration: not saved with the list, not edited or removed.
+        bool builtIn = false;
     };
     const std::vector<ExternalEditor>& GetExternalEditors();
     int GetDefaultEditorIndex() { GetExternalEditors(); return m_defaultEditor; }
@@ -1082,6 +1084,10 @@ public:
     struct EmbedError {
         std::u16string path;
         std::u16string reason;
+        /// The file's name and the text of where it lies, as the error list shows them.
+        std::u16string name = {};
+        std::u16string location = {};
+        int status = 0;
     };
     /// What the embed worker is given; it releases `finished` once it has ended.
     struct EmbedRun {
@@ -1093,6 +1099,8 @@ public:
         bool writeSidecars = true;
         bool entryList = false;
         std::vector<EmbedError>* errors = nullptr;
+        /// Files the worker handled, written or failed (skipped ones are not counted).
+        int processed = 0;
     };
     /// The embed dialog's choices, in and out.
     struct EmbedChoices {
@@ -1116,9 +1124,10 @@ public:
         std::function<INT_PTR(CBrowser&, EmbedChoices&)> choose;
         /// The progress dialog; the worker it starts may still run when it returns.
         std::function<void(CBrowser&, EmbedRun&)> run;
-        std::function<void(CBrowser&, int fileCount, const std::vector<EmbedError>& errors)> summary;
+        std::function<void(CBrowser&, int fileCount, int processed, const std::vector<EmbedError>& errors)> summary;
     };
     static void SetEmbedServices(EmbedServices services);
+    static const EmbedServices& GetEmbedServices();
 
     /// 1 (after saying so) when two or more frames are visible, else 0.
     int EnsureSingleFrame();

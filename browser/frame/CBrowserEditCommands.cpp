@@ -326,7 +326,7 @@ const std::vector<CBrowser::ExternalEditor>& CBrowser::GetExternalEditors()
         LoadPhotoEditors(list);
         m_editors.clear();
         for (const PhotoEditor& editor : list.editors)
-            m_editors.push_back(ExternalEditor{editor.programPath, editor.name, editor.multipleFiles, 0});
+            m_editors.push_back(ExternalEditor{editor.programPath, editor.name, editor.multipleFiles, 0, editor.builtIn});
         m_defaultEditor = list.defaultIndex;
         m_editorsLoaded = true;
     }
@@ -523,7 +523,8 @@ bool CBrowser::SaveExternalEditors(const std::vector<ExternalEditor>& editors, i
     for (std::size_t i = 0; saved && i < editors.size(); ++i) {
         const ExternalEditor& editor = editors[i];
         const DWORD position = static_cast<DWORD>(i);
-        saved = setString(root, editor.name, editor.programPath) &&
+        // An editor found through App Paths is found there again: only its place and flags are kept.
+        saved = (editor.builtIn || setString(root, editor.name, editor.programPath)) &&
                 RegSetValueExW(order, editor.name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&position),
                                sizeof position) == ERROR_SUCCESS &&
                 (!editor.multipleFiles || setString(multiple, editor.name, u"1"));

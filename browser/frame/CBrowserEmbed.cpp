@@ -69,6 +69,11 @@ void CBrowser::SetEmbedServices(EmbedServices services)
     Embedding() = std::move(services);
 }
 
+const CBrowser::EmbedServices& CBrowser::GetEmbedServices()
+{
+    return Embedding();
+}
+
 bool CBrowser::EmbedCatalogInfo(bool quiet, const CDirRefTable* entries)
 {
     const HWND owner = GetSafeHwnd();
@@ -136,7 +141,7 @@ bool CBrowser::EmbedCatalogInfo(bool quiet, const CDirRefTable* entries)
             WaitForSingleObject(finished, INFINITE);
             CloseHandle(finished);
             if (Embedding().summary)
-                Embedding().summary(*this, run.fileCount, errors);
+                Embedding().summary(*this, run.fileCount, run.processed, errors);
         }
     }
 

@@ -1,12 +1,12 @@
 #include "browser/frame/EmbedCatalogInfo.h"
 
-#include "browser/frame/CImageProcessingErrorLog.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/EntryServices.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/data/DataCallbacks.h"
 #include "imageio/CMetadataLibWrapper.h"
 #include "imageio/Image.h"
 #include "metadata/CMetadataHandler.h"
@@ -15,17 +15,18 @@
 #include "platform/base/Text.h"
 #include "platform/kernel/Synch.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 #include "plugins/PlugInManager.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QLabel>
+#include <QColor>
 #include <QMetaObject>
+#include <QPalette>
 #include <QPointer>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -45,6 +46,10 @@ constexpr UINT kProgressText = 21593;
 constexpr UINT kSomeSelectedFilesText = 21650;
 constexpr UINT kOneSelectedFileText = 21651;
 constexpr UINT kFirstReasonText = 21826;
+constexpr UINT kEmbedTitle = 21834;
+constexpr UINT kIncludeNetworkText = 21844;
+constexpr UINT kWriteSidecarsText = 21845;
+constexpr UINT kDontOfferText = 21846;
 constexpr int kCdRomDrive = 5;
 
 // The nine fields, in the order they are read.
@@ -92,7 +97,18 @@ bool FileTakesFields(CDirEntry& entry, CMetadataHandler& handler, const std::u16
         return false;
     Image image(path.c_str(), 0);
     const std::uint32_t format = image.GetFormatCode();
-    return format != 0 && handler.SupportsMetadataKind(static_cast<std::int32_t>(format), MetadataKind::ProgramFields);
+    if (format == 0)
+        return false;
+    if (handler.SupportsMetadataKind(static_cast<std::int32_t>(format), MetadataKind::ProgramFields))
+        return true;
+    // The fields travel in the file's XMP packet: a decoder that carries one takes them.
+    IEntryDataManager* manager = entry.GetDataManager();
+    if (manager == nullptr)
+        return false;
+    for (const GUID& kind : manager->GetFormatHost().GetFormatMetadataKinds(format))
+        if (kind == MetadataKind::ProgramFields || kind == MetadataKind::XmpPacket)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -157,7 +173,7 @@ class CEmbedZELInfoDialog : public QDialog {
 public:
     CEmbedZELInfoDialog(QWidget* parent, CBrowser::EmbedChoices& choices) : QDialog(parent), m_choices(choices)
     {
-        setWindowTitle(tr("Write Catalogue Information to Files"));
+        setWindowTitle(Loaded(kEmbedTitle));
         auto* layout = new QVBoxLayout(this);
         auto* intro = new QLabel(Loaded(kIntroText), this);
         intro->setWordWrap(true);
@@ -171,12 +187,12 @@ public:
         if (choices.remoteCount > 0)
             layout->addWidget(
                 new QLabel(Counted(kOneNetworkFileText, kSomeNetworkFilesText, choices.remoteCount), this));
-        m_network = new QCheckBox(tr("Include files on network drives"), this);
+        m_network = new QCheckBox(Loaded(kIncludeNetworkText), this);
         m_network->setChecked(choices.includeNetworkFiles);
         m_network->setEnabled(choices.remoteCount > 0);
-        m_sidecars = new QCheckBox(tr("Write XMP sidecar files where a file cannot hold the information"), this);
+        m_sidecars = new QCheckBox(Loaded(kWriteSidecarsText), this);
         m_sidecars->setChecked(choices.writeSidecars);
-        m_dontShow = new QCheckBox(tr("Do not offer this when the last window closes"), this);
+        m_dontShow = new QCheckBox(Loaded(kDontOfferText), this);
         m_dontShow->setChecked(choices.dontShowAgain);
         m_dontShow->setVisible(choices.quiet);
         layout->addWidget(m_network);
@@ -210,11 +226,16 @@ class CEmbedZELInfoInFiles : public QDialog {
 public:
     CEmbedZELInfoInFiles(QWidget* parent, CBrowser::EmbedRun& run) : QDialog(parent), m_run(run)
     {
-        setWindowTitle(tr("Write Catalogue Information to Files"));
+        setWindowTitle(Loaded(kEmbedTitle));
         auto* layout = new QVBoxLayout(this);
         m_file = new QLabel(this);
         m_file->setMinimumWidth(420);
         m_bar = new QProgressBar(this);
+        m_bar->setObjectName(QStringLiteral("Progress"));
+        // The program's orange bar (red 250, green 131, blue 58).
+        QPalette palette = m_bar->palette();
+        palette.setColor(QPalette::Highlight, QColor(250, 131, 58));
+        m_bar->setPalette(palette);
         m_bar->setRange(0, std::max(1, run.fileCount));
         m_bar->setValue(0);
         m_done = new QLabel(this);
@@ -229,16 +250,14 @@ public:
     ~CEmbedZELInfoInFiles() override
     {
         m_cancel = true;
-        if (m_worker.joinable())
-            m_worker.join();
+        Finish();
     }
 
     void Run()
     {
         m_worker = std::thread([this] { Work(); });
         exec();
-        if (m_worker.joinable())
-            m_worker.join();
+        Finish();
     }
 
 protected:
@@ -269,14 +288,41 @@ private:
                 const std::u16string path = entry->GetPath();
                 Post([this, path] { m_file->setText(QString::fromStdU16String(path)); });
                 const int status = EmbedIntoFile(entry, m_run.writeSidecars, m_run.entryList);
+                m_touched.Add(entry);
+                if (status >= kEmbedWritten)
+                    ++m_run.processed;
                 if (status > kEmbedWritten && m_run.errors)
-                    m_run.errors->push_back({path, EmbedStatusText(status)});
+                    m_run.errors->push_back(ErrorOf(entry, path, status));
                 Post([this, handled] { ShowProgress(handled); });
             }
         }
-        if (m_run.finished)
-            ReleaseSemaphore(m_run.finished, 1, nullptr);
         Post([this] { accept(); });
+    }
+
+    static CBrowser::EmbedError ErrorOf(const DirEntryRefCountPtr& entry, const std::u16string& path, int status)
+    {
+        CBrowser::EmbedError error{path, EmbedStatusText(status)};
+        error.status = status;
+        error.name = entry->GetName();
+        const DirEntryRefCountPtr parent = entry->GetParent();
+        if (CDirEntry* folder = parent.GetEntryOrNull())
+            error.location = folder->GetDisplayPath();
+        return error;
+    }
+
+    /// Once the worker has ended: the frames learn which entries changed, then the caller is told.
+    void Finish()
+    {
+        if (m_worker.joinable())
+            m_worker.join();
+        if (m_touched.GetCount() > 0)
+            if (const auto broadcast = GetDataManagerAppCallbacks().BroadcastEntriesChanged)
+                broadcast(&m_touched, 1);
+        m_touched = CDirRefTable();
+        if (m_run.finished) {
+            ReleaseSemaphore(m_run.finished, 1, nullptr);
+            m_run.finished = nullptr;
+        }
     }
 
     CBrowser::EmbedRun& m_run;
@@ -284,36 +330,9 @@ private:
     QLabel* m_done = nullptr;
     QProgressBar* m_bar = nullptr;
     std::atomic<bool> m_cancel{false};
+    /// Filled by the worker only; read after it has ended.
+    CDirRefTable m_touched;
     std::thread m_worker;
-};
-
-/// The closing summary: files, handled, written, failed; the failures on request.
-class CEmbedSummary : public QDialog {
-public:
-    CEmbedSummary(QWidget* parent, int fileCount, const std::vector<CBrowser::EmbedError>& errors)
-        : QDialog(parent)
-    {
-        setWindowTitle(tr("Write Catalogue Information to Files"));
-        auto* layout = new QVBoxLayout(this);
-        auto* form = new QFormLayout;
-        const int failed = static_cast<int>(errors.size());
-        form->addRow(tr("Files:"), new QLabel(QString::number(fileCount), this));
-        form->addRow(tr("Written:"), new QLabel(QString::number(std::max(0, fileCount - failed)), this));
-        form->addRow(tr("Failed:"), new QLabel(QString::number(failed), this));
-        layout->addLayout(form);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-        QPushButton* show = buttons->addButton(tr("Show Errors..."), QDialogButtonBox::ActionRole);
-        show->setEnabled(failed > 0);
-        std::vector<CImageProcessingErrorLog::Row> rows;
-        for (const CBrowser::EmbedError& error : errors)
-            rows.push_back({error.path, error.reason});
-        connect(show, &QPushButton::clicked, this, [this, rows] {
-            CImageProcessingErrorLog log(this, u"Files Not Written", rows);
-            log.exec();
-        });
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        layout->addWidget(buttons);
-    }
 };
 
 } // namespace
@@ -339,6 +358,12 @@ bool CollectPendingAssets(CBrowser& frame, CDirRefTable& local, CDirRefTable& re
 
 } // namespace
 
+void RunEmbedProgress(QWidget* parent, CBrowser::EmbedRun& run)
+{
+    CEmbedZELInfoInFiles dialog(parent, run);
+    dialog.Run();
+}
+
 CBrowser::EmbedServices MakeEmbedServices()
 {
     CBrowser::EmbedServices services;
@@ -347,14 +372,7 @@ CBrowser::EmbedServices MakeEmbedServices()
         CEmbedZELInfoDialog dialog(&frame, choices);
         return dialog.Run();
     };
-    services.run = [](CBrowser& frame, CBrowser::EmbedRun& run) {
-        CEmbedZELInfoInFiles dialog(&frame, run);
-        dialog.Run();
-    };
-    services.summary = [](CBrowser& frame, int fileCount, const std::vector<CBrowser::EmbedError>& errors) {
-        CEmbedSummary dialog(&frame, fileCount, errors);
-        dialog.exec();
-    };
+    services.run = [](CBrowser& frame, CBrowser::EmbedRun& run) { RunEmbedProgress(&frame, run); };
     return services;
 }
 

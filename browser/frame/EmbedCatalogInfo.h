@@ -33,6 +33,10 @@ int EmbedIntoFile(const DirEntryRefCountPtr& entry, bool writeSidecars, bool onl
 /// The reason text the summary shows for a failure status.
 std::u16string EmbedStatusText(int status);
 
+/// The progress dialog over the run's lists; returns once its worker has ended and the frames
+/// were told which entries changed.
+void RunEmbedProgress(QWidget* parent, CBrowser::EmbedRun& run);
+
 /// The dialogs and the writing worker behind the frame's embed commands.
 CBrowser::EmbedServices MakeEmbedServices();
 

@@ -107,7 +107,7 @@ bool PhotoEditorListEdit::AddUnique(Editor editor)
 
 bool PhotoEditorListEdit::Remove(int index)
 {
-    if (index < 0 || index >= Count())
+    if (index < 0 || index >= Count() || m_editors[static_cast<std::size_t>(index)].builtIn)
         return false;
     m_editors.erase(m_editors.begin() + index);
     if (m_default == index)
@@ -138,7 +138,7 @@ void PhotoEditorListEdit::ToggleMultipleFiles(int index)
 
 void PhotoEditorListEdit::Replace(int index, Editor editor)
 {
-    if (index >= 0 && index < Count())
+    if (index >= 0 && index < Count() && !m_editors[static_cast<std::size_t>(index)].builtIn)
         m_editors[static_cast<std::size_t>(index)] = std::move(editor);
 }
 
@@ -261,8 +261,9 @@ void CConfigPhotoEditors::UpdateButtons()
 {
     const int row = FocusedRow();
     const bool any = row >= 0;
-    m_edit->setEnabled(any);
-    m_remove->setEnabled(any);
+    const bool builtIn = any && m_list.Editors()[static_cast<std::size_t>(row)].builtIn;
+    m_edit->setEnabled(any && !builtIn);
+    m_remove->setEnabled(any && !builtIn);
     m_setDefault->setEnabled(any);
     m_up->setEnabled(any && row > 0);
     m_down->setEnabled(any && row < m_list.Count() - 1);
@@ -286,7 +287,7 @@ void CConfigPhotoEditors::OnAdd()
 void CConfigPhotoEditors::OnEdit()
 {
     const int row = FocusedRow();
-    if (row < 0)
+    if (row < 0 || m_list.Editors()[static_cast<std::size_t>(row)].builtIn)
         return;
     CBrowser::ExternalEditor editor = m_list.Editors()[static_cast<std::size_t>(row)];
     const bool ok = PropertiesSlot() ? PropertiesSlot()(this, editor) : RunPropertiesDialog(this, editor);

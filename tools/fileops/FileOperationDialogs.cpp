@@ -10,6 +10,7 @@
 #include "tools/fileops/CExclusionController.h"
 #include "tools/fileops/CFileOperationProgressWnd.h"
 #include "tools/fileops/CMoveCopyExtractFilesToDlg.h"
+#include "tools/fileops/EmbedReport.h"
 #include "ui/bars/CColorLabelMapper.h"
 #include "ui/controls/HeaderRowControls.h"
 
@@ -80,4 +81,11 @@ void InstallFileOperationDialogs()
     // labels of the current preset.
     RegisterHeaderRowMessages();
     CLabelPopup::SetLabelNameSource([](int label) { return GetColorLabelMapper().GetLabelName(label); });
+}
+
+void InstallEmbedSummary()
+{
+    CBrowser::EmbedServices services = CBrowser::GetEmbedServices();
+    services.summary = orquil::fileops::RunEmbedSummary;
+    CBrowser::SetEmbedServices(std::move(services));
 }

@@ -5,3 +5,7 @@
 /// Installs the move, copy and extract dialog as the Manage frame's destination chooser, numbers
 /// the rating, label and tagging messages and gives the label strips their names.
 void InstallFileOperationDialogs();
+
+/// Gives the embed command of the Manage frame its summary and error list; called after the
+/// application has installed the embed services.
+void InstallEmbedSummary();

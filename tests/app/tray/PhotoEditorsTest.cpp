@@ -111,6 +111,41 @@ TEST_F(SavedEditors, NoDefaultWhenTheNameIsUnknownOrEmpty)
     }
 }
 
+TEST_F(SavedEditors, TheMakersRegisteredEditorsComeFirstEachOnce)
+{
+    const std::u16string appPaths = u"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
+    const auto registerProgram = [&](const std::u16string& executable, const std::u16string& path) {
+        HKEY handle = nullptr;
+        const std::u16string key = appPaths + executable;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(handle, u"", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                       static_cast<DWORD>((path.size() + 1) * sizeof(char16_t)));
+        RegCloseKey(handle);
+    };
+    const std::u16string editor3 = Program("ZELPhotoEditor3.exe");
+    const std::u16string canvique = Program("Canvique2.exe");
+    registerProgram(u"ZELPhotoEditor3.exe", editor3);
+    registerProgram(u"Canvique3.exe", Program("Canvique3.exe"));
+    registerProgram(u"Canvique2.exe", canvique);
+    registerProgram(u"CanviqueLite2.exe", canvique);
+    registerProgram(u"Canvique.exe", U16(m_dir.path() / "absent.exe"));
+    SetString(kEditorsKey, u"Paint", Program("paint"));
+
+    const CPhotoEditorList list = Load();
+    ASSERT_EQ(list.editors.size(), 3u);
+    EXPECT_EQ(list.editors[0].name, u"ZELPhotoEditor3");
+    EXPECT_TRUE(list.editors[0].builtIn);
+    EXPECT_EQ(list.editors[1].programPath, canvique) << "the third product is looked for only without the second";
+    EXPECT_EQ(list.editors[2].name, u"Paint");
+    EXPECT_FALSE(list.editors[2].builtIn);
+    EXPECT_EQ(list.defaultIndex, 0) << "without a named default the maker's first editor is it";
+    for (const char16_t* executable : {u"ZELPhotoEditor3.exe", u"Canvique3.exe", u"Canvique2.exe",
+                                       u"CanviqueLite2.exe", u"Canvique.exe"})
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, (appPaths + executable).c_str());
+}
+
 TEST_F(SavedEditors, AMissingKeyIsAnEmptyList)
 {
     const CPhotoEditorList list = Load();

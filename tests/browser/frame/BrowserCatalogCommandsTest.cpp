@@ -570,7 +570,7 @@ protected:
             m_fileCount = run.fileCount;
             ReleaseSemaphore(run.finished, 1, nullptr);
         };
-        services.summary = [this](CBrowser&, int files, const std::vector<CBrowser::EmbedError>& errors) {
+        services.summary = [this](CBrowser&, int files, int, const std::vector<CBrowser::EmbedError>& errors) {
             m_summaryFiles = files;
             m_summaryErrors = static_cast<int>(errors.size());
         };
@@ -696,7 +696,7 @@ TEST_F(BrowserEmbedTest, SummaryReadsTheErrorListAfterTheWorkerEnded)
             ReleaseSemaphore(run.finished, 1, nullptr);
         });
     };
-    services.summary = [&](CBrowser&, int, const std::vector<CBrowser::EmbedError>& errors) {
+    services.summary = [&](CBrowser&, int, int, const std::vector<CBrowser::EmbedError>& errors) {
         endedAtSummary = workerEnded;
         for (const auto& error : errors)
             summarised.push_back(error.path);

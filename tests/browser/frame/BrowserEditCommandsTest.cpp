@@ -12,6 +12,7 @@
 #include "platform/base/StoreFolders.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/TestSupport.h"
@@ -647,6 +648,28 @@ TEST_F(BrowserEditCommandsTest, TheEditorListIsSavedAndReadBackAsTheCommandsUseI
     m_browser->ReloadExternalEditors();
     EXPECT_EQ(m_browser->GetExternalEditors().size(), 2u);
     CBrowser::SetEditorListRunner({});
+}
+
+TEST_F(BrowserEditCommandsTest, AnEditorFoundThroughAppPathsKeepsOnlyItsPlaceWhenSaved)
+{
+    orquil::test::WriteFile(m_dir.path() / "one", "#!/bin/sh\n");
+    CBrowser::ExternalEditor builtIn{u"/opt/zel/Canvique2.exe", u"Canvique2", true, 0};
+    builtIn.builtIn = true;
+    ASSERT_TRUE(CBrowser::SaveExternalEditors({builtIn, {(m_dir.path() / "one").u16string(), u"One", false, 0}}, 0));
+    const auto has = [](const std::u16string& key, const char16_t* name) {
+        HKEY handle = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+            return false;
+        const bool found = RegQueryValueExW(handle, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+        RegCloseKey(handle);
+        return found;
+    };
+    const std::u16string key = CBrowser::EditorsKeyPath();
+    EXPECT_FALSE(has(key, u"Canvique2")) << "found through App Paths again, never stored as a program";
+    EXPECT_TRUE(has(key, u"One"));
+    EXPECT_TRUE(has(key + u"\\Order", u"Canvique2"));
+    EXPECT_TRUE(has(key + u"\\MultipleSupport", u"Canvique2"));
+    RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
 }
 
 } // namespace edit_commands_test

@@ -69,6 +69,30 @@ TEST(EditorsTest, MovesAndRemovalsKeepTheDefaultOnItsEditor)
     EXPECT_EQ(empty.GetDefault(), 0);
 }
 
+TEST(EditorsTest, AnEditorFoundThroughAppPathsIsNeitherEditedNorRemoved)
+{
+    orquil::test::EnsureApplication();
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    Editor builtIn{u"/opt/zel/Canvique2.exe", u"Canvique2", false, 0};
+    builtIn.builtIn = true;
+    std::vector<Editor> editors{builtIn, Editor{u"/opt/a/alpha", u"Alpha", false, 0}};
+    PhotoEditorListEdit list(editors, 0);
+    EXPECT_FALSE(list.Remove(0));
+    list.Replace(0, Editor{u"/opt/b/beta", u"Beta", false, 0});
+    EXPECT_EQ(Names(list), (std::vector<std::u16string>{u"Canvique2", u"Alpha"}));
+    EXPECT_TRUE(list.MoveUp(1)) << "it still moves";
+
+    CConfigPhotoEditors dialog(nullptr, editors, 0);
+    const auto enabled = [&](int id) {
+        return dialog.findChild<QPushButton*>(QStringLiteral("control%1").arg(id))->isEnabled();
+    };
+    dialog.SelectRow(0);
+    EXPECT_FALSE(enabled(CConfigPhotoEditors::kIdEdit));
+    EXPECT_FALSE(enabled(CConfigPhotoEditors::kIdRemove));
+    dialog.SelectRow(1);
+    EXPECT_TRUE(enabled(CConfigPhotoEditors::kIdRemove));
+}
+
 TEST(EditorsTest, NamesAreMadeNonEmptyAndUnique)
 {
     PhotoEditorListEdit list({Editor{u"/opt/paint/bin/paint-2.10", u"", false, 0}, Editor{u"/a/x", u"Edit", false, 0},

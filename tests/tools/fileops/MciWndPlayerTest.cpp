@@ -1,0 +1,180 @@
+// The hidden media player: its start and stop call-backs, the name and tag of a playback, and a
+// second file closing the first, over a recording sink.
+
+#include "tools/fileops/CMciWndPlayer.h"
+#include "tools/fileops/CMediaPlayer2.h"
+
+#include "browser/frame/AudioAnnotationPlayer.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestSupport.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace mci_player_test {
+namespace {
+
+using orquil::window::CScopedPromptService;
+using orquil::window::CScriptedPromptService;
+
+struct SinkLog {
+    std::vector<std::string> events;
+    std::vector<std::function<void()>> finish;
+    bool refuse = false;
+};
+
+class RecordingSink final : public IAudioSink {
+public:
+    RecordingSink(SinkLog& log, int number) : m_log(log), m_number(number) { m_log.finish.emplace_back(); }
+    bool Play(const std::u16string&) override
+    {
+        m_log.events.push_back("play " + std::to_string(m_number));
+        m_playing = !m_log.refuse;
+        return m_playing;
+    }
+    void Stop() override
+    {
+        if (m_playing)
+            m_log.events.push_back("stop " + std::to_string(m_number));
+        m_playing = false;
+    }
+    bool IsPlaying() const override { return m_playing; }
+    void SetFinishedHandler(std::function<void()> handler) override
+    {
+        m_log.finish[static_cast<std::size_t>(m_number)] = [this, handler] {
+            m_playing = false;
+            if (handler)
+                handler();
+        };
+    }
+
+private:
+    SinkLog& m_log;
+    int m_number;
+    bool m_playing = false;
+};
+
+class MciWndPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureApplication();
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+        AudioAnnotationPlayer::SetSinkFactory([this] {
+            const int number = static_cast<int>(m_log.finish.size());
+            return std::make_unique<RecordingSink>(m_log, number);
+        });
+        for (const char* name : {"a.wav", "b.wav"}) {
+            m_files.push_back((m_dir.path() / name).u16string());
+            orquil::test::WriteFile(m_dir.path() / name, "RIFF");
+        }
+    }
+    void TearDown() override { AudioAnnotationPlayer::SetSinkFactory({}); }
+    CMciWndPlayer::Callback Recorder()
+    {
+        return [this](void* context, int code, const IAudioSink* source) {
+            EXPECT_EQ(context, this);
+            m_codes.push_back(code);
+            m_sources.push_back(source);
+        };
+    }
+
+    orquil::test::ScopedTempDir m_dir;
+    std::vector<std::u16string> m_files;
+    SinkLog m_log;
+    std::vector<int> m_codes;
+    std::vector<const IAudioSink*> m_sources;
+};
+
+TEST_F(MciWndPlayerTest, ASecondFileClosesTheFirstAndTakesItsMarks)
+{
+    CMciWndPlayer player;
+    ASSERT_TRUE(player.Play(m_files[0], u"first", 7, Recorder(), this));
+    EXPECT_TRUE(player.IsPlaying());
+    EXPECT_EQ(player.GetName(), u"first");
+    EXPECT_EQ(player.GetTag(), 7u);
+    ASSERT_TRUE(player.Play(m_files[1], std::nullopt, 9, Recorder(), this));
+    EXPECT_EQ(m_log.events, (std::vector<std::string>{"play 0", "stop 0", "play 1"}))
+        << "the first is closed before the second starts";
+    EXPECT_FALSE(player.GetName().has_value());
+    EXPECT_EQ(player.GetTag(), 9u);
+    EXPECT_EQ(m_codes, (std::vector<int>{CMciWndPlayer::kStarted, CMciWndPlayer::kStarted}));
+    EXPECT_NE(m_sources[0], nullptr);
+}
+
+TEST_F(MciWndPlayerTest, PlayingToTheEndCallsBackAndForgetsTheName)
+{
+    CMciWndPlayer player;
+    ASSERT_TRUE(player.Play(m_files[0], u"first", 7, Recorder(), this));
+    m_log.finish[0]();
+    EXPECT_EQ(m_codes, (std::vector<int>{CMciWndPlayer::kStarted, CMciWndPlayer::kEnded}));
+    EXPECT_EQ(m_sources[1], m_sources[0]) << "the playback that ended reports it";
+    EXPECT_FALSE(player.GetName().has_value()) << "a toggle plays it again rather than stopping";
+    EXPECT_EQ(player.GetTag(), 0u);
+    EXPECT_FALSE(player.IsPlaying());
+}
+
+TEST_F(MciWndPlayerTest, StopClosesAPlaybackAndOnlyThen)
+{
+    CMciWndPlayer player;
+    EXPECT_FALSE(player.Stop());
+    EXPECT_TRUE(m_codes.empty()) << "nothing to stop calls nothing";
+    ASSERT_TRUE(player.Play(m_files[0], u"first", 7, Recorder(), this));
+    EXPECT_TRUE(player.Stop());
+    EXPECT_EQ(m_codes, (std::vector<int>{CMciWndPlayer::kStarted, CMciWndPlayer::kStopped}));
+    EXPECT_EQ(m_sources[1], nullptr);
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_FALSE(player.Stop()) << "the call-back went with the playback";
+    EXPECT_EQ(m_codes.size(), 2u);
+}
+
+TEST_F(MciWndPlayerTest, AFileThatDoesNotStartSaysSoAndOneThatIsMissingDoesNot)
+{
+    CScriptedPromptService prompts;
+    CScopedPromptService scope(&prompts);
+    CMciWndPlayer player;
+    EXPECT_FALSE(player.Play((m_dir.path() / "gone.wav").u16string(), u"gone", 3, Recorder(), this));
+    EXPECT_TRUE(prompts.Questions().empty());
+    EXPECT_TRUE(m_log.events.empty()) << "nothing was opened";
+    m_log.refuse = true;
+    EXPECT_FALSE(player.Play(m_files[0], u"first", 5, Recorder(), this));
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_NE(prompts.Questions()[0].text.find(u"1"), std::u16string::npos) << "the error code is shown";
+    EXPECT_LE(prompts.Questions()[0].text.size(), 79u);
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_TRUE(m_codes.empty());
+    EXPECT_FALSE(player.GetName().has_value());
+    EXPECT_EQ(player.GetTag(), 0u) << "the previous tag stays as it was";
+}
+
+TEST(MediaPlayer2, TheSwitchesAndTheFileGoByTheirNumbers)
+{
+    orquil::test::EnsureApplication();
+    QWidget pane;
+    auto* player = new CMediaPlayer2;
+    EXPECT_FALSE(player->Create(u"Player", QRect(0, 0, 120, 90), nullptr, 1)) << "a player needs its pane";
+    ASSERT_TRUE(player->Create(u"Player", QRect(4, 4, 120, 90), &pane, 22160));
+    EXPECT_EQ(player->parentWidget(), &pane);
+    EXPECT_EQ(player->objectName(), QStringLiteral("control22160"));
+    const struct {
+        int id;
+        bool value;
+    } calls[] = {{24, false}, {1021, false}, {1018, true}, {1017, false}};
+    for (const auto& call : calls)
+        EXPECT_TRUE(player->SetBoolProperty(call.id, call.value)) << call.id;
+    EXPECT_TRUE(player->GetBoolProperty(1018));
+    EXPECT_FALSE(player->GetBoolProperty(24));
+    EXPECT_FALSE(player->SetBoolProperty(7, true)) << "no such switch";
+    player->SetFileName(u"/nowhere/note.wav");
+    EXPECT_EQ(player->GetFileName(), u"/nowhere/note.wav");
+    player->SetFileName(u"");
+    EXPECT_TRUE(player->GetFileName().empty()) << "the file is let go before its owner deletes it";
+}
+
+} // namespace
+} // namespace mci_player_test

@@ -1,0 +1,192 @@
+#include "tools/fileops/CStorageModelWarningDlg.h"
+
+#include "core/ExifRotateSetting.h"
+#include "core/ProgramKey.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/EntryDatabaseInfo.h"
+#include "filemodel/data/CDataManager.h"
+#include "imageio/SaveAsRequest.h"
+#include "imageio/SaveExifOverrides.h"
+#include "imageio/SaverDocument.h"
+#include "metadata/CMetadataItem.h"
+#include "metadata/CMetadataList.h"
+#include "options/COptions.h"
+#include "options/FileOperationOptions.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr UINT kWarningTitle = 22054;
+constexpr UINT kWarningText = 22055;
+constexpr UINT kContinueButton = 22062;
+constexpr UINT kSaveAsButton = 21510;
+constexpr int kMaxSourcePath = 260;
+
+CStorageModelWarningDlg::WarningRunner& WarningRunnerSlot()
+{
+    static CStorageModelWarningDlg::WarningRunner runner;
+    return runner;
+}
+
+CStorageModelWarningDlg::SaveRunner& SaveRunnerSlot()
+{
+    static CStorageModelWarningDlg::SaveRunner runner;
+    return runner;
+}
+
+QString Loaded(UINT id)
+{
+    return QString::fromStdU16String(orquil::lang::LoadString(id));
+}
+
+/// Two names of one file: a link or a second name is the same file, two names that differ
+/// only in case are two files.
+bool SameFile(const std::u16string& a, const std::u16string& b)
+{
+    if (a == b)
+        return true;
+    struct stat first {};
+    struct stat second {};
+    return ::stat(orquil::text::Utf16ToUtf8(a).c_str(), &first) == 0 &&
+           ::stat(orquil::text::Utf16ToUtf8(b).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+struct RequestHoldings {
+    MD_MetadataList* list = nullptr;
+    ExifMetadataItem* overrides = nullptr;
+    ~RequestHoldings()
+    {
+        if (list)
+            list->Release();
+        FreeExifChain(overrides);
+    }
+};
+
+} // namespace
+
+CStorageModelWarningDlg::CStorageModelWarningDlg(QWidget* owner) : QDialog(owner)
+{
+    setWindowTitle(Loaded(kWarningTitle));
+    auto* layout = new QVBoxLayout(this);
+    auto* text = new QLabel(Loaded(kWarningText), this);
+    text->setObjectName(QStringLiteral("Warning"));
+    text->setWordWrap(true);
+    text->setMinimumWidth(380);
+    layout->addWidget(text);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* goOn = buttons->addButton(Loaded(kContinueButton), QDialogButtonBox::AcceptRole);
+    goOn->setObjectName(QStringLiteral("Continue"));
+    QPushButton* saveAs = buttons->addButton(Loaded(kSaveAsButton), QDialogButtonBox::ActionRole);
+    saveAs->setObjectName(QStringLiteral("SaveAs"));
+    buttons->addButton(QDialogButtonBox::Cancel);
+    connect(goOn, &QPushButton::clicked, this, [this] { done(kStorageWarningContinue); });
+    connect(saveAs, &QPushButton::clicked, this, [this] { done(kStorageWarningSavedCopy); });
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { done(kStorageWarningGiveUp); });
+    layout->addWidget(buttons);
+    goOn->setDefault(true);
+}
+
+void CStorageModelWarningDlg::SetWarningRunner(WarningRunner runner)
+{
+    WarningRunnerSlot() = std::move(runner);
+}
+
+void CStorageModelWarningDlg::SetSaveRunner(SaveRunner runner)
+{
+    SaveRunnerSlot() = std::move(runner);
+}
+
+int CStorageModelWarningDlg::Run(const DirEntryRefCountPtr& entry, QWidget* owner, std::u16string& savedPath,
+                                 CDataManager* data, COptions* options)
+{
+    savedPath.clear();
+    CDirEntry* item = entry.GetEntryOrNull();
+    if (item == nullptr)
+        return kStorageWarningGiveUp;
+    int answer = kStorageWarningGiveUp;
+    {
+        CStorageModelWarningDlg dialog(owner);
+        answer = WarningRunnerSlot() ? WarningRunnerSlot()(dialog) : dialog.exec();
+    }
+    if (answer == kStorageWarningGiveUp)
+        return kStorageWarningGiveUp;
+    if (answer != kStorageWarningSavedCopy)
+        return kStorageWarningContinue;
+
+    const std::u16string sourcePath = item->GetPath(true);
+    std::unique_ptr<ISaverDocument> document = OpenSaverDocument(sourcePath);
+    if (!document)
+        return kStorageWarningGiveUp;
+
+    SaveAsRequest request;
+    RequestHoldings holdings;
+    request.resourceModule = orquil::lang::GetResourceHandle();
+    request.ownerWindow = orquil::widgets::HandleFromWidget(owner);
+    request.settingsKey = kProgramRegistryKey;
+    request.encodeParamsName = u"SaveOptions";
+    request.sourceImage = document.get();
+    request.sourceFormatCode = document->GetFormatCode();
+    // The document answers for its pages one by one: the first page's list is the file's.
+    holdings.list = document->GetPageMetadataList(0);
+    request.metadataList = holdings.list;
+    if (options) {
+        auto guard = options->GetFileOperationOptions().GetGuard();
+        if (const CFileOperationOptions* group = guard.Lock()) {
+            request.keepDatabaseInfo = static_cast<std::int32_t>(group->SaveAsPreserveDBInfo);
+            request.keepMetadata = static_cast<std::int32_t>(group->SaveAsPreserveMetadata);
+            request.keepColorProfile = static_cast<std::int32_t>(group->SASEmbedColorProfile);
+        }
+    }
+    request.targetPath = sourcePath;
+    request.sourcePath = item->GetPath().substr(0, kMaxSourcePath);
+    // The copy's pixels are saved upright where the decoder turns them: its orientation says so.
+    if (holdings.list && (item->IsRAW() || orquil::ReadExifRotateSetting() != 0)) {
+        holdings.overrides = BuildSaveExifOverrides(GetExifChain(holdings.list), nullptr, true);
+        request.exifOverride = holdings.overrides;
+    }
+    if (data)
+        request.originals = &data->GetOriginalsController();
+
+    const bool saved = SaveRunnerSlot() ? SaveRunnerSlot()(request) : RunSaveAsDialog(request);
+    if (!saved)
+        return kStorageWarningGiveUp;
+    if (options) {
+        auto guard = options->GetFileOperationOptions().GetGuard();
+        if (CFileOperationOptions* group = guard.Lock()) {
+            group->SaveAsPreserveDBInfo = static_cast<DWORD>(request.keepDatabaseInfo);
+            group->SaveAsPreserveMetadata = static_cast<DWORD>(request.keepMetadata);
+            group->SASEmbedColorProfile = static_cast<DWORD>(request.keepColorProfile);
+        }
+    }
+    const std::u16string target = request.targetPath;
+    document.reset();
+    EntryTreeManagers managers;
+    if (data) {
+        managers.keywords = data->GetKeywordManager();
+        managers.categories = data->GetCategoryManager();
+    }
+    const bool overSource = SameFile(target, sourcePath);
+    if (!overSource && request.keepDatabaseInfo != 0 && data) {
+        // The copy gets its catalogue row (and its folder's) before the information goes in.
+        const DirEntryRefCountPtr copy = data->GetDirEntryFromPath(target, {});
+        if (CDirEntry* copied = copy.GetEntryOrNull(); copied && copied->GetAssetID(2) != 0)
+            CopyDatabaseInfoBetweenEntries(entry, copy, managers);
+    } else if (overSource && request.keepDatabaseInfo == 0) {
+        ClearDatabaseInfo(entry, managers);
+    }
+    savedPath = target;
+    return kStorageWarningSavedCopy;
+}
