@@ -7,9 +7,14 @@
 #include "browser/calendar/CCalendarMonthCtrl.h"
 #include "browser/calendar/CCalendarYearCtrl.h"
 #include "browser/calendar/CCalendarDayCtrl.h"
+#include "browser/calendar/CCalendarDateInfoCache.h"
+#include "browser/calendar/CEventsListCtrl.h"
 #include "browser/calendar/CCatalogCalendarSource.h"
 #include "browser/calendar/CalendarOptionTime.h"
+#include "filemodel/CDirEntry.h"
 #include "filemodel/catalog/CCatalogAccess.h"
+#include "imaging/CDIB.h"
+#include "platform/gdi/CDC.h"
 #include "filemodel/data/CDataManager.h"
 #include "options/COptions.h"
 #include "options/TreeOptions.h"
@@ -18,16 +23,24 @@
 
 #include <QComboBox>
 
-CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalog* catalog) : m_browser(browser)
+CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalog* catalog,
+                             ICalendarDayStore* dayStore)
+    : m_browser(browser)
 {
     setParent(parent);
     CreateHandle({}, {}, this);
-    if (!catalog && browser && browser->GetDataManager()) {
-        if (CCatalogAccess* access = browser->GetDataManager()->GetCatalogGateway()) {
-            m_ownCatalog = std::make_unique<CCatalogCalendarSource>(&access->GetHandle());
-            catalog = m_ownCatalog.get();
-        }
+    CDataManager* data = browser ? browser->GetDataManager() : nullptr;
+    CCatalogAccess* access = data ? data->GetCatalogGateway() : nullptr;
+    if (!catalog && access) {
+        m_ownCatalog = std::make_unique<CCatalogCalendarSource>(&access->GetHandle());
+        catalog = m_ownCatalog.get();
     }
+    if (!dayStore && access) {
+        m_ownDayStore = std::make_unique<CCatalogCalendarDayStore>(access, data);
+        dayStore = m_ownDayStore.get();
+    }
+    if (dayStore)
+        m_dateInfo = std::make_unique<CCalendarDateInfoCache>(dayStore);
     m_fonts = std::make_unique<CCalendarLocaleFonts>();
     m_selection.fonts = m_fonts.get();
     m_cache = std::make_unique<CCalendarCache>(catalog, GetSafeHwnd());
@@ -37,6 +50,7 @@ CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalo
     }
 
     m_selector = new QComboBox(this);
+    m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2993)), kViewEvents);
     m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2994)), kViewYear);
     m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2995)), kViewMonth);
     m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2996)), kViewDay);
@@ -46,6 +60,32 @@ CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalo
     m_month->Create(this, RECT{0, 0, 200, 200});
     m_day = new CCalendarDayCtrl(&m_selection, browser, m_cache.get());
     m_day->Create(this, RECT{0, 0, 200, 200});
+    m_events = new CEventsListCtrl(&m_selection, browser, m_cache.get(), m_dateInfo.get());
+    m_events->Create(this, RECT{0, 0, 200, 200});
+    if (m_browser)
+        m_browser->GetObservable()->AddObserver(m_events);
+    m_events->switchView = [this](int viewType) { PickView(viewType); };
+    m_events->pictureOf = [this, access](std::int64_t asset) {
+        if (const auto found = m_pictures.find(asset); found != m_pictures.end())
+            return found->second;
+        QImage picture;
+        CDIBPtr dib;
+        if (access && access->GetThumbnail(asset, dib, false) && dib.IsValid())
+            picture = DibToQImage(dib->GetBitmapInfo(), dib->GetBits()).scaled(70, 70, Qt::KeepAspectRatio,
+                                                                                 Qt::SmoothTransformation);
+        if (m_pictures.size() > 2000)
+            m_pictures.clear();
+        m_pictures.emplace(asset, picture);
+        return picture;
+    };
+    m_events->cataloguedImageOf = [data](const std::u16string& path) -> std::int64_t {
+        if (!data)
+            return 0;
+        DirEntryRefCountPtr entry = data->GetDirEntryFromPath(path, {});
+        if (entry.IsNull() || !entry->IsImage())
+            return 0;
+        return std::max<std::int64_t>(0, entry->GetAssetID(1));
+    };
     m_month->SetOpenDay([this](const CalendarDateTime& day) {
         m_day->ShowDay(day);
         ShowView(kViewDay);
@@ -64,6 +104,8 @@ CCalendarView::~CCalendarView()
 {
     SaveOptions();
     if (m_browser) {
+        if (m_events)
+            m_browser->GetObservable()->RemoveObserver(m_events);
         m_browser->GetObservable()->RemoveObserver(&m_frameObserver);
         m_browser->GetObservable()->RemoveObserver(m_cache.get());
     }
@@ -74,7 +116,10 @@ CCalendarView::~CCalendarView()
     m_year = nullptr;
     delete m_day;
     m_day = nullptr;
+    delete m_events;
+    m_events = nullptr;
     m_cache.reset();
+    m_dateInfo.reset();
     DestroyHandle();
 }
 
@@ -125,6 +170,7 @@ void CCalendarView::SaveOptions()
 CCalendarBaseCtrl* CCalendarView::GetShownPage() const
 {
     switch (m_viewType) {
+    case kViewEvents: return nullptr;
     case kViewYear: return m_year;
     case kViewDay: return m_day;
     default: return m_month;
@@ -133,11 +179,24 @@ CCalendarBaseCtrl* CCalendarView::GetShownPage() const
 
 void CCalendarView::ShowView(int viewType)
 {
-    m_viewType = viewType == kViewYear || viewType == kViewDay ? viewType : kViewMonth;
+    m_viewType = viewType == kViewYear || viewType == kViewDay || viewType == kViewEvents ? viewType : kViewMonth;
+    if (m_viewType != kViewEvents && m_events)
+        m_events->EndDescriptionEdit();
     m_year->setVisible(m_viewType == kViewYear);
     m_month->setVisible(m_viewType == kViewMonth);
     m_day->setVisible(m_viewType == kViewDay);
+    if (m_events) {
+        m_events->setVisible(m_viewType == kViewEvents);
+        if (m_viewType == kViewEvents)
+            m_events->SelectRowsFromRanges(1);
+    }
     m_selector->setCurrentIndex(m_selector->findData(m_viewType));
+}
+
+void CCalendarView::BeginRename()
+{
+    if (m_viewType == kViewEvents && m_events)
+        m_events->BeginEditOfSelection();
 }
 
 void CCalendarView::PickView(int viewType)
@@ -166,6 +225,8 @@ void CCalendarView::RepaintPages()
                                     static_cast<CCalendarBaseCtrl*>(m_day)})
         if (page)
             page->Invalidate(FALSE);
+    if (m_events && m_events->isVisible())
+        m_events->SelectRowsFromRanges(0);
 }
 
 void CCalendarView::ClearSelection()
@@ -222,6 +283,8 @@ void CCalendarView::OnSize(int cx, int cy)
 {
     const int selectorHeight = m_selector->sizeHint().height();
     m_selector->setGeometry(2, 2, std::max(0, cx - 4), selectorHeight);
-    for (QWidget* page : {static_cast<QWidget*>(m_month), static_cast<QWidget*>(m_year), static_cast<QWidget*>(m_day)})
-        page->setGeometry(0, selectorHeight + 4, cx, std::max(0, cy - selectorHeight - 4));
+    for (QWidget* page : {static_cast<QWidget*>(m_month), static_cast<QWidget*>(m_year), static_cast<QWidget*>(m_day),
+                          static_cast<QWidget*>(m_events)})
+        if (page)
+            page->setGeometry(0, selectorHeight + 4, cx, std::max(0, cy - selectorHeight - 4));
 }

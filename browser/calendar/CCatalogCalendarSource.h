@@ -21,3 +21,26 @@ public:
 private:
     CAssetDatabase* m_database;
 };
+
+#include "browser/calendar/CalendarDayStore.h"
+
+class CCatalogAccess;
+class CDataManager;
+
+/// The days' descriptions and pictures in a catalogue, through the request layer.
+class CCatalogCalendarDayStore : public ICalendarDayStore {
+public:
+    /// Neither is owned; both must outlive the store. data may be null (no picture is then taken).
+    CCatalogCalendarDayStore(CCatalogAccess* access, CDataManager* data) : m_access(access), m_data(data) {}
+
+    bool LoadAll(std::vector<CDBDateInfoRec>& records) override;
+    bool Read(const CDBDate& day, CDBDateInfoRec& record, bool& found) override;
+    bool Write(const CDBDateInfoRec& record) override;
+    bool Remove(const CDBDate& day) override;
+    std::int64_t FindPicture(const CDBDate& day, std::int64_t assigned, int dateTag) override;
+    bool IsCataloguedImage(std::int64_t assetId) override;
+
+private:
+    CCatalogAccess* m_access;
+    CDataManager* m_data;
+};
