@@ -23,6 +23,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -118,6 +119,7 @@ CEventsListCtrl::CEventsListCtrl(CCalendarSelection* selection, IBrowser* browse
     : m_shared(selection), m_browser(browser), m_cache(cache), m_dateInfo(dateInfo),
       m_data(std::make_unique<CEventsListData>(cache))
 {
+    EnsureSchemeTables();
     SetViewMode(6);
     m_dropTarget.SetHandler(this);
     reportSaveFailure = [this] {
@@ -782,7 +784,7 @@ void CEventsListCtrl::OnEditDone(int row, bool unchanged)
     if (!edit)
         return;
     m_edit = nullptr;
-    const std::u16string text = edit->GetText().empty() && !unchanged ? edit->GetCurrentText() : edit->GetText();
+    const std::u16string text = edit->GetCurrentText();
     const int editRow = GetEditItem();
     SetEditItem(-1);
     CalendarDateTime day;
@@ -905,7 +907,11 @@ QString CEventsListCtrl::CountText(int id, int n, int s) const { return FillNumb
 
 void CEventsListCtrl::DrawItem(CDC* dc, const RECT& rect, int row)
 {
+    // A context over a widget paints through its painter, a memory one into its image.
+    std::optional<QPainter> own;
     QPainter* painter = dc ? dc->GetPainter() : nullptr;
+    if (!painter && dc && dc->GetImage())
+        painter = &own.emplace(dc->GetImage());
     if (!painter || row < 0 || row >= GetRowCount())
         return;
     painter->save();
@@ -994,7 +1000,7 @@ void CEventsListCtrl::DrawCard(QPainter& p, const RECT& rect, int row)
         p.setPen(textColor);
         p.setFont(boldFont);
         p.drawText(QRect(d.left(), d.top(), dateWidth, d.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   boldMetrics.elidedText(date, Qt::ElideRight, std::max(0, dateWidth - 10)));
+                   boldMetrics.elidedText(date, Qt::ElideRight, std::max(0, dateWidth - 2)));
         p.setFont(smallFont);
         p.drawText(QRect(d.left() + dateWidth, d.top(), countWidth, d.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    countText);
@@ -1079,7 +1085,7 @@ void CEventsListCtrl::DrawHeader(QPainter& p, const RECT& rect, int row)
     p.setPen(textColor);
     p.setFont(boldFont);
     p.drawText(QRect(left, h.top(), titleWidth, h.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               bm.elidedText(titleText, Qt::ElideRight, std::max(0, titleWidth - 10)));
+               bm.elidedText(titleText, Qt::ElideRight, std::max(0, titleWidth - 2)));
     p.setFont(smallFont);
     p.drawText(QRect(left + titleWidth, h.top(), countWidth, h.height()), Qt::AlignLeft | Qt::AlignVCenter, count);
     if ((GetRow(row).state & GLC_STATE_FOCUSED) && hasFocus()) {
@@ -1098,7 +1104,10 @@ void CEventsListCtrl::OnPaint(CDC* dc)
         m_emptyTextShown = false;
         return;
     }
+    std::optional<QPainter> own;
     QPainter* p = dc ? dc->GetPainter() : nullptr;
+    if (!p && dc && dc->GetImage())
+        p = &own.emplace(dc->GetImage());
     if (!p)
         return;
     p->save();
