@@ -9,6 +9,7 @@
 #include "browser/calendar/CCalendarDayCtrl.h"
 #include "browser/calendar/CCalendarDateInfoCache.h"
 #include "browser/calendar/CEventsListCtrl.h"
+#include "browser/calendar/CCalendarMonthExpandedCtrl.h"
 #include "browser/calendar/CCatalogCalendarSource.h"
 #include "browser/calendar/CalendarOptionTime.h"
 #include "filemodel/CDirEntry.h"
@@ -31,6 +32,7 @@ CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalo
     CreateHandle({}, {}, this);
     CDataManager* data = browser ? browser->GetDataManager() : nullptr;
     CCatalogAccess* access = data ? data->GetCatalogGateway() : nullptr;
+    m_access = access;
     if (!catalog && access) {
         m_ownCatalog = std::make_unique<CCatalogCalendarSource>(&access->GetHandle());
         catalog = m_ownCatalog.get();
@@ -54,6 +56,7 @@ CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalo
     m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2994)), kViewYear);
     m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2995)), kViewMonth);
     m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2996)), kViewDay);
+    m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2999)), kViewMonthExpanded);
     m_year = new CCalendarYearCtrl(&m_selection, browser, m_cache.get());
     m_year->Create(this, RECT{0, 0, 200, 200});
     m_month = new CCalendarMonthCtrl(&m_selection, browser, m_cache.get());
@@ -65,20 +68,8 @@ CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalo
     if (m_browser)
         m_browser->GetObservable()->AddObserver(m_events);
     m_events->switchView = [this](int viewType) { PickView(viewType); };
-    m_events->pictureOf = [this, access](std::int64_t asset) {
-        if (const auto found = m_pictures.find(asset); found != m_pictures.end())
-            return found->second;
-        QImage picture;
-        CDIBPtr dib;
-        if (access && access->GetThumbnail(asset, dib, false) && dib.IsValid())
-            picture = DibToQImage(dib->GetBitmapInfo(), dib->GetBits()).scaled(70, 70, Qt::KeepAspectRatio,
-                                                                                 Qt::SmoothTransformation);
-        if (m_pictures.size() > 2000)
-            m_pictures.clear();
-        m_pictures.emplace(asset, picture);
-        return picture;
-    };
-    m_events->cataloguedImageOf = [data](const std::u16string& path) -> std::int64_t {
+    m_events->pictureOf = [this](std::int64_t asset) { return PictureOf(asset); };
+    const auto cataloguedImageOf = [data](const std::u16string& path) -> std::int64_t {
         if (!data)
             return 0;
         DirEntryRefCountPtr entry = data->GetDirEntryFromPath(path, {});
@@ -86,6 +77,15 @@ CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalo
             return 0;
         return std::max<std::int64_t>(0, entry->GetAssetID(1));
     };
+    m_events->cataloguedImageOf = cataloguedImageOf;
+    m_expanded = new CCalendarMonthExpandedCtrl(&m_selection, browser, m_cache.get(), m_dateInfo.get());
+    m_expanded->Create(this, RECT{0, 0, 200, 200});
+    m_expanded->pictureOf = [this](std::int64_t asset) { return PictureOf(asset); };
+    m_expanded->cataloguedImageOf = cataloguedImageOf;
+    m_expanded->SetOpenDay([this](const CalendarDateTime& day) {
+        m_day->ShowDay(day);
+        ShowView(kViewDay);
+    });
     m_month->SetOpenDay([this](const CalendarDateTime& day) {
         m_day->ShowDay(day);
         ShowView(kViewDay);
@@ -118,6 +118,8 @@ CCalendarView::~CCalendarView()
     m_day = nullptr;
     delete m_events;
     m_events = nullptr;
+    delete m_expanded;
+    m_expanded = nullptr;
     m_cache.reset();
     m_dateInfo.reset();
     DestroyHandle();
@@ -143,6 +145,8 @@ void CCalendarView::ReadOptions()
         m_year->SetFirstShown(first);
     if (ParseCalendarOptionTime(values->CalendarDayTime, first))
         m_day->SetFirstShown(first);
+    if (ParseCalendarOptionTime(values->CalendarMonthExpandedTime, first))
+        m_expanded->SetFirstShown(first);
     m_selection.use24HourClock = values->CalendarUse24HourClock != 0;
     const int viewType = static_cast<int>(values->CalendarViewMode);
     guard.Unlock();
@@ -152,7 +156,7 @@ void CCalendarView::ReadOptions()
 void CCalendarView::SaveOptions()
 {
     COptions* options = m_browser ? m_browser->GetOptions() : nullptr;
-    if (!options || !m_month || !m_year || !m_day)
+    if (!options || !m_month || !m_year || !m_day || !m_expanded)
         return;
     auto group = options->GetCalendarViewOptions();
     auto guard = group.GetGuard();
@@ -165,6 +169,8 @@ void CCalendarView::SaveOptions()
         values->CalendarYearTime = FormatCalendarOptionTime(m_year->GetFirstShown());
     if (m_day->GetFirstShown().m_day != 0)
         values->CalendarDayTime = FormatCalendarOptionTime(m_day->GetFirstShown());
+    if (m_expanded->GetFirstShown().m_day != 0)
+        values->CalendarMonthExpandedTime = FormatCalendarOptionTime(m_expanded->GetFirstShown());
 }
 
 CCalendarBaseCtrl* CCalendarView::GetShownPage() const
@@ -173,18 +179,20 @@ CCalendarBaseCtrl* CCalendarView::GetShownPage() const
     case kViewEvents: return nullptr;
     case kViewYear: return m_year;
     case kViewDay: return m_day;
+    case kViewMonthExpanded: return m_expanded;
     default: return m_month;
     }
 }
 
 void CCalendarView::ShowView(int viewType)
 {
-    m_viewType = viewType == kViewYear || viewType == kViewDay || viewType == kViewEvents ? viewType : kViewMonth;
+    m_viewType = viewType >= kViewEvents && viewType <= kViewMonthExpanded ? viewType : kViewMonth;
     if (m_viewType != kViewEvents && m_events)
         m_events->EndDescriptionEdit();
     m_year->setVisible(m_viewType == kViewYear);
     m_month->setVisible(m_viewType == kViewMonth);
     m_day->setVisible(m_viewType == kViewDay);
+    m_expanded->setVisible(m_viewType == kViewMonthExpanded);
     if (m_events) {
         m_events->setVisible(m_viewType == kViewEvents);
         if (m_viewType == kViewEvents)
@@ -222,7 +230,7 @@ bool CCalendarView::StepDate(int step)
 void CCalendarView::RepaintPages()
 {
     for (CCalendarBaseCtrl* page : {static_cast<CCalendarBaseCtrl*>(m_month), static_cast<CCalendarBaseCtrl*>(m_year),
-                                    static_cast<CCalendarBaseCtrl*>(m_day)})
+                                    static_cast<CCalendarBaseCtrl*>(m_day), static_cast<CCalendarBaseCtrl*>(m_expanded)})
         if (page)
             page->Invalidate(FALSE);
     if (m_events && m_events->isVisible())
@@ -284,7 +292,21 @@ void CCalendarView::OnSize(int cx, int cy)
     const int selectorHeight = m_selector->sizeHint().height();
     m_selector->setGeometry(2, 2, std::max(0, cx - 4), selectorHeight);
     for (QWidget* page : {static_cast<QWidget*>(m_month), static_cast<QWidget*>(m_year), static_cast<QWidget*>(m_day),
-                          static_cast<QWidget*>(m_events)})
+                          static_cast<QWidget*>(m_events), static_cast<QWidget*>(m_expanded)})
         if (page)
             page->setGeometry(0, selectorHeight + 4, cx, std::max(0, cy - selectorHeight - 4));
+}
+
+QImage CCalendarView::PictureOf(std::int64_t asset)
+{
+    if (const auto found = m_pictures.find(asset); found != m_pictures.end())
+        return found->second;
+    QImage picture;
+    CDIBPtr dib;
+    if (m_access && m_access->GetThumbnail(asset, dib, false) && dib.IsValid())
+        picture = DibToQImage(dib->GetBitmapInfo(), dib->GetBits());
+    if (m_pictures.size() > 2000)
+        m_pictures.clear();
+    m_pictures.emplace(asset, picture);
+    return picture;
 }

@@ -15,6 +15,7 @@
 class CCalendarBaseCtrl;
 class CCalendarDateInfoCache;
 class CEventsListCtrl;
+class CCalendarMonthExpandedCtrl;
 class ICalendarDayStore;
 class CCalendarLocaleFonts;
 class CCalendarMonthCtrl;
@@ -22,6 +23,7 @@ class CCalendarYearCtrl;
 class CCalendarDayCtrl;
 class IBrowser;
 class ICalendarCatalog;
+class CCatalogAccess;
 class QComboBox;
 
 class CCalendarView : public CWnd {
@@ -31,6 +33,7 @@ public:
     static constexpr int kViewYear = 1;
     static constexpr int kViewMonth = 2;
     static constexpr int kViewDay = 3;
+    static constexpr int kViewMonthExpanded = 4;
 
     /// browser may be null (no options, no scope); catalog and dayStore null take the browser's
     /// catalogue.
@@ -45,6 +48,7 @@ public:
     CCalendarYearCtrl* GetYearCtrl() const { return m_year; }
     CCalendarDayCtrl* GetDayCtrl() const { return m_day; }
     CEventsListCtrl* GetEventsList() const { return m_events; }
+    CCalendarMonthExpandedCtrl* GetMonthExpandedCtrl() const { return m_expanded; }
     CCalendarDateInfoCache* GetDateInfoCache() const { return m_dateInfo.get(); }
     /// Shows the events list or the year, month or day page; a view type that names no page built
     /// here shows the month page. The stored view mode is left as it is.
@@ -79,6 +83,8 @@ private:
     };
 
     void RepaintPages();
+    /// The stored thumbnail of an asset, kept for the pictures painted again.
+    QImage PictureOf(std::int64_t asset);
     void ReadOptions();
     void SaveOptions();
 
@@ -89,6 +95,7 @@ private:
     std::unique_ptr<ICalendarDayStore> m_ownDayStore;
     std::unique_ptr<CCalendarDateInfoCache> m_dateInfo;
     std::map<std::int64_t, QImage> m_pictures;
+    CCatalogAccess* m_access = nullptr;
     CCalendarSelection m_selection;
     FrameObserver m_frameObserver{*this};
     QComboBox* m_selector = nullptr;
@@ -96,5 +103,6 @@ private:
     CCalendarYearCtrl* m_year = nullptr;
     CCalendarDayCtrl* m_day = nullptr;
     CEventsListCtrl* m_events = nullptr;
+    CCalendarMonthExpandedCtrl* m_expanded = nullptr;
     int m_viewType = kViewMonth;
 };
