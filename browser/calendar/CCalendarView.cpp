@@ -82,6 +82,12 @@ CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalo
     m_expanded->Create(this, RECT{0, 0, 200, 200});
     m_expanded->pictureOf = [this](std::int64_t asset) { return PictureOf(asset); };
     m_expanded->cataloguedImageOf = cataloguedImageOf;
+    // Ctrl and the wheel go round the pages, forward towards more detail.
+    const auto ring = [this](int more, int less) { return [this, more, less](int delta) { PickView(delta > 0 ? more : less); }; };
+    m_year->switchPage = ring(kViewMonth, kViewEvents);
+    m_month->switchPage = ring(kViewDay, kViewYear);
+    m_day->switchPage = ring(kViewMonthExpanded, kViewMonth);
+    m_expanded->switchPage = ring(kViewEvents, kViewDay);
     m_expanded->SetOpenDay([this](const CalendarDateTime& day) {
         m_day->ShowDay(day);
         ShowView(kViewDay);

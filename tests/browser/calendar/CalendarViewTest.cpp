@@ -133,3 +133,51 @@ TEST_F(CalendarViewTest, HistoryStepsRestoreTheSelectionAndRangesTakenFromTheSco
 }
 
 } // namespace
+
+#include "FakeCalendarDayStore.h"
+#include "browser/calendar/CCalendarMonthExpandedCtrl.h"
+#include "browser/calendar/CEventsListCtrl.h"
+
+#include <QComboBox>
+
+namespace {
+
+TEST_F(CalendarViewTest, TheEventsListFillsFromTheCatalogueAndThePagesGoRoundWithCtrlAndTheWheel)
+{
+    FakeDayStore store;
+    CCalendarView view(&browser, nullptr, &catalog, &store);
+    view.resize(420, 420);
+    view.ShowView(CCalendarView::kViewEvents);
+    CEventsListCtrl* events = view.GetEventsList();
+    ASSERT_NE(events, nullptr);
+    // The cache's dated years start the list's first refresh: twelve days in twelve months.
+    ASSERT_TRUE(PumpUntil([&] { return events->GetRowCount() == 24; }));
+    EXPECT_EQ(view.GetSelector()->count(), 5);
+
+    const std::pair<int, int> ring[] = {{CCalendarView::kViewYear, CCalendarView::kViewMonth},
+                                        {CCalendarView::kViewMonth, CCalendarView::kViewDay},
+                                        {CCalendarView::kViewDay, CCalendarView::kViewMonthExpanded},
+                                        {CCalendarView::kViewMonthExpanded, CCalendarView::kViewEvents}};
+    for (const auto& [from, to] : ring) {
+        view.PickView(from);
+        view.GetShownPage()->WindowProc(WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, 120), 0);
+        EXPECT_EQ(view.GetViewType(), to) << from;
+    }
+    EXPECT_TRUE(events->isVisibleTo(&view));
+    events->WindowProc(WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<WORD>(-120)), 0);
+    EXPECT_EQ(view.GetViewType(), CCalendarView::kViewMonthExpanded);
+    EXPECT_EQ(view.GetShownPage(), view.GetMonthExpandedCtrl());
+
+    // A day selected in the list is the calendar's selection for every page.
+    view.ShowView(CCalendarView::kViewEvents);
+    events->SelectItem(1, TRUE, FALSE);
+    events->ApplySelectionToCalendar();
+    CalendarDateTime latest;
+    ASSERT_TRUE(events->GetRowDate(1, latest));
+    EXPECT_EQ(latest, CalendarDateTime(2013, 12, 10, 0, 0, 0));
+    EXPECT_EQ(view.GetSelection().selection,
+              (CalendarRangeSet{CalendarRange(CalendarDateTime(2013, 12, 1, 0, 0, 0),
+                                              CalendarDateTime(2013, 12, 31, 23, 59, 59))}));
+}
+
+} // namespace
