@@ -5,9 +5,11 @@
 #include "browser/UpdateTypes.h"
 #include "browser/calendar/CCalendarLocaleFonts.h"
 #include "browser/calendar/CCalendarMenu.h"
+#include "browser/calendar/CalendarPanelPaint.h"
 #include "core/LocaleFormat.h"
 #include "platform/gdi/CDC.h"
 #include "platform/lang/LanguageBundle.h"
+#include "ui/ColorSchemes.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -67,8 +69,6 @@ struct RangeCopy {
     CalendarDateTime last;
 };
 
-const QColor kPageBackground(0xF4, 0xF4, 0xF4);
-const QColor kPageText(0x20, 0x20, 0x20);
 
 } // namespace
 
@@ -713,7 +713,7 @@ QString CCalendarBaseCtrl::BuildToolTipText(const CalendarDateTime& date) const
 QImage CCalendarBaseCtrl::Render()
 {
     QImage image(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
-    image.fill(kPageBackground);
+    image.fill(QColor(kPageBackground));
     QPainter painter(&image);
     if (m_rows == 0 || m_columns == 0) {
         painter.setPen(kPageText);
@@ -743,4 +743,11 @@ void CCalendarBaseCtrl::OnPaint(CDC* dc)
 {
     if (QPainter* painter = dc ? dc->GetPainter() : nullptr)
         painter->drawImage(0, 0, Render());
+}
+
+orquil::calendar::CalendarSchemeColor::operator QColor() const
+{
+    EnsureSchemeTables();
+    const COLORREF c = GetSchemeColor(entry);
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }

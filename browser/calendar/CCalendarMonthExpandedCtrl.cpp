@@ -274,7 +274,7 @@ void CCalendarMonthExpandedCtrl::PaintBlock(QPainter& painter, const RECT& block
     const int m = month.m_month;
     const RECT title = TitleRect(year, m);
     const bool large = IsLargeLayout();
-    painter.fillRect(ToQRect(RECT{block.left, block.top, block.right, block.bottom}), kGridBackground);
+    painter.fillRect(ToQRect(RECT{block.left, block.top, block.right, block.bottom}), kPageBackground);
     painter.fillRect(ToQRect(title), kHeaderFill);
     QFont font = QApplication::font();
     QFont bold = font;
@@ -299,7 +299,7 @@ void CCalendarMonthExpandedCtrl::PaintBlock(QPainter& painter, const RECT& block
             else
                 tri << QPointF(a.left(), cy - 6) << QPointF(a.left(), cy + 6) << QPointF(a.right(), cy);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(enabled ? kText : kNoItemsText);
+            painter.setBrush(QColor(enabled ? kText : kNoItemsText));
             painter.drawPolygon(tri);
         }
         painter.setRenderHint(QPainter::Antialiasing, false);
@@ -332,7 +332,7 @@ void CCalendarMonthExpandedCtrl::PaintBlock(QPainter& painter, const RECT& block
         const CalendarDateTime date(year, m, day, 0, 0, 0);
         const int count = CountItemsAt(date);
         const bool selected = IsDaySelected(year, m, day);
-        painter.fillRect(c, selected ? (focused ? kSelectionFill : kUnfocusedSelectionFill) : QColor(Qt::white));
+        painter.fillRect(c, selected ? (focused ? kSelectionFill : kUnfocusedSelectionFill) : QColor(kCellFill));
         if (count > 0) {
             const QImage picture = DayPicture(date);
             const QRect box = c.adjusted(3, 3, -3, -3);
@@ -346,7 +346,7 @@ void CCalendarMonthExpandedCtrl::PaintBlock(QPainter& painter, const RECT& block
             } else if (box.width() > 8 && box.height() > 8) {
                 // The default day picture until the day's own one is known.
                 painter.setPen(kGridPen);
-                painter.setBrush(kHeaderFill);
+                painter.setBrush(QColor(kHeaderFill));
                 painter.drawRect(box.adjusted(box.width() / 5, box.height() / 5, -box.width() / 5, -box.height() / 5));
                 painter.setBrush(Qt::NoBrush);
             }
@@ -357,7 +357,7 @@ void CCalendarMonthExpandedCtrl::PaintBlock(QPainter& painter, const RECT& block
         const QRect label(c.left() + 1, c.top() + 1, metrics.horizontalAdvance(QString::number(day)) + 6,
                           metrics.height() + 2);
         if (count > 0) {
-            painter.fillRect(label, QColor(255, 255, 255, 200));
+            painter.fillRect(label, QColor(kGridBackground));
         }
         painter.setPen(selected && count == 0 ? kSelectionText : (count > 0 ? kItemsText : kNoItemsText));
         painter.drawText(label, Qt::AlignCenter, QString::number(day));
