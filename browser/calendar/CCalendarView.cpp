@@ -243,6 +243,34 @@ void CCalendarView::RepaintPages()
         m_events->SelectRowsFromRanges(0);
 }
 
+void CCalendarView::OnDateFieldChanged()
+{
+    COptions* options = m_browser ? m_browser->GetOptions() : nullptr;
+    if (!options)
+        return;
+    int tag = 0;
+    int filters = 0;
+    {
+        auto group = options->GetCalendarViewOptions();
+        auto guard = group.GetGuard();
+        const CCalendarViewOptions* values = guard.Lock();
+        if (!values)
+            return;
+        tag = static_cast<int>(values->CalendarTagName);
+        filters = values->CalendarUseFileListFilters != 0 ? 1 : 0;
+    }
+    if (tag == m_cache->GetDateTag() && filters == m_cache->GetUseFileListFilters())
+        return;
+    // Another date field dates other days: the selection and every count start again.
+    m_cache->SetDateField(tag, filters);
+    if (m_dateInfo) {
+        m_dateInfo->SetDateTag(tag);
+        m_dateInfo->Reset();
+    }
+    ClearSelection();
+    m_cache->Refresh();
+}
+
 void CCalendarView::ClearSelection()
 {
     m_selection.selection.clear();
@@ -266,6 +294,11 @@ bool CCalendarView::OnFrameNotice(const void* hint)
         m_selection.selection = FromScopeRanges(ranges);
         m_selection.applied = m_selection.selection;
         RepaintPages();
+        return true;
+    }
+    if (update->GetCode() == UpdateCode::OptionsUpdated &&
+        (static_cast<const OptionsUpdatedUT*>(update)->GetFlags() & 2) != 0) {
+        OnDateFieldChanged();
         return true;
     }
     if (update->GetCode() == UpdateCode::SelectedDateRangesChanged) {

@@ -83,6 +83,8 @@ private:
     };
 
     void RepaintPages();
+    /// The option of the date that counts (and whether the file list's filters apply) changed.
+    void OnDateFieldChanged();
     /// The stored thumbnail of an asset, kept for the pictures painted again.
     QImage PictureOf(std::int64_t asset);
     void ReadOptions();

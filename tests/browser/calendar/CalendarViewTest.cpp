@@ -181,3 +181,33 @@ TEST_F(CalendarViewTest, TheEventsListFillsFromTheCatalogueAndThePagesGoRoundWit
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CalendarViewTest, AnotherDateFieldCountsAgainUnderItAndDropsTheSelection)
+{
+    CCalendarView view(&browser, nullptr, &catalog);
+    view.resize(420, 420);
+    CCalendarMonthCtrl* page = view.GetMonthCtrl();
+    ASSERT_TRUE(PumpUntil([&] { return page->GetRows() > 0 && page->MonthTotal(2013, 12) == 1; }));
+    view.GetSelection().selection = {
+        CalendarRange(CalendarDateTime(2013, 5, 1, 0, 0, 0), CalendarDateTime(2013, 5, 31, 23, 59, 59))};
+    const int calls = catalog.CountCalls();
+    const int tag = view.GetCache()->GetDateTag();
+    {
+        auto group = browser.GetOptions()->GetCalendarViewOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->CalendarTagName = 36867;
+    }
+    OptionsUpdatedUT other(0x1);
+    browser.GetObservable()->NotifyObservers(&other); // not the calendar's options
+    EXPECT_EQ(view.GetCache()->GetDateTag(), tag);
+    EXPECT_FALSE(view.GetSelection().selection.empty());
+    OptionsUpdatedUT changed(0x2);
+    browser.GetObservable()->NotifyObservers(&changed);
+    EXPECT_EQ(view.GetCache()->GetDateTag(), 36867);
+    EXPECT_TRUE(view.GetSelection().selection.empty());
+    ASSERT_TRUE(PumpUntil([&] { return catalog.CountCalls() > calls && catalog.LastTag() == 36867; }));
+}
+
+} // namespace
