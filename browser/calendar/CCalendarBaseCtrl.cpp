@@ -353,6 +353,10 @@ bool CCalendarBaseCtrl::RequestVisibleCounts()
 {
     if (!m_cache || !HasData() || m_rows == 0 || m_firstShown.m_day == 0)
         return false;
+    // A page put away asks when it is shown again: the cache keeps only the latest few requests,
+    // and those of hidden pages would push out the shown page's.
+    if (testAttribute(Qt::WA_WState_ExplicitShowHide) && testAttribute(Qt::WA_WState_Hidden))
+        return false;
     const CalendarDateTime start = BlockStart(BlockIndex(m_firstShown));
     const CalendarDateTime end = std::min(BlockStart(BlockIndex(m_firstShown) + PageBlocks()) - kBaseSecond, m_dataLast);
     if (m_kind == 2) {

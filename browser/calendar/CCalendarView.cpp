@@ -205,6 +205,8 @@ void CCalendarView::ShowView(int viewType)
             m_events->SelectRowsFromRanges(1);
     }
     m_selector->setCurrentIndex(m_selector->findData(m_viewType));
+    if (CCalendarBaseCtrl* page = GetShownPage())
+        page->RequestVisibleCounts();
 }
 
 void CCalendarView::BeginRename()

@@ -30,6 +30,10 @@ protected:
         orquil::test::EnsureApplication();
         for (int month = 1; month <= 12; ++month)
             catalog.AddItem(month, CalendarDateTime(2013, month, 10, 12, 0, 0));
+        // These tests watch the month page: it is the one shown.
+        auto group = browser.GetOptions()->GetCalendarViewOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->CalendarViewMode = 2;
     }
     void SetMonthText(const std::u16string& text)
     {

@@ -144,10 +144,9 @@ TEST(CalendarViewPages, TheSelectorSwitchesPagesAndAYearDoubleClickOpensTheMonth
     EXPECT_EQ(view.GetViewType(), CCalendarView::kViewEvents);
     EXPECT_EQ(view.GetShownPage(), nullptr);
     CCalendarYearCtrl* year = view.GetYearCtrl();
-    ASSERT_TRUE(PumpUntil([&] { return year->GetRows() > 0 && year->YearTotal(2013) == 1; }));
-
     view.PickView(CCalendarView::kViewYear);
     EXPECT_EQ(view.GetShownPage(), year);
+    ASSERT_TRUE(PumpUntil([&] { return year->GetRows() > 0 && year->YearTotal(2013) == 1; }));
     {
         auto group = browser.GetOptions()->GetCalendarViewOptions();
         auto guard = group.GetGuard();
