@@ -391,6 +391,7 @@ void CEventsListCtrl::RebuildRows()
     if (m_edit)
         EndDescriptionEdit();
     std::vector<Item_Tag> rows;
+    std::vector<int> groupMonths;
     const int months = m_data->GetMonthCount();
     int groups = 0;
     for (int m = months - 1; m >= 0; --m) {
@@ -404,7 +405,9 @@ void CEventsListCtrl::RebuildRows()
         h.visible = 1;
         h.itemIndex = -1;
         h.groupRef = m;
-        h.groupOrdinal = m;
+        // Groups are numbered as they are shown: the latest month is 0.
+        h.groupOrdinal = groups;
+        groupMonths.push_back(m);
         h.groupSize = days;
         h.expanded = IsMonthCollapsed(key) ? 0 : 1;
         rows.push_back(h);
@@ -420,6 +423,7 @@ void CEventsListCtrl::RebuildRows()
     }
     ClearSelection();
     m_rows = std::move(rows);
+    m_groupMonths = std::move(groupMonths);
     m_rowCount = static_cast<int>(m_rows.size());
     m_grouped = 1;
     m_groupCount = groups;
@@ -500,7 +504,7 @@ int CEventsListCtrl::HitTestGroupHeader(POINT point, int row)
 BOOL CEventsListCtrl::GetGroupName(int group, std::u16string& name)
 {
     CDBTimestamp key;
-    if (!m_data->GetMonthKey(group, key))
+    if (group < 0 || group >= static_cast<int>(m_groupMonths.size()) || !m_data->GetMonthKey(m_groupMonths[group], key))
         return FALSE;
     const SYSTEMTIME t = key.ToSystemTime();
     if (m_shared && m_shared->fonts) {
@@ -1058,7 +1062,7 @@ void CEventsListCtrl::DrawHeader(QPainter& p, const RECT& rect, int row)
     p.fillRect(QRect(sx, h.top() + 5, 1, h.height() - 10), Color(101).darker(130));
     p.fillRect(QRect(sx + 1, h.top() + 5, 1, h.height() - 10), QColor(255, 255, 255, 160));
     std::u16string title;
-    if (!GetGroupName(GetRow(row).groupRef, title))
+    if (!GetGroupName(GetRow(row).groupOrdinal, title))
         return;
     const int n = GetRow(row).groupSize;
     int s = 0;

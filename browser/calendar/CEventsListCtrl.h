@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class CCalendarCache;
 class CCalendarDateInfoCache;
@@ -156,6 +157,8 @@ private:
     CMyDropTarget m_dropTarget;
     /// Year * 12 + month - 1 of the months shown collapsed.
     std::set<int> m_collapsed;
+    /// The month (index in the data's table) of each group, in the order shown.
+    std::vector<int> m_groupMonths;
     int m_hotRow = -1;
     int m_refreshesFinished = 0;
     int m_refreshesFailed = 0;

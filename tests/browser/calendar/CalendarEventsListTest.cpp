@@ -137,9 +137,15 @@ TEST_F(EventsList, CardsRunNewestFirstUnderTheirMonths)
         EXPECT_EQ(list->GetRow(row).type, GLC_HEADER) << row;
         EXPECT_EQ(list->GetRow(row).groupSize, days) << row;
     }
+    // Groups are numbered as shown: the latest month first.
     std::u16string title;
-    ASSERT_TRUE(list->GetGroupName(list->GetRow(0).groupRef, title));
+    for (const auto& [row, ordinal] : std::vector<std::pair<int, int>>{{0, 0}, {2, 1}, {5, 2}})
+        EXPECT_EQ(list->GetRow(row).groupOrdinal, ordinal) << row;
+    ASSERT_TRUE(list->GetGroupName(0, title));
     EXPECT_NE(title.find(u"2013"), std::u16string::npos);
+    ASSERT_TRUE(list->GetGroupName(2, title));
+    EXPECT_NE(title.find(u"2012"), std::u16string::npos);
+    EXPECT_FALSE(list->GetGroupName(3, title));
     // With nothing selected the latest day has the focus.
     EXPECT_EQ(list->GetFocusRow(), 1);
 }
