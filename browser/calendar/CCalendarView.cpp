@@ -38,7 +38,7 @@ CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalo
         catalog = m_ownCatalog.get();
     }
     if (!dayStore && access) {
-        m_ownDayStore = std::make_unique<CCatalogCalendarDayStore>(access, data);
+        m_ownDayStore = std::make_unique<CCatalogCalendarDayStore>(&access->GetHandle(), data);
         dayStore = m_ownDayStore.get();
     }
     if (dayStore)

@@ -3,7 +3,6 @@
 #include "browser/calendar/CCalendarCache.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "filemodel/CDirEntry.h"
-#include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/CDataManager.h"
 
 #include <memory>
@@ -72,11 +71,11 @@ bool CCatalogCalendarSource::GetNextDate(int dateTag, bool, const FILETIME& date
 bool CCatalogCalendarDayStore::LoadAll(std::vector<CDBDateInfoRec>& records)
 {
     records.clear();
-    if (!m_access)
+    if (!m_database)
         return false;
     CDBDateInfoRec* array = nullptr;
     int count = 0;
-    const int result = Requests().GetDateInfoList(&m_access->GetHandle(), nullptr, &array, &count);
+    const int result = Requests().GetDateInfoList(m_database, nullptr, &array, &count);
     const std::unique_ptr<CDBDateInfoRec[]> owned(array);
     if (result == kNotFound)
         return true;
@@ -90,9 +89,9 @@ bool CCatalogCalendarDayStore::LoadAll(std::vector<CDBDateInfoRec>& records)
 bool CCatalogCalendarDayStore::Read(const CDBDate& day, CDBDateInfoRec& record, bool& found)
 {
     found = false;
-    if (!m_access)
+    if (!m_database)
         return false;
-    const int result = Requests().GetDateInfoByDate(&m_access->GetHandle(), day, &record, nullptr);
+    const int result = Requests().GetDateInfoByDate(m_database, day, &record, nullptr);
     if (result == kNotFound)
         return true;
     if (result != kSucceeded)
@@ -103,23 +102,23 @@ bool CCatalogCalendarDayStore::Read(const CDBDate& day, CDBDateInfoRec& record, 
 
 bool CCatalogCalendarDayStore::Write(const CDBDateInfoRec& record)
 {
-    if (!m_access)
+    if (!m_database)
         return false;
     CDBDateInfoRec copy = record;
-    return Requests().UpdateDateInfoByDate(&m_access->GetHandle(), &copy, record.DATE) == kSucceeded;
+    return Requests().UpdateDateInfoByDate(m_database, &copy, record.DATE) == kSucceeded;
 }
 
 bool CCatalogCalendarDayStore::Remove(const CDBDate& day)
 {
-    if (!m_access)
+    if (!m_database)
         return false;
-    const int result = Requests().DeleteDateInfoByDate(&m_access->GetHandle(), day);
+    const int result = Requests().DeleteDateInfoByDate(m_database, day);
     return result == kSucceeded || result == kNotFound;
 }
 
 std::int64_t CCatalogCalendarDayStore::FindPicture(const CDBDate& day, std::int64_t assigned, int)
 {
-    if (!m_access)
+    if (!m_database)
         return 0;
     // A chosen picture whose asset is gone gives way to the day's first item.
     if (assigned > 0 && IsCataloguedImage(assigned))
@@ -127,7 +126,7 @@ std::int64_t CCatalogCalendarDayStore::FindPicture(const CDBDate& day, std::int6
     CDBDateInfoRec record;
     record.DATE = day;
     record.ASSET_ID = 0;
-    if (Requests().FillCalendarThumbnail(&m_access->GetHandle(), &record, nullptr) != kSucceeded)
+    if (Requests().FillCalendarThumbnail(m_database, &record, nullptr) != kSucceeded)
         return 0;
     return record.ASSET_ID;
 }

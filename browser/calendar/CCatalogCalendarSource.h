@@ -24,14 +24,14 @@ private:
 
 #include "browser/calendar/CalendarDayStore.h"
 
-class CCatalogAccess;
 class CDataManager;
 
 /// The days' descriptions and pictures in a catalogue, through the request layer.
 class CCatalogCalendarDayStore : public ICalendarDayStore {
 public:
-    /// Neither is owned; both must outlive the store. data may be null (no picture is then taken).
-    CCatalogCalendarDayStore(CCatalogAccess* access, CDataManager* data) : m_access(access), m_data(data) {}
+    /// Neither is owned; both must outlive the store. Without a data manager no asset counts as a
+    /// catalogued image (no picture can be given), and a day's picture is its first item.
+    CCatalogCalendarDayStore(CAssetDatabase* database, CDataManager* data) : m_database(database), m_data(data) {}
 
     bool LoadAll(std::vector<CDBDateInfoRec>& records) override;
     bool Read(const CDBDate& day, CDBDateInfoRec& record, bool& found) override;
@@ -41,6 +41,6 @@ public:
     bool IsCataloguedImage(std::int64_t assetId) override;
 
 private:
-    CCatalogAccess* m_access;
+    CAssetDatabase* m_database;
     CDataManager* m_data;
 };
