@@ -656,6 +656,26 @@ bool CCalendarBaseCtrl::GoToNextDate()
     return true;
 }
 
+void CCalendarBaseCtrl::EnsureSelectionVisible()
+{
+    if (m_shared->selection.empty() || !HasData() || m_firstShown.m_day == 0)
+        return;
+    const int first = BlockIndex(m_firstShown);
+    const CalendarDateTime shownStart = BlockStart(first);
+    const CalendarDateTime shownEnd = BlockStart(first + PageBlocks()) - kBaseSecond;
+    for (const CalendarRange& range : m_shared->selection)
+        if (!(range.end < shownStart) && !(shownEnd < range.start))
+            return;
+    const CalendarDateTime start = m_shared->selection.front().start;
+    const int wanted = BlockIndex(start);
+    m_firstShown = BlockStart(start < shownStart ? wanted : wanted - (PageBlocks() - 1));
+    m_pagePositioned = true;
+    ClampFirstShown();
+    UpdateScrollRange();
+    Invalidate(FALSE);
+    RequestVisibleCounts();
+}
+
 void CCalendarBaseCtrl::StepCell(DWORD command)
 {
     if (!HasData())

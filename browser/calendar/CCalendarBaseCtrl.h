@@ -81,6 +81,8 @@ public:
     /// The latest dated item before the focus (or the page), the earliest after it; false when none.
     bool GoToPreviousDate();
     bool GoToNextDate();
+    /// Brings the selection's first range onto the page when no selected range meets the page.
+    void EnsureSelectionVisible();
     /// One cell or row from the focus (the arrow keys): commands 2476 to 2479.
     void StepCell(DWORD command);
     /// The text of a cell's tip: the month (year page), the short date, or the date and the hour.

@@ -205,8 +205,10 @@ void CCalendarView::ShowView(int viewType)
             m_events->SelectRowsFromRanges(1);
     }
     m_selector->setCurrentIndex(m_selector->findData(m_viewType));
-    if (CCalendarBaseCtrl* page = GetShownPage())
+    if (CCalendarBaseCtrl* page = GetShownPage()) {
+        page->EnsureSelectionVisible();
         page->RequestVisibleCounts();
+    }
 }
 
 void CCalendarView::BeginRename()

@@ -182,6 +182,13 @@ TEST_F(CalendarViewTest, TheEventsListFillsFromTheCatalogueAndThePagesGoRoundWit
     EXPECT_EQ(view.GetSelection().selection,
               (CalendarRangeSet{CalendarRange(CalendarDateTime(2013, 12, 1, 0, 0, 0),
                                               CalendarDateTime(2013, 12, 31, 23, 59, 59))}));
+
+    // The page shown next brings that selection into view.
+    CCalendarMonthExpandedCtrl* expanded = view.GetMonthExpandedCtrl();
+    expanded->ScrollToPosition(0);
+    EXPECT_EQ(expanded->GetFirstShown(), CalendarDateTime(2013, 1, 1, 0, 0, 0));
+    view.ShowView(CCalendarView::kViewMonthExpanded);
+    EXPECT_EQ(expanded->GetFirstShown(), CalendarDateTime(2013, 12, 1, 0, 0, 0));
 }
 
 } // namespace
