@@ -211,3 +211,45 @@ TEST_F(DateInfoFixture, DestroyingDuringASlowSearchWaitsForIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DateInfoFixture, ATextSavedWhileTheDaysPictureIsSearchedForIsTheOneResolved)
+{
+    store.rows[Key(Day(kDay))] = Record(kDay, u"Beach", 0);
+    store.firstItems[Key(Day(kDay))] = 77;
+    Make();
+    ASSERT_TRUE(cache->LoadDateInfoRecs());
+    store.Hold();
+    cache->QueueDate(kDay);
+    ASSERT_TRUE(store.WaitUntilHolding());
+    ASSERT_TRUE(cache->SaveDescription(kDay, u"Harbour"));
+    store.Release();
+    resolved.WaitFor(1);
+    CCalendarDateInfo info;
+    ASSERT_TRUE(cache->FindDateInfo(kDay, info));
+    EXPECT_EQ(info.description, u"Harbour");
+    EXPECT_EQ(info.pictureId, 77);
+}
+
+TEST_F(DateInfoFixture, AnotherWindowsTextIsKeptInMemoryOnly)
+{
+    store.rows[Key(Day(kDay))] = Record(kDay, u"Beach", 42);
+    Make();
+    ASSERT_TRUE(cache->LoadDateInfoRecs());
+    cache->AdoptDescription(kDay, u"Harbour");
+    CDBDateInfoRec record;
+    ASSERT_TRUE(cache->GetDateInfoRec(kDay, record));
+    EXPECT_EQ(record.DESC, u"Harbour");
+    EXPECT_EQ(record.ASSET_ID, 42);
+    EXPECT_EQ(store.Row(Day(kDay)).DESC, u"Beach");
+    EXPECT_EQ(store.writes, 0);
+    // A day without a record gets one in memory; an emptied text without a picture leaves none.
+    const CalendarDateTime other(2013, 5, 4, 0, 0, 0);
+    cache->AdoptDescription(other, u"Picnic");
+    ASSERT_TRUE(cache->GetDateInfoRec(other, record));
+    cache->AdoptDescription(other, u"");
+    EXPECT_FALSE(cache->GetDateInfoRec(other, record));
+}
+
+} // namespace
