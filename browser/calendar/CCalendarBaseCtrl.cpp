@@ -455,7 +455,11 @@ void CCalendarBaseCtrl::OnMouseMove(WPARAM flags, POINT point)
         int kind = 0;
         RECT rect{};
         const CalendarDateTime date = HitTest(point, kind, rect);
-        const QString tip = kind == kHitCell && date.m_day != 0 ? BuildToolTipText(date) : QString();
+        QString tip;
+        if (kind == kHitCell && date.m_day != 0)
+            tip = BuildToolTipText(date);
+        else if (kind == 7 || kind == 8) // the expanded month's arrows
+            tip = QString::fromStdU16String(orquil::lang::LoadString(kind == 7 ? 21336 : 21335));
         if (tip != toolTip())
             setToolTip(tip);
     }

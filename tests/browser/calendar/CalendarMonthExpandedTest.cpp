@@ -7,6 +7,7 @@
 
 #include "browser/calendar/CCalendarDateInfoCache.h"
 #include "browser/calendar/CCalendarMonthExpandedCtrl.h"
+#include "platform/lang/LanguageBundle.h"
 #include "tests/platform/window/WindowTestSupport.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestApplication.h"
@@ -29,6 +30,7 @@ protected:
     void SetUp() override
     {
         orquil::test::EnsureApplication();
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
         catalog.AddItem(1, CalendarDateTime(2013, 5, 3, 9, 15, 0));
         catalog.AddItem(2, CalendarDateTime(2013, 5, 5, 20, 0, 0));
         catalog.AddItem(3, CalendarDateTime(2014, 2, 10, 8, 0, 0));
@@ -87,6 +89,12 @@ TEST_F(ExpandedMonth, OneMonthFillsThePaneAndTheArrowsStopAtTheDatedYears)
     page->ScrollToPosition(23);
     EXPECT_EQ(page->GetFirstShown(), Day(2014, 12, 1));
     EXPECT_FALSE(page->NextMonth());
+
+    // The arrows tell where they go.
+    const RECT back = page->PreviousArrowRect();
+    page->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<WORD>(back.left + 5), static_cast<WORD>(back.top + 5)));
+    EXPECT_FALSE(page->toolTip().isEmpty());
+    EXPECT_EQ(page->toolTip(), QString::fromStdU16String(orquil::lang::LoadString(21336)));
 
     page->resize(360, 600);
     QCoreApplication::processEvents();
