@@ -289,6 +289,13 @@ LRESULT CEventsListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             *singular = CString(orquil::lang::LoadString(kStringOneDay));
         return 0;
     case WM_MOUSELEAVE: OnHover(-1); return 0;
+    case WM_MOUSEMOVE: {
+        const LRESULT result = CGroupingListCtrl::WindowProc(message, wParam, lParam);
+        const QString tip = TipAt(POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))});
+        if (tip != toolTip())
+            setToolTip(tip);
+        return result;
+    }
     case WM_KEYDOWN:
         if (static_cast<int>(wParam) == kKeyReturn) {
             BeginEditOfSelection();
@@ -669,15 +676,25 @@ void CEventsListCtrl::OnHover(int row)
     if (m_hotRow >= 0)
         PostMessageW(GetSafeHwnd(), GLM_REDRAWITEM, static_cast<WPARAM>(m_hotRow), 0);
     m_hotRow = row >= 0 && row < GetRowCount() ? row : -1;
-    QString tip;
-    CalendarDateTime day;
-    if (m_hotRow >= 0) {
+    if (m_hotRow >= 0)
         PostMessageW(GetSafeHwnd(), GLM_REDRAWITEM, static_cast<WPARAM>(m_hotRow), 0);
-        std::u16string text;
-        if (GetRowDate(m_hotRow, day) && GetDescription(day, text) && !text.empty())
-            tip = QString::fromStdU16String(OneLine(text));
-    }
-    setToolTip(tip);
+}
+
+QString CEventsListCtrl::TipAt(POINT point)
+{
+    POINT p = point;
+    int row = -1, type = 0, part = 0;
+    if (GetRowCount() == 0)
+        return {};
+    HitTest(p, &row, &type, &part, 1);
+    CalendarDateTime day;
+    if (row < 0 || type != GLC_ITEM || !GetRowDate(row, day))
+        return {};
+    // The day's description; without one, the invitation over the place where it goes.
+    std::u16string text;
+    if (GetDescription(day, text) && !text.empty())
+        return QString::fromStdU16String(OneLine(text));
+    return part == kPartDescription ? Load(kStringInvite) : QString();
 }
 
 // ---- Descriptions ----

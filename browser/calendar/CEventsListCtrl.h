@@ -85,6 +85,8 @@ public:
     void DrawItem(CDC* dc, const RECT& rect, int row) override;
     COLORREF GetBkColor() const override;
     int GetHotRow() const { return m_hotRow; }
+    /// The tip at a client point: a card's description, or the invitation over an empty one.
+    QString TipAt(POINT point);
 
     // Collapsed months (kept across refreshes).
     void GetCollapsedMonths(std::vector<CalendarDateTime>& out) const;

@@ -245,6 +245,13 @@ TEST_F(EventsList, ADescriptionTypedAndLeftIsStoredAndAnnounced)
     std::u16string shown;
     EXPECT_TRUE(list->GetDescription(D(2013, 5, 3), shown));
     EXPECT_EQ(shown, u"Trip to the coast");
+    // Its card's tip is the text; a card without one invites over its description line only.
+    EXPECT_EQ(list->TipAt(MiddleOf(list->GetCardRect(list->FindDayRow(D(2013, 5, 3))))),
+              QStringLiteral("Trip to the coast"));
+    const int may5 = list->FindDayRow(D(2013, 5, 5));
+    EXPECT_EQ(list->TipAt(MiddleOf(list->GetDescriptionRect(may5))), QString::fromStdU16String(orquil::lang::LoadString(201)));
+    const RECT card = list->GetCardRect(may5);
+    EXPECT_TRUE(list->TipAt(POINT{card.left + 20, card.top + 20}).isEmpty());
 
     // Enter with two cards selected opens nothing.
     Select({D(2013, 5, 3), D(2013, 5, 5)});
