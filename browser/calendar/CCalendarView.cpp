@@ -23,6 +23,7 @@
 #include "platform/lang/LanguageBundle.h"
 
 #include <QComboBox>
+#include <QDockWidget>
 
 CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalog* catalog,
                              ICalendarDayStore* dayStore)
@@ -68,6 +69,7 @@ CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalo
     if (m_browser)
         m_browser->GetObservable()->AddObserver(m_events);
     m_events->switchView = [this](int viewType) { PickView(viewType); };
+    m_events->showBusy = [hwnd = GetSafeHwnd()](bool busy) { PostMessageW(hwnd, kMsgBusy, busy ? 1 : 0, 0); };
     m_events->pictureOf = [this](std::int64_t asset) { return PictureOf(asset); };
     const auto cataloguedImageOf = [data](const std::u16string& path) -> std::int64_t {
         if (!data)
@@ -326,6 +328,7 @@ LRESULT CCalendarView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case CCalendarCache::kMsgAssetsChanged: m_cache->Refresh(); return 0;
     case CCalendarCache::kMsgDropSelection: ClearSelection(); return 0;
+    case kMsgBusy: ShowBusy(wParam != 0); return 0;
     default: return CWnd::WindowProc(message, wParam, lParam);
     }
 }
@@ -338,6 +341,23 @@ void CCalendarView::OnSize(int cx, int cy)
                           static_cast<QWidget*>(m_events), static_cast<QWidget*>(m_expanded)})
         if (page)
             page->setGeometry(0, selectorHeight + 4, cx, std::max(0, cy - selectorHeight - 4));
+}
+
+void CCalendarView::ShowBusy(bool busy)
+{
+    auto* bar = qobject_cast<QDockWidget*>(parentWidget());
+    if (!bar || busy == m_busy)
+        return;
+    // The pane's caption says so while the events list is counting.
+    if (busy) {
+        m_idleCaption = bar->windowTitle();
+        QString caption = QString::fromStdU16String(orquil::lang::LoadString(11189));
+        caption.replace(QLatin1String("%s"), m_idleCaption);
+        bar->setWindowTitle(caption.isEmpty() ? m_idleCaption : caption);
+    } else {
+        bar->setWindowTitle(m_idleCaption);
+    }
+    m_busy = busy;
 }
 
 QImage CCalendarView::PictureOf(std::int64_t asset)

@@ -7,6 +7,7 @@
 #include "platform/widgets/CWnd.h"
 
 #include <QImage>
+#include <QString>
 
 #include <cstdint>
 #include <map>
@@ -34,6 +35,8 @@ public:
     static constexpr int kViewMonth = 2;
     static constexpr int kViewDay = 3;
     static constexpr int kViewMonthExpanded = 4;
+    /// From the events list's worker: wParam 1 while it counts, 0 after.
+    static constexpr UINT kMsgBusy = WM_USER + 4;
 
     /// browser may be null (no options, no scope); catalog and dayStore null take the browser's
     /// catalogue.
@@ -85,6 +88,7 @@ private:
     void RepaintPages();
     /// The option of the date that counts (and whether the file list's filters apply) changed.
     void OnDateFieldChanged();
+    void ShowBusy(bool busy);
     /// The stored thumbnail of an asset, kept for the pictures painted again.
     QImage PictureOf(std::int64_t asset);
     void ReadOptions();
@@ -98,6 +102,8 @@ private:
     std::unique_ptr<CCalendarDateInfoCache> m_dateInfo;
     std::map<std::int64_t, QImage> m_pictures;
     CCatalogAccess* m_access = nullptr;
+    bool m_busy = false;
+    QString m_idleCaption;
     CCalendarSelection m_selection;
     FrameObserver m_frameObserver{*this};
     QComboBox* m_selector = nullptr;

@@ -143,6 +143,9 @@ TEST_F(CalendarViewTest, HistoryStepsRestoreTheSelectionAndRangesTakenFromTheSco
 #include "browser/calendar/CEventsListCtrl.h"
 
 #include <QComboBox>
+#include <QDockWidget>
+
+#include "platform/lang/LanguageBundle.h"
 
 namespace {
 
@@ -219,6 +222,33 @@ TEST_F(CalendarViewTest, AnotherDateFieldCountsAgainUnderItAndDropsTheSelection)
     EXPECT_EQ(view.GetCache()->GetDateTag(), 36867);
     EXPECT_TRUE(view.GetSelection().selection.empty());
     ASSERT_TRUE(PumpUntil([&] { return catalog.CountCalls() > calls && catalog.LastTag() == 36867; }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CalendarViewTest, ThePanesCaptionSaysSoWhileTheEventsListCounts)
+{
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    QDockWidget bar(QStringLiteral("Calendar"));
+    FakeDayStore store;
+    catalog.Hold();
+    auto* view = new CCalendarView(&browser, &bar, &catalog, &store);
+    bar.setWidget(view);
+    // The dated years come first, then the list's day counts wait in the catalogue.
+    catalog.Release();
+    ASSERT_TRUE(PumpUntil([&] { return view->GetEventsList()->GetRefreshesFinished() >= 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return bar.windowTitle() == QStringLiteral("Calendar"); }));
+    EXPECT_EQ(bar.windowTitle(), QStringLiteral("Calendar"));
+    catalog.Hold();
+    view->GetEventsList()->StartRefresh(CalendarDateTime(2013, 1, 1, 0, 0, 0), CalendarDateTime(2013, 12, 31, 23, 59, 59));
+    ASSERT_TRUE(catalog.WaitUntilHolding());
+    ASSERT_TRUE(PumpUntil([&] { return bar.windowTitle() != QStringLiteral("Calendar"); }));
+    EXPECT_TRUE(bar.windowTitle().startsWith(QStringLiteral("Calendar")));
+    catalog.Release();
+    ASSERT_TRUE(PumpUntil([&] { return bar.windowTitle() == QStringLiteral("Calendar"); }));
+    delete view;
 }
 
 } // namespace
