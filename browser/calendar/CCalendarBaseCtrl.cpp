@@ -1,11 +1,15 @@
 #include "browser/calendar/CCalendarBaseCtrl.h"
 
+
 #include "browser/IBrowser.h"
 #include "browser/UpdateTypes.h"
 #include "browser/calendar/CCalendarLocaleFonts.h"
 #include "browser/calendar/CCalendarMenu.h"
+#include "browser/calendar/CalendarPanelPaint.h"
+#include "core/LocaleFormat.h"
 #include "platform/gdi/CDC.h"
 #include "platform/lang/LanguageBundle.h"
+#include "ui/ColorSchemes.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -65,8 +69,6 @@ struct RangeCopy {
     CalendarDateTime last;
 };
 
-const QColor kPageBackground(0xF4, 0xF4, 0xF4);
-const QColor kPageText(0x20, 0x20, 0x20);
 
 } // namespace
 
@@ -207,7 +209,22 @@ LRESULT CCalendarBaseCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     case WM_RBUTTONDOWN: OnRButtonDown(point); return 0;
     case WM_MOUSEMOVE: OnMouseMove(wParam, point); return 0;
     case WM_LBUTTONUP: OnLButtonUp(wParam, point); return 0;
-    case WM_MOUSEWHEEL: OnMouseWheel(static_cast<SHORT>(HIWORD(static_cast<DWORD>(wParam)))); return 0;
+    case WM_MOUSEWHEEL:
+        if ((LOWORD(static_cast<DWORD>(wParam)) & MK_CONTROL) && switchPage) {
+            if (const int delta = static_cast<SHORT>(HIWORD(static_cast<DWORD>(wParam))); delta != 0)
+                switchPage(delta);
+            return 0;
+        }
+        OnMouseWheel(static_cast<SHORT>(HIWORD(static_cast<DWORD>(wParam))));
+        return 0;
+    case WM_KEYDOWN:
+        switch (static_cast<int>(wParam)) {
+        case 0x25: StepCell(kCmdPreviousCell); return 0; // left
+        case 0x26: StepCell(kCmdRowUp); return 0;        // up
+        case 0x27: StepCell(kCmdNextCell); return 0;     // right
+        case 0x28: StepCell(kCmdRowDown); return 0;      // down
+        default: return CWnd::WindowProc(message, wParam, lParam);
+        }
     case WM_TIMER:
         if (wParam == kApplyTimer || wParam == kApplyCtrlTimer) {
             ::KillTimer(GetSafeHwnd(), wParam);
@@ -219,6 +236,8 @@ LRESULT CCalendarBaseCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
             GoToPreviousDate();
         else if (LOWORD(static_cast<DWORD>(wParam)) == kCmdNextDate)
             GoToNextDate();
+        else if (LOWORD(static_cast<DWORD>(wParam)) >= kCmdPreviousCell && LOWORD(static_cast<DWORD>(wParam)) <= kCmdRowDown)
+            StepCell(LOWORD(static_cast<DWORD>(wParam)));
         return 0;
     case kMsgRepaint: Invalidate(FALSE); return 0;
     case kMsgCounts: {
@@ -334,6 +353,10 @@ bool CCalendarBaseCtrl::RequestVisibleCounts()
 {
     if (!m_cache || !HasData() || m_rows == 0 || m_firstShown.m_day == 0)
         return false;
+    // A page put away asks when it is shown again: the cache keeps only the latest few requests,
+    // and those of hidden pages would push out the shown page's.
+    if (testAttribute(Qt::WA_WState_ExplicitShowHide) && testAttribute(Qt::WA_WState_Hidden))
+        return false;
     const CalendarDateTime start = BlockStart(BlockIndex(m_firstShown));
     const CalendarDateTime end = std::min(BlockStart(BlockIndex(m_firstShown) + PageBlocks()) - kBaseSecond, m_dataLast);
     if (m_kind == 2) {
@@ -428,6 +451,18 @@ void CCalendarBaseCtrl::OnLButtonDown(WPARAM flags, POINT point)
 
 void CCalendarBaseCtrl::OnMouseMove(WPARAM flags, POINT point)
 {
+    if (!m_pressed) {
+        int kind = 0;
+        RECT rect{};
+        const CalendarDateTime date = HitTest(point, kind, rect);
+        QString tip;
+        if (kind == kHitCell && date.m_day != 0)
+            tip = BuildToolTipText(date);
+        else if (kind == 7 || kind == 8) // the expanded month's arrows
+            tip = QString::fromStdU16String(orquil::lang::LoadString(kind == 7 ? 21336 : 21335));
+        if (tip != toolTip())
+            setToolTip(tip);
+    }
     if (!m_pressed || m_pressKind == 0)
         return;
     int kind = 0;
@@ -625,10 +660,88 @@ bool CCalendarBaseCtrl::GoToNextDate()
     return true;
 }
 
+void CCalendarBaseCtrl::EnsureSelectionVisible()
+{
+    if (m_shared->selection.empty() || !HasData() || m_firstShown.m_day == 0)
+        return;
+    const int first = BlockIndex(m_firstShown);
+    const CalendarDateTime shownStart = BlockStart(first);
+    const CalendarDateTime shownEnd = BlockStart(first + PageBlocks()) - kBaseSecond;
+    for (const CalendarRange& range : m_shared->selection)
+        if (!(range.end < shownStart) && !(shownEnd < range.start))
+            return;
+    const CalendarDateTime start = m_shared->selection.front().start;
+    const int wanted = BlockIndex(start);
+    m_firstShown = BlockStart(start < shownStart ? wanted : wanted - (PageBlocks() - 1));
+    m_pagePositioned = true;
+    ClampFirstShown();
+    UpdateScrollRange();
+    Invalidate(FALSE);
+    RequestVisibleCounts();
+}
+
+void CCalendarBaseCtrl::StepCell(DWORD command)
+{
+    if (!HasData())
+        return;
+    setFocus();
+    const bool focused = m_shared->focusDate.m_day != 0;
+    if (!focused) {
+        if (m_firstShown.m_day != 0)
+            GoToDate(CellStart(m_firstShown));
+        return;
+    }
+    const CalendarDateTime p = CellStart(m_shared->focusDate);
+    const bool forward = command == kCmdNextCell || command == kCmdRowDown;
+    const bool row = command == kCmdRowUp || command == kCmdRowDown;
+    const auto step = [&](const CalendarDateTime& from, int sign) {
+        switch (m_kind) {
+        case 0: return AddCalendarMonths(from, sign * (row ? 4 : 1));
+        case 2: return sign > 0 ? from + CalendarTimeSpan(0, row ? 1 : 6, 0, 0) : from - CalendarTimeSpan(0, row ? 1 : 6, 0, 0);
+        default: return sign > 0 ? from + CalendarTimeSpan(row ? 7 : 1, 0, 0, 0) : from - CalendarTimeSpan(row ? 7 : 1, 0, 0, 0);
+        }
+    };
+    if (forward) {
+        const CalendarDateTime q = step(p, 1);
+        if (q < m_dataLast)
+            GoToDate(q);
+        return;
+    }
+    if (command == kCmdPreviousCell && p < m_shared->focusDate) {
+        GoToDate(p); // to the start of the focused cell first
+        return;
+    }
+    const CalendarDateTime q = step(p, -1);
+    if (!(q < CellStart(m_dataFirst)))
+        GoToDate(q);
+}
+
+QString CCalendarBaseCtrl::BuildToolTipText(const CalendarDateTime& date) const
+{
+    const auto locale = orquil::locale::UserLocale();
+    SYSTEMTIME time{};
+    CalendarDateTime(date.m_year, date.m_month, date.m_day, date.m_hour, 0, 0).ToSystemTime(time);
+    if (m_kind == 0) {
+        const std::u16string pattern = m_shared->fonts ? m_shared->fonts->YearMonthPattern() : u"MMMM yyyy";
+        return QString::fromStdU16String(orquil::locale::FormatDatePicture(*locale, pattern, time));
+    }
+    const QString day =
+        QString::fromStdU16String(orquil::locale::FormatDatePicture(*locale, locale->shortDatePattern, time));
+    if (m_kind != 2)
+        return day;
+    if (m_shared->use24HourClock || locale->am.empty())
+        return QStringLiteral("%1 %2:00").arg(day).arg(date.m_hour, 2, 10, QLatin1Char('0'));
+    const int hour = date.m_hour % 12 == 0 ? 12 : date.m_hour % 12;
+    return QStringLiteral("%1 %2:00 %3")
+        .arg(day)
+        .arg(hour)
+        .arg(QString::fromStdU16String(date.m_hour < 12 ? locale->am : locale->pm));
+}
+
 QImage CCalendarBaseCtrl::Render()
 {
     QImage image(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
-    image.fill(kPageBackground);
+    image.fill(QColor(kPageBackground));
     QPainter painter(&image);
     if (m_rows == 0 || m_columns == 0) {
         painter.setPen(kPageText);
@@ -658,4 +771,11 @@ void CCalendarBaseCtrl::OnPaint(CDC* dc)
 {
     if (QPainter* painter = dc ? dc->GetPainter() : nullptr)
         painter->drawImage(0, 0, Render());
+}
+
+orquil::calendar::CalendarSchemeColor::operator QColor() const
+{
+    EnsureSchemeTables();
+    const COLORREF c = GetSchemeColor(entry);
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }

@@ -33,6 +33,10 @@ public:
     static constexpr DWORD kMsgDataRange = WM_USER + 72;
     static constexpr DWORD kCmdPreviousDate = 1087;
     static constexpr DWORD kCmdNextDate = 1088;
+    static constexpr DWORD kCmdPreviousCell = 2476;
+    static constexpr DWORD kCmdNextCell = 2477;
+    static constexpr DWORD kCmdRowUp = 2478;
+    static constexpr DWORD kCmdRowDown = 2479;
 
     enum HitKind {
         kHitNone = 0,
@@ -77,6 +81,14 @@ public:
     /// The latest dated item before the focus (or the page), the earliest after it; false when none.
     bool GoToPreviousDate();
     bool GoToNextDate();
+    /// Brings the selection's first range onto the page when no selected range meets the page.
+    void EnsureSelectionVisible();
+    /// One cell or row from the focus (the arrow keys): commands 2476 to 2479.
+    void StepCell(DWORD command);
+    /// The text of a cell's tip: the month (year page), the short date, or the date and the hour.
+    QString BuildToolTipText(const CalendarDateTime& date) const;
+    /// Ctrl and the wheel: the pane switches pages (delta > 0 towards more detail).
+    std::function<void(int delta)> switchPage;
 
     /// Asks for another year (kind 0 pages) or month (kind 1) for a title: the press point on the
     /// screen, the clicked title's date, the list kind, the accepted buttons and the data range;

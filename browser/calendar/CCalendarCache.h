@@ -52,7 +52,7 @@ int CalendarMonthsBetween(const CalendarDateTime& a, const CalendarDateTime& b);
 /// The same day and time of the month count months later (or earlier), by month lengths.
 CalendarDateTime AddCalendarMonths(const CalendarDateTime& date, int months);
 
-class CCalendarCache : public Observer, public Observable {
+class CCalendarCache final : public Observer, public Observable {
 public:
     static constexpr int kMaxQueued = 5;
     /// Notification code of a level's answers; a failed query is announced with this code, no

@@ -91,6 +91,12 @@ void CCalendarDateInfoCache::Resolve(const CalendarDateTime& day)
     }
     info.pictureId = m_store ? m_store->FindPicture(ToDay(day), assigned, m_dateTag.load()) : 0;
     {
+        // A text saved while the picture was searched for is the one kept.
+        std::lock_guard records(m_recordsLock);
+        if (const auto found = m_records.find(day); found != m_records.end())
+            info.description = found->second.DESC;
+        else
+            info.description.clear();
         // A day the interface thread resolved meanwhile keeps its info.
         std::lock_guard lock(m_resolvedLock);
         m_resolved.try_emplace(day, info);
@@ -259,4 +265,26 @@ bool CCalendarDateInfoCache::SaveRecord(const CalendarDateTime& day, const std::
         }
     }
     return true;
+}
+
+void CCalendarDateInfoCache::AdoptDescription(const CalendarDateTime& day, const std::u16string& text)
+{
+    const CalendarDateTime key = DayOf(day);
+    if (key.m_day == 0)
+        return;
+    std::lock_guard lock(m_recordsLock);
+    auto record = m_records.find(key);
+    if (record == m_records.end() && !text.empty()) {
+        CDBDateInfoRec added;
+        added.DATE = ToDay(key);
+        record = m_records.emplace(key, added).first;
+    }
+    if (record != m_records.end()) {
+        record->second.DESC = text;
+        if (text.empty() && record->second.ASSET_ID <= 0)
+            m_records.erase(record);
+    }
+    std::lock_guard resolvedLock(m_resolvedLock);
+    if (const auto resolved = m_resolved.find(key); resolved != m_resolved.end())
+        resolved->second.description = text;
 }

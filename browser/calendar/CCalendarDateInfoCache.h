@@ -60,6 +60,9 @@ public:
     /// refused. The day's text stays.
     bool SavePicture(const CalendarDateTime& day, std::int64_t pictureId);
 
+    /// A text another window stored: kept in memory only, the catalogue holds it already.
+    void AdoptDescription(const CalendarDateTime& day, const std::u16string& text);
+
     int GetQueuedCount();
 
 private:

@@ -7,9 +7,15 @@
 #include "browser/calendar/CCalendarMonthCtrl.h"
 #include "browser/calendar/CCalendarYearCtrl.h"
 #include "browser/calendar/CCalendarDayCtrl.h"
+#include "browser/calendar/CCalendarDateInfoCache.h"
+#include "browser/calendar/CEventsListCtrl.h"
+#include "browser/calendar/CCalendarMonthExpandedCtrl.h"
 #include "browser/calendar/CCatalogCalendarSource.h"
 #include "browser/calendar/CalendarOptionTime.h"
+#include "filemodel/CDirEntry.h"
 #include "filemodel/catalog/CCatalogAccess.h"
+#include "imaging/CDIB.h"
+#include "platform/gdi/CDC.h"
 #include "filemodel/data/CDataManager.h"
 #include "options/COptions.h"
 #include "options/TreeOptions.h"
@@ -17,17 +23,27 @@
 #include "platform/lang/LanguageBundle.h"
 
 #include <QComboBox>
+#include <QDockWidget>
 
-CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalog* catalog) : m_browser(browser)
+CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalog* catalog,
+                             ICalendarDayStore* dayStore)
+    : m_browser(browser)
 {
     setParent(parent);
     CreateHandle({}, {}, this);
-    if (!catalog && browser && browser->GetDataManager()) {
-        if (CCatalogAccess* access = browser->GetDataManager()->GetCatalogGateway()) {
-            m_ownCatalog = std::make_unique<CCatalogCalendarSource>(&access->GetHandle());
-            catalog = m_ownCatalog.get();
-        }
+    CDataManager* data = browser ? browser->GetDataManager() : nullptr;
+    CCatalogAccess* access = data ? data->GetCatalogGateway() : nullptr;
+    m_access = access;
+    if (!catalog && access) {
+        m_ownCatalog = std::make_unique<CCatalogCalendarSource>(&access->GetHandle());
+        catalog = m_ownCatalog.get();
     }
+    if (!dayStore && access) {
+        m_ownDayStore = std::make_unique<CCatalogCalendarDayStore>(&access->GetHandle(), data);
+        dayStore = m_ownDayStore.get();
+    }
+    if (dayStore)
+        m_dateInfo = std::make_unique<CCalendarDateInfoCache>(dayStore);
     m_fonts = std::make_unique<CCalendarLocaleFonts>();
     m_selection.fonts = m_fonts.get();
     m_cache = std::make_unique<CCalendarCache>(catalog, GetSafeHwnd());
@@ -37,15 +53,47 @@ CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalo
     }
 
     m_selector = new QComboBox(this);
+    m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2993)), kViewEvents);
     m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2994)), kViewYear);
     m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2995)), kViewMonth);
     m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2996)), kViewDay);
+    m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2999)), kViewMonthExpanded);
     m_year = new CCalendarYearCtrl(&m_selection, browser, m_cache.get());
     m_year->Create(this, RECT{0, 0, 200, 200});
     m_month = new CCalendarMonthCtrl(&m_selection, browser, m_cache.get());
     m_month->Create(this, RECT{0, 0, 200, 200});
     m_day = new CCalendarDayCtrl(&m_selection, browser, m_cache.get());
     m_day->Create(this, RECT{0, 0, 200, 200});
+    m_events = new CEventsListCtrl(&m_selection, browser, m_cache.get(), m_dateInfo.get());
+    m_events->Create(this, RECT{0, 0, 200, 200});
+    if (m_browser)
+        m_browser->GetObservable()->AddObserver(m_events);
+    m_events->switchView = [this](int viewType) { PickView(viewType); };
+    m_events->showBusy = [hwnd = GetSafeHwnd()](bool busy) { PostMessageW(hwnd, kMsgBusy, busy ? 1 : 0, 0); };
+    m_events->pictureOf = [this](std::int64_t asset) { return PictureOf(asset); };
+    const auto cataloguedImageOf = [data](const std::u16string& path) -> std::int64_t {
+        if (!data)
+            return 0;
+        DirEntryRefCountPtr entry = data->GetDirEntryFromPath(path, {});
+        if (entry.IsNull() || !entry->IsImage())
+            return 0;
+        return std::max<std::int64_t>(0, entry->GetAssetID(1));
+    };
+    m_events->cataloguedImageOf = cataloguedImageOf;
+    m_expanded = new CCalendarMonthExpandedCtrl(&m_selection, browser, m_cache.get(), m_dateInfo.get());
+    m_expanded->Create(this, RECT{0, 0, 200, 200});
+    m_expanded->pictureOf = [this](std::int64_t asset) { return PictureOf(asset); };
+    m_expanded->cataloguedImageOf = cataloguedImageOf;
+    // Ctrl and the wheel go round the pages, forward towards more detail.
+    const auto ring = [this](int more, int less) { return [this, more, less](int delta) { PickView(delta > 0 ? more : less); }; };
+    m_year->switchPage = ring(kViewMonth, kViewEvents);
+    m_month->switchPage = ring(kViewDay, kViewYear);
+    m_day->switchPage = ring(kViewMonthExpanded, kViewMonth);
+    m_expanded->switchPage = ring(kViewEvents, kViewDay);
+    m_expanded->SetOpenDay([this](const CalendarDateTime& day) {
+        m_day->ShowDay(day);
+        ShowView(kViewDay);
+    });
     m_month->SetOpenDay([this](const CalendarDateTime& day) {
         m_day->ShowDay(day);
         ShowView(kViewDay);
@@ -64,6 +112,8 @@ CCalendarView::~CCalendarView()
 {
     SaveOptions();
     if (m_browser) {
+        if (m_events)
+            m_browser->GetObservable()->RemoveObserver(m_events);
         m_browser->GetObservable()->RemoveObserver(&m_frameObserver);
         m_browser->GetObservable()->RemoveObserver(m_cache.get());
     }
@@ -74,7 +124,12 @@ CCalendarView::~CCalendarView()
     m_year = nullptr;
     delete m_day;
     m_day = nullptr;
+    delete m_events;
+    m_events = nullptr;
+    delete m_expanded;
+    m_expanded = nullptr;
     m_cache.reset();
+    m_dateInfo.reset();
     DestroyHandle();
 }
 
@@ -98,6 +153,8 @@ void CCalendarView::ReadOptions()
         m_year->SetFirstShown(first);
     if (ParseCalendarOptionTime(values->CalendarDayTime, first))
         m_day->SetFirstShown(first);
+    if (ParseCalendarOptionTime(values->CalendarMonthExpandedTime, first))
+        m_expanded->SetFirstShown(first);
     m_selection.use24HourClock = values->CalendarUse24HourClock != 0;
     const int viewType = static_cast<int>(values->CalendarViewMode);
     guard.Unlock();
@@ -107,7 +164,7 @@ void CCalendarView::ReadOptions()
 void CCalendarView::SaveOptions()
 {
     COptions* options = m_browser ? m_browser->GetOptions() : nullptr;
-    if (!options || !m_month || !m_year || !m_day)
+    if (!options || !m_month || !m_year || !m_day || !m_expanded)
         return;
     auto group = options->GetCalendarViewOptions();
     auto guard = group.GetGuard();
@@ -120,24 +177,46 @@ void CCalendarView::SaveOptions()
         values->CalendarYearTime = FormatCalendarOptionTime(m_year->GetFirstShown());
     if (m_day->GetFirstShown().m_day != 0)
         values->CalendarDayTime = FormatCalendarOptionTime(m_day->GetFirstShown());
+    if (m_expanded->GetFirstShown().m_day != 0)
+        values->CalendarMonthExpandedTime = FormatCalendarOptionTime(m_expanded->GetFirstShown());
 }
 
 CCalendarBaseCtrl* CCalendarView::GetShownPage() const
 {
     switch (m_viewType) {
+    case kViewEvents: return nullptr;
     case kViewYear: return m_year;
     case kViewDay: return m_day;
+    case kViewMonthExpanded: return m_expanded;
     default: return m_month;
     }
 }
 
 void CCalendarView::ShowView(int viewType)
 {
-    m_viewType = viewType == kViewYear || viewType == kViewDay ? viewType : kViewMonth;
+    m_viewType = viewType >= kViewEvents && viewType <= kViewMonthExpanded ? viewType : kViewMonth;
+    if (m_viewType != kViewEvents && m_events)
+        m_events->EndDescriptionEdit();
     m_year->setVisible(m_viewType == kViewYear);
     m_month->setVisible(m_viewType == kViewMonth);
     m_day->setVisible(m_viewType == kViewDay);
+    m_expanded->setVisible(m_viewType == kViewMonthExpanded);
+    if (m_events) {
+        m_events->setVisible(m_viewType == kViewEvents);
+        if (m_viewType == kViewEvents)
+            m_events->SelectRowsFromRanges(1);
+    }
     m_selector->setCurrentIndex(m_selector->findData(m_viewType));
+    if (CCalendarBaseCtrl* page = GetShownPage()) {
+        page->EnsureSelectionVisible();
+        page->RequestVisibleCounts();
+    }
+}
+
+void CCalendarView::BeginRename()
+{
+    if (m_viewType == kViewEvents && m_events)
+        m_events->BeginEditOfSelection();
 }
 
 void CCalendarView::PickView(int viewType)
@@ -163,9 +242,39 @@ bool CCalendarView::StepDate(int step)
 void CCalendarView::RepaintPages()
 {
     for (CCalendarBaseCtrl* page : {static_cast<CCalendarBaseCtrl*>(m_month), static_cast<CCalendarBaseCtrl*>(m_year),
-                                    static_cast<CCalendarBaseCtrl*>(m_day)})
+                                    static_cast<CCalendarBaseCtrl*>(m_day), static_cast<CCalendarBaseCtrl*>(m_expanded)})
         if (page)
             page->Invalidate(FALSE);
+    if (m_events && m_events->isVisible())
+        m_events->SelectRowsFromRanges(0);
+}
+
+void CCalendarView::OnDateFieldChanged()
+{
+    COptions* options = m_browser ? m_browser->GetOptions() : nullptr;
+    if (!options)
+        return;
+    int tag = 0;
+    int filters = 0;
+    {
+        auto group = options->GetCalendarViewOptions();
+        auto guard = group.GetGuard();
+        const CCalendarViewOptions* values = guard.Lock();
+        if (!values)
+            return;
+        tag = static_cast<int>(values->CalendarTagName);
+        filters = values->CalendarUseFileListFilters != 0 ? 1 : 0;
+    }
+    if (tag == m_cache->GetDateTag() && filters == m_cache->GetUseFileListFilters())
+        return;
+    // Another date field dates other days: the selection and every count start again.
+    m_cache->SetDateField(tag, filters);
+    if (m_dateInfo) {
+        m_dateInfo->SetDateTag(tag);
+        m_dateInfo->Reset();
+    }
+    ClearSelection();
+    m_cache->Refresh();
 }
 
 void CCalendarView::ClearSelection()
@@ -193,6 +302,11 @@ bool CCalendarView::OnFrameNotice(const void* hint)
         RepaintPages();
         return true;
     }
+    if (update->GetCode() == UpdateCode::OptionsUpdated &&
+        (static_cast<const OptionsUpdatedUT*>(update)->GetFlags() & 2) != 0) {
+        OnDateFieldChanged();
+        return true;
+    }
     if (update->GetCode() == UpdateCode::SelectedDateRangesChanged) {
         const CCalendarDateRange& removed = static_cast<const CalendarSelDateRangesUpdatedUT*>(update)->GetRange();
         FILETIME start{};
@@ -214,6 +328,7 @@ LRESULT CCalendarView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case CCalendarCache::kMsgAssetsChanged: m_cache->Refresh(); return 0;
     case CCalendarCache::kMsgDropSelection: ClearSelection(); return 0;
+    case kMsgBusy: ShowBusy(wParam != 0); return 0;
     default: return CWnd::WindowProc(message, wParam, lParam);
     }
 }
@@ -222,6 +337,39 @@ void CCalendarView::OnSize(int cx, int cy)
 {
     const int selectorHeight = m_selector->sizeHint().height();
     m_selector->setGeometry(2, 2, std::max(0, cx - 4), selectorHeight);
-    for (QWidget* page : {static_cast<QWidget*>(m_month), static_cast<QWidget*>(m_year), static_cast<QWidget*>(m_day)})
-        page->setGeometry(0, selectorHeight + 4, cx, std::max(0, cy - selectorHeight - 4));
+    for (QWidget* page : {static_cast<QWidget*>(m_month), static_cast<QWidget*>(m_year), static_cast<QWidget*>(m_day),
+                          static_cast<QWidget*>(m_events), static_cast<QWidget*>(m_expanded)})
+        if (page)
+            page->setGeometry(0, selectorHeight + 4, cx, std::max(0, cy - selectorHeight - 4));
+}
+
+void CCalendarView::ShowBusy(bool busy)
+{
+    auto* bar = qobject_cast<QDockWidget*>(parentWidget());
+    if (!bar || busy == m_busy)
+        return;
+    // The pane's caption says so while the events list is counting.
+    if (busy) {
+        m_idleCaption = bar->windowTitle();
+        QString caption = QString::fromStdU16String(orquil::lang::LoadString(11189));
+        caption.replace(QLatin1String("%s"), m_idleCaption);
+        bar->setWindowTitle(caption.isEmpty() ? m_idleCaption : caption);
+    } else {
+        bar->setWindowTitle(m_idleCaption);
+    }
+    m_busy = busy;
+}
+
+QImage CCalendarView::PictureOf(std::int64_t asset)
+{
+    if (const auto found = m_pictures.find(asset); found != m_pictures.end())
+        return found->second;
+    QImage picture;
+    CDIBPtr dib;
+    if (m_access && m_access->GetThumbnail(asset, dib, false) && dib.IsValid())
+        picture = DibToQImage(dib->GetBitmapInfo(), dib->GetBits());
+    if (m_pictures.size() > 2000)
+        m_pictures.clear();
+    m_pictures.emplace(asset, picture);
+    return picture;
 }

@@ -6,26 +6,42 @@
 #include "browser/calendar/CalendarSelection.h"
 #include "platform/widgets/CWnd.h"
 
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <map>
 #include <memory>
 
 class CCalendarBaseCtrl;
+class CCalendarDateInfoCache;
+class CEventsListCtrl;
+class CCalendarMonthExpandedCtrl;
+class ICalendarDayStore;
 class CCalendarLocaleFonts;
 class CCalendarMonthCtrl;
 class CCalendarYearCtrl;
 class CCalendarDayCtrl;
 class IBrowser;
 class ICalendarCatalog;
+class CCatalogAccess;
 class QComboBox;
 
 class CCalendarView : public CWnd {
 public:
     // View types, as the option CalendarViewMode keeps them.
+    static constexpr int kViewEvents = 0;
     static constexpr int kViewYear = 1;
     static constexpr int kViewMonth = 2;
     static constexpr int kViewDay = 3;
+    static constexpr int kViewMonthExpanded = 4;
+    /// From the events list's worker: wParam 1 while it counts, 0 after.
+    static constexpr UINT kMsgBusy = WM_USER + 4;
 
-    /// browser may be null (no options, no scope); catalog null takes the browser's catalogue.
-    explicit CCalendarView(IBrowser* browser, QWidget* parent = nullptr, ICalendarCatalog* catalog = nullptr);
+    /// browser may be null (no options, no scope); catalog and dayStore null take the browser's
+    /// catalogue.
+    explicit CCalendarView(IBrowser* browser, QWidget* parent = nullptr, ICalendarCatalog* catalog = nullptr,
+                           ICalendarDayStore* dayStore = nullptr);
     ~CCalendarView() override;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -34,8 +50,11 @@ public:
     CCalendarMonthCtrl* GetMonthCtrl() const { return m_month; }
     CCalendarYearCtrl* GetYearCtrl() const { return m_year; }
     CCalendarDayCtrl* GetDayCtrl() const { return m_day; }
-    /// Shows the year, month or day page; a view type that names no page built here shows the
-    /// month page. The stored view mode is left as it is.
+    CEventsListCtrl* GetEventsList() const { return m_events; }
+    CCalendarMonthExpandedCtrl* GetMonthExpandedCtrl() const { return m_expanded; }
+    CCalendarDateInfoCache* GetDateInfoCache() const { return m_dateInfo.get(); }
+    /// Shows the events list or the year, month or day page; a view type that names no page built
+    /// here shows the month page. The stored view mode is left as it is.
     void ShowView(int viewType);
     /// The user's pick in the selector: shown and kept as the view mode.
     void PickView(int viewType);
@@ -43,6 +62,8 @@ public:
     CCalendarBaseCtrl* GetShownPage() const;
     CCalendarSelection& GetSelection() { return m_selection; }
     QComboBox* GetSelector() const { return m_selector; }
+    /// The events list's description editor, when the view's rename command may open it.
+    void BeginRename();
     /// The previous (step < 0) or next dated item on the shown page; false when there is none.
     bool StepDate(int step);
     /// Empties the selection and the applied selection (the frame's code 39).
@@ -65,6 +86,11 @@ private:
     };
 
     void RepaintPages();
+    /// The option of the date that counts (and whether the file list's filters apply) changed.
+    void OnDateFieldChanged();
+    void ShowBusy(bool busy);
+    /// The stored thumbnail of an asset, kept for the pictures painted again.
+    QImage PictureOf(std::int64_t asset);
     void ReadOptions();
     void SaveOptions();
 
@@ -72,11 +98,19 @@ private:
     std::unique_ptr<ICalendarCatalog> m_ownCatalog;
     std::unique_ptr<CCalendarLocaleFonts> m_fonts;
     std::unique_ptr<CCalendarCache> m_cache;
+    std::unique_ptr<ICalendarDayStore> m_ownDayStore;
+    std::unique_ptr<CCalendarDateInfoCache> m_dateInfo;
+    std::map<std::int64_t, QImage> m_pictures;
+    CCatalogAccess* m_access = nullptr;
+    bool m_busy = false;
+    QString m_idleCaption;
     CCalendarSelection m_selection;
     FrameObserver m_frameObserver{*this};
     QComboBox* m_selector = nullptr;
     CCalendarMonthCtrl* m_month = nullptr;
     CCalendarYearCtrl* m_year = nullptr;
     CCalendarDayCtrl* m_day = nullptr;
+    CEventsListCtrl* m_events = nullptr;
+    CCalendarMonthExpandedCtrl* m_expanded = nullptr;
     int m_viewType = kViewMonth;
 };

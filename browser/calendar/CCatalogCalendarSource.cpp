@@ -2,6 +2,8 @@
 
 #include "browser/calendar/CCalendarCache.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
 
 #include <memory>
 
@@ -64,4 +66,75 @@ bool CCatalogCalendarSource::GetNextDate(int dateTag, bool, const FILETIME& date
     const int result = Requests().GetNextDate(m_database, CDBTimestamp(date), CDBTimestamp(), &next, dateTag);
     found = result == kSucceeded ? next.ToFileTime() : FILETIME{};
     return result == kSucceeded || result == kNotFound;
+}
+
+bool CCatalogCalendarDayStore::LoadAll(std::vector<CDBDateInfoRec>& records)
+{
+    records.clear();
+    if (!m_database)
+        return false;
+    CDBDateInfoRec* array = nullptr;
+    int count = 0;
+    const int result = Requests().GetDateInfoList(m_database, nullptr, &array, &count);
+    const std::unique_ptr<CDBDateInfoRec[]> owned(array);
+    if (result == kNotFound)
+        return true;
+    if (result != kSucceeded)
+        return false;
+    for (int i = 0; array && i < count; ++i)
+        records.push_back(array[i]);
+    return true;
+}
+
+bool CCatalogCalendarDayStore::Read(const CDBDate& day, CDBDateInfoRec& record, bool& found)
+{
+    found = false;
+    if (!m_database)
+        return false;
+    const int result = Requests().GetDateInfoByDate(m_database, day, &record, nullptr);
+    if (result == kNotFound)
+        return true;
+    if (result != kSucceeded)
+        return false;
+    found = true;
+    return true;
+}
+
+bool CCatalogCalendarDayStore::Write(const CDBDateInfoRec& record)
+{
+    if (!m_database)
+        return false;
+    CDBDateInfoRec copy = record;
+    return Requests().UpdateDateInfoByDate(m_database, &copy, record.DATE) == kSucceeded;
+}
+
+bool CCatalogCalendarDayStore::Remove(const CDBDate& day)
+{
+    if (!m_database)
+        return false;
+    const int result = Requests().DeleteDateInfoByDate(m_database, day);
+    return result == kSucceeded || result == kNotFound;
+}
+
+std::int64_t CCatalogCalendarDayStore::FindPicture(const CDBDate& day, std::int64_t assigned, int)
+{
+    if (!m_database)
+        return 0;
+    // A chosen picture whose asset is gone gives way to the day's first item.
+    if (assigned > 0 && IsCataloguedImage(assigned))
+        return assigned;
+    CDBDateInfoRec record;
+    record.DATE = day;
+    record.ASSET_ID = 0;
+    if (Requests().FillCalendarThumbnail(m_database, &record, nullptr) != kSucceeded)
+        return 0;
+    return record.ASSET_ID;
+}
+
+bool CCatalogCalendarDayStore::IsCataloguedImage(std::int64_t assetId)
+{
+    if (assetId <= 0 || !m_data)
+        return false;
+    DirEntryRefCountPtr entry = m_data->GetDirEntryFromAssetID(assetId);
+    return !entry.IsNull() && entry->IsImage();
 }

@@ -21,3 +21,26 @@ public:
 private:
     CAssetDatabase* m_database;
 };
+
+#include "browser/calendar/CalendarDayStore.h"
+
+class CDataManager;
+
+/// The days' descriptions and pictures in a catalogue, through the request layer.
+class CCatalogCalendarDayStore : public ICalendarDayStore {
+public:
+    /// Neither is owned; both must outlive the store. Without a data manager no asset counts as a
+    /// catalogued image (no picture can be given), and a day's picture is its first item.
+    CCatalogCalendarDayStore(CAssetDatabase* database, CDataManager* data) : m_database(database), m_data(data) {}
+
+    bool LoadAll(std::vector<CDBDateInfoRec>& records) override;
+    bool Read(const CDBDate& day, CDBDateInfoRec& record, bool& found) override;
+    bool Write(const CDBDateInfoRec& record) override;
+    bool Remove(const CDBDate& day) override;
+    std::int64_t FindPicture(const CDBDate& day, std::int64_t assigned, int dateTag) override;
+    bool IsCataloguedImage(std::int64_t assetId) override;
+
+private:
+    CAssetDatabase* m_database;
+    CDataManager* m_data;
+};

@@ -12,16 +12,26 @@ namespace orquil::calendar {
 inline bool InRect(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 inline QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
-// Colours of the panels.
-inline const QColor kGridBackground(0xE6, 0xE6, 0xE6);
-inline const QColor kHeaderFill(0xDC, 0xE3, 0xEC);
-inline const QColor kGridPen(0xB4, 0xBC, 0xC8);
-inline const QColor kText(0x20, 0x20, 0x20);
-inline const QColor kItemsText(0x10, 0x30, 0x80);
-inline const QColor kNoItemsText(0x90, 0x90, 0x90);
-inline const QColor kSelectionFill(0x3C, 0x78, 0xD8);
-inline const QColor kUnfocusedSelectionFill(0xA8, 0xC0, 0xE0);
-inline const QColor kSelectionText(0xFF, 0xFF, 0xFF);
-inline const QColor kTotalText(0x60, 0x60, 0x60);
+/// A colour of the current colour scheme, read when it is painted (the scheme may change).
+struct CalendarSchemeColor {
+    int entry;
+    operator QColor() const;
+};
+
+// Colours of the panels, as scheme entries.
+inline constexpr CalendarSchemeColor kPageBackground{22};
+inline constexpr CalendarSchemeColor kPageText{51};
+inline constexpr CalendarSchemeColor kHeaderFill{54};
+inline constexpr CalendarSchemeColor kGridPen{55};
+inline constexpr CalendarSchemeColor kGridBackground{56};
+inline constexpr CalendarSchemeColor kText{51};
+inline constexpr CalendarSchemeColor kItemsText{51};
+inline constexpr CalendarSchemeColor kNoItemsText{52};
+inline constexpr CalendarSchemeColor kSelectionFill{57};
+inline constexpr CalendarSchemeColor kUnfocusedSelectionFill{59};
+inline constexpr CalendarSchemeColor kSelectionText{51};
+inline constexpr CalendarSchemeColor kTotalText{53};
+/// The day cells' own fill.
+inline constexpr CalendarSchemeColor kCellFill{56};
 
 } // namespace orquil::calendar

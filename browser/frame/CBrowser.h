@@ -1781,6 +1781,7 @@ public:
     void OnDirEntriesDeleted(const CDirRefTable& entries) override;
     void OnDirEntriesChanged(const CDirRefTable& entries) override;
     void NotifyFileListSync(int flags) override;
+    void NotifyCalendarDescriptionSync(const CalendarDateKey& key, const std::u16string& text) override;
 
     /// Watches every folder of the scope again when "AutoRefresh" is on; the watchers post
     /// delayed WM_FOLDER_CHANGED records.

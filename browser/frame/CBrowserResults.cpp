@@ -664,6 +664,12 @@ void CBrowser::NotifyFileListSync(int flags)
     GetNotificationHub().NotifyObservers(&update);
 }
 
+void CBrowser::NotifyCalendarDescriptionSync(const CalendarDateKey& key, const std::u16string& text)
+{
+    CalendarDescriptionSyncUT update(static_cast<IBrowser*>(this), key.start, key.end, CString(text));
+    GetNotificationHub().NotifyObservers(&update);
+}
+
 void CBrowser::ApplyFileListSync(int flags)
 {
     ++m_fileListSyncs;

@@ -363,6 +363,13 @@ void CCalendarBar::OnFirstShow()
     m_view->setProperty("controlId", 1);
     setWidget(m_view);
     setFocusProxy(m_view);
+    // Rename in the pane types the description of the events list's one selected day.
+    constexpr UINT kRename = 2032;
+    FileOperations().SetHandlers([](UINT command) { return command == kRename; },
+                                 [this](UINT command, const CDirRefTable&) {
+                                     if (command == kRename && m_view)
+                                         m_view->BeginRename();
+                                 });
 }
 
 void CSearchBar::CreatePaneContents()

@@ -179,3 +179,49 @@ TEST_F(CalendarCatalogue, AnUndatedCatalogueHasAnEmptySpan)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CalendarCatalogue, DayRecordsAreWrittenReadAndRemovedAndADayOffersItsFirstItem)
+{
+    AddDated({2013, 5, 3, 10, 15, 0});
+    AddDated({2013, 5, 3, 11, 0, 0});
+    CCatalogCalendarDayStore store(&db, nullptr);
+    const CDBDate may3(CDBTimestamp(ToCatalogTime({2013, 5, 3, 0, 0, 0})));
+    const CDBDate may4(CDBTimestamp(ToCatalogTime({2013, 5, 4, 0, 0, 0})));
+
+    std::vector<CDBDateInfoRec> all;
+    ASSERT_TRUE(store.LoadAll(all));
+    EXPECT_TRUE(all.empty());
+    CDBDateInfoRec record;
+    bool found = true;
+    ASSERT_TRUE(store.Read(may3, record, found));
+    EXPECT_FALSE(found);
+
+    CDBDateInfoRec written;
+    written.DATE = may3;
+    written.DESC = u"Harbour";
+    ASSERT_TRUE(store.Write(written));
+    written.DESC = u"Harbour at dawn";
+    ASSERT_TRUE(store.Write(written)); // the same day's row is rewritten
+    ASSERT_TRUE(store.Read(may3, record, found));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(record.DESC, u"Harbour at dawn");
+    ASSERT_TRUE(store.LoadAll(all));
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].DATE, may3);
+
+    // Without a picture of its own a day offers its first item; a day without items none.
+    const std::int64_t first = store.FindPicture(may3, 0, 0);
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(store.FindPicture(may4, 0, 0), 0);
+    // A chosen picture that is no catalogued image gives way to the first item.
+    EXPECT_EQ(store.FindPicture(may3, 999999, 0), first);
+
+    ASSERT_TRUE(store.Remove(may3));
+    ASSERT_TRUE(store.Read(may3, record, found));
+    EXPECT_FALSE(found);
+    EXPECT_TRUE(store.Remove(may3)); // nothing left to remove is no failure
+}
+
+} // namespace

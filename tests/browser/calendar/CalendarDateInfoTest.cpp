@@ -2,6 +2,8 @@
 // catalogue's record and keeps the other, the memory follows only a write that succeeded, a
 // failed load is tried again, and the loader resolves queued days and announces them.
 
+#include "FakeCalendarDayStore.h"
+
 #include "browser/UpdateTypes.h"
 #include "browser/calendar/CCalendarDateInfoCache.h"
 #include "browser/calendar/CalendarRange.h"
@@ -15,111 +17,6 @@
 #include <set>
 
 namespace {
-
-std::uint64_t Key(const CDBDate& day) { return day.GetTicks() / CDBTimestamp::kTicksPerDay; }
-
-class FakeDayStore : public ICalendarDayStore {
-public:
-    bool LoadAll(std::vector<CDBDateInfoRec>& records) override
-    {
-        std::lock_guard lock(m_lock);
-        ++loads;
-        if (failLoad)
-            return false;
-        for (const auto& [key, record] : rows)
-            records.push_back(record);
-        return true;
-    }
-    bool Read(const CDBDate& day, CDBDateInfoRec& record, bool& found) override
-    {
-        std::lock_guard lock(m_lock);
-        if (failRead)
-            return false;
-        const auto it = rows.find(Key(day));
-        found = it != rows.end();
-        if (found)
-            record = it->second;
-        return true;
-    }
-    bool Write(const CDBDateInfoRec& record) override
-    {
-        std::lock_guard lock(m_lock);
-        ++writes;
-        if (failWrite)
-            return false;
-        rows[Key(record.DATE)] = record;
-        return true;
-    }
-    bool Remove(const CDBDate& day) override
-    {
-        std::lock_guard lock(m_lock);
-        return rows.erase(Key(day)) == 1;
-    }
-    std::int64_t FindPicture(const CDBDate& day, std::int64_t assigned, int) override
-    {
-        std::unique_lock lock(m_lock);
-        ++searches;
-        holding = true;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return !held; });
-        holding = false;
-        if (assigned > 0 && images.count(assigned))
-            return assigned;
-        const auto it = firstItems.find(Key(day));
-        return it == firstItems.end() ? 0 : it->second;
-    }
-    bool IsCataloguedImage(std::int64_t assetId) override
-    {
-        std::lock_guard lock(m_lock);
-        return images.count(assetId) != 0;
-    }
-
-    void Hold()
-    {
-        std::lock_guard lock(m_lock);
-        held = true;
-    }
-    void Release()
-    {
-        {
-            std::lock_guard lock(m_lock);
-            held = false;
-        }
-        m_changed.notify_all();
-    }
-    bool WaitUntilHolding()
-    {
-        std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return holding; });
-    }
-    CDBDateInfoRec Row(const CDBDate& day)
-    {
-        std::lock_guard lock(m_lock);
-        const auto it = rows.find(Key(day));
-        return it == rows.end() ? CDBDateInfoRec() : it->second;
-    }
-    bool HasRow(const CDBDate& day)
-    {
-        std::lock_guard lock(m_lock);
-        return rows.count(Key(day)) != 0;
-    }
-
-    std::map<std::uint64_t, CDBDateInfoRec> rows;
-    std::map<std::uint64_t, std::int64_t> firstItems;
-    std::set<std::int64_t> images{42, 43, 77};
-    bool failLoad = false;
-    bool failRead = false;
-    bool failWrite = false;
-    int loads = 0;
-    int writes = 0;
-    int searches = 0;
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool held = false;
-    bool holding = false;
-};
 
 /// Days announced by the loader.
 class ResolvedDays : public Observer {
@@ -311,6 +208,48 @@ TEST_F(DateInfoFixture, DestroyingDuringASlowSearchWaitsForIt)
     cache.reset();
     releaser.join();
     EXPECT_EQ(store.searches, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DateInfoFixture, ATextSavedWhileTheDaysPictureIsSearchedForIsTheOneResolved)
+{
+    store.rows[Key(Day(kDay))] = Record(kDay, u"Beach", 0);
+    store.firstItems[Key(Day(kDay))] = 77;
+    Make();
+    ASSERT_TRUE(cache->LoadDateInfoRecs());
+    store.Hold();
+    cache->QueueDate(kDay);
+    ASSERT_TRUE(store.WaitUntilHolding());
+    ASSERT_TRUE(cache->SaveDescription(kDay, u"Harbour"));
+    store.Release();
+    resolved.WaitFor(1);
+    CCalendarDateInfo info;
+    ASSERT_TRUE(cache->FindDateInfo(kDay, info));
+    EXPECT_EQ(info.description, u"Harbour");
+    EXPECT_EQ(info.pictureId, 77);
+}
+
+TEST_F(DateInfoFixture, AnotherWindowsTextIsKeptInMemoryOnly)
+{
+    store.rows[Key(Day(kDay))] = Record(kDay, u"Beach", 42);
+    Make();
+    ASSERT_TRUE(cache->LoadDateInfoRecs());
+    cache->AdoptDescription(kDay, u"Harbour");
+    CDBDateInfoRec record;
+    ASSERT_TRUE(cache->GetDateInfoRec(kDay, record));
+    EXPECT_EQ(record.DESC, u"Harbour");
+    EXPECT_EQ(record.ASSET_ID, 42);
+    EXPECT_EQ(store.Row(Day(kDay)).DESC, u"Beach");
+    EXPECT_EQ(store.writes, 0);
+    // A day without a record gets one in memory; an emptied text without a picture leaves none.
+    const CalendarDateTime other(2013, 5, 4, 0, 0, 0);
+    cache->AdoptDescription(other, u"Picnic");
+    ASSERT_TRUE(cache->GetDateInfoRec(other, record));
+    cache->AdoptDescription(other, u"");
+    EXPECT_FALSE(cache->GetDateInfoRec(other, record));
 }
 
 } // namespace

@@ -148,6 +148,7 @@ TEST(CalendarViewDays, ADoubleClickOnTheOneSelectedDayOpensTheDayPage)
     orquil::test::FakeBrowserFrame browser;
     CCalendarView view(&browser, nullptr, &catalog);
     view.resize(420, 420);
+    view.ShowView(CCalendarView::kViewMonth);
     CCalendarMonthCtrl* month = view.GetMonthCtrl();
     ASSERT_TRUE(PumpUntil([&] { return month->GetRows() > 0 && month->MonthTotal(2013, 12) == 1; }));
     const RECT fifth = month->DayCellRect(2013, 12, 5);

@@ -5,6 +5,7 @@
 #include "FakeCalendarCatalog.h"
 
 #include "browser/calendar/CCalendarMonthCtrl.h"
+#include "core/LocaleFormat.h"
 #include "platform/base/TimeConv.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/platform/window/WindowTestSupport.h"
@@ -265,6 +266,69 @@ TEST(CalendarPages, FirstCellOfAMonthFollowsTheStartOfTheWeek)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FirstCellDay(c.year, c.month, c.startOfWeek), c.firstCell) << c.year << "-" << c.month;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MonthPage, ArrowKeysStepFromTheFocusedDayAndStopAtTheDataRange)
+{
+    struct Case {
+        int key;
+        CalendarDateTime from;
+        CalendarDateTime to;
+    };
+    const Case cases[] = {
+        {0x27, CalendarDateTime(2013, 5, 3, 0, 0, 0), CalendarDateTime(2013, 5, 4, 0, 0, 0)},     // right
+        {0x25, CalendarDateTime(2013, 5, 3, 0, 0, 0), CalendarDateTime(2013, 5, 2, 0, 0, 0)},     // left
+        {0x28, CalendarDateTime(2013, 5, 3, 0, 0, 0), CalendarDateTime(2013, 5, 10, 0, 0, 0)},    // down
+        {0x26, CalendarDateTime(2013, 5, 3, 0, 0, 0), CalendarDateTime(2013, 4, 26, 0, 0, 0)},    // up
+        {0x26, CalendarDateTime(2013, 1, 5, 0, 0, 0), CalendarDateTime(2013, 1, 5, 0, 0, 0)},     // before the data: stays
+        {0x28, CalendarDateTime(2013, 12, 28, 0, 0, 0), CalendarDateTime(2013, 12, 28, 0, 0, 0)}, // after it: stays
+    };
+    for (const Case& c : cases) {
+        shared.focusDate = c.from;
+        page->WindowProc(WM_KEYDOWN, static_cast<WPARAM>(c.key), 0);
+        EXPECT_EQ(shared.focusDate, c.to) << c.key << " from " << c.from.m_month << "/" << c.from.m_day;
+    }
+    // The step selects the day it reaches.
+    shared.focusDate = CalendarDateTime(2013, 5, 3, 0, 0, 0);
+    page->WindowProc(WM_KEYDOWN, 0x27, 0);
+    ASSERT_EQ(shared.selection.size(), 1u);
+    EXPECT_EQ(shared.selection[0],
+              CalendarRange(CalendarDateTime(2013, 5, 4, 0, 0, 0), CalendarDateTime(2013, 5, 4, 23, 59, 59)));
+}
+
+TEST_F(MonthPage, ADayCellsTipIsItsShortDate)
+{
+    const auto locale = orquil::locale::UserLocale();
+    SYSTEMTIME may3{};
+    may3.wYear = 2013;
+    may3.wMonth = 5;
+    may3.wDay = 3;
+    may3.wDayOfWeek = 5;
+    const QString expected =
+        QString::fromStdU16String(orquil::locale::FormatDatePicture(*locale, locale->shortDatePattern, may3));
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(page->BuildToolTipText(CalendarDateTime(2013, 5, 3, 0, 0, 0)), expected);
+    const RECT cell = page->DayCellRect(2013, 5, 3);
+    page->WindowProc(WM_MOUSEMOVE, 0, At(cell));
+    EXPECT_EQ(page->toolTip(), expected);
+    // Nothing under the pointer, no tip.
+    page->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
+    EXPECT_TRUE(page->toolTip().isEmpty());
+}
+
+TEST_F(MonthPage, CtrlAndTheWheelAskForAnotherPage)
+{
+    std::vector<int> asked;
+    page->switchPage = [&](int delta) { asked.push_back(delta); };
+    const CalendarDateTime shown = page->GetFirstShown();
+    page->WindowProc(WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, 120), 0);
+    page->WindowProc(WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<WORD>(-120)), 0);
+    EXPECT_EQ(asked, (std::vector<int>{120, -120}));
+    EXPECT_EQ(page->GetFirstShown(), shown);
 }
 
 } // namespace

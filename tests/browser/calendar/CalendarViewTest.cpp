@@ -30,6 +30,10 @@ protected:
         orquil::test::EnsureApplication();
         for (int month = 1; month <= 12; ++month)
             catalog.AddItem(month, CalendarDateTime(2013, month, 10, 12, 0, 0));
+        // These tests watch the month page: it is the one shown.
+        auto group = browser.GetOptions()->GetCalendarViewOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->CalendarViewMode = 2;
     }
     void SetMonthText(const std::u16string& text)
     {
@@ -130,6 +134,121 @@ TEST_F(CalendarViewTest, HistoryStepsRestoreTheSelectionAndRangesTakenFromTheSco
     CalendarSelDateRangesUpdatedUT unset(UpdateCode::SelectedDateRangesChanged, none, CCalendarDateRange());
     browser.GetObservable()->NotifyObservers(&unset);
     EXPECT_EQ(view.GetSelection().selection.size(), 3u);
+}
+
+} // namespace
+
+#include "FakeCalendarDayStore.h"
+#include "browser/calendar/CCalendarMonthExpandedCtrl.h"
+#include "browser/calendar/CEventsListCtrl.h"
+
+#include <QComboBox>
+#include <QDockWidget>
+
+#include "platform/lang/LanguageBundle.h"
+
+namespace {
+
+TEST_F(CalendarViewTest, TheEventsListFillsFromTheCatalogueAndThePagesGoRoundWithCtrlAndTheWheel)
+{
+    FakeDayStore store;
+    CCalendarView view(&browser, nullptr, &catalog, &store);
+    view.resize(420, 420);
+    view.ShowView(CCalendarView::kViewEvents);
+    CEventsListCtrl* events = view.GetEventsList();
+    ASSERT_NE(events, nullptr);
+    // The cache's dated years start the list's first refresh: twelve days in twelve months.
+    ASSERT_TRUE(PumpUntil([&] { return events->GetRowCount() == 24; }));
+    EXPECT_EQ(view.GetSelector()->count(), 5);
+
+    const std::pair<int, int> ring[] = {{CCalendarView::kViewYear, CCalendarView::kViewMonth},
+                                        {CCalendarView::kViewMonth, CCalendarView::kViewDay},
+                                        {CCalendarView::kViewDay, CCalendarView::kViewMonthExpanded},
+                                        {CCalendarView::kViewMonthExpanded, CCalendarView::kViewEvents}};
+    for (const auto& [from, to] : ring) {
+        view.PickView(from);
+        view.GetShownPage()->WindowProc(WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, 120), 0);
+        EXPECT_EQ(view.GetViewType(), to) << from;
+    }
+    EXPECT_TRUE(events->isVisibleTo(&view));
+    events->WindowProc(WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<WORD>(-120)), 0);
+    EXPECT_EQ(view.GetViewType(), CCalendarView::kViewMonthExpanded);
+    EXPECT_EQ(view.GetShownPage(), view.GetMonthExpandedCtrl());
+
+    // A day selected in the list is the calendar's selection for every page.
+    view.ShowView(CCalendarView::kViewEvents);
+    events->SelectItem(1, TRUE, FALSE);
+    events->ApplySelectionToCalendar();
+    CalendarDateTime latest;
+    ASSERT_TRUE(events->GetRowDate(1, latest));
+    EXPECT_EQ(latest, CalendarDateTime(2013, 12, 10, 0, 0, 0));
+    EXPECT_EQ(view.GetSelection().selection,
+              (CalendarRangeSet{CalendarRange(CalendarDateTime(2013, 12, 1, 0, 0, 0),
+                                              CalendarDateTime(2013, 12, 31, 23, 59, 59))}));
+
+    // The page shown next brings that selection into view.
+    CCalendarMonthExpandedCtrl* expanded = view.GetMonthExpandedCtrl();
+    expanded->ScrollToPosition(0);
+    EXPECT_EQ(expanded->GetFirstShown(), CalendarDateTime(2013, 1, 1, 0, 0, 0));
+    view.ShowView(CCalendarView::kViewMonthExpanded);
+    EXPECT_EQ(expanded->GetFirstShown(), CalendarDateTime(2013, 12, 1, 0, 0, 0));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CalendarViewTest, AnotherDateFieldCountsAgainUnderItAndDropsTheSelection)
+{
+    CCalendarView view(&browser, nullptr, &catalog);
+    view.resize(420, 420);
+    CCalendarMonthCtrl* page = view.GetMonthCtrl();
+    ASSERT_TRUE(PumpUntil([&] { return page->GetRows() > 0 && page->MonthTotal(2013, 12) == 1; }));
+    view.GetSelection().selection = {
+        CalendarRange(CalendarDateTime(2013, 5, 1, 0, 0, 0), CalendarDateTime(2013, 5, 31, 23, 59, 59))};
+    const int calls = catalog.CountCalls();
+    const int tag = view.GetCache()->GetDateTag();
+    {
+        auto group = browser.GetOptions()->GetCalendarViewOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->CalendarTagName = 36867;
+    }
+    OptionsUpdatedUT other(0x1);
+    browser.GetObservable()->NotifyObservers(&other); // not the calendar's options
+    EXPECT_EQ(view.GetCache()->GetDateTag(), tag);
+    EXPECT_FALSE(view.GetSelection().selection.empty());
+    OptionsUpdatedUT changed(0x2);
+    browser.GetObservable()->NotifyObservers(&changed);
+    EXPECT_EQ(view.GetCache()->GetDateTag(), 36867);
+    EXPECT_TRUE(view.GetSelection().selection.empty());
+    ASSERT_TRUE(PumpUntil([&] { return catalog.CountCalls() > calls && catalog.LastTag() == 36867; }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CalendarViewTest, ThePanesCaptionSaysSoWhileTheEventsListCounts)
+{
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    QDockWidget bar(QStringLiteral("Calendar"));
+    FakeDayStore store;
+    catalog.Hold();
+    auto* view = new CCalendarView(&browser, &bar, &catalog, &store);
+    bar.setWidget(view);
+    // The dated years come first, then the list's day counts wait in the catalogue.
+    catalog.Release();
+    ASSERT_TRUE(PumpUntil([&] { return view->GetEventsList()->GetRefreshesFinished() >= 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return bar.windowTitle() == QStringLiteral("Calendar"); }));
+    EXPECT_EQ(bar.windowTitle(), QStringLiteral("Calendar"));
+    catalog.Hold();
+    view->GetEventsList()->StartRefresh(CalendarDateTime(2013, 1, 1, 0, 0, 0), CalendarDateTime(2013, 12, 31, 23, 59, 59));
+    ASSERT_TRUE(catalog.WaitUntilHolding());
+    ASSERT_TRUE(PumpUntil([&] { return bar.windowTitle() != QStringLiteral("Calendar"); }));
+    EXPECT_TRUE(bar.windowTitle().startsWith(QStringLiteral("Calendar")));
+    catalog.Release();
+    ASSERT_TRUE(PumpUntil([&] { return bar.windowTitle() == QStringLiteral("Calendar"); }));
+    delete view;
 }
 
 } // namespace

@@ -137,16 +137,16 @@ TEST(CalendarViewPages, TheSelectorSwitchesPagesAndAYearDoubleClickOpensTheMonth
     {
         auto group = browser.GetOptions()->GetCalendarViewOptions();
         auto guard = group.GetGuard();
-        guard.Lock()->CalendarViewMode = 0; // the events list, not built here: the month page shows
+        guard.Lock()->CalendarViewMode = 0; // the events list
     }
     CCalendarView view(&browser, nullptr, &catalog);
     view.resize(420, 420);
-    EXPECT_EQ(view.GetViewType(), CCalendarView::kViewMonth);
+    EXPECT_EQ(view.GetViewType(), CCalendarView::kViewEvents);
+    EXPECT_EQ(view.GetShownPage(), nullptr);
     CCalendarYearCtrl* year = view.GetYearCtrl();
-    ASSERT_TRUE(PumpUntil([&] { return year->GetRows() > 0 && year->YearTotal(2013) == 1; }));
-
     view.PickView(CCalendarView::kViewYear);
     EXPECT_EQ(view.GetShownPage(), year);
+    ASSERT_TRUE(PumpUntil([&] { return year->GetRows() > 0 && year->YearTotal(2013) == 1; }));
     {
         auto group = browser.GetOptions()->GetCalendarViewOptions();
         auto guard = group.GetGuard();
