@@ -68,6 +68,7 @@ constexpr UINT kDelete = 22974;
 constexpr UINT kScanMore = 22975;
 constexpr UINT kBrowseTitle = 22976;
 constexpr UINT kFinishButton = 22977;
+constexpr UINT kFinishBrowse = 22998;
 constexpr UINT kPageLabel = 22978;
 
 constexpr int kHelpContext = 1016;
@@ -924,13 +925,27 @@ CAcquireFinish::CAcquireFinish(CAcquireWizard& wizard) : m_wizard(wizard)
     m_text = new QLabel(this);
     m_text->setWordWrap(true);
     layout->addWidget(m_text);
+    m_browse = new QCheckBox(Text(kFinishBrowse), this);
+    m_browse->setObjectName(QStringLiteral("c3126"));
+    layout->addWidget(m_browse);
     layout->addStretch(1);
+    if (CAcquireOptions* options = m_wizard.Options())
+        m_browse->setChecked(options->AcquireBrowseImages != 0);
+    else
+        m_browse->setChecked(true);
 }
 
 bool CAcquireFinish::OnSetActive()
 {
     m_text->setText(Text(kFinishFolder).replace(QStringLiteral("%1"), Q(m_wizard.GetDestinationFolder())));
     m_wizard.SetFinishText(Text(kFinishButton));
+    return true;
+}
+
+bool CAcquireFinish::OnWizardFinish()
+{
+    if (CAcquireOptions* options = m_wizard.Options())
+        options->AcquireBrowseImages = m_browse->isChecked() ? 1 : 0;
     return true;
 }
 

@@ -230,10 +230,14 @@ class CAcquireFinish : public orquil::ui::CPropertyPage {
 public:
     explicit CAcquireFinish(CAcquireWizard& wizard);
     bool OnSetActive() override;
+    /// Keeps the browse box as "AcquireBrowseImages".
+    bool OnWizardFinish() override;
+    QCheckBox* BrowseBox() const { return m_browse; }
 
 private:
     CAcquireWizard& m_wizard;
     QLabel* m_text = nullptr;
+    QCheckBox* m_browse = nullptr;
 };
 
 class CAcquireWizard : public orquil::ui::CPropertySheet, public CTwainCallback {
