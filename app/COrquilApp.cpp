@@ -438,7 +438,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
                 browser.ResumeFolderWatching();
             if (run.result == orquil::acquire::ID_WIZFINISH && values && values->AcquireBrowseImages &&
                 !run.folder.empty())
-                browser.BrowseFolderPath(run.folder, 0);
+                browser.ShowAcquiredFiles(run.folder, run.files);
         };
         acquire.phone = [](CBrowser& browser) {
             orquil::acquire::CMobilePhoneSync model(kProgramRegistryKey);

@@ -323,6 +323,8 @@ public:
     void BrowseFolders(const CDirRefTable& folders, int multi, int second) override;
     /// Browses the folder at the path; 0 when the data manager knows no folder there.
     int BrowseFolderPath(const std::u16string& path, int flags) override;
+    /// Shows the folder an acquire wrote to and, once listed, selects the files it made.
+    void ShowAcquiredFiles(const std::u16string& folder, const std::vector<std::u16string>& files);
     /// The calendar's selected dates become the scope (within selective browsing, one part of it).
     void BrowseCalendarDates(const Table<CCalendarDateRange>& ranges) override;
     const CDirRefTable& GetScope() const { return m_scope; }
