@@ -1,5 +1,7 @@
 #include "import/acquire/CAcquireFLController.h"
 
+#include "import/ImportNaming.h"
+
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -13,22 +15,13 @@ namespace orquil::acquire {
 
 namespace {
 
-std::uint64_t TicksOf(const fs::file_time_type& time)
+std::uint64_t AcquireTicksOf(const fs::file_time_type& time)
 {
     const auto system = std::chrono::file_clock::to_sys(time);
     const auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(system.time_since_epoch()).count() / 100;
     const long long fromEpoch = ticks + 116444736000000000LL;
     return fromEpoch > 0 ? static_cast<std::uint64_t>(fromEpoch) : 0;
 }
-
-bool IsNameChar(char16_t c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
-}
-
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
 
 } // namespace
 
@@ -105,7 +98,7 @@ CAcquireFLControllerMSD::CAcquireFLControllerMSD(std::u16string root) : m_root(s
         if (entryError)
             file.size = 0;
         const auto time = it->last_write_time(entryError);
-        file.time = entryError ? 0 : TicksOf(time);
+        file.time = entryError ? 0 : AcquireTicksOf(time);
         m_files.push_back(std::move(file));
     }
     std::sort(m_files.begin(), m_files.end(), [](const File& a, const File& b) { return a.path < b.path; });
@@ -196,34 +189,8 @@ bool IsDcfImagePath(std::u16string_view root, std::u16string_view path)
     std::u16string_view rest = path.substr(root.size());
     if (!rest.empty() && rest.front() == u'/')
         rest.remove_prefix(1);
-    // DCIM/ + 3 + 5 + / + 4 + 4 + . + 3
-    if (rest.size() != 5 + 8 + 1 + 8 + 1 + 3)
-        return false;
-    static constexpr std::u16string_view kDcim = u"dcim/";
-    for (std::size_t i = 0; i < kDcim.size(); ++i)
-        if (Lower(rest[i]) != kDcim[i])
-            return false;
-    const std::u16string_view folder = rest.substr(5, 8);
-    if (folder[0] < u'1' || folder[0] > u'9' || !IsDigit(folder[1]) || !IsDigit(folder[2]))
-        return false;
-    for (std::size_t i = 3; i < 8; ++i)
-        if (!IsNameChar(folder[i]))
-            return false;
-    if (rest[13] != u'/')
-        return false;
-    const std::u16string_view file = rest.substr(14);
-    for (std::size_t i = 0; i < 4; ++i)
-        if (!IsNameChar(file[i]))
-            return false;
-    for (std::size_t i = 4; i < 8; ++i)
-        if (!IsDigit(file[i]))
-            return false;
-    if (file.substr(4, 4) == u"0000" || file[8] != u'.')
-        return false;
-    for (std::size_t i = 9; i < 12; ++i)
-        if (!IsNameChar(file[i]))
-            return false;
-    return true;
+    // Right below the root: "DCIM/", the folder, "/" and the name.
+    return rest.size() == 5 + 8 + 1 + 12 && orquil::import::IsDcfImagePath(rest);
 }
 
 } // namespace orquil::acquire
