@@ -1,9 +1,11 @@
 #include "import/acquire/CAcquireDevicePages.h"
 
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -21,6 +23,11 @@ constexpr UINT kDeviceWelcomeTitle = 22999;
 constexpr UINT kDeviceWelcomeText = 23000;
 constexpr UINT kImagesTickAll = 23003;
 constexpr UINT kImagesUntickAll = 23004;
+constexpr UINT kSyncDefaultName = 799;
+constexpr UINT kSyncNameTaken = 858;
+constexpr UINT kSyncWelcomeTitle = 800;
+constexpr UINT kSyncNameLabel = 802;
+constexpr UINT kDeviceCaption = 608;
 
 QString DeviceText(UINT id)
 {
@@ -67,6 +74,50 @@ int CAcquireWelcome::OnWizardNext()
     if (next < 0)
         return orquil::ui::kWizardStay;
     return next == 0 ? orquil::ui::kWizardDefaultPage : next;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CAcquireWelcomeSync::CAcquireWelcomeSync(IAcquireDeviceHost& host, CAcquireSyncDevice& device)
+    : m_host(host), m_device(device)
+{
+    SetExterior(true);
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    QLabel* title = DeviceTitle(DeviceText(kSyncWelcomeTitle), this);
+    title->setObjectName(QStringLiteral("c3581"));
+    layout->addWidget(title);
+    layout->addWidget(new QLabel(DeviceText(kSyncNameLabel), this));
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("c10906"));
+    m_name->setMaxLength(255);
+    m_name->setText(QString::fromStdU16String(m_device.DefaultName(orquil::lang::LoadString(kSyncDefaultName))));
+    layout->addWidget(m_name);
+    layout->addStretch(1);
+}
+
+bool CAcquireWelcomeSync::OnSetActive()
+{
+    if (orquil::ui::CPropertySheet* sheet = Sheet())
+        sheet->SetWizardButtons(orquil::ui::PSWIZB_NEXT);
+    return true;
+}
+
+std::u16string CAcquireWelcomeSync::Name() const
+{
+    return m_name->text().toStdU16String();
+}
+
+int CAcquireWelcomeSync::OnWizardNext()
+{
+    if (!m_device.IsNameFree(Name())) {
+        const std::u16string text = orquil::lang::LoadString(kSyncNameTaken);
+        const std::u16string caption = orquil::lang::LoadString(kDeviceCaption);
+        MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
+                    MB_OK | MB_ICONERROR);
+        return orquil::ui::kWizardStay;
+    }
+    m_host.PushPage(IDD_ACQUIRE_WELCOME_SYNC);
+    return orquil::ui::kWizardDefaultPage;
 }
 
 // ---------------------------------------------------------------------------------------------

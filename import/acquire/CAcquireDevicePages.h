@@ -4,10 +4,12 @@
 // ticked to acquire (choice) or, for a memory card, the acquired ones ticked to delete (delete).
 
 #include "import/acquire/CAcquireFLController.h"
+#include "import/acquire/CAcquireSyncDevice.h"
 #include "ui/CPropertySheet.h"
 
 class CAcquireOptions;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
@@ -18,6 +20,7 @@ inline constexpr int IDD_ACQUIRE_WELCOME = 106;
 inline constexpr int IDD_ACQUIRE_IMAGES = 118;
 inline constexpr int IDD_ACQUIRE_NAME = 119;
 inline constexpr int IDD_ACQUIRE_PROGRESS = 120;
+inline constexpr int IDD_ACQUIRE_WELCOME_SYNC = 187;
 
 /// What the device pages ask of their wizard.
 class IAcquireDeviceHost {
@@ -47,6 +50,22 @@ public:
 
 private:
     IAcquireDeviceHost& m_host;
+};
+
+/// The first page for a memory card met the first time: the name it is known by.
+class CAcquireWelcomeSync : public orquil::ui::CPropertyPage {
+public:
+    CAcquireWelcomeSync(IAcquireDeviceHost& host, CAcquireSyncDevice& device);
+    bool OnSetActive() override;
+    /// Refuses a name another card has (message 858).
+    int OnWizardNext() override;
+    QLineEdit* NameEdit() const { return m_name; }
+    std::u16string Name() const;
+
+private:
+    IAcquireDeviceHost& m_host;
+    CAcquireSyncDevice& m_device;
+    QLineEdit* m_name = nullptr;
 };
 
 class CAcquireImages : public orquil::ui::CPropertyPage {

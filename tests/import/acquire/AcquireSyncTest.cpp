@@ -2,16 +2,20 @@
 // remembered files, what a finished transfer deletes and remembers, and the card clean-up.
 
 #include "import/acquire/AcquireSync.h"
+#include "import/acquire/CAcquireDevicePages.h"
 
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "catalog/requests/CLocalProtocols.h"
 #include "catalog/requests/ConnectionManager.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "platform/base/Text.h"
+#include "platform/window/PromptService.h"
 #include "tests/import/acquire/AcquireTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QLineEdit>
 
 #include <cstring>
 #include <ctime>
@@ -21,6 +25,7 @@ namespace {
 
 using acquire_test::Scratch;
 using acquire_test::WriteFile;
+namespace fs = std::filesystem;
 
 constexpr std::uint64_t kTicksPerSecond = 10'000'000;
 constexpr std::uint64_t kDay = 86'400 * kTicksPerSecond;
@@ -395,6 +400,77 @@ TEST_F(AcquireSyncStoreTest, TheBookkeepingOfARunReachesTheCatalogue)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::u16string>{u"a.jpg", u"b.jpg", u"c.jpg", u"d.jpg"}))
         << "each file once: the re-found ones are written anew, not twice";
+}
+
+class SheetHost : public IAcquireDeviceHost {
+public:
+    CAcquireFLController* GetController() override { return nullptr; }
+    void PushPage(int id) override { history.push_back(id); }
+    int PopPage() override { return 0; }
+    std::vector<int> history;
+};
+
+class BlankPage : public orquil::ui::CPropertyPage {};
+
+TEST_F(AcquireSyncStoreTest, ACardIsNamedRegisteredAndTakenFromOnlyOnce)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    Scratch card("sync-card");
+    WriteFile(card.Path() / "DCIM/100CANON/IMG_0001.JPG", "one");
+    WriteFile(card.Path() / "DCIM/100CANON/IMG_0002.JPG", "two");
+    ASSERT_NE(m_store.Register(u"Card 1", SyncDeviceKey(5), DefaultSyncRules(u"/p")), 0);
+
+    CAcquireSyncDevice device(m_access, card.U16(), 0xF0000001, u"/home/me/Pictures");
+    ASSERT_TRUE(device.IsNew());
+    EXPECT_EQ(device.Key(), u"-268435455");
+    EXPECT_EQ(RuleText(device.Rules().DestinationRoot), u"/home/me/Pictures");
+
+    // The first page names the card; a name another card has is refused.
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    SheetHost host;
+    orquil::ui::CPropertySheet sheet(QStringLiteral("Acquire"), nullptr, {true, false});
+    auto* welcome = new CAcquireWelcomeSync(host, device);
+    sheet.AddPage(welcome, QString(), IDD_ACQUIRE_WELCOME_SYNC);
+    sheet.AddPage(new BlankPage, QString(), 189);
+    sheet.SetActivePage(0);
+    EXPECT_EQ(welcome->Name(), orquil::lang::LoadString(799) + u"2");
+    welcome->NameEdit()->setText(QStringLiteral("Card 1"));
+    ASSERT_TRUE(sheet.PressButton(orquil::ui::PSBTN_NEXT));
+    EXPECT_EQ(sheet.GetActivePage(), welcome);
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(858));
+    welcome->NameEdit()->setText(QStringLiteral("Holiday card"));
+    ASSERT_TRUE(sheet.PressButton(orquil::ui::PSBTN_NEXT));
+    EXPECT_EQ(sheet.GetActiveIndex(), 1);
+    EXPECT_EQ(host.history, std::vector<int>{IDD_ACQUIRE_WELCOME_SYNC});
+    ASSERT_TRUE(device.Register(welcome->Name()));
+    EXPECT_FALSE(device.IsNew());
+
+    // The first run takes both pictures and keeps them on the card.
+    CAcquireFLControllerMSD first(card.U16());
+    EXPECT_EQ(device.CheckNewDeviceImages(first), 2);
+    EXPECT_TRUE(device.FinishSyncTransfer(first, {0, 1}, CDBTimestamp::Now().GetTicks()).empty());
+
+    // The card is known again; only a picture taken since is new.
+    WriteFile(card.Path() / "DCIM/100CANON/IMG_0003.JPG", "three");
+    CAcquireSyncDevice again(m_access, card.U16(), 0xF0000001, u"/elsewhere");
+    ASSERT_FALSE(again.IsNew());
+    EXPECT_EQ(again.Id(), device.Id());
+    EXPECT_EQ(RuleText(again.Rules().DestinationRoot), u"/home/me/Pictures");
+    CAcquireFLControllerMSD second(card.U16());
+    EXPECT_EQ(again.CheckNewDeviceImages(second), 1);
+    EXPECT_TRUE(second.IsChecked(2));
+
+    // On the delete page: the new one ticked goes from the card; the old ones stay remembered.
+    second.SetAllChecks(false);
+    second.SetCheck(2, true);
+    again.ApplyDeletePageChoice(second, {2});
+    EXPECT_FALSE(fs::exists(card.Path() / "DCIM/100CANON/IMG_0003.JPG"));
+    EXPECT_TRUE(fs::exists(card.Path() / "DCIM/100CANON/IMG_0001.JPG"));
+    CAcquireFLControllerMSD third(card.U16());
+    EXPECT_EQ(again.CheckNewDeviceImages(third), 0);
 }
 
 TEST(AcquireSyncCleanupTest, DeletesInOrderAndStopsWhenCancelledOrTheCardGoes)
