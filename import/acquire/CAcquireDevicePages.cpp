@@ -3,12 +3,21 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QHBoxLayout>
+#include <QPointer>
+#include <QProgressBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace orquil::acquire {
 
@@ -28,6 +37,11 @@ constexpr UINT kSyncNameTaken = 858;
 constexpr UINT kSyncWelcomeTitle = 800;
 constexpr UINT kSyncNameLabel = 802;
 constexpr UINT kDeviceCaption = 608;
+constexpr UINT kProgressTitle = 615;
+constexpr UINT kProgressSubtitle = 616;
+constexpr UINT kTransferFailures = 623;
+constexpr UINT kDeviceDeleteFailed = 624;
+constexpr UINT kStopping = 1090;
 
 QString DeviceText(UINT id)
 {
@@ -269,6 +283,186 @@ int CAcquireImages::OnWizardBack()
 {
     const int id = m_host.PopPage();
     return id > 0 ? id : orquil::ui::kWizardDefaultPage;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CAcquireProgress::CAcquireProgress(IAcquireDeviceHost& host) : m_host(host)
+{
+    SetHeader(DeviceText(kProgressTitle), DeviceText(kProgressSubtitle));
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    m_folder = new QLabel(this);
+    m_folder->setObjectName(QStringLiteral("c3116"));
+    layout->addWidget(m_folder);
+    m_target = new QLabel(this);
+    m_target->setObjectName(QStringLiteral("c3117"));
+    layout->addWidget(m_target);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("c3072"));
+    m_progress->setRange(0, 1000);
+    m_progress->setValue(0);
+    layout->addWidget(m_progress);
+    layout->addStretch(1);
+}
+
+CAcquireProgress::~CAcquireProgress()
+{
+    m_cancel = true;
+    m_closing = true;
+    Join();
+}
+
+void CAcquireProgress::Join()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+bool CAcquireProgress::OnSetActive()
+{
+    if (orquil::ui::CPropertySheet* sheet = Sheet())
+        sheet->SetWizardButtons(0);
+    StartTransfer();
+    return true;
+}
+
+void CAcquireProgress::StartTransfer()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    CAcquireFLController* controller = m_host.GetController();
+    if (!controller || m_cancel) {
+        m_done = true;
+        return;
+    }
+    controller->StopThumbnailFetch();
+    const AcquireTransferSettings settings = m_host.TransferSettings();
+    m_folder->setText(QString::fromStdU16String(settings.destination));
+    AcquireTransferServices services = m_host.TransferServices();
+    QPointer<CAcquireProgress> self(this);
+    // The duplicate question is the user's: asked on the user-interface thread while the copy
+    // waits for the answer.
+    // A page that goes ends the wait with no answer, which stops the copy.
+    if (services.askDuplicate) {
+        services.askDuplicate = [this, self, ask = services.askDuplicate] {
+            struct Answer {
+                std::mutex mutex;
+                std::condition_variable ready;
+                bool given = false;
+                int value = kDuplicateAsk;
+            };
+            auto answer = std::make_shared<Answer>();
+            QMetaObject::invokeMethod(
+                self.data(), [answer, ask] {
+                    const int value = ask();
+                    std::lock_guard lock(answer->mutex);
+                    answer->value = value;
+                    answer->given = true;
+                    answer->ready.notify_all();
+                },
+                Qt::QueuedConnection);
+            std::unique_lock lock(answer->mutex);
+            while (!answer->given && !m_closing)
+                answer->ready.wait_for(lock, std::chrono::milliseconds(50));
+            return answer->given ? answer->value : kDuplicateAsk;
+        };
+    }
+    auto progress = services.progress;
+    services.progress = [self, progress](std::uint64_t done, std::uint64_t total, const std::u16string& target) {
+        if (progress)
+            progress(done, total, target);
+        QMetaObject::invokeMethod(
+            self.data(), [self, done, total, target] {
+                if (self)
+                    self->OnProgress(done, total, target);
+            },
+            Qt::QueuedConnection);
+    };
+    m_worker = std::thread([this, self, controller, settings, services] {
+        AcquireTransferResult result = RunAcquireTransfer(*controller, settings, services, m_cancel);
+        QMetaObject::invokeMethod(
+            self.data(), [self, result = std::move(result)]() mutable {
+                if (self)
+                    self->OnTransferDone(std::move(result));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CAcquireProgress::OnProgress(std::uint64_t done, std::uint64_t total, const std::u16string& target)
+{
+    // Steps of a thousandth of the total; a total below a thousand bytes never moves the bar.
+    const std::uint64_t step = total / 1000;
+    if (step != 0)
+        m_progress->setValue(static_cast<int>(std::min<std::uint64_t>(done / step, 1000)));
+    m_target->setText(QString::fromStdU16String(target));
+}
+
+void CAcquireProgress::OnTransferDone(AcquireTransferResult result)
+{
+    Join();
+    m_result = std::move(result);
+    m_done = true;
+    const std::u16string caption = orquil::lang::LoadString(kDeviceCaption);
+    if (!m_result.failed.empty()) {
+        const std::u16string text = orquil::lang::LoadString(kTransferFailures) + u"\r\n\r\n" + m_result.FailureText();
+        MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
+                    MB_OK | MB_ICONWARNING);
+    }
+    if (m_result.deleteFailed) {
+        const std::u16string text = orquil::lang::LoadString(kDeviceDeleteFailed);
+        MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
+                    MB_OK | MB_ICONWARNING);
+    }
+    orquil::ui::CPropertySheet* sheet = Sheet();
+    if (m_cancel || m_result.cancelled) {
+        if (sheet)
+            sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+        return;
+    }
+    if (m_host.OnTransferFinished(m_result))
+        return;
+    if (sheet) {
+        sheet->SetWizardButtons(orquil::ui::PSWIZB_NEXT);
+        sheet->PressButton(orquil::ui::PSBTN_NEXT);
+    }
+}
+
+bool CAcquireProgress::OnQueryCancel()
+{
+    m_cancel = true;
+    if (m_done || !m_started)
+        return true;
+    // The copy stops at its next file; its end closes the wizard.
+    if (orquil::ui::CPropertySheet* sheet = Sheet()) {
+        sheet->CancelButton()->setText(DeviceText(kStopping));
+        sheet->CancelButton()->setEnabled(false);
+    }
+    return false;
+}
+
+int CAcquireProgress::OnWizardNext()
+{
+    m_host.PushPage(IDD_ACQUIRE_PROGRESS);
+    return orquil::ui::kWizardDefaultPage;
+}
+
+int CAcquireProgress::OnWizardBack()
+{
+    const int id = m_host.PopPage();
+    return id > 0 ? id : orquil::ui::kWizardDefaultPage;
+}
+
+bool CAcquireProgress::WaitForTransfer(int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!m_done) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 } // namespace orquil::acquire

@@ -4,14 +4,19 @@
 // ticked to acquire (choice) or, for a memory card, the acquired ones ticked to delete (delete).
 
 #include "import/acquire/CAcquireFLController.h"
+#include "import/acquire/AcquireTransfer.h"
 #include "import/acquire/CAcquireSyncDevice.h"
 #include "ui/CPropertySheet.h"
+
+#include <atomic>
+#include <thread>
 
 class CAcquireOptions;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QProgressBar;
 class QPushButton;
 
 namespace orquil::acquire {
@@ -40,6 +45,14 @@ public:
     virtual void ApplyDeletePageChoice() {}
     /// 119 after a device dialog that succeeded, -1 after one that failed, 0 without one.
     virtual int RunDeviceDialog() { return 0; }
+    /// Where and how the transfer page copies (called on the user-interface thread).
+    virtual AcquireTransferSettings TransferSettings() { return {}; }
+    /// The services of the copy; they are called on the transfer's worker thread, but for the
+    /// duplicate question, which the page asks on the user-interface thread.
+    virtual AcquireTransferServices TransferServices() { return {}; }
+    /// The transfer has ended (on the user-interface thread): the sync bookkeeping. Answers true
+    /// when it moved the wizard on itself.
+    virtual bool OnTransferFinished(const AcquireTransferResult& /*result*/) { return false; }
 };
 
 class CAcquireWelcome : public orquil::ui::CPropertyPage {
@@ -98,6 +111,42 @@ private:
     QListWidget* m_list = nullptr;
     QPushButton* m_tickAll = nullptr;
     QPushButton* m_untickAll = nullptr;
+};
+
+/// The transfer page: copies the ticked files on a worker thread with a progress bar; Cancel
+/// stops it at the next file and closes the wizard once it has stopped.
+class CAcquireProgress : public orquil::ui::CPropertyPage {
+public:
+    explicit CAcquireProgress(IAcquireDeviceHost& host);
+    ~CAcquireProgress() override;
+    bool OnSetActive() override;
+    bool OnQueryCancel() override;
+    int OnWizardNext() override;
+    int OnWizardBack() override;
+
+    bool IsDone() const { return m_done; }
+    const AcquireTransferResult& Result() const { return m_result; }
+    QProgressBar* Progress() const { return m_progress; }
+    QLabel* Target() const { return m_target; }
+    /// Waits (for tests) until the transfer has reported its end; false after the limit.
+    bool WaitForTransfer(int milliseconds);
+
+private:
+    void StartTransfer();
+    void OnProgress(std::uint64_t done, std::uint64_t total, const std::u16string& target);
+    void OnTransferDone(AcquireTransferResult result);
+    void Join();
+
+    IAcquireDeviceHost& m_host;
+    bool m_started = false;
+    bool m_done = false;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_closing{false};
+    std::thread m_worker;
+    AcquireTransferResult m_result;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_folder = nullptr;
+    QLabel* m_target = nullptr;
 };
 
 } // namespace orquil::acquire

@@ -4,8 +4,14 @@
 #include "AcquireTestSupport.h"
 
 #include "import/acquire/AcquireTransfer.h"
+#include "import/acquire/CAcquireDevicePages.h"
+#include "platform/window/PromptService.h"
 
 #include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
 
 #include <set>
 
@@ -209,6 +215,92 @@ TEST_F(AcquireTransferTest, ACancelledRunCopiesNothingMoreAndDeletesNothing)
     EXPECT_EQ(result.transferredRows, std::vector<int>{0});
     EXPECT_TRUE(controller.deleted.empty());
     EXPECT_EQ(DestFiles(), std::vector<std::string>{"a.jpg"});
+}
+
+class TransferHost : public IAcquireDeviceHost {
+public:
+    CAcquireFLController* GetController() override { return controller; }
+    void PushPage(int id) override { history.push_back(id); }
+    int PopPage() override { return 0; }
+    AcquireTransferSettings TransferSettings() override { return settings; }
+    AcquireTransferServices TransferServices() override { return services; }
+    bool OnTransferFinished(const AcquireTransferResult& result) override
+    {
+        finished.push_back(result.transferredRows);
+        return false;
+    }
+    CAcquireFLController* controller = nullptr;
+    AcquireTransferSettings settings;
+    AcquireTransferServices services;
+    std::vector<int> history;
+    std::vector<std::vector<int>> finished;
+};
+
+class FinishStandIn : public orquil::ui::CPropertyPage {};
+
+TEST_F(AcquireTransferTest, TheTransferPageCopiesOnAWorkerListsFailuresAndMovesOn)
+{
+    orquil::test::EnsureApplication();
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    FlakyCard controller(card.U16());
+    controller.failing = {2};
+    WriteFile(dest.Path() / "a.jpg", "old a");
+    TransferHost host;
+    host.controller = &controller;
+    host.settings = settings;
+    QThread* asker = nullptr;
+    host.services.askDuplicate = [&] {
+        asker = QThread::currentThread();
+        return kDuplicateNumber;
+    };
+    orquil::ui::CPropertySheet sheet(QStringLiteral("Acquire"), nullptr, {true, false});
+    auto* page = new CAcquireProgress(host);
+    sheet.AddPage(page, QString(), IDD_ACQUIRE_PROGRESS);
+    sheet.AddPage(new FinishStandIn, QString(), 121);
+    sheet.SetActivePage(0);
+    sheet.show();
+    EXPECT_EQ(sheet.GetWizardButtons(), 0u) << "no Back and no Next while copying";
+    ASSERT_TRUE(page->WaitForTransfer(60000));
+    EXPECT_EQ(asker, QCoreApplication::instance()->thread()) << "the question is asked on the window's thread";
+    EXPECT_EQ(DestFiles(), (std::vector<std::string>{"a.jpg", "a_2.jpg", "b.jpg"}));
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_NE(prompts.Questions()[0].text.find(u"c.jpg\r\n"), std::u16string::npos);
+    EXPECT_EQ(host.finished, (std::vector<std::vector<int>>{{0, 1}}));
+    EXPECT_EQ(sheet.GetActiveIndex(), 1);
+    EXPECT_EQ(host.history, std::vector<int>{IDD_ACQUIRE_PROGRESS});
+}
+
+TEST_F(AcquireTransferTest, CancelDuringTheTransferStopsItAndThenClosesTheWizard)
+{
+    orquil::test::EnsureApplication();
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    FlakyCard controller(card.U16());
+    WriteFile(dest.Path() / "a.jpg", "old a");
+    TransferHost host;
+    host.controller = &controller;
+    host.settings = settings;
+    host.settings.deleteAfter = true;
+    orquil::ui::CPropertySheet sheet(QStringLiteral("Acquire"), nullptr, {true, false});
+    auto* page = new CAcquireProgress(host);
+    sheet.AddPage(page, QString(), IDD_ACQUIRE_PROGRESS);
+    sheet.AddPage(new FinishStandIn, QString(), 121);
+    // While the question is open the user presses Cancel: the copy goes on to its next file only.
+    host.services.askDuplicate = [&] {
+        sheet.PressButton(orquil::ui::PSBTN_CANCEL);
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_FALSE(sheet.CancelButton()->isEnabled());
+        return kDuplicateNumber;
+    };
+    sheet.SetActivePage(0);
+    sheet.show();
+    ASSERT_TRUE(page->WaitForTransfer(60000));
+    EXPECT_TRUE(page->Result().cancelled);
+    EXPECT_EQ(page->Result().transferredRows, std::vector<int>{0});
+    EXPECT_TRUE(controller.deleted.empty());
+    EXPECT_FALSE(sheet.isVisible()) << "the end of the copy closes the wizard";
+    EXPECT_TRUE(host.finished.empty());
 }
 
 } // namespace
