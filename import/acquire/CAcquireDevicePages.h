@@ -26,6 +26,8 @@ inline constexpr int IDD_ACQUIRE_IMAGES = 118;
 inline constexpr int IDD_ACQUIRE_NAME = 119;
 inline constexpr int IDD_ACQUIRE_PROGRESS = 120;
 inline constexpr int IDD_ACQUIRE_WELCOME_SYNC = 187;
+/// The images page's delete variant shares template 118; the sheet needs an id of its own.
+inline constexpr int IDD_ACQUIRE_DELETE = 1118;
 
 /// What the device pages ask of their wizard.
 class IAcquireDeviceHost {

@@ -2,6 +2,7 @@
 
 #include "core/RegistrySettings.h"
 #include "import/ImportNaming.h"
+#include "import/acquire/AcquireNaming.h"
 #include "options/AcquireOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
@@ -9,6 +10,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
@@ -20,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -953,7 +957,7 @@ bool CAcquireFinish::OnWizardFinish()
 // Wizard
 
 CAcquireWizard::CAcquireWizard(QWidget* owner, CAcquireOptions* options, AcquireWizardServices services,
-                               int sourceFlag)
+                               int sourceFlag, const AcquireDeviceRequest* request)
     : CPropertySheet(Text(kCaption), owner, Style{true, true}), m_services(std::move(services)), m_options(options),
       m_settings(m_services.keyPath), m_session(m_services.session)
 {
@@ -963,11 +967,15 @@ CAcquireWizard::CAcquireWizard(QWidget* owner, CAcquireOptions* options, Acquire
     m_filename = new CTwainFilenamePage(*this);
     m_organize = new CTwainOrganizePage(*this);
     m_finish = new CAcquireFinish(*this);
-    AddPage(m_source, QString(), IDD_ACQUIRE_SOURCE);
-    AddPage(m_finish, QString(), IDD_ACQUIRE_FINISH);
-    AddPage(m_mode, QString(), IDD_TWAIN_MODE);
-    AddPage(m_filename, QString(), IDD_TWAIN_FILENAME);
-    AddPage(m_organize, QString(), IDD_TWAIN_ORGANIZE);
+    if (request && request->kind == 0 && !request->text.empty()) {
+        BuildDevicePages(*request);
+    } else {
+        AddPage(m_source, QString(), IDD_ACQUIRE_SOURCE);
+        AddPage(m_finish, QString(), IDD_ACQUIRE_FINISH);
+        AddPage(m_mode, QString(), IDD_TWAIN_MODE);
+        AddPage(m_filename, QString(), IDD_TWAIN_FILENAME);
+        AddPage(m_organize, QString(), IDD_TWAIN_ORGANIZE);
+    }
     QObject::connect(this, &QDialog::finished, this, [this] {
         m_session.CloseSourceManager();
         SaveOptions();
@@ -977,6 +985,13 @@ CAcquireWizard::CAcquireWizard(QWidget* owner, CAcquireOptions* options, Acquire
 
 CAcquireWizard::~CAcquireWizard()
 {
+    m_cleanupCancel = true;
+    if (m_cleanup.joinable())
+        m_cleanup.join();
+    // The device pages use the controller and the card: they go first.
+    for (orquil::ui::CPropertyPage* page :
+         std::initializer_list<orquil::ui::CPropertyPage*>{m_progress, m_choice, m_delete, m_welcomeSync})
+        delete page;
     m_session.CloseSourceManager();
     SaveOptions();
     // The pages use the settings and the session: they go before those members do.
@@ -1018,12 +1033,174 @@ bool CAcquireWizard::event(QEvent* event)
 
 std::u16string CAcquireWizard::GetDestinationFolder() const
 {
-    return m_filename->Destination();
+    if (!m_controller)
+        return m_filename->Destination();
+    std::u16string folder = m_services.picturesFolder;
+    if (m_sync) {
+        const AcquireSyncRules& rules = m_sync->Rules();
+        if (rules.DestinationMode == 2 && !RuleText(rules.DestinationRoot).empty())
+            folder = RuleText(rules.DestinationRoot);
+        const std::u16string subfolder = RuleText(rules.SubfolderName);
+        if (!subfolder.empty())
+            folder += u"/" + subfolder;
+    }
+    return folder;
 }
 
 std::vector<std::u16string> CAcquireWizard::GetAcquiredEntries() const
 {
-    return m_organize->GetResultEntries();
+    if (!m_controller)
+        return m_organize->GetResultEntries();
+    return m_acquired;
+}
+
+void CAcquireWizard::BuildDevicePages(const AcquireDeviceRequest& request)
+{
+    m_deviceRoot = request.text;
+    m_controller = std::make_unique<CAcquireFLControllerMSD>(m_deviceRoot);
+    const std::optional<VolumeInfo> volume =
+        m_services.volume ? m_services.volume(m_deviceRoot) : FindVolumeForPath(m_deviceRoot);
+    // A removable card with a serial number is known again by it.
+    if (m_services.catalog && volume && volume->removable && volume->hasSerial && volume->serial != 0) {
+        m_sync = std::make_unique<CAcquireSyncDevice>(*m_services.catalog, m_deviceRoot, volume->serial,
+                                                      m_services.picturesFolder);
+        m_newDevice = m_sync->IsNew();
+        AcquireSyncRules& rules = m_sync->Rules();
+        if (rules.DestinationMode == 1)
+            SetRuleText(rules.DestinationRoot, m_services.picturesFolder);
+        // Each run goes into a folder of its day.
+        if (rules.FolderPolicy == 0 || rules.DestinationMode == 1)
+            SetRuleText(rules.SubfolderName, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdU16String());
+        else if (rules.FolderPolicy == 1)
+            SetRuleText(rules.SubfolderName, u"");
+    }
+    m_progress = new CAcquireProgress(*this);
+    if (m_sync) {
+        const AcquireSyncRules& rules = m_sync->Rules();
+        if (m_newDevice) {
+            m_welcomeSync = new CAcquireWelcomeSync(*this, *m_sync);
+            AddPage(m_welcomeSync, QString(), IDD_ACQUIRE_WELCOME_SYNC);
+        }
+        if (m_newDevice || rules.ChooseImages != 0) {
+            m_choice = new CAcquireImages(*this, false);
+            AddPage(m_choice, QString(), IDD_ACQUIRE_IMAGES);
+        }
+        AddPage(m_progress, QString(), IDD_ACQUIRE_PROGRESS);
+        if (m_newDevice || rules.DeleteMode == 0 || (rules.DeleteMode == 2 && rules.DeleteChoice == 1)) {
+            m_delete = new CAcquireImages(*this, true);
+            AddPage(m_delete, QString(), IDD_ACQUIRE_DELETE);
+        }
+    } else {
+        if (!m_controller->UsesDeviceDialog()) {
+            m_choice = new CAcquireImages(*this, false);
+            AddPage(m_choice, QString(), IDD_ACQUIRE_IMAGES);
+        }
+        AddPage(m_progress, QString(), IDD_ACQUIRE_PROGRESS);
+    }
+    AddPage(m_finish, QString(), IDD_ACQUIRE_FINISH);
+}
+
+void CAcquireWizard::CheckNewDeviceImages()
+{
+    if (m_sync && m_controller)
+        m_sync->CheckNewDeviceImages(*m_controller);
+}
+
+void CAcquireWizard::ApplyDeletePageChoice()
+{
+    if (m_sync && m_controller)
+        m_sync->ApplyDeletePageChoice(*m_controller, m_transferred);
+}
+
+AcquireTransferSettings CAcquireWizard::TransferSettings()
+{
+    AcquireTransferSettings settings;
+    if (m_sync) {
+        // A card met the first time is stored now, with the name of its first page.
+        if (m_newDevice && m_welcomeSync)
+            m_sync->Register(m_welcomeSync->Name());
+        // Without a choice page every new picture is taken.
+        if (!m_choice)
+            m_sync->CheckNewDeviceImages(*m_controller);
+        const AcquireSyncRules& rules = m_sync->Rules();
+        settings.rename = rules.RenameFiles != 0;
+        settings.nameTemplate = RuleText(rules.NameTemplate);
+        settings.rotate = rules.AutoRotate != 0;
+        settings.deleteAfter = false; // the card's rules decide
+    } else if (m_options) {
+        settings.rename = m_options->AcquireRenameFiles != 0;
+        settings.nameTemplate = m_options->AcquireNameTemplate;
+        settings.rotate = m_options->AcquireAutoRotate != 0;
+        settings.deleteAfter = m_options->AcquireDeleteFiles != 0 && m_controller->CanDeleteFromDevice();
+    }
+    settings.destination = GetDestinationFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(settings.destination), ec);
+    return settings;
+}
+
+AcquireTransferServices CAcquireWizard::TransferServices()
+{
+    AcquireTransferServices services = m_services.transfer;
+    if (!services.askDuplicate) {
+        QPointer<CAcquireWizard> self(this);
+        services.askDuplicate = [self] { return AskDuplicateName(self.data()); };
+    }
+    return services;
+}
+
+bool CAcquireWizard::OnTransferFinished(const AcquireTransferResult& result)
+{
+    m_transferred = result.transferredRows;
+    m_acquired.insert(m_acquired.end(), result.written.begin(), result.written.end());
+    if (!m_sync)
+        return false;
+    AcquireSyncRules& rules = m_sync->Rules();
+    if (rules.DeleteMode == 0) {
+        // Asked once: until the card's delete settings are edited, what was taken stays on it.
+        rules.DeleteMode = 2;
+        rules.DeleteChoice = 0;
+        m_sync->SaveRules();
+    }
+    if (rules.DeleteMode == 2 && rules.DeleteChoice == 1)
+        return false; // on to the delete page
+    std::vector<std::u16string> files =
+        m_sync->FinishSyncTransfer(*m_controller, m_transferred, CDBTimestamp::Now().GetTicks());
+    if (files.empty())
+        ShowFinishPage();
+    else
+        StartCleanup(std::move(files));
+    return true;
+}
+
+void CAcquireWizard::StartCleanup(std::vector<std::u16string> files)
+{
+    m_cleanupDone = false;
+    QPointer<CAcquireWizard> self(this);
+    m_cleanup = std::thread([this, self, files = std::move(files)] {
+        RunDeviceCleanup(m_deviceRoot, files, m_cleanupCancel, {});
+        m_cleanupDone = true;
+        QMetaObject::invokeMethod(
+            self.data(), [self] {
+                if (!self)
+                    return;
+                if (self->m_cleanup.joinable())
+                    self->m_cleanup.join();
+                self->ShowFinishPage();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool CAcquireWizard::WaitForCleanup(int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!m_cleanupDone || m_cleanup.joinable()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 void CAcquireWizard::PushPage(int id)

@@ -3,6 +3,8 @@
 
 #include "import/acquire/AcquireSync.h"
 #include "import/acquire/CAcquireDevicePages.h"
+#include "import/acquire/CAcquireWizard.h"
+#include "options/AcquireOptions.h"
 
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "catalog/requests/CLocalProtocols.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QLineEdit>
 
 #include <cstring>
@@ -471,6 +474,120 @@ TEST_F(AcquireSyncStoreTest, ACardIsNamedRegisteredAndTakenFromOnlyOnce)
     EXPECT_TRUE(fs::exists(card.Path() / "DCIM/100CANON/IMG_0001.JPG"));
     CAcquireFLControllerMSD third(card.U16());
     EXPECT_EQ(again.CheckNewDeviceImages(third), 0);
+}
+
+AcquireWizardServices CardServices(CCatalogAccess* catalog, const std::u16string& pictures, bool removable)
+{
+    AcquireWizardServices services;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    services.keyPath = u"Software\\ZEL Systems\\AcquireCardTest\\" + QString::fromLatin1(info->name()).toStdU16String();
+    services.picturesFolder = pictures;
+    services.catalog = catalog;
+    services.volume = [removable](const std::u16string& root) {
+        VolumeInfo volume;
+        volume.root = root;
+        volume.removable = removable;
+        volume.hasSerial = true;
+        volume.serial = 0x80001234;
+        return std::optional<VolumeInfo>(volume);
+    };
+    services.transfer.askDuplicate = [] { return kDuplicateNumber; };
+    return services;
+}
+
+std::vector<std::string> FilesBelow(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, ec))
+        if (entry.is_regular_file())
+            names.push_back(fs::relative(entry.path(), folder).generic_string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(AcquireSyncStoreTest, TheWizardTakesANewCardsPicturesAndLaterOnlyTheNewOnes)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    Scratch card("wizard-card");
+    Scratch pictures("wizard-pictures");
+    WriteFile(card.Path() / "DCIM/100CANON/IMG_0001.JPG", "one");
+    WriteFile(card.Path() / "DCIM/100CANON/IMG_0002.JPG", "two");
+    const AcquireDeviceRequest request{0, card.U16()};
+    const std::string day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    CAcquireOptions options(u"Software\\ZEL Systems\\AcquireCardTest\\Options");
+    {
+        CAcquireWizard wizard(nullptr, &options, CardServices(&m_access, pictures.U16(), true), 0, &request);
+        ASSERT_TRUE(wizard.IsSyncMode());
+        ASSERT_TRUE(wizard.IsNewSyncDevice());
+        wizard.Start();
+        ASSERT_EQ(wizard.GetActivePage(), wizard.SyncWelcomePage());
+        wizard.SyncWelcomePage()->NameEdit()->setText(QStringLiteral("Travel card"));
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+        ASSERT_EQ(wizard.GetActivePage(), wizard.ChoicePage());
+        EXPECT_EQ(wizard.GetController()->CheckedCount(), 2);
+        // A new card going to the pictures folder skips the name page.
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+        ASSERT_EQ(wizard.GetActivePage(), wizard.TransferPage());
+        ASSERT_TRUE(wizard.TransferPage()->WaitForTransfer(60000));
+        ASSERT_TRUE(wizard.WaitForCleanup(60000));
+        EXPECT_EQ(wizard.GetActivePage(), &wizard.FinishPage());
+        EXPECT_EQ(wizard.GetAcquiredEntries().size(), 2u);
+        EXPECT_EQ(wizard.GetDestinationFolder(), (pictures.Path() / day).u16string());
+        EXPECT_EQ(wizard.PageHistory(), (std::vector<int>{187, 118})) << "the end of the card's run shows the finish page";
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_FINISH));
+    }
+    EXPECT_EQ(FilesBelow(pictures.Path()), (std::vector<std::string>{day + "/IMG_0001.JPG", day + "/IMG_0002.JPG"}));
+    EXPECT_TRUE(m_store.Load(SyncDeviceKey(0x80001234)));
+    EXPECT_TRUE(prompts.Questions().empty());
+
+    // Known again: no choice, no question; only the picture taken since comes.
+    WriteFile(card.Path() / "DCIM/100CANON/IMG_0003.JPG", "three");
+    {
+        CAcquireWizard wizard(nullptr, &options, CardServices(&m_access, pictures.U16(), true), 0, &request);
+        ASSERT_TRUE(wizard.IsSyncMode());
+        ASSERT_FALSE(wizard.IsNewSyncDevice());
+        EXPECT_EQ(wizard.ChoicePage(), nullptr);
+        EXPECT_EQ(wizard.DeletePage(), nullptr);
+        wizard.Start();
+        ASSERT_EQ(wizard.GetActivePage(), wizard.TransferPage());
+        ASSERT_TRUE(wizard.TransferPage()->WaitForTransfer(60000));
+        ASSERT_TRUE(wizard.WaitForCleanup(60000));
+        EXPECT_EQ(wizard.GetActivePage(), &wizard.FinishPage());
+        EXPECT_EQ(wizard.GetAcquiredEntries().size(), 1u);
+    }
+    EXPECT_EQ(FilesBelow(pictures.Path()),
+              (std::vector<std::string>{day + "/IMG_0001.JPG", day + "/IMG_0002.JPG", day + "/IMG_0003.JPG"}));
+    EXPECT_EQ(FilesBelow(card.Path()).size(), 3u) << "kept on the card by the default rules";
+}
+
+TEST_F(AcquireSyncStoreTest, AFixedDriveIsCopiedInDeviceModeAndCleanedWhenAsked)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    Scratch drive("wizard-drive");
+    Scratch pictures("wizard-drive-pictures");
+    WriteFile(drive.Path() / "a.jpg", "a");
+    WriteFile(drive.Path() / "b.jpg", "b");
+    const AcquireDeviceRequest request{0, drive.U16()};
+    CAcquireOptions options(u"Software\\ZEL Systems\\AcquireCardTest\\DriveOptions");
+    options.AcquireDeleteFiles = 1;
+    CAcquireWizard wizard(nullptr, &options, CardServices(&m_access, pictures.U16(), false), 0, &request);
+    EXPECT_FALSE(wizard.IsSyncMode()) << "not removable: no sync device";
+    wizard.Start();
+    ASSERT_EQ(wizard.GetActivePage(), wizard.ChoicePage());
+    wizard.ChoicePage()->List()->item(1)->setCheckState(Qt::Unchecked);
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    ASSERT_TRUE(wizard.TransferPage()->WaitForTransfer(60000));
+    EXPECT_EQ(wizard.GetActivePage(), &wizard.FinishPage());
+    EXPECT_EQ(FilesBelow(pictures.Path()), std::vector<std::string>{"a.jpg"});
+    EXPECT_EQ(FilesBelow(drive.Path()), std::vector<std::string>{"b.jpg"}) << "only the copied one goes";
+    EXPECT_EQ(wizard.GetDestinationFolder(), pictures.U16());
 }
 
 TEST(AcquireSyncCleanupTest, DeletesInOrderAndStopsWhenCancelledOrTheCardGoes)
