@@ -19,6 +19,9 @@
 
 #include <QDate>
 #include <QLineEdit>
+#include <QListWidget>
+
+#include <algorithm>
 
 #include <cstring>
 #include <ctime>

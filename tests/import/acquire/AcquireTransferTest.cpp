@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <algorithm>
 #include <set>
 
 namespace orquil::acquire {
