@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -147,8 +148,10 @@ CAcquireImages::CAcquireImages(IAcquireDeviceHost& host, bool deleteVariant)
     m_list->setResizeMode(QListView::Adjust);
     m_list->setMovement(QListView::Static);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setUniformItemSizes(true);
-    m_list->setGridSize(QSize(110, 64));
+    m_list->setTextElideMode(Qt::ElideMiddle);
+    m_list->setWordWrap(true);
+    m_list->setIconSize(QSize(48, 48));
+    m_list->setGridSize(QSize(128, 96));
     layout->addWidget(m_list, 1);
     auto* buttons = new QHBoxLayout;
     m_tickAll = new QPushButton(DeviceText(kImagesTickAll), this);
@@ -180,6 +183,7 @@ void CAcquireImages::FillList()
         for (int row = 0; row < m_controller->GetCount(); ++row) {
             auto* item = new QListWidgetItem(QString::fromStdU16String(m_controller->GetItemFileName(row)), m_list);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            item->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
             item->setToolTip(QString::fromStdU16String(m_controller->GetItemSourcePath(row)));
         }
     }
