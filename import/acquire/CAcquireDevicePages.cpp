@@ -5,9 +5,16 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QProgressBar>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +22,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -43,6 +51,16 @@ constexpr UINT kProgressSubtitle = 616;
 constexpr UINT kTransferFailures = 623;
 constexpr UINT kDeviceDeleteFailed = 624;
 constexpr UINT kStopping = 1090;
+constexpr UINT kSyncSettingsTitle = 801;
+constexpr UINT kSyncSettingsSubtitle = 805;
+constexpr UINT kSyncPicturesLabel = 830;  // then 831, 832
+constexpr UINT kSyncWhereLabel = 833;     // then 834-836
+constexpr UINT kSyncAfterLabel = 837;     // then 838-840
+constexpr UINT kSyncDeleteButton = 841;
+constexpr UINT kSyncDeleteCaption = 842;
+constexpr UINT kSyncDeleteChoices[4] = {845, 846, 847, 848};
+constexpr UINT kSyncRules[3] = {849, 821, 823};
+constexpr UINT kSyncAgeUnits[4] = {826, 827, 828, 857};
 
 QString DeviceText(UINT id)
 {
@@ -133,6 +151,177 @@ int CAcquireWelcomeSync::OnWizardNext()
     }
     m_host.PushPage(IDD_ACQUIRE_WELCOME_SYNC);
     return orquil::ui::kWizardDefaultPage;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CAcquireSyncDeleteSettings::CAcquireSyncDeleteSettings(AcquireSyncRules& rules, QWidget* parent)
+    : QDialog(parent), m_rules(rules)
+{
+    setWindowTitle(DeviceText(kSyncDeleteCaption));
+    auto* layout = new QVBoxLayout(this);
+    auto* choices = new QButtonGroup(this);
+    for (int i = 0; i < 4; ++i) {
+        m_choice[i] = new QRadioButton(DeviceText(kSyncDeleteChoices[i]), this);
+        choices->addButton(m_choice[i], i);
+        layout->addWidget(m_choice[i]);
+    }
+    auto* rulesBox = new QWidget(this);
+    auto* form = new QFormLayout(rulesBox);
+    form->setContentsMargins(24, 0, 0, 0);
+    auto* ruleGroup = new QButtonGroup(this);
+    m_free = new QSpinBox(this);
+    m_free->setRange(0, 100);
+    m_room = new QSpinBox(this);
+    m_room->setRange(0, 100000);
+    auto* ageRow = new QHBoxLayout;
+    m_age = new QSpinBox(this);
+    m_age->setRange(0, 1000);
+    m_unit = new QComboBox(this);
+    for (UINT id : kSyncAgeUnits)
+        m_unit->addItem(DeviceText(id));
+    ageRow->addWidget(m_age);
+    ageRow->addWidget(m_unit);
+    for (int i = 0; i < 3; ++i) {
+        m_rule[i] = new QRadioButton(DeviceText(kSyncRules[i]), this);
+        ruleGroup->addButton(m_rule[i], i);
+    }
+    form->addRow(m_rule[0], m_free);
+    form->addRow(m_rule[1], m_room);
+    form->addRow(m_rule[2], ageRow);
+    layout->addWidget(rulesBox);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QObject::connect(choices, &QButtonGroup::idClicked, this, [this] { EnableRuleControls(); });
+
+    m_choice[std::clamp(rules.DeleteChoice, 0, 3)]->setChecked(true);
+    m_rule[std::clamp(rules.DeleteRule, 0, 2)]->setChecked(true);
+    m_free->setValue(rules.FreePercent);
+    m_room->setValue(rules.RoomForImages);
+    m_age->setValue(rules.AgeCount);
+    m_unit->setCurrentIndex(std::clamp(rules.AgeUnit, 0, 3));
+    EnableRuleControls();
+}
+
+void CAcquireSyncDeleteSettings::EnableRuleControls()
+{
+    // The rule's controls count only for deleting by a rule.
+    const bool byRule = m_choice[3]->isChecked();
+    for (QWidget* control : {static_cast<QWidget*>(m_rule[0]), static_cast<QWidget*>(m_rule[1]),
+                             static_cast<QWidget*>(m_rule[2]), static_cast<QWidget*>(m_free),
+                             static_cast<QWidget*>(m_room), static_cast<QWidget*>(m_age),
+                             static_cast<QWidget*>(m_unit)})
+        control->setEnabled(byRule);
+}
+
+void CAcquireSyncDeleteSettings::accept()
+{
+    for (int i = 0; i < 4; ++i)
+        if (m_choice[i]->isChecked())
+            m_rules.DeleteChoice = i;
+    for (int i = 0; i < 3; ++i)
+        if (m_rule[i]->isChecked())
+            m_rules.DeleteRule = i;
+    m_rules.FreePercent = m_free->value();
+    m_rules.RoomForImages = m_room->value();
+    m_rules.AgeCount = m_age->value();
+    m_rules.AgeUnit = m_unit->currentIndex();
+    QDialog::accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CAcquireSyncSettings::CAcquireSyncSettings(IAcquireDeviceHost& host, AcquireSyncRules& rules)
+    : m_host(host), m_rules(rules)
+{
+    SetHeader(DeviceText(kSyncSettingsTitle), DeviceText(kSyncSettingsSubtitle));
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    const auto group = [this, layout](UINT label, QRadioButton** radios, int count) {
+        layout->addWidget(new QLabel(DeviceText(label), this));
+        auto* buttons = new QButtonGroup(this);
+        for (int i = 0; i < count; ++i) {
+            radios[i] = new QRadioButton(DeviceText(label + 1 + static_cast<UINT>(i)), this);
+            buttons->addButton(radios[i], i);
+            layout->addWidget(radios[i]);
+        }
+        QObject::connect(buttons, &QButtonGroup::idClicked, this, [this] { EnableButtons(); });
+    };
+    group(kSyncPicturesLabel, m_choose, 2);
+    group(kSyncWhereLabel, m_destination, 3);
+    group(kSyncAfterLabel, m_delete, 3);
+    m_deleteSettings = new QPushButton(DeviceText(kSyncDeleteButton), this);
+    m_deleteSettings->setObjectName(QStringLiteral("c3629"));
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(m_deleteSettings);
+    layout->addLayout(row);
+    layout->addStretch(1);
+    QObject::connect(m_deleteSettings, &QPushButton::clicked, this, [this] {
+        AcquireSyncRules edited = m_rules;
+        const bool ok = runDeleteSettings ? runDeleteSettings(edited) : [&] {
+            CAcquireSyncDeleteSettings dialog(edited, this);
+            return dialog.exec() == QDialog::Accepted;
+        }();
+        if (!ok)
+            return;
+        m_rules.DeleteChoice = edited.DeleteChoice;
+        m_rules.DeleteRule = edited.DeleteRule;
+        m_rules.FreePercent = edited.FreePercent;
+        m_rules.RoomForImages = edited.RoomForImages;
+        m_rules.AgeCount = edited.AgeCount;
+        m_rules.AgeUnit = edited.AgeUnit;
+        m_delete[2]->setChecked(true);
+        EnableButtons();
+    });
+    m_choose[m_rules.ChooseImages != 0 ? 1 : 0]->setChecked(true);
+    m_destination[std::clamp(m_rules.DestinationMode, 0, 2)]->setChecked(true);
+    m_delete[std::clamp(m_rules.DeleteMode, 0, 2)]->setChecked(true);
+    EnableButtons();
+}
+
+void CAcquireSyncSettings::EnableButtons()
+{
+    m_deleteSettings->setEnabled(m_delete[2]->isChecked());
+    // Asking on the naming page and the card's own folder need the naming settings, which are
+    // not offered here: kept when a card has them, not chosen anew.
+    m_destination[0]->setEnabled(m_rules.DestinationMode == 0);
+    m_destination[2]->setEnabled(m_rules.DestinationMode == 2);
+}
+
+void CAcquireSyncSettings::StoreRules()
+{
+    m_rules.ChooseImages = m_choose[1]->isChecked() ? 1 : 0;
+    for (int i = 0; i < 3; ++i) {
+        if (m_destination[i]->isChecked())
+            m_rules.DestinationMode = i;
+        if (m_delete[i]->isChecked())
+            m_rules.DeleteMode = i;
+    }
+}
+
+bool CAcquireSyncSettings::OnSetActive()
+{
+    if (orquil::ui::CPropertySheet* sheet = Sheet())
+        sheet->SetWizardButtons(orquil::ui::PSWIZB_BACK | orquil::ui::PSWIZB_NEXT);
+    return true;
+}
+
+int CAcquireSyncSettings::OnWizardNext()
+{
+    m_host.PushPage(IDD_ACQUIRE_SYNC_SETTINGS);
+    StoreRules();
+    if (m_rules.ChooseImages == 1)
+        return IDD_ACQUIRE_IMAGES;
+    // Without a naming page, asking for the folder each time leads to the transfer as well.
+    return IDD_ACQUIRE_PROGRESS;
+}
+
+int CAcquireSyncSettings::OnWizardBack()
+{
+    const int id = m_host.PopPage();
+    return id > 0 ? id : orquil::ui::kWizardDefaultPage;
 }
 
 // ---------------------------------------------------------------------------------------------

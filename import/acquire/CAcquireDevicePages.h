@@ -8,12 +8,19 @@
 #include "import/acquire/CAcquireSyncDevice.h"
 #include "ui/CPropertySheet.h"
 
+#include <QDialog>
+
 #include <atomic>
+#include <functional>
 #include <thread>
 
 class CAcquireOptions;
+class QButtonGroup;
+class QComboBox;
 class QLabel;
 class QLineEdit;
+class QRadioButton;
+class QSpinBox;
 class QListWidget;
 class QListWidgetItem;
 class QProgressBar;
@@ -26,6 +33,7 @@ inline constexpr int IDD_ACQUIRE_IMAGES = 118;
 inline constexpr int IDD_ACQUIRE_NAME = 119;
 inline constexpr int IDD_ACQUIRE_PROGRESS = 120;
 inline constexpr int IDD_ACQUIRE_WELCOME_SYNC = 187;
+inline constexpr int IDD_ACQUIRE_SYNC_SETTINGS = 189;
 /// The images page's delete variant shares template 118; the sheet needs an id of its own.
 inline constexpr int IDD_ACQUIRE_DELETE = 1118;
 
@@ -81,6 +89,59 @@ private:
     IAcquireDeviceHost& m_host;
     CAcquireSyncDevice& m_device;
     QLineEdit* m_name = nullptr;
+};
+
+/// What is deleted from a card after a transfer: keep, choose on the delete page, delete all or
+/// by a rule (a share kept free, room for pictures, an age).
+class CAcquireSyncDeleteSettings : public QDialog {
+public:
+    CAcquireSyncDeleteSettings(AcquireSyncRules& rules, QWidget* parent);
+    /// Stores the controls into the rules (OK).
+    void accept() override;
+    void EnableRuleControls();
+
+    QRadioButton* Choice(int index) const { return m_choice[index]; }
+    QRadioButton* Rule(int index) const { return m_rule[index]; }
+    QSpinBox* FreePercent() const { return m_free; }
+    QSpinBox* Room() const { return m_room; }
+    QSpinBox* Age() const { return m_age; }
+    QComboBox* AgeUnit() const { return m_unit; }
+
+private:
+    AcquireSyncRules& m_rules;
+    QRadioButton* m_choice[4] = {};
+    QRadioButton* m_rule[3] = {};
+    QSpinBox* m_free = nullptr;
+    QSpinBox* m_room = nullptr;
+    QSpinBox* m_age = nullptr;
+    QComboBox* m_unit = nullptr;
+};
+
+/// A new card's rules: which pictures, where they go, what is deleted afterwards.
+class CAcquireSyncSettings : public orquil::ui::CPropertyPage {
+public:
+    CAcquireSyncSettings(IAcquireDeviceHost& host, AcquireSyncRules& rules);
+    bool OnSetActive() override;
+    int OnWizardNext() override;
+    int OnWizardBack() override;
+    /// The radios into the rules.
+    void StoreRules();
+    void EnableButtons();
+    /// Runs the delete settings (tests give their own answer).
+    std::function<bool(AcquireSyncRules&)> runDeleteSettings;
+
+    QRadioButton* ChooseRadio(int index) const { return m_choose[index]; }
+    QRadioButton* DestinationRadio(int index) const { return m_destination[index]; }
+    QRadioButton* DeleteRadio(int index) const { return m_delete[index]; }
+    QPushButton* DeleteSettingsButton() const { return m_deleteSettings; }
+
+private:
+    IAcquireDeviceHost& m_host;
+    AcquireSyncRules& m_rules;
+    QRadioButton* m_choose[2] = {};
+    QRadioButton* m_destination[3] = {};
+    QRadioButton* m_delete[3] = {};
+    QPushButton* m_deleteSettings = nullptr;
 };
 
 class CAcquireImages : public orquil::ui::CPropertyPage {

@@ -989,8 +989,8 @@ CAcquireWizard::~CAcquireWizard()
     if (m_cleanup.joinable())
         m_cleanup.join();
     // The device pages use the controller and the card: they go first.
-    for (orquil::ui::CPropertyPage* page :
-         std::initializer_list<orquil::ui::CPropertyPage*>{m_progress, m_choice, m_delete, m_welcomeSync})
+    for (orquil::ui::CPropertyPage* page : std::initializer_list<orquil::ui::CPropertyPage*>{
+             m_progress, m_choice, m_delete, m_welcomeSync, m_syncSettings})
         delete page;
     m_session.CloseSourceManager();
     SaveOptions();
@@ -1080,6 +1080,8 @@ void CAcquireWizard::BuildDevicePages(const AcquireDeviceRequest& request)
         if (m_newDevice) {
             m_welcomeSync = new CAcquireWelcomeSync(*this, *m_sync);
             AddPage(m_welcomeSync, QString(), IDD_ACQUIRE_WELCOME_SYNC);
+            m_syncSettings = new CAcquireSyncSettings(*this, m_sync->Rules());
+            AddPage(m_syncSettings, QString(), IDD_ACQUIRE_SYNC_SETTINGS);
         }
         if (m_newDevice || rules.ChooseImages != 0) {
             m_choice = new CAcquireImages(*this, false);
@@ -1157,11 +1159,23 @@ bool CAcquireWizard::OnTransferFinished(const AcquireTransferResult& result)
         return false;
     AcquireSyncRules& rules = m_sync->Rules();
     if (rules.DeleteMode == 0) {
-        // Asked once: until the card's delete settings are edited, what was taken stays on it.
+        // Asked once, after the first transfer; Cancel keeps what was taken on the card.
+        AcquireSyncRules edited = rules;
+        bool ok = false;
+        if (m_services.deleteSettings) {
+            ok = m_services.deleteSettings(edited);
+        } else {
+            CAcquireSyncDeleteSettings dialog(edited, this);
+            ok = dialog.exec() == QDialog::Accepted;
+        }
+        if (ok)
+            rules = edited;
+        else
+            rules.DeleteChoice = 0;
         rules.DeleteMode = 2;
-        rules.DeleteChoice = 0;
-        m_sync->SaveRules();
     }
+    // A new card was stored with the rules of its first pages; a known one keeps what changed.
+    m_sync->SaveRules();
     if (rules.DeleteMode == 2 && rules.DeleteChoice == 1)
         return false; // on to the delete page
     std::vector<std::u16string> files =

@@ -109,6 +109,9 @@ struct AcquireWizardServices {
     CCatalogAccess* catalog = nullptr;
     std::function<std::optional<VolumeInfo>(const std::u16string& root)> volume;
     AcquireTransferServices transfer;
+    /// The card's delete settings after its first transfer; false when cancelled. Empty: the
+    /// dialog.
+    std::function<bool(AcquireSyncRules& rules)> deleteSettings;
 };
 
 /// What the wizard is opened on: kind 0, a drive or card root (the text); the scanner mode has
@@ -293,6 +296,7 @@ public:
     CAcquireImages* DeletePage() const { return m_delete; }
     CAcquireProgress* TransferPage() const { return m_progress; }
     CAcquireWelcomeSync* SyncWelcomePage() const { return m_welcomeSync; }
+    CAcquireSyncSettings* SyncSettingsPage() const { return m_syncSettings; }
     /// Waits (for tests) until the card's clean-up has ended; false after the limit.
     bool WaitForCleanup(int milliseconds);
     const std::vector<int>& PageHistory() const { return m_pageHistory; }
@@ -343,6 +347,7 @@ private:
     CAcquireImages* m_delete = nullptr;
     CAcquireProgress* m_progress = nullptr;
     CAcquireWelcomeSync* m_welcomeSync = nullptr;
+    CAcquireSyncSettings* m_syncSettings = nullptr;
     std::thread m_cleanup;
     std::atomic<bool> m_cleanupCancel{false};
     std::atomic<bool> m_cleanupDone{true};

@@ -17,8 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDate>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 
 #include <algorithm>
@@ -530,6 +534,14 @@ TEST_F(AcquireSyncStoreTest, TheWizardTakesANewCardsPicturesAndLaterOnlyTheNewOn
         ASSERT_EQ(wizard.GetActivePage(), wizard.SyncWelcomePage());
         wizard.SyncWelcomePage()->NameEdit()->setText(QStringLiteral("Travel card"));
         ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+        // The card's rules: choosing the pictures this time.
+        ASSERT_EQ(wizard.GetActivePage(), wizard.SyncSettingsPage());
+        EXPECT_TRUE(wizard.SyncSettingsPage()->ChooseRadio(0)->isChecked());
+        EXPECT_TRUE(wizard.SyncSettingsPage()->DestinationRadio(1)->isChecked());
+        EXPECT_TRUE(wizard.SyncSettingsPage()->DeleteRadio(2)->isChecked());
+        EXPECT_TRUE(wizard.SyncSettingsPage()->DeleteSettingsButton()->isEnabled());
+        wizard.SyncSettingsPage()->ChooseRadio(1)->setChecked(true);
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
         ASSERT_EQ(wizard.GetActivePage(), wizard.ChoicePage());
         EXPECT_EQ(wizard.GetController()->CheckedCount(), 2);
         // A new card going to the pictures folder skips the name page.
@@ -540,21 +552,36 @@ TEST_F(AcquireSyncStoreTest, TheWizardTakesANewCardsPicturesAndLaterOnlyTheNewOn
         EXPECT_EQ(wizard.GetActivePage(), &wizard.FinishPage());
         EXPECT_EQ(wizard.GetAcquiredEntries().size(), 2u);
         EXPECT_EQ(wizard.GetDestinationFolder(), (pictures.Path() / day).u16string());
-        EXPECT_EQ(wizard.PageHistory(), (std::vector<int>{187, 118})) << "the end of the card's run shows the finish page";
+        EXPECT_EQ(wizard.PageHistory(), (std::vector<int>{187, 189, 118})) << "the end of the card's run shows the finish page";
         ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_FINISH));
     }
     EXPECT_EQ(FilesBelow(pictures.Path()), (std::vector<std::string>{day + "/IMG_0001.JPG", day + "/IMG_0002.JPG"}));
     EXPECT_TRUE(m_store.Load(SyncDeviceKey(0x80001234)));
     EXPECT_TRUE(prompts.Questions().empty());
 
-    // Known again: no choice, no question; only the picture taken since comes.
+    // Known again; this time without choosing, no question; only the picture taken since comes.
     WriteFile(card.Path() / "DCIM/100CANON/IMG_0003.JPG", "three");
     {
-        CAcquireWizard wizard(nullptr, &options, CardServices(&m_access, pictures.U16(), true), 0, &request);
+        auto known = m_store.Load(SyncDeviceKey(0x80001234));
+        ASSERT_TRUE(known);
+        EXPECT_EQ(known->rules.ChooseImages, 1) << "the first pages' rules were stored";
+        known->rules.ChooseImages = 0;
+        known->rules.DeleteMode = 0; // ask after this transfer
+        ASSERT_TRUE(m_store.UpdateRules(known->id, known->rules));
+    }
+    int askedDelete = 0;
+    {
+        AcquireWizardServices services = CardServices(&m_access, pictures.U16(), true);
+        services.deleteSettings = [&](AcquireSyncRules& rules) {
+            ++askedDelete;
+            rules.DeleteChoice = 2; // delete every copied picture
+            return true;
+        };
+        CAcquireWizard wizard(nullptr, &options, services, 0, &request);
         ASSERT_TRUE(wizard.IsSyncMode());
         ASSERT_FALSE(wizard.IsNewSyncDevice());
         EXPECT_EQ(wizard.ChoicePage(), nullptr);
-        EXPECT_EQ(wizard.DeletePage(), nullptr);
+        EXPECT_NE(wizard.DeletePage(), nullptr) << "the delete choice is still open";
         wizard.Start();
         ASSERT_EQ(wizard.GetActivePage(), wizard.TransferPage());
         ASSERT_TRUE(wizard.TransferPage()->WaitForTransfer(60000));
@@ -564,7 +591,13 @@ TEST_F(AcquireSyncStoreTest, TheWizardTakesANewCardsPicturesAndLaterOnlyTheNewOn
     }
     EXPECT_EQ(FilesBelow(pictures.Path()),
               (std::vector<std::string>{day + "/IMG_0001.JPG", day + "/IMG_0002.JPG", day + "/IMG_0003.JPG"}));
-    EXPECT_EQ(FilesBelow(card.Path()).size(), 3u) << "kept on the card by the default rules";
+    EXPECT_EQ(askedDelete, 1);
+    EXPECT_TRUE(FilesBelow(card.Path()).empty())
+        << "the picture copied this time and those taken earlier and still there go by the new rules";
+    const auto after = m_store.Load(SyncDeviceKey(0x80001234));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->rules.DeleteMode, 2);
+    EXPECT_EQ(after->rules.DeleteChoice, 2);
 }
 
 TEST_F(AcquireSyncStoreTest, AFixedDriveIsCopiedInDeviceModeAndCleanedWhenAsked)
@@ -591,6 +624,34 @@ TEST_F(AcquireSyncStoreTest, AFixedDriveIsCopiedInDeviceModeAndCleanedWhenAsked)
     EXPECT_EQ(FilesBelow(pictures.Path()), std::vector<std::string>{"a.jpg"});
     EXPECT_EQ(FilesBelow(drive.Path()), std::vector<std::string>{"b.jpg"}) << "only the copied one goes";
     EXPECT_EQ(wizard.GetDestinationFolder(), pictures.U16());
+}
+
+TEST(AcquireSyncDeleteSettingsTest, TheRuleControlsCountOnlyForDeletingByRule)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    AcquireSyncRules rules = DefaultSyncRules(u"/p");
+    CAcquireSyncDeleteSettings dialog(rules, nullptr);
+    EXPECT_TRUE(dialog.Choice(0)->isChecked());
+    EXPECT_FALSE(dialog.Room()->isEnabled());
+    dialog.Choice(3)->click();
+    EXPECT_TRUE(dialog.Room()->isEnabled());
+    dialog.Rule(2)->setChecked(true);
+    dialog.Age()->setValue(14);
+    dialog.AgeUnit()->setCurrentIndex(2);
+    dialog.accept();
+    EXPECT_EQ(rules.DeleteChoice, 3);
+    EXPECT_EQ(rules.DeleteRule, 2);
+    EXPECT_EQ(rules.AgeCount, 14);
+    EXPECT_EQ(rules.AgeUnit, 2);
+    EXPECT_EQ(rules.FreePercent, 80);
+
+    // Cancel keeps the rules as they were.
+    AcquireSyncRules kept = DefaultSyncRules(u"/p");
+    CAcquireSyncDeleteSettings other(kept, nullptr);
+    other.Choice(2)->click();
+    other.reject();
+    EXPECT_EQ(kept.DeleteChoice, 0);
 }
 
 TEST(AcquireSyncCleanupTest, DeletesInOrderAndStopsWhenCancelledOrTheCardGoes)
