@@ -77,6 +77,7 @@
 #if defined(ORQUIL_HAS_ACQUIRE)
 #include "core/ProgramKey.h"
 #include "import/acquire/AcquireProgram.h"
+#include "import/acquire/CImportDescriptionDlg.h"
 #include "import/acquire/CMobilePhoneWizard.h"
 #include "options/AcquireOptions.h"
 #endif
@@ -446,6 +447,20 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
                 browser.BrowseFolderPath(folder, 0);
             });
             wizard.DoModal();
+        };
+        acquire.descriptions = [](CBrowser& browser) {
+            DirEntryRefCountPtr folder;
+            browser.GetSingleScopeFolder(folder);
+            IShellDataManager* data = browser.GetFrameDataManager();
+            orquil::acquire::RunImportDescriptionsCommand(
+                &browser, folder.IsNull() ? std::u16string() : folder->GetPath(),
+                [data](const std::u16string& path, const std::u16string& caption) {
+                    const DirEntryRefCountPtr entry = data ? data->GetEntryFromPath(path) : DirEntryRefCountPtr();
+                    // Catalogued first where it is not yet.
+                    if (entry.IsNull() || entry->GetAssetID(2) == 0 || !entry->GetAsset())
+                        return false;
+                    return entry->GetAsset()->SetCaption(caption, 0, false);
+                });
         };
         CBrowser::SetAcquireServices(std::move(acquire));
     }

@@ -1071,6 +1071,8 @@ public:
         std::function<void(CBrowser&)> scanner;
         /// File > Get photos from phone (2538).
         std::function<void(CBrowser&)> phone;
+        /// File > Import Descriptions (2400).
+        std::function<void(CBrowser&)> descriptions;
     };
     static void SetAcquireServices(AcquireServices services);
     /// The import commands (2028, 21654-21656), given by the application: the command's id.

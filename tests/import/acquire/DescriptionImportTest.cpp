@@ -3,9 +3,14 @@
 
 #include "AcquireTestSupport.h"
 
+#include "import/acquire/CImportDescriptionDlg.h"
 #include "import/acquire/DescriptionImport.h"
 
 #include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 
 #include <map>
 
@@ -106,6 +111,37 @@ TEST_F(DescriptionImportTest, DamagedLinesGiveCutCleanCaptionsOrNone)
 
     // A description file that is not there, or a folder, sets nothing.
     EXPECT_EQ(ImportDescriptionFolder((tree.Path() / "none.ion").u16string(), services, cancel), 0u);
+}
+
+TEST_F(DescriptionImportTest, TheWindowCountsTheFoldersAndItsButtonStopsTheWalk)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    WriteFile(tree.Path() / "a.jpg", "a");
+    WriteFile(tree.Path() / "descript.ion", "a.jpg Top\n");
+    WriteFile(tree.Path() / "one" / "b.jpg", "b");
+    WriteFile(tree.Path() / "one" / "descript.ion", "b.jpg One\n");
+    WriteFile(tree.Path() / "two" / "c.jpg", "c");
+    WriteFile(tree.Path() / "two" / "descript.ion", "c.jpg Two\n");
+    {
+        CImportDescriptionDlg dialog(nullptr);
+        dialog.ImportTree((tree.Path() / "descript.ion").u16string(), services, true);
+        EXPECT_EQ(dialog.Progress()->maximum(), 3);
+        EXPECT_EQ(dialog.Progress()->value(), 3);
+        EXPECT_TRUE(dialog.Status()->text().contains(QStringLiteral("3")));
+        EXPECT_EQ(dialog.Button()->text().toStdU16String(), orquil::lang::LoadString(17207));
+        EXPECT_EQ(captions.size(), 3u);
+    }
+    // The button pressed after the first folder: the rest is not walked.
+    captions.clear();
+    CImportDescriptionDlg dialog(nullptr);
+    services.progress = [&](std::size_t done, std::size_t) {
+        if (done == 1)
+            dialog.Button()->click();
+    };
+    dialog.ImportTree((tree.Path() / "descript.ion").u16string(), services, true);
+    EXPECT_EQ(captions, (std::map<std::string, std::string>{{"one/b.jpg", "One"}}));
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 } // namespace
