@@ -42,6 +42,7 @@ namespace fs = std::filesystem;
 
 constexpr UINT kSourceTitle = 607;
 constexpr UINT kCaption = 608;
+constexpr UINT kSyncCaption = 31;
 constexpr UINT kSourceSubtitle = 610;
 constexpr UINT kSourceColumn = 677;
 constexpr UINT kSourceOpenFailed = 679;
@@ -1075,6 +1076,8 @@ void CAcquireWizard::BuildDevicePages(const AcquireDeviceRequest& request)
             SetRuleText(rules.SubfolderName, u"");
     }
     m_progress = new CAcquireProgress(*this);
+    if (m_sync)
+        setWindowTitle(Text(kSyncCaption));
     if (m_sync) {
         const AcquireSyncRules& rules = m_sync->Rules();
         if (m_newDevice) {

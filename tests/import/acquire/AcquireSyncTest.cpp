@@ -530,6 +530,7 @@ TEST_F(AcquireSyncStoreTest, TheWizardTakesANewCardsPicturesAndLaterOnlyTheNewOn
         CAcquireWizard wizard(nullptr, &options, CardServices(&m_access, pictures.U16(), true), 0, &request);
         ASSERT_TRUE(wizard.IsSyncMode());
         ASSERT_TRUE(wizard.IsNewSyncDevice());
+        EXPECT_EQ(wizard.windowTitle().toStdU16String(), orquil::lang::LoadString(31));
         wizard.Start();
         ASSERT_EQ(wizard.GetActivePage(), wizard.SyncWelcomePage());
         wizard.SyncWelcomePage()->NameEdit()->setText(QStringLiteral("Travel card"));
