@@ -77,6 +77,7 @@
 #if defined(ORQUIL_HAS_ACQUIRE)
 #include "core/ProgramKey.h"
 #include "import/acquire/AcquireProgram.h"
+#include "import/acquire/CAcquireDevicePages.h"
 #include "import/acquire/CImportDescriptionDlg.h"
 #include "import/acquire/CMobilePhoneWizard.h"
 #include "options/AcquireOptions.h"
@@ -463,6 +464,12 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
                 });
         };
         CBrowser::SetAcquireServices(std::move(acquire));
+        // Edit Memory Card Syncs: a card's rules in the acquire wizard's dialog.
+        CBrowser::SyncServices syncs;
+        syncs.editCard = [](CBrowser& browser, CDBSyncDeviceRec& record) {
+            return orquil::acquire::EditAcquireCardRules(&browser, record);
+        };
+        CBrowser::SetSyncServices(std::move(syncs));
     }
 #endif
 #if defined(ORQUIL_HAS_IMPORT_DIALOG)
@@ -619,6 +626,7 @@ int COrquilApp::ExitInstance()
         CBrowser::SetEmbedServices({});
         CBrowser::SetCatalogWizards({});
         CBrowser::SetAcquireServices({});
+        CBrowser::SetSyncServices({});
         CBrowser::SetImportCommand({});
         CBrowser::SetDeviceServices({});
         orquil::options::SetOptionsDecoderReloader({});

@@ -1684,6 +1684,9 @@ public:
         std::function<std::u16string()> settingsFolder;
         std::function<bool(const std::u16string& name)> startProgram;
         std::function<bool(const std::u16string& name, int scheduleKind)> schedule;
+        /// Edits a memory card's rules (the acquire wizard's, above the frame): true when the
+        /// record's rules were changed.
+        std::function<bool(CBrowser&, CDBSyncDeviceRec&)> editCard;
     };
     static void SetSyncServices(SyncServices services);
 

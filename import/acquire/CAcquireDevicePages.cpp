@@ -326,6 +326,43 @@ int CAcquireSyncSettings::OnWizardBack()
 
 // ---------------------------------------------------------------------------------------------
 
+CAcquireSyncSettingsDlg::CAcquireSyncSettingsDlg(AcquireSyncRules& rules, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(DeviceText(kSyncSettingsTitle));
+    auto* layout = new QVBoxLayout(this);
+    m_page = new CAcquireSyncSettings(*this, rules);
+    layout->addWidget(m_page);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void CAcquireSyncSettingsDlg::accept()
+{
+    m_page->StoreRules();
+    QDialog::accept();
+}
+
+bool EditAcquireCardRules(QWidget* parent, CDBSyncDeviceRec& record,
+                          const std::function<bool(CAcquireSyncSettingsDlg&)>& run)
+{
+    std::optional<AcquireSyncRules> rules = SyncRulesFromBytes(record.Rules.Get(), record.Rules.GetLength());
+    if (!rules)
+        return false;
+    // The dialog edits a copy: Cancel leaves the record as it was.
+    AcquireSyncRules edited = *rules;
+    CAcquireSyncSettingsDlg dialog(edited, parent);
+    const bool accepted = run ? run(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!accepted)
+        return false;
+    const std::vector<std::uint8_t> bytes = SyncRulesToBytes(edited);
+    record.Rules.Set(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
 CAcquireImages::CAcquireImages(IAcquireDeviceHost& host, bool deleteVariant)
     : m_host(host), m_deleteVariant(deleteVariant)
 {

@@ -144,6 +144,26 @@ private:
     QPushButton* m_deleteSettings = nullptr;
 };
 
+/// A known card's rules, edited outside the wizard (the memory-card list of the Manage window).
+class CAcquireSyncSettingsDlg : public QDialog, private IAcquireDeviceHost {
+public:
+    CAcquireSyncSettingsDlg(AcquireSyncRules& rules, QWidget* parent);
+    void accept() override;
+    CAcquireSyncSettings& Page() { return *m_page; }
+
+private:
+    CAcquireFLController* GetController() override { return nullptr; }
+    void PushPage(int) override {}
+    int PopPage() override { return 0; }
+
+    CAcquireSyncSettings* m_page = nullptr;
+};
+
+/// Runs the rules dialog on a card's record; true, with the record's rules replaced, when the
+/// user accepted. A record whose rules are no card rules block is refused.
+bool EditAcquireCardRules(QWidget* parent, CDBSyncDeviceRec& record,
+                          const std::function<bool(CAcquireSyncSettingsDlg&)>& run = {});
+
 class CAcquireImages : public orquil::ui::CPropertyPage {
 public:
     /// deleteVariant: the page ticks the pictures to delete from a memory card.

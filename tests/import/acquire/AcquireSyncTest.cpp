@@ -655,6 +655,42 @@ TEST(AcquireSyncDeleteSettingsTest, TheRuleControlsCountOnlyForDeletingByRule)
     EXPECT_EQ(kept.DeleteChoice, 0);
 }
 
+TEST(AcquireSyncDeleteSettingsTest, AKnownCardsRulesAreEditedOnACopy)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    AcquireSyncRules rules = DefaultSyncRules(u"/p");
+    rules.DestinationMode = 2;
+    CDBSyncDeviceRec record;
+    const auto bytes = SyncRulesToBytes(rules);
+    record.Rules.Set(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    // Accepted: the radios go into the record's block.
+    ASSERT_TRUE(EditAcquireCardRules(nullptr, record, [](CAcquireSyncSettingsDlg& dialog) {
+        EXPECT_TRUE(dialog.Page().DestinationRadio(2)->isEnabled()) << "a card's own folder is kept";
+        EXPECT_FALSE(dialog.Page().DestinationRadio(0)->isEnabled());
+        dialog.Page().ChooseRadio(1)->setChecked(true);
+        dialog.Page().DeleteRadio(1)->setChecked(true);
+        dialog.accept();
+        return true;
+    }));
+    const auto edited = SyncRulesFromBytes(record.Rules.Get(), record.Rules.GetLength());
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->ChooseImages, 1);
+    EXPECT_EQ(edited->DeleteMode, 1);
+    EXPECT_EQ(edited->DestinationMode, 2);
+    // Cancelled: the record stays as it was.
+    EXPECT_FALSE(EditAcquireCardRules(nullptr, record, [](CAcquireSyncSettingsDlg& dialog) {
+        dialog.Page().ChooseRadio(0)->setChecked(true);
+        dialog.reject();
+        return false;
+    }));
+    EXPECT_EQ(SyncRulesFromBytes(record.Rules.Get(), record.Rules.GetLength())->ChooseImages, 1);
+    // A block of another length is no card's.
+    CDBSyncDeviceRec folderSync;
+    folderSync.Rules.Set(bytes.data(), 100);
+    EXPECT_FALSE(EditAcquireCardRules(nullptr, folderSync, [](CAcquireSyncSettingsDlg&) { return true; }));
+}
+
 TEST(AcquireSyncCleanupTest, DeletesInOrderAndStopsWhenCancelledOrTheCardGoes)
 {
     Scratch scratch("sync-cleanup");
