@@ -11,6 +11,10 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
+#include <QSignalBlocker>
 #include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -393,8 +397,66 @@ CAcquireImages::CAcquireImages(IAcquireDeviceHost& host, bool deleteVariant)
     QObject::connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { OnItemChanged(item); });
 }
 
+CAcquireImages::~CAcquireImages()
+{
+    StopThumbnails();
+}
+
+void CAcquireImages::StopThumbnails()
+{
+    m_stopThumbnails = true;
+    if (m_thumbnails.joinable())
+        m_thumbnails.join();
+    m_stopThumbnails = false;
+}
+
+void CAcquireImages::StartThumbnails()
+{
+    StopThumbnails();
+    if (!m_controller)
+        return;
+    std::vector<QString> paths;
+    for (int row = 0; row < m_controller->GetCount(); ++row)
+        paths.push_back(QString::fromStdU16String(m_controller->GetItemSourcePath(row)));
+    const QSize box = m_list->iconSize();
+    QPointer<CAcquireImages> self(this);
+    m_thumbnails = std::thread([this, self, paths = std::move(paths), box] {
+        for (std::size_t row = 0; row < paths.size() && !m_stopThumbnails; ++row) {
+            QImageReader reader(paths[row]);
+            // Pictures only, read at the icon's size; absurd sizes are not decoded.
+            QSize size = reader.size();
+            if (!reader.canRead() || !size.isValid() || size.width() > 30000 || size.height() > 30000)
+                continue;
+            size.scale(box, Qt::KeepAspectRatio);
+            reader.setScaledSize(size.expandedTo(QSize(1, 1)));
+            const QImage image = reader.read();
+            if (image.isNull())
+                continue;
+            QMetaObject::invokeMethod(
+                self.data(), [self, row, image, path = paths[row]] {
+                    if (!self || static_cast<int>(row) >= self->m_list->count())
+                        return;
+                    QListWidgetItem* item = self->m_list->item(static_cast<int>(row));
+                    if (item->toolTip() != path)
+                        return; // the list was filled anew meanwhile
+                    const QSignalBlocker blocker(self->m_list);
+                    item->setIcon(QIcon(QPixmap::fromImage(image)));
+                    item->setData(Qt::UserRole + 2, true);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+bool CAcquireImages::HasThumbnail(int row) const
+{
+    QListWidgetItem* item = m_list->item(row);
+    return item && item->data(Qt::UserRole + 2).toBool();
+}
+
 void CAcquireImages::ResetList()
 {
+    StopThumbnails();
     m_showingChecks = true;
     m_list->clear();
     m_showingChecks = false;
@@ -483,8 +545,10 @@ bool CAcquireImages::OnSetActive()
     if (!m_controller) {
         m_controller = m_host.GetController();
         FillList();
-        if (m_controller)
+        if (m_controller) {
             m_controller->StartThumbnailFetch();
+            StartThumbnails();
+        }
     }
     // Every visit ticks the card's new pictures afresh.
     if (m_host.IsSyncMode() && !m_deleteVariant && m_controller) {

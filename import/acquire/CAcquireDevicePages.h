@@ -168,6 +168,7 @@ class CAcquireImages : public orquil::ui::CPropertyPage {
 public:
     /// deleteVariant: the page ticks the pictures to delete from a memory card.
     CAcquireImages(IAcquireDeviceHost& host, bool deleteVariant);
+    ~CAcquireImages() override;
     bool OnSetActive() override;
     int OnWizardNext() override;
     int OnWizardBack() override;
@@ -178,6 +179,8 @@ public:
     void TickAll();
     void UntickAll();
     QListWidget* List() const { return m_list; }
+    /// Whether the row shows its picture (read on a worker thread) rather than a file icon.
+    bool HasThumbnail(int row) const;
     QPushButton* TickAllButton() const { return m_tickAll; }
     QPushButton* UntickAllButton() const { return m_untickAll; }
     bool IsDeleteVariant() const { return m_deleteVariant; }
@@ -186,11 +189,15 @@ private:
     void FillList();
     void ShowChecks();
     void OnItemChanged(QListWidgetItem* item);
+    void StartThumbnails();
+    void StopThumbnails();
 
     IAcquireDeviceHost& m_host;
     bool m_deleteVariant;
     CAcquireFLController* m_controller = nullptr;
     bool m_showingChecks = false;
+    std::thread m_thumbnails;
+    std::atomic<bool> m_stopThumbnails{false};
     QListWidget* m_list = nullptr;
     QPushButton* m_tickAll = nullptr;
     QPushButton* m_untickAll = nullptr;

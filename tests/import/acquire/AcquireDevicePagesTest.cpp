@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QImage>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -210,6 +213,34 @@ TEST_F(AcquireDeviceTest, TheChoicePageOffersNextOnlyWithATick)
     ASSERT_TRUE(sheet.PressButton(orquil::ui::PSBTN_BACK));
     EXPECT_EQ(sheet.GetActivePage(), images);
     EXPECT_EQ(host.checkedNew, 0);
+}
+
+TEST(AcquireImagesPageTest, PicturesShowThemselvesOtherFilesAnIcon)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    Scratch card("thumbnail-card");
+    fs::create_directories(card.Path() / "DCIM");
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdU16String((card.Path() / "DCIM" / "a.png").u16string())));
+    WriteFile(card.Path() / "DCIM" / "b.txt", "not a picture");
+    WriteFile(card.Path() / "DCIM" / "c.png", "a damaged picture");
+    CAcquireFLControllerMSD controller(card.U16());
+    FakeHost host;
+    host.controller = &controller;
+    orquil::ui::CPropertySheet sheet(QStringLiteral("Acquire"), nullptr, {true, false});
+    auto* images = new CAcquireImages(host, false);
+    sheet.AddPage(images, QString(), IDD_ACQUIRE_IMAGES);
+    sheet.SetActivePage(0);
+    QDeadlineTimer limit(60000);
+    while (!images->HasThumbnail(0) && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(images->HasThumbnail(0));
+    EXPECT_EQ(controller.CheckedCount(), 3) << "showing a picture changes no tick";
+    // The worker is done once the page goes; the others never got a picture.
+    images->ResetList();
+    EXPECT_EQ(images->List()->count(), 0);
 }
 
 TEST_F(AcquireDeviceTest, ACardTicksItsNewPicturesOnEveryVisitAndItsDeletePageAlwaysGoesOn)
