@@ -1,11 +1,16 @@
 #include "import/acquire/CAcquireDevicePages.h"
 
+#include "import/acquire/AcquireNaming.h"
+#include "options/AcquireOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QDate>
+#include <QFileDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -28,6 +33,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -56,6 +62,16 @@ constexpr UINT kTransferFailures = 623;
 constexpr UINT kDeviceDeleteFailed = 624;
 constexpr UINT kStopping = 1090;
 constexpr UINT kSyncSettingsTitle = 801;
+constexpr UINT kNameTitle = 613;
+constexpr UINT kNameSubtitle = 614;
+constexpr UINT kNameFolder = 23077;
+constexpr UINT kNameSubfolder = 23078;
+constexpr UINT kNameRename = 23079;
+constexpr UINT kNameSample = 23080;
+constexpr UINT kNameRotate = 23081;
+constexpr UINT kNameDelete = 23082;
+constexpr UINT kNameBrowse = 22967;
+constexpr UINT kNameFolderFailed = 63;
 constexpr UINT kSyncSettingsSubtitle = 805;
 constexpr UINT kSyncPicturesLabel = 830;  // then 831, 832
 constexpr UINT kSyncWhereLabel = 833;     // then 834-836
@@ -288,9 +304,8 @@ CAcquireSyncSettings::CAcquireSyncSettings(IAcquireDeviceHost& host, AcquireSync
 void CAcquireSyncSettings::EnableButtons()
 {
     m_deleteSettings->setEnabled(m_delete[2]->isChecked());
-    // Asking on the naming page and the card's own folder need the naming settings, which are
-    // not offered here: kept when a card has them, not chosen anew.
-    m_destination[0]->setEnabled(m_rules.DestinationMode == 0);
+    // The card's own folder needs its naming settings, which are not offered here: kept when a
+    // card has it, not chosen anew.
     m_destination[2]->setEnabled(m_rules.DestinationMode == 2);
 }
 
@@ -318,8 +333,7 @@ int CAcquireSyncSettings::OnWizardNext()
     StoreRules();
     if (m_rules.ChooseImages == 1)
         return IDD_ACQUIRE_IMAGES;
-    // Without a naming page, asking for the folder each time leads to the transfer as well.
-    return IDD_ACQUIRE_PROGRESS;
+    return m_rules.DestinationMode != 0 ? IDD_ACQUIRE_PROGRESS : IDD_ACQUIRE_NAME;
 }
 
 int CAcquireSyncSettings::OnWizardBack()
@@ -574,6 +588,131 @@ int CAcquireImages::OnWizardNext()
 }
 
 int CAcquireImages::OnWizardBack()
+{
+    const int id = m_host.PopPage();
+    return id > 0 ? id : orquil::ui::kWizardDefaultPage;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CAcquireName::CAcquireName(IAcquireDeviceHost& host, CAcquireOptions* options, std::u16string picturesFolder)
+    : m_host(host), m_options(options)
+{
+    SetHeader(DeviceText(kNameTitle), DeviceText(kNameSubtitle));
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    auto* form = new QFormLayout;
+    auto* folderRow = new QHBoxLayout;
+    m_folder = new QLineEdit(QString::fromStdU16String(picturesFolder), this);
+    m_folder->setObjectName(QStringLiteral("c3403"));
+    auto* browse = new QPushButton(DeviceText(kNameBrowse), this);
+    folderRow->addWidget(m_folder, 1);
+    folderRow->addWidget(browse);
+    form->addRow(DeviceText(kNameFolder), folderRow);
+    m_subfolder = new QLineEdit(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), this);
+    m_subfolder->setObjectName(QStringLiteral("c3402"));
+    form->addRow(DeviceText(kNameSubfolder), m_subfolder);
+    layout->addLayout(form);
+    m_rename = new QCheckBox(DeviceText(kNameRename), this);
+    m_rename->setObjectName(QStringLiteral("c3400"));
+    layout->addWidget(m_rename);
+    m_template = new QLineEdit(this);
+    m_template->setObjectName(QStringLiteral("c3099"));
+    layout->addWidget(m_template);
+    m_sample = new QLabel(this);
+    m_sample->setObjectName(QStringLiteral("c3404"));
+    layout->addWidget(m_sample);
+    m_rotate = new QCheckBox(DeviceText(kNameRotate), this);
+    m_rotate->setObjectName(QStringLiteral("c3427"));
+    layout->addWidget(m_rotate);
+    m_delete = new QCheckBox(DeviceText(kNameDelete), this);
+    m_delete->setObjectName(QStringLiteral("c3094"));
+    layout->addWidget(m_delete);
+    layout->addStretch(1);
+    if (m_options) {
+        m_rename->setChecked(m_options->AcquireRenameFiles != 0);
+        m_template->setText(QString::fromStdU16String(m_options->AcquireNameTemplate.empty()
+                                                          ? std::u16string(u"####")
+                                                          : m_options->AcquireNameTemplate));
+        m_rotate->setChecked(m_options->AcquireAutoRotate != 0);
+        m_delete->setChecked(m_options->AcquireDeleteFiles != 0);
+    }
+    QObject::connect(browse, &QPushButton::clicked, this, [this] {
+        const QString chosen = QFileDialog::getExistingDirectory(this, QString(), m_folder->text());
+        if (!chosen.isEmpty())
+            m_folder->setText(chosen);
+    });
+    QObject::connect(m_rename, &QCheckBox::toggled, this, [this] { UpdateSample(); });
+    QObject::connect(m_template, &QLineEdit::textChanged, this, [this] { UpdateSample(); });
+    UpdateSample();
+}
+
+void CAcquireName::UpdateSample()
+{
+    m_template->setEnabled(m_rename->isChecked());
+    CAcquireFLController* controller = m_host.GetController();
+    std::u16string text;
+    if (controller && controller->GetCount() > 0) {
+        // The device's file name stands for the metadata tokens until the file is copied.
+        const std::u16string first = controller->GetItemFileName(0);
+        if (m_rename->isChecked()) {
+            const orquil::import::TemplateTokenFormatter tokens = [](std::u16string_view t) { return std::u16string(t); };
+            ExpandNameTemplate(m_template->text().toStdU16String(), text, &tokens, 1);
+            const std::size_t dot = first.rfind(u'.');
+            if (dot != std::u16string::npos)
+                text += first.substr(dot);
+        } else {
+            text = first;
+        }
+    }
+    m_sample->setText(DeviceText(kNameSample).replace(QStringLiteral("%1"), QString::fromStdU16String(text)));
+}
+
+bool CAcquireName::OnSetActive()
+{
+    CAcquireFLController* controller = m_host.GetController();
+    // Deleting is offered only where the device allows it, and a card's rules decide it there.
+    m_delete->setVisible(!m_host.IsSyncMode());
+    m_delete->setEnabled(controller && controller->CanDeleteFromDevice());
+    if (!m_delete->isEnabled())
+        m_delete->setChecked(false);
+    UpdateSample();
+    if (orquil::ui::CPropertySheet* sheet = Sheet())
+        sheet->SetWizardButtons(orquil::ui::PSWIZB_BACK | orquil::ui::PSWIZB_NEXT);
+    return true;
+}
+
+int CAcquireName::OnWizardNext()
+{
+    std::u16string folder = m_folder->text().trimmed().toStdU16String();
+    std::u16string subfolder = m_subfolder->text().trimmed().toStdU16String();
+    for (char16_t& c : subfolder)
+        if (orquil::import::IsInvalidNameChar(c) || c == u'/')
+            c = u'-';
+    if (!subfolder.empty() && subfolder != u"." && subfolder != u"..")
+        folder += u"/" + subfolder;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(folder), ec);
+    if (folder.empty() || !std::filesystem::is_directory(std::filesystem::path(folder), ec)) {
+        const std::u16string text = QString::fromStdU16String(orquil::lang::LoadString(kNameFolderFailed))
+                                        .replace(QStringLiteral("%1"), QString::fromStdU16String(folder))
+                                        .toStdU16String();
+        const std::u16string caption = orquil::lang::LoadString(kDeviceCaption);
+        MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
+                    MB_OK | MB_ICONERROR);
+        return orquil::ui::kWizardStay;
+    }
+    m_destination = folder;
+    if (m_options) {
+        m_options->AcquireRenameFiles = m_rename->isChecked() ? 1 : 0;
+        m_options->AcquireNameTemplate = m_template->text().toStdU16String();
+        m_options->AcquireAutoRotate = m_rotate->isChecked() ? 1 : 0;
+        m_options->AcquireDeleteFiles = m_delete->isChecked() ? 1 : 0;
+    }
+    m_host.PushPage(IDD_ACQUIRE_NAME);
+    return orquil::ui::kWizardDefaultPage;
+}
+
+int CAcquireName::OnWizardBack()
 {
     const int id = m_host.PopPage();
     return id > 0 ? id : orquil::ui::kWizardDefaultPage;

@@ -10,12 +10,15 @@
 
 #include <QDialog>
 
+class CAcquireOptions;
+
 #include <atomic>
 #include <functional>
 #include <thread>
 
-class CAcquireOptions;
+
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -201,6 +204,42 @@ private:
     QListWidget* m_list = nullptr;
     QPushButton* m_tickAll = nullptr;
     QPushButton* m_untickAll = nullptr;
+};
+
+/// Where a device's pictures go and what they are called: a folder with a new subfolder (today's
+/// date unless typed), the device's names or the template's, turning upright, deleting from the
+/// device. Kept in the acquire options.
+class CAcquireName : public orquil::ui::CPropertyPage {
+public:
+    /// picturesFolder: the folder offered first.
+    CAcquireName(IAcquireDeviceHost& host, CAcquireOptions* options, std::u16string picturesFolder);
+    bool OnSetActive() override;
+    /// Refuses a folder that cannot be made (message 63); stores the choices.
+    int OnWizardNext() override;
+    int OnWizardBack() override;
+    const std::u16string& GetDestination() const { return m_destination; }
+    /// The template made a name for the device's first file (the sample).
+    void UpdateSample();
+
+    QLineEdit* Folder() const { return m_folder; }
+    QLineEdit* Subfolder() const { return m_subfolder; }
+    QCheckBox* Rename() const { return m_rename; }
+    QLineEdit* Template() const { return m_template; }
+    QLabel* Sample() const { return m_sample; }
+    QCheckBox* Rotate() const { return m_rotate; }
+    QCheckBox* DeleteFromDevice() const { return m_delete; }
+
+private:
+    IAcquireDeviceHost& m_host;
+    CAcquireOptions* m_options;
+    std::u16string m_destination;
+    QLineEdit* m_folder = nullptr;
+    QLineEdit* m_subfolder = nullptr;
+    QCheckBox* m_rename = nullptr;
+    QLineEdit* m_template = nullptr;
+    QLabel* m_sample = nullptr;
+    QCheckBox* m_rotate = nullptr;
+    QCheckBox* m_delete = nullptr;
 };
 
 /// The transfer page: copies the ticked files on a worker thread with a progress bar; Cancel

@@ -991,7 +991,7 @@ CAcquireWizard::~CAcquireWizard()
         m_cleanup.join();
     // The device pages use the controller and the card: they go first.
     for (orquil::ui::CPropertyPage* page : std::initializer_list<orquil::ui::CPropertyPage*>{
-             m_progress, m_choice, m_delete, m_welcomeSync, m_syncSettings})
+             m_progress, m_name, m_choice, m_delete, m_welcomeSync, m_syncSettings})
         delete page;
     m_session.CloseSourceManager();
     SaveOptions();
@@ -1037,6 +1037,9 @@ std::u16string CAcquireWizard::GetDestinationFolder() const
     if (!m_controller)
         return m_filename->Destination();
     std::u16string folder = m_services.picturesFolder;
+    const bool named = m_name && !m_name->GetDestination().empty();
+    if (named && (!m_sync || m_sync->Rules().DestinationMode == 0))
+        return m_name->GetDestination();
     if (m_sync) {
         const AcquireSyncRules& rules = m_sync->Rules();
         if (rules.DestinationMode == 2 && !RuleText(rules.DestinationRoot).empty())
@@ -1090,6 +1093,10 @@ void CAcquireWizard::BuildDevicePages(const AcquireDeviceRequest& request)
             m_choice = new CAcquireImages(*this, false);
             AddPage(m_choice, QString(), IDD_ACQUIRE_IMAGES);
         }
+        if (m_newDevice || rules.DestinationMode == 0) {
+            m_name = new CAcquireName(*this, m_options, m_services.picturesFolder);
+            AddPage(m_name, QString(), IDD_ACQUIRE_NAME);
+        }
         AddPage(m_progress, QString(), IDD_ACQUIRE_PROGRESS);
         if (m_newDevice || rules.DeleteMode == 0 || (rules.DeleteMode == 2 && rules.DeleteChoice == 1)) {
             m_delete = new CAcquireImages(*this, true);
@@ -1100,6 +1107,8 @@ void CAcquireWizard::BuildDevicePages(const AcquireDeviceRequest& request)
             m_choice = new CAcquireImages(*this, false);
             AddPage(m_choice, QString(), IDD_ACQUIRE_IMAGES);
         }
+        m_name = new CAcquireName(*this, m_options, m_services.picturesFolder);
+        AddPage(m_name, QString(), IDD_ACQUIRE_NAME);
         AddPage(m_progress, QString(), IDD_ACQUIRE_PROGRESS);
     }
     AddPage(m_finish, QString(), IDD_ACQUIRE_FINISH);
@@ -1147,6 +1156,16 @@ AcquireTransferSettings CAcquireWizard::TransferSettings()
 AcquireTransferServices CAcquireWizard::TransferServices()
 {
     AcquireTransferServices services = m_services.transfer;
+    if (!services.expandName) {
+        // The template's tokens read the copied file, as the scan pages' do.
+        services.expandName = [tokensFor = m_services.session.tokens](const std::u16string& nameTemplate,
+                                                                      const std::u16string& path, int counter,
+                                                                      std::u16string& name) {
+            const orquil::import::TemplateTokenFormatter tokens =
+                tokensFor ? tokensFor(path) : orquil::import::TemplateTokenFormatter{};
+            return ExpandNameTemplate(nameTemplate, name, &tokens, counter);
+        };
+    }
     if (!services.askDuplicate) {
         QPointer<CAcquireWizard> self(this);
         services.askDuplicate = [self] { return AskDuplicateName(self.data()); };

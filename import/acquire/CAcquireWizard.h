@@ -297,6 +297,7 @@ public:
     CAcquireProgress* TransferPage() const { return m_progress; }
     CAcquireWelcomeSync* SyncWelcomePage() const { return m_welcomeSync; }
     CAcquireSyncSettings* SyncSettingsPage() const { return m_syncSettings; }
+    CAcquireName* NamePage() const { return m_name; }
     /// Waits (for tests) until the card's clean-up has ended; false after the limit.
     bool WaitForCleanup(int milliseconds);
     const std::vector<int>& PageHistory() const { return m_pageHistory; }
@@ -348,6 +349,7 @@ private:
     CAcquireProgress* m_progress = nullptr;
     CAcquireWelcomeSync* m_welcomeSync = nullptr;
     CAcquireSyncSettings* m_syncSettings = nullptr;
+    CAcquireName* m_name = nullptr;
     std::thread m_cleanup;
     std::atomic<bool> m_cleanupCancel{false};
     std::atomic<bool> m_cleanupDone{true};

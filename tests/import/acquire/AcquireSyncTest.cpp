@@ -620,11 +620,51 @@ TEST_F(AcquireSyncStoreTest, AFixedDriveIsCopiedInDeviceModeAndCleanedWhenAsked)
     ASSERT_EQ(wizard.GetActivePage(), wizard.ChoicePage());
     wizard.ChoicePage()->List()->item(1)->setCheckState(Qt::Unchecked);
     ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    // The name page: a subfolder, names by a template with a live sample.
+    CAcquireName* name = wizard.NamePage();
+    ASSERT_EQ(wizard.GetActivePage(), name);
+    EXPECT_EQ(name->Folder()->text().toStdU16String(), pictures.U16());
+    EXPECT_TRUE(name->DeleteFromDevice()->isChecked());
+    EXPECT_TRUE(name->DeleteFromDevice()->isEnabled());
+    name->Subfolder()->setText(QStringLiteral("Trip/1"));
+    name->Rename()->setChecked(true);
+    name->Template()->setText(QStringLiteral("Trip_##"));
+    EXPECT_TRUE(name->Sample()->text().contains(QStringLiteral("Trip_01.jpg")));
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
     ASSERT_TRUE(wizard.TransferPage()->WaitForTransfer(60000));
     EXPECT_EQ(wizard.GetActivePage(), &wizard.FinishPage());
-    EXPECT_EQ(FilesBelow(pictures.Path()), std::vector<std::string>{"a.jpg"});
+    EXPECT_EQ(FilesBelow(pictures.Path()), std::vector<std::string>{"Trip-1/Trip_01.jpg"})
+        << "a slash typed in the subfolder cannot make a second level";
     EXPECT_EQ(FilesBelow(drive.Path()), std::vector<std::string>{"b.jpg"}) << "only the copied one goes";
-    EXPECT_EQ(wizard.GetDestinationFolder(), pictures.U16());
+    EXPECT_EQ(wizard.GetDestinationFolder(), (pictures.Path() / "Trip-1").u16string());
+    EXPECT_EQ(options.AcquireRenameFiles, 1u);
+    EXPECT_EQ(options.AcquireNameTemplate, u"Trip_##");
+}
+
+TEST_F(AcquireSyncStoreTest, TheNamePageRefusesAFolderThatCannotBeMade)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    Scratch drive("name-drive");
+    Scratch pictures("name-pictures");
+    WriteFile(drive.Path() / "a.jpg", "a");
+    WriteFile(pictures.Path() / "file", "a file where the folder would go");
+    const AcquireDeviceRequest request{0, drive.U16()};
+    CAcquireOptions options(u"Software\\ZEL Systems\\AcquireCardTest\\NameOptions");
+    CAcquireWizard wizard(nullptr, &options, CardServices(&m_access, pictures.U16(), false), 0, &request);
+    wizard.Start();
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    ASSERT_EQ(wizard.GetActivePage(), wizard.NamePage());
+    wizard.NamePage()->Folder()->setText(QString::fromStdU16String((pictures.Path() / "file").u16string()));
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    EXPECT_EQ(wizard.GetActivePage(), wizard.NamePage());
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_NE(prompts.Questions()[0].text.find(u"file"), std::u16string::npos);
+    // Back returns to the page the user came from.
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_BACK));
+    EXPECT_EQ(wizard.GetActivePage(), wizard.ChoicePage());
 }
 
 TEST(AcquireSyncDeleteSettingsTest, TheRuleControlsCountOnlyForDeletingByRule)
@@ -667,7 +707,7 @@ TEST(AcquireSyncDeleteSettingsTest, AKnownCardsRulesAreEditedOnACopy)
     // Accepted: the radios go into the record's block.
     ASSERT_TRUE(EditAcquireCardRules(nullptr, record, [](CAcquireSyncSettingsDlg& dialog) {
         EXPECT_TRUE(dialog.Page().DestinationRadio(2)->isEnabled()) << "a card's own folder is kept";
-        EXPECT_FALSE(dialog.Page().DestinationRadio(0)->isEnabled());
+        EXPECT_TRUE(dialog.Page().DestinationRadio(0)->isEnabled()) << "asking on the name page";
         dialog.Page().ChooseRadio(1)->setChecked(true);
         dialog.Page().DeleteRadio(1)->setChecked(true);
         dialog.accept();
