@@ -429,13 +429,16 @@ void CAcquireImages::StartThumbnails()
     StopThumbnails();
     if (!m_controller)
         return;
+    // Rows that show their picture already are not read again.
     std::vector<QString> paths;
     for (int row = 0; row < m_controller->GetCount(); ++row)
-        paths.push_back(QString::fromStdU16String(m_controller->GetItemSourcePath(row)));
+        paths.push_back(HasThumbnail(row) ? QString() : QString::fromStdU16String(m_controller->GetItemSourcePath(row)));
     const QSize box = m_list->iconSize();
     QPointer<CAcquireImages> self(this);
     m_thumbnails = std::thread([this, self, paths = std::move(paths), box] {
         for (std::size_t row = 0; row < paths.size() && !m_stopThumbnails; ++row) {
+            if (paths[row].isEmpty())
+                continue;
             QImageReader reader(paths[row]);
             // Pictures only, read at the icon's size; absurd sizes are not decoded.
             QSize size = reader.size();
@@ -559,17 +562,22 @@ bool CAcquireImages::OnSetActive()
     if (!m_controller) {
         m_controller = m_host.GetController();
         FillList();
-        if (m_controller) {
+        if (m_controller)
             m_controller->StartThumbnailFetch();
-            StartThumbnails();
-        }
     }
+    StartThumbnails();
     // Every visit ticks the card's new pictures afresh.
     if (m_host.IsSyncMode() && !m_deleteVariant && m_controller) {
         m_host.CheckNewDeviceImages();
         ShowChecks();
     }
     UpdateButtons();
+    return true;
+}
+
+bool CAcquireImages::OnKillActive()
+{
+    StopThumbnails();
     return true;
 }
 

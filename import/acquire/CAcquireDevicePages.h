@@ -173,6 +173,8 @@ public:
     CAcquireImages(IAcquireDeviceHost& host, bool deleteVariant);
     ~CAcquireImages() override;
     bool OnSetActive() override;
+    /// The pictures stop being read while another page works on the device.
+    bool OnKillActive() override;
     int OnWizardNext() override;
     int OnWizardBack() override;
     void UpdateButtons();
