@@ -77,6 +77,8 @@
 #if defined(ORQUIL_HAS_ACQUIRE)
 #include "core/ProgramKey.h"
 #include "import/acquire/AcquireProgram.h"
+#include "import/acquire/CAcquireDevicePages.h"
+#include "import/acquire/CImportDescriptionDlg.h"
 #include "import/acquire/CMobilePhoneWizard.h"
 #include "options/AcquireOptions.h"
 #endif
@@ -438,7 +440,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
                 browser.ResumeFolderWatching();
             if (run.result == orquil::acquire::ID_WIZFINISH && values && values->AcquireBrowseImages &&
                 !run.folder.empty())
-                browser.BrowseFolderPath(run.folder, 0);
+                browser.ShowAcquiredFiles(run.folder, run.files);
         };
         acquire.phone = [](CBrowser& browser) {
             orquil::acquire::CMobilePhoneSync model(kProgramRegistryKey);
@@ -447,7 +449,27 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
             });
             wizard.DoModal();
         };
+        acquire.descriptions = [](CBrowser& browser) {
+            DirEntryRefCountPtr folder;
+            browser.GetSingleScopeFolder(folder);
+            IShellDataManager* data = browser.GetFrameDataManager();
+            orquil::acquire::RunImportDescriptionsCommand(
+                &browser, folder.IsNull() ? std::u16string() : folder->GetPath(),
+                [data](const std::u16string& path, const std::u16string& caption) {
+                    const DirEntryRefCountPtr entry = data ? data->GetEntryFromPath(path) : DirEntryRefCountPtr();
+                    // Catalogued first where it is not yet.
+                    if (entry.IsNull() || entry->GetAssetID(2) == 0 || !entry->GetAsset())
+                        return false;
+                    return entry->GetAsset()->SetCaption(caption, 0, false);
+                });
+        };
         CBrowser::SetAcquireServices(std::move(acquire));
+        // Edit Memory Card Syncs: a card's rules in the acquire wizard's dialog.
+        CBrowser::SyncServices syncs;
+        syncs.editCard = [](CBrowser& browser, CDBSyncDeviceRec& record) {
+            return orquil::acquire::EditAcquireCardRules(&browser, record);
+        };
+        CBrowser::SetSyncServices(std::move(syncs));
     }
 #endif
 #if defined(ORQUIL_HAS_IMPORT_DIALOG)
@@ -604,6 +626,7 @@ int COrquilApp::ExitInstance()
         CBrowser::SetEmbedServices({});
         CBrowser::SetCatalogWizards({});
         CBrowser::SetAcquireServices({});
+        CBrowser::SetSyncServices({});
         CBrowser::SetImportCommand({});
         CBrowser::SetDeviceServices({});
         orquil::options::SetOptionsDecoderReloader({});

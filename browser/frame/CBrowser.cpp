@@ -623,13 +623,15 @@ CBrowser::AcquireServices& AcquireServicesSlot()
 }
 constexpr DWORD kAcquireFromScannerCommand = 2532;
 constexpr DWORD kPhotosFromPhoneCommand = 2538;
+constexpr DWORD kImportDescriptionsCommand = 2400;
 
 const std::function<void(CBrowser&)>* AcquireCommand(UINT id)
 {
     const CBrowser::AcquireServices& services = AcquireServicesSlot();
-    const std::function<void(CBrowser&)>* command = id == kAcquireFromScannerCommand ? &services.scanner
-                                                    : id == kPhotosFromPhoneCommand  ? &services.phone
-                                                                                     : nullptr;
+    const std::function<void(CBrowser&)>* command = id == kAcquireFromScannerCommand   ? &services.scanner
+                                                    : id == kPhotosFromPhoneCommand    ? &services.phone
+                                                    : id == kImportDescriptionsCommand ? &services.descriptions
+                                                                                       : nullptr;
     return command && *command ? command : nullptr;
 }
 } // namespace

@@ -323,6 +323,8 @@ public:
     void BrowseFolders(const CDirRefTable& folders, int multi, int second) override;
     /// Browses the folder at the path; 0 when the data manager knows no folder there.
     int BrowseFolderPath(const std::u16string& path, int flags) override;
+    /// Shows the folder an acquire wrote to and, once listed, selects the files it made.
+    void ShowAcquiredFiles(const std::u16string& folder, const std::vector<std::u16string>& files);
     /// The calendar's selected dates become the scope (within selective browsing, one part of it).
     void BrowseCalendarDates(const Table<CCalendarDateRange>& ranges) override;
     const CDirRefTable& GetScope() const { return m_scope; }
@@ -1075,6 +1077,8 @@ public:
         std::function<void(CBrowser&)> scanner;
         /// File > Get photos from phone (2538).
         std::function<void(CBrowser&)> phone;
+        /// File > Import Descriptions (2400).
+        std::function<void(CBrowser&)> descriptions;
     };
     static void SetAcquireServices(AcquireServices services);
     /// The import commands (2028, 21654-21656), given by the application: the command's id.
@@ -1693,6 +1697,9 @@ public:
         std::function<std::u16string()> settingsFolder;
         std::function<bool(const std::u16string& name)> startProgram;
         std::function<bool(const std::u16string& name, int scheduleKind)> schedule;
+        /// Edits a memory card's rules (the acquire wizard's, above the frame): true when the
+        /// record's rules were changed.
+        std::function<bool(CBrowser&, CDBSyncDeviceRec&)> editCard;
     };
     static void SetSyncServices(SyncServices services);
 

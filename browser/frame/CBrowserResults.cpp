@@ -552,25 +552,31 @@ void CBrowser::OnDeviceArrived(WPARAM wParam, LPARAM lParam)
         if (const CAcquireOptions* values = guard.Lock())
             browseImages = values->AcquireBrowseImages != 0;
     }
-    IShellDataManager* data = GetFrameDataManager();
-    if (result == kAcquireFinished && browseImages && data && !destination.empty()) {
-        const DirEntryRefCountPtr folder = data->GetEntryFromPath(destination);
-        if (!folder.IsNull()) {
-            // The next end of a browse selects what was acquired.
-            ClearSelectAfterBrowse();
-            for (const std::u16string& path : acquired)
-                if (const DirEntryRefCountPtr entry = data->GetEntryFromPath(path); !entry.IsNull())
-                    m_selectAfterBrowse.push_back(entry->GetUniqueID());
-            m_selectAfterBrowsePending = !m_selectAfterBrowse.empty();
-            CDirRefTable scope;
-            scope.Add(folder);
-            BrowseEntries(scope);
-            if (isMinimized())
-                showNormal();
-        }
-    }
+    if (result == kAcquireFinished && browseImages)
+        ShowAcquiredFiles(destination, acquired);
     AcquireBusy() = false;
     ResumeFolderWatching();
+}
+
+void CBrowser::ShowAcquiredFiles(const std::u16string& destination, const std::vector<std::u16string>& files)
+{
+    IShellDataManager* data = GetFrameDataManager();
+    if (!data || destination.empty())
+        return;
+    const DirEntryRefCountPtr folder = data->GetEntryFromPath(destination);
+    if (folder.IsNull())
+        return;
+    // The next end of a browse selects what was acquired.
+    ClearSelectAfterBrowse();
+    for (const std::u16string& path : files)
+        if (const DirEntryRefCountPtr entry = data->GetEntryFromPath(path); !entry.IsNull())
+            m_selectAfterBrowse.push_back(entry->GetUniqueID());
+    m_selectAfterBrowsePending = !m_selectAfterBrowse.empty();
+    CDirRefTable scope;
+    scope.Add(folder);
+    BrowseEntries(scope);
+    if (isMinimized())
+        showNormal();
 }
 
 int CBrowser::OnOverlayIconClicked(DirEntryRefCountPtr entry, POINT screenPoint, int kind, int flag)

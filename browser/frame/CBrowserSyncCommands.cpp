@@ -48,6 +48,7 @@ constexpr UINT kDeleteButton = 29981;
 constexpr UINT kPathTooLong = 29982;
 constexpr UINT kNotRecorded = 29983;
 constexpr UINT kCardListTitle = 29984;
+constexpr UINT kEditCardButton = 29987;
 constexpr UINT kNoSchedule = 29985;
 constexpr UINT kScheduleFailed = 29986;
 /// The entry kinds that cannot be a synchronisation's source.
@@ -149,7 +150,8 @@ std::optional<CBrowser::SyncWizardResult> RunWizard(CBrowser& frame, const std::
 
 /// The list of one kind's synchronisations, from which they can be deleted.
 bool RunListDialog(CBrowser& frame, int mode, const std::function<bool(std::vector<CDBSyncDeviceRec>&)>& listRecords,
-                   const std::function<bool(std::int64_t)>& deleteRecord)
+                   const std::function<bool(std::int64_t)>& deleteRecord,
+                   const std::function<bool(CDBSyncDeviceRec&)>& editCard = {})
 {
     std::vector<CDBSyncDeviceRec> records;
     if (!listRecords || !listRecords(records))
@@ -157,11 +159,13 @@ bool RunListDialog(CBrowser& frame, int mode, const std::function<bool(std::vect
     QDialog dialog(&frame);
     dialog.setWindowTitle(Text(mode == 1 ? kListTitle : kCardListTitle));
     auto* list = new QListWidget(&dialog);
-    for (const CDBSyncDeviceRec& record : records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const CDBSyncDeviceRec& record = records[i];
         if (mode == 1 ? !IsFolderSyncRecord(record) : !IsMemoryCardRecord(record))
             continue;
         auto* item = new QListWidgetItem(QString::fromStdU16String(record.NAME), list);
         item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(record.SYNCDEV_ID));
+        item->setData(Qt::UserRole + 1, QVariant::fromValue<qulonglong>(i));
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
     QPushButton* remove = buttons->addButton(Text(kDeleteButton), QDialogButtonBox::ActionRole);
@@ -173,6 +177,19 @@ bool RunListDialog(CBrowser& frame, int mode, const std::function<bool(std::vect
         if (deleteRecord(item->data(Qt::UserRole).toLongLong()))
             delete item;
     });
+    if (mode == 0 && editCard) {
+        QPushButton* edit = buttons->addButton(Text(kEditCardButton), QDialogButtonBox::ActionRole);
+        edit->setObjectName(QStringLiteral("EditCard"));
+        QObject::connect(edit, &QPushButton::clicked, &dialog, [&] {
+            QListWidgetItem* item = list->currentItem();
+            if (!item)
+                return;
+            // The row's own record, not every record that shares its id.
+            const auto index = static_cast<std::size_t>(item->data(Qt::UserRole + 1).toULongLong());
+            if (index < records.size())
+                editCard(records[index]);
+        });
+    }
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(list);
     layout->addWidget(buttons);
@@ -314,8 +331,19 @@ void CBrowser::OnEditSyncs(int mode)
         CCatalogAccess* catalog = manager ? manager->GetCatalogGateway() : nullptr;
         return catalog && catalog->DeleteSyncDevice(id);
     };
+    // A card's rules go back to its record once edited.
+    const auto editCard = [this](CDBSyncDeviceRec& record) {
+        const SyncServices& slot = synccommands::Slot();
+        if (!slot.editCard || !slot.editCard(*this, record))
+            return false;
+        CDataManager* manager = GetDataManager();
+        CCatalogAccess* catalog = manager ? manager->GetCatalogGateway() : nullptr;
+        return catalog && catalog->EditSyncDevice(record);
+    };
     synccommands::RunListDialog(
-        *this, mode, [this](std::vector<CDBSyncDeviceRec>& records) { return ReadSyncRecords(records); }, deleteRecord);
+        *this, mode, [this](std::vector<CDBSyncDeviceRec>& records) { return ReadSyncRecords(records); }, deleteRecord,
+        synccommands::Slot().editCard ? std::function<bool(CDBSyncDeviceRec&)>(editCard)
+                                      : std::function<bool(CDBSyncDeviceRec&)>());
 }
 
 std::vector<CBrowser::SyncRecordItem> CBrowser::CatalogueSyncRecords()

@@ -184,6 +184,8 @@ struct DeviceJoinRows {
     static constexpr const char* kOwnerTag = "SYD_ID_TAG";
     // A device holds an asset once.
     static constexpr bool kOneRowPerAsset = true;
+    // A file remembered on a memory card by its name and time is no catalogued asset (asset 0).
+    static constexpr bool kAssetOptional = true;
     static std::int64_t& Id(Record& record) { return record.ID; }
     static std::int64_t Owner(const Record& record) { return record.SYNCDEV_ID; }
     // Time2 is the row's stamp as the caller read it.
@@ -199,6 +201,7 @@ struct ActivityJoinRows {
     static constexpr const char* kOwnerField = "ACT_ID";
     static constexpr const char* kOwnerTag = "ACT_ID_TAG";
     static constexpr bool kOneRowPerAsset = false;
+    static constexpr bool kAssetOptional = false;
     static std::int64_t& Id(Record& record) { return record.ID; }
     static std::int64_t Owner(const Record& record) { return record.ACT_ID; }
     static const CDBTimestamp& Seen(const Record& record) { return record.TS; }
@@ -304,7 +307,7 @@ int ReadJoinRow(CDBConnectionCore& core, std::int64_t joinId, typename Joins::Re
 /// Joins an asset to an existing owner row.
 template <class Joins> int AddJoinRow(CDBConnectionCore& core, typename Joins::Record* record)
 {
-    if (!record || record->ASSET_ID == 0)
+    if (!record || (record->ASSET_ID == 0 && !Joins::kAssetOptional))
         return kDBMissingArgument;
     CDBDeclaredTable* owners = nullptr;
     CDBDeclaredTable* joins = nullptr;
@@ -312,7 +315,7 @@ template <class Joins> int AddJoinRow(CDBConnectionCore& core, typename Joins::R
     int rc = OwnerRowForChange<Joins>(core, owner, owners, joins);
     if (rc != kDBSuccess)
         return rc;
-    if constexpr (Joins::kOneRowPerAsset) {
+    if (Joins::kOneRowPerAsset && record->ASSET_ID != 0) {
         bool joined = false;
         rc = joins->ForEachNumberRow(Joins::kOwnerTag, double(owner), [&](bool& stop) {
             joined = stop = joins->GetInt64("ASSET_ID") == record->ASSET_ID;

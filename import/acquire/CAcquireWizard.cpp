@@ -2,6 +2,7 @@
 
 #include "core/RegistrySettings.h"
 #include "import/ImportNaming.h"
+#include "import/acquire/AcquireNaming.h"
 #include "options/AcquireOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
@@ -9,6 +10,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
@@ -20,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -38,6 +42,7 @@ namespace fs = std::filesystem;
 
 constexpr UINT kSourceTitle = 607;
 constexpr UINT kCaption = 608;
+constexpr UINT kSyncCaption = 31;
 constexpr UINT kSourceSubtitle = 610;
 constexpr UINT kSourceColumn = 677;
 constexpr UINT kSourceOpenFailed = 679;
@@ -68,6 +73,7 @@ constexpr UINT kDelete = 22974;
 constexpr UINT kScanMore = 22975;
 constexpr UINT kBrowseTitle = 22976;
 constexpr UINT kFinishButton = 22977;
+constexpr UINT kFinishBrowse = 22998;
 constexpr UINT kPageLabel = 22978;
 
 constexpr int kHelpContext = 1016;
@@ -924,7 +930,14 @@ CAcquireFinish::CAcquireFinish(CAcquireWizard& wizard) : m_wizard(wizard)
     m_text = new QLabel(this);
     m_text->setWordWrap(true);
     layout->addWidget(m_text);
+    m_browse = new QCheckBox(Text(kFinishBrowse), this);
+    m_browse->setObjectName(QStringLiteral("c3126"));
+    layout->addWidget(m_browse);
     layout->addStretch(1);
+    if (CAcquireOptions* options = m_wizard.Options())
+        m_browse->setChecked(options->AcquireBrowseImages != 0);
+    else
+        m_browse->setChecked(true);
 }
 
 bool CAcquireFinish::OnSetActive()
@@ -934,11 +947,18 @@ bool CAcquireFinish::OnSetActive()
     return true;
 }
 
+bool CAcquireFinish::OnWizardFinish()
+{
+    if (CAcquireOptions* options = m_wizard.Options())
+        options->AcquireBrowseImages = m_browse->isChecked() ? 1 : 0;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Wizard
 
 CAcquireWizard::CAcquireWizard(QWidget* owner, CAcquireOptions* options, AcquireWizardServices services,
-                               int sourceFlag)
+                               int sourceFlag, const AcquireDeviceRequest* request)
     : CPropertySheet(Text(kCaption), owner, Style{true, true}), m_services(std::move(services)), m_options(options),
       m_settings(m_services.keyPath), m_session(m_services.session)
 {
@@ -948,11 +968,15 @@ CAcquireWizard::CAcquireWizard(QWidget* owner, CAcquireOptions* options, Acquire
     m_filename = new CTwainFilenamePage(*this);
     m_organize = new CTwainOrganizePage(*this);
     m_finish = new CAcquireFinish(*this);
-    AddPage(m_source, QString(), IDD_ACQUIRE_SOURCE);
-    AddPage(m_finish, QString(), IDD_ACQUIRE_FINISH);
-    AddPage(m_mode, QString(), IDD_TWAIN_MODE);
-    AddPage(m_filename, QString(), IDD_TWAIN_FILENAME);
-    AddPage(m_organize, QString(), IDD_TWAIN_ORGANIZE);
+    if (request && request->kind == 0 && !request->text.empty()) {
+        BuildDevicePages(*request);
+    } else {
+        AddPage(m_source, QString(), IDD_ACQUIRE_SOURCE);
+        AddPage(m_finish, QString(), IDD_ACQUIRE_FINISH);
+        AddPage(m_mode, QString(), IDD_TWAIN_MODE);
+        AddPage(m_filename, QString(), IDD_TWAIN_FILENAME);
+        AddPage(m_organize, QString(), IDD_TWAIN_ORGANIZE);
+    }
     QObject::connect(this, &QDialog::finished, this, [this] {
         m_session.CloseSourceManager();
         SaveOptions();
@@ -962,6 +986,13 @@ CAcquireWizard::CAcquireWizard(QWidget* owner, CAcquireOptions* options, Acquire
 
 CAcquireWizard::~CAcquireWizard()
 {
+    m_cleanupCancel = true;
+    if (m_cleanup.joinable())
+        m_cleanup.join();
+    // The device pages use the controller and the card: they go first.
+    for (orquil::ui::CPropertyPage* page : std::initializer_list<orquil::ui::CPropertyPage*>{
+             m_progress, m_name, m_choice, m_delete, m_welcomeSync, m_syncSettings})
+        delete page;
     m_session.CloseSourceManager();
     SaveOptions();
     // The pages use the settings and the session: they go before those members do.
@@ -1003,12 +1034,209 @@ bool CAcquireWizard::event(QEvent* event)
 
 std::u16string CAcquireWizard::GetDestinationFolder() const
 {
-    return m_filename->Destination();
+    if (!m_controller)
+        return m_filename->Destination();
+    std::u16string folder = m_services.picturesFolder;
+    const bool named = m_name && !m_name->GetDestination().empty();
+    if (named && (!m_sync || m_sync->Rules().DestinationMode == 0))
+        return m_name->GetDestination();
+    if (m_sync) {
+        const AcquireSyncRules& rules = m_sync->Rules();
+        if (rules.DestinationMode == 2 && !RuleText(rules.DestinationRoot).empty())
+            folder = RuleText(rules.DestinationRoot);
+        const std::u16string subfolder = RuleText(rules.SubfolderName);
+        if (!subfolder.empty())
+            folder += u"/" + subfolder;
+    }
+    return folder;
 }
 
 std::vector<std::u16string> CAcquireWizard::GetAcquiredEntries() const
 {
-    return m_organize->GetResultEntries();
+    if (!m_controller)
+        return m_organize->GetResultEntries();
+    return m_acquired;
+}
+
+void CAcquireWizard::BuildDevicePages(const AcquireDeviceRequest& request)
+{
+    m_deviceRoot = request.text;
+    m_controller = std::make_unique<CAcquireFLControllerMSD>(m_deviceRoot);
+    const std::optional<VolumeInfo> volume =
+        m_services.volume ? m_services.volume(m_deviceRoot) : FindVolumeForPath(m_deviceRoot);
+    // A removable card with a serial number is known again by it.
+    if (m_services.catalog && volume && volume->removable && volume->hasSerial && volume->serial != 0) {
+        m_sync = std::make_unique<CAcquireSyncDevice>(*m_services.catalog, m_deviceRoot, volume->serial,
+                                                      m_services.picturesFolder);
+        m_newDevice = m_sync->IsNew();
+        AcquireSyncRules& rules = m_sync->Rules();
+        if (rules.DestinationMode == 1)
+            SetRuleText(rules.DestinationRoot, m_services.picturesFolder);
+        // Each run goes into a folder of its day.
+        if (rules.FolderPolicy == 0 || rules.DestinationMode == 1)
+            SetRuleText(rules.SubfolderName, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdU16String());
+        else if (rules.FolderPolicy == 1)
+            SetRuleText(rules.SubfolderName, u"");
+    }
+    m_progress = new CAcquireProgress(*this);
+    if (m_sync)
+        setWindowTitle(Text(kSyncCaption));
+    if (m_sync) {
+        const AcquireSyncRules& rules = m_sync->Rules();
+        if (m_newDevice) {
+            m_welcomeSync = new CAcquireWelcomeSync(*this, *m_sync);
+            AddPage(m_welcomeSync, QString(), IDD_ACQUIRE_WELCOME_SYNC);
+            m_syncSettings = new CAcquireSyncSettings(*this, m_sync->Rules());
+            AddPage(m_syncSettings, QString(), IDD_ACQUIRE_SYNC_SETTINGS);
+        }
+        if (m_newDevice || rules.ChooseImages != 0) {
+            m_choice = new CAcquireImages(*this, false);
+            AddPage(m_choice, QString(), IDD_ACQUIRE_IMAGES);
+        }
+        if (m_newDevice || rules.DestinationMode == 0) {
+            m_name = new CAcquireName(*this, m_options, m_services.picturesFolder);
+            AddPage(m_name, QString(), IDD_ACQUIRE_NAME);
+        }
+        AddPage(m_progress, QString(), IDD_ACQUIRE_PROGRESS);
+        if (m_newDevice || rules.DeleteMode == 0 || (rules.DeleteMode == 2 && rules.DeleteChoice == 1)) {
+            m_delete = new CAcquireImages(*this, true);
+            AddPage(m_delete, QString(), IDD_ACQUIRE_DELETE);
+        }
+    } else {
+        if (!m_controller->UsesDeviceDialog()) {
+            m_choice = new CAcquireImages(*this, false);
+            AddPage(m_choice, QString(), IDD_ACQUIRE_IMAGES);
+        }
+        m_name = new CAcquireName(*this, m_options, m_services.picturesFolder);
+        AddPage(m_name, QString(), IDD_ACQUIRE_NAME);
+        AddPage(m_progress, QString(), IDD_ACQUIRE_PROGRESS);
+    }
+    AddPage(m_finish, QString(), IDD_ACQUIRE_FINISH);
+}
+
+void CAcquireWizard::CheckNewDeviceImages()
+{
+    if (m_sync && m_controller)
+        m_sync->CheckNewDeviceImages(*m_controller);
+}
+
+void CAcquireWizard::ApplyDeletePageChoice()
+{
+    if (m_sync && m_controller)
+        m_sync->ApplyDeletePageChoice(*m_controller, m_transferred);
+}
+
+AcquireTransferSettings CAcquireWizard::TransferSettings()
+{
+    AcquireTransferSettings settings;
+    if (m_sync) {
+        // A card met the first time is stored now, with the name of its first page.
+        if (m_newDevice && m_welcomeSync)
+            m_sync->Register(m_welcomeSync->Name());
+        // Without a choice page every new picture is taken.
+        if (!m_choice)
+            m_sync->CheckNewDeviceImages(*m_controller);
+        const AcquireSyncRules& rules = m_sync->Rules();
+        settings.rename = rules.RenameFiles != 0;
+        settings.nameTemplate = RuleText(rules.NameTemplate);
+        settings.rotate = rules.AutoRotate != 0;
+        settings.deleteAfter = false; // the card's rules decide
+    } else if (m_options) {
+        settings.rename = m_options->AcquireRenameFiles != 0;
+        settings.nameTemplate = m_options->AcquireNameTemplate;
+        settings.rotate = m_options->AcquireAutoRotate != 0;
+        settings.deleteAfter = m_options->AcquireDeleteFiles != 0 && m_controller->CanDeleteFromDevice();
+    }
+    settings.destination = GetDestinationFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(settings.destination), ec);
+    return settings;
+}
+
+AcquireTransferServices CAcquireWizard::TransferServices()
+{
+    AcquireTransferServices services = m_services.transfer;
+    if (!services.expandName) {
+        // The template's tokens read the copied file, as the scan pages' do.
+        services.expandName = [tokensFor = m_services.session.tokens](const std::u16string& nameTemplate,
+                                                                      const std::u16string& path, int counter,
+                                                                      std::u16string& name) {
+            const orquil::import::TemplateTokenFormatter tokens =
+                tokensFor ? tokensFor(path) : orquil::import::TemplateTokenFormatter{};
+            return ExpandNameTemplate(nameTemplate, name, &tokens, counter);
+        };
+    }
+    if (!services.askDuplicate) {
+        QPointer<CAcquireWizard> self(this);
+        services.askDuplicate = [self] { return AskDuplicateName(self.data()); };
+    }
+    return services;
+}
+
+bool CAcquireWizard::OnTransferFinished(const AcquireTransferResult& result)
+{
+    m_transferred = result.transferredRows;
+    m_acquired.insert(m_acquired.end(), result.written.begin(), result.written.end());
+    if (!m_sync)
+        return false;
+    AcquireSyncRules& rules = m_sync->Rules();
+    if (rules.DeleteMode == 0) {
+        // Asked once, after the first transfer; Cancel keeps what was taken on the card.
+        AcquireSyncRules edited = rules;
+        bool ok = false;
+        if (m_services.deleteSettings) {
+            ok = m_services.deleteSettings(edited);
+        } else {
+            CAcquireSyncDeleteSettings dialog(edited, this);
+            ok = dialog.exec() == QDialog::Accepted;
+        }
+        if (ok)
+            rules = edited;
+        else
+            rules.DeleteChoice = 0;
+        rules.DeleteMode = 2;
+    }
+    // A new card was stored with the rules of its first pages; a known one keeps what changed.
+    m_sync->SaveRules();
+    if (rules.DeleteMode == 2 && rules.DeleteChoice == 1)
+        return false; // on to the delete page
+    std::vector<std::u16string> files =
+        m_sync->FinishSyncTransfer(*m_controller, m_transferred, CDBTimestamp::Now().GetTicks());
+    if (files.empty())
+        ShowFinishPage();
+    else
+        StartCleanup(std::move(files));
+    return true;
+}
+
+void CAcquireWizard::StartCleanup(std::vector<std::u16string> files)
+{
+    m_cleanupDone = false;
+    QPointer<CAcquireWizard> self(this);
+    m_cleanup = std::thread([this, self, files = std::move(files)] {
+        RunDeviceCleanup(m_deviceRoot, files, m_cleanupCancel, {});
+        m_cleanupDone = true;
+        QMetaObject::invokeMethod(
+            self.data(), [self] {
+                if (!self)
+                    return;
+                if (self->m_cleanup.joinable())
+                    self->m_cleanup.join();
+                self->ShowFinishPage();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool CAcquireWizard::WaitForCleanup(int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!m_cleanupDone || m_cleanup.joinable()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 void CAcquireWizard::PushPage(int id)

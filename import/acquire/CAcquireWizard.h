@@ -6,8 +6,11 @@
 // lists the scanned pages, which it can reorder, delete, scan more of and, for one multi-page
 // file, assemble; the finish page ends the run. Back retraces the pages left by Next.
 
+#include "import/acquire/CAcquireDevicePages.h"
 #include "import/acquire/CTwainSession.h"
 #include "ui/CPropertySheet.h"
+
+#include "core/Volumes.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +19,7 @@
 #include <vector>
 
 class CAcquireOptions;
+class CCatalogAccess;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -99,6 +103,22 @@ struct AcquireWizardServices {
     std::u16string defaultTemplate;
     /// Opens help at a context.
     std::function<void(int context)> help;
+
+    // Device requests only (a card or drive): the catalogue of the sync devices, the volume of
+    // a root (FindVolumeForPath when empty) and the services of the copy.
+    CCatalogAccess* catalog = nullptr;
+    std::function<std::optional<VolumeInfo>(const std::u16string& root)> volume;
+    AcquireTransferServices transfer;
+    /// The card's delete settings after its first transfer; false when cancelled. Empty: the
+    /// dialog.
+    std::function<bool(AcquireSyncRules& rules)> deleteSettings;
+};
+
+/// What the wizard is opened on: kind 0, a drive or card root (the text); the scanner mode has
+/// none.
+struct AcquireDeviceRequest {
+    int kind = 0;
+    std::u16string text;
 };
 
 class CAcquireWizard;
@@ -230,16 +250,23 @@ class CAcquireFinish : public orquil::ui::CPropertyPage {
 public:
     explicit CAcquireFinish(CAcquireWizard& wizard);
     bool OnSetActive() override;
+    /// Keeps the browse box as "AcquireBrowseImages".
+    bool OnWizardFinish() override;
+    QCheckBox* BrowseBox() const { return m_browse; }
 
 private:
     CAcquireWizard& m_wizard;
     QLabel* m_text = nullptr;
+    QCheckBox* m_browse = nullptr;
 };
 
-class CAcquireWizard : public orquil::ui::CPropertySheet, public CTwainCallback {
+class CAcquireWizard : public orquil::ui::CPropertySheet, public CTwainCallback, public IAcquireDeviceHost {
 public:
-    /// options: the acquire option group (the last source, saved when the wizard goes).
-    CAcquireWizard(QWidget* owner, CAcquireOptions* options, AcquireWizardServices services, int sourceFlag);
+    /// options: the acquire option group (the last source, saved when the wizard goes). With a
+    /// request of a drive root the wizard copies from it (device mode), and from a removable
+    /// card with a serial number as a known sync device (sync mode).
+    CAcquireWizard(QWidget* owner, CAcquireOptions* options, AcquireWizardServices services, int sourceFlag,
+                   const AcquireDeviceRequest* request = nullptr);
     ~CAcquireWizard() override;
 
     /// ID_WIZFINISH when the user finished, IDCANCEL (2) otherwise.
@@ -250,9 +277,29 @@ public:
     std::u16string GetDestinationFolder() const;
     std::vector<std::u16string> GetAcquiredEntries() const;
 
-    void PushPage(int id);
+    void PushPage(int id) override;
     /// The page the user came from; 0 when the history is empty.
-    int PopPage();
+    int PopPage() override;
+
+    // Device and sync modes.
+    CAcquireFLController* GetController() override { return m_controller.get(); }
+    bool IsSyncMode() const override { return m_sync != nullptr; }
+    bool IsNewSyncDevice() const override { return m_newDevice; }
+    int SyncDestinationMode() const override { return m_sync ? m_sync->Rules().DestinationMode : 0; }
+    void CheckNewDeviceImages() override;
+    void ApplyDeletePageChoice() override;
+    AcquireTransferSettings TransferSettings() override;
+    AcquireTransferServices TransferServices() override;
+    bool OnTransferFinished(const AcquireTransferResult& result) override;
+    CAcquireSyncDevice* SyncDevice() const { return m_sync.get(); }
+    CAcquireImages* ChoicePage() const { return m_choice; }
+    CAcquireImages* DeletePage() const { return m_delete; }
+    CAcquireProgress* TransferPage() const { return m_progress; }
+    CAcquireWelcomeSync* SyncWelcomePage() const { return m_welcomeSync; }
+    CAcquireSyncSettings* SyncSettingsPage() const { return m_syncSettings; }
+    CAcquireName* NamePage() const { return m_name; }
+    /// Waits (for tests) until the card's clean-up has ended; false after the limit.
+    bool WaitForCleanup(int milliseconds);
     const std::vector<int>& PageHistory() const { return m_pageHistory; }
 
     void OnScanComplete(int anyTransferred) override;
@@ -276,6 +323,8 @@ protected:
 
 private:
     void SaveOptions();
+    void BuildDevicePages(const AcquireDeviceRequest& request);
+    void StartCleanup(std::vector<std::u16string> files);
 
     AcquireWizardServices m_services;
     CAcquireOptions* m_options;
@@ -288,6 +337,22 @@ private:
     CTwainOrganizePage* m_organize = nullptr;
     CAcquireFinish* m_finish = nullptr;
     bool m_saved = false;
+
+    std::unique_ptr<CAcquireFLController> m_controller;
+    std::unique_ptr<CAcquireSyncDevice> m_sync;
+    bool m_newDevice = false;
+    std::u16string m_deviceRoot;
+    std::vector<int> m_transferred;
+    std::vector<std::u16string> m_acquired;
+    CAcquireImages* m_choice = nullptr;
+    CAcquireImages* m_delete = nullptr;
+    CAcquireProgress* m_progress = nullptr;
+    CAcquireWelcomeSync* m_welcomeSync = nullptr;
+    CAcquireSyncSettings* m_syncSettings = nullptr;
+    CAcquireName* m_name = nullptr;
+    std::thread m_cleanup;
+    std::atomic<bool> m_cleanupCancel{false};
+    std::atomic<bool> m_cleanupDone{true};
 };
 
 } // namespace orquil::acquire

@@ -38,6 +38,7 @@ constexpr UINT kPickDestination = 867;
 constexpr UINT kPickSource = 868;
 constexpr UINT kPause = 871;
 constexpr UINT kResume = 872;
+constexpr UINT kStopCopying = 873;
 constexpr UINT kSourceMissing = 874;
 constexpr UINT kWelcomeTitle = 22984;
 constexpr UINT kSourceLabel = 22985;
@@ -216,9 +217,11 @@ void CMobilePhoneCopyPhotosPage::StartPass()
 {
     Stop();
     m_done = false;
+    m_complete = false;
     m_wizard.SetWizardButtons(0);
     QPointer<CMobilePhoneCopyPhotosPage> self(this);
-    m_worker = std::thread([this, self] {
+    const int pass = ++m_pass;
+    m_worker = std::thread([this, self, pass] {
         const bool complete = m_wizard.Model().RunPass(m_cancel, [self](int copied, const std::u16string& path) {
             QMetaObject::invokeMethod(
                 self.data(), [self, copied, path] {
@@ -227,11 +230,12 @@ void CMobilePhoneCopyPhotosPage::StartPass()
                 },
                 Qt::QueuedConnection);
         });
+        m_complete = complete;
         m_done = true;
         QMetaObject::invokeMethod(
-            self.data(), [self, complete] {
+            self.data(), [self, pass, complete] {
                 if (self)
-                    self->OnPassDone(complete);
+                    self->OnPassDone(pass, complete);
             },
             Qt::QueuedConnection);
     });
@@ -260,7 +264,7 @@ bool CMobilePhoneCopyPhotosPage::OnSetActive()
     }
     if (model.GetFoundCount() == 0) {
         model.RunPass(m_cancel); // removes an empty sub-folder and commits
-        OnPassDone(true);
+        OnPassDone(m_pass, true);
         return true;
     }
     m_progress->setRange(0, static_cast<int>(model.GetFoundCount()));
@@ -275,8 +279,10 @@ void CMobilePhoneCopyPhotosPage::OnFileCopied(int copied, const std::u16string& 
     m_progress->setValue(std::min(m_progress->maximum(), copied));
 }
 
-void CMobilePhoneCopyPhotosPage::OnPassDone(bool complete)
+void CMobilePhoneCopyPhotosPage::OnPassDone(int pass, bool complete)
 {
+    if (pass != m_pass)
+        return;
     if (m_worker.joinable())
         m_worker.join();
     if (complete) {
@@ -298,6 +304,20 @@ void CMobilePhoneCopyPhotosPage::OnPauseResume()
         m_wizard.SetWizardButtons(orquil::ui::PSWIZB_BACK | orquil::ui::PSWIZB_NEXT);
     }
     m_paused = !m_paused;
+}
+
+bool CMobilePhoneCopyPhotosPage::OnQueryCancel()
+{
+    if (!m_pause->isEnabled() || m_paused)
+        return true;
+    Stop();
+    // A pass that ended by itself is committed: running it again would copy everything twice.
+    const bool complete = m_complete;
+    if (Ask(kStopCopying, MB_YESNO | MB_ICONQUESTION) == IDYES)
+        return true;
+    if (!complete)
+        StartPass();
+    return false;
 }
 
 int CMobilePhoneCopyPhotosPage::OnWizardBack()

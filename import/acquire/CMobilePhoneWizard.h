@@ -50,6 +50,8 @@ public:
     int OnWizardBack() override;
     /// Cancel stops the copy between two files.
     void OnReset() override { Stop(); }
+    /// While copying, asks whether to stop; No copies on.
+    bool OnQueryCancel() override;
     /// Pause while running, resume while paused.
     void OnPauseResume();
     /// Stops the worker between two files and waits for it.
@@ -63,12 +65,15 @@ public:
 private:
     void StartPass();
     void OnFileCopied(int copied, const std::u16string& path);
-    void OnPassDone(bool complete);
+    void OnPassDone(int pass, bool complete);
 
     CMobilePhoneWizard& m_wizard;
     std::thread m_worker;
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_done{true};
+    std::atomic<bool> m_complete{false};
+    // Numbers the passes, so the end of a stopped one is not taken for the end of the next.
+    int m_pass = 0;
     bool m_paused = false;
     QProgressBar* m_progress = nullptr;
     QPushButton* m_pause = nullptr;

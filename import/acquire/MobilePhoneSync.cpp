@@ -160,6 +160,7 @@ void CMobilePhoneDatabase::LoadKnownFiles(const std::u16string& scanKey)
 void CMobilePhoneDatabase::Open(const std::u16string& source)
 {
     m_known.clear();
+    m_pending.clear();
     m_source = source;
     HKEY root = OpenKey(m_keyPath, true);
     if (!root)
@@ -204,23 +205,34 @@ void CMobilePhoneDatabase::Record(const PhoneFile& file)
     const std::u16string relative = RelativePath(m_source, file.path);
     if (relative.empty() || m_new.empty())
         return;
-    HKEY key = OpenKey(m_keyPath + u"\\" + m_new + u"\\" + KeyOfRelative(relative), true);
-    if (!key)
-        return;
     const DWORD one = 1;
-    RegSetValueExW(key, reinterpret_cast<LPCWSTR>(kModified), 0, REG_BINARY,
-                   reinterpret_cast<const BYTE*>(&file.modified), 8);
-    RegSetValueExW(key, reinterpret_cast<LPCWSTR>(kSize), 0, REG_BINARY, reinterpret_cast<const BYTE*>(&file.size),
-                   8);
-    RegSetValueExW(key, reinterpret_cast<LPCWSTR>(kIsFile), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
-    RegCloseKey(key);
+    const auto bytesOf = [](const void* data, std::size_t size) {
+        return std::string(static_cast<const char*>(data), size);
+    };
+    m_pending.push_back({KeyOfRelative(relative),
+                         {{kModified, REG_BINARY, bytesOf(&file.modified, 8)},
+                          {kSize, REG_BINARY, bytesOf(&file.size, 8)},
+                          {kIsFile, REG_DWORD, bytesOf(&one, 4)}}});
     m_known.try_emplace(relative, Known{file.modified, file.size});
+}
+
+void CMobilePhoneDatabase::Flush()
+{
+    if (m_pending.empty() || m_new.empty())
+        return;
+    // The records of a pass in one transaction.
+    if (HKEY scan = OpenKey(m_keyPath + u"\\" + m_new, true)) {
+        orquil::registry::WriteSubKeys(scan, m_pending);
+        RegCloseKey(scan);
+    }
+    m_pending.clear();
 }
 
 void CMobilePhoneDatabase::Commit()
 {
     if (m_new.empty())
         return;
+    Flush();
     if (HKEY root = OpenKey(m_keyPath, true)) {
         WriteText(root, kDatabase, m_new);
         if (!m_previous.empty())
@@ -372,8 +384,10 @@ bool CMobilePhoneSync::RunPass(const std::atomic<bool>& cancel,
                                const std::function<void(int copied, const std::u16string& path)>& onCopied)
 {
     for (std::size_t i = 0; i < m_found.size(); ++i) {
-        if (cancel.load())
+        if (cancel.load()) {
+            m_database.Flush();
             return false;
+        }
         const int copied = CopyOne(i);
         if (copied > 0 && onCopied)
             onCopied(copied, m_copied.back());

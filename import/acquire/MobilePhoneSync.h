@@ -7,6 +7,8 @@
 // holding "MobilePhoneLastModifiedTime" (8-byte FILETIME), "MobilePhoneFileSize" (8-byte double)
 // and "MobilePhoneIsFile" (1).
 
+#include "platform/registry/Registry.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -32,7 +34,10 @@ public:
     /// same source after it) are known; records go to the new scan sub-key.
     void Open(const std::u16string& source);
     bool IsKnown(const PhoneFile& file) const;
+    /// Known from now on; stored with the other records of the pass by Flush.
     void Record(const PhoneFile& file);
+    /// Writes the records not yet stored, in one registry transaction.
+    void Flush();
     /// The new scan becomes the current one and the previous one goes: only after a complete pass.
     void Commit();
 
@@ -51,6 +56,7 @@ private:
         double size;
     };
     std::map<std::u16string, Known> m_known;
+    std::vector<orquil::registry::SubKeyToWrite> m_pending;
 };
 
 class CMobilePhoneSync {

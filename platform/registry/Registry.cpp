@@ -896,6 +896,52 @@ LONG orquil::registry::ReplaceSubKeys(HKEY key, const std::vector<SubKeyToWrite>
     });
 }
 
+LONG orquil::registry::WriteSubKeys(HKEY key, const std::vector<SubKeyToWrite>& subKeys)
+{
+    std::vector<std::vector<Component>> paths;
+    for (const SubKeyToWrite& subKey : subKeys) {
+        std::vector<Component> parts;
+        if (subKey.name.empty() ||
+            SplitPath(reinterpret_cast<LPCWSTR>(subKey.name.c_str()), parts) != ERROR_SUCCESS || parts.empty())
+            return ERROR_INVALID_PARAMETER;
+        for (const ValueToWrite& value : subKey.values) {
+            if (LONG rc = CheckValueName(value.name); rc != ERROR_SUCCESS)
+                return rc;
+            if (value.data.size() > 0xFFFFFFFFu)
+                return ERROR_INVALID_PARAMETER;
+        }
+        paths.push_back(std::move(parts));
+    }
+    std::shared_ptr<KeyObject> object;
+    if (LONG rc = Resolve(key, object); rc != ERROR_SUCCESS)
+        return rc;
+    if (!(object->access & KEY_CREATE_SUB_KEY) || !(object->access & KEY_SET_VALUE) || !object->hive->Writable())
+        return ERROR_ACCESS_DENIED;
+    if (subKeys.empty())
+        return ERROR_SUCCESS;
+    return object->hive->Run(true, object->generation, [&](HiveSession& s) {
+        if (!s.TouchExisting(object->id))
+            return ERROR_KEY_DELETED;
+        for (std::size_t i = 0; i < subKeys.size(); ++i) {
+            KeyId found = 0;
+            std::size_t depth = 0;
+            if (LONG walk = Walk(s, *object, paths[i], found, depth); walk != ERROR_SUCCESS)
+                return walk;
+            if (depth < paths[i].size()) {
+                s.RecordChange(JoinPath(object->path, paths[i], depth), REG_NOTIFY_CHANGE_NAME, false);
+                s.Touch(found);
+                for (std::size_t d = depth; d < paths[i].size(); ++d)
+                    found = s.CreateChild(found, paths[i][d].name, paths[i][d].fold);
+            }
+            for (const ValueToWrite& value : subKeys[i].values)
+                s.SetValue(found, ToWtf8(value.name), FoldedName(value.name), value.type, value.data.data(),
+                           value.data.size());
+            s.RecordChange(JoinPath(object->path, paths[i], paths[i].size()), REG_NOTIFY_CHANGE_LAST_SET, false);
+        }
+        return ERROR_SUCCESS;
+    });
+}
+
 std::optional<DWORD> orquil::registry::ReadUserDwordOnce(std::u16string_view keyPath, std::u16string_view valueName)
 {
     const fs::path file = orquil::store::ConfigFolder() / kHiveFile;

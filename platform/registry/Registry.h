@@ -143,6 +143,11 @@ struct SubKeyToWrite {
 /// it was. Names are single key names; two that differ only in letter case are refused.
 LONG ReplaceSubKeys(HKEY key, const std::vector<SubKeyToWrite>& subKeys);
 
+/// Writes the given values into sub-keys of the open key, named by paths below it ("a\\b\\c"),
+/// creating the keys that are missing, in one hive transaction: on any failure nothing is written.
+/// Other values and sub-keys stay.
+LONG WriteSubKeys(HKEY key, const std::vector<SubKeyToWrite>& subKeys);
+
 /// Reads one REG_DWORD of the user's hive once, opening and closing the hive file itself, without
 /// the process-wide state of the Reg* calls (no cached connections, no fork handler). For
 /// plug-ins: each carries its own copy of this layer and may be unloaded while the program runs.

@@ -124,6 +124,14 @@ TEST_F(LocalDeviceOperationsTest, SyncDevicesAndTheirAssetJoinsAreKept)
     again.SYNCDEV_ID = device.SYNCDEV_ID + 100;
     again.ASSET_ID = assets[2];
     EXPECT_EQ(1017, manager.AddJoinSyncDeviceAsset(&db, &again));
+    // Files remembered on a memory card by name are no catalogued assets: several with asset 0.
+    for (const char16_t* name : {u"DSC_0001.JPG", u"DSC_0002.JPG"}) {
+        CDBJoinSyncDeviceAssetRec card;
+        card.SYNCDEV_ID = device.SYNCDEV_ID;
+        card.DEVFILEPTH = name;
+        ASSERT_EQ(513, manager.AddJoinSyncDeviceAsset(&db, &card));
+        ASSERT_EQ(513, manager.DeleteJoinSyncDeviceAsset(&db, card.ID));
+    }
 
     CDBJoinSyncDeviceAssetRec join;
     ASSERT_EQ(513, manager.GetJoinSyncDeviceAssetInfo(&db, joinIds[1], &join));
@@ -281,9 +289,17 @@ TEST_F(LocalDeviceOperationsTest, RefusalsLeaveTheCatalogueAlone)
              device.SYNCDEV_ID = 404;
              return manager.EditSyncDevice(&db, &device);
          }},
-        {"join without asset", 1030,
+        {"activity join without asset", 1030,
+         [&] {
+             CDBJoinActivityAssetRec join;
+             join.ACT_ID = activity.ACT_ID;
+             return manager.AddJoinActivityAsset(&db, &join);
+         }},
+        {"card file of a missing device", 1017,
          [&] {
              CDBJoinSyncDeviceAssetRec join;
+             join.SYNCDEV_ID = 404;
+             join.DEVFILEPTH = u"DSC_0001.JPG";
              return manager.AddJoinSyncDeviceAsset(&db, &join);
          }},
         {"sweep of a missing device", 1017, [&] { return manager.DeleteJoinRecsMarkedForDeletion(&db, 404); }},

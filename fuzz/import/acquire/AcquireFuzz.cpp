@@ -1,7 +1,9 @@
 // The scan session against a source that answers from the input: image information, capability
 // containers and memory-transfer chunks of any size and claim; the folder histories' reader; and
-// the phone wizard's record of copied files, written from the input and read back.
+// the phone wizard's record of copied files, written from the input and read back; a memory
+// card's rules block and what a finished transfer would delete and remember by them.
 
+#include "import/acquire/AcquireSync.h"
 #include "import/acquire/CAcquireWizard.h"
 #include "import/acquire/CTwainSession.h"
 #include "import/acquire/MobilePhoneSync.h"
@@ -160,9 +162,55 @@ void PhoneRecord(const std::uint8_t* data, std::size_t size)
     database.Commit();
 }
 
+/// The rules block as read from the catalogue, then the bookkeeping of a run by those rules over
+/// files whose names, sizes, times and ticks come from the rest of the input.
+void SyncRules(const std::uint8_t* data, std::size_t size)
+{
+    using namespace orquil::acquire;
+    (void)SyncRulesFromBytes(data, size);
+    std::vector<std::uint8_t> block(kSyncRulesSize, 0);
+    std::memcpy(block.data(), data, std::min(size, block.size()));
+    const auto rules = SyncRulesFromBytes(block.data(), block.size());
+    if (!rules)
+        return;
+    Input in{data, size, std::min(size, block.size())};
+    std::vector<SyncItem> items;
+    std::vector<CDBJoinSyncDeviceAssetRec> joins;
+    while (in.at < in.size && items.size() < 64) {
+        SyncItem item;
+        item.name = std::u16string(1, static_cast<char16_t>(u'a' + in.Take<std::uint8_t>() % 8));
+        item.sourcePath = u"/card/" + std::u16string(1, static_cast<char16_t>(u'A' + items.size()));
+        item.size = in.Take<std::uint64_t>();
+        item.lastWrite = in.Take<std::uint64_t>();
+        const std::uint8_t flags = in.Take<std::uint8_t>();
+        item.checked = flags & 1;
+        item.transferred = flags & 2;
+        if (flags & 4) {
+            CDBJoinSyncDeviceAssetRec join;
+            join.ID = static_cast<std::int64_t>(joins.size()) + 1;
+            join.SYNCDEV_ID = flags & 8 ? 1 : 2;
+            join.DEVFILEPTH = item.name;
+            join.Time1 = CDBTimestamp(flags & 16 ? item.lastWrite : item.lastWrite + 1);
+            joins.push_back(join);
+        }
+        items.push_back(item);
+    }
+    CardSpace space{true, in.Take<std::uint64_t>(), in.Take<std::uint64_t>()};
+    (void)CheckNewDeviceImages(items, joins, 1);
+    (void)PlanDeletePageChoice(items, 1);
+    const SyncPlan plan = PlanFinishSyncTransfer(*rules, items, joins, 1, space, in.Take<std::uint64_t>());
+    // Only ticked files may go: copied in this run, or taken earlier and found again.
+    for (const std::u16string& path : plan.filesToDelete) {
+        const auto it = std::find_if(items.begin(), items.end(), [&](const SyncItem& i) { return i.sourcePath == path; });
+        if (it == items.end() || !it->checked)
+            std::abort();
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     PhoneRecord(data, size);
+    SyncRules(data, size);
 
     // The folder history reader over the raw bytes.
     (void)orquil::acquire::ParseStringList(data, size);

@@ -16,7 +16,12 @@
 #include "ui/bars/COrquilMenuBar.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 
 #include <cstring>
 #include <filesystem>
@@ -460,6 +465,39 @@ TEST_F(BrowserSyncCommandsTest, AMissingMemoryCardIsReported)
     EXPECT_EQ(questions[0].text, orquil::lang::LoadString(15));
     EXPECT_FALSE(questions[0].text.empty());
     SetVolumeProvider(previous);
+}
+
+TEST_F(BrowserSyncCommandsTest, TheMemoryCardListEditsACardsRulesThroughTheAcquireDialog)
+{
+    records = {Record(1, 0, u"Folder", 8, u"a"), Record(0xFF, 0xFF, u"Travel card", 1676, u"6")};
+    CBrowser::SyncServices services;
+    services.listRecords = [this](std::vector<CDBSyncDeviceRec>& list) {
+        list = records;
+        return true;
+    };
+    std::vector<std::u16string> edited;
+    services.editCard = [&](CBrowser&, CDBSyncDeviceRec& record) {
+        edited.push_back(record.NAME);
+        return false; // nothing changed: the catalogue is not written
+    };
+    CBrowser::SetSyncServices(services);
+    bool clicked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* list = dialog->findChild<QListWidget*>();
+        auto* edit = dialog->findChild<QPushButton*>(QStringLiteral("EditCard"));
+        if (list && edit) {
+            EXPECT_EQ(list->count(), 1) << "only the memory cards are listed";
+            list->setCurrentRow(0);
+            edit->click();
+            clicked = true;
+        }
+        dialog->accept();
+    });
+    m_browser->ExecuteCommand(CBrowser::ACQUIRE_EDITMEMCARDSYNC);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(edited, std::vector<std::u16string>{u"Travel card"});
 }
 
 } // namespace

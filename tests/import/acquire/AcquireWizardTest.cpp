@@ -199,8 +199,14 @@ TEST_F(AcquireWizardTest, ASingleScanOfThreePagesEndsOnTheFinishPage)
     EXPECT_FALSE(wizard.NextButton()->isVisibleTo(&wizard));
     EXPECT_TRUE(wizard.FinishButton()->isVisibleTo(&wizard));
     EXPECT_FALSE(wizard.CancelButton()->isEnabled());
+    // The browse box starts ticked on a first run; unticked, it stays so for the next run.
+    EXPECT_TRUE(wizard.FinishPage().BrowseBox()->isChecked());
+    wizard.FinishPage().BrowseBox()->setChecked(false);
     EXPECT_TRUE(wizard.PressButton(orquil::ui::PSBTN_FINISH));
     EXPECT_EQ(wizard.result(), 1);
+    EXPECT_EQ(options->AcquireBrowseImages, 0u);
+    CAcquireWizard next(nullptr, options.get(), services, 1);
+    EXPECT_FALSE(next.FinishPage().BrowseBox()->isChecked());
 }
 
 TEST_F(AcquireWizardTest, SeveralPagesIntoOneFile)

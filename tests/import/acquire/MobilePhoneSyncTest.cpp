@@ -231,6 +231,50 @@ TEST_F(MobilePhoneSyncTest, TheWizardCopiesShowsTheCountAndBrowsesToTheFolder)
     orquil::window::SetPromptService(previous);
 }
 
+TEST_F(MobilePhoneSyncTest, CancelWhileCopyingAsksAndNoCopiesOnOnce)
+{
+    orquil::test::EnsureApplication();
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    for (const int answer : {IDNO, IDYES}) {
+        CMobilePhoneSync model(programKey);
+        model.SourceFolder = phone.U16();
+        model.DestinationFolder = dest.U16();
+        model.CreateDestSubfolder = 0;
+        CMobilePhoneWizard wizard(nullptr, model, {});
+        wizard.SetActivePage(0);
+        wizard.show();
+        wizard.WelcomePage().Subfolder()->setChecked(false);
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+        ASSERT_EQ(wizard.GetActivePage(), &wizard.CopyPage());
+        // The pass has started and its end has not reached the page: the copy counts as running.
+        const std::size_t asked = prompts.Questions().size();
+        prompts.QueueAnswer(answer);
+        wizard.PressButton(orquil::ui::PSBTN_CANCEL);
+        ASSERT_EQ(prompts.Questions().size(), asked + 1);
+        EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(873));
+        if (answer == IDYES) {
+            EXPECT_FALSE(wizard.isVisible());
+            break;
+        }
+        EXPECT_TRUE(wizard.isVisible());
+        ASSERT_TRUE(wizard.CopyPage().WaitForPass(60000));
+        EXPECT_FALSE(wizard.CopyPage().PauseButton()->isEnabled());
+        // Done copying: Cancel closes without a question.
+        wizard.PressButton(orquil::ui::PSBTN_CANCEL);
+        EXPECT_FALSE(wizard.isVisible());
+        EXPECT_EQ(prompts.Questions().size(), asked + 1);
+    }
+    std::vector<std::string> copied;
+    for (const auto& entry : fs::recursive_directory_iterator(dest.Path()))
+        if (entry.is_regular_file())
+            copied.push_back(fs::relative(entry.path(), dest.Path()).generic_string());
+    std::sort(copied.begin(), copied.end());
+    EXPECT_EQ(copied, (std::vector<std::string>{"DCIM/Camera/IMG_1.jpg", "DCIM/Camera/IMG_2.jpg",
+                                                "Pictures/Screen.png"}))
+        << "each file once, no name_2";
+}
+
 } // namespace
 
 namespace {

@@ -1,0 +1,909 @@
+#include "import/acquire/CAcquireDevicePages.h"
+
+#include "import/acquire/AcquireNaming.h"
+#include "options/AcquireOptions.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDate>
+#include <QFileDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
+#include <QSignalBlocker>
+#include <QPointer>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace orquil::acquire {
+
+namespace {
+
+// The page headers, the welcome texts and the tick buttons.
+constexpr UINT kImagesChoiceTitle = 611;
+constexpr UINT kImagesChoiceSubtitle = 612;
+constexpr UINT kImagesDeleteTitle = 855;
+constexpr UINT kImagesDeleteSubtitle = 856;
+constexpr UINT kDeviceWelcomeTitle = 22999;
+constexpr UINT kDeviceWelcomeText = 23000;
+constexpr UINT kImagesTickAll = 23003;
+constexpr UINT kImagesUntickAll = 23004;
+constexpr UINT kSyncDefaultName = 799;
+constexpr UINT kSyncNameTaken = 858;
+constexpr UINT kSyncWelcomeTitle = 800;
+constexpr UINT kSyncNameLabel = 802;
+constexpr UINT kDeviceCaption = 608;
+constexpr UINT kProgressTitle = 615;
+constexpr UINT kProgressSubtitle = 616;
+constexpr UINT kTransferFailures = 623;
+constexpr UINT kDeviceDeleteFailed = 624;
+constexpr UINT kStopping = 1090;
+constexpr UINT kSyncSettingsTitle = 801;
+constexpr UINT kNameTitle = 613;
+constexpr UINT kNameSubtitle = 614;
+constexpr UINT kNameFolder = 23077;
+constexpr UINT kNameSubfolder = 23078;
+constexpr UINT kNameRename = 23079;
+constexpr UINT kNameSample = 23080;
+constexpr UINT kNameRotate = 23081;
+constexpr UINT kNameDelete = 23082;
+constexpr UINT kNameBrowse = 22967;
+constexpr UINT kNameFolderFailed = 63;
+constexpr UINT kSyncSettingsSubtitle = 805;
+constexpr UINT kSyncPicturesLabel = 830;  // then 831, 832
+constexpr UINT kSyncWhereLabel = 833;     // then 834-836
+constexpr UINT kSyncAfterLabel = 837;     // then 838-840
+constexpr UINT kSyncDeleteButton = 841;
+constexpr UINT kSyncDeleteCaption = 842;
+constexpr UINT kSyncDeleteChoices[4] = {845, 846, 847, 848};
+constexpr UINT kSyncRules[3] = {849, 821, 823};
+constexpr UINT kSyncAgeUnits[4] = {826, 827, 828, 857};
+
+QString DeviceText(UINT id)
+{
+    return QString::fromStdU16String(orquil::lang::LoadString(id));
+}
+
+QLabel* DeviceTitle(const QString& text, QWidget* parent)
+{
+    auto* title = new QLabel(text, parent);
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    title->setFont(font);
+    title->setWordWrap(true);
+    return title;
+}
+
+} // namespace
+
+CAcquireWelcome::CAcquireWelcome(IAcquireDeviceHost& host) : m_host(host)
+{
+    SetExterior(true);
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    QLabel* title = DeviceTitle(DeviceText(kDeviceWelcomeTitle), this);
+    title->setObjectName(QStringLiteral("c3037"));
+    layout->addWidget(title);
+    auto* text = new QLabel(DeviceText(kDeviceWelcomeText), this);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    layout->addStretch(1);
+}
+
+bool CAcquireWelcome::OnSetActive()
+{
+    if (orquil::ui::CPropertySheet* sheet = Sheet())
+        sheet->SetWizardButtons(orquil::ui::PSWIZB_NEXT);
+    return true;
+}
+
+int CAcquireWelcome::OnWizardNext()
+{
+    m_host.PushPage(IDD_ACQUIRE_WELCOME);
+    const int next = m_host.RunDeviceDialog();
+    if (next < 0)
+        return orquil::ui::kWizardStay;
+    return next == 0 ? orquil::ui::kWizardDefaultPage : next;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CAcquireWelcomeSync::CAcquireWelcomeSync(IAcquireDeviceHost& host, CAcquireSyncDevice& device)
+    : m_host(host), m_device(device)
+{
+    SetExterior(true);
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    QLabel* title = DeviceTitle(DeviceText(kSyncWelcomeTitle), this);
+    title->setObjectName(QStringLiteral("c3581"));
+    layout->addWidget(title);
+    layout->addWidget(new QLabel(DeviceText(kSyncNameLabel), this));
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("c10906"));
+    m_name->setMaxLength(255);
+    m_name->setText(QString::fromStdU16String(m_device.DefaultName(orquil::lang::LoadString(kSyncDefaultName))));
+    layout->addWidget(m_name);
+    layout->addStretch(1);
+}
+
+bool CAcquireWelcomeSync::OnSetActive()
+{
+    if (orquil::ui::CPropertySheet* sheet = Sheet())
+        sheet->SetWizardButtons(orquil::ui::PSWIZB_NEXT);
+    return true;
+}
+
+std::u16string CAcquireWelcomeSync::Name() const
+{
+    return m_name->text().toStdU16String();
+}
+
+int CAcquireWelcomeSync::OnWizardNext()
+{
+    if (!m_device.IsNameFree(Name())) {
+        const std::u16string text = orquil::lang::LoadString(kSyncNameTaken);
+        const std::u16string caption = orquil::lang::LoadString(kDeviceCaption);
+        MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
+                    MB_OK | MB_ICONERROR);
+        return orquil::ui::kWizardStay;
+    }
+    m_host.PushPage(IDD_ACQUIRE_WELCOME_SYNC);
+    return orquil::ui::kWizardDefaultPage;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CAcquireSyncDeleteSettings::CAcquireSyncDeleteSettings(AcquireSyncRules& rules, QWidget* parent)
+    : QDialog(parent), m_rules(rules)
+{
+    setWindowTitle(DeviceText(kSyncDeleteCaption));
+    auto* layout = new QVBoxLayout(this);
+    auto* choices = new QButtonGroup(this);
+    for (int i = 0; i < 4; ++i) {
+        m_choice[i] = new QRadioButton(DeviceText(kSyncDeleteChoices[i]), this);
+        choices->addButton(m_choice[i], i);
+        layout->addWidget(m_choice[i]);
+    }
+    auto* rulesBox = new QWidget(this);
+    auto* form = new QFormLayout(rulesBox);
+    form->setContentsMargins(24, 0, 0, 0);
+    auto* ruleGroup = new QButtonGroup(this);
+    m_free = new QSpinBox(this);
+    m_free->setRange(0, 100);
+    m_room = new QSpinBox(this);
+    m_room->setRange(0, 100000);
+    auto* ageRow = new QHBoxLayout;
+    m_age = new QSpinBox(this);
+    m_age->setRange(0, 1000);
+    m_unit = new QComboBox(this);
+    for (UINT id : kSyncAgeUnits)
+        m_unit->addItem(DeviceText(id));
+    ageRow->addWidget(m_age);
+    ageRow->addWidget(m_unit);
+    for (int i = 0; i < 3; ++i) {
+        m_rule[i] = new QRadioButton(DeviceText(kSyncRules[i]), this);
+        ruleGroup->addButton(m_rule[i], i);
+    }
+    form->addRow(m_rule[0], m_free);
+    form->addRow(m_rule[1], m_room);
+    form->addRow(m_rule[2], ageRow);
+    layout->addWidget(rulesBox);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QObject::connect(choices, &QButtonGroup::idClicked, this, [this] { EnableRuleControls(); });
+
+    m_choice[std::clamp(rules.DeleteChoice, 0, 3)]->setChecked(true);
+    m_rule[std::clamp(rules.DeleteRule, 0, 2)]->setChecked(true);
+    m_free->setValue(rules.FreePercent);
+    m_room->setValue(rules.RoomForImages);
+    m_age->setValue(rules.AgeCount);
+    m_unit->setCurrentIndex(std::clamp(rules.AgeUnit, 0, 3));
+    EnableRuleControls();
+}
+
+void CAcquireSyncDeleteSettings::EnableRuleControls()
+{
+    // The rule's controls count only for deleting by a rule.
+    const bool byRule = m_choice[3]->isChecked();
+    for (QWidget* control : {static_cast<QWidget*>(m_rule[0]), static_cast<QWidget*>(m_rule[1]),
+                             static_cast<QWidget*>(m_rule[2]), static_cast<QWidget*>(m_free),
+                             static_cast<QWidget*>(m_room), static_cast<QWidget*>(m_age),
+                             static_cast<QWidget*>(m_unit)})
+        control->setEnabled(byRule);
+}
+
+void CAcquireSyncDeleteSettings::accept()
+{
+    for (int i = 0; i < 4; ++i)
+        if (m_choice[i]->isChecked())
+            m_rules.DeleteChoice = i;
+    for (int i = 0; i < 3; ++i)
+        if (m_rule[i]->isChecked())
+            m_rules.DeleteRule = i;
+    m_rules.FreePercent = m_free->value();
+    m_rules.RoomForImages = m_room->value();
+    m_rules.AgeCount = m_age->value();
+    m_rules.AgeUnit = m_unit->currentIndex();
+    QDialog::accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CAcquireSyncSettings::CAcquireSyncSettings(IAcquireDeviceHost& host, AcquireSyncRules& rules)
+    : m_host(host), m_rules(rules)
+{
+    SetHeader(DeviceText(kSyncSettingsTitle), DeviceText(kSyncSettingsSubtitle));
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    const auto group = [this, layout](UINT label, QRadioButton** radios, int count) {
+        layout->addWidget(new QLabel(DeviceText(label), this));
+        auto* buttons = new QButtonGroup(this);
+        for (int i = 0; i < count; ++i) {
+            radios[i] = new QRadioButton(DeviceText(label + 1 + static_cast<UINT>(i)), this);
+            buttons->addButton(radios[i], i);
+            layout->addWidget(radios[i]);
+        }
+        QObject::connect(buttons, &QButtonGroup::idClicked, this, [this] { EnableButtons(); });
+    };
+    group(kSyncPicturesLabel, m_choose, 2);
+    group(kSyncWhereLabel, m_destination, 3);
+    group(kSyncAfterLabel, m_delete, 3);
+    m_deleteSettings = new QPushButton(DeviceText(kSyncDeleteButton), this);
+    m_deleteSettings->setObjectName(QStringLiteral("c3629"));
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(m_deleteSettings);
+    layout->addLayout(row);
+    layout->addStretch(1);
+    QObject::connect(m_deleteSettings, &QPushButton::clicked, this, [this] {
+        AcquireSyncRules edited = m_rules;
+        const bool ok = runDeleteSettings ? runDeleteSettings(edited) : [&] {
+            CAcquireSyncDeleteSettings dialog(edited, this);
+            return dialog.exec() == QDialog::Accepted;
+        }();
+        if (!ok)
+            return;
+        m_rules.DeleteChoice = edited.DeleteChoice;
+        m_rules.DeleteRule = edited.DeleteRule;
+        m_rules.FreePercent = edited.FreePercent;
+        m_rules.RoomForImages = edited.RoomForImages;
+        m_rules.AgeCount = edited.AgeCount;
+        m_rules.AgeUnit = edited.AgeUnit;
+        m_delete[2]->setChecked(true);
+        EnableButtons();
+    });
+    m_choose[m_rules.ChooseImages != 0 ? 1 : 0]->setChecked(true);
+    m_destination[std::clamp(m_rules.DestinationMode, 0, 2)]->setChecked(true);
+    m_delete[std::clamp(m_rules.DeleteMode, 0, 2)]->setChecked(true);
+    EnableButtons();
+}
+
+void CAcquireSyncSettings::EnableButtons()
+{
+    m_deleteSettings->setEnabled(m_delete[2]->isChecked());
+    // The card's own folder needs its naming settings, which are not offered here: kept when a
+    // card has it, not chosen anew.
+    m_destination[2]->setEnabled(m_rules.DestinationMode == 2);
+}
+
+void CAcquireSyncSettings::StoreRules()
+{
+    m_rules.ChooseImages = m_choose[1]->isChecked() ? 1 : 0;
+    for (int i = 0; i < 3; ++i) {
+        if (m_destination[i]->isChecked())
+            m_rules.DestinationMode = i;
+        if (m_delete[i]->isChecked())
+            m_rules.DeleteMode = i;
+    }
+}
+
+bool CAcquireSyncSettings::OnSetActive()
+{
+    if (orquil::ui::CPropertySheet* sheet = Sheet())
+        sheet->SetWizardButtons(orquil::ui::PSWIZB_BACK | orquil::ui::PSWIZB_NEXT);
+    return true;
+}
+
+int CAcquireSyncSettings::OnWizardNext()
+{
+    m_host.PushPage(IDD_ACQUIRE_SYNC_SETTINGS);
+    StoreRules();
+    if (m_rules.ChooseImages == 1)
+        return IDD_ACQUIRE_IMAGES;
+    return m_rules.DestinationMode != 0 ? IDD_ACQUIRE_PROGRESS : IDD_ACQUIRE_NAME;
+}
+
+int CAcquireSyncSettings::OnWizardBack()
+{
+    const int id = m_host.PopPage();
+    return id > 0 ? id : orquil::ui::kWizardDefaultPage;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CAcquireSyncSettingsDlg::CAcquireSyncSettingsDlg(AcquireSyncRules& rules, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(DeviceText(kSyncSettingsTitle));
+    auto* layout = new QVBoxLayout(this);
+    m_page = new CAcquireSyncSettings(*this, rules);
+    layout->addWidget(m_page);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void CAcquireSyncSettingsDlg::accept()
+{
+    m_page->StoreRules();
+    QDialog::accept();
+}
+
+bool EditAcquireCardRules(QWidget* parent, CDBSyncDeviceRec& record,
+                          const std::function<bool(CAcquireSyncSettingsDlg&)>& run)
+{
+    std::optional<AcquireSyncRules> rules = SyncRulesFromBytes(record.Rules.Get(), record.Rules.GetLength());
+    if (!rules)
+        return false;
+    // The dialog edits a copy: Cancel leaves the record as it was.
+    AcquireSyncRules edited = *rules;
+    CAcquireSyncSettingsDlg dialog(edited, parent);
+    const bool accepted = run ? run(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!accepted)
+        return false;
+    const std::vector<std::uint8_t> bytes = SyncRulesToBytes(edited);
+    record.Rules.Set(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CAcquireImages::CAcquireImages(IAcquireDeviceHost& host, bool deleteVariant)
+    : m_host(host), m_deleteVariant(deleteVariant)
+{
+    SetHeader(DeviceText(deleteVariant ? kImagesDeleteTitle : kImagesChoiceTitle), DeviceText(deleteVariant ? kImagesDeleteSubtitle : kImagesChoiceSubtitle));
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("c3091"));
+    m_list->setViewMode(QListView::IconMode);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setMovement(QListView::Static);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setTextElideMode(Qt::ElideMiddle);
+    m_list->setWordWrap(true);
+    m_list->setIconSize(QSize(48, 48));
+    m_list->setGridSize(QSize(128, 96));
+    layout->addWidget(m_list, 1);
+    auto* buttons = new QHBoxLayout;
+    m_tickAll = new QPushButton(DeviceText(kImagesTickAll), this);
+    m_tickAll->setObjectName(QStringLiteral("c3127"));
+    m_untickAll = new QPushButton(DeviceText(kImagesUntickAll), this);
+    m_untickAll->setObjectName(QStringLiteral("c3129"));
+    buttons->addWidget(m_tickAll);
+    buttons->addWidget(m_untickAll);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    QObject::connect(m_tickAll, &QPushButton::clicked, this, [this] { TickAll(); });
+    QObject::connect(m_untickAll, &QPushButton::clicked, this, [this] { UntickAll(); });
+    QObject::connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { OnItemChanged(item); });
+}
+
+CAcquireImages::~CAcquireImages()
+{
+    StopThumbnails();
+}
+
+void CAcquireImages::StopThumbnails()
+{
+    m_stopThumbnails = true;
+    if (m_thumbnails.joinable())
+        m_thumbnails.join();
+    m_stopThumbnails = false;
+}
+
+void CAcquireImages::StartThumbnails()
+{
+    StopThumbnails();
+    if (!m_controller)
+        return;
+    // Rows that show their picture already are not read again.
+    std::vector<QString> paths;
+    for (int row = 0; row < m_controller->GetCount(); ++row)
+        paths.push_back(HasThumbnail(row) ? QString() : QString::fromStdU16String(m_controller->GetItemSourcePath(row)));
+    const QSize box = m_list->iconSize();
+    QPointer<CAcquireImages> self(this);
+    m_thumbnails = std::thread([this, self, paths = std::move(paths), box] {
+        for (std::size_t row = 0; row < paths.size() && !m_stopThumbnails; ++row) {
+            if (paths[row].isEmpty())
+                continue;
+            QImageReader reader(paths[row]);
+            // Pictures only, read at the icon's size; absurd sizes are not decoded.
+            QSize size = reader.size();
+            if (!reader.canRead() || !size.isValid() || size.width() > 30000 || size.height() > 30000)
+                continue;
+            size.scale(box, Qt::KeepAspectRatio);
+            reader.setScaledSize(size.expandedTo(QSize(1, 1)));
+            const QImage image = reader.read();
+            if (image.isNull())
+                continue;
+            QMetaObject::invokeMethod(
+                self.data(), [self, row, image, path = paths[row]] {
+                    if (!self || static_cast<int>(row) >= self->m_list->count())
+                        return;
+                    QListWidgetItem* item = self->m_list->item(static_cast<int>(row));
+                    if (item->toolTip() != path)
+                        return; // the list was filled anew meanwhile
+                    const QSignalBlocker blocker(self->m_list);
+                    item->setIcon(QIcon(QPixmap::fromImage(image)));
+                    item->setData(Qt::UserRole + 2, true);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+bool CAcquireImages::HasThumbnail(int row) const
+{
+    QListWidgetItem* item = m_list->item(row);
+    return item && item->data(Qt::UserRole + 2).toBool();
+}
+
+void CAcquireImages::ResetList()
+{
+    StopThumbnails();
+    m_showingChecks = true;
+    m_list->clear();
+    m_showingChecks = false;
+    m_controller = nullptr;
+}
+
+void CAcquireImages::FillList()
+{
+    m_showingChecks = true;
+    m_list->clear();
+    if (m_controller) {
+        for (int row = 0; row < m_controller->GetCount(); ++row) {
+            auto* item = new QListWidgetItem(QString::fromStdU16String(m_controller->GetItemFileName(row)), m_list);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            item->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+            item->setToolTip(QString::fromStdU16String(m_controller->GetItemSourcePath(row)));
+        }
+    }
+    m_showingChecks = false;
+    ShowChecks();
+}
+
+void CAcquireImages::ShowChecks()
+{
+    if (!m_controller)
+        return;
+    m_showingChecks = true;
+    for (int row = 0; row < m_list->count(); ++row)
+        m_list->item(row)->setCheckState(m_controller->IsChecked(row) ? Qt::Checked : Qt::Unchecked);
+    m_showingChecks = false;
+}
+
+void CAcquireImages::OnItemChanged(QListWidgetItem* item)
+{
+    if (m_showingChecks || !m_controller || !item)
+        return;
+    const int row = m_list->row(item);
+    const bool checked = item->checkState() == Qt::Checked;
+    if (item->isSelected()) {
+        // A tick changed on a selected picture changes every selected one alike.
+        std::vector<int> selected;
+        for (QListWidgetItem* other : m_list->selectedItems())
+            selected.push_back(m_list->row(other));
+        m_controller->SetCheck(row, !checked);
+        m_controller->ToggleSelectedChecks(row, selected);
+    } else {
+        m_controller->SetCheck(row, checked);
+    }
+    ShowChecks();
+    UpdateButtons();
+}
+
+void CAcquireImages::TickAll()
+{
+    if (!m_controller)
+        return;
+    m_controller->SetAllChecks(true);
+    ShowChecks();
+    UpdateButtons();
+}
+
+void CAcquireImages::UntickAll()
+{
+    if (!m_controller)
+        return;
+    m_controller->SetAllChecks(false);
+    ShowChecks();
+    UpdateButtons();
+}
+
+void CAcquireImages::UpdateButtons()
+{
+    orquil::ui::CPropertySheet* sheet = Sheet();
+    if (!sheet)
+        return;
+    unsigned flags = 0;
+    if (sheet->GetActiveIndex() > 0 && !m_deleteVariant)
+        flags |= orquil::ui::PSWIZB_BACK;
+    if ((m_controller && m_controller->CheckedCount() > 0) || (m_deleteVariant && m_host.IsSyncMode()))
+        flags |= orquil::ui::PSWIZB_NEXT;
+    sheet->SetWizardButtons(flags);
+}
+
+bool CAcquireImages::OnSetActive()
+{
+    if (!m_controller) {
+        m_controller = m_host.GetController();
+        FillList();
+        if (m_controller)
+            m_controller->StartThumbnailFetch();
+    }
+    StartThumbnails();
+    // Every visit ticks the card's new pictures afresh.
+    if (m_host.IsSyncMode() && !m_deleteVariant && m_controller) {
+        m_host.CheckNewDeviceImages();
+        ShowChecks();
+    }
+    UpdateButtons();
+    return true;
+}
+
+bool CAcquireImages::OnKillActive()
+{
+    StopThumbnails();
+    return true;
+}
+
+int CAcquireImages::OnWizardNext()
+{
+    m_host.PushPage(IDD_ACQUIRE_IMAGES);
+    if (m_host.IsSyncMode()) {
+        if (m_deleteVariant) {
+            m_host.ApplyDeletePageChoice();
+            return orquil::ui::kWizardDefaultPage;
+        }
+        if (m_host.IsNewSyncDevice() && m_host.SyncDestinationMode() != 0)
+            return IDD_ACQUIRE_PROGRESS;
+    }
+    return orquil::ui::kWizardDefaultPage;
+}
+
+int CAcquireImages::OnWizardBack()
+{
+    const int id = m_host.PopPage();
+    return id > 0 ? id : orquil::ui::kWizardDefaultPage;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CAcquireName::CAcquireName(IAcquireDeviceHost& host, CAcquireOptions* options, std::u16string picturesFolder)
+    : m_host(host), m_options(options)
+{
+    SetHeader(DeviceText(kNameTitle), DeviceText(kNameSubtitle));
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    auto* form = new QFormLayout;
+    auto* folderRow = new QHBoxLayout;
+    m_folder = new QLineEdit(QString::fromStdU16String(picturesFolder), this);
+    m_folder->setObjectName(QStringLiteral("c3403"));
+    auto* browse = new QPushButton(DeviceText(kNameBrowse), this);
+    folderRow->addWidget(m_folder, 1);
+    folderRow->addWidget(browse);
+    form->addRow(DeviceText(kNameFolder), folderRow);
+    m_subfolder = new QLineEdit(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), this);
+    m_subfolder->setObjectName(QStringLiteral("c3402"));
+    form->addRow(DeviceText(kNameSubfolder), m_subfolder);
+    layout->addLayout(form);
+    m_rename = new QCheckBox(DeviceText(kNameRename), this);
+    m_rename->setObjectName(QStringLiteral("c3400"));
+    layout->addWidget(m_rename);
+    m_template = new QLineEdit(this);
+    m_template->setObjectName(QStringLiteral("c3099"));
+    layout->addWidget(m_template);
+    m_sample = new QLabel(this);
+    m_sample->setObjectName(QStringLiteral("c3404"));
+    layout->addWidget(m_sample);
+    m_rotate = new QCheckBox(DeviceText(kNameRotate), this);
+    m_rotate->setObjectName(QStringLiteral("c3427"));
+    layout->addWidget(m_rotate);
+    m_delete = new QCheckBox(DeviceText(kNameDelete), this);
+    m_delete->setObjectName(QStringLiteral("c3094"));
+    layout->addWidget(m_delete);
+    layout->addStretch(1);
+    if (m_options) {
+        m_rename->setChecked(m_options->AcquireRenameFiles != 0);
+        m_template->setText(QString::fromStdU16String(m_options->AcquireNameTemplate.empty()
+                                                          ? std::u16string(u"####")
+                                                          : m_options->AcquireNameTemplate));
+        m_rotate->setChecked(m_options->AcquireAutoRotate != 0);
+        m_delete->setChecked(m_options->AcquireDeleteFiles != 0);
+    }
+    QObject::connect(browse, &QPushButton::clicked, this, [this] {
+        const QString chosen = QFileDialog::getExistingDirectory(this, QString(), m_folder->text());
+        if (!chosen.isEmpty())
+            m_folder->setText(chosen);
+    });
+    QObject::connect(m_rename, &QCheckBox::toggled, this, [this] { UpdateSample(); });
+    QObject::connect(m_template, &QLineEdit::textChanged, this, [this] { UpdateSample(); });
+    UpdateSample();
+}
+
+void CAcquireName::UpdateSample()
+{
+    m_template->setEnabled(m_rename->isChecked());
+    CAcquireFLController* controller = m_host.GetController();
+    std::u16string text;
+    if (controller && controller->GetCount() > 0) {
+        // The device's file name stands for the metadata tokens until the file is copied.
+        const std::u16string first = controller->GetItemFileName(0);
+        if (m_rename->isChecked()) {
+            const orquil::import::TemplateTokenFormatter tokens = [](std::u16string_view t) { return std::u16string(t); };
+            ExpandNameTemplate(m_template->text().toStdU16String(), text, &tokens, 1);
+            const std::size_t dot = first.rfind(u'.');
+            if (dot != std::u16string::npos)
+                text += first.substr(dot);
+        } else {
+            text = first;
+        }
+    }
+    m_sample->setText(DeviceText(kNameSample).replace(QStringLiteral("%1"), QString::fromStdU16String(text)));
+}
+
+bool CAcquireName::OnSetActive()
+{
+    CAcquireFLController* controller = m_host.GetController();
+    // Deleting is offered only where the device allows it, and a card's rules decide it there.
+    m_delete->setVisible(!m_host.IsSyncMode());
+    m_delete->setEnabled(controller && controller->CanDeleteFromDevice());
+    if (!m_delete->isEnabled())
+        m_delete->setChecked(false);
+    UpdateSample();
+    if (orquil::ui::CPropertySheet* sheet = Sheet())
+        sheet->SetWizardButtons(orquil::ui::PSWIZB_BACK | orquil::ui::PSWIZB_NEXT);
+    return true;
+}
+
+int CAcquireName::OnWizardNext()
+{
+    std::u16string folder = m_folder->text().trimmed().toStdU16String();
+    std::u16string subfolder = m_subfolder->text().trimmed().toStdU16String();
+    for (char16_t& c : subfolder)
+        if (orquil::import::IsInvalidNameChar(c) || c == u'/')
+            c = u'-';
+    if (!subfolder.empty() && subfolder != u"." && subfolder != u"..")
+        folder += u"/" + subfolder;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(folder), ec);
+    if (folder.empty() || !std::filesystem::is_directory(std::filesystem::path(folder), ec)) {
+        const std::u16string text = QString::fromStdU16String(orquil::lang::LoadString(kNameFolderFailed))
+                                        .replace(QStringLiteral("%1"), QString::fromStdU16String(folder))
+                                        .toStdU16String();
+        const std::u16string caption = orquil::lang::LoadString(kDeviceCaption);
+        MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
+                    MB_OK | MB_ICONERROR);
+        return orquil::ui::kWizardStay;
+    }
+    m_destination = folder;
+    if (m_options) {
+        m_options->AcquireRenameFiles = m_rename->isChecked() ? 1 : 0;
+        m_options->AcquireNameTemplate = m_template->text().toStdU16String();
+        m_options->AcquireAutoRotate = m_rotate->isChecked() ? 1 : 0;
+        m_options->AcquireDeleteFiles = m_delete->isChecked() ? 1 : 0;
+    }
+    m_host.PushPage(IDD_ACQUIRE_NAME);
+    return orquil::ui::kWizardDefaultPage;
+}
+
+int CAcquireName::OnWizardBack()
+{
+    const int id = m_host.PopPage();
+    return id > 0 ? id : orquil::ui::kWizardDefaultPage;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CAcquireProgress::CAcquireProgress(IAcquireDeviceHost& host) : m_host(host)
+{
+    SetHeader(DeviceText(kProgressTitle), DeviceText(kProgressSubtitle));
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    m_folder = new QLabel(this);
+    m_folder->setObjectName(QStringLiteral("c3116"));
+    layout->addWidget(m_folder);
+    m_target = new QLabel(this);
+    m_target->setObjectName(QStringLiteral("c3117"));
+    layout->addWidget(m_target);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("c3072"));
+    m_progress->setRange(0, 1000);
+    m_progress->setValue(0);
+    layout->addWidget(m_progress);
+    layout->addStretch(1);
+}
+
+CAcquireProgress::~CAcquireProgress()
+{
+    m_cancel = true;
+    m_closing = true;
+    Join();
+}
+
+void CAcquireProgress::Join()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+bool CAcquireProgress::OnSetActive()
+{
+    if (orquil::ui::CPropertySheet* sheet = Sheet())
+        sheet->SetWizardButtons(0);
+    StartTransfer();
+    return true;
+}
+
+void CAcquireProgress::StartTransfer()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    CAcquireFLController* controller = m_host.GetController();
+    if (!controller || m_cancel) {
+        m_done = true;
+        return;
+    }
+    controller->StopThumbnailFetch();
+    const AcquireTransferSettings settings = m_host.TransferSettings();
+    m_folder->setText(QString::fromStdU16String(settings.destination));
+    AcquireTransferServices services = m_host.TransferServices();
+    QPointer<CAcquireProgress> self(this);
+    // The duplicate question is the user's: asked on the user-interface thread while the copy
+    // waits for the answer.
+    // A page that goes ends the wait with no answer, which stops the copy.
+    if (services.askDuplicate) {
+        services.askDuplicate = [this, self, ask = services.askDuplicate] {
+            struct Answer {
+                std::mutex mutex;
+                std::condition_variable ready;
+                bool given = false;
+                int value = kDuplicateAsk;
+            };
+            auto answer = std::make_shared<Answer>();
+            QMetaObject::invokeMethod(
+                self.data(), [answer, ask] {
+                    const int value = ask();
+                    std::lock_guard lock(answer->mutex);
+                    answer->value = value;
+                    answer->given = true;
+                    answer->ready.notify_all();
+                },
+                Qt::QueuedConnection);
+            std::unique_lock lock(answer->mutex);
+            while (!answer->given && !m_closing)
+                answer->ready.wait_for(lock, std::chrono::milliseconds(50));
+            return answer->given ? answer->value : kDuplicateAsk;
+        };
+    }
+    auto progress = services.progress;
+    services.progress = [self, progress](std::uint64_t done, std::uint64_t total, const std::u16string& target) {
+        if (progress)
+            progress(done, total, target);
+        QMetaObject::invokeMethod(
+            self.data(), [self, done, total, target] {
+                if (self)
+                    self->OnProgress(done, total, target);
+            },
+            Qt::QueuedConnection);
+    };
+    m_worker = std::thread([this, self, controller, settings, services] {
+        AcquireTransferResult result = RunAcquireTransfer(*controller, settings, services, m_cancel);
+        QMetaObject::invokeMethod(
+            self.data(), [self, result = std::move(result)]() mutable {
+                if (self)
+                    self->OnTransferDone(std::move(result));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CAcquireProgress::OnProgress(std::uint64_t done, std::uint64_t total, const std::u16string& target)
+{
+    // Steps of a thousandth of the total; a total below a thousand bytes never moves the bar.
+    const std::uint64_t step = total / 1000;
+    if (step != 0)
+        m_progress->setValue(static_cast<int>(std::min<std::uint64_t>(done / step, 1000)));
+    m_target->setText(QString::fromStdU16String(target));
+}
+
+void CAcquireProgress::OnTransferDone(AcquireTransferResult result)
+{
+    Join();
+    m_result = std::move(result);
+    m_done = true;
+    const std::u16string caption = orquil::lang::LoadString(kDeviceCaption);
+    if (!m_result.failed.empty()) {
+        const std::u16string text = orquil::lang::LoadString(kTransferFailures) + u"\r\n\r\n" + m_result.FailureText();
+        MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
+                    MB_OK | MB_ICONWARNING);
+    }
+    if (m_result.deleteFailed) {
+        const std::u16string text = orquil::lang::LoadString(kDeviceDeleteFailed);
+        MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
+                    MB_OK | MB_ICONWARNING);
+    }
+    orquil::ui::CPropertySheet* sheet = Sheet();
+    if (m_cancel || m_result.cancelled) {
+        if (sheet)
+            sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+        return;
+    }
+    if (m_host.OnTransferFinished(m_result))
+        return;
+    if (sheet) {
+        sheet->SetWizardButtons(orquil::ui::PSWIZB_NEXT);
+        sheet->PressButton(orquil::ui::PSBTN_NEXT);
+    }
+}
+
+bool CAcquireProgress::OnQueryCancel()
+{
+    m_cancel = true;
+    if (m_done || !m_started)
+        return true;
+    // The copy stops at its next file; its end closes the wizard.
+    if (orquil::ui::CPropertySheet* sheet = Sheet()) {
+        sheet->CancelButton()->setText(DeviceText(kStopping));
+        sheet->CancelButton()->setEnabled(false);
+    }
+    return false;
+}
+
+int CAcquireProgress::OnWizardNext()
+{
+    m_host.PushPage(IDD_ACQUIRE_PROGRESS);
+    return orquil::ui::kWizardDefaultPage;
+}
+
+int CAcquireProgress::OnWizardBack()
+{
+    const int id = m_host.PopPage();
+    return id > 0 ? id : orquil::ui::kWizardDefaultPage;
+}
+
+bool CAcquireProgress::WaitForTransfer(int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!m_done) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+} // namespace orquil::acquire

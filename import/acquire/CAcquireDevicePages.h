@@ -1,0 +1,283 @@
+#pragma once
+// The acquire wizard's pages for a device (a card, a drive, a camera): the welcome page, which can
+// hand over to the device's own dialog, and the images page, on which the device's pictures are
+// ticked to acquire (choice) or, for a memory card, the acquired ones ticked to delete (delete).
+
+#include "import/acquire/CAcquireFLController.h"
+#include "import/acquire/AcquireTransfer.h"
+#include "import/acquire/CAcquireSyncDevice.h"
+#include "ui/CPropertySheet.h"
+
+#include <QDialog>
+
+class CAcquireOptions;
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QSpinBox;
+class QListWidget;
+class QListWidgetItem;
+class QProgressBar;
+class QPushButton;
+
+namespace orquil::acquire {
+
+inline constexpr int IDD_ACQUIRE_WELCOME = 106;
+inline constexpr int IDD_ACQUIRE_IMAGES = 118;
+inline constexpr int IDD_ACQUIRE_NAME = 119;
+inline constexpr int IDD_ACQUIRE_PROGRESS = 120;
+inline constexpr int IDD_ACQUIRE_WELCOME_SYNC = 187;
+inline constexpr int IDD_ACQUIRE_SYNC_SETTINGS = 189;
+/// The images page's delete variant shares template 118; the sheet needs an id of its own.
+inline constexpr int IDD_ACQUIRE_DELETE = 1118;
+
+/// What the device pages ask of their wizard.
+class IAcquireDeviceHost {
+public:
+    virtual ~IAcquireDeviceHost() = default;
+    virtual CAcquireFLController* GetController() = 0;
+    virtual void PushPage(int id) = 0;
+    /// The page the user came from; 0 when none.
+    virtual int PopPage() = 0;
+    /// A memory card known again (or met the first time) as a sync device.
+    virtual bool IsSyncMode() const { return false; }
+    virtual bool IsNewSyncDevice() const { return false; }
+    virtual int SyncDestinationMode() const { return 0; }
+    /// Ticks exactly the card's new pictures.
+    virtual void CheckNewDeviceImages() {}
+    /// Acts on the delete page's ticks.
+    virtual void ApplyDeletePageChoice() {}
+    /// 119 after a device dialog that succeeded, -1 after one that failed, 0 without one.
+    virtual int RunDeviceDialog() { return 0; }
+    /// Where and how the transfer page copies (called on the user-interface thread).
+    virtual AcquireTransferSettings TransferSettings() { return {}; }
+    /// The services of the copy; they are called on the transfer's worker thread, but for the
+    /// duplicate question, which the page asks on the user-interface thread.
+    virtual AcquireTransferServices TransferServices() { return {}; }
+    /// The transfer has ended (on the user-interface thread): the sync bookkeeping. Answers true
+    /// when it moved the wizard on itself.
+    virtual bool OnTransferFinished(const AcquireTransferResult& /*result*/) { return false; }
+};
+
+class CAcquireWelcome : public orquil::ui::CPropertyPage {
+public:
+    explicit CAcquireWelcome(IAcquireDeviceHost& host);
+    bool OnSetActive() override;
+    int OnWizardNext() override;
+
+private:
+    IAcquireDeviceHost& m_host;
+};
+
+/// The first page for a memory card met the first time: the name it is known by.
+class CAcquireWelcomeSync : public orquil::ui::CPropertyPage {
+public:
+    CAcquireWelcomeSync(IAcquireDeviceHost& host, CAcquireSyncDevice& device);
+    bool OnSetActive() override;
+    /// Refuses a name another card has (message 858).
+    int OnWizardNext() override;
+    QLineEdit* NameEdit() const { return m_name; }
+    std::u16string Name() const;
+
+private:
+    IAcquireDeviceHost& m_host;
+    CAcquireSyncDevice& m_device;
+    QLineEdit* m_name = nullptr;
+};
+
+/// What is deleted from a card after a transfer: keep, choose on the delete page, delete all or
+/// by a rule (a share kept free, room for pictures, an age).
+class CAcquireSyncDeleteSettings : public QDialog {
+public:
+    CAcquireSyncDeleteSettings(AcquireSyncRules& rules, QWidget* parent);
+    /// Stores the controls into the rules (OK).
+    void accept() override;
+    void EnableRuleControls();
+
+    QRadioButton* Choice(int index) const { return m_choice[index]; }
+    QRadioButton* Rule(int index) const { return m_rule[index]; }
+    QSpinBox* FreePercent() const { return m_free; }
+    QSpinBox* Room() const { return m_room; }
+    QSpinBox* Age() const { return m_age; }
+    QComboBox* AgeUnit() const { return m_unit; }
+
+private:
+    AcquireSyncRules& m_rules;
+    QRadioButton* m_choice[4] = {};
+    QRadioButton* m_rule[3] = {};
+    QSpinBox* m_free = nullptr;
+    QSpinBox* m_room = nullptr;
+    QSpinBox* m_age = nullptr;
+    QComboBox* m_unit = nullptr;
+};
+
+/// A new card's rules: which pictures, where they go, what is deleted afterwards.
+class CAcquireSyncSettings : public orquil::ui::CPropertyPage {
+public:
+    CAcquireSyncSettings(IAcquireDeviceHost& host, AcquireSyncRules& rules);
+    bool OnSetActive() override;
+    int OnWizardNext() override;
+    int OnWizardBack() override;
+    /// The radios into the rules.
+    void StoreRules();
+    void EnableButtons();
+    /// Runs the delete settings (tests give their own answer).
+    std::function<bool(AcquireSyncRules&)> runDeleteSettings;
+
+    QRadioButton* ChooseRadio(int index) const { return m_choose[index]; }
+    QRadioButton* DestinationRadio(int index) const { return m_destination[index]; }
+    QRadioButton* DeleteRadio(int index) const { return m_delete[index]; }
+    QPushButton* DeleteSettingsButton() const { return m_deleteSettings; }
+
+private:
+    IAcquireDeviceHost& m_host;
+    AcquireSyncRules& m_rules;
+    QRadioButton* m_choose[2] = {};
+    QRadioButton* m_destination[3] = {};
+    QRadioButton* m_delete[3] = {};
+    QPushButton* m_deleteSettings = nullptr;
+};
+
+/// A known card's rules, edited outside the wizard (the memory-card list of the Manage window).
+class CAcquireSyncSettingsDlg : public QDialog, private IAcquireDeviceHost {
+public:
+    CAcquireSyncSettingsDlg(AcquireSyncRules& rules, QWidget* parent);
+    void accept() override;
+    CAcquireSyncSettings& Page() { return *m_page; }
+
+private:
+    CAcquireFLController* GetController() override { return nullptr; }
+    void PushPage(int) override {}
+    int PopPage() override { return 0; }
+
+    CAcquireSyncSettings* m_page = nullptr;
+};
+
+/// Runs the rules dialog on a card's record; true, with the record's rules replaced, when the
+/// user accepted. A record whose rules are no card rules block is refused.
+bool EditAcquireCardRules(QWidget* parent, CDBSyncDeviceRec& record,
+                          const std::function<bool(CAcquireSyncSettingsDlg&)>& run = {});
+
+class CAcquireImages : public orquil::ui::CPropertyPage {
+public:
+    /// deleteVariant: the page ticks the pictures to delete from a memory card.
+    CAcquireImages(IAcquireDeviceHost& host, bool deleteVariant);
+    ~CAcquireImages() override;
+    bool OnSetActive() override;
+    /// The pictures stop being read while another page works on the device.
+    bool OnKillActive() override;
+    int OnWizardNext() override;
+    int OnWizardBack() override;
+    void UpdateButtons();
+    /// Forgets the list and the controller: the next activation binds the current one.
+    void ResetList();
+
+    void TickAll();
+    void UntickAll();
+    QListWidget* List() const { return m_list; }
+    /// Whether the row shows its picture (read on a worker thread) rather than a file icon.
+    bool HasThumbnail(int row) const;
+    QPushButton* TickAllButton() const { return m_tickAll; }
+    QPushButton* UntickAllButton() const { return m_untickAll; }
+    bool IsDeleteVariant() const { return m_deleteVariant; }
+
+private:
+    void FillList();
+    void ShowChecks();
+    void OnItemChanged(QListWidgetItem* item);
+    void StartThumbnails();
+    void StopThumbnails();
+
+    IAcquireDeviceHost& m_host;
+    bool m_deleteVariant;
+    CAcquireFLController* m_controller = nullptr;
+    bool m_showingChecks = false;
+    std::thread m_thumbnails;
+    std::atomic<bool> m_stopThumbnails{false};
+    QListWidget* m_list = nullptr;
+    QPushButton* m_tickAll = nullptr;
+    QPushButton* m_untickAll = nullptr;
+};
+
+/// Where a device's pictures go and what they are called: a folder with a new subfolder (today's
+/// date unless typed), the device's names or the template's, turning upright, deleting from the
+/// device. Kept in the acquire options.
+class CAcquireName : public orquil::ui::CPropertyPage {
+public:
+    /// picturesFolder: the folder offered first.
+    CAcquireName(IAcquireDeviceHost& host, CAcquireOptions* options, std::u16string picturesFolder);
+    bool OnSetActive() override;
+    /// Refuses a folder that cannot be made (message 63); stores the choices.
+    int OnWizardNext() override;
+    int OnWizardBack() override;
+    const std::u16string& GetDestination() const { return m_destination; }
+    /// The template made a name for the device's first file (the sample).
+    void UpdateSample();
+
+    QLineEdit* Folder() const { return m_folder; }
+    QLineEdit* Subfolder() const { return m_subfolder; }
+    QCheckBox* Rename() const { return m_rename; }
+    QLineEdit* Template() const { return m_template; }
+    QLabel* Sample() const { return m_sample; }
+    QCheckBox* Rotate() const { return m_rotate; }
+    QCheckBox* DeleteFromDevice() const { return m_delete; }
+
+private:
+    IAcquireDeviceHost& m_host;
+    CAcquireOptions* m_options;
+    std::u16string m_destination;
+    QLineEdit* m_folder = nullptr;
+    QLineEdit* m_subfolder = nullptr;
+    QCheckBox* m_rename = nullptr;
+    QLineEdit* m_template = nullptr;
+    QLabel* m_sample = nullptr;
+    QCheckBox* m_rotate = nullptr;
+    QCheckBox* m_delete = nullptr;
+};
+
+/// The transfer page: copies the ticked files on a worker thread with a progress bar; Cancel
+/// stops it at the next file and closes the wizard once it has stopped.
+class CAcquireProgress : public orquil::ui::CPropertyPage {
+public:
+    explicit CAcquireProgress(IAcquireDeviceHost& host);
+    ~CAcquireProgress() override;
+    bool OnSetActive() override;
+    bool OnQueryCancel() override;
+    int OnWizardNext() override;
+    int OnWizardBack() override;
+
+    bool IsDone() const { return m_done; }
+    const AcquireTransferResult& Result() const { return m_result; }
+    QProgressBar* Progress() const { return m_progress; }
+    QLabel* Target() const { return m_target; }
+    /// Waits (for tests) until the transfer has reported its end; false after the limit.
+    bool WaitForTransfer(int milliseconds);
+
+private:
+    void StartTransfer();
+    void OnProgress(std::uint64_t done, std::uint64_t total, const std::u16string& target);
+    void OnTransferDone(AcquireTransferResult result);
+    void Join();
+
+    IAcquireDeviceHost& m_host;
+    bool m_started = false;
+    bool m_done = false;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_closing{false};
+    std::thread m_worker;
+    AcquireTransferResult m_result;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_folder = nullptr;
+    QLabel* m_target = nullptr;
+};
+
+} // namespace orquil::acquire
