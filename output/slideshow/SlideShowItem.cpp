@@ -4,6 +4,7 @@
 #include "imageio/Image.h"
 #include "imaging/ClassicRandom.h"
 #include "imaging/CDIB.h"
+#include "output/slideshow/ColorEffects.h"
 #include "platform/gdi/CDC.h"
 #include "platform/kernel/Timing.h"
 
@@ -62,9 +63,7 @@ QImage ApplyColorEffect(int effect, const QImage& picture)
         const std::lock_guard guard(FilterLock());
         filter = Filter();
     }
-    if (!filter)
-        return picture;
-    QImage result = filter(effect, picture);
+    QImage result = filter ? filter(effect, picture) : ApplyImagingColorEffect(effect, picture);
     return result.isNull() ? picture : result;
 }
 

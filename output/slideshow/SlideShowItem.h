@@ -30,7 +30,8 @@ struct SlideCaption {
 
 /// Colour effects of the slides: 0 none, 1 black and white, 2 sepia, 3 saturation, 4 diffuse glow.
 inline constexpr int kColorEffectCount = 5;
-/// The filters behind the effects; an effect without a filter leaves the picture as it is.
+/// The filters behind the effects: the imaging library's (ApplyImagingColorEffect) unless another
+/// is set (an empty one restores them); a filter that gives nothing leaves the picture as it is.
 using ColorEffectFilter = std::function<QImage(int effect, const QImage& picture)>;
 void SetColorEffectFilter(ColorEffectFilter filter);
 QImage ApplyColorEffect(int effect, const QImage& picture);
