@@ -54,6 +54,7 @@ protected:
     void OnTransitionBegun() override;
     int TakeTransition(CSlideShowItem& item) override;
     bool ShowEndScreen() override;
+    bool EndScreenReplacesFade() const override { return IsFullScreen(); }
     void OnStateChanged() override;
     int MusicVolumePercent() const override { return m_balance; }
     void paintEvent(QPaintEvent* event) override;

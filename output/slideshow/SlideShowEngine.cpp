@@ -300,6 +300,17 @@ void CSlideShowEngine::OnEndOfList()
 void CSlideShowEngine::BeginTransition()
 {
     StopVideo();
+    if (m_atEnd && EndScreenReplacesFade()) {
+        // The last slide has had its time: the end screen takes its place.
+        m_atEnd = false;
+        if (ShowEndScreen()) {
+            m_endShown = true;
+            OnStateChanged();
+        } else {
+            Close();
+        }
+        return;
+    }
     CSlideShowItem* item = Item(m_currentSlide);
     m_transitionFrom = m_currentSlide;
     m_toBackground = m_atEnd;
@@ -445,7 +456,7 @@ BOOL CSlideShowEngine::Next()
     }
     if (m_atEnd) {
         BeginTransition();
-        m_changeRunsAlways = true;
+        m_changeRunsAlways = m_inTransition;
         ArmTick();
         return 1;
     }

@@ -116,6 +116,8 @@ protected:
     virtual void OnTransitionBegun() {}
     /// The end screen of a show without repeat; an engine without one closes.
     virtual bool ShowEndScreen() { return false; }
+    /// True where the end screen follows the last slide at once (no fade to the background first).
+    virtual bool EndScreenReplacesFade() const { return false; }
     /// The controls learn of a new slide or state.
     virtual void OnStateChanged() {}
     /// The music files that play in turn under the show (the first names the music).

@@ -231,6 +231,34 @@ TEST_F(CpuShow, WithoutRepeatAPreviewFadesOutAndCloses)
     EXPECT_EQ(show->GoTo(0), 0);
 }
 
+TEST_F(CpuShow, FullScreenShowsTheEndScreenWhenTheLastSlideHasHadItsTime)
+{
+    Make(2, false);
+    ASSERT_TRUE(show->CreateFullScreen(nullptr));
+    show->resize(400, 300);
+    Begin();
+    Run(2000); // first change
+    Run(1000);
+    ASSERT_EQ(show->CurrentSlide(), 1);
+    Run(1999);
+    EXPECT_FALSE(show->EndScreenShown());
+    Run(1);
+    // No fade to the background comes first: the end screen replaces the last slide.
+    EXPECT_FALSE(show->InTransition());
+    ASSERT_TRUE(show->EndScreenShown());
+    EXPECT_FALSE(show->IsClosing());
+    Run(5000);
+    EXPECT_TRUE(show->EndScreenShown());
+    EXPECT_FALSE(show->IsClosing());
+    // Back to the last slide, which ends on the end screen again.
+    show->Previous();
+    EXPECT_FALSE(show->EndScreenShown());
+    EXPECT_EQ(show->CurrentSlide(), 1);
+    show->Next();
+    EXPECT_TRUE(show->EndScreenShown());
+    EXPECT_FALSE(show->InTransition());
+}
+
 TEST_F(CpuShow, FullScreenEndsOnTheEndScreenWithItsLinks)
 {
     Make(2, false);
