@@ -32,7 +32,11 @@ public:
     int GetSceneMode() override { return m_sceneMode; }
     void SetSceneMode(int mode) override;
     void SetMusicFolder(const std::u16string& folder) override;
-    void SetLinkedAudioVolume(int percent) override { m_linkedVolume = percent; }
+    void SetLinkedAudioVolume(int percent) override
+    {
+        m_linkedVolume = percent;
+        ApplySpanVolume();
+    }
     void SetAutoHide(BOOL autoHide) override;
     void SetAutoHideDelay(int ms) override;
     /// The control panel of a full-screen show; null before CreateFullScreen.
@@ -68,6 +72,7 @@ protected:
     void RenderNow() override;
     void OnSlidesMoved() override;
     void OnTransitionBegun() override;
+    int LinkedAudioPercent() const override { return m_linkedVolume; }
     void resizeEvent(QResizeEvent* event) override;
     void OnMouseMoved() override;
     void OnStateChanged() override;

@@ -57,6 +57,7 @@ protected:
     bool EndScreenReplacesFade() const override { return IsFullScreen(); }
     void OnStateChanged() override;
     int MusicVolumePercent() const override { return m_balance; }
+    int LinkedAudioPercent() const override { return m_linkedVolume; }
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -78,6 +78,20 @@ QSize FitPictureSize(QSize picture, QSize target, bool stretch)
 
 CSlideShowItem::CSlideShowItem(std::u16string path) : m_path(std::move(path)) {}
 
+CSlideShowItem::~CSlideShowItem()
+{
+    if (m_deleteAttachedAudio && !m_attachedAudio.empty()) {
+        std::error_code error;
+        std::filesystem::remove(std::filesystem::path(m_attachedAudio), error);
+    }
+}
+
+void CSlideShowItem::SetAttachedAudio(const std::u16string& path, BOOL deleteWithSlide)
+{
+    m_attachedAudio = path;
+    m_deleteAttachedAudio = deleteWithSlide;
+}
+
 void CSlideShowItem::SetTransitionIndices(const std::vector<int>& indices, int start)
 {
     m_transitions = indices;
