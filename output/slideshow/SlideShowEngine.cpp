@@ -515,6 +515,9 @@ BOOL CSlideShowEngine::Stop(BOOL restart)
     m_autoAdvancing = false;
     m_playState = 2;
     StopSpanAudio();
+    // A stopped show's video waits at its start; playing again plays it from there.
+    if (m_video)
+        m_video->Rewind();
     if (m_musicPlayer) {
         m_musicPlayer->Stop();
         m_musicIndex = 0;

@@ -265,6 +265,7 @@ struct FakeVideos {
         void Play() override { ++owner.plays; }
         void Pause() override {}
         void Stop() override { ++owner.stops; }
+        void Rewind() override { ++owner.rewinds; }
         void SetVolume(double) override {}
         FakeVideos& owner;
     };
@@ -282,6 +283,7 @@ struct FakeVideos {
     bool stretch = false;
     int plays = 0;
     int stops = 0;
+    int rewinds = 0;
     Video* last = nullptr;
 };
 
@@ -311,6 +313,16 @@ TEST(SlideVideo, AVideoSlideLastsAsLongAsItsVideo)
     EXPECT_EQ(fake.area, QRect(0, 0, 320, 200));
     EXPECT_TRUE(fake.stretch);
     EXPECT_EQ(fake.plays, 1);
+    EXPECT_TRUE(show.IsVideoPlaying());
+    clock.AdvanceMs(30'000);
+    show.Pump();
+    EXPECT_FALSE(show.InTransition());
+    // Stopping the show takes the video back to its start; playing again plays it from there.
+    show.Stop(0);
+    EXPECT_EQ(fake.rewinds, 1);
+    EXPECT_EQ(fake.opened.size(), 1u);
+    show.Play(1);
+    EXPECT_EQ(fake.plays, 2);
     EXPECT_TRUE(show.IsVideoPlaying());
     clock.AdvanceMs(30'000);
     show.Pump();
