@@ -5,7 +5,9 @@
 #include "tests/output/slideshow/SlideShowTestSupport.h"
 #include "tests/support/TestClock.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSlider>
 
 #include <algorithm>
@@ -257,6 +259,31 @@ TEST_F(CpuShow, FullScreenShowsTheEndScreenWhenTheLastSlideHasHadItsTime)
     show->Next();
     EXPECT_TRUE(show->EndScreenShown());
     EXPECT_FALSE(show->InTransition());
+}
+
+TEST_F(CpuShow, AScreenThatGoesAwayTakesTheShowToTheOneThatRemains)
+{
+    QScreen* primary = QGuiApplication::primaryScreen();
+    ASSERT_NE(primary, nullptr);
+    Make(3, true);
+    show->SetMonitor(primary);
+    ASSERT_TRUE(show->CreateFullScreen(nullptr));
+    Begin();
+    Run(2000);
+    show->setGeometry(5000, 5000, 300, 200); // where the screen that goes away was
+    // Another screen going away leaves the show where it is.
+    Q_EMIT qApp->screenRemoved(nullptr);
+    EXPECT_EQ(show->geometry(), QRect(5000, 5000, 300, 200));
+    Q_EMIT qApp->screenRemoved(primary);
+    EXPECT_EQ(show->geometry(), primary->geometry());
+    EXPECT_EQ(show->GetMonitor(), primary);
+    // The show goes on at its new size.
+    EXPECT_FALSE(show->IsClosing());
+    Run(1000);
+    show->Next();
+    Run(1000);
+    EXPECT_EQ(show->CurrentImage().size(), primary->geometry().size());
+    EXPECT_EQ(show->CurrentSlide(), 2);
 }
 
 TEST_F(CpuShow, FullScreenEndsOnTheEndScreenWithItsLinks)
