@@ -253,8 +253,16 @@ void CD3DSlideShow::SyncScene()
         if (m_sceneMode == 4)
             RandomizeCollage();
     }
-    if (m_sceneMode >= 2 && m_sceneMode <= 4 && CurrentSlide() >= 0 && CurrentSlide() != m_scene.LastSlide())
-        m_scene.Add(CurrentSlide());
+    if (m_sceneMode < 2 || m_sceneMode > 4 || CurrentSlide() < 0 || CurrentSlide() == m_scene.LastSlide())
+        return;
+    const CSlideShowItem* item = Item(CurrentSlide());
+    if (item && !item->IsPicture()) {
+        // A video fills the screen; the grid or collage begins again after it.
+        m_scene.Reset(m_sceneMode);
+        m_scene.MarkShown(CurrentSlide());
+        return;
+    }
+    m_scene.Add(CurrentSlide());
 }
 
 void CD3DSlideShow::OnTransitionBegun()

@@ -62,6 +62,8 @@ public:
     /// The slide in a cell, -1 when the cell is empty.
     int SlideAt(int cell) const { return cell >= 0 && cell < 4 ? m_slides[static_cast<std::size_t>(cell)] : -1; }
     int LastSlide() const { return m_last; }
+    /// A slide shown outside the cells (a video) counts as the last one that arrived.
+    void MarkShown(int slide) { m_last = slide; }
 
 private:
     int m_mode = 0;

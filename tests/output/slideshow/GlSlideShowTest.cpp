@@ -1,5 +1,6 @@
 #include "output/slideshow/CD3DSlideShow.h"
 #include "output/slideshow/GlSlideRenderer.h"
+#include "output/slideshow/SlideMedia.h"
 
 #include "tests/output/slideshow/SlideShowTestSupport.h"
 #include "tests/support/TestClock.h"
@@ -515,6 +516,36 @@ TEST_F(GlScenes, ThePictureFliesIntoItsCollageSlotAndAFullCollageGivesWay)
     show->Pump();
     EXPECT_EQ(show->MultiPictureScene().Count(), 1);
     EXPECT_EQ(Cells().size(), 1u);
+}
+
+TEST_F(GlScenes, AVideoSlideBeginsTheGridAgain)
+{
+    // No video player: the video slide keeps its time over the background.
+    orquil::slideshow::SetSlideVideoFactory([] { return std::unique_ptr<orquil::slideshow::ISlideVideo>(); });
+    slideshow_test::LoadTexts();
+    show = std::make_unique<CD3DSlideShow>();
+    show->AddItem(slideshow_test::SolidSlide(Qt::red, {1}));
+    show->AddItem(slideshow_test::SolidSlide(Qt::green, {1}));
+    auto* video = new orquil::slideshow::CSlideShowItem(u"/videos/clip.wmv");
+    video->SetIsPicture(0);
+    video->SetTransitionIndices({1});
+    show->AddItem(video);
+    show->AddItem(slideshow_test::SolidSlide(Qt::blue, {1}));
+    show->setGeometry(0, 0, 1280, 720);
+    show->SetSceneMode(3);
+    show->SetTransitionTime(1000);
+    ASSERT_TRUE(show->Start());
+    Change();
+    ASSERT_EQ(show->MultiPictureScene().Count(), 2);
+    Change();
+    ASSERT_EQ(show->CurrentSlide(), 2);
+    EXPECT_EQ(show->MultiPictureScene().Count(), 0);
+    EXPECT_TRUE(Cells().empty());
+    Change();
+    ASSERT_EQ(show->CurrentSlide(), 3);
+    EXPECT_EQ(show->MultiPictureScene().Count(), 1);
+    EXPECT_EQ(show->MultiPictureScene().SlideAt(0), 3);
+    orquil::slideshow::SetSlideVideoFactory({});
 }
 
 } // namespace slideshow_scene_test
