@@ -321,6 +321,8 @@ std::vector<CGlSlideRenderer::Cell> CD3DSlideShow::SceneCells(const std::functio
     const SlideFrameState state = FrameState();
     const bool changing = state.to >= 0 && !state.toBackground;
     const double t = changing ? state.progress : 0.0;
+    // The last fade of a show takes the whole grid or collage to the background.
+    const float shown = state.toBackground ? static_cast<float>(1.0 - state.progress) : 1.f;
     const int arriving = changing ? m_scene.NextCell() : -1;
     auto add = [&](int cellIndex, int slide, const CollageSlotLayout& layout, float alpha) {
         const QSizeF picture = pictureSize(slide);
@@ -350,7 +352,7 @@ std::vector<CGlSlideRenderer::Cell> CD3DSlideShow::SceneCells(const std::functio
             const int slide = m_scene.SlideAt(k);
             if (slide >= 0)
                 add(k, slide, m_collage[static_cast<std::size_t>(k)],
-                    k == arriving && m_sceneMode != 4 ? static_cast<float>(1.0 - t) : 1.f);
+                    k == arriving && m_sceneMode != 4 ? static_cast<float>(1.0 - t) : shown);
         }
     if (changing) {
         const CollageSlotLayout& layout = m_collage[static_cast<std::size_t>(arriving)];
@@ -370,7 +372,7 @@ void CD3DSlideShow::PaintGl()
         UploadSlides();
     const SlideFrameState state = FrameState();
     const qreal cellRatio = m_view ? m_view->devicePixelRatioF() : 1.0;
-    if (m_sceneMode >= 2 && m_sceneMode <= 4 && !state.toBackground) {
+    if (m_sceneMode >= 2 && m_sceneMode <= 4) {
         // The multi-picture scenes: each picture at its own size in its cell, the one arriving
         // fading in or flying into its slot.
         const QSize area = size().expandedTo(QSize(1, 1));

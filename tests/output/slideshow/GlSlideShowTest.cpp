@@ -518,6 +518,25 @@ TEST_F(GlScenes, ThePictureFliesIntoItsCollageSlotAndAFullCollageGivesWay)
     EXPECT_EQ(Cells().size(), 1u);
 }
 
+TEST_F(GlScenes, TheLastFadeTakesTheWholeGridToTheBackground)
+{
+    Make(2, 2);
+    show->SetRepeat(0);
+    Change();
+    ASSERT_EQ(Cells().size(), 2u);
+    show->Next(); // past the last slide without repeat
+    clock.AdvanceMs(500);
+    show->Pump();
+    ASSERT_TRUE(show->FrameState().toBackground);
+    const auto cells = Cells();
+    ASSERT_EQ(cells.size(), 2u);
+    for (const auto& cell : cells)
+        EXPECT_NEAR(cell.alpha, 0.5f, 0.01f);
+    clock.AdvanceMs(500);
+    show->Pump();
+    EXPECT_TRUE(show->IsClosing());
+}
+
 TEST_F(GlScenes, AVideoSlideBeginsTheGridAgain)
 {
     // No video player: the video slide keeps its time over the background.
