@@ -234,9 +234,48 @@ void CD3DSlideShow::resizeEvent(QResizeEvent* event)
     m_uploadPending = true;
 }
 
+void CD3DSlideShow::SetSceneMode(int mode)
+{
+    m_sceneMode = mode;
+    SyncScene();
+}
+
+void CD3DSlideShow::RandomizeCollage()
+{
+    imaging::SeedRandom(static_cast<unsigned>(SlideClockMs()));
+    m_collage = RandomCollageLayouts([] { return imaging::Random() / 32768.0; });
+}
+
+void CD3DSlideShow::SyncScene()
+{
+    if (m_scene.Mode() != m_sceneMode) {
+        m_scene.Reset(m_sceneMode);
+        if (m_sceneMode == 4)
+            RandomizeCollage();
+    }
+    if (m_sceneMode < 2 || m_sceneMode > 4 || CurrentSlide() < 0 || CurrentSlide() == m_scene.LastSlide())
+        return;
+    const CSlideShowItem* item = Item(CurrentSlide());
+    if (item && !item->IsPicture()) {
+        // A video fills the screen; the grid or collage begins again after it.
+        m_scene.Reset(m_sceneMode);
+        m_scene.MarkShown(CurrentSlide());
+        return;
+    }
+    m_scene.Add(CurrentSlide());
+}
+
+void CD3DSlideShow::OnTransitionBegun()
+{
+    // A full collage gives way to a new one, laid out afresh.
+    if (m_sceneMode == 4 && m_scene.NextStartsNewCollage())
+        RandomizeCollage();
+}
+
 void CD3DSlideShow::OnSlidesMoved()
 {
     m_uploadPending = true;
+    SyncScene();
     if (m_sceneMode != 1 || CurrentSlide() == m_panZoomSlide)
         return;
     // Each slide that arrives gets a path of its own over its display and change.
@@ -276,37 +315,51 @@ void CD3DSlideShow::UploadSlides()
 std::vector<CGlSlideRenderer::Cell> CD3DSlideShow::SceneCells(const std::function<QSizeF(int slide)>& pictureSize) const
 {
     std::vector<CGlSlideRenderer::Cell> cells;
-    if (m_sceneMode < 2 || m_sceneMode > 4 || PlayOrder().empty())
+    if (m_sceneMode < 2 || m_sceneMode > 4 || m_scene.Mode() != m_sceneMode || PlayOrder().empty())
         return cells;
-    const int count = m_sceneMode == 2 ? 2 : 4;
-    const int order = static_cast<int>(PlayOrder().size());
     const QSizeF screen(width(), height());
-    // The slide on screen and the ones shown before it fill the cells, newest last.
-    for (int k = 0; k < count && k < order; ++k) {
-        const int position = ((CurrentPosition() - (count - 1 - k)) % order + order) % order;
-        const int slide = PlayOrder()[static_cast<std::size_t>(position)];
+    const SlideFrameState state = FrameState();
+    const bool changing = state.to >= 0 && !state.toBackground;
+    const double t = changing ? state.progress : 0.0;
+    // The last fade of a show takes the whole grid or collage to the background.
+    const float shown = state.toBackground ? static_cast<float>(1.0 - state.progress) : 1.f;
+    const int arriving = changing ? m_scene.NextCell() : -1;
+    auto add = [&](int cellIndex, int slide, const CollageSlotLayout& layout, float alpha) {
         const QSizeF picture = pictureSize(slide);
-        if (picture.isEmpty())
-            continue;
+        if (picture.isEmpty() || alpha <= 0.f)
+            return;
         CGlSlideRenderer::Cell cell;
         cell.key = kCellKeyBase + slide;
+        cell.alpha = alpha;
         if (m_sceneMode == 4) {
-            CollageSlotLayout layout;
-            layout.endScale = 0.5f + 0.25f * static_cast<float>((slide * 37) % 100) / 100.f;
-            layout.endRotation = 0.6f * static_cast<float>((slide * 53) % 100) / 100.f - 0.3f;
-            const CollageSlotPlace place = PlaceCollageSlot(k, picture, screen, layout);
+            const CollageSlotPlace place = PlaceCollageSlot(cellIndex, picture, screen, layout);
             cell.centre = place.centre;
             cell.size = place.photo;
             cell.rotation = place.rotation;
             cell.frame = CollageFrameColor(BackgroundColor());
             cell.frameSize = place.frame;
         } else {
-            const QRectF box =
-                count == 2 ? TwoUpCellRect(k + 1, picture, screen) : FourUpCellRect(k + 1, picture, screen);
+            const QRectF box = m_sceneMode == 2 ? TwoUpCellRect(cellIndex + 1, picture, screen)
+                                                : FourUpCellRect(cellIndex + 1, picture, screen);
             cell.centre = box.center();
             cell.size = box.size();
         }
         cells.push_back(cell);
+    };
+    // A full collage is not shown behind the picture that begins the next one.
+    if (!(changing && m_scene.NextStartsNewCollage()))
+        for (int k = 0; k < m_scene.CellCount(); ++k) {
+            const int slide = m_scene.SlideAt(k);
+            if (slide >= 0)
+                add(k, slide, m_collage[static_cast<std::size_t>(k)],
+                    k == arriving && m_sceneMode != 4 ? static_cast<float>(1.0 - t) : shown);
+        }
+    if (changing) {
+        const CollageSlotLayout& layout = m_collage[static_cast<std::size_t>(arriving)];
+        if (m_sceneMode == 4)
+            add(arriving, state.to, CollageLayoutAt(layout, t), 1.f);
+        else
+            add(arriving, state.to, layout, static_cast<float>(t));
     }
     return cells;
 }
@@ -319,8 +372,9 @@ void CD3DSlideShow::PaintGl()
         UploadSlides();
     const SlideFrameState state = FrameState();
     const qreal cellRatio = m_view ? m_view->devicePixelRatioF() : 1.0;
-    if (m_sceneMode >= 2 && state.to < 0 && !state.toBackground) {
-        // The multi-picture scenes between changes: each picture at its own size in its cell.
+    if (m_sceneMode >= 2 && m_sceneMode <= 4) {
+        // The multi-picture scenes: each picture at its own size in its cell, the one arriving
+        // fading in or flying into its slot.
         const QSize area = size().expandedTo(QSize(1, 1));
         std::vector<CGlSlideRenderer::Cell> cells = SceneCells([&](int slide) -> QSizeF {
             if (!m_renderer->HasSlide(kCellKeyBase + slide))

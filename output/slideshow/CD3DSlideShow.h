@@ -5,6 +5,7 @@
 
 #include "output/slideshow/GlSlideRenderer.h"
 #include "output/slideshow/PanAndZoom.h"
+#include "output/slideshow/SceneLayouts.h"
 #include "output/slideshow/SlideShowEngine.h"
 
 #include <functional>
@@ -29,9 +30,13 @@ public:
     BOOL CreateFullScreen(QWidget* parent) override;
     void SetRegistryKey(const std::u16string& keyPath) override { StoreRegistryKey(keyPath); }
     int GetSceneMode() override { return m_sceneMode; }
-    void SetSceneMode(int mode) override { m_sceneMode = mode; }
+    void SetSceneMode(int mode) override;
     void SetMusicFolder(const std::u16string& folder) override;
-    void SetLinkedAudioVolume(int percent) override { m_linkedVolume = percent; }
+    void SetLinkedAudioVolume(int percent) override
+    {
+        m_linkedVolume = percent;
+        ApplySpanVolume();
+    }
     void SetAutoHide(BOOL autoHide) override;
     void SetAutoHideDelay(int ms) override;
     /// The control panel of a full-screen show; null before CreateFullScreen.
@@ -53,8 +58,12 @@ public:
     static QRect FitVideoRect(QSize video, QSize client, bool stretch);
     /// The texture keys of the cells' pictures: the slide index above this base.
     static constexpr int kCellKeyBase = 1 << 20;
-    /// The cells of the multi-picture scenes (modes 2 to 4) for the slides' picture sizes.
+    /// The cells of the multi-picture scenes (modes 2 to 4) for the slides' picture sizes, as the
+    /// frame shows them now: during a change the arriving picture fades into its cell (modes 2
+    /// and 3) or flies into its collage slot from its start size and angle (mode 4).
     std::vector<CGlSlideRenderer::Cell> SceneCells(const std::function<QSizeF(int slide)>& pictureSize) const;
+    const CMultiPictureScene& MultiPictureScene() const { return m_scene; }
+    const std::array<CollageSlotLayout, 4>& CollageLayouts() const { return m_collage; }
     /// The pan-and-zoom window of the slide on screen now; empty outside scene mode 1.
     QRectF CurrentPanZoomWindow() const;
 
@@ -62,6 +71,8 @@ protected:
     std::vector<TransitionEntry> MakeTransitionTable() const override;
     void RenderNow() override;
     void OnSlidesMoved() override;
+    void OnTransitionBegun() override;
+    int LinkedAudioPercent() const override { return m_linkedVolume; }
     void resizeEvent(QResizeEvent* event) override;
     void OnMouseMoved() override;
     void OnStateChanged() override;
@@ -71,6 +82,9 @@ private:
     friend class CGlSlideView;
     void PaintGl();
     void UploadSlides();
+    /// The multi-picture scene follows the mode and takes the slide that arrived.
+    void SyncScene();
+    void RandomizeCollage();
 
     CGlSlideView* m_view = nullptr;
     CSlideshowControlWnd* m_panel = nullptr;
@@ -83,6 +97,8 @@ private:
     std::int64_t m_panZoomStart = 0;
     int m_panZoomTotal = 0;
     int m_panZoomSlide = -1;
+    CMultiPictureScene m_scene;
+    std::array<CollageSlotLayout, 4> m_collage{};
 };
 
 } // namespace orquil::slideshow

@@ -90,6 +90,7 @@ void COldSlideShow::SetVolume(int percent)
 void COldSlideShow::SetLinkedAudioVolume(int percent)
 {
     m_linkedVolume = std::clamp(percent, 0, 100);
+    ApplySpanVolume();
 }
 
 bool COldSlideShow::BarShown() const

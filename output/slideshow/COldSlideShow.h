@@ -54,8 +54,10 @@ protected:
     void OnTransitionBegun() override;
     int TakeTransition(CSlideShowItem& item) override;
     bool ShowEndScreen() override;
+    bool EndScreenReplacesFade() const override { return IsFullScreen(); }
     void OnStateChanged() override;
     int MusicVolumePercent() const override { return m_balance; }
+    int LinkedAudioPercent() const override { return m_linkedVolume; }
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,6 +38,9 @@ namespace orquil::slideshow {
 namespace {
 
 constexpr int kEmptyDelayText = 39;
+constexpr int kFontButtonText = 32130;
+constexpr int kFieldsButtonText = 32131;
+constexpr int kBandColorText = 32132;
 constexpr int kScreenSaverTitle = 1430;
 constexpr int kDialogTitle = 32060;
 constexpr int kMaxDelay = 30;
@@ -44,6 +48,56 @@ constexpr int kMaxDelay = 30;
 QString DialogText(int id)
 {
     return QString::fromStdU16String(orquil::lang::LoadString(static_cast<UINT>(id)));
+}
+
+CaptionFontChooser& FontChooser()
+{
+    static CaptionFontChooser chooser;
+    return chooser;
+}
+
+DialogColorChooser& ColorChooser()
+{
+    static DialogColorChooser chooser;
+    return chooser;
+}
+
+CaptionFieldPicker& FieldPicker()
+{
+    static CaptionFieldPicker picker;
+    return picker;
+}
+
+COLORREF RefFromColor(const QColor& color)
+{
+    return static_cast<COLORREF>(color.red() | color.green() << 8 | color.blue() << 16);
+}
+
+std::optional<COLORREF> ChooseColor(QWidget* parent, COLORREF start)
+{
+    if (const DialogColorChooser& chooser = ColorChooser())
+        return chooser(parent, start);
+    const QColor chosen = QColorDialog::getColor(ColorFromRef(start), parent);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return RefFromColor(chosen);
+}
+
+bool ChooseFont(QWidget* parent, SlideLogFont& font, COLORREF& color)
+{
+    if (const CaptionFontChooser& chooser = FontChooser())
+        return chooser(parent, font, color);
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, FontFromLog(font), parent);
+    if (!ok)
+        return false;
+    // The text colour comes with the font, as one choice.
+    const std::optional<COLORREF> text = ChooseColor(parent, color);
+    if (!text)
+        return false;
+    font = LogFromFont(chosen);
+    color = *text;
+    return true;
 }
 
 template <class W> W* Tag(W* widget, int id)
@@ -67,6 +121,21 @@ QImage Sample(QColor from, QColor to)
 }
 
 } // namespace
+
+void SetCaptionFontChooser(CaptionFontChooser chooser)
+{
+    FontChooser() = std::move(chooser);
+}
+
+void SetDialogColorChooser(DialogColorChooser chooser)
+{
+    ColorChooser() = std::move(chooser);
+}
+
+void SetCaptionFieldPicker(CaptionFieldPicker picker)
+{
+    FieldPicker() = std::move(picker);
+}
 
 CSlideShowDlg::CSlideShowDlg(QWidget* parent) : QDialog(parent) {}
 
@@ -241,9 +310,8 @@ void CSlideShowDlg::BuildBasicPage()
     });
     auto* colour = new QPushButton(DialogText(32069), page);
     connect(colour, &QPushButton::clicked, this, [this] {
-        const QColor chosen = QColorDialog::getColor(ColorFromRef(m_background), this);
-        if (chosen.isValid())
-            m_background = static_cast<COLORREF>(chosen.red() | chosen.green() << 8 | chosen.blue() << 16);
+        if (const std::optional<COLORREF> chosen = ChooseColor(this, m_background))
+            m_background = *chosen;
     });
     grid->addWidget(colour, 5, 0, 1, 2);
     if (m_preview) {
@@ -393,26 +461,87 @@ void CSlideShowDlg::BuildTextPage()
     m_footerAlign = alignments(kFooterAlign);
     m_headerBand = Tag(new QCheckBox(DialogText(32083), page), kHeaderBand);
     m_footerBand = Tag(new QCheckBox(DialogText(32083), page), kFooterBand);
+    m_headerCaption = {m_useHeader, m_header, m_headerAlign, m_headerBand,
+                       Tag(new QPushButton(DialogText(kFontButtonText), page), kHeaderFont),
+                       Tag(new QPushButton(DialogText(kFieldsButtonText), page), kHeaderFields),
+                       Tag(new QPushButton(DialogText(kBandColorText), page), kHeaderBandColor)};
+    m_footerCaption = {m_useFooter, m_footer, m_footerAlign, m_footerBand,
+                       Tag(new QPushButton(DialogText(kFontButtonText), page), kFooterFont),
+                       Tag(new QPushButton(DialogText(kFieldsButtonText), page), kFooterFields),
+                       Tag(new QPushButton(DialogText(kBandColorText), page), kFooterBandColor)};
     if (m_options) {
         m_useHeader->setChecked(m_options->GetUseHeader());
         m_header->setText(QString::fromStdU16String(m_options->GetHeaderText()));
         m_headerAlign->setCurrentIndex(std::clamp(m_options->GetHeaderAlign(), 0, 2));
         m_headerBand->setChecked(m_options->GetUseHeaderBG());
+        m_options->GetHeaderFont(m_headerCaption.logFont);
+        m_headerCaption.fontColor = m_options->GetHeaderFontColor();
+        m_headerCaption.bandColorValue = m_options->GetHeaderBGColor();
         m_useFooter->setChecked(m_options->GetUseFooter());
         m_footer->setText(QString::fromStdU16String(m_options->GetFooterText()));
         m_footerAlign->setCurrentIndex(std::clamp(m_options->GetFooterAlign(), 0, 2));
         m_footerBand->setChecked(m_options->GetUseFooterBG());
+        m_options->GetFooterFont(m_footerCaption.logFont);
+        m_footerCaption.fontColor = m_options->GetFooterFontColor();
+        m_footerCaption.bandColorValue = m_options->GetFooterBGColor();
     }
-    grid->addWidget(m_useHeader, 0, 0);
-    grid->addWidget(m_header, 0, 1, 1, 3);
-    grid->addWidget(m_headerAlign, 1, 1);
-    grid->addWidget(m_headerBand, 1, 2);
-    grid->addWidget(m_useFooter, 2, 0);
-    grid->addWidget(m_footer, 2, 1, 1, 3);
-    grid->addWidget(m_footerAlign, 3, 1);
-    grid->addWidget(m_footerBand, 3, 2);
-    grid->setRowStretch(4, 1);
+    int row = 0;
+    for (CaptionControls* caption : {&m_headerCaption, &m_footerCaption}) {
+        grid->addWidget(caption->use, row, 0);
+        grid->addWidget(caption->text, row, 1, 1, 3);
+        grid->addWidget(caption->fields, row, 4);
+        grid->addWidget(caption->align, row + 1, 1);
+        grid->addWidget(caption->font, row + 1, 2);
+        grid->addWidget(caption->band, row + 1, 3);
+        grid->addWidget(caption->bandColor, row + 1, 4);
+        WireCaption(*caption);
+        row += 2;
+    }
+    grid->setRowStretch(row, 1);
+    EnableCaptionControls();
     m_tabs->addTab(page, DialogText(32063));
+}
+
+void CSlideShowDlg::WireCaption(CaptionControls& caption)
+{
+    connect(caption.use, &QCheckBox::toggled, this, [this] { EnableCaptionControls(); });
+    connect(caption.band, &QCheckBox::toggled, this, [this] { EnableCaptionControls(); });
+    connect(caption.font, &QPushButton::clicked, this, [this, &caption] {
+        SlideLogFont font = caption.logFont;
+        COLORREF color = caption.fontColor;
+        if (ChooseFont(this, font, color)) {
+            caption.logFont = font;
+            caption.fontColor = color;
+        }
+    });
+    connect(caption.bandColor, &QPushButton::clicked, this, [this, &caption] {
+        if (const std::optional<COLORREF> chosen = ChooseColor(this, caption.bandColorValue))
+            caption.bandColorValue = *chosen;
+    });
+    connect(caption.fields, &QPushButton::clicked, this, [this, &caption] {
+        const CaptionFieldPicker& picker = FieldPicker();
+        const std::optional<std::u16string> tokens = picker ? picker(this) : std::nullopt;
+        if (!tokens)
+            return;
+        // insert() replaces the selection and is one step of the edit's undo.
+        caption.text->insert(QString::fromStdU16String(*tokens));
+        caption.text->setFocus();
+    });
+}
+
+void CSlideShowDlg::EnableCaptionControls()
+{
+    const bool canPick = static_cast<bool>(FieldPicker());
+    for (CaptionControls* caption : {&m_headerCaption, &m_footerCaption}) {
+        if (!caption->use)
+            continue;
+        const bool on = caption->use->isChecked();
+        for (QWidget* control : {static_cast<QWidget*>(caption->text), static_cast<QWidget*>(caption->align),
+                                 static_cast<QWidget*>(caption->band), static_cast<QWidget*>(caption->font)})
+            control->setEnabled(on);
+        caption->fields->setEnabled(on && canPick);
+        caption->bandColor->setEnabled(on && caption->band->isChecked());
+    }
 }
 
 void CSlideShowDlg::BuildFilesPage()
@@ -498,6 +627,12 @@ void CSlideShowDlg::Save()
     m_options->SetFooterAlign(m_footerAlign->currentIndex());
     m_options->SetUseHeaderBG(m_headerBand->isChecked());
     m_options->SetUseFooterBG(m_footerBand->isChecked());
+    m_options->SetHeaderFont(m_headerCaption.logFont);
+    m_options->SetHeaderFontColor(m_headerCaption.fontColor);
+    m_options->SetHeaderBGColor(m_headerCaption.bandColorValue);
+    m_options->SetFooterFont(m_footerCaption.logFont);
+    m_options->SetFooterFontColor(m_footerCaption.fontColor);
+    m_options->SetFooterBGColor(m_footerCaption.bandColorValue);
     if (m_source && m_source->checkedId() >= 0) {
         switch (m_analysis.type) {
         case 0: m_options->SetNoSel(m_source->checkedId()); break;

@@ -7,13 +7,17 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QSlider;
 class QSpinBox;
 class QTabWidget;
@@ -43,7 +47,25 @@ enum SlideShowDlgControl : int {
     kFooterAlign = 3273,
     kHeaderBand = 3274,
     kFooterBand = 3275,
+    kHeaderFont = 3106,
+    kFooterFont = 3295,
+    kHeaderFields = 3108,
+    kFooterFields = 3293,
+    kHeaderBandColor = 3104,
+    kFooterBandColor = 3296,
 };
+
+/// Chooses a caption's font and text colour, both changed in place; false on Cancel. Empty: the
+/// font dialog, then the colour dialog.
+using CaptionFontChooser = std::function<bool(QWidget* parent, SlideLogFont& font, COLORREF& color)>;
+void SetCaptionFontChooser(CaptionFontChooser chooser);
+/// Chooses a colour starting from one; none on Cancel. Empty: the colour dialog.
+using DialogColorChooser = std::function<std::optional<COLORREF>(QWidget* parent, COLORREF start)>;
+void SetDialogColorChooser(DialogColorChooser chooser);
+/// The metadata field picker: the chosen fields as placeholder tokens; none on Cancel. The program
+/// installs it; without one the insert buttons are disabled.
+using CaptionFieldPicker = std::function<std::optional<std::u16string>(QWidget* parent)>;
+void SetCaptionFieldPicker(CaptionFieldPicker picker);
 
 class CSlideShowDlg : public QDialog {
 public:
@@ -89,6 +111,17 @@ private:
     void BuildBasicPage();
     void BuildAdvancedPage();
     void BuildTextPage();
+public:
+    /// A caption's font, its text colour and band colour as the page holds them (header 0, footer 1).
+    const SlideLogFont& CaptionFont(int caption) const { return caption ? m_footerCaption.logFont : m_headerCaption.logFont; }
+    COLORREF CaptionFontColor(int caption) const { return caption ? m_footerCaption.fontColor : m_headerCaption.fontColor; }
+    COLORREF CaptionBandColor(int caption) const
+    {
+        return caption ? m_footerCaption.bandColorValue : m_headerCaption.bandColorValue;
+    }
+    QLineEdit* CaptionEdit(int caption) const { return caption ? m_footer : m_header; }
+
+private:
     void BuildFilesPage();
     void MakePreview();
     void ApplyPreviewTransitions();
@@ -127,6 +160,23 @@ private:
     QComboBox* m_footerAlign = nullptr;
     QCheckBox* m_headerBand = nullptr;
     QCheckBox* m_footerBand = nullptr;
+    /// One caption's font, colour and band controls.
+    struct CaptionControls {
+        QCheckBox* use = nullptr;
+        QLineEdit* text = nullptr;
+        QComboBox* align = nullptr;
+        QCheckBox* band = nullptr;
+        QPushButton* font = nullptr;
+        QPushButton* fields = nullptr;
+        QPushButton* bandColor = nullptr;
+        SlideLogFont logFont = DefaultGuiLogFont();
+        COLORREF fontColor = 0xFFFFFF;
+        COLORREF bandColorValue = 0;
+    };
+    CaptionControls m_headerCaption;
+    CaptionControls m_footerCaption;
+    void EnableCaptionControls();
+    void WireCaption(CaptionControls& caption);
     QButtonGroup* m_source = nullptr;
     QCheckBox* m_save = nullptr;
     std::unique_ptr<CSlideShow> m_preview;

@@ -191,8 +191,8 @@ void CGlSlideRenderer::RenderCells(const std::vector<Cell>& cells, QSize size, Q
         if (found == m_textures.end())
             continue;
         if (cell.frame.isValid())
-            DrawQuad(SolidTexture(cell.frame), place(cell.centre, cell.frameSize, cell.rotation), 1.f);
-        DrawQuad(found->second, place(cell.centre, cell.size, cell.rotation), 1.f);
+            DrawQuad(SolidTexture(cell.frame), place(cell.centre, cell.frameSize, cell.rotation), cell.alpha);
+        DrawQuad(found->second, place(cell.centre, cell.size, cell.rotation), cell.alpha);
     }
     glBindVertexArray(0);
     m_program->release();

@@ -67,6 +67,7 @@ public:
         float rotation = 0;
         QColor frame;
         QSizeF frameSize;
+        float alpha = 1.f; ///< below 1 while a cell's picture fades in or out
     };
     /// Draws the cells over the background into the bound target of the size.
     void RenderCells(const std::vector<Cell>& cells, QSize size, QColor background);

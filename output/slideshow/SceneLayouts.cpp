@@ -65,6 +65,63 @@ CollageSlotPlace PlaceCollageSlot(int slot, QSizeF picture, QSizeF screen, const
     return place;
 }
 
+std::array<CollageSlotLayout, 4> RandomCollageLayouts(const std::function<double()>& random)
+{
+    std::array<CollageSlotLayout, 4> layouts{};
+    auto next = [&] {
+        const double r = random ? random() : 0.5;
+        return static_cast<float>(std::clamp(r, 0.0, 1.0));
+    };
+    for (CollageSlotLayout& layout : layouts) {
+        layout.endRotation = 0.6f * next() - 0.3f;
+        layout.startRotation = layout.endRotation + 0.6f * next() - 0.3f;
+        layout.endScale = 0.5f + 0.25f * next();
+        layout.startScale = layout.endScale + 0.25f * next();
+    }
+    return layouts;
+}
+
+CollageSlotLayout CollageLayoutAt(const CollageSlotLayout& layout, double t)
+{
+    const float share = static_cast<float>(std::clamp(t, 0.0, 1.0));
+    CollageSlotLayout now = layout;
+    now.endRotation = layout.startRotation + (layout.endRotation - layout.startRotation) * share;
+    now.endScale = layout.startScale + (layout.endScale - layout.startScale) * share;
+    return now;
+}
+
+void CMultiPictureScene::Reset(int mode)
+{
+    m_mode = mode;
+    m_slides = {-1, -1, -1, -1};
+    m_count = 0;
+    m_next = 0;
+    m_last = -1;
+}
+
+int CMultiPictureScene::NextCell() const
+{
+    if (m_mode == 4)
+        return m_count >= 4 ? 0 : m_count;
+    return m_next;
+}
+
+int CMultiPictureScene::Add(int slide)
+{
+    if (m_mode < 2 || m_mode > 4)
+        return -1;
+    if (NextStartsNewCollage()) {
+        m_slides = {-1, -1, -1, -1};
+        m_count = 0;
+    }
+    const int cell = NextCell();
+    m_slides[static_cast<std::size_t>(cell)] = slide;
+    m_count = std::min(m_count + 1, CellCount());
+    m_next = (cell + 1) % CellCount();
+    m_last = slide;
+    return cell;
+}
+
 QColor CollageFrameColor(COLORREF background)
 {
     return (background & 0xFFFFFF) == 0xFFFFFF ? QColor(Qt::black) : QColor(Qt::white);

@@ -15,18 +15,6 @@ QColor ColorFromRef(COLORREF color)
                   static_cast<int>((color >> 16) & 0xFF));
 }
 
-namespace {
-
-QSize ScaleToFit(QSize size, QSize area)
-{
-    const double w = size.width();
-    const double h = size.height();
-    const double sh = area.height() > 0 ? area.height() / h : 1.0;
-    const double sw = area.width() > 0 ? area.width() / w : 1.0;
-    const double s = std::min(sh, sw);
-    return {std::max(1, static_cast<int>(std::lround(w * s))), std::max(1, static_cast<int>(std::lround(h * s)))};
-}
-
 QFont FontFromLog(const SlideLogFont& log)
 {
     QFont font;
@@ -40,6 +28,35 @@ QFont FontFromLog(const SlideLogFont& log)
     font.setItalic(log.lfItalic != 0);
     font.setUnderline(log.lfUnderline != 0);
     return font;
+}
+
+SlideLogFont LogFromFont(const QFont& font)
+{
+    SlideLogFont log;
+    int pixels = font.pixelSize();
+    if (pixels <= 0)
+        pixels = static_cast<int>(std::lround(std::max(font.pointSizeF(), 1.0) * 96.0 / 72.0));
+    log.lfHeight = -std::clamp(pixels, 1, 1000);
+    log.lfWeight = std::clamp(static_cast<int>(font.weight()), 1, 1000);
+    log.lfItalic = font.italic() ? 1 : 0;
+    log.lfUnderline = font.underline() ? 1 : 0;
+    log.lfStrikeOut = font.strikeOut() ? 1 : 0;
+    log.lfCharSet = 1; // the default character set
+    const std::u16string face = font.family().toStdU16String().substr(0, 31);
+    std::copy(face.begin(), face.end(), log.lfFaceName);
+    return log;
+}
+
+namespace {
+
+QSize ScaleToFit(QSize size, QSize area)
+{
+    const double w = size.width();
+    const double h = size.height();
+    const double sh = area.height() > 0 ? area.height() / h : 1.0;
+    const double sw = area.width() > 0 ? area.width() / w : 1.0;
+    const double s = std::min(sh, sw);
+    return {std::max(1, static_cast<int>(std::lround(w * s))), std::max(1, static_cast<int>(std::lround(h * s)))};
 }
 
 Qt::Alignment AlignmentFlag(int align)

@@ -4,6 +4,7 @@
 
 #include "output/slideshow/SlideShowItem.h"
 
+#include <QFont>
 #include <QImage>
 #include <QRect>
 
@@ -38,5 +39,8 @@ void DrawSlideCaptions(QPainter& painter, const CSlideShowItem& item, const QRec
 
 /// The colour of a stored colour reference (0x00BBGGRR).
 QColor ColorFromRef(COLORREF color);
+/// A stored caption font as a Qt font (a height in pixels; 13 when it gives none), and back.
+QFont FontFromLog(const SlideLogFont& log);
+SlideLogFont LogFromFont(const QFont& font);
 
 } // namespace orquil::slideshow

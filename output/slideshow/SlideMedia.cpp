@@ -86,6 +86,11 @@ public:
     void Play() override { m_player.play(); }
     void Pause() override { m_player.pause(); }
     void Stop() override { m_player.stop(); }
+    void Rewind() override
+    {
+        m_player.pause();
+        m_player.setPosition(0);
+    }
     void SetVolume(double gain) override { m_output.setVolume(static_cast<float>(gain)); }
 
 private:

@@ -42,6 +42,8 @@ public:
     virtual void Play() = 0;
     virtual void Pause() = 0;
     virtual void Stop() = 0;
+    /// Back to the start, paused there.
+    virtual void Rewind() = 0;
     virtual void SetVolume(double gain) = 0;
     /// Called (on any thread) when the video reached its end.
     std::function<void()> onEnded;

@@ -4,8 +4,12 @@
 #include "options/BrowserOptions.h"
 #include "options/COptions.h"
 #include "browser/frame/BrowserToolCommands.h"
+#include "filemodel/MetadataTemplate.h"
+#include "filemodel/data/CDataManager.h"
+#include "output/slideshow/CSlideShowDlg.h"
 #include "output/slideshow/SlideShowLauncher.h"
 #include "viewer/Viewer.h"
+#include "viewer/editors/CSinglePropertyPickerDialog.h"
 
 #include <QWidget>
 
@@ -49,10 +53,32 @@ CaptionDateFormats DateFormats(CShellFrame* frame)
     return formats;
 }
 
+/// The metadata of the frame the widget lies in; null outside a frame.
+CMetadataHandler* FrameMetadataHandler(QWidget* widget)
+{
+    for (QWidget* window = widget; window; window = window->parentWidget())
+        if (auto* shell = dynamic_cast<CShellFrame*>(window)) {
+            CDataManager* manager = shell->GetDataManager();
+            return manager ? manager->GetMetadataHandler() : nullptr;
+        }
+    return nullptr;
+}
+
 } // namespace
 
 void InstallSlideShowCommands()
 {
+    // The captions page's insert buttons choose metadata fields.
+    SetCaptionFieldPicker([](QWidget* parent) -> std::optional<std::u16string> {
+        CMetadataHandler* handler = FrameMetadataHandler(parent);
+        if (!handler)
+            return std::nullopt;
+        CMultiplePropertyPickerDialog picker(handler, parent, 0, 0, false);
+        if (picker.DoModal() != IDOK)
+            return std::nullopt;
+        const std::vector<int> tags(picker.GetTags().begin(), picker.GetTags().end());
+        return JoinMetadataDisplayPairs(*handler, picker.GetGroups(), tags);
+    });
     orquil::browser::tools::SlideshowLauncher launcher;
     launcher.testEngines = [] {
         return orquil::browser::tools::SlideshowEngines{FullSlideShowEngineAvailable(), true};

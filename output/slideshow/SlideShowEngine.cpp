@@ -300,6 +300,17 @@ void CSlideShowEngine::OnEndOfList()
 void CSlideShowEngine::BeginTransition()
 {
     StopVideo();
+    if (m_atEnd && EndScreenReplacesFade()) {
+        // The last slide has had its time: the end screen takes its place.
+        m_atEnd = false;
+        if (ShowEndScreen()) {
+            m_endShown = true;
+            OnStateChanged();
+        } else {
+            Close();
+        }
+        return;
+    }
     CSlideShowItem* item = Item(m_currentSlide);
     m_transitionFrom = m_currentSlide;
     m_toBackground = m_atEnd;
@@ -334,6 +345,7 @@ void CSlideShowEngine::EndTransition()
     m_phaseStart = SlideClockMs();
     OnSlidesMoved();
     StartSlideSound();
+    StartSpanAudio();
     StartVideo();
     OnStateChanged();
 }
@@ -353,6 +365,7 @@ void CSlideShowEngine::Pump()
             // A video slide lasts as long as its video.
             if (m_videoPlaying || PhaseElapsed() < PhaseDuration())
                 break;
+            LeaveSpan(true);
             BeginTransition();
         } else {
             break;
@@ -388,6 +401,7 @@ BOOL CSlideShowEngine::Start()
     m_started = true;
     OnSlidesMoved();
     StartSlideSound();
+    StartSpanAudio();
     StartVideo();
     OnStateChanged();
     return 1;
@@ -436,6 +450,7 @@ BOOL CSlideShowEngine::Next()
     CompleteRunningTransition();
     if (m_closing)
         return 0;
+    LeaveSpan(true);
     const int count = static_cast<int>(m_order.size());
     int target = m_currentPosition + 1;
     if (target >= count) {
@@ -445,7 +460,7 @@ BOOL CSlideShowEngine::Next()
     }
     if (m_atEnd) {
         BeginTransition();
-        m_changeRunsAlways = true;
+        m_changeRunsAlways = m_inTransition;
         ArmTick();
         return 1;
     }
@@ -467,6 +482,7 @@ BOOL CSlideShowEngine::Previous()
         return 1;
     }
     CompleteRunningTransition();
+    LeaveSpan(false);
     m_atEnd = false;
     const int count = static_cast<int>(m_order.size());
     int target = m_currentPosition - 1;
@@ -482,6 +498,7 @@ BOOL CSlideShowEngine::GoTo(int position)
         return 0;
     m_endShown = false;
     CompleteRunningTransition();
+    StopSpanAudio();
     m_atEnd = false;
     const int count = static_cast<int>(m_order.size());
     // Outside the order (past its end, or below its start) is the first slide.
@@ -497,6 +514,10 @@ BOOL CSlideShowEngine::Stop(BOOL restart)
         return 0;
     m_autoAdvancing = false;
     m_playState = 2;
+    StopSpanAudio();
+    // A stopped show's video waits at its start; playing again plays it from there.
+    if (m_video)
+        m_video->Rewind();
     if (m_musicPlayer) {
         m_musicPlayer->Stop();
         m_musicIndex = 0;
@@ -547,6 +568,7 @@ BOOL CSlideShowEngine::Play(BOOL resume)
     StartMusic();
     if (m_soundPlayer)
         m_soundPlayer->Play();
+    StartSpanAudio();
     if (m_video)
         m_video->Play();
     OnStateChanged();
@@ -557,7 +579,6 @@ BOOL CSlideShowEngine::Pause(BOOL pauseSpanAudio)
 {
     if (m_closing)
         return 0;
-    (void)pauseSpanAudio;
     if ((m_playState == 0 && (m_inTransition || m_autoAdvancing)) || (m_inTransition && m_changeRunsAlways))
         m_phaseElapsed += SlideClockMs() - m_phaseStart;
     m_changeRunsAlways = false;
@@ -565,6 +586,8 @@ BOOL CSlideShowEngine::Pause(BOOL pauseSpanAudio)
     m_autoAdvancing = false;
     if (pauseSpanAudio && m_musicPlayer)
         m_musicPlayer->Pause();
+    if (pauseSpanAudio && m_spanPlayer)
+        m_spanPlayer->Pause();
     if (m_soundPlayer)
         m_soundPlayer->Pause();
     if (m_video)
@@ -614,6 +637,7 @@ void CSlideShowEngine::Shutdown()
         m_soundPlayer->Stop();
     m_musicPlayer.reset();
     m_soundPlayer.reset();
+    StopSpanAudio();
     StopVideo();
     InhibitScreenSaver(false);
 }
@@ -664,6 +688,7 @@ void CSlideShowEngine::ApplyMusicVolume()
         m_musicPlayer->SetVolume(gain);
     if (m_soundPlayer)
         m_soundPlayer->SetVolume(gain);
+    ApplySpanVolume();
 }
 
 void CSlideShowEngine::SetMute(bool mute)
@@ -730,6 +755,83 @@ void CSlideShowEngine::StartSlideSound()
         if (m_playState == 0)
             m_soundPlayer->Play();
     }
+}
+
+void CSlideShowEngine::LinkAudioSpan(const std::vector<std::uint16_t>& slides)
+{
+    std::vector<CSlideShowItem*> span;
+    for (std::uint16_t index : slides)
+        if (CSlideShowItem* item = Item(index))
+            span.push_back(item);
+    if (span.empty())
+        return;
+    const int owner = span.front()->GetIndex();
+    for (std::size_t k = 0; k < span.size(); ++k) {
+        CSlideShowItem* item = span[k];
+        item->SetSpanOwner(owner);
+        item->SetSpanPrevious(k == 0 ? item->GetIndex() : span[k - 1]->GetIndex());
+        item->SetSpanNext(k + 1 < span.size() ? span[k + 1]->GetIndex() : item->GetIndex());
+    }
+}
+
+void CSlideShowEngine::StartSpanAudio()
+{
+    if (m_closing)
+        return;
+    const CSlideShowItem* item = Item(m_currentSlide);
+    const int owner = item && item->IsInSpan() ? item->GetSpanOwner() : -1;
+    const CSlideShowItem* first = Item(owner);
+    if (!first || !first->HasAttachedAudio()) {
+        StopSpanAudio();
+        return;
+    }
+    if (m_spanPlayer && m_spanOwner == owner) {
+        // Still inside the span: its audio goes on.
+        if (m_playState == 0)
+            m_spanPlayer->Play();
+        return;
+    }
+    StopSpanAudio();
+    m_spanPlayer = MakeSlideMediaPlayer();
+    if (!m_spanPlayer)
+        return;
+    if (!m_spanPlayer->Open(first->GetAttachedAudio())) {
+        // Audio that does not play leaves the span silent; the show goes on.
+        m_spanPlayer.reset();
+        return;
+    }
+    m_spanOwner = owner;
+    ApplySpanVolume();
+    if (m_playState == 0)
+        m_spanPlayer->Play();
+}
+
+void CSlideShowEngine::StopSpanAudio()
+{
+    if (m_spanPlayer)
+        m_spanPlayer->Stop();
+    m_spanPlayer.reset();
+    m_spanOwner = -1;
+}
+
+void CSlideShowEngine::LeaveSpan(bool forward)
+{
+    const CSlideShowItem* item = Item(m_currentSlide);
+    if (!m_spanPlayer || !item || !item->IsInSpan())
+        return;
+    // The order runs backwards in reverse: its first slide is left last.
+    const bool reverse = m_direction == 1;
+    const bool ahead = forward != reverse;
+    if (m_direction == 2 || (ahead && item->IsSpanLast()) || (!ahead && item->IsSpanFirst()))
+        StopSpanAudio();
+}
+
+void CSlideShowEngine::ApplySpanVolume()
+{
+    if (!m_spanPlayer)
+        return;
+    const int percent = std::clamp(LinkedAudioPercent(), 0, 100);
+    m_spanPlayer->SetVolume(m_muted ? 0.0 : AttenuationToGain(VolumePercentToAttenuation(percent)));
 }
 
 void CSlideShowEngine::StartVideo()

@@ -69,6 +69,10 @@ public:
     BOOL Stop(BOOL restart) override;
     BOOL Play(BOOL resume) override;
     BOOL Pause(BOOL pauseSpanAudio) override;
+    /// The listed slides become one audio span owned by the first: each records the one listed
+    /// before it as previous and the one after as next, the last itself. Indices past the slides
+    /// are left out.
+    void LinkAudioSpan(const std::vector<std::uint16_t>& slides) override;
     BOOL IsAutoAdvancing() override { return m_autoAdvancing; }
     void Close() override;
     void OnEndOfList() override;
@@ -116,6 +120,8 @@ protected:
     virtual void OnTransitionBegun() {}
     /// The end screen of a show without repeat; an engine without one closes.
     virtual bool ShowEndScreen() { return false; }
+    /// True where the end screen follows the last slide at once (no fade to the background first).
+    virtual bool EndScreenReplacesFade() const { return false; }
     /// The controls learn of a new slide or state.
     virtual void OnStateChanged() {}
     /// The music files that play in turn under the show (the first names the music).
@@ -177,6 +183,21 @@ private:
     void StartSlideSound();
     void StartVideo();
     void StopVideo();
+    /// The audio of the current slide's span plays (from where it was while the span goes on).
+    void StartSpanAudio();
+    void StopSpanAudio();
+    /// Leaving the current slide: the span's audio ends when the show leaves its span that way.
+    void LeaveSpan(bool forward);
+
+public:
+    /// The span whose audio plays now; -1 when none.
+    int PlayingSpan() const { return m_spanPlayer ? m_spanOwner : -1; }
+
+protected:
+    /// The linked audio's volume in percent (the rest of the music's unless the engine keeps one).
+    virtual int LinkedAudioPercent() const { return 100 - MusicVolumePercent(); }
+    /// The volume changed: the span's audio follows.
+    void ApplySpanVolume();
 
 public:
     /// The music file playing now; empty when none.
@@ -190,6 +211,8 @@ private:
     bool m_muted = false;
     std::unique_ptr<ISlideMediaPlayer> m_musicPlayer;
     std::unique_ptr<ISlideMediaPlayer> m_soundPlayer;
+    std::unique_ptr<ISlideMediaPlayer> m_spanPlayer;
+    int m_spanOwner = -1;
     std::unique_ptr<ISlideVideo> m_video;
     bool m_videoPlaying = false; ///< the current slide's video holds the show until it ends
     std::uint64_t m_videoGeneration = 0;

@@ -4,6 +4,7 @@
 #include "imageio/Image.h"
 #include "imaging/ClassicRandom.h"
 #include "imaging/CDIB.h"
+#include "output/slideshow/ColorEffects.h"
 #include "platform/gdi/CDC.h"
 #include "platform/kernel/Timing.h"
 
@@ -62,9 +63,7 @@ QImage ApplyColorEffect(int effect, const QImage& picture)
         const std::lock_guard guard(FilterLock());
         filter = Filter();
     }
-    if (!filter)
-        return picture;
-    QImage result = filter(effect, picture);
+    QImage result = filter ? filter(effect, picture) : ApplyImagingColorEffect(effect, picture);
     return result.isNull() ? picture : result;
 }
 
@@ -78,6 +77,20 @@ QSize FitPictureSize(QSize picture, QSize target, bool stretch)
 }
 
 CSlideShowItem::CSlideShowItem(std::u16string path) : m_path(std::move(path)) {}
+
+CSlideShowItem::~CSlideShowItem()
+{
+    if (m_deleteAttachedAudio && !m_attachedAudio.empty()) {
+        std::error_code error;
+        std::filesystem::remove(std::filesystem::path(m_attachedAudio), error);
+    }
+}
+
+void CSlideShowItem::SetAttachedAudio(const std::u16string& path, BOOL deleteWithSlide)
+{
+    m_attachedAudio = path;
+    m_deleteAttachedAudio = deleteWithSlide;
+}
 
 void CSlideShowItem::SetTransitionIndices(const std::vector<int>& indices, int start)
 {

@@ -30,7 +30,8 @@ struct SlideCaption {
 
 /// Colour effects of the slides: 0 none, 1 black and white, 2 sepia, 3 saturation, 4 diffuse glow.
 inline constexpr int kColorEffectCount = 5;
-/// The filters behind the effects; an effect without a filter leaves the picture as it is.
+/// The filters behind the effects: the imaging library's (ApplyImagingColorEffect) unless another
+/// is set (an empty one restores them); a filter that gives nothing leaves the picture as it is.
 using ColorEffectFilter = std::function<QImage(int effect, const QImage& picture)>;
 void SetColorEffectFilter(ColorEffectFilter filter);
 QImage ApplyColorEffect(int effect, const QImage& picture);
@@ -38,7 +39,9 @@ QImage ApplyColorEffect(int effect, const QImage& picture);
 class CSlideShowItem {
 public:
     explicit CSlideShowItem(std::u16string path = {});
-    virtual ~CSlideShowItem() = default;
+    virtual ~CSlideShowItem();
+    CSlideShowItem(const CSlideShowItem&) = delete;
+    CSlideShowItem& operator=(const CSlideShowItem&) = delete;
 
     const std::u16string& GetPath() const { return m_path; }
     void SetAlternatePath(const std::u16string& path) { m_alternatePath = path; }
@@ -98,6 +101,23 @@ public:
     /// The sound that belongs to the slide: a ".wav" beside the file of the same name; empty when none.
     std::u16string FindSoundFile() const;
 
+    /// The audio an audio span plays while its slides are shown (kept by the span's first slide);
+    /// with the delete flag the file is a temporary one, deleted with the slide.
+    void SetAttachedAudio(const std::u16string& path, BOOL deleteWithSlide);
+    const std::u16string& GetAttachedAudio() const { return m_attachedAudio; }
+    BOOL HasAttachedAudio() const { return m_attachedAudio.empty() ? 0 : 1; }
+
+    /// The slide's links in an audio span, as slide indices; -1 outside a span.
+    void SetSpanPrevious(int slide) { m_spanPrevious = slide; }
+    int GetSpanPrevious() const { return m_spanPrevious; }
+    void SetSpanNext(int slide) { m_spanNext = slide; }
+    int GetSpanNext() const { return m_spanNext; }
+    void SetSpanOwner(int slide) { m_spanOwner = slide; }
+    int GetSpanOwner() const { return m_spanOwner; }
+    BOOL IsSpanFirst() const { return m_spanOwner >= 0 && m_spanOwner == m_index ? 1 : 0; }
+    BOOL IsSpanLast() const { return m_spanOwner >= 0 && m_spanNext == m_index ? 1 : 0; }
+    BOOL IsInSpan() const { return m_spanOwner != -1 ? 1 : 0; }
+
 private:
     int ChooseTransitionPosition() const;
 
@@ -120,6 +140,11 @@ private:
     SlideCaption m_top;
     QImage m_picture;
     std::shared_ptr<CColorManager> m_colorManager;
+    std::u16string m_attachedAudio;
+    BOOL m_deleteAttachedAudio = 0;
+    int m_spanPrevious = -1;
+    int m_spanNext = -1;
+    int m_spanOwner = -1;
 };
 
 /// The size a picture of this size takes in the target: fitted keeping its proportions, never

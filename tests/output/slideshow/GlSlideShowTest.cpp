@@ -1,5 +1,6 @@
 #include "output/slideshow/CD3DSlideShow.h"
 #include "output/slideshow/GlSlideRenderer.h"
+#include "output/slideshow/SlideMedia.h"
 
 #include "tests/output/slideshow/SlideShowTestSupport.h"
 #include "tests/support/TestClock.h"
@@ -349,35 +350,221 @@ namespace slideshow_scene_test {
 
 using orquil::slideshow::CD3DSlideShow;
 
-TEST(GlSlideShowScenes, FourUpShowsTheSlideAndTheThreeBefore)
+using orquil::slideshow::CMultiPictureScene;
+
+TEST(SceneLayouts, CellsAreTakenInTurnAndAFullCollageBeginsAgain)
 {
-    slideshow_test::LoadTexts();
+    struct Case {
+        int mode;
+        int slides;
+        std::vector<int> cells; // the cell each slide took
+        std::array<int, 4> shown;
+        int count;
+    };
+    const Case cases[] = {
+        {2, 3, {0, 1, 0}, {2, 1, -1, -1}, 2},
+        {3, 3, {0, 1, 2}, {0, 1, 2, -1}, 3},
+        {3, 6, {0, 1, 2, 3, 0, 1}, {4, 5, 2, 3}, 4},
+        {4, 4, {0, 1, 2, 3}, {0, 1, 2, 3}, 4},
+        {4, 6, {0, 1, 2, 3, 0, 1}, {4, 5, -1, -1}, 2},
+    };
+    for (const Case& c : cases) {
+        CMultiPictureScene scene;
+        scene.Reset(c.mode);
+        std::vector<int> taken;
+        for (int slide = 0; slide < c.slides; ++slide)
+            taken.push_back(scene.Add(slide));
+        EXPECT_EQ(taken, c.cells) << "mode " << c.mode << " with " << c.slides;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(scene.SlideAt(k), c.shown[static_cast<std::size_t>(k)]) << "mode " << c.mode << " cell " << k;
+        EXPECT_EQ(scene.Count(), c.count);
+    }
+    CMultiPictureScene collage;
+    collage.Reset(4);
+    for (int slide = 0; slide < 4; ++slide)
+        collage.Add(slide);
+    EXPECT_TRUE(collage.NextStartsNewCollage());
+    EXPECT_EQ(collage.NextCell(), 0);
+    CMultiPictureScene single;
+    single.Reset(0);
+    EXPECT_EQ(single.Add(3), -1);
+}
+
+TEST(SceneLayouts, RandomCollageLayoutsStayInTheirRanges)
+{
+    for (double r : {0.0, 0.5, 0.999999}) {
+        const auto layouts = orquil::slideshow::RandomCollageLayouts([r] { return r; });
+        for (const auto& layout : layouts) {
+            EXPECT_GE(layout.endRotation, -0.3f);
+            EXPECT_LT(layout.endRotation, 0.3f + 1e-6f);
+            EXPECT_NEAR(layout.startRotation - layout.endRotation, 0.6 * r - 0.3, 1e-5);
+            EXPECT_NEAR(layout.endScale, 0.5 + 0.25 * r, 1e-5);
+            EXPECT_NEAR(layout.startScale - layout.endScale, 0.25 * r, 1e-5);
+        }
+    }
+    orquil::slideshow::CollageSlotLayout layout;
+    layout.startRotation = 0.4f;
+    layout.endRotation = 0.0f;
+    layout.startScale = 0.9f;
+    layout.endScale = 0.6f;
+    const auto half = orquil::slideshow::CollageLayoutAt(layout, 0.5);
+    EXPECT_FLOAT_EQ(half.endRotation, 0.2f);
+    EXPECT_FLOAT_EQ(half.endScale, 0.75f);
+    EXPECT_FLOAT_EQ(orquil::slideshow::CollageLayoutAt(layout, 3.0).endScale, 0.6f);
+}
+
+class GlScenes : public ::testing::Test {
+protected:
+    void Make(int mode, int slides)
+    {
+        slideshow_test::LoadTexts();
+        show = std::make_unique<CD3DSlideShow>();
+        for (int i = 0; i < slides; ++i)
+            show->AddItem(slideshow_test::SolidSlide(Qt::red, {1}));
+        show->setGeometry(0, 0, 1280, 720);
+        show->SetSceneMode(mode);
+        show->SetTransitionTime(1000);
+        ASSERT_TRUE(show->Start());
+    }
+    /// One change by hand, run to its end.
+    void Change()
+    {
+        show->Next();
+        clock.AdvanceMs(1000);
+        show->Pump();
+    }
+    std::vector<orquil::slideshow::CGlSlideRenderer::Cell> Cells() const
+    {
+        return show->SceneCells([](int) { return QSizeF(400, 300); });
+    }
     orquil::test::TestClock clock;
-    CD3DSlideShow show;
-    for (int i = 0; i < 5; ++i)
-        show.AddItem(slideshow_test::SolidSlide(Qt::red, {1}));
-    show.setGeometry(0, 0, 1280, 720);
-    show.SetSceneMode(3);
-    ASSERT_TRUE(show.Start());
-    show.Next();
-    clock.AdvanceMs(1000);
-    show.Pump();
-    ASSERT_EQ(show.CurrentPosition(), 1);
-    const auto cells = show.SceneCells([](int) { return QSizeF(400, 300); });
-    ASSERT_EQ(cells.size(), 4u);
-    const int expected[] = {3, 4, 0, 1};
-    for (std::size_t k = 0; k < 4; ++k) {
-        EXPECT_EQ(cells[k].key - CD3DSlideShow::kCellKeyBase, expected[k]) << k;
+    std::unique_ptr<CD3DSlideShow> show;
+};
+
+TEST_F(GlScenes, FourUpFillsItsCellsAndFadesTheArrivingPictureIn)
+{
+    Make(3, 6);
+    ASSERT_EQ(Cells().size(), 1u);
+    Change();
+    Change();
+    ASSERT_EQ(show->CurrentSlide(), 2);
+    auto cells = Cells();
+    ASSERT_EQ(cells.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(cells[k].key - CD3DSlideShow::kCellKeyBase, static_cast<int>(k));
         EXPECT_EQ(cells[k].centre, orquil::slideshow::FourUpCellRect(static_cast<int>(k) + 1, QSizeF(400, 300),
                                                                       QSizeF(1280, 720)).center());
+        EXPECT_FLOAT_EQ(cells[k].alpha, 1.f);
     }
-    show.SetSceneMode(4);
-    const auto collage = show.SceneCells([](int) { return QSizeF(400, 300); });
-    ASSERT_EQ(collage.size(), 4u);
-    EXPECT_EQ(collage[0].frame, QColor(Qt::white));
-    EXPECT_GT(collage[0].frameSize.width(), collage[0].size.width());
-    show.SetSceneMode(0);
-    EXPECT_TRUE(show.SceneCells([](int) { return QSizeF(400, 300); }).empty());
+    Change();
+    // Half-way into the fifth picture: it replaces the first cell's, the other three stay.
+    show->Next();
+    clock.AdvanceMs(500);
+    show->Pump();
+    ASSERT_TRUE(show->InTransition());
+    cells = Cells();
+    ASSERT_EQ(cells.size(), 5u);
+    EXPECT_EQ(cells[0].key - CD3DSlideShow::kCellKeyBase, 0);
+    EXPECT_NEAR(cells[0].alpha, 0.5f, 0.01f);
+    EXPECT_EQ(cells[4].key - CD3DSlideShow::kCellKeyBase, 4);
+    EXPECT_EQ(cells[4].centre, cells[0].centre);
+    EXPECT_NEAR(cells[4].alpha, 0.5f, 0.01f);
+    for (std::size_t k = 1; k < 4; ++k)
+        EXPECT_FLOAT_EQ(cells[k].alpha, 1.f);
+    show->SetSceneMode(0);
+    EXPECT_TRUE(Cells().empty());
+}
+
+TEST_F(GlScenes, ThePictureFliesIntoItsCollageSlotAndAFullCollageGivesWay)
+{
+    Make(4, 6);
+    const auto layouts = show->CollageLayouts();
+    for (const auto& layout : layouts) {
+        EXPECT_GE(layout.endScale, 0.5f);
+        EXPECT_LT(layout.endScale, 0.75f + 1e-6f);
+    }
+    show->Next();
+    clock.AdvanceMs(500);
+    show->Pump();
+    auto cells = Cells();
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0].frame, QColor(Qt::white));
+    EXPECT_GT(cells[0].frameSize.width(), cells[0].size.width());
+    // Half-way the arriving picture has half its way from the start size and angle behind it.
+    const auto& slot = layouts[1];
+    const double fit = std::min(1280.0 / 400, 720.0 / 300);
+    EXPECT_NEAR(cells[1].size.width(), 400 * fit * (slot.startScale + slot.endScale) / 2, 1.0);
+    EXPECT_NEAR(cells[1].rotation, (slot.startRotation + slot.endRotation) / 2, 1e-4);
+    EXPECT_EQ(cells[1].centre, QPointF(960, 180));
+    clock.AdvanceMs(500);
+    show->Pump();
+    cells = Cells();
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_NEAR(cells[1].size.width(), 400 * fit * slot.endScale, 1.0);
+    Change();
+    Change();
+    ASSERT_EQ(show->MultiPictureScene().Count(), 4);
+    // The fifth picture begins a new collage over the plain background, in slot 0.
+    show->Next();
+    clock.AdvanceMs(500);
+    show->Pump();
+    cells = Cells();
+    ASSERT_EQ(cells.size(), 1u);
+    EXPECT_EQ(cells[0].key - CD3DSlideShow::kCellKeyBase, 4);
+    EXPECT_EQ(cells[0].centre, QPointF(320, 180));
+    clock.AdvanceMs(500);
+    show->Pump();
+    EXPECT_EQ(show->MultiPictureScene().Count(), 1);
+    EXPECT_EQ(Cells().size(), 1u);
+}
+
+TEST_F(GlScenes, TheLastFadeTakesTheWholeGridToTheBackground)
+{
+    Make(2, 2);
+    show->SetRepeat(0);
+    Change();
+    ASSERT_EQ(Cells().size(), 2u);
+    show->Next(); // past the last slide without repeat
+    clock.AdvanceMs(500);
+    show->Pump();
+    ASSERT_TRUE(show->FrameState().toBackground);
+    const auto cells = Cells();
+    ASSERT_EQ(cells.size(), 2u);
+    for (const auto& cell : cells)
+        EXPECT_NEAR(cell.alpha, 0.5f, 0.01f);
+    clock.AdvanceMs(500);
+    show->Pump();
+    EXPECT_TRUE(show->IsClosing());
+}
+
+TEST_F(GlScenes, AVideoSlideBeginsTheGridAgain)
+{
+    // No video player: the video slide keeps its time over the background.
+    orquil::slideshow::SetSlideVideoFactory([] { return std::unique_ptr<orquil::slideshow::ISlideVideo>(); });
+    slideshow_test::LoadTexts();
+    show = std::make_unique<CD3DSlideShow>();
+    show->AddItem(slideshow_test::SolidSlide(Qt::red, {1}));
+    show->AddItem(slideshow_test::SolidSlide(Qt::green, {1}));
+    auto* video = new orquil::slideshow::CSlideShowItem(u"/videos/clip.wmv");
+    video->SetIsPicture(0);
+    video->SetTransitionIndices({1});
+    show->AddItem(video);
+    show->AddItem(slideshow_test::SolidSlide(Qt::blue, {1}));
+    show->setGeometry(0, 0, 1280, 720);
+    show->SetSceneMode(3);
+    show->SetTransitionTime(1000);
+    ASSERT_TRUE(show->Start());
+    Change();
+    ASSERT_EQ(show->MultiPictureScene().Count(), 2);
+    Change();
+    ASSERT_EQ(show->CurrentSlide(), 2);
+    EXPECT_EQ(show->MultiPictureScene().Count(), 0);
+    EXPECT_TRUE(Cells().empty());
+    Change();
+    ASSERT_EQ(show->CurrentSlide(), 3);
+    EXPECT_EQ(show->MultiPictureScene().Count(), 1);
+    EXPECT_EQ(show->MultiPictureScene().SlideAt(0), 3);
+    orquil::slideshow::SetSlideVideoFactory({});
 }
 
 } // namespace slideshow_scene_test

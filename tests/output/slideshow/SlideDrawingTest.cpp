@@ -81,8 +81,6 @@ TEST(SlideDrawing, ColourEffectsGoThroughTheirFilters)
     CSlideShowItem item;
     item.SetPicture(slideshow_test::Solid(QColor(200, 100, 50)));
     item.SetColorEffect(1);
-    // Without a filter the picture stays as it is.
-    EXPECT_EQ(item.LoadPicture(QSize(64, 48), false).pixelColor(1, 1), QColor(200, 100, 50));
     orquil::slideshow::SetColorEffectFilter([](int effect, const QImage& picture) {
         QImage out = picture;
         out.fill(effect == 1 ? QColor(120, 120, 120) : QColor(0, 0, 0));
@@ -90,7 +88,59 @@ TEST(SlideDrawing, ColourEffectsGoThroughTheirFilters)
     });
     EXPECT_EQ(item.LoadPicture(QSize(64, 48), false).pixelColor(1, 1), QColor(120, 120, 120));
     EXPECT_EQ(item.LoadPicture(QSize(64, 48), false, 0).pixelColor(1, 1), QColor(200, 100, 50));
+    // A filter that gives nothing leaves the picture as it is.
+    orquil::slideshow::SetColorEffectFilter([](int, const QImage&) { return QImage(); });
+    EXPECT_EQ(item.LoadPicture(QSize(64, 48), false).pixelColor(1, 1), QColor(200, 100, 50));
     orquil::slideshow::SetColorEffectFilter({});
+}
+
+// The effects a show uses by default are the imaging filters.
+TEST(SlideDrawing, ColourEffectsOfTheImagingFilters)
+{
+    slideshow_test::LoadTexts();
+    const QColor source(200, 100, 50);
+    CSlideShowItem item;
+    QImage picture = slideshow_test::Solid(source);
+    // A bright spot for the glow to spread.
+    for (int y = 20; y < 28; ++y)
+        for (int x = 28; x < 36; ++x)
+            picture.setPixelColor(x, y, QColor(250, 250, 250));
+    item.SetPicture(picture);
+    const QSize size = item.LoadPicture(QSize(64, 48), false, 0).size();
+    ASSERT_FALSE(size.isEmpty());
+    const QPoint corner(1, 1);
+    {
+        const QColor grey = item.LoadPicture(size, false, 1).pixelColor(corner);
+        EXPECT_EQ(grey, QColor(125, 125, 125)); // 0.30 R + 0.59 G + 0.11 B
+    }
+    {
+        const QColor sepia = item.LoadPicture(size, false, 2).pixelColor(corner);
+        EXPECT_GT(sepia.red(), sepia.green());
+        EXPECT_GT(sepia.green(), sepia.blue());
+        EXPECT_NE(sepia, source);
+    }
+    {
+        const QColor vivid = item.LoadPicture(size, false, 3).pixelColor(corner);
+        EXPECT_GT(vivid.red(), source.red());
+        EXPECT_LT(vivid.blue(), source.blue());
+    }
+    {
+        const QImage glow = item.LoadPicture(size, false, 4);
+        ASSERT_EQ(glow.size(), size);
+        // Nothing gets darker, and the spot's light reaches past its edge.
+        const QImage plain = item.LoadPicture(size, false, 0);
+        bool brighter = false;
+        for (int x = 0; x < size.width(); ++x) {
+            const QColor c = glow.pixelColor(x, size.height() / 2);
+            const QColor o = plain.pixelColor(x, size.height() / 2);
+            EXPECT_GE(c.red(), o.red()) << x;
+            EXPECT_GE(c.blue(), o.blue());
+            brighter = brighter || c.blue() > o.blue();
+        }
+        EXPECT_TRUE(brighter);
+    }
+    // An unknown effect changes nothing.
+    EXPECT_EQ(item.LoadPicture(size, false, 7).pixelColor(corner), source);
 }
 
 TEST(SlideShowItem, TransitionRotation)

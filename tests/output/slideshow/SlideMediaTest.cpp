@@ -1,4 +1,5 @@
 #include "output/slideshow/CD3DSlideShow.h"
+#include "output/slideshow/COldSlideShow.h"
 #include "output/slideshow/SlideMedia.h"
 
 #include "tests/output/slideshow/SlideShowTestSupport.h"
@@ -142,6 +143,107 @@ TEST_F(SlideMedia, AOneSecondWavPlaysToItsEnd)
     EXPECT_TRUE(slideshow_test::WaitFor([&] { return ended.load(); }));
 }
 
+TEST_F(SlideMedia, LinkingMakesOneSpanOwnedByItsFirstSlide)
+{
+    CD3DSlideShow show;
+    for (int i = 0; i < 5; ++i)
+        show.AddItem(slideshow_test::SolidSlide(Qt::red));
+    show.LinkAudioSpan({1, 2, 40, 3});
+    show.LinkAudioSpan({4});
+    struct Case {
+        int slide, previous, next, owner;
+        bool first, last;
+    };
+    const Case cases[] = {{0, -1, -1, -1, false, false}, {1, 1, 2, 1, true, false}, {2, 1, 3, 1, false, false},
+                          {3, 2, 3, 1, false, true},     {4, 4, 4, 4, true, true}};
+    for (const Case& c : cases) {
+        const auto* item = show.Item(c.slide);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->GetSpanPrevious(), c.previous) << c.slide;
+        EXPECT_EQ(item->GetSpanNext(), c.next) << c.slide;
+        EXPECT_EQ(item->GetSpanOwner(), c.owner) << c.slide;
+        EXPECT_EQ(item->IsSpanFirst() != 0, c.first) << c.slide;
+        EXPECT_EQ(item->IsSpanLast() != 0, c.last) << c.slide;
+        EXPECT_EQ(item->IsInSpan() != 0, c.owner >= 0) << c.slide;
+    }
+    show.LinkAudioSpan({}); // nothing to link
+    show.LinkAudioSpan({77});
+    EXPECT_EQ(show.Item(0)->GetSpanOwner(), -1);
+}
+
+TEST_F(SlideMedia, ASpanPlaysItsAudioAcrossItsSlides)
+{
+    FakePlayers fake;
+    orquil::test::TestClock clock;
+    orquil::slideshow::COldSlideShow show;
+    for (int i = 0; i < 4; ++i)
+        show.AddItem(slideshow_test::SolidSlide(Qt::red));
+    show.Item(1)->SetAttachedAudio((dir.path() / "a.mp3").u16string(), 0);
+    show.LinkAudioSpan({1, 2});
+    ASSERT_TRUE(show.CreateWindowed(nullptr, QRect(0, 0, 80, 60), 320, 0));
+    auto change = [&](auto step) {
+        step();
+        clock.AdvanceMs(1000);
+        show.Pump();
+    };
+    ASSERT_TRUE(show.Start());
+    show.Play(1);
+    EXPECT_TRUE(fake.log.empty());
+    change([&] { show.Next(); });
+    ASSERT_EQ(show.CurrentSlide(), 1);
+    EXPECT_EQ(fake.log, (std::vector<std::string>{"open a.mp3", "play"}));
+    EXPECT_EQ(show.PlayingSpan(), 1);
+    // The linked audio takes the rest of the balance.
+    show.SetLinkedAudioVolume(70);
+    EXPECT_NEAR(fake.gain, std::pow(10.0, orquil::slideshow::VolumePercentToAttenuation(70) / 2000.0), 1e-9);
+    fake.log.clear();
+    change([&] { show.Next(); });
+    ASSERT_EQ(show.CurrentSlide(), 2);
+    // Inside its span the audio goes on; it is opened once.
+    EXPECT_EQ(fake.log, (std::vector<std::string>{"play"}));
+    EXPECT_EQ(fake.players.size(), 1u);
+    show.Pause(1);
+    EXPECT_EQ(fake.log.back(), "pause");
+    show.Play(1);
+    EXPECT_EQ(fake.log.back(), "play");
+    fake.log.clear();
+    // Leaving the span's last slide ends its audio.
+    change([&] { show.Next(); });
+    ASSERT_EQ(show.CurrentSlide(), 3);
+    EXPECT_EQ(fake.log, (std::vector<std::string>{"stop"}));
+    EXPECT_EQ(show.PlayingSpan(), -1);
+    change([&] { show.Previous(); });
+    ASSERT_EQ(show.CurrentSlide(), 2);
+    EXPECT_EQ(show.PlayingSpan(), 1);
+    fake.log.clear();
+    show.GoTo(0);
+    EXPECT_EQ(fake.log, (std::vector<std::string>{"stop"}));
+    // Audio that does not play leaves the span silent and the show going.
+    show.Item(1)->SetAttachedAudio((dir.path() / "c.wma").u16string(), 0);
+    clock.AdvanceMs(1000);
+    show.Pump();
+    change([&] { show.Next(); });
+    ASSERT_EQ(show.CurrentSlide(), 1);
+    EXPECT_EQ(show.PlayingSpan(), -1);
+    EXPECT_FALSE(show.IsClosing());
+    show.Close();
+}
+
+TEST_F(SlideMedia, ATemporaryAttachedAudioGoesWithItsSlide)
+{
+    const fs::path kept = dir.path() / "a.mp3";
+    const fs::path temporary = dir.path() / "b.WAV";
+    {
+        orquil::slideshow::CSlideShowItem keep;
+        keep.SetAttachedAudio(kept.u16string(), 0);
+        orquil::slideshow::CSlideShowItem drop;
+        drop.SetAttachedAudio(temporary.u16string(), 1);
+        EXPECT_EQ(drop.HasAttachedAudio(), 1);
+    }
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_FALSE(fs::exists(temporary));
+}
+
 } // namespace slideshow_media_test
 
 namespace slideshow_video_test {
@@ -163,6 +265,7 @@ struct FakeVideos {
         void Play() override { ++owner.plays; }
         void Pause() override {}
         void Stop() override { ++owner.stops; }
+        void Rewind() override { ++owner.rewinds; }
         void SetVolume(double) override {}
         FakeVideos& owner;
     };
@@ -180,6 +283,7 @@ struct FakeVideos {
     bool stretch = false;
     int plays = 0;
     int stops = 0;
+    int rewinds = 0;
     Video* last = nullptr;
 };
 
@@ -209,6 +313,16 @@ TEST(SlideVideo, AVideoSlideLastsAsLongAsItsVideo)
     EXPECT_EQ(fake.area, QRect(0, 0, 320, 200));
     EXPECT_TRUE(fake.stretch);
     EXPECT_EQ(fake.plays, 1);
+    EXPECT_TRUE(show.IsVideoPlaying());
+    clock.AdvanceMs(30'000);
+    show.Pump();
+    EXPECT_FALSE(show.InTransition());
+    // Stopping the show takes the video back to its start; playing again plays it from there.
+    show.Stop(0);
+    EXPECT_EQ(fake.rewinds, 1);
+    EXPECT_EQ(fake.opened.size(), 1u);
+    show.Play(1);
+    EXPECT_EQ(fake.plays, 2);
     EXPECT_TRUE(show.IsVideoPlaying());
     clock.AdvanceMs(30'000);
     show.Pump();

@@ -1,5 +1,6 @@
 #include "output/slideshow/CD3DSlideShow.h"
 #include "output/slideshow/CSlideShowDlg.h"
+#include "output/slideshow/SlideDrawing.h"
 
 #include "core/ProgramKey.h"
 #include "platform/window/PromptService.h"
@@ -9,12 +10,15 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 
 namespace slideshow_dialog_test {
 
 using orquil::slideshow::CSlideShowDlg;
 using orquil::slideshow::CSlideShowOptions;
+using orquil::slideshow::DefaultGuiLogFont;
+using orquil::slideshow::SlideLogFont;
 namespace ids = orquil::slideshow;
 
 class SlideShowDialog : public ::testing::Test {
@@ -120,6 +124,138 @@ TEST_F(SlideShowDialog, OkWritesThePagesBack)
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0], list->item(4)->text().toStdU16String());
     EXPECT_EQ(options.GetRepeat(), 0);
+}
+
+/// The choosers of the captions page, scripted.
+class SlideShowDialogCaptions : public SlideShowDialog {
+protected:
+    void TearDown() override
+    {
+        ids::SetCaptionFontChooser({});
+        ids::SetDialogColorChooser({});
+        ids::SetCaptionFieldPicker({});
+        SlideShowDialog::TearDown();
+    }
+    void Click(int id)
+    {
+        auto* button = qobject_cast<QPushButton*>(dialog->Control(id));
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(button->isEnabled()) << id;
+        button->click();
+    }
+    bool Enabled(int id) { return dialog->Control(id) && dialog->Control(id)->isEnabled(); }
+};
+
+TEST_F(SlideShowDialogCaptions, ControlsFollowTheUseAndBandBoxes)
+{
+    ids::SetCaptionFieldPicker([](QWidget*) { return std::optional<std::u16string>(u"<File:Name>"); });
+    options.SetUseHeader(1);
+    options.SetUseHeaderBG(0);
+    options.SetUseFooter(0);
+    Make(false);
+    struct Case {
+        int id;
+        bool enabled;
+    };
+    const Case before[] = {{ids::kHeaderFont, true},      {ids::kHeaderFields, true}, {ids::kHeaderBandColor, false},
+                           {ids::kFooterFont, false},     {ids::kFooterFields, false}, {ids::kFooterBandColor, false},
+                           {ids::kFooterAlign, false},    {ids::kHeaderAlign, true}};
+    for (const Case& c : before)
+        EXPECT_EQ(Enabled(c.id), c.enabled) << c.id;
+    qobject_cast<QCheckBox*>(dialog->Control(ids::kHeaderBand))->setChecked(true);
+    EXPECT_TRUE(Enabled(ids::kHeaderBandColor));
+    qobject_cast<QCheckBox*>(dialog->Control(ids::kFooterBand))->setChecked(true);
+    EXPECT_FALSE(Enabled(ids::kFooterBandColor)); // its use box is still off
+    // Without a field picker the insert buttons stay off.
+    ids::SetCaptionFieldPicker({});
+    Make(false);
+    EXPECT_FALSE(Enabled(ids::kHeaderFields));
+    EXPECT_TRUE(Enabled(ids::kHeaderFont));
+}
+
+TEST_F(SlideShowDialogCaptions, FontColourAndFieldsReachTheRecord)
+{
+    std::optional<std::u16string> tokens = u"<EXIF:Date Taken>";
+    ids::SetCaptionFieldPicker([&](QWidget*) { return tokens; });
+    options.SetUseHeader(1);
+    options.SetUseHeaderBG(1);
+    options.SetUseFooter(1);
+    options.SetHeaderBGColor(0x102030);
+    options.SetHeaderText(u"On DATE here");
+    Make(false);
+    EXPECT_EQ(dialog->CaptionBandColor(0), 0x102030u);
+    SlideLogFont chosen = DefaultGuiLogFont();
+    chosen.lfHeight = -40;
+    chosen.lfWeight = 700;
+    chosen.lfItalic = 1;
+    int fontCalls = 0;
+    ids::SetCaptionFontChooser([&](QWidget*, SlideLogFont& font, COLORREF& colour) {
+        ++fontCalls;
+        EXPECT_EQ(colour, 0xFFFFFFu); // starts from the caption's text colour
+        font = chosen;
+        colour = 0x0000FF;
+        return true;
+    });
+    Click(ids::kFooterFont);
+    EXPECT_EQ(fontCalls, 1);
+    // A cancelled choice changes nothing.
+    ids::SetCaptionFontChooser([](QWidget*, SlideLogFont& font, COLORREF& colour) {
+        font.lfHeight = -99;
+        colour = 0x00FF00;
+        return false;
+    });
+    Click(ids::kHeaderFont);
+    ids::SetDialogColorChooser([](QWidget*, COLORREF start) {
+        EXPECT_EQ(start, 0x102030u);
+        return std::optional<COLORREF>(0x00AA00);
+    });
+    Click(ids::kHeaderBandColor);
+    // The picker's tokens replace the selection of the caption's edit, as one undoable step.
+    QLineEdit* header = dialog->CaptionEdit(0);
+    header->setSelection(3, 4);
+    Click(ids::kHeaderFields);
+    EXPECT_EQ(header->text(), "On <EXIF:Date Taken> here");
+    header->undo();
+    EXPECT_EQ(header->text(), "On DATE here");
+    header->redo();
+    tokens.reset(); // cancelled
+    Click(ids::kHeaderFields);
+    EXPECT_EQ(header->text(), "On <EXIF:Date Taken> here");
+    ASSERT_TRUE(dialog->Accept());
+    SlideLogFont stored;
+    options.GetFooterFont(stored);
+    EXPECT_TRUE(stored == chosen);
+    EXPECT_EQ(options.GetFooterFontColor(), 0x0000FFu);
+    options.GetHeaderFont(stored);
+    EXPECT_TRUE(stored == DefaultGuiLogFont());
+    EXPECT_EQ(options.GetHeaderFontColor(), 0xFFFFFFu);
+    EXPECT_EQ(options.GetHeaderBGColor(), 0x00AA00u);
+    EXPECT_EQ(options.GetHeaderText(), u"On <EXIF:Date Taken> here");
+}
+
+TEST(SlideShowCaptionFonts, StoredFontsBecomeQtFontsAndBack)
+{
+    SlideLogFont log = DefaultGuiLogFont();
+    log.lfHeight = -24;
+    log.lfWeight = 700;
+    log.lfItalic = 1;
+    const std::u16string face = u"DejaVu Sans";
+    std::fill(std::begin(log.lfFaceName), std::end(log.lfFaceName), u'\0');
+    std::copy(face.begin(), face.end(), log.lfFaceName);
+    const QFont font = ids::FontFromLog(log);
+    EXPECT_EQ(font.pixelSize(), 24);
+    EXPECT_TRUE(font.italic());
+    const SlideLogFont back = ids::LogFromFont(font);
+    EXPECT_EQ(back.lfHeight, -24);
+    EXPECT_EQ(back.lfWeight, 700);
+    EXPECT_EQ(back.lfItalic, 1);
+    EXPECT_EQ(std::u16string(back.lfFaceName), face);
+    // A face name longer than the record holds is cut, and stays terminated.
+    QFont wide(QString(40, QChar('x')));
+    wide.setPointSize(12);
+    const SlideLogFont cut = ids::LogFromFont(wide);
+    EXPECT_EQ(std::u16string(cut.lfFaceName).size(), 31u);
+    EXPECT_EQ(cut.lfHeight, -16);
 }
 
 } // namespace slideshow_dialog_test

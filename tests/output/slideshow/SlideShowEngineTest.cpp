@@ -5,7 +5,9 @@
 #include "tests/output/slideshow/SlideShowTestSupport.h"
 #include "tests/support/TestClock.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSlider>
 
 #include <algorithm>
@@ -229,6 +231,59 @@ TEST_F(CpuShow, WithoutRepeatAPreviewFadesOutAndCloses)
     // Nothing moves after the close.
     EXPECT_EQ(show->Next(), 0);
     EXPECT_EQ(show->GoTo(0), 0);
+}
+
+TEST_F(CpuShow, FullScreenShowsTheEndScreenWhenTheLastSlideHasHadItsTime)
+{
+    Make(2, false);
+    ASSERT_TRUE(show->CreateFullScreen(nullptr));
+    show->resize(400, 300);
+    Begin();
+    Run(2000); // first change
+    Run(1000);
+    ASSERT_EQ(show->CurrentSlide(), 1);
+    Run(1999);
+    EXPECT_FALSE(show->EndScreenShown());
+    Run(1);
+    // No fade to the background comes first: the end screen replaces the last slide.
+    EXPECT_FALSE(show->InTransition());
+    ASSERT_TRUE(show->EndScreenShown());
+    EXPECT_FALSE(show->IsClosing());
+    Run(5000);
+    EXPECT_TRUE(show->EndScreenShown());
+    EXPECT_FALSE(show->IsClosing());
+    // Back to the last slide, which ends on the end screen again.
+    show->Previous();
+    EXPECT_FALSE(show->EndScreenShown());
+    EXPECT_EQ(show->CurrentSlide(), 1);
+    show->Next();
+    EXPECT_TRUE(show->EndScreenShown());
+    EXPECT_FALSE(show->InTransition());
+}
+
+TEST_F(CpuShow, AScreenThatGoesAwayTakesTheShowToTheOneThatRemains)
+{
+    QScreen* primary = QGuiApplication::primaryScreen();
+    ASSERT_NE(primary, nullptr);
+    Make(3, true);
+    show->SetMonitor(primary);
+    ASSERT_TRUE(show->CreateFullScreen(nullptr));
+    Begin();
+    Run(2000);
+    show->setGeometry(5000, 5000, 300, 200); // where the screen that goes away was
+    // Another screen going away leaves the show where it is.
+    Q_EMIT qApp->screenRemoved(nullptr);
+    EXPECT_EQ(show->geometry(), QRect(5000, 5000, 300, 200));
+    Q_EMIT qApp->screenRemoved(primary);
+    EXPECT_EQ(show->geometry(), primary->geometry());
+    EXPECT_EQ(show->GetMonitor(), primary);
+    // The show goes on at its new size.
+    EXPECT_FALSE(show->IsClosing());
+    Run(1000);
+    show->Next();
+    Run(1000);
+    EXPECT_EQ(show->CurrentImage().size(), primary->geometry().size());
+    EXPECT_EQ(show->CurrentSlide(), 2);
 }
 
 TEST_F(CpuShow, FullScreenEndsOnTheEndScreenWithItsLinks)
