@@ -459,7 +459,7 @@ void CCalendarBaseCtrl::OnMouseMove(WPARAM flags, POINT point)
         if (kind == kHitCell && date.m_day != 0)
             tip = BuildToolTipText(date);
         else if (kind == 7 || kind == 8) // the expanded month's arrows
-            tip = QString::fromStdU16String(orquil::lang::LoadString(kind == 7 ? 21336 : 21335));
+            tip = QString::fromStdU16String(kind == 7 ? orquil::lang::LoadString(21336) : orquil::lang::LoadString(21335));
         if (tip != toolTip())
             setToolTip(tip);
     }

@@ -28,14 +28,14 @@ class IBrowser;
 class CEventsListCtrl : public CGroupingListCtrl, public CMyDropTargetHandler, public Observer {
 public:
     static constexpr int kControlId = 143;
-    static constexpr UINT kMsgCountsReady = WM_USER + 52;
-    static constexpr UINT kMsgStartRefresh = WM_USER + 53;
-    static constexpr UINT kMsgOptionsChanged = WM_USER + 54;
-    static constexpr UINT kMsgRefreshLater = WM_USER + 55;
-    static constexpr UINT kMsgReselect = WM_USER + 56;
-    static constexpr UINT kMsgBeginEdit = WM_USER + 57;
-    static constexpr UINT kMsgRepaintAll = WM_USER + 58;
-    static constexpr UINT kMsgDescriptionSync = WM_USER + 59;
+    static constexpr DWORD kMsgCountsReady = WM_USER + 52;
+    static constexpr DWORD kMsgStartRefresh = WM_USER + 53;
+    static constexpr DWORD kMsgOptionsChanged = WM_USER + 54;
+    static constexpr DWORD kMsgRefreshLater = WM_USER + 55;
+    static constexpr DWORD kMsgReselect = WM_USER + 56;
+    static constexpr DWORD kMsgBeginEdit = WM_USER + 57;
+    static constexpr DWORD kMsgRepaintAll = WM_USER + 58;
+    static constexpr DWORD kMsgDescriptionSync = WM_USER + 59;
     static constexpr UINT kCmdCollapseAll = 12260;
     static constexpr UINT kCmdExpandAll = 12261;
     static constexpr UINT kCmdClearPicture = 11185;

@@ -8,6 +8,7 @@
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
 #include "browser/calendar/CCalendarMonthCtrl.h"
+#include "browser/calendar/CCalendarView.h"
 #include "output/album/CStyle.h"
 #include "platform/base/Text.h"
 #include "tests/scenario/DayTestSupport.h"
@@ -1222,6 +1223,20 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                         return page;
                 return nullptr;
             };
+            // The pane opens on its events list: the user picks the month pages in its selector.
+            PumpUntil([&] {
+                for (QWidget* widget : frame->findChildren<QWidget*>())
+                    if (auto* view = dynamic_cast<CCalendarView*>(widget); view && view->isVisible())
+                        return true;
+                return false;
+            }, std::chrono::seconds(20));
+            if (!shownMonth())
+                for (QWidget* widget : frame->findChildren<QWidget*>())
+                    if (auto* view = dynamic_cast<CCalendarView*>(widget); view && view->isVisible() && view->GetSelector())
+                        if (const int month = view->GetSelector()->findText(QStringLiteral("Month")); month >= 0) {
+                            view->GetSelector()->setCurrentIndex(month);
+                            Q_EMIT view->GetSelector()->activated(month);
+                        }
             EXPECT_TRUE(PumpUntil([&] { return shownMonth() != nullptr; }, std::chrono::seconds(20)))
                 << "the calendar pane shows no months";
             // Where the 14th is on screen now: the user looks, which paints the pages turned to.
