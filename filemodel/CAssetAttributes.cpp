@@ -379,6 +379,9 @@ bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDate
     bool result = true;
     {
         std::lock_guard guard(m_lock);
+        // A vanished file is a failed write, not one with nothing to do.
+        if (GetFileAttributesW(GetPath()) == INVALID_FILE_ATTRIBUTES)
+            return false;
         CMetadataHandler* handler = m_dataManager ? m_dataManager->GetMetadataHandler() : nullptr;
         std::vector<MetadataWriteValue> comment, exif, iptc;
         std::vector<std::uint32_t> programSlots;
@@ -417,10 +420,13 @@ bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDate
                     value.GetInt64(ticks);
                     write.fileTime = ticks;
                 } else if (write.fieldType == 8 || write.fieldType == 9 || write.fieldType == 11) {
-                    std::u16string text;
-                    value.GetDisplayText(text);
-                    write.list.push_back(text);
-                    write.displayText = text;
+                    // One element per value: the joined display text would land as a single keyword.
+                    MetadataValue::LookupItemList items;
+                    if (value.GetStringList(items)) {
+                        for (const MetadataLookupItem& item : items)
+                            write.list.push_back(item.value);
+                    }
+                    value.GetDisplayText(write.displayText);
                 } else {
                     value.GetDisplayText(write.displayText);
                 }

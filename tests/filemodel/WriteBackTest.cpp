@@ -155,7 +155,8 @@ protected:
         m_started = true;
 
         for (auto [tag, type] : {std::pair{53, kFieldTypeString}, {500, kFieldTypeString}, {19, kFieldTypeString},
-                                 {21, kFieldTypeInteger}, {83, kFieldTypeDateTime}})
+                                 {21, kFieldTypeInteger}, {83, kFieldTypeDateTime},
+                                 {488, kFieldTypeMultiLookupList}})
             m_fields.Bind(tag, type);
         m_handler.Build();
         m_manager.metadataHandler = &m_handler;
@@ -211,6 +212,54 @@ TEST_F(WriteBack, CommentProgramFieldsAndIptcReachTheFile)
     const std::string country = Tag("IPTC:Country-PrimaryLocationName") + Tag("XMP-photoshop:Country");
     EXPECT_EQ(country.substr(0, 7), "Norway\n")
         << RunProgram({"/usr/bin/exiftool", "-a", "-G1", "-s", m_path.string()});
+}
+
+// A list field reaches the file as one element per value, never as its joined display text.
+TEST_F(WriteBack, EachValueOfAListFieldIsItsOwnElement)
+{
+    const MetadataValue::LookupItemList items{{1, 0, "1", u"sea"}, {2, 0, "2", u"sand"}};
+    for (const MetadataLookupItem& item : items)
+        m_manager.catalog.lookupItems[item.itemId] = item;
+    MetadataValue keywords;
+    ASSERT_TRUE(keywords.SetStringList(m_handler.GetField(488), items));
+    ASSERT_TRUE(m_entry->GetAsset()->SetMetadataValue(488, keywords, kUpdateRecordOnly, 0, 0));
+    ASSERT_TRUE(m_entry->GetAsset()->WriteMetadataToFile({488}, false));
+    const std::string iptc = RunProgram({"/usr/bin/exiftool", "-s3", "-sep", "|", "-IPTC:Keywords", m_path.string()});
+    const std::string xmp = RunProgram({"/usr/bin/exiftool", "-s3", "-sep", "|", "-XMP-dc:Subject", m_path.string()});
+    // The file keeps the keywords in its IPTC block, or as their XMP copy where it has none.
+    EXPECT_TRUE(iptc == "sea|sand\n" || iptc == "sand|sea\n" || xmp == "sea|sand\n" || xmp == "sand|sea\n")
+        << "IPTC: " << iptc << "XMP: " << xmp
+        << RunProgram({"/usr/bin/exiftool", "-a", "-G1", "-s", m_path.string()});
+}
+
+// The rating set as a metadata value is the record's column, and so reaches the file.
+TEST_F(WriteBack, ARatingSetAsAValueIsTheRecordsRating)
+{
+    CAsset& asset = *m_entry->GetAsset();
+    MetadataValue rating;
+    ASSERT_TRUE(rating.SetInt(m_handler.GetField(21), 3));
+    ASSERT_TRUE(asset.SetMetadataValue(21, rating, kUpdateRecordOnly, 0, 0));
+    EXPECT_EQ(asset.GetRecord().RATING, 3);
+    EXPECT_TRUE(asset.GetRecord().changedMask & kFieldRating);
+    MetadataValue read;
+    std::int32_t value = 0;
+    ASSERT_TRUE(asset.GetMetadataValue(21, read, kReadRecordOnly));
+    ASSERT_TRUE(read.GetInt(value));
+    EXPECT_EQ(value, 3);
+    ASSERT_TRUE(asset.WriteMetadataToFile({21}, false));
+    EXPECT_EQ(Tag("XMP-orquil:Rating"), "3\n");
+}
+
+TEST_F(WriteBack, AMissingFileIsAFailedWrite)
+{
+    CAsset& asset = *m_entry->GetAsset();
+    ASSERT_TRUE(asset.SetCaption(u"Lost", kUpdateRecordOnly, false));
+    fs::remove(m_path);
+    for (const std::vector<int>& slots : {std::vector<int>{19}, std::vector<int>{}}) {
+        SCOPED_TRACE(slots.size());
+        EXPECT_FALSE(asset.WriteMetadataToFile(slots, false));
+        EXPECT_FALSE(fs::exists(m_path)) << "nothing is made in its place";
+    }
 }
 
 TEST_F(WriteBack, ValuesTheRecordDoesNotHoldLeaveTheFilesOwn)
