@@ -372,6 +372,16 @@ std::uint64_t ProgramSlotColumn(int slot)
     }
 }
 
+/// The record holds the field as a date set to none (not merely without a value).
+bool HoldsClearedDate(const AssetRecord& record, const MetadataField& field, int slot)
+{
+    AssetFieldValueMap* map = record.fieldValues.Get();
+    const std::int64_t key = field.GetExtra() != 0 ? field.GetExtra() : -static_cast<std::int64_t>(slot);
+    const AssetFieldValue* stored = map ? map->Find(key) : nullptr;
+    const auto* time = stored ? std::get_if<std::int64_t>(&stored->content) : nullptr;
+    return field.GetType() == kFieldTypeDateTime && time && stored->status == 1 && *time == 0;
+}
+
 } // namespace
 
 bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDates)
@@ -412,6 +422,12 @@ bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDate
             // Only values the record holds go to the writer: a missing one must not reach the
             // file as an empty value (an empty date would erase the file's own).
             write.isSet = GetMetadataValue(slot, value, kReadRecordOnly) && value.IsSet();
+            if (!write.isSet && (slot == 489 || slot == 491) && HoldsClearedDate(m_record, *field, slot)) {
+                // A date the record was given as none clears the file's pair of datasets.
+                write.isSet = true;
+                iptc.push_back(std::move(write));
+                continue;
+            }
             if (!write.isSet)
                 continue;
             {

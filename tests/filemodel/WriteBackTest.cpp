@@ -156,7 +156,7 @@ protected:
 
         for (auto [tag, type] : {std::pair{53, kFieldTypeString}, {500, kFieldTypeString}, {19, kFieldTypeString},
                                  {21, kFieldTypeInteger}, {83, kFieldTypeDateTime},
-                                 {488, kFieldTypeMultiLookupList}})
+                                 {488, kFieldTypeMultiLookupList}, {491, kFieldTypeDateTime}})
             m_fields.Bind(tag, type);
         m_handler.Build();
         m_manager.metadataHandler = &m_handler;
@@ -248,6 +248,28 @@ TEST_F(WriteBack, ARatingSetAsAValueIsTheRecordsRating)
     EXPECT_EQ(value, 3);
     ASSERT_TRUE(asset.WriteMetadataToFile({21}, false));
     EXPECT_EQ(Tag("XMP-orquil:Rating"), "3\n");
+}
+
+// A date created set to none takes the file's own away; one the record merely lacks leaves it.
+TEST_F(WriteBack, ADateSetToNoneClearsTheFilesDateCreated)
+{
+    for (const bool cleared : {false, true}) {
+        SCOPED_TRACE(cleared);
+        int status = -1;
+        RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-IPTC:DateCreated=2020:01:02",
+                    "-IPTC:TimeCreated=03:04:05", m_path.string()},
+                   &status);
+        ASSERT_EQ(status, 0);
+        DirEntryRefCountPtr entry = m_manager.Child(m_manager.Folder(U16(m_dir.path())), u"photo.jpg");
+        entry->GetAsset()->SetMetadataKinds(kJpegCode, kJpegTypeId);
+        if (cleared) {
+            MetadataValue none;
+            ASSERT_TRUE(none.SetInt64(m_handler.GetField(491), 0));
+            ASSERT_TRUE(entry->GetAsset()->SetMetadataValue(491, none, kUpdateRecordOnly, 0, 0));
+        }
+        ASSERT_TRUE(entry->GetAsset()->WriteMetadataToFile({491}, false));
+        EXPECT_EQ(Tag("IPTC:DateCreated").empty(), cleared) << Tag("IPTC:DateCreated");
+    }
 }
 
 TEST_F(WriteBack, AMissingFileIsAFailedWrite)
