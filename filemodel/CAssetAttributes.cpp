@@ -392,6 +392,10 @@ bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDate
         // A vanished file is a failed write, not one with nothing to do.
         if (GetFileAttributesW(GetPath()) == INVALID_FILE_ATTRIBUTES)
             return false;
+        // The record's values are read below without the file; what the format holds must be
+        // known first, or an entry made afresh (its file rewritten since) would write nothing.
+        int supported = 0;
+        SupportsExifMetadata(supported, kReadCatalogThenFile);
         CMetadataHandler* handler = m_dataManager ? m_dataManager->GetMetadataHandler() : nullptr;
         std::vector<MetadataWriteValue> comment, exif, iptc;
         std::vector<std::uint32_t> programSlots;

@@ -252,6 +252,21 @@ AssetFieldValue::Content CaFieldValueIn(const CDBFieldValueBase& from)
     }
 }
 
+bool CaHoldsValue(const AssetFieldValue::Content& content, int type)
+{
+    if (std::holds_alternative<std::monostate>(content))
+        return false;
+    if (type == kFieldDateTime)
+        return std::get<std::int64_t>(content) >= 10000; // below a millisecond is no date
+    if (const auto* text = std::get_if<std::u16string>(&content))
+        return !text->empty();
+    if (const auto* ids = std::get_if<std::vector<std::int64_t>>(&content))
+        return !ids->empty();
+    if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&content))
+        return !bytes->empty();
+    return true;
+}
+
 bool CaHasChangedFieldValues(const AssetRecord& record)
 {
     const AssetFieldValueMap* map = record.fieldValues.Get();
@@ -770,9 +785,12 @@ bool CCatalogAccess::GetAssetInfo(AssetRecord& record, std::uint64_t mask, const
                 continue;
             if (!mine)
                 mine = &map.Add(value.GetFieldID(), value.GetDataType());
-            // Only a value the catalogue holds counts as one; a missing row leaves the field open.
-            mine->status = value.GetLoaded() == kFieldValueLoaded ? 1 : 0;
-            mine->content = mine->status == 1 ? CaFieldValueIn(value) : AssetFieldValue::Content{};
+            // Only a value the catalogue holds counts as one: a missing row, an empty text, list or
+            // date leave the field open, so that readers still go on to the file.
+            AssetFieldValue::Content content =
+                value.GetLoaded() == kFieldValueLoaded ? CaFieldValueIn(value) : AssetFieldValue::Content{};
+            mine->status = CaHoldsValue(content, value.GetDataType()) ? 1 : 0;
+            mine->content = mine->status == 1 ? std::move(content) : AssetFieldValue::Content{};
         }
     }
     record.ASSET_ID = assetId;

@@ -272,6 +272,23 @@ TEST_F(WriteBack, ADateSetToNoneClearsTheFilesDateCreated)
     }
 }
 
+// An entry made afresh (as after its file was rewritten) has not yet learnt what its format holds;
+// the values pasted into its record still reach the file.
+TEST_F(WriteBack, AFreshEntryWritesTheValuesOfItsRecord)
+{
+    FakeDataManager other;
+    other.metadataHandler = &m_handler;
+    other.metadataCatalog = &m_fields;
+    DirEntryRefCountPtr fresh = other.Child(other.Folder(U16(m_dir.path())), u"photo.jpg");
+    MetadataValue value;
+    ASSERT_TRUE(value.SetString(m_handler.GetField(500), u"Iceland"));
+    ASSERT_TRUE(fresh->GetAsset()->SetMetadataValue(500, value, kUpdateRecordOnly, 0, 0));
+    ASSERT_TRUE(fresh->GetAsset()->WriteMetadataToFile({500}, false));
+    const std::string country = Tag("IPTC:Country-PrimaryLocationName") + Tag("XMP-photoshop:Country");
+    EXPECT_EQ(country.substr(0, 8), "Iceland\n")
+        << RunProgram({"/usr/bin/exiftool", "-a", "-G1", "-s", m_path.string()});
+}
+
 TEST_F(WriteBack, AMissingFileIsAFailedWrite)
 {
     CAsset& asset = *m_entry->GetAsset();
