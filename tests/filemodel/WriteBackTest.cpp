@@ -208,9 +208,8 @@ TEST_F(WriteBack, CommentProgramFieldsAndIptcReachTheFile)
     EXPECT_EQ(Tag("Comment"), "A comment\n");
     EXPECT_EQ(Tag("XMP-orquil:Caption"), "Harbour at dusk\n");
     EXPECT_EQ(Tag("XMP-orquil:Rating"), "4\n");
-    // The dataset reaches the file's IPTC, or its XMP copy where the file keeps no IPTC block.
-    const std::string country = Tag("IPTC:Country-PrimaryLocationName") + Tag("XMP-photoshop:Country");
-    EXPECT_EQ(country.substr(0, 7), "Norway\n")
+    // The dataset reaches the file's own IPTC block, made for it where the file had none.
+    EXPECT_EQ(Tag("IPTC:Country-PrimaryLocationName"), "Norway\n")
         << RunProgram({"/usr/bin/exiftool", "-a", "-G1", "-s", m_path.string()});
 }
 
@@ -226,9 +225,8 @@ TEST_F(WriteBack, EachValueOfAListFieldIsItsOwnElement)
     ASSERT_TRUE(m_entry->GetAsset()->WriteMetadataToFile({488}, false));
     const std::string iptc = RunProgram({"/usr/bin/exiftool", "-s3", "-sep", "|", "-IPTC:Keywords", m_path.string()});
     const std::string xmp = RunProgram({"/usr/bin/exiftool", "-s3", "-sep", "|", "-XMP-dc:Subject", m_path.string()});
-    // The file keeps the keywords in its IPTC block, or as their XMP copy where it has none.
-    EXPECT_TRUE(iptc == "sea|sand\n" || iptc == "sand|sea\n" || xmp == "sea|sand\n" || xmp == "sand|sea\n")
-        << "IPTC: " << iptc << "XMP: " << xmp
+    EXPECT_EQ(iptc, "sea|sand\n");
+    EXPECT_TRUE(xmp.empty() || xmp == "sea|sand\n") << "XMP: " << xmp
         << RunProgram({"/usr/bin/exiftool", "-a", "-G1", "-s", m_path.string()});
 }
 
@@ -284,8 +282,7 @@ TEST_F(WriteBack, AFreshEntryWritesTheValuesOfItsRecord)
     ASSERT_TRUE(value.SetString(m_handler.GetField(500), u"Iceland"));
     ASSERT_TRUE(fresh->GetAsset()->SetMetadataValue(500, value, kUpdateRecordOnly, 0, 0));
     ASSERT_TRUE(fresh->GetAsset()->WriteMetadataToFile({500}, false));
-    const std::string country = Tag("IPTC:Country-PrimaryLocationName") + Tag("XMP-photoshop:Country");
-    EXPECT_EQ(country.substr(0, 8), "Iceland\n")
+    EXPECT_EQ(Tag("IPTC:Country-PrimaryLocationName"), "Iceland\n")
         << RunProgram({"/usr/bin/exiftool", "-a", "-G1", "-s", m_path.string()});
 }
 
