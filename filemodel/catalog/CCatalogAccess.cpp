@@ -194,9 +194,14 @@ std::unique_ptr<CDBFieldValueBase> CaFieldValueOut(const AssetFieldValue& from)
     case kFieldMultiStringList: {
         std::vector<std::int64_t> ids;
         if (const auto* held = std::get_if<std::vector<std::int64_t>>(&from.content)) {
-            for (std::int64_t id : *held)
-                if (id > 0 && std::find(ids.begin(), ids.end(), id) == ids.end())
+            for (std::int64_t id : *held) {
+                // A value known by its text only (as read from a file) has no item yet: the
+                // catalogue's rows stay as they are rather than lose it.
+                if (id <= 0)
+                    return nullptr;
+                if (std::find(ids.begin(), ids.end(), id) == ids.end())
                     ids.push_back(id);
+            }
         }
         if (from.type == kFieldMultiLookup)
             static_cast<CDBFieldValueMultiLookupList&>(*out).SetValue(std::move(ids));

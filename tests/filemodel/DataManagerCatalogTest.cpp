@@ -705,6 +705,15 @@ TEST_F(DataManagerCatalogTest, FieldValuesOfASavedRecordReachTheCatalogue)
     EXPECT_EQ(holding(cases[0], cases[0].ids.at(u"sea")), std::vector<std::int64_t>{m_a});
     EXPECT_TRUE(holding(cases[0], cases[0].ids.at(u"sand")).empty());
     EXPECT_EQ(holding(cases[1], cases[1].ids.at(u"Travel")), std::vector<std::int64_t>{m_a});
+
+    // Values known by their text only (as a file gives them) leave the catalogue's rows alone.
+    DirEntryRefCountPtr entry = m_manager->GetDirEntryFromAssetID(m_a);
+    ASSERT_FALSE(entry.IsNull());
+    const MetadataValue::LookupItemList textOnly{{0, 0, {}, u"sea"}, {0, 0, {}, u"dunes"}};
+    ASSERT_TRUE(entry->GetAsset()->SetMetadataValue(488, MetadataValue(handler->GetField(488), textOnly),
+                                                    kUpdateRecordOnly, 0, 0));
+    entry->GetAsset()->SaveRecord(false, false);
+    EXPECT_EQ(holding(cases[0], cases[0].ids.at(u"sea")), std::vector<std::int64_t>{m_a});
 }
 
 } // namespace
