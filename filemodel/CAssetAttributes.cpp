@@ -372,6 +372,16 @@ std::uint64_t ProgramSlotColumn(int slot)
     }
 }
 
+/// The record holds the field as a date set to none (not merely without a value).
+bool HoldsClearedDate(const AssetRecord& record, const MetadataField& field, int slot)
+{
+    AssetFieldValueMap* map = record.fieldValues.Get();
+    const std::int64_t key = field.GetExtra() != 0 ? field.GetExtra() : -static_cast<std::int64_t>(slot);
+    const AssetFieldValue* stored = map ? map->Find(key) : nullptr;
+    const auto* time = stored ? std::get_if<std::int64_t>(&stored->content) : nullptr;
+    return field.GetType() == kFieldTypeDateTime && time && stored->status == 1 && *time == 0;
+}
+
 } // namespace
 
 bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDates)
@@ -379,6 +389,13 @@ bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDate
     bool result = true;
     {
         std::lock_guard guard(m_lock);
+        // A vanished file is a failed write, not one with nothing to do.
+        if (GetFileAttributesW(GetPath()) == INVALID_FILE_ATTRIBUTES)
+            return false;
+        // The record's values are read below without the file; what the format holds must be
+        // known first, or an entry made afresh (its file rewritten since) would write nothing.
+        int supported = 0;
+        SupportsExifMetadata(supported, kReadCatalogThenFile);
         CMetadataHandler* handler = m_dataManager ? m_dataManager->GetMetadataHandler() : nullptr;
         std::vector<MetadataWriteValue> comment, exif, iptc;
         std::vector<std::uint32_t> programSlots;
@@ -409,6 +426,12 @@ bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDate
             // Only values the record holds go to the writer: a missing one must not reach the
             // file as an empty value (an empty date would erase the file's own).
             write.isSet = GetMetadataValue(slot, value, kReadRecordOnly) && value.IsSet();
+            if (!write.isSet && (slot == 489 || slot == 491) && HoldsClearedDate(m_record, *field, slot)) {
+                // A date the record was given as none clears the file's pair of datasets.
+                write.isSet = true;
+                iptc.push_back(std::move(write));
+                continue;
+            }
             if (!write.isSet)
                 continue;
             {
@@ -417,10 +440,13 @@ bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDate
                     value.GetInt64(ticks);
                     write.fileTime = ticks;
                 } else if (write.fieldType == 8 || write.fieldType == 9 || write.fieldType == 11) {
-                    std::u16string text;
-                    value.GetDisplayText(text);
-                    write.list.push_back(text);
-                    write.displayText = text;
+                    // One element per value: the joined display text would land as a single keyword.
+                    MetadataValue::LookupItemList items;
+                    if (value.GetStringList(items)) {
+                        for (const MetadataLookupItem& item : items)
+                            write.list.push_back(item.value);
+                    }
+                    value.GetDisplayText(write.displayText);
                 } else {
                     value.GetDisplayText(write.displayText);
                 }

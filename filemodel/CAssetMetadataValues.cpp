@@ -425,6 +425,13 @@ bool CAsset::SetMetadataValue(int tag, const MetadataValue& value, int updateMod
             return SetNotes(text, updateMode, true);
         return SetLabel(text, updateMode, true);
     }
+    case 21: {
+        // The rating is a record column, where GetMetadataValue reads it.
+        std::int32_t rating = 0;
+        if (!value.GetInt(rating))
+            return false;
+        return SetRating(rating, updateMode, true);
+    }
     case 18: {
         std::int64_t ticks = 0;
         if (!value.GetInt64(ticks))

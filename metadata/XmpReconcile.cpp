@@ -899,8 +899,11 @@ void ApplyEditedExif(const ExifMetadataItem* edited, const ReconcileTargets& tar
 }
 
 void ApplyEditedIptc(const IptcMetadataItem* edited, const ReconcileTargets& targets, ExifWork*& exifWork,
-                     ExifWork& exifStore, IptcWork* iptcWork, dng_xmp_sdk& packet)
+                     ExifWork& exifStore, IptcWork*& iptcWork, IptcWork& iptcStore, dng_xmp_sdk& packet)
 {
+    // As for EXIF, an edited dataset is kept natively even when the file had no IPTC yet.
+    if (targets.iptcNative && iptcWork == nullptr && edited != nullptr)
+        iptcWork = &iptcStore;
     std::vector<const IptcMetadataItem*> items = Datasets(edited);
     std::stable_sort(items.begin(), items.end(), [](auto* a, auto* b) {
         return static_cast<std::uint32_t>(a->key) < static_cast<std::uint32_t>(b->key);
@@ -1086,7 +1089,7 @@ MD_MetadataList* BuildReconciledMetadataList(MD_MetadataList* list, bool sourceW
     if (exif != nullptr)
         ApplyEditedExif(exif, targets, exifWork, exifStore, iptcWork, iptcStore, *packet);
     if (iptc != nullptr)
-        ApplyEditedIptc(iptc, targets, exifWork, exifStore, iptcWork, *packet);
+        ApplyEditedIptc(iptc, targets, exifWork, exifStore, iptcWork, iptcStore, *packet);
     if (own != nullptr)
         WriteOwnFields(own, *packet);
 

@@ -1,6 +1,7 @@
 #include "filemodel/catalog/CCatalogAccess.h"
 
 #include "catalog/interface/CDBEntityRecords.h"
+#include "catalog/interface/CDBFieldValue.h"
 #include "catalog/requests/CDBJobRecords.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "catalog/tables/CDBTables.h"
@@ -126,6 +127,160 @@ template <class To, class From> To CaConvert(const From& value)
         return static_cast<To>(value);
 }
 
+// The catalogue value of a changed field value; null where the content does not fit its type.
+std::unique_ptr<CDBFieldValueBase> CaFieldValueOut(const AssetFieldValue& from)
+{
+    std::unique_ptr<CDBFieldValueBase> out = CDBFieldValueBase::Create(from.type, from.fieldId);
+    if (!out)
+        return nullptr;
+    const auto* integer = std::get_if<std::int64_t>(&from.content);
+    switch (from.type) {
+    case kFieldInteger:
+        if (!integer)
+            return nullptr;
+        static_cast<CDBFieldValueInteger&>(*out).SetValue(static_cast<std::int32_t>(*integer));
+        break;
+    case kFieldID:
+        if (!integer)
+            return nullptr;
+        static_cast<CDBFieldValueID&>(*out).SetValue(*integer);
+        break;
+    case kFieldBoolean:
+        if (!integer)
+            return nullptr;
+        static_cast<CDBFieldValueBoolean&>(*out).SetValue(*integer != 0 ? 1 : 0);
+        break;
+    case kFieldDouble: {
+        const auto* real = std::get_if<double>(&from.content);
+        if (!real)
+            return nullptr;
+        static_cast<CDBFieldValueDouble&>(*out).SetValue(*real);
+        break;
+    }
+    case kFieldDateTime: {
+        if (!integer)
+            return nullptr;
+        FILETIME time;
+        time.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(*integer) & 0xFFFFFFFFu);
+        time.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(*integer) >> 32);
+        static_cast<CDBFieldValueDateTime&>(*out).SetValue(time);
+        break;
+    }
+    case kFieldString:
+    case kFieldMemo: {
+        const auto* text = std::get_if<std::u16string>(&from.content);
+        if (!text)
+            return nullptr;
+        if (from.type == kFieldString)
+            static_cast<CDBFieldValueString&>(*out).SetValue(*text);
+        else
+            static_cast<CDBFieldValueMemo&>(*out).SetValue(*text);
+        break;
+    }
+    case kFieldBinaryMemo: {
+        const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&from.content);
+        if (!bytes)
+            return nullptr;
+        static_cast<CDBFieldValueBinaryMemo&>(*out).SetValue(*bytes);
+        break;
+    }
+    case kFieldSingleLookup: {
+        // No item clears the field.
+        const auto* item = std::get_if<MetadataLookupItem>(&from.content);
+        static_cast<CDBFieldValueSingleLookupList&>(*out).SetValue(item ? item->itemId : 0);
+        break;
+    }
+    case kFieldMultiLookup:
+    case kFieldMultiStringList: {
+        std::vector<std::int64_t> ids;
+        if (const auto* held = std::get_if<std::vector<std::int64_t>>(&from.content)) {
+            for (std::int64_t id : *held) {
+                // A value known by its text only (as read from a file) has no item yet: the
+                // catalogue's rows stay as they are rather than lose it.
+                if (id <= 0)
+                    return nullptr;
+                if (std::find(ids.begin(), ids.end(), id) == ids.end())
+                    ids.push_back(id);
+            }
+        }
+        if (from.type == kFieldMultiLookup)
+            static_cast<CDBFieldValueMultiLookupList&>(*out).SetValue(std::move(ids));
+        else
+            static_cast<CDBFieldValueMultiStringList&>(*out).SetValue(std::move(ids));
+        break;
+    }
+    case kFieldRational: {
+        const auto* rational = std::get_if<Rational>(&from.content);
+        if (!rational)
+            return nullptr;
+        static_cast<CDBFieldValueRational&>(*out).SetRational(rational->GetNumerator(), rational->GetDenominator());
+        break;
+    }
+    default:
+        return nullptr;
+    }
+    out->SetModified(true);
+    return out;
+}
+
+// The entry's field content of a value read from the catalogue.
+AssetFieldValue::Content CaFieldValueIn(const CDBFieldValueBase& from)
+{
+    switch (from.GetDataType()) {
+    case kFieldInteger: return std::int64_t{static_cast<const CDBFieldValueInteger&>(from).GetValue()};
+    case kFieldID: return static_cast<const CDBFieldValueID&>(from).GetValue();
+    case kFieldBoolean: return std::int64_t{static_cast<const CDBFieldValueBoolean&>(from).GetValue() == 1 ? 1 : 0};
+    case kFieldDouble: return static_cast<const CDBFieldValueDouble&>(from).GetValue();
+    case kFieldDateTime: {
+        const FILETIME time = static_cast<const CDBFieldValueDateTime&>(from).GetValue();
+        return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                         time.dwLowDateTime);
+    }
+    case kFieldString: return static_cast<const CDBFieldValueString&>(from).GetValue();
+    case kFieldMemo: return static_cast<const CDBFieldValueMemo&>(from).GetValue();
+    case kFieldBinaryMemo: return static_cast<const CDBFieldValueBinaryMemo&>(from).GetValue();
+    case kFieldSingleLookup: {
+        const std::int64_t id = static_cast<const CDBFieldValueSingleLookupList&>(from).GetValue();
+        if (id <= 0)
+            return {};
+        MetadataLookupItem item;
+        item.itemId = id;
+        return item;
+    }
+    case kFieldMultiLookup: return static_cast<const CDBFieldValueMultiLookupList&>(from).GetValue();
+    case kFieldMultiStringList: return static_cast<const CDBFieldValueMultiStringList&>(from).GetValue();
+    case kFieldRational: {
+        const DBRational& rational = static_cast<const CDBFieldValueRational&>(from).GetValue();
+        return Rational(rational.numerator, rational.denominator);
+    }
+    default: return {};
+    }
+}
+
+bool CaHoldsValue(const AssetFieldValue::Content& content, int type)
+{
+    if (std::holds_alternative<std::monostate>(content))
+        return false;
+    if (type == kFieldDateTime)
+        return std::get<std::int64_t>(content) >= 10000; // below a millisecond is no date
+    if (const auto* text = std::get_if<std::u16string>(&content))
+        return !text->empty();
+    if (const auto* ids = std::get_if<std::vector<std::int64_t>>(&content))
+        return !ids->empty();
+    if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&content))
+        return !bytes->empty();
+    return true;
+}
+
+bool CaHasChangedFieldValues(const AssetRecord& record)
+{
+    const AssetFieldValueMap* map = record.fieldValues.Get();
+    if (!map)
+        return false;
+    return std::any_of(map->Values().begin(), map->Values().end(),
+                       [](const AssetFieldValue& value) { return value.changed && value.fieldId > 0; });
+}
+
 } // namespace
 
 CDBAssetRec ToCatalogRecord(const AssetRecord& record)
@@ -142,6 +297,16 @@ CDBAssetRec ToCatalogRecord(const AssetRecord& record)
     out.LoadStatus = record.loadStatus;
     out.m_loadedMask = record.loadedMask;
     out.m_setMask = record.changedMask;
+    // The changed field values go with the row; fields the catalogue does not hold (no identifier
+    // of its own) stay with the entry.
+    if (const AssetFieldValueMap* map = record.fieldValues.Get()) {
+        for (const AssetFieldValue& value : map->Values()) {
+            if (!value.changed || value.fieldId <= 0)
+                continue;
+            if (std::unique_ptr<CDBFieldValueBase> field = CaFieldValueOut(value))
+                out.FieldValues().Add(std::move(field));
+        }
+    }
     return out;
 }
 
@@ -614,13 +779,32 @@ bool CCatalogAccess::GetAssetInfo(AssetRecord& record, std::uint64_t mask, const
         return false;
     // Columns the caller changed and has not written yet stay as the caller has them.
     TakeCatalogColumns(record, read, mask & ~record.changedMask);
+    if (const CDBFieldValueRecMap* values = read.GetFieldValues(); values && !fieldIds.empty()) {
+        AssetFieldValueMap& map = record.fieldValues.Ensure();
+        for (int i = 0; i < values->GetCount(); ++i) {
+            const CDBFieldValueBase& value = *values->GetAt(i);
+            if (std::find(fieldIds.begin(), fieldIds.end(), value.GetFieldID()) == fieldIds.end())
+                continue;
+            AssetFieldValue* mine = map.Find(value.GetFieldID());
+            if (mine && mine->changed)
+                continue;
+            if (!mine)
+                mine = &map.Add(value.GetFieldID(), value.GetDataType());
+            // Only a value the catalogue holds counts as one: a missing row, an empty text, list or
+            // date leave the field open, so that readers still go on to the file.
+            AssetFieldValue::Content content =
+                value.GetLoaded() == kFieldValueLoaded ? CaFieldValueIn(value) : AssetFieldValue::Content{};
+            mine->status = CaHoldsValue(content, value.GetDataType()) ? 1 : 0;
+            mine->content = mine->status == 1 ? std::move(content) : AssetFieldValue::Content{};
+        }
+    }
     record.ASSET_ID = assetId;
     return true;
 }
 
 bool CCatalogAccess::UpdateAssets(AssetRecord& record, bool addIfMissing, bool afterScan)
 {
-    if (record.changedMask == 0 && record.ASSET_ID != 0)
+    if (record.changedMask == 0 && record.ASSET_ID != 0 && !CaHasChangedFieldValues(record))
         return true;
     CDBAssetRec out = ToCatalogRecord(record);
     int notFound = 0;
@@ -631,6 +815,12 @@ bool CCatalogAccess::UpdateAssets(AssetRecord& record, bool addIfMissing, bool a
     if (out.ASSET_ID != 0)
         record.ASSET_ID = out.ASSET_ID;
     record.changedMask = 0;
+    AssetFieldValueMap* map = record.fieldValues.Get();
+    if (const CDBFieldValueRecMap* written = out.GetFieldValues(); map && written) {
+        for (int i = 0; i < written->GetCount(); ++i)
+            if (AssetFieldValue* value = map->Find(written->GetAt(i)->GetFieldID()))
+                value->changed = false;
+    }
     return true;
 }
 
@@ -881,6 +1071,18 @@ bool CCatalogAccess::GetKeywordAssets(std::int64_t keywordId, std::vector<std::i
     if (Requests().GetAssetList(&m_database, &everything, &all) != kRequestSucceeded)
         return false;
     return all.GetCount() == 0 || AreAssetsInKeywords(all.Ids(), {keywordId}, assetIds);
+}
+
+bool CCatalogAccess::QueryAssets(const std::vector<CDBQueryPhraseRec>& phrases, std::vector<std::int64_t>& assetIds)
+{
+    assetIds.clear();
+    CDBAssetListQuery query;
+    query.Phrases = phrases;
+    CDBIDVector found;
+    if (Requests().GetAssetList(&m_database, &query, &found) != kRequestSucceeded)
+        return false;
+    assetIds = found.Ids();
+    return true;
 }
 
 bool CCatalogAccess::AreAssetsInCategories(const std::vector<std::int64_t>& assetIds,

@@ -254,6 +254,8 @@ public:
                                std::vector<std::int64_t>& found);
     bool AreAssetsInKeywords(const std::vector<std::int64_t>& assetIds, const std::vector<std::int64_t>& keywordIds,
                              std::vector<std::int64_t>& found);
+    /// The assets of the whole catalogue for which every phrase holds, in ascending ID order.
+    bool QueryAssets(const std::vector<CDBQueryPhraseRec>& phrases, std::vector<std::int64_t>& assetIds);
 
     /// Category match modes of FindEntriesInCategories (several may be combined).
     enum : std::uint16_t {

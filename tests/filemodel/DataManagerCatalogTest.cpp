@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -630,6 +631,89 @@ TEST_F(DataManagerCatalogTest, EmbeddedCategoriesAndKeywordsReachTheCatalogue)
     laughs += "]><Categories><Category Assigned=\"1\">&f;</Category></Categories>";
     metadata.AssignCategories(laughs);
     EXPECT_EQ(names(true), (std::set<std::u16string>{u"Harbour", u"Pier", u"Events"}));
+}
+
+// The field values an entry's record holds reach the catalogue when the record is saved: a search
+// on the field finds the asset, a value taken away is no longer found, and the next start reads
+// the values back from the catalogue.
+TEST_F(DataManagerCatalogTest, FieldValuesOfASavedRecordReachTheCatalogue)
+{
+    CMetadataHandler* handler = m_manager->GetMetadataHandler();
+    ASSERT_NE(handler, nullptr);
+    struct Case {
+        METADATA_TAG tag;
+        std::vector<std::u16string> texts;
+        std::map<std::u16string, std::int64_t> ids;
+    };
+    std::vector<Case> cases{{488, {u"sea", u"sand"}, {}}, {486, {u"Travel"}, {}}};
+    const auto holding = [&](const Case& c, std::int64_t itemId) {
+        CDBQueryPhraseRec phrase;
+        phrase.Set(orquil::text::Utf8ToUtf16(std::to_string(handler->GetField(c.tag)->GetExtra())), 8,
+                   orquil::text::Utf8ToUtf16(std::to_string(itemId)), nullptr, nullptr);
+        std::vector<std::int64_t> assets;
+        EXPECT_TRUE(m_gateway->QueryAssets({phrase}, assets));
+        return assets;
+    };
+    const auto store = [&](const Case& c, const std::vector<std::u16string>& texts) {
+        MetadataValue::LookupItemList list;
+        for (const std::u16string& text : texts)
+            list.push_back({c.ids.at(text), 0, {}, text});
+        DirEntryRefCountPtr entry = m_manager->GetDirEntryFromAssetID(m_a);
+        ASSERT_FALSE(entry.IsNull());
+        ASSERT_TRUE(entry->GetAsset()->SetMetadataValue(c.tag, MetadataValue(handler->GetField(c.tag), list),
+                                                        kUpdateRecordOnly, 0, 0));
+        entry->GetAsset()->SaveRecord(false, false);
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        ASSERT_NE(handler->GetField(c.tag), nullptr);
+        ASSERT_NE(handler->GetField(c.tag)->GetExtra(), 0) << "a catalogue field";
+        for (const std::u16string& text : c.texts) {
+            MetadataLookupItem item;
+            ASSERT_TRUE(handler->AddLookupListItem(c.tag, text, &item));
+            c.ids[text] = item.itemId;
+        }
+        store(c, c.texts);
+        for (const std::u16string& text : c.texts)
+            EXPECT_EQ(holding(c, c.ids[text]), std::vector<std::int64_t>{m_a}) << orquil::text::Utf16ToUtf8(text);
+    }
+
+    Restart();
+    handler = m_manager->GetMetadataHandler();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        DirEntryRefCountPtr entry = m_manager->GetDirEntryFromAssetID(m_a);
+        ASSERT_FALSE(entry.IsNull());
+        // The record takes the field's items from the catalogue.
+        const std::int64_t fieldId = handler->GetField(c.tag)->GetExtra();
+        ASSERT_TRUE(entry->GetAsset()->LoadFromCatalog({fieldId}, 0));
+        const AssetRecord record = entry->GetAsset()->GetRecord();
+        const AssetFieldValue* held = record.fieldValues.Get() ? record.fieldValues.Get()->Find(fieldId) : nullptr;
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->status, 1);
+        EXPECT_FALSE(held->changed);
+        const auto* ids = std::get_if<std::vector<std::int64_t>>(&held->content);
+        ASSERT_NE(ids, nullptr);
+        std::set<std::int64_t> expected;
+        for (const auto& [text, id] : c.ids)
+            expected.insert(id);
+        EXPECT_EQ(std::set<std::int64_t>(ids->begin(), ids->end()), expected);
+    }
+
+    // A value taken away in a later edit goes from the catalogue; the others stay.
+    store(cases[0], {u"sea"});
+    EXPECT_EQ(holding(cases[0], cases[0].ids.at(u"sea")), std::vector<std::int64_t>{m_a});
+    EXPECT_TRUE(holding(cases[0], cases[0].ids.at(u"sand")).empty());
+    EXPECT_EQ(holding(cases[1], cases[1].ids.at(u"Travel")), std::vector<std::int64_t>{m_a});
+
+    // Values known by their text only (as a file gives them) leave the catalogue's rows alone.
+    DirEntryRefCountPtr entry = m_manager->GetDirEntryFromAssetID(m_a);
+    ASSERT_FALSE(entry.IsNull());
+    const MetadataValue::LookupItemList textOnly{{0, 0, {}, u"sea"}, {0, 0, {}, u"dunes"}};
+    ASSERT_TRUE(entry->GetAsset()->SetMetadataValue(488, MetadataValue(handler->GetField(488), textOnly),
+                                                    kUpdateRecordOnly, 0, 0));
+    entry->GetAsset()->SaveRecord(false, false);
+    EXPECT_EQ(holding(cases[0], cases[0].ids.at(u"sea")), std::vector<std::int64_t>{m_a});
 }
 
 } // namespace

@@ -106,6 +106,15 @@ bool FakeCatalog::GetKeywordStatusList(std::int64_t assetId, std::vector<Metadat
     return true;
 }
 
+bool FakeCatalog::GetLookupListItemInfo(std::int64_t itemId, MetadataLookupItem& item)
+{
+    const auto found = lookupItems.find(itemId);
+    if (found == lookupItems.end())
+        return false;
+    item = found->second;
+    return true;
+}
+
 bool FakeCatalog::UpdateAssets(AssetRecord& record, bool addIfMissing, bool)
 {
     std::lock_guard guard(m_lock);

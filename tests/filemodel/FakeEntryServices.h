@@ -39,6 +39,7 @@ public:
     bool UpdateAssets(AssetRecord& record, bool addIfMissing, bool afterScan) override;
     bool GetKeywordStatusList(std::int64_t assetId, std::vector<MetadataIDEntry>& rows) override;
     bool CopyAsset(std::int64_t assetId, std::int64_t folderId, const std::u16string& name) override;
+    bool GetLookupListItemInfo(std::int64_t itemId, MetadataLookupItem& item) override;
 
     /// Puts a row in the catalogue and answers its asset ID.
     std::int64_t AddRow(std::int64_t folderId, const AssetRecord& row);
@@ -52,6 +53,7 @@ public:
     int fieldLoads = 0;
     int copyCalls = 0;
     std::map<std::int64_t, std::vector<MetadataIDEntry>> keywordRows;
+    std::map<std::int64_t, MetadataLookupItem> lookupItems;
 
 private:
     std::mutex m_lock;

@@ -155,7 +155,8 @@ protected:
         m_started = true;
 
         for (auto [tag, type] : {std::pair{53, kFieldTypeString}, {500, kFieldTypeString}, {19, kFieldTypeString},
-                                 {21, kFieldTypeInteger}, {83, kFieldTypeDateTime}})
+                                 {21, kFieldTypeInteger}, {83, kFieldTypeDateTime},
+                                 {488, kFieldTypeMultiLookupList}, {491, kFieldTypeDateTime}})
             m_fields.Bind(tag, type);
         m_handler.Build();
         m_manager.metadataHandler = &m_handler;
@@ -207,10 +208,94 @@ TEST_F(WriteBack, CommentProgramFieldsAndIptcReachTheFile)
     EXPECT_EQ(Tag("Comment"), "A comment\n");
     EXPECT_EQ(Tag("XMP-orquil:Caption"), "Harbour at dusk\n");
     EXPECT_EQ(Tag("XMP-orquil:Rating"), "4\n");
-    // The dataset reaches the file's IPTC, or its XMP copy where the file keeps no IPTC block.
-    const std::string country = Tag("IPTC:Country-PrimaryLocationName") + Tag("XMP-photoshop:Country");
-    EXPECT_EQ(country.substr(0, 7), "Norway\n")
+    // The dataset reaches the file's own IPTC block, made for it where the file had none.
+    EXPECT_EQ(Tag("IPTC:Country-PrimaryLocationName"), "Norway\n")
         << RunProgram({"/usr/bin/exiftool", "-a", "-G1", "-s", m_path.string()});
+}
+
+// A list field reaches the file as one element per value, never as its joined display text.
+TEST_F(WriteBack, EachValueOfAListFieldIsItsOwnElement)
+{
+    const MetadataValue::LookupItemList items{{1, 0, "1", u"sea"}, {2, 0, "2", u"sand"}};
+    for (const MetadataLookupItem& item : items)
+        m_manager.catalog.lookupItems[item.itemId] = item;
+    MetadataValue keywords;
+    ASSERT_TRUE(keywords.SetStringList(m_handler.GetField(488), items));
+    ASSERT_TRUE(m_entry->GetAsset()->SetMetadataValue(488, keywords, kUpdateRecordOnly, 0, 0));
+    ASSERT_TRUE(m_entry->GetAsset()->WriteMetadataToFile({488}, false));
+    const std::string iptc = RunProgram({"/usr/bin/exiftool", "-s3", "-sep", "|", "-IPTC:Keywords", m_path.string()});
+    const std::string xmp = RunProgram({"/usr/bin/exiftool", "-s3", "-sep", "|", "-XMP-dc:Subject", m_path.string()});
+    EXPECT_EQ(iptc, "sea|sand\n");
+    EXPECT_TRUE(xmp.empty() || xmp == "sea|sand\n") << "XMP: " << xmp
+        << RunProgram({"/usr/bin/exiftool", "-a", "-G1", "-s", m_path.string()});
+}
+
+// The rating set as a metadata value is the record's column, and so reaches the file.
+TEST_F(WriteBack, ARatingSetAsAValueIsTheRecordsRating)
+{
+    CAsset& asset = *m_entry->GetAsset();
+    MetadataValue rating;
+    ASSERT_TRUE(rating.SetInt(m_handler.GetField(21), 3));
+    ASSERT_TRUE(asset.SetMetadataValue(21, rating, kUpdateRecordOnly, 0, 0));
+    EXPECT_EQ(asset.GetRecord().RATING, 3);
+    EXPECT_TRUE(asset.GetRecord().changedMask & kFieldRating);
+    MetadataValue read;
+    std::int32_t value = 0;
+    ASSERT_TRUE(asset.GetMetadataValue(21, read, kReadRecordOnly));
+    ASSERT_TRUE(read.GetInt(value));
+    EXPECT_EQ(value, 3);
+    ASSERT_TRUE(asset.WriteMetadataToFile({21}, false));
+    EXPECT_EQ(Tag("XMP-orquil:Rating"), "3\n");
+}
+
+// A date created set to none takes the file's own away; one the record merely lacks leaves it.
+TEST_F(WriteBack, ADateSetToNoneClearsTheFilesDateCreated)
+{
+    for (const bool cleared : {false, true}) {
+        SCOPED_TRACE(cleared);
+        int status = -1;
+        RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-IPTC:DateCreated=2020:01:02",
+                    "-IPTC:TimeCreated=03:04:05", m_path.string()},
+                   &status);
+        ASSERT_EQ(status, 0);
+        DirEntryRefCountPtr entry = m_manager.Child(m_manager.Folder(U16(m_dir.path())), u"photo.jpg");
+        entry->GetAsset()->SetMetadataKinds(kJpegCode, kJpegTypeId);
+        if (cleared) {
+            MetadataValue none;
+            ASSERT_TRUE(none.SetInt64(m_handler.GetField(491), 0));
+            ASSERT_TRUE(entry->GetAsset()->SetMetadataValue(491, none, kUpdateRecordOnly, 0, 0));
+        }
+        ASSERT_TRUE(entry->GetAsset()->WriteMetadataToFile({491}, false));
+        EXPECT_EQ(Tag("IPTC:DateCreated").empty(), cleared) << Tag("IPTC:DateCreated");
+    }
+}
+
+// An entry made afresh (as after its file was rewritten) has not yet learnt what its format holds;
+// the values pasted into its record still reach the file.
+TEST_F(WriteBack, AFreshEntryWritesTheValuesOfItsRecord)
+{
+    FakeDataManager other;
+    other.metadataHandler = &m_handler;
+    other.metadataCatalog = &m_fields;
+    DirEntryRefCountPtr fresh = other.Child(other.Folder(U16(m_dir.path())), u"photo.jpg");
+    MetadataValue value;
+    ASSERT_TRUE(value.SetString(m_handler.GetField(500), u"Iceland"));
+    ASSERT_TRUE(fresh->GetAsset()->SetMetadataValue(500, value, kUpdateRecordOnly, 0, 0));
+    ASSERT_TRUE(fresh->GetAsset()->WriteMetadataToFile({500}, false));
+    EXPECT_EQ(Tag("IPTC:Country-PrimaryLocationName"), "Iceland\n")
+        << RunProgram({"/usr/bin/exiftool", "-a", "-G1", "-s", m_path.string()});
+}
+
+TEST_F(WriteBack, AMissingFileIsAFailedWrite)
+{
+    CAsset& asset = *m_entry->GetAsset();
+    ASSERT_TRUE(asset.SetCaption(u"Lost", kUpdateRecordOnly, false));
+    fs::remove(m_path);
+    for (const std::vector<int>& slots : {std::vector<int>{19}, std::vector<int>{}}) {
+        SCOPED_TRACE(slots.size());
+        EXPECT_FALSE(asset.WriteMetadataToFile(slots, false));
+        EXPECT_FALSE(fs::exists(m_path)) << "nothing is made in its place";
+    }
 }
 
 TEST_F(WriteBack, ValuesTheRecordDoesNotHoldLeaveTheFilesOwn)

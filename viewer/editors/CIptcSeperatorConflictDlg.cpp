@@ -124,8 +124,10 @@ bool ReplaceSeparatorsInField(const DirEntryRefCountPtr& entry, IBrowser* owner,
         entry->FlagRecordChanged();
         entry->SaveRecord(false, false);
     }
+    // The old values go from the list only once the file holds the new ones: after a failed write
+    // the file still has them.
     for (std::int64_t id : oldIds) {
-        if (list.IsLookupValueUnused(data, id))
+        if (written && list.IsLookupValueUnused(data, id))
             handler->DeleteLookupListItem(id);
     }
     return written && !missed;

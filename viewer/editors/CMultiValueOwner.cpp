@@ -52,8 +52,18 @@ bool CMultiValueOwner::IsLookupValueUnused(CDataManager* data, std::int64_t valu
 {
     if (valueId == 0)
         return true;
-    (void)data;
-    return false;
+    CMetadataHandler* handler = data ? data->GetMetadataHandler() : nullptr;
+    CCatalogAccess* catalog = data ? data->GetCatalogGateway() : nullptr;
+    const MetadataField* field = handler ? handler->GetField(m_tag) : nullptr;
+    if (!catalog || !field)
+        return false;
+    // Unused only when a query for the assets whose field holds the value runs and finds none.
+    constexpr std::int32_t kAnyOf = 8; // the catalogue's phrase "holds any of the values"
+    CDBQueryPhraseRec phrase;
+    phrase.Set(orquil::text::Utf8ToUtf16(std::to_string(field->GetExtra())), kAnyOf,
+               orquil::text::Utf8ToUtf16(std::to_string(valueId)), nullptr, nullptr);
+    std::vector<std::int64_t> holding;
+    return catalog->QueryAssets({phrase}, holding) && holding.empty();
 }
 
 bool CMultiValueOwner::ReloadLookupList(CDataManager* data)

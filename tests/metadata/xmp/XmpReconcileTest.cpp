@@ -551,6 +551,24 @@ TEST_F(XmpReconcile, AnEditedFieldIsKeptWhenTheFileHadNoExif)
     FreeExifChain(edited);
 }
 
+TEST_F(XmpReconcile, AnEditedDatasetIsKeptWhenTheFileHadNoIptc)
+{
+    for (const bool native : {true, false}) {
+        SCOPED_TRACE(native);
+        ListPtr list(MakeList(nullptr, nullptr, nullptr));
+        IptcMetadataItem* edited = TextChain({Text(Key(2, 101), {"Norway"}), Text(Key(2, 25), {"sea", "sand"})});
+        ListPtr built(BuildReconciledMetadataList(list.list, false, nullptr, edited, nullptr, {true, native, true},
+                                                  true, false));
+        if (native) {
+            EXPECT_EQ(ValuesOf(FindDataset(built.list, Key(2, 101))), std::vector<std::string>{"Norway"});
+            EXPECT_EQ(ValuesOf(FindDataset(built.list, Key(2, 25))), (std::vector<std::string>{"sea", "sand"}));
+        } else {
+            EXPECT_EQ(FindDataset(built.list, Key(2, 101)), nullptr) << "a target without IPTC gets none";
+        }
+        FreeIptcChain(edited);
+    }
+}
+
 TEST_F(XmpReconcile, ALargeCategoryHierarchyImportsWhole)
 {
     std::string xml = "<Categories>";

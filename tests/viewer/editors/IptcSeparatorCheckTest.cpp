@@ -295,6 +295,31 @@ TEST_F(IptcSeparatorCheck, TheDialogRefusesBadCharactersAndIgnoresEscape)
         dialog.grab().save(QString::fromUtf8(shots) + QStringLiteral("/iptc-separator-conflict.png"));
 }
 
+// Renaming and deleting a value of a lookup list is refused while a catalogued file holds it: only
+// a value no file holds is unused.
+TEST_F(IptcSeparatorCheck, OnlyAValueNoCataloguedFileHoldsIsUnused)
+{
+    // Written as the pane writes it: into the file, then the record finished from the file.
+    const std::int64_t held = Item(kIptcKeywordsTag, u"Held");
+    MetadataLookupItem item;
+    item.itemId = held;
+    item.value = u"Held";
+    ASSERT_TRUE(m_entry->SetMetadata(kIptcKeywordsTag, MetadataValue(Handler()->GetField(kIptcKeywordsTag),
+                                                                     MetadataStringList{item}),
+                                     0, false));
+    MetadataValue scratch;
+    m_entry->GetMetadata(10, scratch, 5, true);
+    m_entry->FlagRecordChanged();
+    ASSERT_TRUE(m_entry->SaveRecord(false, false));
+    const std::int64_t free = Item(kIptcKeywordsTag, u"Free");
+    CMultiValueOwner list(kIptcKeywordsTag);
+    EXPECT_FALSE(list.IsLookupValueUnused(&m_files.Data(), held)) << "a catalogued file holds it";
+    EXPECT_TRUE(list.IsLookupValueUnused(&m_files.Data(), free));
+    EXPECT_TRUE(list.IsLookupValueUnused(&m_files.Data(), 0));
+    EXPECT_TRUE(list.IsLookupValueUnused(nullptr, 0));
+    EXPECT_FALSE(list.IsLookupValueUnused(nullptr, free)) << "without a catalogue nothing is known unused";
+}
+
 TEST_F(IptcSeparatorCheck, AFailedWriteIsReportedAndTheFieldIsNotEdited)
 {
     Write(kIptcKeywordsTag, {u"A,B"});

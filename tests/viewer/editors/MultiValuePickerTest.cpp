@@ -3,8 +3,10 @@
 // list editor's refusals with the catalogue changed only at OK.
 #include "viewer/editors/CMultiValuePickerDialog.h"
 
+#include "filemodel/CAsset.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataValue.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/TestApplication.h"
@@ -255,6 +257,14 @@ std::vector<std::u16string> CatalogueTexts(CDataManager& data)
 
 TEST_F(MultiValuePickerTest, ListEditorRefusesBadValuesAndChangesTheCatalogueAtOK)
 {
+    // A catalogued file holds "Animals": it can be neither renamed nor deleted.
+    DirEntryRefCountPtr holder = m_files.File("held.jpg");
+    ASSERT_FALSE(holder.IsNull());
+    CMetadataHandler* handler = m_files.Data().GetMetadataHandler();
+    ASSERT_TRUE(holder->GetAsset()->SetMetadataValue(
+        kPickerCategoriesTag, MetadataValue(handler->GetField(kPickerCategoriesTag), MetadataStringList{Record(0)}),
+        kUpdateRecordOnly, 0, 0));
+    holder->GetAsset()->SaveRecord(false, false);
     CMasterMultiValuePickerDialog master(&m_files.Data(), nullptr, 24, kPickerCategoriesTag, 1, &m_source,
                                          u"Categories");
     ASSERT_TRUE(master.Create(nullptr));

@@ -72,9 +72,9 @@ CDirRefTable Table(std::initializer_list<DirEntryRefCountPtr> entries)
     return table;
 }
 
-std::string ReadTag(const fs::path& file, const std::string& tag)
+std::string ReadTag(const fs::path& file, const std::string& tag, const std::string& separator = ", ")
 {
-    std::string out = RunProgram({"/usr/bin/exiftool", "-s3", "-" + tag, file.string()});
+    std::string out = RunProgram({"/usr/bin/exiftool", "-s3", "-sep", separator, "-" + tag, file.string()});
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return out;
@@ -590,7 +590,8 @@ TEST_F(CPropsMainDlgTest, ApplyWritesEveryWritableFileAndOnlyTheCatalogueOfARead
         SCOPED_TRACE(name);
         const fs::path path = m_files.Pictures() / name;
         EXPECT_EQ(ReadTag(path, "IPTC:Caption-Abstract"), "Evening tide");
-        EXPECT_EQ(ReadTag(path, "IPTC:Keywords"), "Boats, Sea");
+        // Each keyword its own element, in the order typed.
+        EXPECT_EQ(ReadTag(path, "IPTC:Keywords", "|"), "Sea|Boats");
         EXPECT_EQ(ReadTag(path, "IPTC:CopyrightNotice"), "(c) Someone");
     }
     EXPECT_EQ(ReadBytes(lockedPath), lockedBytes) << "the read-only file is untouched";

@@ -562,7 +562,8 @@ TEST_F(PropsGroupsTest, CatalogueKeywordsAreWrittenAsADifference)
 
 TEST_F(PropsGroupsTest, ABareStarWritesNothingToAnIntegerField)
 {
-    // A preset's star for an integer field once read as 0 and overwrote every entry.
+    // A preset's star for an integer field once read as 0 and overwrote every entry. The rating
+    // lives in its record column.
     constexpr METADATA_TAG kRating = 21;
     CMetadataHandler* handler = m_files.Data().GetMetadataHandler();
     const MetadataField* field = handler->GetField(kRating);
@@ -579,10 +580,12 @@ TEST_F(PropsGroupsTest, ABareStarWritesNothingToAnIntegerField)
         DirEntryRefCountPtr entry = m_files.File("rated" + std::to_string(n++) + ".jpg");
         PropsGroupSnapshot snapshot;
         snapshot.pending[kRating].text = c.pending;
+        ASSERT_TRUE(entry->GetAsset()->SetRating(4, kUpdateStore, true));
         EXPECT_TRUE(group.ApplyToEntry(snapshot, entry, 0));
         AssetRecord record = entry->GetAsset()->GetRecord();
+        EXPECT_EQ(record.RATING, c.written ? 2 : 4);
         auto* values = record.fieldValues.Get();
-        EXPECT_EQ(values != nullptr && values->Find(key) != nullptr, c.written);
+        EXPECT_FALSE(values != nullptr && values->Find(key) != nullptr) << "not kept beside the column";
     }
     EXPECT_FALSE(group.ApplyToEntry(PropsGroupSnapshot{}, DirEntryRefCountPtr(), 0)) << "an empty handle";
 }
