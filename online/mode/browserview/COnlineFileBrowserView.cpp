@@ -237,6 +237,11 @@ void COnlineFileBrowserView::SetSyncAllHook(std::function<void()> syncAll)
     m_syncAll = std::move(syncAll);
 }
 
+void COnlineFileBrowserView::SetSharePageHook(std::function<void(const std::u16string& folderPath)> open)
+{
+    m_sharePage = std::move(open);
+}
+
 IOnlineListRequests& COnlineFileBrowserView::GetListRequests()
 {
     return *m_requests;
@@ -278,8 +283,19 @@ bool COnlineFileBrowserView::CreatePanes()
         if (IShellDataManager* data = m_browser->GetFrameDataManager())
             tree->SetLocalEntryMaker([data](const std::u16string& path) { return data->GetEntryFromPath(path); });
     }
-    if (COnlineFolderTreeCtrl* tree = m_pane->GetTree())
+    if (COnlineFolderTreeCtrl* tree = m_pane->GetTree()) {
         tree->SetSyncSettingsDialog([this](const std::u16string&) { ManageSyncFolders(); });
+        tree->SetShareDialog([this](const DirEntryRefCountPtr& folder) {
+            if (m_sharePage && !folder.IsNull())
+                m_sharePage(folder->GetPath());
+        });
+    }
+    if (COnlineFileListCtrl* list = m_pane->GetList()) {
+        list->SetSharePageHook([this](const std::u16string& folderPath) {
+            if (m_sharePage)
+                m_sharePage(folderPath);
+        });
+    }
     // Online items dragged onto the local file list are downloaded there.
     if (m_browser && m_browser->GetFileListController()) {
         if (QWidget* list = m_browser->GetFileListController()->GetListWidget())

@@ -119,6 +119,8 @@ public:
     // Hooks the frame fills: windows of other libraries and work of the transfers.
     void SetTransferStatusHook(std::function<void()> show);
     void SetSyncAllHook(std::function<void()> syncAll);
+    /// Opens the share page of an online folder (the list's and the tree's share command).
+    void SetSharePageHook(std::function<void(const std::u16string& folderPath)> open);
     /// Opens the sync settings of a local folder (22285); none yet.
     void SetEditSyncHook(std::function<void(const std::u16string& localPath)> edit) { m_editSync = std::move(edit); }
     /// Asks before a sync pair is removed; yes by default.
@@ -196,6 +198,7 @@ private:
     WindowState m_state{};
     QPointer<QWidget> m_lastFocus;
     std::function<void(const std::u16string&)> m_editSync;
+    std::function<void(const std::u16string&)> m_sharePage;
     std::function<bool(const std::u16string&)> m_confirm;
     std::function<bool(const DirEntryRefCountPtr&)> m_uploadFilter;
     std::function<QWidget*()> m_quickSearch;

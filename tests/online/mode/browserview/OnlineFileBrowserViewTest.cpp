@@ -1,4 +1,5 @@
 #include "online/filelist/bars/COnlineFolderTreeBar.h"
+#include "online/filelist/bars/COnlineFolderTreeCtrl.h"
 #include "online/filelist/list/COnlineFileListCtrl.h"
 #include "online/filelist/list/COnlineFileListWrapperWnd.h"
 #include "online/mode/browserview/CLocalHeaderBar.h"
@@ -562,3 +563,31 @@ TEST_F(OnlineFileBrowserViewTest, OnlineItemsDroppedOnTheLocalListAreDownloadedT
     other.ignore();
     EXPECT_FALSE(view->eventFilter(&list, &other));
 }
+
+namespace {
+
+TEST_F(OnlineFileBrowserViewTest, TheTreeAndListShareCommandsOpenTheFolderPage)
+{
+    ASSERT_TRUE(view->CreatePanes());
+    std::vector<std::u16string> opened;
+    view->SetSharePageHook([&](const std::u16string& path) { opened.push_back(path); });
+    const OnlineNodePtr root = model.GetDataTree().GetRoot();
+    const OnlineNodePtr trips = model.AddFolder(root, u"Trips");
+    model.BrowseFolder(root, true, false, true);
+    COnlineFolderTreeCtrl* tree = view->GetOnlinePane()->GetTree();
+    COnlineFileListCtrl* list = view->GetOnlinePane()->GetList();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(list, nullptr);
+    tree->Expand(tree->GetRootItem(), TVE_EXPAND);
+    model.FromWorker([root, trips](COnlineChangeNotifier& notifier) { notifier.NotifyChildrenAdded(root, {trips}, 1, 0); });
+    model.JoinWorkers();
+    ASSERT_TRUE(PumpUntil([&] { return tree->GetItemForDataNode(trips) != nullptr && list->GetRowCount() == 1; }));
+
+    tree->Select(tree->GetItemForDataNode(trips), TVGN_CARET);
+    tree->RunCommand(kCmdOnlineShare);
+    list->SelectItem(0);
+    list->RunCommand(kCmdSharePage);
+    EXPECT_EQ(opened, (std::vector<std::u16string>{trips->GetPath(), trips->GetPath()}));
+}
+
+} // namespace
