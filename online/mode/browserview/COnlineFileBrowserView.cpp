@@ -284,7 +284,7 @@ bool COnlineFileBrowserView::CreatePanes()
             tree->SetLocalEntryMaker([data](const std::u16string& path) { return data->GetEntryFromPath(path); });
     }
     if (COnlineFolderTreeCtrl* tree = m_pane->GetTree()) {
-        tree->SetSyncSettingsDialog([this](const std::u16string&) { ManageSyncFolders(); });
+        tree->SetSyncSettingsDialog([this](const std::u16string& path) { EditSyncPair({}, path); });
         tree->SetShareDialog([this](const DirEntryRefCountPtr& folder) {
             if (m_sharePage && !folder.IsNull())
                 m_sharePage(folder->GetPath());
@@ -574,7 +574,7 @@ bool COnlineFileBrowserView::RunLocalSync(UINT id)
         if (m_editSync)
             m_editSync(path);
         else
-            ManageSyncFolders();
+            EditSyncPair(path, {});
         return true;
     }
     if (!m_options)
@@ -878,6 +878,62 @@ int COnlineFileBrowserView::SyncAllFoldersNow()
     return 0;
 }
 
+SyncEditHooks COnlineFileBrowserView::MakeSyncEditHooks()
+{
+    SyncEditHooks hooks;
+    hooks.runDialog = m_runDialog;
+    if (auto* manager = dynamic_cast<COnlineManager*>(&m_model))
+        hooks.runner = [manager](const std::vector<SyncFolderRec>& records) { return manager->RunSyncRecords(records); };
+    if (m_options) {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        if (const COnlineOptions* online = guard.Lock())
+            hooks.defaultUploadType = static_cast<int>(online->OnlineUploadType2);
+    }
+    return hooks;
+}
+
+bool COnlineFileBrowserView::EditSyncPair(const std::u16string& localPath, const std::u16string& onlinePath)
+{
+    if (!m_options)
+        return false;
+    // The dialog edits a copy: the options stay unlocked while it runs.
+    COnlineSyncList copy;
+    {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        const COnlineOptions* online = guard.Lock();
+        if (!online)
+            return false;
+        copy = online->GetSyncList();
+    }
+    const SyncEditHooks hooks = MakeSyncEditHooks();
+    // The list keeps online folders below the account's root.
+    std::u16string syncForm = ToSyncOnlinePath(onlinePath);
+    if (const OnlineNodePtr root = m_model.GetDataTree().GetRoot()) {
+        const std::u16string rootPath = root->GetPath();
+        if (!rootPath.empty() && onlinePath.compare(0, rootPath.size(), rootPath) == 0) {
+            syncForm = onlinePath.substr(rootPath.size());
+            while (!syncForm.empty() && (syncForm.front() == u'\\' || syncForm.front() == u'/'))
+                syncForm.erase(syncForm.begin());
+        }
+    }
+    const bool changed = localPath.empty() ? EditOnlineFolderSync(this, copy, syncForm, hooks)
+                                           : AddLocalFolderToSyncList(this, copy, localPath, hooks);
+    if (!changed)
+        return false;
+    auto ref = m_options->GetOnlineOptions();
+    auto guard = ref.GetGuard();
+    if (COnlineOptions* online = guard.Lock()) {
+        online->GetSyncList() = copy;
+        online->GetSyncList().Save(online->GetSyncListPath());
+    }
+    if (COnlineFolderTreeCtrl* tree = m_pane ? m_pane->GetTree() : nullptr)
+        if (QWidget* viewport = tree->GetViewport())
+            viewport->update();
+    return true;
+}
+
 void COnlineFileBrowserView::ManageSyncFolders()
 {
     if (!m_options)
@@ -896,6 +952,7 @@ void COnlineFileBrowserView::ManageSyncFolders()
     if (manager)
         runner = [manager](const std::vector<SyncFolderRec>& records) { return manager->RunSyncRecords(records); };
     COnlineSyncManageDlg dialog(this, copy, [this] { return m_model.IsSignedIn(); }, runner);
+    dialog.SetEditHooks(MakeSyncEditHooks());
     if (m_runDialog)
         m_runDialog(dialog);
     else

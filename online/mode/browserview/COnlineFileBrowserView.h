@@ -9,6 +9,7 @@
 #include "online/filelist/bars/OnlineBarInterfaces.h"
 #include "online/mode/browserview/COnlineBrowser.h"
 #include "online/mode/browserview/OnlineFileBrowserRouting.h"
+#include "online/mode/OnlineSyncDialogs.h"
 #include "online/mode/browserview/OnlineTransferCommands.h"
 #include "platform/widgets/CCmdTarget.h"
 #include "platform/window/CWindowBase.h"
@@ -111,6 +112,9 @@ public:
     /// The sync management dialog over a copy of the sync list (the options stay unlocked while it
     /// runs and synchronises); the edited list is stored and saved when it closes.
     void ManageSyncFolders();
+    /// The pair dialog for a local folder (its stored pair or a new one) or, local empty, for an
+    /// online folder given by its data tree path; the list is stored when it changed.
+    bool EditSyncPair(const std::u16string& localPath, const std::u16string& onlinePath);
     /// Runs a modal dialog; exec by default (tests close it).
     void SetDialogRunner(std::function<int(QDialog&)> runner) { m_runDialog = std::move(runner); }
     /// The browser's menu and tool bar, and the frame's keys, go through the routing target.
@@ -182,6 +186,7 @@ private:
     /// The selected local folder when exactly one folder is selected.
     DirEntryRefCountPtr SingleSelectedFolder();
     QWidget* LocalPaneOf(int index) const;
+    SyncEditHooks MakeSyncEditHooks();
 
     COptions* m_options;
     COnlineModel& m_model;

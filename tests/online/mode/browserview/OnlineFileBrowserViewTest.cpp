@@ -591,3 +591,31 @@ TEST_F(OnlineFileBrowserViewTest, TheTreeAndListShareCommandsOpenTheFolderPage)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OnlineFileBrowserViewTest, AnOnlineFoldersSyncSettingsOpenItsOwnPairAndStoreIt)
+{
+    AddSyncFolder(u"/home/alice/Trips");
+    const OnlineNodePtr trips = model.AddFolder(model.GetDataTree().GetRoot(), u"Trips");
+    QString shownLocal;
+    view->SetDialogRunner([&](QDialog& dialog) {
+        auto* pair = dynamic_cast<COnlineSyncFolderDlg*>(&dialog);
+        if (!pair)
+            return static_cast<int>(QDialog::Rejected);
+        shownLocal = pair->GetLocalEdit()->text();
+        pair->GetOnlineEdit()->setText(QStringLiteral("Trips\\2015"));
+        pair->accept();
+        return pair->result();
+    });
+    EXPECT_TRUE(view->EditSyncPair({}, trips->GetPath()));
+    EXPECT_EQ(shownLocal, QStringLiteral("/home/alice/Trips"));
+    auto ref = options->GetOnlineOptions();
+    auto guard = ref.GetGuard();
+    const COnlineSyncList& list = guard.Lock()->GetSyncList();
+    const std::uint32_t id = list.FindByLocalPath(u"/home/alice/Trips");
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(list.GetRecord(id)->OnlinePath, u"Trips\\2015");
+}
+
+} // namespace
