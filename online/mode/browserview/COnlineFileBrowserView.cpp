@@ -907,7 +907,9 @@ bool COnlineFileBrowserView::EditSyncPair(const std::u16string& localPath, const
             return false;
         copy = online->GetSyncList();
     }
-    const SyncEditHooks hooks = MakeSyncEditHooks();
+    std::vector<SyncFolderRec> changedPairs;
+    SyncEditHooks hooks = MakeSyncEditHooks();
+    hooks.changed = [&changedPairs](const SyncFolderRec& record) { changedPairs.push_back(record); };
     // The list keeps online folders below the account's root.
     std::u16string syncForm = ToSyncOnlinePath(onlinePath);
     if (const OnlineNodePtr root = m_model.GetDataTree().GetRoot()) {
@@ -922,16 +924,30 @@ bool COnlineFileBrowserView::EditSyncPair(const std::u16string& localPath, const
                                            : AddLocalFolderToSyncList(this, copy, localPath, hooks);
     if (!changed)
         return false;
-    auto ref = m_options->GetOnlineOptions();
-    auto guard = ref.GetGuard();
-    if (COnlineOptions* online = guard.Lock()) {
-        online->GetSyncList() = copy;
-        online->GetSyncList().Save(online->GetSyncListPath());
+    {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        if (COnlineOptions* online = guard.Lock()) {
+            online->GetSyncList() = copy;
+            online->GetSyncList().Save(online->GetSyncListPath());
+        }
     }
-    if (COnlineFolderTreeCtrl* tree = m_pane ? m_pane->GetTree() : nullptr)
-        if (QWidget* viewport = tree->GetViewport())
-            viewport->update();
+    AnnounceSyncPairs(changedPairs);
     return true;
+}
+
+void COnlineFileBrowserView::AnnounceSyncPairs(const std::vector<SyncFolderRec>& pairs)
+{
+    // The online views show the folder's sync state afresh.
+    const OnlineNodePtr root = m_model.GetDataTree().GetRoot();
+    if (!root)
+        return;
+    for (const SyncFolderRec& pair : pairs) {
+        if (pair.OnlinePath.empty())
+            continue;
+        if (const OnlineNodePtr node = m_model.GetDataTree().FindNodeByPath(root->GetPath() + u"\\" + pair.OnlinePath))
+            m_model.GetNotifier().NotifyNodeChanged(node, false, false, true);
+    }
 }
 
 void COnlineFileBrowserView::ManageSyncFolders()
@@ -952,15 +968,21 @@ void COnlineFileBrowserView::ManageSyncFolders()
     if (manager)
         runner = [manager](const std::vector<SyncFolderRec>& records) { return manager->RunSyncRecords(records); };
     COnlineSyncManageDlg dialog(this, copy, [this] { return m_model.IsSignedIn(); }, runner);
-    dialog.SetEditHooks(MakeSyncEditHooks());
+    std::vector<SyncFolderRec> changedPairs;
+    SyncEditHooks hooks = MakeSyncEditHooks();
+    hooks.changed = [&changedPairs](const SyncFolderRec& record) { changedPairs.push_back(record); };
+    dialog.SetEditHooks(std::move(hooks));
     if (m_runDialog)
         m_runDialog(dialog);
     else
         dialog.exec();
-    auto ref = m_options->GetOnlineOptions();
-    auto guard = ref.GetGuard();
-    if (COnlineOptions* online = guard.Lock()) {
-        online->GetSyncList() = copy;
-        online->GetSyncList().Save(online->GetSyncListPath());
+    {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        if (COnlineOptions* online = guard.Lock()) {
+            online->GetSyncList() = copy;
+            online->GetSyncList().Save(online->GetSyncListPath());
+        }
     }
+    AnnounceSyncPairs(changedPairs);
 }

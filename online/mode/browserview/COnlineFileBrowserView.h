@@ -187,6 +187,7 @@ private:
     DirEntryRefCountPtr SingleSelectedFolder();
     QWidget* LocalPaneOf(int index) const;
     SyncEditHooks MakeSyncEditHooks();
+    void AnnounceSyncPairs(const std::vector<SyncFolderRec>& pairs);
 
     COptions* m_options;
     COnlineModel& m_model;

@@ -8,6 +8,7 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "online/model/COnlineEntry.h"
+#include "online/model/OnlineChangeParms.h"
 #include "online/model/OnlineDragFormat.h"
 #include "options/COptions.h"
 #include "options/OnlineFileListOptions.h"
@@ -598,6 +599,19 @@ TEST_F(OnlineFileBrowserViewTest, AnOnlineFoldersSyncSettingsOpenItsOwnPairAndSt
 {
     AddSyncFolder(u"/home/alice/Trips");
     const OnlineNodePtr trips = model.AddFolder(model.GetDataTree().GetRoot(), u"Trips");
+    const OnlineNodePtr year = model.AddFolder(trips, u"2015");
+    // The folder's row hears of its new state: its parent is told that it changed.
+    struct Changes : Observer {
+        bool Update(Observable*, void* hint) override
+        {
+            if (const COnlineChangeParms* change = AsOnlineChange(hint); change && change->GetCode() == OCP_NODECHANGED)
+                for (const OnlineNodePtr& node : change->Nodes)
+                    nodes.push_back(node.Get());
+            return true;
+        }
+        std::vector<const void*> nodes;
+    } changes;
+    model.GetNotifier().AddObserver(&changes);
     QString shownLocal;
     view->SetDialogRunner([&](QDialog& dialog) {
         auto* pair = dynamic_cast<COnlineSyncFolderDlg*>(&dialog);
@@ -616,6 +630,8 @@ TEST_F(OnlineFileBrowserViewTest, AnOnlineFoldersSyncSettingsOpenItsOwnPairAndSt
     const std::uint32_t id = list.FindByLocalPath(u"/home/alice/Trips");
     ASSERT_NE(id, 0u);
     EXPECT_EQ(list.GetRecord(id)->OnlinePath, u"Trips\\2015");
+    model.GetNotifier().RemoveObserver(&changes);
+    EXPECT_EQ(changes.nodes, std::vector<const void*>{year.Get()});
 }
 
 } // namespace
