@@ -9,6 +9,7 @@
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/data/DataCallbacks.h"
 #include "filemodel/tasks/CBackgroundEngine.h"
+#include "imageio/CFileSystemDataManager.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/CategoryKeywordText.h"
 #include "metadata/MetadataCatalog.h"
@@ -326,9 +327,11 @@ bool OnlineDownloadCatalogue::ApplyDevelopSettings(const std::u16string& path, c
     AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
     if (!asset)
         return false;
+    // The settings travel in the sidecar kept beside the original (or as a settings file).
     std::u16string text;
-    // Settings kept as a sidecar the scan reads need nothing more here.
     if (settingsPath.empty() || orquil::develop::ReadRppFile(settingsPath, text) != orquil::develop::RppReadResult::Ok)
+        text = ReadDevelopSettingsFromXmp(path);
+    if (text.empty())
         return true;
     return asset->SaveDevelopSettings(text, entry, nullptr, true);
 }
