@@ -16,10 +16,13 @@
 #include "online/client/COnlineServices.h"
 #include "online/mode/COnlineFrameContent.h"
 #include "online/mode/browserview/COnlineFileBrowserView.h"
+#include "online/mode/browserview/OnlineCatalogueLinks.h"
 #include "online/mode/OnlineDialogs.h"
 #include "online/mode/sharing/OnlineStatusAndSharing.h"
 #include "online/transfer/COnlineManager.h"
+#include "options/FileListOptions.h"
 #include "options/OnlineOptions.h"
+#include "options/ThumbnailOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
@@ -245,6 +248,7 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
         m_manager = manager.get();
         manager->SetPrompts(MakeOnlinePrompts(this));
         m_resumeWatcher = std::make_unique<OnlineResumeWatcher>(this, manager.get(), options);
+        ConnectCatalogue(*manager, family, options);
         model = std::move(manager);
     } else {
         model = std::make_unique<COnlineModelStandIn>();
@@ -261,8 +265,13 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
     });
     m_content->SetFileView(m_fileView);
     m_statusAndSharing = InstallOnlineStatusAndSharing(this, m_content->GetToolBar(), m_manager, options);
-    if (m_statusAndSharing)
+    if (m_statusAndSharing) {
         m_fileView->SetTransferStatusHook([this] { m_statusAndSharing->ShowTransferStatus(); });
+        m_fileView->SetSharePageHook([this](const std::u16string& folderPath) {
+            if (m_statusAndSharing)
+                m_statusAndSharing->OpenFolderSharePage(folderPath, m_fileView);
+        });
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_content);
@@ -271,6 +280,35 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
     setWindowTitle(QStringLiteral("Orquil Vantor 7"));
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             [this] { HandBackToBrowser(); });
+}
+
+void COnlineFrameWnd::ConnectCatalogue(COnlineManager& manager, CBrowserViewerTreo* family, COptions* options)
+{
+    CDataManager* data = family && family->m_dataManager ? family->m_dataManager->GetDataManager() : nullptr;
+    if (!data)
+        return;
+    int ratingConversion = 1;
+    orquil::browse::CScanParam scan;
+    if (options) {
+        auto online = options->GetOnlineOptions();
+        if (auto guard = online.GetGuard(); const COnlineOptions* values = guard.Lock())
+            ratingConversion = static_cast<int>(values->OnlineRatingConversion);
+        auto thumbnails = options->GetThumbnailOptions();
+        if (auto guard = thumbnails.GetGuard(); const CThumbnailOptions* values = guard.Lock())
+            scan.largeThumbnailSize = static_cast<std::int32_t>(values->MaxDisplayThumbSize);
+        auto list = options->GetFileListOptions();
+        if (auto guard = list.GetGuard(); const CFileListOptions* values = guard.Lock()) {
+            scan.previewOption = values->UseEmbeddedThumbnails != 0 ? 1 : 0;
+            scan.dateOption = static_cast<std::int32_t>(values->DBDateMode);
+        }
+    }
+    manager.SetPackageMetadataWriter([data, ratingConversion](const std::u16string& path, std::u16string& text) {
+        // A file the catalogue does not know still goes, with its name only.
+        WriteCatalogueMetaXml(*data, path, text, ratingConversion);
+        return true;
+    });
+    m_downloadCatalogue = std::make_unique<OnlineDownloadCatalogue>(data, &family->m_thumbnailCache, scan, ratingConversion);
+    manager.SetDownloadCatalogue(m_downloadCatalogue.get());
 }
 
 void COnlineFrameWnd::HandBackToBrowser()

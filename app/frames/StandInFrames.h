@@ -81,12 +81,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    /// Uploads carry the catalogue's values in their meta.xml; downloads are scanned into it.
+    void ConnectCatalogue(COnlineManager& manager, CBrowserViewerTreo* family, COptions* options);
+
     COptions* m_options;
     // Shared by every online frame; the content (and its manager) goes before it.
     std::shared_ptr<COnlineServices> m_services;
     COnlineManager* m_manager = nullptr;
     /// Offers the saved transfers again after each sign-in.
     std::unique_ptr<class OnlineResumeWatcher> m_resumeWatcher;
+    /// What downloads do to the catalogue; it outlives the manager.
+    std::unique_ptr<class OnlineDownloadCatalogue> m_downloadCatalogue;
     /// The transfer status window and sharing; they go before the manager.
     std::unique_ptr<OnlineStatusAndSharing> m_statusAndSharing;
     CBrowser* m_browser;

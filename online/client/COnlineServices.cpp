@@ -3,10 +3,14 @@
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
 #include "online/client/COnlineHTTPClient.h"
+#include "online/client/CSecureHTTP.h"
 #include "online/client/COnlineLoginManager.h"
 #include "online/client/COnlineNetworkStateManager.h"
 #include "online/client/COnlineStorageManager.h"
 #include "online/client/COnlineTransferManager.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -75,6 +79,15 @@ COnlineServices::COnlineServices()
     m_hosts.uploadHost = ReadHost(settings, u"OnlineUploadServerHostName", kDefaultOnlineUploadHost);
     m_hosts.webHost = ReadHost(settings, u"OnlineWebServerHostName", kDefaultOnlineWebHost);
     m_hosts.clientVersion = kOnlineClientVersion;
+    // A service with a certificate of its own authority (a test service run by hand): that
+    // authority is trusted besides the system's, never any certificate at all.
+    if (char16_t* authority = settings.ReadString(u"OnlineTrustedCAFile")) {
+        const std::string path = CString(authority).ToUtf8();
+        delete[] authority;
+        std::error_code error;
+        if (!path.empty() && std::filesystem::is_regular_file(path, error))
+            CSecureHTTP::SetExtraAuthority(path);
+    }
     settings.Close();
 }
 

@@ -114,6 +114,12 @@ void CSecureHTTP::SetExtraAuthority(const std::string& pemPath)
     g_extraAuthority = pemPath;
 }
 
+std::string CSecureHTTP::GetExtraAuthority()
+{
+    std::lock_guard guard(g_authorityLock);
+    return g_extraAuthority;
+}
+
 CSecureHTTP::CSecureHTTP() = default;
 
 CSecureHTTP::~CSecureHTTP()

@@ -25,8 +25,10 @@ public:
     /// Ends a running exchange from another thread.
     void Abort();
 
-    /// Test hook: one more trusted authority (a PEM file), for certificates made by the tests.
+    /// One more trusted authority (a PEM file) beside the system's: a deployment's own service or
+    /// the tests' certificates. Peers are still checked against it and the host name.
     static void SetExtraAuthority(const std::string& pemPath);
+    static std::string GetExtraAuthority();
 
 private:
     struct Connection;

@@ -1,9 +1,17 @@
 #include "online/mode/OnlineSyncDialogs.h"
 
 #include "online/mode/OnlineTexts.h"
+#include "online/model/OnlineNames.h"
 #include "platform/base/Text.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -36,7 +44,180 @@ QString LastComponent(const std::u16string& path)
     return slash < 0 ? text : text.mid(slash + 1);
 }
 
+int RunModal(const SyncEditHooks& hooks, QDialog& dialog)
+{
+    return hooks.runDialog ? hooks.runDialog(dialog) : dialog.exec();
+}
+
+void SayTo(const SyncEditHooks& hooks, QWidget* parent, int id)
+{
+    if (hooks.message)
+        hooks.message(id);
+    else
+        QMessageBox::information(parent, OnlineText(1034, "Orquil Vantor 7"), OnlineText(static_cast<unsigned>(id), ""));
+}
+
+/// The component after the last backslash: the whole text when there is none or it is the first
+/// character (the list's form starts below the account's root).
+std::u16string LastOnlineComponent(const std::u16string& text)
+{
+    const std::size_t slash = text.rfind(u'\\');
+    return slash == std::u16string::npos || slash == 0 ? text : text.substr(slash + 1);
+}
+
 } // namespace
+
+COnlineSyncFolderDlg::COnlineSyncFolderDlg(QWidget* parent, const SyncFolderRec& record, bool newRecord, int defaultUploadType)
+    : QDialog(parent), m_record(record), m_uploadType(record.SyncMode != 0 ? record.SyncMode : defaultUploadType),
+      m_newRecord(newRecord)
+{
+    setWindowTitle(record.SyncMode != 0 ? OnlineText(324, "Edit Synchronised Folder")
+                                        : OnlineText(22196, "Synchronise a Folder"));
+    m_message = [this](int id) { QMessageBox::information(this, windowTitle(), OnlineText(static_cast<unsigned>(id), "")); };
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    auto* localRow = new QHBoxLayout;
+    m_localEdit = new QLineEdit(QString::fromStdU16String(record.LocalPath), this);
+    m_localEdit->setObjectName(QStringLiteral("syncLocalFolder"));
+    auto* browse = new QToolButton(this);
+    browse->setText(QStringLiteral("..."));
+    browse->setToolTip(OnlineText(21906, "Choose the local folder for online transfers"));
+    localRow->addWidget(m_localEdit, 1);
+    localRow->addWidget(browse);
+    form->addRow(OnlineText(22312, "Local folder"), localRow);
+    std::u16string online = record.OnlinePath;
+    if (online.empty())
+        online = LastComponent(record.LocalPath).toStdU16String();
+    m_onlineEdit = new QLineEdit(QString::fromStdU16String(online), this);
+    m_onlineEdit->setObjectName(QStringLiteral("syncOnlineFolder"));
+    form->addRow(OnlineText(22313, "Online folder"), m_onlineEdit);
+    m_modeBox = new QComboBox(this);
+    for (int mode : {2, 3, 4, 5}) {
+        m_modeBox->addItem(ModeLabel(mode), mode);
+        if (mode == m_uploadType)
+            m_modeBox->setCurrentIndex(m_modeBox->count() - 1);
+    }
+    form->addRow(OnlineText(22197, "Send the pictures as"), m_modeBox);
+    layout->addLayout(form);
+    if (m_newRecord) {
+        m_syncNow = new QCheckBox(OnlineText(323, "Synchronise now"), this);
+        layout->addWidget(m_syncNow);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &COnlineSyncFolderDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_modeBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            m_uploadType = m_modeBox->itemData(index).toInt();
+    });
+    connect(browse, &QToolButton::clicked, this, [this] {
+        const QString chosen = QFileDialog::getExistingDirectory(
+            this, OnlineText(21906, "Choose the local folder for online transfers"), m_localEdit->text());
+        if (!chosen.isEmpty())
+            ChooseLocalFolder(chosen);
+    });
+}
+
+bool COnlineSyncFolderDlg::IsSyncNowChecked() const
+{
+    return m_syncNow && m_syncNow->isChecked();
+}
+
+void COnlineSyncFolderDlg::Say(int id)
+{
+    if (m_message)
+        m_message(id);
+}
+
+void COnlineSyncFolderDlg::ChooseLocalFolder(const QString& path)
+{
+    if (IsReservedSyncFolder(path.toStdU16String())) {
+        Say(341);
+        return;
+    }
+    m_localEdit->setText(path);
+    if (m_onlineEdit->text().isEmpty())
+        m_onlineEdit->setText(LastComponent(path.toStdU16String()));
+}
+
+void COnlineSyncFolderDlg::accept()
+{
+    const std::u16string local = m_localEdit->text().trimmed().toStdU16String();
+    const std::u16string online = m_onlineEdit->text().toStdU16String();
+    if (local.empty() || online.empty())
+        return;
+    if (online.rfind(u"\\\\", 0) == 0) {
+        Say(320);
+        return;
+    }
+    // Every component, from the last, follows the folder name rules.
+    std::u16string rest = online;
+    while (!rest.empty() && rest != u"\\") {
+        const std::u16string component = LastOnlineComponent(rest);
+        if (component.empty() || component == u"\\")
+            break;
+        if (const int refused = CheckOnlineFolderName(component)) {
+            Say(refused);
+            return;
+        }
+        const std::size_t slash = rest.rfind(u'\\');
+        rest = slash == std::u16string::npos ? std::u16string() : slash == 0 ? std::u16string(u"\\") : rest.substr(0, slash);
+    }
+    m_record.SyncMode = m_uploadType;
+    m_record.LocalPath = local;
+    m_record.OnlinePath = online;
+    QDialog::accept();
+}
+
+bool EditSyncFolder(QWidget* parent, COnlineSyncList& list, std::uint32_t id, const std::u16string& localText,
+                    const std::u16string& onlineText, const SyncEditHooks& hooks)
+{
+    SyncFolderRec record;
+    if (id != 0) {
+        const SyncFolderRec* stored = list.GetRecord(id);
+        if (!stored)
+            return false;
+        record = *stored;
+    } else {
+        record = SyncFolderRec(localText, onlineText);
+    }
+    COnlineSyncFolderDlg dialog(parent, record, id == 0, hooks.defaultUploadType);
+    dialog.SetMessageSink([&hooks, parent](int message) { SayTo(hooks, parent, message); });
+    if (RunModal(hooks, dialog) != QDialog::Accepted)
+        return false;
+    std::uint32_t stored = 0;
+    if (const int refused = StoreSyncRecord(list, id, dialog.GetRecord(), &stored)) {
+        SayTo(hooks, parent, refused);
+        return false;
+    }
+    if (stored == 0)
+        return false;
+    if (id == 0 && dialog.IsSyncNowChecked()) {
+        if (const int failed = SyncFolderNow(list, stored, hooks.runner, QDateTime::currentDateTime()))
+            SayTo(hooks, parent, failed);
+    }
+    if (hooks.changed)
+        if (const SyncFolderRec* now = list.GetRecord(stored))
+            hooks.changed(*now);
+    return true;
+}
+
+bool AddLocalFolderToSyncList(QWidget* parent, COnlineSyncList& list, const std::u16string& localPath,
+                              const SyncEditHooks& hooks)
+{
+    if (IsReservedSyncFolder(localPath)) {
+        SayTo(hooks, parent, 341);
+        return false;
+    }
+    return EditSyncFolder(parent, list, list.FindByLocalPath(localPath), localPath, {}, hooks);
+}
+
+bool EditOnlineFolderSync(QWidget* parent, COnlineSyncList& list, const std::u16string& onlinePath,
+                          const SyncEditHooks& hooks)
+{
+    return EditSyncFolder(parent, list, list.FindByOnlinePath(onlinePath), {}, onlinePath, hooks);
+}
 
 QString SyncTimeText(const std::u16string& lastSyncTime)
 {
@@ -148,10 +329,8 @@ COnlineSyncManageDlg::COnlineSyncManageDlg(QWidget* parent, COnlineSyncList& lis
     layout->addLayout(details);
     auto* buttons = new QHBoxLayout;
     auto* add = new QPushButton(tr("&Add..."), this);
-    add->setEnabled(false); // the folder dialog comes with the online folder tree
     m_remove = new QPushButton(tr("&Remove"), this);
     m_edit = new QPushButton(tr("&Edit..."), this);
-    m_edit->setEnabled(false);
     m_syncNow = new QPushButton(tr("&Synchronise now"), this);
     auto* close = new QPushButton(tr("Close"), this);
     for (QPushButton* button : {add, m_remove, m_edit, m_syncNow})
@@ -159,6 +338,9 @@ COnlineSyncManageDlg::COnlineSyncManageDlg(QWidget* parent, COnlineSyncList& lis
     buttons->addStretch(1);
     buttons->addWidget(close);
     layout->addLayout(buttons);
+    connect(add, &QPushButton::clicked, this, [this] { OnAdd(); });
+    connect(m_edit, &QPushButton::clicked, this, [this] { OnEdit(); });
+    connect(m_rows, &QTreeWidget::itemDoubleClicked, this, [this] { OnEdit(); });
     connect(m_remove, &QPushButton::clicked, this, [this] { OnRemove(); });
     connect(m_syncNow, &QPushButton::clicked, this, [this] { OnSyncNow(); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -207,6 +389,7 @@ void COnlineSyncManageDlg::ShowSelection()
     m_mode->setText(record ? ModeLabel(record->SyncMode) : QString());
     m_time->setText(record ? SyncTimeText(record->LastSyncTime) : QString());
     m_remove->setEnabled(record != nullptr);
+    m_edit->setEnabled(record != nullptr);
     m_syncNow->setEnabled(record != nullptr && m_signedIn && m_signedIn());
 }
 
@@ -236,4 +419,34 @@ QString COnlineSyncManageDlg::ModeText() const { return m_mode->text(); }
 QString COnlineSyncManageDlg::TimeText() const { return m_time->text(); }
 bool COnlineSyncManageDlg::CanSyncNow() const { return m_syncNow->isEnabled(); }
 bool COnlineSyncManageDlg::CanRemove() const { return m_remove->isEnabled(); }
+bool COnlineSyncManageDlg::CanEdit() const { return m_edit->isEnabled(); }
+
+void COnlineSyncManageDlg::SetEditHooks(SyncEditHooks hooks)
+{
+    m_hooks = std::move(hooks);
+}
+
+SyncEditHooks COnlineSyncManageDlg::EditHooks() const
+{
+    SyncEditHooks hooks = m_hooks;
+    if (!hooks.message)
+        hooks.message = m_message;
+    if (!hooks.runner)
+        hooks.runner = m_runner;
+    return hooks;
+}
+
+void COnlineSyncManageDlg::OnAdd()
+{
+    if (EditSyncFolder(this, m_list, 0, {}, {}, EditHooks()))
+        FillList();
+}
+
+void COnlineSyncManageDlg::OnEdit()
+{
+    const int row = SelectedRow();
+    if (row >= 0 &&
+        EditSyncFolder(this, m_list, static_cast<std::uint32_t>(m_ids[static_cast<std::size_t>(row)]), {}, {}, EditHooks()))
+        FillList();
+}
 int COnlineSyncManageDlg::RowCount() const { return m_rows->topLevelItemCount(); }

@@ -12,7 +12,10 @@
 #include <functional>
 #include <vector>
 
+class QCheckBox;
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 
@@ -32,9 +35,70 @@ int SyncFolderNow(COnlineSyncList& list, std::uint32_t id, const FolderSyncRunne
 /// The record takes its mode as the last mode and the time as the last synchronisation.
 void NoteSynced(COnlineSyncList& list, std::uint32_t id, const QDateTime& now);
 
+/// What the pair operations need of their surroundings.
+struct SyncEditHooks {
+    /// Runs a modal dialog; exec when empty (tests answer it).
+    std::function<int(QDialog&)> runDialog;
+    /// Shows a message by its string id; a box when empty.
+    std::function<void(int id)> message;
+    FolderSyncRunner runner;
+    /// The upload type of a pair that has none (the online options' OnlineUploadType2).
+    int defaultUploadType = 3;
+    /// A pair was stored: the online views hear of its folder.
+    std::function<void(const SyncFolderRec&)> changed;
+};
+
+/// One pair of a local and an online folder as the user edits it. The online folder is in the
+/// sync list's form (backslashes, relative to the account's root).
+class COnlineSyncFolderDlg : public QDialog {
+public:
+    COnlineSyncFolderDlg(QWidget* parent, const SyncFolderRec& record, bool newRecord, int defaultUploadType);
+
+    /// The edited copy (valid once the dialog was accepted).
+    const SyncFolderRec& GetRecord() const { return m_record; }
+    bool IsSyncNowChecked() const;
+    /// A folder chosen with the browse button: the originals and developed folders are refused
+    /// (341); an empty online folder takes the chosen folder's name.
+    void ChooseLocalFolder(const QString& path);
+    /// Stores the texts into the record and closes, unless a text is missing or refused.
+    void accept() override;
+    void SetMessageSink(std::function<void(int id)> sink) { m_message = std::move(sink); }
+
+    QLineEdit* GetLocalEdit() const { return m_localEdit; }
+    QLineEdit* GetOnlineEdit() const { return m_onlineEdit; }
+    QComboBox* GetModeBox() const { return m_modeBox; }
+    QCheckBox* GetSyncNowBox() const { return m_syncNow; }
+
+private:
+    void Say(int id);
+
+    SyncFolderRec m_record;
+    int m_uploadType;
+    bool m_newRecord;
+    std::function<void(int)> m_message;
+    QLineEdit* m_localEdit;
+    QLineEdit* m_onlineEdit;
+    QComboBox* m_modeBox;
+    QCheckBox* m_syncNow = nullptr;
+};
+
+/// Edits the pair id (0: a new pair from the texts). True when the list changed.
+bool EditSyncFolder(QWidget* parent, COnlineSyncList& list, std::uint32_t id, const std::u16string& localText,
+                    const std::u16string& onlineText, const SyncEditHooks& hooks);
+/// The local browser's command: the pair of that folder, new or stored (341 for a reserved folder).
+bool AddLocalFolderToSyncList(QWidget* parent, COnlineSyncList& list, const std::u16string& localPath,
+                              const SyncEditHooks& hooks);
+/// The same command on an online folder, its path in the list's form.
+bool EditOnlineFolderSync(QWidget* parent, COnlineSyncList& list, const std::u16string& onlinePath,
+                          const SyncEditHooks& hooks);
+
 class COnlineSyncManageDlg : public QDialog {
 public:
     COnlineSyncManageDlg(QWidget* parent, COnlineSyncList& list, std::function<bool()> signedIn, FolderSyncRunner runner);
+    /// Add and Edit open the pair dialog through these.
+    void SetEditHooks(SyncEditHooks hooks);
+    void OnAdd();
+    void OnEdit();
 
     void FillList();
     void SelectRow(int row);
@@ -49,16 +113,20 @@ public:
     QString TimeText() const;
     bool CanSyncNow() const;
     bool CanRemove() const;
+    bool CanEdit() const;
     int RowCount() const;
 
 private:
     void ShowSelection();
     int SelectedRow() const;
+    SyncEditHooks EditHooks() const;
 
     COnlineSyncList& m_list;
     std::function<bool()> m_signedIn;
     FolderSyncRunner m_runner;
     std::function<void(int)> m_message;
+    SyncEditHooks m_hooks;
+    bool m_canEdit = false;
     std::vector<std::int32_t> m_ids;
     QTreeWidget* m_rows;
     QLabel* m_local;

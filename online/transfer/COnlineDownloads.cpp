@@ -326,8 +326,7 @@ void COnlineTransferController::OnDownloadDone(CDownloadJob& job)
         }
         m_downloads.UnlockItem();
     }
-    if (COnlineTransferOperationQueueHandler* listener = m_downloads.GetListener())
-        listener->OnItemChanged(TransferItemList::kDownloads, job.itemId, 0);
+    m_downloads.NotifyChanged(job.itemId);
     // The retry is handed over before this job stops counting, so a sign-out never sees a
     // moment with nothing outstanding while a retry is still on its way in.
     if (retry)

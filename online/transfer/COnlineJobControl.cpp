@@ -101,12 +101,10 @@ bool COnlineTransferController::StopUploads(const std::vector<std::int32_t>& ite
         m_uploads.UnlockItem();
         ++stopped;
         if (!quiet)
-            if (COnlineTransferOperationQueueHandler* listener = m_uploads.GetListener())
-                listener->OnItemChanged(TransferItemList::kUploads, id, 0);
+            m_uploads.NotifyChanged(id);
     }
     if (quiet && stopped > 0)
-        if (COnlineTransferOperationQueueHandler* listener = m_uploads.GetListener())
-            listener->OnItemsReset(TransferItemList::kUploads);
+        m_uploads.NotifyReset();
     if (COnlineTransferManager* transfers = ControlTransfersOf(m_context))
         for (std::size_t at = 0; at < jobs.size(); at += kCancelBatch) {
             std::lock_guard guard(m_context->uploadLock);
@@ -139,8 +137,7 @@ bool COnlineTransferController::StopDownloads(const std::vector<std::int32_t>& i
         }
         item->deferredRetry = 0;
         m_downloads.UnlockItem();
-        if (COnlineTransferOperationQueueHandler* listener = m_downloads.GetListener())
-            listener->OnItemChanged(TransferItemList::kDownloads, id, 0);
+        m_downloads.NotifyChanged(id);
     }
     if (COnlineTransferManager* transfers = ControlTransfersOf(m_context))
         for (std::size_t at = 0; at < jobs.size(); at += kCancelBatch) {

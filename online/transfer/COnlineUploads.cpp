@@ -771,8 +771,7 @@ void COnlineTransferController::PollProgress(std::int32_t itemId, bool keepTable
             const std::int32_t id = item->itemId;
             list.UnlockItem();
             if (changed && !quiet)
-                if (COnlineTransferOperationQueueHandler* listener = list.GetListener())
-                    listener->OnItemChanged(list.GetKind(), id, 0);
+                list.NotifyChanged(id);
         }
         if (itemId == 0) {
             const std::int32_t completed = m_transfersCompleted.load();

@@ -17,6 +17,20 @@ COnlineTransferOperationQueueHandler* TransferItemList::Listener() const
     return m_listener;
 }
 
+void TransferItemList::NotifyChanged(std::int32_t itemId, std::int32_t newId)
+{
+    std::lock_guard guard(m_lock);
+    if (m_listener)
+        m_listener->OnItemChanged(m_kind, itemId, newId);
+}
+
+void TransferItemList::NotifyReset()
+{
+    std::lock_guard guard(m_lock);
+    if (m_listener)
+        m_listener->OnItemsReset(m_kind);
+}
+
 std::int32_t TransferItemList::GetSessionNumber() const
 {
     std::lock_guard guard(m_lock);
@@ -38,30 +52,26 @@ std::int32_t TransferItemList::NextId() const
 void TransferItemList::Add(TransferItem item)
 {
     const std::int32_t id = item.itemId;
-    {
-        std::lock_guard guard(m_lock);
-        item.sessionNumber = m_session;
-        if (item.addedTimeText.IsEmpty())
-            item.addedTimeText = FormatLocalTimeDigits(static_cast<std::int64_t>(std::time(nullptr)));
-        m_items.emplace(id, std::move(item));
-    }
-    if (auto* listener = Listener())
-        listener->OnItemAdded(m_kind, id);
+    std::lock_guard guard(m_lock);
+    item.sessionNumber = m_session;
+    if (item.addedTimeText.IsEmpty())
+        item.addedTimeText = FormatLocalTimeDigits(static_cast<std::int64_t>(std::time(nullptr)));
+    m_items.emplace(id, std::move(item));
+    if (m_listener)
+        m_listener->OnItemAdded(m_kind, id);
 }
 
 void TransferItemList::Replace(std::int32_t oldId, TransferItem item)
 {
     const std::int32_t id = item.itemId;
-    {
-        std::lock_guard guard(m_lock);
-        m_items.erase(oldId);
-        item.sessionNumber = m_session;
-        if (item.addedTimeText.IsEmpty())
-            item.addedTimeText = FormatLocalTimeDigits(static_cast<std::int64_t>(std::time(nullptr)));
-        m_items.emplace(id, std::move(item));
-    }
-    if (auto* listener = Listener())
-        listener->OnItemChanged(m_kind, oldId, id);
+    std::lock_guard guard(m_lock);
+    m_items.erase(oldId);
+    item.sessionNumber = m_session;
+    if (item.addedTimeText.IsEmpty())
+        item.addedTimeText = FormatLocalTimeDigits(static_cast<std::int64_t>(std::time(nullptr)));
+    m_items.emplace(id, std::move(item));
+    if (m_listener)
+        m_listener->OnItemChanged(m_kind, oldId, id);
 }
 
 void TransferItemList::RemoveInState(std::int32_t state)
@@ -81,22 +91,19 @@ void TransferItemList::RemoveInState(std::int32_t state)
 
 bool TransferItemList::Remove(std::int32_t id)
 {
-    bool removed = false;
-    {
-        std::lock_guard guard(m_lock);
-        removed = m_items.erase(id) != 0;
-    }
-    if (removed)
-        if (auto* listener = Listener())
-            listener->OnItemRemoved(m_kind, id);
+    std::lock_guard guard(m_lock);
+    const bool removed = m_items.erase(id) != 0;
+    if (removed && m_listener)
+        m_listener->OnItemRemoved(m_kind, id);
     return removed;
 }
 
 void TransferItemList::Clear()
 {
-    ClearQuietly();
-    if (auto* listener = Listener())
-        listener->OnItemRemoved(m_kind, 0);
+    std::lock_guard guard(m_lock);
+    m_items.clear();
+    if (m_listener)
+        m_listener->OnItemRemoved(m_kind, 0);
 }
 
 void TransferItemList::ClearQuietly()

@@ -85,7 +85,13 @@ public:
     TransferItemList& operator=(const TransferItemList&) = delete;
 
     int GetKind() const { return m_kind; }
+    /// Calls to the listener are made under the list's lock, so once this returns (with another
+    /// listener or none) no call to the old one runs any more.
     void SetListener(COnlineTransferOperationQueueHandler* listener);
+    /// The listener hears that the item changed (newId 0) or was replaced by newId.
+    void NotifyChanged(std::int32_t itemId, std::int32_t newId = 0);
+    /// The listener reads the whole list again.
+    void NotifyReset();
     COnlineTransferOperationQueueHandler* GetListener() const { return Listener(); }
     std::int32_t GetSessionNumber() const;
     void RaiseSessionNumber();

@@ -1142,6 +1142,10 @@ bool COnlineFileListCtrl::RunCommand(DWORD id)
             QApplication::clipboard()->setText(QString::fromStdU16String(link));
         return true;
     }
+    case kCmdSharePage:
+        if (single && single->IsFolder() && m_sharePage)
+            m_sharePage(single->GetPath());
+        return true;
     case kCmdRemoveSync: return true;
     default: return true;
     }

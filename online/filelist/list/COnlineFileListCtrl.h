@@ -56,6 +56,8 @@ public:
 
     void SetController(IOnlineFileListController* controller) { m_controller = controller; }
     IOnlineFileListController* GetController() const { return m_controller; }
+    /// The share page command (22239) on one folder opens its page through this.
+    void SetSharePageHook(std::function<void(const std::u16string& folderPath)> open) { m_sharePage = std::move(open); }
     /// Creates the window "Online File List" (child 21718) and starts the type-ahead timer.
     bool CreateListWindow(QWidget* parent, const RECT& rect);
 
@@ -167,6 +169,7 @@ private:
     COptions& m_options;
     IUpdateOnlineStatusBar* m_statusSink;
     IOnlineFileListController* m_controller = nullptr;
+    std::function<void(const std::u16string&)> m_sharePage;
     std::map<int, std::unique_ptr<ofl::ViewMode>> m_viewModes;
     ofl::ViewMode* m_viewMode = nullptr;
     int m_viewModeNumber = 0;

@@ -237,6 +237,11 @@ void COnlineFileBrowserView::SetSyncAllHook(std::function<void()> syncAll)
     m_syncAll = std::move(syncAll);
 }
 
+void COnlineFileBrowserView::SetSharePageHook(std::function<void(const std::u16string& folderPath)> open)
+{
+    m_sharePage = std::move(open);
+}
+
 IOnlineListRequests& COnlineFileBrowserView::GetListRequests()
 {
     return *m_requests;
@@ -278,8 +283,19 @@ bool COnlineFileBrowserView::CreatePanes()
         if (IShellDataManager* data = m_browser->GetFrameDataManager())
             tree->SetLocalEntryMaker([data](const std::u16string& path) { return data->GetEntryFromPath(path); });
     }
-    if (COnlineFolderTreeCtrl* tree = m_pane->GetTree())
-        tree->SetSyncSettingsDialog([this](const std::u16string&) { ManageSyncFolders(); });
+    if (COnlineFolderTreeCtrl* tree = m_pane->GetTree()) {
+        tree->SetSyncSettingsDialog([this](const std::u16string& path) { EditSyncPair({}, path); });
+        tree->SetShareDialog([this](const DirEntryRefCountPtr& folder) {
+            if (m_sharePage && !folder.IsNull())
+                m_sharePage(folder->GetPath());
+        });
+    }
+    if (COnlineFileListCtrl* list = m_pane->GetList()) {
+        list->SetSharePageHook([this](const std::u16string& folderPath) {
+            if (m_sharePage)
+                m_sharePage(folderPath);
+        });
+    }
     // Online items dragged onto the local file list are downloaded there.
     if (m_browser && m_browser->GetFileListController()) {
         if (QWidget* list = m_browser->GetFileListController()->GetListWidget())
@@ -558,7 +574,7 @@ bool COnlineFileBrowserView::RunLocalSync(UINT id)
         if (m_editSync)
             m_editSync(path);
         else
-            ManageSyncFolders();
+            EditSyncPair(path, {});
         return true;
     }
     if (!m_options)
@@ -862,6 +878,78 @@ int COnlineFileBrowserView::SyncAllFoldersNow()
     return 0;
 }
 
+SyncEditHooks COnlineFileBrowserView::MakeSyncEditHooks()
+{
+    SyncEditHooks hooks;
+    hooks.runDialog = m_runDialog;
+    if (auto* manager = dynamic_cast<COnlineManager*>(&m_model))
+        hooks.runner = [manager](const std::vector<SyncFolderRec>& records) { return manager->RunSyncRecords(records); };
+    if (m_options) {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        if (const COnlineOptions* online = guard.Lock())
+            hooks.defaultUploadType = static_cast<int>(online->OnlineUploadType2);
+    }
+    return hooks;
+}
+
+bool COnlineFileBrowserView::EditSyncPair(const std::u16string& localPath, const std::u16string& onlinePath)
+{
+    if (!m_options)
+        return false;
+    // The dialog edits a copy: the options stay unlocked while it runs.
+    COnlineSyncList copy;
+    {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        const COnlineOptions* online = guard.Lock();
+        if (!online)
+            return false;
+        copy = online->GetSyncList();
+    }
+    std::vector<SyncFolderRec> changedPairs;
+    SyncEditHooks hooks = MakeSyncEditHooks();
+    hooks.changed = [&changedPairs](const SyncFolderRec& record) { changedPairs.push_back(record); };
+    // The list keeps online folders below the account's root.
+    std::u16string syncForm = ToSyncOnlinePath(onlinePath);
+    if (const OnlineNodePtr root = m_model.GetDataTree().GetRoot()) {
+        const std::u16string rootPath = root->GetPath();
+        if (!rootPath.empty() && onlinePath.compare(0, rootPath.size(), rootPath) == 0) {
+            syncForm = onlinePath.substr(rootPath.size());
+            while (!syncForm.empty() && (syncForm.front() == u'\\' || syncForm.front() == u'/'))
+                syncForm.erase(syncForm.begin());
+        }
+    }
+    const bool changed = localPath.empty() ? EditOnlineFolderSync(this, copy, syncForm, hooks)
+                                           : AddLocalFolderToSyncList(this, copy, localPath, hooks);
+    if (!changed)
+        return false;
+    {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        if (COnlineOptions* online = guard.Lock()) {
+            online->GetSyncList() = copy;
+            online->GetSyncList().Save(online->GetSyncListPath());
+        }
+    }
+    AnnounceSyncPairs(changedPairs);
+    return true;
+}
+
+void COnlineFileBrowserView::AnnounceSyncPairs(const std::vector<SyncFolderRec>& pairs)
+{
+    // The online views show the folder's sync state afresh.
+    const OnlineNodePtr root = m_model.GetDataTree().GetRoot();
+    if (!root)
+        return;
+    for (const SyncFolderRec& pair : pairs) {
+        if (pair.OnlinePath.empty())
+            continue;
+        if (const OnlineNodePtr node = m_model.GetDataTree().FindNodeByPath(root->GetPath() + u"\\" + pair.OnlinePath))
+            m_model.GetNotifier().NotifyNodeChanged(node, false, false, true);
+    }
+}
+
 void COnlineFileBrowserView::ManageSyncFolders()
 {
     if (!m_options)
@@ -880,14 +968,21 @@ void COnlineFileBrowserView::ManageSyncFolders()
     if (manager)
         runner = [manager](const std::vector<SyncFolderRec>& records) { return manager->RunSyncRecords(records); };
     COnlineSyncManageDlg dialog(this, copy, [this] { return m_model.IsSignedIn(); }, runner);
+    std::vector<SyncFolderRec> changedPairs;
+    SyncEditHooks hooks = MakeSyncEditHooks();
+    hooks.changed = [&changedPairs](const SyncFolderRec& record) { changedPairs.push_back(record); };
+    dialog.SetEditHooks(std::move(hooks));
     if (m_runDialog)
         m_runDialog(dialog);
     else
         dialog.exec();
-    auto ref = m_options->GetOnlineOptions();
-    auto guard = ref.GetGuard();
-    if (COnlineOptions* online = guard.Lock()) {
-        online->GetSyncList() = copy;
-        online->GetSyncList().Save(online->GetSyncListPath());
+    {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        if (COnlineOptions* online = guard.Lock()) {
+            online->GetSyncList() = copy;
+            online->GetSyncList().Save(online->GetSyncListPath());
+        }
     }
+    AnnounceSyncPairs(changedPairs);
 }

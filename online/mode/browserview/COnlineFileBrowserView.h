@@ -9,6 +9,7 @@
 #include "online/filelist/bars/OnlineBarInterfaces.h"
 #include "online/mode/browserview/COnlineBrowser.h"
 #include "online/mode/browserview/OnlineFileBrowserRouting.h"
+#include "online/mode/OnlineSyncDialogs.h"
 #include "online/mode/browserview/OnlineTransferCommands.h"
 #include "platform/widgets/CCmdTarget.h"
 #include "platform/window/CWindowBase.h"
@@ -111,6 +112,9 @@ public:
     /// The sync management dialog over a copy of the sync list (the options stay unlocked while it
     /// runs and synchronises); the edited list is stored and saved when it closes.
     void ManageSyncFolders();
+    /// The pair dialog for a local folder (its stored pair or a new one) or, local empty, for an
+    /// online folder given by its data tree path; the list is stored when it changed.
+    bool EditSyncPair(const std::u16string& localPath, const std::u16string& onlinePath);
     /// Runs a modal dialog; exec by default (tests close it).
     void SetDialogRunner(std::function<int(QDialog&)> runner) { m_runDialog = std::move(runner); }
     /// The browser's menu and tool bar, and the frame's keys, go through the routing target.
@@ -119,6 +123,8 @@ public:
     // Hooks the frame fills: windows of other libraries and work of the transfers.
     void SetTransferStatusHook(std::function<void()> show);
     void SetSyncAllHook(std::function<void()> syncAll);
+    /// Opens the share page of an online folder (the list's and the tree's share command).
+    void SetSharePageHook(std::function<void(const std::u16string& folderPath)> open);
     /// Opens the sync settings of a local folder (22285); none yet.
     void SetEditSyncHook(std::function<void(const std::u16string& localPath)> edit) { m_editSync = std::move(edit); }
     /// Asks before a sync pair is removed; yes by default.
@@ -180,6 +186,8 @@ private:
     /// The selected local folder when exactly one folder is selected.
     DirEntryRefCountPtr SingleSelectedFolder();
     QWidget* LocalPaneOf(int index) const;
+    SyncEditHooks MakeSyncEditHooks();
+    void AnnounceSyncPairs(const std::vector<SyncFolderRec>& pairs);
 
     COptions* m_options;
     COnlineModel& m_model;
@@ -196,6 +204,7 @@ private:
     WindowState m_state{};
     QPointer<QWidget> m_lastFocus;
     std::function<void(const std::u16string&)> m_editSync;
+    std::function<void(const std::u16string&)> m_sharePage;
     std::function<bool(const std::u16string&)> m_confirm;
     std::function<bool(const DirEntryRefCountPtr&)> m_uploadFilter;
     std::function<QWidget*()> m_quickSearch;

@@ -1,5 +1,9 @@
+#include "core/ProgramKey.h"
+#include "core/RegistrySettings.h"
 #include "online/client/COnlineLoginManager.h"
+#include "online/client/COnlineServices.h"
 #include "online/client/CSecureHTTP.h"
+#include "platform/registry/Registry.h"
 #include "tests/online/client/FakeOnlineService.h"
 #include "tests/online/client/TlsServiceTestSupport.h"
 #include "tests/support/TestClock.h"
@@ -86,6 +90,33 @@ protected:
     Seen m_seen;
     std::unique_ptr<COnlineLoginManager> m_manager;
 };
+
+TEST_F(LoginManagerTest, TheTrustedAuthoritySettingLetsTheProgramReachAServiceOfItsOwnAuthority)
+{
+    const auto setting = [](const std::string& path) {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+        const CString value = CString::FromUtf8(path);
+        settings.WriteValue(u"OnlineTrustedCAFile", value.GetString(), (value.GetLength() + 1) * 2, REG_SZ);
+        settings.Close();
+    };
+    CSecureHTTP::SetExtraAuthority({});
+    // A name of no file trusts nothing more.
+    setting((s_folder / "missing.pem").string());
+    { COnlineServices services; }
+    EXPECT_EQ(CSecureHTTP::GetExtraAuthority(), std::string());
+    setting(s_certificates.caCert.string());
+    { COnlineServices services; }
+    EXPECT_EQ(CSecureHTTP::GetExtraAuthority(), s_certificates.caCert.string());
+
+    orquil::test::FakeOnlineService service(s_certificates.serverCert, s_certificates.serverKey);
+    ASSERT_TRUE(Manager(service).SignIn(u"anna", u"secret", &Record, 1, 30000));
+    EXPECT_EQ(WaitForCallback().status, 1);
+    WaitIdle();
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+    settings.DeleteValue(u"OnlineTrustedCAFile");
+}
 
 TEST_F(LoginManagerTest, SignInStoresTheSessionBeforeTheCallback)
 {

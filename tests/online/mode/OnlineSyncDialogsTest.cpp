@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
 #include <filesystem>
 
 namespace online_sync_dialogs_test {
@@ -106,6 +110,173 @@ TEST(OnlineSyncDialogs, SyncNowAndTheManageDialog)
     dialog.OnRemove();
     EXPECT_EQ(dialog.RowCount(), 1);
     EXPECT_EQ(list.FindByOnlinePath(u"Gone"), 0u);
+}
+
+} // namespace online_sync_dialogs_test
+
+namespace online_sync_dialogs_test {
+
+/// Answers the pair dialog: the texts typed, the mode picked, then OK (or Cancel without texts).
+struct PairAnswer {
+    bool ok = true;
+    QString local;
+    QString online;
+    int mode = 0;
+    bool syncNow = false;
+    int shown = 0;
+    QString title;
+    QString shownLocal;
+    QString shownOnline;
+    bool hadSyncNow = false;
+
+    int operator()(QDialog& dialog)
+    {
+        auto& pair = static_cast<COnlineSyncFolderDlg&>(dialog);
+        ++shown;
+        title = pair.windowTitle();
+        shownLocal = pair.GetLocalEdit()->text();
+        shownOnline = pair.GetOnlineEdit()->text();
+        hadSyncNow = pair.GetSyncNowBox() != nullptr;
+        if (!ok)
+            return QDialog::Rejected;
+        if (!local.isNull())
+            pair.GetLocalEdit()->setText(local);
+        if (!online.isNull())
+            pair.GetOnlineEdit()->setText(online);
+        if (mode)
+            pair.GetModeBox()->setCurrentIndex(pair.GetModeBox()->findData(mode));
+        if (syncNow && pair.GetSyncNowBox())
+            pair.GetSyncNowBox()->setChecked(true);
+        pair.accept();
+        return pair.result();
+    }
+};
+
+TEST(OnlineSyncDialogs, ThePairDialogChecksItsTexts)
+{
+    orquil::test::EnsureApplication();
+    struct Case {
+        const char* name;
+        QString online;
+        int message;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"empty", QString(""), 0, false},
+        {"two backslashes", QStringLiteral("\\\\server\\Trips"), 320, false},
+        {"period", QStringLiteral("Trips\\.hidden"), 21987, false},
+        {"separator", QStringLiteral("Trips\\a:b"), 22262, false},
+        {"first component", QStringLiteral("..\\Trips"), 22263, false},
+        {"good", QStringLiteral("Trips\\2012"), 0, true},
+    };
+    for (const Case& c : cases) {
+        COnlineSyncFolderDlg dialog(nullptr, SyncFolderRec(u"/home/u/Trips", u""), true, 3);
+        std::vector<int> messages;
+        dialog.SetMessageSink([&](int id) { messages.push_back(id); });
+        EXPECT_EQ(dialog.GetOnlineEdit()->text(), QStringLiteral("Trips")) << c.name;
+        EXPECT_EQ(dialog.GetModeBox()->currentData().toInt(), 3) << c.name;
+        dialog.GetModeBox()->setCurrentIndex(dialog.GetModeBox()->findData(5));
+        dialog.GetOnlineEdit()->setText(c.online);
+        dialog.accept();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.name;
+        EXPECT_EQ(messages, c.message ? std::vector<int>{c.message} : std::vector<int>{}) << c.name;
+        if (c.accepted) {
+            EXPECT_EQ(dialog.GetRecord().OnlinePath, u"Trips\\2012");
+            EXPECT_EQ(dialog.GetRecord().LocalPath, u"/home/u/Trips");
+            EXPECT_EQ(dialog.GetRecord().SyncMode, 5);
+        }
+    }
+
+    // A reserved folder chosen with the browse button is refused; another fills an empty online text.
+    COnlineSyncFolderDlg dialog(nullptr, SyncFolderRec(u"", u""), true, 2);
+    std::vector<int> messages;
+    dialog.SetMessageSink([&](int id) { messages.push_back(id); });
+    dialog.ChooseLocalFolder(QStringLiteral("/home/u/[Originals]"));
+    EXPECT_EQ(messages, std::vector<int>{341});
+    EXPECT_TRUE(dialog.GetLocalEdit()->text().isEmpty());
+    dialog.ChooseLocalFolder(QStringLiteral("/home/u/Beach"));
+    EXPECT_EQ(dialog.GetLocalEdit()->text(), QStringLiteral("/home/u/Beach"));
+    EXPECT_EQ(dialog.GetOnlineEdit()->text(), QStringLiteral("Beach"));
+}
+
+TEST(OnlineSyncDialogs, EditingPairsStoresNewAndChangedPairsOnly)
+{
+    orquil::test::EnsureApplication();
+    orquil::test::ScopedTempDir dir;
+    const std::u16string trips = U16(dir.path());
+    COnlineSyncList list;
+    SyncFolderRec stored(u"/home/u/Beach", u"Beach");
+    stored.SyncMode = 4;
+    const std::uint32_t beach = list.Add(stored);
+    std::vector<int> messages;
+    std::vector<std::size_t> runs;
+    std::vector<std::u16string> changed;
+    PairAnswer answer;
+    SyncEditHooks hooks;
+    hooks.runDialog = [&](QDialog& dialog) { return answer(dialog); };
+    hooks.message = [&](int id) { messages.push_back(id); };
+    hooks.runner = [&](const std::vector<SyncFolderRec>& records) {
+        runs.push_back(records.size());
+        return true;
+    };
+    hooks.changed = [&](const SyncFolderRec& record) { changed.push_back(record.OnlinePath); };
+
+    // A new pair for a local folder, synchronised at once.
+    answer.syncNow = true;
+    EXPECT_TRUE(AddLocalFolderToSyncList(nullptr, list, trips, hooks));
+    EXPECT_TRUE(answer.hadSyncNow);
+    EXPECT_EQ(answer.shownLocal, QString::fromStdU16String(trips));
+    const std::uint32_t added = list.FindByLocalPath(trips);
+    ASSERT_NE(added, 0u);
+    EXPECT_EQ(list.GetRecord(added)->SyncMode, 3);
+    EXPECT_EQ(runs, std::vector<std::size_t>{1});
+    EXPECT_FALSE(list.GetRecord(added)->LastSyncTime.empty());
+    EXPECT_TRUE(messages.empty());
+
+    // The stored pair of an online folder opens as it is; the edit replaces it.
+    answer = PairAnswer{};
+    answer.online = QStringLiteral("Beach\\2013");
+    EXPECT_TRUE(EditOnlineFolderSync(nullptr, list, u"Beach", hooks));
+    EXPECT_FALSE(answer.hadSyncNow);
+    EXPECT_EQ(answer.title, QStringLiteral("Edit Synchronised Folder"));
+    EXPECT_EQ(answer.shownLocal, QStringLiteral("/home/u/Beach"));
+    EXPECT_EQ(list.GetRecord(beach)->OnlinePath, u"Beach\\2013");
+    EXPECT_EQ(list.GetRecord(beach)->SyncMode, 4);
+
+    // Another pair's local folder: 339, nothing stored. Cancel: nothing. A reserved folder: 341, no dialog.
+    answer = PairAnswer{};
+    answer.local = QString::fromStdU16String(trips);
+    EXPECT_FALSE(EditSyncFolder(nullptr, list, beach, {}, {}, hooks));
+    EXPECT_EQ(messages, std::vector<int>{339});
+    EXPECT_EQ(list.GetRecord(beach)->LocalPath, u"/home/u/Beach");
+    answer = PairAnswer{};
+    answer.ok = false;
+    EXPECT_FALSE(EditSyncFolder(nullptr, list, 0, u"/home/u/New", {}, hooks));
+    const int shownBefore = answer.shown;
+    EXPECT_FALSE(AddLocalFolderToSyncList(nullptr, list, u"/home/u/[Developed]", hooks));
+    EXPECT_EQ(answer.shown, shownBefore);
+    EXPECT_EQ(messages, (std::vector<int>{339, 341}));
+    std::vector<std::int32_t> ids;
+    list.GetIds(ids);
+    EXPECT_EQ(ids.size(), 2u);
+    EXPECT_EQ(changed, (std::vector<std::u16string>{U16(dir.path().filename()), u"Beach\\2013"}));
+
+    // The manage dialog's Edit and Add open the same dialog.
+    COnlineSyncManageDlg manage(nullptr, list, [] { return true; }, hooks.runner);
+    manage.SetEditHooks(hooks);
+    EXPECT_FALSE(manage.CanEdit());
+    manage.SelectRow(0);
+    EXPECT_TRUE(manage.CanEdit());
+    answer = PairAnswer{};
+    answer.online = QStringLiteral("Beach\\2014");
+    manage.OnEdit();
+    EXPECT_EQ(list.GetRecord(beach)->OnlinePath, u"Beach\\2014");
+    answer = PairAnswer{};
+    answer.local = QStringLiteral("/home/u/Hills");
+    answer.online = QStringLiteral("Hills");
+    manage.OnAdd();
+    EXPECT_EQ(manage.RowCount(), 3);
+    EXPECT_EQ(list.GetRecord(list.FindByLocalPath(u"/home/u/Hills"))->OnlinePath, u"Hills");
 }
 
 } // namespace online_sync_dialogs_test

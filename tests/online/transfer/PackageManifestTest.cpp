@@ -195,8 +195,9 @@ TEST_F(DownloadPackageTest, TheCatalogueLearnsWhatEachDownloadedFileIs)
         ASSERT_TRUE(UnpackDownloadPackage(Package(c.name, c.manifest, c.editedVersion), U(m_cache), U(dest), path,
                                           &catalogue));
         EXPECT_EQ(catalogue.calls, c.calls);
-        if (c.besideSidecar)
+        if (c.besideSidecar) {
             EXPECT_EQ(ReadFile(dest / c.besideSidecar), "<xmp/>");
+        }
     }
 
     // A develop that fails fails the download, but the file that landed is still scanned.

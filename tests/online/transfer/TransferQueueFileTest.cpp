@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -247,6 +249,50 @@ TEST(TransferQueueFile, AFailedWriteKeepsTheOldFile)
 
     // A folder that does not exist: nothing written, false.
     EXPECT_FALSE(TransferQueueFile::Write(small, Path(folder.path() / "no" / "q.dat")));
+}
+
+/// Asks, during each call, whether another thread could take the list's lock (and so detach this
+/// listener while the call still runs).
+struct LockProbe : COnlineTransferOperationQueueHandler {
+    explicit LockProbe(TransferItemList& list) : list(list) {}
+    void Probe()
+    {
+        bool taken = false;
+        std::thread other([&] {
+            if (list.Lock().try_lock()) {
+                taken = true;
+                list.Lock().unlock();
+            }
+        });
+        other.join();
+        calls.push_back(taken);
+    }
+    void OnItemAdded(int, std::int32_t) override { Probe(); }
+    void OnItemChanged(int, std::int32_t, std::int32_t) override { Probe(); }
+    void OnItemRemoved(int, std::int32_t) override { Probe(); }
+    void OnItemsReset(int) override { Probe(); }
+    TransferItemList& list;
+    std::vector<bool> calls;
+};
+
+TEST(TransferItemList, TheListenerIsCalledUnderTheListsLock)
+{
+    TransferItemList list(TransferItemList::kDownloads);
+    LockProbe probe(list);
+    list.SetListener(&probe);
+    list.Add(Item(1, TRANSFER_ITEM_WAITING));
+    list.Replace(1, Item(2, TRANSFER_ITEM_WAITING));
+    list.NotifyChanged(2);
+    list.NotifyReset();
+    list.Add(Item(3, TRANSFER_ITEM_FAILED));
+    list.RemoveInState(TRANSFER_ITEM_FAILED);
+    list.Remove(2);
+    list.Clear();
+    // Add, Replace, NotifyChanged, NotifyReset, Add, RemoveInState, Remove, Clear.
+    EXPECT_EQ(probe.calls, std::vector<bool>(8, false));
+    list.SetListener(nullptr);
+    list.Add(Item(4, TRANSFER_ITEM_WAITING));
+    EXPECT_EQ(probe.calls.size(), 8u);
 }
 
 TEST(TransferItemList, IdsStatesAndListenerCalls)

@@ -17,6 +17,7 @@
 #include "ui/bars/MenuResource.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QKeyEvent>
@@ -240,6 +241,36 @@ TEST_F(OnlineFileListCtrlTest, KeypadDigitsReachTheOpenEditor)
     EXPECT_TRUE(text().contains(QLatin1Char('7')));
     EXPECT_TRUE(list->GetTypeAheadText().empty());
     list->CancelRename();
+}
+
+TEST_F(OnlineFileListCtrlTest, TheSharePageCommandOpensThePageOfOneSelectedFolder)
+{
+    const auto nodes = Fill({u"Album", u"a.jpg", u"Beach"});
+    std::vector<std::u16string> opened;
+    list->SetSharePageHook([&](const std::u16string& path) { opened.push_back(path); });
+    struct Case {
+        std::vector<std::u16string> selected;
+        bool opens;
+    } cases[] = {
+        {{u"Album"}, true},
+        {{u"a.jpg"}, false},           // a file has no page
+        {{u"Album", u"Beach"}, false}, // nor two folders
+    };
+    for (const Case& c : cases) {
+        opened.clear();
+        list->ClearSelection();
+        const int first = RowNamed(c.selected.front());
+        const int last = RowNamed(c.selected.back());
+        list->SelectRange(std::min(first, last), std::max(first, last), TRUE, TRUE);
+        EXPECT_EQ(list->IsCommandEnabled(kCmdSharePage), c.opens) << QString::fromStdU16String(c.selected[0]).toStdString();
+        list->RunCommand(kCmdSharePage);
+        if (c.opens) {
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0], nodes[0]->GetPath());
+        } else {
+            EXPECT_TRUE(opened.empty());
+        }
+    }
 }
 
 TEST_F(OnlineFileListCtrlTest, DeletingThreeWithOneBusyAsksAndDeletesTheOtherTwo)

@@ -1,4 +1,5 @@
 #include "online/filelist/bars/COnlineFolderTreeBar.h"
+#include "online/filelist/bars/COnlineFolderTreeCtrl.h"
 #include "online/filelist/list/COnlineFileListCtrl.h"
 #include "online/filelist/list/COnlineFileListWrapperWnd.h"
 #include "online/mode/browserview/CLocalHeaderBar.h"
@@ -7,6 +8,7 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "online/model/COnlineEntry.h"
+#include "online/model/OnlineChangeParms.h"
 #include "online/model/OnlineDragFormat.h"
 #include "options/COptions.h"
 #include "options/OnlineFileListOptions.h"
@@ -562,3 +564,74 @@ TEST_F(OnlineFileBrowserViewTest, OnlineItemsDroppedOnTheLocalListAreDownloadedT
     other.ignore();
     EXPECT_FALSE(view->eventFilter(&list, &other));
 }
+
+namespace {
+
+TEST_F(OnlineFileBrowserViewTest, TheTreeAndListShareCommandsOpenTheFolderPage)
+{
+    ASSERT_TRUE(view->CreatePanes());
+    std::vector<std::u16string> opened;
+    view->SetSharePageHook([&](const std::u16string& path) { opened.push_back(path); });
+    const OnlineNodePtr root = model.GetDataTree().GetRoot();
+    const OnlineNodePtr trips = model.AddFolder(root, u"Trips");
+    model.BrowseFolder(root, true, false, true);
+    COnlineFolderTreeCtrl* tree = view->GetOnlinePane()->GetTree();
+    COnlineFileListCtrl* list = view->GetOnlinePane()->GetList();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(list, nullptr);
+    tree->Expand(tree->GetRootItem(), TVE_EXPAND);
+    model.FromWorker([root, trips](COnlineChangeNotifier& notifier) { notifier.NotifyChildrenAdded(root, {trips}, 1, 0); });
+    model.JoinWorkers();
+    ASSERT_TRUE(PumpUntil([&] { return tree->GetItemForDataNode(trips) != nullptr && list->GetRowCount() == 1; }));
+
+    tree->Select(tree->GetItemForDataNode(trips), TVGN_CARET);
+    tree->RunCommand(kCmdOnlineShare);
+    list->SelectItem(0);
+    list->RunCommand(kCmdSharePage);
+    EXPECT_EQ(opened, (std::vector<std::u16string>{trips->GetPath(), trips->GetPath()}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OnlineFileBrowserViewTest, AnOnlineFoldersSyncSettingsOpenItsOwnPairAndStoreIt)
+{
+    AddSyncFolder(u"/home/alice/Trips");
+    const OnlineNodePtr trips = model.AddFolder(model.GetDataTree().GetRoot(), u"Trips");
+    const OnlineNodePtr year = model.AddFolder(trips, u"2015");
+    // The folder's row hears of its new state: its parent is told that it changed.
+    struct Changes : Observer {
+        bool Update(Observable*, void* hint) override
+        {
+            if (const COnlineChangeParms* change = AsOnlineChange(hint); change && change->GetCode() == OCP_NODECHANGED)
+                for (const OnlineNodePtr& node : change->Nodes)
+                    nodes.push_back(node.Get());
+            return true;
+        }
+        std::vector<const void*> nodes;
+    } changes;
+    model.GetNotifier().AddObserver(&changes);
+    QString shownLocal;
+    view->SetDialogRunner([&](QDialog& dialog) {
+        auto* pair = dynamic_cast<COnlineSyncFolderDlg*>(&dialog);
+        if (!pair)
+            return static_cast<int>(QDialog::Rejected);
+        shownLocal = pair->GetLocalEdit()->text();
+        pair->GetOnlineEdit()->setText(QStringLiteral("Trips\\2015"));
+        pair->accept();
+        return pair->result();
+    });
+    EXPECT_TRUE(view->EditSyncPair({}, trips->GetPath()));
+    EXPECT_EQ(shownLocal, QStringLiteral("/home/alice/Trips"));
+    auto ref = options->GetOnlineOptions();
+    auto guard = ref.GetGuard();
+    const COnlineSyncList& list = guard.Lock()->GetSyncList();
+    const std::uint32_t id = list.FindByLocalPath(u"/home/alice/Trips");
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(list.GetRecord(id)->OnlinePath, u"Trips\\2015");
+    model.GetNotifier().RemoveObserver(&changes);
+    EXPECT_EQ(changes.nodes, std::vector<const void*>{year.Get()});
+}
+
+} // namespace

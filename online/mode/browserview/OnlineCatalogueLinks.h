@@ -1,0 +1,82 @@
+#pragma once
+// What the online manager learns of the local catalogue: the values an upload's meta.xml carries,
+// and what happens to a downloaded file (scanned in, its meta.xml, edited and develop state
+// applied). Both run on transfer threads and touch only the data manager, never a window.
+
+#include "filemodel/DirEntryRefCountPtr.h"
+#include "filemodel/browse/BrowseParams.h"
+#include "online/model/COnlineMetadataXml.h"
+#include "online/transfer/DownloadPackage.h"
+
+#include <string>
+#include <vector>
+
+class CDataManager;
+class CMetadataHandler;
+class CThumbnailCache;
+
+/// A catalogue entry as the package metadata document reads and writes it. Values read as the
+/// list shows them (catalogue first, then the file); values set go to the record and are written
+/// into the file on Commit.
+class DirEntryOnlineMetadata final : public IOnlineMetadataEntry {
+public:
+    /// path names the file when the entry is null; the data manager must outlive this object.
+    DirEntryOnlineMetadata(DirEntryRefCountPtr entry, CDataManager* data, std::u16string path = {});
+
+    std::u16string GetName() override;
+    int GetRating() override;
+    std::u16string GetCatalogCaption() override;
+    std::u16string GetDisplayText(int field) override;
+    std::vector<std::u16string> GetItems(int field) override;
+    bool GetValue(int field, OnlineMetadataValue& value) override;
+
+    void SetRating(int rating) override;
+    /// Added to what the entry has; a level the trees refuse ends the path there.
+    void AssignCategoryPath(const std::vector<std::u16string>& levels) override;
+    void AssignKeywordPath(const std::vector<std::u16string>& levels) override;
+    int GetFieldKind(int field) override;
+    bool IsInLookupList(int field, const std::u16string& item) override;
+    void SetValue(int field, const OnlineMetadataValue& value) override;
+    void Commit() override;
+
+    /// The tags set since the entry was made.
+    const std::vector<int>& ChangedTags() const { return m_changed; }
+
+private:
+    bool Read(int field, MetadataValue& value);
+    void AssignPath(const std::vector<std::u16string>& levels, bool keywords);
+    void NoteChanged(int tag);
+
+    DirEntryRefCountPtr m_entry;
+    CDataManager* m_data;
+    CMetadataHandler* m_handler;
+    std::u16string m_path;
+    std::vector<int> m_changed;
+};
+
+/// meta.xml of the file at path from its catalogue values. Without an entry for the path the
+/// document names the file only and the answer is false.
+bool WriteCatalogueMetaXml(CDataManager& data, const std::u16string& path, std::u16string& text, int ratingConversion);
+
+/// The program's catalogue as downloads reach it.
+class OnlineDownloadCatalogue final : public IDownloadCatalogue {
+public:
+    /// The data manager and the cache must outlive this object; scan holds the options the scan
+    /// reads; ratingConversion is the online options' (0: ratings travel inverted).
+    OnlineDownloadCatalogue(CDataManager* data, CThumbnailCache* cache, orquil::browse::CScanParam scan,
+                            int ratingConversion);
+
+    bool ApplyDevelopSettings(const std::u16string& path, const std::u16string& settingsPath) override;
+    void SetEdited(const std::u16string& path) override;
+    void QueueDevelopedPreview(const std::u16string& path) override;
+    void ScanDownloaded(const std::u16string& path) override;
+    bool ApplyMetaXml(const std::u16string& path, const std::u16string& text) override;
+
+private:
+    DirEntryRefCountPtr Entry(const std::u16string& path);
+
+    CDataManager* m_data;
+    CThumbnailCache* m_cache;
+    orquil::browse::CScanParam m_scan;
+    int m_ratingConversion;
+};

@@ -1,0 +1,185 @@
+// The catalogue as the online manager reaches it: an upload's meta.xml carries the entry's
+// catalogue values, a download's meta.xml goes back into the entry, and a damaged or foreign
+// document changes nothing.
+
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "filemodel/catalog/CCatalogAccess.h"
+#include "online/mode/browserview/OnlineCatalogueLinks.h"
+#include "platform/base/Text.h"
+#include "tests/support/TestCatalogManager.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OnlineCatalogueLinks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_catalog = std::make_unique<TestCatalogVolume>(m_dir.path());
+        m_data = &m_catalog->Manager();
+    }
+    void TearDown() override
+    {
+        // The entries go before the data manager that made them.
+        m_held.clear();
+        m_catalog.reset();
+    }
+    std::u16string File(const char* name)
+    {
+        const fs::path path = fs::path(orquil::text::Utf16ToUtf8(m_catalog->Volume())) / name;
+        std::ofstream(path, std::ios::binary) << "not a picture";
+        const std::u16string text = orquil::text::Utf8ToUtf16(path.string());
+        m_held.push_back(m_data->GetDirEntryFromPath(text, {}));
+        EXPECT_FALSE(m_held.back().IsNull());
+        return text;
+    }
+    int Rating(const std::u16string& path)
+    {
+        DirEntryRefCountPtr entry = m_data->GetDirEntryFromPath(path, {});
+        return entry.IsNull() || !entry->GetAsset() ? -1 : entry->GetAsset()->GetRating(kReadCatalogOnly);
+    }
+    void SetRating(const std::u16string& path, int stars)
+    {
+        DirEntryRefCountPtr entry = m_data->GetDirEntryFromPath(path, {});
+        ASSERT_FALSE(entry.IsNull());
+        entry->GetAsset()->SetRating(stars, kUpdateStore, false);
+    }
+    static std::u16string Document(const char16_t* version, const std::u16string& body)
+    {
+        return std::u16string(u"<?xml version=\"1.0\"?>\n<online-metadata version='") + version +
+               u"'>\n<file name=\"b.dat\">\n" + body + u"</file>\n</online-metadata>\n";
+    }
+    static std::u16string RatingElement(const char16_t* rating)
+    {
+        return std::u16string(u"<MDSF_DB_RATING type=\"int\" value=\"") + rating + u"\">" + rating +
+               u"</MDSF_DB_RATING>\n";
+    }
+
+    ScopedTempDir m_dir;
+    std::unique_ptr<TestCatalogVolume> m_catalog;
+    CDataManager* m_data = nullptr;
+    std::vector<DirEntryRefCountPtr> m_held;
+};
+
+TEST_F(OnlineCatalogueLinks, UploadDocumentCarriesCatalogueRatingAndName)
+{
+    const std::u16string path = File("Trip & Co.dat");
+    SetRating(path, 4);
+    struct Case {
+        int conversion;
+        const char16_t* rating;
+    } cases[] = {{1, u"4"}, {0, u"2"}};
+    for (const Case& c : cases) {
+        std::u16string text;
+        ASSERT_TRUE(WriteCatalogueMetaXml(*m_data, path, text, c.conversion));
+        EXPECT_NE(text.find(u"<file name=\"Trip &#038; Co.dat\">"), std::u16string::npos)
+            << orquil::text::Utf16ToUtf8(text);
+        const std::u16string element = std::u16string(u"<MDSF_DB_RATING type=\"int\" value=\"") + c.rating + u"\">";
+        EXPECT_NE(text.find(element), std::u16string::npos) << c.conversion << orquil::text::Utf16ToUtf8(text);
+    }
+}
+
+TEST_F(OnlineCatalogueLinks, UnratedEntryWritesNoRating)
+{
+    std::u16string text;
+    ASSERT_TRUE(WriteCatalogueMetaXml(*m_data, File("plain.dat"), text, 1));
+    EXPECT_EQ(text.find(u"MDSF_DB_RATING"), std::u16string::npos);
+    EXPECT_NE(text.find(u"<file name=\"plain.dat\">"), std::u16string::npos);
+}
+
+TEST_F(OnlineCatalogueLinks, DownloadDocumentSetsRatingOnlyWhenItReads)
+{
+    struct Case {
+        const char16_t* version;
+        const char16_t* rating;
+        int conversion;
+        bool applied;
+        int expected;
+    } cases[] = {
+        {u"2.0", u"3", 1, true, 3},
+        {u"2.0", u"5", 0, true, 1},  // inverted on the way
+        {u"2.0", u"99", 1, true, 5}, // clamped
+        {u"1.0", u"3", 1, false, 2}, // another version: nothing applied
+    };
+    for (const Case& c : cases) {
+        const std::u16string path = File("b.dat");
+        SetRating(path, 2);
+        OnlineDownloadCatalogue catalogue(m_data, nullptr, {}, c.conversion);
+        EXPECT_EQ(catalogue.ApplyMetaXml(path, Document(c.version, RatingElement(c.rating))), c.applied)
+            << orquil::text::Utf16ToUtf8(c.version) << " " << orquil::text::Utf16ToUtf8(c.rating);
+        EXPECT_EQ(Rating(path), c.expected) << orquil::text::Utf16ToUtf8(c.rating);
+    }
+}
+
+TEST_F(OnlineCatalogueLinks, GarbageDocumentLeavesEntryAlone)
+{
+    const std::u16string path = File("c.dat");
+    SetRating(path, 1);
+    OnlineDownloadCatalogue catalogue(m_data, nullptr, {}, 1);
+    for (const char16_t* text :
+         {u"", u"<online-metadata", u"\xFFFF\xD800 <<>>",
+          u"<online-metadata version='2.0'><file name=\"x\"><MDSF_DB_RATING type=\"int\" value=\"abc\">abc</MDSF_DB_RATING>"})
+        catalogue.ApplyMetaXml(path, text);
+    EXPECT_EQ(Rating(path), 1);
+}
+
+TEST_F(OnlineCatalogueLinks, ScanAndMarksOfADownloadedFile)
+{
+    const std::u16string path = File("d.dat");
+    OnlineDownloadCatalogue catalogue(m_data, nullptr, {}, 1);
+    catalogue.ScanDownloaded(path);
+    catalogue.SetEdited(path);
+    DirEntryRefCountPtr entry = m_data->GetDirEntryFromPath(path, {});
+    ASSERT_FALSE(entry.IsNull());
+    // The scan catalogued it.
+    EXPECT_NE(entry->GetAssetID(1), 0);
+    // Settings that do not read leave the file as the scan found it.
+    EXPECT_TRUE(catalogue.ApplyDevelopSettings(path, File("settings.xmp")));
+    EXPECT_TRUE(catalogue.ApplyDevelopSettings(path, {}));
+}
+
+TEST_F(OnlineCatalogueLinks, DownloadedKeywordsJoinTheCatalogueTrees)
+{
+    const std::u16string path = File("k.dat");
+    OnlineDownloadCatalogue catalogue(m_data, nullptr, {}, 1);
+    const std::u16string hostile(300, u'x');
+    ASSERT_TRUE(catalogue.ApplyMetaXml(
+        path, Document(u"2.0", u"<MDSF_DB_KEYWORDS type=\"strlist\" value=\"4\">Sea,People:Ann,.hidden," + hostile +
+                                   u"</MDSF_DB_KEYWORDS>\n")));
+    std::vector<KeywordRecord> roots;
+    ASSERT_TRUE(m_data->GetCatalogGateway()->GetKeywordRootRecList(roots));
+    std::set<std::u16string> names;
+    for (const KeywordRecord& record : roots)
+        names.insert(record.NAME);
+    // Levels no keyword dialog would take stay out of the trees.
+    EXPECT_EQ(names, (std::set<std::u16string>{u"Sea", u"People"}));
+}
+
+TEST_F(OnlineCatalogueLinks, AFileOutsideTheCatalogueIsNamedOnly)
+{
+    const std::u16string path = orquil::text::Utf8ToUtf16((m_dir.path() / "gone" / "x.jpg").string());
+    std::u16string text;
+    EXPECT_FALSE(WriteCatalogueMetaXml(*m_data, path, text, 1));
+    EXPECT_EQ(text, u"<?xml version=\"1.0\"?>\n<online-metadata version='2.0'>\n<file name=\"x.jpg\">\n</file>\n</online-metadata>\n");
+    OnlineDownloadCatalogue catalogue(m_data, nullptr, {}, 1);
+    EXPECT_FALSE(catalogue.ApplyMetaXml(path, Document(u"2.0", RatingElement(u"3"))));
+    catalogue.ScanDownloaded(path);
+    catalogue.SetEdited(path);
+    catalogue.QueueDevelopedPreview(path);
+}
+
+} // namespace
+} // namespace orquil::test
