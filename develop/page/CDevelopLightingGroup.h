@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 
 class CDevelopLightingSubgroupAdvanced;
@@ -53,6 +54,22 @@ public:
     {
         return (darkening ? m_darkening : m_brightening)[static_cast<std::size_t>(std::clamp(band, 0, kMaxBands - 1))];
     }
+    /// The picture's light statistics from the last render (white and black local-level
+    /// histograms, 256 x 256 each; null when there are none): the Tone EQ's automatic bands, its
+    /// suggestions and the advanced way's Auto button and drags work from them.
+    void SetLightStatistics(const std::uint32_t* white, const std::uint32_t* black);
+    bool HasLightStatistics() const { return m_haveStatistics; }
+    /// The Tone EQ amount sliders spread over the bands as the statistics allow; false (bands left
+    /// as they are) without statistics.
+    bool SetBandsAutomatically(bool brightening, bool darkening);
+    /// The amount the statistics suggest for a tone (a double click on the curve or picture): it
+    /// sets that side's amount slider and spreads it over the bands.
+    bool SuggestAmount(bool darkening, int tone);
+    /// The Tone EQ's Auto button: both amounts from the statistics, spread over the bands.
+    void OnToneEQAuto();
+    bool IsBrighteningAutomatic() const { return m_autoBrightening; }
+    bool IsDarkeningAutomatic() const { return m_autoDarkening; }
+    static constexpr int kToneEQAutoButton = 27304;
 
     // IDevelopSubgroupHost.
     void NotifyGroupChange(int phase) override;
@@ -84,4 +101,11 @@ private:
     std::array<double, kMaxBands> m_darkeningAnchors{};
     /// Above 0 while the group moves its own sliders: their notices are no user's change.
     int m_updating = 0;
+    /// Whether a side's bands follow its amount slider (cleared once a band is moved by hand).
+    bool m_autoBrightening = true;
+    bool m_autoDarkening = true;
+    bool m_haveStatistics = false;
+    class CZELButtonST* m_toneEQAuto = nullptr;
+    /// The band sliders show the side's values.
+    void ShowBands(bool darkening);
 };

@@ -245,6 +245,7 @@ bool PrepareLightingMaps(CDevelopProcessor& processor, const CDIBPtr& image, con
     std::memcpy(processor.GetLightCurveBuffer(0), white, CDevelopProcessor::kLightCurveBytes);
     std::memcpy(processor.GetLightCurveBuffer(1), black, CDevelopProcessor::kLightCurveBytes);
     processor.SetLightCurveValid(true);
+    processor.SetLightStatisticsValid(true);
     return true;
 }
 
