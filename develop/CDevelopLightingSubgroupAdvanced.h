@@ -12,8 +12,12 @@
 #include <string>
 
 class CFancySlider;
+namespace develop_page {
 class CLCEToneEQCurveCtl;
+}
+using develop_page::CLCEToneEQCurveCtl;
 class CZELButtonST;
+struct ToneEQEvent;
 
 class CDevelopLightingSubgroupAdvanced : public CWnd {
 public:
@@ -38,6 +42,9 @@ public:
     bool IsBrighteningAutomatic() const { return m_autoBrightening; }
     bool IsDarkeningAutomatic() const { return m_autoDarkening; }
     const CLCELightCurve& Curve() const { return m_curve; }
+    /// A drag or wheel step in the curve view: begin keeps the curves, each step bends the chosen
+    /// curve at the event's light level from them, and the curve counts as shaped by hand.
+    void OnCurveEvent(const ToneEQEvent& event);
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

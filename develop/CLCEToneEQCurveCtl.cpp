@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace develop_page {
+
 namespace {
 
 /// The largest gains the two halves show.
@@ -162,3 +164,5 @@ void CLCEToneEQCurveCtl::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawRect(area);
 }
+
+} // namespace develop_page

@@ -12,6 +12,10 @@
 
 #include <array>
 
+// The lighting tool's pages have a light-curve control of this name as well; this one lives in a
+// namespace of its own so that a program holding both has each class once.
+namespace develop_page {
+
 class CLCEToneEQCurveCtl : public QWidget {
 public:
     /// lParam: a ToneEQEvent, or null for a plain move or wheel turn.
@@ -53,3 +57,7 @@ private:
     std::array<double, 256> m_darkening{};
     std::array<int, 2> m_highlight{-99, -99};
 };
+
+} // namespace develop_page
+
+using develop_page::CLCEToneEQCurveCtl;

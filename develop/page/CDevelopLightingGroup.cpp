@@ -198,6 +198,8 @@ void CDevelopLightingGroup::SetLightStatistics(const std::uint32_t* white, const
     m_curve.SetData(white, black);
     m_curve.ComputeStatistics();
     m_haveStatistics = true;
+    if (m_simple)
+        m_simple->RefreshFromImage(white, black);
     if (m_advanced)
         m_advanced->RefreshFromImage(white, black);
 }

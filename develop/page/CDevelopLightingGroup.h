@@ -14,7 +14,10 @@
 
 class CDevelopLightingSubgroupAdvanced;
 class CDevelopLightingSubgroupSimple;
+namespace develop_page {
 class CLCEToneEQCurveCtl;
+}
+using develop_page::CLCEToneEQCurveCtl;
 
 /// The Tone EQ band count stored under "ToneEQ.NumPoints" (or in settings) as the bands can take
 /// it: 2 to 9, anything else the default 5.

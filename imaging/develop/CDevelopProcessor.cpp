@@ -180,6 +180,10 @@ void CDevelopProcessor::ClearCachedDIB()
 {
     CImageFilter::ClearCachedDIB();
     localContrast.ClearCachedDIB();
+    // The maps and light statistics describe the picture that goes with the cached result.
+    localContrast.Reset();
+    lightCurveValid = false;
+    lightStatisticsValid = false;
 }
 
 void CDevelopProcessor::SetRequest(const DevelopRequest& next)

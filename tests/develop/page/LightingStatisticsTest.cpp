@@ -105,6 +105,11 @@ TEST_F(LightingStatisticsTest, APageRenderMeasuresTheStatisticsEvenWithTheLighti
     EXPECT_TRUE(m_lighting->HasLightStatistics());
     // The measurement leaves the picture alone: the lighting is still off.
     EXPECT_EQ(m_page->GetCurrentSettings().Lighting.Active, 0);
+    // Another picture: the old statistics go, the next render measures again.
+    m_page->OnImageUnloaded();
+    EXPECT_FALSE(m_lighting->HasLightStatistics());
+    Render();
+    EXPECT_TRUE(m_lighting->HasLightStatistics());
 }
 
 TEST_F(LightingStatisticsTest, AmountSlidersSpreadOverTheBandsOnlyWithStatistics)
@@ -229,4 +234,36 @@ TEST_F(LightingStatisticsTest, AutoButtonsTakeTheirAmountsFromTheStatistics)
     settings.Lighting.Active = 1;
     m_page->SetDevelopSettings(settings, nullptr);
     Render();
+}
+
+TEST_F(LightingStatisticsTest, DragsInTheAdvancedCurveViewBendOneCurveAtTheirLevel)
+{
+    Render();
+    m_lighting->SelectMode(CDevelopLightingGroup::kAdvanced);
+    CDevelopLightingSubgroupAdvanced* advanced = m_lighting->GetAdvanced();
+    ASSERT_NE(advanced, nullptr);
+    const auto before = advanced->Curve().Brightening();
+    const auto darkBefore = advanced->Curve().Darkening();
+    ToneEQEvent event;
+    advanced->OnCurveEvent(event); // begin
+    event.type = 1;
+    event.tone = 60;
+    event.delta = 30;
+    advanced->OnCurveEvent(event);
+    event.delta = 40;
+    advanced->OnCurveEvent(event);
+    const auto after = advanced->Curve().Brightening();
+    EXPECT_GT(after[60], before[60] + 0.01);
+    EXPECT_GT(after[60] - before[60], after[250] - before[250]); // most at the level
+    EXPECT_EQ(advanced->Curve().Darkening(), darkBefore);
+    event.type = 2;
+    advanced->OnCurveEvent(event);
+    EXPECT_FALSE(advanced->IsBrighteningAutomatic());
+    EXPECT_TRUE(advanced->IsDarkeningAutomatic());
+    // The bent curve is what the settings carry.
+    CDevelopParams settings(0);
+    m_lighting->GetParameters(settings);
+    EXPECT_EQ(settings.Lighting.curvesValid, 1);
+    EXPECT_DOUBLE_EQ(settings.Lighting.BrighteningCurve[60], after[60]);
+    EXPECT_EQ(settings.Lighting.AdvancedIsAutoBrightenCurve, 0);
 }
