@@ -8,6 +8,7 @@
 #include "develop/CLCEToneEQCurveCtl.h"
 #include "edit/develop/DevelopPresets.h"
 #include "platform/registry/Registry.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "ui/controls/CZELButtonST.h"
 #include "ui/sliders/CFancySlider.h"
@@ -48,6 +49,8 @@ void WriteDevelopInt(const char16_t* name, int value)
     key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
     key.WriteInt(name, value);
 }
+
+constexpr UINT IDS_LIGHTING_SHAPED_BY_HAND = 27203;
 
 /// The modes: 0 simple, 1 Tone EQ, 2 advanced; anything else is simple.
 int UsableMode(int mode)
@@ -217,6 +220,32 @@ void CDevelopLightingGroup::ShowBands(bool darkening)
     --m_updating;
 }
 
+std::u16string CDevelopLightingGroup::AmountCaption(bool darkening) const
+{
+    std::u16string caption = darkening ? u"Darkening" : u"Brightening";
+    if (darkening ? m_autoDarkening : m_autoBrightening)
+        return caption;
+    std::u16string byHand = orquil::lang::LoadString(IDS_LIGHTING_SHAPED_BY_HAND);
+    if (byHand.empty())
+        byHand = u"by hand";
+    return caption + u" (" + byHand + u")";
+}
+
+void CDevelopLightingGroup::UpdateAmountCaptions()
+{
+    for (const bool darkening : {false, true}) {
+        CFancySlider* slider = GetSlider(darkening ? kDarkeningAmount : kBrighteningAmount);
+        if (!slider)
+            continue;
+        const std::u16string caption = AmountCaption(darkening);
+        auto& shown = m_shownAmountCaptions[darkening ? 1 : 0];
+        if (shown == caption)
+            continue;
+        shown = caption;
+        slider->SetRangeAndValue(0.0f, 100.0f, static_cast<float>(slider->GetValue()), &caption);
+    }
+}
+
 bool CDevelopLightingGroup::SetBandsAutomatically(bool brightening, bool darkening)
 {
     if (!m_haveStatistics)
@@ -260,6 +289,7 @@ bool CDevelopLightingGroup::SuggestAmount(bool darkening, int tone)
     (darkening ? m_autoDarkening : m_autoBrightening) = true;
     SetBandsAutomatically(!darkening, darkening);
     --m_updating;
+    UpdateAmountCaptions();
     if (m_recordHistory)
         SetEnabledState(1);
     NotifyChanged(0);
@@ -280,6 +310,7 @@ void CDevelopLightingGroup::OnToneEQAuto()
     m_autoBrightening = m_autoDarkening = true;
     SetBandsAutomatically(true, true);
     --m_updating;
+    UpdateAmountCaptions();
     if (m_recordHistory)
         SetEnabledState(1);
     NotifyChanged(0);
@@ -323,6 +354,7 @@ void CDevelopLightingGroup::OnToneEvent(const ToneEQEvent& event)
     const bool everyBand = (GetKeyState('A') & 0x8000) != 0;
     MoveToneEQBands(event, everyBand, m_bands, anchors, values);
     (darkening ? m_autoDarkening : m_autoBrightening) = false;
+    UpdateAmountCaptions();
     ++m_updating;
     const int first = darkening ? kFirstDarkeningBand : kFirstBrighteningBand;
     for (int i = 0; i < m_bands; ++i)
@@ -369,6 +401,7 @@ void CDevelopLightingGroup::OnSliderChanged(int id)
         m_darkening[static_cast<std::size_t>(id - kFirstDarkeningBand)] = -position / 100.0;
         m_autoDarkening = false;
     }
+    UpdateAmountCaptions();
     CDevelopGroup::OnSliderChanged(id);
 }
 
@@ -444,6 +477,7 @@ void CDevelopLightingGroup::SetParameters(const CDevelopParams& in, const Develo
         slider->SetValue(amount(lighting.ToneEQDarkening));
     m_autoBrightening = lighting.ToneEQIsAutoBrightenCurve != 0;
     m_autoDarkening = lighting.ToneEQIsAutoDarkenCurve != 0;
+    UpdateAmountCaptions();
     Layout();
     SetEnabledState(lighting.Active);
     m_recordHistory = record;

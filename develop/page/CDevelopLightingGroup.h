@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CDevelopLightingSubgroupAdvanced;
 class CDevelopLightingSubgroupSimple;
@@ -72,6 +73,8 @@ public:
     void OnToneEQAuto();
     bool IsBrighteningAutomatic() const { return m_autoBrightening; }
     bool IsDarkeningAutomatic() const { return m_autoDarkening; }
+    /// The caption an amount slider shows now.
+    std::u16string GetAmountCaption(bool darkening) const { return m_shownAmountCaptions[darkening ? 1 : 0]; }
     static constexpr int kToneEQAutoButton = 27304;
 
     // IDevelopSubgroupHost.
@@ -111,4 +114,8 @@ private:
     class CZELButtonST* m_toneEQAuto = nullptr;
     /// The band sliders show the side's values.
     void ShowBands(bool darkening);
+    /// An amount slider's caption, marked while its side's bands are shaped by hand.
+    std::u16string AmountCaption(bool darkening) const;
+    void UpdateAmountCaptions();
+    std::array<std::u16string, 2> m_shownAmountCaptions{u"Brightening", u"Darkening"};
 };

@@ -154,6 +154,9 @@ TEST_F(LightingStatisticsTest, AmountSlidersSpreadOverTheBandsOnlyWithStatistics
     m_lighting->MoveSlider(CDevelopLightingGroup::kFirstBrighteningBand, 10);
     EXPECT_FALSE(m_lighting->IsBrighteningAutomatic());
     EXPECT_TRUE(m_lighting->IsDarkeningAutomatic());
+    // Its amount slider says so; the other side's does not.
+    EXPECT_NE(m_lighting->GetAmountCaption(false).find(u" ("), std::u16string::npos);
+    EXPECT_EQ(m_lighting->GetAmountCaption(true).find(u" ("), std::u16string::npos);
     const CDevelopParams settings = m_page->GetCurrentSettings();
     EXPECT_EQ(settings.Lighting.ToneEQIsAutoBrightenCurve, 0);
     EXPECT_EQ(settings.Lighting.ToneEQIsAutoDarkenCurve, 1);
@@ -212,7 +215,10 @@ TEST_F(LightingStatisticsTest, HoldingAMovesEveryBandAlike)
 TEST_F(LightingStatisticsTest, AutoButtonsTakeTheirAmountsFromTheStatistics)
 {
     Render();
+    m_lighting->MoveSlider(CDevelopLightingGroup::kFirstDarkeningBand, -20);
+    EXPECT_NE(m_lighting->GetAmountCaption(true).find(u" ("), std::u16string::npos);
     m_lighting->OnToneEQAuto();
+    EXPECT_EQ(m_lighting->GetAmountCaption(true).find(u" ("), std::u16string::npos);
     EXPECT_TRUE(m_lighting->IsBrighteningAutomatic());
     EXPECT_TRUE(m_lighting->IsDarkeningAutomatic());
     const int brightening = m_lighting->GetSliderPosition(CDevelopLightingGroup::kBrighteningAmount);
