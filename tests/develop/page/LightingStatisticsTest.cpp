@@ -3,6 +3,7 @@
 // every band alike and the Auto buttons of both ways take their amounts from them.
 
 #include "develop/CDevelopLightingSubgroupAdvanced.h"
+#include "develop/CDevelopLightingSubgroupSimple.h"
 #include "develop/CLCEToneEQCurveCtl.h"
 #include "develop/LightingValues.h"
 #include "develop/page/CDevelopLightingGroup.h"
@@ -224,6 +225,13 @@ TEST_F(LightingStatisticsTest, AutoButtonsTakeTheirAmountsFromTheStatistics)
     const int brightening = m_lighting->GetSliderPosition(CDevelopLightingGroup::kBrighteningAmount);
     EXPECT_GT(brightening, 0);
     EXPECT_LE(brightening, 100);
+
+    // The simple way's Auto proposes its three values from them.
+    m_lighting->SelectMode(CDevelopLightingGroup::kSimple);
+    CDevelopLightingSubgroupSimple* simple = m_lighting->GetSimple();
+    ASSERT_NE(simple, nullptr);
+    simple->OnAuto();
+    EXPECT_GT(simple->Shadows()->GetValue() + simple->Midtones()->GetValue() + simple->Highlights()->GetValue(), 0);
 
     // The advanced way's Auto shapes its curves from the same statistics.
     m_lighting->SelectMode(CDevelopLightingGroup::kAdvanced);
