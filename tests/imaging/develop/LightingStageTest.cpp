@@ -222,10 +222,11 @@ TEST_F(LightingStageTest, TheOtherLightingWaysRenderAndNeutralOnesLeaveThePictur
         SCOPED_TRACE(c.name);
         const CDIBPtr out = Develop(dark, c.settings);
         ASSERT_TRUE(out.IsValid());
-        if (c.change == 0)
+        if (c.change == 0) {
             EXPECT_TRUE(SameLitPixels(out, before));
-        else if (c.change == 1)
+        } else if (c.change == 1) {
             EXPECT_GT(LitMean(out), LitMean(before) + 0.03);
+        }
     }
 }
 
