@@ -53,9 +53,10 @@ BOOL CDevelopLightingSubgroupAdvanced::CreateSubgroup(QWidget* parent)
     if (!Create(u"CDevelopLightingSubgroupAdvanced", RECT{0, 0, 240, 40}, parent, kTemplate))
         return FALSE;
     int y = 4;
-    m_view = new orquil::develop::CLCEToneEQCurveCtl(this);
-    // The curves are shaped by the sliders here; the view only shows them.
-    m_view->SetInteractive(false);
+    m_view = new CLCEToneEQCurveCtl(this);
+    // The sliders shape the curves; a drag or wheel step in the view bends one at a light level.
+    m_view->SetInteractive(true);
+    m_view->SetNotifyWindow(GetSafeHwnd());
     m_view->setGeometry(kAdvancedLeftMargin, y, 214, 64);
     y += 64 + kAdvancedRowGap;
     int width = 214;
@@ -227,8 +228,47 @@ void CDevelopLightingSubgroupAdvanced::OnAuto()
     m_host.NotifyGroupChange(0);
 }
 
+void CDevelopLightingSubgroupAdvanced::OnCurveEvent(const ToneEQEvent& event)
+{
+    if (event.type == 0) {
+        m_curve.SnapshotCurves();
+        return;
+    }
+    if (event.type == 2) {
+        m_curve.ClearSnapshot();
+        return;
+    }
+    if (event.type != 1 && event.type != 3)
+        return;
+    if (event.type == 3)
+        m_curve.SnapshotCurves();
+    // The chosen curve bends at the level by the drag's height from where it began.
+    constexpr double kBendPerStep = 20.0;
+    constexpr double kBendSigma = 40.0;
+    const int level = std::clamp(event.tone, 0, 255);
+    const double amount = event.delta * kBendPerStep;
+    const bool darkening = event.darkening != 0;
+    if (darkening)
+        m_curve.AddBandBump(0, 0.0, level, amount, kBendSigma);
+    else
+        m_curve.AddBandBump(level, amount, 0, 0.0, kBendSigma);
+    if (event.type == 3)
+        m_curve.ClearSnapshot();
+    (darkening ? m_autoDarkening : m_autoBrightening) = false;
+    if (!m_host.IsLoading())
+        m_host.SetGroupOn(true);
+    UpdateCaptions();
+    ShowCurves();
+    m_host.NotifyGroupChange(0);
+}
+
 LRESULT CDevelopLightingSubgroupAdvanced::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == CLCEToneEQCurveCtl::kToneEventMessage) {
+        if (lParam != 0)
+            OnCurveEvent(*reinterpret_cast<const ToneEQEvent*>(lParam));
+        return 0;
+    }
     if (message == kFancySliderChanged) {
         for (std::size_t i = 0; i < m_sliders.size(); ++i)
             if (m_sliders[i] && reinterpret_cast<WPARAM>(m_sliders[i]->GetSafeHwnd()) == wParam)

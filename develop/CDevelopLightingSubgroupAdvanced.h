@@ -12,10 +12,12 @@
 #include <string>
 
 class CFancySlider;
-namespace orquil::develop {
+namespace develop_page {
 class CLCEToneEQCurveCtl;
 }
+using develop_page::CLCEToneEQCurveCtl;
 class CZELButtonST;
+struct ToneEQEvent;
 
 class CDevelopLightingSubgroupAdvanced : public CWnd {
 public:
@@ -40,6 +42,9 @@ public:
     bool IsBrighteningAutomatic() const { return m_autoBrightening; }
     bool IsDarkeningAutomatic() const { return m_autoDarkening; }
     const CLCELightCurve& Curve() const { return m_curve; }
+    /// A drag or wheel step in the curve view: begin keeps the curves, each step bends the chosen
+    /// curve at the event's light level from them, and the curve counts as shaped by hand.
+    void OnCurveEvent(const ToneEQEvent& event);
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -52,7 +57,7 @@ private:
 
     IDevelopSubgroupHost& m_host;
     CLCELightCurve m_curve;
-    orquil::develop::CLCEToneEQCurveCtl* m_view = nullptr;
+    CLCEToneEQCurveCtl* m_view = nullptr;
     std::array<CFancySlider*, 4> m_sliders{};
     CZELButtonST* m_auto = nullptr;
     bool m_autoBrightening = true;

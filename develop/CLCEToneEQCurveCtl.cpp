@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace develop_page {
+
 namespace {
 
 /// The largest gains the two halves show.
@@ -18,8 +20,6 @@ constexpr double kBrighteningTop = 4.0;
 constexpr double kDarkeningTop = 2.8;
 
 } // namespace
-
-namespace orquil::develop {
 
 CLCEToneEQCurveCtl::CLCEToneEQCurveCtl(QWidget* parent) : QWidget(parent)
 {
@@ -165,4 +165,4 @@ void CLCEToneEQCurveCtl::paintEvent(QPaintEvent*)
     painter.drawRect(area);
 }
 
-} // namespace orquil::develop
+} // namespace develop_page

@@ -12,8 +12,9 @@
 
 #include <array>
 
-// Develop mode's own control; Edit mode's pages have another of the same name.
-namespace orquil::develop {
+// The lighting tool's pages have a light-curve control of this name as well; this one lives in a
+// namespace of its own so that a program holding both has each class once.
+namespace develop_page {
 
 class CLCEToneEQCurveCtl : public QWidget {
 public:
@@ -57,4 +58,6 @@ private:
     std::array<int, 2> m_highlight{-99, -99};
 };
 
-} // namespace orquil::develop
+} // namespace develop_page
+
+using develop_page::CLCEToneEQCurveCtl;

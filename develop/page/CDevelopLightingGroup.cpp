@@ -8,6 +8,9 @@
 #include "develop/CLCEToneEQCurveCtl.h"
 #include "edit/develop/DevelopPresets.h"
 #include "platform/registry/Registry.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
+#include "ui/controls/CZELButtonST.h"
 #include "ui/sliders/CFancySlider.h"
 
 #include <QComboBox>
@@ -46,6 +49,8 @@ void WriteDevelopInt(const char16_t* name, int value)
     key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
     key.WriteInt(name, value);
 }
+
+constexpr UINT IDS_LIGHTING_SHAPED_BY_HAND = 27203;
 
 /// The modes: 0 simple, 1 Tone EQ, 2 advanced; anything else is simple.
 int UsableMode(int mode)
@@ -97,7 +102,10 @@ void CDevelopLightingGroup::CreateGroup(QWidget* parent)
         AddSlider(kFirstBrighteningBand + i, 0, 100, u"");
     for (int i = 0; i < kMaxBands; ++i)
         AddSlider(kFirstDarkeningBand + i, -100, 0, u"");
-    m_eqCurve = new orquil::develop::CLCEToneEQCurveCtl(this);
+    m_toneEQAuto = new CZELButtonST(this);
+    m_toneEQAuto->Create(u"Auto", 0, RECT{kLightingMargin, 0, kLightingMargin + 70, 22}, this, kToneEQAutoButton);
+    QObject::connect(m_toneEQAuto, &QAbstractButton::clicked, this, [this] { OnToneEQAuto(); });
+    m_eqCurve = new CLCEToneEQCurveCtl(this);
     m_eqCurve->SetNotifyWindow(GetSafeHwnd());
     m_bands = UsableToneEQBandCount(ReadDevelopInt(u"ToneEQ.NumPoints", 5));
     m_mode = UsableMode(ReadDevelopInt(u"Lighting.Mode", 0));
@@ -131,6 +139,9 @@ void CDevelopLightingGroup::Layout()
         const QSignalBlocker quiet(m_bandList);
         m_bandList->setCurrentIndex(m_bandList->findData(m_bands));
     }
+    m_toneEQAuto->setVisible(eq);
+    if (eq)
+        m_toneEQAuto->move(kLightingMargin + 110, m_bandList->y());
     m_eqCurve->setVisible(eq);
     if (eq) {
         m_eqCurve->setGeometry(kLightingMargin, NextRow(72), kWidth - 2 * kLightingMargin, 72);
@@ -177,6 +188,132 @@ void CDevelopLightingGroup::OnImageUnloaded()
 {
     if (m_advanced)
         m_advanced->ReleaseCaches();
+    m_curve.Reset();
+    m_haveStatistics = false;
+}
+
+void CDevelopLightingGroup::SetLightStatistics(const std::uint32_t* white, const std::uint32_t* black)
+{
+    if (!white || !black) {
+        m_haveStatistics = false;
+        return;
+    }
+    m_curve.SetData(white, black);
+    m_curve.ComputeStatistics();
+    m_haveStatistics = true;
+    if (m_simple)
+        m_simple->RefreshFromImage(white, black);
+    if (m_advanced)
+        m_advanced->RefreshFromImage(white, black);
+}
+
+void CDevelopLightingGroup::ShowBands(bool darkening)
+{
+    const auto& values = darkening ? m_darkening : m_brightening;
+    const int first = darkening ? kFirstDarkeningBand : kFirstBrighteningBand;
+    ++m_updating;
+    for (int i = 0; i < m_bands; ++i)
+        if (CFancySlider* slider = GetSlider(first + i)) {
+            const int position = DevelopPosition(values[static_cast<std::size_t>(i)], 100.0);
+            slider->SetValue(darkening ? -position : position);
+        }
+    --m_updating;
+}
+
+std::u16string CDevelopLightingGroup::AmountCaption(bool darkening) const
+{
+    std::u16string caption = darkening ? u"Darkening" : u"Brightening";
+    if (darkening ? m_autoDarkening : m_autoBrightening)
+        return caption;
+    std::u16string byHand = orquil::lang::LoadString(IDS_LIGHTING_SHAPED_BY_HAND);
+    if (byHand.empty())
+        byHand = u"by hand";
+    return caption + u" (" + byHand + u")";
+}
+
+void CDevelopLightingGroup::UpdateAmountCaptions()
+{
+    for (const bool darkening : {false, true}) {
+        CFancySlider* slider = GetSlider(darkening ? kDarkeningAmount : kBrighteningAmount);
+        if (!slider)
+            continue;
+        const std::u16string caption = AmountCaption(darkening);
+        auto& shown = m_shownAmountCaptions[darkening ? 1 : 0];
+        if (shown == caption)
+            continue;
+        shown = caption;
+        slider->SetRangeAndValue(0.0f, 100.0f, static_cast<float>(slider->GetValue()), &caption);
+    }
+}
+
+bool CDevelopLightingGroup::SetBandsAutomatically(bool brightening, bool darkening)
+{
+    if (!m_haveStatistics)
+        return false;
+    bool done = true;
+    for (const bool side : {false, true}) {
+        if (side ? !darkening : !brightening)
+            continue;
+        const double position = GetSliderPosition(side ? kDarkeningAmount : kBrighteningAmount) / 100.0;
+        const double amount = position * position;
+        std::array<double, 256> weights{}, curve{};
+        const int ok = side ? m_curve.BuildAutoDarkeningEQ(amount, 0.02, 1.0, m_bands, weights.data(), curve.data())
+                            : m_curve.BuildAutoBrighteningEQ(amount, 0.005, 1.0, m_bands, weights.data(), curve.data());
+        if (!ok) {
+            done = false;
+            continue;
+        }
+        auto& values = side ? m_darkening : m_brightening;
+        for (int i = 0; i < m_bands; ++i) {
+            const double w = weights[static_cast<std::size_t>(i)];
+            values[static_cast<std::size_t>(i)] = std::isfinite(w) ? std::clamp(w, 0.0, 1.0) : 0.0;
+        }
+        ShowBands(side);
+    }
+    RefreshCurve();
+    return done;
+}
+
+bool CDevelopLightingGroup::SuggestAmount(bool darkening, int tone)
+{
+    if (!m_haveStatistics)
+        return false;
+    const int level = std::clamp(tone, 0, 255);
+    const double amount = darkening ? m_curve.GetAutoDarkeningAtLevel(m_bands, level)
+                                    : m_curve.GetAutoBrighteningAtLevel(m_bands, level);
+    if (!std::isfinite(amount))
+        return false;
+    ++m_updating;
+    if (CFancySlider* slider = GetSlider(darkening ? kDarkeningAmount : kBrighteningAmount))
+        slider->SetValue(std::clamp(DevelopPosition(std::sqrt(std::max(amount, 0.0)), 100.0), 0, 100));
+    (darkening ? m_autoDarkening : m_autoBrightening) = true;
+    SetBandsAutomatically(!darkening, darkening);
+    --m_updating;
+    UpdateAmountCaptions();
+    if (m_recordHistory)
+        SetEnabledState(1);
+    NotifyChanged(0);
+    return true;
+}
+
+void CDevelopLightingGroup::OnToneEQAuto()
+{
+    if (!m_haveStatistics)
+        return;
+    const double b = m_curve.GetAutomaticBrighteningCompression(0.005);
+    const double d = m_curve.GetAutomaticDarkeningCompression(0.02);
+    ++m_updating;
+    if (CFancySlider* slider = GetSlider(kBrighteningAmount))
+        slider->SetValue(std::clamp(DevelopPosition(std::isfinite(b) ? std::fabs(b) : 0.0, 100.0), 0, 100));
+    if (CFancySlider* slider = GetSlider(kDarkeningAmount))
+        slider->SetValue(std::clamp(DevelopPosition(std::isfinite(d) ? std::fabs(d * 0.5) : 0.0, 100.0), 0, 100));
+    m_autoBrightening = m_autoDarkening = true;
+    SetBandsAutomatically(true, true);
+    --m_updating;
+    UpdateAmountCaptions();
+    if (m_recordHistory)
+        SetEnabledState(1);
+    NotifyChanged(0);
 }
 
 void CDevelopLightingGroup::NotifyGroupChange(int phase)
@@ -204,12 +341,20 @@ void CDevelopLightingGroup::OnToneEvent(const ToneEQEvent& event)
         m_darkeningAnchors = m_darkening;
         return;
     }
+    if (event.type == 4) {
+        SuggestAmount(event.darkening != 0, event.tone);
+        return;
+    }
     if (event.type != 1 && event.type != 3)
         return;
     const bool darkening = event.darkening != 0;
     auto& values = darkening ? m_darkening : m_brightening;
     auto& anchors = darkening ? m_darkeningAnchors : m_brighteningAnchors;
-    MoveToneEQBands(event, false, m_bands, anchors, values);
+    // Holding A moves every band of the side alike.
+    const bool everyBand = (GetKeyState('A') & 0x8000) != 0;
+    MoveToneEQBands(event, everyBand, m_bands, anchors, values);
+    (darkening ? m_autoDarkening : m_autoBrightening) = false;
+    UpdateAmountCaptions();
     ++m_updating;
     const int first = darkening ? kFirstDarkeningBand : kFirstBrighteningBand;
     for (int i = 0; i < m_bands; ++i)
@@ -226,9 +371,14 @@ void CDevelopLightingGroup::OnToneEvent(const ToneEQEvent& event)
 
 LRESULT CDevelopLightingGroup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == orquil::develop::CLCEToneEQCurveCtl::kToneEventMessage) {
+    if (message == CLCEToneEQCurveCtl::kToneEventMessage) {
         if (lParam != 0)
             OnToneEvent(*reinterpret_cast<const ToneEQEvent*>(lParam));
+        return 0;
+    }
+    if (message == CLCEToneEQCurveCtl::kSuggestBrighteningMessage ||
+        message == CLCEToneEQCurveCtl::kSuggestDarkeningMessage) {
+        SuggestAmount(message == CLCEToneEQCurveCtl::kSuggestDarkeningMessage, static_cast<int>(wParam));
         return 0;
     }
     return CDevelopGroup::WindowProc(message, wParam, lParam);
@@ -239,10 +389,19 @@ void CDevelopLightingGroup::OnSliderChanged(int id)
     if (m_updating > 0)
         return;
     const int position = GetSliderPosition(id);
-    if (id >= kFirstBrighteningBand && id < kFirstBrighteningBand + kMaxBands)
+    if (id == kBrighteningAmount || id == kDarkeningAmount) {
+        // An amount spreads over its side's bands, which follow it again.
+        const bool darkening = id == kDarkeningAmount;
+        (darkening ? m_autoDarkening : m_autoBrightening) = true;
+        SetBandsAutomatically(!darkening, darkening);
+    } else if (id >= kFirstBrighteningBand && id < kFirstBrighteningBand + kMaxBands) {
         m_brightening[static_cast<std::size_t>(id - kFirstBrighteningBand)] = position / 100.0;
-    else if (id >= kFirstDarkeningBand && id < kFirstDarkeningBand + kMaxBands)
+        m_autoBrightening = false;
+    } else if (id >= kFirstDarkeningBand && id < kFirstDarkeningBand + kMaxBands) {
         m_darkening[static_cast<std::size_t>(id - kFirstDarkeningBand)] = -position / 100.0;
+        m_autoDarkening = false;
+    }
+    UpdateAmountCaptions();
     CDevelopGroup::OnSliderChanged(id);
 }
 
@@ -271,8 +430,8 @@ void CDevelopLightingGroup::GetParameters(CDevelopParams& out)
         lighting.ToneEQBrighteningEQPoints[static_cast<std::size_t>(i)] = m_brightening[static_cast<std::size_t>(i)];
         lighting.ToneEQDarkeningEQPoints[static_cast<std::size_t>(i)] = m_darkening[static_cast<std::size_t>(i)];
     }
-    lighting.ToneEQIsAutoBrightenCurve = 0;
-    lighting.ToneEQIsAutoDarkenCurve = 0;
+    lighting.ToneEQIsAutoBrightenCurve = m_autoBrightening ? 1 : 0;
+    lighting.ToneEQIsAutoDarkenCurve = m_autoDarkening ? 1 : 0;
     // The bands become the two curves the lighting stage reads.
     m_curve.SetBrighteningEQ(m_bands, m_brightening.data());
     m_curve.SetDarkeningEQ(m_bands, m_darkening.data());
@@ -316,6 +475,9 @@ void CDevelopLightingGroup::SetParameters(const CDevelopParams& in, const Develo
         slider->SetValue(amount(lighting.ToneEQBrightening));
     if (CFancySlider* slider = GetSlider(kDarkeningAmount))
         slider->SetValue(amount(lighting.ToneEQDarkening));
+    m_autoBrightening = lighting.ToneEQIsAutoBrightenCurve != 0;
+    m_autoDarkening = lighting.ToneEQIsAutoDarkenCurve != 0;
+    UpdateAmountCaptions();
     Layout();
     SetEnabledState(lighting.Active);
     m_recordHistory = record;

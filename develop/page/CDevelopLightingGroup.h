@@ -9,13 +9,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 class CDevelopLightingSubgroupAdvanced;
 class CDevelopLightingSubgroupSimple;
-namespace orquil::develop {
+namespace develop_page {
 class CLCEToneEQCurveCtl;
 }
+using develop_page::CLCEToneEQCurveCtl;
 
 /// The Tone EQ band count stored under "ToneEQ.NumPoints" (or in settings) as the bands can take
 /// it: 2 to 9, anything else the default 5.
@@ -47,7 +50,7 @@ public:
     CDevelopLightingSubgroupSimple* GetSimple() const { return m_simple; }
     CDevelopLightingSubgroupAdvanced* GetAdvanced() const { return m_advanced; }
     void OnImageUnloaded() override;
-    orquil::develop::CLCEToneEQCurveCtl* GetCurveControl() const { return m_eqCurve; }
+    CLCEToneEQCurveCtl* GetCurveControl() const { return m_eqCurve; }
     /// A drag, step or their end from the curve control (or a drag on the picture): begin and end
     /// take the bands' values as the anchors, steps move one side's bands around the tone.
     void OnToneEvent(const ToneEQEvent& event);
@@ -55,6 +58,24 @@ public:
     {
         return (darkening ? m_darkening : m_brightening)[static_cast<std::size_t>(std::clamp(band, 0, kMaxBands - 1))];
     }
+    /// The picture's light statistics from the last render (white and black local-level
+    /// histograms, 256 x 256 each; null when there are none): the Tone EQ's automatic bands, its
+    /// suggestions and the advanced way's Auto button and drags work from them.
+    void SetLightStatistics(const std::uint32_t* white, const std::uint32_t* black);
+    bool HasLightStatistics() const { return m_haveStatistics; }
+    /// The Tone EQ amount sliders spread over the bands as the statistics allow; false (bands left
+    /// as they are) without statistics.
+    bool SetBandsAutomatically(bool brightening, bool darkening);
+    /// The amount the statistics suggest for a tone (a double click on the curve or picture): it
+    /// sets that side's amount slider and spreads it over the bands.
+    bool SuggestAmount(bool darkening, int tone);
+    /// The Tone EQ's Auto button: both amounts from the statistics, spread over the bands.
+    void OnToneEQAuto();
+    bool IsBrighteningAutomatic() const { return m_autoBrightening; }
+    bool IsDarkeningAutomatic() const { return m_autoDarkening; }
+    /// The caption an amount slider shows now.
+    std::u16string GetAmountCaption(bool darkening) const { return m_shownAmountCaptions[darkening ? 1 : 0]; }
+    static constexpr int kToneEQAutoButton = 27304;
 
     // IDevelopSubgroupHost.
     void NotifyGroupChange(int phase) override;
@@ -78,7 +99,7 @@ private:
     class QComboBox* m_modes = nullptr;
     class QComboBox* m_bandList = nullptr;
     CLCELightCurve m_curve;
-    orquil::develop::CLCEToneEQCurveCtl* m_eqCurve = nullptr;
+    CLCEToneEQCurveCtl* m_eqCurve = nullptr;
     std::array<double, kMaxBands> m_brightening{};
     std::array<double, kMaxBands> m_darkening{};
     /// The bands' values when the running drag began.
@@ -86,4 +107,15 @@ private:
     std::array<double, kMaxBands> m_darkeningAnchors{};
     /// Above 0 while the group moves its own sliders: their notices are no user's change.
     int m_updating = 0;
+    /// Whether a side's bands follow its amount slider (cleared once a band is moved by hand).
+    bool m_autoBrightening = true;
+    bool m_autoDarkening = true;
+    bool m_haveStatistics = false;
+    class CZELButtonST* m_toneEQAuto = nullptr;
+    /// The band sliders show the side's values.
+    void ShowBands(bool darkening);
+    /// An amount slider's caption, marked while its side's bands are shaped by hand.
+    std::u16string AmountCaption(bool darkening) const;
+    void UpdateAmountCaptions();
+    std::array<std::u16string, 2> m_shownAmountCaptions{u"Brightening", u"Darkening"};
 };

@@ -9,6 +9,7 @@
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
 #include "develop/page/CDevelopAdvancedColorGroup.h"
 #include "develop/page/CDevelopGroup.h"
+#include "develop/page/CDevelopLightingGroup.h"
 
 #include "imaging/develop/DevelopedSize.h"
 
@@ -1475,12 +1476,15 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     settings.progressUser = context;
     if (!m_renderProcessor)
         return FALSE;
+    const auto* processor = dynamic_cast<const CDevelopProcessor*>(m_renderProcessor.get());
+    // The lighting controls need the picture's light statistics: measured once, with the render.
+    request.lightingRefresh = processor && !processor->GetLightStatistics(nullptr, nullptr) ? 1 : 0;
     m_rendering = 1;
     m_renderProcessor->SetRequest(request);
     CDIBPtr out;
     output = m_renderProcessor->Apply(out, source, settings);
     m_rendering = 0;
-    const auto* processor = dynamic_cast<const CDevelopProcessor*>(m_renderProcessor.get());
+    ShowLightStatistics();
     m_renderStatus = processor ? processor->GetStatus() : (output.IsValid() ? 1 : 0);
     if (!output.IsValid() && m_renderStatus != 2)
         return FALSE;
@@ -1497,6 +1501,18 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     if (m_activeTab == kTune)
         ShowPreviewHistograms(output);
     return TRUE;
+}
+
+void CDevelopPage::ShowLightStatistics()
+{
+    const auto* processor = dynamic_cast<const CDevelopProcessor*>(m_renderProcessor.get());
+    const std::uint32_t* white = nullptr;
+    const std::uint32_t* black = nullptr;
+    if (!processor || !processor->GetLightStatistics(&white, &black) || !m_tabs[kTune])
+        return;
+    for (CDevelopGroup* candidate : m_tabs[kTune]->GetGroups())
+        if (auto* lighting = dynamic_cast<CDevelopLightingGroup*>(candidate))
+            lighting->SetLightStatistics(white, black);
 }
 
 void CDevelopPage::ShowPreviewHistograms(const CDIBPtr& preview)

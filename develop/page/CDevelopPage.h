@@ -236,6 +236,8 @@ public:
     void OnRenderDone();
     /// The Tune tab's histogram group shows the preview's histograms and clipping.
     void ShowPreviewHistograms(const CDIBPtr& preview);
+    /// The render processor's light statistics to the lighting group.
+    void ShowLightStatistics();
 
     // IDevelopCallback.
     void GetDevelopSettings(CDevelopParams& out) override;

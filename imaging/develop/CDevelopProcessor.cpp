@@ -152,6 +152,16 @@ bool CDevelopProcessor::GetLightCurveBuffers(const std::uint8_t** first, const s
     return valid;
 }
 
+bool CDevelopProcessor::GetLightStatistics(const std::uint32_t** white, const std::uint32_t** black) const
+{
+    const bool valid = lightStatisticsValid;
+    if (white)
+        *white = valid ? reinterpret_cast<const std::uint32_t*>(lightCurves[0].data()) : nullptr;
+    if (black)
+        *black = valid ? reinterpret_cast<const std::uint32_t*>(lightCurves[1].data()) : nullptr;
+    return valid;
+}
+
 bool CDevelopProcessor::GetLocalContrastImages(CDIBPtr& minimum, CDIBPtr& maximum) const
 {
     minimum = localContrast.GetMinimumMap();
@@ -170,6 +180,10 @@ void CDevelopProcessor::ClearCachedDIB()
 {
     CImageFilter::ClearCachedDIB();
     localContrast.ClearCachedDIB();
+    // The maps and light statistics describe the picture that goes with the cached result.
+    localContrast.Reset();
+    lightCurveValid = false;
+    lightStatisticsValid = false;
 }
 
 void CDevelopProcessor::SetRequest(const DevelopRequest& next)
@@ -264,6 +278,8 @@ void CDevelopProcessor::InvalidateStaleCaches(const CDevelopParams& s, const CDI
         DropCache(DevelopCache::Repair);
     if (lighting || shape || cloneHeal)
         ResetLocalContrast();
+    if (lighting)
+        lightStatisticsValid = false;
 
     lastInputSize = workingSize;
     lastLightingSize = lightingSize;
@@ -279,6 +295,7 @@ void CDevelopProcessor::ResetCaches()
     lastInputSize = lastViewSourceSize = lastLightingSize = SIZE{0, 0};
     lastSettings.Reset(request.isRaw ? 1 : 0);
     lightCurveValid = false;
+    lightStatisticsValid = false;
     toneCurveTables.clear();
 }
 
@@ -401,8 +418,16 @@ CDIBPtr CDevelopProcessor::RunFullChain(CDIBPtr& out, const CDIBPtr& input, cons
         return fail();
 
     auto lightingStage = [&] {
-        if (!lighting)
+        if (!lighting) {
+            // Asked for the light statistics alone: measured on the way, never failing the render.
+            if (r.lightingRefresh && ops) {
+                const CDIBPtr& on = raw && r.lightingSource.IsValid() ? r.lightingSource : image;
+                CDevelopParams measure = settings;
+                measure.progress = nullptr;
+                ops->PrepareLighting(*this, on, measure);
+            }
             return true;
+        }
         shares.Give(settings, lightingWeight);
         const CDIBPtr& on = raw && r.lightingSource.IsValid() ? r.lightingSource : image;
         if (!ops->PrepareLighting(*this, on, settings))

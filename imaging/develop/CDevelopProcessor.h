@@ -79,6 +79,12 @@ public:
     void SetLightCurveValid(bool valid) { lightCurveValid = valid; }
     /// Where the tone stage keeps its light curves.
     std::uint8_t* GetLightCurveBuffer(int which) { return lightCurves[which & 1].data(); }
+    /// The picture's light statistics (the white and black local-level histograms, 256 x 256
+    /// counts each) as the last lighting preparation measured them. They outlast the drop of the
+    /// local-contrast data at the end of a full render, so the lighting controls can read them
+    /// after it; a new picture size or a cache reset forgets them. False and nulls without any.
+    bool GetLightStatistics(const std::uint32_t** white, const std::uint32_t** black) const;
+    void SetLightStatisticsValid(bool valid) { lightStatisticsValid = valid; }
     CLocalContrastEnhancement& GetLocalContrast() { return localContrast; }
     CUnsharpMask& GetSharpener() { return sharpener; }
     const std::shared_ptr<DevelopCloneHealCache>& GetCloneHealCache() const { return cloneHealCache; }
@@ -182,6 +188,7 @@ private:
     CLocalContrastEnhancement localContrast;
     std::array<std::vector<std::uint8_t>, 2> lightCurves;
     bool lightCurveValid = false;
+    bool lightStatisticsValid = false;
     CDevelopParams lightCurveSettings;
     CUnsharpMask sharpener;
     std::array<HistogramSet, 2> histograms;

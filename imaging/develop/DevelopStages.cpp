@@ -1,8 +1,9 @@
 // The stages the develop chains run, bound to the filters and workers that do them: the demosaic,
 // the lens, vignette and perspective corrections, the tune workers, the edge mask and red eyes.
-// They are in place from the start, so every processor of the program and of the tests that does
-// not set its own stages runs these. A stage without its routine yet gives no image, so the chain
-// that needs it fails and the caller keeps the undeveloped picture.
+// the local-contrast maps of the lighting settings. They are in place from the start, so every
+// processor of the program and of the tests that does not set its own stages runs these. A stage
+// without its routine yet gives no image, so the chain that needs it fails and the caller keeps
+// the undeveloped picture.
 
 #include "imaging/develop/DevelopStages.h"
 
@@ -10,6 +11,7 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/CDevelopParams.h"
 #include "imaging/develop/CDevelopProcessor.h"
+#include "imaging/develop/DevelopSettingsTests.h"
 #include "imaging/develop/TuneValues.h"
 #include "imaging/develop/corrections/CDNGLensCorrection.h"
 #include "imaging/develop/corrections/CDevelopRedEye.h"
@@ -22,8 +24,11 @@
 #include "imaging/develop/raw/CDemosaik.h"
 #include "imaging/develop/raw/CEdgeDetect.h"
 #include "imaging/develop/tune/CAdvancedColorProcessor.h"
+#include "imaging/develop/tune/LightingAnalysis.h"
 #include "imaging/develop/tune/RenderedTunePixelWorker.h"
 #include "imaging/develop/tune/TunePixelWorker.h"
+#include "imaging/filters/adjust/CLCELightCurve.h"
+#include "imaging/filters/adjust/CLocalContrastEnhancement.h"
 #include "imaging/filters/blur/CPerspectiveCorrection.h"
 #include "imaging/filters/blur/PerspectiveQuad.h"
 
@@ -31,6 +36,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -158,6 +164,175 @@ const CAdvancedColorProcessor* PrepareAdvancedColour(const DevelopTuneValues& v,
     return cache.ready ? cache.processor.get() : nullptr;
 }
 
+/// The picture the local-brightness maps are built on, 8 bits a channel: 16-bit data by its high
+/// byte, paletted grey through its palette; 24-bit colour and grey ramps as they are.
+CDIBPtr LightingMapSource(const CDIBPtr& image)
+{
+    const int bits = image->GetBitCount();
+    const int width = image->GetWidth(), height = image->GetHeight();
+    if (bits == 24)
+        return image;
+    if (bits != 8 && bits != 16 && bits != 64)
+        return CDIBPtr();
+    const bool colour = bits == 64;
+    CDIBPtr out = CDIBFactory::Acquire()->GetDIB(width, height, colour ? 24 : 8, colour ? 0 : 256);
+    if (!out.IsValid())
+        return out;
+    const RGBQUAD* palette = bits == 8 ? image->GetPalette() : nullptr;
+    const int paletteCount = bits == 8 ? image->GetNumColors() : 0;
+    for (int y = 0; y < height; ++y) {
+        const BYTE* in = image->GetScanLine(y);
+        BYTE* to = out->GetScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            if (bits == 8) {
+                const int v = in[x];
+                to[x] = palette && v < paletteCount ? palette[v].rgbGreen : static_cast<BYTE>(v);
+            } else if (bits == 16) {
+                to[x] = in[2 * x + 1];
+            } else {
+                // Four 16-bit values a pixel, red first; 24-bit pixels hold blue first.
+                const BYTE* p = in + 8 * x;
+                to[3 * x] = p[5];
+                to[3 * x + 1] = p[3];
+                to[3 * x + 2] = p[1];
+            }
+        }
+    }
+    return out;
+}
+
+/// Builds the processor's local-contrast maps and their two level histograms for the image,
+/// unless it holds them already for a picture of this size. Linear camera data is toned with
+/// neutral settings first, so the maps see the levels the lighting step works on.
+bool PrepareLightingMaps(CDevelopProcessor& processor, const CDIBPtr& image, const CDevelopParams& settings,
+                         bool linearCamera)
+{
+    if (!image.IsValid())
+        return false;
+    const int width = image->GetWidth(), height = image->GetHeight();
+    CLocalContrastEnhancement& lce = processor.GetLocalContrast();
+    const CDIBPtr& held = lce.GetMinimumMap();
+    if (processor.IsLightCurveValid() && held.IsValid() && lce.GetMaximumMap().IsValid() &&
+        held->GetWidth() == width && held->GetHeight() == height)
+        return true;
+    CDIBPtr toned = image;
+    if (linearCamera) {
+        CDevelopParams neutral(1);
+        DevelopTonePass pass;
+        pass.cameraSteps = 1;
+        pass.noHistogram = 1;
+        RECT whole{0, 0, width, height};
+        CDIBPtr result;
+        toned = processor.TuneRaw(result, image, whole, neutral, pass);
+        if (!toned.IsValid())
+            return false;
+    }
+    const CDIBPtr source = LightingMapSource(toned);
+    if (!source.IsValid())
+        return false;
+    const int side = std::min(width, height);
+    const std::uint64_t key = (static_cast<std::uint64_t>(width) << 32) | static_cast<std::uint32_t>(height);
+    lce.Reset();
+    lce.SetBuildHistograms(1);
+    if (!lce.PrepareMinMaxDIBs(source, std::max(side / 2, 1), std::max(side / 10, 1), 1, 2, 0, settings.progress,
+                               settings.progressUser, static_cast<float>(settings.progressStart),
+                               static_cast<float>(settings.progressEnd), &key))
+        return false;
+    const std::uint32_t* white = lce.GetWhiteHistogram();
+    const std::uint32_t* black = lce.GetBlackHistogram();
+    if (!white || !black || !lce.GetMinimumMap().IsValid() || !lce.GetMaximumMap().IsValid())
+        return false;
+    std::memcpy(processor.GetLightCurveBuffer(0), white, CDevelopProcessor::kLightCurveBytes);
+    std::memcpy(processor.GetLightCurveBuffer(1), black, CDevelopProcessor::kLightCurveBytes);
+    processor.SetLightCurveValid(true);
+    processor.SetLightStatisticsValid(true);
+    return true;
+}
+
+/// The two light curves the settings ask for, bounded by the picture's level histograms.
+struct LightingCurves {
+    std::array<double, 256> brightening{}, darkening{};
+};
+
+bool BuildLightingCurves(CDevelopProcessor& processor, const CDevelopParams& settings, LightingCurves& out)
+{
+    const std::uint8_t* white = nullptr;
+    const std::uint8_t* black = nullptr;
+    if (!processor.GetLightCurveBuffers(&white, &black))
+        return false;
+    CLCELightCurve curve;
+    curve.SetPerceptual(1);
+    curve.SetData(reinterpret_cast<const std::uint32_t*>(white), reinterpret_cast<const std::uint32_t*>(black));
+    if (!SetUpLightCurve(curve, settings, [&] { return curve.ComputeStatistics(); }))
+        return false;
+    curve.CopyFirstCurveTable(out.brightening.data());
+    curve.CopySecondCurveTable(out.darkening.data());
+    for (std::size_t i = 0; i < 256; ++i)
+        if (!std::isfinite(out.brightening[i]) || !std::isfinite(out.darkening[i]))
+            return false;
+    return true;
+}
+
+/// What a tune pass needs for its lighting step: the maps placed over the region and the tables.
+struct LightingTables {
+    LightingCurves curves;
+    std::vector<double> perceptual; ///< 256 x 256: local maximum row, level column
+};
+
+/// Sets the job's lighting step up for the block. False when lighting is asked for and cannot be
+/// had (no maps for the picture, no memory): the pass must then fail, not run without it.
+bool SetUpLighting(CDevelopProcessor& processor, const DevelopTunePixels& block, TunePassJob& job,
+                   LightingTables& tables, bool raw, bool sixteenBit)
+{
+    const CDevelopParams& s = *block.settings;
+    if (!IsLightingActive(s))
+        return true;
+    const bool legacy = s.Lighting.legacyResponse != 0;
+    if (raw && !block.pass.finishing && !legacy)
+        return true;
+    CLocalContrastEnhancement& lce = processor.GetLocalContrast();
+    const int sourceWidth = block.source->GetWidth(), sourceHeight = block.source->GetHeight();
+    auto fits = [&](int w, int h) {
+        const CDIBPtr& a = lce.GetMinimumMap();
+        const CDIBPtr& b = lce.GetMaximumMap();
+        return a.IsValid() && b.IsValid() && a->GetWidth() == w && a->GetHeight() == h && b->GetWidth() == w &&
+               b->GetHeight() == h;
+    };
+    const RECT& region = block.region;
+    const int regionWidth = region.right - region.left, regionHeight = region.bottom - region.top;
+    if (!processor.IsLightCurveValid() ||
+        (!fits(sourceWidth, sourceHeight) && !fits(regionWidth, regionHeight) &&
+         !fits(block.fullSize.cx, block.fullSize.cy))) {
+        // Maps made on another picture (or dropped since): make them on this one.
+        if (!PrepareLightingMaps(processor, block.source, s, raw && block.pass.cameraSteps))
+            return false;
+    }
+    if (fits(regionWidth, regionHeight)) {
+        job.lightingOffsetX = job.lightingOffsetY = 0;
+    } else {
+        // Maps of the whole picture: rows are bottom-up, so the region starts above its bottom.
+        const int mapHeight = lce.GetMinimumMap()->GetHeight();
+        job.lightingOffsetX = region.left;
+        job.lightingOffsetY = mapHeight - region.bottom;
+    }
+    if (!BuildLightingCurves(processor, s, tables.curves))
+        return false;
+    job.lighting = 1;
+    job.lightingMapA = lce.GetMinimumMap();
+    job.lightingMapB = lce.GetMaximumMap();
+    job.lightingGainMode = raw && legacy ? 1 : 0;
+    if (!job.lightingGainMode) {
+        const std::unique_ptr<float[]> table = BuildPerceptualBrighteningTable(tables.curves.brightening.data(),
+                                                                               sixteenBit);
+        if (!table)
+            return false;
+        tables.perceptual.assign(table.get(), table.get() + 256 * 256);
+        job.lightFloat = tables.perceptual.data();
+        job.lightBlend = tables.curves.darkening.data();
+    }
+    return true;
+}
+
 class BoundDevelopStages final : public DevelopStageOperations {
 public:
     CDIBPtr Demosaic(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings, int) override
@@ -268,9 +443,13 @@ public:
         return filter.Apply(out, image, params);
     }
 
-    // The local-contrast preparation of the lighting settings is not bound yet: a render that
-    // needs it gives no image.
-    bool PrepareLighting(CDevelopProcessor&, const CDIBPtr&, CDevelopParams&) override { return false; }
+    bool PrepareLighting(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings) override
+    {
+        if (!image.IsValid())
+            return false;
+        const bool raw = processor.GetRequest().isRaw != 0 && image->GetBitCount() == 64;
+        return PrepareLightingMaps(processor, image, settings, raw);
+    }
 
     bool TuneRawPixels(CDevelopProcessor& processor, DevelopTunePixels& block) override
     {
@@ -278,6 +457,10 @@ public:
             return false;
         const CDIBPtr source = RegionOf(block.source, block.region);
         if (!source.IsValid())
+            return false;
+        TunePassJob job;
+        LightingTables lighting;
+        if (!SetUpLighting(processor, block, job, lighting, true, true))
             return false;
         const DevelopRequest& r = processor.GetRequest();
         RenderTableInputs inputs;
@@ -305,8 +488,9 @@ public:
         }
         // Processors run on several threads at once; each thread keeps its own tables.
         thread_local DevelopRenderTables tables;
-        tables.Prepare(*block.settings, inputs, nullptr, nullptr);
-        TunePassJob job;
+        const bool gains = job.lightingGainMode != 0;
+        tables.Prepare(*block.settings, inputs, gains ? lighting.curves.brightening.data() : nullptr,
+                       gains ? lighting.curves.darkening.data() : nullptr);
         FillCommonJob(job, block, source);
         job.tables = &tables;
         job.max = 65535;
@@ -322,7 +506,7 @@ public:
         return ::TuneRawPixels(job) >= 0 && !job.cancel.load();
     }
 
-    bool TuneRenderedPixels(CDevelopProcessor&, DevelopTunePixels& block) override
+    bool TuneRenderedPixels(CDevelopProcessor& processor, DevelopTunePixels& block) override
     {
         if (!block.values || !block.source.IsValid() || !block.output.IsValid() || !block.toneTable)
             return false;
@@ -332,6 +516,9 @@ public:
         const DevelopTuneValues& v = *block.values;
         const std::size_t levels = static_cast<std::size_t>(std::max(v.levels, 1));
         RenderedTunePassJob job;
+        LightingTables lighting;
+        if (block.settings && !SetUpLighting(processor, block, job, lighting, false, v.maximum == 65535))
+            return false;
         FillCommonJob(job, block, source);
         job.max = v.maximum;
         if (block.exposureTable)

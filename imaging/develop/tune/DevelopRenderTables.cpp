@@ -224,13 +224,9 @@ void DevelopRenderTables::PrepareExposure(const CDevelopParams& s, const RenderT
         if (solved) {
             multipliers = colour.multipliers;
             cameraToWorking = colour.cameraToWorking;
-            if (asShotCameraToWorking.IsEmpty())
-                asShotCameraToWorking = colour.asShotCameraToWorking;
         } else {
             multipliers = in.asShotMultipliers;
             cameraToWorking = IdentityMatrix(3, 4);
-            if (asShotCameraToWorking.IsEmpty())
-                asShotCameraToWorking = cameraToWorking;
         }
         if (in.channels == 3)
             multipliers[3] = multipliers[1];

@@ -123,7 +123,6 @@ public:
     std::array<double, 4> multipliers{1.0, 1.0, 1.0, 1.0};
     dng_matrix cameraToWorking;
     dng_matrix workingToOutput;
-    dng_matrix asShotCameraToWorking;
     std::array<std::vector<std::uint16_t>, 3> curveLut;
     DevelopCameraCurveRecord cachedCameraCurve;
     CDevelopParams settings;

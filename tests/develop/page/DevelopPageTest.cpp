@@ -1220,7 +1220,7 @@ TEST_F(DevelopPageTest, DragsOnTheToneEQCurveMoveTheBandsAroundTheTone)
     m_page->show();
     auto* lighting = dynamic_cast<CDevelopLightingGroup*>(Group(CDevelopPage::kTune, u"Lighting"));
     ASSERT_NE(lighting, nullptr);
-    orquil::develop::CLCEToneEQCurveCtl* curve = lighting->GetCurveControl();
+    CLCEToneEQCurveCtl* curve = lighting->GetCurveControl();
     ASSERT_NE(curve, nullptr);
     ASSERT_TRUE(curve->isVisibleTo(lighting));
     curve->resize(256, 72);

@@ -8,7 +8,9 @@
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
 #include "develop/page/CDevelopDlg.h"
+#include "develop/CDevelopLightingSubgroupSimple.h"
 #include "develop/page/CDevelopGroup.h"
+#include "develop/page/CDevelopLightingGroup.h"
 #include "edit/CEditMgr.h"
 #include "edit/CEditPanelFaces.h"
 #include "edit/CViewTabManager.h"
@@ -21,6 +23,7 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
+#include "ui/sliders/CFancySlider.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +151,30 @@ TEST_F(ViewerDevelopModeTest, ABrighterExposureRendersAPreviewAndTheApplyKeepsIt
     EXPECT_EQ(m_viewer->GetUndoCount(1), 1);
     m_viewer->ExitEditMode(0);
     EXPECT_FALSE(m_viewer->m_inDevelopMode);
+}
+
+TEST_F(ViewerDevelopModeTest, ALightingSliderChangesTheDevelopedPicture)
+{
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    CDevelopPage* page = m_viewer->GetDevelopSheet()->GetPage();
+    const int before = MeanOfShown();
+    auto* lighting = dynamic_cast<CDevelopLightingGroup*>(page->GetTab(CDevelopPage::kTune)->FindGroup(u"Lighting"));
+    ASSERT_NE(lighting, nullptr);
+    lighting->SelectMode(CDevelopLightingGroup::kSimple);
+    CDevelopLightingSubgroupSimple* simple = lighting->GetSimple();
+    ASSERT_NE(simple, nullptr);
+    // The shadows slider moved as a user moves it: the slider tells its subgroup.
+    simple->Shadows()->SetValue(100);
+    simple->WindowProc(kFancySliderChanged, reinterpret_cast<WPARAM>(simple->Shadows()->GetSafeHwnd()), 0);
+    EXPECT_EQ(page->GetCurrentSettings().Lighting.Active, 1);
+    EXPECT_TRUE(orquil::test::PumpUntil([&] {
+        session->RequestPreview(1, 0, 0, 0);
+        session->OnTimer(1);
+        return page->GetRenderStatus() == 1;
+    })) << page->GetRenderStatus();
+    session->Apply(0, 0);
+    EXPECT_GT(MeanOfShown(), before + 5);
 }
 
 TEST_F(ViewerDevelopModeTest, SavingInDevelopModeWritesTheDevelopedPicture)

@@ -1,0 +1,283 @@
+// The lighting group over the picture's light statistics: a page render measures them, the Tone
+// EQ's amount sliders spread over the bands from them, a double click suggests an amount, A moves
+// every band alike and the Auto buttons of both ways take their amounts from them.
+
+#include "develop/CDevelopLightingSubgroupAdvanced.h"
+#include "develop/CDevelopLightingSubgroupSimple.h"
+#include "develop/CLCEToneEQCurveCtl.h"
+#include "develop/LightingValues.h"
+#include "develop/page/CDevelopLightingGroup.h"
+#include "develop/page/CDevelopPage.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/develop/CDevelopProcessor.h"
+#include "imaging/develop/DevelopStages.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
+#include "tests/support/TestApplication.h"
+#include "ui/sliders/CFancySlider.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+/// A dim scene with a bright window: the local levels spread over the range.
+CDIBPtr LitScene()
+{
+    CDIBFactory::CreateInstance();
+    CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(96, 64, 24);
+    for (int y = 0; y < 64; ++y) {
+        BYTE* row = dib->GetScanLine(y);
+        for (int x = 0; x < 96; ++x) {
+            int v = 15 + x;
+            if (x > 60 && x < 85 && y > 20 && y < 45)
+                v = 230;
+            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = static_cast<BYTE>(std::min(v, 255));
+        }
+    }
+    return dib;
+}
+
+class LightingHost : public IDevelopPageHost {
+public:
+    void RequestPreview() override {}
+    CDIBPtr GetWorkingImage() override { return image; }
+    bool IsRawFile() override { return false; }
+    bool HasRawDecode() override { return false; }
+    bool IsGrayscaleImage() override { return false; }
+    bool IsBusy() override { return false; }
+    bool HasSourceForPreview() override { return true; }
+    bool ShowsFinishedImage() override { return false; }
+    void ShowScreenMessage(const std::u16string&, double) override {}
+    QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
+    CDIBPtr image;
+};
+
+class LightingStatisticsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureApplication();
+#ifdef ORQUIL_LANGUAGE_BUNDLE
+        if (!orquil::lang::IsBundleLoaded())
+            orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+#endif
+        m_host.image = LitScene();
+        m_page = std::make_unique<CDevelopPage>(nullptr, [] {
+            auto processor = std::make_unique<CDevelopProcessor>();
+            processor->SetStageOperations(BoundDevelopStageOperations());
+            return processor;
+        });
+        m_page->AttachHost(&m_host);
+        m_page->resize(300, 700);
+        m_lighting = dynamic_cast<CDevelopLightingGroup*>(m_page->GetTab(CDevelopPage::kTune)->FindGroup(u"Lighting"));
+        ASSERT_NE(m_lighting, nullptr);
+        m_lighting->SelectMode(CDevelopLightingGroup::kToneEQ);
+    }
+    void TearDown() override { orquil::widgets::SetKeyStateProvider({}); }
+    void Render()
+    {
+        CDIBPtr out;
+        ASSERT_TRUE(m_page->RenderFilteredImage(m_host.image, out, nullptr, nullptr));
+        ASSERT_TRUE(out.IsValid());
+    }
+    std::array<double, 9> Bands(bool darkening) const
+    {
+        std::array<double, 9> values{};
+        for (int i = 0; i < 9; ++i)
+            values[static_cast<std::size_t>(i)] = m_lighting->GetBandValue(darkening, i);
+        return values;
+    }
+
+    LightingHost m_host;
+    std::unique_ptr<CDevelopPage> m_page;
+    CDevelopLightingGroup* m_lighting = nullptr;
+};
+
+} // namespace
+
+TEST_F(LightingStatisticsTest, APageRenderMeasuresTheStatisticsEvenWithTheLightingOff)
+{
+    EXPECT_FALSE(m_lighting->HasLightStatistics());
+    Render();
+    EXPECT_TRUE(m_lighting->HasLightStatistics());
+    // The measurement leaves the picture alone: the lighting is still off.
+    EXPECT_EQ(m_page->GetCurrentSettings().Lighting.Active, 0);
+    // Another picture: the old statistics go, the next render measures again.
+    m_page->OnImageUnloaded();
+    EXPECT_FALSE(m_lighting->HasLightStatistics());
+    Render();
+    EXPECT_TRUE(m_lighting->HasLightStatistics());
+}
+
+TEST_F(LightingStatisticsTest, AmountSlidersSpreadOverTheBandsOnlyWithStatistics)
+{
+    // Without statistics the bands stay as they are.
+    m_lighting->MoveSlider(CDevelopLightingGroup::kBrighteningAmount, 60);
+    for (double v : Bands(false))
+        EXPECT_EQ(v, 0.0);
+
+    Render();
+    m_lighting->MoveSlider(CDevelopLightingGroup::kBrighteningAmount, 60);
+    m_lighting->MoveSlider(CDevelopLightingGroup::kDarkeningAmount, 60);
+    const auto brightening = Bands(false);
+    const auto darkening = Bands(true);
+    const int bands = m_lighting->GetBandCount();
+    int brightened = 0, darkened = 0;
+    for (int i = 0; i < bands; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        EXPECT_GE(brightening[k], 0.0);
+        EXPECT_LE(brightening[k], 1.0);
+        EXPECT_GE(darkening[k], 0.0);
+        EXPECT_LE(darkening[k], 1.0);
+        brightened += brightening[k] > 0.0;
+        darkened += darkening[k] > 0.0;
+        // The sliders show the values (darkening negated).
+        EXPECT_EQ(m_lighting->GetSliderPosition(CDevelopLightingGroup::kFirstBrighteningBand + i),
+                  DevelopPosition(brightening[k], 100.0));
+        EXPECT_EQ(m_lighting->GetSliderPosition(CDevelopLightingGroup::kFirstDarkeningBand + i),
+                  -DevelopPosition(darkening[k], 100.0));
+    }
+    EXPECT_GT(brightened, 1);
+    EXPECT_GT(darkened, 1);
+    EXPECT_TRUE(m_lighting->IsBrighteningAutomatic());
+
+    // A larger amount lifts the bands at least as high.
+    m_lighting->MoveSlider(CDevelopLightingGroup::kBrighteningAmount, 100);
+    const auto more = Bands(false);
+    for (int i = 0; i < bands; ++i)
+        EXPECT_GE(more[static_cast<std::size_t>(i)] + 1e-12, brightening[static_cast<std::size_t>(i)]) << i;
+
+    // A band moved by hand ends the side's automatic spread, and the settings say so.
+    m_lighting->MoveSlider(CDevelopLightingGroup::kFirstBrighteningBand, 10);
+    EXPECT_FALSE(m_lighting->IsBrighteningAutomatic());
+    EXPECT_TRUE(m_lighting->IsDarkeningAutomatic());
+    // Its amount slider says so; the other side's does not.
+    EXPECT_NE(m_lighting->GetAmountCaption(false).find(u" ("), std::u16string::npos);
+    EXPECT_EQ(m_lighting->GetAmountCaption(true).find(u" ("), std::u16string::npos);
+    const CDevelopParams settings = m_page->GetCurrentSettings();
+    EXPECT_EQ(settings.Lighting.ToneEQIsAutoBrightenCurve, 0);
+    EXPECT_EQ(settings.Lighting.ToneEQIsAutoDarkenCurve, 1);
+    EXPECT_EQ(settings.Lighting.Active, 1);
+}
+
+TEST_F(LightingStatisticsTest, ADoubleClickSuggestsAnAmountForTheTone)
+{
+    ToneEQEvent suggest;
+    suggest.type = 4;
+    suggest.tone = 40;
+    m_lighting->OnToneEvent(suggest);
+    EXPECT_EQ(m_lighting->GetSliderPosition(CDevelopLightingGroup::kBrighteningAmount), 0); // no statistics
+
+    Render();
+    m_lighting->OnToneEvent(suggest);
+    const int amount = m_lighting->GetSliderPosition(CDevelopLightingGroup::kBrighteningAmount);
+    EXPECT_GT(amount, 0);
+    EXPECT_LE(amount, 100);
+    double sum = 0.0;
+    for (double v : Bands(false))
+        sum += v;
+    EXPECT_GT(sum, 0.0);
+    // The curve control's message for the darkening side does the same there.
+    SendMessageW(m_lighting->GetSafeHwnd(), CLCEToneEQCurveCtl::kSuggestDarkeningMessage, 230, 0);
+    EXPECT_GT(m_lighting->GetSliderPosition(CDevelopLightingGroup::kDarkeningAmount), 0);
+}
+
+TEST_F(LightingStatisticsTest, HoldingAMovesEveryBandAlike)
+{
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held);
+        orquil::widgets::SetKeyStateProvider(
+            [held](int key) -> SHORT { return key == 'A' && held ? static_cast<SHORT>(0x8000) : 0; });
+        m_lighting->SetParameters(CDevelopParams(0), nullptr);
+        ToneEQEvent begin;
+        m_lighting->OnToneEvent(begin);
+        ToneEQEvent step;
+        step.type = 1;
+        step.tone = 0;
+        step.delta = 20;
+        m_lighting->OnToneEvent(step);
+        const auto values = Bands(false);
+        const int bands = m_lighting->GetBandCount();
+        EXPECT_NEAR(values[0], 0.2, 1e-9);
+        if (held) {
+            for (int i = 0; i < bands; ++i)
+                EXPECT_NEAR(values[static_cast<std::size_t>(i)], 0.2, 1e-9) << i;
+        } else {
+            EXPECT_LT(values[static_cast<std::size_t>(bands - 1)], 0.01);
+        }
+        EXPECT_FALSE(m_lighting->IsBrighteningAutomatic());
+    }
+}
+
+TEST_F(LightingStatisticsTest, AutoButtonsTakeTheirAmountsFromTheStatistics)
+{
+    Render();
+    m_lighting->MoveSlider(CDevelopLightingGroup::kFirstDarkeningBand, -20);
+    EXPECT_NE(m_lighting->GetAmountCaption(true).find(u" ("), std::u16string::npos);
+    m_lighting->OnToneEQAuto();
+    EXPECT_EQ(m_lighting->GetAmountCaption(true).find(u" ("), std::u16string::npos);
+    EXPECT_TRUE(m_lighting->IsBrighteningAutomatic());
+    EXPECT_TRUE(m_lighting->IsDarkeningAutomatic());
+    const int brightening = m_lighting->GetSliderPosition(CDevelopLightingGroup::kBrighteningAmount);
+    EXPECT_GT(brightening, 0);
+    EXPECT_LE(brightening, 100);
+
+    // The simple way's Auto proposes its three values from them.
+    m_lighting->SelectMode(CDevelopLightingGroup::kSimple);
+    CDevelopLightingSubgroupSimple* simple = m_lighting->GetSimple();
+    ASSERT_NE(simple, nullptr);
+    simple->OnAuto();
+    EXPECT_GT(simple->Shadows()->GetValue() + simple->Midtones()->GetValue() + simple->Highlights()->GetValue(), 0);
+
+    // The advanced way's Auto shapes its curves from the same statistics.
+    m_lighting->SelectMode(CDevelopLightingGroup::kAdvanced);
+    CDevelopLightingSubgroupAdvanced* advanced = m_lighting->GetAdvanced();
+    ASSERT_NE(advanced, nullptr);
+    advanced->OnAuto();
+    CDevelopParams settings(0);
+    m_lighting->GetParameters(settings);
+    bool shaped = false;
+    for (double v : settings.Lighting.BrighteningCurve)
+        shaped = shaped || std::fabs(v - 1.0) > 1e-6;
+    EXPECT_TRUE(shaped);
+    // And a render with those curves goes through.
+    settings.Lighting.Active = 1;
+    m_page->SetDevelopSettings(settings, nullptr);
+    Render();
+}
+
+TEST_F(LightingStatisticsTest, DragsInTheAdvancedCurveViewBendOneCurveAtTheirLevel)
+{
+    Render();
+    m_lighting->SelectMode(CDevelopLightingGroup::kAdvanced);
+    CDevelopLightingSubgroupAdvanced* advanced = m_lighting->GetAdvanced();
+    ASSERT_NE(advanced, nullptr);
+    const auto before = advanced->Curve().Brightening();
+    const auto darkBefore = advanced->Curve().Darkening();
+    ToneEQEvent event;
+    advanced->OnCurveEvent(event); // begin
+    event.type = 1;
+    event.tone = 60;
+    event.delta = 30;
+    advanced->OnCurveEvent(event);
+    event.delta = 40;
+    advanced->OnCurveEvent(event);
+    const auto after = advanced->Curve().Brightening();
+    EXPECT_GT(after[60], before[60] + 0.01);
+    EXPECT_GT(after[60] - before[60], after[250] - before[250]); // most at the level
+    EXPECT_EQ(advanced->Curve().Darkening(), darkBefore);
+    event.type = 2;
+    advanced->OnCurveEvent(event);
+    EXPECT_FALSE(advanced->IsBrighteningAutomatic());
+    EXPECT_TRUE(advanced->IsDarkeningAutomatic());
+    // The bent curve is what the settings carry.
+    CDevelopParams settings(0);
+    m_lighting->GetParameters(settings);
+    EXPECT_EQ(settings.Lighting.curvesValid, 1);
+    EXPECT_DOUBLE_EQ(settings.Lighting.BrighteningCurve[60], after[60]);
+    EXPECT_EQ(settings.Lighting.AdvancedIsAutoBrightenCurve, 0);
+}
