@@ -38,6 +38,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QTest>
 #include <QUrl>
 
@@ -382,6 +384,59 @@ TEST_F(ViewerCommandsTest, RenameCancelledChangesNothing)
     m_viewer->RunCommand(VIEWER_EDIT_RENAME);
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
     EXPECT_TRUE(fs::exists(Main() / "a.jpg"));
+}
+
+TEST_F(ViewerCommandsTest, DescribeSetsTheCaptionThroughTheCaptionBox)
+{
+    ASSERT_TRUE(OpenFolder(Main() / "b.jpg"));
+    EXPECT_TRUE(State(VIEWER_EDIT_DESCRIBE).first);
+    const auto caption = [&] {
+        std::u16string text;
+        m_viewer->GetCurrentEntry()->GetCaption(text, 1);
+        return text;
+    };
+    const struct {
+        bool ok;
+        const char16_t* typed;
+        const char16_t* result;
+    } cases[] = {{true, u"Harbour at dawn", u"Harbour at dawn"},
+                 {false, u"Thrown away", u"Harbour at dawn"},
+                 {true, u"", u""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ok);
+        std::u16string offered;
+        std::u16string title;
+        GetViewerCommandHooks().captionDialog = [&](QWidget*, std::u16string& text, const std::u16string& name) {
+            offered = text;
+            title = name;
+            // The frame's keys are off while the box is up.
+            QTest::keyClick(m_viewer.get(), Qt::Key_End);
+            text = c.typed;
+            return c.ok;
+        };
+        const std::u16string before = caption();
+        m_viewer->RunCommand(VIEWER_EDIT_DESCRIBE);
+        EXPECT_EQ(offered, before);
+        EXPECT_EQ(title, u"b.jpg");
+        EXPECT_EQ(Current(), "b.jpg");
+        EXPECT_EQ(caption(), c.result);
+    }
+
+    // Without a scripted box the program's own caption box runs.
+    GetViewerCommandHooks().captionDialog = {};
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* box = modal ? modal->findChild<QPlainTextEdit*>(QStringLiteral("Caption")) : nullptr;
+        seen = box != nullptr;
+        if (box)
+            box->setPlainText(QStringLiteral("Gulls"));
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->accept();
+    });
+    m_viewer->RunCommand(VIEWER_EDIT_DESCRIBE);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(caption(), u"Gulls");
 }
 
 TEST_F(ViewerCommandsTest, MoveShowsTheSuccessorCopyKeepsTheList)
