@@ -260,7 +260,8 @@ BOOL Viewer::OnQuickRotate(bool clockwise)
     // Most camera JPEGs are no whole number of blocks high or wide, so the lossless transform
     // cannot turn them without cutting an edge; the turn goes into the develop settings instead,
     // which keeps every pixel and the file's quality.
-    const bool partialEdge = jpeg && pages == 1 && asset && JpegEdgeBlocksArePartial(path, clockwise);
+    // A sidecar keeps its own road: the file is turned, or the user told why not.
+    const bool partialEdge = jpeg && pages == 1 && asset && !sidecar && JpegEdgeBlocksArePartial(path, clockwise);
     if (!partialEdge && (sidecar || (jpeg && !hasSettings) || pages > 1)) {
         StopReadAhead();
         // The shown picture lets go of the file while it is replaced.
