@@ -10,6 +10,10 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/data/DataCallbacks.h"
+#include "imageio/COriginalsController.h"
+#include "platform/base/Text.h"
+#include "viewer/periphery/ViewerPeriphery.h"
 #include "imageio/CFileOperation.h"
 #include "imageio/ui/ImageOpenDialog.h"
 #include "options/COptions.h"
@@ -437,6 +441,47 @@ TEST_F(ViewerCommandsTest, DescribeSetsTheCaptionThroughTheCaptionBox)
     m_viewer->RunCommand(VIEWER_EDIT_DESCRIBE);
     EXPECT_TRUE(seen);
     EXPECT_EQ(caption(), u"Gulls");
+}
+
+TEST_F(ViewerCommandsTest, RevertPutsTheKeptOriginalBackWhenTheUserAgrees)
+{
+    const auto bytes = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto offered = [&] {
+        bool enabled = false, checked = false;
+        EXPECT_TRUE(m_viewer->GetPeriphery()->GetCommandState(orquil::viewer::VIEWER_REVERT_TO_ORIGINAL, enabled, checked));
+        return enabled;
+    };
+    ASSERT_TRUE(OpenFolder(Main() / "b.jpg"));
+    EXPECT_FALSE(offered()) << "nothing kept";
+    const fs::path originals = fs::path(orquil::text::Utf16ToUtf8(GetOriginalsFolderPath(U16(Main() / "b.jpg"))));
+    fs::create_directories(originals);
+    ASSERT_TRUE(WriteTestJpeg(originals / "b.jpg", 64, 48, 77));
+    const std::string kept = bytes(originals / "b.jpg");
+    const std::string edited = bytes(Main() / "b.jpg");
+    ASSERT_NE(kept, edited);
+    ASSERT_TRUE(offered());
+
+    static bool agree = false;
+    const DataManagerAppCallbacks before = GetDataManagerAppCallbacks();
+    struct Restore {
+        const DataManagerAppCallbacks& table;
+        ~Restore() { SetDataManagerAppCallbacks(&table); }
+    } restore{before};
+    DataManagerAppCallbacks callbacks = before;
+    callbacks.ConfirmRestoreOriginals = [](HWND) -> BOOL { return agree ? TRUE : FALSE; };
+    SetDataManagerAppCallbacks(&callbacks);
+    agree = false;
+    m_viewer->RunCommand(orquil::viewer::VIEWER_REVERT_TO_ORIGINAL);
+    EXPECT_EQ(bytes(Main() / "b.jpg"), edited) << "declined: nothing changes";
+    agree = true;
+    m_viewer->RunCommand(orquil::viewer::VIEWER_REVERT_TO_ORIGINAL);
+    EXPECT_EQ(bytes(Main() / "b.jpg"), kept);
+    EXPECT_EQ(Current(), "b.jpg");
+    EXPECT_NE(m_viewer->GetCurrentImage(), nullptr) << "shown again";
+    EXPECT_FALSE(offered()) << "nothing is kept any more";
 }
 
 TEST_F(ViewerCommandsTest, MoveShowsTheSuccessorCopyKeepsTheList)
