@@ -12,6 +12,7 @@
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/data/DataCallbacks.h"
 #include "imageio/COriginalsController.h"
+#include "imaging/DevelopSettingsText.h"
 #include "platform/base/Text.h"
 #include "viewer/periphery/ViewerPeriphery.h"
 #include "imageio/CFileOperation.h"
@@ -482,6 +483,54 @@ TEST_F(ViewerCommandsTest, RevertPutsTheKeptOriginalBackWhenTheUserAgrees)
     EXPECT_EQ(Current(), "b.jpg");
     EXPECT_NE(m_viewer->GetCurrentImage(), nullptr) << "shown again";
     EXPECT_FALSE(offered()) << "nothing is kept any more";
+}
+
+TEST_F(ViewerCommandsTest, RevertClearsTheSettingsOfAFileWithoutAKeptOriginal)
+{
+    const fs::path file = Other() / "s.jpg";
+    ASSERT_TRUE(WriteTestJpeg(file, 64, 48, 12));
+    {
+        std::ofstream sidecar(Other() / "s.jpg.xmp", std::ios::binary);
+        sidecar << "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+                   "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                   "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                   "<rdf:Description rdf:about=\"\"/></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+    }
+    ASSERT_TRUE(OpenFiles({file}));
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    ASSERT_FALSE(entry.IsNull());
+    const AssetPtr asset = entry->GetAsset();
+    ASSERT_TRUE(asset);
+    CDevelopParams params;
+    params.Exposure.Active = 1;
+    std::u16string settings;
+    WriteAllDevelopSettings(params, settings);
+    // A file the program can write keeps its settings with its original.
+    const auto storedSettings = [&] {
+        std::u16string text;
+        if (entry->HasEncoderPlugIn())
+            asset->GetOriginalDevelopSettings(text);
+        else
+            asset->GetDevelopSettings(text, kReadCatalogThenFile, 0);
+        return text;
+    };
+    if (!asset->SaveDevelopSettings(settings, entry, nullptr, false) || storedSettings().empty())
+        GTEST_SKIP() << "develop settings cannot be kept here";
+    bool enabled = false, checked = false;
+    ASSERT_TRUE(m_viewer->GetPeriphery()->GetCommandState(orquil::viewer::VIEWER_REVERT_TO_ORIGINAL, enabled, checked));
+    ASSERT_TRUE(enabled) << "the sidecar holds settings to go back from";
+
+    const DataManagerAppCallbacks before = GetDataManagerAppCallbacks();
+    struct Restore {
+        const DataManagerAppCallbacks& table;
+        ~Restore() { SetDataManagerAppCallbacks(&table); }
+    } restore{before};
+    DataManagerAppCallbacks callbacks = before;
+    callbacks.ConfirmRestoreOriginals = [](HWND) -> BOOL { return TRUE; };
+    SetDataManagerAppCallbacks(&callbacks);
+    m_viewer->RunCommand(orquil::viewer::VIEWER_REVERT_TO_ORIGINAL);
+    EXPECT_TRUE(storedSettings().empty());
+    EXPECT_TRUE(fs::exists(file)) << "the picture itself stays";
 }
 
 TEST_F(ViewerCommandsTest, MoveShowsTheSuccessorCopyKeepsTheList)
