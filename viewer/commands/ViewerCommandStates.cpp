@@ -114,7 +114,7 @@ bool Viewer::GetViewerCommandState(WORD command, bool& enabled, bool& checked)
     switch (command) {
     case VIEWER_EDIT_DELETE: enabled = hasEntry && entry->CanDelete(); return true;
     case VIEWER_EDIT_RENAME: enabled = hasEntry && entry->CanRename(); return true;
-    case VIEWER_EDIT_DESCRIBE: enabled = hasEntry && GetViewerCommandHooks().captionDialog != nullptr; return true;
+    case VIEWER_EDIT_DESCRIBE: enabled = hasEntry && entry->GetAsset() != nullptr; return true;
     case VIEWER_EDIT_TOGGLETAG: enabled = hasEntry; return true;
     case VIEWER_EDIT_COPYTO:
     case VIEWER_EDIT_MOVETO: enabled = hasEntry && entry->Exists(true); return true;

@@ -6,6 +6,7 @@
 #include "app/services/RenameFileDialog.h"
 #include "app/services/ShellConstants.h"
 #include "browser/frame/IBrowserFrameHost.h"
+#include "browser/frame/MetadataEditDialogs.h"
 #include "core/DebugPrint.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -247,7 +248,7 @@ void Viewer::OnEditDescribe()
 {
     const DirEntryRefCountPtr entry = GetCurrentEntry();
     const ViewerCommandHooks& hooks = GetViewerCommandHooks();
-    if (entry.IsNull() || !hooks.captionDialog)
+    if (entry.IsNull())
         return;
     const AssetPtr asset = entry->GetAsset();
     if (!asset)
@@ -255,11 +256,29 @@ void Viewer::OnEditDescribe()
     std::u16string caption;
     entry->GetCaption(caption, 1);
     const std::u16string title = FileCommandName(entry->GetPath(false));
-    const bool edited = hooks.captionDialog(this, caption, title);
+    bool edited = false;
+    {
+        // No accelerator of the frame fires while the box is up.
+        ModalDialogScope modal(this);
+        if (hooks.captionDialog) {
+            edited = hooks.captionDialog(this, caption, title);
+        } else {
+            orquil::browser::CaptionRequest request;
+            request.caption = caption;
+            request.name = title;
+            orquil::browser::CSetCaptionDlg dialog(this, request);
+            dialog.setResult(dialog.exec());
+            const orquil::browser::CaptionAnswer answer = dialog.Answer();
+            edited = answer.ok;
+            if (edited)
+                caption = answer.text;
+        }
+    }
     if (!edited)
         return;
     asset->SetCaption(caption, 0, false);
     UpdateStatusBar();
+    ApplyTextOverlays();
     CDirRefTable changed;
     changed.Add(entry);
     OnDirEntriesUpdated(changed);

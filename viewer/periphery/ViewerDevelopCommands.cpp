@@ -8,6 +8,10 @@
 #include "core/RegistrySettings.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/CDirEntrySaverEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "imageio/COriginalsController.h"
+#include "viewer/imageview/ImageView.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "viewer/Viewer.h"
@@ -86,8 +90,54 @@ bool ViewerPeriphery::OnDevelopCommand(WORD command)
         if (m_viewer.m_inDevelopMode)
             WriteAutoCollapse(!ReadAutoCollapse());
         return true;
+    case VIEWER_REVERT_TO_ORIGINAL:
+    case VIEWER_REVERT_TO_ORIGINAL_ALT: {
+        bool enabled = false, checked = false;
+        GetDevelopCommandState(command, enabled, checked);
+        if (enabled)
+            RevertToOriginal();
+        return true;
+    }
     default: return false;
     }
+}
+
+void ViewerPeriphery::RevertToOriginal()
+{
+    const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+    CDataManager* data = m_viewer.GetDataManager();
+    const AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
+    if (!asset || !data || !entry->Exists(true))
+        return;
+    COriginalsController originals(data);
+    if (originals.ConfirmRestore(m_viewer.GetSafeHwnd()) == 0)
+        return;
+    const std::u16string path = entry->GetPath();
+    if (entry->HasEncoderPlugIn() && HasOriginal(path, data)) {
+        // The file is replaced: the shown picture and the read-ahead let go of it first.
+        m_viewer.StopReadAhead();
+        if (ImageView* view = m_viewer.m_wndImageView ? m_viewer.m_wndImageView->GetView() : nullptr)
+            view->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
+        if (m_viewer.m_pNextImage == m_viewer.m_pCurImage)
+            m_viewer.m_pNextImage = nullptr;
+        if (m_viewer.m_pPrevImage == m_viewer.m_pCurImage)
+            m_viewer.m_pPrevImage = nullptr;
+        m_viewer.ReleaseCurrentImage();
+        const bool restored = originals.RestoreOriginal(MakeSaverEntry(entry, data), m_viewer.GetSafeHwnd()) != 0;
+        m_viewer.m_pCurImage = m_viewer.OpenEntryImage(m_viewer.m_nCurrent, 0);
+        if (m_viewer.m_pCurImage)
+            m_viewer.PresentCurrentImage();
+        m_viewer.ApplyFitZoom();
+        if (!restored)
+            return;
+    } else if (!asset->SaveDevelopSettings(u"", entry, nullptr, false)) {
+        return;
+    }
+    CDirRefTable changed;
+    changed.Add(entry);
+    m_viewer.OnDirEntriesUpdated(changed);
+    m_viewer.RunCommand(orquil::viewtools::VIEWER_VIEW_RELOAD);
+    m_viewer.UpdateShowOriginalButton();
 }
 
 bool ViewerPeriphery::GetDevelopCommandState(WORD command, bool& enabled, bool& checked)
@@ -115,6 +165,14 @@ bool ViewerPeriphery::GetDevelopCommandState(WORD command, bool& enabled, bool& 
     case VIEWER_PASTE_DEVELOP_SETTINGS:
         enabled = IsFeatureEnabled(kFeatureDevelopSettings) && IsDevelopSettingsOnClipboard() && !entry.IsNull();
         return true;
+    case VIEWER_REVERT_TO_ORIGINAL:
+    case VIEWER_REVERT_TO_ORIGINAL_ALT: {
+        // Something to go back to: a kept original or settings beside the file.
+        const AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
+        enabled = asset && !m_viewer.m_bSaving && !m_viewer.IsSessionActive() &&
+                  (asset->HasXmpSidecar(false) || HasOriginal(entry->GetPath(), m_viewer.GetDataManager()));
+        return true;
+    }
     case VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS:
         enabled = m_viewer.m_inDevelopMode != 0;
         checked = enabled && ReadAutoCollapse();

@@ -1,5 +1,6 @@
 #include "viewer/periphery/ViewerOutput.h"
 
+#include "core/CFeatureTable.h"
 #include "core/ProgramKey.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/Image.h"
@@ -9,6 +10,10 @@
 #include "viewer/imageview/ImageView.h"
 
 namespace orquil::viewer {
+
+namespace {
+constexpr int kFeatureExport = 43;
+}
 
 ViewerOutputHooks& GetViewerOutputHooks()
 {
@@ -43,7 +48,16 @@ bool ViewerOutput::GetCommandState(WORD command, bool& enabled, bool& checked)
                     break;
                 }
         return true;
-    case VIEWER_FILE_EXPORT: enabled = static_cast<bool>(hooks.exportImages) && !m_viewer.m_inDevelopMode; return true;
+    case VIEWER_FILE_EXPORT: {
+        // A sound or a film has no picture to export; a picture not read yet has no format.
+        // Develop stays off: the export job would write the file without its develop settings.
+        const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+        Image* current = m_viewer.m_pCurImage;
+        enabled = static_cast<bool>(hooks.exportImages) && IsFeatureEnabled(kFeatureExport) &&
+                  !m_viewer.m_inDevelopMode && !entry.IsNull() && !entry->IsVideoOrAudio() && current &&
+                  current->GetFormatCode() != 0;
+        return true;
+    }
     case VIEWER_BATCH_PROCESS:
         enabled = static_cast<bool>(hooks.batchProcess) && !m_viewer.GetCurrentEntry().IsNull() &&
                   !m_viewer.m_inDevelopMode;

@@ -938,6 +938,7 @@ void ViewerPeriphery::AddMenuItems(QMenu& menu)
     QMenu* develop = menu.addMenu(QStringLiteral("De&velop Settings"));
     add(develop, VIEWER_COPY_DEVELOP_SETTINGS, QStringLiteral("&Copy Develop Settings"), false);
     add(develop, VIEWER_PASTE_DEVELOP_SETTINGS, QStringLiteral("&Paste Develop Settings"), false);
+    add(develop, VIEWER_REVERT_TO_ORIGINAL, QStringLiteral("&Revert to Original"), false);
     add(develop, VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS, QStringLiteral("&Auto-Collapse Groups"), true);
     if (const auto& presets = GetViewerPeripheryHooks().developPresets) {
         const std::vector<std::u16string> list = presets();

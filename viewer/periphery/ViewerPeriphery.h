@@ -60,6 +60,9 @@ inline constexpr WORD kLastDevelopPreset = 21150;
 inline constexpr WORD VIEWER_COPY_DEVELOP_SETTINGS = 21953;
 inline constexpr WORD VIEWER_PASTE_DEVELOP_SETTINGS = 21981;
 inline constexpr WORD VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS = 21974;
+/// Puts the kept original back, or clears the develop settings of a file without one.
+inline constexpr WORD VIEWER_REVERT_TO_ORIGINAL = 21486;
+inline constexpr WORD VIEWER_REVERT_TO_ORIGINAL_ALT = 21687;
 /// The develop page's "AutoCollapse" of the current user.
 bool ReadAutoCollapse();
 void WriteAutoCollapse(bool on);
@@ -191,6 +194,7 @@ public:
     void ApplyDevelopPreset(int index);
     /// Stores the settings for the current file and shows it again; false when it cannot take them.
     bool ApplyDevelopSettingsText(const std::u16string& settings);
+    void RevertToOriginal();
 
     // Background.
     bool IsTiledBackground();

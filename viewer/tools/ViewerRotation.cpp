@@ -17,10 +17,13 @@
 #include "imageio/RotateImageFileInPlace.h"
 #include "imaging/DevelopSettingsText.h"
 #include "metadata/ExifMetadata.h"
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "qxm/common/PlugInInterface.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -54,6 +57,63 @@ bool IsJpegFile(const std::u16string& path)
 {
     Image probe(path.c_str(), 0);
     return probe.ReadAllPageInfo() == 0 && probe.GetFormatCode() == MakeFormatId("JPG");
+}
+
+/// Whether the lossless transform can turn the JPEG by the quarter turn without losing its edge:
+/// a clockwise turn moves the bottom row of blocks, an anticlockwise one the right column, and a
+/// partial block there has no place in the turned file. False when the frame header cannot be read.
+bool JpegEdgeBlocksArePartial(const std::u16string& path, bool clockwise)
+{
+    std::FILE* file = std::fopen(orquil::text::Utf16ToUtf8(path).c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
+    if (std::fgetc(file) != 0xFF || std::fgetc(file) != 0xD8)
+        return false;
+    for (;;) {
+        int marker = std::fgetc(file);
+        if (marker != 0xFF)
+            return false;
+        while ((marker = std::fgetc(file)) == 0xFF) {
+        }
+        if (marker == EOF || marker == 0xD9 || marker == 0xDA)
+            return false;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        const int high = std::fgetc(file);
+        const int low = std::fgetc(file);
+        if (high == EOF || low == EOF)
+            return false;
+        const int length = (high << 8) | low;
+        if (length < 2)
+            return false;
+        // SOF0 to SOF15, without DHT (C4), JPG (C8) and DAC (CC).
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            std::uint8_t frame[6];
+            if (length < 8 || std::fread(frame, 1, sizeof frame, file) != sizeof frame)
+                return false;
+            const int height = (frame[1] << 8) | frame[2];
+            const int width = (frame[3] << 8) | frame[4];
+            const int components = frame[5];
+            if (width <= 0 || height <= 0 || components < 1 || length < 8 + 3 * components)
+                return false;
+            int maxH = 1;
+            int maxV = 1;
+            for (int i = 0; i < components; ++i) {
+                std::uint8_t component[3];
+                if (std::fread(component, 1, sizeof component, file) != sizeof component)
+                    return false;
+                maxH = std::max(maxH, component[1] >> 4);
+                maxV = std::max(maxV, component[1] & 0x0F);
+            }
+            // A single component is coded in 8 by 8 blocks whatever its factors say.
+            if (components == 1)
+                maxH = maxV = 1;
+            return clockwise ? height % (8 * maxV) != 0 : width % (8 * maxH) != 0;
+        }
+        if (std::fseek(file, length - 2, SEEK_CUR) != 0)
+            return false;
+    }
 }
 
 /// The viewer as the upright turn sees it.
@@ -197,7 +257,12 @@ BOOL Viewer::OnQuickRotate(bool clockwise)
         return TRUE;
     }
     const std::uint32_t angle = clockwise ? 90 : 270;
-    if (sidecar || (jpeg && !hasSettings) || pages > 1) {
+    // Most camera JPEGs are no whole number of blocks high or wide, so the lossless transform
+    // cannot turn them without cutting an edge; the turn goes into the develop settings instead,
+    // which keeps every pixel and the file's quality.
+    // A sidecar keeps its own road: the file is turned, or the user told why not.
+    const bool partialEdge = jpeg && pages == 1 && asset && !sidecar && JpegEdgeBlocksArePartial(path, clockwise);
+    if (!partialEdge && (sidecar || (jpeg && !hasSettings) || pages > 1)) {
         StopReadAhead();
         // The shown picture lets go of the file while it is replaced.
         if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr)

@@ -228,9 +228,13 @@ bool Viewer::GetViewToolsCommandState(WORD command, bool& enabled, bool& checked
     case vt::VIEWER_TOOLS_OPTIONS:
     case vt::VIEWER_PROPERTIES_OPTIONS: return true;
     case vt::VIEWER_ROTATE_CW:
-    case vt::VIEWER_ROTATE_CCW:
-        enabled = !GetCurrentEntry().IsNull() && !m_inEditMode && !m_inDevelopMode && !m_bSaving && pixels;
+    case vt::VIEWER_ROTATE_CCW: {
+        // An animation would lose its frames, and a read-only file cannot take the turn.
+        const DirEntryRefCountPtr entry = GetCurrentEntry();
+        enabled = !entry.IsNull() && !m_inEditMode && !m_inDevelopMode && !m_bSaving && pixels && m_pCurImage &&
+                  !m_pCurImage->GetInfoFlag1() && m_pCurImage->GetFormatCode() != 0 && !entry->IsReadOnly();
         return true;
+    }
     case vt::VIEWER_AUTOROTATE: {
         const DirEntryRefCountPtr entry = GetCurrentEntry();
         int orientation = 0;

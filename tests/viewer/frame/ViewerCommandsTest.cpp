@@ -10,6 +10,11 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/data/DataCallbacks.h"
+#include "imageio/COriginalsController.h"
+#include "imaging/DevelopSettingsText.h"
+#include "platform/base/Text.h"
+#include "viewer/periphery/ViewerPeriphery.h"
 #include "imageio/CFileOperation.h"
 #include "imageio/ui/ImageOpenDialog.h"
 #include "options/COptions.h"
@@ -38,6 +43,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QTest>
 #include <QUrl>
 
@@ -382,6 +389,148 @@ TEST_F(ViewerCommandsTest, RenameCancelledChangesNothing)
     m_viewer->RunCommand(VIEWER_EDIT_RENAME);
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
     EXPECT_TRUE(fs::exists(Main() / "a.jpg"));
+}
+
+TEST_F(ViewerCommandsTest, DescribeSetsTheCaptionThroughTheCaptionBox)
+{
+    ASSERT_TRUE(OpenFolder(Main() / "b.jpg"));
+    EXPECT_TRUE(State(VIEWER_EDIT_DESCRIBE).first);
+    const auto caption = [&] {
+        std::u16string text;
+        m_viewer->GetCurrentEntry()->GetCaption(text, 1);
+        return text;
+    };
+    const struct {
+        bool ok;
+        const char16_t* typed;
+        const char16_t* result;
+    } cases[] = {{true, u"Harbour at dawn", u"Harbour at dawn"},
+                 {false, u"Thrown away", u"Harbour at dawn"},
+                 {true, u"", u""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ok);
+        std::u16string offered;
+        std::u16string title;
+        GetViewerCommandHooks().captionDialog = [&](QWidget*, std::u16string& text, const std::u16string& name) {
+            offered = text;
+            title = name;
+            // The frame's keys are off while the box is up.
+            QTest::keyClick(m_viewer.get(), Qt::Key_End);
+            text = c.typed;
+            return c.ok;
+        };
+        const std::u16string before = caption();
+        m_viewer->RunCommand(VIEWER_EDIT_DESCRIBE);
+        EXPECT_EQ(offered, before);
+        EXPECT_EQ(title, u"b.jpg");
+        EXPECT_EQ(Current(), "b.jpg");
+        EXPECT_EQ(caption(), c.result);
+    }
+
+    // Without a scripted box the program's own caption box runs.
+    GetViewerCommandHooks().captionDialog = {};
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* box = modal ? modal->findChild<QPlainTextEdit*>(QStringLiteral("Caption")) : nullptr;
+        seen = box != nullptr;
+        if (box)
+            box->setPlainText(QStringLiteral("Gulls"));
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->accept();
+    });
+    m_viewer->RunCommand(VIEWER_EDIT_DESCRIBE);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(caption(), u"Gulls");
+}
+
+TEST_F(ViewerCommandsTest, RevertPutsTheKeptOriginalBackWhenTheUserAgrees)
+{
+    const auto bytes = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto offered = [&] {
+        bool enabled = false, checked = false;
+        EXPECT_TRUE(m_viewer->GetPeriphery()->GetCommandState(orquil::viewer::VIEWER_REVERT_TO_ORIGINAL, enabled, checked));
+        return enabled;
+    };
+    ASSERT_TRUE(OpenFolder(Main() / "b.jpg"));
+    EXPECT_FALSE(offered()) << "nothing kept";
+    const fs::path originals = fs::path(orquil::text::Utf16ToUtf8(GetOriginalsFolderPath(U16(Main() / "b.jpg"))));
+    fs::create_directories(originals);
+    ASSERT_TRUE(WriteTestJpeg(originals / "b.jpg", 64, 48, 77));
+    const std::string kept = bytes(originals / "b.jpg");
+    const std::string edited = bytes(Main() / "b.jpg");
+    ASSERT_NE(kept, edited);
+    ASSERT_TRUE(offered());
+
+    static bool agree = false;
+    const DataManagerAppCallbacks before = GetDataManagerAppCallbacks();
+    struct Restore {
+        const DataManagerAppCallbacks& table;
+        ~Restore() { SetDataManagerAppCallbacks(&table); }
+    } restore{before};
+    DataManagerAppCallbacks callbacks = before;
+    callbacks.ConfirmRestoreOriginals = [](HWND) -> BOOL { return agree ? TRUE : FALSE; };
+    SetDataManagerAppCallbacks(&callbacks);
+    agree = false;
+    m_viewer->RunCommand(orquil::viewer::VIEWER_REVERT_TO_ORIGINAL);
+    EXPECT_EQ(bytes(Main() / "b.jpg"), edited) << "declined: nothing changes";
+    agree = true;
+    m_viewer->RunCommand(orquil::viewer::VIEWER_REVERT_TO_ORIGINAL);
+    EXPECT_EQ(bytes(Main() / "b.jpg"), kept);
+    EXPECT_EQ(Current(), "b.jpg");
+    EXPECT_NE(m_viewer->GetCurrentImage(), nullptr) << "shown again";
+    EXPECT_FALSE(offered()) << "nothing is kept any more";
+}
+
+TEST_F(ViewerCommandsTest, RevertClearsTheSettingsOfAFileWithoutAKeptOriginal)
+{
+    const fs::path file = Other() / "s.jpg";
+    ASSERT_TRUE(WriteTestJpeg(file, 64, 48, 12));
+    {
+        std::ofstream sidecar(Other() / "s.jpg.xmp", std::ios::binary);
+        sidecar << "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+                   "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                   "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                   "<rdf:Description rdf:about=\"\"/></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+    }
+    ASSERT_TRUE(OpenFiles({file}));
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    ASSERT_FALSE(entry.IsNull());
+    const AssetPtr asset = entry->GetAsset();
+    ASSERT_TRUE(asset);
+    CDevelopParams params;
+    params.Exposure.Active = 1;
+    std::u16string settings;
+    WriteAllDevelopSettings(params, settings);
+    // A file the program can write keeps its settings with its original.
+    const auto storedSettings = [&] {
+        std::u16string text;
+        if (entry->HasEncoderPlugIn())
+            asset->GetOriginalDevelopSettings(text);
+        else
+            asset->GetDevelopSettings(text, kReadCatalogThenFile, 0);
+        return text;
+    };
+    if (!asset->SaveDevelopSettings(settings, entry, nullptr, false) || storedSettings().empty())
+        GTEST_SKIP() << "develop settings cannot be kept here";
+    bool enabled = false, checked = false;
+    ASSERT_TRUE(m_viewer->GetPeriphery()->GetCommandState(orquil::viewer::VIEWER_REVERT_TO_ORIGINAL, enabled, checked));
+    ASSERT_TRUE(enabled) << "the sidecar holds settings to go back from";
+
+    const DataManagerAppCallbacks before = GetDataManagerAppCallbacks();
+    struct Restore {
+        const DataManagerAppCallbacks& table;
+        ~Restore() { SetDataManagerAppCallbacks(&table); }
+    } restore{before};
+    DataManagerAppCallbacks callbacks = before;
+    callbacks.ConfirmRestoreOriginals = [](HWND) -> BOOL { return TRUE; };
+    SetDataManagerAppCallbacks(&callbacks);
+    m_viewer->RunCommand(orquil::viewer::VIEWER_REVERT_TO_ORIGINAL);
+    EXPECT_TRUE(storedSettings().empty());
+    EXPECT_TRUE(fs::exists(file)) << "the picture itself stays";
 }
 
 TEST_F(ViewerCommandsTest, MoveShowsTheSuccessorCopyKeepsTheList)

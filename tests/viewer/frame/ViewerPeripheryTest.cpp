@@ -1446,6 +1446,19 @@ TEST_F(ViewerOutputTest, ExportWithoutAnEntryShowsAnEmptyListAndACancelResumesTh
     EXPECT_EQ(pauses, resumes);
 }
 
+TEST_F(ViewerOutputTest, ExportNeedsItsFeatureAndAShownPicture)
+{
+    pv::GetViewerOutputHooks().exportImages = [](Viewer&, const CDirRefTable&, Image*) { return 0; };
+    EXPECT_FALSE(State(pv::VIEWER_FILE_EXPORT).first) << "nothing shown";
+    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+    EXPECT_TRUE(State(pv::VIEWER_FILE_EXPORT).first);
+    SetFeatureEnabled(43, FALSE);
+    EXPECT_FALSE(State(pv::VIEWER_FILE_EXPORT).first) << "feature off";
+    SetFeatureEnabled(43, TRUE);
+    pv::GetViewerOutputHooks().exportImages = {};
+    EXPECT_FALSE(State(pv::VIEWER_FILE_EXPORT).first) << "no export dialog";
+}
+
 TEST_F(ViewerOutputTest, BatchProcessingTakesTheShownEntryAndReloadsWhenItChanged)
 {
     EXPECT_FALSE(State(pv::VIEWER_BATCH_PROCESS).first) << "no wizard";
