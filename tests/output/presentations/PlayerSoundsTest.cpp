@@ -1,6 +1,8 @@
 // The player's show of a package with sounds: each page's sound reaches the show as an audio span
 // that plays on across the pages keeping it, through a scripted player.
 
+#include <QScreen> // the engine header holds a QPointer<QScreen>
+
 #include "output/presentations/SlidoraWizard.h"
 #include "output/slideshow/COldSlideShow.h"
 #include "output/slideshow/SlideMedia.h"
