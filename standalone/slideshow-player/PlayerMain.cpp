@@ -3,19 +3,18 @@
 // --exit-at-end quits when a show without repeat has run through.
 
 #include "standalone/slideshow-player/PackageShow.h"
+#include "standalone/slideshow-player/PackageSlides.h"
 
 #include "output/slideshow/COldSlideShow.h"
-#include "output/slideshow/SlideShowItem.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QImage>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #ifdef ORQUIL_PLAYER_MUSIC
 #include <QAudioOutput>
 #include <QMediaPlayer>
-#include <QTemporaryDir>
 #include <QUrl>
 #endif
 
@@ -24,21 +23,8 @@
 #include <filesystem>
 #include <string>
 
-namespace {
-
 using namespace orquil::player;
 using orquil::slideshow::COldSlideShow;
-using orquil::slideshow::CSlideShowItem;
-
-int TransitionIndex(const std::vector<std::u16string>& names, const std::u16string& wanted)
-{
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == wanted)
-            return static_cast<int>(i);
-    return 0;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -62,30 +48,12 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
+    // The pages' sounds play from private copies, deleted with their slides and the folder.
+    QTemporaryDir soundFolder;
     auto* engine = new COldSlideShow();
-    std::vector<std::u16string> transitions;
-    engine->GetTransitionNames(transitions);
+    AddPackageSlides(*engine, package, show,
+                     soundFolder.isValid() ? soundFolder.path().toStdU16String() : std::u16string());
     const PackageSettings& s = show.settings;
-    for (const PackageSlide& slide : show.slides) {
-        const std::vector<std::uint8_t> jpeg = ReadPackageEntry(package, slide.jpegEntry);
-        QImage picture;
-        if (jpeg.empty() || !picture.loadFromData(jpeg.data(), static_cast<int>(jpeg.size()), "JPG"))
-            continue; // a damaged picture is skipped, the others still play
-        auto* item = new CSlideShowItem(u"");
-        item->SetIsPicture(1);
-        item->SetPicture(picture);
-        item->SetBkColor(s.bgColor);
-        item->SetDisplayTime(std::max(slide.slideDuration, 1));
-        item->SetTransitionTime(std::max(slide.transitionDuration, 0));
-        item->SetTransitionIndices({TransitionIndex(transitions, slide.transitionName)}, -1);
-        item->SetHeaderCaption(slide.header, s.header.useBackground, s.header.backgroundColor, static_cast<int>(s.header.align));
-        item->SetHeaderStyle(s.header.font, s.header.fontColor);
-        item->SetFooterCaption(slide.footer, s.footer.useBackground, s.footer.backgroundColor, static_cast<int>(s.footer.align));
-        item->SetFooterStyle(s.footer.font, s.footer.fontColor);
-        item->SetTopCaption(slide.caption, s.caption.useBackground, s.caption.backgroundColor, static_cast<int>(s.caption.align));
-        item->SetTopStyle(s.caption.font, s.caption.fontColor);
-        engine->AddItem(item);
-    }
     if (engine->GetItemCount() == 0) {
         std::fprintf(stderr, "OrquilSlideshowPlayer: no picture of the package can be shown\n");
         delete engine;
