@@ -17,6 +17,7 @@
 #include "platform/kernel/Synch.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "plugins/CFileVersionInfo.h"
 

@@ -8,6 +8,7 @@
 #include "filemodel/data/CDataManager.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "platform/window/WindowFunctions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,6 +8,7 @@
 #include "output/slideshow/SlideShow.h"
 
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdint>
