@@ -189,12 +189,7 @@ bool CBatchFilter::ProcessFile(int index, const std::function<bool()>& progress)
         ImageEncoder encoder;
         ok = encoder.Start(format, temporaryPath.c_str(), ImageEncoder::ExistingPages::Replace) == 0;
         for (int page = 0; ok && page < pages; ++page) {
-            ok = (page == 0 || image.SetCurrentPage(page) == 0) && image.Decode(WholePageRequest());
-            if (!ok)
-                break;
-            CDIBPtr pixels = image.GetPageAltDIB(page);
-            if (!pixels.IsValid())
-                pixels = image.GetPageDIB(page);
+            CDIBPtr pixels = DecodedPagePixels(image, page);
             ok = pixels.IsValid();
             if (!ok)
                 break;
@@ -215,15 +210,7 @@ bool CBatchFilter::ProcessFile(int index, const std::function<bool()>& progress)
                                          image.IsRawImage());
                 }
             }
-            EncodeImageRecord record{};
-            record.header = filtered->GetHeader();
-            record.bits = filtered->GetBits();
-            record.pixelFormat = static_cast<std::uint32_t>(filtered->GetPixelFormat());
-            if (metadata) {
-                record.flags |= ENCODE_IMAGE_HAS_METADATA;
-                record.metadata = metadata.get();
-            }
-            ok = encoder.EncodePage(page, 1, &record, params.get(), nullptr, nullptr) == 0;
+            ok = EncodePixelsAsPage(encoder, page, filtered, metadata.get(), params.get());
             if (overrides != nullptr)
                 FreeExifChain(overrides);
         }
@@ -233,12 +220,7 @@ bool CBatchFilter::ProcessFile(int index, const std::function<bool()>& progress)
     }
     image.Close();
     const std::string targetUtf8 = Utf8(target);
-    if (ok) {
-        struct stat info {};
-        const bool hasTarget = ::stat(targetUtf8.c_str(), &info) == 0;
-        ::chmod(temporary.c_str(), hasTarget ? (info.st_mode & 07777) | S_IWUSR : 0644);
-        ok = ::rename(temporary.c_str(), targetUtf8.c_str()) == 0;
-    }
+    ok = ok && MoveOutputIntoPlace(temporary, targetUtf8);
     if (!ok) {
         ::unlink(temporary.c_str());
         // One line per failed file: the page's own line, or the general one.

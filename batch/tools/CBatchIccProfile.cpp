@@ -209,12 +209,7 @@ bool CBatchIccProfile::ConvertFile(int index)
         ImageEncoder encoder;
         ok = encoder.Start(format, temporaryPath.c_str(), ImageEncoder::ExistingPages::Replace) == 0;
         for (int page = 0; ok && page < pages; ++page) {
-            ok = (page == 0 || image.SetCurrentPage(page) == 0) && image.Decode(WholePageRequest());
-            if (!ok)
-                break;
-            CDIBPtr pixels = image.GetPageAltDIB(page);
-            if (!pixels.IsValid())
-                pixels = image.GetPageDIB(page);
+            CDIBPtr pixels = DecodedPagePixels(image, page);
             ok = pixels.IsValid();
             if (!ok)
                 break;
@@ -263,15 +258,7 @@ bool CBatchIccProfile::ConvertFile(int index)
                     FreeExifChain(overrides);
                 }
             }
-            EncodeImageRecord record{};
-            record.header = converted->GetHeader();
-            record.bits = converted->GetBits();
-            record.pixelFormat = static_cast<std::uint32_t>(converted->GetPixelFormat());
-            if (metadata) {
-                record.flags |= ENCODE_IMAGE_HAS_METADATA;
-                record.metadata = metadata.get();
-            }
-            ok = encoder.EncodePage(page, 1, &record, params.get(), nullptr, nullptr) == 0;
+            ok = EncodePixelsAsPage(encoder, page, converted, metadata.get(), params.get());
         }
         ok = ok && encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr) == 0;
         if (!ok)
@@ -281,12 +268,7 @@ bool CBatchIccProfile::ConvertFile(int index)
     if (!profileTemporary.empty())
         ::unlink(profileTemporary.c_str());
     const std::string targetUtf8 = Utf8(target);
-    if (ok) {
-        struct stat info {};
-        const bool hasTarget = ::stat(targetUtf8.c_str(), &info) == 0;
-        ::chmod(temporary.c_str(), hasTarget ? (info.st_mode & 07777) | S_IWUSR : 0644);
-        ok = ::rename(temporary.c_str(), targetUtf8.c_str()) == 0;
-    }
+    ok = ok && MoveOutputIntoPlace(temporary, targetUtf8);
     if (!ok) {
         ::unlink(temporary.c_str());
         if (!lined)

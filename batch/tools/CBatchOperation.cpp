@@ -9,12 +9,14 @@
 #include "imageio/EncoderMetadataSupport.h"
 #include "imageio/FileBeside.h"
 #include "imageio/Image.h"
+#include "imageio/ImageEncoder.h"
 #include "plugins/PlugInManager.h"
 #include "qxm/common/MD_MetadataList.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -258,4 +260,34 @@ std::unique_ptr<std::uint8_t[]> CBatchOperation::ToolEncodeParams(std::uint32_t 
     if (!params)
         params.reset(LoadDefaultEncodeParams(formatCode));
     return params;
+}
+
+CDIBPtr CBatchOperation::DecodedPagePixels(Image& image, int page)
+{
+    if ((page != 0 && image.SetCurrentPage(page) != 0) || !image.Decode(WholePageRequest()))
+        return {};
+    CDIBPtr pixels = image.GetPageAltDIB(page);
+    return pixels.IsValid() ? pixels : image.GetPageDIB(page);
+}
+
+bool CBatchOperation::EncodePixelsAsPage(ImageEncoder& encoder, int page, const CDIBPtr& pixels,
+                                         CMetadataList* metadata, const void* params)
+{
+    EncodeImageRecord record{};
+    record.header = pixels->GetHeader();
+    record.bits = pixels->GetBits();
+    record.pixelFormat = static_cast<std::uint32_t>(pixels->GetPixelFormat());
+    if (metadata) {
+        record.flags |= ENCODE_IMAGE_HAS_METADATA;
+        record.metadata = metadata;
+    }
+    return encoder.EncodePage(page, 1, &record, params, nullptr, nullptr) == 0;
+}
+
+bool CBatchOperation::MoveOutputIntoPlace(const std::string& temporary, const std::string& target)
+{
+    struct stat info {};
+    const bool hasTarget = ::stat(target.c_str(), &info) == 0;
+    ::chmod(temporary.c_str(), hasTarget ? (info.st_mode & 07777) | S_IWUSR : 0644);
+    return ::rename(temporary.c_str(), target.c_str()) == 0;
 }

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 
+class CDIBPtr;
+class CMetadataList;
 class Image;
+class ImageEncoder;
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +85,16 @@ protected:
     /// tool's key and value (when there are some), else the encoder's defaults.
     static std::unique_ptr<std::uint8_t[]> ToolEncodeParams(std::uint32_t formatCode, const std::u16string& keyPath,
                                                             const char16_t* valueName);
+    /// The decoded pixels of the page (its alternative picture when the decoder gives one);
+    /// invalid when the page cannot be decoded.
+    static CDIBPtr DecodedPagePixels(Image& image, int page);
+    /// Encodes the pixels as the page, with the metadata when there is some; false when the
+    /// encoder refused.
+    static bool EncodePixelsAsPage(ImageEncoder& encoder, int page, const CDIBPtr& pixels, CMetadataList* metadata,
+                                   const void* params);
+    /// The finished output beside the target takes the target's name, with an old target's
+    /// permissions (writable by its owner) or 0644; false leaves the target as it was.
+    static bool MoveOutputIntoPlace(const std::string& temporary, const std::string& target);
     /// A new run asks again.
     void ForgetOutputAnswers() { m_replaceAll = m_skipAll = m_readOnlyAll = m_readOnlySkipAll = false; }
 
