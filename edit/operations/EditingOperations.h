@@ -6,6 +6,7 @@
 // that made them, drawing steps through a drawing tool replaying its instruction text, selection
 // steps by changing the selection mask.
 
+#include "app/vocabulary/EditVocabulary.h"
 #include "edit/IFilterBase.h"
 #include "edit/CEditViewTool.h"
 #include "edit/IFilterCB.h"
@@ -150,6 +151,10 @@ public:
     void SetMaskText(const CDIBPtr& mask);
 };
 
+/// The row of a step name (case-sensitive): the shared name table's, else the row of a page that
+/// table lacks (clarity, simple sharpen, noise removal, tilt-shift, user convolution); null when
+/// neither has one.
+const EditOperationName* FindOperationRow(std::u16string_view key);
 /// The operation for a key of the operation table (case-sensitive); null for a key without a row.
 std::unique_ptr<CEditingOperation> CreateOperationForName(std::u16string_view key);
 
