@@ -71,6 +71,10 @@ constexpr KeyPage kKeyPages[] = {
     {u"SharpSimple", u"CSharpnessSimpleDlg"},
     {u"NoiseRemove", u"CNoiseRemoveDlg"},
     {u"TiltShift", u"CTiltShiftDlg"},
+    {u"ColorAuto", u"CColorAutoDlg"},
+    {u"ColorTemperature", u"CColorTemperatureDlg"},
+    {u"Split Tone", u"CSplitToneDlg"},
+    {u"Advanced Color - Standard", u"CAdvancedColorNewDlg"},
 };
 
 // Pages whose steps the shared name table has no row for: without these a recipe would drop
@@ -82,6 +86,10 @@ constexpr EditOperationName kPageOperationNames[] = {
     {u"NoiseRemove", EditOperationKind::Filter, 0},
     {u"TiltShift", EditOperationKind::Filter, 0},
     {u"UserDefinedConvolution", EditOperationKind::Filter, 0},
+    {u"ColorAuto", EditOperationKind::Filter, 0},
+    {u"ColorTemperature", EditOperationKind::Filter, 0},
+    {u"Split Tone", EditOperationKind::Filter, 0},
+    {u"Advanced Color - Standard", EditOperationKind::Filter, 0},
 };
 constexpr std::u16string_view kEffectPage = u"CSliderTabFilterPage";
 constexpr std::u16string_view kSelectionsPage = u"CSelectionsDlg";
@@ -265,6 +273,19 @@ CEditViewTool* CDialogFilterOperation::SetViewTool(int kind)
     if (kind >= 0 && ReplayToolMaker())
         m_tool = ReplayToolMaker()(kind);
     return m_tool.get();
+}
+
+const Histogram* CDialogFilterOperation::GetHistogram(const CDIBPtr& image)
+{
+    const CDIBPtr& of = image.IsValid() ? image : m_source;
+    if (!of.IsValid())
+        return nullptr;
+    m_histogram.Reset(of->GetBitCount() == 64 ? 65536 : 256);
+    if (!ComputeHistograms(of, m_histogram.red.data(), m_histogram.green.data(), m_histogram.blue.data(),
+                           m_histogram.luminance.data(), nullptr, nullptr))
+        return nullptr;
+    m_histogram.ComputeMaxima();
+    return &m_histogram;
 }
 
 CDIBPtr CDialogFilterOperation::Apply(CDIBPtr image, CDIBPtr& mask, const OperationProgress& progress)

@@ -57,6 +57,11 @@ TEST(EditingOperations, KeysMakeTheirKindAndPagesRecordTheirNames)
         {u"CNoiseRemoveDlg", 0, u"NoiseRemove"},
         {u"CTiltShiftDlg", 0, u"TiltShift"},
         {u"CSliderTabFilterPage", 88, u"Clarity"},
+        {u"CColorAutoDlg", 0, u"ColorAuto"},
+        {u"CColorTemperatureDlg", 0, u"ColorTemperature"},
+        {u"CSplitToneDlg", 0, u"Split Tone"},
+        {u"CAdvancedColorNewDlg", 0, u"Advanced Color - Standard"},
+        {u"CLCEToneEQDlg", 0, u""},
         {u"CSliderTabFilterPage", 0, u""},
         {u"CNoSuchDlg", 0, u""},
     };

@@ -1,4 +1,4 @@
-// A step of every kind of effect and geometry page, kept in a recipe and replayed on another picture, gives
+// A step of every kind of effect, colour and geometry page, kept in a recipe and replayed on another picture, gives
 // the pixels the page itself gives on that picture.
 
 #include "edit/operations/EditingOperations.h"
@@ -111,6 +111,15 @@ TEST_F(RecipeReplay, EveryPageStepReplaysFromARecipeOnAnotherPicture)
         {u"EFFECTS_COLOR", 68, u"Negative", {}, {}},
         {u"ROTATE", 77, u"Flip", ParameterText(u"Flip", {{u"Vertical", 1}, {u"Horizontal", 0}}), {}},
         {u"BORDERS", 75, u"Vignette", {}, {}},
+        {u"COLOR", 9, u"ColorAuto", ParameterText(u"ColorAuto", {{u"Strength", 80}}), {}},
+        {u"COLOR", 14, u"Split Tone",
+         ParameterText(u"Split Tone", {{u"HighlightsHue", 40}, {u"HighlightsSaturation", 70}, {u"ShadowsHue", 200},
+                                       {u"ShadowsSaturation", 60}, {u"Balance", 10}}),
+         {}},
+        {u"ADVANCEDCOLOR", 13, u"Advanced Color - Standard",
+         ParameterText(u"Advanced Color - Standard", {{u"Vibrance", 40}, {u"Saturation", 30}}), {}},
+        {u"COLOR", 6, u"ColorBalance",
+         ParameterText(u"Hue", {{u"Hue", 20}, {u"Saturation", 30}, {u"Lightness", 10}}), {}},
     };
     // A busy picture to record on, another of another size to replay on.
     const CDIBPtr first = MakePicture(40, 30, [](int x, int y, BYTE* p) {
