@@ -36,6 +36,18 @@ std::u16string KernelText(std::u16string_view kernel)
     return text;
 }
 
+std::u16string RotationText(float angle)
+{
+    CEITCCXMLParser parser;
+    parser.CreateCommand(u"AngleRotate");
+    parser.WriteFloat(u"Angle", angle);
+    parser.WriteInt(u"Color", 0x00FF00);
+    parser.WriteInt(u"AutoCrop", 0);
+    std::u16string text;
+    parser.Write(text);
+    return text;
+}
+
 /// What the edit session's apply asks of a sheet.
 CDIBPtr Render(IFilterBase& sheet, const CDIBPtr& picture)
 {
@@ -111,6 +123,8 @@ TEST_F(RecipeReplay, EveryPageStepReplaysFromARecipeOnAnotherPicture)
         {u"EFFECTS_COLOR", 68, u"Negative", {}, {}},
         {u"ROTATE", 77, u"Flip", ParameterText(u"Flip", {{u"Vertical", 1}, {u"Horizontal", 0}}), {}},
         {u"BORDERS", 75, u"Vignette", {}, {}},
+        {u"BORDERS", 74, u"Borders", {}, {}},
+        {u"ROTATE", 76, u"Rotate", RotationText(10.0f), {}},
         {u"COLOR", 9, u"ColorAuto", ParameterText(u"ColorAuto", {{u"Strength", 80}}), {}},
         {u"COLOR", 14, u"Split Tone",
          ParameterText(u"Split Tone", {{u"HighlightsHue", 40}, {u"HighlightsSaturation", 70}, {u"ShadowsHue", 200},
