@@ -68,6 +68,28 @@ constexpr KeyPage kKeyPages[] = {
     {u"Crop", u"CCropDlg"},
     {u"Watermark", u"CWatermarkDlg"},
     {u"UserDefinedConvolution", u"CUserDefinedConvolutionDlg"},
+    {u"SharpSimple", u"CSharpnessSimpleDlg"},
+    {u"NoiseRemove", u"CNoiseRemoveDlg"},
+    {u"TiltShift", u"CTiltShiftDlg"},
+    {u"ColorAuto", u"CColorAutoDlg"},
+    {u"ColorTemperature", u"CColorTemperatureDlg"},
+    {u"Split Tone", u"CSplitToneDlg"},
+    {u"Advanced Color - Standard", u"CAdvancedColorNewDlg"},
+};
+
+// Pages whose steps the shared name table has no row for: without these a recipe would drop
+// their steps. Each name is the command name of the page's parameters (the slider effect's for
+// clarity). Looked up after the shared table, so its rows keep their meaning.
+constexpr EditOperationName kPageOperationNames[] = {
+    {u"Clarity", EditOperationKind::Filter, 88},
+    {u"SharpSimple", EditOperationKind::Filter, 0},
+    {u"NoiseRemove", EditOperationKind::Filter, 0},
+    {u"TiltShift", EditOperationKind::Filter, 0},
+    {u"UserDefinedConvolution", EditOperationKind::Filter, 0},
+    {u"ColorAuto", EditOperationKind::Filter, 0},
+    {u"ColorTemperature", EditOperationKind::Filter, 0},
+    {u"Split Tone", EditOperationKind::Filter, 0},
+    {u"Advanced Color - Standard", EditOperationKind::Filter, 0},
 };
 constexpr std::u16string_view kEffectPage = u"CSliderTabFilterPage";
 constexpr std::u16string_view kSelectionsPage = u"CSelectionsDlg";
@@ -251,6 +273,19 @@ CEditViewTool* CDialogFilterOperation::SetViewTool(int kind)
     if (kind >= 0 && ReplayToolMaker())
         m_tool = ReplayToolMaker()(kind);
     return m_tool.get();
+}
+
+const Histogram* CDialogFilterOperation::GetHistogram(const CDIBPtr& image)
+{
+    const CDIBPtr& of = image.IsValid() ? image : m_source;
+    if (!of.IsValid())
+        return nullptr;
+    m_histogram.Reset(of->GetBitCount() == 64 ? 65536 : 256);
+    if (!ComputeHistograms(of, m_histogram.red.data(), m_histogram.green.data(), m_histogram.blue.data(),
+                           m_histogram.luminance.data(), nullptr, nullptr))
+        return nullptr;
+    m_histogram.ComputeMaxima();
+    return &m_histogram;
 }
 
 CDIBPtr CDialogFilterOperation::Apply(CDIBPtr image, CDIBPtr& mask, const OperationProgress& progress)
@@ -442,9 +477,20 @@ void CSelectionOperation::SetMaskText(const CDIBPtr& mask)
 
 // ---- tables -------------------------------------------------------------------------------------
 
+const EditOperationName* FindOperationRow(std::u16string_view key)
+{
+    if (const EditOperationName* row = FindEditOperationName(key))
+        return row;
+    for (const EditOperationName& row : kPageOperationNames) {
+        if (row.name == key)
+            return &row;
+    }
+    return nullptr;
+}
+
 std::unique_ptr<CEditingOperation> CreateOperationForName(std::u16string_view key)
 {
-    const EditOperationName* row = FindEditOperationName(key);
+    const EditOperationName* row = FindOperationRow(key);
     if (!row)
         return nullptr;
     switch (row->kind) {
@@ -479,7 +525,7 @@ std::u16string FilterPageClassForKey(std::u16string_view key, int* effectNumber)
 {
     if (effectNumber)
         *effectNumber = 0;
-    if (const EditOperationName* row = FindEditOperationName(key); row && row->effectOperationId != 0) {
+    if (const EditOperationName* row = FindOperationRow(key); row && row->effectOperationId != 0) {
         if (effectNumber)
             *effectNumber = row->effectOperationId;
         return std::u16string(kEffectPage);
@@ -515,15 +561,21 @@ std::u16string OperationNameForPage(std::u16string_view pageClass, int effectNum
     if (pageClass == kSelectionsPage)
         return u"Selections";
     if (pageClass == kEffectPage) {
+        if (effectNumber == 0)
+            return {};
         for (const EditOperationName& row : EditOperationNameTable) {
-            if (effectNumber != 0 && row.effectOperationId == effectNumber)
+            if (row.effectOperationId == effectNumber)
+                return std::u16string(row.name);
+        }
+        for (const EditOperationName& row : kPageOperationNames) {
+            if (row.effectOperationId == effectNumber)
                 return std::u16string(row.name);
         }
         return {};
     }
     for (const KeyPage& entry : kKeyPages) {
         // Only names with a row: a recipe loader skips the others.
-        if (entry.page == pageClass && FindEditOperationName(entry.key))
+        if (entry.page == pageClass && FindOperationRow(entry.key))
             return std::u16string(entry.key);
     }
     return {};

@@ -6,10 +6,12 @@
 // that made them, drawing steps through a drawing tool replaying its instruction text, selection
 // steps by changing the selection mask.
 
+#include "app/vocabulary/EditVocabulary.h"
 #include "edit/IFilterBase.h"
 #include "edit/CEditViewTool.h"
 #include "edit/IFilterCB.h"
 #include "imaging/CDIBPtr.h"
+#include "imaging/Histogram.h"
 #include "platform/base/WinTypes.h"
 #include "viewer/undo/CIngredient.h"
 
@@ -115,9 +117,13 @@ public:
     /// (RegisterReplayViewToolMaker); it has no view and serves the one render.
     CEditViewTool* SetViewTool(int kind) override;
     CEditViewTool* GetViewTool() const override { return m_tool.get(); }
+    /// The histograms of the picture (the one being filtered when none is given): the automatic
+    /// pages cannot render without them.
+    const Histogram* GetHistogram(const CDIBPtr& image) override;
 
 private:
     CDIBPtr m_source;
+    Histogram m_histogram;
     std::unique_ptr<CEditViewTool> m_tool;
 };
 
@@ -150,6 +156,10 @@ public:
     void SetMaskText(const CDIBPtr& mask);
 };
 
+/// The row of a step name (case-sensitive): the shared name table's, else the row of a page that
+/// table lacks (clarity, simple sharpen, noise removal, tilt-shift, user convolution, automatic
+/// colour, colour temperature, split tone, the standard advanced colour); null when neither has one.
+const EditOperationName* FindOperationRow(std::u16string_view key);
 /// The operation for a key of the operation table (case-sensitive); null for a key without a row.
 std::unique_ptr<CEditingOperation> CreateOperationForName(std::u16string_view key);
 

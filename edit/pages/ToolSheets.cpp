@@ -169,6 +169,10 @@ void RegisterTonePageReplay()
         RegisterFilterPageMaker(u"CColorCastDlg", ToneReplay<CColorCastDlg>(u"COLOR"));
         RegisterFilterPageMaker(u"CChannelMixerDlg", ToneReplay<CChannelMixerDlg>(u"COLOR"));
         RegisterFilterPageMaker(u"CAdvancedColorOldDlg", ToneReplay<CAdvancedColorOldDlg>(u"ADVANCEDCOLOR"));
+        RegisterFilterPageMaker(u"CAdvancedColorNewDlg", ToneReplay<CAdvancedColorNewDlg>(u"ADVANCEDCOLOR"));
+        RegisterFilterPageMaker(u"CColorAutoDlg", ToneReplay<CColorAutoDlg>(u"COLOR"));
+        RegisterFilterPageMaker(u"CColorTemperatureDlg", ToneReplay<CColorTemperatureDlg>(u"COLOR"));
+        RegisterFilterPageMaker(u"CSplitToneDlg", ToneReplay<CSplitToneDlg>(u"COLOR"));
     });
 }
 

@@ -65,6 +65,10 @@ std::u16string ReplayClassOfPage(const CTabFilterPage* page)
         return u"CSharpnessBlurDlg";
     if (dynamic_cast<const CSharpnessUnsharpMaskDlg*>(page))
         return u"CSharpnessUnsharpMaskDlg";
+    if (dynamic_cast<const CSharpnessSimpleDlg*>(page))
+        return u"CSharpnessSimpleDlg";
+    if (dynamic_cast<const CNoiseRemoveDlg*>(page))
+        return u"CNoiseRemoveDlg";
     if (dynamic_cast<const CNoiseAddDlg*>(page))
         return u"CNoiseAddDlg";
     if (dynamic_cast<const CColoredEdgesDlg*>(page))
@@ -360,6 +364,8 @@ void RegisterEffectPageReplay()
         };
         single([] { return std::make_unique<CSharpnessBlurDlg>(); }, u"CSharpnessBlurDlg");
         single([] { return std::make_unique<CSharpnessUnsharpMaskDlg>(); }, u"CSharpnessUnsharpMaskDlg");
+        single([] { return std::make_unique<CSharpnessSimpleDlg>(); }, u"CSharpnessSimpleDlg");
+        single([] { return std::make_unique<CNoiseRemoveDlg>(); }, u"CNoiseRemoveDlg");
         single([] { return std::make_unique<CNoiseAddDlg>(); }, u"CNoiseAddDlg");
         single([] { return std::make_unique<CColoredEdgesDlg>(); }, u"CColoredEdgesDlg");
         single([] { return std::make_unique<CFurryEdgesDlg>(); }, u"CFurryEdgesDlg");

@@ -66,6 +66,7 @@ public:
     int GetTopicId() const override { return 13060; }
     int GetToolID() const { return 74; }
     int GetPageKind() const override { return 74; }
+    std::u16string GetPageClassName() const override { return u"CBorderDlg"; }
     void ResetToDefaults() override;
     /// Escape cancels an open picker, Enter keeps its choice; true when the key was taken.
     bool HandleKey(int virtualKey);

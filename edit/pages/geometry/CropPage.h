@@ -63,6 +63,7 @@ public:
     int GetTopicId() const override { return 12700; }
     int GetToolID() const { return 72; }
     int GetPageKind() const override { return 72; }
+    std::u16string GetPageClassName() const override { return u"CCropDlg"; }
     void OnToolNotify(int code, void* data) override;
     bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     /// Opens the crop frame again and observes it.

@@ -58,6 +58,7 @@ public:
     int GetTopicId() const override { return 12600; }
     int GetToolID() const { return 73; }
     int GetPageKind() const override { return 73; }
+    std::u16string GetPageClassName() const override { return u"CResizeDlg"; }
     void SetOutputFormat(int formatCode) { m_outputFormat = formatCode; }
 
     // What the controls do.

@@ -40,6 +40,7 @@ public:
     int GetTopicId() const override { return 12800; }
     int GetToolID() const { return 76; }
     int GetPageKind() const override { return 76; }
+    std::u16string GetPageClassName() const override { return u"CRotateAngleDlg"; }
     void ResetToDefaults() override;
     void OnToolNotify(int code, void* data) override;
     bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -112,6 +113,7 @@ public:
     int GetTopicId() const override { return 12850; }
     int GetToolID() const { return 77; }
     int GetPageKind() const override { return 77; }
+    std::u16string GetPageClassName() const override { return u"CFlipDlg"; }
 
     void SetFlips(bool horizontal, bool vertical);
     bool GetHorizontal() const { return m_horizontal; }

@@ -37,6 +37,7 @@ public:
     int GetTopicId() const override { return 13000; }
     int GetToolID() const { return 78; }
     int GetPageKind() const override { return 78; }
+    std::u16string GetPageClassName() const override { return u"CBubbleTextDlg"; }
     void OnToolNotify(int code, void* data) override;
 
     /// The settings record of the current state (also what a tool would be given).

@@ -43,6 +43,7 @@ public:
     int GetTopicId() const override { return 12936; }
     int GetToolID() const { return 75; }
     int GetPageKind() const override { return 75; }
+    std::u16string GetPageClassName() const override { return u"CVignetteDlg"; }
     void ResetToDefaults() override;
     void OnToolNotify(int code, void* data) override;
     bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

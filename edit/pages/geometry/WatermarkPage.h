@@ -55,6 +55,7 @@ public:
     int GetTopicId() const override { return 12750; }
     int GetToolID() const { return 61; }
     int GetPageKind() const override { return 61; }
+    std::u16string GetPageClassName() const override { return u"CWatermarkDlg"; }
     void ResetToDefaults() override;
 
     // What the controls do.

@@ -25,7 +25,11 @@ TEST(EditingOperations, KeysMakeTheirKindAndPagesRecordTheirNames)
         {u"DodgeandBurn", "drawing"},
         {u"Repair", "none"},
         {u"Radial Gradient", "none"},
-        {u"UserDefinedConvolution", "none"},
+        {u"UserDefinedConvolution", "filter"},
+        {u"Clarity", "filter"},
+        {u"SharpSimple", "filter"},
+        {u"NoiseRemove", "filter"},
+        {u"TiltShift", "filter"},
         {u"tonecurves", "none"},
         {u"", "none"},
     };
@@ -48,7 +52,17 @@ TEST(EditingOperations, KeysMakeTheirKindAndPagesRecordTheirNames)
         {u"CSharpnessBlurDlg", 0, u"GaussianBlur"},
         {u"CSliderTabFilterPage", 68, u"Negative"},
         {u"CSliderTabFilterPage", 999, u""},
-        {u"CUserDefinedConvolutionDlg", 0, u""}, // has a page but no row: a recipe could not load it
+        {u"CUserDefinedConvolutionDlg", 0, u"UserDefinedConvolution"},
+        {u"CSharpnessSimpleDlg", 0, u"SharpSimple"},
+        {u"CNoiseRemoveDlg", 0, u"NoiseRemove"},
+        {u"CTiltShiftDlg", 0, u"TiltShift"},
+        {u"CSliderTabFilterPage", 88, u"Clarity"},
+        {u"CColorAutoDlg", 0, u"ColorAuto"},
+        {u"CColorTemperatureDlg", 0, u"ColorTemperature"},
+        {u"CSplitToneDlg", 0, u"Split Tone"},
+        {u"CAdvancedColorNewDlg", 0, u"Advanced Color - Standard"},
+        {u"CLCEToneEQDlg", 0, u""},
+        {u"CSliderTabFilterPage", 0, u""},
         {u"CNoSuchDlg", 0, u""},
     };
     for (const PageCase& c : pages) {
@@ -66,6 +80,8 @@ TEST(EditingOperations, KeysMakeTheirKindAndPagesRecordTheirNames)
     EXPECT_EQ(FilterPageClassForKey(u"Negative", &effect), u"CSliderTabFilterPage");
     EXPECT_EQ(effect, 68);
     EXPECT_EQ(FilterPageClassForKey(u"UserDefinedConvolution", &effect), u"CUserDefinedConvolutionDlg");
+    EXPECT_EQ(FilterPageClassForKey(u"Clarity", &effect), u"CSliderTabFilterPage");
+    EXPECT_EQ(effect, 88);
     EXPECT_EQ(FilterPageClassForKey(u"Airbrush", &effect), u"");
 }
 

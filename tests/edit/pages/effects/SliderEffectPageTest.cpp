@@ -503,12 +503,14 @@ TEST_F(SliderEffectPage, AnAppliedPageNamesItselfSoARecipeCanMakeItAgain)
                  {u"EFFECTS_COLOR", 68, u"CSliderTabFilterPage", 68, true},
                  {u"SHARPNESS", 17, u"CSharpnessBlurDlg", 0, true},
                  {u"SHARPNESS", 16, u"CSharpnessUnsharpMaskDlg", 0, true},
-                 {u"SHARPNESS", 88, u"CSliderTabFilterPage", 88, false},
+                 {u"SHARPNESS", 88, u"CSliderTabFilterPage", 88, true},
+                 {u"SHARPNESS", 15, u"CSharpnessSimpleDlg", 0, true},
                  {u"NOISE", 19, u"CNoiseAddDlg", 0, true},
                  {u"ARTISTIC", 44, u"CWindDlg", 0, true},
-                 {u"USER_DEFINED", -1, u"CUserDefinedConvolutionDlg", 0, false},
-                 {u"TILT_SHIFT", -1, u"CTiltShiftDlg", 0, false},
-                 {u"NOISE", 18, u"", 0, false}};
+                 {u"USER_DEFINED", -1, u"CUserDefinedConvolutionDlg", 0, true},
+                 {u"TILT_SHIFT", -1, u"CTiltShiftDlg", 0, true},
+                 {u"NOISE", 18, u"CNoiseRemoveDlg", 0, true},
+                 {u"DETAIL_BRUSH", -1, u"", 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::string(c.key, c.key + std::char_traits<char16_t>::length(c.key)) << " "
                                         << c.page);
