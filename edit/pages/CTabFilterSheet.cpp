@@ -576,3 +576,51 @@ void CTabFilterSheet::WriteLastUsedTab(int index) const
     RegSetValueExW(key, m_name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     RegCloseKey(key);
 }
+
+CPageReplay::CPageReplay(std::unique_ptr<CTabFilterPage> page, std::u16string key, const std::u16string& xml,
+                         IFilterCB& host, bool reportsCapabilities)
+    : m_page(std::move(page)), m_key(std::move(key)), m_reportsCapabilities(reportsCapabilities)
+{
+    PageInfo info;
+    m_page->AttachManager(info, &host);
+    m_page->SetXMLParameterString(PresetEntry{xml, u""}, 0);
+}
+
+void CPageReplay::GetCapabilities(SheetCaps& caps)
+{
+    if (!m_reportsCapabilities)
+        return;
+    PageInfo info;
+    m_page->AttachManager(info, m_page->GetHost());
+    caps.a = info.flags;
+    caps.b = info.kind;
+    std::copy(std::begin(info.title), std::end(info.title), caps.title);
+}
+
+std::u16string CPageReplay::GetPageTitle() const
+{
+    return m_page->GetPageTitle();
+}
+
+std::u16string CPageReplay::GetParameterText() const
+{
+    std::u16string text;
+    m_page->GetXMLParameterString(text);
+    return text;
+}
+
+int CPageReplay::HasChanges(int)
+{
+    return m_page->CanApply() ? 1 : 0;
+}
+
+CDIBPtr CPageReplay::RenderFilteredImage(const CDIBPtr& source, const CDIBPtr& destination, const RECT& rect, int n,
+                                         int d, const SheetRenderProgress& progress, SheetRenderRequest& request)
+{
+    return RenderReplayedPage(*m_page, source, destination, rect, n, d, progress, request);
+}
+
+std::u16string CPageReplay::GetPageClassName() const
+{
+    return m_page->GetPageClassName();
+}

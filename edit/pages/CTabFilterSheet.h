@@ -130,3 +130,32 @@ private:
 /// One final render of a page that has no window, as a recorded operation replays it; null on failure.
 CDIBPtr RenderReplayedPage(CTabFilterPage& page, const CDIBPtr& source, const CDIBPtr& destination, const RECT& rect,
                            int n, int d, const SheetRenderProgress& progress, const SheetRenderRequest& request);
+
+/// One page replaying a recorded step: no window, the host attached, the text loaded, one final
+/// render. Tone and colour pages report their page's capabilities; others report none.
+class CPageReplay : public IFilterBase {
+public:
+    CPageReplay(std::unique_ptr<CTabFilterPage> page, std::u16string key, const std::u16string& xml, IFilterCB& host,
+                bool reportsCapabilities);
+    std::u16string GetKey() const override { return m_key; }
+    void GetCapabilities(SheetCaps& caps) override;
+    std::u16string GetPageTitle() const override;
+    std::u16string GetParameterText() const override;
+    int HasChanges(int) override;
+    CDIBPtr RenderFilteredImage(const CDIBPtr& source, const CDIBPtr& destination, const RECT& rect, int n, int d,
+                                const SheetRenderProgress& progress, SheetRenderRequest& request) override;
+    std::u16string GetPageClassName() const override;
+
+private:
+    std::unique_ptr<CTabFilterPage> m_page;
+    std::u16string m_key;
+    bool m_reportsCapabilities;
+};
+
+/// The maker a recipe's step of the page replays through.
+template <class Page> auto PageReplayMaker(const char16_t* key, bool reportsCapabilities = false)
+{
+    return [key, reportsCapabilities](const std::u16string& xml, IFilterCB& host, int) -> std::unique_ptr<IFilterBase> {
+        return std::make_unique<CPageReplay>(std::make_unique<Page>(), key, xml, host, reportsCapabilities);
+    };
+}

@@ -103,52 +103,9 @@ CColorDlg::CColorDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"Color"
 
 namespace {
 
-/// One tone or colour page replaying a recorded step: no window, the host attached, the text
-/// loaded, one final render.
-class CTonePageReplay : public IFilterBase {
-public:
-    CTonePageReplay(std::unique_ptr<CTabFilterPage> page, std::u16string key, const std::u16string& xml,
-                    IFilterCB& host)
-        : m_page(std::move(page)), m_key(std::move(key))
-    {
-        PageInfo info;
-        m_page->AttachManager(info, &host);
-        m_page->SetXMLParameterString(PresetEntry{xml, u""}, 0);
-    }
-    std::u16string GetKey() const override { return m_key; }
-    void GetCapabilities(SheetCaps& caps) override
-    {
-        PageInfo info;
-        m_page->AttachManager(info, m_page->GetHost());
-        caps.a = info.flags;
-        caps.b = info.kind;
-        std::copy(std::begin(info.title), std::end(info.title), caps.title);
-    }
-    std::u16string GetPageTitle() const override { return m_page->GetPageTitle(); }
-    std::u16string GetParameterText() const override
-    {
-        std::u16string text;
-        m_page->GetXMLParameterString(text);
-        return text;
-    }
-    int HasChanges(int) override { return m_page->CanApply() ? 1 : 0; }
-    CDIBPtr RenderFilteredImage(const CDIBPtr& source, const CDIBPtr& destination, const RECT& rect, int n, int d,
-                                const SheetRenderProgress& progress, SheetRenderRequest& request) override
-    {
-        return RenderReplayedPage(*m_page, source, destination, rect, n, d, progress, request);
-    }
-    std::u16string GetPageClassName() const override { return m_page->GetPageClassName(); }
-
-private:
-    std::unique_ptr<CTabFilterPage> m_page;
-    std::u16string m_key;
-};
-
 template <class Page> FilterPageMaker ToneReplay(const char16_t* key)
 {
-    return [key](const std::u16string& xml, IFilterCB& host, int) -> std::unique_ptr<IFilterBase> {
-        return std::make_unique<CTonePageReplay>(std::make_unique<Page>(), key, xml, host);
-    };
+    return PageReplayMaker<Page>(key, true);
 }
 
 // The program's Edit mode reaches this library through MakeToolSheet, so registering here lets

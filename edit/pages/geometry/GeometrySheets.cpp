@@ -77,60 +77,16 @@ CBubbleTextDlgParent::CBubbleTextDlgParent(int pixelFormat) : CTabFilterSheet(u"
 
 namespace orquil::geometry {
 
-namespace {
-
-/// One page that replays a recorded operation: no window, the host attached, the text loaded, one
-/// final render.
-class CGeometryReplayPage : public IFilterBase {
-public:
-    CGeometryReplayPage(std::unique_ptr<CTabFilterPage> page, std::u16string key, const std::u16string& xml,
-                        IFilterCB& host)
-        : m_page(std::move(page)), m_key(std::move(key))
-    {
-        PageInfo info;
-        m_page->AttachManager(info, &host);
-        m_page->SetXMLParameterString(PresetEntry{xml, u""}, 0);
-    }
-    std::u16string GetKey() const override { return m_key; }
-    void GetCapabilities(SheetCaps&) override {}
-    std::u16string GetPageTitle() const override { return m_page->GetPageTitle(); }
-    std::u16string GetParameterText() const override
-    {
-        std::u16string text;
-        m_page->GetXMLParameterString(text);
-        return text;
-    }
-    int HasChanges(int) override { return m_page->CanApply(); }
-    CDIBPtr RenderFilteredImage(const CDIBPtr& source, const CDIBPtr& destination, const RECT& rect, int n, int d,
-                                const SheetRenderProgress& progress, SheetRenderRequest& request) override
-    {
-        return RenderReplayedPage(*m_page, source, destination, rect, n, d, progress, request);
-    }
-
-private:
-    std::unique_ptr<CTabFilterPage> m_page;
-    std::u16string m_key;
-};
-
-template <class Page> FilterPageMaker ReplayMaker(const char16_t* key)
-{
-    return [key](const std::u16string& xml, IFilterCB& host, int) -> std::unique_ptr<IFilterBase> {
-        return std::make_unique<CGeometryReplayPage>(std::make_unique<Page>(), key, xml, host);
-    };
-}
-
-} // namespace
-
 void RegisterGeometryReplay()
 {
-    RegisterFilterPageMaker(u"CRotateAngleDlg", ReplayMaker<CRotateAngleDlg>(u"ROTATE"));
-    RegisterFilterPageMaker(u"CFlipDlg", ReplayMaker<CFlipDlg>(u"ROTATE"));
-    RegisterFilterPageMaker(u"CCropDlg", ReplayMaker<CCropDlg>(u"CROP"));
-    RegisterFilterPageMaker(u"CResizeDlg", ReplayMaker<CResizeDlg>(u"RESIZE"));
-    RegisterFilterPageMaker(u"CVignetteDlg", ReplayMaker<CVignetteDlg>(u"BORDERS"));
-    RegisterFilterPageMaker(u"CBorderDlg", ReplayMaker<CBorderDlg>(u"BORDERS"));
-    RegisterFilterPageMaker(u"CWatermarkDlg", ReplayMaker<CWatermarkDlg>(u"WATERMARK"));
-    RegisterFilterPageMaker(u"CBubbleTextDlg", ReplayMaker<CBubbleTextDlg>(u"BUBBLETEXT"));
+    RegisterFilterPageMaker(u"CRotateAngleDlg", PageReplayMaker<CRotateAngleDlg>(u"ROTATE"));
+    RegisterFilterPageMaker(u"CFlipDlg", PageReplayMaker<CFlipDlg>(u"ROTATE"));
+    RegisterFilterPageMaker(u"CCropDlg", PageReplayMaker<CCropDlg>(u"CROP"));
+    RegisterFilterPageMaker(u"CResizeDlg", PageReplayMaker<CResizeDlg>(u"RESIZE"));
+    RegisterFilterPageMaker(u"CVignetteDlg", PageReplayMaker<CVignetteDlg>(u"BORDERS"));
+    RegisterFilterPageMaker(u"CBorderDlg", PageReplayMaker<CBorderDlg>(u"BORDERS"));
+    RegisterFilterPageMaker(u"CWatermarkDlg", PageReplayMaker<CWatermarkDlg>(u"WATERMARK"));
+    RegisterFilterPageMaker(u"CBubbleTextDlg", PageReplayMaker<CBubbleTextDlg>(u"BUBBLETEXT"));
 }
 
 bool IsGeometryPageChoice(int pageChoice)
