@@ -469,6 +469,7 @@ CBatchSetMetadata::CStringItem::CStringItem(CBatchSetMetadata& tool, CRegistrySe
         if (key == nullptr)
             return;
         StringTable table;
+        table.SetOwnsItems(true);
         if (key->ReadStringList(m_name.c_str(), table) != 0)
             return;
         for (const char16_t* text : table) {

@@ -202,6 +202,7 @@ std::vector<std::u16string> CBatchSetMetadata::GetTemplateNames() const
     CRegistrySettings key;
     key.Open(HKEY_CURRENT_USER, (ToolKey() + u"\\Templates").c_str());
     StringTable table;
+    table.SetOwnsItems(true);
     key.EnumSubKeyNames(table);
     std::vector<std::u16string> names;
     for (const char16_t* name : table)

@@ -2,7 +2,8 @@
 // Process-wide caches of outside libraries that LeakSanitizer takes for leaks: fontconfig's, the OpenCL
 // runtime's compile state (pocl and its LLVM), D-Bus's connection state that Qt's X11 platform opens, and
 // what the camera library's drivers (and the libraries they bring) keep from their start-up, which stays
-// behind when the camera library unloads them again, and what the scanner library's backends keep.
+// behind when the camera library unloads them again, what the scanner library's backends keep, and the
+// sound server's client state (with its main-loop allocations) that the media player opens.
 // Test programs give the list to LeakSanitizer themselves; copies of the program they start get it as
 // a suppressions file.
 
@@ -14,6 +15,8 @@ inline constexpr char kOutsideLibraryCaches[] = "leak:libfontconfig.so\n"
                                                 "leak:libdbus-1.so\n"
                                                 "leak:gp_port_info_list_load\n"
                                                 "leak:gp_abilities_list_load\n"
-                                                "leak:libsane.so\n";
+                                                "leak:libsane.so\n"
+                                                "leak:libpulse.so\n"
+                                                "leak:libglib-2.0.so\n";
 
 } // namespace orquil::test

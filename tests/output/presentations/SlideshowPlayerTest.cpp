@@ -206,7 +206,7 @@ TEST_F(SlideshowPlayer, PlaysATwoSlideShowToItsEnd)
     // A sanitized player keeps what the outside libraries keep for good; the sound stack's (the
     // sound server's client, and GLib under it) stays behind when no sound server answers.
     const fs::path suppressions = package.parent_path() / "player-leaks.supp";
-    std::ofstream(suppressions) << orquil::test::kOutsideLibraryCaches << "leak:libpulse.so\nleak:libglib-2.0.so\n";
+    std::ofstream(suppressions) << orquil::test::kOutsideLibraryCaches;
     const std::string leakOptions = "suppressions=" + suppressions.string();
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
