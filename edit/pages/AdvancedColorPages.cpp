@@ -61,6 +61,20 @@ double Linearise(BYTE value)
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
+/// Drags up and down on the picture move the band of the hue under the pointer.
+void InstallBandDragTool(IFilterCB* host, IObserver* page)
+{
+    if (!host)
+        return;
+    if (CEditViewTool* tool = host->SetViewTool(kAdvancedDragToolKind)) {
+        tool->Attach(page);
+        if (auto* drag = dynamic_cast<CDragTool*>(tool)) {
+            const QCursor cursor(Qt::SizeVerCursor);
+            drag->SetCursor(&cursor);
+        }
+    }
+}
+
 } // namespace
 
 // ---- band arithmetic ------------------------------------------------------------------------
@@ -232,15 +246,7 @@ bool CAdvancedColorNewDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lPa
 
 void CAdvancedColorNewDlg::OnPageActivate()
 {
-    if (!GetHost())
-        return;
-    if (CEditViewTool* tool = GetHost()->SetViewTool(kAdvancedDragToolKind)) {
-        tool->Attach(this);
-        if (auto* drag = dynamic_cast<CDragTool*>(tool)) {
-            const QCursor cursor(Qt::SizeVerCursor);
-            drag->SetCursor(&cursor);
-        }
-    }
+    InstallBandDragTool(GetHost(), this);
 }
 
 void CAdvancedColorNewDlg::OnPageDeactivate()
@@ -742,15 +748,7 @@ bool CAdvancedColorOldDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lPa
 
 void CAdvancedColorOldDlg::OnPageActivate()
 {
-    if (!GetHost())
-        return;
-    if (CEditViewTool* tool = GetHost()->SetViewTool(kAdvancedDragToolKind)) {
-        tool->Attach(this);
-        if (auto* drag = dynamic_cast<CDragTool*>(tool)) {
-            const QCursor cursor(Qt::SizeVerCursor);
-            drag->SetCursor(&cursor);
-        }
-    }
+    InstallBandDragTool(GetHost(), this);
 }
 
 void CAdvancedColorOldDlg::OnPageDeactivate()
