@@ -2,6 +2,7 @@
 // file pseudo-drive beside xorriso's mkisofs emulation on the same tree, and adding then saving
 // and loading a basket ten times the size, which should take about ten times as long.
 
+#include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/QuietTool.h"
 #include "filemodel/CDirEntry.h"
@@ -99,7 +100,7 @@ const fs::path& Tree(int files)
     auto found = made.find(files);
     if (found != made.end())
         return found->second;
-    const fs::path root = fs::temp_directory_path() / ("orquil-burn-bench-" + std::to_string(files));
+    const fs::path root = orquil::bench::ScratchFolder("burn") / ("tree-" + std::to_string(files));
     fs::remove_all(root);
     for (int i = 0; i < files; ++i) {
         const fs::path folder = root / ("folder" + std::to_string(i / 100));
@@ -117,7 +118,7 @@ int WriteFiles()
 void BM_WriteImage_Ours(benchmark::State& state)
 {
     const fs::path& tree = Tree(WriteFiles());
-    const fs::path image = fs::temp_directory_path() / "orquil-burn-bench-ours.iso";
+    const fs::path image = orquil::bench::ScratchFolder("burn") / "ours.iso";
     PathData data;
     for (auto _ : state) {
         fs::remove(image);
@@ -151,7 +152,7 @@ BENCHMARK(BM_WriteImage_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_WriteImage_Xorriso(benchmark::State& state)
 {
     const fs::path& tree = Tree(WriteFiles());
-    const fs::path image = fs::temp_directory_path() / "orquil-burn-bench-xorriso.iso";
+    const fs::path image = orquil::bench::ScratchFolder("burn") / "xorriso.iso";
     for (auto _ : state) {
         fs::remove(image);
         orquil::bench::QuietTool tool({"/usr/bin/xorriso", "-as", "mkisofs", "-quiet", "-J", "-V", "BENCH", "-o",
@@ -169,7 +170,7 @@ void BM_AddSaveLoad(benchmark::State& state)
 {
     const int files = static_cast<int>(state.range(0));
     const fs::path& tree = Tree(files);
-    const fs::path basket = fs::temp_directory_path() / ("orquil-burn-bench-" + std::to_string(files) + ".xml");
+    const fs::path basket = orquil::bench::ScratchFolder("burn") / ("basket-" + std::to_string(files) + ".xml");
     PathData data;
     CDirRefTable entries;
     for (const auto& folder : fs::directory_iterator(tree))

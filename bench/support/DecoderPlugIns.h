@@ -15,12 +15,21 @@
 namespace orquil::bench {
 
 /// Makes the private folder (named after what is measured), points the program's home into it and
-/// starts the manager; the folder is returned for the program's own files.
+/// starts the manager; the folder is returned for the program's own files. It goes at exit too, for
+/// programs that keep the manager to the end.
 inline std::filesystem::path StartDecoderPlugIns(const std::string& name)
 {
+    static std::filesystem::path* started = nullptr;
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("orquil-bench-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder / "home");
+    if (!started) {
+        started = new std::filesystem::path(folder);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(*started, ignored);
+        });
+    }
     ::setenv("ORQUIL_HOME", (folder / "home").c_str(), 1);
     CDIBFactory::CreateInstance();
     PlugInManagerStartup startup;
