@@ -81,26 +81,6 @@ QAbstractButton* FindButton(QWidget* window, const QString& wanted)
     return nullptr;
 }
 
-/// The visible, enabled line of text on the same row as the widget and right of it, the nearest.
-QLineEdit* LineBeside(QWidget* window, QWidget* named)
-{
-    const QRect at(named->mapTo(window, QPoint()), named->size());
-    QLineEdit* nearest = nullptr;
-    int distance = 0;
-    for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
-        if (!edit->isVisible() || !edit->isEnabled())
-            continue;
-        const QRect box(edit->mapTo(window, QPoint()), edit->size());
-        const int middle = box.center().y();
-        if (middle < at.top() || middle > at.bottom() || box.left() < at.right() - 4)
-            continue;
-        if (!nearest || box.left() - at.right() < distance) {
-            nearest = edit;
-            distance = box.left() - at.right();
-        }
-    }
-    return nearest;
-}
 
 /// Sets the window's visible check box or option button of this text (mnemonics left out) as a
 /// user's click would.
@@ -161,6 +141,26 @@ bool TypeInto(QWidget* window, const QString& text, const QString& label)
 }
 
 } // namespace
+
+QLineEdit* LineBeside(QWidget* window, QWidget* named)
+{
+    const QRect at(named->mapTo(window, QPoint()), named->size());
+    QLineEdit* nearest = nullptr;
+    int distance = 0;
+    for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+        if (!edit->isVisible() || !edit->isEnabled())
+            continue;
+        const QRect box(edit->mapTo(window, QPoint()), edit->size());
+        const int middle = box.center().y();
+        if (middle < at.top() || middle > at.bottom() || box.left() < at.right() - 4)
+            continue;
+        if (!nearest || box.left() - at.right() < distance) {
+            nearest = edit;
+            distance = box.left() - at.right();
+        }
+    }
+    return nearest;
+}
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit)
 {

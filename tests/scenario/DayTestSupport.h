@@ -4,6 +4,7 @@
 #include "tests/scenario/ThumbnailFinder.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QAction>
 #include <QMenu>
 #include <QObject>
@@ -28,6 +29,9 @@ inline constexpr std::chrono::seconds kGreyedLimit{60};
 
 /// Handles the event loop until done() answers true or the limit runs out (a hung program).
 bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = kHungLimit);
+
+/// The visible, enabled line of text on the same row as the widget and right of it, the nearest.
+QLineEdit* LineBeside(QWidget* window, QWidget* named);
 
 /// Files directly in the folder (also hidden ones and names that are not UTF-8), by raw name.
 std::vector<std::string> FileNames(const std::filesystem::path& folder);

@@ -21,6 +21,7 @@
 #include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -1055,6 +1056,60 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             // The pictures the metadata was pasted onto hold its rating in the catalogue until now.
             EXPECT_EQ(Rated(after), Rated(before) + 1 + pastedStars) << "the new three stars and the pasted ratings";
             EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
+        }
+
+        Step("write a caption for one picture in the properties pane");
+        {
+            // The pane beside the list shows the picture's fields; the user types into the caption's
+            // line and presses the pane's Apply, and the file holds the caption.
+            const std::size_t missed = answers.MissedChoices().size();
+            const QString caption = QStringLiteral("Evening on the beach");
+            [&] {
+                const std::vector<QRect> all = FindThumbnails(Look(frame));
+                ASSERT_GT(all.size(), 30u);
+                Select(frame, all[25]);
+                QWidget* pane = nullptr;
+                QLabel* label = nullptr;
+                ASSERT_TRUE(PumpUntil([&] {
+                    pane = ShownPane(frame, QStringLiteral("Properties - Metadata"));
+                    if (!pane)
+                        return false;
+                    for (QLabel* shown : pane->findChildren<QLabel*>())
+                        if (shown->isVisible() && shown->text() == QStringLiteral("Caption or abstract"))
+                            label = shown;
+                    return label && LineBeside(frame, label);
+                }, std::chrono::seconds(30)))
+                    << "the properties pane shows no caption line";
+                QLineEdit* line = LineBeside(frame, label);
+                Activate(frame);
+                QTest::mouseClick(line, Qt::LeftButton);
+                QTest::keyClicks(line, caption);
+                QPushButton* apply = nullptr;
+                for (QPushButton* button : pane->findChildren<QPushButton*>())
+                    if (button->isVisible() && button->text().remove(QLatin1Char('&')) == QStringLiteral("Apply"))
+                        apply = button;
+                ASSERT_NE(apply, nullptr) << "the pane has no Apply button";
+                ASSERT_TRUE(PumpUntil([&] { return apply->isEnabled(); }, std::chrono::seconds(10)))
+                    << "Apply stays greyed after typing";
+                QTest::mouseClick(apply, Qt::LeftButton);
+                std::map<std::string, std::string> captions;
+                // The write runs in the background; the files are read every two seconds.
+                auto lastRead = std::chrono::steady_clock::now();
+                EXPECT_TRUE(PumpUntil([&] {
+                    if (QApplication::activeModalWidget() || std::chrono::steady_clock::now() - lastRead < std::chrono::seconds(2))
+                        return false;
+                    captions = ReadTag(m_day, "IPTC:Caption-Abstract");
+                    lastRead = std::chrono::steady_clock::now();
+                    return NonEmpty(captions) > 0;
+                }, std::chrono::seconds(60)))
+                    << "no file holds the caption";
+                std::size_t holding = 0;
+                for (const auto& [name, text] : captions)
+                    holding += text == caption.toStdString();
+                EXPECT_EQ(holding, 1u) << "one file holds the typed caption";
+                EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
+            }();
+            answers.ForgetPending();
         }
 
         Step("the map pane opens");
