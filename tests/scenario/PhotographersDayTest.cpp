@@ -9,11 +9,14 @@
 #include "core/RegistrySettings.h"
 #include "browser/calendar/CCalendarMonthCtrl.h"
 #include "browser/calendar/CCalendarView.h"
+#include "develop/page/CDevelopGroup.h"
+#include "develop/page/CDevelopPage.h"
 #include "output/album/CStyle.h"
 #include "platform/base/Text.h"
 #include "tests/scenario/DayTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "ui/frame/CTasksPane.h"
+#include "ui/sliders/CFancySlider.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -61,6 +64,8 @@ namespace {
 // damaged JPEG, the RAW files, the 12-bit JPEG and the others show icons; the hidden one is left
 // out, as the file list's filters have it by default).
 constexpr int kPictures = 61;
+// The exposure slider of the develop page's Exposure group.
+constexpr int kDevelopExposureSlider = 27288;
 // The picture renamed in place: the second in name order ("beach_0012.jpg", after
 // "beach_0006.jpg"); renamed to "0 sunrise.jpg" it is the first on the next start.
 constexpr std::size_t kRenamed = 1;
@@ -1177,6 +1182,77 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                                       std::chrono::seconds(20)))
                     << "the Right key does not step from " << first.toStdString() << " to the next picture";
                 viewer->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-view-mode.png"));
+
+                Step("develop the picture one step brighter in Develop mode");
+                {
+                    // Ctrl+D opens the develop page over the picture; the user gives the exposure
+                    // slider the focus and pages it up, sees the brighter preview and takes it with
+                    // Done. The change stays with the picture until it is left (the next step).
+                    const std::size_t missed = answers.MissedChoices().size();
+                    // The picture's part of the window: the develop panel takes the right.
+                    const auto pictureLevel = [&] {
+                        const QImage shown = viewer->grab().toImage();
+                        return MeanLevel(shown.copy(shown.width() / 10, shown.height() / 10, shown.width() / 2,
+                                                    shown.height() / 2));
+                    };
+                    const double viewed = pictureLevel();
+                    PressKey(Qt::Key_D, Qt::ControlModifier);
+                    CDevelopPage* page = nullptr;
+                    const auto shownPage = [&]() -> CDevelopPage* {
+                        for (QWidget* child : viewer->findChildren<QWidget*>())
+                            if (auto* shown = dynamic_cast<CDevelopPage*>(child); shown && shown->isVisible())
+                                return shown;
+                        return nullptr;
+                    };
+                    EXPECT_TRUE(PumpUntil([&] { return (page = shownPage()) != nullptr; }, std::chrono::seconds(60)))
+                        << "Ctrl+D shows no develop page";
+                    CDevelopGroup* exposure = page ? page->GetTab(CDevelopPage::kTune)->FindGroup(u"Exposure") : nullptr;
+                    CFancySlider* slider = exposure ? exposure->GetSlider(kDevelopExposureSlider) : nullptr;
+                    EXPECT_NE(slider, nullptr) << "the develop page has no exposure slider";
+                    if (slider) {
+                        // The picture as the page first shows it, once it stands still. Its magenta is
+                        // already at full level: only the rest brightens.
+                        double before = -1;
+                        int still = 0;
+                        PumpUntil([&] {
+                            const double now = pictureLevel();
+                            still = std::abs(now - before) < 0.01 ? still + 1 : 0;
+                            before = now;
+                            return still >= 5;
+                        }, std::chrono::seconds(20));
+                        QWidget* track = slider->GetBitmapSlider();
+                        track->setFocus(Qt::MouseFocusReason);
+                        for (int i = 0; i < 3; ++i)
+                            QTest::keyClick(track, Qt::Key_PageUp);
+                        double previewed = before;
+                        EXPECT_TRUE(PumpUntil([&] { return (previewed = pictureLevel()) > before + 1; },
+                                              std::chrono::seconds(60)))
+                            << "the preview does not brighten (" << before << " -> " << previewed << ")";
+                        viewer->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-develop-mode.png"));
+                        QPushButton* done = nullptr;
+                        for (QPushButton* button : viewer->findChildren<QPushButton*>())
+                            if (button->isVisible() && button->isEnabled() &&
+                                button->text().remove(QLatin1Char('&')) == QStringLiteral("Done"))
+                                done = button;
+                        EXPECT_NE(done, nullptr) << "the develop page has no Done";
+                        if (done)
+                            QTest::mouseClick(done, Qt::LeftButton);
+                        EXPECT_TRUE(PumpUntil([&] { return shownPage() == nullptr; }, std::chrono::seconds(60)))
+                            << "Done does not close the develop page";
+                        // Leaving Edit mode keeps the developed picture on screen.
+                        for (QPushButton* button : viewer->findChildren<QPushButton*>())
+                            if (button->isVisible() && button->isEnabled() && button->toolTip() == QStringLiteral("Leave Edit mode")) {
+                                QTest::mouseClick(button, Qt::LeftButton);
+                                break;
+                            }
+                        double left = viewed;
+                        EXPECT_TRUE(PumpUntil([&] { return (left = pictureLevel()) > viewed + 1; }, std::chrono::seconds(30)))
+                            << "the developed picture is not shown once Develop mode is left (" << viewed << " -> " << left
+                            << ")";
+                    }
+                    EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
+                    answers.ForgetPending();
+                }
 
                 Step("brighten the picture in Edit mode and keep the change");
                 {

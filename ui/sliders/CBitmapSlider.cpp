@@ -5,6 +5,7 @@
 #include "ui/sliders/SliderBitmapCache.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 
@@ -466,6 +467,30 @@ void CBitmapSlider::SetPosFromUser(int position)
 {
     SetPos(position);
     Notify();
+}
+
+bool CBitmapSlider::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && m_enabled) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                event->accept();
+                return true;
+            }
+            break;
+        default: break;
+        }
+    }
+    return CWnd::event(event);
 }
 
 LRESULT CBitmapSlider::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

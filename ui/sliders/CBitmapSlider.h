@@ -80,6 +80,9 @@ public:
     QImage Render();
 
 protected:
+    /// The keys the slider moves by take precedence over the window's shortcuts while it has the focus
+    /// (Page Up would otherwise step the viewer to another picture).
+    bool event(QEvent* event) override;
     void OnPaint(CDC* dc) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

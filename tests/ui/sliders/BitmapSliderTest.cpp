@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFile>
+#include <QPushButton>
+#include <QTest>
 
 #include <filesystem>
 
@@ -125,6 +128,33 @@ TEST_F(BitmapSliderTest, KeysStepClampAndPost)
         EXPECT_EQ(posted[0].wParam, 77u);
         EXPECT_EQ(posted[0].lParam, c.expected);
     }
+}
+
+TEST_F(BitmapSliderTest, ItsKeysGoToItBeforeTheWindowsShortcuts)
+{
+    // A window whose Page Up steps to another picture: with the slider focused, the key moves the
+    // slider; elsewhere in the window it is the shortcut's.
+    QAction previous(QStringLiteral("Previous"), &parent);
+    previous.setShortcut(QKeySequence(Qt::Key_PageUp));
+    parent.addAction(&previous);
+    int stepped = 0;
+    QObject::connect(&previous, &QAction::triggered, [&] { ++stepped; });
+    QPushButton other(QStringLiteral("Other"), &parent);
+    other.move(0, 40);
+    parent.show();
+    parent.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+    slider->SetPos(50);
+    slider->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(slider, Qt::Key_PageUp);
+    EXPECT_EQ(stepped, 0);
+    EXPECT_EQ(slider->GetPos(), 50 + slider->GetPageSize());
+    other.setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(&other, Qt::Key_PageUp);
+    EXPECT_EQ(stepped, 1) << "the shortcut itself works";
+    slider->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(slider, Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(stepped, 1);
 }
 
 TEST_F(BitmapSliderTest, DragMovesAndReleaseNotifies)
