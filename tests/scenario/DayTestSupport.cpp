@@ -134,7 +134,12 @@ bool TypeInto(QWidget* window, const QString& text, const QString& label)
         edit->setFocus(Qt::MouseFocusReason);
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, text);
+        // A line with completion (a file dialog's) pops its suggestions up at each key, and keys
+        // sent straight to the line land among them: the user pastes the text there instead.
+        if (edit->completer())
+            edit->insert(text);
+        else
+            QTest::keyClicks(edit, text);
         return true;
     }
     return false;

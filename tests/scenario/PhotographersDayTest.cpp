@@ -1656,6 +1656,46 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             Activate(frame);
         }
 
+        Step("import the evening's card from a folder into a folder of its own");
+        {
+            // File > Acquire > From Folder...: the user picks the card's folder, types where the
+            // pictures go and presses Import; the notice's Show Files lists them there.
+            const std::size_t missed = answers.MissedChoices().size();
+            const fs::path card = m_day / "Day two";
+            const fs::path imported = m_home / "Pictures" / "Evening";
+            [&] {
+                answers.AnswerNextDialogTypingInto(QStringLiteral("Choose"), QStringLiteral("Directory:"),
+                                                   QString::fromStdString(card.string()));
+                answers.AnswerNextDialogTypingInto(QStringLiteral("Import"), QStringLiteral("Destination folder:"),
+                                                   QString::fromStdString(imported.string()));
+                ChooseFromMenuBar(answers, frame, "File", QStringLiteral("Acquire|From Folder..."));
+                ExpectAnsweredAsQueued(answers, missed, "the import does not take the card's folder and Import",
+                                       std::chrono::seconds(60));
+                QPushButton* show = nullptr;
+                ASSERT_TRUE(PumpUntil([&] {
+                    for (QPushButton* button : frame->findChildren<QPushButton*>())
+                        if (button->isVisible() && button->text().remove(QLatin1Char('&')) == QStringLiteral("Show Files"))
+                            show = button;
+                    return show != nullptr;
+                }, std::chrono::seconds(60)))
+                    << "no notice tells the import is complete";
+                std::vector<std::string> copied;
+                for (const std::string& name : FileNames(imported))
+                    if (name.ends_with(".jpg"))
+                        copied.push_back(name);
+                EXPECT_EQ(copied.size(), 3u) << "the card's three pictures are in " << imported;
+                EXPECT_EQ(FileNames(card).size(), 3u) << "the card keeps its pictures";
+                QTest::mouseClick(show, Qt::LeftButton);
+                EXPECT_TRUE(PumpUntil([&] { return PathBoxShows(frame, QStringLiteral("Evening")); }, std::chrono::seconds(30)))
+                    << "Show Files does not browse the folder the pictures went to";
+                EXPECT_EQ(WaitForThumbnails(frame, 3).size(), 3u) << "the imported pictures show as thumbnails";
+                Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-imported.png"));
+            }();
+            answers.ForgetPending();
+            answers.ForgetMissedSince(missed);
+            Activate(frame);
+        }
+
         Step("compare two pictures side by side");
         {
             // The user picks two pictures, chooses Tools > Compare Images..., sees both in the
@@ -1703,8 +1743,9 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
     // edited picture, the two pages of the batch resize's wizard, the three pages of the batch
     // run's wizard, the web album's wizard with its
     // question to make the output folder, the print dialog, the five pages of the PDF wizard, and
-    // the slideshow builder's note on its engine and its six pages, which the day asked for.
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 36u) << "only the start-up panels opened unasked";
+    // the slideshow builder's note on its engine and its six pages, and the import's folder chooser
+    // and its dialog, which the day asked for.
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 38u) << "only the start-up panels opened unasked";
 }
 
 } // namespace
