@@ -127,11 +127,14 @@ inline BYTE Median3(BYTE a, BYTE b, BYTE c)
 class BoxDivider {
 public:
     explicit BoxDivider(int e) : m_e(e), m_n(2LL * e + 1) {}
+    // Sums and counts are far below 2^45, where a double quotient truncates exactly as the integer
+    // one does, and costs a fraction of a 64-bit division.
     BYTE operator()(std::int64_t sum, std::int64_t count) const
     {
         if (count == m_n)
-            return static_cast<BYTE>(std::min<std::int64_t>(255, (sum + m_e + 1) / m_n));
-        return static_cast<BYTE>(sum / count);
+            return static_cast<BYTE>(std::min<std::int64_t>(
+                255, static_cast<std::int64_t>(static_cast<double>(sum + m_e + 1) / static_cast<double>(m_n))));
+        return static_cast<BYTE>(static_cast<std::int64_t>(static_cast<double>(sum) / static_cast<double>(count)));
     }
 
 private:
@@ -298,13 +301,26 @@ int WeightedPass(const BYTE* in, BYTE* out, const MapGeometry& g, int r, int kin
             continue;
         const BYTE* source = in + y * g.stride;
         BYTE* target = out + y * g.stride;
-        for (int x = 0; x < g.width; ++x) {
+        // The grid's rows, held inside the picture, once a row.
+        std::vector<const BYTE*> rows(offsets.size());
+        for (std::size_t i = 0; i < offsets.size(); ++i)
+            rows[i] = box.data() + std::clamp<std::int64_t>(static_cast<std::int64_t>(y) + offsets[i], 0, g.height - 1) *
+                                       static_cast<std::int64_t>(g.stride);
+        // Columns need holding only where the grid reaches past a side.
+        const std::int64_t reach = columns.empty() ? 0 : std::max<std::int64_t>(-columns.front(), columns.back());
+        const std::int64_t innerFirst = std::min<std::int64_t>(reach, g.width);
+        const std::int64_t innerEnd = std::max<std::int64_t>(innerFirst, g.width - reach);
+        const auto finish = [&](int x, std::uint64_t acc, std::uint64_t wsum) {
+            // Both far below 2^45: the double quotient truncates exactly as the integer one.
+            const auto q = static_cast<std::int64_t>(static_cast<double>(static_cast<std::int64_t>(acc + wsum / 2)) /
+                                                     static_cast<double>(static_cast<std::int64_t>(wsum)));
+            target[x] = static_cast<BYTE>(std::min<std::int64_t>(255, q));
+        };
+        const auto held = [&](int x) {
             const int u = source[x];
             std::uint64_t wsum = weights.centre;
             std::uint64_t acc = static_cast<std::uint64_t>(weights.centre) * u;
-            for (int dy : offsets) {
-                const int yy = static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(y) + dy, 0, g.height - 1));
-                const BYTE* row = box.data() + yy * g.stride;
+            for (const BYTE* row : rows)
                 for (int dx : columns) {
                     const int xx = static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(x) + dx, 0, g.width - 1));
                     const int v = row[xx];
@@ -312,9 +328,27 @@ int WeightedPass(const BYTE* in, BYTE* out, const MapGeometry& g, int r, int kin
                     wsum += w;
                     acc += static_cast<std::uint64_t>(w) * v;
                 }
+            finish(x, acc, wsum);
+        };
+        for (int x = 0; x < innerFirst; ++x)
+            held(x);
+        for (auto x = static_cast<int>(innerFirst); x < innerEnd; ++x) {
+            const int u = source[x];
+            const std::int64_t* w = weights.w.data() + 256 - u;
+            std::uint64_t wsum = weights.centre;
+            std::uint64_t acc = static_cast<std::uint64_t>(weights.centre) * u;
+            for (const BYTE* row : rows) {
+                const BYTE* at = row + x;
+                for (int dx : columns) {
+                    const int v = at[dx];
+                    wsum += w[v];
+                    acc += static_cast<std::uint64_t>(w[v]) * v;
+                }
             }
-            target[x] = static_cast<BYTE>(std::min<std::uint64_t>(255, (acc + wsum / 2) / wsum));
+            finish(x, acc, wsum);
         }
+        for (auto x = static_cast<int>(innerEnd); x < g.width; ++x)
+            held(x);
         report.RowDone();
     }
     return report.carryOn.load();
