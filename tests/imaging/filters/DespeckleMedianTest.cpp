@@ -1,14 +1,17 @@
 #include "ImagingTestSupport.h"
+#include "TextureTestSupport.h"
 
 #include "imaging/filters/adjust/CDespeckle.h"
 #include "imaging/filters/adjust/CMedian.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cstring>
 #include <vector>
 
 using orquil::test::FillRandom;
+using orquil::test::SameImagePixels;
 using orquil::test::ImagingTest;
 
 namespace {
@@ -156,6 +159,25 @@ TEST_F(ImagingTest, DespeckleTreatsColourChannelsAsGreyPictures)
     ASSERT_TRUE(out.IsValid());
     EXPECT_EQ(reinterpret_cast<const WORD*>(out->GetScanLine(2))[4 * 2 + 1], 61439);
     EXPECT_EQ(reinterpret_cast<const WORD*>(out->GetScanLine(2))[4 * 2], 0);
+}
+
+// Pictures of four million pixels and more share each pass's rows over the thread team: the same
+// bytes as one thread.
+TEST_F(ImagingTest, DespeckleOfALargePictureIsTheSameOnAnyTeam)
+{
+    CDIBPtr large = CDIBFactory::Acquire()->GetDIB(2048, 2048, 8, 256, nullptr, nullptr, false, 0);
+    ASSERT_TRUE(large.IsValid());
+    FillRandom(large, 31);
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const CDIBPtr alone = Despeckle(large);
+    omp_set_num_threads(4);
+    const CDIBPtr shared = Despeckle(large);
+    omp_set_num_threads(saved);
+    ASSERT_TRUE(alone.IsValid());
+    ASSERT_TRUE(shared.IsValid());
+    EXPECT_TRUE(SameImagePixels(alone, shared));
+    EXPECT_FALSE(SameImagePixels(alone, large)) << "random samples are specks";
 }
 
 TEST_F(ImagingTest, DespeckleStopsAtTheFirstReport)
