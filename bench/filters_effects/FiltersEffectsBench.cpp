@@ -2,8 +2,9 @@
 // libvips and ImageMagick: the Gauss 5x5 kernel (vips_conv with the same mask), emboss (convert
 // -emboss, both sides reading and writing the same PPM file), diffuse glow (vips_gaussblur and a
 // screen composite), pixelate (vips_shrink to one pixel a cell, then vips_zoom back) and the vignette
-// with an outside colour (vips_composite2 through a blurred ellipse mask). Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the default is small so a once-through run
-// stays quick. The ratio lines compare ours with the peer (below 1: ours is faster).
+// with an outside colour (vips_composite2 through a blurred ellipse mask). Set ORQUIL_BENCH_FULL=1
+// for 6000 x 4000; the default is small so a once-through run stays quick. The ratio lines compare
+// ours with the peer (below 1: ours is faster).
 
 #include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"

@@ -11,11 +11,23 @@ namespace {
 
 template <class T> T Median3(T a, T b, T c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
 
+// Seven exchanges as minimum and maximum pairs leave the middle value in the middle, without a
+// branch or a call.
 template <class T> T Median5(T a, T b, T c, T d, T e)
 {
-    T s[5] = {a, b, c, d, e};
-    std::nth_element(s, s + 2, s + 5);
-    return s[2];
+    const auto order = [](T& x, T& y) {
+        const T low = std::min(x, y);
+        y = std::max(x, y);
+        x = low;
+    };
+    order(a, b);
+    order(d, e);
+    order(a, d);
+    order(b, e);
+    order(b, c);
+    order(c, d);
+    order(b, c);
+    return c;
 }
 
 template <class T> T Pixel(const T* const* rows, int x, int y, SIZE size)

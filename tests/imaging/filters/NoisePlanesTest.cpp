@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -65,6 +66,42 @@ TEST(HybridMedian, BlendWeightsAndWhatSurvives)
     Plane8 any;
     EXPECT_EQ(HybridMedianBlend(size, any.bytes.data(), any.bytes.data(), 1.0f, &StopNow, nullptr, 0, 1), 0);
     EXPECT_EQ(HybridMedianBlend(SIZE{0, 0}, any.bytes.data(), any.bytes.data(), 1.0f, nullptr, nullptr, 0, 1), 0);
+}
+
+// Every pixel written out: the middle of the sorted five along each line through it (rows and
+// columns held inside the picture), then the middle of the pixel and those medians in pairs, on
+// random samples with many equal ones.
+TEST(HybridMedian, PixelIsTheMiddleOfItsSortedLines)
+{
+    const int w = 11, h = 8;
+    std::vector<std::uint8_t> samples(static_cast<std::size_t>(w) * h);
+    orquil::imaging::SeedRandom(5);
+    for (auto& v : samples)
+        v = static_cast<std::uint8_t>(orquil::imaging::Random() % 6 * 40);
+    const auto at = [&](int x, int y) {
+        return samples[static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)];
+    };
+    const auto middle = [](std::vector<int> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* five[5];
+        for (int k = -2; k <= 2; ++k)
+            five[k + 2] = samples.data() + static_cast<std::size_t>(std::clamp(y + k, 0, h - 1)) * w;
+        for (int x = 0; x < w; ++x) {
+            std::vector<int> v, hz, d1, d2;
+            for (int k = -2; k <= 2; ++k) {
+                v.push_back(at(x, y + k));
+                hz.push_back(at(x + k, y));
+                d1.push_back(at(x + k, y + k));
+                d2.push_back(at(x - k, y + k));
+            }
+            const int c = at(x, y);
+            const int expected = middle({c, middle({c, middle(v), middle(d1)}), middle({c, middle(hz), middle(d2)})});
+            EXPECT_EQ(HybridMedianPixel(five + 2, x, y, SIZE{w, h}), expected) << x << ", " << y;
+        }
+    }
 }
 
 TEST(DenoiseColorSpace, SplitAndJoinKeepTheColours)
