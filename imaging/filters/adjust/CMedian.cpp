@@ -122,16 +122,16 @@ template <class T> int MedianWorker(CDIBPtr& output, const CDIBPtr& input, CFilt
             if constexpr (sizeof(T) == 1) {
                 for (; i + 16 <= last; i += 16) {
                     const auto load = [](const T* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
-                    __m128i v[9] = {load(up + i - m),  load(up + i),       load(up + i + m),
-                                    load(mid + i - m), load(mid + i),      load(mid + i + m),
-                                    load(down + i - m), load(down + i),    load(down + i + m)};
+                    __m128i v[9] = {load(up + i - m),   load(up + i),   load(up + i + m),
+                                    load(mid + i - m),  load(mid + i),  load(mid + i + m),
+                                    load(down + i - m), load(down + i), load(down + i + m)};
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), Median9Vector(v));
                 }
             }
 #endif
             for (; i < last; ++i) {
-                T samples[9] = {up[i - m],  up[i],  up[i + m],   mid[i - m], mid[i],
-                                mid[i + m], down[i - m], down[i], down[i + m]};
+                T samples[9] = {up[i - m],  up[i],       up[i + m], mid[i - m], mid[i],
+                                mid[i + m], down[i - m], down[i],   down[i + m]};
                 target[i] = Median9Branchless(samples);
             }
         }

@@ -304,8 +304,9 @@ int WeightedPass(const BYTE* in, BYTE* out, const MapGeometry& g, int r, int kin
         // The grid's rows, held inside the picture, once a row.
         std::vector<const BYTE*> rows(offsets.size());
         for (std::size_t i = 0; i < offsets.size(); ++i)
-            rows[i] = box.data() + std::clamp<std::int64_t>(static_cast<std::int64_t>(y) + offsets[i], 0, g.height - 1) *
-                                       static_cast<std::int64_t>(g.stride);
+            rows[i] =
+                box.data() + std::clamp<std::int64_t>(static_cast<std::int64_t>(y) + offsets[i], 0, g.height - 1) *
+                                 static_cast<std::int64_t>(g.stride);
         // Columns need holding only where the grid reaches past a side.
         const std::int64_t reach = columns.empty() ? 0 : std::max<std::int64_t>(-columns.front(), columns.back());
         const std::int64_t innerFirst = std::min<std::int64_t>(reach, g.width);

@@ -12,8 +12,8 @@
 #include <vector>
 
 using orquil::test::FillRandom;
-using orquil::test::SameImagePixels;
 using orquil::test::ImagingTest;
+using orquil::test::SameImagePixels;
 
 namespace {
 

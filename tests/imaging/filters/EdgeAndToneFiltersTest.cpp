@@ -49,7 +49,8 @@ CDIBPtr ConvolveByHand(const CDIBPtr& input, const std::int32_t* weights, int si
             for (int c = 0; c < 3; ++c) {
                 std::int64_t total = 0;
                 if (y < half || y >= h - half || x < half || x >= w - half) {
-                    total = static_cast<std::int64_t>(static_cast<std::int32_t>(sum)) * input->GetScanLine(y)[3 * x + c];
+                    total =
+                        static_cast<std::int64_t>(static_cast<std::int32_t>(sum)) * input->GetScanLine(y)[3 * x + c];
                 } else {
                     for (int r = 0; r < size; ++r)
                         for (int k = 0; k < size; ++k)
@@ -117,8 +118,8 @@ TEST_F(ImagingTest, ConvolveGivesTheHandWrittenSumsOnEveryWidth)
     matrices.push_back({"huge divisor", std::vector<std::int32_t>(49, 300), 7, 2147483647, 0});
     matrices.push_back({"negative sum", {-1, -2, -1, -2, -5, -2, -1, -2, -1}, 3, 0, 200});
     matrices.push_back({"sum 1 and no divisor", {0, -1, 0, -1, 5, -1, 0, -1, 0}, 3, 1, 0});
-    matrices.push_back({"even pairs left out", std::vector<std::int32_t>{0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                                       0, 0, 0, 0, 0, 0, 0, 0, 0, 2},
+    matrices.push_back({"even pairs left out", std::vector<std::int32_t>{0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2},
                         5, 0, 0});
     for (const int width : {7, 8, 9, 12, 13, 17, 23, 40}) {
         const CDIBPtr input = Random24(width, 9, static_cast<unsigned>(width));

@@ -178,12 +178,9 @@ TEST_F(ImagingTest, PatchAveragingKeepsItsSamples)
         std::uint64_t expected;
     };
     const Case cases[] = {
-        {8, 61, 43, 1, 0, 1, 3.0f, 5198516049424906442ull},
-        {8, 61, 43, 2, 1, 1, 2.9f, 12418185051122537680ull},
-        {8, 64, 130, 3, 1, 2, 4.0f, 3018537686669464770ull},
-        {16, 37, 29, 2, 1, 3, 2.0f, 4027738592080393211ull},
-        {16, 150, 120, 2, 1, 1, 3.5f, 6951873802791884975ull},
-        {8, 5, 4, 2, 1, 1, 6.0f, 12512408514081443460ull},
+        {8, 61, 43, 1, 0, 1, 3.0f, 5198516049424906442ull},    {8, 61, 43, 2, 1, 1, 2.9f, 12418185051122537680ull},
+        {8, 64, 130, 3, 1, 2, 4.0f, 3018537686669464770ull},   {16, 37, 29, 2, 1, 3, 2.0f, 4027738592080393211ull},
+        {16, 150, 120, 2, 1, 1, 3.5f, 6951873802791884975ull}, {8, 5, 4, 2, 1, 1, 6.0f, 12512408514081443460ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bits << " bits " << c.width << "x" << c.height << " patch "
@@ -200,7 +197,9 @@ TEST_F(ImagingTest, PatchAveragingKeepsItsSamples)
         int bits, width, height;
         std::uint64_t expected;
     };
-    const Whole wholes[] = {{24, 90, 70, 17667098494429306025ull}, {8, 120, 110, 6312607665312588024ull}, {64, 40, 33, 10168952221150596391ull}};
+    const Whole wholes[] = {{24, 90, 70, 17667098494429306025ull},
+                            {8, 120, 110, 6312607665312588024ull},
+                            {64, 40, 33, 10168952221150596391ull}};
     for (const Whole& c : wholes) {
         SCOPED_TRACE(testing::Message() << c.bits << " bits " << c.width << "x" << c.height << ", whole denoiser");
         CPyramidNLMDenoiseParams params;
