@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,27 @@ TEST_F(ImagingTest, SobelTakesTheLargerResponseAndBlackensTheFrame)
         const CDIBPtr out = RunFilter<CSobel>(Random24(w, h, 5), params);
         ASSERT_TRUE(out);
         EXPECT_TRUE(SameImagePixels(out, Flat24(w, h, 0, 0, 0))) << w << " x " << h;
+    }
+}
+
+// Every inner sample written out: the larger of the two responses, clamped, on widths around the
+// vector loop's blocks.
+TEST_F(ImagingTest, SobelGivesTheHandWrittenResponses)
+{
+    for (int width : {3, 5, 8, 17, 33}) {
+        const CDIBPtr input = Random24(width, 5, static_cast<unsigned>(width));
+        CSobelParams params;
+        const CDIBPtr edges = RunFilter<CSobel>(input, params);
+        ASSERT_TRUE(edges);
+        for (int y = 1; y < 4; ++y)
+            for (int x = 1; x < width - 1; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const auto v = [&](int dx, int dy) { return int{input->GetScanLine(y + dy)[3 * (x + dx) + c]}; };
+                    const int gy = v(-1, 1) + 2 * v(0, 1) + v(1, 1) - v(-1, -1) - 2 * v(0, -1) - v(1, -1);
+                    const int gx = v(-1, -1) + 2 * v(-1, 0) + v(-1, 1) - v(1, -1) - 2 * v(1, 0) - v(1, 1);
+                    EXPECT_EQ(PixelAt(edges, x, y)[c], std::min(255, std::max(std::abs(gx), std::abs(gy))))
+                        << width << " wide, at " << x << ", " << y;
+                }
     }
 }
 
