@@ -137,6 +137,22 @@ public:
         return static_cast<BYTE>(static_cast<std::int64_t>(static_cast<double>(sum) / static_cast<double>(count)));
     }
 
+    /// The same division for a whole row of sums of one count, as one expression the vectoriser takes.
+    struct RowDivision {
+        double add, count, top;
+        BYTE operator()(std::int32_t sum) const
+        {
+            const double q = (static_cast<double>(sum) + add) / count;
+            return static_cast<BYTE>(static_cast<std::int32_t>(q < top ? q : top));
+        }
+    };
+    RowDivision ForCount(std::int64_t count) const
+    {
+        if (count == m_n)
+            return {static_cast<double>(m_e + 1), static_cast<double>(m_n), 255.0};
+        return {0.0, static_cast<double>(count), 255.0};
+    }
+
 private:
     std::int64_t m_e;
     std::int64_t m_n;
@@ -162,33 +178,46 @@ void BoxRow(const BYTE* in, BYTE* out, int width, int e, const BoxDivider& divid
     }
 }
 
-/// The vertical box of already boxed rows, all columns at once.
+/// The vertical box of already boxed rows: columns in blocks shared over the thread team, each block
+/// with its own running sums. A column sum is at most 255 times the height, so 32 bits hold it and
+/// the rows of a block run as vector loops.
 void BoxColumns(const BYTE* in, BYTE* out, const MapGeometry& g, int e, const BoxDivider& divide)
 {
-    std::vector<std::int64_t> sums(static_cast<std::size_t>(g.width), 0);
+    constexpr int kBlock = 512;
+    const int blocks = (g.width + kBlock - 1) / kBlock;
     const std::int64_t reach = std::min<std::int64_t>(e, g.height - 1);
-    for (std::int64_t y = 0; y <= reach; ++y) {
-        const BYTE* row = in + static_cast<std::size_t>(y) * g.stride;
-        for (int x = 0; x < g.width; ++x)
-            sums[x] += row[x];
-    }
-    for (int y = 0; y < g.height; ++y) {
-        const std::int64_t lo = std::max<std::int64_t>(0, static_cast<std::int64_t>(y) - e);
-        const std::int64_t hi = std::min<std::int64_t>(g.height - 1, static_cast<std::int64_t>(y) + e);
-        BYTE* target = out + static_cast<std::size_t>(y) * g.stride;
-        for (int x = 0; x < g.width; ++x)
-            target[x] = divide(sums[x], hi - lo + 1);
-        const std::int64_t enter = static_cast<std::int64_t>(y) + e + 1;
-        if (enter < g.height) {
-            const BYTE* row = in + static_cast<std::size_t>(enter) * g.stride;
-            for (int x = 0; x < g.width; ++x)
+#pragma omp parallel for schedule(static) if (static_cast<long long>(g.width) * g.height >= (1LL << 18))
+    for (int b = 0; b < blocks; ++b) {
+        const int first = b * kBlock, count = std::min(kBlock, g.width - first);
+        std::int32_t sums[kBlock] = {};
+        for (std::int64_t y = 0; y <= reach; ++y) {
+            const BYTE* row = in + static_cast<std::size_t>(y) * g.stride + first;
+#pragma omp simd
+            for (int x = 0; x < count; ++x)
                 sums[x] += row[x];
         }
-        const std::int64_t leave = static_cast<std::int64_t>(y) - e;
-        if (leave >= 0) {
-            const BYTE* row = in + static_cast<std::size_t>(leave) * g.stride;
-            for (int x = 0; x < g.width; ++x)
-                sums[x] -= row[x];
+        for (int y = 0; y < g.height; ++y) {
+            const std::int64_t lo = std::max<std::int64_t>(0, static_cast<std::int64_t>(y) - e);
+            const std::int64_t hi = std::min<std::int64_t>(g.height - 1, static_cast<std::int64_t>(y) + e);
+            BYTE* target = out + static_cast<std::size_t>(y) * g.stride + first;
+            const BoxDivider::RowDivision division = divide.ForCount(hi - lo + 1);
+#pragma omp simd
+            for (int x = 0; x < count; ++x)
+                target[x] = division(sums[x]);
+            const std::int64_t enter = static_cast<std::int64_t>(y) + e + 1;
+            if (enter < g.height) {
+                const BYTE* row = in + static_cast<std::size_t>(enter) * g.stride + first;
+#pragma omp simd
+                for (int x = 0; x < count; ++x)
+                    sums[x] += row[x];
+            }
+            const std::int64_t leave = static_cast<std::int64_t>(y) - e;
+            if (leave >= 0) {
+                const BYTE* row = in + static_cast<std::size_t>(leave) * g.stride + first;
+#pragma omp simd
+                for (int x = 0; x < count; ++x)
+                    sums[x] -= row[x];
+            }
         }
     }
 }
