@@ -186,7 +186,7 @@ void BoxColumns(const BYTE* in, BYTE* out, const MapGeometry& g, int e, const Bo
     constexpr int kBlock = 512;
     const int blocks = (g.width + kBlock - 1) / kBlock;
     const std::int64_t reach = std::min<std::int64_t>(e, g.height - 1);
-#pragma omp parallel for schedule(static) if (static_cast<long long>(g.width) * g.height >= (1LL << 18))
+#pragma omp parallel for schedule(static) if (static_cast <long long>(g.width) * g.height >= (1LL << 18))
     for (int b = 0; b < blocks; ++b) {
         const int first = b * kBlock, count = std::min(kBlock, g.width - first);
         std::int32_t sums[kBlock] = {};
