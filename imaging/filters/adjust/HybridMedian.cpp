@@ -10,10 +10,19 @@
 namespace {
 
 // Minimum and maximum written as selects, which the vectoriser takes.
-template <class T> T Low(T a, T b) { return b < a ? b : a; }
-template <class T> T High(T a, T b) { return a < b ? b : a; }
+template <class T> T Low(T a, T b)
+{
+    return b < a ? b : a;
+}
+template <class T> T High(T a, T b)
+{
+    return a < b ? b : a;
+}
 
-template <class T> T Median3(T a, T b, T c) { return High(Low(a, b), Low(High(a, b), c)); }
+template <class T> T Median3(T a, T b, T c)
+{
+    return High(Low(a, b), Low(High(a, b), c));
+}
 
 // Seven exchanges as minimum and maximum pairs leave the middle value in the middle, without a
 // branch or a call.

@@ -124,13 +124,15 @@ TEST(HybridMedian, BlendAgreesWithThePixelRoutineEverywhere)
                 five[k + 2] = source.data() + static_cast<std::size_t>(std::clamp(y + k, 0, h - 1)) * stride;
             for (int x = 0; x < w; ++x) {
                 const std::int64_t in = source[y * stride + x];
-                const std::int64_t expected = ((65536 - e) * in + e * HybridMedianPixel(five + 2, x, y, SIZE{w, h}) + 32768) >> 16;
-                ASSERT_EQ(out[y * stride + x], expected) << sizeof(T) * 8 << " bits " << w << "x" << h << " at " << x << ", " << y;
+                const std::int64_t expected =
+                    ((65536 - e) * in + e * HybridMedianPixel(five + 2, x, y, SIZE{w, h}) + 32768) >> 16;
+                ASSERT_EQ(out[y * stride + x], expected)
+                    << sizeof(T) * 8 << " bits " << w << "x" << h << " at " << x << ", " << y;
             }
         }
     };
-    for (const auto& [w, h] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{4, 5}, std::pair{5, 3}, std::pair{21, 7},
-                               std::pair{40, 9}})
+    for (const auto& [w, h] :
+         {std::pair{1, 1}, std::pair{3, 2}, std::pair{4, 5}, std::pair{5, 3}, std::pair{21, 7}, std::pair{40, 9}})
         for (float o : {1.0f, 0.3f}) {
             check(std::uint8_t{}, w, h, o);
             check(std::uint16_t{}, w, h, o);
