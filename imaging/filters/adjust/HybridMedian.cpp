@@ -1,5 +1,7 @@
 #include "imaging/filters/adjust/HybridMedian.h"
 
+#include "imaging/filters/adjust/TeamSize.h"
+
 #include <omp.h>
 
 #include <algorithm>
@@ -82,7 +84,8 @@ int Blend(SIZE size, const T* source, T* destination, float o, ImagingProgress p
     const std::int64_t e = static_cast<std::int64_t>(std::clamp(o, 0.0f, 1.0f) * 65536.0f + 0.5f);
     std::atomic<int> done{0};
     std::atomic<int> carryOn{1};
-#pragma omp parallel for schedule(static) if (h > 100)
+    const int team = orquil::imaging::TeamForSamples(static_cast<std::size_t>(w) * h);
+#pragma omp parallel for schedule(static) num_threads(team)
     for (int y = 0; y < h; ++y) {
         if (!carryOn.load())
             continue;

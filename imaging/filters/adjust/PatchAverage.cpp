@@ -1,6 +1,7 @@
 #include "imaging/filters/adjust/PatchAverage.h"
 
 #include "imaging/CDIB.h"
+#include "imaging/filters/adjust/TeamSize.h"
 
 #include <omp.h>
 
@@ -44,10 +45,12 @@ int PatchAverageLevel(PyramidLevel& level, int top, const PatchAverageSettings& 
         return !progress || progress(user, static_cast<int>(100 * (start + fraction * (end - start))), 100) != 0;
     };
     const double n = static_cast<double>(std::max<std::size_t>(1, offsets.size()));
+    // Each offset runs five short passes over the level.
+    const int team = orquil::imaging::TeamForSamples(pixels);
     for (std::size_t o = 0; o < offsets.size(); ++o) {
         const int dy = offsets[o].first;
         const int dx = offsets[o].second;
-#pragma omp parallel for schedule(static) if (h > 100)
+#pragma omp parallel for schedule(static) num_threads(team)
         for (int y = 0; y < h; ++y) {
             std::vector<std::int64_t> d(static_cast<std::size_t>(w));
             const int yy = std::clamp(y + dy, 0, h - 1);
@@ -62,7 +65,7 @@ int PatchAverageLevel(PyramidLevel& level, int top, const PatchAverageSettings& 
                 horizontal[static_cast<std::size_t>(y) * w + x] = top == 255 ? std::min<std::int64_t>(sum, 65535) : sum;
             }
         }
-#pragma omp parallel for schedule(static) if (h > 100)
+#pragma omp parallel for schedule(static) num_threads(team)
         for (int y = 0; y < h; ++y) {
             std::vector<std::int64_t> column(static_cast<std::size_t>(w), 0);
             for (int k = std::max(0, y - t); k <= std::min(h - 1, y + t); ++k) {
@@ -82,7 +85,7 @@ int PatchAverageLevel(PyramidLevel& level, int top, const PatchAverageSettings& 
         // is how many similar centres reach p, and cover(p - offset) times the sample of p - offset:
         // the same sums, gathered row by row on the team instead of scattered on one thread.
         const int reach = aggregate ? t - 1 : 0;
-#pragma omp parallel for schedule(static) if (h > 100)
+#pragma omp parallel for schedule(static) num_threads(team)
         for (int y = 0; y < h; ++y) {
             std::int32_t* out = rowCover.data() + static_cast<std::size_t>(y) * w;
             const std::uint8_t* similar = mask.data() + static_cast<std::size_t>(y) * w;
@@ -95,7 +98,7 @@ int PatchAverageLevel(PyramidLevel& level, int top, const PatchAverageSettings& 
                 out[x] = c;
             }
         }
-#pragma omp parallel for schedule(static) if (h > 100)
+#pragma omp parallel for schedule(static) num_threads(team)
         for (int y = 0; y < h; ++y) {
             std::int32_t* out = cover.data() + static_cast<std::size_t>(y) * w;
             std::fill_n(out, w, 0);
@@ -105,7 +108,7 @@ int PatchAverageLevel(PyramidLevel& level, int top, const PatchAverageSettings& 
                     out[x] += row[x];
             }
         }
-#pragma omp parallel for schedule(static) if (h > 100)
+#pragma omp parallel for schedule(static) num_threads(team)
         for (int y = 0; y < h; ++y) {
             const bool partnerRow = y + dy >= 0 && y + dy < h;
             const bool sourceRow = y - dy >= 0 && y - dy < h;
@@ -128,7 +131,7 @@ int PatchAverageLevel(PyramidLevel& level, int top, const PatchAverageSettings& 
         if (!report((o + 1.0) / n))
             return 0;
     }
-#pragma omp parallel for schedule(static) if (h > 100)
+#pragma omp parallel for schedule(static) num_threads(team)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * w + x;

@@ -2,8 +2,10 @@
 
 #include "imaging/filters/adjust/CPyramidNLMDenoise.h"
 #include "imaging/filters/adjust/PatchAverage.h"
+#include "imaging/filters/adjust/TeamSize.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <cstdint>
@@ -209,4 +211,15 @@ TEST_F(ImagingTest, PatchAveragingKeepsItsSamples)
         ASSERT_TRUE(out.IsValid());
         EXPECT_EQ(PixelHash(out), c.expected);
     }
+}
+
+TEST(TeamForSamples, OneThreadForEverySixtyFiveThousandSamplesUpToTheTeam)
+{
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(4);
+    EXPECT_EQ(orquil::imaging::TeamForSamples(0), 1);
+    EXPECT_EQ(orquil::imaging::TeamForSamples(65535), 1);
+    EXPECT_EQ(orquil::imaging::TeamForSamples(3 * 65536 + 7), 3);
+    EXPECT_EQ(orquil::imaging::TeamForSamples(std::size_t{6000} * 4000), 4);
+    omp_set_num_threads(saved);
 }
