@@ -3,6 +3,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/filters/adjust/LCETuning.h"
+#include "imaging/filters/adjust/TeamSize.h"
 #include "platform/kernel/Timing.h"
 
 #include <omp.h>
@@ -186,7 +187,8 @@ void BoxColumns(const BYTE* in, BYTE* out, const MapGeometry& g, int e, const Bo
     constexpr int kBlock = 512;
     const int blocks = (g.width + kBlock - 1) / kBlock;
     const std::int64_t reach = std::min<std::int64_t>(e, g.height - 1);
-#pragma omp parallel for schedule(static) if (static_cast <long long>(g.width) * g.height >= (1LL << 18))
+    const int team = std::min(blocks, orquil::imaging::TeamForSamples(static_cast<std::size_t>(g.width) * g.height));
+#pragma omp parallel for schedule(static) num_threads(team)
     for (int b = 0; b < blocks; ++b) {
         const int first = b * kBlock, count = std::min(kBlock, g.width - first);
         std::int32_t sums[kBlock] = {};
@@ -305,8 +307,9 @@ int WeightedPass(const BYTE* in, BYTE* out, const MapGeometry& g, int r, int kin
     const BoxDivider divide(e);
 
     std::vector<BYTE> box(g.Bytes());
+    const int team = orquil::imaging::TeamForSamples(static_cast<std::size_t>(g.width) * g.height);
     {
-#pragma omp parallel for schedule(static) if (g.height > 100)
+#pragma omp parallel for schedule(static) num_threads(team)
         for (int y = 0; y < g.height; ++y)
             BoxRow(in + y * g.stride, out + y * g.stride, g.width, e, divide);
         if (!progress.Report(0, g.height))
@@ -324,7 +327,7 @@ int WeightedPass(const BYTE* in, BYTE* out, const MapGeometry& g, int r, int kin
         columns.push_back(static_cast<int>(dx));
 
     ThrottledReport report{progress, g.height};
-#pragma omp parallel for schedule(dynamic, 100) if (g.height > 100)
+#pragma omp parallel for schedule(dynamic, 100) num_threads(team)
     for (int y = 0; y < g.height; ++y) {
         if (!report.carryOn.load())
             continue;
