@@ -4,8 +4,9 @@
 // picture), the pyramid denoiser against OpenCV's fastNlMeansDenoisingColored (its defaults, a
 // 7 x 7 patch searched over 21 x 21), and the local minimum and maximum maps at radius 100 against
 // OpenCV's dilate (erode for the minimum) plus a box blur over the same window, the channel minimum
-// and maximum first (a stated factor of 2: the ladder runs several passes a map); a vips rank filter
-// with the same box blur stays beside them. Built without OpenCV the OpenCV peers are left out.
+// and maximum first (a stated factor of 2: the ladder runs several passes a map). Built without
+// OpenCV, the denoiser has no peer and the maps are measured against a vips rank filter with the
+// same box blur instead (far slower than either: at full size it runs for minutes).
 // Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the default is small so a once-through run stays quick.
 // The ratio lines compare ours with the peer (below 1: ours is faster).
 
@@ -134,6 +135,7 @@ void BM_LocalMinMax_Ours(benchmark::State& state)
             IP_LocalMinMax(p.dib, low.data(), high.data(), 100, 100, 1, 2, nullptr, nullptr, 0.0f, 1.0f));
 }
 
+#if !ORQUIL_BENCH_OPENCV
 void BM_LocalMinMax_Vips(benchmark::State& state)
 {
     if (VIPS_INIT("bench"))
@@ -163,6 +165,7 @@ void BM_LocalMinMax_Vips(benchmark::State& state)
     }
     g_object_unref(image);
 }
+#endif
 
 void BM_Denoise_Ours(benchmark::State& state)
 {
@@ -229,12 +232,15 @@ BENCHMARK(BM_Denoise_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LocalMinMax_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 BENCHMARK(BM_LocalMinMax_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+#if !ORQUIL_BENCH_OPENCV
 BENCHMARK(BM_LocalMinMax_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 ORQUIL_BENCH_RATIO("median-3x3-vs-vips", "BM_Median_Ours", "BM_Median_Vips", Wall);
 ORQUIL_BENCH_RATIO("despeckle-vs-convert", "BM_Despeckle_Ours", "BM_Despeckle_Convert", Wall);
-ORQUIL_BENCH_RATIO("local-min-max-r100-vs-rank-and-box", "BM_LocalMinMax_Ours", "BM_LocalMinMax_Vips", Wall);
 #if ORQUIL_BENCH_OPENCV
 ORQUIL_BENCH_RATIO("pyramid-denoise-vs-opencv-nlmeans", "BM_Denoise_Ours", "BM_Denoise_OpenCv", Wall);
 ORQUIL_BENCH_RATIO("local-min-max-r100-vs-opencv-dilate-and-box", "BM_LocalMinMax_Ours", "BM_LocalMinMax_OpenCv", Wall);
+#else
+ORQUIL_BENCH_RATIO("local-min-max-r100-vs-rank-and-box", "BM_LocalMinMax_Ours", "BM_LocalMinMax_Vips", Wall);
 #endif
