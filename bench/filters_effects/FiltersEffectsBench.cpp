@@ -1,9 +1,10 @@
 // Convolution kernels and artistic effects on a photo-like 24-bit picture, side by side with
 // libvips and ImageMagick: the Gauss 5x5 kernel (vips_conv with the same mask), emboss (convert
 // -emboss, both sides reading and writing the same PPM file), diffuse glow (vips_gaussblur and a
-// screen composite) and the vignette with an outside colour (vips_composite2 through a blurred
-// ellipse mask). Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the default is small so a once-through run
-// stays quick. The ratio lines compare ours with the peer (below 1: ours is faster).
+// screen composite), pixelate (vips_shrink to one pixel a cell, then vips_zoom back) and the vignette
+// with an outside colour (vips_composite2 through a blurred ellipse mask). Set ORQUIL_BENCH_FULL=1
+// for 6000 x 4000; the default is small so a once-through run stays quick. The ratio lines compare
+// ours with the peer (below 1: ours is faster).
 
 #include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
@@ -13,6 +14,7 @@
 #include "imaging/filters/adjust/CVignette.h"
 #include "imaging/filters/blur/CDiffuseGlow.h"
 #include "imaging/filters/blur/CEmboss.h"
+#include "imaging/filters/blur/CPixelate.h"
 #include "imaging/filters/blur/KernelConvolution.h"
 
 #include <benchmark/benchmark.h>
@@ -95,6 +97,43 @@ void BM_Gauss5_Vips(benchmark::State& state)
     }
     cpu.Report(state);
     g_object_unref(mask);
+    g_object_unref(image);
+}
+
+// Pixelate at its default cell size: vips averages each cell by an integer shrink and spreads the
+// means back by an integer zoom.
+void BM_Pixelate_Ours(benchmark::State& state)
+{
+    const Picture& p = Source();
+    if (!RunFilter<CPixelate>(p.dib, CPixelateParams{})) {
+        state.SkipWithError("pixelate failed");
+        return;
+    }
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunFilter<CPixelate>(p.dib, CPixelateParams{}).IsValid());
+    cpu.Report(state);
+}
+
+void BM_Pixelate_Vips(benchmark::State& state)
+{
+    VipsImage* image = ToVips(Source());
+    const SIZE cell = GetPixelateCellSize(Source().width, Source().height, CPixelateParams{});
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        VipsImage *shrunk = nullptr, *out = nullptr;
+        vips_shrink(image, &shrunk, static_cast<double>(cell.cx), static_cast<double>(cell.cy), nullptr);
+        if (shrunk)
+            vips_zoom(shrunk, &out, static_cast<int>(cell.cx), static_cast<int>(cell.cy), nullptr);
+        if (shrunk)
+            g_object_unref(shrunk);
+        if (!out) {
+            state.SkipWithError(vips_error_buffer());
+            break;
+        }
+        Render(out);
+    }
+    cpu.Report(state);
     g_object_unref(image);
 }
 
@@ -249,10 +288,13 @@ BENCHMARK(BM_Emboss_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Emboss_Convert)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DiffuseGlow_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DiffuseGlow_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pixelate_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pixelate_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Vignette_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Vignette_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 ORQUIL_BENCH_RATIO("convolve-gauss5-24", "BM_Gauss5_Ours", "BM_Gauss5_Vips", Wall);
 ORQUIL_BENCH_RATIO("emboss-24", "BM_Emboss_Ours", "BM_Emboss_Convert", Wall);
 ORQUIL_BENCH_RATIO("diffuse-glow-24", "BM_DiffuseGlow_Ours", "BM_DiffuseGlow_Vips", Wall);
+ORQUIL_BENCH_RATIO("pixelate-24", "BM_Pixelate_Ours", "BM_Pixelate_Vips", Wall);
 ORQUIL_BENCH_RATIO("vignette-colour-24", "BM_Vignette_Ours", "BM_Vignette_Vips", Wall);

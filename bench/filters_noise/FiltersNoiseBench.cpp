@@ -1,8 +1,12 @@
 // The noise filters and the local contrast maps on a photo-like 24-bit picture, beside their peers:
 // the 3 x 3 median against vips_median (size 3), despeckle against ImageMagick's
 // "convert IN.ppm -despeckle OUT.ppm" (its time includes reading and writing the uncompressed
-// picture), and the local minimum and maximum maps at radius 100 against a vips rank filter plus
-// a box blur over the same window (a stated factor of 2: the ladder runs several passes a map).
+// picture), the pyramid denoiser against OpenCV's fastNlMeansDenoisingColored (its defaults, a
+// 7 x 7 patch searched over 21 x 21), and the local minimum and maximum maps at radius 100 against
+// OpenCV's dilate (erode for the minimum) plus a box blur over the same window, the channel minimum
+// and maximum first (a stated factor of 2: the ladder runs several passes a map). Built without
+// OpenCV, the denoiser has no peer and the maps are measured against a vips rank filter with the
+// same box blur instead (far slower than either: at full size it runs for minutes).
 // Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the default is small so a once-through run stays quick.
 // The ratio lines compare ours with the peer (below 1: ours is faster).
 
@@ -13,10 +17,17 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/filters/adjust/CDespeckle.h"
 #include "imaging/filters/adjust/CMedian.h"
+#include "imaging/filters/adjust/CPyramidNLMDenoise.h"
 #include "imaging/filters/adjust/LocalMinMax.h"
 
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
+
+#if ORQUIL_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/photo.hpp>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -124,6 +135,7 @@ void BM_LocalMinMax_Ours(benchmark::State& state)
             IP_LocalMinMax(p.dib, low.data(), high.data(), 100, 100, 1, 2, nullptr, nullptr, 0.0f, 1.0f));
 }
 
+#if !ORQUIL_BENCH_OPENCV
 void BM_LocalMinMax_Vips(benchmark::State& state)
 {
     if (VIPS_INIT("bench"))
@@ -153,6 +165,60 @@ void BM_LocalMinMax_Vips(benchmark::State& state)
     }
     g_object_unref(image);
 }
+#endif
+
+void BM_Denoise_Ours(benchmark::State& state)
+{
+    const Picture& p = Source();
+    for (auto _ : state) {
+        CPyramidNLMDenoise filter;
+        CPyramidNLMDenoiseParams params;
+        params.LumaAmount = 0.5f;
+        params.ColorAmount = 0.5f;
+        CDIBPtr output;
+        benchmark::DoNotOptimize(filter.Apply(output, p.dib, params).Get());
+    }
+}
+
+#if ORQUIL_BENCH_OPENCV
+cv::Mat OpenCvSource()
+{
+    const Picture& p = Source();
+    return cv::Mat(p.height, p.width, CV_8UC3, const_cast<std::uint8_t*>(p.bytes.data())).clone();
+}
+
+void BM_Denoise_OpenCv(benchmark::State& state)
+{
+    const cv::Mat image = OpenCvSource();
+    cv::Mat out;
+    for (auto _ : state) {
+        cv::fastNlMeansDenoisingColored(image, out);
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+
+void BM_LocalMinMax_OpenCv(benchmark::State& state)
+{
+    const cv::Mat image = OpenCvSource();
+    const int window = 2 * 100 + 1;
+    const cv::Mat box = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(window, window));
+    for (auto _ : state) {
+        cv::Mat planes[3];
+        cv::split(image, planes);
+        cv::Mat lowest, highest, ranked, smoothed;
+        cv::min(planes[0], planes[1], lowest);
+        cv::min(lowest, planes[2], lowest);
+        cv::max(planes[0], planes[1], highest);
+        cv::max(highest, planes[2], highest);
+        cv::erode(lowest, ranked, box);
+        cv::blur(ranked, smoothed, cv::Size(window, window));
+        benchmark::DoNotOptimize(smoothed.data);
+        cv::dilate(highest, ranked, box);
+        cv::blur(ranked, smoothed, cv::Size(window, window));
+        benchmark::DoNotOptimize(smoothed.data);
+    }
+}
+#endif
 
 } // namespace
 
@@ -160,9 +226,21 @@ BENCHMARK(BM_Median_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Median_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Despeckle_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Despeckle_Convert)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Denoise_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+#if ORQUIL_BENCH_OPENCV
+BENCHMARK(BM_Denoise_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LocalMinMax_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 BENCHMARK(BM_LocalMinMax_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+#if !ORQUIL_BENCH_OPENCV
 BENCHMARK(BM_LocalMinMax_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 ORQUIL_BENCH_RATIO("median-3x3-vs-vips", "BM_Median_Ours", "BM_Median_Vips", Wall);
 ORQUIL_BENCH_RATIO("despeckle-vs-convert", "BM_Despeckle_Ours", "BM_Despeckle_Convert", Wall);
+#if ORQUIL_BENCH_OPENCV
+ORQUIL_BENCH_RATIO("pyramid-denoise-vs-opencv-nlmeans", "BM_Denoise_Ours", "BM_Denoise_OpenCv", Wall);
+ORQUIL_BENCH_RATIO("local-min-max-r100-vs-opencv-dilate-and-box", "BM_LocalMinMax_Ours", "BM_LocalMinMax_OpenCv", Wall);
+#else
 ORQUIL_BENCH_RATIO("local-min-max-r100-vs-rank-and-box", "BM_LocalMinMax_Ours", "BM_LocalMinMax_Vips", Wall);
+#endif

@@ -50,12 +50,17 @@ template <class T> struct Despeckler {
 
     // Each half-block reads one plane and writes the other over the interior; the zero frame lets
     // every neighbour be a fixed offset from the sample.
+    // Rows of a pass depend only on the plane read, so they are shared over the thread team; a
+    // pass over a small picture costs less than waking the team.
     template <class Step> void Pass(FramedPlane<T>& from, FramedPlane<T>& to, int ex, int ey, Step step) const
     {
         const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(ey) * from.width + ex;
+        const bool large = static_cast<long long>(width) * height >= (1LL << 22);
+#pragma omp parallel for schedule(static) if (large)
         for (int y = 0; y < height; ++y) {
             const T* in = from.At(0, y);
             T* out = to.At(0, y);
+#pragma omp simd
             for (int x = 0; x < width; ++x)
                 out[x] = step(static_cast<int>(in[x]), static_cast<int>(in[x + offset]), static_cast<int>(in[x - offset]));
         }

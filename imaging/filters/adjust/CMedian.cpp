@@ -7,6 +7,10 @@
 #include <mutex>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 template <class T> T Median9(T* s)
@@ -19,6 +23,36 @@ template <class T> T Median9(T* s)
             std::swap(s[a], s[b]);
     return s[4];
 }
+
+// The same network as min and max pairs, which vectorise; equal samples give the same median.
+template <class T> T Median9Branchless(T* s)
+{
+    static constexpr int kNetwork[19][2] = {{1, 2}, {4, 5}, {7, 8}, {0, 1}, {3, 4}, {6, 7}, {1, 2},
+                                            {4, 5}, {7, 8}, {0, 3}, {5, 8}, {4, 7}, {3, 6}, {1, 4},
+                                            {2, 5}, {4, 7}, {4, 2}, {6, 4}, {4, 2}};
+    for (const auto& [a, b] : kNetwork) {
+        const T low = std::min(s[a], s[b]);
+        s[b] = std::max(s[a], s[b]);
+        s[a] = low;
+    }
+    return s[4];
+}
+
+#if defined(__SSE2__)
+// Sixteen 8-bit medians at once through the same network.
+__m128i Median9Vector(__m128i* s)
+{
+    static constexpr int kNetwork[19][2] = {{1, 2}, {4, 5}, {7, 8}, {0, 1}, {3, 4}, {6, 7}, {1, 2},
+                                            {4, 5}, {7, 8}, {0, 3}, {5, 8}, {4, 7}, {3, 6}, {1, 4},
+                                            {2, 5}, {4, 7}, {4, 2}, {6, 4}, {4, 2}};
+    for (const auto& [a, b] : kNetwork) {
+        const __m128i low = _mm_min_epu8(s[a], s[b]);
+        s[b] = _mm_max_epu8(s[a], s[b]);
+        s[a] = low;
+    }
+    return s[4];
+}
+#endif
 
 template <class T> T Select(T* s, int n)
 {
@@ -74,7 +108,36 @@ template <class T> int MedianWorker(CDIBPtr& output, const CDIBPtr& input, CFilt
                             reinterpret_cast<const T*>(input->GetScanLine(y)),
                             y + 1 < height ? reinterpret_cast<const T*>(input->GetScanLine(y + 1)) : nullptr};
         T* target = reinterpret_cast<T*>(output->GetScanLine(y));
+        // Inner rows of the square without an alpha word: every sample between the first and last
+        // pixel is the median of its channel's nine, the same ±m apart in all three rows, so the
+        // whole span runs as one vector loop.
+        const bool span = shape == 0 && m != 4 && width >= 3 && y > 0 && y + 1 < height;
+        if (span) {
+            const T* up = rows[0];
+            const T* mid = rows[1];
+            const T* down = rows[2];
+            const int last = (width - 1) * m;
+            int i = m;
+#if defined(__SSE2__)
+            if constexpr (sizeof(T) == 1) {
+                for (; i + 16 <= last; i += 16) {
+                    const auto load = [](const T* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+                    __m128i v[9] = {load(up + i - m),   load(up + i),   load(up + i + m),
+                                    load(mid + i - m),  load(mid + i),  load(mid + i + m),
+                                    load(down + i - m), load(down + i), load(down + i + m)};
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), Median9Vector(v));
+                }
+            }
+#endif
+            for (; i < last; ++i) {
+                T samples[9] = {up[i - m],  up[i],       up[i + m], mid[i - m], mid[i],
+                                mid[i + m], down[i - m], down[i],   down[i + m]};
+                target[i] = Median9Branchless(samples);
+            }
+        }
         for (int x = 0; x < width; ++x) {
+            if (span && x == 1)
+                x = width - 1;
             const bool interior = x > 0 && x + 1 < width && y > 0 && y + 1 < height;
             if (interior && shape == 0) {
                 // The common case: nine cells, all inside, straight from the three rows.

@@ -6,6 +6,7 @@
 #include "imaging/filters/adjust/HybridMedian.h"
 #include "imaging/filters/adjust/ImagePyramid.h"
 #include "imaging/filters/adjust/PatchAverage.h"
+#include "imaging/filters/adjust/TeamSize.h"
 
 #include <omp.h>
 
@@ -151,7 +152,8 @@ CDIBPtr PyramidDenoiseColor(const CDIBPtr& image, float dL, float hL, float oL, 
     const auto rows = [&](double from, auto body) {
         std::atomic<int> done{0};
         std::atomic<int> carryOn{1};
-#pragma omp parallel for schedule(static) if (height > 100)
+        const int team = orquil::imaging::TeamForSamples(static_cast<std::size_t>(width) * height);
+#pragma omp parallel for schedule(static) num_threads(team)
         for (int y = 0; y < height; ++y) {
             if (!carryOn.load())
                 continue;

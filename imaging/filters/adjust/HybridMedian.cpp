@@ -1,5 +1,7 @@
 #include "imaging/filters/adjust/HybridMedian.h"
 
+#include "imaging/filters/adjust/TeamSize.h"
+
 #include <omp.h>
 
 #include <algorithm>
@@ -9,13 +11,38 @@
 
 namespace {
 
-template <class T> T Median3(T a, T b, T c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
+// Minimum and maximum written as selects, which the vectoriser takes.
+template <class T> T Low(T a, T b)
+{
+    return b < a ? b : a;
+}
+template <class T> T High(T a, T b)
+{
+    return a < b ? b : a;
+}
 
+template <class T> T Median3(T a, T b, T c)
+{
+    return High(Low(a, b), Low(High(a, b), c));
+}
+
+// Seven exchanges as minimum and maximum pairs leave the middle value in the middle, without a
+// branch or a call.
 template <class T> T Median5(T a, T b, T c, T d, T e)
 {
-    T s[5] = {a, b, c, d, e};
-    std::nth_element(s, s + 2, s + 5);
-    return s[2];
+    const auto order = [](T& x, T& y) {
+        const T low = Low(x, y);
+        y = High(x, y);
+        x = low;
+    };
+    order(a, b);
+    order(d, e);
+    order(a, d);
+    order(b, e);
+    order(b, c);
+    order(c, d);
+    order(b, c);
+    return c;
 }
 
 template <class T> T Pixel(const T* const* rows, int x, int y, SIZE size)
@@ -57,7 +84,8 @@ int Blend(SIZE size, const T* source, T* destination, float o, ImagingProgress p
     const std::int64_t e = static_cast<std::int64_t>(std::clamp(o, 0.0f, 1.0f) * 65536.0f + 0.5f);
     std::atomic<int> done{0};
     std::atomic<int> carryOn{1};
-#pragma omp parallel for schedule(static) if (h > 100)
+    const int team = orquil::imaging::TeamForSamples(static_cast<std::size_t>(w) * h);
+#pragma omp parallel for schedule(static) num_threads(team)
     for (int y = 0; y < h; ++y) {
         if (!carryOn.load())
             continue;
@@ -67,8 +95,26 @@ int Blend(SIZE size, const T* source, T* destination, float o, ImagingProgress p
         const T* const* rows = five + 2;
         const T* in = rowAt(y);
         T* out = reinterpret_cast<T*>(reinterpret_cast<std::uint8_t*>(destination) + stride * static_cast<std::size_t>(y));
-        for (int x = 0; x < w; ++x)
-            out[x] = static_cast<T>(((65536 - e) * in[x] + e * Pixel(rows, x, y, size) + 32768) >> 16);
+        const auto blend = [&](int x, std::uint32_t median) {
+            // Weights summing to 65536 over samples below 65536: the sum fits 32 bits.
+            const auto keep = static_cast<std::uint32_t>(65536 - e), take = static_cast<std::uint32_t>(e);
+            return static_cast<T>((keep * in[x] + take * median + 32768u) >> 16);
+        };
+        // Columns need holding only within two of a side; the five row addresses are held already.
+        const int innerEnd = std::max(2, w - 2);
+        for (int x = 0; x < std::min(2, w); ++x)
+            out[x] = blend(x, Pixel(rows, x, y, size));
+#pragma omp simd
+        for (int x = 2; x < innerEnd; ++x) {
+            const T c = in[x];
+            const T mV = Median5(five[0][x], five[1][x], five[2][x], five[3][x], five[4][x]);
+            const T mH = Median5(in[x - 2], in[x - 1], c, in[x + 1], in[x + 2]);
+            const T mD1 = Median5(five[0][x - 2], five[1][x - 1], c, five[3][x + 1], five[4][x + 2]);
+            const T mD2 = Median5(five[0][x + 2], five[1][x + 1], c, five[3][x - 1], five[4][x - 2]);
+            out[x] = blend(x, Median3(c, Median3(c, mV, mD1), Median3(c, mH, mD2)));
+        }
+        for (int x = innerEnd; x < w; ++x)
+            out[x] = blend(x, Pixel(rows, x, y, size));
         const int rowsDone = done.fetch_add(1) + 1;
         if (omp_get_thread_num() == 0 && progress &&
             progress(user, static_cast<int>(100 * (start + static_cast<double>(rowsDone) / h * (end - start))), 100) == 0)

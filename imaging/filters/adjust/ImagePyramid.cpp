@@ -2,6 +2,7 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/filters/adjust/TeamSize.h"
 
 #include <omp.h>
 
@@ -79,7 +80,8 @@ bool PyramidReduce(const PyramidLevel& level, PyramidLevel& result, ImagingProgr
     out.height = (h + 1) / 2;
     out.samples.resize(static_cast<std::size_t>(out.width) * out.height);
     RowProgress rows{progress, user, start, end, out.height};
-#pragma omp parallel for schedule(static) if (out.height > 100)
+    const int team = orquil::imaging::TeamForSamples(out.samples.size());
+#pragma omp parallel for schedule(static) num_threads(team)
     for (int i = 0; i < out.height; ++i) {
         if (!rows.carryOn.load())
             continue;
@@ -106,7 +108,8 @@ bool PyramidExpandCombine(const PyramidLevel& coarse, PyramidLevel& fine, bool a
     if (coarse.width <= 0 || coarse.height <= 0 || fine.width <= 0 || fine.height <= 0)
         return false;
     RowProgress rows{progress, user, start, end, fine.height};
-#pragma omp parallel for schedule(static) if (fine.height > 100)
+    const int team = orquil::imaging::TeamForSamples(static_cast<std::size_t>(fine.width) * fine.height);
+#pragma omp parallel for schedule(static) num_threads(team)
     for (int y = 0; y < fine.height; ++y) {
         if (!rows.carryOn.load())
             continue;

@@ -3,6 +3,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/filters/adjust/LCETuning.h"
+#include "imaging/filters/adjust/TeamSize.h"
 #include "platform/kernel/Timing.h"
 
 #include <omp.h>
@@ -127,11 +128,30 @@ inline BYTE Median3(BYTE a, BYTE b, BYTE c)
 class BoxDivider {
 public:
     explicit BoxDivider(int e) : m_e(e), m_n(2LL * e + 1) {}
+    // Sums and counts are far below 2^45, where a double quotient truncates exactly as the integer
+    // one does, and costs a fraction of a 64-bit division.
     BYTE operator()(std::int64_t sum, std::int64_t count) const
     {
         if (count == m_n)
-            return static_cast<BYTE>(std::min<std::int64_t>(255, (sum + m_e + 1) / m_n));
-        return static_cast<BYTE>(sum / count);
+            return static_cast<BYTE>(std::min<std::int64_t>(
+                255, static_cast<std::int64_t>(static_cast<double>(sum + m_e + 1) / static_cast<double>(m_n))));
+        return static_cast<BYTE>(static_cast<std::int64_t>(static_cast<double>(sum) / static_cast<double>(count)));
+    }
+
+    /// The same division for a whole row of sums of one count, as one expression the vectoriser takes.
+    struct RowDivision {
+        double add, count, top;
+        BYTE operator()(std::int32_t sum) const
+        {
+            const double q = (static_cast<double>(sum) + add) / count;
+            return static_cast<BYTE>(static_cast<std::int32_t>(q < top ? q : top));
+        }
+    };
+    RowDivision ForCount(std::int64_t count) const
+    {
+        if (count == m_n)
+            return {static_cast<double>(m_e + 1), static_cast<double>(m_n), 255.0};
+        return {0.0, static_cast<double>(count), 255.0};
     }
 
 private:
@@ -159,33 +179,47 @@ void BoxRow(const BYTE* in, BYTE* out, int width, int e, const BoxDivider& divid
     }
 }
 
-/// The vertical box of already boxed rows, all columns at once.
+/// The vertical box of already boxed rows: columns in blocks shared over the thread team, each block
+/// with its own running sums. A column sum is at most 255 times the height, so 32 bits hold it and
+/// the rows of a block run as vector loops.
 void BoxColumns(const BYTE* in, BYTE* out, const MapGeometry& g, int e, const BoxDivider& divide)
 {
-    std::vector<std::int64_t> sums(static_cast<std::size_t>(g.width), 0);
+    constexpr int kBlock = 512;
+    const int blocks = (g.width + kBlock - 1) / kBlock;
     const std::int64_t reach = std::min<std::int64_t>(e, g.height - 1);
-    for (std::int64_t y = 0; y <= reach; ++y) {
-        const BYTE* row = in + static_cast<std::size_t>(y) * g.stride;
-        for (int x = 0; x < g.width; ++x)
-            sums[x] += row[x];
-    }
-    for (int y = 0; y < g.height; ++y) {
-        const std::int64_t lo = std::max<std::int64_t>(0, static_cast<std::int64_t>(y) - e);
-        const std::int64_t hi = std::min<std::int64_t>(g.height - 1, static_cast<std::int64_t>(y) + e);
-        BYTE* target = out + static_cast<std::size_t>(y) * g.stride;
-        for (int x = 0; x < g.width; ++x)
-            target[x] = divide(sums[x], hi - lo + 1);
-        const std::int64_t enter = static_cast<std::int64_t>(y) + e + 1;
-        if (enter < g.height) {
-            const BYTE* row = in + static_cast<std::size_t>(enter) * g.stride;
-            for (int x = 0; x < g.width; ++x)
+    const int team = std::min(blocks, orquil::imaging::TeamForSamples(static_cast<std::size_t>(g.width) * g.height));
+#pragma omp parallel for schedule(static) num_threads(team)
+    for (int b = 0; b < blocks; ++b) {
+        const int first = b * kBlock, count = std::min(kBlock, g.width - first);
+        std::int32_t sums[kBlock] = {};
+        for (std::int64_t y = 0; y <= reach; ++y) {
+            const BYTE* row = in + static_cast<std::size_t>(y) * g.stride + first;
+#pragma omp simd
+            for (int x = 0; x < count; ++x)
                 sums[x] += row[x];
         }
-        const std::int64_t leave = static_cast<std::int64_t>(y) - e;
-        if (leave >= 0) {
-            const BYTE* row = in + static_cast<std::size_t>(leave) * g.stride;
-            for (int x = 0; x < g.width; ++x)
-                sums[x] -= row[x];
+        for (int y = 0; y < g.height; ++y) {
+            const std::int64_t lo = std::max<std::int64_t>(0, static_cast<std::int64_t>(y) - e);
+            const std::int64_t hi = std::min<std::int64_t>(g.height - 1, static_cast<std::int64_t>(y) + e);
+            BYTE* target = out + static_cast<std::size_t>(y) * g.stride + first;
+            const BoxDivider::RowDivision division = divide.ForCount(hi - lo + 1);
+#pragma omp simd
+            for (int x = 0; x < count; ++x)
+                target[x] = division(sums[x]);
+            const std::int64_t enter = static_cast<std::int64_t>(y) + e + 1;
+            if (enter < g.height) {
+                const BYTE* row = in + static_cast<std::size_t>(enter) * g.stride + first;
+#pragma omp simd
+                for (int x = 0; x < count; ++x)
+                    sums[x] += row[x];
+            }
+            const std::int64_t leave = static_cast<std::int64_t>(y) - e;
+            if (leave >= 0) {
+                const BYTE* row = in + static_cast<std::size_t>(leave) * g.stride + first;
+#pragma omp simd
+                for (int x = 0; x < count; ++x)
+                    sums[x] -= row[x];
+            }
         }
     }
 }
@@ -273,8 +307,9 @@ int WeightedPass(const BYTE* in, BYTE* out, const MapGeometry& g, int r, int kin
     const BoxDivider divide(e);
 
     std::vector<BYTE> box(g.Bytes());
+    const int team = orquil::imaging::TeamForSamples(static_cast<std::size_t>(g.width) * g.height);
     {
-#pragma omp parallel for schedule(static) if (g.height > 100)
+#pragma omp parallel for schedule(static) num_threads(team)
         for (int y = 0; y < g.height; ++y)
             BoxRow(in + y * g.stride, out + y * g.stride, g.width, e, divide);
         if (!progress.Report(0, g.height))
@@ -292,19 +327,33 @@ int WeightedPass(const BYTE* in, BYTE* out, const MapGeometry& g, int r, int kin
         columns.push_back(static_cast<int>(dx));
 
     ThrottledReport report{progress, g.height};
-#pragma omp parallel for schedule(dynamic, 100) if (g.height > 100)
+#pragma omp parallel for schedule(dynamic, 100) num_threads(team)
     for (int y = 0; y < g.height; ++y) {
         if (!report.carryOn.load())
             continue;
         const BYTE* source = in + y * g.stride;
         BYTE* target = out + y * g.stride;
-        for (int x = 0; x < g.width; ++x) {
+        // The grid's rows, held inside the picture, once a row.
+        std::vector<const BYTE*> rows(offsets.size());
+        for (std::size_t i = 0; i < offsets.size(); ++i)
+            rows[i] =
+                box.data() + std::clamp<std::int64_t>(static_cast<std::int64_t>(y) + offsets[i], 0, g.height - 1) *
+                                 static_cast<std::int64_t>(g.stride);
+        // Columns need holding only where the grid reaches past a side.
+        const std::int64_t reach = columns.empty() ? 0 : std::max<std::int64_t>(-columns.front(), columns.back());
+        const std::int64_t innerFirst = std::min<std::int64_t>(reach, g.width);
+        const std::int64_t innerEnd = std::max<std::int64_t>(innerFirst, g.width - reach);
+        const auto finish = [&](int x, std::uint64_t acc, std::uint64_t wsum) {
+            // Both far below 2^45: the double quotient truncates exactly as the integer one.
+            const auto q = static_cast<std::int64_t>(static_cast<double>(static_cast<std::int64_t>(acc + wsum / 2)) /
+                                                     static_cast<double>(static_cast<std::int64_t>(wsum)));
+            target[x] = static_cast<BYTE>(std::min<std::int64_t>(255, q));
+        };
+        const auto held = [&](int x) {
             const int u = source[x];
             std::uint64_t wsum = weights.centre;
             std::uint64_t acc = static_cast<std::uint64_t>(weights.centre) * u;
-            for (int dy : offsets) {
-                const int yy = static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(y) + dy, 0, g.height - 1));
-                const BYTE* row = box.data() + yy * g.stride;
+            for (const BYTE* row : rows)
                 for (int dx : columns) {
                     const int xx = static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(x) + dx, 0, g.width - 1));
                     const int v = row[xx];
@@ -312,9 +361,27 @@ int WeightedPass(const BYTE* in, BYTE* out, const MapGeometry& g, int r, int kin
                     wsum += w;
                     acc += static_cast<std::uint64_t>(w) * v;
                 }
+            finish(x, acc, wsum);
+        };
+        for (int x = 0; x < innerFirst; ++x)
+            held(x);
+        for (auto x = static_cast<int>(innerFirst); x < innerEnd; ++x) {
+            const int u = source[x];
+            const std::int64_t* w = weights.w.data() + 256 - u;
+            std::uint64_t wsum = weights.centre;
+            std::uint64_t acc = static_cast<std::uint64_t>(weights.centre) * u;
+            for (const BYTE* row : rows) {
+                const BYTE* at = row + x;
+                for (int dx : columns) {
+                    const int v = at[dx];
+                    wsum += w[v];
+                    acc += static_cast<std::uint64_t>(w[v]) * v;
+                }
             }
-            target[x] = static_cast<BYTE>(std::min<std::uint64_t>(255, (acc + wsum / 2) / wsum));
+            finish(x, acc, wsum);
         }
+        for (auto x = static_cast<int>(innerEnd); x < g.width; ++x)
+            held(x);
         report.RowDone();
     }
     return report.carryOn.load();

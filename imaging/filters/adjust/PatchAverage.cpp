@@ -1,6 +1,7 @@
 #include "imaging/filters/adjust/PatchAverage.h"
 
 #include "imaging/CDIB.h"
+#include "imaging/filters/adjust/TeamSize.h"
 
 #include <omp.h>
 
@@ -38,15 +39,18 @@ int PatchAverageLevel(PyramidLevel& level, int top, const PatchAverageSettings& 
     std::vector<std::int32_t> counts(pixels, 0);
     std::vector<std::int64_t> horizontal(pixels);
     std::vector<std::uint8_t> mask(pixels);
+    std::vector<std::int32_t> rowCover(pixels), cover(pixels);
     const auto I = [&](int x, int y) { return static_cast<std::int64_t>(level.At(x, y)); };
     const auto report = [&](double fraction) {
         return !progress || progress(user, static_cast<int>(100 * (start + fraction * (end - start))), 100) != 0;
     };
     const double n = static_cast<double>(std::max<std::size_t>(1, offsets.size()));
+    // Each offset runs five short passes over the level.
+    const int team = orquil::imaging::TeamForSamples(pixels);
     for (std::size_t o = 0; o < offsets.size(); ++o) {
         const int dy = offsets[o].first;
         const int dx = offsets[o].second;
-#pragma omp parallel for schedule(static) if (h > 100)
+#pragma omp parallel for schedule(static) num_threads(team)
         for (int y = 0; y < h; ++y) {
             std::vector<std::int64_t> d(static_cast<std::size_t>(w));
             const int yy = std::clamp(y + dy, 0, h - 1);
@@ -61,43 +65,73 @@ int PatchAverageLevel(PyramidLevel& level, int top, const PatchAverageSettings& 
                 horizontal[static_cast<std::size_t>(y) * w + x] = top == 255 ? std::min<std::int64_t>(sum, 65535) : sum;
             }
         }
-#pragma omp parallel for schedule(static) if (w > 100)
-        for (int x = 0; x < w; ++x)
-            for (int y = 0; y < h; ++y) {
-                std::int64_t sum = 0;
-                for (int k = std::max(0, y - t); k <= std::min(h - 1, y + t); ++k)
-                    sum += horizontal[static_cast<std::size_t>(k) * w + x];
-                mask[static_cast<std::size_t>(y) * w + x] = sum < threshold ? 1 : 0;
+#pragma omp parallel for schedule(static) num_threads(team)
+        for (int y = 0; y < h; ++y) {
+            std::vector<std::int64_t> column(static_cast<std::size_t>(w), 0);
+            for (int k = std::max(0, y - t); k <= std::min(h - 1, y + t); ++k) {
+                const std::int64_t* row = horizontal.data() + static_cast<std::size_t>(k) * w;
+                for (int x = 0; x < w; ++x)
+                    column[x] += row[x];
             }
+            std::uint8_t* out = mask.data() + static_cast<std::size_t>(y) * w;
+            for (int x = 0; x < w; ++x)
+                out[x] = column[x] < threshold ? 1 : 0;
+        }
         if (!report((o + 0.5) / n))
             return 0;
-        // Partners and patch squares reach into other rows: one thread adds them up.
-        const auto pair = [&](int x1, int y1) {
-            const int x2 = x1 + dx, y2 = y1 + dy;
-            if (x1 < 0 || x1 >= w || y1 < 0 || y1 >= h || x2 < 0 || x2 >= w || y2 < 0 || y2 >= h)
-                return;
-            const std::size_t a = static_cast<std::size_t>(y1) * w + x1, b = static_cast<std::size_t>(y2) * w + x2;
-            sums[a] += level.samples[b];
-            ++counts[a];
-            sums[b] += level.samples[a];
-            ++counts[b];
-        };
-        for (int y = 0; y < h; y += step)
-            for (int x = 0; x < w; x += step) {
-                if (!mask[static_cast<std::size_t>(y) * w + x])
-                    continue;
-                if (!aggregate) {
-                    pair(x, y);
-                    continue;
-                }
-                for (int y2 = y - (t - 1); y2 <= y + (t - 1); ++y2)
-                    for (int x2 = x - (t - 1); x2 <= x + (t - 1); ++x2)
-                        pair(x2, y2);
+        // A similar centre pairs every pixel p of its patch square (its own pixel alone without
+        // aggregation) with p + offset, adding each one's sample to the other's sum. Counted the
+        // other way round, each pixel p takes cover(p) times its partner's sample, where cover(p)
+        // is how many similar centres reach p, and cover(p - offset) times the sample of p - offset:
+        // the same sums, gathered row by row on the team instead of scattered on one thread.
+        const int reach = aggregate ? t - 1 : 0;
+#pragma omp parallel for schedule(static) num_threads(team)
+        for (int y = 0; y < h; ++y) {
+            std::int32_t* out = rowCover.data() + static_cast<std::size_t>(y) * w;
+            const std::uint8_t* similar = mask.data() + static_cast<std::size_t>(y) * w;
+            const bool centreRow = y % step == 0;
+            for (int x = 0; x < w; ++x) {
+                std::int32_t c = 0;
+                if (centreRow)
+                    for (int k = std::max(0, x - reach); k <= std::min(w - 1, x + reach); ++k)
+                        c += k % step == 0 && similar[k] ? 1 : 0;
+                out[x] = c;
             }
+        }
+#pragma omp parallel for schedule(static) num_threads(team)
+        for (int y = 0; y < h; ++y) {
+            std::int32_t* out = cover.data() + static_cast<std::size_t>(y) * w;
+            std::fill_n(out, w, 0);
+            for (int k = std::max(0, y - reach); k <= std::min(h - 1, y + reach); ++k) {
+                const std::int32_t* row = rowCover.data() + static_cast<std::size_t>(k) * w;
+                for (int x = 0; x < w; ++x)
+                    out[x] += row[x];
+            }
+        }
+#pragma omp parallel for schedule(static) num_threads(team)
+        for (int y = 0; y < h; ++y) {
+            const bool partnerRow = y + dy >= 0 && y + dy < h;
+            const bool sourceRow = y - dy >= 0 && y - dy < h;
+            for (int x = 0; x < w; ++x) {
+                const std::size_t p = static_cast<std::size_t>(y) * w + x;
+                if (partnerRow && x + dx >= 0 && x + dx < w && cover[p] != 0) {
+                    const std::size_t partner = static_cast<std::size_t>(y + dy) * w + (x + dx);
+                    sums[p] += static_cast<std::int64_t>(cover[p]) * level.samples[partner];
+                    counts[p] += cover[p];
+                }
+                if (sourceRow && x - dx >= 0 && x - dx < w) {
+                    const std::size_t source = static_cast<std::size_t>(y - dy) * w + (x - dx);
+                    if (cover[source] != 0) {
+                        sums[p] += static_cast<std::int64_t>(cover[source]) * level.samples[source];
+                        counts[p] += cover[source];
+                    }
+                }
+            }
+        }
         if (!report((o + 1.0) / n))
             return 0;
     }
-#pragma omp parallel for schedule(static) if (h > 100)
+#pragma omp parallel for schedule(static) num_threads(team)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * w + x;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -49,18 +50,25 @@ bool RGBHistogram::CountInStrips(const CDIBPtr& image, int bins)
 {
     // Strips are views of a contiguous picture, each counted by the core's routine on its own
     // thread into its own arrays; a stop could not be shared, so only runs without progress split.
+    // Each strip clears and sums four arrays of the bin count, so a strip must hold a few pixels a
+    // bin to pay for them: 64-bit pictures split only when large.
     const CDIB& picture = *image.Get();
     const int height = picture.GetHeight();
-    const int strips = std::min(omp_get_max_threads(), height / 16);
+    const long long pixels = static_cast<long long>(picture.GetWidth()) * height;
+    const long long worthwhile = std::max(1LL, pixels / (8LL * bins));
+    const int strips = static_cast<int>(std::min<long long>({omp_get_max_threads(), height / 16, worthwhile}));
     const CDIBFactoryRef factory = CDIBFactory::Acquire();
     if (strips < 2 || !factory || !picture.IsContiguous() || picture.GetImageSize() > 0xFFFFFFFFu)
         return false;
     const std::size_t size = static_cast<std::size_t>(bins);
-    std::vector<std::vector<std::int32_t>> counts;
+    std::vector<std::unique_ptr<std::int32_t[]>> counts;
     std::vector<CDIBPtr> views;
     try {
-        counts.assign(static_cast<std::size_t>(strips), std::vector<std::int32_t>(4 * size));
         for (int i = 0; i < strips; ++i) {
+            // Cleared by the thread that counts into it.
+            counts.emplace_back(new (std::nothrow) std::int32_t[4 * size]);
+            if (!counts.back())
+                return false;
             const int first = height * i / strips, end = height * (i + 1) / strips;
             views.push_back(factory->GetDIBView(picture.GetWidth(), end - first, picture.GetBitCount(),
                                                 picture.GetNumColors(), picture.GetPalette(), false, image,
@@ -74,7 +82,8 @@ bool RGBHistogram::CountInStrips(const CDIBPtr& image, int bins)
     std::atomic<bool> failed{false};
 #pragma omp parallel for schedule(static, 1) num_threads(strips)
     for (int i = 0; i < strips; ++i) {
-        std::int32_t* c = counts[static_cast<std::size_t>(i)].data();
+        std::int32_t* c = counts[static_cast<std::size_t>(i)].get();
+        std::fill_n(c, 4 * size, 0);
         if (!ComputeHistograms(views[static_cast<std::size_t>(i)], c, c + size, c + 2 * size, c + 3 * size, nullptr,
                                nullptr))
             failed = true;
@@ -82,11 +91,13 @@ bool RGBHistogram::CountInStrips(const CDIBPtr& image, int bins)
     if (failed)
         return false;
     std::int32_t* arrays[4] = {Red(), Green(), Blue(), Luminance()};
-    for (int a = 0; a < 4; ++a) {
-        std::fill_n(arrays[a], bins, 0);
+    const auto total = static_cast<long long>(4 * size);
+#pragma omp parallel for schedule(static) num_threads(strips) if (bins > 256)
+    for (long long at = 0; at < total; ++at) {
+        std::int32_t sum = 0;
         for (const auto& strip : counts)
-            for (std::size_t b = 0; b < size; ++b)
-                arrays[a][b] += strip[static_cast<std::size_t>(a) * size + b];
+            sum += strip[static_cast<std::size_t>(at)];
+        arrays[at / bins][at % bins] = sum;
     }
     return true;
 }

@@ -35,13 +35,18 @@ int SobelRows(const CDIBPtr& output, const CDIBPtr& input, const CFilterParams& 
             const BYTE* above = input->GetScanLine(y + 1);
             const BYTE* here = input->GetScanLine(y);
             out[0] = out[1] = out[2] = 0;
-            for (int x = 1; x < width - 1; ++x) {
-                for (int c = 0; c < 3; ++c) {
-                    const int l = 3 * (x - 1) + c, m = 3 * x + c, r = 3 * (x + 1) + c;
-                    const int gy = (above[l] + 2 * above[m] + above[r]) - (below[l] + 2 * below[m] + below[r]);
-                    const int gx = (below[l] + 2 * here[l] + above[l]) - (below[r] + 2 * here[r] + above[r]);
-                    out[m] = static_cast<BYTE>(std::min(255, std::max(std::abs(gx), std::abs(gy))));
-                }
+            // Each sample's neighbours of its own channel lie three bytes either side: one vector
+            // loop over the row's inner samples.
+            const int end = 3 * (width - 1);
+#pragma omp simd
+            for (int m = 3; m < end; ++m) {
+                const int l = m - 3, r = m + 3;
+                const int gy = (above[l] + 2 * above[m] + above[r]) - (below[l] + 2 * below[m] + below[r]);
+                const int gx = (below[l] + 2 * here[l] + above[l]) - (below[r] + 2 * here[r] + above[r]);
+                // Written as selects, which the vectoriser takes where it refuses the library calls.
+                const int ax = gx < 0 ? -gx : gx, ay = gy < 0 ? -gy : gy;
+                const int larger = ax > ay ? ax : ay;
+                out[m] = static_cast<BYTE>(larger < 255 ? larger : 255);
             }
             BYTE* last = out + 3 * static_cast<std::size_t>(width - 1);
             last[0] = last[1] = last[2] = 0;

@@ -1,15 +1,19 @@
 #include "ImagingTestSupport.h"
+#include "TextureTestSupport.h"
 
 #include "imaging/filters/adjust/CDespeckle.h"
 #include "imaging/filters/adjust/CMedian.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 using orquil::test::FillRandom;
 using orquil::test::ImagingTest;
+using orquil::test::SameImagePixels;
 
 namespace {
 
@@ -158,6 +162,25 @@ TEST_F(ImagingTest, DespeckleTreatsColourChannelsAsGreyPictures)
     EXPECT_EQ(reinterpret_cast<const WORD*>(out->GetScanLine(2))[4 * 2], 0);
 }
 
+// Pictures of four million pixels and more share each pass's rows over the thread team: the same
+// bytes as one thread.
+TEST_F(ImagingTest, DespeckleOfALargePictureIsTheSameOnAnyTeam)
+{
+    CDIBPtr large = CDIBFactory::Acquire()->GetDIB(2048, 2048, 8, 256, nullptr, nullptr, false, 0);
+    ASSERT_TRUE(large.IsValid());
+    FillRandom(large, 31);
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const CDIBPtr alone = Despeckle(large);
+    omp_set_num_threads(4);
+    const CDIBPtr shared = Despeckle(large);
+    omp_set_num_threads(saved);
+    ASSERT_TRUE(alone.IsValid());
+    ASSERT_TRUE(shared.IsValid());
+    EXPECT_TRUE(SameImagePixels(alone, shared));
+    EXPECT_FALSE(SameImagePixels(alone, large)) << "random samples are specks";
+}
+
 TEST_F(ImagingTest, DespeckleStopsAtTheFirstReport)
 {
     CDespeckle filter;
@@ -253,6 +276,44 @@ TEST_F(ImagingTest, MedianOfTinyPictures)
     EXPECT_EQ(MedianOf9(nine), 5);
     std::uint16_t four[4] = {400, 100, 300, 200};
     EXPECT_EQ(SelectMedian(four, 4), 200);
+}
+
+// The square's median written out: the lower middle of the sorted samples of each channel that lie
+// inside, on widths that leave every length of rest after the sixteen-sample blocks, in 8-bit grey,
+// 16-bit grey and 24 bits.
+TEST_F(ImagingTest, MedianSquareGivesTheSortedMiddleOnEveryWidth)
+{
+    for (int bits : {8, 16, 24})
+        for (int width : {3, 4, 7, 17, 18, 23, 40, 61}) {
+            const int height = 6;
+            CDIBPtr input = CDIBFactory::Acquire()->GetDIB(width, height, bits, bits == 8 ? 256 : 0, nullptr, nullptr,
+                                                           bits == 16, 0);
+            FillRandom(input, static_cast<unsigned>(bits * 100 + width));
+            // Few levels, so equal samples are common.
+            if (bits != 16)
+                for (int y = 0; y < height; ++y)
+                    for (int i = 0; i < width * bits / 8; ++i)
+                        input->GetScanLine(y)[i] &= 0xE0;
+            const CDIBPtr output = Median(input, 0);
+            ASSERT_TRUE(output.IsValid());
+            const int m = bits == 24 ? 3 : 1;
+            const auto sample = [&](const CDIBPtr& dib, int x, int y, int c) -> int {
+                return bits == 16 ? reinterpret_cast<const WORD*>(dib->GetScanLine(y))[x]
+                                  : dib->GetScanLine(y)[x * m + c];
+            };
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    for (int c = 0; c < m; ++c) {
+                        std::vector<int> near;
+                        for (int dy = -1; dy <= 1; ++dy)
+                            for (int dx = -1; dx <= 1; ++dx)
+                                if (x + dx >= 0 && x + dx < width && y + dy >= 0 && y + dy < height)
+                                    near.push_back(sample(input, x + dx, y + dy, c));
+                        std::sort(near.begin(), near.end());
+                        ASSERT_EQ(sample(output, x, y, c), near[(near.size() - 1) / 2])
+                            << bits << " bits, " << width << " wide, at " << x << ", " << y << " channel " << c;
+                    }
+        }
 }
 
 TEST_F(ImagingTest, MedianColourChannelsStripsAndProgress)

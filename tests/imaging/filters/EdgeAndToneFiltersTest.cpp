@@ -7,10 +7,17 @@
 #include "imaging/filters/blur/CShear.h"
 #include "imaging/filters/blur/CSobel.h"
 #include "imaging/filters/blur/ToneFilters.h"
+#include "imaging/params/ConvolutionKernel.h"
 
 #include <gtest/gtest.h>
 
 #include <omp.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 using namespace orquil::test;
 
@@ -24,6 +31,38 @@ CDIBPtr ConvolveWith(const CDIBPtr& input, const std::int32_t* weights, int size
     params.Divisor = divisor;
     params.Bias = offset;
     return RunFilter<CConvolve>(input, params);
+}
+
+// The convolution written out pixel by pixel in 64 bits: matrix row r weighs storage row
+// y - half + r, the band the matrix cannot cover is its own pixel times the sum,
+// the divisor above 1 wins over a sum above 1 (as unsigned), then the offset and the clamp.
+CDIBPtr ConvolveByHand(const CDIBPtr& input, const std::int32_t* weights, int size, int divisor, int offset)
+{
+    const int w = input->GetWidth(), h = input->GetHeight(), half = size / 2;
+    CDIBPtr out = CDIBFactory::Acquire()->GetDIB(w, h, 24);
+    std::uint32_t sum = 0;
+    for (int i = 0; i < size * size; ++i)
+        sum += static_cast<std::uint32_t>(weights[i]);
+    const bool active = divisor > 1 || sum > 1u || offset != 0;
+    const std::int64_t by = divisor > 1 ? divisor : sum > 1u ? static_cast<std::int32_t>(sum) : 1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                std::int64_t total = 0;
+                if (y < half || y >= h - half || x < half || x >= w - half) {
+                    total =
+                        static_cast<std::int64_t>(static_cast<std::int32_t>(sum)) * input->GetScanLine(y)[3 * x + c];
+                } else {
+                    for (int r = 0; r < size; ++r)
+                        for (int k = 0; k < size; ++k)
+                            total += static_cast<std::int64_t>(weights[r * size + k]) *
+                                     input->GetScanLine(y - half + r)[3 * (x - half + k) + c];
+                }
+                if (active)
+                    total = total / by + offset;
+                out->GetScanLine(y)[3 * x + c] = static_cast<BYTE>(std::clamp<std::int64_t>(total, 0, 255));
+            }
+    return out;
 }
 
 } // namespace
@@ -48,6 +87,52 @@ TEST_F(ImagingTest, ConvolveMatricesNormaliseAsTheirWeightsSay)
     // Divisor and offset: nine ones over a flat 30 with divisor 3 and offset 5 give 95.
     const std::int32_t ones[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     EXPECT_TRUE(SameImagePixels(ConvolveWith(Flat24(5, 5, 30, 30, 30), ones, 3, 3, 5), Flat24(5, 5, 95, 95, 95)));
+}
+
+// Rows are summed sixteen samples at a time where the weights fit 16 bits, the rest of a row one by
+// one: every named kernel and weights, divisors and offsets at the limits of each way give the bytes
+// of the hand-written sum, on widths that leave every length of rest.
+TEST_F(ImagingTest, ConvolveGivesTheHandWrittenSumsOnEveryWidth)
+{
+    struct Matrix {
+        std::string name;
+        std::vector<std::int32_t> weights;
+        int size, divisor, offset;
+    };
+    std::vector<Matrix> matrices;
+    for (int number = 0; number < 33; ++number) {
+        const ConvolutionKernel k = NamedKernel(number);
+        matrices.push_back({"kernel " + std::to_string(number),
+                            std::vector<std::int32_t>(k.Coefficients.begin(), k.Coefficients.begin() + k.Size * k.Size),
+                            k.Size, k.Divisor, k.Bias});
+    }
+    std::vector<std::int32_t> wide(25, 0);
+    wide[12] = 32767;
+    wide[0] = -32768;
+    wide[24] = 1;
+    matrices.push_back({"16-bit extremes", wide, 5, 7, -3});
+    std::vector<std::int32_t> beyond = wide;
+    beyond[12] = 40000; // past 16 bits: the sample-by-sample sum
+    matrices.push_back({"past 16 bits", beyond, 5, 0, 0});
+    matrices.push_back({"huge offset", std::vector<std::int32_t>(9, 1), 3, 0, 2147483647});
+    matrices.push_back({"most negative offset", std::vector<std::int32_t>(9, 1), 3, 0, -2147483647 - 1});
+    matrices.push_back({"huge divisor", std::vector<std::int32_t>(49, 300), 7, 2147483647, 0});
+    matrices.push_back({"negative sum", {-1, -2, -1, -2, -5, -2, -1, -2, -1}, 3, 0, 200});
+    matrices.push_back({"sum 1 and no divisor", {0, -1, 0, -1, 5, -1, 0, -1, 0}, 3, 1, 0});
+    matrices.push_back({"even pairs left out", std::vector<std::int32_t>{0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2},
+                        5, 0, 0});
+    for (const int width : {7, 8, 9, 12, 13, 17, 23, 40}) {
+        const CDIBPtr input = Random24(width, 9, static_cast<unsigned>(width));
+        for (const Matrix& m : matrices) {
+            if (width < m.size)
+                continue;
+            const CDIBPtr ours = ConvolveWith(input, m.weights.data(), m.size, m.divisor, m.offset);
+            ASSERT_TRUE(ours) << m.name << " on width " << width;
+            EXPECT_TRUE(SameImagePixels(ours, ConvolveByHand(input, m.weights.data(), m.size, m.divisor, m.offset)))
+                << m.name << " on width " << width;
+        }
+    }
 }
 
 TEST_F(ImagingTest, ConvolveRefusesMatricesThePictureCannotHold)
@@ -109,6 +194,27 @@ TEST_F(ImagingTest, SobelTakesTheLargerResponseAndBlackensTheFrame)
         const CDIBPtr out = RunFilter<CSobel>(Random24(w, h, 5), params);
         ASSERT_TRUE(out);
         EXPECT_TRUE(SameImagePixels(out, Flat24(w, h, 0, 0, 0))) << w << " x " << h;
+    }
+}
+
+// Every inner sample written out: the larger of the two responses, clamped, on widths around the
+// vector loop's blocks.
+TEST_F(ImagingTest, SobelGivesTheHandWrittenResponses)
+{
+    for (int width : {3, 5, 8, 17, 33}) {
+        const CDIBPtr input = Random24(width, 5, static_cast<unsigned>(width));
+        CSobelParams params;
+        const CDIBPtr edges = RunFilter<CSobel>(input, params);
+        ASSERT_TRUE(edges);
+        for (int y = 1; y < 4; ++y)
+            for (int x = 1; x < width - 1; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const auto v = [&](int dx, int dy) { return int{input->GetScanLine(y + dy)[3 * (x + dx) + c]}; };
+                    const int gy = v(-1, 1) + 2 * v(0, 1) + v(1, 1) - v(-1, -1) - 2 * v(0, -1) - v(1, -1);
+                    const int gx = v(-1, -1) + 2 * v(-1, 0) + v(-1, 1) - v(1, -1) - 2 * v(1, 0) - v(1, 1);
+                    EXPECT_EQ(PixelAt(edges, x, y)[c], std::min(255, std::max(std::abs(gx), std::abs(gy))))
+                        << width << " wide, at " << x << ", " << y;
+                }
     }
 }
 

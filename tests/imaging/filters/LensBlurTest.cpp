@@ -293,3 +293,30 @@ TEST_F(LensBlurTest, TiltShiftChainsTheProgramsVariableBlurKeepingTheBandAndBlur
     EXPECT_TRUE(rowDiffers(0)) << "the top is sharp";
     EXPECT_TRUE(rowDiffers(49)) << "the bottom is sharp";
 }
+
+TEST_F(LensBlurTest, DepthModeChainsTheProgramsVariableBlurAndDenoiser)
+{
+    // Vertical stripes; the mask's 0 (in focus) on the left two thirds, 200 (far) on the rest.
+    const CDIBPtr input = CDIBFactory::Acquire()->GetDIB(120, 30, 24);
+    ASSERT_TRUE(input);
+    CDIBPtr mask = Factory().GetDIB(120, 30, 8);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 120; ++x) {
+            std::memset(input->GetScanLine(y) + 3 * x, (x / 2) % 2 ? 255 : 0, 3);
+            mask->GetScanLine(y)[x] = static_cast<BYTE>(x < 80 ? 0 : 200);
+        }
+    for (int quality : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "quality " << quality);
+        CLensBlurParams params = Lens(0.5);
+        params.quality = quality;
+        params.depthMask = mask;
+        const CDIBPtr out = RunFilter<CLensBlur>(input, params);
+        ASSERT_TRUE(out) << "depth mode chains no variable blur";
+        // Far inside the focus zone the stripes come through; the far part is blurred.
+        EXPECT_EQ(std::memcmp(PixelAt(out, 10, 15), PixelAt(input, 10, 15), 3), 0);
+        EXPECT_EQ(std::memcmp(PixelAt(out, 12, 15), PixelAt(input, 12, 15), 3), 0);
+        const int far = PixelAt(out, 110, 15)[1];
+        EXPECT_GT(far, 20);
+        EXPECT_LT(far, 235);
+    }
+}

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -226,6 +227,38 @@ TEST_F(ImagingTest, LocalMinMaxNeighboursStayInsideSmallPictures)
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 9; ++x)
             EXPECT_EQ(maps.low[y * MapStride(9) + x], 77);
+}
+
+// The maps of fixed pictures, pinned from the straightforward sums (every sample clamped into the
+// picture, every mean divided in integers): the passes' quicker arithmetic must give the same bytes,
+// at the edges too.
+TEST_F(ImagingTest, LocalMinMaxWeightedMapsKeepTheirBytes)
+{
+    struct Case {
+        int bits, width, height, minimumRadius, maximumRadius, kind, mode;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {24, 97, 61, 100, 60, 2, 1, 8128453866153447118ull},  {24, 97, 61, 7, 7, 1, 1, 15187586904015505415ull},
+        {24, 160, 90, 30, 12, 3, 1, 17986856932555641052ull}, {8, 131, 70, 100, 100, 2, 0, 10919950695477571939ull},
+        {8, 40, 300, 25, 9, 2, 0, 1413079849250242457ull},    {24, 33, 17, 3, 200, 1, 2, 18423976336788302161ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits " << c.width << "x" << c.height << " radii "
+                                        << c.minimumRadius << ", " << c.maximumRadius << " kind " << c.kind);
+        CDIBPtr dib = MakeImage(c.bits, c.width, c.height);
+        FillRandom(dib, static_cast<unsigned>(c.width * 7 + c.height));
+        Maps maps(c.width, c.height);
+        ASSERT_EQ(IP_LocalMinMax(dib, maps.low.data(), maps.high.data(), c.minimumRadius, c.maximumRadius, c.mode,
+                                 c.kind, nullptr, nullptr, 0, 1),
+                  1);
+        std::uint64_t hash = 1469598103934665603ull;
+        for (const std::vector<BYTE>* map : {&maps.low, &maps.high})
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    hash = (hash ^ (*map)[static_cast<std::size_t>(y) * MapStride(c.width) + x]) * 1099511628211ull;
+        EXPECT_EQ(hash, c.expected);
+    }
 }
 
 TEST_F(ImagingTest, LocalMinMaxRefusesWhatItCannotMap)

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,6 +67,76 @@ TEST(HybridMedian, BlendWeightsAndWhatSurvives)
     Plane8 any;
     EXPECT_EQ(HybridMedianBlend(size, any.bytes.data(), any.bytes.data(), 1.0f, &StopNow, nullptr, 0, 1), 0);
     EXPECT_EQ(HybridMedianBlend(SIZE{0, 0}, any.bytes.data(), any.bytes.data(), 1.0f, nullptr, nullptr, 0, 1), 0);
+}
+
+// Every pixel written out: the middle of the sorted five along each line through it (rows and
+// columns held inside the picture), then the middle of the pixel and those medians in pairs, on
+// random samples with many equal ones.
+TEST(HybridMedian, PixelIsTheMiddleOfItsSortedLines)
+{
+    const int w = 11, h = 8;
+    std::vector<std::uint8_t> samples(static_cast<std::size_t>(w) * h);
+    orquil::imaging::SeedRandom(5);
+    for (auto& v : samples)
+        v = static_cast<std::uint8_t>(orquil::imaging::Random() % 6 * 40);
+    const auto at = [&](int x, int y) {
+        return samples[static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)];
+    };
+    const auto middle = [](std::vector<int> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* five[5];
+        for (int k = -2; k <= 2; ++k)
+            five[k + 2] = samples.data() + static_cast<std::size_t>(std::clamp(y + k, 0, h - 1)) * w;
+        for (int x = 0; x < w; ++x) {
+            std::vector<int> v, hz, d1, d2;
+            for (int k = -2; k <= 2; ++k) {
+                v.push_back(at(x, y + k));
+                hz.push_back(at(x + k, y));
+                d1.push_back(at(x + k, y + k));
+                d2.push_back(at(x - k, y + k));
+            }
+            const int c = at(x, y);
+            const int expected = middle({c, middle({c, middle(v), middle(d1)}), middle({c, middle(hz), middle(d2)})});
+            EXPECT_EQ(HybridMedianPixel(five + 2, x, y, SIZE{w, h}), expected) << x << ", " << y;
+        }
+    }
+}
+
+// The blend of each pixel with its hybrid median, on pictures from one pixel to past the vector
+// loop's width, in 8 and 16 bits: every sample as the pixel routine and the rounded weighting give.
+TEST(HybridMedian, BlendAgreesWithThePixelRoutineEverywhere)
+{
+    const auto check = [](auto zero, int w, int h, float o) {
+        using T = decltype(zero);
+        const std::size_t stride = (static_cast<std::size_t>(w) * sizeof(T) * 8 + 31) / 32 * 4 / sizeof(T);
+        std::vector<T> source(stride * h), out(stride * h);
+        orquil::imaging::SeedRandom(static_cast<unsigned>(w * 31 + h));
+        for (auto& v : source)
+            v = static_cast<T>(orquil::imaging::Random() % 5 * (sizeof(T) == 1 ? 60 : 16000));
+        ASSERT_EQ(HybridMedianBlend(SIZE{w, h}, source.data(), out.data(), o, nullptr, nullptr, 0, 1), 1);
+        const std::int64_t e = static_cast<std::int64_t>(o * 65536.0f + 0.5f);
+        for (int y = 0; y < h; ++y) {
+            const T* five[5];
+            for (int k = -2; k <= 2; ++k)
+                five[k + 2] = source.data() + static_cast<std::size_t>(std::clamp(y + k, 0, h - 1)) * stride;
+            for (int x = 0; x < w; ++x) {
+                const std::int64_t in = source[y * stride + x];
+                const std::int64_t expected =
+                    ((65536 - e) * in + e * HybridMedianPixel(five + 2, x, y, SIZE{w, h}) + 32768) >> 16;
+                ASSERT_EQ(out[y * stride + x], expected)
+                    << sizeof(T) * 8 << " bits " << w << "x" << h << " at " << x << ", " << y;
+            }
+        }
+    };
+    for (const auto& [w, h] :
+         {std::pair{1, 1}, std::pair{3, 2}, std::pair{4, 5}, std::pair{5, 3}, std::pair{21, 7}, std::pair{40, 9}})
+        for (float o : {1.0f, 0.3f}) {
+            check(std::uint8_t{}, w, h, o);
+            check(std::uint16_t{}, w, h, o);
+        }
 }
 
 TEST(DenoiseColorSpace, SplitAndJoinKeepTheColours)

@@ -2,10 +2,13 @@
 
 #include "imaging/filters/adjust/CPyramidNLMDenoise.h"
 #include "imaging/filters/adjust/PatchAverage.h"
+#include "imaging/filters/adjust/TeamSize.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 
@@ -150,4 +153,73 @@ TEST_F(ImagingTest, PyramidDenoiseSmallPicturesAndStops)
         for (int x = 6; x < 12; ++x)
             ASSERT_LE(edge->GetScanLine(y)[x], 100) << x << "," << y;
     EXPECT_EQ(edge->GetScanLine(5)[6], 0);
+}
+
+namespace {
+
+std::uint64_t PixelHash(const CDIBPtr& dib)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    const std::size_t bytes = (static_cast<std::size_t>(dib->GetWidth()) * dib->GetBitCount() + 7) / 8;
+    for (int y = 0; y < dib->GetHeight(); ++y)
+        for (std::size_t i = 0; i < bytes; ++i)
+            hash = (hash ^ dib->GetScanLine(y)[i]) * 1099511628211ull;
+    return hash;
+}
+
+} // namespace
+
+// Fixed noisy pictures, pinned from the pair-by-pair sums (every similar pair visited from each
+// patch centre around it, on one thread): the patch averaging's shared-out arithmetic must give the
+// same samples, with and without aggregation, on every centre step and at every depth.
+TEST_F(ImagingTest, PatchAveragingKeepsItsSamples)
+{
+    struct Case {
+        int bits, width, height, patchRadius, aggregate, centreStep;
+        float radius;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {8, 61, 43, 1, 0, 1, 3.0f, 5198516049424906442ull},    {8, 61, 43, 2, 1, 1, 2.9f, 12418185051122537680ull},
+        {8, 64, 130, 3, 1, 2, 4.0f, 3018537686669464770ull},   {16, 37, 29, 2, 1, 3, 2.0f, 4027738592080393211ull},
+        {16, 150, 120, 2, 1, 1, 3.5f, 6951873802791884975ull}, {8, 5, 4, 2, 1, 1, 6.0f, 12512408514081443460ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits " << c.width << "x" << c.height << " patch "
+                                        << c.patchRadius << " aggregate " << c.aggregate << " step " << c.centreStep);
+        CDIBPtr level = Noisy(c.bits, c.width, c.height, 30, static_cast<unsigned>(c.width + c.height));
+        const std::uint64_t before = PixelHash(level);
+        ASSERT_EQ(PatchAverageLevel(level, 0.8f, 0.9f, c.radius, c.patchRadius, c.aggregate, c.centreStep, 1, 0,
+                                    nullptr, nullptr, 0, 1),
+                  1);
+        EXPECT_EQ(PixelHash(level), c.expected);
+        EXPECT_NE(PixelHash(level), before) << "the noise is averaged";
+    }
+    struct Whole {
+        int bits, width, height;
+        std::uint64_t expected;
+    };
+    const Whole wholes[] = {{24, 90, 70, 17667098494429306025ull},
+                            {8, 120, 110, 6312607665312588024ull},
+                            {64, 40, 33, 10168952221150596391ull}};
+    for (const Whole& c : wholes) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits " << c.width << "x" << c.height << ", whole denoiser");
+        CPyramidNLMDenoiseParams params;
+        params.LumaAmount = 0.6f;
+        params.ColorAmount = 0.5f;
+        const CDIBPtr out = Denoise(Noisy(c.bits, c.width, c.height, 25, 9), params);
+        ASSERT_TRUE(out.IsValid());
+        EXPECT_EQ(PixelHash(out), c.expected);
+    }
+}
+
+TEST(TeamForSamples, OneThreadForEverySixtyFiveThousandSamplesUpToTheTeam)
+{
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(4);
+    EXPECT_EQ(orquil::imaging::TeamForSamples(0), 1);
+    EXPECT_EQ(orquil::imaging::TeamForSamples(65535), 1);
+    EXPECT_EQ(orquil::imaging::TeamForSamples(3 * 65536 + 7), 3);
+    EXPECT_EQ(orquil::imaging::TeamForSamples(std::size_t{6000} * 4000), 4);
+    omp_set_num_threads(saved);
 }

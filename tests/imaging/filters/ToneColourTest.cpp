@@ -14,7 +14,9 @@
 #include "imaging/filters/adjust/RGBHistogram.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -103,6 +105,38 @@ TEST_F(ImagingTest, RgbHistogramValidityFollowsSizeAndFree)
 
     ToneRowLog stop{{}, 1};
     EXPECT_EQ(histogram.Compute(MakePicture(24, 6, 300), LogToneRow, &stop), 0);
+}
+
+// Large pictures are counted in strips on the thread team, each into its own arrays, then summed:
+// the same counts as one thread, in 24 and 64 bits (a 64-bit picture splits only past a million
+// pixels, where its 65536-bin arrays pay for themselves).
+TEST_F(ImagingTest, RgbHistogramInStripsCountsAsOneThread)
+{
+    struct Case {
+        int bits, width, height;
+    };
+    const Case cases[] = {{24, 301, 200}, {24, 64, 40}, {64, 1030, 1024}, {64, 300, 200}};
+    const int saved = omp_get_max_threads();
+    for (const Case& c : cases) {
+        CDIBPtr picture = MakePicture(c.bits, c.width, c.height);
+        FillRandom(picture, static_cast<unsigned>(c.width));
+        RGBHistogram single, split;
+        omp_set_num_threads(1);
+        ASSERT_EQ(single.Compute(picture, nullptr, nullptr), 1);
+        omp_set_num_threads(4);
+        // Twice: the second count reuses the arrays and must not add to the first.
+        ASSERT_EQ(split.Compute(picture, nullptr, nullptr), 1);
+        ASSERT_EQ(split.Compute(picture, nullptr, nullptr), 1);
+        omp_set_num_threads(saved);
+        const int bins = single.GetBinCount();
+        ASSERT_EQ(split.GetBinCount(), bins);
+        const std::int32_t* expected[4] = {single.Red(), single.Green(), single.Blue(), single.Luminance()};
+        const std::int32_t* counted[4] = {split.Red(), split.Green(), split.Blue(), split.Luminance()};
+        for (int a = 0; a < 4; ++a) {
+            EXPECT_TRUE(std::equal(expected[a], expected[a] + bins, counted[a])) << c.bits << " bits, array " << a;
+            EXPECT_EQ(std::accumulate(counted[a], counted[a] + bins, 0LL), 1LL * c.width * c.height);
+        }
+    }
 }
 
 TEST(ExposureCurve, MultiplierOneIsTheIdentityAndMoreBrightens)
