@@ -6,6 +6,7 @@
 // for 6000 x 4000; the default is small so a once-through run stays quick. The ratio lines compare
 // ours with the peer (below 1: ours is faster).
 
+#include "bench/BenchFolder.h"
 #include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/QuietTool.h"
@@ -143,7 +144,7 @@ fs::path PpmSource()
 {
     static const fs::path path = [] {
         const Picture& p = Source();
-        const fs::path file = fs::temp_directory_path() / ("orquil-bench-emboss-" + std::to_string(getpid()) + ".ppm");
+        const fs::path file = orquil::bench::ScratchFolder("filters-effects") / "emboss.ppm";
         std::ofstream out(file, std::ios::binary);
         out << "P6\n" << p.width << ' ' << p.height << "\n255\n";
         out.write(reinterpret_cast<const char*>(p.bytes.data()), static_cast<std::streamsize>(p.bytes.size()));
