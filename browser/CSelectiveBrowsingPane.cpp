@@ -1,5 +1,6 @@
 #include "browser/CSelectiveBrowsingPane.h"
 
+#include "browser/CFileListController.h"
 #include "browser/CViewFilter.h"
 #include "browser/CWrapperWnd.h"
 #include "browser/IBrowser.h"
@@ -8,9 +9,14 @@
 #include "options/COptions.h"
 #include "options/TreeOptions.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/WindowFunctions.h"
+#include "ui/bars/CColorLabelMapper.h"
+#include "ui/bars/MenuResource.h"
 
 #include <QFont>
 #include <QHeaderView>
+#include <QMenu>
+#include <QPalette>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -30,13 +36,32 @@ std::u16string SbPaneCaption(int id)
     return text;
 }
 
-void SbPaneAddRows(QTreeWidgetItem* parent, const std::vector<orquil::scope::SelectiveBrowsingRow>& rows)
+constexpr int kSbPaneRowRole = Qt::UserRole + 1;
+
+CSelectiveBrowsingPane::MenuRunner& SbPaneMenuRunner()
 {
-    for (const orquil::scope::SelectiveBrowsingRow& row : rows) {
+    static CSelectiveBrowsingPane::MenuRunner runner;
+    return runner;
+}
+
+/// Adds the rows below parent; each item keeps the index of its row in rows, and rows of a
+/// section outside the scope are dimmed.
+void SbPaneAddRows(QTreeWidgetItem* parent, const std::vector<orquil::scope::SelectiveBrowsingRow>& children,
+                   std::vector<orquil::scope::SelectiveBrowsingRow>& rows, bool dimmed, const QColor& dim)
+{
+    for (const orquil::scope::SelectiveBrowsingRow& row : children) {
         auto* item = new QTreeWidgetItem(parent);
         item->setText(0, QString::fromStdU16String(row.text));
         item->setData(0, Qt::UserRole, row.kind);
-        SbPaneAddRows(item, row.children);
+        item->setData(0, kSbPaneRowRole, static_cast<int>(rows.size()));
+        if (!row.tooltip.empty())
+            item->setToolTip(0, QString::fromStdU16String(row.tooltip));
+        if (dimmed)
+            item->setForeground(0, dim);
+        orquil::scope::SelectiveBrowsingRow plain = row;
+        plain.children.clear();
+        rows.push_back(std::move(plain));
+        SbPaneAddRows(item, row.children, rows, dimmed, dim);
         item->setExpanded(true);
     }
 }
@@ -76,6 +101,12 @@ int CSelectiveBrowsingPane::OnCreate()
     m_pTree->setObjectName(QStringLiteral("SelectiveBrowsingTree"));
     m_pTree->setHeaderHidden(true);
     m_pTree->setRootIsDecorated(true);
+    m_pTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(m_pTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) { ClickRow(item); });
+    QObject::connect(m_pTree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (QTreeWidgetItem* item = m_pTree->itemAt(at))
+            ShowRowMenu(item, m_pTree->viewport()->mapToGlobal(at));
+    });
     m_pTree->show();
     if (m_owner && m_owner->GetObservable()) {
         m_owner->GetObservable()->AddObserver(this);
@@ -111,6 +142,8 @@ void CSelectiveBrowsingPane::RefreshTree()
         return;
     CViewFilter* scope = m_owner ? m_owner->GetViewFilter() : nullptr;
     m_pTree->clear();
+    m_rows.clear();
+    m_selectedRow = -1;
     if (!scope)
         return;
     orquil::scope::CaptionContext context;
@@ -122,6 +155,7 @@ void CSelectiveBrowsingPane::RefreshTree()
             context.keywordMatchAll = values->KeywordTreeMatchAll != 0;
         }
     }
+    const QColor dim = m_pTree->palette().color(QPalette::Disabled, QPalette::Text);
     for (const orquil::scope::SelectiveBrowsingRow& head :
          orquil::scope::BuildSelectiveBrowsingTree(scope->GetSelection(), context)) {
         auto* item = new QTreeWidgetItem(m_pTree);
@@ -129,10 +163,16 @@ void CSelectiveBrowsingPane::RefreshTree()
         const std::u16string text = head.note.empty() ? head.text : head.text + u"\n" + head.note;
         item->setText(0, QString::fromStdU16String(text));
         item->setData(0, Qt::UserRole, head.kind);
+        item->setData(0, kSbPaneRowRole, static_cast<int>(m_rows.size()));
+        if (!head.tooltip.empty())
+            item->setToolTip(0, QString::fromStdU16String(head.tooltip));
         QFont font = item->font(0);
         font.setBold(head.included);
         item->setFont(0, font);
-        SbPaneAddRows(item, head.children);
+        orquil::scope::SelectiveBrowsingRow plain = head;
+        plain.children.clear();
+        m_rows.push_back(std::move(plain));
+        SbPaneAddRows(item, head.children, m_rows, !head.included, dim);
         item->setExpanded(true);
     }
 }
@@ -173,4 +213,176 @@ void CSelectiveBrowsingPane::UpdateInfoPane()
 {
     if (m_pInfoPane)
         m_pInfoPane->Refresh();
+}
+
+void CSelectiveBrowsingPane::SetMenuRunner(MenuRunner runner)
+{
+    SbPaneMenuRunner() = std::move(runner);
+}
+
+const orquil::scope::SelectiveBrowsingRow* CSelectiveBrowsingPane::RowOf(const QTreeWidgetItem* item) const
+{
+    if (!item)
+        return nullptr;
+    bool ok = false;
+    const int index = item->data(0, kSbPaneRowRole).toInt(&ok);
+    if (!ok || index < 0 || index >= static_cast<int>(m_rows.size()))
+        return nullptr;
+    return &m_rows[static_cast<std::size_t>(index)];
+}
+
+CSelectiveBrowsingPane::ContextItem CSelectiveBrowsingPane::GetContextItem() const
+{
+    ContextItem item;
+    if (m_selectedRow < 0 || m_selectedRow >= static_cast<int>(m_rows.size()))
+        return item;
+    const orquil::scope::SelectiveBrowsingRow& row = m_rows[static_cast<std::size_t>(m_selectedRow)];
+    // Heads carry no item of their own.
+    if (row.kind < orquil::scope::kSbFolder || row.kind > orquil::scope::kSbNoKeywords)
+        return item;
+    item.kind = row.kind;
+    item.row = row;
+    return item;
+}
+
+void CSelectiveBrowsingPane::ClickRow(QTreeWidgetItem* item)
+{
+    using namespace orquil::scope;
+    const SelectiveBrowsingRow* row = RowOf(item);
+    CFileListController* list = m_owner ? m_owner->GetFileListController() : nullptr;
+    if (!row) {
+        m_selectedRow = -1;
+        if (list)
+            list->ClearSelection();
+        return;
+    }
+    if (row->kind == kSbFoldersHead || row->kind == kSbOrganizeHead || row->kind == kSbCalendarHead) {
+        m_selectedRow = -1;
+        const QRect rect = m_pTree->visualItemRect(item);
+        ShowRowMenu(item, m_pTree->viewport()->mapToGlobal(rect.topRight()));
+        return;
+    }
+    if (!IsSelectiveRowHot(row->kind) && row->kind != kSbEmbedPending && row->kind != kSbTagged) {
+        // A group row only opens and closes.
+        m_selectedRow = -1;
+        if (list)
+            list->ClearSelection();
+        return;
+    }
+    m_selectedRow = item->data(0, kSbPaneRowRole).toInt();
+    if (!list)
+        return;
+    bool categoryMatchAll = false;
+    bool includeSubCategories = false;
+    bool keywordMatchAll = false;
+    if (COptions* options = m_owner->GetOptions()) {
+        auto group = options->GetCategoryTreeOptions();
+        auto guard = group.GetGuard();
+        if (const CCategoryTreeOptions* values = guard.Lock()) {
+            categoryMatchAll = values->CategoryTreeMatchAll != 0;
+            includeSubCategories = values->CategoryTreeIncludeSubCategories != 0;
+            keywordMatchAll = values->KeywordTreeMatchAll != 0;
+        }
+    }
+    switch (row->kind) {
+    case kSbFolder:
+        if (!row->folder.IsNull())
+            list->SelectItemsOfFolder(row->folder);
+        break;
+    case kSbRating:
+        // The list's own rule reads -1 as "no rating".
+        if (row->rating)
+            list->SelectByRating(*row->rating == 0 ? -1 : *row->rating);
+        break;
+    case kSbLabel:
+        if (row->label) {
+            const int label = row->label->empty() ? -1 : GetColorLabelMapper().GetLabelIndex(*row->label);
+            if (label != 0)
+                list->SelectByLabel(label);
+        }
+        break;
+    case kSbDateRange:
+        if (row->range) {
+            FILETIME start{};
+            FILETIME end{};
+            row->range->GetStart(start);
+            row->range->GetEnd(end);
+            list->SelectByDateRange(start, end);
+        }
+        break;
+    case kSbMetadataValue:
+        if (row->metadata) {
+            CViewFilter* scope = m_owner->GetViewFilter();
+            if (scope)
+                for (const CMetadataValueNode& node : scope->GetMetadataValues())
+                    if (node.fieldTag == row->metadata->field && node.text == row->metadata->value) {
+                        list->SelectByMetadataValue(&node);
+                        break;
+                    }
+        }
+        break;
+    case kSbKeyword:
+        if (row->keyword)
+            list->SelectByKeywords({*row->keyword}, static_cast<short>(keywordMatchAll ? 0x4000 : 0));
+        break;
+    case kSbNoKeywords: list->SelectByKeywords({}, static_cast<short>(0x8000)); break;
+    case kSbImageWell: list->SelectByCategories({}, 0x200); break;
+    case kSbUncategorized: list->SelectByCategories({}, 0x8); break;
+    case kSbCategory:
+        if (row->category)
+            list->SelectByCategories({*row->category},
+                                     static_cast<short>((categoryMatchAll ? 0x4 : 0) | (includeSubCategories ? 0x2 : 0)));
+        break;
+    case kSbEmbedPending:
+    case kSbTagged: list->SelectAllFiles(); break;
+    default: break;
+    }
+}
+
+void CSelectiveBrowsingPane::ShowRowMenu(QTreeWidgetItem* item, const QPoint& screenPoint)
+{
+    const orquil::scope::SelectiveBrowsingRow* row = RowOf(item);
+    if (!row)
+        return;
+    const bool head = row->kind < orquil::scope::kSbFolder;
+    // The row a menu opens on is the one its commands act on.
+    if (!head)
+        m_selectedRow = item->data(0, kSbPaneRowRole).toInt();
+    std::unique_ptr<QMenu> loaded = orquil::ui::LoadMenuResource(orquil::scope::kSelectiveBrowsingMenu);
+    QMenu* menu = loaded ? orquil::ui::GetSubMenu(loaded.get(), row->kind) : nullptr;
+    if (!menu || menu->isEmpty())
+        return;
+    // The frame says which commands apply now; the match choices show the options' state.
+    bool categoryMatchAll = false;
+    bool keywordMatchAll = false;
+    if (COptions* options = m_owner ? m_owner->GetOptions() : nullptr) {
+        auto group = options->GetCategoryTreeOptions();
+        auto guard = group.GetGuard();
+        if (const CCategoryTreeOptions* values = guard.Lock()) {
+            categoryMatchAll = values->CategoryTreeMatchAll != 0;
+            keywordMatchAll = values->KeywordTreeMatchAll != 0;
+        }
+    }
+    for (QAction* action : menu->actions()) {
+        const int id = orquil::ui::GetActionCommand(action);
+        if (id == 0)
+            continue;
+        bool enabled = true;
+        if (m_owner)
+            m_owner->UpdateCommandState(id, enabled);
+        action->setEnabled(enabled);
+        const int matchAll = id == 2452 || id == 2461 ? 1 : id == 2453 || id == 2462 ? 0 : -1;
+        if (matchAll >= 0) {
+            action->setCheckable(true);
+            action->setChecked((id < 2460 ? categoryMatchAll : keywordMatchAll) == (matchAll == 1));
+        }
+    }
+    UINT chosen = 0;
+    if (SbPaneMenuRunner()) {
+        chosen = SbPaneMenuRunner()(*menu, screenPoint);
+    } else if (QAction* picked = menu->exec(screenPoint)) {
+        chosen = static_cast<UINT>(orquil::ui::GetActionCommand(picked));
+    }
+    if (chosen && m_owner && m_owner->GetFrameWindow())
+        SendMessageW(m_owner->GetFrameWindow(), WM_COMMAND, chosen, 0);
 }

@@ -6,11 +6,17 @@
 
 #include "browser/CBasePane.h"
 #include "browser/CSelectiveBrowsingInfoPane.h"
+#include "browser/scope/SelectiveBrowsingTree.h"
 #include "core/Observable.h"
 #include "core/ui/CDpiScale.h"
 
+#include <functional>
+#include <vector>
+
 class CWrapperWnd;
+class QMenu;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 class CSelectiveBrowsingPane : public CBasePane, public Observer {
 public:
@@ -42,6 +48,24 @@ public:
     /// The frame's scope notices (folders, history, dates, scope, categories, labels) refill the tree.
     bool Update(Observable* observable, void* hint) override;
 
+    /// The row last clicked or right-clicked, for the frame's commands: its kind (20 when there is
+    /// none or it is a head) and what it stands for.
+    struct ContextItem {
+        int kind = 20;
+        orquil::scope::SelectiveBrowsingRow row;
+    };
+    ContextItem GetContextItem() const;
+    /// A click on a row selects in the file list the entries that match it; on a head it opens
+    /// the head's menu. Nothing changes the scope.
+    void ClickRow(QTreeWidgetItem* item);
+    /// The row's menu (sub-menu kind of the tree's menu); the chosen command goes to the frame.
+    void ShowRowMenu(QTreeWidgetItem* item, const QPoint& screenPoint);
+    /// Runs a menu and answers the chosen command (0 for none); tests script it.
+    using MenuRunner = std::function<UINT(QMenu& menu, const QPoint& screenPoint)>;
+    static void SetMenuRunner(MenuRunner runner);
+    /// The row an item shows; null for items of no row.
+    const orquil::scope::SelectiveBrowsingRow* RowOf(const QTreeWidgetItem* item) const;
+
 protected:
     int OnCreate() override;
     void OnDestroy() override;
@@ -53,6 +77,9 @@ private:
     CWrapperWnd* m_pWrapper;
     CSelectiveBrowsingInfoPane* m_pInfoPane = nullptr;
     QTreeWidget* m_pTree = nullptr;
+    /// The rows shown, without their children; each item keeps its index.
+    std::vector<orquil::scope::SelectiveBrowsingRow> m_rows;
+    int m_selectedRow = -1;
     bool m_observing = false;
     CDpiScale m_dpi;
     std::u16string m_registryPath;

@@ -216,6 +216,8 @@ int CBrowser::OnCreate()
     setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks);
 
     m_viewFilter = std::make_unique<CViewFilter>();
+    // Panes that select while the frame is built change nothing until StartBrowsing.
+    m_viewFilter->SetEnabled(false);
     m_viewFilter->SetFolders(m_scope);
     // The scope's bar (path box and quick search); the controller moves it into the wrapper.
     m_viewFilter->Restore(this, this);

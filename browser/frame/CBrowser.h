@@ -7,6 +7,7 @@
 #include "browser/IRequestHandler.h"
 #include "browser/scope/ScopePersistence.h"
 #include "browser/scope/ScopeTypes.h"
+#include "browser/scope/SelectiveBrowsingTree.h"
 #include "browser/frame/AudioAnnotationPlayer.h"
 #include "platform/widgets/CCmdTarget.h"
 #include "browser/frame/CShellFrame.h"
@@ -1383,6 +1384,8 @@ public:
         int kind = 20;
         DirEntryRefCountPtr folder;
         CCalendarDateRange range;
+        /// The row itself, for the organize rows: what it stands for.
+        orquil::scope::SelectiveBrowsingRow row;
     };
     using SelectiveBrowsingItem = std::function<SelectiveBrowsingSelection()>;
     void SetSelectiveBrowsingItem(SelectiveBrowsingItem item) { m_selectiveBrowsingItem = std::move(item); }
@@ -1402,6 +1405,9 @@ private:
     void ToggleScopeBit(std::uint32_t bit);
     SelectiveBrowsingSelection GetSelectiveBrowsingItem();
     void ClearScopeFolder(const DirEntryRefCountPtr& folder);
+    /// Takes what an organize row stands for out of the scope: through the category pane's
+    /// selection when it exists, else straight into the scope.
+    void ClearOrganizeRow(const orquil::scope::SelectiveBrowsingRow& row);
     void ApplyCategoryTree();
     void SetMatchAll(DWORD CCategoryTreeOptions::*field, DWORD value);
     DWORD GetMatchAll(DWORD CCategoryTreeOptions::*field);

@@ -122,6 +122,10 @@ TEST_F(CategoryTreeCtrlTest, TheStyleChoosesTheSections)
               (std::vector<std::u16string>{u"Events", u"Other", u"People", u"Places"}));
     EXPECT_EQ(Texts(full.GetHeadRow(kCatStyleSpecial)),
               (std::vector<std::u16string>{S(1398), S(21702), S(1399), S(22809), S(155)}));
+    // The rows read their own names, not texts other windows keep under the same ids.
+    EXPECT_EQ(Texts(full.GetHeadRow(kCatStyleSpecial))[2], u"Uncategorized");
+    EXPECT_EQ(Texts(full.GetHeadRow(kCatStyleSpecial))[4], u"Tagged");
+    EXPECT_EQ(Texts(nullptr)[5], u"Saved Searches");
     EXPECT_EQ(Texts(full.GetHeadRow(kCatStyleRatings)),
               (std::vector<std::u16string>{S(1392), S(1393), S(1394), S(1395), S(1396), S(1397)}));
     EXPECT_EQ(Texts(full.GetHeadRow(kCatStyleLabels)).front(), u"Red");
