@@ -415,5 +415,39 @@ TEST_F(BrowserCategoryBrowse, AFolderListsWhatTheFileTypeOptionsShow)
     CloseFrame(browser);
 }
 
+TEST_F(BrowserCategoryBrowse, ACatalogueSearchShowsWhatTheFileTypeOptionsShow)
+{
+    Picture("beach.jpg");
+    Picture("beach.xmp");
+    Picture("desk.jpg");
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    CViewFilter* scope = browser->GetViewFilter();
+    ASSERT_NE(scope, nullptr);
+    struct Case {
+        const char* what;
+        DWORD showXmp;
+        std::vector<std::u16string> shown;
+    };
+    const Case cases[] = {
+        {"sidecars shown", 1, {u"beach.jpg", u"beach.xmp"}},
+        {"the defaults leave the sidecar out", 0, {u"beach.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            auto group = browser->GetOptions()->GetFileListOptions();
+            auto guard = group.GetGuard();
+            guard.Lock()->ShowXmpFiles = c.showXmp;
+        }
+        browser->RunSimpleSearch(u"beach");
+        EXPECT_EQ(scope->GetKind(), kScopeSearch);
+        ASSERT_TRUE(PumpUntilBrowsed([&] { return !scope->IsBrowsePending(); }));
+        EXPECT_TRUE(PumpUntilBrowsed([&] { return CategoryListNames(*browser) == c.shown; }))
+            << CategoryListNames(*browser).size();
+    }
+    CloseFrame(browser);
+}
+
 } // namespace
 } // namespace orquil::test
