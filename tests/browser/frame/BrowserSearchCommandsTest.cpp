@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <tuple>
@@ -207,6 +208,13 @@ TEST_F(BrowserSearchCommands, SelectiveBrowsingRowsSelectTheirPicturesAndTheirMe
     ASSERT_NE(pane, nullptr);
     pane->RefreshTree();
 
+    if (const char* folder = std::getenv("ORQUIL_FRAME_SCREENSHOTS")) {
+        pane->resize(260, 420);
+        pane->show();
+        pane->GetTree()->setGeometry(0, 75, 250, 345);
+        ProcessEvents();
+        pane->grab().save(QString::fromUtf8(folder) + QStringLiteral("/selective-browsing-tree.png"));
+    }
     // A click selects the matching pictures in the list and leaves the scope as it was.
     QTreeWidgetItem* rating = SelectiveRow(*pane, orquil::scope::kSbRating);
     ASSERT_NE(rating, nullptr);
