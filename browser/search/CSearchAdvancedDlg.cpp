@@ -26,6 +26,8 @@ namespace {
 constexpr UINT kFieldListedAlready = 1236;
 constexpr UINT kListJoinText = 1224;
 constexpr UINT kNoValueText = 1211;
+constexpr UINT kYesText = 22150;
+constexpr UINT kNoText = 22151;
 constexpr UINT kAddCriterionText = 23966;
 constexpr UINT kRemoveCriterionText = 23959;
 
@@ -183,6 +185,21 @@ void CSearchAdvancedDlg::AddRowWidgets(Row& row)
     for (QLineEdit* edit : {row.lower, row.upper})
         edit->installEventFilter(this);
     QWidget* widget = row.widget;
+    if (dynamic_cast<CBooleanSearchProperty*>(row.property.get())) {
+        row.yesNo = new QComboBox(row.widget);
+        row.yesNo->addItem(SearchText(kYesText));
+        row.yesNo->addItem(SearchText(kNoText));
+        values->addWidget(row.yesNo, 1);
+        row.lower->setVisible(false);
+        connect(row.yesNo, &QComboBox::currentIndexChanged, this, [this, widget](int index) {
+            for (Row& r : m_rows)
+                if (r.widget == widget)
+                    if (auto* yesNo = dynamic_cast<CBooleanSearchProperty*>(r.property.get())) {
+                        yesNo->Value = index == 0;
+                        m_changed = true;
+                    }
+        });
+    }
     connect(row.operators, &QComboBox::currentIndexChanged, this, [this, widget](int) {
         for (Row& r : m_rows)
             if (r.widget == widget) {
@@ -239,6 +256,12 @@ void CSearchAdvancedDlg::ShowValues(Row& row)
     show(row.lower, lower);
     show(row.upper, upper);
     row.upper->setVisible(between);
+    if (row.yesNo) {
+        const QSignalBlocker quiet(row.yesNo);
+        const auto* yesNo = static_cast<CBooleanSearchProperty*>(property);
+        row.yesNo->setCurrentIndex(yesNo->Value ? 0 : 1);
+        row.lower->setVisible(false);
+    }
 }
 
 void CSearchAdvancedDlg::EditValue(Row& row)
@@ -346,7 +369,17 @@ std::u16string CSearchAdvancedDlg::GetRowValueText(int row) const
 {
     if (row < 0 || row >= static_cast<int>(m_rows.size()) || !m_rows[static_cast<std::size_t>(row)].lower)
         return {};
-    return m_rows[static_cast<std::size_t>(row)].lower->text().toStdU16String();
+    const Row& shown = m_rows[static_cast<std::size_t>(row)];
+    if (shown.yesNo)
+        return shown.yesNo->currentText().toStdU16String();
+    return shown.lower->text().toStdU16String();
+}
+
+QComboBox* CSearchAdvancedDlg::GetRowYesNo(int row) const
+{
+    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+        return nullptr;
+    return m_rows[static_cast<std::size_t>(row)].yesNo;
 }
 
 void CSearchAdvancedDlg::RemoveRow(QWidget* widget)

@@ -51,8 +51,11 @@ public:
     void FillFieldPicker();
     /// Opens the row's own value editor: the date range, fraction or lookup-value dialog.
     void EditRowValue(int row);
-    /// The text a row shows for its first value (a list row: its values' names).
+    /// The text a row shows for its first value (a list row: its values' names; a yes/no row:
+    /// the chosen item).
     std::u16string GetRowValueText(int row) const;
+    /// The yes/no choice of a yes/no row (null for other rows).
+    QComboBox* GetRowYesNo(int row) const;
     /// Picks the chosen items of a lookup list (key, chosen identifiers; false on Cancel). The
     /// multi-selection dialog by default; tests script it.
     using LookupPicker = std::function<bool(std::int64_t lookupListKey, std::vector<std::int64_t>& chosen)>;
@@ -68,6 +71,8 @@ private:
         QComboBox* operators = nullptr;
         QLineEdit* lower = nullptr;
         QLineEdit* upper = nullptr;
+        /// Yes/no rows choose their value here instead of typing it.
+        QComboBox* yesNo = nullptr;
     };
     void AddRowWidgets(Row& row);
     void ShowValues(Row& row);

@@ -567,6 +567,41 @@ TEST_F(SearchWindowTest, LookupListRowsNameTheirChosenValuesAndSearchTheirIdenti
     frame.SetDataManager(nullptr);
 }
 
+TEST_F(SearchWindowTest, YesNoRowsChooseTheirValueAndKeepItAcrossStoring)
+{
+    frame.SetSearchOptions(0, 0);
+    CSearchMainWnd window(&frame, nullptr, temp.Folder());
+    CSearchAdvancedDlg* advanced = window.GetAdvancedForm();
+    auto field = std::make_unique<MetadataField>(41, kFieldUseSearch, 0, 0, 0, 0, 0, 0, 0, 41);
+    field->SetType(kFieldTypeBoolean);
+    field->SetExtra(78);
+    ASSERT_TRUE(advanced->AddCriterion(field.get(), true));
+    QComboBox* yesNo = advanced->GetRowYesNo(0);
+    ASSERT_NE(yesNo, nullptr);
+    ASSERT_EQ(yesNo->count(), 2);
+    EXPECT_EQ(yesNo->currentIndex(), 0) << "a new yes/no row asks for yes";
+
+    struct Case {
+        int index;
+        std::int32_t op;
+    };
+    for (const Case& c : {Case{1, kOpNotEquals}, Case{0, kOpEquals}}) {
+        SCOPED_TRACE(c.index);
+        yesNo->setCurrentIndex(c.index);
+        EXPECT_TRUE(advanced->IsModified());
+        SearchUpdatedUT request;
+        ASSERT_TRUE(advanced->FillRequest(request));
+        ASSERT_EQ(request.m_phrases.GetCount(), 1);
+        EXPECT_EQ(request.m_phrases.GetAt(0)->Operator, c.op);
+    }
+    // "No" is stored as its operator.
+    yesNo->setCurrentIndex(1);
+    SavedSearchState record;
+    advanced->StoreCriteria(record);
+    ASSERT_EQ(record.Criteria.size(), 1u);
+    EXPECT_EQ(record.Criteria[0]->Operator, kOpNotEquals);
+}
+
 TEST_F(SearchWindowTest, PreScanWindowClosesWhenTheScanEnds)
 {
     SearchUpdatedUT request;
