@@ -855,6 +855,9 @@ void CBrowser::ReleaseData()
 
 void CBrowser::BrowseFolders(const CDirRefTable& folders, int multi, int second)
 {
+    // A folder pane that selects while the frame is built browses nothing until StartBrowsing.
+    if (m_viewFilter && !m_viewFilter->IsEnabled())
+        return;
     CShellFrame::BrowseFolders(folders, multi, second);
     BrowseEntries(folders, false, multi, second);
 }

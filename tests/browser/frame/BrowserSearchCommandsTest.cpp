@@ -312,6 +312,10 @@ TEST_F(BrowserSearchCommands, PanesChangeTheScopeOnlyOnceTheFrameStartedBrowsing
     scope->SetEnabled(false);
     scope->OnOrganizeSelection({CCategory(u"Trips", 1, 5, 0)}, {}, 0, {}, {});
     scope->OnDateRanges({CCalendarDateRange()});
+    CDirRefTable folders;
+    folders.Add(MakeNamedEntry("early"));
+    browser->BrowseFolders(folders, 0, 0);
+    EXPECT_EQ(browser->GetScope().GetCount(), 0) << "a folder pane's choice waits as well";
     EXPECT_TRUE(scope->GetCategories().empty());
     EXPECT_FALSE(scope->HasDateRanges());
     EXPECT_FALSE(scope->GetKind() & (kScopeCategories | kScopeDates));
