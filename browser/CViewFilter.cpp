@@ -793,6 +793,33 @@ void CViewFilter::ApplyFileTypeFilter(const CDirRefTable& source, CDirRefTable& 
     orquil::scope::ApplyFileTypeFilter(ReadFileTypeOptions(), source, result, removed, clearFirst);
 }
 
+bool CViewFilter::RefreshCriteriaNames()
+{
+    CDataManager* data = m_browser ? m_browser->GetDataManager() : nullptr;
+    CCatalogAccess* catalog = data ? data->GetCatalogGateway() : nullptr;
+    if (!catalog)
+        return false;
+    bool changed = false;
+    for (ViewFilterCategory& category : m_categories) {
+        CategoryRecord record;
+        if (catalog->GetCategoryInfo(category.id, record) && !record.NAME.empty() && record.NAME != category.name) {
+            category.name = record.NAME;
+            changed = true;
+        }
+    }
+    for (CKeyword& keyword : m_keywords) {
+        KeywordRecord record;
+        if (catalog->GetKeywordInfo(keyword.GetID(), record) && !record.NAME.empty() &&
+            record.NAME != keyword.GetName()) {
+            keyword.SetName(record.NAME);
+            changed = true;
+        }
+    }
+    if (changed)
+        RefreshFilterCtrl();
+    return changed;
+}
+
 bool CViewFilter::RefilterHiddenEntries(const CDirRefTable& changed)
 {
     const orquil::scope::FileTypeOptions options = ReadFileTypeOptions();

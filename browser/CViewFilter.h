@@ -147,6 +147,11 @@ public:
     /// that happened.
     bool RefilterHiddenEntries(const CDirRefTable& changed);
 
+    /// Categories and keywords renamed in the catalogue keep their new names in the scope (its
+    /// caption and the selective-browsing tree); those the catalogue no longer has stay as they
+    /// were. True when a name changed.
+    bool RefreshCriteriaNames();
+
     /// Until the frame starts browsing, the entries that change the scope from panes (an organize
     /// selection, date ranges) do nothing. A scope of its own is enabled; the frame disables its
     /// scope at construction and enables it in StartBrowsing.

@@ -415,6 +415,34 @@ TEST_F(BrowserCategoryBrowse, AFolderListsWhatTheFileTypeOptionsShow)
     CloseFrame(browser);
 }
 
+TEST_F(BrowserCategoryBrowse, ARenamedCategoryKeepsItsNewNameInTheScope)
+{
+    CCatalogAccess* gateway = m_data->GetCatalogGateway();
+    ASSERT_NE(gateway, nullptr);
+    std::int64_t root = 0;
+    std::int64_t trips = 0;
+    ASSERT_TRUE(gateway->AddCategoryRoot(u"Trips", 0, true, root, trips));
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    CViewFilter* scope = browser->GetViewFilter();
+    ASSERT_NE(scope, nullptr);
+    scope->OnOrganizeSelection({CCategory(u"Trips", root, trips, 0)}, {}, 0, {}, {});
+    ASSERT_EQ(scope->GetCategories().size(), 1u);
+
+    CategoryRecord record;
+    ASSERT_TRUE(gateway->GetCategoryInfo(trips, record));
+    record.NAME = u"Journeys";
+    ASSERT_TRUE(gateway->EditCategory(record, false));
+    browser->NotifyCategoriesRefresh(0);
+    EXPECT_EQ(scope->GetCategories()[0].name, u"Journeys");
+    EXPECT_NE(scope->GetCaption(browser).find(u"Journeys"), std::u16string::npos);
+    // A category the catalogue no longer has keeps its last name.
+    ASSERT_TRUE(gateway->DeleteCategory(trips, 0));
+    EXPECT_FALSE(scope->RefreshCriteriaNames());
+    EXPECT_EQ(scope->GetCategories()[0].name, u"Journeys");
+    CloseFrame(browser);
+}
+
 TEST_F(BrowserCategoryBrowse, ACatalogueSearchShowsWhatTheFileTypeOptionsShow)
 {
     Picture("beach.jpg");
