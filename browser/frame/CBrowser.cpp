@@ -216,8 +216,9 @@ int CBrowser::OnCreate()
     setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks);
 
     m_viewFilter = std::make_unique<CViewFilter>();
-    // Panes that select while the frame is built change nothing until StartBrowsing.
-    m_viewFilter->SetEnabled(false);
+    // In a frame the application starts, panes that select while it is built change nothing
+    // until StartBrowsing.
+    m_viewFilter->SetEnabled(!m_scopeWaitsForStart);
     m_viewFilter->SetFolders(m_scope);
     // The scope's bar (path box and quick search); the controller moves it into the wrapper.
     m_viewFilter->Restore(this, this);
@@ -855,7 +856,8 @@ void CBrowser::ReleaseData()
 
 void CBrowser::BrowseFolders(const CDirRefTable& folders, int multi, int second)
 {
-    // A folder pane that selects while the frame is built browses nothing until StartBrowsing.
+    // A folder pane that selects while the frame is built browses nothing until StartBrowsing
+    // (in a frame that waits for it).
     if (m_viewFilter && !m_viewFilter->IsEnabled())
         return;
     CShellFrame::BrowseFolders(folders, multi, second);

@@ -179,6 +179,9 @@ public:
     /// Shows the frame's first scope: the entry when given, else the stored scope (with
     /// "StartInLastDir") or the default folder; browseNow false only prepares it.
     bool StartBrowsing(const DirEntryRefCountPtr& entry, bool browseNow);
+    /// Called before the frame's window is made by an owner that calls StartBrowsing once the
+    /// frame stands: until then the scope ignores the panes' selections.
+    void WaitForStartBrowsing() { m_scopeWaitsForStart = true; }
     /// The default folder when it can be browsed, else the Pictures folder (stored as the new
     /// default); with warn, a default on an unavailable drive is reported first.
     DirEntryRefCountPtr DefaultStartFolder(bool warn);
@@ -1421,6 +1424,7 @@ private:
 
     std::uint32_t m_previousScopeMode = orquil::scope::kInitialSavedMode;
     SelectiveBrowsingItem m_selectiveBrowsingItem;
+    bool m_scopeWaitsForStart = false;
     int m_selectiveBrowsingClears = 0;
     int m_categoryTreeApplies = 0;
     int m_calendarSteps = 0;
