@@ -10,13 +10,18 @@
 #include "options/TreeOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
+#include "ui/ColorSchemes.h"
 #include "ui/bars/CColorLabelMapper.h"
 #include "ui/bars/MenuResource.h"
 
 #include <QFont>
 #include <QHeaderView>
+#include <QLinearGradient>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -37,6 +42,104 @@ std::u16string SbPaneCaption(int id)
 }
 
 constexpr int kSbPaneRowRole = Qt::UserRole + 1;
+/// Whether the row's section is part of the scope.
+constexpr int kSbPaneInScopeRole = Qt::UserRole + 2;
+constexpr int kSbPaneRowHeight = 20;
+
+QColor SbPaneScheme(int entry)
+{
+    const COLORREF c = GetSchemeColor(entry);
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+bool SbPaneIsHead(int kind)
+{
+    return kind >= orquil::scope::kSbFoldersHead && kind <= orquil::scope::kSbCalendarHead;
+}
+
+bool SbPaneIsGroup(int kind)
+{
+    using namespace orquil::scope;
+    return kind == kSbRatingsGroup || kind == kSbLabelsGroup || kind == kSbCategoriesGroup || kind == kSbMetadataGroup ||
+           kind == kSbKeywordsGroup;
+}
+
+/// Draws the rows in the scheme's colours: heads as bands three rows high with a mark for their
+/// menu, groups on their own background, rows dimmed while their section is outside the scope.
+class SbPaneRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int kind = index.data(Qt::UserRole).toInt();
+        const bool inScope = index.data(kSbPaneInScopeRole).toBool();
+        const bool hot = option.state & QStyle::State_MouseOver;
+        const bool selected = option.state & QStyle::State_Selected;
+        const QString text = index.data(Qt::DisplayRole).toString();
+        painter->save();
+        QRect rect = option.rect;
+        if (SbPaneIsHead(kind)) {
+            // The first row height stays empty; the band below holds title and note.
+            rect.setTop(rect.top() + kSbPaneRowHeight);
+            QLinearGradient band(rect.topLeft(), rect.bottomLeft());
+            band.setColorAt(0, SbPaneScheme(100));
+            band.setColorAt(1, SbPaneScheme(101));
+            painter->fillRect(rect, band);
+            const QStringList lines = text.split(QLatin1Char('\n'));
+            QFont bold = option.font;
+            bold.setBold(inScope);
+            const QRect box = rect.adjusted(4, 6, -22, -6);
+            const int middle = box.center().y();
+            painter->setPen(SbPaneScheme(hot ? 26 : 102));
+            painter->setFont(bold);
+            if (lines.size() > 1) {
+                painter->drawText(QRect(box.left(), box.top(), box.width(), middle - box.top()),
+                                  Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
+                                  painter->fontMetrics().elidedText(lines[0], Qt::ElideRight, box.width()));
+                painter->setFont(option.font);
+                painter->setPen(SbPaneScheme(hot ? 26 : 24));
+                painter->drawText(QRect(box.left(), middle, box.width(), box.bottom() - middle),
+                                  Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, lines[1]);
+            } else {
+                painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines.value(0));
+            }
+            // The mark of the head's menu.
+            const int right = rect.right() - 2;
+            QPainterPath mark;
+            mark.moveTo(right - 15, middle - 4);
+            mark.lineTo(right - 10, middle);
+            mark.lineTo(right - 15, middle + 4);
+            mark.closeSubpath();
+            painter->fillPath(mark, SbPaneScheme(24));
+        } else if (SbPaneIsGroup(kind)) {
+            painter->fillRect(rect, SbPaneScheme(6));
+            painter->setPen(SbPaneScheme(hot ? 26 : 24));
+            painter->setFont(option.font);
+            painter->drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+        } else {
+            if (selected)
+                painter->fillRect(rect, SbPaneScheme(12));
+            const int entry = !inScope ? 9 : hot ? (selected ? 11 : 10) : 8;
+            painter->setPen(SbPaneScheme(entry));
+            painter->setFont(option.font);
+            painter->drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                              painter->fontMetrics().elidedText(text, Qt::ElideRight, rect.width() - 2));
+        }
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const int kind = index.data(Qt::UserRole).toInt();
+        const int lines = static_cast<int>(index.data(Qt::DisplayRole).toString().count(QLatin1Char('\n'))) + 1;
+        // Heads are three rows high, a group of several items two.
+        const int rows = SbPaneIsHead(kind) ? 3 : SbPaneIsGroup(kind) ? std::min(lines, 2) : 1;
+        size.setHeight(rows * kSbPaneRowHeight);
+        return size;
+    }
+};
 
 CSelectiveBrowsingPane::MenuRunner& SbPaneMenuRunner()
 {
@@ -54,6 +157,7 @@ void SbPaneAddRows(QTreeWidgetItem* parent, const std::vector<orquil::scope::Sel
         item->setText(0, QString::fromStdU16String(row.text));
         item->setData(0, Qt::UserRole, row.kind);
         item->setData(0, kSbPaneRowRole, static_cast<int>(rows.size()));
+        item->setData(0, kSbPaneInScopeRole, !dimmed);
         if (!row.tooltip.empty())
             item->setToolTip(0, QString::fromStdU16String(row.tooltip));
         if (dimmed)
@@ -102,6 +206,13 @@ int CSelectiveBrowsingPane::OnCreate()
     m_pTree->setHeaderHidden(true);
     m_pTree->setRootIsDecorated(true);
     m_pTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_pTree->setItemDelegate(new SbPaneRowDelegate(m_pTree));
+    // The tree's own background and text in the scheme's colours.
+    QPalette colours = m_pTree->palette();
+    colours.setColor(QPalette::Base, SbPaneScheme(22));
+    colours.setColor(QPalette::Text, SbPaneScheme(24));
+    m_pTree->setPalette(colours);
+    m_pTree->setMouseTracking(true);
     QObject::connect(m_pTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) { ClickRow(item); });
     QObject::connect(m_pTree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (QTreeWidgetItem* item = m_pTree->itemAt(at))
@@ -164,6 +275,7 @@ void CSelectiveBrowsingPane::RefreshTree()
         item->setText(0, QString::fromStdU16String(text));
         item->setData(0, Qt::UserRole, head.kind);
         item->setData(0, kSbPaneRowRole, static_cast<int>(m_rows.size()));
+        item->setData(0, kSbPaneInScopeRole, head.included);
         if (!head.tooltip.empty())
             item->setToolTip(0, QString::fromStdU16String(head.tooltip));
         QFont font = item->font(0);
