@@ -215,7 +215,10 @@ int CSelectiveBrowsingPane::OnCreate()
     m_pTree->setMouseTracking(true);
     QObject::connect(m_pTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) { ClickRow(item); });
     QObject::connect(m_pTree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (QTreeWidgetItem* item = m_pTree->itemAt(at))
+        // Heads open their menus on a click; a right click opens only the rows' menus.
+        QTreeWidgetItem* item = m_pTree->itemAt(at);
+        const orquil::scope::SelectiveBrowsingRow* row = RowOf(item);
+        if (row && !SbPaneIsHead(row->kind))
             ShowRowMenu(item, m_pTree->viewport()->mapToGlobal(at));
     });
     m_pTree->show();
@@ -483,6 +486,15 @@ void CSelectiveBrowsingPane::ShowRowMenu(QTreeWidgetItem* item, const QPoint& sc
         if (m_owner)
             m_owner->UpdateCommandState(id, enabled);
         action->setEnabled(enabled);
+        // The in-scope items are ticked while their section is part of the scope.
+        const CViewFilter* scope = m_owner ? m_owner->GetViewFilter() : nullptr;
+        const std::uint32_t sectionBit = id == 2438 ? kScopeFolders : id == 2441 ? kScopeCategories
+                                         : id == 2444                ? kScopeDates
+                                                                     : 0;
+        if (sectionBit != 0 && scope) {
+            action->setCheckable(true);
+            action->setChecked((scope->GetKind() & sectionBit) != 0);
+        }
         const int matchAll = id == 2452 || id == 2461 ? 1 : id == 2453 || id == 2462 ? 0 : -1;
         if (matchAll >= 0) {
             action->setCheckable(true);

@@ -255,13 +255,18 @@ TEST_F(BrowserSearchCommands, SelectiveBrowsingRowsSelectTheirPicturesAndTheirMe
     // A head opens its section's menu on a click and selects nothing.
     pane->RefreshTree();
     offered.clear();
+    bool organizeTicked = false;
     CSelectiveBrowsingPane::SetMenuRunner([&](QMenu& menu, const QPoint&) -> UINT {
         for (QAction* action : menu.actions())
-            if (const int id = orquil::ui::GetActionCommand(action))
+            if (const int id = orquil::ui::GetActionCommand(action)) {
                 offered.push_back(id);
+                if (id == static_cast<int>(CBrowser::SBPANE_ORGANIZE_INSCOPE))
+                    organizeTicked = action->isChecked();
+            }
         return 0;
     });
     pane->ClickRow(pane->GetTree()->topLevelItem(1));
+    EXPECT_TRUE(organizeTicked) << "the organize part is in the scope";
     EXPECT_EQ(offered, (std::vector<int>{static_cast<int>(CBrowser::SBPANE_ORGANIZE_INSCOPE),
                                          static_cast<int>(CBrowser::SBPANE_ORGANIZE_CLEARALL),
                                          static_cast<int>(CBrowser::SBPANE_SHOWORGANIZEPANE)}));
