@@ -651,6 +651,12 @@ bool CBrowser::Update(Observable*, void* hint)
     if (!update)
         return false;
     switch (update->GetCode()) {
+    case UpdateCode::OptionsUpdated:
+        // The category tree options: the easy-select strip and its tips follow at once.
+        if (const auto* options = dynamic_cast<const OptionsUpdatedUT*>(update);
+            options && (options->GetFlags() & 4) && m_categoryTree)
+            m_categoryTree->ApplyTreeOptions(this);
+        return false;
     case 44:
         // The scope takes the new names; the selective-browsing tree, which heard the notice
         // before the frame, shows them again.

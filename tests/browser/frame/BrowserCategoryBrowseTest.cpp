@@ -331,13 +331,17 @@ TEST_F(BrowserCategoryBrowse, TheCategoryPaneHasItsStripMetadataRowsAndTheFrames
     EXPECT_FALSE(pane->GetSelectorStrip()->isHidden());
     EXPECT_EQ(tree->GetView()->verticalScrollBar(), pane->GetVerticalScrollBar());
     EXPECT_EQ(tree->GetView()->horizontalScrollBar(), pane->GetHorizontalScrollBar());
-    {
-        auto group = browser->GetOptions()->GetCategoryTreeOptions();
-        auto guard = group.GetGuard();
-        guard.Lock()->ShowCategoryTreeEasySelect = 0;
+    // The options notice of the category tree group hides and shows it at once.
+    for (DWORD shown : {0u, 1u}) {
+        {
+            auto group = browser->GetOptions()->GetCategoryTreeOptions();
+            auto guard = group.GetGuard();
+            guard.Lock()->ShowCategoryTreeEasySelect = shown;
+        }
+        OptionsUpdatedUT changed(4, browser->GetOptions());
+        browser->GetObservable()->NotifyObservers(&changed);
+        EXPECT_EQ(pane->GetSelectorStrip()->isHidden(), shown == 0);
     }
-    pane->ApplyTreeOptions(browser);
-    EXPECT_TRUE(pane->GetSelectorStrip()->isHidden());
 
     // The metadata rows come from the frame's own field model.
     CAutoCategoryManager* fields = browser->GetMetadataFieldModel();
