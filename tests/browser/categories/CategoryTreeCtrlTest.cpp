@@ -5,6 +5,7 @@
 #include "CategoryTestSupport.h"
 #include "browser/UpdateTypes.h"
 #include "browser/categories/CCategoryTreeCtrl.h"
+#include "browser/categories/assign/LabelPresets.h"
 #include "browser/categories/CKeywordTreeDBCache.h"
 #include "browser/categories/CategoryDialogs.h"
 #include "browser/categories/CategoryTreeState.h"
@@ -447,6 +448,30 @@ TEST_F(CategoryTreeCtrlTest, TheTreeStateComesBackByRowTexts)
     ASSERT_NE(nextEurope, nullptr);
     EXPECT_EQ(next.GetSelectedItem(), nextEurope);
     EXPECT_TRUE(next.IsItemSelected(nextEurope));
+}
+
+TEST_F(CategoryTreeCtrlTest, LabelRowsReadTheirNamesAgainWhenTheFrameComesBackOrTheLabelsChange)
+{
+    RecordingTree& tree = Make(0x1FFF);
+    HTREEITEM labels = tree.GetHeadRow(kCatStyleLabels);
+    ASSERT_EQ(Texts(labels).front(), u"Red");
+    struct Case {
+        std::int32_t code;
+        const char16_t* preset;
+        const char16_t* first;
+    };
+    for (const Case& c : {Case{UpdateCode::Reactivated, u"Holiday", u"Sea"},
+                          Case{UpdateCode::LabelsRefresh, u"Studio", u"Key"}}) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(SaveLabelPreset(c.preset, LabelNames{c.first, u"b", u"c", u"d", u"e"}));
+        GetColorLabelMapper().Load();
+        UpdateType notice(c.code);
+        m_frame->GetObservable()->NotifyObservers(&notice);
+        EXPECT_TRUE(Pump([&] { return Texts(labels).front() == c.first; }));
+    }
+    for (const char16_t* preset : {u"Holiday", u"Studio"})
+        DeleteLabelPreset(preset);
+    GetColorLabelMapper().Load();
 }
 
 TEST_F(CategoryTreeCtrlTest, KeywordsMadeElsewhereArriveThroughTheCache)
