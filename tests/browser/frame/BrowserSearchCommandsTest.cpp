@@ -235,8 +235,9 @@ TEST_F(BrowserSearchCommands, SelectiveBrowsingRowsSelectTheirPicturesAndTheirMe
     std::vector<int> offered;
     CSelectiveBrowsingPane::SetMenuRunner([&](QMenu& menu, const QPoint&) -> UINT {
         offered.clear();
+        // Only what the user could choose.
         for (QAction* action : menu.actions())
-            if (const int id = orquil::ui::GetActionCommand(action))
+            if (const int id = orquil::ui::GetActionCommand(action); id && action->isEnabled())
                 offered.push_back(id);
         return offered.empty() ? 0 : static_cast<UINT>(offered.front());
     });
