@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
@@ -120,11 +121,20 @@ public:
         } else {
             if (selected)
                 painter->fillRect(rect, SbPaneScheme(12));
+            const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+            int left = 2;
+            if (!icon.isNull()) {
+                // Half blended while the section is outside the scope.
+                painter->setOpacity(inScope ? 1.0 : 0.5);
+                icon.paint(painter, QRect(rect.left(), rect.top() + 2, 16, 16));
+                painter->setOpacity(1.0);
+                left = 20;
+            }
             const int entry = !inScope ? 9 : hot ? (selected ? 11 : 10) : 8;
             painter->setPen(SbPaneScheme(entry));
             painter->setFont(option.font);
-            painter->drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                              painter->fontMetrics().elidedText(text, Qt::ElideRight, rect.width() - 2));
+            painter->drawText(rect.adjusted(left, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                              painter->fontMetrics().elidedText(text, Qt::ElideRight, rect.width() - left));
         }
         painter->restore();
     }
@@ -145,29 +155,6 @@ CSelectiveBrowsingPane::MenuRunner& SbPaneMenuRunner()
 {
     static CSelectiveBrowsingPane::MenuRunner runner;
     return runner;
-}
-
-/// Adds the rows below parent; each item keeps the index of its row in rows, and rows of a
-/// section outside the scope are dimmed.
-void SbPaneAddRows(QTreeWidgetItem* parent, const std::vector<orquil::scope::SelectiveBrowsingRow>& children,
-                   std::vector<orquil::scope::SelectiveBrowsingRow>& rows, bool dimmed, const QColor& dim)
-{
-    for (const orquil::scope::SelectiveBrowsingRow& row : children) {
-        auto* item = new QTreeWidgetItem(parent);
-        item->setText(0, QString::fromStdU16String(row.text));
-        item->setData(0, Qt::UserRole, row.kind);
-        item->setData(0, kSbPaneRowRole, static_cast<int>(rows.size()));
-        item->setData(0, kSbPaneInScopeRole, !dimmed);
-        if (!row.tooltip.empty())
-            item->setToolTip(0, QString::fromStdU16String(row.tooltip));
-        if (dimmed)
-            item->setForeground(0, dim);
-        orquil::scope::SelectiveBrowsingRow plain = row;
-        plain.children.clear();
-        rows.push_back(std::move(plain));
-        SbPaneAddRows(item, row.children, rows, dimmed, dim);
-        item->setExpanded(true);
-    }
 }
 
 } // namespace
@@ -261,12 +248,14 @@ void CSelectiveBrowsingPane::RefreshTree()
     if (!scope)
         return;
     orquil::scope::CaptionContext context;
+    bool showIcons = true;
     if (COptions* options = m_owner->GetOptions()) {
         auto group = options->GetCategoryTreeOptions();
         auto guard = group.GetGuard();
         if (const CCategoryTreeOptions* values = guard.Lock()) {
             context.categoryMatchAll = values->CategoryTreeMatchAll != 0;
             context.keywordMatchAll = values->KeywordTreeMatchAll != 0;
+            showIcons = values->CategoryShowIcons != 0;
         }
     }
     const QColor dim = m_pTree->palette().color(QPalette::Disabled, QPalette::Text);
@@ -287,7 +276,7 @@ void CSelectiveBrowsingPane::RefreshTree()
         orquil::scope::SelectiveBrowsingRow plain = head;
         plain.children.clear();
         m_rows.push_back(std::move(plain));
-        SbPaneAddRows(item, head.children, m_rows, !head.included, dim);
+        AddRows(item, head.children, !head.included, dim, showIcons);
         item->setExpanded(true);
     }
 }
@@ -328,6 +317,69 @@ void CSelectiveBrowsingPane::UpdateInfoPane()
 {
     if (m_pInfoPane)
         m_pInfoPane->Refresh();
+}
+
+void CSelectiveBrowsingPane::SetIconSource(IconSource source)
+{
+    m_icons = std::move(source);
+    RefreshTree();
+}
+
+QIcon CSelectiveBrowsingPane::RowIcon(const orquil::scope::SelectiveBrowsingRow& row, bool showIcons) const
+{
+    using namespace orquil::scope;
+    if (!m_icons.icon)
+        return {};
+    // Folders always show theirs (the bundle has no picture for date rows); the organize rows
+    // follow the option.
+    if (row.kind == kSbFolder)
+        return m_pTree ? m_pTree->style()->standardIcon(QStyle::SP_DirIcon) : QIcon();
+    if (!showIcons)
+        return {};
+    switch (row.kind) {
+    case kSbImageWell: return m_icons.icon(353);
+    case kSbEmbedPending: return m_icons.icon(21834);
+    case kSbUncategorized: return m_icons.icon(354);
+    case kSbNoKeywords: return m_icons.icon(22756);
+    case kSbTagged: return m_icons.icon(10658);
+    case kSbMetadataValue: return m_icons.icon(21477);
+    case kSbRating: return row.rating ? m_icons.icon(2114 + static_cast<UINT>(*row.rating)) : QIcon();
+    case kSbLabel: {
+        if (!row.label)
+            return {};
+        const int label = row.label->empty() ? 0 : GetColorLabelMapper().GetLabelIndex(*row.label);
+        return m_icons.icon(22323 + static_cast<UINT>(std::max(0, label)));
+    }
+    case kSbCategory: {
+        const std::uint32_t icon = row.category && m_icons.categoryIcon ? m_icons.categoryIcon(row.category->GetID()) : 0;
+        return icon != 0 ? m_icons.icon(icon) : QIcon();
+    }
+    default: return {};
+    }
+}
+
+void CSelectiveBrowsingPane::AddRows(QTreeWidgetItem* parent,
+                                     const std::vector<orquil::scope::SelectiveBrowsingRow>& children, bool dimmed,
+                                     const QColor& dim, bool showIcons)
+{
+    for (const orquil::scope::SelectiveBrowsingRow& row : children) {
+        auto* item = new QTreeWidgetItem(parent);
+        item->setText(0, QString::fromStdU16String(row.text));
+        item->setData(0, Qt::UserRole, row.kind);
+        item->setData(0, kSbPaneRowRole, static_cast<int>(m_rows.size()));
+        item->setData(0, kSbPaneInScopeRole, !dimmed);
+        if (const QIcon icon = RowIcon(row, showIcons); !icon.isNull())
+            item->setIcon(0, icon);
+        if (!row.tooltip.empty())
+            item->setToolTip(0, QString::fromStdU16String(row.tooltip));
+        if (dimmed)
+            item->setForeground(0, dim);
+        orquil::scope::SelectiveBrowsingRow plain = row;
+        plain.children.clear();
+        m_rows.push_back(std::move(plain));
+        AddRows(item, row.children, dimmed, dim, showIcons);
+        item->setExpanded(true);
+    }
 }
 
 void CSelectiveBrowsingPane::SetMenuRunner(MenuRunner runner)

@@ -10,6 +10,8 @@
 #include "core/Observable.h"
 #include "core/ui/CDpiScale.h"
 
+#include <QIcon>
+
 #include <functional>
 #include <vector>
 
@@ -63,6 +65,13 @@ public:
     /// Runs a menu and answers the chosen command (0 for none); tests script it.
     using MenuRunner = std::function<UINT(QMenu& menu, const QPoint& screenPoint)>;
     static void SetMenuRunner(MenuRunner runner);
+    /// Where the rows' icons come from: pictures by icon resource and a category's root icon
+    /// number (0 for none). Without it the rows have no icons.
+    struct IconSource {
+        std::function<QIcon(UINT)> icon;
+        std::function<std::uint32_t(std::int64_t categoryId)> categoryIcon;
+    };
+    void SetIconSource(IconSource source);
     /// The row an item shows; null for items of no row.
     const orquil::scope::SelectiveBrowsingRow* RowOf(const QTreeWidgetItem* item) const;
 
@@ -80,6 +89,11 @@ private:
     /// The rows shown, without their children; each item keeps its index.
     std::vector<orquil::scope::SelectiveBrowsingRow> m_rows;
     int m_selectedRow = -1;
+    IconSource m_icons;
+    /// The icon of a row: none for heads and groups; organize rows only with "CategoryShowIcons".
+    QIcon RowIcon(const orquil::scope::SelectiveBrowsingRow& row, bool showIcons) const;
+    void AddRows(QTreeWidgetItem* parent, const std::vector<orquil::scope::SelectiveBrowsingRow>& children,
+                 bool dimmed, const QColor& dim, bool showIcons);
     bool m_observing = false;
     CDpiScale m_dpi;
     std::u16string m_registryPath;

@@ -2,6 +2,9 @@
 
 #include "browser/CCutPasteDataSource.h"
 #include "browser/categories/CAutoCategoryManager.h"
+#include "browser/categories/CCategoryTreeHolder.h"
+#include "browser/categories/CategoryTreeIcons.h"
+#include "browser/CSelectiveBrowsingPane.h"
 
 #include "app/options/ui/CBrowserExclusionService.h"
 #include "app/options/ui/COptionsDlg.h"
@@ -232,6 +235,16 @@ int CBrowser::OnCreate()
         m_fileList.reset();
         return -1;
     }
+    // The selective-browsing tree draws the category tree's icons, a category by its root's.
+    if (CSelectiveBrowsingPane* pane = m_fileList->GetSelectiveBrowsingPane())
+        pane->SetIconSource({&LoadCategoryTreeIcon, [](std::int64_t categoryId) -> std::uint32_t {
+                                 CCategoryTree* shared = GetCategoryTreeHolder().GetTree(
+                                     static_cast<CCategoryManager*>(nullptr), false);
+                                 CTree::Node* node = shared ? shared->FindByID(shared->GetRoot(), categoryId, true)
+                                                            : nullptr;
+                                 std::uint32_t icon = 0;
+                                 return node && shared->GetRootIcon(node, icon) ? icon : 0;
+                             }});
     if (CWrapperWnd* wrapper = m_fileList->GetWrapperWnd()) {
         setCentralWidget(wrapper);
         wrapper->SetBarStateSection(GetSectionPath());

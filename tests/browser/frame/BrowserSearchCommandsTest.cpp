@@ -203,6 +203,7 @@ TEST_F(BrowserSearchCommands, SelectiveBrowsingRowsSelectTheirPicturesAndTheirMe
     selection.organizeFlags = orquil::scope::kOrganizeRatings | orquil::scope::kOrganizeTagged;
     selection.ratings = {3};
     selection.categories = {CCategory(u"Trips", 1, 5, 0)};
+    selection.folders.Add(MakeNamedEntry("album"));
     scope->ApplySelection(selection);
     CSelectiveBrowsingPane* pane = List().GetSelectiveBrowsingPane();
     ASSERT_NE(pane, nullptr);
@@ -220,6 +221,17 @@ TEST_F(BrowserSearchCommands, SelectiveBrowsingRowsSelectTheirPicturesAndTheirMe
     ASSERT_NE(rating, nullptr);
     EXPECT_TRUE(rating->toolTip(0).endsWith(QString::fromStdU16String(orquil::lang::LoadString(21))))
         << rating->toolTip(0).toStdString();
+    // Organize rows show their icons as the category tree options say; folder rows always do.
+    EXPECT_FALSE(rating->icon(0).isNull());
+    {
+        auto group = browser->GetFrameOptions()->GetCategoryTreeOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->CategoryShowIcons = 0;
+    }
+    pane->RefreshTree();
+    EXPECT_TRUE(SelectiveRow(*pane, orquil::scope::kSbRating)->icon(0).isNull());
+    EXPECT_FALSE(SelectiveRow(*pane, orquil::scope::kSbFolder)->icon(0).isNull());
+    rating = SelectiveRow(*pane, orquil::scope::kSbRating);
     pane->ClickRow(rating);
     CDirRefTable selected;
     List().GetSelectedEntries(selected);
