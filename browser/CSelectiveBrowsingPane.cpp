@@ -75,7 +75,9 @@ public:
     {
         const int kind = index.data(Qt::UserRole).toInt();
         const bool inScope = index.data(kSbPaneInScopeRole).toBool();
-        const bool hot = option.state & QStyle::State_MouseOver;
+        // Groups, embed pending and tagged never light up under the mouse.
+        const bool hot = (option.state & QStyle::State_MouseOver) &&
+                         (SbPaneIsHead(kind) || orquil::scope::IsSelectiveRowHot(kind));
         const bool selected = option.state & QStyle::State_Selected;
         const QString text = index.data(Qt::DisplayRole).toString();
         painter->save();
