@@ -235,6 +235,11 @@ bool CSelectiveBrowsingPane::Update(Observable*, void* hint)
     case 43:
     case 44:
     case 76: RefreshTree(); return true;
+    case UpdateCode::OptionsUpdated:
+        // The category tree options (icons, match all) show at once.
+        if (const auto* options = dynamic_cast<const OptionsUpdatedUT*>(update); options && (options->GetFlags() & 4))
+            RefreshTree();
+        return false;
     default: return false;
     }
 }

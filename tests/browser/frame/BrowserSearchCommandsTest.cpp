@@ -228,7 +228,8 @@ TEST_F(BrowserSearchCommands, SelectiveBrowsingRowsSelectTheirPicturesAndTheirMe
         auto guard = group.GetGuard();
         guard.Lock()->CategoryShowIcons = 0;
     }
-    pane->RefreshTree();
+    OptionsUpdatedUT changed(4, browser->GetFrameOptions());
+    browser->GetObservable()->NotifyObservers(&changed);
     EXPECT_TRUE(SelectiveRow(*pane, orquil::scope::kSbRating)->icon(0).isNull());
     EXPECT_FALSE(SelectiveRow(*pane, orquil::scope::kSbFolder)->icon(0).isNull());
     rating = SelectiveRow(*pane, orquil::scope::kSbRating);
