@@ -27,6 +27,7 @@ constexpr UINT kFieldListedAlready = 1236;
 constexpr UINT kListJoinText = 1224;
 constexpr UINT kNoValueText = 1211;
 constexpr UINT kYesText = 22150;
+constexpr UINT kBetweenText = 1221;
 constexpr UINT kNoText = 22151;
 constexpr UINT kAddCriterionText = 23966;
 constexpr UINT kRemoveCriterionText = 23959;
@@ -162,6 +163,9 @@ void CSearchAdvancedDlg::AddRowWidgets(Row& row)
     row.upper = new QLineEdit(row.widget);
     auto* values = new QHBoxLayout;
     values->addWidget(row.lower, 1);
+    // "and" between the two values of a range.
+    row.between = new QLabel(SearchText(kBetweenText), row.widget);
+    values->addWidget(row.between);
     values->addWidget(row.upper, 1);
     grid->addLayout(values, 1, 1, 1, 2);
     grid->setColumnStretch(1, 1);
@@ -256,6 +260,7 @@ void CSearchAdvancedDlg::ShowValues(Row& row)
     show(row.lower, lower);
     show(row.upper, upper);
     row.upper->setVisible(between);
+    row.between->setVisible(between);
     if (row.yesNo) {
         const QSignalBlocker quiet(row.yesNo);
         const auto* yesNo = static_cast<CBooleanSearchProperty*>(property);

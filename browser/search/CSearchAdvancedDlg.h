@@ -13,6 +13,7 @@
 
 class MetadataField;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -71,6 +72,7 @@ private:
         QComboBox* operators = nullptr;
         QLineEdit* lower = nullptr;
         QLineEdit* upper = nullptr;
+        QLabel* between = nullptr;
         /// Yes/no rows choose their value here instead of typing it.
         QComboBox* yesNo = nullptr;
     };
