@@ -1,5 +1,6 @@
 #include "browser/CSelectiveBrowsingPane.h"
 
+#include "browser/CFileListController.h"
 #include "browser/CViewFilter.h"
 #include "browser/CWrapperWnd.h"
 #include "browser/IBrowser.h"
@@ -8,9 +9,20 @@
 #include "options/COptions.h"
 #include "options/TreeOptions.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/WindowFunctions.h"
+#include "ui/ColorSchemes.h"
+#include "ui/bars/CColorLabelMapper.h"
+#include "ui/bars/MenuResource.h"
 
 #include <QFont>
 #include <QHeaderView>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -30,15 +42,121 @@ std::u16string SbPaneCaption(int id)
     return text;
 }
 
-void SbPaneAddRows(QTreeWidgetItem* parent, const std::vector<orquil::scope::SelectiveBrowsingRow>& rows)
+constexpr int kSbPaneRowRole = Qt::UserRole + 1;
+/// Whether the row's section is part of the scope.
+constexpr int kSbPaneInScopeRole = Qt::UserRole + 2;
+constexpr int kSbPaneRowHeight = 20;
+
+QColor SbPaneScheme(int entry)
 {
-    for (const orquil::scope::SelectiveBrowsingRow& row : rows) {
-        auto* item = new QTreeWidgetItem(parent);
-        item->setText(0, QString::fromStdU16String(row.text));
-        item->setData(0, Qt::UserRole, row.kind);
-        SbPaneAddRows(item, row.children);
-        item->setExpanded(true);
+    const COLORREF c = GetSchemeColor(entry);
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+bool SbPaneIsHead(int kind)
+{
+    return kind >= orquil::scope::kSbFoldersHead && kind <= orquil::scope::kSbCalendarHead;
+}
+
+bool SbPaneIsGroup(int kind)
+{
+    using namespace orquil::scope;
+    return kind == kSbRatingsGroup || kind == kSbLabelsGroup || kind == kSbCategoriesGroup || kind == kSbMetadataGroup ||
+           kind == kSbKeywordsGroup;
+}
+
+/// Draws the rows in the scheme's colours: heads as bands three rows high with a mark for their
+/// menu, groups on their own background, rows dimmed while their section is outside the scope.
+class SbPaneRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int kind = index.data(Qt::UserRole).toInt();
+        const bool inScope = index.data(kSbPaneInScopeRole).toBool();
+        // Groups, embed pending and tagged never light up under the mouse.
+        const bool hot = (option.state & QStyle::State_MouseOver) &&
+                         (SbPaneIsHead(kind) || orquil::scope::IsSelectiveRowHot(kind));
+        const bool selected = option.state & QStyle::State_Selected;
+        const QString text = index.data(Qt::DisplayRole).toString();
+        painter->save();
+        QRect rect = option.rect;
+        if (SbPaneIsHead(kind)) {
+            // The first row height stays empty; the band below holds title and note.
+            rect.setTop(rect.top() + kSbPaneRowHeight);
+            QLinearGradient band(rect.topLeft(), rect.bottomLeft());
+            band.setColorAt(0, SbPaneScheme(100));
+            band.setColorAt(1, SbPaneScheme(101));
+            painter->fillRect(rect, band);
+            const QStringList lines = text.split(QLatin1Char('\n'));
+            QFont bold = option.font;
+            bold.setBold(inScope);
+            const QRect box = rect.adjusted(4, 6, -22, -6);
+            const int middle = box.center().y();
+            painter->setPen(SbPaneScheme(hot ? 26 : 102));
+            painter->setFont(bold);
+            if (lines.size() > 1) {
+                painter->drawText(QRect(box.left(), box.top(), box.width(), middle - box.top()),
+                                  Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
+                                  painter->fontMetrics().elidedText(lines[0], Qt::ElideRight, box.width()));
+                painter->setFont(option.font);
+                painter->setPen(SbPaneScheme(hot ? 26 : 24));
+                painter->drawText(QRect(box.left(), middle, box.width(), box.bottom() - middle),
+                                  Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, lines[1]);
+            } else {
+                painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines.value(0));
+            }
+            // The mark of the head's menu.
+            const int right = rect.right() - 2;
+            QPainterPath mark;
+            mark.moveTo(right - 15, middle - 4);
+            mark.lineTo(right - 10, middle);
+            mark.lineTo(right - 15, middle + 4);
+            mark.closeSubpath();
+            painter->fillPath(mark, SbPaneScheme(24));
+        } else if (SbPaneIsGroup(kind)) {
+            painter->fillRect(rect, SbPaneScheme(6));
+            painter->setPen(SbPaneScheme(hot ? 26 : 24));
+            painter->setFont(option.font);
+            painter->drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+        } else {
+            if (selected)
+                painter->fillRect(rect, SbPaneScheme(12));
+            const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+            int left = 2;
+            if (!icon.isNull()) {
+                // Half blended while the section is outside the scope.
+                painter->setOpacity(inScope ? 1.0 : 0.5);
+                icon.paint(painter, QRect(rect.left(), rect.top() + 2, 16, 16));
+                painter->setOpacity(1.0);
+                left = 20;
+            }
+            const int entry = !inScope ? 9 : hot ? (selected ? 11 : 10) : 8;
+            painter->setPen(SbPaneScheme(entry));
+            painter->setFont(option.font);
+            painter->drawText(rect.adjusted(left, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                              painter->fontMetrics().elidedText(text, Qt::ElideRight, rect.width() - left));
+        }
+        painter->restore();
     }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const int kind = index.data(Qt::UserRole).toInt();
+        const int lines = static_cast<int>(index.data(Qt::DisplayRole).toString().count(QLatin1Char('\n'))) + 1;
+        // Heads are three rows high, a group of several items two.
+        const int rows = SbPaneIsHead(kind) ? 3 : SbPaneIsGroup(kind) ? std::min(lines, 2) : 1;
+        size.setHeight(rows * kSbPaneRowHeight);
+        return size;
+    }
+};
+
+CSelectiveBrowsingPane::MenuRunner& SbPaneMenuRunner()
+{
+    static CSelectiveBrowsingPane::MenuRunner runner;
+    return runner;
 }
 
 } // namespace
@@ -76,6 +194,22 @@ int CSelectiveBrowsingPane::OnCreate()
     m_pTree->setObjectName(QStringLiteral("SelectiveBrowsingTree"));
     m_pTree->setHeaderHidden(true);
     m_pTree->setRootIsDecorated(true);
+    m_pTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_pTree->setItemDelegate(new SbPaneRowDelegate(m_pTree));
+    // The tree's own background and text in the scheme's colours.
+    QPalette colours = m_pTree->palette();
+    colours.setColor(QPalette::Base, SbPaneScheme(22));
+    colours.setColor(QPalette::Text, SbPaneScheme(24));
+    m_pTree->setPalette(colours);
+    m_pTree->setMouseTracking(true);
+    QObject::connect(m_pTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) { ClickRow(item); });
+    QObject::connect(m_pTree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        // Heads open their menus on a click; a right click opens only the rows' menus.
+        QTreeWidgetItem* item = m_pTree->itemAt(at);
+        const orquil::scope::SelectiveBrowsingRow* row = RowOf(item);
+        if (row && !SbPaneIsHead(row->kind))
+            ShowRowMenu(item, m_pTree->viewport()->mapToGlobal(at));
+    });
     m_pTree->show();
     if (m_owner && m_owner->GetObservable()) {
         m_owner->GetObservable()->AddObserver(this);
@@ -101,6 +235,11 @@ bool CSelectiveBrowsingPane::Update(Observable*, void* hint)
     case 43:
     case 44:
     case 76: RefreshTree(); return true;
+    case UpdateCode::OptionsUpdated:
+        // The category tree options (icons, match all) show at once.
+        if (const auto* options = dynamic_cast<const OptionsUpdatedUT*>(update); options && (options->GetFlags() & 4))
+            RefreshTree();
+        return false;
     default: return false;
     }
 }
@@ -111,17 +250,22 @@ void CSelectiveBrowsingPane::RefreshTree()
         return;
     CViewFilter* scope = m_owner ? m_owner->GetViewFilter() : nullptr;
     m_pTree->clear();
+    m_rows.clear();
+    m_selectedRow = -1;
     if (!scope)
         return;
     orquil::scope::CaptionContext context;
+    bool showIcons = true;
     if (COptions* options = m_owner->GetOptions()) {
         auto group = options->GetCategoryTreeOptions();
         auto guard = group.GetGuard();
         if (const CCategoryTreeOptions* values = guard.Lock()) {
             context.categoryMatchAll = values->CategoryTreeMatchAll != 0;
             context.keywordMatchAll = values->KeywordTreeMatchAll != 0;
+            showIcons = values->CategoryShowIcons != 0;
         }
     }
+    const QColor dim = m_pTree->palette().color(QPalette::Disabled, QPalette::Text);
     for (const orquil::scope::SelectiveBrowsingRow& head :
          orquil::scope::BuildSelectiveBrowsingTree(scope->GetSelection(), context)) {
         auto* item = new QTreeWidgetItem(m_pTree);
@@ -129,10 +273,17 @@ void CSelectiveBrowsingPane::RefreshTree()
         const std::u16string text = head.note.empty() ? head.text : head.text + u"\n" + head.note;
         item->setText(0, QString::fromStdU16String(text));
         item->setData(0, Qt::UserRole, head.kind);
+        item->setData(0, kSbPaneRowRole, static_cast<int>(m_rows.size()));
+        item->setData(0, kSbPaneInScopeRole, head.included);
+        if (!head.tooltip.empty())
+            item->setToolTip(0, QString::fromStdU16String(head.tooltip));
         QFont font = item->font(0);
         font.setBold(head.included);
         item->setFont(0, font);
-        SbPaneAddRows(item, head.children);
+        orquil::scope::SelectiveBrowsingRow plain = head;
+        plain.children.clear();
+        m_rows.push_back(std::move(plain));
+        AddRows(item, head.children, !head.included, dim, showIcons);
         item->setExpanded(true);
     }
 }
@@ -173,4 +324,248 @@ void CSelectiveBrowsingPane::UpdateInfoPane()
 {
     if (m_pInfoPane)
         m_pInfoPane->Refresh();
+}
+
+void CSelectiveBrowsingPane::SetIconSource(IconSource source)
+{
+    m_icons = std::move(source);
+    RefreshTree();
+}
+
+QIcon CSelectiveBrowsingPane::RowIcon(const orquil::scope::SelectiveBrowsingRow& row, bool showIcons) const
+{
+    using namespace orquil::scope;
+    if (!m_icons.icon)
+        return {};
+    // Folders always show theirs (the bundle has no picture for date rows); the organize rows
+    // follow the option.
+    if (row.kind == kSbFolder)
+        return m_pTree ? m_pTree->style()->standardIcon(QStyle::SP_DirIcon) : QIcon();
+    if (!showIcons)
+        return {};
+    switch (row.kind) {
+    case kSbImageWell: return m_icons.icon(353);
+    case kSbEmbedPending: return m_icons.icon(21834);
+    case kSbUncategorized: return m_icons.icon(354);
+    case kSbNoKeywords: return m_icons.icon(22756);
+    case kSbTagged: return m_icons.icon(10658);
+    case kSbMetadataValue: return m_icons.icon(21477);
+    case kSbRating: return row.rating ? m_icons.icon(2114 + static_cast<UINT>(*row.rating)) : QIcon();
+    case kSbLabel: {
+        if (!row.label)
+            return {};
+        const int label = row.label->empty() ? 0 : GetColorLabelMapper().GetLabelIndex(*row.label);
+        return m_icons.icon(22323 + static_cast<UINT>(std::max(0, label)));
+    }
+    case kSbCategory: {
+        const std::uint32_t icon = row.category && m_icons.categoryIcon ? m_icons.categoryIcon(row.category->GetID()) : 0;
+        return icon != 0 ? m_icons.icon(icon) : QIcon();
+    }
+    default: return {};
+    }
+}
+
+void CSelectiveBrowsingPane::AddRows(QTreeWidgetItem* parent,
+                                     const std::vector<orquil::scope::SelectiveBrowsingRow>& children, bool dimmed,
+                                     const QColor& dim, bool showIcons)
+{
+    for (const orquil::scope::SelectiveBrowsingRow& row : children) {
+        auto* item = new QTreeWidgetItem(parent);
+        item->setText(0, QString::fromStdU16String(row.text));
+        item->setData(0, Qt::UserRole, row.kind);
+        item->setData(0, kSbPaneRowRole, static_cast<int>(m_rows.size()));
+        item->setData(0, kSbPaneInScopeRole, !dimmed);
+        if (const QIcon icon = RowIcon(row, showIcons); !icon.isNull())
+            item->setIcon(0, icon);
+        if (!row.tooltip.empty())
+            item->setToolTip(0, QString::fromStdU16String(row.tooltip));
+        if (dimmed)
+            item->setForeground(0, dim);
+        orquil::scope::SelectiveBrowsingRow plain = row;
+        plain.children.clear();
+        m_rows.push_back(std::move(plain));
+        AddRows(item, row.children, dimmed, dim, showIcons);
+        item->setExpanded(true);
+    }
+}
+
+void CSelectiveBrowsingPane::SetMenuRunner(MenuRunner runner)
+{
+    SbPaneMenuRunner() = std::move(runner);
+}
+
+const orquil::scope::SelectiveBrowsingRow* CSelectiveBrowsingPane::RowOf(const QTreeWidgetItem* item) const
+{
+    if (!item)
+        return nullptr;
+    bool ok = false;
+    const int index = item->data(0, kSbPaneRowRole).toInt(&ok);
+    if (!ok || index < 0 || index >= static_cast<int>(m_rows.size()))
+        return nullptr;
+    return &m_rows[static_cast<std::size_t>(index)];
+}
+
+CSelectiveBrowsingPane::ContextItem CSelectiveBrowsingPane::GetContextItem() const
+{
+    ContextItem item;
+    if (m_selectedRow < 0 || m_selectedRow >= static_cast<int>(m_rows.size()))
+        return item;
+    const orquil::scope::SelectiveBrowsingRow& row = m_rows[static_cast<std::size_t>(m_selectedRow)];
+    // Heads carry no item of their own.
+    if (row.kind < orquil::scope::kSbFolder || row.kind > orquil::scope::kSbNoKeywords)
+        return item;
+    item.kind = row.kind;
+    item.row = row;
+    return item;
+}
+
+void CSelectiveBrowsingPane::ClickRow(QTreeWidgetItem* item)
+{
+    using namespace orquil::scope;
+    const SelectiveBrowsingRow* row = RowOf(item);
+    CFileListController* list = m_owner ? m_owner->GetFileListController() : nullptr;
+    if (!row) {
+        m_selectedRow = -1;
+        if (list)
+            list->ClearSelection();
+        return;
+    }
+    if (row->kind == kSbFoldersHead || row->kind == kSbOrganizeHead || row->kind == kSbCalendarHead) {
+        m_selectedRow = -1;
+        const QRect rect = m_pTree->visualItemRect(item);
+        ShowRowMenu(item, m_pTree->viewport()->mapToGlobal(rect.topRight()));
+        return;
+    }
+    if (!IsSelectiveRowHot(row->kind) && row->kind != kSbEmbedPending && row->kind != kSbTagged) {
+        // A group row only opens and closes.
+        m_selectedRow = -1;
+        if (list)
+            list->ClearSelection();
+        return;
+    }
+    m_selectedRow = item->data(0, kSbPaneRowRole).toInt();
+    if (!list)
+        return;
+    bool categoryMatchAll = false;
+    bool includeSubCategories = false;
+    bool keywordMatchAll = false;
+    if (COptions* options = m_owner->GetOptions()) {
+        auto group = options->GetCategoryTreeOptions();
+        auto guard = group.GetGuard();
+        if (const CCategoryTreeOptions* values = guard.Lock()) {
+            categoryMatchAll = values->CategoryTreeMatchAll != 0;
+            includeSubCategories = values->CategoryTreeIncludeSubCategories != 0;
+            keywordMatchAll = values->KeywordTreeMatchAll != 0;
+        }
+    }
+    switch (row->kind) {
+    case kSbFolder:
+        if (!row->folder.IsNull())
+            list->SelectItemsOfFolder(row->folder);
+        break;
+    case kSbRating:
+        // The list's own rule reads -1 as "no rating".
+        if (row->rating)
+            list->SelectByRating(*row->rating == 0 ? -1 : *row->rating);
+        break;
+    case kSbLabel:
+        if (row->label) {
+            const int label = row->label->empty() ? -1 : GetColorLabelMapper().GetLabelIndex(*row->label);
+            if (label != 0)
+                list->SelectByLabel(label);
+        }
+        break;
+    case kSbDateRange:
+        if (row->range) {
+            FILETIME start{};
+            FILETIME end{};
+            row->range->GetStart(start);
+            row->range->GetEnd(end);
+            list->SelectByDateRange(start, end);
+        }
+        break;
+    case kSbMetadataValue:
+        if (row->metadata) {
+            CViewFilter* scope = m_owner->GetViewFilter();
+            if (scope)
+                for (const CMetadataValueNode& node : scope->GetMetadataValues())
+                    if (node.fieldTag == row->metadata->field && node.text == row->metadata->value) {
+                        list->SelectByMetadataValue(&node);
+                        break;
+                    }
+        }
+        break;
+    case kSbKeyword:
+        if (row->keyword)
+            list->SelectByKeywords({*row->keyword}, static_cast<short>(keywordMatchAll ? 0x4000 : 0));
+        break;
+    case kSbNoKeywords: list->SelectByKeywords({}, static_cast<short>(0x8000)); break;
+    case kSbImageWell: list->SelectByCategories({}, 0x200); break;
+    case kSbUncategorized: list->SelectByCategories({}, 0x8); break;
+    case kSbCategory:
+        if (row->category)
+            list->SelectByCategories({*row->category},
+                                     static_cast<short>((categoryMatchAll ? 0x4 : 0) | (includeSubCategories ? 0x2 : 0)));
+        break;
+    case kSbEmbedPending:
+    case kSbTagged: list->SelectAllFiles(); break;
+    default: break;
+    }
+}
+
+void CSelectiveBrowsingPane::ShowRowMenu(QTreeWidgetItem* item, const QPoint& screenPoint)
+{
+    const orquil::scope::SelectiveBrowsingRow* row = RowOf(item);
+    if (!row)
+        return;
+    const bool head = row->kind < orquil::scope::kSbFolder;
+    // The row a menu opens on is the one its commands act on.
+    if (!head)
+        m_selectedRow = item->data(0, kSbPaneRowRole).toInt();
+    std::unique_ptr<QMenu> loaded = orquil::ui::LoadMenuResource(orquil::scope::kSelectiveBrowsingMenu);
+    QMenu* menu = loaded ? orquil::ui::GetSubMenu(loaded.get(), row->kind) : nullptr;
+    if (!menu || menu->isEmpty())
+        return;
+    // The frame says which commands apply now; the match choices show the options' state.
+    bool categoryMatchAll = false;
+    bool keywordMatchAll = false;
+    if (COptions* options = m_owner ? m_owner->GetOptions() : nullptr) {
+        auto group = options->GetCategoryTreeOptions();
+        auto guard = group.GetGuard();
+        if (const CCategoryTreeOptions* values = guard.Lock()) {
+            categoryMatchAll = values->CategoryTreeMatchAll != 0;
+            keywordMatchAll = values->KeywordTreeMatchAll != 0;
+        }
+    }
+    for (QAction* action : menu->actions()) {
+        const int id = orquil::ui::GetActionCommand(action);
+        if (id == 0)
+            continue;
+        bool enabled = true;
+        if (m_owner)
+            m_owner->UpdateCommandState(id, enabled);
+        action->setEnabled(enabled);
+        // The in-scope items are ticked while their section is part of the scope.
+        const CViewFilter* scope = m_owner ? m_owner->GetViewFilter() : nullptr;
+        const std::uint32_t sectionBit = id == 2438 ? kScopeFolders : id == 2441 ? kScopeCategories
+                                         : id == 2444                ? kScopeDates
+                                                                     : 0;
+        if (sectionBit != 0 && scope) {
+            action->setCheckable(true);
+            action->setChecked((scope->GetKind() & sectionBit) != 0);
+        }
+        const int matchAll = id == 2452 || id == 2461 ? 1 : id == 2453 || id == 2462 ? 0 : -1;
+        if (matchAll >= 0) {
+            action->setCheckable(true);
+            action->setChecked((id < 2460 ? categoryMatchAll : keywordMatchAll) == (matchAll == 1));
+        }
+    }
+    UINT chosen = 0;
+    if (SbPaneMenuRunner()) {
+        chosen = SbPaneMenuRunner()(*menu, screenPoint);
+    } else if (QAction* picked = menu->exec(screenPoint)) {
+        chosen = static_cast<UINT>(orquil::ui::GetActionCommand(picked));
+    }
+    if (chosen && m_owner && m_owner->GetFrameWindow())
+        SendMessageW(m_owner->GetFrameWindow(), WM_COMMAND, chosen, 0);
 }

@@ -6,11 +6,19 @@
 
 #include "browser/CBasePane.h"
 #include "browser/CSelectiveBrowsingInfoPane.h"
+#include "browser/scope/SelectiveBrowsingTree.h"
 #include "core/Observable.h"
 #include "core/ui/CDpiScale.h"
 
+#include <QIcon>
+
+#include <functional>
+#include <vector>
+
 class CWrapperWnd;
+class QMenu;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 class CSelectiveBrowsingPane : public CBasePane, public Observer {
 public:
@@ -42,6 +50,31 @@ public:
     /// The frame's scope notices (folders, history, dates, scope, categories, labels) refill the tree.
     bool Update(Observable* observable, void* hint) override;
 
+    /// The row last clicked or right-clicked, for the frame's commands: its kind (20 when there is
+    /// none or it is a head) and what it stands for.
+    struct ContextItem {
+        int kind = 20;
+        orquil::scope::SelectiveBrowsingRow row;
+    };
+    ContextItem GetContextItem() const;
+    /// A click on a row selects in the file list the entries that match it; on a head it opens
+    /// the head's menu. Nothing changes the scope.
+    void ClickRow(QTreeWidgetItem* item);
+    /// The row's menu (sub-menu kind of the tree's menu); the chosen command goes to the frame.
+    void ShowRowMenu(QTreeWidgetItem* item, const QPoint& screenPoint);
+    /// Runs a menu and answers the chosen command (0 for none); tests script it.
+    using MenuRunner = std::function<UINT(QMenu& menu, const QPoint& screenPoint)>;
+    static void SetMenuRunner(MenuRunner runner);
+    /// Where the rows' icons come from: pictures by icon resource and a category's root icon
+    /// number (0 for none). Without it the rows have no icons.
+    struct IconSource {
+        std::function<QIcon(UINT)> icon;
+        std::function<std::uint32_t(std::int64_t categoryId)> categoryIcon;
+    };
+    void SetIconSource(IconSource source);
+    /// The row an item shows; null for items of no row.
+    const orquil::scope::SelectiveBrowsingRow* RowOf(const QTreeWidgetItem* item) const;
+
 protected:
     int OnCreate() override;
     void OnDestroy() override;
@@ -53,6 +86,14 @@ private:
     CWrapperWnd* m_pWrapper;
     CSelectiveBrowsingInfoPane* m_pInfoPane = nullptr;
     QTreeWidget* m_pTree = nullptr;
+    /// The rows shown, without their children; each item keeps its index.
+    std::vector<orquil::scope::SelectiveBrowsingRow> m_rows;
+    int m_selectedRow = -1;
+    IconSource m_icons;
+    /// The icon of a row: none for heads and groups; organize rows only with "CategoryShowIcons".
+    QIcon RowIcon(const orquil::scope::SelectiveBrowsingRow& row, bool showIcons) const;
+    void AddRows(QTreeWidgetItem* parent, const std::vector<orquil::scope::SelectiveBrowsingRow>& children,
+                 bool dimmed, const QColor& dim, bool showIcons);
     bool m_observing = false;
     CDpiScale m_dpi;
     std::u16string m_registryPath;

@@ -407,6 +407,8 @@ void CViewFilter::OnOrganizeSelection(std::vector<CCategory> categories, std::ve
                                       std::vector<std::int32_t> ratings, std::vector<std::u16string> labels, int value,
                                       std::vector<CMetadataValueNode> metadataValues)
 {
+    if (!m_enabled)
+        return;
     for (const CMetadataValueNode& node : metadataValues)
         if (std::none_of(m_knownMetadataValues.begin(), m_knownMetadataValues.end(),
                          [&node](const CMetadataValueNode& known) { return known.IsSameValue(node); }))
@@ -440,6 +442,8 @@ void CViewFilter::OnOrganizeSelection(std::vector<CCategory> categories, std::ve
 
 void CViewFilter::OnDateRanges(std::vector<CCalendarDateRange> ranges)
 {
+    if (!m_enabled)
+        return;
     // Selective browsing combines the parts; elsewhere the dates are the whole scope.
     if (!(m_kind & kScopeSelectiveBrowsing)) {
         m_kind = kScopeDates;
@@ -525,6 +529,11 @@ bool CViewFilter::Update(Observable*, void* hint)
         const auto* search = static_cast<const SimpleSearchUT*>(update);
         BrowseQuickSearch(search->GetText().Str(), search->GetOptions());
         m_catalogueResults = true;
+        return true;
+    }
+    case UpdateCode::EntriesUpdated: {
+        const auto* changed = static_cast<const DirEntriesChangedUT*>(update);
+        RefilterHiddenEntries(changed->GetEntries());
         return true;
     }
     case UpdateCode::SearchEnded:
@@ -776,6 +785,76 @@ orquil::scope::FileTypeOptions CViewFilter::ReadFileTypeOptions() const
             options.calendarOnlyImages = values->CalendarUseFileListFilters == 0;
     }
     return options;
+}
+
+void CViewFilter::ApplyFileTypeFilter(const CDirRefTable& source, CDirRefTable& result, CDirRefTable& removed,
+                                      bool clearFirst) const
+{
+    orquil::scope::ApplyFileTypeFilter(ReadFileTypeOptions(), source, result, removed, clearFirst);
+}
+
+bool CViewFilter::RefreshCriteriaNames()
+{
+    CDataManager* data = m_browser ? m_browser->GetDataManager() : nullptr;
+    CCatalogAccess* catalog = data ? data->GetCatalogGateway() : nullptr;
+    if (!catalog)
+        return false;
+    bool changed = false;
+    for (ViewFilterCategory& category : m_categories) {
+        CategoryRecord record;
+        if (catalog->GetCategoryInfo(category.id, record) && !record.NAME.empty() && record.NAME != category.name) {
+            category.name = record.NAME;
+            changed = true;
+        }
+    }
+    for (CKeyword& keyword : m_keywords) {
+        KeywordRecord record;
+        if (catalog->GetKeywordInfo(keyword.GetID(), record) && !record.NAME.empty() &&
+            record.NAME != keyword.GetName()) {
+            keyword.SetName(record.NAME);
+            changed = true;
+        }
+    }
+    if (changed)
+        RefreshFilterCtrl();
+    return changed;
+}
+
+bool CViewFilter::RefilterHiddenEntries(const CDirRefTable& changed)
+{
+    const orquil::scope::FileTypeOptions options = ReadFileTypeOptions();
+    if (options.showHidden)
+        return false;
+    bool turnedHidden = false;
+    for (int i = 0; i < changed.GetCount() && !turnedHidden; ++i) {
+        const DirEntryRefCountPtr entry = changed.GetAt(i);
+        turnedHidden = !entry.IsNull() && entry->IsHidden();
+    }
+    if (!turnedHidden || !m_browser)
+        return false;
+    CFileListController* list = m_browser->GetFileListController();
+    if (!list)
+        return false;
+    {
+        std::lock_guard guard(GetGroupingLock());
+        CGroupTable& groups = list->GetGroups();
+        CDirRefTable shown;
+        groups.CollectAllEntries(shown);
+        CDirRefTable kept;
+        CDirRefTable sidecars;
+        orquil::scope::ApplyFileTypeFilter(options, shown, kept, sidecars, true);
+        CUniqueIDSet keptIds;
+        for (int i = 0; i < kept.GetCount(); ++i)
+            if (!kept.GetAt(i).IsNull())
+                keptIds.Add(kept.GetAt(i)->GetUniqueID());
+        CDirRefTable dropped;
+        for (int i = 0; i < shown.GetCount(); ++i)
+            if (!shown.GetAt(i).IsNull() && !keptIds.Contains(shown.GetAt(i)->GetUniqueID()))
+                dropped.Add(shown.GetAt(i));
+        groups.RemoveEntries(dropped);
+    }
+    PostBrowseEnd(0);
+    return true;
 }
 
 void CViewFilter::GroupEntries(CGroupTable& groups, const CDirRefTable& entries, int loadType)

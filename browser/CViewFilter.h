@@ -138,6 +138,25 @@ public:
     /// Files into the table, in listing order, the entries the file-type options show, testing
     /// them on up to one thread per processor. Called on the browse thread.
     void GroupEntries(CGroupTable& groups, const CDirRefTable& entries, int loadType);
+    /// Appends to result, in source order, the entries the file-type options show; the sidecars
+    /// left out go to removed. Called on the browse thread for catalogue results too.
+    void ApplyFileTypeFilter(const CDirRefTable& source, CDirRefTable& result, CDirRefTable& removed,
+                             bool clearFirst) const;
+    /// An entry that changed and is now hidden, while hidden files are not shown, leaves the list:
+    /// the shown results are filtered again once and the frame hears WM_APP+2 (0, 0). True when
+    /// that happened.
+    bool RefilterHiddenEntries(const CDirRefTable& changed);
+
+    /// Categories and keywords renamed in the catalogue keep their new names in the scope (its
+    /// caption and the selective-browsing tree); those the catalogue no longer has stay as they
+    /// were. True when a name changed.
+    bool RefreshCriteriaNames();
+
+    /// Until the frame starts browsing, the entries that change the scope from panes (an organize
+    /// selection, date ranges) do nothing. A scope of its own is enabled; the frame disables its
+    /// scope at construction and enables it in StartBrowsing.
+    bool IsEnabled() const { return m_enabled; }
+    void SetEnabled(bool enabled) { m_enabled = enabled; }
     /// The last catalogue request was for exactly one category.
     bool IsCategoryOrder() const { return m_categoryOrder; }
     bool HasCatalogueResults() const { return m_catalogueResults; }
@@ -257,6 +276,7 @@ private:
     /// Every metadata value the scope has held, so a history step finds the value behind its texts.
     std::vector<CMetadataValueNode> m_knownMetadataValues;
     std::vector<CCalendarDateRange> m_dateRanges;
+    bool m_enabled = true;
     std::atomic<bool> m_browsePending{false};
     /// A calendar scope with date ranges: its listings keep only pictures.
     std::atomic<bool> m_calendarScope{false};

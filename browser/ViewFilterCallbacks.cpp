@@ -15,6 +15,22 @@ void GroupEntries(void* receiver, CGroupTable* groups, CDirRefTable* entries, in
         groups->AddEntriesQuick(*entries);
 }
 
+// Catalogue results: only what the file-type options show reaches the list.
+void FilterEntries(void* receiver, CDirRefTable* source, CDirRefTable* result, int clearFirst)
+{
+    if (!source || !result)
+        return;
+    if (auto* scope = static_cast<CViewFilter*>(receiver)) {
+        CDirRefTable removed;
+        scope->ApplyFileTypeFilter(*source, *result, removed, clearFirst != 0);
+        return;
+    }
+    if (clearFirst != 0)
+        *result = CDirRefTable();
+    for (int i = 0; i < source->GetCount(); ++i)
+        result->Add(source->GetAt(i));
+}
+
 void EndBrowse(void* receiver)
 {
     if (auto* scope = static_cast<CViewFilter*>(receiver))
@@ -25,6 +41,6 @@ void EndBrowse(void* receiver)
 
 const BrowseResultCallbacks& GetViewFilterCallbacks()
 {
-    static const BrowseResultCallbacks table{&GroupEntries, nullptr, nullptr, &EndBrowse, nullptr};
+    static const BrowseResultCallbacks table{&GroupEntries, &FilterEntries, nullptr, &EndBrowse, nullptr};
     return table;
 }

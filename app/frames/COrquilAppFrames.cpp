@@ -364,6 +364,7 @@ CBrowser* COrquilAppFrames::NewBrowserFrame(const DirEntryRefCountPtr& entry, bo
     CBrowser* browser = m_families.CreateBrowserFamily(basePath, m_catalogHandlers.get(), options);
     if (!browser)
         return nullptr;
+    browser->WaitForStartBrowsing();
     browser->LoadFrame(IDR_BROWSER_FRAME, kFrameStyle);
     if (!browser->FinishCreation()) {
         // The file list could not be built: the frame fails rather than run without it.

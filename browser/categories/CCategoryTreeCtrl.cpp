@@ -253,6 +253,10 @@ bool CCategoryTreeCtrl::Update(Observable* observable, void* hint)
             DropRemovedCriteria(*removed);
         break;
     case 38: PostMessageW(self, kMsgClearAll, 0, 0); break;
+    // Back from another mode, whose label presets may have changed: the label rows read their
+    // names again.
+    case UpdateCode::Reactivated:
+    case UpdateCode::LabelsRefresh: PostMessageW(self, kMsgRefreshLabels, 0, 0); break;
     case 44: PostMessageW(self, kMsgRefreshFromCatalogue, 0, 0); break;
     case 50:
         if (const auto* search = dynamic_cast<const SavedSearchUT*>(update);

@@ -306,7 +306,7 @@ CCategoryCreateDlg::CCategoryCreateDlg(QWidget* parent, CCategoryTree* tree, CTr
     m_sub = new QRadioButton(tr("&Sub-category of:"), box);
     auto* parentName = new QLabel(box);
     parentName->setObjectName(QStringLiteral("parentName"));
-    m_categories = new QComboBox(box);
+    m_categories = new CCategoryTreeCombo(box);
     m_categories->setVisible(false);
     m_icons = new QComboBox(box);
     FillIconCombo(m_icons);
@@ -330,7 +330,7 @@ CCategoryCreateDlg::CCategoryCreateDlg(QWidget* parent, CCategoryTree* tree, CTr
     connect(m_top, &QRadioButton::toggled, this, [this] { UpdateEnabling(); });
     connect(m_categories, &QComboBox::currentIndexChanged, this, [this] {
         if (m_listMode && m_sub->isChecked())
-            SelectIcon(m_icons, static_cast<DWORD>(m_categories->currentData(Qt::UserRole + 1).toInt()));
+            SelectIcon(m_icons, static_cast<DWORD>(m_categories->GetSelectedIcon()));
     });
     std::u16string name = m_defaultName;
     if (m_tree)
@@ -347,11 +347,7 @@ void CCategoryCreateDlg::SetListMode(bool listMode)
     if (listMode && m_tree) {
         std::vector<TreeComboItem> lines;
         m_tree->FillComboItems(m_tree->GetRoot(), 0, lines);
-        for (const TreeComboItem& line : lines) {
-            m_categories->addItem(QString(line.depth * 4, QLatin1Char(' ')) + Q(line.name),
-                                  static_cast<qlonglong>(line.id));
-            m_categories->setItemData(m_categories->count() - 1, line.icon, Qt::UserRole + 1);
-        }
+        m_categories->SetLines(lines);
         m_categories->setCurrentIndex(m_categories->count() > 0 ? 0 : -1);
         m_sub->setEnabled(m_categories->count() > 0);
     }

@@ -4,6 +4,7 @@
 // and the names of its future siblings before it changes the tree, which writes to the catalogue.
 
 #include "browser/categories/CCategoryTree.h"
+#include "browser/categories/CCategoryTreeCombo.h"
 #include "browser/categories/CKeywordTree.h"
 
 #include <QDialog>
@@ -111,7 +112,7 @@ public:
     QRadioButton* TopLevelRadio() const { return m_top; }
     QRadioButton* SubCategoryRadio() const { return m_sub; }
     QComboBox* IconCombo() const { return m_icons; }
-    QComboBox* CategoryCombo() const { return m_categories; }
+    CCategoryTreeCombo* CategoryCombo() const { return m_categories; }
 
 protected:
     bool Check(std::u16string& name) override;
@@ -129,7 +130,7 @@ private:
     QRadioButton* m_top = nullptr;
     QRadioButton* m_sub = nullptr;
     QComboBox* m_icons = nullptr;
-    QComboBox* m_categories = nullptr;
+    CCategoryTreeCombo* m_categories = nullptr;
 };
 
 class CCategoryEditDlg : public CCategoryNameDlg {

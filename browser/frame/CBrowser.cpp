@@ -2,6 +2,9 @@
 
 #include "browser/CCutPasteDataSource.h"
 #include "browser/categories/CAutoCategoryManager.h"
+#include "browser/categories/CCategoryTreeHolder.h"
+#include "browser/categories/CategoryTreeIcons.h"
+#include "browser/CSelectiveBrowsingPane.h"
 
 #include "app/options/ui/CBrowserExclusionService.h"
 #include "app/options/ui/COptionsDlg.h"
@@ -216,6 +219,9 @@ int CBrowser::OnCreate()
     setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks);
 
     m_viewFilter = std::make_unique<CViewFilter>();
+    // In a frame the application starts, panes that select while it is built change nothing
+    // until StartBrowsing.
+    m_viewFilter->SetEnabled(!m_scopeWaitsForStart);
     m_viewFilter->SetFolders(m_scope);
     // The scope's bar (path box and quick search); the controller moves it into the wrapper.
     m_viewFilter->Restore(this, this);
@@ -229,6 +235,16 @@ int CBrowser::OnCreate()
         m_fileList.reset();
         return -1;
     }
+    // The selective-browsing tree draws the category tree's icons, a category by its root's.
+    if (CSelectiveBrowsingPane* pane = m_fileList->GetSelectiveBrowsingPane())
+        pane->SetIconSource({&LoadCategoryTreeIcon, [](std::int64_t categoryId) -> std::uint32_t {
+                                 CCategoryTree* shared = GetCategoryTreeHolder().GetTree(
+                                     static_cast<CCategoryManager*>(nullptr), false);
+                                 CTree::Node* node = shared ? shared->FindByID(shared->GetRoot(), categoryId, true)
+                                                            : nullptr;
+                                 std::uint32_t icon = 0;
+                                 return node && shared->GetRootIcon(node, icon) ? icon : 0;
+                             }});
     if (CWrapperWnd* wrapper = m_fileList->GetWrapperWnd()) {
         setCentralWidget(wrapper);
         wrapper->SetBarStateSection(GetSectionPath());
@@ -853,6 +869,10 @@ void CBrowser::ReleaseData()
 
 void CBrowser::BrowseFolders(const CDirRefTable& folders, int multi, int second)
 {
+    // A folder pane that selects while the frame is built browses nothing until StartBrowsing
+    // (in a frame that waits for it).
+    if (m_viewFilter && !m_viewFilter->IsEnabled())
+        return;
     CShellFrame::BrowseFolders(folders, multi, second);
     BrowseEntries(folders, false, multi, second);
 }

@@ -7,6 +7,7 @@
 #include "browser/IRequestHandler.h"
 #include "browser/scope/ScopePersistence.h"
 #include "browser/scope/ScopeTypes.h"
+#include "browser/scope/SelectiveBrowsingTree.h"
 #include "browser/frame/AudioAnnotationPlayer.h"
 #include "platform/widgets/CCmdTarget.h"
 #include "browser/frame/CShellFrame.h"
@@ -178,6 +179,9 @@ public:
     /// Shows the frame's first scope: the entry when given, else the stored scope (with
     /// "StartInLastDir") or the default folder; browseNow false only prepares it.
     bool StartBrowsing(const DirEntryRefCountPtr& entry, bool browseNow);
+    /// Called before the frame's window is made by an owner that calls StartBrowsing once the
+    /// frame stands: until then the scope ignores the panes' selections.
+    void WaitForStartBrowsing() { m_scopeWaitsForStart = true; }
     /// The default folder when it can be browsed, else the Pictures folder (stored as the new
     /// default); with warn, a default on an unavailable drive is reported first.
     DirEntryRefCountPtr DefaultStartFolder(bool warn);
@@ -1383,6 +1387,8 @@ public:
         int kind = 20;
         DirEntryRefCountPtr folder;
         CCalendarDateRange range;
+        /// The row itself, for the organize rows: what it stands for.
+        orquil::scope::SelectiveBrowsingRow row;
     };
     using SelectiveBrowsingItem = std::function<SelectiveBrowsingSelection()>;
     void SetSelectiveBrowsingItem(SelectiveBrowsingItem item) { m_selectiveBrowsingItem = std::move(item); }
@@ -1402,6 +1408,9 @@ private:
     void ToggleScopeBit(std::uint32_t bit);
     SelectiveBrowsingSelection GetSelectiveBrowsingItem();
     void ClearScopeFolder(const DirEntryRefCountPtr& folder);
+    /// Takes what an organize row stands for out of the scope: through the category pane's
+    /// selection when it exists, else straight into the scope.
+    void ClearOrganizeRow(const orquil::scope::SelectiveBrowsingRow& row);
     void ApplyCategoryTree();
     void SetMatchAll(DWORD CCategoryTreeOptions::*field, DWORD value);
     DWORD GetMatchAll(DWORD CCategoryTreeOptions::*field);
@@ -1415,6 +1424,7 @@ private:
 
     std::uint32_t m_previousScopeMode = orquil::scope::kInitialSavedMode;
     SelectiveBrowsingItem m_selectiveBrowsingItem;
+    bool m_scopeWaitsForStart = false;
     int m_selectiveBrowsingClears = 0;
     int m_categoryTreeApplies = 0;
     int m_calendarSteps = 0;

@@ -6,6 +6,7 @@
 
 #include "app/services/IShellDataManager.h"
 #include "browser/CFileListController.h"
+#include "browser/CSelectiveBrowsingPane.h"
 #include "browser/OverlaySlots.h"
 #include "browser/CVaultrineMultisessionDlg.h"
 #include "browser/CViewFilter.h"
@@ -650,7 +651,20 @@ bool CBrowser::Update(Observable*, void* hint)
     if (!update)
         return false;
     switch (update->GetCode()) {
-    case 44: ScheduleDeferredUpdate(); return true;
+    case UpdateCode::OptionsUpdated:
+        // The category tree options: the easy-select strip and its tips follow at once.
+        if (const auto* options = dynamic_cast<const OptionsUpdatedUT*>(update);
+            options && (options->GetFlags() & 4) && m_categoryTree)
+            m_categoryTree->ApplyTreeOptions(this);
+        return false;
+    case 44:
+        // The scope takes the new names; the selective-browsing tree, which heard the notice
+        // before the frame, shows them again.
+        if (m_viewFilter && m_viewFilter->RefreshCriteriaNames() && m_fileList)
+            if (CSelectiveBrowsingPane* pane = m_fileList->GetSelectiveBrowsingPane())
+                pane->RefreshTree();
+        ScheduleDeferredUpdate();
+        return true;
     case 69: {
         const auto* sync = dynamic_cast<const FileListSyncUT*>(update);
         if (!sync || sync->GetSource() == static_cast<IBrowser*>(this))

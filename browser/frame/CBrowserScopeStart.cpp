@@ -199,6 +199,7 @@ bool CBrowser::StartBrowsing(const DirEntryRefCountPtr& entry, bool browseNow)
     if (!m_viewFilter)
         return false;
     m_scopeStarted = true;
+    m_viewFilter->SetEnabled(true);
     CDirRefTable folders;
     if (!entry.IsNull()) {
         ReadStoredScope();

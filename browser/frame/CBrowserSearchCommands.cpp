@@ -13,6 +13,7 @@
 #include "app/options/ui/CFiltersDlg.h"
 #include "app/options/ui/COptionsCalendarDlg.h"
 #include "browser/CFileListController.h"
+#include "browser/CSelectiveBrowsingPane.h"
 #include "browser/CViewFilter.h"
 #include "browser/UpdateTypes.h"
 #include "core/CFeatureTable.h"
@@ -204,8 +205,18 @@ void CBrowser::ToggleScopeBit(std::uint32_t bit)
 
 CBrowser::SelectiveBrowsingSelection CBrowser::GetSelectiveBrowsingItem()
 {
-    SelectiveBrowsingSelection item =
-        m_selectiveBrowsingItem ? m_selectiveBrowsingItem() : SelectiveBrowsingSelection{};
+    SelectiveBrowsingSelection item;
+    if (m_selectiveBrowsingItem) {
+        item = m_selectiveBrowsingItem();
+    } else if (CSelectiveBrowsingPane* pane = m_fileList ? m_fileList->GetSelectiveBrowsingPane() : nullptr) {
+        // The pane's row last clicked or right-clicked.
+        const CSelectiveBrowsingPane::ContextItem context = pane->GetContextItem();
+        item.kind = context.kind;
+        item.row = context.row;
+        item.folder = context.row.folder;
+        if (context.row.range)
+            item.range = *context.row.range;
+    }
     // A folder item without its folder is no usable selection.
     if (item.kind == 3 && item.folder.IsNull())
         item.kind = kNoSelectedItem;
@@ -225,6 +236,33 @@ void CBrowser::ClearScopeFolder(const DirEntryRefCountPtr& folder)
     const std::uint32_t mode = GetScopeMode();
     m_scope = kept;
     BrowseSelectiveScope(mode);
+}
+
+void CBrowser::ClearOrganizeRow(const orquil::scope::SelectiveBrowsingRow& row)
+{
+    // The pane's rows exist in selective browsing only; elsewhere a clear would replace the scope.
+    if (!m_viewFilter || !(m_viewFilter->GetKind() & kScopeSelectiveBrowsing))
+        return;
+    const std::optional<orquil::scope::ScopeSelection> reduced =
+        orquil::scope::ScopeWithoutRow(m_viewFilter->GetSelection(), row);
+    if (!reduced)
+        return;
+    CCategoryTreeCtrl* tree = m_categoryTree ? m_categoryTree->GetCategoryTreeCtrl() : nullptr;
+    if (tree) {
+        // The pane's rows follow, and its selection becomes the scope as a click would make it.
+        tree->MirrorScope(CHistoryItem(*reduced));
+        tree->ApplySelectionAsScope(TRUE);
+        return;
+    }
+    std::vector<CMetadataValueNode> values;
+    for (const CMetadataValueNode& node : m_viewFilter->GetMetadataValues())
+        if (std::any_of(reduced->metadataValues.begin(), reduced->metadataValues.end(),
+                        [&node](const orquil::scope::ScopeMetadataValue& kept) {
+                            return kept.field == node.fieldTag && kept.value == node.text;
+                        }))
+            values.push_back(node);
+    m_viewFilter->OnOrganizeSelection(reduced->categories, reduced->keywords, reduced->organizeFlags,
+                                      reduced->ratings, reduced->labels, 0, std::move(values));
 }
 
 void CBrowser::SetMatchAll(DWORD CCategoryTreeOptions::*field, DWORD value)
@@ -617,10 +655,10 @@ void CBrowser::RegisterSearchCommands()
                 GetNotificationHub().NotifyObservers(&removed);
                 return;
             }
-            if (!m_categoryTree)
-                return;
             ++m_selectiveBrowsingClears;
-            ApplyCategoryTree();
+            orquil::scope::SelectiveBrowsingRow row = item.row;
+            row.kind = clear.kind;
+            ClearOrganizeRow(row);
         });
     }
 

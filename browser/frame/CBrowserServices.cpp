@@ -272,6 +272,9 @@ void CBrowser::OnDirEntriesUpdated(const CDirRefTable& entries)
 {
     DirEntriesChangedUT update(15, entries);
     GetNotificationHub().NotifyObservers(&update);
+    // The scope hears it last: an entry now hidden leaves the list.
+    if (m_viewFilter)
+        m_viewFilter->Update(&GetNotificationHub(), &update);
     UpdateTotalSize(kSourceScope);
 }
 

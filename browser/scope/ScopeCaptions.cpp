@@ -32,8 +32,9 @@ constexpr UINT IDS_JOIN_PARTS = 1322;
 constexpr UINT IDS_FIELD_IS = 12098;
 constexpr UINT IDS_UNRATED = 1397;
 constexpr UINT IDS_NO_LABEL = 22352;
-constexpr UINT IDS_HOUR_AM = 1120;
-constexpr UINT IDS_HOUR_PM = 1121;
+// The hour suffixes of a 12-hour range; the bundle holds the favourites' messages under 1120/1121.
+constexpr UINT IDS_HOUR_AM = 1122;
+constexpr UINT IDS_HOUR_PM = 1123;
 constexpr UINT IDS_SEARCH_RESULTS = 1255;
 constexpr UINT IDS_SELECTIVE_HEAD = 1254;
 constexpr UINT IDS_NOTHING_SELECTED = 816;
@@ -126,11 +127,9 @@ std::u16string DescribeRange(const CCalendarDateRange& range, const CaptionConte
     const auto locale = orquil::locale::UserLocale();
     const std::u16string& designator = s.wHour < 12 ? locale->am : locale->pm;
     const bool use24 = context.use24HourClock || designator.empty();
-    auto hour12 = [&context, &locale](int hour) {
+    auto hour12 = [&context](int hour) {
         const int shown = hour % 12 == 0 ? 12 : hour % 12;
-        // The bundle keeps other texts under 1120 and 1121: the locale's designators stand in.
-        std::u16string suffix = context.loadString ? context.String(hour < 12 ? IDS_HOUR_AM : IDS_HOUR_PM)
-                                                   : (hour < 12 ? locale->am : locale->pm);
+        std::u16string suffix = context.String(hour < 12 ? IDS_HOUR_AM : IDS_HOUR_PM);
         return std::make_pair(Number(shown), suffix);
     };
     const bool sameHour = s.wYear == e.wYear && s.wMonth == e.wMonth && s.wDay == e.wDay && s.wHour == e.wHour;

@@ -1,7 +1,9 @@
 #include "browser/search/CSearchAdvancedDlg.h"
 
+#include "browser/CMultiSelectionDlg.h"
 #include "browser/UpdateTypes.h"
 #include "browser/search/CSearchValueDialogs.h"
+#include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/CDataManager.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataField.h"
@@ -17,12 +19,24 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
 constexpr UINT kFieldListedAlready = 1236;
+constexpr UINT kListJoinText = 1224;
+constexpr UINT kNoValueText = 1211;
+constexpr UINT kYesText = 22150;
+constexpr UINT kBetweenText = 1221;
+constexpr UINT kNoText = 22151;
 constexpr UINT kAddCriterionText = 23966;
 constexpr UINT kRemoveCriterionText = 23959;
+
+CSearchAdvancedDlg::LookupPicker& LookupPickerSlot()
+{
+    static CSearchAdvancedDlg::LookupPicker picker;
+    return picker;
+}
 
 CMetadataHandler* Handler(IBrowser* browser)
 {
@@ -99,10 +113,11 @@ void CSearchAdvancedDlg::FillFieldPicker()
         const MetadataField* field = slot.field.get();
         if (!field || !(field->GetFlags() & kFieldUseSearch) || !CreateSearchProperty(field))
             continue;
-        // List values need the lookup-value picker, which comes with its dialogs.
+        // List values are picked from the field's lookup list, which must be known.
         const std::int32_t type = field->GetType();
-        if (field->GetTag() != kKeywordsTag && (type == kFieldTypeSingleLookupList ||
-                                                type == kFieldTypeMultiLookupList || type == kFieldTypeMultiStringList))
+        if (field->GetTag() != kKeywordsTag && field->GetLookupListID() == 0 &&
+            (type == kFieldTypeSingleLookupList || type == kFieldTypeMultiLookupList ||
+             type == kFieldTypeMultiStringList))
             continue;
         fields.emplace_back(QString::fromStdU16String(field->Name()), field->GetTag());
     }
@@ -148,11 +163,19 @@ void CSearchAdvancedDlg::AddRowWidgets(Row& row)
     row.upper = new QLineEdit(row.widget);
     auto* values = new QHBoxLayout;
     values->addWidget(row.lower, 1);
+    // "and" between the two values of a range.
+    row.between = new QLabel(SearchText(kBetweenText), row.widget);
+    values->addWidget(row.between);
     values->addWidget(row.upper, 1);
     grid->addLayout(values, 1, 1, 1, 2);
     grid->setColumnStretch(1, 1);
     // Dates and fractions have editors of their own beside the typed text.
-    if (dynamic_cast<CDateSearchProperty*>(row.property.get()) ||
+    const bool list = dynamic_cast<CListSearchProperty*>(row.property.get()) != nullptr;
+    if (list) {
+        // The names of the chosen values, picked in their dialog only.
+        row.lower->setReadOnly(true);
+    }
+    if (list || dynamic_cast<CDateSearchProperty*>(row.property.get()) ||
         dynamic_cast<CRationalSearchProperty*>(row.property.get())) {
         auto* pick = new QPushButton(QStringLiteral("..."), row.widget);
         pick->setMaximumWidth(pick->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 12);
@@ -166,6 +189,21 @@ void CSearchAdvancedDlg::AddRowWidgets(Row& row)
     for (QLineEdit* edit : {row.lower, row.upper})
         edit->installEventFilter(this);
     QWidget* widget = row.widget;
+    if (dynamic_cast<CBooleanSearchProperty*>(row.property.get())) {
+        row.yesNo = new QComboBox(row.widget);
+        row.yesNo->addItem(SearchText(kYesText));
+        row.yesNo->addItem(SearchText(kNoText));
+        values->addWidget(row.yesNo, 1);
+        row.lower->setVisible(false);
+        connect(row.yesNo, &QComboBox::currentIndexChanged, this, [this, widget](int index) {
+            for (Row& r : m_rows)
+                if (r.widget == widget)
+                    if (auto* yesNo = dynamic_cast<CBooleanSearchProperty*>(r.property.get())) {
+                        yesNo->Value = index == 0;
+                        m_changed = true;
+                    }
+        });
+    }
     connect(row.operators, &QComboBox::currentIndexChanged, this, [this, widget](int) {
         for (Row& r : m_rows)
             if (r.widget == widget) {
@@ -216,10 +254,19 @@ void CSearchAdvancedDlg::ShowValues(Row& row)
         lower = text->Text;
     } else if (auto* yesNo = dynamic_cast<CBooleanSearchProperty*>(property)) {
         lower = yesNo->Value ? u"1" : u"0";
+    } else if (dynamic_cast<CListSearchProperty*>(property)) {
+        lower = ListValueText(*static_cast<CListSearchProperty*>(property));
     }
     show(row.lower, lower);
     show(row.upper, upper);
     row.upper->setVisible(between);
+    row.between->setVisible(between);
+    if (row.yesNo) {
+        const QSignalBlocker quiet(row.yesNo);
+        const auto* yesNo = static_cast<CBooleanSearchProperty*>(property);
+        row.yesNo->setCurrentIndex(yesNo->Value ? 0 : 1);
+        row.lower->setVisible(false);
+    }
 }
 
 void CSearchAdvancedDlg::EditValue(Row& row)
@@ -233,6 +280,22 @@ void CSearchAdvancedDlg::EditValue(Row& row)
             date->From = dialog.GetStart();
         if (dialog.GetEnd().valid)
             date->To = dialog.GetEnd();
+    } else if (auto* list = dynamic_cast<CListSearchProperty*>(row.property.get())) {
+        std::vector<std::int64_t> chosen(list->Items.begin(), list->Items.end());
+        bool picked = false;
+        if (LookupPickerSlot()) {
+            picked = LookupPickerSlot()(list->LookupListID, chosen);
+        } else {
+            CMultiSelectionDlg dialog(m_browser ? m_browser->GetDataManager() : nullptr, list->LookupListID, chosen, this);
+            picked = dialog.DoModal() == IDOK;
+        }
+        if (!picked)
+            return;
+        list->Items.clear();
+        // Item identifiers are stored as 32 bits; others cannot be one of the list's.
+        for (std::int64_t id : chosen)
+            if (id > 0 && id <= static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max()))
+                list->Items.push_back(static_cast<std::uint32_t>(id));
     } else if (auto* fraction = dynamic_cast<CRationalSearchProperty*>(row.property.get())) {
         CSearchRationalDlg dialog(fraction->Value.numerator, fraction->Value.denominator, this);
         if (dialog.exec() != QDialog::Accepted)
@@ -272,6 +335,56 @@ void CSearchAdvancedDlg::TakeValue(Row& row, bool upper)
     property->Normalize();
     ShowValues(row);
     m_changed = true;
+}
+
+std::u16string CSearchAdvancedDlg::ListValueText(const CListSearchProperty& list) const
+{
+    std::vector<MetadataLookupItem> items;
+    CDataManager* data = m_browser ? m_browser->GetDataManager() : nullptr;
+    CCatalogAccess* catalog = data ? data->GetCatalogGateway() : nullptr;
+    if (!list.Items.empty() && catalog)
+        catalog->GetLookupListItemList(list.LookupListID, items);
+    std::u16string text;
+    const std::u16string join = orquil::lang::LoadString(kListJoinText) + u" ";
+    for (std::uint32_t id : list.Items) {
+        // A value the list no longer has is left out.
+        const auto item = std::find_if(items.begin(), items.end(),
+                                       [id](const MetadataLookupItem& each) { return each.itemId == id; });
+        if (item == items.end())
+            continue;
+        if (!text.empty())
+            text += join;
+        text += item->value;
+    }
+    return text.empty() ? orquil::lang::LoadString(kNoValueText) : text;
+}
+
+void CSearchAdvancedDlg::SetLookupPicker(LookupPicker picker)
+{
+    LookupPickerSlot() = std::move(picker);
+}
+
+void CSearchAdvancedDlg::EditRowValue(int row)
+{
+    if (row >= 0 && row < static_cast<int>(m_rows.size()))
+        EditValue(m_rows[static_cast<std::size_t>(row)]);
+}
+
+std::u16string CSearchAdvancedDlg::GetRowValueText(int row) const
+{
+    if (row < 0 || row >= static_cast<int>(m_rows.size()) || !m_rows[static_cast<std::size_t>(row)].lower)
+        return {};
+    const Row& shown = m_rows[static_cast<std::size_t>(row)];
+    if (shown.yesNo)
+        return shown.yesNo->currentText().toStdU16String();
+    return shown.lower->text().toStdU16String();
+}
+
+QComboBox* CSearchAdvancedDlg::GetRowYesNo(int row) const
+{
+    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+        return nullptr;
+    return m_rows[static_cast<std::size_t>(row)].yesNo;
 }
 
 void CSearchAdvancedDlg::RemoveRow(QWidget* widget)

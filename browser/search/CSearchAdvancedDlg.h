@@ -7,11 +7,13 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class MetadataField;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -45,8 +47,20 @@ public:
     CSearchProperty* GetProperty(int row) const { return m_rows.at(static_cast<std::size_t>(row)).property.get(); }
     void SaveState(AdvancedSearchFormState& state);
     void RestoreState(const AdvancedSearchFormState& state);
-    /// Fields offered in the picker: those of the frame's metadata handler that a property exists for.
+    /// Fields offered in the picker: those of the frame's metadata handler that a property exists
+    /// for (lookup-list fields when their list is known).
     void FillFieldPicker();
+    /// Opens the row's own value editor: the date range, fraction or lookup-value dialog.
+    void EditRowValue(int row);
+    /// The text a row shows for its first value (a list row: its values' names; a yes/no row:
+    /// the chosen item).
+    std::u16string GetRowValueText(int row) const;
+    /// The yes/no choice of a yes/no row (null for other rows).
+    QComboBox* GetRowYesNo(int row) const;
+    /// Picks the chosen items of a lookup list (key, chosen identifiers; false on Cancel). The
+    /// multi-selection dialog by default; tests script it.
+    using LookupPicker = std::function<bool(std::int64_t lookupListKey, std::vector<std::int64_t>& chosen)>;
+    static void SetLookupPicker(LookupPicker picker);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,12 +72,17 @@ private:
         QComboBox* operators = nullptr;
         QLineEdit* lower = nullptr;
         QLineEdit* upper = nullptr;
+        QLabel* between = nullptr;
+        /// Yes/no rows choose their value here instead of typing it.
+        QComboBox* yesNo = nullptr;
     };
     void AddRowWidgets(Row& row);
     void ShowValues(Row& row);
     void TakeValue(Row& row, bool upper);
     /// The row's own value editor (dates, fractions).
     void EditValue(Row& row);
+    /// A list row's value: the names of its chosen lookup values, joined (1211 for none).
+    std::u16string ListValueText(const CListSearchProperty& list) const;
     void RemoveRow(QWidget* widget);
     const MetadataField* FieldOfTag(std::int32_t tag) const;
 

@@ -3,9 +3,11 @@
 // keys, and the clipboard and drops of rows and images.
 
 #include "CategoryTestSupport.h"
+#include "tests/support/TestApplication.h"
 #include "browser/FileListAssignmentHost.h"
 #include "browser/UpdateTypes.h"
 #include "browser/categories/CBaseCategoryTreeCtrl.h"
+#include "browser/categories/CCategoryTreeCombo.h"
 #include "browser/categories/CCategoryTreeCtrl.h"
 #include "browser/categories/CKeywordTreeDBCache.h"
 #include "browser/categories/CategoryDialogs.h"
@@ -19,8 +21,11 @@
 #include "platform/window/PromptService.h"
 #include "ui/bars/MenuResource.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
@@ -886,6 +891,56 @@ TEST_F(CategoryCommandsTest, AnImageListBecomesACategoryOfItsImages)
     // A list that is not there makes nothing.
     EXPECT_EQ(tree.ImportImageList((m_dir.path() / "absent.jxq").u16string()), nullptr);
     EXPECT_EQ(Row(people, u"absent"), nullptr);
+}
+
+/// The first column, from the left, that holds a pixel other than white.
+int FirstInkColumn(const QImage& image)
+{
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                return x;
+    return -1;
+}
+
+TEST(CategoryTreeCombo, TheOpenListIndentsByDepthAndTheClosedBoxShowsTheName)
+{
+    EnsureApplication();
+    CCategoryTreeCombo combo;
+    combo.SetLines({{5, 17213, 0, u"Places"}, {6, -1, 1, u"Europe"}, {7, -1, 3, u"Paris"}});
+    ASSERT_EQ(combo.count(), 3);
+    EXPECT_EQ(combo.itemText(2), QStringLiteral("Paris")) << "the closed box names the category alone";
+    EXPECT_EQ(CCategoryTreeCombo::TextLeft(3, false, true), 54);
+    EXPECT_EQ(CCategoryTreeCombo::TextLeft(3, false, false), 0);
+    EXPECT_EQ(CCategoryTreeCombo::TextLeft(0, true, true), 18);
+
+    // Drawn in the open list, depth 3 starts 54 pixels in.
+    QImage row(200, 18, QImage::Format_RGB32);
+    row.fill(Qt::white);
+    {
+        QPainter painter(&row);
+        QStyleOptionViewItem option;
+        option.rect = row.rect();
+        option.palette.setColor(QPalette::Base, Qt::white);
+        option.palette.setColor(QPalette::Text, Qt::black);
+        option.font = combo.font();
+        combo.itemDelegate()->paint(&painter, option, combo.model()->index(2, 0));
+    }
+    EXPECT_GE(FirstInkColumn(row), 54);
+    EXPECT_LT(FirstInkColumn(row), 60);
+
+    combo.setCurrentIndex(0);
+    EXPECT_EQ(combo.GetSelectedIcon(), 17213);
+    EXPECT_EQ(combo.GetSelectedId(), 5);
+    combo.setCurrentIndex(1);
+    EXPECT_EQ(combo.GetSelectedIcon(), -1);
+    combo.setCurrentIndex(-1);
+    EXPECT_EQ(combo.GetSelectedIcon(), -1);
+    const QFontMetrics metrics(combo.font());
+    EXPECT_EQ(combo.SetHorizontalExtentFromItems(),
+              std::max({metrics.horizontalAdvance(QStringLiteral("Places")) + 18,
+                        metrics.horizontalAdvance(QStringLiteral("Europe")) + 18,
+                        metrics.horizontalAdvance(QStringLiteral("Paris")) + 54}));
 }
 
 } // namespace

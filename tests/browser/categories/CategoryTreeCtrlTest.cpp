@@ -5,6 +5,7 @@
 #include "CategoryTestSupport.h"
 #include "browser/UpdateTypes.h"
 #include "browser/categories/CCategoryTreeCtrl.h"
+#include "browser/categories/assign/LabelPresets.h"
 #include "browser/categories/CKeywordTreeDBCache.h"
 #include "browser/categories/CategoryDialogs.h"
 #include "browser/categories/CategoryTreeState.h"
@@ -122,6 +123,10 @@ TEST_F(CategoryTreeCtrlTest, TheStyleChoosesTheSections)
               (std::vector<std::u16string>{u"Events", u"Other", u"People", u"Places"}));
     EXPECT_EQ(Texts(full.GetHeadRow(kCatStyleSpecial)),
               (std::vector<std::u16string>{S(1398), S(21702), S(1399), S(22809), S(155)}));
+    // The rows read their own names, not texts other windows keep under the same ids.
+    EXPECT_EQ(Texts(full.GetHeadRow(kCatStyleSpecial))[2], u"Uncategorized");
+    EXPECT_EQ(Texts(full.GetHeadRow(kCatStyleSpecial))[4], u"Tagged");
+    EXPECT_EQ(Texts(nullptr)[5], u"Saved Searches");
     EXPECT_EQ(Texts(full.GetHeadRow(kCatStyleRatings)),
               (std::vector<std::u16string>{S(1392), S(1393), S(1394), S(1395), S(1396), S(1397)}));
     EXPECT_EQ(Texts(full.GetHeadRow(kCatStyleLabels)).front(), u"Red");
@@ -443,6 +448,30 @@ TEST_F(CategoryTreeCtrlTest, TheTreeStateComesBackByRowTexts)
     ASSERT_NE(nextEurope, nullptr);
     EXPECT_EQ(next.GetSelectedItem(), nextEurope);
     EXPECT_TRUE(next.IsItemSelected(nextEurope));
+}
+
+TEST_F(CategoryTreeCtrlTest, LabelRowsReadTheirNamesAgainWhenTheFrameComesBackOrTheLabelsChange)
+{
+    RecordingTree& tree = Make(0x1FFF);
+    HTREEITEM labels = tree.GetHeadRow(kCatStyleLabels);
+    ASSERT_EQ(Texts(labels).front(), u"Red");
+    struct Case {
+        std::int32_t code;
+        const char16_t* preset;
+        const char16_t* first;
+    };
+    for (const Case& c : {Case{UpdateCode::Reactivated, u"Holiday", u"Sea"},
+                          Case{UpdateCode::LabelsRefresh, u"Studio", u"Key"}}) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(SaveLabelPreset(c.preset, LabelNames{c.first, u"b", u"c", u"d", u"e"}));
+        GetColorLabelMapper().Load();
+        UpdateType notice(c.code);
+        m_frame->GetObservable()->NotifyObservers(&notice);
+        EXPECT_TRUE(Pump([&] { return Texts(labels).front() == c.first; }));
+    }
+    for (const char16_t* preset : {u"Holiday", u"Studio"})
+        DeleteLabelPreset(preset);
+    GetColorLabelMapper().Load();
 }
 
 TEST_F(CategoryTreeCtrlTest, KeywordsMadeElsewhereArriveThroughTheCache)

@@ -331,13 +331,17 @@ TEST_F(BrowserCategoryBrowse, TheCategoryPaneHasItsStripMetadataRowsAndTheFrames
     EXPECT_FALSE(pane->GetSelectorStrip()->isHidden());
     EXPECT_EQ(tree->GetView()->verticalScrollBar(), pane->GetVerticalScrollBar());
     EXPECT_EQ(tree->GetView()->horizontalScrollBar(), pane->GetHorizontalScrollBar());
-    {
-        auto group = browser->GetOptions()->GetCategoryTreeOptions();
-        auto guard = group.GetGuard();
-        guard.Lock()->ShowCategoryTreeEasySelect = 0;
+    // The options notice of the category tree group hides and shows it at once.
+    for (DWORD shown : {0u, 1u}) {
+        {
+            auto group = browser->GetOptions()->GetCategoryTreeOptions();
+            auto guard = group.GetGuard();
+            guard.Lock()->ShowCategoryTreeEasySelect = shown;
+        }
+        OptionsUpdatedUT changed(4, browser->GetOptions());
+        browser->GetObservable()->NotifyObservers(&changed);
+        EXPECT_EQ(pane->GetSelectorStrip()->isHidden(), shown == 0);
     }
-    pane->ApplyTreeOptions(browser);
-    EXPECT_TRUE(pane->GetSelectorStrip()->isHidden());
 
     // The metadata rows come from the frame's own field model.
     CAutoCategoryManager* fields = browser->GetMetadataFieldModel();
@@ -412,6 +416,68 @@ TEST_F(BrowserCategoryBrowse, AFolderListsWhatTheFileTypeOptionsShow)
             << CategoryListNames(*browser).size();
     }
     (void)scope;
+    CloseFrame(browser);
+}
+
+TEST_F(BrowserCategoryBrowse, ARenamedCategoryKeepsItsNewNameInTheScope)
+{
+    CCatalogAccess* gateway = m_data->GetCatalogGateway();
+    ASSERT_NE(gateway, nullptr);
+    std::int64_t root = 0;
+    std::int64_t trips = 0;
+    ASSERT_TRUE(gateway->AddCategoryRoot(u"Trips", 0, true, root, trips));
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    CViewFilter* scope = browser->GetViewFilter();
+    ASSERT_NE(scope, nullptr);
+    scope->OnOrganizeSelection({CCategory(u"Trips", root, trips, 0)}, {}, 0, {}, {});
+    ASSERT_EQ(scope->GetCategories().size(), 1u);
+
+    CategoryRecord record;
+    ASSERT_TRUE(gateway->GetCategoryInfo(trips, record));
+    record.NAME = u"Journeys";
+    ASSERT_TRUE(gateway->EditCategory(record, false));
+    browser->NotifyCategoriesRefresh(0);
+    EXPECT_EQ(scope->GetCategories()[0].name, u"Journeys");
+    EXPECT_NE(scope->GetCaption(browser).find(u"Journeys"), std::u16string::npos);
+    // A category the catalogue no longer has keeps its last name.
+    ASSERT_TRUE(gateway->DeleteCategory(trips, 0));
+    EXPECT_FALSE(scope->RefreshCriteriaNames());
+    EXPECT_EQ(scope->GetCategories()[0].name, u"Journeys");
+    CloseFrame(browser);
+}
+
+TEST_F(BrowserCategoryBrowse, ACatalogueSearchShowsWhatTheFileTypeOptionsShow)
+{
+    Picture("beach.jpg");
+    Picture("beach.xmp");
+    Picture("desk.jpg");
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    CViewFilter* scope = browser->GetViewFilter();
+    ASSERT_NE(scope, nullptr);
+    struct Case {
+        const char* what;
+        DWORD showXmp;
+        std::vector<std::u16string> shown;
+    };
+    const Case cases[] = {
+        {"sidecars shown", 1, {u"beach.jpg", u"beach.xmp"}},
+        {"the defaults leave the sidecar out", 0, {u"beach.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            auto group = browser->GetOptions()->GetFileListOptions();
+            auto guard = group.GetGuard();
+            guard.Lock()->ShowXmpFiles = c.showXmp;
+        }
+        browser->RunSimpleSearch(u"beach");
+        EXPECT_EQ(scope->GetKind(), kScopeSearch);
+        ASSERT_TRUE(PumpUntilBrowsed([&] { return !scope->IsBrowsePending(); }));
+        EXPECT_TRUE(PumpUntilBrowsed([&] { return CategoryListNames(*browser) == c.shown; }))
+            << CategoryListNames(*browser).size();
+    }
     CloseFrame(browser);
 }
 

@@ -5,15 +5,22 @@
 
 #include "app/options/ui/CFiltersDlg.h"
 #include "browser/CFileListController.h"
+#include "browser/CSelectiveBrowsingPane.h"
 #include "browser/CViewFilter.h"
+#include "filemodel/CAsset.h"
+#include "platform/lang/LanguageBundle.h"
+#include "ui/bars/MenuResource.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "options/COptions.h"
 #include "options/TreeOptions.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTreeWidget>
 #include <QtTest/QTest>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <tuple>
@@ -156,6 +163,185 @@ TEST_F(BrowserSearchCommands, SelectiveBrowsingPaneClearsActOnlyOnTheirKindOfIte
     browser->ExecuteCommand(CBrowser::SBPANE_FOLDER_CLEAR);
     EXPECT_EQ(browser->GetSelectiveBrowsingClears(), before);
     EXPECT_EQ(NamesOf(browser->GetScope()), "kept");
+}
+
+/// The pane's item of the first row of that kind.
+QTreeWidgetItem* SelectiveRow(CSelectiveBrowsingPane& pane, int kind)
+{
+    QTreeWidget* tree = pane.GetTree();
+    std::vector<QTreeWidgetItem*> open;
+    for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
+        open.push_back(tree->topLevelItem(i));
+    while (!open.empty()) {
+        QTreeWidgetItem* item = open.back();
+        open.pop_back();
+        if (const orquil::scope::SelectiveBrowsingRow* row = pane.RowOf(item); row && row->kind == kind)
+            return item;
+        for (int i = 0; i < item->childCount(); ++i)
+            open.push_back(item->child(i));
+    }
+    return nullptr;
+}
+
+TEST_F(BrowserSearchCommands, SelectiveBrowsingRowsSelectTheirPicturesAndTheirMenusTakeThemOutOfTheScope)
+{
+    // The rows' menus and tips come from the language bundle.
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    const DirEntryRefCountPtr a = MakeNamedEntry("a");
+    const DirEntryRefCountPtr b = MakeNamedEntry("b");
+    const DirEntryRefCountPtr c = MakeNamedEntry("c");
+    for (const DirEntryRefCountPtr& rated : {a, c})
+        ASSERT_TRUE(rated->GetAsset()->SetRating(3, kUpdateRecordOnly, true));
+    CDirRefTable all;
+    for (const DirEntryRefCountPtr& entry : {a, b, c})
+        all.Add(entry);
+    ShowInList(all);
+    CViewFilter* scope = browser->GetViewFilter();
+    ASSERT_NE(scope, nullptr);
+    orquil::scope::ScopeSelection selection;
+    selection.mode = kScopeSelectiveBrowsing | kScopeCategories;
+    selection.organizeFlags = orquil::scope::kOrganizeRatings | orquil::scope::kOrganizeTagged;
+    selection.ratings = {3};
+    selection.categories = {CCategory(u"Trips", 1, 5, 0)};
+    selection.folders.Add(MakeNamedEntry("album"));
+    scope->ApplySelection(selection);
+    CSelectiveBrowsingPane* pane = List().GetSelectiveBrowsingPane();
+    ASSERT_NE(pane, nullptr);
+    pane->RefreshTree();
+
+    if (const char* folder = std::getenv("ORQUIL_FRAME_SCREENSHOTS")) {
+        pane->resize(260, 420);
+        pane->show();
+        pane->GetTree()->setGeometry(0, 75, 250, 345);
+        ProcessEvents();
+        pane->grab().save(QString::fromUtf8(folder) + QStringLiteral("/selective-browsing-tree.png"));
+    }
+    // A click selects the matching pictures in the list and leaves the scope as it was.
+    QTreeWidgetItem* rating = SelectiveRow(*pane, orquil::scope::kSbRating);
+    ASSERT_NE(rating, nullptr);
+    EXPECT_TRUE(rating->toolTip(0).endsWith(QString::fromStdU16String(orquil::lang::LoadString(21))))
+        << rating->toolTip(0).toStdString();
+    // Organize rows show their icons as the category tree options say; folder rows always do.
+    EXPECT_FALSE(rating->icon(0).isNull());
+    {
+        auto group = browser->GetFrameOptions()->GetCategoryTreeOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->CategoryShowIcons = 0;
+    }
+    OptionsUpdatedUT changed(4, browser->GetFrameOptions());
+    browser->GetObservable()->NotifyObservers(&changed);
+    EXPECT_TRUE(SelectiveRow(*pane, orquil::scope::kSbRating)->icon(0).isNull());
+    EXPECT_FALSE(SelectiveRow(*pane, orquil::scope::kSbFolder)->icon(0).isNull());
+    rating = SelectiveRow(*pane, orquil::scope::kSbRating);
+    pane->ClickRow(rating);
+    CDirRefTable selected;
+    List().GetSelectedEntries(selected);
+    EXPECT_EQ(NamesOf(selected), "a,c");
+    EXPECT_EQ(pane->GetContextItem().kind, orquil::scope::kSbRating);
+    EXPECT_EQ(scope->GetCategories().size(), 1u);
+    // A group row only opens and closes: the list's selection goes.
+    pane->ClickRow(SelectiveRow(*pane, orquil::scope::kSbRatingsGroup));
+    EXPECT_EQ(List().GetSelectedCount(), 0);
+    EXPECT_EQ(pane->GetContextItem().kind, 20);
+
+    // The category row's menu: its one command takes the category out, the rest stays.
+    std::vector<int> offered;
+    CSelectiveBrowsingPane::SetMenuRunner([&](QMenu& menu, const QPoint&) -> UINT {
+        offered.clear();
+        // Only what the user could choose.
+        for (QAction* action : menu.actions())
+            if (const int id = orquil::ui::GetActionCommand(action); id && action->isEnabled())
+                offered.push_back(id);
+        return offered.empty() ? 0 : static_cast<UINT>(offered.front());
+    });
+    pane->ShowRowMenu(SelectiveRow(*pane, orquil::scope::kSbCategory), QPoint());
+    EXPECT_EQ(offered, std::vector<int>{static_cast<int>(CBrowser::SBPANE_CATEGORY_CLEAR)});
+    EXPECT_TRUE(scope->GetCategories().empty());
+    EXPECT_EQ(scope->GetRatings(), std::vector<std::int32_t>{3});
+    EXPECT_TRUE(scope->GetKind() & kScopeSelectiveBrowsing);
+
+    // The tagged row's clear drops its flag only.
+    pane->RefreshTree();
+    pane->ShowRowMenu(SelectiveRow(*pane, orquil::scope::kSbTagged), QPoint());
+    EXPECT_EQ(offered, std::vector<int>{static_cast<int>(CBrowser::SBPANE_SPECIAL_CLEAR)});
+    EXPECT_EQ(scope->GetOrganizeFlags(), orquil::scope::kOrganizeRatings);
+
+    // A head opens its section's menu on a click and selects nothing.
+    pane->RefreshTree();
+    offered.clear();
+    bool organizeTicked = false;
+    CSelectiveBrowsingPane::SetMenuRunner([&](QMenu& menu, const QPoint&) -> UINT {
+        for (QAction* action : menu.actions())
+            if (const int id = orquil::ui::GetActionCommand(action)) {
+                offered.push_back(id);
+                if (id == static_cast<int>(CBrowser::SBPANE_ORGANIZE_INSCOPE))
+                    organizeTicked = action->isChecked();
+            }
+        return 0;
+    });
+    pane->ClickRow(pane->GetTree()->topLevelItem(1));
+    EXPECT_TRUE(organizeTicked) << "the organize part is in the scope";
+    EXPECT_EQ(offered, (std::vector<int>{static_cast<int>(CBrowser::SBPANE_ORGANIZE_INSCOPE),
+                                         static_cast<int>(CBrowser::SBPANE_ORGANIZE_CLEARALL),
+                                         static_cast<int>(CBrowser::SBPANE_SHOWORGANIZEPANE)}));
+    EXPECT_EQ(pane->GetContextItem().kind, 20);
+    CSelectiveBrowsingPane::SetMenuRunner({});
+    orquil::lang::UnloadBundle();
+}
+
+TEST_F(BrowserSearchCommands, AnEntryTurnedHiddenLeavesTheListOnceWhileHiddenFilesAreNotShown)
+{
+    const DirEntryRefCountPtr a = MakeNamedEntry("a");
+    const DirEntryRefCountPtr b = MakeNamedEntry("b");
+    const DirEntryRefCountPtr c = MakeNamedEntry("c");
+    CDirRefTable all;
+    for (const DirEntryRefCountPtr& entry : {a, b, c})
+        all.Add(entry);
+    ShowInList(all);
+    CDirRefTable changed;
+    changed.Add(a);
+    // A change that hides nothing leaves the list alone.
+    browser->OnDirEntriesUpdated(changed);
+    EXPECT_EQ(Listed(), (std::set<std::string>{"a", "b", "c"}));
+
+    // Two entries turn hidden: one filtering takes both out.
+    ASSERT_TRUE(b->GetAsset()->SetHidden(true, kUpdateRecordOnly));
+    ASSERT_TRUE(c->GetAsset()->SetHidden(true, kUpdateRecordOnly));
+    changed.Add(b);
+    changed.Add(c);
+    browser->OnDirEntriesUpdated(changed);
+    EXPECT_EQ(Listed(), std::set<std::string>{"a"});
+
+    // With hidden files shown nothing leaves.
+    ShowInList(all);
+    {
+        auto group = browser->GetFrameOptions()->GetFileListOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->ShowHiddenFiles = 1;
+    }
+    browser->OnDirEntriesUpdated(changed);
+    EXPECT_EQ(Listed(), (std::set<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(BrowserSearchCommands, PanesChangeTheScopeOnlyOnceTheFrameStartedBrowsing)
+{
+    CViewFilter* scope = browser->GetViewFilter();
+    ASSERT_NE(scope, nullptr);
+    EXPECT_TRUE(scope->IsEnabled()) << "the application starts every frame it opens";
+    scope->SetEnabled(false);
+    scope->OnOrganizeSelection({CCategory(u"Trips", 1, 5, 0)}, {}, 0, {}, {});
+    scope->OnDateRanges({CCalendarDateRange()});
+    CDirRefTable folders;
+    folders.Add(MakeNamedEntry("early"));
+    browser->BrowseFolders(folders, 0, 0);
+    EXPECT_EQ(browser->GetScope().GetCount(), 0) << "a folder pane's choice waits as well";
+    EXPECT_TRUE(scope->GetCategories().empty());
+    EXPECT_FALSE(scope->HasDateRanges());
+    EXPECT_FALSE(scope->GetKind() & (kScopeCategories | kScopeDates));
+    ASSERT_TRUE(browser->StartBrowsing({}, false));
+    EXPECT_TRUE(scope->IsEnabled());
+    scope->OnOrganizeSelection({CCategory(u"Trips", 1, 5, 0)}, {}, 0, {}, {});
+    EXPECT_EQ(scope->GetCategories().size(), 1u);
 }
 
 TEST_F(BrowserSearchCommands, MatchAllAppliesTheTreeOnlyWhenItChanges)

@@ -16,8 +16,11 @@
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
+#include "filemodel/catalog/CCatalogAccess.h"
+#include "platform/lang/LanguageBundle.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/TestCatalogManager.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -505,6 +508,98 @@ TEST_F(SearchWindowTest, AdvancedRowsKeyedByTheWholeFieldIdAndSearchedLastRowFir
     ASSERT_EQ(record.Criteria.size(), 2u);
     EXPECT_EQ(record.Criteria[0]->Tag, 30);
     EXPECT_EQ(record.Criteria[1]->Tag, 31);
+}
+
+TEST_F(SearchWindowTest, LookupListRowsNameTheirChosenValuesAndSearchTheirIdentifiers)
+{
+    orquil::test::TestCatalogVolume volume(temp.File("catalogue"));
+    frame.SetDataManager(&volume.Manager());
+    CCatalogAccess* catalog = volume.Manager().GetCatalogGateway();
+    ASSERT_NE(catalog, nullptr);
+    // A list the new catalogue holds already.
+    std::int64_t list = 0;
+    std::vector<MetadataLookupItem> items;
+    for (std::int64_t id = 1; id < 20 && list == 0; ++id) {
+        items.clear();
+        if (catalog->GetLookupListItemList(id, items) && items.size() >= 3)
+            list = id;
+    }
+    ASSERT_NE(list, 0);
+
+    frame.SetSearchOptions(0, 0);
+    CSearchMainWnd window(&frame, nullptr, temp.Folder());
+    CSearchAdvancedDlg* advanced = window.GetAdvancedForm();
+    auto field = std::make_unique<MetadataField>(40, kFieldUseSearch, 0, 0, 0, 0, 0, 0, 0, 40);
+    field->SetType(kFieldTypeMultiLookupList);
+    field->SetExtra(77);
+    field->SetLookupListID(list);
+    ASSERT_TRUE(advanced->AddCriterion(field.get(), true));
+    EXPECT_EQ(advanced->GetRowValueText(0), orquil::lang::LoadString(1211)) << "nothing chosen yet";
+
+    // The picker gets the field's list and the chosen values; an identifier no 32-bit item can
+    // have is dropped.
+    std::int64_t askedFor = 0;
+    CSearchAdvancedDlg::SetLookupPicker([&](std::int64_t key, std::vector<std::int64_t>& chosen) {
+        askedFor = key;
+        chosen = {items[2].itemId, items[0].itemId, std::int64_t{1} << 40};
+        return true;
+    });
+    advanced->EditRowValue(0);
+    EXPECT_EQ(askedFor, list);
+    EXPECT_EQ(advanced->GetRowValueText(0), items[2].value + orquil::lang::LoadString(1224) + u" " + items[0].value);
+    SearchUpdatedUT request;
+    ASSERT_TRUE(advanced->FillRequest(request));
+    ASSERT_EQ(request.m_phrases.GetCount(), 1);
+    const CDBQueryPhraseRec& phrase = *request.m_phrases.GetAt(0);
+    EXPECT_EQ(phrase.FieldName, "77");
+    ASSERT_EQ(phrase.GetValueCount(), 2);
+    EXPECT_EQ(phrase.GetValue(1), orquil::text::Utf8ToUtf16(std::to_string(items[2].itemId)));
+    EXPECT_EQ(phrase.GetValue(2), orquil::text::Utf8ToUtf16(std::to_string(items[0].itemId)));
+
+    // Cancelling the picker keeps the values.
+    CSearchAdvancedDlg::SetLookupPicker([](std::int64_t, std::vector<std::int64_t>& chosen) {
+        chosen.clear();
+        return false;
+    });
+    advanced->EditRowValue(0);
+    EXPECT_EQ(advanced->GetRowValueText(0), items[2].value + orquil::lang::LoadString(1224) + u" " + items[0].value);
+    CSearchAdvancedDlg::SetLookupPicker({});
+    frame.SetDataManager(nullptr);
+}
+
+TEST_F(SearchWindowTest, YesNoRowsChooseTheirValueAndKeepItAcrossStoring)
+{
+    frame.SetSearchOptions(0, 0);
+    CSearchMainWnd window(&frame, nullptr, temp.Folder());
+    CSearchAdvancedDlg* advanced = window.GetAdvancedForm();
+    auto field = std::make_unique<MetadataField>(41, kFieldUseSearch, 0, 0, 0, 0, 0, 0, 0, 41);
+    field->SetType(kFieldTypeBoolean);
+    field->SetExtra(78);
+    ASSERT_TRUE(advanced->AddCriterion(field.get(), true));
+    QComboBox* yesNo = advanced->GetRowYesNo(0);
+    ASSERT_NE(yesNo, nullptr);
+    ASSERT_EQ(yesNo->count(), 2);
+    EXPECT_EQ(yesNo->currentIndex(), 0) << "a new yes/no row asks for yes";
+
+    struct Case {
+        int index;
+        std::int32_t op;
+    };
+    for (const Case& c : {Case{1, kOpNotEquals}, Case{0, kOpEquals}}) {
+        SCOPED_TRACE(c.index);
+        yesNo->setCurrentIndex(c.index);
+        EXPECT_TRUE(advanced->IsModified());
+        SearchUpdatedUT request;
+        ASSERT_TRUE(advanced->FillRequest(request));
+        ASSERT_EQ(request.m_phrases.GetCount(), 1);
+        EXPECT_EQ(request.m_phrases.GetAt(0)->Operator, c.op);
+    }
+    // "No" is stored as its operator.
+    yesNo->setCurrentIndex(1);
+    SavedSearchState record;
+    advanced->StoreCriteria(record);
+    ASSERT_EQ(record.Criteria.size(), 1u);
+    EXPECT_EQ(record.Criteria[0]->Operator, kOpNotEquals);
 }
 
 TEST_F(SearchWindowTest, PreScanWindowClosesWhenTheScanEnds)
