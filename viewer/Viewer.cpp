@@ -31,6 +31,8 @@
 #include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
+#include "ui/bars/CModeBar.h"
+#include "ui/bars/COrquilMenuBar.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/bars/COrquilToolBar.h"
 #include "viewer/CViewModeToolbar.h"
@@ -42,6 +44,7 @@
 #include "viewer/imageview/FolderSyncWatcher.h"
 #include "viewer/imageview/ImageClipboard.h"
 #include "viewer/panes/CHistogramBar.h"
+#include "viewer/properties/CPropertyBar2.h"
 #include "viewer/panes/CImageFlipperDlg.h"
 #include "viewer/panes/CMagnifyBar.h"
 #include "viewer/panes/CSurveyBar.h"
@@ -52,6 +55,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QProgressDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
@@ -216,6 +220,8 @@ Viewer::~Viewer()
         m_wndPageView->Clear();
     LeavePlugInView();
     GetNotificationHub().RemoveObserver(this);
+    if (m_pPropertyBar)
+        GetNotificationHub().RemoveObserver(m_pPropertyBar);
     if (m_wndImageView && m_wndImageView->GetView())
         m_wndImageView->GetView()->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
     // The three slots may hold one image between them: each object goes once.
@@ -263,6 +269,7 @@ int Viewer::OnCreate()
     setStatusBar(m_pStatusBar.get());
     // The frame's status bar is a child of the window: the main window must not delete it first.
     m_pStatusBar->setParent(this);
+    CreateMenuBar();
     CreateBars();
     CreatePanes();
     CreateFilmstrip();
@@ -565,6 +572,11 @@ LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         activateWindow();
         return shown;
     }
+    case WM_MODEBAR_MANAGE: return OnModeManage();
+    case WM_MODEBAR_VIEW: return OnModeView();
+    case WM_MODEBAR_DEVELOP: return OnModeDevelop();
+    case WM_MODEBAR_ONLINE: return OnModeOnline();
+    case WM_MODEBAR_EDIT: return OnModeEdit();
     case WM_VIEWER_READ_AHEAD_DONE: OnReadAheadDone(wParam); return 0;
     case WM_TIMER: OnTimer(static_cast<UINT_PTR>(wParam)); return 0;
     case WM_VIEWER_TOOLBAR_ZOOM: OnToolbarZoom(static_cast<int>(wParam)); return 0;
@@ -760,6 +772,9 @@ BOOL Viewer::OpenEntries(const CDirRefTable& entries, int start, int edit, int d
 
 void Viewer::RestoreModePlacement()
 {
+    // The View layout of the panes comes back once, with the frame's first pictures.
+    if (!m_bBarStateLoaded && !m_inEditMode)
+        LoadBarState();
     // The Manage frame and the viewer take turns at one place: a hidden viewer comes up where the
     // Manage window was (maximised when it was), without showing yet.
     if (isVisible() || m_fullScreen)
@@ -861,9 +876,13 @@ bool Viewer::IsFile(const DirEntryRefCountPtr& entry) const
     return !entry.IsNull() && RegularFile(entry->GetPath());
 }
 
-void Viewer::GetEntries(int, CDirRefTable& entries, int)
+void Viewer::GetEntries(int, CDirRefTable& entries, int selectedOnly)
 {
-    entries = m_entries;
+    // The viewer's selection is its current entry; unselected, the entries are its whole list.
+    if (selectedOnly)
+        GetSelectedEntries(entries);
+    else
+        entries = m_entries;
 }
 
 void Viewer::GetSelectedEntries(CDirRefTable& entries)
@@ -1394,6 +1413,8 @@ void Viewer::SetFullScreen(bool enter, bool rememberBars)
     if (enter) {
         if (isVisible())
             SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
+        if (m_wndMenuBar)
+            m_wndMenuBar->hide();
         if (rememberBars) {
             WithViewerOptions([&](CViewerOptions& viewer) {
                 viewer.ViewerShowToolbar = m_bottomBar && m_bottomBar->isVisible() ? 1 : 0;
@@ -1422,6 +1443,8 @@ void Viewer::SetFullScreen(bool enter, bool rememberBars)
         });
         showNormal();
         RestoreWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this, SW_SHOWNORMAL);
+        if (m_wndMenuBar)
+            m_wndMenuBar->show();
         if (m_bottomBar)
             m_bottomBar->setVisible(toolbar);
         if (m_pStatusBar)
@@ -2008,6 +2031,8 @@ bool Viewer::OnFrameCommand(WORD command)
     case VIEWER_VIEW_PAGELAST: ShowPage(command); return true;
     case VIEWER_VIEW_PAGEVIEW: OnViewPageView(); return true;
     case VIEWER_VIEW_INFOPALETTE: OnViewInfoPalette(); return true;
+    case VIEWER_VIEW_PROPERTIES: OnViewProperties(); return true;
+    case VIEWER_FILE_EXIT: close(); return true;
     case VIEWER_VIEW_FILMSTRIP: OnViewFilmstrip(); return true;
     case ID_VIEWER_MODE_MANAGE:
         if (m_fullScreen)
@@ -2154,6 +2179,7 @@ void Viewer::SwitchToManageMode()
         entry = m_entries.GetAt(m_nCurrent);
     if (!m_shell)
         return;
+    SaveBarState();
     if (isVisible())
         SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
     hide();
@@ -2174,6 +2200,8 @@ void Viewer::OnClose()
         return;
     LeaveEditSession();
     StopReadAhead();
+    if (isVisible() && !m_fullScreen)
+        SaveBarState();
     if (m_shell)
         m_shell->OnViewerClosed(this);
 }

@@ -74,8 +74,10 @@ CDevelopDlg* Viewer::GetDevelopSheet() const
 void Viewer::SyncDevelopMode()
 {
     // Done or Cancel on the develop sheet leaves Develop mode; the edit session may go on.
-    if (m_inDevelopMode && !GetDevelopSheet())
+    if (m_inDevelopMode && !GetDevelopSheet()) {
         m_inDevelopMode = 0;
+        SyncModeBar();
+    }
 }
 
 bool Viewer::OnDevelopModeCommand(WORD command)
@@ -98,8 +100,10 @@ BOOL Viewer::StartDevelopMode()
     m_inDevelopMode = 1;
     if (m_editMgr->OpenTool(u"DEVELOP", 0, 0, 0) != 1 || !GetDevelopSheet()) {
         m_inDevelopMode = 0;
+        SyncModeBar();
         return FALSE;
     }
+    SyncModeBar();
     return TRUE;
 }
 

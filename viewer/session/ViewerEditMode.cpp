@@ -155,6 +155,12 @@ BOOL Viewer::StartEditMode()
     EnsureEditWindows();
     if (!m_viewTabs || !m_editFaces)
         return FALSE;
+    // The session's panes need the frame with its bars: full screen gives way first, and comes
+    // back when the session returns to View.
+    m_bFullScreenBeforeSession = m_fullScreen;
+    if (m_fullScreen)
+        SetFullScreen(false, false);
+    HideViewPanes(false);
     m_inEditMode = 1;
     m_viewTabs->SetOriginalImage(m_pCurImage ? m_pCurImage->GetPageDIB(-1) : shown);
     m_viewTabs->SetTabImage(shown, shown->GetWidth());
@@ -166,10 +172,15 @@ BOOL Viewer::StartEditMode()
     m_viewTabs->show();
     m_viewTabs->raise();
     m_viewTabs->ZoomToFit(3, 0);
+    // The session's layout of the panes comes back as it was left; the first time the panel opens
+    // docked at its own width, not squeezed by the frame's last layout.
+    const bool laidOut = LoadSessionLayout();
     ShowEditPanel(true);
-    // The panel opens at its own width, not squeezed by the frame's last layout.
-    const int width = std::max(m_wndEditPanel->GetMinimumSize().width(), CEditPanelDlg::kTemplateWidth + 32);
-    resizeDocks({m_wndEditPanel}, {width}, Qt::Horizontal);
+    if (!laidOut || m_wndEditPanel->width() < m_wndEditPanel->GetMinimumSize().width()) {
+        const int width = std::max(m_wndEditPanel->GetMinimumSize().width(), CEditPanelDlg::kTemplateWidth + 32);
+        resizeDocks({m_wndEditPanel}, {width}, Qt::Horizontal);
+    }
+    SyncModeBar();
     m_editFaces->Refresh();
     m_viewTabs->setFocus();
     return TRUE;
@@ -192,13 +203,19 @@ void Viewer::LeaveEditSession()
         m_viewTabs->SetToolInfo(QString(), QString());
         m_viewTabs->hide();
     }
+    SaveSessionLayout();
     ShowEditPanel(false);
     m_inEditMode = 0;
     m_inDevelopMode = 0;
     while (m_editBusy > 0)
         SetBusy(0, 0);
+    HideViewPanes(true);
+    SyncModeBar();
     if (m_wndImageView)
         m_wndImageView->setFocus();
+    if (m_nReturnMode == 1 && m_bFullScreenBeforeSession)
+        SetFullScreen(true, true);
+    m_bFullScreenBeforeSession = false;
 }
 
 void Viewer::HandPictureToSession()
@@ -432,6 +449,11 @@ void Viewer::ExecuteHostAction(int type, int, int)
         break;
     case 6: ApplyFitZoom(); break;
     case 8: close(); break;
+    // Mode requests the session put off while its tool was busy.
+    case 10: OnModeManage(); break;
+    case 11: OnModeView(); break;
+    case 12: OnModeOnline(); break;
+    case 13: OnModeDevelop(); break;
     default: break;
     }
 }
