@@ -13,6 +13,7 @@
 #include "imaging/CDIBFactory.h"
 #include "options/COptions.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
@@ -285,9 +286,14 @@ TEST_F(ViewerModesTest, ManagePressedWhileAToolRendersSwitchesOnceTheToolIsDone)
         EXPECT_TRUE(m_viewer->m_inEditMode);
         EXPECT_EQ(m_shell.returns, 0);
     };
+    // The applied step is not saved: leaving the picture asks, and the answer drops it.
+    window::CScriptedPromptService prompts;
+    window::CScopedPromptService installed(&prompts);
+    prompts.QueueAnswer(IDNO);
     session->RequestApply(0);
     ASSERT_TRUE(PumpUntil([&] { return m_shell.returns == 1; }));
     EXPECT_TRUE(pressed);
+    EXPECT_EQ(prompts.Questions().size(), 1u);
     EXPECT_FALSE(m_viewer->m_inEditMode);
     EXPECT_FALSE(m_viewer->isVisible());
 }
