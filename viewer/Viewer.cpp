@@ -209,6 +209,8 @@ Viewer::~Viewer()
     // The view draws the tile the periphery owns: it lets go of it first.
     if (m_wndImageView)
         m_wndImageView->SetBackgroundTile(nullptr);
+    // A frame that goes mid-session lets the background engine work again.
+    ResumeEngineAfterSession();
     m_inputRouter.reset();
     delete m_wndFilmstrip;
     m_wndFilmstrip = nullptr;

@@ -816,6 +816,11 @@ private:
         int position = 0;
     };
     std::vector<RecordedStep> m_recordedSteps;
+    // The background engine rests while a session works: one pause per session, taken back when it
+    // ends; an engine paused for another reason is left as it is.
+    void PauseEngineForSession();
+    void ResumeEngineAfterSession();
+    class CBackgroundEngine* m_pausedEngine = nullptr;
     std::unique_ptr<class QProgressDialog> m_progressDialog;
     std::int32_t m_bModalProgress = 0;
     int m_sessionProgress = -1;

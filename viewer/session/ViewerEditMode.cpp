@@ -4,6 +4,8 @@
 #include "viewer/Viewer.h"
 
 #include "edit/CEditDIBView.h"
+#include "filemodel/data/DataCallbacks.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
 #include "edit/CEditMgr.h"
 #include "edit/viewtools/ViewToolFactory.h"
 #include "edit/CEditModePage.h"
@@ -161,6 +163,7 @@ BOOL Viewer::StartEditMode()
     if (m_fullScreen)
         SetFullScreen(false, false);
     HideViewPanes(false);
+    PauseEngineForSession();
     m_inEditMode = 1;
     m_viewTabs->SetOriginalImage(m_pCurImage ? m_pCurImage->GetPageDIB(-1) : shown);
     m_viewTabs->SetTabImage(shown, shown->GetWidth());
@@ -210,12 +213,37 @@ void Viewer::LeaveEditSession()
     while (m_editBusy > 0)
         SetBusy(0, 0);
     HideViewPanes(true);
+    ResumeEngineAfterSession();
     SyncModeBar();
     if (m_wndImageView)
         m_wndImageView->setFocus();
     if (m_nReturnMode == 1 && m_bFullScreenBeforeSession)
         SetFullScreen(true, true);
     m_bFullScreenBeforeSession = false;
+}
+
+void Viewer::PauseEngineForSession()
+{
+    if (m_pausedEngine)
+        return;
+    const DataManagerAppCallbacks& callbacks = GetDataManagerAppCallbacks();
+    CBackgroundEngine* engine = callbacks.GetBackgroundEngine ? callbacks.GetBackgroundEngine() : nullptr;
+    if (!engine || engine->GetState() == BGSTATE_PAUSED)
+        return;
+    engine->Pause();
+    m_pausedEngine = engine;
+}
+
+void Viewer::ResumeEngineAfterSession()
+{
+    if (!m_pausedEngine)
+        return;
+    // Only the engine it paused, and only while that one is still the application's.
+    const DataManagerAppCallbacks& callbacks = GetDataManagerAppCallbacks();
+    CBackgroundEngine* engine = callbacks.GetBackgroundEngine ? callbacks.GetBackgroundEngine() : nullptr;
+    if (engine == m_pausedEngine)
+        engine->Resume();
+    m_pausedEngine = nullptr;
 }
 
 void Viewer::HandPictureToSession()

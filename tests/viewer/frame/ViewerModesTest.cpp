@@ -10,6 +10,8 @@
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
 #include "edit/CEditMgr.h"
+#include "filemodel/data/DataCallbacks.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
 #include "imaging/CDIBFactory.h"
 #include "options/COptions.h"
 #include "platform/lang/LanguageBundle.h"
@@ -438,6 +440,68 @@ TEST_F(ViewerSessionProgressTest, AnApplyRunsUnderTheDialog)
     ASSERT_TRUE(PumpUntil([&] { return !label.isEmpty() && !session->IsRendering(); }));
     EXPECT_EQ(label, QStringLiteral("Processing Held..."));
     EXPECT_EQ(m_viewer->GetProgressDialog(), nullptr);
+}
+
+CBackgroundEngine* g_sessionEngine = nullptr;
+CBackgroundEngine* SessionEngine()
+{
+    return g_sessionEngine;
+}
+
+class ViewerSessionEngineTest : public ViewerModesTest {
+protected:
+    void SetUp() override
+    {
+        ViewerModesTest::SetUp();
+        g_sessionEngine = &m_engine;
+        DataManagerAppCallbacks callbacks{};
+        callbacks.GetBackgroundEngine = &SessionEngine;
+        SetDataManagerAppCallbacks(&callbacks);
+    }
+    void TearDown() override
+    {
+        ViewerModesTest::TearDown();
+        SetDataManagerAppCallbacks(nullptr);
+        g_sessionEngine = nullptr;
+    }
+    bool Paused() { return m_engine.GetState() == BGSTATE_PAUSED; }
+    CBackgroundEngine m_engine;
+};
+
+TEST_F(ViewerSessionEngineTest, OneSessionPausesTheEngineOnceAndEveryWayOutResumesIt)
+{
+    ASSERT_FALSE(Paused());
+    // Edit, then Develop in the same session, then back to View: one pause, one resume.
+    ClickMode(CModeBar::Edit);
+    EXPECT_TRUE(Paused());
+    ClickMode(CModeBar::Develop);
+    EXPECT_TRUE(Paused());
+    ClickMode(CModeBar::View);
+    EXPECT_FALSE(Paused());
+
+    // Out through Manage.
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    EXPECT_TRUE(Paused());
+    ClickMode(CModeBar::Manage);
+    EXPECT_EQ(m_shell.returns, 1);
+    EXPECT_FALSE(Paused());
+
+    // A frame closed mid-session.
+    Open();
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    EXPECT_TRUE(Paused());
+    m_viewer.reset();
+    EXPECT_FALSE(Paused());
+}
+
+TEST_F(ViewerSessionEngineTest, AnEnginePausedForAnotherReasonStaysPaused)
+{
+    m_engine.Pause();
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    m_viewer->LeaveEditSession();
+    EXPECT_TRUE(Paused());
+    m_engine.Resume();
+    EXPECT_FALSE(Paused());
 }
 
 } // namespace
