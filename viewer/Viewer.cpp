@@ -1,5 +1,7 @@
 #include "viewer/Viewer.h"
 
+#include "app/services/CDBNotificationHandlers.h"
+
 #include "viewer/filmstrip/CRawProcessFileList.h"
 #include "viewer/periphery/ViewerOutput.h"
 #include "viewer/periphery/ViewerPeriphery.h"
@@ -573,6 +575,13 @@ LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         raise();
         activateWindow();
         return shown;
+    }
+    case WM_CATALOG_CHANGED: {
+        // Told here, on the user-interface thread, as each update arrives: the panes that observe
+        // the frame touch their widgets, and no thread is left for a close to wait on.
+        DatabaseAssetUpdatedUT update(static_cast<std::int64_t>(wParam));
+        GetNotificationHub().NotifyObservers(&update);
+        return 0;
     }
     case WM_MODEBAR_MANAGE: return OnModeManage();
     case WM_MODEBAR_VIEW: return OnModeView();

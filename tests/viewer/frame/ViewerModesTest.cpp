@@ -5,6 +5,8 @@
 
 #include "viewer/Viewer.h"
 
+#include "app/services/CDBNotificationHandlers.h"
+#include "browser/UpdateTypes.h"
 #include "browser/frame/CBrowser.h"
 #include "core/CFeatureTable.h"
 #include "core/ProgramKey.h"
@@ -36,6 +38,7 @@
 #include <QTest>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orquil::test {
@@ -502,6 +505,36 @@ TEST_F(ViewerSessionEngineTest, AnEnginePausedForAnotherReasonStaysPaused)
     EXPECT_TRUE(Paused());
     m_engine.Resume();
     EXPECT_FALSE(Paused());
+}
+
+class AssetUpdateRecorder : public Observer {
+public:
+    bool Update(Observable*, void* hint) override
+    {
+        const auto* update = static_cast<const UpdateType*>(hint);
+        if (const auto* asset = dynamic_cast<const DatabaseAssetUpdatedUT*>(update)) {
+            values.push_back(asset->GetValue());
+            onThread.push_back(std::this_thread::get_id() == uiThread);
+        }
+        return true;
+    }
+    std::thread::id uiThread = std::this_thread::get_id();
+    std::vector<std::int64_t> values;
+    std::vector<bool> onThread;
+};
+
+using ViewerCatalogueNoticeTest = ViewerModesTest;
+
+TEST_F(ViewerCatalogueNoticeTest, AnUpdatedAssetIsToldToTheObserversOnTheWindowsThreadAsItArrives)
+{
+    AssetUpdateRecorder recorder;
+    m_viewer->GetNotificationHub().AddObserver(&recorder);
+    EXPECT_EQ(SendMessageW(m_viewer->GetSafeHwnd(), WM_CATALOG_CHANGED, 42, 0), 0);
+    EXPECT_EQ(SendMessageW(m_viewer->GetSafeHwnd(), WM_CATALOG_CHANGED, 43, 0), 0);
+    // Told before the send returns, in the order they came.
+    EXPECT_EQ(recorder.values, (std::vector<std::int64_t>{42, 43}));
+    EXPECT_EQ(recorder.onThread, (std::vector<bool>{true, true}));
+    m_viewer->GetNotificationHub().RemoveObserver(&recorder);
 }
 
 } // namespace
