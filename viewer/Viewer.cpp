@@ -2227,6 +2227,9 @@ void Viewer::dragEnterEvent(QDragEnterEvent* event)
 
 void Viewer::dropEvent(QDropEvent* event)
 {
+    // The frame's own file dragged out and let go over it again changes nothing.
+    if (auto* source = qobject_cast<QWidget*>(event->source()); source && (source == this || isAncestorOf(source)))
+        return;
     std::vector<std::u16string> paths;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())
@@ -2248,6 +2251,11 @@ bool Viewer::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseMove)
         OnViewMouseMoved(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
     ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (view && watched == view &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+         event->type() == QEvent::MouseMove) &&
+        OnViewRightButton(view, static_cast<QMouseEvent*>(event), event->type()))
+        return true;
     if (view && watched == view &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
         auto* mouse = static_cast<QMouseEvent*>(event);

@@ -23,6 +23,7 @@
 #include "viewer/overlays/TextOverlay.h"
 #include "viewer/tools/ViewToolCommands.h"
 
+#include <QEvent>
 #include <QPointer>
 
 #include <array>
@@ -57,6 +58,8 @@ class QLabel;
 class QToolButton;
 class BackgroundDecoder;
 class QMenu;
+class QMimeData;
+class QMouseEvent;
 class CTextOverlaysDlg;
 class CViewerThumbnailListWrapper;
 class ViewerInputRouter;
@@ -308,6 +311,12 @@ public:
     /// The full-screen slideshow of the frame's list; the slideshows install it at start-up.
     using SlideShowRunner = std::function<bool(QWidget* frame, const CDirRefTable& entries, bool configure)>;
     static void SetSlideShowRunner(SlideShowRunner runner);
+    /// A right drag of 10 pixels or more over the picture drags its file out of the frame; a
+    /// shorter one opens the context menu. The drag runs through this (the program's QDrag; tests
+    /// record it).
+    using FileDragStarter = std::function<void(QWidget* source, std::unique_ptr<QMimeData> data)>;
+    static void SetFileDragStarter(FileDragStarter starter);
+    static constexpr int kFileDragDistance = 10;
     /// Runs the handler of a command as its menu item, button or key would.
     bool RunCommand(WORD command) { return OnFrameCommand(command); }
 
@@ -826,6 +835,11 @@ private:
     int m_sessionProgress = -1;
     // After the session: it goes first, ending a held stroke while the session is still there.
     std::unique_ptr<CDrawingToolController> m_drawingTools;
+
+    // The right drag of the file.
+    bool OnViewRightButton(QWidget* view, QMouseEvent* mouse, QEvent::Type type);
+    QPoint m_ptRightPress{-1, -1};
+    bool m_bRightDragged = false;
 
     // ---- The menu bar with its mode bar, the mode requests and the docking states
     // (viewer/ViewerModes.cpp) ----

@@ -22,7 +22,11 @@
 #include "viewer/properties/CPropertyBar2.h"
 
 #include <QAction>
+#include <QDrag>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
 
 #include <algorithm>
 #include <optional>
@@ -79,7 +83,64 @@ void WriteLayout(const char16_t* section, const QByteArray& bytes)
     RegCloseKey(key);
 }
 
+Viewer::FileDragStarter& FileDragSlot()
+{
+    static Viewer::FileDragStarter starter;
+    return starter;
+}
+
 } // namespace
+
+// ---- The right drag of the file ----
+
+void Viewer::SetFileDragStarter(FileDragStarter starter)
+{
+    FileDragSlot() = std::move(starter);
+}
+
+bool Viewer::OnViewRightButton(QWidget* view, QMouseEvent* mouse, QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() != Qt::RightButton)
+            return false;
+        m_ptRightPress = mouse->globalPosition().toPoint();
+        m_bRightDragged = false;
+        return false;
+    case QEvent::MouseMove: {
+        if (!(mouse->buttons() & Qt::RightButton) || m_bRightDragged || m_ptRightPress.x() < 0)
+            return false;
+        const QPoint moved = mouse->globalPosition().toPoint() - m_ptRightPress;
+        if (std::max(std::abs(moved.x()), std::abs(moved.y())) < kFileDragDistance)
+            return false;
+        const DirEntryRefCountPtr entry = GetCurrentEntry();
+        if (entry.IsNull() || m_inEditMode || !IsFile(entry))
+            return false;
+        m_bRightDragged = true;
+        auto data = std::make_unique<QMimeData>();
+        data->setUrls({QUrl::fromLocalFile(QString::fromStdU16String(entry->GetPath()))});
+        if (FileDragStarter& starter = FileDragSlot()) {
+            starter(view, std::move(data));
+        } else {
+            auto* drag = new QDrag(view);
+            drag->setMimeData(data.release());
+            drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (mouse->button() != Qt::RightButton)
+            return false;
+        m_ptRightPress = QPoint(-1, -1);
+        // After a drag the release is the drag's, not a request for the menu.
+        if (m_bRightDragged) {
+            m_bRightDragged = false;
+            return true;
+        }
+        return false;
+    default: return false;
+    }
+}
 
 // ---- The menu bar ----
 

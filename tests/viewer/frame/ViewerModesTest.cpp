@@ -27,13 +27,19 @@
 #include "ui/bars/COrquilMenuBar.h"
 #include "ui/buttons/CModeSwitchingButton.h"
 #include "platform/widgets/CActionCmdUI.h"
+#include "viewer/imageview/ImageView.h"
 #include "viewer/panes/CEditPanel.h"
 #include "viewer/panes/CHistogramBar.h"
 #include "viewer/properties/CPropertyBar2.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QUrl>
 #include <QProgressDialog>
 #include <QTest>
 
@@ -535,6 +541,65 @@ TEST_F(ViewerCatalogueNoticeTest, AnUpdatedAssetIsToldToTheObserversOnTheWindows
     EXPECT_EQ(recorder.values, (std::vector<std::int64_t>{42, 43}));
     EXPECT_EQ(recorder.onThread, (std::vector<bool>{true, true}));
     m_viewer->GetNotificationHub().RemoveObserver(&recorder);
+}
+
+class ViewerFileDragTest : public ViewerModesTest {
+protected:
+    void SetUp() override
+    {
+        ViewerModesTest::SetUp();
+        Viewer::SetFileDragStarter([this](QWidget*, std::unique_ptr<QMimeData> data) {
+            for (const QUrl& url : data->urls())
+                m_dragged.push_back(url.toLocalFile());
+        });
+    }
+    void TearDown() override
+    {
+        Viewer::SetFileDragStarter({});
+        ViewerModesTest::TearDown();
+    }
+    QWidget* View() const { return m_viewer->GetImageViewWnd()->GetView(); }
+    void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+    {
+        QWidget* view = View();
+        QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    }
+    /// A right press, a move by the distance, and the release; whether a pop-up menu came up.
+    bool RightDrag(int distance)
+    {
+        const QPoint start = View()->rect().center();
+        bool menuShown = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                menuShown = true;
+                popup->close();
+            }
+        });
+        Send(QEvent::MouseButtonPress, start, Qt::RightButton, Qt::RightButton);
+        Send(QEvent::MouseMove, start + QPoint(distance / 2, 0), Qt::NoButton, Qt::RightButton);
+        Send(QEvent::MouseMove, start + QPoint(distance, 0), Qt::NoButton, Qt::RightButton);
+        Send(QEvent::MouseButtonRelease, start + QPoint(distance, 0), Qt::RightButton, Qt::NoButton);
+        QApplication::processEvents();
+        return menuShown;
+    }
+    std::vector<QString> m_dragged;
+};
+
+TEST_F(ViewerFileDragTest, ALongRightDragDragsTheFileAndAShortOneOpensTheMenu)
+{
+    const QString current = QString::fromStdU16String(m_viewer->GetCurrentEntry()->GetPath());
+    EXPECT_FALSE(RightDrag(Viewer::kFileDragDistance + 2));
+    EXPECT_EQ(m_dragged, std::vector<QString>{current});
+
+    m_dragged.clear();
+    EXPECT_TRUE(RightDrag(Viewer::kFileDragDistance - 1));
+    EXPECT_TRUE(m_dragged.empty());
+
+    // In a session the picture is the session's, not a file to hand out.
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    RightDrag(30);
+    EXPECT_TRUE(m_dragged.empty());
 }
 
 } // namespace
