@@ -14,7 +14,9 @@
 #include "ui/bars/CModeBar.h"
 #include "ui/bars/COrquilMenuBar.h"
 #include "ui/bars/MenuPruning.h"
+#include "ui/frame/COrquilDockingControlBar.h"
 #include "viewer/commands/ViewerCommandIds.h"
+#include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
 #include "viewer/panes/CHistogramBar.h"
 #include "viewer/panes/CMagnifyBar.h"
 #include "viewer/panes/CSurveyBar.h"
@@ -423,12 +425,19 @@ bool Viewer::LoadBarState()
     if (!state || !restoreState(*state, kViewLayoutVersion))
         return false;
     // The places come from the layout; what shows follows the options and the picture.
-    bool histogram = false, survey = false, magnify = false;
+    bool histogram = false, survey = false, magnify = false, filmstrip = true, palette = false;
     WithViewerOptions([&](CViewerOptions& viewer) {
         histogram = viewer.ViewerShowHistogram != 0;
         survey = viewer.ViewerShowSurvey != 0;
         magnify = viewer.ViewerShowMagnify != 0;
+        filmstrip = viewer.ViewerShowFilmstrip != 0;
+        palette = viewer.ViewerShowInfoPalette != 0;
     });
+    if (m_wndFilmstrip)
+        m_wndFilmstrip->setVisible(filmstrip);
+    // With the strip the palette lives in it; its own pane is for a frame without one.
+    if (m_infoPaletteBar)
+        m_infoPaletteBar->setVisible(!m_wndFilmstrip && palette);
     if (m_wndHistogramBar)
         m_wndHistogramBar->setVisible(histogram);
     if (m_wndSurveyBar)

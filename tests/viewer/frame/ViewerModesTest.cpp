@@ -602,5 +602,17 @@ TEST_F(ViewerFileDragTest, ALongRightDragDragsTheFileAndAShortOneOpensTheMenu)
     EXPECT_TRUE(m_dragged.empty());
 }
 
+TEST_F(ViewerModesTest, TheWindowGoesDownTo700By500AndNoSmaller)
+{
+    m_viewer->resize(Viewer::kMinimumWidth, Viewer::kMinimumHeight);
+    QApplication::processEvents();
+    EXPECT_EQ(m_viewer->width(), Viewer::kMinimumWidth);
+    EXPECT_EQ(m_viewer->height(), Viewer::kMinimumHeight);
+    m_viewer->resize(400, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(m_viewer->width(), Viewer::kMinimumWidth);
+    EXPECT_EQ(m_viewer->height(), Viewer::kMinimumHeight);
+}
+
 } // namespace
 } // namespace orquil::test
