@@ -2049,7 +2049,9 @@ bool Viewer::OnFrameCommand(WORD command)
         if (m_fullScreen)
             SetFullScreen(false, false);
         else
-            SwitchToManageMode();
+            // As the mode bar's Manage: a session ends first (or, busy, later), never left running
+            // behind a hidden frame.
+            OnModeManage();
         return true;
     case ID_VIEWER_STARTUP_WIZARD:
         if (m_shell)

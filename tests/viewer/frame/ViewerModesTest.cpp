@@ -27,6 +27,7 @@
 #include "ui/bars/COrquilMenuBar.h"
 #include "ui/buttons/CModeSwitchingButton.h"
 #include "platform/widgets/CActionCmdUI.h"
+#include "viewer/CViewModeToolbar.h"
 #include "viewer/imageview/ImageView.h"
 #include "viewer/panes/CEditPanel.h"
 #include "viewer/panes/CHistogramBar.h"
@@ -256,6 +257,18 @@ TEST_F(ViewerModesTest, ClicksOnTheModeBarSwitchModes)
     EXPECT_EQ(m_shell.returned, shown);
     EXPECT_FALSE(m_viewer->isVisible());
     EXPECT_EQ(m_viewer->GetEntries().GetCount(), 0);
+}
+
+TEST_F(ViewerModesTest, TheToolBarsManageInASessionEndsItBeforeTheFrameGoes)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    QAction* manage = m_viewer->GetToolBar()->FindButton(ID_VIEWER_MODE_MANAGE);
+    ASSERT_NE(manage, nullptr);
+    manage->trigger();
+    EXPECT_FALSE(m_viewer->m_inEditMode);
+    EXPECT_FALSE(m_viewer->GetEditPanel()->isVisible());
+    EXPECT_EQ(m_shell.returns, 1);
+    EXPECT_FALSE(m_viewer->isVisible());
 }
 
 TEST_F(ViewerModesTest, OnlineTakesTheFramesPlaceOnlyWhenTheShellCanShowIt)
