@@ -18,6 +18,7 @@
 #include "app/services/ShellConstants.h"
 #include "browser/ScreenMessage.h"
 #include "browser/UpdateTypes.h"
+#include "core/CFeatureTable.h"
 #include "browser/frame/CSecondMonitorBar.h"
 #include "core/LocaleFormat.h"
 #include "core/ThreadLib.h"
@@ -728,11 +729,15 @@ BOOL Viewer::OnOpenRequest(const ViewerOpenRequest& request)
     RestoreModePlacement();
     bool fullScreen = false;
     WithViewerOptions([&](CViewerOptions& viewer) { fullScreen = viewer.ViewerFullScreenMode != 0; });
-    if (fullScreen && !m_fullScreen)
+    const bool edit = (request.flags & ViewerOpenRequest::EditMode) != 0;
+    // A session's panes want the framed window: full screen is for View.
+    if (fullScreen && !m_fullScreen && !edit && !m_inDevelopMode)
         SetFullScreen(true, true);
-    // Develop counts only together with Edit; neither session exists yet, so both open in View.
     m_nReturnMode = 1;
     const BOOL shown = ShowImage(std::clamp(show, 0, m_entries.GetCount() - 1), true);
+    // Develop counts only together with Edit, and only where Develop is offered.
+    if (shown && edit)
+        EnterRequestedSession((request.flags & ViewerOpenRequest::DevelopMode) != 0 && IsFeatureEnabled(3));
     DWORD autoStart = 0;
     WithViewerOptions([&](CViewerOptions& viewer) { autoStart = viewer.ViewerSSAuto; });
     if (shown && autoStart == 2 && m_entries.GetCount() > 1)
@@ -762,12 +767,12 @@ BOOL Viewer::OpenEntries(const CDirRefTable& entries, int start, int edit, int d
     RestoreModePlacement();
     bool fullScreen = false;
     WithViewerOptions([&](CViewerOptions& viewer) { fullScreen = viewer.ViewerFullScreenMode != 0; });
-    if (fullScreen && !m_fullScreen)
+    if (fullScreen && !m_fullScreen && !edit && !develop)
         SetFullScreen(true, true);
     m_bOpening = true;
     const int index = m_nCurrent;
     m_nCurrent = -1;
-    ShowImage(index, false);
+    const BOOL shown = ShowImage(index, false);
     m_bOpening = false;
     if (m_nCurrent < 0)
         m_nCurrent = 0;
@@ -778,6 +783,8 @@ BOOL Viewer::OpenEntries(const CDirRefTable& entries, int start, int edit, int d
     show();
     raise();
     activateWindow();
+    if (shown && (edit || develop))
+        EnterRequestedSession(develop && IsFeatureEnabled(3));
     return TRUE;
 }
 

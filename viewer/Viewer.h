@@ -882,6 +882,10 @@ public:
     CPropertyBar2* GetPropertiesPane() const { return m_pPropertyBar; }
     /// The edit session's tool is busy: a mode request waits for it.
     bool IsSessionBusy() const;
+    /// An open request or a ready list that asked for Edit (or Develop) enters it on the picture
+    /// shown, once its pixels are there.
+    void EnterRequestedSession(bool develop);
+    static constexpr int kSessionRetryMs = 50;
 
 private:
     void CreateMenuBar();

@@ -6,6 +6,7 @@
 #include "viewer/ViewerOptionsAccess.h"
 
 #include "browser/UpdateTypes.h"
+#include "core/CFeatureTable.h"
 #include "browser/frame/CBrowser.h"
 #include "core/ui/WindowState.h"
 #include "edit/CEditMgr.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -382,6 +384,33 @@ bool Viewer::SwitchToOnlineMode()
     hide();
     ClearList();
     return true;
+}
+
+// ---- Sessions asked for with the pictures ----
+
+void Viewer::EnterRequestedSession(bool develop)
+{
+    if (m_inEditMode)
+        return;
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    if (entry.IsNull() || !m_pCurImage)
+        return;
+    if (!GetShownDIB().IsValid()) {
+        // The picture is still decoding: the session starts once there are pixels to hand it, as
+        // long as the same picture is shown.
+        if (!m_pCurImage->IsDecoding())
+            return;
+        QPointer<Viewer> self(this);
+        QTimer::singleShot(kSessionRetryMs, this, [self, entry, develop] {
+            if (self && self->GetCurrentEntry() == entry)
+                self->EnterRequestedSession(develop);
+        });
+        return;
+    }
+    if (develop)
+        StartDevelopMode();
+    else
+        StartEditMode();
 }
 
 // ---- The properties pane ----

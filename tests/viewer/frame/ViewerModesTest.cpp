@@ -271,6 +271,49 @@ TEST_F(ViewerModesTest, TheToolBarsManageInASessionEndsItBeforeTheFrameGoes)
     EXPECT_FALSE(m_viewer->isVisible());
 }
 
+TEST_F(ViewerModesTest, OpenRequestsAndReadyListsEnterTheSessionTheyAskFor)
+{
+    m_viewer->LeaveEditSession();
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+        bool edit, develop;
+    };
+    const Case cases[] = {
+        {"edit", ViewerOpenRequest::EditMode, true, false},
+        {"develop with edit", ViewerOpenRequest::EditMode | ViewerOpenRequest::DevelopMode, true, true},
+        {"develop alone is view", ViewerOpenRequest::DevelopMode, false, false},
+        {"view", 0, false, false},
+    };
+    const std::vector<std::u16string> paths = {text::Utf8ToUtf16((m_dir.path() / "p2.jpg").string())};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_viewer->LeaveEditSession();
+        ViewerOpenRequest request;
+        request.paths = &paths;
+        request.startIndex = 0;
+        request.listMode = ViewerOpenRequest::Replace;
+        request.flags = c.flags;
+        ASSERT_TRUE(SendMessageW(m_viewer->GetSafeHwnd(), WM_VIEWER_OPEN_REQUEST, 0, reinterpret_cast<LPARAM>(&request)));
+        if (c.edit)
+            ASSERT_TRUE(PumpUntil([&] { return m_viewer->m_inEditMode != 0; }));
+        else
+            QApplication::processEvents();
+        EXPECT_EQ(m_viewer->m_inEditMode != 0, c.edit);
+        EXPECT_EQ(m_viewer->m_inDevelopMode != 0, c.develop);
+        EXPECT_EQ(ModeBar()->GetCurrentMode(),
+                  c.develop ? CModeBar::Develop : c.edit ? CModeBar::Edit : CModeBar::View);
+        EXPECT_EQ(m_viewer->GetReturnMode(), 1);
+    }
+
+    // The Manage frame's ready list, asking for Edit with the way back to Manage.
+    m_viewer->LeaveEditSession();
+    CDirRefTable entries = m_viewer->GetEntries();
+    ASSERT_TRUE(m_viewer->OpenEntries(entries, 0, 1, 0, 0));
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->m_inEditMode != 0; }));
+    EXPECT_EQ(m_viewer->GetReturnMode(), 0);
+}
+
 TEST_F(ViewerModesTest, OnlineTakesTheFramesPlaceOnlyWhenTheShellCanShowIt)
 {
     m_shell.onlineAvailable = false;
