@@ -2082,7 +2082,10 @@ void Viewer::OnViewContextMenu(POINT point)
         connect(edit, &QAction::triggered, this, [this, editCommand] { OnFrameCommand(editCommand); });
         QAction* develop = menu.addAction(QStringLiteral("&Develop"));
         SyncDevelopMode();
-        develop->setEnabled(!m_inDevelopMode && GetShownDIB().IsValid());
+        bool developEnabled = true;
+        bool developChecked = false;
+        GetMenuCommandState(VIEWER_DEVELOPMODE, developEnabled, developChecked);
+        develop->setEnabled(developEnabled);
         connect(develop, &QAction::triggered, this, [this] { OnFrameCommand(VIEWER_DEVELOPMODE); });
         menu.addSeparator();
     }

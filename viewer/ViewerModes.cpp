@@ -243,7 +243,9 @@ void Viewer::GetMenuCommandState(WORD command, bool& enabled, bool& checked)
     case VIEWER_EDIT_UNDOALL: enabled = IsEditCommandEnabled(command); return;
     case VIEWER_EDITMODE: enabled = !m_inEditMode && !m_bSaving && picture; return;
     case VIEWER_EXITEDITMODE: enabled = m_inEditMode != 0; return;
-    case VIEWER_DEVELOPMODE: enabled = !m_inDevelopMode && !m_bSaving && picture; return;
+    case VIEWER_DEVELOPMODE:
+        enabled = !m_inDevelopMode && !m_bSaving && picture && !(m_pCurImage && m_pCurImage->GetPageCount() > 1);
+        return;
     case VIEWER_VIEW_HISTOGRAM: checked = paneShown(m_wndHistogramBar); return;
     case VIEWER_VIEW_SURVEYWINDOW: checked = paneShown(m_wndSurveyBar); return;
     case VIEWER_VIEW_MAGNIFYINGGLASS:

@@ -95,6 +95,9 @@ BOOL Viewer::StartDevelopMode()
     SyncDevelopMode();
     if (m_inDevelopMode)
         return FALSE;
+    // Developing works on one picture: a file of several pages is edited, never developed.
+    if (m_pCurImage && m_pCurImage->GetPageCount() > 1)
+        return FALSE;
     if (!m_inEditMode && !StartEditMode())
         return FALSE;
     m_inDevelopMode = 1;

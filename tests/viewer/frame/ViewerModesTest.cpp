@@ -23,6 +23,7 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
+#include "tests/viewer/MultiPageTiff.h"
 #include "ui/bars/CModeBar.h"
 #include "ui/bars/COrquilMenuBar.h"
 #include "ui/buttons/CModeSwitchingButton.h"
@@ -312,6 +313,32 @@ TEST_F(ViewerModesTest, OpenRequestsAndReadyListsEnterTheSessionTheyAskFor)
     ASSERT_TRUE(m_viewer->OpenEntries(entries, 0, 1, 0, 0));
     ASSERT_TRUE(PumpUntil([&] { return m_viewer->m_inEditMode != 0; }));
     EXPECT_EQ(m_viewer->GetReturnMode(), 0);
+}
+
+TEST_F(ViewerModesTest, DevelopOnAFileOfSeveralPagesStaysInEdit)
+{
+    ASSERT_TRUE(WriteMultiPageTiff(m_dir.path() / "pages.tif", 3));
+    const std::vector<std::u16string> paths = {text::Utf8ToUtf16((m_dir.path() / "pages.tif").string())};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = ViewerOpenRequest::Replace;
+    request.flags = 0;
+    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    ASSERT_TRUE(PumpUntil([&] {
+        return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete() &&
+               m_viewer->GetShownDIB().IsValid();
+    }));
+    ASSERT_EQ(m_viewer->GetCurrentImage()->GetPageCount(), 3);
+    // From View nothing starts; from Edit the session stays Edit.
+    EXPECT_FALSE(m_viewer->StartDevelopMode());
+    EXPECT_FALSE(m_viewer->m_inEditMode);
+    ClickMode(CModeBar::Edit);
+    ASSERT_TRUE(m_viewer->m_inEditMode);
+    ClickMode(CModeBar::Develop);
+    EXPECT_TRUE(m_viewer->m_inEditMode);
+    EXPECT_FALSE(m_viewer->m_inDevelopMode);
+    EXPECT_EQ(ModeBar()->GetCurrentMode(), CModeBar::Edit);
 }
 
 TEST_F(ViewerModesTest, OnlineTakesTheFramesPlaceOnlyWhenTheShellCanShowIt)
