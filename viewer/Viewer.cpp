@@ -470,7 +470,9 @@ void Viewer::CreateBars()
     m_showOriginalAction = m_bottomBar->addWidget(m_btnShowOriginal);
     m_showOriginalAction->setVisible(false);
     // The other keys of the frame: the arrows step, = zooms in as + does.
-    const std::pair<QKeySequence, WORD> keys[] = {{QKeySequence(Qt::Key_Right), NEXTIMAGE},
+    const std::pair<QKeySequence, WORD> keys[] = {{QKeySequence(Qt::Key_Back), PREVIMAGE},
+                                                  {QKeySequence(Qt::Key_Forward), NEXTIMAGE},
+                                                  {QKeySequence(Qt::Key_Right), NEXTIMAGE},
                                                   {QKeySequence(Qt::Key_Left), PREVIMAGE},
                                                   {QKeySequence(Qt::Key_Equal), VIEWER_ZOOM_IN},
                                                   {QKeySequence::Copy, VIEWER_EDIT_COPY},
@@ -2263,6 +2265,14 @@ bool Viewer::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseMove)
         OnViewMouseMoved(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
     ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    // The mouse's back and forward buttons step as the browser's back and forward would.
+    if (view && watched == view && event->type() == QEvent::MouseButtonPress) {
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if (button == Qt::BackButton || button == Qt::ForwardButton) {
+            OnFrameCommand(button == Qt::BackButton ? PREVIMAGE : NEXTIMAGE);
+            return true;
+        }
+    }
     if (view && watched == view &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
          event->type() == QEvent::MouseMove) &&

@@ -43,6 +43,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QProgressDialog>
+#include <QShortcut>
 #include <QTest>
 
 #include <string>
@@ -626,7 +627,7 @@ TEST_F(ViewerCatalogueNoticeTest, AnUpdatedAssetIsToldToTheObserversOnTheWindows
     m_viewer->GetNotificationHub().RemoveObserver(&recorder);
 }
 
-class ViewerFileDragTest : public ViewerModesTest {
+class ViewerViewMouseTest : public ViewerModesTest {
 protected:
     void SetUp() override
     {
@@ -669,7 +670,30 @@ protected:
     std::vector<QString> m_dragged;
 };
 
-TEST_F(ViewerFileDragTest, ALongRightDragDragsTheFileAndAShortOneOpensTheMenu)
+TEST_F(ViewerViewMouseTest, TheMouseBackAndForwardButtonsAndKeysStep)
+{
+    ASSERT_EQ(m_viewer->GetCurrent(), 0);
+    Send(QEvent::MouseButtonPress, View()->rect().center(), Qt::ForwardButton, Qt::ForwardButton);
+    EXPECT_EQ(m_viewer->GetCurrent(), 1);
+    Send(QEvent::MouseButtonPress, View()->rect().center(), Qt::BackButton, Qt::BackButton);
+    EXPECT_EQ(m_viewer->GetCurrent(), 0);
+    // The keyboard's back and forward keys are the frame's shortcuts for the same.
+    auto shortcutFor = [&](Qt::Key key) -> QShortcut* {
+        for (QShortcut* shortcut : m_viewer->findChildren<QShortcut*>())
+            if (shortcut->key() == QKeySequence(key))
+                return shortcut;
+        return nullptr;
+    };
+    QShortcut* forward = shortcutFor(Qt::Key_Forward);
+    QShortcut* back = shortcutFor(Qt::Key_Back);
+    ASSERT_TRUE(forward && back);
+    Q_EMIT forward->activated();
+    EXPECT_EQ(m_viewer->GetCurrent(), 1);
+    Q_EMIT back->activated();
+    EXPECT_EQ(m_viewer->GetCurrent(), 0);
+}
+
+TEST_F(ViewerViewMouseTest, ALongRightDragDragsTheFileAndAShortOneOpensTheMenu)
 {
     const QString current = QString::fromStdU16String(m_viewer->GetCurrentEntry()->GetPath());
     EXPECT_FALSE(RightDrag(Viewer::kFileDragDistance + 2));
