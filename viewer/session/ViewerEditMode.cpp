@@ -29,6 +29,7 @@
 
 #include <QApplication>
 
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -171,6 +172,19 @@ BOOL Viewer::StartEditMode()
     m_editMgr->Attach(m_viewTabs->GetPreviewView(), m_editFaces->GetFilterDlg(), this, 1);
     m_editMgr->SetHostTag(kEditSessionHostTag);
     m_editFaces->AttachManager(m_editMgr.get());
+    // The develop page closed by its own Done or Cancel ends Develop mode: the mode bar follows once
+    // the change has settled (a tool being replaced passes through having none).
+    {
+        CEditPanelFaces* faces = m_editFaces;
+        QPointer<Viewer> self(this);
+        m_editMgr->SetSheetChangedHandler([faces, self] {
+            faces->Refresh();
+            QTimer::singleShot(0, self.data(), [self] {
+                if (self)
+                    self->SyncDevelopMode();
+            });
+        });
+    }
     m_editMgr->SetImage(shown, CDIBPtr(), 0, 0);
     m_viewTabs->show();
     m_viewTabs->raise();

@@ -224,6 +224,11 @@ TEST_F(ViewerModesTest, TheMenuRunsTheFramesCommandsAndShowsTheirState)
     develop->trigger();
     EXPECT_TRUE(m_viewer->m_inDevelopMode);
     EXPECT_EQ(ModeBar()->GetCurrentMode(), CModeBar::Develop);
+    // The develop page's own Cancel ends Develop mode; the session goes on in Edit.
+    m_viewer->GetEditManager()->CloseTool(1);
+    ASSERT_TRUE(PumpUntil([&] { return ModeBar()->GetCurrentMode() == CModeBar::Edit; }));
+    EXPECT_FALSE(m_viewer->m_inDevelopMode);
+    EXPECT_TRUE(m_viewer->m_inEditMode);
 }
 
 TEST_F(ViewerModesTest, ClicksOnTheModeBarSwitchModes)
