@@ -11,6 +11,8 @@
 #include "core/CFeatureTable.h"
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
+#include "develop/page/CDevelopDlg.h"
+#include "develop/page/CDevelopGroup.h"
 #include "edit/CEditMgr.h"
 #include "filemodel/data/DataCallbacks.h"
 #include "filemodel/tasks/CBackgroundEngine.h"
@@ -537,6 +539,40 @@ TEST_F(ViewerSessionProgressTest, AnApplyRunsUnderTheDialog)
     session->RequestApply(0);
     ASSERT_TRUE(PumpUntil([&] { return !label.isEmpty() && !session->IsRendering(); }));
     EXPECT_EQ(label, QStringLiteral("Processing Held..."));
+    EXPECT_EQ(m_viewer->GetProgressDialog(), nullptr);
+}
+
+/// Records the titles of the progress dialogs that come up.
+class ProgressDialogWatcher : public QObject {
+public:
+    ProgressDialogWatcher() { qApp->installEventFilter(this); }
+    ~ProgressDialogWatcher() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QProgressDialog*>(watched))
+                titles.push_back(dialog->windowTitle());
+        return false;
+    }
+    std::vector<QString> titles;
+};
+
+TEST_F(ViewerSessionProgressTest, TheDevelopPagesApplyRunsUnderADevelopProgressDialog)
+{
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    CDevelopPage* page = m_viewer->GetDevelopSheet()->GetPage();
+    CDevelopGroup* exposure = page->GetTab(CDevelopPage::kTune)->FindGroup(u"Exposure");
+    ASSERT_NE(exposure, nullptr);
+    exposure->MoveSlider(27288, 100);
+    ASSERT_TRUE(PumpUntil([&] {
+        session->RequestPreview(1, 0, 0, 0);
+        session->OnTimer(1);
+        return page->GetRenderStatus() == 1;
+    }));
+    ProgressDialogWatcher watcher;
+    session->Apply(0, 0);
+    EXPECT_EQ(watcher.titles, std::vector<QString>{QStringLiteral("Develop")});
     EXPECT_EQ(m_viewer->GetProgressDialog(), nullptr);
 }
 
