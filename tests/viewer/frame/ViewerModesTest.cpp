@@ -130,8 +130,9 @@ protected:
     {
         EnsureApplication();
         ThreadLib::Initialize();
-        if (!lang::IsBundleLoaded())
+        if (!lang::IsBundleLoaded()) {
             ASSERT_TRUE(lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+        }
         for (int feature : {0, 2, 3})
             SetFeatureEnabled(feature, TRUE);
         for (int i = 0; i < 2; ++i)
@@ -304,10 +305,11 @@ TEST_F(ViewerModesTest, OpenRequestsAndReadyListsEnterTheSessionTheyAskFor)
         request.listMode = ViewerOpenRequest::Replace;
         request.flags = c.flags;
         ASSERT_TRUE(SendMessageW(m_viewer->GetSafeHwnd(), WM_VIEWER_OPEN_REQUEST, 0, reinterpret_cast<LPARAM>(&request)));
-        if (c.edit)
+        if (c.edit) {
             ASSERT_TRUE(PumpUntil([&] { return m_viewer->m_inEditMode != 0; }));
-        else
+        } else {
             QApplication::processEvents();
+        }
         EXPECT_EQ(m_viewer->m_inEditMode != 0, c.edit);
         EXPECT_EQ(m_viewer->m_inDevelopMode != 0, c.develop);
         EXPECT_EQ(ModeBar()->GetCurrentMode(),
