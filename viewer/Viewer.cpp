@@ -277,6 +277,7 @@ int Viewer::OnCreate()
     CreateMenuBar();
     CreateBars();
     CreatePanes();
+    CreatePropertiesPane();
     CreateFilmstrip();
     UpdateTitle();
     UpdateStatusBar();

@@ -889,6 +889,7 @@ public:
 
 private:
     void CreateMenuBar();
+    void CreatePropertiesPane();
     void RouteMenu(QMenu* menu);
     /// Leaves the session for the return mode; false when it stays.
     bool EndSessionFor(int returnMode);

@@ -417,19 +417,25 @@ void Viewer::EnterRequestedSession(bool develop)
 
 // ---- The properties pane ----
 
+void Viewer::CreatePropertiesPane()
+{
+    if (m_pPropertyBar)
+        return;
+    // Made with the frame, hidden, so that the View layout brought back places it; it fills its
+    // tabs when first shown. It takes the viewer's selection, which is its current entry.
+    m_pPropertyBar = new CPropertyBar2(nullptr, this);
+    m_pPropertyBar->setObjectName(QStringLiteral("Properties"));
+    m_pPropertyBar->setProperty("controlId", static_cast<int>(VIEWER_VIEW_PROPERTIES));
+    m_pPropertyBar->hide();
+    m_pPropertyBar->Create(this, Qt::RightDockWidgetArea);
+    m_pPropertyBar->setMinimumWidth(200);
+    m_pPropertyBar->hide();
+    GetNotificationHub().AddObserver(m_pPropertyBar);
+}
+
 void Viewer::OnViewProperties()
 {
-    if (!m_pPropertyBar) {
-        // The pane takes the viewer's selection, which is its current entry.
-        m_pPropertyBar = new CPropertyBar2(nullptr, this);
-        m_pPropertyBar->setObjectName(QStringLiteral("Properties"));
-        m_pPropertyBar->setProperty("controlId", static_cast<int>(VIEWER_VIEW_PROPERTIES));
-        m_pPropertyBar->hide();
-        m_pPropertyBar->Create(this, Qt::RightDockWidgetArea);
-        m_pPropertyBar->setMinimumWidth(200);
-        GetNotificationHub().AddObserver(m_pPropertyBar);
-        m_pPropertyBar->hide();
-    }
+    CreatePropertiesPane();
     const bool show = !m_pPropertyBar->isVisible();
     m_pPropertyBar->setVisible(show);
     if (!show)

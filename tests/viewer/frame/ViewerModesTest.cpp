@@ -404,10 +404,10 @@ TEST_F(ViewerModesTest, ManagePressedWhileAToolRendersSwitchesOnceTheToolIsDone)
 
 TEST_F(ViewerModesTest, ThePropertiesPaneShowsTheCurrentEntryOnly)
 {
-    ASSERT_EQ(m_viewer->GetPropertiesPane(), nullptr);
-    m_viewer->RunCommand(Viewer::VIEWER_VIEW_PROPERTIES);
     CPropertyBar2* pane = m_viewer->GetPropertiesPane();
     ASSERT_NE(pane, nullptr);
+    EXPECT_FALSE(pane->isVisible());
+    m_viewer->RunCommand(Viewer::VIEWER_VIEW_PROPERTIES);
     EXPECT_TRUE(pane->isVisible());
     ASSERT_TRUE(PumpUntil([&] { return pane->GetSelection().GetCount() == 1; }));
     EXPECT_EQ(pane->GetSelection().GetAt(0), m_viewer->GetCurrentEntry());
@@ -443,6 +443,9 @@ TEST_F(ViewerModesTest, TheViewAndSessionLayoutsComeBackInANewFrame)
     m_viewer->LeaveEditSession();
     EXPECT_TRUE(histogram->isVisible());
     EXPECT_FALSE(m_viewer->GetEditPanel()->isVisible());
+    // The properties pane, put on the left.
+    m_viewer->RunCommand(Viewer::VIEWER_VIEW_PROPERTIES);
+    m_viewer->addDockWidget(Qt::LeftDockWidgetArea, m_viewer->GetPropertiesPane());
     m_viewer->close();
     EXPECT_TRUE(m_viewer->IsBarStateLoaded());
 
@@ -451,6 +454,10 @@ TEST_F(ViewerModesTest, TheViewAndSessionLayoutsComeBackInANewFrame)
     EXPECT_TRUE(m_viewer->IsBarStateLoaded());
     EXPECT_TRUE(histogram->isVisible());
     EXPECT_TRUE(histogram->isFloating());
+    // The properties pane comes back where it was, shown as it was.
+    ASSERT_NE(m_viewer->GetPropertiesPane(), nullptr);
+    EXPECT_TRUE(m_viewer->GetPropertiesPane()->isVisible());
+    EXPECT_EQ(m_viewer->dockWidgetArea(m_viewer->GetPropertiesPane()), Qt::LeftDockWidgetArea);
     ASSERT_TRUE(m_viewer->StartEditMode());
     EXPECT_EQ(m_viewer->dockWidgetArea(m_viewer->GetEditPanel()), Qt::LeftDockWidgetArea);
     EXPECT_TRUE(m_viewer->GetEditPanel()->isVisible());
