@@ -219,6 +219,18 @@ TEST_F(ViewerModesTest, TheMenuRunsTheFramesCommandsAndShowsTheirState)
     Q_EMIT MenuHolding(bar, capture)->aboutToShow();
     EXPECT_FALSE(capture->isEnabled());
 
+    // Next Picture steps; at the last picture it is no longer offered.
+    QAction* next = FindItem(bar, NEXTIMAGE);
+    ASSERT_NE(next, nullptr);
+    Q_EMIT MenuHolding(bar, next)->aboutToShow();
+    ASSERT_TRUE(next->isEnabled());
+    next->trigger();
+    EXPECT_EQ(m_viewer->GetCurrent(), 1);
+    Q_EMIT MenuHolding(bar, next)->aboutToShow();
+    EXPECT_FALSE(next->isEnabled());
+    next->trigger();
+    EXPECT_EQ(m_viewer->GetCurrent(), 1);
+
     // Develop from the File menu enters the session, and the mode bar follows.
     QAction* develop = FindItem(bar, VIEWER_DEVELOPMODE);
     ASSERT_NE(develop, nullptr);
