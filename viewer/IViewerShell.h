@@ -22,4 +22,7 @@ public:
     virtual void RefreshCategoryAccelerators(Viewer* viewer) = 0;
     /// The family's Manage frame, which the viewer's options dialog keeps up to date; null for none.
     virtual CShellFrame* GetPairedBrowser(Viewer* /*viewer*/) { return nullptr; }
+    /// The family's online frame comes up in the viewer's place; false when it cannot (the viewer
+    /// then stays as it is).
+    virtual bool ShowOnline(Viewer* /*viewer*/) { return false; }
 };

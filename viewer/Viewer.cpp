@@ -1,5 +1,7 @@
 #include "viewer/Viewer.h"
 
+#include "app/services/CDBNotificationHandlers.h"
+
 #include "viewer/filmstrip/CRawProcessFileList.h"
 #include "viewer/periphery/ViewerOutput.h"
 #include "viewer/periphery/ViewerPeriphery.h"
@@ -16,6 +18,7 @@
 #include "app/services/ShellConstants.h"
 #include "browser/ScreenMessage.h"
 #include "browser/UpdateTypes.h"
+#include "core/CFeatureTable.h"
 #include "browser/frame/CSecondMonitorBar.h"
 #include "core/LocaleFormat.h"
 #include "core/ThreadLib.h"
@@ -31,6 +34,8 @@
 #include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
+#include "ui/bars/CModeBar.h"
+#include "ui/bars/COrquilMenuBar.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/bars/COrquilToolBar.h"
 #include "viewer/CViewModeToolbar.h"
@@ -42,6 +47,7 @@
 #include "viewer/imageview/FolderSyncWatcher.h"
 #include "viewer/imageview/ImageClipboard.h"
 #include "viewer/panes/CHistogramBar.h"
+#include "viewer/properties/CPropertyBar2.h"
 #include "viewer/panes/CImageFlipperDlg.h"
 #include "viewer/panes/CMagnifyBar.h"
 #include "viewer/panes/CSurveyBar.h"
@@ -52,6 +58,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QProgressDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
@@ -205,6 +212,8 @@ Viewer::~Viewer()
     // The view draws the tile the periphery owns: it lets go of it first.
     if (m_wndImageView)
         m_wndImageView->SetBackgroundTile(nullptr);
+    // A frame that goes mid-session lets the background engine work again.
+    ResumeEngineAfterSession();
     m_inputRouter.reset();
     delete m_wndFilmstrip;
     m_wndFilmstrip = nullptr;
@@ -216,6 +225,8 @@ Viewer::~Viewer()
         m_wndPageView->Clear();
     LeavePlugInView();
     GetNotificationHub().RemoveObserver(this);
+    if (m_pPropertyBar)
+        GetNotificationHub().RemoveObserver(m_pPropertyBar);
     if (m_wndImageView && m_wndImageView->GetView())
         m_wndImageView->GetView()->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
     // The three slots may hold one image between them: each object goes once.
@@ -263,8 +274,10 @@ int Viewer::OnCreate()
     setStatusBar(m_pStatusBar.get());
     // The frame's status bar is a child of the window: the main window must not delete it first.
     m_pStatusBar->setParent(this);
+    CreateMenuBar();
     CreateBars();
     CreatePanes();
+    CreatePropertiesPane();
     CreateFilmstrip();
     UpdateTitle();
     UpdateStatusBar();
@@ -458,7 +471,9 @@ void Viewer::CreateBars()
     m_showOriginalAction = m_bottomBar->addWidget(m_btnShowOriginal);
     m_showOriginalAction->setVisible(false);
     // The other keys of the frame: the arrows step, = zooms in as + does.
-    const std::pair<QKeySequence, WORD> keys[] = {{QKeySequence(Qt::Key_Right), NEXTIMAGE},
+    const std::pair<QKeySequence, WORD> keys[] = {{QKeySequence(Qt::Key_Back), PREVIMAGE},
+                                                  {QKeySequence(Qt::Key_Forward), NEXTIMAGE},
+                                                  {QKeySequence(Qt::Key_Right), NEXTIMAGE},
                                                   {QKeySequence(Qt::Key_Left), PREVIMAGE},
                                                   {QKeySequence(Qt::Key_Equal), VIEWER_ZOOM_IN},
                                                   {QKeySequence::Copy, VIEWER_EDIT_COPY},
@@ -565,6 +580,18 @@ LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         activateWindow();
         return shown;
     }
+    case WM_CATALOG_CHANGED: {
+        // Told here, on the user-interface thread, as each update arrives: the panes that observe
+        // the frame touch their widgets, and no thread is left for a close to wait on.
+        DatabaseAssetUpdatedUT update(static_cast<std::int64_t>(wParam));
+        GetNotificationHub().NotifyObservers(&update);
+        return 0;
+    }
+    case WM_MODEBAR_MANAGE: return OnModeManage();
+    case WM_MODEBAR_VIEW: return OnModeView();
+    case WM_MODEBAR_DEVELOP: return OnModeDevelop();
+    case WM_MODEBAR_ONLINE: return OnModeOnline();
+    case WM_MODEBAR_EDIT: return OnModeEdit();
     case WM_VIEWER_READ_AHEAD_DONE: OnReadAheadDone(wParam); return 0;
     case WM_TIMER: OnTimer(static_cast<UINT_PTR>(wParam)); return 0;
     case WM_VIEWER_TOOLBAR_ZOOM: OnToolbarZoom(static_cast<int>(wParam)); return 0;
@@ -705,11 +732,15 @@ BOOL Viewer::OnOpenRequest(const ViewerOpenRequest& request)
     RestoreModePlacement();
     bool fullScreen = false;
     WithViewerOptions([&](CViewerOptions& viewer) { fullScreen = viewer.ViewerFullScreenMode != 0; });
-    if (fullScreen && !m_fullScreen)
+    const bool edit = (request.flags & ViewerOpenRequest::EditMode) != 0;
+    // A session's panes want the framed window: full screen is for View.
+    if (fullScreen && !m_fullScreen && !edit && !m_inDevelopMode)
         SetFullScreen(true, true);
-    // Develop counts only together with Edit; neither session exists yet, so both open in View.
     m_nReturnMode = 1;
     const BOOL shown = ShowImage(std::clamp(show, 0, m_entries.GetCount() - 1), true);
+    // Develop counts only together with Edit, and only where Develop is offered.
+    if (shown && edit)
+        EnterRequestedSession((request.flags & ViewerOpenRequest::DevelopMode) != 0 && IsFeatureEnabled(3));
     DWORD autoStart = 0;
     WithViewerOptions([&](CViewerOptions& viewer) { autoStart = viewer.ViewerSSAuto; });
     if (shown && autoStart == 2 && m_entries.GetCount() > 1)
@@ -739,12 +770,12 @@ BOOL Viewer::OpenEntries(const CDirRefTable& entries, int start, int edit, int d
     RestoreModePlacement();
     bool fullScreen = false;
     WithViewerOptions([&](CViewerOptions& viewer) { fullScreen = viewer.ViewerFullScreenMode != 0; });
-    if (fullScreen && !m_fullScreen)
+    if (fullScreen && !m_fullScreen && !edit && !develop)
         SetFullScreen(true, true);
     m_bOpening = true;
     const int index = m_nCurrent;
     m_nCurrent = -1;
-    ShowImage(index, false);
+    const BOOL shown = ShowImage(index, false);
     m_bOpening = false;
     if (m_nCurrent < 0)
         m_nCurrent = 0;
@@ -755,11 +786,16 @@ BOOL Viewer::OpenEntries(const CDirRefTable& entries, int start, int edit, int d
     show();
     raise();
     activateWindow();
+    if (shown && (edit || develop))
+        EnterRequestedSession(develop && IsFeatureEnabled(3));
     return TRUE;
 }
 
 void Viewer::RestoreModePlacement()
 {
+    // The View layout of the panes comes back once, with the frame's first pictures.
+    if (!m_bBarStateLoaded && !m_inEditMode)
+        LoadBarState();
     // The Manage frame and the viewer take turns at one place: a hidden viewer comes up where the
     // Manage window was (maximised when it was), without showing yet.
     if (isVisible() || m_fullScreen)
@@ -861,9 +897,13 @@ bool Viewer::IsFile(const DirEntryRefCountPtr& entry) const
     return !entry.IsNull() && RegularFile(entry->GetPath());
 }
 
-void Viewer::GetEntries(int, CDirRefTable& entries, int)
+void Viewer::GetEntries(int, CDirRefTable& entries, int selectedOnly)
 {
-    entries = m_entries;
+    // The viewer's selection is its current entry; unselected, the entries are its whole list.
+    if (selectedOnly)
+        GetSelectedEntries(entries);
+    else
+        entries = m_entries;
 }
 
 void Viewer::GetSelectedEntries(CDirRefTable& entries)
@@ -1394,6 +1434,8 @@ void Viewer::SetFullScreen(bool enter, bool rememberBars)
     if (enter) {
         if (isVisible())
             SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
+        if (m_wndMenuBar)
+            m_wndMenuBar->hide();
         if (rememberBars) {
             WithViewerOptions([&](CViewerOptions& viewer) {
                 viewer.ViewerShowToolbar = m_bottomBar && m_bottomBar->isVisible() ? 1 : 0;
@@ -1422,6 +1464,8 @@ void Viewer::SetFullScreen(bool enter, bool rememberBars)
         });
         showNormal();
         RestoreWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this, SW_SHOWNORMAL);
+        if (m_wndMenuBar)
+            m_wndMenuBar->show();
         if (m_bottomBar)
             m_bottomBar->setVisible(toolbar);
         if (m_pStatusBar)
@@ -2008,12 +2052,16 @@ bool Viewer::OnFrameCommand(WORD command)
     case VIEWER_VIEW_PAGELAST: ShowPage(command); return true;
     case VIEWER_VIEW_PAGEVIEW: OnViewPageView(); return true;
     case VIEWER_VIEW_INFOPALETTE: OnViewInfoPalette(); return true;
+    case VIEWER_VIEW_PROPERTIES: OnViewProperties(); return true;
+    case VIEWER_FILE_EXIT: close(); return true;
     case VIEWER_VIEW_FILMSTRIP: OnViewFilmstrip(); return true;
     case ID_VIEWER_MODE_MANAGE:
         if (m_fullScreen)
             SetFullScreen(false, false);
         else
-            SwitchToManageMode();
+            // As the mode bar's Manage: a session ends first (or, busy, later), never left running
+            // behind a hidden frame.
+            OnModeManage();
         return true;
     case ID_VIEWER_STARTUP_WIZARD:
         if (m_shell)
@@ -2037,7 +2085,10 @@ void Viewer::OnViewContextMenu(POINT point)
         connect(edit, &QAction::triggered, this, [this, editCommand] { OnFrameCommand(editCommand); });
         QAction* develop = menu.addAction(QStringLiteral("&Develop"));
         SyncDevelopMode();
-        develop->setEnabled(!m_inDevelopMode && GetShownDIB().IsValid());
+        bool developEnabled = true;
+        bool developChecked = false;
+        GetMenuCommandState(VIEWER_DEVELOPMODE, developEnabled, developChecked);
+        develop->setEnabled(developEnabled);
         connect(develop, &QAction::triggered, this, [this] { OnFrameCommand(VIEWER_DEVELOPMODE); });
         menu.addSeparator();
     }
@@ -2154,6 +2205,7 @@ void Viewer::SwitchToManageMode()
         entry = m_entries.GetAt(m_nCurrent);
     if (!m_shell)
         return;
+    SaveBarState();
     if (isVisible())
         SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
     hide();
@@ -2174,6 +2226,8 @@ void Viewer::OnClose()
         return;
     LeaveEditSession();
     StopReadAhead();
+    if (isVisible() && !m_fullScreen)
+        SaveBarState();
     if (m_shell)
         m_shell->OnViewerClosed(this);
 }
@@ -2188,6 +2242,9 @@ void Viewer::dragEnterEvent(QDragEnterEvent* event)
 
 void Viewer::dropEvent(QDropEvent* event)
 {
+    // The frame's own file dragged out and let go over it again changes nothing.
+    if (auto* source = qobject_cast<QWidget*>(event->source()); source && (source == this || isAncestorOf(source)))
+        return;
     std::vector<std::u16string> paths;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())
@@ -2209,6 +2266,19 @@ bool Viewer::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseMove)
         OnViewMouseMoved(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
     ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    // The mouse's back and forward buttons step as the browser's back and forward would.
+    if (view && watched == view && event->type() == QEvent::MouseButtonPress) {
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if (button == Qt::BackButton || button == Qt::ForwardButton) {
+            OnFrameCommand(button == Qt::BackButton ? PREVIMAGE : NEXTIMAGE);
+            return true;
+        }
+    }
+    if (view && watched == view &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+         event->type() == QEvent::MouseMove) &&
+        OnViewRightButton(view, static_cast<QMouseEvent*>(event), event->type()))
+        return true;
     if (view && watched == view &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
         auto* mouse = static_cast<QMouseEvent*>(event);

@@ -23,6 +23,9 @@
 #include "viewer/overlays/TextOverlay.h"
 #include "viewer/tools/ViewToolCommands.h"
 
+#include <QEvent>
+#include <QPointer>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -32,6 +35,8 @@
 #include <vector>
 
 class CHistogramBar;
+class COrquilMenuAndModeBar;
+class CPropertyBar2;
 class CImageFlipperDlg;
 class CMagnifyBar;
 class CSurveyBar;
@@ -53,6 +58,8 @@ class QLabel;
 class QToolButton;
 class BackgroundDecoder;
 class QMenu;
+class QMimeData;
+class QMouseEvent;
 class CTextOverlaysDlg;
 class CViewerThumbnailListWrapper;
 class ViewerInputRouter;
@@ -304,6 +311,12 @@ public:
     /// The full-screen slideshow of the frame's list; the slideshows install it at start-up.
     using SlideShowRunner = std::function<bool(QWidget* frame, const CDirRefTable& entries, bool configure)>;
     static void SetSlideShowRunner(SlideShowRunner runner);
+    /// A right drag of 10 pixels or more over the picture drags its file out of the frame; a
+    /// shorter one opens the context menu. The drag runs through this (the program's QDrag; tests
+    /// record it).
+    using FileDragStarter = std::function<void(QWidget* source, std::unique_ptr<QMimeData> data)>;
+    static void SetFileDragStarter(FileDragStarter starter);
+    static constexpr int kFileDragDistance = 10;
     /// Runs the handler of a command as its menu item, button or key would.
     bool RunCommand(WORD command) { return OnFrameCommand(command); }
 
@@ -786,6 +799,14 @@ public:
     void DiscardRedo() override;
     /// The tool warning message: the frame's message box tells how to set a clone source.
     void ReportNoCloneSource() override;
+    /// Progress of the session's renders: a dialog the user can cancel for a modal one (an apply),
+    /// else pane 7 of the status bar, redrawn only in steps of more than a tenth.
+    int SetProgress(int position, int total) override;
+    void BeginProgress(int modal, const std::u16string& text) override;
+    void EndProgress(int bringToFront) override;
+    class QProgressDialog* GetProgressDialog() const { return m_progressDialog.get(); }
+    /// The value pane 7 shows for the session (0-10000); -1 while it shows none.
+    int GetSessionProgressShown() const { return m_sessionProgress; }
 
 private:
     bool OnEditModeCommand(WORD command);
@@ -804,8 +825,81 @@ private:
         int position = 0;
     };
     std::vector<RecordedStep> m_recordedSteps;
+    // The background engine rests while a session works: one pause per session, taken back when it
+    // ends; an engine paused for another reason is left as it is.
+    void PauseEngineForSession();
+    void ResumeEngineAfterSession();
+    class CBackgroundEngine* m_pausedEngine = nullptr;
+    std::unique_ptr<class QProgressDialog> m_progressDialog;
+    std::int32_t m_bModalProgress = 0;
+    int m_sessionProgress = -1;
     // After the session: it goes first, ending a held stroke while the session is still there.
     std::unique_ptr<CDrawingToolController> m_drawingTools;
+
+    // The right drag of the file.
+    bool OnViewRightButton(QWidget* view, QMouseEvent* mouse, QEvent::Type type);
+    QPoint m_ptRightPress{-1, -1};
+    bool m_bRightDragged = false;
+
+    // ---- The menu bar with its mode bar, the mode requests and the docking states
+    // (viewer/ViewerModes.cpp) ----
+public:
+    /// The frame's menu (File, Edit, View, Tools, Help) in the language bundle.
+    static constexpr UINT kViewerMenu = 405;
+    /// The properties pane of the shown picture, on and off.
+    static constexpr WORD VIEWER_VIEW_PROPERTIES = 2351;
+    /// Ends the program from the File menu.
+    static constexpr WORD VIEWER_FILE_EXIT = 2232;
+    COrquilMenuAndModeBar* GetMenuBar() const { return m_wndMenuBar; }
+    /// The mode the mode bar shows for the frame now: 1 View, 2 Develop, 3 Edit.
+    int GetFrameMode() const;
+    /// The mode bar follows the frame's mode.
+    void SyncModeBar();
+    // The mode bar's requests (WM_USER+700 to WM_USER+704). A session whose tool is busy takes the
+    // request as a deferred action (10 Manage, 11 View, 12 Online) and repeats it when done.
+    LRESULT OnModeManage();
+    LRESULT OnModeView();
+    LRESULT OnModeOnline();
+    LRESULT OnModeEdit();
+    LRESULT OnModeDevelop();
+    /// Where a session goes when it ends: 0 Manage, 1 View, 4 Online.
+    int GetReturnMode() const { return m_nReturnMode; }
+    /// The View layout ("Viewer") and the session layout ("EditMode") of the docking panes, kept as
+    /// the main window's state bytes under the workspace.
+    void SaveBarState();
+    bool LoadBarState();
+    bool IsBarStateLoaded() const { return m_bBarStateLoaded; }
+    void SaveSessionLayout();
+    bool LoadSessionLayout();
+    /// The View-mode panes a session hides (with false) and shows again (with true).
+    void HideViewPanes(bool show);
+    /// The enabled and checked state of a menu command.
+    void GetMenuCommandState(WORD command, bool& enabled, bool& checked);
+    /// Brings the items of a menu of the bar up to date (before it shows).
+    void UpdateMenuItems(QMenu* menu);
+    /// The properties pane (made on first use) shows the current entry or hides.
+    void OnViewProperties();
+    CPropertyBar2* GetPropertiesPane() const { return m_pPropertyBar; }
+    /// The edit session's tool is busy: a mode request waits for it.
+    bool IsSessionBusy() const;
+    /// An open request or a ready list that asked for Edit (or Develop) enters it on the picture
+    /// shown, once its pixels are there.
+    void EnterRequestedSession(bool develop);
+    static constexpr int kSessionRetryMs = 50;
+
+private:
+    void CreateMenuBar();
+    void CreatePropertiesPane();
+    void RouteMenu(QMenu* menu);
+    /// Leaves the session for the return mode; false when it stays.
+    bool EndSessionFor(int returnMode);
+    /// The switch to Online mode through the shell; false when there is none.
+    bool SwitchToOnlineMode();
+    COrquilMenuAndModeBar* m_wndMenuBar = nullptr;
+    CPropertyBar2* m_pPropertyBar = nullptr;
+    bool m_bBarStateLoaded = false;
+    bool m_bFullScreenBeforeSession = false;
+    std::vector<QPointer<QWidget>> m_hiddenPanes;
     // ---- Colour management, colour depth, exposure, editors, plug-in help and the background
     // (viewer/periphery/) ----
 public:

@@ -112,6 +112,14 @@ CShellFrame* ViewerShellAdapter::GetPairedBrowser(Viewer* viewer)
     return family ? family->m_browser : nullptr;
 }
 
+bool ViewerShellAdapter::ShowOnline(Viewer* viewer)
+{
+    // The online frame belongs to the family's Manage frame; a viewer started alone has none.
+    COrquilAppFrames* app = COrquilAppFrames::Get();
+    CBrowserViewerTreo* family = app ? app->GetFamilies().FindFamilyOfViewer(viewer) : nullptr;
+    return family && family->m_browser && app->ShowOnlineFrame(family->m_browser);
+}
+
 void ViewerShellAdapter::OpenStartupWizard(Viewer* viewer)
 {
     if (COrquilAppFrames* app = COrquilAppFrames::Get())

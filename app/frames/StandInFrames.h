@@ -36,6 +36,7 @@ public:
     void OpenStartupWizard(Viewer* viewer) override;
     void RefreshCategoryAccelerators(Viewer* viewer) override;
     CShellFrame* GetPairedBrowser(Viewer* viewer) override;
+    bool ShowOnline(Viewer* viewer) override;
 };
 
 /// The online frame, with the Manage-type browser it embeds, working on its online manager over the

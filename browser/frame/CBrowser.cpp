@@ -535,7 +535,11 @@ void CBrowser::OnDeferredSelectionChange()
 LRESULT CBrowser::OnModeMessage(UINT message)
 {
     switch (message) {
-    case WM_MODE_VIEW: {
+    case WM_MODE_VIEW:
+    case WM_MODE_DEVELOP:
+    case WM_MODE_EDIT: {
+        // The selection goes to the viewer, at the focused entry; Edit and Develop open their
+        // session on it there.
         CDirRefTable selected;
         GetEntries(kSourceActiveView, selected, 1);
         DirEntryRefCountPtr focused;
@@ -547,11 +551,11 @@ LRESULT CBrowser::OnModeMessage(UINT message)
                 break;
             }
         }
-        OpenViewer(selected, start, selected.GetCount() > 1 ? TRUE : FALSE, 0, 0, 0, 0);
+        const int develop = message == WM_MODE_DEVELOP ? 1 : 0;
+        const int edit = message == WM_MODE_VIEW ? 0 : 1;
+        OpenViewer(selected, start, selected.GetCount() > 1 ? TRUE : FALSE, edit, 0, 0, develop);
         return TRUE;
     }
-    case WM_MODE_DEVELOP:
-    case WM_MODE_EDIT: return TRUE;
     case WM_MODE_ONLINE: {
         IBrowserFrameHost* host = IBrowserFrameHost::Get();
         if (!host)

@@ -43,6 +43,15 @@ DWORD OpaqueArgb(COLORREF color)
            GetBValue(color);
 }
 
+/// The handle of the frame window: the program's frames are main windows with a handle of their
+/// own, which need not be a CWnd.
+HWND FrameHandle(const QWidget* frame)
+{
+    if (const auto* base = dynamic_cast<const CWindowBase*>(frame); base && base->GetSafeHwnd())
+        return base->GetSafeHwnd();
+    return orquil::widgets::HandleFromWidget(frame);
+}
+
 } // namespace
 
 void CModeBar::SetEditSessionCheck(EditSessionCheck check)
@@ -193,7 +202,7 @@ void CModeBar::Layout()
 LRESULT CModeBar::OnModeCommand(UINT command)
 {
     // The bar sits in the menu bar's corner; its requests go to the frame that holds both.
-    const HWND frame = orquil::widgets::HandleFromWidget(window());
+    const HWND frame = FrameHandle(window());
     if (!frame)
         return 0;
     auto send = [frame](int mode) -> LRESULT {

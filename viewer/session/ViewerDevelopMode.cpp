@@ -74,8 +74,10 @@ CDevelopDlg* Viewer::GetDevelopSheet() const
 void Viewer::SyncDevelopMode()
 {
     // Done or Cancel on the develop sheet leaves Develop mode; the edit session may go on.
-    if (m_inDevelopMode && !GetDevelopSheet())
+    if (m_inDevelopMode && !GetDevelopSheet()) {
         m_inDevelopMode = 0;
+        SyncModeBar();
+    }
 }
 
 bool Viewer::OnDevelopModeCommand(WORD command)
@@ -93,13 +95,18 @@ BOOL Viewer::StartDevelopMode()
     SyncDevelopMode();
     if (m_inDevelopMode)
         return FALSE;
+    // Developing works on one picture: a file of several pages is edited, never developed.
+    if (m_pCurImage && m_pCurImage->GetPageCount() > 1)
+        return FALSE;
     if (!m_inEditMode && !StartEditMode())
         return FALSE;
     m_inDevelopMode = 1;
     if (m_editMgr->OpenTool(u"DEVELOP", 0, 0, 0) != 1 || !GetDevelopSheet()) {
         m_inDevelopMode = 0;
+        SyncModeBar();
         return FALSE;
     }
+    SyncModeBar();
     return TRUE;
 }
 

@@ -4,6 +4,8 @@
 #include "viewer/Viewer.h"
 
 #include "edit/CEditDIBView.h"
+#include "filemodel/data/DataCallbacks.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
 #include "edit/CEditMgr.h"
 #include "edit/viewtools/ViewToolFactory.h"
 #include "edit/CEditModePage.h"
@@ -27,6 +29,7 @@
 
 #include <QApplication>
 
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -155,6 +158,13 @@ BOOL Viewer::StartEditMode()
     EnsureEditWindows();
     if (!m_viewTabs || !m_editFaces)
         return FALSE;
+    // The session's panes need the frame with its bars: full screen gives way first, and comes
+    // back when the session returns to View.
+    m_bFullScreenBeforeSession = m_fullScreen;
+    if (m_fullScreen)
+        SetFullScreen(false, false);
+    HideViewPanes(false);
+    PauseEngineForSession();
     m_inEditMode = 1;
     m_viewTabs->SetOriginalImage(m_pCurImage ? m_pCurImage->GetPageDIB(-1) : shown);
     m_viewTabs->SetTabImage(shown, shown->GetWidth());
@@ -162,14 +172,32 @@ BOOL Viewer::StartEditMode()
     m_editMgr->Attach(m_viewTabs->GetPreviewView(), m_editFaces->GetFilterDlg(), this, 1);
     m_editMgr->SetHostTag(kEditSessionHostTag);
     m_editFaces->AttachManager(m_editMgr.get());
+    // The develop page closed by its own Done or Cancel ends Develop mode: the mode bar follows once
+    // the change has settled (a tool being replaced passes through having none).
+    {
+        CEditPanelFaces* faces = m_editFaces;
+        QPointer<Viewer> self(this);
+        m_editMgr->SetSheetChangedHandler([faces, self] {
+            faces->Refresh();
+            QTimer::singleShot(0, self.data(), [self] {
+                if (self)
+                    self->SyncDevelopMode();
+            });
+        });
+    }
     m_editMgr->SetImage(shown, CDIBPtr(), 0, 0);
     m_viewTabs->show();
     m_viewTabs->raise();
     m_viewTabs->ZoomToFit(3, 0);
+    // The session's layout of the panes comes back as it was left; the first time the panel opens
+    // docked at its own width, not squeezed by the frame's last layout.
+    const bool laidOut = LoadSessionLayout();
     ShowEditPanel(true);
-    // The panel opens at its own width, not squeezed by the frame's last layout.
-    const int width = std::max(m_wndEditPanel->GetMinimumSize().width(), CEditPanelDlg::kTemplateWidth + 32);
-    resizeDocks({m_wndEditPanel}, {width}, Qt::Horizontal);
+    if (!laidOut || m_wndEditPanel->width() < m_wndEditPanel->GetMinimumSize().width()) {
+        const int width = std::max(m_wndEditPanel->GetMinimumSize().width(), CEditPanelDlg::kTemplateWidth + 32);
+        resizeDocks({m_wndEditPanel}, {width}, Qt::Horizontal);
+    }
+    SyncModeBar();
     m_editFaces->Refresh();
     m_viewTabs->setFocus();
     return TRUE;
@@ -192,13 +220,44 @@ void Viewer::LeaveEditSession()
         m_viewTabs->SetToolInfo(QString(), QString());
         m_viewTabs->hide();
     }
+    SaveSessionLayout();
     ShowEditPanel(false);
     m_inEditMode = 0;
     m_inDevelopMode = 0;
     while (m_editBusy > 0)
         SetBusy(0, 0);
+    HideViewPanes(true);
+    ResumeEngineAfterSession();
+    SyncModeBar();
     if (m_wndImageView)
         m_wndImageView->setFocus();
+    if (m_nReturnMode == 1 && m_bFullScreenBeforeSession)
+        SetFullScreen(true, true);
+    m_bFullScreenBeforeSession = false;
+}
+
+void Viewer::PauseEngineForSession()
+{
+    if (m_pausedEngine)
+        return;
+    const DataManagerAppCallbacks& callbacks = GetDataManagerAppCallbacks();
+    CBackgroundEngine* engine = callbacks.GetBackgroundEngine ? callbacks.GetBackgroundEngine() : nullptr;
+    if (!engine || engine->GetState() == BGSTATE_PAUSED)
+        return;
+    engine->Pause();
+    m_pausedEngine = engine;
+}
+
+void Viewer::ResumeEngineAfterSession()
+{
+    if (!m_pausedEngine)
+        return;
+    // Only the engine it paused, and only while that one is still the application's.
+    const DataManagerAppCallbacks& callbacks = GetDataManagerAppCallbacks();
+    CBackgroundEngine* engine = callbacks.GetBackgroundEngine ? callbacks.GetBackgroundEngine() : nullptr;
+    if (engine == m_pausedEngine)
+        engine->Resume();
+    m_pausedEngine = nullptr;
 }
 
 void Viewer::HandPictureToSession()
@@ -432,6 +491,11 @@ void Viewer::ExecuteHostAction(int type, int, int)
         break;
     case 6: ApplyFitZoom(); break;
     case 8: close(); break;
+    // Mode requests the session put off while its tool was busy.
+    case 10: OnModeManage(); break;
+    case 11: OnModeView(); break;
+    case 12: OnModeOnline(); break;
+    case 13: OnModeDevelop(); break;
     default: break;
     }
 }

@@ -615,3 +615,34 @@ TEST_F(ViewerHandOverTest, TheListsKeyAndTheViewButtonOpenTheViewer)
         ProcessEvents();
     }
 }
+
+TEST_F(ViewerHandOverTest, TheEditAndDevelopButtonsOpenTheSelectionInTheirSession)
+{
+    struct Case {
+        const char* name;
+        UINT message;
+        std::uint32_t flags;
+    };
+    const Case cases[] = {
+        {"Edit", WM_MODE_EDIT, 4},
+        {"Develop", WM_MODE_DEVELOP, 4 | 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select({"a.jpg", "c.jpg"}, "c.jpg");
+        List().FocusList();
+        m_host->opened.clear();
+        SendMessageW(m_browser->GetSafeHwnd(), c.message, 0, 0);
+        ProcessEvents();
+        ASSERT_EQ(m_host->opened.size(), 1u);
+        EXPECT_EQ(m_host->opened[0].names, "a.jpg,c.jpg");
+        EXPECT_EQ(m_host->opened[0].index, 1);
+        EXPECT_EQ(m_host->opened[0].flags, c.flags);
+        // These files hold no pixels: the viewer shows them in View; the session itself is the
+        // viewer's to test.
+        ASSERT_NE(FamilyViewer(), nullptr);
+        FamilyViewer()->HandBackToBrowser();
+        ProcessEvents();
+        EXPECT_TRUE(m_browser->IsCreated());
+    }
+}

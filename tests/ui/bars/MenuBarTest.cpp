@@ -215,7 +215,7 @@ TEST_F(MenuPruningTest, RemovedCommandsLeaveNoStraySeparators)
     QMenu* effects = PopupHolding(viewer.get(), 2356);
     ASSERT_TRUE(effects);
     EXPECT_EQ(ItemTexts(effects),
-              (QStringList{QStringLiteral("&Auto Colour"), QStringLiteral("-"), QStringLiteral("&Colour Cast...")}));
+              (QStringList{QStringLiteral("&Edit\tCtrl+E"), QStringLiteral("-"), QStringLiteral("&Slide Show...")}));
 }
 
 TEST_F(MenuPruningTest, KnownCommandExtensionsNeedTheirPlugIn)

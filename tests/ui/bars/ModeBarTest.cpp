@@ -9,6 +9,7 @@
 #include "ui/buttons/CModeSwitchingButton.h"
 
 #include <QMainWindow>
+#include <QTest>
 
 #include <array>
 #include <memory>
@@ -34,6 +35,23 @@ public:
             return message;
         }
         return CWnd::WindowProc(message, wParam, lParam);
+    }
+    std::vector<UINT> requests;
+};
+
+/// A main window with a handle of its own, as the program's frames are, holding the menu bar with
+/// the mode bar.
+class ModeRequestMainWindow : public QMainWindow, public CWindowBase {
+public:
+    ModeRequestMainWindow() { CreateHandle({}, {}, this); }
+    ~ModeRequestMainWindow() override { DestroyHandle(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message >= WM_MODEBAR_MANAGE && message <= WM_MODEBAR_EDIT) {
+            requests.push_back(message);
+            return message;
+        }
+        return CWindowBase::WindowProc(message, wParam, lParam);
     }
     std::vector<UINT> requests;
 };
@@ -150,6 +168,31 @@ TEST_F(ModeBarTest, ButtonsSendTheirRequestsAndARefusedSessionSendsNothing)
             EXPECT_TRUE(bar->GetButton(CModeBar::Manage)->GetSelected());
             EXPECT_FALSE(bar->GetButton(c.mode != CModeBar::Manage ? c.mode : CModeBar::View)->GetSelected());
         }
+    }
+}
+
+TEST_F(ModeBarTest, AMouseClickReachesAMainWindowFrameThroughTheMenuBar)
+{
+    for (int feature : {kDevelopFeature, kEditFeature, kOnlineFeature})
+        SetFeatureEnabled(feature, TRUE);
+    ModeRequestMainWindow frame;
+    auto* menuBar = new COrquilMenuAndModeBar(&frame);
+    ASSERT_TRUE(menuBar->Create(&frame, nullptr, nullptr, 0));
+    frame.setMenuBar(menuBar);
+    frame.resize(900, 300);
+    frame.show();
+    CModeBar* bar = menuBar->GetModeBar();
+    ASSERT_NE(bar, nullptr);
+    const std::pair<int, UINT> cases[] = {
+        {CModeBar::Manage, 1724}, {CModeBar::View, 1725}, {CModeBar::Develop, 1726},
+        {CModeBar::Edit, 1728},   {CModeBar::Online, 1727},
+    };
+    for (const auto& [mode, request] : cases) {
+        frame.requests.clear();
+        CModeSwitchingButton* button = bar->GetButton(mode);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        EXPECT_EQ(frame.requests, std::vector<UINT>{request}) << "mode " << mode;
     }
 }
 

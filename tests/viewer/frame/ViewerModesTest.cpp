@@ -1,0 +1,787 @@
+// The viewer frame's menu bar and mode bar, offscreen: the menu's items run the frame's commands and
+// show their state, mouse clicks on the mode bar switch between View, Edit, Develop, Manage and
+// Online, a busy session puts the switch off until its tool is done, the properties pane shows the
+// current entry, and the View and session layouts of the panes are kept.
+
+#include "viewer/Viewer.h"
+
+#include "app/services/CDBNotificationHandlers.h"
+#include "browser/UpdateTypes.h"
+#include "browser/frame/CBrowser.h"
+#include "core/CFeatureTable.h"
+#include "core/ProgramKey.h"
+#include "core/ThreadLib.h"
+#include "develop/page/CDevelopDlg.h"
+#include "develop/page/CDevelopGroup.h"
+#include "edit/CEditMgr.h"
+#include "filemodel/data/DataCallbacks.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
+#include "imaging/CDIBFactory.h"
+#include "options/COptions.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
+#include "tests/viewer/MultiPageTiff.h"
+#include "ui/bars/CModeBar.h"
+#include "ui/bars/COrquilMenuBar.h"
+#include "ui/buttons/CModeSwitchingButton.h"
+#include "platform/widgets/CActionCmdUI.h"
+#include "viewer/CViewModeToolbar.h"
+#include "viewer/imageview/ImageView.h"
+#include "viewer/panes/CEditPanel.h"
+#include "viewer/panes/CHistogramBar.h"
+#include "viewer/properties/CPropertyBar2.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QUrl>
+#include <QProgressDialog>
+#include <QShortcut>
+#include <QTest>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orquil::test {
+namespace {
+
+class RecordingShell : public IViewerShell {
+public:
+    void ReturnToManage(Viewer*, const DirEntryRefCountPtr& entry) override
+    {
+        ++returns;
+        returned = entry;
+    }
+    bool QueryCloseViewer(Viewer*) override { return true; }
+    void OnViewerClosed(Viewer*) override {}
+    void OpenStartupWizard(Viewer*) override {}
+    void RefreshCategoryAccelerators(Viewer*) override {}
+    bool ShowOnline(Viewer*) override
+    {
+        ++onlines;
+        return onlineAvailable;
+    }
+    int returns = 0;
+    int onlines = 0;
+    bool onlineAvailable = true;
+    DirEntryRefCountPtr returned;
+};
+
+// A tool whose render the test holds open: the session is busy until it lets go.
+class HeldSheet : public IFilterBase {
+public:
+    std::u16string GetKey() const override { return u"COLOR"; }
+    void GetCapabilities(SheetCaps& caps) override
+    {
+        caps.a = 6;
+        caps.b = 7;
+    }
+    std::u16string GetPageTitle() const override { return u"Held"; }
+    std::u16string GetParameterText() const override { return u"<held/>"; }
+    int HasChanges(int) override { return 1; }
+    CDIBPtr RenderFilteredImage(const CDIBPtr& source, const CDIBPtr&, const RECT&, int, int,
+                                const SheetRenderProgress&, SheetRenderRequest&) override
+    {
+        if (duringRender)
+            duringRender();
+        return CDIBFactory::Acquire()->CopyDIB(source);
+    }
+    std::function<void()> duringRender;
+};
+
+QAction* FindItem(QWidget* menu, UINT command)
+{
+    for (QAction* action : menu->actions()) {
+        if (QMenu* sub = action->menu()) {
+            if (QAction* found = FindItem(sub, command))
+                return found;
+        } else if (orquil::widgets::GetActionCommandId(action) == command) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+QMenu* MenuHolding(QWidget* menu, QAction* item)
+{
+    for (QAction* action : menu->actions())
+        if (QMenu* sub = action->menu()) {
+            if (sub->actions().contains(item))
+                return sub;
+            if (QMenu* found = MenuHolding(sub, item))
+                return found;
+        }
+    return nullptr;
+}
+
+class ViewerModesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        ThreadLib::Initialize();
+        if (!lang::IsBundleLoaded()) {
+            ASSERT_TRUE(lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+        }
+        for (int feature : {0, 2, 3})
+            SetFeatureEnabled(feature, TRUE);
+        for (int i = 0; i < 2; ++i)
+            WriteTestJpeg(m_dir.path() / ("p" + std::to_string(i + 1) + ".jpg"), 64, 48, i * 10);
+        m_options = std::make_unique<COptions>(kProgramRegistryKey);
+        MakeViewer();
+    }
+    void TearDown() override
+    {
+        m_viewer.reset();
+        m_options.reset();
+    }
+    void MakeViewer()
+    {
+        m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), nullptr, nullptr, nullptr, &m_secondMonitor);
+        ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
+        m_viewer->SetShell(&m_shell);
+        m_viewer->resize(900, 650);
+        m_viewer->show();
+        ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetViewArea().cx > 0; }));
+        Open();
+    }
+    void Open()
+    {
+        const std::vector<std::u16string> paths = {text::Utf8ToUtf16((m_dir.path() / "p1.jpg").string()),
+                                                   text::Utf8ToUtf16((m_dir.path() / "p2.jpg").string())};
+        ViewerOpenRequest request;
+        request.paths = &paths;
+        request.startIndex = 0;
+        request.listMode = ViewerOpenRequest::Replace;
+        request.flags = 0;
+        ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+        m_viewer->show();
+        ASSERT_TRUE(PumpUntil(
+            [&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    }
+    CModeBar* ModeBar() const { return m_viewer->GetMenuBar()->GetModeBar(); }
+    /// A real press and release in the middle of the mode's button.
+    void ClickMode(int mode)
+    {
+        CModeSwitchingButton* button = ModeBar()->GetButton(mode);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    }
+
+    ScopedTempDir m_dir;
+    DecoderPlugIns m_plugIns;
+    std::unique_ptr<COptions> m_options;
+    CSecondMonitorBar* m_secondMonitor = nullptr;
+    RecordingShell m_shell;
+    std::unique_ptr<Viewer> m_viewer;
+};
+
+TEST_F(ViewerModesTest, TheMenuRunsTheFramesCommandsAndShowsTheirState)
+{
+    COrquilMenuAndModeBar* bar = m_viewer->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(m_viewer->menuWidget(), bar);
+    ASSERT_GE(bar->actions().size(), 5);
+    EXPECT_EQ(bar->actions().first()->text(), QStringLiteral("&File"));
+    EXPECT_EQ(ModeBar()->GetCurrentMode(), CModeBar::View);
+
+    // The histogram item turns the pane on and is ticked the next time the menu opens.
+    QAction* histogram = FindItem(bar, VIEWER_VIEW_HISTOGRAM);
+    ASSERT_NE(histogram, nullptr);
+    QMenu* view = MenuHolding(bar, histogram);
+    ASSERT_NE(view, nullptr);
+    const bool shownBefore = m_viewer->GetHistogramBar()->isVisible();
+    Q_EMIT view->aboutToShow();
+    EXPECT_EQ(histogram->isChecked(), shownBefore);
+    histogram->trigger();
+    EXPECT_NE(m_viewer->GetHistogramBar()->isVisible(), shownBefore);
+    Q_EMIT view->aboutToShow();
+    EXPECT_EQ(histogram->isChecked(), !shownBefore);
+
+    // Nothing to undo yet; a command with no service here is never enabled.
+    QAction* undo = FindItem(bar, VIEWER_EDIT_UNDO);
+    ASSERT_NE(undo, nullptr);
+    Q_EMIT MenuHolding(bar, undo)->aboutToShow();
+    EXPECT_FALSE(undo->isEnabled());
+    QAction* capture = FindItem(bar, 2396);
+    ASSERT_NE(capture, nullptr);
+    Q_EMIT MenuHolding(bar, capture)->aboutToShow();
+    EXPECT_FALSE(capture->isEnabled());
+
+    // Next Picture steps; at the last picture it is no longer offered.
+    QAction* next = FindItem(bar, NEXTIMAGE);
+    ASSERT_NE(next, nullptr);
+    Q_EMIT MenuHolding(bar, next)->aboutToShow();
+    ASSERT_TRUE(next->isEnabled());
+    next->trigger();
+    EXPECT_EQ(m_viewer->GetCurrent(), 1);
+    Q_EMIT MenuHolding(bar, next)->aboutToShow();
+    EXPECT_FALSE(next->isEnabled());
+    next->trigger();
+    EXPECT_EQ(m_viewer->GetCurrent(), 1);
+
+    // Develop from the File menu enters the session, and the mode bar follows.
+    QAction* develop = FindItem(bar, VIEWER_DEVELOPMODE);
+    ASSERT_NE(develop, nullptr);
+    Q_EMIT MenuHolding(bar, develop)->aboutToShow();
+    ASSERT_TRUE(develop->isEnabled());
+    develop->trigger();
+    EXPECT_TRUE(m_viewer->m_inDevelopMode);
+    EXPECT_EQ(ModeBar()->GetCurrentMode(), CModeBar::Develop);
+    // The develop page's own Cancel ends Develop mode; the session goes on in Edit.
+    m_viewer->GetEditManager()->CloseTool(1);
+    ASSERT_TRUE(PumpUntil([&] { return ModeBar()->GetCurrentMode() == CModeBar::Edit; }));
+    EXPECT_FALSE(m_viewer->m_inDevelopMode);
+    EXPECT_TRUE(m_viewer->m_inEditMode);
+}
+
+TEST_F(ViewerModesTest, ClicksOnTheModeBarSwitchModes)
+{
+    ClickMode(CModeBar::Edit);
+    ASSERT_TRUE(m_viewer->m_inEditMode);
+    EXPECT_FALSE(m_viewer->m_inDevelopMode);
+    EXPECT_EQ(ModeBar()->GetCurrentMode(), CModeBar::Edit);
+    EXPECT_TRUE(m_viewer->GetEditPanel()->isVisible());
+
+    ClickMode(CModeBar::Develop);
+    EXPECT_TRUE(m_viewer->m_inDevelopMode);
+    EXPECT_EQ(ModeBar()->GetCurrentMode(), CModeBar::Develop);
+
+    // From Develop, Edit goes on with the same session.
+    ClickMode(CModeBar::Edit);
+    EXPECT_TRUE(m_viewer->m_inEditMode);
+    EXPECT_FALSE(m_viewer->m_inDevelopMode);
+    EXPECT_EQ(ModeBar()->GetCurrentMode(), CModeBar::Edit);
+
+    ClickMode(CModeBar::View);
+    EXPECT_FALSE(m_viewer->m_inEditMode);
+    EXPECT_EQ(ModeBar()->GetCurrentMode(), CModeBar::View);
+    EXPECT_FALSE(m_viewer->GetEditPanel()->isVisible());
+
+    // Manage from inside a session ends it first, then hands the shown entry back.
+    ClickMode(CModeBar::Edit);
+    ASSERT_TRUE(m_viewer->m_inEditMode);
+    const DirEntryRefCountPtr shown = m_viewer->GetCurrentEntry();
+    ClickMode(CModeBar::Manage);
+    EXPECT_FALSE(m_viewer->m_inEditMode);
+    EXPECT_EQ(m_shell.returns, 1);
+    EXPECT_EQ(m_shell.returned, shown);
+    EXPECT_FALSE(m_viewer->isVisible());
+    EXPECT_EQ(m_viewer->GetEntries().GetCount(), 0);
+}
+
+TEST_F(ViewerModesTest, TheToolBarsManageInASessionEndsItBeforeTheFrameGoes)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    QAction* manage = m_viewer->GetToolBar()->FindButton(ID_VIEWER_MODE_MANAGE);
+    ASSERT_NE(manage, nullptr);
+    manage->trigger();
+    EXPECT_FALSE(m_viewer->m_inEditMode);
+    EXPECT_FALSE(m_viewer->GetEditPanel()->isVisible());
+    EXPECT_EQ(m_shell.returns, 1);
+    EXPECT_FALSE(m_viewer->isVisible());
+}
+
+TEST_F(ViewerModesTest, OpenRequestsAndReadyListsEnterTheSessionTheyAskFor)
+{
+    m_viewer->LeaveEditSession();
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+        bool edit, develop;
+    };
+    const Case cases[] = {
+        {"edit", ViewerOpenRequest::EditMode, true, false},
+        {"develop with edit", ViewerOpenRequest::EditMode | ViewerOpenRequest::DevelopMode, true, true},
+        {"develop alone is view", ViewerOpenRequest::DevelopMode, false, false},
+        {"view", 0, false, false},
+    };
+    const std::vector<std::u16string> paths = {text::Utf8ToUtf16((m_dir.path() / "p2.jpg").string())};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_viewer->LeaveEditSession();
+        ViewerOpenRequest request;
+        request.paths = &paths;
+        request.startIndex = 0;
+        request.listMode = ViewerOpenRequest::Replace;
+        request.flags = c.flags;
+        ASSERT_TRUE(SendMessageW(m_viewer->GetSafeHwnd(), WM_VIEWER_OPEN_REQUEST, 0, reinterpret_cast<LPARAM>(&request)));
+        if (c.edit) {
+            ASSERT_TRUE(PumpUntil([&] { return m_viewer->m_inEditMode != 0; }));
+        } else {
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(m_viewer->m_inEditMode != 0, c.edit);
+        EXPECT_EQ(m_viewer->m_inDevelopMode != 0, c.develop);
+        EXPECT_EQ(ModeBar()->GetCurrentMode(),
+                  c.develop ? CModeBar::Develop : c.edit ? CModeBar::Edit : CModeBar::View);
+        EXPECT_EQ(m_viewer->GetReturnMode(), 1);
+    }
+
+    // The Manage frame's ready list, asking for Edit with the way back to Manage.
+    m_viewer->LeaveEditSession();
+    CDirRefTable entries = m_viewer->GetEntries();
+    ASSERT_TRUE(m_viewer->OpenEntries(entries, 0, 1, 0, 0));
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->m_inEditMode != 0; }));
+    EXPECT_EQ(m_viewer->GetReturnMode(), 0);
+}
+
+TEST_F(ViewerModesTest, DevelopOnAFileOfSeveralPagesStaysInEdit)
+{
+    ASSERT_TRUE(WriteMultiPageTiff(m_dir.path() / "pages.tif", 3));
+    const std::vector<std::u16string> paths = {text::Utf8ToUtf16((m_dir.path() / "pages.tif").string())};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = ViewerOpenRequest::Replace;
+    request.flags = 0;
+    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    ASSERT_TRUE(PumpUntil([&] {
+        return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete() &&
+               m_viewer->GetShownDIB().IsValid();
+    }));
+    ASSERT_EQ(m_viewer->GetCurrentImage()->GetPageCount(), 3);
+    // From View nothing starts; from Edit the session stays Edit.
+    EXPECT_FALSE(m_viewer->StartDevelopMode());
+    EXPECT_FALSE(m_viewer->m_inEditMode);
+    ClickMode(CModeBar::Edit);
+    ASSERT_TRUE(m_viewer->m_inEditMode);
+    ClickMode(CModeBar::Develop);
+    EXPECT_TRUE(m_viewer->m_inEditMode);
+    EXPECT_FALSE(m_viewer->m_inDevelopMode);
+    EXPECT_EQ(ModeBar()->GetCurrentMode(), CModeBar::Edit);
+}
+
+TEST_F(ViewerModesTest, OnlineTakesTheFramesPlaceOnlyWhenTheShellCanShowIt)
+{
+    m_shell.onlineAvailable = false;
+    ClickMode(CModeBar::Online);
+    EXPECT_EQ(m_shell.onlines, 1);
+    EXPECT_TRUE(m_viewer->isVisible());
+    EXPECT_EQ(m_viewer->GetEntries().GetCount(), 2);
+
+    m_shell.onlineAvailable = true;
+    ClickMode(CModeBar::Online);
+    EXPECT_EQ(m_shell.onlines, 2);
+    EXPECT_FALSE(m_viewer->isVisible());
+    EXPECT_EQ(m_viewer->GetEntries().GetCount(), 0);
+    EXPECT_EQ(m_shell.returns, 0);
+}
+
+TEST_F(ViewerModesTest, ManagePressedWhileAToolRendersSwitchesOnceTheToolIsDone)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    HeldSheet* sheet = nullptr;
+    session->SetSheetMaker([&](const std::u16string&, int, int, int, CEditMgr&) {
+        auto made = std::make_unique<HeldSheet>();
+        sheet = made.get();
+        return made;
+    });
+    ASSERT_EQ(session->OpenTool(u"COLOR", 0, 0, 0), 1);
+    ASSERT_NE(sheet, nullptr);
+    bool pressed = false;
+    sheet->duringRender = [&] {
+        if (pressed)
+            return;
+        pressed = true;
+        ASSERT_TRUE(session->IsRendering());
+        ClickMode(CModeBar::Manage);
+        // Put off: the session and the frame stay while the render runs.
+        EXPECT_TRUE(m_viewer->m_inEditMode);
+        EXPECT_EQ(m_shell.returns, 0);
+    };
+    // The applied step is not saved: leaving the picture asks, and the answer drops it.
+    window::CScriptedPromptService prompts;
+    window::CScopedPromptService installed(&prompts);
+    prompts.QueueAnswer(IDNO);
+    session->RequestApply(0);
+    ASSERT_TRUE(PumpUntil([&] { return m_shell.returns == 1; }));
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_FALSE(m_viewer->m_inEditMode);
+    EXPECT_FALSE(m_viewer->isVisible());
+}
+
+TEST_F(ViewerModesTest, ThePropertiesPaneShowsTheCurrentEntryOnly)
+{
+    CPropertyBar2* pane = m_viewer->GetPropertiesPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_FALSE(pane->isVisible());
+    m_viewer->RunCommand(Viewer::VIEWER_VIEW_PROPERTIES);
+    EXPECT_TRUE(pane->isVisible());
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetSelection().GetCount() == 1; }));
+    EXPECT_EQ(pane->GetSelection().GetAt(0), m_viewer->GetCurrentEntry());
+
+    m_viewer->OnNext();
+    ASSERT_TRUE(PumpUntil([&] {
+        return pane->GetSelection().GetCount() == 1 && pane->GetSelection().GetAt(0) == m_viewer->GetCurrentEntry();
+    }));
+    EXPECT_EQ(m_viewer->GetCurrent(), 1);
+
+    // A session hides it and brings it back.
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    EXPECT_FALSE(pane->isVisible());
+    m_viewer->LeaveEditSession();
+    EXPECT_TRUE(pane->isVisible());
+
+    m_viewer->RunCommand(Viewer::VIEWER_VIEW_PROPERTIES);
+    EXPECT_FALSE(pane->isVisible());
+}
+
+TEST_F(ViewerModesTest, TheViewAndSessionLayoutsComeBackInANewFrame)
+{
+    // View: the histogram floats where it was put.
+    m_viewer->RunCommand(VIEWER_VIEW_HISTOGRAM);
+    CHistogramBar* histogram = m_viewer->GetHistogramBar();
+    ASSERT_TRUE(histogram->isVisible());
+    histogram->setFloating(true);
+    histogram->move(140, 160);
+    // Edit: the panel goes to the left side.
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    EXPECT_FALSE(histogram->isVisible());
+    m_viewer->addDockWidget(Qt::LeftDockWidgetArea, m_viewer->GetEditPanel());
+    m_viewer->LeaveEditSession();
+    EXPECT_TRUE(histogram->isVisible());
+    EXPECT_FALSE(m_viewer->GetEditPanel()->isVisible());
+    // The properties pane, put on the left.
+    m_viewer->RunCommand(Viewer::VIEWER_VIEW_PROPERTIES);
+    m_viewer->addDockWidget(Qt::LeftDockWidgetArea, m_viewer->GetPropertiesPane());
+    m_viewer->close();
+    EXPECT_TRUE(m_viewer->IsBarStateLoaded());
+
+    MakeViewer();
+    histogram = m_viewer->GetHistogramBar();
+    EXPECT_TRUE(m_viewer->IsBarStateLoaded());
+    EXPECT_TRUE(histogram->isVisible());
+    EXPECT_TRUE(histogram->isFloating());
+    // The properties pane comes back where it was, shown as it was.
+    ASSERT_NE(m_viewer->GetPropertiesPane(), nullptr);
+    EXPECT_TRUE(m_viewer->GetPropertiesPane()->isVisible());
+    EXPECT_EQ(m_viewer->dockWidgetArea(m_viewer->GetPropertiesPane()), Qt::LeftDockWidgetArea);
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    EXPECT_EQ(m_viewer->dockWidgetArea(m_viewer->GetEditPanel()), Qt::LeftDockWidgetArea);
+    EXPECT_TRUE(m_viewer->GetEditPanel()->isVisible());
+    EXPECT_FALSE(histogram->isVisible());
+}
+
+TEST_F(ViewerModesTest, ALayoutOfAnotherVersionOrCutShortIsIgnored)
+{
+    m_viewer->close();
+    // A foreign blob where the View layout belongs: the new frame keeps its own layout.
+    HKEY key = nullptr;
+    const std::u16string path = CBrowser::LiveWorkspaceBase() + u"\\Viewer";
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const char junk[] = "not a layout";
+    RegSetValueExW(key, u"DockingState", 0, REG_BINARY, reinterpret_cast<const BYTE*>(junk), sizeof junk);
+    RegCloseKey(key);
+    MakeViewer();
+    EXPECT_TRUE(m_viewer->IsBarStateLoaded());
+    EXPECT_EQ(m_viewer->GetCurrent(), 0);
+    EXPECT_TRUE(m_viewer->GetCurrentImage());
+}
+
+using ViewerSessionProgressTest = ViewerModesTest;
+
+TEST_F(ViewerSessionProgressTest, ThePaneShowsOnlyStridesOfMoreThanATenthAndTheEnds)
+{
+    m_viewer->BeginProgress(0, {});
+    EXPECT_EQ(m_viewer->GetProgressDialog(), nullptr);
+    EXPECT_EQ(m_viewer->GetSessionProgressShown(), 0);
+    struct Step {
+        int position;
+        int total;
+        int shown;
+    };
+    const Step steps[] = {
+        {5, 0, 0},          // no total shows 0
+        {500, 10000, 0},    // a rise of a twentieth waits
+        {1500, 10000, 1500},
+        {2400, 10000, 1500},
+        {2600, 10000, 2600},
+        {9100, 10000, 9100}, // the last tenth always shows
+        {9500, 10000, 9500},
+        {10000, 10000, 9500}, // the end itself is never drawn
+    };
+    for (const Step& step : steps) {
+        EXPECT_TRUE(m_viewer->SetProgress(step.position, step.total));
+        EXPECT_EQ(m_viewer->GetSessionProgressShown(), step.shown) << step.position << "/" << step.total;
+    }
+    m_viewer->EndProgress(0);
+    EXPECT_EQ(m_viewer->GetSessionProgressShown(), -1);
+}
+
+TEST_F(ViewerSessionProgressTest, AModalProgressIsADialogWhoseCancelStopsTheRender)
+{
+    m_viewer->BeginProgress(1, u"Sharpen");
+    QProgressDialog* dialog = m_viewer->GetProgressDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->labelText(), QStringLiteral("Processing Sharpen..."));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Edit"));
+    EXPECT_TRUE(m_viewer->SetProgress(50, 100));
+    EXPECT_EQ(dialog->value(), 5000);
+    dialog->cancel();
+    EXPECT_FALSE(m_viewer->SetProgress(60, 100));
+    EXPECT_EQ(m_viewer->GetProgressDialog(), nullptr);
+    // Ending again after the cancel is harmless.
+    m_viewer->EndProgress(0);
+    EXPECT_EQ(m_viewer->GetProgressDialog(), nullptr);
+}
+
+TEST_F(ViewerSessionProgressTest, AnApplyRunsUnderTheDialog)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    HeldSheet* sheet = nullptr;
+    session->SetSheetMaker([&](const std::u16string&, int, int, int, CEditMgr&) {
+        auto made = std::make_unique<HeldSheet>();
+        sheet = made.get();
+        return made;
+    });
+    ASSERT_EQ(session->OpenTool(u"COLOR", 0, 0, 0), 1);
+    QString label;
+    sheet->duringRender = [&] {
+        if (QProgressDialog* dialog = m_viewer->GetProgressDialog())
+            label = dialog->labelText();
+    };
+    session->RequestApply(0);
+    ASSERT_TRUE(PumpUntil([&] { return !label.isEmpty() && !session->IsRendering(); }));
+    EXPECT_EQ(label, QStringLiteral("Processing Held..."));
+    EXPECT_EQ(m_viewer->GetProgressDialog(), nullptr);
+}
+
+/// Records the titles of the progress dialogs that come up.
+class ProgressDialogWatcher : public QObject {
+public:
+    ProgressDialogWatcher() { qApp->installEventFilter(this); }
+    ~ProgressDialogWatcher() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QProgressDialog*>(watched))
+                titles.push_back(dialog->windowTitle());
+        return false;
+    }
+    std::vector<QString> titles;
+};
+
+TEST_F(ViewerSessionProgressTest, TheDevelopPagesApplyRunsUnderADevelopProgressDialog)
+{
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    CDevelopPage* page = m_viewer->GetDevelopSheet()->GetPage();
+    CDevelopGroup* exposure = page->GetTab(CDevelopPage::kTune)->FindGroup(u"Exposure");
+    ASSERT_NE(exposure, nullptr);
+    exposure->MoveSlider(27288, 100);
+    ASSERT_TRUE(PumpUntil([&] {
+        session->RequestPreview(1, 0, 0, 0);
+        session->OnTimer(1);
+        return page->GetRenderStatus() == 1;
+    }));
+    ProgressDialogWatcher watcher;
+    session->Apply(0, 0);
+    EXPECT_EQ(watcher.titles, std::vector<QString>{QStringLiteral("Develop")});
+    EXPECT_EQ(m_viewer->GetProgressDialog(), nullptr);
+}
+
+CBackgroundEngine* g_sessionEngine = nullptr;
+CBackgroundEngine* SessionEngine()
+{
+    return g_sessionEngine;
+}
+
+class ViewerSessionEngineTest : public ViewerModesTest {
+protected:
+    void SetUp() override
+    {
+        ViewerModesTest::SetUp();
+        g_sessionEngine = &m_engine;
+        DataManagerAppCallbacks callbacks{};
+        callbacks.GetBackgroundEngine = &SessionEngine;
+        SetDataManagerAppCallbacks(&callbacks);
+    }
+    void TearDown() override
+    {
+        ViewerModesTest::TearDown();
+        SetDataManagerAppCallbacks(nullptr);
+        g_sessionEngine = nullptr;
+    }
+    bool Paused() { return m_engine.GetState() == BGSTATE_PAUSED; }
+    CBackgroundEngine m_engine;
+};
+
+TEST_F(ViewerSessionEngineTest, OneSessionPausesTheEngineOnceAndEveryWayOutResumesIt)
+{
+    ASSERT_FALSE(Paused());
+    // Edit, then Develop in the same session, then back to View: one pause, one resume.
+    ClickMode(CModeBar::Edit);
+    EXPECT_TRUE(Paused());
+    ClickMode(CModeBar::Develop);
+    EXPECT_TRUE(Paused());
+    ClickMode(CModeBar::View);
+    EXPECT_FALSE(Paused());
+
+    // Out through Manage.
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    EXPECT_TRUE(Paused());
+    ClickMode(CModeBar::Manage);
+    EXPECT_EQ(m_shell.returns, 1);
+    EXPECT_FALSE(Paused());
+
+    // A frame closed mid-session.
+    Open();
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    EXPECT_TRUE(Paused());
+    m_viewer.reset();
+    EXPECT_FALSE(Paused());
+}
+
+TEST_F(ViewerSessionEngineTest, AnEnginePausedForAnotherReasonStaysPaused)
+{
+    m_engine.Pause();
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    m_viewer->LeaveEditSession();
+    EXPECT_TRUE(Paused());
+    m_engine.Resume();
+    EXPECT_FALSE(Paused());
+}
+
+class AssetUpdateRecorder : public Observer {
+public:
+    bool Update(Observable*, void* hint) override
+    {
+        const auto* update = static_cast<const UpdateType*>(hint);
+        if (const auto* asset = dynamic_cast<const DatabaseAssetUpdatedUT*>(update)) {
+            values.push_back(asset->GetValue());
+            onThread.push_back(std::this_thread::get_id() == uiThread);
+        }
+        return true;
+    }
+    std::thread::id uiThread = std::this_thread::get_id();
+    std::vector<std::int64_t> values;
+    std::vector<bool> onThread;
+};
+
+using ViewerCatalogueNoticeTest = ViewerModesTest;
+
+TEST_F(ViewerCatalogueNoticeTest, AnUpdatedAssetIsToldToTheObserversOnTheWindowsThreadAsItArrives)
+{
+    AssetUpdateRecorder recorder;
+    m_viewer->GetNotificationHub().AddObserver(&recorder);
+    EXPECT_EQ(SendMessageW(m_viewer->GetSafeHwnd(), WM_CATALOG_CHANGED, 42, 0), 0);
+    EXPECT_EQ(SendMessageW(m_viewer->GetSafeHwnd(), WM_CATALOG_CHANGED, 43, 0), 0);
+    // Told before the send returns, in the order they came.
+    EXPECT_EQ(recorder.values, (std::vector<std::int64_t>{42, 43}));
+    EXPECT_EQ(recorder.onThread, (std::vector<bool>{true, true}));
+    m_viewer->GetNotificationHub().RemoveObserver(&recorder);
+}
+
+class ViewerViewMouseTest : public ViewerModesTest {
+protected:
+    void SetUp() override
+    {
+        ViewerModesTest::SetUp();
+        Viewer::SetFileDragStarter([this](QWidget*, std::unique_ptr<QMimeData> data) {
+            for (const QUrl& url : data->urls())
+                m_dragged.push_back(url.toLocalFile());
+        });
+    }
+    void TearDown() override
+    {
+        Viewer::SetFileDragStarter({});
+        ViewerModesTest::TearDown();
+    }
+    QWidget* View() const { return m_viewer->GetImageViewWnd()->GetView(); }
+    void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+    {
+        QWidget* view = View();
+        QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    }
+    /// A right press, a move by the distance, and the release; whether a pop-up menu came up.
+    bool RightDrag(int distance)
+    {
+        const QPoint start = View()->rect().center();
+        bool menuShown = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                menuShown = true;
+                popup->close();
+            }
+        });
+        Send(QEvent::MouseButtonPress, start, Qt::RightButton, Qt::RightButton);
+        Send(QEvent::MouseMove, start + QPoint(distance / 2, 0), Qt::NoButton, Qt::RightButton);
+        Send(QEvent::MouseMove, start + QPoint(distance, 0), Qt::NoButton, Qt::RightButton);
+        Send(QEvent::MouseButtonRelease, start + QPoint(distance, 0), Qt::RightButton, Qt::NoButton);
+        QApplication::processEvents();
+        return menuShown;
+    }
+    std::vector<QString> m_dragged;
+};
+
+TEST_F(ViewerViewMouseTest, TheMouseBackAndForwardButtonsAndKeysStep)
+{
+    ASSERT_EQ(m_viewer->GetCurrent(), 0);
+    Send(QEvent::MouseButtonPress, View()->rect().center(), Qt::ForwardButton, Qt::ForwardButton);
+    EXPECT_EQ(m_viewer->GetCurrent(), 1);
+    Send(QEvent::MouseButtonPress, View()->rect().center(), Qt::BackButton, Qt::BackButton);
+    EXPECT_EQ(m_viewer->GetCurrent(), 0);
+    // The keyboard's back and forward keys are the frame's shortcuts for the same.
+    auto shortcutFor = [&](Qt::Key key) -> QShortcut* {
+        for (QShortcut* shortcut : m_viewer->findChildren<QShortcut*>())
+            if (shortcut->key() == QKeySequence(key))
+                return shortcut;
+        return nullptr;
+    };
+    QShortcut* forward = shortcutFor(Qt::Key_Forward);
+    QShortcut* back = shortcutFor(Qt::Key_Back);
+    ASSERT_TRUE(forward && back);
+    Q_EMIT forward->activated();
+    EXPECT_EQ(m_viewer->GetCurrent(), 1);
+    Q_EMIT back->activated();
+    EXPECT_EQ(m_viewer->GetCurrent(), 0);
+}
+
+TEST_F(ViewerViewMouseTest, ALongRightDragDragsTheFileAndAShortOneOpensTheMenu)
+{
+    const QString current = QString::fromStdU16String(m_viewer->GetCurrentEntry()->GetPath());
+    EXPECT_FALSE(RightDrag(Viewer::kFileDragDistance + 2));
+    EXPECT_EQ(m_dragged, std::vector<QString>{current});
+
+    m_dragged.clear();
+    EXPECT_TRUE(RightDrag(Viewer::kFileDragDistance - 1));
+    EXPECT_TRUE(m_dragged.empty());
+
+    // In a session the picture is the session's, not a file to hand out.
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    RightDrag(30);
+    EXPECT_TRUE(m_dragged.empty());
+}
+
+TEST_F(ViewerModesTest, TheWindowGoesDownTo700By500AndNoSmaller)
+{
+    m_viewer->resize(Viewer::kMinimumWidth, Viewer::kMinimumHeight);
+    QApplication::processEvents();
+    EXPECT_EQ(m_viewer->width(), Viewer::kMinimumWidth);
+    EXPECT_EQ(m_viewer->height(), Viewer::kMinimumHeight);
+    m_viewer->resize(400, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(m_viewer->width(), Viewer::kMinimumWidth);
+    EXPECT_EQ(m_viewer->height(), Viewer::kMinimumHeight);
+}
+
+} // namespace
+} // namespace orquil::test

@@ -1,0 +1,518 @@
+// The viewer frame's menu bar with the mode bar at its right end, the mode bar's requests (Manage,
+// View, Develop, Edit, Online), the properties pane, and the docking layouts the frame keeps for View
+// mode ("Viewer") and for its sessions ("EditMode").
+
+#include "viewer/Viewer.h"
+#include "viewer/ViewerOptionsAccess.h"
+
+#include "browser/UpdateTypes.h"
+#include "core/CFeatureTable.h"
+#include "browser/frame/CBrowser.h"
+#include "core/ui/WindowState.h"
+#include "edit/CEditMgr.h"
+#include "platform/registry/Registry.h"
+#include "platform/widgets/CActionCmdUI.h"
+#include "ui/bars/CModeBar.h"
+#include "ui/bars/COrquilMenuBar.h"
+#include "ui/bars/MenuPruning.h"
+#include "ui/frame/COrquilDockingControlBar.h"
+#include "viewer/commands/ViewerCommandIds.h"
+#include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
+#include "viewer/panes/CHistogramBar.h"
+#include "viewer/panes/CMagnifyBar.h"
+#include "viewer/panes/CSurveyBar.h"
+#include "viewer/periphery/ViewerPeriphery.h"
+#include "viewer/properties/CPropertyBar2.h"
+
+#include <QAction>
+#include <QDrag>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// Versions of the saved layouts: a blob of another version is refused whole by the restore.
+constexpr int kViewLayoutVersion = 0x56494557;
+constexpr int kSessionLayoutVersion = 0x45444954;
+const char16_t kDockingValue[] = u"DockingState";
+const char kRoutedProperty[] = "viewerMenuRouted";
+
+// Menu commands whose dialogs and services are not part of this program: shown, never enabled.
+constexpr WORD kUnavailableCommands[] = {2071,  21803, 2072,  21862, 21854, 2381,  2385,  11171, 11173, 22628,
+                                         22629, 22153, 2396,  2288,  2284,  2285,  2286,  2308,  21078, 21077,
+                                         22156, 2240,  22147, 2231};
+
+std::u16string SectionPath(const char16_t* section)
+{
+    return CBrowser::LiveWorkspaceBase() + u"\\" + section;
+}
+
+std::optional<QByteArray> ReadLayout(const char16_t* section)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, SectionPath(section).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    std::optional<QByteArray> value;
+    DWORD type = 0;
+    DWORD size = 0;
+    // A layout is a few kilobytes; anything far larger is not one of ours.
+    constexpr DWORD kLargestLayout = 1u << 20;
+    if (RegQueryValueExW(key, kDockingValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_BINARY &&
+        size > 0 && size <= kLargestLayout) {
+        QByteArray bytes(static_cast<qsizetype>(size), '\0');
+        if (RegQueryValueExW(key, kDockingValue, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size) ==
+            ERROR_SUCCESS) {
+            bytes.resize(static_cast<qsizetype>(size));
+            value = std::move(bytes);
+        }
+    }
+    RegCloseKey(key);
+    return value;
+}
+
+void WriteLayout(const char16_t* section, const QByteArray& bytes)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, SectionPath(section).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueExW(key, kDockingValue, 0, REG_BINARY, reinterpret_cast<const BYTE*>(bytes.constData()),
+                   static_cast<DWORD>(bytes.size()));
+    RegCloseKey(key);
+}
+
+Viewer::FileDragStarter& FileDragSlot()
+{
+    static Viewer::FileDragStarter starter;
+    return starter;
+}
+
+} // namespace
+
+// ---- The right drag of the file ----
+
+void Viewer::SetFileDragStarter(FileDragStarter starter)
+{
+    FileDragSlot() = std::move(starter);
+}
+
+bool Viewer::OnViewRightButton(QWidget* view, QMouseEvent* mouse, QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() != Qt::RightButton)
+            return false;
+        m_ptRightPress = mouse->globalPosition().toPoint();
+        m_bRightDragged = false;
+        return false;
+    case QEvent::MouseMove: {
+        if (!(mouse->buttons() & Qt::RightButton) || m_bRightDragged || m_ptRightPress.x() < 0)
+            return false;
+        const QPoint moved = mouse->globalPosition().toPoint() - m_ptRightPress;
+        if (std::max(std::abs(moved.x()), std::abs(moved.y())) < kFileDragDistance)
+            return false;
+        const DirEntryRefCountPtr entry = GetCurrentEntry();
+        if (entry.IsNull() || m_inEditMode || !IsFile(entry))
+            return false;
+        m_bRightDragged = true;
+        auto data = std::make_unique<QMimeData>();
+        data->setUrls({QUrl::fromLocalFile(QString::fromStdU16String(entry->GetPath()))});
+        if (FileDragStarter& starter = FileDragSlot()) {
+            starter(view, std::move(data));
+        } else {
+            auto* drag = new QDrag(view);
+            drag->setMimeData(data.release());
+            drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (mouse->button() != Qt::RightButton)
+            return false;
+        m_ptRightPress = QPoint(-1, -1);
+        // After a drag the release is the drag's, not a request for the menu.
+        if (m_bRightDragged) {
+            m_bRightDragged = false;
+            return true;
+        }
+        return false;
+    default: return false;
+    }
+}
+
+// ---- The menu bar ----
+
+void Viewer::CreateMenuBar()
+{
+    m_wndMenuBar = new COrquilMenuAndModeBar(this);
+    m_wndMenuBar->setObjectName(QStringLiteral("MenuBar"));
+    m_wndMenuBar->Create(this, nullptr, nullptr, kViewerMenuMode);
+    // A bundle without the menu leaves the bar with its mode bar alone rather than failing the frame.
+    m_wndMenuBar->LoadDefaultMenu(kViewerMenu);
+    setMenuBar(m_wndMenuBar);
+    for (QAction* action : m_wndMenuBar->actions())
+        if (QMenu* menu = action->menu())
+            RouteMenu(menu);
+    SyncModeBar();
+}
+
+void Viewer::RouteMenu(QMenu* menu)
+{
+    if (!menu || menu->property(kRoutedProperty).toBool())
+        return;
+    menu->setProperty(kRoutedProperty, true);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenuItems(menu); });
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        if (QMenu* sub = action->menu()) {
+            RouteMenu(sub);
+            continue;
+        }
+        const UINT id = orquil::widgets::GetActionCommandId(action);
+        if (id == 0 || id > 0xFFFF)
+            continue;
+        const WORD command = static_cast<WORD>(id);
+        connect(action, &QAction::triggered, this, [this, command] {
+            bool enabled = true;
+            bool checked = false;
+            // A key or a stale menu may still fire an item that has gone dead since.
+            GetMenuCommandState(command, enabled, checked);
+            if (enabled)
+                OnFrameCommand(command);
+        });
+    }
+}
+
+void Viewer::UpdateMenuItems(QMenu* menu)
+{
+    if (!menu)
+        return;
+    SyncDevelopMode();
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || action->menu())
+            continue;
+        const UINT id = orquil::widgets::GetActionCommandId(action);
+        if (id == 0 || id > 0xFFFF)
+            continue;
+        bool enabled = true;
+        bool checked = false;
+        GetMenuCommandState(static_cast<WORD>(id), enabled, checked);
+        action->setEnabled(enabled);
+        action->setCheckable(checked);
+        action->setChecked(checked);
+    }
+}
+
+void Viewer::GetMenuCommandState(WORD command, bool& enabled, bool& checked)
+{
+    enabled = true;
+    checked = false;
+    if (std::find(std::begin(kUnavailableCommands), std::end(kUnavailableCommands), command) !=
+        std::end(kUnavailableCommands)) {
+        enabled = false;
+        return;
+    }
+    // Each group answers only for its own commands, and may leave its flags touched when it does not.
+    auto ask = [&](auto&& query) {
+        bool groupEnabled = true;
+        bool groupChecked = false;
+        if (!query(groupEnabled, groupChecked))
+            return false;
+        enabled = groupEnabled;
+        checked = groupChecked;
+        return true;
+    };
+    if (ask([&](bool& e, bool& c) { return GetViewerCommandState(command, e, c); }) ||
+        ask([&](bool& e, bool& c) { return GetViewToolsCommandState(command, e, c); }) ||
+        ask([&](bool& e, bool& c) { return m_periphery && m_periphery->GetCommandState(command, e, c); }))
+        return;
+    auto paneShown = [](const QWidget* pane) { return pane && pane->isVisible(); };
+    const bool picture = GetShownDIB().IsValid();
+    switch (command) {
+    case VIEWER_FILE_SAVE:
+    case VIEWER_FILE_SAVEAS:
+    case VIEWER_EDIT_UNDO:
+    case VIEWER_EDIT_REDO:
+    case VIEWER_EDIT_UNDOALL: enabled = IsEditCommandEnabled(command); return;
+    case VIEWER_EDITMODE: enabled = !m_inEditMode && !m_bSaving && picture; return;
+    case VIEWER_EXITEDITMODE: enabled = m_inEditMode != 0; return;
+    case VIEWER_DEVELOPMODE:
+        enabled = !m_inDevelopMode && !m_bSaving && picture && !(m_pCurImage && m_pCurImage->GetPageCount() > 1);
+        return;
+    case VIEWER_VIEW_HISTOGRAM: checked = paneShown(m_wndHistogramBar); return;
+    case VIEWER_VIEW_SURVEYWINDOW: checked = paneShown(m_wndSurveyBar); return;
+    case VIEWER_VIEW_MAGNIFYINGGLASS:
+        enabled = m_pCurImage != nullptr;
+        checked = paneShown(m_wndMagnifyBar);
+        return;
+    case VIEWER_VIEW_PROPERTIES: checked = paneShown(m_pPropertyBar); return;
+    case VIEWER_VIEW_INFOPALETTE: checked = IsInfoPaletteShown(); return;
+    case VIEWER_VIEW_PAGEVIEW:
+        enabled = m_pCurImage && m_pCurImage->GetPageCount() > 1 && !m_bSlideShow && !m_bPlugInViewShown;
+        checked = paneShown(m_wndPageView);
+        return;
+    case VIEWER_IMAGEFLIPPER: checked = m_bSlideShow; return;
+    case VIEWER_ZOOM_TO:
+    case VIEWER_AUDIO_ANNOTATION: enabled = m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount(); return;
+    default: return;
+    }
+}
+
+// ---- The mode bar ----
+
+int Viewer::GetFrameMode() const
+{
+    if (!m_inEditMode)
+        return CModeBar::View;
+    return m_inDevelopMode ? CModeBar::Develop : CModeBar::Edit;
+}
+
+void Viewer::SyncModeBar()
+{
+    if (!m_wndMenuBar)
+        return;
+    m_wndMenuBar->SelectMode(GetFrameMode());
+}
+
+bool Viewer::IsSessionBusy() const
+{
+    // A render of the open tool pumps messages: ending the session under it would pull its picture away.
+    return m_inEditMode && m_editMgr && m_editMgr->IsRendering();
+}
+
+bool Viewer::EndSessionFor(int returnMode)
+{
+    if (!m_inEditMode)
+        return true;
+    m_nReturnMode = returnMode;
+    LeaveEditSession();
+    if (m_inEditMode)
+        return false;
+    return true;
+}
+
+LRESULT Viewer::OnModeManage()
+{
+    update();
+    if (m_inEditMode) {
+        if (IsSessionBusy()) {
+            m_editMgr->PostAction(10);
+            return 0;
+        }
+        if (!EndSessionFor(0))
+            return 0;
+    }
+    m_nReturnMode = 1;
+    SwitchToManageMode();
+    return 0;
+}
+
+LRESULT Viewer::OnModeView()
+{
+    if (!m_inEditMode)
+        return 0;
+    if (IsSessionBusy()) {
+        m_editMgr->PostAction(11);
+        return 0;
+    }
+    EndSessionFor(1);
+    return 0;
+}
+
+LRESULT Viewer::OnModeOnline()
+{
+    if (m_inEditMode) {
+        if (IsSessionBusy()) {
+            m_editMgr->PostAction(12);
+            return 0;
+        }
+        if (!EndSessionFor(4))
+            return 0;
+    }
+    m_nReturnMode = 1;
+    return SwitchToOnlineMode() ? 1 : 0;
+}
+
+LRESULT Viewer::OnModeEdit()
+{
+    if (m_inDevelopMode) {
+        // From Develop the session goes on in Edit: the develop page closes keeping its result.
+        if (IsSessionBusy())
+            return 0;
+        if (m_editMgr)
+            m_editMgr->CloseTool(0);
+        m_inDevelopMode = 0;
+        SyncModeBar();
+        return 1;
+    }
+    if (m_inEditMode)
+        return 1;
+    m_nReturnMode = 1;
+    StartEditMode();
+    SyncModeBar();
+    return 1;
+}
+
+LRESULT Viewer::OnModeDevelop()
+{
+    if (IsSessionBusy()) {
+        m_editMgr->PostAction(13);
+        return 0;
+    }
+    OnFrameCommand(VIEWER_DEVELOPMODE);
+    SyncModeBar();
+    return 1;
+}
+
+bool Viewer::SwitchToOnlineMode()
+{
+    if (!m_shell || !ConfirmLeaveImage(0))
+        return false;
+    StopReadAhead();
+    if (m_fullScreen)
+        SetFullScreen(false, false);
+    SaveBarState();
+    if (isVisible())
+        SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
+    if (!m_shell->ShowOnline(this))
+        return false;
+    hide();
+    ClearList();
+    return true;
+}
+
+// ---- Sessions asked for with the pictures ----
+
+void Viewer::EnterRequestedSession(bool develop)
+{
+    if (m_inEditMode)
+        return;
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    if (entry.IsNull() || !m_pCurImage)
+        return;
+    if (!GetShownDIB().IsValid()) {
+        // The picture is still decoding: the session starts once there are pixels to hand it, as
+        // long as the same picture is shown.
+        if (!m_pCurImage->IsDecoding())
+            return;
+        QPointer<Viewer> self(this);
+        QTimer::singleShot(kSessionRetryMs, this, [self, entry, develop] {
+            if (self && self->GetCurrentEntry() == entry)
+                self->EnterRequestedSession(develop);
+        });
+        return;
+    }
+    if (develop)
+        StartDevelopMode();
+    else
+        StartEditMode();
+}
+
+// ---- The properties pane ----
+
+void Viewer::CreatePropertiesPane()
+{
+    if (m_pPropertyBar)
+        return;
+    // Made with the frame, hidden, so that the View layout brought back places it; it fills its
+    // tabs when first shown. It takes the viewer's selection, which is its current entry.
+    m_pPropertyBar = new CPropertyBar2(nullptr, this);
+    m_pPropertyBar->setObjectName(QStringLiteral("Properties"));
+    m_pPropertyBar->setProperty("controlId", static_cast<int>(VIEWER_VIEW_PROPERTIES));
+    m_pPropertyBar->hide();
+    m_pPropertyBar->Create(this, Qt::RightDockWidgetArea);
+    m_pPropertyBar->setMinimumWidth(200);
+    m_pPropertyBar->hide();
+    GetNotificationHub().AddObserver(m_pPropertyBar);
+}
+
+void Viewer::OnViewProperties()
+{
+    CreatePropertiesPane();
+    const bool show = !m_pPropertyBar->isVisible();
+    m_pPropertyBar->setVisible(show);
+    if (!show)
+        return;
+    m_pPropertyBar->raise();
+    UpdateType update(UpdateCode::SelectionChanged);
+    m_pPropertyBar->Update(&GetNotificationHub(), &update);
+}
+
+// ---- Docking layouts ----
+
+void Viewer::SaveBarState()
+{
+    // Only the View layout goes under "Viewer"; a session keeps its own.
+    if (m_inEditMode)
+        return;
+    WriteLayout(u"Viewer", saveState(kViewLayoutVersion));
+}
+
+bool Viewer::LoadBarState()
+{
+    m_bBarStateLoaded = true;
+    const std::optional<QByteArray> state = ReadLayout(u"Viewer");
+    if (!state || !restoreState(*state, kViewLayoutVersion))
+        return false;
+    // The places come from the layout; what shows follows the options and the picture.
+    bool histogram = false, survey = false, magnify = false, filmstrip = true, palette = false;
+    WithViewerOptions([&](CViewerOptions& viewer) {
+        histogram = viewer.ViewerShowHistogram != 0;
+        survey = viewer.ViewerShowSurvey != 0;
+        magnify = viewer.ViewerShowMagnify != 0;
+        filmstrip = viewer.ViewerShowFilmstrip != 0;
+        palette = viewer.ViewerShowInfoPalette != 0;
+    });
+    if (m_wndFilmstrip)
+        m_wndFilmstrip->setVisible(filmstrip);
+    // With the strip the palette lives in it; its own pane is for a frame without one.
+    if (m_infoPaletteBar)
+        m_infoPaletteBar->setVisible(!m_wndFilmstrip && palette);
+    if (m_wndHistogramBar)
+        m_wndHistogramBar->setVisible(histogram);
+    if (m_wndSurveyBar)
+        m_wndSurveyBar->setVisible(survey);
+    if (m_wndMagnifyBar)
+        m_wndMagnifyBar->setVisible(magnify);
+    if (m_wndEditPanel)
+        m_wndEditPanel->setVisible(m_inEditMode != 0);
+    UpdatePageView();
+    return true;
+}
+
+void Viewer::SaveSessionLayout()
+{
+    WriteLayout(u"EditMode", saveState(kSessionLayoutVersion));
+}
+
+bool Viewer::LoadSessionLayout()
+{
+    const std::optional<QByteArray> state = ReadLayout(u"EditMode");
+    return state && restoreState(*state, kSessionLayoutVersion);
+}
+
+void Viewer::HideViewPanes(bool show)
+{
+    if (show) {
+        for (const QPointer<QWidget>& pane : m_hiddenPanes)
+            if (pane)
+                pane->show();
+        m_hiddenPanes.clear();
+        return;
+    }
+    m_hiddenPanes.clear();
+    QWidget* panes[] = {m_wndHistogramBar, m_wndSurveyBar, m_wndMagnifyBar, m_pPropertyBar, m_wndPageView};
+    for (QWidget* pane : panes) {
+        if (pane && pane->isVisible()) {
+            m_hiddenPanes.emplace_back(pane);
+            pane->hide();
+        }
+    }
+}
