@@ -324,6 +324,8 @@ CImageBar::CImageBar(CImageComparator& frame, QWidget* parent) : QWidget(parent)
 
 CImageBar::~CImageBar()
 {
+    // The views take over what they show; the rest of the cache goes.
+    ClearImageCache();
     for (auto& slot : m_slots) {
         slot->view->removeEventFilter(this);
         slot->window->removeEventFilter(this);
@@ -411,7 +413,7 @@ void CImageBar::SetHistogramOptions(bool show, bool grey, bool red, bool green, 
     Relayout(m_paneCount);
 }
 
-void CImageBar::SetPaneImage(int pane, Image* image)
+void CImageBar::SetPaneImage(int pane, Image* image, bool useEmbeddedPreview)
 {
     ImageView* view = GetView(pane);
     if (!view) {
@@ -421,18 +423,98 @@ void CImageBar::SetPaneImage(int pane, Image* image)
     if (image && !image->IsPageDecoded(-1)) {
         ImageDecodeRequest request;
         request.bitsPerPixel = 24;
-        request.mode = 1;
+        request.mode = useEmbeddedPreview ? 4 : 1;
         image->Decode(request);
     }
+    if (image && m_caching && pane == 0) {
+        ShowInPane(pane, image, false);
+        CacheImage(std::unique_ptr<Image>(image));
+        return;
+    }
+    ShowInPane(pane, image, true);
+}
+
+void CImageBar::ShowInPane(int pane, Image* image, bool owned)
+{
+    ImageView* view = GetView(pane);
+    // A cached picture keeps its decoded pages when the view moves on.
+    const DWORD keep = m_caching ? kSetImageKeepOldPages : 0;
     if (image)
-        view->SetImage(image, kSetImageNoRepaint | kSetImageTakeOwnership, 0);
+        view->SetImage(image, kSetImageNoRepaint | keep | (owned ? kSetImageTakeOwnership : 0), 0);
     else
-        view->SetImage(static_cast<Image*>(nullptr), 0, -1);
+        view->SetImage(static_cast<Image*>(nullptr), keep, -1);
     static_cast<CComparatorViewWnd*>(GetPaneWindow(pane))->FitView();
     // Each pane shows its picture through the picture's own colour profile.
     const char16_t* source = image && image->GetSource() ? image->GetSource()->GetName() : nullptr;
     ApplyProfile(pane, source ? std::u16string(source) : std::u16string());
     UpdatePaneHistogram(pane);
+}
+
+void CImageBar::SetCaching(bool on)
+{
+    if (!on)
+        ClearImageCache();
+    m_caching = on;
+}
+
+Image* CImageBar::FindCachedImage(const std::u16string& path) const
+{
+    Image* found = nullptr;
+    for (const std::unique_ptr<Image>& image : m_cache) {
+        const char16_t* source = image && image->GetSource() ? image->GetSource()->GetName() : nullptr;
+        if (source && path == source)
+            found = image.get();
+    }
+    return found;
+}
+
+bool CImageBar::ShowCachedImage(int pane, const std::u16string& path)
+{
+    Image* image = FindCachedImage(path);
+    if (!image || !GetView(pane))
+        return false;
+    if (!image->IsPageDecoded(-1)) {
+        ImageDecodeRequest request;
+        request.bitsPerPixel = 24;
+        request.mode = 1;
+        image->Decode(request);
+    }
+    ShowInPane(pane, image, false);
+    return true;
+}
+
+void CImageBar::CacheImage(std::unique_ptr<Image> image)
+{
+    std::unique_ptr<Image> oldest = std::move(m_cache[3]);
+    for (std::size_t i = 3; i > 0; --i)
+        m_cache[i] = std::move(m_cache[i - 1]);
+    m_cache[0] = std::move(image);
+    DropCached(std::move(oldest));
+}
+
+void CImageBar::DropCached(std::unique_ptr<Image> image)
+{
+    if (!image)
+        return;
+    for (int pane = 0; pane < kMaxPanes; ++pane) {
+        ImageView* view = GetView(pane);
+        if (view && view->GetImage() == image.get()) {
+            view->SetImage(image.release(), kSetImageNoRepaint | kSetImageTakeOwnership, -1);
+            return;
+        }
+    }
+    image->ReleasePages(false);
+}
+
+void CImageBar::ClearImageCache()
+{
+    for (std::unique_ptr<Image>& image : m_cache)
+        DropCached(std::move(image));
+}
+
+int CImageBar::GetCachedCount() const
+{
+    return static_cast<int>(std::count_if(m_cache.begin(), m_cache.end(), [](const auto& image) { return image != nullptr; }));
 }
 
 void CImageBar::SetColorManagement(COptions* options)
@@ -558,10 +640,12 @@ void CImageBar::ScrollOtherPanes(int from, int dx, int dy)
         }
 }
 
-void CImageBar::SetExposureWarnings(bool under, bool over, int, int)
+void CImageBar::SetExposureWarnings(bool under, bool over, int underThreshold, int overThreshold)
 {
-    for (int i = 0; i < kMaxPanes; ++i)
+    for (int i = 0; i < kMaxPanes; ++i) {
+        GetView(i)->SetExposureThresholds(underThreshold, overThreshold);
         GetView(i)->SetExposureWarnings(over ? 1 : 0, under ? 1 : 0);
+    }
 }
 
 void CImageBar::SetResampleMode(int mode)
@@ -897,6 +981,7 @@ void CImageComparator::BuildWindow()
     m_fileList->Create({}, RECT{0, 0, 300, 150}, pane, 59650);
     m_fileList->SetOwnerWindow(GetSafeHwnd());
     m_fileList->SetDecoder(m_decoder.get());
+    m_fileList->SetFileOperations(m_dataManager, m_options);
     m_fileList->setMinimumHeight(150);
     column->addWidget(m_fileList, 1);
     auto* status = new QWidget(pane);
@@ -1233,6 +1318,35 @@ std::unique_ptr<Image> CImageComparator::LoadImageForEntry(int entry)
     return image;
 }
 
+bool CImageComparator::UseEmbeddedPreview(const DirEntryRefCountPtr& entry)
+{
+    if (entry.IsNull() || !entry->IsRAW())
+        return false;
+    if (CAsset* asset = entry->GetAssetOrNull(); asset && asset->HasXmpSidecar(false))
+        return false;
+    if (!m_options)
+        return true;
+    auto group = m_options->GetDisplayOptions();
+    auto guard = group.GetGuard();
+    const CDisplayOptions* display = guard.Lock();
+    return !display || display->UseRAWEmbeddedPreview != 0;
+}
+
+bool CImageComparator::ShowEntryInPane(int pane, int entry, bool clearOnFailure)
+{
+    const DirEntryRefCountPtr item = m_session.GetEntry(entry);
+    if (m_singleImage && !item.IsNull() && m_imageBar->ShowCachedImage(pane, item->GetPath()))
+        return true;
+    std::unique_ptr<Image> image = LoadImageForEntry(entry);
+    if (!image) {
+        if (clearOnFailure)
+            m_imageBar->SetPaneImage(pane, nullptr);
+        return false;
+    }
+    m_imageBar->SetPaneImage(pane, image.release(), UseEmbeddedPreview(item));
+    return true;
+}
+
 void CImageComparator::LoadComparison()
 {
     PostMessage(GetSafeHwnd(), WM_COMPARE_MAXIMIZE, 0, 0);
@@ -1260,12 +1374,10 @@ void CImageComparator::LoadComparison()
     for (int i = 0; i < m_session.GetCount(); ++i)
         if (const AssetPtr asset = m_session.GetEntry(i)->GetAsset(); asset && asset->IsTagged(0))
             m_fileList->SetItemTicked(ListIndexOfEntry(i), true, true);
+    m_imageBar->SetCaching(m_singleImage);
     for (int pane = 0; pane < shown; ++pane) {
-        std::unique_ptr<Image> image = LoadImageForEntry(pane);
-        if (!image)
-            continue;
-        m_imageBar->SetPaneImage(pane, image.release());
-        m_session.SetPaneEntry(pane, pane);
+        if (ShowEntryInPane(pane, pane, false))
+            m_session.SetPaneEntry(pane, pane);
     }
     m_imageBar->SetExposureWarnings(m_underWarning, m_overWarning, m_underThreshold, m_overThreshold);
     if (m_options) {
@@ -1339,11 +1451,8 @@ void CImageComparator::ShowNextImage(int pane, bool forward)
         return;
     const int entry = EntryOfListIndex(candidate);
     const double kept = m_imageBar->GetZoom(pane);
-    std::unique_ptr<Image> image = LoadImageForEntry(entry);
-    if (image) {
-        m_imageBar->SetPaneImage(pane, image.release());
+    if (ShowEntryInPane(pane, entry, false))
         m_session.SetPaneEntry(pane, entry);
-    }
     if (m_manualZoom && kept > 0)
         m_imageBar->SetZoom(kept * 100.0, pane);
     else
@@ -1359,7 +1468,7 @@ void CImageComparator::ShowImageInPane(const std::u16string& path, int pane)
     if (entry < 0 || pane < 0 || pane >= m_session.GetPaneCount() || entry == m_session.GetPaneEntry(pane))
         return;
     const double kept = m_imageBar->GetZoom(pane);
-    m_imageBar->SetPaneImage(pane, LoadImageForEntry(entry).release());
+    ShowEntryInPane(pane, entry, true);
     m_session.SetPaneEntry(pane, entry);
     if (m_manualZoom && kept > 0)
         m_imageBar->SetZoom(kept * 100.0, pane);
@@ -1397,7 +1506,7 @@ void CImageComparator::FillPane(int pane)
     if (entry < 0)
         return;
     m_session.SetPaneEntry(pane, entry);
-    m_imageBar->SetPaneImage(pane, LoadImageForEntry(entry).release());
+    ShowEntryInPane(pane, entry, true);
 }
 
 void CImageComparator::SetLayout(int panes)
@@ -1405,6 +1514,7 @@ void CImageComparator::SetLayout(int panes)
     if (panes > m_session.GetCount())
         return;
     m_singleImage = false;
+    m_imageBar->SetCaching(false);
     m_imageBar->SetShowButtons(m_prevNextButtons);
     for (int pane = panes; pane < kMaxPanes; ++pane)
         m_imageBar->SetPaneImage(pane, nullptr);
@@ -1436,6 +1546,7 @@ void CImageComparator::SetSingleImage()
     m_imageBar->SetPaneCount(1);
     m_session.SetActivePane(0);
     m_singleImage = true;
+    m_imageBar->SetCaching(true);
     if (m_session.GetPaneEntry(0) < 0)
         m_session.SetPaneEntry(0, EntryOfListIndex(0));
     FillPane(0);
@@ -1460,6 +1571,9 @@ void CImageComparator::RemoveEntryById(std::int32_t id)
     const CComparisonSession::Removal removal = m_session.RemoveEntryById(id);
     if (removal.index < 0)
         return;
+    // The removed file's picture must not come back from the cache.
+    if (m_singleImage)
+        m_imageBar->ClearImageCache();
     for (const int pane : removal.clearedPanes) {
         m_imageBar->SetPaneImage(pane, nullptr);
         m_imageBar->GetCaption(pane)->SetRichText(u"{\\rtf1 }");
@@ -1508,7 +1622,7 @@ void CImageComparator::SaveAs()
     }
 }
 
-void CImageComparator::DeleteActive()
+void CImageComparator::DeleteActive(orquil::compare::DeleteKeys keys)
 {
     const int entry = ActiveEntry();
     if (entry < 0)
@@ -1516,7 +1630,7 @@ void CImageComparator::DeleteActive()
     SetActivePane(m_session.GetActivePane());
     if (const int index = ListIndexOfEntry(entry); index >= 0) {
         m_fileList->SelectItem(index);
-        m_fileList->DeleteSelectedFile();
+        m_fileList->DeleteSelectedFile(keys);
     }
 }
 
