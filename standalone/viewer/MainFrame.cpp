@@ -15,7 +15,10 @@
 #include "ui/dialogs/HelpPages.h"
 #include "viewer/imageview/ImageView.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
+
+#include <algorithm>
 
 #include <QAction>
 #include <QCursor>
@@ -178,6 +181,9 @@ CMainFrameWnd::CMainFrameWnd(std::u16string title) : m_title(std::move(title))
 
 CMainFrameWnd::~CMainFrameWnd()
 {
+    // A change being announced on the provider's thread is waited for.
+    if (m_volumeProvider && m_volumeSubscription != 0)
+        m_volumeProvider->Unsubscribe(m_volumeSubscription);
     m_watcher.Stop();
     m_view.reset();
     if (m_cover)
@@ -280,7 +286,109 @@ HWND CMainFrameWnd::Create(HWND parent)
         show();
     RecalcLayout();
     SetTimer(hwnd, kTimerAssociations, 1500);
+    // Drives and media coming and going: the shown picture may be on one that went.
+    m_volumeProvider = GetVolumeProvider();
+    if (m_volumeProvider) {
+        m_volumes = m_volumeProvider->GetVolumes();
+        m_volumeSubscription = m_volumeProvider->Subscribe([hwnd] { PostMessageW(hwnd, WM_VIEWER_DRIVE_CHANGED, 0, 0); });
+    }
     return hwnd;
+}
+
+namespace {
+
+CMainFrameWnd::OpenFileChooser& TheOpenFileChooser()
+{
+    static CMainFrameWnd::OpenFileChooser chooser;
+    return chooser;
+}
+
+/// Whether the path lies on the volume mounted at root.
+bool IsOnVolume(const std::u16string& path, const std::u16string& root)
+{
+    if (root.empty() || path.size() < root.size() || path.compare(0, root.size(), root) != 0)
+        return false;
+    return path.size() == root.size() || root.back() == u'/' || path[root.size()] == u'/';
+}
+
+} // namespace
+
+void CMainFrameWnd::SetOpenFileChooser(OpenFileChooser chooser)
+{
+    TheOpenFileChooser() = std::move(chooser);
+}
+
+void CMainFrameWnd::RunOpenDialog()
+{
+    PView* view = m_view.get();
+    if (view && !view->ConfirmLeave())
+        return;
+    const std::u16string start = view ? view->GetFolder() : std::u16string();
+    std::u16string path;
+    if (TheOpenFileChooser()) {
+        path = TheOpenFileChooser()(this, start);
+    } else {
+        const QString chosen = QFileDialog::getOpenFileName(this, QString(), QString::fromStdU16String(start));
+        path = chosen.toStdU16String();
+    }
+    if (path.empty()) {
+        // Nothing shown and nothing chosen: the viewer has nothing left to do.
+        if (!m_view)
+            PostMessageW(GetHwnd(), WM_COMMAND, static_cast<WPARAM>(ID_VIEW_CLOSE), 0);
+        return;
+    }
+    if (ViewerCanShowFile(path))
+        NewPictureView(path);
+    else
+        HandOverToMainProgram(u"\"" + path + u"\"");
+}
+
+void CMainFrameWnd::DropPicture()
+{
+    m_watcher.Stop();
+    if (m_view) {
+        RememberPlacement();
+        m_view.reset();
+    }
+    DisableImageCommands(true);
+    SetTitle(orquil::lang::LoadString(kNoFileTitle) + u" - " + orquil::lang::LoadString(kProductString));
+    SetStatusText(0, u"0/0");
+    for (int part = 1; part < GetStatusPartCount(); ++part)
+        SetStatusText(part, {});
+    SetStatusText(1, orquil::lang::LoadString(kNoFileTitle));
+    update();
+    PostMessageW(GetHwnd(), WM_COMMAND, static_cast<WPARAM>(ID_VIEW_OPEN), 0);
+}
+
+void CMainFrameWnd::OnDriveChange()
+{
+    if (!m_volumeProvider)
+        return;
+    std::vector<VolumeInfo> now = m_volumeProvider->GetVolumes();
+    std::vector<std::u16string> gone;
+    for (const VolumeInfo& before : m_volumes) {
+        const bool stays = std::any_of(now.begin(), now.end(), [&](const VolumeInfo& v) { return v.root == before.root; });
+        if (!stays)
+            gone.push_back(before.root);
+    }
+    m_volumes = std::move(now);
+    if (!m_view || gone.empty())
+        return;
+    const std::u16string path = m_view->GetCurrentPath();
+    // The longest mount point holding the picture is its volume; only its going counts.
+    std::u16string holder;
+    for (const VolumeInfo& volume : m_volumes)
+        if (IsOnVolume(path, volume.root) && volume.root.size() > holder.size())
+            holder = volume.root;
+    const bool lost = std::any_of(gone.begin(), gone.end(), [&](const std::u16string& root) {
+        return IsOnVolume(path, root) && root.size() > holder.size();
+    });
+    if (!lost)
+        return;
+    m_watcher.Stop();
+    MessageBoxW(GetHwnd(), orquil::lang::LoadString(kDriveGoneString).c_str(),
+                orquil::lang::LoadString(kDriveGoneCaption).c_str(), MB_OK | MB_ICONWARNING);
+    DropPicture();
 }
 
 void CMainFrameWnd::OpenFile(const std::u16string& commandLine)
@@ -551,6 +659,7 @@ LRESULT CMainFrameWnd::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_TIMER: OnTimer(static_cast<UINT_PTR>(wParam)); return 0;
     case WM_VIEWER_FORWARDED: OnForwarded(wParam); return 0;
     case WM_FOLDER_CHANGED: SetTimer(hwnd, kTimerFolderChanged, 1500); return 0;
+    case WM_VIEWER_DRIVE_CHANGED: OnDriveChange(); return 0;
     case WM_VIEW_DECODED:
         // The shown picture is decoded: its neighbour is next.
         if (m_view)
@@ -583,17 +692,11 @@ void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         return;
     }
     if (command == ID_VIEW_OPEN) {
-        if (view && !view->ConfirmLeave())
-            return;
-        const QString start = view ? QString::fromStdU16String(view->GetFolder()) : QString();
-        const QString chosen = QFileDialog::getOpenFileName(this, QString(), start);
-        if (chosen.isEmpty())
-            return;
-        const std::u16string path = chosen.toStdU16String();
-        if (ViewerCanShowFile(path))
-            NewPictureView(path);
-        else
-            HandOverToMainProgram(u"\"" + path + u"\"");
+        RunOpenDialog();
+        return;
+    }
+    if (command == ID_VIEW_DROP_PICTURE) {
+        DropPicture();
         return;
     }
     if (!view)
@@ -700,10 +803,6 @@ void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
             VelquoOptions& options = TheVelquoOptions();
             options.showStatus = options.showStatus ? 0 : 1;
             CheckMenuItem(ID_VIEW_STATUS_BAR, options.showStatus != 0);
-    // The main program's own command makes the viewer the desktop's default for pictures.
-    if (QAction* associations = FindAction(ID_VIEW_ASSOCIATIONS))
-        associations->setVisible(false);
-    CheckMenuItem(ID_VIEW_TOOL_BARS, options.showToolbar != 0);
             RecalcLayout();
         }
         break;

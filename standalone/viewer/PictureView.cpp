@@ -346,6 +346,8 @@ void PView::TellNoFileLeft()
     m_frame->SetStatusText(6, orquil::lang::LoadString(kNoFileLeftString));
     MessageBoxW(m_frame->GetHwnd(), orquil::lang::LoadString(kNoFileLeftString).c_str(),
                 orquil::lang::LoadString(kNoFileLeftCaption).c_str(), MB_OK | MB_ICONINFORMATION);
+    // The frame drops this view and offers another picture.
+    PostMessageW(m_frame->GetHwnd(), WM_COMMAND, static_cast<WPARAM>(ID_VIEW_DROP_PICTURE), 0);
 }
 
 void PView::GoToPage(int command)
@@ -769,9 +771,11 @@ void PView::ApplyListing(const std::vector<std::u16string>& paths, bool folderEx
             m_view->hide();
         m_frame->SetStatusText(6, orquil::lang::LoadString(kFolderGoneString));
         UpdateStatus(true);
-        if (afterChange)
+        if (afterChange) {
             MessageBoxW(m_frame->GetHwnd(), orquil::lang::LoadString(kNoFileLeftString).c_str(),
                         orquil::lang::LoadString(kNoFileLeftCaption).c_str(), MB_OK | MB_ICONINFORMATION);
+            PostMessageW(m_frame->GetHwnd(), WM_COMMAND, static_cast<WPARAM>(ID_VIEW_DROP_PICTURE), 0);
+        }
         return;
     }
     if (currentGone) {

@@ -77,6 +77,7 @@ inline constexpr int ID_VIEW_HELP = 4426;
 inline constexpr int ID_VIEW_OPEN = 4427;
 inline constexpr int ID_VIEW_WALLPAPER_STRETCH = 32772;
 inline constexpr int ID_VIEW_DELETE = 32778;
+inline constexpr int ID_VIEW_DROP_PICTURE = 32781;
 inline constexpr int ID_VIEW_STATUS_BAR = 32788;
 inline constexpr int ID_VIEW_TOOL_BARS = 32795;
 inline constexpr int ID_VIEW_TURN_RIGHT = 32796;

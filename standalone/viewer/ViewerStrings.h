@@ -28,6 +28,8 @@ inline constexpr UINT kOpenInMainText = 42160; // text tool bar
 inline constexpr UINT kEditText = 42161;
 inline constexpr UINT kPrintText = 42162;   // the last file was deleted
 inline constexpr UINT kOriginalsFolderString = 42123; // a picture's companion copies' sub-folder
+inline constexpr UINT kDriveGoneString = 42198;  // the shown picture's drive or medium went
+inline constexpr UINT kDriveGoneCaption = 42210;
 
 // Menus of the bundle.
 inline constexpr DWORD kFrameMenu = 4401;

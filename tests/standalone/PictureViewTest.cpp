@@ -13,6 +13,7 @@
 #include "standalone/viewer/ViewerStrings.h"
 
 #include "core/ThreadLib.h"
+#include "core/Volumes.h"
 #include "core/ui/DialogTemplates.h"
 #include "imageio/EncodeParams.h"
 #include "imaging/CDIB.h"
@@ -51,6 +52,8 @@
 
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace orquil::standalone;
@@ -92,14 +95,25 @@ protected:
         ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("sub") / "inner.jpg", 20, 20));
         orquil::test::WriteFile(Path("data.bin"), std::string(100, '\x7f'));
         app = std::make_unique<CApp>(nullptr);
-        frame = std::make_unique<CMainFrameWnd>(u"Viewer");
-        ASSERT_NE(frame->Create(nullptr), nullptr);
-        frame->resize(640, 480);
+        // The Open dialog answers what the test chose and remembers where it was asked.
+        CMainFrameWnd::SetOpenFileChooser([this](QWidget*, const std::u16string& start) {
+            openedIn.push_back(start);
+            return choice;
+        });
+        MakeFrame();
     }
     void TearDown() override
     {
         frame.reset();
         app.reset();
+        CMainFrameWnd::SetOpenFileChooser({});
+    }
+    void MakeFrame()
+    {
+        frame.reset();
+        frame = std::make_unique<CMainFrameWnd>(u"Viewer");
+        ASSERT_NE(frame->Create(nullptr), nullptr);
+        frame->resize(640, 480);
     }
 
     fs::path Path(const std::string& name) const { return folder.path() / name; }
@@ -134,6 +148,8 @@ protected:
     std::unique_ptr<CMainFrameWnd> frame;
     orquil::window::CScriptedPromptService prompts;
     orquil::window::CScopedPromptService promptScope{&prompts};
+    std::vector<std::u16string> openedIn;
+    std::u16string choice;
 };
 
 orquil::test::ScopedTempDir* PictureViewTest::program = nullptr;
@@ -344,6 +360,140 @@ TEST_F(PictureViewTest, TheLastFileGoneOutsideLeavesNoPictureAndSaysSo)
     EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(kNoFileLeftString));
     EXPECT_EQ(frame->windowTitle().toStdU16String(),
               orquil::lang::LoadString(kNoFileTitle) + u" - " + orquil::lang::LoadString(kProductString));
+}
+
+TEST_F(PictureViewTest, WithNoPictureLeftTheViewerOffersTheOpenDialogAndEndsWhenItIsCancelled)
+{
+    struct Case {
+        const char* name;
+        bool folderGone; // else the last file goes
+        bool chooseAnother;
+    };
+    const Case cases[] = {
+        {"last file gone, another chosen", false, true},
+        {"last file gone, cancelled", false, false},
+        {"folder gone, cancelled", true, false},
+    };
+    orquil::test::ScopedTempDir elsewhere;
+    const fs::path other = elsewhere.path() / "other.jpg";
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(other, 40, 30));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path photos = folder.path() / (std::string("only-") + (c.folderGone ? "f" : "l") +
+                                                 (c.chooseAnother ? "a" : "c"));
+        fs::create_directories(photos);
+        ASSERT_TRUE(orquil::test::WriteTestJpeg(photos / "one.jpg", 50, 40));
+        MakeFrame();
+        openedIn.clear();
+        choice = c.chooseAnother ? Text(other) : std::u16string();
+        frame->NewPictureView(Text(photos / "one.jpg"));
+        PView* view = frame->GetPictureView();
+        view->StartDiscovery();
+        ASSERT_TRUE(orquil::test::PumpUntil([&] { return !view->IsDiscovering(); }));
+        ASSERT_EQ(view->GetCount(), 1);
+        if (c.folderGone)
+            fs::remove_all(photos);
+        else
+            fs::remove(photos / "one.jpg");
+        const std::size_t asked = prompts.Questions().size();
+        view->CheckFolder();
+        ASSERT_GT(prompts.Questions().size(), asked);
+        EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(kNoFileLeftString));
+        // The picture is dropped, and the Open dialog is offered once.
+        ASSERT_TRUE(orquil::test::PumpUntil([&] { return !openedIn.empty(); }));
+        for (int i = 0; i < 5; ++i)
+            Pump();
+        EXPECT_EQ(openedIn.size(), 1u);
+        EXPECT_TRUE(openedIn[0].empty());
+        if (c.chooseAnother) {
+            ASSERT_NE(frame->GetPictureView(), nullptr);
+            EXPECT_EQ(frame->GetPictureView()->GetCurrentPath(), Text(other));
+            EXPECT_FALSE(frame->IsClosing());
+        } else {
+            EXPECT_EQ(frame->GetPictureView(), nullptr);
+            EXPECT_FALSE(frame->IsMenuItemEnabled(ID_VIEW_COPY));
+            EXPECT_EQ(frame->GetStatusText(0), QStringLiteral("0/0"));
+            EXPECT_TRUE(frame->IsClosing());
+        }
+    }
+}
+
+/// Volumes a test mounts and unmounts.
+class TestVolumes final : public VolumeProvider {
+public:
+    explicit TestVolumes(std::vector<VolumeInfo> volumes) : m_volumes(std::move(volumes)) {}
+    std::vector<VolumeInfo> GetVolumes() override
+    {
+        std::lock_guard guard(m_lock);
+        return m_volumes;
+    }
+    int Subscribe(std::function<void()> handler) override
+    {
+        std::lock_guard guard(m_lock);
+        m_handlers[++m_nextId] = std::move(handler);
+        return m_nextId;
+    }
+    void Unsubscribe(int id) override
+    {
+        std::lock_guard guard(m_lock);
+        m_handlers.erase(id);
+    }
+    /// Unmounts a volume and tells the subscribers, from a thread of its own as the system does.
+    void Withdraw(const std::u16string& root)
+    {
+        std::vector<std::function<void()>> handlers;
+        {
+            std::lock_guard guard(m_lock);
+            std::erase_if(m_volumes, [&](const VolumeInfo& volume) { return volume.root == root; });
+            for (const auto& [id, handler] : m_handlers)
+                handlers.push_back(handler);
+        }
+        std::thread([handlers] {
+            for (const auto& handler : handlers)
+                handler();
+        }).join();
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<VolumeInfo> m_volumes;
+    std::map<int, std::function<void()>> m_handlers;
+    int m_nextId = 0;
+};
+
+TEST_F(PictureViewTest, ThePicturesDriveRemovedSaysSoAndOffersTheOpenDialog)
+{
+    VolumeInfo system;
+    system.root = u"/";
+    VolumeInfo card;
+    card.root = Text(folder.path());
+    card.removable = true;
+    VolumeInfo other;
+    other.root = Text(folder.path()) + u"-other";
+    auto volumes = std::make_shared<TestVolumes>(std::vector<VolumeInfo>{system, card, other});
+    const std::shared_ptr<VolumeProvider> previous = GetVolumeProvider();
+    SetVolumeProvider(volumes);
+    MakeFrame();
+    PView* view = Open("img5.jpg");
+    ASSERT_EQ(view->GetCount(), 12);
+
+    // Another drive going changes nothing.
+    volumes->Withdraw(other.root);
+    const std::size_t asked = prompts.Questions().size();
+    for (int i = 0; i < 5; ++i)
+        Pump();
+    EXPECT_EQ(prompts.Questions().size(), asked);
+    EXPECT_EQ(frame->GetPictureView(), view);
+
+    // The picture's own drive going: the message, the picture dropped, the Open dialog.
+    volumes->Withdraw(card.root);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return !openedIn.empty(); }));
+    ASSERT_EQ(prompts.Questions().size(), asked + 1);
+    EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(kDriveGoneString));
+    EXPECT_EQ(prompts.Questions().back().caption, orquil::lang::LoadString(kDriveGoneCaption));
+    EXPECT_EQ(frame->GetPictureView(), nullptr);
+    frame.reset();
+    SetVolumeProvider(previous);
 }
 
 TEST_F(PictureViewTest, APictureThatCannotBeDecodedShowsNoPictureAndTheKeysStillMove)
