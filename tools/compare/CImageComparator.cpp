@@ -24,6 +24,8 @@
 #include "platform/window/WindowFunctions.h"
 #include "tools/compare/CImageViewFrame.h"
 #include "tools/compare/CategoryMenu.h"
+#include "browser/categories/CCategoryTreeHolder.h"
+#include "browser/categories/CategoryDialogs.h"
 #include "filemodel/CCategoryManager.h"
 #include "metadata/MetadataIDTextBuilder.h"
 #include "tools/compare/CDlgComparePropsMain.h"
@@ -813,8 +815,29 @@ QMenu* CImageComparator::BuildCategoryPopup()
     return m_categoryMenu.get();
 }
 
+bool CImageComparator::CreateCategory()
+{
+    CCategoryManager* categories = m_dataManager ? m_dataManager->GetCategoryManager() : nullptr;
+    if (!categories)
+        return false;
+    // A tree of our own, so the dialog lists every category and files the new one.
+    std::unique_ptr<CCategoryTree> tree(GetCategoryTreeHolder().GetTree(categories, true));
+    if (!tree)
+        return false;
+    CCategoryCreateDlg dialog(this, tree.get(), nullptr, -1);
+    dialog.SetListMode(true);
+    if (RunCategoryDialog(dialog) != QDialog::Accepted || !dialog.GetResultNode())
+        return false;
+    // The Manage frame's trees show the new category.
+    if (m_browser)
+        m_browser->NotifyCategoriesRefresh(0);
+    return true;
+}
+
 bool CImageComparator::ApplyCategoryCommand(int command)
 {
+    if (command == orquil::compare::kNewCategoryCommand)
+        return CreateCategory();
     CCategoryManager* categories = m_dataManager ? m_dataManager->GetCategoryManager() : nullptr;
     const DirEntryRefCountPtr entry = m_session.GetEntry(m_session.GetContextItem());
     if (!categories || entry.IsNull() || entry->IsOutsideCatalog(0, true))

@@ -269,8 +269,11 @@ public:
     }
     /// The categories pop-up for the context item (message 1432); null without a catalogue.
     QMenu* BuildCategoryPopup();
-    /// A command of that pop-up on the context item: a category toggles, 9501 removes them all.
+    /// A command of that pop-up on the context item: a category toggles, 9501 removes them all,
+    /// 9502 creates a category.
     bool ApplyCategoryCommand(int command);
+    /// The create-category dialog over every category of the catalogue; true when one was made.
+    bool CreateCategory();
     /// The survey tab's zoom slider: value x 10 percent on every pane with the zoom lock, else on
     /// the active one.
     void SetZoomFromSlider(int value);

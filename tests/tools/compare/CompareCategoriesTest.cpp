@@ -10,6 +10,7 @@
 #include "tests/support/TestSupport.h"
 #include "tools/compare/CImageComparator.h"
 #include "tools/compare/CategoryMenu.h"
+#include "browser/categories/CategoryDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,62 @@ TEST(CompareCategories, CommandsToggleTheContextItemsCategories)
     EXPECT_FALSE(FirstCategory(*window.BuildCategoryPopup())->isChecked());
     // A command the menu does not hold changes nothing.
     EXPECT_FALSE(window.ApplyCategoryCommand(9400));
+}
+
+/// The menu's item of a command; null when it has none.
+QAction* CommandItem(QMenu& menu, int command)
+{
+    for (QAction* action : menu.actions())
+        if (action->data().toInt() == command)
+            return action;
+    return nullptr;
+}
+
+TEST(CompareCategories, NewCategoryCreatesOneThatTheMenuThenOffers)
+{
+    EnsureApplication();
+    static const DWORD mainThread = ThreadLib::Initialize();
+    (void)mainThread;
+    ScopedTempDir dir;
+    TestCatalogVolume catalog(dir.path());
+    CDataManager& data = catalog.Manager();
+    const auto pictures = dir.path() / "volume" / "pics";
+    std::filesystem::create_directories(pictures);
+    WriteFile(pictures / "a.jpg", "x");
+    std::int64_t folderId = 0;
+    ASSERT_TRUE(data.GetDirEntryFromPath(pictures.u16string(), {})->EnsureFolderCatalogID(folderId, true));
+    std::int64_t id = 0;
+    ASSERT_TRUE(data.GetCatalogGateway()->AddAsset(u"a.jpg", folderId, id, 2));
+    CDirRefTable entries;
+    entries.Add(data.GetDirEntryFromPath((pictures / "a.jpg").u16string(), {}));
+    CImageComparator window(entries, &data, nullptr, nullptr, nullptr);
+    window.GetSession().SetContextItem(0);
+
+    QMenu* menu = window.BuildCategoryPopup();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(CommandItem(*menu, orquil::compare::kNewCategoryCommand), nullptr);
+    ASSERT_NE(CommandItem(*menu, orquil::compare::kUncategorizeCommand), nullptr);
+    EXPECT_EQ(FirstCategory(*menu), nullptr);
+
+    // Cancelled: nothing is made; named and accepted: the category is in the catalogue and the menu.
+    std::u16string typed;
+    SetCategoryDialogRunner([&](QDialog& dialog) {
+        auto& create = dynamic_cast<CCategoryCreateDlg&>(dialog);
+        if (typed.empty())
+            return static_cast<int>(QDialog::Rejected);
+        create.NameEdit()->setText(QString::fromStdU16String(typed));
+        create.accept();
+        return create.result();
+    });
+    EXPECT_FALSE(window.ApplyCategoryCommand(orquil::compare::kNewCategoryCommand));
+    EXPECT_EQ(FirstCategory(*window.BuildCategoryPopup()), nullptr);
+    typed = u"Harbours";
+    EXPECT_TRUE(window.ApplyCategoryCommand(orquil::compare::kNewCategoryCommand));
+    SetCategoryDialogRunner({});
+    QAction* made = FirstCategory(*window.BuildCategoryPopup());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->text(), QStringLiteral("Harbours"));
+    EXPECT_FALSE(made->isChecked());
 }
 
 } // namespace
