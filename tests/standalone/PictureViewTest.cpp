@@ -34,6 +34,7 @@
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "tests/viewer/MultiPageTiff.h"
+#include "ui/dialogs/HelpPages.h"
 #include "viewer/imageview/ImageView.h"
 
 #include <QAbstractButton>
@@ -933,6 +934,58 @@ TEST_F(PictureViewTest, TheOptionsDialogShowsAndWritesBackTheOptions)
             EXPECT_EQ(out.useVelquo, 1u);
         }
     }
+}
+
+TEST_F(PictureViewTest, HelpAndF1InTheOptionsDialogOpenTheDialogsAndTheControlsPages)
+{
+    // No pages here: each opening names the page it looked for.
+    orquil::test::ScopedTempDir help;
+    orquil::dialogs::SetHelpFolder(help.path());
+    const std::unique_ptr<QDialog> dialog = MakeOptionsDialog(nullptr, VelquoOptions{}, u".");
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    dialog->activateWindow();
+    auto control = [&](int id) { return orquil::ui::FindDialogControl(dialog.get(), id); };
+    auto lastPage = [&]() -> std::string {
+        if (prompts.Questions().empty())
+            return {};
+        const std::string text = orquil::text::Utf16ToUtf8(prompts.Questions().back().text);
+        const std::size_t end = text.rfind(".html");
+        const std::size_t start = text.find_last_of("/\\", end);
+        return end == std::string::npos ? std::string() : text.substr(start + 1, end - start - 1);
+    };
+    struct Case {
+        const char* what;
+        int focused; // 0: the Help button is pressed
+        const char* page;
+    };
+    const Case cases[] = {
+        {"Help", 0, "11880"},
+        {"F1 on the viewer switch", 4312, "11882"},
+        {"F1 on the gamma text", 4311, "11883"},
+        {"F1 on the colour button", 1006, "11888"},
+        {"F1 on a control without a page of its own", 4307, "11880"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t asked = prompts.Questions().size();
+        if (c.focused == 0) {
+            auto* button = qobject_cast<QAbstractButton*>(control(kOptionsHelpButton));
+            ASSERT_NE(button, nullptr);
+            button->click();
+        } else {
+            ASSERT_NE(control(c.focused), nullptr);
+            control(c.focused)->setEnabled(true);
+            control(c.focused)->setFocus();
+            QTest::keyClick(control(c.focused), Qt::Key_F1);
+        }
+        ASSERT_EQ(prompts.Questions().size(), asked + 1);
+        EXPECT_EQ(lastPage(), c.page);
+    }
+    EXPECT_EQ(OptionsHelpContext(9999), 0);
+    dialog->hide();
+    orquil::dialogs::SetHelpFolder({});
 }
 
 } // namespace
