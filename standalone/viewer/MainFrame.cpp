@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPixmap>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -237,6 +238,13 @@ HWND CMainFrameWnd::Create(HWND parent)
     // The image tool bar and the text tool bar, side by side under the menu bar.
     const auto icon = [this](QStyle::StandardPixmap pixmap) { return style()->standardIcon(pixmap); };
     const auto text = [](UINT id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); };
+    // The left turn shows the right turn's arrow the other way round.
+    const auto mirrored = [](const QIcon& source) {
+        QIcon turned;
+        for (const int side : {16, 24, 32})
+            turned.addPixmap(QPixmap::fromImage(source.pixmap(side).toImage().mirrored(true, false)));
+        return turned;
+    };
     m_imageBar = std::make_unique<CToolBar>();
     m_imageBar->Create(hwnd);
     m_imageBar->SetButtons({
@@ -248,7 +256,7 @@ HWND CMainFrameWnd::Create(HWND parent)
         {ID_VIEW_FIT, {}, icon(QStyle::SP_TitleBarNormalButton), true},
         {ID_VIEW_ACTUAL_SIZE, {}, icon(QStyle::SP_DesktopIcon), true},
         {0, {}, {}, true},
-        {ID_VIEW_TURN_LEFT, {}, icon(QStyle::SP_BrowserReload), true},
+        {ID_VIEW_TURN_LEFT, {}, mirrored(icon(QStyle::SP_BrowserReload)), true},
         {ID_VIEW_TURN_RIGHT, {}, icon(QStyle::SP_BrowserReload), true},
         {ID_VIEW_DELETE, {}, icon(QStyle::SP_TrashIcon), true},
         {ID_VIEW_FULL_SCREEN, {}, icon(QStyle::SP_TitleBarMaxButton), true},

@@ -584,7 +584,8 @@ void PView::UpdateStatus(bool noPicture)
     }
     m_frame->SetTitle(name + u" - " + orquil::lang::LoadString(kProductString));
     char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "%d/%d", m_current + 1, count);
+    // An empty list counts "0/0", not the place its index still holds.
+    std::snprintf(buffer, sizeof buffer, "%d/%d", count > 0 ? m_current + 1 : 0, count);
     m_frame->SetStatusText(0, text::Utf8ToUtf16(buffer));
     m_frame->SetStatusText(1, name);
     m_frame->SetStatusText(2, date);

@@ -84,6 +84,14 @@ void CToolBar::EnableButton(int command, bool enabled)
     }
 }
 
+QIcon CToolBar::ButtonIcon(int command) const
+{
+    for (const ToolButton& button : m_buttons)
+        if (button.command == command && command != 0)
+            return button.icon;
+    return {};
+}
+
 bool CToolBar::IsButtonEnabled(int command) const
 {
     for (const ToolButton& button : m_buttons) {

@@ -27,6 +27,8 @@ public:
     void SetButtons(std::vector<ToolButton> buttons);
     void EnableButton(int command, bool enabled);
     bool IsButtonEnabled(int command) const;
+    /// The button's picture; null for an unknown command or a text-only button.
+    QIcon ButtonIcon(int command) const;
     /// The button's rectangle; empty for an unknown command.
     QRect ButtonRect(int command) const;
     int GetWidth() const;

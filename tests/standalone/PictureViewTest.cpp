@@ -363,6 +363,7 @@ TEST_F(PictureViewTest, TheLastFileGoneOutsideLeavesNoPictureAndSaysSo)
     EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(kNoFileLeftString));
     EXPECT_EQ(frame->windowTitle().toStdU16String(),
               orquil::lang::LoadString(kNoFileTitle) + u" - " + orquil::lang::LoadString(kProductString));
+    EXPECT_EQ(frame->GetStatusText(0), QStringLiteral("0/0"));
 }
 
 TEST_F(PictureViewTest, WithNoPictureLeftTheViewerOffersTheOpenDialogAndEndsWhenItIsCancelled)
@@ -1204,6 +1205,12 @@ TEST_F(PictureViewTest, TheToolBarsWithAndWithoutTexts)
         EXPECT_LE(r.width(), c.maximumWidth);
         EXPECT_EQ(r.height(), 32);
     }
+    // The two turns show arrows turning opposite ways.
+    const QImage right = images->ButtonIcon(ID_VIEW_TURN_RIGHT).pixmap(24).toImage();
+    const QImage left = images->ButtonIcon(ID_VIEW_TURN_LEFT).pixmap(24).toImage();
+    ASSERT_FALSE(right.isNull());
+    EXPECT_NE(left, right);
+    EXPECT_EQ(left.convertToFormat(QImage::Format_ARGB32), right.mirrored(true, false).convertToFormat(QImage::Format_ARGB32));
     // At the first picture the backward buttons are off; a click on Next moves on.
     EXPECT_FALSE(images->IsButtonEnabled(ID_VIEW_PREVIOUS));
     EXPECT_TRUE(images->IsButtonEnabled(ID_VIEW_NEXT));
