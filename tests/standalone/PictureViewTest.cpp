@@ -48,7 +48,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -422,35 +421,45 @@ TEST_F(PictureViewTest, WithNoPictureLeftTheViewerOffersTheOpenDialogAndEndsWhen
     }
 }
 
+/// Reads every message box that shows and closes it with its first button.
+class BoxAnswerer : public QObject {
+public:
+    BoxAnswerer() { qApp->installEventFilter(this); }
+    ~BoxAnswerer() override { qApp->removeEventFilter(this); }
+    std::vector<QString> shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box && event->type() == QEvent::Show) {
+            shown.push_back(box->text());
+            QMetaObject::invokeMethod(
+                box,
+                [box] {
+                    if (QAbstractButton* ok = box->buttons().value(0))
+                        ok->click();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
 TEST_F(PictureViewTest, TheViewersNoticesAreShownAsMessageBoxes)
 {
     PView* view = Open("img5.jpg");
     ASSERT_EQ(view->GetCount(), 12);
-    std::vector<QString> shown;
+    BoxAnswerer answerer;
     {
         const CViewerPrompts boxes;
-        // Every box that opens is read and closed with its OK button.
-        QTimer answer;
-        answer.setInterval(0);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(widget);
-                if (!box || !box->isVisible())
-                    continue;
-                shown.push_back(box->text());
-                if (QAbstractButton* ok = box->buttons().value(0))
-                    ok->click();
-            }
-        });
-        answer.start();
         fs::remove(Path("img5.jpg"));
         view->CheckFolder();
-        answer.stop();
     }
     // The scripted answers of the other tests are back.
     EXPECT_EQ(orquil::window::GetPromptService(), &prompts);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(shown[0].contains(QString::fromStdU16String(Text(Path("img5.jpg")))));
+    ASSERT_EQ(answerer.shown.size(), 1u);
+    EXPECT_TRUE(answerer.shown[0].contains(QString::fromStdU16String(Text(Path("img5.jpg")))));
 }
 
 /// Volumes a test mounts and unmounts.
