@@ -786,15 +786,8 @@ void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         // Saved whichever button closed it; the view follows the new options.
         const bool accepted = ShowOptionsDialog(this) == 1;
         SaveVelquoOptions(TheVelquoOptions(), kViewerKey);
-        if (accepted) {
-            m_zoomMode = TheVelquoOptions().autoFitWindow ? kZoomFit : kZoomActualSize;
-            view->SetFullScreen(TheVelquoOptions().fullScreen != 0);
-            RecalcLayout();
-            if (m_zoomMode == kZoomFit)
-                view->FitMode();
-            else
-                view->ActualSize();
-        }
+        if (accepted)
+            view->ApplyOptions();
         break;
     }
     case ID_VIEW_HELP: orquil::dialogs::ShowHelpTopic(GetHwnd(), u"14.html"); break;

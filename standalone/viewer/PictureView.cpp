@@ -232,6 +232,7 @@ void PView::ShowEntry(int index)
     if (!m_view)
         return;
     if (m_canDecode) {
+        ApplyDisplayOptions();
         m_view->SetImage(m_image, kSetImageKeepOldPages, -1);
         m_manualZoom = 0;
         if (m_frame->GetZoomMode() == kZoomFit)
@@ -503,6 +504,54 @@ void PView::Reload()
     m_view->StopDecodeThread();
     m_view->SetImage(static_cast<Image*>(nullptr), 0, -1);
     ShowEntry(m_current);
+}
+
+void PView::ApplyDisplayOptions()
+{
+    const VelquoOptions& options = TheVelquoOptions();
+    if (m_view) {
+        m_view->SetGamma(options.gammaEnable ? options.gammaFactor : 1.0);
+        m_view->SetAnimate(options.disableAnim ? 0 : 1);
+        // The camera's own preview of a RAW picture shows at once, without developing it.
+        m_view->SetDecodeOptions(options.useEmbeddedJpegInRaw != 0 && IsCurrentRaw() ? 1 : 0, 0, 0);
+    }
+    const bool onTop = options.alwaysOnTop != 0;
+    if (m_frame->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
+        const bool shown = m_frame->isVisible();
+        m_frame->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        // Changing a window's flags hides it.
+        if (shown)
+            m_frame->show();
+    }
+}
+
+void PView::ApplyOptions()
+{
+    const VelquoOptions& options = TheVelquoOptions();
+    const COLORREF background = options.defaultBackground ? GetVisualStyle()->ColourRef(1) : options.customColour;
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(GetRValue(background), GetGValue(background), GetBValue(background)));
+    setPalette(palette);
+    if (m_view)
+        m_view->SetBackgroundColour(background);
+    update();
+    if ((options.fullScreen != 0) != m_frame->IsFullScreen())
+        SetFullScreen(options.fullScreen != 0);
+    m_frame->RecalcLayout();
+    ApplyDisplayOptions();
+    if (!CanDecodeCurrent())
+        return;
+    CancelReadAhead();
+    // Shown again, decoded afresh with the new display options.
+    m_view->StopDecodeThread();
+    m_view->SetImage(m_image, kSetImageReleaseNewPages, -1);
+    m_frame->SetZoomMode(options.autoFitWindow ? kZoomFit : kZoomActualSize);
+    if (options.autoFitWindow)
+        FitMode();
+    else
+        ActualSize();
+    m_view->StartDecodeThread(0, kDecodeTimedRounds);
+    m_view->update();
 }
 
 void PView::SetFullScreen(bool on)

@@ -122,6 +122,12 @@ public:
     void Layout();
     void OnViewSize();
     void Reload();
+    /// The options changed (after the options dialog): background, full screen, the frame on
+    /// top or not, and the shown picture again with the display options.
+    void ApplyOptions();
+    /// Gives the image view the display options: gamma, animation, the embedded preview of a RAW
+    /// picture; and puts the frame on top of other windows or not.
+    void ApplyDisplayOptions();
     void SetFullScreen(bool on);
     void UpdateStatus(bool noPicture);
     void ZoomToSelection();

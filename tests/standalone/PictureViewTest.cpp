@@ -979,6 +979,41 @@ TEST_F(PictureViewTest, TheOptionsDialogShowsAndWritesBackTheOptions)
     }
 }
 
+TEST_F(PictureViewTest, TheDisplayOptionsReachThePictureAndTheFrame)
+{
+    VelquoOptions& options = TheVelquoOptions();
+    const VelquoOptions saved = options;
+    PView* view = Open("img7.jpg");
+    frame->show();
+    ImageView* image = view->GetImageView();
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return view->GetCurrentImage()->IsPageDecoded(-1); }));
+    auto centre = [&] {
+        Pump();
+        const QImage shot = image->grab().toImage();
+        return shot.pixelColor(shot.width() / 2, shot.height() / 2);
+    };
+    const QColor plain = centre();
+    EXPECT_FALSE(frame->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    // Gamma on brightens the mid tones; always on top puts the frame above other windows.
+    options.gammaEnable = 1;
+    options.gammaFactor = 2.5;
+    options.alwaysOnTop = 1;
+    view->ApplyOptions();
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return view->GetCurrentImage()->IsPageDecoded(-1); }));
+    const QColor brighter = centre();
+    EXPECT_GT(brighter.lightness(), plain.lightness());
+    EXPECT_TRUE(frame->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(frame->isVisible());
+
+    // And back.
+    options = saved;
+    view->ApplyOptions();
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return view->GetCurrentImage()->IsPageDecoded(-1); }));
+    EXPECT_EQ(centre().lightness(), plain.lightness());
+    EXPECT_FALSE(frame->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
 TEST_F(PictureViewTest, HelpAndF1InTheOptionsDialogOpenTheDialogsAndTheControlsPages)
 {
     // No pages here: each opening names the page it looked for.
