@@ -47,6 +47,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QScreen>
@@ -712,6 +713,14 @@ bool CImageBar::eventFilter(QObject* watched, QEvent* event)
         for (int i = 0; i < m_paneCount; ++i)
             if ((watched == GetView(i) || watched == GetPaneWindow(i)) && i != m_frame.GetSession().GetActivePane())
                 m_frame.SetActivePane(i);
+    if (event->type() == QEvent::ContextMenu)
+        for (int i = 0; i < m_paneCount; ++i)
+            if (watched == GetView(i) || watched == GetPaneWindow(i)) {
+                if (i != m_frame.GetSession().GetActivePane())
+                    m_frame.SetActivePane(i);
+                m_frame.ShowPaneMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+                return true;
+            }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -832,6 +841,70 @@ bool CImageComparator::CreateCategory()
     if (m_browser)
         m_browser->NotifyCategoriesRefresh(0);
     return true;
+}
+
+namespace {
+
+CImageComparator::PaneMenuRunner& ThePaneMenuRunner()
+{
+    static CImageComparator::PaneMenuRunner runner;
+    return runner;
+}
+
+} // namespace
+
+void CImageComparator::SetPaneMenuRunner(PaneMenuRunner runner)
+{
+    ThePaneMenuRunner() = std::move(runner);
+}
+
+std::unique_ptr<QMenu> CImageComparator::BuildPaneMenu()
+{
+    RefreshCommandStates();
+    auto menu = std::make_unique<QMenu>(this);
+    const auto add = [&](std::initializer_list<int> commands) {
+        for (const int command : commands)
+            if (const auto found = m_actions.find(command); found != m_actions.end())
+                menu->addAction(found->second);
+        menu->addSeparator();
+    };
+    add({kCmdActualSize, kCmdFitImage, kCmdZoomIn, kCmdZoomOut});
+    add({kCmdPreviousImage, kCmdNextImage});
+    const bool picture = ActiveEntry() >= 0;
+    if (m_ratingMenu)
+        menu->addMenu(m_ratingMenu)->setEnabled(picture);
+    if (m_labelMenu)
+        menu->addMenu(m_labelMenu)->setEnabled(picture);
+    // The categories of the pane's picture: it becomes the context item, as in the list.
+    if (picture) {
+        m_session.SetContextItem(ActiveEntry());
+        if (QMenu* categories = BuildCategoryPopup()) {
+            categories->setTitle(T(23088));
+            menu->addMenu(categories);
+        }
+    }
+    menu->addSeparator();
+    add({kCmdToggleKeep, kCmdRemove, kCmdSaveAs, kCmdDelete});
+    return menu;
+}
+
+void CImageComparator::ShowPaneMenu(QPoint global)
+{
+    const std::unique_ptr<QMenu> menu = BuildPaneMenu();
+    QAction* chosen = ThePaneMenuRunner() ? ThePaneMenuRunner()(*menu, global) : menu->exec(global);
+    if (!chosen)
+        return;
+    // The window's own commands run through their actions; the categories carry their command.
+    const bool own = std::any_of(m_actions.begin(), m_actions.end(), [&](const auto& item) { return item.second == chosen; });
+    if (own) {
+        if (ThePaneMenuRunner())
+            chosen->trigger();
+        return;
+    }
+    const int command = chosen->data().toInt();
+    if ((command >= orquil::compare::kCategoryCommandFirst && command <= orquil::compare::kCategoryCommandLast) ||
+        command == orquil::compare::kUncategorizeCommand || command == orquil::compare::kNewCategoryCommand)
+        ApplyCategoryCommand(command);
 }
 
 bool CImageComparator::ApplyCategoryCommand(int command)
@@ -1140,6 +1213,7 @@ void CImageComparator::BuildCommands()
         if (!menu)
             menu = menuBar()->addMenu(T(d.menu));
         QAction* action = menu->addAction(T(d.text));
+        action->setData(d.command);
         action->setCheckable(d.checkable);
         if (!d.key.isEmpty())
             action->setShortcut(d.key);
@@ -1151,19 +1225,23 @@ void CImageComparator::BuildCommands()
     }
     QMenu* image = menus[23013];
     QMenu* rating = image->addMenu(T(23051));
+    m_ratingMenu = rating;
     for (int r = 0; r <= 5; ++r) {
         QAction* action = rating->addAction(r == 0 ? T(23007) : QString(r, QChar(0x2605)));
         action->setCheckable(true);
         action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + r)));
         const int command = kRatingFirst + r;
+        action->setData(command);
         QObject::connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
         m_actions[command] = action;
     }
     QMenu* label = image->addMenu(T(23052));
+    m_labelMenu = label;
     for (int l = 0; l <= 5; ++l) {
         QAction* action = label->addAction(l == 0 ? T(23008) : LabelText(l));
         action->setCheckable(true);
         const int command = kLabelFirst + l;
+        action->setData(command);
         QObject::connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
         m_actions[command] = action;
     }

@@ -274,6 +274,15 @@ public:
     bool ApplyCategoryCommand(int command);
     /// The create-category dialog over every category of the catalogue; true when one was made.
     bool CreateCategory();
+    /// The context menu of the active pane: zoom, stepping, rating, label, the categories of
+    /// the pane's picture, keeping, removing, saving and deleting.
+    std::unique_ptr<QMenu> BuildPaneMenu();
+    /// Shows the pane menu at a screen point and runs what was chosen.
+    void ShowPaneMenu(QPoint global);
+    /// Runs a pane menu in place of showing it (tests); answers the chosen item or null. Empty
+    /// puts the menu back.
+    using PaneMenuRunner = std::function<QAction*(QMenu& menu, QPoint global)>;
+    static void SetPaneMenuRunner(PaneMenuRunner runner);
     /// The survey tab's zoom slider: value x 10 percent on every pane with the zoom lock, else on
     /// the active one.
     void SetZoomFromSlider(int value);
@@ -345,6 +354,8 @@ private:
     std::map<int, std::int64_t> m_categoryCommands;
     bool m_openMaximized = false;
     std::map<int, QAction*> m_actions;
+    QMenu* m_ratingMenu = nullptr;
+    QMenu* m_labelMenu = nullptr;
     int m_zoomMode = 3;
     bool m_manualZoom = false;
     bool m_zoomLock = true;

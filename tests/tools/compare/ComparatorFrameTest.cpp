@@ -26,6 +26,7 @@
 #include "options/FileOperationOptions.h"
 #include "platform/window/PromptService.h"
 #include "ui/bars/CColorLabelMapper.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "viewer/editors/CPropertyList.h"
 
@@ -40,6 +41,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QTextCursor>
 #include <QSlider>
 #include "viewer/imageview/SurveyWindow.h"
@@ -483,6 +486,49 @@ TEST_F(ComparatorFrameTest, OneImageModeReusesTheLastFourPicturesAndLetsGoOfThem
     ASSERT_TRUE(frame.RunCommand(kCmdOneImage));
     frame.RunCommand(kCmdNextImage);
     window.reset();
+}
+
+TEST_F(ComparatorFrameTest, APanesContextMenuRatesItsPictureAndStepsIt)
+{
+    CImageComparator& frame = Open(entries);
+    // The menu's items by the command they carry, sub-menus included.
+    std::function<QAction*(QMenu&, int)> find = [&](QMenu& menu, int command) -> QAction* {
+        for (QAction* action : menu.actions()) {
+            if (action->menu()) {
+                if (QAction* inner = find(*action->menu(), command))
+                    return inner;
+            } else if (!action->isSeparator() && action->data().toInt() == command) {
+                return action;
+            }
+        }
+        return nullptr;
+    };
+    int pick = 0;
+    std::vector<int> missing;
+    CImageComparator::SetPaneMenuRunner([&](QMenu& menu, QPoint) {
+        missing.clear();
+        for (int command : std::initializer_list<int>{kCmdFitImage, kCmdZoomIn, kCmdNextImage, kCmdPreviousImage, kRatingFirst + 5,
+                            kLabelFirst + 1, kCmdRemove, kCmdDelete, kCmdSaveAs})
+            if (!find(menu, command))
+                missing.push_back(command);
+        return find(menu, pick);
+    });
+    // A right click in pane 2 makes it active and rates its picture from the menu.
+    pick = kRatingFirst + 5;
+    QWidget* view = frame.GetImageBar().GetView(2);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), view->mapToGlobal(QPoint(10, 10)));
+    QCoreApplication::sendEvent(view, &click);
+    EXPECT_TRUE(missing.empty());
+    EXPECT_EQ(frame.GetSession().GetActivePane(), 2);
+    EXPECT_EQ(frame.GetSession().GetContextItem(), frame.GetSession().GetPaneEntry(2));
+    EXPECT_EQ(CComparisonSession::GetRating(entries.GetAt(frame.GetSession().GetPaneEntry(2))), 5);
+    EXPECT_EQ(CComparisonSession::GetRating(entries.GetAt(0)), 0);
+
+    // Next image from the menu shows the fifth picture in pane 2.
+    pick = kCmdNextImage;
+    frame.ShowPaneMenu(QPoint(0, 0));
+    EXPECT_EQ(frame.GetSession().GetPaneEntry(2), 4);
+    CImageComparator::SetPaneMenuRunner({});
 }
 
 TEST_F(ComparatorFrameTest, NextAndPreviousNeverShowAnImageTwice)
