@@ -248,25 +248,25 @@ HWND CMainFrameWnd::Create(HWND parent)
     m_imageBar = std::make_unique<CToolBar>();
     m_imageBar->Create(hwnd);
     m_imageBar->SetButtons({
-        {ID_VIEW_PREVIOUS, {}, icon(QStyle::SP_ArrowBack), true},
-        {ID_VIEW_NEXT, {}, icon(QStyle::SP_ArrowForward), true},
-        {0, {}, {}, true},
-        {ID_VIEW_ZOOM_IN, {}, icon(QStyle::SP_ArrowUp), true},
-        {ID_VIEW_ZOOM_OUT, {}, icon(QStyle::SP_ArrowDown), true},
-        {ID_VIEW_FIT, {}, icon(QStyle::SP_TitleBarNormalButton), true},
-        {ID_VIEW_ACTUAL_SIZE, {}, icon(QStyle::SP_DesktopIcon), true},
-        {0, {}, {}, true},
-        {ID_VIEW_TURN_LEFT, {}, mirrored(icon(QStyle::SP_BrowserReload)), true},
-        {ID_VIEW_TURN_RIGHT, {}, icon(QStyle::SP_BrowserReload), true},
-        {ID_VIEW_DELETE, {}, icon(QStyle::SP_TrashIcon), true},
-        {ID_VIEW_FULL_SCREEN, {}, icon(QStyle::SP_TitleBarMaxButton), true},
+        {ID_VIEW_PREVIOUS, {}, icon(QStyle::SP_ArrowBack), true, text(kTipPrevious)},
+        {ID_VIEW_NEXT, {}, icon(QStyle::SP_ArrowForward), true, text(kTipNext)},
+        {0, {}, {}, true, {}},
+        {ID_VIEW_ZOOM_IN, {}, icon(QStyle::SP_ArrowUp), true, text(kTipZoomIn)},
+        {ID_VIEW_ZOOM_OUT, {}, icon(QStyle::SP_ArrowDown), true, text(kTipZoomOut)},
+        {ID_VIEW_FIT, {}, icon(QStyle::SP_TitleBarNormalButton), true, text(kTipFit)},
+        {ID_VIEW_ACTUAL_SIZE, {}, icon(QStyle::SP_DesktopIcon), true, text(kTipActualSize)},
+        {0, {}, {}, true, {}},
+        {ID_VIEW_TURN_LEFT, {}, mirrored(icon(QStyle::SP_BrowserReload)), true, text(kTipTurnLeft)},
+        {ID_VIEW_TURN_RIGHT, {}, icon(QStyle::SP_BrowserReload), true, text(kTipTurnRight)},
+        {ID_VIEW_DELETE, {}, icon(QStyle::SP_TrashIcon), true, text(kTipDelete)},
+        {ID_VIEW_FULL_SCREEN, {}, icon(QStyle::SP_TitleBarMaxButton), true, text(kTipFullScreen)},
     });
     m_textBar = std::make_unique<CToolBar>();
     m_textBar->Create(hwnd);
     m_textBar->SetButtons({
-        {ID_VIEW_IN_MAIN_PROGRAM, text(kOpenInMainText), {}, true},
-        {ID_VIEW_EDIT, text(kEditText), {}, true},
-        {ID_VIEW_PRINT, text(kPrintText), icon(QStyle::SP_FileIcon), true},
+        {ID_VIEW_IN_MAIN_PROGRAM, text(kOpenInMainText), {}, true, {}},
+        {ID_VIEW_EDIT, text(kEditText), {}, true, {}},
+        {ID_VIEW_PRINT, text(kPrintText), icon(QStyle::SP_FileIcon), true, {}},
     });
     m_statusBar = new QStatusBar(this);
     m_statusBar->setSizeGripEnabled(false);

@@ -4,8 +4,10 @@
 
 #include "platform/window/WindowFunctions.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace orquil::standalone {
 namespace {
@@ -108,6 +110,30 @@ int CToolBar::IndexAt(const QPoint& point) const
             return i;
     }
     return -1;
+}
+
+QString CToolBar::TipAt(const QPoint& point) const
+{
+    const int index = IndexAt(point);
+    if (index < 0 || index >= static_cast<int>(m_buttons.size()))
+        return {};
+    return m_buttons[static_cast<std::size_t>(index)].tip;
+}
+
+bool CToolBar::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = TipAt(help->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, this, IndexRect(IndexAt(help->pos())));
+        }
+        return true;
+    }
+    return CWin::event(event);
 }
 
 void CToolBar::paintEvent(QPaintEvent*)

@@ -16,6 +16,7 @@ struct ToolButton {
     QString text;     // empty: an image-only button
     QIcon icon;       // null: a text-only button
     bool enabled = true;
+    QString tip;      // shown when the pointer rests on the button; empty for none
 };
 
 class CToolBar : public CWin {
@@ -29,6 +30,8 @@ public:
     bool IsButtonEnabled(int command) const;
     /// The button's picture; null for an unknown command or a text-only button.
     QIcon ButtonIcon(int command) const;
+    /// The tip of the button at a point of the bar; empty over a separator or none.
+    QString TipAt(const QPoint& point) const;
     /// The button's rectangle; empty for an unknown command.
     QRect ButtonRect(int command) const;
     int GetWidth() const;
@@ -36,6 +39,8 @@ public:
     QSize sizeHint() const override { return QSize(GetWidth(), GetHeight()); }
 
 protected:
+    /// Tips of the buttons under the pointer.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

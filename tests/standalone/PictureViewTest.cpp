@@ -46,7 +46,9 @@
 #include <QImage>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QHelpEvent>
 #include <QMessageBox>
+#include <QToolTip>
 #include <QTest>
 #include <QScreen>
 
@@ -1249,6 +1251,22 @@ TEST_F(PictureViewTest, TheToolBarsWithAndWithoutTexts)
         EXPECT_LE(r.width(), c.maximumWidth);
         EXPECT_EQ(r.height(), 32);
     }
+    // A picture button says what it does when the pointer rests on it.
+    struct Tip {
+        int command;
+        UINT text;
+    };
+    for (const Tip& t : {Tip{ID_VIEW_PREVIOUS, kTipPrevious}, Tip{ID_VIEW_TURN_LEFT, kTipTurnLeft},
+                         Tip{ID_VIEW_DELETE, kTipDelete}}) {
+        const QPoint centre = images->ButtonRect(t.command).center();
+        EXPECT_EQ(images->TipAt(centre).toStdU16String(), orquil::lang::LoadString(t.text)) << t.command;
+        EXPECT_FALSE(images->TipAt(centre).isEmpty());
+    }
+    const QPoint nextCentre = images->ButtonRect(ID_VIEW_NEXT).center();
+    QHelpEvent hover(QEvent::ToolTip, nextCentre, images->mapToGlobal(nextCentre));
+    QApplication::sendEvent(images, &hover);
+    EXPECT_EQ(QToolTip::text().toStdU16String(), orquil::lang::LoadString(kTipNext));
+    QToolTip::hideText();
     // The two turns show arrows turning opposite ways.
     const QImage right = images->ButtonIcon(ID_VIEW_TURN_RIGHT).pixmap(24).toImage();
     const QImage left = images->ButtonIcon(ID_VIEW_TURN_LEFT).pixmap(24).toImage();
