@@ -569,16 +569,24 @@ void CMainFrameWnd::WaitForMainProgramAndClose()
 
 void CMainFrameWnd::OnForwarded(WPARAM tick)
 {
+    // A turned picture the user will not leave yet: the request stays where it was written.
+    if (m_view && !m_view->ConfirmLeave())
+        return;
     const std::u16string line = TakeForwardedCommandLine(tick);
-    raise();
-    activateWindow();
     if (line.empty())
         return;
     const std::u16string path = PathOfCommandLine(line);
-    if (!line.empty() && line[0] != u'/' && !path.empty() && ViewerCanShowFile(path))
+    if (line[0] != u'/' && !path.empty() && ViewerCanShowFile(path)) {
+        raise();
+        activateWindow();
+        if (isMinimized())
+            showNormal();
         NewPictureView(path);
-    else
-        HandOverToMainProgram(line);
+        return;
+    }
+    // The main program takes what the viewer cannot show, and this viewer ends.
+    HandOverToMainProgram(line);
+    PostMessageW(GetHwnd(), WM_DESTROY, 0, 0);
 }
 
 void CMainFrameWnd::RememberPlacement()
@@ -714,7 +722,17 @@ void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         if (!view->ConfirmLeave())
             return;
         bool wasRunning = false;
-        if (HandOverToMainProgram(parameters, &wasRunning) != 0 || !closeAfter)
+        if (const int failure = HandOverToMainProgram(parameters, &wasRunning); failure != 0) {
+            // The viewer stays open and says why nothing happened.
+            const UINT text = failure == 3   ? kHandOverNoFolder
+                              : failure == 8 ? kHandOverNoMemory
+                              : failure == 11 ? kHandOverBadProgram
+                                              : kHandOverFailed;
+            MessageBoxW(GetHwnd(), orquil::lang::LoadString(text).c_str(),
+                        orquil::lang::LoadString(kHandOverFailedCaption).c_str(), MB_OK | MB_ICONWARNING);
+            return;
+        }
+        if (!closeAfter)
             return;
         if (wasRunning)
             PostMessageW(GetHwnd(), WM_DESTROY, 0, 0);

@@ -6,6 +6,11 @@
 namespace orquil::standalone {
 
 inline constexpr UINT kCompanyString = 42101;
+inline constexpr UINT kHandOverFailedCaption = 42107; // the main program could not be started
+inline constexpr UINT kHandOverNoMemory = 42113;
+inline constexpr UINT kHandOverBadProgram = 42114;
+inline constexpr UINT kHandOverFailed = 42115;
+inline constexpr UINT kHandOverNoFolder = 42117; // 42116 already names the status text below
 inline constexpr UINT kTitleString = 42103;        // the frame's title
 inline constexpr UINT kProductString = 42104;      // the program's name in titles
 inline constexpr UINT kModifiedString = 42141;     // before a file's date in the status bar

@@ -781,6 +781,79 @@ TEST_F(PictureViewTest, TheMainProgramTakesThePictureForPrintingBrowsingEditingA
     SetProcessStarter({});
 }
 
+TEST_F(PictureViewTest, AForwardedFileShowsHereOrGoesToTheMainProgramAndTheViewerEnds)
+{
+    std::vector<std::vector<std::u16string>> starts;
+    SetProcessStarter([&](const fs::path&, const std::vector<std::u16string>& arguments, const fs::path&) -> HANDLE {
+        starts.push_back(arguments);
+        return CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    });
+    auto forward = [&](DWORD tick, const std::u16string& line) {
+        CRegistrySettings key;
+        key.Open(HKEY_CURRENT_USER, kViewerKey);
+        key.WriteString(orquil::text::Utf8ToUtf16(std::to_string(static_cast<int>(tick))).c_str(), line.c_str());
+        key.Close();
+        frame->WndProc(frame->GetHwnd(), WM_VIEWER_FORWARDED, static_cast<WPARAM>(tick), 0);
+        for (int i = 0; i < 5; ++i)
+            Pump();
+    };
+    Open("img3.jpg");
+    // A picture: shown here, nothing started.
+    forward(101, u"\"" + Text(Path("img8.jpg")) + u"\"");
+    ASSERT_NE(frame->GetPictureView(), nullptr);
+    EXPECT_EQ(FileName(frame->GetPictureView()), "img8.jpg");
+    EXPECT_TRUE(starts.empty());
+    EXPECT_FALSE(frame->IsClosing());
+    // A turned picture the user does not leave: the request is dropped and stays written.
+    SetLeaveQuestionForTest([](bool) { return LeaveAnswer::Stay; });
+    frame->GetPictureView()->Turn(90);
+    forward(102, u"\"" + Text(Path("img9.jpg")) + u"\"");
+    EXPECT_EQ(FileName(frame->GetPictureView()), "img8.jpg");
+    EXPECT_EQ(TakeForwardedCommandLine(102), u"\"" + Text(Path("img9.jpg")) + u"\"");
+    SetLeaveQuestionForTest({});
+    frame->GetPictureView()->Turn(-90);
+    SetLeaveQuestionForTest([](bool) { return LeaveAnswer::Discard; });
+    // A PDF: the main program takes it and the viewer ends.
+    forward(103, u"\"" + Text(Path("manual.pdf")) + u"\"");
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0], std::vector<std::u16string>{Text(Path("manual.pdf"))});
+    EXPECT_TRUE(frame->IsClosing());
+    SetLeaveQuestionForTest({});
+    SetProcessStarter({});
+}
+
+TEST_F(PictureViewTest, AMainProgramThatCannotBeStartedIsReportedAndTheViewerStays)
+{
+    struct Case {
+        const char* what;
+        DWORD error;
+        UINT text;
+    };
+    const Case cases[] = {
+        {"no program", ERROR_FILE_NOT_FOUND, kHandOverFailed},
+        {"no folder", ERROR_PATH_NOT_FOUND, kHandOverNoFolder},
+        {"no memory", ERROR_NOT_ENOUGH_MEMORY, kHandOverNoMemory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetProcessStarter([&](const fs::path&, const std::vector<std::u16string>&, const fs::path&) -> HANDLE {
+            SetLastError(c.error);
+            return nullptr;
+        });
+        Open("img3.jpg");
+        const std::size_t asked = prompts.Questions().size();
+        frame->OnCommand(static_cast<WPARAM>(ID_VIEW_EDIT), 0);
+        for (int i = 0; i < 5; ++i)
+            Pump();
+        ASSERT_EQ(prompts.Questions().size(), asked + 1);
+        EXPECT_EQ(prompts.Questions().back().caption, orquil::lang::LoadString(kHandOverFailedCaption));
+        EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(c.text));
+        EXPECT_FALSE(frame->IsClosing());
+        EXPECT_NE(frame->GetPictureView(), nullptr);
+    }
+    SetProcessStarter({});
+}
+
 } // namespace
 
 namespace {
