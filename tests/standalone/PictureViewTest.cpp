@@ -54,6 +54,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tiffio.h>
+
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -679,6 +681,44 @@ TEST_F(PictureViewTest, TwoRightTurnsAndSaveTurnTheFileByAHalfTurn)
         }
         list->Release();
     }
+}
+
+TEST_F(PictureViewTest, TurningAndSavingASixteenBitTiffKeepsItsDepth)
+{
+    // 32 x 24, three 16-bit samples a pixel.
+    {
+        TIFF* tiff = TIFFOpen(Path("deep.tif").c_str(), "w");
+        ASSERT_NE(tiff, nullptr);
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 32);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 24);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 24);
+        std::vector<std::uint16_t> row(32 * 3);
+        for (int y = 0; y < 24; ++y) {
+            for (std::size_t x = 0; x < row.size(); ++x)
+                row[x] = static_cast<std::uint16_t>(x * 600 + static_cast<std::size_t>(y) * 7);
+            ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0), 1);
+        }
+        TIFFClose(tiff);
+    }
+    PView* view = Open("deep.tif");
+    KeyAndPump(VK_RIGHT, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(view->GetEditedPicture().IsValid());
+    EXPECT_GT(view->GetEditedPicture()->GetBitCount(), 32) << "the turn works on the deep pixels";
+    // And it shows: the ramp's right part is bright.
+    frame->show();
+    Pump();
+    const QImage shown = view->GetImageView()->grab().toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_GT(qGray(shown.pixel(shown.width() / 2, shown.height() - 2)), 40);
+    ASSERT_EQ(view->Save(false), 1);
+    Image saved(Text(Path("deep.tif")).c_str(), 0);
+    EXPECT_EQ(saved.GetNativeWidth(-1), 24);
+    EXPECT_EQ(saved.GetNativeHeight(-1), 32);
+    EXPECT_GT(saved.GetBitsPerPixel(-1), 32) << "saved with more than 8 bits a channel";
 }
 
 TEST_F(PictureViewTest, DeleteMovesThePictureAndItsSidecarToTheTrash)
