@@ -1245,6 +1245,24 @@ void CImageComparator::BuildCommands()
         QObject::connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
         m_actions[command] = action;
     }
+    // The categories of the active pane's picture, read from the catalogue each time it opens.
+    QMenu* categories = image->addMenu(T(23088));
+    categories->setObjectName(QStringLiteral("CompareCategoriesMenu"));
+    QObject::connect(categories, &QMenu::aboutToShow, this, [this, categories] {
+        categories->clear();
+        const int entry = ActiveEntry();
+        if (entry < 0)
+            return;
+        m_session.SetContextItem(entry);
+        if (QMenu* popup = BuildCategoryPopup())
+            categories->addActions(popup->actions());
+    });
+    QObject::connect(categories, &QMenu::triggered, this, [this](QAction* action) {
+        const int command = action->data().toInt();
+        if ((command >= orquil::compare::kCategoryCommandFirst && command <= orquil::compare::kCategoryCommandLast) ||
+            command == orquil::compare::kUncategorizeCommand || command == orquil::compare::kNewCategoryCommand)
+            ApplyCategoryCommand(command);
+    });
     for (QMenu* menu : {menus[23010], menus[23011], menus[23012], image})
         QObject::connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
 }

@@ -79,6 +79,22 @@ TEST(CompareCategories, CommandsToggleTheContextItemsCategories)
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(again->isChecked(), step.checked);
     }
+    // The window's own Image menu offers the same categories for the active pane's picture.
+    EXPECT_TRUE(window.ApplyCategoryCommand(orquil::compare::kUncategorizeCommand));
+    auto* own = window.findChild<QMenu*>(QStringLiteral("CompareCategoriesMenu"));
+    ASSERT_NE(own, nullptr);
+    window.GetSession().SetPaneCount(2);
+    window.GetSession().SetPaneEntry(1, 1);
+    window.GetSession().SetActivePane(1);
+    window.GetSession().SetContextItem(0);
+    QMetaObject::invokeMethod(own, "aboutToShow");
+    QAction* item = FirstCategory(*own);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(window.GetSession().GetContextItem(), 1);
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    EXPECT_TRUE(FirstCategory(*window.BuildCategoryPopup())->isChecked());
+    EXPECT_TRUE(window.ApplyCategoryCommand(orquil::compare::kUncategorizeCommand));
     // The other entry never got the category.
     window.GetSession().SetContextItem(0);
     EXPECT_FALSE(FirstCategory(*window.BuildCategoryPopup())->isChecked());
