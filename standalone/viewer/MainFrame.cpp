@@ -238,28 +238,21 @@ HWND CMainFrameWnd::Create(HWND parent)
     // The image tool bar and the text tool bar, side by side under the menu bar.
     const auto icon = [this](QStyle::StandardPixmap pixmap) { return style()->standardIcon(pixmap); };
     const auto text = [](UINT id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); };
-    // The left turn shows the right turn's arrow the other way round.
-    const auto mirrored = [](const QIcon& source) {
-        QIcon turned;
-        for (const int side : {16, 24, 32})
-            turned.addPixmap(QPixmap::fromImage(source.pixmap(side).toImage().mirrored(true, false)));
-        return turned;
-    };
     m_imageBar = std::make_unique<CToolBar>();
     m_imageBar->Create(hwnd);
     m_imageBar->SetButtons({
         {ID_VIEW_PREVIOUS, {}, icon(QStyle::SP_ArrowBack), true, text(kTipPrevious)},
         {ID_VIEW_NEXT, {}, icon(QStyle::SP_ArrowForward), true, text(kTipNext)},
         {0, {}, {}, true, {}},
-        {ID_VIEW_ZOOM_IN, {}, icon(QStyle::SP_ArrowUp), true, text(kTipZoomIn)},
-        {ID_VIEW_ZOOM_OUT, {}, icon(QStyle::SP_ArrowDown), true, text(kTipZoomOut)},
-        {ID_VIEW_FIT, {}, icon(QStyle::SP_TitleBarNormalButton), true, text(kTipFit)},
-        {ID_VIEW_ACTUAL_SIZE, {}, icon(QStyle::SP_DesktopIcon), true, text(kTipActualSize)},
+        {ID_VIEW_ZOOM_IN, {}, ViewerToolPicture(ID_VIEW_ZOOM_IN), true, text(kTipZoomIn)},
+        {ID_VIEW_ZOOM_OUT, {}, ViewerToolPicture(ID_VIEW_ZOOM_OUT), true, text(kTipZoomOut)},
+        {ID_VIEW_FIT, {}, ViewerToolPicture(ID_VIEW_FIT), true, text(kTipFit)},
+        {ID_VIEW_ACTUAL_SIZE, {}, ViewerToolPicture(ID_VIEW_ACTUAL_SIZE), true, text(kTipActualSize)},
         {0, {}, {}, true, {}},
-        {ID_VIEW_TURN_LEFT, {}, mirrored(icon(QStyle::SP_BrowserReload)), true, text(kTipTurnLeft)},
-        {ID_VIEW_TURN_RIGHT, {}, icon(QStyle::SP_BrowserReload), true, text(kTipTurnRight)},
+        {ID_VIEW_TURN_LEFT, {}, ViewerToolPicture(ID_VIEW_TURN_LEFT), true, text(kTipTurnLeft)},
+        {ID_VIEW_TURN_RIGHT, {}, ViewerToolPicture(ID_VIEW_TURN_RIGHT), true, text(kTipTurnRight)},
         {ID_VIEW_DELETE, {}, icon(QStyle::SP_TrashIcon), true, text(kTipDelete)},
-        {ID_VIEW_FULL_SCREEN, {}, icon(QStyle::SP_TitleBarMaxButton), true, text(kTipFullScreen)},
+        {ID_VIEW_FULL_SCREEN, {}, ViewerToolPicture(ID_VIEW_FULL_SCREEN), true, text(kTipFullScreen)},
     });
     m_textBar = std::make_unique<CToolBar>();
     m_textBar->Create(hwnd);

@@ -19,6 +19,11 @@ struct ToolButton {
     QString tip;      // shown when the pointer rests on the button; empty for none
 };
 
+/// The pictures the viewer draws for its own tool buttons, in the bar's text colour (disabled in
+/// its grey): zoom in and out, fit, actual size, the two turns and full screen. Null for other
+/// commands, which keep the desktop style's pictures.
+QIcon ViewerToolPicture(int command);
+
 class CToolBar : public CWin {
 public:
     CToolBar();

@@ -1380,12 +1380,24 @@ TEST_F(PictureViewTest, TheToolBarsWithAndWithoutTexts)
     QApplication::sendEvent(images, &hover);
     EXPECT_EQ(QToolTip::text().toStdU16String(), orquil::lang::LoadString(kTipNext));
     QToolTip::hideText();
-    // The two turns show arrows turning opposite ways.
-    const QImage right = images->ButtonIcon(ID_VIEW_TURN_RIGHT).pixmap(24).toImage();
-    const QImage left = images->ButtonIcon(ID_VIEW_TURN_LEFT).pixmap(24).toImage();
-    ASSERT_FALSE(right.isNull());
-    EXPECT_NE(left, right);
-    EXPECT_EQ(left.convertToFormat(QImage::Format_ARGB32), right.mirrored(true, false).convertToFormat(QImage::Format_ARGB32));
+    // The viewer's own pictures: drawn, each different from the others, greyed when disabled.
+    const int drawn[] = {ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, ID_VIEW_FIT, ID_VIEW_ACTUAL_SIZE,
+                         ID_VIEW_TURN_LEFT, ID_VIEW_TURN_RIGHT, ID_VIEW_FULL_SCREEN};
+    std::vector<QImage> pictures;
+    for (const int command : drawn) {
+        const QImage picture = images->ButtonIcon(command).pixmap(24).toImage();
+        ASSERT_FALSE(picture.isNull()) << command;
+        int inked = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                inked += qAlpha(picture.pixel(x, y)) > 128 ? 1 : 0;
+        EXPECT_GT(inked, 15) << command;
+        for (const QImage& other : pictures)
+            EXPECT_NE(picture, other) << command;
+        pictures.push_back(picture);
+        EXPECT_NE(images->ButtonIcon(command).pixmap(24, QIcon::Disabled).toImage(), picture) << command;
+    }
+    EXPECT_TRUE(ViewerToolPicture(ID_VIEW_NEXT).isNull());
     // At the first picture the backward buttons are off; a click on Next moves on.
     EXPECT_FALSE(images->IsButtonEnabled(ID_VIEW_PREVIOUS));
     EXPECT_TRUE(images->IsButtonEnabled(ID_VIEW_NEXT));
