@@ -187,8 +187,8 @@ CMainFrameWnd::~CMainFrameWnd()
         m_volumeProvider->Unsubscribe(m_volumeSubscription);
     m_watcher.Stop();
     m_view.reset();
-    if (m_cover)
-        m_cover->close();
+    delete m_cover;
+    m_cover = nullptr;
     if (GetSafeHwnd())
         Destroy();
 }

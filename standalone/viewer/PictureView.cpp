@@ -12,6 +12,7 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "ui/dialogs/CWindowFader.h"
 #include "platform/window/WindowFunctions.h"
 #include "plugins/ID_PlugIn.h"
 #include "plugins/PlugInInfoCopy.h"
@@ -557,21 +558,15 @@ void PView::ApplyOptions()
 void PView::SetFullScreen(bool on)
 {
     // One cover window for nested switches: the outermost one makes it and takes it away.
-    if (m_fullScreenNesting++ == 0 && m_frame->isVisible()) {
-        auto* cover = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
-        cover->setAttribute(Qt::WA_DeleteOnClose);
-        cover->setStyleSheet(QStringLiteral("background: black"));
-        if (const QScreen* screen = m_frame->screen())
-            cover->setGeometry(screen->geometry());
-        cover->show();
-        m_frame->SetCoverWindow(cover);
-    }
+    // It shows a still picture of the monitor while the frame changes below it.
+    if (m_fullScreenNesting++ == 0 && m_frame->isVisible())
+        m_frame->SetCoverWindow(new CWindowFader2(m_frame, TRUE));
     m_frame->SetFullScreen(on);
     Layout();
     if (--m_fullScreenNesting == 0) {
         if (QWidget* cover = m_frame->GetCoverWindow()) {
             m_frame->SetCoverWindow(nullptr);
-            cover->close();
+            delete cover;
         }
     }
 }

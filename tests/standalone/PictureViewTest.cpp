@@ -34,6 +34,7 @@
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "tests/viewer/MultiPageTiff.h"
+#include "ui/dialogs/CWindowFader.h"
 #include "ui/dialogs/HelpPages.h"
 #include "viewer/imageview/ImageView.h"
 
@@ -284,7 +285,7 @@ TEST_F(PictureViewTest, FullScreenInAndOutUnderACoverWindow)
     EXPECT_TRUE(frame->GetMenuBar()->isVisible());
     EXPECT_EQ(frame->GetCoverWindow(), nullptr);
     for (QWidget* top : QApplication::topLevelWidgets())
-        EXPECT_FALSE(top->isVisible() && top->styleSheet().contains(QStringLiteral("black"))) << "a cover was left";
+        EXPECT_FALSE(top->isVisible() && dynamic_cast<CWindowFader2*>(top) != nullptr) << "a cover was left";
 }
 
 TEST_F(PictureViewTest, AFolderThatChangesOutside)
