@@ -12,6 +12,7 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "platform/widgets/CTreeCtrl.h"
 #include "ui/dialogs/CWindowFader.h"
 #include "platform/window/WindowFunctions.h"
 #include "plugins/ID_PlugIn.h"
@@ -1017,6 +1018,18 @@ bool PView::OnKeyDown(int key)
         return true;
     default: return false;
     }
+}
+
+int PView::OnNotify(WPARAM, LPARAM lParam)
+{
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (!header || !m_view || header->hwndFrom != m_view->GetSafeHwnd())
+        return 0;
+    if (static_cast<int>(header->code) == static_cast<int>(NM_DBLCLK))
+        PostCommand(ID_VIEW_IN_MAIN_PROGRAM);
+    else if (static_cast<int>(header->code) == static_cast<int>(NM_CLICK))
+        PostCommand(ID_VIEW_FULL_SCREEN);
+    return 0;
 }
 
 LRESULT PView::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

@@ -106,6 +106,9 @@ public:
 
     HWND Create(HWND parent) override;
     LRESULT WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+    /// Clicks in the picture, as the image view reports them: a double click shows the picture
+    /// in the main program, a middle click switches full screen.
+    int OnNotify(WPARAM wParam, LPARAM lParam) override;
 
     bool ConfirmLeave();
     /// The picture menu at a screen point; (-1, -1), from the menu key, is the view's centre.

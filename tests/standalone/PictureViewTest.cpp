@@ -863,6 +863,34 @@ TEST_F(PictureViewTest, AForwardedFileShowsHereOrGoesToTheMainProgramAndTheViewe
     SetProcessStarter({});
 }
 
+TEST_F(PictureViewTest, ADoubleClickInThePictureShowsItInTheMainProgramAndAMiddleClickSwitchesFullScreen)
+{
+    std::vector<std::vector<std::u16string>> starts;
+    SetProcessStarter([&](const fs::path&, const std::vector<std::u16string>& arguments, const fs::path&) -> HANDLE {
+        starts.push_back(arguments);
+        return CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    });
+    frame->SetSleeper([](DWORD) {});
+    PView* view = Open("img4.jpg");
+    frame->show();
+    const HWND picture = view->GetImageView()->GetSafeHwnd();
+    SendMessage(picture, WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(5, 5));
+    for (int i = 0; i < 5; ++i)
+        Pump();
+    EXPECT_TRUE(frame->IsFullScreen());
+    SendMessage(picture, WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(5, 5));
+    for (int i = 0; i < 5; ++i)
+        Pump();
+    EXPECT_FALSE(frame->IsFullScreen());
+    EXPECT_TRUE(starts.empty());
+    SendMessage(picture, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+    for (int i = 0; i < 5; ++i)
+        Pump();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0], (std::vector<std::u16string>{u"/si", Text(Path("img4.jpg"))}));
+    SetProcessStarter({});
+}
+
 TEST_F(PictureViewTest, AMainProgramThatCannotBeStartedIsReportedAndTheViewerStays)
 {
     struct Case {
