@@ -50,6 +50,7 @@
 #include <QHelpEvent>
 #include <QMessageBox>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <QTest>
 #include <QScreen>
 
@@ -889,6 +890,35 @@ TEST_F(PictureViewTest, ADoubleClickInThePictureShowsItInTheMainProgramAndAMiddl
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0], (std::vector<std::u16string>{u"/si", Text(Path("img4.jpg"))}));
     SetProcessStarter({});
+}
+
+TEST_F(PictureViewTest, TheWheelOverThePictureStepsAndWithCtrlZooms)
+{
+    PView* view = Open("img4.jpg");
+    frame->show();
+    QWidget* picture = view->GetImageView();
+    // A turn over the picture: the image view leaves it, so it goes on to the picture view, as
+    // the application hands a turn of the wheel on to the parent of a widget that ignores it.
+    auto turn = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        for (QWidget* target = picture; target; target = target->parentWidget()) {
+            const QPointF at = target->mapFromGlobal(picture->mapToGlobal(QPointF(5, 5)));
+            QWheelEvent wheel(at, picture->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &wheel);
+            if (wheel.isAccepted())
+                break;
+        }
+        for (int i = 0; i < 5; ++i)
+            Pump();
+    };
+    turn(-120, {});
+    EXPECT_EQ(FileName(view), "img5.jpg");
+    turn(120, {});
+    EXPECT_EQ(FileName(view), "img4.jpg");
+    const double before = view->GetImageView()->GetZoom();
+    turn(120, Qt::ControlModifier);
+    EXPECT_GT(view->GetImageView()->GetZoom(), before);
+    EXPECT_EQ(FileName(view), "img4.jpg");
 }
 
 TEST_F(PictureViewTest, AMainProgramThatCannotBeStartedIsReportedAndTheViewerStays)
