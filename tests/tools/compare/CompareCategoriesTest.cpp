@@ -10,6 +10,9 @@
 #include "tests/support/TestSupport.h"
 #include "tools/compare/CImageComparator.h"
 #include "tools/compare/CategoryMenu.h"
+#include "FakeEntryServices.h"
+#include "options/COptions.h"
+#include "options/ModeOptions.h"
 #include "browser/categories/CategoryDialogs.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +160,50 @@ TEST(CompareCategories, NewCategoryCreatesOneThatTheMenuThenOffers)
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->text(), QStringLiteral("Harbours"));
     EXPECT_FALSE(made->isChecked());
+}
+
+TEST(CompareEmbeddedPreview, OnlyARawPictureWithoutASidecarMayShowItsEmbeddedPreview)
+{
+    EnsureApplication();
+    static const DWORD mainThread = ThreadLib::Initialize();
+    (void)mainThread;
+    ScopedTempDir dir;
+    for (const char* name : {"shot.cr2", "developed.cr2", "developed.xmp", "photo.jpg"})
+        WriteFile(dir.path() / name, "x");
+    FakeDataManager data;
+    const DirEntryRefCountPtr folder = data.Folder(dir.path().u16string());
+    const DirEntryRefCountPtr raw = data.Child(folder, u"shot.cr2");
+    const DirEntryRefCountPtr developed = data.Child(folder, u"developed.cr2");
+    const DirEntryRefCountPtr jpeg = data.Child(folder, u"photo.jpg");
+    CDirRefTable entries;
+    for (const DirEntryRefCountPtr& entry : {raw, developed, jpeg})
+        entries.Add(entry);
+    COptions options{u"Software\\Test\\CompareEmbeddedPreview"};
+    CImageComparator window(entries, nullptr, nullptr, &options, nullptr);
+    struct Case {
+        const char* what;
+        DirEntryRefCountPtr entry;
+        bool option;
+        bool embedded;
+    };
+    const Case cases[] = {
+        {"a RAW picture", raw, true, true},
+        {"a RAW picture with the option off", raw, false, false},
+        {"a RAW picture developed in its sidecar", developed, true, false},
+        {"a JPEG", jpeg, true, false},
+        {"no entry", DirEntryRefCountPtr(), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            auto group = options.GetDisplayOptions();
+            auto guard = group.GetGuard();
+            CDisplayOptions* display = guard.Lock();
+            ASSERT_NE(display, nullptr);
+            display->UseRAWEmbeddedPreview = c.option ? 1 : 0;
+        }
+        EXPECT_EQ(window.UseEmbeddedPreview(c.entry), c.embedded);
+    }
 }
 
 } // namespace
