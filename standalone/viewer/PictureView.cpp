@@ -170,6 +170,8 @@ HWND PView::Create(HWND parent)
     m_view->SetBackgroundColour(background);
     m_view->setFocusPolicy(Qt::NoFocus);
     m_view->SetNotify(m_frame->GetHwnd(), WM_VIEW_DECODED);
+    // Pictures shown reduced are sharpened as in the main program's viewer ("ViewerSharpen").
+    m_view->SetDisplayFilter(options.viewerSharpen != 0);
     SetTimer(m_frame->GetHwnd(), kTimerDiscovery, 300);
     ShowEntry(0);
     return hwnd;

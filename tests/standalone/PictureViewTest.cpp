@@ -1157,24 +1157,28 @@ TEST_F(PictureViewTest, TheDisplayOptionsReachThePictureAndTheFrame)
 {
     VelquoOptions& options = TheVelquoOptions();
     const VelquoOptions saved = options;
+    // Sharpening works in the background and would change the pixels between looks.
+    options.viewerSharpen = 0;
     PView* view = Open("img7.jpg");
     frame->show();
     ImageView* image = view->GetImageView();
-    ASSERT_TRUE(orquil::test::PumpUntil([&] { return view->GetCurrentImage()->IsPageDecoded(-1); }));
+    // Each look follows the same steps: the options applied, the picture decoded afresh.
     auto centre = [&] {
-        Pump();
+        view->ApplyOptions();
+        EXPECT_TRUE(orquil::test::PumpUntil([&] { return view->GetCurrentImage()->IsPageDecoded(-1); }));
+        for (int i = 0; i < 5; ++i)
+            Pump();
         const QImage shot = image->grab().toImage();
         return shot.pixelColor(shot.width() / 2, shot.height() / 2);
     };
     const QColor plain = centre();
     EXPECT_FALSE(frame->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(image->IsDisplayFilterOn());
 
     // Gamma on brightens the mid tones; always on top puts the frame above other windows.
     options.gammaEnable = 1;
     options.gammaFactor = 2.5;
     options.alwaysOnTop = 1;
-    view->ApplyOptions();
-    ASSERT_TRUE(orquil::test::PumpUntil([&] { return view->GetCurrentImage()->IsPageDecoded(-1); }));
     const QColor brighter = centre();
     EXPECT_GT(brighter.lightness(), plain.lightness());
     EXPECT_TRUE(frame->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -1182,10 +1186,15 @@ TEST_F(PictureViewTest, TheDisplayOptionsReachThePictureAndTheFrame)
 
     // And back.
     options = saved;
-    view->ApplyOptions();
-    ASSERT_TRUE(orquil::test::PumpUntil([&] { return view->GetCurrentImage()->IsPageDecoded(-1); }));
+    options.viewerSharpen = 0;
     EXPECT_EQ(centre().lightness(), plain.lightness());
     EXPECT_FALSE(frame->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // With "ViewerSharpen" on, pictures shown reduced are sharpened.
+    options = saved;
+    options.viewerSharpen = 1;
+    view = Open("img8.jpg");
+    EXPECT_TRUE(view->GetImageView()->IsDisplayFilterOn());
+    options = saved;
 }
 
 TEST_F(PictureViewTest, HelpAndF1InTheOptionsDialogOpenTheDialogsAndTheControlsPages)
