@@ -1223,6 +1223,12 @@ void CImageComparator::BuildCommands()
             toolBar->addAction(action);
         m_actions[command] = action;
     }
+    // Delete removes the active pane's picture from the comparison while a pane has the
+    // keyboard; in the file list the key deletes the selected picture's file (the list asks).
+    if (QAction* remove = m_actions[kCmdRemove]) {
+        remove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        m_imageBar->addAction(remove);
+    }
     QMenu* image = menus[23013];
     QMenu* rating = image->addMenu(T(23051));
     m_ratingMenu = rating;

@@ -40,7 +40,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 #include <QMenu>
 #include <QContextMenuEvent>
 #include <QTextCursor>
@@ -688,6 +690,34 @@ TEST_F(ComparatorFrameTest, DeleteAsksThenMovesTheFileToTheTrashOrRemovesItAsThe
         values->UseRecycleBin = 1;
         values->ConfirmDelete = 1;
     }
+}
+
+TEST_F(ComparatorFrameTest, TheDeleteKeyDeletesInTheListAndRemovesInAPane)
+{
+    CImageComparator& frame = Open(entries);
+    frame.activateWindow();
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    // In the list: the selected picture's file, after the question (answered No here).
+    prompts.QueueAnswer(IDNO);
+    frame.GetFileList().SelectItem(1);
+    QWidget* list = frame.GetFileList().GetViewport() ? frame.GetFileList().GetViewport()->parentWidget() : nullptr;
+    ASSERT_NE(list, nullptr);
+    list->setFocus();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : list, Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_TRUE(fs::exists(Photos() / "p1.jpg"));
+    EXPECT_EQ(frame.GetFileList().GetCount(), 5);
+    // In a pane: the pane's picture leaves the comparison, its file stays, nothing is asked.
+    frame.SetActivePane(2);
+    QWidget* pane = frame.GetImageBar().GetView(2);
+    pane->setFocus();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : pane, Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(frame.GetFileList().GetCount(), 4);
+    EXPECT_TRUE(fs::exists(Photos() / "p2.jpg"));
 }
 
 TEST(CompareDeleteFlags, OptionsAndHeldKeysChooseTheTrashAndTheQuestion)
