@@ -199,6 +199,7 @@ HWND CMainFrameWnd::Create(HWND parent)
     CWinClass frameClass(kFrameClass);
     frameClass.Register();
     setMinimumSize(200, 100);
+    setWindowIcon(ViewerWindowIcon());
     // The last normal placement, in the work area; maximised when it was.
     const VelquoOptions& options = TheVelquoOptions();
     const int width = std::max(200, static_cast<int>(options.windowWidth));

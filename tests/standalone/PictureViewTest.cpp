@@ -1466,6 +1466,9 @@ TEST_F(PictureViewTest, TheToolBarsWithAndWithoutTexts)
         EXPECT_NE(images->ButtonIcon(command).pixmap(24, QIcon::Disabled).toImage(), picture) << command;
     }
     EXPECT_TRUE(ViewerToolPicture(ID_VIEW_NEXT).isNull());
+    // The frame has a window icon of its own.
+    EXPECT_FALSE(frame->windowIcon().isNull());
+    EXPECT_FALSE(frame->windowIcon().pixmap(32).isNull());
     // At the first picture the backward buttons are off; a click on Next moves on.
     EXPECT_FALSE(images->IsButtonEnabled(ID_VIEW_PREVIOUS));
     EXPECT_TRUE(images->IsButtonEnabled(ID_VIEW_NEXT));
