@@ -18,8 +18,6 @@
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 
-#include <algorithm>
-
 #include <QAction>
 #include <QCursor>
 #include <QFile>
@@ -28,11 +26,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QPixmap>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QXmlStreamReader>
+
+#include <algorithm>
 
 using namespace orquil::standalone;
 
