@@ -15,6 +15,7 @@
 #include "ui/dialogs/HelpPages.h"
 #include "viewer/imageview/ImageView.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 
 #include <QAction>
@@ -29,6 +30,8 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QXmlStreamReader>
+
+#include <algorithm>
 
 using namespace orquil::standalone;
 
@@ -178,10 +181,13 @@ CMainFrameWnd::CMainFrameWnd(std::u16string title) : m_title(std::move(title))
 
 CMainFrameWnd::~CMainFrameWnd()
 {
+    // A change being announced on the provider's thread is waited for.
+    if (m_volumeProvider && m_volumeSubscription != 0)
+        m_volumeProvider->Unsubscribe(m_volumeSubscription);
     m_watcher.Stop();
     m_view.reset();
-    if (m_cover)
-        m_cover->close();
+    delete m_cover;
+    m_cover = nullptr;
     if (GetSafeHwnd())
         Destroy();
 }
@@ -192,6 +198,7 @@ HWND CMainFrameWnd::Create(HWND parent)
     CWinClass frameClass(kFrameClass);
     frameClass.Register();
     setMinimumSize(200, 100);
+    setWindowIcon(ViewerWindowIcon());
     // The last normal placement, in the work area; maximised when it was.
     const VelquoOptions& options = TheVelquoOptions();
     const int width = std::max(200, static_cast<int>(options.windowWidth));
@@ -234,25 +241,25 @@ HWND CMainFrameWnd::Create(HWND parent)
     m_imageBar = std::make_unique<CToolBar>();
     m_imageBar->Create(hwnd);
     m_imageBar->SetButtons({
-        {ID_VIEW_PREVIOUS, {}, icon(QStyle::SP_ArrowBack), true},
-        {ID_VIEW_NEXT, {}, icon(QStyle::SP_ArrowForward), true},
-        {0, {}, {}, true},
-        {ID_VIEW_ZOOM_IN, {}, icon(QStyle::SP_ArrowUp), true},
-        {ID_VIEW_ZOOM_OUT, {}, icon(QStyle::SP_ArrowDown), true},
-        {ID_VIEW_FIT, {}, icon(QStyle::SP_TitleBarNormalButton), true},
-        {ID_VIEW_ACTUAL_SIZE, {}, icon(QStyle::SP_DesktopIcon), true},
-        {0, {}, {}, true},
-        {ID_VIEW_TURN_LEFT, {}, icon(QStyle::SP_BrowserReload), true},
-        {ID_VIEW_TURN_RIGHT, {}, icon(QStyle::SP_BrowserReload), true},
-        {ID_VIEW_DELETE, {}, icon(QStyle::SP_TrashIcon), true},
-        {ID_VIEW_FULL_SCREEN, {}, icon(QStyle::SP_TitleBarMaxButton), true},
+        {ID_VIEW_PREVIOUS, {}, icon(QStyle::SP_ArrowBack), true, text(kTipPrevious)},
+        {ID_VIEW_NEXT, {}, icon(QStyle::SP_ArrowForward), true, text(kTipNext)},
+        {0, {}, {}, true, {}},
+        {ID_VIEW_ZOOM_IN, {}, ViewerToolPicture(ID_VIEW_ZOOM_IN), true, text(kTipZoomIn)},
+        {ID_VIEW_ZOOM_OUT, {}, ViewerToolPicture(ID_VIEW_ZOOM_OUT), true, text(kTipZoomOut)},
+        {ID_VIEW_FIT, {}, ViewerToolPicture(ID_VIEW_FIT), true, text(kTipFit)},
+        {ID_VIEW_ACTUAL_SIZE, {}, ViewerToolPicture(ID_VIEW_ACTUAL_SIZE), true, text(kTipActualSize)},
+        {0, {}, {}, true, {}},
+        {ID_VIEW_TURN_LEFT, {}, ViewerToolPicture(ID_VIEW_TURN_LEFT), true, text(kTipTurnLeft)},
+        {ID_VIEW_TURN_RIGHT, {}, ViewerToolPicture(ID_VIEW_TURN_RIGHT), true, text(kTipTurnRight)},
+        {ID_VIEW_DELETE, {}, icon(QStyle::SP_TrashIcon), true, text(kTipDelete)},
+        {ID_VIEW_FULL_SCREEN, {}, ViewerToolPicture(ID_VIEW_FULL_SCREEN), true, text(kTipFullScreen)},
     });
     m_textBar = std::make_unique<CToolBar>();
     m_textBar->Create(hwnd);
     m_textBar->SetButtons({
-        {ID_VIEW_IN_MAIN_PROGRAM, text(kOpenInMainText), {}, true},
-        {ID_VIEW_EDIT, text(kEditText), {}, true},
-        {ID_VIEW_PRINT, text(kPrintText), icon(QStyle::SP_FileIcon), true},
+        {ID_VIEW_IN_MAIN_PROGRAM, text(kOpenInMainText), {}, true, {}},
+        {ID_VIEW_EDIT, text(kEditText), {}, true, {}},
+        {ID_VIEW_PRINT, text(kPrintText), icon(QStyle::SP_FileIcon), true, {}},
     });
     m_statusBar = new QStatusBar(this);
     m_statusBar->setSizeGripEnabled(false);
@@ -280,7 +287,109 @@ HWND CMainFrameWnd::Create(HWND parent)
         show();
     RecalcLayout();
     SetTimer(hwnd, kTimerAssociations, 1500);
+    // Drives and media coming and going: the shown picture may be on one that went.
+    m_volumeProvider = GetVolumeProvider();
+    if (m_volumeProvider) {
+        m_volumes = m_volumeProvider->GetVolumes();
+        m_volumeSubscription = m_volumeProvider->Subscribe([hwnd] { PostMessageW(hwnd, WM_VIEWER_DRIVE_CHANGED, 0, 0); });
+    }
     return hwnd;
+}
+
+namespace {
+
+CMainFrameWnd::OpenFileChooser& TheOpenFileChooser()
+{
+    static CMainFrameWnd::OpenFileChooser chooser;
+    return chooser;
+}
+
+/// Whether the path lies on the volume mounted at root.
+bool IsOnVolume(const std::u16string& path, const std::u16string& root)
+{
+    if (root.empty() || path.size() < root.size() || path.compare(0, root.size(), root) != 0)
+        return false;
+    return path.size() == root.size() || root.back() == u'/' || path[root.size()] == u'/';
+}
+
+} // namespace
+
+void CMainFrameWnd::SetOpenFileChooser(OpenFileChooser chooser)
+{
+    TheOpenFileChooser() = std::move(chooser);
+}
+
+void CMainFrameWnd::RunOpenDialog()
+{
+    PView* view = m_view.get();
+    if (view && !view->ConfirmLeave())
+        return;
+    const std::u16string start = view ? view->GetFolder() : std::u16string();
+    std::u16string path;
+    if (TheOpenFileChooser()) {
+        path = TheOpenFileChooser()(this, start);
+    } else {
+        const QString chosen = QFileDialog::getOpenFileName(this, QString(), QString::fromStdU16String(start));
+        path = chosen.toStdU16String();
+    }
+    if (path.empty()) {
+        // Nothing shown and nothing chosen: the viewer has nothing left to do.
+        if (!m_view)
+            PostMessageW(GetHwnd(), WM_COMMAND, static_cast<WPARAM>(ID_VIEW_CLOSE), 0);
+        return;
+    }
+    if (ViewerCanShowFile(path))
+        NewPictureView(path);
+    else
+        HandOverToMainProgram(u"\"" + path + u"\"");
+}
+
+void CMainFrameWnd::DropPicture()
+{
+    m_watcher.Stop();
+    if (m_view) {
+        RememberPlacement();
+        m_view.reset();
+    }
+    DisableImageCommands(true);
+    SetTitle(orquil::lang::LoadString(kNoFileTitle) + u" - " + orquil::lang::LoadString(kProductString));
+    SetStatusText(0, u"0/0");
+    for (int part = 1; part < GetStatusPartCount(); ++part)
+        SetStatusText(part, {});
+    SetStatusText(1, orquil::lang::LoadString(kNoFileTitle));
+    update();
+    PostMessageW(GetHwnd(), WM_COMMAND, static_cast<WPARAM>(ID_VIEW_OPEN), 0);
+}
+
+void CMainFrameWnd::OnDriveChange()
+{
+    if (!m_volumeProvider)
+        return;
+    std::vector<VolumeInfo> now = m_volumeProvider->GetVolumes();
+    std::vector<std::u16string> gone;
+    for (const VolumeInfo& before : m_volumes) {
+        const bool stays = std::any_of(now.begin(), now.end(), [&](const VolumeInfo& v) { return v.root == before.root; });
+        if (!stays)
+            gone.push_back(before.root);
+    }
+    m_volumes = std::move(now);
+    if (!m_view || gone.empty())
+        return;
+    const std::u16string path = m_view->GetCurrentPath();
+    // The longest mount point holding the picture is its volume; only its going counts.
+    std::u16string holder;
+    for (const VolumeInfo& volume : m_volumes)
+        if (IsOnVolume(path, volume.root) && volume.root.size() > holder.size())
+            holder = volume.root;
+    const bool lost = std::any_of(gone.begin(), gone.end(), [&](const std::u16string& root) {
+        return IsOnVolume(path, root) && root.size() > holder.size();
+    });
+    if (!lost)
+        return;
+    m_watcher.Stop();
+    MessageBoxW(GetHwnd(), orquil::lang::LoadString(kDriveGoneString).c_str(),
+                orquil::lang::LoadString(kDriveGoneCaption).c_str(), MB_OK | MB_ICONWARNING);
+    DropPicture();
 }
 
 void CMainFrameWnd::OpenFile(const std::u16string& commandLine)
@@ -453,16 +562,24 @@ void CMainFrameWnd::WaitForMainProgramAndClose()
 
 void CMainFrameWnd::OnForwarded(WPARAM tick)
 {
+    // A turned picture the user will not leave yet: the request stays where it was written.
+    if (m_view && !m_view->ConfirmLeave())
+        return;
     const std::u16string line = TakeForwardedCommandLine(tick);
-    raise();
-    activateWindow();
     if (line.empty())
         return;
     const std::u16string path = PathOfCommandLine(line);
-    if (!line.empty() && line[0] != u'/' && !path.empty() && ViewerCanShowFile(path))
+    if (line[0] != u'/' && !path.empty() && ViewerCanShowFile(path)) {
+        raise();
+        activateWindow();
+        if (isMinimized())
+            showNormal();
         NewPictureView(path);
-    else
-        HandOverToMainProgram(line);
+        return;
+    }
+    // The main program takes what the viewer cannot show, and this viewer ends.
+    HandOverToMainProgram(line);
+    PostMessageW(GetHwnd(), WM_DESTROY, 0, 0);
 }
 
 void CMainFrameWnd::RememberPlacement()
@@ -551,6 +668,7 @@ LRESULT CMainFrameWnd::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_TIMER: OnTimer(static_cast<UINT_PTR>(wParam)); return 0;
     case WM_VIEWER_FORWARDED: OnForwarded(wParam); return 0;
     case WM_FOLDER_CHANGED: SetTimer(hwnd, kTimerFolderChanged, 1500); return 0;
+    case WM_VIEWER_DRIVE_CHANGED: OnDriveChange(); return 0;
     case WM_VIEW_DECODED:
         // The shown picture is decoded: its neighbour is next.
         if (m_view)
@@ -583,17 +701,11 @@ void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         return;
     }
     if (command == ID_VIEW_OPEN) {
-        if (view && !view->ConfirmLeave())
-            return;
-        const QString start = view ? QString::fromStdU16String(view->GetFolder()) : QString();
-        const QString chosen = QFileDialog::getOpenFileName(this, QString(), start);
-        if (chosen.isEmpty())
-            return;
-        const std::u16string path = chosen.toStdU16String();
-        if (ViewerCanShowFile(path))
-            NewPictureView(path);
-        else
-            HandOverToMainProgram(u"\"" + path + u"\"");
+        RunOpenDialog();
+        return;
+    }
+    if (command == ID_VIEW_DROP_PICTURE) {
+        DropPicture();
         return;
     }
     if (!view)
@@ -603,7 +715,17 @@ void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         if (!view->ConfirmLeave())
             return;
         bool wasRunning = false;
-        if (HandOverToMainProgram(parameters, &wasRunning) != 0 || !closeAfter)
+        if (const int failure = HandOverToMainProgram(parameters, &wasRunning); failure != 0) {
+            // The viewer stays open and says why nothing happened.
+            const UINT text = failure == 3   ? kHandOverNoFolder
+                              : failure == 8 ? kHandOverNoMemory
+                              : failure == 11 ? kHandOverBadProgram
+                                              : kHandOverFailed;
+            MessageBoxW(GetHwnd(), orquil::lang::LoadString(text).c_str(),
+                        orquil::lang::LoadString(kHandOverFailedCaption).c_str(), MB_OK | MB_ICONWARNING);
+            return;
+        }
+        if (!closeAfter)
             return;
         if (wasRunning)
             PostMessageW(GetHwnd(), WM_DESTROY, 0, 0);
@@ -675,15 +797,8 @@ void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         // Saved whichever button closed it; the view follows the new options.
         const bool accepted = ShowOptionsDialog(this) == 1;
         SaveVelquoOptions(TheVelquoOptions(), kViewerKey);
-        if (accepted) {
-            m_zoomMode = TheVelquoOptions().autoFitWindow ? kZoomFit : kZoomActualSize;
-            view->SetFullScreen(TheVelquoOptions().fullScreen != 0);
-            RecalcLayout();
-            if (m_zoomMode == kZoomFit)
-                view->FitMode();
-            else
-                view->ActualSize();
-        }
+        if (accepted)
+            view->ApplyOptions();
         break;
     }
     case ID_VIEW_HELP: orquil::dialogs::ShowHelpTopic(GetHwnd(), u"14.html"); break;
@@ -700,10 +815,6 @@ void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
             VelquoOptions& options = TheVelquoOptions();
             options.showStatus = options.showStatus ? 0 : 1;
             CheckMenuItem(ID_VIEW_STATUS_BAR, options.showStatus != 0);
-    // The main program's own command makes the viewer the desktop's default for pictures.
-    if (QAction* associations = FindAction(ID_VIEW_ASSOCIATIONS))
-        associations->setVisible(false);
-    CheckMenuItem(ID_VIEW_TOOL_BARS, options.showToolbar != 0);
             RecalcLayout();
         }
         break;

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include "core/Volumes.h"
+
 #include <array>
 #include <functional>
 #include <map>
@@ -36,6 +38,9 @@ inline constexpr UINT_PTR kTimerAssociations = 103;
 inline constexpr UINT_PTR kTimerWatch = 104;
 inline constexpr UINT_PTR kTimerDiscovery = 105;
 inline constexpr UINT_PTR kTimerFolderChanged = 106;
+
+/// A volume came or went (posted by the volume provider's thread).
+inline constexpr UINT WM_VIEWER_DRIVE_CHANGED = WM_APP + 11;
 
 class CMainFrameWnd : public CWin {
 public:
@@ -93,8 +98,18 @@ public:
     void WatchCurrentFolder();
     orquil::standalone::FolderWatcher& GetFolderWatcher() { return m_watcher; }
 
+    /// Asks the user for a picture to open, starting in a folder; empty when cancelled.
+    using OpenFileChooser = std::function<std::u16string(QWidget* owner, const std::u16string& folder)>;
+    /// Replaces the Open dialog (tests); an empty chooser puts the dialog back.
+    static void SetOpenFileChooser(OpenFileChooser chooser);
+    /// Drops the picture view (its folder or drive went) and offers the Open dialog.
+    void DropPicture();
+    /// The volumes changed: a picture whose drive or medium went is dropped, after a message.
+    void OnDriveChange();
+
 private:
     void OnForwarded(WPARAM tick);
+    void RunOpenDialog();
     void OnTimer(UINT_PTR id);
     QAction* FindAction(int command) const;
     void ShowCursorAgain();
@@ -118,4 +133,7 @@ private:
     QPoint m_hiddenAt;
     QRect m_placement;
     std::function<void(DWORD)> m_sleep;
+    std::shared_ptr<VolumeProvider> m_volumeProvider;
+    int m_volumeSubscription = 0;
+    std::vector<VolumeInfo> m_volumes;
 };

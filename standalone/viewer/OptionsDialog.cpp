@@ -2,6 +2,8 @@
 
 #include "core/ui/DialogTemplates.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -10,9 +12,11 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 
 #include <cmath>
+#include <string>
 
 namespace orquil::standalone {
 namespace {
@@ -72,6 +76,32 @@ bool g_open = false;
 
 } // namespace
 
+int OptionsHelpContext(int controlId)
+{
+    struct Row {
+        int control;
+        int context;
+    };
+    static constexpr Row kRows[] = {{4312, 11882}, {4309, 11883}, {4304, 11884}, {1002, 11885},
+                                    {1003, 11886}, {4313, 11881}, {4305, 11891}, {4314, 11889},
+                                    {1004, 11887}, {1005, 11892}, {1006, 11888}, {4311, 11883}};
+    for (const Row& row : kRows)
+        if (row.control == controlId)
+            return row.context;
+    return 0;
+}
+
+int FocusedOptionsControl(const QDialog* dialog)
+{
+    for (const QWidget* widget = dialog->focusWidget(); widget && widget != dialog; widget = widget->parentWidget()) {
+        bool ok = false;
+        const int id = widget->property(orquil::ui::kControlIdProperty).toInt(&ok);
+        if (ok && id != 0)
+            return id;
+    }
+    return 0;
+}
+
 std::unique_ptr<QDialog> MakeOptionsDialog(QWidget* owner, const VelquoOptions& options,
                                            const std::u16string& separator)
 {
@@ -79,6 +109,19 @@ std::unique_ptr<QDialog> MakeOptionsDialog(QWidget* owner, const VelquoOptions& 
     if (!dialog)
         return nullptr;
     QDialog* d = dialog.get();
+    // Help opens the dialog's page; F1 the page of the control that has the focus.
+    const auto showTopic = [d](int context) {
+        orquil::dialogs::ShowHelpTopic(orquil::widgets::HandleFromWidget(d),
+                                       QString::number(context).toStdU16String());
+    };
+    if (QAbstractButton* help = Button(d, kOptionsHelpButton))
+        QObject::connect(help, &QAbstractButton::clicked, d, [showTopic] { showTopic(kOptionsHelpContext); });
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), d);
+    f1->setContext(Qt::WindowShortcut);
+    QObject::connect(f1, &QShortcut::activated, d, [d, showTopic] {
+        const int context = OptionsHelpContext(FocusedOptionsControl(d));
+        showTopic(context != 0 ? context : kOptionsHelpContext);
+    });
     MakeExclusive(d, 1002, 1003);
     MakeExclusive(d, 1004, 1005);
     SetChecked(d, 1002, options.autoFitWindow != 0);

@@ -13,6 +13,12 @@ class QWidget;
 namespace orquil::standalone {
 
 inline constexpr int kOptionsDialog = 4252;
+inline constexpr int kOptionsHelpButton = 9;
+/// The help page of the whole dialog.
+inline constexpr int kOptionsHelpContext = 11880;
+
+/// The help page F1 opens for an options control; 0 for a control without one.
+int OptionsHelpContext(int controlId);
 
 /// The form, filled from the options and wired (exclusive pairs, dependent boxes); null when the
 /// bundle has no form.

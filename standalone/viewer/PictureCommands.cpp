@@ -105,12 +105,12 @@ CDIBPtr PView::GetWorkingDIB()
     if (m_image->IsDecoding())
         m_image->DecodeStop(false);
     // The turn works on the whole picture, not on the screen-sized one shown.
-    if (!m_image->IsPageDecodedFullSize(-1)) {
+    const bool deep = m_image->GetBitsPerPixel(-1) > 32 && !m_image->GetPageAltDIB(-1).IsValid();
+    if (!m_image->IsPageDecodedFullSize(-1) || deep) {
         m_image->ReleasePages(false);
         if (m_image->GetNativeWidth(-1) <= 0)
             return {};
-        ImageDecodeRequest request;
-        request.bitsPerPixel = 24;
+        ImageDecodeRequest request = WholePageRequest(nullptr, nullptr, true);
         if (!m_image->Decode(request))
             return {};
     }

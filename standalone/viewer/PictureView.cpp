@@ -12,6 +12,8 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "platform/widgets/CTreeCtrl.h"
+#include "ui/dialogs/CWindowFader.h"
 #include "platform/window/WindowFunctions.h"
 #include "plugins/ID_PlugIn.h"
 #include "plugins/PlugInInfoCopy.h"
@@ -168,6 +170,8 @@ HWND PView::Create(HWND parent)
     m_view->SetBackgroundColour(background);
     m_view->setFocusPolicy(Qt::NoFocus);
     m_view->SetNotify(m_frame->GetHwnd(), WM_VIEW_DECODED);
+    // Pictures shown reduced are sharpened as in the main program's viewer ("ViewerSharpen").
+    m_view->SetDisplayFilter(options.viewerSharpen != 0);
     SetTimer(m_frame->GetHwnd(), kTimerDiscovery, 300);
     ShowEntry(0);
     return hwnd;
@@ -232,6 +236,7 @@ void PView::ShowEntry(int index)
     if (!m_view)
         return;
     if (m_canDecode) {
+        ApplyDisplayOptions();
         m_view->SetImage(m_image, kSetImageKeepOldPages, -1);
         m_manualZoom = 0;
         if (m_frame->GetZoomMode() == kZoomFit)
@@ -346,6 +351,8 @@ void PView::TellNoFileLeft()
     m_frame->SetStatusText(6, orquil::lang::LoadString(kNoFileLeftString));
     MessageBoxW(m_frame->GetHwnd(), orquil::lang::LoadString(kNoFileLeftString).c_str(),
                 orquil::lang::LoadString(kNoFileLeftCaption).c_str(), MB_OK | MB_ICONINFORMATION);
+    // The frame drops this view and offers another picture.
+    PostMessageW(m_frame->GetHwnd(), WM_COMMAND, static_cast<WPARAM>(ID_VIEW_DROP_PICTURE), 0);
 }
 
 void PView::GoToPage(int command)
@@ -503,24 +510,66 @@ void PView::Reload()
     ShowEntry(m_current);
 }
 
+void PView::ApplyDisplayOptions()
+{
+    const VelquoOptions& options = TheVelquoOptions();
+    if (m_view) {
+        m_view->SetGamma(options.gammaEnable ? options.gammaFactor : 1.0);
+        m_view->SetAnimate(options.disableAnim ? 0 : 1);
+        // The camera's own preview of a RAW picture shows at once, without developing it.
+        m_view->SetDecodeOptions(options.useEmbeddedJpegInRaw != 0 && IsCurrentRaw() ? 1 : 0, 0, 0);
+    }
+    const bool onTop = options.alwaysOnTop != 0;
+    if (m_frame->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
+        const bool shown = m_frame->isVisible();
+        m_frame->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        // Changing a window's flags hides it.
+        if (shown)
+            m_frame->show();
+    }
+}
+
+void PView::ApplyOptions()
+{
+    const VelquoOptions& options = TheVelquoOptions();
+    const COLORREF background = options.defaultBackground ? GetVisualStyle()->ColourRef(1) : options.customColour;
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(GetRValue(background), GetGValue(background), GetBValue(background)));
+    setPalette(palette);
+    if (m_view)
+        m_view->SetBackgroundColour(background);
+    update();
+    if ((options.fullScreen != 0) != m_frame->IsFullScreen())
+        SetFullScreen(options.fullScreen != 0);
+    m_frame->RecalcLayout();
+    ApplyDisplayOptions();
+    if (!CanDecodeCurrent())
+        return;
+    CancelReadAhead();
+    // Shown again, decoded afresh with the new display options.
+    m_view->StopDecodeThread();
+    m_view->SetImage(m_image, kSetImageReleaseNewPages, -1);
+    m_frame->SetZoomMode(options.autoFitWindow ? kZoomFit : kZoomActualSize);
+    if (options.autoFitWindow)
+        FitMode();
+    else
+        ActualSize();
+    m_view->StartDecodeThread(0, kDecodeTimedRounds);
+    m_view->update();
+}
+
 void PView::SetFullScreen(bool on)
 {
     // One cover window for nested switches: the outermost one makes it and takes it away.
-    if (m_fullScreenNesting++ == 0 && m_frame->isVisible()) {
-        auto* cover = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
-        cover->setAttribute(Qt::WA_DeleteOnClose);
-        cover->setStyleSheet(QStringLiteral("background: black"));
-        if (const QScreen* screen = m_frame->screen())
-            cover->setGeometry(screen->geometry());
-        cover->show();
-        m_frame->SetCoverWindow(cover);
-    }
+    // It shows a still picture of the monitor while the frame changes below it.
+    if (m_fullScreenNesting++ == 0 && m_frame->isVisible())
+        m_frame->SetCoverWindow(new CWindowFader2(m_frame, TRUE));
     m_frame->SetFullScreen(on);
     Layout();
     if (--m_fullScreenNesting == 0) {
         if (QWidget* cover = m_frame->GetCoverWindow()) {
             m_frame->SetCoverWindow(nullptr);
-            cover->close();
+            delete cover;
         }
     }
 }
@@ -582,7 +631,8 @@ void PView::UpdateStatus(bool noPicture)
     }
     m_frame->SetTitle(name + u" - " + orquil::lang::LoadString(kProductString));
     char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "%d/%d", m_current + 1, count);
+    // An empty list counts "0/0", not the place its index still holds.
+    std::snprintf(buffer, sizeof buffer, "%d/%d", count > 0 ? m_current + 1 : 0, count);
     m_frame->SetStatusText(0, text::Utf8ToUtf16(buffer));
     m_frame->SetStatusText(1, name);
     m_frame->SetStatusText(2, date);
@@ -769,9 +819,11 @@ void PView::ApplyListing(const std::vector<std::u16string>& paths, bool folderEx
             m_view->hide();
         m_frame->SetStatusText(6, orquil::lang::LoadString(kFolderGoneString));
         UpdateStatus(true);
-        if (afterChange)
+        if (afterChange) {
             MessageBoxW(m_frame->GetHwnd(), orquil::lang::LoadString(kNoFileLeftString).c_str(),
                         orquil::lang::LoadString(kNoFileLeftCaption).c_str(), MB_OK | MB_ICONINFORMATION);
+            PostMessageW(m_frame->GetHwnd(), WM_COMMAND, static_cast<WPARAM>(ID_VIEW_DROP_PICTURE), 0);
+        }
         return;
     }
     if (currentGone) {
@@ -968,6 +1020,18 @@ bool PView::OnKeyDown(int key)
         return true;
     default: return false;
     }
+}
+
+int PView::OnNotify(WPARAM, LPARAM lParam)
+{
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (!header || !m_view || header->hwndFrom != m_view->GetSafeHwnd())
+        return 0;
+    if (static_cast<int>(header->code) == static_cast<int>(NM_DBLCLK))
+        PostCommand(ID_VIEW_IN_MAIN_PROGRAM);
+    else if (static_cast<int>(header->code) == static_cast<int>(NM_CLICK))
+        PostCommand(ID_VIEW_FULL_SCREEN);
+    return 0;
 }
 
 LRESULT PView::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

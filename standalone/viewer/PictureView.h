@@ -77,6 +77,7 @@ inline constexpr int ID_VIEW_HELP = 4426;
 inline constexpr int ID_VIEW_OPEN = 4427;
 inline constexpr int ID_VIEW_WALLPAPER_STRETCH = 32772;
 inline constexpr int ID_VIEW_DELETE = 32778;
+inline constexpr int ID_VIEW_DROP_PICTURE = 32781;
 inline constexpr int ID_VIEW_STATUS_BAR = 32788;
 inline constexpr int ID_VIEW_TOOL_BARS = 32795;
 inline constexpr int ID_VIEW_TURN_RIGHT = 32796;
@@ -105,6 +106,9 @@ public:
 
     HWND Create(HWND parent) override;
     LRESULT WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+    /// Clicks in the picture, as the image view reports them: a double click shows the picture
+    /// in the main program, a middle click switches full screen.
+    int OnNotify(WPARAM wParam, LPARAM lParam) override;
 
     bool ConfirmLeave();
     /// The picture menu at a screen point; (-1, -1), from the menu key, is the view's centre.
@@ -121,6 +125,12 @@ public:
     void Layout();
     void OnViewSize();
     void Reload();
+    /// The options changed (after the options dialog): background, full screen, the frame on
+    /// top or not, and the shown picture again with the display options.
+    void ApplyOptions();
+    /// Gives the image view the display options: gamma, animation, the embedded preview of a RAW
+    /// picture; and puts the frame on top of other windows or not.
+    void ApplyDisplayOptions();
     void SetFullScreen(bool on);
     void UpdateStatus(bool noPicture);
     void ZoomToSelection();

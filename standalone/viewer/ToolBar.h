@@ -16,7 +16,13 @@ struct ToolButton {
     QString text;     // empty: an image-only button
     QIcon icon;       // null: a text-only button
     bool enabled = true;
+    QString tip;      // shown when the pointer rests on the button; empty for none
 };
+
+/// The pictures the viewer draws for its own tool buttons, in the bar's text colour (disabled in
+/// its grey): zoom in and out, fit, actual size, the two turns and full screen. Null for other
+/// commands, which keep the desktop style's pictures.
+QIcon ViewerToolPicture(int command);
 
 class CToolBar : public CWin {
 public:
@@ -27,6 +33,10 @@ public:
     void SetButtons(std::vector<ToolButton> buttons);
     void EnableButton(int command, bool enabled);
     bool IsButtonEnabled(int command) const;
+    /// The button's picture; null for an unknown command or a text-only button.
+    QIcon ButtonIcon(int command) const;
+    /// The tip of the button at a point of the bar; empty over a separator or none.
+    QString TipAt(const QPoint& point) const;
     /// The button's rectangle; empty for an unknown command.
     QRect ButtonRect(int command) const;
     int GetWidth() const;
@@ -34,6 +44,8 @@ public:
     QSize sizeHint() const override { return QSize(GetWidth(), GetHeight()); }
 
 protected:
+    /// Tips of the buttons under the pointer.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -14,6 +14,7 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "platform/widgets/CQtPromptService.h"
 #include "plugins/ID_PlugIn.h"
 #include "plugins/PlugInInfoCopy.h"
 #include "plugins/PlugInManager.h"
@@ -278,6 +279,16 @@ int CompareFileSysEntries(const CFileSysEntry& a, const CFileSysEntry& b)
     if (a.IsLess(b))
         return -1;
     return a.IsEqual(b) ? 0 : 1;
+}
+
+CViewerPrompts::CViewerPrompts() : m_service(std::make_unique<orquil::widgets::CQtPromptService>())
+{
+    m_previous = orquil::window::SetPromptService(m_service.get());
+}
+
+CViewerPrompts::~CViewerPrompts()
+{
+    orquil::window::SetPromptService(m_previous);
 }
 
 } // namespace orquil::standalone

@@ -5,6 +5,8 @@
 
 #include "standalone/framework/Framework.h"
 
+#include "platform/window/PromptService.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -76,6 +78,20 @@ private:
 
 /// -1, 0 or 1 in the natural order of the file names (digits as numbers, case ignored).
 int CompareFileSysEntries(const CFileSysEntry& a, const CFileSysEntry& b);
+
+/// Shows the viewer's messages and questions as message boxes for as long as it lives: without
+/// it every notice would go unseen and every question answer 0.
+class CViewerPrompts {
+public:
+    CViewerPrompts();
+    ~CViewerPrompts();
+    CViewerPrompts(const CViewerPrompts&) = delete;
+    CViewerPrompts& operator=(const CViewerPrompts&) = delete;
+
+private:
+    std::unique_ptr<orquil::window::IPromptService> m_service;
+    orquil::window::IPromptService* m_previous = nullptr;
+};
 
 } // namespace orquil::standalone
 

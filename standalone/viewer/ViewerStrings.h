@@ -6,6 +6,11 @@
 namespace orquil::standalone {
 
 inline constexpr UINT kCompanyString = 42101;
+inline constexpr UINT kHandOverFailedCaption = 42107; // the main program could not be started
+inline constexpr UINT kHandOverNoMemory = 42113;
+inline constexpr UINT kHandOverBadProgram = 42114;
+inline constexpr UINT kHandOverFailed = 42115;
+inline constexpr UINT kHandOverNoFolder = 42117; // 42116 already names the status text below
 inline constexpr UINT kTitleString = 42103;        // the frame's title
 inline constexpr UINT kProductString = 42104;      // the program's name in titles
 inline constexpr UINT kModifiedString = 42141;     // before a file's date in the status bar
@@ -28,6 +33,19 @@ inline constexpr UINT kOpenInMainText = 42160; // text tool bar
 inline constexpr UINT kEditText = 42161;
 inline constexpr UINT kPrintText = 42162;   // the last file was deleted
 inline constexpr UINT kOriginalsFolderString = 42123; // a picture's companion copies' sub-folder
+// Tips of the image tool bar's buttons.
+inline constexpr UINT kTipPrevious = 42170;
+inline constexpr UINT kTipNext = 42171;
+inline constexpr UINT kTipTurnLeft = 42172;
+inline constexpr UINT kTipTurnRight = 42173;
+inline constexpr UINT kTipZoomIn = 42174;
+inline constexpr UINT kTipZoomOut = 42175;
+inline constexpr UINT kTipDelete = 42176;
+inline constexpr UINT kTipFit = 42177;
+inline constexpr UINT kTipActualSize = 42178;
+inline constexpr UINT kTipFullScreen = 42179;
+inline constexpr UINT kDriveGoneString = 42198;  // the shown picture's drive or medium went
+inline constexpr UINT kDriveGoneCaption = 42210;
 
 // Menus of the bundle.
 inline constexpr DWORD kFrameMenu = 4401;

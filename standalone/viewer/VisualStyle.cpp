@@ -238,4 +238,34 @@ ViewerMenuStyle* TheMenuStyle()
     return style;
 }
 
+QIcon ViewerWindowIcon()
+{
+    QIcon icon;
+    for (const int side : {16, 32, 48}) {
+        QPixmap picture(side, side);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double u = side / 16.0;
+        // A print with a white border: sky, sun and two hills.
+        painter.setPen(QPen(QColor(40, 40, 40), u * 0.6));
+        painter.setBrush(QColor(250, 250, 250));
+        painter.drawRoundedRect(QRectF(0.5 * u, 1.5 * u, 15 * u, 13 * u), u, u);
+        const QRectF inner(2 * u, 3 * u, 12 * u, 10 * u);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(90, 160, 230));
+        painter.drawRect(inner);
+        painter.setBrush(QColor(255, 200, 40));
+        painter.drawEllipse(QPointF(10.8 * u, 5.6 * u), 1.4 * u, 1.4 * u);
+        painter.setClipRect(inner);
+        painter.setBrush(QColor(60, 150, 70));
+        painter.drawEllipse(QPointF(5 * u, 14 * u), 6 * u, 5 * u);
+        painter.setBrush(QColor(40, 120, 55));
+        painter.drawEllipse(QPointF(12 * u, 15 * u), 5 * u, 4.5 * u);
+        painter.end();
+        icon.addPixmap(picture);
+    }
+    return icon;
+}
+
 } // namespace orquil::standalone

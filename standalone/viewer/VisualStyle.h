@@ -6,6 +6,7 @@
 #include "platform/base/WinTypes.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QFont>
 #include <QProxyStyle>
 
@@ -57,5 +58,9 @@ public:
 
 /// The style object the viewer's menus share.
 ViewerMenuStyle* TheMenuStyle();
+
+/// The viewer's window icon (the bundle has none): a framed landscape, drawn at 16, 32 and 48
+/// pixels.
+QIcon ViewerWindowIcon();
 
 } // namespace orquil::standalone

@@ -15,6 +15,7 @@ int main(int argc, char** argv)
     const std::u16string commandLine = orquil::standalone::CommandLineFromArguments(arguments);
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    const orquil::standalone::CViewerPrompts prompts;
 
     std::unique_ptr<COrquilVelquoApp> app;
     orquil::standalone::ViewerRun run;

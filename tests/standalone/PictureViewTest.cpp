@@ -13,6 +13,7 @@
 #include "standalone/viewer/ViewerStrings.h"
 
 #include "core/ThreadLib.h"
+#include "core/Volumes.h"
 #include "core/ui/DialogTemplates.h"
 #include "imageio/EncodeParams.h"
 #include "imaging/CDIB.h"
@@ -33,6 +34,8 @@
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "tests/viewer/MultiPageTiff.h"
+#include "ui/dialogs/CWindowFader.h"
+#include "ui/dialogs/HelpPages.h"
 #include "viewer/imageview/ImageView.h"
 
 #include <QAbstractButton>
@@ -44,13 +47,21 @@
 #include <QImage>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QHelpEvent>
+#include <QMessageBox>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <QTest>
 #include <QScreen>
 
 #include <gtest/gtest.h>
 
+#include <tiffio.h>
+
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace orquil::standalone;
@@ -92,14 +103,25 @@ protected:
         ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("sub") / "inner.jpg", 20, 20));
         orquil::test::WriteFile(Path("data.bin"), std::string(100, '\x7f'));
         app = std::make_unique<CApp>(nullptr);
-        frame = std::make_unique<CMainFrameWnd>(u"Viewer");
-        ASSERT_NE(frame->Create(nullptr), nullptr);
-        frame->resize(640, 480);
+        // The Open dialog answers what the test chose and remembers where it was asked.
+        CMainFrameWnd::SetOpenFileChooser([this](QWidget*, const std::u16string& start) {
+            openedIn.push_back(start);
+            return choice;
+        });
+        MakeFrame();
     }
     void TearDown() override
     {
         frame.reset();
         app.reset();
+        CMainFrameWnd::SetOpenFileChooser({});
+    }
+    void MakeFrame()
+    {
+        frame.reset();
+        frame = std::make_unique<CMainFrameWnd>(u"Viewer");
+        ASSERT_NE(frame->Create(nullptr), nullptr);
+        frame->resize(640, 480);
     }
 
     fs::path Path(const std::string& name) const { return folder.path() / name; }
@@ -134,6 +156,8 @@ protected:
     std::unique_ptr<CMainFrameWnd> frame;
     orquil::window::CScriptedPromptService prompts;
     orquil::window::CScopedPromptService promptScope{&prompts};
+    std::vector<std::u16string> openedIn;
+    std::u16string choice;
 };
 
 orquil::test::ScopedTempDir* PictureViewTest::program = nullptr;
@@ -262,7 +286,7 @@ TEST_F(PictureViewTest, FullScreenInAndOutUnderACoverWindow)
     EXPECT_TRUE(frame->GetMenuBar()->isVisible());
     EXPECT_EQ(frame->GetCoverWindow(), nullptr);
     for (QWidget* top : QApplication::topLevelWidgets())
-        EXPECT_FALSE(top->isVisible() && top->styleSheet().contains(QStringLiteral("black"))) << "a cover was left";
+        EXPECT_FALSE(top->isVisible() && dynamic_cast<CWindowFader2*>(top) != nullptr) << "a cover was left";
 }
 
 TEST_F(PictureViewTest, AFolderThatChangesOutside)
@@ -344,6 +368,182 @@ TEST_F(PictureViewTest, TheLastFileGoneOutsideLeavesNoPictureAndSaysSo)
     EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(kNoFileLeftString));
     EXPECT_EQ(frame->windowTitle().toStdU16String(),
               orquil::lang::LoadString(kNoFileTitle) + u" - " + orquil::lang::LoadString(kProductString));
+    EXPECT_EQ(frame->GetStatusText(0), QStringLiteral("0/0"));
+}
+
+TEST_F(PictureViewTest, WithNoPictureLeftTheViewerOffersTheOpenDialogAndEndsWhenItIsCancelled)
+{
+    struct Case {
+        const char* name;
+        bool folderGone; // else the last file goes
+        bool chooseAnother;
+    };
+    const Case cases[] = {
+        {"last file gone, another chosen", false, true},
+        {"last file gone, cancelled", false, false},
+        {"folder gone, cancelled", true, false},
+    };
+    orquil::test::ScopedTempDir elsewhere;
+    const fs::path other = elsewhere.path() / "other.jpg";
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(other, 40, 30));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path photos = folder.path() / (std::string("only-") + (c.folderGone ? "f" : "l") +
+                                                 (c.chooseAnother ? "a" : "c"));
+        fs::create_directories(photos);
+        ASSERT_TRUE(orquil::test::WriteTestJpeg(photos / "one.jpg", 50, 40));
+        MakeFrame();
+        openedIn.clear();
+        choice = c.chooseAnother ? Text(other) : std::u16string();
+        frame->NewPictureView(Text(photos / "one.jpg"));
+        PView* view = frame->GetPictureView();
+        view->StartDiscovery();
+        ASSERT_TRUE(orquil::test::PumpUntil([&] { return !view->IsDiscovering(); }));
+        ASSERT_EQ(view->GetCount(), 1);
+        if (c.folderGone)
+            fs::remove_all(photos);
+        else
+            fs::remove(photos / "one.jpg");
+        const std::size_t asked = prompts.Questions().size();
+        view->CheckFolder();
+        ASSERT_GT(prompts.Questions().size(), asked);
+        EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(kNoFileLeftString));
+        // The picture is dropped, and the Open dialog is offered once.
+        ASSERT_TRUE(orquil::test::PumpUntil([&] { return !openedIn.empty(); }));
+        for (int i = 0; i < 5; ++i)
+            Pump();
+        EXPECT_EQ(openedIn.size(), 1u);
+        EXPECT_TRUE(openedIn[0].empty());
+        if (c.chooseAnother) {
+            ASSERT_NE(frame->GetPictureView(), nullptr);
+            EXPECT_EQ(frame->GetPictureView()->GetCurrentPath(), Text(other));
+            EXPECT_FALSE(frame->IsClosing());
+        } else {
+            EXPECT_EQ(frame->GetPictureView(), nullptr);
+            EXPECT_FALSE(frame->IsMenuItemEnabled(ID_VIEW_COPY));
+            EXPECT_EQ(frame->GetStatusText(0), QStringLiteral("0/0"));
+            EXPECT_TRUE(frame->IsClosing());
+        }
+    }
+}
+
+/// Reads every message box that shows and closes it with its first button.
+class BoxAnswerer : public QObject {
+public:
+    BoxAnswerer() { qApp->installEventFilter(this); }
+    ~BoxAnswerer() override { qApp->removeEventFilter(this); }
+    std::vector<QString> shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box && event->type() == QEvent::Show) {
+            shown.push_back(box->text());
+            QMetaObject::invokeMethod(
+                box,
+                [box] {
+                    if (QAbstractButton* ok = box->buttons().value(0))
+                        ok->click();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+TEST_F(PictureViewTest, TheViewersNoticesAreShownAsMessageBoxes)
+{
+    PView* view = Open("img5.jpg");
+    ASSERT_EQ(view->GetCount(), 12);
+    BoxAnswerer answerer;
+    {
+        const CViewerPrompts boxes;
+        fs::remove(Path("img5.jpg"));
+        view->CheckFolder();
+    }
+    // The scripted answers of the other tests are back.
+    EXPECT_EQ(orquil::window::GetPromptService(), &prompts);
+    ASSERT_EQ(answerer.shown.size(), 1u);
+    EXPECT_TRUE(answerer.shown[0].contains(QString::fromStdU16String(Text(Path("img5.jpg")))));
+}
+
+/// Volumes a test mounts and unmounts.
+class TestVolumes final : public VolumeProvider {
+public:
+    explicit TestVolumes(std::vector<VolumeInfo> volumes) : m_volumes(std::move(volumes)) {}
+    std::vector<VolumeInfo> GetVolumes() override
+    {
+        std::lock_guard guard(m_lock);
+        return m_volumes;
+    }
+    int Subscribe(std::function<void()> handler) override
+    {
+        std::lock_guard guard(m_lock);
+        m_handlers[++m_nextId] = std::move(handler);
+        return m_nextId;
+    }
+    void Unsubscribe(int id) override
+    {
+        std::lock_guard guard(m_lock);
+        m_handlers.erase(id);
+    }
+    /// Unmounts a volume and tells the subscribers, from a thread of its own as the system does.
+    void Withdraw(const std::u16string& root)
+    {
+        std::vector<std::function<void()>> handlers;
+        {
+            std::lock_guard guard(m_lock);
+            std::erase_if(m_volumes, [&](const VolumeInfo& volume) { return volume.root == root; });
+            for (const auto& [id, handler] : m_handlers)
+                handlers.push_back(handler);
+        }
+        std::thread([handlers] {
+            for (const auto& handler : handlers)
+                handler();
+        }).join();
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<VolumeInfo> m_volumes;
+    std::map<int, std::function<void()>> m_handlers;
+    int m_nextId = 0;
+};
+
+TEST_F(PictureViewTest, ThePicturesDriveRemovedSaysSoAndOffersTheOpenDialog)
+{
+    VolumeInfo system;
+    system.root = u"/";
+    VolumeInfo card;
+    card.root = Text(folder.path());
+    card.removable = true;
+    VolumeInfo other;
+    other.root = Text(folder.path()) + u"-other";
+    auto volumes = std::make_shared<TestVolumes>(std::vector<VolumeInfo>{system, card, other});
+    const std::shared_ptr<VolumeProvider> previous = GetVolumeProvider();
+    SetVolumeProvider(volumes);
+    MakeFrame();
+    PView* view = Open("img5.jpg");
+    ASSERT_EQ(view->GetCount(), 12);
+
+    // Another drive going changes nothing.
+    volumes->Withdraw(other.root);
+    const std::size_t asked = prompts.Questions().size();
+    for (int i = 0; i < 5; ++i)
+        Pump();
+    EXPECT_EQ(prompts.Questions().size(), asked);
+    EXPECT_EQ(frame->GetPictureView(), view);
+
+    // The picture's own drive going: the message, the picture dropped, the Open dialog.
+    volumes->Withdraw(card.root);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return !openedIn.empty(); }));
+    ASSERT_EQ(prompts.Questions().size(), asked + 1);
+    EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(kDriveGoneString));
+    EXPECT_EQ(prompts.Questions().back().caption, orquil::lang::LoadString(kDriveGoneCaption));
+    EXPECT_EQ(frame->GetPictureView(), nullptr);
+    frame.reset();
+    SetVolumeProvider(previous);
 }
 
 TEST_F(PictureViewTest, APictureThatCannotBeDecodedShowsNoPictureAndTheKeysStillMove)
@@ -485,6 +685,44 @@ TEST_F(PictureViewTest, TwoRightTurnsAndSaveTurnTheFileByAHalfTurn)
     }
 }
 
+TEST_F(PictureViewTest, TurningAndSavingASixteenBitTiffKeepsItsDepth)
+{
+    // 32 x 24, three 16-bit samples a pixel.
+    {
+        TIFF* tiff = TIFFOpen(Path("deep.tif").c_str(), "w");
+        ASSERT_NE(tiff, nullptr);
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 32);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 24);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 24);
+        std::vector<std::uint16_t> row(32 * 3);
+        for (int y = 0; y < 24; ++y) {
+            for (std::size_t x = 0; x < row.size(); ++x)
+                row[x] = static_cast<std::uint16_t>(x * 600 + static_cast<std::size_t>(y) * 7);
+            ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0), 1);
+        }
+        TIFFClose(tiff);
+    }
+    PView* view = Open("deep.tif");
+    KeyAndPump(VK_RIGHT, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(view->GetEditedPicture().IsValid());
+    EXPECT_GT(view->GetEditedPicture()->GetBitCount(), 32) << "the turn works on the deep pixels";
+    // And it shows: the ramp's right part is bright.
+    frame->show();
+    Pump();
+    const QImage shown = view->GetImageView()->grab().toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_GT(qGray(shown.pixel(shown.width() / 2, shown.height() - 2)), 40);
+    ASSERT_EQ(view->Save(false), 1);
+    Image saved(Text(Path("deep.tif")).c_str(), 0);
+    EXPECT_EQ(saved.GetNativeWidth(-1), 24);
+    EXPECT_EQ(saved.GetNativeHeight(-1), 32);
+    EXPECT_GT(saved.GetBitsPerPixel(-1), 32) << "saved with more than 8 bits a channel";
+}
+
 TEST_F(PictureViewTest, DeleteMovesThePictureAndItsSidecarToTheTrash)
 {
     orquil::test::ScopedEnv dataHome("XDG_DATA_HOME", (orquil::test::TestHome() / "data").string());
@@ -581,6 +819,136 @@ TEST_F(PictureViewTest, TheMainProgramTakesThePictureForPrintingBrowsingEditingA
         frame = std::make_unique<CMainFrameWnd>(u"Viewer");
         ASSERT_NE(frame->Create(nullptr), nullptr);
         frame->SetSleeper([&](DWORD ms) { slept += static_cast<int>(ms); });
+    }
+    SetProcessStarter({});
+}
+
+TEST_F(PictureViewTest, AForwardedFileShowsHereOrGoesToTheMainProgramAndTheViewerEnds)
+{
+    std::vector<std::vector<std::u16string>> starts;
+    SetProcessStarter([&](const fs::path&, const std::vector<std::u16string>& arguments, const fs::path&) -> HANDLE {
+        starts.push_back(arguments);
+        return CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    });
+    auto forward = [&](DWORD tick, const std::u16string& line) {
+        CRegistrySettings key;
+        key.Open(HKEY_CURRENT_USER, kViewerKey);
+        key.WriteString(orquil::text::Utf8ToUtf16(std::to_string(static_cast<int>(tick))).c_str(), line.c_str());
+        key.Close();
+        frame->WndProc(frame->GetHwnd(), WM_VIEWER_FORWARDED, static_cast<WPARAM>(tick), 0);
+        for (int i = 0; i < 5; ++i)
+            Pump();
+    };
+    Open("img3.jpg");
+    // A picture: shown here, nothing started.
+    forward(101, u"\"" + Text(Path("img8.jpg")) + u"\"");
+    ASSERT_NE(frame->GetPictureView(), nullptr);
+    EXPECT_EQ(FileName(frame->GetPictureView()), "img8.jpg");
+    EXPECT_TRUE(starts.empty());
+    EXPECT_FALSE(frame->IsClosing());
+    // A turned picture the user does not leave: the request is dropped and stays written.
+    SetLeaveQuestionForTest([](bool) { return LeaveAnswer::Stay; });
+    frame->GetPictureView()->Turn(90);
+    forward(102, u"\"" + Text(Path("img9.jpg")) + u"\"");
+    EXPECT_EQ(FileName(frame->GetPictureView()), "img8.jpg");
+    EXPECT_EQ(TakeForwardedCommandLine(102), u"\"" + Text(Path("img9.jpg")) + u"\"");
+    SetLeaveQuestionForTest({});
+    frame->GetPictureView()->Turn(-90);
+    SetLeaveQuestionForTest([](bool) { return LeaveAnswer::Discard; });
+    // A PDF: the main program takes it and the viewer ends.
+    forward(103, u"\"" + Text(Path("manual.pdf")) + u"\"");
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0], std::vector<std::u16string>{Text(Path("manual.pdf"))});
+    EXPECT_TRUE(frame->IsClosing());
+    SetLeaveQuestionForTest({});
+    SetProcessStarter({});
+}
+
+TEST_F(PictureViewTest, ADoubleClickInThePictureShowsItInTheMainProgramAndAMiddleClickSwitchesFullScreen)
+{
+    std::vector<std::vector<std::u16string>> starts;
+    SetProcessStarter([&](const fs::path&, const std::vector<std::u16string>& arguments, const fs::path&) -> HANDLE {
+        starts.push_back(arguments);
+        return CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    });
+    frame->SetSleeper([](DWORD) {});
+    PView* view = Open("img4.jpg");
+    frame->show();
+    const HWND picture = view->GetImageView()->GetSafeHwnd();
+    SendMessage(picture, WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(5, 5));
+    for (int i = 0; i < 5; ++i)
+        Pump();
+    EXPECT_TRUE(frame->IsFullScreen());
+    SendMessage(picture, WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(5, 5));
+    for (int i = 0; i < 5; ++i)
+        Pump();
+    EXPECT_FALSE(frame->IsFullScreen());
+    EXPECT_TRUE(starts.empty());
+    SendMessage(picture, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+    for (int i = 0; i < 5; ++i)
+        Pump();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0], (std::vector<std::u16string>{u"/si", Text(Path("img4.jpg"))}));
+    SetProcessStarter({});
+}
+
+TEST_F(PictureViewTest, TheWheelOverThePictureStepsAndWithCtrlZooms)
+{
+    PView* view = Open("img4.jpg");
+    frame->show();
+    QWidget* picture = view->GetImageView();
+    // A turn over the picture: the image view leaves it, so it goes on to the picture view, as
+    // the application hands a turn of the wheel on to the parent of a widget that ignores it.
+    auto turn = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        for (QWidget* target = picture; target; target = target->parentWidget()) {
+            const QPointF at = target->mapFromGlobal(picture->mapToGlobal(QPointF(5, 5)));
+            QWheelEvent wheel(at, picture->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &wheel);
+            if (wheel.isAccepted())
+                break;
+        }
+        for (int i = 0; i < 5; ++i)
+            Pump();
+    };
+    turn(-120, {});
+    EXPECT_EQ(FileName(view), "img5.jpg");
+    turn(120, {});
+    EXPECT_EQ(FileName(view), "img4.jpg");
+    const double before = view->GetImageView()->GetZoom();
+    turn(120, Qt::ControlModifier);
+    EXPECT_GT(view->GetImageView()->GetZoom(), before);
+    EXPECT_EQ(FileName(view), "img4.jpg");
+}
+
+TEST_F(PictureViewTest, AMainProgramThatCannotBeStartedIsReportedAndTheViewerStays)
+{
+    struct Case {
+        const char* what;
+        DWORD error;
+        UINT text;
+    };
+    const Case cases[] = {
+        {"no program", ERROR_FILE_NOT_FOUND, kHandOverFailed},
+        {"no folder", ERROR_PATH_NOT_FOUND, kHandOverNoFolder},
+        {"no memory", ERROR_NOT_ENOUGH_MEMORY, kHandOverNoMemory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetProcessStarter([&](const fs::path&, const std::vector<std::u16string>&, const fs::path&) -> HANDLE {
+            SetLastError(c.error);
+            return nullptr;
+        });
+        Open("img3.jpg");
+        const std::size_t asked = prompts.Questions().size();
+        frame->OnCommand(static_cast<WPARAM>(ID_VIEW_EDIT), 0);
+        for (int i = 0; i < 5; ++i)
+            Pump();
+        ASSERT_EQ(prompts.Questions().size(), asked + 1);
+        EXPECT_EQ(prompts.Questions().back().caption, orquil::lang::LoadString(kHandOverFailedCaption));
+        EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(c.text));
+        EXPECT_FALSE(frame->IsClosing());
+        EXPECT_NE(frame->GetPictureView(), nullptr);
     }
     SetProcessStarter({});
 }
@@ -785,6 +1153,102 @@ TEST_F(PictureViewTest, TheOptionsDialogShowsAndWritesBackTheOptions)
     }
 }
 
+TEST_F(PictureViewTest, TheDisplayOptionsReachThePictureAndTheFrame)
+{
+    VelquoOptions& options = TheVelquoOptions();
+    const VelquoOptions saved = options;
+    // Sharpening works in the background and would change the pixels between looks.
+    options.viewerSharpen = 0;
+    PView* view = Open("img7.jpg");
+    frame->show();
+    ImageView* image = view->GetImageView();
+    // Each look follows the same steps: the options applied, the picture decoded afresh.
+    auto centre = [&] {
+        view->ApplyOptions();
+        EXPECT_TRUE(orquil::test::PumpUntil([&] { return view->GetCurrentImage()->IsPageDecoded(-1); }));
+        for (int i = 0; i < 5; ++i)
+            Pump();
+        const QImage shot = image->grab().toImage();
+        return shot.pixelColor(shot.width() / 2, shot.height() / 2);
+    };
+    const QColor plain = centre();
+    EXPECT_FALSE(frame->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(image->IsDisplayFilterOn());
+
+    // Gamma on brightens the mid tones; always on top puts the frame above other windows.
+    options.gammaEnable = 1;
+    options.gammaFactor = 2.5;
+    options.alwaysOnTop = 1;
+    const QColor brighter = centre();
+    EXPECT_GT(brighter.lightness(), plain.lightness());
+    EXPECT_TRUE(frame->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(frame->isVisible());
+
+    // And back.
+    options = saved;
+    options.viewerSharpen = 0;
+    EXPECT_EQ(centre().lightness(), plain.lightness());
+    EXPECT_FALSE(frame->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // With "ViewerSharpen" on, pictures shown reduced are sharpened.
+    options = saved;
+    options.viewerSharpen = 1;
+    view = Open("img8.jpg");
+    EXPECT_TRUE(view->GetImageView()->IsDisplayFilterOn());
+    options = saved;
+}
+
+TEST_F(PictureViewTest, HelpAndF1InTheOptionsDialogOpenTheDialogsAndTheControlsPages)
+{
+    // No pages here: each opening names the page it looked for.
+    orquil::test::ScopedTempDir help;
+    orquil::dialogs::SetHelpFolder(help.path());
+    const std::unique_ptr<QDialog> dialog = MakeOptionsDialog(nullptr, VelquoOptions{}, u".");
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    dialog->activateWindow();
+    auto control = [&](int id) { return orquil::ui::FindDialogControl(dialog.get(), id); };
+    auto lastPage = [&]() -> std::string {
+        if (prompts.Questions().empty())
+            return {};
+        const std::string text = orquil::text::Utf16ToUtf8(prompts.Questions().back().text);
+        const std::size_t end = text.rfind(".html");
+        const std::size_t start = text.find_last_of("/\\", end);
+        return end == std::string::npos ? std::string() : text.substr(start + 1, end - start - 1);
+    };
+    struct Case {
+        const char* what;
+        int focused; // 0: the Help button is pressed
+        const char* page;
+    };
+    const Case cases[] = {
+        {"Help", 0, "11880"},
+        {"F1 on the viewer switch", 4312, "11882"},
+        {"F1 on the gamma text", 4311, "11883"},
+        {"F1 on the colour button", 1006, "11888"},
+        {"F1 on a control without a page of its own", 4307, "11880"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t asked = prompts.Questions().size();
+        if (c.focused == 0) {
+            auto* button = qobject_cast<QAbstractButton*>(control(kOptionsHelpButton));
+            ASSERT_NE(button, nullptr);
+            button->click();
+        } else {
+            ASSERT_NE(control(c.focused), nullptr);
+            control(c.focused)->setEnabled(true);
+            control(c.focused)->setFocus();
+            QTest::keyClick(control(c.focused), Qt::Key_F1);
+        }
+        ASSERT_EQ(prompts.Questions().size(), asked + 1);
+        EXPECT_EQ(lastPage(), c.page);
+    }
+    EXPECT_EQ(OptionsHelpContext(9999), 0);
+    dialog->hide();
+    orquil::dialogs::SetHelpFolder({});
+}
+
 } // namespace
 
 namespace {
@@ -968,6 +1432,43 @@ TEST_F(PictureViewTest, TheToolBarsWithAndWithoutTexts)
         EXPECT_LE(r.width(), c.maximumWidth);
         EXPECT_EQ(r.height(), 32);
     }
+    // A picture button says what it does when the pointer rests on it.
+    struct Tip {
+        int command;
+        UINT text;
+    };
+    for (const Tip& t : {Tip{ID_VIEW_PREVIOUS, kTipPrevious}, Tip{ID_VIEW_TURN_LEFT, kTipTurnLeft},
+                         Tip{ID_VIEW_DELETE, kTipDelete}}) {
+        const QPoint centre = images->ButtonRect(t.command).center();
+        EXPECT_EQ(images->TipAt(centre).toStdU16String(), orquil::lang::LoadString(t.text)) << t.command;
+        EXPECT_FALSE(images->TipAt(centre).isEmpty());
+    }
+    const QPoint nextCentre = images->ButtonRect(ID_VIEW_NEXT).center();
+    QHelpEvent hover(QEvent::ToolTip, nextCentre, images->mapToGlobal(nextCentre));
+    QApplication::sendEvent(images, &hover);
+    EXPECT_EQ(QToolTip::text().toStdU16String(), orquil::lang::LoadString(kTipNext));
+    QToolTip::hideText();
+    // The viewer's own pictures: drawn, each different from the others, greyed when disabled.
+    const int drawn[] = {ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, ID_VIEW_FIT, ID_VIEW_ACTUAL_SIZE,
+                         ID_VIEW_TURN_LEFT, ID_VIEW_TURN_RIGHT, ID_VIEW_FULL_SCREEN};
+    std::vector<QImage> pictures;
+    for (const int command : drawn) {
+        const QImage picture = images->ButtonIcon(command).pixmap(24).toImage();
+        ASSERT_FALSE(picture.isNull()) << command;
+        int inked = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                inked += qAlpha(picture.pixel(x, y)) > 128 ? 1 : 0;
+        EXPECT_GT(inked, 15) << command;
+        for (const QImage& other : pictures)
+            EXPECT_NE(picture, other) << command;
+        pictures.push_back(picture);
+        EXPECT_NE(images->ButtonIcon(command).pixmap(24, QIcon::Disabled).toImage(), picture) << command;
+    }
+    EXPECT_TRUE(ViewerToolPicture(ID_VIEW_NEXT).isNull());
+    // The frame has a window icon of its own.
+    EXPECT_FALSE(frame->windowIcon().isNull());
+    EXPECT_FALSE(frame->windowIcon().pixmap(32).isNull());
     // At the first picture the backward buttons are off; a click on Next moves on.
     EXPECT_FALSE(images->IsButtonEnabled(ID_VIEW_PREVIOUS));
     EXPECT_TRUE(images->IsButtonEnabled(ID_VIEW_NEXT));

@@ -24,6 +24,8 @@
 #include "platform/window/WindowFunctions.h"
 #include "tools/compare/CImageViewFrame.h"
 #include "tools/compare/CategoryMenu.h"
+#include "browser/categories/CCategoryTreeHolder.h"
+#include "browser/categories/CategoryDialogs.h"
 #include "filemodel/CCategoryManager.h"
 #include "metadata/MetadataIDTextBuilder.h"
 #include "tools/compare/CDlgComparePropsMain.h"
@@ -45,6 +47,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QScreen>
@@ -324,6 +327,8 @@ CImageBar::CImageBar(CImageComparator& frame, QWidget* parent) : QWidget(parent)
 
 CImageBar::~CImageBar()
 {
+    // The views take over what they show; the rest of the cache goes.
+    ClearImageCache();
     for (auto& slot : m_slots) {
         slot->view->removeEventFilter(this);
         slot->window->removeEventFilter(this);
@@ -411,7 +416,7 @@ void CImageBar::SetHistogramOptions(bool show, bool grey, bool red, bool green, 
     Relayout(m_paneCount);
 }
 
-void CImageBar::SetPaneImage(int pane, Image* image)
+void CImageBar::SetPaneImage(int pane, Image* image, bool useEmbeddedPreview)
 {
     ImageView* view = GetView(pane);
     if (!view) {
@@ -421,18 +426,98 @@ void CImageBar::SetPaneImage(int pane, Image* image)
     if (image && !image->IsPageDecoded(-1)) {
         ImageDecodeRequest request;
         request.bitsPerPixel = 24;
-        request.mode = 1;
+        request.mode = useEmbeddedPreview ? 4 : 1;
         image->Decode(request);
     }
+    if (image && m_caching && pane == 0) {
+        ShowInPane(pane, image, false);
+        CacheImage(std::unique_ptr<Image>(image));
+        return;
+    }
+    ShowInPane(pane, image, true);
+}
+
+void CImageBar::ShowInPane(int pane, Image* image, bool owned)
+{
+    ImageView* view = GetView(pane);
+    // A cached picture keeps its decoded pages when the view moves on.
+    const DWORD keep = m_caching ? kSetImageKeepOldPages : 0;
     if (image)
-        view->SetImage(image, kSetImageNoRepaint | kSetImageTakeOwnership, 0);
+        view->SetImage(image, kSetImageNoRepaint | keep | (owned ? kSetImageTakeOwnership : 0), 0);
     else
-        view->SetImage(static_cast<Image*>(nullptr), 0, -1);
+        view->SetImage(static_cast<Image*>(nullptr), keep, -1);
     static_cast<CComparatorViewWnd*>(GetPaneWindow(pane))->FitView();
     // Each pane shows its picture through the picture's own colour profile.
     const char16_t* source = image && image->GetSource() ? image->GetSource()->GetName() : nullptr;
     ApplyProfile(pane, source ? std::u16string(source) : std::u16string());
     UpdatePaneHistogram(pane);
+}
+
+void CImageBar::SetCaching(bool on)
+{
+    if (!on)
+        ClearImageCache();
+    m_caching = on;
+}
+
+Image* CImageBar::FindCachedImage(const std::u16string& path) const
+{
+    Image* found = nullptr;
+    for (const std::unique_ptr<Image>& image : m_cache) {
+        const char16_t* source = image && image->GetSource() ? image->GetSource()->GetName() : nullptr;
+        if (source && path == source)
+            found = image.get();
+    }
+    return found;
+}
+
+bool CImageBar::ShowCachedImage(int pane, const std::u16string& path)
+{
+    Image* image = FindCachedImage(path);
+    if (!image || !GetView(pane))
+        return false;
+    if (!image->IsPageDecoded(-1)) {
+        ImageDecodeRequest request;
+        request.bitsPerPixel = 24;
+        request.mode = 1;
+        image->Decode(request);
+    }
+    ShowInPane(pane, image, false);
+    return true;
+}
+
+void CImageBar::CacheImage(std::unique_ptr<Image> image)
+{
+    std::unique_ptr<Image> oldest = std::move(m_cache[3]);
+    for (std::size_t i = 3; i > 0; --i)
+        m_cache[i] = std::move(m_cache[i - 1]);
+    m_cache[0] = std::move(image);
+    DropCached(std::move(oldest));
+}
+
+void CImageBar::DropCached(std::unique_ptr<Image> image)
+{
+    if (!image)
+        return;
+    for (int pane = 0; pane < kMaxPanes; ++pane) {
+        ImageView* view = GetView(pane);
+        if (view && view->GetImage() == image.get()) {
+            view->SetImage(image.release(), kSetImageNoRepaint | kSetImageTakeOwnership, -1);
+            return;
+        }
+    }
+    image->ReleasePages(false);
+}
+
+void CImageBar::ClearImageCache()
+{
+    for (std::unique_ptr<Image>& image : m_cache)
+        DropCached(std::move(image));
+}
+
+int CImageBar::GetCachedCount() const
+{
+    return static_cast<int>(std::count_if(m_cache.begin(), m_cache.end(), [](const auto& image) { return image != nullptr; }));
 }
 
 void CImageBar::SetColorManagement(COptions* options)
@@ -558,10 +643,12 @@ void CImageBar::ScrollOtherPanes(int from, int dx, int dy)
         }
 }
 
-void CImageBar::SetExposureWarnings(bool under, bool over, int, int)
+void CImageBar::SetExposureWarnings(bool under, bool over, int underThreshold, int overThreshold)
 {
-    for (int i = 0; i < kMaxPanes; ++i)
+    for (int i = 0; i < kMaxPanes; ++i) {
+        GetView(i)->SetExposureThresholds(underThreshold, overThreshold);
         GetView(i)->SetExposureWarnings(over ? 1 : 0, under ? 1 : 0);
+    }
 }
 
 void CImageBar::SetResampleMode(int mode)
@@ -626,6 +713,14 @@ bool CImageBar::eventFilter(QObject* watched, QEvent* event)
         for (int i = 0; i < m_paneCount; ++i)
             if ((watched == GetView(i) || watched == GetPaneWindow(i)) && i != m_frame.GetSession().GetActivePane())
                 m_frame.SetActivePane(i);
+    if (event->type() == QEvent::ContextMenu)
+        for (int i = 0; i < m_paneCount; ++i)
+            if (watched == GetView(i) || watched == GetPaneWindow(i)) {
+                if (i != m_frame.GetSession().GetActivePane())
+                    m_frame.SetActivePane(i);
+                m_frame.ShowPaneMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+                return true;
+            }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -729,8 +824,93 @@ QMenu* CImageComparator::BuildCategoryPopup()
     return m_categoryMenu.get();
 }
 
+bool CImageComparator::CreateCategory()
+{
+    CCategoryManager* categories = m_dataManager ? m_dataManager->GetCategoryManager() : nullptr;
+    if (!categories)
+        return false;
+    // A tree of our own, so the dialog lists every category and files the new one.
+    std::unique_ptr<CCategoryTree> tree(GetCategoryTreeHolder().GetTree(categories, true));
+    if (!tree)
+        return false;
+    CCategoryCreateDlg dialog(this, tree.get(), nullptr, -1);
+    dialog.SetListMode(true);
+    if (RunCategoryDialog(dialog) != QDialog::Accepted || !dialog.GetResultNode())
+        return false;
+    // The Manage frame's trees show the new category.
+    if (m_browser)
+        m_browser->NotifyCategoriesRefresh(0);
+    return true;
+}
+
+namespace {
+
+CImageComparator::PaneMenuRunner& ThePaneMenuRunner()
+{
+    static CImageComparator::PaneMenuRunner runner;
+    return runner;
+}
+
+} // namespace
+
+void CImageComparator::SetPaneMenuRunner(PaneMenuRunner runner)
+{
+    ThePaneMenuRunner() = std::move(runner);
+}
+
+std::unique_ptr<QMenu> CImageComparator::BuildPaneMenu()
+{
+    RefreshCommandStates();
+    auto menu = std::make_unique<QMenu>(this);
+    const auto add = [&](std::initializer_list<int> commands) {
+        for (const int command : commands)
+            if (const auto found = m_actions.find(command); found != m_actions.end())
+                menu->addAction(found->second);
+        menu->addSeparator();
+    };
+    add({kCmdActualSize, kCmdFitImage, kCmdZoomIn, kCmdZoomOut});
+    add({kCmdPreviousImage, kCmdNextImage});
+    const bool picture = ActiveEntry() >= 0;
+    if (m_ratingMenu)
+        menu->addMenu(m_ratingMenu)->setEnabled(picture);
+    if (m_labelMenu)
+        menu->addMenu(m_labelMenu)->setEnabled(picture);
+    // The categories of the pane's picture: it becomes the context item, as in the list.
+    if (picture) {
+        m_session.SetContextItem(ActiveEntry());
+        if (QMenu* categories = BuildCategoryPopup()) {
+            categories->setTitle(T(23088));
+            menu->addMenu(categories);
+        }
+    }
+    menu->addSeparator();
+    add({kCmdToggleKeep, kCmdRemove, kCmdSaveAs, kCmdDelete});
+    return menu;
+}
+
+void CImageComparator::ShowPaneMenu(QPoint global)
+{
+    const std::unique_ptr<QMenu> menu = BuildPaneMenu();
+    QAction* chosen = ThePaneMenuRunner() ? ThePaneMenuRunner()(*menu, global) : menu->exec(global);
+    if (!chosen)
+        return;
+    // The window's own commands run through their actions; the categories carry their command.
+    const bool own = std::any_of(m_actions.begin(), m_actions.end(), [&](const auto& item) { return item.second == chosen; });
+    if (own) {
+        if (ThePaneMenuRunner())
+            chosen->trigger();
+        return;
+    }
+    const int command = chosen->data().toInt();
+    if ((command >= orquil::compare::kCategoryCommandFirst && command <= orquil::compare::kCategoryCommandLast) ||
+        command == orquil::compare::kUncategorizeCommand || command == orquil::compare::kNewCategoryCommand)
+        ApplyCategoryCommand(command);
+}
+
 bool CImageComparator::ApplyCategoryCommand(int command)
 {
+    if (command == orquil::compare::kNewCategoryCommand)
+        return CreateCategory();
     CCategoryManager* categories = m_dataManager ? m_dataManager->GetCategoryManager() : nullptr;
     const DirEntryRefCountPtr entry = m_session.GetEntry(m_session.GetContextItem());
     if (!categories || entry.IsNull() || entry->IsOutsideCatalog(0, true))
@@ -897,6 +1077,7 @@ void CImageComparator::BuildWindow()
     m_fileList->Create({}, RECT{0, 0, 300, 150}, pane, 59650);
     m_fileList->SetOwnerWindow(GetSafeHwnd());
     m_fileList->SetDecoder(m_decoder.get());
+    m_fileList->SetFileOperations(m_dataManager, m_options);
     m_fileList->setMinimumHeight(150);
     column->addWidget(m_fileList, 1);
     auto* status = new QWidget(pane);
@@ -1032,6 +1213,7 @@ void CImageComparator::BuildCommands()
         if (!menu)
             menu = menuBar()->addMenu(T(d.menu));
         QAction* action = menu->addAction(T(d.text));
+        action->setData(d.command);
         action->setCheckable(d.checkable);
         if (!d.key.isEmpty())
             action->setShortcut(d.key);
@@ -1041,24 +1223,52 @@ void CImageComparator::BuildCommands()
             toolBar->addAction(action);
         m_actions[command] = action;
     }
+    // Delete removes the active pane's picture from the comparison while a pane has the
+    // keyboard; in the file list the key deletes the selected picture's file (the list asks).
+    if (QAction* remove = m_actions[kCmdRemove]) {
+        remove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        m_imageBar->addAction(remove);
+    }
     QMenu* image = menus[23013];
     QMenu* rating = image->addMenu(T(23051));
+    m_ratingMenu = rating;
     for (int r = 0; r <= 5; ++r) {
         QAction* action = rating->addAction(r == 0 ? T(23007) : QString(r, QChar(0x2605)));
         action->setCheckable(true);
         action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + r)));
         const int command = kRatingFirst + r;
+        action->setData(command);
         QObject::connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
         m_actions[command] = action;
     }
     QMenu* label = image->addMenu(T(23052));
+    m_labelMenu = label;
     for (int l = 0; l <= 5; ++l) {
         QAction* action = label->addAction(l == 0 ? T(23008) : LabelText(l));
         action->setCheckable(true);
         const int command = kLabelFirst + l;
+        action->setData(command);
         QObject::connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
         m_actions[command] = action;
     }
+    // The categories of the active pane's picture, read from the catalogue each time it opens.
+    QMenu* categories = image->addMenu(T(23088));
+    categories->setObjectName(QStringLiteral("CompareCategoriesMenu"));
+    QObject::connect(categories, &QMenu::aboutToShow, this, [this, categories] {
+        categories->clear();
+        const int entry = ActiveEntry();
+        if (entry < 0)
+            return;
+        m_session.SetContextItem(entry);
+        if (QMenu* popup = BuildCategoryPopup())
+            categories->addActions(popup->actions());
+    });
+    QObject::connect(categories, &QMenu::triggered, this, [this](QAction* action) {
+        const int command = action->data().toInt();
+        if ((command >= orquil::compare::kCategoryCommandFirst && command <= orquil::compare::kCategoryCommandLast) ||
+            command == orquil::compare::kUncategorizeCommand || command == orquil::compare::kNewCategoryCommand)
+            ApplyCategoryCommand(command);
+    });
     for (QMenu* menu : {menus[23010], menus[23011], menus[23012], image})
         QObject::connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
 }
@@ -1233,6 +1443,35 @@ std::unique_ptr<Image> CImageComparator::LoadImageForEntry(int entry)
     return image;
 }
 
+bool CImageComparator::UseEmbeddedPreview(const DirEntryRefCountPtr& entry)
+{
+    if (entry.IsNull() || !entry->IsRAW())
+        return false;
+    if (CAsset* asset = entry->GetAssetOrNull(); asset && asset->HasXmpSidecar(false))
+        return false;
+    if (!m_options)
+        return true;
+    auto group = m_options->GetDisplayOptions();
+    auto guard = group.GetGuard();
+    const CDisplayOptions* display = guard.Lock();
+    return !display || display->UseRAWEmbeddedPreview != 0;
+}
+
+bool CImageComparator::ShowEntryInPane(int pane, int entry, bool clearOnFailure)
+{
+    const DirEntryRefCountPtr item = m_session.GetEntry(entry);
+    if (m_singleImage && !item.IsNull() && m_imageBar->ShowCachedImage(pane, item->GetPath()))
+        return true;
+    std::unique_ptr<Image> image = LoadImageForEntry(entry);
+    if (!image) {
+        if (clearOnFailure)
+            m_imageBar->SetPaneImage(pane, nullptr);
+        return false;
+    }
+    m_imageBar->SetPaneImage(pane, image.release(), UseEmbeddedPreview(item));
+    return true;
+}
+
 void CImageComparator::LoadComparison()
 {
     PostMessage(GetSafeHwnd(), WM_COMPARE_MAXIMIZE, 0, 0);
@@ -1260,12 +1499,10 @@ void CImageComparator::LoadComparison()
     for (int i = 0; i < m_session.GetCount(); ++i)
         if (const AssetPtr asset = m_session.GetEntry(i)->GetAsset(); asset && asset->IsTagged(0))
             m_fileList->SetItemTicked(ListIndexOfEntry(i), true, true);
+    m_imageBar->SetCaching(m_singleImage);
     for (int pane = 0; pane < shown; ++pane) {
-        std::unique_ptr<Image> image = LoadImageForEntry(pane);
-        if (!image)
-            continue;
-        m_imageBar->SetPaneImage(pane, image.release());
-        m_session.SetPaneEntry(pane, pane);
+        if (ShowEntryInPane(pane, pane, false))
+            m_session.SetPaneEntry(pane, pane);
     }
     m_imageBar->SetExposureWarnings(m_underWarning, m_overWarning, m_underThreshold, m_overThreshold);
     if (m_options) {
@@ -1339,11 +1576,8 @@ void CImageComparator::ShowNextImage(int pane, bool forward)
         return;
     const int entry = EntryOfListIndex(candidate);
     const double kept = m_imageBar->GetZoom(pane);
-    std::unique_ptr<Image> image = LoadImageForEntry(entry);
-    if (image) {
-        m_imageBar->SetPaneImage(pane, image.release());
+    if (ShowEntryInPane(pane, entry, false))
         m_session.SetPaneEntry(pane, entry);
-    }
     if (m_manualZoom && kept > 0)
         m_imageBar->SetZoom(kept * 100.0, pane);
     else
@@ -1359,7 +1593,7 @@ void CImageComparator::ShowImageInPane(const std::u16string& path, int pane)
     if (entry < 0 || pane < 0 || pane >= m_session.GetPaneCount() || entry == m_session.GetPaneEntry(pane))
         return;
     const double kept = m_imageBar->GetZoom(pane);
-    m_imageBar->SetPaneImage(pane, LoadImageForEntry(entry).release());
+    ShowEntryInPane(pane, entry, true);
     m_session.SetPaneEntry(pane, entry);
     if (m_manualZoom && kept > 0)
         m_imageBar->SetZoom(kept * 100.0, pane);
@@ -1397,7 +1631,7 @@ void CImageComparator::FillPane(int pane)
     if (entry < 0)
         return;
     m_session.SetPaneEntry(pane, entry);
-    m_imageBar->SetPaneImage(pane, LoadImageForEntry(entry).release());
+    ShowEntryInPane(pane, entry, true);
 }
 
 void CImageComparator::SetLayout(int panes)
@@ -1405,6 +1639,7 @@ void CImageComparator::SetLayout(int panes)
     if (panes > m_session.GetCount())
         return;
     m_singleImage = false;
+    m_imageBar->SetCaching(false);
     m_imageBar->SetShowButtons(m_prevNextButtons);
     for (int pane = panes; pane < kMaxPanes; ++pane)
         m_imageBar->SetPaneImage(pane, nullptr);
@@ -1436,6 +1671,7 @@ void CImageComparator::SetSingleImage()
     m_imageBar->SetPaneCount(1);
     m_session.SetActivePane(0);
     m_singleImage = true;
+    m_imageBar->SetCaching(true);
     if (m_session.GetPaneEntry(0) < 0)
         m_session.SetPaneEntry(0, EntryOfListIndex(0));
     FillPane(0);
@@ -1460,6 +1696,9 @@ void CImageComparator::RemoveEntryById(std::int32_t id)
     const CComparisonSession::Removal removal = m_session.RemoveEntryById(id);
     if (removal.index < 0)
         return;
+    // The removed file's picture must not come back from the cache.
+    if (m_singleImage)
+        m_imageBar->ClearImageCache();
     for (const int pane : removal.clearedPanes) {
         m_imageBar->SetPaneImage(pane, nullptr);
         m_imageBar->GetCaption(pane)->SetRichText(u"{\\rtf1 }");
@@ -1508,7 +1747,7 @@ void CImageComparator::SaveAs()
     }
 }
 
-void CImageComparator::DeleteActive()
+void CImageComparator::DeleteActive(orquil::compare::DeleteKeys keys)
 {
     const int entry = ActiveEntry();
     if (entry < 0)
@@ -1516,7 +1755,7 @@ void CImageComparator::DeleteActive()
     SetActivePane(m_session.GetActivePane());
     if (const int index = ListIndexOfEntry(entry); index >= 0) {
         m_fileList->SelectItem(index);
-        m_fileList->DeleteSelectedFile();
+        m_fileList->DeleteSelectedFile(keys);
     }
 }
 

@@ -135,8 +135,23 @@ public:
     bool GetShowButtons() const { return m_showButtons; }
     void SetHistogramOptions(bool show, bool grey, bool red, bool green, bool blue);
     bool GetShowHistograms() const { return m_showHistograms; }
-    /// Shows the image (owned from here on; null clears the pane), decoded at its own size.
-    void SetPaneImage(int pane, Image* image);
+    /// Shows the image (owned from here on; null clears the pane), decoded at its own size, from
+    /// a RAW file's embedded preview when useEmbeddedPreview is set. While the cache is on, the
+    /// picture of pane 0 goes into the cache.
+    void SetPaneImage(int pane, Image* image, bool useEmbeddedPreview = false);
+
+    // The single-image cache: the last four pictures shown in one-image mode, newest first,
+    // so stepping back and forth among them decodes nothing again.
+    /// Turns the cache on (one-image mode) or off (the cache is cleared).
+    void SetCaching(bool on);
+    bool IsCaching() const { return m_caching; }
+    /// The cached picture of the file (its source path compared exactly); null when none.
+    Image* FindCachedImage(const std::u16string& path) const;
+    /// Shows the cached picture of the file in the pane; false when there is none.
+    bool ShowCachedImage(int pane, const std::u16string& path);
+    /// Frees every cached picture but the ones shown, which their views keep.
+    void ClearImageCache();
+    int GetCachedCount() const;
     void UpdatePaneHistogram(int pane);
     void SetZoom(double percent, int pane);
     double GetZoom(int pane) const;
@@ -166,8 +181,18 @@ protected:
 
 private:
     struct Slot;
+    /// Shows the picture in the pane's view, owned by the view or not, and follows it with the
+    /// fit, the colour profile and the histogram.
+    void ShowInPane(int pane, Image* image, bool owned);
+    /// Puts a picture in front of the cache; the oldest of four leaves it.
+    void CacheImage(std::unique_ptr<Image> image);
+    /// A cached picture leaving the cache: a view showing it takes it over, else it is freed.
+    void DropCached(std::unique_ptr<Image> image);
+
     CImageComparator& m_frame;
     std::array<std::unique_ptr<Slot>, kMaxPanes> m_slots;
+    std::array<std::unique_ptr<Image>, 4> m_cache;
+    bool m_caching = false;
     std::unique_ptr<CImageProfileResolver> m_profiles;
     int m_paneCount = 0;
     bool m_showCaptions = false;
@@ -217,6 +242,14 @@ public:
 
     /// A new document of the entry; null when it cannot be opened.
     std::unique_ptr<Image> LoadImageForEntry(int entry);
+    /// Shows the entry in the pane: in one-image mode from the cache when it holds the file,
+    /// else a new document. A file that cannot be opened clears the pane when clearOnFailure is
+    /// set; false then.
+    bool ShowEntryInPane(int pane, int entry, bool clearOnFailure);
+    /// Whether a RAW entry's pane may show the file's embedded preview: the display option
+    /// "UseRAWEmbeddedPreview" (on without options), never with an XMP sidecar (the developed
+    /// look differs from the camera's) nor for other files.
+    bool UseEmbeddedPreview(const DirEntryRefCountPtr& entry);
     /// The caption of an entry: plain TAB text, or the rich text with differences in bold.
     std::u16string BuildInfoText(int entry, bool plain);
     void RefreshCaptions();
@@ -236,8 +269,20 @@ public:
     }
     /// The categories pop-up for the context item (message 1432); null without a catalogue.
     QMenu* BuildCategoryPopup();
-    /// A command of that pop-up on the context item: a category toggles, 9501 removes them all.
+    /// A command of that pop-up on the context item: a category toggles, 9501 removes them all,
+    /// 9502 creates a category.
     bool ApplyCategoryCommand(int command);
+    /// The create-category dialog over every category of the catalogue; true when one was made.
+    bool CreateCategory();
+    /// The context menu of the active pane: zoom, stepping, rating, label, the categories of
+    /// the pane's picture, keeping, removing, saving and deleting.
+    std::unique_ptr<QMenu> BuildPaneMenu();
+    /// Shows the pane menu at a screen point and runs what was chosen.
+    void ShowPaneMenu(QPoint global);
+    /// Runs a pane menu in place of showing it (tests); answers the chosen item or null. Empty
+    /// puts the menu back.
+    using PaneMenuRunner = std::function<QAction*(QMenu& menu, QPoint global)>;
+    static void SetPaneMenuRunner(PaneMenuRunner runner);
     /// The survey tab's zoom slider: value x 10 percent on every pane with the zoom lock, else on
     /// the active one.
     void SetZoomFromSlider(int value);
@@ -273,7 +318,8 @@ private:
     void RemoveEntryById(std::int32_t id);
     void Finish();
     void SaveAs();
-    void DeleteActive();
+    /// Deletes the active pane's file as the file operation options and the held keys say.
+    void DeleteActive(orquil::compare::DeleteKeys keys = orquil::compare::HeldDeleteKeys());
     void ToggleProperties();
     void RefreshCommandStates();
     void StoreSettings();
@@ -308,6 +354,8 @@ private:
     std::map<int, std::int64_t> m_categoryCommands;
     bool m_openMaximized = false;
     std::map<int, QAction*> m_actions;
+    QMenu* m_ratingMenu = nullptr;
+    QMenu* m_labelMenu = nullptr;
     int m_zoomMode = 3;
     bool m_manualZoom = false;
     bool m_zoomLock = true;

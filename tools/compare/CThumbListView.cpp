@@ -1,7 +1,6 @@
 #include "tools/compare/CThumbListView.h"
 
 #include "browser/DirEntriesDataObject.h"
-#include "core/FileTrash.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/Image.h"
 #include "imaging/CDIB.h"
@@ -435,18 +434,13 @@ BOOL CAddFileView::OnListKeyDown(UINT key, UINT, UINT)
     return FALSE;
 }
 
-void CAddFileView::DeleteSelectedFile()
+void CAddFileView::DeleteSelectedFile(orquil::compare::DeleteKeys keys)
 {
     const int index = GetFirstSelected();
-    const Item* item = GetItem(index);
-    if (!item)
+    if (!GetItem(index))
         return;
-    const std::u16string path = item->path;
-    // The Trash keeps the file for the user to put back.
-    if (MoveFileToTrash(path) != 1)
-        return;
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::path(path), error))
+    const DirEntryRefCountPtr entry = EntryOf(index);
+    if (!orquil::compare::DeleteEntryFile(entry, m_dataManager, m_options, GetSafeHwnd(), keys))
         return;
     SelectItem(index);
     RemoveSelected(1);

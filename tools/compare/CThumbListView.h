@@ -8,6 +8,7 @@
 
 #include "filemodel/CDirRefTable.h"
 #include "platform/widgets/CListViewControl.h"
+#include "tools/compare/CompareDelete.h"
 #include "tools/compare/ThumbCellGeometry.h"
 #include "tools/compare/ThumbnailDecoder.h"
 
@@ -99,8 +100,16 @@ public:
     ThumbnailCache& GetCache() { return m_cache; }
     /// Decodes in the background from now on; without one, thumbnails are never asked for.
     void SetDecoder(CMyImageDecoder* decoder) { m_decoder = decoder; }
-    /// Deletes the first selected item's file (to the Trash unless told otherwise) and removes it.
-    void DeleteSelectedFile();
+    /// What deleting a file runs on: the catalogue's data manager and the program's options (the
+    /// file operation options decide the Trash and the question).
+    void SetFileOperations(CDataManager* manager, COptions* options)
+    {
+        m_dataManager = manager;
+        m_options = options;
+    }
+    /// Deletes the first selected item's file with its companions, as the options and the held
+    /// keys say, and removes the item once the file is gone.
+    void DeleteSelectedFile(orquil::compare::DeleteKeys keys = orquil::compare::HeldDeleteKeys());
     /// The item's cell parts, for hit tests and tests.
     RECT GetIconRect(int index) const;
 
@@ -133,6 +142,8 @@ private:
     DirEntryRefCountPtr EntryOf(int index) const;
 
     HWND m_owner = nullptr;
+    CDataManager* m_dataManager = nullptr;
+    COptions* m_options = nullptr;
     POINT m_pressPoint{};
     std::vector<Item> m_items;
     CDirRefTable m_entries;

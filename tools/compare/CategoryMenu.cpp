@@ -59,6 +59,9 @@ void BuildCategoryMenu(QMenu& menu, const std::vector<std::vector<CategoryRecord
         fill(menu, -1, 0);
     }
     menu.addSeparator();
+    QAction* create = menu.addAction(QString::fromStdU16String(orquil::lang::LoadString(1250)));
+    create->setData(kNewCategoryCommand);
+    menu.addSeparator();
     QAction* remove = menu.addAction(QString::fromStdU16String(orquil::lang::LoadString(1480)));
     remove->setData(kUncategorizeCommand);
 }

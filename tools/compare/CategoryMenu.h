@@ -1,7 +1,7 @@
 #pragma once
 // The categories pop-up of the comparison: every category of the catalogue as a nested menu with
 // consecutive command ids from 8000, checked where the context item carries the category, then
-// "Remove All Categories" (9501).
+// "New Category..." (9502) and "Remove All Categories" (9501).
 
 #include "metadata/CCategory.h"
 
@@ -17,6 +17,7 @@ namespace orquil::compare {
 inline constexpr int kCategoryCommandFirst = 8000;
 inline constexpr int kCategoryCommandLast = 9500;
 inline constexpr int kUncategorizeCommand = 9501;
+inline constexpr int kNewCategoryCommand = 9502;
 
 /// Fills the menu from the trees (each a root with its levels, parents before children); commands
 /// maps each command id to its category. Names are sorted without regard to case, "&" doubled.

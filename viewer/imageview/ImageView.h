@@ -165,6 +165,16 @@ public:
         update();
     }
     int GetExposureWarning() const { return m_exposureWarningA; }
+    /// The limits of the exposure warnings: channels at or below low are shadows, at or above
+    /// high highlights (0 to 255).
+    void SetExposureThresholds(int low, int high)
+    {
+        m_exposureLow = low < 0 ? 0 : (low > 255 ? 255 : low);
+        m_exposureHigh = high < 0 ? 0 : (high > 255 ? 255 : high);
+        update();
+    }
+    int GetUnderExposureThreshold() const { return m_exposureLow; }
+    int GetOverExposureThreshold() const { return m_exposureHigh; }
     /// The content size: the native page times the zoom, swapped for quarter turns.
     SIZE GetContentSize() const;
 

@@ -10,6 +10,7 @@
 #include "imageio/Image.h"
 #include "imageio/SaveAsRequest.h"
 #include "options/COptions.h"
+#include "options/CompareOptions.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/PumpUntil.h"
@@ -19,8 +20,13 @@
 #include "tools/compare/CDlgComparePropsMain.h"
 #include "tools/compare/CImageComparator.h"
 #include "viewer/editors/CPropertyListItem.h"
+#include "tools/compare/CompareDelete.h"
 #include "tools/compare/CompareMessages.h"
+#include "imageio/CFileOperation.h"
+#include "options/FileOperationOptions.h"
+#include "platform/window/PromptService.h"
 #include "ui/bars/CColorLabelMapper.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "viewer/editors/CPropertyList.h"
 
@@ -34,7 +40,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QTextCursor>
 #include <QSlider>
 #include "viewer/imageview/SurveyWindow.h"
@@ -317,7 +327,19 @@ TEST_F(ComparatorFrameTest, AZoomStepKeepsThePointAtTheViewsCentre)
 
 TEST_F(ComparatorFrameTest, HistogramsAndExposureWarningsReachEveryPane)
 {
+    {
+        auto group = options.GetCompareOptions();
+        auto guard = group.GetGuard();
+        CCompareOptions* values = guard.Lock();
+        ASSERT_NE(values, nullptr);
+        values->CompareUEThreshold = 20;
+        values->CompareOEThreshold = 230;
+    }
     CImageComparator& frame = Open(entries);
+    for (int pane = 0; pane < 4; ++pane) {
+        EXPECT_EQ(frame.GetImageBar().GetView(pane)->GetUnderExposureThreshold(), 20) << pane;
+        EXPECT_EQ(frame.GetImageBar().GetView(pane)->GetOverExposureThreshold(), 230) << pane;
+    }
     ASSERT_FALSE(frame.GetImageBar().GetShowHistograms());
     frame.RunCommand(kCmdHistograms);
     QCoreApplication::processEvents();
@@ -331,6 +353,13 @@ TEST_F(ComparatorFrameTest, HistogramsAndExposureWarningsReachEveryPane)
     frame.RunCommand(kCmdHistograms);
     QCoreApplication::processEvents();
     EXPECT_FALSE(frame.GetImageBar().GetHistogram(0)->isVisible());
+    frame.RunCommand(kCmdExposureWarnings);
+    auto group = options.GetCompareOptions();
+    auto guard = group.GetGuard();
+    if (CCompareOptions* values = guard.Lock()) {
+        values->CompareUEThreshold = 0;
+        values->CompareOEThreshold = 255;
+    }
 }
 
 TEST_F(ComparatorFrameTest, TheZoomDialogSetsAModeOrATypedZoom)
@@ -423,6 +452,85 @@ TEST_F(ComparatorFrameTest, TheSurveysZoomSliderActsOnTheViews)
     frame.UpdateSurvey();
     EXPECT_EQ(frame.GetZoomSlider()->value(), 10);
     frame.GetSurvey()->WaitForReduction();
+}
+
+TEST_F(ComparatorFrameTest, OneImageModeReusesTheLastFourPicturesAndLetsGoOfThemOnLeaving)
+{
+    CImageComparator& frame = Open(entries);
+    ImageView* view = frame.GetImageBar().GetView(0);
+    ASSERT_TRUE(frame.RunCommand(kCmdOneImage));
+    ASSERT_TRUE(frame.GetImageBar().IsCaching());
+    // Stepping through all five: each new picture is decoded once and kept, four at most.
+    std::vector<Image*> shown;
+    shown.push_back(view->GetImage());
+    for (int step = 0; step < 4; ++step) {
+        ASSERT_TRUE(frame.RunCommand(kCmdNextImage)) << step;
+        shown.push_back(view->GetImage());
+    }
+    EXPECT_EQ(frame.GetImageBar().GetCachedCount(), 4);
+    // Back one: the same document shows again, from the cache.
+    ASSERT_TRUE(frame.RunCommand(kCmdPreviousImage));
+    EXPECT_EQ(view->GetImage(), shown[3]);
+    EXPECT_TRUE(view->GetImage()->IsPageDecoded(-1));
+    EXPECT_EQ(frame.GetImageBar().GetCachedCount(), 4);
+    // A removed file's picture leaves the cache with it.
+    const std::u16string removed = frame.GetSession().GetEntry(frame.GetSession().GetPaneEntry(0))->GetPath();
+    ASSERT_TRUE(frame.RunCommand(kCmdRemove));
+    EXPECT_EQ(frame.GetImageBar().FindCachedImage(removed), nullptr);
+    EXPECT_LE(frame.GetImageBar().GetCachedCount(), 1);
+    // Two panes: the cache is off and empty, and both panes show pictures.
+    ASSERT_TRUE(frame.RunCommand(kCmdTwoImages));
+    EXPECT_FALSE(frame.GetImageBar().IsCaching());
+    EXPECT_EQ(frame.GetImageBar().GetCachedCount(), 0);
+    EXPECT_NE(frame.GetImageBar().GetView(0)->GetImage(), nullptr);
+    EXPECT_NE(frame.GetImageBar().GetView(1)->GetImage(), nullptr);
+    // And back to one image and closing with cached pictures frees them (the sanitizers watch).
+    ASSERT_TRUE(frame.RunCommand(kCmdOneImage));
+    frame.RunCommand(kCmdNextImage);
+    window.reset();
+}
+
+TEST_F(ComparatorFrameTest, APanesContextMenuRatesItsPictureAndStepsIt)
+{
+    CImageComparator& frame = Open(entries);
+    // The menu's items by the command they carry, sub-menus included.
+    std::function<QAction*(QMenu&, int)> find = [&](QMenu& menu, int command) -> QAction* {
+        for (QAction* action : menu.actions()) {
+            if (action->menu()) {
+                if (QAction* inner = find(*action->menu(), command))
+                    return inner;
+            } else if (!action->isSeparator() && action->data().toInt() == command) {
+                return action;
+            }
+        }
+        return nullptr;
+    };
+    int pick = 0;
+    std::vector<int> missing;
+    CImageComparator::SetPaneMenuRunner([&](QMenu& menu, QPoint) {
+        missing.clear();
+        for (int command : std::initializer_list<int>{kCmdFitImage, kCmdZoomIn, kCmdNextImage, kCmdPreviousImage, kRatingFirst + 5,
+                            kLabelFirst + 1, kCmdRemove, kCmdDelete, kCmdSaveAs})
+            if (!find(menu, command))
+                missing.push_back(command);
+        return find(menu, pick);
+    });
+    // A right click in pane 2 makes it active and rates its picture from the menu.
+    pick = kRatingFirst + 5;
+    QWidget* view = frame.GetImageBar().GetView(2);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), view->mapToGlobal(QPoint(10, 10)));
+    QCoreApplication::sendEvent(view, &click);
+    EXPECT_TRUE(missing.empty());
+    EXPECT_EQ(frame.GetSession().GetActivePane(), 2);
+    EXPECT_EQ(frame.GetSession().GetContextItem(), frame.GetSession().GetPaneEntry(2));
+    EXPECT_EQ(CComparisonSession::GetRating(entries.GetAt(frame.GetSession().GetPaneEntry(2))), 5);
+    EXPECT_EQ(CComparisonSession::GetRating(entries.GetAt(0)), 0);
+
+    // Next image from the menu shows the fifth picture in pane 2.
+    pick = kCmdNextImage;
+    frame.ShowPaneMenu(QPoint(0, 0));
+    EXPECT_EQ(frame.GetSession().GetPaneEntry(2), 4);
+    CImageComparator::SetPaneMenuRunner({});
 }
 
 TEST_F(ComparatorFrameTest, NextAndPreviousNeverShowAnImageTwice)
@@ -519,20 +627,118 @@ TEST_F(ComparatorFrameTest, RatingsAndLabelsGoToTheContextItem)
     EXPECT_EQ(SendMessage(hwnd, WM_COMPARE_GET_RATING, static_cast<WPARAM>(-1), 0), 0);
 }
 
-TEST_F(ComparatorFrameTest, DeleteMovesTheFileToTheTrashAndDropsIt)
+TEST_F(ComparatorFrameTest, DeleteAsksThenMovesTheFileToTheTrashOrRemovesItAsTheOptionsSay)
 {
-    const fs::path data = folder.path() / "data";
-    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    struct Case {
+        const char* name;
+        DWORD useTrash;
+        DWORD confirm;
+        int answer; // 0: no question expected
+        bool gone;
+        bool inTrash;
+    };
+    const Case cases[] = {
+        {"asked, yes, to the Trash", 1, 1, IDYES, true, true},
+        {"asked, no: the file and its pane stay", 1, 1, IDNO, false, false},
+        {"for good, asked", 0, 1, IDYES, true, false},
+        {"not asked", 1, 0, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path data = folder.path() / ("data-" + std::to_string(&c - cases));
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        {
+            auto group = options.GetFileOperationOptions();
+            auto guard = group.GetGuard();
+            CFileOperationOptions* values = guard.Lock();
+            ASSERT_NE(values, nullptr);
+            values->UseRecycleBin = c.useTrash;
+            values->ConfirmDelete = c.confirm;
+        }
+        const fs::path file = Photos() / "p1.jpg";
+        ASSERT_TRUE(fs::exists(file) || WriteTestJpeg(file, 330, 240, 20));
+        window.reset();
+        // Fresh entries: the data manager may have dropped the deleted file's entry.
+        CDirRefTable compared;
+        for (int i = 0; i < 5; ++i)
+            compared.Add(manager->GetDirEntryFromPath((Photos() / ("p" + std::to_string(i) + ".jpg")).u16string(), parent));
+        CImageComparator& frame = Open(compared);
+        frame.SetActivePane(1);
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService scope(&prompts);
+        if (c.answer != 0)
+            prompts.QueueAnswer(c.answer);
+        ASSERT_TRUE(frame.RunCommand(kCmdDelete));
+        ::unsetenv("XDG_DATA_HOME");
+        const auto questions = prompts.Questions();
+        ASSERT_EQ(questions.size(), c.answer != 0 ? 1u : 0u);
+        if (!questions.empty()) {
+            EXPECT_NE(questions[0].text.find(c.useTrash ? u"Trash" : u"for good"), std::u16string::npos);
+        }
+        EXPECT_EQ(fs::exists(file), !c.gone);
+        EXPECT_EQ(fs::exists(data / "Trash" / "files" / "p1.jpg"), c.inTrash);
+        EXPECT_EQ(frame.GetFileList().GetCount(), c.gone ? 4 : 5);
+        EXPECT_EQ(frame.GetSession().GetCount(), c.gone ? 4 : 5);
+        EXPECT_EQ(frame.GetSession().GetPaneEntry(1), c.gone ? -1 : 1);
+        if (!c.gone) {
+            EXPECT_NE(frame.GetImageBar().GetView(1)->GetImage(), nullptr);
+        }
+    }
+    auto group = options.GetFileOperationOptions();
+    auto guard = group.GetGuard();
+    if (CFileOperationOptions* values = guard.Lock()) {
+        values->UseRecycleBin = 1;
+        values->ConfirmDelete = 1;
+    }
+}
+
+TEST_F(ComparatorFrameTest, TheDeleteKeyDeletesInTheListAndRemovesInAPane)
+{
     CImageComparator& frame = Open(entries);
-    frame.SetActivePane(1);
-    const fs::path file = Photos() / "p1.jpg";
-    ASSERT_TRUE(frame.RunCommand(kCmdDelete));
-    ::unsetenv("XDG_DATA_HOME");
-    EXPECT_FALSE(fs::exists(file));
-    EXPECT_TRUE(fs::exists(data / "Trash" / "files" / "p1.jpg"));
+    frame.activateWindow();
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    // In the list: the selected picture's file, after the question (answered No here).
+    prompts.QueueAnswer(IDNO);
+    frame.GetFileList().SelectItem(1);
+    QWidget* list = frame.GetFileList().GetViewport() ? frame.GetFileList().GetViewport()->parentWidget() : nullptr;
+    ASSERT_NE(list, nullptr);
+    list->setFocus();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : list, Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_TRUE(fs::exists(Photos() / "p1.jpg"));
+    EXPECT_EQ(frame.GetFileList().GetCount(), 5);
+    // In a pane: the pane's picture leaves the comparison, its file stays, nothing is asked.
+    frame.SetActivePane(2);
+    QWidget* pane = frame.GetImageBar().GetView(2);
+    pane->setFocus();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : pane, Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompts.Questions().size(), 1u);
     EXPECT_EQ(frame.GetFileList().GetCount(), 4);
-    EXPECT_EQ(frame.GetSession().GetCount(), 4);
-    EXPECT_EQ(frame.GetSession().GetPaneEntry(1), -1);
+    EXPECT_TRUE(fs::exists(Photos() / "p2.jpg"));
+}
+
+TEST(CompareDeleteFlags, OptionsAndHeldKeysChooseTheTrashAndTheQuestion)
+{
+    using orquil::compare::DeleteFlags;
+    COptions options{u"Software\\Test\\CompareDeleteFlags"};
+    // Without options everything is on: the Trash, asked, read-only files asked.
+    EXPECT_EQ(DeleteFlags(nullptr, {}), 0u);
+    EXPECT_EQ(DeleteFlags(nullptr, {true, false}), CFileOperation::kNoUndo);
+    EXPECT_EQ(DeleteFlags(nullptr, {false, true}), CFileOperation::kNoFileConfirmation);
+    {
+        auto group = options.GetFileOperationOptions();
+        auto guard = group.GetGuard();
+        CFileOperationOptions* values = guard.Lock();
+        ASSERT_NE(values, nullptr);
+        values->UseRecycleBin = 0;
+        values->ConfirmDelete = 0;
+        values->ConfirmReadOnly = 0;
+    }
+    EXPECT_EQ(DeleteFlags(&options, {}),
+              CFileOperation::kNoUndo | CFileOperation::kNoFileConfirmation | CFileOperation::kNoReadOnlyConfirmation);
 }
 
 TEST_F(ComparatorFrameTest, SaveAsOffersTheActivePanesPicture)
