@@ -131,6 +131,7 @@ void CDevelopProcessor::DropSharpeningCache()
 void CDevelopProcessor::ResetLocalContrast()
 {
     localContrast.Reset();
+    lightingKey.reset();
     lightCurveValid = false;
     ++drops.localContrast;
 }
@@ -182,6 +183,7 @@ void CDevelopProcessor::ClearCachedDIB()
     localContrast.ClearCachedDIB();
     // The maps and light statistics describe the picture that goes with the cached result.
     localContrast.Reset();
+    lightingKey.reset();
     lightCurveValid = false;
     lightStatisticsValid = false;
 }
@@ -511,7 +513,6 @@ CDIBPtr CDevelopProcessor::RunFullChain(CDIBPtr& out, const CDIBPtr& input, cons
         if (!image.IsValid())
             return fail();
         shares.Advance(toneWeight);
-        ResetLocalContrast();
     } else {
         if (!geometryStage() || !cloneHealStage() || !lightingStage())
             return fail();
@@ -528,8 +529,9 @@ CDIBPtr CDevelopProcessor::RunFullChain(CDIBPtr& out, const CDIBPtr& input, cons
             owned = 1;
             shares.Advance(2 * toneWeight);
         }
-        ResetLocalContrast();
     }
+    // The local-contrast maps stay for the next render: they are keyed on the picture they were
+    // made from, so an unchanged picture skips the most costly step of a lighting render.
 
     if (r.convertTo8Bit) {
         image = ConvertTo8Bit(image);

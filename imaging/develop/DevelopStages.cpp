@@ -12,6 +12,7 @@
 #include "imaging/CDevelopParams.h"
 #include "imaging/develop/CDevelopProcessor.h"
 #include "imaging/develop/DevelopSettingsTests.h"
+#include "imaging/develop/PictureFingerprint.h"
 #include "imaging/develop/TuneValues.h"
 #include "imaging/develop/corrections/CDNGLensCorrection.h"
 #include "imaging/develop/corrections/CDevelopRedEye.h"
@@ -201,8 +202,25 @@ CDIBPtr LightingMapSource(const CDIBPtr& image)
     return out;
 }
 
+DevelopLightingKey LightingKeyOf(const CDevelopProcessor& processor, const CDIB& image, bool linearCamera)
+{
+    DevelopLightingKey key;
+    key.fingerprint = PictureFingerprint(image);
+    key.linearCamera = linearCamera;
+    if (linearCamera) {
+        // The neutral toning of camera data reads these.
+        const DevelopRequest& r = processor.GetRequest();
+        key.raw = r.rawSettings;
+        key.channelMultipliers = r.channelMultipliers;
+        key.useCameraCurves = r.useCameraCurves;
+        key.cameraCurves = r.cameraCurves;
+        key.zoom = r.zoom;
+    }
+    return key;
+}
+
 /// Builds the processor's local-contrast maps and their two level histograms for the image,
-/// unless it holds them already for a picture of this size. Linear camera data is toned with
+/// unless it holds them already for this picture. Linear camera data is toned with
 /// neutral settings first, so the maps see the levels the lighting step works on.
 bool PrepareLightingMaps(CDevelopProcessor& processor, const CDIBPtr& image, const CDevelopParams& settings,
                          bool linearCamera)
@@ -211,10 +229,21 @@ bool PrepareLightingMaps(CDevelopProcessor& processor, const CDIBPtr& image, con
         return false;
     const int width = image->GetWidth(), height = image->GetHeight();
     CLocalContrastEnhancement& lce = processor.GetLocalContrast();
-    const CDIBPtr& held = lce.GetMinimumMap();
-    if (processor.IsLightCurveValid() && held.IsValid() && lce.GetMaximumMap().IsValid() &&
-        held->GetWidth() == width && held->GetHeight() == height)
-        return true;
+    const DevelopLightingKey key = LightingKeyOf(processor, *image, linearCamera);
+    const DevelopLightingKey* held = processor.GetLightingKey();
+    if (held && *held == key && lce.GetMinimumMap().IsValid() && lce.GetMaximumMap().IsValid()) {
+        // The same picture as last time: its maps and level histograms are still right.
+        if (processor.IsLightCurveValid())
+            return true;
+        if (const std::uint32_t *white = lce.GetWhiteHistogram(), *black = lce.GetBlackHistogram(); white && black) {
+            std::memcpy(processor.GetLightCurveBuffer(0), white, CDevelopProcessor::kLightCurveBytes);
+            std::memcpy(processor.GetLightCurveBuffer(1), black, CDevelopProcessor::kLightCurveBytes);
+            processor.SetLightCurveValid(true);
+            processor.SetLightStatisticsValid(true);
+            return true;
+        }
+    }
+    processor.DropLightingKey();
     CDIBPtr toned = image;
     if (linearCamera) {
         CDevelopParams neutral(1);
@@ -231,12 +260,12 @@ bool PrepareLightingMaps(CDevelopProcessor& processor, const CDIBPtr& image, con
     if (!source.IsValid())
         return false;
     const int side = std::min(width, height);
-    const std::uint64_t key = (static_cast<std::uint64_t>(width) << 32) | static_cast<std::uint32_t>(height);
+    const std::uint64_t sizeKey = (static_cast<std::uint64_t>(width) << 32) | static_cast<std::uint32_t>(height);
     lce.Reset();
     lce.SetBuildHistograms(1);
     if (!lce.PrepareMinMaxDIBs(source, std::max(side / 2, 1), std::max(side / 10, 1), 1, 2, 0, settings.progress,
                                settings.progressUser, static_cast<float>(settings.progressStart),
-                               static_cast<float>(settings.progressEnd), &key))
+                               static_cast<float>(settings.progressEnd), &sizeKey))
         return false;
     const std::uint32_t* white = lce.GetWhiteHistogram();
     const std::uint32_t* black = lce.GetBlackHistogram();
@@ -246,6 +275,7 @@ bool PrepareLightingMaps(CDevelopProcessor& processor, const CDIBPtr& image, con
     std::memcpy(processor.GetLightCurveBuffer(1), black, CDevelopProcessor::kLightCurveBytes);
     processor.SetLightCurveValid(true);
     processor.SetLightStatisticsValid(true);
+    processor.SetLightingKey(key);
     return true;
 }
 
