@@ -229,5 +229,8 @@ private:
     int toneCurveLevels = 0;
     bool toneCurveMasterOnly = false;
     bool PrepareToneCurves(const CDevelopParams& params, int levels, bool masterOnly);
+    /// The histograms of a tune pass: the working counts into the first set (with storeWorking),
+    /// the small image or the output counts into the second, and its clipping figures.
+    void StoreTuneHistograms(const DevelopTunePixels& block, const CDIBPtr& smallImage, bool storeWorking);
     DevelopStageOperations* stages = nullptr;
 };

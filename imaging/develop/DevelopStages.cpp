@@ -12,6 +12,7 @@
 #include "imaging/CDevelopParams.h"
 #include "imaging/develop/CDevelopProcessor.h"
 #include "imaging/develop/DevelopSettingsTests.h"
+#include "imaging/develop/LocalAdjustments.h"
 #include "imaging/develop/PictureFingerprint.h"
 #include "imaging/develop/TuneValues.h"
 #include "imaging/develop/corrections/CDNGLensCorrection.h"
@@ -37,6 +38,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <omp.h>
 #include <vector>
 
 namespace {
@@ -121,7 +123,30 @@ void FillCommonJob(TunePassJob& job, const DevelopTunePixels& block, const CDIBP
     job.defringe = v.defringe && block.pass.edgeMask.IsValid() ? 1 : 0;
     job.defringeStrength = static_cast<float>(v.defringeStrength);
     job.colourCamera = v.colorRaw ? 1 : 0;
-    job.crossProcess = 0; // its tables come with the colour setup
+    if (block.crossProcess && block.crossProcessStrength != 0.0) {
+        job.crossProcess = 1;
+        job.crossProcessStrength = block.crossProcessStrength;
+        job.crossProcessTable = block.crossProcess->wide.empty() ? nullptr : block.crossProcess->wide.data();
+    }
+    if (const DevelopSplitToneTables* split = block.splitTone; split && !split->balance.empty()) {
+        job.splitTone = 1;
+        job.splitShadowWeight = split->shadowAmount;
+        job.splitHighlightWeight = split->highlightAmount;
+        job.splitBalance = split->balance;
+        job.splitShadow = split->shadow;
+        job.splitHighlight = split->highlight;
+    }
+    if (block.histogramStep > 0) {
+        job.sample = 1;
+        job.reductionFactor = block.histogramStep;
+        if (block.outputCounts)
+            job.histogramB.assign(static_cast<std::size_t>(std::max(omp_get_max_threads(), 1)), TuneHistogramBlock{});
+        if (block.smallImage.IsValid()) {
+            job.reduced = block.smallImage;
+            job.reducedWanted = 1;
+        }
+    }
+    job.effectsFollow = block.effectsFollow ? 1 : 0;
     job.toneCurve = block.toneCurves ? 1 : 0;
     if (block.toneCurves) {
         const std::size_t levels = static_cast<std::size_t>(std::max(v.levels, 1));
@@ -135,6 +160,62 @@ void FillCommonJob(TunePassJob& job, const DevelopTunePixels& block, const CDIBP
         job.progressStart = s->progressStart;
         job.progressEnd = s->progressEnd;
     }
+}
+
+/// The tuning groups' local lists and, for the develop page, the overlay of the picked mask. False
+/// when the masks cannot be read (another depth, sizes that differ).
+bool SetUpLocalAdjustments(const CDevelopProcessor& processor, const DevelopTunePixels& block, TunePassJob& job,
+                           bool grey)
+{
+    const DevelopTuneValues& v = *block.values;
+    if (!block.settings)
+        return true;
+    const CDevelopParams& s = *block.settings;
+    if (!FillTuneMaskLists(s, job, block.fullSize.cx, block.fullSize.cy, block.region.left, block.region.top))
+        return false;
+    // Only the adjustments the values were worked out for take part.
+    const bool uses[kLocalSettings] = {v.brushExposure, v.brushFillLight, v.brushContrast, v.brushSaturation};
+    for (int k = 0; k < kLocalSettings; ++k)
+        if (!uses[k]) {
+            job.anyLocal[static_cast<std::size_t>(k)] = 0;
+            for (auto& group : job.local)
+                group[static_cast<std::size_t>(k)] = TuneMaskList();
+        }
+    if (job.anyLocal[kLocalFill])
+        job.fillLight = 1;
+    if (job.anyLocal[kLocalContrast])
+        job.contrast = 1;
+    if (processor.GetRequest().pageRender && !v.neighbourhood && !grey) {
+        MaskOverlayColour colour;
+        CDIBPtr overlay = PickTuningMask(s, true, true, true, &colour);
+        if (overlay.IsValid() && overlay->GetBitCount() == 8) {
+            job.overlayMask = overlay;
+            job.overlayColour16 = colour.wide;
+            if (job.maskWidth == 0) {
+                job.maskWidth = overlay->GetWidth();
+                job.maskHeight = overlay->GetHeight();
+                job.maskScale = block.fullSize.cx > 0 ? static_cast<double>(block.fullSize.cx) / overlay->GetWidth()
+                                                      : 1.0;
+            }
+        }
+    }
+    return true;
+}
+
+/// Sums the pass's per-thread counts into the block.
+void GatherCounts(const TunePassJob& job, DevelopTunePixels& block, long long samples)
+{
+    block.counts = DevelopTuneCounts();
+    block.counts.samples = samples;
+    if (!job.sample)
+        return;
+    for (const TuneHistogramBlock& counts : job.histogramA)
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            block.counts.working[i] += counts[i];
+    for (const TuneHistogramBlock& counts : job.histogramB)
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            block.counts.output[i] += counts[i];
+    block.counts.outputCounted = !job.histogramB.empty();
 }
 
 /// The advanced colour step of a tune pass (saturation, vibrance, hue bands, black and white),
@@ -522,6 +603,8 @@ public:
         tables.Prepare(*block.settings, inputs, gains ? lighting.curves.brightening.data() : nullptr,
                        gains ? lighting.curves.darkening.data() : nullptr);
         FillCommonJob(job, block, source);
+        if (!SetUpLocalAdjustments(processor, block, job, false))
+            return false;
         job.tables = &tables;
         job.max = 65535;
         job.cameraCurve = tables.HasCurves() ? 1 : 0;
@@ -533,7 +616,16 @@ public:
         job.skipExposure = block.pass.continuation ? 1 : 0;
         job.linearPhase = block.pass.cameraSteps ? 1 : 0;
         job.adjustmentPhase = block.pass.finishing || !block.pass.cameraSteps ? 1 : 0;
-        return ::TuneRawPixels(job) >= 0 && !job.cancel.load();
+        const long long samples = ::TuneRawPixels(job);
+        if (samples < 0 || job.cancel.load())
+            return false;
+        GatherCounts(job, block, samples);
+        if (block.effectsFollow && !tables.workingDecodeLut.empty() && !tables.workingToOutput.IsEmpty()) {
+            block.workingToOutput = tables.workingToOutput;
+            block.decodeTransfer = tables.workingDecodeType;
+            block.encodeTransfer = tables.outputEncodeLut.empty() ? -1 : tables.outputEncodeType;
+        }
+        return true;
     }
 
     bool TuneRenderedPixels(CDevelopProcessor& processor, DevelopTunePixels& block) override
@@ -550,6 +642,25 @@ public:
         if (block.settings && !SetUpLighting(processor, block, job, lighting, false, v.maximum == 65535))
             return false;
         FillCommonJob(job, block, source);
+        const bool grey = source->GetBitCount() == 8 || source->GetBitCount() == 16;
+        if (!SetUpLocalAdjustments(processor, block, job, grey))
+            return false;
+        std::vector<std::uint16_t> localExposure;
+        if (job.anyLocal[kLocalExposure]) {
+            // Levels by exposure steps, paletted grey through its palette.
+            localExposure.resize(256 * 256);
+            const bool paletted = source->GetBitCount() == 8;
+            BuildExposureTable(v.highlightRecovery, paletted ? source->GetPalette() : nullptr,
+                               paletted ? source->GetNumColors() : 0, localExposure.data());
+            job.localExposureTable = localExposure.data();
+        }
+        if (block.crossProcess && !block.crossProcess->narrow.empty())
+            job.crossProcessTable8 = block.crossProcess->narrow.data();
+        if (job.overlayMask.IsValid()) {
+            MaskOverlayColour colour;
+            PickTuningMask(*block.settings, true, true, true, &colour);
+            job.overlayColour8 = {colour.bytes[0], colour.bytes[1], colour.bytes[2], 0};
+        }
         job.max = v.maximum;
         if (block.exposureTable)
             job.exposureTable.assign(block.exposureTable, block.exposureTable + levels);
@@ -564,7 +675,11 @@ public:
             job.colourProcessor = PrepareAdvancedColour(v, *block.settings, v.maximum == 65535 ? 1 : 0);
             job.colourProcessing = job.colourProcessor ? 1 : 0;
         }
-        return ::TuneRenderedPixels(job) >= 0 && !job.cancel.load();
+        const long long samples = ::TuneRenderedPixels(job);
+        if (samples < 0 || job.cancel.load())
+            return false;
+        GatherCounts(job, block, samples);
+        return true;
     }
 
     CDIBPtr BuildEdgeMask(CDevelopProcessor&, const CDIBPtr& image, const CDevelopParams&, CDevelopParams& settings,
