@@ -485,7 +485,37 @@ public:
         return ApplyMarked<CDNGLensCorrection>(image, block, kLensCorrectedFlag);
     }
 
-    void TransformBrushMasks(CDevelopProcessor&, CDevelopParams&, int) override {}
+    void TransformBrushMasks(CDevelopProcessor& processor, CDevelopParams& settings, int raw) override
+    {
+        // The masks are painted on the developed picture's frame before its crop, straighten and
+        // lens steps; each goes through the same geometry so it lies over the pixels it was
+        // painted on. A mask that cannot be carried is dropped rather than laid out of place.
+        AdjustmentLayers* groups[] = {&settings.TuningBrushes, &settings.TuningGradients,
+                                      &settings.TuningRadialGradients, &settings.DetailBrushes,
+                                      &settings.DetailGradients, &settings.DetailRadialGradients};
+        CDevelopParams geometry = settings;
+        geometry.progress = nullptr;
+        geometry.inPlace = 0;
+        for (AdjustmentLayers* group : groups) {
+            if (!raw && group->maskState != 0)
+                continue;
+            const bool effect = group->HasEffect();
+            for (AdjustmentLayer& entry : group->entries) {
+                if (!effect || !entry.Enabled || !entry.Active) {
+                    entry.mask = CDIBPtr();
+                    continue;
+                }
+                if (!entry.mask.IsValid())
+                    continue;
+                CDevelopProcessor carrier;
+                carrier.SetStageOperations(this);
+                carrier.SetRequest(processor.GetRequest());
+                CDevelopParams maskSettings = geometry;
+                CDIBPtr mask = entry.mask, moved;
+                entry.mask = carrier.ApplyGeometry(moved, mask, maskSettings, 0, 1, 1, 1, 0, 1);
+            }
+        }
+    }
 
     CDIBPtr CorrectVignette(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings,
                             int inPlace) override

@@ -77,14 +77,15 @@ bool SamePixels(const CDIBPtr& a, const CDIBPtr& b)
     return true;
 }
 
-/// An 8-bit mask of the picture's size: 255 on the left half, 0 on the right.
-CDIBPtr LeftHalfMask()
+/// An 8-bit mask of half the picture's size: 255 on the left half (or the right), 0 elsewhere.
+CDIBPtr HalfMask(bool right = false)
 {
-    CDIBPtr mask = CDIBFactory::Acquire()->GetDIB(kWidth, kHeight, 8, 256, nullptr, nullptr, true);
-    for (int y = 0; y < kHeight; ++y) {
+    const int w = kWidth / 2, h = kHeight / 2;
+    CDIBPtr mask = CDIBFactory::Acquire()->GetDIB(w, h, 8, 256, nullptr, nullptr, true);
+    for (int y = 0; y < h; ++y) {
         BYTE* row = mask->GetScanLine(y);
-        for (int x = 0; x < kWidth; ++x)
-            row[x] = x < kWidth / 2 ? 255 : 0;
+        for (int x = 0; x < w; ++x)
+            row[x] = (x < w / 2) != right ? 255 : 0;
     }
     return mask;
 }
@@ -195,7 +196,7 @@ TEST_F(TuneFinishingTest, ABrushChangesOnlyWhereItsMaskPaints)
             else
                 item.Saturation = -100;
             s.TuningBrushes.Active = 1;
-            s.TuningBrushes.SetLayer(0, LeftHalfMask(), item, 1, 1);
+            s.TuningBrushes.SetLayer(0, HalfMask(), item, 1, 1);
             // Colour for the saturation brush to take away.
             CDIBPtr source = ramp;
             if (kind == 4) {
@@ -325,10 +326,10 @@ TEST_F(TuneFinishingTest, UnreadableBrushMasksGiveNoImageAndLeaveTheSource)
         CDIBPtr first, second;
     };
     const CDIBPtr colourMask = CDIBFactory::Acquire()->GetDIB(kWidth, kHeight, 24);
-    const CDIBPtr smallMask = CDIBFactory::Acquire()->GetDIB(kWidth / 2, kHeight / 2, 8, 256, nullptr, nullptr, true);
+    const CDIBPtr smallMask = CDIBFactory::Acquire()->GetDIB(kWidth / 4, kHeight / 4, 8, 256, nullptr, nullptr, true);
     const Case cases[] = {
         {"a colour mask", colourMask, CDIBPtr()},
-        {"masks of two sizes", LeftHalfMask(), smallMask},
+        {"masks of two sizes", HalfMask(), smallMask},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,5 +342,43 @@ TEST_F(TuneFinishingTest, UnreadableBrushMasksGiveNoImageAndLeaveTheSource)
             s.TuningBrushes.SetLayer(1, c.second, item, 1, 1);
         EXPECT_FALSE(Develop(ramp, s).IsValid());
         EXPECT_TRUE(SamePixels(ramp, copy));
+    }
+}
+
+TEST_F(TuneFinishingTest, BrushMasksFollowTheCropAndTheQuarterTurn)
+{
+    // The brush paints the right half; the crop keeps only that half, so all of what is left is
+    // painted. A quarter turn carries the mask along with the picture.
+    for (int bits : {24, 64}) {
+        SCOPED_TRACE(bits);
+        const CDIBPtr ramp = Ramp(bits, 0.3, 0.3);
+        CDevelopParams s = Neutral(ramp);
+        s.Crop.Active = 1;
+        s.Crop.Left = 0.5;
+        const CDIBPtr cropped = Develop(ramp, s);
+        ASSERT_TRUE(cropped.IsValid());
+        AdjustmentLayer item;
+        item.Exposure = 1.0;
+        s.TuningBrushes.Active = 1;
+        s.TuningBrushes.SetLayer(0, HalfMask(true), item, 1, 1);
+        const CDIBPtr painted = Develop(ramp, s);
+        ASSERT_TRUE(painted.IsValid());
+        ASSERT_EQ(painted->GetWidth(), cropped->GetWidth());
+        for (int x = 0; x < painted->GetWidth(); ++x)
+            EXPECT_GT(At(painted, x, kHeight / 2)[1], At(cropped, x, kHeight / 2)[1] + 20) << x;
+
+        CDevelopParams turned = Neutral(ramp);
+        turned.Rotation.Active = 1;
+        turned.Rotation.Rotate90 = 1;
+        turned.TuningBrushes.Active = 1;
+        turned.TuningBrushes.SetLayer(0, HalfMask(false), item, 1, 1);
+        const CDIBPtr upright = Develop(ramp, turned);
+        ASSERT_TRUE(upright.IsValid());
+        ASSERT_EQ(upright->GetWidth(), kHeight);
+        // The painted left half of the picture is now one end of the turned one, top or bottom.
+        const int top = At(upright, kHeight / 2, 1)[1], bottom = At(upright, kHeight / 2, kWidth - 2)[1];
+        EXPECT_GT(std::abs(top - bottom), 20);
+        const int left = At(upright, 1, kWidth / 2 - 1)[1], right = At(upright, kHeight - 2, kWidth / 2 - 1)[1];
+        EXPECT_LE(std::abs(left - right), 1) << "across the turned picture the brush is even";
     }
 }
