@@ -25,7 +25,11 @@
 #include "imaging/develop/corrections/RegionGeometry.h"
 #include "imaging/develop/raw/CDemosaik.h"
 #include "imaging/develop/raw/CEdgeDetect.h"
+#include "imaging/RotateDIB.h"
 #include "imaging/develop/tune/CAdvancedColorProcessor.h"
+#include "imaging/develop/tune/CDevelopTuningPartIII.h"
+#include "imaging/params/DevelopFilterParams.h"
+#include "imaging/repair/CVariableBlur.h"
 #include "imaging/develop/tune/LightingAnalysis.h"
 #include "imaging/develop/tune/RenderedTunePixelWorker.h"
 #include "imaging/develop/tune/TunePixelWorker.h"
@@ -444,6 +448,46 @@ bool SetUpLighting(CDevelopProcessor& processor, const DevelopTunePixels& block,
     return true;
 }
 
+/// The repair working gamma of camera data: towards it (exponent below 1) the channel factors
+/// scale the linear values first, back from it (exponent above 1) they scale the result, so a
+/// round trip with inverse factors gives the values back. The fourth value is kept.
+CDIBPtr ConvertRawGamma(const CDIBPtr& image, const double factors[3], double exponent)
+{
+    if (!image.IsValid() || image->GetBitCount() != 64 || !factors || !(exponent > 0.0) || !std::isfinite(exponent))
+        return CDIBPtr();
+    for (int c = 0; c < 3; ++c)
+        if (!(factors[c] > 0.0) || !std::isfinite(factors[c]))
+            return CDIBPtr();
+    CDIBPtr out = CDIBFactory::Acquire()->GetDIB(image->GetWidth(), image->GetHeight(), 64);
+    if (!out.IsValid())
+        return out;
+    out->AddFlags(image->GetFlags());
+    // One table a channel: 65536 entries.
+    std::array<std::vector<std::uint16_t>, 3> tables;
+    const bool towards = exponent < 1.0;
+    for (int c = 0; c < 3; ++c) {
+        auto& t = tables[static_cast<std::size_t>(c)];
+        t.resize(65536);
+        for (int i = 0; i < 65536; ++i) {
+            double x = i / 65535.0;
+            x = towards ? std::pow(std::min(x * factors[c], 1.0), exponent) : std::pow(x, exponent) * factors[c];
+            t[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(std::lround(std::clamp(x, 0.0, 1.0) * 65535.0));
+        }
+    }
+    const int width = image->GetWidth(), height = image->GetHeight();
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const std::uint16_t*>(image->GetScanLine(y));
+        auto* to = reinterpret_cast<std::uint16_t*>(out->GetScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            for (std::size_t c = 0; c < 3; ++c)
+                to[4 * x + c] = tables[c][in[4 * x + c]];
+            to[4 * x + 3] = in[4 * x + 3];
+        }
+    }
+    return out;
+}
+
 class BoundDevelopStages final : public DevelopStageOperations {
 public:
     CDIBPtr Demosaic(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings, int) override
@@ -748,7 +792,10 @@ public:
     {
         return -1;
     }
-    CDIBPtr RawGamma(const CDIBPtr&, const double[3], double) override { return CDIBPtr(); }
+    CDIBPtr RawGamma(const CDIBPtr& image, const double factors[3], double exponent) override
+    {
+        return ConvertRawGamma(image, factors, exponent);
+    }
 
     RECT MapRectToSource(CDevelopProcessor& processor, const RECT& rect, const CDevelopParams& settings,
                          SIZE sourceSize) override
@@ -783,12 +830,54 @@ public:
         return RenderGeometryRegion(out, region, geometry, vignette, distortion);
     }
     CDIBPtr RenderDetailView(CDevelopProcessor&, CDevelopParams&) override { return CDIBPtr(); }
-    CDIBPtr PostCropVignette(CDevelopProcessor&, const CDIBPtr&, const RECT*, CDevelopParams&) override
+    CDIBPtr PostCropVignette(CDevelopProcessor&, const CDIBPtr& image, const RECT* frame,
+                             CDevelopParams& settings) override
     {
-        return CDIBPtr();
+        if (!image.IsValid())
+            return CDIBPtr();
+        const auto& v = settings.PostCropVignette;
+        CDevelopTuningPartIIIParams params;
+        params.VignetteStrength = std::isfinite(v.Strength) ? std::clamp(v.Strength, -1.0, 1.0) : 0.0;
+        params.VignetteRadius = std::isfinite(v.Radius) ? v.Radius : 0.5;
+        params.VignetteFeathering = std::isfinite(v.Feathering) ? v.Feathering : 0.5;
+        params.VignetteRoundness = std::isfinite(v.Roundness) ? std::clamp(v.Roundness, -1.0, 1.0) : 0.0;
+        if (frame)
+            params.CropRect = *frame;
+        TakeProgress(params, settings);
+        CDevelopTuningPartIII filter;
+        CDIBPtr out;
+        return filter.Apply(out, image, params);
     }
-    bool TurnMaskGroups(CDevelopParams&, int, int) override { return false; }
-    CDIBPtr VariableBlur(CDevelopProcessor&, const CDIBPtr&, CVariableBlurParams&) override { return CDIBPtr(); }
+    bool TurnMaskGroups(CDevelopParams& settings, int orientation, int mirrored) override
+    {
+        const int angle = ((orientation % 360) + 360) % 360;
+        if (angle % 90 != 0)
+            return false;
+        AdjustmentLayers* groups[] = {&settings.TuningBrushes, &settings.TuningGradients,
+                                      &settings.TuningRadialGradients, &settings.DetailBrushes,
+                                      &settings.DetailGradients, &settings.DetailRadialGradients};
+        for (AdjustmentLayers* group : groups)
+            for (AdjustmentLayer& entry : group->entries) {
+                if (!entry.mask.IsValid())
+                    continue;
+                // As the picture: flipped first, then turned.
+                CDIBPtr mask = entry.mask;
+                if (mirrored && !(mask = FlipDIB(mask, false, true, nullptr, nullptr, 0.0, 1.0)).IsValid())
+                    return false;
+                if (angle != 0 && !(mask = RotateDIB90(mask, angle, nullptr, nullptr, 0.0, 1.0)).IsValid())
+                    return false;
+                entry.mask = mask;
+            }
+        return true;
+    }
+    CDIBPtr VariableBlur(CDevelopProcessor&, const CDIBPtr& image, CVariableBlurParams& params) override
+    {
+        if (!image.IsValid())
+            return CDIBPtr();
+        CVariableBlur filter;
+        CDIBPtr out;
+        return filter.Apply(out, image, params);
+    }
 };
 
 CDIBPtr DetectEdges(const CDIBPtr& source, ImagingProgress progress, void* user)
