@@ -14,6 +14,7 @@
 #include "imaging/develop/DevelopSettingsTests.h"
 #include "imaging/develop/LocalAdjustments.h"
 #include "imaging/develop/PictureFingerprint.h"
+#include "imaging/develop/RepairStroke.h"
 #include "imaging/develop/TuneValues.h"
 #include "imaging/develop/corrections/CDNGLensCorrection.h"
 #include "imaging/develop/corrections/CDevelopRedEye.h"
@@ -788,9 +789,18 @@ public:
         return filter.Apply(out, image, params);
     }
 
-    int ApplyRepairStroke(CDevelopProcessor&, CDIBPtr&, const std::u16string&, SIZE, const CDevelopParams&) override
+    int ApplyRepairStroke(CDevelopProcessor& processor, CDIBPtr& image, const std::u16string& stroke,
+                          SIZE layoutSize, const CDevelopParams& mapping) override
     {
-        return -1;
+        const DevelopRequest& r = processor.GetRequest();
+        RepairStrokeLayout layout;
+        layout.layoutSize = layoutSize;
+        layout.mapping = &mapping;
+        layout.orientation = r.isRaw ? r.rawSettings.orientation : 0;
+        layout.mirrored = r.isRaw ? r.rawSettings.mirrored : 0;
+        layout.progress = mapping.progress;
+        layout.progressUser = mapping.progressUser;
+        return ApplyDevelopRepairStroke(image, stroke, layout);
     }
     CDIBPtr RawGamma(const CDIBPtr& image, const double factors[3], double exponent) override
     {
