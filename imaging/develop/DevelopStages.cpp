@@ -26,7 +26,9 @@
 #include "imaging/develop/corrections/RegionGeometry.h"
 #include "imaging/develop/raw/CDemosaik.h"
 #include "imaging/develop/raw/CEdgeDetect.h"
+#include "imaging/ImageScaling.h"
 #include "imaging/RotateDIB.h"
+#include "imaging/develop/corrections/DevelopGeometryMapper.h"
 #include "imaging/develop/tune/CAdvancedColorProcessor.h"
 #include "imaging/develop/tune/CDevelopTuningPartIII.h"
 #include "imaging/params/DevelopFilterParams.h"
@@ -839,7 +841,72 @@ public:
         CDIBPtr out;
         return RenderGeometryRegion(out, region, geometry, vignette, distortion);
     }
-    CDIBPtr RenderDetailView(CDevelopProcessor&, CDevelopParams&) override { return CDIBPtr(); }
+    CDIBPtr RenderDetailView(CDevelopProcessor& processor, CDevelopParams& settings) override
+    {
+        // The detail tab's view: the part of the full-resolution source the view rectangle needs,
+        // through every geometry step, at view resolution.
+        const DevelopRequest& r = processor.GetRequest();
+        if (!r.fullSource.IsValid() || !r.viewSource.IsValid())
+            return CDIBPtr();
+        // Camera lens warps are not applied to a region here: no view rather than a wrong one.
+        if (r.isRaw && !r.rawSettings.renderParams.LensWarp.IsNOP() &&
+            !(r.fullSource->GetFlags() & kLensCorrectedFlag))
+            return CDIBPtr();
+        const SIZE full{r.fullSource->GetWidth(), r.fullSource->GetHeight()};
+        const SIZE view{r.viewSource->GetWidth(), r.viewSource->GetHeight()};
+        SourceOrientation orientation;
+        orientation.rawAngle = r.isRaw ? r.rawSettings.orientation : 0;
+        orientation.bottomUp = r.isRaw && r.rawSettings.mirrored;
+        DevelopGeometryMapper mapper(&settings, full, orientation.rawAngle, orientation.bottomUp ? 1 : 0);
+        mapper.ComputeSizes();
+        const SIZE developed = mapper.GetFinalSize();
+        if (developed.cx <= 0 || developed.cy <= 0 || view.cx <= 0 || view.cy <= 0)
+            return CDIBPtr();
+        const RECT& v = r.viewRect;
+        const bool whole = v.right <= v.left || v.bottom <= v.top;
+        const RECT viewRect = whole ? RECT{0, 0, view.cx, view.cy} : v;
+        auto scale = [](LONG value, LONG to, LONG from) {
+            return static_cast<LONG>(static_cast<long long>(value) * to / from);
+        };
+        const RECT detail{scale(viewRect.left, developed.cx, view.cx), scale(viewRect.top, developed.cy, view.cy),
+                          scale(viewRect.right, developed.cx, view.cx), scale(viewRect.bottom, developed.cy, view.cy)};
+        if (detail.right <= detail.left || detail.bottom <= detail.top)
+            return CDIBPtr();
+        RECT needed = MapViewRectToSource(settings, full, detail, orientation);
+        needed.left = std::clamp<LONG>(needed.left, 0, full.cx);
+        needed.right = std::clamp<LONG>(needed.right, 0, full.cx);
+        needed.top = std::clamp<LONG>(needed.top, 0, full.cy);
+        needed.bottom = std::clamp<LONG>(needed.bottom, 0, full.cy);
+        if (needed.right <= needed.left || needed.bottom <= needed.top)
+            return CDIBPtr();
+        const CDIBPtr region = RegionOf(r.fullSource, needed);
+        if (!region.IsValid())
+            return region;
+        GeometryRegionRequest geometry;
+        geometry.settings = &settings;
+        geometry.sourceSize = full;
+        geometry.sourceRect = needed;
+        geometry.targetRect = detail;
+        geometry.orientation = orientation;
+        geometry.isRaw = r.isRaw != 0;
+        geometry.whiteLevel = r.isRaw ? r.rawSettings.whiteLevel : 65535;
+        geometry.zoom = r.zoom;
+        geometry.fillColour = static_cast<COLORREF>(r.geometryViewOption);
+        CVignetteCorrection vignette;
+        CDistortionCorrection distortion;
+        CDIBPtr out;
+        CDIBPtr rendered = RenderGeometryRegion(out, region, geometry, vignette, distortion);
+        if (!rendered.IsValid())
+            return rendered;
+        const SIZE wanted{viewRect.right - viewRect.left, viewRect.bottom - viewRect.top};
+        if (rendered->GetWidth() != wanted.cx || rendered->GetHeight() != wanted.cy) {
+            const DWORD flags = rendered->GetFlags();
+            rendered = ResampleDIB(rendered, wanted, 5);
+            if (rendered.IsValid())
+                rendered->AddFlags(flags);
+        }
+        return rendered;
+    }
     CDIBPtr PostCropVignette(CDevelopProcessor&, const CDIBPtr& image, const RECT* frame,
                              CDevelopParams& settings) override
     {

@@ -6,6 +6,7 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/CDevelopParams.h"
 #include "imaging/develop/CDevelopProcessor.h"
+#include "imaging/ImageScaling.h"
 #include "imaging/develop/DevelopStages.h"
 #include "imaging/params/BlurParams.h"
 
@@ -148,4 +149,52 @@ TEST_F(BoundStagesTest, TheVariableBlurFollowsItsMask)
     const int mid = blurred->GetScanLine(8)[3 * 26];
     EXPECT_GT(mid, 40);
     EXPECT_LT(mid, 215);
+}
+
+TEST_F(BoundStagesTest, TheDetailViewIsTheDevelopedPictureAtViewResolution)
+{
+    // A smooth picture, so the view and the developed picture scaled down agree closely.
+    CDIBPtr full = CDIBFactory::Acquire()->GetDIB(80, 60, 24);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) {
+            BYTE* p = full->GetScanLine(y) + 3 * x;
+            p[0] = static_cast<BYTE>(x * 3), p[1] = static_cast<BYTE>(y * 4), p[2] = static_cast<BYTE>(120);
+        }
+    const CDIBPtr view = ResampleDIB(full, SIZE{40, 30}, 5);
+    ASSERT_TRUE(view.IsValid());
+    CDevelopParams settings(0);
+    settings.Rotation.Active = 1;
+    settings.Rotation.StraightenAngle = 8.0;
+
+    CDevelopProcessor developer;
+    developer.SetStageOperations(BoundDevelopStageOperations());
+    developer.SetRequest(DevelopRequest{});
+    CDevelopParams copy = settings;
+    CDIBPtr out;
+    const CDIBPtr developed = developer.Apply(out, full, copy);
+    ASSERT_TRUE(developed.IsValid());
+
+    CDevelopProcessor processor;
+    DevelopRequest request;
+    request.mode = 2;
+    request.fullSource = full;
+    request.viewSource = view;
+    processor.SetRequest(request);
+    const CDIBPtr detail = Stages().RenderDetailView(processor, settings);
+    ASSERT_TRUE(detail.IsValid());
+    ASSERT_EQ(detail->GetWidth(), 40);
+    ASSERT_EQ(detail->GetHeight(), 30);
+    const CDIBPtr expected = ResampleDIB(developed, SIZE{40, 30}, 5);
+    ASSERT_TRUE(expected.IsValid());
+    double difference = 0.0;
+    for (int y = 2; y < 28; ++y)
+        for (int x = 2; x < 38; ++x)
+            for (int c = 0; c < 3; ++c)
+                difference += std::abs(detail->GetScanLine(y)[3 * x + c] - expected->GetScanLine(y)[3 * x + c]);
+    EXPECT_LT(difference / (26 * 36 * 3), 6.0);
+
+    // Without a view image there is nothing to show.
+    request.viewSource = CDIBPtr();
+    processor.SetRequest(request);
+    EXPECT_FALSE(Stages().RenderDetailView(processor, settings).IsValid());
 }
