@@ -15,6 +15,7 @@
 #include "imaging/develop/LocalAdjustments.h"
 #include "imaging/develop/PictureFingerprint.h"
 #include "imaging/develop/RepairStroke.h"
+#include "imaging/develop/ToneCurveTables.h"
 #include "imaging/develop/TuneValues.h"
 #include "imaging/develop/corrections/CDNGLensCorrection.h"
 #include "imaging/develop/corrections/CDevelopRedEye.h"
@@ -967,6 +968,21 @@ CDIBPtr DetectEdges(const CDIBPtr& source, ImagingProgress progress, void* user)
     return filter.Apply(out, source, params);
 }
 
+/// The tune tables' curves through the same spline as the tone-curve tables.
+void SplineToneCurve(const double* x, const double* y, int nodes, int count, double* out)
+{
+    if (count <= 0)
+        return;
+    std::vector<int> table(static_cast<std::size_t>(count));
+    if (nodes < 2 || !BuildCurveTable(nodes, x, y, table.data(), count)) {
+        for (int i = 0; i < count; ++i)
+            out[i] = i;
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        out[i] = std::clamp(table[static_cast<std::size_t>(i)], 0, count - 1);
+}
+
 void ApplyTargetQuad(SIZE size, const double targetX[4], const double targetY[4], double x[4], double y[4])
 {
     PerspectiveMapPointArrays(size, targetX, targetY, x, y, 4);
@@ -986,6 +1002,7 @@ DevelopStageOperations* BoundDevelopStageOperations()
         services.applyTargetQuad = &ApplyTargetQuad;
         orquil::corrections::InstallCorrectionServices(services);
         SetPerspectiveQuadRoutines(&AdjustPerspectiveQuad, &RotateQuad);
+        SetToneCurveEvaluator(&SplineToneCurve);
         return new BoundDevelopStages;
     }();
     return stages;

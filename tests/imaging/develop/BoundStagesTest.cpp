@@ -8,13 +8,17 @@
 #include "imaging/develop/CDevelopProcessor.h"
 #include "imaging/ImageScaling.h"
 #include "imaging/develop/DevelopStages.h"
+#include "imaging/develop/ToneCurveTables.h"
+#include "imaging/develop/tune/DevelopRenderTables.h"
 #include "imaging/params/BlurParams.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -197,4 +201,21 @@ TEST_F(BoundStagesTest, TheDetailViewIsTheDevelopedPictureAtViewResolution)
     request.viewSource = CDIBPtr();
     processor.SetRequest(request);
     EXPECT_FALSE(Stages().RenderDetailView(processor, settings).IsValid());
+}
+
+TEST_F(BoundStagesTest, TheTuneTablesCurvesAreTheToneCurveSpline)
+{
+    BoundDevelopStageOperations();
+    const double x[3] = {0.0, 0.5, 1.0}, y[3] = {0.0, 0.7, 1.0};
+    std::vector<double> curve(256);
+    EvaluateToneCurve(x, y, 3, 256, curve.data());
+    std::vector<int> table(256);
+    ASSERT_TRUE(BuildCurveTable(3, x, y, table.data(), 256));
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(curve[static_cast<std::size_t>(i)], std::clamp(table[static_cast<std::size_t>(i)], 0, 255)) << i;
+    EXPECT_NEAR(curve[128], 0.7 * 255, 2.0);
+    EXPECT_GT(std::abs(curve[64] - 0.35 * 255), 3.0) << "a curve through the nodes, not straight lines";
+    // Fewer than two nodes: the identity.
+    EvaluateToneCurve(x, y, 1, 256, curve.data());
+    EXPECT_EQ(curve[77], 77);
 }
