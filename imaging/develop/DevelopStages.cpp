@@ -968,6 +968,154 @@ CDIBPtr DetectEdges(const CDIBPtr& source, ImagingProgress progress, void* user)
     return filter.Apply(out, source, params);
 }
 
+/// The projective map of four point pairs (from -> to), as a 3 x 3 matrix with h[8] = 1; false for
+/// points that do not fix one.
+bool SolveHomography(const double fromX[4], const double fromY[4], const double toX[4], const double toY[4],
+                     double h[9])
+{
+    double a[8][9] = {};
+    for (int i = 0; i < 4; ++i) {
+        const double x = fromX[i], y = fromY[i], u = toX[i], v = toY[i];
+        double* r = a[2 * i];
+        r[0] = x, r[1] = y, r[2] = 1, r[6] = -u * x, r[7] = -u * y, r[8] = u;
+        r = a[2 * i + 1];
+        r[3] = x, r[4] = y, r[5] = 1, r[6] = -v * x, r[7] = -v * y, r[8] = v;
+    }
+    for (int c = 0; c < 8; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < 8; ++r)
+            if (std::fabs(a[r][c]) > std::fabs(a[pivot][c]))
+                pivot = r;
+        if (!(std::fabs(a[pivot][c]) > 1e-12))
+            return false;
+        if (pivot != c)
+            for (int k = 0; k < 9; ++k)
+                std::swap(a[c][k], a[pivot][k]);
+        for (int r = 0; r < 8; ++r) {
+            if (r == c)
+                continue;
+            const double f = a[r][c] / a[c][c];
+            for (int k = c; k < 9; ++k)
+                a[r][k] -= f * a[c][k];
+        }
+    }
+    for (int i = 0; i < 8; ++i)
+        h[i] = a[i][8] / a[i][i];
+    h[8] = 1.0;
+    for (int i = 0; i < 9; ++i)
+        if (!std::isfinite(h[i]))
+            return false;
+    return true;
+}
+
+bool InvertMatrix3(const double m[9], double out[9])
+{
+    const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                       m[2] * (m[3] * m[7] - m[4] * m[6]);
+    if (!(std::fabs(det) > 1e-18) || !std::isfinite(det))
+        return false;
+    out[0] = (m[4] * m[8] - m[5] * m[7]) / det;
+    out[1] = (m[2] * m[7] - m[1] * m[8]) / det;
+    out[2] = (m[1] * m[5] - m[2] * m[4]) / det;
+    out[3] = (m[5] * m[6] - m[3] * m[8]) / det;
+    out[4] = (m[0] * m[8] - m[2] * m[6]) / det;
+    out[5] = (m[2] * m[3] - m[0] * m[5]) / det;
+    out[6] = (m[3] * m[7] - m[4] * m[6]) / det;
+    out[7] = (m[1] * m[6] - m[0] * m[7]) / det;
+    out[8] = (m[0] * m[4] - m[1] * m[3]) / det;
+    return true;
+}
+
+/// The perspective step of a region of the source (its place rect in a picture of size): the
+/// output rectangle of the warped picture, each pixel sampled bilinearly from the region through
+/// the inverse of the warp the perspective filter applies. Positions off the source take the
+/// output pixel's own position, as the develop renders keep them (a plain geometry view fills them
+/// instead); positions off the region take the fill colour. The warp is read from the filter's own
+/// point mapping, so both agree.
+CDIBPtr PerspectiveRegion(const CDIBPtr& region, SIZE size, const RECT& rect, const POINT quad[4],
+                          const RECT& outputRect, const CDevelopParams&, COLORREF fill, bool plainGeometry)
+{
+    if (!region.IsValid() || !quad || size.cx <= 1 || size.cy <= 1)
+        return CDIBPtr();
+    const int bits = region->GetBitCount();
+    if (bits != 8 && bits != 24 && bits != 64)
+        return CDIBPtr();
+    const int ow = outputRect.right - outputRect.left, oh = outputRect.bottom - outputRect.top;
+    if (ow <= 0 || oh <= 0)
+        return CDIBPtr();
+    double cx[4], cy[4];
+    for (int i = 0; i < 4; ++i)
+        cx[i] = quad[i].x, cy[i] = quad[i].y;
+    double fromX[4] = {0.0, size.cx - 1.0, size.cx - 1.0, 0.0};
+    double fromY[4] = {0.0, 0.0, size.cy - 1.0, size.cy - 1.0};
+    double toX[4] = {fromX[0], fromX[1], fromX[2], fromX[3]};
+    double toY[4] = {fromY[0], fromY[1], fromY[2], fromY[3]};
+    PerspectiveMapPointArrays(size, cx, cy, toX, toY, 4);
+    double forward[9], inverse[9];
+    if (!SolveHomography(fromX, fromY, toX, toY, forward) || !InvertMatrix3(forward, inverse))
+        return CDIBPtr();
+    CDIBPtr out = CDIBFactory::Acquire()->GetDIB(ow, oh, bits, region->GetNumColors(), region->GetPalette());
+    if (!out.IsValid())
+        return out;
+    const int rw = region->GetWidth(), rh = region->GetHeight();
+    const int channels = bits == 8 ? 1 : 3;
+    const int fillValues[3] = {GetRValue(fill), GetGValue(fill), GetBValue(fill)};
+#pragma omp parallel for schedule(static)
+    for (int j = 0; j < oh; ++j) {
+        BYTE* to = out->GetScanLine(oh - 1 - j);
+        const double Y = outputRect.top + j;
+        for (int i = 0; i < ow; ++i) {
+            const double X = outputRect.left + i;
+            const double w = inverse[6] * X + inverse[7] * Y + inverse[8];
+            double sx = (inverse[0] * X + inverse[1] * Y + inverse[2]) / w;
+            double sy = (inverse[3] * X + inverse[4] * Y + inverse[5]) / w;
+            if (!plainGeometry && !(sx >= 0.0 && sy >= 0.0 && sx <= size.cx - 1.0 && sy <= size.cy - 1.0))
+                sx = X, sy = Y;
+            sx -= rect.left;
+            sy -= rect.top;
+            int values[3] = {fillValues[0], fillValues[1], fillValues[2]};
+            const bool inside = std::isfinite(sx) && std::isfinite(sy) && sx >= 0.0 && sy >= 0.0 &&
+                                sx <= rw - 1.0 && sy <= rh - 1.0;
+            if (inside) {
+                const int x0 = std::min(static_cast<int>(sx), rw - 1), y0 = std::min(static_cast<int>(sy), rh - 1);
+                const int x1 = std::min(x0 + 1, rw - 1), y1 = std::min(y0 + 1, rh - 1);
+                const double fx = sx - x0, fy = sy - y0;
+                const BYTE* r0 = region->GetScanLine(rh - 1 - y0);
+                const BYTE* r1 = region->GetScanLine(rh - 1 - y1);
+                for (int c = 0; c < channels; ++c) {
+                    auto at = [&](const BYTE* row, int x) -> double {
+                        if (bits == 64)
+                            return reinterpret_cast<const std::uint16_t*>(row)[4 * x + (2 - c)];
+                        return bits == 24 ? row[3 * x + c] : row[x];
+                    };
+                    const double top = at(r0, x0) * (1 - fx) + at(r0, x1) * fx;
+                    const double bottom = at(r1, x0) * (1 - fx) + at(r1, x1) * fx;
+                    values[c] = static_cast<int>(std::lround(top * (1 - fy) + bottom * fy));
+                }
+            } else {
+                // The samples run blue first, as the pixels of both depths are read above.
+                std::swap(values[0], values[2]);
+                if (bits == 64)
+                    for (int& v : values)
+                        v *= 257;
+            }
+            if (bits == 8) {
+                to[i] = static_cast<BYTE>(inside ? values[0] : fillValues[1]);
+            } else if (bits == 24) {
+                for (int c = 0; c < 3; ++c)
+                    to[3 * i + c] = static_cast<BYTE>(values[c]);
+            } else {
+                auto* p = reinterpret_cast<std::uint16_t*>(to) + 4 * i;
+                // The words hold red first.
+                for (int c = 0; c < 3; ++c)
+                    p[2 - c] = static_cast<std::uint16_t>(values[c]);
+                p[3] = 0;
+            }
+        }
+    }
+    return out;
+}
+
 /// The tune tables' curves through the same spline as the tone-curve tables.
 void SplineToneCurve(const double* x, const double* y, int nodes, int count, double* out)
 {
@@ -1000,6 +1148,7 @@ DevelopStageOperations* BoundDevelopStageOperations()
         services.perspectiveMap = &PerspectiveMapPoints;
         services.perspectiveUnmap = &PerspectiveUnmapPoints;
         services.applyTargetQuad = &ApplyTargetQuad;
+        services.perspectiveRegion = &PerspectiveRegion;
         orquil::corrections::InstallCorrectionServices(services);
         SetPerspectiveQuadRoutines(&AdjustPerspectiveQuad, &RotateQuad);
         SetToneCurveEvaluator(&SplineToneCurve);

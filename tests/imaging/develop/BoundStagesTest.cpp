@@ -166,41 +166,55 @@ TEST_F(BoundStagesTest, TheDetailViewIsTheDevelopedPictureAtViewResolution)
         }
     const CDIBPtr view = ResampleDIB(full, SIZE{40, 30}, 5);
     ASSERT_TRUE(view.IsValid());
-    CDevelopParams settings(0);
-    settings.Rotation.Active = 1;
-    settings.Rotation.StraightenAngle = 8.0;
+    CDevelopParams straighten(0);
+    straighten.Rotation.Active = 1;
+    straighten.Rotation.StraightenAngle = 8.0;
+    CDevelopParams perspective(0);
+    perspective.Perspective.Active = 1;
+    perspective.Perspective.Vertical = 30;
+    perspective.Perspective.Horizontal = -20;
+    const struct {
+        const char* name;
+        CDevelopParams settings;
+    } cases[] = {{"straightened", straighten}, {"perspective", perspective}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDevelopParams settings = c.settings;
+        CDevelopProcessor developer;
+        developer.SetStageOperations(BoundDevelopStageOperations());
+        developer.SetRequest(DevelopRequest{});
+        CDevelopParams copy = settings;
+        CDIBPtr out;
+        const CDIBPtr developed = developer.Apply(out, full, copy);
+        ASSERT_TRUE(developed.IsValid());
 
-    CDevelopProcessor developer;
-    developer.SetStageOperations(BoundDevelopStageOperations());
-    developer.SetRequest(DevelopRequest{});
-    CDevelopParams copy = settings;
-    CDIBPtr out;
-    const CDIBPtr developed = developer.Apply(out, full, copy);
-    ASSERT_TRUE(developed.IsValid());
+        CDevelopProcessor processor;
+        DevelopRequest request;
+        request.mode = 2;
+        request.fullSource = full;
+        request.viewSource = view;
+        processor.SetRequest(request);
+        const CDIBPtr detail = Stages().RenderDetailView(processor, settings);
+        ASSERT_TRUE(detail.IsValid());
+        ASSERT_EQ(detail->GetWidth(), 40);
+        ASSERT_EQ(detail->GetHeight(), 30);
+        const CDIBPtr expected = ResampleDIB(developed, SIZE{40, 30}, 5);
+        ASSERT_TRUE(expected.IsValid());
+        double difference = 0.0, unchanged = 0.0;
+        for (int y = 2; y < 28; ++y)
+            for (int x = 2; x < 38; ++x)
+                for (int k = 0; k < 3; ++k) {
+                    difference += std::abs(detail->GetScanLine(y)[3 * x + k] - expected->GetScanLine(y)[3 * x + k]);
+                    unchanged += std::abs(view->GetScanLine(y)[3 * x + k] - expected->GetScanLine(y)[3 * x + k]);
+                }
+        EXPECT_LT(difference / (26 * 36 * 3), 6.0);
+        EXPECT_LT(difference * 2, unchanged) << "the view shows the geometry";
 
-    CDevelopProcessor processor;
-    DevelopRequest request;
-    request.mode = 2;
-    request.fullSource = full;
-    request.viewSource = view;
-    processor.SetRequest(request);
-    const CDIBPtr detail = Stages().RenderDetailView(processor, settings);
-    ASSERT_TRUE(detail.IsValid());
-    ASSERT_EQ(detail->GetWidth(), 40);
-    ASSERT_EQ(detail->GetHeight(), 30);
-    const CDIBPtr expected = ResampleDIB(developed, SIZE{40, 30}, 5);
-    ASSERT_TRUE(expected.IsValid());
-    double difference = 0.0;
-    for (int y = 2; y < 28; ++y)
-        for (int x = 2; x < 38; ++x)
-            for (int c = 0; c < 3; ++c)
-                difference += std::abs(detail->GetScanLine(y)[3 * x + c] - expected->GetScanLine(y)[3 * x + c]);
-    EXPECT_LT(difference / (26 * 36 * 3), 6.0);
-
-    // Without a view image there is nothing to show.
-    request.viewSource = CDIBPtr();
-    processor.SetRequest(request);
-    EXPECT_FALSE(Stages().RenderDetailView(processor, settings).IsValid());
+        // Without a view image there is nothing to show.
+        request.viewSource = CDIBPtr();
+        processor.SetRequest(request);
+        EXPECT_FALSE(Stages().RenderDetailView(processor, settings).IsValid());
+    }
 }
 
 TEST_F(BoundStagesTest, TheTuneTablesCurvesAreTheToneCurveSpline)
