@@ -492,6 +492,44 @@ CDIBPtr ConvertRawGamma(const CDIBPtr& image, const double factors[3], double ex
     return out;
 }
 
+/// What the clone and heal strokes of a region are laid out on: the region services are called
+/// with the geometry only, so the stage that renders a region states the rest while it runs.
+struct RegionStrokeContext {
+    bool set = false;
+    SIZE layoutSize{};
+    int orientation = 0, mirrored = 0;
+    bool raw = false;
+    double factors[3] = {1.0, 1.0, 1.0};
+};
+thread_local RegionStrokeContext t_regionStrokes;
+
+class RegionStrokeScope {
+public:
+    explicit RegionStrokeScope(const DevelopRequest& r) : m_previous(t_regionStrokes)
+    {
+        RegionStrokeContext c;
+        c.set = r.fullSource.IsValid();
+        if (c.set)
+            c.layoutSize = SIZE{r.fullSource->GetWidth(), r.fullSource->GetHeight()};
+        c.orientation = r.isRaw ? r.rawSettings.orientation : 0;
+        c.mirrored = r.isRaw ? r.rawSettings.mirrored : 0;
+        c.raw = r.isRaw != 0;
+        const double largest = std::max({r.channelMultipliers[0], r.channelMultipliers[1], r.channelMultipliers[2]});
+        if (largest > 0.0)
+            for (int k = 0; k < 3; ++k)
+                c.factors[k] = r.channelMultipliers[static_cast<std::size_t>(k)] > 0.0
+                                   ? r.channelMultipliers[static_cast<std::size_t>(k)] / largest
+                                   : 1.0;
+        t_regionStrokes = c;
+    }
+    ~RegionStrokeScope() { t_regionStrokes = m_previous; }
+    RegionStrokeScope(const RegionStrokeScope&) = delete;
+    RegionStrokeScope& operator=(const RegionStrokeScope&) = delete;
+
+private:
+    RegionStrokeContext m_previous;
+};
+
 class BoundDevelopStages final : public DevelopStageOperations {
 public:
     CDIBPtr Demosaic(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings, int) override
@@ -819,9 +857,19 @@ public:
         return MapViewRectToSource(settings, sourceSize, rect, orientation);
     }
 
-    RECT GrowRectByCloneSources(CDevelopProcessor&, const RECT& rect, const CDevelopParams&, SIZE) override
+    RECT GrowRectByCloneSources(CDevelopProcessor& processor, const RECT& rect, const CDevelopParams& settings,
+                                SIZE imageSize) override
     {
-        return rect;
+        const DevelopRequest& r = processor.GetRequest();
+        RepairStrokeLayout layout;
+        layout.layoutSize = imageSize;
+        layout.mapping = &settings;
+        layout.orientation = r.isRaw ? r.rawSettings.orientation : 0;
+        layout.mirrored = r.isRaw ? r.rawSettings.mirrored : 0;
+        const auto& strokes = settings.CloneHeal.strokes;
+        if (!settings.CloneHeal.Active || strokes.empty())
+            return rect;
+        return GrowRectByRepairStrokes(rect, strokes.data(), strokes.size(), layout);
     }
     CDIBPtr PreviewGeometry(CDevelopProcessor& processor, const CDIBPtr& region, CDevelopParams& settings,
                             SIZE fullSize, const RECT& needed, const RECT& preview) override
@@ -839,6 +887,7 @@ public:
         geometry.zoom = 1.0;
         CVignetteCorrection vignette;
         CDistortionCorrection distortion;
+        const RegionStrokeScope strokes(r);
         CDIBPtr out;
         return RenderGeometryRegion(out, region, geometry, vignette, distortion);
     }
@@ -895,6 +944,7 @@ public:
         geometry.fillColour = static_cast<COLORREF>(r.geometryViewOption);
         CVignetteCorrection vignette;
         CDistortionCorrection distortion;
+        const RegionStrokeScope strokes(r);
         CDIBPtr out;
         CDIBPtr rendered = RenderGeometryRegion(out, region, geometry, vignette, distortion);
         if (!rendered.IsValid())
@@ -1116,6 +1166,39 @@ CDIBPtr PerspectiveRegion(const CDIBPtr& region, SIZE size, const RECT& rect, co
     return out;
 }
 
+/// The clone and heal strokes rendered into a region (rect of the developed picture before its
+/// crop, of developedSize), camera data in the repair working gamma as the whole-picture stage
+/// blends it. Null outside a region render or on failure.
+CDIBPtr CloneHealRegion(const CDIBPtr& region, const CDevelopParams& settings, SIZE developedSize, const RECT& rect)
+{
+    const RegionStrokeContext& c = t_regionStrokes;
+    if (!c.set || !region.IsValid())
+        return CDIBPtr();
+    const bool gamma = c.raw && region->GetBitCount() == 64;
+    const double inverse[3] = {1.0 / c.factors[0], 1.0 / c.factors[1], 1.0 / c.factors[2]};
+    CDIBPtr image = gamma ? ConvertRawGamma(region, c.factors, 0.5555555555555556)
+                          : CDIBFactory::Acquire()->CopyDIB(region);
+    if (!image.IsValid())
+        return image;
+    RepairStrokeLayout layout;
+    layout.layoutSize = c.layoutSize;
+    layout.mapping = &settings;
+    layout.orientation = c.orientation;
+    layout.mirrored = c.mirrored;
+    layout.developedSize = developedSize;
+    layout.regionOffset = POINT{rect.left, rect.top};
+    layout.progress = settings.progress;
+    layout.progressUser = settings.progressUser;
+    for (const std::u16string& stroke : settings.CloneHeal.strokes)
+        if (ApplyDevelopRepairStroke(image, stroke, layout) < 0)
+            return CDIBPtr();
+    if (gamma)
+        image = ConvertRawGamma(image, inverse, 1.8);
+    if (image.IsValid())
+        image->AddFlags(region->GetFlags());
+    return image;
+}
+
 /// The tune tables' curves through the same spline as the tone-curve tables.
 void SplineToneCurve(const double* x, const double* y, int nodes, int count, double* out)
 {
@@ -1149,6 +1232,7 @@ DevelopStageOperations* BoundDevelopStageOperations()
         services.perspectiveUnmap = &PerspectiveUnmapPoints;
         services.applyTargetQuad = &ApplyTargetQuad;
         services.perspectiveRegion = &PerspectiveRegion;
+        services.cloneHealRegion = &CloneHealRegion;
         orquil::corrections::InstallCorrectionServices(services);
         SetPerspectiveQuadRoutines(&AdjustPerspectiveQuad, &RotateQuad);
         SetToneCurveEvaluator(&SplineToneCurve);

@@ -8,6 +8,7 @@
 #include "imaging/repair/RepairBrush.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -38,6 +39,9 @@ public:
         m_mapper.ComputeSizes();
         m_withoutCrop.Crop.Active = 0;
         m_uncropped.ComputeSizes();
+        if (layout.developedSize.cx > 0 && layout.developedSize.cy > 0)
+            working = layout.developedSize;
+        m_offset = layout.regionOffset;
         const SIZE developed = m_mapper.GetFinalSize();
         // A picture repaired before its crop: the points go through every step but the crop.
         m_beforeCrop = !SameSize(developed, working) && SameSize(m_uncropped.GetFinalSize(), working);
@@ -49,10 +53,11 @@ public:
     POINT Map(POINT p) const
     {
         if (!m_active)
-            return p;
+            return POINT{p.x - m_offset.x, p.y - m_offset.y};
         POINT out{};
         (m_beforeCrop ? m_uncropped : m_mapper).MapToOutput(p, &out);
-        return POINT{static_cast<LONG>(std::lround(out.x * m_scaleX)), static_cast<LONG>(std::lround(out.y * m_scaleY))};
+        return POINT{static_cast<LONG>(std::lround(out.x * m_scaleX)) - m_offset.x,
+                     static_cast<LONG>(std::lround(out.y * m_scaleY)) - m_offset.y};
     }
     double Scale() const { return m_active ? m_scaleX : 1.0; }
 
@@ -61,6 +66,7 @@ private:
     DevelopGeometryMapper m_mapper;
     CDevelopParams m_withoutCrop;
     DevelopGeometryMapper m_uncropped;
+    POINT m_offset{};
     bool m_beforeCrop = false;
     bool m_active = false;
     double m_scaleX = 1.0, m_scaleY = 1.0;
@@ -215,4 +221,47 @@ int ApplyDevelopRepairStroke(CDIBPtr& image, const std::u16string& stroke, const
         return 0;
     image = cloned;
     return 1;
+}
+
+RECT GrowRectByRepairStrokes(const RECT& rect, const std::u16string* strokes, std::size_t count,
+                             const RepairStrokeLayout& layout)
+{
+    const SIZE layoutSize = layout.layoutSize;
+    if (!strokes || layoutSize.cx <= 0 || layoutSize.cy <= 0)
+        return rect;
+    DevelopGeometryMapper probe(layout.mapping, layoutSize, layout.orientation, layout.mirrored);
+    probe.ComputeSizes();
+    const SIZE developed = layout.mapping ? probe.GetFinalSize() : layoutSize;
+    const StrokeMapper mapper(layout, developed);
+    RECT grown = rect;
+    for (std::size_t i = 0; i < count; ++i) {
+        CRepairToolInstructions instructions;
+        if (!instructions.FromText(strokes[i]) || instructions.points.empty())
+            continue;
+        const double brush = (static_cast<double>(layoutSize.cx) + layoutSize.cy) * instructions.size * mapper.Scale();
+        const double reach = brush * (1.0 + instructions.softness);
+        if (!std::isfinite(reach) || reach < 0.0 || reach > 4.0 * (developed.cx + developed.cy))
+            continue;
+        const LONG grow = static_cast<LONG>(reach + 1.5);
+        RECT painted{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::min(),
+                     std::numeric_limits<LONG>::min()};
+        for (const InstructionPoint& p : instructions.points) {
+            const POINT q = mapper.Map(LayoutPixel(p, layoutSize));
+            painted.left = std::min(painted.left, q.x - grow);
+            painted.top = std::min(painted.top, q.y - grow);
+            painted.right = std::max(painted.right, q.x + grow + 1);
+            painted.bottom = std::max(painted.bottom, q.y + grow + 1);
+        }
+        if (painted.right <= rect.left || painted.left >= rect.right || painted.bottom <= rect.top ||
+            painted.top >= rect.bottom)
+            continue;
+        const POINT source = mapper.Map(LayoutPixel(instructions.source, layoutSize));
+        const POINT destination = mapper.Map(LayoutPixel(instructions.start, layoutSize));
+        const LONG dx = source.x - destination.x, dy = source.y - destination.y;
+        grown.left = std::min({grown.left, painted.left, painted.left + dx});
+        grown.top = std::min({grown.top, painted.top, painted.top + dy});
+        grown.right = std::max({grown.right, painted.right, painted.right + dx});
+        grown.bottom = std::max({grown.bottom, painted.bottom, painted.bottom + dy});
+    }
+    return grown;
 }

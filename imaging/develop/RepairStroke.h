@@ -21,7 +21,16 @@ struct RepairStrokeLayout {
     int mirrored = 0;
     ImagingProgress progress = nullptr;
     void* progressUser = nullptr;
+    /// For a region of the developed picture: the developed picture's size (the frame the points
+    /// are mapped into) and the region's place in it. Unset, the picture is the whole frame.
+    SIZE developedSize{};
+    POINT regionOffset{};
 };
+
+/// The rectangle of the developed picture (settings' geometry over a picture of layoutSize) grown by
+/// every stroke that touches it: the stroke's painted area and the area it takes its pixels from.
+RECT GrowRectByRepairStrokes(const RECT& rect, const std::u16string* strokes, std::size_t count,
+                             const RepairStrokeLayout& layout);
 
 /// 1 when the stroke changed the image (which is replaced), 0 when it has nothing to do (a text
 /// that does not read, no point on the picture, a clone source wholly outside, a heal with no

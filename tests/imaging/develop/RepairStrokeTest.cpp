@@ -139,3 +139,45 @@ TEST_F(RepairStrokeTest, ADevelopRenderReplaysTheStrokesInItsGeometry)
         EXPECT_EQ(Level(developed, 40, 10), 100);
     }
 }
+
+TEST_F(RepairStrokeTest, TheDetailPreviewOfARegionShowsItsStrokes)
+{
+    // The magnifier over the dark spot; the stroke takes its pixels from below the magnifier.
+    const RECT preview{6, 14, 28, 34};
+    const std::u16string clone = Stroke(16 / 64.f, 24 / 48.f, 16 / 64.f, 40 / 48.f, 1);
+    RepairStrokeLayout layout;
+    layout.layoutSize = SIZE{kW, kH};
+    const CDevelopParams none(0);
+    layout.mapping = &none;
+    const RECT grown = GrowRectByRepairStrokes(preview, &clone, 1, layout);
+    EXPECT_LE(grown.left, preview.left);
+    EXPECT_GE(grown.bottom, 40) << "the source area below is taken in";
+    const RECT far{50, 0, 60, 8};
+    const RECT untouched = GrowRectByRepairStrokes(far, &clone, 1, layout);
+    EXPECT_TRUE(untouched.left == far.left && untouched.top == far.top && untouched.right == far.right &&
+                untouched.bottom == far.bottom)
+        << "a stroke that does not touch the rectangle leaves it";
+
+    for (const bool straightened : {false, true}) {
+        SCOPED_TRACE(straightened ? "straightened" : "plain");
+        CDevelopProcessor processor;
+        processor.SetStageOperations(BoundDevelopStageOperations());
+        DevelopRequest request;
+        request.mode = 2;
+        request.fullSource = Spotted();
+        request.viewSource = request.fullSource;
+        processor.SetRequest(request);
+        CDevelopParams s(0);
+        s.CloneHeal.Active = 1;
+        s.CloneHeal.strokes = {clone};
+        if (straightened) {
+            s.Rotation.Active = 1;
+            s.Rotation.StraightenAngle = 0.5;
+        }
+        CDIBPtr out;
+        const CDIBPtr magnified = processor.RenderDetailPreview(out, preview, s);
+        ASSERT_TRUE(magnified.IsValid());
+        ASSERT_EQ(magnified->GetWidth(), preview.right - preview.left);
+        EXPECT_NEAR(Level(magnified, 16 - preview.left, 24 - preview.top), 100, 6) << "the spot is repaired";
+    }
+}
