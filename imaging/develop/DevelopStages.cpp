@@ -181,14 +181,15 @@ bool SetUpLocalAdjustments(const CDevelopProcessor& processor, const DevelopTune
     const CDevelopParams& s = *block.settings;
     if (!FillTuneMaskLists(s, job, block.fullSize.cx, block.fullSize.cy, block.region.left, block.region.top))
         return false;
-    // Only the adjustments the values were worked out for take part.
+    // The values and tables were worked out for the brushes' adjustments: those go the local way
+    // even when no mask of theirs can be used (the local amount is then 0); the others do not.
     const bool uses[kLocalSettings] = {v.brushExposure, v.brushFillLight, v.brushContrast, v.brushSaturation};
-    for (int k = 0; k < kLocalSettings; ++k)
-        if (!uses[k]) {
-            job.anyLocal[static_cast<std::size_t>(k)] = 0;
+    for (int k = 0; k < kLocalSettings; ++k) {
+        job.anyLocal[static_cast<std::size_t>(k)] = uses[k] ? 1 : 0;
+        if (!uses[k])
             for (auto& group : job.local)
                 group[static_cast<std::size_t>(k)] = TuneMaskList();
-        }
+    }
     if (job.anyLocal[kLocalFill])
         job.fillLight = 1;
     if (job.anyLocal[kLocalContrast])
@@ -1240,3 +1241,11 @@ DevelopStageOperations* BoundDevelopStageOperations()
     }();
     return stages;
 }
+
+namespace {
+
+// The services the correction filters reach are in place before main, so a filter used on its own
+// (the edit mode's lens page) finds them without a develop render having run first.
+[[maybe_unused]] const bool g_servicesBound = BoundDevelopStageOperations() != nullptr;
+
+} // namespace

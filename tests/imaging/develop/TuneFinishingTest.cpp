@@ -382,3 +382,33 @@ TEST_F(TuneFinishingTest, BrushMasksFollowTheCropAndTheQuarterTurn)
         EXPECT_LE(std::abs(left - right), 1) << "across the turned picture the brush is even";
     }
 }
+
+TEST_F(TuneFinishingTest, SettingsThatAreNoNumberLeaveTheirStepsOut)
+{
+    for (int bits : {24, 64}) {
+        SCOPED_TRACE(bits);
+        const CDIBPtr picture = Ramp(bits, 0.3, 0.6, true);
+        const CDIBPtr plain = Develop(picture, Neutral(picture));
+        ASSERT_TRUE(plain.IsValid());
+        CDevelopParams s = Neutral(picture);
+        const double nan = std::nan("");
+        s.Exposure.Active = 1;
+        s.Exposure.ClarityStrength = nan;
+        s.SoftFocus.Active = 1;
+        s.SoftFocus.Strength = nan;
+        s.PostCropVignette.Active = 1;
+        s.PostCropVignette.Strength = nan;
+        s.Style.Active = 1;
+        s.Style.CrossProcessStrength = nan;
+        AdjustmentLayer item;
+        item.Exposure = nan;
+        s.TuningBrushes.Active = 1;
+        s.TuningBrushes.SetLayer(0, HalfMask(), item, 1, 1);
+        const CDIBPtr out = Develop(picture, s);
+        ASSERT_TRUE(out.IsValid());
+        for (int y = 0; y < kHeight; y += 5)
+            for (int x = 0; x < kWidth; x += 3)
+                for (std::size_t c = 0; c < 3; ++c)
+                    ASSERT_NEAR(At(out, x, y)[c], At(plain, x, y)[c], 1) << x << "," << y;
+    }
+}
