@@ -52,6 +52,16 @@ struct DevelopLightingKey {
     bool operator==(const DevelopLightingKey&) const = default;
 };
 
+/// What the last RAW tune pass used to turn camera values into output values, for the colour
+/// readout of single samples: camera to output (3 x 4), the multipliers, the output encoding and
+/// the camera's per-channel curves (65536 entries each, empty when none).
+struct DevelopRawColourState {
+    std::array<std::array<double, 4>, 3> cameraToOutput{};
+    std::array<double, 4> multipliers{1.0, 1.0, 1.0, 1.0};
+    std::vector<std::uint16_t> tone;
+    std::array<std::vector<std::uint16_t>, 3> curves;
+};
+
 /// The six stage caches, in member order.
 enum class DevelopCache : int {
     Geometry,
@@ -111,6 +121,11 @@ public:
     }
     /// Forgets the key, before maps are rebuilt (a failed build leaves none).
     void DropLightingKey() { lightingKey.reset(); }
+    /// The display colour (blue, green, red bytes) of one sample of four raw channel values, as the
+    /// last tune pass would develop it, with the request's multipliers or (switch clear) the pass's.
+    /// 0 when a colour picture has had no tune pass yet.
+    int GetRawPixelColor(const std::uint16_t raw[4], BYTE out[3], int useRequestMultipliers) const;
+    void SetRawColourState(std::shared_ptr<const DevelopRawColourState> state) { rawColour = std::move(state); }
     /// How often the local-contrast maps were built since construction.
     int GetLightingMapBuilds() const { return lightingBuilds; }
     CUnsharpMask& GetSharpener() { return sharpener; }
@@ -217,6 +232,7 @@ private:
     bool lightCurveValid = false;
     bool lightStatisticsValid = false;
     std::optional<DevelopLightingKey> lightingKey;
+    std::shared_ptr<const DevelopRawColourState> rawColour;
     int lightingBuilds = 0;
     CDevelopParams lightCurveSettings;
     CUnsharpMask sharpener;

@@ -211,6 +211,35 @@ bool SetUpLocalAdjustments(const CDevelopProcessor& processor, const DevelopTune
     return true;
 }
 
+/// What the colour readout needs of the tables a RAW pass used.
+std::shared_ptr<const DevelopRawColourState> RawColourStateOf(const DevelopRenderTables& t)
+{
+    auto state = std::make_shared<DevelopRawColourState>();
+    const dng_matrix& C = t.cameraToWorking;
+    const dng_matrix& O = t.workingToOutput;
+    const bool identityOut = O.Rows() < 3 || O.Cols() < 3;
+    for (std::uint32_t j = 0; j < 3; ++j)
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            double sum = 0.0;
+            for (std::uint32_t i = 0; i < 3; ++i) {
+                const double o = identityOut ? (i == j ? 1.0 : 0.0) : O(j, i);
+                const double c = i < C.Rows() && k < C.Cols() ? C(i, k) : (C.IsEmpty() && i == k ? 1.0 : 0.0);
+                sum += o * c;
+            }
+            state->cameraToOutput[j][k] = sum;
+        }
+    state->multipliers = t.multipliers;
+    if (t.outputEncodeLut.size() == 65536) {
+        state->tone.resize(65536);
+        for (std::size_t i = 0; i < 65536; ++i)
+            state->tone[i] = static_cast<std::uint16_t>(std::clamp(t.outputEncodeLut[i], 0, 65535));
+    }
+    for (std::size_t c = 0; c < 3; ++c)
+        if (t.curveLut[c].size() == 65536)
+            state->curves[c] = t.curveLut[c];
+    return state;
+}
+
 /// Sums the pass's per-thread counts into the block.
 void GatherCounts(const TunePassJob& job, DevelopTunePixels& block, long long samples)
 {
@@ -737,6 +766,8 @@ public:
         if (samples < 0 || job.cancel.load())
             return false;
         GatherCounts(job, block, samples);
+        if (block.pass.finishing)
+            processor.SetRawColourState(RawColourStateOf(tables));
         if (block.effectsFollow && !tables.workingDecodeLut.empty() && !tables.workingToOutput.IsEmpty()) {
             block.workingToOutput = tables.workingToOutput;
             block.decodeTransfer = tables.workingDecodeType;

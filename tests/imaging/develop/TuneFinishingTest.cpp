@@ -412,3 +412,45 @@ TEST_F(TuneFinishingTest, SettingsThatAreNoNumberLeaveTheirStepsOut)
                     ASSERT_NEAR(At(out, x, y)[c], At(plain, x, y)[c], 1) << x << "," << y;
     }
 }
+
+TEST_F(TuneFinishingTest, TheRawColourReadoutFollowsTheLastTunePass)
+{
+    const std::uint16_t mid[4] = {20000, 20000, 20000, 0};
+    const std::uint16_t bright[4] = {45000, 45000, 45000, 0};
+    BYTE a[3] = {}, b[3] = {};
+    {
+        // Monochrome data needs no colour state: the value at the white level's half is mid grey.
+        CDevelopProcessor mono;
+        DevelopRequest request;
+        request.isRaw = 1;
+        request.rawSettings.colorCount = 1;
+        request.rawSettings.whiteLevel = 40000;
+        request.channelMultipliers = {1.0, 1.0, 1.0, 1.0};
+        mono.SetRequest(request);
+        ASSERT_EQ(mono.GetRawPixelColor(mid, a, 1), 1);
+        EXPECT_EQ(a[0], 128);
+        EXPECT_EQ(a[2], 128);
+    }
+    const CDIBPtr ramp = Ramp(64, 0.1, 0.9);
+    CDevelopProcessor fresh;
+    DevelopRequest request;
+    request.isRaw = 1;
+    request.rawSettings.whiteLevel = 65535;
+    request.channelMultipliers = {1.0, 1.0, 1.0, 1.0};
+    fresh.SetRequest(request);
+    EXPECT_EQ(fresh.GetRawPixelColor(mid, a, 1), 0) << "colour needs a tune pass first";
+
+    ASSERT_TRUE(Develop(ramp, Neutral(ramp)).IsValid());
+    ASSERT_EQ(processor->GetRawPixelColor(mid, a, 0), 1);
+    ASSERT_EQ(processor->GetRawPixelColor(bright, b, 0), 1);
+    EXPECT_NEAR(a[0], a[2], 3) << "grey stays grey";
+    EXPECT_GT(b[1], a[1] + 20);
+    // A sample the white balance pushes past the white level is limited with its other channels.
+    const std::uint16_t hot[4] = {60000, 30000, 30000, 0};
+    BYTE c[3] = {};
+    processor->CopyRequestTo(request);
+    request.channelMultipliers = {2.0, 1.0, 1.0, 1.0};
+    processor->SetRequest(request);
+    ASSERT_EQ(processor->GetRawPixelColor(hot, c, 1), 1);
+    EXPECT_GE(c[2], c[1]) << "red stays the strongest";
+}
