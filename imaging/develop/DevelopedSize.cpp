@@ -147,11 +147,13 @@ int GetDevelopedOutline(SIZE size, const CDevelopParams& s, const DevelopRequest
                         POINT* centre, SIZE* outSize, double scale, DevelopStageOperations* ops)
 {
     const LONG w = size.cx, h = size.cy;
-    // Scales past any display and sizes whose dense border would not fit memory give no outline.
-    if (w <= 0 || h <= 0 || !(scale > 0.0) || scale > 1e4 || static_cast<double>(w) * h > 1e10)
+    // Scales past any display and sides whose dense border would not fit memory give no outline.
+    if (w <= 0 || h <= 0 || !(scale > 0.0) || scale > 1e4)
         return 0;
     const int correction = s.LensDistortion.bActive ? std::clamp(s.LensDistortion.nCorrection, -1000, 1000) : 0;
     const bool dense = correction < 0;
+    if (dense && static_cast<long long>(w) + h > 2000000)
+        return 0;
     std::vector<POINT> outline;
     if (dense) {
         // Along the row h - 2, up the column w - 2, back along row 1 and down column 1.

@@ -99,4 +99,6 @@ TEST(DevelopedOutline, StraighteningLensAndBadInput)
     wild.LensDistortion.bActive = 1;
     wild.LensDistortion.nCorrection = std::numeric_limits<int>::min();
     EXPECT_GT(GetDevelopedOutline(size, wild, r, &points, nullptr, &out, 1.0), 0);
+    // A border too long to hold gives none.
+    EXPECT_EQ(GetDevelopedOutline(SIZE{2000000000, 2}, barrel, r, &points, nullptr, &out, 1.0), 0);
 }
