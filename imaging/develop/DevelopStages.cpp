@@ -835,9 +835,25 @@ public:
     {
         if (!image.IsValid())
             return CDIBPtr();
-        thread_local DevelopStageCaches edgeCaches;
+        // Kept for the picture it was made from (its contents, not its size) and the blur radius:
+        // another picture of the same size, or this one changed, is defringed along its own edges.
+        struct HeldMask {
+            std::uint64_t fingerprint = 0;
+            double radius = -1.0;
+            CDIBPtr mask;
+        };
+        thread_local HeldMask held;
+        const double radius = settings.ChromaticAberration.nDefringeRadius * radiusScale;
+        const std::uint64_t fingerprint = PictureFingerprint(*image);
+        if (held.mask.IsValid() && held.fingerprint == fingerprint && held.radius == radius &&
+            held.mask->GetWidth() == image->GetWidth() && held.mask->GetHeight() == image->GetHeight())
+            return held.mask;
+        DevelopStageCaches fresh;
         CDIBPtr out;
-        return ::BuildEdgeMask(edgeCaches, out, image, settings, radiusScale, true);
+        CDIBPtr mask = ::BuildEdgeMask(fresh, out, image, settings, radiusScale, false);
+        if (mask.IsValid())
+            held = HeldMask{fingerprint, radius, mask};
+        return mask;
     }
 
     CDIBPtr RedEye(CDevelopProcessor& processor, const CDIBPtr& image, const CDevelopParams& caller,

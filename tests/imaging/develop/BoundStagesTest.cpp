@@ -233,3 +233,36 @@ TEST_F(BoundStagesTest, TheTuneTablesCurvesAreTheToneCurveSpline)
     EvaluateToneCurve(x, y, 1, 256, curve.data());
     EXPECT_EQ(curve[77], 77);
 }
+
+TEST_F(BoundStagesTest, TheEdgeMaskIsKeptForItsPictureNotItsSize)
+{
+    // Two pictures of one size with their edges in different places.
+    auto edged = [](int edge) {
+        CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(40, 20, 24);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x)
+                std::memset(dib->GetScanLine(y) + 3 * x, x < edge ? 20 : 230, 3);
+        return dib;
+    };
+    const CDIBPtr left = edged(10), right = edged(30);
+    CDevelopProcessor processor;
+    CDevelopParams settings(0);
+    settings.ChromaticAberration.nDefringeRadius = 1;
+    const CDIBPtr first = Stages().BuildEdgeMask(processor, left, settings, settings, 1.0);
+    ASSERT_TRUE(first.IsValid());
+    EXPECT_TRUE(Stages().BuildEdgeMask(processor, left, settings, settings, 1.0) == first) << "kept";
+    const CDIBPtr second = Stages().BuildEdgeMask(processor, right, settings, settings, 1.0);
+    ASSERT_TRUE(second.IsValid());
+    EXPECT_FALSE(second == first);
+    const int row = 10;
+    EXPECT_GT(second->GetScanLine(row)[30], second->GetScanLine(row)[10]) << "the mask follows its own edges";
+    EXPECT_GT(first->GetScanLine(row)[10], first->GetScanLine(row)[30]);
+    // The same picture changed in place is not the picture the mask was made from.
+    const CDIBPtr again = Stages().BuildEdgeMask(processor, right, settings, settings, 1.0);
+    EXPECT_TRUE(again == second);
+    for (int y = 0; y < 20; ++y)
+        std::memset(right->GetScanLine(y), 230, 3 * 30);
+    const CDIBPtr changed = Stages().BuildEdgeMask(processor, right, settings, settings, 1.0);
+    ASSERT_TRUE(changed.IsValid());
+    EXPECT_FALSE(changed == second);
+}
