@@ -1479,6 +1479,10 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     const auto* processor = dynamic_cast<const CDevelopProcessor*>(m_renderProcessor.get());
     // The lighting controls need the picture's light statistics: measured once, with the render.
     request.lightingRefresh = processor && !processor->GetLightStatistics(nullptr, nullptr) ? 1 : 0;
+    // The Tune tab's histograms come from the tuning pass itself.
+    request.wantHistograms = m_activeTab == kTune ? 1 : 0;
+    if (auto* tuning = dynamic_cast<CDevelopProcessor*>(m_renderProcessor.get()))
+        tuning->ResetHistograms();
     m_rendering = 1;
     m_renderProcessor->SetRequest(request);
     CDIBPtr out;
@@ -1498,9 +1502,23 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     if (!output.IsValid())
         return FALSE;
     m_proofUpToDate = 0;
-    if (m_activeTab == kTune)
+    if (m_activeTab == kTune && !ShowTunedHistograms())
         ShowPreviewHistograms(output);
     return TRUE;
+}
+
+bool CDevelopPage::ShowTunedHistograms()
+{
+    auto* processor = dynamic_cast<CDevelopProcessor*>(m_renderProcessor.get());
+    if (!processor || !processor->GetHistograms(1).HasData() || !m_tabs[kTune])
+        return false;
+    for (CDevelopGroup* candidate : m_tabs[kTune]->GetGroups())
+        if (auto* histogram = dynamic_cast<CDevelopHistogramGroup*>(candidate)) {
+            histogram->SetHistogram(&processor->GetHistograms(1));
+            // The figures are the shares at the top and at the bottom level.
+            histogram->ShowClipping(processor->GetHistogramFigure(1), processor->GetHistogramFigure(0));
+        }
+    return true;
 }
 
 void CDevelopPage::ShowLightStatistics()

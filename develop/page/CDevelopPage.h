@@ -236,6 +236,9 @@ public:
     void OnRenderDone();
     /// The Tune tab's histogram group shows the preview's histograms and clipping.
     void ShowPreviewHistograms(const CDIBPtr& preview);
+    /// The same from the histograms the render processor gathered while tuning, when it has some;
+    /// false when it has none.
+    bool ShowTunedHistograms();
     /// The render processor's light statistics to the lighting group.
     void ShowLightStatistics();
 

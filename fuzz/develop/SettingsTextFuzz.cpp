@@ -1,13 +1,17 @@
 // Feeds arbitrary text to the filter settings readers (every kind, arrays with a small capacity),
 // to the earlier develop form's converter and to the curve-control reader: nothing may write past
 // its destination, and results must stay finite where the readers promise so. Settings the text
-// carries are then rendered through the render tables and the tune worker on 16 x 16 pixels.
+// carries are then rendered through the render tables and the tune worker on 16 x 16 pixels, and
+// through the whole develop processor (tuning, colour steps, neighbourhood effects, histograms,
+// geometry and repair strokes) on a 16 x 16 picture and on 16 x 16 camera data.
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CEITCCXMLParser.h"
 #include "imaging/DevelopSettingsText.h"
+#include "imaging/develop/CDevelopProcessor.h"
 #include "imaging/develop/DevelopRequest.h"
+#include "imaging/develop/DevelopStages.h"
 #include "imaging/develop/LegacyDevelopText.h"
 #include "imaging/develop/tune/DevelopRenderTables.h"
 #include "imaging/develop/tune/LightingAnalysis.h"
@@ -97,6 +101,40 @@ void RenderThroughTheTuneWorker(const std::u16string& text)
     SetUpLightCurve(curve, params, [] { return 0; });
 }
 
+// The settings through the processor's full chain: a result or none, never a read outside.
+void RenderThroughTheProcessor(const std::u16string& text)
+{
+    for (const int bits : {24, 64}) {
+        CDevelopParams params(bits == 64 ? 1 : 0);
+        if (!ParseDevelopSettings(text, params))
+            return;
+        CDIBPtr source = CDIBFactory::Acquire()->GetDIB(16, 16, bits);
+        if (!source.IsValid())
+            return;
+        for (int y = 0; y < 16; ++y) {
+            BYTE* row = source->GetScanLine(y);
+            for (int x = 0; x < 16 * bits / 8; ++x)
+                row[x] = static_cast<BYTE>(x * 13 + y * 7);
+        }
+        if (bits == 64)
+            source->AddFlags(32);
+        CDevelopProcessor processor;
+        processor.SetStageOperations(BoundDevelopStageOperations());
+        DevelopRequest request;
+        request.wantHistograms = 1;
+        request.pageRender = 1;
+        if (bits == 64) {
+            request.isRaw = 1;
+            request.rawSettings.whiteLevel = 65535;
+            request.channelMultipliers = {1.0, 1.0, 1.0, 1.0};
+            request.convertTo8Bit = 1;
+        }
+        processor.SetRequest(request);
+        CDIBPtr out;
+        processor.Apply(out, source, params);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -124,6 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     RenderThroughTheTuneWorker(text);
+    RenderThroughTheProcessor(text);
 
     DevelopRequest request;
     DevelopCurveGroup curves;

@@ -8,7 +8,9 @@
 #include "imaging/develop/DevelopStageOperations.h"
 #include "imaging/develop/DevelopStages.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -131,6 +133,7 @@ void CDevelopProcessor::DropSharpeningCache()
 void CDevelopProcessor::ResetLocalContrast()
 {
     localContrast.Reset();
+    lightingKey.reset();
     lightCurveValid = false;
     ++drops.localContrast;
 }
@@ -182,6 +185,7 @@ void CDevelopProcessor::ClearCachedDIB()
     localContrast.ClearCachedDIB();
     // The maps and light statistics describe the picture that goes with the cached result.
     localContrast.Reset();
+    lightingKey.reset();
     lightCurveValid = false;
     lightStatisticsValid = false;
 }
@@ -511,7 +515,6 @@ CDIBPtr CDevelopProcessor::RunFullChain(CDIBPtr& out, const CDIBPtr& input, cons
         if (!image.IsValid())
             return fail();
         shares.Advance(toneWeight);
-        ResetLocalContrast();
     } else {
         if (!geometryStage() || !cloneHealStage() || !lightingStage())
             return fail();
@@ -528,8 +531,9 @@ CDIBPtr CDevelopProcessor::RunFullChain(CDIBPtr& out, const CDIBPtr& input, cons
             owned = 1;
             shares.Advance(2 * toneWeight);
         }
-        ResetLocalContrast();
     }
+    // The local-contrast maps stay for the next render: they are keyed on the picture they were
+    // made from, so an unchanged picture skips the most costly step of a lighting render.
 
     if (r.convertTo8Bit) {
         image = ConvertTo8Bit(image);
@@ -555,4 +559,66 @@ CDIBPtr CDevelopProcessor::RunFullChain(CDIBPtr& out, const CDIBPtr& input, cons
     status = 1;
     out = image;
     return out;
+}
+
+int CDevelopProcessor::GetRawPixelColor(const std::uint16_t raw[4], BYTE out[3], int useRequestMultipliers) const
+{
+    if (!raw || !out)
+        return 0;
+    const RAWRenderSettings& rs = request.rawSettings;
+    const double white = rs.whiteLevel;
+    if (!(white > 0))
+        return 0;
+    const double gain = std::exp2(std::clamp(rs.renderParams.GetBaselineExposure(), -10.0, 10.0));
+    const bool colour = rs.colorCount >= 2;
+    const DevelopRawColourState* state = rawColour.get();
+    if (colour && !state)
+        return 0;
+    std::array<double, 4> multipliers{1.0, 1.0, 1.0, 1.0};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const double m = useRequestMultipliers || !state ? request.channelMultipliers[k] : state->multipliers[k];
+        multipliers[k] = m > 0.0 && std::isfinite(m) ? m : 1.0;
+    }
+    auto clamp16 = [](double v) { return std::isfinite(v) ? std::clamp(std::trunc(v), 0.0, 65535.0) : 0.0; };
+    std::array<double, 4> u{};
+    for (std::size_t k = 0; k < 4; ++k)
+        u[k] = clamp16(std::min(white, static_cast<double>(raw[k])) * 65535.0 / white * multipliers[k] * gain);
+    auto outputs = [&](const std::array<double, 4>& v, std::array<double, 3>& o) {
+        for (std::size_t j = 0; j < 3; ++j) {
+            if (!colour) {
+                o[j] = v[0];
+                continue;
+            }
+            double sum = 0.0;
+            const std::size_t columns = rs.colorCount == 3 ? 3 : 4;
+            for (std::size_t k = 0; k < columns; ++k)
+                sum += state->cameraToOutput[j][k] * v[k];
+            o[j] = clamp16(sum);
+        }
+    };
+    std::array<double, 3> o{};
+    outputs(u, o);
+    // A clipped channel is limited with the others, keeping the sum of the outputs.
+    const double clip = std::floor(gain * 65535.0);
+    if (std::any_of(u.begin(), u.end(), [&](double v) { return v > clip; })) {
+        std::array<double, 4> limited{};
+        for (std::size_t k = 0; k < 4; ++k)
+            limited[k] = std::min(u[k], clip);
+        std::array<double, 3> lo{};
+        outputs(limited, lo);
+        const double before = o[0] + o[1] + o[2], after = lo[0] + lo[1] + lo[2];
+        for (std::size_t j = 0; j < 3; ++j)
+            o[j] = after > 0.0 ? std::clamp(std::round(lo[j] * before / after), 0.0, 65535.0) : lo[j];
+    }
+    for (std::size_t j = 0; j < 3; ++j) {
+        int v = static_cast<int>(o[j]);
+        if (state && state->tone.size() == 65536)
+            v = state->tone[static_cast<std::size_t>(v)];
+        if (state && request.useCameraCurves && state->curves[j].size() == 65536)
+            v = state->curves[j][static_cast<std::size_t>(v)];
+        o[j] = v;
+    }
+    for (std::size_t j = 0; j < 3; ++j)
+        out[2 - j] = static_cast<BYTE>(std::clamp((static_cast<int>(o[j]) + 128) / 256, 0, 255));
+    return 1;
 }

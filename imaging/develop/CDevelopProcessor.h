@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /// A patch cache for one replay of the strokes onto image (the geometry stage's and the chains' own).
@@ -35,6 +36,30 @@ struct DevelopDetailPlan {
     /// Detail masks take part, so the sharpener never works in place.
     bool sharpenWithMasks = false;
     CUnsharpMaskParams sharpenParams;
+};
+
+/// What the local-contrast maps were built from: the picture's fingerprint and, for linear camera
+/// data (toned neutrally before the maps are made), the request values that toning reads. Maps
+/// made from an equal key are reused; nothing in the maps depends on the tone settings.
+struct DevelopLightingKey {
+    std::uint64_t fingerprint = 0;
+    bool linearCamera = false;
+    RAWRenderSettings raw;
+    std::array<double, 4> channelMultipliers{};
+    std::int64_t useCameraCurves = 0;
+    std::array<DevelopRequestCurve, 4> cameraCurves{};
+    double zoom = 1.0;
+    bool operator==(const DevelopLightingKey&) const = default;
+};
+
+/// What the last RAW tune pass used to turn camera values into output values, for the colour
+/// readout of single samples: camera to output (3 x 4), the multipliers, the output encoding and
+/// the camera's per-channel curves (65536 entries each, empty when none).
+struct DevelopRawColourState {
+    std::array<std::array<double, 4>, 3> cameraToOutput{};
+    std::array<double, 4> multipliers{1.0, 1.0, 1.0, 1.0};
+    std::vector<std::uint16_t> tone;
+    std::array<std::vector<std::uint16_t>, 3> curves;
 };
 
 /// The six stage caches, in member order.
@@ -86,6 +111,23 @@ public:
     bool GetLightStatistics(const std::uint32_t** white, const std::uint32_t** black) const;
     void SetLightStatisticsValid(bool valid) { lightStatisticsValid = valid; }
     CLocalContrastEnhancement& GetLocalContrast() { return localContrast; }
+    /// The key of the local-contrast maps held, or null while none are; dropping the maps drops it.
+    const DevelopLightingKey* GetLightingKey() const { return lightingKey ? &*lightingKey : nullptr; }
+    /// Records the key of maps just built (and counts the build).
+    void SetLightingKey(const DevelopLightingKey& key)
+    {
+        lightingKey = key;
+        ++lightingBuilds;
+    }
+    /// Forgets the key, before maps are rebuilt (a failed build leaves none).
+    void DropLightingKey() { lightingKey.reset(); }
+    /// The display colour (blue, green, red bytes) of one sample of four raw channel values, as the
+    /// last tune pass would develop it, with the request's multipliers or (switch clear) the pass's.
+    /// 0 when a colour picture has had no tune pass yet.
+    int GetRawPixelColor(const std::uint16_t raw[4], BYTE out[3], int useRequestMultipliers) const;
+    void SetRawColourState(std::shared_ptr<const DevelopRawColourState> state) { rawColour = std::move(state); }
+    /// How often the local-contrast maps were built since construction.
+    int GetLightingMapBuilds() const { return lightingBuilds; }
     CUnsharpMask& GetSharpener() { return sharpener; }
     const std::shared_ptr<DevelopCloneHealCache>& GetCloneHealCache() const { return cloneHealCache; }
     void SetCloneHealCache(std::shared_ptr<DevelopCloneHealCache> cache) { cloneHealCache = std::move(cache); }
@@ -189,6 +231,9 @@ private:
     std::array<std::vector<std::uint8_t>, 2> lightCurves;
     bool lightCurveValid = false;
     bool lightStatisticsValid = false;
+    std::optional<DevelopLightingKey> lightingKey;
+    std::shared_ptr<const DevelopRawColourState> rawColour;
+    int lightingBuilds = 0;
     CDevelopParams lightCurveSettings;
     CUnsharpMask sharpener;
     std::array<HistogramSet, 2> histograms;
@@ -200,5 +245,8 @@ private:
     int toneCurveLevels = 0;
     bool toneCurveMasterOnly = false;
     bool PrepareToneCurves(const CDevelopParams& params, int levels, bool masterOnly);
+    /// The histograms of a tune pass: the working counts into the first set (with storeWorking),
+    /// the small image or the output counts into the second, and its clipping figures.
+    void StoreTuneHistograms(const DevelopTunePixels& block, const CDIBPtr& smallImage, bool storeWorking);
     DevelopStageOperations* stages = nullptr;
 };

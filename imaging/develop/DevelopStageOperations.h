@@ -6,6 +6,7 @@
 
 #include "imaging/CDIBPtr.h"
 #include "platform/base/WinTypes.h"
+#include "platform/dng/dng_matrix.h"
 
 #include <array>
 #include <cstdint>
@@ -54,6 +55,18 @@ struct DevelopTonePass {
 };
 
 struct DevelopTuneValues;
+struct DevelopSplitToneTables;
+struct CrossProcessCurves;
+
+/// What a tune pass counted: red, green, blue and luma, 256 bins each, of the values after the
+/// adjustments (working) and after the last step that changes them (output), and the samples
+/// (3 a counted pixel).
+struct DevelopTuneCounts {
+    std::array<std::uint32_t, 4 * 256> working{};
+    std::array<std::uint32_t, 4 * 256> output{};
+    bool outputCounted = false;
+    long long samples = 0;
+};
 
 /// What the per-pixel tuning pass is given: the region of the source to tune into the output (of
 /// the region's size), the derived values and the tables built from the settings.
@@ -71,6 +84,26 @@ struct DevelopTunePixels {
     const int* whiteBalanceWeights = nullptr;
     DevelopTonePass pass;
     CDevelopParams* settings = nullptr;
+    /// Split tone and cross process tables, or null when the settings ask for neither.
+    const DevelopSplitToneTables* splitTone = nullptr;
+    const CrossProcessCurves* crossProcess = nullptr;
+    double crossProcessStrength = 0.0;
+    /// Histograms: every histogramStep-th pixel of every histogramStep-th row is counted; 0 counts
+    /// nothing. With outputCounts the values after the tone curves are counted too.
+    int histogramStep = 0;
+    bool outputCounts = false;
+    /// Receives every histogramStep-th pixel of the result (before the neighbourhood effects).
+    CDIBPtr smallImage;
+    /// The neighbourhood effects follow: RAW data stays in the working space, the effects filter
+    /// converts it to the output space afterwards.
+    bool effectsFollow = false;
+
+    /// Filled by the pass: the counts, and for RAW data the conversion to the output space that
+    /// the neighbourhood effects finish (an empty matrix: none).
+    DevelopTuneCounts counts;
+    dng_matrix workingToOutput;
+    std::int32_t decodeTransfer = 1;
+    std::int32_t encodeTransfer = 0;
 };
 
 class DevelopStageOperations {

@@ -12,6 +12,10 @@
 #include "imaging/CDevelopParams.h"
 #include "imaging/develop/CDevelopProcessor.h"
 #include "imaging/develop/DevelopSettingsTests.h"
+#include "imaging/develop/LocalAdjustments.h"
+#include "imaging/develop/PictureFingerprint.h"
+#include "imaging/develop/RepairStroke.h"
+#include "imaging/develop/ToneCurveTables.h"
 #include "imaging/develop/TuneValues.h"
 #include "imaging/develop/corrections/CDNGLensCorrection.h"
 #include "imaging/develop/corrections/CDevelopRedEye.h"
@@ -23,7 +27,13 @@
 #include "imaging/develop/corrections/RegionGeometry.h"
 #include "imaging/develop/raw/CDemosaik.h"
 #include "imaging/develop/raw/CEdgeDetect.h"
+#include "imaging/ImageScaling.h"
+#include "imaging/RotateDIB.h"
+#include "imaging/develop/corrections/DevelopGeometryMapper.h"
 #include "imaging/develop/tune/CAdvancedColorProcessor.h"
+#include "imaging/develop/tune/CDevelopTuningPartIII.h"
+#include "imaging/params/DevelopFilterParams.h"
+#include "imaging/repair/CVariableBlur.h"
 #include "imaging/develop/tune/LightingAnalysis.h"
 #include "imaging/develop/tune/RenderedTunePixelWorker.h"
 #include "imaging/develop/tune/TunePixelWorker.h"
@@ -36,6 +46,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <omp.h>
 #include <vector>
 
 namespace {
@@ -120,7 +131,30 @@ void FillCommonJob(TunePassJob& job, const DevelopTunePixels& block, const CDIBP
     job.defringe = v.defringe && block.pass.edgeMask.IsValid() ? 1 : 0;
     job.defringeStrength = static_cast<float>(v.defringeStrength);
     job.colourCamera = v.colorRaw ? 1 : 0;
-    job.crossProcess = 0; // its tables come with the colour setup
+    if (block.crossProcess && block.crossProcessStrength != 0.0) {
+        job.crossProcess = 1;
+        job.crossProcessStrength = block.crossProcessStrength;
+        job.crossProcessTable = block.crossProcess->wide.empty() ? nullptr : block.crossProcess->wide.data();
+    }
+    if (const DevelopSplitToneTables* split = block.splitTone; split && !split->balance.empty()) {
+        job.splitTone = 1;
+        job.splitShadowWeight = split->shadowAmount;
+        job.splitHighlightWeight = split->highlightAmount;
+        job.splitBalance = split->balance;
+        job.splitShadow = split->shadow;
+        job.splitHighlight = split->highlight;
+    }
+    if (block.histogramStep > 0) {
+        job.sample = 1;
+        job.reductionFactor = block.histogramStep;
+        if (block.outputCounts)
+            job.histogramB.assign(static_cast<std::size_t>(std::max(omp_get_max_threads(), 1)), TuneHistogramBlock{});
+        if (block.smallImage.IsValid()) {
+            job.reduced = block.smallImage;
+            job.reducedWanted = 1;
+        }
+    }
+    job.effectsFollow = block.effectsFollow ? 1 : 0;
     job.toneCurve = block.toneCurves ? 1 : 0;
     if (block.toneCurves) {
         const std::size_t levels = static_cast<std::size_t>(std::max(v.levels, 1));
@@ -134,6 +168,92 @@ void FillCommonJob(TunePassJob& job, const DevelopTunePixels& block, const CDIBP
         job.progressStart = s->progressStart;
         job.progressEnd = s->progressEnd;
     }
+}
+
+/// The tuning groups' local lists and, for the develop page, the overlay of the picked mask. False
+/// when the masks cannot be read (another depth, sizes that differ).
+bool SetUpLocalAdjustments(const CDevelopProcessor& processor, const DevelopTunePixels& block, TunePassJob& job,
+                           bool grey)
+{
+    const DevelopTuneValues& v = *block.values;
+    if (!block.settings)
+        return true;
+    const CDevelopParams& s = *block.settings;
+    if (!FillTuneMaskLists(s, job, block.fullSize.cx, block.fullSize.cy, block.region.left, block.region.top))
+        return false;
+    // The values and tables were worked out for the brushes' adjustments: those go the local way
+    // even when no mask of theirs can be used (the local amount is then 0); the others do not.
+    const bool uses[kLocalSettings] = {v.brushExposure, v.brushFillLight, v.brushContrast, v.brushSaturation};
+    for (int k = 0; k < kLocalSettings; ++k) {
+        job.anyLocal[static_cast<std::size_t>(k)] = uses[k] ? 1 : 0;
+        if (!uses[k])
+            for (auto& group : job.local)
+                group[static_cast<std::size_t>(k)] = TuneMaskList();
+    }
+    if (job.anyLocal[kLocalFill])
+        job.fillLight = 1;
+    if (job.anyLocal[kLocalContrast])
+        job.contrast = 1;
+    if (processor.GetRequest().pageRender && !v.neighbourhood && !grey) {
+        MaskOverlayColour colour;
+        CDIBPtr overlay = PickTuningMask(s, true, true, true, &colour);
+        if (overlay.IsValid() && overlay->GetBitCount() == 8) {
+            job.overlayMask = overlay;
+            job.overlayColour16 = colour.wide;
+            if (job.maskWidth == 0) {
+                job.maskWidth = overlay->GetWidth();
+                job.maskHeight = overlay->GetHeight();
+                job.maskScale = block.fullSize.cx > 0 ? static_cast<double>(block.fullSize.cx) / overlay->GetWidth()
+                                                      : 1.0;
+            }
+        }
+    }
+    return true;
+}
+
+/// What the colour readout needs of the tables a RAW pass used.
+std::shared_ptr<const DevelopRawColourState> RawColourStateOf(const DevelopRenderTables& t)
+{
+    auto state = std::make_shared<DevelopRawColourState>();
+    const dng_matrix& C = t.cameraToWorking;
+    const dng_matrix& O = t.workingToOutput;
+    const bool identityOut = O.Rows() < 3 || O.Cols() < 3;
+    for (std::uint32_t j = 0; j < 3; ++j)
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            double sum = 0.0;
+            for (std::uint32_t i = 0; i < 3; ++i) {
+                const double o = identityOut ? (i == j ? 1.0 : 0.0) : O(j, i);
+                const double c = i < C.Rows() && k < C.Cols() ? C(i, k) : (C.IsEmpty() && i == k ? 1.0 : 0.0);
+                sum += o * c;
+            }
+            state->cameraToOutput[j][k] = sum;
+        }
+    state->multipliers = t.multipliers;
+    if (t.outputEncodeLut.size() == 65536) {
+        state->tone.resize(65536);
+        for (std::size_t i = 0; i < 65536; ++i)
+            state->tone[i] = static_cast<std::uint16_t>(std::clamp(t.outputEncodeLut[i], 0, 65535));
+    }
+    for (std::size_t c = 0; c < 3; ++c)
+        if (t.curveLut[c].size() == 65536)
+            state->curves[c] = t.curveLut[c];
+    return state;
+}
+
+/// Sums the pass's per-thread counts into the block.
+void GatherCounts(const TunePassJob& job, DevelopTunePixels& block, long long samples)
+{
+    block.counts = DevelopTuneCounts();
+    block.counts.samples = samples;
+    if (!job.sample)
+        return;
+    for (const TuneHistogramBlock& counts : job.histogramA)
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            block.counts.working[i] += counts[i];
+    for (const TuneHistogramBlock& counts : job.histogramB)
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            block.counts.output[i] += counts[i];
+    block.counts.outputCounted = !job.histogramB.empty();
 }
 
 /// The advanced colour step of a tune pass (saturation, vibrance, hue bands, black and white),
@@ -201,8 +321,25 @@ CDIBPtr LightingMapSource(const CDIBPtr& image)
     return out;
 }
 
+DevelopLightingKey LightingKeyOf(const CDevelopProcessor& processor, const CDIB& image, bool linearCamera)
+{
+    DevelopLightingKey key;
+    key.fingerprint = PictureFingerprint(image);
+    key.linearCamera = linearCamera;
+    if (linearCamera) {
+        // The neutral toning of camera data reads these.
+        const DevelopRequest& r = processor.GetRequest();
+        key.raw = r.rawSettings;
+        key.channelMultipliers = r.channelMultipliers;
+        key.useCameraCurves = r.useCameraCurves;
+        key.cameraCurves = r.cameraCurves;
+        key.zoom = r.zoom;
+    }
+    return key;
+}
+
 /// Builds the processor's local-contrast maps and their two level histograms for the image,
-/// unless it holds them already for a picture of this size. Linear camera data is toned with
+/// unless it holds them already for this picture. Linear camera data is toned with
 /// neutral settings first, so the maps see the levels the lighting step works on.
 bool PrepareLightingMaps(CDevelopProcessor& processor, const CDIBPtr& image, const CDevelopParams& settings,
                          bool linearCamera)
@@ -211,10 +348,21 @@ bool PrepareLightingMaps(CDevelopProcessor& processor, const CDIBPtr& image, con
         return false;
     const int width = image->GetWidth(), height = image->GetHeight();
     CLocalContrastEnhancement& lce = processor.GetLocalContrast();
-    const CDIBPtr& held = lce.GetMinimumMap();
-    if (processor.IsLightCurveValid() && held.IsValid() && lce.GetMaximumMap().IsValid() &&
-        held->GetWidth() == width && held->GetHeight() == height)
-        return true;
+    const DevelopLightingKey key = LightingKeyOf(processor, *image, linearCamera);
+    const DevelopLightingKey* held = processor.GetLightingKey();
+    if (held && *held == key && lce.GetMinimumMap().IsValid() && lce.GetMaximumMap().IsValid()) {
+        // The same picture as last time: its maps and level histograms are still right.
+        if (processor.IsLightCurveValid())
+            return true;
+        if (const std::uint32_t *white = lce.GetWhiteHistogram(), *black = lce.GetBlackHistogram(); white && black) {
+            std::memcpy(processor.GetLightCurveBuffer(0), white, CDevelopProcessor::kLightCurveBytes);
+            std::memcpy(processor.GetLightCurveBuffer(1), black, CDevelopProcessor::kLightCurveBytes);
+            processor.SetLightCurveValid(true);
+            processor.SetLightStatisticsValid(true);
+            return true;
+        }
+    }
+    processor.DropLightingKey();
     CDIBPtr toned = image;
     if (linearCamera) {
         CDevelopParams neutral(1);
@@ -231,12 +379,12 @@ bool PrepareLightingMaps(CDevelopProcessor& processor, const CDIBPtr& image, con
     if (!source.IsValid())
         return false;
     const int side = std::min(width, height);
-    const std::uint64_t key = (static_cast<std::uint64_t>(width) << 32) | static_cast<std::uint32_t>(height);
+    const std::uint64_t sizeKey = (static_cast<std::uint64_t>(width) << 32) | static_cast<std::uint32_t>(height);
     lce.Reset();
     lce.SetBuildHistograms(1);
     if (!lce.PrepareMinMaxDIBs(source, std::max(side / 2, 1), std::max(side / 10, 1), 1, 2, 0, settings.progress,
                                settings.progressUser, static_cast<float>(settings.progressStart),
-                               static_cast<float>(settings.progressEnd), &key))
+                               static_cast<float>(settings.progressEnd), &sizeKey))
         return false;
     const std::uint32_t* white = lce.GetWhiteHistogram();
     const std::uint32_t* black = lce.GetBlackHistogram();
@@ -246,6 +394,7 @@ bool PrepareLightingMaps(CDevelopProcessor& processor, const CDIBPtr& image, con
     std::memcpy(processor.GetLightCurveBuffer(1), black, CDevelopProcessor::kLightCurveBytes);
     processor.SetLightCurveValid(true);
     processor.SetLightStatisticsValid(true);
+    processor.SetLightingKey(key);
     return true;
 }
 
@@ -333,6 +482,84 @@ bool SetUpLighting(CDevelopProcessor& processor, const DevelopTunePixels& block,
     return true;
 }
 
+/// The repair working gamma of camera data: towards it (exponent below 1) the channel factors
+/// scale the linear values first, back from it (exponent above 1) they scale the result, so a
+/// round trip with inverse factors gives the values back. The fourth value is kept.
+CDIBPtr ConvertRawGamma(const CDIBPtr& image, const double factors[3], double exponent)
+{
+    if (!image.IsValid() || image->GetBitCount() != 64 || !factors || !(exponent > 0.0) || !std::isfinite(exponent))
+        return CDIBPtr();
+    for (int c = 0; c < 3; ++c)
+        if (!(factors[c] > 0.0) || !std::isfinite(factors[c]))
+            return CDIBPtr();
+    CDIBPtr out = CDIBFactory::Acquire()->GetDIB(image->GetWidth(), image->GetHeight(), 64);
+    if (!out.IsValid())
+        return out;
+    out->AddFlags(image->GetFlags());
+    // One table a channel: 65536 entries.
+    std::array<std::vector<std::uint16_t>, 3> tables;
+    const bool towards = exponent < 1.0;
+    for (int c = 0; c < 3; ++c) {
+        auto& t = tables[static_cast<std::size_t>(c)];
+        t.resize(65536);
+        for (int i = 0; i < 65536; ++i) {
+            double x = i / 65535.0;
+            x = towards ? std::pow(std::min(x * factors[c], 1.0), exponent) : std::pow(x, exponent) * factors[c];
+            t[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(std::lround(std::clamp(x, 0.0, 1.0) * 65535.0));
+        }
+    }
+    const int width = image->GetWidth(), height = image->GetHeight();
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const std::uint16_t*>(image->GetScanLine(y));
+        auto* to = reinterpret_cast<std::uint16_t*>(out->GetScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            for (std::size_t c = 0; c < 3; ++c)
+                to[4 * x + c] = tables[c][in[4 * x + c]];
+            to[4 * x + 3] = in[4 * x + 3];
+        }
+    }
+    return out;
+}
+
+/// What the clone and heal strokes of a region are laid out on: the region services are called
+/// with the geometry only, so the stage that renders a region states the rest while it runs.
+struct RegionStrokeContext {
+    bool set = false;
+    SIZE layoutSize{};
+    int orientation = 0, mirrored = 0;
+    bool raw = false;
+    double factors[3] = {1.0, 1.0, 1.0};
+};
+thread_local RegionStrokeContext t_regionStrokes;
+
+class RegionStrokeScope {
+public:
+    explicit RegionStrokeScope(const DevelopRequest& r) : m_previous(t_regionStrokes)
+    {
+        RegionStrokeContext c;
+        c.set = r.fullSource.IsValid();
+        if (c.set)
+            c.layoutSize = SIZE{r.fullSource->GetWidth(), r.fullSource->GetHeight()};
+        c.orientation = r.isRaw ? r.rawSettings.orientation : 0;
+        c.mirrored = r.isRaw ? r.rawSettings.mirrored : 0;
+        c.raw = r.isRaw != 0;
+        const double largest = std::max({r.channelMultipliers[0], r.channelMultipliers[1], r.channelMultipliers[2]});
+        if (largest > 0.0)
+            for (int k = 0; k < 3; ++k)
+                c.factors[k] = r.channelMultipliers[static_cast<std::size_t>(k)] > 0.0
+                                   ? r.channelMultipliers[static_cast<std::size_t>(k)] / largest
+                                   : 1.0;
+        t_regionStrokes = c;
+    }
+    ~RegionStrokeScope() { t_regionStrokes = m_previous; }
+    RegionStrokeScope(const RegionStrokeScope&) = delete;
+    RegionStrokeScope& operator=(const RegionStrokeScope&) = delete;
+
+private:
+    RegionStrokeContext m_previous;
+};
+
 class BoundDevelopStages final : public DevelopStageOperations {
 public:
     CDIBPtr Demosaic(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings, int) override
@@ -374,7 +601,37 @@ public:
         return ApplyMarked<CDNGLensCorrection>(image, block, kLensCorrectedFlag);
     }
 
-    void TransformBrushMasks(CDevelopProcessor&, CDevelopParams&, int) override {}
+    void TransformBrushMasks(CDevelopProcessor& processor, CDevelopParams& settings, int raw) override
+    {
+        // The masks are painted on the developed picture's frame before its crop, straighten and
+        // lens steps; each goes through the same geometry so it lies over the pixels it was
+        // painted on. A mask that cannot be carried is dropped rather than laid out of place.
+        AdjustmentLayers* groups[] = {&settings.TuningBrushes, &settings.TuningGradients,
+                                      &settings.TuningRadialGradients, &settings.DetailBrushes,
+                                      &settings.DetailGradients, &settings.DetailRadialGradients};
+        CDevelopParams geometry = settings;
+        geometry.progress = nullptr;
+        geometry.inPlace = 0;
+        for (AdjustmentLayers* group : groups) {
+            if (!raw && group->maskState != 0)
+                continue;
+            const bool effect = group->HasEffect();
+            for (AdjustmentLayer& entry : group->entries) {
+                if (!effect || !entry.Enabled || !entry.Active) {
+                    entry.mask = CDIBPtr();
+                    continue;
+                }
+                if (!entry.mask.IsValid())
+                    continue;
+                CDevelopProcessor carrier;
+                carrier.SetStageOperations(this);
+                carrier.SetRequest(processor.GetRequest());
+                CDevelopParams maskSettings = geometry;
+                CDIBPtr mask = entry.mask, moved;
+                entry.mask = carrier.ApplyGeometry(moved, mask, maskSettings, 0, 1, 1, 1, 0, 1);
+            }
+        }
+    }
 
     CDIBPtr CorrectVignette(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings,
                             int inPlace) override
@@ -492,6 +749,8 @@ public:
         tables.Prepare(*block.settings, inputs, gains ? lighting.curves.brightening.data() : nullptr,
                        gains ? lighting.curves.darkening.data() : nullptr);
         FillCommonJob(job, block, source);
+        if (!SetUpLocalAdjustments(processor, block, job, false))
+            return false;
         job.tables = &tables;
         job.max = 65535;
         job.cameraCurve = tables.HasCurves() ? 1 : 0;
@@ -503,7 +762,18 @@ public:
         job.skipExposure = block.pass.continuation ? 1 : 0;
         job.linearPhase = block.pass.cameraSteps ? 1 : 0;
         job.adjustmentPhase = block.pass.finishing || !block.pass.cameraSteps ? 1 : 0;
-        return ::TuneRawPixels(job) >= 0 && !job.cancel.load();
+        const long long samples = ::TuneRawPixels(job);
+        if (samples < 0 || job.cancel.load())
+            return false;
+        GatherCounts(job, block, samples);
+        if (block.pass.finishing)
+            processor.SetRawColourState(RawColourStateOf(tables));
+        if (block.effectsFollow && !tables.workingDecodeLut.empty() && !tables.workingToOutput.IsEmpty()) {
+            block.workingToOutput = tables.workingToOutput;
+            block.decodeTransfer = tables.workingDecodeType;
+            block.encodeTransfer = tables.outputEncodeLut.empty() ? -1 : tables.outputEncodeType;
+        }
+        return true;
     }
 
     bool TuneRenderedPixels(CDevelopProcessor& processor, DevelopTunePixels& block) override
@@ -520,6 +790,25 @@ public:
         if (block.settings && !SetUpLighting(processor, block, job, lighting, false, v.maximum == 65535))
             return false;
         FillCommonJob(job, block, source);
+        const bool grey = source->GetBitCount() == 8 || source->GetBitCount() == 16;
+        if (!SetUpLocalAdjustments(processor, block, job, grey))
+            return false;
+        std::vector<std::uint16_t> localExposure;
+        if (job.anyLocal[kLocalExposure]) {
+            // Levels by exposure steps, paletted grey through its palette.
+            localExposure.resize(256 * 256);
+            const bool paletted = source->GetBitCount() == 8;
+            BuildExposureTable(v.highlightRecovery, paletted ? source->GetPalette() : nullptr,
+                               paletted ? source->GetNumColors() : 0, localExposure.data());
+            job.localExposureTable = localExposure.data();
+        }
+        if (block.crossProcess && !block.crossProcess->narrow.empty())
+            job.crossProcessTable8 = block.crossProcess->narrow.data();
+        if (job.overlayMask.IsValid()) {
+            MaskOverlayColour colour;
+            PickTuningMask(*block.settings, true, true, true, &colour);
+            job.overlayColour8 = {colour.bytes[0], colour.bytes[1], colour.bytes[2], 0};
+        }
         job.max = v.maximum;
         if (block.exposureTable)
             job.exposureTable.assign(block.exposureTable, block.exposureTable + levels);
@@ -534,7 +823,11 @@ public:
             job.colourProcessor = PrepareAdvancedColour(v, *block.settings, v.maximum == 65535 ? 1 : 0);
             job.colourProcessing = job.colourProcessor ? 1 : 0;
         }
-        return ::TuneRenderedPixels(job) >= 0 && !job.cancel.load();
+        const long long samples = ::TuneRenderedPixels(job);
+        if (samples < 0 || job.cancel.load())
+            return false;
+        GatherCounts(job, block, samples);
+        return true;
     }
 
     CDIBPtr BuildEdgeMask(CDevelopProcessor&, const CDIBPtr& image, const CDevelopParams&, CDevelopParams& settings,
@@ -542,9 +835,25 @@ public:
     {
         if (!image.IsValid())
             return CDIBPtr();
-        thread_local DevelopStageCaches edgeCaches;
+        // Kept for the picture it was made from (its contents, not its size) and the blur radius:
+        // another picture of the same size, or this one changed, is defringed along its own edges.
+        struct HeldMask {
+            std::uint64_t fingerprint = 0;
+            double radius = -1.0;
+            CDIBPtr mask;
+        };
+        thread_local HeldMask held;
+        const double radius = settings.ChromaticAberration.nDefringeRadius * radiusScale;
+        const std::uint64_t fingerprint = PictureFingerprint(*image);
+        if (held.mask.IsValid() && held.fingerprint == fingerprint && held.radius == radius &&
+            held.mask->GetWidth() == image->GetWidth() && held.mask->GetHeight() == image->GetHeight())
+            return held.mask;
+        DevelopStageCaches fresh;
         CDIBPtr out;
-        return ::BuildEdgeMask(edgeCaches, out, image, settings, radiusScale, true);
+        CDIBPtr mask = ::BuildEdgeMask(fresh, out, image, settings, radiusScale, false);
+        if (mask.IsValid())
+            held = HeldMask{fingerprint, radius, mask};
+        return mask;
     }
 
     CDIBPtr RedEye(CDevelopProcessor& processor, const CDIBPtr& image, const CDevelopParams& caller,
@@ -569,11 +878,23 @@ public:
         return filter.Apply(out, image, params);
     }
 
-    int ApplyRepairStroke(CDevelopProcessor&, CDIBPtr&, const std::u16string&, SIZE, const CDevelopParams&) override
+    int ApplyRepairStroke(CDevelopProcessor& processor, CDIBPtr& image, const std::u16string& stroke,
+                          SIZE layoutSize, const CDevelopParams& mapping) override
     {
-        return -1;
+        const DevelopRequest& r = processor.GetRequest();
+        RepairStrokeLayout layout;
+        layout.layoutSize = layoutSize;
+        layout.mapping = &mapping;
+        layout.orientation = r.isRaw ? r.rawSettings.orientation : 0;
+        layout.mirrored = r.isRaw ? r.rawSettings.mirrored : 0;
+        layout.progress = mapping.progress;
+        layout.progressUser = mapping.progressUser;
+        return ApplyDevelopRepairStroke(image, stroke, layout);
     }
-    CDIBPtr RawGamma(const CDIBPtr&, const double[3], double) override { return CDIBPtr(); }
+    CDIBPtr RawGamma(const CDIBPtr& image, const double factors[3], double exponent) override
+    {
+        return ConvertRawGamma(image, factors, exponent);
+    }
 
     RECT MapRectToSource(CDevelopProcessor& processor, const RECT& rect, const CDevelopParams& settings,
                          SIZE sourceSize) override
@@ -584,9 +905,19 @@ public:
         return MapViewRectToSource(settings, sourceSize, rect, orientation);
     }
 
-    RECT GrowRectByCloneSources(CDevelopProcessor&, const RECT& rect, const CDevelopParams&, SIZE) override
+    RECT GrowRectByCloneSources(CDevelopProcessor& processor, const RECT& rect, const CDevelopParams& settings,
+                                SIZE imageSize) override
     {
-        return rect;
+        const DevelopRequest& r = processor.GetRequest();
+        RepairStrokeLayout layout;
+        layout.layoutSize = imageSize;
+        layout.mapping = &settings;
+        layout.orientation = r.isRaw ? r.rawSettings.orientation : 0;
+        layout.mirrored = r.isRaw ? r.rawSettings.mirrored : 0;
+        const auto& strokes = settings.CloneHeal.strokes;
+        if (!settings.CloneHeal.Active || strokes.empty())
+            return rect;
+        return GrowRectByRepairStrokes(rect, strokes.data(), strokes.size(), layout);
     }
     CDIBPtr PreviewGeometry(CDevelopProcessor& processor, const CDIBPtr& region, CDevelopParams& settings,
                             SIZE fullSize, const RECT& needed, const RECT& preview) override
@@ -604,16 +935,125 @@ public:
         geometry.zoom = 1.0;
         CVignetteCorrection vignette;
         CDistortionCorrection distortion;
+        const RegionStrokeScope strokes(r);
         CDIBPtr out;
         return RenderGeometryRegion(out, region, geometry, vignette, distortion);
     }
-    CDIBPtr RenderDetailView(CDevelopProcessor&, CDevelopParams&) override { return CDIBPtr(); }
-    CDIBPtr PostCropVignette(CDevelopProcessor&, const CDIBPtr&, const RECT*, CDevelopParams&) override
+    CDIBPtr RenderDetailView(CDevelopProcessor& processor, CDevelopParams& settings) override
     {
-        return CDIBPtr();
+        // The detail tab's view: the part of the full-resolution source the view rectangle needs,
+        // through every geometry step, at view resolution.
+        const DevelopRequest& r = processor.GetRequest();
+        if (!r.fullSource.IsValid() || !r.viewSource.IsValid())
+            return CDIBPtr();
+        // Camera lens warps are not applied to a region here: no view rather than a wrong one.
+        if (r.isRaw && !r.rawSettings.renderParams.LensWarp.IsNOP() &&
+            !(r.fullSource->GetFlags() & kLensCorrectedFlag))
+            return CDIBPtr();
+        const SIZE full{r.fullSource->GetWidth(), r.fullSource->GetHeight()};
+        const SIZE view{r.viewSource->GetWidth(), r.viewSource->GetHeight()};
+        SourceOrientation orientation;
+        orientation.rawAngle = r.isRaw ? r.rawSettings.orientation : 0;
+        orientation.bottomUp = r.isRaw && r.rawSettings.mirrored;
+        DevelopGeometryMapper mapper(&settings, full, orientation.rawAngle, orientation.bottomUp ? 1 : 0);
+        mapper.ComputeSizes();
+        const SIZE developed = mapper.GetFinalSize();
+        if (developed.cx <= 0 || developed.cy <= 0 || view.cx <= 0 || view.cy <= 0)
+            return CDIBPtr();
+        const RECT& v = r.viewRect;
+        const bool whole = v.right <= v.left || v.bottom <= v.top;
+        const RECT viewRect = whole ? RECT{0, 0, view.cx, view.cy} : v;
+        auto scale = [](LONG value, LONG to, LONG from) {
+            return static_cast<LONG>(static_cast<long long>(value) * to / from);
+        };
+        const RECT detail{scale(viewRect.left, developed.cx, view.cx), scale(viewRect.top, developed.cy, view.cy),
+                          scale(viewRect.right, developed.cx, view.cx), scale(viewRect.bottom, developed.cy, view.cy)};
+        if (detail.right <= detail.left || detail.bottom <= detail.top)
+            return CDIBPtr();
+        RECT needed = MapViewRectToSource(settings, full, detail, orientation);
+        needed.left = std::clamp<LONG>(needed.left, 0, full.cx);
+        needed.right = std::clamp<LONG>(needed.right, 0, full.cx);
+        needed.top = std::clamp<LONG>(needed.top, 0, full.cy);
+        needed.bottom = std::clamp<LONG>(needed.bottom, 0, full.cy);
+        if (needed.right <= needed.left || needed.bottom <= needed.top)
+            return CDIBPtr();
+        const CDIBPtr region = RegionOf(r.fullSource, needed);
+        if (!region.IsValid())
+            return region;
+        GeometryRegionRequest geometry;
+        geometry.settings = &settings;
+        geometry.sourceSize = full;
+        geometry.sourceRect = needed;
+        geometry.targetRect = detail;
+        geometry.orientation = orientation;
+        geometry.isRaw = r.isRaw != 0;
+        geometry.whiteLevel = r.isRaw ? r.rawSettings.whiteLevel : 65535;
+        geometry.zoom = r.zoom;
+        geometry.fillColour = static_cast<COLORREF>(r.geometryViewOption);
+        CVignetteCorrection vignette;
+        CDistortionCorrection distortion;
+        const RegionStrokeScope strokes(r);
+        CDIBPtr out;
+        CDIBPtr rendered = RenderGeometryRegion(out, region, geometry, vignette, distortion);
+        if (!rendered.IsValid())
+            return rendered;
+        const SIZE wanted{viewRect.right - viewRect.left, viewRect.bottom - viewRect.top};
+        if (rendered->GetWidth() != wanted.cx || rendered->GetHeight() != wanted.cy) {
+            const DWORD flags = rendered->GetFlags();
+            rendered = ResampleDIB(rendered, wanted, 5);
+            if (rendered.IsValid())
+                rendered->AddFlags(flags);
+        }
+        return rendered;
     }
-    bool TurnMaskGroups(CDevelopParams&, int, int) override { return false; }
-    CDIBPtr VariableBlur(CDevelopProcessor&, const CDIBPtr&, CVariableBlurParams&) override { return CDIBPtr(); }
+    CDIBPtr PostCropVignette(CDevelopProcessor&, const CDIBPtr& image, const RECT* frame,
+                             CDevelopParams& settings) override
+    {
+        if (!image.IsValid())
+            return CDIBPtr();
+        const auto& v = settings.PostCropVignette;
+        CDevelopTuningPartIIIParams params;
+        params.VignetteStrength = std::isfinite(v.Strength) ? std::clamp(v.Strength, -1.0, 1.0) : 0.0;
+        params.VignetteRadius = std::isfinite(v.Radius) ? v.Radius : 0.5;
+        params.VignetteFeathering = std::isfinite(v.Feathering) ? v.Feathering : 0.5;
+        params.VignetteRoundness = std::isfinite(v.Roundness) ? std::clamp(v.Roundness, -1.0, 1.0) : 0.0;
+        if (frame)
+            params.CropRect = *frame;
+        TakeProgress(params, settings);
+        CDevelopTuningPartIII filter;
+        CDIBPtr out;
+        return filter.Apply(out, image, params);
+    }
+    bool TurnMaskGroups(CDevelopParams& settings, int orientation, int mirrored) override
+    {
+        const int angle = ((orientation % 360) + 360) % 360;
+        if (angle % 90 != 0)
+            return false;
+        AdjustmentLayers* groups[] = {&settings.TuningBrushes, &settings.TuningGradients,
+                                      &settings.TuningRadialGradients, &settings.DetailBrushes,
+                                      &settings.DetailGradients, &settings.DetailRadialGradients};
+        for (AdjustmentLayers* group : groups)
+            for (AdjustmentLayer& entry : group->entries) {
+                if (!entry.mask.IsValid())
+                    continue;
+                // As the picture: flipped first, then turned.
+                CDIBPtr mask = entry.mask;
+                if (mirrored && !(mask = FlipDIB(mask, false, true, nullptr, nullptr, 0.0, 1.0)).IsValid())
+                    return false;
+                if (angle != 0 && !(mask = RotateDIB90(mask, angle, nullptr, nullptr, 0.0, 1.0)).IsValid())
+                    return false;
+                entry.mask = mask;
+            }
+        return true;
+    }
+    CDIBPtr VariableBlur(CDevelopProcessor&, const CDIBPtr& image, CVariableBlurParams& params) override
+    {
+        if (!image.IsValid())
+            return CDIBPtr();
+        CVariableBlur filter;
+        CDIBPtr out;
+        return filter.Apply(out, image, params);
+    }
 };
 
 CDIBPtr DetectEdges(const CDIBPtr& source, ImagingProgress progress, void* user)
@@ -624,6 +1064,202 @@ CDIBPtr DetectEdges(const CDIBPtr& source, ImagingProgress progress, void* user)
     CEdgeDetect filter;
     CDIBPtr out;
     return filter.Apply(out, source, params);
+}
+
+/// The projective map of four point pairs (from -> to), as a 3 x 3 matrix with h[8] = 1; false for
+/// points that do not fix one.
+bool SolveHomography(const double fromX[4], const double fromY[4], const double toX[4], const double toY[4],
+                     double h[9])
+{
+    double a[8][9] = {};
+    for (int i = 0; i < 4; ++i) {
+        const double x = fromX[i], y = fromY[i], u = toX[i], v = toY[i];
+        double* r = a[2 * i];
+        r[0] = x, r[1] = y, r[2] = 1, r[6] = -u * x, r[7] = -u * y, r[8] = u;
+        r = a[2 * i + 1];
+        r[3] = x, r[4] = y, r[5] = 1, r[6] = -v * x, r[7] = -v * y, r[8] = v;
+    }
+    for (int c = 0; c < 8; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < 8; ++r)
+            if (std::fabs(a[r][c]) > std::fabs(a[pivot][c]))
+                pivot = r;
+        if (!(std::fabs(a[pivot][c]) > 1e-12))
+            return false;
+        if (pivot != c)
+            for (int k = 0; k < 9; ++k)
+                std::swap(a[c][k], a[pivot][k]);
+        for (int r = 0; r < 8; ++r) {
+            if (r == c)
+                continue;
+            const double f = a[r][c] / a[c][c];
+            for (int k = c; k < 9; ++k)
+                a[r][k] -= f * a[c][k];
+        }
+    }
+    for (int i = 0; i < 8; ++i)
+        h[i] = a[i][8] / a[i][i];
+    h[8] = 1.0;
+    for (int i = 0; i < 9; ++i)
+        if (!std::isfinite(h[i]))
+            return false;
+    return true;
+}
+
+bool InvertMatrix3(const double m[9], double out[9])
+{
+    const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                       m[2] * (m[3] * m[7] - m[4] * m[6]);
+    if (!(std::fabs(det) > 1e-18) || !std::isfinite(det))
+        return false;
+    out[0] = (m[4] * m[8] - m[5] * m[7]) / det;
+    out[1] = (m[2] * m[7] - m[1] * m[8]) / det;
+    out[2] = (m[1] * m[5] - m[2] * m[4]) / det;
+    out[3] = (m[5] * m[6] - m[3] * m[8]) / det;
+    out[4] = (m[0] * m[8] - m[2] * m[6]) / det;
+    out[5] = (m[2] * m[3] - m[0] * m[5]) / det;
+    out[6] = (m[3] * m[7] - m[4] * m[6]) / det;
+    out[7] = (m[1] * m[6] - m[0] * m[7]) / det;
+    out[8] = (m[0] * m[4] - m[1] * m[3]) / det;
+    return true;
+}
+
+/// The perspective step of a region of the source (its place rect in a picture of size): the
+/// output rectangle of the warped picture, each pixel sampled bilinearly from the region through
+/// the inverse of the warp the perspective filter applies. Positions off the source take the
+/// output pixel's own position, as the develop renders keep them (a plain geometry view fills them
+/// instead); positions off the region take the fill colour. The warp is read from the filter's own
+/// point mapping, so both agree.
+CDIBPtr PerspectiveRegion(const CDIBPtr& region, SIZE size, const RECT& rect, const POINT quad[4],
+                          const RECT& outputRect, const CDevelopParams&, COLORREF fill, bool plainGeometry)
+{
+    if (!region.IsValid() || !quad || size.cx <= 1 || size.cy <= 1)
+        return CDIBPtr();
+    const int bits = region->GetBitCount();
+    if (bits != 8 && bits != 24 && bits != 64)
+        return CDIBPtr();
+    const int ow = outputRect.right - outputRect.left, oh = outputRect.bottom - outputRect.top;
+    if (ow <= 0 || oh <= 0)
+        return CDIBPtr();
+    double cx[4], cy[4];
+    for (int i = 0; i < 4; ++i)
+        cx[i] = quad[i].x, cy[i] = quad[i].y;
+    double fromX[4] = {0.0, size.cx - 1.0, size.cx - 1.0, 0.0};
+    double fromY[4] = {0.0, 0.0, size.cy - 1.0, size.cy - 1.0};
+    double toX[4] = {fromX[0], fromX[1], fromX[2], fromX[3]};
+    double toY[4] = {fromY[0], fromY[1], fromY[2], fromY[3]};
+    PerspectiveMapPointArrays(size, cx, cy, toX, toY, 4);
+    double forward[9], inverse[9];
+    if (!SolveHomography(fromX, fromY, toX, toY, forward) || !InvertMatrix3(forward, inverse))
+        return CDIBPtr();
+    CDIBPtr out = CDIBFactory::Acquire()->GetDIB(ow, oh, bits, region->GetNumColors(), region->GetPalette());
+    if (!out.IsValid())
+        return out;
+    const int rw = region->GetWidth(), rh = region->GetHeight();
+    const int channels = bits == 8 ? 1 : 3;
+    const int fillValues[3] = {GetRValue(fill), GetGValue(fill), GetBValue(fill)};
+#pragma omp parallel for schedule(static)
+    for (int j = 0; j < oh; ++j) {
+        BYTE* to = out->GetScanLine(oh - 1 - j);
+        const double Y = outputRect.top + j;
+        for (int i = 0; i < ow; ++i) {
+            const double X = outputRect.left + i;
+            const double w = inverse[6] * X + inverse[7] * Y + inverse[8];
+            double sx = (inverse[0] * X + inverse[1] * Y + inverse[2]) / w;
+            double sy = (inverse[3] * X + inverse[4] * Y + inverse[5]) / w;
+            if (!plainGeometry && !(sx >= 0.0 && sy >= 0.0 && sx <= size.cx - 1.0 && sy <= size.cy - 1.0))
+                sx = X, sy = Y;
+            sx -= rect.left;
+            sy -= rect.top;
+            int values[3] = {fillValues[0], fillValues[1], fillValues[2]};
+            const bool inside = std::isfinite(sx) && std::isfinite(sy) && sx >= 0.0 && sy >= 0.0 &&
+                                sx <= rw - 1.0 && sy <= rh - 1.0;
+            if (inside) {
+                const int x0 = std::min(static_cast<int>(sx), rw - 1), y0 = std::min(static_cast<int>(sy), rh - 1);
+                const int x1 = std::min(x0 + 1, rw - 1), y1 = std::min(y0 + 1, rh - 1);
+                const double fx = sx - x0, fy = sy - y0;
+                const BYTE* r0 = region->GetScanLine(rh - 1 - y0);
+                const BYTE* r1 = region->GetScanLine(rh - 1 - y1);
+                for (int c = 0; c < channels; ++c) {
+                    auto at = [&](const BYTE* row, int x) -> double {
+                        if (bits == 64)
+                            return reinterpret_cast<const std::uint16_t*>(row)[4 * x + (2 - c)];
+                        return bits == 24 ? row[3 * x + c] : row[x];
+                    };
+                    const double top = at(r0, x0) * (1 - fx) + at(r0, x1) * fx;
+                    const double bottom = at(r1, x0) * (1 - fx) + at(r1, x1) * fx;
+                    values[c] = static_cast<int>(std::lround(top * (1 - fy) + bottom * fy));
+                }
+            } else {
+                // The samples run blue first, as the pixels of both depths are read above.
+                std::swap(values[0], values[2]);
+                if (bits == 64)
+                    for (int& v : values)
+                        v *= 257;
+            }
+            if (bits == 8) {
+                to[i] = static_cast<BYTE>(inside ? values[0] : fillValues[1]);
+            } else if (bits == 24) {
+                for (int c = 0; c < 3; ++c)
+                    to[3 * i + c] = static_cast<BYTE>(values[c]);
+            } else {
+                auto* p = reinterpret_cast<std::uint16_t*>(to) + 4 * i;
+                // The words hold red first.
+                for (int c = 0; c < 3; ++c)
+                    p[2 - c] = static_cast<std::uint16_t>(values[c]);
+                p[3] = 0;
+            }
+        }
+    }
+    return out;
+}
+
+/// The clone and heal strokes rendered into a region (rect of the developed picture before its
+/// crop, of developedSize), camera data in the repair working gamma as the whole-picture stage
+/// blends it. Null outside a region render or on failure.
+CDIBPtr CloneHealRegion(const CDIBPtr& region, const CDevelopParams& settings, SIZE developedSize, const RECT& rect)
+{
+    const RegionStrokeContext& c = t_regionStrokes;
+    if (!c.set || !region.IsValid())
+        return CDIBPtr();
+    const bool gamma = c.raw && region->GetBitCount() == 64;
+    const double inverse[3] = {1.0 / c.factors[0], 1.0 / c.factors[1], 1.0 / c.factors[2]};
+    CDIBPtr image = gamma ? ConvertRawGamma(region, c.factors, 0.5555555555555556)
+                          : CDIBFactory::Acquire()->CopyDIB(region);
+    if (!image.IsValid())
+        return image;
+    RepairStrokeLayout layout;
+    layout.layoutSize = c.layoutSize;
+    layout.mapping = &settings;
+    layout.orientation = c.orientation;
+    layout.mirrored = c.mirrored;
+    layout.developedSize = developedSize;
+    layout.regionOffset = POINT{rect.left, rect.top};
+    layout.progress = settings.progress;
+    layout.progressUser = settings.progressUser;
+    for (const std::u16string& stroke : settings.CloneHeal.strokes)
+        if (ApplyDevelopRepairStroke(image, stroke, layout) < 0)
+            return CDIBPtr();
+    if (gamma)
+        image = ConvertRawGamma(image, inverse, 1.8);
+    if (image.IsValid())
+        image->AddFlags(region->GetFlags());
+    return image;
+}
+
+/// The tune tables' curves through the same spline as the tone-curve tables.
+void SplineToneCurve(const double* x, const double* y, int nodes, int count, double* out)
+{
+    if (count <= 0)
+        return;
+    std::vector<int> table(static_cast<std::size_t>(count));
+    if (nodes < 2 || !BuildCurveTable(nodes, x, y, table.data(), count)) {
+        for (int i = 0; i < count; ++i)
+            out[i] = i;
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        out[i] = std::clamp(table[static_cast<std::size_t>(i)], 0, count - 1);
 }
 
 void ApplyTargetQuad(SIZE size, const double targetX[4], const double targetY[4], double x[4], double y[4])
@@ -643,9 +1279,20 @@ DevelopStageOperations* BoundDevelopStageOperations()
         services.perspectiveMap = &PerspectiveMapPoints;
         services.perspectiveUnmap = &PerspectiveUnmapPoints;
         services.applyTargetQuad = &ApplyTargetQuad;
+        services.perspectiveRegion = &PerspectiveRegion;
+        services.cloneHealRegion = &CloneHealRegion;
         orquil::corrections::InstallCorrectionServices(services);
         SetPerspectiveQuadRoutines(&AdjustPerspectiveQuad, &RotateQuad);
+        SetToneCurveEvaluator(&SplineToneCurve);
         return new BoundDevelopStages;
     }();
     return stages;
 }
+
+namespace {
+
+// The services the correction filters reach are in place before main, so a filter used on its own
+// (the edit mode's lens page) finds them without a develop render having run first.
+[[maybe_unused]] const bool g_servicesBound = BoundDevelopStageOperations() != nullptr;
+
+} // namespace

@@ -4,6 +4,8 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <vector>
+
 class CDevelopParams;
 class DevelopStageOperations;
 struct DevelopRequest;
@@ -20,3 +22,17 @@ SIZE GetDevelopedSize(SIZE size, int mode, const CDevelopParams& settings, const
 /// The largest source size, in steps of one per cent, whose developed picture fits the target.
 SIZE GetFittingSourceSize(SIZE target, SIZE source, const CDevelopParams& settings, const DevelopRequest& request,
                           DevelopStageOperations* operations = nullptr);
+
+/// The outline of the developed picture inside a size x source, as the geometry and crop tools
+/// draw it: the source's frame (a dense border under negative lens distortion, else its four
+/// corners closed by the first) carried through the quarter turns (with the camera's orientation
+/// outside the geometry view), the lens, perspective or straightening, kept inside the picture and
+/// scaled. Returns the point count (0 for an empty size); points, centre and the scaled size go
+/// where given.
+int GetDevelopedOutline(SIZE size, const CDevelopParams& settings, const DevelopRequest& request,
+                        std::vector<POINT>* points, POINT* centre, SIZE* outSize, double scale,
+                        DevelopStageOperations* operations = nullptr);
+/// The same with the dense border of negative lens distortion built at the scaled size.
+int GetDevelopedOutlineScaled(SIZE size, const CDevelopParams& settings, const DevelopRequest& request,
+                              std::vector<POINT>* points, POINT* centre, SIZE* outSize, double scale,
+                              DevelopStageOperations* operations = nullptr);

@@ -8,6 +8,12 @@
 #include "imaging/develop/DevelopSettingsTests.h"
 #include "imaging/develop/ToneCurveTables.h"
 #include "imaging/develop/TuneValues.h"
+#include "imaging/develop/tune/CDevelopTuningPartIII.h"
+#include "imaging/develop/tune/DevelopRenderTables.h"
+#include "imaging/params/DevelopFilterParams.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -34,7 +40,129 @@ CDIBPtr OutputFor(const CDevelopParams& params, const CDIBPtr& source, const REC
                                           source->GetBitCount(), source->GetNumColors(), source->GetPalette());
 }
 
+/// Every k-th pixel of every k-th row is counted for the histograms of a picture of that size.
+int HistogramStep(int width, int height)
+{
+    return std::max(1, static_cast<int>(std::sqrt(static_cast<double>(width) * height * 0.00001)));
+}
+
+/// The tables of the colour steps that both chains share: split tone and cross process.
+struct ColourStepTables {
+    DevelopSplitToneTables splitTone;
+    bool split = false;
+    CrossProcessCurves crossProcess;
+    double crossStrength = 0.0;
+};
+
+void PrepareColourSteps(const CDevelopParams& params, const DevelopTuneValues& values, bool sixteenBit,
+                        ColourStepTables& out, DevelopTunePixels& block)
+{
+    out.split = BuildSplitToneTables(params, values.maximum, out.splitTone);
+    if (out.split)
+        block.splitTone = &out.splitTone;
+    if (values.crossProcess && std::isfinite(params.Style.CrossProcessStrength)) {
+        out.crossProcess = BuildCrossProcessCurves(values.maximum, sixteenBit);
+        out.crossStrength = std::clamp(params.Style.CrossProcessStrength, -1.0, 1.0);
+        block.crossProcess = &out.crossProcess;
+        block.crossProcessStrength = out.crossStrength;
+    }
+}
+
+/// The neighbourhood effects (clarity, soft focus, post-crop vignette) over a tuned picture, which
+/// is changed in place; false when they fail or are cancelled.
+bool RunNeighbourhoodEffects(const CDIBPtr& image, const CDevelopParams& params, const DevelopTuneValues& values,
+                             const DevelopTunePixels& block, const DevelopRequest& request, SIZE fullSize,
+                             const RECT& region)
+{
+    CDevelopTuningPartIIIParams p;
+    if (values.clarity)
+        p.ClarityStrength = params.Exposure.ClarityStrength;
+    if (values.softFocus) {
+        p.SoftFocusStrength = params.SoftFocus.Strength;
+        p.SoftFocusBrightness = params.SoftFocus.Brightness;
+        p.SoftFocusContrast = params.SoftFocus.Contrast;
+        p.SoftFocusTonalWidth = params.SoftFocus.TonalWidth;
+    }
+    if (values.postCropVignette) {
+        p.VignetteStrength = params.PostCropVignette.Strength;
+        p.VignetteRadius = params.PostCropVignette.Radius;
+        p.VignetteFeathering = params.PostCropVignette.Feathering;
+        p.VignetteRoundness = params.PostCropVignette.Roundness;
+    }
+    for (double* v : {&p.ClarityStrength, &p.SoftFocusStrength, &p.SoftFocusBrightness, &p.SoftFocusContrast,
+                      &p.SoftFocusTonalWidth, &p.VignetteStrength, &p.VignetteRadius, &p.VignetteFeathering,
+                      &p.VignetteRoundness})
+        if (!std::isfinite(*v))
+            *v = 0.0;
+    p.DevelopParams = &params;
+    p.progress = params.progress;
+    p.progressUser = params.progressUser;
+    p.progressStart = params.progressStart;
+    p.progressEnd = params.progressEnd;
+    const double w = image->GetWidth(), h = image->GetHeight();
+    p.ClarityRadius = std::max(1, static_cast<int>(std::lround(0.02 * std::sqrt(w * w + h * h))));
+    p.inPlace = 1;
+    const bool sixteen = image->GetBitCount() == 64 || image->GetBitCount() == 16;
+    const int maximum = sixteen ? 65535 : 255;
+    p.ShowClipping = values.tuneOption ? 1 : 0;
+    p.ShadowClipLevel = request.isRaw ? 255 : 0;
+    p.HighlightClipLevel = request.isRaw ? maximum - 255 : maximum;
+    p.ShowMaskOverlay = request.pageRender ? 1 : 0;
+    if (!block.workingToOutput.IsEmpty()) {
+        p.ColorMatrix = block.workingToOutput;
+        p.DecodeTransfer = block.decodeTransfer;
+        p.EncodeTransfer = block.encodeTransfer;
+    }
+    p.FullImageSize = fullSize;
+    p.ViewRect = region;
+    CDevelopTuningPartIII filter;
+    CDIBPtr out;
+    return filter.Apply(out, image, p).IsValid();
+}
+
+/// The small copy the histograms after the neighbourhood effects are taken from: 64 bits a pixel
+/// for camera data, else 24 (colour) or 8 (grey) bits.
+CDIBPtr MakeSmallImage(int width, int height, int step, bool raw, bool grey)
+{
+    const int w = (width - 1) / step + 1;
+    const int h = raw ? height / step + 1 : (height - 1) / step + 1;
+    if (grey)
+        return CDIBFactory::Acquire()->GetDIB(w, h, 8, 256, nullptr, nullptr, true);
+    return CDIBFactory::Acquire()->GetDIB(w, h, raw ? 64 : 24);
+}
+
 } // namespace
+
+void CDevelopProcessor::StoreTuneHistograms(const DevelopTunePixels& block, const CDIBPtr& smallImage,
+                                            bool storeWorking)
+{
+    const DevelopTuneCounts& c = block.counts;
+    auto channel = [](const std::array<std::uint32_t, 1024>& counts, int k, std::array<std::int32_t, 256>& out) {
+        for (int i = 0; i < 256; ++i)
+            out[static_cast<std::size_t>(i)] =
+                static_cast<std::int32_t>(std::min<std::uint32_t>(counts[static_cast<std::size_t>(256 * k + i)],
+                                                                  0x7fffffff));
+    };
+    auto store = [&](HistogramSet& set, const std::array<std::uint32_t, 1024>& counts) {
+        std::array<std::int32_t, 256> r{}, g{}, b{}, l{};
+        channel(counts, 0, r);
+        channel(counts, 1, g);
+        channel(counts, 2, b);
+        channel(counts, 3, l);
+        set.SetFromCounts(r.data(), g.data(), b.data(), l.data(), 256, c.samples / 3, 0);
+        set.Select(0);
+    };
+    if (storeWorking)
+        store(histograms[0], c.working);
+    if (smallImage.IsValid()) {
+        histograms[1].ComputeFromDIB(smallImage);
+    } else {
+        store(histograms[1], c.outputCounted ? c.output : c.working);
+    }
+    double top = 0.0, bottom = 0.0;
+    if (histograms[1].GetClippedShares(top, bottom))
+        histogramFigures = {top, bottom};
+}
 
 bool CDevelopProcessor::PrepareToneCurves(const CDevelopParams& params, int levels, bool masterOnly)
 {
@@ -90,8 +218,42 @@ CDIBPtr CDevelopProcessor::TuneRaw(CDIBPtr& result, const CDIBPtr& source, RECT&
     block.toneCurves = AreToneCurvesActive(params) ? toneCurveTables.data() : nullptr;
     block.pass = pass;
     block.settings = &params;
+    ColourStepTables colourSteps;
+    // The camera-space pass leaves the colour steps to the pass after it.
+    if (pass.finishing || !pass.cameraSteps)
+        PrepareColourSteps(params, values, true, colourSteps, block);
+    const bool histogram = request.wantHistograms && !pass.noHistogram && pass.finishing && !useFullSize;
+    CDIBPtr smallImage;
+    if (histogram) {
+        block.histogramStep = HistogramStep(width, height);
+        block.outputCounts = AreToneCurvesActive(params) || values.contrastFlag || request.histogramOption;
+        if (values.neighbourhood) {
+            smallImage = MakeSmallImage(region.right - region.left, region.bottom - region.top, block.histogramStep,
+                                        true, false);
+            block.smallImage = smallImage;
+            block.outputCounts = false;
+        }
+    }
+    block.effectsFollow = values.neighbourhood && pass.finishing;
     if (!ops->TuneRawPixels(*this, block))
         return result;
+    if (block.effectsFollow) {
+        const SIZE full{width, height};
+        if (!RunNeighbourhoodEffects(output, params, values, block, request, full, region))
+            return result;
+        if (smallImage.IsValid()) {
+            const double k = block.histogramStep;
+            const RECT small{0, 0, smallImage->GetWidth(), smallImage->GetHeight()};
+            if (!RunNeighbourhoodEffects(smallImage, params, values, block, request,
+                                         SIZE{static_cast<LONG>(std::lround(width / k)),
+                                              static_cast<LONG>(std::lround(height / k))},
+                                         small) ||
+                !(smallImage = ConvertTo8Bit(smallImage)).IsValid())
+                return result;
+        }
+    }
+    if (histogram)
+        StoreTuneHistograms(block, smallImage, !(request.histogramOption && !pass.cameraSteps));
     output->AddFlags(source->GetFlags());
     if (values.defringe)
         output->AddFlags(kFlagDefringed);
@@ -148,8 +310,40 @@ CDIBPtr CDevelopProcessor::Tune(CDIBPtr& result, const CDIBPtr& source, RECT& re
     block.whiteBalanceWeights = values.whiteBalanceFlag ? weights.data() : nullptr;
     block.pass = pass;
     block.settings = &params;
+    ColourStepTables colourSteps;
+    if (!grey)
+        PrepareColourSteps(params, values, sixteenBit, colourSteps, block);
+    const bool histogram = request.wantHistograms && !pass.noHistogram && !useFullSize;
+    CDIBPtr smallImage;
+    if (histogram) {
+        block.histogramStep = HistogramStep(width, height);
+        block.outputCounts = AreToneCurvesActive(params);
+        if (values.neighbourhood) {
+            smallImage = MakeSmallImage(region.right - region.left, region.bottom - region.top, block.histogramStep,
+                                        false, grey);
+            block.smallImage = smallImage;
+            block.outputCounts = false;
+        }
+    }
+    block.effectsFollow = values.neighbourhood;
     if (!ops->TuneRenderedPixels(*this, block))
         return result;
+    if (values.neighbourhood) {
+        const SIZE full{width, height};
+        if (!RunNeighbourhoodEffects(output, params, values, block, request, full, region))
+            return result;
+        if (smallImage.IsValid()) {
+            const double k = block.histogramStep;
+            const RECT small{0, 0, smallImage->GetWidth(), smallImage->GetHeight()};
+            if (!RunNeighbourhoodEffects(smallImage, params, values, block, request,
+                                         SIZE{static_cast<LONG>(std::lround(width / k)),
+                                              static_cast<LONG>(std::lround(height / k))},
+                                         small))
+                return result;
+        }
+    }
+    if (histogram)
+        StoreTuneHistograms(block, smallImage, true);
     output->AddFlags(source->GetFlags());
     result = output;
     return result;

@@ -1,10 +1,13 @@
 #include "imaging/develop/TuneValues.h"
 
+#include "imaging/CDIB.h"
 #include "imaging/CDevelopParams.h"
 #include "imaging/Levels.h"
 #include "imaging/develop/DevelopRequest.h"
 #include "imaging/develop/DevelopSettingsTests.h"
+#include "imaging/HslConversion.h"
 #include "imaging/develop/tune/CAdvancedColorProcessor.h"
+#include "imaging/develop/tune/TunePixelWorker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -203,4 +206,97 @@ AdvancedColorSettings MakeAdvancedColorSettings(const CDevelopParams& s, int sat
 bool NeedsAdvancedColour(const DevelopTuneValues& v)
 {
     return v.colorFlag || v.vibranceFlag || v.saturation != 0;
+}
+
+bool BuildSplitToneTables(const CDevelopParams& s, int maximum, DevelopSplitToneTables& out)
+{
+    out = DevelopSplitToneTables();
+    if (!IsSplitToneActive(s) || maximum < 1)
+        return false;
+    const auto& t = s.SplitTone;
+    out.shadowAmount = t.ShadowsSaturation * 0.01 * 0.75;
+    out.highlightAmount = t.HighlightsSaturation * 0.01 * 0.75;
+    const std::size_t n = static_cast<std::size_t>(maximum) + 1;
+    const double centre = std::abs(static_cast<double>(t.Balance)) * 0.02 * 0.75 + 0.25;
+    std::vector<double> weight(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = static_cast<double>(i) / maximum;
+        weight[i] = x < centre ? 1.0 : std::exp(-(x - centre) * (x - centre) / (2.0 * 0.216 * 0.216));
+    }
+    out.balance.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        out.balance[i] = t.Balance >= 0 ? 1.0 - weight[n - 1 - i] : weight[i];
+    out.shadow.resize(n);
+    out.highlight.resize(n);
+    const float shadowHue = static_cast<float>(t.ShadowsHue * 0.0027777778);
+    const float highlightHue = static_cast<float>(t.HighlightsHue * 0.0027777778);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float lightness = static_cast<float>(static_cast<double>(i) / maximum);
+        auto fill = [&](float hue, std::array<std::uint16_t, 3>& entry) {
+            if (maximum == 65535) {
+                WORD r = 0, g = 0, b = 0;
+                HSLToRGB16(hue, 1.0f, lightness, &r, &g, &b);
+                entry = {r, g, b};
+            } else {
+                BYTE r = 0, g = 0, b = 0;
+                HSLToRGB(hue, 1.0f, lightness, &r, &g, &b);
+                entry = {r, g, b};
+            }
+        };
+        fill(shadowHue, out.shadow[i]);
+        fill(highlightHue, out.highlight[i]);
+    }
+    return true;
+}
+
+bool FillTuneMaskLists(const CDevelopParams& s, TunePassJob& job, int fullWidth, int fullHeight, int regionLeft,
+                       int regionTop)
+{
+    job.anyLocal = {};
+    for (auto& group : job.local)
+        for (TuneMaskList& list : group)
+            list = TuneMaskList();
+    SIZE maskSize{0, 0};
+    for (std::size_t g = 0; g < 3; ++g) {
+        const AdjustmentLayers& layers = s.*kTuneGroups[g];
+        if (!layers.Active)
+            continue;
+        for (const AdjustmentLayer& item : layers.entries) {
+            if (!item.Active || !item.mask.IsValid())
+                continue;
+            const CDIBPtr& mask = item.mask;
+            if (mask->GetBitCount() != 8 || mask->GetWidth() <= 0 || mask->GetHeight() <= 0)
+                return false;
+            if (maskSize.cx == 0)
+                maskSize = SIZE{mask->GetWidth(), mask->GetHeight()};
+            else if (mask->GetWidth() != maskSize.cx || mask->GetHeight() != maskSize.cy)
+                return false;
+            const double amounts[kLocalSettings] = {item.Exposure, item.FillLight, static_cast<double>(item.Contrast),
+                                                    static_cast<double>(item.Saturation)};
+            for (int k = 0; k < kLocalSettings; ++k) {
+                const double amount = amounts[k];
+                TuneMaskList& list = job.local[g][static_cast<std::size_t>(k)];
+                if (!std::isfinite(amount) || amount == 0.0 || list.count >= TuneMaskList::kEntries)
+                    continue;
+                list.masks[static_cast<std::size_t>(list.count)] = mask;
+                list.amounts[static_cast<std::size_t>(list.count)] = amount;
+                ++list.count;
+                job.anyLocal[static_cast<std::size_t>(k)] = 1;
+            }
+        }
+    }
+    if (maskSize.cx == 0) {
+        job.maskScale = 1.0;
+        return true;
+    }
+    // The masks cover the whole picture; a region reads them at its own place.
+    job.maskScale = fullWidth > 0 ? static_cast<double>(fullWidth) / maskSize.cx : 1.0;
+    if (!(job.maskScale > 0.0) || !std::isfinite(job.maskScale))
+        return false;
+    job.maskWidth = maskSize.cx;
+    job.maskHeight = maskSize.cy;
+    job.maskOffsetX = static_cast<int>(std::lround(regionLeft / job.maskScale));
+    job.maskOffsetY = static_cast<int>(std::lround(regionTop / job.maskScale));
+    (void)fullHeight;
+    return true;
 }

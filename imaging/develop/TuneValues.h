@@ -2,12 +2,14 @@
 // What the tuning stage derives from the develop settings before its per-pixel pass: the global
 // tone values and switches, and the one-dimensional tables of rendered images.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 class CDevelopParams;
 struct AdvancedColorSettings;
 struct DevelopRequest;
+struct TunePassJob;
 
 struct DevelopTuneValues {
     int levels = 256;
@@ -58,3 +60,21 @@ std::vector<int> BuildRenderedToneTable(const DevelopTuneValues& v);
 AdvancedColorSettings MakeAdvancedColorSettings(const CDevelopParams& s, int saturation, int vibrance);
 /// Whether a tune pass runs the advanced colour step.
 bool NeedsAdvancedColour(const DevelopTuneValues& v);
+
+/// The split-tone step's tables over maximum + 1 levels: the balance weight of the shadow colour
+/// at each lightness, and the shadow and highlight colours (red, green, blue) at full saturation.
+struct DevelopSplitToneTables {
+    double shadowAmount = 0.0, highlightAmount = 0.0;
+    std::vector<double> balance;
+    std::vector<std::array<std::uint16_t, 3>> shadow, highlight;
+};
+/// The tables of "SplitTone" for a picture of maximum + 1 levels; false (tables empty) when the
+/// group does nothing. Colours are 16-bit for maximum 65535, else 8-bit.
+bool BuildSplitToneTables(const CDevelopParams& s, int maximum, DevelopSplitToneTables& out);
+
+/// The local lists of the three tuning groups for exposure, fill light, contrast and saturation:
+/// each active entry of an active group with an 8-bit mask and a non-zero amount, and the mask
+/// geometry (image pixels of a full width x height picture per mask pixel; region: the part of
+/// it tuned). False when a mask is not 8-bit grey or the masks do not share one size.
+bool FillTuneMaskLists(const CDevelopParams& s, TunePassJob& job, int fullWidth, int fullHeight, int regionLeft,
+                       int regionTop);

@@ -373,7 +373,9 @@ CDIBPtr RenderGeometryRegion(CDIBPtr& out, const CDIBPtr& region, GeometryRegion
             outSize = CropSize(s, after);
             cropFolded = true;
         }
-        if (!SameRect(output, request.targetRect))
+        // With clone and heal strokes to follow, the region keeps the areas the strokes take their
+        // pixels from; the cut to the target comes last.
+        if (!SameRect(output, request.targetRect) && !strokes)
             output = request.targetRect;
         const POINT back = cropFolded ? CropOffset(s, after) : POINT{0, 0};
         CDIBPtr corrected = services.perspectiveRegion(image, size, rect, quad, Shift(output, back.x, back.y), s,
@@ -403,7 +405,9 @@ CDIBPtr RenderGeometryRegion(CDIBPtr& out, const CDIBPtr& region, GeometryRegion
             outSize = CropSize(s, turned);
             cropFolded = true;
         }
-        if (!SameRect(output, request.targetRect))
+        // With clone and heal strokes to follow, the region keeps the areas the strokes take their
+        // pixels from; the cut to the target comes last.
+        if (!SameRect(output, request.targetRect) && !strokes)
             output = request.targetRect;
         CFreeAngleRotate rotate;
         CFreeAngleRotateParams p;

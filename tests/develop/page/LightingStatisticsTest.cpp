@@ -6,6 +6,7 @@
 #include "develop/CDevelopLightingSubgroupSimple.h"
 #include "develop/CLCEToneEQCurveCtl.h"
 #include "develop/LightingValues.h"
+#include "develop/page/CDevelopGroup.h"
 #include "develop/page/CDevelopLightingGroup.h"
 #include "develop/page/CDevelopPage.h"
 #include "imaging/CDIB.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -280,4 +282,19 @@ TEST_F(LightingStatisticsTest, DragsInTheAdvancedCurveViewBendOneCurveAtTheirLev
     EXPECT_EQ(settings.Lighting.curvesValid, 1);
     EXPECT_DOUBLE_EQ(settings.Lighting.BrighteningCurve[60], after[60]);
     EXPECT_EQ(settings.Lighting.AdvancedIsAutoBrightenCurve, 0);
+}
+
+TEST_F(LightingStatisticsTest, TheHistogramGroupShowsWhatTheTuningPassCounted)
+{
+    // A quarter of the picture pure white: a quarter sits in the top level.
+    m_host.image = CDIBFactory::Acquire()->CopyDIB(m_host.image);
+    for (int y = 0; y < 64; ++y)
+        std::fill_n(m_host.image->GetScanLine(y) + 3 * 72, 3 * 24, BYTE{255});
+    EXPECT_FALSE(m_page->ShowTunedHistograms());
+    Render();
+    EXPECT_TRUE(m_page->ShowTunedHistograms());
+    auto* group = dynamic_cast<CDevelopHistogramGroup*>(m_page->GetTab(CDevelopPage::kTune)->FindGroup(u"Histogram"));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetHighlightText(), QStringLiteral("25.00%"));
+    EXPECT_TRUE(group->GetShadowText().isEmpty());
 }

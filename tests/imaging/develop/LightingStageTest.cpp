@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -294,4 +295,84 @@ TEST_F(LightingStageTest, CameraDataTakesTheLightingAfterItsToning)
     EXPECT_GT(LitMean(lifted), LitMean(darkBefore) + 0.03);
     EXPECT_LT(LitMean(lowered), LitMean(brightBefore) - 0.03);
     EXPECT_TRUE(SameLitPixels(neutral, darkBefore));
+}
+
+TEST_F(LightingStageTest, TheMapsAreReusedForTheSamePictureAndRebuiltForAnother)
+{
+    CDevelopProcessor processor;
+    processor.SetStageOperations(BoundDevelopStageOperations());
+    processor.SetRequest(DevelopRequest{});
+    auto render = [&](const CDIBPtr& source, const CDevelopParams& settings) {
+        CDevelopParams s = settings;
+        CDIBPtr out;
+        return processor.Apply(out, source, s);
+    };
+    const CDIBPtr dark = LitPicture(24, 0.05, 0.35);
+    const CDevelopParams lifted = SimpleLighting(0.8, 0.0, 0.0);
+    const CDIBPtr first = render(dark, lifted);
+    ASSERT_TRUE(first.IsValid());
+    EXPECT_EQ(processor.GetLightingMapBuilds(), 1);
+
+    // A second render of the same picture, and one with a tone slider moved, keep the maps.
+    const CDIBPtr second = render(dark, lifted);
+    ASSERT_TRUE(second.IsValid());
+    EXPECT_TRUE(SameLitPixels(first, second));
+    CDevelopParams brighter = lifted;
+    brighter.Exposure.Active = 1;
+    brighter.Exposure.Exposure = 0.5;
+    const CDIBPtr third = render(dark, brighter);
+    ASSERT_TRUE(third.IsValid());
+    EXPECT_GT(LitMean(third), LitMean(first));
+    EXPECT_EQ(processor.GetLightingMapBuilds(), 1);
+    const std::uint32_t* white = nullptr;
+    EXPECT_TRUE(processor.GetLightStatistics(&white, nullptr));
+
+    // Another picture of the same size, and the same picture changed in place, are developed as
+    // a fresh processor develops them, not with the old picture's maps.
+    const CDIBPtr bright = LitPicture(24, 0.45, 0.75);
+    const CDIBPtr other = render(bright, lifted);
+    ASSERT_TRUE(other.IsValid());
+    EXPECT_EQ(processor.GetLightingMapBuilds(), 2);
+    EXPECT_TRUE(SameLitPixels(other, Develop(bright, lifted)));
+    for (int y = 0; y < kLitHeight / 2; ++y)
+        std::memset(bright->GetScanLine(y), 20, 3 * kLitWidth);
+    const CDIBPtr changed = render(bright, lifted);
+    ASSERT_TRUE(changed.IsValid());
+    EXPECT_EQ(processor.GetLightingMapBuilds(), 3);
+    EXPECT_TRUE(SameLitPixels(changed, Develop(bright, lifted)));
+
+    // Dropping the cached data forgets the maps.
+    processor.ClearCachedDIB();
+    EXPECT_EQ(processor.GetLightingKey(), nullptr);
+    ASSERT_TRUE(render(bright, lifted).IsValid());
+    EXPECT_EQ(processor.GetLightingMapBuilds(), 4);
+}
+
+TEST_F(LightingStageTest, CameraDataMapsFollowTheValuesItsToningReads)
+{
+    CDIBPtr dark = LitPicture(64, 0.005, 0.08);
+    dark->AddFlags(32);
+    CDevelopProcessor processor;
+    processor.SetStageOperations(BoundDevelopStageOperations());
+    DevelopRequest request;
+    request.isRaw = 1;
+    request.rawSettings.whiteLevel = 65535;
+    request.channelMultipliers = {1.0, 1.0, 1.0, 1.0};
+    request.convertTo8Bit = 1;
+    processor.SetRequest(request);
+    const CDevelopParams lifted = SimpleLighting(0.8, 0.0, 0.0, 1);
+    auto render = [&] {
+        CDevelopParams s = lifted;
+        CDIBPtr out;
+        return processor.Apply(out, dark, s);
+    };
+    const CDIBPtr first = render();
+    ASSERT_TRUE(first.IsValid());
+    ASSERT_TRUE(render().IsValid());
+    EXPECT_EQ(processor.GetLightingMapBuilds(), 1);
+    // Other white balance multipliers tone the camera data otherwise before the maps are made.
+    request.channelMultipliers = {1.5, 1.0, 1.2, 1.0};
+    processor.SetRequest(request);
+    ASSERT_TRUE(render().IsValid());
+    EXPECT_EQ(processor.GetLightingMapBuilds(), 2);
 }

@@ -55,8 +55,9 @@ TEST(ToneCurveTables, IdentityAndMasterGamma)
             for (int i = 0; i < levels; i += levels / 256)
                 ASSERT_EQ(At(buffer, c, i), i) << c;
         // Entries past the levels of an 8-bit table are not written.
-        if (levels == 256)
+        if (levels == 256) {
             EXPECT_EQ(At(buffer, 0, 256), 0xBEEF);
+        }
 
         Curve gamma2;
         gamma2.gamma = 2.0;
