@@ -845,7 +845,7 @@ private:
     // (viewer/ViewerModes.cpp) ----
 public:
     /// The frame's menu (File, Edit, View, Tools, Help) in the language bundle.
-    static constexpr UINT kViewerMenu = 405;
+    static constexpr DWORD kViewerMenu = 405;
     /// The properties pane of the shown picture, on and off.
     static constexpr WORD VIEWER_VIEW_PROPERTIES = 2351;
     /// Ends the program from the File menu.

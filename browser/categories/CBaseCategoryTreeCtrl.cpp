@@ -408,7 +408,7 @@ BOOL CBaseCategoryTreeCtrl::Populate()
     const HeadRow heads[] = {
         {kCatStyleCategories, 1389, &m_headCategories}, {kCatStyleRatings, 1391, &m_headRatings},
         {kCatStyleLabels, 22346, &m_headLabels},        {kCatStyleKeywords, 22609, &m_headKeywords},
-        {kCatStyleMetadata, 193, &m_headMetadata},      {kCatStyleSavedSearches, 21472, &m_headSavedSearches},
+        {kCatStyleMetadata, 193, &m_headMetadata},      {kCatStyleSavedSearches, 21478, &m_headSavedSearches},
         {kCatStyleSpecial, 1386, &m_headSpecial},
     };
     for (const HeadRow& row : heads) {

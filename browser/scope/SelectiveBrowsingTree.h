@@ -60,7 +60,7 @@ struct SelectiveBrowsingRow {
 };
 
 /// The menu resource of the tree; its sub-menu at a row's kind is that row's menu.
-inline constexpr UINT kSelectiveBrowsingMenu = 416;
+inline constexpr DWORD kSelectiveBrowsingMenu = 416;
 
 /// Rows that light up under the mouse and select in the list when clicked (heads and groups do
 /// not, nor do embed pending and tagged, which only open their menus).

@@ -118,7 +118,7 @@ TEST_F(CategoryTreeCtrlTest, TheStyleChoosesTheSections)
     RecordingTree& full = Make(0x1FFF);
     EXPECT_EQ(Texts(nullptr),
               (std::vector<std::u16string>{S(1389), S(1391), S(22346) + u" (" + S(2386) + u")", S(22609), S(193),
-                                           S(21472), S(1386)}));
+                                           S(21478), S(1386)}));
     EXPECT_EQ(Texts(full.GetHeadRow(kCatStyleCategories)),
               (std::vector<std::u16string>{u"Events", u"Other", u"People", u"Places"}));
     EXPECT_EQ(Texts(full.GetHeadRow(kCatStyleSpecial)),
