@@ -1252,6 +1252,9 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                     }
                     EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
                     answers.ForgetPending();
+                    // The apply's progress window has come and gone: the user is back at the picture.
+                    Activate(viewer);
+                    QCoreApplication::processEvents();
                 }
 
                 Step("brighten the picture in Edit mode and keep the change");
