@@ -227,6 +227,58 @@ TEST_F(ImageViewPaintTest, WithoutAnImageOnlyTheBackgroundIsPainted)
     EXPECT_EQ(Render().pixel(10, 10), qRgb(0, 0, 90));
 }
 
+TEST_F(ImageViewPaintTest, ABackgroundTileRepeatsUprightFromTheWindowsCorner)
+{
+    // Each pixel of the tile its own colour, so a flip or shift shows.
+    QImage pattern(3, 2, QImage::Format_RGB888);
+    pattern.setPixelColor(0, 0, QColor(250, 0, 0));
+    pattern.setPixelColor(1, 0, QColor(0, 250, 0));
+    pattern.setPixelColor(2, 0, QColor(0, 0, 250));
+    pattern.setPixelColor(0, 1, QColor(250, 250, 0));
+    pattern.setPixelColor(1, 1, QColor(0, 250, 250));
+    pattern.setPixelColor(2, 1, QColor(250, 0, 250));
+    view->SetBackgroundColour(RGB(0, 0, 90));
+    // A colour tile and one of a colour table, as the files give them.
+    for (const QImage& stored : {pattern, pattern.convertToFormat(QImage::Format_Indexed8)}) {
+        SCOPED_TRACE(stored.format());
+        const std::filesystem::path tilePath = folder.path() / "tile.png";
+        ASSERT_TRUE(stored.save(QString::fromStdString(tilePath.string()), "PNG"));
+        Image tile(tilePath.u16string().c_str(), 0);
+        ASSERT_TRUE(tile.Decode(ImageDecodeRequest{}));
+        ASSERT_FALSE(tile.GetPageDIB(-1).IsNull());
+        view->SetBackgroundTile(&tile);
+        const QImage shown = Render();
+        for (const QPoint p : {QPoint(0, 0), QPoint(2, 1), QPoint(4, 0), QPoint(10, 7), QPoint(159, 119)})
+            EXPECT_EQ(shown.pixel(p), pattern.pixel(p.x() % 3, p.y() % 2)) << p.x() << ", " << p.y();
+        view->SetBackgroundTile(nullptr);
+    }
+    EXPECT_EQ(Render().pixel(10, 10), qRgb(0, 0, 90)) << "without a tile the colour fills";
+}
+
+TEST_F(ImageViewPaintTest, APalettePageIsDrawnInItsOwnColours)
+{
+    QImage indexed(160, 120, QImage::Format_Indexed8);
+    const QList<QRgb> colours{qRgb(200, 10, 10), qRgb(10, 200, 10), qRgb(10, 10, 200), qRgb(240, 240, 20)};
+    indexed.setColorTable(colours);
+    // Bands of 8 pixels, so a reduced paint still meets each colour whole.
+    for (int y = 0; y < indexed.height(); ++y)
+        for (int x = 0; x < indexed.width(); ++x)
+            indexed.setPixel(x, y, static_cast<uint>(((x / 8) + 2 * (y / 8)) % 4));
+    path = folder.path() / "indexed.png";
+    ASSERT_TRUE(indexed.save(QString::fromStdString(path.string()), "PNG"));
+    for (const double zoom : {1.0, 0.5}) {
+        SCOPED_TRACE(zoom);
+        Image* image = ShowDecoded();
+        ASSERT_TRUE(image->IsPageDecoded(-1));
+        view->SetZoom(zoom, true);
+        const QImage shown = Render();
+        for (const QPoint p : {QPoint(3, 3), QPoint(12, 3), QPoint(3, 12), QPoint(44, 28)}) {
+            const QPoint source(static_cast<int>(p.x() / zoom), static_cast<int>(p.y() / zoom));
+            EXPECT_EQ(shown.pixel(p), indexed.pixel(source)) << p.x() << ", " << p.y();
+        }
+    }
+}
+
 // Paints every pixel one colour, so the view's use of its result shows.
 class SolidDisplayFilter : public CImageFilter {
 public:
