@@ -176,6 +176,17 @@ void CPropsMainDlg::SetPresetServices(PresetServices services)
     Presets() = std::move(services);
 }
 
+DirEntryRefCountPtr FileOfEntry(const DirEntryRefCountPtr& entry)
+{
+    // Written through the link, the link itself would be replaced by a file.
+    if (!entry.IsNull() && entry->IsShortcut()) {
+        DirEntryRefCountPtr target = entry->GetShortcutTarget();
+        if (!target.IsNull())
+            return target;
+    }
+    return entry;
+}
+
 void CPropsMainDlg::SetApplyStepHook(ApplyStepHook hook)
 {
     StepHook() = std::move(hook);
@@ -511,7 +522,8 @@ void CPropsMainDlg::ConfigureForSelection(const CDirRefTable& entries)
     GroupSlot& exif = m_slots[1];
     GroupSlot& db = m_slots[2];
     for (int i = 0; i < entries.GetCount(); ++i) {
-        const DirEntryRefCountPtr& entry = entries.GetAt(i);
+        // What can be written is what the file written can take: a shortcut's target.
+        const DirEntryRefCountPtr entry = FileOfEntry(entries.GetAt(i));
         if (entry.IsNull())
             continue;
         if (!exif.Shown && !iptc.Shown && !db.Shown && m_anyReadOnly && m_anyFolder && m_anyWithoutDecoder &&
@@ -820,15 +832,9 @@ void CPropsMainDlg::RunApply(ApplyJob& job)
             job.stopped = true;
             break;
         }
-        DirEntryRefCountPtr entry = job.entries.GetAt(i);
+        const DirEntryRefCountPtr entry = FileOfEntry(job.entries.GetAt(i));
         if (entry.IsNull())
             continue;
-        // A shortcut's file is its target: written through the link, the link would be replaced.
-        if (entry->IsShortcut()) {
-            DirEntryRefCountPtr target = entry->GetShortcutTarget();
-            if (!target.IsNull())
-                entry = target;
-        }
         if (job.head.dialog)
             orquil::window::PostOwnedMessage(job.head.dialog, WM_APPLY_FILE, 0,
                                              std::make_unique<std::u16string>(entry->GetName()));

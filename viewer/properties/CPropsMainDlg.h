@@ -207,6 +207,9 @@ private:
     std::vector<std::u16string> m_failedPaths;
 };
 
+/// The entry whose file the tab writes: a shortcut's target when it resolves, else the entry.
+DirEntryRefCountPtr FileOfEntry(const DirEntryRefCountPtr& entry);
+
 /// The message naming the files an apply could not write: at most the first 20 names, one a line,
 /// then how many more there were.
 std::u16string FailedWritesMessage(const std::vector<std::u16string>& names);
