@@ -5,6 +5,7 @@
 
 #include "core/RegistrySettings.h"
 #include "core/StringTable.h"
+#include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 #include "ui/bars/MenuResource.h"
