@@ -1055,6 +1055,9 @@ BOOL CPropsMainDlg::HandleKeyMessage(QKeyEvent* event)
         return FALSE;
     if (GetBar() && event->key() == Qt::Key_K && (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier)))
         return GetBar()->HandleShortcutKey(event);
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return MoveFocus(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
     if (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier))
         return FALSE;
     const int key = event->key();
@@ -1081,6 +1084,28 @@ BOOL CPropsMainDlg::HandleKeyMessage(QKeyEvent* event)
                      key == Qt::Key_PageUp ? kCommandPreviousImage : kCommandNextImage, 0);
     if (focus)
         focus->setFocus();
+    return TRUE;
+}
+
+BOOL CPropsMainDlg::MoveFocus(bool forward)
+{
+    QWidget* current = QApplication::focusWidget();
+    if (!current || !isAncestorOf(current))
+        return FALSE;
+    // The window's focus chain runs through the tab's controls in order and on through the rest
+    // of the window; the next control of the tab along it wraps around within the tab.
+    QWidget* next = current;
+    do {
+        next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
+        if (next != current && isAncestorOf(next) && next->isVisible() && next->isEnabled() &&
+            (next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !next->focusProxy())
+            break;
+    } while (next != current);
+    if (next == current)
+        return TRUE;
+    next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (m_container && m_container->isAncestorOf(next))
+        m_container->ensureWidgetVisible(next, 0, 10);
     return TRUE;
 }
 

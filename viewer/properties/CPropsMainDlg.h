@@ -98,6 +98,9 @@ public:
     void Revert();
     /// Focuses the field's row; while values are loading, once they arrive.
     BOOL FocusField(METADATA_TAG tag);
+    /// Moves the focus to the tab's next (or previous) control, wrapping around within the tab,
+    /// and scrolls the groups to show it. TRUE when the focus was in the tab.
+    BOOL MoveFocus(bool forward);
     /// The keys the tab handles before its controls: Tab, Enter, Escape, Page Up and Down.
     BOOL HandleKeyMessage(QKeyEvent* event);
 

@@ -466,6 +466,63 @@ TEST_F(CPropsMainDlgTest, PageDownWritesTheEditsThenMovesOnWithoutADialog)
     EXPECT_EQ(m_recorder.commands.back(), CPropsMainDlg::kCommandPreviousImage);
 }
 
+TEST_F(CPropsMainDlgTest, TabGoesRoundTheTabsControlsAndShowsEachOne)
+{
+    DecoderPlugIns plugIns;
+    const DirEntryRefCountPtr entry = Jpeg("a.jpg");
+    // The tab in a window with another control after it, as in a frame; fewer pixels than the
+    // rows need, so the groups scroll.
+    QWidget window;
+    window.resize(360, 300);
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame, &window);
+    tab.setGeometry(0, 0, 360, 260);
+    QLineEdit outside(&window);
+    outside.setGeometry(0, 265, 360, 30);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    tab.SetViewFields(ViewOf({506, 488, 505, 494, 19, 20, 17}));
+    tab.ShowEntries(Table({entry}));
+    // Every group open: the rows of a closed one take no focus.
+    tab.GetContainer()->SetAutoCollapse(FALSE, FALSE);
+    tab.GetContainer()->ExpandAllGroups();
+    CPropsControl* caption = tab.GetIptcGroup()->FindRowByTag(506);
+    ASSERT_NE(caption, nullptr);
+    caption->GetValueWnd()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), caption->GetValueWnd());
+    QWidget* viewport = tab.GetContainer()->viewport();
+    std::vector<QWidget*> visited;
+    int inGroups = 0;
+    for (int i = 0; i < 40; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused, Qt::Key_Tab);
+        focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        ASSERT_TRUE(tab.isAncestorOf(focused)) << "the focus stays in the tab";
+        if (viewport->isAncestorOf(focused)) {
+            const QRect shown(focused->mapToGlobal(QPoint(0, 0)), focused->size());
+            const QRect area(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+            EXPECT_TRUE(area.intersects(shown)) << "a control Tab reaches is scrolled into view";
+            ++inGroups;
+        }
+        if (focused == caption->GetValueWnd())
+            break;
+        visited.push_back(focused);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), caption->GetValueWnd()) << "Tab comes round again";
+    EXPECT_GE(inGroups, 6) << "the rows are in the scrolled groups";
+    const auto reached = [&](METADATA_TAG tag, CPropsDynamicGroup* group) {
+        CPropsControl* row = group->FindRowByTag(tag);
+        return row && std::find(visited.begin(), visited.end(), row->GetValueWnd()) != visited.end();
+    };
+    EXPECT_TRUE(reached(494, tab.GetIptcGroup()));
+    EXPECT_TRUE(reached(17, tab.GetCatalogueGroup())) << "on from one group into the next";
+    EXPECT_NE(std::find(visited.begin(), visited.end(), tab.GetViewCombo()), visited.end());
+
+    // Shift+Tab goes back the same way.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), visited.back());
+}
+
 TEST_F(CPropsMainDlgTest, EscapeWithAnOpenComboListOnlyClosesIt)
 {
     DecoderPlugIns plugIns;
