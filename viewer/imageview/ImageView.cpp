@@ -340,6 +340,16 @@ void ImageView::GetScrollFraction(double* x, double* y) const
     *y = (m_image && content.cy > 0) ? static_cast<double>(m_scrollY) / content.cy : 0.0;
 }
 
+MagnifyWindow* ImageView::GetMagnifierWindow() const
+{
+    return m_magnifierWindow.data();
+}
+
+SurveyWindow* ImageView::GetSurveyWindow() const
+{
+    return m_surveyWindow.data();
+}
+
 void ImageView::SetMagnifierSettings(const MagnifierSettings& settings)
 {
     m_magnifierSettings = settings;

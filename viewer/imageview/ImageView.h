@@ -219,11 +219,11 @@ public:
     bool IsMagnifierOn() const { return m_magnifierOn; }
     void SetMagnifierSettings(const MagnifierSettings& settings);
     const MagnifierSettings& GetMagnifierSettings() const { return m_magnifierSettings; }
-    MagnifyWindow* GetMagnifierWindow() const { return m_magnifierWindow.data(); }
+    MagnifyWindow* GetMagnifierWindow() const;
     /// Shows the survey window (made when it does not exist, leaving the height below it to the
     /// caller's controls) with the page and the view's state; the state follows every change.
     void ShowSurvey(int reservedHeight);
-    SurveyWindow* GetSurveyWindow() const { return m_surveyWindow.data(); }
+    SurveyWindow* GetSurveyWindow() const;
 
     /// What the owner lays over the picture (its text overlays), drawn after every paint in a
     /// saved painter state; it answers the rectangles it covered. Empty for none.
