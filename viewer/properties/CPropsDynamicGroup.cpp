@@ -969,8 +969,11 @@ void CPropsDynamicGroup::LoadRichText(CPropsRichEditControl& row)
         row.richEdit->SetRichValueText(row.text);
     else
         row.richEdit->SetValueText(row.text);
-    if (!m_notAvailableShown && row.tag == kGroupIptcKeywordsTag)
+    if (!m_notAvailableShown && row.tag == kGroupIptcKeywordsTag) {
         row.richEdit->SetMixedValues(row.hasPartialValues != FALSE, &row.partialValues);
+        if (row.hasPartialValues)
+            row.richEdit->ShowMixedValues();
+    }
 }
 
 void CPropsDynamicGroup::DoDataExchange(bool save)

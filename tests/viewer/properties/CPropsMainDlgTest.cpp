@@ -422,6 +422,40 @@ TEST_F(CPropsMainDlgTest, AResultOfAnOlderRequestIsDropped)
     EXPECT_FALSE(caption->mixed);
 }
 
+TEST_F(CPropsMainDlgTest, KeywordsOnlySomePicturesHoldShowInItalics)
+{
+    DecoderPlugIns plugIns;
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    const DirEntryRefCountPtr a = Jpeg("a.jpg", {"-IPTC:Keywords=A", "-IPTC:Keywords=B"}, false);
+    const DirEntryRefCountPtr b = Jpeg("b.jpg", {"-IPTC:Keywords=B", "-IPTC:Keywords=K"}, false);
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    tab.SetViewFields(ViewOf({488}));
+    auto* keywords = static_cast<CPropsRichEditControl*>(tab.GetIptcGroup()->FindRowByTag(488));
+    ASSERT_NE(keywords, nullptr);
+    const auto italics = [&] {
+        std::u16string marks;
+        const std::u16string text = keywords->richEdit->GetValueText();
+        const std::vector<bool> mask = keywords->richEdit->GetItalicMask();
+        for (std::size_t i = 0; i < text.size() && i < mask.size(); ++i)
+            if (text[i] != u',' && text[i] != u' ')
+                marks += mask[i] ? u'/' : u'|';
+        return marks;
+    };
+    tab.ShowEntries(Table({a, b}));
+    ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
+    DrainEvents();
+    EXPECT_EQ(keywords->richEdit->GetValueText(), u"A, B, K");
+    EXPECT_EQ(italics(), u"/|/") << "A and K in italics, B upright";
+    EXPECT_FALSE(keywords->IsModified()) << "showing them is no edit";
+    EXPECT_FALSE(tab.GetIptcGroup()->HasChanges());
+
+    tab.Revert();
+    EXPECT_EQ(italics(), u"/|/") << "shown again the same way";
+    tab.ShowEntries(Table({a}));
+    EXPECT_EQ(italics(), u"||") << "one picture holds all its keywords";
+}
+
 TEST_F(CPropsMainDlgTest, AltKWhileLoadingFocusesTheKeywordsOnceTheyArrive)
 {
     DecoderPlugIns plugIns;
