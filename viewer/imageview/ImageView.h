@@ -130,6 +130,14 @@ public:
     void SetQualityOptions(int a, int b, int c);
     void SetFullQuality(int on) { m_fullQuality = on; }
     void SetDecodeAtNativeSize(int on) { m_decodeAtNativeSize = on; }
+    /// Decodes to the screen's own depth (on by default): 8 and 16 bits per pixel with the given
+    /// dither modes, every deeper screen as 24 bits.
+    void SetMatchScreenDepth(int on) { m_matchScreenDepth = on; }
+    void SetDitherModes(int dither8, int dither16)
+    {
+        m_dither8 = dither8;
+        m_dither16 = dither16;
+    }
     void SetBlankCursor(int on) { m_blankCursor = on; }
     void SetNotify(HWND window, UINT message);
     void SetAnimate(int on) { m_animate = on; }
@@ -298,6 +306,8 @@ public:
     std::atomic<int> m_decodeDirection{1};
     std::atomic<int> m_firstBandPending{0};
     int m_decodeOption = 0;
+    int m_dither8 = 1;
+    int m_dither16 = 1;
     std::atomic<int> m_decodeStep{1};
     int m_selectionEnabled = 1;
     std::function<void()> m_selectionMadeHandler;

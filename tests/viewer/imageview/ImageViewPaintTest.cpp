@@ -3,6 +3,7 @@
 
 #include "ImageViewTestSupport.h"
 #include "core/CMultiMonitorColorManager.h"
+#include "core/ui/BitmapFunctions.h"
 #include "imaging/CDIB.h"
 #include "tests/core/utilities3/ColorTestSupport.h"
 #include "imaging/CDIBFactory.h"
@@ -253,6 +254,39 @@ TEST_F(ImageViewPaintTest, ABackgroundTileRepeatsUprightFromTheWindowsCorner)
         view->SetBackgroundTile(nullptr);
     }
     EXPECT_EQ(Render().pixel(10, 10), qRgb(0, 0, 90)) << "without a tile the colour fills";
+}
+
+TEST_F(ImageViewPaintTest, AScreenOfSixteenBitsGetsAPageOfItsDepthDrawnInItsColours)
+{
+    // The same picture shown from a true-colour page and from a 16-bit one, at 1:1 and reduced.
+    std::vector<QImage> trueColour;
+    ShowDecoded();
+    for (const double zoom : {1.0, 0.5}) {
+        view->SetZoom(zoom, true);
+        trueColour.push_back(Render());
+    }
+    static int depth = 16;
+    SetScreenColorDepthSource([] { return depth; });
+    Image* image = ShowDecoded();
+    SetScreenColorDepthSource(nullptr);
+    ASSERT_TRUE(image->IsPageDecoded(-1));
+    ASSERT_FALSE(image->GetPageDIB(-1).IsNull());
+    EXPECT_EQ(image->GetPageDIB(-1)->GetBitCount(), 16);
+    const double zooms[] = {1.0, 0.5};
+    for (std::size_t z = 0; z < 2; ++z) {
+        SCOPED_TRACE(zooms[z]);
+        view->SetZoom(zooms[z], true);
+        const QImage shown = Render();
+        for (const QPoint p : {QPoint(3, 3), QPoint(40, 20), QPoint(70, 50)}) {
+            // Five bits a channel: within 8 of each other, a little more where averaged.
+            const QColor want = trueColour[z].pixelColor(p);
+            const QColor got = shown.pixelColor(p);
+            const int limit = z == 0 ? 8 : 12;
+            EXPECT_LE(std::abs(got.red() - want.red()), limit) << p.x() << ", " << p.y();
+            EXPECT_LE(std::abs(got.green() - want.green()), limit) << p.x() << ", " << p.y();
+            EXPECT_LE(std::abs(got.blue() - want.blue()), limit) << p.x() << ", " << p.y();
+        }
+    }
 }
 
 TEST_F(ImageViewPaintTest, APalettePageIsDrawnInItsOwnColours)
