@@ -6,6 +6,7 @@
 #include "imageio/Image.h"
 
 #include "platform/base/WinTypes.h"
+#include "platform/window/WindowMessages.h"
 
 #include <atomic>
 #include <cstdint>

@@ -5,6 +5,7 @@
 // the owner as an owned table of paths, one list per wake-up however many changes came.
 
 #include "platform/base/WinTypes.h"
+#include "platform/window/WindowMessages.h"
 
 #include <QDialog>
 

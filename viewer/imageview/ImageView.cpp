@@ -4,6 +4,8 @@
 #include "imaging/CDIB.h"
 #include "imageio/ImageDescription.h"
 #include "platform/widgets/CTreeCtrl.h"
+#include "viewer/imageview/MagnifyWindow.h"
+#include "viewer/imageview/SurveyWindow.h"
 #include "viewer/imageview/ViewGeometry.h"
 #include "platform/base/DebugOutput.h"
 #include "platform/kernel/Synch.h"
@@ -99,6 +101,12 @@ ImageView::~ImageView()
     m_alive.store(false);
     StopDecodeThread();
     m_displayFilter.Stop();
+    // The windows it fed live under other parents; they must not read this view's picture.
+    delete m_magnifierWindow.data();
+    if (m_surveyWindow) {
+        SendMessage(m_surveyWindow->GetSafeHwnd(), WM_SURVEY_VIEW, 0, 0);
+        SendMessage(m_surveyWindow->GetSafeHwnd(), WM_SURVEY_SOURCE, 0, 0);
+    }
     if (m_image) {
         m_image->ReleasePages(false);
         if (m_ownsImage)
@@ -168,6 +176,10 @@ int ImageView::SetImage(Image* image, int flags, int page)
         UpdateWindow();
     if (m_animate && image)
         StartAnimation();
+    if (m_surveyWindow && !image)
+        SendMessage(m_surveyWindow->GetSafeHwnd(), WM_SURVEY_SOURCE, 0, 0);
+    if (m_magnifierOn && m_magnifierWindow)
+        SendMessage(m_magnifierWindow->GetSafeHwnd(), WM_MAGNIFY_IMAGE, 0, reinterpret_cast<LPARAM>(image));
     return 1;
 }
 
@@ -230,6 +242,11 @@ void ImageView::SetZoom(double zoom, bool force)
     RecomputeScrollLimits();
     InvalidateView(nullptr);
     AfterChange();
+    if (m_magnifierOn && m_magnifierWindow) {
+        const QPoint cursor = mapFromGlobal(QCursor::pos());
+        UpdateMagnifier(POINT{cursor.x(), cursor.y()}, false);
+        m_magnifierWindow->update();
+    }
     if (GetSafeHwnd())
         SetTimer(GetSafeHwnd(), kImageViewRedrawTimer, kRedrawDelay);
 }
@@ -323,8 +340,121 @@ void ImageView::GetScrollFraction(double* x, double* y) const
     *y = (m_image && content.cy > 0) ? static_cast<double>(m_scrollY) / content.cy : 0.0;
 }
 
+MagnifyWindow* ImageView::GetMagnifierWindow() const
+{
+    return m_magnifierWindow.data();
+}
+
+SurveyWindow* ImageView::GetSurveyWindow() const
+{
+    return m_surveyWindow.data();
+}
+
+void ImageView::SetMagnifierSettings(const MagnifierSettings& settings)
+{
+    m_magnifierSettings = settings;
+    if (m_magnifierOn && m_magnifierWindow)
+        ShowMagnifier();
+}
+
+void ImageView::SetMagnifier(bool on)
+{
+    m_magnifierOn = on;
+    if (on) {
+        ShowMagnifier();
+    } else {
+        if (m_cursorHidden) {
+            unsetCursor();
+            m_cursorHidden = false;
+        }
+        delete m_magnifierWindow.data();
+    }
+    if (m_owner)
+        m_owner->update();
+}
+
+void ImageView::ShowMagnifier()
+{
+    if (!m_magnifierWindow) {
+        QWidget* parent = m_magnifierParent ? m_magnifierParent.data() : m_owner;
+        if (!parent)
+            return;
+        m_magnifierWindow = CreateMagnifyWindow(nullptr, parent);
+        if (!m_magnifierWindow)
+            return;
+        // The picture is asked of the view at each paint, so a page the view drops is never read.
+        QPointer<ImageView> self(this);
+        m_magnifierWindow->SetImageSource([self]() -> Image* { return self ? self->GetImage() : nullptr; });
+    }
+    const HWND magnifier = m_magnifierWindow->GetSafeHwnd();
+    const SIZE size{m_magnifierSettings.size, m_magnifierSettings.size};
+    SendMessage(magnifier, WM_MAGNIFY_SIZE, 0, reinterpret_cast<LPARAM>(&size));
+    SendMessage(magnifier, WM_MAGNIFY_ROUND, 0, m_magnifierSettings.round);
+    SendMessage(magnifier, WM_MAGNIFY_POWER, 0, reinterpret_cast<LPARAM>(&m_magnifierSettings.power));
+    SendMessage(magnifier, WM_MAGNIFY_DOCKED, 0, m_magnifierSettings.docked);
+    SendMessage(magnifier, WM_MAGNIFY_SMOOTHING, 0, m_magnifierSettings.smoothing ? 1 : 0);
+    SendMessage(magnifier, WM_MAGNIFY_IMAGE, 0, reinterpret_cast<LPARAM>(m_image));
+    m_magnifierWindow->show();
+    m_magnifierWindow->raise();
+}
+
+void ImageView::UpdateMagnifier(POINT cursor, bool follow)
+{
+    if (!m_magnifierWindow)
+        ShowMagnifier();
+    if (!m_magnifierWindow || m_zoom <= 0)
+        return;
+    const HWND magnifier = m_magnifierWindow->GetSafeHwnd();
+    SendMessage(magnifier, WM_MAGNIFY_VIEW_ZOOM, 0, reinterpret_cast<LPARAM>(&m_zoom));
+    const POINT centre{static_cast<LONG>(cursor.x / m_zoom + m_scrollX / m_zoom),
+                       static_cast<LONG>(cursor.y / m_zoom + m_scrollY / m_zoom)};
+    SendMessage(magnifier, WM_MAGNIFY_CENTRE, 0, reinterpret_cast<LPARAM>(&centre));
+    if (follow && !m_magnifierSettings.docked && m_magnifierWindow->parentWidget()) {
+        // Its centre on the cursor, in its parent's coordinates.
+        const QPoint at = m_magnifierWindow->parentWidget()->mapFromGlobal(mapToGlobal(QPoint(cursor.x, cursor.y)));
+        m_magnifierWindow->move(at.x() - m_magnifierSettings.size / 2, at.y() - m_magnifierSettings.size / 2);
+    }
+}
+
+void ImageView::ShowSurvey(int reservedHeight)
+{
+    if (!m_surveyWindow) {
+        QWidget* parent = m_surveyParent ? m_surveyParent.data() : m_owner;
+        if (!parent)
+            return;
+        m_surveyWindow = CreateSurveyWindow(nullptr, parent, true);
+        if (!m_surveyWindow)
+            return;
+    }
+    const HWND survey = m_surveyWindow->GetSafeHwnd();
+    SendMessage(survey, WM_SURVEY_RESERVED_BELOW, 0, reservedHeight);
+    CDIBPtr page = m_image ? m_image->GetPageDIB(-1) : CDIBPtr();
+    if (page.IsValid()) {
+        const SIZE size{page->GetWidth(), page->GetHeight()};
+        SendMessage(survey, WM_SURVEY_IMAGE_SIZE, 0, reinterpret_cast<LPARAM>(&size));
+    }
+    SendMessage(survey, WM_SURVEY_SOURCE, 0, page.IsValid() ? reinterpret_cast<LPARAM>(&page) : 0);
+    SendMessage(survey, WM_SURVEY_VIEW, 0, reinterpret_cast<LPARAM>(GetSafeHwnd()));
+    m_surveyWindow->show();
+    SendSurveyState();
+}
+
+void ImageView::SendSurveyState()
+{
+    if (!m_surveyWindow)
+        return;
+    const HWND survey = m_surveyWindow->GetSafeHwnd();
+    const POINT scroll{m_scrollX, m_scrollY};
+    const POINT max{m_maxScrollX, m_maxScrollY};
+    SendMessage(survey, WM_SURVEY_SCROLL, 0, reinterpret_cast<LPARAM>(&scroll));
+    SendMessage(survey, WM_SURVEY_MAX_SCROLL, 0, reinterpret_cast<LPARAM>(&max));
+    SendMessage(survey, WM_SURVEY_ZOOM, 0, reinterpret_cast<LPARAM>(&m_zoom));
+    m_surveyWindow->update();
+}
+
 void ImageView::AfterChange()
 {
+    SendSurveyState();
     if (m_resampleLevel == 1 || m_zoom == 1.0 || !GetSafeHwnd())
         return;
     KillTimer(GetSafeHwnd(), kImageViewQualityTimer);
@@ -588,7 +718,16 @@ LRESULT ImageView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_ERASEBKGND: return 1;
     case WM_TIMER: OnTimer(wParam); return 0;
-    case WM_MOUSEMOVE: OnMouseMove(point, wParam); return 0;
+    case WM_MOUSEMOVE:
+        if (m_magnifierOn)
+            UpdateMagnifier(point, true);
+        OnMouseMove(point, wParam);
+        // A floating magnifier stands for the cursor.
+        if (m_magnifierOn && m_magnifierWindow && !m_magnifierSettings.docked) {
+            setCursor(Qt::BlankCursor);
+            m_cursorHidden = true;
+        }
+        return 0;
     case WM_LBUTTONDOWN: OnLButtonDown(point, wParam); return 0;
     case WM_LBUTTONUP: OnLButtonUp(point, wParam); return 0;
     case WM_LBUTTONDBLCLK:

@@ -15,6 +15,7 @@
 
 #include <QCursor>
 #include <QPainter>
+#include <QPointer>
 #include <QRegion>
 
 #include <array>
@@ -68,6 +69,19 @@ public:
 /// Repeats the tile picture (24-bit colour) over the rectangle; false without a tile to draw.
 bool DrawBackgroundTile(CDC* dc, const RECT& rect, Image* tile);
 
+class MagnifyWindow;
+class SurveyWindow;
+
+/// How the view shows its magnifier: shape, smoothing, docked in a pane or floating over the view
+/// (following the cursor, which it hides), the power and the window's side.
+struct MagnifierSettings {
+    int round = 1;
+    int smoothing = 1;
+    int docked = 0;
+    double power = 1.0;
+    int size = 200;
+};
+
 class ImageView : public CWnd, public IImageView {
 public:
     /// The window is created over the owner's whole client area.
@@ -116,6 +130,14 @@ public:
     void SetQualityOptions(int a, int b, int c);
     void SetFullQuality(int on) { m_fullQuality = on; }
     void SetDecodeAtNativeSize(int on) { m_decodeAtNativeSize = on; }
+    /// Decodes to the screen's own depth (on by default): 8 and 16 bits per pixel with the given
+    /// dither modes, every deeper screen as 24 bits.
+    void SetMatchScreenDepth(int on) { m_matchScreenDepth = on; }
+    void SetDitherModes(int dither8, int dither16)
+    {
+        m_dither8 = dither8;
+        m_dither16 = dither16;
+    }
     void SetBlankCursor(int on) { m_blankCursor = on; }
     void SetNotify(HWND window, UINT message);
     void SetAnimate(int on) { m_animate = on; }
@@ -206,6 +228,21 @@ public:
     /// Whether the last paint showed the worker's result.
     bool IsDisplayFilterShown() const { return m_displayFilterShown != 0; }
 
+    // The magnifier and the survey window the view feeds (its panes make it their parent).
+    void SetMagnifierParent(QWidget* parent) { m_magnifierParent = parent; }
+    void SetSurveyParent(QWidget* parent) { m_surveyParent = parent; }
+    /// Shows the magnifier (made when it does not exist) or destroys it.
+    void SetMagnifier(bool on);
+    void ToggleMagnifier() { SetMagnifier(!m_magnifierOn); }
+    bool IsMagnifierOn() const { return m_magnifierOn; }
+    void SetMagnifierSettings(const MagnifierSettings& settings);
+    const MagnifierSettings& GetMagnifierSettings() const { return m_magnifierSettings; }
+    MagnifyWindow* GetMagnifierWindow() const;
+    /// Shows the survey window (made when it does not exist, leaving the height below it to the
+    /// caller's controls) with the page and the view's state; the state follows every change.
+    void ShowSurvey(int reservedHeight);
+    SurveyWindow* GetSurveyWindow() const;
+
     /// What the owner lays over the picture (its text overlays), drawn after every paint in a
     /// saved painter state; it answers the rectangles it covered. Empty for none.
     using OverlayPainter = std::function<void(QPainter& painter, const RECT& view, std::vector<RECT>& covered)>;
@@ -221,6 +258,9 @@ protected:
     void InvalidateView(const RECT* rect);
     void RecomputeScrollLimits();
     void AfterChange();
+    void ShowMagnifier();
+    void UpdateMagnifier(POINT cursor, bool follow);
+    void SendSurveyState();
     void StartAnimation();
     IDecodeSteps& Steps();
     ImageDecodeRequest BuildDecodeRequest();
@@ -276,6 +316,8 @@ public:
     std::atomic<int> m_decodeDirection{1};
     std::atomic<int> m_firstBandPending{0};
     int m_decodeOption = 0;
+    int m_dither8 = 1;
+    int m_dither16 = 1;
     std::atomic<int> m_decodeStep{1};
     int m_selectionEnabled = 1;
     std::function<void()> m_selectionMadeHandler;
@@ -327,6 +369,12 @@ public:
 private:
     int m_refCount = 1;
     bool m_cursorHidden = false;
+    bool m_magnifierOn = false;
+    MagnifierSettings m_magnifierSettings;
+    QPointer<QWidget> m_magnifierParent;
+    QPointer<QWidget> m_surveyParent;
+    QPointer<MagnifyWindow> m_magnifierWindow;
+    QPointer<SurveyWindow> m_surveyWindow;
     std::unique_ptr<IDecodeSteps> m_steps;
     std::unique_ptr<IDecodeSteps> m_imageSteps;
     std::atomic<DWORD> m_decodeGeneration{1};

@@ -7,6 +7,7 @@
 #include "viewer/imageview/ImageView.h"
 
 #include "core/ThreadLib.h"
+#include "core/ui/BitmapFunctions.h"
 #include "platform/kernel/Synch.h"
 #include "platform/kernel/Timing.h"
 #include "platform/window/WindowFunctions.h"
@@ -74,8 +75,17 @@ ImageDecodeRequest ImageView::BuildDecodeRequest()
         request.width = m_fitWidth;
         request.height = m_fitHeight;
     }
-    // The view draws 24-bit pages whatever the screen: the display routines make the screen's form.
+    // An 8- or 16-bit screen gets pages of its own depth, dithered as asked; deeper screens take
+    // true colour.
     request.bitsPerPixel = 24;
+    if (m_matchScreenDepth) {
+        const int depth = GetScreenColorDepth();
+        request.paletteMode = 0;
+        if (depth == 8 || depth == 16) {
+            request.bitsPerPixel = depth;
+            request.paletteMode = depth == 8 ? m_dither8 : m_dither16;
+        }
+    }
     request.topDown = m_rowOrder == 0 ? 1 : 0;
     request.pluginOption = m_decodeOption;
     request.rasteriseVectorPages = m_tiledBackgroundFlag;

@@ -108,14 +108,32 @@ void ImageView::FillRegion(CDC* dc, const QRegion& region)
 
 namespace {
 
-/// The background tile (held as 24-bit colour) as a picture the painter can repeat.
+/// The background tile as a picture the painter can repeat, upright.
 QImage TileImage(const CDIBPtr& tile)
 {
-    if (tile->GetBitCount() != 24 || tile->GetWidth() <= 0 || tile->GetHeight() <= 0)
+    if (tile->GetWidth() <= 0 || tile->GetHeight() <= 0)
         return {};
+    // Other depths (a colour table, 16 or 48 bits) pixel by pixel; tiles are small.
+    if (tile->GetBitCount() != 24) {
+        QImage picture(tile->GetWidth(), tile->GetHeight(), QImage::Format_RGB32);
+        BYTE bgr[3] = {};
+        for (int y = 0; y < tile->GetHeight(); ++y) {
+            auto* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < tile->GetWidth(); ++x) {
+                tile->GetPixel(bgr, x, y);
+                out[x] = qRgb(bgr[2], bgr[1], bgr[0]);
+            }
+        }
+        return picture;
+    }
     QImage picture(tile->GetWidth(), tile->GetHeight(), QImage::Format_RGB32);
+    // Buffers are mostly stored bottom-up: the picture's top row is then the last one stored.
+    const BITMAPINFOHEADER* header = tile->GetHeader();
+    const bool bottomUp = !header || header->biHeight > 0;
     for (int y = 0; y < tile->GetHeight(); ++y) {
-        const BYTE* in = tile->GetScanLine(y);
+        const BYTE* in = tile->GetScanLine(bottomUp ? tile->GetHeight() - 1 - y : y);
+        if (!in)
+            return {};
         auto* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
         for (int x = 0; x < tile->GetWidth(); ++x)
             out[x] = qRgb(in[3 * x + 2], in[3 * x + 1], in[3 * x]);

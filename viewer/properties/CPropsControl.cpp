@@ -111,8 +111,17 @@ void CPropsRichEditControl::SetPartialValues(std::unique_ptr<PropsValueCounts> c
             }
         }
     }
-    if (richEdit)
+    if (richEdit) {
         richEdit->SetMixedValues(hasPartialValues != FALSE, &partialValues);
+        richEdit->ShowMixedValues();
+    }
+}
+
+void CPropsRichEditControl::CPropsMultiValueRichEditCtrl::ShowMixedValues()
+{
+    int start = 0, end = 0;
+    GetSelection(start, end);
+    ShowFormatted(GetValueText(), start, end);
 }
 
 void CPropsRichEditControl::CPropsMultiValueRichEditCtrl::OnChange()

@@ -109,6 +109,9 @@ public:
         METADATA_TAG tag = -1;
         /// Called with every change the user makes.
         std::function<void()> onUserChange;
+        /// Shows the text again with the values not every entry holds in italics (the editor
+        /// itself formats only what the user types).
+        void ShowMixedValues();
 
     protected:
         void OnChange() override;

@@ -8,8 +8,10 @@
 #include "filemodel/data/CDataManager.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataValue.h"
+#include "options/COptions.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
+#include "platform/base/WinMath.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/controls/CZELButtonST.h"
 #include "ui/edits/CFlatComboBox.h"
@@ -967,8 +969,11 @@ void CPropsDynamicGroup::LoadRichText(CPropsRichEditControl& row)
         row.richEdit->SetRichValueText(row.text);
     else
         row.richEdit->SetValueText(row.text);
-    if (!m_notAvailableShown && row.tag == kGroupIptcKeywordsTag)
+    if (!m_notAvailableShown && row.tag == kGroupIptcKeywordsTag) {
         row.richEdit->SetMixedValues(row.hasPartialValues != FALSE, &row.partialValues);
+        if (row.hasPartialValues)
+            row.richEdit->ShowMixedValues();
+    }
 }
 
 void CPropsDynamicGroup::DoDataExchange(bool save)

@@ -6,9 +6,13 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
+#include "ui/bars/MenuResource.h"
 #include "viewer/properties/CPropertyDialog.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -27,6 +31,7 @@ constexpr int kMaxLabelSpace = 10000;
 constexpr UINT IDS_NAME_RESERVED = 22251;
 constexpr UINT IDS_VIEW_EXISTS = 12274;
 constexpr UINT IDS_RESERVED_VIEW_NAMES[] = {344, 345, 346, 347, 348};
+constexpr UINT IDR_GROUPS_MENU = 22188;
 
 /// A DWORD value as stored; absent, of another type or size (damaged state) gives nothing.
 bool ReadDword(CRegistrySettings& key, const std::u16string& name, std::int32_t& value)
@@ -295,6 +300,47 @@ void CPropsGroupContainer::CollapseAllGroups()
 {
     for (int g = 0; g < GetGroupCount(); ++g)
         SetGroupExpanded(g, false);
+}
+
+std::unique_ptr<QMenu> CPropsGroupContainer::CreateContextMenu()
+{
+    std::unique_ptr<QMenu> menu = orquil::ui::LoadMenuResource(IDR_GROUPS_MENU, this);
+    QMenu* popup = menu ? orquil::ui::GetSubMenu(menu.get(), 0) : nullptr;
+    if (!popup)
+        return nullptr;
+    // The pop-up outlives the menu that held it.
+    popup->setParent(this, popup->windowFlags());
+    std::unique_ptr<QMenu> result(popup);
+    for (QAction* action : result->actions())
+        if (orquil::ui::GetActionCommand(action) == kMenuAutoCollapse) {
+            action->setCheckable(true);
+            action->setChecked(m_autoCollapse != FALSE);
+        }
+    return result;
+}
+
+void CPropsGroupContainer::OnContextCommand(int command)
+{
+    if (command == kMenuExpandAll) {
+        // Every group open cannot go with collapsing the others.
+        m_autoCollapse = FALSE;
+        ExpandAllGroups();
+    } else if (command == kMenuCollapseAll) {
+        CollapseAllGroups();
+    } else if (command == kMenuAutoCollapse) {
+        SetAutoCollapse(m_autoCollapse ? FALSE : TRUE, TRUE);
+    }
+    SaveState();
+}
+
+void CPropsGroupContainer::contextMenuEvent(QContextMenuEvent* event)
+{
+    std::unique_ptr<QMenu> menu = CreateContextMenu();
+    if (!menu)
+        return;
+    if (QAction* chosen = menu->exec(event->globalPos()))
+        OnContextCommand(orquil::ui::GetActionCommand(chosen));
+    event->accept();
 }
 
 void CPropsGroupContainer::SetAutoCollapse(BOOL on, BOOL applyNow)

@@ -11,10 +11,13 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <string>
 
 class CPropsGroup;
+class QContextMenuEvent;
 class QLineEdit;
+class QMenu;
 
 class CPropsGroupContainer : public CTasksPane {
 public:
@@ -40,6 +43,15 @@ public:
     void ExpandAllGroups();
     void CollapseAllGroups();
 
+    // The groups' context menu (menu 22188).
+    static constexpr int kMenuExpandAll = 22189;
+    static constexpr int kMenuCollapseAll = 22190;
+    static constexpr int kMenuAutoCollapse = 22191;
+    /// The menu's pop-up with auto-collapse ticked when it is on; null when the bundle lacks it.
+    std::unique_ptr<QMenu> CreateContextMenu();
+    /// Runs a command of the menu, then saves the state.
+    void OnContextCommand(int command);
+
     /// The program key (relative to HKEY_CURRENT_USER) and the names of the registry keys.
     void SetProgramKey(std::u16string key) { m_programKey = std::move(key); }
     void SetContainerName(std::u16string name) { m_containerName = std::move(name); }
@@ -58,6 +70,9 @@ public:
     /// A click on a caption as the pane's own handling of it: expanding, with auto-collapse
     /// (inverted by Shift), or collapsing.
     void ClickCaption(int group, bool shift);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     int BodyHeight(int group) const;

@@ -7,6 +7,7 @@
 #include "imageio/EncoderMetadataSupport.h"
 #include "imageio/FileMetadataWriter.h"
 #include "metadata/MetadataValue.h"
+#include "platform/base/Text.h"
 #include "platform/base/WinMath.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
@@ -52,6 +53,9 @@ constexpr UINT kLabelQuestionString = 22356;
 constexpr UINT kPresetCueString = 22229;
 constexpr UINT kManagePresetsString = 22230;
 constexpr UINT kEditViewsString = 22233;
+constexpr UINT kFailedWritesString = 22161;
+constexpr UINT kMoreFailedWritesString = 22162;
+constexpr std::size_t kFailedNamesShown = 20;
 constexpr METADATA_TAG kMainRatingTag = 21;
 constexpr METADATA_TAG kMainCategoriesTag = 23;
 constexpr METADATA_TAG kMainTaggedTag = 24;
@@ -77,6 +81,12 @@ CPropsMainDlg::PresetServices& Presets()
 {
     static CPropsMainDlg::PresetServices services;
     return services;
+}
+
+CPropsMainDlg::ApplyStepHook& StepHook()
+{
+    static CPropsMainDlg::ApplyStepHook hook;
+    return hook;
 }
 
 CPropsMainDlg::ViewPicker& Picker()
@@ -157,11 +167,48 @@ struct CPropsMainDlg::ApplyJob {
     CDirRefTable entries;
     std::atomic<int> written{0};
     bool stopped = false;
+    // Written by the worker only; read once the dialog has joined it.
+    CDirRefTable failed;
 };
 
 void CPropsMainDlg::SetPresetServices(PresetServices services)
 {
     Presets() = std::move(services);
+}
+
+DirEntryRefCountPtr FileOfEntry(const DirEntryRefCountPtr& entry)
+{
+    // Written through the link, the link itself would be replaced by a file.
+    if (!entry.IsNull() && entry->IsShortcut()) {
+        DirEntryRefCountPtr target = entry->GetShortcutTarget();
+        if (!target.IsNull())
+            return target;
+    }
+    return entry;
+}
+
+void CPropsMainDlg::SetApplyStepHook(ApplyStepHook hook)
+{
+    StepHook() = std::move(hook);
+}
+
+std::u16string FailedWritesMessage(const std::vector<std::u16string>& names)
+{
+    std::u16string list;
+    for (std::size_t i = 0; i < names.size() && i < kFailedNamesShown; ++i) {
+        if (i > 0)
+            list += u'\n';
+        list += orquil::text::NameForDisplay(names[i]);
+    }
+    std::u16string text = orquil::lang::LoadString(kFailedWritesString) + u"\n\n" + list;
+    if (names.size() > kFailedNamesShown) {
+        std::u16string more = orquil::lang::LoadString(kMoreFailedWritesString);
+        const std::u16string count = orquil::text::Utf8ToUtf16(std::to_string(names.size() - kFailedNamesShown));
+        if (const std::size_t at = more.find(u"%d"); at != std::u16string::npos)
+            more.replace(at, 2, count);
+        text += u'\n' + more;
+    }
+    return text;
 }
 
 void CPropsMainDlg::SetViewPicker(ViewPicker picker)
@@ -475,7 +522,8 @@ void CPropsMainDlg::ConfigureForSelection(const CDirRefTable& entries)
     GroupSlot& exif = m_slots[1];
     GroupSlot& db = m_slots[2];
     for (int i = 0; i < entries.GetCount(); ++i) {
-        const DirEntryRefCountPtr& entry = entries.GetAt(i);
+        // What can be written is what the file written can take: a shortcut's target.
+        const DirEntryRefCountPtr entry = FileOfEntry(entries.GetAt(i));
         if (entry.IsNull())
             continue;
         if (!exif.Shown && !iptc.Shown && !db.Shown && m_anyReadOnly && m_anyFolder && m_anyWithoutDecoder &&
@@ -784,7 +832,7 @@ void CPropsMainDlg::RunApply(ApplyJob& job)
             job.stopped = true;
             break;
         }
-        const DirEntryRefCountPtr& entry = job.entries.GetAt(i);
+        const DirEntryRefCountPtr entry = FileOfEntry(job.entries.GetAt(i));
         if (entry.IsNull())
             continue;
         if (job.head.dialog)
@@ -806,8 +854,12 @@ void CPropsMainDlg::RunApply(ApplyJob& job)
         }
         if (written)
             ++job.written;
+        else
+            job.failed.Add(entry);
         if (job.head.dialog)
             PostMessageW(job.head.dialog, WM_APPLY_STEP, 0, 0);
+        if (job.head.quit && StepHook())
+            StepHook()(i, **job.head.quit);
     }
 }
 
@@ -854,7 +906,16 @@ int CPropsMainDlg::ApplyChanges()
         m_frame->OnDirEntriesChanged(job->entries);
     }
     const int written = job->stopped ? -1 : job->written.load();
+    m_failedPaths.clear();
+    for (int i = 0; i < job->failed.GetCount(); ++i)
+        m_failedPaths.push_back(job->failed.GetAt(i)->GetPath());
+    // What the failed files hold is read again, so that no unwritten value is shown as theirs.
+    if (m_frame && job->failed.GetCount() > 0)
+        m_frame->RescanEntries(job->failed, 0);
     ShowEntries(m_entries);
+    if (!m_failedPaths.empty())
+        MessageBoxW(GetSafeHwnd(), FailedWritesMessage(m_failedPaths).c_str(), TabStr(kQuestionCaptionString).c_str(),
+                    MB_OK | MB_ICONWARNING);
     return written;
 }
 
@@ -994,6 +1055,9 @@ BOOL CPropsMainDlg::HandleKeyMessage(QKeyEvent* event)
         return FALSE;
     if (GetBar() && event->key() == Qt::Key_K && (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier)))
         return GetBar()->HandleShortcutKey(event);
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return MoveFocus(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
     if (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier))
         return FALSE;
     const int key = event->key();
@@ -1020,6 +1084,28 @@ BOOL CPropsMainDlg::HandleKeyMessage(QKeyEvent* event)
                      key == Qt::Key_PageUp ? kCommandPreviousImage : kCommandNextImage, 0);
     if (focus)
         focus->setFocus();
+    return TRUE;
+}
+
+BOOL CPropsMainDlg::MoveFocus(bool forward)
+{
+    QWidget* current = QApplication::focusWidget();
+    if (!current || !isAncestorOf(current))
+        return FALSE;
+    // The window's focus chain runs through the tab's controls in order and on through the rest
+    // of the window; the next control of the tab along it wraps around within the tab.
+    QWidget* next = current;
+    do {
+        next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
+        if (next != current && isAncestorOf(next) && next->isVisible() && next->isEnabled() &&
+            (next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !next->focusProxy())
+            break;
+    } while (next != current);
+    if (next == current)
+        return TRUE;
+    next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (m_container && m_container->isAncestorOf(next))
+        m_container->ensureWidgetVisible(next, 0, 10);
     return TRUE;
 }
 

@@ -6,6 +6,7 @@
 // behind the applying-changes dialog on a worker that reads only the snapshot taken before it
 // starts, or at once on the user-interface thread when only catalogue fields changed.
 
+#include "core/ThreadStore.h"
 #include "viewer/properties/CPropertyDialog.h"
 #include "viewer/properties/CPropsDynamicGroup.h"
 #include "viewer/properties/CPropsMetadataView.h"
@@ -59,6 +60,10 @@ public:
     /// replace it; null restores the picker dialog.
     using ViewPicker = std::function<std::u16string(CDataManager* data, QWidget* parent)>;
     static void SetViewPicker(ViewPicker picker);
+    /// Called on the apply worker after each entry with its index and the quit request the
+    /// dialog's Cancel sets. Tests stop an apply at a known file with it; null for none.
+    using ApplyStepHook = std::function<void(int index, CThreadStore::CQuitThread& quit)>;
+    static void SetApplyStepHook(ApplyStepHook hook);
 
     CPropsMainDlg(CPropertyBar2* bar, CDataManager* data, IBrowser* frame, QWidget* parent = nullptr);
     ~CPropsMainDlg() override;
@@ -84,11 +89,18 @@ public:
     /// view; each group rebuilds when its fields changed.
     void SetViewFields(std::vector<CCustomPropertyData> view);
     /// Writes the edits into every shown entry; the number of entries written, -1 when stopped.
+    /// The files that could not be written are named in a message once the dialog has closed,
+    /// and read again from disk through the frame.
     int ApplyChanges();
+    /// The paths the last apply could not write into, in selection order.
+    const std::vector<std::u16string>& GetFailedPaths() const { return m_failedPaths; }
     /// Shows the shown entries' values again, dropping the edits.
     void Revert();
     /// Focuses the field's row; while values are loading, once they arrive.
     BOOL FocusField(METADATA_TAG tag);
+    /// Moves the focus to the tab's next (or previous) control, wrapping around within the tab,
+    /// and scrolls the groups to show it. TRUE when the focus was in the tab.
+    BOOL MoveFocus(bool forward);
     /// The keys the tab handles before its controls: Tab, Enter, Escape, Page Up and Down.
     BOOL HandleKeyMessage(QKeyEvent* event);
 
@@ -195,7 +207,15 @@ private:
     BOOL m_ratingMixed = FALSE;
     BOOL m_labelMixed = FALSE;
     BOOL m_taggedMixed = FALSE;
+    std::vector<std::u16string> m_failedPaths;
 };
+
+/// The entry whose file the tab writes: a shortcut's target when it resolves, else the entry.
+DirEntryRefCountPtr FileOfEntry(const DirEntryRefCountPtr& entry);
+
+/// The message naming the files an apply could not write: at most the first 20 names, one a line,
+/// then how many more there were.
+std::u16string FailedWritesMessage(const std::vector<std::u16string>& names);
 
 /// The fields the metadata tab shows in its first built-in view.
 std::vector<CCustomPropertyData> DefaultMetadataViewFields();

@@ -4,6 +4,7 @@
 
 #include "ImageViewTestSupport.h"
 #include "tests/support/TestClock.h"
+#include "core/ui/BitmapFunctions.h"
 #include "viewer/imageview/ImageView.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,7 @@ public:
         return 1;
     }
     int GetCurrentPage() override { return m_page; }
+    const ImageDecodeRequest& Request() const { return m_request; }
     int GetNativeWidth() override { return m_width; }
     int GetNativeHeight() override { return m_rows; }
 
@@ -125,6 +127,34 @@ protected:
     QWidget owner;
     ImageView* view = nullptr;
 };
+
+TEST_F(DecodeRoundsTest, PagesAreDecodedToTheScreensDepth)
+{
+    struct Case {
+        int screen;
+        int match;
+        int bits;
+        int dither;
+    };
+    // Dither 2 is asked for 8-bit screens and 3 for 16-bit ones, so the test tells them apart.
+    const Case cases[] = {{32, 1, 24, 0}, {24, 1, 24, 0}, {16, 1, 16, 3}, {15, 1, 16, 3},
+                          {8, 1, 8, 2},   {0, 1, 24, 0},  {16, 0, 24, 0}};
+    view->SetDitherModes(2, 3);
+    static int depth;
+    SetScreenColorDepthSource([] { return depth; });
+    struct Restore {
+        ~Restore() { SetScreenColorDepthSource(nullptr); }
+    } restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen << " bits, matching " << c.match);
+        depth = c.screen;
+        view->SetMatchScreenDepth(c.match);
+        ScriptedSteps* steps = Script(4);
+        ASSERT_TRUE(view->PrepareDecode(false, true));
+        EXPECT_EQ(steps->Request().bitsPerPixel, c.bits);
+        EXPECT_EQ(steps->Request().paletteMode, c.dither);
+    }
+}
 
 TEST_F(DecodeRoundsTest, StepCountAdaptsToTheStepQuantum)
 {

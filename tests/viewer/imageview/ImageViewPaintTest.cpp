@@ -3,6 +3,7 @@
 
 #include "ImageViewTestSupport.h"
 #include "core/CMultiMonitorColorManager.h"
+#include "core/ui/BitmapFunctions.h"
 #include "imaging/CDIB.h"
 #include "tests/core/utilities3/ColorTestSupport.h"
 #include "imaging/CDIBFactory.h"
@@ -225,6 +226,91 @@ TEST_F(ImageViewPaintTest, WithoutAnImageOnlyTheBackgroundIsPainted)
 {
     view->SetBackgroundColour(RGB(0, 0, 90));
     EXPECT_EQ(Render().pixel(10, 10), qRgb(0, 0, 90));
+}
+
+TEST_F(ImageViewPaintTest, ABackgroundTileRepeatsUprightFromTheWindowsCorner)
+{
+    // Each pixel of the tile its own colour, so a flip or shift shows.
+    QImage pattern(3, 2, QImage::Format_RGB888);
+    pattern.setPixelColor(0, 0, QColor(250, 0, 0));
+    pattern.setPixelColor(1, 0, QColor(0, 250, 0));
+    pattern.setPixelColor(2, 0, QColor(0, 0, 250));
+    pattern.setPixelColor(0, 1, QColor(250, 250, 0));
+    pattern.setPixelColor(1, 1, QColor(0, 250, 250));
+    pattern.setPixelColor(2, 1, QColor(250, 0, 250));
+    view->SetBackgroundColour(RGB(0, 0, 90));
+    // A colour tile and one of a colour table, as the files give them.
+    for (const QImage& stored : {pattern, pattern.convertToFormat(QImage::Format_Indexed8)}) {
+        SCOPED_TRACE(stored.format());
+        const std::filesystem::path tilePath = folder.path() / "tile.png";
+        ASSERT_TRUE(stored.save(QString::fromStdString(tilePath.string()), "PNG"));
+        Image tile(tilePath.u16string().c_str(), 0);
+        ASSERT_TRUE(tile.Decode(ImageDecodeRequest{}));
+        ASSERT_FALSE(tile.GetPageDIB(-1).IsNull());
+        view->SetBackgroundTile(&tile);
+        const QImage shown = Render();
+        for (const QPoint p : {QPoint(0, 0), QPoint(2, 1), QPoint(4, 0), QPoint(10, 7), QPoint(159, 119)})
+            EXPECT_EQ(shown.pixel(p), pattern.pixel(p.x() % 3, p.y() % 2)) << p.x() << ", " << p.y();
+        view->SetBackgroundTile(nullptr);
+    }
+    EXPECT_EQ(Render().pixel(10, 10), qRgb(0, 0, 90)) << "without a tile the colour fills";
+}
+
+TEST_F(ImageViewPaintTest, AScreenOfSixteenBitsGetsAPageOfItsDepthDrawnInItsColours)
+{
+    // The same picture shown from a true-colour page and from a 16-bit one, at 1:1 and reduced.
+    std::vector<QImage> trueColour;
+    ShowDecoded();
+    for (const double zoom : {1.0, 0.5}) {
+        view->SetZoom(zoom, true);
+        trueColour.push_back(Render());
+    }
+    static int depth = 16;
+    SetScreenColorDepthSource([] { return depth; });
+    Image* image = ShowDecoded();
+    SetScreenColorDepthSource(nullptr);
+    ASSERT_TRUE(image->IsPageDecoded(-1));
+    ASSERT_FALSE(image->GetPageDIB(-1).IsNull());
+    EXPECT_EQ(image->GetPageDIB(-1)->GetBitCount(), 16);
+    const double zooms[] = {1.0, 0.5};
+    for (std::size_t z = 0; z < 2; ++z) {
+        SCOPED_TRACE(zooms[z]);
+        view->SetZoom(zooms[z], true);
+        const QImage shown = Render();
+        for (const QPoint p : {QPoint(3, 3), QPoint(40, 20), QPoint(70, 50)}) {
+            // Five bits a channel: within 8 of each other, a little more where averaged.
+            const QColor want = trueColour[z].pixelColor(p);
+            const QColor got = shown.pixelColor(p);
+            const int limit = z == 0 ? 8 : 12;
+            EXPECT_LE(std::abs(got.red() - want.red()), limit) << p.x() << ", " << p.y();
+            EXPECT_LE(std::abs(got.green() - want.green()), limit) << p.x() << ", " << p.y();
+            EXPECT_LE(std::abs(got.blue() - want.blue()), limit) << p.x() << ", " << p.y();
+        }
+    }
+}
+
+TEST_F(ImageViewPaintTest, APalettePageIsDrawnInItsOwnColours)
+{
+    QImage indexed(160, 120, QImage::Format_Indexed8);
+    const QList<QRgb> colours{qRgb(200, 10, 10), qRgb(10, 200, 10), qRgb(10, 10, 200), qRgb(240, 240, 20)};
+    indexed.setColorTable(colours);
+    // Bands of 8 pixels, so a reduced paint still meets each colour whole.
+    for (int y = 0; y < indexed.height(); ++y)
+        for (int x = 0; x < indexed.width(); ++x)
+            indexed.setPixel(x, y, static_cast<uint>(((x / 8) + 2 * (y / 8)) % 4));
+    path = folder.path() / "indexed.png";
+    ASSERT_TRUE(indexed.save(QString::fromStdString(path.string()), "PNG"));
+    for (const double zoom : {1.0, 0.5}) {
+        SCOPED_TRACE(zoom);
+        Image* image = ShowDecoded();
+        ASSERT_TRUE(image->IsPageDecoded(-1));
+        view->SetZoom(zoom, true);
+        const QImage shown = Render();
+        for (const QPoint p : {QPoint(3, 3), QPoint(12, 3), QPoint(3, 12), QPoint(44, 28)}) {
+            const QPoint source(static_cast<int>(p.x() / zoom), static_cast<int>(p.y() / zoom));
+            EXPECT_EQ(shown.pixel(p), indexed.pixel(source)) << p.x() << ", " << p.y();
+        }
+    }
 }
 
 // Paints every pixel one colour, so the view's use of its result shows.

@@ -8,11 +8,14 @@
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "viewer/imageview/ImageView.h"
+#include "viewer/imageview/MagnifyWindow.h"
+#include "viewer/imageview/SurveyWindow.h"
 #include "viewer/imageview/ImageViewOpenPreview.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <filesystem>
@@ -98,6 +101,98 @@ TEST_F(ImageViewTest, ZoomKeepsTheClientCentre)
     EXPECT_EQ(view->GetScrollPosition().y, 90);
     EXPECT_EQ(view->GetMaxScroll().x, 600);
     EXPECT_EQ(view->GetMaxScroll().y, 300);
+}
+
+TEST_F(ImageViewTest, AFloatingMagnifierFollowsTheCursorWhichItHides)
+{
+    Show(jpeg);
+    ASSERT_TRUE(DecodeHere());
+    view->SetFitBox(0, 0);
+    owner.show();
+    MagnifierSettings floating;
+    floating.size = 60;
+    floating.power = 2.0;
+    view->SetMagnifierSettings(floating);
+    view->SetMagnifier(true);
+    MagnifyWindow* magnifier = view->GetMagnifierWindow();
+    ASSERT_NE(magnifier, nullptr);
+    EXPECT_EQ(magnifier->parentWidget(), &owner) << "without a pane it floats over the view's owner";
+    EXPECT_TRUE(magnifier->IsRound());
+    EXPECT_FALSE(magnifier->IsDocked());
+    EXPECT_DOUBLE_EQ(magnifier->GetPower(), 2.0);
+    EXPECT_EQ(magnifier->size(), QSize(60, 60));
+
+    view->SetScrollPosition(50, 20);
+    view->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(30, 40));
+    EXPECT_EQ(magnifier->GetCentre().x, 80) << "the page pixel under the cursor";
+    EXPECT_EQ(magnifier->GetCentre().y, 60);
+    EXPECT_EQ(magnifier->pos(), QPoint(0, 10)) << "centred on the cursor";
+    EXPECT_EQ(view->cursor().shape(), Qt::BlankCursor);
+    view->WindowProc(WM_MOUSELEAVE, 0, 0);
+    EXPECT_NE(view->cursor().shape(), Qt::BlankCursor) << "leaving the view gives the cursor back";
+
+    view->ToggleMagnifier();
+    EXPECT_FALSE(view->IsMagnifierOn());
+    EXPECT_EQ(view->GetMagnifierWindow(), nullptr) << "switched off, the window goes";
+    view->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(30, 40));
+    EXPECT_EQ(view->GetMagnifierWindow(), nullptr);
+}
+
+TEST_F(ImageViewTest, ADockedMagnifierStaysInItsPaneAndGoesWithTheView)
+{
+    Show(jpeg);
+    ASSERT_TRUE(DecodeHere());
+    view->SetFitBox(0, 0);
+    QWidget pane;
+    auto* other = new ImageView(nullptr, &owner);
+    other->SetImage(new Image(jpeg.u16string().c_str(), 0), kSetImageTakeOwnership, 0);
+    other->SetMagnifierParent(&pane);
+    other->SetMagnifierSettings(MagnifierSettings{0, 1, 1, 1.0, 300});
+    other->SetMagnifier(true);
+    QPointer<MagnifyWindow> magnifier = other->GetMagnifierWindow();
+    ASSERT_FALSE(magnifier.isNull());
+    EXPECT_EQ(magnifier->parentWidget(), &pane);
+    EXPECT_TRUE(magnifier->IsDocked());
+    EXPECT_FALSE(magnifier->IsRound());
+    const QPoint at = magnifier->pos();
+    other->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(30, 40));
+    EXPECT_EQ(magnifier->pos(), at) << "docked, it does not follow the cursor";
+    EXPECT_NE(other->cursor().shape(), Qt::BlankCursor);
+    other->Release();
+    EXPECT_TRUE(magnifier.isNull()) << "it reads no picture of a view that is gone";
+}
+
+TEST_F(ImageViewTest, TheSurveyShowsThePageAndTheViewsPartOfIt)
+{
+    Show(jpeg);
+    ASSERT_TRUE(DecodeHere());
+    view->SetFitBox(0, 0);
+    QWidget pane;
+    pane.resize(100, 80);
+    pane.show();
+    view->SetSurveyParent(&pane);
+    view->ShowSurvey(25);
+    SurveyWindow* survey = view->GetSurveyWindow();
+    ASSERT_NE(survey, nullptr);
+    EXPECT_EQ(survey->parentWidget(), &pane);
+    EXPECT_TRUE(survey->isVisible());
+    EXPECT_EQ(survey->GetImageSize().cx, 400);
+    EXPECT_EQ(survey->GetImageSize().cy, 200);
+    EXPECT_TRUE(survey->GetSource().IsValid()) << "the page it reduces";
+    // 200 by 100 of 400 by 200 shown.
+    EXPECT_DOUBLE_EQ(survey->GetFrame().right, 0.5);
+    EXPECT_DOUBLE_EQ(survey->GetFrame().bottom, 0.5);
+
+    view->SetScrollPosition(100, 50);
+    EXPECT_DOUBLE_EQ(survey->GetFrame().left, 0.25) << "every change reaches it";
+    EXPECT_DOUBLE_EQ(survey->GetFrame().top, 0.25);
+    view->SetZoom(0.5, true);
+    EXPECT_DOUBLE_EQ(survey->GetFrame().left, 0.0) << "the whole page fits";
+    EXPECT_DOUBLE_EQ(survey->GetFrame().right, 1.0);
+    survey->WaitForReduction();
+
+    view->SetImage(static_cast<Image*>(nullptr), 0, 0);
+    EXPECT_FALSE(survey->GetSource().IsValid()) << "no picture, nothing to survey";
 }
 
 TEST_F(ImageViewTest, AZoomDecodesAgainOnlyBeyondTheMargin)

@@ -130,8 +130,6 @@ protected:
 #endif
 };
 
-} // namespace
-
 TEST_F(AudioPanelTest, OneAnnotatedImagePlaysACopyOfItsSidecar)
 {
     DirEntryRefCountPtr annotated = Jpeg("IMG_1.jpg");
@@ -231,3 +229,5 @@ TEST_F(AudioPanelTest, TheEditorEditsACopyOfTheSidecarAndRemovesIt)
     EXPECT_FALSE(fs::exists(fs::path(temp)));
     EXPECT_EQ(Bytes(m_files.Pictures() / "IMG_5.wav"), sound);
 }
+
+} // namespace

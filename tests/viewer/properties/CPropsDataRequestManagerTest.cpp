@@ -56,10 +56,12 @@ TEST_F(PropsMergeTest, RatingsMergeToTheCommonValueOrMixed)
         SCOPED_TRACE(n);
         DirEntryRefCountPtr a = m_files.File("a" + std::to_string(n) + ".jpg");
         DirEntryRefCountPtr b = m_files.File("b" + std::to_string(n++) + ".jpg");
-        if (c.a)
+        if (c.a) {
             ASSERT_TRUE(a->GetAsset()->SetRating(c.a, kUpdateStore, true));
-        if (c.b)
+        }
+        if (c.b) {
             ASSERT_TRUE(b->GetAsset()->SetRating(c.b, kUpdateStore, true));
+        }
         PropsResultMap map = Merge(EntryTable({a, DirEntryRefCountPtr(), b}), {kRating});
         ASSERT_EQ(map.count(kRating), 1u);
         SingleResult& result = map[kRating];

@@ -5,15 +5,19 @@
 
 #include "core/RegistrySettings.h"
 #include "core/StringTable.h"
+#include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
+#include "ui/bars/MenuResource.h"
 #include "viewer/properties/CPropertyDialog.h"
 
 #include "tests/viewer/properties/PropsUiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 
 #include <map>
 
@@ -199,6 +203,42 @@ TEST_F(GroupContainerTest, StateSurvivesReopeningExactlyAsStored)
     EXPECT_EQ(m_container->GetActiveGroup(), m_groups[1].get());
     EXPECT_EQ(m_groups[1]->GetLabelSpace(), 110);
     EXPECT_FALSE(m_container->GetAutoCollapse());
+}
+
+TEST_F(GroupContainerTest, TheContextMenuOpensOrClosesEveryGroupAndSwitchesAutoCollapse)
+{
+    const std::u16string container = std::u16string(kProgramKey) + u"\\PropertiesPane\\Metadata";
+    auto menuState = [&] {
+        std::vector<std::pair<int, bool>> items;
+        std::unique_ptr<QMenu> menu = m_container->CreateContextMenu();
+        if (menu)
+            for (const QAction* action : menu->actions())
+                items.emplace_back(orquil::ui::GetActionCommand(action), action->isChecked());
+        return items;
+    };
+    using Items = std::vector<std::pair<int, bool>>;
+    EXPECT_EQ(menuState(), (Items{{22189, false}, {22190, false}, {0, false}, {22191, true}}));
+
+    m_container->OnContextCommand(CPropsGroupContainer::kMenuCollapseAll);
+    EXPECT_EQ(Expanded(), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(DumpKey(container + u"\\Views\\Mine").at(u"EXIF"), Dword(0)) << "saved at once";
+
+    m_container->OnContextCommand(CPropsGroupContainer::kMenuAutoCollapse);
+    EXPECT_FALSE(m_container->GetAutoCollapse());
+    EXPECT_EQ(DumpKey(container).at(u"AutoCollapse"), Dword(0));
+    EXPECT_EQ(menuState().back(), (std::pair<int, bool>{22191, false}));
+    m_container->OnContextCommand(CPropsGroupContainer::kMenuAutoCollapse);
+    EXPECT_TRUE(m_container->GetAutoCollapse());
+
+    // Opening every group cannot go with collapsing the others: it switches that off.
+    m_container->OnContextCommand(CPropsGroupContainer::kMenuExpandAll);
+    EXPECT_EQ(Expanded(), (std::vector<bool>{true, true, true}));
+    EXPECT_FALSE(m_container->GetAutoCollapse());
+    EXPECT_EQ(DumpKey(container).at(u"AutoCollapse"), Dword(0));
+    EXPECT_EQ(DumpKey(container + u"\\Views\\Mine").at(u"EXIF"), Dword(1));
+
+    m_container->OnContextCommand(12345);
+    EXPECT_EQ(Expanded(), (std::vector<bool>{true, true, true})) << "another command changes nothing";
 }
 
 TEST_F(GroupContainerTest, DamagedStateFallsBackToDefaults)

@@ -46,7 +46,10 @@ TEST_F(ImagePanelTest, TextsOfTheImage)
     base.bitsPerPixel = 24;
     base.pages = 1;
 
-    const std::u16string notAvailable = orquil::lang::LoadString(860);
+    const std::u16string notAvailable = orquil::lang::LoadString(863);
+    // Its own text: the catalogue's "not catalogued" one would say something else.
+    ASSERT_FALSE(notAvailable.empty());
+    EXPECT_NE(notAvailable, orquil::lang::LoadString(860));
     struct Case {
         const char* name;
         ImagePanelFacts facts;
@@ -95,7 +98,7 @@ TEST_F(ImagePanelTest, DepthPagesProfileAndUnits)
     ImagePanelTexts texts = BuildImagePanelTexts(facts);
     EXPECT_EQ(texts.colourDepth, orquil::lang::LoadString(1059));
     EXPECT_EQ(texts.pages, Expected(747, 3));
-    EXPECT_EQ(texts.colourProfile, orquil::lang::LoadString(860));
+    EXPECT_EQ(texts.colourProfile, orquil::lang::LoadString(863));
     EXPECT_EQ(texts.resolutionUnit, orquil::lang::LoadString(22579));
     EXPECT_EQ(texts.printSizeUnit, orquil::lang::LoadString(22576));
     // 1 bit x 80 x 100 / 8 x 3 pages.

@@ -149,6 +149,7 @@ protected:
     {
         window::HoldTimers(false);
         CPropsMainDlg::SetPresetServices({});
+        CPropsMainDlg::SetApplyStepHook({});
     }
 
     DirEntryRefCountPtr Jpeg(const std::string& name, const std::vector<std::string>& exiftoolArgs = {},
@@ -421,6 +422,40 @@ TEST_F(CPropsMainDlgTest, AResultOfAnOlderRequestIsDropped)
     EXPECT_FALSE(caption->mixed);
 }
 
+TEST_F(CPropsMainDlgTest, KeywordsOnlySomePicturesHoldShowInItalics)
+{
+    DecoderPlugIns plugIns;
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    const DirEntryRefCountPtr a = Jpeg("a.jpg", {"-IPTC:Keywords=A", "-IPTC:Keywords=B"}, false);
+    const DirEntryRefCountPtr b = Jpeg("b.jpg", {"-IPTC:Keywords=B", "-IPTC:Keywords=K"}, false);
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    tab.SetViewFields(ViewOf({488}));
+    auto* keywords = static_cast<CPropsRichEditControl*>(tab.GetIptcGroup()->FindRowByTag(488));
+    ASSERT_NE(keywords, nullptr);
+    const auto italics = [&] {
+        std::u16string marks;
+        const std::u16string text = keywords->richEdit->GetValueText();
+        const std::vector<bool> mask = keywords->richEdit->GetItalicMask();
+        for (std::size_t i = 0; i < text.size() && i < mask.size(); ++i)
+            if (text[i] != u',' && text[i] != u' ')
+                marks += mask[i] ? u'/' : u'|';
+        return marks;
+    };
+    tab.ShowEntries(Table({a, b}));
+    ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
+    DrainEvents();
+    EXPECT_EQ(keywords->richEdit->GetValueText(), u"A, B, K");
+    EXPECT_EQ(italics(), u"/|/") << "A and K in italics, B upright";
+    EXPECT_FALSE(keywords->IsModified()) << "showing them is no edit";
+    EXPECT_FALSE(tab.GetIptcGroup()->HasChanges());
+
+    tab.Revert();
+    EXPECT_EQ(italics(), u"/|/") << "shown again the same way";
+    tab.ShowEntries(Table({a}));
+    EXPECT_EQ(italics(), u"||") << "one picture holds all its keywords";
+}
+
 TEST_F(CPropsMainDlgTest, AltKWhileLoadingFocusesTheKeywordsOnceTheyArrive)
 {
     DecoderPlugIns plugIns;
@@ -463,6 +498,63 @@ TEST_F(CPropsMainDlgTest, PageDownWritesTheEditsThenMovesOnWithoutADialog)
     QKeyEvent pageUp(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier);
     EXPECT_TRUE(tab.HandleKeyMessage(&pageUp));
     EXPECT_EQ(m_recorder.commands.back(), CPropsMainDlg::kCommandPreviousImage);
+}
+
+TEST_F(CPropsMainDlgTest, TabGoesRoundTheTabsControlsAndShowsEachOne)
+{
+    DecoderPlugIns plugIns;
+    const DirEntryRefCountPtr entry = Jpeg("a.jpg");
+    // The tab in a window with another control after it, as in a frame; fewer pixels than the
+    // rows need, so the groups scroll.
+    QWidget window;
+    window.resize(360, 300);
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame, &window);
+    tab.setGeometry(0, 0, 360, 260);
+    QLineEdit outside(&window);
+    outside.setGeometry(0, 265, 360, 30);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    tab.SetViewFields(ViewOf({506, 488, 505, 494, 19, 20, 17}));
+    tab.ShowEntries(Table({entry}));
+    // Every group open: the rows of a closed one take no focus.
+    tab.GetContainer()->SetAutoCollapse(FALSE, FALSE);
+    tab.GetContainer()->ExpandAllGroups();
+    CPropsControl* caption = tab.GetIptcGroup()->FindRowByTag(506);
+    ASSERT_NE(caption, nullptr);
+    caption->GetValueWnd()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), caption->GetValueWnd());
+    QWidget* viewport = tab.GetContainer()->viewport();
+    std::vector<QWidget*> visited;
+    int inGroups = 0;
+    for (int i = 0; i < 40; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused, Qt::Key_Tab);
+        focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        ASSERT_TRUE(tab.isAncestorOf(focused)) << "the focus stays in the tab";
+        if (viewport->isAncestorOf(focused)) {
+            const QRect shown(focused->mapToGlobal(QPoint(0, 0)), focused->size());
+            const QRect area(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+            EXPECT_TRUE(area.intersects(shown)) << "a control Tab reaches is scrolled into view";
+            ++inGroups;
+        }
+        if (focused == caption->GetValueWnd())
+            break;
+        visited.push_back(focused);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), caption->GetValueWnd()) << "Tab comes round again";
+    EXPECT_GE(inGroups, 6) << "the rows are in the scrolled groups";
+    const auto reached = [&](METADATA_TAG tag, CPropsDynamicGroup* group) {
+        CPropsControl* row = group->FindRowByTag(tag);
+        return row && std::find(visited.begin(), visited.end(), row->GetValueWnd()) != visited.end();
+    };
+    EXPECT_TRUE(reached(494, tab.GetIptcGroup()));
+    EXPECT_TRUE(reached(17, tab.GetCatalogueGroup())) << "on from one group into the next";
+    EXPECT_NE(std::find(visited.begin(), visited.end(), tab.GetViewCombo()), visited.end());
+
+    // Shift+Tab goes back the same way.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), visited.back());
 }
 
 TEST_F(CPropsMainDlgTest, EscapeWithAnOpenComboListOnlyClosesIt)
@@ -598,6 +690,144 @@ TEST_F(CPropsMainDlgTest, ApplyWritesEveryWritableFileAndOnlyTheCatalogueOfARead
     for (const DirEntryRefCountPtr& entry : entries)
         EXPECT_EQ(CatalogueText(entry, 19), u"Tide");
     fs::permissions(lockedPath, fs::perms::owner_write, fs::perm_options::add);
+}
+
+/// Records the entries the tab asks to be read again from disk.
+class RescanRecorder : public FakeBrowserFrame {
+public:
+    void RescanEntries(CDirRefTable entries, int) override
+    {
+        for (int i = 0; i < entries.GetCount(); ++i)
+            rescanned.push_back(entries.GetAt(i)->GetPath());
+    }
+    std::vector<std::u16string> rescanned;
+};
+
+TEST_F(CPropsMainDlgTest, FilesThatCannotBeWrittenAreNamedOnceTheDialogHasClosed)
+{
+    DecoderPlugIns plugIns;
+    std::vector<DirEntryRefCountPtr> entries;
+    for (const char* name : {"a.jpg", "gone.jpg", "c.jpg"})
+        entries.push_back(Jpeg(name));
+    const fs::path gone = m_files.Pictures() / "gone.jpg";
+    const std::string before = ReadBytes(m_files.Pictures() / "a.jpg");
+    RescanRecorder frame;
+    frame.SetDataManager(&m_files.Data());
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &frame);
+    tab.SetViewFields(ViewOf({506, 19}));
+    CDirRefTable selection;
+    for (const DirEntryRefCountPtr& entry : entries)
+        selection.Add(entry);
+    tab.ShowEntries(selection);
+    ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
+    SYSTEMTIME none{};
+    tab.GetIptcGroup()->SetFieldValue(506, u"Evening tide", none, -1, TRUE);
+    tab.GetCatalogueGroup()->SetFieldValue(19, u"Tide", none, -1, TRUE);
+    fs::remove(gone);
+    window::CScriptedPromptService prompts;
+    window::CScopedPromptService scope(&prompts);
+    DialogWatch dialogs;
+
+    EXPECT_EQ(tab.ApplyChanges(), 2);
+    EXPECT_EQ(dialogs.opened, 1);
+    EXPECT_EQ(tab.GetFailedPaths(), std::vector<std::u16string>{gone.u16string()});
+    ASSERT_EQ(prompts.Questions().size(), 1u) << "one message, after the dialog";
+    EXPECT_EQ(prompts.Questions().back().text, FailedWritesMessage({gone.u16string()}));
+    EXPECT_NE(prompts.Questions().back().text.find(gone.u16string()), std::u16string::npos);
+    EXPECT_EQ(frame.rescanned, std::vector<std::u16string>{gone.u16string()}) << "its values are read again";
+    EXPECT_FALSE(fs::exists(gone)) << "nothing is made in its place";
+    for (const char* name : {"a.jpg", "c.jpg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(ReadBytes(m_files.Pictures() / name), before) << "the others are written";
+    }
+    EXPECT_EQ(CatalogueText(entries[0], 19), u"Tide");
+    EXPECT_EQ(CatalogueText(entries[2], 19), u"Tide");
+}
+
+TEST_F(CPropsMainDlgTest, AShortcutsEditsGoIntoItsTargetAndTheLinkStays)
+{
+    DecoderPlugIns plugIns;
+    Jpeg("target.jpg");
+    const fs::path target = m_files.Pictures() / "target.jpg";
+    const fs::path link = m_files.Pictures() / "target.lnk";
+    fs::create_symlink(target, link);
+    const DirEntryRefCountPtr shortcut = m_files.Data().GetDirEntryFromPath(link.u16string(), {});
+    ASSERT_FALSE(shortcut.IsNull());
+    ASSERT_TRUE(shortcut->IsShortcut());
+    const std::string before = ReadBytes(target);
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    tab.SetViewFields(ViewOf({506}));
+    tab.ShowEntries(Table({shortcut}));
+    tab.GetIptcGroup()->SetFieldValue(506, u"Through the link", SYSTEMTIME{}, -1, TRUE);
+    window::CScriptedPromptService prompts;
+    window::CScopedPromptService scope(&prompts);
+    EXPECT_EQ(tab.ApplyChanges(), 1);
+    EXPECT_TRUE(prompts.Questions().empty());
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link is not replaced by a file";
+    EXPECT_NE(ReadBytes(target), before) << "the target took the caption";
+    if (HaveProgram("/usr/bin/exiftool")) {
+        EXPECT_EQ(ReadTag(target, "IPTC:Caption-Abstract"), "Through the link");
+    }
+}
+
+TEST(FailedWritesMessage, NamesTwentyFilesThenCountsTheRest)
+{
+    PropsApp();
+    struct Case {
+        std::size_t files;
+        std::size_t linesNamed;
+        bool counted;
+    };
+    for (const Case c : {Case{1, 1, false}, Case{20, 20, false}, Case{23, 20, true}}) {
+        SCOPED_TRACE(c.files);
+        std::vector<std::u16string> names;
+        for (std::size_t i = 0; i < c.files; ++i)
+            names.push_back(u"/p/f" + text::Utf8ToUtf16(std::to_string(i)) + u".jpg");
+        const std::u16string message = FailedWritesMessage(names);
+        std::size_t named = 0;
+        for (const std::u16string& name : names)
+            named += message.find(name + u"\n") != std::u16string::npos ||
+                             message.ends_with(name)
+                         ? 1
+                         : 0;
+        EXPECT_EQ(named, c.linesNamed);
+        EXPECT_EQ(message.find(u"3 more") != std::u16string::npos, c.counted);
+        EXPECT_EQ(message.rfind(Text(22161), 0), 0u);
+    }
+}
+
+TEST_F(CPropsMainDlgTest, AStopAfterTheFirstFileLeavesTheOthersAsTheyWere)
+{
+    DecoderPlugIns plugIns;
+    std::vector<DirEntryRefCountPtr> entries;
+    std::vector<std::string> bytes;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        entries.push_back(Jpeg(name));
+        bytes.push_back(ReadBytes(m_files.Pictures() / name));
+    }
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    tab.SetViewFields(ViewOf({506}));
+    CDirRefTable selection;
+    for (const DirEntryRefCountPtr& entry : entries)
+        selection.Add(entry);
+    tab.ShowEntries(selection);
+    ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
+    tab.GetIptcGroup()->SetFieldValue(506, u"Evening tide", SYSTEMTIME{}, -1, TRUE);
+    // Cancel sets the quit request; here it is set as the first file is done.
+    CPropsMainDlg::SetApplyStepHook([](int index, CThreadStore::CQuitThread& quit) {
+        if (index == 0)
+            quit.SetQuit(1);
+    });
+    window::CScriptedPromptService prompts;
+    window::CScopedPromptService scope(&prompts);
+    const int written = tab.ApplyChanges();
+    CPropsMainDlg::SetApplyStepHook({});
+    EXPECT_EQ(written, -1) << "stopped";
+    EXPECT_NE(ReadBytes(m_files.Pictures() / "a.jpg"), bytes[0]) << "the first file was written";
+    EXPECT_EQ(ReadBytes(m_files.Pictures() / "b.jpg"), bytes[1]);
+    EXPECT_EQ(ReadBytes(m_files.Pictures() / "c.jpg"), bytes[2]);
+    EXPECT_TRUE(tab.GetFailedPaths().empty()) << "files not reached are not failures";
+    EXPECT_TRUE(prompts.Questions().empty());
 }
 
 } // namespace

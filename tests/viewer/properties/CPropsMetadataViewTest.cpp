@@ -126,8 +126,9 @@ TEST(PropsMetadataViewTest, DamagedViewsLoadWhatIsThere)
         CPropsMetadataView view = MakeSavedView(7);
         CPropsMetadataView::LoadMetadataView(view, kViewsProgramKey, u"Broken");
         EXPECT_EQ(view.m_rows.size(), c.loaded == std::string::npos ? 7u : c.loaded);
-        if (c.loaded != std::string::npos && c.loaded > 0)
+        if (c.loaded != std::string::npos && c.loaded > 0) {
             EXPECT_EQ(view.m_rows[0].Tag, 100);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // restores a scroll position within the content, and wheels in fixed steps; the splitter keeps to
 // its limits; the group font falls back to the default for a description without a size.
 #include "viewer/properties/CPropertyDialog.h"
+#include "platform/widgets/CWnd.h"
 #include "viewer/properties/CPropsScrollingWnd.h"
 
 #include "tests/viewer/properties/PropsUiTestSupport.h"

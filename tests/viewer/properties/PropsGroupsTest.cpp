@@ -152,8 +152,9 @@ TEST_F(PropsGroupsTest, RowsFollowTheViewUnderTheirSectionLabels)
         EXPECT_EQ(Layout(*group), c.rows);
         const auto* firstRow = group->GetRows().empty() ? nullptr : group->GetRows().front().get();
         EXPECT_FALSE(group->SyncWithView(0)) << "the same view rebuilds nothing";
-        if (firstRow)
+        if (firstRow) {
             EXPECT_EQ(group->GetRows().front().get(), firstRow);
+        }
     }
 }
 
@@ -186,8 +187,9 @@ TEST_F(PropsGroupsTest, RowKindsLimitsAndFocusByGroup)
         CPropsControl* row = iptc.FindRowByTag(r.tag);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->GetKind(), r.kind);
-        if (row->GetKind() == kRowEdit && r.maxLength > 0)
+        if (row->GetKind() == kRowEdit && r.maxLength > 0) {
             EXPECT_EQ(static_cast<CPropsEditControl*>(row)->edit->maxLength(), r.maxLength);
+        }
     }
     EXPECT_TRUE(iptc.HasField(506));
     EXPECT_FALSE(exif.FocusField(506)) << "the EXIF group does not show the IPTC caption";
@@ -438,8 +440,9 @@ TEST_F(PropsGroupsTest, ThePickerPutsItsValuesBackIntoTheRow)
         group.PickValues(buttonId);
         EXPECT_EQ(asked, 486);
         EXPECT_EQ(row->IsModified() != FALSE, c.modified);
-        if (c.modified)
+        if (c.modified) {
             EXPECT_EQ(row->richEdit->GetValueText(), c.result);
+        }
     }
     SetPropsValuePicker(nullptr);
 }
