@@ -473,6 +473,10 @@ private:
     void RegisterFileCommands();
     void RegisterPrivateFolderCommands();
     void OnFileAddToPrivate();
+    /// What Restore from the private folder takes: the file list's selection, or the private
+    /// pane's current item; only items inside the open private folder.
+    CDirRefTable PrivateRestoreSources();
+    void OnFileRestoreFromPrivate();
     void UpdateFileCommand(UINT id, CCmdUI* state);
     /// The current selection of the pane: the image basket's selected entries while it shows some,
     /// a tree's selected folder, otherwise the file list's selection.
