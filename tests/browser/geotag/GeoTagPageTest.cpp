@@ -174,6 +174,58 @@ protected:
     QList<QUrl> m_opened;
 };
 
+TEST_F(GeoTagPage, MapThumbnailsComeFromTheThumbnailServiceBeforeTheFile)
+{
+    // The service's thumbnail of a dropped entry, larger than the map's box.
+    int asked = 0;
+    QSize askedBox;
+    GeoTagMapWindow::Frame frame;
+    frame.thumbnail = [&](const DirEntryRefCountPtr&, QSize box) {
+        ++asked;
+        askedBox = box;
+        QImage image(640, 400, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        return image;
+    };
+    GeoTagMapWindow window(nullptr, std::move(frame), kMapKey,
+                           orquil::text::Utf8ToUtf16((m_dir.path() / "cache2").string()));
+    const std::u16string out = (m_dir.path() / "thumb.jpg").u16string();
+    std::int32_t width = 0, height = 0;
+    auto entry = std::make_shared<GeoTagDirEntryItem>(DirEntryRefCountPtr(), nullptr);
+    ASSERT_TRUE(window.WriteThumbnail(entry, 320, 240, out, width, height));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(askedBox, QSize(320, 240));
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 200);
+    EXPECT_EQ(QImage(QString::fromStdU16String(out)).size(), QSize(320, 200));
+
+    // An item the service does not know is decoded from its file.
+    const fs::path picture = m_dir.path() / "small.png";
+    QImage small(100, 50, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    ASSERT_TRUE(small.save(QString::fromStdString(picture.string())));
+    auto file = std::make_shared<FakeGeoTagItem>();
+    file->path = picture.u16string();
+    ASSERT_TRUE(window.WriteThumbnail(file, 320, 240, out, width, height));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(width, 100);
+    EXPECT_EQ(height, 50);
+
+    // The box is kept with each side at least one pixel; nothing is written for no picture.
+    struct Case {
+        QSize picture;
+        QSize written;
+    };
+    for (const Case& c : {Case{{4000, 3000}, {320, 240}}, Case{{3000, 4000}, {180, 240}},
+                          Case{{5000, 2}, {320, 1}}, Case{{10, 10}, {10, 10}}}) {
+        QImage image(c.picture, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        ASSERT_TRUE(WriteGeoTagThumbnailImage(image, 320, 240, out, width, height)) << c.picture.width();
+        EXPECT_EQ(QSize(width, height), c.written) << c.picture.width();
+    }
+    EXPECT_FALSE(WriteGeoTagThumbnailImage(QImage(), 320, 240, out, width, height));
+}
+
 TEST_F(GeoTagPage, StartsAtTheSavedViewAndShowsMarkers)
 {
     OpenMap();
