@@ -7,6 +7,7 @@
 #include "core/MessageBoxes.h"
 #include "core/Shortcut.h"
 #include "filemodel/data/CDataManager.h"
+#include "imageio/NewFolderAndShortcut.h"
 #include "options/COptions.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -519,6 +520,19 @@ bool CFavoritesTreeCtrl::PasteIntoCurrent()
     if (pasted)
         SelectDropTarget(nullptr);
     return pasted;
+}
+
+bool CFavoritesTreeCtrl::NewShortcut(HWND owner)
+{
+    CDataManager* data = DataManager();
+    const DirEntryRefCountPtr folder = CurrentFolder();
+    if (!data || folder.IsNull() || !CanCreateItems())
+        return false;
+    ISaverDataManager& saver = *data;
+    const SaverEntryPtr target = saver.GetDirEntryFromPath(folder->GetPath(true));
+    const bool ran = target && CreateNewShortcut(owner ? owner : GetSafeHwnd(), target) != 0;
+    SelectDropTarget(nullptr);
+    return ran;
 }
 
 std::u16string CFavoritesTreeCtrl::ShownName(CFolderTreeNode* node)

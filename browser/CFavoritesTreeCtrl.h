@@ -64,6 +64,9 @@ public:
     bool CopyCurrent(bool cut);
     /// Pastes without browsing again, even into the folder being browsed.
     bool PasteIntoCurrent();
+    /// The new-shortcut wizard on a placeholder in the current folder (owner: the tree's window
+    /// when none is given); true when it ran.
+    bool NewShortcut(HWND owner = nullptr);
     /// The folder the current item stands for: a favourite's target, else the item's entry.
     DirEntryRefCountPtr CurrentFolder();
 

@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kTreeId = 1692;
 constexpr UINT kCommandNewFolder = 2025;
+constexpr UINT kCommandNewShortcut = 2026;
 constexpr UINT kCommandDelete = 2031;
 constexpr UINT kCommandRename = 2032;
 constexpr UINT kCommandCut = 2103;
@@ -106,7 +107,8 @@ void CFavoritesTreeBar::PlaceContents(QWidget* above)
         [this](UINT command) {
             CFavoritesTreeCtrl* tree = m_treeCtrl;
             switch (command) {
-            case kCommandNewFolder: return tree->CanCreateItems();
+            case kCommandNewFolder:
+            case kCommandNewShortcut: return tree->CanCreateItems();
             case kCommandDelete: return tree->CanDeleteCurrent();
             case kCommandRename: return tree->CanRenameCurrent();
             case kCommandCut: return tree->CanCutCurrent();
@@ -122,6 +124,7 @@ void CFavoritesTreeBar::PlaceContents(QWidget* above)
                 if (tree->CanCreateItems())
                     tree->CreateNewFolder();
                 break;
+            case kCommandNewShortcut: tree->NewShortcut(m_browser->GetFrameWindow()); break;
             case kCommandDelete: tree->DeleteCurrent(); break;
             case kCommandRename: tree->RenameCurrent(); break;
             case kCommandCut:

@@ -7,6 +7,7 @@
 #include "browser/CFavoritesTreeCtrl.h"
 #include "browser/FileListCommandServices.h"
 #include "browser/FileNameCheck.h"
+#include "imageio/NewFolderAndShortcut.h"
 #include "browser/CPrivateFolderDialogs.h"
 #include "browser/ShellContextMenu.h"
 #include "core/Volumes.h"
@@ -441,6 +442,35 @@ TEST_F(FavouritesPane, CopyAndPasteActOnTheFolderAFavouritePointsToAndPasteBrows
     EXPECT_TRUE(m_frame.requests.empty()) << "a paste does not browse again";
     QApplication::clipboard()->clear();
     EXPECT_FALSE(tree.CanPasteIntoCurrent());
+}
+
+std::vector<std::u16string>& WizardRuns()
+{
+    static std::vector<std::u16string> runs;
+    return runs;
+}
+
+TEST_F(FavouritesPane, ANewShortcutIsMadeInTheFolderAFavouritePointsTo)
+{
+    Dirs({"Trips"});
+    fs::create_directory_symlink(Root() / "Trips", Favourites() / "Trips.lnk");
+    CFavoritesTreeCtrl& tree = MakeTree();
+    HTREEITEM trips = TopChild("Trips");
+    ASSERT_TRUE(trips);
+    WizardRuns().clear();
+    const NewShortcutWizard previous = SetNewShortcutWizard([](HWND, const std::u16string& placeholder) {
+        WizardRuns().push_back(placeholder);
+        std::ofstream(fs::path(Utf8(placeholder))) << "made";
+    });
+    tree.Select(nullptr, TVGN_CARET);
+    EXPECT_FALSE(tree.NewShortcut());
+    tree.Select(trips, TVGN_CARET);
+    ASSERT_TRUE(tree.CanCreateItems());
+    EXPECT_TRUE(tree.NewShortcut());
+    SetNewShortcutWizard(previous);
+    ASSERT_EQ(WizardRuns().size(), 1u);
+    EXPECT_EQ(fs::path(Utf8(WizardRuns()[0])).parent_path(), Root() / "Trips");
+    EXPECT_TRUE(fs::is_symlink(Favourites() / "Trips.lnk"));
 }
 
 class PrivateFolderPane : public PaneTreeFixture<CPrivateFolderTreeCtrl> {
