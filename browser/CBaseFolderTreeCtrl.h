@@ -146,8 +146,9 @@ protected:
 
     // The file commands' bodies shared by the folder trees of the frame.
     /// Deletes the item's entry through a file operation with the user's options (Shift skips
-    /// the Trash, Ctrl the question); the selection is browsed again once the item goes.
-    void DeleteItemEntry(HTREEITEM item);
+    /// the Trash, Ctrl the question); the selection is browsed again once the item goes. True
+    /// when the operation succeeded.
+    bool DeleteItemEntry(HTREEITEM item);
     /// Puts the entry on the clipboard to be cut or copied.
     bool PutEntryOnClipboard(const DirEntryRefCountPtr& entry, bool cut);
     /// Whether the clipboard holds paths that could be pasted into the item's folder.

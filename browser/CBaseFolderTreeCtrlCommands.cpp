@@ -41,12 +41,12 @@ std::u16string CBaseFolderTreeCtrl::ShownName(CFolderTreeNode* node)
     return m_folderTree ? m_folderTree->GetNodeDisplayName(node) : std::u16string();
 }
 
-void CBaseFolderTreeCtrl::DeleteItemEntry(HTREEITEM item)
+bool CBaseFolderTreeCtrl::DeleteItemEntry(HTREEITEM item)
 {
     DirEntryRefCountPtr entry = GetItemEntry(item);
     CDataManager* manager = m_browser ? m_browser->GetDataManager() : nullptr;
     if (entry.IsNull() || !manager)
-        return;
+        return false;
     COptions* options = m_browser->GetOptions();
     bool useTrash = true, confirmFolder = true, confirmFile = true, confirmReadOnly = true;
     if (options) {
@@ -64,7 +64,7 @@ void CBaseFolderTreeCtrl::DeleteItemEntry(HTREEITEM item)
     SaverEntryPtr source = saver.GetDirEntryFromPath(entry->GetPath(false));
     if (parent.IsNull() || !source) {
         SelectDropTarget(nullptr);
-        return;
+        return false;
     }
     CFileOperation set(manager);
     set.ownerWindow = GetSafeHwnd();
@@ -85,6 +85,7 @@ void CBaseFolderTreeCtrl::DeleteItemEntry(HTREEITEM item)
         SetRebrowseOnRemove(FALSE);
     SelectDropTarget(nullptr);
     GetView()->setFocus();
+    return done;
 }
 
 bool CBaseFolderTreeCtrl::PutEntryOnClipboard(const DirEntryRefCountPtr& entry, bool cut)

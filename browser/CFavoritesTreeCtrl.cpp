@@ -31,6 +31,8 @@ namespace fs = std::filesystem;
 constexpr UINT kFavouriteNotMadeText = 1121;
 constexpr UINT kDeletePrivateFolderText = 2018;
 constexpr UINT kDeletePrivateFolderCaption = 2019;
+constexpr UINT kDeleteForGoodText = 17125;
+constexpr UINT kProgramTitle = 57344;
 constexpr DWORD kPrivateFolderStyle = 0x18;
 constexpr std::size_t kMaxFileNameBytes = 255;
 constexpr int kRemovableDrive = 2;
@@ -445,11 +447,11 @@ void CFavoritesTreeCtrl::DeleteCurrent()
     if (!CanDeleteCurrent())
         return;
     const DirEntryRefCountPtr entry = GetCurrentEntry();
-    DeleteItemEntry(GetCurrentItem());
+    const bool deleted = DeleteItemEntry(GetCurrentItem());
     // The shortcut's node goes now: a refresh would keep it while the folder it pointed to is
     // there, and a tree outside a frame hears of no deletion.
     std::error_code error;
-    if (m_folderTree &&
+    if (deleted && m_folderTree &&
         !fs::exists(fs::symlink_status(fs::path(orquil::text::Utf16ToUtf8(entry->GetPath(false))), error))) {
         CDirRefTable gone;
         gone.Add(entry);
@@ -602,6 +604,23 @@ void CPrivateFolderTreeCtrl::SetPrivateFolderCloser(PrivateFolderCloser closer)
 void CPrivateFolderTreeCtrl::DeleteCurrent()
 {
     const DirEntryRefCountPtr entry = GetCurrentEntry();
+    const DirEntryRefCountPtr root = GetPrivateFolderRoot();
+    if (!entry.IsNull() && !root.IsNull() && root->HoldsPrivateItem(entry->GetPath(false))) {
+        // An item inside a container: the container drops it, for good (there is no Trash).
+        if (!CanDeleteCurrent() ||
+            ResourceMessageBox(orquil::lang::GetResourceHandle(), GetSafeHwnd(), kDeleteForGoodText, kProgramTitle,
+                               MB_YESNO | MB_ICONWARNING) != IDYES)
+            return;
+        if (root->DeleteFromPrivateFolder(entry->GetPath(false)) != 0)
+            return;
+        CDirRefTable gone;
+        gone.Add(entry);
+        if (m_folderTree)
+            m_folderTree->OnEntriesDeleted(gone);
+        if (m_browser)
+            m_browser->OnDirEntriesDeleted(gone);
+        return;
+    }
     if (entry.IsNull() || !entry->IsPrivateFolderRoot()) {
         CFavoritesTreeCtrl::DeleteCurrent();
         return;

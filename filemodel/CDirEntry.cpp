@@ -500,6 +500,14 @@ int CDirEntry::RestoreFromPrivateFolder(const std::u16string& path, const std::u
     return folder ? folder->MoveItemOut(path, destination) : -5;
 }
 
+int CDirEntry::DeleteFromPrivateFolder(const std::u16string& path)
+{
+    if (!IsPrivateFolderRoot() || !EnsureFolderObject())
+        return -5;
+    auto folder = std::dynamic_pointer_cast<CPrivateFolderRoot>(FolderObject());
+    return folder ? folder->DeleteItem(path) : -5;
+}
+
 bool CDirEntry::HasFolderObject()
 {
     return EnsureFolderObject();

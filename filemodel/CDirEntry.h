@@ -178,6 +178,8 @@ public:
     std::u16string GetPrivateItemOrigin(const std::u16string& path);
     /// Takes an item of the open store out into a folder; 0 or an error code.
     int RestoreFromPrivateFolder(const std::u16string& path, const std::u16string& destination);
+    /// Deletes an item of the open store for good; 0 or an error code.
+    int DeleteFromPrivateFolder(const std::u16string& path);
     bool IsLibrariesRoot() { return m_kind == kEntryLibraries; }
     bool IsOnlineRoot() { return m_kind == kEntryOnline; }
 

@@ -609,6 +609,18 @@ int CPrivateFolderRoot::MoveItemOut(const std::u16string& path, const std::u16st
     return 0;
 }
 
+int CPrivateFolderRoot::DeleteItem(const std::u16string& path)
+{
+    if (!IsOpen() || !ContainsItem(path))
+        return kFolderNotSupported;
+    const std::u16string storage = GetStoragePath();
+    auto folder = ContainerFolder(path.substr(0, path.find(u'/', storage.size() + 1)));
+    if (!folder || !folder->PathExists(path))
+        return kFolderNotSupported;
+    std::vector<std::u16string> deleted;
+    return folder->DeleteItems({path}, deleted) == 0 && !deleted.empty() && !folder->PathExists(path) ? 0 : -1;
+}
+
 bool CPrivateFolderRoot::RunCreation()
 {
     IPrivateFolderPrompts* prompts = GetPrivateFolderPrompts();

@@ -656,6 +656,49 @@ TEST_F(PrivateFolderPane, AMoveFromARemovableVolumeCopiesAndOneFromAFixedDiskMov
     EXPECT_EQ(script.Shown(), 1);
 }
 
+TEST_F(PrivateFolderPane, AStoredFolderDeletedFromTheTreeLeavesItsContainerAfterTheQuestion)
+{
+    if (!m_zip.Loaded())
+        GTEST_SKIP() << "no zip plug-in in this build";
+    Dirs({"trip"});
+    {
+        std::ofstream(Root() / "trip" / "x.jpg") << "x";
+    }
+    CreateLocked(QStringLiteral("pw"));
+    ModalScript script;
+    script.Then([](QDialog* d) {
+        Type(d, 12078, QStringLiteral("pw"));
+        Press(d, IDOK);
+    });
+    RootEntry()->UnlockPrivateFolder();
+    ASSERT_TRUE(RootEntry()->IsPrivateFolderUnlocked());
+    ASSERT_EQ(RootEntry()->AddToPrivateFolder((Root() / "trip").u16string(), false), 0);
+    CPrivateFolderTreeCtrl& tree = MakeTree();
+    HTREEITEM trip = TopChild("trip");
+    ASSERT_TRUE(trip) << ::testing::PrintToString(ItemNames(tree.GetRootItem()));
+    const std::u16string stored = tree.GetItemEntry(trip)->GetPath(false);
+    ASSERT_TRUE(RootEntry()->HoldsPrivateItem(stored));
+    tree.Select(trip, TVGN_CARET);
+    ASSERT_TRUE(tree.CanDeleteCurrent());
+
+    CScriptedPromptService prompts;
+    CScopedPromptService scoped(&prompts);
+    prompts.QueueAnswer(IDNO);
+    tree.DeleteCurrent();
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(17125));
+    EXPECT_EQ(RootEntry()->DeleteFromPrivateFolder(stored + u"/none.jpg"), -5);
+    EXPECT_NE(Item(tree.GetRootItem(), "trip"), nullptr) << "No keeps it";
+
+    prompts.QueueAnswer(IDYES);
+    tree.DeleteCurrent();
+    EXPECT_EQ(prompts.Questions().size(), 2u);
+    EXPECT_TRUE(PumpTree([&] { return Item(tree.GetRootItem(), "trip") == nullptr; }, std::chrono::seconds(20)));
+    // Gone from its container: nothing is left to restore.
+    EXPECT_EQ(RootEntry()->RestoreFromPrivateFolder(stored, Root().u16string()), -5);
+    EXPECT_FALSE(fs::exists(Root() / "trip" / "x.jpg"));
+}
+
 TEST_F(PrivateFolderPane, DeletingTheRootAsksFirstAndYesDeletesTheWholePrivateFolder)
 {
     if (!m_zip.Loaded())

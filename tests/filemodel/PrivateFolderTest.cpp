@@ -314,6 +314,37 @@ TEST_F(PrivateFolderTest, ItemsRestoredComeOutWholeAndLeaveTheirContainers)
     EXPECT_EQ(left, (std::set<std::string>{"a.jpg", "taken.jpg", "trip", "y.jpg"})) << "no staging left";
 }
 
+TEST_F(PrivateFolderTest, ItemsDeletedLeaveTheirContainersAndNothingElse)
+{
+    const fs::path photos = m_dir.path() / "photos";
+    fs::create_directories(photos / "trip");
+    WriteFile(photos / "a.jpg", "a");
+    WriteFile(photos / "trip" / "x.jpg", "x");
+    EXPECT_EQ(m_root->DeleteItem(U16(photos / "a.jpg")), kFolderNotSupported); // closed
+    CreateWith("pw");
+    ASSERT_EQ(m_root->MoveItemIn(U16(photos / "a.jpg")), 0);
+    ASSERT_EQ(m_root->MoveItemIn(U16(photos / "trip")), 0);
+    const std::u16string storage = m_root->GetStoragePath();
+    struct Case {
+        const char* what;
+        std::u16string path;
+        int result;
+    };
+    const Case cases[] = {
+        {"a container is no item", storage + u"/0.zip", kFolderNotSupported},
+        {"outside the private folder", U16(m_dir.path() / "photos"), kFolderNotSupported},
+        {"no such member", storage + u"/0.zip/none.jpg", kFolderNotSupported},
+        {"a stored folder with what it holds", storage + u"/1.zip/trip", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(m_root->DeleteItem(c.path), c.result);
+    }
+    EXPECT_FALSE(m_root->PathExists(storage + u"/1.zip/trip/x.jpg"));
+    EXPECT_TRUE(m_root->PathExists(storage + u"/0.zip/a.jpg"));
+    EXPECT_EQ(Listed(), (std::set<std::u16string>{u"a.jpg"}));
+}
+
 TEST_F(PrivateFolderTest, ANullFolderListsAndChangesNothing)
 {
     CNullFolder folder(m_manager.get());
