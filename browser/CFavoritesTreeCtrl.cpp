@@ -648,6 +648,15 @@ bool CPrivateFolderTreeCtrl::CanDeleteCurrent()
     return CFavoritesTreeCtrl::CanDeleteCurrent();
 }
 
+bool CPrivateFolderTreeCtrl::CanRenameCurrent()
+{
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    const DirEntryRefCountPtr root = GetPrivateFolderRoot();
+    if (!entry.IsNull() && !root.IsNull() && (entry->IsPrivateFolderRoot() || root->HoldsPrivateItem(entry->GetPath(false))))
+        return false;
+    return CFavoritesTreeCtrl::CanRenameCurrent();
+}
+
 bool CPrivateFolderTreeCtrl::CanPasteIntoCurrent()
 {
     return IsUnlocked() && CFavoritesTreeCtrl::CanPasteIntoCurrent();

@@ -55,7 +55,7 @@ public:
     virtual void DeleteCurrent();
     virtual bool CanDeleteCurrent();
     void RenameCurrent();
-    bool CanRenameCurrent();
+    virtual bool CanRenameCurrent();
     bool CanCreateItems();
     bool CanCopyCurrent();
     /// A favourite is not cut: that would move the folder it only points to.
@@ -139,6 +139,8 @@ public:
     /// Nothing is deleted or pasted while the private folder is locked.
     bool CanDeleteCurrent() override;
     bool CanPasteIntoCurrent() override;
+    /// Items inside the containers are not renamed from the tree.
+    bool CanRenameCurrent() override;
     /// Deletes the whole private folder (after the frames have closed it); replaceable by tests.
     using PrivateFolderCloser = std::function<void()>;
     static void SetPrivateFolderCloser(PrivateFolderCloser closer);

@@ -680,6 +680,7 @@ TEST_F(PrivateFolderPane, AStoredFolderDeletedFromTheTreeLeavesItsContainerAfter
     ASSERT_TRUE(RootEntry()->HoldsPrivateItem(stored));
     tree.Select(trip, TVGN_CARET);
     ASSERT_TRUE(tree.CanDeleteCurrent());
+    EXPECT_FALSE(tree.CanRenameCurrent()) << "the containers' items are not renamed from the tree";
 
     CScriptedPromptService prompts;
     CScopedPromptService scoped(&prompts);
