@@ -20,6 +20,24 @@ class IBrowser;
 /// The Windows level the insertion and sort rules follow (the system answers the newest).
 enum class FolderTreeSystemLevel { Win9x, Xp, Vista, Later };
 
+/// What the enabling of the pane's commands reads of the selected folders.
+struct FolderSelectionSummary {
+    int count = 0;
+    bool allCanDelete = true;
+    bool allCanMove = true;
+    bool allCanCopy = true;
+    bool allCanRename = true;
+    bool anyFile = false;
+    bool anyFolder = false;
+
+    /// From the entries themselves; more than one folder allows none of the four rights.
+    void Compute(const CDirRefTable& entries);
+};
+
+/// The flags of a delete from the tree: Shift skips the Trash, Ctrl skips the question.
+std::uint32_t FolderTreeDeleteFlags(bool useTrash, bool confirmFolderDelete, bool confirmDelete, bool confirmReadOnly,
+                                    bool isFolder, bool shiftDown, bool ctrlDown);
+
 class CBaseFolderTreeCtrl : public CBaseTreeCtrl, public Observer {
 public:
     /// The control's own window messages (no string ids).
@@ -77,6 +95,11 @@ public:
     const QImage& GetExcludedBadge() const { return m_excludedBadge; }
     BOOL IsNewFolderPending() const { return m_newFolderPending; }
 
+    // The item the pane's file commands work on: the drop-highlighted item, else the caret, when
+    // it has a node.
+    HTREEITEM GetCurrentItem();
+    DirEntryRefCountPtr GetCurrentEntry();
+
     // Virtual operations subclasses refine.
     virtual BOOL OnTimerEvent(UINT_PTR id);
     virtual BOOL GetInsertParent(HTREEITEM& parentItem, CFolderTreeNode* node, CFolderTreeNode* parent);
@@ -118,6 +141,20 @@ protected:
     LRESULT OnBeginLabelEdit(NMTVDISPINFOW* info);
     LRESULT OnEndLabelEdit(NMTVDISPINFOW* info);
     LRESULT OnItemExpanding(NMTREEVIEWW* info, BOOL& passOn);
+    /// The name an item's label shows of its node (a subclass may hide part of the file name).
+    virtual std::u16string ShownName(CFolderTreeNode* node);
+
+    // The file commands' bodies shared by the folder trees of the frame.
+    /// Deletes the item's entry through a file operation with the user's options (Shift skips
+    /// the Trash, Ctrl the question); the selection is browsed again once the item goes. True
+    /// when the operation succeeded.
+    bool DeleteItemEntry(HTREEITEM item);
+    /// Puts the entry on the clipboard to be cut or copied.
+    bool PutEntryOnClipboard(const DirEntryRefCountPtr& entry, bool cut);
+    /// Whether the clipboard holds paths that could be pasted into the item's folder.
+    bool ClipboardPastesInto(HTREEITEM item);
+    /// Pastes the clipboard into the entry's folder; true when something was pasted.
+    bool PasteClipboardInto(const DirEntryRefCountPtr& folder);
 
     CFolderTree* m_folderTree;
     BOOL m_newFolderPending = FALSE;

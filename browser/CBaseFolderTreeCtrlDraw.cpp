@@ -41,8 +41,6 @@ int LogicalDpi()
     return dpi;
 }
 
-QColor Colour(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-
 } // namespace
 
 void CBaseFolderTreeCtrl::SetLogicalDpiForTest(int dpi) { g_dpi.store(dpi); }

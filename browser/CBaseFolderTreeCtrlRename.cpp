@@ -76,14 +76,15 @@ LRESULT CBaseFolderTreeCtrl::OnEndLabelEdit(NMTVDISPINFOW* info)
         SelectDropTarget(nullptr);
         return 0;
     }
-    const std::u16string shown = m_folderTree->GetNodeDisplayName(node);
+    const std::u16string shown = ShownName(node);
     if (text == shown) {
         SelectDropTarget(nullptr);
         return 0;
     }
-    // An archive shown as a folder keeps its extension.
+    // An archive shown as a folder, and a shortcut shown as its target's folder, keep their
+    // extension.
     const std::u16string fileName = FileNamePart(entry->GetPath(false));
-    if (!entry->IsFolder(0, false, true) && !fileName.empty() &&
+    if ((!entry->IsFolder(0, false, true) || entry->IsShortcut()) && !fileName.empty() &&
         CompareNamesLogical(fileName.c_str(), shown.c_str()) != 0) {
         const size_t dot = fileName.find_last_of(u'.');
         if (dot != std::u16string::npos)

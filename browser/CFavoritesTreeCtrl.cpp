@@ -7,6 +7,7 @@
 #include "core/MessageBoxes.h"
 #include "core/Shortcut.h"
 #include "filemodel/data/CDataManager.h"
+#include "imageio/NewFolderAndShortcut.h"
 #include "options/COptions.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -28,6 +29,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr UINT kFavouriteNotMadeText = 1121;
+constexpr UINT kDeletePrivateFolderText = 2018;
+constexpr UINT kDeletePrivateFolderCaption = 2019;
+constexpr UINT kDeleteForGoodText = 17125;
+constexpr UINT kProgramTitle = 57344;
 constexpr DWORD kPrivateFolderStyle = 0x18;
 constexpr std::size_t kMaxFileNameBytes = 255;
 constexpr int kRemovableDrive = 2;
@@ -416,6 +421,130 @@ bool CFavoritesTreeCtrl::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
+// ---- File commands ----
+
+FolderSelectionSummary CFavoritesTreeCtrl::CurrentSummary()
+{
+    FolderSelectionSummary summary;
+    CDirRefTable current;
+    if (DirEntryRefCountPtr entry = GetCurrentEntry(); !entry.IsNull())
+        current.Add(entry);
+    summary.Compute(current);
+    return summary;
+}
+
+DirEntryRefCountPtr CFavoritesTreeCtrl::CurrentFolder()
+{
+    DirEntryRefCountPtr entry = GetCurrentEntry();
+    if (!entry.IsNull() && entry->IsShortcut())
+        return entry->GetShortcutTarget(true);
+    return entry;
+}
+
+void CFavoritesTreeCtrl::DeleteCurrent()
+{
+    // The item's node holds the shortcut: its target stays.
+    if (!CanDeleteCurrent())
+        return;
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    const bool deleted = DeleteItemEntry(GetCurrentItem());
+    // The shortcut's node goes now: a refresh would keep it while the folder it pointed to is
+    // there, and a tree outside a frame hears of no deletion.
+    std::error_code error;
+    if (deleted && m_folderTree &&
+        !fs::exists(fs::symlink_status(fs::path(orquil::text::Utf16ToUtf8(entry->GetPath(false))), error))) {
+        CDirRefTable gone;
+        gone.Add(entry);
+        m_folderTree->OnEntriesDeleted(gone);
+    }
+}
+
+bool CFavoritesTreeCtrl::CanDeleteCurrent()
+{
+    HTREEITEM item = GetCurrentItem();
+    const DirEntryRefCountPtr entry = GetItemEntry(item);
+    if (entry.IsNull() || !CurrentSummary().allCanDelete)
+        return false;
+    return !(entry->IsFolder(0, false, true) && item == TopItem());
+}
+
+void CFavoritesTreeCtrl::RenameCurrent()
+{
+    if (HTREEITEM item = GetCurrentItem(); item && CanRenameCurrent())
+        EditLabel(item);
+}
+
+bool CFavoritesTreeCtrl::CanRenameCurrent()
+{
+    HTREEITEM item = GetCurrentItem();
+    return item && item != TopItem() && CurrentSummary().allCanRename;
+}
+
+bool CFavoritesTreeCtrl::CanCreateItems()
+{
+    const DirEntryRefCountPtr folder = CurrentFolder();
+    return !folder.IsNull() && folder->CanAddItems();
+}
+
+bool CFavoritesTreeCtrl::CanCopyCurrent()
+{
+    const DirEntryRefCountPtr folder = CurrentFolder();
+    if (folder.IsNull() || !folder->IsFolder(0, false, true) || folder->GetPath().rfind(u"/", 0) != 0)
+        return false;
+    const std::int32_t kind = folder->GetKind();
+    return kind != kEntryDesktop && kind != kEntryComputer && kind != kEntryNetwork && kind != kEntryOfflineMedia;
+}
+
+bool CFavoritesTreeCtrl::CanCutCurrent()
+{
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    return !entry.IsNull() && !entry->IsShortcut() && GetCurrentItem() != TopItem() && CanCopyCurrent() &&
+           CanDeleteCurrent();
+}
+
+bool CFavoritesTreeCtrl::CanPasteIntoCurrent()
+{
+    return CanCopyCurrent() && ClipboardPastesInto(GetCurrentItem());
+}
+
+bool CFavoritesTreeCtrl::CopyCurrent(bool cut)
+{
+    if (!(cut ? CanCutCurrent() : CanCopyCurrent()))
+        return false;
+    return PutEntryOnClipboard(CurrentFolder(), cut);
+}
+
+bool CFavoritesTreeCtrl::PasteIntoCurrent()
+{
+    if (!CanPasteIntoCurrent())
+        return false;
+    const bool pasted = PasteClipboardInto(CurrentFolder());
+    if (pasted)
+        SelectDropTarget(nullptr);
+    return pasted;
+}
+
+bool CFavoritesTreeCtrl::NewShortcut(HWND owner)
+{
+    CDataManager* data = DataManager();
+    const DirEntryRefCountPtr folder = CurrentFolder();
+    if (!data || folder.IsNull() || !CanCreateItems())
+        return false;
+    ISaverDataManager& saver = *data;
+    const SaverEntryPtr target = saver.GetDirEntryFromPath(folder->GetPath(true));
+    const bool ran = target && CreateNewShortcut(owner ? owner : GetSafeHwnd(), target) != 0;
+    SelectDropTarget(nullptr);
+    return ran;
+}
+
+std::u16string CFavoritesTreeCtrl::ShownName(CFolderTreeNode* node)
+{
+    std::u16string name = CBaseFolderTreeCtrl::ShownName(node);
+    if (name.size() > 4 && CaseInsensitiveEndsWith(name, u".lnk"))
+        name.resize(name.size() - 4);
+    return name;
+}
+
 std::u16string CreateFavourite(CDataManager* dataManager, const DirEntryRefCountPtr& entry, std::u16string name)
 {
     if (!dataManager || entry.IsNull())
@@ -455,6 +584,82 @@ int AddEntriesToFavourites(IBrowser* browser, QWidget* parent, const CDirRefTabl
         ++made;
     }
     return made;
+}
+
+namespace {
+
+CPrivateFolderTreeCtrl::PrivateFolderCloser& PrivateFolderCloserSlot()
+{
+    static CPrivateFolderTreeCtrl::PrivateFolderCloser closer;
+    return closer;
+}
+
+} // namespace
+
+void CPrivateFolderTreeCtrl::SetPrivateFolderCloser(PrivateFolderCloser closer)
+{
+    PrivateFolderCloserSlot() = std::move(closer);
+}
+
+void CPrivateFolderTreeCtrl::DeleteCurrent()
+{
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    const DirEntryRefCountPtr root = GetPrivateFolderRoot();
+    if (!entry.IsNull() && !root.IsNull() && root->HoldsPrivateItem(entry->GetPath(false))) {
+        // An item inside a container: the container drops it, for good (there is no Trash).
+        if (!CanDeleteCurrent() ||
+            ResourceMessageBox(orquil::lang::GetResourceHandle(), GetSafeHwnd(), kDeleteForGoodText, kProgramTitle,
+                               MB_YESNO | MB_ICONWARNING) != IDYES)
+            return;
+        if (root->DeleteFromPrivateFolder(entry->GetPath(false)) != 0)
+            return;
+        CDirRefTable gone;
+        gone.Add(entry);
+        if (m_folderTree)
+            m_folderTree->OnEntriesDeleted(gone);
+        if (m_browser)
+            m_browser->OnDirEntriesDeleted(gone);
+        return;
+    }
+    if (entry.IsNull() || !entry->IsPrivateFolderRoot()) {
+        CFavoritesTreeCtrl::DeleteCurrent();
+        return;
+    }
+    if (!CanDeleteCurrent())
+        return;
+    if (ResourceMessageBox(orquil::lang::GetResourceHandle(), GetSafeHwnd(), kDeletePrivateFolderText,
+                           kDeletePrivateFolderCaption, MB_YESNO | MB_ICONWARNING) != IDYES)
+        return;
+    entry->DeletePrivateFolder();
+    if (PrivateFolderCloserSlot())
+        PrivateFolderCloserSlot()();
+    else
+        RefreshModel();
+}
+
+bool CPrivateFolderTreeCtrl::CanDeleteCurrent()
+{
+    if (!IsUnlocked())
+        return false;
+    // The root itself goes as a whole (after its question).
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    if (!entry.IsNull() && entry->IsPrivateFolderRoot())
+        return true;
+    return CFavoritesTreeCtrl::CanDeleteCurrent();
+}
+
+bool CPrivateFolderTreeCtrl::CanRenameCurrent()
+{
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    const DirEntryRefCountPtr root = GetPrivateFolderRoot();
+    if (!entry.IsNull() && !root.IsNull() && (entry->IsPrivateFolderRoot() || root->HoldsPrivateItem(entry->GetPath(false))))
+        return false;
+    return CFavoritesTreeCtrl::CanRenameCurrent();
+}
+
+bool CPrivateFolderTreeCtrl::CanPasteIntoCurrent()
+{
+    return IsUnlocked() && CFavoritesTreeCtrl::CanPasteIntoCurrent();
 }
 
 CPrivateFolderTreeCtrl::CPrivateFolderTreeCtrl(IBrowser* browser, CFolderTree* folderTree, QWidget* parent)

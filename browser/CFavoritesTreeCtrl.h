@@ -47,8 +47,34 @@ public:
 
     BOOL OnTimerEvent(UINT_PTR id) override;
 
+    // The file commands the frame routes to the pane while it is the active one. They act on the
+    // current item: a favourite's delete and rename act on its shortcut, never on the folder it
+    // points to; copy and paste act on that folder.
+    /// The rights of the current item's entry.
+    FolderSelectionSummary CurrentSummary();
+    virtual void DeleteCurrent();
+    virtual bool CanDeleteCurrent();
+    void RenameCurrent();
+    virtual bool CanRenameCurrent();
+    bool CanCreateItems();
+    bool CanCopyCurrent();
+    /// A favourite is not cut: that would move the folder it only points to.
+    bool CanCutCurrent();
+    virtual bool CanPasteIntoCurrent();
+    bool CopyCurrent(bool cut);
+    /// Pastes without browsing again, even into the folder being browsed.
+    bool PasteIntoCurrent();
+    /// The new-shortcut wizard on a placeholder in the current folder (owner: the tree's window
+    /// when none is given); true when it ran.
+    bool NewShortcut(HWND owner = nullptr);
+    /// The folder the current item stands for: a favourite's target, else the item's entry.
+    DirEntryRefCountPtr CurrentFolder();
+
 protected:
     static constexpr DWORD kFavouritesStyle = 18;
+
+    /// A favourite's label hides the shortcut's ".lnk", and a rename keeps it.
+    std::u16string ShownName(CFolderTreeNode* node) override;
 
     BOOL OnNotify(NMHDR* header, LRESULT* result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -107,6 +133,17 @@ public:
     void BrowseFavourites(int multi) override;
     BOOL DropPaths(const std::vector<std::u16string>& paths, DROPEFFECT effect, POINT point) override;
     std::unique_ptr<QMenu> BuildContextMenu() override;
+    /// The private-folder root asks first and deletes the whole private folder, closing it in
+    /// every frame; anything else is deleted as in the folder pane.
+    void DeleteCurrent() override;
+    /// Nothing is deleted or pasted while the private folder is locked.
+    bool CanDeleteCurrent() override;
+    bool CanPasteIntoCurrent() override;
+    /// Items inside the containers are not renamed from the tree.
+    bool CanRenameCurrent() override;
+    /// Deletes the whole private folder (after the frames have closed it); replaceable by tests.
+    using PrivateFolderCloser = std::function<void()>;
+    static void SetPrivateFolderCloser(PrivateFolderCloser closer);
     /// What a drop of these paths becomes: a move from a removable or optical volume copies.
     DROPEFFECT EffectForSources(const std::vector<std::u16string>& paths, DROPEFFECT effect);
 

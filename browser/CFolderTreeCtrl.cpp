@@ -22,8 +22,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
-#include <QMimeData>
 #include <QMenu>
 
 #include <algorithm>
@@ -51,10 +49,6 @@ CFolderTreeNode* NodeOf(LPARAM data)
 LPARAM DataOf(CFolderTreeNode* node)
 {
     return reinterpret_cast<LPARAM>(node);
-}
-bool KeyDown(int vk)
-{
-    return (GetKeyState(vk) & 0x8000) != 0;
 }
 
 /// A mirrored expansion waiting in the control's queue.
@@ -193,19 +187,6 @@ void CFolderTreeCtrl::OnDestroy()
 }
 
 // ---- Items ----
-
-HTREEITEM CFolderTreeCtrl::GetCurrentItem()
-{
-    HTREEITEM item = GetDropHilightItem();
-    if (!item || !GetItemData(item))
-        item = GetSelectedItem();
-    return item && GetItemData(item) ? item : nullptr;
-}
-
-DirEntryRefCountPtr CFolderTreeCtrl::GetCurrentEntry()
-{
-    return GetItemEntry(GetCurrentItem());
-}
 
 HTREEITEM CFolderTreeCtrl::FindOfflineMediaItem()
 {
@@ -352,49 +333,7 @@ void CFolderTreeCtrl::RevealAndBrowse(const DirEntryRefCountPtr& entry)
 
 void CFolderTreeCtrl::DeleteCurrent()
 {
-    HTREEITEM item = GetCurrentItem();
-    DirEntryRefCountPtr entry = GetItemEntry(item);
-    CDataManager* manager = m_browser ? m_browser->GetDataManager() : nullptr;
-    if (entry.IsNull() || !manager)
-        return;
-    COptions* options = m_browser->GetOptions();
-    bool useTrash = true, confirmFolder = true, confirmFile = true, confirmReadOnly = true;
-    if (options) {
-        auto ref = options->GetFileOperationOptions();
-        auto guard = ref.GetGuard();
-        if (const CFileOperationOptions* group = guard.Lock()) {
-            useTrash = group->UseRecycleBin != 0;
-            confirmFolder = group->ConfirmDirectoryDelete != 0;
-            confirmFile = group->ConfirmDelete != 0;
-            confirmReadOnly = group->ConfirmReadOnly != 0;
-        }
-    }
-    DirEntryRefCountPtr parent = entry->GetParent(false);
-    ISaverDataManager& saver = *manager;
-    SaverEntryPtr source = saver.GetDirEntryFromPath(entry->GetPath(false));
-    if (parent.IsNull() || !source) {
-        SelectDropTarget(nullptr);
-        return;
-    }
-    CFileOperation set(manager);
-    set.ownerWindow = GetSafeHwnd();
-    set.kind = FileOperationKind::Delete;
-    set.AddEntry(source);
-    set.destination = parent->GetPath(false);
-    set.destinationEntry = saver.GetDirEntryFromPath(set.destination);
-    set.flags = FolderTreeDeleteFlags(useTrash, confirmFolder, confirmFile, confirmReadOnly,
-                                      entry->IsFolder(1, false, true), KeyDown(VK_SHIFT), KeyDown(VK_CONTROL));
-    // The selection is browsed again once the item goes; a delete that fails or is cancelled
-    // leaves it as it was.
-    SetRebrowseOnRemove(TRUE);
-    m_browser->SuspendFolderWatching();
-    int result = -1;
-    const bool done = manager->ExecuteOperation(set, nullptr, &result) && result == 0;
-    m_browser->ResumeFolderWatching();
-    if (!done || entry->Exists(true))
-        SetRebrowseOnRemove(FALSE);
-    SelectDropTarget(nullptr);
-    GetView()->setFocus();
+    DeleteItemEntry(GetCurrentItem());
 }
 
 bool CFolderTreeCtrl::CanDeleteCurrent()
@@ -454,29 +393,19 @@ bool CFolderTreeCtrl::CanCutCurrent()
 
 bool CFolderTreeCtrl::CanPasteIntoCurrent()
 {
-    const QClipboard* clipboard = QApplication::clipboard();
-    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
-    std::vector<std::u16string> paths;
-    DWORD effect = 0;
-    return data && m_browser && m_browser->GetDataManager() && CanPaste() && CanCopyCurrent() &&
-           ReadPastePaths(*data, paths, effect);
+    return CanCopyCurrent() && ClipboardPastesInto(GetCurrentItem());
 }
 
 bool CFolderTreeCtrl::CopyCurrent(bool cut)
 {
     if (!(cut ? CanCutCurrent() : CanCopyCurrent()))
         return false;
-    CDirRefTable entries;
-    entries.Add(GetCurrentEntry());
-    return PutEntriesOnClipboard(GetSafeHwnd(), entries, cut, false);
+    return PutEntryOnClipboard(GetCurrentEntry(), cut);
 }
 
 bool CFolderTreeCtrl::PasteIntoCurrent()
 {
-    if (!CanPasteIntoCurrent())
-        return false;
-    int pasted = 0;
-    return CCopyPaste::Paste(m_browser->GetDataManager(), m_browser, GetSafeHwnd(), GetCurrentEntry(), &pasted, true);
+    return CanPasteIntoCurrent() && PasteClipboardInto(GetCurrentEntry());
 }
 
 void CFolderTreeCtrl::ExcludeCurrent()

@@ -14,24 +14,6 @@
 
 class QMenu;
 
-/// What the enabling of the pane's commands reads of the selected folders.
-struct FolderSelectionSummary {
-    int count = 0;
-    bool allCanDelete = true;
-    bool allCanMove = true;
-    bool allCanCopy = true;
-    bool allCanRename = true;
-    bool anyFile = false;
-    bool anyFolder = false;
-
-    /// From the entries themselves; more than one folder allows none of the four rights.
-    void Compute(const CDirRefTable& entries);
-};
-
-/// The flags of a delete from the tree: Shift skips the Trash, Ctrl skips the question.
-std::uint32_t FolderTreeDeleteFlags(bool useTrash, bool confirmFolderDelete, bool confirmDelete, bool confirmReadOnly,
-                                    bool isFolder, bool shiftDown, bool ctrlDown);
-
 class CFolderTreeCtrl : public CBaseFolderTreeCtrl, public CMyDropTargetHandler {
 public:
     static constexpr UINT_PTR kTimerKeyboardBrowse = 102;
@@ -55,9 +37,6 @@ public:
     bool Update(Observable* observable, void* hint) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    // The current item: the drop-highlighted item, else the caret, when it has a node.
-    HTREEITEM GetCurrentItem();
-    DirEntryRefCountPtr GetCurrentEntry();
     ItemClass ClassifyItem(HTREEITEM item);
     HTREEITEM FindOfflineMediaItem();
 

@@ -476,6 +476,38 @@ int CDirEntry::AddToPrivateFolder(const std::u16string& path, bool copy)
     return folder ? folder->MoveItemIn(path, copy) : -5;
 }
 
+bool CDirEntry::HoldsPrivateItem(const std::u16string& path)
+{
+    if (!IsPrivateFolderRoot() || !EnsureFolderObject())
+        return false;
+    auto folder = std::dynamic_pointer_cast<CPrivateFolderRoot>(FolderObject());
+    return folder && folder->ContainsItem(path);
+}
+
+std::u16string CDirEntry::GetPrivateItemOrigin(const std::u16string& path)
+{
+    if (!IsPrivateFolderRoot() || !EnsureFolderObject())
+        return {};
+    auto folder = std::dynamic_pointer_cast<CPrivateFolderRoot>(FolderObject());
+    return folder ? folder->GetOriginalPathOf(path) : std::u16string();
+}
+
+int CDirEntry::RestoreFromPrivateFolder(const std::u16string& path, const std::u16string& destination)
+{
+    if (!IsPrivateFolderRoot() || !EnsureFolderObject())
+        return -5;
+    auto folder = std::dynamic_pointer_cast<CPrivateFolderRoot>(FolderObject());
+    return folder ? folder->MoveItemOut(path, destination) : -5;
+}
+
+int CDirEntry::DeleteFromPrivateFolder(const std::u16string& path)
+{
+    if (!IsPrivateFolderRoot() || !EnsureFolderObject())
+        return -5;
+    auto folder = std::dynamic_pointer_cast<CPrivateFolderRoot>(FolderObject());
+    return folder ? folder->DeleteItem(path) : -5;
+}
+
 bool CDirEntry::HasFolderObject()
 {
     return EnsureFolderObject();

@@ -172,6 +172,14 @@ public:
     void DeletePrivateFolder();
     /// Puts a file or folder into the open store, moved or (with copy) copied; 0 or an error code.
     int AddToPrivateFolder(const std::u16string& path, bool copy);
+    /// Whether the path names an item inside the open store.
+    bool HoldsPrivateItem(const std::u16string& path);
+    /// The folder an item of the open store came from; empty when unknown.
+    std::u16string GetPrivateItemOrigin(const std::u16string& path);
+    /// Takes an item of the open store out into a folder; 0 or an error code.
+    int RestoreFromPrivateFolder(const std::u16string& path, const std::u16string& destination);
+    /// Deletes an item of the open store for good; 0 or an error code.
+    int DeleteFromPrivateFolder(const std::u16string& path);
     bool IsLibrariesRoot() { return m_kind == kEntryLibraries; }
     bool IsOnlineRoot() { return m_kind == kEntryOnline; }
 

@@ -143,6 +143,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     RegisterViewCommands();
     RegisterFileCommands();
     RegisterPrivateFolderCommands();
+    RegisterOfflineDiscCommands();
     RegisterEditCommands();
     RegisterSearchCommands();
     RegisterWorkspaceCommands();

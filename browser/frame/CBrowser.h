@@ -216,6 +216,8 @@ public:
     COrquilMenuAndModeBar* GetMenuAndModeBar() const { return m_menuBar; }
     COrquilStatusBar* GetStatusBar() const { return m_statusBar; }
     CFolderTreeBar* GetFolderTreeBar() const { return m_folderTree; }
+    /// Catalogues the disc in the drive the user wants browsed instead (non-zero: one was made).
+    int CreateOfflineDisc() override;
     CCategoryTreeBar* GetCategoryTreeBar() const { return m_categoryTree; }
     CAutoCategoryManager* GetMetadataFieldModel() override { return m_metadataFields.get(); }
     CPropertyBar2* GetPropertyBar() const { return m_properties; }
@@ -476,7 +478,14 @@ private:
     class FileCommandWatchPause;
     void RegisterFileCommands();
     void RegisterPrivateFolderCommands();
+    /// Import Disc Index (2226), Update Offline Disc (2383) and Catalogue a Disc (2082), carried
+    /// out by the folder pane.
+    void RegisterOfflineDiscCommands();
     void OnFileAddToPrivate();
+    /// What Restore from the private folder takes: the file list's selection, or the private
+    /// pane's current item; only items inside the open private folder.
+    CDirRefTable PrivateRestoreSources();
+    void OnFileRestoreFromPrivate();
     void UpdateFileCommand(UINT id, CCmdUI* state);
     /// The current selection of the pane: the image basket's selected entries while it shows some,
     /// a tree's selected folder, otherwise the file list's selection.

@@ -20,6 +20,13 @@
 namespace {
 
 constexpr int kTreeId = 1692;
+constexpr UINT kCommandNewFolder = 2025;
+constexpr UINT kCommandNewShortcut = 2026;
+constexpr UINT kCommandDelete = 2031;
+constexpr UINT kCommandRename = 2032;
+constexpr UINT kCommandCut = 2103;
+constexpr UINT kCommandCopy = 2104;
+constexpr UINT kCommandPaste = 2105;
 
 std::set<CPrivateFolderTreeBar*>& LivePrivateBars()
 {
@@ -54,7 +61,10 @@ CFavoritesTreeBar::CFavoritesTreeBar() = default;
 
 CFavoritesTreeBar::~CFavoritesTreeBar()
 {
-    // The control observes the model: it goes first.
+    // The frame stops telling the model of its entries first; the control observes the model
+    // and goes before it.
+    if (m_browser && m_folderTree && m_browser->GetObservable())
+        m_browser->GetObservable()->RemoveObserver(m_folderTree.get());
     delete m_treeCtrl;
     m_treeCtrl = nullptr;
     m_folderTree.reset();
@@ -72,6 +82,9 @@ void CFavoritesTreeBar::InitContents(CBrowser* browser, CDataManager* dataManage
 
 void CFavoritesTreeBar::PlaceContents(QWidget* above)
 {
+    // The frame's entry notices (deleted, renamed, added) reach the model directly.
+    if (m_browser->GetObservable())
+        m_browser->GetObservable()->AddObserver(m_folderTree.get());
     auto* holder = new QWidget;
     auto* rows = new QVBoxLayout(holder);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -89,6 +102,37 @@ void CFavoritesTreeBar::PlaceContents(QWidget* above)
     rows->addWidget(GetTreeCtrl());
     holder->setFocusProxy(m_treeCtrl);
     setWidget(holder);
+    // The frame's file commands reach the tree while the pane is the active one.
+    FileOperations().SetHandlers(
+        [this](UINT command) {
+            CFavoritesTreeCtrl* tree = m_treeCtrl;
+            switch (command) {
+            case kCommandNewFolder:
+            case kCommandNewShortcut: return tree->CanCreateItems();
+            case kCommandDelete: return tree->CanDeleteCurrent();
+            case kCommandRename: return tree->CanRenameCurrent();
+            case kCommandCut: return tree->CanCutCurrent();
+            case kCommandCopy: return tree->CanCopyCurrent();
+            case kCommandPaste: return tree->CanPasteIntoCurrent();
+            default: return false;
+            }
+        },
+        [this](UINT command, const CDirRefTable&) {
+            CFavoritesTreeCtrl* tree = m_treeCtrl;
+            switch (command) {
+            case kCommandNewFolder:
+                if (tree->CanCreateItems())
+                    tree->CreateNewFolder();
+                break;
+            case kCommandNewShortcut: tree->NewShortcut(m_browser->GetFrameWindow()); break;
+            case kCommandDelete: tree->DeleteCurrent(); break;
+            case kCommandRename: tree->RenameCurrent(); break;
+            case kCommandCut:
+            case kCommandCopy: tree->CopyCurrent(command == kCommandCut); break;
+            case kCommandPaste: tree->PasteIntoCurrent(); break;
+            default: break;
+            }
+        });
     m_treeCtrl->OnFirstShow(FALSE);
 }
 
@@ -101,6 +145,8 @@ void CFavoritesTreeBar::RefreshTree()
 CPrivateFolderTreeBar::CPrivateFolderTreeBar()
 {
     LivePrivateBars().insert(this);
+    // Deleting the whole private folder from a tree closes it in every frame.
+    CPrivateFolderTreeCtrl::SetPrivateFolderCloser([] { CloseBrowsedPrivateFolders(); });
 }
 
 CPrivateFolderTreeBar::~CPrivateFolderTreeBar()

@@ -148,11 +148,25 @@ public:
     void ApplyTreeState(const FolderTreeStateBase& state);
     const FolderTreeStateBase* GetPendingTreeState() const { return m_pendingTreeState.get(); }
 
+    // The offline-disc commands; the tree shows what they made once its contents exist.
+    /// Imports the saved disc index files the user picks (string 1114's filter); the entry paths
+    /// of the offline discs made, the last one revealed. 1592 warns when a disc lacks thumbnails.
+    std::vector<std::u16string> ImportOfflineDiscs();
+    /// Brings the catalogued disc in a drive up to date and reveals it.
+    void UpdateOfflineDisc();
+    /// Catalogues the disc in the drive (empty: the one ready, or the user's choice); true when
+    /// an offline disc was made.
+    bool CreateOfflineDisc(const std::u16string& drivePath, int promptKind);
+
     /// Ends the cut highlight of the folder that was cut to the clipboard.
     void ClearCutHighlight() { ++m_cutHighlightClears; }
     int GetCutHighlightClears() const { return m_cutHighlightClears; }
 
 private:
+    /// Shows what an offline-disc command made: the tree lists its offline discs again and
+    /// reveals the entry.
+    void RevealOfflineDisc(const std::u16string& entryPath);
+
     int m_cutHighlightClears = 0;
     IBrowser* m_browser = nullptr;
     CDataManager* m_dataManager = nullptr;

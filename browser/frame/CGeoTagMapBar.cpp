@@ -6,9 +6,12 @@
 #include "browser/geotag/GeoTagMapWindow.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/data/CThumbnailCache.h"
 #include "imageio/Image.h"
+#include "imaging/CDIB.h"
 #include "platform/base/StoreFolders.h"
 #include "platform/base/Text.h"
+#include "platform/gdi/CDC.h"
 #include "platform/web/CWebViewerCtrl.h"
 #include "viewer/properties/CLocationInfoWindow.h"
 
@@ -146,6 +149,18 @@ void CGeoTagMapBar::CreateMapWindow()
         };
         frame.changed = [browser](const std::vector<DirEntryRefCountPtr>& entries) {
             browser->OnDirEntriesChanged(ToTable(entries));
+        };
+        frame.thumbnail = [browser](const DirEntryRefCountPtr& entry, QSize box) {
+            CThumbnailCache* cache = browser->GetThumbnailCache();
+            if (!cache || entry.IsNull())
+                return QImage();
+            const SIZE wanted{box.width(), box.height()};
+            // Made (and kept) by the cache when it has none yet, as the file list's are.
+            cache->FetchThumbnail(entry, wanted, wanted, false, true, true);
+            CDIBPtr thumbnail;
+            if (!cache->GetEntryThumbnail(entry, wanted, 1, thumbnail, false, true) || !thumbnail.IsValid())
+                return QImage();
+            return DibToQImage(thumbnail->GetBitmapInfo(), thumbnail->GetBits()).copy();
         };
         if (CDataManager* data = browser->GetDataManager()) {
             frame.metadataHandler = data->GetMetadataHandler();

@@ -113,10 +113,17 @@ bool GeoTagDirEntryItem::CanGeotag()
     if (m_entry->IsRAW())
         return true;
     AssetPtr asset = m_entry->GetAsset();
-    ImageTypeItem type;
-    if (!asset || !asset->LoadImageType(0, &type))
+    if (!asset)
         return false;
-    const std::uint32_t code = type.FormatCode();
+    std::uint32_t code = 0;
+    ImageTypeItem type;
+    if (asset->LoadImageType(0, &type)) {
+        code = type.FormatCode();
+    } else if (IEntryDataManager* data = m_entry->GetDataManager()) {
+        // No image type of the catalogue's list (the data manager keeps none): the decoder's
+        // format of the file's name stands in, as it does for the asset's own metadata kinds.
+        code = data->GetFormatHost().CheckFileExtension(m_entry->GetName());
+    }
     return code == FourLetters("JPG") || code == FourLetters("PNG") || code == FourLetters("PSD") ||
            code == FourLetters("TIFF");
 }

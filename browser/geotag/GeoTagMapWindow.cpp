@@ -530,7 +530,30 @@ bool GeoTagMapWindow::RunWithProgress(UINT title, int range, const std::function
 bool GeoTagMapWindow::WriteThumbnail(const GeoTagItemPtr& entry, int maxWidth, int maxHeight,
                                      const std::u16string& path, std::int32_t& width, std::int32_t& height)
 {
-    return entry && WriteGeoTagThumbnail(entry->GetPath(), maxWidth, maxHeight, path, width, height);
+    if (!entry)
+        return false;
+    // The data manager's thumbnail (a catalogued or cached one, a camera file's) comes first; the
+    // picture file is decoded only when the service has none.
+    if (auto* own = dynamic_cast<GeoTagDirEntryItem*>(entry.get()); own && m_frame.thumbnail)
+        if (QImage image = m_frame.thumbnail(own->GetEntry(), QSize(maxWidth, maxHeight)); !image.isNull())
+            return WriteGeoTagThumbnailImage(std::move(image), maxWidth, maxHeight, path, width, height);
+    return WriteGeoTagThumbnail(entry->GetPath(), maxWidth, maxHeight, path, width, height);
+}
+
+bool WriteGeoTagThumbnailImage(QImage image, int maxWidth, int maxHeight, const std::u16string& path,
+                               std::int32_t& width, std::int32_t& height)
+{
+    if (image.isNull() || maxWidth < 1 || maxHeight < 1)
+        return false;
+    if (image.width() > maxWidth || image.height() > maxHeight)
+        image = image.scaled(QSize(image.width(), image.height()).scaled(maxWidth, maxHeight, Qt::KeepAspectRatio)
+                                 .expandedTo(QSize(1, 1)),
+                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!image.save(QString::fromStdU16String(path), "JPEG", 85))
+        return false;
+    width = image.width();
+    height = image.height();
+    return true;
 }
 
 bool WriteGeoTagThumbnail(const std::u16string& picture, int maxWidth, int maxHeight, const std::u16string& path,
@@ -542,14 +565,5 @@ bool WriteGeoTagThumbnail(const std::u16string& picture, int maxWidth, int maxHe
     // The decoder scales while it reads where it can (a JPEG's DCT), so a large picture is never whole.
     if (size.isValid() && (size.width() > maxWidth || size.height() > maxHeight))
         reader.setScaledSize(size.scaled(maxWidth, maxHeight, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    QImage image = reader.read();
-    if (image.isNull())
-        return false;
-    if (image.width() > maxWidth || image.height() > maxHeight)
-        image = image.scaled(maxWidth, maxHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    if (!image.save(QString::fromStdU16String(path), "JPEG", 85))
-        return false;
-    width = image.width();
-    height = image.height();
-    return true;
+    return WriteGeoTagThumbnailImage(reader.read(), maxWidth, maxHeight, path, width, height);
 }

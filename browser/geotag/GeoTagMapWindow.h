@@ -8,6 +8,7 @@
 
 #include <QTimer>
 #include <QUrl>
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -44,6 +45,9 @@ public:
         std::function<void(bool)> pauseBrowsing;
         /// The entry of a dropped path; null when there is none.
         std::function<DirEntryRefCountPtr(const std::u16string&)> entryOfPath;
+        /// The entry's thumbnail from the data manager's thumbnail service for the box (it may
+        /// be larger); null when the service has none.
+        std::function<QImage(const DirEntryRefCountPtr&, QSize)> thumbnail;
         CMetadataHandler* metadataHandler = nullptr;
     };
 
@@ -124,6 +128,9 @@ private:
     bool m_deferredPosted = false;
 };
 
+/// The picture scaled to fit the box (each side at least 1 pixel), written as a JPEG.
+bool WriteGeoTagThumbnailImage(QImage image, int maxWidth, int maxHeight, const std::u16string& path,
+                               std::int32_t& width, std::int32_t& height);
 /// The picture file scaled to fit the box (each side at least 1 pixel), written as a JPEG.
 bool WriteGeoTagThumbnail(const std::u16string& picture, int maxWidth, int maxHeight, const std::u16string& path,
                           std::int32_t& width, std::int32_t& height);

@@ -554,6 +554,73 @@ int CPrivateFolderRoot::MoveItemIn(const std::u16string& path, bool keepOriginal
     return 0;
 }
 
+bool CPrivateFolderRoot::ContainsItem(const std::u16string& path)
+{
+    const std::u16string storage = GetStoragePath();
+    if (storage.empty() || path.size() <= storage.size() + 1 || path.compare(0, storage.size(), storage) != 0 ||
+        path[storage.size()] != u'/')
+        return false;
+    // "<storage>/<container>/<member>": the container itself is no item.
+    return path.find(u'/', storage.size() + 1) != std::u16string::npos;
+}
+
+int CPrivateFolderRoot::MoveItemOut(const std::u16string& path, const std::u16string& destination)
+{
+    if (!IsOpen() || !ContainsItem(path) || destination.empty())
+        return kFolderNotSupported;
+    const std::u16string storage = GetStoragePath();
+    const std::size_t cut = path.find(u'/', storage.size() + 1);
+    const std::u16string container = path.substr(0, cut);
+    const std::u16string member = path.substr(cut + 1);
+    auto folder = ContainerFolder(container);
+    const std::shared_ptr<CArchiveFolder> inner = folder ? folder->GetInnerFolder() : nullptr;
+    if (!inner || member.empty() || !folder->PathExists(path))
+        return kFolderNotSupported;
+    std::error_code ec;
+    const std::u16string name = member.substr(member.find_last_of(u'/') + 1);
+    const fs::path target = fs::path(Native(destination)) / Native(name);
+    if (fs::exists(fs::symlink_status(target, ec)))
+        return -12;
+    // Extracted below a staging folder beside the target, then renamed into place: a nested
+    // member lands under its own name, and a failure leaves nothing half-made in the folder.
+    fs::path staging;
+    for (int n = 0; n < 1000 && staging.empty(); ++n) {
+        const fs::path candidate = fs::path(Native(destination)) / (".orquil-restore-" + std::to_string(n));
+        if (fs::create_directory(candidate, ec))
+            staging = candidate;
+    }
+    if (staging.empty())
+        return -13;
+    std::u16string extracted;
+    std::int32_t status = 0;
+    bool present = false;
+    const bool out = inner->ExtractMember(member, Text(staging.string()), extracted, status, present);
+    bool placed = false;
+    if (out && !extracted.empty() && fs::exists(fs::symlink_status(fs::path(Native(extracted)), ec))) {
+        fs::rename(fs::path(Native(extracted)), target, ec);
+        placed = !ec;
+    }
+    fs::remove_all(staging, ec);
+    if (!placed)
+        return -13;
+    std::vector<std::u16string> deleted;
+    if (folder->DeleteItems({path}, deleted) != 0 || deleted.empty())
+        return -14;
+    return 0;
+}
+
+int CPrivateFolderRoot::DeleteItem(const std::u16string& path)
+{
+    if (!IsOpen() || !ContainsItem(path))
+        return kFolderNotSupported;
+    const std::u16string storage = GetStoragePath();
+    auto folder = ContainerFolder(path.substr(0, path.find(u'/', storage.size() + 1)));
+    if (!folder || !folder->PathExists(path))
+        return kFolderNotSupported;
+    std::vector<std::u16string> deleted;
+    return folder->DeleteItems({path}, deleted) == 0 && !deleted.empty() && !folder->PathExists(path) ? 0 : -1;
+}
+
 bool CPrivateFolderRoot::RunCreation()
 {
     IPrivateFolderPrompts* prompts = GetPrivateFolderPrompts();

@@ -51,6 +51,17 @@ public:
     /// that name, else into a new one; with keepOriginal the original stays (a copy). 0, -18 for
     /// a name the archives cannot store, or the container's code.
     int MoveItemIn(const std::u16string& path, bool keepOriginal = false);
+    /// Whether the path names an item inside the open private folder (a container's member).
+    bool ContainsItem(const std::u16string& path);
+    /// Takes an item of the private folder (a file or folder inside a container) out into the
+    /// folder destination, under its own name, and then out of its container. 0; -5 while
+    /// closed or for a path outside the private folder; -12 when destination already holds that
+    /// name (nothing is replaced); -13 when it could not be extracted or put there (the container
+    /// keeps it); -14 when it was restored but stays in its container too.
+    int MoveItemOut(const std::u16string& path, const std::u16string& destination);
+    /// Deletes an item of the private folder (a file or folder inside a container) for good. 0;
+    /// -5 while closed or for a path that names no item; -1 when the container kept it.
+    int DeleteItem(const std::u16string& path);
     /// The containers of the open storage folder, by path.
     std::vector<std::u16string> ContainerPaths();
     /// The folder object of a container (made once and kept while the folder is open).

@@ -3,15 +3,24 @@
 // archive members, and the private folder's menus, passwords and drops.
 
 #include "FolderPanesTestSupport.h"
+#include "browser/CCutPasteDataSource.h"
 #include "browser/CFavoritesTreeCtrl.h"
+#include "browser/FileListCommandServices.h"
+#include "browser/FileNameCheck.h"
+#include "imageio/NewFolderAndShortcut.h"
 #include "browser/CPrivateFolderDialogs.h"
 #include "browser/ShellContextMenu.h"
 #include "core/Volumes.h"
+#include "platform/base/StoreFolders.h"
 #include "filemodel/folders/ArchiveServices.h"
 #include "filemodel/folders/CPrivateFolderRoot.h"
 #include "ui/bars/MenuResource.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 
 #include <fstream>
 #include <set>
@@ -112,6 +121,25 @@ protected:
     }
     POINT Below() { return POINT{100, 470}; }
     void Click(HTREEITEM item) { QTest::mouseClick(m_tree->GetViewport(), Qt::LeftButton, {}, LabelPoint(item)); }
+    /// Shift as the delete reads it: held, it deletes for good rather than to the Trash.
+    void HoldShift(bool held)
+    {
+        if (!held) {
+            orquil::widgets::SetKeyStateProvider({});
+            return;
+        }
+        orquil::widgets::SetKeyStateProvider(
+            [](int vk) -> SHORT { return vk == VK_SHIFT ? static_cast<SHORT>(0x8000) : SHORT{0}; });
+    }
+    /// The local paths the clipboard holds.
+    static Names ClipboardPaths()
+    {
+        Names paths;
+        if (const QMimeData* data = QApplication::clipboard()->mimeData())
+            for (const QUrl& url : data->urls())
+                paths.push_back(url.toLocalFile().toStdString());
+        return paths;
+    }
 
     ZipPlugIn m_zip;
     CManagerArchivePlugInHost m_archivePlugIns{ThePlugInManager()};
@@ -318,6 +346,133 @@ TEST_F(FavouritesPane, AddToFavouritesAsksTheNameAndMakesTheShortcut)
     EXPECT_EQ(script.Shown(), 3);
 }
 
+TEST_F(FavouritesPane, DeletingAFavouriteRemovesItsShortcutAndNeverItsFolder)
+{
+    Dirs({"Trips/Italy", "Work"});
+    fs::create_directory_symlink(Root() / "Trips", Favourites() / "Trips.lnk");
+    fs::create_directory_symlink(Root() / "Work", Favourites() / "Work.lnk");
+    CFavoritesTreeCtrl& tree = MakeTree();
+    HTREEITEM trips = TopChild("Trips");
+    ASSERT_TRUE(trips);
+    const HTREEITEM top = tree.GetRootItem();
+
+    // The favourites folder itself is neither deleted nor renamed; nothing current, nothing.
+    tree.Select(top, TVGN_CARET);
+    EXPECT_FALSE(tree.CanDeleteCurrent());
+    EXPECT_FALSE(tree.CanRenameCurrent());
+    EXPECT_FALSE(tree.CanCutCurrent());
+    tree.Select(nullptr, TVGN_CARET);
+    EXPECT_FALSE(tree.CanDeleteCurrent());
+    tree.DeleteCurrent();
+
+    tree.Select(trips, TVGN_CARET);
+    ASSERT_TRUE(tree.CanDeleteCurrent());
+    EXPECT_TRUE(tree.CanRenameCurrent());
+    // Shift deletes the shortcut for good (not to the Trash), after the question.
+    CScriptedPromptService prompts;
+    CScopedPromptService scoped(&prompts);
+    prompts.QueueAnswer(IDYES);
+    HoldShift(true);
+    tree.DeleteCurrent();
+    HoldShift(false);
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+    std::error_code error;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Favourites() / "Trips.lnk", error)));
+    EXPECT_TRUE(fs::is_directory(Root() / "Trips" / "Italy")) << "the folder it pointed to stays";
+    EXPECT_TRUE(fs::is_symlink(Favourites() / "Work.lnk"));
+    EXPECT_TRUE(PumpTree([&] { return Item(top, "Trips") == nullptr; }, std::chrono::seconds(20)))
+        << ::testing::PrintToString(ItemNames(top));
+}
+
+TEST_F(FavouritesPane, RenamingAFavouriteKeepsItAShortcut)
+{
+    Dirs({"Trips"});
+    fs::create_directory_symlink(Root() / "Trips", Favourites() / "Trips.lnk");
+    GetFileListCommandServices().validateFileName = [](HWND, std::u16string_view name) {
+        return orquil::browser::IsAcceptableFileName(name);
+    };
+    CFavoritesTreeCtrl& tree = MakeTree();
+    HTREEITEM trips = TopChild("Trips");
+    ASSERT_TRUE(trips);
+    tree.Select(trips, TVGN_CARET);
+    ASSERT_TRUE(tree.CanRenameCurrent());
+    tree.RenameCurrent();
+    QLineEdit* editor = tree.GetEditControl();
+    ASSERT_NE(editor, nullptr);
+    // The label shows the favourite's name without the shortcut's extension.
+    EXPECT_EQ(editor->text(), QStringLiteral("Trips"));
+    editor->setText(QStringLiteral("Holiday"));
+    CScriptedPromptService prompts;
+    CScopedPromptService scoped(&prompts);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(prompts.Questions().empty()) << "the extension stays: nothing to ask";
+    GetFileListCommandServices().validateFileName = {};
+    std::error_code error;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Favourites() / "Trips.lnk", error)));
+    ASSERT_TRUE(fs::is_symlink(Favourites() / "Holiday.lnk"));
+    EXPECT_EQ(fs::read_symlink(Favourites() / "Holiday.lnk"), Root() / "Trips");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Favourites() / "Holiday", error)));
+}
+
+TEST_F(FavouritesPane, CopyAndPasteActOnTheFolderAFavouritePointsToAndPasteBrowsesNothing)
+{
+    Dirs({"Trips", "Source/Inner"});
+    fs::create_directory_symlink(Root() / "Trips", Favourites() / "Trips.lnk");
+    CFavoritesTreeCtrl& tree = MakeTree();
+    HTREEITEM trips = TopChild("Trips");
+    ASSERT_TRUE(trips);
+    tree.Select(trips, TVGN_CARET);
+    // A favourite is copied as its folder, and never cut (that would move the folder).
+    ASSERT_TRUE(tree.CanCopyCurrent());
+    EXPECT_FALSE(tree.CanCutCurrent());
+    EXPECT_FALSE(tree.CopyCurrent(true));
+    ASSERT_TRUE(tree.CopyCurrent(false));
+    EXPECT_EQ(ClipboardPaths(), Names{(Root() / "Trips").string()});
+
+    // A folder copied elsewhere is pasted into the folder the favourite points to.
+    CDirRefTable source;
+    source.Add(Entry(Root() / "Source"));
+    ASSERT_TRUE(PutEntriesOnClipboard(nullptr, source, false, false));
+    m_frame.requests.clear();
+    ASSERT_TRUE(tree.CanPasteIntoCurrent());
+    EXPECT_TRUE(tree.PasteIntoCurrent());
+    EXPECT_TRUE(fs::is_directory(Root() / "Trips" / "Source" / "Inner"));
+    EXPECT_TRUE(fs::is_directory(Root() / "Source" / "Inner"));
+    EXPECT_TRUE(fs::is_symlink(Favourites() / "Trips.lnk"));
+    EXPECT_TRUE(m_frame.requests.empty()) << "a paste does not browse again";
+    QApplication::clipboard()->clear();
+    EXPECT_FALSE(tree.CanPasteIntoCurrent());
+}
+
+std::vector<std::u16string>& WizardRuns()
+{
+    static std::vector<std::u16string> runs;
+    return runs;
+}
+
+TEST_F(FavouritesPane, ANewShortcutIsMadeInTheFolderAFavouritePointsTo)
+{
+    Dirs({"Trips"});
+    fs::create_directory_symlink(Root() / "Trips", Favourites() / "Trips.lnk");
+    CFavoritesTreeCtrl& tree = MakeTree();
+    HTREEITEM trips = TopChild("Trips");
+    ASSERT_TRUE(trips);
+    WizardRuns().clear();
+    const NewShortcutWizard previous = SetNewShortcutWizard([](HWND, const std::u16string& placeholder) {
+        WizardRuns().push_back(placeholder);
+        std::ofstream(fs::path(Utf8(placeholder))) << "made";
+    });
+    tree.Select(nullptr, TVGN_CARET);
+    EXPECT_FALSE(tree.NewShortcut());
+    tree.Select(trips, TVGN_CARET);
+    ASSERT_TRUE(tree.CanCreateItems());
+    EXPECT_TRUE(tree.NewShortcut());
+    SetNewShortcutWizard(previous);
+    ASSERT_EQ(WizardRuns().size(), 1u);
+    EXPECT_EQ(fs::path(Utf8(WizardRuns()[0])).parent_path(), Root() / "Trips");
+    EXPECT_TRUE(fs::is_symlink(Favourites() / "Trips.lnk"));
+}
+
 class PrivateFolderPane : public PaneTreeFixture<CPrivateFolderTreeCtrl> {
 protected:
     void SetUp() override
@@ -499,6 +654,114 @@ TEST_F(PrivateFolderPane, AMoveFromARemovableVolumeCopiesAndOneFromAFixedDiskMov
     ASSERT_TRUE(tree.DropPaths({(Root() / "other.jpg").u16string()}, DROPEFFECT_MOVE, onRoot));
     EXPECT_FALSE(fs::exists(Root() / "other.jpg"));
     EXPECT_EQ(script.Shown(), 1);
+}
+
+TEST_F(PrivateFolderPane, AStoredFolderDeletedFromTheTreeLeavesItsContainerAfterTheQuestion)
+{
+    if (!m_zip.Loaded())
+        GTEST_SKIP() << "no zip plug-in in this build";
+    Dirs({"trip"});
+    {
+        std::ofstream(Root() / "trip" / "x.jpg") << "x";
+    }
+    CreateLocked(QStringLiteral("pw"));
+    ModalScript script;
+    script.Then([](QDialog* d) {
+        Type(d, 12078, QStringLiteral("pw"));
+        Press(d, IDOK);
+    });
+    RootEntry()->UnlockPrivateFolder();
+    ASSERT_TRUE(RootEntry()->IsPrivateFolderUnlocked());
+    ASSERT_EQ(RootEntry()->AddToPrivateFolder((Root() / "trip").u16string(), false), 0);
+    CPrivateFolderTreeCtrl& tree = MakeTree();
+    HTREEITEM trip = TopChild("trip");
+    ASSERT_TRUE(trip) << ::testing::PrintToString(ItemNames(tree.GetRootItem()));
+    const std::u16string stored = tree.GetItemEntry(trip)->GetPath(false);
+    ASSERT_TRUE(RootEntry()->HoldsPrivateItem(stored));
+    tree.Select(trip, TVGN_CARET);
+    ASSERT_TRUE(tree.CanDeleteCurrent());
+    EXPECT_FALSE(tree.CanRenameCurrent()) << "the containers' items are not renamed from the tree";
+
+    CScriptedPromptService prompts;
+    CScopedPromptService scoped(&prompts);
+    prompts.QueueAnswer(IDNO);
+    tree.DeleteCurrent();
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(17125));
+    EXPECT_EQ(RootEntry()->DeleteFromPrivateFolder(stored + u"/none.jpg"), -5);
+    EXPECT_NE(Item(tree.GetRootItem(), "trip"), nullptr) << "No keeps it";
+
+    prompts.QueueAnswer(IDYES);
+    tree.DeleteCurrent();
+    EXPECT_EQ(prompts.Questions().size(), 2u);
+    EXPECT_TRUE(PumpTree([&] { return Item(tree.GetRootItem(), "trip") == nullptr; }, std::chrono::seconds(20)));
+    // Gone from its container: nothing is left to restore.
+    EXPECT_EQ(RootEntry()->RestoreFromPrivateFolder(stored, Root().u16string()), -5);
+    EXPECT_FALSE(fs::exists(Root() / "trip" / "x.jpg"));
+}
+
+TEST_F(PrivateFolderPane, DeletingTheRootAsksFirstAndYesDeletesTheWholePrivateFolder)
+{
+    if (!m_zip.Loaded())
+        GTEST_SKIP() << "no zip plug-in in this build";
+    {
+        std::ofstream(Root() / "secret.jpg") << "secret";
+    }
+    CreateLocked(QStringLiteral("pw"));
+    CPrivateFolderTreeCtrl& tree = MakeTree();
+    ASSERT_TRUE(PumpTree([&] { return tree.GetRootItem() != nullptr; }));
+    int closed = 0;
+    CPrivateFolderTreeCtrl::SetPrivateFolderCloser([&] { ++closed; });
+    tree.Select(tree.GetRootItem(), TVGN_CARET);
+    // Locked: nothing is deleted or pasted.
+    CDirRefTable source;
+    source.Add(Entry(Root() / "secret.jpg"));
+    ASSERT_TRUE(PutEntriesOnClipboard(nullptr, source, false, false));
+    EXPECT_FALSE(tree.CanDeleteCurrent());
+    EXPECT_FALSE(tree.CanPasteIntoCurrent());
+    tree.DeleteCurrent();
+
+    ModalScript script;
+    script.Then([](QDialog* d) {
+        Type(d, 12078, QStringLiteral("pw"));
+        Press(d, IDOK);
+    });
+    ASSERT_TRUE(tree.EnsureUnlocked());
+    ASSERT_EQ(RootEntry()->AddToPrivateFolder((Root() / "secret.jpg").u16string(), false), 0);
+    // The storage folders: those that hold a password's proof.
+    const auto storages = [] {
+        std::set<fs::path> found;
+        std::error_code error;
+        const fs::path data = orquil::store::DataFolder() / "ZEL Systems" / "data";
+        for (fs::recursive_directory_iterator it(data, error), end; !error && it != end; it.increment(error))
+            if (it->path().filename() == "Restore.zip")
+                found.insert(it->path().parent_path());
+        return found;
+    };
+    const std::set<fs::path> before = storages();
+    ASSERT_FALSE(before.empty());
+    tree.Select(tree.GetRootItem(), TVGN_CARET);
+    ASSERT_TRUE(tree.CanDeleteCurrent());
+
+    CScriptedPromptService prompts;
+    CScopedPromptService scoped(&prompts);
+    // No changes nothing.
+    prompts.QueueAnswer(IDNO);
+    tree.DeleteCurrent();
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(2018));
+    EXPECT_EQ(storages(), before);
+    EXPECT_TRUE(RootEntry()->IsPrivateFolderUnlocked());
+    EXPECT_EQ(closed, 0);
+    // Yes deletes it all and closes it in every frame.
+    prompts.QueueAnswer(IDYES);
+    tree.DeleteCurrent();
+    EXPECT_EQ(prompts.Questions().size(), 2u);
+    EXPECT_EQ(storages().size() + 1, before.size());
+    EXPECT_FALSE(RootEntry()->IsPrivateFolderUnlocked());
+    EXPECT_EQ(closed, 1);
+    CPrivateFolderTreeCtrl::SetPrivateFolderCloser({});
+    QApplication::clipboard()->clear();
 }
 
 } // namespace

@@ -253,6 +253,98 @@ TEST_F(PrivateFolderTest, AMovedFolderLeavesBehindWhatTheContainerCannotHold)
     EXPECT_TRUE(fs::exists(album / "z.jpg"));
 }
 
+TEST_F(PrivateFolderTest, ItemsRestoredComeOutWholeAndLeaveTheirContainers)
+{
+    const fs::path photos = m_dir.path() / "photos";
+    fs::create_directories(photos / "trip" / "day1");
+    WriteFile(photos / "a.jpg", "picture a");
+    WriteFile(photos / "trip" / "x.jpg", "x");
+    WriteFile(photos / "trip" / "day1" / "y.jpg", "y");
+    const fs::path back = m_dir.path() / "back";
+    fs::create_directories(back);
+    WriteFile(back / "taken.jpg", "already here");
+    EXPECT_EQ(m_root->MoveItemOut(U16(photos / "a.jpg"), U16(back)), kFolderNotSupported); // closed
+    CreateWith("pw");
+    ASSERT_TRUE(m_root->IsOpen());
+    ASSERT_EQ(m_root->MoveItemIn(U16(photos / "a.jpg")), 0);
+    ASSERT_EQ(m_root->MoveItemIn(U16(photos / "trip")), 0);
+    WriteFile(photos / "taken.jpg", "private taken");
+    ASSERT_EQ(m_root->MoveItemIn(U16(photos / "taken.jpg")), 0);
+    const std::u16string storage = m_root->GetStoragePath();
+    const std::u16string a = storage + u"/0.zip/a.jpg";
+    const std::u16string y = storage + u"/1.zip/trip/day1/y.jpg";
+    const std::u16string trip = storage + u"/1.zip/trip";
+    const std::u16string taken = storage + u"/2.zip/taken.jpg";
+    ASSERT_TRUE(m_root->PathExists(taken));
+
+    struct Case {
+        const char* what;
+        std::u16string path;
+        std::u16string destination;
+        int result;
+    };
+    const Case cases[] = {
+        {"a container is no item", storage + u"/0.zip", U16(back), kFolderNotSupported},
+        {"outside the private folder", U16(m_dir.path() / "elsewhere.jpg"), U16(back), kFolderNotSupported},
+        {"no such member", storage + u"/0.zip/none.jpg", U16(back), kFolderNotSupported},
+        {"no destination", a, u"", kFolderNotSupported},
+        {"a name the destination holds is never replaced", taken, U16(back), -12},
+        {"a destination that is no folder", a, U16(back / "taken.jpg"), -13},
+        {"a file", a, U16(back), 0},
+        {"a file inside a stored folder comes out under its own name", y, U16(back), 0},
+        {"a stored folder with what it holds", trip, U16(back), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(m_root->MoveItemOut(c.path, c.destination), c.result);
+    }
+    EXPECT_EQ(ReadFile(back / "a.jpg"), "picture a");
+    EXPECT_EQ(ReadFile(back / "y.jpg"), "y");
+    EXPECT_EQ(ReadFile(back / "trip" / "x.jpg"), "x");
+    EXPECT_FALSE(fs::exists(back / "trip" / "day1" / "y.jpg")) << "restored before its folder";
+    EXPECT_EQ(ReadFile(back / "taken.jpg"), "already here");
+    // What came out is gone from the containers; what was refused stays in.
+    EXPECT_FALSE(m_root->PathExists(a));
+    EXPECT_FALSE(m_root->PathExists(trip));
+    EXPECT_TRUE(m_root->PathExists(taken));
+    EXPECT_EQ(Listed(), (std::set<std::u16string>{u"taken.jpg"}));
+    std::set<std::string> left;
+    for (const auto& item : fs::directory_iterator(back))
+        left.insert(item.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"a.jpg", "taken.jpg", "trip", "y.jpg"})) << "no staging left";
+}
+
+TEST_F(PrivateFolderTest, ItemsDeletedLeaveTheirContainersAndNothingElse)
+{
+    const fs::path photos = m_dir.path() / "photos";
+    fs::create_directories(photos / "trip");
+    WriteFile(photos / "a.jpg", "a");
+    WriteFile(photos / "trip" / "x.jpg", "x");
+    EXPECT_EQ(m_root->DeleteItem(U16(photos / "a.jpg")), kFolderNotSupported); // closed
+    CreateWith("pw");
+    ASSERT_EQ(m_root->MoveItemIn(U16(photos / "a.jpg")), 0);
+    ASSERT_EQ(m_root->MoveItemIn(U16(photos / "trip")), 0);
+    const std::u16string storage = m_root->GetStoragePath();
+    struct Case {
+        const char* what;
+        std::u16string path;
+        int result;
+    };
+    const Case cases[] = {
+        {"a container is no item", storage + u"/0.zip", kFolderNotSupported},
+        {"outside the private folder", U16(m_dir.path() / "photos"), kFolderNotSupported},
+        {"no such member", storage + u"/0.zip/none.jpg", kFolderNotSupported},
+        {"a stored folder with what it holds", storage + u"/1.zip/trip", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(m_root->DeleteItem(c.path), c.result);
+    }
+    EXPECT_FALSE(m_root->PathExists(storage + u"/1.zip/trip/x.jpg"));
+    EXPECT_TRUE(m_root->PathExists(storage + u"/0.zip/a.jpg"));
+    EXPECT_EQ(Listed(), (std::set<std::u16string>{u"a.jpg"}));
+}
+
 TEST_F(PrivateFolderTest, ANullFolderListsAndChangesNothing)
 {
     CNullFolder folder(m_manager.get());

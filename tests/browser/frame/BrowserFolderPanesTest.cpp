@@ -4,6 +4,7 @@
 #include "BrowserFrameTestSupport.h"
 #include "browser/CFavoritesTreeCtrl.h"
 #include "browser/CFileListController.h"
+#include "browser/CPrivateFolderDialogs.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "filemodel/folders/ArchiveServices.h"
 #include "filemodel/folders/CPrivateFolderRoot.h"
@@ -15,6 +16,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTimer>
 
 #include <chrono>
 #include <thread>
@@ -161,6 +165,46 @@ protected:
         ProcessEvents();
     }
 
+    /// The private folder's containers (not the password's proof).
+    static std::vector<fs::path> Containers()
+    {
+        std::vector<fs::path> found;
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(TestHome(), error), end; !error && it != end; it.increment(error))
+            if (it->path().extension() == ".zip" && it->path().filename() != "Restore.zip")
+                found.push_back(it->path());
+        return found;
+    }
+    /// Shows these entries in the frame's list, as a browse of them would.
+    void ShowEntries(const CDirRefTable& items)
+    {
+        CFileListController& list = *m_browser->GetFileListController();
+        list.GetGroups().RemoveAllGroups();
+        list.GetGroups().AddEntriesQuick(items);
+        list.OnBrowseFinished(false, false, {}, {});
+        ProcessEvents();
+    }
+    /// Answers the restore dialog with the folder typed (or Cancel for an empty one).
+    void AnswerRestore(const QString& folder, QString* proposed)
+    {
+        auto poll = std::make_shared<QTimer>();
+        poll->setInterval(2);
+        QObject::connect(poll.get(), &QTimer::timeout, [poll, folder, proposed] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll->stop();
+            for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+                if (edit->property("controlId").toInt() == CRestorePrivateFolderFilesDlg::kFolderId) {
+                    if (proposed)
+                        *proposed = edit->text();
+                    edit->setText(folder);
+                }
+            folder.isEmpty() ? dialog->reject() : dialog->accept();
+        });
+        poll->start();
+    }
+
     ScopedTempDir m_dir;
     ScopedTempDir m_plugInFolder;
     CManagerArchivePlugInHost m_host{ThePlugInManager()};
@@ -198,6 +242,73 @@ TEST_F(BrowserAddToPrivate, TheSelectionMovesIntoThePrivateFolderWhileTheRestSta
         if (item.path().extension() == ".zip" && item.path().filename() != "Restore.zip")
             ++containers;
     EXPECT_EQ(containers, 1);
+}
+
+TEST_F(BrowserAddToPrivate, RestoreTakesItemsOutOfThePrivateFolderToTheChosenFolder)
+{
+    constexpr UINT FILE_ADDTOPRIVATE = 21261;
+    constexpr UINT FILE_RESTOREFROMPRIVATE = 21260;
+    {
+        auto guard = m_browser->GetFrameOptions()->GetFileOperationOptions().GetGuard();
+        ASSERT_NE(guard.Lock(), nullptr);
+        guard.Lock()->SetShowMoveToPrivateFolderWarning(0);
+    }
+    DirEntryRefCountPtr root = m_manager->GetPrivateFolderRoot();
+    ASSERT_FALSE(root.IsNull());
+    root->CreatePrivateFolder();
+    ASSERT_TRUE(root->IsPrivateFolderUnlocked());
+    bool enabled = true;
+    // Items outside the private folder have nothing to restore.
+    Select("a.jpg");
+    ASSERT_TRUE(m_browser->UpdateCommandState(static_cast<int>(FILE_RESTOREFROMPRIVATE), enabled));
+    EXPECT_FALSE(enabled);
+    m_browser->ExecuteCommand(FILE_ADDTOPRIVATE);
+    ProcessEvents();
+    ASSERT_FALSE(fs::exists(Photos() / "a.jpg"));
+    const std::vector<fs::path> containers = Containers();
+    ASSERT_EQ(containers.size(), 1u);
+
+    // The private item as the private folder lists it, shown in the list and selected.
+    CPidlHolder list;
+    root->CopyPIDL(list);
+    const AssetPtr& asset = root->GetAsset();
+    ASSERT_TRUE(asset);
+    const auto folder = std::dynamic_pointer_cast<CVirtualFolder>(
+        m_manager->CreateFolderObject(asset->GetSourcePath(), asset->GetStoredPath(), list, root->GetParent(false),
+                                      asset->IsArchive(), root->GetKind(), {}));
+    ASSERT_TRUE(folder);
+    CDirRefTable items;
+    ASSERT_TRUE(folder->ListContents(root, items, ListOptions{}, nullptr));
+    ASSERT_EQ(items.GetCount(), 1);
+    ShowEntries(items);
+    Select("a.jpg");
+    // Already private: it cannot be added again, only restored.
+    ASSERT_TRUE(m_browser->UpdateCommandState(static_cast<int>(FILE_ADDTOPRIVATE), enabled));
+    EXPECT_FALSE(enabled);
+    ASSERT_TRUE(m_browser->UpdateCommandState(static_cast<int>(FILE_RESTOREFROMPRIVATE), enabled));
+    EXPECT_TRUE(enabled);
+
+    // Cancel keeps it in.
+    QString proposed;
+    AnswerRestore(QString(), &proposed);
+    m_browser->ExecuteCommand(FILE_RESTOREFROMPRIVATE);
+    ProcessEvents();
+    EXPECT_EQ(proposed.toStdString(), Photos().string()) << "the folder it came from";
+    EXPECT_FALSE(fs::exists(Photos() / "a.jpg"));
+
+    // OK restores it into the folder chosen, byte for byte, and takes it out of its container.
+    const fs::path chosen = m_dir.path() / "restored";
+    fs::create_directories(chosen);
+    AnswerRestore(QString::fromStdString(chosen.string()), nullptr);
+    m_browser->ExecuteCommand(FILE_RESTOREFROMPRIVATE);
+    ProcessEvents();
+    ASSERT_TRUE(fs::exists(chosen / "a.jpg"));
+    EXPECT_EQ(ReadFile(chosen / "a.jpg"), "picture a.jpg");
+    // Its container no longer holds it: there is nothing left to restore.
+    EXPECT_EQ(root->RestoreFromPrivateFolder((containers[0] / "a.jpg").u16string(), chosen.u16string()), -5);
+    std::error_code error;
+    for (const auto& item : fs::directory_iterator(chosen, error))
+        EXPECT_EQ(item.path().filename(), "a.jpg") << "no staging left behind";
 }
 
 } // namespace

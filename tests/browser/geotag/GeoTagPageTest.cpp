@@ -6,6 +6,10 @@
 #include "GeoTagTestSupport.h"
 
 #include "browser/geotag/GeoTagMapWindow.h"
+#include "filemodel/CAsset.h"
+#include "platform/window/PromptService.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/TestCatalogManager.h"
 #include "platform/registry/Registry.h"
 #include "platform/web/CWebViewerCtrl.h"
 #include "tests/support/TestApplication.h"
@@ -173,6 +177,121 @@ protected:
     std::unique_ptr<GeoTagMapWindow> m_window;
     QList<QUrl> m_opened;
 };
+
+TEST_F(GeoTagPage, MapThumbnailsComeFromTheThumbnailServiceBeforeTheFile)
+{
+    // The service's thumbnail of a dropped entry, larger than the map's box.
+    int asked = 0;
+    QSize askedBox;
+    GeoTagMapWindow::Frame frame;
+    frame.thumbnail = [&](const DirEntryRefCountPtr&, QSize box) {
+        ++asked;
+        askedBox = box;
+        QImage image(640, 400, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        return image;
+    };
+    GeoTagMapWindow window(nullptr, std::move(frame), kMapKey,
+                           orquil::text::Utf8ToUtf16((m_dir.path() / "cache2").string()));
+    const std::u16string out = (m_dir.path() / "thumb.jpg").u16string();
+    std::int32_t width = 0, height = 0;
+    auto entry = std::make_shared<GeoTagDirEntryItem>(DirEntryRefCountPtr(), nullptr);
+    ASSERT_TRUE(window.WriteThumbnail(entry, 320, 240, out, width, height));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(askedBox, QSize(320, 240));
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 200);
+    EXPECT_EQ(QImage(QString::fromStdU16String(out)).size(), QSize(320, 200));
+
+    // An item the service does not know is decoded from its file.
+    const fs::path picture = m_dir.path() / "small.png";
+    QImage small(100, 50, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    ASSERT_TRUE(small.save(QString::fromStdString(picture.string())));
+    auto file = std::make_shared<FakeGeoTagItem>();
+    file->path = picture.u16string();
+    ASSERT_TRUE(window.WriteThumbnail(file, 320, 240, out, width, height));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(width, 100);
+    EXPECT_EQ(height, 50);
+
+    // The box is kept with each side at least one pixel; nothing is written for no picture.
+    struct Case {
+        QSize picture;
+        QSize written;
+    };
+    for (const Case& c : {Case{{4000, 3000}, {320, 240}}, Case{{3000, 4000}, {180, 240}},
+                          Case{{5000, 2}, {320, 1}}, Case{{10, 10}, {10, 10}}}) {
+        QImage image(c.picture, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        ASSERT_TRUE(WriteGeoTagThumbnailImage(image, 320, 240, out, width, height)) << c.picture.width();
+        EXPECT_EQ(QSize(width, height), c.written) << c.picture.width();
+    }
+    EXPECT_FALSE(WriteGeoTagThumbnailImage(QImage(), 320, 240, out, width, height));
+}
+
+TEST_F(GeoTagPage, PicturesDroppedOnTheMapArePlacedWhereTheyFellAndOtherFilesAreRefused)
+{
+#ifndef ZELSTD_PLUGIN_PATH
+    GTEST_SKIP() << "no standard decoder in this build";
+#else
+    DecoderPlugIns decoders;
+    // A JPEG of the catalogue's folder, and a file that is no picture.
+    TestCatalogVolume catalog(m_dir.path() / "catalogue");
+    CDataManager& manager = catalog.Manager();
+    const fs::path pictures = fs::path(orquil::text::Utf16ToUtf8(catalog.Volume())) / "pics";
+    fs::create_directories(pictures);
+    const fs::path picture = pictures / "drop.jpg";
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(QString::fromStdString(picture.string()), "JPEG"));
+    const fs::path notes = pictures / "notes.txt";
+    WriteFile(notes, "no picture");
+    const DirEntryRefCountPtr folder = manager.GetDirEntryFromPath(pictures.u16string(), {});
+    ASSERT_FALSE(folder.IsNull());
+    std::int64_t folderId = 0;
+    ASSERT_TRUE(folder->EnsureFolderCatalogID(folderId, true));
+    std::int64_t assetId = 0;
+    ASSERT_TRUE(manager.GetCatalogGateway()->AddAsset(u"drop.jpg", folderId, assetId, 2));
+    // The window holds entries of the data manager: it goes before it, whatever happens.
+    struct WindowFirst {
+        std::unique_ptr<GeoTagMapWindow>& window;
+        ~WindowFirst() { window.reset(); }
+    } windowFirst{m_window};
+    GeoTagMapWindow::Frame frame;
+    frame.metadataHandler = manager.GetMetadataHandler();
+    frame.entryOfPath = [&](const std::u16string& path) { return manager.GetDirEntryFromPath(path, {}); };
+    m_window = std::make_unique<GeoTagMapWindow>(nullptr, std::move(frame), kMapKey,
+                                                 orquil::text::Utf8ToUtf16((m_dir.path() / "cache").string()));
+    m_window->resize(900, 600);
+    m_window->show();
+    int placed = -1, rejected = -1;
+    // Before the map is ready nothing is placed or refused.
+    m_window->DropPaths({picture.u16string()}, QPoint(450, 300), placed, rejected);
+    EXPECT_EQ(placed, 0);
+    EXPECT_EQ(rejected, 0);
+    OpenMap();
+
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService installed(&prompts);
+    const QPoint at(450, 300);
+    m_window->DropPaths({picture.u16string(), notes.u16string()}, at, placed, rejected);
+    EXPECT_EQ(placed, 1);
+    EXPECT_EQ(rejected, 1);
+    ASSERT_EQ(prompts.Questions().size(), 1u) << "one refusal told once";
+
+    // The picture is where the page says the point lies, not yet written to its file.
+    double latitude = 0, longitude = 0;
+    ASSERT_TRUE(m_window->Controller().Script().GetGeoLocation(at.x(), at.y(), latitude, longitude));
+    GeoTagEntityTable& entities = m_window->Controller().Entities();
+    ASSERT_EQ(entities.GetCount(), 1);
+    const GeoTagEntity& entity = entities.Entities().begin()->second;
+    EXPECT_EQ(entity.entry->GetPath(), picture.u16string());
+    EXPECT_NEAR(entity.location.latitude, latitude, 1e-9);
+    EXPECT_NEAR(entity.location.longitude, longitude, 1e-9);
+    EXPECT_EQ(entity.atOriginal, 0);
+#endif
+}
 
 TEST_F(GeoTagPage, StartsAtTheSavedViewAndShowsMarkers)
 {

@@ -36,18 +36,24 @@ PXP_PlugInInfo g_info;
 
 } // namespace
 
-QXM_EXPORT std::uint8_t Test_StartRecord[sizeof(PaneStartInfo)] = {};
-QXM_EXPORT std::atomic<int> Test_Starts{0};
+// The state the tests read through the library's symbols (defined in a C block: an initialised
+// variable declared extern "C" on its own draws a warning).
+#define TEST_SHARED __attribute__((visibility("default")))
+extern "C" {
+TEST_SHARED std::uint8_t Test_StartRecord[sizeof(PaneStartInfo)] = {};
+TEST_SHARED std::atomic<int> Test_Starts{0};
 /// Set by a test: the next start answers -1.
-QXM_EXPORT std::atomic<int> Test_FailStart{0};
+TEST_SHARED std::atomic<int> Test_FailStart{0};
 /// The notification codes heard, one digit each, in order.
-QXM_EXPORT char Test_Notices[64] = {};
-QXM_EXPORT std::atomic<int> Test_AnswerCode1{0};
-QXM_EXPORT std::atomic<int> Test_AnswerCode2{0};
+TEST_SHARED char Test_Notices[64] = {};
+TEST_SHARED std::atomic<int> Test_AnswerCode1{0};
+TEST_SHARED std::atomic<int> Test_AnswerCode2{0};
 /// The key (wParam) the panes take; 0 takes none.
-QXM_EXPORT std::atomic<int> Test_TakeKey{0};
-QXM_EXPORT std::atomic<int> Test_KeysOffered{0};
-QXM_EXPORT void* Test_LastKeyWindow = nullptr;
+TEST_SHARED std::atomic<int> Test_TakeKey{0};
+TEST_SHARED std::atomic<int> Test_KeysOffered{0};
+TEST_SHARED void* Test_LastKeyWindow = nullptr;
+}
+
 
 namespace {
 
