@@ -2,6 +2,7 @@
 
 #include "app/services/OptionGroupAccess.h"
 #include "app/services/PhotoEditors.h"
+#include "browser/frame/CBrowser.h"
 #include "browser/frame/AudioAnnotationPlayer.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/CAsset.h"
@@ -30,8 +31,10 @@
 #include "viewer/Viewer.h"
 #include "viewer/audio/AudioAnnotationFiles.h"
 #include "viewer/imageview/ImageView.h"
+#include "viewer/IViewerShell.h"
 #include "viewer/options/IOptionsPartner.h"
 #include "viewer/periphery/PeripheryRules.h"
+#include "viewer/periphery/ViewerBaskets.h"
 #include "viewer/periphery/ViewerOutput.h"
 #include "viewer/periphery/ViewerSharing.h"
 
@@ -191,6 +194,9 @@ ViewerPeriphery::ViewerPeriphery(Viewer& viewer)
     : m_viewer(viewer), m_sharing(std::make_unique<ViewerSharing>(viewer)),
       m_output(std::make_unique<ViewerOutput>(viewer)), m_audioPlayer(std::make_unique<AudioAnnotationPlayer>())
 {
+    m_baskets = std::make_unique<ViewerBaskets>(viewer, [&viewer]() -> CBrowser* {
+        return viewer.m_shell ? dynamic_cast<CBrowser*>(viewer.m_shell->GetPairedBrowser(&viewer)) : nullptr;
+    });
     ReloadEditors();
 }
 
@@ -215,7 +221,8 @@ DirEntryRefCountPtr ViewerPeriphery::CurrentFileEntry()
 
 bool ViewerPeriphery::OnCommand(WORD command)
 {
-    if (m_sharing->OnCommand(command) || m_output->OnCommand(command) || OnDevelopCommand(command))
+    if (m_sharing->OnCommand(command) || m_output->OnCommand(command) || m_baskets->OnCommand(command) ||
+        OnDevelopCommand(command))
         return true;
     switch (command) {
     case VIEWER_COLORMANAGEMENT:
@@ -297,7 +304,7 @@ bool ViewerPeriphery::OnCommand(WORD command)
 bool ViewerPeriphery::GetCommandState(WORD command, bool& enabled, bool& checked)
 {
     if (m_sharing->GetCommandState(command, enabled, checked) || m_output->GetCommandState(command, enabled, checked) ||
-        GetDevelopCommandState(command, enabled, checked))
+        m_baskets->GetCommandState(command, enabled, checked) || GetDevelopCommandState(command, enabled, checked))
         return true;
     enabled = false;
     checked = false;
@@ -667,21 +674,33 @@ void ViewerPeriphery::OnOpenWithEditor(int index, bool defaultCommand)
         return;
     }
     const bool inSession = m_viewer.m_inEditMode || m_viewer.m_inDevelopMode;
+    // Without a hook the frame's own Edit and Develop modes take the entry.
+    const auto enterEdit = [&] {
+        if (hooks.enterEditSession)
+            hooks.enterEditSession(m_viewer);
+        else
+            m_viewer.RunCommand(VIEWER_EDITMODE);
+    };
+    const auto enterDevelop = [&] {
+        if (hooks.enterDevelopMode)
+            hooks.enterDevelopMode(m_viewer);
+        else
+            m_viewer.RunCommand(VIEWER_DEVELOPMODE);
+    };
     if (defaultCommand) {
         if (editor.internal) {
-            if (!inSession && hooks.enterEditSession)
-                hooks.enterEditSession(m_viewer);
-        } else if (IsFeatureEnabled(kFeatureDevelop) && !inSession && hooks.enterDevelopMode &&
+            if (!inSession)
+                enterEdit();
+        } else if (IsFeatureEnabled(kFeatureDevelop) && !inSession &&
                    (!hooks.supportsDevelop || hooks.supportsDevelop(entry))) {
-            hooks.enterDevelopMode(m_viewer);
+            enterDevelop();
         }
         return;
     }
     if (editor.develop && IsFeatureEnabled(kFeatureDevelop)) {
-        if (hooks.enterDevelopMode)
-            hooks.enterDevelopMode(m_viewer);
-    } else if (editor.internal && hooks.enterEditSession) {
-        hooks.enterEditSession(m_viewer);
+        enterDevelop();
+    } else if (editor.internal && !m_viewer.m_inEditMode) {
+        enterEdit();
     }
 }
 
@@ -934,6 +953,7 @@ void ViewerPeriphery::AddMenuItems(QMenu& menu)
     add(send, VIEWER_SEND_SMUGMUG, QStringLiteral("&SmugMug..."), false);
     add(send, VIEWER_SEND_ZENFOLIO, QStringLiteral("&Zenfolio..."), false);
     add(&menu, VIEWER_MOVE_TO_PRIVATE, QStringLiteral("Move to Pri&vate Folder..."), false);
+    m_baskets->AddMenuItems(menu);
 
     QMenu* develop = menu.addMenu(QStringLiteral("De&velop Settings"));
     add(develop, VIEWER_COPY_DEVELOP_SETTINGS, QStringLiteral("&Copy Develop Settings"), false);

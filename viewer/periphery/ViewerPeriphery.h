@@ -67,6 +67,7 @@ inline constexpr WORD VIEWER_REVERT_TO_ORIGINAL_ALT = 21687;
 bool ReadAutoCollapse();
 void WriteAutoCollapse(bool on);
 
+class ViewerBaskets;
 class ViewerOutput;
 class ViewerSharing;
 
@@ -187,6 +188,7 @@ public:
     const std::u16string& GetAudioTempFile() const { return m_audioTempFile; }
 
     ViewerOutput& GetOutput() { return *m_output; }
+    ViewerBaskets& GetBaskets() { return *m_baskets; }
 
     // Develop settings.
     bool OnDevelopCommand(WORD command);
@@ -221,6 +223,7 @@ private:
     Viewer& m_viewer;
     std::unique_ptr<ViewerSharing> m_sharing;
     std::unique_ptr<ViewerOutput> m_output;
+    std::unique_ptr<ViewerBaskets> m_baskets;
     ViewerEditorList m_editors;
     std::unique_ptr<AudioAnnotationPlayer> m_audioPlayer;
     std::u16string m_audioTempFile;
