@@ -960,6 +960,13 @@ void ViewerPeriphery::AddMenuItems(QMenu& menu)
     add(develop, VIEWER_PASTE_DEVELOP_SETTINGS, QStringLiteral("&Paste Develop Settings"), false);
     add(develop, VIEWER_REVERT_TO_ORIGINAL, QStringLiteral("&Revert to Original"), false);
     add(develop, VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS, QStringLiteral("&Auto-Collapse Groups"), true);
+    add(develop, VIEWER_EXPAND_DEVELOP_GROUPS,
+        QString::fromStdU16String(Text(VIEWER_EXPAND_DEVELOP_GROUPS, u"&Expand All Groups")), false);
+    add(develop, VIEWER_COLLAPSE_DEVELOP_GROUPS,
+        QString::fromStdU16String(Text(VIEWER_COLLAPSE_DEVELOP_GROUPS, u"C&ollapse All Groups")), false);
+    develop->addSeparator();
+    add(develop, VIEWER_COPY_SESSION_IMAGE, QString::fromStdU16String(Text(VIEWER_COPY_SESSION_IMAGE, u"Copy &Image")),
+        false);
     if (const auto& presets = GetViewerPeripheryHooks().developPresets) {
         const std::vector<std::u16string> list = presets();
         if (!list.empty())

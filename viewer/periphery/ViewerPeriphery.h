@@ -60,6 +60,10 @@ inline constexpr WORD kLastDevelopPreset = 21150;
 inline constexpr WORD VIEWER_COPY_DEVELOP_SETTINGS = 21953;
 inline constexpr WORD VIEWER_PASTE_DEVELOP_SETTINGS = 21981;
 inline constexpr WORD VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS = 21974;
+inline constexpr WORD VIEWER_EXPAND_DEVELOP_GROUPS = 21972;
+inline constexpr WORD VIEWER_COLLAPSE_DEVELOP_GROUPS = 21973;
+/// The picture of the Edit or Develop session, as it stands now, onto the clipboard.
+inline constexpr WORD VIEWER_COPY_SESSION_IMAGE = 21954;
 /// Puts the kept original back, or clears the develop settings of a file without one.
 inline constexpr WORD VIEWER_REVERT_TO_ORIGINAL = 21486;
 inline constexpr WORD VIEWER_REVERT_TO_ORIGINAL_ALT = 21687;
@@ -197,6 +201,7 @@ public:
     /// Stores the settings for the current file and shows it again; false when it cannot take them.
     bool ApplyDevelopSettingsText(const std::u16string& settings);
     void RevertToOriginal();
+    void CopySessionImage();
 
     // Background.
     bool IsTiledBackground();

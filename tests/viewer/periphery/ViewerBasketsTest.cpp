@@ -9,6 +9,10 @@
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "browser/frame/CImageBasketBar.h"
+#include "develop/page/CDevelopDlg.h"
+#include "develop/page/CDevelopPage.h"
+#include "edit/CEditMgr.h"
+#include "imageio/Image.h"
 #include "filemodel/CCategoryManager.h"
 #include "filemodel/CDirEntry.h"
 #include "metadata/CCategory.h"
@@ -31,7 +35,11 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -39,6 +47,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -346,6 +355,91 @@ TEST_F(ViewerBasketsTest, TheEditorListsEditEntryOpensTheViewersOwnEditMode)
     m_viewer->RunCommand(VIEWER_EXITEDITMODE);
     ProcessEvents();
     EXPECT_FALSE((m_viewer->m_inEditMode != 0));
+}
+
+/// Waits for the condition; the limit only ends a hung test.
+bool PumpUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (!done()) {
+        if (limit.elapsed() > 30000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+/// The size of the bitmap on the clipboard; empty without one.
+QSize ClipboardBitmapSize()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasFormat(QStringLiteral("image/bmp")))
+        return {};
+    QImage image;
+    image.loadFromData(data->data(QStringLiteral("image/bmp")), "BMP");
+    return image.size();
+}
+
+TEST_F(ViewerBasketsTest, DevelopModeCopiesItsPictureAndSteersThePagesGroups)
+{
+    m_viewer->resize(800, 600);
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    // Outside a session there is no session picture to copy and no page to steer.
+    for (WORD command : {pv::VIEWER_COPY_SESSION_IMAGE, pv::VIEWER_EXPAND_DEVELOP_GROUPS,
+                         pv::VIEWER_COLLAPSE_DEVELOP_GROUPS, pv::VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS})
+        EXPECT_FALSE(Enabled(command)) << command;
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    CDevelopDlg* sheet = m_viewer->GetDevelopSheet();
+    ASSERT_NE(sheet, nullptr);
+    CDevelopPage* page = sheet->GetPage();
+    ASSERT_NE(page, nullptr);
+
+    // Auto-collapse: the tick is the page's, the page takes each toggle, twice is as before.
+    const BOOL before = page->GetAutoCollapse();
+    EXPECT_TRUE(Enabled(pv::VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS));
+    EXPECT_EQ(Checked(pv::VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS), before != FALSE);
+    Run(pv::VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS);
+    EXPECT_EQ(page->GetAutoCollapse() != FALSE, before == FALSE);
+    EXPECT_EQ(pv::ReadAutoCollapse(), before == FALSE);
+    EXPECT_EQ(Checked(pv::VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS), before == FALSE);
+    Run(pv::VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS);
+    EXPECT_EQ(page->GetAutoCollapse(), before);
+    EXPECT_EQ(pv::ReadAutoCollapse(), before != FALSE);
+
+    // Expanding every group turns auto-collapse off, as the page's own menu does.
+    page->SetAutoCollapse(TRUE, FALSE);
+    EXPECT_TRUE(Enabled(pv::VIEWER_EXPAND_DEVELOP_GROUPS));
+    Run(pv::VIEWER_EXPAND_DEVELOP_GROUPS);
+    EXPECT_EQ(page->GetAutoCollapse(), FALSE);
+    EXPECT_FALSE(pv::ReadAutoCollapse());
+    EXPECT_TRUE(Enabled(pv::VIEWER_COLLAPSE_DEVELOP_GROUPS));
+    Run(pv::VIEWER_COLLAPSE_DEVELOP_GROUPS);
+    page->SetAutoCollapse(before, FALSE);
+
+    // The developed picture goes onto the clipboard at its full size.
+    QGuiApplication::clipboard()->setText(QStringLiteral("nothing"));
+    EXPECT_TRUE(Enabled(pv::VIEWER_COPY_SESSION_IMAGE));
+    Run(pv::VIEWER_COPY_SESSION_IMAGE);
+    EXPECT_EQ(ClipboardBitmapSize(), QSize(64, 48));
+}
+
+TEST_F(ViewerBasketsTest, EditModeCopiesItsWorkingPictureWhileNoToolIsOpen)
+{
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    m_viewer->RunCommand(VIEWER_EDITMODE);
+    ProcessEvents();
+    ASSERT_NE(m_viewer->m_inEditMode, 0);
+    ASSERT_NE(m_viewer->GetEditManager(), nullptr);
+    ASSERT_EQ(m_viewer->GetEditManager()->GetSheet(), nullptr);
+    QGuiApplication::clipboard()->setText(QStringLiteral("nothing"));
+    EXPECT_TRUE(Enabled(pv::VIEWER_COPY_SESSION_IMAGE));
+    Run(pv::VIEWER_COPY_SESSION_IMAGE);
+    EXPECT_EQ(ClipboardBitmapSize(), QSize(64, 48));
+    // The group commands belong to Develop mode.
+    EXPECT_FALSE(Enabled(pv::VIEWER_EXPAND_DEVELOP_GROUPS));
+    m_viewer->RunCommand(VIEWER_EXITEDITMODE);
+    ProcessEvents();
 }
 
 /// Answers the next modal dialog: the name typed into the favourite's name box, then OK or Cancel.
