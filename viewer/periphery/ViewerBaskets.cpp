@@ -32,6 +32,7 @@ constexpr UINT kViewerMenuResource = 405;
 /// The Manage frame's menu, whose Add to Favourites item the viewer's shares its text with.
 constexpr UINT kManageMenuResource = 128;
 constexpr WORD kManageAddToFavourites = 2027;
+constexpr WORD kManageShareOnline = 22214;
 
 bool IsViewerCategoryCommand(UINT command)
 {
@@ -230,6 +231,7 @@ bool ViewerBaskets::OnCommand(WORD command)
 {
     const bool ours = command == VIEWER_EDIT_ADDTOIMAGEBASKET || command == VIEWER_EDIT_REMOVEFROMIMAGEBASKET ||
                       command == VIEWER_EDIT_ADDTOBURNBASKET || command == VIEWER_ADD_TO_FAVORITES ||
+                      command == VIEWER_FILE_SHAREONLINE ||
                       IsViewerCategoryCommand(command) || command == VIEWER_UNCATEGORIZE;
     if (!ours)
         return false;
@@ -258,6 +260,13 @@ bool ViewerBaskets::OnCommand(WORD command)
         }
         return true;
     case VIEWER_ADD_TO_FAVORITES: AddToFavorites(); return true;
+    case VIEWER_FILE_SHAREONLINE: {
+        // The same sharing as the Manage frame's, of the picture shown alone.
+        CDirRefTable entries;
+        entries.Add(entry);
+        CBrowser::GetShareOnlineHooks().share(*browser, entries);
+        return true;
+    }
     case VIEWER_UNCATEGORIZE: Uncategorize(); return true;
     default: break;
     }
@@ -284,6 +293,11 @@ bool ViewerBaskets::GetCommandState(WORD command, bool& enabled, bool& checked)
     case VIEWER_EDIT_ADDTOBURNBASKET: {
         CBurnBasketBar* basket = browser ? browser->GetBurnBasketBar() : nullptr;
         enabled = basket && !entry.IsNull() && !basket->Contains(entry);
+        return true;
+    }
+    case VIEWER_FILE_SHAREONLINE: {
+        const CBrowser::ShareOnlineHooks& share = CBrowser::GetShareOnlineHooks();
+        enabled = browser && !entry.IsNull() && share.share && share.sessionActive && share.sessionActive(*browser);
         return true;
     }
     case VIEWER_ADD_TO_FAVORITES: enabled = browser && !FavouritesRoot(m_viewer).IsNull() && CanBeFavourite(entry); return true;
@@ -321,6 +335,7 @@ void ViewerBaskets::AddMenuItems(QMenu& menu)
     add(&menu, VIEWER_EDIT_ADDTOBURNBASKET, BasketMenuText(VIEWER_EDIT_ADDTOBURNBASKET, "Add to B&urn Basket"), false);
     add(&menu, VIEWER_ADD_TO_FAVORITES, BasketMenuText(kManageAddToFavourites, "Add to Fa&vourites", kManageMenuResource),
         false);
+    add(&menu, VIEWER_FILE_SHAREONLINE, BasketMenuText(kManageShareOnline, "Share &Online", kManageMenuResource), false);
 
     // The categories in the Manage frame's order, each ticked when the picture carries it.
     CBrowser* browser = m_familyBrowser ? m_familyBrowser() : nullptr;

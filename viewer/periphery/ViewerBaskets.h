@@ -1,8 +1,8 @@
 #pragma once
-// The viewer's commands that put the picture shown into the baskets of its Manage frame, its
-// favourites and categories: the image and burn basket items, Add to Favourites, and the category
-// shortcuts and menu, which follow the Manage frame's category commands so that a key means the
-// same category in both windows.
+// The viewer's commands that hand the picture shown to its family's Manage frame: the image and
+// burn baskets, Add to Favourites, Share Online through the family's online sign-in, and the
+// category shortcuts and menu, which follow the Manage frame's category commands so that a key
+// means the same category in both windows.
 
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "platform/base/WinTypes.h"
@@ -25,6 +25,7 @@ inline constexpr WORD VIEWER_EDIT_ADDTOIMAGEBASKET = 2381;
 inline constexpr WORD VIEWER_EDIT_REMOVEFROMIMAGEBASKET = 2385;
 inline constexpr WORD VIEWER_EDIT_ADDTOBURNBASKET = 11171;
 inline constexpr WORD VIEWER_ADD_TO_FAVORITES = 21856;
+inline constexpr WORD VIEWER_FILE_SHAREONLINE = 22214;
 inline constexpr WORD kFirstViewerCategoryCommand = 8000;
 inline constexpr WORD kLastViewerCategoryCommand = 9500;
 inline constexpr WORD VIEWER_UNCATEGORIZE = 9501;

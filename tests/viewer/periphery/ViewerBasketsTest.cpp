@@ -100,6 +100,7 @@ protected:
     void TearDown() override
     {
         CBrowser::SetPopupMenuServices({});
+        CBrowser::SetShareOnlineHooks({});
         BrowserFrameFixture::TearDown();
         m_tree.reset();
         m_catalog.reset();
@@ -287,7 +288,7 @@ TEST_F(ViewerBasketsTest, TheContextMenuListsTheCategoriesTickedAsThePictureCarr
     }
     // The texts are the viewer's menu resource's.
     EXPECT_EQ(basketItems.join(u'|').toStdString(),
-              "Add to Image &Basket|Remove from Image Bas&ket|Add to B&urn Basket|Add to Fa&vourites");
+              "Add to Image &Basket|Remove from Image Bas&ket|Add to B&urn Basket|Add to Fa&vourites|Share &Online");
     ASSERT_NE(categories, nullptr);
     QStringList names;
     std::vector<bool> ticks;
@@ -355,6 +356,37 @@ TEST_F(ViewerBasketsTest, TheEditorListsEditEntryOpensTheViewersOwnEditMode)
     m_viewer->RunCommand(VIEWER_EXITEDITMODE);
     ProcessEvents();
     EXPECT_FALSE((m_viewer->m_inEditMode != 0));
+}
+
+TEST_F(ViewerBasketsTest, ShareOnlineSharesThePictureShownThroughTheSignedInFamily)
+{
+    // Without the application's sharing the command is off.
+    CBrowser::SetShareOnlineHooks({});
+    EXPECT_FALSE(Enabled(pv::VIEWER_FILE_SHAREONLINE));
+    Run(pv::VIEWER_FILE_SHAREONLINE);
+
+    bool signedIn = false;
+    std::vector<std::pair<CBrowser*, std::vector<std::u16string>>> shared;
+    CBrowser::ShareOnlineHooks hooks;
+    hooks.sessionActive = [&](CBrowser&) { return signedIn; };
+    hooks.share = [&](CBrowser& browser, const CDirRefTable& entries) {
+        std::vector<std::u16string> names;
+        for (const DirEntryRefCountPtr& entry : entries)
+            names.push_back(entry->GetName());
+        shared.emplace_back(&browser, names);
+    };
+    CBrowser::SetShareOnlineHooks(hooks);
+    // Not signed in: off, and nothing is shared.
+    EXPECT_FALSE(Enabled(pv::VIEWER_FILE_SHAREONLINE));
+    Run(pv::VIEWER_FILE_SHAREONLINE);
+    EXPECT_TRUE(shared.empty());
+    signedIn = true;
+    EXPECT_TRUE(Enabled(pv::VIEWER_FILE_SHAREONLINE));
+    Run(pv::VIEWER_FILE_SHAREONLINE);
+    ASSERT_EQ(shared.size(), 1u);
+    EXPECT_EQ(shared[0].first, m_browser);
+    EXPECT_EQ(shared[0].second, std::vector<std::u16string>{u"a.jpg"});
+    CBrowser::SetShareOnlineHooks({});
 }
 
 /// Waits for the condition; the limit only ends a hung test.
