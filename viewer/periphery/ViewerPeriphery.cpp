@@ -40,6 +40,7 @@
 
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -60,6 +61,8 @@ constexpr int kColorOffMessage = 22624;
 constexpr UINT kViewEditName = 601;
 constexpr UINT kExposureEditName = 1524;
 constexpr UINT kEditorFailedCaption = 1034;
+/// How often the started editors are looked at, to tell of one that crashed.
+constexpr int kEditorWatchInterval = 250;
 constexpr UINT kPlugInHelpMissingText = 714;
 constexpr UINT kPlugInHelpMissingCaption = 715;
 constexpr std::uint32_t kColorChangeMask = 0x20000;
@@ -133,14 +136,18 @@ std::int32_t ShowPlugInHelpOf(int kindIndex, int position, HWND parent)
     return list[static_cast<std::size_t>(position)]->ShowHelp(parent, 1, 0);
 }
 
-bool StartProgramProcess(const std::u16string& program, const std::vector<std::u16string>& arguments,
-                         const std::u16string& folder)
+/// The signal that ended an editor with this exit status; 0 for an exit of its own. Only the
+/// signals of a fault count: an editor the user closed, or one told to stop, ended as it meant to.
+int CrashSignalOf(DWORD exitCode)
 {
-    HANDLE process = orquil::StartProcess(std::filesystem::path(program), arguments, std::filesystem::path(folder));
-    if (!process)
-        return false;
-    CloseHandle(process);
-    return true;
+    constexpr DWORD kSignalBase = 128;
+    constexpr int kFaultSignals[] = {4 /* SIGILL */, 6 /* SIGABRT */, 7 /* SIGBUS */, 8 /* SIGFPE */,
+                                     11 /* SIGSEGV */, 31 /* SIGSYS */};
+    if (exitCode <= kSignalBase)
+        return 0;
+    const int signal = static_cast<int>(exitCode - kSignalBase);
+    return std::find(std::begin(kFaultSignals), std::end(kFaultSignals), signal) != std::end(kFaultSignals) ? signal
+                                                                                                              : 0;
 }
 
 void LoadRegistryEditors(ViewerEditorList& list)
@@ -202,6 +209,9 @@ ViewerPeriphery::ViewerPeriphery(Viewer& viewer)
 
 ViewerPeriphery::~ViewerPeriphery()
 {
+    // The editors go on running on their own; only their handles are let go.
+    for (const RunningEditor& editor : m_runningEditors)
+        CloseHandle(editor.process);
     m_audioPlayer->Stop();
     ForgetAudioTempFile();
 }
@@ -664,8 +674,14 @@ void ViewerPeriphery::OnOpenWithEditor(int index, bool defaultCommand)
         const DirEntryRefCountPtr file = CurrentFileEntry();
         const std::u16string path = file.IsNull() ? entry->GetPath() : file->GetPath();
         const std::u16string folder = std::filesystem::path(path).parent_path().u16string();
-        const bool started = hooks.startProgram ? hooks.startProgram(editor.path, {path}, folder)
-                                                : StartProgramProcess(editor.path, {path}, folder);
+        bool started = false;
+        if (hooks.startProgram) {
+            started = hooks.startProgram(editor.path, {path}, folder);
+        } else if (HANDLE process = orquil::StartProcess(std::filesystem::path(editor.path), {path},
+                                                         std::filesystem::path(folder))) {
+            started = true;
+            WatchEditor(process, editor.name);
+        }
         if (!started) {
             const std::u16string text = u"The editor \"" + editor.name + u"\" could not be started.";
             const std::u16string caption = Text(kEditorFailedCaption, u"Orquil Vantor");
@@ -701,6 +717,47 @@ void ViewerPeriphery::OnOpenWithEditor(int index, bool defaultCommand)
         enterDevelop();
     } else if (editor.internal && !m_viewer.m_inEditMode) {
         enterEdit();
+    }
+}
+
+void ViewerPeriphery::WatchEditor(HANDLE process, const std::u16string& name)
+{
+    m_runningEditors.push_back({process, name});
+    if (!m_editorWatch) {
+        m_editorWatch = new QTimer(&m_viewer);
+        m_editorWatch->setInterval(kEditorWatchInterval);
+        QObject::connect(m_editorWatch, &QTimer::timeout, &m_viewer, [this] { CheckEditors(); });
+    }
+    m_editorWatch->start();
+}
+
+void ViewerPeriphery::CheckEditors()
+{
+    std::vector<RunningEditor> crashed;
+    std::vector<int> faults;
+    for (auto it = m_runningEditors.begin(); it != m_runningEditors.end();) {
+        if (WaitForSingleObject(it->process, 0) != WAIT_OBJECT_0) {
+            ++it;
+            continue;
+        }
+        DWORD exitCode = 0;
+        GetExitCodeProcess(it->process, &exitCode);
+        CloseHandle(it->process);
+        if (const int signal = CrashSignalOf(exitCode)) {
+            crashed.push_back(*it);
+            faults.push_back(signal);
+        }
+        it = m_runningEditors.erase(it);
+    }
+    if (m_runningEditors.empty() && m_editorWatch)
+        m_editorWatch->stop();
+    // Told after the list is settled: the message box runs its own loop, and this timer with it.
+    for (std::size_t i = 0; i < crashed.size(); ++i) {
+        const std::u16string text = u"The editor \"" + crashed[i].name + u"\" stopped unexpectedly (signal " +
+                                    orquil::text::Utf8ToUtf16(std::to_string(faults[i])) +
+                                    u"). The picture was left as it was; changes the editor had not saved are lost.";
+        const std::u16string caption = Text(kEditorFailedCaption, u"Orquil Vantor");
+        MessageBoxW(m_viewer.GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
     }
 }
 

@@ -16,6 +16,7 @@
 class AudioAnnotationPlayer;
 class Image;
 class QMenu;
+class QTimer;
 class Viewer;
 
 namespace orquil::viewer {
@@ -181,6 +182,10 @@ public:
     ViewerEditorList& GetEditors() { return m_editors; }
     void ReloadEditors();
     void OnOpenWithEditor(int index, bool defaultCommand);
+    /// The editors started and still running.
+    std::size_t GetRunningEditorCount() const { return m_runningEditors.size(); }
+    /// Looks at the started editors; one that a fault ended is reported.
+    void CheckEditors();
     bool IsEditorCommandEnabled(int index, bool defaultCommand);
 
     // Audio annotations.
@@ -224,6 +229,14 @@ private:
     DirEntryRefCountPtr CurrentFileEntry();
 
     void ForgetAudioTempFile();
+    void WatchEditor(HANDLE process, const std::u16string& name);
+
+    struct RunningEditor {
+        HANDLE process = nullptr;
+        std::u16string name;
+    };
+    std::vector<RunningEditor> m_runningEditors;
+    QTimer* m_editorWatch = nullptr;
 
     Viewer& m_viewer;
     std::unique_ptr<ViewerSharing> m_sharing;

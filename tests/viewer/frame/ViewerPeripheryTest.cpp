@@ -551,6 +551,45 @@ TEST_F(ViewerPeripheryTest, EditorsStartWithTheFileAndSessionEntriesEnterTheirMo
     EXPECT_EQ(edits, 1);
 }
 
+TEST_F(ViewerPeripheryTest, AnEditorThatCrashesIsReportedAndOneThatEndsOrIsStoppedIsNot)
+{
+    ASSERT_TRUE(Open(Folder() / "colour.jpg"));
+    struct Case {
+        const char* name;
+        const char* body;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"crashes", "kill -SEGV $$\n", true},
+        {"aborts", "kill -ABRT $$\n", true},
+        {"ends", "exit 0\n", false},
+        {"fails", "exit 3\n", false},
+        {"is stopped", "kill -TERM $$\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path script = m_dir.path() / (std::string("editor-") + c.name + ".sh");
+        {
+            std::ofstream out(script);
+            out << "#!/bin/sh\n" << c.body;
+        }
+        fs::permissions(script, fs::perms::owner_all);
+        pv::ViewerEditorList& list = Periphery().GetEditors();
+        list.editors = {{U16(script), u"Painter", 0, 0, 0}};
+        list.defaultIndex = 0;
+        RecordingPrompts prompts;
+        orquil::window::CScopedPromptService scope(&prompts);
+        m_viewer->RunCommand(pv::VIEWER_OPEN_DEFAULT_EDITOR);
+        ASSERT_EQ(Periphery().GetRunningEditorCount(), 1u);
+        ASSERT_TRUE(PumpPeriphery([&] { return Periphery().GetRunningEditorCount() == 0; }));
+        ASSERT_EQ(prompts.texts.size(), c.reported ? 1u : 0u);
+        if (c.reported)
+            EXPECT_NE(prompts.texts[0].find(u"Painter"), std::u16string::npos);
+        // The picture is still shown.
+        EXPECT_NE(m_viewer->GetCurrentImage(), nullptr);
+    }
+}
+
 TEST_F(ViewerPeripheryTest, PlugInHelpShowsTheMissingMessageForTheKindsCode)
 {
     pv::GetViewerPeripheryHooks().listPlugIns = [](int kind) {
