@@ -264,6 +264,8 @@ int Viewer::OnCreate()
     // The frame's status bar is a child of the window: the main window must not delete it first.
     m_pStatusBar->setParent(this);
     CreateBars();
+    if (m_periphery)
+        m_periphery->RefreshEditorButtons();
     CreatePanes();
     CreateFilmstrip();
     UpdateTitle();

@@ -568,6 +568,8 @@ public:
     /// The editor list's dialog; tests script it. Empty: the dialog.
     using EditorListRunner = std::function<bool(QWidget* owner, std::vector<ExternalEditor>& editors, int& defaultIndex)>;
     static void SetEditorListRunner(EditorListRunner runner);
+    /// The installed editor list dialog (the viewer's Configure Editors runs the same); empty: none.
+    static const EditorListRunner& GetEditorListRunner();
 
 private:
     void RegisterEditCommands();

@@ -39,7 +39,12 @@
 #include "viewer/periphery/ViewerSharing.h"
 
 #include <QMenu>
+#include <QAction>
+#include <QEvent>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QPointer>
+#include <QToolBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -152,7 +157,9 @@ int CrashSignalOf(DWORD exitCode)
 
 void LoadRegistryEditors(ViewerEditorList& list)
 {
+    // The list the Manage frame keeps: both frames read the same key.
     CPhotoEditorList editors;
+    editors.keyPath = CBrowser::EditorsKeyPath();
     LoadPhotoEditors(editors);
     list.editors.clear();
     for (const PhotoEditor& editor : editors.editors) {
@@ -197,6 +204,21 @@ bool ConfirmViewerAutoRotate(Viewer& viewer, bool& dontShow)
     return answer == IDOK;
 }
 
+/// Brings the editor buttons up to date as the pointer enters the bar that holds them.
+class ViewerPeriphery::EditorButtonWatch final : public QObject {
+public:
+    explicit EditorButtonWatch(ViewerPeriphery& periphery) : m_periphery(periphery) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Enter)
+            m_periphery.UpdateEditorButtons();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    ViewerPeriphery& m_periphery;
+};
+
 ViewerPeriphery::ViewerPeriphery(Viewer& viewer)
     : m_viewer(viewer), m_sharing(std::make_unique<ViewerSharing>(viewer)),
       m_output(std::make_unique<ViewerOutput>(viewer)), m_audioPlayer(std::make_unique<AudioAnnotationPlayer>())
@@ -209,6 +231,8 @@ ViewerPeriphery::ViewerPeriphery(Viewer& viewer)
 
 ViewerPeriphery::~ViewerPeriphery()
 {
+    if (m_editorButtonWatch && m_viewer.m_bottomBar)
+        m_viewer.m_bottomBar->removeEventFilter(m_editorButtonWatch.get());
     // The editors go on running on their own; only their handles are let go.
     for (const RunningEditor& editor : m_runningEditors)
         CloseHandle(editor.process);
@@ -270,8 +294,7 @@ bool ViewerPeriphery::OnCommand(WORD command)
         return true;
     }
     case CONFIGURE_EDITORS:
-        if (const auto& configure = GetViewerPeripheryHooks().configureEditors)
-            configure(m_viewer, m_editors);
+        ConfigureEditors();
         return true;
     default: break;
     }
@@ -384,7 +407,9 @@ bool ViewerPeriphery::GetCommandState(WORD command, bool& enabled, bool& checked
         return true;
     }
     case VIEWER_OPEN_DEFAULT_EDITOR: enabled = IsEditorCommandEnabled(m_editors.defaultIndex, true); return true;
-    case CONFIGURE_EDITORS: enabled = static_cast<bool>(GetViewerPeripheryHooks().configureEditors); return true;
+    case CONFIGURE_EDITORS:
+        enabled = GetViewerPeripheryHooks().configureEditors || CBrowser::GetEditorListRunner();
+        return true;
     default: break;
     }
     if (const int target = ColorDepthTarget(command)) {
@@ -638,6 +663,77 @@ void ViewerPeriphery::ReloadEditors()
         load(m_editors);
     else
         LoadRegistryEditors(m_editors);
+}
+
+void ViewerPeriphery::ConfigureEditors()
+{
+    if (const auto& configure = GetViewerPeripheryHooks().configureEditors) {
+        configure(m_viewer, m_editors);
+        RefreshEditorButtons();
+        return;
+    }
+    // The Manage frame's editor list dialog over the stored list, which both frames read.
+    const CBrowser::EditorListRunner& runner = CBrowser::GetEditorListRunner();
+    if (!runner)
+        return;
+    CPhotoEditorList stored;
+    stored.keyPath = CBrowser::EditorsKeyPath();
+    LoadPhotoEditors(stored);
+    std::vector<CBrowser::ExternalEditor> editors;
+    for (const PhotoEditor& editor : stored.editors)
+        editors.push_back({editor.programPath, editor.name, editor.multipleFiles, 0, editor.builtIn});
+    int defaultIndex = stored.defaultIndex;
+    if (runner(&m_viewer, editors, defaultIndex) && CBrowser::SaveExternalEditors(editors, defaultIndex)) {
+        ReloadEditors();
+        if (auto* browser = m_viewer.m_shell ? dynamic_cast<CBrowser*>(m_viewer.m_shell->GetPairedBrowser(&m_viewer))
+                                             : nullptr)
+            browser->ReloadExternalEditors();
+    }
+    // Whatever the answer, the buttons show the list as it is now.
+    RefreshEditorButtons();
+}
+
+void ViewerPeriphery::RefreshEditorButtons()
+{
+    for (QAction* action : m_editorButtons)
+        delete action;
+    m_editorButtons.clear();
+    QToolBar* bar = m_viewer.m_bottomBar;
+    if (!bar || m_editors.editors.empty())
+        return;
+    m_editorButtons.push_back(bar->addSeparator());
+    QFileIconProvider icons;
+    for (std::size_t i = 0; i < m_editors.editors.size() && i <= kLastEditorCommand - kFirstEditorCommand; ++i) {
+        const ViewerEditor& editor = m_editors.editors[i];
+        const QString name = QString::fromStdU16String(editor.name);
+        QAction* button = bar->addAction(name);
+        button->setToolTip(name);
+        // A program shows its own icon; the frame's own modes show their names.
+        if (!editor.internal && !editor.develop && !editor.path.empty()) {
+            const QIcon icon = icons.icon(QFileInfo(QString::fromStdU16String(editor.path)));
+            if (!icon.isNull())
+                button->setIcon(icon);
+        }
+        const WORD command = static_cast<WORD>(kFirstEditorCommand + i);
+        button->setProperty("commandId", static_cast<int>(command));
+        QObject::connect(button, &QAction::triggered, &m_viewer, [this, command] { OnCommand(command); });
+        m_editorButtons.push_back(button);
+    }
+    UpdateEditorButtons();
+    if (!m_editorButtonWatch) {
+        // The buttons follow the shown picture when the pointer comes to the bar.
+        m_editorButtonWatch = std::make_unique<EditorButtonWatch>(*this);
+        bar->installEventFilter(m_editorButtonWatch.get());
+    }
+}
+
+void ViewerPeriphery::UpdateEditorButtons()
+{
+    for (QAction* button : m_editorButtons) {
+        const int command = button->property("commandId").toInt();
+        if (command >= kFirstEditorCommand && command <= kLastEditorCommand)
+            button->setEnabled(IsEditorCommandEnabled(command - kFirstEditorCommand, false));
+    }
 }
 
 bool ViewerPeriphery::IsEditorCommandEnabled(int index, bool defaultCommand)

@@ -15,6 +15,7 @@
 
 class AudioAnnotationPlayer;
 class Image;
+class QAction;
 class QMenu;
 class QTimer;
 class Viewer;
@@ -181,6 +182,12 @@ public:
     // External editors.
     ViewerEditorList& GetEditors() { return m_editors; }
     void ReloadEditors();
+    /// The editor list's dialog; the list and the buttons follow what it keeps.
+    void ConfigureEditors();
+    /// One button per editor on the bottom tool bar, after the frame's own.
+    void RefreshEditorButtons();
+    void UpdateEditorButtons();
+    const std::vector<QAction*>& GetEditorButtons() const { return m_editorButtons; }
     void OnOpenWithEditor(int index, bool defaultCommand);
     /// The editors started and still running.
     std::size_t GetRunningEditorCount() const { return m_runningEditors.size(); }
@@ -237,6 +244,9 @@ private:
     };
     std::vector<RunningEditor> m_runningEditors;
     QTimer* m_editorWatch = nullptr;
+    class EditorButtonWatch;
+    std::vector<QAction*> m_editorButtons;
+    std::unique_ptr<EditorButtonWatch> m_editorButtonWatch;
 
     Viewer& m_viewer;
     std::unique_ptr<ViewerSharing> m_sharing;
