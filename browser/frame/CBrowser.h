@@ -1610,6 +1610,9 @@ public:
     /// Numbers the category tree's items from 8000, as the category submenu does, so their keys
     /// reach them before any menu opened.
     void RebuildCategoryCommandMap();
+    /// The category items as the category submenu shows them, into menu; the map is numbered
+    /// afresh with them (the viewer's category submenu is the same one).
+    void BuildCategoryMenu(QMenu& menu) { BuildCategoryMenuItems(menu); }
     /// The help topic of the focused pane (0: the contents).
     int GetHelpTopicOfFocusedPane();
     /// Writes the map's centre, zoom and type under "\Map"; false while the page cannot tell.

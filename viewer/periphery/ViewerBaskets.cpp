@@ -22,6 +22,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
+#include <set>
 
 namespace orquil::viewer {
 
@@ -162,16 +164,21 @@ std::map<UINT, std::int64_t> ViewerBaskets::CategoryCommands(CBrowser& browser)
     return browser.GetCategoryCommands();
 }
 
-bool ViewerBaskets::HasCategory(std::int64_t category)
+std::set<std::int64_t> ViewerBaskets::AssignedCategories()
 {
+    std::set<std::int64_t> assigned;
     CCategoryManager* categories = Categories();
     const DirEntryRefCountPtr entry = CategoryEntry();
-    if (!categories || entry.IsNull())
-        return false;
     std::vector<MetadataIDEntry> status;
-    if (!categories->GetCategoryStatusList(EntryList{entry}, status))
-        return false;
-    return std::any_of(status.begin(), status.end(), [&](const MetadataIDEntry& item) { return item.id == category; });
+    if (categories && !entry.IsNull() && categories->GetCategoryStatusList(EntryList{entry}, status))
+        for (const MetadataIDEntry& item : status)
+            assigned.insert(item.id);
+    return assigned;
+}
+
+bool ViewerBaskets::HasCategory(std::int64_t category)
+{
+    return AssignedCategories().count(category) != 0;
 }
 
 bool ViewerBaskets::ToggleCategory(std::int64_t category)
@@ -337,17 +344,31 @@ void ViewerBaskets::AddMenuItems(QMenu& menu)
         false);
     add(&menu, VIEWER_FILE_SHAREONLINE, BasketMenuText(kManageShareOnline, "Share &Online", kManageMenuResource), false);
 
-    // The categories in the Manage frame's order, each ticked when the picture carries it.
+    // The Manage frame's own category menu, each item ticked when the picture carries it.
     CBrowser* browser = m_familyBrowser ? m_familyBrowser() : nullptr;
-    CCategoryManager* categories = Categories();
     QMenu* submenu = menu.addMenu(QObject::tr("Categor&ies"));
-    if (browser && categories) {
-        for (const auto& [command, category] : CategoryCommands(*browser)) {
-            CategoryRecord record;
-            if (!categories->GetCategoryInfo(category, record))
-                continue;
-            add(submenu, static_cast<WORD>(command), QString::fromStdU16String(record.NAME), true);
-        }
+    if (browser && Categories()) {
+        browser->BuildCategoryMenu(*submenu);
+        const std::set<std::int64_t> assigned = AssignedCategories();
+        const std::map<UINT, std::int64_t> commands = browser->GetCategoryCommands();
+        const bool usable = !CategoryEntry().IsNull();
+        const std::function<void(QMenu&)> wire = [&](QMenu& level) {
+            for (QAction* action : level.actions()) {
+                if (QMenu* sub = action->menu()) {
+                    wire(*sub);
+                    continue;
+                }
+                const auto found = commands.find(static_cast<UINT>(orquil::ui::GetActionCommand(action)));
+                if (found == commands.end())
+                    continue;
+                const WORD command = static_cast<WORD>(found->first);
+                action->setEnabled(usable);
+                action->setCheckable(true);
+                action->setChecked(assigned.count(found->second) != 0);
+                QObject::connect(action, &QAction::triggered, &m_viewer, [this, command] { OnCommand(command); });
+            }
+        };
+        wire(*submenu);
     }
     if (!submenu->isEmpty())
         submenu->addSeparator();

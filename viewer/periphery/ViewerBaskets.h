@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 class CBrowser;
 class CCategoryManager;
@@ -55,6 +56,8 @@ private:
     /// The Manage frame's category commands, numbered as its category menu numbers them.
     std::map<UINT, std::int64_t> CategoryCommands(CBrowser& browser);
     CCategoryManager* Categories();
+    /// The categories the picture shown carries.
+    std::set<std::int64_t> AssignedCategories();
     /// The picture shown when the catalogue can hold its categories.
     DirEntryRefCountPtr CategoryEntry();
     void AfterCategoryChange(const DirEntryRefCountPtr& entry);

@@ -141,8 +141,9 @@ protected:
         ProcessEvents();
     }
 
-    /// Two category roots in the catalogue, numbered from 8000 by the Manage frame's menu.
-    std::vector<std::int64_t> MakeCategories()
+    /// Two category roots in the catalogue, numbered from 8000 by the Manage frame's menu; with a
+    /// child, "Quay" under the first.
+    std::vector<std::int64_t> MakeCategories(bool withChild = false)
     {
         CCategoryManager* categories = m_catalog->Manager().GetCategoryManager();
         std::vector<std::int64_t> ids;
@@ -152,7 +153,18 @@ protected:
             EXPECT_TRUE(categories->AddCategoryRoot(name, kDefaultRootIcon, top, 0));
             CategoryRecord record;
             EXPECT_TRUE(categories->GetCategoryInfo(top, record));
-            m_tree->AddRootBranch({record}, 0);
+            std::vector<CategoryRecord> branch{record};
+            if (withChild && ids.empty()) {
+                const CCategory parent(record.NAME, record.CAT_ROOTID, record.CAT_ID, record.ATTRIBS);
+                std::int64_t rootId = record.CAT_ROOTID, child = 0;
+                std::uint32_t attributes = 0;
+                EXPECT_TRUE(categories->AddCategory(&parent, u"Quay", kDefaultRootIcon, rootId, child, attributes));
+                CategoryRecord childRecord;
+                EXPECT_TRUE(categories->GetCategoryInfo(child, childRecord));
+                branch.push_back(childRecord);
+                m_child = child;
+            }
+            m_tree->AddRootBranch(branch, 0);
             ids.push_back(top);
         }
         CBrowser::PopupMenuServices services;
@@ -167,6 +179,7 @@ protected:
     ScopedEnv m_data{"XDG_DATA_HOME", (m_dir.path() / "data").string()};
     std::unique_ptr<TestCatalogVolume> m_catalog;
     std::unique_ptr<CCategoryTree> m_tree;
+    std::int64_t m_child = 0;
     orquil::window::CScriptedPromptService m_prompts;
     orquil::window::CScopedPromptService m_promptScope{&m_prompts};
     CBrowser* m_browser = nullptr;
@@ -274,7 +287,8 @@ TEST_F(ViewerBasketsTest, CategoryCommandsToggleTheShownPictureOnly)
 
 TEST_F(ViewerBasketsTest, TheContextMenuListsTheCategoriesTickedAsThePictureCarriesThem)
 {
-    const std::vector<std::int64_t> ids = MakeCategories();
+    const std::vector<std::int64_t> ids = MakeCategories(true);
+    ASSERT_NE(m_child, 0);
     ASSERT_TRUE(Baskets().ToggleCategory(ids[1]));
     QMenu menu;
     Baskets().AddMenuItems(menu);
@@ -290,19 +304,36 @@ TEST_F(ViewerBasketsTest, TheContextMenuListsTheCategoriesTickedAsThePictureCarr
     EXPECT_EQ(basketItems.join(u'|').toStdString(),
               "Add to Image &Basket|Remove from Image Bas&ket|Add to B&urn Basket|Add to Fa&vourites|Share &Online");
     ASSERT_NE(categories, nullptr);
+    // The Manage frame's menu: a category with children opens on itself and its children.
     QStringList names;
     std::vector<bool> ticks;
-    for (QAction* action : categories->actions())
-        if (!action->isSeparator()) {
-            names << action->text();
-            ticks.push_back(action->isChecked());
-        }
+    QMenu* harbour = nullptr;
+    for (QAction* action : categories->actions()) {
+        if (action->isSeparator())
+            continue;
+        names << action->text();
+        ticks.push_back(action->isChecked());
+        if (action->menu())
+            harbour = action->menu();
+    }
     EXPECT_EQ(names.join(u'|').toStdString(), "Harbour|Mountains|&Remove from All Categories");
     EXPECT_EQ(ticks, (std::vector<bool>{false, true, false}));
+    ASSERT_NE(harbour, nullptr);
+    QStringList inside;
+    QAction* quay = nullptr;
+    for (QAction* action : harbour->actions())
+        if (!action->isSeparator()) {
+            inside << action->text();
+            if (action->text() == QStringLiteral("Quay"))
+                quay = action;
+        }
+    EXPECT_EQ(inside.join(u'|').toStdString(), "Harbour|Quay");
+    ASSERT_NE(quay, nullptr);
     // Choosing an item runs it.
-    categories->actions().at(0)->trigger();
+    quay->trigger();
     ProcessEvents();
-    EXPECT_TRUE(Baskets().HasCategory(ids[0]));
+    EXPECT_TRUE(Baskets().HasCategory(m_child));
+    EXPECT_FALSE(Baskets().HasCategory(ids[0]));
 }
 
 TEST_F(ViewerBasketsTest, TheManageFramesCategoryKeysWorkInTheViewerButNotWhileTyping)
