@@ -2,6 +2,7 @@
 
 #include "app/services/IShellDataManager.h"
 #include "browser/CFavoritesTreeCtrl.h"
+#include "browser/categories/CCategoryTreeCtrl.h"
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "browser/frame/CImageBasketBar.h"
@@ -10,6 +11,7 @@
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/data/CDataManager.h"
 #include "metadata/CCategory.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CCmdTarget.h"
 #include "platform/widgets/CPreTranslateFilter.h"
 #include "ui/bars/MenuResource.h"
@@ -35,6 +37,13 @@ constexpr UINT kViewerMenuResource = 405;
 constexpr UINT kManageMenuResource = 128;
 constexpr WORD kManageAddToFavourites = 2027;
 constexpr WORD kManageShareOnline = 22214;
+constexpr UINT kNewCategoryText = 1250;
+
+std::u16string CategoryText(UINT id, const char16_t* fallback)
+{
+    std::u16string text = orquil::lang::LoadString(id);
+    return text.empty() ? std::u16string(fallback) : text;
+}
 
 bool IsViewerCategoryCommand(UINT command)
 {
@@ -239,7 +248,8 @@ bool ViewerBaskets::OnCommand(WORD command)
     const bool ours = command == VIEWER_EDIT_ADDTOIMAGEBASKET || command == VIEWER_EDIT_REMOVEFROMIMAGEBASKET ||
                       command == VIEWER_EDIT_ADDTOBURNBASKET || command == VIEWER_ADD_TO_FAVORITES ||
                       command == VIEWER_FILE_SHAREONLINE ||
-                      IsViewerCategoryCommand(command) || command == VIEWER_UNCATEGORIZE;
+                      IsViewerCategoryCommand(command) || command == VIEWER_UNCATEGORIZE ||
+                      command == VIEWER_NEW_CATEGORY;
     if (!ours)
         return false;
     bool enabled = false, checked = false;
@@ -275,6 +285,16 @@ bool ViewerBaskets::OnCommand(WORD command)
         return true;
     }
     case VIEWER_UNCATEGORIZE: Uncategorize(); return true;
+    case VIEWER_NEW_CATEGORY:
+        // The Manage frame's category pane makes it, so both windows know it at once; a pane
+        // never opened builds its tree first.
+        if (CCategoryTreeBar* pane = browser->GetCategoryTreeBar()) {
+            if (!pane->GetCategoryTreeCtrl())
+                pane->ShowCategoryTree(browser, browser->GetDataManager());
+            if (CCategoryTreeCtrl* tree = pane->GetCategoryTreeCtrl())
+                tree->CreateTopLevelCategory();
+        }
+        return true;
     default: break;
     }
     const std::map<UINT, std::int64_t> commands = CategoryCommands(*browser);
@@ -309,6 +329,9 @@ bool ViewerBaskets::GetCommandState(WORD command, bool& enabled, bool& checked)
     }
     case VIEWER_ADD_TO_FAVORITES: enabled = browser && !FavouritesRoot(m_viewer).IsNull() && CanBeFavourite(entry); return true;
     case VIEWER_UNCATEGORIZE: enabled = browser && Categories() && !CategoryEntry().IsNull(); return true;
+    case VIEWER_NEW_CATEGORY:
+        enabled = browser && browser->GetCategoryTreeBar() && browser->GetDataManager();
+        return true;
     default: break;
     }
     if (!IsViewerCategoryCommand(command))
@@ -372,6 +395,9 @@ void ViewerBaskets::AddMenuItems(QMenu& menu)
     }
     if (!submenu->isEmpty())
         submenu->addSeparator();
+    add(submenu, VIEWER_NEW_CATEGORY, QString::fromStdU16String(CategoryText(kNewCategoryText, u"&New Category...")),
+        false);
+    submenu->addSeparator();
     add(submenu, VIEWER_UNCATEGORIZE, QObject::tr("&Remove from All Categories"), false);
 }
 

@@ -30,6 +30,7 @@ inline constexpr WORD VIEWER_FILE_SHAREONLINE = 22214;
 inline constexpr WORD kFirstViewerCategoryCommand = 8000;
 inline constexpr WORD kLastViewerCategoryCommand = 9500;
 inline constexpr WORD VIEWER_UNCATEGORIZE = 9501;
+inline constexpr WORD VIEWER_NEW_CATEGORY = 9502;
 
 class ViewerBaskets {
 public:

@@ -5,6 +5,7 @@
 #include "BrowserFrameTestSupport.h"
 
 #include "browser/categories/CCategoryTree.h"
+#include "browser/categories/CategoryDialogs.h"
 #include "browser/CFolderTreeDialogs.h"
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/CFramePaneBar.h"
@@ -316,8 +317,8 @@ TEST_F(ViewerBasketsTest, TheContextMenuListsTheCategoriesTickedAsThePictureCarr
         if (action->menu())
             harbour = action->menu();
     }
-    EXPECT_EQ(names.join(u'|').toStdString(), "Harbour|Mountains|&Remove from All Categories");
-    EXPECT_EQ(ticks, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(names.join(u'|').toStdString(), "Harbour|Mountains|&New Category...|&Remove from All Categories");
+    EXPECT_EQ(ticks, (std::vector<bool>{false, true, false, false}));
     ASSERT_NE(harbour, nullptr);
     QStringList inside;
     QAction* quay = nullptr;
@@ -334,6 +335,23 @@ TEST_F(ViewerBasketsTest, TheContextMenuListsTheCategoriesTickedAsThePictureCarr
     ProcessEvents();
     EXPECT_TRUE(Baskets().HasCategory(m_child));
     EXPECT_FALSE(Baskets().HasCategory(ids[0]));
+}
+
+TEST_F(ViewerBasketsTest, NewCategoryOpensTheManageFramesCreateDialogWithItsParentList)
+{
+    // The Manage frame's category pane has not been opened yet: its tree is built for it.
+    ASSERT_TRUE(Enabled(pv::VIEWER_NEW_CATEGORY));
+    int creates = 0;
+    SetCategoryDialogRunner([&](QDialog& dialog) {
+        // The create dialog, offering every category as the parent.
+        if (dynamic_cast<CCategoryCreateDlg*>(&dialog))
+            ++creates;
+        return static_cast<int>(QDialog::Rejected);
+    });
+    Run(pv::VIEWER_NEW_CATEGORY);
+    SetCategoryDialogRunner({});
+    EXPECT_EQ(creates, 1);
+    EXPECT_NE(m_browser->GetCategoryPaneTree(), nullptr);
 }
 
 TEST_F(ViewerBasketsTest, TheManageFramesCategoryKeysWorkInTheViewerButNotWhileTyping)
