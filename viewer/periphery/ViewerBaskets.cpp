@@ -114,7 +114,8 @@ public:
     explicit ViewerCategoryKeys(ViewerBaskets& baskets, std::function<CBrowser*()> familyBrowser)
         : m_baskets(baskets), m_familyBrowser(std::move(familyBrowser))
     {
-        OnCommandRange(kFirstViewerCategoryCommand, VIEWER_UNCATEGORIZE, [this](UINT id) { m_baskets.OnCommand(static_cast<WORD>(id)); });
+        OnCommandRange(kFirstViewerCategoryCommand, VIEWER_UNCATEGORIZE,
+                       [this](UINT id) { m_baskets.OnCommand(static_cast<WORD>(id)); });
         OnUpdateCommandUIRange(kFirstViewerCategoryCommand, VIEWER_UNCATEGORIZE, [this](CCmdUI* state) {
             bool enabled = false, checked = false;
             m_baskets.GetCommandState(static_cast<WORD>(state->m_nID), enabled, checked);
@@ -246,8 +247,8 @@ void ViewerBaskets::AfterCategoryChange(const DirEntryRefCountPtr& entry)
 bool ViewerBaskets::OnCommand(WORD command)
 {
     const bool ours = command == VIEWER_EDIT_ADDTOIMAGEBASKET || command == VIEWER_EDIT_REMOVEFROMIMAGEBASKET ||
-                      command == VIEWER_EDIT_ADDTOBURNBASKET || command == VIEWER_ADD_TO_FAVORITES ||
-                      command == VIEWER_FILE_SHAREONLINE ||
+                      command == VIEWER_EDIT_ADDTOBURNBASKET || command == VIEWER_EDIT_REMOVEFROMBURNBASKET ||
+                      command == VIEWER_ADD_TO_FAVORITES || command == VIEWER_FILE_SHAREONLINE ||
                       IsViewerCategoryCommand(command) || command == VIEWER_UNCATEGORIZE ||
                       command == VIEWER_NEW_CATEGORY;
     if (!ours)
@@ -275,6 +276,10 @@ bool ViewerBaskets::OnCommand(WORD command)
             ShowBasketPane(*browser, VIEW_BURNBASKETBAR);
             basket->Put(entry);
         }
+        return true;
+    case VIEWER_EDIT_REMOVEFROMBURNBASKET:
+        if (CBurnBasketBar* basket = browser->GetBurnBasketBar())
+            basket->Remove(entry);
         return true;
     case VIEWER_ADD_TO_FAVORITES: AddToFavorites(); return true;
     case VIEWER_FILE_SHAREONLINE: {
@@ -317,9 +322,11 @@ bool ViewerBaskets::GetCommandState(WORD command, bool& enabled, bool& checked)
             enabled = basket->Contains(entry) == (command == VIEWER_EDIT_REMOVEFROMIMAGEBASKET);
         return true;
     }
-    case VIEWER_EDIT_ADDTOBURNBASKET: {
+    case VIEWER_EDIT_ADDTOBURNBASKET:
+    case VIEWER_EDIT_REMOVEFROMBURNBASKET: {
         CBurnBasketBar* basket = browser ? browser->GetBurnBasketBar() : nullptr;
-        enabled = basket && !entry.IsNull() && !basket->Contains(entry);
+        if (basket && !entry.IsNull())
+            enabled = basket->Contains(entry) == (command == VIEWER_EDIT_REMOVEFROMBURNBASKET);
         return true;
     }
     case VIEWER_FILE_SHAREONLINE: {
@@ -327,7 +334,9 @@ bool ViewerBaskets::GetCommandState(WORD command, bool& enabled, bool& checked)
         enabled = browser && !entry.IsNull() && share.share && share.sessionActive && share.sessionActive(*browser);
         return true;
     }
-    case VIEWER_ADD_TO_FAVORITES: enabled = browser && !FavouritesRoot(m_viewer).IsNull() && CanBeFavourite(entry); return true;
+    case VIEWER_ADD_TO_FAVORITES:
+        enabled = browser && !FavouritesRoot(m_viewer).IsNull() && CanBeFavourite(entry);
+        return true;
     case VIEWER_UNCATEGORIZE: enabled = browser && Categories() && !CategoryEntry().IsNull(); return true;
     case VIEWER_NEW_CATEGORY:
         enabled = browser && browser->GetCategoryTreeBar() && browser->GetDataManager();
@@ -359,13 +368,17 @@ void ViewerBaskets::AddMenuItems(QMenu& menu)
         return action;
     };
     menu.addSeparator();
-    add(&menu, VIEWER_EDIT_ADDTOIMAGEBASKET, BasketMenuText(VIEWER_EDIT_ADDTOIMAGEBASKET, "Add to Image &Basket"), false);
+    add(&menu, VIEWER_EDIT_ADDTOIMAGEBASKET, BasketMenuText(VIEWER_EDIT_ADDTOIMAGEBASKET, "Add to Image &Basket"),
+        false);
     add(&menu, VIEWER_EDIT_REMOVEFROMIMAGEBASKET,
         BasketMenuText(VIEWER_EDIT_REMOVEFROMIMAGEBASKET, "Remove from Image Bas&ket"), false);
     add(&menu, VIEWER_EDIT_ADDTOBURNBASKET, BasketMenuText(VIEWER_EDIT_ADDTOBURNBASKET, "Add to B&urn Basket"), false);
-    add(&menu, VIEWER_ADD_TO_FAVORITES, BasketMenuText(kManageAddToFavourites, "Add to Fa&vourites", kManageMenuResource),
+    add(&menu, VIEWER_EDIT_REMOVEFROMBURNBASKET,
+        BasketMenuText(VIEWER_EDIT_REMOVEFROMBURNBASKET, "Remove from Burn Bask&et"), false);
+    add(&menu, VIEWER_ADD_TO_FAVORITES,
+        BasketMenuText(kManageAddToFavourites, "Add to Fa&vourites", kManageMenuResource), false);
+    add(&menu, VIEWER_FILE_SHAREONLINE, BasketMenuText(kManageShareOnline, "Share &Online", kManageMenuResource),
         false);
-    add(&menu, VIEWER_FILE_SHAREONLINE, BasketMenuText(kManageShareOnline, "Share &Online", kManageMenuResource), false);
 
     // The Manage frame's own category menu, each item ticked when the picture carries it.
     CBrowser* browser = m_familyBrowser ? m_familyBrowser() : nullptr;

@@ -25,6 +25,7 @@ class ViewerCategoryKeys;
 inline constexpr WORD VIEWER_EDIT_ADDTOIMAGEBASKET = 2381;
 inline constexpr WORD VIEWER_EDIT_REMOVEFROMIMAGEBASKET = 2385;
 inline constexpr WORD VIEWER_EDIT_ADDTOBURNBASKET = 11171;
+inline constexpr WORD VIEWER_EDIT_REMOVEFROMBURNBASKET = 11173;
 inline constexpr WORD VIEWER_ADD_TO_FAVORITES = 21856;
 inline constexpr WORD VIEWER_FILE_SHAREONLINE = 22214;
 inline constexpr WORD kFirstViewerCategoryCommand = 8000;

@@ -4,22 +4,22 @@
 #include "viewer/periphery/ViewerPeriphery.h"
 
 #include "app/vocabulary/DevelopSettingsClipboard.h"
+#include "core/CFeatureTable.h"
+#include "core/RegistrySettings.h"
 #include "develop/page/CDevelopDlg.h"
 #include "develop/page/CDevelopPage.h"
 #include "edit/CEditMgr.h"
 #include "edit/CScreenMessageThingee.h"
-#include "core/CFeatureTable.h"
-#include "core/RegistrySettings.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirEntrySaverEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/COriginalsController.h"
-#include "viewer/imageview/ImageClipboard.h"
-#include "viewer/imageview/ImageView.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "viewer/Viewer.h"
+#include "viewer/imageview/ImageClipboard.h"
+#include "viewer/imageview/ImageView.h"
 #include "viewer/tools/ViewToolCommands.h"
 
 #include <QApplication>
@@ -114,8 +114,8 @@ bool ViewerPeriphery::OnDevelopCommand(WORD command)
             return true;
         }
         std::u16string settings;
-        if (entry->GetAsset() &&
-            entry->GetAsset()->GetDevelopSettings(settings, kReadCatalogThenFile, 0) && !settings.empty())
+        if (entry->GetAsset() && entry->GetAsset()->GetDevelopSettings(settings, kReadCatalogThenFile, 0) &&
+            !settings.empty())
             CopyDevelopSettingsToClipboard(settings);
         return true;
     }

@@ -2,8 +2,8 @@
 
 #include "app/services/OptionGroupAccess.h"
 #include "app/services/PhotoEditors.h"
-#include "browser/frame/CBrowser.h"
 #include "browser/frame/AudioAnnotationPlayer.h"
+#include "browser/frame/CBrowser.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -28,24 +28,24 @@
 #include "ui/ColorSchemes.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/dialogs/CNoShowMessageBox.h"
+#include "viewer/IViewerShell.h"
 #include "viewer/Viewer.h"
 #include "viewer/audio/AudioAnnotationFiles.h"
 #include "viewer/imageview/ImageView.h"
-#include "viewer/IViewerShell.h"
 #include "viewer/options/IOptionsPartner.h"
 #include "viewer/periphery/PeripheryRules.h"
 #include "viewer/periphery/ViewerBaskets.h"
 #include "viewer/periphery/ViewerOutput.h"
 #include "viewer/periphery/ViewerSharing.h"
 
-#include <QMenu>
 #include <QAction>
 #include <QEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPointer>
-#include <QToolBar>
 #include <QTimer>
+#include <QToolBar>
 
 #include <algorithm>
 #include <array>
@@ -146,13 +146,13 @@ std::int32_t ShowPlugInHelpOf(int kindIndex, int position, HWND parent)
 int CrashSignalOf(DWORD exitCode)
 {
     constexpr DWORD kSignalBase = 128;
-    constexpr int kFaultSignals[] = {4 /* SIGILL */, 6 /* SIGABRT */, 7 /* SIGBUS */, 8 /* SIGFPE */,
-                                     11 /* SIGSEGV */, 31 /* SIGSYS */};
+    constexpr int kFaultSignals[] = {4 /* SIGILL */, 6 /* SIGABRT */,  7 /* SIGBUS */,
+                                     8 /* SIGFPE */, 11 /* SIGSEGV */, 31 /* SIGSYS */};
     if (exitCode <= kSignalBase)
         return 0;
     const int signal = static_cast<int>(exitCode - kSignalBase);
     return std::find(std::begin(kFaultSignals), std::end(kFaultSignals), signal) != std::end(kFaultSignals) ? signal
-                                                                                                              : 0;
+                                                                                                            : 0;
 }
 
 void LoadRegistryEditors(ViewerEditorList& list)
@@ -293,9 +293,7 @@ bool ViewerPeriphery::OnCommand(WORD command)
             OnOpenWithEditor(m_editors.defaultIndex, true);
         return true;
     }
-    case CONFIGURE_EDITORS:
-        ConfigureEditors();
-        return true;
+    case CONFIGURE_EDITORS: ConfigureEditors(); return true;
     default: break;
     }
     if (const int target = ColorDepthTarget(command)) {
@@ -685,8 +683,8 @@ void ViewerPeriphery::ConfigureEditors()
     int defaultIndex = stored.defaultIndex;
     if (runner(&m_viewer, editors, defaultIndex) && CBrowser::SaveExternalEditors(editors, defaultIndex)) {
         ReloadEditors();
-        if (auto* browser = m_viewer.m_shell ? dynamic_cast<CBrowser*>(m_viewer.m_shell->GetPairedBrowser(&m_viewer))
-                                             : nullptr)
+        if (auto* browser =
+                m_viewer.m_shell ? dynamic_cast<CBrowser*>(m_viewer.m_shell->GetPairedBrowser(&m_viewer)) : nullptr)
             browser->ReloadExternalEditors();
     }
     // Whatever the answer, the buttons show the list as it is now.

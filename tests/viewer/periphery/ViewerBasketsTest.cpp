@@ -4,19 +4,21 @@
 
 #include "BrowserFrameTestSupport.h"
 
+#include "app/services/CommandLine.h"
+#include "browser/CFolderTreeDialogs.h"
 #include "browser/categories/CCategoryTree.h"
 #include "browser/categories/CategoryDialogs.h"
-#include "browser/CFolderTreeDialogs.h"
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "browser/frame/CImageBasketBar.h"
 #include "develop/page/CDevelopDlg.h"
 #include "develop/page/CDevelopPage.h"
 #include "edit/CEditMgr.h"
-#include "imageio/Image.h"
 #include "filemodel/CCategoryManager.h"
 #include "filemodel/CDirEntry.h"
+#include "imageio/Image.h"
 #include "metadata/CCategory.h"
+#include "output/burn/BurnBasketPane.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
@@ -25,31 +27,30 @@
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
-#include "app/services/CommandLine.h"
 #include "viewer/Viewer.h"
 #include "viewer/periphery/ViewerBaskets.h"
 #include "viewer/periphery/ViewerPeriphery.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDockWidget>
-#include <QElapsedTimer>
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QDockWidget>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QMimeData>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
 #include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -219,12 +220,49 @@ TEST_F(ViewerBasketsTest, ThePictureGoesIntoTheBasketsWhosePanesOpenFirst)
     EXPECT_TRUE(Enabled(pv::VIEWER_EDIT_ADDTOIMAGEBASKET));
 
     EXPECT_TRUE(Enabled(pv::VIEWER_EDIT_ADDTOBURNBASKET));
+    EXPECT_FALSE(Enabled(pv::VIEWER_EDIT_REMOVEFROMBURNBASKET));
     Run(pv::VIEWER_EDIT_ADDTOBURNBASKET);
     EXPECT_TRUE(burn->Contains(shown));
     EXPECT_FALSE(Enabled(pv::VIEWER_EDIT_ADDTOBURNBASKET));
+    EXPECT_TRUE(Enabled(pv::VIEWER_EDIT_REMOVEFROMBURNBASKET));
+    Run(pv::VIEWER_EDIT_REMOVEFROMBURNBASKET);
+    EXPECT_FALSE(burn->Contains(shown));
+    Run(pv::VIEWER_EDIT_ADDTOBURNBASKET);
+    EXPECT_TRUE(burn->Contains(shown));
     // The next picture is not in either basket.
     ASSERT_TRUE(StepTo(NEXTIMAGE, u"b.jpg"));
     EXPECT_TRUE(Enabled(pv::VIEWER_EDIT_ADDTOIMAGEBASKET));
+    EXPECT_TRUE(Enabled(pv::VIEWER_EDIT_ADDTOBURNBASKET));
+}
+
+/// The same family with the program's burn basket in the Manage frame's pane.
+class ViewerBurnBasketTest : public ViewerBasketsTest {
+protected:
+    void SetUp() override
+    {
+        InstallBurnBasket();
+        ViewerBasketsTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ViewerBasketsTest::TearDown();
+        CBurnBasketBar::SetContentFactory({});
+    }
+};
+
+TEST_F(ViewerBurnBasketTest, TheBurnBasketTakesThePictureAndGivesItBack)
+{
+    CBurnBasketBar* burn = m_browser->GetBurnBasketBar();
+    ASSERT_NE(burn, nullptr);
+    ASSERT_NE(burn->GetContent(), nullptr);
+    const DirEntryRefCountPtr shown = m_viewer->GetCurrentEntry();
+    ASSERT_TRUE(Enabled(pv::VIEWER_EDIT_ADDTOBURNBASKET));
+    Run(pv::VIEWER_EDIT_ADDTOBURNBASKET);
+    EXPECT_TRUE(burn->Contains(shown));
+    EXPECT_FALSE(m_browser->GetPane(VIEW_BURNBASKETBAR)->isHidden());
+    ASSERT_TRUE(Enabled(pv::VIEWER_EDIT_REMOVEFROMBURNBASKET));
+    Run(pv::VIEWER_EDIT_REMOVEFROMBURNBASKET);
+    EXPECT_FALSE(burn->Contains(shown));
     EXPECT_TRUE(Enabled(pv::VIEWER_EDIT_ADDTOBURNBASKET));
 }
 
@@ -242,8 +280,9 @@ TEST_F(ViewerBasketsTest, AViewerWithoutAManageFrameHasNoBasketOrCategoryCommand
     ASSERT_TRUE(alone->OnOpenRequest(request));
     ProcessEvents();
     ASSERT_FALSE(alone->GetCurrentEntry().IsNull());
-    for (WORD command : {pv::VIEWER_EDIT_ADDTOIMAGEBASKET, pv::VIEWER_EDIT_REMOVEFROMIMAGEBASKET,
-                         pv::VIEWER_EDIT_ADDTOBURNBASKET, pv::kFirstViewerCategoryCommand, pv::VIEWER_UNCATEGORIZE}) {
+    for (WORD command :
+         {pv::VIEWER_EDIT_ADDTOIMAGEBASKET, pv::VIEWER_EDIT_REMOVEFROMIMAGEBASKET, pv::VIEWER_EDIT_ADDTOBURNBASKET,
+          pv::VIEWER_EDIT_REMOVEFROMBURNBASKET, pv::kFirstViewerCategoryCommand, pv::VIEWER_UNCATEGORIZE}) {
         bool enabled = true, checked = true;
         EXPECT_TRUE(alone->GetPeriphery()->GetCommandState(command, enabled, checked)) << command;
         EXPECT_FALSE(enabled) << command;
@@ -303,7 +342,8 @@ TEST_F(ViewerBasketsTest, TheContextMenuListsTheCategoriesTickedAsThePictureCarr
     }
     // The texts are the viewer's menu resource's.
     EXPECT_EQ(basketItems.join(u'|').toStdString(),
-              "Add to Image &Basket|Remove from Image Bas&ket|Add to B&urn Basket|Add to Fa&vourites|Share &Online");
+              "Add to Image &Basket|Remove from Image Bas&ket|Add to B&urn Basket|Remove from Burn Bask&et|"
+              "Add to Fa&vourites|Share &Online");
     ASSERT_NE(categories, nullptr);
     // The Manage frame's menu: a category with children opens on itself and its children.
     QStringList names;
@@ -465,7 +505,8 @@ QSize ClipboardBitmapSize()
 TEST_F(ViewerBasketsTest, DevelopModeCopiesItsPictureAndSteersThePagesGroups)
 {
     m_viewer->resize(800, 600);
-    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
     // Outside a session there is no session picture to copy and no page to steer.
     for (WORD command : {pv::VIEWER_COPY_SESSION_IMAGE, pv::VIEWER_EXPAND_DEVELOP_GROUPS,
                          pv::VIEWER_COLLAPSE_DEVELOP_GROUPS, pv::VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS})
@@ -507,7 +548,8 @@ TEST_F(ViewerBasketsTest, DevelopModeCopiesItsPictureAndSteersThePagesGroups)
 
 TEST_F(ViewerBasketsTest, EditModeCopiesItsWorkingPictureWhileNoToolIsOpen)
 {
-    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
     m_viewer->RunCommand(VIEWER_EDITMODE);
     ProcessEvents();
     ASSERT_NE(m_viewer->m_inEditMode, 0);
