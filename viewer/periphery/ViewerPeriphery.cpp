@@ -684,8 +684,11 @@ void ViewerPeriphery::ConfigureEditors()
     if (runner(&m_viewer, editors, defaultIndex) && CBrowser::SaveExternalEditors(editors, defaultIndex)) {
         ReloadEditors();
         if (auto* browser =
-                m_viewer.m_shell ? dynamic_cast<CBrowser*>(m_viewer.m_shell->GetPairedBrowser(&m_viewer)) : nullptr)
+                m_viewer.m_shell ? dynamic_cast<CBrowser*>(m_viewer.m_shell->GetPairedBrowser(&m_viewer)) : nullptr) {
+            // The Manage frame's editor buttons follow the same list.
             browser->ReloadExternalEditors();
+            browser->RebuildEditorsToolBar();
+        }
     }
     // Whatever the answer, the buttons show the list as it is now.
     RefreshEditorButtons();

@@ -565,6 +565,41 @@ TEST_F(ViewerBasketsTest, EditModeCopiesItsWorkingPictureWhileNoToolIsOpen)
     ProcessEvents();
 }
 
+TEST_F(ViewerBasketsTest, ConfigureEditorsInTheViewerChangesTheManageFramesListToo)
+{
+    const std::vector<CBrowser::ExternalEditor> before = m_browser->GetExternalEditors();
+    const int beforeDefault = m_browser->GetDefaultEditorIndex();
+    const fs::path program = m_dir.path() / "retoucher";
+    WriteFile(program, "#!/bin/sh\n");
+    fs::permissions(program, fs::perms::owner_all);
+    CBrowser::SetEditorListRunner([&](QWidget*, std::vector<CBrowser::ExternalEditor>& editors, int& defaultIndex) {
+        editors.push_back({program.u16string(), u"Retoucher", false, 0, false});
+        defaultIndex = static_cast<int>(editors.size()) - 1;
+        return true;
+    });
+    Run(pv::CONFIGURE_EDITORS);
+    CBrowser::SetEditorListRunner({});
+    const auto named = [](const std::vector<CBrowser::ExternalEditor>& editors) {
+        return std::any_of(editors.begin(), editors.end(),
+                           [](const CBrowser::ExternalEditor& editor) { return editor.name == u"Retoucher"; });
+    };
+    EXPECT_TRUE(named(m_browser->GetExternalEditors()));
+    const pv::ViewerEditorList& viewerList = m_viewer->GetPeriphery()->GetEditors();
+    ASSERT_GE(viewerList.defaultIndex, 0);
+    EXPECT_EQ(viewerList.editors[static_cast<std::size_t>(viewerList.defaultIndex)].name, u"Retoucher");
+    // The stored list as it was; the editors found through their registration are not stored.
+    std::vector<CBrowser::ExternalEditor> kept;
+    int keptDefault = -1;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (before[i].builtIn)
+            continue;
+        if (static_cast<int>(i) == beforeDefault)
+            keptDefault = static_cast<int>(kept.size());
+        kept.push_back(before[i]);
+    }
+    CBrowser::SaveExternalEditors(kept, keptDefault);
+}
+
 /// Answers the next modal dialog: the name typed into the favourite's name box, then OK or Cancel.
 class FavouriteNameScript {
 public:
