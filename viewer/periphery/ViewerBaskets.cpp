@@ -169,9 +169,20 @@ DirEntryRefCountPtr ViewerBaskets::CategoryEntry()
 
 std::map<UINT, std::int64_t> ViewerBaskets::CategoryCommands(CBrowser& browser)
 {
-    if (browser.GetCategoryCommandCount() == 0)
+    if (browser.GetCategoryCommandCount() == 0) {
+        EnsureCategoryTree(browser);
         browser.RebuildCategoryCommandMap();
+    }
     return browser.GetCategoryCommands();
+}
+
+void ViewerBaskets::EnsureCategoryTree(CBrowser& browser)
+{
+    // The Manage frame numbers its categories from its category pane's tree, which a pane never
+    // opened has not read yet.
+    CCategoryTreeBar* pane = browser.GetCategoryTreeBar();
+    if (pane && !pane->GetCategoryTreeCtrl() && browser.GetDataManager())
+        pane->ShowCategoryTree(&browser, browser.GetDataManager());
 }
 
 std::set<std::int64_t> ViewerBaskets::AssignedCategories()
@@ -293,12 +304,9 @@ bool ViewerBaskets::OnCommand(WORD command)
     case VIEWER_NEW_CATEGORY:
         // The Manage frame's category pane makes it, so both windows know it at once; a pane
         // never opened builds its tree first.
-        if (CCategoryTreeBar* pane = browser->GetCategoryTreeBar()) {
-            if (!pane->GetCategoryTreeCtrl())
-                pane->ShowCategoryTree(browser, browser->GetDataManager());
-            if (CCategoryTreeCtrl* tree = pane->GetCategoryTreeCtrl())
-                tree->CreateTopLevelCategory();
-        }
+        EnsureCategoryTree(*browser);
+        if (CCategoryTreeCtrl* tree = browser->GetCategoryPaneTree())
+            tree->CreateTopLevelCategory();
         return true;
     default: break;
     }
@@ -384,6 +392,7 @@ void ViewerBaskets::AddMenuItems(QMenu& menu)
     CBrowser* browser = m_familyBrowser ? m_familyBrowser() : nullptr;
     QMenu* submenu = menu.addMenu(QObject::tr("Categor&ies"));
     if (browser && Categories()) {
+        EnsureCategoryTree(*browser);
         browser->BuildCategoryMenu(*submenu);
         const std::set<std::int64_t> assigned = AssignedCategories();
         const std::map<UINT, std::int64_t> commands = browser->GetCategoryCommands();

@@ -57,6 +57,7 @@ public:
 private:
     /// The Manage frame's category commands, numbered as its category menu numbers them.
     std::map<UINT, std::int64_t> CategoryCommands(CBrowser& browser);
+    static void EnsureCategoryTree(CBrowser& browser);
     CCategoryManager* Categories();
     /// The categories the picture shown carries.
     std::set<std::int64_t> AssignedCategories();

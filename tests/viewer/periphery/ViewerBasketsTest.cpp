@@ -52,6 +52,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,24 @@ TEST_F(ViewerBasketsTest, CategoryCommandsToggleTheShownPictureOnly)
     EXPECT_FALSE(Baskets().HasCategory(ids[0]));
     ASSERT_TRUE(StepTo(PREVIMAGE, u"a.jpg"));
     EXPECT_TRUE(Baskets().HasCategory(ids[0]));
+}
+
+TEST_F(ViewerBasketsTest, TheCategoriesComeFromTheCatalogueThoughTheCategoryPaneWasNeverOpened)
+{
+    // No tree of the test's own: the Manage frame's category pane reads the catalogue.
+    std::int64_t top = 0;
+    ASSERT_TRUE(m_catalog->Manager().GetCategoryManager()->AddCategoryRoot(u"Harbour", kDefaultRootIcon, top, 0));
+    ASSERT_EQ(m_browser->GetCategoryPaneTree(), nullptr);
+    std::optional<WORD> harbour;
+    QMenu menu;
+    Baskets().AddMenuItems(menu);
+    for (const auto& [command, category] : m_browser->GetCategoryCommands())
+        if (category == top)
+            harbour = static_cast<WORD>(command);
+    ASSERT_TRUE(harbour.has_value());
+    EXPECT_TRUE(Enabled(*harbour));
+    Run(*harbour);
+    EXPECT_TRUE(Baskets().HasCategory(top));
 }
 
 TEST_F(ViewerBasketsTest, TheContextMenuListsTheCategoriesTickedAsThePictureCarriesThem)
