@@ -276,6 +276,8 @@ int Viewer::OnCreate()
     m_pStatusBar->setParent(this);
     CreateMenuBar();
     CreateBars();
+    if (m_periphery)
+        m_periphery->RefreshEditorButtons();
     CreatePanes();
     CreatePropertiesPane();
     CreateFilmstrip();

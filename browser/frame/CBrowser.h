@@ -581,6 +581,8 @@ public:
     /// The editor list's dialog; tests script it. Empty: the dialog.
     using EditorListRunner = std::function<bool(QWidget* owner, std::vector<ExternalEditor>& editors, int& defaultIndex)>;
     static void SetEditorListRunner(EditorListRunner runner);
+    /// The installed editor list dialog (the viewer's Configure Editors runs the same); empty: none.
+    static const EditorListRunner& GetEditorListRunner();
 
 private:
     void RegisterEditCommands();
@@ -1627,6 +1629,9 @@ public:
     /// Numbers the category tree's items from 8000, as the category submenu does, so their keys
     /// reach them before any menu opened.
     void RebuildCategoryCommandMap();
+    /// The category items as the category submenu shows them, into menu; the map is numbered
+    /// afresh with them (the viewer's category submenu is the same one).
+    void BuildCategoryMenu(QMenu& menu) { BuildCategoryMenuItems(menu); }
     /// The help topic of the focused pane (0: the contents).
     int GetHelpTopicOfFocusedPane();
     /// Writes the map's centre, zoom and type under "\Map"; false while the page cannot tell.

@@ -549,6 +549,11 @@ void CBrowser::SetEditorListRunner(EditorListRunner runner)
     EditorListRunnerSlot() = std::move(runner);
 }
 
+const CBrowser::EditorListRunner& CBrowser::GetEditorListRunner()
+{
+    return EditorListRunnerSlot();
+}
+
 namespace {
 
 /// The editor list: add, remove, several files at once, the default one.

@@ -329,6 +329,17 @@ bool CBurnBasketBar::Contains(const DirEntryRefCountPtr& entry) const
                        [&](const DirEntryRefCountPtr& held) { return SameEntry(held, entry); });
 }
 
+void CBurnBasketBar::Remove(const DirEntryRefCountPtr& entry)
+{
+    if (entry.IsNull())
+        return;
+    if (m_content) {
+        m_content->Remove(entry);
+        return;
+    }
+    std::erase_if(m_entries, [&](const DirEntryRefCountPtr& held) { return SameEntry(held, entry); });
+}
+
 void CBurnBasketBar::Put(const DirEntryRefCountPtr& entry)
 {
     if (m_content) {

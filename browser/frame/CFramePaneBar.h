@@ -372,6 +372,8 @@ public:
     virtual void Put(const CDirRefTable& entries) = 0;
     virtual bool CanRemove() const = 0;
     virtual void RemoveSelected() = 0;
+    /// Takes the disk entry's file out of the basket, wherever it was put.
+    virtual void Remove(const DirEntryRefCountPtr& entry) = 0;
     /// Before the frame closes: false keeps it open.
     virtual bool AskSaveOnClose() = 0;
     /// A drive or a medium came or went.
@@ -390,6 +392,8 @@ public:
 
     bool Contains(const DirEntryRefCountPtr& entry) const;
     void Put(const DirEntryRefCountPtr& entry);
+    /// Takes the entry out of the basket (its file stays).
+    void Remove(const DirEntryRefCountPtr& entry);
     /// The controller's remove: the selected entries leave the basket.
     bool CanRemove() const { return m_content ? m_content->CanRemove() : m_selection.GetSelectedCount() > 0; }
     void RemoveSelected();

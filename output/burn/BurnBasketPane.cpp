@@ -112,6 +112,7 @@ public:
     }
     bool CanRemove() const override { return m_pane->HasSelection(); }
     void RemoveSelected() override { m_pane->RemoveSelected(); }
+    void Remove(const DirEntryRefCountPtr& entry) override { m_pane->Controller().RemoveDiskFile(entry); }
     bool AskSaveOnClose() override { return m_pane->Controller().AskSaveOnClose(); }
     void OnDrivesChanged() override { m_pane->RefreshDrives(); }
 

@@ -191,7 +191,13 @@ public:
         if (m_options.scanSystemDrives && !m_drive) {
             burn_drive_info* infos = nullptr;
             unsigned int count = 0;
-            if (burn_drive_scan(&infos, &count) > 0) {
+            // The scan runs on a thread of the library that writes its results through these two
+            // pointers when it is done: it must be asked again until it says so, or it writes into
+            // a stack frame long gone.
+            int scanned = 0;
+            while ((scanned = burn_drive_scan(&infos, &count)) == 0)
+                usleep(1002);
+            if (scanned > 0) {
                 for (unsigned int i = 0; i < count; ++i) {
                     char address[BURN_DRIVE_ADR_LEN] = {};
                     if (burn_drive_d_get_adr(infos[i].drive, address) <= 0)

@@ -6,16 +6,23 @@
 #include "app/vocabulary/DevelopSettingsClipboard.h"
 #include "core/CFeatureTable.h"
 #include "core/RegistrySettings.h"
+#include "develop/page/CDevelopDlg.h"
+#include "develop/page/CDevelopPage.h"
+#include "edit/CEditMgr.h"
+#include "edit/CScreenMessageThingee.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirEntrySaverEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/COriginalsController.h"
-#include "viewer/imageview/ImageView.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "viewer/Viewer.h"
+#include "viewer/imageview/ImageClipboard.h"
+#include "viewer/imageview/ImageView.h"
 #include "viewer/tools/ViewToolCommands.h"
+
+#include <QApplication>
 
 namespace orquil::viewer {
 
@@ -27,6 +34,16 @@ constexpr UINT kNoDevelopText = 22145;
 constexpr UINT kNotForDevelopCaption = 2;
 constexpr const char16_t* kDevelopPageKey = u"Software\\ZEL Systems\\Varnox\\Version 1.0\\Develop";
 constexpr const char16_t* kAutoCollapseValue = u"AutoCollapse";
+constexpr int kCopyImageMessageId = 21954;
+constexpr int kCopyingImageText = 27269;
+constexpr int kImageCopiedText = 27270;
+
+/// The develop page while Develop mode shows one.
+CDevelopPage* DevelopPageOf(const Viewer& viewer)
+{
+    CDevelopDlg* sheet = viewer.m_inDevelopMode ? viewer.GetDevelopSheet() : nullptr;
+    return sheet ? sheet->GetPage() : nullptr;
+}
 
 std::u16string DevelopText(UINT id, const char16_t* fallback)
 {
@@ -47,9 +64,27 @@ int PageCountOf(const DirEntryRefCountPtr& entry)
 
 bool ReadAutoCollapse()
 {
+    // Unset, the develop page collapses its groups: the same default as the page's own.
     CRegistrySettings settings;
     settings.Open(HKEY_CURRENT_USER, kDevelopPageKey);
-    return settings.ReadInt(kAutoCollapseValue, 0) != 0;
+    return settings.ReadInt(kAutoCollapseValue, 1) != 0;
+}
+
+void ViewerPeriphery::CopySessionImage()
+{
+    orquil::edit::ShowScreenMessageRes(kCopyImageMessageId, &m_viewer, kCopyingImageText, 30.0, true);
+    CDIBPtr image;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (m_viewer.m_inDevelopMode)
+            image = m_viewer.GetDevelopedPictureForSave();
+        else if (CEditMgr* edit = m_viewer.GetEditManager())
+            image = edit->GetImage();
+        QApplication::restoreOverrideCursor();
+    }
+    orquil::edit::DismissScreenMessage(-1, true, true);
+    if (image.IsValid() && CopyDIBToClipboard(image, nullptr, nullptr))
+        orquil::edit::ShowScreenMessageRes(kCopyImageMessageId, &m_viewer, kImageCopiedText, 2.0, true);
 }
 
 void WriteAutoCollapse(bool on)
@@ -70,26 +105,57 @@ bool ViewerPeriphery::OnDevelopCommand(WORD command)
         bool enabled = false, checked = false;
         GetDevelopCommandState(command, enabled, checked);
         const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+        if (!enabled)
+            return true;
+        // The develop page copies the settings it shows, through its own dialog.
+        if (m_viewer.m_inDevelopMode) {
+            if (CDevelopPage* page = DevelopPageOf(m_viewer))
+                page->CopySettings();
+            return true;
+        }
         std::u16string settings;
-        if (enabled && !m_viewer.m_inDevelopMode && entry->GetAsset() &&
-            entry->GetAsset()->GetDevelopSettings(settings, kReadCatalogThenFile, 0) && !settings.empty())
+        if (entry->GetAsset() && entry->GetAsset()->GetDevelopSettings(settings, kReadCatalogThenFile, 0) &&
+            !settings.empty())
             CopyDevelopSettingsToClipboard(settings);
         return true;
     }
     case VIEWER_PASTE_DEVELOP_SETTINGS: {
         bool enabled = false, checked = false;
         GetDevelopCommandState(command, enabled, checked);
-        if (!enabled || m_viewer.m_inDevelopMode)
+        if (!enabled)
             return true;
+        if (m_viewer.m_inDevelopMode) {
+            if (CDevelopPage* page = DevelopPageOf(m_viewer))
+                page->PasteSettings();
+            return true;
+        }
         const std::optional<std::u16string> settings = PasteDevelopSettingsFromClipboard();
         if (settings && !settings->empty())
             ApplyDevelopSettingsText(*settings);
         return true;
     }
     case VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS:
-        if (m_viewer.m_inDevelopMode)
+        // The open page takes the new value at once and stores it.
+        if (CDevelopPage* page = DevelopPageOf(m_viewer))
+            page->SetAutoCollapse(page->GetAutoCollapse() ? FALSE : TRUE, TRUE);
+        else if (m_viewer.m_inDevelopMode)
             WriteAutoCollapse(!ReadAutoCollapse());
         return true;
+    case VIEWER_EXPAND_DEVELOP_GROUPS:
+        if (CDevelopPage* page = DevelopPageOf(m_viewer))
+            page->ExpandAll();
+        return true;
+    case VIEWER_COLLAPSE_DEVELOP_GROUPS:
+        if (CDevelopPage* page = DevelopPageOf(m_viewer))
+            page->CollapseAll();
+        return true;
+    case VIEWER_COPY_SESSION_IMAGE: {
+        bool enabled = false, checked = false;
+        GetDevelopCommandState(command, enabled, checked);
+        if (enabled)
+            CopySessionImage();
+        return true;
+    }
     case VIEWER_REVERT_TO_ORIGINAL:
     case VIEWER_REVERT_TO_ORIGINAL_ALT: {
         bool enabled = false, checked = false;
@@ -173,9 +239,21 @@ bool ViewerPeriphery::GetDevelopCommandState(WORD command, bool& enabled, bool& 
                   (asset->HasXmpSidecar(false) || HasOriginal(entry->GetPath(), m_viewer.GetDataManager()));
         return true;
     }
-    case VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS:
+    case VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS: {
         enabled = m_viewer.m_inDevelopMode != 0;
-        checked = enabled && ReadAutoCollapse();
+        CDevelopPage* page = DevelopPageOf(m_viewer);
+        checked = enabled && (page ? page->GetAutoCollapse() != FALSE : ReadAutoCollapse());
+        return true;
+    }
+    case VIEWER_EXPAND_DEVELOP_GROUPS:
+    case VIEWER_COLLAPSE_DEVELOP_GROUPS: enabled = DevelopPageOf(m_viewer) != nullptr; return true;
+    case VIEWER_COPY_SESSION_IMAGE:
+        // Develop shows its own result; Edit mode the working picture while no tool is open.
+        if (m_viewer.m_inDevelopMode)
+            enabled = !entry.IsNull();
+        else
+            enabled = m_viewer.m_inEditMode && !entry.IsNull() && m_viewer.GetEditManager() &&
+                      !m_viewer.GetEditManager()->GetSheet();
         return true;
     default: return false;
     }

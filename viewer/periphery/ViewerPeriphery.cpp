@@ -3,6 +3,7 @@
 #include "app/services/OptionGroupAccess.h"
 #include "app/services/PhotoEditors.h"
 #include "browser/frame/AudioAnnotationPlayer.h"
+#include "browser/frame/CBrowser.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -27,16 +28,24 @@
 #include "ui/ColorSchemes.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/dialogs/CNoShowMessageBox.h"
+#include "viewer/IViewerShell.h"
 #include "viewer/Viewer.h"
 #include "viewer/audio/AudioAnnotationFiles.h"
 #include "viewer/imageview/ImageView.h"
 #include "viewer/options/IOptionsPartner.h"
 #include "viewer/periphery/PeripheryRules.h"
+#include "viewer/periphery/ViewerBaskets.h"
 #include "viewer/periphery/ViewerOutput.h"
 #include "viewer/periphery/ViewerSharing.h"
 
+#include <QAction>
+#include <QEvent>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
+#include <QToolBar>
 
 #include <algorithm>
 #include <array>
@@ -57,6 +66,8 @@ constexpr int kColorOffMessage = 22624;
 constexpr UINT kViewEditName = 601;
 constexpr UINT kExposureEditName = 1524;
 constexpr UINT kEditorFailedCaption = 1034;
+/// How often the started editors are looked at, to tell of one that crashed.
+constexpr int kEditorWatchInterval = 250;
 constexpr UINT kPlugInHelpMissingText = 714;
 constexpr UINT kPlugInHelpMissingCaption = 715;
 constexpr std::uint32_t kColorChangeMask = 0x20000;
@@ -130,19 +141,25 @@ std::int32_t ShowPlugInHelpOf(int kindIndex, int position, HWND parent)
     return list[static_cast<std::size_t>(position)]->ShowHelp(parent, 1, 0);
 }
 
-bool StartProgramProcess(const std::u16string& program, const std::vector<std::u16string>& arguments,
-                         const std::u16string& folder)
+/// The signal that ended an editor with this exit status; 0 for an exit of its own. Only the
+/// signals of a fault count: an editor the user closed, or one told to stop, ended as it meant to.
+int CrashSignalOf(DWORD exitCode)
 {
-    HANDLE process = orquil::StartProcess(std::filesystem::path(program), arguments, std::filesystem::path(folder));
-    if (!process)
-        return false;
-    CloseHandle(process);
-    return true;
+    constexpr DWORD kSignalBase = 128;
+    constexpr int kFaultSignals[] = {4 /* SIGILL */, 6 /* SIGABRT */,  7 /* SIGBUS */,
+                                     8 /* SIGFPE */, 11 /* SIGSEGV */, 31 /* SIGSYS */};
+    if (exitCode <= kSignalBase)
+        return 0;
+    const int signal = static_cast<int>(exitCode - kSignalBase);
+    return std::find(std::begin(kFaultSignals), std::end(kFaultSignals), signal) != std::end(kFaultSignals) ? signal
+                                                                                                            : 0;
 }
 
 void LoadRegistryEditors(ViewerEditorList& list)
 {
+    // The list the Manage frame keeps: both frames read the same key.
     CPhotoEditorList editors;
+    editors.keyPath = CBrowser::EditorsKeyPath();
     LoadPhotoEditors(editors);
     list.editors.clear();
     for (const PhotoEditor& editor : editors.editors) {
@@ -187,15 +204,38 @@ bool ConfirmViewerAutoRotate(Viewer& viewer, bool& dontShow)
     return answer == IDOK;
 }
 
+/// Brings the editor buttons up to date as the pointer enters the bar that holds them.
+class ViewerPeriphery::EditorButtonWatch final : public QObject {
+public:
+    explicit EditorButtonWatch(ViewerPeriphery& periphery) : m_periphery(periphery) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Enter)
+            m_periphery.UpdateEditorButtons();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    ViewerPeriphery& m_periphery;
+};
+
 ViewerPeriphery::ViewerPeriphery(Viewer& viewer)
     : m_viewer(viewer), m_sharing(std::make_unique<ViewerSharing>(viewer)),
       m_output(std::make_unique<ViewerOutput>(viewer)), m_audioPlayer(std::make_unique<AudioAnnotationPlayer>())
 {
+    m_baskets = std::make_unique<ViewerBaskets>(viewer, [&viewer]() -> CBrowser* {
+        return viewer.m_shell ? dynamic_cast<CBrowser*>(viewer.m_shell->GetPairedBrowser(&viewer)) : nullptr;
+    });
     ReloadEditors();
 }
 
 ViewerPeriphery::~ViewerPeriphery()
 {
+    if (m_editorButtonWatch && m_viewer.m_bottomBar)
+        m_viewer.m_bottomBar->removeEventFilter(m_editorButtonWatch.get());
+    // The editors go on running on their own; only their handles are let go.
+    for (const RunningEditor& editor : m_runningEditors)
+        CloseHandle(editor.process);
     m_audioPlayer->Stop();
     ForgetAudioTempFile();
 }
@@ -215,7 +255,8 @@ DirEntryRefCountPtr ViewerPeriphery::CurrentFileEntry()
 
 bool ViewerPeriphery::OnCommand(WORD command)
 {
-    if (m_sharing->OnCommand(command) || m_output->OnCommand(command) || OnDevelopCommand(command))
+    if (m_sharing->OnCommand(command) || m_output->OnCommand(command) || m_baskets->OnCommand(command) ||
+        OnDevelopCommand(command))
         return true;
     switch (command) {
     case VIEWER_COLORMANAGEMENT:
@@ -252,10 +293,7 @@ bool ViewerPeriphery::OnCommand(WORD command)
             OnOpenWithEditor(m_editors.defaultIndex, true);
         return true;
     }
-    case CONFIGURE_EDITORS:
-        if (const auto& configure = GetViewerPeripheryHooks().configureEditors)
-            configure(m_viewer, m_editors);
-        return true;
+    case CONFIGURE_EDITORS: ConfigureEditors(); return true;
     default: break;
     }
     if (const int target = ColorDepthTarget(command)) {
@@ -297,7 +335,7 @@ bool ViewerPeriphery::OnCommand(WORD command)
 bool ViewerPeriphery::GetCommandState(WORD command, bool& enabled, bool& checked)
 {
     if (m_sharing->GetCommandState(command, enabled, checked) || m_output->GetCommandState(command, enabled, checked) ||
-        GetDevelopCommandState(command, enabled, checked))
+        m_baskets->GetCommandState(command, enabled, checked) || GetDevelopCommandState(command, enabled, checked))
         return true;
     enabled = false;
     checked = false;
@@ -367,7 +405,9 @@ bool ViewerPeriphery::GetCommandState(WORD command, bool& enabled, bool& checked
         return true;
     }
     case VIEWER_OPEN_DEFAULT_EDITOR: enabled = IsEditorCommandEnabled(m_editors.defaultIndex, true); return true;
-    case CONFIGURE_EDITORS: enabled = static_cast<bool>(GetViewerPeripheryHooks().configureEditors); return true;
+    case CONFIGURE_EDITORS:
+        enabled = GetViewerPeripheryHooks().configureEditors || CBrowser::GetEditorListRunner();
+        return true;
     default: break;
     }
     if (const int target = ColorDepthTarget(command)) {
@@ -623,6 +663,80 @@ void ViewerPeriphery::ReloadEditors()
         LoadRegistryEditors(m_editors);
 }
 
+void ViewerPeriphery::ConfigureEditors()
+{
+    if (const auto& configure = GetViewerPeripheryHooks().configureEditors) {
+        configure(m_viewer, m_editors);
+        RefreshEditorButtons();
+        return;
+    }
+    // The Manage frame's editor list dialog over the stored list, which both frames read.
+    const CBrowser::EditorListRunner& runner = CBrowser::GetEditorListRunner();
+    if (!runner)
+        return;
+    CPhotoEditorList stored;
+    stored.keyPath = CBrowser::EditorsKeyPath();
+    LoadPhotoEditors(stored);
+    std::vector<CBrowser::ExternalEditor> editors;
+    for (const PhotoEditor& editor : stored.editors)
+        editors.push_back({editor.programPath, editor.name, editor.multipleFiles, 0, editor.builtIn});
+    int defaultIndex = stored.defaultIndex;
+    if (runner(&m_viewer, editors, defaultIndex) && CBrowser::SaveExternalEditors(editors, defaultIndex)) {
+        ReloadEditors();
+        if (auto* browser =
+                m_viewer.m_shell ? dynamic_cast<CBrowser*>(m_viewer.m_shell->GetPairedBrowser(&m_viewer)) : nullptr) {
+            // The Manage frame's editor buttons follow the same list.
+            browser->ReloadExternalEditors();
+            browser->RebuildEditorsToolBar();
+        }
+    }
+    // Whatever the answer, the buttons show the list as it is now.
+    RefreshEditorButtons();
+}
+
+void ViewerPeriphery::RefreshEditorButtons()
+{
+    for (QAction* action : m_editorButtons)
+        delete action;
+    m_editorButtons.clear();
+    QToolBar* bar = m_viewer.m_bottomBar;
+    if (!bar || m_editors.editors.empty())
+        return;
+    m_editorButtons.push_back(bar->addSeparator());
+    QFileIconProvider icons;
+    for (std::size_t i = 0; i < m_editors.editors.size() && i <= kLastEditorCommand - kFirstEditorCommand; ++i) {
+        const ViewerEditor& editor = m_editors.editors[i];
+        const QString name = QString::fromStdU16String(editor.name);
+        QAction* button = bar->addAction(name);
+        button->setToolTip(name);
+        // A program shows its own icon; the frame's own modes show their names.
+        if (!editor.internal && !editor.develop && !editor.path.empty()) {
+            const QIcon icon = icons.icon(QFileInfo(QString::fromStdU16String(editor.path)));
+            if (!icon.isNull())
+                button->setIcon(icon);
+        }
+        const WORD command = static_cast<WORD>(kFirstEditorCommand + i);
+        button->setProperty("commandId", static_cast<int>(command));
+        QObject::connect(button, &QAction::triggered, &m_viewer, [this, command] { OnCommand(command); });
+        m_editorButtons.push_back(button);
+    }
+    UpdateEditorButtons();
+    if (!m_editorButtonWatch) {
+        // The buttons follow the shown picture when the pointer comes to the bar.
+        m_editorButtonWatch = std::make_unique<EditorButtonWatch>(*this);
+        bar->installEventFilter(m_editorButtonWatch.get());
+    }
+}
+
+void ViewerPeriphery::UpdateEditorButtons()
+{
+    for (QAction* button : m_editorButtons) {
+        const int command = button->property("commandId").toInt();
+        if (command >= kFirstEditorCommand && command <= kLastEditorCommand)
+            button->setEnabled(IsEditorCommandEnabled(command - kFirstEditorCommand, false));
+    }
+}
+
 bool ViewerPeriphery::IsEditorCommandEnabled(int index, bool defaultCommand)
 {
     if (defaultCommand && (m_viewer.m_inEditMode || m_viewer.m_inDevelopMode))
@@ -657,8 +771,14 @@ void ViewerPeriphery::OnOpenWithEditor(int index, bool defaultCommand)
         const DirEntryRefCountPtr file = CurrentFileEntry();
         const std::u16string path = file.IsNull() ? entry->GetPath() : file->GetPath();
         const std::u16string folder = std::filesystem::path(path).parent_path().u16string();
-        const bool started = hooks.startProgram ? hooks.startProgram(editor.path, {path}, folder)
-                                                : StartProgramProcess(editor.path, {path}, folder);
+        bool started = false;
+        if (hooks.startProgram) {
+            started = hooks.startProgram(editor.path, {path}, folder);
+        } else if (HANDLE process = orquil::StartProcess(std::filesystem::path(editor.path), {path},
+                                                         std::filesystem::path(folder))) {
+            started = true;
+            WatchEditor(process, editor.name);
+        }
         if (!started) {
             const std::u16string text = u"The editor \"" + editor.name + u"\" could not be started.";
             const std::u16string caption = Text(kEditorFailedCaption, u"Orquil Vantor");
@@ -667,21 +787,74 @@ void ViewerPeriphery::OnOpenWithEditor(int index, bool defaultCommand)
         return;
     }
     const bool inSession = m_viewer.m_inEditMode || m_viewer.m_inDevelopMode;
+    // Without a hook the frame's own Edit and Develop modes take the entry.
+    const auto enterEdit = [&] {
+        if (hooks.enterEditSession)
+            hooks.enterEditSession(m_viewer);
+        else
+            m_viewer.RunCommand(VIEWER_EDITMODE);
+    };
+    const auto enterDevelop = [&] {
+        if (hooks.enterDevelopMode)
+            hooks.enterDevelopMode(m_viewer);
+        else
+            m_viewer.RunCommand(VIEWER_DEVELOPMODE);
+    };
     if (defaultCommand) {
         if (editor.internal) {
-            if (!inSession && hooks.enterEditSession)
-                hooks.enterEditSession(m_viewer);
-        } else if (IsFeatureEnabled(kFeatureDevelop) && !inSession && hooks.enterDevelopMode &&
+            if (!inSession)
+                enterEdit();
+        } else if (IsFeatureEnabled(kFeatureDevelop) && !inSession &&
                    (!hooks.supportsDevelop || hooks.supportsDevelop(entry))) {
-            hooks.enterDevelopMode(m_viewer);
+            enterDevelop();
         }
         return;
     }
     if (editor.develop && IsFeatureEnabled(kFeatureDevelop)) {
-        if (hooks.enterDevelopMode)
-            hooks.enterDevelopMode(m_viewer);
-    } else if (editor.internal && hooks.enterEditSession) {
-        hooks.enterEditSession(m_viewer);
+        enterDevelop();
+    } else if (editor.internal && !m_viewer.m_inEditMode) {
+        enterEdit();
+    }
+}
+
+void ViewerPeriphery::WatchEditor(HANDLE process, const std::u16string& name)
+{
+    m_runningEditors.push_back({process, name});
+    if (!m_editorWatch) {
+        m_editorWatch = new QTimer(&m_viewer);
+        m_editorWatch->setInterval(kEditorWatchInterval);
+        QObject::connect(m_editorWatch, &QTimer::timeout, &m_viewer, [this] { CheckEditors(); });
+    }
+    m_editorWatch->start();
+}
+
+void ViewerPeriphery::CheckEditors()
+{
+    std::vector<RunningEditor> crashed;
+    std::vector<int> faults;
+    for (auto it = m_runningEditors.begin(); it != m_runningEditors.end();) {
+        if (WaitForSingleObject(it->process, 0) != WAIT_OBJECT_0) {
+            ++it;
+            continue;
+        }
+        DWORD exitCode = 0;
+        GetExitCodeProcess(it->process, &exitCode);
+        CloseHandle(it->process);
+        if (const int signal = CrashSignalOf(exitCode)) {
+            crashed.push_back(*it);
+            faults.push_back(signal);
+        }
+        it = m_runningEditors.erase(it);
+    }
+    if (m_runningEditors.empty() && m_editorWatch)
+        m_editorWatch->stop();
+    // Told after the list is settled: the message box runs its own loop, and this timer with it.
+    for (std::size_t i = 0; i < crashed.size(); ++i) {
+        const std::u16string text = u"The editor \"" + crashed[i].name + u"\" stopped unexpectedly (signal " +
+                                    orquil::text::Utf8ToUtf16(std::to_string(faults[i])) +
+                                    u"). The picture was left as it was; changes the editor had not saved are lost.";
+        const std::u16string caption = Text(kEditorFailedCaption, u"Orquil Vantor");
+        MessageBoxW(m_viewer.GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
     }
 }
 
@@ -934,12 +1107,20 @@ void ViewerPeriphery::AddMenuItems(QMenu& menu)
     add(send, VIEWER_SEND_SMUGMUG, QStringLiteral("&SmugMug..."), false);
     add(send, VIEWER_SEND_ZENFOLIO, QStringLiteral("&Zenfolio..."), false);
     add(&menu, VIEWER_MOVE_TO_PRIVATE, QStringLiteral("Move to Pri&vate Folder..."), false);
+    m_baskets->AddMenuItems(menu);
 
     QMenu* develop = menu.addMenu(QStringLiteral("De&velop Settings"));
     add(develop, VIEWER_COPY_DEVELOP_SETTINGS, QStringLiteral("&Copy Develop Settings"), false);
     add(develop, VIEWER_PASTE_DEVELOP_SETTINGS, QStringLiteral("&Paste Develop Settings"), false);
     add(develop, VIEWER_REVERT_TO_ORIGINAL, QStringLiteral("&Revert to Original"), false);
     add(develop, VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS, QStringLiteral("&Auto-Collapse Groups"), true);
+    add(develop, VIEWER_EXPAND_DEVELOP_GROUPS,
+        QString::fromStdU16String(Text(VIEWER_EXPAND_DEVELOP_GROUPS, u"&Expand All Groups")), false);
+    add(develop, VIEWER_COLLAPSE_DEVELOP_GROUPS,
+        QString::fromStdU16String(Text(VIEWER_COLLAPSE_DEVELOP_GROUPS, u"C&ollapse All Groups")), false);
+    develop->addSeparator();
+    add(develop, VIEWER_COPY_SESSION_IMAGE, QString::fromStdU16String(Text(VIEWER_COPY_SESSION_IMAGE, u"Copy &Image")),
+        false);
     if (const auto& presets = GetViewerPeripheryHooks().developPresets) {
         const std::vector<std::u16string> list = presets();
         if (!list.empty())

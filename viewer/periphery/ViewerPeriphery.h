@@ -15,7 +15,9 @@
 
 class AudioAnnotationPlayer;
 class Image;
+class QAction;
 class QMenu;
+class QTimer;
 class Viewer;
 
 namespace orquil::viewer {
@@ -60,6 +62,10 @@ inline constexpr WORD kLastDevelopPreset = 21150;
 inline constexpr WORD VIEWER_COPY_DEVELOP_SETTINGS = 21953;
 inline constexpr WORD VIEWER_PASTE_DEVELOP_SETTINGS = 21981;
 inline constexpr WORD VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS = 21974;
+inline constexpr WORD VIEWER_EXPAND_DEVELOP_GROUPS = 21972;
+inline constexpr WORD VIEWER_COLLAPSE_DEVELOP_GROUPS = 21973;
+/// The picture of the Edit or Develop session, as it stands now, onto the clipboard.
+inline constexpr WORD VIEWER_COPY_SESSION_IMAGE = 21954;
 /// Puts the kept original back, or clears the develop settings of a file without one.
 inline constexpr WORD VIEWER_REVERT_TO_ORIGINAL = 21486;
 inline constexpr WORD VIEWER_REVERT_TO_ORIGINAL_ALT = 21687;
@@ -67,6 +73,7 @@ inline constexpr WORD VIEWER_REVERT_TO_ORIGINAL_ALT = 21687;
 bool ReadAutoCollapse();
 void WriteAutoCollapse(bool on);
 
+class ViewerBaskets;
 class ViewerOutput;
 class ViewerSharing;
 
@@ -175,7 +182,17 @@ public:
     // External editors.
     ViewerEditorList& GetEditors() { return m_editors; }
     void ReloadEditors();
+    /// The editor list's dialog; the list and the buttons follow what it keeps.
+    void ConfigureEditors();
+    /// One button per editor on the bottom tool bar, after the frame's own.
+    void RefreshEditorButtons();
+    void UpdateEditorButtons();
+    const std::vector<QAction*>& GetEditorButtons() const { return m_editorButtons; }
     void OnOpenWithEditor(int index, bool defaultCommand);
+    /// The editors started and still running.
+    std::size_t GetRunningEditorCount() const { return m_runningEditors.size(); }
+    /// Looks at the started editors; one that a fault ended is reported.
+    void CheckEditors();
     bool IsEditorCommandEnabled(int index, bool defaultCommand);
 
     // Audio annotations.
@@ -187,6 +204,7 @@ public:
     const std::u16string& GetAudioTempFile() const { return m_audioTempFile; }
 
     ViewerOutput& GetOutput() { return *m_output; }
+    ViewerBaskets& GetBaskets() { return *m_baskets; }
 
     // Develop settings.
     bool OnDevelopCommand(WORD command);
@@ -195,6 +213,7 @@ public:
     /// Stores the settings for the current file and shows it again; false when it cannot take them.
     bool ApplyDevelopSettingsText(const std::u16string& settings);
     void RevertToOriginal();
+    void CopySessionImage();
 
     // Background.
     bool IsTiledBackground();
@@ -217,10 +236,22 @@ private:
     DirEntryRefCountPtr CurrentFileEntry();
 
     void ForgetAudioTempFile();
+    void WatchEditor(HANDLE process, const std::u16string& name);
+
+    struct RunningEditor {
+        HANDLE process = nullptr;
+        std::u16string name;
+    };
+    std::vector<RunningEditor> m_runningEditors;
+    QTimer* m_editorWatch = nullptr;
+    class EditorButtonWatch;
+    std::vector<QAction*> m_editorButtons;
+    std::unique_ptr<EditorButtonWatch> m_editorButtonWatch;
 
     Viewer& m_viewer;
     std::unique_ptr<ViewerSharing> m_sharing;
     std::unique_ptr<ViewerOutput> m_output;
+    std::unique_ptr<ViewerBaskets> m_baskets;
     ViewerEditorList m_editors;
     std::unique_ptr<AudioAnnotationPlayer> m_audioPlayer;
     std::u16string m_audioTempFile;

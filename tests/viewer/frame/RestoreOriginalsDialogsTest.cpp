@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QProgressBar>
 
@@ -116,6 +117,28 @@ TEST_F(RestoreOriginalsDialogsTest, TheWorkersCloseWhenDoneGivesItsResultWithThe
     EXPECT_EQ(position, 3);
     EXPECT_EQ(barMaximum, 3);
     EXPECT_EQ(barValue, 3);
+}
+
+TEST_F(RestoreOriginalsDialogsTest, AWorkerDoneBeforeTheDialogRunsStillClosesItWithItsResult)
+{
+    OriginalsRestoreJob job;
+    // The worker is not held: it may be through before the dialog's loop even starts.
+    m_log.release = true;
+    bool guardFired = false;
+    orquil::viewer::SetRestoreDialogRunner([&](QDialog& dialog) {
+        // Only a hung dialog meets the guard.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &dialog, [&] {
+            guardFired = true;
+            dialog.reject();
+        });
+        guard.start(30000);
+        return dialog.exec();
+    });
+    EXPECT_EQ(orquil::viewer::RunRestoreWithProgress(&ScriptedWorker, &job, nullptr), 1);
+    EXPECT_FALSE(guardFired);
+    EXPECT_EQ(m_log.steps.load(), 5);
 }
 
 TEST_F(RestoreOriginalsDialogsTest, NothingRunsWithoutAWorkerOrAJob)

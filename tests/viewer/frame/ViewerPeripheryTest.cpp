@@ -6,6 +6,8 @@
 #include "viewer/Viewer.h"
 
 #include "app/services/IShellDataManager.h"
+#include "app/services/PhotoEditors.h"
+#include "browser/frame/CBrowser.h"
 #include "app/vocabulary/DevelopSettingsClipboard.h"
 #include "browser/frame/AudioAnnotationPlayer.h"
 #include "core/CFeatureTable.h"
@@ -40,7 +42,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -549,6 +553,109 @@ TEST_F(ViewerPeripheryTest, EditorsStartWithTheFileAndSessionEntriesEnterTheirMo
     list.defaultIndex = 1;
     m_viewer->RunCommand(pv::VIEWER_OPEN_DEFAULT_EDITOR);
     EXPECT_EQ(edits, 1);
+}
+
+TEST_F(ViewerPeripheryTest, AnEditorThatCrashesIsReportedAndOneThatEndsOrIsStoppedIsNot)
+{
+    ASSERT_TRUE(Open(Folder() / "colour.jpg"));
+    struct Case {
+        const char* name;
+        const char* body;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"crashes", "kill -SEGV $$\n", true},
+        {"aborts", "kill -ABRT $$\n", true},
+        {"ends", "exit 0\n", false},
+        {"fails", "exit 3\n", false},
+        {"is stopped", "kill -TERM $$\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path script = m_dir.path() / (std::string("editor-") + c.name + ".sh");
+        {
+            std::ofstream out(script);
+            out << "#!/bin/sh\n" << c.body;
+        }
+        fs::permissions(script, fs::perms::owner_all);
+        pv::ViewerEditorList& list = Periphery().GetEditors();
+        list.editors = {{U16(script), u"Painter", 0, 0, 0}};
+        list.defaultIndex = 0;
+        RecordingPrompts prompts;
+        orquil::window::CScopedPromptService scope(&prompts);
+        m_viewer->RunCommand(pv::VIEWER_OPEN_DEFAULT_EDITOR);
+        ASSERT_EQ(Periphery().GetRunningEditorCount(), 1u);
+        ASSERT_TRUE(PumpPeriphery([&] { return Periphery().GetRunningEditorCount() == 0; }));
+        ASSERT_EQ(prompts.texts.size(), c.reported ? 1u : 0u);
+        if (c.reported)
+            EXPECT_NE(prompts.texts[0].find(u"Painter"), std::u16string::npos);
+        // The picture is still shown.
+        EXPECT_NE(m_viewer->GetCurrentImage(), nullptr);
+    }
+}
+
+TEST_F(ViewerPeripheryTest, TheBottomBarHasAButtonPerEditorThatFollowsThePicture)
+{
+    // The list leaves out programs that are not there: a file of the test stands for each.
+    const fs::path program = m_dir.path() / "painter";
+    {
+        std::ofstream out(program);
+        out << "#!/bin/sh\n";
+    }
+    fs::permissions(program, fs::perms::owner_all);
+    int edits = 0;
+    pv::GetViewerPeripheryHooks().enterEditSession = [&](Viewer&) { ++edits; };
+    pv::GetViewerPeripheryHooks().loadEditors = [&](pv::ViewerEditorList& list) {
+        list.editors = {{U16(program), u"Painter", 0, 0, 0}, {u"", u"Edit", 1, 0, 0}};
+        list.defaultIndex = 0;
+    };
+    MakeViewer();
+    const std::vector<QAction*>& buttons = Periphery().GetEditorButtons();
+    // A separator, then the editors in the list's order.
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_TRUE(buttons[0]->isSeparator());
+    EXPECT_EQ(buttons[1]->toolTip(), QStringLiteral("Painter"));
+    EXPECT_EQ(buttons[2]->text(), QStringLiteral("Edit"));
+    // Nothing shown yet: off. The pointer on the bar brings them up to date.
+    EXPECT_FALSE(buttons[2]->isEnabled());
+    ASSERT_TRUE(Open(Folder() / "colour.jpg"));
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(buttons[2]->parent(), &enter);
+    EXPECT_TRUE(buttons[2]->isEnabled());
+    buttons[2]->trigger();
+    EXPECT_EQ(edits, 1);
+
+    // Configure Editors runs the Manage frame's list dialog and the buttons follow the new list.
+    CPhotoEditorList stored;
+    stored.keyPath = CBrowser::EditorsKeyPath();
+    LoadPhotoEditors(stored);
+    std::vector<CBrowser::ExternalEditor> kept;
+    for (const PhotoEditor& editor : stored.editors)
+        if (!editor.builtIn)
+            kept.push_back({editor.programPath, editor.name, editor.multipleFiles, 0, false});
+    pv::GetViewerPeripheryHooks().loadEditors = {};
+    EXPECT_FALSE(State(pv::CONFIGURE_EDITORS).first);
+    int runs = 0;
+    CBrowser::SetEditorListRunner([&](QWidget*, std::vector<CBrowser::ExternalEditor>& editors, int& defaultIndex) {
+        ++runs;
+        editors = {{U16(program), u"Retoucher", false, 0, false}};
+        defaultIndex = 0;
+        return true;
+    });
+    EXPECT_TRUE(State(pv::CONFIGURE_EDITORS).first);
+    m_viewer->RunCommand(pv::CONFIGURE_EDITORS);
+    EXPECT_EQ(runs, 1);
+    QStringList names;
+    for (QAction* button : Periphery().GetEditorButtons())
+        if (!button->isSeparator())
+            names << button->toolTip();
+    // The list is the one the Manage frame keeps: the viewer reads it back from there.
+    EXPECT_TRUE(names.contains(QStringLiteral("Retoucher")));
+    EXPECT_FALSE(names.contains(QStringLiteral("Painter")));
+    EXPECT_TRUE(std::any_of(Periphery().GetEditors().editors.begin(), Periphery().GetEditors().editors.end(),
+                            [](const pv::ViewerEditor& editor) { return editor.name == u"Retoucher"; }));
+    CBrowser::SetEditorListRunner({});
+    CBrowser::SaveExternalEditors(kept, stored.defaultIndex);
 }
 
 TEST_F(ViewerPeripheryTest, PlugInHelpShowsTheMissingMessageForTheKindsCode)
