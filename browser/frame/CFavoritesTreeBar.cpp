@@ -20,13 +20,13 @@
 namespace {
 
 constexpr int kTreeId = 1692;
-constexpr UINT kCommandNewFolder = 2025;
-constexpr UINT kCommandNewShortcut = 2026;
-constexpr UINT kCommandDelete = 2031;
-constexpr UINT kCommandRename = 2032;
-constexpr UINT kCommandCut = 2103;
-constexpr UINT kCommandCopy = 2104;
-constexpr UINT kCommandPaste = 2105;
+constexpr DWORD kCommandNewFolder = 2025;
+constexpr DWORD kCommandNewShortcut = 2026;
+constexpr DWORD kCommandDelete = 2031;
+constexpr DWORD kCommandRename = 2032;
+constexpr DWORD kCommandCut = 2103;
+constexpr DWORD kCommandCopy = 2104;
+constexpr DWORD kCommandPaste = 2105;
 
 std::set<CPrivateFolderTreeBar*>& LivePrivateBars()
 {

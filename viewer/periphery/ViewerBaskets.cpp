@@ -32,9 +32,9 @@ namespace orquil::viewer {
 // Named, not anonymous: the library is built in unity batches.
 namespace basket_helpers {
 
-constexpr UINT kViewerMenuResource = 405;
+constexpr DWORD kViewerMenuResource = 405;
 /// The Manage frame's menu, whose Add to Favourites item the viewer's shares its text with.
-constexpr UINT kManageMenuResource = 128;
+constexpr DWORD kManageMenuResource = 128;
 constexpr WORD kManageAddToFavourites = 2027;
 constexpr WORD kManageShareOnline = 22214;
 constexpr UINT kNewCategoryText = 1250;
