@@ -1017,6 +1017,7 @@ BOOL Viewer::ShowImage(int index, bool notify)
     // The edits go with the picture onto the same file's other entry.
     const CDIBPtr carried = sameFile && !notify && m_bModifiedInView ? GetShownDIB() : CDIBPtr();
     m_bSavedSinceShown = 0;
+    m_bDecodeFailed = false;
     ResetShowOriginal();
     StopReadAhead();
     if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr)
@@ -1952,6 +1953,8 @@ void Viewer::UpdateStatusBar()
                                .arg(m_pCurImage->GetBitsPerPixel(-1));
         if (const DWORD time = m_pCurImage->GetDecodeTime(); time > 0 && m_pCurImage->IsDecodeComplete())
             texts[kTimePane] = QString::fromStdU16String(orquil::viewer::DecodeTimeText(time));
+        if (m_bDecodeFailed)
+            texts[kInfoPane] = Text(1511, u"The picture could not be opened.");
     } else if (shown) {
         texts[kInfoPane] = Text(1511, u"The picture could not be opened.");
     }
@@ -2075,6 +2078,15 @@ bool Viewer::OnFrameCommand(WORD command)
             return true;
         return CShellFrame::OnFrameCommand(command);
     }
+}
+
+void Viewer::OnViewDecodeFailed()
+{
+    const ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (!view || view->GetImage() != m_pCurImage)
+        return;
+    m_bDecodeFailed = true;
+    UpdateStatusBar();
 }
 
 void Viewer::OnViewContextMenu(POINT point)

@@ -432,6 +432,7 @@ public:
     void OnViewContextMenu(POINT point) override;
     /// The frame fits and centres the image itself when its pane changes size.
     bool PlacesViewItself() override { return true; }
+    void OnViewDecodeFailed() override;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -566,6 +567,8 @@ private:
     std::int32_t m_bModifiedInView = 0;
     std::int32_t m_bSaving = 0;
     std::int32_t m_bSavedSinceShown = 0;
+    /// The shown picture's pixels could not be decoded: the status bar says so.
+    bool m_bDecodeFailed = false;
     std::int32_t m_bSuppressPrompts = 0;
     std::int32_t m_bLastPreserveDevelop = 0;
     SaveRunner m_saveRunner;

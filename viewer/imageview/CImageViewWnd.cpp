@@ -126,6 +126,11 @@ void CImageViewWnd::ZoomStep(int direction)
 void CImageViewWnd::OnViewDecoded(WPARAM complete)
 {
     Image* image = m_view ? m_view->GetImage() : nullptr;
+    // A finished decode that left no page is a picture that cannot be shown.
+    if (!complete && image && !image->IsDecoding() && !image->IsPageDecoded(-1)) {
+        m_frame->OnViewDecodeFailed();
+        return;
+    }
     if (!complete || !image || image->IsPageDecodedFullSize(-1))
         return;
     m_background.Start(kBackgroundDecode24, image, GetSafeHwnd(), 0);

@@ -20,6 +20,8 @@ public:
     virtual void OnViewMouseMove(POINT, WPARAM) {}
     /// True when the frame places the view itself on a resize.
     virtual bool PlacesViewItself() { return false; }
+    /// The shown picture's header was read but its pixels could not be decoded (a damaged file).
+    virtual void OnViewDecodeFailed() {}
 };
 
 class CImageViewWnd : public CWnd {

@@ -216,8 +216,11 @@ bool ImageView::DecodeTimed(int milliseconds, bool invalidate)
     const LONGLONG roundStart = Now(&frequency);
     IDecodeSteps& steps = Steps();
     if (!steps.IsDecoding() && !steps.IsPageDecoded()) {
-        if (!steps.DecodeStart(BuildDecodeRequest()))
+        if (!steps.DecodeStart(BuildDecodeRequest())) {
+            // The owner hears of a decode that could not even start, as of one that failed later.
+            PostMessage(GetSafeHwnd(), WM_IMAGEVIEW_DECODE_DONE, 0, static_cast<LPARAM>(m_decodeGeneration.load()));
             return false;
+        }
         m_firstBandPending.store(1);
     }
     const DWORD generation = m_decodeGeneration.load();
@@ -259,8 +262,10 @@ bool ImageView::DecodeRows(int steps, bool invalidate)
 {
     IDecodeSteps& document = Steps();
     if (!document.IsDecoding() && !document.IsPageDecoded()) {
-        if (!PrepareDecode(true, true))
+        if (!PrepareDecode(true, true)) {
+            PostMessage(GetSafeHwnd(), WM_IMAGEVIEW_DECODE_DONE, 0, static_cast<LPARAM>(m_decodeGeneration.load()));
             return false;
+        }
     }
     const int asked = (steps < 0 || steps > static_cast<int>(kMaxDecodedBands)) ? static_cast<int>(kMaxDecodedBands) : steps;
     const DWORD generation = m_decodeGeneration.load();

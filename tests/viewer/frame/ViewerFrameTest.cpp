@@ -425,6 +425,24 @@ TEST_F(ViewerFrameTest, RemovingTheLastEntryInFullScreenLeavesItAndRemembersIt)
     EXPECT_FALSE(m_viewer->IsFullScreen());
 }
 
+TEST_F(ViewerFrameTest, APictureWhoseDataIsCutShortSaysItCannotBeOpened)
+{
+    // The header reads (its size shows), the pixels do not: the status bar says so, and the next
+    // picture shows as ever.
+    WriteTestJpeg(m_folder.Other() / "whole-big.jpg", 320, 240, 9);
+    std::ifstream whole(m_folder.Other() / "whole-big.jpg", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(whole)), {});
+    WriteFile(m_folder.Main() / "cut.jpg", bytes.substr(0, bytes.size() * 3 / 5));
+    ASSERT_TRUE(Open({m_folder.In("cut.jpg"), m_folder.In("p1.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    ASSERT_NE(m_viewer->GetCurrentImage(), nullptr) << "the header of the cut file reads";
+    EXPECT_TRUE(PumpFor([&] { return m_viewer->StatusText(3) == QStringLiteral("The picture could not be opened."); }))
+        << m_viewer->StatusText(3).toStdString();
+    m_viewer->OnNext();
+    EXPECT_EQ(CurrentName(), "p1.jpg");
+    EXPECT_TRUE(PumpFor([&] { return m_viewer->StatusText(3) == QStringLiteral("64 x 48 x 24"); }))
+        << m_viewer->StatusText(3).toStdString();
+}
+
 TEST_F(ViewerFrameTest, TheStatusBarShowsThePositionAndTheTitleTheName)
 {
     ASSERT_TRUE(Open({m_folder.In("p3.jpg")}, 0, ViewerOpenRequest::Replace, ViewerOpenRequest::ViewAll));
