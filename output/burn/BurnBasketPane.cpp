@@ -2,6 +2,10 @@
 
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "core/ProgramKey.h"
+#include "core/RegistrySettings.h"
+#include "platform/registry/Registry.h"
+#include "options/COptions.h"
 #include "filemodel/data/CDataManager.h"
 #include "options/TreeOptions.h"
 #include "filemodel/CDirEntry.h"
@@ -32,6 +36,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -45,6 +50,70 @@ const QColor kSecondBand(225, 225, 70);
 const QColor kThirdBand(228, 23, 23);
 constexpr int kBlendWidth = 60;
 constexpr UINT kTextSaveFailed = 97;
+const std::u16string kPaneBasketKey = std::u16string(kProgramRegistryKey) + u"\\BurnBasket";
+constexpr char16_t kPaneMediaIndexValue[] = u"BurnBasketOutputMediaIndex";
+constexpr char16_t kPaneRatioValue[] = u"PaneSizeRatio";
+constexpr char16_t kPaneExplorerKey[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
+constexpr std::int32_t kProportionUnit = 32768;
+
+// Stored shares that cannot split a pane (negative, or nothing at all) give the defaults.
+std::array<std::int32_t, 2> SaneRatio(std::array<std::int32_t, 2> ratio)
+{
+    if (ratio[0] < 0 || ratio[1] < 0 || static_cast<std::int64_t>(ratio[0]) + ratio[1] <= 0)
+        return {2, 8};
+    return ratio;
+}
+
+std::array<std::int32_t, 2> ReadPaneRatio(CBrowser* frame)
+{
+    if (COptions* options = frame ? frame->GetOptions() : nullptr) {
+        auto group = options->GetBurnBasketOptions();
+        auto locked = group.GetGuard().Lock();
+        return SaneRatio({locked->PaneSizeRatio[0], locked->PaneSizeRatio[1]});
+    }
+    std::array<std::int32_t, 2> ratio{2, 8};
+    std::int32_t stored[2] = {0, 0};
+    DWORD size = sizeof stored;
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kPaneBasketKey.c_str());
+    if (settings.ReadBinary(kPaneRatioValue, stored, &size) == ERROR_SUCCESS && size == sizeof stored)
+        ratio = {stored[0], stored[1]};
+    settings.Close();
+    return SaneRatio(ratio);
+}
+
+void WritePaneRatio(CBrowser* frame, const std::array<std::int32_t, 2>& ratio)
+{
+    // The frame's option group saves itself later, so it has to carry the same shares.
+    if (COptions* options = frame ? frame->GetOptions() : nullptr) {
+        auto group = options->GetBurnBasketOptions();
+        auto locked = group.GetGuard().Lock();
+        locked->PaneSizeRatio[0] = ratio[0];
+        locked->PaneSizeRatio[1] = ratio[1];
+    }
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kPaneBasketKey.c_str());
+    settings.WriteBinary(kPaneRatioValue, ratio.data(), sizeof(std::int32_t) * 2);
+    settings.Close();
+}
+
+bool DesktopHidesExtensions()
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kPaneExplorerKey);
+    const bool hide = settings.ReadInt(u"HideFileExt", 0) != 0;
+    settings.Close();
+    return hide;
+}
+
+std::int32_t ReadStoredMediaIndex()
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kPaneBasketKey.c_str());
+    const std::int32_t index = settings.ReadInt(kPaneMediaIndexValue, 0);
+    settings.Close();
+    return index;
+}
 
 QString Text(UINT id)
 {
@@ -193,6 +262,8 @@ CBurnBasketPane::CBurnBasketPane(CBrowser* frame, IEntryDataManager* data, QWidg
     : QWidget(parent), m_frame(frame), m_data(data)
 {
     setObjectName(QStringLiteral("burnBasketPane"));
+    m_ratio = ReadPaneRatio(m_frame);
+    m_hideExtensions = DesktopHidesExtensions();
     BuildWidgets();
     m_controller.Initialize(this, this);
     m_controller.ShowFolder(m_controller.GetRoot());
@@ -203,6 +274,25 @@ CBurnBasketPane::CBurnBasketPane(CBrowser* frame, IEntryDataManager* data, QWidg
 CBurnBasketPane::~CBurnBasketPane()
 {
     m_controller.WaitForSaves();
+    {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, kPaneBasketKey.c_str());
+        settings.WriteInt(kPaneMediaIndexValue, std::max(m_media->currentIndex(), 0));
+        settings.Close();
+    }
+    WritePaneRatio(m_frame, PaneProportions());
+}
+
+std::array<std::int32_t, 2> CBurnBasketPane::PaneProportions() const
+{
+    const QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() != 2 || !m_splitter->isVisible())
+        return m_ratio;
+    const std::int64_t total = static_cast<std::int64_t>(sizes[0]) + sizes[1];
+    if (total <= 0)
+        return m_ratio;
+    const auto first = static_cast<std::int32_t>((total / 2 + static_cast<std::int64_t>(sizes[0]) * kProportionUnit) / total);
+    return {first, kProportionUnit - first};
 }
 
 void CBurnBasketPane::BuildWidgets()
@@ -244,6 +334,10 @@ void CBurnBasketPane::BuildWidgets()
     layout->addWidget(bar);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter = splitter;
+    splitter->setObjectName(QStringLiteral("basketSplitter"));
+    splitter->setHandleWidth(3);
+    splitter->setChildrenCollapsible(false);
     m_tree = new QTreeWidget(splitter);
     m_tree->setObjectName(QStringLiteral("basketFolders"));
     m_tree->setHeaderHidden(true);
@@ -255,8 +349,12 @@ void CBurnBasketPane::BuildWidgets()
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     m_list->header()->setStretchLastSection(true);
+    m_tree->setMinimumWidth(30);
+    m_list->setMinimumWidth(30);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 3);
+    // Relative weights: the splitter shares its width out in the stored proportion.
+    splitter->setSizes({std::max(m_ratio[0], 1), std::max(m_ratio[1], 1)});
     layout->addWidget(splitter, 1);
     m_gauge = new CBurnSizeCtrl(this);
     m_gauge->setObjectName(QStringLiteral("sizeGauge"));
@@ -465,8 +563,15 @@ void CBurnBasketPane::SetDrives(const std::vector<BurnDrive>& drives)
     m_media->clear();
     for (const BurnMediaItem& item : m_items)
         m_media->addItem(Q(item.text), item.Value());
-    // The choice follows its writer, wherever the writer now stands in the list.
-    int keep = FindMediaItem(m_items, device, kind);
+    // The choice follows its writer, wherever the writer now stands in the list; with nothing
+    // chosen yet, the choice of the last session comes back.
+    int keep = -1;
+    if (index >= 0)
+        keep = FindMediaItem(m_items, device, kind);
+    else if (!m_items.empty()) {
+        const std::int32_t stored = ReadStoredMediaIndex();
+        keep = stored >= 0 && stored < static_cast<int>(m_items.size()) ? stored : 0;
+    }
     if (keep < 0 && !m_items.empty())
         keep = 0;
     m_media->setCurrentIndex(keep);

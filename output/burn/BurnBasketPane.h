@@ -8,12 +8,15 @@
 #include <QColor>
 #include <QWidget>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 class CBrowser;
 class CBurnBasketBar;
 class QComboBox;
+class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -75,6 +78,10 @@ public:
     /// A file chooser stand-in for tests: the path the next Load or Save dialog answers.
     void SetFileChooser(std::function<bool(bool, std::u16string&)> chooser) { m_chooser = std::move(chooser); }
     std::vector<std::pair<UINT, WPARAM>> PostedToBar() const { return m_posted; }
+    QSplitter* Splitter() const { return m_splitter; }
+    /// The tree and list shares in units of 1/32768, as they are stored; the stored ones while
+    /// the pane has not been laid out.
+    std::array<std::int32_t, 2> PaneProportions() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -102,6 +109,7 @@ private:
     std::u16string GetTempFolder() override;
     // The program has no catalogue backup for the disc yet, so no catalogue copy is planned.
     bool GetIncludeCatalogOption() override { return false; }
+    bool GetHideExtensions() override { return m_hideExtensions; }
 
     void BuildWidgets();
     void OnMediaChosen(int index);
@@ -115,6 +123,9 @@ private:
     QTreeWidget* m_list = nullptr;
     CBurnSizeCtrl* m_gauge = nullptr;
     QComboBox* m_media = nullptr;
+    QSplitter* m_splitter = nullptr;
+    std::array<std::int32_t, 2> m_ratio{2, 8};
+    bool m_hideExtensions = false;
     std::vector<BurnMediaItem> m_items;
     std::vector<DirEntryRefCountPtr> m_listed;
     std::function<bool(bool, std::u16string&)> m_chooser;

@@ -191,7 +191,12 @@ public:
         if (m_options.scanSystemDrives && !m_drive) {
             burn_drive_info* infos = nullptr;
             unsigned int count = 0;
-            if (burn_drive_scan(&infos, &count) > 0) {
+            // The scan runs on the library's own thread and answers 0 until it is done; that thread
+            // writes both results when it ends, so they must stay alive until then.
+            int scanned = 0;
+            while ((scanned = burn_drive_scan(&infos, &count)) == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (scanned > 0) {
                 for (unsigned int i = 0; i < count; ++i) {
                     char address[BURN_DRIVE_ADR_LEN] = {};
                     if (burn_drive_d_get_adr(infos[i].drive, address) <= 0)

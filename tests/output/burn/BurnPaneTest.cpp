@@ -6,6 +6,9 @@
 #include "output/burn/BurnBasketPane.h"
 #include "output/burn/BurnWizardDialog.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "core/ProgramKey.h"
+#include "core/RegistrySettings.h"
+#include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
@@ -19,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -100,6 +104,117 @@ TEST_F(BurnPane, OutputMediaItemsAndDriveRemoval)
     pane.SetDrives({});
     EXPECT_EQ(pane.MediaBox()->count(), 0);
     EXPECT_DOUBLE_EQ(pane.Gauge()->GetCapacity(), 0.0);
+}
+
+namespace {
+
+const std::u16string kBasketKey = std::u16string(kProgramRegistryKey) + u"\\BurnBasket";
+
+void StoreBasketValues(std::int32_t mediaIndex, const std::vector<std::int32_t>& ratio)
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kBasketKey.c_str());
+    settings.WriteInt(u"BurnBasketOutputMediaIndex", mediaIndex);
+    settings.WriteBinary(u"PaneSizeRatio", ratio.data(), static_cast<DWORD>(ratio.size() * sizeof(std::int32_t)));
+    settings.Close();
+}
+
+std::int32_t StoredMediaIndex()
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kBasketKey.c_str());
+    const std::int32_t index = settings.ReadInt(u"BurnBasketOutputMediaIndex", -100);
+    settings.Close();
+    return index;
+}
+
+std::array<std::int32_t, 2> StoredRatio()
+{
+    std::int32_t ratio[2] = {-1, -1};
+    DWORD size = sizeof ratio;
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kBasketKey.c_str());
+    settings.ReadBinary(u"PaneSizeRatio", ratio, &size);
+    settings.Close();
+    return {ratio[0], ratio[1]};
+}
+
+} // namespace
+
+TEST_F(BurnPane, TheChosenOutputMediaAndThePaneSplitComeBackInTheNextSession)
+{
+    const std::uint32_t combo = kWritesCD | kWritesCDRW | kWritesDVDMinus | kWritesDVDMinusRW | kWritesDVDPlus;
+    const std::vector<BurnDrive> drives = {Drive(0, "/dev/sr0", combo), Drive(1, "/dev/sr1", kWritesBDR)};
+    // Showing the pane lists the writers: these, not the machine's.
+    CBurnBasketPane::SetDriveSource([&] { return drives; });
+    {
+        CBurnBasketPane pane(nullptr, &data);
+        EXPECT_EQ(pane.PaneProportions(), (std::array<std::int32_t, 2>{2, 8}));
+        pane.SetDrives(drives);
+        EXPECT_EQ(pane.MediaBox()->currentIndex(), 0);
+        pane.MediaBox()->setCurrentIndex(2);
+        pane.resize(403, 300);
+        pane.show();
+        pane.Splitter()->setSizes({100, 300});
+        QCoreApplication::processEvents();
+        ASSERT_EQ(pane.Splitter()->sizes(), (QList<int>{100, 300}));
+    }
+    CBurnBasketPane::SetDriveSource({});
+    EXPECT_EQ(StoredMediaIndex(), 2);
+    EXPECT_EQ(StoredRatio(), (std::array<std::int32_t, 2>{8192, 24576}));
+    {
+        CBurnBasketPane pane(nullptr, &data);
+        EXPECT_EQ(pane.PaneProportions(), (std::array<std::int32_t, 2>{8192, 24576}));
+        pane.SetDrives(drives);
+        EXPECT_EQ(pane.MediaBox()->currentIndex(), 2);
+        EXPECT_EQ(pane.Controller().GetModel()->GetOutputMediaKind(), kMediaBD);
+        // A pane that was never laid out keeps the stored split.
+    }
+    EXPECT_EQ(StoredRatio(), (std::array<std::int32_t, 2>{8192, 24576}));
+
+    // Stored values from anywhere: an index past the list or negative gives the first item; a
+    // split of the wrong size, negative or empty gives the default.
+    struct Case {
+        std::int32_t index;
+        std::vector<std::int32_t> ratio;
+        int chosen;
+        std::array<std::int32_t, 2> split;
+    } cases[] = {
+        {7, {1, 3}, 0, {1, 3}},
+        {-1, {5}, 0, {2, 8}},
+        {1, {-4, 9}, 1, {2, 8}},
+        {2, {0, 0}, 2, {2, 8}},
+    };
+    for (const Case& c : cases) {
+        StoreBasketValues(c.index, c.ratio);
+        CBurnBasketPane pane(nullptr, &data);
+        pane.SetDrives(drives);
+        EXPECT_EQ(pane.MediaBox()->currentIndex(), c.chosen) << c.index;
+        EXPECT_EQ(pane.PaneProportions(), c.split) << c.index;
+    }
+    // With no writer nothing is chosen, and 0 is stored.
+    {
+        CBurnBasketPane pane(nullptr, &data);
+        pane.SetDrives({});
+    }
+    EXPECT_EQ(StoredMediaIndex(), 0);
+}
+
+TEST_F(BurnPane, FileNamesLoseTheirExtensionsWhenTheDesktopHidesThem)
+{
+    WriteFile(dir.path() / "a.jpg", "a");
+    for (const std::int32_t hide : {0, 1}) {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced");
+        settings.WriteInt(u"HideFileExt", hide);
+        settings.Close();
+        CBurnBasketPane pane(nullptr, &data);
+        CDirRefTable entries;
+        entries.Add(data.Entry(dir.path() / "a.jpg"));
+        pane.Controller().AddEntries(pane.Controller().GetRoot(), entries);
+        ASSERT_EQ(pane.FileList()->topLevelItemCount(), 1);
+        EXPECT_EQ(pane.FileList()->topLevelItem(0)->text(0), hide ? QStringLiteral("a") : QStringLiteral("a.jpg"));
+    }
 }
 
 TEST_F(BurnPane, GaugeColoursAtNinetyAndTwoHundredPercent)
