@@ -353,8 +353,6 @@ void CBurnBasketPane::BuildWidgets()
     m_list->setMinimumWidth(30);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 3);
-    // Relative weights: the splitter shares its width out in the stored proportion.
-    splitter->setSizes({std::max(m_ratio[0], 1), std::max(m_ratio[1], 1)});
     layout->addWidget(splitter, 1);
     m_gauge = new CBurnSizeCtrl(this);
     m_gauge->setObjectName(QStringLiteral("sizeGauge"));
@@ -696,6 +694,18 @@ void CBurnBasketPane::AddPaths(const std::vector<std::u16string>& paths)
 void CBurnBasketPane::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The stored split is shared out once the splitter has its first width.
+    if (!m_splitApplied) {
+        m_splitApplied = true;
+        if (layout())
+            layout()->activate();
+        const std::int64_t total = m_splitter->width() - m_splitter->handleWidth();
+        const std::int64_t weights = static_cast<std::int64_t>(m_ratio[0]) + m_ratio[1];
+        if (total > 0 && weights > 0) {
+            const auto first = static_cast<int>((total * m_ratio[0] + weights / 2) / weights);
+            m_splitter->setSizes({first, static_cast<int>(total) - first});
+        }
+    }
     // The disc library starts only once the pane is first seen.
     if (!m_drivesListed) {
         m_drivesListed = true;

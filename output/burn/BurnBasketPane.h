@@ -126,6 +126,7 @@ private:
     QSplitter* m_splitter = nullptr;
     std::array<std::int32_t, 2> m_ratio{2, 8};
     bool m_hideExtensions = false;
+    bool m_splitApplied = false;
     std::vector<BurnMediaItem> m_items;
     std::vector<DirEntryRefCountPtr> m_listed;
     std::function<bool(bool, std::u16string&)> m_chooser;

@@ -171,6 +171,15 @@ TEST_F(BurnPane, TheChosenOutputMediaAndThePaneSplitComeBackInTheNextSession)
         // A pane that was never laid out keeps the stored split.
     }
     EXPECT_EQ(StoredRatio(), (std::array<std::int32_t, 2>{8192, 24576}));
+    {
+        // Shown again at the same width, the panes get their stored widths back.
+        CBurnBasketPane pane(nullptr, &data);
+        pane.resize(403, 300);
+        pane.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pane.Splitter()->sizes(), (QList<int>{100, 300}));
+    }
+    EXPECT_EQ(StoredRatio(), (std::array<std::int32_t, 2>{8192, 24576}));
 
     // Stored values from anywhere: an index past the list or negative gives the first item; a
     // split of the wrong size, negative or empty gives the default.
