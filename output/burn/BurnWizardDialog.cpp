@@ -9,9 +9,11 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTimer>
@@ -356,16 +359,56 @@ int CBurnWizardDialog::AskErase()
     int choice = -1;
     QMetaObject::invokeMethod(
         this,
-        [&choice] {
-            const std::u16string text = orquil::lang::LoadString(10568);
-            const std::u16string caption = orquil::lang::LoadString(10567);
-            // Yes erases completely, No quickly, Cancel takes another disc.
-            const int answer = MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()),
-                                           reinterpret_cast<LPCWSTR>(caption.c_str()), MB_YESNOCANCEL | MB_ICONQUESTION);
-            choice = answer == IDYES ? 1 : answer == IDNO ? 0 : -1;
+        [this, &choice] {
+            CBurnEraseDiscDlg dialog(this);
+            if (dialog.exec() == QDialog::Accepted)
+                choice = dialog.Choice();
         },
         Qt::BlockingQueuedConnection);
     return choice;
+}
+
+CBurnEraseDiscDlg::CBurnEraseDiscDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("eraseDiscDialog"));
+    setWindowTitle(WizardText(166));
+    auto* layout = new QVBoxLayout(this);
+    m_full = new QRadioButton(WizardText(10574), this);
+    m_full->setObjectName(QStringLiteral("eraseFull"));
+    m_quick = new QRadioButton(WizardText(10575), this);
+    m_quick->setObjectName(QStringLiteral("eraseQuick"));
+    m_full->setChecked(true);
+    m_description = new QLabel(this);
+    m_description->setObjectName(QStringLiteral("eraseDescription"));
+    m_description->setWordWrap(true);
+    m_description->setMinimumWidth(320);
+    layout->addWidget(m_full);
+    layout->addWidget(m_quick);
+    layout->addWidget(m_description);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_full, &QRadioButton::toggled, this, [this] { ShowDescription(); });
+    ShowDescription();
+    // The disc's data is about to go: the warning sound.
+    QApplication::beep();
+}
+
+QString CBurnEraseDiscDlg::Description() const
+{
+    return m_description->text();
+}
+
+void CBurnEraseDiscDlg::ShowDescription()
+{
+    m_description->setText(WizardText(m_full->isChecked() ? 168 : 169));
+}
+
+void CBurnEraseDiscDlg::accept()
+{
+    m_choice = m_full->isChecked() ? 1 : 0;
+    QDialog::accept();
 }
 
 void CBurnWizardDialog::Progress(std::uint32_t code, std::uint32_t)

@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -42,6 +43,12 @@ BurnDrive Drive(int index, const char* device, std::uint32_t media)
     drive.device = device;
     drive.media = media;
     return drive;
+}
+
+QString Text(UINT id)
+{
+    const std::u16string text = orquil::lang::LoadString(id);
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 void Pump(const std::function<bool()>& done)
@@ -471,4 +478,35 @@ TEST_F(BurnPane, TheFramesBasketPaneHoldsTheBurnBasket)
     ASSERT_EQ(pane->MediaBox()->count(), 1);
     EXPECT_EQ(pane->MediaBox()->itemText(0), QStringLiteral("/dev/sr1: [BD-R]"));
     EXPECT_DOUBLE_EQ(pane->Gauge()->GetCapacity(), 25'025'314'816.0);
+}
+
+TEST_F(BurnWizard, TheEraseQuestionRecordsTheWayChosen)
+{
+    {
+        // OK without touching the choices erases the whole disc.
+        CBurnEraseDiscDlg dialog;
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Erase Disc"));
+        EXPECT_TRUE(dialog.findChild<QRadioButton*>(QStringLiteral("eraseFull"))->isChecked());
+        EXPECT_EQ(dialog.Description(), Text(168));
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.Choice(), 1);
+    }
+    {
+        CBurnEraseDiscDlg dialog;
+        auto* quick = dialog.findChild<QRadioButton*>(QStringLiteral("eraseQuick"));
+        auto* full = dialog.findChild<QRadioButton*>(QStringLiteral("eraseFull"));
+        quick->click();
+        EXPECT_EQ(dialog.Description(), Text(169));
+        full->click();
+        EXPECT_EQ(dialog.Description(), Text(168));
+        quick->click();
+        dialog.accept();
+        EXPECT_EQ(dialog.Choice(), 0);
+    }
+    {
+        CBurnEraseDiscDlg dialog;
+        dialog.reject();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
 }
