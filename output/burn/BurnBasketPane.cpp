@@ -22,12 +22,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QShowEvent>
 #include <QStyle>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QSplitter>
@@ -258,6 +260,36 @@ void CBurnSizeCtrl::paintEvent(QPaintEvent*)
     }
 }
 
+CBurnProgressDialog::CBurnProgressDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("burnProgress"));
+    setWindowTitle(Text(259));
+    auto* layout = new QVBoxLayout(this);
+    auto* heading = new QLabel(Text(259), this);
+    m_path = new QLabel(this);
+    m_path->setObjectName(QStringLiteral("progressPath"));
+    m_path->setMinimumWidth(360);
+    m_path->setTextFormat(Qt::PlainText);
+    layout->addWidget(heading);
+    layout->addWidget(m_path);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
+}
+
+void CBurnProgressDialog::SetPath(const std::u16string& path)
+{
+    // Long paths keep their end, where the file's name is.
+    const QString text = Q(path);
+    m_path->setText(m_path->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(m_path->width(), 360)));
+    m_path->setToolTip(text);
+}
+
+QString CBurnProgressDialog::Path() const
+{
+    return m_path->toolTip();
+}
+
 CBurnBasketPane::CBurnBasketPane(CBrowser* frame, IEntryDataManager* data, QWidget* parent)
     : QWidget(parent), m_frame(frame), m_data(data)
 {
@@ -274,6 +306,7 @@ CBurnBasketPane::CBurnBasketPane(CBrowser* frame, IEntryDataManager* data, QWidg
 CBurnBasketPane::~CBurnBasketPane()
 {
     m_controller.WaitForSaves();
+    EndLongOperation();
     {
         CRegistrySettings settings;
         settings.Open(HKEY_CURRENT_USER, kPaneBasketKey.c_str());
@@ -281,6 +314,33 @@ CBurnBasketPane::~CBurnBasketPane()
         settings.Close();
     }
     WritePaneRatio(m_frame, PaneProportions());
+}
+
+void CBurnBasketPane::ShowLongOperation(const std::u16string& path, bool refreshPath)
+{
+    if (!m_progress) {
+        m_progress = new CBurnProgressDialog(this);
+        m_progress->setWindowModality(Qt::ApplicationModal);
+        m_progress->show();
+    }
+    if (refreshPath) {
+        m_progress->SetPath(path);
+        m_progress->raise();
+    }
+    if (m_progressObserver)
+        m_progressObserver(*m_progress);
+    QCoreApplication::processEvents();
+}
+
+bool CBurnBasketPane::LongOperationCancelled()
+{
+    return m_progress && m_progress->CancelRequested();
+}
+
+void CBurnBasketPane::EndLongOperation()
+{
+    delete m_progress;
+    m_progress = nullptr;
 }
 
 std::array<std::int32_t, 2> CBurnBasketPane::PaneProportions() const

@@ -6,6 +6,7 @@
 #include "output/burn/BurnMediaItems.h"
 
 #include <QColor>
+#include <QDialog>
 #include <QWidget>
 
 #include <array>
@@ -16,6 +17,7 @@
 class CBrowser;
 class CBurnBasketBar;
 class QComboBox;
+class QLabel;
 class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -49,6 +51,20 @@ private:
     double m_used = 0;
 };
 
+/// The cancellable window of a long basket load: the file being read and a Cancel button.
+class CBurnProgressDialog final : public QDialog {
+public:
+    explicit CBurnProgressDialog(QWidget* parent = nullptr);
+    void SetPath(const std::u16string& path);
+    QString Path() const;
+    bool CancelRequested() const { return m_cancelled; }
+    void reject() override { m_cancelled = true; }
+
+private:
+    QLabel* m_path = nullptr;
+    bool m_cancelled = false;
+};
+
 /// The program's basket pane contents; installed into every Manage frame.
 void InstallBurnBasket();
 
@@ -78,6 +94,11 @@ public:
     /// A file chooser stand-in for tests: the path the next Load or Save dialog answers.
     void SetFileChooser(std::function<bool(bool, std::u16string&)> chooser) { m_chooser = std::move(chooser); }
     std::vector<std::pair<UINT, WPARAM>> PostedToBar() const { return m_posted; }
+    /// Tests see the long-operation window each time it is shown or refreshed.
+    void SetLongOperationObserver(std::function<void(CBurnProgressDialog&)> observer)
+    {
+        m_progressObserver = std::move(observer);
+    }
     QSplitter* Splitter() const { return m_splitter; }
     /// The tree and list shares in units of 1/32768, as they are stored; the stored ones while
     /// the pane has not been laid out.
@@ -110,6 +131,9 @@ private:
     // The program has no catalogue backup for the disc yet, so no catalogue copy is planned.
     bool GetIncludeCatalogOption() override { return false; }
     bool GetHideExtensions() override { return m_hideExtensions; }
+    void ShowLongOperation(const std::u16string& path, bool refreshPath) override;
+    bool LongOperationCancelled() override;
+    void EndLongOperation() override;
 
     void BuildWidgets();
     void OnMediaChosen(int index);
@@ -127,6 +151,8 @@ private:
     std::array<std::int32_t, 2> m_ratio{2, 8};
     bool m_hideExtensions = false;
     bool m_splitApplied = false;
+    CBurnProgressDialog* m_progress = nullptr;
+    std::function<void(CBurnProgressDialog&)> m_progressObserver;
     std::vector<BurnMediaItem> m_items;
     std::vector<DirEntryRefCountPtr> m_listed;
     std::function<bool(bool, std::u16string&)> m_chooser;

@@ -107,12 +107,29 @@ double ReadFileSize(CDirEntry& entry, int mode)
     return entry.GetFileSize(size, mode) ? static_cast<double>(size) : 0.0;
 }
 
-/// The load's progress side: counts files and asks once about missing ones.
+/// The load's progress side: counts files, shows the host's cancellable window from the 31st file
+/// on and asks once about missing ones.
 class LoadProgress final : public CBurnPersistenceEngine::IProgress {
 public:
-    explicit LoadProgress(HWND owner) : m_owner(owner) {}
-    void Step(const std::u16string&) override { ++m_steps; }
-    bool IsCancelled() override { return false; }
+    static constexpr int kQuietSteps = 30;
+    static constexpr int kPathEvery = 100;
+
+    LoadProgress(HWND owner, IBurnControllerHost* host) : m_owner(owner), m_host(host) {}
+    ~LoadProgress() override
+    {
+        if (m_shown && m_host)
+            m_host->EndLongOperation();
+    }
+    void Step(const std::u16string& path) override
+    {
+        ++m_steps;
+        if (m_steps <= kQuietSteps || !m_host)
+            return;
+        const bool refresh = !m_shown || m_steps % kPathEvery == 0;
+        m_shown = true;
+        m_host->ShowLongOperation(path, refresh);
+    }
+    bool IsCancelled() override { return m_shown && m_host && m_host->LongOperationCancelled(); }
     bool AskContinueWithoutMissing() override
     {
         if (m_answer < 0) {
@@ -128,7 +145,9 @@ public:
 
 private:
     HWND m_owner;
+    IBurnControllerHost* m_host;
     int m_steps = 0;
+    bool m_shown = false;
     int m_answer = -1;
 };
 
@@ -824,10 +843,13 @@ int CBurnController::LoadBasketFrom(const std::u16string& path)
     if (!data)
         return CBurnPersistenceEngine::kLoadUnreadable;
     m_pending.RemoveAll();
-    LoadProgress progress(m_host->GetMainWindow());
     std::unique_ptr<CBurnModel> loaded;
     bool dropped = false;
-    const int result = m_engine->Load(u"1.0", loaded, path, *data, progress, &dropped);
+    int result = 0;
+    {
+        LoadProgress progress(m_host->GetMainWindow(), m_host);
+        result = m_engine->Load(u"1.0", loaded, path, *data, progress, &dropped);
+    }
     switch (result) {
     case CBurnPersistenceEngine::kLoadUnreadable:
         m_pending.RemoveAll();

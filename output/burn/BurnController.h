@@ -102,6 +102,12 @@ public:
     virtual void GoToDiscFolder(const std::u16string&) {}
     /// The catalogue's backup; none while no catalogue is open.
     virtual IBurnCatalogExport* GetCatalogExport() { return nullptr; }
+    /// The cancellable window of a long load, shown from its 31st file on; refreshPath when the
+    /// path shown is to follow (the first time and every 100th file).
+    virtual void ShowLongOperation(const std::u16string& /*path*/, bool /*refreshPath*/) {}
+    /// True once the user asked the long operation's window to stop.
+    virtual bool LongOperationCancelled() { return false; }
+    virtual void EndLongOperation() {}
 };
 
 class CBurnController : public CBurnFolder::IChangeHandler {

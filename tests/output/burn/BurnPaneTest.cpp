@@ -290,6 +290,73 @@ TEST_F(BurnPane, TheBackgroundSavePostsItsTwoMessages)
     EXPECT_FALSE(pane.Controller().IsDirty());
 }
 
+TEST_F(BurnPane, ALongLoadShowsItsWindowAndCanBeCancelled)
+{
+    // A saved basket of 250 files, loaded into a basket that holds one other file.
+    const std::u16string path = Utf8ToUtf16((dir.path() / "basket.xml").string());
+    {
+        CBurnBasketPane writer(nullptr, &data);
+        CDirRefTable entries;
+        for (int i = 0; i < 250; ++i) {
+            const auto file = dir.path() / ("p" + std::to_string(1000 + i) + ".jpg");
+            WriteFile(file, "x");
+            entries.Add(data.Entry(file));
+        }
+        writer.Controller().AddEntries(writer.Controller().GetRoot(), entries);
+        writer.SetFileChooser([&](bool, std::u16string& out) {
+            out = path;
+            return true;
+        });
+        ASSERT_TRUE(writer.Controller().SaveBasket());
+        writer.Controller().WaitForSaves();
+        ASSERT_FALSE(writer.Controller().IsDirty());
+    }
+    WriteFile(dir.path() / "kept.jpg", "k");
+    struct Case {
+        const char* what;
+        int cancelAt;
+        int result;
+    } cases[] = {
+        {"runs to the end", -1, 5},
+        {"cancelled at once", 1, 3},
+        {"cancelled later", 150, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CBurnBasketPane pane(nullptr, &data);
+        CDirRefTable kept;
+        kept.Add(data.Entry(dir.path() / "kept.jpg"));
+        pane.Controller().AddEntries(pane.Controller().GetRoot(), kept);
+        std::vector<QString> paths;
+        int shown = 0;
+        pane.SetLongOperationObserver([&](CBurnProgressDialog& window) {
+            ++shown;
+            EXPECT_TRUE(window.isVisible());
+            if (paths.empty() || paths.back() != window.Path())
+                paths.push_back(window.Path());
+            if (shown == c.cancelAt)
+                window.reject();
+        });
+        EXPECT_EQ(pane.Controller().LoadBasketFrom(path), c.result);
+        EXPECT_FALSE(pane.findChild<CBurnProgressDialog*>());
+        if (c.result == 5) {
+            // Quiet for 30 files, then shown for each further one; the path follows on the first
+            // showing and every 100th file.
+            EXPECT_EQ(shown, 220);
+            ASSERT_EQ(paths.size(), 3u);
+            EXPECT_TRUE(paths[0].endsWith(QStringLiteral("p1030.jpg"))) << paths[0].toStdString();
+            EXPECT_TRUE(paths[1].endsWith(QStringLiteral("p1099.jpg"))) << paths[1].toStdString();
+            EXPECT_TRUE(paths[2].endsWith(QStringLiteral("p1199.jpg"))) << paths[2].toStdString();
+            EXPECT_EQ(pane.Controller().GetRoot()->GetFiles().size(), 250u);
+        } else {
+            EXPECT_EQ(shown, c.cancelAt);
+            // Nothing of the basket changes.
+            ASSERT_EQ(pane.Controller().GetRoot()->GetFiles().size(), 1u);
+            EXPECT_EQ(pane.FileList()->topLevelItemCount(), 1);
+        }
+    }
+}
+
 class BurnWizard : public BurnPane {
 protected:
     void SetUp() override
