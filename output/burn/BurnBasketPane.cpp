@@ -263,9 +263,9 @@ void CBurnSizeCtrl::paintEvent(QPaintEvent*)
 CBurnProgressDialog::CBurnProgressDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("burnProgress"));
-    setWindowTitle(Text(259));
+    setWindowTitle(Text(163));
     auto* layout = new QVBoxLayout(this);
-    auto* heading = new QLabel(Text(259), this);
+    auto* heading = new QLabel(Text(163), this);
     m_path = new QLabel(this);
     m_path->setObjectName(QStringLiteral("progressPath"));
     m_path->setMinimumWidth(360);

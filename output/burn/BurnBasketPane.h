@@ -51,7 +51,7 @@ private:
     double m_used = 0;
 };
 
-/// The cancellable window of a long basket load: the file being read and a Cancel button.
+/// The cancellable window of a long add or load: the item being taken and a Cancel button.
 class CBurnProgressDialog final : public QDialog {
 public:
     explicit CBurnProgressDialog(QWidget* parent = nullptr);

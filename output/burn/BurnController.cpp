@@ -107,29 +107,12 @@ double ReadFileSize(CDirEntry& entry, int mode)
     return entry.GetFileSize(size, mode) ? static_cast<double>(size) : 0.0;
 }
 
-/// The load's progress side: counts files, shows the host's cancellable window from the 31st file
-/// on and asks once about missing ones.
+/// The load's progress side: counts files in the host's window and asks once about missing ones.
 class LoadProgress final : public CBurnPersistenceEngine::IProgress {
 public:
-    static constexpr int kQuietSteps = 30;
-    static constexpr int kPathEvery = 100;
-
-    LoadProgress(HWND owner, IBurnControllerHost* host) : m_owner(owner), m_host(host) {}
-    ~LoadProgress() override
-    {
-        if (m_shown && m_host)
-            m_host->EndLongOperation();
-    }
-    void Step(const std::u16string& path) override
-    {
-        ++m_steps;
-        if (m_steps <= kQuietSteps || !m_host)
-            return;
-        const bool refresh = !m_shown || m_steps % kPathEvery == 0;
-        m_shown = true;
-        m_host->ShowLongOperation(path, refresh);
-    }
-    bool IsCancelled() override { return m_shown && m_host && m_host->LongOperationCancelled(); }
+    LoadProgress(HWND owner, IBurnControllerHost* host) : m_owner(owner), m_steps(host) {}
+    void Step(const std::u16string& path) override { m_steps.Step(path); }
+    bool IsCancelled() override { return m_steps.IsCancelled(); }
     bool AskContinueWithoutMissing() override
     {
         if (m_answer < 0) {
@@ -145,13 +128,33 @@ public:
 
 private:
     HWND m_owner;
-    IBurnControllerHost* m_host;
-    int m_steps = 0;
-    bool m_shown = false;
+    CBurnOperationSteps m_steps;
     int m_answer = -1;
 };
 
 } // namespace
+
+CBurnOperationSteps::~CBurnOperationSteps()
+{
+    if (m_shown && m_host)
+        m_host->EndLongOperation();
+}
+
+void CBurnOperationSteps::Step(const std::u16string& path)
+{
+    ++m_steps;
+    if (m_steps <= kQuietSteps || !m_host)
+        return;
+    const bool refresh = !m_shown || m_steps % kPathEvery == 0;
+    m_shown = true;
+    m_host->ShowLongOperation(path, refresh);
+}
+
+bool CBurnOperationSteps::IsCancelled() const
+{
+    return m_shown && m_host && m_host->LongOperationCancelled();
+}
+
 
 std::int64_t BurnMediaCapacity(int kind)
 {
@@ -563,7 +566,8 @@ int CBurnController::AskNameConflict(const std::u16string& name, int& storedAnsw
     return answer;
 }
 
-int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntries, int& storedAnswer)
+int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntries, int& storedAnswer,
+                             CBurnOperationSteps& steps)
 {
     // The folder's names, folded once: asking the folder for every candidate would make a large
     // addition quadratic.
@@ -576,6 +580,10 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
     for (const DirEntryRefCountPtr& disk : diskEntries) {
         if (!disk || IsBurnProxyEntry(&disk.GetEntry()))
             continue;
+        steps.Step(disk->GetPath());
+        // A Cancel in the window ends the add; what was added stays.
+        if (steps.IsCancelled())
+            return 1;
         std::u16string name = disk->GetName();
         const std::filesystem::path path(Utf16ToUtf8(disk->GetPath()));
         std::error_code error;
@@ -622,7 +630,7 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
         std::sort(items.begin(), items.end());
         for (const auto& item : items)
             children.Add(data->GetDirEntryFromPathString(Utf8ToUtf16(item.string()), disk));
-        if (AddInto(sub, children, storedAnswer) == 1)
+        if (AddInto(sub, children, storedAnswer, steps) == 1)
             return 1;
     }
     return 3;
@@ -633,7 +641,11 @@ int CBurnController::AddEntries(CBurnFolder* folder, const CDirRefTable& diskEnt
     if (!folder)
         return 1;
     int storedAnswer = -1;
-    const int result = AddInto(folder, diskEntries, storedAnswer);
+    int result = 0;
+    {
+        CBurnOperationSteps steps(m_host);
+        result = AddInto(folder, diskEntries, storedAnswer, steps);
+    }
     // What was added before a Cancel stays added and is counted.
     CommitPendingUsage();
     if (folder == m_current)

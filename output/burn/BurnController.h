@@ -110,6 +110,26 @@ public:
     virtual void EndLongOperation() {}
 };
 
+/// Counts the items of a long add or load and shows the host's cancellable window from the 31st
+/// on, its path following on the first showing and every 100th item.
+class CBurnOperationSteps {
+public:
+    static constexpr int kQuietSteps = 30;
+    static constexpr int kPathEvery = 100;
+
+    explicit CBurnOperationSteps(IBurnControllerHost* host) : m_host(host) {}
+    ~CBurnOperationSteps();
+    CBurnOperationSteps(const CBurnOperationSteps&) = delete;
+    CBurnOperationSteps& operator=(const CBurnOperationSteps&) = delete;
+    void Step(const std::u16string& path);
+    bool IsCancelled() const;
+
+private:
+    IBurnControllerHost* m_host;
+    int m_steps = 0;
+    bool m_shown = false;
+};
+
 class CBurnController : public CBurnFolder::IChangeHandler {
 public:
     struct DiscUsageItem {
@@ -211,7 +231,7 @@ public:
 
 private:
     void SetDirtyAfterRemoval();
-    int AddInto(CBurnFolder* folder, const CDirRefTable& diskEntries, int& storedAnswer);
+    int AddInto(CBurnFolder* folder, const CDirRefTable& diskEntries, int& storedAnswer, CBurnOperationSteps& steps);
     int AskNameConflict(const std::u16string& name, int& storedAnswer);
     CBurnFolder* CopyFolder(CBurnFolder* target, const CBurnFolder& source, std::vector<const CBurnFolder*>& made);
     void ShareStep(DiscUsageItem& record, std::vector<std::pair<std::int64_t, double>>& queries,

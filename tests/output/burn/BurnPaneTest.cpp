@@ -357,6 +357,38 @@ TEST_F(BurnPane, ALongLoadShowsItsWindowAndCanBeCancelled)
     }
 }
 
+TEST_F(BurnPane, ALongAddShowsItsWindowAndACancelKeepsWhatWasAdded)
+{
+    CDirRefTable entries;
+    for (int i = 0; i < 150; ++i) {
+        const auto file = dir.path() / ("q" + std::to_string(1000 + i) + ".jpg");
+        WriteFile(file, "x");
+        entries.Add(data.Entry(file));
+    }
+    for (const int cancelAt : {-1, 50}) {
+        SCOPED_TRACE(cancelAt);
+        CBurnBasketPane pane(nullptr, &data);
+        int shown = 0;
+        pane.SetLongOperationObserver([&](CBurnProgressDialog& window) {
+            if (++shown == cancelAt)
+                window.reject();
+        });
+        const int result = pane.Controller().AddEntries(pane.Controller().GetRoot(), entries);
+        EXPECT_FALSE(pane.findChild<CBurnProgressDialog*>());
+        if (cancelAt < 0) {
+            EXPECT_EQ(result, 3);
+            EXPECT_EQ(shown, 120);
+            EXPECT_EQ(pane.Controller().GetRoot()->GetFiles().size(), 150u);
+        } else {
+            // The item being taken when Cancel came is not added; those before it are.
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(shown, 50);
+            EXPECT_EQ(pane.Controller().GetRoot()->GetFiles().size(), 79u);
+            EXPECT_EQ(pane.FileList()->topLevelItemCount(), 79);
+        }
+    }
+}
+
 class BurnWizard : public BurnPane {
 protected:
     void SetUp() override
