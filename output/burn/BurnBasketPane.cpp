@@ -23,7 +23,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDrag>
 #include <QDragEnterEvent>
+#include <QMouseEvent>
 #include <QDropEvent>
 #include <QShowEvent>
 #include <QStyle>
@@ -106,6 +108,11 @@ bool DesktopHidesExtensions()
     const bool hide = settings.ReadInt(u"HideFileExt", 0) != 0;
     settings.Close();
     return hide;
+}
+
+bool CarriesBasketItems(const QMimeData* data)
+{
+    return data && data->hasFormat(RegisterClipboardFormat(u"OrquilBurnBasketDrop"));
 }
 
 std::int32_t ReadStoredMediaIndex()
@@ -409,6 +416,8 @@ void CBurnBasketPane::BuildWidgets()
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     m_list->header()->setStretchLastSection(true);
+    m_list->viewport()->installEventFilter(this);
+    m_tree->viewport()->installEventFilter(this);
     m_tree->setMinimumWidth(30);
     m_list->setMinimumWidth(30);
     splitter->setStretchFactor(0, 1);
@@ -691,10 +700,10 @@ void CBurnBasketPane::RemoveSelected()
     m_controller.RemoveEntries(m_controller.GetCurrentFolder(), selected);
 }
 
-void CBurnBasketPane::CopySelection(int effect)
+QMimeData* CBurnBasketPane::SelectionData(int effect, bool fromTree) const
 {
     std::vector<std::int32_t> ids;
-    if (m_tree->hasFocus()) {
+    if (fromTree) {
         if (QTreeWidgetItem* item = m_tree->currentItem(); item && item->parent())
             ids.push_back(static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>())->GetEntry()->GetUniqueID());
     } else {
@@ -705,14 +714,60 @@ void CBurnBasketPane::CopySelection(int effect)
         }
     }
     if (ids.empty())
-        return;
+        return nullptr;
     const std::string payload = EncodeBasketDrop(ids);
     auto* data = new QMimeData;
     data->setData(RegisterClipboardFormat(u"OrquilBurnBasketDrop"),
                   QByteArray(payload.data(), static_cast<qsizetype>(payload.size())));
     data->setData(RegisterClipboardFormat(dataxfer::kFormatPreferredDropEffect),
                   dataxfer::BuildEffectBlock(static_cast<DWORD>(effect)));
-    QApplication::clipboard()->setMimeData(data);
+    return data;
+}
+
+void CBurnBasketPane::CopySelection(int effect)
+{
+    if (QMimeData* data = SelectionData(effect, m_tree->hasFocus()))
+        QApplication::clipboard()->setMimeData(data);
+}
+
+bool CBurnBasketPane::DropBasketItems(const QMimeData* data, CBurnFolder* target, bool copy)
+{
+    if (!data || !target)
+        return false;
+    const QByteArray payload = data->data(RegisterClipboardFormat(u"OrquilBurnBasketDrop"));
+    if (payload.isEmpty())
+        return false;
+    m_controller.TransferItems(target,
+                               DecodeBasketDrop(std::string_view(payload.constData(), static_cast<std::size_t>(payload.size()))),
+                               copy ? 3 : 1);
+    return true;
+}
+
+bool CBurnBasketPane::eventFilter(QObject* watched, QEvent* event)
+{
+    // Basket items leave the file list or the folder tree as a drag of their own format.
+    const bool fromList = watched == m_list->viewport();
+    if (!fromList && watched != m_tree->viewport())
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        m_dragStart = mouse->button() == Qt::LeftButton ? mouse->position().toPoint() : QPoint(-1, -1);
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        m_dragStart = QPoint(-1, -1);
+    } else if (event->type() == QEvent::MouseMove && m_dragStart.x() >= 0) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if ((mouse->buttons() & Qt::LeftButton) &&
+            (mouse->position().toPoint() - m_dragStart).manhattanLength() >= QApplication::startDragDistance()) {
+            m_dragStart = QPoint(-1, -1);
+            if (QMimeData* data = SelectionData(1, !fromList)) {
+                auto* drag = new QDrag(this);
+                drag->setMimeData(data);
+                drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CBurnBasketPane::Paste()
@@ -775,12 +830,36 @@ void CBurnBasketPane::showEvent(QShowEvent* event)
 
 void CBurnBasketPane::dragEnterEvent(QDragEnterEvent* event)
 {
+    if (CarriesBasketItems(event->mimeData()) || event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CBurnBasketPane::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (CarriesBasketItems(event->mimeData())) {
+        event->setDropAction((event->modifiers() & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
+        event->accept();
+        return;
+    }
     if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 
 void CBurnBasketPane::dropEvent(QDropEvent* event)
 {
+    if (CarriesBasketItems(event->mimeData())) {
+        // Onto the folder under the pointer in the tree, otherwise into the folder shown.
+        CBurnFolder* target = m_controller.GetCurrentFolder();
+        const QPoint inTree = m_tree->viewport()->mapFrom(this, event->position().toPoint());
+        if (m_tree->viewport()->rect().contains(inTree))
+            if (QTreeWidgetItem* item = m_tree->itemAt(inTree))
+                target = static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>());
+        const bool copy = (event->modifiers() & Qt::ControlModifier) != 0;
+        DropBasketItems(event->mimeData(), target, copy);
+        event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
+        event->accept();
+        return;
+    }
     std::vector<std::u16string> paths;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())

@@ -17,6 +17,7 @@
 class CBrowser;
 class CBurnBasketBar;
 class QComboBox;
+class QMimeData;
 class QLabel;
 class QSplitter;
 class QTreeWidget;
@@ -91,6 +92,11 @@ public:
     /// items into the current folder.
     void CopySelection(int effect);
     void Paste();
+    /// The selected items of the folder tree or of the file list as the clipboard or a drag
+    /// (effect 1) carries them; null with nothing selected.
+    QMimeData* SelectionData(int effect, bool fromTree) const;
+    /// Basket items dropped on a folder: moved, or copied when copy; false for data without them.
+    bool DropBasketItems(const QMimeData* data, CBurnFolder* target, bool copy);
     /// A file chooser stand-in for tests: the path the next Load or Save dialog answers.
     void SetFileChooser(std::function<bool(bool, std::u16string&)> chooser) { m_chooser = std::move(chooser); }
     std::vector<std::pair<UINT, WPARAM>> PostedToBar() const { return m_posted; }
@@ -107,7 +113,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // IBurnBasketView
@@ -152,6 +160,7 @@ private:
     bool m_hideExtensions = false;
     bool m_splitApplied = false;
     CBurnProgressDialog* m_progress = nullptr;
+    QPoint m_dragStart{-1, -1};
     std::function<void(CBurnProgressDialog&)> m_progressObserver;
     std::vector<BurnMediaItem> m_items;
     std::vector<DirEntryRefCountPtr> m_listed;

@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSplitter>
@@ -387,6 +388,51 @@ TEST_F(BurnPane, ALongAddShowsItsWindowAndACancelKeepsWhatWasAdded)
             EXPECT_EQ(pane.FileList()->topLevelItemCount(), 79);
         }
     }
+}
+
+TEST_F(BurnPane, BasketItemsDraggedOntoAFolderMoveOrCopyWithControl)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    CBurnFolder* trip = controller.CreateFolder(controller.GetRoot(), u"Trip");
+    WriteFile(dir.path() / "a.jpg", "a");
+    WriteFile(dir.path() / "b.jpg", "b");
+    CDirRefTable entries;
+    entries.Add(data.Entry(dir.path() / "a.jpg"));
+    entries.Add(data.Entry(dir.path() / "b.jpg"));
+    controller.AddEntries(controller.GetRoot(), entries);
+    pane.resize(500, 300);
+    pane.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(pane.FileList()->topLevelItemCount(), 3);
+    EXPECT_EQ(pane.SelectionData(1, false), nullptr);
+
+    // What a drag of the selection carries, dropped on "Trip" in the folder tree with Control:
+    // a copy; without: a move.
+    auto drop = [&](int row, Qt::KeyboardModifiers modifiers) {
+        pane.FileList()->clearSelection();
+        pane.FileList()->topLevelItem(row)->setSelected(true);
+        std::unique_ptr<QMimeData> carried(pane.SelectionData(1, false));
+        ASSERT_TRUE(carried);
+        QTreeWidgetItem* tripItem = pane.FolderTree()->topLevelItem(0)->child(0);
+        ASSERT_TRUE(tripItem);
+        const QPoint at = pane.FolderTree()->viewport()->mapTo(&pane, pane.FolderTree()->visualItemRect(tripItem).center());
+        QDropEvent event(QPointF(at), Qt::CopyAction | Qt::MoveAction, carried.get(), Qt::LeftButton, modifiers);
+        // Straight to the pane's handler, as the drag's end delivers it.
+        static_cast<QObject&>(pane).event(&event);
+        EXPECT_TRUE(event.isAccepted());
+    };
+    drop(1, Qt::ControlModifier);
+    EXPECT_TRUE(trip->FindFileByName(u"a.jpg"));
+    EXPECT_TRUE(controller.GetRoot()->FindFileByName(u"a.jpg"));
+    drop(2, Qt::NoModifier);
+    EXPECT_TRUE(trip->FindFileByName(u"b.jpg"));
+    EXPECT_FALSE(controller.GetRoot()->FindFileByName(u"b.jpg"));
+    EXPECT_EQ(trip->GetFiles().size(), 2u);
+    // Data without basket items is not taken for them.
+    QMimeData other;
+    other.setText(QStringLiteral("a.jpg"));
+    EXPECT_FALSE(pane.DropBasketItems(&other, trip, false));
 }
 
 class BurnWizard : public BurnPane {
