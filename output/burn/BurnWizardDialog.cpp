@@ -78,7 +78,7 @@ std::u16string WizardMountPoint(const std::string& device)
 
 enum Page { kWriterPage = 0, kProgressPage = 1, kFinishPage = 2 };
 
-const std::u16string kBasketKey = std::u16string(kProgramRegistryKey) + u"\\BurnBasket";
+// The wizard's two choices live directly under the program's key, beside the basket's own key.
 const char16_t kWizardOptions[] = u"BurnBasketWizardOptions";
 
 } // namespace
@@ -136,7 +136,7 @@ CBurnWizardDialog::CBurnWizardDialog(CBurnController& controller, QWidget* paren
     {
         // Bit 1 opens the written disc, bit 2 deletes the sources.
         CRegistrySettings settings;
-        settings.Open(HKEY_CURRENT_USER, kBasketKey.c_str());
+        settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
         const std::int32_t stored = settings.ReadInt(kWizardOptions, 0);
         m_optionOpen->setChecked((stored & 1) != 0);
         m_optionDelete->setChecked((stored & 2) != 0);
@@ -468,7 +468,7 @@ void CBurnWizardDialog::Finish(int result)
     m_finishText->setText(text);
     if (result == kBurnSucceeded && m_controller.GetModel() && m_controller.GetModel()->GetOutputMediaKind() != 0) {
         CRegistrySettings settings;
-        settings.Open(HKEY_CURRENT_USER, kBasketKey.c_str());
+        settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
         settings.WriteInt(kWizardOptions, (m_optionOpen->isChecked() ? 1 : 0) + (m_optionDelete->isChecked() ? 2 : 0));
         settings.Close();
     }

@@ -517,6 +517,11 @@ TEST_F(BurnWizard, TheChosenOptionsAreKeptForTheNextWizard)
     CBurnWizardDialog next(controller);
     EXPECT_TRUE(next.OptionOpen()->isChecked());
     EXPECT_FALSE(next.OptionDelete()->isChecked());
+    // Kept directly under the program's key (bit 1 opens the disc).
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+    EXPECT_EQ(settings.ReadInt(u"BurnBasketWizardOptions", -1), 1);
+    settings.Close();
 }
 
 TEST_F(BurnWizard, TheWriterPageListsTheDiscsSpeeds)
