@@ -236,7 +236,16 @@ public:
                                         : COnlineNetStateMsgQueue::NETSTATE_MSG_SERVER_UNREACHABLE);
     }
 
-    int QueryInternetConnectivity() override { return 2; }
+    int QueryInternetConnectivity() override
+    {
+        std::shared_ptr<INetworkConnectivity> source;
+        {
+            std::lock_guard guard(m_timingsLock);
+            source = m_connectivity;
+        }
+        const int answer = source ? source->QueryInternetConnectivity() : 2;
+        return answer == 0 || answer == 1 ? answer : 2;
+    }
     DWORD GetOfflineRecheckInterval() override { return Timing().offlineRecheck; }
     DWORD GetCheckTimeout() override { return Timing().checkTimeout; }
     DWORD GetSettleDelay() override { return Timing().settleDelay; }
@@ -304,6 +313,7 @@ public:
     std::int32_t m_state = 0;
     std::int64_t m_stateTime = 0;
     std::mutex m_timingsLock;
+    std::shared_ptr<INetworkConnectivity> m_connectivity;
     Timings m_timings;
     DWORD m_worker = 0;
     std::mutex m_stopLock;
@@ -394,4 +404,10 @@ void COnlineNetworkStateManager::SetTimings(const Timings& timings)
 {
     std::lock_guard guard(m_impl->m_timingsLock);
     m_impl->m_timings = timings;
+}
+
+void COnlineNetworkStateManager::SetConnectivity(std::shared_ptr<INetworkConnectivity> source)
+{
+    std::lock_guard guard(m_impl->m_timingsLock);
+    m_impl->m_connectivity = std::move(source);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // Whether the online service can be reached: one published state (0 available, 1 unavailable) and
 // the call-backs told when it changes. A worker thread runs a check-and-settle state machine fed by a
-// coalescing message queue: network changes, ping results, transfer failures. Connectivity events of
-// the system are not available here (no event source), so the machine's Internet connectivity reads
-// as unknown and every check rests on a ping. Every delay reads the program's clock.
+// coalescing message queue: network changes, ping results, transfer failures. The system's own
+// connectivity comes from an installed source (see SystemConnectivity.h); without one it reads as
+// unknown and every check rests on a ping. Every delay reads the program's clock.
 
 #include "platform/base/WinTypes.h"
 
@@ -33,6 +33,14 @@ public:
     virtual DWORD GetOfflineRecheckInterval() = 0;
     virtual DWORD GetCheckTimeout() = 0;
     virtual DWORD GetSettleDelay() = 0;
+};
+
+/// The machine's connectivity as the system sees it; asked from the state worker's thread.
+class INetworkConnectivity {
+public:
+    virtual ~INetworkConnectivity() = default;
+    /// 0 on the Internet, 1 not, 2 unknown.
+    virtual int QueryInternetConnectivity() = 0;
 };
 
 class COnlineNetStateMachine {
@@ -139,6 +147,8 @@ public:
     int ForceState(std::int32_t state, bool notify);
     void GetTimings(Timings& out);
     void SetTimings(const Timings& timings);
+    /// The system's connectivity source; none answers unknown. Its change events call RecheckNow.
+    void SetConnectivity(std::shared_ptr<INetworkConnectivity> source);
 
     class Impl;
 

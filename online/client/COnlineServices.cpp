@@ -6,6 +6,7 @@
 #include "online/client/CSecureHTTP.h"
 #include "online/client/COnlineLoginManager.h"
 #include "online/client/COnlineNetworkStateManager.h"
+#include "online/client/SystemConnectivity.h"
 #include "online/client/COnlineStorageManager.h"
 #include "online/client/COnlineTransferManager.h"
 
@@ -108,6 +109,7 @@ int COnlineServices::Start()
     m_transfers->Start();
     m_methods = std::make_unique<CONSMethods>(this);
     m_network = std::make_unique<COnlineNetworkStateManager>(m_methods.get());
+    m_network->SetConnectivity(MakeSystemConnectivity(m_network.get()));
     m_network->Start();
     m_transfers->SetJobDoneCallback(reinterpret_cast<std::uintptr_t>(this), &COnlineServices::OnTransferJobDone);
     return 1;
@@ -132,6 +134,8 @@ void COnlineServices::Shutdown()
     }
     m_login.reset();
     if (m_network) {
+        // The system's change events stop reaching the manager before it goes.
+        m_network->SetConnectivity(nullptr);
         m_network->Stop(3000);
         m_network.reset();
     }

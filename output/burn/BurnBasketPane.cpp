@@ -2,6 +2,10 @@
 
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "core/ProgramKey.h"
+#include "core/RegistrySettings.h"
+#include "platform/registry/Registry.h"
+#include "options/COptions.h"
 #include "filemodel/data/CDataManager.h"
 #include "options/TreeOptions.h"
 #include "filemodel/CDirEntry.h"
@@ -18,12 +22,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDrag>
 #include <QDragEnterEvent>
+#include <QMouseEvent>
 #include <QDropEvent>
 #include <QShowEvent>
 #include <QStyle>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QSplitter>
@@ -32,6 +40,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -45,6 +54,75 @@ const QColor kSecondBand(225, 225, 70);
 const QColor kThirdBand(228, 23, 23);
 constexpr int kBlendWidth = 60;
 constexpr UINT kTextSaveFailed = 97;
+const std::u16string kPaneBasketKey = std::u16string(kProgramRegistryKey) + u"\\BurnBasket";
+constexpr char16_t kPaneMediaIndexValue[] = u"BurnBasketOutputMediaIndex";
+constexpr char16_t kPaneRatioValue[] = u"PaneSizeRatio";
+constexpr char16_t kPaneExplorerKey[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
+constexpr std::int32_t kProportionUnit = 32768;
+
+// Stored shares that cannot split a pane (negative, or nothing at all) give the defaults.
+std::array<std::int32_t, 2> SaneRatio(std::array<std::int32_t, 2> ratio)
+{
+    if (ratio[0] < 0 || ratio[1] < 0 || static_cast<std::int64_t>(ratio[0]) + ratio[1] <= 0)
+        return {2, 8};
+    return ratio;
+}
+
+std::array<std::int32_t, 2> ReadPaneRatio(CBrowser* frame)
+{
+    if (COptions* options = frame ? frame->GetOptions() : nullptr) {
+        auto group = options->GetBurnBasketOptions();
+        auto locked = group.GetGuard().Lock();
+        return SaneRatio({locked->PaneSizeRatio[0], locked->PaneSizeRatio[1]});
+    }
+    std::array<std::int32_t, 2> ratio{2, 8};
+    std::int32_t stored[2] = {0, 0};
+    DWORD size = sizeof stored;
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kPaneBasketKey.c_str());
+    if (settings.ReadBinary(kPaneRatioValue, stored, &size) == ERROR_SUCCESS && size == sizeof stored)
+        ratio = {stored[0], stored[1]};
+    settings.Close();
+    return SaneRatio(ratio);
+}
+
+void WritePaneRatio(CBrowser* frame, const std::array<std::int32_t, 2>& ratio)
+{
+    // The frame's option group saves itself later, so it has to carry the same shares.
+    if (COptions* options = frame ? frame->GetOptions() : nullptr) {
+        auto group = options->GetBurnBasketOptions();
+        auto locked = group.GetGuard().Lock();
+        locked->PaneSizeRatio[0] = ratio[0];
+        locked->PaneSizeRatio[1] = ratio[1];
+    }
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kPaneBasketKey.c_str());
+    settings.WriteBinary(kPaneRatioValue, ratio.data(), sizeof(std::int32_t) * 2);
+    settings.Close();
+}
+
+bool DesktopHidesExtensions()
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kPaneExplorerKey);
+    const bool hide = settings.ReadInt(u"HideFileExt", 0) != 0;
+    settings.Close();
+    return hide;
+}
+
+bool CarriesBasketItems(const QMimeData* data)
+{
+    return data && data->hasFormat(RegisterClipboardFormat(u"OrquilBurnBasketDrop"));
+}
+
+std::int32_t ReadStoredMediaIndex()
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kPaneBasketKey.c_str());
+    const std::int32_t index = settings.ReadInt(kPaneMediaIndexValue, 0);
+    settings.Close();
+    return index;
+}
 
 QString Text(UINT id)
 {
@@ -190,10 +268,42 @@ void CBurnSizeCtrl::paintEvent(QPaintEvent*)
     }
 }
 
+CBurnProgressDialog::CBurnProgressDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("burnProgress"));
+    setWindowTitle(Text(163));
+    auto* layout = new QVBoxLayout(this);
+    auto* heading = new QLabel(Text(163), this);
+    m_path = new QLabel(this);
+    m_path->setObjectName(QStringLiteral("progressPath"));
+    m_path->setMinimumWidth(360);
+    m_path->setTextFormat(Qt::PlainText);
+    layout->addWidget(heading);
+    layout->addWidget(m_path);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
+}
+
+void CBurnProgressDialog::SetPath(const std::u16string& path)
+{
+    // Long paths keep their end, where the file's name is.
+    const QString text = Q(path);
+    m_path->setText(m_path->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(m_path->width(), 360)));
+    m_path->setToolTip(text);
+}
+
+QString CBurnProgressDialog::Path() const
+{
+    return m_path->toolTip();
+}
+
 CBurnBasketPane::CBurnBasketPane(CBrowser* frame, IEntryDataManager* data, QWidget* parent)
     : QWidget(parent), m_frame(frame), m_data(data)
 {
     setObjectName(QStringLiteral("burnBasketPane"));
+    m_ratio = ReadPaneRatio(m_frame);
+    m_hideExtensions = DesktopHidesExtensions();
     BuildWidgets();
     m_controller.Initialize(this, this);
     m_controller.ShowFolder(m_controller.GetRoot());
@@ -204,6 +314,53 @@ CBurnBasketPane::CBurnBasketPane(CBrowser* frame, IEntryDataManager* data, QWidg
 CBurnBasketPane::~CBurnBasketPane()
 {
     m_controller.WaitForSaves();
+    EndLongOperation();
+    {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, kPaneBasketKey.c_str());
+        settings.WriteInt(kPaneMediaIndexValue, std::max(m_media->currentIndex(), 0));
+        settings.Close();
+    }
+    WritePaneRatio(m_frame, PaneProportions());
+}
+
+void CBurnBasketPane::ShowLongOperation(const std::u16string& path, bool refreshPath)
+{
+    if (!m_progress) {
+        m_progress = new CBurnProgressDialog(this);
+        m_progress->setWindowModality(Qt::ApplicationModal);
+        m_progress->show();
+    }
+    if (refreshPath) {
+        m_progress->SetPath(path);
+        m_progress->raise();
+    }
+    if (m_progressObserver)
+        m_progressObserver(*m_progress);
+    QCoreApplication::processEvents();
+}
+
+bool CBurnBasketPane::LongOperationCancelled()
+{
+    return m_progress && m_progress->CancelRequested();
+}
+
+void CBurnBasketPane::EndLongOperation()
+{
+    delete m_progress;
+    m_progress = nullptr;
+}
+
+std::array<std::int32_t, 2> CBurnBasketPane::PaneProportions() const
+{
+    const QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() != 2 || !m_splitter->isVisible())
+        return m_ratio;
+    const std::int64_t total = static_cast<std::int64_t>(sizes[0]) + sizes[1];
+    if (total <= 0)
+        return m_ratio;
+    const auto first = static_cast<std::int32_t>((total / 2 + static_cast<std::int64_t>(sizes[0]) * kProportionUnit) / total);
+    return {first, kProportionUnit - first};
 }
 
 void CBurnBasketPane::BuildWidgets()
@@ -245,6 +402,10 @@ void CBurnBasketPane::BuildWidgets()
     layout->addWidget(bar);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter = splitter;
+    splitter->setObjectName(QStringLiteral("basketSplitter"));
+    splitter->setHandleWidth(3);
+    splitter->setChildrenCollapsible(false);
     m_tree = new QTreeWidget(splitter);
     m_tree->setObjectName(QStringLiteral("basketFolders"));
     m_tree->setHeaderHidden(true);
@@ -256,6 +417,10 @@ void CBurnBasketPane::BuildWidgets()
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     m_list->header()->setStretchLastSection(true);
+    m_list->viewport()->installEventFilter(this);
+    m_tree->viewport()->installEventFilter(this);
+    m_tree->setMinimumWidth(30);
+    m_list->setMinimumWidth(30);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 3);
     layout->addWidget(splitter, 1);
@@ -466,8 +631,15 @@ void CBurnBasketPane::SetDrives(const std::vector<BurnDrive>& drives)
     m_media->clear();
     for (const BurnMediaItem& item : m_items)
         m_media->addItem(Q(item.text), item.Value());
-    // The choice follows its writer, wherever the writer now stands in the list.
-    int keep = FindMediaItem(m_items, device, kind);
+    // The choice follows its writer, wherever the writer now stands in the list; with nothing
+    // chosen yet, the choice of the last session comes back.
+    int keep = -1;
+    if (index >= 0)
+        keep = FindMediaItem(m_items, device, kind);
+    else if (!m_items.empty()) {
+        const std::int32_t stored = ReadStoredMediaIndex();
+        keep = stored >= 0 && stored < static_cast<int>(m_items.size()) ? stored : 0;
+    }
     if (keep < 0 && !m_items.empty())
         keep = 0;
     m_media->setCurrentIndex(keep);
@@ -529,10 +701,10 @@ void CBurnBasketPane::RemoveSelected()
     m_controller.RemoveEntries(m_controller.GetCurrentFolder(), selected);
 }
 
-void CBurnBasketPane::CopySelection(int effect)
+QMimeData* CBurnBasketPane::SelectionData(int effect, bool fromTree) const
 {
     std::vector<std::int32_t> ids;
-    if (m_tree->hasFocus()) {
+    if (fromTree) {
         if (QTreeWidgetItem* item = m_tree->currentItem(); item && item->parent())
             ids.push_back(static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>())->GetEntry()->GetUniqueID());
     } else {
@@ -543,14 +715,60 @@ void CBurnBasketPane::CopySelection(int effect)
         }
     }
     if (ids.empty())
-        return;
+        return nullptr;
     const std::string payload = EncodeBasketDrop(ids);
     auto* data = new QMimeData;
     data->setData(RegisterClipboardFormat(u"OrquilBurnBasketDrop"),
                   QByteArray(payload.data(), static_cast<qsizetype>(payload.size())));
     data->setData(RegisterClipboardFormat(dataxfer::kFormatPreferredDropEffect),
                   dataxfer::BuildEffectBlock(static_cast<DWORD>(effect)));
-    QApplication::clipboard()->setMimeData(data);
+    return data;
+}
+
+void CBurnBasketPane::CopySelection(int effect)
+{
+    if (QMimeData* data = SelectionData(effect, m_tree->hasFocus()))
+        QApplication::clipboard()->setMimeData(data);
+}
+
+bool CBurnBasketPane::DropBasketItems(const QMimeData* data, CBurnFolder* target, bool copy)
+{
+    if (!data || !target)
+        return false;
+    const QByteArray payload = data->data(RegisterClipboardFormat(u"OrquilBurnBasketDrop"));
+    if (payload.isEmpty())
+        return false;
+    m_controller.TransferItems(target,
+                               DecodeBasketDrop(std::string_view(payload.constData(), static_cast<std::size_t>(payload.size()))),
+                               copy ? 3 : 1);
+    return true;
+}
+
+bool CBurnBasketPane::eventFilter(QObject* watched, QEvent* event)
+{
+    // Basket items leave the file list or the folder tree as a drag of their own format.
+    const bool fromList = watched == m_list->viewport();
+    if (!fromList && watched != m_tree->viewport())
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        m_dragStart = mouse->button() == Qt::LeftButton ? mouse->position().toPoint() : QPoint(-1, -1);
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        m_dragStart = QPoint(-1, -1);
+    } else if (event->type() == QEvent::MouseMove && m_dragStart.x() >= 0) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if ((mouse->buttons() & Qt::LeftButton) &&
+            (mouse->position().toPoint() - m_dragStart).manhattanLength() >= QApplication::startDragDistance()) {
+            m_dragStart = QPoint(-1, -1);
+            if (QMimeData* data = SelectionData(1, !fromList)) {
+                auto* drag = new QDrag(this);
+                drag->setMimeData(data);
+                drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CBurnBasketPane::Paste()
@@ -592,6 +810,18 @@ void CBurnBasketPane::AddPaths(const std::vector<std::u16string>& paths)
 void CBurnBasketPane::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The stored split is shared out once the splitter has its first width.
+    if (!m_splitApplied) {
+        m_splitApplied = true;
+        if (layout())
+            layout()->activate();
+        const std::int64_t total = m_splitter->width() - m_splitter->handleWidth();
+        const std::int64_t weights = static_cast<std::int64_t>(m_ratio[0]) + m_ratio[1];
+        if (total > 0 && weights > 0) {
+            const auto first = static_cast<int>((total * m_ratio[0] + weights / 2) / weights);
+            m_splitter->setSizes({first, static_cast<int>(total) - first});
+        }
+    }
     // The disc library starts only once the pane is first seen.
     if (!m_drivesListed) {
         m_drivesListed = true;
@@ -601,12 +831,36 @@ void CBurnBasketPane::showEvent(QShowEvent* event)
 
 void CBurnBasketPane::dragEnterEvent(QDragEnterEvent* event)
 {
+    if (CarriesBasketItems(event->mimeData()) || event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CBurnBasketPane::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (CarriesBasketItems(event->mimeData())) {
+        event->setDropAction((event->modifiers() & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
+        event->accept();
+        return;
+    }
     if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 
 void CBurnBasketPane::dropEvent(QDropEvent* event)
 {
+    if (CarriesBasketItems(event->mimeData())) {
+        // Onto the folder under the pointer in the tree, otherwise into the folder shown.
+        CBurnFolder* target = m_controller.GetCurrentFolder();
+        const QPoint inTree = m_tree->viewport()->mapFrom(this, event->position().toPoint());
+        if (m_tree->viewport()->rect().contains(inTree))
+            if (QTreeWidgetItem* item = m_tree->itemAt(inTree))
+                target = static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>());
+        const bool copy = (event->modifiers() & Qt::ControlModifier) != 0;
+        DropBasketItems(event->mimeData(), target, copy);
+        event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
+        event->accept();
+        return;
+    }
     std::vector<std::u16string> paths;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())

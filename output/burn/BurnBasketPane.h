@@ -6,14 +6,20 @@
 #include "output/burn/BurnMediaItems.h"
 
 #include <QColor>
+#include <QDialog>
 #include <QWidget>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 class CBrowser;
 class CBurnBasketBar;
 class QComboBox;
+class QMimeData;
+class QLabel;
+class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -46,6 +52,20 @@ private:
     double m_used = 0;
 };
 
+/// The cancellable window of a long add or load: the item being taken and a Cancel button.
+class CBurnProgressDialog final : public QDialog {
+public:
+    explicit CBurnProgressDialog(QWidget* parent = nullptr);
+    void SetPath(const std::u16string& path);
+    QString Path() const;
+    bool CancelRequested() const { return m_cancelled; }
+    void reject() override { m_cancelled = true; }
+
+private:
+    QLabel* m_path = nullptr;
+    bool m_cancelled = false;
+};
+
 /// The program's basket pane contents; installed into every Manage frame.
 void InstallBurnBasket();
 
@@ -72,14 +92,30 @@ public:
     /// items into the current folder.
     void CopySelection(int effect);
     void Paste();
+    /// The selected items of the folder tree or of the file list as the clipboard or a drag
+    /// (effect 1) carries them; null with nothing selected.
+    QMimeData* SelectionData(int effect, bool fromTree) const;
+    /// Basket items dropped on a folder: moved, or copied when copy; false for data without them.
+    bool DropBasketItems(const QMimeData* data, CBurnFolder* target, bool copy);
     /// A file chooser stand-in for tests: the path the next Load or Save dialog answers.
     void SetFileChooser(std::function<bool(bool, std::u16string&)> chooser) { m_chooser = std::move(chooser); }
     std::vector<std::pair<UINT, WPARAM>> PostedToBar() const { return m_posted; }
+    /// Tests see the long-operation window each time it is shown or refreshed.
+    void SetLongOperationObserver(std::function<void(CBurnProgressDialog&)> observer)
+    {
+        m_progressObserver = std::move(observer);
+    }
+    QSplitter* Splitter() const { return m_splitter; }
+    /// The tree and list shares in units of 1/32768, as they are stored; the stored ones while
+    /// the pane has not been laid out.
+    std::array<std::int32_t, 2> PaneProportions() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // IBurnBasketView
@@ -102,6 +138,10 @@ private:
     std::u16string GetTempFolder() override;
     // The program has no catalogue backup for the disc yet, so no catalogue copy is planned.
     bool GetIncludeCatalogOption() override { return false; }
+    bool GetHideExtensions() override { return m_hideExtensions; }
+    void ShowLongOperation(const std::u16string& path, bool refreshPath) override;
+    bool LongOperationCancelled() override;
+    void EndLongOperation() override;
 
     void BuildWidgets();
     void OnMediaChosen(int index);
@@ -115,6 +155,13 @@ private:
     QTreeWidget* m_list = nullptr;
     CBurnSizeCtrl* m_gauge = nullptr;
     QComboBox* m_media = nullptr;
+    QSplitter* m_splitter = nullptr;
+    std::array<std::int32_t, 2> m_ratio{2, 8};
+    bool m_hideExtensions = false;
+    bool m_splitApplied = false;
+    CBurnProgressDialog* m_progress = nullptr;
+    QPoint m_dragStart{-1, -1};
+    std::function<void(CBurnProgressDialog&)> m_progressObserver;
     std::vector<BurnMediaItem> m_items;
     std::vector<DirEntryRefCountPtr> m_listed;
     std::function<bool(bool, std::u16string&)> m_chooser;

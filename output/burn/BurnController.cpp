@@ -107,12 +107,12 @@ double ReadFileSize(CDirEntry& entry, int mode)
     return entry.GetFileSize(size, mode) ? static_cast<double>(size) : 0.0;
 }
 
-/// The load's progress side: counts files and asks once about missing ones.
+/// The load's progress side: counts files in the host's window and asks once about missing ones.
 class LoadProgress final : public CBurnPersistenceEngine::IProgress {
 public:
-    explicit LoadProgress(HWND owner) : m_owner(owner) {}
-    void Step(const std::u16string&) override { ++m_steps; }
-    bool IsCancelled() override { return false; }
+    LoadProgress(HWND owner, IBurnControllerHost* host) : m_owner(owner), m_steps(host) {}
+    void Step(const std::u16string& path) override { m_steps.Step(path); }
+    bool IsCancelled() override { return m_steps.IsCancelled(); }
     bool AskContinueWithoutMissing() override
     {
         if (m_answer < 0) {
@@ -128,11 +128,33 @@ public:
 
 private:
     HWND m_owner;
-    int m_steps = 0;
+    CBurnOperationSteps m_steps;
     int m_answer = -1;
 };
 
 } // namespace
+
+CBurnOperationSteps::~CBurnOperationSteps()
+{
+    if (m_shown && m_host)
+        m_host->EndLongOperation();
+}
+
+void CBurnOperationSteps::Step(const std::u16string& path)
+{
+    ++m_steps;
+    if (m_steps <= kQuietSteps || !m_host)
+        return;
+    const bool refresh = !m_shown || m_steps % kPathEvery == 0;
+    m_shown = true;
+    m_host->ShowLongOperation(path, refresh);
+}
+
+bool CBurnOperationSteps::IsCancelled() const
+{
+    return m_shown && m_host && m_host->LongOperationCancelled();
+}
+
 
 std::int64_t BurnMediaCapacity(int kind)
 {
@@ -544,7 +566,8 @@ int CBurnController::AskNameConflict(const std::u16string& name, int& storedAnsw
     return answer;
 }
 
-int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntries, int& storedAnswer)
+int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntries, int& storedAnswer,
+                             CBurnOperationSteps& steps)
 {
     // The folder's names, folded once: asking the folder for every candidate would make a large
     // addition quadratic.
@@ -557,6 +580,10 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
     for (const DirEntryRefCountPtr& disk : diskEntries) {
         if (!disk || IsBurnProxyEntry(&disk.GetEntry()))
             continue;
+        steps.Step(disk->GetPath());
+        // A Cancel in the window ends the add; what was added stays.
+        if (steps.IsCancelled())
+            return 1;
         std::u16string name = disk->GetName();
         const std::filesystem::path path(Utf16ToUtf8(disk->GetPath()));
         std::error_code error;
@@ -603,7 +630,7 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
         std::sort(items.begin(), items.end());
         for (const auto& item : items)
             children.Add(data->GetDirEntryFromPathString(Utf8ToUtf16(item.string()), disk));
-        if (AddInto(sub, children, storedAnswer) == 1)
+        if (AddInto(sub, children, storedAnswer, steps) == 1)
             return 1;
     }
     return 3;
@@ -614,7 +641,11 @@ int CBurnController::AddEntries(CBurnFolder* folder, const CDirRefTable& diskEnt
     if (!folder)
         return 1;
     int storedAnswer = -1;
-    const int result = AddInto(folder, diskEntries, storedAnswer);
+    int result = 0;
+    {
+        CBurnOperationSteps steps(m_host);
+        result = AddInto(folder, diskEntries, storedAnswer, steps);
+    }
     // What was added before a Cancel stays added and is counted.
     CommitPendingUsage();
     if (folder == m_current)
@@ -824,10 +855,13 @@ int CBurnController::LoadBasketFrom(const std::u16string& path)
     if (!data)
         return CBurnPersistenceEngine::kLoadUnreadable;
     m_pending.RemoveAll();
-    LoadProgress progress(m_host->GetMainWindow());
     std::unique_ptr<CBurnModel> loaded;
     bool dropped = false;
-    const int result = m_engine->Load(u"1.0", loaded, path, *data, progress, &dropped);
+    int result = 0;
+    {
+        LoadProgress progress(m_host->GetMainWindow(), m_host);
+        result = m_engine->Load(u"1.0", loaded, path, *data, progress, &dropped);
+    }
     switch (result) {
     case CBurnPersistenceEngine::kLoadUnreadable:
         m_pending.RemoveAll();

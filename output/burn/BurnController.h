@@ -102,6 +102,32 @@ public:
     virtual void GoToDiscFolder(const std::u16string&) {}
     /// The catalogue's backup; none while no catalogue is open.
     virtual IBurnCatalogExport* GetCatalogExport() { return nullptr; }
+    /// The cancellable window of a long load, shown from its 31st file on; refreshPath when the
+    /// path shown is to follow (the first time and every 100th file).
+    virtual void ShowLongOperation(const std::u16string& /*path*/, bool /*refreshPath*/) {}
+    /// True once the user asked the long operation's window to stop.
+    virtual bool LongOperationCancelled() { return false; }
+    virtual void EndLongOperation() {}
+};
+
+/// Counts the items of a long add or load and shows the host's cancellable window from the 31st
+/// on, its path following on the first showing and every 100th item.
+class CBurnOperationSteps {
+public:
+    static constexpr int kQuietSteps = 30;
+    static constexpr int kPathEvery = 100;
+
+    explicit CBurnOperationSteps(IBurnControllerHost* host) : m_host(host) {}
+    ~CBurnOperationSteps();
+    CBurnOperationSteps(const CBurnOperationSteps&) = delete;
+    CBurnOperationSteps& operator=(const CBurnOperationSteps&) = delete;
+    void Step(const std::u16string& path);
+    bool IsCancelled() const;
+
+private:
+    IBurnControllerHost* m_host;
+    int m_steps = 0;
+    bool m_shown = false;
 };
 
 class CBurnController : public CBurnFolder::IChangeHandler {
@@ -205,7 +231,7 @@ public:
 
 private:
     void SetDirtyAfterRemoval();
-    int AddInto(CBurnFolder* folder, const CDirRefTable& diskEntries, int& storedAnswer);
+    int AddInto(CBurnFolder* folder, const CDirRefTable& diskEntries, int& storedAnswer, CBurnOperationSteps& steps);
     int AskNameConflict(const std::u16string& name, int& storedAnswer);
     CBurnFolder* CopyFolder(CBurnFolder* target, const CBurnFolder& source, std::vector<const CBurnFolder*>& made);
     void ShareStep(DiscUsageItem& record, std::vector<std::pair<std::int64_t, double>>& queries,

@@ -9,9 +9,11 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTimer>
@@ -75,7 +78,7 @@ std::u16string WizardMountPoint(const std::string& device)
 
 enum Page { kWriterPage = 0, kProgressPage = 1, kFinishPage = 2 };
 
-const std::u16string kBasketKey = std::u16string(kProgramRegistryKey) + u"\\BurnBasket";
+// The wizard's two choices live directly under the program's key, beside the basket's own key.
 const char16_t kWizardOptions[] = u"BurnBasketWizardOptions";
 
 } // namespace
@@ -133,7 +136,7 @@ CBurnWizardDialog::CBurnWizardDialog(CBurnController& controller, QWidget* paren
     {
         // Bit 1 opens the written disc, bit 2 deletes the sources.
         CRegistrySettings settings;
-        settings.Open(HKEY_CURRENT_USER, kBasketKey.c_str());
+        settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
         const std::int32_t stored = settings.ReadInt(kWizardOptions, 0);
         m_optionOpen->setChecked((stored & 1) != 0);
         m_optionDelete->setChecked((stored & 2) != 0);
@@ -356,16 +359,56 @@ int CBurnWizardDialog::AskErase()
     int choice = -1;
     QMetaObject::invokeMethod(
         this,
-        [&choice] {
-            const std::u16string text = orquil::lang::LoadString(10568);
-            const std::u16string caption = orquil::lang::LoadString(10567);
-            // Yes erases completely, No quickly, Cancel takes another disc.
-            const int answer = MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()),
-                                           reinterpret_cast<LPCWSTR>(caption.c_str()), MB_YESNOCANCEL | MB_ICONQUESTION);
-            choice = answer == IDYES ? 1 : answer == IDNO ? 0 : -1;
+        [this, &choice] {
+            CBurnEraseDiscDlg dialog(this);
+            if (dialog.exec() == QDialog::Accepted)
+                choice = dialog.Choice();
         },
         Qt::BlockingQueuedConnection);
     return choice;
+}
+
+CBurnEraseDiscDlg::CBurnEraseDiscDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("eraseDiscDialog"));
+    setWindowTitle(WizardText(166));
+    auto* layout = new QVBoxLayout(this);
+    m_full = new QRadioButton(WizardText(10574), this);
+    m_full->setObjectName(QStringLiteral("eraseFull"));
+    m_quick = new QRadioButton(WizardText(10575), this);
+    m_quick->setObjectName(QStringLiteral("eraseQuick"));
+    m_full->setChecked(true);
+    m_description = new QLabel(this);
+    m_description->setObjectName(QStringLiteral("eraseDescription"));
+    m_description->setWordWrap(true);
+    m_description->setMinimumWidth(320);
+    layout->addWidget(m_full);
+    layout->addWidget(m_quick);
+    layout->addWidget(m_description);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_full, &QRadioButton::toggled, this, [this] { ShowDescription(); });
+    ShowDescription();
+    // The disc's data is about to go: the warning sound.
+    QApplication::beep();
+}
+
+QString CBurnEraseDiscDlg::Description() const
+{
+    return m_description->text();
+}
+
+void CBurnEraseDiscDlg::ShowDescription()
+{
+    m_description->setText(WizardText(m_full->isChecked() ? 168 : 169));
+}
+
+void CBurnEraseDiscDlg::accept()
+{
+    m_choice = m_full->isChecked() ? 1 : 0;
+    QDialog::accept();
 }
 
 void CBurnWizardDialog::Progress(std::uint32_t code, std::uint32_t)
@@ -425,7 +468,7 @@ void CBurnWizardDialog::Finish(int result)
     m_finishText->setText(text);
     if (result == kBurnSucceeded && m_controller.GetModel() && m_controller.GetModel()->GetOutputMediaKind() != 0) {
         CRegistrySettings settings;
-        settings.Open(HKEY_CURRENT_USER, kBasketKey.c_str());
+        settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
         settings.WriteInt(kWizardOptions, (m_optionOpen->isChecked() ? 1 : 0) + (m_optionDelete->isChecked() ? 2 : 0));
         settings.Close();
     }

@@ -17,9 +17,29 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QRadioButton;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
+
+/// The question the wizard asks of a rewritable disc that holds data: erase it completely (erase
+/// type 1) or quickly (type 0); Cancel takes another disc.
+class CBurnEraseDiscDlg final : public QDialog {
+public:
+    explicit CBurnEraseDiscDlg(QWidget* parent = nullptr);
+    /// 1 erases the whole disc, 0 quickly; read after OK.
+    int Choice() const { return m_choice; }
+    QString Description() const;
+    void accept() override;
+
+private:
+    void ShowDescription();
+
+    QRadioButton* m_full = nullptr;
+    QRadioButton* m_quick = nullptr;
+    QLabel* m_description = nullptr;
+    int m_choice = 1;
+};
 
 class CBurnWizardDialog final : public QDialog, public IBurnRunUi {
 public:

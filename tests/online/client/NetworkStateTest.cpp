@@ -1,12 +1,16 @@
 #include "online/client/COnlineNetworkStateManager.h"
 #include "online/client/COnlineServices.h"
+#include "online/client/SystemConnectivity.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -180,6 +184,67 @@ TEST(NetworkState, ATransferWithoutConnectionPublishesUnavailableOnce)
     EXPECT_EQ(g_networkCalls, 1);
     services.GetNetworkStateManager()->RemoveCallback(5, &Counted);
     services.Shutdown();
+}
+
+// Signed in, with pings that stay unanswered until the test answers them.
+class SilentPings : public COnlineNetworkStateManager::IOnlineMethods {
+public:
+    void Ping(void* userData, Completion completion, DWORD) override
+    {
+        std::lock_guard guard(lock);
+        pending.emplace_back(userData, completion);
+    }
+    bool IsSignedIn() override { return true; }
+    void AnswerAll()
+    {
+        std::lock_guard guard(lock);
+        for (auto& [userData, completion] : pending)
+            completion(userData, false);
+        pending.clear();
+    }
+    std::mutex lock;
+    std::vector<std::pair<void*, Completion>> pending;
+};
+
+class FixedConnectivity : public INetworkConnectivity {
+public:
+    explicit FixedConnectivity(int answer) : answer(answer) {}
+    int QueryInternetConnectivity() override { return answer; }
+    std::atomic<int> answer;
+};
+
+TEST(NetworkState, TheSystemSayingOfflineDecidesWithoutWaitingForThePing)
+{
+    orquil::test::TestClock clock;
+    g_networkCalls = 0;
+    SilentPings pings;
+    COnlineNetworkStateManager manager(&pings);
+    manager.SetConnectivity(std::make_shared<FixedConnectivity>(1));
+    manager.AddCallback(7, &Counted);
+    manager.ForceState(0, false);
+    ASSERT_NE(manager.Start(), 0);
+    // What a change event of the system does.
+    manager.RecheckNow();
+    orquil::test::WaitUntil([&] { return g_networkCalls != 0; }, [&] { clock.AdvanceMs(500); });
+    EXPECT_EQ(g_networkState, 1);
+    EXPECT_EQ(g_networkCalls, 1);
+    EXPECT_TRUE(manager.Stop(30000));
+    manager.RemoveCallback(7, &Counted);
+    pings.AnswerAll();
+}
+
+TEST(NetworkState, ReachabilityMapsToConnectivity)
+{
+    // Unknown, Disconnected, Local, Site, Online, and a value past them.
+    const std::pair<int, int> cases[] = {{0, 2}, {1, 1}, {2, 1}, {3, 1}, {4, 0}, {9, 2}, {-1, 2}};
+    for (const auto& [reachability, connectivity] : cases)
+        EXPECT_EQ(ConnectivityOfReachability(reachability), connectivity) << reachability;
+    EXPECT_EQ(MakeSystemConnectivity(nullptr), nullptr);
+    // Without an application object there is nothing to hear the system with.
+    if (!QCoreApplication::instance()) {
+        COnlineNetworkStateManager manager(nullptr);
+        EXPECT_EQ(MakeSystemConnectivity(&manager), nullptr);
+    }
 }
 
 } // namespace

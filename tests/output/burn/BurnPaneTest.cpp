@@ -6,6 +6,9 @@
 #include "output/burn/BurnBasketPane.h"
 #include "output/burn/BurnWizardDialog.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "core/ProgramKey.h"
+#include "core/RegistrySettings.h"
+#include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
@@ -18,7 +21,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -38,6 +44,12 @@ BurnDrive Drive(int index, const char* device, std::uint32_t media)
     drive.device = device;
     drive.media = media;
     return drive;
+}
+
+QString Text(UINT id)
+{
+    const std::u16string text = orquil::lang::LoadString(id);
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 void Pump(const std::function<bool()>& done)
@@ -102,6 +114,126 @@ TEST_F(BurnPane, OutputMediaItemsAndDriveRemoval)
     EXPECT_DOUBLE_EQ(pane.Gauge()->GetCapacity(), 0.0);
 }
 
+namespace {
+
+const std::u16string kBasketKey = std::u16string(kProgramRegistryKey) + u"\\BurnBasket";
+
+void StoreBasketValues(std::int32_t mediaIndex, const std::vector<std::int32_t>& ratio)
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kBasketKey.c_str());
+    settings.WriteInt(u"BurnBasketOutputMediaIndex", mediaIndex);
+    settings.WriteBinary(u"PaneSizeRatio", ratio.data(), static_cast<DWORD>(ratio.size() * sizeof(std::int32_t)));
+    settings.Close();
+}
+
+std::int32_t StoredMediaIndex()
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kBasketKey.c_str());
+    const std::int32_t index = settings.ReadInt(u"BurnBasketOutputMediaIndex", -100);
+    settings.Close();
+    return index;
+}
+
+std::array<std::int32_t, 2> StoredRatio()
+{
+    std::int32_t ratio[2] = {-1, -1};
+    DWORD size = sizeof ratio;
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kBasketKey.c_str());
+    settings.ReadBinary(u"PaneSizeRatio", ratio, &size);
+    settings.Close();
+    return {ratio[0], ratio[1]};
+}
+
+} // namespace
+
+TEST_F(BurnPane, TheChosenOutputMediaAndThePaneSplitComeBackInTheNextSession)
+{
+    const std::uint32_t combo = kWritesCD | kWritesCDRW | kWritesDVDMinus | kWritesDVDMinusRW | kWritesDVDPlus;
+    const std::vector<BurnDrive> drives = {Drive(0, "/dev/sr0", combo), Drive(1, "/dev/sr1", kWritesBDR)};
+    // Showing the pane lists the writers: these, not the machine's.
+    CBurnBasketPane::SetDriveSource([&] { return drives; });
+    {
+        CBurnBasketPane pane(nullptr, &data);
+        EXPECT_EQ(pane.PaneProportions(), (std::array<std::int32_t, 2>{2, 8}));
+        pane.SetDrives(drives);
+        EXPECT_EQ(pane.MediaBox()->currentIndex(), 0);
+        pane.MediaBox()->setCurrentIndex(2);
+        pane.resize(403, 300);
+        pane.show();
+        pane.Splitter()->setSizes({100, 300});
+        QCoreApplication::processEvents();
+        ASSERT_EQ(pane.Splitter()->sizes(), (QList<int>{100, 300}));
+    }
+    CBurnBasketPane::SetDriveSource({});
+    EXPECT_EQ(StoredMediaIndex(), 2);
+    EXPECT_EQ(StoredRatio(), (std::array<std::int32_t, 2>{8192, 24576}));
+    {
+        CBurnBasketPane pane(nullptr, &data);
+        EXPECT_EQ(pane.PaneProportions(), (std::array<std::int32_t, 2>{8192, 24576}));
+        pane.SetDrives(drives);
+        EXPECT_EQ(pane.MediaBox()->currentIndex(), 2);
+        EXPECT_EQ(pane.Controller().GetModel()->GetOutputMediaKind(), kMediaBD);
+        // A pane that was never laid out keeps the stored split.
+    }
+    EXPECT_EQ(StoredRatio(), (std::array<std::int32_t, 2>{8192, 24576}));
+    {
+        // Shown again at the same width, the panes get their stored widths back.
+        CBurnBasketPane pane(nullptr, &data);
+        pane.resize(403, 300);
+        pane.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pane.Splitter()->sizes(), (QList<int>{100, 300}));
+    }
+    EXPECT_EQ(StoredRatio(), (std::array<std::int32_t, 2>{8192, 24576}));
+
+    // Stored values from anywhere: an index past the list or negative gives the first item; a
+    // split of the wrong size, negative or empty gives the default.
+    struct Case {
+        std::int32_t index;
+        std::vector<std::int32_t> ratio;
+        int chosen;
+        std::array<std::int32_t, 2> split;
+    } cases[] = {
+        {7, {1, 3}, 0, {1, 3}},
+        {-1, {5}, 0, {2, 8}},
+        {1, {-4, 9}, 1, {2, 8}},
+        {2, {0, 0}, 2, {2, 8}},
+    };
+    for (const Case& c : cases) {
+        StoreBasketValues(c.index, c.ratio);
+        CBurnBasketPane pane(nullptr, &data);
+        pane.SetDrives(drives);
+        EXPECT_EQ(pane.MediaBox()->currentIndex(), c.chosen) << c.index;
+        EXPECT_EQ(pane.PaneProportions(), c.split) << c.index;
+    }
+    // With no writer nothing is chosen, and 0 is stored.
+    {
+        CBurnBasketPane pane(nullptr, &data);
+        pane.SetDrives({});
+    }
+    EXPECT_EQ(StoredMediaIndex(), 0);
+}
+
+TEST_F(BurnPane, FileNamesLoseTheirExtensionsWhenTheDesktopHidesThem)
+{
+    WriteFile(dir.path() / "a.jpg", "a");
+    for (const std::int32_t hide : {0, 1}) {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced");
+        settings.WriteInt(u"HideFileExt", hide);
+        settings.Close();
+        CBurnBasketPane pane(nullptr, &data);
+        CDirRefTable entries;
+        entries.Add(data.Entry(dir.path() / "a.jpg"));
+        pane.Controller().AddEntries(pane.Controller().GetRoot(), entries);
+        ASSERT_EQ(pane.FileList()->topLevelItemCount(), 1);
+        EXPECT_EQ(pane.FileList()->topLevelItem(0)->text(0), hide ? QStringLiteral("a") : QStringLiteral("a.jpg"));
+    }
+}
+
 TEST_F(BurnPane, GaugeColoursAtNinetyAndTwoHundredPercent)
 {
     struct Case {
@@ -157,6 +289,150 @@ TEST_F(BurnPane, TheBackgroundSavePostsItsTwoMessages)
     EXPECT_EQ(posted[1], (std::pair<UINT, WPARAM>{0x0400 + 501, 1}));
     EXPECT_TRUE(pane.isEnabled());
     EXPECT_FALSE(pane.Controller().IsDirty());
+}
+
+TEST_F(BurnPane, ALongLoadShowsItsWindowAndCanBeCancelled)
+{
+    // A saved basket of 250 files, loaded into a basket that holds one other file.
+    const std::u16string path = Utf8ToUtf16((dir.path() / "basket.xml").string());
+    {
+        CBurnBasketPane writer(nullptr, &data);
+        CDirRefTable entries;
+        for (int i = 0; i < 250; ++i) {
+            const auto file = dir.path() / ("p" + std::to_string(1000 + i) + ".jpg");
+            WriteFile(file, "x");
+            entries.Add(data.Entry(file));
+        }
+        writer.Controller().AddEntries(writer.Controller().GetRoot(), entries);
+        writer.SetFileChooser([&](bool, std::u16string& out) {
+            out = path;
+            return true;
+        });
+        ASSERT_TRUE(writer.Controller().SaveBasket());
+        writer.Controller().WaitForSaves();
+        ASSERT_FALSE(writer.Controller().IsDirty());
+    }
+    WriteFile(dir.path() / "kept.jpg", "k");
+    struct Case {
+        const char* what;
+        int cancelAt;
+        int result;
+    } cases[] = {
+        {"runs to the end", -1, 5},
+        {"cancelled at once", 1, 3},
+        {"cancelled later", 150, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CBurnBasketPane pane(nullptr, &data);
+        CDirRefTable kept;
+        kept.Add(data.Entry(dir.path() / "kept.jpg"));
+        pane.Controller().AddEntries(pane.Controller().GetRoot(), kept);
+        std::vector<QString> paths;
+        int shown = 0;
+        pane.SetLongOperationObserver([&](CBurnProgressDialog& window) {
+            ++shown;
+            EXPECT_TRUE(window.isVisible());
+            if (paths.empty() || paths.back() != window.Path())
+                paths.push_back(window.Path());
+            if (shown == c.cancelAt)
+                window.reject();
+        });
+        EXPECT_EQ(pane.Controller().LoadBasketFrom(path), c.result);
+        EXPECT_FALSE(pane.findChild<CBurnProgressDialog*>());
+        if (c.result == 5) {
+            // Quiet for 30 files, then shown for each further one; the path follows on the first
+            // showing and every 100th file.
+            EXPECT_EQ(shown, 220);
+            ASSERT_EQ(paths.size(), 3u);
+            EXPECT_TRUE(paths[0].endsWith(QStringLiteral("p1030.jpg"))) << paths[0].toStdString();
+            EXPECT_TRUE(paths[1].endsWith(QStringLiteral("p1099.jpg"))) << paths[1].toStdString();
+            EXPECT_TRUE(paths[2].endsWith(QStringLiteral("p1199.jpg"))) << paths[2].toStdString();
+            EXPECT_EQ(pane.Controller().GetRoot()->GetFiles().size(), 250u);
+        } else {
+            EXPECT_EQ(shown, c.cancelAt);
+            // Nothing of the basket changes.
+            ASSERT_EQ(pane.Controller().GetRoot()->GetFiles().size(), 1u);
+            EXPECT_EQ(pane.FileList()->topLevelItemCount(), 1);
+        }
+    }
+}
+
+TEST_F(BurnPane, ALongAddShowsItsWindowAndACancelKeepsWhatWasAdded)
+{
+    CDirRefTable entries;
+    for (int i = 0; i < 150; ++i) {
+        const auto file = dir.path() / ("q" + std::to_string(1000 + i) + ".jpg");
+        WriteFile(file, "x");
+        entries.Add(data.Entry(file));
+    }
+    for (const int cancelAt : {-1, 50}) {
+        SCOPED_TRACE(cancelAt);
+        CBurnBasketPane pane(nullptr, &data);
+        int shown = 0;
+        pane.SetLongOperationObserver([&](CBurnProgressDialog& window) {
+            if (++shown == cancelAt)
+                window.reject();
+        });
+        const int result = pane.Controller().AddEntries(pane.Controller().GetRoot(), entries);
+        EXPECT_FALSE(pane.findChild<CBurnProgressDialog*>());
+        if (cancelAt < 0) {
+            EXPECT_EQ(result, 3);
+            EXPECT_EQ(shown, 120);
+            EXPECT_EQ(pane.Controller().GetRoot()->GetFiles().size(), 150u);
+        } else {
+            // The item being taken when Cancel came is not added; those before it are.
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(shown, 50);
+            EXPECT_EQ(pane.Controller().GetRoot()->GetFiles().size(), 79u);
+            EXPECT_EQ(pane.FileList()->topLevelItemCount(), 79);
+        }
+    }
+}
+
+TEST_F(BurnPane, BasketItemsDraggedOntoAFolderMoveOrCopyWithControl)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    CBurnFolder* trip = controller.CreateFolder(controller.GetRoot(), u"Trip");
+    WriteFile(dir.path() / "a.jpg", "a");
+    WriteFile(dir.path() / "b.jpg", "b");
+    CDirRefTable entries;
+    entries.Add(data.Entry(dir.path() / "a.jpg"));
+    entries.Add(data.Entry(dir.path() / "b.jpg"));
+    controller.AddEntries(controller.GetRoot(), entries);
+    pane.resize(500, 300);
+    pane.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(pane.FileList()->topLevelItemCount(), 3);
+    EXPECT_EQ(pane.SelectionData(1, false), nullptr);
+
+    // What a drag of the selection carries, dropped on "Trip" in the folder tree with Control:
+    // a copy; without: a move.
+    auto drop = [&](int row, Qt::KeyboardModifiers modifiers) {
+        pane.FileList()->clearSelection();
+        pane.FileList()->topLevelItem(row)->setSelected(true);
+        std::unique_ptr<QMimeData> carried(pane.SelectionData(1, false));
+        ASSERT_TRUE(carried);
+        QTreeWidgetItem* tripItem = pane.FolderTree()->topLevelItem(0)->child(0);
+        ASSERT_TRUE(tripItem);
+        const QPoint at = pane.FolderTree()->viewport()->mapTo(&pane, pane.FolderTree()->visualItemRect(tripItem).center());
+        QDropEvent event(QPointF(at), Qt::CopyAction | Qt::MoveAction, carried.get(), Qt::LeftButton, modifiers);
+        // Straight to the pane's handler, as the drag's end delivers it.
+        static_cast<QObject&>(pane).event(&event);
+        EXPECT_TRUE(event.isAccepted());
+    };
+    drop(1, Qt::ControlModifier);
+    EXPECT_TRUE(trip->FindFileByName(u"a.jpg"));
+    EXPECT_TRUE(controller.GetRoot()->FindFileByName(u"a.jpg"));
+    drop(2, Qt::NoModifier);
+    EXPECT_TRUE(trip->FindFileByName(u"b.jpg"));
+    EXPECT_FALSE(controller.GetRoot()->FindFileByName(u"b.jpg"));
+    EXPECT_EQ(trip->GetFiles().size(), 2u);
+    // Data without basket items is not taken for them.
+    QMimeData other;
+    other.setText(QStringLiteral("a.jpg"));
+    EXPECT_FALSE(pane.DropBasketItems(&other, trip, false));
 }
 
 class BurnWizard : public BurnPane {
@@ -241,6 +517,11 @@ TEST_F(BurnWizard, TheChosenOptionsAreKeptForTheNextWizard)
     CBurnWizardDialog next(controller);
     EXPECT_TRUE(next.OptionOpen()->isChecked());
     EXPECT_FALSE(next.OptionDelete()->isChecked());
+    // Kept directly under the program's key (bit 1 opens the disc).
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+    EXPECT_EQ(settings.ReadInt(u"BurnBasketWizardOptions", -1), 1);
+    settings.Close();
 }
 
 TEST_F(BurnWizard, TheWriterPageListsTheDiscsSpeeds)
@@ -347,4 +628,35 @@ TEST_F(BurnPane, TheFramesBasketPaneHoldsTheBurnBasket)
     ASSERT_EQ(pane->MediaBox()->count(), 1);
     EXPECT_EQ(pane->MediaBox()->itemText(0), QStringLiteral("/dev/sr1: [BD-R]"));
     EXPECT_DOUBLE_EQ(pane->Gauge()->GetCapacity(), 25'025'314'816.0);
+}
+
+TEST_F(BurnWizard, TheEraseQuestionRecordsTheWayChosen)
+{
+    {
+        // OK without touching the choices erases the whole disc.
+        CBurnEraseDiscDlg dialog;
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Erase Disc"));
+        EXPECT_TRUE(dialog.findChild<QRadioButton*>(QStringLiteral("eraseFull"))->isChecked());
+        EXPECT_EQ(dialog.Description(), Text(168));
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.Choice(), 1);
+    }
+    {
+        CBurnEraseDiscDlg dialog;
+        auto* quick = dialog.findChild<QRadioButton*>(QStringLiteral("eraseQuick"));
+        auto* full = dialog.findChild<QRadioButton*>(QStringLiteral("eraseFull"));
+        quick->click();
+        EXPECT_EQ(dialog.Description(), Text(169));
+        full->click();
+        EXPECT_EQ(dialog.Description(), Text(168));
+        quick->click();
+        dialog.accept();
+        EXPECT_EQ(dialog.Choice(), 0);
+    }
+    {
+        CBurnEraseDiscDlg dialog;
+        dialog.reject();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
 }

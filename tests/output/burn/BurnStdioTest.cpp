@@ -175,3 +175,40 @@ TEST_F(BurnStdio, ANameTooLongIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(result.messageId, kMessageNameTooLong);
     EXPECT_FALSE(std::filesystem::exists(image) && std::filesystem::file_size(image) > 0);
 }
+
+namespace {
+
+// Fills a stretch of this thread's stack below the caller and reads it back: a library thread
+// still writing into a frame that has returned shows here (or crashes the test).
+[[gnu::noinline]] bool StackStaysOurs()
+{
+    volatile unsigned char block[64 * 1024];
+    for (std::size_t i = 0; i < sizeof block; ++i)
+        block[i] = static_cast<unsigned char>(i * 7 + 1);
+    for (std::size_t i = 0; i < sizeof block; ++i)
+        if (block[i] != static_cast<unsigned char>(i * 7 + 1))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// Listing the machine's writers waits for the library's scan thread: the scan answers "not done"
+// at first, and the thread writes its results when it ends.
+TEST(BurnScan, ListingTheSystemsWritersWaitsForTheScanToEnd)
+{
+    std::size_t firstCount = 0;
+    for (int round = 0; round < 6; ++round) {
+        auto engine = CBurnEngine::Create(MakeLibBurnBackend());
+        ASSERT_TRUE(engine);
+        ASSERT_TRUE(engine->EnumerateDrives());
+        std::vector<BurnDrive> drives;
+        engine->GetDrives(drives);
+        if (round == 0)
+            firstCount = drives.size();
+        EXPECT_EQ(drives.size(), firstCount) << round;
+        EXPECT_TRUE(StackStaysOurs()) << round;
+        engine->Shutdown();
+        EXPECT_TRUE(StackStaysOurs()) << round;
+    }
+}
