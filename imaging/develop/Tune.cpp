@@ -120,6 +120,23 @@ bool RunNeighbourhoodEffects(const CDIBPtr& image, const CDevelopParams& params,
     return filter.Apply(out, image, p).IsValid();
 }
 
+/// The neighbourhood effects over the tuned picture and, when there is one, its small image (the
+/// histogram's picture, at 1/step of the size).
+bool RunNeighbourhoodEffectsWithSmallImage(const CDIBPtr& output, const CDIBPtr& smallImage, const CDevelopParams& params,
+                                           const DevelopTuneValues& values, const DevelopTunePixels& block,
+                                           const DevelopRequest& request, int width, int height, const RECT& region)
+{
+    if (!RunNeighbourhoodEffects(output, params, values, block, request, SIZE{width, height}, region))
+        return false;
+    if (!smallImage.IsValid())
+        return true;
+    const double k = block.histogramStep;
+    const RECT small{0, 0, smallImage->GetWidth(), smallImage->GetHeight()};
+    return RunNeighbourhoodEffects(smallImage, params, values, block, request,
+                                   SIZE{static_cast<LONG>(std::lround(width / k)), static_cast<LONG>(std::lround(height / k))},
+                                   small);
+}
+
 /// The small copy the histograms after the neighbourhood effects are taken from: 64 bits a pixel
 /// for camera data, else 24 (colour) or 8 (grey) bits.
 CDIBPtr MakeSmallImage(int width, int height, int step, bool raw, bool grey)
@@ -238,19 +255,10 @@ CDIBPtr CDevelopProcessor::TuneRaw(CDIBPtr& result, const CDIBPtr& source, RECT&
     if (!ops->TuneRawPixels(*this, block))
         return result;
     if (block.effectsFollow) {
-        const SIZE full{width, height};
-        if (!RunNeighbourhoodEffects(output, params, values, block, request, full, region))
+        if (!RunNeighbourhoodEffectsWithSmallImage(output, smallImage, params, values, block, request, width, height,
+                                                   region) ||
+            (smallImage.IsValid() && !(smallImage = ConvertTo8Bit(smallImage)).IsValid()))
             return result;
-        if (smallImage.IsValid()) {
-            const double k = block.histogramStep;
-            const RECT small{0, 0, smallImage->GetWidth(), smallImage->GetHeight()};
-            if (!RunNeighbourhoodEffects(smallImage, params, values, block, request,
-                                         SIZE{static_cast<LONG>(std::lround(width / k)),
-                                              static_cast<LONG>(std::lround(height / k))},
-                                         small) ||
-                !(smallImage = ConvertTo8Bit(smallImage)).IsValid())
-                return result;
-        }
     }
     if (histogram)
         StoreTuneHistograms(block, smallImage, !(request.histogramOption && !pass.cameraSteps));
@@ -328,20 +336,9 @@ CDIBPtr CDevelopProcessor::Tune(CDIBPtr& result, const CDIBPtr& source, RECT& re
     block.effectsFollow = values.neighbourhood;
     if (!ops->TuneRenderedPixels(*this, block))
         return result;
-    if (values.neighbourhood) {
-        const SIZE full{width, height};
-        if (!RunNeighbourhoodEffects(output, params, values, block, request, full, region))
-            return result;
-        if (smallImage.IsValid()) {
-            const double k = block.histogramStep;
-            const RECT small{0, 0, smallImage->GetWidth(), smallImage->GetHeight()};
-            if (!RunNeighbourhoodEffects(smallImage, params, values, block, request,
-                                         SIZE{static_cast<LONG>(std::lround(width / k)),
-                                              static_cast<LONG>(std::lround(height / k))},
-                                         small))
-                return result;
-        }
-    }
+    if (values.neighbourhood &&
+        !RunNeighbourhoodEffectsWithSmallImage(output, smallImage, params, values, block, request, width, height, region))
+        return result;
     if (histogram)
         StoreTuneHistograms(block, smallImage, true);
     output->AddFlags(source->GetFlags());
