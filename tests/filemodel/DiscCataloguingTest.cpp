@@ -12,6 +12,7 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "tests/filemodel/DiscIndexTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -648,44 +649,12 @@ TEST_F(VaultrineCataloguingTest, ADiscWithItsOwnCatalogueIsImportedFromTheNewest
     EXPECT_NE(m_catalog.Folder(m_catalog.roots[0].rootId, u"/DCIM/200"), 0);
 }
 
-std::string IndexBytes(const std::u16string& discId, const std::u16string& label,
-                       const std::vector<std::u16string>& paths)
-{
-    std::string bytes(kDiscIndexHeaderSize, '\0');
-    auto* b = reinterpret_cast<std::uint8_t*>(bytes.data());
-    PutDiscIndexValue(b, kDiscIndexMagic, 8);
-    PutDiscIndexValue(b + 8, kDiscIndexHeaderSize, 4);
-    PutDiscIndexValue(b + 16, kDiscPictureCD, 4);
-    for (std::size_t i = 0; i < label.size(); ++i)
-        PutDiscIndexValue(b + 24 + 2 * i, label[i], 2);
-    for (std::size_t i = 0; i < discId.size(); ++i)
-        PutDiscIndexValue(b + 48 + 2 * i, discId[i], 2);
-    PutDiscIndexValue(b + 112, paths.size(), 4);
-    for (std::size_t n = 0; n < paths.size(); ++n) {
-        PictItem item = PictItem::Make(paths[n], static_cast<std::int32_t>(n));
-        item.SetImageInfo(800, 600, 24, 1, 0, kJpegCode);
-        item.SetFileSize(1234);
-        item.SetFileTime(0x01D0000000000000ull);
-        bytes.append(reinterpret_cast<const char*>(item.record.data()), kDiscIndexItemSize);
-        for (const std::u16string& text : {paths[n], std::u16string(u"caption"), std::u16string(u"")}) {
-            std::uint8_t length[2];
-            PutDiscIndexValue(length, text.size() * 2, 2);
-            bytes.append(reinterpret_cast<const char*>(length), 2);
-            for (char16_t c : text) {
-                std::uint8_t unit[2];
-                PutDiscIndexValue(unit, c, 2);
-                bytes.append(reinterpret_cast<const char*>(unit), 2);
-            }
-        }
-    }
-    return bytes;
-}
 
 TEST_F(VaultrineCataloguingTest, ASavedIndexIsCataloguedOnceWithItsOwnValues)
 {
     ScopedTempDir files;
     const fs::path index = files.path() / "trip.dat";
-    WriteFile(index, IndexBytes(u"AB-12CD", u"TRIP", {u"Pictures\\0001.jpg", u"Pictures\\0002.jpg"}));
+    WriteFile(index, DiscIndexBytes(u"AB-12CD", u"TRIP", {u"Pictures\\0001.jpg", u"Pictures\\0002.jpg"}));
     bool unread = false;
     const auto entry = CatalogVaultrineFromFile(m_context, U16(index), &unread);
     ASSERT_TRUE(entry);
@@ -706,7 +675,7 @@ TEST_F(VaultrineCataloguingTest, ASavedIndexIsCataloguedOnceWithItsOwnValues)
     const std::size_t mark = m_prompts.Questions().size();
     EXPECT_FALSE(CatalogVaultrineFromFile(m_context, U16(index), nullptr));
     const fs::path damaged = files.path() / "damaged.dat";
-    std::string bytes = IndexBytes(u"0000-0001", u"X", {u"Pictures\\a.jpg"});
+    std::string bytes = DiscIndexBytes(u"0000-0001", u"X", {u"Pictures\\a.jpg"});
     bytes.resize(bytes.size() - 5);
     WriteFile(damaged, bytes);
     EXPECT_FALSE(CatalogVaultrineFromFile(m_context, U16(damaged), nullptr));

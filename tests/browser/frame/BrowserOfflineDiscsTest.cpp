@@ -11,6 +11,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/TestCatalogManager.h"
+#include "tests/filemodel/DiscIndexTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <filesystem>
@@ -22,41 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr UINT DATABASE_IMPORTVAULTRINE = 2226;
-constexpr std::uint32_t kJpegCode = 0x4745504A;
 
-/// A saved disc index of a picture disc with these pictures (800 x 600, 1234 bytes each).
-std::string IndexBytes(const std::u16string& discId, const std::u16string& label,
-                       const std::vector<std::u16string>& paths)
-{
-    std::string bytes(kDiscIndexHeaderSize, '\0');
-    auto* b = reinterpret_cast<std::uint8_t*>(bytes.data());
-    PutDiscIndexValue(b, kDiscIndexMagic, 8);
-    PutDiscIndexValue(b + 8, kDiscIndexHeaderSize, 4);
-    PutDiscIndexValue(b + 16, kDiscPictureCD, 4);
-    for (std::size_t i = 0; i < label.size(); ++i)
-        PutDiscIndexValue(b + 24 + 2 * i, label[i], 2);
-    for (std::size_t i = 0; i < discId.size(); ++i)
-        PutDiscIndexValue(b + 48 + 2 * i, discId[i], 2);
-    PutDiscIndexValue(b + 112, paths.size(), 4);
-    for (std::size_t n = 0; n < paths.size(); ++n) {
-        PictItem item = PictItem::Make(paths[n], static_cast<std::int32_t>(n));
-        item.SetImageInfo(800, 600, 24, 1, 0, kJpegCode);
-        item.SetFileSize(1234);
-        item.SetFileTime(0x01D0000000000000ull);
-        bytes.append(reinterpret_cast<const char*>(item.record.data()), kDiscIndexItemSize);
-        for (const std::u16string& text : {paths[n], std::u16string(u"caption"), std::u16string(u"")}) {
-            std::uint8_t length[2];
-            PutDiscIndexValue(length, text.size() * 2, 2);
-            bytes.append(reinterpret_cast<const char*>(length), 2);
-            for (char16_t c : text) {
-                std::uint8_t unit[2];
-                PutDiscIndexValue(unit, c, 2);
-                bytes.append(reinterpret_cast<const char*>(unit), 2);
-            }
-        }
-    }
-    return bytes;
-}
 
 class BrowserOfflineDiscs : public BrowserFrameFixture {
 protected:
@@ -112,7 +79,7 @@ TEST_F(BrowserOfflineDiscs, DiscIndexesChosenTogetherImportInOrderWithTheirPictu
         {u"AB-0001", u"TRIP"}, {u"AB-0002", u"BEACH"}, {u"AB-0003", u"CITY"}};
     for (const auto& [id, label] : discs) {
         const fs::path file = m_dir.path() / (QString::fromStdU16String(label).toStdString() + ".dat");
-        WriteFile(file, IndexBytes(id, label, {u"Pictures\\0001.jpg", u"Pictures\\0002.jpg"}));
+        WriteFile(file, DiscIndexBytes(id, label, {u"Pictures\\0001.jpg", u"Pictures\\0002.jpg"}));
         files.push_back(file.u16string());
     }
     QString filter;
