@@ -5,6 +5,7 @@
 #include "app/ApplicationBackgroundEngine.h"
 #include "app/ApplicationTaskQueries.h"
 #include "app/BrowserStartupHost.h"
+#include "imaging/develop/DevelopStages.h"
 #include "app/CFamilyShellFrames.h"
 #include "app/COrquilAppTrayHost.h"
 #include "app/CShellDataManager.h"
@@ -475,6 +476,9 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
 #if defined(ORQUIL_HAS_IMPORT_DIALOG)
     InstallImportCommands();
 #endif
+    // The correction filters' services, so a filter used on its own (Edit mode's lens page) finds
+    // them before any develop render has run.
+    BoundDevelopStageOperations();
     orquil::options::SetOptionsDecoderReloader([this]() { GetPlugInManager().ReloadDecoderOptions(); });
     StartApplicationBackgroundEngine(GetDataSideManager(m_dataManager.get()));
     // Component libraries reach the host through the adapter; it gets the first frame's options

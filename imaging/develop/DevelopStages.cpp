@@ -1288,11 +1288,3 @@ DevelopStageOperations* BoundDevelopStageOperations()
     }();
     return stages;
 }
-
-namespace {
-
-// The services the correction filters reach are in place before main, so a filter used on its own
-// (the edit mode's lens page) finds them without a develop render having run first.
-[[maybe_unused]] const bool g_servicesBound = BoundDevelopStageOperations() != nullptr;
-
-} // namespace

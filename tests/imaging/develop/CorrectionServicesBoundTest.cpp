@@ -1,5 +1,5 @@
-// The correction filters' services are bound when the program starts, before any develop render:
-// this program runs nothing of the develop pipeline before it looks.
+// The correction filters' services are bound by the call the program makes at start-up, before any
+// develop render: this program runs nothing of the develop pipeline before it looks.
 
 #include "imaging/develop/DevelopStages.h"
 #include "imaging/develop/corrections/CorrectionServices.h"
@@ -11,9 +11,10 @@
 
 TEST(CorrectionServicesBound, BeforeAnyDevelopRender)
 {
-    // Only the address: the stages are linked in, never called before the checks.
-    volatile auto linked = &BoundDevelopStageOperations;
-    ASSERT_NE(linked, nullptr);
+    // Binding runs no render: it only puts the services in place (binding before main made the
+    // leak checker fail in every program that links the stages).
+    EXPECT_EQ(orquil::corrections::GetCorrectionServices().edgeDetect, nullptr);
+    ASSERT_NE(BoundDevelopStageOperations(), nullptr);
     const auto& services = orquil::corrections::GetCorrectionServices();
     EXPECT_NE(services.edgeDetect, nullptr);
     EXPECT_NE(services.perspectiveQuad, nullptr);
