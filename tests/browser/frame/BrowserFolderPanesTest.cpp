@@ -187,13 +187,16 @@ protected:
     /// Answers the restore dialog with the folder typed (or Cancel for an empty one).
     void AnswerRestore(const QString& folder, QString* proposed)
     {
-        auto poll = std::make_shared<QTimer>();
+        // The timer goes once it has answered (a timer holding itself through its own slot would
+        // never be freed).
+        auto* poll = new QTimer;
         poll->setInterval(2);
-        QObject::connect(poll.get(), &QTimer::timeout, [poll, folder, proposed] {
+        QObject::connect(poll, &QTimer::timeout, [poll, folder, proposed] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
             poll->stop();
+            poll->deleteLater();
             for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
                 if (edit->property("controlId").toInt() == CRestorePrivateFolderFilesDlg::kFolderId) {
                     if (proposed)
