@@ -228,6 +228,7 @@ void CTransferEngine::DispatcherLoop()
                     m_uploadAdmins.erase(found);
                 DebugPrintf(u"CTransferEngine::UploadAdminDone::delete pCurrentUploadAdmin");
             }
+            admin->Abandon(); // a removal under way may still hold it
             admin.reset(); // before the job record goes
             {
                 std::lock_guard guard(JobLock());
@@ -253,6 +254,7 @@ void CTransferEngine::DispatcherLoop()
                     m_downloadAdmins.erase(found);
                 DebugPrintf(u"CTransferEngine::DownloadAdminDone::delete pCurrentDownloadAdmin");
             }
+            admin->Abandon(); // a removal under way may still hold it
             admin.reset(); // before the job record goes
             {
                 std::lock_guard guard(JobLock());

@@ -53,6 +53,18 @@ public:
         return GetTickCount64() / 1000 - m_startSeconds;
     }
 
+    /// The start failed and the engine hands the job back itself: a stopper holding this
+    /// administration meanwhile must not reach the job again.
+    void Abandon()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_finished = true;
+        }
+        std::lock_guard gate(m_jobGate);
+        m_jobGone = true;
+    }
+
     bool IsStopping() const
     {
         std::lock_guard guard(m_lock);
