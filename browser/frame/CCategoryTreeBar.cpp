@@ -86,4 +86,6 @@ void CCategoryTreeBar::ApplyTreeOptions(IBrowser* browser)
     };
     m_strip->setVisible(read(&CCategoryTreeOptions::ShowCategoryTreeEasySelect, 1));
     m_strip->EnableTooltip(read(&CCategoryTreeOptions::EnableCategoryTreeEasySelectTooltip, 1) ? TRUE : FALSE);
+    // The assignment boxes are an option: off, pictures are assigned by drops, keys and menus.
+    m_categories->SetStateImagesShown(read(&CCategoryTreeOptions::CategoryShowAssignButtons, 0) ? TRUE : FALSE);
 }

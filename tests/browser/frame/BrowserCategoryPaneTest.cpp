@@ -75,4 +75,26 @@ TEST_F(BrowserCategoryPane, ShowsTheCataloguesCategoriesInEverySection)
     }
 }
 
+TEST_F(BrowserCategoryPane, ShowsTheAssignmentBoxesOnlyWhenTheOptionsSaySo)
+{
+    CCategoryTreeBar pane;
+    pane.ShowCategoryTree(&m_frame, m_manager);
+    CCategoryTreeCtrl* tree = pane.GetCategoryTreeCtrl();
+    ASSERT_NE(tree, nullptr);
+    // Off by default: the rows keep their states, only the boxes are not drawn.
+    EXPECT_TRUE(tree->GetStateImageList().isNull());
+    HTREEITEM first = tree->GetChildItem(tree->GetHeadRow(kCatStyleCategories));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(tree->GetStateImage(first), CCategoryTreeCtrl::StateBoxEmpty);
+    for (const DWORD shown : {DWORD{1}, DWORD{0}}) {
+        {
+            auto guard = m_frame.GetOptions()->GetCategoryTreeOptions().GetGuard();
+            ASSERT_NE(guard.Lock(), nullptr);
+            guard.Lock()->CategoryShowAssignButtons = shown;
+        }
+        pane.ApplyTreeOptions(&m_frame);
+        EXPECT_EQ(!tree->GetStateImageList().isNull(), shown != 0) << "option " << shown;
+    }
+}
+
 } // namespace
