@@ -9,6 +9,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/RotateDIB.h"
+#include "imaging/filters/adjust/CFreeAngleRotate.h"
 #include "metadata/CMetadataItem.h"
 #include "metadata/CMetadataList.h"
 #include "metadata/ExifMetadata.h"
@@ -279,6 +280,24 @@ bool UpdateTurnedFileMetadata(const TemporaryFile& file, RotateImageFileResult& 
     return WriteFileMetadataMerged(path.c_str(), 0, newItems.get(), nullptr, nullptr, fileList.get()) == 0;
 }
 
+/// The page turned clockwise: quarter turns exactly, any other angle by the free-angle filter with
+/// bicubic sampling.
+CDIBPtr TurnPixels(const CDIBPtr& pixels, std::uint32_t angle, const RotateImageFileOptions& options)
+{
+    if (angle == 0)
+        return pixels;
+    if (angle % 90 == 0)
+        return RotateDIB90(pixels, static_cast<int>(angle), options.progress, options.progressContext, 0.0, 1.0);
+    CFreeAngleRotateParams params;
+    params.Angle = static_cast<double>(angle);
+    params.Interpolation = 2;
+    params.progress = options.progress;
+    params.progressUser = options.progressContext;
+    CFreeAngleRotate rotate;
+    CDIBPtr output;
+    return rotate.Apply(output, pixels, params);
+}
+
 /// Every page decoded, turned and encoded into the new file with its metadata brought up to date.
 bool TransformByDecoding(Image& image, std::uint32_t angle, const TemporaryFile& target,
                          const RotateImageFileOptions& options, RotateImageFileResult& result)
@@ -300,8 +319,7 @@ bool TransformByDecoding(Image& image, std::uint32_t angle, const TemporaryFile&
             pixels = CopyDIBForProcessing(image.GetPageDIB(page));
         if (!pixels.IsValid())
             return false;
-        const CDIBPtr turned = angle == 0 ? pixels : RotateDIB90(pixels, static_cast<int>(angle), options.progress,
-                                                                  options.progressContext, 0.0, 1.0);
+        const CDIBPtr turned = TurnPixels(pixels, angle, options);
         if (!turned.IsValid())
             return false;
         std::unique_ptr<CMetadataList, orquil::imageio::MetadataListRelease> metadata(image.GetPageMetadataList(page));
@@ -373,7 +391,7 @@ RotateImageFileResult TurnFile(const std::u16string& path, std::int32_t lossless
         if (image.ReadAllPageInfo() != 0)
             return result;
         std::optional<bool> lossless;
-        if (image.GetFormatCode() == MakeFormatId("JPG"))
+        if (image.GetFormatCode() == MakeFormatId("JPG") && losslessCode >= 0)
             lossless = TransformLosslessly(path, target, losslessCode, options);
         if (lossless.has_value()) {
             if (!*lossless)
@@ -408,9 +426,7 @@ RotateImageFileResult TurnFile(const std::u16string& path, std::int32_t lossless
 RotateImageFileResult RotateImageFileInPlace(const std::u16string& path, std::uint32_t angle,
                                              const RotateImageFileOptions& options)
 {
-    // Free turns need the free-angle filter, which this program does not have.
-    if (angle % 90 != 0)
-        return {};
+    // A free angle has no lossless road: even a JPEG is decoded and turned.
     return TurnFile(path, LosslessTransformCode(angle), angle % 360, options);
 }
 

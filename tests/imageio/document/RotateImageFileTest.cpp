@@ -9,6 +9,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/RotateDIB.h"
+#include "imaging/filters/adjust/CFreeAngleRotate.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -301,6 +302,31 @@ TEST_F(RotateFile, EveryPageOfATiffIsTurnedInOrder)
     EXPECT_EQ(Names(DataFolder()), std::vector<std::string>{"three.tif"});
 }
 
+TEST_F(RotateFile, AFreeAngleTurnsThroughDecodingIntoTheTurnedBoundingBox)
+{
+    const struct {
+        const char* name;
+        std::uint32_t angle;
+    } cases[] = {{"tilted.jpg", 45}, {"slight.tif", 10}, {"past-a-turn.jpg", 370}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool jpeg = std::string(c.name).ends_with(".jpg");
+        const auto path = jpeg ? MakeJpeg(c.name, 64, 32) : MakeTiff(c.name, 1);
+        const std::vector<CDIBPtr> before = DecodePages(path);
+        ASSERT_EQ(before.size(), 1u);
+        const RotateImageFileResult result = RotateImageFileInPlace(U16(path), c.angle);
+        ASSERT_TRUE(result.done);
+        EXPECT_EQ(result.road, RotateRoad::Decoded);
+        const std::vector<CDIBPtr> after = DecodePages(path);
+        ASSERT_EQ(after.size(), 1u);
+        const SIZE expected = GetRotatedSize(before[0]->GetWidth(), before[0]->GetHeight(), c.angle % 360);
+        EXPECT_EQ(after[0]->GetWidth(), expected.cx);
+        EXPECT_EQ(after[0]->GetHeight(), expected.cy);
+        EXPECT_EQ(Names(DataFolder()), std::vector<std::string>{c.name});
+        std::filesystem::remove(path);
+    }
+}
+
 TEST_F(RotateFile, ABlockedReplaceLeavesTheOriginalByteForByte)
 {
     const auto blocked = +[](const char*, const char*) {
@@ -340,7 +366,6 @@ TEST_F(RotateFile, DamagedFilesFailWithTheOriginalUntouched)
         {"empty.jpg", std::string(), 90},
         {"cut.tif", tiff.substr(0, tiff.size() / 2), 90},
         {"damaged.tif", Damaged(tiff), 90},
-        {"free-angle.jpg", jpeg, 45},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
