@@ -13,6 +13,7 @@
 #include "browser/frame/CBrowserEntrySources.h"
 #include "browser/frame/CBrowserPaneView.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "browser/frame/CTaskPaneBar.h"
 #include "browser/frame/CTotalSizeWorker.h"
 #include "browser/frame/IBrowserFrameHost.h"
 #include "core/ui/WindowState.h"

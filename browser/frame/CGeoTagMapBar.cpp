@@ -3,6 +3,7 @@
 #include "app/services/ShellConstants.h"
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "browser/frame/DisplayThumbnail.h"
 #include "browser/geotag/GeoTagMapWindow.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/data/CDataManager.h"
@@ -14,6 +15,7 @@
 #include "platform/gdi/CDC.h"
 #include "platform/web/CWebViewerCtrl.h"
 #include "viewer/properties/CLocationInfoWindow.h"
+
 
 #include <QShowEvent>
 #include <QUrl>
@@ -87,11 +89,18 @@ namespace {
 /// place the window confirmed kept for the map to write.
 class MapLocationOwner : public ILocationInfoOwner {
 public:
-    explicit MapLocationOwner(GeoTagPlace& place) : m_place(place) {}
+    MapLocationOwner(IBrowser* browser, GeoTagPlace& place) : m_browser(browser), m_place(place) {}
+    /// The frame's cached thumbnail with the display gamma; the file decoded only when the cache has none.
     CDIBPtr GetLocationThumbnail(const GeoTagItemPtr& entry, int maxWidth, int maxHeight) override
     {
         if (!entry)
             return {};
+        if (const auto* item = dynamic_cast<const GeoTagDirEntryItem*>(entry.get()); item && m_browser) {
+            const CDIBPtr cached = orquil::browserframe::CachedThumbnailToFit(
+                *m_browser, item->GetEntry(), orquil::browserframe::FrameThumbnailBox(*m_browser), maxWidth, maxHeight);
+            if (cached.IsValid())
+                return orquil::browserframe::WithDisplayGamma(*m_browser, cached);
+        }
         const std::u16string path = entry->GetPath();
         Image image(path.c_str(), 0);
         ImageDecodeRequest request;
@@ -99,7 +108,8 @@ public:
         request.height = maxHeight;
         if (!image.CanOpen() || !image.Decode(request))
             return {};
-        return image.GetPageDIB(-1);
+        const CDIBPtr decoded = image.GetPageDIB(-1);
+        return m_browser ? orquil::browserframe::WithDisplayGamma(*m_browser, decoded) : decoded;
     }
     void ApplyLocationRecords(const std::vector<LocationRecord>& records, CLocationInfoWindow*) override
     {
@@ -110,15 +120,16 @@ public:
     }
 
 private:
+    IBrowser* m_browser;
     GeoTagPlace& m_place;
 };
 
 /// The page answers sub-location, city, an empty field, state, country and country code after its
 /// status; the window takes its values from the second, third, fourth, sixth and seventh texts.
-bool RunLocationWindow(QWidget* parent, const GeoTagGeocodeAnswer& answer, const std::vector<GeoTagItemPtr>& entries,
-                       GeoTagPlace& place)
+bool RunLocationWindow(IBrowser* browser, QWidget* parent, const GeoTagGeocodeAnswer& answer,
+                       const std::vector<GeoTagItemPtr>& entries, GeoTagPlace& place)
 {
-    MapLocationOwner owner(place);
+    MapLocationOwner owner(browser, place);
     CLocationInfoWindow window(&owner, parent);
     window.SetEntries(entries);
     window.SetInfo({answer[0], answer[1], answer[2], answer[4], answer[3], answer[5], answer[6], answer[7]});
@@ -173,8 +184,10 @@ void CGeoTagMapBar::CreateMapWindow()
     const std::u16string cache = orquil::text::Utf8ToUtf16((orquil::store::CacheFolder() / "GeoTag").string());
     m_window = new GeoTagMapWindow(nullptr, std::move(frame), mapKey, cache);
     m_window->SetPlaceWindow(
-        [window = m_window](const GeoTagGeocodeAnswer& answer, const std::vector<GeoTagItemPtr>& entries,
-                            GeoTagPlace& place) { return RunLocationWindow(window, answer, entries, place); });
+        [browser, window = m_window](const GeoTagGeocodeAnswer& answer, const std::vector<GeoTagItemPtr>& entries,
+                                     GeoTagPlace& place) {
+            return RunLocationWindow(browser, window, answer, entries, place);
+        });
     setWidget(m_window);
 }
 

@@ -3,6 +3,7 @@
 // frees. A null pointer the service needs gives its code, never a crash: -3 for the host, a count
 // or an output record, -1 for the list of service 14.
 #include "browser/frame/CPaneExtensions.h"
+#include "browser/frame/DisplayThumbnail.h"
 
 #include "browser/IBrowser.h"
 #include "filemodel/CAsset.h"
@@ -323,50 +324,20 @@ std::int32_t ReadCatalogueField(void* host, const char* path, std::intptr_t, Pan
     return 0;
 }
 
-/// The thumbnail box of the frame's options: a ratio above 1 is a portrait box.
-SIZE ThumbnailBox(IBrowser& host)
-{
-    SIZE box{130, 97};
-    if (COptions* options = host.GetOptions()) {
-        auto group = options->GetThumbnailOptions();
-        auto guard = group.GetGuard();
-        if (const CThumbnailOptions* values = guard.Lock()) {
-            const int size = values->ThumbWidth;
-            const double ratio = values->ThumbAspect;
-            box = ratio > 1.0 ? SIZE{static_cast<LONG>((2.0 - ratio) * size), size}
-                              : SIZE{size, static_cast<LONG>(ratio * size)};
-        }
-    }
-    return box;
-}
-
-/// The size that fits the thumbnail into the requested box, each side rounded and at least 1.
-SIZE FittedSize(const CDIB& thumbnail, std::int32_t width, std::int32_t height)
-{
-    const double scale = std::min(static_cast<double>(width) / thumbnail.GetWidth(),
-                                  static_cast<double>(height) / thumbnail.GetHeight());
-    const auto side = [&](int length) { return static_cast<LONG>(std::max(1L, std::lround(length * scale))); };
-    return SIZE{side(thumbnail.GetWidth()), side(thumbnail.GetHeight())};
-}
-
 std::int32_t GetThumbnail(void* host, const char* path, PaneDecodeRequest* request)
 {
     if (!host || !request)
         return kNoHost;
     IBrowser& browser = *HostOf(host);
-    CThumbnailCache* cache = browser.GetThumbnailCache();
     const DirEntryRefCountPtr entry = request->page == 0 ? EntryOf(browser, path) : DirEntryRefCountPtr();
-    CDIBPtr thumbnail;
-    if (cache && !entry.IsNull() &&
-        cache->GetEntryThumbnail(entry, ThumbnailBox(browser), 1, thumbnail, false, false) && thumbnail &&
-        thumbnail->GetWidth() > 0 && thumbnail->GetHeight() > 0) {
-        if ((request->flags & PANE_DECODE_SCALE) && request->width > 0 && request->height > 0) {
-            const SIZE fitted = FittedSize(*thumbnail, request->width, request->height);
-            // Only ever reduced to fit.
-            if (fitted.cx < thumbnail->GetWidth() || fitted.cy < thumbnail->GetHeight())
-                thumbnail = ResizeDIB(thumbnail, fitted, RESIZE_RESAMPLE, nullptr, nullptr, 5);
-        }
-        HGLOBAL picture = thumbnail ? thumbnail->CreatePackedDIB() : nullptr;
+    // Only ever reduced to fit, and only when asked to.
+    const bool fit = (request->flags & PANE_DECODE_SCALE) && request->width > 0 && request->height > 0;
+    CDIBPtr thumbnail = orquil::browserframe::CachedThumbnailToFit(browser, entry, orquil::browserframe::FrameThumbnailBox(browser),
+                                                                   fit ? request->width : 0, fit ? request->height : 0);
+    if (thumbnail.IsValid()) {
+        if (request->flags & PANE_DECODE_DISPLAY)
+            thumbnail = orquil::browserframe::WithDisplayGamma(browser, thumbnail);
+        HGLOBAL picture = thumbnail->CreatePackedDIB();
         if (!picture)
             return kNoPicture;
         request->picture = picture;

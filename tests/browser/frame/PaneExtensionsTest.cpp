@@ -13,6 +13,7 @@
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/data/CThumbnailCache.h"
 #include "imaging/CDIBFactory.h"
+#include "options/COptions.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowMessages.h"
@@ -504,6 +505,50 @@ TEST_F(PaneExtensionsTest, ThumbnailsComeFromTheCacheReducedToFit)
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->biWidth, c.madeWidth);
         EXPECT_EQ(std::abs(made->biHeight), c.madeHeight);
+        GlobalUnlock(picture);
+        GlobalFree(picture);
+    }
+}
+
+TEST_F(PaneExtensionsTest, ThumbnailsForDisplayTakeTheDisplayGamma)
+{
+    ASSERT_NE(Start(2601), nullptr);
+    const std::uint8_t* record = Record(kPair);
+    void* host = ReadAt<void*>(record, 200);
+    const std::string path = (Photos() / Names()[0]).string();
+    const DirEntryRefCountPtr entry = m_manager->GetDirEntryFromPath(orquil::test::U16(path), {});
+    ASSERT_FALSE(entry.IsNull());
+    CDIBFactory::CreateInstance();
+    CDIBPtr grey = CDIBFactory::Acquire()->GetDIB(130, 97, 24);
+    std::memset(grey->GetBits(), 128, grey->GetImageSize());
+    ASSERT_TRUE(m_browser->GetThumbnailCache()->Put(entry, grey, true, true));
+
+    const struct {
+        const char* what;
+        DWORD useGamma;
+        std::uint32_t flags;
+        bool corrected;
+    } cases[] = {
+        {"for display with the gamma on", 1, PANE_DECODE_DISPLAY, true},
+        {"not for display", 1, 0, false},
+        {"for display with the gamma off", 0, PANE_DECODE_DISPLAY, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            auto guard = m_browser->GetOptions()->GetDisplayOptions().GetGuard();
+            ASSERT_NE(guard.Lock(), nullptr);
+            guard.Lock()->UseGamma = c.useGamma;
+            guard.Lock()->GammaVal = 2.2;
+        }
+        PaneDecodeRequest request{};
+        request.flags = c.flags;
+        ASSERT_EQ(Service<PaneThumbnailService>(record, 13)(host, path.c_str(), &request), 0);
+        auto* picture = static_cast<HGLOBAL>(request.picture);
+        const auto* made = static_cast<const BITMAPINFOHEADER*>(GlobalLock(picture));
+        ASSERT_NE(made, nullptr);
+        const std::uint8_t first = reinterpret_cast<const std::uint8_t*>(made)[made->biSize];
+        EXPECT_EQ(first != 128, c.corrected) << int(first);
         GlobalUnlock(picture);
         GlobalFree(picture);
     }
