@@ -5,6 +5,7 @@
 #include "browser/frame/CBrowser.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirRefTable.h"
+#include "online/mode/COnlineFrameContent.h"
 #include "online/mode/sharing/OnlineStatusAndSharing.h"
 #include "online/transfer/COnlineManager.h"
 
@@ -34,6 +35,17 @@ void ShareFromBrowser(CBrowser& browser, const CDirRefTable& selection)
     sharing->ShareFiles(paths, &browser);
 }
 
+bool SignOutFamily(CBrowser& browser)
+{
+    COrquilAppFrames* app = COrquilAppFrames::Get();
+    COnlineFrameWnd* online = app ? app->GetOnlineFrameOfBrowser(&browser, false) : nullptr;
+    COnlineFrameContent* content = online ? online->GetContent() : nullptr;
+    if (!content)
+        return false;
+    PostMessageW(content->GetSafeHwnd(), WM_ONLINE_SIGN_OUT, 0, 0);
+    return true;
+}
+
 } // namespace
 
 void InstallBrowserShareOnline(bool on)
@@ -42,6 +54,7 @@ void InstallBrowserShareOnline(bool on)
     if (on) {
         hooks.sessionActive = &FamilySignedIn;
         hooks.share = &ShareFromBrowser;
+        hooks.signOut = &SignOutFamily;
     }
     CBrowser::SetShareOnlineHooks(std::move(hooks));
 }

@@ -238,6 +238,8 @@ public:
     struct ShareOnlineHooks {
         std::function<bool(CBrowser&)> sessionActive;
         std::function<void(CBrowser&, const CDirRefTable&)> share;
+        /// Tells the family's online frame to sign out; false when the family has none.
+        std::function<bool(CBrowser&)> signOut;
     };
     static void SetShareOnlineHooks(ShareOnlineHooks hooks);
     static const ShareOnlineHooks& GetShareOnlineHooks();

@@ -215,8 +215,10 @@ void CBrowser::RegisterHelpCommands()
         if (QDockWidget* pane = GetPane(VIEW_CATEGORYTREE))
             pane->setFocus(Qt::OtherFocusReason);
     });
-    OnCommand(ONLINE_SIGNOUT, [] {
-        // The next start begins signed out.
+    OnCommand(ONLINE_SIGNOUT, [this] {
+        if (const ShareOnlineHooks& hooks = GetShareOnlineHooks(); hooks.signOut && hooks.signOut(*this))
+            return;
+        // Without an online frame, the next start begins signed out.
         const DWORD signedOut = 0;
         WriteHelpUserValue(std::u16string(kProgramRegistryKey) + kOnlineSubKey, u"OnlineLoggedInStateAtLaunch", REG_DWORD,
                        &signedOut, sizeof signedOut);

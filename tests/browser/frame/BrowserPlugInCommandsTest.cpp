@@ -7,6 +7,7 @@
 #include "browser/CFileListController.h"
 #include "browser/frame/CCmdExtInfoList.h"
 #include "core/CFeatureTable.h"
+#include "core/ProgramKey.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "platform/base/Text.h"
@@ -414,6 +415,40 @@ TEST_F(BrowserPlugInCommandsTest, ShareOnlineSharesTheSelectionThroughTheApplica
     // selection over.
     m_browser->OnCmdMsg(kShareOnline, CN_COMMAND, nullptr, nullptr);
     EXPECT_EQ(shared, 2) << "the selection goes to the application's sharing";
+}
+
+TEST_F(BrowserPlugInCommandsTest, SignOutGoesToTheOnlineFrameOrElseToTheNextStart)
+{
+    struct Restore {
+        CBrowser::ShareOnlineHooks previous = CBrowser::GetShareOnlineHooks();
+        ~Restore() { CBrowser::SetShareOnlineHooks(previous); }
+    } restore;
+    const std::u16string key = std::u16string(kProgramRegistryKey) + u"\\ZELOnline";
+    for (const bool hasOnlineFrame : {true, false}) {
+        SCOPED_TRACE(hasOnlineFrame ? "an online frame" : "no online frame");
+        int told = 0;
+        CBrowser::ShareOnlineHooks hooks;
+        hooks.signOut = [&](CBrowser&) {
+            ++told;
+            return hasOnlineFrame;
+        };
+        CBrowser::SetShareOnlineHooks(std::move(hooks));
+        const DWORD signedIn = 1;
+        HKEY handle = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(handle, u"OnlineLoggedInStateAtLaunch", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&signedIn),
+                       sizeof signedIn);
+        RegCloseKey(handle);
+
+        m_browser->OnCmdMsg(CBrowser::ONLINE_SIGNOUT, CN_COMMAND, nullptr, nullptr);
+
+        EXPECT_EQ(told, 1);
+        const QByteArray stored = orquil::test::ReadBinaryValue(key, u"OnlineLoggedInStateAtLaunch");
+        ASSERT_EQ(stored.size(), 4);
+        // The online frame signs out itself; only without one is the next start made to begin signed out.
+        EXPECT_EQ(stored.at(0), hasOnlineFrame ? 1 : 0);
+    }
 }
 
 TEST_F(BrowserPlugInCommandsTest, TheQuarantineCommandInTheToolsMenuListsTheQuarantinedFiles)
