@@ -152,6 +152,16 @@ protected:
         return LoadedSymbol<T>(m_sandbox.PlugInPath(library), name);
     }
     COrquilPaneExtBar* Bar(UINT id) { return dynamic_cast<COrquilPaneExtBar*>(m_browser->GetPane(id)); }
+    /// The first photo's entry with the given picture as its cached thumbnail.
+    DirEntryRefCountPtr CacheThumbnailOfFirstPhoto(const CDIBPtr& thumbnail)
+    {
+        const std::string path = (Photos() / Names()[0]).string();
+        const DirEntryRefCountPtr entry = m_manager->GetDirEntryFromPath(orquil::test::U16(path), {});
+        CThumbnailCache* cache = m_browser->GetThumbnailCache();
+        if (entry.IsNull() || !cache || !cache->Put(entry, thumbnail, true, true))
+            return {};
+        return entry;
+    }
     QWidget* Start(UINT id)
     {
         m_browser->ExecuteCommand(id);
@@ -465,12 +475,8 @@ TEST_F(PaneExtensionsTest, ThumbnailsComeFromTheCacheReducedToFit)
     const std::uint8_t* record = Record(kPair);
     void* host = ReadAt<void*>(record, 200);
     const std::string path = (Photos() / Names()[0]).string();
-    const DirEntryRefCountPtr entry = m_manager->GetDirEntryFromPath(orquil::test::U16(path), {});
-    ASSERT_FALSE(entry.IsNull());
-    CThumbnailCache* cache = m_browser->GetThumbnailCache();
-    ASSERT_NE(cache, nullptr);
     CDIBFactory::CreateInstance();
-    ASSERT_TRUE(cache->Put(entry, CDIBFactory::Acquire()->GetDIB(130, 97, 24), true, true));
+    ASSERT_FALSE(CacheThumbnailOfFirstPhoto(CDIBFactory::Acquire()->GetDIB(130, 97, 24)).IsNull());
 
     struct Case {
         const char* what;
@@ -516,12 +522,10 @@ TEST_F(PaneExtensionsTest, ThumbnailsForDisplayTakeTheDisplayGamma)
     const std::uint8_t* record = Record(kPair);
     void* host = ReadAt<void*>(record, 200);
     const std::string path = (Photos() / Names()[0]).string();
-    const DirEntryRefCountPtr entry = m_manager->GetDirEntryFromPath(orquil::test::U16(path), {});
-    ASSERT_FALSE(entry.IsNull());
     CDIBFactory::CreateInstance();
     CDIBPtr grey = CDIBFactory::Acquire()->GetDIB(130, 97, 24);
     std::memset(grey->GetBits(), 128, grey->GetImageSize());
-    ASSERT_TRUE(m_browser->GetThumbnailCache()->Put(entry, grey, true, true));
+    ASSERT_FALSE(CacheThumbnailOfFirstPhoto(grey).IsNull());
 
     const struct {
         const char* what;
