@@ -104,6 +104,7 @@ inline constexpr UINT VIEW_PREVIEW = 2006;
 inline constexpr UINT VIEW_SEARCHBAR = 2007;
 inline constexpr UINT VIEW_IMAGEBASKETBAR = 2008;
 inline constexpr UINT VIEW_MAP = 22152;
+inline constexpr UINT VIEW_CUSTOMIZE = 2016;
 /// The private-folder commands whose buttons go when private folders are not allowed.
 inline constexpr UINT ID_PRIVATE_OPEN = 21260;
 inline constexpr UINT ID_PRIVATE_ADD = 21261;

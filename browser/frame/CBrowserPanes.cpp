@@ -5,6 +5,7 @@
 #include "app/services/ShellConstants.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "browser/frame/CTaskPaneBar.h"
+#include "browser/frame/MainToolBarPictures.h"
 #include "browser/frame/IBrowserFrameHost.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
@@ -59,7 +60,6 @@ constexpr std::array<UINT, 12> kMainToolBarButtons{VIEW_FOLDERTREE,  VIEW_CATEGO
                                                    VIEW_PREVIEW,     VIEW_PROPERTIES,   VIEW_SEARCHBAR,
                                                    VIEW_IMAGEBASKETBAR, VIEW_BURNBASKETBAR, VIEW_MAP,
                                                    ID_PRIVATE_ADD,   ID_PRIVATE_OPEN,   ID_PANE_PRIVATEFOLDERS};
-constexpr UINT VIEW_CUSTOMIZE = 2016;
 /// The commands that the command-extension list gives its known plug-ins.
 constexpr std::array<int, 7> kFixedPlugInCommands{2066, 2070, 2071, 2072, 2073, 2074, 21803};
 constexpr int kFirstPlugInCommand = 2548;
@@ -213,8 +213,12 @@ BOOL CBrowser::CreateMenuAndToolBars(const std::u16string& sectionPath)
     m_mainToolBar->SetExtensionList(&m_plugIns.commands.items);
     if (!m_mainToolBar->GetSafeHwnd())
         return FALSE;
-    for (UINT command : kMainToolBarButtons)
-        m_mainToolBar->AddButton(static_cast<int>(command));
+    // The bundle has no picture strip for the bar: its pictures are drawn in the bar's text colour.
+    const bool pictures = m_mainToolBar->AddToolbarImages(orquil::browserframe::MainToolBarPictureStrip(
+        kMainToolBarButtons, m_mainToolBar->palette().color(QPalette::ButtonText)));
+    for (std::size_t i = 0; i < kMainToolBarButtons.size(); ++i)
+        m_mainToolBar->AddButton(static_cast<int>(kMainToolBarButtons[i]),
+                                 pictures ? m_mainToolBar->GetFirstImageIndex() + static_cast<int>(i) : -1);
     m_mainToolBar->AddButton(VIEW_CUSTOMIZE);
     m_mainToolBar->PrepareButtons();
     addToolBar(Qt::TopToolBarArea, m_mainToolBar);

@@ -23,6 +23,7 @@
 #include "ui/bars/COrquilMenuBar.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/bars/COrquilToolBar.h"
+#include "ui/bars/COrquilToolbarCustomize.h"
 
 #include <QAction>
 #include <QApplication>
@@ -327,6 +328,12 @@ void CBrowser::RegisterPaneCommands()
     OnUpdateCommandUI(VIEW_STATUSBAR1, [this, tickBar](CCmdUI* state) { tickBar(state, m_statusBar); });
     OnCommand(VIEW_TOOLBAR1, [this, toggleBar] { toggleBar(m_mainToolBar); });
     OnUpdateCommandUI(VIEW_TOOLBAR1, [this, tickBar](CCmdUI* state) { tickBar(state, m_mainToolBar); });
+    // The tool bar customisation sheet over this frame's bars; the application hears when it closes.
+    OnCommand(VIEW_CUSTOMIZE, [this] { (new COrquilToolbarCustomize(this, 0, this))->open(); });
+    OnUpdateCommandUI(VIEW_CUSTOMIZE, [this](CCmdUI* state) {
+        const QWidget* top = m_fileList ? m_fileList->GetToolBar() : nullptr;
+        state->Enable((m_mainToolBar && !m_mainToolBar->isHidden()) || (top && !top->isHidden()) ? TRUE : FALSE);
+    });
     OnCommand(2150, [] {});
     OnUpdateCommandUI(2150, [](CCmdUI*) {});
     OnCommand(VIEW_FILELISTTOOLBAR, [this] { ToggleFileListBar(true); });

@@ -315,8 +315,11 @@ void ExpectAnsweredAsQueued(const UserAnswers& answers, std::size_t missed, cons
 /// Keys go where the keyboard focus is, as they do for a user.
 void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr) << "no widget has the keyboard";
+    // Under load a window that just closed may still be handing the keyboard back; with no widget
+    // holding it, keys go to the active window itself, as the window system sends them.
+    PumpUntil([] { return QApplication::focusWidget() || QApplication::activeWindow(); }, std::chrono::seconds(20));
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    ASSERT_NE(focus, nullptr) << "no window has the keyboard";
     QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
 }
 
@@ -1253,6 +1256,8 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                     EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
                     answers.ForgetPending();
                     // The apply's progress window has come and gone: the user is back at the picture.
+                    EXPECT_TRUE(PumpUntil([] { return !QApplication::activeModalWidget(); }, std::chrono::seconds(30)))
+                        << "the develop apply's progress window stays";
                     Activate(viewer);
                     QCoreApplication::processEvents();
                 }

@@ -2,7 +2,9 @@
 // and panes.
 #include "BrowserFrameTestSupport.h"
 
+#include "platform/lang/LanguageBundle.h"
 #include "ui/bars/COrquilToolBar.h"
+#include "ui/bars/COrquilToolbarCustomize.h"
 #include "ui/frame/COrquilDockingControlBar.h"
 
 #include <QDataStream>
@@ -157,6 +159,43 @@ TEST_F(BrowserFrameFixture, ShortcutsSurviveReopening)
     CBrowser* reopened = OpenFrame();
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->GetAccelerators(), (std::vector<ACCEL>{table[0], table[1]}));
+}
+
+TEST_F(BrowserFrameFixture, TheMainToolBarsButtonsHavePicturesTipsAndACustomizeSheet)
+{
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    struct Unload {
+        ~Unload() { orquil::lang::UnloadBundle(); }
+    } unload;
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    COrquilToolBar* bar = browser->GetMainToolBar();
+    ASSERT_NE(bar, nullptr);
+    std::vector<QImage> pictures;
+    for (UINT command : {VIEW_FOLDERTREE, VIEW_CATEGORYTREE, VIEW_CALENDAR, VIEW_PREVIEW, VIEW_PROPERTIES,
+                         VIEW_SEARCHBAR, VIEW_IMAGEBASKETBAR, VIEW_BURNBASKETBAR, VIEW_MAP}) {
+        SCOPED_TRACE(command);
+        QAction* button = bar->FindButton(static_cast<int>(command));
+        ASSERT_NE(button, nullptr);
+        ASSERT_FALSE(button->icon().isNull());
+        EXPECT_FALSE(button->text().isEmpty()) << "the tip names the pane";
+        const QImage picture = button->icon().pixmap(16, 16).toImage();
+        EXPECT_TRUE(std::none_of(pictures.begin(), pictures.end(), [&](const QImage& other) { return other == picture; }))
+            << "each pane has a picture of its own";
+        pictures.push_back(picture);
+    }
+    // Customize... is a text button that opens the sheet over this frame.
+    QAction* customize = bar->FindButton(static_cast<int>(VIEW_CUSTOMIZE));
+    ASSERT_NE(customize, nullptr);
+    EXPECT_EQ(customize->text(), QStringLiteral("Customize..."));
+    browser->ExecuteCommand(VIEW_CUSTOMIZE);
+    QApplication::processEvents();
+    COrquilToolbarCustomize* sheet = browser->findChild<COrquilToolbarCustomize*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->GetFrame(), browser);
+    EXPECT_EQ(sheet->GetFrameKind(), 0);
+    sheet->close();
+    QApplication::processEvents();
 }
 
 TEST_F(BrowserFrameFixture, StalePlugInButtonsGoAtLoadFrame)
