@@ -21,6 +21,7 @@
 #include "viewer/panes/CPlugInView.h"
 #include "viewer/options/BrowserOptionsPartner.h"
 #include "viewer/overlays/TextOverlay.h"
+#include "viewer/session/DevelopCompletion.h"
 #include "viewer/tools/ViewToolCommands.h"
 
 #include <QEvent>
@@ -742,6 +743,9 @@ private:
     bool IsSessionActive() const { return m_inEditMode != 0; }
     bool SlideShowStepDisabled(bool next, int& target);
     bool EntrySupportedForSession(int index);
+    /// The nearest entry in that direction (1 or -1) that the session can work on; the current
+    /// index when there is none.
+    int SessionStepTarget(int step) const;
     /// Before a zoom step: where the view looks becomes the pan lock position, unless locked.
     void StorePanLockPositionUnlessLocked();
     std::int32_t m_bZoomChosen = 0;
@@ -774,6 +778,37 @@ public:
     CDIBPtr GetDevelopedPictureForSave();
     /// Develop mode ends with its sheet: the flag follows whether the session still shows it.
     void SyncDevelopMode();
+
+    // ---- Keeping the developed picture, and the develop questions
+    // (viewer/session/ViewerDevelopCompletion.cpp) ----
+    /// Done on the develop page: the settings and the developed picture are kept with the file
+    /// (rewritten with its original kept, or its preview written beside a RAW file); false when the
+    /// settings could not be stored.
+    bool OnDoneDevelopMode(const CDIBPtr& developed, const std::u16string& settings);
+    /// Before Develop mode leaves a picture whose develop changes are not applied: saves them,
+    /// drops them or keeps the frame where it is (false). "AutoSaveDevelopSettings" saves unasked.
+    bool AskPendingDevelopChanges(bool offerCheckBox);
+    /// Keeps the develop page's current settings and picture for the current file now.
+    bool SavePendingDevelopChanges();
+    /// In Develop mode, before moving to target: a file whose settings live in an XMP sidecar
+    /// warns first; false stays. The target may become the copy the user saved.
+    bool ConfirmStorageModel(DirEntryRefCountPtr& target);
+    /// The develop question's answers.
+    enum PendingDevelopAnswer { kDevelopSave = 1, kDevelopDiscard = 2, kDevelopStay = 3 };
+    /// Replaces the develop question (tests): its answer, and whether "do not ask again" was ticked.
+    using PendingDevelopQuestion = std::function<int(QWidget* owner, bool offerCheckBox, bool& dontAskAgain)>;
+    static void SetPendingDevelopQuestion(PendingDevelopQuestion question);
+    /// The storage-model warning: 0 stay, 1 go on with the file, 2 go on with the copy saved at copyPath.
+    using StorageWarning = std::function<int(QWidget* owner, const DirEntryRefCountPtr& entry, std::u16string& copyPath)>;
+    static void SetStorageWarning(StorageWarning warning);
+    /// Where Done keeps the developed picture (tests put a recording store in).
+    void SetDevelopResultStore(std::unique_ptr<orquil::viewer::IDevelopResultStore> store);
+    /// The entries whose previews are made again in the background when the session ends.
+    const orquil::viewer::DevelopTouchedEntries& GetDevelopTouchedEntries() const { return m_developTouched; }
+    /// The develop settings of the current picture are settled (saved or dropped) for this picture.
+    bool IsDevelopSettled() const { return m_bDevelopSaved != 0; }
+    /// Develop was entered from View: Done ends the session there.
+    bool IsDevelopSingleTool() const { return m_bDevelopSingleTool != 0; }
 
     // IHostAppCB
     void RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpen,
@@ -833,6 +868,16 @@ private:
     void PauseEngineForSession();
     void ResumeEngineAfterSession();
     class CBackgroundEngine* m_pausedEngine = nullptr;
+    /// The touched entries go to the background engine for their previews.
+    void QueueDevelopRegeneration();
+    /// A new picture in the develop session: its develop question is open again.
+    void DevelopPictureChanged();
+    std::unique_ptr<orquil::viewer::IDevelopResultStore> m_developStore;
+    orquil::viewer::DevelopTouchedEntries m_developTouched;
+    std::int32_t m_bDevelopSaved = 0;
+    std::int32_t m_bDevelopSingleTool = 0;
+    /// Done was pressed in a single-tool run: the session ends once the page has closed.
+    bool m_bLeaveAfterDevelop = false;
     std::unique_ptr<class QProgressDialog> m_progressDialog;
     std::int32_t m_bModalProgress = 0;
     int m_sessionProgress = -1;

@@ -291,6 +291,8 @@ bool Viewer::EndSessionFor(int returnMode)
 {
     if (!m_inEditMode)
         return true;
+    if (!AskPendingDevelopChanges(true))
+        return false;
     m_nReturnMode = returnMode;
     LeaveEditSession();
     if (m_inEditMode)
@@ -346,6 +348,8 @@ LRESULT Viewer::OnModeEdit()
         // From Develop the session goes on in Edit: the develop page closes keeping its result.
         if (IsSessionBusy())
             return 0;
+        // The session goes on in Edit: it does not end with the page.
+        m_bDevelopSingleTool = 0;
         if (m_editMgr)
             m_editMgr->CloseTool(0);
         m_inDevelopMode = 0;

@@ -43,7 +43,11 @@ bool Viewer::EntrySupportedForSession(int index)
     const AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
     if (!asset)
         return false;
-    return m_inDevelopMode ? asset->IsRAW() : asset->IsImage();
+    if (!asset->IsImage() || entry->IsVideoOrAudio())
+        return false;
+    // Develop works on one picture: a file of several pages is edited, never developed.
+    std::int32_t pages = 1;
+    return !m_inDevelopMode || !asset->GetPageCount(pages, 0) || pages <= 1;
 }
 
 void Viewer::OnViewFirstLast(bool last)

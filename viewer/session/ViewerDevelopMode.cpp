@@ -78,6 +78,13 @@ void Viewer::SyncDevelopMode()
         m_inDevelopMode = 0;
         SyncModeBar();
     }
+    // Develop entered from View is one tool: after its Done the frame is back in View, showing
+    // the kept result.
+    if (!m_inDevelopMode && m_bLeaveAfterDevelop) {
+        m_bLeaveAfterDevelop = false;
+        if (m_inEditMode && !IsSessionBusy())
+            LeaveEditSession();
+    }
 }
 
 bool Viewer::OnDevelopModeCommand(WORD command)
@@ -98,11 +105,16 @@ BOOL Viewer::StartDevelopMode()
     // Developing works on one picture: a file of several pages is edited, never developed.
     if (m_pCurImage && m_pCurImage->GetPageCount() > 1)
         return FALSE;
-    if (!m_inEditMode && !StartEditMode())
+    const bool fromView = !m_inEditMode;
+    if (fromView && !StartEditMode())
         return FALSE;
     m_inDevelopMode = 1;
+    m_bDevelopSingleTool = fromView ? 1 : 0;
+    m_bLeaveAfterDevelop = false;
+    DevelopPictureChanged();
     if (m_editMgr->OpenTool(u"DEVELOP", 0, 0, 0) != 1 || !GetDevelopSheet()) {
         m_inDevelopMode = 0;
+        m_bDevelopSingleTool = 0;
         SyncModeBar();
         return FALSE;
     }

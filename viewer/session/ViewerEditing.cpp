@@ -213,8 +213,11 @@ void Viewer::AddEditMenuItems(QMenu& menu)
 
 int Viewer::ConfirmLeaveImage(int goingIntoDevelop)
 {
-    if (m_nCurrent < 0 || m_nCurrent >= m_entries.GetCount() || m_inDevelopMode)
+    if (m_nCurrent < 0 || m_nCurrent >= m_entries.GetCount())
         return 1;
+    // Develop mode keeps nothing in the undo buffer: its question is about the page's settings.
+    if (m_inDevelopMode)
+        return AskPendingDevelopChanges(true) ? 1 : 0;
     const DirEntryRefCountPtr entry = m_entries.GetAt(m_nCurrent);
     const std::u16string path = entry->GetPath();
     const bool pending = m_undoBuffer.GetPosition() > 0;
