@@ -878,6 +878,7 @@ private:
     std::int32_t m_bDevelopSingleTool = 0;
     /// Done was pressed in a single-tool run: the session ends once the page has closed.
     bool m_bLeaveAfterDevelop = false;
+    void FinishSingleToolDevelop();
     std::unique_ptr<class QProgressDialog> m_progressDialog;
     std::int32_t m_bModalProgress = 0;
     int m_sessionProgress = -1;

@@ -78,13 +78,17 @@ void Viewer::SyncDevelopMode()
         m_inDevelopMode = 0;
         SyncModeBar();
     }
+}
+
+void Viewer::FinishSingleToolDevelop()
+{
     // Develop entered from View is one tool: after its Done the frame is back in View, showing
     // the kept result.
-    if (!m_inDevelopMode && m_bLeaveAfterDevelop) {
-        m_bLeaveAfterDevelop = false;
-        if (m_inEditMode && !IsSessionBusy())
-            LeaveEditSession();
-    }
+    if (m_inDevelopMode || !m_bLeaveAfterDevelop)
+        return;
+    m_bLeaveAfterDevelop = false;
+    if (m_inEditMode && !IsSessionBusy())
+        LeaveEditSession();
 }
 
 bool Viewer::OnDevelopModeCommand(WORD command)

@@ -181,8 +181,10 @@ BOOL Viewer::StartEditMode()
         m_editMgr->SetSheetChangedHandler([faces, self] {
             faces->Refresh();
             QTimer::singleShot(0, self.data(), [self] {
-                if (self)
-                    self->SyncDevelopMode();
+                if (!self)
+                    return;
+                self->SyncDevelopMode();
+                self->FinishSingleToolDevelop();
             });
         });
     }

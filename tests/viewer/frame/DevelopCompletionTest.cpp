@@ -278,8 +278,8 @@ TEST(DevelopResultStoreTest, AJpegIsRewrittenAndItsUntouchedCopyKeptWithTheSetti
     const DevelopRunResult run = CompleteDevelopRun(input, renderer, store);
     ASSERT_TRUE(run.succeeded);
     const fs::path original = fs::path(orquil::text::Utf16ToUtf8(GetOriginalsPath(path)));
-    EXPECT_EQ(Bytes(original), before);
-    EXPECT_NE(Bytes(jpeg), before);
+    EXPECT_TRUE(Bytes(original) == before);
+    EXPECT_TRUE(Bytes(jpeg) != before);
     EXPECT_EQ(ReadDevelopSettingsFromXmp(path), u"Exposure=1");
     // No temporary copy is left beside the file.
     for (const fs::directory_entry& item : fs::directory_iterator(dir.path()))
