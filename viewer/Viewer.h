@@ -369,6 +369,12 @@ public:
     BOOL ApplyViewEdit(const CDIBPtr& dib, const CString& name);
     /// Nonzero when the frame may leave the current picture; 0 when the user chose to stay.
     int ConfirmLeaveImage(int goingIntoDevelop);
+    /// The answers of the leave question.
+    enum LeaveAnswer { kLeaveSave = 0, kLeaveSavePending = 1, kLeaveDiscard = 2, kLeaveCancel = 3, kLeaveNone = -1 };
+    /// Before Develop starts on a picture with unsaved edits (pending) or settings in a sidecar.
+    int ConfirmDevelopStart(const DirEntryRefCountPtr& entry, bool pending);
+    /// The question before Develop drops the unsaved edits of the shown picture.
+    static constexpr int kDevelopUnsavedEditsQuestion = 23992;
     /// Saves the picture shown (the host call-back of the edit session and the Save commands);
     /// true when the file was written.
     BOOL SaveEditedImage(int saveInPlace, std::u16string developSettings, CDIBPtr* dib, int refuseSameName,
@@ -879,6 +885,9 @@ private:
     /// Done was pressed in a single-tool run: the session ends once the page has closed.
     bool m_bLeaveAfterDevelop = false;
     void FinishSingleToolDevelop();
+    /// The copy the storage-model warning saved, to be developed in the file's stead.
+    std::u16string m_strDevelopCopy;
+    static const StorageWarning& GetStorageWarning();
     std::unique_ptr<class QProgressDialog> m_progressDialog;
     std::int32_t m_bModalProgress = 0;
     int m_sessionProgress = -1;

@@ -121,6 +121,11 @@ void Viewer::SetStorageWarning(StorageWarning warning)
     StorageWarningSlot() = std::move(warning);
 }
 
+const Viewer::StorageWarning& Viewer::GetStorageWarning()
+{
+    return StorageWarningSlot();
+}
+
 void Viewer::SetDevelopResultStore(std::unique_ptr<orquil::viewer::IDevelopResultStore> store)
 {
     m_developStore = std::move(store);
@@ -257,7 +262,7 @@ bool Viewer::ConfirmStorageModel(DirEntryRefCountPtr& target)
     const AssetPtr asset = target->GetAsset();
     if (!asset || !asset->HasXmpSidecar(false))
         return true;
-    const StorageWarning& warning = StorageWarningSlot();
+    const StorageWarning& warning = GetStorageWarning();
     if (!warning)
         return true;
     std::u16string copyPath;

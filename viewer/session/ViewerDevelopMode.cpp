@@ -110,6 +110,20 @@ BOOL Viewer::StartDevelopMode()
     if (m_pCurImage && m_pCurImage->GetPageCount() > 1)
         return FALSE;
     const bool fromView = !m_inEditMode;
+    if (fromView) {
+        // Unsaved edits are saved or dropped first, and settings kept in a sidecar warn: the
+        // develop result is kept with the file.
+        const bool hadEdits = m_bModifiedInView != 0;
+        if (!ConfirmLeaveImage(1))
+            return FALSE;
+        // Dropped edits leave the view: the file's own picture is developed.
+        if (hadEdits && !m_bModifiedInView && m_pCurImage && m_pCurImage->IsDecodeComplete())
+            PresentCurrentImage();
+        if (!GetShownDIB().IsValid()) {
+            EnterRequestedSession(true);
+            return FALSE;
+        }
+    }
     if (fromView && !StartEditMode())
         return FALSE;
     m_inDevelopMode = 1;

@@ -14,6 +14,8 @@
 #include "imageio/COriginalsController.h"
 #include "imageio/CFileSystemDataManager.h"
 #include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "platform/window/PromptService.h"
 #include "app/services/OptionGroupAccess.h"
 #include "options/COptions.h"
 #include "options/ModeOptions.h"
@@ -303,6 +305,43 @@ TEST_F(ViewerDevelopCompletionTest, AFileWithASidecarWarnsBeforeDevelopMovesToIt
     DirEntryRefCountPtr same = m_viewer->GetEntries().GetAt(1);
     EXPECT_TRUE(m_viewer->ConfirmStorageModel(same));
     EXPECT_EQ(warned, 0);
+}
+
+TEST_F(ViewerDevelopCompletionTest, UnsavedEditsAreSavedOrDroppedBeforeDevelopStarts)
+{
+    struct Case {
+        int answer;
+        bool develops;
+        bool saved;
+    };
+    for (const Case& c : {Case{IDCANCEL, false, false}, Case{IDNO, true, false}, Case{IDYES, true, true}}) {
+        SCOPED_TRACE(c.answer);
+        const CDIBPtr shown = m_viewer->GetShownDIB();
+        ASSERT_TRUE(m_viewer->ApplyViewEdit(shown->GetWidth() == 64 ? CDIBFactory::Acquire()->GetDIB(32, 24, 24)
+                                                                     : CDIBFactory::Acquire()->GetDIB(16, 12, 24),
+                                            CString(u"Crop")));
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService scoped(&prompts);
+        prompts.QueueAnswer(c.answer);
+        m_viewer->StartDevelopMode();
+        EXPECT_TRUE(PumpUntil([&] { return m_viewer->m_inDevelopMode == (c.develops ? 1 : 0); }));
+        EXPECT_EQ(prompts.Questions().size(), 1u);
+        EXPECT_EQ(FileBytes(m_dir.path() / "p1.jpg") != m_before, c.saved);
+        if (!c.develops) {
+            // Nothing changed: the edit is still there to save.
+            EXPECT_TRUE(m_viewer->IsModifiedInView());
+            m_viewer->RunCommand(VIEWER_EDIT_UNDOALL);
+            continue;
+        }
+        // The session develops the file as saved, with no edit history left behind.
+        EXPECT_FALSE(m_viewer->IsModifiedInView());
+        EXPECT_EQ(m_viewer->GetUndoBuffer().GetPosition(), 0);
+        const CDIBPtr session = m_viewer->GetEditManager()->GetImage();
+        ASSERT_TRUE(session.IsValid());
+        EXPECT_EQ(session->GetWidth(), c.saved ? 32 : 64);
+        m_viewer->ExitEditMode(0);
+        ASSERT_FALSE(m_viewer->m_inEditMode);
+    }
 }
 
 TEST_F(ViewerDevelopCompletionTest, DevelopStepsOverFilesItCannotDevelop)
