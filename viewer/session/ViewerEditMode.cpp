@@ -153,7 +153,8 @@ BOOL Viewer::StartEditMode()
 {
     if (m_inEditMode || m_inDevelopMode || m_bSaving)
         return FALSE;
-    const CDIBPtr shown = GetShownDIB();
+    // The session works on the picture at its full size, not the page decoded for the screen.
+    const CDIBPtr shown = GetEditSource();
     if (!shown.IsValid())
         return FALSE;
     EnsureEditWindows();
@@ -277,7 +278,13 @@ void Viewer::HandPictureToSession()
         QTimer::singleShot(50, this, [this] { HandPictureToSession(); });
         return;
     }
-    m_editMgr->SetImage(GetShownDIB(), CDIBPtr(), 1, 0);
+    const CDIBPtr source = GetEditSource();
+    if (!source.IsValid()) {
+        if (image && image->IsDecoding())
+            QTimer::singleShot(50, this, [this] { HandPictureToSession(); });
+        return;
+    }
+    m_editMgr->SetImage(source, CDIBPtr(), 1, 0);
     DevelopPictureChanged();
     if (m_drawingTools)
         m_drawingTools->PictureReplaced();

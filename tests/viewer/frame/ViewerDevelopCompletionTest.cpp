@@ -13,6 +13,7 @@
 #include "filemodel/CDirEntry.h"
 #include "imageio/COriginalsController.h"
 #include "imageio/CFileSystemDataManager.h"
+#include "imageio/SaverDocument.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "platform/window/PromptService.h"
@@ -341,6 +342,35 @@ TEST_F(ViewerDevelopCompletionTest, UnsavedEditsAreSavedOrDroppedBeforeDevelopSt
         EXPECT_EQ(session->GetWidth(), c.saved ? 32 : 64);
         m_viewer->ExitEditMode(0);
         ASSERT_FALSE(m_viewer->m_inEditMode);
+    }
+}
+
+TEST_F(ViewerDevelopCompletionTest, APictureShownSmallerIsDevelopedAndKeptAtItsFullSize)
+{
+    ASSERT_TRUE(WriteTestJpeg(m_dir.path() / "big.jpg", 1600, 1200, 5));
+    const std::vector<std::u16string> paths = {In("big.jpg")};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = ViewerOpenRequest::Replace;
+    request.flags = 0;
+    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    // The view decodes for the screen: the shown page is smaller than the file.
+    EXPECT_LT(m_viewer->GetShownDIB()->GetWidth(), 1600);
+    ASSERT_NE(DevelopBrighter(), nullptr);
+    EXPECT_EQ(m_viewer->GetEditManager()->GetImage()->GetWidth(), 1600);
+    m_viewer->GetEditManager()->Apply(0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->m_inEditMode; }));
+    // The file and its kept original both keep the picture's full size.
+    for (const std::u16string& path : {In("big.jpg"), GetOriginalsPath(In("big.jpg"))}) {
+        const std::string name = orquil::text::Utf16ToUtf8(path);
+        std::unique_ptr<ISaverDocument> written = OpenImageSaverDocument(path);
+        ASSERT_TRUE(written) << name;
+        const CDIBPtr pixels = written->DecodePage(0);
+        ASSERT_TRUE(pixels.IsValid()) << name;
+        EXPECT_EQ(pixels->GetWidth(), 1600) << name;
+        EXPECT_EQ(pixels->GetHeight(), 1200) << name;
     }
 }
 
