@@ -388,11 +388,11 @@ public:
     bool IsSaving() const { return m_bSaving != 0; }
     /// The picture the view shows now (an edit, or the current page).
     CDIBPtr GetShownDIB() const;
-    /// Decodes the image's page at its own size unless it already has it; false when it cannot
-    /// (or a decode of it is still under way).
+    /// Decodes the image's page at its own size unless it already has it, ending the view's
+    /// decode of it first; false when it cannot.
     bool DecodeFullSize(Image* image);
     /// What an edit, a session or a conversion starts from: the last edit, else the current
-    /// picture at its full size; empty while its decode is under way.
+    /// picture at its full size; empty when it cannot be decoded.
     CDIBPtr GetEditSource();
     /// Runs a filled Save As request (RunSaveAsDialog; tests record instead).
     using SaveRunner = std::function<bool(SaveAsRequest& request)>;

@@ -31,10 +31,14 @@ bool Viewer::DecodeFullSize(Image* image)
 {
     if (!image || image->GetNativeWidth(-1) <= 0 || image->GetNativeHeight(-1) <= 0)
         return false;
-    // A decode under way may still be at the size of the screen: its size counts once it is over.
+    // The view's decode of the picture (at the size of the screen) ends first; its page counts
+    // only once no decode is under way.
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (view && view->GetImage() == image && view->IsDecodeRunning())
+        view->StopDecodeThread();
     if (image->IsDecoding())
-        return false;
-    if (PageHasFullSize(*image))
+        image->DecodeStop(!image->IsDecodeComplete());
+    if (image->IsDecodeComplete() && PageHasFullSize(*image))
         return true;
     ImageDecodeRequest request;
     request.bitsPerPixel = 24;
@@ -65,9 +69,7 @@ CDIBPtr Viewer::GetEditSource()
     ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
     if (view && view->GetImage() != m_pCurImage)
         return GetShownDIB();
-    if (m_pCurImage->IsDecoding())
-        return CDIBPtr();
-    const bool wasFull = PageHasFullSize(*m_pCurImage);
+    const bool wasFull = m_pCurImage->IsDecodeComplete() && PageHasFullSize(*m_pCurImage);
     if (!DecodeFullSize(m_pCurImage))
         return CDIBPtr();
     // The view shows the page decoded anew, at the zoom its mode gives.

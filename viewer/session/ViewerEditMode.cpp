@@ -279,11 +279,8 @@ void Viewer::HandPictureToSession()
         return;
     }
     const CDIBPtr source = GetEditSource();
-    if (!source.IsValid()) {
-        if (image && image->IsDecoding())
-            QTimer::singleShot(50, this, [this] { HandPictureToSession(); });
+    if (!source.IsValid())
         return;
-    }
     m_editMgr->SetImage(source, CDIBPtr(), 1, 0);
     DevelopPictureChanged();
     if (m_drawingTools)
