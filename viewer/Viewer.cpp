@@ -2096,6 +2096,8 @@ bool Viewer::OnFrameCommand(WORD command)
             m_shell->OpenStartupWizard(this);
         return true;
     default:
+        if (command == VIEWER_PREVIOUS_MODE)
+            return OnPreviousModeCommand();
         if (OnEditModeCommand(command) || OnDevelopModeCommand(command) || OnEditCommand(command) ||
             OnViewToolsCommand(command))
             return true;
@@ -2246,6 +2248,8 @@ void Viewer::SwitchToManageMode()
     if (isVisible())
         SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
     hide();
+    // Shown again, the frame goes back to Manage as its previous mode.
+    m_nPreviousMode = 0;
     m_shell->ReturnToManage(this, entry);
     ClearList();
 }

@@ -917,6 +917,15 @@ public:
     COrquilMenuAndModeBar* GetMenuBar() const { return m_wndMenuBar; }
     /// The mode the mode bar shows for the frame now: 1 View, 2 Develop, 3 Edit.
     int GetFrameMode() const;
+    /// The mode before the present one (0 Manage before the frame showed anything else).
+    int GetPreviousMode() const { return m_nPreviousMode; }
+    /// The menus of Edit and Develop mode; a bundle without them gets the frame's own.
+    static constexpr DWORD kEditModeMenuId = 21957;
+    static constexpr DWORD kDevelopModeMenuId = 21958;
+    /// The menu the bar shows now.
+    DWORD GetShownMenuId() const { return m_nShownMenu; }
+    /// Back to the previous mode (always enabled; a tool applying its work is left alone).
+    static constexpr WORD VIEWER_PREVIOUS_MODE = 21947;
     /// The mode bar follows the frame's mode.
     void SyncModeBar();
     // The mode bar's requests (WM_USER+700 to WM_USER+704). A session whose tool is busy takes the
@@ -953,6 +962,12 @@ public:
 
 private:
     void CreateMenuBar();
+    /// The menu bar carries the menu of the frame's mode.
+    void LoadModeMenu();
+    bool OnPreviousModeCommand();
+    int m_nShownMode = 1;
+    int m_nPreviousMode = 0;
+    DWORD m_nShownMenu = kViewerMenu;
     void CreatePropertiesPane();
     void RouteMenu(QMenu* menu);
     /// Leaves the session for the return mode; false when it stays.

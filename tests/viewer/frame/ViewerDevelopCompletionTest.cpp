@@ -16,7 +16,9 @@
 #include "imageio/SaverDocument.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "platform/widgets/CActionCmdUI.h"
 #include "platform/window/PromptService.h"
+#include "ui/bars/COrquilMenuBar.h"
 #include "app/services/OptionGroupAccess.h"
 #include "options/COptions.h"
 #include "options/ModeOptions.h"
@@ -31,7 +33,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -372,6 +378,48 @@ TEST_F(ViewerDevelopCompletionTest, APictureShownSmallerIsDevelopedAndKeptAtItsF
         EXPECT_EQ(pixels->GetWidth(), 1600) << name;
         EXPECT_EQ(pixels->GetHeight(), 1200) << name;
     }
+}
+
+TEST_F(ViewerDevelopCompletionTest, TheMenuBarFollowsTheModeAndBackGoesToThePreviousMode)
+{
+    auto menuHas = [&](WORD command) {
+        for (QAction* top : m_viewer->GetMenuBar()->actions())
+            if (QMenu* menu = top->menu())
+                for (QAction* item : menu->actions())
+                    if (orquil::widgets::GetActionCommandId(item) == command)
+                        return true;
+        return false;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        DWORD menu;
+        bool sessionMenu;
+        WORD developItem;
+        int previous;
+    };
+    const Step steps[] = {
+        {"view", [] {}, Viewer::kViewerMenu, false, 0, 0},
+        {"edit", [&] { m_viewer->RunCommand(VIEWER_EDITMODE); }, Viewer::kEditModeMenuId, true, VIEWER_DEVELOPMODE, 1},
+        {"develop", [&] { m_viewer->RunCommand(VIEWER_DEVELOPMODE); }, Viewer::kDevelopModeMenuId, true, 21953, 3},
+        // Back from Develop: the session goes on in Edit.
+        {"back", [&] { m_viewer->RunCommand(Viewer::VIEWER_PREVIOUS_MODE); }, Viewer::kEditModeMenuId, true,
+         VIEWER_DEVELOPMODE, 2},
+        {"done", [&] { m_viewer->RunCommand(VIEWER_EXITEDITMODE); }, Viewer::kViewerMenu, false, 0, 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(m_viewer->GetShownMenuId(), step.menu);
+        // The session menus end the session and go back; the View menu has neither.
+        EXPECT_EQ(menuHas(VIEWER_EXITEDITMODE), step.sessionMenu);
+        EXPECT_EQ(menuHas(Viewer::VIEWER_PREVIOUS_MODE), step.sessionMenu);
+        if (step.developItem)
+            EXPECT_TRUE(menuHas(step.developItem));
+        EXPECT_EQ(m_viewer->GetPreviousMode(), step.previous);
+    }
+    EXPECT_FALSE(m_viewer->m_inEditMode);
+    EXPECT_TRUE(m_asked.empty());
 }
 
 TEST_F(ViewerDevelopCompletionTest, DevelopStepsOverFilesItCannotDevelop)
