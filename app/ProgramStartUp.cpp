@@ -1,4 +1,5 @@
 #include "app/ProgramStartUp.h"
+#include "app/ViewerDevelopInstall.h"
 
 #include "app/COrquilApp.h"
 #include "app/services/ShellConstants.h"
@@ -100,6 +101,8 @@ bool CProgramStartUp::Start(std::u16string_view commandLine)
     InstallBuilderBrowserTools();
     // Move to, Copy to and Extract to ask for their destination in the file operation dialog.
     InstallFileOperationDialogs();
+    // Develop mode warns before developing a file whose settings live in a sidecar.
+    InstallViewerStorageWarning();
     // Every Manage frame's basket pane holds the burn basket.
     InstallBurnBasket();
     // Tools > Compare opens the comparison window on the selected pictures.

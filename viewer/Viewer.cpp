@@ -1014,6 +1014,16 @@ BOOL Viewer::ShowImage(int index, bool notify)
                           m_entries.GetAt(m_nCurrent)->GetPath() == m_entries.GetAt(index)->GetPath();
     if (!sameFile && !ConfirmLeaveImage(0))
         return FALSE;
+    if (!sameFile && m_inDevelopMode) {
+        // A file whose settings live in a sidecar warns first; the user may go on with a copy.
+        DirEntryRefCountPtr target = m_entries.GetAt(index);
+        if (!ConfirmStorageModel(target))
+            return FALSE;
+        if (target != m_entries.GetAt(index))
+            for (int i = 0; i < m_entries.GetCount(); ++i)
+                if (m_entries.GetAt(i) == target)
+                    index = i;
+    }
     // The edits go with the picture onto the same file's other entry.
     const CDIBPtr carried = sameFile && !notify && m_bModifiedInView ? GetShownDIB() : CDIBPtr();
     m_bSavedSinceShown = 0;
@@ -1192,12 +1202,23 @@ int Viewer::NextIndex(int sequence, bool wrap)
     return orquil::viewer::NextIndex(sequence, wrap, m_nCurrent, m_entries.GetCount(), m_random, RandomSeed());
 }
 
+int Viewer::SessionStepTarget(int step) const
+{
+    // In a session only the files it can work on count.
+    for (int i = m_nCurrent + step; i >= 0 && i < m_entries.GetCount(); i += step)
+        if (const_cast<Viewer*>(this)->EntrySupportedForSession(i))
+            return i;
+    return m_nCurrent;
+}
+
 void Viewer::OnNext()
 {
     const int count = m_entries.GetCount();
     if (count == 0 || m_nCurrent >= count - 1)
         return;
-    const int target = m_nCurrent + 1;
+    const int target = IsSessionActive() ? SessionStepTarget(1) : m_nCurrent + 1;
+    if (target == m_nCurrent)
+        return;
     StopSlideShow();
     m_nDirection = target == count - 1 ? kBackward : kForward;
     ShowImage(target, false);
@@ -1207,7 +1228,9 @@ void Viewer::OnPrevious()
 {
     if (m_entries.GetCount() == 0 || m_nCurrent < 1)
         return;
-    const int target = m_nCurrent - 1;
+    const int target = IsSessionActive() ? SessionStepTarget(-1) : m_nCurrent - 1;
+    if (target == m_nCurrent)
+        return;
     StopSlideShow();
     m_nDirection = target == 0 ? kForward : kBackward;
     ShowImage(target, false);
@@ -2073,6 +2096,8 @@ bool Viewer::OnFrameCommand(WORD command)
             m_shell->OpenStartupWizard(this);
         return true;
     default:
+        if (command == VIEWER_PREVIOUS_MODE)
+            return OnPreviousModeCommand();
         if (OnEditModeCommand(command) || OnDevelopModeCommand(command) || OnEditCommand(command) ||
             OnViewToolsCommand(command))
             return true;
@@ -2223,6 +2248,8 @@ void Viewer::SwitchToManageMode()
     if (isVisible())
         SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
     hide();
+    // Shown again, the frame goes back to Manage as its previous mode.
+    m_nPreviousMode = 0;
     m_shell->ReturnToManage(this, entry);
     ClearList();
 }

@@ -21,6 +21,7 @@
 #include "viewer/panes/CPlugInView.h"
 #include "viewer/options/BrowserOptionsPartner.h"
 #include "viewer/overlays/TextOverlay.h"
+#include "viewer/session/DevelopCompletion.h"
 #include "viewer/tools/ViewToolCommands.h"
 
 #include <QEvent>
@@ -368,6 +369,12 @@ public:
     BOOL ApplyViewEdit(const CDIBPtr& dib, const CString& name);
     /// Nonzero when the frame may leave the current picture; 0 when the user chose to stay.
     int ConfirmLeaveImage(int goingIntoDevelop);
+    /// The answers of the leave question.
+    enum LeaveAnswer { kLeaveSave = 0, kLeaveSavePending = 1, kLeaveDiscard = 2, kLeaveCancel = 3, kLeaveNone = -1 };
+    /// Before Develop starts on a picture with unsaved edits (pending) or settings in a sidecar.
+    int ConfirmDevelopStart(const DirEntryRefCountPtr& entry, bool pending);
+    /// The question before Develop drops the unsaved edits of the shown picture.
+    static constexpr int kDevelopUnsavedEditsQuestion = 23992;
     /// Saves the picture shown (the host call-back of the edit session and the Save commands);
     /// true when the file was written.
     BOOL SaveEditedImage(int saveInPlace, std::u16string developSettings, CDIBPtr* dib, int refuseSameName,
@@ -381,6 +388,12 @@ public:
     bool IsSaving() const { return m_bSaving != 0; }
     /// The picture the view shows now (an edit, or the current page).
     CDIBPtr GetShownDIB() const;
+    /// Decodes the image's page at its own size unless it already has it, ending the view's
+    /// decode of it first; false when it cannot.
+    bool DecodeFullSize(Image* image);
+    /// What an edit, a session or a conversion starts from: the last edit, else the current
+    /// picture at its full size; empty when it cannot be decoded.
+    CDIBPtr GetEditSource();
     /// Runs a filled Save As request (RunSaveAsDialog; tests record instead).
     using SaveRunner = std::function<bool(SaveAsRequest& request)>;
     void SetSaveRunner(SaveRunner runner) { m_saveRunner = std::move(runner); }
@@ -742,6 +755,9 @@ private:
     bool IsSessionActive() const { return m_inEditMode != 0; }
     bool SlideShowStepDisabled(bool next, int& target);
     bool EntrySupportedForSession(int index);
+    /// The nearest entry in that direction (1 or -1) that the session can work on; the current
+    /// index when there is none.
+    int SessionStepTarget(int step) const;
     /// Before a zoom step: where the view looks becomes the pan lock position, unless locked.
     void StorePanLockPositionUnlessLocked();
     std::int32_t m_bZoomChosen = 0;
@@ -774,6 +790,37 @@ public:
     CDIBPtr GetDevelopedPictureForSave();
     /// Develop mode ends with its sheet: the flag follows whether the session still shows it.
     void SyncDevelopMode();
+
+    // ---- Keeping the developed picture, and the develop questions
+    // (viewer/session/ViewerDevelopCompletion.cpp) ----
+    /// Done on the develop page: the settings and the developed picture are kept with the file
+    /// (rewritten with its original kept, or its preview written beside a RAW file); false when the
+    /// settings could not be stored.
+    bool OnDoneDevelopMode(const CDIBPtr& developed, const std::u16string& settings);
+    /// Before Develop mode leaves a picture whose develop changes are not applied: saves them,
+    /// drops them or keeps the frame where it is (false). "AutoSaveDevelopSettings" saves unasked.
+    bool AskPendingDevelopChanges(bool offerCheckBox);
+    /// Keeps the develop page's current settings and picture for the current file now.
+    bool SavePendingDevelopChanges();
+    /// In Develop mode, before moving to target: a file whose settings live in an XMP sidecar
+    /// warns first; false stays. The target may become the copy the user saved.
+    bool ConfirmStorageModel(DirEntryRefCountPtr& target);
+    /// The develop question's answers.
+    enum PendingDevelopAnswer { kDevelopSave = 1, kDevelopDiscard = 2, kDevelopStay = 3 };
+    /// Replaces the develop question (tests): its answer, and whether "do not ask again" was ticked.
+    using PendingDevelopQuestion = std::function<int(QWidget* owner, bool offerCheckBox, bool& dontAskAgain)>;
+    static void SetPendingDevelopQuestion(PendingDevelopQuestion question);
+    /// The storage-model warning: 0 stay, 1 go on with the file, 2 go on with the copy saved at copyPath.
+    using StorageWarning = std::function<int(QWidget* owner, const DirEntryRefCountPtr& entry, std::u16string& copyPath)>;
+    static void SetStorageWarning(StorageWarning warning);
+    /// Where Done keeps the developed picture (tests put a recording store in).
+    void SetDevelopResultStore(std::unique_ptr<orquil::viewer::IDevelopResultStore> store);
+    /// The entries whose previews are made again in the background when the session ends.
+    const orquil::viewer::DevelopTouchedEntries& GetDevelopTouchedEntries() const { return m_developTouched; }
+    /// The develop settings of the current picture are settled (saved or dropped) for this picture.
+    bool IsDevelopSettled() const { return m_bDevelopSaved != 0; }
+    /// Develop was entered from View: Done ends the session there.
+    bool IsDevelopSingleTool() const { return m_bDevelopSingleTool != 0; }
 
     // IHostAppCB
     void RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpen,
@@ -833,6 +880,20 @@ private:
     void PauseEngineForSession();
     void ResumeEngineAfterSession();
     class CBackgroundEngine* m_pausedEngine = nullptr;
+    /// The touched entries go to the background engine for their previews.
+    void QueueDevelopRegeneration();
+    /// A new picture in the develop session: its develop question is open again.
+    void DevelopPictureChanged();
+    std::unique_ptr<orquil::viewer::IDevelopResultStore> m_developStore;
+    orquil::viewer::DevelopTouchedEntries m_developTouched;
+    std::int32_t m_bDevelopSaved = 0;
+    std::int32_t m_bDevelopSingleTool = 0;
+    /// Done was pressed in a single-tool run: the session ends once the page has closed.
+    bool m_bLeaveAfterDevelop = false;
+    void FinishSingleToolDevelop();
+    /// The copy the storage-model warning saved, to be developed in the file's stead.
+    std::u16string m_strDevelopCopy;
+    static const StorageWarning& GetStorageWarning();
     std::unique_ptr<class QProgressDialog> m_progressDialog;
     std::int32_t m_bModalProgress = 0;
     int m_sessionProgress = -1;
@@ -856,6 +917,15 @@ public:
     COrquilMenuAndModeBar* GetMenuBar() const { return m_wndMenuBar; }
     /// The mode the mode bar shows for the frame now: 1 View, 2 Develop, 3 Edit.
     int GetFrameMode() const;
+    /// The mode before the present one (0 Manage before the frame showed anything else).
+    int GetPreviousMode() const { return m_nPreviousMode; }
+    /// The menus of Edit and Develop mode; a bundle without them gets the frame's own.
+    static constexpr DWORD kEditModeMenuId = 21957;
+    static constexpr DWORD kDevelopModeMenuId = 21958;
+    /// The menu the bar shows now.
+    DWORD GetShownMenuId() const { return m_nShownMenu; }
+    /// Back to the previous mode (always enabled; a tool applying its work is left alone).
+    static constexpr WORD VIEWER_PREVIOUS_MODE = 21947;
     /// The mode bar follows the frame's mode.
     void SyncModeBar();
     // The mode bar's requests (WM_USER+700 to WM_USER+704). A session whose tool is busy takes the
@@ -892,6 +962,12 @@ public:
 
 private:
     void CreateMenuBar();
+    /// The menu bar carries the menu of the frame's mode.
+    void LoadModeMenu();
+    bool OnPreviousModeCommand();
+    int m_nShownMode = 1;
+    int m_nPreviousMode = 0;
+    DWORD m_nShownMenu = kViewerMenu;
     void CreatePropertiesPane();
     void RouteMenu(QMenu* menu);
     /// Leaves the session for the return mode; false when it stays.

@@ -15,6 +15,7 @@
 #include "ui/bars/CModeBar.h"
 #include "ui/bars/COrquilMenuBar.h"
 #include "ui/bars/MenuPruning.h"
+#include "ui/bars/MenuResource.h"
 #include "ui/frame/COrquilDockingControlBar.h"
 #include "viewer/commands/ViewerCommandIds.h"
 #include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
@@ -92,6 +93,63 @@ Viewer::FileDragStarter& FileDragSlot()
     static Viewer::FileDragStarter starter;
     return starter;
 }
+
+/// The menus of the sessions, for a bundle that does not carry them.
+constexpr const char kEditModeMenu[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<menu>
+  <popup text="&amp;File">
+    <item id="10420" text="&amp;Save&#9;Ctrl+S"/>
+    <item id="2280" text="Save &amp;As...&#9;Ctrl+Shift+S"/>
+    <separator/>
+    <item id="10556" text="&amp;Develop"/>
+    <item id="2195" text="&amp;Done Editing"/>
+    <item id="21947" text="&amp;Back to Previous Mode"/>
+    <separator/>
+    <item id="2232" text="E&amp;xit"/>
+  </popup>
+  <popup text="&amp;Edit">
+    <item id="2311" text="&amp;Undo&#9;Ctrl+Z"/>
+    <item id="2312" text="&amp;Redo&#9;Ctrl+Y"/>
+    <item id="21948" text="Undo &amp;All"/>
+    <separator/>
+    <item id="21954" text="Copy &amp;Image"/>
+  </popup>
+  <popup text="&amp;View">
+    <item id="1992" text="&amp;Next Picture&#9;Page Down"/>
+    <item id="1993" text="Pre&amp;vious Picture&#9;Page Up"/>
+    <separator/>
+    <item id="2088" text="&amp;Histogram"/>
+  </popup>
+</menu>
+)";
+constexpr const char kDevelopModeMenu[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<menu>
+  <popup text="&amp;File">
+    <item id="10420" text="&amp;Save&#9;Ctrl+S"/>
+    <item id="2280" text="Save &amp;As...&#9;Ctrl+Shift+S"/>
+    <separator/>
+    <item id="2356" text="&amp;Edit"/>
+    <item id="2195" text="&amp;Done Developing"/>
+    <item id="21947" text="&amp;Back to Previous Mode"/>
+    <separator/>
+    <item id="2232" text="E&amp;xit"/>
+  </popup>
+  <popup text="&amp;Edit">
+    <item id="21953" text="&amp;Copy Develop Settings"/>
+    <item id="21981" text="&amp;Paste Develop Settings"/>
+    <separator/>
+    <item id="21954" text="Copy &amp;Image"/>
+  </popup>
+  <popup text="&amp;View">
+    <item id="1992" text="&amp;Next Picture&#9;Page Down"/>
+    <item id="1993" text="Pre&amp;vious Picture&#9;Page Up"/>
+    <separator/>
+    <item id="21972" text="&amp;Expand All Groups"/>
+    <item id="21973" text="&amp;Collapse All Groups"/>
+    <item id="21974" text="&amp;Auto-Collapse Groups"/>
+  </popup>
+</menu>
+)";
 
 } // namespace
 
@@ -243,6 +301,7 @@ void Viewer::GetMenuCommandState(WORD command, bool& enabled, bool& checked)
     case VIEWER_EDIT_UNDOALL: enabled = IsEditCommandEnabled(command); return;
     case VIEWER_EDITMODE: enabled = !m_inEditMode && !m_bSaving && picture; return;
     case VIEWER_EXITEDITMODE: enabled = m_inEditMode != 0; return;
+    case VIEWER_PREVIOUS_MODE: enabled = true; return;
     case VIEWER_DEVELOPMODE:
         enabled = !m_inDevelopMode && !m_bSaving && picture && !(m_pCurImage && m_pCurImage->GetPageCount() > 1);
         return;
@@ -276,9 +335,50 @@ int Viewer::GetFrameMode() const
 
 void Viewer::SyncModeBar()
 {
+    const int mode = GetFrameMode();
+    if (mode != m_nShownMode) {
+        m_nPreviousMode = m_nShownMode;
+        m_nShownMode = mode;
+    }
     if (!m_wndMenuBar)
         return;
-    m_wndMenuBar->SelectMode(GetFrameMode());
+    m_wndMenuBar->SelectMode(mode);
+    LoadModeMenu();
+}
+
+void Viewer::LoadModeMenu()
+{
+    const int mode = GetFrameMode();
+    const UINT id = mode == CModeBar::Develop ? kDevelopModeMenuId : mode == CModeBar::Edit ? kEditModeMenuId : kViewerMenu;
+    if (!m_wndMenuBar || id == m_nShownMenu)
+        return;
+    std::unique_ptr<QMenu> menu = orquil::ui::LoadMenuResource(id);
+    if (!menu && id != kViewerMenu)
+        menu = orquil::ui::ParseMenuResource(QByteArray(id == kDevelopModeMenuId ? kDevelopModeMenu : kEditModeMenu));
+    // Without the bundle's View menu the bar is left with its mode bar, as the frame began.
+    if (!menu)
+        menu = std::make_unique<QMenu>();
+    m_nShownMenu = id;
+    m_wndMenuBar->LoadMenu(*menu);
+    for (QAction* action : m_wndMenuBar->actions())
+        if (QMenu* sub = action->menu())
+            RouteMenu(sub);
+}
+
+bool Viewer::OnPreviousModeCommand()
+{
+    // A tool applying its work is never interrupted.
+    if (IsSessionBusy())
+        return true;
+    switch (m_nPreviousMode) {
+    case CModeBar::Manage: OnModeManage(); break;
+    case CModeBar::View: OnModeView(); break;
+    case CModeBar::Develop: OnFrameCommand(VIEWER_DEVELOPMODE); break;
+    case CModeBar::Edit: OnModeEdit(); break;
+    case CModeBar::Online: OnModeOnline(); break;
+    default: break;
+    }
+    return true;
 }
 
 bool Viewer::IsSessionBusy() const
@@ -291,6 +391,8 @@ bool Viewer::EndSessionFor(int returnMode)
 {
     if (!m_inEditMode)
         return true;
+    if (!AskPendingDevelopChanges(true))
+        return false;
     m_nReturnMode = returnMode;
     LeaveEditSession();
     if (m_inEditMode)
@@ -346,6 +448,8 @@ LRESULT Viewer::OnModeEdit()
         // From Develop the session goes on in Edit: the develop page closes keeping its result.
         if (IsSessionBusy())
             return 0;
+        // The session goes on in Edit: it does not end with the page.
+        m_bDevelopSingleTool = 0;
         if (m_editMgr)
             m_editMgr->CloseTool(0);
         m_inDevelopMode = 0;

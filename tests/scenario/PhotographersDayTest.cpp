@@ -11,6 +11,7 @@
 #include "browser/calendar/CCalendarView.h"
 #include "develop/page/CDevelopGroup.h"
 #include "develop/page/CDevelopPage.h"
+#include "imageio/COriginalsController.h"
 #include "output/album/CStyle.h"
 #include "platform/base/Text.h"
 #include "tests/scenario/DayTestSupport.h"
@@ -1190,8 +1191,14 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                 {
                     // Ctrl+D opens the develop page over the picture; the user gives the exposure
                     // slider the focus and pages it up, sees the brighter preview and takes it with
-                    // Done. The change stays with the picture until it is left (the next step).
+                    // Done, which keeps it in the file and its untouched copy among the originals.
                     const std::size_t missed = answers.MissedChoices().size();
+                    const fs::path developedFile = m_day / pictureTitle(viewer).toStdString();
+                    const std::string untouched = [&] {
+                        std::ifstream in(developedFile, std::ios::binary);
+                        return std::string(std::istreambuf_iterator<char>(in), {});
+                    }();
+                    const double fileLevel = MeanLevel(QImage(QString::fromStdString(developedFile.string())));
                     // The picture's part of the window: the develop panel takes the right.
                     const auto pictureLevel = [&] {
                         const QImage shown = viewer->grab().toImage();
@@ -1242,6 +1249,17 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                             QTest::mouseClick(done, Qt::LeftButton);
                         EXPECT_TRUE(PumpUntil([&] { return shownPage() == nullptr; }, std::chrono::seconds(60)))
                             << "Done does not close the develop page";
+                        double developedLevel = fileLevel;
+                        EXPECT_TRUE(PumpUntil([&] {
+                            developedLevel = MeanLevel(QImage(QString::fromStdString(developedFile.string())));
+                            return developedLevel > fileLevel + 1;
+                        }, std::chrono::seconds(30)))
+                            << developedFile.filename() << " is not developed on disk (" << fileLevel << " -> "
+                            << developedLevel << ")";
+                        const fs::path kept(orquil::text::Utf16ToUtf8(GetOriginalsPath(orquil::text::Utf8ToUtf16(developedFile.string()))));
+                        std::ifstream keptIn(kept, std::ios::binary);
+                        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(keptIn), {}) == untouched)
+                            << "the untouched picture is not kept as " << kept;
                         // Leaving Edit mode keeps the developed picture on screen.
                         for (QPushButton* button : viewer->findChildren<QPushButton*>())
                             if (button->isVisible() && button->isEnabled() && button->toolTip() == QStringLiteral("Leave Edit mode")) {

@@ -5,6 +5,8 @@
 
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "imageio/SaverPaths.h"
+#include "plugins/PlugInManager.h"
 #include "options/COptions.h"
 #include "options/ViewerOptions.h"
 #include "viewer/ReadAhead.h"
@@ -43,7 +45,14 @@ bool Viewer::EntrySupportedForSession(int index)
     const AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
     if (!asset)
         return false;
-    return m_inDevelopMode ? asset->IsRAW() : asset->IsImage();
+    // An entry outside the catalogue knows no kind: a decoder for its extension makes it a picture.
+    const bool image = asset->IsImage() || (asset->GetDataManager() == nullptr &&
+                                            ThePlugInManager().FindDecoderByExtension(orquil::saving::ExtensionOf(entry->GetPath())));
+    if (!image || entry->IsVideoOrAudio())
+        return false;
+    // Develop works on one picture: a file of several pages is edited, never developed.
+    std::int32_t pages = 1;
+    return !m_inDevelopMode || !asset->GetPageCount(pages, 0) || pages <= 1;
 }
 
 void Viewer::OnViewFirstLast(bool last)

@@ -3,6 +3,7 @@
 #include "imageio/COriginalsController.h"
 #include "platform/kernel/Thread.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 
 #include <QApplication>
 #include <QCloseEvent>

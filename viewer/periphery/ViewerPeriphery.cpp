@@ -532,7 +532,7 @@ void ViewerPeriphery::OnColorDepth(WORD command, int targetFormat)
 
 void ViewerPeriphery::ConvertAndSave(int targetFormat)
 {
-    const CDIBPtr working = m_viewer.GetShownDIB();
+    const CDIBPtr working = m_viewer.GetEditSource();
     if (working.IsNull())
         return;
     std::int32_t recordedDepth = 0;
@@ -598,7 +598,7 @@ void ViewerPeriphery::OnMakeGrey()
         ConvertAndSave(target);
         return;
     }
-    const CDIBPtr working = m_viewer.GetShownDIB();
+    const CDIBPtr working = m_viewer.GetEditSource();
     const CDIBPtr grey = Desaturate(working);
     if (grey.IsNull())
         return;
@@ -644,7 +644,7 @@ BOOL ViewerPeriphery::OnOneClickExposure()
 {
     if (m_viewer.m_inEditMode || m_viewer.m_inDevelopMode)
         return FALSE;
-    const CDIBPtr working = m_viewer.GetShownDIB();
+    const CDIBPtr working = m_viewer.GetEditSource();
     if (working.IsNull())
         return FALSE;
     const CDIBPtr result = OneClickExposure(working);

@@ -80,6 +80,17 @@ void Viewer::SyncDevelopMode()
     }
 }
 
+void Viewer::FinishSingleToolDevelop()
+{
+    // Develop entered from View is one tool: after its Done the frame is back in View, showing
+    // the kept result.
+    if (m_inDevelopMode || !m_bLeaveAfterDevelop)
+        return;
+    m_bLeaveAfterDevelop = false;
+    if (m_inEditMode && !IsSessionBusy())
+        LeaveEditSession();
+}
+
 bool Viewer::OnDevelopModeCommand(WORD command)
 {
     if (command != VIEWER_DEVELOPMODE)
@@ -98,11 +109,30 @@ BOOL Viewer::StartDevelopMode()
     // Developing works on one picture: a file of several pages is edited, never developed.
     if (m_pCurImage && m_pCurImage->GetPageCount() > 1)
         return FALSE;
-    if (!m_inEditMode && !StartEditMode())
+    const bool fromView = !m_inEditMode;
+    if (fromView) {
+        // Unsaved edits are saved or dropped first, and settings kept in a sidecar warn: the
+        // develop result is kept with the file.
+        const bool hadEdits = m_bModifiedInView != 0;
+        if (!ConfirmLeaveImage(1))
+            return FALSE;
+        // Dropped edits leave the view: the file's own picture is developed.
+        if (hadEdits && !m_bModifiedInView && m_pCurImage && m_pCurImage->IsDecodeComplete())
+            PresentCurrentImage();
+        if (!GetShownDIB().IsValid()) {
+            EnterRequestedSession(true);
+            return FALSE;
+        }
+    }
+    if (fromView && !StartEditMode())
         return FALSE;
     m_inDevelopMode = 1;
+    m_bDevelopSingleTool = fromView ? 1 : 0;
+    m_bLeaveAfterDevelop = false;
+    DevelopPictureChanged();
     if (m_editMgr->OpenTool(u"DEVELOP", 0, 0, 0) != 1 || !GetDevelopSheet()) {
         m_inDevelopMode = 0;
+        m_bDevelopSingleTool = 0;
         SyncModeBar();
         return FALSE;
     }

@@ -3,6 +3,7 @@
 
 #include "viewer/Viewer.h"
 
+#include "develop/page/CDevelopDlg.h"
 #include "edit/CEditDIBView.h"
 #include "filemodel/data/DataCallbacks.h"
 #include "filemodel/tasks/CBackgroundEngine.h"
@@ -63,7 +64,7 @@ bool Viewer::OnEditModeCommand(WORD command)
             StartEditMode();
         return true;
     case VIEWER_EXITEDITMODE:
-        if (m_inEditMode)
+        if (m_inEditMode && AskPendingDevelopChanges(true))
             LeaveEditSession();
         return true;
     case VIEWER_EDIT_UNDO:
@@ -152,7 +153,8 @@ BOOL Viewer::StartEditMode()
 {
     if (m_inEditMode || m_inDevelopMode || m_bSaving)
         return FALSE;
-    const CDIBPtr shown = GetShownDIB();
+    // The session works on the picture at its full size, not the page decoded for the screen.
+    const CDIBPtr shown = GetEditSource();
     if (!shown.IsValid())
         return FALSE;
     EnsureEditWindows();
@@ -180,8 +182,10 @@ BOOL Viewer::StartEditMode()
         m_editMgr->SetSheetChangedHandler([faces, self] {
             faces->Refresh();
             QTimer::singleShot(0, self.data(), [self] {
-                if (self)
-                    self->SyncDevelopMode();
+                if (!self)
+                    return;
+                self->SyncDevelopMode();
+                self->FinishSingleToolDevelop();
             });
         });
     }
@@ -228,6 +232,9 @@ void Viewer::LeaveEditSession()
         SetBusy(0, 0);
     HideViewPanes(true);
     ResumeEngineAfterSession();
+    QueueDevelopRegeneration();
+    m_bDevelopSingleTool = 0;
+    m_bLeaveAfterDevelop = false;
     SyncModeBar();
     if (m_wndImageView)
         m_wndImageView->setFocus();
@@ -271,7 +278,11 @@ void Viewer::HandPictureToSession()
         QTimer::singleShot(50, this, [this] { HandPictureToSession(); });
         return;
     }
-    m_editMgr->SetImage(GetShownDIB(), CDIBPtr(), 1, 0);
+    const CDIBPtr source = GetEditSource();
+    if (!source.IsValid())
+        return;
+    m_editMgr->SetImage(source, CDIBPtr(), 1, 0);
+    DevelopPictureChanged();
     if (m_drawingTools)
         m_drawingTools->PictureReplaced();
     if (m_viewTabs) {
@@ -301,6 +312,16 @@ void Viewer::RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpe
         return;
     }
     const CString name(operation->GetName());
+    if (m_inDevelopMode && GetDevelopSheet()) {
+        // Done on the develop page: the developed picture is kept with its file, not as an edit.
+        if (OnDoneDevelopMode(after, GetDevelopSheet()->GetParameterText()) && m_bDevelopSingleTool)
+            m_bLeaveAfterDevelop = true;
+        if (m_viewTabs) {
+            m_viewTabs->SetTabImage(after, 0);
+            m_viewTabs->SelectViewTab(ViewTabIndices::edited);
+        }
+        return;
+    }
     if (!ApplyViewEdit(after, name))
         return;
     m_recordedSteps.push_back(RecordedStep{std::move(operation), m_undoBuffer.GetPosition()});
@@ -394,6 +415,8 @@ std::u16string Viewer::GetRedoName()
 
 int Viewer::ExitEditMode(int)
 {
+    if (!AskPendingDevelopChanges(true))
+        return 0;
     LeaveEditSession();
     return 1;
 }
@@ -411,12 +434,16 @@ void Viewer::ShowPreviousImage()
 
 bool Viewer::HasNextImage()
 {
-    return m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount() - 1;
+    if (m_nCurrent < 0 || m_nCurrent >= m_entries.GetCount())
+        return false;
+    return IsSessionActive() ? SessionStepTarget(1) != m_nCurrent : m_nCurrent < m_entries.GetCount() - 1;
 }
 
 bool Viewer::HasPreviousImage()
 {
-    return m_nCurrent > 0;
+    if (m_nCurrent < 0 || m_nCurrent >= m_entries.GetCount())
+        return false;
+    return IsSessionActive() ? SessionStepTarget(-1) != m_nCurrent : m_nCurrent > 0;
 }
 
 void Viewer::SetBusy(int on, int)

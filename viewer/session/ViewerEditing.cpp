@@ -51,10 +51,37 @@ std::u16string FileNameOfPath(const std::u16string& path)
     return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
-/// The answers of the leave question.
-enum LeaveAnswer { kLeaveSave = 0, kLeaveSavePending = 1, kLeaveDiscard = 2, kLeaveCancel = 3, kLeaveNone = -1 };
-
 } // namespace
+
+int Viewer::ConfirmDevelopStart(const DirEntryRefCountPtr& entry, bool pending)
+{
+    const std::u16string caption = orquil::lang::LoadString(2);
+    if (pending) {
+        // Developing starts from the file: the edits of the shown picture are saved first or dropped.
+        const QString text = LangText(kDevelopUnsavedEditsQuestion,
+                                      u"The changes to \"%1\" are not saved. Developing starts from the file as it is "
+                                      u"saved. Save the changes first? Choose No to drop them.")
+                                 .arg(QString::fromStdU16String(FileNameOfPath(entry->GetPath())));
+        switch (MessageBoxW(GetSafeHwnd(), reinterpret_cast<LPCWSTR>(text.utf16()), caption.c_str(),
+                            MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case IDYES: return kLeaveSave;
+        case IDNO: return kLeaveDiscard;
+        default: return kLeaveCancel;
+        }
+    }
+    // Settings kept in a sidecar beside the file: go on with the file, with a copy, or not at all.
+    const StorageWarning& warning = GetStorageWarning();
+    if (!warning)
+        return kLeaveNone;
+    std::u16string copy;
+    switch (warning(this, entry, copy)) {
+    case 1: return kLeaveNone;
+    case 2:
+        m_strDevelopCopy = copy;
+        return copy.empty() ? kLeaveCancel : kLeaveSavePending;
+    default: return kLeaveCancel;
+    }
+}
 
 CDIBPtr Viewer::GetShownDIB() const
 {
@@ -213,8 +240,11 @@ void Viewer::AddEditMenuItems(QMenu& menu)
 
 int Viewer::ConfirmLeaveImage(int goingIntoDevelop)
 {
-    if (m_nCurrent < 0 || m_nCurrent >= m_entries.GetCount() || m_inDevelopMode)
+    if (m_nCurrent < 0 || m_nCurrent >= m_entries.GetCount())
         return 1;
+    // Develop mode keeps nothing in the undo buffer: its question is about the page's settings.
+    if (m_inDevelopMode)
+        return AskPendingDevelopChanges(true) ? 1 : 0;
     const DirEntryRefCountPtr entry = m_entries.GetAt(m_nCurrent);
     const std::u16string path = entry->GetPath();
     const bool pending = m_undoBuffer.GetPosition() > 0;
@@ -225,8 +255,7 @@ int Viewer::ConfirmLeaveImage(int goingIntoDevelop)
 
     int answer = kLeaveNone;
     if (goingIntoDevelop && (pending || sidecar) && !suppress) {
-        // The storage-model warning belongs to the develop session, which this frame does not host yet.
-        answer = kLeaveNone;
+        answer = ConfirmDevelopStart(entry, pending);
     } else if (pending && notEncodable && !suppress && !goingIntoDevelop) {
         // Its own format cannot be written: the edits can only be dropped here (or kept by staying
         // and using Save As).
@@ -268,6 +297,27 @@ int Viewer::ConfirmLeaveImage(int goingIntoDevelop)
     }
     case kLeaveCancel: return 0;
     case kLeaveSavePending:
+        // The copy the user saved is developed instead of the file.
+        if (goingIntoDevelop && !m_strDevelopCopy.empty()) {
+            DropViewEdits();
+            const DirEntryRefCountPtr copy = EntryFromPath(std::exchange(m_strDevelopCopy, {}));
+            if (copy.IsNull())
+                return 0;
+            int index = -1;
+            for (int i = 0; i < m_entries.GetCount() && index < 0; ++i)
+                if (m_entries.GetAt(i)->GetPath() == copy->GetPath())
+                    index = i;
+            if (index < 0) {
+                index = m_nCurrent + 1;
+                m_entries.InsertAt(index, copy);
+                SyncFilmstrip();
+            }
+            m_bSuppressPrompts = 1;
+            const BOOL shown = ShowImage(index, true);
+            m_bSuppressPrompts = 0;
+            return shown ? 1 : 0;
+        }
+        [[fallthrough]];
     case kLeaveDiscard:
     case kLeaveNone:
     default: DropViewEdits(); return 1;

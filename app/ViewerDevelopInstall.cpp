@@ -1,0 +1,15 @@
+#include "app/ViewerDevelopInstall.h"
+
+#include "filemodel/data/CDataManager.h"
+#include "tools/fileops/CStorageModelWarningDlg.h"
+#include "viewer/Viewer.h"
+
+void InstallViewerStorageWarning()
+{
+    Viewer::SetStorageWarning([](QWidget* owner, const DirEntryRefCountPtr& entry, std::u16string& copyPath) {
+        auto* viewer = dynamic_cast<Viewer*>(owner);
+        IShellDataManager* shell = viewer ? viewer->GetFrameDataManager() : nullptr;
+        CDataManager* data = shell ? shell->GetDataManager() : nullptr;
+        return CStorageModelWarningDlg::Run(entry, owner, copyPath, data, viewer ? viewer->GetFrameOptions() : nullptr);
+    });
+}

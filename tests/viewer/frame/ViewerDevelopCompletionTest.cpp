@@ -1,0 +1,454 @@
+// Develop mode of the View-mode frame keeping its result, over JPEGs made in the test, offscreen:
+// Done rewrites the file and keeps its untouched copy with the settings, and stepping or leaving
+// with develop changes not applied asks first (scripted answers).
+
+#include "viewer/Viewer.h"
+
+#include "core/ProgramKey.h"
+#include "core/ThreadLib.h"
+#include "develop/page/CDevelopDlg.h"
+#include "develop/page/CDevelopGroup.h"
+#include "edit/CEditMgr.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "imageio/COriginalsController.h"
+#include "imageio/CFileSystemDataManager.h"
+#include "imageio/SaverDocument.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "platform/widgets/CActionCmdUI.h"
+#include "platform/window/PromptService.h"
+#include "ui/bars/COrquilMenuBar.h"
+#include "app/services/OptionGroupAccess.h"
+#include "options/COptions.h"
+#include "options/ModeOptions.h"
+#include "platform/base/Text.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
+#include "tests/viewer/MultiPageTiff.h"
+#include "viewer/commands/ViewerCommandHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class ViewerDevelopCompletionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        ThreadLib::Initialize();
+        WriteTestJpeg(m_dir.path() / "p1.jpg", 64, 48, 0);
+        WriteTestJpeg(m_dir.path() / "p2.jpg", 40, 30, 10);
+        WriteTestJpeg(m_dir.path() / "p3.jpg", 48, 32, 20);
+        m_before = FileBytes(m_dir.path() / "p1.jpg");
+        m_options = std::make_unique<COptions>(kProgramRegistryKey);
+        SetAutoSave(0);
+        m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), nullptr, nullptr, nullptr, &m_secondMonitor);
+        ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
+        m_viewer->resize(800, 600);
+        m_viewer->show();
+        ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetViewArea().cx > 0; }));
+        const std::vector<std::u16string> paths = {In("p1.jpg"), In("p2.jpg"), In("p3.jpg")};
+        ViewerOpenRequest request;
+        request.paths = &paths;
+        request.startIndex = 0;
+        request.listMode = ViewerOpenRequest::Replace;
+        request.flags = 0;
+        ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+        // Entries made here have no catalogue to tell their kind: the session's rule comes by name,
+        // a file of several pages never developed.
+        GetViewerCommandHooks().sessionSupports = [](const DirEntryRefCountPtr& entry, int mode) {
+            return !(mode == 1 && entry->GetPath().ends_with(u".tif"));
+        };
+        Viewer::SetPendingDevelopQuestion([this](QWidget*, bool offered, bool& dontAsk) {
+            m_asked.push_back(offered);
+            dontAsk = m_tickDontAsk;
+            return m_answer;
+        });
+    }
+    void TearDown() override
+    {
+        Viewer::SetPendingDevelopQuestion({});
+        Viewer::SetStorageWarning({});
+        GetViewerCommandHooks().sessionSupports = {};
+        m_viewer.reset();
+        SetAutoSave(0);
+        m_options.reset();
+    }
+
+    std::u16string In(const char* name) const { return orquil::text::Utf8ToUtf16((m_dir.path() / name).string()); }
+    fs::path KeptOriginal(const char* name) const
+    {
+        return fs::path(orquil::text::Utf16ToUtf8(GetOriginalsPath(In(name))));
+    }
+    void SetAutoSave(DWORD value)
+    {
+        WithOptionGroup(m_options->GetDevelopModeOptions(), [&](CDevelopModeOptions& group) {
+            group.AutoSaveDevelopSettings = value;
+            group.Save();
+        });
+    }
+    DWORD AutoSave()
+    {
+        DWORD value = 0;
+        WithOptionGroup(m_options->GetDevelopModeOptions(),
+                        [&](CDevelopModeOptions& group) { value = group.AutoSaveDevelopSettings; });
+        return value;
+    }
+    int MeanOfShown() const
+    {
+        const CDIBPtr shown = m_viewer->GetShownDIB();
+        long long sum = 0;
+        for (std::size_t i = 0; i < shown->GetImageSize(); ++i)
+            sum += shown->GetBits()[i];
+        return static_cast<int>(sum / static_cast<long long>(shown->GetImageSize()));
+    }
+    /// Enters Develop mode and brightens the picture by a stop on the page, not applied yet.
+    CDevelopPage* DevelopBrighter()
+    {
+        EXPECT_TRUE(m_viewer->StartDevelopMode());
+        CDevelopDlg* sheet = m_viewer->GetDevelopSheet();
+        CDevelopPage* page = sheet ? sheet->GetPage() : nullptr;
+        if (!page)
+            return nullptr;
+        page->GetTab(CDevelopPage::kTune)->FindGroup(u"Exposure")->MoveSlider(27288, 100);
+        CEditMgr* session = m_viewer->GetEditManager();
+        EXPECT_TRUE(PumpUntil([&] {
+            session->RequestPreview(1, 0, 0, 0);
+            session->OnTimer(1);
+            return page->GetRenderStatus() == 1;
+        }));
+        EXPECT_TRUE(page->HasUnsavedChanges());
+        return page;
+    }
+    std::string CurrentName() const
+    {
+        const CDirRefTable& entries = m_viewer->GetEntries();
+        return fs::path(orquil::text::Utf16ToUtf8(entries.GetAt(m_viewer->GetCurrent())->GetPath())).filename().string();
+    }
+
+    ScopedTempDir m_dir;
+    DecoderPlugIns m_plugIns;
+    std::unique_ptr<COptions> m_options;
+    CSecondMonitorBar* m_secondMonitor = nullptr;
+    std::unique_ptr<Viewer> m_viewer;
+    std::string m_before;
+    std::vector<bool> m_asked;
+    int m_answer = Viewer::kDevelopStay;
+    bool m_tickDontAsk = false;
+};
+
+TEST_F(ViewerDevelopCompletionTest, DoneKeepsTheDevelopedPictureAndItsOriginalAndReturnsToView)
+{
+    const int before = MeanOfShown();
+    ASSERT_NE(DevelopBrighter(), nullptr);
+    EXPECT_TRUE(m_viewer->IsDevelopSingleTool());
+    m_viewer->GetEditManager()->Apply(0, 0);
+    // Develop entered from View is one tool: Done ends the session there.
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->m_inEditMode; }));
+    EXPECT_FALSE(m_viewer->m_inDevelopMode);
+    EXPECT_GT(MeanOfShown(), before + 10);
+    // The file holds the developed picture; its untouched copy is kept with the settings in force.
+    EXPECT_TRUE(FileBytes(m_dir.path() / "p1.jpg") != m_before);
+    EXPECT_TRUE(FileBytes(KeptOriginal("p1.jpg")) == m_before);
+    const std::u16string settings = ReadDevelopSettingsFromXmp(In("p1.jpg"));
+    EXPECT_NE(settings.find(u"Exposure"), std::u16string::npos) << orquil::text::Utf16ToUtf8(settings);
+    // Nothing is left to lose: leaving the picture asks nothing.
+    EXPECT_FALSE(m_viewer->IsModifiedInView());
+    EXPECT_NE(m_viewer->ConfirmLeaveImage(0), 0);
+    EXPECT_TRUE(m_asked.empty());
+    // The file shown again is the developed one.
+    m_viewer->OnNext();
+    m_viewer->OnPrevious();
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    EXPECT_GT(MeanOfShown(), before + 10);
+}
+
+TEST_F(ViewerDevelopCompletionTest, DoneAfterSwitchingFromEditStaysInEdit)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    ASSERT_NE(DevelopBrighter(), nullptr);
+    EXPECT_FALSE(m_viewer->IsDevelopSingleTool());
+    m_viewer->GetEditManager()->Apply(0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->m_inDevelopMode; }));
+    EXPECT_TRUE(m_viewer->m_inEditMode);
+    EXPECT_TRUE(FileBytes(KeptOriginal("p1.jpg")) == m_before);
+    m_viewer->ExitEditMode(0);
+}
+
+TEST_F(ViewerDevelopCompletionTest, SteppingWithUnappliedChangesAsksAndThePageFollowsThePicture)
+{
+    struct Case {
+        int answer;
+        const char* shownAfter;
+        bool kept;
+    };
+    const Case cases[] = {
+        {Viewer::kDevelopStay, "p1.jpg", false},
+        {Viewer::kDevelopDiscard, "p2.jpg", false},
+        {Viewer::kDevelopSave, "p2.jpg", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        m_asked.clear();
+        m_answer = c.answer;
+        CDevelopPage* page = DevelopBrighter();
+        ASSERT_NE(page, nullptr);
+        m_viewer->OnNext();
+        ASSERT_EQ(m_asked.size(), 1u);
+        EXPECT_TRUE(m_asked[0]); // the box offers "do not ask again"
+        EXPECT_EQ(CurrentName(), c.shownAfter);
+        EXPECT_EQ(fs::exists(KeptOriginal("p1.jpg")), c.kept);
+        EXPECT_EQ(FileBytes(m_dir.path() / "p1.jpg") != m_before, c.kept);
+        EXPECT_TRUE(m_viewer->m_inDevelopMode);
+        if (c.answer == Viewer::kDevelopStay) {
+            EXPECT_TRUE(page->HasUnsavedChanges());
+        } else {
+            // The page works on the new picture, from its own settings.
+            ASSERT_TRUE(PumpUntil([&] {
+                const CDIBPtr image = m_viewer->GetEditManager()->GetImage();
+                return image.IsValid() && image->GetWidth() == 40;
+            }));
+            EXPECT_FALSE(m_viewer->GetDevelopSheet()->GetPage()->HasUnsavedChanges());
+            EXPECT_FALSE(m_viewer->IsDevelopSettled());
+        }
+        m_answer = Viewer::kDevelopDiscard;
+        m_viewer->ExitEditMode(0);
+        ASSERT_FALSE(m_viewer->m_inEditMode);
+        if (m_viewer->GetCurrent() != 0)
+            m_viewer->OnPrevious();
+        ASSERT_EQ(CurrentName(), "p1.jpg");
+        ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    }
+}
+
+TEST_F(ViewerDevelopCompletionTest, AutoSaveDevelopSettingsSavesWithoutAsking)
+{
+    SetAutoSave(1);
+    ASSERT_NE(DevelopBrighter(), nullptr);
+    m_viewer->OnNext();
+    EXPECT_TRUE(m_asked.empty());
+    EXPECT_EQ(CurrentName(), "p2.jpg");
+    EXPECT_TRUE(FileBytes(KeptOriginal("p1.jpg")) == m_before);
+    m_viewer->ExitEditMode(0);
+}
+
+TEST_F(ViewerDevelopCompletionTest, ATickedBoxStopsTheQuestionEvenWhenTheUserStays)
+{
+    m_answer = Viewer::kDevelopStay;
+    m_tickDontAsk = true;
+    ASSERT_NE(DevelopBrighter(), nullptr);
+    m_viewer->OnModeView();
+    EXPECT_EQ(m_asked.size(), 1u);
+    // Cancel kept the session and the changes, and the box's tick is stored.
+    EXPECT_TRUE(m_viewer->m_inDevelopMode);
+    EXPECT_EQ(AutoSave(), 1u);
+    EXPECT_FALSE(fs::exists(KeptOriginal("p1.jpg")));
+    // Asked no more: leaving now saves.
+    m_viewer->OnModeView();
+    EXPECT_EQ(m_asked.size(), 1u);
+    EXPECT_FALSE(m_viewer->m_inEditMode);
+    EXPECT_TRUE(FileBytes(KeptOriginal("p1.jpg")) == m_before);
+}
+
+TEST_F(ViewerDevelopCompletionTest, AFileWithASidecarWarnsBeforeDevelopMovesToIt)
+{
+    const DirEntryRefCountPtr second = m_viewer->GetEntries().GetAt(1);
+    const std::u16string sidecar = second->GetAsset()->GetXmpSidecarPath();
+    ASSERT_FALSE(sidecar.empty());
+    std::ofstream(orquil::text::Utf16ToUtf8(sidecar)) << "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";
+    second->GetAsset()->HasXmpSidecar(true);
+    struct Case {
+        int answer;
+        const char* shownAfter;
+    };
+    for (const Case& c : {Case{0, "p1.jpg"}, Case{1, "p2.jpg"}}) {
+        int warned = 0;
+        Viewer::SetStorageWarning([&](QWidget*, const DirEntryRefCountPtr& entry, std::u16string&) {
+            ++warned;
+            EXPECT_EQ(entry->GetPath(), second->GetPath());
+            return c.answer;
+        });
+        ASSERT_TRUE(m_viewer->StartDevelopMode());
+        m_viewer->OnNext();
+        EXPECT_EQ(warned, 1) << c.answer;
+        EXPECT_EQ(CurrentName(), c.shownAfter);
+        m_viewer->ExitEditMode(0);
+        if (m_viewer->GetCurrent() != 0)
+            m_viewer->OnPrevious();
+    }
+    // In View mode, and onto the same file, nothing warns.
+    int warned = 0;
+    Viewer::SetStorageWarning([&](QWidget*, const DirEntryRefCountPtr&, std::u16string&) { return ++warned, 0; });
+    m_viewer->OnNext();
+    EXPECT_EQ(CurrentName(), "p2.jpg");
+    DirEntryRefCountPtr same = m_viewer->GetEntries().GetAt(1);
+    EXPECT_TRUE(m_viewer->ConfirmStorageModel(same));
+    EXPECT_EQ(warned, 0);
+}
+
+TEST_F(ViewerDevelopCompletionTest, UnsavedEditsAreSavedOrDroppedBeforeDevelopStarts)
+{
+    struct Case {
+        int answer;
+        bool develops;
+        bool saved;
+    };
+    for (const Case& c : {Case{IDCANCEL, false, false}, Case{IDNO, true, false}, Case{IDYES, true, true}}) {
+        SCOPED_TRACE(c.answer);
+        const CDIBPtr shown = m_viewer->GetShownDIB();
+        ASSERT_TRUE(m_viewer->ApplyViewEdit(shown->GetWidth() == 64 ? CDIBFactory::Acquire()->GetDIB(32, 24, 24)
+                                                                     : CDIBFactory::Acquire()->GetDIB(16, 12, 24),
+                                            CString(u"Crop")));
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService scoped(&prompts);
+        prompts.QueueAnswer(c.answer);
+        m_viewer->StartDevelopMode();
+        EXPECT_TRUE(PumpUntil([&] { return m_viewer->m_inDevelopMode == (c.develops ? 1 : 0); }));
+        EXPECT_EQ(prompts.Questions().size(), 1u);
+        EXPECT_EQ(FileBytes(m_dir.path() / "p1.jpg") != m_before, c.saved);
+        if (!c.develops) {
+            // Nothing changed: the edit is still there to save.
+            EXPECT_TRUE(m_viewer->IsModifiedInView());
+            m_viewer->RunCommand(VIEWER_EDIT_UNDOALL);
+            continue;
+        }
+        // The session develops the file as saved, with no edit history left behind.
+        EXPECT_FALSE(m_viewer->IsModifiedInView());
+        EXPECT_EQ(m_viewer->GetUndoBuffer().GetPosition(), 0);
+        const CDIBPtr session = m_viewer->GetEditManager()->GetImage();
+        ASSERT_TRUE(session.IsValid());
+        EXPECT_EQ(session->GetWidth(), c.saved ? 32 : 64);
+        m_viewer->ExitEditMode(0);
+        ASSERT_FALSE(m_viewer->m_inEditMode);
+    }
+}
+
+TEST_F(ViewerDevelopCompletionTest, APictureShownSmallerIsDevelopedAndKeptAtItsFullSize)
+{
+    ASSERT_TRUE(WriteTestJpeg(m_dir.path() / "big.jpg", 1600, 1200, 5));
+    const std::vector<std::u16string> paths = {In("big.jpg")};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = ViewerOpenRequest::Replace;
+    request.flags = 0;
+    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    // The view decodes for the screen: the shown page is smaller than the file.
+    EXPECT_LT(m_viewer->GetShownDIB()->GetWidth(), 1600);
+    ASSERT_NE(DevelopBrighter(), nullptr);
+    EXPECT_EQ(m_viewer->GetEditManager()->GetImage()->GetWidth(), 1600);
+    m_viewer->GetEditManager()->Apply(0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->m_inEditMode; }));
+    // The file and its kept original both keep the picture's full size.
+    for (const std::u16string& path : {In("big.jpg"), GetOriginalsPath(In("big.jpg"))}) {
+        const std::string name = orquil::text::Utf16ToUtf8(path);
+        std::unique_ptr<ISaverDocument> written = OpenImageSaverDocument(path);
+        ASSERT_TRUE(written) << name;
+        const CDIBPtr pixels = written->DecodePage(0);
+        ASSERT_TRUE(pixels.IsValid()) << name;
+        EXPECT_EQ(pixels->GetWidth(), 1600) << name;
+        EXPECT_EQ(pixels->GetHeight(), 1200) << name;
+    }
+}
+
+TEST_F(ViewerDevelopCompletionTest, TheMenuBarFollowsTheModeAndBackGoesToThePreviousMode)
+{
+    auto menuHas = [&](WORD command) {
+        for (QAction* top : m_viewer->GetMenuBar()->actions())
+            if (QMenu* menu = top->menu())
+                for (QAction* item : menu->actions())
+                    if (orquil::widgets::GetActionCommandId(item) == command)
+                        return true;
+        return false;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        DWORD menu;
+        bool sessionMenu;
+        WORD developItem;
+        int previous;
+    };
+    const Step steps[] = {
+        {"view", [] {}, Viewer::kViewerMenu, false, 0, 0},
+        {"edit", [&] { m_viewer->RunCommand(VIEWER_EDITMODE); }, Viewer::kEditModeMenuId, true, VIEWER_DEVELOPMODE, 1},
+        {"develop", [&] { m_viewer->RunCommand(VIEWER_DEVELOPMODE); }, Viewer::kDevelopModeMenuId, true, 21953, 3},
+        // Back from Develop: the session goes on in Edit.
+        {"back", [&] { m_viewer->RunCommand(Viewer::VIEWER_PREVIOUS_MODE); }, Viewer::kEditModeMenuId, true,
+         VIEWER_DEVELOPMODE, 2},
+        {"done", [&] { m_viewer->RunCommand(VIEWER_EXITEDITMODE); }, Viewer::kViewerMenu, false, 0, 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(m_viewer->GetShownMenuId(), step.menu);
+        // The session menus end the session and go back; the View menu has neither.
+        EXPECT_EQ(menuHas(VIEWER_EXITEDITMODE), step.sessionMenu);
+        EXPECT_EQ(menuHas(Viewer::VIEWER_PREVIOUS_MODE), step.sessionMenu);
+        if (step.developItem)
+            EXPECT_TRUE(menuHas(step.developItem));
+        EXPECT_EQ(m_viewer->GetPreviousMode(), step.previous);
+    }
+    EXPECT_FALSE(m_viewer->m_inEditMode);
+    EXPECT_TRUE(m_asked.empty());
+}
+
+TEST_F(ViewerDevelopCompletionTest, DevelopStepsOverFilesItCannotDevelop)
+{
+    ASSERT_TRUE(WriteMultiPageTiff(m_dir.path() / "pages.tif", 3));
+    const std::vector<std::u16string> paths = {In("p1.jpg"), In("pages.tif"), In("p2.jpg")};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = ViewerOpenRequest::Replace;
+    request.flags = 0;
+    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    // A file of several pages is edited, never developed: Develop goes past it.
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    EXPECT_FALSE(m_viewer->HasPreviousImage());
+    EXPECT_TRUE(m_viewer->HasNextImage());
+    m_viewer->OnNext();
+    EXPECT_EQ(CurrentName(), "p2.jpg");
+    EXPECT_FALSE(m_viewer->HasNextImage());
+    m_viewer->OnNext();
+    EXPECT_EQ(CurrentName(), "p2.jpg");
+    m_viewer->OnPrevious();
+    EXPECT_EQ(CurrentName(), "p1.jpg");
+    m_viewer->ExitEditMode(0);
+    // View mode shows every file.
+    m_viewer->OnNext();
+    EXPECT_EQ(CurrentName(), "pages.tif");
+}
+
+} // namespace
+} // namespace orquil::test
