@@ -5,6 +5,8 @@
 #include "develop/page/CDevelopRedEyeGroup.h"
 #include "develop/page/CDevelopPreviewGroup.h"
 #include "develop/page/CDevelopSAGroup.h"
+#include "develop/page/CDevelopMaskStore.h"
+#include "develop/CDevelopBrushSelectionDlg.h"
 #include "edit/viewtools/CMultiEditViewTool.h"
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
 #include "develop/page/CDevelopAdvancedColorGroup.h"
@@ -489,6 +491,37 @@ CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker)
     if (key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey) == ERROR_SUCCESS)
         m_autoCollapse = key.ReadInt(u"AutoCollapse", 1) != 0 ? TRUE : FALSE;
     BuildWindow();
+    m_masks = new CDevelopMaskStore(this, this);
+    m_masks->viewSource = [this] { return m_host ? m_host->GetEditView() : nullptr; };
+    m_masks->selectedEntry = [this](const DevelopMaskKey& key) {
+        const CDevelopSAGroup* group = SelectiveGroupOf(key);
+        return group ? group->GetCurrentEntry() : 0;
+    };
+    m_masks->onStroke = [this](const DevelopMaskKey& key, int entry) {
+        // A painted entry is in use and active, and its kind switched on.
+        if (CDevelopSAGroup* group = SelectiveGroupOf(key)) {
+            if (!group->IsKindEnabled())
+                group->SetKindEnabled(1);
+            if (CDevelopBrushSelectionDlg* list = group->GetList())
+                list->Slots().ActivateSlot(entry);
+        }
+    };
+    m_masks->onEntryChanged = [this](const DevelopMaskKey& key, int code, int entry) {
+        CDevelopSAGroup* group = SelectiveGroupOf(key);
+        if (!group)
+            return;
+        if (code == 6)
+            group->ClearSliderEntry(entry);
+        else
+            group->SetSliderEntry(group->GetCurrentEntry());
+    };
+    const HWND masks = orquil::widgets::HandleFromWidget(m_masks);
+    for (int tab : {kTune, kDetail})
+        if (CDevelopTab* t = m_tabs[static_cast<std::size_t>(tab)])
+            for (int kind = CDevelopSAGroup::kBrushes; kind <= CDevelopSAGroup::kRadialGradients; ++kind)
+                if (CDevelopSAGroup* group = t->GetSelectiveGroup(kind))
+                    group->SetHost(masks);
+    m_masks->SetNotifying(true);
     GetDevelopPageList().Add(this);
     if (QApplication::instance())
         GetDevelopPageList().InstallKeyHook();
@@ -509,6 +542,8 @@ CDevelopPage::~CDevelopPage()
     delete m_stack;
     m_stack = nullptr;
     m_tabs = {};
+    delete m_masks; // takes its tool off the edit view
+    m_masks = nullptr;
     // The proof's worker is joined by its own destructor before the processor it uses goes.
     m_proof.Cancel();
 }
@@ -772,7 +807,44 @@ void CDevelopPage::OnImageUnloaded()
     for (CDevelopTab* tab : m_tabs)
         if (tab)
             tab->OnImageUnloaded();
+    if (m_masks)
+        m_masks->Clear();
     m_current = CDevelopParams(m_host && m_host->HasRawDecode() ? 1 : 0);
+}
+
+CDevelopSAGroup* CDevelopPage::SelectiveGroupOf(const DevelopMaskKey& key) const
+{
+    int tab = key.category == CDevelopSAGroup::kTuneCategory     ? kTune
+              : key.category == CDevelopSAGroup::kDetailCategory ? kDetail
+                                                                 : m_activeTab;
+    if (tab != kTune && tab != kDetail)
+        return nullptr;
+    const CDevelopTab* t = m_tabs[static_cast<std::size_t>(tab)];
+    return t ? t->GetSelectiveGroup(key.kind) : nullptr;
+}
+
+void CDevelopPage::SetActiveMask(const DevelopMaskKey& key, BOOL on, CSelectiveAdjustmentControlsDlg*)
+{
+    if (!m_masks)
+        return;
+    if (on) {
+        // The mask tool and the other on-picture tools never share the view.
+        ReleaseViewTool();
+        SetRepairBrushTool(FALSE, 12, nullptr, nullptr);
+    }
+    m_masks->SetActive(key, on != FALSE);
+}
+
+void CDevelopPage::WriteMaskEntries(CDevelopParams& out, const DevelopMaskKey& key)
+{
+    if (m_masks)
+        m_masks->WriteEntries(out, key);
+}
+
+void CDevelopPage::InvalidateMask(const DevelopMaskKey& key)
+{
+    if (m_masks)
+        m_masks->Invalidate(key);
 }
 
 void CDevelopPage::SetRawSource(const RAWRenderSettings* info, const float* four, const std::u16string& curveText,
@@ -957,6 +1029,10 @@ void CDevelopPage::GetDevelopSettings(CDevelopParams& out)
 int CDevelopPage::SetDevelopSettings(const CDevelopParams& in, const DevelopGroupMask* mask)
 {
     m_applying = 1;
+    // The masks' strokes come with the settings (undo and redo leave them where they are).
+    if (m_masks && (!mask || mask->TuningBrushes || mask->TuningGradients || mask->TuningRadialGradients ||
+                    mask->DetailBrushes || mask->DetailGradients || mask->DetailRadialGradients))
+        m_masks->Load(in, mask);
     m_previous = m_current;
     if (mask)
         CopyDevelopGroups(in, m_current, *mask);

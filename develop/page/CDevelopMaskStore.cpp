@@ -1,0 +1,576 @@
+// The develop page's selective-adjustment masks and the tool that paints them.
+
+#include "develop/page/CDevelopMaskStore.h"
+
+#include "develop/SelectiveAdjustmentEntries.h"
+#include "edit/CEditDIBView.h"
+#include "edit/develop/CSelectiveAdjustmentControlsDlg.h"
+#include "edit/develop/DevelopMaskPainter.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/develop/corrections/DevelopGeometryMapper.h"
+#include "imaging/filters/effects/DrawingInstructions.h"
+#include "imaging/repair/DrawingInstructions.h"
+#include "platform/gdi/CDC.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+/// The airbrush effect that paints the brush mask.
+constexpr int kMaskEffect = 7;
+
+struct ListOfKey {
+    DevelopMaskKey key;
+    AdjustmentLayers CDevelopParams::*list;
+    std::int32_t DevelopGroupMask::*flag;
+};
+
+constexpr std::array<ListOfKey, 6> kLists{{
+    {{2, 2, 3}, &CDevelopParams::TuningBrushes, &DevelopGroupMask::TuningBrushes},
+    {{3, 2, 3}, &CDevelopParams::TuningGradients, &DevelopGroupMask::TuningGradients},
+    {{4, 2, 3}, &CDevelopParams::TuningRadialGradients, &DevelopGroupMask::TuningRadialGradients},
+    {{2, 3, 3}, &CDevelopParams::DetailBrushes, &DevelopGroupMask::DetailBrushes},
+    {{3, 3, 3}, &CDevelopParams::DetailGradients, &DevelopGroupMask::DetailGradients},
+    {{4, 3, 3}, &CDevelopParams::DetailRadialGradients, &DevelopGroupMask::DetailRadialGradients},
+}};
+
+const AdjustmentLayers kNoList{};
+
+bool ValidEntry(int entry)
+{
+    return entry >= 0 && entry < static_cast<int>(AdjustmentLayers::kEntries);
+}
+
+float Fraction(double v)
+{
+    return static_cast<float>(std::isfinite(v) ? std::clamp(v, -4.0, 5.0) : 0.0);
+}
+
+} // namespace
+
+// ---- the tool ----
+
+POINT CDevelopMaskTool::ToImage(POINT client) const
+{
+    if (!m_view)
+        return client;
+    POINT p = m_view->ViewToImage(client);
+    const CDIBPtr image = m_view->GetImage();
+    if (image.IsValid()) {
+        p.x = std::clamp<LONG>(p.x, 0, std::max(0, image->GetWidth() - 1));
+        p.y = std::clamp<LONG>(p.y, 0, std::max(0, image->GetHeight() - 1));
+    }
+    return p;
+}
+
+int CDevelopMaskTool::Begin(POINT client, bool erase, UINT)
+{
+    if (m_drawing || !m_view || !m_view->GetImage().IsValid())
+        return m_drawing ? 1 : 0;
+    m_drawing = true;
+    m_erase = erase;
+    m_points.assign(1, ToImage(client));
+    m_view->update();
+    return 1;
+}
+
+int CDevelopMaskTool::OnMouseMove(UINT, POINT point)
+{
+    if (!m_drawing)
+        return 0;
+    const POINT p = ToImage(point);
+    if (m_kind == 2) {
+        if (m_points.back().x != p.x || m_points.back().y != p.y)
+            m_points.push_back(p);
+    } else {
+        m_points.resize(1);
+        m_points.push_back(p);
+    }
+    if (m_view)
+        m_view->update();
+    return 1;
+}
+
+int CDevelopMaskTool::OnLButtonUp(UINT flags, POINT point)
+{
+    if (!m_drawing)
+        return 0;
+    OnMouseMove(flags, point);
+    m_drawing = false;
+    const std::vector<POINT> points = std::move(m_points);
+    m_points.clear();
+    const CDIBPtr image = m_view ? m_view->GetImage() : CDIBPtr();
+    if (m_view)
+        m_view->update();
+    if (image.IsValid())
+        m_store.OnToolStroke(m_kind, points, m_erase, image->GetSize()); // may replace this tool
+    return 1;
+}
+
+int CDevelopMaskTool::OnSetCursor(CWnd*, UINT, UINT)
+{
+    if (m_view)
+        m_view->setCursor(Qt::CrossCursor);
+    return 1;
+}
+
+void CDevelopMaskTool::DrawOverlay(CDC* dc)
+{
+    QPainter* painter = dc ? dc->GetPainter() : nullptr;
+    if (!painter || !m_view || !m_drawing || m_points.empty())
+        return;
+    const CDIBPtr image = m_view->GetImage();
+    if (!image.IsValid())
+        return;
+    const COLORREF c = m_store.GetStrokeColour();
+    const QColor colour(GetRValue(c), GetGValue(c), GetBValue(c), 128);
+    auto client = [this](POINT p) {
+        const POINT v = m_view->ImageToView(p);
+        return QPointF(v.x, v.y);
+    };
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (m_kind == 2) {
+        // The stroke as wide as the nib on screen.
+        const int nib = m_store.NibPixels(image->GetSize());
+        const double zoom = std::max(0.01, (client(POINT{1000, 0}).x() - client(POINT{0, 0}).x()) / 1000.0);
+        QPainterPath path(client(m_points.front()));
+        for (const POINT& p : m_points)
+            path.lineTo(client(p));
+        QPen pen(m_erase ? QColor(0, 0, 0, 128) : colour, std::max(1.0, nib * zoom), Qt::SolidLine, Qt::RoundCap,
+                 Qt::RoundJoin);
+        painter->setPen(pen);
+        if (m_points.size() == 1)
+            painter->drawPoint(client(m_points.front()));
+        else
+            painter->drawPath(path);
+    } else if (m_points.size() > 1) {
+        const QPointF a = client(m_points.front());
+        const QPointF b = client(m_points.back());
+        painter->setPen(QPen(colour, 2));
+        if (m_kind == 4) {
+            const double r = std::hypot(b.x() - a.x(), b.y() - a.y());
+            painter->drawEllipse(a, r, r);
+        }
+        painter->drawLine(a, b);
+    }
+    painter->restore();
+}
+
+// ---- the store ----
+
+int CDevelopMaskStore::ListIndex(const DevelopMaskKey& key)
+{
+    for (std::size_t i = 0; i < kLists.size(); ++i)
+        if (kLists[i].key.kind == key.kind && kLists[i].key.category == key.category)
+            return static_cast<int>(i);
+    return -1;
+}
+
+CDevelopMaskStore::CDevelopMaskStore(IDevelopCallback* page, QWidget* parent) : CWnd(parent), m_page(page)
+{
+    Create(u"", RECT{0, 0, 0, 0}, parent, 0);
+    hide();
+    for (std::size_t i = 0; i < kLists.size(); ++i) {
+        m_lists[i].groupKind = kLists[i].key.kind;
+        m_lists[i].groupFamily = kLists[i].key.category;
+    }
+}
+
+CDevelopMaskStore::~CDevelopMaskStore()
+{
+    RemoveTool();
+}
+
+int CDevelopMaskStore::SelectedEntry(const DevelopMaskKey& key) const
+{
+    const int entry = selectedEntry ? selectedEntry(key) : 0;
+    return ValidEntry(entry) ? entry : 0;
+}
+
+const AdjustmentLayers& CDevelopMaskStore::GetList(const DevelopMaskKey& key) const
+{
+    const int list = ListIndex(key);
+    return list >= 0 ? m_lists[static_cast<std::size_t>(list)] : kNoList;
+}
+
+DevelopMaskKey CDevelopMaskStore::GetActiveKey() const
+{
+    return m_activeList >= 0 ? kLists[static_cast<std::size_t>(m_activeList)].key : DevelopMaskKey{0, 0, 3};
+}
+
+void CDevelopMaskStore::Load(const CDevelopParams& in, const DevelopGroupMask* mask)
+{
+    CDevelopParams replay(0);
+    bool any = false;
+    for (std::size_t i = 0; i < kLists.size(); ++i) {
+        if (mask && !(mask->*kLists[i].flag))
+            continue;
+        const AdjustmentLayers& from = in.*kLists[i].list;
+        AdjustmentLayers& into = m_lists[i];
+        into.entries.assign(AdjustmentLayers::kEntries, AdjustmentLayer{});
+        for (std::size_t e = 0; e < into.entries.size() && e < from.entries.size(); ++e) {
+            into.entries[e] = from.entries[e];
+            into.entries[e].mask = CDIBPtr();
+            any = any || !from.entries[e].strokes.empty();
+        }
+        into.overlayColor = from.overlayColor;
+        replay.*kLists[i].list = into;
+    }
+    // Stored strokes are painted once now, so that one that does not replay is told about at
+    // once (one box for all); the others keep their masks.
+    const SIZE size = m_page ? m_page->GetFullImageSize() : SIZE{};
+    if (!any || size.cx < 1 || size.cy < 1)
+        return;
+    CDevelopStrokePainter painter;
+    ReplayDevelopMasks(painter, &replay, size, orquil::widgets::HandleFromWidget(window()));
+    for (std::size_t i = 0; i < kLists.size(); ++i) {
+        if (mask && !(mask->*kLists[i].flag))
+            continue;
+        const AdjustmentLayers& painted = replay.*kLists[i].list;
+        for (std::size_t e = 0; e < painted.entries.size() && e < AdjustmentLayers::kEntries; ++e) {
+            const AdjustmentLayer& entry = painted.entries[e];
+            if (entry.strokes.empty())
+                continue;
+            // A failed entry is remembered with no mask and not painted again for these strokes.
+            m_painted[i][e] = Painted{entry.strokes, size, entry.mask};
+        }
+    }
+}
+
+CDIBPtr CDevelopMaskStore::PaintedMask(int list, int entry, SIZE size)
+{
+    const AdjustmentLayer& layer = m_lists[static_cast<std::size_t>(list)].entries[static_cast<std::size_t>(entry)];
+    Painted& painted = m_painted[static_cast<std::size_t>(list)][static_cast<std::size_t>(entry)];
+    if (layer.strokes.empty() || size.cx < 1 || size.cy < 1)
+        return CDIBPtr();
+    if (painted.strokes == layer.strokes && painted.size.cx == size.cx && painted.size.cy == size.cy)
+        return painted.mask;
+    CDevelopParams settings(0);
+    settings.*kLists[static_cast<std::size_t>(list)].list = m_lists[static_cast<std::size_t>(list)];
+    CDevelopStrokePainter painter;
+    bool success = true;
+    const DevelopMaskKey& key = kLists[static_cast<std::size_t>(list)].key;
+    CDIBPtr mask = RenderDevelopMask(painter, entry, settings, size, MaskTarget{key.kind, key.category, key.third},
+                                     success);
+    painted = Painted{layer.strokes, size, mask};
+    return mask;
+}
+
+void CDevelopMaskStore::WriteEntries(CDevelopParams& out, const DevelopMaskKey& key)
+{
+    const int list = ListIndex(key);
+    if (list < 0)
+        return;
+    const AdjustmentLayers& from = m_lists[static_cast<std::size_t>(list)];
+    AdjustmentLayers& into = out.*kLists[static_cast<std::size_t>(list)].list;
+    const SIZE size = m_page ? m_page->GetFullImageSize() : SIZE{};
+    into.entries.resize(AdjustmentLayers::kEntries);
+    into.overlayColor = from.overlayColor;
+    into.maskState = 0; // painted on the undeveloped picture: the geometry carries them
+    for (std::size_t e = 0; e < AdjustmentLayers::kEntries; ++e) {
+        AdjustmentLayer entry = from.entries[e];
+        if (entry.strokes.empty() && !entry.Differs(AdjustmentLayer{})) {
+            // An untouched entry keeps the flags the settings came with: opening a slot that is
+            // never painted or set changes nothing of the picture's settings.
+            entry.Enabled = into.entries[e].Enabled;
+            entry.Active = into.entries[e].Active;
+        }
+        entry.mask = PaintedMask(list, static_cast<int>(e), size);
+        into.entries[e] = entry;
+    }
+}
+
+void CDevelopMaskStore::Invalidate(const DevelopMaskKey& key)
+{
+    if (const int list = ListIndex(key); list >= 0)
+        m_painted[static_cast<std::size_t>(list)] = {};
+}
+
+void CDevelopMaskStore::Clear()
+{
+    for (std::size_t i = 0; i < kLists.size(); ++i) {
+        m_lists[i].entries.assign(AdjustmentLayers::kEntries, AdjustmentLayer{});
+        m_painted[i] = {};
+    }
+}
+
+void CDevelopMaskStore::RemoveTool()
+{
+    if (m_toolView && m_tool && m_toolView->GetTool() == m_tool.get()) {
+        m_toolView->SetTool(nullptr);
+        m_toolView->SetToolInput(m_viewHadToolInput);
+    }
+    m_toolView = nullptr;
+    m_tool.reset();
+}
+
+void CDevelopMaskStore::SetActive(const DevelopMaskKey& key, bool on)
+{
+    const int list = ListIndex(key);
+    if (!on) {
+        if (list == m_activeList) {
+            m_activeList = -1;
+            RemoveTool();
+        }
+        return;
+    }
+    if (list < 0)
+        return;
+    RemoveTool();
+    m_activeList = list;
+    CEditDIBView* view = viewSource ? viewSource() : nullptr;
+    m_tool = std::make_unique<CDevelopMaskTool>(*this, key.kind);
+    if (!view)
+        return;
+    m_toolView = view;
+    m_viewHadToolInput = view->GetToolInput();
+    view->SetTool(m_tool.get());
+    // Painting needs no Alt held: the view gives the tool every mouse event.
+    view->SetToolInput(true);
+}
+
+int CDevelopMaskStore::NibPixels(SIZE view) const
+{
+    const int base = static_cast<int>(std::hypot(static_cast<double>(view.cx), static_cast<double>(view.cy))) / 4;
+    if (base <= 1)
+        return std::max(1, m_nib);
+    return std::max(1, static_cast<int>(m_nib / 100.0 * base + 0.5));
+}
+
+void CDevelopMaskStore::OnToolStroke(int kind, const std::vector<POINT>& points, bool erase, SIZE view)
+{
+    if (m_activeList < 0 || points.empty() || view.cx < 1 || view.cy < 1 || !m_page)
+        return;
+    const DevelopMaskKey key = GetActiveKey();
+    if (key.kind != kind)
+        return;
+    if (kind != 2 && points.size() < 2)
+        return; // a gradient needs a drag
+    // The view shows the developed picture: its points go back through the geometry to the
+    // undeveloped picture the masks are painted on.
+    const SIZE full = m_page->GetFullImageSize();
+    const SIZE developed = m_page->GetDevelopedImageSize();
+    CDevelopParams settings(0);
+    m_page->GetDevelopSettings(settings);
+    int angle = 0, mirror = 0;
+    m_page->GetRawOrientation(angle, mirror);
+    const bool mapped = full.cx > 0 && full.cy > 0 && developed.cx > 0 && developed.cy > 0;
+    DevelopGeometryMapper mapper(&settings, full, angle, mirror);
+    if (mapped)
+        mapper.ComputeSizes();
+    auto toSource = [&](POINT p) {
+        const double fx = static_cast<double>(p.x) / view.cx;
+        const double fy = static_cast<double>(p.y) / view.cy;
+        if (!mapped)
+            return std::pair<double, double>(fx, fy);
+        const POINT in{static_cast<LONG>(std::lround(fx * developed.cx)),
+                       static_cast<LONG>(std::lround(fy * developed.cy))};
+        POINT out{};
+        mapper.MapToSource(in, &out);
+        return std::pair<double, double>(static_cast<double>(out.x) / full.cx, static_cast<double>(out.y) / full.cy);
+    };
+    // Undeveloped pixels per view pixel, and the undeveloped picture's width + height.
+    const double scale = mapped ? static_cast<double>(developed.cx) / view.cx : 1.0;
+    const double sides = mapped ? static_cast<double>(full.cx) + full.cy : static_cast<double>(view.cx) + view.cy;
+    MaskStrokeShape shape;
+    shape.erase = erase;
+    if (kind == 2) {
+        const int nib = NibPixels(view);
+        const int feather = static_cast<int>(m_feather / 100.0 * nib);
+        shape.size = nib * scale / sides;
+        shape.softness = static_cast<double>(feather) / nib;
+        for (const POINT& p : points)
+            shape.points.push_back(toSource(p));
+    } else {
+        shape.points = {toSource(points.front()), toSource(points.back())};
+        if (kind == 4) {
+            // A circle on the undeveloped picture through the drag's end.
+            const double w = mapped ? full.cx : view.cx;
+            const double h = mapped ? full.cy : view.cy;
+            const double dx = (shape.points[1].first - shape.points[0].first) * w;
+            const double dy = (shape.points[1].second - shape.points[0].second) * h;
+            const double r = std::hypot(dx, dy);
+            shape.radiusX = r / w;
+            shape.radiusY = r / h;
+        }
+    }
+    AddStroke(key, SelectedEntry(key), shape);
+}
+
+void CDevelopMaskStore::AddStroke(const DevelopMaskKey& key, int entry, const MaskStrokeShape& shape)
+{
+    if (shape.points.empty())
+        return;
+    if (key.kind == 2) {
+        CAirbrushInstructions record;
+        record.mode = kMaskEffect;
+        record.colour = shape.erase ? 0x000000 : 0xFFFFFF;
+        record.opacity = 100;
+        record.size = Fraction(shape.size);
+        record.softness = Fraction(shape.softness);
+        for (const auto& [x, y] : shape.points)
+            record.points.push_back(InstructionPoint{Fraction(x), Fraction(y)});
+        if (record.points.size() == 1)
+            record.points.push_back(record.points[0]); // a lone click is stored twice
+        AddStrokeText(key, entry, record.ToText());
+        return;
+    }
+    if (shape.points.size() < 2)
+        return;
+    CGradientInstructions record(key.kind == 4);
+    const auto [ax, ay] = shape.points[0];
+    const auto [bx, by] = shape.points[1];
+    if (key.kind == 4) {
+        // The axis across the circle, then the one down it.
+        record.x0 = Fraction(ax - shape.radiusX);
+        record.y0 = Fraction(ay);
+        record.x1 = Fraction(ax + shape.radiusX);
+        record.y1 = Fraction(ay);
+        record.x2 = Fraction(ax);
+        record.y2 = Fraction(ay - shape.radiusY);
+        record.x3 = Fraction(ax);
+        record.y3 = Fraction(ay + shape.radiusY);
+        record.softness = std::clamp(m_radialFeather, 0, 100);
+    } else {
+        record.x0 = Fraction(ax);
+        record.y0 = Fraction(ay);
+        record.x1 = Fraction(bx);
+        record.y1 = Fraction(by);
+        record.x2 = Fraction((ax + bx) / 2 - (by - ay) / 2);
+        record.y2 = Fraction((ay + by) / 2 + (bx - ax) / 2);
+        record.x3 = Fraction((ax + bx) / 2 + (by - ay) / 2);
+        record.y3 = Fraction((ay + by) / 2 - (bx - ax) / 2);
+    }
+    // One gradient per entry: a new drag replaces it.
+    const int list = ListIndex(key);
+    if (list >= 0 && ValidEntry(entry))
+        m_lists[static_cast<std::size_t>(list)].entries[static_cast<std::size_t>(entry)].strokes.clear();
+    AddStrokeText(key, entry, record.ToText());
+}
+
+void CDevelopMaskStore::AddStrokeText(const DevelopMaskKey& key, int entry, const std::u16string& text)
+{
+    const int list = ListIndex(key);
+    if (list < 0 || !ValidEntry(entry))
+        return;
+    AdjustmentLayer& layer = m_lists[static_cast<std::size_t>(list)].entries[static_cast<std::size_t>(entry)];
+    layer.strokes.push_back(text);
+    layer.Enabled = 1;
+    layer.Active = 1;
+    if (onStroke)
+        onStroke(key, entry);
+    Changed();
+}
+
+void CDevelopMaskStore::ClearEntry(const DevelopMaskKey& key, int entry)
+{
+    const int list = ListIndex(key);
+    if (list < 0 || !ValidEntry(entry))
+        return;
+    m_lists[static_cast<std::size_t>(list)].entries[static_cast<std::size_t>(entry)] = AdjustmentLayer{};
+    m_painted[static_cast<std::size_t>(list)][static_cast<std::size_t>(entry)] = Painted{};
+}
+
+void CDevelopMaskStore::Changed()
+{
+    if (m_page && m_notifying)
+        m_page->OnSettingsChanged(0);
+}
+
+LRESULT CDevelopMaskStore::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case kSelAdjValuesMessage: {
+        // The selected entry's values from its sliders; the group reports the change after.
+        const auto* values = reinterpret_cast<const SelectiveAdjustmentValues*>(wParam);
+        const auto* target = reinterpret_cast<const std::int32_t*>(lParam);
+        if (!values || !target)
+            return 0;
+        const DevelopMaskKey key{target[0], target[1], target[2]};
+        const int list = ListIndex(key);
+        if (list < 0)
+            return 0;
+        AdjustmentLayer& entry =
+            m_lists[static_cast<std::size_t>(list)].entries[static_cast<std::size_t>(SelectedEntry(key))];
+        if (key.category == 2) {
+            entry.Exposure = values->exposure;
+            entry.FillLight = values->fillLight;
+            entry.Contrast = values->contrast;
+            entry.Saturation = values->saturation;
+            entry.Clarity = values->clarity;
+        } else {
+            entry.Sharpness = values->sharpness;
+            entry.seventhAdjustment = values->secondDetail;
+        }
+        return 0;
+    }
+    case kSelAdjEntryMessage: {
+        if (wParam == 3 && lParam) {
+            // {entry, in use, active, kind, category, third}
+            const auto* state = reinterpret_cast<const std::int32_t*>(lParam);
+            const DevelopMaskKey key{state[3], state[4], state[5]};
+            const int list = ListIndex(key);
+            if (list < 0 || !ValidEntry(state[0]))
+                return 0;
+            AdjustmentLayer& entry =
+                m_lists[static_cast<std::size_t>(list)].entries[static_cast<std::size_t>(state[0])];
+            const bool changed = entry.Enabled != state[1] || entry.Active != state[2];
+            entry.Enabled = state[1] ? 1 : 0;
+            entry.Active = state[2] ? 1 : 0;
+            if (changed)
+                Changed();
+        } else if (wParam == 6 && lParam) {
+            // {kind, category, third, entry}: the entry goes with its strokes.
+            const auto* removed = reinterpret_cast<const std::int32_t*>(lParam);
+            const DevelopMaskKey key{removed[0], removed[1], removed[2]};
+            ClearEntry(key, removed[3]);
+            if (onEntryChanged)
+                onEntryChanged(key, 6, removed[3]);
+            Changed();
+        } else if (wParam <= 2) {
+            // Another entry selected in a group of that kind; the page knows which tab it is on.
+            if (onEntryChanged)
+                onEntryChanged(DevelopMaskKey{static_cast<int>(wParam) + 2, 0, 3}, static_cast<int>(wParam), -1);
+        }
+        return 0;
+    }
+    case kSelAdjBrushSettings:
+        if (const auto* brush = reinterpret_cast<const std::int32_t*>(wParam)) {
+            m_nib = std::clamp(brush[0], 1, 100);
+            m_feather = std::clamp(brush[1], 0, 100);
+        }
+        return 0;
+    case kSelAdjFeather:
+        m_radialFeather = std::clamp(static_cast<int>(wParam), 0, 100);
+        return 0;
+    case kSelAdjOverlay:
+        if (const auto* overlay = reinterpret_cast<const std::int32_t*>(wParam))
+            m_colour = static_cast<COLORREF>(overlay[2]) & 0xFFFFFF;
+        return 0;
+    case kSelAdjInvert:
+        if (m_activeList >= 0 && GetActiveKey().kind == 2) {
+            CAirbrushInstructions record;
+            record.invert = 1;
+            AddStrokeText(GetActiveKey(), SelectedEntry(GetActiveKey()), record.ToText());
+        }
+        return 0;
+    case kSelAdjClear:
+        // The gradient of the selected entry goes; its values stay.
+        if (m_activeList >= 0) {
+            const DevelopMaskKey key = GetActiveKey();
+            m_lists[static_cast<std::size_t>(m_activeList)]
+                .entries[static_cast<std::size_t>(SelectedEntry(key))]
+                .strokes.clear();
+            Changed();
+        }
+        return 0;
+    default: return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
