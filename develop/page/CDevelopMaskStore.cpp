@@ -386,8 +386,27 @@ void CDevelopMaskStore::OnToolStroke(int kind, const std::vector<POINT>& points,
         const int feather = static_cast<int>(m_feather / 100.0 * nib);
         shape.size = nib * scale / sides;
         shape.softness = static_cast<double>(feather) / nib;
-        for (const POINT& p : points)
-            shape.points.push_back(toSource(p));
+        // The recorded points are the dabs: a quarter of the nib apart along the mouse's path, as
+        // the brush of Edit mode lays them, however fast the mouse went.
+        const double spacing = std::max(1.0, std::floor(nib * 0.25 + 0.5));
+        shape.points.push_back(toSource(points.front()));
+        POINT last = points.front();
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            const double dx = static_cast<double>(points[i].x) - last.x;
+            const double dy = static_cast<double>(points[i].y) - last.y;
+            const double distance = std::hypot(dx, dy);
+            const int steps = static_cast<int>(distance / spacing);
+            for (int k = 1; k <= steps; ++k) {
+                const POINT p{last.x + static_cast<LONG>(std::lround(dx * k * spacing / distance)),
+                              last.y + static_cast<LONG>(std::lround(dy * k * spacing / distance))};
+                shape.points.push_back(toSource(p));
+            }
+            if (steps > 0)
+                last = POINT{last.x + static_cast<LONG>(std::lround(dx * steps * spacing / distance)),
+                             last.y + static_cast<LONG>(std::lround(dy * steps * spacing / distance))};
+        }
+        if (last.x != points.back().x || last.y != points.back().y)
+            shape.points.push_back(toSource(points.back()));
     } else {
         shape.points = {toSource(points.front()), toSource(points.back())};
         if (kind == 4) {
