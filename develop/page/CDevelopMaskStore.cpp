@@ -80,12 +80,24 @@ int CDevelopMaskTool::Begin(POINT client, bool erase, UINT)
     return 1;
 }
 
+int CDevelopMaskTool::OnRButtonDown(UINT flags, POINT point)
+{
+    if (m_kind == 2)
+        return Begin(point, true, flags);
+    if ((m_kind == CDevelopMaskStore::kCloneKind || m_kind == CDevelopMaskStore::kHealKind) && m_view &&
+        m_view->GetImage().IsValid() && !m_drawing) {
+        m_store.SetCloneSource(ToImage(point), m_view->GetImage()->GetSize());
+        return 1;
+    }
+    return 0;
+}
+
 int CDevelopMaskTool::OnMouseMove(UINT, POINT point)
 {
     if (!m_drawing)
         return 0;
     const POINT p = ToImage(point);
-    if (m_kind == 2) {
+    if (m_kind == 2 || m_kind == CDevelopMaskStore::kCloneKind || m_kind == CDevelopMaskStore::kHealKind) {
         if (m_points.back().x != p.x || m_points.back().y != p.y)
             m_points.push_back(p);
     } else {
@@ -136,9 +148,9 @@ void CDevelopMaskTool::DrawOverlay(CDC* dc)
     };
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (m_kind == 2) {
+    if (m_kind == 2 || m_kind == CDevelopMaskStore::kCloneKind || m_kind == CDevelopMaskStore::kHealKind) {
         // The stroke as wide as the nib on screen.
-        const int nib = m_store.NibPixels(image->GetSize());
+        const int nib = m_kind == 2 ? m_store.NibPixels(image->GetSize()) : m_store.RepairNibPixels(image->GetSize());
         const double zoom = std::max(0.01, (client(POINT{1000, 0}).x() - client(POINT{0, 0}).x()) / 1000.0);
         QPainterPath path(client(m_points.front()));
         for (const POINT& p : m_points)
@@ -173,10 +185,39 @@ int CDevelopMaskStore::ListIndex(const DevelopMaskKey& key)
     return -1;
 }
 
+namespace {
+
+/// Hears the spot-heal group's size and feathering.
+class RepairValuesWindow : public CWnd {
+public:
+    RepairValuesWindow(QWidget* parent, int& size, int& feather) : CWnd(parent), m_size(size), m_feather(feather)
+    {
+        Create(u"", RECT{0, 0, 0, 0}, parent, 0);
+        hide();
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == kSelAdjBrushSettings && wParam) {
+            const auto* values = reinterpret_cast<const int*>(wParam);
+            m_size = std::clamp(values[0], 1, 100);
+            m_feather = std::clamp(values[1], 0, 100);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    int& m_size;
+    int& m_feather;
+};
+
+} // namespace
+
 CDevelopMaskStore::CDevelopMaskStore(IDevelopCallback* page, QWidget* parent) : CWnd(parent), m_page(page)
 {
     Create(u"", RECT{0, 0, 0, 0}, parent, 0);
     hide();
+    m_repairValues = std::make_unique<RepairValuesWindow>(parent, m_repairSize, m_repairFeather);
     for (std::size_t i = 0; i < kLists.size(); ++i) {
         m_lists[i].groupKind = kLists[i].key.kind;
         m_lists[i].groupFamily = kLists[i].key.category;
@@ -186,6 +227,7 @@ CDevelopMaskStore::CDevelopMaskStore(IDevelopCallback* page, QWidget* parent) : 
 CDevelopMaskStore::~CDevelopMaskStore()
 {
     RemoveTool();
+    m_repairValues.reset();
 }
 
 int CDevelopMaskStore::SelectedEntry(const DevelopMaskKey& key) const
@@ -295,6 +337,8 @@ void CDevelopMaskStore::Invalidate(const DevelopMaskKey& key)
 
 void CDevelopMaskStore::Clear()
 {
+    m_repairStrokes.clear();
+    m_cloneSourceSet = m_cloneAnchored = false;
     for (std::size_t i = 0; i < kLists.size(); ++i) {
         m_lists[i].entries.assign(AdjustmentLayers::kEntries, AdjustmentLayer{});
         m_painted[i] = {};
@@ -315,7 +359,7 @@ void CDevelopMaskStore::SetActive(const DevelopMaskKey& key, bool on)
 {
     const int list = ListIndex(key);
     if (!on) {
-        if (list == m_activeList) {
+        if (list == m_activeList && list >= 0) {
             m_activeList = -1;
             RemoveTool();
         }
@@ -324,6 +368,8 @@ void CDevelopMaskStore::SetActive(const DevelopMaskKey& key, bool on)
     if (list < 0)
         return;
     RemoveTool();
+    m_repairMode = 0;
+    m_repairObserver = nullptr;
     m_activeList = list;
     CEditDIBView* view = viewSource ? viewSource() : nullptr;
     m_tool = std::make_unique<CDevelopMaskTool>(*this, key.kind);
@@ -344,83 +390,214 @@ int CDevelopMaskStore::NibPixels(SIZE view) const
     return std::max(1, static_cast<int>(m_nib / 100.0 * base + 0.5));
 }
 
+/// View picture points on the undeveloped picture the masks and repairs are laid out on: the view
+/// shows the developed picture, so its points go back through the geometry.
+struct CDevelopMaskStore::ViewMapping {
+    ViewMapping(IDevelopCallback& page, SIZE viewSize)
+        : view(viewSize), full(page.GetFullImageSize()), developed(page.GetDevelopedImageSize()), settings(0),
+          mapped(full.cx > 0 && full.cy > 0 && developed.cx > 0 && developed.cy > 0),
+          mapper(&settings, full, 0, 0)
+    {
+        page.GetDevelopSettings(settings);
+        int angle = 0, mirror = 0;
+        page.GetRawOrientation(angle, mirror);
+        mapper = DevelopGeometryMapper(&settings, full, angle, mirror);
+        if (mapped)
+            mapper.ComputeSizes();
+    }
+    std::pair<double, double> ToSource(POINT p) const
+    {
+        const double fx = static_cast<double>(p.x) / view.cx;
+        const double fy = static_cast<double>(p.y) / view.cy;
+        if (!mapped)
+            return {fx, fy};
+        const POINT in{static_cast<LONG>(std::lround(fx * developed.cx)),
+                       static_cast<LONG>(std::lround(fy * developed.cy))};
+        POINT out{};
+        mapper.MapToSource(in, &out);
+        return {static_cast<double>(out.x) / full.cx, static_cast<double>(out.y) / full.cy};
+    }
+    /// A length in view pixels relative to the undeveloped picture's width + height.
+    double RelativeLength(double pixels) const
+    {
+        const double scale = mapped ? static_cast<double>(developed.cx) / view.cx : 1.0;
+        const double sides = mapped ? static_cast<double>(full.cx) + full.cy : static_cast<double>(view.cx) + view.cy;
+        return pixels * scale / sides;
+    }
+    /// The undeveloped picture's size (the view's when nothing maps).
+    double Width() const { return mapped ? full.cx : view.cx; }
+    double Height() const { return mapped ? full.cy : view.cy; }
+
+    SIZE view, full, developed;
+    CDevelopParams settings;
+    bool mapped;
+    DevelopGeometryMapper mapper;
+};
+
+namespace {
+
+/// The dabs of a stroke: a quarter of the nib apart along the mouse's path, as the brush of Edit
+/// mode lays them, however fast the mouse went.
+std::vector<POINT> Dabs(const std::vector<POINT>& path, int nib)
+{
+    std::vector<POINT> dabs;
+    if (path.empty())
+        return dabs;
+    const double spacing = std::max(1.0, std::floor(nib * 0.25 + 0.5));
+    dabs.push_back(path.front());
+    POINT last = path.front();
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const double dx = static_cast<double>(path[i].x) - last.x;
+        const double dy = static_cast<double>(path[i].y) - last.y;
+        const double distance = std::hypot(dx, dy);
+        const int steps = static_cast<int>(distance / spacing);
+        for (int k = 1; k <= steps; ++k)
+            dabs.push_back(POINT{last.x + static_cast<LONG>(std::lround(dx * k * spacing / distance)),
+                                 last.y + static_cast<LONG>(std::lround(dy * k * spacing / distance))});
+        if (steps > 0)
+            last = dabs.back();
+    }
+    if (last.x != path.back().x || last.y != path.back().y)
+        dabs.push_back(path.back());
+    return dabs;
+}
+
+} // namespace
+
 void CDevelopMaskStore::OnToolStroke(int kind, const std::vector<POINT>& points, bool erase, SIZE view)
 {
-    if (m_activeList < 0 || points.empty() || view.cx < 1 || view.cy < 1 || !m_page)
+    if (points.empty() || view.cx < 1 || view.cy < 1 || !m_page)
+        return;
+    if (kind == kCloneKind || kind == kHealKind) {
+        OnRepairStroke(kind, points, view);
+        return;
+    }
+    if (m_activeList < 0)
         return;
     const DevelopMaskKey key = GetActiveKey();
     if (key.kind != kind)
         return;
     if (kind != 2 && points.size() < 2)
         return; // a gradient needs a drag
-    // The view shows the developed picture: its points go back through the geometry to the
-    // undeveloped picture the masks are painted on.
-    const SIZE full = m_page->GetFullImageSize();
-    const SIZE developed = m_page->GetDevelopedImageSize();
-    CDevelopParams settings(0);
-    m_page->GetDevelopSettings(settings);
-    int angle = 0, mirror = 0;
-    m_page->GetRawOrientation(angle, mirror);
-    const bool mapped = full.cx > 0 && full.cy > 0 && developed.cx > 0 && developed.cy > 0;
-    DevelopGeometryMapper mapper(&settings, full, angle, mirror);
-    if (mapped)
-        mapper.ComputeSizes();
-    auto toSource = [&](POINT p) {
-        const double fx = static_cast<double>(p.x) / view.cx;
-        const double fy = static_cast<double>(p.y) / view.cy;
-        if (!mapped)
-            return std::pair<double, double>(fx, fy);
-        const POINT in{static_cast<LONG>(std::lround(fx * developed.cx)),
-                       static_cast<LONG>(std::lround(fy * developed.cy))};
-        POINT out{};
-        mapper.MapToSource(in, &out);
-        return std::pair<double, double>(static_cast<double>(out.x) / full.cx, static_cast<double>(out.y) / full.cy);
-    };
-    // Undeveloped pixels per view pixel, and the undeveloped picture's width + height.
-    const double scale = mapped ? static_cast<double>(developed.cx) / view.cx : 1.0;
-    const double sides = mapped ? static_cast<double>(full.cx) + full.cy : static_cast<double>(view.cx) + view.cy;
+    const ViewMapping mapping(*m_page, view);
     MaskStrokeShape shape;
     shape.erase = erase;
     if (kind == 2) {
         const int nib = NibPixels(view);
         const int feather = static_cast<int>(m_feather / 100.0 * nib);
-        shape.size = nib * scale / sides;
+        shape.size = mapping.RelativeLength(nib);
         shape.softness = static_cast<double>(feather) / nib;
-        // The recorded points are the dabs: a quarter of the nib apart along the mouse's path, as
-        // the brush of Edit mode lays them, however fast the mouse went.
-        const double spacing = std::max(1.0, std::floor(nib * 0.25 + 0.5));
-        shape.points.push_back(toSource(points.front()));
-        POINT last = points.front();
-        for (std::size_t i = 1; i < points.size(); ++i) {
-            const double dx = static_cast<double>(points[i].x) - last.x;
-            const double dy = static_cast<double>(points[i].y) - last.y;
-            const double distance = std::hypot(dx, dy);
-            const int steps = static_cast<int>(distance / spacing);
-            for (int k = 1; k <= steps; ++k) {
-                const POINT p{last.x + static_cast<LONG>(std::lround(dx * k * spacing / distance)),
-                              last.y + static_cast<LONG>(std::lround(dy * k * spacing / distance))};
-                shape.points.push_back(toSource(p));
-            }
-            if (steps > 0)
-                last = POINT{last.x + static_cast<LONG>(std::lround(dx * steps * spacing / distance)),
-                             last.y + static_cast<LONG>(std::lround(dy * steps * spacing / distance))};
-        }
-        if (last.x != points.back().x || last.y != points.back().y)
-            shape.points.push_back(toSource(points.back()));
+        for (const POINT& p : Dabs(points, nib))
+            shape.points.push_back(mapping.ToSource(p));
     } else {
-        shape.points = {toSource(points.front()), toSource(points.back())};
+        shape.points = {mapping.ToSource(points.front()), mapping.ToSource(points.back())};
         if (kind == 4) {
             // A circle on the undeveloped picture through the drag's end.
-            const double w = mapped ? full.cx : view.cx;
-            const double h = mapped ? full.cy : view.cy;
-            const double dx = (shape.points[1].first - shape.points[0].first) * w;
-            const double dy = (shape.points[1].second - shape.points[0].second) * h;
+            const double dx = (shape.points[1].first - shape.points[0].first) * mapping.Width();
+            const double dy = (shape.points[1].second - shape.points[0].second) * mapping.Height();
             const double r = std::hypot(dx, dy);
-            shape.radiusX = r / w;
-            shape.radiusY = r / h;
+            shape.radiusX = r / mapping.Width();
+            shape.radiusY = r / mapping.Height();
         }
     }
     AddStroke(key, SelectedEntry(key), shape);
+}
+
+int CDevelopMaskStore::RepairNibPixels(SIZE view) const
+{
+    const int base = static_cast<int>(std::hypot(static_cast<double>(view.cx), static_cast<double>(view.cy))) / 4;
+    if (base <= 1)
+        return std::max(1, m_repairSize);
+    return std::max(1, static_cast<int>(m_repairSize / 100.0 * base + 0.5));
+}
+
+void CDevelopMaskStore::SetCloneSource(POINT point, SIZE view)
+{
+    if (!m_page || view.cx < 1 || view.cy < 1)
+        return;
+    const ViewMapping mapping(*m_page, view);
+    m_cloneSource = mapping.ToSource(point);
+    m_cloneSourceSet = true;
+    m_cloneAnchored = false;
+}
+
+void CDevelopMaskStore::OnRepairStroke(int kind, const std::vector<POINT>& points, SIZE view)
+{
+    if (kind != m_repairMode)
+        return;
+    const ViewMapping mapping(*m_page, view);
+    const int nib = RepairNibPixels(view);
+    const int feather = static_cast<int>(m_repairFeather / 100.0 * nib);
+    CRepairToolInstructions record;
+    record.mode = kind;
+    record.size = Fraction(mapping.RelativeLength(nib));
+    record.softness = Fraction(static_cast<double>(feather) / nib);
+    for (const POINT& p : Dabs(points, nib)) {
+        const auto [x, y] = mapping.ToSource(p);
+        record.points.push_back(InstructionPoint{Fraction(x), Fraction(y)});
+    }
+    if (record.points.size() == 1)
+        record.points.push_back(record.points[0]);
+    std::pair<double, double> source, start;
+    if (m_cloneSourceSet) {
+        // The source keeps its distance to where the first stroke after it began.
+        if (!m_cloneAnchored) {
+            m_cloneAnchor = mapping.ToSource(points.front());
+            m_cloneAnchored = true;
+        }
+        source = m_cloneSource;
+        start = m_cloneAnchor;
+    } else {
+        // No source picked: the pixels one and a half nibs beside the stroke, on the side that
+        // stays on the picture.
+        const LONG reach = static_cast<LONG>(std::lround(nib * 1.5)) + feather;
+        POINT from = points.front();
+        from.x += from.x + reach < view.cx ? reach : -reach;
+        source = mapping.ToSource(from);
+        start = mapping.ToSource(points.front());
+    }
+    record.source = InstructionPoint{Fraction(source.first), Fraction(source.second)};
+    record.start = InstructionPoint{Fraction(start.first), Fraction(start.second)};
+    m_repairStrokes.push_back(record.ToText());
+    if (m_repairObserver)
+        m_repairObserver->OnNotify(32, nullptr); // the group switches on
+    if (onRepairStroke)
+        onRepairStroke(kind);
+    else
+        Changed();
+}
+
+void CDevelopMaskStore::SetRepairBrush(bool on, int mode, IObserver* observer)
+{
+    if (!on || (mode != kCloneKind && mode != kHealKind)) {
+        if (m_repairMode != 0) {
+            m_repairMode = 0;
+            m_repairObserver = nullptr;
+            if (m_activeList < 0)
+                RemoveTool();
+        }
+        return;
+    }
+    if (m_repairMode != mode)
+        m_cloneAnchored = false;
+    m_activeList = -1;
+    RemoveTool();
+    m_repairMode = mode;
+    m_repairObserver = observer;
+    m_tool = std::make_unique<CDevelopMaskTool>(*this, mode);
+    if (CEditDIBView* view = viewSource ? viewSource() : nullptr) {
+        m_toolView = view;
+        m_viewHadToolInput = view->GetToolInput();
+        view->SetTool(m_tool.get());
+        view->SetToolInput(true);
+    }
+    if (m_repairObserver)
+        m_repairObserver->OnNotify(31, nullptr); // the values, please
+}
+
+HWND CDevelopMaskStore::GetRepairValuesWindow() const
+{
+    return m_repairValues ? m_repairValues->GetSafeHwnd() : nullptr;
 }
 
 void CDevelopMaskStore::AddStroke(const DevelopMaskKey& key, int entry, const MaskStrokeShape& shape)

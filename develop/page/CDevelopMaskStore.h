@@ -6,6 +6,7 @@
 
 #include "develop/page/IDevelopCallback.h"
 #include "edit/CEditViewTool.h"
+#include "edit/CSubject.h"
 #include "imaging/CDIBPtr.h"
 #include "imaging/CDevelopParams.h"
 #include "platform/widgets/CWnd.h"
@@ -31,8 +32,9 @@ struct MaskStrokeShape {
     double radiusX = 0.0, radiusY = 0.0;
 };
 
-/// Paints brush strokes (left button paints, right button erases) and drags gradients on the
-/// edit view; each finished stroke goes to the store.
+/// Paints brush strokes (left button paints, right button erases), drags gradients, and paints
+/// the Repair tab's heal and clone strokes (kinds 11 and 10: the right button sets the clone
+/// source) on the edit view; each finished stroke goes to the store.
 class CDevelopMaskTool : public CEditViewTool {
 public:
     CDevelopMaskTool(CDevelopMaskStore& store, int kind) : m_store(store), m_kind(kind) {}
@@ -40,7 +42,7 @@ public:
     void SetView(CEditDIBView* view) override { m_view = view; }
     CEditDIBView* GetView() const { return m_view; }
     int OnLButtonDown(UINT flags, POINT point) override { return Begin(point, false, flags); }
-    int OnRButtonDown(UINT flags, POINT point) override { return m_kind == 2 ? Begin(point, true, flags) : 0; }
+    int OnRButtonDown(UINT flags, POINT point) override;
     int OnLButtonUp(UINT flags, POINT point) override;
     int OnRButtonUp(UINT flags, POINT point) override { return OnLButtonUp(flags, point); }
     int OnMouseMove(UINT flags, POINT point) override;
@@ -65,6 +67,10 @@ private:
 
 class CDevelopMaskStore : public CWnd {
 public:
+    /// The retouch brush's kinds.
+    static constexpr int kCloneKind = 10;
+    static constexpr int kHealKind = 11;
+
     /// The seven entries' list of a key; kinds 2-4 of category 2 (Tune) or 3 (Detail).
     static int ListIndex(const DevelopMaskKey& key);
 
@@ -107,12 +113,28 @@ public:
     void ClearEntry(const DevelopMaskKey& key, int entry);
 
     const AdjustmentLayers& GetList(const DevelopMaskKey& key) const;
+
+    // The Repair tab's heal and clone strokes.
+    /// The retouch brush on in mode 11 (heal) or 10 (clone), or off; the observer hears 31 (send
+    /// the values) and 32 (a stroke was painted).
+    void SetRepairBrush(bool on, int mode, IObserver* observer);
+    int GetRepairMode() const { return m_repairMode; }
+    /// Where the spot-heal group sends its size and feathering.
+    HWND GetRepairValuesWindow() const;
+    const std::vector<std::u16string>& GetRepairStrokes() const { return m_repairStrokes; }
+    void SetRepairStrokes(const std::vector<std::u16string>& strokes) { m_repairStrokes = strokes; }
+    /// The clone source at a view picture point; the next stroke anchors to it.
+    void SetCloneSource(POINT point, SIZE view);
+    /// A heal or clone stroke went into the settings (the page records it).
+    std::function<void(int mode)> onRepairStroke;
     /// The brush's nib width and feather as the controls set them (percent).
     int GetNibWidth() const { return m_nib; }
     int GetFeather() const { return m_feather; }
     int GetRadialFeather() const { return m_radialFeather; }
     /// The nib in the view picture's pixels (a quarter of its diagonal at 100).
     int NibPixels(SIZE view) const;
+    /// The retouch brush's nib in the view picture's pixels, from the spot-heal group's size.
+    int RepairNibPixels(SIZE view) const;
     COLORREF GetStrokeColour() const { return m_colour; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -124,6 +146,9 @@ private:
         CDIBPtr mask;
     };
     CDIBPtr PaintedMask(int list, int entry, SIZE size);
+    /// What view picture points and lengths are on the undeveloped picture.
+    struct ViewMapping;
+    void OnRepairStroke(int kind, const std::vector<POINT>& points, SIZE view);
     int SelectedEntry(const DevelopMaskKey& key) const;
     void RemoveTool();
     void Changed();
@@ -140,4 +165,15 @@ private:
     int m_feather = 20;
     int m_radialFeather = 30;
     COLORREF m_colour = RGB(255, 0, 0);
+
+    int m_repairMode = 0;
+    IObserver* m_repairObserver = nullptr;
+    std::vector<std::u16string> m_repairStrokes;
+    int m_repairSize = 25;
+    int m_repairFeather = 25;
+    std::unique_ptr<CWnd> m_repairValues;
+    bool m_cloneSourceSet = false;
+    bool m_cloneAnchored = false;
+    std::pair<double, double> m_cloneSource{};
+    std::pair<double, double> m_cloneAnchor{};
 };

@@ -6,6 +6,7 @@
 #include "develop/page/CDevelopPreviewGroup.h"
 #include "develop/page/CDevelopSAGroup.h"
 #include "develop/page/CDevelopMaskStore.h"
+#include "develop/page/CDevelopSpotHealGroup.h"
 #include "develop/CDevelopBrushSelectionDlg.h"
 #include "edit/viewtools/CMultiEditViewTool.h"
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
@@ -515,6 +516,14 @@ CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker)
         else
             group->SetSliderEntry(group->GetCurrentEntry());
     };
+    m_masks->onRepairStroke = [this](int mode) {
+        AddHistoryEntry(kNamedStep, DevelopText(mode == CDevelopMaskStore::kHealKind ? 26899 : 26898,
+                                                mode == CDevelopMaskStore::kHealKind ? u"Heal" : u"Clone"));
+    };
+    if (CDevelopTab* repair = m_tabs[kRepair])
+        for (CDevelopGroup* group : repair->GetGroups())
+            if (auto* spot = dynamic_cast<CDevelopSpotHealGroup*>(group))
+                spot->SetOwnerWindow(m_masks->GetRepairValuesWindow());
     const HWND masks = orquil::widgets::HandleFromWidget(m_masks);
     for (int tab : {kTune, kDetail})
         if (CDevelopTab* t = m_tabs[static_cast<std::size_t>(tab)])
@@ -647,9 +656,12 @@ void CDevelopPage::SwitchToTab(int index)
         m_tabBar->setCurrentIndex(index);
     }
     UpdateHistoryButtons();
-    // A targeted adjustment of the Tune tab ends with its tab.
+    // A targeted adjustment of the Tune tab ends with its tab, and so does mask painting.
     if (index != kTune)
         StartingTargetedAdjustment(nullptr);
+    for (int tab : {kTune, kDetail})
+        if (CDevelopTab* t = m_tabs[static_cast<std::size_t>(tab)]; t && tab != index)
+            t->SetSelectiveAdjustmentMode(0, false);
     // The red-eye tool lives on the view while the Repair tab shows.
     if (CDevelopTab* repair = m_tabs[kRepair])
         for (CDevelopGroup* group : repair->GetGroups())
@@ -830,9 +842,34 @@ void CDevelopPage::SetActiveMask(const DevelopMaskKey& key, BOOL on, CSelectiveA
     if (on) {
         // The mask tool and the other on-picture tools never share the view.
         ReleaseViewTool();
-        SetRepairBrushTool(FALSE, 12, nullptr, nullptr);
+        m_masks->SetRepairBrush(false, 0, nullptr);
     }
     m_masks->SetActive(key, on != FALSE);
+}
+
+void CDevelopPage::SetRepairBrushTool(BOOL on, int mode, CDevelopGroup*, IObserver* observer)
+{
+    if (!m_masks)
+        return;
+    if (on) {
+        // One tool on the picture at a time: the masks' modes end first.
+        for (int tab : {kTune, kDetail})
+            if (CDevelopTab* t = m_tabs[static_cast<std::size_t>(tab)])
+                t->SetSelectiveAdjustmentMode(0, false);
+    }
+    m_masks->SetRepairBrush(on != FALSE, mode, observer);
+}
+
+void CDevelopPage::WriteRepairSettings(CDevelopParams& out)
+{
+    if (m_masks)
+        out.CloneHeal.strokes = m_masks->GetRepairStrokes();
+}
+
+void CDevelopPage::LoadRepairSettings(const CDevelopParams& in)
+{
+    if (m_masks)
+        m_masks->SetRepairStrokes(in.CloneHeal.strokes);
 }
 
 void CDevelopPage::WriteMaskEntries(CDevelopParams& out, const DevelopMaskKey& key)

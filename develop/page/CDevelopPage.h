@@ -281,6 +281,10 @@ public:
     void WriteMaskEntries(CDevelopParams& out, const DevelopMaskKey& key) override;
     void InvalidateMask(const DevelopMaskKey& key) override;
     CDevelopMaskStore* GetMaskStore() const { return m_masks; }
+    // The Repair tab's heal and clone strokes.
+    void SetRepairBrushTool(BOOL on, int mode, CDevelopGroup* owner, IObserver* observer) override;
+    void WriteRepairSettings(CDevelopParams& out) override;
+    void LoadRepairSettings(const CDevelopParams& in) override;
 
     /// The develop keys, offered by the page list's key hook: Ctrl+Z and Ctrl+Y, Esc, F and F11.
     bool TakeDevelopKey(const QKeyEvent& key) override;

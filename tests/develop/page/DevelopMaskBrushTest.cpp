@@ -9,6 +9,7 @@
 #include "develop/page/CDevelopMaskStore.h"
 #include "develop/page/CDevelopPage.h"
 #include "develop/page/CDevelopSAGroup.h"
+#include "develop/page/CDevelopSpotHealGroup.h"
 #include "edit/CEditDIBView.h"
 #include "edit/develop/CSelectiveAdjustmentControlsDlg.h"
 #include "edit/develop/DevelopMaskPainter.h"
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRadioButton>
 #include <QToolButton>
 
 #include <algorithm>
@@ -363,4 +365,68 @@ TEST_F(DevelopMaskBrush, StoredStrokesThatDoNotReplayAreToldOnceAndTheOthersPain
     // Rendering again tells nothing more.
     Render();
     EXPECT_EQ(prompts.Questions().size(), 1u);
+}
+
+TEST_F(DevelopMaskBrush, HealAndCloneStrokesOnTheRepairTabRetouchThePicture)
+{
+    // A dark spot at (60, 40) on the grey, a bright patch around (20, 40).
+    CDIBPtr picture = GreyPicture();
+    auto put = [&](int x, int y, int v) {
+        BYTE* p = picture->GetScanLine(kHeight - 1 - y) + 3 * x;
+        p[0] = p[1] = p[2] = static_cast<BYTE>(v);
+    };
+    for (int y = 37; y <= 43; ++y)
+        for (int x = 57; x <= 63; ++x)
+            put(x, y, 10);
+    for (int y = 30; y <= 50; ++y)
+        for (int x = 10; x <= 30; ++x)
+            put(x, y, 240);
+    struct Case {
+        bool clone;
+        int low, high; ///< where the spot's mean ends up
+    };
+    const Case cases[] = {{false, 60, 130}, {true, 200, 255}};
+    auto spotMean = [](const CDIBPtr& image) {
+        int sum = 0;
+        for (int y = 37; y <= 43; ++y)
+            for (int x = 57; x <= 63; ++x)
+                sum += Level(image, x, y);
+        return sum / 49;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clone ? "clone" : "heal");
+        m_host.image = picture;
+        m_view->SetImage(picture);
+        m_page = MakePage(m_host);
+        const CDIBPtr before = Render();
+        ASSERT_LT(spotMean(before), 40);
+        m_page->SwitchToTab(CDevelopPage::kRepair);
+        auto* spot = dynamic_cast<CDevelopSpotHealGroup*>(m_page->GetTab(CDevelopPage::kRepair)->FindGroup(u"Spot Heal"));
+        ASSERT_NE(spot, nullptr);
+        (c.clone ? spot->GetCloneButton() : spot->GetHealButton())->click();
+        // A brush twice the spot's size: half of a quarter of the diagonal.
+        spot->GetSlider(CDevelopSpotHealGroup::kSizeSlider)->SetValue(50);
+        spot->SendBrushValues();
+        auto* tool = dynamic_cast<CDevelopMaskTool*>(m_view->GetTool());
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(m_page->GetMaskStore()->RepairNibPixels(m_view->GetImage()->GetSize()), 18);
+        EXPECT_EQ(tool->GetKind(), c.clone ? CDevelopMaskStore::kCloneKind : CDevelopMaskStore::kHealKind);
+        if (c.clone)
+            tool->OnRButtonDown(MK_RBUTTON, m_view->ImageToView(POINT{20, 40}));
+        Drag(tool, POINT{58, 40}, POINT{62, 40});
+        const CDevelopParams& settings = m_page->GetCurrentSettings();
+        ASSERT_EQ(settings.CloneHeal.strokes.size(), 1u);
+        EXPECT_EQ(settings.CloneHeal.Active, 1);
+        const CDIBPtr after = Render();
+        EXPECT_GE(spotMean(after), c.low);
+        EXPECT_LE(spotMean(after), c.high);
+        // Away from the stroke and its source nothing moved.
+        EXPECT_EQ(Level(after, 100, 10), Level(before, 100, 10));
+        // A retouch stroke is a step of the history.
+        m_page->Undo();
+        EXPECT_TRUE(m_page->GetCurrentSettings().CloneHeal.strokes.empty());
+        EXPECT_LT(spotMean(Render()), 40);
+        m_page->SwitchToTab(CDevelopPage::kTune);
+    }
+    m_host.image = GreyPicture();
 }
