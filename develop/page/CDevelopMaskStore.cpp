@@ -12,6 +12,7 @@
 #include "imaging/filters/effects/DrawingInstructions.h"
 #include "imaging/repair/DrawingInstructions.h"
 #include "platform/gdi/CDC.h"
+#include "platform/window/WindowFunctions.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -122,6 +123,14 @@ int CDevelopMaskTool::OnLButtonUp(UINT flags, POINT point)
         m_view->update();
     if (image.IsValid())
         m_store.OnToolStroke(m_kind, points, m_erase, image->GetSize()); // may replace this tool
+    return 1;
+}
+
+int CDevelopMaskTool::OnMouseWheel(UINT, short delta, POINT)
+{
+    if (m_kind == 3 || m_kind == 4)
+        return 0;
+    m_store.OnToolWheel(delta);
     return 1;
 }
 
@@ -355,7 +364,17 @@ void CDevelopMaskStore::RemoveTool()
     m_tool.reset();
 }
 
-void CDevelopMaskStore::SetActive(const DevelopMaskKey& key, bool on)
+void CDevelopMaskStore::OnToolWheel(int delta)
+{
+    // The brush controls and the spot-heal group take wheel turns the view hands on as 1366.
+    if (const HWND target = m_wheelTarget ? orquil::widgets::HandleFromWidget(m_wheelTarget) : nullptr)
+        SendMessageW(target, kSelAdjWheel, static_cast<WPARAM>(static_cast<std::intptr_t>(delta)), 0);
+    // The spot-heal group sends its values when asked.
+    if (m_repairMode != 0 && m_repairObserver)
+        m_repairObserver->OnNotify(31, nullptr);
+}
+
+void CDevelopMaskStore::SetActive(const DevelopMaskKey& key, bool on, QWidget* controls)
 {
     const int list = ListIndex(key);
     if (!on) {
@@ -371,6 +390,7 @@ void CDevelopMaskStore::SetActive(const DevelopMaskKey& key, bool on)
     m_repairMode = 0;
     m_repairObserver = nullptr;
     m_activeList = list;
+    m_wheelTarget = controls;
     CEditDIBView* view = viewSource ? viewSource() : nullptr;
     m_tool = std::make_unique<CDevelopMaskTool>(*this, key.kind);
     if (!view)
@@ -567,7 +587,7 @@ void CDevelopMaskStore::OnRepairStroke(int kind, const std::vector<POINT>& point
         Changed();
 }
 
-void CDevelopMaskStore::SetRepairBrush(bool on, int mode, IObserver* observer)
+void CDevelopMaskStore::SetRepairBrush(bool on, int mode, IObserver* observer, QWidget* controls)
 {
     if (!on || (mode != kCloneKind && mode != kHealKind)) {
         if (m_repairMode != 0) {
@@ -584,6 +604,7 @@ void CDevelopMaskStore::SetRepairBrush(bool on, int mode, IObserver* observer)
     RemoveTool();
     m_repairMode = mode;
     m_repairObserver = observer;
+    m_wheelTarget = controls;
     m_tool = std::make_unique<CDevelopMaskTool>(*this, mode);
     if (CEditDIBView* view = viewSource ? viewSource() : nullptr) {
         m_toolView = view;

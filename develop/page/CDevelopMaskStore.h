@@ -48,6 +48,8 @@ public:
     int OnMouseMove(UINT flags, POINT point) override;
     int OnSetCursor(CWnd* window, UINT hitTest, UINT message) override;
     int OnMouseLeave() override { return 0; }
+    /// The wheel sizes the brush (with Shift its feather), as over its controls.
+    int OnMouseWheel(UINT flags, short delta, POINT point) override;
     int CanResetWhenIdle() override { return 0; }
     void DrawOverlay(CDC* dc) override;
     bool IsDrawing() const { return m_drawing; }
@@ -98,8 +100,9 @@ public:
     /// Whether changes reach the page (off while the page sets itself up).
     void SetNotifying(bool on) { m_notifying = on; }
 
-    /// Mask editing of the key on or off: the tool goes on or off the edit view.
-    void SetActive(const DevelopMaskKey& key, bool on);
+    /// Mask editing of the key on or off: the tool goes on or off the edit view. Wheel turns over
+    /// the picture go to the controls.
+    void SetActive(const DevelopMaskKey& key, bool on, QWidget* controls = nullptr);
     bool IsActive() const { return m_activeList >= 0; }
     DevelopMaskKey GetActiveKey() const;
     CDevelopMaskTool* GetTool() const { return m_tool.get(); }
@@ -117,7 +120,9 @@ public:
     // The Repair tab's heal and clone strokes.
     /// The retouch brush on in mode 11 (heal) or 10 (clone), or off; the observer hears 31 (send
     /// the values) and 32 (a stroke was painted).
-    void SetRepairBrush(bool on, int mode, IObserver* observer);
+    void SetRepairBrush(bool on, int mode, IObserver* observer, QWidget* controls = nullptr);
+    /// A wheel turn over the picture: to the brush's controls.
+    void OnToolWheel(int delta);
     int GetRepairMode() const { return m_repairMode; }
     /// Where the spot-heal group sends its size and feathering.
     HWND GetRepairValuesWindow() const;
@@ -160,6 +165,7 @@ private:
     int m_activeList = -1;
     std::unique_ptr<CDevelopMaskTool> m_tool;
     QPointer<CEditDIBView> m_toolView;
+    QPointer<QWidget> m_wheelTarget;
     bool m_viewHadToolInput = false;
     int m_nib = 20;
     int m_feather = 20;

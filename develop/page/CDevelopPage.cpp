@@ -6,6 +6,7 @@
 #include "develop/page/CDevelopPreviewGroup.h"
 #include "develop/page/CDevelopSAGroup.h"
 #include "develop/page/CDevelopMaskStore.h"
+#include "edit/develop/CSelectiveAdjustmentControlsDlg.h"
 #include "develop/page/CDevelopSpotHealGroup.h"
 #include "develop/CDevelopBrushSelectionDlg.h"
 #include "edit/viewtools/CMultiEditViewTool.h"
@@ -835,7 +836,7 @@ CDevelopSAGroup* CDevelopPage::SelectiveGroupOf(const DevelopMaskKey& key) const
     return t ? t->GetSelectiveGroup(key.kind) : nullptr;
 }
 
-void CDevelopPage::SetActiveMask(const DevelopMaskKey& key, BOOL on, CSelectiveAdjustmentControlsDlg*)
+void CDevelopPage::SetActiveMask(const DevelopMaskKey& key, BOOL on, CSelectiveAdjustmentControlsDlg* tool)
 {
     if (!m_masks)
         return;
@@ -844,10 +845,10 @@ void CDevelopPage::SetActiveMask(const DevelopMaskKey& key, BOOL on, CSelectiveA
         ReleaseViewTool();
         m_masks->SetRepairBrush(false, 0, nullptr);
     }
-    m_masks->SetActive(key, on != FALSE);
+    m_masks->SetActive(key, on != FALSE, tool);
 }
 
-void CDevelopPage::SetRepairBrushTool(BOOL on, int mode, CDevelopGroup*, IObserver* observer)
+void CDevelopPage::SetRepairBrushTool(BOOL on, int mode, CDevelopGroup* owner, IObserver* observer)
 {
     if (!m_masks)
         return;
@@ -857,7 +858,7 @@ void CDevelopPage::SetRepairBrushTool(BOOL on, int mode, CDevelopGroup*, IObserv
             if (CDevelopTab* t = m_tabs[static_cast<std::size_t>(tab)])
                 t->SetSelectiveAdjustmentMode(0, false);
     }
-    m_masks->SetRepairBrush(on != FALSE, mode, observer);
+    m_masks->SetRepairBrush(on != FALSE, mode, observer, owner);
 }
 
 void CDevelopPage::WriteRepairSettings(CDevelopParams& out)

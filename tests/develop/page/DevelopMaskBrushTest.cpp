@@ -430,3 +430,29 @@ TEST_F(DevelopMaskBrush, HealAndCloneStrokesOnTheRepairTabRetouchThePicture)
     }
     m_host.image = GreyPicture();
 }
+
+
+TEST_F(DevelopMaskBrush, TheWheelOverThePictureSizesTheBrushInUse)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    auto* brush = dynamic_cast<CBrushControlsDlg*>(Group(CDevelopSAGroup::kBrushes)->GetToolControls());
+    ASSERT_NE(brush, nullptr);
+    const int nib = brush->NibSlider()->GetValue();
+    EXPECT_EQ(tool->OnMouseWheel(0, 240, POINT{10, 10}), 1);
+    EXPECT_EQ(brush->NibSlider()->GetValue(), nib + 2);
+    EXPECT_EQ(m_page->GetMaskStore()->GetNibWidth(), nib + 2);
+
+    m_page->SwitchToTab(CDevelopPage::kRepair);
+    auto* spot = dynamic_cast<CDevelopSpotHealGroup*>(m_page->GetTab(CDevelopPage::kRepair)->FindGroup(u"Spot Heal"));
+    ASSERT_NE(spot, nullptr);
+    spot->GetHealButton()->click();
+    auto* heal = dynamic_cast<CDevelopMaskTool*>(m_view->GetTool());
+    ASSERT_NE(heal, nullptr);
+    spot->GetSlider(CDevelopSpotHealGroup::kSizeSlider)->SetValue(50);
+    spot->SendBrushValues();
+    heal->OnMouseWheel(0, 240, POINT{10, 10});
+    EXPECT_EQ(spot->GetSlider(CDevelopSpotHealGroup::kSizeSlider)->GetValue(), 52);
+    // The brush paints at the new size: 52 % of a quarter of the view picture's diagonal (36).
+    EXPECT_EQ(m_page->GetMaskStore()->RepairNibPixels(m_view->GetImage()->GetSize()), 19);
+}
