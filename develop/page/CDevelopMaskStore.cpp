@@ -334,8 +334,15 @@ void CDevelopMaskStore::WriteEntries(CDevelopParams& out, const DevelopMaskKey& 
             entry.Active = into.entries[e].Active;
         }
         entry.mask = PaintedMask(list, static_cast<int>(e), size);
+        // The entry being painted shows its mask in the overlay colour on page previews.
+        entry.maskValid = m_overlayShown && list == m_activeList && static_cast<int>(e) == SelectedEntry(key) &&
+                                  entry.mask.IsValid()
+                              ? 1
+                              : 0;
         into.entries[e] = entry;
     }
+    if (m_overlayShown && list == m_activeList)
+        out.TuningBrushes.overlayColor = static_cast<std::int32_t>(m_colour);
 }
 
 void CDevelopMaskStore::Invalidate(const DevelopMaskKey& key)
@@ -768,8 +775,16 @@ LRESULT CDevelopMaskStore::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         m_radialFeather = std::clamp(static_cast<int>(wParam), 0, 100);
         return 0;
     case kSelAdjOverlay:
-        if (const auto* overlay = reinterpret_cast<const std::int32_t*>(wParam))
-            m_colour = static_cast<COLORREF>(overlay[2]) & 0xFFFFFF;
+        // {1 shown or 2 hidden, 0, colour}: the selected entry's mask over the preview.
+        if (const auto* overlay = reinterpret_cast<const std::int32_t*>(wParam)) {
+            const bool shown = overlay[0] == 1;
+            const COLORREF colour = static_cast<COLORREF>(overlay[2]) & 0xFFFFFF;
+            const bool changed = shown != m_overlayShown || (shown && colour != m_colour);
+            m_overlayShown = shown;
+            m_colour = colour;
+            if (changed && m_activeList >= 0)
+                Changed();
+        }
         return 0;
     case kSelAdjInvert:
         if (m_activeList >= 0 && GetActiveKey().kind == 2) {

@@ -171,6 +171,7 @@ private:
     int m_feather = 20;
     int m_radialFeather = 30;
     COLORREF m_colour = RGB(255, 0, 0);
+    bool m_overlayShown = false;
 
     int m_repairMode = 0;
     IObserver* m_repairObserver = nullptr;

@@ -456,3 +456,31 @@ TEST_F(DevelopMaskBrush, TheWheelOverThePictureSizesTheBrushInUse)
     // The brush paints at the new size: 52 % of a quarter of the view picture's diagonal (36).
     EXPECT_EQ(m_page->GetMaskStore()->RepairNibPixels(m_view->GetImage()->GetSize()), 19);
 }
+
+TEST_F(DevelopMaskBrush, TheOverlayShowsThePaintedEntryInItsColourOnPreviewsOnly)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    Drag(tool, POINT{20, 40}, POINT{60, 40});
+    const HWND store = m_page->GetMaskStore()->GetSafeHwnd();
+    auto overlay = [&](int state) {
+        std::int32_t message[3] = {state, 0, static_cast<std::int32_t>(RGB(255, 0, 0))};
+        SendMessageW(store, kSelAdjOverlay, reinterpret_cast<WPARAM>(message), 0);
+    };
+    auto redness = [](const CDIBPtr& image, int x, int y) {
+        const BYTE* p = image->GetScanLine(image->GetHeight() - 1 - y) + 3 * x;
+        return static_cast<int>(p[2]) - p[0];
+    };
+    overlay(1);
+    CDIBPtr shown = Render();
+    EXPECT_GT(redness(shown, 40, 40), 30);
+    EXPECT_EQ(redness(shown, 40, 10), 0);
+    // The developed picture itself never carries it.
+    int complete = 0;
+    const CDIBPtr proof = m_page->GetDevelopedImageProof(&complete, CDevelopPage::kProofFinal);
+    ASSERT_TRUE(proof.IsValid());
+    ASSERT_EQ(proof->GetBitCount(), 24);
+    EXPECT_LT(std::abs(redness(proof, 40, 40)), 3);
+    overlay(2);
+    EXPECT_LT(std::abs(redness(Render(), 40, 40)), 3);
+}
