@@ -15,6 +15,7 @@
 #include "imaging/develop/DevelopStages.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
+#include "platform/window/WindowFunctions.h"
 #include "tests/support/TestApplication.h"
 #include "ui/sliders/CFancySlider.h"
 
@@ -297,4 +298,46 @@ TEST_F(LightingStatisticsTest, TheHistogramGroupShowsWhatTheTuningPassCounted)
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->GetHighlightText(), QStringLiteral("25.00%"));
     EXPECT_TRUE(group->GetShadowText().isEmpty());
+}
+
+TEST_F(LightingStatisticsTest, ADoubleClickInTheAdvancedCurveViewActsAtItsLevel)
+{
+    Render();
+    m_lighting->SelectMode(CDevelopLightingGroup::kAdvanced);
+    CDevelopLightingSubgroupAdvanced* advanced = m_lighting->GetAdvanced();
+    ASSERT_NE(advanced, nullptr);
+    CFancySlider* compression = advanced->Slider(CDevelopLightingSubgroupAdvanced::kBrighteningCompression);
+    ASSERT_NE(compression, nullptr);
+    struct Case {
+        int level;
+    };
+    // A plain double click: the compression whose automatic curve lifts that level the most.
+    for (const Case c : {Case{30}, Case{200}}) {
+        SCOPED_TRACE(c.level);
+        SendMessageW(advanced->GetSafeHwnd(), CLCEToneEQCurveCtl::kSuggestBrighteningMessage,
+                     static_cast<WPARAM>(c.level), 0);
+        EXPECT_TRUE(advanced->IsBrighteningAutomatic());
+        const double lifted = advanced->Curve().Brightening()[static_cast<std::size_t>(c.level)];
+        EXPECT_GT(lifted, 1.0);
+        // No other step of the slider lifts it more.
+        const int chosen = compression->GetValue();
+        for (int other = 0; other <= 100; other += 9) {
+            compression->SetValue(other);
+            advanced->WindowProc(kFancySliderChanged, reinterpret_cast<WPARAM>(compression->GetSafeHwnd()), 0);
+            EXPECT_LE(advanced->Curve().Brightening()[static_cast<std::size_t>(c.level)], lifted + 1e-9) << other;
+        }
+        compression->SetValue(chosen);
+    }
+
+    // With Ctrl: a point of the darkening curve at the level, shaped by hand.
+    const auto darkBefore = advanced->Curve().Darkening();
+    const auto brightBefore = advanced->Curve().Brightening();
+    orquil::widgets::SetKeyStateProvider([](int key) -> SHORT { return key == VK_CONTROL ? SHORT(0x8000) : SHORT(0); });
+    SendMessageW(advanced->GetSafeHwnd(), CLCEToneEQCurveCtl::kSuggestDarkeningMessage, 220, 0);
+    orquil::widgets::SetKeyStateProvider({});
+    const auto darkAfter = advanced->Curve().Darkening();
+    EXPECT_FALSE(advanced->IsDarkeningAutomatic());
+    EXPECT_NE(darkAfter[220], darkBefore[220]);
+    EXPECT_GT(std::fabs(darkAfter[220] - darkBefore[220]), std::fabs(darkAfter[20] - darkBefore[20]));
+    EXPECT_EQ(advanced->Curve().Brightening(), brightBefore);
 }
