@@ -326,6 +326,11 @@ void CDevelopLightingGroup::RefreshCurve()
 {
     m_curve.SetBrighteningEQ(m_bands, m_brightening.data());
     m_curve.SetDarkeningEQ(m_bands, m_darkening.data());
+    ShowCurveTables();
+}
+
+void CDevelopLightingGroup::ShowCurveTables()
+{
     if (m_eqCurve) {
         std::array<double, 256> brightening{}, darkening{};
         m_curve.CopyFirstCurveTable(brightening.data());
@@ -477,6 +482,14 @@ void CDevelopLightingGroup::SetParameters(const CDevelopParams& in, const Develo
         slider->SetValue(amount(lighting.ToneEQDarkening));
     m_autoBrightening = lighting.ToneEQIsAutoBrightenCurve != 0;
     m_autoDarkening = lighting.ToneEQIsAutoDarkenCurve != 0;
+    // An automatic side follows the picture: its bands are spread again from the amount over this
+    // picture's statistics (once there are some); a side shaped by hand keeps its bands, from
+    // which its curve is made.
+    ++m_updating;
+    const bool stored = lighting.curvesValid && lighting.Mode == kToneEQ;
+    if (!SetBandsAutomatically(!stored || m_autoBrightening, !stored || m_autoDarkening))
+        RefreshCurve();
+    --m_updating;
     UpdateAmountCaptions();
     Layout();
     SetEnabledState(lighting.Active);

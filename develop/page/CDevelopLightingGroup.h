@@ -91,6 +91,8 @@ private:
     void Layout();
     /// The bands into the light curve and its curves onto the control.
     void RefreshCurve();
+    /// The light curve's two tables on the curve control.
+    void ShowCurveTables();
     CFancySlider* AddSlider(int id, int minimum, int maximum, const char16_t* caption);
     int m_mode = kSimple;
     int m_bands = 5;

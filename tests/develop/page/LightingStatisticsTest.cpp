@@ -341,3 +341,38 @@ TEST_F(LightingStatisticsTest, ADoubleClickInTheAdvancedCurveViewActsAtItsLevel)
     EXPECT_GT(std::fabs(darkAfter[220] - darkBefore[220]), std::fabs(darkAfter[20] - darkBefore[20]));
     EXPECT_EQ(advanced->Curve().Brightening(), brightBefore);
 }
+
+TEST_F(LightingStatisticsTest, LoadedToneEQBandsFollowThePictureOnAnAutomaticSideOnly)
+{
+    Render();
+    CDevelopParams settings = m_page->GetCurrentSettings();
+    auto& l = settings.Lighting;
+    l.Active = 1;
+    l.Mode = CDevelopLightingGroup::kToneEQ;
+    l.curvesValid = 1;
+    l.ToneEQNumEQPoints = 5;
+    l.ToneEQBrightening = 0.36; // amount 60
+    l.ToneEQIsAutoBrightenCurve = 1;
+    l.ToneEQIsAutoDarkenCurve = 0;
+    for (int i = 0; i < 9; ++i) {
+        l.ToneEQBrighteningEQPoints[static_cast<std::size_t>(i)] = 0.0;
+        l.ToneEQDarkeningEQPoints[static_cast<std::size_t>(i)] = i == 1 ? 0.3 : 0.0;
+    }
+    m_lighting->SetParameters(settings, nullptr);
+
+    // The automatic brightening is spread again over this picture's statistics.
+    double spread = 0.0;
+    for (int i = 0; i < 5; ++i)
+        spread += Bands(false)[static_cast<std::size_t>(i)];
+    EXPECT_GT(spread, 0.0);
+    // The darkening shaped by hand keeps its bands.
+    EXPECT_DOUBLE_EQ(Bands(true)[1], 0.3);
+    EXPECT_DOUBLE_EQ(Bands(true)[0], 0.0);
+    CDevelopParams written = settings;
+    m_lighting->GetParameters(written);
+    EXPECT_DOUBLE_EQ(written.Lighting.ToneEQDarkeningEQPoints[1], 0.3);
+    EXPECT_DOUBLE_EQ(written.Lighting.ToneEQBrighteningEQPoints[0] + written.Lighting.ToneEQBrighteningEQPoints[1] +
+                         written.Lighting.ToneEQBrighteningEQPoints[2] + written.Lighting.ToneEQBrighteningEQPoints[3] +
+                         written.Lighting.ToneEQBrighteningEQPoints[4],
+                     spread);
+}
