@@ -684,6 +684,8 @@ void CDevelopPage::StartingTargetedAdjustment(const void* starting)
             target = mix->GetTargetButton();
         else if (auto* colour = dynamic_cast<CDevelopAdvancedColorGroup*>(group))
             target = colour->GetTargetButton();
+        else if (auto* lighting = dynamic_cast<CDevelopLightingGroup*>(group))
+            target = lighting->GetTargetButton();
         if (target)
             target->setChecked(false); // its own handler takes its tool away
     }
@@ -697,6 +699,8 @@ void CDevelopPage::ReleaseViewTool()
                 mix->ActivateTool(false);
             else if (auto* colour = dynamic_cast<CDevelopAdvancedColorGroup*>(group))
                 colour->ActivateTool(false);
+            else if (auto* lighting = dynamic_cast<CDevelopLightingGroup*>(group))
+                lighting->ActivateTool(false);
         }
     }
     if (CDevelopTab* repair = m_tabs[kRepair])
@@ -859,6 +863,28 @@ void CDevelopPage::SetRepairBrushTool(BOOL on, int mode, CDevelopGroup* owner, I
                 t->SetSelectiveAdjustmentMode(0, false);
     }
     m_masks->SetRepairBrush(on != FALSE, mode, observer, owner);
+}
+
+BOOL CDevelopPage::GetLightLevelsAt(double fx, double fy, int& brightening, int& darkening)
+{
+    auto* processor = dynamic_cast<CDevelopProcessor*>(m_renderProcessor.get());
+    if (!processor || !std::isfinite(fx) || !std::isfinite(fy) || fx < 0.0 || fy < 0.0 || fx > 1.0 || fy > 1.0)
+        return FALSE;
+    // The maps of the last preview's lighting step cover the shown picture.
+    CDIBPtr minimumMap, maximumMap;
+    if (!processor->GetLocalContrastImages(minimumMap, maximumMap) || !minimumMap.IsValid() || !maximumMap.IsValid())
+        return FALSE;
+    const int w = maximumMap->GetWidth(), h = maximumMap->GetHeight();
+    if (w < 1 || h < 1 || minimumMap->GetWidth() != w || minimumMap->GetHeight() != h ||
+        maximumMap->GetBitCount() != 8 || minimumMap->GetBitCount() != 8)
+        return FALSE;
+    const int x = std::clamp(static_cast<int>(fx * w), 0, w - 1);
+    const int y = std::clamp(static_cast<int>(fy * h), 0, h - 1);
+    const BYTE maximum = maximumMap->GetScanLine(h - 1 - y)[x];
+    const BYTE minimum = minimumMap->GetScanLine(h - 1 - y)[x];
+    brightening = maximum;
+    darkening = minimum;
+    return TRUE;
 }
 
 void CDevelopPage::WriteRepairSettings(CDevelopParams& out)

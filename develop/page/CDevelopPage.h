@@ -284,6 +284,7 @@ public:
     // The Repair tab's heal and clone strokes.
     void SetRepairBrushTool(BOOL on, int mode, CDevelopGroup* owner, IObserver* observer) override;
     void WriteRepairSettings(CDevelopParams& out) override;
+    BOOL GetLightLevelsAt(double fx, double fy, int& brightening, int& darkening) override;
     void LoadRepairSettings(const CDevelopParams& in) override;
 
     /// The develop keys, offered by the page list's key hook: Ctrl+Z and Ctrl+Y, Esc, F and F11.

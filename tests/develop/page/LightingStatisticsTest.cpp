@@ -9,6 +9,7 @@
 #include "develop/page/CDevelopGroup.h"
 #include "develop/page/CDevelopLightingGroup.h"
 #include "develop/page/CDevelopPage.h"
+#include "edit/viewtools/CDragTool.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/develop/CDevelopProcessor.h"
@@ -20,6 +21,8 @@
 #include "ui/sliders/CFancySlider.h"
 
 #include <gtest/gtest.h>
+
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -375,4 +378,72 @@ TEST_F(LightingStatisticsTest, LoadedToneEQBandsFollowThePictureOnAnAutomaticSid
                          written.Lighting.ToneEQBrighteningEQPoints[2] + written.Lighting.ToneEQBrighteningEQPoints[3] +
                          written.Lighting.ToneEQBrighteningEQPoints[4],
                      spread);
+}
+
+TEST_F(LightingStatisticsTest, DragsOnThePictureMoveTheTonesOfTheirLightLevel)
+{
+    // Before a render there are no maps to read the levels from.
+    int level = 0, other = 0;
+    EXPECT_FALSE(m_page->GetLightLevelsAt(0.1, 0.5, level, other));
+    Render();
+    int dim = 0, dimDark = 0, bright = 0, brightDark = 0;
+    ASSERT_TRUE(m_page->GetLightLevelsAt(0.1, 0.5, dim, dimDark));
+    ASSERT_TRUE(m_page->GetLightLevelsAt(0.75, 0.5, bright, brightDark));
+    EXPECT_GT(bright, dim);
+    EXPECT_FALSE(m_page->GetLightLevelsAt(1.5, 0.5, level, other));
+
+    auto drag = [&](UINT buttons, double fx, int up) {
+        DragEvent e;
+        e.kind = DragStarted;
+        e.pressX = e.x = fx;
+        e.pressY = e.y = 0.5;
+        e.pressPoint = e.point = POINT{50, 100};
+        e.keyFlags = buttons;
+        m_lighting->OnNotify(CDragTool::kReport, &e);
+        e.kind = Dragging;
+        e.point = POINT{50, 100 - up};
+        m_lighting->OnNotify(CDragTool::kReport, &e);
+        e.kind = DragReleased;
+        m_lighting->OnNotify(CDragTool::kReport, &e);
+    };
+    struct Case {
+        UINT buttons;
+        bool darkening;
+    };
+    for (const Case c : {Case{MK_LBUTTON, false}, Case{MK_RBUTTON, true}}) {
+        SCOPED_TRACE(c.darkening ? "darkening" : "brightening");
+        m_lighting->SelectMode(CDevelopLightingGroup::kToneEQ);
+        ASSERT_TRUE(m_lighting->GetTargetButton()->isVisibleTo(m_lighting));
+        const auto before = Bands(c.darkening);
+        const auto otherSide = Bands(!c.darkening);
+        drag(c.buttons, 0.1, 40);
+        const auto after = Bands(c.darkening);
+        // The band of the dim tones moves most; the other side stays.
+        const int bands = m_lighting->GetBandCount();
+        int nearest = 0;
+        for (int i = 0; i < bands; ++i)
+            if (std::abs(ToneEQBandTone(i, bands) - (c.darkening ? dimDark : dim)) <
+                std::abs(ToneEQBandTone(nearest, bands) - (c.darkening ? dimDark : dim)))
+                nearest = i;
+        const auto n = static_cast<std::size_t>(nearest);
+        EXPECT_GT(after[n], before[n] + 0.1);
+        for (int i = 0; i < bands; ++i)
+            EXPECT_LE(after[static_cast<std::size_t>(i)] - before[static_cast<std::size_t>(i)], after[n] - before[n] + 1e-9);
+        EXPECT_EQ(Bands(!c.darkening), otherSide);
+        EXPECT_FALSE(c.darkening ? m_lighting->IsDarkeningAutomatic() : m_lighting->IsBrighteningAutomatic());
+    }
+
+    // The advanced way bends its curve at the level.
+    m_lighting->SelectMode(CDevelopLightingGroup::kAdvanced);
+    CDevelopLightingSubgroupAdvanced* advanced = m_lighting->GetAdvanced();
+    const auto curveBefore = advanced->Curve().Brightening();
+    drag(MK_LBUTTON, 0.75, 30);
+    const auto curveAfter = advanced->Curve().Brightening();
+    const auto at = static_cast<std::size_t>(bright);
+    EXPECT_GT(curveAfter[at], curveBefore[at]);
+    EXPECT_FALSE(advanced->IsBrighteningAutomatic());
+
+    // The simple way takes no drags and shows no button.
+    m_lighting->SelectMode(CDevelopLightingGroup::kSimple);
+    EXPECT_FALSE(m_lighting->GetTargetButton()->isVisibleTo(m_lighting));
 }
