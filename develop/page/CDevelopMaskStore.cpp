@@ -301,8 +301,21 @@ CDIBPtr CDevelopMaskStore::PaintedMask(int list, int entry, SIZE size)
     Painted& painted = m_painted[static_cast<std::size_t>(list)][static_cast<std::size_t>(entry)];
     if (layer.strokes.empty() || size.cx < 1 || size.cy < 1)
         return CDIBPtr();
-    if (painted.strokes == layer.strokes && painted.size.cx == size.cx && painted.size.cy == size.cy)
+    const bool sameSize = painted.size.cx == size.cx && painted.size.cy == size.cy;
+    if (sameSize && painted.strokes == layer.strokes)
         return painted.mask;
+    const DevelopMaskKey& listKey = kLists[static_cast<std::size_t>(list)].key;
+    // A brush entry that only gained strokes paints the new ones over the mask it had.
+    if (sameSize && listKey.kind == 2 && painted.mask.IsValid() && painted.strokes.size() < layer.strokes.size() &&
+        std::equal(painted.strokes.begin(), painted.strokes.end(), layer.strokes.begin())) {
+        const std::vector<std::u16string> added(layer.strokes.begin() + static_cast<std::ptrdiff_t>(painted.strokes.size()),
+                                                layer.strokes.end());
+        CDevelopStrokePainter painter;
+        if (CDIBPtr mask = painter.Replay(2, added, painted.mask); mask.IsValid()) {
+            painted = Painted{layer.strokes, size, mask};
+            return mask;
+        }
+    }
     CDevelopParams settings(0);
     settings.*kLists[static_cast<std::size_t>(list)].list = m_lists[static_cast<std::size_t>(list)];
     CDevelopStrokePainter painter;

@@ -166,6 +166,10 @@ CDIBPtr CDevelopStrokePainter::Replay(int kind, const std::vector<std::u16string
     CDIBPtr mask = NewImage(blackMask->GetWidth(), blackMask->GetHeight(), 8);
     if (!mask.IsValid())
         return {};
+    // The strokes go on over what the given mask holds already (black for a new one).
+    if (blackMask->GetBitCount() == 8)
+        for (int row = 0; row < mask->GetHeight(); ++row)
+            std::memcpy(mask->GetScanLine(row), blackMask->GetScanLine(row), static_cast<std::size_t>(mask->GetWidth()));
     CDIBPtr working;
     AirbrushDabPainter painter;
     for (const std::u16string& text : strokes) {

@@ -19,9 +19,10 @@ MaskDabSize MaskDabSizeOf(float size, float softness, int width, int height);
 
 class CDevelopStrokePainter : public IDevelopStrokeReplayer {
 public:
-    /// The mask with the strokes painted on it in order: kind 2 airbrush texts (white paints, black
-    /// erases, an inverting text turns the mask over), kinds 3 and 4 gradient texts (each gradient
-    /// painted over the earlier ones where it is lighter). Null when a text does not read.
+    /// A new mask: the given 8-bit one with the strokes painted over it in order (kind 2 airbrush
+    /// texts: white paints, black erases, an inverting text turns the mask over; kinds 3 and 4
+    /// gradient texts, each painted over the earlier ones where it is lighter). The given mask is
+    /// left as it is. Null when a text does not read.
     CDIBPtr Replay(int kind, const std::vector<std::u16string>& strokes, const CDIBPtr& blackMask) override;
 };
 

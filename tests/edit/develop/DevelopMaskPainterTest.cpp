@@ -171,3 +171,24 @@ TEST(DevelopMaskPainter, TextsThatDoNotReadFailTheirEntryAlone)
     EXPECT_FALSE(settings.TuningBrushes.entries[3].mask.IsValid());
     EXPECT_FALSE(settings.TuningRadialGradients.entries[0].mask.IsValid()); // its list is off
 }
+
+TEST(DevelopMaskPainter, StrokesPaintedOverAnEarlierMaskGiveTheWholeReplay)
+{
+    const std::vector<std::u16string> first = {Stroke(0.1, 0.6, 0.3), Stroke(0.2, 0.9, 0.5, true)};
+    const std::vector<std::u16string> more = {Stroke(0.3, 0.7, 0.5), Inverting(), Stroke(0.1, 0.4, 0.8, true)};
+    std::vector<std::u16string> all = first;
+    all.insert(all.end(), more.begin(), more.end());
+    CDevelopStrokePainter painter;
+    const CDIBPtr whole = painter.Replay(2, all, Black(160, 90));
+    const CDIBPtr earlier = painter.Replay(2, first, Black(160, 90));
+    ASSERT_TRUE(whole.IsValid());
+    ASSERT_TRUE(earlier.IsValid());
+    std::vector<BYTE> kept(static_cast<std::size_t>(earlier->GetImageSize()));
+    std::memcpy(kept.data(), earlier->GetBits(), kept.size());
+    const CDIBPtr onward = painter.Replay(2, more, earlier);
+    ASSERT_TRUE(onward.IsValid());
+    // The earlier mask is left as it was.
+    EXPECT_EQ(std::memcmp(kept.data(), earlier->GetBits(), kept.size()), 0);
+    for (int y = 0; y < 90; ++y)
+        ASSERT_EQ(std::memcmp(whole->GetScanLine(y), onward->GetScanLine(y), 160), 0) << "row " << y;
+}
