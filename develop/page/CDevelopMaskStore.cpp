@@ -348,13 +348,13 @@ void CDevelopMaskStore::WriteEntries(CDevelopParams& out, const DevelopMaskKey& 
         }
         entry.mask = PaintedMask(list, static_cast<int>(e), size);
         // The entry being painted shows its mask in the overlay colour on page previews.
-        entry.maskValid = m_overlayShown && list == m_activeList && static_cast<int>(e) == SelectedEntry(key) &&
+        entry.maskValid = (m_overlayShown || m_maskHeld) && list == m_activeList && static_cast<int>(e) == SelectedEntry(key) &&
                                   entry.mask.IsValid()
                               ? 1
                               : 0;
         into.entries[e] = entry;
     }
-    if (m_overlayShown && list == m_activeList)
+    if ((m_overlayShown || m_maskHeld) && list == m_activeList)
         out.TuningBrushes.overlayColor = static_cast<std::int32_t>(m_colour);
 }
 
@@ -798,6 +798,19 @@ LRESULT CDevelopMaskStore::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
             if (changed && m_activeList >= 0)
                 Changed();
         }
+        return 0;
+    case kSelAdjShowMaskHeld:
+        // The show-mask button: the entry's mask over the preview while it is held.
+        if (m_maskHeld != (wParam != 0)) {
+            m_maskHeld = wParam != 0;
+            if (m_activeList >= 0)
+                Changed();
+        }
+        return 0;
+    case kSelAdjKeyB:
+        // B inside the controls toggles the brush as it does over the page.
+        if (onKeyB)
+            onKeyB();
         return 0;
     case kSelAdjInvert:
         if (m_activeList >= 0 && GetActiveKey().kind == 2) {

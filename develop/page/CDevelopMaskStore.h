@@ -130,6 +130,8 @@ public:
     void SetRepairStrokes(const std::vector<std::u16string>& strokes) { m_repairStrokes = strokes; }
     /// The clone source at a view picture point; the next stroke anchors to it.
     void SetCloneSource(POINT point, SIZE view);
+    /// B pressed inside the mask tool's controls.
+    std::function<void()> onKeyB;
     /// A heal or clone stroke went into the settings (the page records it).
     std::function<void(int mode)> onRepairStroke;
     /// The brush's nib width and feather as the controls set them (percent).
@@ -172,6 +174,7 @@ private:
     int m_radialFeather = 30;
     COLORREF m_colour = RGB(255, 0, 0);
     bool m_overlayShown = false;
+    bool m_maskHeld = false;
 
     int m_repairMode = 0;
     IObserver* m_repairObserver = nullptr;

@@ -517,6 +517,11 @@ CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker)
         else
             group->SetSliderEntry(group->GetCurrentEntry());
     };
+    m_masks->onKeyB = [this] {
+        if (m_activeTab == kTune || m_activeTab == kDetail)
+            if (CDevelopTab* tab = m_tabs[static_cast<std::size_t>(m_activeTab)])
+                tab->ToggleSelectiveAdjustmentMode(CDevelopSAGroup::kBrushes);
+    };
     m_masks->onRepairStroke = [this](int mode) {
         AddHistoryEntry(kNamedStep, DevelopText(mode == CDevelopMaskStore::kHealKind ? 26899 : 26898,
                                                 mode == CDevelopMaskStore::kHealKind ? u"Heal" : u"Clone"));

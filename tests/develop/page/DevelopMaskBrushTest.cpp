@@ -484,3 +484,28 @@ TEST_F(DevelopMaskBrush, TheOverlayShowsThePaintedEntryInItsColourOnPreviewsOnly
     overlay(2);
     EXPECT_LT(std::abs(redness(Render(), 40, 40)), 3);
 }
+
+TEST_F(DevelopMaskBrush, TheBrushControlsShowTheMaskWhileHeldAndTakeB)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    Drag(tool, POINT{20, 40}, POINT{60, 40});
+    CSelectiveAdjustmentControlsDlg* controls = Group(CDevelopSAGroup::kBrushes)->GetToolControls();
+    const HWND store = m_page->GetMaskStore()->GetSafeHwnd();
+    auto red = [](const CDIBPtr& image) {
+        const BYTE* p = image->GetScanLine(image->GetHeight() - 1 - 40) + 3 * 40;
+        return static_cast<int>(p[2]) - p[0];
+    };
+    // The show-mask button down, then up (the controls pass it on as 10457).
+    controls->WindowProc(kSelAdjButtonPress, CBrushControlsDlg::kShowMaskButton, 1);
+    EXPECT_GT(red(Render()), 30);
+    controls->WindowProc(kSelAdjButtonPress, CBrushControlsDlg::kShowMaskButton, 0);
+    EXPECT_LT(std::abs(red(Render())), 3);
+    // B from inside the controls switches the brush off, and on again.
+    SendMessageW(store, kSelAdjKeyB, 0, 0);
+    EXPECT_EQ(m_page->GetTab(CDevelopPage::kTune)->GetSelectiveAdjustmentMode(), 0);
+    EXPECT_EQ(m_view->GetTool(), nullptr);
+    SendMessageW(store, kSelAdjKeyB, 0, 0);
+    EXPECT_EQ(m_page->GetTab(CDevelopPage::kTune)->GetSelectiveAdjustmentMode(), CDevelopSAGroup::kBrushes);
+    EXPECT_NE(m_view->GetTool(), nullptr);
+}
