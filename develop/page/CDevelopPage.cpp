@@ -1142,6 +1142,8 @@ void CDevelopPage::OnSettingsChangedWithHistory(const std::u16string& text, int 
 {
     OnSettingsChanged(reason);
     m_history.Push(m_current, CDevelopUndoManager::kNamedChange, text);
+    // Undo and redo never bring masks back: the steps keep none of their images.
+    m_history.ReleaseMaskImages();
     UpdateHistoryButtons();
 }
 
@@ -1152,6 +1154,7 @@ void CDevelopPage::AddHistoryEntry(int kind, const std::u16string& text)
     else
         OnSettingsChanged(0);
     m_history.Push(m_current, kind, text);
+    m_history.ReleaseMaskImages();
     UpdateHistoryButtons();
 }
 

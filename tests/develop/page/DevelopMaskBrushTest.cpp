@@ -509,3 +509,20 @@ TEST_F(DevelopMaskBrush, TheBrushControlsShowTheMaskWhileHeldAndTakeB)
     EXPECT_EQ(m_page->GetTab(CDevelopPage::kTune)->GetSelectiveAdjustmentMode(), CDevelopSAGroup::kBrushes);
     EXPECT_NE(m_view->GetTool(), nullptr);
 }
+
+TEST_F(DevelopMaskBrush, HistoryStepsKeepNoMaskImages)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    Drag(tool, POINT{20, 40}, POINT{60, 40});
+    SetEntryExposure(CDevelopSAGroup::kBrushes, 50);
+    Drag(tool, POINT{20, 60}, POINT{60, 60});
+    SetEntryExposure(CDevelopSAGroup::kBrushes, 100);
+    ASSERT_GE(m_page->GetHistory().Count(), 2);
+    ASSERT_TRUE(m_page->GetCurrentSettings().TuningBrushes.entries[0].mask.IsValid());
+    // Every stroke paints a new mask of the picture's size; the steps would hold them all.
+    CDevelopParams step(0);
+    CDevelopUndoManager history = m_page->GetHistory();
+    while (history.Undo(step))
+        EXPECT_FALSE(step.TuningBrushes.entries[0].mask.IsValid());
+}
