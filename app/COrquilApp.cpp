@@ -12,7 +12,7 @@
 #include "app/CrashFilter.h"
 #include "app/LanguageStartUp.h"
 #include "app/SingleInstance.h"
-#include "app/StandInDevelopHook.h"
+#include "app/DevelopMaskHook.h"
 #include "app/frames/CIdleDriver.h"
 #include "app/frames/ComponentManagerHostAdapter.h"
 #include "app/options/ui/COptionsNewDatabaseDlg.h"

@@ -262,8 +262,70 @@ void CDevelopLightingSubgroupAdvanced::OnCurveEvent(const ToneEQEvent& event)
     m_host.NotifyGroupChange(0);
 }
 
+int CDevelopLightingSubgroupAdvanced::SliderForLevel(bool darkening, int level)
+{
+    // Slider steps of 9: the compression whose curve lifts (or lowers) that level the most, the
+    // first of them when several reach the curve's limit.
+    std::array<double, 256> kept{};
+    darkening ? m_curve.CopySecondCurveTable(kept.data()) : m_curve.CopyFirstCurveTable(kept.data());
+    int best = -1;
+    double bestEffect = -1.0;
+    for (int slider = 0; slider <= 100; slider = slider == 99 ? 100 : slider + 9) {
+        const double compression = StoredCompression(slider);
+        if (darkening)
+            m_curve.SetAdvancedDarkening(compression, kDarkeningTolerance,
+                                         StoredDarkeningAmplitude(m_sliders[3]->GetValue()));
+        else
+            m_curve.SetAdvancedBrightening(compression, kBrighteningTolerance,
+                                           StoredBrighteningAmplitude(m_sliders[1]->GetValue()));
+        const auto& curve = darkening ? m_curve.Darkening() : m_curve.Brightening();
+        const double effect = std::fabs(curve[static_cast<std::size_t>(level)] - 1.0);
+        if (effect > bestEffect + 1e-9) {
+            bestEffect = effect;
+            best = slider;
+        }
+        if (slider == 100)
+            break;
+    }
+    darkening ? m_curve.SetDarkeningCurve(kept.data()) : m_curve.SetBrighteningCurve(kept.data());
+    return best;
+}
+
+void CDevelopLightingSubgroupAdvanced::OnLevelPicked(bool darkening, int level, bool point)
+{
+    level = std::clamp(level, 0, 255);
+    ++m_loading;
+    if (point) {
+        // Ctrl: a point of the curve at the level; the curve is shaped by hand from then on.
+        m_curve.SnapshotCurves();
+        darkening ? m_curve.AddDarkeningBump(level, kDarkeningTolerance)
+                  : m_curve.AddBrighteningBump(level, kBrighteningTolerance);
+        m_curve.ClearSnapshot();
+        (darkening ? m_autoDarkening : m_autoBrightening) = false;
+    } else if (m_curve.StatisticsValid() || m_curve.Total() > 0) {
+        // The compression that acts at the level, its curve automatic again.
+        const int slider = SliderForLevel(darkening, level);
+        if (slider >= 0)
+            m_sliders[darkening ? 2 : 0]->SetValue(slider);
+        (darkening ? m_autoDarkening : m_autoBrightening) = true;
+        darkening ? RebuildDarkening() : RebuildBrightening();
+    }
+    --m_loading;
+    if (!m_host.IsLoading())
+        m_host.SetGroupOn(true);
+    UpdateCaptions();
+    ShowCurves();
+    m_host.NotifyGroupChange(0);
+}
+
 LRESULT CDevelopLightingSubgroupAdvanced::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == CLCEToneEQCurveCtl::kSuggestBrighteningMessage ||
+        message == CLCEToneEQCurveCtl::kSuggestDarkeningMessage) {
+        const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+        OnLevelPicked(message == CLCEToneEQCurveCtl::kSuggestDarkeningMessage, static_cast<int>(wParam), control);
+        return 0;
+    }
     if (message == CLCEToneEQCurveCtl::kToneEventMessage) {
         if (lParam != 0)
             OnCurveEvent(*reinterpret_cast<const ToneEQEvent*>(lParam));

@@ -45,6 +45,9 @@ public:
     /// A drag or wheel step in the curve view: begin keeps the curves, each step bends the chosen
     /// curve at the event's light level from them, and the curve counts as shaped by hand.
     void OnCurveEvent(const ToneEQEvent& event);
+    /// A double click at a light level (right or with Shift: darkening): the compression that acts
+    /// there, or with Ctrl (point) a point of the curve at the level.
+    void OnLevelPicked(bool darkening, int level, bool point);
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -54,6 +57,7 @@ private:
     void RebuildDarkening();
     void ShowCurves();
     void UpdateCaptions();
+    int SliderForLevel(bool darkening, int level);
 
     IDevelopSubgroupHost& m_host;
     CLCELightCurve m_curve;

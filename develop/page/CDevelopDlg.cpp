@@ -2,6 +2,7 @@
 
 #include "develop/page/CDevelopDlg.h"
 
+#include "edit/CEditDIBView.h"
 #include "edit/CEditMgr.h"
 #include "edit/CScreenMessageThingee.h"
 #include "imaging/CDIB.h"
@@ -183,4 +184,9 @@ void CDevelopDlg::ClearViewTool()
 {
     if (m_session)
         m_session->CloseViewTool();
+}
+
+CEditDIBView* CDevelopDlg::GetEditView()
+{
+    return m_session ? dynamic_cast<CEditDIBView*>(m_session->GetView()) : nullptr;
 }

@@ -52,6 +52,7 @@ public:
     CEditViewTool* SetViewTool(int kind) override;
     CEditViewTool* GetViewTool() override;
     void ClearViewTool() override;
+    CEditDIBView* GetEditView() override;
 
 private:
     /// Asks for the shown picture's RAW data and hands it to the page, before its settings load.

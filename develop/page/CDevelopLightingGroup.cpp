@@ -1,11 +1,13 @@
 // The lighting group: simple lighting or the Tone EQ.
 
 #include "develop/page/CDevelopLightingGroup.h"
+#include "develop/page/DevelopTexts.h"
 
 #include "core/RegistrySettings.h"
 #include "develop/CDevelopLightingSubgroupAdvanced.h"
 #include "develop/CDevelopLightingSubgroupSimple.h"
 #include "develop/CLCEToneEQCurveCtl.h"
+#include "edit/viewtools/CDragTool.h"
 #include "edit/develop/DevelopPresets.h"
 #include "platform/registry/Registry.h"
 #include "platform/lang/LanguageBundle.h"
@@ -15,6 +17,8 @@
 
 #include <QComboBox>
 #include <QSignalBlocker>
+
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -107,6 +111,12 @@ void CDevelopLightingGroup::CreateGroup(QWidget* parent)
     QObject::connect(m_toneEQAuto, &QAbstractButton::clicked, this, [this] { OnToneEQAuto(); });
     m_eqCurve = new CLCEToneEQCurveCtl(this);
     m_eqCurve->SetNotifyWindow(GetSafeHwnd());
+    m_target = new QToolButton(this);
+    m_target->setText(DevelopQText(27701, u"Targeted adjustment"));
+    m_target->setToolTip(DevelopQText(27745, u"Drag up or down on the picture to brighten its tones there; with the "
+                                             u"right button or Shift, to darken them"));
+    m_target->setCheckable(true);
+    QObject::connect(m_target, &QToolButton::toggled, this, [this](bool on) { ActivateTool(on); });
     m_bands = UsableToneEQBandCount(ReadDevelopInt(u"ToneEQ.NumPoints", 5));
     m_mode = UsableMode(ReadDevelopInt(u"Lighting.Mode", 0));
     QObject::connect(m_modes, &QComboBox::activated, this, [this](int index) { SelectMode(index); });
@@ -142,6 +152,12 @@ void CDevelopLightingGroup::Layout()
     m_toneEQAuto->setVisible(eq);
     if (eq)
         m_toneEQAuto->move(kLightingMargin + 110, m_bandList->y());
+    // The simple way has no drags on the picture.
+    m_target->setVisible(m_mode != kSimple);
+    if (m_mode != kSimple)
+        m_target->setGeometry(kLightingMargin, NextRow(22), 160, 22);
+    else if (m_target->isChecked())
+        m_target->setChecked(false);
     m_eqCurve->setVisible(eq);
     if (eq) {
         m_eqCurve->setGeometry(kLightingMargin, NextRow(72), kWidth - 2 * kLightingMargin, 72);
@@ -186,6 +202,7 @@ void CDevelopLightingGroup::SetBandCount(int bands)
 
 void CDevelopLightingGroup::OnImageUnloaded()
 {
+    m_pictureDrag = false;
     if (m_advanced)
         m_advanced->ReleaseCaches();
     m_curve.Reset();
@@ -316,6 +333,93 @@ void CDevelopLightingGroup::OnToneEQAuto()
     NotifyChanged(0);
 }
 
+CEditViewTool* CDevelopLightingGroup::ActivateTool(bool on)
+{
+    if (!m_callback)
+        return nullptr;
+    auto* current = dynamic_cast<CDragTool*>(m_callback->GetViewTool());
+    if (!on) {
+        if (current) {
+            current->Detach(this);
+            m_callback->ClearViewTool();
+        }
+        m_pictureDrag = false;
+        return nullptr;
+    }
+    if (m_target && m_target->isChecked())
+        m_callback->StartingTargetedAdjustment(static_cast<CDevelopGroup*>(this));
+    current = dynamic_cast<CDragTool*>(m_callback->GetViewTool());
+    if (current)
+        current->Detach(this);
+    auto* tool = dynamic_cast<CDragTool*>(m_callback->SetViewTool(kDragToolKind));
+    if (!tool)
+        return nullptr;
+    tool->Attach(this);
+    tool->SetDragThreshold(1, 1);
+    const QCursor cursor(Qt::SizeVerCursor);
+    tool->SetCursor(&cursor);
+    return tool;
+}
+
+void CDevelopLightingGroup::OnNotify(int code, void* data)
+{
+    if (code != CDragTool::kReport || !data || !m_callback || m_mode == kSimple)
+        return;
+    const auto& event = *static_cast<const DragEvent*>(data);
+    const bool darkening = (event.keyFlags & (MK_RBUTTON | MK_SHIFT)) != 0;
+    auto levelAt = [&](double x, double y, int& level) {
+        int brightening = 0, darkeningLevel = 0;
+        if (!m_callback->GetLightLevelsAt(x, y, brightening, darkeningLevel))
+            return false;
+        level = darkening ? darkeningLevel : brightening;
+        return true;
+    };
+    auto send = [&](int type, int tone, int delta) {
+        const ToneEQEvent tone_event{type, m_pictureDragDarkening ? 1 : 0, tone, delta};
+        if (m_mode == kToneEQ)
+            OnToneEvent(tone_event);
+        else if (m_advanced)
+            m_advanced->OnCurveEvent(tone_event);
+    };
+    switch (event.kind) {
+    case DragStarted:
+        m_pictureDrag = levelAt(event.pressX, event.pressY, m_pictureDragLevel);
+        m_pictureDragDarkening = darkening;
+        if (m_pictureDrag)
+            send(0, m_pictureDragLevel, 0);
+        break;
+    case Dragging:
+        // Up moves the side's bands (or curve) at the level; the amount follows the drag's height.
+        if (m_pictureDrag)
+            send(1, m_pictureDragLevel, static_cast<int>(event.pressPoint.y - event.point.y));
+        break;
+    case DragReleased:
+        if (m_pictureDrag)
+            send(2, m_pictureDragLevel, 0);
+        m_pictureDrag = false;
+        break;
+    case WheelTurned: {
+        int level = 0;
+        if (event.wheelDelta / 120 != 0 && levelAt(event.x, event.y, level)) {
+            m_pictureDragDarkening = darkening;
+            send(3, level, event.wheelDelta / 120);
+        }
+        break;
+    }
+    case DoubleClicked: {
+        int level = 0;
+        if (!levelAt(event.pressX, event.pressY, level))
+            break;
+        if (m_mode == kToneEQ)
+            SuggestAmount(darkening, level);
+        else if (m_advanced)
+            m_advanced->OnLevelPicked(darkening, level, (event.keyFlags & MK_CONTROL) != 0);
+        break;
+    }
+    default: break;
+    }
+}
+
 void CDevelopLightingGroup::NotifyGroupChange(int phase)
 {
     if (phase == 0)
@@ -326,6 +430,11 @@ void CDevelopLightingGroup::RefreshCurve()
 {
     m_curve.SetBrighteningEQ(m_bands, m_brightening.data());
     m_curve.SetDarkeningEQ(m_bands, m_darkening.data());
+    ShowCurveTables();
+}
+
+void CDevelopLightingGroup::ShowCurveTables()
+{
     if (m_eqCurve) {
         std::array<double, 256> brightening{}, darkening{};
         m_curve.CopyFirstCurveTable(brightening.data());
@@ -477,6 +586,14 @@ void CDevelopLightingGroup::SetParameters(const CDevelopParams& in, const Develo
         slider->SetValue(amount(lighting.ToneEQDarkening));
     m_autoBrightening = lighting.ToneEQIsAutoBrightenCurve != 0;
     m_autoDarkening = lighting.ToneEQIsAutoDarkenCurve != 0;
+    // An automatic side follows the picture: its bands are spread again from the amount over this
+    // picture's statistics (once there are some); a side shaped by hand keeps its bands, from
+    // which its curve is made.
+    ++m_updating;
+    const bool stored = lighting.curvesValid && lighting.Mode == kToneEQ;
+    if (!SetBandsAutomatically(!stored || m_autoBrightening, !stored || m_autoDarkening))
+        RefreshCurve();
+    --m_updating;
     UpdateAmountCaptions();
     Layout();
     SetEnabledState(lighting.Active);

@@ -5,6 +5,7 @@
 #include "develop/CDevelopAdvancedColorSubgroupNew.h"
 #include "develop/LightingValues.h"
 #include "develop/page/CDevelopGroup.h"
+#include "edit/CSubject.h"
 #include "imaging/filters/adjust/CLCELightCurve.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <string>
 
 class CDevelopLightingSubgroupAdvanced;
+class QToolButton;
 class CDevelopLightingSubgroupSimple;
 namespace develop_page {
 class CLCEToneEQCurveCtl;
@@ -24,7 +26,7 @@ using develop_page::CLCEToneEQCurveCtl;
 /// it: 2 to 9, anything else the default 5.
 int UsableToneEQBandCount(int stored);
 
-class CDevelopLightingGroup : public CDevelopGroup, public IDevelopSubgroupHost {
+class CDevelopLightingGroup : public CDevelopGroup, public IDevelopSubgroupHost, public IObserver {
 public:
     static constexpr int kSimple = 0;
     static constexpr int kToneEQ = 1;
@@ -76,6 +78,16 @@ public:
     /// The caption an amount slider shows now.
     std::u16string GetAmountCaption(bool darkening) const { return m_shownAmountCaptions[darkening ? 1 : 0]; }
     static constexpr int kToneEQAutoButton = 27304;
+    static constexpr int kDragToolKind = 9;
+
+    // Targeted lighting: drags on the picture (Tone EQ and advanced ways).
+    /// The drag tool on the view with this group as its observer, or off.
+    CEditViewTool* ActivateTool(bool on);
+    QToolButton* GetTargetButton() const { return m_target; }
+    /// The drag tool's reports: a drag up brightens (with the right button or Shift: darkens) the
+    /// tones of the local light level where it began, a double click suggests for that level, the
+    /// wheel steps it.
+    void OnNotify(int code, void* data) override;
 
     // IDevelopSubgroupHost.
     void NotifyGroupChange(int phase) override;
@@ -91,6 +103,8 @@ private:
     void Layout();
     /// The bands into the light curve and its curves onto the control.
     void RefreshCurve();
+    /// The light curve's two tables on the curve control.
+    void ShowCurveTables();
     CFancySlider* AddSlider(int id, int minimum, int maximum, const char16_t* caption);
     int m_mode = kSimple;
     int m_bands = 5;
@@ -112,6 +126,11 @@ private:
     bool m_autoDarkening = true;
     bool m_haveStatistics = false;
     class CZELButtonST* m_toneEQAuto = nullptr;
+    QToolButton* m_target = nullptr;
+    /// The running drag on the picture: its side and light level.
+    bool m_pictureDrag = false;
+    bool m_pictureDragDarkening = false;
+    int m_pictureDragLevel = 0;
     /// The band sliders show the side's values.
     void ShowBands(bool darkening);
     /// An amount slider's caption, marked while its side's bands are shaped by hand.

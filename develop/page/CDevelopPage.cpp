@@ -5,6 +5,10 @@
 #include "develop/page/CDevelopRedEyeGroup.h"
 #include "develop/page/CDevelopPreviewGroup.h"
 #include "develop/page/CDevelopSAGroup.h"
+#include "develop/page/CDevelopMaskStore.h"
+#include "edit/develop/CSelectiveAdjustmentControlsDlg.h"
+#include "develop/page/CDevelopSpotHealGroup.h"
+#include "develop/CDevelopBrushSelectionDlg.h"
 #include "edit/viewtools/CMultiEditViewTool.h"
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
 #include "develop/page/CDevelopAdvancedColorGroup.h"
@@ -489,6 +493,50 @@ CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker)
     if (key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey) == ERROR_SUCCESS)
         m_autoCollapse = key.ReadInt(u"AutoCollapse", 1) != 0 ? TRUE : FALSE;
     BuildWindow();
+    m_masks = new CDevelopMaskStore(this, this);
+    m_masks->viewSource = [this] { return m_host ? m_host->GetEditView() : nullptr; };
+    m_masks->selectedEntry = [this](const DevelopMaskKey& key) {
+        const CDevelopSAGroup* group = SelectiveGroupOf(key);
+        return group ? group->GetCurrentEntry() : 0;
+    };
+    m_masks->onStroke = [this](const DevelopMaskKey& key, int entry) {
+        // A painted entry is in use and active, and its kind switched on.
+        if (CDevelopSAGroup* group = SelectiveGroupOf(key)) {
+            if (!group->IsKindEnabled())
+                group->SetKindEnabled(1);
+            if (CDevelopBrushSelectionDlg* list = group->GetList())
+                list->Slots().ActivateSlot(entry);
+        }
+    };
+    m_masks->onEntryChanged = [this](const DevelopMaskKey& key, int code, int entry) {
+        CDevelopSAGroup* group = SelectiveGroupOf(key);
+        if (!group)
+            return;
+        if (code == 6)
+            group->ClearSliderEntry(entry);
+        else
+            group->SetSliderEntry(group->GetCurrentEntry());
+    };
+    m_masks->onKeyB = [this] {
+        if (m_activeTab == kTune || m_activeTab == kDetail)
+            if (CDevelopTab* tab = m_tabs[static_cast<std::size_t>(m_activeTab)])
+                tab->ToggleSelectiveAdjustmentMode(CDevelopSAGroup::kBrushes);
+    };
+    m_masks->onRepairStroke = [this](int mode) {
+        AddHistoryEntry(kNamedStep, DevelopText(mode == CDevelopMaskStore::kHealKind ? 26899 : 26898,
+                                                mode == CDevelopMaskStore::kHealKind ? u"Heal" : u"Clone"));
+    };
+    if (CDevelopTab* repair = m_tabs[kRepair])
+        for (CDevelopGroup* group : repair->GetGroups())
+            if (auto* spot = dynamic_cast<CDevelopSpotHealGroup*>(group))
+                spot->SetOwnerWindow(m_masks->GetRepairValuesWindow());
+    const HWND masks = orquil::widgets::HandleFromWidget(m_masks);
+    for (int tab : {kTune, kDetail})
+        if (CDevelopTab* t = m_tabs[static_cast<std::size_t>(tab)])
+            for (int kind = CDevelopSAGroup::kBrushes; kind <= CDevelopSAGroup::kRadialGradients; ++kind)
+                if (CDevelopSAGroup* group = t->GetSelectiveGroup(kind))
+                    group->SetHost(masks);
+    m_masks->SetNotifying(true);
     GetDevelopPageList().Add(this);
     if (QApplication::instance())
         GetDevelopPageList().InstallKeyHook();
@@ -509,6 +557,8 @@ CDevelopPage::~CDevelopPage()
     delete m_stack;
     m_stack = nullptr;
     m_tabs = {};
+    delete m_masks; // takes its tool off the edit view
+    m_masks = nullptr;
     // The proof's worker is joined by its own destructor before the processor it uses goes.
     m_proof.Cancel();
 }
@@ -612,9 +662,12 @@ void CDevelopPage::SwitchToTab(int index)
         m_tabBar->setCurrentIndex(index);
     }
     UpdateHistoryButtons();
-    // A targeted adjustment of the Tune tab ends with its tab.
+    // A targeted adjustment of the Tune tab ends with its tab, and so does mask painting.
     if (index != kTune)
         StartingTargetedAdjustment(nullptr);
+    for (int tab : {kTune, kDetail})
+        if (CDevelopTab* t = m_tabs[static_cast<std::size_t>(tab)]; t && tab != index)
+            t->SetSelectiveAdjustmentMode(0, false);
     // The red-eye tool lives on the view while the Repair tab shows.
     if (CDevelopTab* repair = m_tabs[kRepair])
         for (CDevelopGroup* group : repair->GetGroups())
@@ -636,6 +689,8 @@ void CDevelopPage::StartingTargetedAdjustment(const void* starting)
             target = mix->GetTargetButton();
         else if (auto* colour = dynamic_cast<CDevelopAdvancedColorGroup*>(group))
             target = colour->GetTargetButton();
+        else if (auto* lighting = dynamic_cast<CDevelopLightingGroup*>(group))
+            target = lighting->GetTargetButton();
         if (target)
             target->setChecked(false); // its own handler takes its tool away
     }
@@ -649,6 +704,8 @@ void CDevelopPage::ReleaseViewTool()
                 mix->ActivateTool(false);
             else if (auto* colour = dynamic_cast<CDevelopAdvancedColorGroup*>(group))
                 colour->ActivateTool(false);
+            else if (auto* lighting = dynamic_cast<CDevelopLightingGroup*>(group))
+                lighting->ActivateTool(false);
         }
     }
     if (CDevelopTab* repair = m_tabs[kRepair])
@@ -772,7 +829,91 @@ void CDevelopPage::OnImageUnloaded()
     for (CDevelopTab* tab : m_tabs)
         if (tab)
             tab->OnImageUnloaded();
+    if (m_masks)
+        m_masks->Clear();
     m_current = CDevelopParams(m_host && m_host->HasRawDecode() ? 1 : 0);
+}
+
+CDevelopSAGroup* CDevelopPage::SelectiveGroupOf(const DevelopMaskKey& key) const
+{
+    int tab = key.category == CDevelopSAGroup::kTuneCategory     ? kTune
+              : key.category == CDevelopSAGroup::kDetailCategory ? kDetail
+                                                                 : m_activeTab;
+    if (tab != kTune && tab != kDetail)
+        return nullptr;
+    const CDevelopTab* t = m_tabs[static_cast<std::size_t>(tab)];
+    return t ? t->GetSelectiveGroup(key.kind) : nullptr;
+}
+
+void CDevelopPage::SetActiveMask(const DevelopMaskKey& key, BOOL on, CSelectiveAdjustmentControlsDlg* tool)
+{
+    if (!m_masks)
+        return;
+    if (on) {
+        // The mask tool and the other on-picture tools never share the view.
+        ReleaseViewTool();
+        m_masks->SetRepairBrush(false, 0, nullptr);
+    }
+    m_masks->SetActive(key, on != FALSE, tool);
+}
+
+void CDevelopPage::SetRepairBrushTool(BOOL on, int mode, CDevelopGroup* owner, IObserver* observer)
+{
+    if (!m_masks)
+        return;
+    if (on) {
+        // One tool on the picture at a time: the masks' modes end first.
+        for (int tab : {kTune, kDetail})
+            if (CDevelopTab* t = m_tabs[static_cast<std::size_t>(tab)])
+                t->SetSelectiveAdjustmentMode(0, false);
+    }
+    m_masks->SetRepairBrush(on != FALSE, mode, observer, owner);
+}
+
+BOOL CDevelopPage::GetLightLevelsAt(double fx, double fy, int& brightening, int& darkening)
+{
+    auto* processor = dynamic_cast<CDevelopProcessor*>(m_renderProcessor.get());
+    if (!processor || !std::isfinite(fx) || !std::isfinite(fy) || fx < 0.0 || fy < 0.0 || fx > 1.0 || fy > 1.0)
+        return FALSE;
+    // The maps of the last preview's lighting step cover the shown picture.
+    CDIBPtr minimumMap, maximumMap;
+    if (!processor->GetLocalContrastImages(minimumMap, maximumMap) || !minimumMap.IsValid() || !maximumMap.IsValid())
+        return FALSE;
+    const int w = maximumMap->GetWidth(), h = maximumMap->GetHeight();
+    if (w < 1 || h < 1 || minimumMap->GetWidth() != w || minimumMap->GetHeight() != h ||
+        maximumMap->GetBitCount() != 8 || minimumMap->GetBitCount() != 8)
+        return FALSE;
+    const int x = std::clamp(static_cast<int>(fx * w), 0, w - 1);
+    const int y = std::clamp(static_cast<int>(fy * h), 0, h - 1);
+    const BYTE maximum = maximumMap->GetScanLine(h - 1 - y)[x];
+    const BYTE minimum = minimumMap->GetScanLine(h - 1 - y)[x];
+    brightening = maximum;
+    darkening = minimum;
+    return TRUE;
+}
+
+void CDevelopPage::WriteRepairSettings(CDevelopParams& out)
+{
+    if (m_masks)
+        out.CloneHeal.strokes = m_masks->GetRepairStrokes();
+}
+
+void CDevelopPage::LoadRepairSettings(const CDevelopParams& in)
+{
+    if (m_masks)
+        m_masks->SetRepairStrokes(in.CloneHeal.strokes);
+}
+
+void CDevelopPage::WriteMaskEntries(CDevelopParams& out, const DevelopMaskKey& key)
+{
+    if (m_masks)
+        m_masks->WriteEntries(out, key);
+}
+
+void CDevelopPage::InvalidateMask(const DevelopMaskKey& key)
+{
+    if (m_masks)
+        m_masks->Invalidate(key);
 }
 
 void CDevelopPage::SetRawSource(const RAWRenderSettings* info, const float* four, const std::u16string& curveText,
@@ -957,6 +1098,10 @@ void CDevelopPage::GetDevelopSettings(CDevelopParams& out)
 int CDevelopPage::SetDevelopSettings(const CDevelopParams& in, const DevelopGroupMask* mask)
 {
     m_applying = 1;
+    // The masks' strokes come with the settings (undo and redo leave them where they are).
+    if (m_masks && (!mask || mask->TuningBrushes || mask->TuningGradients || mask->TuningRadialGradients ||
+                    mask->DetailBrushes || mask->DetailGradients || mask->DetailRadialGradients))
+        m_masks->Load(in, mask);
     m_previous = m_current;
     if (mask)
         CopyDevelopGroups(in, m_current, *mask);
@@ -997,6 +1142,8 @@ void CDevelopPage::OnSettingsChangedWithHistory(const std::u16string& text, int 
 {
     OnSettingsChanged(reason);
     m_history.Push(m_current, CDevelopUndoManager::kNamedChange, text);
+    // Undo and redo never bring masks back: the steps keep none of their images.
+    m_history.ReleaseMaskImages();
     UpdateHistoryButtons();
 }
 
@@ -1007,6 +1154,7 @@ void CDevelopPage::AddHistoryEntry(int kind, const std::u16string& text)
     else
         OnSettingsChanged(0);
     m_history.Push(m_current, kind, text);
+    m_history.ReleaseMaskImages();
     UpdateHistoryButtons();
 }
 

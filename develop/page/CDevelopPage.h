@@ -28,6 +28,8 @@
 #include <vector>
 
 class CDevelopGroup;
+class CDevelopMaskStore;
+class CEditDIBView;
 class CTasksPane;
 class QMenu;
 class QStackedWidget;
@@ -63,6 +65,8 @@ public:
     virtual CEditViewTool* SetViewTool(int) { return nullptr; }
     virtual CEditViewTool* GetViewTool() { return nullptr; }
     virtual void ClearViewTool() {}
+    /// The edit view the selective adjustments are painted on; null without one.
+    virtual CEditDIBView* GetEditView() { return nullptr; }
 };
 
 /// The tab of a develop page: its groups in a column of collapsible sections.
@@ -272,6 +276,16 @@ public:
             m_host->ClearViewTool();
     }
     void SetAutoCollapse(BOOL on, BOOL apply) override;
+    // The selective adjustments' masks.
+    void SetActiveMask(const DevelopMaskKey& key, BOOL on, CSelectiveAdjustmentControlsDlg* tool) override;
+    void WriteMaskEntries(CDevelopParams& out, const DevelopMaskKey& key) override;
+    void InvalidateMask(const DevelopMaskKey& key) override;
+    CDevelopMaskStore* GetMaskStore() const { return m_masks; }
+    // The Repair tab's heal and clone strokes.
+    void SetRepairBrushTool(BOOL on, int mode, CDevelopGroup* owner, IObserver* observer) override;
+    void WriteRepairSettings(CDevelopParams& out) override;
+    BOOL GetLightLevelsAt(double fx, double fy, int& brightening, int& darkening) override;
+    void LoadRepairSettings(const CDevelopParams& in) override;
 
     /// The develop keys, offered by the page list's key hook: Ctrl+Z and Ctrl+Y, Esc, F and F11.
     bool TakeDevelopKey(const QKeyEvent& key) override;
@@ -293,6 +307,9 @@ private:
 
     IDevelopPageHost* m_host = nullptr;
     ProcessorMaker m_maker;
+    CDevelopMaskStore* m_masks = nullptr;
+    /// The selective group of the key (category 0: the tab shown, Tune or Detail).
+    class CDevelopSAGroup* SelectiveGroupOf(const DevelopMaskKey& key) const;
     QToolButton* m_undo = nullptr;
     QToolButton* m_redo = nullptr;
     QToolButton* m_reset = nullptr;

@@ -9,16 +9,20 @@
 #include "develop/page/CDevelopGroup.h"
 #include "develop/page/CDevelopLightingGroup.h"
 #include "develop/page/CDevelopPage.h"
+#include "edit/viewtools/CDragTool.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/develop/CDevelopProcessor.h"
 #include "imaging/develop/DevelopStages.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
+#include "platform/window/WindowFunctions.h"
 #include "tests/support/TestApplication.h"
 #include "ui/sliders/CFancySlider.h"
 
 #include <gtest/gtest.h>
+
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -297,4 +301,149 @@ TEST_F(LightingStatisticsTest, TheHistogramGroupShowsWhatTheTuningPassCounted)
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->GetHighlightText(), QStringLiteral("25.00%"));
     EXPECT_TRUE(group->GetShadowText().isEmpty());
+}
+
+TEST_F(LightingStatisticsTest, ADoubleClickInTheAdvancedCurveViewActsAtItsLevel)
+{
+    Render();
+    m_lighting->SelectMode(CDevelopLightingGroup::kAdvanced);
+    CDevelopLightingSubgroupAdvanced* advanced = m_lighting->GetAdvanced();
+    ASSERT_NE(advanced, nullptr);
+    CFancySlider* compression = advanced->Slider(CDevelopLightingSubgroupAdvanced::kBrighteningCompression);
+    ASSERT_NE(compression, nullptr);
+    struct Case {
+        int level;
+    };
+    // A plain double click: the compression whose automatic curve lifts that level the most.
+    for (const Case c : {Case{30}, Case{200}}) {
+        SCOPED_TRACE(c.level);
+        SendMessageW(advanced->GetSafeHwnd(), CLCEToneEQCurveCtl::kSuggestBrighteningMessage,
+                     static_cast<WPARAM>(c.level), 0);
+        EXPECT_TRUE(advanced->IsBrighteningAutomatic());
+        const double lifted = advanced->Curve().Brightening()[static_cast<std::size_t>(c.level)];
+        EXPECT_GT(lifted, 1.0);
+        // No other step of the slider lifts it more.
+        const int chosen = compression->GetValue();
+        for (int other = 0; other <= 100; other += 9) {
+            compression->SetValue(other);
+            advanced->WindowProc(kFancySliderChanged, reinterpret_cast<WPARAM>(compression->GetSafeHwnd()), 0);
+            EXPECT_LE(advanced->Curve().Brightening()[static_cast<std::size_t>(c.level)], lifted + 1e-9) << other;
+        }
+        compression->SetValue(chosen);
+    }
+
+    // With Ctrl: a point of the darkening curve at the level, shaped by hand.
+    const auto darkBefore = advanced->Curve().Darkening();
+    const auto brightBefore = advanced->Curve().Brightening();
+    orquil::widgets::SetKeyStateProvider([](int key) -> SHORT { return key == VK_CONTROL ? SHORT(0x8000) : SHORT(0); });
+    SendMessageW(advanced->GetSafeHwnd(), CLCEToneEQCurveCtl::kSuggestDarkeningMessage, 220, 0);
+    orquil::widgets::SetKeyStateProvider({});
+    const auto darkAfter = advanced->Curve().Darkening();
+    EXPECT_FALSE(advanced->IsDarkeningAutomatic());
+    EXPECT_NE(darkAfter[220], darkBefore[220]);
+    EXPECT_GT(std::fabs(darkAfter[220] - darkBefore[220]), std::fabs(darkAfter[20] - darkBefore[20]));
+    EXPECT_EQ(advanced->Curve().Brightening(), brightBefore);
+}
+
+TEST_F(LightingStatisticsTest, LoadedToneEQBandsFollowThePictureOnAnAutomaticSideOnly)
+{
+    Render();
+    CDevelopParams settings = m_page->GetCurrentSettings();
+    auto& l = settings.Lighting;
+    l.Active = 1;
+    l.Mode = CDevelopLightingGroup::kToneEQ;
+    l.curvesValid = 1;
+    l.ToneEQNumEQPoints = 5;
+    l.ToneEQBrightening = 0.36; // amount 60
+    l.ToneEQIsAutoBrightenCurve = 1;
+    l.ToneEQIsAutoDarkenCurve = 0;
+    for (int i = 0; i < 9; ++i) {
+        l.ToneEQBrighteningEQPoints[static_cast<std::size_t>(i)] = 0.0;
+        l.ToneEQDarkeningEQPoints[static_cast<std::size_t>(i)] = i == 1 ? 0.3 : 0.0;
+    }
+    m_lighting->SetParameters(settings, nullptr);
+
+    // The automatic brightening is spread again over this picture's statistics.
+    double spread = 0.0;
+    for (int i = 0; i < 5; ++i)
+        spread += Bands(false)[static_cast<std::size_t>(i)];
+    EXPECT_GT(spread, 0.0);
+    // The darkening shaped by hand keeps its bands.
+    EXPECT_DOUBLE_EQ(Bands(true)[1], 0.3);
+    EXPECT_DOUBLE_EQ(Bands(true)[0], 0.0);
+    CDevelopParams written = settings;
+    m_lighting->GetParameters(written);
+    EXPECT_DOUBLE_EQ(written.Lighting.ToneEQDarkeningEQPoints[1], 0.3);
+    EXPECT_DOUBLE_EQ(written.Lighting.ToneEQBrighteningEQPoints[0] + written.Lighting.ToneEQBrighteningEQPoints[1] +
+                         written.Lighting.ToneEQBrighteningEQPoints[2] + written.Lighting.ToneEQBrighteningEQPoints[3] +
+                         written.Lighting.ToneEQBrighteningEQPoints[4],
+                     spread);
+}
+
+TEST_F(LightingStatisticsTest, DragsOnThePictureMoveTheTonesOfTheirLightLevel)
+{
+    // Before a render there are no maps to read the levels from.
+    int level = 0, other = 0;
+    EXPECT_FALSE(m_page->GetLightLevelsAt(0.1, 0.5, level, other));
+    Render();
+    int dim = 0, dimDark = 0, bright = 0, brightDark = 0;
+    ASSERT_TRUE(m_page->GetLightLevelsAt(0.1, 0.5, dim, dimDark));
+    ASSERT_TRUE(m_page->GetLightLevelsAt(0.75, 0.5, bright, brightDark));
+    EXPECT_GT(bright, dim);
+    EXPECT_FALSE(m_page->GetLightLevelsAt(1.5, 0.5, level, other));
+
+    auto drag = [&](UINT buttons, double fx, int up) {
+        DragEvent e;
+        e.kind = DragStarted;
+        e.pressX = e.x = fx;
+        e.pressY = e.y = 0.5;
+        e.pressPoint = e.point = POINT{50, 100};
+        e.keyFlags = buttons;
+        m_lighting->OnNotify(CDragTool::kReport, &e);
+        e.kind = Dragging;
+        e.point = POINT{50, 100 - up};
+        m_lighting->OnNotify(CDragTool::kReport, &e);
+        e.kind = DragReleased;
+        m_lighting->OnNotify(CDragTool::kReport, &e);
+    };
+    struct Case {
+        UINT buttons;
+        bool darkening;
+    };
+    for (const Case c : {Case{MK_LBUTTON, false}, Case{MK_RBUTTON, true}}) {
+        SCOPED_TRACE(c.darkening ? "darkening" : "brightening");
+        m_lighting->SelectMode(CDevelopLightingGroup::kToneEQ);
+        ASSERT_TRUE(m_lighting->GetTargetButton()->isVisibleTo(m_lighting));
+        const auto before = Bands(c.darkening);
+        const auto otherSide = Bands(!c.darkening);
+        drag(c.buttons, 0.1, 40);
+        const auto after = Bands(c.darkening);
+        // The band of the dim tones moves most; the other side stays.
+        const int bands = m_lighting->GetBandCount();
+        int nearest = 0;
+        for (int i = 0; i < bands; ++i)
+            if (std::abs(ToneEQBandTone(i, bands) - (c.darkening ? dimDark : dim)) <
+                std::abs(ToneEQBandTone(nearest, bands) - (c.darkening ? dimDark : dim)))
+                nearest = i;
+        const auto n = static_cast<std::size_t>(nearest);
+        EXPECT_GT(after[n], before[n] + 0.1);
+        for (int i = 0; i < bands; ++i)
+            EXPECT_LE(after[static_cast<std::size_t>(i)] - before[static_cast<std::size_t>(i)], after[n] - before[n] + 1e-9);
+        EXPECT_EQ(Bands(!c.darkening), otherSide);
+        EXPECT_FALSE(c.darkening ? m_lighting->IsDarkeningAutomatic() : m_lighting->IsBrighteningAutomatic());
+    }
+
+    // The advanced way bends its curve at the level.
+    m_lighting->SelectMode(CDevelopLightingGroup::kAdvanced);
+    CDevelopLightingSubgroupAdvanced* advanced = m_lighting->GetAdvanced();
+    const auto curveBefore = advanced->Curve().Brightening();
+    drag(MK_LBUTTON, 0.75, 30);
+    const auto curveAfter = advanced->Curve().Brightening();
+    const auto at = static_cast<std::size_t>(bright);
+    EXPECT_GT(curveAfter[at], curveBefore[at]);
+    EXPECT_FALSE(advanced->IsBrighteningAutomatic());
+
+    // The simple way takes no drags and shows no button.
+    m_lighting->SelectMode(CDevelopLightingGroup::kSimple);
+    EXPECT_FALSE(m_lighting->GetTargetButton()->isVisibleTo(m_lighting));
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Stand-in for the edit tools' brush-mask renderer until they land: the routine the application
-// installs at start-up into the develop call's process-wide renderer hook.
+// The develop call's mask renderer: whenever a picture is developed outside Develop mode (Save As,
+// the viewer, batch develop), the selective adjustments' masks are painted from their recorded
+// strokes at the picture's size first. The application installs it at start-up.
 
 class CDevelopParams;
 
@@ -9,5 +10,5 @@ using DevelopPreparationHook = int (*)(CDevelopParams* settings, int width, int 
 
 /// The hook, null until start-up installs it.
 DevelopPreparationHook GetDevelopPreparationHook();
-/// Installs the edit tools' renderer (which renders nothing yet).
+/// Installs the stroke painter of the selective-adjustment masks.
 void InstallDevelopPreparationHook();

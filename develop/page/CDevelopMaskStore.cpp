@@ -1,0 +1,834 @@
+// The develop page's selective-adjustment masks and the tool that paints them.
+
+#include "develop/page/CDevelopMaskStore.h"
+
+#include "develop/SelectiveAdjustmentEntries.h"
+#include "edit/CEditDIBView.h"
+#include "edit/develop/CSelectiveAdjustmentControlsDlg.h"
+#include "edit/develop/DevelopMaskPainter.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/develop/corrections/DevelopGeometryMapper.h"
+#include "imaging/filters/effects/DrawingInstructions.h"
+#include "imaging/repair/DrawingInstructions.h"
+#include "platform/gdi/CDC.h"
+#include "platform/window/WindowFunctions.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+/// The airbrush effect that paints the brush mask.
+constexpr int kMaskEffect = 7;
+
+struct ListOfKey {
+    DevelopMaskKey key;
+    AdjustmentLayers CDevelopParams::*list;
+    std::int32_t DevelopGroupMask::*flag;
+};
+
+constexpr std::array<ListOfKey, 6> kLists{{
+    {{2, 2, 3}, &CDevelopParams::TuningBrushes, &DevelopGroupMask::TuningBrushes},
+    {{3, 2, 3}, &CDevelopParams::TuningGradients, &DevelopGroupMask::TuningGradients},
+    {{4, 2, 3}, &CDevelopParams::TuningRadialGradients, &DevelopGroupMask::TuningRadialGradients},
+    {{2, 3, 3}, &CDevelopParams::DetailBrushes, &DevelopGroupMask::DetailBrushes},
+    {{3, 3, 3}, &CDevelopParams::DetailGradients, &DevelopGroupMask::DetailGradients},
+    {{4, 3, 3}, &CDevelopParams::DetailRadialGradients, &DevelopGroupMask::DetailRadialGradients},
+}};
+
+const AdjustmentLayers kNoList{};
+
+bool ValidEntry(int entry)
+{
+    return entry >= 0 && entry < static_cast<int>(AdjustmentLayers::kEntries);
+}
+
+float Fraction(double v)
+{
+    return static_cast<float>(std::isfinite(v) ? std::clamp(v, -4.0, 5.0) : 0.0);
+}
+
+} // namespace
+
+// ---- the tool ----
+
+POINT CDevelopMaskTool::ToImage(POINT client) const
+{
+    if (!m_view)
+        return client;
+    POINT p = m_view->ViewToImage(client);
+    const CDIBPtr image = m_view->GetImage();
+    if (image.IsValid()) {
+        p.x = std::clamp<LONG>(p.x, 0, std::max(0, image->GetWidth() - 1));
+        p.y = std::clamp<LONG>(p.y, 0, std::max(0, image->GetHeight() - 1));
+    }
+    return p;
+}
+
+int CDevelopMaskTool::Begin(POINT client, bool erase, UINT)
+{
+    if (m_drawing || !m_view || !m_view->GetImage().IsValid())
+        return m_drawing ? 1 : 0;
+    m_drawing = true;
+    m_erase = erase;
+    m_points.assign(1, ToImage(client));
+    m_view->update();
+    return 1;
+}
+
+int CDevelopMaskTool::OnRButtonDown(UINT flags, POINT point)
+{
+    if (m_kind == 2)
+        return Begin(point, true, flags);
+    if ((m_kind == CDevelopMaskStore::kCloneKind || m_kind == CDevelopMaskStore::kHealKind) && m_view &&
+        m_view->GetImage().IsValid() && !m_drawing) {
+        m_store.SetCloneSource(ToImage(point), m_view->GetImage()->GetSize());
+        return 1;
+    }
+    return 0;
+}
+
+int CDevelopMaskTool::OnMouseMove(UINT, POINT point)
+{
+    if (!m_drawing)
+        return 0;
+    const POINT p = ToImage(point);
+    if (m_kind == 2 || m_kind == CDevelopMaskStore::kCloneKind || m_kind == CDevelopMaskStore::kHealKind) {
+        if (m_points.back().x != p.x || m_points.back().y != p.y)
+            m_points.push_back(p);
+    } else {
+        m_points.resize(1);
+        m_points.push_back(p);
+    }
+    if (m_view)
+        m_view->update();
+    return 1;
+}
+
+int CDevelopMaskTool::OnLButtonUp(UINT flags, POINT point)
+{
+    if (!m_drawing)
+        return 0;
+    OnMouseMove(flags, point);
+    m_drawing = false;
+    const std::vector<POINT> points = std::move(m_points);
+    m_points.clear();
+    const CDIBPtr image = m_view ? m_view->GetImage() : CDIBPtr();
+    if (m_view)
+        m_view->update();
+    if (image.IsValid())
+        m_store.OnToolStroke(m_kind, points, m_erase, image->GetSize()); // may replace this tool
+    return 1;
+}
+
+int CDevelopMaskTool::OnMouseWheel(UINT, short delta, POINT)
+{
+    if (m_kind == 3 || m_kind == 4)
+        return 0;
+    m_store.OnToolWheel(delta);
+    return 1;
+}
+
+int CDevelopMaskTool::OnSetCursor(CWnd*, UINT, UINT)
+{
+    if (m_view)
+        m_view->setCursor(Qt::CrossCursor);
+    return 1;
+}
+
+void CDevelopMaskTool::DrawOverlay(CDC* dc)
+{
+    QPainter* painter = dc ? dc->GetPainter() : nullptr;
+    if (!painter || !m_view || !m_drawing || m_points.empty())
+        return;
+    const CDIBPtr image = m_view->GetImage();
+    if (!image.IsValid())
+        return;
+    const COLORREF c = m_store.GetStrokeColour();
+    const QColor colour(GetRValue(c), GetGValue(c), GetBValue(c), 128);
+    auto client = [this](POINT p) {
+        const POINT v = m_view->ImageToView(p);
+        return QPointF(v.x, v.y);
+    };
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (m_kind == 2 || m_kind == CDevelopMaskStore::kCloneKind || m_kind == CDevelopMaskStore::kHealKind) {
+        // The stroke as wide as the nib on screen.
+        const int nib = m_kind == 2 ? m_store.NibPixels(image->GetSize()) : m_store.RepairNibPixels(image->GetSize());
+        const double zoom = std::max(0.01, (client(POINT{1000, 0}).x() - client(POINT{0, 0}).x()) / 1000.0);
+        QPainterPath path(client(m_points.front()));
+        for (const POINT& p : m_points)
+            path.lineTo(client(p));
+        QPen pen(m_erase ? QColor(0, 0, 0, 128) : colour, std::max(1.0, nib * zoom), Qt::SolidLine, Qt::RoundCap,
+                 Qt::RoundJoin);
+        painter->setPen(pen);
+        if (m_points.size() == 1)
+            painter->drawPoint(client(m_points.front()));
+        else
+            painter->drawPath(path);
+    } else if (m_points.size() > 1) {
+        const QPointF a = client(m_points.front());
+        const QPointF b = client(m_points.back());
+        painter->setPen(QPen(colour, 2));
+        if (m_kind == 4) {
+            const double r = std::hypot(b.x() - a.x(), b.y() - a.y());
+            painter->drawEllipse(a, r, r);
+        }
+        painter->drawLine(a, b);
+    }
+    painter->restore();
+}
+
+// ---- the store ----
+
+int CDevelopMaskStore::ListIndex(const DevelopMaskKey& key)
+{
+    for (std::size_t i = 0; i < kLists.size(); ++i)
+        if (kLists[i].key.kind == key.kind && kLists[i].key.category == key.category)
+            return static_cast<int>(i);
+    return -1;
+}
+
+namespace {
+
+/// Hears the spot-heal group's size and feathering.
+class RepairValuesWindow : public CWnd {
+public:
+    RepairValuesWindow(QWidget* parent, int& size, int& feather) : CWnd(parent), m_size(size), m_feather(feather)
+    {
+        Create(u"", RECT{0, 0, 0, 0}, parent, 0);
+        hide();
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == kSelAdjBrushSettings && wParam) {
+            const auto* values = reinterpret_cast<const int*>(wParam);
+            m_size = std::clamp(values[0], 1, 100);
+            m_feather = std::clamp(values[1], 0, 100);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    int& m_size;
+    int& m_feather;
+};
+
+} // namespace
+
+CDevelopMaskStore::CDevelopMaskStore(IDevelopCallback* page, QWidget* parent) : CWnd(parent), m_page(page)
+{
+    Create(u"", RECT{0, 0, 0, 0}, parent, 0);
+    hide();
+    m_repairValues = std::make_unique<RepairValuesWindow>(parent, m_repairSize, m_repairFeather);
+    for (std::size_t i = 0; i < kLists.size(); ++i) {
+        m_lists[i].groupKind = kLists[i].key.kind;
+        m_lists[i].groupFamily = kLists[i].key.category;
+    }
+}
+
+CDevelopMaskStore::~CDevelopMaskStore()
+{
+    RemoveTool();
+    m_repairValues.reset();
+}
+
+int CDevelopMaskStore::SelectedEntry(const DevelopMaskKey& key) const
+{
+    const int entry = selectedEntry ? selectedEntry(key) : 0;
+    return ValidEntry(entry) ? entry : 0;
+}
+
+const AdjustmentLayers& CDevelopMaskStore::GetList(const DevelopMaskKey& key) const
+{
+    const int list = ListIndex(key);
+    return list >= 0 ? m_lists[static_cast<std::size_t>(list)] : kNoList;
+}
+
+DevelopMaskKey CDevelopMaskStore::GetActiveKey() const
+{
+    return m_activeList >= 0 ? kLists[static_cast<std::size_t>(m_activeList)].key : DevelopMaskKey{0, 0, 3};
+}
+
+void CDevelopMaskStore::Load(const CDevelopParams& in, const DevelopGroupMask* mask)
+{
+    CDevelopParams replay(0);
+    bool any = false;
+    for (std::size_t i = 0; i < kLists.size(); ++i) {
+        if (mask && !(mask->*kLists[i].flag))
+            continue;
+        const AdjustmentLayers& from = in.*kLists[i].list;
+        AdjustmentLayers& into = m_lists[i];
+        into.entries.assign(AdjustmentLayers::kEntries, AdjustmentLayer{});
+        for (std::size_t e = 0; e < into.entries.size() && e < from.entries.size(); ++e) {
+            into.entries[e] = from.entries[e];
+            into.entries[e].mask = CDIBPtr();
+            any = any || !from.entries[e].strokes.empty();
+        }
+        into.overlayColor = from.overlayColor;
+        replay.*kLists[i].list = into;
+    }
+    // Stored strokes are painted once now, so that one that does not replay is told about at
+    // once (one box for all); the others keep their masks.
+    const SIZE size = m_page ? m_page->GetFullImageSize() : SIZE{};
+    if (!any || size.cx < 1 || size.cy < 1)
+        return;
+    CDevelopStrokePainter painter;
+    ReplayDevelopMasks(painter, &replay, size, orquil::widgets::HandleFromWidget(window()));
+    for (std::size_t i = 0; i < kLists.size(); ++i) {
+        if (mask && !(mask->*kLists[i].flag))
+            continue;
+        const AdjustmentLayers& painted = replay.*kLists[i].list;
+        for (std::size_t e = 0; e < painted.entries.size() && e < AdjustmentLayers::kEntries; ++e) {
+            const AdjustmentLayer& entry = painted.entries[e];
+            if (entry.strokes.empty())
+                continue;
+            // A failed entry is remembered with no mask and not painted again for these strokes.
+            m_painted[i][e] = Painted{entry.strokes, size, entry.mask};
+        }
+    }
+}
+
+CDIBPtr CDevelopMaskStore::PaintedMask(int list, int entry, SIZE size)
+{
+    const AdjustmentLayer& layer = m_lists[static_cast<std::size_t>(list)].entries[static_cast<std::size_t>(entry)];
+    Painted& painted = m_painted[static_cast<std::size_t>(list)][static_cast<std::size_t>(entry)];
+    if (layer.strokes.empty() || size.cx < 1 || size.cy < 1)
+        return CDIBPtr();
+    const bool sameSize = painted.size.cx == size.cx && painted.size.cy == size.cy;
+    if (sameSize && painted.strokes == layer.strokes)
+        return painted.mask;
+    const DevelopMaskKey& listKey = kLists[static_cast<std::size_t>(list)].key;
+    // A brush entry that only gained strokes paints the new ones over the mask it had.
+    if (sameSize && listKey.kind == 2 && painted.mask.IsValid() && painted.strokes.size() < layer.strokes.size() &&
+        std::equal(painted.strokes.begin(), painted.strokes.end(), layer.strokes.begin())) {
+        const std::vector<std::u16string> added(layer.strokes.begin() + static_cast<std::ptrdiff_t>(painted.strokes.size()),
+                                                layer.strokes.end());
+        CDevelopStrokePainter painter;
+        if (CDIBPtr mask = painter.Replay(2, added, painted.mask); mask.IsValid()) {
+            painted = Painted{layer.strokes, size, mask};
+            return mask;
+        }
+    }
+    CDevelopParams settings(0);
+    settings.*kLists[static_cast<std::size_t>(list)].list = m_lists[static_cast<std::size_t>(list)];
+    CDevelopStrokePainter painter;
+    bool success = true;
+    const DevelopMaskKey& key = kLists[static_cast<std::size_t>(list)].key;
+    CDIBPtr mask = RenderDevelopMask(painter, entry, settings, size, MaskTarget{key.kind, key.category, key.third},
+                                     success);
+    painted = Painted{layer.strokes, size, mask};
+    return mask;
+}
+
+void CDevelopMaskStore::WriteEntries(CDevelopParams& out, const DevelopMaskKey& key)
+{
+    const int list = ListIndex(key);
+    if (list < 0)
+        return;
+    const AdjustmentLayers& from = m_lists[static_cast<std::size_t>(list)];
+    AdjustmentLayers& into = out.*kLists[static_cast<std::size_t>(list)].list;
+    const SIZE size = m_page ? m_page->GetFullImageSize() : SIZE{};
+    into.entries.resize(AdjustmentLayers::kEntries);
+    into.overlayColor = from.overlayColor;
+    into.maskState = 0; // painted on the undeveloped picture: the geometry carries them
+    for (std::size_t e = 0; e < AdjustmentLayers::kEntries; ++e) {
+        AdjustmentLayer entry = from.entries[e];
+        if (entry.strokes.empty() && !entry.Differs(AdjustmentLayer{})) {
+            // An untouched entry keeps the flags the settings came with: opening a slot that is
+            // never painted or set changes nothing of the picture's settings.
+            entry.Enabled = into.entries[e].Enabled;
+            entry.Active = into.entries[e].Active;
+        }
+        entry.mask = PaintedMask(list, static_cast<int>(e), size);
+        // The entry being painted shows its mask in the overlay colour on page previews.
+        entry.maskValid = (m_overlayShown || m_maskHeld) && list == m_activeList && static_cast<int>(e) == SelectedEntry(key) &&
+                                  entry.mask.IsValid()
+                              ? 1
+                              : 0;
+        into.entries[e] = entry;
+    }
+    if ((m_overlayShown || m_maskHeld) && list == m_activeList)
+        out.TuningBrushes.overlayColor = static_cast<std::int32_t>(m_colour);
+}
+
+void CDevelopMaskStore::Invalidate(const DevelopMaskKey& key)
+{
+    if (const int list = ListIndex(key); list >= 0)
+        m_painted[static_cast<std::size_t>(list)] = {};
+}
+
+void CDevelopMaskStore::Clear()
+{
+    m_repairStrokes.clear();
+    m_cloneSourceSet = m_cloneAnchored = false;
+    for (std::size_t i = 0; i < kLists.size(); ++i) {
+        m_lists[i].entries.assign(AdjustmentLayers::kEntries, AdjustmentLayer{});
+        m_painted[i] = {};
+    }
+}
+
+void CDevelopMaskStore::RemoveTool()
+{
+    if (m_toolView && m_tool && m_toolView->GetTool() == m_tool.get()) {
+        m_toolView->SetTool(nullptr);
+        m_toolView->SetToolInput(m_viewHadToolInput);
+    }
+    m_toolView = nullptr;
+    m_tool.reset();
+}
+
+void CDevelopMaskStore::OnToolWheel(int delta)
+{
+    // The brush controls and the spot-heal group take wheel turns the view hands on as 1366.
+    if (const HWND target = m_wheelTarget ? orquil::widgets::HandleFromWidget(m_wheelTarget) : nullptr)
+        SendMessageW(target, kSelAdjWheel, static_cast<WPARAM>(static_cast<std::intptr_t>(delta)), 0);
+    // The spot-heal group sends its values when asked.
+    if (m_repairMode != 0 && m_repairObserver)
+        m_repairObserver->OnNotify(31, nullptr);
+}
+
+void CDevelopMaskStore::SetActive(const DevelopMaskKey& key, bool on, QWidget* controls)
+{
+    const int list = ListIndex(key);
+    if (!on) {
+        if (list == m_activeList && list >= 0) {
+            m_activeList = -1;
+            RemoveTool();
+        }
+        return;
+    }
+    if (list < 0)
+        return;
+    RemoveTool();
+    m_repairMode = 0;
+    m_repairObserver = nullptr;
+    m_activeList = list;
+    m_wheelTarget = controls;
+    CEditDIBView* view = viewSource ? viewSource() : nullptr;
+    m_tool = std::make_unique<CDevelopMaskTool>(*this, key.kind);
+    if (!view)
+        return;
+    m_toolView = view;
+    m_viewHadToolInput = view->GetToolInput();
+    view->SetTool(m_tool.get());
+    // Painting needs no Alt held: the view gives the tool every mouse event.
+    view->SetToolInput(true);
+}
+
+int CDevelopMaskStore::NibPixels(SIZE view) const
+{
+    const int base = static_cast<int>(std::hypot(static_cast<double>(view.cx), static_cast<double>(view.cy))) / 4;
+    if (base <= 1)
+        return std::max(1, m_nib);
+    return std::max(1, static_cast<int>(m_nib / 100.0 * base + 0.5));
+}
+
+/// View picture points on the undeveloped picture the masks and repairs are laid out on: the view
+/// shows the developed picture, so its points go back through the geometry.
+struct CDevelopMaskStore::ViewMapping {
+    ViewMapping(IDevelopCallback& page, SIZE viewSize)
+        : view(viewSize), full(page.GetFullImageSize()), developed(page.GetDevelopedImageSize()), settings(0),
+          mapped(full.cx > 0 && full.cy > 0 && developed.cx > 0 && developed.cy > 0),
+          mapper(&settings, full, 0, 0)
+    {
+        page.GetDevelopSettings(settings);
+        int angle = 0, mirror = 0;
+        page.GetRawOrientation(angle, mirror);
+        mapper = DevelopGeometryMapper(&settings, full, angle, mirror);
+        if (mapped)
+            mapper.ComputeSizes();
+    }
+    std::pair<double, double> ToSource(POINT p) const
+    {
+        const double fx = static_cast<double>(p.x) / view.cx;
+        const double fy = static_cast<double>(p.y) / view.cy;
+        if (!mapped)
+            return {fx, fy};
+        const POINT in{static_cast<LONG>(std::lround(fx * developed.cx)),
+                       static_cast<LONG>(std::lround(fy * developed.cy))};
+        POINT out{};
+        mapper.MapToSource(in, &out);
+        return {static_cast<double>(out.x) / full.cx, static_cast<double>(out.y) / full.cy};
+    }
+    /// A length in view pixels relative to the undeveloped picture's width + height.
+    double RelativeLength(double pixels) const
+    {
+        const double scale = mapped ? static_cast<double>(developed.cx) / view.cx : 1.0;
+        const double sides = mapped ? static_cast<double>(full.cx) + full.cy : static_cast<double>(view.cx) + view.cy;
+        return pixels * scale / sides;
+    }
+    /// The undeveloped picture's size (the view's when nothing maps).
+    double Width() const { return mapped ? full.cx : view.cx; }
+    double Height() const { return mapped ? full.cy : view.cy; }
+
+    SIZE view, full, developed;
+    CDevelopParams settings;
+    bool mapped;
+    DevelopGeometryMapper mapper;
+};
+
+namespace {
+
+/// The dabs of a stroke: a quarter of the nib apart along the mouse's path, as the brush of Edit
+/// mode lays them, however fast the mouse went.
+std::vector<POINT> Dabs(const std::vector<POINT>& path, int nib)
+{
+    std::vector<POINT> dabs;
+    if (path.empty())
+        return dabs;
+    const double spacing = std::max(1.0, std::floor(nib * 0.25 + 0.5));
+    dabs.push_back(path.front());
+    POINT last = path.front();
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const double dx = static_cast<double>(path[i].x) - last.x;
+        const double dy = static_cast<double>(path[i].y) - last.y;
+        const double distance = std::hypot(dx, dy);
+        const int steps = static_cast<int>(distance / spacing);
+        for (int k = 1; k <= steps; ++k)
+            dabs.push_back(POINT{last.x + static_cast<LONG>(std::lround(dx * k * spacing / distance)),
+                                 last.y + static_cast<LONG>(std::lround(dy * k * spacing / distance))});
+        if (steps > 0)
+            last = dabs.back();
+    }
+    if (last.x != path.back().x || last.y != path.back().y)
+        dabs.push_back(path.back());
+    return dabs;
+}
+
+} // namespace
+
+void CDevelopMaskStore::OnToolStroke(int kind, const std::vector<POINT>& points, bool erase, SIZE view)
+{
+    if (points.empty() || view.cx < 1 || view.cy < 1 || !m_page)
+        return;
+    if (kind == kCloneKind || kind == kHealKind) {
+        OnRepairStroke(kind, points, view);
+        return;
+    }
+    if (m_activeList < 0)
+        return;
+    const DevelopMaskKey key = GetActiveKey();
+    if (key.kind != kind)
+        return;
+    if (kind != 2 && points.size() < 2)
+        return; // a gradient needs a drag
+    const ViewMapping mapping(*m_page, view);
+    MaskStrokeShape shape;
+    shape.erase = erase;
+    if (kind == 2) {
+        const int nib = NibPixels(view);
+        const int feather = static_cast<int>(m_feather / 100.0 * nib);
+        shape.size = mapping.RelativeLength(nib);
+        shape.softness = static_cast<double>(feather) / nib;
+        for (const POINT& p : Dabs(points, nib))
+            shape.points.push_back(mapping.ToSource(p));
+    } else {
+        shape.points = {mapping.ToSource(points.front()), mapping.ToSource(points.back())};
+        if (kind == 4) {
+            // A circle on the undeveloped picture through the drag's end.
+            const double dx = (shape.points[1].first - shape.points[0].first) * mapping.Width();
+            const double dy = (shape.points[1].second - shape.points[0].second) * mapping.Height();
+            const double r = std::hypot(dx, dy);
+            shape.radiusX = r / mapping.Width();
+            shape.radiusY = r / mapping.Height();
+        }
+    }
+    AddStroke(key, SelectedEntry(key), shape);
+}
+
+int CDevelopMaskStore::RepairNibPixels(SIZE view) const
+{
+    const int base = static_cast<int>(std::hypot(static_cast<double>(view.cx), static_cast<double>(view.cy))) / 4;
+    if (base <= 1)
+        return std::max(1, m_repairSize);
+    return std::max(1, static_cast<int>(m_repairSize / 100.0 * base + 0.5));
+}
+
+void CDevelopMaskStore::SetCloneSource(POINT point, SIZE view)
+{
+    if (!m_page || view.cx < 1 || view.cy < 1)
+        return;
+    const ViewMapping mapping(*m_page, view);
+    m_cloneSource = mapping.ToSource(point);
+    m_cloneSourceSet = true;
+    m_cloneAnchored = false;
+}
+
+void CDevelopMaskStore::OnRepairStroke(int kind, const std::vector<POINT>& points, SIZE view)
+{
+    if (kind != m_repairMode)
+        return;
+    const ViewMapping mapping(*m_page, view);
+    const int nib = RepairNibPixels(view);
+    const int feather = static_cast<int>(m_repairFeather / 100.0 * nib);
+    CRepairToolInstructions record;
+    record.mode = kind;
+    record.size = Fraction(mapping.RelativeLength(nib));
+    record.softness = Fraction(static_cast<double>(feather) / nib);
+    for (const POINT& p : Dabs(points, nib)) {
+        const auto [x, y] = mapping.ToSource(p);
+        record.points.push_back(InstructionPoint{Fraction(x), Fraction(y)});
+    }
+    if (record.points.size() == 1)
+        record.points.push_back(record.points[0]);
+    std::pair<double, double> source, start;
+    if (m_cloneSourceSet) {
+        // The source keeps its distance to where the first stroke after it began.
+        if (!m_cloneAnchored) {
+            m_cloneAnchor = mapping.ToSource(points.front());
+            m_cloneAnchored = true;
+        }
+        source = m_cloneSource;
+        start = m_cloneAnchor;
+    } else {
+        // No source picked: the pixels one and a half nibs beside the stroke, on the side that
+        // stays on the picture.
+        const LONG reach = static_cast<LONG>(std::lround(nib * 1.5)) + feather;
+        POINT from = points.front();
+        from.x += from.x + reach < view.cx ? reach : -reach;
+        source = mapping.ToSource(from);
+        start = mapping.ToSource(points.front());
+    }
+    record.source = InstructionPoint{Fraction(source.first), Fraction(source.second)};
+    record.start = InstructionPoint{Fraction(start.first), Fraction(start.second)};
+    m_repairStrokes.push_back(record.ToText());
+    if (m_repairObserver)
+        m_repairObserver->OnNotify(32, nullptr); // the group switches on
+    if (onRepairStroke)
+        onRepairStroke(kind);
+    else
+        Changed();
+}
+
+void CDevelopMaskStore::SetRepairBrush(bool on, int mode, IObserver* observer, QWidget* controls)
+{
+    if (!on || (mode != kCloneKind && mode != kHealKind)) {
+        if (m_repairMode != 0) {
+            m_repairMode = 0;
+            m_repairObserver = nullptr;
+            if (m_activeList < 0)
+                RemoveTool();
+        }
+        return;
+    }
+    if (m_repairMode != mode)
+        m_cloneAnchored = false;
+    m_activeList = -1;
+    RemoveTool();
+    m_repairMode = mode;
+    m_repairObserver = observer;
+    m_wheelTarget = controls;
+    m_tool = std::make_unique<CDevelopMaskTool>(*this, mode);
+    if (CEditDIBView* view = viewSource ? viewSource() : nullptr) {
+        m_toolView = view;
+        m_viewHadToolInput = view->GetToolInput();
+        view->SetTool(m_tool.get());
+        view->SetToolInput(true);
+    }
+    if (m_repairObserver)
+        m_repairObserver->OnNotify(31, nullptr); // the values, please
+}
+
+HWND CDevelopMaskStore::GetRepairValuesWindow() const
+{
+    return m_repairValues ? m_repairValues->GetSafeHwnd() : nullptr;
+}
+
+void CDevelopMaskStore::AddStroke(const DevelopMaskKey& key, int entry, const MaskStrokeShape& shape)
+{
+    if (shape.points.empty())
+        return;
+    if (key.kind == 2) {
+        CAirbrushInstructions record;
+        record.mode = kMaskEffect;
+        record.colour = shape.erase ? 0x000000 : 0xFFFFFF;
+        record.opacity = 100;
+        record.size = Fraction(shape.size);
+        record.softness = Fraction(shape.softness);
+        for (const auto& [x, y] : shape.points)
+            record.points.push_back(InstructionPoint{Fraction(x), Fraction(y)});
+        if (record.points.size() == 1)
+            record.points.push_back(record.points[0]); // a lone click is stored twice
+        AddStrokeText(key, entry, record.ToText());
+        return;
+    }
+    if (shape.points.size() < 2)
+        return;
+    CGradientInstructions record(key.kind == 4);
+    const auto [ax, ay] = shape.points[0];
+    const auto [bx, by] = shape.points[1];
+    if (key.kind == 4) {
+        // The axis across the circle, then the one down it.
+        record.x0 = Fraction(ax - shape.radiusX);
+        record.y0 = Fraction(ay);
+        record.x1 = Fraction(ax + shape.radiusX);
+        record.y1 = Fraction(ay);
+        record.x2 = Fraction(ax);
+        record.y2 = Fraction(ay - shape.radiusY);
+        record.x3 = Fraction(ax);
+        record.y3 = Fraction(ay + shape.radiusY);
+        record.softness = std::clamp(m_radialFeather, 0, 100);
+    } else {
+        record.x0 = Fraction(ax);
+        record.y0 = Fraction(ay);
+        record.x1 = Fraction(bx);
+        record.y1 = Fraction(by);
+        record.x2 = Fraction((ax + bx) / 2 - (by - ay) / 2);
+        record.y2 = Fraction((ay + by) / 2 + (bx - ax) / 2);
+        record.x3 = Fraction((ax + bx) / 2 + (by - ay) / 2);
+        record.y3 = Fraction((ay + by) / 2 - (bx - ax) / 2);
+    }
+    // One gradient per entry: a new drag replaces it.
+    const int list = ListIndex(key);
+    if (list >= 0 && ValidEntry(entry))
+        m_lists[static_cast<std::size_t>(list)].entries[static_cast<std::size_t>(entry)].strokes.clear();
+    AddStrokeText(key, entry, record.ToText());
+}
+
+void CDevelopMaskStore::AddStrokeText(const DevelopMaskKey& key, int entry, const std::u16string& text)
+{
+    const int list = ListIndex(key);
+    if (list < 0 || !ValidEntry(entry))
+        return;
+    AdjustmentLayer& layer = m_lists[static_cast<std::size_t>(list)].entries[static_cast<std::size_t>(entry)];
+    layer.strokes.push_back(text);
+    layer.Enabled = 1;
+    layer.Active = 1;
+    if (onStroke)
+        onStroke(key, entry);
+    Changed();
+}
+
+void CDevelopMaskStore::ClearEntry(const DevelopMaskKey& key, int entry)
+{
+    const int list = ListIndex(key);
+    if (list < 0 || !ValidEntry(entry))
+        return;
+    m_lists[static_cast<std::size_t>(list)].entries[static_cast<std::size_t>(entry)] = AdjustmentLayer{};
+    m_painted[static_cast<std::size_t>(list)][static_cast<std::size_t>(entry)] = Painted{};
+}
+
+void CDevelopMaskStore::Changed()
+{
+    if (m_page && m_notifying)
+        m_page->OnSettingsChanged(0);
+}
+
+LRESULT CDevelopMaskStore::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case kSelAdjValuesMessage: {
+        // The selected entry's values from its sliders; the group reports the change after.
+        const auto* values = reinterpret_cast<const SelectiveAdjustmentValues*>(wParam);
+        const auto* target = reinterpret_cast<const std::int32_t*>(lParam);
+        if (!values || !target)
+            return 0;
+        const DevelopMaskKey key{target[0], target[1], target[2]};
+        const int list = ListIndex(key);
+        if (list < 0)
+            return 0;
+        AdjustmentLayer& entry =
+            m_lists[static_cast<std::size_t>(list)].entries[static_cast<std::size_t>(SelectedEntry(key))];
+        if (key.category == 2) {
+            entry.Exposure = values->exposure;
+            entry.FillLight = values->fillLight;
+            entry.Contrast = values->contrast;
+            entry.Saturation = values->saturation;
+            entry.Clarity = values->clarity;
+        } else {
+            entry.Sharpness = values->sharpness;
+            entry.seventhAdjustment = values->secondDetail;
+        }
+        return 0;
+    }
+    case kSelAdjEntryMessage: {
+        if (wParam == 3 && lParam) {
+            // {entry, in use, active, kind, category, third}
+            const auto* state = reinterpret_cast<const std::int32_t*>(lParam);
+            const DevelopMaskKey key{state[3], state[4], state[5]};
+            const int list = ListIndex(key);
+            if (list < 0 || !ValidEntry(state[0]))
+                return 0;
+            AdjustmentLayer& entry =
+                m_lists[static_cast<std::size_t>(list)].entries[static_cast<std::size_t>(state[0])];
+            const bool changed = entry.Enabled != state[1] || entry.Active != state[2];
+            entry.Enabled = state[1] ? 1 : 0;
+            entry.Active = state[2] ? 1 : 0;
+            if (changed)
+                Changed();
+        } else if (wParam == 6 && lParam) {
+            // {kind, category, third, entry}: the entry goes with its strokes.
+            const auto* removed = reinterpret_cast<const std::int32_t*>(lParam);
+            const DevelopMaskKey key{removed[0], removed[1], removed[2]};
+            ClearEntry(key, removed[3]);
+            if (onEntryChanged)
+                onEntryChanged(key, 6, removed[3]);
+            Changed();
+        } else if (wParam <= 2) {
+            // Another entry selected in a group of that kind; the page knows which tab it is on.
+            if (onEntryChanged)
+                onEntryChanged(DevelopMaskKey{static_cast<int>(wParam) + 2, 0, 3}, static_cast<int>(wParam), -1);
+        }
+        return 0;
+    }
+    case kSelAdjBrushSettings:
+        if (const auto* brush = reinterpret_cast<const std::int32_t*>(wParam)) {
+            m_nib = std::clamp(brush[0], 1, 100);
+            m_feather = std::clamp(brush[1], 0, 100);
+        }
+        return 0;
+    case kSelAdjFeather:
+        m_radialFeather = std::clamp(static_cast<int>(wParam), 0, 100);
+        return 0;
+    case kSelAdjOverlay:
+        // {1 shown or 2 hidden, 0, colour}: the selected entry's mask over the preview.
+        if (const auto* overlay = reinterpret_cast<const std::int32_t*>(wParam)) {
+            const bool shown = overlay[0] == 1;
+            const COLORREF colour = static_cast<COLORREF>(overlay[2]) & 0xFFFFFF;
+            const bool changed = shown != m_overlayShown || (shown && colour != m_colour);
+            m_overlayShown = shown;
+            m_colour = colour;
+            if (changed && m_activeList >= 0)
+                Changed();
+        }
+        return 0;
+    case kSelAdjShowMaskHeld:
+        // The show-mask button: the entry's mask over the preview while it is held.
+        if (m_maskHeld != (wParam != 0)) {
+            m_maskHeld = wParam != 0;
+            if (m_activeList >= 0)
+                Changed();
+        }
+        return 0;
+    case kSelAdjKeyB:
+        // B inside the controls toggles the brush as it does over the page.
+        if (onKeyB)
+            onKeyB();
+        return 0;
+    case kSelAdjInvert:
+        if (m_activeList >= 0 && GetActiveKey().kind == 2) {
+            CAirbrushInstructions record;
+            record.invert = 1;
+            AddStrokeText(GetActiveKey(), SelectedEntry(GetActiveKey()), record.ToText());
+        }
+        return 0;
+    case kSelAdjClear:
+        // The gradient of the selected entry goes; its values stay.
+        if (m_activeList >= 0) {
+            const DevelopMaskKey key = GetActiveKey();
+            m_lists[static_cast<std::size_t>(m_activeList)]
+                .entries[static_cast<std::size_t>(SelectedEntry(key))]
+                .strokes.clear();
+            Changed();
+        }
+        return 0;
+    default: return CWnd::WindowProc(message, wParam, lParam);
+    }
+}

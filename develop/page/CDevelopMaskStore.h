@@ -1,0 +1,189 @@
+#pragma once
+// The develop page's selective-adjustment masks: the entries of the six lists (their values, their
+// recorded strokes, in use and active), the masks painted from the strokes at the picture's size,
+// and the tool that paints brush strokes and draws gradients on the edit view. The groups' child
+// dialogs report to its window; the page writes its entries into the settings it renders.
+
+#include "develop/page/IDevelopCallback.h"
+#include "edit/CEditViewTool.h"
+#include "edit/CSubject.h"
+#include "imaging/CDIBPtr.h"
+#include "imaging/CDevelopParams.h"
+#include "platform/widgets/CWnd.h"
+
+#include <QPointer>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CEditDIBView;
+class CDevelopMaskStore;
+
+/// What a stroke of the mask tool is, in the undeveloped picture's fractions.
+struct MaskStrokeShape {
+    std::vector<std::pair<double, double>> points; ///< brush path; gradients: start, end
+    double size = 0.0;                             ///< brush nib relative to width + height
+    double softness = 0.0;                         ///< feather relative to the nib
+    bool erase = false;
+    /// Radial gradients: the horizontal and vertical radii as fractions of width and height.
+    double radiusX = 0.0, radiusY = 0.0;
+};
+
+/// Paints brush strokes (left button paints, right button erases), drags gradients, and paints
+/// the Repair tab's heal and clone strokes (kinds 11 and 10: the right button sets the clone
+/// source) on the edit view; each finished stroke goes to the store.
+class CDevelopMaskTool : public CEditViewTool {
+public:
+    CDevelopMaskTool(CDevelopMaskStore& store, int kind) : m_store(store), m_kind(kind) {}
+    int GetKind() const { return m_kind; }
+    void SetView(CEditDIBView* view) override { m_view = view; }
+    CEditDIBView* GetView() const { return m_view; }
+    int OnLButtonDown(UINT flags, POINT point) override { return Begin(point, false, flags); }
+    int OnRButtonDown(UINT flags, POINT point) override;
+    int OnLButtonUp(UINT flags, POINT point) override;
+    int OnRButtonUp(UINT flags, POINT point) override { return OnLButtonUp(flags, point); }
+    int OnMouseMove(UINT flags, POINT point) override;
+    int OnSetCursor(CWnd* window, UINT hitTest, UINT message) override;
+    int OnMouseLeave() override { return 0; }
+    /// The wheel sizes the brush (with Shift its feather), as over its controls.
+    int OnMouseWheel(UINT flags, short delta, POINT point) override;
+    int CanResetWhenIdle() override { return 0; }
+    void DrawOverlay(CDC* dc) override;
+    bool IsDrawing() const { return m_drawing; }
+
+private:
+    int Begin(POINT client, bool erase, UINT flags);
+    /// The view picture's point under a client point, kept inside the picture.
+    POINT ToImage(POINT client) const;
+
+    CDevelopMaskStore& m_store;
+    int m_kind;
+    CEditDIBView* m_view = nullptr;
+    bool m_drawing = false;
+    bool m_erase = false;
+    std::vector<POINT> m_points; ///< in the view picture's pixels
+};
+
+class CDevelopMaskStore : public CWnd {
+public:
+    /// The retouch brush's kinds.
+    static constexpr int kCloneKind = 10;
+    static constexpr int kHealKind = 11;
+
+    /// The seven entries' list of a key; kinds 2-4 of category 2 (Tune) or 3 (Detail).
+    static int ListIndex(const DevelopMaskKey& key);
+
+    CDevelopMaskStore(IDevelopCallback* page, QWidget* parent);
+    ~CDevelopMaskStore() override;
+
+    /// The edit view the tool goes on (null while there is none).
+    std::function<CEditDIBView*()> viewSource;
+    /// The entry selected in the key's group.
+    std::function<int(const DevelopMaskKey&)> selectedEntry;
+    /// A stroke went into the entry (the page makes its slot used and the kind switched on).
+    std::function<void(const DevelopMaskKey&, int entry)> onStroke;
+    /// Another entry was selected in a group of the key's kind (code 0-2, category 0: the page's
+    /// tab), or the key's entry was removed (code 6).
+    std::function<void(const DevelopMaskKey&, int code, int entry)> onEntryChanged;
+
+    /// Takes the masked lists (every list without a mask) from the settings: values, strokes, flags.
+    void Load(const CDevelopParams& in, const DevelopGroupMask* mask);
+    /// The key's entries into the settings' list, with their masks painted at the picture's size.
+    void WriteEntries(CDevelopParams& out, const DevelopMaskKey& key);
+    /// Drops the key's painted masks; they are painted again when next written.
+    void Invalidate(const DevelopMaskKey& key);
+    /// Everything goes (another picture).
+    void Clear();
+    /// Whether changes reach the page (off while the page sets itself up).
+    void SetNotifying(bool on) { m_notifying = on; }
+
+    /// Mask editing of the key on or off: the tool goes on or off the edit view. Wheel turns over
+    /// the picture go to the controls.
+    void SetActive(const DevelopMaskKey& key, bool on, QWidget* controls = nullptr);
+    bool IsActive() const { return m_activeList >= 0; }
+    DevelopMaskKey GetActiveKey() const;
+    CDevelopMaskTool* GetTool() const { return m_tool.get(); }
+
+    /// The tool's finished stroke in the view picture's pixels (view the picture's size).
+    void OnToolStroke(int kind, const std::vector<POINT>& points, bool erase, SIZE view);
+    /// A stroke in the undeveloped picture's fractions into the active key's selected entry.
+    void AddStroke(const DevelopMaskKey& key, int entry, const MaskStrokeShape& shape);
+    void AddStrokeText(const DevelopMaskKey& key, int entry, const std::u16string& text);
+    /// The entry's strokes and values go.
+    void ClearEntry(const DevelopMaskKey& key, int entry);
+
+    const AdjustmentLayers& GetList(const DevelopMaskKey& key) const;
+
+    // The Repair tab's heal and clone strokes.
+    /// The retouch brush on in mode 11 (heal) or 10 (clone), or off; the observer hears 31 (send
+    /// the values) and 32 (a stroke was painted).
+    void SetRepairBrush(bool on, int mode, IObserver* observer, QWidget* controls = nullptr);
+    /// A wheel turn over the picture: to the brush's controls.
+    void OnToolWheel(int delta);
+    int GetRepairMode() const { return m_repairMode; }
+    /// Where the spot-heal group sends its size and feathering.
+    HWND GetRepairValuesWindow() const;
+    const std::vector<std::u16string>& GetRepairStrokes() const { return m_repairStrokes; }
+    void SetRepairStrokes(const std::vector<std::u16string>& strokes) { m_repairStrokes = strokes; }
+    /// The clone source at a view picture point; the next stroke anchors to it.
+    void SetCloneSource(POINT point, SIZE view);
+    /// B pressed inside the mask tool's controls.
+    std::function<void()> onKeyB;
+    /// A heal or clone stroke went into the settings (the page records it).
+    std::function<void(int mode)> onRepairStroke;
+    /// The brush's nib width and feather as the controls set them (percent).
+    int GetNibWidth() const { return m_nib; }
+    int GetFeather() const { return m_feather; }
+    int GetRadialFeather() const { return m_radialFeather; }
+    /// The nib in the view picture's pixels (a quarter of its diagonal at 100).
+    int NibPixels(SIZE view) const;
+    /// The retouch brush's nib in the view picture's pixels, from the spot-heal group's size.
+    int RepairNibPixels(SIZE view) const;
+    COLORREF GetStrokeColour() const { return m_colour; }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    struct Painted {
+        std::vector<std::u16string> strokes;
+        SIZE size{};
+        CDIBPtr mask;
+    };
+    CDIBPtr PaintedMask(int list, int entry, SIZE size);
+    /// What view picture points and lengths are on the undeveloped picture.
+    struct ViewMapping;
+    void OnRepairStroke(int kind, const std::vector<POINT>& points, SIZE view);
+    int SelectedEntry(const DevelopMaskKey& key) const;
+    void RemoveTool();
+    void Changed();
+
+    IDevelopCallback* m_page;
+    bool m_notifying = false;
+    std::array<AdjustmentLayers, 6> m_lists{};
+    std::array<std::array<Painted, AdjustmentLayers::kEntries>, 6> m_painted{};
+    int m_activeList = -1;
+    std::unique_ptr<CDevelopMaskTool> m_tool;
+    QPointer<CEditDIBView> m_toolView;
+    QPointer<QWidget> m_wheelTarget;
+    bool m_viewHadToolInput = false;
+    int m_nib = 20;
+    int m_feather = 20;
+    int m_radialFeather = 30;
+    COLORREF m_colour = RGB(255, 0, 0);
+    bool m_overlayShown = false;
+    bool m_maskHeld = false;
+
+    int m_repairMode = 0;
+    IObserver* m_repairObserver = nullptr;
+    std::vector<std::u16string> m_repairStrokes;
+    int m_repairSize = 25;
+    int m_repairFeather = 25;
+    std::unique_ptr<CWnd> m_repairValues;
+    bool m_cloneSourceSet = false;
+    bool m_cloneAnchored = false;
+    std::pair<double, double> m_cloneSource{};
+    std::pair<double, double> m_cloneAnchor{};
+};

@@ -1,0 +1,203 @@
+#include "edit/develop/DevelopMaskPainter.h"
+
+#include "edit/drawing/CAirBrushTool.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/ConvertDIBPixelFormat.h"
+#include "imaging/MaskOperations.h"
+#include "imaging/filters/effects/DrawingInstructions.h"
+#include "imaging/repair/DrawingInstructions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+/// The airbrush effect that paints the brush mask.
+constexpr int kMaskEffect = 7;
+
+CDIBFactoryRef Factory()
+{
+    if (!CDIBFactory::Acquire())
+        CDIBFactory::CreateInstance();
+    return CDIBFactory::Acquire();
+}
+
+CDIBPtr NewImage(int width, int height, int bits)
+{
+    try {
+        CDIBFactoryRef factory = Factory();
+        if (!factory)
+            return {};
+        CDIBPtr image = bits == 8 ? factory->GetGreyDIB(width, height) : factory->GetDIB(width, height, bits);
+        if (image.IsValid() && image->GetBits())
+            std::memset(image->GetBits(), 0, image->GetImageSize());
+        return image.IsValid() && image->GetBits() ? image : CDIBPtr();
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+/// A recorded fraction in pixels; false for values no picture point can have.
+bool ToPixel(float fraction, int side, LONG& out)
+{
+    if (!std::isfinite(fraction) || fraction < -4.0f || fraction > 5.0f)
+        return false;
+    out = static_cast<LONG>(std::floor(static_cast<double>(side) * fraction + 0.5));
+    return true;
+}
+
+void Invert(CDIBPtr& mask)
+{
+    const int width = mask->GetWidth();
+    for (int row = 0; row < mask->GetHeight(); ++row) {
+        BYTE* line = mask->GetScanLine(row);
+        for (int x = 0; x < width; ++x)
+            line[x] = static_cast<BYTE>(255 - line[x]);
+    }
+}
+
+/// Paints one airbrush text onto the 8-bit mask; false when it does not read or cannot be drawn.
+bool PaintAirbrush(const std::u16string& text, CDIBPtr& mask, CDIBPtr& working, AirbrushDabPainter& painter)
+{
+    CAirbrushInstructions stroke;
+    if (!stroke.FromText(text))
+        return false;
+    if (stroke.invert) {
+        Invert(mask);
+        return true;
+    }
+    if (!std::isfinite(stroke.size) || !std::isfinite(stroke.softness))
+        return false;
+    const int width = mask->GetWidth();
+    const int height = mask->GetHeight();
+    if (!working.IsValid()) {
+        // The painter measures dabs on a colour picture; the mask itself takes them.
+        working = NewImage(width, height, 24);
+        if (!working.IsValid())
+            return false;
+        painter.Reset(working, CDIBPtr(), CDIBPtr(), CDIBPtr(), mask);
+    }
+    const MaskDabSize size = MaskDabSizeOf(stroke.size, stroke.softness, width, height);
+    AirbrushDabSettings dab;
+    dab.nib = size.nib;
+    dab.feather = size.feather;
+    dab.effect = kMaskEffect;
+    dab.opacity = 100;
+    dab.colour = static_cast<COLORREF>(stroke.colour) & 0xFFFFFF;
+    POINT last{0, 0};
+    bool any = false;
+    for (const InstructionPoint& p : stroke.points) {
+        POINT pixel{0, 0};
+        if (!ToPixel(p.x, width, pixel.x) || !ToPixel(p.y, height, pixel.y))
+            continue;
+        // The doubled lone click, and any repeat, was one dab when drawn.
+        if (any && pixel.x == last.x && pixel.y == last.y)
+            continue;
+        if (!painter.Dab(pixel, dab, nullptr))
+            return false;
+        last = pixel;
+        any = true;
+    }
+    return true;
+}
+
+/// Paints one gradient text over the mask where it is lighter; false when it does not read.
+bool PaintGradient(const std::u16string& text, bool radial, CDIBPtr& mask)
+{
+    CGradientInstructions gradient(radial);
+    if (!gradient.FromText(text))
+        return false;
+    const int width = mask->GetWidth();
+    const int height = mask->GetHeight();
+    const float fractions[8] = {gradient.x0, gradient.y0, gradient.x1, gradient.y1,
+                                gradient.x2, gradient.y2, gradient.x3, gradient.y3};
+    POINT handles[4];
+    for (int i = 0; i < 4; ++i)
+        if (!ToPixel(fractions[2 * i], width, handles[i].x) || !ToPixel(fractions[2 * i + 1], height, handles[i].y))
+            return false;
+    // The mask makers count rows from the bottom.
+    const POINT a{handles[0].x, height - handles[0].y};
+    const POINT b{handles[1].x, height - handles[1].y};
+    const SIZE size{width, height};
+    CDIBPtr painted;
+    if (gradient.radial) {
+        const double axis = std::hypot(static_cast<double>(handles[2].x - handles[3].x),
+                                       static_cast<double>(handles[2].y - handles[3].y));
+        painted = CreateEllipseMask(size, a, b, axis, gradient.invert, std::clamp(gradient.softness, 0, 100), nullptr,
+                                    nullptr);
+    } else {
+        painted = CreateGradientMask(size, a, b, nullptr, nullptr);
+    }
+    if (painted.IsValid() && painted->GetBitCount() != 8)
+        painted = ConvertDIBPixelFormat(painted, PF_GREY8, nullptr, nullptr, nullptr, 0);
+    if (!painted.IsValid() || painted->GetWidth() != width || painted->GetHeight() != height)
+        return false;
+    for (int row = 0; row < height; ++row) {
+        BYTE* into = mask->GetScanLine(row);
+        const BYTE* from = painted->GetScanLine(row);
+        for (int x = 0; x < width; ++x)
+            into[x] = std::max(into[x], from[x]);
+    }
+    return true;
+}
+
+} // namespace
+
+MaskDabSize MaskDabSizeOf(float size, float softness, int width, int height)
+{
+    MaskDabSize out;
+    const int side = std::max(1, std::min(width, height));
+    if (!std::isfinite(size) || !std::isfinite(softness))
+        return out;
+    const double nib = std::floor((static_cast<double>(width) + height) * size + 0.5);
+    out.nib = static_cast<int>(std::clamp(nib, 1.0, static_cast<double>(side)));
+    const double feather = std::floor(out.nib * static_cast<double>(softness) + 0.5);
+    out.feather = static_cast<int>(std::clamp(feather, 0.0, static_cast<double>(side)));
+    return out;
+}
+
+CDIBPtr CDevelopStrokePainter::Replay(int kind, const std::vector<std::u16string>& strokes, const CDIBPtr& blackMask)
+{
+    if (!blackMask.IsValid() || kind < 2 || kind > 4)
+        return {};
+    CDIBPtr mask = NewImage(blackMask->GetWidth(), blackMask->GetHeight(), 8);
+    if (!mask.IsValid())
+        return {};
+    // The strokes go on over what the given mask holds already (black for a new one).
+    if (blackMask->GetBitCount() == 8)
+        for (int row = 0; row < mask->GetHeight(); ++row)
+            std::memcpy(mask->GetScanLine(row), blackMask->GetScanLine(row), static_cast<std::size_t>(mask->GetWidth()));
+    CDIBPtr working;
+    AirbrushDabPainter painter;
+    for (const std::u16string& text : strokes) {
+        const bool painted = kind == 2 ? PaintAirbrush(text, mask, working, painter) : PaintGradient(text, kind == 4, mask);
+        if (!painted)
+            return {};
+    }
+    return mask;
+}
+
+int RenderAllDevelopMasks(CDevelopParams& settings, int width, int height)
+{
+    static constexpr MaskTarget kTargets[] = {{2, 2, 3}, {3, 2, 3}, {4, 2, 3}, {2, 3, 3}, {3, 3, 3}, {4, 3, 3}};
+    CDevelopStrokePainter painter;
+    int failed = 0;
+    for (const MaskTarget& target : kTargets) {
+        AdjustmentLayers* list = GetAdjustmentList(settings, target);
+        if (!list || !list->Active)
+            continue;
+        for (std::size_t i = 0; i < list->entries.size(); ++i) {
+            AdjustmentLayer& entry = list->entries[i];
+            if (entry.strokes.empty() || !entry.Enabled || !entry.Active)
+                continue;
+            bool success = true;
+            entry.mask = RenderDevelopMask(painter, static_cast<int>(i), settings, SIZE{width, height}, target, success);
+            if (!success)
+                ++failed;
+        }
+    }
+    return failed;
+}

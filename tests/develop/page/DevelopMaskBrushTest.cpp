@@ -1,0 +1,528 @@
+// Selective adjustments painted on the develop page: brush strokes, erasing, linear and radial
+// gradients dragged on the edit view, rendered through the develop pipeline; the strokes kept in
+// the settings text, through undo and into another page; the masks painted from stored strokes,
+// equal to the Edit-mode brush's replay, and bad strokes told about once.
+
+#include "develop/CDevelopBrushSelectionDlg.h"
+#include "develop/CSelectiveAdjustmentFilterControlsDlg.h"
+#include "develop/SelectiveAdjustmentEntries.h"
+#include "develop/page/CDevelopMaskStore.h"
+#include "develop/page/CDevelopPage.h"
+#include "develop/page/CDevelopSAGroup.h"
+#include "develop/page/CDevelopSpotHealGroup.h"
+#include "edit/CEditDIBView.h"
+#include "edit/develop/CSelectiveAdjustmentControlsDlg.h"
+#include "edit/develop/DevelopMaskPainter.h"
+#include "edit/drawing/DrawingReplay.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/ConvertDIBPixelFormat.h"
+#include "imaging/DevelopSettingsText.h"
+#include "imaging/develop/CDevelopProcessor.h"
+#include "imaging/develop/DevelopStages.h"
+#include "imaging/repair/DrawingInstructions.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/PromptService.h"
+#include "platform/window/WindowFunctions.h"
+#include "tests/support/TestApplication.h"
+#include "ui/sliders/CFancySlider.h"
+
+#include <gtest/gtest.h>
+
+#include <QRadioButton>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kWidth = 120;
+constexpr int kHeight = 80;
+
+/// A mid grey picture with a faint ramp, so every pixel develops the same way across a row.
+CDIBPtr GreyPicture()
+{
+    CDIBFactory::CreateInstance();
+    CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(kWidth, kHeight, 24);
+    for (int y = 0; y < kHeight; ++y) {
+        BYTE* row = dib->GetScanLine(y);
+        for (int x = 0; x < kWidth; ++x)
+            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = static_cast<BYTE>(90 + y / 8);
+    }
+    return dib;
+}
+
+/// The blue, green, red bytes at (x, y) counted from the top.
+int Level(const CDIBPtr& image, int x, int y)
+{
+    const BYTE* p = image->GetScanLine(image->GetHeight() - 1 - y) + 3 * x;
+    return (p[0] + p[1] + p[2]) / 3;
+}
+
+int MaskAt(const CDIBPtr& mask, int x, int y)
+{
+    return mask->GetScanLine(mask->GetHeight() - 1 - y)[x];
+}
+
+class ViewHost : public IDevelopPageHost {
+public:
+    void RequestPreview() override {}
+    CDIBPtr GetWorkingImage() override { return image; }
+    bool IsRawFile() override { return false; }
+    bool HasRawDecode() override { return false; }
+    bool IsGrayscaleImage() override { return false; }
+    bool IsBusy() override { return false; }
+    bool HasSourceForPreview() override { return true; }
+    bool ShowsFinishedImage() override { return false; }
+    void ShowScreenMessage(const std::u16string&, double) override {}
+    QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
+    CEditDIBView* GetEditView() override { return view; }
+    CDIBPtr image;
+    CEditDIBView* view = nullptr;
+};
+
+std::unique_ptr<CDevelopPage> MakePage(ViewHost& host)
+{
+    auto page = std::make_unique<CDevelopPage>(nullptr, [] {
+        auto processor = std::make_unique<CDevelopProcessor>();
+        processor->SetStageOperations(BoundDevelopStageOperations());
+        return processor;
+    });
+    page->AttachHost(&host);
+    page->resize(300, 700);
+    page->SetXMLParameterString({});
+    page->OnImageLoaded();
+    return page;
+}
+
+class DevelopMaskBrush : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureApplication();
+#ifdef ORQUIL_LANGUAGE_BUNDLE
+        if (!orquil::lang::IsBundleLoaded())
+            orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+#endif
+        m_host.image = GreyPicture();
+        m_view = std::make_unique<CEditDIBView>();
+        m_view->resize(kWidth * 2, kHeight * 2);
+        m_view->SetImage(m_host.image);
+        m_host.view = m_view.get();
+        m_page = MakePage(m_host);
+        m_plain = Render();
+    }
+    void TearDown() override
+    {
+        m_page.reset();
+        m_view.reset();
+    }
+    CDIBPtr Render()
+    {
+        CDIBPtr out;
+        EXPECT_TRUE(m_page->RenderFilteredImage(m_host.image, out, nullptr, nullptr));
+        EXPECT_TRUE(out.IsValid());
+        return out;
+    }
+    CDevelopSAGroup* Group(int kind) { return m_page->GetTab(CDevelopPage::kTune)->GetSelectiveGroup(kind); }
+    /// The kind's mode switched on, as its button does; its tool is then on the view.
+    CDevelopMaskTool* StartMode(int kind)
+    {
+        m_page->GetTab(CDevelopPage::kTune)->SetSelectiveAdjustmentMode(kind, true);
+        return dynamic_cast<CDevelopMaskTool*>(m_view->GetTool());
+    }
+    /// The selected entry's exposure slider moved as the user would.
+    void SetEntryExposure(int kind, int percent)
+    {
+        CSelectiveAdjustmentFilterControlsDlg* sliders = Group(kind)->GetSliders();
+        CFancySlider* exposure = sliders->SliderOfColumn(0);
+        ASSERT_NE(exposure, nullptr);
+        exposure->SetValue(percent);
+        sliders->WindowProc(kFancySliderChanged, reinterpret_cast<WPARAM>(exposure->GetSafeHwnd()), 0);
+    }
+    /// A drag on the view between picture points, with the left or right button.
+    void Drag(CDevelopMaskTool* tool, POINT from, POINT to, bool right = false)
+    {
+        const POINT a = m_view->ImageToView(from);
+        const POINT b = m_view->ImageToView(to);
+        if (right)
+            tool->OnRButtonDown(MK_RBUTTON, a);
+        else
+            tool->OnLButtonDown(MK_LBUTTON, a);
+        for (int step = 1; step <= 8; ++step)
+            tool->OnMouseMove(right ? MK_RBUTTON : MK_LBUTTON,
+                              POINT{a.x + (b.x - a.x) * step / 8, a.y + (b.y - a.y) * step / 8});
+        if (right)
+            tool->OnRButtonUp(0, b);
+        else
+            tool->OnLButtonUp(0, b);
+    }
+
+    ViewHost m_host;
+    std::unique_ptr<CEditDIBView> m_view;
+    std::unique_ptr<CDevelopPage> m_page;
+    CDIBPtr m_plain;
+};
+
+} // namespace
+
+TEST_F(DevelopMaskBrush, ABrushedExposureChangesOnlyTheBrushedPixels)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_TRUE(m_view->GetToolInput());
+    // A stroke along row 40 from x 20 to 60; the nib is 20 % of a quarter of the diagonal (7 px).
+    Drag(tool, POINT{20, 40}, POINT{60, 40});
+    SetEntryExposure(CDevelopSAGroup::kBrushes, 100);
+    const AdjustmentLayer& entry = m_page->GetCurrentSettings().TuningBrushes.entries[0];
+    ASSERT_EQ(entry.strokes.size(), 1u);
+    EXPECT_DOUBLE_EQ(entry.Exposure, 1.0);
+    EXPECT_EQ(m_page->GetCurrentSettings().TuningBrushes.Active, 1);
+    EXPECT_TRUE(Group(CDevelopSAGroup::kBrushes)->IsKindEnabled());
+
+    const CDIBPtr brushed = Render();
+    for (int x = 25; x <= 55; x += 5)
+        EXPECT_GT(Level(brushed, x, 40), Level(m_plain, x, 40) + 20) << "x " << x;
+    // Well away from the stroke the picture is as it was, byte for byte.
+    for (const POINT p : {POINT{5, 40}, POINT{80, 40}, POINT{40, 10}, POINT{40, 70}, POINT{110, 75}})
+        EXPECT_EQ(Level(brushed, p.x, p.y), Level(m_plain, p.x, p.y)) << p.x << "," << p.y;
+
+    // The mode off takes the tool off the view and leaves the adjustment.
+    m_page->GetTab(CDevelopPage::kTune)->SetSelectiveAdjustmentMode(CDevelopSAGroup::kBrushes, false);
+    EXPECT_EQ(m_view->GetTool(), nullptr);
+    EXPECT_GT(Level(Render(), 40, 40), Level(m_plain, 40, 40) + 20);
+}
+
+TEST_F(DevelopMaskBrush, AFastDragLeavesNoGapsBetweenItsDabs)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    // The mouse reports one move for the whole way.
+    tool->OnLButtonDown(MK_LBUTTON, m_view->ImageToView(POINT{10, 40}));
+    tool->OnMouseMove(MK_LBUTTON, m_view->ImageToView(POINT{110, 40}));
+    tool->OnLButtonUp(0, m_view->ImageToView(POINT{110, 40}));
+    SetEntryExposure(CDevelopSAGroup::kBrushes, 100);
+    const CDIBPtr out = Render();
+    for (int x = 15; x <= 105; ++x)
+        ASSERT_GT(Level(out, x, 40), Level(m_plain, x, 40) + 20) << "x " << x;
+}
+
+TEST_F(DevelopMaskBrush, TheRightButtonErasesWhatTheLeftPainted)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    Drag(tool, POINT{20, 40}, POINT{100, 40});
+    Drag(tool, POINT{60, 40}, POINT{100, 40}, true);
+    SetEntryExposure(CDevelopSAGroup::kBrushes, 100);
+    const CDIBPtr out = Render();
+    EXPECT_GT(Level(out, 30, 40), Level(m_plain, 30, 40) + 20);
+    EXPECT_EQ(Level(out, 85, 40), Level(m_plain, 85, 40));
+}
+
+TEST_F(DevelopMaskBrush, GradientsDraggedOnThePictureAdjustTheirSide)
+{
+    struct Case {
+        int kind;
+        POINT from, to;
+        POINT adjusted, untouched;
+    };
+    // A linear gradient is full at its start and gone past its end; a radial one leaves its
+    // circle alone and adjusts around it.
+    const Case cases[] = {
+        {CDevelopSAGroup::kGradients, {30, 40}, {60, 40}, {10, 40}, {100, 40}},
+        {CDevelopSAGroup::kRadialGradients, {60, 40}, {80, 40}, {3, 3}, {60, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        m_page = MakePage(m_host);
+        CDevelopMaskTool* tool = StartMode(c.kind);
+        ASSERT_NE(tool, nullptr);
+        ASSERT_EQ(tool->GetKind(), c.kind);
+        Drag(tool, c.from, c.to);
+        SetEntryExposure(c.kind, 100);
+        const CDIBPtr out = Render();
+        EXPECT_GT(Level(out, c.adjusted.x, c.adjusted.y), Level(m_plain, c.adjusted.x, c.adjusted.y) + 20);
+        EXPECT_EQ(Level(out, c.untouched.x, c.untouched.y), Level(m_plain, c.untouched.x, c.untouched.y));
+        // A second drag replaces the entry's gradient.
+        Drag(tool, c.from, c.to);
+        const AdjustmentLayers& list = c.kind == CDevelopSAGroup::kGradients
+                                           ? m_page->GetCurrentSettings().TuningGradients
+                                           : m_page->GetCurrentSettings().TuningRadialGradients;
+        EXPECT_EQ(list.entries[0].strokes.size(), 1u);
+    }
+}
+
+TEST_F(DevelopMaskBrush, StrokesStayThroughUndoAndComeBackWithTheSettingsText)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    Drag(tool, POINT{20, 40}, POINT{60, 40});
+    SetEntryExposure(CDevelopSAGroup::kBrushes, 100);
+    const CDIBPtr brushed = Render();
+    std::u16string text;
+    m_page->GetXMLParameterString(text);
+
+    // Undo takes the exposure back but never the stroke.
+    m_page->Undo();
+    ASSERT_EQ(m_page->GetCurrentSettings().TuningBrushes.entries[0].strokes.size(), 1u);
+
+    // The same text on a page of its own (another session, or the settings pasted) paints the
+    // same mask from the stroke and develops the same picture.
+    auto other = MakePage(m_host);
+    other->SetXMLParameterString(text);
+    ASSERT_EQ(other->GetCurrentSettings().TuningBrushes.entries[0].strokes.size(), 1u);
+    CDIBPtr reopened;
+    ASSERT_TRUE(other->RenderFilteredImage(m_host.image, reopened, nullptr, nullptr));
+    ASSERT_TRUE(reopened.IsValid());
+    for (int x = 0; x < kWidth; x += 3)
+        for (int y = 0; y < kHeight; y += 3)
+            ASSERT_EQ(Level(reopened, x, y), Level(brushed, x, y)) << x << "," << y;
+
+    // Settings copied with only the brushes: the strokes come along.
+    auto third = MakePage(m_host);
+    CDevelopParams parsed(0);
+    ParseDevelopSettings(text, parsed);
+    DevelopGroupMask brushes;
+    brushes.SetAllTo(0);
+    brushes.TuningBrushes = 1;
+    third->SetDevelopSettings(parsed, &brushes);
+    EXPECT_EQ(third->GetCurrentSettings().TuningBrushes.entries[0].strokes,
+              m_page->GetCurrentSettings().TuningBrushes.entries[0].strokes);
+}
+
+TEST_F(DevelopMaskBrush, AFreshPictureIsUnchangedByItsEmptyEntries)
+{
+    // Opening the groups reports their slots; a picture nobody painted has nothing to save.
+    StartMode(CDevelopSAGroup::kBrushes);
+    StartMode(CDevelopSAGroup::kGradients);
+    EXPECT_FALSE(m_page->HasUnsavedChanges());
+}
+
+TEST_F(DevelopMaskBrush, PaintedMasksEqualTheEditModeBrushReplay)
+{
+    CAirbrushInstructions stroke;
+    stroke.mode = 7;
+    stroke.colour = 0xFFFFFF;
+    stroke.opacity = 100;
+    stroke.size = 12.0f / (kWidth + kHeight);
+    stroke.softness = 0.5f;
+    stroke.points = {{0.1f, 0.2f}, {0.3f, 0.25f}, {0.5f, 0.6f}, {0.52f, 0.61f}, {0.9f, 0.9f}};
+    CAirbrushInstructions erase = stroke;
+    erase.colour = 0;
+    erase.points = {{0.3f, 0.25f}, {0.5f, 0.6f}};
+    CDIBFactory::CreateInstance();
+    CDIBPtr black = CDIBFactory::Acquire()->GetGreyDIB(kWidth, kHeight);
+    std::memset(black->GetBits(), 0, black->GetImageSize());
+
+    CDevelopStrokePainter painter;
+    const CDIBPtr painted = painter.Replay(2, {stroke.ToText(), erase.ToText()}, black);
+    ASSERT_TRUE(painted.IsValid());
+    CDIBPtr replayed = ConvertDIBPixelFormat(black, PF_RGB24, nullptr, nullptr, nullptr, 0);
+    for (const CAirbrushInstructions* step : {&stroke, &erase}) {
+        replayed = ReplayDrawingInstruction(u"Airbrush", replayed, step->ToText());
+        ASSERT_TRUE(replayed.IsValid());
+    }
+    replayed = ConvertDIBPixelFormat(replayed, PF_GREY8, nullptr, nullptr, nullptr, 0);
+    ASSERT_TRUE(replayed.IsValid());
+    int lit = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            ASSERT_EQ(MaskAt(painted, x, y), MaskAt(replayed, x, y)) << x << "," << y;
+            lit += MaskAt(painted, x, y) > 0;
+        }
+    EXPECT_GT(lit, 0);
+}
+
+TEST_F(DevelopMaskBrush, StoredStrokesThatDoNotReplayAreToldOnceAndTheOthersPaint)
+{
+    CAirbrushInstructions stroke;
+    stroke.mode = 7;
+    stroke.colour = 0xFFFFFF;
+    stroke.opacity = 100;
+    stroke.size = 0.05f;
+    for (int x = 20; x <= 80; ++x)
+        stroke.points.push_back({x / 100.0f, 0.5f});
+    CDevelopParams settings = m_page->GetCurrentSettings();
+    settings.TuningBrushes.Active = 1;
+    for (int i : {0, 1, 2}) {
+        AdjustmentLayer& entry = settings.TuningBrushes.entries[static_cast<std::size_t>(i)];
+        entry.Enabled = entry.Active = 1;
+        entry.Exposure = 1.0;
+        entry.strokes = {i == 0 ? stroke.ToText() : u"not, a, stroke"};
+    }
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped{&prompts};
+    m_page->SetDevelopSettings(settings, nullptr);
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(26235));
+    const CDIBPtr out = Render();
+    EXPECT_GT(Level(out, 60, 40), Level(m_plain, 60, 40) + 20);
+    EXPECT_EQ(Level(out, 60, 5), Level(m_plain, 60, 5));
+    // Rendering again tells nothing more.
+    Render();
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+}
+
+TEST_F(DevelopMaskBrush, HealAndCloneStrokesOnTheRepairTabRetouchThePicture)
+{
+    // A dark spot at (60, 40) on the grey, a bright patch around (20, 40).
+    CDIBPtr picture = GreyPicture();
+    auto put = [&](int x, int y, int v) {
+        BYTE* p = picture->GetScanLine(kHeight - 1 - y) + 3 * x;
+        p[0] = p[1] = p[2] = static_cast<BYTE>(v);
+    };
+    for (int y = 37; y <= 43; ++y)
+        for (int x = 57; x <= 63; ++x)
+            put(x, y, 10);
+    for (int y = 30; y <= 50; ++y)
+        for (int x = 10; x <= 30; ++x)
+            put(x, y, 240);
+    struct Case {
+        bool clone;
+        int low, high; ///< where the spot's mean ends up
+    };
+    const Case cases[] = {{false, 60, 130}, {true, 200, 255}};
+    auto spotMean = [](const CDIBPtr& image) {
+        int sum = 0;
+        for (int y = 37; y <= 43; ++y)
+            for (int x = 57; x <= 63; ++x)
+                sum += Level(image, x, y);
+        return sum / 49;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clone ? "clone" : "heal");
+        m_host.image = picture;
+        m_view->SetImage(picture);
+        m_page = MakePage(m_host);
+        const CDIBPtr before = Render();
+        ASSERT_LT(spotMean(before), 40);
+        m_page->SwitchToTab(CDevelopPage::kRepair);
+        auto* spot = dynamic_cast<CDevelopSpotHealGroup*>(m_page->GetTab(CDevelopPage::kRepair)->FindGroup(u"Spot Heal"));
+        ASSERT_NE(spot, nullptr);
+        (c.clone ? spot->GetCloneButton() : spot->GetHealButton())->click();
+        // A brush twice the spot's size: half of a quarter of the diagonal.
+        spot->GetSlider(CDevelopSpotHealGroup::kSizeSlider)->SetValue(50);
+        spot->SendBrushValues();
+        auto* tool = dynamic_cast<CDevelopMaskTool*>(m_view->GetTool());
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(m_page->GetMaskStore()->RepairNibPixels(m_view->GetImage()->GetSize()), 18);
+        EXPECT_EQ(tool->GetKind(), c.clone ? CDevelopMaskStore::kCloneKind : CDevelopMaskStore::kHealKind);
+        if (c.clone)
+            tool->OnRButtonDown(MK_RBUTTON, m_view->ImageToView(POINT{20, 40}));
+        Drag(tool, POINT{58, 40}, POINT{62, 40});
+        const CDevelopParams& settings = m_page->GetCurrentSettings();
+        ASSERT_EQ(settings.CloneHeal.strokes.size(), 1u);
+        EXPECT_EQ(settings.CloneHeal.Active, 1);
+        const CDIBPtr after = Render();
+        EXPECT_GE(spotMean(after), c.low);
+        EXPECT_LE(spotMean(after), c.high);
+        // Away from the stroke and its source nothing moved.
+        EXPECT_EQ(Level(after, 100, 10), Level(before, 100, 10));
+        // A retouch stroke is a step of the history.
+        m_page->Undo();
+        EXPECT_TRUE(m_page->GetCurrentSettings().CloneHeal.strokes.empty());
+        EXPECT_LT(spotMean(Render()), 40);
+        m_page->SwitchToTab(CDevelopPage::kTune);
+    }
+    m_host.image = GreyPicture();
+}
+
+
+TEST_F(DevelopMaskBrush, TheWheelOverThePictureSizesTheBrushInUse)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    auto* brush = dynamic_cast<CBrushControlsDlg*>(Group(CDevelopSAGroup::kBrushes)->GetToolControls());
+    ASSERT_NE(brush, nullptr);
+    const int nib = brush->NibSlider()->GetValue();
+    EXPECT_EQ(tool->OnMouseWheel(0, 240, POINT{10, 10}), 1);
+    EXPECT_EQ(brush->NibSlider()->GetValue(), nib + 2);
+    EXPECT_EQ(m_page->GetMaskStore()->GetNibWidth(), nib + 2);
+
+    m_page->SwitchToTab(CDevelopPage::kRepair);
+    auto* spot = dynamic_cast<CDevelopSpotHealGroup*>(m_page->GetTab(CDevelopPage::kRepair)->FindGroup(u"Spot Heal"));
+    ASSERT_NE(spot, nullptr);
+    spot->GetHealButton()->click();
+    auto* heal = dynamic_cast<CDevelopMaskTool*>(m_view->GetTool());
+    ASSERT_NE(heal, nullptr);
+    spot->GetSlider(CDevelopSpotHealGroup::kSizeSlider)->SetValue(50);
+    spot->SendBrushValues();
+    heal->OnMouseWheel(0, 240, POINT{10, 10});
+    EXPECT_EQ(spot->GetSlider(CDevelopSpotHealGroup::kSizeSlider)->GetValue(), 52);
+    // The brush paints at the new size: 52 % of a quarter of the view picture's diagonal (36).
+    EXPECT_EQ(m_page->GetMaskStore()->RepairNibPixels(m_view->GetImage()->GetSize()), 19);
+}
+
+TEST_F(DevelopMaskBrush, TheOverlayShowsThePaintedEntryInItsColourOnPreviewsOnly)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    Drag(tool, POINT{20, 40}, POINT{60, 40});
+    const HWND store = m_page->GetMaskStore()->GetSafeHwnd();
+    auto overlay = [&](int state) {
+        std::int32_t message[3] = {state, 0, static_cast<std::int32_t>(RGB(255, 0, 0))};
+        SendMessageW(store, kSelAdjOverlay, reinterpret_cast<WPARAM>(message), 0);
+    };
+    auto redness = [](const CDIBPtr& image, int x, int y) {
+        const BYTE* p = image->GetScanLine(image->GetHeight() - 1 - y) + 3 * x;
+        return static_cast<int>(p[2]) - p[0];
+    };
+    overlay(1);
+    CDIBPtr shown = Render();
+    EXPECT_GT(redness(shown, 40, 40), 30);
+    EXPECT_EQ(redness(shown, 40, 10), 0);
+    // The developed picture itself never carries it.
+    int complete = 0;
+    const CDIBPtr proof = m_page->GetDevelopedImageProof(&complete, CDevelopPage::kProofFinal);
+    ASSERT_TRUE(proof.IsValid());
+    ASSERT_EQ(proof->GetBitCount(), 24);
+    EXPECT_LT(std::abs(redness(proof, 40, 40)), 3);
+    overlay(2);
+    EXPECT_LT(std::abs(redness(Render(), 40, 40)), 3);
+}
+
+TEST_F(DevelopMaskBrush, TheBrushControlsShowTheMaskWhileHeldAndTakeB)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    Drag(tool, POINT{20, 40}, POINT{60, 40});
+    CSelectiveAdjustmentControlsDlg* controls = Group(CDevelopSAGroup::kBrushes)->GetToolControls();
+    const HWND store = m_page->GetMaskStore()->GetSafeHwnd();
+    auto red = [](const CDIBPtr& image) {
+        const BYTE* p = image->GetScanLine(image->GetHeight() - 1 - 40) + 3 * 40;
+        return static_cast<int>(p[2]) - p[0];
+    };
+    // The show-mask button down, then up (the controls pass it on as 10457).
+    controls->WindowProc(kSelAdjButtonPress, CBrushControlsDlg::kShowMaskButton, 1);
+    EXPECT_GT(red(Render()), 30);
+    controls->WindowProc(kSelAdjButtonPress, CBrushControlsDlg::kShowMaskButton, 0);
+    EXPECT_LT(std::abs(red(Render())), 3);
+    // B from inside the controls switches the brush off, and on again.
+    SendMessageW(store, kSelAdjKeyB, 0, 0);
+    EXPECT_EQ(m_page->GetTab(CDevelopPage::kTune)->GetSelectiveAdjustmentMode(), 0);
+    EXPECT_EQ(m_view->GetTool(), nullptr);
+    SendMessageW(store, kSelAdjKeyB, 0, 0);
+    EXPECT_EQ(m_page->GetTab(CDevelopPage::kTune)->GetSelectiveAdjustmentMode(), CDevelopSAGroup::kBrushes);
+    EXPECT_NE(m_view->GetTool(), nullptr);
+}
+
+TEST_F(DevelopMaskBrush, HistoryStepsKeepNoMaskImages)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    Drag(tool, POINT{20, 40}, POINT{60, 40});
+    SetEntryExposure(CDevelopSAGroup::kBrushes, 50);
+    Drag(tool, POINT{20, 60}, POINT{60, 60});
+    SetEntryExposure(CDevelopSAGroup::kBrushes, 100);
+    ASSERT_GE(m_page->GetHistory().Count(), 2);
+    ASSERT_TRUE(m_page->GetCurrentSettings().TuningBrushes.entries[0].mask.IsValid());
+    // Every stroke paints a new mask of the picture's size; the steps would hold them all.
+    CDevelopParams step(0);
+    CDevelopUndoManager history = m_page->GetHistory();
+    while (history.Undo(step))
+        EXPECT_FALSE(step.TuningBrushes.entries[0].mask.IsValid());
+}

@@ -1,0 +1,194 @@
+// The selective-adjustment masks painted from recorded strokes without a window: brush paint and
+// erase, the inverting step, linear and radial gradients, sizes other than the painted one, texts
+// that do not read, and which entries the whole-settings painting leaves alone.
+
+#include "edit/develop/DevelopMaskPainter.h"
+
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/filters/effects/DrawingInstructions.h"
+#include "imaging/repair/DrawingInstructions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+CDIBPtr Black(int width, int height)
+{
+    CDIBFactory::CreateInstance();
+    CDIBPtr mask = CDIBFactory::Acquire()->GetGreyDIB(width, height);
+    std::memset(mask->GetBits(), 0, mask->GetImageSize());
+    return mask;
+}
+
+/// The mask's value at fractions of its width and height, counted from the top.
+int At(const CDIBPtr& mask, double fx, double fy)
+{
+    const int x = std::min(mask->GetWidth() - 1, static_cast<int>(fx * mask->GetWidth()));
+    const int y = std::min(mask->GetHeight() - 1, static_cast<int>(fy * mask->GetHeight()));
+    return mask->GetScanLine(mask->GetHeight() - 1 - y)[x];
+}
+
+/// A brush stroke along the row at fy from fx0 to fx1, dabs 1 % of the width apart.
+std::u16string Stroke(double fx0, double fx1, double fy, bool erase = false, float size = 0.04f)
+{
+    CAirbrushInstructions stroke;
+    stroke.mode = 7;
+    stroke.colour = erase ? 0 : 0xFFFFFF;
+    stroke.opacity = 100;
+    stroke.size = size;
+    stroke.softness = 0.0f;
+    for (double x = fx0; x <= fx1 + 1e-9; x += 0.01)
+        stroke.points.push_back({static_cast<float>(x), static_cast<float>(fy)});
+    return stroke.ToText();
+}
+
+std::u16string Inverting()
+{
+    CAirbrushInstructions invert;
+    invert.invert = 1;
+    return invert.ToText();
+}
+
+std::u16string Gradient(bool radial, float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3,
+                        int invert = 0)
+{
+    CGradientInstructions g(radial);
+    g.x0 = x0, g.y0 = y0, g.x1 = x1, g.y1 = y1, g.x2 = x2, g.y2 = y2, g.x3 = x3, g.y3 = y3;
+    g.invert = invert;
+    g.softness = 0;
+    return g.ToText();
+}
+
+struct Probe {
+    double fx, fy;
+    int low, high; ///< the value lies within
+};
+
+struct PaintCase {
+    const char* name;
+    int kind;
+    std::vector<std::u16string> strokes;
+    std::vector<Probe> probes;
+};
+
+} // namespace
+
+TEST(DevelopMaskPainter, StrokesAndGradientsPaintWhereTheyWereDrawnAtAnySize)
+{
+    const PaintCase cases[] = {
+        {"a brush stroke", 2, {Stroke(0.2, 0.8, 0.5)}, {{0.5, 0.5, 255, 255}, {0.5, 0.1, 0, 0}, {0.05, 0.5, 0, 0}}},
+        {"an erase over its right half",
+         2,
+         {Stroke(0.2, 0.8, 0.5), Stroke(0.5, 0.9, 0.5, true)},
+         {{0.3, 0.5, 255, 255}, {0.7, 0.5, 0, 0}}},
+        {"a stroke turned over", 2, {Stroke(0.2, 0.8, 0.5), Inverting()}, {{0.5, 0.5, 0, 0}, {0.5, 0.1, 255, 255}}},
+        {"a linear gradient, full at its start",
+         3,
+         {Gradient(false, 0.25f, 0.5f, 0.75f, 0.5f, 0.5f, 0.25f, 0.5f, 0.75f)},
+         {{0.1, 0.5, 250, 255}, {0.5, 0.2, 1, 254}, {0.9, 0.5, 0, 2}}},
+        {"a radial gradient adjusts around its circle",
+         4,
+         {Gradient(true, 0.3f, 0.5f, 0.7f, 0.5f, 0.5f, 0.3f, 0.5f, 0.7f)},
+         {{0.5, 0.5, 0, 5}, {0.02, 0.02, 250, 255}}},
+        {"an inverted radial gradient adjusts its circle",
+         4,
+         {Gradient(true, 0.3f, 0.5f, 0.7f, 0.5f, 0.5f, 0.3f, 0.5f, 0.7f, 1)},
+         {{0.5, 0.5, 250, 255}, {0.02, 0.02, 0, 5}}},
+    };
+    CDevelopStrokePainter painter;
+    for (const PaintCase& c : cases) {
+        for (const SIZE size : {SIZE{200, 100}, SIZE{500, 250}}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(size.cx));
+            const CDIBPtr mask = painter.Replay(c.kind, c.strokes, Black(size.cx, size.cy));
+            ASSERT_TRUE(mask.IsValid());
+            EXPECT_EQ(mask->GetWidth(), size.cx);
+            EXPECT_EQ(mask->GetHeight(), size.cy);
+            EXPECT_EQ(mask->GetBitCount(), 8);
+            for (const Probe& p : c.probes) {
+                const int v = At(mask, p.fx, p.fy);
+                EXPECT_GE(v, p.low) << p.fx << "," << p.fy;
+                EXPECT_LE(v, p.high) << p.fx << "," << p.fy;
+            }
+        }
+    }
+}
+
+TEST(DevelopMaskPainter, TheNibFollowsThePicturesSidesWithinItsSmallerSide)
+{
+    struct Case {
+        float size, softness;
+        int width, height;
+        int nib, feather;
+    };
+    const Case cases[] = {
+        {0.04f, 0.5f, 200, 100, 12, 6},
+        {0.04f, 0.5f, 400, 200, 24, 12},
+        {0.0f, 0.0f, 200, 100, 1, 0},     // never below one pixel
+        {10.0f, 2.0f, 200, 100, 100, 100}, // never past the smaller side
+    };
+    for (const Case& c : cases) {
+        const MaskDabSize dab = MaskDabSizeOf(c.size, c.softness, c.width, c.height);
+        EXPECT_EQ(dab.nib, c.nib) << c.size << " at " << c.width;
+        EXPECT_EQ(dab.feather, c.feather) << c.size << " at " << c.width;
+    }
+}
+
+TEST(DevelopMaskPainter, TextsThatDoNotReadFailTheirEntryAlone)
+{
+    CDevelopStrokePainter painter;
+    for (const int kind : {2, 3, 4})
+        EXPECT_FALSE(painter.Replay(kind, {u"not, a, stroke"}, Black(50, 50)).IsValid()) << kind;
+    // A degenerate gradient (its two ends on one point) has no direction.
+    EXPECT_FALSE(painter.Replay(3, {Gradient(false, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f)}, Black(50, 50))
+                     .IsValid());
+    EXPECT_FALSE(painter.Replay(5, {Stroke(0.2, 0.8, 0.5)}, Black(50, 50)).IsValid());
+
+    CDevelopParams settings(0);
+    settings.TuningBrushes.Active = 1;
+    settings.DetailGradients.Active = 1;
+    auto use = [](AdjustmentLayer& entry, std::u16string stroke) {
+        entry.Enabled = entry.Active = 1;
+        entry.strokes = {std::move(stroke)};
+    };
+    use(settings.TuningBrushes.entries[0], Stroke(0.2, 0.8, 0.5));
+    use(settings.TuningBrushes.entries[1], u"broken");
+    use(settings.DetailGradients.entries[2], Gradient(false, 0.1f, 0.5f, 0.9f, 0.5f, 0.5f, 0.1f, 0.5f, 0.9f));
+    // Entries that cannot change the picture are not painted.
+    use(settings.TuningBrushes.entries[3], Stroke(0.2, 0.8, 0.5));
+    settings.TuningBrushes.entries[3].Active = 0;
+    use(settings.TuningRadialGradients.entries[0], Gradient(true, 0.3f, 0.5f, 0.7f, 0.5f, 0.5f, 0.3f, 0.5f, 0.7f));
+
+    EXPECT_EQ(RenderAllDevelopMasks(settings, 80, 60), 1);
+    EXPECT_TRUE(settings.TuningBrushes.entries[0].mask.IsValid());
+    EXPECT_EQ(settings.TuningBrushes.entries[0].mask->GetWidth(), 80);
+    EXPECT_FALSE(settings.TuningBrushes.entries[1].mask.IsValid());
+    EXPECT_TRUE(settings.DetailGradients.entries[2].mask.IsValid());
+    EXPECT_FALSE(settings.TuningBrushes.entries[3].mask.IsValid());
+    EXPECT_FALSE(settings.TuningRadialGradients.entries[0].mask.IsValid()); // its list is off
+}
+
+TEST(DevelopMaskPainter, StrokesPaintedOverAnEarlierMaskGiveTheWholeReplay)
+{
+    const std::vector<std::u16string> first = {Stroke(0.1, 0.6, 0.3), Stroke(0.2, 0.9, 0.5, true)};
+    const std::vector<std::u16string> more = {Stroke(0.3, 0.7, 0.5), Inverting(), Stroke(0.1, 0.4, 0.8, true)};
+    std::vector<std::u16string> all = first;
+    all.insert(all.end(), more.begin(), more.end());
+    CDevelopStrokePainter painter;
+    const CDIBPtr whole = painter.Replay(2, all, Black(160, 90));
+    const CDIBPtr earlier = painter.Replay(2, first, Black(160, 90));
+    ASSERT_TRUE(whole.IsValid());
+    ASSERT_TRUE(earlier.IsValid());
+    std::vector<BYTE> kept(static_cast<std::size_t>(earlier->GetImageSize()));
+    std::memcpy(kept.data(), earlier->GetBits(), kept.size());
+    const CDIBPtr onward = painter.Replay(2, more, earlier);
+    ASSERT_TRUE(onward.IsValid());
+    // The earlier mask is left as it was.
+    EXPECT_EQ(std::memcmp(kept.data(), earlier->GetBits(), kept.size()), 0);
+    for (int y = 0; y < 90; ++y)
+        ASSERT_EQ(std::memcmp(whole->GetScanLine(y), onward->GetScanLine(y), 160), 0) << "row " << y;
+}
