@@ -100,6 +100,8 @@ bool CProgramStartUp::Start(std::u16string_view commandLine)
     InstallBuilderBrowserTools();
     // Move to, Copy to and Extract to ask for their destination in the file operation dialog.
     InstallFileOperationDialogs();
+    // A new catalogue leaves the system's folders and an installed program's folders out.
+    COrquilApp::SetCatalogCreatedHandler(&ApplyNewCatalogueExclusions);
     // Every Manage frame's basket pane holds the burn basket.
     InstallBurnBasket();
     // Tools > Compare opens the comparison window on the selected pictures.

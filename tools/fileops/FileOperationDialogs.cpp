@@ -11,6 +11,7 @@
 #include "tools/fileops/CFileOperationProgressWnd.h"
 #include "tools/fileops/CMoveCopyExtractFilesToDlg.h"
 #include "tools/fileops/EmbedReport.h"
+#include "tools/fileops/FolderSyncDialogs.h"
 #include "ui/bars/CColorLabelMapper.h"
 #include "ui/controls/HeaderRowControls.h"
 
@@ -77,6 +78,8 @@ void InstallFileOperationDialogs()
     CBrowser::SetFolderExclusion(ExcludeFromFrame);
     CBrowser::SetEditorListRunner(&CConfigPhotoEditors::Run);
     CBrowser::SetMoveCopyDialog(RunMoveCopyDialog);
+    // New Folder Sync and the folder-sync lists.
+    orquil::fileops::sync::InstallFolderSyncDialogs();
     // The strips' messages are numbered before any window exists; the label tooltips name the
     // labels of the current preset.
     RegisterHeaderRowMessages();
@@ -88,4 +91,10 @@ void InstallEmbedSummary()
     CBrowser::EmbedServices services = CBrowser::GetEmbedServices();
     services.summary = orquil::fileops::RunEmbedSummary;
     CBrowser::SetEmbedServices(std::move(services));
+}
+
+void ApplyNewCatalogueExclusions(CDataManager* manager)
+{
+    if (manager)
+        CExclusionController::ApplyDefaultExclusions(manager);
 }
