@@ -6,10 +6,13 @@
 #include "options/FileOperationOptions.h"
 #include "options/BrowserOptions.h"
 #include "options/COptions.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/PromptService.h"
 #include "tools/fileops/CConfigPhotoEditors.h"
 #include "tools/fileops/CExclusionController.h"
 #include "tools/fileops/CFileOperationProgressWnd.h"
 #include "tools/fileops/CMoveCopyExtractFilesToDlg.h"
+#include "tools/fileops/CSelectItemsDialog.h"
 #include "tools/fileops/EmbedReport.h"
 #include "tools/fileops/FolderSyncDialogs.h"
 #include "ui/bars/CColorLabelMapper.h"
@@ -97,4 +100,23 @@ void ApplyNewCatalogueExclusions(CDataManager* manager)
 {
     if (manager)
         CExclusionController::ApplyDefaultExclusions(manager);
+}
+
+int SelectItemsForFrame(HWND owner, IBrowser* frame, std::vector<std::u16string>& paths)
+{
+    using namespace orquil::fileops;
+    paths.clear();
+    const std::unique_ptr<ISelectItemsSource> source =
+        MakeEntrySelectItemsSource(frame ? frame->GetDataManager() : nullptr);
+    // Images only, as the program's own callers ask.
+    CXItemFilter filter;
+    filter.flags = kFilterImagesOnly;
+    CXSelectRequest request;
+    request.filter = &filter;
+    request.parent = owner;
+    CCXSelectItemsDialog dialog(request, *source, orquil::widgets::WidgetFromHandle(owner), {});
+    if (dialog.exec() != QDialog::Accepted)
+        return IDCANCEL;
+    paths = dialog.GetSelectedPaths();
+    return IDOK;
 }
