@@ -1,14 +1,17 @@
 #include "tools/fileops/FileOperationDialogs.h"
 
 #include "browser/frame/CBrowser.h"
+#include "browser/frame/CCmdExtInfoList.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/CFileOperation.h"
 #include "options/FileOperationOptions.h"
 #include "options/BrowserOptions.h"
 #include "options/COptions.h"
+#include "platform/base/Text.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "tools/fileops/CConfigPhotoEditors.h"
+#include "tools/fileops/CommandExtensions.h"
 #include "tools/fileops/CExclusionController.h"
 #include "tools/fileops/CFileOperationProgressWnd.h"
 #include "tools/fileops/CMoveCopyExtractFilesToDlg.h"
@@ -17,6 +20,7 @@
 #include "tools/fileops/FolderSyncDialogs.h"
 #include "ui/bars/CColorLabelMapper.h"
 #include "ui/controls/HeaderRowControls.h"
+#include "viewer/periphery/CameraWhiteBalance.h"
 
 namespace {
 
@@ -74,6 +78,39 @@ bool ExcludeFromFrame(CBrowser& frame, HWND owner, int exclude, const CDirRefTab
     return done;
 }
 
+void ShowPathError(HWND owner, const std::u16string& path)
+{
+    // The name as the user reads it.
+    CUnicodeErrDlg dialog(orquil::widgets::WidgetFromHandle(owner), orquil::text::NameForDisplay(path));
+    dialog.OnInitDialog();
+    dialog.exec();
+}
+
+CmdExtResult RunCommandExtension(const CCmdExtInfo& info, HWND owner, const CDirRefTable& entries, IBrowser* frame)
+{
+    using namespace orquil::fileops;
+    if (!info.plugIn)
+        return CmdExtResult::NotRun;
+    CDataManager* data = frame ? frame->GetDataManager() : nullptr;
+    const std::unique_ptr<ISelectItemsSource> source = MakeEntrySelectItemsSource(data);
+    CmdExtHost host;
+    host.frame = frame;
+    host.data = data;
+    host.selectItems = [&source](CXSelectRequest& request) {
+        CCXSelectItemsDialog dialog(request, *source, orquil::widgets::WidgetFromHandle(request.parent), {});
+        dialog.showPathError = [](QWidget* parent, const std::u16string& path) {
+            ShowPathError(parent ? orquil::widgets::HandleFromWidget(parent) : nullptr, path);
+        };
+        return dialog.RunAndFillResult(true) == QDialog::Accepted ? 1 : 2;
+    };
+    host.showPathError = &ShowPathError;
+    host.entriesChanged = [frame](const CDirRefTable& changed) {
+        if (frame)
+            frame->OnDirEntriesChanged(changed);
+    };
+    return InvokeCommandExtension(info, owner, entries, host) ? CmdExtResult::FilesChanged : CmdExtResult::Unchanged;
+}
+
 } // namespace
 
 void InstallFileOperationDialogs()
@@ -81,6 +118,8 @@ void InstallFileOperationDialogs()
     CBrowser::SetFolderExclusion(ExcludeFromFrame);
     CBrowser::SetEditorListRunner(&CConfigPhotoEditors::Run);
     CBrowser::SetMoveCopyDialog(RunMoveCopyDialog);
+    // Command-extension plug-ins get the call record with the host's call-backs.
+    SetCmdExtInvoker(RunCommandExtension);
     // New Folder Sync and the folder-sync lists.
     orquil::fileops::sync::InstallFolderSyncDialogs();
     // The strips' messages are numbered before any window exists; the label tooltips name the
