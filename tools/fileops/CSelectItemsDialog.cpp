@@ -71,7 +71,6 @@ void SetUpThumbnailList(QListWidget* list)
     list->setGridSize(QSize(kThumbnailWidth + 2 * kSpacing, kThumbnailWidth + 2 * kSpacing));
     list->setSpacing(kSpacing);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setUniformItemSizes(true);
 }
 
 class EntrySource final : public ISelectItemsSource {
@@ -295,6 +294,9 @@ CSelectItemsDialog::~CSelectItemsDialog() = default;
 void CSelectItemsDialog::AddRow(QListWidget* list, const SelectItem& item, int row)
 {
     auto* widgetItem = new QListWidgetItem;
+    // Every cell the same size, before its picture is read.
+    widgetItem->setSizeHint(QSize(kThumbnailWidth + kSpacing, kThumbnailWidth + kSpacing));
+    widgetItem->setTextAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     widgetItem->setToolTip(Name(item.path));
     if (item.folder) {
         widgetItem->setText(Name(item.path));

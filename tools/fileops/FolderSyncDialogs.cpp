@@ -143,10 +143,14 @@ CSyncSettingsPanel::CSyncSettingsPanel(QWidget* parent) : QWidget(parent)
         edit->setMaxLength(static_cast<int>(orquil::browser::sync::kSyncPathLength - 1));
     auto* browseSource = new QPushButton(QStringLiteral("..."), this);
     auto* browseDestination = new QPushButton(QStringLiteral("..."), this);
-    folders->addWidget(new QLabel(Text(IDS_SYNC_SOURCE_LABEL), this), 0, 0);
+    auto* sourceLabel = new QLabel(Text(IDS_SYNC_SOURCE_LABEL), this);
+    sourceLabel->setBuddy(m_source);
+    auto* destinationLabel = new QLabel(Text(IDS_SYNC_DESTINATION_LABEL), this);
+    destinationLabel->setBuddy(m_destination);
+    folders->addWidget(sourceLabel, 0, 0);
     folders->addWidget(m_source, 0, 1);
     folders->addWidget(browseSource, 0, 2);
-    folders->addWidget(new QLabel(Text(IDS_SYNC_DESTINATION_LABEL), this), 1, 0);
+    folders->addWidget(destinationLabel, 1, 0);
     folders->addWidget(m_destination, 1, 1);
     folders->addWidget(browseDestination, 1, 2);
     layout->addLayout(folders);
@@ -162,7 +166,11 @@ CSyncSettingsPanel::CSyncSettingsPanel(QWidget* parent) : QWidget(parent)
     m_replace = new QCheckBox(Text(IDS_SYNC_REPLACE_OLDER), this);
     m_details = new QCheckBox(Text(IDS_SYNC_DETAILED_LOG), this);
     m_summary = new QCheckBox(Text(IDS_SYNC_SHOW_SUMMARY), this);
-    m_logButton = new QPushButton(Text(IDS_SYNC_LOG_LABEL), this);
+    // The label's text as a button that opens a file dialog.
+    QString logText = Text(IDS_SYNC_LOG_LABEL);
+    if (logText.endsWith(QLatin1Char(':')))
+        logText.chop(1);
+    m_logButton = new QPushButton(logText + QStringLiteral("..."), this);
     m_logButton->setObjectName(QStringLiteral("3729"));
     layout->addWidget(m_stop);
     layout->addWidget(m_replace);
