@@ -601,7 +601,12 @@ bool InvokeCommandExtension(CX_PlugIn& plugIn, int commandIndex, bool followShor
     std::vector<CXItem> items;
     paths.reserve(static_cast<std::size_t>(working.GetCount()));
     for (const DirEntryRefCountPtr& entry : working) {
-        const std::u16string path = entry->GetPath(followShortcuts);
+        // The local file: an archive member is extracted by its folder first.
+        std::u16string path;
+        if (!entry->GetDisplayName(followShortcuts ? 6 : 4, path) || path.empty() || path.front() != u'/')
+            path = entry->GetPath(followShortcuts);
+        if (path.empty() || path.front() != u'/')
+            return false;
         paths.push_back(ToBoundaryPath(path).value_or(std::string()));
         CXItem item;
         item.attributes = Attributes(entry);
