@@ -600,7 +600,10 @@ bool InvokeCommandExtension(CX_PlugIn& plugIn, int commandIndex, bool followShor
     std::vector<std::string> paths;
     std::vector<CXItem> items;
     paths.reserve(static_cast<std::size_t>(working.GetCount()));
+    const int count = working.GetCount();
     for (const DirEntryRefCountPtr& entry : working) {
+        if (host.progress && !host.progress(entry->GetPath(), static_cast<int>(items.size()), count))
+            return false;
         // The local file: an archive member is extracted by its folder first.
         std::u16string path;
         if (!entry->GetDisplayName(followShortcuts ? 6 : 4, path) || path.empty() || path.front() != u'/')
@@ -615,6 +618,8 @@ bool InvokeCommandExtension(CX_PlugIn& plugIn, int commandIndex, bool followShor
     }
     for (std::size_t i = 0; i < items.size(); ++i)
         items[i].path = paths[i].empty() ? nullptr : paths[i].c_str();
+    if (host.progress)
+        host.progress({}, count, count);
     CXInvokeRecord record =
         MakeInvokeRecord(commandIndex, items.empty() ? nullptr : items.data(), static_cast<int>(items.size()), parent);
 

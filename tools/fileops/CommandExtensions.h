@@ -164,6 +164,9 @@ struct CmdExtHost {
     std::function<void(HWND owner, const std::u16string& path)> showPathError;
     /// Entries whose catalogue information a plug-in changed.
     std::function<void(const CDirRefTable&)> entriesChanged;
+    /// Shows the item being prepared (index of count); false when the user cancelled. Called once
+    /// more with an index equal to the count when the items are ready, to hide the progress.
+    std::function<bool(const std::u16string& path, int index, int count)> progress;
     /// Writes a JPEG of the file at that size; its path, empty when none was made.
     std::function<std::string(const std::u16string& path, int width, int height)> makeJpeg;
 };

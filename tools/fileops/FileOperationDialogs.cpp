@@ -8,6 +8,7 @@
 #include "options/BrowserOptions.h"
 #include "options/COptions.h"
 #include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "tools/fileops/CConfigPhotoEditors.h"
@@ -20,6 +21,11 @@
 #include "tools/fileops/FolderSyncDialogs.h"
 #include "ui/bars/CColorLabelMapper.h"
 #include "ui/controls/HeaderRowControls.h"
+
+#include <QCoreApplication>
+#include <QProgressDialog>
+
+#include <memory>
 #include "viewer/periphery/CameraWhiteBalance.h"
 
 namespace {
@@ -104,6 +110,24 @@ CmdExtResult RunCommandExtension(const CCmdExtInfo& info, HWND owner, const CDir
         return dialog.RunAndFillResult(true) == QDialog::Accepted ? 1 : 2;
     };
     host.showPathError = &ShowPathError;
+    // A window that shows the item being prepared; its Cancel stops the command.
+    std::unique_ptr<QProgressDialog> progress;
+    host.progress = [&progress, owner](const std::u16string& path, int index, int count) {
+        if (index >= count) {
+            progress.reset();
+            return true;
+        }
+        if (!progress) {
+            progress = std::make_unique<QProgressDialog>(orquil::widgets::WidgetFromHandle(owner));
+            progress->setWindowTitle(QString::fromStdU16String(orquil::lang::LoadString(979)));
+            progress->setRange(0, count * 100);
+            progress->setMinimumDuration(500);
+        }
+        progress->setLabelText(QString::fromStdU16String(orquil::text::NameForDisplay(path)));
+        progress->setValue(index * 100);
+        QCoreApplication::processEvents();
+        return !progress->wasCanceled();
+    };
     host.entriesChanged = [frame](const CDirRefTable& changed) {
         if (frame)
             frame->OnDirEntriesChanged(changed);

@@ -222,6 +222,33 @@ TEST_F(CommandExtensionTest, APathThatCannotCrossStopsTheCallBeforeThePlugInLoad
     }
 }
 
+TEST_F(CommandExtensionTest, CancellingWhileTheItemsArePreparedCallsNothing)
+{
+    CDirRefTable entries;
+    entries.Add(Picture("a.jpg"));
+    entries.Add(Picture("b.jpg"));
+    std::vector<int> shown;
+    m_host.progress = [&shown](const std::u16string&, int index, int count) {
+        shown.push_back(index);
+        EXPECT_EQ(count, 2);
+        return index < 1;
+    };
+    const std::int32_t calls = *Symbol<std::int32_t>("Probe_Calls");
+    EXPECT_FALSE(Invoke(entries));
+    EXPECT_EQ(shown, (std::vector<int>{0, 1}));
+    EXPECT_EQ(*Symbol<std::int32_t>("Probe_Calls"), calls);
+    EXPECT_FALSE(m_plugIn.IsLoaded());
+    // Not cancelled: each item, then the end.
+    shown.clear();
+    m_host.progress = [&shown](const std::u16string&, int index, int) {
+        shown.push_back(index);
+        return true;
+    };
+    Invoke(entries);
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(*Symbol<std::int32_t>("Probe_Calls"), calls + 1);
+}
+
 TEST_F(CommandExtensionTest, ThePlugInsErrorCodeIsShownUnlessItIsUnusable)
 {
     CDirRefTable entries;
