@@ -7,6 +7,7 @@
 #include "filemodel/EntryServices.h"
 #include "imageio/Image.h"
 #include "imageio/ImageDescription.h"
+#include "imageio/ImageEncoder.h"
 #include "imaging/CDIB.h"
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "platform/base/SpecialFolders.h"
@@ -391,10 +392,16 @@ std::int32_t ShowEncodeParamsDialog(std::intptr_t parent, std::uint32_t format, 
     return encoder->ShowEncodeParamsDialog(format, reinterpret_cast<HWND>(parent), reinterpret_cast<void*>(params));
 }
 
-std::int32_t SaveBitmapToFile(const void*, const void*, std::uint32_t, const void*, const char*, void*, void*)
+std::int32_t SaveBitmapToFile(const void* header, const void* bits, std::uint32_t format, const void* params,
+                              const char* path, void* progress, void* context)
 {
-    // Writing a plug-in's bitmap through the encoders is not offered here.
-    return g_current ? kCxDecodeFailed : kCxNoEntry;
+    if (!g_current)
+        return kCxNoEntry;
+    if (!header || !bits || !path)
+        return kCxBadArgument;
+    const std::u16string target = Utf8ToUtf16Lossless(path);
+    return EncodeRawDIBToFile(static_cast<const BITMAPINFOHEADER*>(header), bits, format, params, target.c_str(),
+                              reinterpret_cast<PlugInProgressCallback>(progress), context);
 }
 
 std::int32_t SelectItems(CXSelectRequest* request)
@@ -632,7 +639,7 @@ bool InvokeCommandExtension(CX_PlugIn& plugIn, int commandIndex, bool followShor
     std::int32_t changed = 0;
     std::int32_t code = 0;
     {
-        const CurrentHost current(&host, plugIn.GetManager());
+        const CurrentHost current(&host, plugIn.GetManager() ? plugIn.GetManager() : &ThePlugInManager());
         code = plugIn.InvokeCommand(reinterpret_cast<std::intptr_t>(&record), reinterpret_cast<std::intptr_t>(&changed));
     }
     if (plugIn.ReleaseUse() == 0)

@@ -152,6 +152,8 @@ TEST_F(CommandExtensionTest, CallBacksCheckWhatThePlugInPassesAndAnswerOnlyDurin
     m_host.makeJpeg = [](const std::u16string&, int, int) { return "/" + std::string(300, 'x'); };
     char* jpeg = Symbol<char>("Probe_Jpeg");
     std::memset(jpeg, 0, 300);
+    const fs::path saved = m_dir.path() / "saved.jpg";
+    std::strcpy(Symbol<char>("Probe_SavePath"), saved.string().c_str());
     Invoke(entries);
     EXPECT_EQ(Result(0), kCxBadArgument) << "rating 9";
     EXPECT_EQ(Result(1), 0) << "rating 4";
@@ -172,6 +174,12 @@ TEST_F(CommandExtensionTest, CallBacksCheckWhatThePlugInPassesAndAnswerOnlyDurin
     EXPECT_EQ(Result(9), 0);
     EXPECT_EQ(Result(10), kCxNotAvailable) << "a property no one knows";
     EXPECT_EQ(Result(11), kCxNotAvailable) << "a path without an entry";
+    EXPECT_EQ(Result(12), 0);
+    EXPECT_GT(*Symbol<std::int32_t>("Probe_FormatCount"), 0) << "the standard encoder's formats";
+    EXPECT_EQ(Result(13), kCxBadArgument) << "no count to fill";
+    EXPECT_EQ(Result(14), 0) << "the bitmap saved through the encoder";
+    EXPECT_EQ(QImageReader(QString::fromStdString(saved.string())).size(), QSize(4, 2));
+    EXPECT_EQ(Result(15), kCxBadArgument) << "no header";
 
     // The host is cleared after the call: a call-back kept by the plug-in answers -1.
     auto late = reinterpret_cast<std::int32_t (*)()>(dlsym(m_library, "Probe_CallLate"));

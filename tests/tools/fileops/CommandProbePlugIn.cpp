@@ -27,6 +27,22 @@ using FolderName = std::int32_t (*)(char*, std::int32_t);
 using JpegCopy = std::int32_t (*)(const char*, std::int32_t, std::int32_t, const void*, char*, void*, void*);
 using ImageInfo = std::int32_t (*)(const char*, std::int32_t*);
 using HostBrowser = std::int32_t (*)(void**);
+using EnumFormats = std::int32_t (*)(std::int32_t*, const void**);
+using SaveBitmap = std::int32_t (*)(const void*, const void*, std::uint32_t, const void*, const char*, void*, void*);
+
+struct Header {
+    std::uint32_t size;
+    std::int32_t width;
+    std::int32_t height;
+    std::uint16_t planes;
+    std::uint16_t bitCount;
+    std::uint32_t compression;
+    std::uint32_t sizeImage;
+    std::int32_t xPels;
+    std::int32_t yPels;
+    std::uint32_t used;
+    std::uint32_t important;
+};
 
 template <class T> T At(const std::uint8_t* record, std::size_t offset)
 {
@@ -53,6 +69,9 @@ PROBE_EXPORT std::int32_t Probe_Calls = 0;
 PROBE_EXPORT std::int32_t Probe_Script = 0;
 PROBE_EXPORT std::int32_t Probe_Changed = 0;
 PROBE_EXPORT std::int32_t Probe_Return = 0;
+/// Where the script's bitmap is saved.
+PROBE_EXPORT char Probe_SavePath[512] = {};
+PROBE_EXPORT std::int32_t Probe_FormatCount = 0;
 
 PROBE_EXPORT std::int32_t CXP_Init(PlugInHostRecord*)
 {
@@ -134,6 +153,15 @@ PROBE_EXPORT std::int32_t CXP_InvokeCommand(std::intptr_t request, std::intptr_t
         PropertyRequest unknown{0, "Colour", nullptr, 0, 0};
         Probe_Results[10] = get(first, 0, &unknown);
         Probe_Results[11] = get("/no/such/file.jpg", 0, &read);
+        Probe_Results[12] = At<EnumFormats>(record, 128)(&Probe_FormatCount, nullptr);
+        Probe_Results[13] = At<EnumFormats>(record, 128)(nullptr, nullptr);
+        // A 4 by 2 bitmap, bottom-up, rows padded to four bytes.
+        Header header{40, 4, 2, 1, 24, 0, 32, 0, 0, 0, 0};
+        std::uint8_t bits[32];
+        std::memset(bits, 0x80, sizeof bits);
+        const std::uint32_t jpegFormat = 'J' | ('P' << 8) | ('G' << 16);
+        Probe_Results[14] = At<SaveBitmap>(record, 104)(&header, bits, jpegFormat, nullptr, Probe_SavePath, nullptr, nullptr);
+        Probe_Results[15] = At<SaveBitmap>(record, 104)(nullptr, bits, jpegFormat, nullptr, Probe_SavePath, nullptr, nullptr);
     }
     *reinterpret_cast<std::int32_t*>(result) = Probe_Changed;
     return Probe_Return;
