@@ -10,6 +10,8 @@
 #include "imageio/ImageEncoder.h"
 #include "imaging/CDIB.h"
 #include "imaging/ConvertDIBPixelFormat.h"
+#include "metadata/MetadataCatalog.h"
+#include "metadata/MetadataValue.h"
 #include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -23,6 +25,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +44,8 @@ using orquil::text::Utf8ToUtf16Lossless;
 constexpr UINT IDS_CMDEXT_ERROR_CAPTION = 978;
 constexpr UINT IDS_ORIGINALS_FOLDER = 17116;
 constexpr UINT IDS_DEVELOPED_FOLDER = 17304;
+/// The metadata field of the keywords.
+constexpr int kKeywordsField = 22;
 /// The buffer MakeJpegCopy writes into holds this many bytes with the terminator.
 constexpr std::size_t kJpegPathBuffer = 260;
 /// The pixel format code of 24-bit BGR.
@@ -112,8 +117,30 @@ std::int32_t FillPropertyRequest(const DirEntryRefCountPtr& entry, CXPropertyReq
         if (rating <= 0)
             return kCxNotAvailable;
         SetText(*request, orquil::text::Utf8ToUtf16(std::to_string(rating)));
+    } else if (name == u"rpp") {
+        // A file an encoder writes back keeps its settings with its kept original.
+        const bool found = entry->HasEncoderPlugIn() ? asset->GetOriginalDevelopSettings(text)
+                                                     : asset->GetDevelopSettings(text, 0, 0);
+        if (!found || text.empty())
+            return kCxNotAvailable;
+        SetText(*request, text);
+    } else if (name == u"keywords") {
+        MetadataValue value;
+        MetadataValue::LookupItemList keywords;
+        if (!entry->GetMetadata(kKeywordsField, value, 0, true) || !value.IsSet() || !value.GetStringList(keywords) ||
+            keywords.empty())
+            return kCxNotAvailable;
+        // Each keyword with its zero, then one more zero.
+        std::string list;
+        for (const MetadataLookupItem& keyword : keywords) {
+            std::string bytes = Utf16ToUtf8(keyword.value);
+            bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
+            list += bytes;
+            list += '\0';
+        }
+        list += '\0';
+        SetValue(*request, list.data(), list.size(), 2);
     } else {
-        // The develop settings and the keyword list are not offered to plug-ins here.
         return kCxNotAvailable;
     }
     return request->value ? 0 : kCxNoMemory;

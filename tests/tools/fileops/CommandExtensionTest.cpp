@@ -180,6 +180,10 @@ TEST_F(CommandExtensionTest, CallBacksCheckWhatThePlugInPassesAndAnswerOnlyDurin
     EXPECT_EQ(Result(14), 0) << "the bitmap saved through the encoder";
     EXPECT_EQ(QImageReader(QString::fromStdString(saved.string())).size(), QSize(4, 2));
     EXPECT_EQ(Result(15), kCxBadArgument) << "no header";
+    EXPECT_EQ(Result(16), kCxNotAvailable) << "a picture without keywords";
+    EXPECT_EQ(Result(17), kCxNotAvailable) << "a picture without develop settings";
+    EXPECT_EQ(Result(18), 0);
+    EXPECT_EQ(Result(19), 1) << "no description is an empty text: one zero byte";
 
     // The host is cleared after the call: a call-back kept by the plug-in answers -1.
     auto late = reinterpret_cast<std::int32_t (*)()>(dlsym(m_library, "Probe_CallLate"));

@@ -58,7 +58,7 @@ FolderName g_late = nullptr;
 PROBE_EXPORT std::uint8_t Probe_Record[232] = {};
 PROBE_EXPORT char Probe_Paths[4096] = {};
 PROBE_EXPORT std::uint32_t Probe_Attributes[8] = {};
-PROBE_EXPORT std::int32_t Probe_Results[16] = {};
+PROBE_EXPORT std::int32_t Probe_Results[20] = {};
 PROBE_EXPORT char Probe_Text[512] = {};
 PROBE_EXPORT char Probe_Name[64] = {};
 PROBE_EXPORT char Probe_Jpeg[300] = {};
@@ -162,6 +162,17 @@ PROBE_EXPORT std::int32_t CXP_InvokeCommand(std::intptr_t request, std::intptr_t
         const std::uint32_t jpegFormat = 'J' | ('P' << 8) | ('G' << 16);
         Probe_Results[14] = At<SaveBitmap>(record, 104)(&header, bits, jpegFormat, nullptr, Probe_SavePath, nullptr, nullptr);
         Probe_Results[15] = At<SaveBitmap>(record, 104)(nullptr, bits, jpegFormat, nullptr, Probe_SavePath, nullptr, nullptr);
+        PropertyRequest keywords{0, "Keywords", nullptr, 0, 0};
+        Probe_Results[16] = get(first, 0, &keywords);
+        PropertyRequest develop{0, "RPP", nullptr, 0, 0};
+        Probe_Results[17] = get(first, 0, &develop);
+        PropertyRequest description{0, "Description", nullptr, 0, 0};
+        Probe_Results[18] = get(first, 0, &description);
+        Probe_Results[19] = description.size == 1 && description.type == 1 && description.value &&
+                                    static_cast<const char*>(description.value)[0] == 0
+                                ? 1
+                                : 0;
+        std::free(description.value);
     }
     *reinterpret_cast<std::int32_t*>(result) = Probe_Changed;
     return Probe_Return;
