@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -51,15 +52,26 @@ constexpr std::size_t kJpegPathBuffer = 260;
 /// The pixel format code of 24-bit BGR.
 constexpr int kRgb24 = 40;
 
-/// The host of the call running now; the call-backs answer -1 without one.
-const CmdExtHost* g_current = nullptr;
-PlugInManager* g_manager = nullptr;
+/// The host of the call running now; the call-backs answer -1 without one (a plug-in's thread may
+/// call back after the call has ended).
+std::atomic<const CmdExtHost*> g_current{nullptr};
+std::atomic<PlugInManager*> g_manager{nullptr};
+
+const CmdExtHost* Current()
+{
+    return g_current.load();
+}
+
+PlugInManager* Manager()
+{
+    return g_manager.load();
+}
 
 DirEntryRefCountPtr EntryOf(const char* path)
 {
-    if (!g_current || !g_current->data || !path)
+    if (!Current() || !Current()->data || !path)
         return DirEntryRefCountPtr();
-    return g_current->data->GetDirEntryFromPathString(Utf8ToUtf16Lossless(path), {});
+    return Current()->data->GetDirEntryFromPathString(Utf8ToUtf16Lossless(path), {});
 }
 
 /// A value the plug-in frees with free().
@@ -160,7 +172,7 @@ std::optional<std::u16string> RequestText(const CXPropertyRequest& request)
 
 std::int32_t CopyFolderName(UINT id, const char16_t* fallback, char* buffer, std::int32_t size, bool needName)
 {
-    if (!g_current)
+    if (!Current())
         return kCxNoEntry;
     std::u16string name = orquil::lang::LoadString(id);
     if (name.empty())
@@ -236,7 +248,7 @@ std::int32_t DecodeItemImage(const char* path, CXImageRequest* request, bool fit
 
 std::int32_t GetFileImageInfo(const char* path, CXImageInfo* info)
 {
-    if (!g_current)
+    if (!Current())
         return kCxNoEntry;
     if (!path || !info)
         return kCxBadArgument;
@@ -256,7 +268,7 @@ std::int32_t GetFileImageInfo(const char* path, CXImageInfo* info)
 
 std::int32_t GetFilePageInfo(const char* path, std::int32_t page, CXPageInfo* info)
 {
-    if (!g_current)
+    if (!Current())
         return kCxNoEntry;
     if (!path || !info)
         return kCxBadArgument;
@@ -276,7 +288,7 @@ std::int32_t GetFilePageInfo(const char* path, std::int32_t page, CXPageInfo* in
 
 std::int32_t GetFileThumbnail(const char* path, CXImageRequest* request)
 {
-    if (!g_current)
+    if (!Current())
         return kCxNoEntry;
     if (EntryOf(path).IsNull())
         return kCxNoEntry;
@@ -285,7 +297,7 @@ std::int32_t GetFileThumbnail(const char* path, CXImageRequest* request)
 
 std::int32_t GetFileImage(const char* path, CXImageRequest* request)
 {
-    if (!g_current)
+    if (!Current())
         return kCxNoEntry;
     return DecodeItemImage(path, request, request && (request->flags & 0x1) != 0);
 }
@@ -312,7 +324,7 @@ std::int32_t GetItemImage(const CXItem* item, CXImageRequest* request)
 
 std::int32_t GetFileProperty(const char* path, std::intptr_t, CXPropertyRequest* request)
 {
-    if (!g_current)
+    if (!Current())
         return kCxNoEntry;
     const DirEntryRefCountPtr entry = EntryOf(path);
     if (entry.IsNull())
@@ -327,7 +339,7 @@ std::int32_t GetItemProperty(const CXItem* item, std::intptr_t ignored, CXProper
 
 std::int32_t SetFileProperty(const char* path, std::intptr_t, CXPropertyRequest* request)
 {
-    if (!g_current)
+    if (!Current())
         return kCxNoEntry;
     const DirEntryRefCountPtr entry = EntryOf(path);
     CAsset* asset = entry.IsNull() ? nullptr : entry->GetAssetOrNull();
@@ -369,23 +381,23 @@ std::int32_t SetFileProperty(const char* path, std::intptr_t, CXPropertyRequest*
     }
     if (!written)
         return kCxCannotWrite;
-    if (g_current->entriesChanged) {
+    if (Current()->entriesChanged) {
         CDirRefTable changed;
         changed.Add(entry);
-        g_current->entriesChanged(changed);
+        Current()->entriesChanged(changed);
     }
     return 0;
 }
 
 std::int32_t EnumEncoderFormats(std::int32_t* count, const void** formats)
 {
-    if (!g_current)
+    if (!Current())
         return kCxNoEntry;
     if (!count)
         return kCxBadArgument;
     std::int32_t listed = 0;
-    if (g_manager) {
-        for (IE_PlugIn* encoder : g_manager->GetEncoderPlugIns(false)) {
+    if (Manager()) {
+        for (IE_PlugIn* encoder : Manager()->GetEncoderPlugIns(false)) {
             if (!encoder || IsDNGEncoderPlugIn(encoder) || IsRawDecoderPlugIn(encoder) || !encoder->GetInfo())
                 continue;
             for (std::size_t i = 0; i < encoder->GetInfo()->Count(); ++i) {
@@ -401,9 +413,9 @@ std::int32_t EnumEncoderFormats(std::int32_t* count, const void** formats)
 
 std::int32_t GetDefaultEncodeParams(std::uint32_t format, std::intptr_t size, std::intptr_t buffer)
 {
-    if (!g_current)
+    if (!Current())
         return kCxNoEntry;
-    IE_PlugIn* encoder = g_manager ? g_manager->FindEncoderByFormatId(format) : nullptr;
+    IE_PlugIn* encoder = Manager() ? Manager()->FindEncoderByFormatId(format) : nullptr;
     if (!encoder)
         return kCxDecodeFailed;
     return encoder->GetDefaultEncodeParams(format, reinterpret_cast<std::int32_t*>(size), reinterpret_cast<void*>(buffer));
@@ -411,9 +423,9 @@ std::int32_t GetDefaultEncodeParams(std::uint32_t format, std::intptr_t size, st
 
 std::int32_t ShowEncodeParamsDialog(std::intptr_t parent, std::uint32_t format, std::intptr_t params)
 {
-    if (!g_current)
+    if (!Current())
         return kCxNoEntry;
-    IE_PlugIn* encoder = g_manager ? g_manager->FindEncoderByFormatId(format) : nullptr;
+    IE_PlugIn* encoder = Manager() ? Manager()->FindEncoderByFormatId(format) : nullptr;
     if (!encoder)
         return kCxDecodeFailed;
     return encoder->ShowEncodeParamsDialog(format, reinterpret_cast<HWND>(parent), reinterpret_cast<void*>(params));
@@ -422,7 +434,7 @@ std::int32_t ShowEncodeParamsDialog(std::intptr_t parent, std::uint32_t format, 
 std::int32_t SaveBitmapToFile(const void* header, const void* bits, std::uint32_t format, const void* params,
                               const char* path, void* progress, void* context)
 {
-    if (!g_current)
+    if (!Current())
         return kCxNoEntry;
     if (!header || !bits || !path)
         return kCxBadArgument;
@@ -433,29 +445,29 @@ std::int32_t SaveBitmapToFile(const void* header, const void* bits, std::uint32_
 
 std::int32_t SelectItems(CXSelectRequest* request)
 {
-    if (!g_current)
+    if (!Current())
         return kCxNoEntry;
-    if (!request || !g_current->selectItems)
+    if (!request || !Current()->selectItems)
         return kCxBadArgument;
-    const int result = g_current->selectItems(*request);
+    const int result = Current()->selectItems(*request);
     return result == 1 ? 0 : result == 2 ? kCxCancelled : kCxNoEntry;
 }
 
 std::int32_t GetComponentManager(void** manager, std::intptr_t, std::intptr_t, std::intptr_t)
 {
-    if (!g_current)
+    if (!Current())
         return kCxNoEntry;
     if (manager)
-        *manager = g_current->frame ? static_cast<void*>(g_current->frame->GetComponentManager()) : nullptr;
+        *manager = Current()->frame ? static_cast<void*>(Current()->frame->GetComponentManager()) : nullptr;
     return 0;
 }
 
 std::int32_t GetHostBrowser(void** browser)
 {
-    if (!g_current)
+    if (!Current())
         return kCxNoEntry;
     if (browser)
-        *browser = g_current->frame;
+        *browser = Current()->frame;
     return 0;
 }
 
@@ -497,13 +509,13 @@ std::string DefaultJpegCopy(const std::u16string& path, int width, int height)
 std::int32_t MakeJpegCopy(const char* path, std::int32_t width, std::int32_t height, const void*, char* buffer, void*,
                           void*)
 {
-    if (!g_current)
+    if (!Current())
         return kCxNoEntry;
     if (!path || !buffer)
         return kCxBadArgument;
     const std::u16string source = Utf8ToUtf16Lossless(path);
     const std::string made =
-        g_current->makeJpeg ? g_current->makeJpeg(source, width, height) : DefaultJpegCopy(source, width, height);
+        Current()->makeJpeg ? Current()->makeJpeg(source, width, height) : DefaultJpegCopy(source, width, height);
     if (made.empty())
         return kCxNoEntry;
     // The plug-in's buffer holds 260 bytes: a longer path is not copied.
