@@ -3,6 +3,10 @@
 
 #include "tools/fileops/CommandExtensions.h"
 
+#include "browser/frame/CBrowser.h"
+#include "browser/frame/CCmdExtInfoList.h"
+#include "tools/fileops/FileOperationDialogs.h"
+
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
@@ -232,6 +236,26 @@ TEST_F(CommandExtensionTest, APathThatCannotCrossStopsTheCallBeforeThePlugInLoad
         EXPECT_EQ(*Symbol<std::int32_t>("Probe_Calls"), calls);
         EXPECT_FALSE(m_plugIn.IsLoaded());
     }
+}
+
+TEST_F(CommandExtensionTest, TheFramesCommandsRunThroughTheInstalledCall)
+{
+    CDirRefTable entries;
+    entries.Add(Picture("a.jpg"));
+    ASSERT_EQ(m_plugIn.Load(), PLUGIN_LOAD_OK);
+    CCmdExtInfo info;
+    info.plugIn = &m_plugIn;
+    info.commandIndex = 0;
+    std::memset(Symbol<std::uint8_t>("Probe_Record"), 0, 232);
+    InstallFileOperationDialogs();
+    *Symbol<std::int32_t>("Probe_Changed") = 1;
+    const CmdExtResult result = RunCmdExtCommand(info, nullptr, entries, nullptr);
+    SetCmdExtInvoker({});
+    CBrowser::SetSyncServices({});
+    EXPECT_EQ(result, CmdExtResult::FilesChanged);
+    std::uint32_t marker = 0;
+    std::memcpy(&marker, Symbol<std::uint8_t>("Probe_Record"), 4);
+    EXPECT_EQ(marker, 0x1FFFu) << "the call record, not the plain request of paths";
 }
 
 TEST_F(CommandExtensionTest, CancellingWhileTheItemsArePreparedCallsNothing)
