@@ -54,7 +54,17 @@ template <class Group, class Read> void WithFirstGroup(LockedSharedRef<Group> (C
     WithGroupOf(FirstOptions(), getter, read);
 }
 
-void OnCatalogCreated(CDataManager*) {}
+std::function<void(CDataManager*)>& CatalogCreatedHandler()
+{
+    static std::function<void(CDataManager*)> handler;
+    return handler;
+}
+
+void OnCatalogCreated(CDataManager* manager)
+{
+    if (manager && CatalogCreatedHandler())
+        CatalogCreatedHandler()(manager);
+}
 
 void BroadcastEntriesDeleted(CDirRefTable* entries)
 {
@@ -256,6 +266,11 @@ int GetEmbedPendingForTagged()
 }
 
 } // namespace
+
+void COrquilApp::SetCatalogCreatedHandler(std::function<void(CDataManager*)> handler)
+{
+    CatalogCreatedHandler() = std::move(handler);
+}
 
 void COrquilApp::InstallCallbackTables()
 {

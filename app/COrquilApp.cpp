@@ -466,7 +466,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         };
         CBrowser::SetAcquireServices(std::move(acquire));
         // Edit Memory Card Syncs: a card's rules in the acquire wizard's dialog.
-        CBrowser::SyncServices syncs;
+        CBrowser::SyncServices syncs = CBrowser::GetSyncServices();
         syncs.editCard = [](CBrowser& browser, CDBSyncDeviceRec& record) {
             return orquil::acquire::EditAcquireCardRules(&browser, record);
         };

@@ -86,6 +86,9 @@ public:
     // Crash flag and restart.
     static std::int32_t IsCrashDetected();
     static void SetCrashDetected(std::int32_t value);
+    /// What is done to every catalogue the data manager has just made (its default exclusions);
+    /// installed by the file operation dialogs.
+    static void SetCatalogCreatedHandler(std::function<void(CDataManager*)> handler);
     void RequestRestart() { m_restartRequested = 1; }
     bool IsRestartRequested() const { return m_restartRequested != 0; }
 

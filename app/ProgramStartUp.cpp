@@ -4,6 +4,7 @@
 #include "app/COrquilApp.h"
 #include "app/services/ShellConstants.h"
 #include "app/services/ShellHelpers.h"
+#include "app/frames/ComponentManagerHostAdapter.h"
 #include "app/frames/StartupWizardShell.h"
 #include "batch/wizards/BatchBrowserTools.h"
 #include "output/album/AlbumBrowserTools.h"
@@ -103,6 +104,10 @@ bool CProgramStartUp::Start(std::u16string_view commandLine)
     InstallFileOperationDialogs();
     // Develop mode warns before developing a file whose settings live in a sidecar.
     InstallViewerStorageWarning();
+    // A new catalogue leaves the system's folders and an installed program's folders out.
+    COrquilApp::SetCatalogCreatedHandler(&ApplyNewCatalogueExclusions);
+    // A component that asks for pictures gets the item picker.
+    ComponentManagerHostAdapter::SetSelectItemsDialog(&SelectItemsForFrame);
     // Every Manage frame's basket pane holds the burn basket.
     InstallBurnBasket();
     // Tools > Compare opens the comparison window on the selected pictures.

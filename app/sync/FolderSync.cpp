@@ -8,6 +8,7 @@
 #include <charconv>
 #include <fstream>
 #include <initializer_list>
+#include <limits>
 #include <system_error>
 
 namespace orquil::sync {
@@ -287,7 +288,12 @@ std::optional<FolderSyncSettings> ReadFolderSyncSettings(const fs::path& file)
     settings.detailedLog = ReadFlag(file, u"LogFileDetails");
     settings.showSummary = ReadFlag(file, u"ShowCompletionDiag");
     const std::int64_t signature = ReadNumber(file, u"DestDriveSignature").value_or(0);
-    settings.destinationSignature = signature > 0 && signature <= 0xFFFFFFFF ? static_cast<std::uint32_t>(signature) : 0;
+    // Written as a signed 32-bit number, so serials from 0x80000000 up come negative; older files
+    // held them unsigned.
+    if (signature >= std::numeric_limits<std::int32_t>::min() && signature < 0)
+        settings.destinationSignature = static_cast<std::uint32_t>(static_cast<std::int32_t>(signature));
+    else
+        settings.destinationSignature = signature > 0 && signature <= 0xFFFFFFFF ? static_cast<std::uint32_t>(signature) : 0;
     settings.name = ini::ReadString(kSection, u"syncname", path).value_or(Wide(file.stem()));
     return settings;
 }

@@ -1729,6 +1729,8 @@ public:
         std::function<bool(CBrowser&, CDBSyncDeviceRec&)> editCard;
     };
     static void SetSyncServices(SyncServices services);
+    /// The installed services, for an installer that adds its own to them.
+    static SyncServices GetSyncServices();
 
 private:
     void RegisterPlugInCommands();

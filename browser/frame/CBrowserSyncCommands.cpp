@@ -205,6 +205,11 @@ void CBrowser::SetSyncServices(SyncServices services)
     synccommands::Slot() = std::move(services);
 }
 
+CBrowser::SyncServices CBrowser::GetSyncServices()
+{
+    return synccommands::Slot();
+}
+
 bool CBrowser::ReadSyncRecords(std::vector<CDBSyncDeviceRec>& records)
 {
     const SyncServices& services = synccommands::Slot();

@@ -162,10 +162,25 @@ const CCmdExtInfo* CCmdExtInfoList::FindFirstOf(const std::u16string& fileName) 
     return first;
 }
 
+namespace {
+CmdExtInvoker& InstalledInvoker()
+{
+    static CmdExtInvoker invoker;
+    return invoker;
+}
+} // namespace
+
+void SetCmdExtInvoker(CmdExtInvoker invoker)
+{
+    InstalledInvoker() = std::move(invoker);
+}
+
 CmdExtResult RunCmdExtCommand(const CCmdExtInfo& info, HWND owner, const CDirRefTable& entries, IBrowser* frame)
 {
     if (!info.plugIn)
         return CmdExtResult::NotRun;
+    if (const CmdExtInvoker& invoker = InstalledInvoker())
+        return invoker(info, owner, entries, frame);
     std::vector<std::string> paths;
     for (const DirEntryRefCountPtr& entry : entries) {
         if (!entry.IsNull())

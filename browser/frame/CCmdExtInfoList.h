@@ -91,6 +91,10 @@ enum class CmdExtResult { NotRun, Unchanged, FilesChanged };
 /// Runs one command over the entries: the plug-in is called with the owner window, the entries'
 /// paths and the frame's services.
 CmdExtResult RunCmdExtCommand(const CCmdExtInfo& info, HWND owner, const CDirRefTable& entries, IBrowser* frame);
+/// How the program runs a command (the call record with the host's call-backs); installed by the
+/// file operation dialogs. Without one a command runs with the plain request of paths.
+using CmdExtInvoker = std::function<CmdExtResult(const CCmdExtInfo&, HWND, const CDirRefTable&, IBrowser*)>;
+void SetCmdExtInvoker(CmdExtInvoker invoker);
 /// Runs the first command of the named plug-in.
 CmdExtResult RunCmdExtByFileName(const CCmdExtInfoList& list, const std::u16string& fileName, HWND owner,
                                  const CDirRefTable& entries, IBrowser* frame);

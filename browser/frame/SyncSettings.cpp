@@ -161,7 +161,8 @@ bool WriteSyncSettingsFile(const SyncFolderSettings& settings, const std::u16str
         u"AutoReplaceOldFiles=" + Flag(settings.AutoReplaceOldFiles),
         u"LogFileDetails=" + Flag(settings.LogFileDetails),
         u"ShowCompletionDiag=" + Flag(settings.ShowCompletionDiag),
-        u"DestDriveSignature=" + Decimal(settings.DestDriveSignature),
+        // The serial as a signed 32-bit number, as the synchronisation program reads it.
+        u"DestDriveSignature=" + Decimal(static_cast<std::int32_t>(settings.DestDriveSignature)),
         u"syncname=" + name,
     };
     const std::filesystem::path file = std::filesystem::path(folder) / std::filesystem::path(name + u".ini");
@@ -298,7 +299,7 @@ CDBSyncDeviceRec MakeFolderSyncRecord(SyncFolderSettings& settings, const std::u
     record.IS_PUSH = 1;
     record.IS_PULL = kMarkerNone;
     record.NAME = name;
-    record.DEV_IDENT = Decimal(destinationSignature);
+    record.DEV_IDENT = Decimal(static_cast<std::int32_t>(destinationSignature));
     const std::vector<std::uint8_t> bytes = EncodeSettings(settings);
     record.Rules.Set(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     return record;

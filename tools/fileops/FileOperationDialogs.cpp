@@ -1,18 +1,32 @@
 #include "tools/fileops/FileOperationDialogs.h"
 
 #include "browser/frame/CBrowser.h"
+#include "browser/frame/CCmdExtInfoList.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/CFileOperation.h"
 #include "options/FileOperationOptions.h"
 #include "options/BrowserOptions.h"
 #include "options/COptions.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/PromptService.h"
 #include "tools/fileops/CConfigPhotoEditors.h"
+#include "tools/fileops/CommandExtensions.h"
 #include "tools/fileops/CExclusionController.h"
 #include "tools/fileops/CFileOperationProgressWnd.h"
 #include "tools/fileops/CMoveCopyExtractFilesToDlg.h"
+#include "tools/fileops/CSelectItemsDialog.h"
 #include "tools/fileops/EmbedReport.h"
+#include "tools/fileops/FolderSyncDialogs.h"
 #include "ui/bars/CColorLabelMapper.h"
 #include "ui/controls/HeaderRowControls.h"
+
+#include <QCoreApplication>
+#include <QProgressDialog>
+
+#include <memory>
+#include "viewer/periphery/CameraWhiteBalance.h"
 
 namespace {
 
@@ -70,6 +84,57 @@ bool ExcludeFromFrame(CBrowser& frame, HWND owner, int exclude, const CDirRefTab
     return done;
 }
 
+void ShowPathError(HWND owner, const std::u16string& path)
+{
+    // The name as the user reads it.
+    CUnicodeErrDlg dialog(orquil::widgets::WidgetFromHandle(owner), orquil::text::NameForDisplay(path));
+    dialog.OnInitDialog();
+    dialog.exec();
+}
+
+CmdExtResult RunCommandExtension(const CCmdExtInfo& info, HWND owner, const CDirRefTable& entries, IBrowser* frame)
+{
+    using namespace orquil::fileops;
+    if (!info.plugIn)
+        return CmdExtResult::NotRun;
+    CDataManager* data = frame ? frame->GetDataManager() : nullptr;
+    const std::unique_ptr<ISelectItemsSource> source = MakeEntrySelectItemsSource(data);
+    CmdExtHost host;
+    host.frame = frame;
+    host.data = data;
+    host.selectItems = [&source](CXSelectRequest& request) {
+        CCXSelectItemsDialog dialog(request, *source, orquil::widgets::WidgetFromHandle(request.parent), {});
+        dialog.showPathError = [](QWidget* parent, const std::u16string& path) {
+            ShowPathError(parent ? orquil::widgets::HandleFromWidget(parent) : nullptr, path);
+        };
+        return dialog.RunAndFillResult(true) == QDialog::Accepted ? 1 : 2;
+    };
+    host.showPathError = &ShowPathError;
+    // A window that shows the item being prepared; its Cancel stops the command.
+    std::unique_ptr<QProgressDialog> progress;
+    host.progress = [&progress, owner](const std::u16string& path, int index, int count) {
+        if (index >= count) {
+            progress.reset();
+            return true;
+        }
+        if (!progress) {
+            progress = std::make_unique<QProgressDialog>(orquil::widgets::WidgetFromHandle(owner));
+            progress->setWindowTitle(QString::fromStdU16String(orquil::lang::LoadString(979)));
+            progress->setRange(0, count * 100);
+            progress->setMinimumDuration(500);
+        }
+        progress->setLabelText(QString::fromStdU16String(orquil::text::NameForDisplay(path)));
+        progress->setValue(index * 100);
+        QCoreApplication::processEvents();
+        return !progress->wasCanceled();
+    };
+    host.entriesChanged = [frame](const CDirRefTable& changed) {
+        if (frame)
+            frame->OnDirEntriesChanged(changed);
+    };
+    return InvokeCommandExtension(info, owner, entries, host) ? CmdExtResult::FilesChanged : CmdExtResult::Unchanged;
+}
+
 } // namespace
 
 void InstallFileOperationDialogs()
@@ -77,6 +142,10 @@ void InstallFileOperationDialogs()
     CBrowser::SetFolderExclusion(ExcludeFromFrame);
     CBrowser::SetEditorListRunner(&CConfigPhotoEditors::Run);
     CBrowser::SetMoveCopyDialog(RunMoveCopyDialog);
+    // Command-extension plug-ins get the call record with the host's call-backs.
+    SetCmdExtInvoker(RunCommandExtension);
+    // New Folder Sync and the folder-sync lists.
+    orquil::fileops::sync::InstallFolderSyncDialogs();
     // The strips' messages are numbered before any window exists; the label tooltips name the
     // labels of the current preset.
     RegisterHeaderRowMessages();
@@ -88,4 +157,29 @@ void InstallEmbedSummary()
     CBrowser::EmbedServices services = CBrowser::GetEmbedServices();
     services.summary = orquil::fileops::RunEmbedSummary;
     CBrowser::SetEmbedServices(std::move(services));
+}
+
+void ApplyNewCatalogueExclusions(CDataManager* manager)
+{
+    if (manager)
+        CExclusionController::ApplyDefaultExclusions(manager);
+}
+
+int SelectItemsForFrame(HWND owner, IBrowser* frame, std::vector<std::u16string>& paths)
+{
+    using namespace orquil::fileops;
+    paths.clear();
+    const std::unique_ptr<ISelectItemsSource> source =
+        MakeEntrySelectItemsSource(frame ? frame->GetDataManager() : nullptr);
+    // Images only, as the program's own callers ask.
+    CXItemFilter filter;
+    filter.flags = kFilterImagesOnly;
+    CXSelectRequest request;
+    request.filter = &filter;
+    request.parent = owner;
+    CCXSelectItemsDialog dialog(request, *source, orquil::widgets::WidgetFromHandle(owner), {});
+    if (dialog.exec() != QDialog::Accepted)
+        return IDCANCEL;
+    paths = dialog.GetSelectedPaths();
+    return IDOK;
 }

@@ -7,12 +7,29 @@
 
 #include <filesystem>
 
+bool IsInstalledProgramFolder(const std::filesystem::path& folder)
+{
+    // A program run from its build tree shares that tree with the pictures it is tried on: only an
+    // installed program's folder is left out of the catalogue.
+    std::error_code error;
+    for (std::filesystem::path step = folder; !step.empty(); step = step.parent_path()) {
+        if (std::filesystem::exists(step / "CMakeCache.txt", error))
+            return false;
+        if (step == step.parent_path())
+            break;
+    }
+    return !folder.empty();
+}
+
 std::vector<std::u16string> GetDefaultExcludedFolderPaths()
 {
     std::vector<std::u16string> candidates = {u"/proc", u"/sys", u"/dev", u"/run", u"/boot", u"/usr", u"/etc", u"/var"};
     // The program's folders: its installation and its per-user data.
-    if (QCoreApplication::instance())
-        candidates.push_back(QCoreApplication::applicationDirPath().toStdU16String());
+    if (QCoreApplication::instance()) {
+        const QString programFolder = QCoreApplication::applicationDirPath();
+        if (IsInstalledProgramFolder(std::filesystem::path(programFolder.toStdString())))
+            candidates.push_back(programFolder.toStdU16String());
+    }
     if (std::u16string data = orquil::options::DataFolderPath(u"ZEL Systems"); !data.empty())
         candidates.push_back(std::move(data));
     std::vector<std::u16string> paths;

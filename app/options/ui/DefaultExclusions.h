@@ -2,8 +2,12 @@
 // The folders excluded from the catalogue by default: the system's own trees and the program's
 // folders. Minimal until the file operation dialogs bring the full exclusion service.
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+/// Whether the program's folder is an installation (no build tree holds it).
+bool IsInstalledProgramFolder(const std::filesystem::path& folder);
 
 /// The default excluded folders as paths, in a fixed order; folders that do not exist are left out.
 std::vector<std::u16string> GetDefaultExcludedFolderPaths();

@@ -270,6 +270,10 @@ TEST(FolderSyncSettingsTest, TheSettingsFileAsTheManageWindowWritesIt)
          0},
         {"signature too large", {u"srcpath=/a", u"dstpath=/b", u"DestDriveSignature=4294967296"}, true,
          ConflictChoice::KeepNewer, 0},
+        {"signature written signed", {u"srcpath=/a", u"dstpath=/b", u"DestDriveSignature=-1582119980"}, true,
+         ConflictChoice::KeepNewer, 0xA1B2C3D4u},
+        {"signature below the signed range", {u"srcpath=/a", u"dstpath=/b", u"DestDriveSignature=-2147483649"}, true,
+         ConflictChoice::KeepNewer, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -140,7 +140,7 @@ TEST(SyncSettingsTest, TheSettingsFileHoldsEveryKeyAndARefusedNameWritesNothing)
         {u"AutoReplaceOldFiles", u"0"},
         {u"LogFileDetails", u"1"},
         {u"ShowCompletionDiag", u"0"},
-        {u"DestDriveSignature", u"2712847316"},
+        {u"DestDriveSignature", u"-1582119980"},
         {u"syncname", u"Card to NAS"},
     };
     for (const auto& [key, value] : expected)

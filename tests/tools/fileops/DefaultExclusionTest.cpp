@@ -2,6 +2,7 @@
 // whose volume is the whole file system, and a folder of the user's stays in.
 
 #include "tools/fileops/CExclusionController.h"
+#include "tools/fileops/FileOperationDialogs.h"
 
 #include "app/options/ui/DefaultExclusions.h"
 #include "filemodel/CDirEntry.h"
@@ -9,6 +10,11 @@
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+
+#include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +27,8 @@ TEST(DefaultExclusion, ANewCatalogueLeavesTheSystemFoldersOut)
     orquil::test::DecoderPlugIns plugIns;
     DataManagerAppCallbacks table{};
     table.PrepareCatalogNotifications = [] { return 1; };
+    // As the program does: every catalogue the data manager makes gets the defaults.
+    table.OnCatalogCreated = &ApplyNewCatalogueExclusions;
     SetDataManagerAppCallbacks(&table);
     // One volume, the whole file system: the system's folders are places of the catalogue.
     VolumeInfo root;
@@ -36,7 +44,7 @@ TEST(DefaultExclusion, ANewCatalogueLeavesTheSystemFoldersOut)
     std::unique_ptr<CDataManager> data =
         orquil::test::MakeTestCatalogManager(orquil::text::Utf8ToUtf16((home.path() / "catalog").string()), protocols);
 
-    CExclusionController::ApplyDefaultExclusions(data.get());
+    ASSERT_EQ(data->EnsureCatalogOpen(), 1);
     const std::vector<std::u16string> defaults = GetDefaultExcludedFolderPaths();
     EXPECT_FALSE(defaults.empty());
     for (const std::u16string& path : defaults) {
@@ -51,6 +59,33 @@ TEST(DefaultExclusion, ANewCatalogueLeavesTheSystemFoldersOut)
     pool.Stop();
     SetVolumeProvider(previous);
     SetDataManagerAppCallbacks(nullptr);
+}
+
+TEST(DefaultExclusion, OnlyAnInstalledProgramFolderIsLeftOut)
+{
+    orquil::test::ScopedTempDir root;
+    const std::filesystem::path tree = root.path() / "build";
+    std::filesystem::create_directories(tree / "bin" / "tools");
+    std::ofstream(tree / "CMakeCache.txt") << "CMAKE_BUILD_TYPE:STRING=RelWithDebInfo\n";
+    std::filesystem::create_directories(root.path() / "opt" / "orquil" / "bin");
+    const struct {
+        const char* name;
+        std::filesystem::path folder;
+        bool installed;
+    } cases[] = {
+        {"the build tree itself", tree, false},
+        {"a folder deep in the build tree", tree / "bin" / "tools", false},
+        {"an installation", root.path() / "opt" / "orquil" / "bin", true},
+        {"no folder", {}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsInstalledProgramFolder(c.folder), c.installed) << c.name;
+    // This test runs from the build tree: its own folder is no default, so pictures there stay.
+    if (QCoreApplication::instance()) {
+        const std::u16string own = QCoreApplication::applicationDirPath().toStdU16String();
+        for (const std::u16string& path : GetDefaultExcludedFolderPaths())
+            EXPECT_NE(path, own);
+    }
 }
 
 } // namespace

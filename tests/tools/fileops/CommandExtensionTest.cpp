@@ -1,0 +1,312 @@
+// Running a command-extension command: the probe plug-in keeps the call record, its items and the
+// answers of the call-backs it tries, so each can be read back after the call.
+
+#include "tools/fileops/CommandExtensions.h"
+
+#include "browser/frame/CBrowser.h"
+#include "browser/frame/CCmdExtInfoList.h"
+#include "tools/fileops/FileOperationDialogs.h"
+
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+#include "plugins/CX_PlugIn.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
+
+#include <QImageReader>
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace command_extension_test {
+namespace {
+
+using namespace orquil::fileops;
+using orquil::window::CScopedPromptService;
+using orquil::window::CScriptedPromptService;
+namespace fs = std::filesystem;
+
+std::u16string Wide(const fs::path& path)
+{
+    return orquil::text::Utf8ToUtf16Lossless(path.string());
+}
+
+class CommandExtensionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureApplication();
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+        // The test's own reference keeps the probe's memory while the host loads and unloads it.
+        m_library = dlopen(PROBE_PLUGIN_PATH, RTLD_NOW);
+        ASSERT_NE(m_library, nullptr) << dlerror();
+        *Symbol<std::int32_t>("Probe_Script") = 0;
+        *Symbol<std::int32_t>("Probe_Changed") = 0;
+        *Symbol<std::int32_t>("Probe_Return") = 0;
+        m_plugIns = std::make_unique<orquil::test::DecoderPlugIns>();
+        m_data = std::make_unique<CDataManager>(Wide(m_home.path() / "Catalog"), u"ORQVTAG", 0);
+        m_data->SetCatalogCreator([](const std::u16string&) { return 513; });
+        m_data->InitRootsAndOnline();
+        m_plugIn.SetPath(orquil::text::Utf8ToUtf16(PROBE_PLUGIN_PATH));
+        m_host.data = m_data.get();
+        m_host.showPathError = [this](HWND, const std::u16string& path) { m_pathErrors.push_back(path); };
+        m_host.entriesChanged = [this](const CDirRefTable& entries) {
+            for (const DirEntryRefCountPtr& entry : entries)
+                m_changed.push_back(entry->GetPath());
+        };
+    }
+    void TearDown() override
+    {
+        m_plugIn.Unload();
+        m_data.reset();
+        if (m_library)
+            dlclose(m_library);
+    }
+    template <class T> T* Symbol(const char* name) { return static_cast<T*>(dlsym(m_library, name)); }
+    std::int32_t Result(int i) { return Symbol<std::int32_t>("Probe_Results")[i]; }
+    DirEntryRefCountPtr Picture(const char* name)
+    {
+        const fs::path path = m_dir.path() / name;
+        EXPECT_TRUE(orquil::test::WriteTestJpeg(path, 32, 24, 3));
+        DirEntryRefCountPtr entry = m_data->GetDirEntryFromPath(Wide(path), {});
+        EXPECT_FALSE(entry.IsNull());
+        return entry;
+    }
+    bool Invoke(const CDirRefTable& entries)
+    {
+        return InvokeCommandExtension(m_plugIn, 0, true, nullptr, entries, m_host);
+    }
+
+    orquil::test::ScopedTempDir m_home;
+    orquil::test::ScopedTempDir m_dir;
+    void* m_library = nullptr;
+    std::unique_ptr<orquil::test::DecoderPlugIns> m_plugIns;
+    std::unique_ptr<CDataManager> m_data;
+    CX_PlugIn m_plugIn;
+    CmdExtHost m_host;
+    std::vector<std::u16string> m_pathErrors;
+    std::vector<std::u16string> m_changed;
+};
+
+TEST_F(CommandExtensionTest, ThePlugInGetsTheCallRecordWithItsItems)
+{
+    const DirEntryRefCountPtr a = Picture("a.jpg");
+    fs::create_directories(m_dir.path() / "album");
+    const DirEntryRefCountPtr album = m_data->GetDirEntryFromPath(Wide(m_dir.path() / "album"), {});
+    ASSERT_FALSE(album.IsNull());
+    CDirRefTable entries;
+    entries.Add(a);
+    entries.Add(album);
+    EXPECT_FALSE(Invoke(entries)) << "the plug-in changed nothing";
+    const std::uint8_t* record = Symbol<std::uint8_t>("Probe_Record");
+    std::uint32_t marker = 0;
+    std::int32_t count = 0;
+    std::memcpy(&marker, record, 4);
+    std::memcpy(&count, record + 8, 4);
+    EXPECT_EQ(marker, 0x1FFFu);
+    EXPECT_EQ(count, 2);
+    for (std::size_t offset = 32; offset <= 192; offset += 8) {
+        void* callBack = nullptr;
+        std::memcpy(&callBack, record + offset, sizeof callBack);
+        EXPECT_NE(callBack, nullptr) << "call-back at " << offset;
+    }
+    for (std::size_t offset = 200; offset < 232; ++offset)
+        EXPECT_EQ(record[offset], 0) << offset;
+    EXPECT_EQ(std::string(Symbol<char>("Probe_Paths")),
+              (m_dir.path() / "a.jpg").string() + "\n" + (m_dir.path() / "album").string() + "\n");
+    EXPECT_EQ(Symbol<std::uint32_t>("Probe_Attributes")[0], kItemFile | kItemImage);
+    EXPECT_EQ(Symbol<std::uint32_t>("Probe_Attributes")[1], kItemFolder);
+    EXPECT_FALSE(m_plugIn.IsLoaded()) << "unloaded when its last use ends";
+
+    // Bit 0 or bit 1 of the result word: files changed.
+    for (const std::int32_t word : {1, 2, 3}) {
+        *Symbol<std::int32_t>("Probe_Changed") = word;
+        EXPECT_TRUE(Invoke(entries)) << word;
+    }
+    *Symbol<std::int32_t>("Probe_Changed") = 4;
+    EXPECT_FALSE(Invoke(entries));
+
+    // No entries still calls the plug-in, with no items.
+    const std::int32_t calls = *Symbol<std::int32_t>("Probe_Calls");
+    EXPECT_FALSE(Invoke(CDirRefTable()));
+    EXPECT_EQ(*Symbol<std::int32_t>("Probe_Calls"), calls + 1);
+    std::memcpy(&count, record + 8, 4);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(CommandExtensionTest, CallBacksCheckWhatThePlugInPassesAndAnswerOnlyDuringTheCall)
+{
+    const DirEntryRefCountPtr a = Picture("a.jpg");
+    ASSERT_NE(a->GetAssetOrNull(), nullptr);
+    CDirRefTable entries;
+    entries.Add(a);
+    *Symbol<std::int32_t>("Probe_Script") = 1;
+    // A rendition whose path would not fit the plug-in's 260 bytes is not copied.
+    m_host.makeJpeg = [](const std::u16string&, int, int) { return "/" + std::string(300, 'x'); };
+    char* jpeg = Symbol<char>("Probe_Jpeg");
+    std::memset(jpeg, 0, 300);
+    const fs::path saved = m_dir.path() / "saved.jpg";
+    std::strcpy(Symbol<char>("Probe_SavePath"), saved.string().c_str());
+    Invoke(entries);
+    EXPECT_EQ(Result(0), kCxBadArgument) << "rating 9";
+    EXPECT_EQ(Result(1), 0) << "rating 4";
+    EXPECT_EQ(Result(2), kCxBadArgument) << "a text without its zero";
+    EXPECT_EQ(Result(3), 0);
+    EXPECT_EQ(std::string(Symbol<char>("Probe_Text")), "4");
+    EXPECT_EQ(a->GetAsset()->GetRating(0), 4);
+    EXPECT_EQ(m_changed, std::vector<std::u16string>{a->GetPath()});
+    // "[Originals]" takes 11 bytes: a buffer of 11 holds no terminator, and stays as it was.
+    EXPECT_EQ(Result(4), kCxNoEntry);
+    EXPECT_EQ(Result(5), 0);
+    EXPECT_EQ(Result(6), 0);
+    EXPECT_EQ(std::string(Symbol<char>("Probe_Name")), "[Originals]");
+    EXPECT_EQ(Result(7), kCxNoEntry);
+    EXPECT_EQ(jpeg[0], 0);
+    EXPECT_EQ(Result(8), 0);
+    EXPECT_EQ(*Symbol<std::int32_t>("Probe_Width"), 32);
+    EXPECT_EQ(Result(9), 0);
+    EXPECT_EQ(Result(10), kCxNotAvailable) << "a property no one knows";
+    EXPECT_EQ(Result(11), kCxNotAvailable) << "a path without an entry";
+    EXPECT_EQ(Result(12), 0);
+    EXPECT_GT(*Symbol<std::int32_t>("Probe_FormatCount"), 0) << "the standard encoder's formats";
+    EXPECT_EQ(Result(13), kCxBadArgument) << "no count to fill";
+    EXPECT_EQ(Result(14), 0) << "the bitmap saved through the encoder";
+    EXPECT_EQ(QImageReader(QString::fromStdString(saved.string())).size(), QSize(4, 2));
+    EXPECT_EQ(Result(15), kCxBadArgument) << "no header";
+    EXPECT_EQ(Result(16), kCxNotAvailable) << "a picture without keywords";
+    EXPECT_EQ(Result(17), kCxNotAvailable) << "a picture without develop settings";
+    EXPECT_EQ(Result(18), 0);
+    EXPECT_EQ(Result(19), 1) << "no description is an empty text: one zero byte";
+
+    // The host is cleared after the call: a call-back kept by the plug-in answers -1.
+    auto late = reinterpret_cast<std::int32_t (*)()>(dlsym(m_library, "Probe_CallLate"));
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late(), kCxNoEntry);
+
+    // The program's own rendition: a JPEG of the asked size in the temporary folder.
+    m_host.makeJpeg = nullptr;
+    Invoke(entries);
+    ASSERT_EQ(Result(7), 0);
+    const std::string made = jpeg;
+    ASSERT_FALSE(made.empty());
+    QImageReader reader(QString::fromStdString(made));
+    EXPECT_EQ(reader.format(), QByteArray("jpeg"));
+    EXPECT_EQ(reader.size(), QSize(64, 48));
+    std::error_code error;
+    fs::remove(made, error);
+}
+
+TEST_F(CommandExtensionTest, APathThatCannotCrossStopsTheCallBeforeThePlugInLoads)
+{
+    const DirEntryRefCountPtr a = Picture("a.jpg");
+    const fs::path folder = m_dir.path() / "trip";
+    fs::create_directories(folder);
+    const fs::path odd = folder / "\xE9t\xE9.jpg";
+    std::ofstream(odd) << "x";
+    const DirEntryRefCountPtr trip = m_data->GetDirEntryFromPath(Wide(folder), {});
+    const std::int32_t calls = *Symbol<std::int32_t>("Probe_Calls");
+    const struct {
+        const char* name;
+        DirEntryRefCountPtr entry;
+        std::u16string named;
+    } cases[] = {
+        {"a file that is not UTF-8", m_data->GetDirEntryFromPath(Wide(odd), {}), Wide(odd)},
+        {"a folder holding one", trip, Wide(odd)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.entry.IsNull());
+        m_pathErrors.clear();
+        CDirRefTable entries;
+        entries.Add(a);
+        entries.Add(c.entry);
+        EXPECT_FALSE(Invoke(entries));
+        EXPECT_EQ(m_pathErrors, std::vector<std::u16string>{c.named});
+        EXPECT_EQ(*Symbol<std::int32_t>("Probe_Calls"), calls);
+        EXPECT_FALSE(m_plugIn.IsLoaded());
+    }
+}
+
+TEST_F(CommandExtensionTest, TheFramesCommandsRunThroughTheInstalledCall)
+{
+    CDirRefTable entries;
+    entries.Add(Picture("a.jpg"));
+    ASSERT_EQ(m_plugIn.Load(), PLUGIN_LOAD_OK);
+    CCmdExtInfo info;
+    info.plugIn = &m_plugIn;
+    info.commandIndex = 0;
+    std::memset(Symbol<std::uint8_t>("Probe_Record"), 0, 232);
+    InstallFileOperationDialogs();
+    *Symbol<std::int32_t>("Probe_Changed") = 1;
+    const CmdExtResult result = RunCmdExtCommand(info, nullptr, entries, nullptr);
+    SetCmdExtInvoker({});
+    CBrowser::SetSyncServices({});
+    EXPECT_EQ(result, CmdExtResult::FilesChanged);
+    std::uint32_t marker = 0;
+    std::memcpy(&marker, Symbol<std::uint8_t>("Probe_Record"), 4);
+    EXPECT_EQ(marker, 0x1FFFu) << "the call record, not the plain request of paths";
+}
+
+TEST_F(CommandExtensionTest, CancellingWhileTheItemsArePreparedCallsNothing)
+{
+    CDirRefTable entries;
+    entries.Add(Picture("a.jpg"));
+    entries.Add(Picture("b.jpg"));
+    std::vector<int> shown;
+    m_host.progress = [&shown](const std::u16string&, int index, int count) {
+        shown.push_back(index);
+        EXPECT_EQ(count, 2);
+        return index < 1;
+    };
+    const std::int32_t calls = *Symbol<std::int32_t>("Probe_Calls");
+    EXPECT_FALSE(Invoke(entries));
+    EXPECT_EQ(shown, (std::vector<int>{0, 1}));
+    EXPECT_EQ(*Symbol<std::int32_t>("Probe_Calls"), calls);
+    EXPECT_FALSE(m_plugIn.IsLoaded());
+    // Not cancelled: each item, then the end.
+    shown.clear();
+    m_host.progress = [&shown](const std::u16string&, int index, int) {
+        shown.push_back(index);
+        return true;
+    };
+    Invoke(entries);
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(*Symbol<std::int32_t>("Probe_Calls"), calls + 1);
+}
+
+TEST_F(CommandExtensionTest, ThePlugInsErrorCodeIsShownUnlessItIsUnusable)
+{
+    CDirRefTable entries;
+    entries.Add(Picture("a.jpg"));
+    const struct {
+        std::int32_t code;
+        bool shown;
+    } cases[] = {{kCxPlugInUnusable, false}, {-5, true}, {-1000, true}};
+    for (const auto& c : cases) {
+        CScriptedPromptService prompts;
+        CScopedPromptService scope(&prompts);
+        prompts.QueueAnswer(IDOK);
+        *Symbol<std::int32_t>("Probe_Return") = c.code;
+        *Symbol<std::int32_t>("Probe_Changed") = 1;
+        EXPECT_FALSE(Invoke(entries)) << c.code;
+        ASSERT_EQ(prompts.Questions().size(), c.shown ? 1u : 0u) << c.code;
+        if (c.shown) {
+            EXPECT_EQ(prompts.Questions()[0].caption, orquil::lang::LoadString(978));
+            EXPECT_FALSE(prompts.Questions()[0].text.empty());
+        }
+    }
+}
+
+} // namespace
+} // namespace command_extension_test

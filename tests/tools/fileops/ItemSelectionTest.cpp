@@ -1,0 +1,319 @@
+// The item picker: the request's filter, the 8-bit paths that cross back, the preselection block,
+// and the dialog's lists over a fake folder (browse, add, reorder, drop, OK).
+
+#include "tools/fileops/CSelectItemsDialog.h"
+#include "tools/fileops/ItemSelection.h"
+
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestSupport.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+#include <cstring>
+#include <map>
+
+#include <gtest/gtest.h>
+
+namespace item_selection_test {
+namespace {
+
+using namespace orquil::fileops;
+
+SelectItem Image(const std::u16string& path)
+{
+    SelectItem item;
+    item.path = path;
+    item.file = true;
+    item.image = true;
+    return item;
+}
+
+TEST(ItemFilterTest, TheBrowseListKeepsWhatTheRequestsFlagsAllow)
+{
+    SelectItem root;
+    root.path = u"/";
+    root.root = true;
+    root.folder = true;
+    SelectItem folder;
+    folder.path = u"/pics/sub";
+    folder.folder = true;
+    SelectItem video;
+    video.path = u"/pics/v.mp4";
+    video.file = true;
+    video.media = true;
+    SelectItem readOnly = Image(u"/pics/r.jpg");
+    readOnly.readOnly = true;
+    SelectItem encodable = Image(u"/pics/e.png");
+    encodable.encodable = true;
+    SelectItem noExtension = Image(u"/pics/raw");
+    noExtension.encodable = true;
+    const SelectItem bmp = Image(u"/pics/x.BMP");
+    const SelectItem tif = Image(u"/pics/x.tif");
+    const struct Case {
+        const char* name;
+        std::uint32_t flags;
+        std::uint64_t extensionSwitch;
+        const SelectItem& item;
+        bool kept;
+    } cases[] = {
+        {"roots left out", kFilterNoRoots, 0, root, false},
+        {"folders left out", kFilterNoFolders, 0, folder, false},
+        {"files left out", kFilterNoFiles, 0, tif, false},
+        {"images only drops a video", kFilterImagesOnly, 0, video, false},
+        {"images only keeps an image", kFilterImagesOnly, 0, tif, true},
+        {"read-only left out", kFilterNoReadOnly, 0, readOnly, false},
+        {"encodable kept", kFilterEncodableOnly, 0, encodable, true},
+        {"not encodable dropped", kFilterEncodableOnly, 0, tif, false},
+        {"no extension is not encodable", kFilterEncodableOnly, 0, noExtension, false},
+        {"bmp and jpg without the switch keep every file", kFilterBmpJpgOnly, 0, tif, true},
+        {"with the switch a tif goes", kFilterBmpJpgOnly, 1, tif, false},
+        {"with the switch a bmp of any case stays", kFilterBmpJpgOnly, 1, bmp, true},
+        {"with the switch no extension goes", kFilterBmpJpgOnly, 1, noExtension, false},
+        {"no flags keep a folder", 0, 0, folder, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CXItemFilter filter;
+        filter.flags = c.flags;
+        filter.extensionSwitch = c.extensionSwitch;
+        CXSelectRequest request;
+        request.filter = &filter;
+        EXPECT_EQ(BrowseListKeeps(&request, c.item), c.kept);
+        request.size = 0;
+        EXPECT_TRUE(BrowseListKeeps(&request, c.item)) << "a request of size 0 filters nothing";
+    }
+    EXPECT_TRUE(BrowseListKeeps(nullptr, video));
+    // The chosen list holds images only, never archives or sound and video files.
+    SelectItem archive = Image(u"/pics/a.zip");
+    archive.archive = true;
+    EXPECT_TRUE(ChosenListKeeps(tif));
+    EXPECT_FALSE(ChosenListKeeps(archive));
+    EXPECT_FALSE(ChosenListKeeps(video));
+    EXPECT_FALSE(ChosenListKeeps(folder));
+}
+
+TEST(ItemFilterTest, PathsCrossAsEightBitTextsInOneBlock)
+{
+    const std::u16string notUtf8 = orquil::text::Utf8ToUtf16Lossless("/pics/\xE9t\xE9.jpg");
+    const struct {
+        const char* name;
+        std::u16string path;
+        bool crosses;
+    } cases[] = {
+        {"plain", u"/pics/a.jpg", true},
+        {"accents", u"/pics/été.jpg", true},
+        {"a question mark", u"/pics/a?.jpg", false},
+        {"a pipe", u"/pics/a|b.jpg", false},
+        {"a name that is not UTF-8", notUtf8, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToBoundaryPath(c.path).has_value(), c.crosses) << c.name;
+
+    // Sized from the bytes: "é" takes two.
+    const std::vector<std::string> paths{"/a.jpg", orquil::text::Utf16ToUtf8(u"/été.jpg")};
+    HGLOBAL block = MakeResultList(paths);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(GlobalSize(block), 7u + 11u + 1u);
+    const auto* bytes = static_cast<const char*>(GlobalLock(block));
+    EXPECT_EQ(std::memcmp(bytes, "/a.jpg\0/\xC3\xA9t\xC3\xA9.jpg\0\0", 19), 0);
+    GlobalUnlock(block);
+    EXPECT_EQ(ReadResultList(block), paths);
+    GlobalFree(block);
+    HGLOBAL empty = MakeResultList({});
+    ASSERT_EQ(GlobalSize(empty), 1u);
+    EXPECT_EQ(*static_cast<const char*>(GlobalLock(empty)), 0);
+    GlobalUnlock(empty);
+    GlobalFree(empty);
+}
+
+HGLOBAL Block(const std::string& bytes)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_FIXED, bytes.size());
+    if (!bytes.empty())
+        std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    return block;
+}
+
+TEST(ItemFilterTest, APreselectionEndsAtItsEmptyTextOrItsBlock)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::u16string> paths;
+    } cases[] = {
+        {"two and an end", std::string("/a\0/b\0\0/c\0", 10), {u"/a", u"/b"}},
+        {"the last without its zero", std::string("/a\0/bc", 6), {u"/a", u"/bc"}},
+        {"empty block", std::string(), {}},
+        {"only the end", std::string("\0", 1), {}},
+    };
+    for (const auto& c : cases) {
+        HGLOBAL block = Block(c.bytes);
+        EXPECT_EQ(ReadPreselection(block), c.paths) << c.name;
+        GlobalFree(block);
+    }
+    EXPECT_TRUE(ReadPreselection(nullptr).empty());
+    EXPECT_EQ(SelectThumbnailBox(0.75).height, 60);
+    EXPECT_EQ(SelectThumbnailBox(1.25).width, 60);
+    EXPECT_EQ(SelectThumbnailBox(1.0).width, 80);
+}
+
+class FakeSource final : public ISelectItemsSource {
+public:
+    FakeSource()
+    {
+        SelectItem sub;
+        sub.path = u"/pics/sub";
+        sub.folder = true;
+        SelectItem video;
+        video.path = u"/pics/v.mp4";
+        video.file = true;
+        video.media = true;
+        for (const SelectItem& item : {sub, Image(u"/pics/a.jpg"), Image(u"/pics/b.jpg"), Image(u"/pics/c.jpg"), video})
+            items[item.path] = item;
+        items[u"/other/d.jpg"] = Image(u"/other/d.jpg");
+        items[notUtf8] = Image(notUtf8);
+    }
+    std::vector<SelectItem> ListFolder(const std::u16string& folder) override
+    {
+        std::vector<SelectItem> listed;
+        for (const auto& [path, item] : items) {
+            if (path.rfind(folder + u"/", 0) == 0 && path.find(u'/', folder.size() + 1) == std::u16string::npos)
+                listed.push_back(item);
+        }
+        return listed;
+    }
+    std::optional<SelectItem> ItemOf(const std::u16string& path) override
+    {
+        const auto it = items.find(path);
+        return it == items.end() ? std::nullopt : std::optional<SelectItem>(it->second);
+    }
+    QImage Thumbnail(const SelectItem& item, QSize box) override
+    {
+        if (!item.image)
+            return {};
+        QImage image(box, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        return image;
+    }
+    std::map<std::u16string, SelectItem> items;
+    const std::u16string notUtf8 = orquil::text::Utf8ToUtf16Lossless("/other/\xE9.jpg");
+};
+
+class ItemPickerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        orquil::test::EnsureApplication();
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    }
+    static std::vector<std::u16string> Rows(const QListWidget* list)
+    {
+        std::vector<std::u16string> rows;
+        for (int row = 0; row < list->count(); ++row)
+            rows.push_back(list->item(row)->data(Qt::UserRole).toString().toStdU16String());
+        return rows;
+    }
+    static void Select(QListWidget* list, std::initializer_list<int> rows)
+    {
+        list->clearSelection();
+        for (const int row : rows)
+            list->item(row)->setSelected(true);
+    }
+    FakeSource m_source;
+};
+
+TEST_F(ItemPickerTest, BrowsingAddingAndReorderingFillTheRequestsResultInOrder)
+{
+    CXItemFilter filter;
+    filter.flags = kFilterImagesOnly;
+    CXSelectRequest request;
+    request.filter = &filter;
+    CCXSelectItemsDialog dialog(request, m_source, nullptr, {});
+    dialog.BrowseFolder(u"/pics");
+    // The filter hides the video and the folder.
+    EXPECT_EQ(Rows(dialog.BrowseList()), (std::vector<std::u16string>{u"/pics/a.jpg", u"/pics/b.jpg", u"/pics/c.jpg"}));
+    EXPECT_FALSE(dialog.IsCommandEnabled(CSelectItemsDialog::kAdd)) << "nothing selected";
+    ASSERT_TRUE(dialog.RunCommand(CSelectItemsDialog::kSelectAllBrowse));
+    ASSERT_TRUE(dialog.RunCommand(CSelectItemsDialog::kAdd));
+    EXPECT_EQ(Rows(dialog.ChosenList()), (std::vector<std::u16string>{u"/pics/a.jpg", u"/pics/b.jpg", u"/pics/c.jpg"}));
+
+    // Dragged inside the list: c goes first, then a and b after c... past the end appends.
+    Select(dialog.ChosenList(), {2});
+    dialog.MoveSelectionTo(0);
+    EXPECT_EQ(Rows(dialog.ChosenList()), (std::vector<std::u16string>{u"/pics/c.jpg", u"/pics/a.jpg", u"/pics/b.jpg"}));
+    dialog.MoveSelectionTo(1);
+    EXPECT_EQ(Rows(dialog.ChosenList())[0], u"/pics/c.jpg") << "onto its own place: unchanged";
+    Select(dialog.ChosenList(), {0, 1});
+    dialog.MoveSelectionTo(3);
+    EXPECT_EQ(Rows(dialog.ChosenList()), (std::vector<std::u16string>{u"/pics/b.jpg", u"/pics/c.jpg", u"/pics/a.jpg"}));
+
+    // Up with the second item goes to the top; Down is off with the last selected.
+    Select(dialog.ChosenList(), {1});
+    ASSERT_TRUE(dialog.RunCommand(CSelectItemsDialog::kUp));
+    EXPECT_EQ(Rows(dialog.ChosenList())[0], u"/pics/c.jpg");
+    Select(dialog.ChosenList(), {2});
+    EXPECT_FALSE(dialog.IsCommandEnabled(CSelectItemsDialog::kDown));
+    EXPECT_FALSE(dialog.CommandButton(CSelectItemsDialog::kDown)->isEnabled());
+    Select(dialog.ChosenList(), {0});
+    ASSERT_TRUE(dialog.RunCommand(CSelectItemsDialog::kDown));
+    EXPECT_EQ(Rows(dialog.ChosenList()), (std::vector<std::u16string>{u"/pics/b.jpg", u"/pics/c.jpg", u"/pics/a.jpg"}));
+
+    // Drops: a folder or a video refuses the whole drop; images go in at the place.
+    EXPECT_FALSE(dialog.DropPaths({u"/other/d.jpg", u"/pics/sub"}, 0));
+    EXPECT_FALSE(dialog.DropPaths({u"/pics/v.mp4"}, 0));
+    EXPECT_FALSE(dialog.DropPaths({u"/nowhere.jpg"}, 0));
+    EXPECT_EQ(dialog.ChosenList()->count(), 3);
+    EXPECT_TRUE(dialog.DropPaths({u"/other/d.jpg"}, 1));
+    // The same item may come twice.
+    Select(dialog.BrowseList(), {1});
+    ASSERT_TRUE(dialog.RunCommand(CSelectItemsDialog::kAdd));
+    const std::vector<std::u16string> expected{u"/pics/b.jpg", u"/other/d.jpg", u"/pics/c.jpg", u"/pics/a.jpg",
+                                               u"/pics/b.jpg"};
+    EXPECT_EQ(Rows(dialog.ChosenList()), expected);
+
+    Select(dialog.ChosenList(), {4});
+    ASSERT_TRUE(dialog.RunCommand(CSelectItemsDialog::kRemove));
+    dialog.accept();
+    dialog.FillResult(true);
+    ASSERT_NE(request.result, nullptr);
+    EXPECT_EQ(ReadResultList(request.result),
+              (std::vector<std::string>{"/pics/b.jpg", "/other/d.jpg", "/pics/c.jpg", "/pics/a.jpg"}));
+    GlobalFree(request.result);
+}
+
+TEST_F(ItemPickerTest, ThePreselectionShowsItsImagesAndABadPathLeavesNoResult)
+{
+    // Paths without an entry and paths that are not images are dropped.
+    static const char kPreselection[] = "/pics/b.jpg\0/pics/gone.jpg\0/pics/v.mp4\0/other/d.jpg";
+    HGLOBAL block = Block(std::string(kPreselection, sizeof kPreselection));
+    CXSelectRequest request;
+    request.preselection = block;
+    const char caption[] = "Pick for the plug-in";
+    request.caption = caption;
+    CCXSelectItemsDialog dialog(request, m_source, nullptr, {});
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Pick for the plug-in"));
+    EXPECT_EQ(Rows(dialog.ChosenList()), (std::vector<std::u16string>{u"/pics/b.jpg", u"/other/d.jpg"}));
+
+    // A path that cannot cross as 8-bit text: the error names it and the result stays empty.
+    ASSERT_TRUE(dialog.DropPaths({m_source.notUtf8}, 2));
+    std::vector<std::u16string> shown;
+    dialog.showPathError = [&shown](QWidget*, const std::u16string& path) { shown.push_back(path); };
+    dialog.accept();
+    dialog.FillResult(true);
+    EXPECT_EQ(shown, std::vector<std::u16string>{m_source.notUtf8});
+    EXPECT_EQ(request.result, nullptr);
+    // Without the check the paths go as they are.
+    dialog.FillResult(false);
+    ASSERT_NE(request.result, nullptr);
+    EXPECT_EQ(ReadResultList(request.result).size(), 3u);
+    GlobalFree(request.result);
+    GlobalFree(block);
+    EXPECT_EQ(dialog.GetSelectedPaths().size(), 3u) << "the chosen paths outlive the window";
+}
+
+} // namespace
+} // namespace item_selection_test

@@ -1,0 +1,689 @@
+#include "tools/fileops/CSelectItemsDialog.h"
+
+#include "filemodel/CDirEntry.h"
+#include "filemodel/EntryServices.h"
+#include "platform/base/SpecialFolders.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+
+#include <QDir>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace orquil::fileops {
+
+namespace {
+
+constexpr UINT IDS_SELECT_FOLDER_TAB = 984;
+constexpr UINT IDS_SELECT_TITLE = 989;
+constexpr UINT IDS_SELECT_ADD = 990;
+constexpr UINT IDS_SELECT_REMOVE = 991;
+constexpr UINT IDS_SELECT_UP = 992;
+constexpr UINT IDS_SELECT_DOWN = 993;
+constexpr UINT IDS_SELECT_ALL = 994;
+constexpr UINT IDS_SELECT_PREVIEW = 997;
+constexpr UINT IDS_SELECT_BROWSE_LABEL = 22148;
+constexpr UINT IDS_SELECT_CHOSEN_LABEL = 22149;
+constexpr int kThumbnailWidth = 80;
+constexpr int kSpacing = 5;
+constexpr int kPathRole = Qt::UserRole;
+constexpr int kThumbnailRole = Qt::UserRole + 1;
+
+QString Text(UINT id)
+{
+    return QString::fromStdU16String(orquil::lang::LoadString(id));
+}
+
+QString Name(const std::u16string& path)
+{
+    const std::size_t slash = path.find_last_of(u'/');
+    const std::u16string name = slash == std::u16string::npos || slash + 1 == path.size() ? path : path.substr(slash + 1);
+    return QString::fromStdU16String(orquil::text::NameForDisplay(name));
+}
+
+void SetUpThumbnailList(QListWidget* list)
+{
+    // A fixed thumbnail look: no captions below the pictures, whatever the file list shows.
+    list->setViewMode(QListView::IconMode);
+    list->setResizeMode(QListView::Adjust);
+    list->setMovement(QListView::Static);
+    list->setIconSize(QSize(kThumbnailWidth, kThumbnailWidth));
+    list->setGridSize(QSize(kThumbnailWidth + 2 * kSpacing, kThumbnailWidth + 2 * kSpacing));
+    list->setSpacing(kSpacing);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+class EntrySource final : public ISelectItemsSource {
+public:
+    explicit EntrySource(IEntryDataManager* data) : m_data(data) {}
+
+    std::vector<SelectItem> ListFolder(const std::u16string& folder) override
+    {
+        std::vector<SelectItem> folders;
+        std::vector<SelectItem> files;
+        std::error_code error;
+        std::filesystem::directory_iterator it(std::filesystem::path(orquil::text::Utf16ToUtf8(folder)), error);
+        for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+            const std::u16string path = orquil::text::Utf8ToUtf16Lossless(it->path().string());
+            const std::string name = it->path().filename().string();
+            if (!name.empty() && name.front() == '.')
+                continue;
+            if (std::optional<SelectItem> item = ItemOf(path))
+                (item->folder ? folders : files).push_back(std::move(*item));
+        }
+        const auto byName = [](const SelectItem& a, const SelectItem& b) {
+            return orquil::text::CompareNoCase(a.path, b.path) < 0;
+        };
+        std::sort(folders.begin(), folders.end(), byName);
+        std::sort(files.begin(), files.end(), byName);
+        folders.insert(folders.end(), files.begin(), files.end());
+        return folders;
+    }
+
+    std::optional<SelectItem> ItemOf(const std::u16string& path) override
+    {
+        if (!m_data || path.empty())
+            return std::nullopt;
+        DirEntryRefCountPtr entry = m_data->GetDirEntryFromPathString(path, {});
+        if (entry.IsNull())
+            return std::nullopt;
+        SelectItem item;
+        item.path = entry->GetPath();
+        item.root = entry->IsRootPath();
+        item.folder = entry->IsFolder(0, true);
+        item.file = !item.folder && entry->IsFile(true);
+        item.image = item.file && entry->IsImage();
+        item.readOnly = entry->IsReadOnly();
+        item.archive = entry->IsArchive(true);
+        item.media = entry->IsVideoOrAudio();
+        item.encodable = entry->HasEncoderPlugIn();
+        return item;
+    }
+
+    QImage Thumbnail(const SelectItem& item, QSize box) override
+    {
+        if (!item.image)
+            return {};
+        QImageReader reader(QString::fromStdString(orquil::text::Utf16ToUtf8(item.path)));
+        reader.setAutoTransform(true);
+        const QSize size = reader.size();
+        if (size.isValid())
+            reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio));
+        return reader.read();
+    }
+
+private:
+    IEntryDataManager* m_data;
+};
+
+} // namespace
+
+std::unique_ptr<ISelectItemsSource> MakeEntrySelectItemsSource(IEntryDataManager* dataManager)
+{
+    return std::make_unique<EntrySource>(dataManager);
+}
+
+/// The chosen list: drops from the browse list, from other windows and other programs go in at
+/// the place under the cursor; its own selection moves there.
+class CSelectItemsDialog::ChosenListWidget : public QListWidget {
+public:
+    ChosenListWidget(CSelectItemsDialog* dialog) : QListWidget(dialog), m_dialog(dialog)
+    {
+        setDragDropMode(QAbstractItemView::DragDrop);
+        setAcceptDrops(true);
+        setDropIndicatorShown(true);
+    }
+
+protected:
+    std::vector<std::u16string> Paths(const QMimeData* data) const
+    {
+        std::vector<std::u16string> paths;
+        if (!data)
+            return paths;
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile())
+                paths.push_back(orquil::text::Utf8ToUtf16Lossless(QFile::encodeName(url.toLocalFile()).toStdString()));
+        }
+        return paths;
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        event->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override
+    {
+        const bool fromLists = event->source() == this || event->source() == m_dialog->BrowseList();
+        bool accepted = fromLists;
+        if (!fromLists) {
+            const std::vector<std::u16string> paths = Paths(event->mimeData());
+            accepted = !paths.empty() && std::all_of(paths.begin(), paths.end(), [this](const std::u16string& path) {
+                const std::optional<SelectItem> item = m_dialog->m_source.ItemOf(path);
+                return item && item->image;
+            });
+        }
+        if (accepted) {
+            event->setDropAction(event->source() == this ? Qt::MoveAction : Qt::CopyAction);
+            event->accept();
+        } else {
+            event->ignore();
+        }
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        const int place = m_dialog->DropPlaceAt(event->position().toPoint());
+        if (event->source() == this) {
+            m_dialog->MoveSelectionTo(place);
+        } else if (event->source() == m_dialog->BrowseList()) {
+            m_dialog->AddToChosen(m_dialog->SelectedItems(m_dialog->BrowseList()), place);
+        } else if (!m_dialog->DropPaths(Paths(event->mimeData()), place)) {
+            event->ignore();
+            return;
+        }
+        // The rows were placed here; the list's own move must not remove them again.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+
+private:
+    CSelectItemsDialog* m_dialog;
+};
+
+CSelectItemsDialog::CSelectItemsDialog(const CXSelectRequest* request, ISelectItemsSource& source, QWidget* parent)
+    : QDialog(parent), m_request(request), m_source(source)
+{
+    setWindowTitle(Text(IDS_SELECT_TITLE));
+    m_browse = new QListWidget(this);
+    m_browse->setObjectName(QStringLiteral("3105"));
+    SetUpThumbnailList(m_browse);
+    m_browse->setDragDropMode(QAbstractItemView::DragOnly);
+    m_chosen = new ChosenListWidget(this);
+    m_chosen->setObjectName(QStringLiteral("3107"));
+    SetUpThumbnailList(m_chosen);
+    m_chosen->setDragDropMode(QAbstractItemView::DragDrop);
+
+    auto* tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("3103"));
+    m_folders = new QFileSystemModel(this);
+    m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    m_folders->setRootPath(QStringLiteral("/"));
+    m_tree = new QTreeView(tabs);
+    m_tree->setObjectName(QStringLiteral("4101"));
+    m_tree->setModel(m_folders);
+    for (int column = 1; column < m_folders->columnCount(); ++column)
+        m_tree->hideColumn(column);
+    m_tree->setHeaderHidden(true);
+    tabs->addTab(m_tree, Text(IDS_SELECT_FOLDER_TAB));
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            BrowseFolder(orquil::text::Utf8ToUtf16Lossless(QFile::encodeName(m_folders->filePath(index)).toStdString()));
+    });
+
+    const auto button = [this](int command, UINT text) {
+        auto* b = new QPushButton(Text(text), this);
+        b->setObjectName(QString::number(command));
+        m_buttons.emplace_back(command, b);
+        connect(b, &QPushButton::clicked, this, [this, command] { RunCommand(command); });
+        return b;
+    };
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(tabs, 0, 0, 4, 1);
+    layout->addWidget(new QLabel(Text(IDS_SELECT_BROWSE_LABEL), this), 0, 1);
+    layout->addWidget(m_browse, 1, 1);
+    auto* browseButtons = new QHBoxLayout;
+    browseButtons->addWidget(button(kAdd, IDS_SELECT_ADD));
+    browseButtons->addWidget(button(kSelectAllBrowse, IDS_SELECT_ALL));
+    browseButtons->addWidget(button(kPreviewBrowse, IDS_SELECT_PREVIEW));
+    browseButtons->addStretch();
+    layout->addLayout(browseButtons, 2, 1);
+    layout->addWidget(new QLabel(Text(IDS_SELECT_CHOSEN_LABEL), this), 0, 2);
+    layout->addWidget(m_chosen, 1, 2);
+    auto* chosenButtons = new QHBoxLayout;
+    chosenButtons->addWidget(button(kUp, IDS_SELECT_UP));
+    chosenButtons->addWidget(button(kDown, IDS_SELECT_DOWN));
+    chosenButtons->addWidget(button(kRemove, IDS_SELECT_REMOVE));
+    chosenButtons->addWidget(button(kSelectAllChosen, IDS_SELECT_ALL));
+    chosenButtons->addWidget(button(kPreviewChosen, IDS_SELECT_PREVIEW));
+    chosenButtons->addStretch();
+    layout->addLayout(chosenButtons, 2, 2);
+    auto* okCancel = new QHBoxLayout;
+    auto* ok = new QPushButton(QDialog::tr("OK"), this);
+    auto* cancel = new QPushButton(QDialog::tr("Cancel"), this);
+    ok->setDefault(true);
+    okCancel->addStretch();
+    okCancel->addWidget(ok);
+    okCancel->addWidget(cancel);
+    layout->addLayout(okCancel, 3, 1, 1, 2);
+    layout->setColumnStretch(1, 1);
+    layout->setColumnStretch(2, 1);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_browse, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+    connect(m_chosen, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+    connect(m_browse, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        // A folder opens in the list; an image does nothing.
+        const int row = m_browse->row(item);
+        if (row >= 0 && static_cast<std::size_t>(row) < m_browseItems.size() && m_browseItems[row].folder)
+            BrowseFolder(m_browseItems[row].path);
+    });
+    resize(900, 560);
+    UpdateButtons();
+}
+
+CSelectItemsDialog::~CSelectItemsDialog() = default;
+
+void CSelectItemsDialog::AddRow(QListWidget* list, const SelectItem& item, int row)
+{
+    auto* widgetItem = new QListWidgetItem;
+    // Every cell the same size, before its picture is read.
+    widgetItem->setSizeHint(QSize(kThumbnailWidth + kSpacing, kThumbnailWidth + kSpacing));
+    widgetItem->setTextAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    widgetItem->setToolTip(Name(item.path));
+    if (item.folder) {
+        widgetItem->setText(Name(item.path));
+        widgetItem->setIcon(style()->standardIcon(QStyle::SP_DirIcon));
+    }
+    widgetItem->setData(kPathRole, QString::fromStdU16String(item.path));
+    widgetItem->setData(kThumbnailRole, false);
+    list->insertItem(row, widgetItem);
+    if (!m_thumbnailsQueued) {
+        m_thumbnailsQueued = true;
+        QTimer::singleShot(0, this, [this] { LoadNextThumbnail(); });
+    }
+}
+
+void CSelectItemsDialog::LoadNextThumbnail()
+{
+    m_thumbnailsQueued = false;
+    // One picture a turn keeps the window answering while a large folder fills in.
+    for (QListWidget* list : {m_chosen, m_browse}) {
+        std::vector<SelectItem>& items = list == m_chosen ? m_chosenItems : m_browseItems;
+        for (int row = 0; row < list->count() && static_cast<std::size_t>(row) < items.size(); ++row) {
+            QListWidgetItem* item = list->item(row);
+            if (item->data(kThumbnailRole).toBool() || items[row].folder)
+                continue;
+            item->setData(kThumbnailRole, true);
+            const QImage image = m_source.Thumbnail(items[row], QSize(kThumbnailWidth, kThumbnailWidth));
+            if (!image.isNull())
+                item->setIcon(QIcon(QPixmap::fromImage(image)));
+            else
+                item->setText(Name(items[row].path));
+            m_thumbnailsQueued = true;
+            QTimer::singleShot(0, this, [this] { LoadNextThumbnail(); });
+            return;
+        }
+    }
+}
+
+void CSelectItemsDialog::BrowseFolder(const std::u16string& folder)
+{
+    m_browse->clear();
+    m_browseItems.clear();
+    for (SelectItem& item : m_source.ListFolder(folder)) {
+        if (!BrowseListKeeps(m_request, item))
+            continue;
+        m_browseItems.push_back(std::move(item));
+        AddRow(m_browse, m_browseItems.back(), m_browse->count());
+    }
+    UpdateButtons();
+}
+
+void CSelectItemsDialog::AddToChosen(const std::vector<SelectItem>& items, int place)
+{
+    int at = place < 0 || place > m_chosen->count() ? m_chosen->count() : place;
+    for (const SelectItem& item : items) {
+        if (!ChosenListKeeps(item))
+            continue;
+        m_chosenItems.insert(m_chosenItems.begin() + at, item);
+        AddRow(m_chosen, item, at);
+        ++at;
+    }
+    UpdateButtons();
+}
+
+bool CSelectItemsDialog::DropPaths(const std::vector<std::u16string>& paths, int place)
+{
+    std::vector<SelectItem> items;
+    for (const std::u16string& path : paths) {
+        std::optional<SelectItem> item = m_source.ItemOf(path);
+        // A folder or any file that is no image refuses the whole drop.
+        if (!item || !item->image)
+            return false;
+        items.push_back(std::move(*item));
+    }
+    if (items.empty())
+        return false;
+    AddToChosen(items, place);
+    return true;
+}
+
+int CSelectItemsDialog::DropPlaceAt(const QPoint& point) const
+{
+    QModelIndex index = m_chosen->indexAt(point);
+    const QSize grid = m_chosen->gridSize();
+    if (!index.isValid())
+        index = m_chosen->indexAt(point + QPoint(grid.width() / 2, 0));
+    if (!index.isValid())
+        index = m_chosen->indexAt(point - QPoint(0, grid.height() / 2));
+    if (!index.isValid())
+        return m_chosen->count();
+    const QRect rect = m_chosen->visualRect(index);
+    return index.row() + (point.x() > rect.center().x() ? 1 : 0);
+}
+
+std::vector<SelectItem> CSelectItemsDialog::SelectedItems(const QListWidget* list) const
+{
+    const std::vector<SelectItem>& items = list == m_chosen ? m_chosenItems : m_browseItems;
+    std::vector<SelectItem> selected;
+    for (int row = 0; row < list->count() && static_cast<std::size_t>(row) < items.size(); ++row) {
+        if (list->item(row)->isSelected())
+            selected.push_back(items[row]);
+    }
+    return selected;
+}
+
+void CSelectItemsDialog::MoveSelectionTo(int place)
+{
+    place = std::clamp(place, 0, m_chosen->count());
+    std::vector<int> rows;
+    for (int row = 0; row < m_chosen->count(); ++row) {
+        if (m_chosen->item(row)->isSelected())
+            rows.push_back(row);
+    }
+    if (rows.empty())
+        return;
+    QListWidgetItem* focused = m_chosen->currentItem();
+    std::vector<std::pair<SelectItem, QListWidgetItem*>> moved;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        moved.emplace_back(m_chosenItems[*it], m_chosen->takeItem(*it));
+        m_chosenItems.erase(m_chosenItems.begin() + *it);
+        if (*it < place)
+            --place;
+    }
+    std::reverse(moved.begin(), moved.end());
+    int at = place;
+    for (auto& [item, widgetItem] : moved) {
+        m_chosenItems.insert(m_chosenItems.begin() + at, item);
+        m_chosen->insertItem(at, widgetItem);
+        widgetItem->setSelected(true);
+        ++at;
+    }
+    if (focused) {
+        m_chosen->setCurrentItem(focused, QItemSelectionModel::NoUpdate);
+        m_chosen->scrollToItem(focused);
+    }
+    UpdateButtons();
+}
+
+bool CSelectItemsDialog::IsCommandEnabled(int command) const
+{
+    const auto selectedRows = [](const QListWidget* list) {
+        std::vector<int> rows;
+        for (int row = 0; row < list->count(); ++row) {
+            if (list->item(row)->isSelected())
+                rows.push_back(row);
+        }
+        return rows;
+    };
+    switch (command) {
+    case kAdd: {
+        const std::vector<SelectItem> items = SelectedItems(m_browse);
+        return std::any_of(items.begin(), items.end(), ChosenListKeeps);
+    }
+    case kRemove:
+        return !selectedRows(m_chosen).empty();
+    case kDown: {
+        const std::vector<int> rows = selectedRows(m_chosen);
+        return !rows.empty() && rows.back() != m_chosen->count() - 1;
+    }
+    case kUp: {
+        const std::vector<int> rows = selectedRows(m_chosen);
+        return !rows.empty() && rows.front() != 0;
+    }
+    case kSelectAllBrowse:
+    case kSelectAllChosen:
+        return true;
+    case kPreviewBrowse: {
+        const int row = m_browse->currentRow();
+        return row >= 0 && static_cast<std::size_t>(row) < m_browseItems.size() && ChosenListKeeps(m_browseItems[row]);
+    }
+    case kPreviewChosen:
+        return m_chosen->currentRow() >= 0;
+    default:
+        return false;
+    }
+}
+
+bool CSelectItemsDialog::RunCommand(int command)
+{
+    if (!IsCommandEnabled(command))
+        return false;
+    const auto selectedRows = [this] {
+        std::vector<int> rows;
+        for (int row = 0; row < m_chosen->count(); ++row) {
+            if (m_chosen->item(row)->isSelected())
+                rows.push_back(row);
+        }
+        return rows;
+    };
+    switch (command) {
+    case kAdd:
+        AddToChosen(SelectedItems(m_browse));
+        break;
+    case kRemove: {
+        const std::vector<int> rows = selectedRows();
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+            delete m_chosen->takeItem(*it);
+            m_chosenItems.erase(m_chosenItems.begin() + *it);
+        }
+        m_chosen->setCurrentRow(-1);
+        break;
+    }
+    case kDown: {
+        // Before the place two after the last selected item.
+        const std::vector<int> rows = selectedRows();
+        MoveSelectionTo(std::min(rows.back() + 2, m_chosen->count()));
+        break;
+    }
+    case kUp: {
+        const std::vector<int> rows = selectedRows();
+        MoveSelectionTo(rows.front() <= 1 ? 0 : rows.front() - 1);
+        break;
+    }
+    case kSelectAllBrowse:
+        m_browse->selectAll();
+        break;
+    case kSelectAllChosen:
+        m_chosen->selectAll();
+        break;
+    case kPreviewBrowse:
+        Preview(m_browseItems[static_cast<std::size_t>(m_browse->currentRow())]);
+        break;
+    case kPreviewChosen:
+        Preview(m_chosenItems[static_cast<std::size_t>(m_chosen->currentRow())]);
+        break;
+    default:
+        return false;
+    }
+    UpdateButtons();
+    return true;
+}
+
+QPushButton* CSelectItemsDialog::CommandButton(int command) const
+{
+    for (const auto& [id, button] : m_buttons) {
+        if (id == command)
+            return button;
+    }
+    return nullptr;
+}
+
+void CSelectItemsDialog::UpdateButtons()
+{
+    for (const auto& [id, button] : m_buttons)
+        button->setEnabled(IsCommandEnabled(id));
+}
+
+namespace {
+
+/// The whole window's picture: a key pressed and released, a double click or a right click ends it.
+class PreviewWindow : public QDialog {
+public:
+    PreviewWindow(QWidget* parent, const QImage& image) : QDialog(parent)
+    {
+        setStyleSheet(QStringLiteral("background: black;"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_label = new QLabel(this);
+        m_label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(m_label);
+        m_image = image;
+        setGeometry(parent->geometry());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (!m_image.isNull())
+            m_label->setPixmap(QPixmap::fromImage(m_image.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        m_pressed = true;
+        event->accept();
+    }
+    void keyReleaseEvent(QKeyEvent* event) override
+    {
+        // A release whose press came before the preview does not end it.
+        if (m_pressed && !event->isAutoRepeat())
+            accept();
+    }
+    void mouseDoubleClickEvent(QMouseEvent*) override { accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::RightButton)
+            accept();
+    }
+
+private:
+    QLabel* m_label = nullptr;
+    QImage m_image;
+    bool m_pressed = false;
+};
+
+} // namespace
+
+void CSelectItemsDialog::Preview(const SelectItem& item)
+{
+    const QSize screen = size();
+    const QImage image = m_source.Thumbnail(item, screen);
+    PreviewWindow window(this, image);
+    m_preview = &window;
+    window.exec();
+    m_preview = nullptr;
+}
+
+void CSelectItemsDialog::EndPreview()
+{
+    if (m_preview)
+        m_preview->accept();
+}
+
+void CSelectItemsDialog::done(int result)
+{
+    // A close during a preview ends the preview only.
+    if (m_preview) {
+        m_preview->accept();
+        return;
+    }
+    QDialog::done(result);
+}
+
+std::vector<std::u16string> CSelectItemsDialog::GetSelectedPaths() const
+{
+    // The chosen items outlive the window.
+    std::vector<std::u16string> paths;
+    for (const SelectItem& item : m_chosenItems)
+        paths.push_back(item.path);
+    return paths;
+}
+
+// ---- The request's variant ----
+
+CCXSelectItemsDialog::CCXSelectItemsDialog(CXSelectRequest& request, ISelectItemsSource& source, QWidget* parent,
+                                           const std::u16string& startFolder)
+    : CSelectItemsDialog(&request, source, parent), m_cxRequest(request)
+{
+    if (request.caption)
+        setWindowTitle(QString::fromStdU16String(orquil::text::Utf8ToUtf16Lossless(request.caption)));
+    std::u16string start = startFolder;
+    std::error_code error;
+    if (start.empty() || !std::filesystem::is_directory(orquil::text::Utf16ToUtf8(start), error)) {
+        const std::filesystem::path pictures = orquil::SpecialFolderPath(orquil::SpecialFolder::Pictures);
+        start = orquil::text::Utf8ToUtf16Lossless((pictures.empty() ? QDir::homePath().toStdString() : pictures.string()));
+    }
+    const QModelIndex index = FolderTree()->model()
+                                  ? static_cast<QFileSystemModel*>(FolderTree()->model())->index(
+                                        QString::fromStdString(orquil::text::Utf16ToUtf8(start)))
+                                  : QModelIndex();
+    // Selecting the folder in the tree browses it.
+    if (index.isValid()) {
+        FolderTree()->setCurrentIndex(index);
+        FolderTree()->scrollTo(index);
+    } else {
+        BrowseFolder(start);
+    }
+    // The preselection: paths with an entry that are images.
+    std::vector<SelectItem> preselected;
+    for (const std::u16string& path : ReadPreselection(request.preselection)) {
+        if (std::optional<SelectItem> item = source.ItemOf(path); item && item->image)
+            preselected.push_back(std::move(*item));
+    }
+    AddToChosen(preselected);
+}
+
+void CCXSelectItemsDialog::FillResult(bool pathCheck)
+{
+    std::vector<std::string> bytes;
+    for (const std::u16string& path : GetSelectedPaths()) {
+        std::optional<std::string> converted = ToBoundaryPath(path);
+        if (!converted && pathCheck) {
+            // OK without a result list: the caller takes an empty result as no selection.
+            if (showPathError)
+                showPathError(parentWidget(), path);
+            return;
+        }
+        bytes.push_back(converted ? std::move(*converted) : orquil::text::Utf16ToUtf8(path));
+    }
+    m_cxRequest.result = MakeResultList(bytes);
+}
+
+int CCXSelectItemsDialog::RunAndFillResult(bool pathCheck)
+{
+    const int result = exec();
+    if (result != QDialog::Accepted)
+        return result;
+    FillResult(pathCheck);
+    return result;
+}
+
+} // namespace orquil::fileops

@@ -1,0 +1,330 @@
+#include "tools/fileops/FolderSync.h"
+
+#include "browser/frame/SyncSettings.h"
+#include "core/ReplaceFileSafely.h"
+#include "platform/base/Text.h"
+#include "platform/kernel/CommandRunner.h"
+#include "platform/registry/Registry.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <system_error>
+
+namespace orquil::fileops::sync {
+
+namespace {
+
+using orquil::text::Utf16ToUtf8;
+using orquil::text::Utf8ToUtf16;
+
+constexpr char16_t kForbidden[] = u"\"/:*?<>|\\";
+constexpr char16_t kTaskPrefix[] = u"ZEL_";
+constexpr char kScheduledRunWord[] = "jfmstp";
+constexpr char16_t kAppPaths[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
+constexpr char16_t kSyncProgramKey[] = u"sync.exe";
+
+std::u16string Lower(const std::u16string& text)
+{
+    return QString::fromStdU16String(text).toLower().toStdU16String();
+}
+
+/// A unit-file word in double quotes; the quote, backslash, specifier and variable signs escaped so
+/// that no name or path can change the unit.
+std::string UnitWord(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (c == '%') {
+            quoted += "%%";
+        } else if (c == '$') {
+            quoted += "$$";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            quoted += "\\x";
+            quoted += kHex[byte >> 4];
+            quoted += kHex[byte & 15];
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+/// A working folder has no quotes in a unit file: only its specifier sign is doubled.
+std::string UnitPath(const std::string& path)
+{
+    std::string escaped;
+    for (const char c : path) {
+        escaped += c;
+        if (c == '%')
+            escaped += '%';
+    }
+    return escaped;
+}
+
+bool WriteText(const std::filesystem::path& path, const std::string& text)
+{
+    SafeFileWriter writer;
+    return writer.Open(path.u16string()) && writer.WriteAll(text.data(), text.size()) && writer.Commit();
+}
+
+std::optional<std::string> ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Systemctl(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> full{"--user"};
+    full.insert(full.end(), arguments.begin(), arguments.end());
+    const CommandResult result = GetCommandRunner().Run("systemctl", full, {});
+    return result.started && result.exitStatus == 0;
+}
+
+std::string ServiceText(const std::u16string& name, const SyncTaskPlace& place)
+{
+    const std::string settings = Utf16ToUtf8(name + u".ini");
+    return "[Unit]\nDescription=" + UnitWord(Utf16ToUtf8(std::u16string(kTaskPrefix) + name)) +
+           "\n\n[Service]\nType=oneshot\nWorkingDirectory=" + UnitPath(Utf16ToUtf8(place.settingsFolder)) +
+           "\nExecStart=" + UnitWord(place.program.string()) + " " + UnitWord(kScheduledRunWord) + " " +
+           UnitWord(settings) + "\n";
+}
+
+std::string DefaultTimerText(const std::u16string& name)
+{
+    return "[Unit]\nDescription=" + UnitWord(Utf16ToUtf8(std::u16string(kTaskPrefix) + name)) +
+           "\n\n[Timer]\nOnCalendar=*-*-* 00:00:00\nPersistent=true\n\n[Install]\nWantedBy=timers.target\n";
+}
+
+/// The timer of another task with its own description line replaced.
+std::string RenamedTimerText(const std::string& timer, const std::u16string& newName)
+{
+    std::istringstream in(timer);
+    std::string line;
+    std::string out;
+    while (std::getline(in, line)) {
+        if (line.rfind("Description=", 0) == 0)
+            line = "Description=" + UnitWord(Utf16ToUtf8(std::u16string(kTaskPrefix) + newName));
+        out += line + "\n";
+    }
+    return out;
+}
+
+std::filesystem::path UnitFile(const std::filesystem::path& folder, const std::u16string& name, const char* suffix)
+{
+    return folder / (SyncTaskUnit(name) + suffix);
+}
+
+bool FileExists(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+} // namespace
+
+bool IsForbiddenNameCharacter(char16_t c)
+{
+    return std::find(std::begin(kForbidden), std::end(kForbidden) - 1, c) != std::end(kForbidden) - 1;
+}
+
+std::u16string FilterSyncName(std::u16string_view typed)
+{
+    const std::u16string_view examined = typed.substr(0, std::min(typed.size(), kMaxSyncNameLength));
+    std::u16string name;
+    for (const char16_t c : examined) {
+        if (!IsForbiddenNameCharacter(c))
+            name += c;
+    }
+    return name;
+}
+
+bool IsBlankSyncName(std::u16string_view name)
+{
+    return QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size())).trimmed().isEmpty();
+}
+
+bool IsUsableSyncName(const std::u16string& name)
+{
+    return !IsBlankSyncName(name) && FilterSyncName(name) == name &&
+           orquil::browser::sync::CheckSyncName(name) == orquil::browser::sync::NameProblem::None;
+}
+
+std::u16string DefaultSyncName(const std::u16string& pattern, const std::vector<CDBSyncDeviceRec>& records)
+{
+    const QString format = QString::fromStdU16String(pattern);
+    for (int n = 1;; ++n) {
+        const std::u16string name = format.arg(n).toStdU16String();
+        const bool used = std::any_of(records.begin(), records.end(),
+                                      [&](const CDBSyncDeviceRec& record) { return record.NAME == name; });
+        if (!used || n == std::numeric_limits<int>::max())
+            return name;
+    }
+}
+
+bool IsSyncNameTaken(const std::u16string& name, const std::u16string& settingsFolder,
+                     const std::vector<CDBSyncDeviceRec>& records, std::int64_t except)
+{
+    if (!settingsFolder.empty() && FileExists(std::filesystem::path(settingsFolder) / std::filesystem::path(name + u".ini")))
+        return true;
+    const std::u16string lower = Lower(name);
+    return std::any_of(records.begin(), records.end(), [&](const CDBSyncDeviceRec& record) {
+        return (except == 0 || record.SYNCDEV_ID != except) && Lower(record.NAME) == lower;
+    });
+}
+
+std::optional<std::filesystem::path> FindSyncProgram()
+{
+    HKEY appPaths = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppPaths, 0, KEY_READ, &appPaths) == ERROR_SUCCESS) {
+        std::optional<std::filesystem::path> found;
+        const std::u16string prefix = Lower(kSyncProgramKey);
+        for (DWORD index = 0; !found; ++index) {
+            std::array<char16_t, 260> name{};
+            DWORD size = static_cast<DWORD>(name.size());
+            if (RegEnumKeyExW(appPaths, index, name.data(), &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
+            const std::u16string subKey(name.data(), std::min<std::size_t>(size, name.size()));
+            if (Lower(subKey.substr(0, prefix.size())) != prefix)
+                continue;
+            HKEY key = nullptr;
+            if (RegOpenKeyExW(appPaths, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+                continue;
+            std::array<char16_t, 1024> value{};
+            DWORD type = 0;
+            DWORD bytes = static_cast<DWORD>((value.size() - 1) * sizeof(char16_t));
+            if (RegQueryValueExW(key, u"", nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &bytes) ==
+                    ERROR_SUCCESS &&
+                type == REG_SZ && value[0] != 0)
+                found = std::filesystem::path(std::u16string(value.data()));
+            RegCloseKey(key);
+        }
+        RegCloseKey(appPaths);
+        if (found)
+            return found;
+    }
+    const std::filesystem::path beside = orquil::browser::sync::SyncProgramPath();
+    if (FileExists(beside))
+        return beside;
+    return std::nullopt;
+}
+
+std::string SyncTaskUnit(const std::u16string& name)
+{
+    // The escaping of the service manager's own tool: bytes outside its unit-name set as \xNN.
+    const std::string bytes = Utf16ToUtf8(std::u16string(kTaskPrefix) + name);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string unit;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || c == ':' || c == '_' || c == '.';
+        if (plain) {
+            unit += c;
+        } else {
+            unit += "\\x";
+            unit += kHex[byte >> 4];
+            unit += kHex[byte & 15];
+        }
+    }
+    return unit;
+}
+
+bool ScheduleSyncTask(const std::u16string& name, const SyncTaskPlace& place)
+{
+    if (!IsUsableSyncName(name) || place.unitFolder.empty() || place.program.empty())
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(place.unitFolder, error);
+    const std::filesystem::path timer = UnitFile(place.unitFolder, name, ".timer");
+    // An existing task keeps its timer; only what it starts is written anew.
+    if (!WriteText(UnitFile(place.unitFolder, name, ".service"), ServiceText(name, place)))
+        return false;
+    if (!FileExists(timer) && !WriteText(timer, DefaultTimerText(name)))
+        return false;
+    return Systemctl({"daemon-reload"}) && Systemctl({"enable", "--now", SyncTaskUnit(name) + ".timer"});
+}
+
+bool DeleteSyncTask(const std::u16string& name, const std::filesystem::path& unitFolder)
+{
+    const std::filesystem::path timer = UnitFile(unitFolder, name, ".timer");
+    const std::filesystem::path service = UnitFile(unitFolder, name, ".service");
+    if (!FileExists(timer) && !FileExists(service))
+        return true;
+    Systemctl({"disable", "--now", SyncTaskUnit(name) + ".timer"});
+    std::error_code error;
+    std::filesystem::remove(timer, error);
+    std::filesystem::remove(service, error);
+    return Systemctl({"daemon-reload"});
+}
+
+bool RenameSyncTask(const std::u16string& oldName, const std::u16string& newName, const SyncTaskPlace& place)
+{
+    const std::optional<std::string> timer = ReadText(UnitFile(place.unitFolder, oldName, ".timer"));
+    if (!timer || !IsUsableSyncName(newName) || place.program.empty())
+        return false;
+    if (!WriteText(UnitFile(place.unitFolder, newName, ".service"), ServiceText(newName, place)) ||
+        !WriteText(UnitFile(place.unitFolder, newName, ".timer"), RenamedTimerText(*timer, newName)))
+        return false;
+    if (!Systemctl({"daemon-reload"}) || !Systemctl({"enable", "--now", SyncTaskUnit(newName) + ".timer"}))
+        return false;
+    return DeleteSyncTask(oldName, place.unitFolder);
+}
+
+bool ScheduleFolderSync(const std::u16string& name, const std::u16string& settingsFolder)
+{
+    const std::optional<std::filesystem::path> program = FindSyncProgram();
+    if (!program)
+        return false;
+    return ScheduleSyncTask(name, {orquil::browser::sync::UserUnitFolder(), *program, settingsFolder});
+}
+
+std::u16string SignatureText(std::uint32_t signature)
+{
+    char buffer[16];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int32_t>(signature));
+    return Utf8ToUtf16(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+}
+
+int GetWindowsVersionClass(const SystemVersion& version)
+{
+    const auto second = [&](char16_t c) { return version.servicePack.size() > 1 && version.servicePack[1] == c; };
+    switch (version.platform) {
+    case 1:
+        if (version.major == 4 && version.minor == 0)
+            return second(u'C') ? 2 : 1;
+        if (version.major == 4 && version.minor == 10)
+            return second(u'A') ? 4 : 3;
+        if (version.major == 4 && version.minor == 90)
+            return 5;
+        return 1;
+    case 2:
+        if (version.major <= 4)
+            return 6;
+        if (version.major == 5 && version.minor == 0)
+            return 7;
+        if (version.major == 5 && version.minor == 1)
+            return 8;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+} // namespace orquil::fileops::sync
