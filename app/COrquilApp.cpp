@@ -11,6 +11,8 @@
 #include "app/CShellDataManager.h"
 #include "app/CrashFilter.h"
 #include "app/LanguageStartUp.h"
+#include "app/services/PhotoEditors.h"
+#include "app/services/StandInScreenCaptureDlg.h"
 #include "app/SingleInstance.h"
 #include "app/DevelopMaskHook.h"
 #include "app/frames/CIdleDriver.h"
@@ -44,6 +46,7 @@
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/bars/COrquilToolbarCustomize.h"
 #include "ui/sliders/SliderBitmapCache.h"
+#include "viewer/Viewer.h"
 #include "viewer/editors/CGenericPropertyPickerDialog.h"
 #include "viewer/editors/CPropertyPickerDialog.h"
 #include "viewer/properties/CMetadataPropsPickerDlg.h"
@@ -80,6 +83,7 @@
 #include "import/acquire/AcquireProgram.h"
 #include "import/acquire/CAcquireDevicePages.h"
 #include "import/acquire/CImportDescriptionDlg.h"
+#include "import/acquire/CScreenCaptureDlg.h"
 #include "import/acquire/CMobilePhoneWizard.h"
 #include "options/AcquireOptions.h"
 #endif
@@ -436,7 +440,9 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
             // Files the scanner writes are not changes of the folders on view.
             const int watching = browser.SuspendFolderWatching();
             const orquil::acquire::AcquireRunResult run =
-                orquil::acquire::RunAcquireWizard(&browser, values, 1, kProgramRegistryKey);
+                orquil::acquire::RunAcquireWizard(&browser, values, 1, kProgramRegistryKey,
+                                                  browser.GetDataManager() ? browser.GetDataManager()->GetMetadataHandler()
+                                                                           : nullptr);
             if (watching)
                 browser.ResumeFolderWatching();
             if (run.result == orquil::acquire::ID_WIZFINISH && values && values->AcquireBrowseImages &&
@@ -464,6 +470,47 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
                     return entry->GetAsset()->SetCaption(caption, 0, false);
                 });
         };
+        // Tools > Screen Capture of the Manage frame, the viewer and the tray: one dialog over
+        // all the program's frames, with the default external editor.
+        auto runCapture = [this](QWidget* parent, const std::vector<QWidget*>& frames, const std::u16string* folder,
+                                 const std::u16string* editor) {
+            orquil::acquire::CScreenCaptureDlg dialog(parent);
+            dialog.SetCallerFlag(1);
+            dialog.SetFrameWindows(frames);
+            if (editor) {
+                dialog.SetEditorPath(*editor);
+            } else {
+                CPhotoEditorList editors;
+                editors.keyPath = std::u16string(kProgramRegistryKey) + u"\\Editors";
+                LoadPhotoEditors(editors);
+                if (editors.defaultIndex >= 0 && static_cast<std::size_t>(editors.defaultIndex) < editors.editors.size())
+                    dialog.SetEditorPath(editors.editors[static_cast<std::size_t>(editors.defaultIndex)].programPath);
+            }
+            if (folder)
+                dialog.SetStartFolder(folder->empty() ? orquil::app::ExecutablePath().parent_path().u16string() : *folder,
+                                      true);
+            else
+                dialog.SetStartFolder({}, false);
+            dialog.SetOwnerWindow(GetMainWindow());
+            return dialog.DoModal();
+        };
+        acquire.screenCapture = [this, runCapture](CBrowser& browser) {
+            DirEntryRefCountPtr folder;
+            browser.GetSingleScopeFolder(folder);
+            const std::u16string path = folder.IsNull() ? std::u16string() : folder->GetPath();
+            std::vector<QWidget*> frames;
+            GetAllFrames(frames, false);
+            runCapture(&browser, frames, &path, nullptr);
+        };
+        Viewer::SetScreenCaptureRunner([this, runCapture](QWidget* viewer, const std::u16string& pictureFolder) {
+            std::vector<QWidget*> frames;
+            GetAllFrames(frames, false);
+            runCapture(viewer, frames, &pictureFolder, nullptr);
+        });
+        // The tray's own set-up (its frames and editor) stands; it gives no folder.
+        ::CScreenCaptureDlg::SetRunner([runCapture](QWidget* owner, const ::CScreenCaptureDlg::Run& settings) {
+            return runCapture(owner, settings.windowsToMinimise, nullptr, &settings.editorProgram);
+        });
         CBrowser::SetAcquireServices(std::move(acquire));
         // Edit Memory Card Syncs: a card's rules in the acquire wizard's dialog.
         CBrowser::SyncServices syncs = CBrowser::GetSyncServices();
@@ -630,6 +677,10 @@ int COrquilApp::ExitInstance()
         CBrowser::SetEmbedServices({});
         CBrowser::SetCatalogWizards({});
         CBrowser::SetAcquireServices({});
+#if defined(ORQUIL_HAS_ACQUIRE)
+        Viewer::SetScreenCaptureRunner({});
+        ::CScreenCaptureDlg::SetRunner({});
+#endif
         CBrowser::SetSyncServices({});
         CBrowser::SetImportCommand({});
         CBrowser::SetDeviceServices({});

@@ -65,6 +65,15 @@ ImportDialogContext MakeContext(CBrowser& browser)
             values->AcquireDeleteFiles = deleteSources ? 1 : 0;
         }
     };
+    context.storeRenameTemplates = [frame](const RenameTemplateMap& templates) {
+        COptions* options = frame ? frame->GetOptions() : nullptr;
+        if (options == nullptr)
+            return;
+        auto group = options->GetAcquireOptions();
+        auto guard = group.GetGuard();
+        if (CAcquireOptions* values = guard.Lock())
+            values->SetRenameTemplates(templates);
+    };
     context.engine = GetApplicationBackgroundEngine();
     context.data = browser.GetDataManager();
     context.host = &ProgramHost(browser.GetDataManager());

@@ -421,6 +421,25 @@ void Viewer::SetSlideShowRunner(SlideShowRunner runner)
     FullSlideShowRunner() = std::move(runner);
 }
 
+namespace {
+constexpr WORD kScreenCaptureCommand = 2396;
+Viewer::ScreenCaptureRunner& ScreenCaptureSlot()
+{
+    static Viewer::ScreenCaptureRunner runner;
+    return runner;
+}
+} // namespace
+
+void Viewer::SetScreenCaptureRunner(ScreenCaptureRunner runner)
+{
+    ScreenCaptureSlot() = std::move(runner);
+}
+
+bool Viewer::IsScreenCaptureOffered()
+{
+    return static_cast<bool>(ScreenCaptureSlot());
+}
+
 void Viewer::OnImageFlipper()
 {
     if (m_bSlideShow) {
@@ -2041,6 +2060,14 @@ bool Viewer::OnFrameCommand(WORD command)
     switch (command) {
     case NEXTIMAGE: OnNext(); return true;
     case PREVIMAGE: OnPrevious(); return true;
+    case kScreenCaptureCommand:
+        if (ScreenCaptureSlot()) {
+            const DirEntryRefCountPtr entry = GetCurrentEntry();
+            const std::u16string path = entry.IsNull() ? std::u16string() : entry->GetPath();
+            const std::size_t slash = path.find_last_of(u'/');
+            ScreenCaptureSlot()(this, slash == std::u16string::npos ? std::u16string() : path.substr(0, slash));
+        }
+        return true;
     case VIEWER_ZOOM_TO: OnZoomTo(); return true;
     case VIEWER_AUDIO_ANNOTATION: OnEditAudioAnnotation(); return true;
     case VIEWER_IMAGEFLIPPER: OnImageFlipper(); return true;

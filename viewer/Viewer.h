@@ -312,6 +312,11 @@ public:
     /// The full-screen slideshow of the frame's list; the slideshows install it at start-up.
     using SlideShowRunner = std::function<bool(QWidget* frame, const CDirRefTable& entries, bool configure)>;
     static void SetSlideShowRunner(SlideShowRunner runner);
+    /// Tools > Screen Capture (2396), given by the application: the frame and the folder of the
+    /// picture shown (empty without one). Without it the command is not offered.
+    using ScreenCaptureRunner = std::function<void(QWidget* frame, const std::u16string& pictureFolder)>;
+    static void SetScreenCaptureRunner(ScreenCaptureRunner runner);
+    static bool IsScreenCaptureOffered();
     /// A right drag of 10 pixels or more over the picture drags its file out of the frame; a
     /// shorter one opens the context menu. The drag runs through this (the program's QDrag; tests
     /// record it).

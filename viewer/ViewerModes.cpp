@@ -272,6 +272,8 @@ void Viewer::GetMenuCommandState(WORD command, bool& enabled, bool& checked)
 {
     enabled = true;
     checked = false;
+    if (command == 2396 && IsScreenCaptureOffered())
+        return;
     if (std::find(std::begin(kUnavailableCommands), std::end(kUnavailableCommands), command) !=
         std::end(kUnavailableCommands)) {
         enabled = false;

@@ -1,9 +1,10 @@
 #pragma once
-// Stand-in for the screen-capture set-up dialog until the acquire subsystem lands: it keeps what
-// its caller set and records each run instead of capturing.
+// The tray's front of the screen capture dialog: the dialog stands above the tray, so the
+// application installs it as the runner. Without a runner each run is only recorded.
 
 #include "platform/base/WinTypes.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,11 @@ public:
     void SetOwnerWindow(HWND owner) { m_settings.owner = owner; }
     void SetHelpFile(std::u16string file) { m_settings.helpFile = std::move(file); }
 
-    /// Records the run; IDCANCEL, as when the user closed it without capturing.
+    /// The installed dialog's result; without one the run is recorded and answers IDCANCEL.
     INT_PTR DoModal();
+
+    using Runner = std::function<INT_PTR(QWidget* owner, const Run& settings)>;
+    static void SetRunner(Runner runner);
 
     /// Every run so far, oldest first.
     static std::vector<Run>& Runs();

@@ -662,6 +662,15 @@ void CBrowser::SetAcquireServices(AcquireServices services)
     AcquireServicesSlot() = std::move(services);
 }
 
+bool CBrowser::RunScreenCaptureService()
+{
+    const std::function<void(CBrowser&)>& capture = AcquireServicesSlot().screenCapture;
+    if (!capture)
+        return false;
+    capture(*this);
+    return true;
+}
+
 namespace {
 std::function<void(CBrowser&, UINT)>& ImportCommandSlot()
 {

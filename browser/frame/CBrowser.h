@@ -1097,8 +1097,12 @@ public:
         std::function<void(CBrowser&)> phone;
         /// File > Import Descriptions (2400).
         std::function<void(CBrowser&)> descriptions;
+        /// Tools > Screen Capture (2396).
+        std::function<void(CBrowser&)> screenCapture;
     };
     static void SetAcquireServices(AcquireServices services);
+    /// Runs the installed screen capture; false without one.
+    bool RunScreenCaptureService();
     /// The import commands (2028, 21654-21656), given by the application: the command's id.
     static void SetImportCommand(std::function<void(CBrowser&, UINT command)> command);
 

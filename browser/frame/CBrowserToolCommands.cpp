@@ -115,7 +115,11 @@ public:
     }
     bool RunUploaderManager(const CDirRefTable&) override { return false; }
     bool RunComparator(const CDirRefTable&) override { return false; }
-    bool RunScreenCapture() override { return false; }
+    bool RunScreenCapture() override
+    {
+        auto* frame = dynamic_cast<CBrowser*>(m_owner);
+        return frame && frame->RunScreenCaptureService();
+    }
     bool RunGenerateFileList(bool imageBasket) override
     {
         auto* frame = dynamic_cast<CBrowser*>(m_owner);

@@ -1,5 +1,6 @@
 #include "import/acquire/AcquireProgram.h"
 
+#include "filemodel/MetadataTemplate.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/Image.h"
 #include "imageio/ImageEncoder.h"
@@ -8,6 +9,7 @@
 #include "plugins/IE_PlugIn.h"
 #include "plugins/PlugInInfoCopy.h"
 #include "plugins/PlugInManager.h"
+#include "viewer/editors/CSinglePropertyPickerDialog.h"
 #include "qxm/common/GlobalMemory.h"
 
 #include <QDir>
@@ -28,10 +30,18 @@ std::u16string Latin1(const char* text, std::size_t size)
 
 } // namespace
 
-AcquireWizardServices MakeProgramAcquireServices(std::u16string keyPath)
+AcquireWizardServices MakeProgramAcquireServices(std::u16string keyPath, CMetadataHandler* handler)
 {
     AcquireWizardServices services;
     services.keyPath = keyPath;
+    if (handler != nullptr)
+        services.pickFields = [handler](QWidget* owner) {
+            CMultiplePropertyPickerDialog picker(handler, owner, 0, 0, false);
+            if (picker.DoModal() != IDOK)
+                return std::u16string();
+            const std::vector<int> tags(picker.GetTags().begin(), picker.GetTags().end());
+            return JoinMetadataDisplayPairs(*handler, picker.GetGroups(), tags);
+        };
     services.picturesFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdU16String();
     services.formats = [] {
         std::vector<ScanFormat> formats;
@@ -108,10 +118,11 @@ AcquireWizardServices MakeProgramAcquireServices(std::u16string keyPath)
     return services;
 }
 
-AcquireRunResult RunAcquireWizard(QWidget* owner, CAcquireOptions* options, int sourceFlag, std::u16string keyPath)
+AcquireRunResult RunAcquireWizard(QWidget* owner, CAcquireOptions* options, int sourceFlag, std::u16string keyPath,
+                                  CMetadataHandler* handler)
 {
     AcquireRunResult run;
-    CAcquireWizard wizard(owner, options, MakeProgramAcquireServices(std::move(keyPath)), sourceFlag);
+    CAcquireWizard wizard(owner, options, MakeProgramAcquireServices(std::move(keyPath), handler), sourceFlag);
     run.result = wizard.DoModal();
     run.folder = wizard.GetDestinationFolder();
     run.files = wizard.GetAcquiredEntries();

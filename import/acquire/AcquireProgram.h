@@ -9,12 +9,14 @@
 #include <vector>
 
 class CAcquireOptions;
+class CMetadataHandler;
 class QWidget;
 
 namespace orquil::acquire {
 
-/// The services of the running program; keyPath is the program key.
-AcquireWizardServices MakeProgramAcquireServices(std::u16string keyPath);
+/// The services of the running program; keyPath is the program key. The handler (none: no field
+/// picker) gives the templates their metadata fields.
+AcquireWizardServices MakeProgramAcquireServices(std::u16string keyPath, CMetadataHandler* handler = nullptr);
 
 struct AcquireRunResult {
     int result = 2; ///< ID_WIZFINISH or IDCANCEL
@@ -23,6 +25,7 @@ struct AcquireRunResult {
 };
 
 /// Opens the wizard without a device request (scanning) and runs it.
-AcquireRunResult RunAcquireWizard(QWidget* owner, CAcquireOptions* options, int sourceFlag, std::u16string keyPath);
+AcquireRunResult RunAcquireWizard(QWidget* owner, CAcquireOptions* options, int sourceFlag, std::u16string keyPath,
+                                  CMetadataHandler* handler = nullptr);
 
 } // namespace orquil::acquire

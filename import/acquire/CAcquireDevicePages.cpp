@@ -1,6 +1,7 @@
 #include "import/acquire/CAcquireDevicePages.h"
 
 #include "import/acquire/AcquireNaming.h"
+#include "import/acquire/CAcquireEditTemplateDlg.h"
 #include "options/AcquireOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
@@ -77,6 +78,13 @@ constexpr UINT kSyncPicturesLabel = 830;  // then 831, 832
 constexpr UINT kSyncWhereLabel = 833;     // then 834-836
 constexpr UINT kSyncAfterLabel = 837;     // then 838-840
 constexpr UINT kSyncDeleteButton = 841;
+constexpr UINT kCardFolderButton = 3628;
+constexpr UINT kCardFolderTitle = 3620;
+constexpr UINT kCardFolderNeeded = 3621;
+constexpr UINT kCardFolderPolicy = 3627;
+constexpr UINT kCardFolderOfTheDay = 843;
+constexpr UINT kCardFolderDirectly = 844;
+constexpr UINT kCardEditTemplate = 3135;
 constexpr UINT kSyncDeleteCaption = 842;
 constexpr UINT kSyncDeleteChoices[4] = {845, 846, 847, 848};
 constexpr UINT kSyncRules[3] = {849, 821, 823};
@@ -253,6 +261,90 @@ void CAcquireSyncDeleteSettings::accept()
 
 // ---------------------------------------------------------------------------------------------
 
+CAcquireCardFolderDlg::CAcquireCardFolderDlg(AcquireSyncRules& rules, QWidget* parent)
+    : QDialog(parent), m_rules(rules)
+{
+    setObjectName(QStringLiteral("AcquireCardFolderDlg"));
+    setWindowTitle(DeviceText(kCardFolderTitle));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    auto* folderRow = new QHBoxLayout;
+    m_folder = new QLineEdit(QString::fromStdU16String(RuleText(rules.DestinationRoot)), this);
+    m_folder->setObjectName(QStringLiteral("c3403"));
+    m_folder->setMaxLength(255);
+    auto* browse = new QPushButton(DeviceText(kNameBrowse), this);
+    folderRow->addWidget(m_folder, 1);
+    folderRow->addWidget(browse);
+    form->addRow(DeviceText(kNameFolder), folderRow);
+    m_policy = new QComboBox(this);
+    m_policy->setObjectName(QStringLiteral("c3402"));
+    m_policy->addItem(DeviceText(kCardFolderOfTheDay));
+    m_policy->addItem(DeviceText(kCardFolderDirectly));
+    m_policy->setCurrentIndex(std::clamp(rules.FolderPolicy, 0, 1));
+    form->addRow(DeviceText(kCardFolderPolicy), m_policy);
+    layout->addLayout(form);
+    m_rename = new QCheckBox(DeviceText(kNameRename), this);
+    m_rename->setObjectName(QStringLiteral("c3400"));
+    m_rename->setChecked(rules.RenameFiles != 0);
+    layout->addWidget(m_rename);
+    auto* templateRow = new QHBoxLayout;
+    m_template = new QLineEdit(QString::fromStdU16String(RuleText(rules.NameTemplate)), this);
+    m_template->setObjectName(QStringLiteral("c3099"));
+    m_template->setMaxLength(255);
+    if (m_template->text().isEmpty())
+        m_template->setText(QStringLiteral("####"));
+    m_edit = new QPushButton(DeviceText(kCardEditTemplate), this);
+    m_edit->setObjectName(QStringLiteral("c3135"));
+    templateRow->addWidget(m_template, 1);
+    templateRow->addWidget(m_edit);
+    layout->addLayout(templateRow);
+    m_rotate = new QCheckBox(DeviceText(kNameRotate), this);
+    m_rotate->setObjectName(QStringLiteral("c3427"));
+    m_rotate->setChecked(rules.AutoRotate != 0);
+    layout->addWidget(m_rotate);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, this, &CAcquireCardFolderDlg::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    const auto enable = [this] {
+        m_template->setEnabled(m_rename->isChecked());
+        m_edit->setEnabled(m_rename->isChecked());
+    };
+    QObject::connect(m_rename, &QCheckBox::toggled, this, enable);
+    enable();
+    QObject::connect(browse, &QPushButton::clicked, this, [this] {
+        const QString chosen = QFileDialog::getExistingDirectory(this, QString(), m_folder->text());
+        if (!chosen.isEmpty())
+            m_folder->setText(chosen);
+    });
+    QObject::connect(m_edit, &QPushButton::clicked, this, [this] {
+        CAcquireEditTemplateDlg editor(this, {});
+        editor.SetTemplate(m_template->text().toStdU16String());
+        if (editor.exec() == QDialog::Accepted)
+            m_template->setText(QString::fromStdU16String(editor.GetTemplate()));
+    });
+}
+
+void CAcquireCardFolderDlg::accept()
+{
+    const std::u16string folder = m_folder->text().trimmed().toStdU16String();
+    // The card's pictures need somewhere to go.
+    if (folder.empty()) {
+        const std::u16string text = orquil::lang::LoadString(kCardFolderNeeded);
+        const std::u16string caption = orquil::lang::LoadString(kCardFolderTitle);
+        MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    SetRuleText(m_rules.DestinationRoot, folder);
+    SetRuleText(m_rules.NameTemplate, m_template->text().toStdU16String());
+    m_rules.FolderPolicy = m_policy->currentIndex();
+    m_rules.RenameFiles = m_rename->isChecked() ? 1 : 0;
+    m_rules.AutoRotate = m_rotate->isChecked() ? 1 : 0;
+    QDialog::accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+
 CAcquireSyncSettings::CAcquireSyncSettings(IAcquireDeviceHost& host, AcquireSyncRules& rules)
     : m_host(host), m_rules(rules)
 {
@@ -273,8 +365,11 @@ CAcquireSyncSettings::CAcquireSyncSettings(IAcquireDeviceHost& host, AcquireSync
     group(kSyncAfterLabel, m_delete, 3);
     m_deleteSettings = new QPushButton(DeviceText(kSyncDeleteButton), this);
     m_deleteSettings->setObjectName(QStringLiteral("c3629"));
+    m_folderSettings = new QPushButton(DeviceText(kCardFolderButton), this);
+    m_folderSettings->setObjectName(QStringLiteral("c3628"));
     auto* row = new QHBoxLayout;
     row->addStretch(1);
+    row->addWidget(m_folderSettings);
     row->addWidget(m_deleteSettings);
     layout->addLayout(row);
     layout->addStretch(1);
@@ -295,6 +390,23 @@ CAcquireSyncSettings::CAcquireSyncSettings(IAcquireDeviceHost& host, AcquireSync
         m_delete[2]->setChecked(true);
         EnableButtons();
     });
+    QObject::connect(m_folderSettings, &QPushButton::clicked, this, [this] {
+        AcquireSyncRules edited = m_rules;
+        const bool ok = runFolderSettings ? runFolderSettings(edited) : [&] {
+            CAcquireCardFolderDlg dialog(edited, this);
+            return dialog.exec() == QDialog::Accepted;
+        }();
+        if (!ok)
+            return;
+        m_rules.RenameFiles = edited.RenameFiles;
+        m_rules.AutoRotate = edited.AutoRotate;
+        m_rules.ExtraOption = edited.ExtraOption;
+        m_rules.FolderPolicy = edited.FolderPolicy;
+        SetRuleText(m_rules.NameTemplate, RuleText(edited.NameTemplate));
+        SetRuleText(m_rules.DestinationRoot, RuleText(edited.DestinationRoot));
+        m_destination[2]->setChecked(true);
+        EnableButtons();
+    });
     m_choose[m_rules.ChooseImages != 0 ? 1 : 0]->setChecked(true);
     m_destination[std::clamp(m_rules.DestinationMode, 0, 2)]->setChecked(true);
     m_delete[std::clamp(m_rules.DeleteMode, 0, 2)]->setChecked(true);
@@ -304,9 +416,7 @@ CAcquireSyncSettings::CAcquireSyncSettings(IAcquireDeviceHost& host, AcquireSync
 void CAcquireSyncSettings::EnableButtons()
 {
     m_deleteSettings->setEnabled(m_delete[2]->isChecked());
-    // The card's own folder needs its naming settings, which are not offered here: kept when a
-    // card has it, not chosen anew.
-    m_destination[2]->setEnabled(m_rules.DestinationMode == 2);
+    m_folderSettings->setEnabled(m_destination[2]->isChecked());
 }
 
 void CAcquireSyncSettings::StoreRules()

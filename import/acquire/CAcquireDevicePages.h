@@ -120,6 +120,30 @@ private:
     QComboBox* m_unit = nullptr;
 };
 
+/// Where a card's own folder is and how its pictures are named there: the folder, a folder of the
+/// day or none, renaming by a template, turning upright.
+class CAcquireCardFolderDlg : public QDialog {
+public:
+    CAcquireCardFolderDlg(AcquireSyncRules& rules, QWidget* parent);
+    /// Stores the controls into the rules (OK); a folder that is not given keeps the dialog open.
+    void accept() override;
+
+    QLineEdit* Folder() const { return m_folder; }
+    QComboBox* FolderPolicy() const { return m_policy; }
+    QCheckBox* Rename() const { return m_rename; }
+    QLineEdit* Template() const { return m_template; }
+    QCheckBox* Rotate() const { return m_rotate; }
+
+private:
+    AcquireSyncRules& m_rules;
+    QLineEdit* m_folder = nullptr;
+    QComboBox* m_policy = nullptr;
+    QCheckBox* m_rename = nullptr;
+    QLineEdit* m_template = nullptr;
+    QPushButton* m_edit = nullptr;
+    QCheckBox* m_rotate = nullptr;
+};
+
 /// A new card's rules: which pictures, where they go, what is deleted afterwards.
 class CAcquireSyncSettings : public orquil::ui::CPropertyPage {
 public:
@@ -132,11 +156,14 @@ public:
     void EnableButtons();
     /// Runs the delete settings (tests give their own answer).
     std::function<bool(AcquireSyncRules&)> runDeleteSettings;
+    /// Runs the card's folder settings (tests give their own answer).
+    std::function<bool(AcquireSyncRules&)> runFolderSettings;
 
     QRadioButton* ChooseRadio(int index) const { return m_choose[index]; }
     QRadioButton* DestinationRadio(int index) const { return m_destination[index]; }
     QRadioButton* DeleteRadio(int index) const { return m_delete[index]; }
     QPushButton* DeleteSettingsButton() const { return m_deleteSettings; }
+    QPushButton* FolderSettingsButton() const { return m_folderSettings; }
 
 private:
     IAcquireDeviceHost& m_host;
@@ -145,6 +172,7 @@ private:
     QRadioButton* m_destination[3] = {};
     QRadioButton* m_delete[3] = {};
     QPushButton* m_deleteSettings = nullptr;
+    QPushButton* m_folderSettings = nullptr;
 };
 
 /// A known card's rules, edited outside the wizard (the memory-card list of the Manage window).

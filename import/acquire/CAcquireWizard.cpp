@@ -3,6 +3,7 @@
 #include "core/RegistrySettings.h"
 #include "import/ImportNaming.h"
 #include "import/acquire/AcquireNaming.h"
+#include "import/acquire/CAcquireEditTemplateDlg.h"
 #include "options/AcquireOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
@@ -66,6 +67,7 @@ constexpr UINT kBrowse = 22967;
 constexpr UINT kNewFolder = 22968;
 constexpr UINT kFileNames = 22969;
 constexpr UINT kDefault = 22970;
+constexpr UINT kEditTemplate = 3135;
 constexpr UINT kStartNumber = 22971;
 constexpr UINT kUp = 22972;
 constexpr UINT kDown = 22973;
@@ -475,6 +477,9 @@ CTwainFilenamePage::CTwainFilenamePage(CAcquireWizard& wizard) : m_wizard(wizard
     auto* byDefault = new QPushButton(Text(kDefault), this);
     byDefault->setObjectName(QStringLiteral("c3004"));
     templateRow->addWidget(byDefault);
+    auto* editTemplate = new QPushButton(Text(kEditTemplate), this);
+    editTemplate->setObjectName(QStringLiteral("c3135"));
+    templateRow->addWidget(editTemplate);
     form->addRow(Text(kFileNames), templateRow);
     m_start = new QLineEdit(this);
     m_start->setObjectName(QStringLiteral("c3694"));
@@ -489,6 +494,7 @@ CTwainFilenamePage::CTwainFilenamePage(CAcquireWizard& wizard) : m_wizard(wizard
     FillNewFolderList();
     FillWithinFolderList();
     QObject::connect(byDefault, &QPushButton::clicked, this, [this] { m_template->setText(Q(GetDefaultTemplate())); });
+    QObject::connect(editTemplate, &QPushButton::clicked, this, [this] { OnEditTemplate(); });
     QObject::connect(browse, &QPushButton::clicked, this, [this] {
         const QString chosen =
             QFileDialog::getExistingDirectory(this, Text(kBrowseTitle), m_within->currentData().toString());
@@ -502,6 +508,15 @@ CTwainFilenamePage::CTwainFilenamePage(CAcquireWizard& wizard) : m_wizard(wizard
 CTwainFilenamePage::~CTwainFilenamePage()
 {
     SaveFolderLists();
+}
+
+void CTwainFilenamePage::OnEditTemplate()
+{
+    // A scan has no file yet to show a sample of.
+    CAcquireEditTemplateDlg editor(this, m_wizard.Services().pickFields);
+    editor.SetTemplate(U(m_template->text()));
+    if (editor.exec() == QDialog::Accepted)
+        m_template->setText(Q(editor.GetTemplate()));
 }
 
 std::u16string CTwainFilenamePage::GetDefaultTemplate() const

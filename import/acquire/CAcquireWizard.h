@@ -101,6 +101,8 @@ struct AcquireWizardServices {
     std::u16string picturesFolder;
     /// The file name template offered by default (the scan's date field and a counter).
     std::u16string defaultTemplate;
+    /// The tokens of the metadata fields the user picks for a template; empty: no picker.
+    std::function<std::u16string(QWidget* owner)> pickFields;
     /// Opens help at a context.
     std::function<void(int context)> help;
 
@@ -193,6 +195,8 @@ public:
     QComboBox* WithinFolder() const { return m_within; }
     QLineEdit* Template() const { return m_template; }
     QLineEdit* StartNumber() const { return m_start; }
+    /// The template editor over the template box; OK puts its template there.
+    void OnEditTemplate();
 
 private:
     void FillNewFolderList();

@@ -3,6 +3,7 @@
 #include "core/RegistrySettings.h"
 #include "core/ShellItemList.h"
 #include "core/StringTable.h"
+#include "filemodel/data/CDataManager.h"
 #include "filemodel/tasks/CBackgroundEngine.h"
 #include "import/CImportBackgroundTask.h"
 #if defined(ORQUIL_IMPORT_DEVICES)
@@ -14,6 +15,7 @@
 #include "import/dialog/CImportAdvDialog.h"
 #include "import/dialog/CImportSmallDlg.h"
 #include "import/dialog/COfflinePropertyPane.h"
+#include "import/dialog/CRenameTemplatesEditorDlg.h"
 #include "import/dialog/OfflineMetadata.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
@@ -100,6 +102,7 @@ constexpr int kDefaultsEntry = -1;
 constexpr int kChangedEntry = -2;
 constexpr char16_t kDefaultTemplateName[] = u"<Image:Date/time original> - *";
 constexpr UINT IDS_NEW_NAME = 21468;
+constexpr UINT IDS_EDIT_TEMPLATES = 21497;
 constexpr UINT IDS_METADATA_TEMPLATE = 21731;
 constexpr UINT IDS_MANAGE_TEMPLATES = 22230;
 constexpr char16_t kTemplatesKey[] = u"\\BatchSetMetadata\\Templates";
@@ -401,11 +404,12 @@ void CImportDialog::BuildLayout()
     m_renameFlag = new QCheckBox(Text(IDS_RENAME), this);
     options->addWidget(m_renameFlag, line, 0);
     m_rename = new QComboBox(this);
-    for (const auto& [templateName, record] : m_context.renameTemplates)
-        m_rename->addItem(QString::fromStdU16String(templateName) + QStringLiteral(" (") +
-                              QString::fromStdU16String(record.Template) + QStringLiteral(")"),
-                          QString::fromStdU16String(templateName));
-    options->addWidget(m_rename, line, 1);
+    FillRenameTemplates();
+    m_renameEdit = new QPushButton(Text(IDS_EDIT_TEMPLATES), this);
+    auto* renameLine = new QHBoxLayout();
+    renameLine->addWidget(m_rename, 1);
+    renameLine->addWidget(m_renameEdit);
+    options->addLayout(renameLine, line, 1);
     auto* previewLine = new QHBoxLayout();
     previewLine->addWidget(new QLabel(Text(IDS_NEW_NAME), this));
     m_renamePreview = new QLabel(this);
@@ -497,6 +501,7 @@ void CImportDialog::BuildLayout()
     });
     connect(m_renameFlag, &QCheckBox::toggled, this, [this] { UpdateEnabling(); });
     connect(m_rename, &QComboBox::currentIndexChanged, this, [this] { UpdateRenamePreview(); });
+    connect(m_renameEdit, &QPushButton::clicked, this, [this] { EditRenameTemplates(); });
     connect(m_files, &QListWidget::currentRowChanged, this, [this] { UpdateRenamePreview(); });
     connect(m_metadataCombo, &QComboBox::activated, this, [this](int index) { OnMetadataTemplateChosen(index); });
     connect(m_presetCombo, &QComboBox::activated, this, [this](int index) { OnPresetSelected(index); });
@@ -947,6 +952,7 @@ void CImportDialog::UpdateEnabling()
     m_backup->setEnabled(open && m_backupFlag->isChecked());
     m_backupBrowse->setEnabled(open && m_backupFlag->isChecked());
     m_rename->setEnabled(open && m_renameFlag->isChecked());
+    m_renameEdit->setEnabled(open && m_renameFlag->isChecked());
     UpdateRenamePreview();
     const ImportSettingsBase* shown =
         m_presetCombo->currentIndex() >= 0 ? m_presets.GetAt(m_presetCombo->currentData().toInt()) : nullptr;
@@ -1146,6 +1152,59 @@ void CImportDialog::DeletePreset(const std::u16string& name)
 
 // ---- The rename preview and the metadata template ----
 
+void CImportDialog::FillRenameTemplates()
+{
+    QSignalBlocker block(m_rename);
+    m_rename->clear();
+    for (const auto& [templateName, record] : m_context.renameTemplates)
+        if (!templateName.empty())
+            m_rename->addItem(QString::fromStdU16String(templateName) + QStringLiteral(" (") +
+                                  QString::fromStdU16String(record.Template) + QStringLiteral(")"),
+                              QString::fromStdU16String(templateName));
+}
+
+int CImportDialog::GetPreviewRow() const
+{
+    if (m_items == nullptr || m_items->GetItemCount() <= 0)
+        return -1;
+    // The selected file, else the first checked one, else the first.
+    if (QListWidgetItem* current = m_files->currentItem())
+        return current->data(kRowRole).toInt();
+    for (int candidate = 0; candidate < m_items->GetItemCount(); ++candidate)
+        if (m_items->IsItemChecked(candidate))
+            return candidate;
+    return 0;
+}
+
+void CImportDialog::EditRenameTemplates()
+{
+    CMetadataHandler* handler = m_context.data != nullptr ? m_context.data->GetMetadataHandler() : nullptr;
+    CRenameTemplatesEditorDlg editor(m_context.renameTemplates, handler, this);
+    if (m_rename->count() > 0)
+        editor.SetSelectedName(m_rename->itemData(std::max(0, m_rename->currentIndex())).toString().toStdU16String());
+    const int row = GetPreviewRow();
+    // A camera's files have no name to show before they are fetched.
+    if (row >= 0 && m_session->sourceKind != kImportSourceDevice) {
+        CRenameTemplatesEditorDlg::Sample sample;
+        sample.fileName = m_items->GetItemFileName(row);
+        sample.media = m_items->IsItemMedia(row);
+        sample.expand = [this, row](const std::u16string& templateText, std::u16string& name) {
+            return m_items->GetItemTargetName(row, templateText, 1, name);
+        };
+        editor.SetSample(std::move(sample));
+    }
+    if (editor.exec() != QDialog::Accepted)
+        return;
+    m_context.renameTemplates = editor.GetTemplates();
+    if (m_context.storeRenameTemplates)
+        m_context.storeRenameTemplates(m_context.renameTemplates);
+    FillRenameTemplates();
+    const int chosen = m_rename->findData(QString::fromStdU16String(editor.GetSelectedName()));
+    m_rename->setCurrentIndex(chosen >= 0 ? chosen : (m_rename->count() > 0 ? 0 : -1));
+    FlagPresetsChanged();
+    UpdateRenamePreview();
+}
+
 void CImportDialog::UpdateRenamePreview()
 {
     if (m_renamePreview == nullptr || m_started)
@@ -1154,15 +1213,7 @@ void CImportDialog::UpdateRenamePreview()
     const bool shown = m_renameFlag->isChecked() && m_session->sourceKind != kImportSourceDevice;
     const auto found = m_context.renameTemplates.find(m_rename->currentData().toString().toStdU16String());
     if (shown && m_items != nullptr && m_items->GetItemCount() > 0 && found != m_context.renameTemplates.end()) {
-        // The selected file, else the first checked one, else the first.
-        int row = -1;
-        if (QListWidgetItem* current = m_files->currentItem())
-            row = current->data(kRowRole).toInt();
-        for (int candidate = 0; row < 0 && candidate < m_items->GetItemCount(); ++candidate)
-            if (m_items->IsItemChecked(candidate))
-                row = candidate;
-        if (row < 0)
-            row = 0;
+        const int row = GetPreviewRow();
         const std::u16string fileName = m_items->GetItemFileName(row);
         const std::size_t dot = fileName.find_last_of(u'.');
         std::u16string name;

@@ -87,6 +87,12 @@ public:
     bool OpensMaximized() const { return m_openMaximized; }
     QComboBox* MetadataCombo() const { return m_metadataCombo; }
     QLabel* RenamePreview() const { return m_renamePreview; }
+    QPushButton* RenameEditButton() const { return m_renameEdit; }
+    /// Runs the rename template editor; on OK its templates are kept and the one it ended on chosen.
+    void EditRenameTemplates();
+    /// The file whose new name is previewed: the selected one, else the first checked, else the
+    /// first; -1 for an empty list.
+    int GetPreviewRow() const;
 
     /// Refills the metadata template combo and selects the name (the first item, none, when
     /// it is not there).
@@ -138,6 +144,7 @@ private:
     void RestoreWindowPosition();
     void SaveWindowPosition();
     void UpdateRenamePreview();
+    void FillRenameTemplates();
     void OnMetadataTemplateChosen(int index);
     ImportSettings ReadControls() const;
     std::uint32_t CurrentSubfolderMode() const;
@@ -185,6 +192,7 @@ private:
     QLabel* m_datePreview = nullptr;
     QCheckBox* m_renameFlag = nullptr;
     QComboBox* m_rename = nullptr;
+    QPushButton* m_renameEdit = nullptr;
     QCheckBox* m_rotate = nullptr;
     QCheckBox* m_delete = nullptr;
     QComboBox* m_presetCombo = nullptr;

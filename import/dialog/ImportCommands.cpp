@@ -1,10 +1,12 @@
 #include "import/dialog/ImportCommands.h"
 
+#include "core/RegistrySettings.h"
 #include "import/CImportBackgroundTask.h"
 #include "import/CImportFileList.h"
 #include "import/ImportSourceSelection.h"
 #include "import/dialog/CImportDialog.h"
 #include "import/dialog/CImportPrepareDlg.h"
+#include "platform/base/SpecialFolders.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
@@ -18,12 +20,23 @@
 #include <QFileDialog>
 #include <QInputDialog>
 
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
 namespace orquil::importdialog {
 
 namespace commanddetail {
 namespace {
 constexpr UINT IDS_COMMAND_CAPTION = 2;
 constexpr UINT IDS_CHOOSE_SOURCE = 21721;
+constexpr char16_t kLastSourceFolderValue[] = u"ImportLastSourceFolder";
+
+bool IsFolder(const std::u16string& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_directory(std::filesystem::path(path), error);
+}
 #if defined(ORQUIL_IMPORT_DEVICES)
 constexpr char kMtpPrefix[] = "mtp\n";
 
@@ -109,6 +122,32 @@ std::uint32_t ImportSourceKindOfCommand(unsigned command)
     }
 }
 
+std::u16string ImportSourceStartFolder(HKEY root, const std::u16string& keyPath)
+{
+    {
+        CRegistrySettings settings;
+        settings.Open(root, keyPath.c_str());
+        const std::unique_ptr<char16_t[]> last(settings.ReadString(kLastSourceFolderValue));
+        if (last && IsFolder(last.get()))
+            return last.get();
+    }
+    for (const orquil::SpecialFolder id : {orquil::SpecialFolder::Pictures, orquil::SpecialFolder::Profile}) {
+        const std::u16string folder = orquil::SpecialFolderPath(id).u16string();
+        if (IsFolder(folder))
+            return folder;
+    }
+    return {};
+}
+
+void RememberImportSourceFolder(HKEY root, const std::u16string& keyPath, const std::u16string& folder)
+{
+    if (folder.empty())
+        return;
+    CRegistrySettings settings;
+    settings.Open(root, keyPath.c_str());
+    settings.WriteString(kLastSourceFolderValue, folder.c_str());
+}
+
 int RunImportCommand(const ImportDialogContext& context, std::uint32_t sourceKind, const std::u16string* sourcePath)
 {
     ImportSessionPtr session;
@@ -118,10 +157,12 @@ int RunImportCommand(const ImportDialogContext& context, std::uint32_t sourceKin
         ImportSourceChoices choices;
         choices.browseFolder = [&](std::u16string& folder) {
             const QString chosen = QFileDialog::getExistingDirectory(
-                context.owner, QString::fromStdU16String(orquil::lang::LoadString(IDS_CHOOSE_SOURCE)));
+                context.owner, QString::fromStdU16String(orquil::lang::LoadString(IDS_CHOOSE_SOURCE)),
+                QString::fromStdU16String(ImportSourceStartFolder(context.registryRoot, context.keyPath)));
             if (chosen.isEmpty())
                 return false;
             folder = QDir::toNativeSeparators(chosen).toStdU16String();
+            RememberImportSourceFolder(context.registryRoot, context.keyPath, folder);
             return true;
         };
         choices.choose = [&](const std::vector<ImportSourceCandidate>& candidates) {

@@ -4,6 +4,7 @@
 // the running import's status window forward.
 
 #include "import/dialog/ImportDialogContext.h"
+#include "platform/base/WinTypes.h"
 
 #include <cstdint>
 #include <string>
@@ -19,5 +20,11 @@ int RunImportCommand(const ImportDialogContext& context, std::uint32_t sourceKin
 /// The source kind of a frame command: 2028 cards (removable drives), 21654 a folder, 21655
 /// and 21656 cameras and phones; 0 for any other command.
 std::uint32_t ImportSourceKindOfCommand(unsigned command);
+
+/// Where the folder chooser of a folder import opens: the folder chosen last time while it still
+/// exists, else the user's Pictures folder, else the home folder.
+std::u16string ImportSourceStartFolder(HKEY root, const std::u16string& keyPath);
+/// Keeps a chosen source folder for the next folder import.
+void RememberImportSourceFolder(HKEY root, const std::u16string& keyPath, const std::u16string& folder);
 
 } // namespace orquil::importdialog

@@ -32,6 +32,8 @@ struct ImportDialogContext {
     bool deleteSources = false;
     /// Keeps the two flags in the acquire option group once an import starts.
     std::function<void(bool autoRotate, bool deleteSources)> storeFlags;
+    /// Keeps the templates the rename template editor ended with in the acquire option group.
+    std::function<void(const RenameTemplateMap& templates)> storeRenameTemplates;
     CBackgroundEngine* engine = nullptr;
     /// The frame's data: field table, lookup lists and categories of the import-time pane (none:
     /// the pane edits texts only).

@@ -184,6 +184,17 @@ TEST_F(TrayWindowTest, ScreenCaptureGetsFramesEditorAndKeys)
     SendMessage(tray->GetSafeHwnd(), WM_COMMAND, ID_TRAY_SCREENCAPTURE, 0);
     ASSERT_EQ(CScreenCaptureDlg::Runs().size(), 2u);
     EXPECT_EQ(CScreenCaptureDlg::Runs().back().editorProgram, u"");
+
+    // The application's dialog takes the runs over: its result comes back, nothing is recorded.
+    std::vector<std::vector<QWidget*>> handed;
+    CScreenCaptureDlg::SetRunner([&handed](QWidget*, const CScreenCaptureDlg::Run& settings) {
+        handed.push_back(settings.windowsToMinimise);
+        return static_cast<INT_PTR>(IDOK);
+    });
+    SendMessage(tray->GetSafeHwnd(), WM_COMMAND, ID_TRAY_SCREENCAPTURE, 0);
+    CScreenCaptureDlg::SetRunner({});
+    EXPECT_EQ(CScreenCaptureDlg::Runs().size(), 2u);
+    EXPECT_EQ(handed, std::vector<std::vector<QWidget*>>{{&frame}});
 }
 
 TEST_F(TrayWindowTest, ExitClosesTheWindowOnlyWhenEveryFrameWent)

@@ -750,6 +750,17 @@ TEST_F(BrowserPopupMenus, AcquireCommandsRunTheApplicationsWizards)
     ASSERT_TRUE(browser->OnCmdMsg(kPhotosFromPhone, CN_COMMAND, nullptr, nullptr));
     EXPECT_EQ(phoneRuns, 1);
     EXPECT_EQ(runs, 1);
+    // Tools > Screen Capture runs the application's dialog over this frame.
+    constexpr UINT kScreenCapture = 2396;
+    int captures = 0;
+    services.screenCapture = [&captures, this](CBrowser& frame) {
+        EXPECT_EQ(&frame, browser);
+        ++captures;
+    };
+    CBrowser::SetAcquireServices(services);
+    browser->OnCmdMsg(kScreenCapture, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(captures, 1);
+    EXPECT_EQ(phoneRuns, 1);
     CBrowser::SetAcquireServices({});
 }
 

@@ -733,6 +733,70 @@ TEST(AcquireSyncDeleteSettingsTest, AKnownCardsRulesAreEditedOnACopy)
     EXPECT_FALSE(EditAcquireCardRules(nullptr, folderSync, [](CAcquireSyncSettingsDlg&) { return true; }));
 }
 
+TEST(AcquireSyncDeleteSettingsTest, TheCardsOwnFolderIsSetInItsDialogAndChosenWithIt)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    AcquireSyncRules rules = DefaultSyncRules(u"/p");
+    CDBSyncDeviceRec record;
+    const auto bytes = SyncRulesToBytes(rules);
+    record.Rules.Set(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    const std::u16string longFolder = u"/photos/" + std::u16string(400, u'f');
+    ASSERT_TRUE(EditAcquireCardRules(nullptr, record, [&](CAcquireSyncSettingsDlg& dialog) {
+        CAcquireSyncSettings& page = dialog.Page();
+        EXPECT_TRUE(page.DestinationRadio(1)->isChecked());
+        EXPECT_FALSE(page.FolderSettingsButton()->isEnabled()) << "only for the card's own folder";
+        page.DestinationRadio(2)->click();
+        EXPECT_TRUE(page.FolderSettingsButton()->isEnabled());
+        // Cancelled: nothing changes.
+        page.runFolderSettings = [](AcquireSyncRules& edited) {
+            SetRuleText(edited.DestinationRoot, u"/elsewhere");
+            return false;
+        };
+        page.FolderSettingsButton()->click();
+        // Accepted through the dialog itself.
+        page.runFolderSettings = [&](AcquireSyncRules& edited) {
+            CAcquireCardFolderDlg folder(edited, nullptr);
+            EXPECT_EQ(folder.Folder()->text(), QStringLiteral("/p"));
+            EXPECT_FALSE(folder.Template()->isEnabled());
+            folder.Folder()->setText(QString::fromStdU16String(longFolder));
+            folder.FolderPolicy()->setCurrentIndex(1);
+            folder.Rename()->setChecked(true);
+            EXPECT_TRUE(folder.Template()->isEnabled());
+            folder.Template()->setText(QStringLiteral("Card_####"));
+            folder.Rotate()->setChecked(false);
+            folder.accept();
+            return folder.result() == QDialog::Accepted;
+        };
+        page.DestinationRadio(1)->click();
+        page.FolderSettingsButton()->click(); // disabled: does nothing
+        page.DestinationRadio(2)->click();
+        page.FolderSettingsButton()->click();
+        EXPECT_TRUE(page.DestinationRadio(2)->isChecked());
+        dialog.accept();
+        return true;
+    }));
+    const auto edited = SyncRulesFromBytes(record.Rules.Get(), record.Rules.GetLength());
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->DestinationMode, 2);
+    EXPECT_EQ(RuleText(edited->DestinationRoot), longFolder.substr(0, 255)) << "cut to its field";
+    EXPECT_EQ(edited->FolderPolicy, 1);
+    EXPECT_EQ(edited->RenameFiles, 1);
+    EXPECT_EQ(RuleText(edited->NameTemplate), u"Card_####");
+    EXPECT_EQ(edited->AutoRotate, 0);
+
+    // A folder left empty keeps the dialog open and the rules as they were.
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    AcquireSyncRules copy = *edited;
+    CAcquireCardFolderDlg folder(copy, nullptr);
+    folder.Folder()->clear();
+    folder.accept();
+    EXPECT_NE(folder.result(), QDialog::Accepted);
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(RuleText(copy.DestinationRoot), longFolder.substr(0, 255));
+}
+
 TEST(AcquireSyncCleanupTest, DeletesInOrderAndStopsWhenCancelledOrTheCardGoes)
 {
     Scratch scratch("sync-cleanup");

@@ -1,4 +1,6 @@
 #include "AcquireTestSupport.h"
+
+#include "import/acquire/CAcquireEditTemplateDlg.h"
 #include "FakeSourceManager.h"
 
 #include "import/acquire/CAcquireWizard.h"
@@ -12,6 +14,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <QApplication>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 using namespace orquil::acquire;
@@ -269,6 +274,70 @@ TEST_F(AcquireWizardTest, OptionsAndFolderHistoriesAreSavedAfterCancel)
     // The typed name is preselected the next time; a date name never enters the history.
     EXPECT_EQ(again.FilenamePage().NewFolder()->currentText(), QStringLiteral("Holiday"));
     EXPECT_EQ(again.FilenamePage().NewFolder()->count(), 2);
+}
+
+TEST_F(AcquireWizardTest, TheFileNamePagesTemplateEditorInsertsCounterAndFields)
+{
+    int picks = 0;
+    services.pickFields = [&picks](QWidget*) {
+        // The first pick is cancelled, the second gives two fields.
+        return ++picks == 1 ? std::u16string() : std::u16string(u"<File:Name><EXIF:Model>");
+    };
+    CAcquireWizard wizard(nullptr, options.get(), services, 0);
+    QLineEdit* box = wizard.FilenamePage().Template();
+    box->setText(QStringLiteral("Scan_"));
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* editor = QApplication::activeModalWidget()
+                           ? dynamic_cast<orquil::acquire::CAcquireEditTemplateDlg*>(QApplication::activeModalWidget())
+                           : nullptr;
+        ASSERT_NE(editor, nullptr);
+        ran = true;
+        // A scan has no sample file.
+        EXPECT_FALSE(editor->SampleText()->isVisibleTo(editor));
+        EXPECT_TRUE(editor->FieldsButton()->isEnabled());
+        editor->TemplateEdit()->setCursorPosition(5);
+        editor->InsertFields();
+        EXPECT_EQ(editor->GetTemplate(), u"Scan_");
+        editor->InsertFields();
+        editor->InsertCounter();
+        editor->InsertCounter();
+        EXPECT_EQ(editor->GetTemplate(), u"Scan_<File:Name><EXIF:Model>##");
+        editor->accept();
+    });
+    wizard.FilenamePage().OnEditTemplate();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(box->text(), QStringLiteral("Scan_<File:Name><EXIF:Model>##"));
+    // Cancel leaves the box as it was.
+    QTimer::singleShot(0, [] {
+        if (auto* editor = dynamic_cast<orquil::acquire::CAcquireEditTemplateDlg*>(QApplication::activeModalWidget())) {
+            editor->TemplateEdit()->setText(QStringLiteral("other"));
+            editor->reject();
+        }
+    });
+    wizard.FilenamePage().OnEditTemplate();
+    EXPECT_EQ(box->text(), QStringLiteral("Scan_<File:Name><EXIF:Model>##"));
+}
+
+TEST(AcquireEditTemplateDialog, TheSampleShowsTheNameOrThatThereIsNoSampleFile)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    orquil::acquire::CAcquireEditTemplateDlg editor(nullptr, {});
+    EXPECT_FALSE(editor.FieldsButton()->isEnabled());
+    editor.SetTemplate(u"Day_##");
+    bool known = true;
+    editor.SetSample([&known](const std::u16string& text, std::u16string& name) {
+        name = text + u".jpg";
+        return known;
+    });
+    EXPECT_TRUE(editor.SampleText()->isVisibleTo(&editor));
+    EXPECT_EQ(editor.SampleText()->text(), QStringLiteral("Day_##.jpg"));
+    editor.TemplateEdit()->setText(QStringLiteral("Night"));
+    EXPECT_EQ(editor.SampleText()->text(), QStringLiteral("Night.jpg"));
+    known = false;
+    editor.TemplateEdit()->setText(QStringLiteral("Night_#"));
+    EXPECT_EQ(editor.SampleText()->text().toStdU16String(), orquil::lang::LoadString(692));
 }
 
 TEST(AcquireWizardLists, StringListsAreReadWithinTheirBytes)

@@ -7,6 +7,7 @@
 #include "import/ImportPresets.h"
 #include "import/dialog/CImportDialog.h"
 #include "import/dialog/CImportSmallDlg.h"
+#include "import/dialog/CRenameTemplatesEditorDlg.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/PumpUntil.h"
@@ -26,6 +27,8 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -418,6 +421,42 @@ TEST_F(ImportDialogTest, TheRenamePreviewShowsTheNameOfTheFirstCheckedFile)
     own.RenameCombo()->setCurrentIndex(own.RenameCombo()->findData(QStringLiteral("Own")));
     own.GroupList()->topLevelItem(1)->setCheckState(0, Qt::Unchecked); // a1, a2 off
     EXPECT_EQ(own.RenamePreview()->text(), QStringLiteral("b1_x.jpg"));
+}
+
+TEST_F(ImportDialogTest, TheRenameTemplateEditorsNewTemplateIsKeptAndChosen)
+{
+    std::vector<RenameTemplateMap> kept;
+    context.storeRenameTemplates = [&kept](const RenameTemplateMap& templates) { kept.push_back(templates); };
+    orquil::importdialog::CSettingNameDlg::SetRunner([](orquil::importdialog::CSettingNameDlg& name) {
+        name.NameEdit()->setText(QStringLiteral("Mine"));
+        name.accept();
+        return name.result();
+    });
+    ImportSessionPtr session = MakeSession();
+    CImportDialog dialog(session, context);
+    dialog.show();
+    EXPECT_FALSE(dialog.RenameEditButton()->isEnabled());
+    dialog.RenameCheck()->setChecked(true);
+    ASSERT_TRUE(dialog.RenameEditButton()->isEnabled());
+    std::u16string sample;
+    QTimer::singleShot(0, [&sample] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* editor = dynamic_cast<orquil::importdialog::CRenameTemplatesEditorDlg*>(widget);
+                editor && editor->isVisible()) {
+                editor->NewTemplate();
+                editor->TemplateEdit()->setText(QStringLiteral("Mine_*"));
+                sample = editor->SampleText()->text().toStdU16String();
+                editor->accept();
+            }
+    });
+    dialog.RenameEditButton()->click();
+    orquil::importdialog::CSettingNameDlg::SetRunner({});
+    EXPECT_EQ(sample, u"Mine_a1.jpg");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].at(u"Mine").Template, u"Mine_*");
+    EXPECT_EQ(kept[0].at(u"Trip").Template, u"Trip_###");
+    EXPECT_EQ(dialog.RenameCombo()->currentData().toString(), QStringLiteral("Mine"));
+    EXPECT_EQ(dialog.RenamePreview()->text(), QStringLiteral("Mine_a1.jpg"));
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "import/CImportFileList.h"
 #include "import/dialog/CImportDialog.h"
 #include "import/dialog/COfflinePropertyPane.h"
+#include "import/dialog/CPropertyKeywordEditCtrl.h"
+#include "filemodel/CKeywordManager.h"
 #include "import/dialog/OfflineMetadata.h"
 #include "metadata/CCategory.h"
 #include "metadata/CMetadataHandler.h"
@@ -400,6 +402,60 @@ TEST_F(ImportPropertyPaneTest, GroupsCollapseUnderTheKeysTheWheelScrollsOnlyWith
     EXPECT_EQ(list->GetLabelWidth(), width - 30);
     list->Refresh();
     EXPECT_EQ(list->GetLabelWidth(), width - 30);
+}
+
+TEST_F(ImportPropertyPaneTest, TheKeywordsRowProposesTheCataloguesKeywordsAsTheUserTypes)
+{
+    for (const char16_t* name : {u"Sandbar", u"Sailing", u"Harbour"}) {
+        std::int64_t id = 0;
+        std::uint32_t flags = 0;
+        m_data->GetKeywordManager()->AddKeyword(nullptr, name, id, flags, nullptr);
+        ASSERT_GT(id, 0);
+    }
+    auto pane = MakePane();
+    orquil::COfflinePropertyList* list = pane->GetMetadataPage()->GetList();
+    CImportFileMetadata one(nullptr);
+    CImportFileMetadata two(nullptr);
+    pane->SetFiles({&one, &two});
+    m_notify->show();
+    list->SelectRow(5);
+    ASSERT_EQ(list->GetRow(5)->GetTag(), 22);
+    struct Case {
+        const char* typed;
+        const char16_t* shown;
+        const char16_t* selected; // the proposed rest
+    };
+    const Case cases[] = {
+        {"sa", u"sailing", u"iling"},         // the first name in the order, the user's letters kept
+        {"sea, h", u"sea, harbour", u"arbour"}, // the keyword under the caret
+        {"x", u"x", u""},                     // nothing begins so
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        list->BeginEdit();
+        ASSERT_TRUE(list->IsEditing());
+        QLineEdit* edit = list->GetKeywordEdit();
+        ASSERT_TRUE(edit->isVisibleTo(list));
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(edit->text().toStdU16String(), c.shown);
+        EXPECT_EQ(edit->selectedText().toStdU16String(), c.selected);
+        list->WindowProc(WM_EDITOR_DONE, 0, 0);
+    }
+    // Deleting the proposal leaves what the user typed; the commit reaches every record.
+    list->BeginEdit();
+    QLineEdit* edit = list->GetKeywordEdit();
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("sa"));
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), QStringLiteral("sa"));
+    QTest::keyClicks(edit, QStringLiteral("nd"));
+    EXPECT_EQ(edit->text(), QStringLiteral("sandbar"));
+    list->WindowProc(WM_EDITOR_DONE, 1, 0);
+    for (CImportFileMetadata* record : {&one, &two}) {
+        ASSERT_NE(record->GetValue(22), nullptr);
+        EXPECT_EQ(record->GetValue(22)->text, u"sandbar");
+    }
 }
 
 TEST_F(ImportPropertyPaneTest, TheKeywordPickerStartsFromTheTypedWordsAndWritesWhatItKeepsIntoEveryRecord)

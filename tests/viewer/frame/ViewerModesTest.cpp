@@ -218,6 +218,18 @@ TEST_F(ViewerModesTest, TheMenuRunsTheFramesCommandsAndShowsTheirState)
     ASSERT_NE(capture, nullptr);
     Q_EMIT MenuHolding(bar, capture)->aboutToShow();
     EXPECT_FALSE(capture->isEnabled());
+    // Once the application gives the screen capture, the item runs it with the picture's folder.
+    std::vector<std::u16string> captureFolders;
+    Viewer::SetScreenCaptureRunner([&](QWidget* frame, const std::u16string& folder) {
+        EXPECT_EQ(frame, m_viewer.get());
+        captureFolders.push_back(folder);
+    });
+    Q_EMIT MenuHolding(bar, capture)->aboutToShow();
+    EXPECT_TRUE(capture->isEnabled());
+    capture->trigger();
+    Viewer::SetScreenCaptureRunner({});
+    ASSERT_EQ(captureFolders.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(captureFolders[0]), m_dir.path());
 
     // Next Picture steps; at the last picture it is no longer offered.
     QAction* next = FindItem(bar, NEXTIMAGE);
