@@ -6,6 +6,7 @@
 #include "batch/runners/CBatchFilterOverlay.h"
 #include "batch/settings/BatchProfile.h"
 #include "batch/tools/BatchOutputNames.h"
+#include "batch/tools/BatchPageEncode.h"
 #include "core/FileSystem.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CDirEntry.h"
@@ -806,18 +807,7 @@ void BatchEngine::SaveResult(ThreadParam& param, const CDIBPtr& finalImage, cons
         if (pixels.IsValid() &&
             encoder.Start(static_cast<std::uint32_t>(output.Format), temporaryPath.c_str(),
                           ImageEncoder::ExistingPages::Replace) == 0) {
-            EncodeImageRecord record{};
-            record.header = pixels->GetHeader();
-            record.bits = pixels->GetBits();
-            record.pixelFormat = static_cast<std::uint32_t>(pixels->GetPixelFormat());
-            if (metadata) {
-                record.flags |= ENCODE_IMAGE_HAS_METADATA;
-                record.metadata = metadata.get();
-            }
-            encoded = encoder.EncodePage(0, 1, &record, encodeParams, nullptr, nullptr) == 0 &&
-                      encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr) == 0;
-            if (!encoded)
-                encoder.Close();
+            encoded = orquil::batch::EncodeBatchSinglePage(encoder, pixels, metadata.get(), encodeParams);
         }
     }
     if (overrides != nullptr)

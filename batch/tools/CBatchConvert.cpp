@@ -2,6 +2,7 @@
 
 #include "batch/tools/BatchFileHelpers.h"
 #include "batch/tools/BatchOutputNames.h"
+#include "batch/tools/BatchPageEncode.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/CDirEntry.h"
@@ -415,16 +416,8 @@ bool CBatchConvert::ConvertFile(int index, bool* stopRun)
                 MergeEncoderMetadata(0, metadata.get(), overrides, nullptr, nullptr, m_writeName, image.IsRawImage());
             }
         }
-        EncodeImageRecord record{};
-        record.header = pixels->GetHeader();
-        record.bits = pixels->GetBits();
-        record.pixelFormat = static_cast<std::uint32_t>(pixels->GetPixelFormat());
-        if (metadata) {
-            record.flags |= ENCODE_IMAGE_HAS_METADATA;
-            record.metadata = metadata.get();
-        }
-        const int encoded = m_encoder->EncodePage(m_encoderPage, 1, &record, m_params.empty() ? nullptr : m_params.data(),
-                                                  nullptr, nullptr);
+        const int encoded = orquil::batch::EncodeBatchPage(*m_encoder, m_encoderPage, pixels, metadata.get(),
+                                                           m_params.empty() ? nullptr : m_params.data());
         if (overrides != nullptr)
             FreeExifChain(overrides);
         metadata.reset();

@@ -1,6 +1,7 @@
 #include "batch/tools/CBatchFilter.h"
 
 #include "batch/tools/BatchFileHelpers.h"
+#include "batch/tools/BatchPageEncode.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/CDirEntry.h"
@@ -210,7 +211,7 @@ bool CBatchFilter::ProcessFile(int index, const std::function<bool()>& progress)
                                          image.IsRawImage());
                 }
             }
-            ok = EncodePixelsAsPage(encoder, page, filtered, metadata.get(), params.get());
+            ok = orquil::batch::EncodeBatchPage(encoder, page, filtered, metadata.get(), params.get()) == 0;
             if (overrides != nullptr)
                 FreeExifChain(overrides);
         }

@@ -2,6 +2,7 @@
 
 #include "batch/tools/BatchFileHelpers.h"
 #include "batch/tools/BatchOutputNames.h"
+#include "batch/tools/BatchPageEncode.h"
 #include "core/ColorProfiles.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
@@ -258,7 +259,7 @@ bool CBatchIccProfile::ConvertFile(int index)
                     FreeExifChain(overrides);
                 }
             }
-            ok = EncodePixelsAsPage(encoder, page, converted, metadata.get(), params.get());
+            ok = orquil::batch::EncodeBatchPage(encoder, page, converted, metadata.get(), params.get()) == 0;
         }
         ok = ok && encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr) == 0;
         if (!ok)

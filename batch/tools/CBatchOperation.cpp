@@ -270,20 +270,6 @@ CDIBPtr CBatchOperation::DecodedPagePixels(Image& image, int page)
     return pixels.IsValid() ? pixels : image.GetPageDIB(page);
 }
 
-bool CBatchOperation::EncodePixelsAsPage(ImageEncoder& encoder, int page, const CDIBPtr& pixels,
-                                         CMetadataList* metadata, const void* params)
-{
-    EncodeImageRecord record{};
-    record.header = pixels->GetHeader();
-    record.bits = pixels->GetBits();
-    record.pixelFormat = static_cast<std::uint32_t>(pixels->GetPixelFormat());
-    if (metadata) {
-        record.flags |= ENCODE_IMAGE_HAS_METADATA;
-        record.metadata = metadata;
-    }
-    return encoder.EncodePage(page, 1, &record, params, nullptr, nullptr) == 0;
-}
-
 bool CBatchOperation::MoveOutputIntoPlace(const std::string& temporary, const std::string& target)
 {
     struct stat info {};

@@ -88,10 +88,6 @@ protected:
     /// The decoded pixels of the page (its alternative picture when the decoder gives one);
     /// invalid when the page cannot be decoded.
     static CDIBPtr DecodedPagePixels(Image& image, int page);
-    /// Encodes the pixels as the page, with the metadata when there is some; false when the
-    /// encoder refused.
-    static bool EncodePixelsAsPage(ImageEncoder& encoder, int page, const CDIBPtr& pixels, CMetadataList* metadata,
-                                   const void* params);
     /// The finished output beside the target takes the target's name, with an old target's
     /// permissions (writable by its owner) or 0644; false leaves the target as it was.
     static bool MoveOutputIntoPlace(const std::string& temporary, const std::string& target);

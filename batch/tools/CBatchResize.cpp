@@ -2,6 +2,7 @@
 
 #include "batch/tools/BatchFileHelpers.h"
 #include "batch/tools/BatchOutputNames.h"
+#include "batch/tools/BatchPageEncode.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/CDirEntry.h"
@@ -286,7 +287,7 @@ bool CBatchResize::ProcessFile(int index)
                                              image.IsRawImage());
                 }
             }
-            ok = EncodePixelsAsPage(encoder, page, resized, metadata.get(), params.get());
+            ok = orquil::batch::EncodeBatchPage(encoder, page, resized, metadata.get(), params.get()) == 0;
             if (overrides != nullptr)
                 FreeExifChain(overrides);
         }
