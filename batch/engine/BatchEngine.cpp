@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -872,4 +873,14 @@ void BatchEngine::SaveResult(ThreadParam& param, const CDIBPtr& finalImage, cons
     }
     if (m_saveDecision == WRITE)
         Log(IDS_BATCH_STATUS_SUCCEEDED, sourcePath, Text(IDS_BATCH_STEP_SAVE), finalPath);
+    const DirEntryRefCountPtr source = fileIndex >= 0 && fileIndex < GetFileCount() ? GetEntry(fileIndex)
+                                                                                    : DirEntryRefCountPtr();
+    const std::lock_guard lock(m_writtenLock);
+    m_writtenOutputs.push_back({source, finalPath, finalPath == outputPath && m_saveDecision == REPLACE});
+}
+
+std::vector<BatchEngine::WrittenOutput> BatchEngine::TakeWrittenOutputs()
+{
+    const std::lock_guard lock(m_writtenLock);
+    return std::exchange(m_writtenOutputs, {});
 }

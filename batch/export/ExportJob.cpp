@@ -414,10 +414,14 @@ bool ExportJob::ExportOne(const CDIBPtr& decoded, const DirEntryRefCountPtr& sou
     m_written.push_back(path);
     if (dataManager) {
         const DirEntryRefCountPtr entry = dataManager->GetDirEntryFromPathString(path, DirEntryRefCountPtr());
-        if (entry && preset.Metadata.PreserveDBInfo && sourceEntry)
+        if (entry && preset.Metadata.PreserveDBInfo && sourceEntry) {
+            // The new file needs its own catalogue record to take the source's information.
+            if (sourceEntry->GetAssetID(0) > 0 && entry->GetAssetID(0) <= 0)
+                entry->GetAssetID(2);
             CopyDatabaseInfoBetweenEntries(sourceEntry, entry,
                                            EntryTreeManagers{dataManager->GetKeywordManager(),
                                                              dataManager->GetCategoryManager()});
+        }
         if (entry && outputs)
             outputs->Add(entry);
     }

@@ -280,13 +280,14 @@ bool CBatchConvert::FinishOutput(const std::u16string& sourcePath)
     if (m_sourceHidden)
         SetHiddenMark(m_outputPath, true);
     SetReadOnly(output, m_sourceReadOnly);
-    DirEntryRefCountPtr outputEntry = GetHost() != nullptr ? GetHost()->GetEntryFromPath(m_outputPath) : DirEntryRefCountPtr();
+    // One output of the pages of several sources belongs to none of them.
+    const DirEntryRefCountPtr source = multiPage == ALL_INTO_ONE && FormatHoldsPages()
+                                           ? DirEntryRefCountPtr()
+                                           : (GetHost() != nullptr ? GetHost()->GetEntryFromPath(sourcePath)
+                                                                   : DirEntryRefCountPtr());
+    const DirEntryRefCountPtr outputEntry =
+        ReportWrittenOutput(source, m_outputPath, m_outputExisted, keepCatalogueInfo != 0);
     if (outputEntry) {
-        if (!m_outputExisted && m_added != nullptr)
-            m_added->Add(outputEntry);
-        else if (m_outputExisted && m_changed != nullptr)
-            m_changed->Add(outputEntry);
-        RefreshEntry(outputEntry, true, true);
         if (m_oldOutput && m_replacedPairs != nullptr) {
             m_replacedPairs->Add(m_oldOutput);
             m_replacedPairs->Add(outputEntry);

@@ -232,14 +232,7 @@ bool CBatchFilter::ProcessFile(int index, const std::function<bool()>& progress)
     if (keepLastModified)
         SetWriteTime(targetUtf8, sourceTime);
     SetReadOnly(targetUtf8, readOnly);
-    if (GetHost() != nullptr) {
-        if (const DirEntryRefCountPtr written = GetHost()->GetEntryFromPath(target)) {
-            CDirRefTable* list = existed ? m_changed : m_added;
-            if (list != nullptr)
-                list->Add(written);
-            RefreshEntry(written, true, true);
-        }
-    }
+    ReportWrittenOutput(entry, target, existed, keepCatalogueInfo != 0);
     m_written.push_back(target);
     return true;
 }

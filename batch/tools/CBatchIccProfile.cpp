@@ -281,14 +281,7 @@ bool CBatchIccProfile::ConvertFile(int index)
     if (HasHiddenMark(source) && target != source)
         SetHiddenMark(target, true);
     SetReadOnly(targetUtf8, readOnly);
-    if (GetHost() != nullptr) {
-        if (const DirEntryRefCountPtr written = GetHost()->GetEntryFromPath(target)) {
-            CDirRefTable* list = existed ? m_changed : m_added;
-            if (list != nullptr)
-                list->Add(written);
-            RefreshEntry(written, true, true);
-        }
-    }
+    ReportWrittenOutput(entry, target, existed, keepCatalogueInfo != 0);
     m_written.push_back(target);
     return true;
 }

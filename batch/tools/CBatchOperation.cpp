@@ -1,5 +1,6 @@
 #include "batch/tools/CBatchOperation.h"
 
+#include "batch/tools/BatchCatalogueInfo.h"
 #include "batch/tools/BatchFileHelpers.h"
 #include "batch/tools/BatchOutputNames.h"
 #include "core/FileSystem.h"
@@ -268,6 +269,25 @@ CDIBPtr CBatchOperation::DecodedPagePixels(Image& image, int page)
         return {};
     CDIBPtr pixels = image.GetPageAltDIB(page);
     return pixels.IsValid() ? pixels : image.GetPageDIB(page);
+}
+
+DirEntryRefCountPtr CBatchOperation::ReportWrittenOutput(const DirEntryRefCountPtr& source,
+                                                         const std::u16string& output, bool existed,
+                                                         bool keepCatalogueInfo)
+{
+    const DirEntryRefCountPtr written = m_host != nullptr ? m_host->GetEntryFromPath(output) : DirEntryRefCountPtr();
+    if (!written)
+        return written;
+    CDirRefTable* list = existed ? m_changed : m_added;
+    if (list != nullptr)
+        list->Add(written);
+    // Taken before the refresh: a rescan of a file written over its source may read the file's
+    // own fields into the record.
+    const std::optional<EntryDatabaseInfo> snapshot =
+        keepCatalogueInfo ? CaptureCatalogueInfo(source) : std::optional<EntryDatabaseInfo>();
+    RefreshEntry(written, true, true);
+    RestoreCatalogueInfo(source, written, snapshot, keepCatalogueInfo);
+    return written;
 }
 
 bool CBatchOperation::MoveOutputIntoPlace(const std::string& temporary, const std::string& target)

@@ -286,15 +286,7 @@ bool CBatchRotate::ProcessFile(int index)
     if (hidden)
         SetHiddenMark(output, true);
     SetReadOnly(outputUtf8, readOnly);
-    if (GetHost() != nullptr) {
-        const DirEntryRefCountPtr written = GetHost()->GetEntryFromPath(output);
-        if (written) {
-            CDirRefTable* list = existed ? m_changed : m_added;
-            if (list != nullptr)
-                list->Add(written);
-            RefreshEntry(written, true, true);
-        }
-    }
+    ReportWrittenOutput(entry, output, existed, keepCatalogueInfo != 0);
     m_written.push_back(output);
     return true;
 }

@@ -254,6 +254,7 @@ private:
     void JoinSizes();
     void UpdateEstimate(int fileIndex);
     void UpdateThumbnails();
+    void CarryOverCatalogueInfo();
 
     BatchWizardContext& m_context;
     std::unique_ptr<Bridge> m_bridge;

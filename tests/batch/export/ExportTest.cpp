@@ -6,7 +6,9 @@
 #include "batch/export/ExportPresets.h"
 #include "batch/export/ExportStrings.h"
 #include "batch/settings/CBatchOutputOption.h"
+#include "batch/tools/BatchCatalogueInfo.h"
 #include "core/ColorProfiles.h"
+#include "filemodel/CDirEntry.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/FileBeside.h"
 #include "imageio/Image.h"
@@ -22,6 +24,7 @@
 #include "tests/batch/BatchFileTestSupport.h"
 #include "tests/core/utilities3/ColorTestSupport.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <QPushButton>
@@ -396,6 +399,45 @@ TEST_F(ExportJobTest, ColourConversionStartsFromTheFilesOwnProfileAndTagsTheOutp
         const auto saved = Folder() / "saved.icc";
         ASSERT_TRUE(output.SaveColorProfile(saved.u16string().c_str()));
         EXPECT_EQ(Bytes(saved), Bytes(c.outputProfile));
+    }
+}
+
+TEST_F(ExportJobTest, OutputsTakeTheCatalogueInformationWhenThePresetSaysSo)
+{
+    orquil::test::TestCatalogVolume volume(Folder());
+    CDataManager& data = volume.Manager();
+    const auto pictures = Folder() / "volume" / "pics";
+    std::filesystem::create_directories(pictures);
+    const DirEntryRefCountPtr folder = data.GetDirEntryFromPath(pictures.u16string(), {});
+    std::int64_t folderId = 0;
+    ASSERT_TRUE(folder->EnsureFolderCatalogID(folderId, true));
+    ASSERT_TRUE(WriteImage(pictures / "a.jpg", kJpg, 20, 10));
+    const DirEntryRefCountPtr source = data.GetDirEntryFromPath((pictures / "a.jpg").u16string(), folder);
+    ASSERT_FALSE(source.IsNull());
+    source->GetAssetID(2);
+    EntryDatabaseInfo info;
+    ASSERT_TRUE(ReadDatabaseInfo(source, info, TreeManagersOf(source)));
+    info.rating = 5;
+    info.caption = u"Snow line";
+    ASSERT_TRUE(WriteDatabaseInfo(source, info, TreeManagersOf(source)));
+    CDirRefTable one;
+    one.Add(source);
+    for (const int keep : {1, 0}) {
+        SCOPED_TRACE(keep);
+        ExportJob job = Job();
+        job.files = &one;
+        job.dataManager = &data;
+        ExportFormatEntry e = IntoFolder(pictures / ("keep" + std::to_string(keep)));
+        e.Metadata.PreserveDBInfo = keep;
+        job.presets = {e};
+        ASSERT_TRUE(job.Run(nullptr));
+        ASSERT_EQ(job.Written().size(), 1u);
+        const DirEntryRefCountPtr output = data.GetDirEntryFromPathString(job.Written()[0], {});
+        ASSERT_FALSE(output.IsNull());
+        EntryDatabaseInfo copied;
+        ReadDatabaseInfo(output, copied, TreeManagersOf(output));
+        EXPECT_EQ(copied.rating, keep ? 5 : 0);
+        EXPECT_EQ(copied.caption, keep ? u"Snow line" : u"");
     }
 }
 
