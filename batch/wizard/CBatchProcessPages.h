@@ -72,9 +72,14 @@ public:
     void DeleteProfile();
     void ResetProfile();
     void RemoveFiles(const std::vector<int>& rows);
+    /// Appends the pictures among the paths (each once); false when a path was no still picture,
+    /// which the page has then said.
+    bool AddFiles(const std::vector<std::u16string>& paths);
 
     /// Asks the name for Save as; empty for no. Tests answer it themselves.
     std::function<CString()> askProfileName;
+    /// Asks the files to add; none for Cancel. Tests answer it themselves.
+    std::function<std::vector<std::u16string>()> askFilesToAdd;
 
     QTreeWidget* OperationList() const { return m_list; }
     QComboBox* ProfileBox() const { return m_profiles; }

@@ -8,6 +8,7 @@
 #include "imageio/EncodeParams.h"
 #include "platform/registry/Registry.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
+#include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestClock.h"
 
 #include <QComboBox>
@@ -348,6 +349,46 @@ TEST_F(BatchOperationsPageTest, NextWithoutFilesStaysAndRemovingFilesSelectsTheN
     page.RemoveFiles({0, 1, 2});
     EXPECT_EQ(page.OnWizardNext(), orquil::ui::kWizardStay);
     EXPECT_EQ(prompts.Questions().size(), 1u);
+}
+
+TEST_F(BatchOperationsPageTest, AddingTakesEachPictureOnceAndSaysWhatItRefused)
+{
+    orquil::test::TestCatalogVolume volume(Folder());
+    host.dataManager = &volume.Manager();
+    AddFiles(1);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    ASSERT_TRUE(WriteImage(Folder() / "new.jpg", batchtest::kJpg, 16, 16));
+    std::ofstream(Folder() / "text.jpg") << "no picture";
+    const std::u16string listed = (Folder() / "a.jpg").u16string();
+    const std::u16string added = (Folder() / "new.jpg").u16string();
+    struct Case {
+        std::vector<std::u16string> paths;
+        bool accepted;
+        std::vector<std::u16string> list; ///< the list afterwards
+    };
+    const Case cases[] = {
+        {{added, listed}, true, {listed, added}},
+        {{(Folder() / "text.jpg").u16string(), (Folder() / "gone.jpg").u16string(), added}, false, {listed, added}},
+        {{Folder().u16string()}, false, {listed, added}},
+    };
+    for (const Case& c : cases) {
+        const auto asked = prompts.Questions().size();
+        page.askFilesToAdd = [&] { return c.paths; };
+        page.findChild<QPushButton*>(QStringLiteral("addFilesButton"))->click();
+        EXPECT_EQ(prompts.Questions().size() > asked, !c.accepted) << "a message only for refused files";
+        std::vector<std::u16string> shown;
+        for (int i = 0; i < page.FileList()->count(); ++i)
+            shown.push_back(page.FileList()->item(i)->text().toStdU16String());
+        EXPECT_EQ(shown, c.list);
+    }
+    EXPECT_EQ(page.OnWizardNext(), orquil::ui::kWizardDefaultPage);
+    ASSERT_EQ(entries.GetCount(), 2) << "the run takes the added file";
+    EXPECT_EQ(entries.GetAt(1)->GetPath(), added);
+    // The entries go before the catalogue they came from.
+    wizard.reset();
+    entries.RemoveAll();
+    host.dataManager = nullptr;
 }
 
 class BatchOutputPageTest : public BatchWizardTest {
