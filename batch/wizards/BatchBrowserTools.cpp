@@ -67,7 +67,7 @@ std::u16string ColourManagementInputProfile(COptions* options)
 
 /// A per-tool wizard over the entries on the frame's data manager; what it changed, added,
 /// removed and replaced goes into the results.
-void RunToolWizard(BatchTool tool, QWidget* owner, CDataManager* data, COptions* options,
+void RunToolWizard(BatchTool tool, QWidget* owner, IBrowser* frame, CDataManager* data, COptions* options,
                    const CDirRefTable& entries, ToolResults& results)
 {
     CWizardToolHost host(owner, [data](const std::u16string& path) {
@@ -102,6 +102,9 @@ void RunToolWizard(BatchTool tool, QWidget* owner, CDataManager* data, COptions*
                 metadata.SetBrowserOptions(*browser);
         }
         RunSetMetadataWizard(metadata, owner, kProgramRegistryKey, &list);
+        // The category panes show the categories the run made.
+        if (categoriesCreated != 0 && frame != nullptr)
+            frame->NotifyCategoryTreeReload();
     } else if (tool == BatchTool::Rename) {
         CBatchRename rename(&host, &changed, &added, &removed, kHelpFile);
         RunRenameWizard(rename, owner, kProgramRegistryKey, &list);
@@ -138,8 +141,8 @@ public:
         }
         if (!IsToolWizard(tool))
             return Base().RunBatchTool(tool, entries, results);
-        RunToolWizard(tool, static_cast<QWidget*>(&m_frame), m_frame.GetDataManager(), m_frame.GetOptions(), entries,
-                      results);
+        RunToolWizard(tool, static_cast<QWidget*>(&m_frame), &m_frame, m_frame.GetDataManager(), m_frame.GetOptions(),
+                      entries, results);
         return true;
     }
     std::optional<bool> RunBatchWizard(const CDirRefTable& entries) override
@@ -242,7 +245,7 @@ void InstallBatchViewerTools()
             const BatchTool tool = command == orquil::viewer::VIEWER_TOOLS_CONVERT     ? BatchTool::Convert
                                    : command == orquil::viewer::VIEWER_TOOLS_TIMESTAMP ? BatchTool::TimeStamp
                                                                                        : BatchTool::Rotate;
-            RunToolWizard(tool, owner, viewer.GetDataManager(), viewer.GetOptions(), entries, results);
+            RunToolWizard(tool, owner, &viewer, viewer.GetDataManager(), viewer.GetOptions(), entries, results);
         }
         return results.changed.GetCount() > 0 ? 1 : 0;
     };
