@@ -287,7 +287,9 @@ CExportOutputFormatGroupDlg::CExportOutputFormatGroupDlg(CExportDlg& owner) : CE
     auto* formatRow = new QHBoxLayout;
     formatRow->addWidget(m_format, 1);
     formatRow->addWidget(m_options);
-    layout->addRow(ExText(IDS_EX_FORMAT), formatRow);
+    auto* formatLabel = new QLabel(ExText(IDS_EX_FORMAT));
+    formatLabel->setBuddy(m_format);
+    layout->addRow(formatLabel, formatRow);
     layout->addRow(ExText(IDS_EX_PIXEL_FORMAT), m_pixels);
     layout->addRow(m_convert);
     layout->addRow(m_profile);

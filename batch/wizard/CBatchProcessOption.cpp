@@ -133,7 +133,9 @@ CBatchProcessOption::CBatchProcessOption(BatchWizardContext& context, CDirRefTab
     auto* formatRow = new QHBoxLayout;
     formatRow->addWidget(m_format, 1);
     formatRow->addWidget(m_encoderOptions);
-    format->addRow(bw::Text(IDS_BW_FORMAT), formatRow);
+    auto* formatLabel = new QLabel(bw::Text(IDS_BW_FORMAT));
+    formatLabel->setBuddy(m_format);
+    format->addRow(formatLabel, formatRow);
     m_pixelFormat = new QComboBox;
     m_pixelFormat->setObjectName(QStringLiteral("pixelFormatBox"));
     format->addRow(bw::Text(IDS_BW_PIXEL_FORMAT), m_pixelFormat);
