@@ -221,7 +221,7 @@ bool CBatchFilter::ProcessFile(int index, const std::function<bool()>& progress)
     }
     image.Close();
     const std::string targetUtf8 = Utf8(target);
-    ok = ok && MoveOutputIntoPlace(temporary, targetUtf8);
+    ok = ok && KeepOriginalOf(entry, target) && MoveOutputIntoPlace(temporary, targetUtf8);
     if (!ok) {
         ::unlink(temporary.c_str());
         // One line per failed file: the page's own line, or the general one.

@@ -269,7 +269,7 @@ bool CBatchIccProfile::ConvertFile(int index)
     if (!profileTemporary.empty())
         ::unlink(profileTemporary.c_str());
     const std::string targetUtf8 = Utf8(target);
-    ok = ok && MoveOutputIntoPlace(temporary, targetUtf8);
+    ok = ok && KeepOriginalOf(entry, target) && MoveOutputIntoPlace(temporary, targetUtf8);
     if (!ok) {
         ::unlink(temporary.c_str());
         if (!lined)

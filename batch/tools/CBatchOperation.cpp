@@ -6,6 +6,7 @@
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/CDirEntry.h"
+#include "imageio/COriginalsController.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/EncoderMetadataSupport.h"
 #include "imageio/FileBeside.h"
@@ -288,6 +289,16 @@ DirEntryRefCountPtr CBatchOperation::ReportWrittenOutput(const DirEntryRefCountP
     RefreshEntry(written, true, true);
     RestoreCatalogueInfo(source, written, snapshot, keepCatalogueInfo);
     return written;
+}
+
+bool CBatchOperation::KeepOriginalOf(const DirEntryRefCountPtr& source, const std::u16string& target)
+{
+    if (!source || source->GetPath() != target)
+        return true;
+    auto* saver = dynamic_cast<ISaverDataManager*>(source->GetDataManager());
+    if (saver == nullptr)
+        return true;
+    return saver->GetOriginalsController().KeepOriginal(target, nullptr, 0) != 0;
 }
 
 bool CBatchOperation::MoveOutputIntoPlace(const std::string& temporary, const std::string& target)

@@ -93,6 +93,9 @@ protected:
     /// output's entry, null when the host knows none.
     DirEntryRefCountPtr ReportWrittenOutput(const DirEntryRefCountPtr& source, const std::u16string& output,
                                             bool existed, bool keepCatalogueInfo);
+    /// Before an output replaces its own source: the data manager keeps the original when the
+    /// user keeps originals; false when it could not and the source must stay as it is.
+    static bool KeepOriginalOf(const DirEntryRefCountPtr& source, const std::u16string& target);
     /// The finished output beside the target takes the target's name, with an old target's
     /// permissions (writable by its owner) or 0644; false leaves the target as it was.
     static bool MoveOutputIntoPlace(const std::string& temporary, const std::string& target);

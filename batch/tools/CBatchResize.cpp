@@ -297,7 +297,7 @@ bool CBatchResize::ProcessFile(int index)
     }
     image.Close();
     const std::string targetUtf8 = Utf8(target);
-    ok = ok && MoveOutputIntoPlace(temporary, targetUtf8);
+    ok = ok && KeepOriginalOf(entry, target) && MoveOutputIntoPlace(temporary, targetUtf8);
     if (!ok) {
         ::unlink(temporary.c_str());
         if (GetErrorList().empty() || GetErrorList().back().find(FileNameOfPath(source)) != 0)
