@@ -46,7 +46,7 @@ const char kRoutedProperty[] = "viewerMenuRouted";
 
 // Menu commands whose dialogs and services are not part of this program: shown, never enabled.
 constexpr WORD kUnavailableCommands[] = {2071,  21803, 2072,  21862, 21854, 2381,  2385,  11171, 11173, 22628,
-                                         22629, 22153, 2396,  2288,  2284,  2285,  2286,  2308,  21078, 21077,
+                                         22629, 22153, 2396,  2288,  2286,  2308,  21078, 21077,
                                          22156, 2240,  22147, 2231};
 
 std::u16string SectionPath(const char16_t* section)

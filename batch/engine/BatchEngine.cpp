@@ -6,8 +6,10 @@
 #include "batch/runners/CBatchFilterOverlay.h"
 #include "batch/settings/BatchProfile.h"
 #include "batch/tools/BatchOutputNames.h"
+#include "batch/tools/BatchPageEncode.h"
 #include "core/FileSystem.h"
 #include "core/ThreadLib.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/FileBeside.h"
@@ -32,6 +34,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -440,6 +443,13 @@ CDIBPtr BatchEngine::LoadSource(const DirEntryRefCountPtr& entry, ThreadParam& p
     m_sourceTime = FILETIME{};
     GetFileTimeAndSize(path.Str(), &m_sourceTime, nullptr);
     auto document = std::make_unique<Image>(path.GetString(), 0);
+    // A RAW file holds no developed pixels: the decode renders it with the settings the user gave it.
+    if (entry->IsRAW())
+        if (CAsset* asset = entry->GetAssetOrNull()) {
+            std::u16string settings;
+            if (asset->GetDevelopSettings(settings, 0, 0) && !settings.empty())
+                document->SetDevelopSettings(settings.c_str(), static_cast<std::int32_t>(settings.size()));
+        }
     bool decoded = false;
     try {
         decoded = document->ReadAllPageInfo() == 0 && document->SetCurrentPage(0) == 0 &&
@@ -806,18 +816,7 @@ void BatchEngine::SaveResult(ThreadParam& param, const CDIBPtr& finalImage, cons
         if (pixels.IsValid() &&
             encoder.Start(static_cast<std::uint32_t>(output.Format), temporaryPath.c_str(),
                           ImageEncoder::ExistingPages::Replace) == 0) {
-            EncodeImageRecord record{};
-            record.header = pixels->GetHeader();
-            record.bits = pixels->GetBits();
-            record.pixelFormat = static_cast<std::uint32_t>(pixels->GetPixelFormat());
-            if (metadata) {
-                record.flags |= ENCODE_IMAGE_HAS_METADATA;
-                record.metadata = metadata.get();
-            }
-            encoded = encoder.EncodePage(0, 1, &record, encodeParams, nullptr, nullptr) == 0 &&
-                      encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr) == 0;
-            if (!encoded)
-                encoder.Close();
+            encoded = orquil::batch::EncodeBatchSinglePage(encoder, pixels, metadata.get(), encodeParams);
         }
     }
     if (overrides != nullptr)
@@ -882,4 +881,14 @@ void BatchEngine::SaveResult(ThreadParam& param, const CDIBPtr& finalImage, cons
     }
     if (m_saveDecision == WRITE)
         Log(IDS_BATCH_STATUS_SUCCEEDED, sourcePath, Text(IDS_BATCH_STEP_SAVE), finalPath);
+    const DirEntryRefCountPtr source = fileIndex >= 0 && fileIndex < GetFileCount() ? GetEntry(fileIndex)
+                                                                                    : DirEntryRefCountPtr();
+    const std::lock_guard lock(m_writtenLock);
+    m_writtenOutputs.push_back({source, finalPath, finalPath == outputPath && m_saveDecision == REPLACE});
+}
+
+std::vector<BatchEngine::WrittenOutput> BatchEngine::TakeWrittenOutputs()
+{
+    const std::lock_guard lock(m_writtenLock);
+    return std::exchange(m_writtenOutputs, {});
 }

@@ -87,6 +87,16 @@ public:
     const CBatchProcessPreviewInfo& GetPreviewInfo() const { return m_preview; }
     const BatchEngineStatus& GetStatus() const { return m_status; }
 
+    /// A file the run wrote: its source, where it went, and whether it replaced a file there.
+    struct WrittenOutput {
+        DirEntryRefCountPtr source;
+        CString outputPath;
+        bool replaced = false;
+    };
+    /// The outputs written since the last call, in run order. The catalogue may be reached only
+    /// from the host's thread, so the host carries their catalogue information over itself.
+    std::vector<WrittenOutput> TakeWrittenOutputs();
+
     /// The output path of file index for the source path; false when none can be made.
     bool BuildOutputPath(int fileIndex, const CString& sourcePath, std::uint32_t sourceFormatCode,
                          CString& outputPath);
@@ -124,6 +134,8 @@ private:
 
     mutable std::mutex m_sourceLock, m_finalLock, m_workingLock, m_outputLock;
     std::mutex m_messageLock;
+    std::mutex m_writtenLock;
+    std::vector<WrittenOutput> m_writtenOutputs;
     COptions* m_options = nullptr;
     std::vector<DirEntryRefCountPtr> m_files;
     CDIBPtr m_working, m_output;

@@ -2,7 +2,9 @@
 
 #include "batch/export/ExportStrings.h"
 #include "batch/settings/CBatchOutputOption.h"
+#include "batch/wizard/BatchEncoderControls.h"
 #include "core/ColorProfiles.h"
+#include "core/ProgramKey.h"
 #include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -277,16 +279,23 @@ CExportOutputFormatGroupDlg::CExportOutputFormatGroupDlg(CExportDlg& owner) : CE
     auto* layout = new QFormLayout(this);
     m_format = new QComboBox;
     m_pixels = new QComboBox;
+    m_pixels->setObjectName(QStringLiteral("pixelFormatBox"));
+    m_options = new QPushButton(ExText(IDS_EX_OPTIONS));
+    m_options->setObjectName(QStringLiteral("encoderOptionsButton"));
     m_convert = new QCheckBox(ExText(IDS_EX_CONVERT_COLOR));
     m_profile = new QComboBox;
-    layout->addRow(ExText(IDS_EX_FORMAT), m_format);
+    auto* formatRow = new QHBoxLayout;
+    formatRow->addWidget(m_format, 1);
+    formatRow->addWidget(m_options);
+    auto* formatLabel = new QLabel(ExText(IDS_EX_FORMAT));
+    formatLabel->setBuddy(m_format);
+    layout->addRow(formatLabel, formatRow);
     layout->addRow(ExText(IDS_EX_PIXEL_FORMAT), m_pixels);
     layout->addRow(m_convert);
     layout->addRow(m_profile);
     const CBatchOutputOption formats;
     for (const auto& [name, code] : formats.GetFormatNames())
         m_format->addItem(ExQ(name.Str()), static_cast<qlonglong>(static_cast<std::uint32_t>(code)));
-    m_pixels->addItem(ExText(IDS_EX_KEEP_PIXELS), -1);
     for (const char16_t* name : {u"ColorMatchRGB.icc", u"ProPhoto.icm", u"AdobeRGB1998.icc", kSrgbProfileName}) {
         const CString path = FindColorProfilePath(CString(name));
         CString description;
@@ -298,8 +307,13 @@ CExportOutputFormatGroupDlg::CExportOutputFormatGroupDlg(CExportDlg& owner) : CE
             return;
         m_current->OutputFormat.Format = static_cast<std::uint32_t>(m_format->currentData().toLongLong());
         m_current->OutputFormat.EncodeParams.reset();
+        m_writing = true;
+        RefillPixelFormats();
+        m_writing = false;
+        m_current->OutputFormat.PixelFormat = m_pixels->currentData().toInt();
         CheckModified();
     });
+    connect(m_options, &QPushButton::clicked, this, [this] { ShowOptions(); });
     connect(m_pixels, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_current || m_writing)
             return;
@@ -328,12 +342,43 @@ void CExportOutputFormatGroupDlg::UpdateControls()
     m_writing = true;
     const int format = m_format->findData(static_cast<qlonglong>(m_current->OutputFormat.Format));
     m_format->setCurrentIndex(format >= 0 ? format : 0);
-    SelectData(m_pixels, m_current->OutputFormat.PixelFormat);
+    RefillPixelFormats();
     const int profile = m_profile->findData(ExQ(m_current->OutputFolder.ColorSpace));
     m_profile->setCurrentIndex(profile >= 0 ? profile : (m_profile->count() > 0 ? 0 : -1));
     m_convert->setChecked(m_current->OutputFormat.ConvertColorSpace != 0);
     m_profile->setEnabled(m_convert->isChecked());
     m_writing = false;
+}
+
+void CExportOutputFormatGroupDlg::RefillPixelFormats()
+{
+    const std::uint32_t format = m_current->OutputFormat.Format;
+    m_options->setEnabled(batchwizard::EncoderHasOptionsDialog(format));
+    const auto& params = m_current->OutputFormat.EncodeParams;
+    const std::vector<std::uint8_t> block = params ? *params : std::vector<std::uint8_t>();
+    if (!batchwizard::FillEncoderPixelFormats(m_pixels, format, block, m_current->OutputFormat.PixelFormat)) {
+        // Without an encoder the pixels can only be kept.
+        m_pixels->addItem(ExText(IDS_EX_KEEP_PIXELS), -1);
+        m_pixels->setCurrentIndex(0);
+    }
+}
+
+void CExportOutputFormatGroupDlg::ShowOptions()
+{
+    if (!m_current)
+        return;
+    const std::uint32_t format = m_current->OutputFormat.Format;
+    const auto& params = m_current->OutputFormat.EncodeParams;
+    std::vector<std::uint8_t> block = params && params->size() >= 4
+                                          ? *params
+                                          : batchwizard::LoadEncoderBlock(kProgramRegistryKey, u"SaveOptions", format);
+    if (!batchwizard::EditEncoderBlock(this, format, block, kProgramRegistryKey, u"SaveOptions"))
+        return;
+    m_current->OutputFormat.EncodeParams = std::make_shared<const std::vector<std::uint8_t>>(std::move(block));
+    m_writing = true;
+    RefillPixelFormats();
+    m_writing = false;
+    CheckModified();
 }
 
 bool CExportOutputFormatGroupDlg::Differs(const ExportFormatEntry& a, const ExportFormatEntry& b) const

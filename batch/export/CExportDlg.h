@@ -176,13 +176,20 @@ public:
     QComboBox* FormatCombo() const { return m_format; }
     QCheckBox* ConvertBox() const { return m_convert; }
     QComboBox* ProfileCombo() const { return m_profile; }
+    QComboBox* PixelFormatCombo() const { return m_pixels; }
+    QPushButton* OptionsButton() const { return m_options; }
+    /// The encoder's own dialog over the preset's settings block.
+    void ShowOptions();
 
 protected:
     bool Differs(const ExportFormatEntry& a, const ExportFormatEntry& b) const override;
 
 private:
+    void RefillPixelFormats();
+
     QComboBox* m_format;
     QComboBox* m_pixels;
+    QPushButton* m_options;
     QCheckBox* m_convert;
     QComboBox* m_profile;
 };

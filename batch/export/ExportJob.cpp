@@ -3,28 +3,37 @@
 #include "batch/export/ExportStrings.h"
 #include "batch/settings/CBatchOutputOption.h"
 #include "batch/tools/BatchOutputNames.h"
+#include "batch/tools/BatchPageEncode.h"
 #include "batch/wizard/CBatchProcessFinishLog.h"
 #include "core/ColorProfiles.h"
 #include "core/FileSystem.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/EntryDatabaseInfo.h"
 #include "filemodel/data/CDataManager.h"
+#include "imageio/CImageProfileResolver.h"
 #include "imageio/EncodeParams.h"
+#include "imageio/EncoderMetadataSupport.h"
 #include "imageio/FileBeside.h"
 #include "imageio/Image.h"
 #include "imageio/ImageEncoder.h"
+#include "imageio/SaveExifOverrides.h"
+#include "imageio/SaverDocument.h"
 #include "imaging/CDIB.h"
 #include "imaging/CImageFilter.h"
 #include "imaging/CResample.h"
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "imaging/ProfileConversion.h"
+#include "metadata/CMetadataItem.h"
 #include "metadata/CMetadataList.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "plugins/PlugInManager.h"
 
 #include <QApplication>
 #include <QProgressDialog>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
@@ -81,6 +90,77 @@ std::u16string WithoutExtension(const std::u16string& name)
 {
     const std::size_t dot = name.find_last_of(u'.');
     return dot == std::u16string::npos ? name : name.substr(0, dot);
+}
+
+
+constexpr std::uint16_t kExifColorSpaceTag = 40961;
+
+/// Pixel formats of one palette: they carry no colour profile.
+bool IsPaletteLike(int pixelFormat)
+{
+    return pixelFormat == 65 || pixelFormat == 68 || pixelFormat == 72 || pixelFormat == 80;
+}
+
+/// A file of the temporary folder that goes with this object.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile()
+    {
+        if (!m_path.empty())
+            ::unlink(m_path.c_str());
+    }
+    /// A fresh empty file with the extension; empty when none can be made.
+    std::string Make(const char* extension)
+    {
+        std::error_code error;
+        const fs::path folder = fs::temp_directory_path(error);
+        if (error)
+            return {};
+        std::string name = (folder / "zelXXXXXX").string() + extension;
+        const int fd = ::mkstemps(name.data(), static_cast<int>(std::char_traits<char>::length(extension)));
+        if (fd < 0)
+            return {};
+        ::close(fd);
+        m_path = name;
+        return m_path;
+    }
+
+private:
+    std::string m_path;
+};
+
+/// The profile the picture's pixels are in: what the resolver finds for the file (its embedded
+/// profile, a RAW file's rendering, what its EXIF says), else the embedded profile read out of
+/// the document, else sRGB.
+CString SourceProfileOf(CDataManager* dataManager, Image* document, const std::u16string& sourcePath,
+                        TemporaryFile& extracted)
+{
+    if (dataManager != nullptr && !sourcePath.empty())
+        if (CImageProfileResolver* resolver = dataManager->GetProfileResolver())
+            if (std::unique_ptr<ISaverDocument> saver = OpenSaverDocument(sourcePath)) {
+                const std::u16string found = resolver->GetProfilePath(saver.get());
+                if (!found.empty())
+                    return CString(found);
+            }
+    if (document != nullptr && document->HasColorProfile()) {
+        const std::string path = extracted.Make(".icc");
+        if (!path.empty() && document->SaveColorProfile(orquil::text::Utf8ToUtf16(path).c_str()))
+            return CString(orquil::text::Utf8ToUtf16(path));
+    }
+    return FindColorProfilePath(CString(kSrgbProfileName));
+}
+
+void AppendExif(ExifMetadataItem*& chain, ExifMetadataItem* item)
+{
+    if (item == nullptr)
+        return;
+    ExifMetadataItem** tail = &chain;
+    while (*tail != nullptr)
+        tail = &(*tail)->next;
+    *tail = item;
 }
 
 } // namespace
@@ -169,16 +249,19 @@ CDIBPtr ExportJob::Resize(const CDIBPtr& image, const ExportFormatEntry& preset)
     return output;
 }
 
-bool ExportJob::ExportOne(const CDIBPtr& decoded, const std::u16string& sourcePath, std::uint32_t sourceFormat,
+bool ExportJob::ExportOne(const CDIBPtr& decoded, const DirEntryRefCountPtr& sourceEntry,
+                          const std::u16string& sourcePath, std::uint32_t sourceFormat,
                           Image* document, int fileIndex, const ExportFormatEntry& preset, CDirRefTable* outputs)
 {
     const std::u16string fileName = NameOf(sourcePath);
     // Colour space: only a real change of profile converts the pixels.
     CDIBPtr image = decoded;
-    const CString sourceProfile = FindColorProfilePath(CString(kSrgbProfileName));
+    TemporaryFile extractedProfile;
+    const CString sourceProfile = SourceProfileOf(dataManager, document, sourcePath, extractedProfile);
+    CString targetProfile = sourceProfile;
     if (preset.OutputFormat.ConvertColorSpace) {
         const std::u16string& wanted = preset.OutputFolder.ColorSpace;
-        CString targetProfile =
+        targetProfile =
             wanted.find_first_of(u"/\\") != std::u16string::npos ? CString(wanted) : FindColorProfilePath(CString(wanted));
         if (targetProfile.IsEmpty()) {
             LogError(fileName, IDS_EX_STEP_COLOR, IDS_EX_NO_PROFILE);
@@ -240,6 +323,57 @@ bool ExportJob::ExportOne(const CDIBPtr& decoded, const std::u16string& sourcePa
     std::unique_ptr<CMetadataList, orquil::imageio::MetadataListRelease> metadata;
     if (document && preset.Metadata.PreserveMetadata)
         metadata.reset(document->GetPageMetadataList(document->GetCurrentPage()));
+    const bool raw = document != nullptr && document->IsRawImage();
+    const bool paletteLike = IsPaletteLike(image->GetPixelFormat());
+    IE_PlugIn* encoderPlugIn = ThePlugInManager().FindEncoderByFormatId(preset.OutputFormat.Format);
+    const bool embedProfile = !paletteLike && (raw || preset.OutputFormat.ConvertColorSpace) &&
+                              !targetProfile.IsEmpty() && PathExists(targetProfile.Str()) && encoderPlugIn != nullptr &&
+                              EncoderSupportsMetadataKind(encoderPlugIn, preset.OutputFormat.Format,
+                                                          MetadataKind::ColourProfile);
+    if (embedProfile) {
+        // Pixels changed into another profile must say so, or every viewer shows them wrongly.
+        if (!metadata)
+            metadata.reset(CMetadataList::Create());
+        metadata->RemoveKind(MetadataKind::ColourProfile);
+        CFileMetadataItem* item = CFileMetadataItem::Create(
+            MetadataKind::ColourProfile, fs::path(orquil::text::Utf16ToUtf8(targetProfile.Str())));
+        const bool added = item != nullptr && metadata->AddItem(item) >= 0;
+        if (item != nullptr)
+            item->Release();
+        if (!added) {
+            ::unlink(temporary.c_str());
+            LogError(fileName, IDS_EX_STEP_COLOR, IDS_EX_FAILED);
+            return false;
+        }
+    } else if (metadata && (paletteLike || preset.OutputFormat.ConvertColorSpace)) {
+        metadata->RemoveKind(MetadataKind::ColourProfile);
+    }
+    if (metadata) {
+        const ExifMetadataItem* exif = GetExifChain(metadata.get());
+        ExifMetadataItem* overrides = nullptr;
+        // The decoder has already turned the pixels upright: a kept turn would turn them twice.
+        if (document != nullptr && (raw || document->IsPageAutoRotated(document->GetCurrentPage())) &&
+            FindExifTag(exif, kExifOrientationTag) != nullptr)
+            AppendExif(overrides, MakeExifShort(kExifOrientationTag, 1));
+        if (exif != nullptr && preset.Resize.Resolution > 0) {
+            const auto resolution = static_cast<std::uint32_t>(preset.Resize.Resolution);
+            const std::uint16_t unit = preset.Resize.ResolutionUnit == 3 ? 3 : 2;
+            AppendExif(overrides, MakeExifShort(kExifResolutionUnitTag, unit));
+            AppendExif(overrides, MakeExifRational(kExifXResolutionTag, resolution, 1));
+            AppendExif(overrides, MakeExifRational(kExifYResolutionTag, resolution, 1));
+        }
+        if (exif != nullptr && embedProfile) {
+            std::u16string description;
+            GetProfileDescription(targetProfile.Str(), description);
+            const bool srgb = description.find(u"sRGB") != std::u16string::npos;
+            AppendExif(overrides, MakeExifShort(kExifColorSpaceTag, srgb ? 1 : 65535));
+        }
+        if (overrides != nullptr) {
+            MergeEncoderMetadata(0, metadata.get(), overrides, nullptr, nullptr,
+                                 orquil::text::Utf8ToUtf16(temporary), raw ? 1 : 0);
+            FreeExifChain(overrides);
+        }
+    }
     std::unique_ptr<std::uint8_t[]> defaults;
     const void* params = nullptr;
     if (preset.OutputFormat.EncodeParams && preset.OutputFormat.EncodeParams->size() >= 4) {
@@ -254,18 +388,7 @@ bool ExportJob::ExportOne(const CDIBPtr& decoded, const std::u16string& sourcePa
         const std::u16string temporaryPath = orquil::text::Utf8ToUtf16(temporary);
         if (encoder.Start(preset.OutputFormat.Format, temporaryPath.c_str(), ImageEncoder::ExistingPages::Replace) ==
             0) {
-            EncodeImageRecord record{};
-            record.header = image->GetHeader();
-            record.bits = image->GetBits();
-            record.pixelFormat = static_cast<std::uint32_t>(image->GetPixelFormat());
-            if (metadata) {
-                record.flags |= ENCODE_IMAGE_HAS_METADATA;
-                record.metadata = metadata.get();
-            }
-            encoded = encoder.EncodePage(0, 1, &record, params, nullptr, nullptr) == 0 &&
-                      encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr) == 0;
-            if (!encoded)
-                encoder.Close();
+            encoded = orquil::batch::EncodeBatchSinglePage(encoder, image, metadata.get(), params);
         }
     }
     // No other writer may have taken the name meanwhile: link refuses an existing target.
@@ -289,9 +412,19 @@ bool ExportJob::ExportOne(const CDIBPtr& decoded, const std::u16string& sourcePa
         ::utimes(target.c_str(), times);
     }
     m_written.push_back(path);
-    if (outputs && dataManager)
-        if (const DirEntryRefCountPtr entry = dataManager->GetDirEntryFromPathString(path, DirEntryRefCountPtr()))
+    if (dataManager) {
+        const DirEntryRefCountPtr entry = dataManager->GetDirEntryFromPathString(path, DirEntryRefCountPtr());
+        if (entry && preset.Metadata.PreserveDBInfo && sourceEntry) {
+            // The new file needs its own catalogue record to take the source's information.
+            if (sourceEntry->GetAssetID(0) > 0 && entry->GetAssetID(0) <= 0)
+                entry->GetAssetID(2);
+            CopyDatabaseInfoBetweenEntries(sourceEntry, entry,
+                                           EntryTreeManagers{dataManager->GetKeywordManager(),
+                                                             dataManager->GetCategoryManager()});
+        }
+        if (entry && outputs)
             outputs->Add(entry);
+    }
     return true;
 }
 
@@ -358,7 +491,7 @@ bool ExportJob::Run(QWidget* owner, CDirRefTable* outputs)
                 ended = false;
                 break;
             }
-            ExportOne(decoded, path, sourceFormat, document.get(), i, presets[static_cast<std::size_t>(j)], outputs);
+            ExportOne(decoded, entry, path, sourceFormat, document.get(), i, presets[static_cast<std::size_t>(j)], outputs);
             ++step;
             if (progress)
                 progress->setValue(100 * step);

@@ -50,8 +50,9 @@ public:
 
 private:
     void LogError(const std::u16string& file, unsigned operation, unsigned details);
-    bool ExportOne(const CDIBPtr& decoded, const std::u16string& sourcePath, std::uint32_t sourceFormat,
-                   class Image* document, int fileIndex, const ExportFormatEntry& preset, CDirRefTable* outputs);
+    bool ExportOne(const CDIBPtr& decoded, const DirEntryRefCountPtr& sourceEntry, const std::u16string& sourcePath,
+                   std::uint32_t sourceFormat, class Image* document, int fileIndex, const ExportFormatEntry& preset,
+                   CDirRefTable* outputs);
 
     BatchLogRows m_log;
     std::vector<std::u16string> m_written;

@@ -81,3 +81,5 @@ inline constexpr UINT IDS_EX_FILTER_4 = 47574;
 inline constexpr UINT IDS_EX_FILTER_5 = 47575;
 inline constexpr UINT IDS_EX_FILTER_6 = 47576;
 inline constexpr UINT IDS_EX_FILTER_7 = 47577;
+// Shared with the batch output page.
+inline constexpr UINT IDS_EX_OPTIONS = 47677;

@@ -2,6 +2,7 @@
 
 #include "batch/tools/BatchFileHelpers.h"
 #include "batch/tools/BatchOutputNames.h"
+#include "batch/tools/BatchPageEncode.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/CDirEntry.h"
@@ -279,13 +280,14 @@ bool CBatchConvert::FinishOutput(const std::u16string& sourcePath)
     if (m_sourceHidden)
         SetHiddenMark(m_outputPath, true);
     SetReadOnly(output, m_sourceReadOnly);
-    DirEntryRefCountPtr outputEntry = GetHost() != nullptr ? GetHost()->GetEntryFromPath(m_outputPath) : DirEntryRefCountPtr();
+    // One output of the pages of several sources belongs to none of them.
+    const DirEntryRefCountPtr source = multiPage == ALL_INTO_ONE && FormatHoldsPages()
+                                           ? DirEntryRefCountPtr()
+                                           : (GetHost() != nullptr ? GetHost()->GetEntryFromPath(sourcePath)
+                                                                   : DirEntryRefCountPtr());
+    const DirEntryRefCountPtr outputEntry =
+        ReportWrittenOutput(source, m_outputPath, m_outputExisted, keepCatalogueInfo != 0);
     if (outputEntry) {
-        if (!m_outputExisted && m_added != nullptr)
-            m_added->Add(outputEntry);
-        else if (m_outputExisted && m_changed != nullptr)
-            m_changed->Add(outputEntry);
-        RefreshEntry(outputEntry, true, true);
         if (m_oldOutput && m_replacedPairs != nullptr) {
             m_replacedPairs->Add(m_oldOutput);
             m_replacedPairs->Add(outputEntry);
@@ -415,16 +417,8 @@ bool CBatchConvert::ConvertFile(int index, bool* stopRun)
                 MergeEncoderMetadata(0, metadata.get(), overrides, nullptr, nullptr, m_writeName, image.IsRawImage());
             }
         }
-        EncodeImageRecord record{};
-        record.header = pixels->GetHeader();
-        record.bits = pixels->GetBits();
-        record.pixelFormat = static_cast<std::uint32_t>(pixels->GetPixelFormat());
-        if (metadata) {
-            record.flags |= ENCODE_IMAGE_HAS_METADATA;
-            record.metadata = metadata.get();
-        }
-        const int encoded = m_encoder->EncodePage(m_encoderPage, 1, &record, m_params.empty() ? nullptr : m_params.data(),
-                                                  nullptr, nullptr);
+        const int encoded = orquil::batch::EncodeBatchPage(*m_encoder, m_encoderPage, pixels, metadata.get(),
+                                                           m_params.empty() ? nullptr : m_params.data());
         if (overrides != nullptr)
             FreeExifChain(overrides);
         metadata.reset();

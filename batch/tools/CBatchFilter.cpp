@@ -1,6 +1,7 @@
 #include "batch/tools/CBatchFilter.h"
 
 #include "batch/tools/BatchFileHelpers.h"
+#include "batch/tools/BatchPageEncode.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/CDirEntry.h"
@@ -210,7 +211,7 @@ bool CBatchFilter::ProcessFile(int index, const std::function<bool()>& progress)
                                          image.IsRawImage());
                 }
             }
-            ok = EncodePixelsAsPage(encoder, page, filtered, metadata.get(), params.get());
+            ok = orquil::batch::EncodeBatchPage(encoder, page, filtered, metadata.get(), params.get()) == 0;
             if (overrides != nullptr)
                 FreeExifChain(overrides);
         }
@@ -220,7 +221,7 @@ bool CBatchFilter::ProcessFile(int index, const std::function<bool()>& progress)
     }
     image.Close();
     const std::string targetUtf8 = Utf8(target);
-    ok = ok && MoveOutputIntoPlace(temporary, targetUtf8);
+    ok = ok && KeepOriginalOf(entry, target) && MoveOutputIntoPlace(temporary, targetUtf8);
     if (!ok) {
         ::unlink(temporary.c_str());
         // One line per failed file: the page's own line, or the general one.
@@ -231,14 +232,7 @@ bool CBatchFilter::ProcessFile(int index, const std::function<bool()>& progress)
     if (keepLastModified)
         SetWriteTime(targetUtf8, sourceTime);
     SetReadOnly(targetUtf8, readOnly);
-    if (GetHost() != nullptr) {
-        if (const DirEntryRefCountPtr written = GetHost()->GetEntryFromPath(target)) {
-            CDirRefTable* list = existed ? m_changed : m_added;
-            if (list != nullptr)
-                list->Add(written);
-            RefreshEntry(written, true, true);
-        }
-    }
+    ReportWrittenOutput(entry, target, existed, keepCatalogueInfo != 0);
     m_written.push_back(target);
     return true;
 }

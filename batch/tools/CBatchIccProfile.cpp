@@ -2,6 +2,7 @@
 
 #include "batch/tools/BatchFileHelpers.h"
 #include "batch/tools/BatchOutputNames.h"
+#include "batch/tools/BatchPageEncode.h"
 #include "core/ColorProfiles.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
@@ -258,7 +259,7 @@ bool CBatchIccProfile::ConvertFile(int index)
                     FreeExifChain(overrides);
                 }
             }
-            ok = EncodePixelsAsPage(encoder, page, converted, metadata.get(), params.get());
+            ok = orquil::batch::EncodeBatchPage(encoder, page, converted, metadata.get(), params.get()) == 0;
         }
         ok = ok && encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr) == 0;
         if (!ok)
@@ -268,7 +269,7 @@ bool CBatchIccProfile::ConvertFile(int index)
     if (!profileTemporary.empty())
         ::unlink(profileTemporary.c_str());
     const std::string targetUtf8 = Utf8(target);
-    ok = ok && MoveOutputIntoPlace(temporary, targetUtf8);
+    ok = ok && KeepOriginalOf(entry, target) && MoveOutputIntoPlace(temporary, targetUtf8);
     if (!ok) {
         ::unlink(temporary.c_str());
         if (!lined)
@@ -280,14 +281,7 @@ bool CBatchIccProfile::ConvertFile(int index)
     if (HasHiddenMark(source) && target != source)
         SetHiddenMark(target, true);
     SetReadOnly(targetUtf8, readOnly);
-    if (GetHost() != nullptr) {
-        if (const DirEntryRefCountPtr written = GetHost()->GetEntryFromPath(target)) {
-            CDirRefTable* list = existed ? m_changed : m_added;
-            if (list != nullptr)
-                list->Add(written);
-            RefreshEntry(written, true, true);
-        }
-    }
+    ReportWrittenOutput(entry, target, existed, keepCatalogueInfo != 0);
     m_written.push_back(target);
     return true;
 }

@@ -1,10 +1,12 @@
 #include "batch/tools/CBatchOperation.h"
 
+#include "batch/tools/BatchCatalogueInfo.h"
 #include "batch/tools/BatchFileHelpers.h"
 #include "batch/tools/BatchOutputNames.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/CDirEntry.h"
+#include "imageio/COriginalsController.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/EncoderMetadataSupport.h"
 #include "imageio/FileBeside.h"
@@ -270,18 +272,33 @@ CDIBPtr CBatchOperation::DecodedPagePixels(Image& image, int page)
     return pixels.IsValid() ? pixels : image.GetPageDIB(page);
 }
 
-bool CBatchOperation::EncodePixelsAsPage(ImageEncoder& encoder, int page, const CDIBPtr& pixels,
-                                         CMetadataList* metadata, const void* params)
+DirEntryRefCountPtr CBatchOperation::ReportWrittenOutput(const DirEntryRefCountPtr& source,
+                                                         const std::u16string& output, bool existed,
+                                                         bool keepCatalogueInfo)
 {
-    EncodeImageRecord record{};
-    record.header = pixels->GetHeader();
-    record.bits = pixels->GetBits();
-    record.pixelFormat = static_cast<std::uint32_t>(pixels->GetPixelFormat());
-    if (metadata) {
-        record.flags |= ENCODE_IMAGE_HAS_METADATA;
-        record.metadata = metadata;
-    }
-    return encoder.EncodePage(page, 1, &record, params, nullptr, nullptr) == 0;
+    const DirEntryRefCountPtr written = m_host != nullptr ? m_host->GetEntryFromPath(output) : DirEntryRefCountPtr();
+    if (!written)
+        return written;
+    CDirRefTable* list = existed ? m_changed : m_added;
+    if (list != nullptr)
+        list->Add(written);
+    // Taken before the refresh: a rescan of a file written over its source may read the file's
+    // own fields into the record.
+    const std::optional<EntryDatabaseInfo> snapshot =
+        keepCatalogueInfo ? CaptureCatalogueInfo(source) : std::optional<EntryDatabaseInfo>();
+    RefreshEntry(written, true, true);
+    RestoreCatalogueInfo(source, written, snapshot, keepCatalogueInfo);
+    return written;
+}
+
+bool CBatchOperation::KeepOriginalOf(const DirEntryRefCountPtr& source, const std::u16string& target)
+{
+    if (!source || source->GetPath() != target)
+        return true;
+    auto* saver = dynamic_cast<ISaverDataManager*>(source->GetDataManager());
+    if (saver == nullptr)
+        return true;
+    return saver->GetOriginalsController().KeepOriginal(target, nullptr, 0) != 0;
 }
 
 bool CBatchOperation::MoveOutputIntoPlace(const std::string& temporary, const std::string& target)

@@ -88,10 +88,14 @@ protected:
     /// The decoded pixels of the page (its alternative picture when the decoder gives one);
     /// invalid when the page cannot be decoded.
     static CDIBPtr DecodedPagePixels(Image& image, int page);
-    /// Encodes the pixels as the page, with the metadata when there is some; false when the
-    /// encoder refused.
-    static bool EncodePixelsAsPage(ImageEncoder& encoder, int page, const CDIBPtr& pixels, CMetadataList* metadata,
-                                   const void* params);
+    /// The written output into the caller's changed (it existed) or added list, refreshed, with
+    /// the source's catalogue information carried over (keep) or, over its source, cleared; the
+    /// output's entry, null when the host knows none.
+    DirEntryRefCountPtr ReportWrittenOutput(const DirEntryRefCountPtr& source, const std::u16string& output,
+                                            bool existed, bool keepCatalogueInfo);
+    /// Before an output replaces its own source: the data manager keeps the original when the
+    /// user keeps originals; false when it could not and the source must stay as it is.
+    static bool KeepOriginalOf(const DirEntryRefCountPtr& source, const std::u16string& target);
     /// The finished output beside the target takes the target's name, with an old target's
     /// permissions (writable by its owner) or 0644; false leaves the target as it was.
     static bool MoveOutputIntoPlace(const std::string& temporary, const std::string& target);

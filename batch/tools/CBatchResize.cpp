@@ -2,6 +2,7 @@
 
 #include "batch/tools/BatchFileHelpers.h"
 #include "batch/tools/BatchOutputNames.h"
+#include "batch/tools/BatchPageEncode.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/CDirEntry.h"
@@ -286,7 +287,7 @@ bool CBatchResize::ProcessFile(int index)
                                              image.IsRawImage());
                 }
             }
-            ok = EncodePixelsAsPage(encoder, page, resized, metadata.get(), params.get());
+            ok = orquil::batch::EncodeBatchPage(encoder, page, resized, metadata.get(), params.get()) == 0;
             if (overrides != nullptr)
                 FreeExifChain(overrides);
         }
@@ -296,7 +297,7 @@ bool CBatchResize::ProcessFile(int index)
     }
     image.Close();
     const std::string targetUtf8 = Utf8(target);
-    ok = ok && MoveOutputIntoPlace(temporary, targetUtf8);
+    ok = ok && KeepOriginalOf(entry, target) && MoveOutputIntoPlace(temporary, targetUtf8);
     if (!ok) {
         ::unlink(temporary.c_str());
         if (GetErrorList().empty() || GetErrorList().back().find(FileNameOfPath(source)) != 0)
@@ -308,14 +309,7 @@ bool CBatchResize::ProcessFile(int index)
     if (HasHiddenMark(source) && target != source)
         SetHiddenMark(target, true);
     SetReadOnly(targetUtf8, readOnly);
-    if (GetHost() != nullptr) {
-        if (const DirEntryRefCountPtr written = GetHost()->GetEntryFromPath(target)) {
-            CDirRefTable* list = existed ? m_changed : m_added;
-            if (list != nullptr)
-                list->Add(written);
-            RefreshEntry(written, true, true);
-        }
-    }
+    ReportWrittenOutput(entry, target, existed, keepCatalogueInfo != 0);
     m_written.push_back(target);
     return true;
 }

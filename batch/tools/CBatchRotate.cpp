@@ -239,6 +239,10 @@ bool CBatchRotate::ProcessFile(int index)
     // copy in place and only a finished copy takes the output's name.
     std::u16string work = source;
     std::string temporary;
+    // A turn in place keeps the original first when the user keeps originals; without it the
+    // file is passed over.
+    if (output == source && !KeepOriginalOf(entry, source))
+        return false;
     if (output != source) {
         temporary = orquil::imageio::TemporaryNameBeside(Utf8(output));
         std::error_code error;
@@ -286,15 +290,7 @@ bool CBatchRotate::ProcessFile(int index)
     if (hidden)
         SetHiddenMark(output, true);
     SetReadOnly(outputUtf8, readOnly);
-    if (GetHost() != nullptr) {
-        const DirEntryRefCountPtr written = GetHost()->GetEntryFromPath(output);
-        if (written) {
-            CDirRefTable* list = existed ? m_changed : m_added;
-            if (list != nullptr)
-                list->Add(written);
-            RefreshEntry(written, true, true);
-        }
-    }
+    ReportWrittenOutput(entry, output, existed, keepCatalogueInfo != 0);
     m_written.push_back(output);
     return true;
 }

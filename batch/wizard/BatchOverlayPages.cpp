@@ -1,6 +1,7 @@
 #include "batch/wizard/BatchOverlayPages.h"
 
 #include "batch/settings/BatchProfile.h"
+#include "batch/wizard/BatchPreview.h"
 #include "batch/wizard/BatchWizardText.h"
 #include "core/ProgramKey.h"
 #include "imaging/CDIB.h"
@@ -19,6 +20,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPixmap>
 #include <QSignalBlocker>
@@ -791,6 +793,14 @@ CDialogBatchProcessWaterMarkMain::CDialogBatchProcessWaterMarkMain() : CTabFilte
     }
     m_aspect = new QCheckBox(bw::Text(IDS_BW_MARK_ASPECT));
     form->addRow(m_aspect);
+    m_thumbnail = new QLabel;
+    m_thumbnail->setObjectName(QStringLiteral("watermarkThumbnail"));
+    m_thumbnail->setAlignment(Qt::AlignCenter);
+    m_thumbnail->setFixedSize(kThumbnailSide + 4, kThumbnailSide + 4);
+    m_thumbnail->setFrameShape(QFrame::Box);
+    m_thumbnail->setCursor(Qt::CrossCursor);
+    m_thumbnail->installEventFilter(this);
+    form->addRow(m_thumbnail);
     auto* reset = new QPushButton(bw::Text(IDS_BW_PAGE_RESET));
     form->addRow(reset);
     m_tabs->addTab(picture, bw::Text(IDS_BW_MARK_TAB_PICTURE));
@@ -911,7 +921,56 @@ bool CDialogBatchProcessWaterMarkMain::LoadPicture()
     m_picture = loader.GetImage();
     m_alphaPicture = loader.GetAlphaImage();
     ArrangeColourControls();
+    UpdateThumbnail();
     return m_picture.IsValid();
+}
+
+void CDialogBatchProcessWaterMarkMain::UpdateThumbnail()
+{
+    m_thumbnailImage = m_picture.IsValid() ? PreviewImageOf(m_picture) : QImage();
+    if (m_thumbnailImage.isNull() || m_thumbnailImage.width() <= 0 || m_thumbnailImage.height() <= 0) {
+        m_thumbnailImage = QImage();
+        m_thumbnail->clear();
+        m_thumbnail->hide();
+        return;
+    }
+    // Only shrunk, never enlarged.
+    if (m_thumbnailImage.width() > kThumbnailSide || m_thumbnailImage.height() > kThumbnailSide)
+        m_thumbnailImage = m_thumbnailImage.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio,
+                                                   Qt::SmoothTransformation);
+    m_thumbnail->setPixmap(QPixmap::fromImage(m_thumbnailImage));
+    m_thumbnail->show();
+}
+
+void CDialogBatchProcessWaterMarkMain::PickThumbnailColour(const QPoint& point)
+{
+    if (m_thumbnailImage.isNull() || !m_thumbnailImage.rect().contains(point))
+        return;
+    const QColor colour = m_thumbnailImage.pixelColor(point);
+    {
+        const QSignalBlocker blockAlpha(m_alpha);
+        const QSignalBlocker blockTransparent(m_transparent);
+        m_alpha->setChecked(false);
+        m_transparent->setChecked(true);
+    }
+    SetQuietly(m_rgb[0], colour.red());
+    SetQuietly(m_rgb[1], colour.green());
+    SetQuietly(m_rgb[2], colour.blue());
+    ArrangeColourControls();
+    Changed();
+}
+
+bool CDialogBatchProcessWaterMarkMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_thumbnail && event->type() == QEvent::MouseButtonPress && !m_thumbnailImage.isNull()) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        // The picture stands centred in the window.
+        const QPoint origin((m_thumbnail->width() - m_thumbnailImage.width()) / 2,
+                            (m_thumbnail->height() - m_thumbnailImage.height()) / 2);
+        PickThumbnailColour(at - origin);
+        return true;
+    }
+    return CTabFilterPageEx::eventFilter(watched, event);
 }
 
 bool CDialogBatchProcessWaterMarkMain::ChoosePicture(const std::u16string& path)

@@ -7,6 +7,7 @@
 #include "platform/base/WinTypes.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPushButton>
 
 #include <cstdint>
@@ -184,15 +185,24 @@ public:
     QSpinBox* WidthBox() const { return m_width; }
     const std::vector<std::u16string>& RecentPaths() const { return m_paths; }
     const std::u16string& CurrentPath() const { return m_path; }
+    /// The picture shown small, at most kThumbnailSide on its longer side; hidden without one.
+    QLabel* Thumbnail() const { return m_thumbnail; }
+    /// A click on the thumbnail at a point of its picture: that colour becomes the transparent one.
+    void PickThumbnailColour(const QPoint& point);
+    static constexpr int kThumbnailSide = 96;
 
 protected:
     void WriteControls(CBatchProOperation* settings) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FillRecentBox(int selected);
     bool LoadPicture();
     void ArrangeColourControls();
+    void UpdateThumbnail();
     QTabWidget* m_tabs;
+    QLabel* m_thumbnail;
+    QImage m_thumbnailImage;
     QComboBox* m_recent;
     QPushButton* m_browse;
     QCheckBox* m_alpha;

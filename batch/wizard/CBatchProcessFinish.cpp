@@ -7,6 +7,7 @@
 #include "batch/wizard/CBatchProcessFinishPreset.h"
 #include "batch/wizard/CBatchProcessPages.h"
 #include "batch/wizard/FinishOutputs.h"
+#include "filemodel/CDirEntry.h"
 #include "platform/lang/LanguageBundle.h"
 
 #include <QCheckBox>
@@ -89,7 +90,10 @@ void CBatchProcessFinish::Count()
     const CBatchOutputOption& output = m_context.Profile().OutputOption;
     const int listed = m_entries ? m_entries->GetCount() : 0;
     for (int i = 0; i < listed; ++i) {
-        const CString source = i < static_cast<int>(output.GetRecordCount()) ? output.GetSourcePath(i) : CString();
+        // Each listed file counts by its own record: a file listed twice has one record, so the
+        // record at the file's index may be another file's.
+        const DirEntryRefCountPtr entry = m_entries->GetAt(i);
+        const CString source = entry ? CString(entry->GetPath()) : CString();
         const std::optional<int32_t> state = source.IsEmpty() ? std::nullopt : output.GetRecordStatus(source);
         // A file the run never reached has no record: it failed.
         if (!state || *state == 5)

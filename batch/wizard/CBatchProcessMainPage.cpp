@@ -11,6 +11,8 @@
 #include "batch/wizard/BatchWizardText.h"
 #include "batch/wizard/CBatchProcessPages.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "imageio/Image.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
@@ -18,6 +20,7 @@
 #include <QMouseEvent>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -132,8 +135,14 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
     m_files->setObjectName(QStringLiteral("fileList"));
     m_files->setSelectionMode(QAbstractItemView::ExtendedSelection);
     filesLayout->addWidget(m_files);
+    auto* add = new QPushButton(bw::Text(IDS_BW_ADD_FILES));
+    add->setObjectName(QStringLiteral("addFilesButton"));
     auto* remove = new QPushButton(bw::Text(IDS_BW_REMOVE_FILES));
-    filesLayout->addWidget(remove, 0, Qt::AlignLeft);
+    auto* fileButtons = new QHBoxLayout;
+    fileButtons->addStretch();
+    fileButtons->addWidget(add);
+    fileButtons->addWidget(remove);
+    filesLayout->addLayout(fileButtons);
     m_tabs->addTab(filesTab, bw::Text(IDS_BW_TAB_FILES));
 
     // The rows: the source, the thirteen operations in table order, the result of them all.
@@ -181,6 +190,21 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
     saveMenu->addAction(bw::Text(IDS_BW_SAVE).remove(QLatin1Char('&')), this, [this] { SaveProfile(); });
     saveMenu->addAction(bw::Text(IDS_BW_SAVE_AS).remove(QLatin1Char('&')), this, [this] { SaveProfileAs(); });
     m_save->setMenu(saveMenu);
+    connect(add, &QPushButton::clicked, this, [this] {
+        if (askFilesToAdd)
+            AddFiles(askFilesToAdd());
+    });
+    askFilesToAdd = [this] {
+        QString start;
+        if (m_fileEntries.GetCount() > 0 && m_fileEntries.GetAt(0)) {
+            const std::u16string first = m_fileEntries.GetAt(0)->GetPath();
+            start = QString::fromStdU16String(first.substr(0, first.find_last_of(u'/') + 1));
+        }
+        std::vector<std::u16string> paths;
+        for (const QString& chosen : QFileDialog::getOpenFileNames(this, bw::Text(IDS_BW_ADD_FILES_TITLE), start))
+            paths.push_back(chosen.toStdU16String());
+        return paths;
+    };
     connect(remove, &QPushButton::clicked, this, [this] {
         std::vector<int> rows;
         for (const QListWidgetItem* item : m_files->selectedItems())
@@ -432,6 +456,49 @@ void CBatchProcessMainPage::RemoveFiles(const std::vector<int>& rows)
         m_files->setCurrentRow(select);
         m_files->item(select)->setSelected(true);
     }
+}
+
+namespace {
+
+/// A picture of one or more still pages: it opens, its decoder gives it a width, and it is no film or sound.
+bool IsStillPicture(const DirEntryRefCountPtr& entry)
+{
+    if (!entry || entry->IsFolder(0) || entry->IsVideoOrAudio())
+        return false;
+    Image image(entry->GetPath().c_str(), 0);
+    try {
+        return image.ReadAllPageInfo() == 0 && image.GetWidth(0) > 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool CBatchProcessMainPage::AddFiles(const std::vector<std::u16string>& paths)
+{
+    CDataManager* data = m_context.host.dataManager;
+    bool refused = false;
+    for (const std::u16string& path : paths) {
+        const DirEntryRefCountPtr entry = data != nullptr ? data->GetDirEntryFromPathString(path, {})
+                                                          : DirEntryRefCountPtr();
+        if (!IsStillPicture(entry)) {
+            refused = true;
+            continue;
+        }
+        bool listed = false;
+        for (int i = 0; i < m_fileEntries.GetCount() && !listed; ++i)
+            listed = m_fileEntries.GetAt(i) && m_fileEntries.GetAt(i)->GetPath() == entry->GetPath();
+        if (listed)
+            continue;
+        m_fileEntries.Add(entry);
+        m_files->addItem(QString::fromStdU16String(entry->GetPath()));
+    }
+    if (m_files->currentRow() < 0 && m_files->count() > 0)
+        m_files->setCurrentRow(0);
+    if (refused)
+        bw::Ask(this, bw::Text(IDS_BW_NOT_PICTURES), MB_OK | MB_ICONWARNING);
+    return !refused;
 }
 
 bool CBatchProcessMainPage::OnSetActive()

@@ -1,6 +1,7 @@
 #include "batch/engine/BatchEngine.h"
 #include "batch/settings/BatchProfile.h"
 #include "batch/tools/BatchOutputNames.h"
+#include "batch/wizard/BatchEncoderControls.h"
 #include "batch/wizard/BatchWizardRules.h"
 #include "batch/wizard/BatchWizardStrings.h"
 #include "batch/wizard/BatchWizardText.h"
@@ -38,6 +39,8 @@ constexpr char16_t kFolderHistory[] = u"MultiBatchOutputFolder";
 constexpr char16_t kSubFolderHistory[] = u"MultiBatchSubOutputFolder";
 constexpr int kHistoryCount = 20;
 constexpr int kHistoryBytes = 1 << 20; // the entry count is the limit
+// The saved encoder settings of each format, "BatchProcessEncode-<code>".
+constexpr char16_t kEncoderSettings[] = u"BatchProcessEncode";
 
 
 /// Puts text at the top of the box (dropping an equal entry) and selects it.
@@ -125,7 +128,17 @@ CBatchProcessOption::CBatchProcessOption(BatchWizardContext& context, CDirRefTab
     auto* format = new QFormLayout;
     m_format = new QComboBox;
     m_format->setObjectName(QStringLiteral("formatBox"));
-    format->addRow(bw::Text(IDS_BW_FORMAT), m_format);
+    m_encoderOptions = new QPushButton(bw::Text(IDS_BW_ENCODER_OPTIONS));
+    m_encoderOptions->setObjectName(QStringLiteral("encoderOptionsButton"));
+    auto* formatRow = new QHBoxLayout;
+    formatRow->addWidget(m_format, 1);
+    formatRow->addWidget(m_encoderOptions);
+    auto* formatLabel = new QLabel(bw::Text(IDS_BW_FORMAT));
+    formatLabel->setBuddy(m_format);
+    format->addRow(formatLabel, formatRow);
+    m_pixelFormat = new QComboBox;
+    m_pixelFormat->setObjectName(QStringLiteral("pixelFormatBox"));
+    format->addRow(bw::Text(IDS_BW_PIXEL_FORMAT), m_pixelFormat);
     m_exists = new QComboBox;
     m_exists->setObjectName(QStringLiteral("existsBox"));
     format->addRow(bw::Text(IDS_BW_WHEN_EXISTS), m_exists);
@@ -179,6 +192,11 @@ CBatchProcessOption::CBatchProcessOption(BatchWizardContext& context, CDirRefTab
         ApplyFormatChange();
         RefreshSample();
     });
+    connect(m_encoderOptions, &QPushButton::clicked, this, [this] { ShowEncoderOptions(); });
+    connect(m_pixelFormat, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_pixelFormat->currentIndex() >= 0)
+            m_pixelFormatValue = m_pixelFormat->currentData().toInt();
+    });
     connect(m_browse, &QPushButton::clicked, this, [this] {
         QString start = m_folder->currentText();
         if (start.isEmpty() || !QDir(start).exists())
@@ -221,6 +239,12 @@ bool CBatchProcessOption::OnSetActive()
             output.SpecificFolder = CString(pictures.u16string());
     }
 
+    m_pixelFormatValue = output.PixelFormat;
+    m_blockFormat = static_cast<std::uint32_t>(output.Format);
+    if (const auto stored = output.CopySettingsBlock(); stored && stored->size() >= 4)
+        m_block = *stored;
+    else
+        LoadSavedBlock(m_blockFormat);
     {
         const QSignalBlocker block(m_format);
         m_format->clear();
@@ -281,6 +305,36 @@ void CBatchProcessOption::ApplyFormatChange()
     // The boxes of a format that cannot carry metadata are disabled; their bits stay as they are.
     m_metaA->setEnabled(carriesMetadata);
     m_metaB->setEnabled(carriesMetadata);
+    const auto format = static_cast<std::uint32_t>(m_format->currentIndex() >= 0 ? m_format->currentData().toInt() : 0);
+    // Another format's settings mean nothing to this encoder.
+    if (format != m_blockFormat) {
+        m_blockFormat = format;
+        LoadSavedBlock(format);
+    }
+    m_encoderOptions->setEnabled(m_format->currentIndex() >= 0 && bw::EncoderHasOptionsDialog(format));
+    FillPixelFormats();
+}
+
+void CBatchProcessOption::LoadSavedBlock(std::uint32_t format)
+{
+    m_block = format != 0 ? bw::LoadEncoderBlock(registryKey.c_str(), kEncoderSettings, format)
+                          : std::vector<std::uint8_t>();
+}
+
+void CBatchProcessOption::FillPixelFormats()
+{
+    const QSignalBlocker block(m_pixelFormat);
+    const int wanted = m_pixelFormatValue;
+    bw::FillEncoderPixelFormats(m_pixelFormat, m_blockFormat, m_block, wanted);
+    m_pixelFormatValue = m_pixelFormat->currentIndex() >= 0 ? m_pixelFormat->currentData().toInt() : -1;
+}
+
+void CBatchProcessOption::ShowEncoderOptions()
+{
+    if (m_format->currentIndex() < 0)
+        return;
+    if (bw::EditEncoderBlock(this, m_blockFormat, m_block, registryKey.c_str(), kEncoderSettings))
+        FillPixelFormats();
 }
 
 QString CBatchProcessOption::Sample() const { return m_sample->text(); }
@@ -345,6 +399,9 @@ void CBatchProcessOption::StoreSettings()
     output.SubFolderName = bw::ToCString(m_subFolder->currentText());
     if (m_format->currentIndex() >= 0)
         output.Format = m_format->currentData().toInt();
+    output.PixelFormat = m_pixelFormatValue;
+    if (m_block.size() >= 4)
+        output.SetSettingsBlock(m_block.data(), m_block.size());
     if (m_metaB->isEnabled()) {
         output.SetMetadataBit(2, m_metaB->isChecked());
         output.SetMetadataBit(4, m_metaB->isChecked());

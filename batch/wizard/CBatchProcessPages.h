@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <thread>
 #include <functional>
@@ -71,9 +72,14 @@ public:
     void DeleteProfile();
     void ResetProfile();
     void RemoveFiles(const std::vector<int>& rows);
+    /// Appends the pictures among the paths (each once); false when a path was no still picture,
+    /// which the page has then said.
+    bool AddFiles(const std::vector<std::u16string>& paths);
 
     /// Asks the name for Save as; empty for no. Tests answer it themselves.
     std::function<CString()> askProfileName;
+    /// Asks the files to add; none for Cancel. Tests answer it themselves.
+    std::function<std::vector<std::u16string>()> askFilesToAdd;
 
     QTreeWidget* OperationList() const { return m_list; }
     QComboBox* ProfileBox() const { return m_profiles; }
@@ -163,6 +169,13 @@ public:
     QCheckBox* MetadataB() const { return m_metaB; }
     QComboBox* ExistsBox() const { return m_exists; }
     QLineEdit* SampleField() const { return m_sample; }
+    QComboBox* PixelFormatBox() const { return m_pixelFormat; }
+    QPushButton* EncoderOptionsButton() const { return m_encoderOptions; }
+    /// The encoder settings being edited; empty when the format has none.
+    const std::vector<std::uint8_t>& EncoderBlock() const { return m_block; }
+    /// The encoder's own settings dialog over the block; kept on OK, and stored as that
+    /// format's saved settings when the dialog asks so.
+    void ShowEncoderOptions();
 
     /// Where the page keeps its histories; the program key unless a test moves it.
     std::u16string registryKey;
@@ -171,6 +184,8 @@ private:
     void ApplyDestinationRule();
     void ApplyNamingRule();
     void ApplyFormatChange();
+    void LoadSavedBlock(std::uint32_t format);
+    void FillPixelFormats();
     void RefreshSample();
     void Warn(unsigned textId, QWidget* focus);
 
@@ -195,6 +210,11 @@ private:
     QCheckBox* m_modified;
     QCheckBox* m_catalogue;
     QComboBox* m_exists;
+    QComboBox* m_pixelFormat;
+    QPushButton* m_encoderOptions;
+    std::vector<std::uint8_t> m_block;
+    std::uint32_t m_blockFormat = 0;
+    int m_pixelFormatValue = -1;
 };
 
 /// The progress page: starts the engine when shown, follows its events, and moves on by itself
@@ -239,6 +259,7 @@ private:
     void JoinSizes();
     void UpdateEstimate(int fileIndex);
     void UpdateThumbnails();
+    void CarryOverCatalogueInfo();
 
     BatchWizardContext& m_context;
     std::unique_ptr<Bridge> m_bridge;

@@ -1,11 +1,13 @@
 #include "batch/engine/BatchEngine.h"
 #include "batch/settings/BatchProfile.h"
+#include "batch/tools/BatchCatalogueInfo.h"
 #include "batch/wizard/BatchWizardRules.h"
 #include "batch/wizard/BatchWizardStrings.h"
 #include "batch/wizard/BatchWizardText.h"
 #include "batch/wizard/BatchPreview.h"
 #include "batch/wizard/CBatchProcessPages.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
 #include "platform/kernel/Timing.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
@@ -244,6 +246,7 @@ std::intptr_t CBatchProcessProgress2::OnEngineMessage(const BatchEngineStatus& s
         m_fileStart = GetTickCount();
         break;
     case ID_FILE_PROCESSING_DONE:
+        CarryOverCatalogueInfo();
         m_count->setText(bw::Formatted(IDS_BW_COUNT, status.fileCount, status.fileCount - status.fileIndex - 1));
         m_fileBar->setValue(batchwizard::Percent(status.fileIndex + 1, status.fileCount));
         m_operationsBar->setValue(100);
@@ -256,6 +259,7 @@ std::intptr_t CBatchProcessProgress2::OnEngineMessage(const BatchEngineStatus& s
             sheet->SetWizardButtons(PSWIZB_BACK);
         break;
     case ID_ENGINE_STOPPED:
+        CarryOverCatalogueInfo();
         m_running = false;
         m_operation->setText(bw::Text(IDS_BW_DONE));
         if (CPropertySheet* sheet = Sheet()) {
@@ -278,6 +282,22 @@ std::intptr_t CBatchProcessProgress2::OnEngineMessage(const BatchEngineStatus& s
         break;
     }
     return 1;
+}
+
+void CBatchProcessProgress2::CarryOverCatalogueInfo()
+{
+    BatchEngine& engine = m_context.Engine();
+    CDataManager* data = m_context.host.dataManager;
+    const bool copy = engine.GetSettings() != nullptr && engine.GetSettings()->OutputOption.CopyDatabaseInfo != 0;
+    for (const BatchEngine::WrittenOutput& written : engine.TakeWrittenOutputs()) {
+        if (data == nullptr || !written.source)
+            continue;
+        const DirEntryRefCountPtr output = data->GetDirEntryFromPathString(written.outputPath.Str(), {});
+        // A file written over its own source keeps what the catalogue knew of it.
+        const bool keep = copy || written.replaced;
+        RestoreCatalogueInfo(written.source, output,
+                             keep ? CaptureCatalogueInfo(written.source) : std::optional<EntryDatabaseInfo>(), keep);
+    }
 }
 
 void CBatchProcessProgress2::StopEngine()

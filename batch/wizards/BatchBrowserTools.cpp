@@ -47,6 +47,77 @@ void CopyInto(const CDirRefTable& from, CDirRefTable& to)
         to.Add(from.GetAt(i));
 }
 
+bool IsToolWizard(BatchTool tool)
+{
+    return tool == BatchTool::Convert || tool == BatchTool::Rotate || tool == BatchTool::Resize ||
+           tool == BatchTool::Rename || tool == BatchTool::TimeStamp || tool == BatchTool::IccProfile ||
+           tool == BatchTool::SetMetadata || tool == BatchTool::Exposure;
+}
+
+/// The colour-management input profile, which the colour profile tool takes as destination.
+std::u16string ColourManagementInputProfile(COptions* options)
+{
+    if (options == nullptr)
+        return {};
+    auto shared = options->GetColorMgtOptions();
+    auto guard = shared.GetGuard();
+    const CColorMgtOptions* colour = guard.Lock();
+    return colour != nullptr ? std::u16string(colour->GetInputProfile().Str()) : std::u16string();
+}
+
+/// A per-tool wizard over the entries on the frame's data manager; what it changed, added,
+/// removed and replaced goes into the results.
+void RunToolWizard(BatchTool tool, QWidget* owner, IBrowser* frame, CDataManager* data, COptions* options,
+                   const CDirRefTable& entries, ToolResults& results)
+{
+    CWizardToolHost host(owner, [data](const std::u16string& path) {
+        return data != nullptr ? data->GetDirEntryFromPathString(path, DirEntryRefCountPtr()) : DirEntryRefCountPtr();
+    });
+    CDirRefTable list = entries;
+    CDirRefTable changed, added, removed, replaced;
+    const std::u16string pictures = orquil::SpecialFolderPath(orquil::SpecialFolder::MyPictures).u16string();
+    if (tool == BatchTool::Convert) {
+        CBatchConvert convert(&host, &changed, &added, &removed, kHelpFile, &replaced);
+        RunConvertWizard(convert, owner, kProgramRegistryKey, pictures, &list);
+    } else if (tool == BatchTool::Rotate) {
+        CBatchRotate rotate(&host, &changed, &added, &removed, kHelpFile);
+        RunRotateWizard(rotate, owner, kProgramRegistryKey, pictures, &list);
+    } else if (tool == BatchTool::Resize) {
+        CBatchResize resize(&host, &changed, &added, &removed, kHelpFile);
+        RunResizeWizard(resize, owner, kProgramRegistryKey, pictures, &list);
+    } else if (tool == BatchTool::IccProfile) {
+        CBatchIccProfile icc(&host, &changed, &added, &removed, kHelpFile);
+        icc.SetInputProfile(ColourManagementInputProfile(options));
+        RunIccProfileWizard(icc, owner, kProgramRegistryKey, pictures, &list);
+    } else if (tool == BatchTool::Exposure) {
+        CBatchFilter filter(&host, &changed, &added, &removed, kHelpFile);
+        RunFilterWizard(filter, owner, kProgramRegistryKey, pictures, &list);
+    } else if (tool == BatchTool::SetMetadata) {
+        int categoriesCreated = 0;
+        CBatchSetMetadata metadata(&host, &changed, &added, &removed, &categoriesCreated, kHelpFile, true, data);
+        if (options != nullptr) {
+            auto shared = options->GetBrowserOptions();
+            auto guard = shared.GetGuard();
+            if (const CBrowserOptions* browser = guard.Lock())
+                metadata.SetBrowserOptions(*browser);
+        }
+        RunSetMetadataWizard(metadata, owner, kProgramRegistryKey, &list);
+        // The category panes show the categories the run made.
+        if (categoriesCreated != 0 && frame != nullptr)
+            frame->NotifyCategoryTreeReload();
+    } else if (tool == BatchTool::Rename) {
+        CBatchRename rename(&host, &changed, &added, &removed, kHelpFile);
+        RunRenameWizard(rename, owner, kProgramRegistryKey, &list);
+    } else {
+        CBatchTimeStamp stamp(&host, &changed, &added, &removed, kHelpFile);
+        RunTimeStampWizard(stamp, owner, kProgramRegistryKey, &list);
+    }
+    CopyInto(changed, results.changed);
+    CopyInto(added, results.added);
+    CopyInto(removed, results.deleted);
+    CopyInto(replaced, results.converted);
+}
+
 class BatchBrowserTools final : public ForwardingBrowserTools {
 public:
     explicit BatchBrowserTools(CBrowser& frame)
@@ -68,56 +139,10 @@ public:
             CopyInto(added, results.added);
             return true;
         }
-        if (tool != BatchTool::Convert && tool != BatchTool::Rotate && tool != BatchTool::Resize &&
-            tool != BatchTool::Rename && tool != BatchTool::TimeStamp && tool != BatchTool::IccProfile &&
-            tool != BatchTool::SetMetadata && tool != BatchTool::Exposure)
+        if (!IsToolWizard(tool))
             return Base().RunBatchTool(tool, entries, results);
-        CWizardToolHost host(static_cast<QWidget*>(&m_frame), [this](const std::u16string& path) {
-            CDataManager* data = m_frame.GetDataManager();
-            return data != nullptr ? data->GetDirEntryFromPathString(path, DirEntryRefCountPtr()) : DirEntryRefCountPtr();
-        });
-        CDirRefTable list = entries;
-        CDirRefTable changed, added, removed, replaced;
-        const std::u16string pictures = orquil::SpecialFolderPath(orquil::SpecialFolder::MyPictures).u16string();
-        auto* owner = static_cast<QWidget*>(&m_frame);
-        if (tool == BatchTool::Convert) {
-            CBatchConvert convert(&host, &changed, &added, &removed, kHelpFile, &replaced);
-            RunConvertWizard(convert, owner, kProgramRegistryKey, pictures, &list);
-        } else if (tool == BatchTool::Rotate) {
-            CBatchRotate rotate(&host, &changed, &added, &removed, kHelpFile);
-            RunRotateWizard(rotate, owner, kProgramRegistryKey, pictures, &list);
-        } else if (tool == BatchTool::Resize) {
-            CBatchResize resize(&host, &changed, &added, &removed, kHelpFile);
-            RunResizeWizard(resize, owner, kProgramRegistryKey, pictures, &list);
-        } else if (tool == BatchTool::IccProfile) {
-            CBatchIccProfile icc(&host, &changed, &added, &removed, kHelpFile);
-            icc.SetInputProfile(ColourManagementInputProfile());
-            RunIccProfileWizard(icc, owner, kProgramRegistryKey, pictures, &list);
-        } else if (tool == BatchTool::Exposure) {
-            CBatchFilter filter(&host, &changed, &added, &removed, kHelpFile);
-            RunFilterWizard(filter, owner, kProgramRegistryKey, pictures, &list);
-        } else if (tool == BatchTool::SetMetadata) {
-            int categoriesCreated = 0;
-            CBatchSetMetadata metadata(&host, &changed, &added, &removed, &categoriesCreated, kHelpFile, true,
-                                       m_frame.GetDataManager());
-            if (COptions* options = m_frame.GetOptions()) {
-                auto shared = options->GetBrowserOptions();
-                auto guard = shared.GetGuard();
-                if (const CBrowserOptions* browser = guard.Lock())
-                    metadata.SetBrowserOptions(*browser);
-            }
-            RunSetMetadataWizard(metadata, owner, kProgramRegistryKey, &list);
-        } else if (tool == BatchTool::Rename) {
-            CBatchRename rename(&host, &changed, &added, &removed, kHelpFile);
-            RunRenameWizard(rename, owner, kProgramRegistryKey, &list);
-        } else {
-            CBatchTimeStamp stamp(&host, &changed, &added, &removed, kHelpFile);
-            RunTimeStampWizard(stamp, owner, kProgramRegistryKey, &list);
-        }
-        CopyInto(changed, results.changed);
-        CopyInto(added, results.added);
-        CopyInto(removed, results.deleted);
-        CopyInto(replaced, results.converted);
+        RunToolWizard(tool, static_cast<QWidget*>(&m_frame), &m_frame, m_frame.GetDataManager(), m_frame.GetOptions(),
+                      entries, results);
         return true;
     }
     std::optional<bool> RunBatchWizard(const CDirRefTable& entries) override
@@ -182,18 +207,6 @@ private:
         return true;
     }
 
-    /// The colour-management input profile, which the colour profile tool takes as destination.
-    std::u16string ColourManagementInputProfile() const
-    {
-        COptions* options = m_frame.GetOptions();
-        if (options == nullptr)
-            return {};
-        auto shared = options->GetColorMgtOptions();
-        auto guard = shared.GetGuard();
-        const CColorMgtOptions* colour = guard.Lock();
-        return colour != nullptr ? std::u16string(colour->GetInputProfile().Str()) : std::u16string();
-    }
-
     CBrowser& m_frame;
 };
 
@@ -221,6 +234,20 @@ void InstallBatchViewerTools()
         if (slash != std::u16string::npos)
             host.browsedFolder = path.substr(0, slash);
         return RunBatchProcessWizard(host, entries) ? 1 : 0;
+    };
+    orquil::viewer::GetViewerOutputHooks().batchTool = [](Viewer& viewer, WORD command, const CDirRefTable& entries) {
+        auto* owner = static_cast<QWidget*>(&viewer);
+        ToolResults results;
+        if (command == orquil::viewer::VIEWER_TOOLS_BATCH_DEVELOP) {
+            CDirRefTable list = entries;
+            RunBatchDevelop(owner, &list, viewer.GetDataManager(), &results.changed, &results.added);
+        } else {
+            const BatchTool tool = command == orquil::viewer::VIEWER_TOOLS_CONVERT     ? BatchTool::Convert
+                                   : command == orquil::viewer::VIEWER_TOOLS_TIMESTAMP ? BatchTool::TimeStamp
+                                                                                       : BatchTool::Rotate;
+            RunToolWizard(tool, owner, &viewer, viewer.GetDataManager(), viewer.GetOptions(), entries, results);
+        }
+        return results.changed.GetCount() > 0 ? 1 : 0;
     };
     orquil::viewer::GetViewerOutputHooks().exportImages = [](Viewer& viewer, const CDirRefTable& entries,
                                                              Image* edited) {

@@ -1,15 +1,18 @@
 #include "batch/wizards/CFilterWizard.h"
 
 #include "batch/tools/BatchHistory.h"
+#include "batch/wizard/BatchEncoderControls.h"
 #include "batch/wizard/BatchPreview.h"
 #include "edit/IFilterCB.h"
 #include "edit/pages/ToolSheets.h"
 #include "filemodel/CDirEntry.h"
+#include "imageio/EncodeParams.h"
 #include "imageio/Image.h"
 #include "imaging/CDIB.h"
 #include "imaging/CResample.h"
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -63,6 +66,8 @@ constexpr unsigned IDS_AUTO_CLOSE = 46702;
 constexpr unsigned IDS_REMEMBER = 46703;
 constexpr unsigned IDS_KEEP_CATALOGUE = 46706;
 constexpr unsigned IDS_KEEP_METADATA = 46707;
+constexpr unsigned IDS_JPEG_SETTINGS = 46858;
+constexpr std::uint32_t kJpegFormat = 'J' | ('P' << 8) | ('G' << 16);
 
 QString Text(unsigned id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
 
@@ -415,6 +420,11 @@ void CFilterMainPage::ShowOptions()
     QCheckBox* remember = box(IDS_REMEMBER, m_tool.rememberSettings);
     QCheckBox* keepCatalogue = box(IDS_KEEP_CATALOGUE, m_tool.keepCatalogueInfo);
     QCheckBox* keepMetadata = box(IDS_KEEP_METADATA, m_tool.keepMetadata);
+    auto* jpeg = new QPushButton(Text(IDS_JPEG_SETTINGS));
+    jpeg->setObjectName(QStringLiteral("jpegSettingsButton"));
+    jpeg->setEnabled(batchwizard::EncoderHasOptionsDialog(kJpegFormat));
+    layout->addWidget(jpeg, 0, Qt::AlignLeft);
+    connect(jpeg, &QPushButton::clicked, &dialog, [this, &dialog] { EditJpegSettings(&dialog); });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     layout->addWidget(buttons);
     auto update = [group, folder, overwrite] {
@@ -439,6 +449,16 @@ void CFilterMainPage::ShowOptions()
         dialog.accept();
     });
     dialog.exec();
+}
+
+bool CFilterMainPage::EditJpegSettings(QWidget* parent)
+{
+    // The settings of the JPEG files the filter writes, stored at once when the dialog gives them.
+    const std::u16string value = m_tool.FilterName() + u"BatchFilterEncoderParams";
+    std::vector<std::uint8_t> block = batchwizard::LoadEncoderBlock(m_keyPath.c_str(), value.c_str(), kJpegFormat);
+    if (!batchwizard::EditEncoderBlock(parent, kJpegFormat, block))
+        return false;
+    return WriteEncoderParamsValue(m_keyPath.c_str(), value.c_str(), kJpegFormat, block.data(), HKEY_CURRENT_USER) == 1;
 }
 
 // ---- Building and running ----

@@ -51,6 +51,9 @@ public:
     void OnSheetChanged();
     /// Opens the output and file options.
     void ShowOptions();
+    /// The JPEG encoder's dialog over the settings of the JPEG files written; true when they
+    /// were stored.
+    bool EditJpegSettings(QWidget* parent);
 
 private:
     void LoadFile();

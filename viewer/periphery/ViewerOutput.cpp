@@ -62,6 +62,15 @@ bool ViewerOutput::GetCommandState(WORD command, bool& enabled, bool& checked)
         enabled = static_cast<bool>(hooks.batchProcess) && !m_viewer.GetCurrentEntry().IsNull() &&
                   !m_viewer.m_inDevelopMode;
         return true;
+    case VIEWER_TOOLS_CONVERT:
+    case VIEWER_TOOLS_TIMESTAMP:
+    case VIEWER_TOOLS_ROTATE:
+    case VIEWER_TOOLS_BATCH_DEVELOP: {
+        const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+        enabled = static_cast<bool>(hooks.batchTool) && !entry.IsNull() && !entry->IsVideoOrAudio() &&
+                  !m_viewer.m_inDevelopMode;
+        return true;
+    }
     default: return false;
     }
 }
@@ -84,6 +93,19 @@ bool ViewerOutput::OnCommand(WORD command)
         DirEntryRefCountPtr file = entry->IsShortcut() ? entry->GetShortcutTarget() : entry;
         entries.Add(file.IsNull() ? entry : file);
         if (GetViewerOutputHooks().batchProcess(m_viewer, entries) != 0)
+            m_viewer.OnViewReload();
+        break;
+    }
+    case VIEWER_TOOLS_CONVERT:
+    case VIEWER_TOOLS_TIMESTAMP:
+    case VIEWER_TOOLS_ROTATE:
+    case VIEWER_TOOLS_BATCH_DEVELOP: {
+        CDirRefTable entries;
+        const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+        DirEntryRefCountPtr file = entry->IsShortcut() ? entry->GetShortcutTarget() : entry;
+        entries.Add(file.IsNull() ? entry : file);
+        // A file changed in place is shown again as it now is.
+        if (GetViewerOutputHooks().batchTool(m_viewer, command, entries) != 0)
             m_viewer.OnViewReload();
         break;
     }

@@ -20,6 +20,10 @@ inline constexpr WORD VIEWER_FILE_PRINT = 2259;
 inline constexpr WORD VIEWER_FILE_PRINTALL = 2282;
 inline constexpr WORD VIEWER_FILE_EXPORT = 22490;
 inline constexpr WORD VIEWER_BATCH_PROCESS = 10576;
+inline constexpr WORD VIEWER_TOOLS_CONVERT = 2268;
+inline constexpr WORD VIEWER_TOOLS_TIMESTAMP = 2284;
+inline constexpr WORD VIEWER_TOOLS_ROTATE = 2285;
+inline constexpr WORD VIEWER_TOOLS_BATCH_DEVELOP = 11060;
 
 /// What the print dialog is asked to print.
 struct ViewerPrintRequest {
@@ -44,6 +48,9 @@ struct ViewerOutputHooks {
     std::function<int(Viewer& viewer, const CDirRefTable& entries, Image* edited)> exportImages;
     /// Runs the batch-process wizard over the shown entry; non-zero when the entry changed.
     std::function<int(Viewer& viewer, const CDirRefTable& entries)> batchProcess;
+    /// Runs the batch tool of a VIEWER_TOOLS_ command over the shown entry; non-zero when the
+    /// entry's file changed.
+    std::function<int(Viewer& viewer, WORD command, const CDirRefTable& entries)> batchTool;
     /// The background task engine, paused for an export.
     std::function<void()> pauseBackground;
     std::function<void()> resumeBackground;

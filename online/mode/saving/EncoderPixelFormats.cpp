@@ -5,7 +5,7 @@
 #include "imageio/Image.h"
 #include "imageio/SaveExifOverrides.h"
 #include "metadata/CMetadataList.h"
-#include "online/mode/OnlineTexts.h"
+#include "platform/lang/LanguageBundle.h"
 #include "plugins/IE_PlugIn.h"
 
 #include <QComboBox>
@@ -44,6 +44,13 @@ const char* FallbackText(int stringId)
     }
 }
 
+/// The bundle's text; the English one when no bundle is loaded.
+QString FormatText(int stringId)
+{
+    const std::u16string text = orquil::lang::LoadString(static_cast<unsigned>(stringId));
+    return text.empty() ? QString::fromLatin1(FallbackText(stringId)) : QString::fromStdU16String(text);
+}
+
 ExifMetadata* TableOf(ExifMetadata* table)
 {
     return table ? table : new ExifMetadata();
@@ -77,7 +84,7 @@ bool FillPixelFormatCombo(IE_PlugIn* plugIn, const void* encodeParams, std::uint
         count = 0;
     combo->clear();
     for (const PixelFormatEntry& entry : PixelFormatEntries(formats, count))
-        combo->addItem(OnlineText(static_cast<unsigned>(entry.stringId), FallbackText(entry.stringId)), entry.data);
+        combo->addItem(FormatText(entry.stringId), entry.data);
     return true;
 }
 

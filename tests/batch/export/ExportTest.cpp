@@ -6,16 +6,33 @@
 #include "batch/export/ExportPresets.h"
 #include "batch/export/ExportStrings.h"
 #include "batch/settings/CBatchOutputOption.h"
+#include "batch/tools/BatchCatalogueInfo.h"
+#include "core/ColorProfiles.h"
+#include "filemodel/CDirEntry.h"
+#include "imageio/EncodeParams.h"
+#include "imageio/FileBeside.h"
+#include "imageio/Image.h"
+#include "imageio/ImageEncoder.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
 #include "imaging/CEITCCXMLParser.h"
+#include "imaging/ProfileConversion.h"
+#include "metadata/CMetadataItem.h"
+#include "metadata/CMetadataList.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 #include "tests/batch/BatchFileTestSupport.h"
+#include "tests/core/utilities3/ColorTestSupport.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/TestCatalogManager.h"
+#include "tests/support/TestSupport.h"
 
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -268,6 +285,179 @@ TEST_F(ExportJobTest, RenamingAndFormatChangesNameTheOutputs)
         e.OutputFormat.Format = c.format;
         EXPECT_EQ(job.MakeOutputName(u"a.jpg", 2, e, c.formatDiffers), c.expected);
     }
+}
+
+/// One colour over a small picture.
+CDIBPtr Flat(BYTE blue, BYTE green, BYTE red)
+{
+    CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(8, 6, 24);
+    for (int y = 0; y < 6; ++y) {
+        BYTE* row = dib->GetScanLine(y);
+        for (int x = 0; x < 8; ++x) {
+            row[3 * x] = blue;
+            row[3 * x + 1] = green;
+            row[3 * x + 2] = red;
+        }
+    }
+    return dib;
+}
+
+/// A PNG of the pixels, carrying the profile when one is given.
+bool WritePng(const std::filesystem::path& path, const CDIBPtr& dib, const std::filesystem::path& profile)
+{
+    std::unique_ptr<CMetadataList, orquil::imageio::MetadataListRelease> metadata;
+    if (!profile.empty()) {
+        metadata.reset(CMetadataList::Create());
+        CFileMetadataItem* item = CFileMetadataItem::Create(MetadataKind::ColourProfile, profile);
+        metadata->AddItem(item);
+        item->Release();
+    }
+    std::unique_ptr<std::uint8_t[]> params(LoadDefaultEncodeParams(kPng));
+    ImageEncoder encoder;
+    if (encoder.Start(kPng, path.u16string().c_str(), ImageEncoder::ExistingPages::Replace) != 0)
+        return false;
+    EncodeImageRecord record{};
+    record.header = dib->GetHeader();
+    record.bits = dib->GetBits();
+    record.pixelFormat = static_cast<std::uint32_t>(dib->GetPixelFormat());
+    if (metadata) {
+        record.flags |= ENCODE_IMAGE_HAS_METADATA;
+        record.metadata = metadata.get();
+    }
+    return encoder.EncodePage(0, 1, &record, params.get(), nullptr, nullptr) == 0 &&
+           encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr) == 0;
+}
+
+std::vector<char> Bytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(ExportJobTest, ColourConversionStartsFromTheFilesOwnProfileAndTagsTheOutput)
+{
+    // The colour folder holds the sRGB profile a file without its own is taken to be in.
+    const auto colours = Folder() / "colours";
+    std::filesystem::create_directories(colours);
+    const auto srgb = colours / std::filesystem::path(std::u16string(kSrgbProfileName));
+    const auto adobe = Folder() / "adobe.icc";
+    ASSERT_TRUE(orquil::test::WriteSRGBProfile(srgb));
+    ASSERT_TRUE(orquil::test::WriteRgbProfile(adobe, orquil::test::kAdobeRGB));
+    orquil::color::SetColorProfileFolders(orquil::color::ColorProfileFolders{{colours}, {}});
+    struct Restore {
+        ~Restore() { orquil::color::SetColorProfileFolders(std::nullopt); }
+    } restore;
+    // A colour inside both gamuts, whose numbers differ between the two.
+    const CDIBPtr colour = Flat(60, 160, 200);
+    auto expect = [&](const std::filesystem::path& from, const std::filesystem::path& to) {
+        CDIBPtr converted;
+        EXPECT_EQ(ConvertDIBBetweenProfiles(nullptr, colour, CString(from.u16string()), CString(to.u16string()), 0,
+                                            converted, 0, FALSE),
+                  kProfileConverted);
+        BYTE bgr[3] = {};
+        converted->GetPixel(bgr, 2, 2);
+        return std::vector<int>{bgr[0], bgr[1], bgr[2]};
+    };
+    struct Case {
+        const char* name;
+        std::filesystem::path embedded; ///< the source's own profile, none when empty
+        int convert;
+        std::filesystem::path target;
+        int keepMetadata;
+        std::vector<int> pixel;            ///< expected blue, green, red
+        std::filesystem::path outputProfile; ///< expected embedded profile, none when empty
+    };
+    const Case cases[] = {
+        {"wide.png", adobe, 1, srgb, 0, expect(adobe, srgb), srgb},
+        {"plain.png", {}, 1, adobe, 0, expect(srgb, adobe), adobe},
+        {"kept.png", adobe, 0, {}, 1, {60, 160, 200}, adobe},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto source = Folder() / c.name;
+        ASSERT_TRUE(WritePng(source, colour, c.embedded));
+        CDirRefTable one;
+        one.Add(Entry(source));
+        ExportJob job = Job();
+        job.files = &one;
+        ExportFormatEntry e = IntoFolder(Folder() / "out");
+        e.OutputFormat.Format = kPng;
+        e.OutputFormat.ConvertColorSpace = c.convert;
+        e.OutputFolder.ColorSpace = c.target.u16string();
+        e.Metadata.PreserveMetadata = c.keepMetadata;
+        job.presets = {e};
+        ASSERT_TRUE(job.Run(nullptr));
+        ASSERT_TRUE(job.Log().empty()) << job.Log()[0]->details.ToUtf8();
+        Image output((Folder() / "out" / c.name).u16string().c_str(), 0);
+        ASSERT_EQ(output.ReadAllPageInfo(), 0);
+        ASSERT_TRUE(output.Decode(WholePageRequest()));
+        BYTE bgr[3] = {};
+        output.GetPageBestDIB(0)->GetPixel(bgr, 2, 2);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(bgr[i], c.pixel[static_cast<std::size_t>(i)], 1) << "channel " << i;
+        ASSERT_TRUE(output.HasColorProfile());
+        const auto saved = Folder() / "saved.icc";
+        ASSERT_TRUE(output.SaveColorProfile(saved.u16string().c_str()));
+        EXPECT_EQ(Bytes(saved), Bytes(c.outputProfile));
+    }
+}
+
+TEST_F(ExportJobTest, OutputsTakeTheCatalogueInformationWhenThePresetSaysSo)
+{
+    orquil::test::TestCatalogVolume volume(Folder());
+    CDataManager& data = volume.Manager();
+    const auto pictures = Folder() / "volume" / "pics";
+    std::filesystem::create_directories(pictures);
+    const DirEntryRefCountPtr folder = data.GetDirEntryFromPath(pictures.u16string(), {});
+    std::int64_t folderId = 0;
+    ASSERT_TRUE(folder->EnsureFolderCatalogID(folderId, true));
+    ASSERT_TRUE(WriteImage(pictures / "a.jpg", kJpg, 20, 10));
+    const DirEntryRefCountPtr source = data.GetDirEntryFromPath((pictures / "a.jpg").u16string(), folder);
+    ASSERT_FALSE(source.IsNull());
+    source->GetAssetID(2);
+    EntryDatabaseInfo info;
+    ASSERT_TRUE(ReadDatabaseInfo(source, info, TreeManagersOf(source)));
+    info.rating = 5;
+    info.caption = u"Snow line";
+    ASSERT_TRUE(WriteDatabaseInfo(source, info, TreeManagersOf(source)));
+    CDirRefTable one;
+    one.Add(source);
+    for (const int keep : {1, 0}) {
+        SCOPED_TRACE(keep);
+        ExportJob job = Job();
+        job.files = &one;
+        job.dataManager = &data;
+        ExportFormatEntry e = IntoFolder(pictures / ("keep" + std::to_string(keep)));
+        e.Metadata.PreserveDBInfo = keep;
+        job.presets = {e};
+        ASSERT_TRUE(job.Run(nullptr));
+        ASSERT_EQ(job.Written().size(), 1u);
+        const DirEntryRefCountPtr output = data.GetDirEntryFromPathString(job.Written()[0], {});
+        ASSERT_FALSE(output.IsNull());
+        EntryDatabaseInfo copied;
+        ReadDatabaseInfo(output, copied, TreeManagersOf(output));
+        EXPECT_EQ(copied.rating, keep ? 5 : 0);
+        EXPECT_EQ(copied.caption, keep ? u"Snow line" : u"");
+    }
+}
+
+TEST_F(ExportJobTest, APictureTurnedUprightOnDecodeLosesItsStoredTurn)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "exiftool is not installed";
+    const auto source = Add("turned.jpg", 32, 16);
+    orquil::test::RunProgram(
+        {"/usr/bin/exiftool", "-q", "-overwrite_original", "-n", "-Orientation=6", source.string()});
+    ExportJob job = Job();
+    ExportFormatEntry e = IntoFolder(Folder() / "out");
+    e.Metadata.PreserveMetadata = 1;
+    job.presets = {e};
+    ASSERT_TRUE(job.Run(nullptr));
+    std::string shown = orquil::test::RunProgram(
+        {"/usr/bin/exiftool", "-s3", "-n", "-Orientation", "-ImageWidth", (Folder() / "out" / "turned.jpg").string()});
+    std::replace(shown.begin(), shown.end(), '\n', ' ');
+    // Either the pixels were turned and the tag says so, or neither was: never both.
+    EXPECT_TRUE(shown == "1 16 " || shown == "6 32 ") << shown;
 }
 
 class ExportDialogTest : public batchtest::BatchFileTest {

@@ -1,8 +1,11 @@
 // The batch-process wizard's run: the real engine over small JPEGs from the first page to the
 // finish page, the progress page's answers to the engine and the finish page's counts.
 
+#include "batch/tools/BatchCatalogueInfo.h"
 #include "batch/wizard/BatchWizardRules.h"
+#include "filemodel/CDirEntry.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
+#include "tests/support/TestCatalogManager.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -105,6 +108,68 @@ TEST_F(BatchRunTest, AnUndecodableFileIsLoggedAndTheRunGoesOn)
         logged = logged || row->file.Str().find(u"broken.jpg") != std::u16string::npos;
     EXPECT_TRUE(logged);
     EXPECT_TRUE(std::filesystem::exists(Folder() / "out" / "b.jpg")) << "the file after it is done";
+}
+
+TEST_F(BatchRunTest, OutputsTakeTheCatalogueInformationOfTheirSourcesWhenAsked)
+{
+    struct Case {
+        int copy;
+        int rating;
+    };
+    const Case cases[] = {{1, 3}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copy);
+        const auto root = Folder() / ("run" + std::to_string(c.copy));
+        orquil::test::TestCatalogVolume volume(root);
+        CDataManager& data = volume.Manager();
+        const auto pictures = root / "volume" / "pics";
+        std::filesystem::create_directories(pictures);
+        const DirEntryRefCountPtr folder = data.GetDirEntryFromPath(pictures.u16string(), {});
+        std::int64_t folderId = 0;
+        ASSERT_TRUE(folder->EnsureFolderCatalogID(folderId, true));
+        entries.RemoveAll();
+        for (const char* name : {"a.jpg", "b.jpg"}) {
+            ASSERT_TRUE(WriteImage(pictures / name, batchtest::kJpg, 24, 16));
+            const DirEntryRefCountPtr entry = data.GetDirEntryFromPath((pictures / name).u16string(), folder);
+            ASSERT_FALSE(entry.IsNull());
+            entry->GetAssetID(2);
+            EntryDatabaseInfo info;
+            ASSERT_TRUE(ReadDatabaseInfo(entry, info, TreeManagersOf(entry)));
+            info.rating = 3;
+            ASSERT_TRUE(WriteDatabaseInfo(entry, info, TreeManagersOf(entry)));
+            entries.Add(entry);
+        }
+        host.dataManager = &data;
+        Prepare();
+        wizard->Context().Profile().OutputOption.CopyDatabaseInfo = c.copy;
+        const int answer = Drive([&](int page) {
+            if (page == 1) {
+                CBatchProcessOption& output = *wizard->OptionPage();
+                output.BesideSource()->setChecked(true);
+                output.CreateSubFolder()->setChecked(false);
+                output.ByTemplate()->setChecked(true);
+                output.TemplateBox()->setEditText(QStringLiteral("*_copy"));
+            }
+            if (page == 0 || page == 1)
+                wizard->PressButton(orquil::ui::PSBTN_NEXT);
+            if (page == 3) {
+                wizard->PressButton(orquil::ui::PSBTN_FINISH);
+                return false;
+            }
+            return true;
+        });
+        EXPECT_EQ(answer, 1);
+        for (const char* name : {"a_copy.JPG", "b_copy.JPG"}) {
+            const DirEntryRefCountPtr output = data.GetDirEntryFromPathString((pictures / name).u16string(), {});
+            ASSERT_FALSE(output.IsNull()) << name;
+            EntryDatabaseInfo info;
+            ReadDatabaseInfo(output, info, TreeManagersOf(output));
+            EXPECT_EQ(info.rating, c.rating) << name;
+        }
+        wizard.reset();
+        entries.RemoveAll();
+        host.dataManager = nullptr;
+    }
 }
 
 TEST_F(BatchRunTest, AStopAfterTwoOfFiveCountsThreeFailed)

@@ -5,8 +5,10 @@
 #include "batch/wizard/BatchTonePages.h"
 #include "batch/wizard/BatchWizardRules.h"
 #include "core/ui/WindowState.h"
+#include "imageio/EncodeParams.h"
 #include "platform/registry/Registry.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
+#include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestClock.h"
 
 #include <QComboBox>
@@ -17,7 +19,9 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
+#include <cstring>
 #include <fstream>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -347,6 +351,46 @@ TEST_F(BatchOperationsPageTest, NextWithoutFilesStaysAndRemovingFilesSelectsTheN
     EXPECT_EQ(prompts.Questions().size(), 1u);
 }
 
+TEST_F(BatchOperationsPageTest, AddingTakesEachPictureOnceAndSaysWhatItRefused)
+{
+    orquil::test::TestCatalogVolume volume(Folder());
+    host.dataManager = &volume.Manager();
+    AddFiles(1);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    ASSERT_TRUE(WriteImage(Folder() / "new.jpg", batchtest::kJpg, 16, 16));
+    std::ofstream(Folder() / "text.jpg") << "no picture";
+    const std::u16string listed = (Folder() / "a.jpg").u16string();
+    const std::u16string added = (Folder() / "new.jpg").u16string();
+    struct Case {
+        std::vector<std::u16string> paths;
+        bool accepted;
+        std::vector<std::u16string> list; ///< the list afterwards
+    };
+    const Case cases[] = {
+        {{added, listed}, true, {listed, added}},
+        {{(Folder() / "text.jpg").u16string(), (Folder() / "gone.jpg").u16string(), added}, false, {listed, added}},
+        {{Folder().u16string()}, false, {listed, added}},
+    };
+    for (const Case& c : cases) {
+        const auto asked = prompts.Questions().size();
+        page.askFilesToAdd = [&] { return c.paths; };
+        page.findChild<QPushButton*>(QStringLiteral("addFilesButton"))->click();
+        EXPECT_EQ(prompts.Questions().size() > asked, !c.accepted) << "a message only for refused files";
+        std::vector<std::u16string> shown;
+        for (int i = 0; i < page.FileList()->count(); ++i)
+            shown.push_back(page.FileList()->item(i)->text().toStdU16String());
+        EXPECT_EQ(shown, c.list);
+    }
+    EXPECT_EQ(page.OnWizardNext(), orquil::ui::kWizardDefaultPage);
+    ASSERT_EQ(entries.GetCount(), 2) << "the run takes the added file";
+    EXPECT_EQ(entries.GetAt(1)->GetPath(), added);
+    // The entries go before the catalogue they came from.
+    wizard.reset();
+    entries.RemoveAll();
+    host.dataManager = nullptr;
+}
+
 class BatchOutputPageTest : public BatchWizardTest {
 protected:
     CBatchProcessOption& OpenPage(int files)
@@ -441,6 +485,55 @@ TEST_F(BatchOutputPageTest, AFormatWithoutMetadataDisablesItsBoxesAndKeepsTheBit
     EXPECT_EQ(output.Format, static_cast<int32_t>(batchtest::kPng));
     page.FormatBox()->setCurrentIndex(page.FormatBox()->findData(static_cast<int>(batchtest::kTif)));
     EXPECT_TRUE(page.MetadataA()->isEnabled());
+}
+
+/// The encoder's defaults for the format, as a block.
+std::vector<std::uint8_t> DefaultBlock(std::uint32_t format)
+{
+    std::unique_ptr<std::uint8_t[]> defaults(LoadDefaultEncodeParams(format));
+    if (!defaults)
+        return {};
+    std::uint32_t length = 0;
+    std::memcpy(&length, defaults.get(), 4);
+    return {defaults.get(), defaults.get() + length};
+}
+
+TEST_F(BatchOutputPageTest, PixelFormatsAndEncoderSettingsFollowTheFormat)
+{
+    // A saved PNG block that differs from the encoder's defaults in its last byte.
+    std::vector<std::uint8_t> saved = DefaultBlock(batchtest::kPng);
+    ASSERT_GE(saved.size(), 8u);
+    saved.back() ^= 1;
+    ASSERT_EQ(WriteEncoderParamsValue(u"Software\\Tests\\BatchOutput", u"BatchProcessEncode", batchtest::kPng,
+                                      saved.data(), HKEY_CURRENT_USER),
+              1);
+    CBatchProcessOption& page = OpenPage(1);
+    CBatchOutputOption& output = wizard->Context().Profile().OutputOption;
+    QComboBox* pixels = page.PixelFormatBox();
+    page.FormatBox()->setCurrentIndex(page.FormatBox()->findData(static_cast<int>(batchtest::kJpg)));
+    ASSERT_GT(pixels->count(), 1) << "keep, then what the JPEG encoder takes";
+    EXPECT_EQ(pixels->itemData(0).toInt(), -1);
+    EXPECT_EQ(page.EncoderBlock(), DefaultBlock(batchtest::kJpg));
+    pixels->setCurrentIndex(1);
+    const int chosen = pixels->itemData(1).toInt();
+    page.StoreSettings();
+    EXPECT_EQ(output.PixelFormat, chosen);
+    ASSERT_TRUE(output.CopySettingsBlock());
+    EXPECT_EQ(*output.CopySettingsBlock(), DefaultBlock(batchtest::kJpg));
+
+    // Another format takes its own saved settings; the chosen pixel format stays when offered.
+    page.FormatBox()->setCurrentIndex(page.FormatBox()->findData(static_cast<int>(batchtest::kPng)));
+    EXPECT_EQ(page.EncoderBlock(), saved);
+    const bool offered = pixels->findData(chosen) >= 0;
+    EXPECT_EQ(pixels->currentData().toInt(), offered ? chosen : -1);
+    page.StoreSettings();
+    EXPECT_EQ(*output.CopySettingsBlock(), saved);
+
+    // The profile's own block and pixel format come back when the page shows again.
+    output.PixelFormat = 12345;
+    page.OnSetActive();
+    EXPECT_EQ(page.EncoderBlock(), saved);
+    EXPECT_EQ(pixels->currentData().toInt(), -1) << "a pixel format the encoder does not take is not kept";
 }
 
 TEST_F(BatchOutputPageTest, HistoriesKeepTwentyAndTheNewestFirst)

@@ -119,6 +119,24 @@ TEST_F(FinishPageTest, TheOutputIsShownThroughTheFileManagerElseItsFolderOpens)
     EXPECT_TRUE(mime->html().contains(QStringLiteral("file:///out/b.jpg")));
 }
 
+TEST_F(FinishPageTest, EachListedFileCountsByItsOwnRecord)
+{
+    // a.jpg listed twice, b.jpg written under another name, c.jpg never reached.
+    AddFiles(3);
+    entries.InsertAt(1, entries.GetAt(0));
+    Prepare();
+    CBatchOutputOption& o = wizard->Context().Profile().OutputOption;
+    RecordOutput(0, u"/out/a.jpg");
+    const CString b(entries.GetAt(2)->GetPath());
+    o.AddRecord(b);
+    o.SetRecordStatus(b, 4);
+    CBatchProcessFinish& finish = *wizard->FinishPage();
+    finish.OnSetActive();
+    EXPECT_EQ(finish.succeeded, 2);
+    EXPECT_EQ(finish.warned, 1);
+    EXPECT_EQ(finish.failed, 1);
+}
+
 TEST_F(FinishPageTest, FinishWritesTheProfileNameAndBrowsesTheOutputFolder)
 {
     AddFiles(1);

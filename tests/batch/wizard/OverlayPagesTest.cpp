@@ -3,12 +3,20 @@
 
 #include "batch/wizard/BatchOverlayPages.h"
 #include "core/ProgramKey.h"
+#include "imageio/EncodeParams.h"
+#include "imageio/ImageEncoder.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
 #include "platform/registry/Registry.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -206,6 +214,80 @@ TEST_F(OverlayPagesTest, TheWatermarkPageTakesAPictureAndItsPlacement)
     EXPECT_EQ(page.CurrentPath(), std::u16string(CBatchImageOverlayImage::kBuiltInLogo));
     for (const std::u16string& path : page.RecentPaths())
         EXPECT_NE(path, broken.u16string());
+}
+
+/// A left-button press on the widget at the point.
+void Press(QWidget* widget, QPoint point)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(point), widget->mapToGlobal(QPointF(point)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
+
+/// A PNG of one colour.
+bool WriteFlatPng(const std::filesystem::path& path, int width, int height, BYTE red, BYTE green, BYTE blue)
+{
+    CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(width, height, 24);
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = dib->GetScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = blue;
+            row[3 * x + 1] = green;
+            row[3 * x + 2] = red;
+        }
+    }
+    std::unique_ptr<std::uint8_t[]> params(LoadDefaultEncodeParams(batchtest::kPng));
+    ImageEncoder encoder;
+    if (encoder.Start(batchtest::kPng, path.u16string().c_str(), ImageEncoder::ExistingPages::Replace) != 0)
+        return false;
+    EncodeImageRecord record{};
+    record.header = dib->GetHeader();
+    record.bits = dib->GetBits();
+    record.pixelFormat = static_cast<std::uint32_t>(dib->GetPixelFormat());
+    return encoder.EncodePage(0, 1, &record, params.get(), nullptr, nullptr) == 0 &&
+           encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr) == 0;
+}
+
+TEST_F(OverlayPagesTest, TheWatermarkThumbnailShrinksThePictureAndAClickPicksTheTransparentColour)
+{
+    CDialogBatchProcessWaterMarkMain page;
+    CBatchImageOverlay settings;
+    page.LoadSettings(&settings, true);
+    page.show();
+    struct Case {
+        const char* name;
+        int width, height;
+        BYTE red, green, blue;
+        int shownWidth, shownHeight;
+    };
+    const Case cases[] = {{"wide.png", 300, 150, 255, 0, 0, 96, 48},
+                          {"tall.png", 40, 200, 10, 200, 30, 19, 96},
+                          {"small.png", 30, 20, 0, 0, 255, 30, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = Folder() / c.name;
+        ASSERT_TRUE(WriteFlatPng(file, c.width, c.height, c.red, c.green, c.blue));
+        ASSERT_TRUE(page.ChoosePicture(file.u16string()));
+        QLabel* thumbnail = page.Thumbnail();
+        ASSERT_TRUE(thumbnail->isVisibleTo(&page));
+        const QPixmap shown = thumbnail->pixmap();
+        EXPECT_EQ(shown.width(), c.shownWidth);
+        EXPECT_EQ(shown.height(), c.shownHeight);
+        Press(thumbnail, thumbnail->rect().center());
+        EXPECT_TRUE(page.TransparentBox()->isChecked());
+        EXPECT_FALSE(page.AlphaBox()->isChecked());
+        EXPECT_EQ(page.ColourValue(0)->value(), c.red);
+        EXPECT_EQ(page.ColourValue(1)->value(), c.green);
+        EXPECT_EQ(page.ColourValue(2)->value(), c.blue);
+    }
+    page.StoreSettings(&settings);
+    EXPECT_EQ(settings.Image.ApplyTransparency, 1);
+    EXPECT_EQ(settings.Image.blue, 255);
+
+    // A click beside a small picture picks nothing.
+    page.ColourValue(0)->setValue(7);
+    Press(page.Thumbnail(), QPoint(1, 1));
+    EXPECT_EQ(page.ColourValue(0)->value(), 7);
 }
 
 } // namespace

@@ -1588,6 +1588,36 @@ TEST_F(ViewerOutputTest, BatchProcessingTakesTheShownEntryAndReloadsWhenItChange
     pv::GetViewerOutputHooks().batchProcess = {};
 }
 
+TEST_F(ViewerOutputTest, BatchToolsTakeTheShownEntryAndReloadWhenItChanged)
+{
+    const WORD commands[] = {pv::VIEWER_TOOLS_CONVERT, pv::VIEWER_TOOLS_TIMESTAMP, pv::VIEWER_TOOLS_ROTATE,
+                             pv::VIEWER_TOOLS_BATCH_DEVELOP};
+    for (WORD command : commands)
+        EXPECT_FALSE(State(command).first) << command << ": no tools";
+    std::vector<std::pair<WORD, int>> runs;
+    int answer = 0;
+    pv::GetViewerOutputHooks().batchTool = [&](Viewer&, WORD command, const CDirRefTable& entries) {
+        runs.emplace_back(command, entries.GetCount());
+        return answer;
+    };
+    EXPECT_FALSE(State(pv::VIEWER_TOOLS_ROTATE).first) << "no entry";
+    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+    for (WORD command : commands) {
+        SCOPED_TRACE(command);
+        EXPECT_TRUE(State(command).first);
+        answer = 0;
+        const int reloads = m_viewer->GetReloadCount();
+        m_viewer->RunCommand(command);
+        EXPECT_EQ(m_viewer->GetReloadCount(), reloads) << "nothing changed";
+        answer = 1;
+        m_viewer->RunCommand(command);
+        EXPECT_GT(m_viewer->GetReloadCount(), reloads);
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(runs.back(), std::make_pair(command, 1));
+    }
+    pv::GetViewerOutputHooks().batchTool = {};
+}
+
 } // namespace periphery_output_test
 } // namespace orquil::test
 

@@ -1,0 +1,39 @@
+#include "batch/tools/BatchPageEncode.h"
+
+#include "imageio/ImageEncoder.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBPtr.h"
+#include "metadata/CMetadataList.h"
+#include "qxm/common/MD_MetadataList.h"
+
+#include <cstdint>
+
+namespace orquil::batch {
+
+int EncodeBatchPage(ImageEncoder& encoder, int page, const CDIBPtr& pixels, CMetadataList* metadata,
+                    const void* params)
+{
+    if (!pixels.IsValid())
+        return -1;
+    EncodeImageRecord record{};
+    record.header = pixels->GetHeader();
+    record.bits = pixels->GetBits();
+    record.pixelFormat = static_cast<std::uint32_t>(pixels->GetPixelFormat());
+    if (metadata != nullptr) {
+        record.flags |= ENCODE_IMAGE_HAS_METADATA;
+        record.metadata = metadata;
+    }
+    return encoder.EncodePage(page, 1, &record, params, nullptr, nullptr);
+}
+
+bool EncodeBatchSinglePage(ImageEncoder& encoder, const CDIBPtr& pixels, CMetadataList* metadata,
+                           const void* params)
+{
+    const bool encoded = EncodeBatchPage(encoder, 0, pixels, metadata, params) == 0 &&
+                         encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr) == 0;
+    if (!encoded)
+        encoder.Close();
+    return encoded;
+}
+
+} // namespace orquil::batch

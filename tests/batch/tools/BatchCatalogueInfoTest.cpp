@@ -1,0 +1,165 @@
+// What the catalogue knows of a picture reaching the batch tools' outputs: a new file beside its
+// source takes the source's rating and caption when asked, and a file written over its source
+// keeps them or, when not asked, loses them. A tool writing over its source keeps the original
+// first when the user keeps originals.
+
+#include "batch/tools/BatchCatalogueInfo.h"
+#include "batch/tools/CBatchResize.h"
+#include "batch/tools/CBatchRotate.h"
+#include "filemodel/data/DataCallbacks.h"
+#include "imageio/COriginalsController.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "tests/batch/BatchFileTestSupport.h"
+#include "tests/batch/tools/ToolTestSupport.h"
+#include "tests/support/TestCatalogManager.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+/// Entries through the catalogue's data manager, as the frames give them.
+class CataloguedHost : public batchtest::QuietToolHost {
+public:
+    explicit CataloguedHost(CDataManager& data) : m_data(data) {}
+    DirEntryRefCountPtr GetEntryFromPath(const std::u16string& path) override
+    {
+        return m_data.GetDirEntryFromPathString(path, {});
+    }
+
+private:
+    CDataManager& m_data;
+};
+
+class BatchCatalogueInfoTest : public batchtest::BatchFileTest {
+protected:
+    void SetUp() override
+    {
+        BatchFileTest::SetUp();
+        volume = std::make_unique<orquil::test::TestCatalogVolume>(Folder());
+        pictures = Folder() / "volume" / "pics";
+        std::filesystem::create_directories(pictures);
+        folder = Data().GetDirEntryFromPath(pictures.u16string(), {});
+        ASSERT_FALSE(folder.IsNull());
+        std::int64_t folderId = 0;
+        ASSERT_TRUE(folder->EnsureFolderCatalogID(folderId, true));
+    }
+
+    /// A catalogued JPEG with a rating and a caption.
+    DirEntryRefCountPtr AddRated(const char* name, int width = 40, int height = 20)
+    {
+        const auto path = pictures / name;
+        EXPECT_TRUE(WriteImage(path, batchtest::kJpg, width, height));
+        const DirEntryRefCountPtr entry = Data().GetDirEntryFromPath(path.u16string(), folder);
+        EXPECT_FALSE(entry.IsNull());
+        entry->GetAssetID(2);
+        EntryDatabaseInfo info;
+        EXPECT_TRUE(ReadDatabaseInfo(entry, info, TreeManagersOf(entry)));
+        info.rating = 4;
+        info.caption = u"Harbour at dusk";
+        EXPECT_TRUE(WriteDatabaseInfo(entry, info, TreeManagersOf(entry)));
+        return entry;
+    }
+
+    EntryDatabaseInfo InfoAt(const std::filesystem::path& path)
+    {
+        const DirEntryRefCountPtr entry = Data().GetDirEntryFromPathString(path.u16string(), {});
+        EntryDatabaseInfo info;
+        if (entry)
+            ReadDatabaseInfo(entry, info, TreeManagersOf(entry));
+        return info;
+    }
+
+    CDataManager& Data() { return volume->Manager(); }
+
+    // The catalogue outlives the entries over it.
+    std::unique_ptr<orquil::test::TestCatalogVolume> volume;
+    std::filesystem::path pictures;
+    DirEntryRefCountPtr folder;
+};
+
+TEST_F(BatchCatalogueInfoTest, ResizedFilesCarryTheCatalogueInformationAsAsked)
+{
+    struct Case {
+        const char* name;
+        int output;
+        int keep;
+        const char* written; ///< the output's name
+        int rating;
+        const char16_t* caption;
+    };
+    const Case cases[] = {
+        {"a.jpg", CBatchResize::BESIDE_SOURCE, 1, "a_resized.jpg", 4, u"Harbour at dusk"},
+        {"b.jpg", CBatchResize::BESIDE_SOURCE, 0, "b_resized.jpg", 0, u""},
+        {"c.jpg", CBatchResize::REPLACE_SOURCE, 1, "c.jpg", 4, u"Harbour at dusk"},
+        {"d.jpg", CBatchResize::REPLACE_SOURCE, 0, "d.jpg", 0, u""},
+    };
+    CataloguedHost host(Data());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDirRefTable entries, changed, added, removed;
+        entries.Add(AddRated(c.name));
+        CBatchResize tool(&host, &changed, &added, &removed, u"help.chm");
+        tool.SetEntries(&entries);
+        tool.mode = CBatchResize::PERCENT;
+        tool.percent = 50;
+        tool.output = c.output;
+        tool.keepCatalogueInfo = c.keep;
+        ASSERT_TRUE(tool.ProcessFile(0));
+        EXPECT_EQ(Read(pictures / c.written).width, 20);
+        const EntryDatabaseInfo info = InfoAt(pictures / c.written);
+        EXPECT_EQ(info.rating, c.rating);
+        EXPECT_EQ(info.caption, c.caption);
+        if (c.output == CBatchResize::BESIDE_SOURCE)
+            EXPECT_EQ(InfoAt(pictures / c.name).rating, 4) << "the source keeps its own";
+    }
+}
+
+int g_keepOriginals = 0;
+
+TEST_F(BatchCatalogueInfoTest, WritingOverTheSourceKeepsTheOriginalWhenTheUserKeepsOriginals)
+{
+    DataManagerAppCallbacks callbacks{};
+    callbacks.PrepareCatalogNotifications = [] { return 1; };
+    callbacks.GetSaveOriginals = [] { return g_keepOriginals; };
+    SetDataManagerAppCallbacks(&callbacks);
+    CataloguedHost host(Data());
+    struct Case {
+        const char* name;
+        bool rotate;
+        int keep;
+    };
+    const Case cases[] = {{"r1.jpg", false, 1}, {"r0.jpg", false, 0}, {"t1.jpg", true, 1}, {"t0.jpg", true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_keepOriginals = c.keep;
+        CDirRefTable entries, changed, added, removed;
+        // Whole 16-pixel blocks, so the turn is lossless.
+        const DirEntryRefCountPtr entry = AddRated(c.name, 32, 16);
+        entries.Add(entry);
+        const std::string before = orquil::test::ReadFile(pictures / c.name);
+        bool written = false;
+        if (c.rotate) {
+            CBatchRotate tool(&host, &changed, &added, &removed, u"help.chm");
+            tool.SetEntries(&entries);
+            tool.operation = CBatchRotate::TURN_RIGHT;
+            tool.outputMode = CBatchRotate::REPLACE_ORIGINAL;
+            written = tool.ProcessFile(0);
+        } else {
+            CBatchResize tool(&host, &changed, &added, &removed, u"help.chm");
+            tool.SetEntries(&entries);
+            tool.mode = CBatchResize::PERCENT;
+            tool.percent = 50;
+            tool.output = CBatchResize::REPLACE_SOURCE;
+            written = tool.ProcessFile(0);
+        }
+        ASSERT_TRUE(written);
+        EXPECT_NE(orquil::test::ReadFile(pictures / c.name), before) << "the file itself changed";
+        const std::filesystem::path original(GetOriginalsPath((pictures / c.name).u16string()));
+        EXPECT_EQ(std::filesystem::exists(original), c.keep != 0);
+        if (c.keep)
+            EXPECT_EQ(orquil::test::ReadFile(original), before) << "the original as it was";
+    }
+    SetDataManagerAppCallbacks(nullptr);
+}
+
+} // namespace
