@@ -702,6 +702,17 @@ void CPrintDlg::LoadColorGroup()
     EnableColorControls();
 }
 
+CColorManager* CPrintDlg::SheetPreviewColorManager() const
+{
+    if (!m_sheetPreviewManager) {
+        const std::vector<DisplayDevice> displays = orquil::display::EnumDisplayDevices();
+        const CString device(displays.empty() ? std::u16string() : displays.front().deviceName);
+        m_sheetPreviewManager = std::make_unique<CColorManager>(m_appColorOptions, device);
+        m_sheetPreviewManager->SetSourceProfile(SRGBProfilePath(), kColorFormatBGR8);
+    }
+    return m_sheetPreviewManager.get();
+}
+
 void CPrintDlg::EnableColorControls()
 {
     if (!m_colorModeBox)
@@ -1176,9 +1187,18 @@ void CPrintDlg::StartPreview()
     const double gamma = m_format == 2 || m_format == 3 ? (m_sheet.fGamma ? m_sheet.gamma : 1.0)
                                                         : (m_full.fGamma ? m_full.gamma : 1.0);
     const bool inMemory = m_inMemory;
+    // The preview's monitor transform starts from sRGB: each picture gets there from its own
+    // profile (the input profile when it has none), as it does on its way to the printer.
+    PrintColorConversion toSRGB;
+    {
+        auto guard = m_appColorOptions.GetGuard();
+        toSRGB = MakePrintConversion(nullptr, guard.Lock(), true);
+    }
+    toSRGB.imageSources = ImageProfiles();
     m_stopPreview = false;
     m_previewDone = false;
-    m_previewThread = std::thread([this, items = std::move(items), scale, source, gamma, inMemory]() mutable {
+    m_previewThread = std::thread([this, items = std::move(items), scale, source, gamma, inMemory,
+                                   toSRGB = std::move(toSRGB)]() mutable {
         for (PrintItem& item : items) {
             if (m_stopPreview)
                 break;
@@ -1190,7 +1210,8 @@ void CPrintDlg::StartPreview()
             }
             const QSize target(std::max(8, static_cast<int>(item.width * scale) + 1),
                                std::max(8, static_cast<int>(item.height * scale) + 1));
-            QImage picture = DecodeItem(item, target, m_format == 1 ? source : RECT{0, 0, 0, 0}, gamma, inMemory);
+            QImage picture = toSRGB.Apply(
+                DecodeItem(item, target, m_format == 1 ? source : RECT{0, 0, 0, 0}, gamma, inMemory), item.imageIndex);
             {
                 std::lock_guard guard(m_previewLock);
                 m_previewCache[key] = std::move(picture);
@@ -1245,9 +1266,9 @@ QImage CPrintDlg::RenderPreview(QSize size) const
     c.pageCount = GetPageCount();
     c.pageNumberToken = orquil::lang::LoadString(IDS_PAGE_TOKEN);
     c.pageCountToken = orquil::lang::LoadString(IDS_PAGES_TOKEN);
-    // Painting never waits: it shows what the preview worker has decoded so far.
-    // Sheet files are written in sRGB: their preview shows them so, never through a printer.
-    CColorManager* manager = m_format == 3 ? nullptr : m_previewManager.get();
+    // Painting never waits: it shows what the preview worker has decoded so far. Sheet files are
+    // written in sRGB: their preview goes from there to the monitor, never through a printer.
+    CColorManager* manager = m_format == 3 ? SheetPreviewColorManager() : m_previewManager.get();
     c.decode = [this, manager](PrintItem& item, QSize) { return ConvertForMonitor(PreviewPicture(item), manager); };
     if (m_pagesReady && m_currentPage >= 1 && m_currentPage <= GetPageCount()) {
         PrintPage page = m_pages[static_cast<std::size_t>(m_currentPage - 1)];
