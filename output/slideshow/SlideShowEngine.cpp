@@ -485,9 +485,9 @@ BOOL CSlideShowEngine::Previous()
     LeaveSpan(false);
     m_atEnd = false;
     const int count = static_cast<int>(m_order.size());
-    int target = m_currentPosition - 1;
+    int target = m_currentPosition - PreviousStep();
     if (target < 0)
-        target = m_repeat ? count - 1 : 0;
+        target = m_repeat ? std::clamp(target + count, 0, count - 1) : 0;
     ChangeNow(target, false);
     return 1;
 }

@@ -125,6 +125,9 @@ protected:
     virtual bool EndScreenReplacesFade() const { return false; }
     /// The controls learn of a new slide or state.
     virtual void OnStateChanged() {}
+    /// How many positions Previous goes back: the pictures on screen, so that the one arriving is
+    /// never one already shown.
+    virtual int PreviousStep() const { return 1; }
     /// The music's volume in percent (50 unless the engine has a balance).
     virtual int MusicVolumePercent() const { return 50; }
     /// The volume changed: the music player follows.
