@@ -196,8 +196,9 @@ PDFFilesPage::PDFFilesPage(PDFWizard& wizard) : PDFPage(wizard)
 {
     SetHeader(Text(10341), Text(10332));
     auto* layout = new QHBoxLayout(Body());
-    m_list = new QListWidget(this);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Pictures dropped on the list go in where they land; rows are dragged to a new place.
+    m_list = new orquil::presentations::CGallivoFileList(this, true);
+    m_list->SetPictureTest([](const std::u16string& path) { return !IsDirectory(path) && IsStillPicture(path); });
     layout->addWidget(m_list, 1);
     auto* buttons = new QVBoxLayout;
     auto* add = new QPushButton(Text(1464), this);
@@ -218,6 +219,9 @@ PDFFilesPage::PDFFilesPage(PDFWizard& wizard) : PDFPage(wizard)
     connect(remove, &QPushButton::clicked, this, [this] { RemoveSelected(); });
     connect(m_up, &QPushButton::clicked, this, [this] { MoveSelected(-1); });
     connect(m_down, &QPushButton::clicked, this, [this] { MoveSelected(1); });
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+    // Dropped pictures change what the wizard can go on with.
+    connect(m_list->model(), &QAbstractItemModel::rowsInserted, this, [this] { UpdateButtons(); });
 }
 
 bool PDFFilesPage::OnSetActive()
@@ -227,11 +231,11 @@ bool PDFFilesPage::OnSetActive()
         // Folders, videos and sounds of the selection never reach the list.
         for (const std::u16string& path : Wizard().InitialFiles())
             if (!IsDirectory(path) && IsStillPicture(path))
-                m_list->addItem(ToQString(path));
+                m_list->InsertEntry(m_list->count(), path);
     } else {
         m_list->clear();
         for (const auto& slide : Wizard().Slides())
-            m_list->addItem(ToQString(slide->path));
+            m_list->InsertEntry(m_list->count(), slide->path);
     }
     const bool movable = Wizard().kind != kPdfPerImage;
     m_up->setVisible(movable);
@@ -242,7 +246,12 @@ bool PDFFilesPage::OnSetActive()
 
 void PDFFilesPage::UpdateButtons()
 {
-    SetButtons(m_list->count() > 0 ? PSWIZB_BACK | PSWIZB_NEXT : PSWIZB_BACK);
+    // Up only when the first row is not selected, down only when the last is not.
+    const bool selected = !m_list->selectedItems().isEmpty();
+    m_up->setEnabled(selected && !m_list->IsFirstRowSelected());
+    m_down->setEnabled(selected && !m_list->IsLastRowSelected());
+    if (Wizard().GetActivePage() == this)
+        SetButtons(m_list->count() > 0 ? PSWIZB_BACK | PSWIZB_NEXT : PSWIZB_BACK);
 }
 
 void PDFFilesPage::AddFiles(const std::vector<std::u16string>& paths)
@@ -250,7 +259,7 @@ void PDFFilesPage::AddFiles(const std::vector<std::u16string>& paths)
     bool refused = false;
     for (const std::u16string& path : paths) {
         if (IsStillPicture(path))
-            m_list->addItem(ToQString(path));
+            m_list->InsertEntry(m_list->count(), path);
         else
             refused = true;
     }
@@ -261,20 +270,15 @@ void PDFFilesPage::AddFiles(const std::vector<std::u16string>& paths)
 
 void PDFFilesPage::RemoveSelected()
 {
-    for (QListWidgetItem* item : m_list->selectedItems())
-        delete item;
+    m_list->RemoveSelectedEntries();
     UpdateButtons();
 }
 
 void PDFFilesPage::MoveSelected(int step)
 {
-    const int row = m_list->currentRow();
-    const int target = row + step;
-    if (row < 0 || target < 0 || target >= m_list->count())
-        return;
-    QListWidgetItem* item = m_list->takeItem(row);
-    m_list->insertItem(target, item);
-    m_list->setCurrentRow(target);
+    // The whole selection moves, rows apart coming together in their order.
+    m_list->MoveSelection(step < 0);
+    UpdateButtons();
 }
 
 void PDFFilesPage::CommitSlides()
@@ -282,7 +286,7 @@ void PDFFilesPage::CommitSlides()
     SlidoraFileList& slides = Wizard().Slides();
     SlidoraFileList committed;
     for (int row = 0; row < m_list->count(); ++row) {
-        const std::u16string path = FromQString(m_list->item(row)->text());
+        const std::u16string path = m_list->PathAt(row);
         auto found = std::find_if(slides.begin(), slides.end(),
                                   [&](const std::unique_ptr<CSlidoraFile>& slide) { return slide && slide->path == path; });
         if (found != slides.end()) {

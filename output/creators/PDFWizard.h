@@ -5,6 +5,7 @@
 
 #include "output/creators/PDFOptions.h"
 #include "output/creators/PdfBuild.h"
+#include "output/presentations/CGallivoFileList.h"
 
 #include "ui/CPropertySheet.h"
 
@@ -70,13 +71,13 @@ public:
     void MoveSelected(int step);
     /// The list into the wizard's slides, keeping the settings of slides already there.
     void CommitSlides();
-    QListWidget* List() const { return m_list; }
+    orquil::presentations::CGallivoFileList* List() const { return m_list; }
     QPushButton* MoveUpButton() const { return m_up; }
     QPushButton* MoveDownButton() const { return m_down; }
 
 private:
     void UpdateButtons();
-    QListWidget* m_list = nullptr;
+    orquil::presentations::CGallivoFileList* m_list = nullptr;
     QPushButton* m_up = nullptr;
     QPushButton* m_down = nullptr;
     bool m_filled = false;

@@ -42,7 +42,7 @@ protected:
 
 TEST_F(BuilderCommandTest, TheBuilderCommandRunsTheBuilderOnTheSelection)
 {
-    for (const std::string& name : {"a.jpg", "b.jpg", "c.jpg"})
+    for (const std::string name : {"a.jpg", "b.jpg", "c.jpg"})
         orquil::test::WriteFile(Photos() / name, "picture " + name);
     Show({"a.jpg", "b.jpg", "c.jpg"});
     Select({"c.jpg", "a.jpg"}, "a.jpg");

@@ -206,6 +206,34 @@ TEST_F(PdfWizard, TheFilesPageTakesOnlyPicturesAndKeepsSlideSettings)
     EXPECT_EQ(m_wizard->GetWizardButtons(), PSWIZB_BACK);
 }
 
+TEST_F(PdfWizard, TheFilesPageMovesTheWholeSelection)
+{
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    PDFFilesPage* files = m_wizard->Files();
+    files->AddFiles({(Pictures() / "b.jpg").u16string()});
+    auto* list = files->List();
+    ASSERT_EQ(list->Entries(), (std::vector<std::u16string>{(Pictures() / "a.jpg").u16string(),
+                                                            (Pictures() / "scan.tif").u16string(),
+                                                            (Pictures() / "b.jpg").u16string()}));
+    // Two rows move up together, not only the one with the focus.
+    list->clearSelection();
+    list->item(1)->setSelected(true);
+    list->item(2)->setSelected(true);
+    EXPECT_TRUE(files->MoveUpButton()->isEnabled());
+    EXPECT_FALSE(files->MoveDownButton()->isEnabled()) << "the last row is selected";
+    files->MoveSelected(-1);
+    EXPECT_EQ(list->Entries(), (std::vector<std::u16string>{(Pictures() / "scan.tif").u16string(),
+                                                            (Pictures() / "b.jpg").u16string(),
+                                                            (Pictures() / "a.jpg").u16string()}));
+    EXPECT_FALSE(files->MoveUpButton()->isEnabled()) << "the first row is selected";
+    EXPECT_TRUE(files->MoveDownButton()->isEnabled());
+    // A picture dropped on the list goes in where it lands; a text file is refused.
+    EXPECT_TRUE(list->DropPaths({(Pictures() / "a.jpg").u16string()}, 0));
+    EXPECT_FALSE(list->DropPaths({(Pictures() / "notes.txt").u16string()}, 0));
+    EXPECT_EQ(list->count(), 4);
+    EXPECT_EQ(list->PathAt(0), (Pictures() / "a.jpg").u16string());
+}
+
 TEST_F(PdfWizard, SlideShowSettingsAreCheckedAndStored)
 {
     PDFTransitionPage* page = m_wizard->TransitionPage();
