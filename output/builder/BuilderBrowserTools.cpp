@@ -1,6 +1,8 @@
 #include "output/builder/BuilderBrowserTools.h"
 
+#include "output/builder/SlidoraDialogs.h"
 #include "output/builder/SlidoraPages.h"
+#include "output/creators/PDFWizard.h"
 
 #include "browser/frame/BrowserToolCommands.h"
 #include "browser/frame/CBrowser.h"
@@ -121,6 +123,24 @@ private:
 
 void InstallBuilderBrowserTools()
 {
+    // The PDF wizard's transitions are chosen in the builder's transition dialog, with its preview.
+    orquil::creators::SetPdfTransitionChooser(
+        [](QWidget* parent, const std::u16string& current,
+           COLORREF background) -> std::optional<orquil::creators::PdfTransitionPick> {
+            using namespace orquil::builder;
+            SlidoraServices services;
+            services.FillDefaults();
+            CSlidoraTransitionDlg dialog(parent, 2, services);
+            dialog.background = background;
+            dialog.initialName = current;
+            if (dialog.exec() != QDialog::Accepted)
+                return std::nullopt;
+            orquil::creators::PdfTransitionPick pick;
+            pick.random = dialog.transition == -2;
+            pick.name = dialog.GetTransitionName();
+            pick.toAllSlides = dialog.applyToAll != 0;
+            return pick;
+        });
     CBrowser::WrapToolServices([](CBrowser& frame, std::unique_ptr<IBrowserTools> tools) {
         return std::make_unique<BuilderBrowserTools>(frame, std::move(tools));
     });

@@ -90,6 +90,7 @@ constexpr TransitionChoice kTransitionChoices[] = {{0, -1},    {21689, 1}, {2169
                                                    {21620, 4}, {21695, 5}, {10371, -2}};
 
 constexpr UINT IDS_PDF_NOT_PICTURE = 1468;
+constexpr UINT IDS_PDF_PREVIEW_TRANSITIONS = 10314;
 constexpr UINT IDS_PDF_DELAY_RAISED = 28;
 constexpr UINT IDS_PDF_BAD_CHARACTERS = 619;
 constexpr UINT IDS_PDF_FOLDER_TITLE = 909;
@@ -113,6 +114,12 @@ bool CanCreateFile(const std::u16string& path)
     ::close(fd);
     ::unlink(name.c_str());
     return true;
+}
+
+PdfTransitionChooser& TransitionChooser()
+{
+    static PdfTransitionChooser chooser;
+    return chooser;
 }
 
 } // namespace
@@ -329,8 +336,12 @@ PDFFileSettingsPage::PDFFileSettingsPage(PDFWizard& wizard) : PDFPage(wizard)
     row->addWidget(m_transition, 1);
     m_all = new QCheckBox(Text(10303), this);
     row->addWidget(m_all);
+    m_preview = new QPushButton(Text(IDS_PDF_PREVIEW_TRANSITIONS), this);
+    row->addWidget(m_preview);
     layout->addLayout(row);
     connect(m_transition, &QComboBox::activated, this, [this](int index) { ApplyTransition(index); });
+    connect(m_preview, &QPushButton::clicked, this, [this] { ChooseWithPreview(); });
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { ChooseWithPreview(); });
     connect(m_list, &QListWidget::currentRowChanged, this, [this](int current) {
         const auto& slides = Wizard().Slides();
         if (current < 0 || current >= static_cast<int>(slides.size()))
@@ -345,6 +356,7 @@ bool PDFFileSettingsPage::OnSetActive()
 {
     SetButtons(PSWIZB_BACK | PSWIZB_NEXT);
     ShowRows();
+    m_preview->setVisible(static_cast<bool>(TransitionChooser()));
     return true;
 }
 
@@ -358,32 +370,76 @@ void PDFFileSettingsPage::ShowRows()
     }
 }
 
-void PDFFileSettingsPage::ApplyTransition(int choice)
+std::vector<int> PDFFileSettingsPage::TargetRows(bool all) const
 {
-    if (choice < 0 || choice >= static_cast<int>(std::size(kTransitionChoices)))
-        return;
-    const TransitionChoice& picked = kTransitionChoices[choice];
-    auto& slides = Wizard().Slides();
     std::vector<int> rows;
-    if (m_all->isChecked()) {
+    if (all || m_all->isChecked()) {
         for (int row = 0; row < m_list->count(); ++row)
             rows.push_back(row);
     } else {
         for (QListWidgetItem* item : m_list->selectedItems())
             rows.push_back(m_list->row(item));
+        std::sort(rows.begin(), rows.end());
     }
+    return rows;
+}
+
+void PDFFileSettingsPage::ApplyToRows(const std::vector<int>& rows, int number, const std::u16string& name)
+{
+    auto& slides = Wizard().Slides();
     for (int row : rows) {
         if (row < 0 || row >= static_cast<int>(slides.size()))
             continue;
         CSlidoraFile& slide = *slides[static_cast<std::size_t>(row)];
-        slide.transition = picked.number;
-        slide.transitionName = picked.name == 0 ? std::u16string() : orquil::lang::LoadString(picked.name);
+        slide.transition = number;
+        slide.transitionName = name;
     }
-    const std::vector<int> selected = rows;
     ShowRows();
-    for (int row : selected)
+    for (int row : rows)
         if (QListWidgetItem* item = m_list->item(row))
             item->setSelected(true);
+}
+
+void PDFFileSettingsPage::ApplyTransition(int choice)
+{
+    if (choice < 0 || choice >= static_cast<int>(std::size(kTransitionChoices)))
+        return;
+    const TransitionChoice& picked = kTransitionChoices[choice];
+    ApplyToRows(TargetRows(false), picked.number,
+                picked.name == 0 ? std::u16string() : orquil::lang::LoadString(picked.name));
+}
+
+bool PDFFileSettingsPage::ChooseWithPreview()
+{
+    const PdfTransitionChooser& choose = TransitionChooser();
+    const std::vector<int> rows = TargetRows(false);
+    const auto& slides = Wizard().Slides();
+    if (!choose || rows.empty() || rows.front() >= static_cast<int>(slides.size()))
+        return false;
+    const std::u16string current = slides[static_cast<std::size_t>(rows.front())]->transitionName;
+    const std::optional<PdfTransitionPick> pick = choose(this, current, Wizard().Options().backgroundColor);
+    if (!pick)
+        return true;
+    // The dialog's names are the list's: the build turns them into page transitions.
+    int number = -1;
+    std::u16string name;
+    if (pick->random) {
+        number = -2;
+        name = orquil::lang::LoadString(10371);
+    } else if (!pick->name.empty()) {
+        for (const TransitionChoice& choice : kTransitionChoices)
+            if (choice.name != 0 && orquil::text::EqualsNoCase(orquil::lang::LoadString(choice.name), pick->name)) {
+                number = choice.number;
+                name = orquil::lang::LoadString(choice.name);
+            }
+    }
+    ApplyToRows(TargetRows(pick->toAllSlides), number, name);
+    return true;
+}
+
+void SetPdfTransitionChooser(PdfTransitionChooser chooser)
+{
+    TransitionChooser() = std::move(chooser);
 }
 
 // ---- slide show settings page
