@@ -8,6 +8,7 @@
 #include "browser/frame/CBrowser.h"
 #include "core/ProgramKey.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
 #include "filemodel/EntryServices.h"
 #include "filemodel/MetadataTemplate.h"
 #include "viewer/audio/AudioAnnotationFiles.h"
@@ -85,6 +86,10 @@ public:
             if (!known->manager)
                 known->manager = entry->GetDataManager();
         }
+        // Pictures added in the wizard find their metadata through the frame's data manager,
+        // also when nothing was selected.
+        if (!known->manager)
+            known->manager = m_frame.GetDataManager();
         services.hasAudioAnnotation = [known](const std::u16string& path) {
             const DirEntryRefCountPtr entry = known->Find(path);
             return !entry.IsNull() && orquil::audio::HasAudioAnnotation(entry);
