@@ -30,7 +30,7 @@ protected:
     void TearDown() override
     {
         // The services hold the selection's entries: they go before the frame and its data.
-        m_services = {};
+        m_services = orquil::builder::SlidoraServices();
         CBrowser::SetToolServices({});
         orquil::builder::SetBuilderRunnerForTest(nullptr);
         orquil::browser::tools::SetSlideshowLauncher({});
