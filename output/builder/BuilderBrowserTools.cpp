@@ -1,11 +1,14 @@
 #include "output/builder/BuilderBrowserTools.h"
 
+#include "output/builder/SlidoraDialogs.h"
 #include "output/builder/SlidoraPages.h"
+#include "output/creators/PDFWizard.h"
 
 #include "browser/frame/BrowserToolCommands.h"
 #include "browser/frame/CBrowser.h"
 #include "core/ProgramKey.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
 #include "filemodel/EntryServices.h"
 #include "filemodel/MetadataTemplate.h"
 #include "viewer/audio/AudioAnnotationFiles.h"
@@ -83,6 +86,10 @@ public:
             if (!known->manager)
                 known->manager = entry->GetDataManager();
         }
+        // Pictures added in the wizard find their metadata through the frame's data manager,
+        // also when nothing was selected.
+        if (!known->manager)
+            known->manager = m_frame.GetDataManager();
         services.hasAudioAnnotation = [known](const std::u16string& path) {
             const DirEntryRefCountPtr entry = known->Find(path);
             return !entry.IsNull() && orquil::audio::HasAudioAnnotation(entry);
@@ -121,6 +128,24 @@ private:
 
 void InstallBuilderBrowserTools()
 {
+    // The PDF wizard's transitions are chosen in the builder's transition dialog, with its preview.
+    orquil::creators::SetPdfTransitionChooser(
+        [](QWidget* parent, const std::u16string& current,
+           COLORREF background) -> std::optional<orquil::creators::PdfTransitionPick> {
+            using namespace orquil::builder;
+            SlidoraServices services;
+            services.FillDefaults();
+            CSlidoraTransitionDlg dialog(parent, 2, services);
+            dialog.background = background;
+            dialog.initialName = current;
+            if (dialog.exec() != QDialog::Accepted)
+                return std::nullopt;
+            orquil::creators::PdfTransitionPick pick;
+            pick.random = dialog.transition == -2;
+            pick.name = dialog.GetTransitionName();
+            pick.toAllSlides = dialog.applyToAll != 0;
+            return pick;
+        });
     CBrowser::WrapToolServices([](CBrowser& frame, std::unique_ptr<IBrowserTools> tools) {
         return std::make_unique<BuilderBrowserTools>(frame, std::move(tools));
     });

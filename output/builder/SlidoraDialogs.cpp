@@ -4,6 +4,7 @@
 #include "output/slideshow/SlideShow.h"
 #include "output/slideshow/SlideShowEngine.h"
 
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
@@ -405,6 +406,13 @@ void CSlidoraTransitionDlg::OnInitDialog()
         addRow(ToQString(name), index);
     }
     addRow(DlgText(IDS_BUILDER_RANDOM_ROW), -2);
+    if (transition == -1 && !initialName.empty()) {
+        if (orquil::text::EqualsNoCase(initialName, orquil::lang::LoadString(IDS_BUILDER_RANDOM_NAME)))
+            transition = -2;
+        for (const auto& [index, name] : m_shownNames)
+            if (orquil::text::EqualsNoCase(initialName, name))
+                transition = index;
+    }
     int selected = 0;
     for (int row = 0; row < m_list->count(); ++row)
         if (m_list->item(row)->data(Qt::UserRole).toInt() == transition)

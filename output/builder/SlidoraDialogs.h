@@ -124,6 +124,9 @@ public:
     int applyToAll = 0;
     /// Behind the preview's pictures: the show's own background.
     COLORREF background = 0;
+    /// With no transition number yet, the row of this shown name (or the random name) starts
+    /// chosen.
+    std::u16string initialName;
 
     /// Makes the preview and fills the list (exec calls it).
     void OnInitDialog();

@@ -352,9 +352,10 @@ CSlidoraFilesPage::CSlidoraFilesPage(CSlidoraWizard& wizard)
     : CSlidoraPropertyPage(wizard, IDS_BUILDER_FILES_TITLE, IDS_BUILDER_FILES_SUBTITLE)
 {
     auto* layout = new QHBoxLayout(Body());
-    m_list = Tag(new QListWidget(this), 3386);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setIconSize(QSize(48, 48));
+    // Pictures dropped on the list go in where they land; rows are dragged to a new place.
+    m_list = Tag(new orquil::presentations::CGallivoFileList(this, true), 3386);
+    m_list->SetPictureTest([this](const std::u16string& path) { return Wizard().Services().isStillImage(path); });
+    m_list->SetRowTitle([this](const std::u16string& path) { return Wizard().Services().title(path); });
     layout->addWidget(m_list, 1);
     auto* buttons = new QVBoxLayout;
     auto* add = Tag(new QPushButton(PageText(IDS_BUILDER_ADD), this), 3319);
@@ -370,47 +371,27 @@ CSlidoraFilesPage::CSlidoraFilesPage(CSlidoraWizard& wizard)
     connect(m_up, &QPushButton::clicked, this, [this] { OnMoveUp(); });
     connect(m_down, &QPushButton::clicked, this, [this] { OnMoveDown(); });
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
-    m_thumbnailTimer = new QTimer(this);
-    m_thumbnailTimer->setInterval(0);
-    connect(m_thumbnailTimer, &QTimer::timeout, this, [this] { OnKickIdle(); });
+    connect(m_list->model(), &QAbstractItemModel::rowsInserted, this, [this] {
+        if (Wizard().GetActivePage() == this)
+            UpdateButtons();
+    });
 }
 
 std::vector<std::u16string> CSlidoraFilesPage::Paths() const
 {
-    std::vector<std::u16string> paths;
-    for (int row = 0; row < m_list->count(); ++row)
-        paths.push_back(FromQString(m_list->item(row)->data(Qt::UserRole).toString()));
-    return paths;
+    return m_list->Entries();
 }
 
 void CSlidoraFilesPage::AddPaths(const std::vector<std::u16string>& paths)
 {
-    const SlidoraServices& services = Wizard().Services();
-    for (const std::u16string& path : paths) {
-        auto* item = new QListWidgetItem(ToQString(services.title(path)), m_list);
-        item->setData(Qt::UserRole, ToQString(path));
-        item->setToolTip(ToQString(path));
-    }
-    if (!paths.empty())
-        m_thumbnailTimer->start();
+    for (const std::u16string& path : paths)
+        m_list->InsertEntry(m_list->count(), path);
 }
 
 int CSlidoraFilesPage::OnKickIdle()
 {
     // One picture per step, so the page answers between them.
-    for (int row = 0; row < m_list->count(); ++row) {
-        QListWidgetItem* item = m_list->item(row);
-        if (item->data(Qt::UserRole + 1).toBool())
-            continue;
-        item->setData(Qt::UserRole + 1, true);
-        const orquil::slideshow::CSlideShowItem picture(FromQString(item->data(Qt::UserRole).toString()));
-        const QImage thumbnail = picture.LoadPicture(m_list->iconSize(), false, 0);
-        if (!thumbnail.isNull())
-            item->setIcon(QIcon(QPixmap::fromImage(thumbnail)));
-        return 1;
-    }
-    m_thumbnailTimer->stop();
-    return 0;
+    return m_list->DecodeNextThumbnail() ? 1 : 0;
 }
 
 void CSlidoraFilesPage::OnInitDialog()
@@ -497,58 +478,32 @@ void CSlidoraFilesPage::OnAddFiles()
 
 void CSlidoraFilesPage::OnRemoveFiles()
 {
-    for (QListWidgetItem* item : m_list->selectedItems())
-        delete item;
+    m_list->RemoveSelectedEntries();
     UpdateButtons();
     OnSelectionChanged();
 }
 
 void CSlidoraFilesPage::MoveSelectedTo(int position)
 {
-    std::vector<QListWidgetItem*> selected;
-    std::vector<QListWidgetItem*> before;
-    std::vector<QListWidgetItem*> after;
-    for (int row = 0; row < m_list->count(); ++row) {
-        QListWidgetItem* item = m_list->item(row);
-        if (item->isSelected())
-            selected.push_back(item);
-        else
-            (row < position ? before : after).push_back(item);
-    }
-    if (selected.empty())
-        return;
-    QListWidgetItem* current = m_list->currentItem();
-    const QSignalBlocker blocker(m_list);
-    while (m_list->count() > 0)
-        m_list->takeItem(0);
-    for (const auto* part : {&before, &selected, &after})
-        for (QListWidgetItem* item : *part)
-            m_list->addItem(item);
-    for (QListWidgetItem* item : selected)
-        item->setSelected(true);
-    if (current) {
-        m_list->setCurrentItem(current, QItemSelectionModel::NoUpdate);
-        m_list->scrollToItem(current);
+    {
+        const QSignalBlocker blocker(m_list);
+        m_list->MoveSelectedTo(position);
     }
     OnSelectionChanged();
 }
 
 void CSlidoraFilesPage::OnMoveUp()
 {
-    int first = -1;
-    for (int row = 0; row < m_list->count() && first < 0; ++row)
-        if (m_list->item(row)->isSelected())
-            first = row;
-    MoveSelectedTo(first < 2 ? 0 : first - 1);
+    const std::vector<int> rows = m_list->SelectedRows();
+    if (!rows.empty())
+        MoveSelectedTo(rows.front() < 2 ? 0 : rows.front() - 1);
 }
 
 void CSlidoraFilesPage::OnMoveDown()
 {
-    int last = -1;
-    for (int row = 0; row < m_list->count(); ++row)
-        if (m_list->item(row)->isSelected())
-            last = row;
-    MoveSelectedTo(std::min(last + 2, m_list->count()));
+    const std::vector<int> rows = m_list->SelectedRows();
+    if (!rows.empty())
+        MoveSelectedTo(std::min(rows.back() + 2, m_list->count()));
 }
 
 void CSlidoraFilesPage::CommitSlides()

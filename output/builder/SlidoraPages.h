@@ -6,6 +6,7 @@
 
 #include "output/builder/CSlidoraListBox.h"
 #include "output/builder/SlidoraServices.h"
+#include "output/presentations/CGallivoFileList.h"
 #include "output/presentations/SlidoraWizard.h"
 
 #include "ui/CPropertySheet.h"
@@ -127,7 +128,7 @@ public:
     /// Decodes the next thumbnail the list waits for; 1 while more wait.
     int OnKickIdle() override;
 
-    QListWidget* List() const { return m_list; }
+    orquil::presentations::CGallivoFileList* List() const { return m_list; }
     QPushButton* RemoveButton() const { return m_remove; }
     QPushButton* UpButton() const { return m_up; }
     QPushButton* DownButton() const { return m_down; }
@@ -137,11 +138,10 @@ private:
     void AddPaths(const std::vector<std::u16string>& paths);
     void UpdateButtons();
     void OnSelectionChanged();
-    QListWidget* m_list = nullptr;
+    orquil::presentations::CGallivoFileList* m_list = nullptr;
     QPushButton* m_remove = nullptr;
     QPushButton* m_up = nullptr;
     QPushButton* m_down = nullptr;
-    QTimer* m_thumbnailTimer = nullptr;
     bool m_firstDisplay = true;
 };
 

@@ -100,8 +100,9 @@ CPPTImageSelectionPage::CPPTImageSelectionPage(CPPTWizard& wizard) : m_wizard(wi
 {
     SetHeader(PptText(437), PptText(438));
     auto* layout = new QHBoxLayout(PptBody(this));
-    m_list = new QListWidget(this);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Pictures dropped on the list go in where they land; rows are dragged to a new place.
+    m_list = new orquil::presentations::CGallivoFileList(this, true);
+    m_list->SetPictureTest([](const std::u16string& path) { return IsPresentationPicture(path); });
     layout->addWidget(m_list, 1);
     auto* buttons = new QVBoxLayout;
     auto* add = new QPushButton(PptText(1464), this);
@@ -123,6 +124,7 @@ CPPTImageSelectionPage::CPPTImageSelectionPage(CPPTWizard& wizard) : m_wizard(wi
     connect(m_up, &QPushButton::clicked, this, [this] { MoveUp(); });
     connect(m_down, &QPushButton::clicked, this, [this] { MoveDown(); });
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+    connect(m_list->model(), &QAbstractItemModel::rowsInserted, this, [this] { UpdateButtons(); });
 }
 
 bool CPPTImageSelectionPage::OnSetActive()
@@ -131,27 +133,18 @@ bool CPPTImageSelectionPage::OnSetActive()
         m_filled = true;
         for (const std::u16string& path : m_wizard.InitialFiles())
             if (IsPresentationPicture(path))
-                m_list->addItem(ToQString(path));
+                m_list->InsertEntry(m_list->count(), path);
     }
     UpdateButtons();
     return true;
 }
 
-std::vector<int> CPPTImageSelectionPage::SelectedRows() const
-{
-    std::vector<int> rows;
-    for (QListWidgetItem* item : m_list->selectedItems())
-        rows.push_back(m_list->row(item));
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
 void CPPTImageSelectionPage::UpdateButtons()
 {
-    const std::vector<int> rows = SelectedRows();
-    m_remove->setEnabled(!rows.empty());
-    m_up->setEnabled(!rows.empty() && rows.front() != 0);
-    m_down->setEnabled(!rows.empty() && rows.back() != m_list->count() - 1);
+    const bool selected = !m_list->selectedItems().isEmpty();
+    m_remove->setEnabled(selected);
+    m_up->setEnabled(selected && !m_list->IsFirstRowSelected());
+    m_down->setEnabled(selected && !m_list->IsLastRowSelected());
     if (m_wizard.GetActivePage() == this)
         m_wizard.SetWizardButtons(m_list->count() > 0 ? PSWIZB_NEXT : 0);
 }
@@ -164,8 +157,9 @@ void CPPTImageSelectionPage::AddFiles(const std::vector<std::u16string>& paths)
             refused = true;
             continue;
         }
-        if (m_list->findItems(ToQString(path), Qt::MatchExactly).isEmpty())
-            m_list->addItem(ToQString(path));
+        const std::vector<std::u16string> listed = m_list->Entries();
+        if (std::find(listed.begin(), listed.end(), path) == listed.end())
+            m_list->InsertEntry(m_list->count(), path);
     }
     if (refused)
         PptAsk(this, 1468, MB_OK);
@@ -174,43 +168,20 @@ void CPPTImageSelectionPage::AddFiles(const std::vector<std::u16string>& paths)
 
 void CPPTImageSelectionPage::RemoveSelected()
 {
-    for (QListWidgetItem* item : m_list->selectedItems())
-        delete item;
-    UpdateButtons();
-}
-
-void CPPTImageSelectionPage::MoveSelectedTo(int position)
-{
-    // The selected items, in their order, go before the item now at the position.
-    const std::vector<int> rows = SelectedRows();
-    if (rows.empty())
-        return;
-    std::vector<QListWidgetItem*> moving;
-    int before = 0;
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        if (*it < position)
-            ++before;
-        moving.insert(moving.begin(), m_list->takeItem(*it));
-    }
-    int at = std::clamp(position - before, 0, m_list->count());
-    for (QListWidgetItem* item : moving) {
-        m_list->insertItem(at++, item);
-        item->setSelected(true);
-    }
+    m_list->RemoveSelectedEntries();
     UpdateButtons();
 }
 
 void CPPTImageSelectionPage::MoveUp()
 {
-    const std::vector<int> rows = SelectedRows();
-    MoveSelectedTo(rows.empty() || rows.front() <= 1 ? 0 : rows.front() - 1);
+    m_list->MoveSelection(true);
+    UpdateButtons();
 }
 
 void CPPTImageSelectionPage::MoveDown()
 {
-    const std::vector<int> rows = SelectedRows();
-    if (!rows.empty())
-        MoveSelectedTo(std::min(rows.back() + 2, m_list->count()));
+    m_list->MoveSelection(false);
+    UpdateButtons();
 }
 
 int CPPTImageSelectionPage::OnWizardNext()
@@ -218,7 +189,7 @@ int CPPTImageSelectionPage::OnWizardNext()
     std::vector<std::u16string>& images = m_wizard.Settings().images;
     images.clear();
     for (int row = 0; row < m_list->count(); ++row)
-        images.push_back(FromQString(m_list->item(row)->text()));
+        images.push_back(m_list->PathAt(row));
     return kWizardDefaultPage;
 }
 

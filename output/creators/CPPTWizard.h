@@ -4,6 +4,7 @@
 // presentation in Impress and closes the wizard.
 
 #include "output/creators/CPowerPoint.h"
+#include "output/presentations/CGallivoFileList.h"
 
 #include "ui/CPropertySheet.h"
 
@@ -36,15 +37,13 @@ public:
     void MoveUp();
     void MoveDown();
     void UpdateButtons();
-    QListWidget* List() const { return m_list; }
+    orquil::presentations::CGallivoFileList* List() const { return m_list; }
     QPushButton* MoveUpButton() const { return m_up; }
     QPushButton* MoveDownButton() const { return m_down; }
 
 private:
-    std::vector<int> SelectedRows() const;
-    void MoveSelectedTo(int position);
     CPPTWizard& m_wizard;
-    QListWidget* m_list = nullptr;
+    orquil::presentations::CGallivoFileList* m_list = nullptr;
     QPushButton* m_remove = nullptr;
     QPushButton* m_up = nullptr;
     QPushButton* m_down = nullptr;

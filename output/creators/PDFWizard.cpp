@@ -90,6 +90,7 @@ constexpr TransitionChoice kTransitionChoices[] = {{0, -1},    {21689, 1}, {2169
                                                    {21620, 4}, {21695, 5}, {10371, -2}};
 
 constexpr UINT IDS_PDF_NOT_PICTURE = 1468;
+constexpr UINT IDS_PDF_PREVIEW_TRANSITIONS = 10314;
 constexpr UINT IDS_PDF_DELAY_RAISED = 28;
 constexpr UINT IDS_PDF_BAD_CHARACTERS = 619;
 constexpr UINT IDS_PDF_FOLDER_TITLE = 909;
@@ -113,6 +114,12 @@ bool CanCreateFile(const std::u16string& path)
     ::close(fd);
     ::unlink(name.c_str());
     return true;
+}
+
+PdfTransitionChooser& TransitionChooser()
+{
+    static PdfTransitionChooser chooser;
+    return chooser;
 }
 
 } // namespace
@@ -196,8 +203,9 @@ PDFFilesPage::PDFFilesPage(PDFWizard& wizard) : PDFPage(wizard)
 {
     SetHeader(Text(10341), Text(10332));
     auto* layout = new QHBoxLayout(Body());
-    m_list = new QListWidget(this);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Pictures dropped on the list go in where they land; rows are dragged to a new place.
+    m_list = new orquil::presentations::CGallivoFileList(this, true);
+    m_list->SetPictureTest([](const std::u16string& path) { return !IsDirectory(path) && IsStillPicture(path); });
     layout->addWidget(m_list, 1);
     auto* buttons = new QVBoxLayout;
     auto* add = new QPushButton(Text(1464), this);
@@ -218,6 +226,9 @@ PDFFilesPage::PDFFilesPage(PDFWizard& wizard) : PDFPage(wizard)
     connect(remove, &QPushButton::clicked, this, [this] { RemoveSelected(); });
     connect(m_up, &QPushButton::clicked, this, [this] { MoveSelected(-1); });
     connect(m_down, &QPushButton::clicked, this, [this] { MoveSelected(1); });
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+    // Dropped pictures change what the wizard can go on with.
+    connect(m_list->model(), &QAbstractItemModel::rowsInserted, this, [this] { UpdateButtons(); });
 }
 
 bool PDFFilesPage::OnSetActive()
@@ -227,11 +238,11 @@ bool PDFFilesPage::OnSetActive()
         // Folders, videos and sounds of the selection never reach the list.
         for (const std::u16string& path : Wizard().InitialFiles())
             if (!IsDirectory(path) && IsStillPicture(path))
-                m_list->addItem(ToQString(path));
+                m_list->InsertEntry(m_list->count(), path);
     } else {
         m_list->clear();
         for (const auto& slide : Wizard().Slides())
-            m_list->addItem(ToQString(slide->path));
+            m_list->InsertEntry(m_list->count(), slide->path);
     }
     const bool movable = Wizard().kind != kPdfPerImage;
     m_up->setVisible(movable);
@@ -242,7 +253,12 @@ bool PDFFilesPage::OnSetActive()
 
 void PDFFilesPage::UpdateButtons()
 {
-    SetButtons(m_list->count() > 0 ? PSWIZB_BACK | PSWIZB_NEXT : PSWIZB_BACK);
+    // Up only when the first row is not selected, down only when the last is not.
+    const bool selected = !m_list->selectedItems().isEmpty();
+    m_up->setEnabled(selected && !m_list->IsFirstRowSelected());
+    m_down->setEnabled(selected && !m_list->IsLastRowSelected());
+    if (Wizard().GetActivePage() == this)
+        SetButtons(m_list->count() > 0 ? PSWIZB_BACK | PSWIZB_NEXT : PSWIZB_BACK);
 }
 
 void PDFFilesPage::AddFiles(const std::vector<std::u16string>& paths)
@@ -250,7 +266,7 @@ void PDFFilesPage::AddFiles(const std::vector<std::u16string>& paths)
     bool refused = false;
     for (const std::u16string& path : paths) {
         if (IsStillPicture(path))
-            m_list->addItem(ToQString(path));
+            m_list->InsertEntry(m_list->count(), path);
         else
             refused = true;
     }
@@ -261,20 +277,15 @@ void PDFFilesPage::AddFiles(const std::vector<std::u16string>& paths)
 
 void PDFFilesPage::RemoveSelected()
 {
-    for (QListWidgetItem* item : m_list->selectedItems())
-        delete item;
+    m_list->RemoveSelectedEntries();
     UpdateButtons();
 }
 
 void PDFFilesPage::MoveSelected(int step)
 {
-    const int row = m_list->currentRow();
-    const int target = row + step;
-    if (row < 0 || target < 0 || target >= m_list->count())
-        return;
-    QListWidgetItem* item = m_list->takeItem(row);
-    m_list->insertItem(target, item);
-    m_list->setCurrentRow(target);
+    // The whole selection moves, rows apart coming together in their order.
+    m_list->MoveSelection(step < 0);
+    UpdateButtons();
 }
 
 void PDFFilesPage::CommitSlides()
@@ -282,7 +293,7 @@ void PDFFilesPage::CommitSlides()
     SlidoraFileList& slides = Wizard().Slides();
     SlidoraFileList committed;
     for (int row = 0; row < m_list->count(); ++row) {
-        const std::u16string path = FromQString(m_list->item(row)->text());
+        const std::u16string path = m_list->PathAt(row);
         auto found = std::find_if(slides.begin(), slides.end(),
                                   [&](const std::unique_ptr<CSlidoraFile>& slide) { return slide && slide->path == path; });
         if (found != slides.end()) {
@@ -325,8 +336,12 @@ PDFFileSettingsPage::PDFFileSettingsPage(PDFWizard& wizard) : PDFPage(wizard)
     row->addWidget(m_transition, 1);
     m_all = new QCheckBox(Text(10303), this);
     row->addWidget(m_all);
+    m_preview = new QPushButton(Text(IDS_PDF_PREVIEW_TRANSITIONS), this);
+    row->addWidget(m_preview);
     layout->addLayout(row);
     connect(m_transition, &QComboBox::activated, this, [this](int index) { ApplyTransition(index); });
+    connect(m_preview, &QPushButton::clicked, this, [this] { ChooseWithPreview(); });
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { ChooseWithPreview(); });
     connect(m_list, &QListWidget::currentRowChanged, this, [this](int current) {
         const auto& slides = Wizard().Slides();
         if (current < 0 || current >= static_cast<int>(slides.size()))
@@ -341,6 +356,7 @@ bool PDFFileSettingsPage::OnSetActive()
 {
     SetButtons(PSWIZB_BACK | PSWIZB_NEXT);
     ShowRows();
+    m_preview->setVisible(static_cast<bool>(TransitionChooser()));
     return true;
 }
 
@@ -354,32 +370,76 @@ void PDFFileSettingsPage::ShowRows()
     }
 }
 
-void PDFFileSettingsPage::ApplyTransition(int choice)
+std::vector<int> PDFFileSettingsPage::TargetRows(bool all) const
 {
-    if (choice < 0 || choice >= static_cast<int>(std::size(kTransitionChoices)))
-        return;
-    const TransitionChoice& picked = kTransitionChoices[choice];
-    auto& slides = Wizard().Slides();
     std::vector<int> rows;
-    if (m_all->isChecked()) {
+    if (all || m_all->isChecked()) {
         for (int row = 0; row < m_list->count(); ++row)
             rows.push_back(row);
     } else {
         for (QListWidgetItem* item : m_list->selectedItems())
             rows.push_back(m_list->row(item));
+        std::sort(rows.begin(), rows.end());
     }
+    return rows;
+}
+
+void PDFFileSettingsPage::ApplyToRows(const std::vector<int>& rows, int number, const std::u16string& name)
+{
+    auto& slides = Wizard().Slides();
     for (int row : rows) {
         if (row < 0 || row >= static_cast<int>(slides.size()))
             continue;
         CSlidoraFile& slide = *slides[static_cast<std::size_t>(row)];
-        slide.transition = picked.number;
-        slide.transitionName = picked.name == 0 ? std::u16string() : orquil::lang::LoadString(picked.name);
+        slide.transition = number;
+        slide.transitionName = name;
     }
-    const std::vector<int> selected = rows;
     ShowRows();
-    for (int row : selected)
+    for (int row : rows)
         if (QListWidgetItem* item = m_list->item(row))
             item->setSelected(true);
+}
+
+void PDFFileSettingsPage::ApplyTransition(int choice)
+{
+    if (choice < 0 || choice >= static_cast<int>(std::size(kTransitionChoices)))
+        return;
+    const TransitionChoice& picked = kTransitionChoices[choice];
+    ApplyToRows(TargetRows(false), picked.number,
+                picked.name == 0 ? std::u16string() : orquil::lang::LoadString(picked.name));
+}
+
+bool PDFFileSettingsPage::ChooseWithPreview()
+{
+    const PdfTransitionChooser& choose = TransitionChooser();
+    const std::vector<int> rows = TargetRows(false);
+    const auto& slides = Wizard().Slides();
+    if (!choose || rows.empty() || rows.front() >= static_cast<int>(slides.size()))
+        return false;
+    const std::u16string current = slides[static_cast<std::size_t>(rows.front())]->transitionName;
+    const std::optional<PdfTransitionPick> pick = choose(this, current, Wizard().Options().backgroundColor);
+    if (!pick)
+        return true;
+    // The dialog's names are the list's: the build turns them into page transitions.
+    int number = -1;
+    std::u16string name;
+    if (pick->random) {
+        number = -2;
+        name = orquil::lang::LoadString(10371);
+    } else if (!pick->name.empty()) {
+        for (const TransitionChoice& choice : kTransitionChoices)
+            if (choice.name != 0 && orquil::text::EqualsNoCase(orquil::lang::LoadString(choice.name), pick->name)) {
+                number = choice.number;
+                name = orquil::lang::LoadString(choice.name);
+            }
+    }
+    ApplyToRows(TargetRows(pick->toAllSlides), number, name);
+    return true;
+}
+
+void SetPdfTransitionChooser(PdfTransitionChooser chooser)
+{
+    TransitionChooser() = std::move(chooser);
 }
 
 // ---- slide show settings page

@@ -5,10 +5,13 @@
 
 #include "output/creators/PDFOptions.h"
 #include "output/creators/PdfBuild.h"
+#include "output/presentations/CGallivoFileList.h"
 
 #include "ui/CPropertySheet.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,17 +73,30 @@ public:
     void MoveSelected(int step);
     /// The list into the wizard's slides, keeping the settings of slides already there.
     void CommitSlides();
-    QListWidget* List() const { return m_list; }
+    orquil::presentations::CGallivoFileList* List() const { return m_list; }
     QPushButton* MoveUpButton() const { return m_up; }
     QPushButton* MoveDownButton() const { return m_down; }
 
 private:
     void UpdateButtons();
-    QListWidget* m_list = nullptr;
+    orquil::presentations::CGallivoFileList* m_list = nullptr;
     QPushButton* m_up = nullptr;
     QPushButton* m_down = nullptr;
     bool m_filled = false;
 };
+
+/// A transition picked in the transition dialog: its name (empty: none), -2 for random.
+struct PdfTransitionPick {
+    std::u16string name;
+    bool random = false;
+    bool toAllSlides = false;
+};
+/// The transition dialog with its live preview, opened on the first selected slide's transition
+/// over the show's background; nullopt when cancelled. The program installs it where the
+/// slideshow builder is there; without it the page has only its list of transitions.
+using PdfTransitionChooser =
+    std::function<std::optional<PdfTransitionPick>(QWidget* parent, const std::u16string& current, COLORREF background)>;
+void SetPdfTransitionChooser(PdfTransitionChooser chooser);
 
 class PDFFileSettingsPage : public PDFPage {
 public:
@@ -88,15 +104,22 @@ public:
     bool OnSetActive() override;
     /// The chosen transition into the selected slides (all slides with the box checked).
     void ApplyTransition(int choice);
+    /// Opens the transition dialog for the selected slides; false when there is none to open.
+    bool ChooseWithPreview();
     QListWidget* List() const { return m_list; }
     QComboBox* Transition() const { return m_transition; }
     QCheckBox* AllSlides() const { return m_all; }
+    QPushButton* PreviewButton() const { return m_preview; }
 
 private:
     void ShowRows();
+    /// The rows a choice acts on: every row with the box checked (or asked), else the selected.
+    std::vector<int> TargetRows(bool all) const;
+    void ApplyToRows(const std::vector<int>& rows, int number, const std::u16string& name);
     QListWidget* m_list = nullptr;
     QComboBox* m_transition = nullptr;
     QCheckBox* m_all = nullptr;
+    QPushButton* m_preview = nullptr;
 };
 
 class PDFTransitionPage : public PDFPage {

@@ -120,6 +120,43 @@ private:
     std::string m_path;
 };
 
+/// A new file beside the target that becomes the target only when the build is complete, so a
+/// failed or stopped build leaves the file that was there before; removed unless committed.
+class StagedOutput {
+public:
+    explicit StagedOutput(const fs::path& target) : m_target(target)
+    {
+        std::string pattern = target.string() + ".partialXXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        const int fd = ::mkstemp(name.data());
+        if (fd >= 0) {
+            ::close(fd);
+            m_path = name.data();
+        }
+    }
+    ~StagedOutput()
+    {
+        if (!m_path.empty() && !m_committed)
+            ::unlink(m_path.c_str());
+    }
+    StagedOutput(const StagedOutput&) = delete;
+    StagedOutput& operator=(const StagedOutput&) = delete;
+    bool Ok() const { return !m_path.empty(); }
+    fs::path Path() const { return fs::path(m_path); }
+    std::u16string Path16() const { return orquil::text::Utf8ToUtf16(m_path); }
+    bool Commit()
+    {
+        m_committed = !m_path.empty() && ::rename(m_path.c_str(), m_target.c_str()) == 0;
+        return m_committed;
+    }
+
+private:
+    fs::path m_target;
+    std::string m_path;
+    bool m_committed = false;
+};
+
 /// The picture, opened with its pages read; null when no decoder takes it.
 std::unique_ptr<Image> OpenPicture(const std::u16string& path)
 {
@@ -339,12 +376,9 @@ std::uint32_t CSlidoraWizard::EstimateOutputSize(ISlidoraBuildHost& host)
 int CSlidoraWizard::BuildOutput(ISlidoraBuildHost& host)
 {
     if (m_kind == kKindProgram || m_kind == kKindScreensaver) {
-        const int result = BuildPackage(host);
-        if (result != kBuildWritten && !m_outputPath.empty()) {
-            std::error_code error;
-            fs::remove(fs::path(m_outputPath), error);
-        }
-        return result == kBuildWritten ? 0 : 1;
+        // The package is built beside its target and put in place whole: a failed build keeps
+        // the file that was there.
+        return BuildPackage(host) == kBuildWritten ? 0 : 1;
     }
     if (m_kind == kKindFlash)
         return BuildFlashMovie(host) ? 0 : 1;
@@ -380,14 +414,21 @@ int CSlidoraWizard::BuildPackage(ISlidoraBuildHost& host)
     const fs::path player(host.BasePlayerPath(host.TestDevice()));
     error.clear();
     const bool playerOk = fs::is_regular_file(player, error) && ::access(player.c_str(), X_OK) == 0;
-    if (!playerOk || !fs::copy_file(player, output, fs::copy_options::overwrite_existing, error) || error) {
+    if (!playerOk) {
         host.ShowMessage(orquil::lang::LoadString(IDS_SLIDORA_NO_PLAYER));
         return kBuildStopped;
     }
+    StagedOutput staged(output);
+    if (!staged.Ok() || !fs::copy_file(player, staged.Path(), fs::copy_options::overwrite_existing, error) || error) {
+        host.ShowMessage(orquil::lang::LoadString(IDS_SLIDORA_NO_PLAYER));
+        return kBuildStopped;
+    }
+    // The copy runs as the player did (mkstemp made it private).
+    fs::permissions(staged.Path(), fs::status(player, error).permissions(), error);
     // An ELF player carries no certificate to remove.
 
     CAppendedFiles container;
-    if (!container.Open(m_outputPath, 1)) {
+    if (!container.Open(staged.Path16(), 1)) {
         container.Close();
         return kBuildStopped;
     }
@@ -565,7 +606,7 @@ int CSlidoraWizard::BuildPackage(ISlidoraBuildHost& host)
             }
         }
     }
-    if (!container.Close())
+    if (!container.Close() || !staged.Commit())
         return kBuildEntryFailed;
     return kBuildWritten;
 }
@@ -620,11 +661,6 @@ bool CSlidoraWizard::BuildFlashMovie(ISlidoraBuildHost& host)
     if (m_pages)
         m_pages->StorePages(m_options);
     m_options.Save();
-    auto removeOutput = [this] {
-        std::error_code error;
-        if (!m_flashOutputPath.empty())
-            fs::remove(fs::path(m_flashOutputPath), error);
-    };
     if (m_slides.empty() || m_flashOutputPath.empty() ||
         (m_slides.size() < 2 && PageCountOf(m_slides.front()->path) <= 1))
         return false;
@@ -659,7 +695,6 @@ bool CSlidoraWizard::BuildFlashMovie(ISlidoraBuildHost& host)
             host.SetProgressPos(++index + 1);
             host.SetStatusText(Formatted(IDS_SLIDORA_ADDING, slide->path));
             if (host.PumpAndCheckCancel()) {
-                removeOutput();
                 swf::ResetCharacterIds();
                 return false;
             }
@@ -686,8 +721,8 @@ bool CSlidoraWizard::BuildFlashMovie(ISlidoraBuildHost& host)
         host.ShowMessage(orquil::lang::LoadString(IDS_SLIDORA_FLASH_FAILED));
     }
     swf::ResetCharacterIds();
-    if (!ok)
-        removeOutput();
+    // The movie is written beside its target and put in place whole, so a failed or stopped
+    // build leaves the movie that was there.
     return ok;
 }
 

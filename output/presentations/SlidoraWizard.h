@@ -118,7 +118,7 @@ public:
     bool ReadProjectFile(const std::u16string& path, int& kind, int& missing);
     bool ReadProjectText(std::u16string_view text, int& kind, int& missing);
 
-    /// 0 written, 1 failed (the output file is then removed).
+    /// 0 written, 1 failed (a file already at the output path is then left as it was).
     int BuildOutput(ISlidoraBuildHost& host);
     int BuildPackage(ISlidoraBuildHost& host);
     /// The Flash movie to the Flash output path; false (and no file) when it was not written.

@@ -43,8 +43,8 @@ CContactSheetPane::CContactSheetPane(CPrintDlg& dialog, QWidget* parent) : QWidg
     setObjectName(QStringLiteral("ContactSheetPane"));
     auto* form = new QFormLayout(this);
     m_presets = new QComboBox(this);
-    m_saveAs = new QPushButton(tr("Save As..."), this);
-    m_delete = new QPushButton(tr("Delete"), this);
+    m_saveAs = new QPushButton(PrintText(IDS_PRINT_SAVE_AS, "Save As..."), this);
+    m_delete = new QPushButton(PrintText(IDS_PRINT_DELETE, "Delete"), this);
     auto* presetRow = new QHBoxLayout;
     presetRow->addWidget(m_presets, 1);
     presetRow->addWidget(m_saveAs);
@@ -52,15 +52,15 @@ CContactSheetPane::CContactSheetPane(CPrintDlg& dialog, QWidget* parent) : QWidg
     form->addRow(presetRow);
     m_spacingX = new QLineEdit(this);
     m_spacingY = new QLineEdit(this);
-    form->addRow(tr("Gap across"), m_spacingX);
-    form->addRow(tr("Gap down"), m_spacingY);
-    m_frame = new QCheckBox(tr("Frame"), this);
-    m_bevel = new QCheckBox(tr("Bevelled edges"), this);
-    m_edgeFade = new QCheckBox(tr("Faded edge"), this);
-    m_matte = new QCheckBox(tr("Matte"), this);
-    m_shadow = new QCheckBox(tr("Drop shadow"), this);
-    m_framePicture = new QCheckBox(tr("Frame picture"), this);
-    m_backgroundPicture = new QCheckBox(tr("Background picture"), this);
+    form->addRow(PrintText(IDS_PRINT_GAP_ACROSS, "Gap across"), m_spacingX);
+    form->addRow(PrintText(IDS_PRINT_GAP_DOWN, "Gap down"), m_spacingY);
+    m_frame = new QCheckBox(PrintText(IDS_PRINT_FRAME, "Frame"), this);
+    m_bevel = new QCheckBox(PrintText(IDS_PRINT_BEVELLED_EDGES, "Bevelled edges"), this);
+    m_edgeFade = new QCheckBox(PrintText(IDS_PRINT_FADED_EDGE, "Faded edge"), this);
+    m_matte = new QCheckBox(PrintText(IDS_PRINT_MATTE, "Matte"), this);
+    m_shadow = new QCheckBox(PrintText(IDS_PRINT_DROP_SHADOW, "Drop shadow"), this);
+    m_framePicture = new QCheckBox(PrintText(IDS_PRINT_FRAME_PICTURE, "Frame picture"), this);
+    m_backgroundPicture = new QCheckBox(PrintText(IDS_PRINT_BACKGROUND_PICTURE, "Background picture"), this);
     for (QCheckBox* box : {m_frame, m_bevel, m_edgeFade, m_matte, m_shadow}) {
         form->addRow(box);
         connect(box, &QCheckBox::toggled, this, [this] { Changed(); });
@@ -109,7 +109,7 @@ CContactSheetPane::CContactSheetPane(CPrintDlg& dialog, QWidget* parent) : QWidg
     }
     form->addRow(colourRow);
     for (QCheckBox* box : {m_framePicture, m_backgroundPicture}) {
-        auto* choose = new QPushButton(tr("Choose..."), this);
+        auto* choose = new QPushButton(PrintText(IDS_PRINT_CHOOSE, "Choose..."), this);
         const bool background = box == m_backgroundPicture;
         connect(choose, &QPushButton::clicked, this, [this, background] { ChoosePicture(background); });
         connect(box, &QCheckBox::toggled, this, [this] { Changed(); });
@@ -123,7 +123,7 @@ CContactSheetPane::CContactSheetPane(CPrintDlg& dialog, QWidget* parent) : QWidg
     });
     connect(m_saveAs, &QPushButton::clicked, this, [this] {
         bool ok = false;
-        const QString name = QInputDialog::getText(this, tr("Save Preset"), tr("Name:"), QLineEdit::Normal, {}, &ok);
+        const QString name = QInputDialog::getText(this, PrintText(IDS_PRINT_SAVE_PRESET, "Save Preset"), PrintText(IDS_PRINT_NAME, "Name:"), QLineEdit::Normal, {}, &ok);
         if (ok)
             SavePresetAs(name.trimmed().toStdU16String());
     });
@@ -218,7 +218,7 @@ void CContactSheetPane::ChoosePicture(bool background)
 {
     ContactSheetSettings& s = m_dialog.ContactSheet();
     std::u16string& path = background ? s.strBkgndImageFN : s.strFrameImageFN;
-    const QString chosen = QFileDialog::getOpenFileName(this, tr("Choose a Picture"), QString::fromStdU16String(path));
+    const QString chosen = QFileDialog::getOpenFileName(this, PrintText(IDS_PRINT_CHOOSE_A_PICTURE, "Choose a Picture"), QString::fromStdU16String(path));
     if (chosen.isEmpty())
         return;
     path = chosen.toStdU16String();

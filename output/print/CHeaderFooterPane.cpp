@@ -51,7 +51,7 @@ CHeaderFooterPane::CHeaderFooterPane(CPrintDlg& dialog, Kind kind, QWidget* pare
     m_insert = new QPushButton(kind == Caption ? PrintText(IDS_INSERT_PROPERTY, "Insert field")
                                                : PrintText(IDS_INSERT_FIELD, "Insert page number"),
                                this);
-    m_font = new QPushButton(tr("Font..."), this);
+    m_font = new QPushButton(PrintText(IDS_PRINT_FONT, "Font..."), this);
     m_align = new QComboBox(this);
     m_align->addItem(PrintText(IDS_ALIGN_LEFT, "Left"));
     m_align->addItem(PrintText(IDS_ALIGN_CENTRE, "Centre"));
@@ -59,7 +59,7 @@ CHeaderFooterPane::CHeaderFooterPane(CPrintDlg& dialog, Kind kind, QWidget* pare
     m_position = new QComboBox(this);
     for (int place : kCaptionPlaces)
         m_position->addItem(PrintText(IDS_POSITION_FIRST + static_cast<UINT>(place), "Place"));
-    m_fixedLines = new QCheckBox(tr("Fixed number of lines"), this);
+    m_fixedLines = new QCheckBox(PrintText(IDS_PRINT_FIXED_NUMBER_OF_LINES, "Fixed number of lines"), this);
     m_lines = new QSpinBox(this);
     m_lines->setRange(1, 99);
     m_textTimer = new QTimer(this);

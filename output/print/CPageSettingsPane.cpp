@@ -118,10 +118,10 @@ CPageSettingsPane::CPageSettingsPane(CPrintDlg& dialog, QWidget* parent) : QWidg
         m_dialog.Repaginate();
     });
     form->addRow(m_position);
-    m_autoRotate = new QCheckBox(tr("Rotate to fit the page"), this);
-    m_keepAspect = new QCheckBox(tr("Keep the proportions"), this);
-    m_crop = new QRadioButton(tr("Crop to fill"), this);
-    m_fit = new QRadioButton(tr("Fit inside"), this);
+    m_autoRotate = new QCheckBox(PrintText(IDS_PRINT_ROTATE_TO_FIT_THE_PAGE, "Rotate to fit the page"), this);
+    m_keepAspect = new QCheckBox(PrintText(IDS_PRINT_KEEP_THE_PROPORTIONS, "Keep the proportions"), this);
+    m_crop = new QRadioButton(PrintText(IDS_PRINT_CROP_TO_FILL, "Crop to fill"), this);
+    m_fit = new QRadioButton(PrintText(IDS_PRINT_FIT_INSIDE, "Fit inside"), this);
     connect(m_autoRotate, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_loading && m_dialog.FullPage().fIsAutoRotate != (on ? 1 : 0)) {
             m_dialog.FullPage().fIsAutoRotate = on ? 1 : 0;

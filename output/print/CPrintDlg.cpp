@@ -329,14 +329,14 @@ void CPrintDlg::BuildWindow()
         m_full.iLastUsedFormat = index;
         Repaginate();
     });
-    form->addRow(tr("Size"), m_sizeBox);
+    form->addRow(PrintText(IDS_PRINT_SIZE, "Size"), m_sizeBox);
     m_layoutBox = new QComboBox(this);
     m_layoutBox->setIconSize(QSize(36, 48));
     connect(m_layoutBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_building && index >= 0)
             SetLayoutId(m_layoutBox->itemData(index).toInt());
     });
-    form->addRow(tr("Layout"), m_layoutBox);
+    form->addRow(PrintText(IDS_PRINT_LAYOUT, "Layout"), m_layoutBox);
     m_columnsSpin = new QSpinBox(this);
     m_columnsSpin->setRange(1, 99);
     m_columnsSpin->setValue(std::max<int>(1, m_sheet.thumbColumns));
@@ -355,8 +355,8 @@ void CPrintDlg::BuildWindow()
             Repaginate();
         }
     });
-    form->addRow(tr("Columns"), m_columnsSpin);
-    form->addRow(tr("Rows"), m_rowsSpin);
+    form->addRow(PrintText(IDS_PRINT_COLUMNS, "Columns"), m_columnsSpin);
+    form->addRow(PrintText(IDS_PRINT_ROWS, "Rows"), m_rowsSpin);
     left->addLayout(form);
     if (m_mode == 0 || m_mode == 2 || m_mode == 3) {
         m_sheetPane = new CContactSheetPane(*this, this);
@@ -415,7 +415,7 @@ void CPrintDlg::BuildWindow()
         m_sheetPathEdit = new QLineEdit(FromU16(m_sheetImagePath), outputBox);
         connect(m_sheetPathEdit, &QLineEdit::textEdited, this,
                 [this](const QString& text) { m_sheetImagePath = text.toStdU16String(); });
-        outputForm->addRow(tr("File"), m_sheetPathEdit);
+        outputForm->addRow(PrintText(IDS_PRINT_FILE, "File"), m_sheetPathEdit);
         m_sheetFormatBox = new QComboBox(outputBox);
         // The encoder plug-ins' formats; the toolkit's four when no plug-in is loaded.
         m_sheetFormats = ListSheetFormats();
@@ -447,7 +447,7 @@ void CPrintDlg::BuildWindow()
         auto* formatRow = new QHBoxLayout;
         formatRow->addWidget(m_sheetFormatBox, 1);
         formatRow->addWidget(m_sheetOptionsButton);
-        outputForm->addRow(tr("Format"), formatRow);
+        outputForm->addRow(PrintText(IDS_PRINT_FORMAT, "Format"), formatRow);
         m_outputWidthSpin = new QSpinBox(outputBox);
         m_outputHeightSpin = new QSpinBox(outputBox);
         for (QSpinBox* spin : {m_outputWidthSpin, m_outputHeightSpin})
@@ -460,8 +460,8 @@ void CPrintDlg::BuildWindow()
         };
         connect(m_outputWidthSpin, &QSpinBox::valueChanged, this, changed);
         connect(m_outputHeightSpin, &QSpinBox::valueChanged, this, changed);
-        outputForm->addRow(tr("Width"), m_outputWidthSpin);
-        outputForm->addRow(tr("Height"), m_outputHeightSpin);
+        outputForm->addRow(PrintText(IDS_PRINT_WIDTH, "Width"), m_outputWidthSpin);
+        outputForm->addRow(PrintText(IDS_PRINT_HEIGHT, "Height"), m_outputHeightSpin);
         right->addWidget(outputBox);
     }
     auto* printerBox = new QGroupBox(Text(IDS_PRINTER_TAB, "Printer"), this);
@@ -475,7 +475,7 @@ void CPrintDlg::BuildWindow()
             SetPrinter(name.toStdU16String());
     });
     printerForm->addRow(m_printerBox);
-    auto* setup = new QPushButton(tr("Page Setup..."), printerBox);
+    auto* setup = new QPushButton(PrintText(IDS_PRINT_PAGE_SETUP, "Page Setup..."), printerBox);
     connect(setup, &QPushButton::clicked, this, [this] {
         if (!m_printer)
             return;
@@ -489,7 +489,7 @@ void CPrintDlg::BuildWindow()
         if (m_preview)
             m_preview->update();
     });
-    auto* addPrinter = new QPushButton(tr("Add Printer..."), printerBox);
+    auto* addPrinter = new QPushButton(PrintText(IDS_PRINT_ADD_PRINTER, "Add Printer..."), printerBox);
     connect(addPrinter, &QPushButton::clicked, this, [this] {
         // The desktop's own printer set-up adds queues; the list is read again when it ends.
         HANDLE process = orquil::StartProcess("/usr/bin/system-config-printer", {});
@@ -508,7 +508,7 @@ void CPrintDlg::BuildWindow()
     m_pdfPathEdit = new QLineEdit(printerBox);
     connect(m_pdfPathEdit, &QLineEdit::textEdited, this, [this](const QString& text) { m_pdfPath = text.toStdU16String(); });
     printerForm->addRow(Text(IDS_PDF_FILE_LABEL, "PDF file"), m_pdfPathEdit);
-    m_gammaBox = new QCheckBox(tr("Gamma correction"), printerBox);
+    m_gammaBox = new QCheckBox(PrintText(IDS_PRINT_GAMMA_CORRECTION, "Gamma correction"), printerBox);
     m_gammaEdit = new QLineEdit(printerBox);
     connect(m_gammaBox, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_building)
@@ -546,8 +546,8 @@ void CPrintDlg::BuildWindow()
         if (!m_building && index >= 0)
             ActiveSettings().nFilter = m_filterBox->itemData(index).toInt();
     });
-    printerForm->addRow(tr("Resolution"), m_resolutionBox);
-    printerForm->addRow(tr("Filter"), m_filterBox);
+    printerForm->addRow(PrintText(IDS_PRINT_RESOLUTION, "Resolution"), m_resolutionBox);
+    printerForm->addRow(PrintText(IDS_PRINT_FILTER, "Filter"), m_filterBox);
     right->addWidget(printerBox);
     if (m_mode != 3) {
         auto* colorBox = new QGroupBox(Text(IDS_COLOR_GROUP, "Colour management"), this);
@@ -700,6 +700,17 @@ void CPrintDlg::LoadColorGroup()
     m_previewManager = std::make_unique<CPrintColorManager>(m_appColorOptions, &m_colorOptions, device);
     m_previewManager->SetSourceProfile(SRGBProfilePath(), kColorFormatBGR8);
     EnableColorControls();
+}
+
+CColorManager* CPrintDlg::SheetPreviewColorManager() const
+{
+    if (!m_sheetPreviewManager) {
+        const std::vector<DisplayDevice> displays = orquil::display::EnumDisplayDevices();
+        const CString device(displays.empty() ? std::u16string() : displays.front().deviceName);
+        m_sheetPreviewManager = std::make_unique<CColorManager>(m_appColorOptions, device);
+        m_sheetPreviewManager->SetSourceProfile(SRGBProfilePath(), kColorFormatBGR8);
+    }
+    return m_sheetPreviewManager.get();
 }
 
 void CPrintDlg::EnableColorControls()
@@ -1176,9 +1187,18 @@ void CPrintDlg::StartPreview()
     const double gamma = m_format == 2 || m_format == 3 ? (m_sheet.fGamma ? m_sheet.gamma : 1.0)
                                                         : (m_full.fGamma ? m_full.gamma : 1.0);
     const bool inMemory = m_inMemory;
+    // The preview's monitor transform starts from sRGB: each picture gets there from its own
+    // profile (the input profile when it has none), as it does on its way to the printer.
+    PrintColorConversion toSRGB;
+    {
+        auto guard = m_appColorOptions.GetGuard();
+        toSRGB = MakePrintConversion(nullptr, guard.Lock(), true);
+    }
+    toSRGB.imageSources = ImageProfiles();
     m_stopPreview = false;
     m_previewDone = false;
-    m_previewThread = std::thread([this, items = std::move(items), scale, source, gamma, inMemory]() mutable {
+    m_previewThread = std::thread([this, items = std::move(items), scale, source, gamma, inMemory,
+                                   toSRGB = std::move(toSRGB)]() mutable {
         for (PrintItem& item : items) {
             if (m_stopPreview)
                 break;
@@ -1190,7 +1210,8 @@ void CPrintDlg::StartPreview()
             }
             const QSize target(std::max(8, static_cast<int>(item.width * scale) + 1),
                                std::max(8, static_cast<int>(item.height * scale) + 1));
-            QImage picture = DecodeItem(item, target, m_format == 1 ? source : RECT{0, 0, 0, 0}, gamma, inMemory);
+            QImage picture = toSRGB.Apply(
+                DecodeItem(item, target, m_format == 1 ? source : RECT{0, 0, 0, 0}, gamma, inMemory), item.imageIndex);
             {
                 std::lock_guard guard(m_previewLock);
                 m_previewCache[key] = std::move(picture);
@@ -1245,9 +1266,9 @@ QImage CPrintDlg::RenderPreview(QSize size) const
     c.pageCount = GetPageCount();
     c.pageNumberToken = orquil::lang::LoadString(IDS_PAGE_TOKEN);
     c.pageCountToken = orquil::lang::LoadString(IDS_PAGES_TOKEN);
-    // Painting never waits: it shows what the preview worker has decoded so far.
-    // Sheet files are written in sRGB: their preview shows them so, never through a printer.
-    CColorManager* manager = m_format == 3 ? nullptr : m_previewManager.get();
+    // Painting never waits: it shows what the preview worker has decoded so far. Sheet files are
+    // written in sRGB: their preview goes from there to the monitor, never through a printer.
+    CColorManager* manager = m_format == 3 ? SheetPreviewColorManager() : m_previewManager.get();
     c.decode = [this, manager](PrintItem& item, QSize) { return ConvertForMonitor(PreviewPicture(item), manager); };
     if (m_pagesReady && m_currentPage >= 1 && m_currentPage <= GetPageCount()) {
         PrintPage page = m_pages[static_cast<std::size_t>(m_currentPage - 1)];
@@ -1370,7 +1391,7 @@ bool CPrintDlg::Print()
     // The job owns what it draws; the dialog stays hidden and waits for its end. Its progress
     // window stands over the calling window and carries the job's Cancel.
     if (m_visibleRun && last >= first) {
-        m_progress = new QProgressDialog(Text(IDS_PRINTING, "Printing..."), tr("Cancel"), 0,
+        m_progress = new QProgressDialog(Text(IDS_PRINTING, "Printing..."), PrintText(IDS_PRINT_CANCEL, "Cancel"), 0,
                                          last - first + 1, parentWidget());
         m_progress->setWindowTitle(windowTitle());
         m_progress->setMinimumDuration(0);
@@ -1470,7 +1491,7 @@ int CPrintDlg::AskOverwrite(const std::u16string& path, bool map)
     QString text = Text(IDS_OVERWRITE, "%1 already exists. Do you want to replace it?");
     QMessageBox box(QMessageBox::Warning, windowTitle(), text.arg(FromU16(path)), QMessageBox::NoButton, this);
     QPushButton* yes = box.addButton(QMessageBox::Yes);
-    QPushButton* all = box.addButton(tr("Yes to &All"), QMessageBox::YesRole);
+    QPushButton* all = box.addButton(PrintText(IDS_PRINT_YES_TO_ALL, "Yes to &All"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QMessageBox::No);
     box.addButton(QMessageBox::Cancel);
     box.exec();

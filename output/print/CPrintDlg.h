@@ -205,6 +205,8 @@ public:
     bool ToggleSoftProof();
     /// The colour manager the preview goes through (soft proof of the printer profile).
     CColorManager* PreviewColorManager() const { return m_previewManager.get(); }
+    /// The monitor transform of a sheet file's preview: from sRGB, without the printer's proof.
+    CColorManager* SheetPreviewColorManager() const;
     /// The profile each picture's pixels are in (embedded, from its colour space, else the
     /// application's input profile), by image index; worked out once, on this thread.
     const std::vector<CString>& ImageProfiles();
@@ -340,6 +342,7 @@ private:
     CPrintColorManagementOptions m_colorOptions;
     PrinterProfileList m_profiles;
     std::unique_ptr<CPrintColorManager> m_previewManager;
+    mutable std::unique_ptr<CColorManager> m_sheetPreviewManager;
     std::unique_ptr<CImageProfileResolver> m_profileResolver;
     std::optional<std::vector<CString>> m_imageProfiles;
     bool m_gamutAllowed = true;

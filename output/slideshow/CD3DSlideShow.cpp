@@ -272,6 +272,14 @@ void CD3DSlideShow::OnTransitionBegun()
         RandomizeCollage();
 }
 
+int CD3DSlideShow::PreviousStep() const
+{
+    // A grid or collage goes back past every picture it shows.
+    if (m_sceneMode < 2 || m_sceneMode > 4 || m_scene.Mode() != m_sceneMode)
+        return 1;
+    return std::max(1, m_scene.Count());
+}
+
 void CD3DSlideShow::OnSlidesMoved()
 {
     m_uploadPending = true;

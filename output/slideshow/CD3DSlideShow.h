@@ -71,6 +71,7 @@ protected:
     std::vector<TransitionEntry> MakeTransitionTable() const override;
     void RenderNow() override;
     void OnSlidesMoved() override;
+    int PreviousStep() const override;
     void OnTransitionBegun() override;
     int LinkedAudioPercent() const override { return m_linkedVolume; }
     void resizeEvent(QResizeEvent* event) override;

@@ -485,9 +485,9 @@ BOOL CSlideShowEngine::Previous()
     LeaveSpan(false);
     m_atEnd = false;
     const int count = static_cast<int>(m_order.size());
-    int target = m_currentPosition - 1;
+    int target = m_currentPosition - PreviousStep();
     if (target < 0)
-        target = m_repeat ? count - 1 : 0;
+        target = m_repeat ? std::clamp(target + count, 0, count - 1) : 0;
     ChangeNow(target, false);
     return 1;
 }
@@ -729,6 +729,12 @@ void CSlideShowEngine::OnMusicEnded()
         m_musicFiles.clear();
         return;
     }
+    if (!m_musicRepeats && m_musicIndex + 1 >= m_musicFiles.size()) {
+        // The music has played once: the show goes on without it.
+        m_musicPlayer.reset();
+        m_musicFiles.clear();
+        return;
+    }
     m_musicIndex = (m_musicIndex + 1) % m_musicFiles.size();
     if (m_musicPlayer->Open(m_musicFiles[m_musicIndex])) {
         if (m_playState == 0)
@@ -752,7 +758,7 @@ void CSlideShowEngine::StartSlideSound()
         m_soundPlayer = MakeSlideMediaPlayer();
     if (m_soundPlayer && m_soundPlayer->Open(sound)) {
         ApplyMusicVolume();
-        if (m_playState == 0)
+        if (SlideAudioRuns())
             m_soundPlayer->Play();
     }
 }
@@ -787,7 +793,7 @@ void CSlideShowEngine::StartSpanAudio()
     }
     if (m_spanPlayer && m_spanOwner == owner) {
         // Still inside the span: its audio goes on.
-        if (m_playState == 0)
+        if (SlideAudioRuns())
             m_spanPlayer->Play();
         return;
     }
@@ -802,8 +808,15 @@ void CSlideShowEngine::StartSpanAudio()
     }
     m_spanOwner = owner;
     ApplySpanVolume();
-    if (m_playState == 0)
+    if (SlideAudioRuns())
         m_spanPlayer->Play();
+}
+
+bool CSlideShowEngine::SlideAudioRuns() const
+{
+    // A show that plays but neither advances by itself nor waits for the user (its manual
+    // advance switched off while it played) keeps the slides' own audio quiet until Play.
+    return m_playState == 0 && (m_manual || m_autoAdvancing);
 }
 
 void CSlideShowEngine::StopSpanAudio()

@@ -125,8 +125,9 @@ protected:
     virtual bool EndScreenReplacesFade() const { return false; }
     /// The controls learn of a new slide or state.
     virtual void OnStateChanged() {}
-    /// The music files that play in turn under the show (the first names the music).
-    void SetMusicFiles(std::vector<std::u16string> files);
+    /// How many positions Previous goes back: the pictures on screen, so that the one arriving is
+    /// never one already shown.
+    virtual int PreviousStep() const { return 1; }
     /// The music's volume in percent (50 unless the engine has a balance).
     virtual int MusicVolumePercent() const { return 50; }
     /// The volume changed: the music player follows.
@@ -135,6 +136,10 @@ protected:
     virtual void OnMouseMoved() {}
 
 public:
+    /// The music files that play in turn under the show (the first names the music).
+    void SetMusicFiles(std::vector<std::u16string> files);
+    /// False: the music plays through its files once and then stays silent (true: it starts over).
+    void SetMusicRepeats(bool repeats) { m_musicRepeats = repeats; }
     /// Silences the music and the slide sounds, or gives them their volume back.
     void SetMute(bool mute);
     bool IsMuted() const { return m_muted; }
@@ -187,6 +192,9 @@ private:
     /// The audio of the current slide's span plays (from where it was while the span goes on).
     void StartSpanAudio();
     void StopSpanAudio();
+    /// The slides' own sounds and span audio run only while the show plays advancing by itself,
+    /// or plays with manual advance.
+    bool SlideAudioRuns() const;
     /// Leaving the current slide: the span's audio ends when the show leaves its span that way.
     void LeaveSpan(bool forward);
 
@@ -209,6 +217,7 @@ private:
     std::vector<std::u16string> m_musicFiles;
     std::size_t m_musicIndex = 0;
     int m_musicFailures = 0;
+    bool m_musicRepeats = true;
     bool m_muted = false;
     std::unique_ptr<ISlideMediaPlayer> m_musicPlayer;
     std::unique_ptr<ISlideMediaPlayer> m_soundPlayer;

@@ -1,6 +1,7 @@
 #include "standalone/slideshow-player/PackageSlides.h"
 
 #include "output/slideshow/SlideShow.h"
+#include "output/slideshow/SlideShowEngine.h"
 #include "output/slideshow/SlideShowItem.h"
 
 #include <QImage>
@@ -25,15 +26,17 @@ int TransitionIndex(const std::vector<std::u16string>& names, const std::u16stri
 }
 
 /// The sound entry written whole to a file of ours; empty when it cannot be.
-std::u16string WriteSound(const std::u16string& package, int entry, const std::u16string& folder)
+std::u16string WriteSound(const std::u16string& package, int entry, const std::u16string& folder,
+                          const std::string& name = {})
 {
-    if (folder.empty())
+    if (folder.empty() || entry < 0)
         return {};
     const std::vector<std::uint8_t> data = ReadPackageEntry(package, entry);
     if (data.empty())
         return {};
     // The name is ours, never the one inside the package.
-    const std::filesystem::path path = std::filesystem::path(folder) / ("sound" + std::to_string(entry) + ".wma");
+    const std::filesystem::path path =
+        std::filesystem::path(folder) / (name.empty() ? "sound" + std::to_string(entry) + ".wma" : name);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     out.close();
@@ -112,6 +115,18 @@ int AddPackageSlides(orquil::slideshow::CSlideShow& engine, const std::u16string
         engine.LinkAudioSpan(span.slides);
     }
     return engine.GetItemCount();
+}
+
+bool AttachPackageMusic(orquil::slideshow::CSlideShowEngine& engine, const std::u16string& package,
+                        const PackageShow& show, const std::u16string& folder)
+{
+    const std::u16string path = WriteSound(package, show.musicEntry, folder, "music.wma");
+    if (path.empty())
+        return false;
+    const PackageSettings& s = show.settings;
+    engine.SetMusicRepeats((s.audioKind == 1 || s.audioKind == 4) && s.repeat != 0);
+    engine.SetMusicFiles({path});
+    return true;
 }
 
 } // namespace orquil::player

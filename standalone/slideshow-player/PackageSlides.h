@@ -10,6 +10,7 @@
 
 namespace orquil::slideshow {
 class CSlideShow;
+class CSlideShowEngine;
 }
 
 namespace orquil::player {
@@ -29,5 +30,11 @@ std::vector<PackageSoundSpan> PackageSoundSpans(const PackageShow& show, const s
 /// Damaged pictures are skipped. The number of slides added.
 int AddPackageSlides(orquil::slideshow::CSlideShow& engine, const std::u16string& package, const PackageShow& show,
                      const std::u16string& soundFolder);
+
+/// Gives the show the package's music, copied into folder, so that it follows the show's balance,
+/// pause and mute. Looped music (audio kinds 1 and 4) starts over while the show repeats; other
+/// music plays once. False when the package has none or it cannot be copied.
+bool AttachPackageMusic(orquil::slideshow::CSlideShowEngine& engine, const std::u16string& package,
+                        const PackageShow& show, const std::u16string& folder);
 
 } // namespace orquil::player

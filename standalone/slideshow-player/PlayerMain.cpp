@@ -8,15 +8,9 @@
 #include "output/slideshow/COldSlideShow.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
-#ifdef ORQUIL_PLAYER_MUSIC
-#include <QAudioOutput>
-#include <QMediaPlayer>
-#include <QUrl>
-#endif
 
 #include <cstdio>
 #include <cstring>
@@ -53,6 +47,9 @@ int main(int argc, char** argv)
     auto* engine = new COldSlideShow();
     AddPackageSlides(*engine, package, show,
                      soundFolder.isValid() ? soundFolder.path().toStdU16String() : std::u16string());
+    // The music plays through the show, so it follows the balance, pause and mute as the sounds do.
+    if (soundFolder.isValid())
+        AttachPackageMusic(*engine, package, show, soundFolder.path().toStdU16String());
     const PackageSettings& s = show.settings;
     if (engine->GetItemCount() == 0) {
         std::fprintf(stderr, "OrquilSlideshowPlayer: no picture of the package can be shown\n");
@@ -73,27 +70,6 @@ int main(int argc, char** argv)
     }
     engine->show();
 
-#ifdef ORQUIL_PLAYER_MUSIC
-    // The show's music plays from a private copy for as long as the show runs.
-    QTemporaryDir musicFolder;
-    QMediaPlayer music;
-    QAudioOutput speakers;
-    if (show.musicEntry >= 0 && musicFolder.isValid()) {
-        const std::vector<std::uint8_t> wma = ReadPackageEntry(package, show.musicEntry);
-        const QString path = musicFolder.filePath(QStringLiteral("music.wma"));
-        QFile file(path);
-        if (!wma.empty() && file.open(QIODevice::WriteOnly) &&
-            file.write(reinterpret_cast<const char*>(wma.data()), static_cast<qint64>(wma.size())) ==
-                static_cast<qint64>(wma.size())) {
-            file.close();
-            music.setAudioOutput(&speakers);
-            music.setSource(QUrl::fromLocalFile(path));
-            if (s.audioKind == 1 || s.audioKind == 4)
-                music.setLoops(s.repeat ? QMediaPlayer::Infinite : 1);
-            music.play();
-        }
-    }
-#endif
 
     // The show ends by hiding its window or, full screen, on its end screen.
     QTimer watch;

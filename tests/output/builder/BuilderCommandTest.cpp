@@ -23,11 +23,14 @@ protected:
             for (const std::u16string& path : services.selection)
                 m_names.push_back(std::filesystem::path(path).filename().string());
             m_hasPicker = static_cast<bool>(services.pickFields);
+            m_services = services;
         });
         OpenListFrame();
     }
     void TearDown() override
     {
+        // The services hold the selection's entries: they go before the frame and its data.
+        m_services = orquil::builder::SlidoraServices();
         CBrowser::SetToolServices({});
         orquil::builder::SetBuilderRunnerForTest(nullptr);
         orquil::browser::tools::SetSlideshowLauncher({});
@@ -38,11 +41,12 @@ protected:
     QWidget* m_owner = nullptr;
     std::vector<std::string> m_names;
     bool m_hasPicker = false;
+    orquil::builder::SlidoraServices m_services;
 };
 
 TEST_F(BuilderCommandTest, TheBuilderCommandRunsTheBuilderOnTheSelection)
 {
-    for (const std::string& name : {"a.jpg", "b.jpg", "c.jpg"})
+    for (const std::string name : {"a.jpg", "b.jpg", "c.jpg"})
         orquil::test::WriteFile(Photos() / name, "picture " + name);
     Show({"a.jpg", "b.jpg", "c.jpg"});
     Select({"c.jpg", "a.jpg"}, "a.jpg");
@@ -53,4 +57,18 @@ TEST_F(BuilderCommandTest, TheBuilderCommandRunsTheBuilderOnTheSelection)
     EXPECT_EQ(m_names.size(), 2u);
     EXPECT_TRUE(m_hasPicker) << "the caption and header fields come from the frame's metadata";
     EXPECT_TRUE(Messages().empty()) << "the tool is there: no 'not available' message";
+}
+
+TEST_F(BuilderCommandTest, PicturesAddedToAnEmptySelectionStillExpandTheirCaptions)
+{
+    orquil::test::WriteFile(Photos() / "a.jpg", "picture a");
+    Show({"a.jpg"});
+    Select({}, "");
+    RunHandler(orquil::browser::tools::CREATE_SLIDORA);
+    ASSERT_EQ(m_runs, 1);
+    EXPECT_TRUE(m_names.empty());
+    ASSERT_TRUE(m_services.expandTemplate);
+    const std::u16string added = (Photos() / "a.jpg").u16string();
+    EXPECT_EQ(m_services.expandTemplate(u"<File:Name>", added).find(u"<File:Name>"), std::u16string::npos)
+        << "the frame's metadata names the field";
 }

@@ -165,6 +165,28 @@ TEST_F(SlidoraDialogs, TheTransitionListOffersWhatEachModeCanShow)
     EXPECT_FALSE(random.UsesGpu());
 }
 
+TEST_F(SlidoraDialogs, ThePdfModeStartsOnTheSlidesTransitionByName)
+{
+    CSlidoraTransitionDlg probe(nullptr, 2, Services());
+    probe.OnInitDialog();
+    ASSERT_GE(probe.List()->count(), 3) << "none, at least one PDF transition, random";
+    // Every named row of the PDF mode, and the random name, find their own row again.
+    for (int row = 1; row < probe.List()->count(); ++row) {
+        const std::u16string name =
+            row == probe.List()->count() - 1 ? S(IDS_BUILDER_RANDOM_NAME) : probe.List()->item(row)->text().toStdU16String();
+        CSlidoraTransitionDlg dialog(nullptr, 2, Services());
+        dialog.initialName = name;
+        dialog.OnInitDialog();
+        EXPECT_EQ(dialog.List()->currentRow(), row) << QString::fromStdU16String(name).toStdString();
+        dialog.accept();
+        EXPECT_EQ(dialog.GetTransitionName(), name);
+    }
+    CSlidoraTransitionDlg unknown(nullptr, 2, Services());
+    unknown.initialName = u"Spin";
+    unknown.OnInitDialog();
+    EXPECT_EQ(unknown.List()->currentRow(), 0) << "a name the list does not have starts on none";
+}
+
 TEST_F(SlidoraDialogs, TheSoundFileDialogPreviewsTheLastFileAQuarterSecondLater)
 {
     CMediaPlayer2::SetPlaybackEnabled(false);

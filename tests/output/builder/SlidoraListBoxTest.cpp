@@ -91,8 +91,9 @@ TEST_F(SlidoraListBox, RowsAndLinesHaveTheirGeometryInBothModes)
             EXPECT_EQ(hit.row, 1);
             EXPECT_EQ(hit.kind, c.kinds[i]);
         }
-        if (c.compact)
+        if (c.compact) {
             EXPECT_TRUE(m_list->LinkRects()[kLinkSlideTime].isEmpty()) << "no duration lines when compact";
+        }
     }
 }
 

@@ -55,7 +55,7 @@ TEST_F(PdfCommandTest, CreatePdfRunsTheWizardOnTheSelectedPictures)
 
 TEST_F(PdfCommandTest, CreatePresentationIsOnWithImpressAndRunsItsWizard)
 {
-    for (const std::string& name : {"a.jpg", "b.jpg"})
+    for (const char* name : {"a.jpg", "b.jpg"})
         orquil::test::WriteFile(Photos() / name, "picture");
     Show({"a.jpg", "b.jpg"});
     Select({"a.jpg", "b.jpg"}, "a.jpg");

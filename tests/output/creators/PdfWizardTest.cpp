@@ -206,6 +206,85 @@ TEST_F(PdfWizard, TheFilesPageTakesOnlyPicturesAndKeepsSlideSettings)
     EXPECT_EQ(m_wizard->GetWizardButtons(), PSWIZB_BACK);
 }
 
+TEST_F(PdfWizard, TheFilesPageMovesTheWholeSelection)
+{
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    PDFFilesPage* files = m_wizard->Files();
+    files->AddFiles({(Pictures() / "b.jpg").u16string()});
+    auto* list = files->List();
+    ASSERT_EQ(list->Entries(), (std::vector<std::u16string>{(Pictures() / "a.jpg").u16string(),
+                                                            (Pictures() / "scan.tif").u16string(),
+                                                            (Pictures() / "b.jpg").u16string()}));
+    // Two rows move up together, not only the one with the focus.
+    list->clearSelection();
+    list->item(1)->setSelected(true);
+    list->item(2)->setSelected(true);
+    EXPECT_TRUE(files->MoveUpButton()->isEnabled());
+    EXPECT_FALSE(files->MoveDownButton()->isEnabled()) << "the last row is selected";
+    files->MoveSelected(-1);
+    EXPECT_EQ(list->Entries(), (std::vector<std::u16string>{(Pictures() / "scan.tif").u16string(),
+                                                            (Pictures() / "b.jpg").u16string(),
+                                                            (Pictures() / "a.jpg").u16string()}));
+    EXPECT_FALSE(files->MoveUpButton()->isEnabled()) << "the first row is selected";
+    EXPECT_TRUE(files->MoveDownButton()->isEnabled());
+    // A picture dropped on the list goes in where it lands; a text file is refused.
+    EXPECT_TRUE(list->DropPaths({(Pictures() / "a.jpg").u16string()}, 0));
+    EXPECT_FALSE(list->DropPaths({(Pictures() / "notes.txt").u16string()}, 0));
+    EXPECT_EQ(list->count(), 4);
+    EXPECT_EQ(list->PathAt(0), (Pictures() / "a.jpg").u16string());
+}
+
+TEST_F(PdfWizard, TheTransitionDialogChoosesForTheSelectedOrAllSlides)
+{
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    m_wizard->Files()->AddFiles({(Pictures() / "b.jpg").u16string()});
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    PDFFileSettingsPage* page = m_wizard->FileSettings();
+    EXPECT_TRUE(page->PreviewButton()->isHidden()) << "no dialog without the builder";
+    page->List()->item(0)->setSelected(true);
+    EXPECT_FALSE(page->ChooseWithPreview());
+
+    std::vector<std::u16string> asked;
+    std::optional<PdfTransitionPick> answer;
+    SetPdfTransitionChooser([&](QWidget*, const std::u16string& current, COLORREF) {
+        asked.push_back(current);
+        return answer;
+    });
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_BACK));
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    EXPECT_FALSE(page->PreviewButton()->isHidden());
+    auto slide = [&](int i) -> const CSlidoraFile& { return *m_wizard->Slides()[static_cast<std::size_t>(i)]; };
+    struct Case {
+        const char* name;
+        std::initializer_list<int> selected;
+        std::optional<PdfTransitionPick> pick;
+        std::vector<int> numbers; // each slide's transition number afterwards
+    };
+    const Case cases[] = {
+        {"box into the second", {1}, PdfTransitionPick{S(1544), false, false}, {-1, 3, -1}},
+        {"cancelled", {0, 2}, std::nullopt, {-1, 3, -1}},
+        {"dissolve into two", {0, 2}, PdfTransitionPick{S(21695), false, false}, {5, 3, 5}},
+        {"random everywhere", {1}, PdfTransitionPick{{}, true, true}, {-2, -2, -2}},
+        {"none into the first", {0}, PdfTransitionPick{{}, false, false}, {-1, -2, -2}},
+    };
+    for (const Case& c : cases) {
+        page->List()->clearSelection();
+        for (int row : c.selected)
+            page->List()->item(row)->setSelected(true);
+        answer = c.pick;
+        ASSERT_TRUE(page->ChooseWithPreview()) << c.name;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(slide(i).transition, c.numbers[static_cast<std::size_t>(i)]) << c.name << " slide " << i;
+    }
+    EXPECT_EQ(slide(1).transitionName, S(10371));
+    EXPECT_TRUE(slide(0).transitionName.empty());
+    // The dialog opens on the first selected slide's transition.
+    ASSERT_EQ(asked.size(), 5u);
+    EXPECT_EQ(asked[2], u"");
+    EXPECT_EQ(asked[4], S(10371));
+    SetPdfTransitionChooser({});
+}
+
 TEST_F(PdfWizard, SlideShowSettingsAreCheckedAndStored)
 {
     PDFTransitionPage* page = m_wizard->TransitionPage();

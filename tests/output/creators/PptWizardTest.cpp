@@ -86,7 +86,7 @@ protected:
         SetAutomationServerFactory(nullptr);
     }
     fs::path Picture(int i) const { return m_dir.path() / ("p" + std::to_string(i) + ".jpg"); }
-    QListWidget* List() const { return m_wizard->ImagePage()->List(); }
+    orquil::presentations::CGallivoFileList* List() const { return m_wizard->ImagePage()->List(); }
     void SelectRows(std::initializer_list<int> rows)
     {
         List()->clearSelection();
@@ -128,11 +128,11 @@ TEST_F(PptWizard, ThePicturesPageKeepsPicturesOnceAndMovesThem)
     }
     SelectRows({2, 3});
     m_wizard->ImagePage()->MoveUp();
-    EXPECT_EQ(List()->item(1)->text().toStdString(), Picture(2).string());
-    EXPECT_EQ(List()->item(2)->text().toStdString(), Picture(3).string());
+    EXPECT_EQ(List()->PathAt(1), Picture(2).u16string());
+    EXPECT_EQ(List()->PathAt(2), Picture(3).u16string());
     SelectRows({1});
     m_wizard->ImagePage()->MoveDown();
-    EXPECT_EQ(List()->item(2)->text().toStdString(), Picture(2).string());
+    EXPECT_EQ(List()->PathAt(2), Picture(2).u16string());
 
     List()->selectAll();
     m_wizard->ImagePage()->RemoveSelected();

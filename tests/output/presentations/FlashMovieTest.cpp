@@ -290,6 +290,14 @@ TEST_F(FlashBuild, AnUnreadablePictureStopsTheMovie)
     EXPECT_FALSE(fs::exists(movie));
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0], u"Flash Build Error: " + (m_dir.path() / "p1.jpg").u16string() + u" is invalid.");
+    // Over an earlier movie the failed build keeps it.
+    orquil::test::WriteFile(movie, "the earlier movie");
+    Host again;
+    Build(3, false, 64, again, true);
+    EXPECT_EQ(result, 1);
+    std::ifstream earlier(movie, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(earlier)), std::istreambuf_iterator<char>()),
+              "the earlier movie");
 }
 
 } // namespace flash_movie_test

@@ -1,6 +1,7 @@
 // The player's show of a package with sounds: each page's sound reaches the show as an audio span
 // that plays on across the pages keeping it, through a scripted player.
 
+#include <QCoreApplication>
 #include <QScreen> // the engine header holds a QPointer<QScreen>
 
 #include "output/presentations/SlidoraWizard.h"
@@ -19,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <map>
 #include <iterator>
 
 namespace player_sounds_test {
@@ -61,23 +65,31 @@ struct FakePlayers {
         explicit Player(FakePlayers& owner) : owner(owner) {}
         bool Open(const std::u16string& path) override
         {
-            owner.log.push_back("open " + ReadBytes(path));
+            sound = ReadBytes(path);
+            owner.log.push_back("open " + sound);
             owner.opened.push_back(path);
             return true;
         }
         void Play() override { owner.log.push_back("play"); }
-        void Pause() override { owner.log.push_back("pause"); }
+        void Pause() override { owner.log.push_back("pause " + sound); }
         void Stop() override { owner.log.push_back("stop"); }
-        void SetVolume(double) override {}
+        void SetVolume(double gain) override { owner.gains[sound] = gain; }
         FakePlayers& owner;
+        std::string sound;
     };
     FakePlayers()
     {
-        orquil::slideshow::SetSlideMediaPlayerFactory([this] { return std::make_unique<Player>(*this); });
+        orquil::slideshow::SetSlideMediaPlayerFactory([this] {
+            auto player = std::make_unique<Player>(*this);
+            players.push_back(player.get());
+            return player;
+        });
     }
     ~FakePlayers() { orquil::slideshow::SetSlideMediaPlayerFactory({}); }
     std::vector<std::string> log;
     std::vector<std::u16string> opened;
+    std::vector<Player*> players;
+    std::map<std::string, double> gains;
 };
 
 class PlayerSounds : public ::testing::Test {
@@ -95,8 +107,10 @@ public:
     }
 
 protected:
-    /// A package of pages with the given sounds (empty: none), a second each.
-    fs::path Build(const std::vector<std::u16string>& sounds)
+    /// A package of pages with the given sounds (empty: none), a second each, with music played in
+    /// the given audio mode (none without music files).
+    fs::path Build(const std::vector<std::u16string>& sounds, const std::vector<std::u16string>& music = {},
+                   int audioMode = 0, int repeat = 1)
     {
         SoundHost host;
         host.player = (m_dir.path() / "player").u16string();
@@ -105,6 +119,15 @@ protected:
         CSlidoraWizard wizard(kProgramRegistryKey);
         wizard.Options().SetDefaults();
         wizard.SetKind(kKindProgram);
+        std::vector<std::u16string> musicPaths;
+        for (const std::u16string& name : music) {
+            musicPaths.push_back((m_dir.path() / fs::path(name)).u16string());
+            orquil::test::WriteFile(musicPaths.back(), "ID3");
+        }
+        wizard.Options().SetAudioFiles(musicPaths);
+        wizard.Options().SetAudioMode(audioMode);
+        wizard.Options().SetRepeat(repeat);
+        wizard.Options().SetAutoAdvance(1);
         for (std::size_t i = 0; i < sounds.size(); ++i) {
             const fs::path picture = m_dir.path() / ("p" + std::to_string(i) + ".jpg");
             EXPECT_TRUE(orquil::test::WriteTestJpeg(picture, 40, 30, static_cast<int>(i)));
@@ -228,6 +251,106 @@ TEST_F(PlayerSounds, WithoutAPlaceForTheSoundsTheShowPlaysSilent)
     for (int i = 0; i < 2; ++i)
         EXPECT_FALSE(engine.Item(i)->HasAttachedAudio()) << i;
     EXPECT_EQ(engine.Item(1)->GetSpanOwner(), -1);
+}
+
+TEST_F(PlayerSounds, ThePackagesMusicFollowsTheShowsBalanceAndPause)
+{
+    const fs::path package = Build({u"", u"song.wav"}, {u"tune.mp3"});
+    PackageShow show;
+    std::string error;
+    ASSERT_TRUE(ReadPackage(package.u16string(), show, error)) << error;
+    ASSERT_GE(show.musicEntry, 0);
+
+    FakePlayers fake;
+    orquil::test::TestClock clock;
+    const fs::path sounds = m_dir.path() / "sounds";
+    fs::create_directories(sounds);
+    orquil::slideshow::COldSlideShow engine;
+    ASSERT_EQ(AddPackageSlides(engine, package.u16string(), show, sounds.u16string()), 2);
+    ASSERT_TRUE(AttachPackageMusic(engine, package.u16string(), show, sounds.u16string()));
+    for (int i = 0; i < 2; ++i)
+        engine.Item(i)->SetTransitionIndices({}, -1);
+    ASSERT_TRUE(engine.CreateWindowed(nullptr, QRect(0, 0, 80, 60), 320, 0));
+    ASSERT_TRUE(engine.Start());
+    engine.Play(1);
+    EXPECT_EQ(fake.log, (std::vector<std::string>{"open tune.mp3", "play"}));
+    engine.Next();
+    clock.AdvanceMs(1000);
+    engine.Pump();
+    ASSERT_EQ(engine.PlayingSpan(), 1);
+    // The play bar's slider at 30: the music at 30, the page's sound at the rest.
+    engine.SetVolume(30);
+    engine.SetLinkedAudioVolume(70);
+    auto gainOf = [](int percent) {
+        return std::pow(10.0, orquil::slideshow::VolumePercentToAttenuation(percent) / 2000.0);
+    };
+    EXPECT_NEAR(fake.gains["tune.mp3"], gainOf(30), 1e-9);
+    EXPECT_NEAR(fake.gains["song.wav"], gainOf(70), 1e-9);
+    engine.SetMute(true);
+    EXPECT_EQ(fake.gains["tune.mp3"], 0.0);
+    engine.SetMute(false);
+    fake.log.clear();
+    engine.Pause(1);
+    EXPECT_NE(std::find(fake.log.begin(), fake.log.end(), "pause tune.mp3"), fake.log.end());
+    engine.Close();
+}
+
+TEST_F(PlayerSounds, LoopedMusicStartsOverOnlyWhileTheShowRepeats)
+{
+    struct Case {
+        const char* name;
+        int audioMode; // the package's audio kind is the mode + 1
+        int repeat;
+        bool startsOver;
+    };
+    const Case cases[] = {
+        {"looped music of a repeating show", 0, 1, true},
+        {"looped music of a show that ends", 0, 0, false},
+        {"music fitted to the show", 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        const fs::path package = Build({u"", u""}, {u"tune.mp3"}, c.audioMode, c.repeat);
+        PackageShow show;
+        std::string error;
+        ASSERT_TRUE(ReadPackage(package.u16string(), show, error)) << c.name << ": " << error;
+        FakePlayers fake;
+        orquil::test::TestClock clock;
+        const fs::path folder = m_dir.path() / "music";
+        fs::create_directories(folder);
+        {
+            orquil::slideshow::COldSlideShow engine;
+            ASSERT_EQ(AddPackageSlides(engine, package.u16string(), show, folder.u16string()), 2) << c.name;
+            ASSERT_TRUE(AttachPackageMusic(engine, package.u16string(), show, folder.u16string())) << c.name;
+            ASSERT_TRUE(engine.CreateWindowed(nullptr, QRect(0, 0, 80, 60), 320, 0)) << c.name;
+            ASSERT_TRUE(engine.Start()) << c.name;
+            engine.Play(1);
+            ASSERT_EQ(fake.players.size(), 1u) << c.name;
+            fake.log.clear();
+            fake.players.front()->onEnded();
+            // The end is taken on the show's thread.
+            QCoreApplication::processEvents();
+            if (c.startsOver) {
+                EXPECT_EQ(fake.log, (std::vector<std::string>{"open tune.mp3", "play"})) << c.name;
+                EXPECT_FALSE(engine.CurrentMusic().empty()) << c.name;
+            } else {
+                EXPECT_TRUE(engine.CurrentMusic().empty()) << c.name;
+            }
+            EXPECT_FALSE(engine.IsClosing()) << c.name;
+            engine.Close();
+        }
+        fs::remove_all(folder);
+    }
+}
+
+TEST_F(PlayerSounds, APackageWithoutMusicAttachesNone)
+{
+    const fs::path package = Build({u"", u""});
+    PackageShow show;
+    std::string error;
+    ASSERT_TRUE(ReadPackage(package.u16string(), show, error)) << error;
+    orquil::slideshow::COldSlideShow engine;
+    EXPECT_FALSE(AttachPackageMusic(engine, package.u16string(), show, m_dir.path().u16string()));
+    EXPECT_EQ(engine.HasMusic(), 0);
 }
 
 } // namespace player_sounds_test

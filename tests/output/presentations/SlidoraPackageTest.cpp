@@ -28,6 +28,17 @@ using orquil::slideshow::CAppendedFiles;
 using orquil::test::ScopedTempDir;
 namespace fs = std::filesystem;
 
+/// Files a build left half-made beside its target.
+std::vector<std::string> PartialFiles(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.path().filename().string().find(".partial") != std::string::npos)
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
 std::string ReadBytes(const fs::path& path)
 {
     std::ifstream stream(path, std::ios::binary);
@@ -231,14 +242,26 @@ TEST_F(SlidoraPackage, AFullDiskMidBuildLeavesNoPackage)
     Add(big);
     Add(jpegB);
     // The file size limit makes the disk full once the package has grown past the player.
-    const int status = orquil::test::RunInChild([&] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{20000, 20000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        return wizard.BuildOutput(host);
-    });
-    EXPECT_EQ(status, 1);
-    EXPECT_FALSE(fs::exists(output));
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "over an earlier package" : "a new package");
+        if (earlier) {
+            fs::create_directories(output.parent_path());
+            orquil::test::WriteFile(output, "the earlier show");
+        }
+        const int status = orquil::test::RunInChild([&] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{20000, 20000};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            return wizard.BuildOutput(host);
+        });
+        EXPECT_EQ(status, 1);
+        if (earlier) {
+            EXPECT_EQ(ReadBytes(output), "the earlier show") << "a failed build keeps the file it would replace";
+        } else {
+            EXPECT_FALSE(fs::exists(output));
+        }
+        EXPECT_TRUE(PartialFiles(output.parent_path()).empty());
+    }
 }
 
 TEST_F(SlidoraPackage, TheSettingsBlockHoldsTheOptions)
@@ -310,8 +333,15 @@ TEST_F(SlidoraPackage, BuildsThatCannotSucceedLeaveNoOutput)
              t.Add(t.jpegA); t.Add(t.jpegB); t.host.audio.durations[u"/a.mp3"] = 9000;
              t.wizard.Options().SetAudioFiles({u"/a.mp3"}); t.host.cancelAt = 2; }, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases) for (const bool earlier : {false, true}) {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(earlier ? "over an earlier package" : "a new package");
+        std::error_code ignored;
+        fs::remove(output, ignored);
+        if (earlier) {
+            fs::create_directories(output.parent_path());
+            orquil::test::WriteFile(output, "the earlier show");
+        }
         wizard.Slides().clear();
         wizard.Options().SetDefaults();
         host = FakeHost();
@@ -319,7 +349,14 @@ TEST_F(SlidoraPackage, BuildsThatCannotSucceedLeaveNoOutput)
         fs::permissions(player, fs::perms::owner_all);
         c.prepare(*this);
         EXPECT_EQ(wizard.BuildOutput(host), 1);
-        EXPECT_FALSE(fs::exists(output));
+        if (earlier) {
+            EXPECT_EQ(ReadBytes(output), "the earlier show") << "a failed build keeps the file it would replace";
+        } else {
+            EXPECT_FALSE(fs::exists(output));
+        }
+        if (fs::exists(output.parent_path())) {
+            EXPECT_TRUE(PartialFiles(output.parent_path()).empty());
+        }
         if (c.message) {
             ASSERT_EQ(host.messages.size(), 1u);
             EXPECT_EQ(host.messages[0], orquil::lang::LoadString(c.message));

@@ -341,6 +341,102 @@ TEST_F(PrintColor, EachPictureConvertsFromItsOwnProfile)
     EXPECT_EQ(conversion.Apply(picture, 7).pixel(2, 2), conversion.Apply(picture, 0).pixel(2, 2));
 }
 
+/// The colour at the middle of the picture on a preview page: the bounding box of what is not
+/// the white paper.
+QRgb PictureCentre(const QImage& page)
+{
+    QRect picture;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (page.pixel(x, y) != qRgb(255, 255, 255))
+                picture |= QRect(x, y, 1, 1);
+    return picture.isEmpty() ? qRgb(255, 255, 255) : page.pixel(picture.center());
+}
+
+TEST_F(PrintColor, ThePreviewShowsEachPictureThroughItsOwnProfile)
+{
+    // The same pixel values, once untagged (sRGB) and once tagged as a wide colour space.
+    QImage picture(48, 36, QImage::Format_RGB32);
+    picture.fill(qRgb(40, 160, 60));
+    const auto plain = m_folder.path() / "plain.jpg";
+    const auto tagged = m_folder.path() / "tagged.jpg";
+    ASSERT_TRUE(picture.save(QString::fromStdString(plain.string()), nullptr, 100));
+    picture.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    ASSERT_TRUE(picture.save(QString::fromStdString(tagged.string()), nullptr, 100));
+    CPrintDlg dialog;
+    Prepare(dialog);
+    for (const auto& file : {plain, tagged}) {
+        const std::u16string path = orquil::text::Utf8ToUtf16(file.string());
+        auto document = OpenPrintDocument(path);
+        ASSERT_TRUE(document);
+        dialog.AddImage(std::make_unique<CPrintImage>(path, document.release(), true));
+    }
+    dialog.Initialise();
+    dialog.SetPrinter(PdfPrinterName());
+    dialog.FireStartTimer();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.ArePagesReady() && !dialog.IsPreviewRunning(); }));
+    ASSERT_EQ(dialog.GetPageCount(), 2);
+    const QSize size(255, 330);
+    dialog.GoToPage(1);
+    const QColor shownPlain(PictureCentre(dialog.RenderPreview(size)));
+    dialog.GoToPage(2);
+    const QColor shownTagged(PictureCentre(dialog.RenderPreview(size)));
+    // The untagged picture shows as it is; the wide one's green is more saturated on an sRGB screen.
+    EXPECT_NEAR(shownPlain.green(), 160, 6);
+    EXPECT_NEAR(shownPlain.red(), 40, 6);
+    EXPECT_GT(shownTagged.green() - shownTagged.red(), shownPlain.green() - shownPlain.red() + 15);
+    dialog.reject();
+}
+
+TEST_F(PrintColor, ASheetFilesPreviewGoesFromSRGBToTheMonitorWithoutAProof)
+{
+    // A wide-gamut monitor, and stored choices that would soft-proof a printed preview.
+    auto monitors = std::make_shared<orquil::test::CTestMonitorProfiles>();
+    monitors->profiles[u"DP-1"] = C16(m_display).Str();
+    orquil::color::SetMonitorProfileProvider(monitors);
+    auto displays = std::make_shared<orquil::test::CTestDisplays>();
+    displays->devices = {{u"DP-1", u"Main", DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE}};
+    displays->primary = u"DP-1";
+    orquil::display::SetDisplayDeviceProvider(displays);
+    {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, kColorKey.c_str());
+        ASSERT_EQ(settings.WriteInt(u"Color Management Mode", 0), ERROR_SUCCESS);
+        ASSERT_EQ(settings.WriteInt(u"Soft Proof Enabled", 1), ERROR_SUCCESS);
+    }
+    const auto file = m_folder.path() / "red.png";
+    QImage red(64, 48, QImage::Format_RGB32);
+    red.fill(qRgb(230, 10, 10));
+    ASSERT_TRUE(red.save(QString::fromStdString(file.string())));
+    {
+        CPrintDlg dialog;
+        Prepare(dialog);
+        dialog.SetMode(3);
+        const std::u16string path = orquil::text::Utf8ToUtf16(file.string());
+        auto document = OpenPrintDocument(path);
+        ASSERT_TRUE(document);
+        dialog.AddImage(std::make_unique<CPrintImage>(path, document.release(), true));
+        dialog.Initialise();
+        ASSERT_EQ(dialog.GetFormat(), 3);
+        dialog.FireStartTimer();
+        ASSERT_TRUE(PumpUntil([&] { return dialog.ArePagesReady() && !dialog.IsPreviewRunning(); }));
+        const QColor shown(PictureCentre(dialog.RenderPreview(QSize(255, 330))));
+        // What the monitor shows of sRGB red, through a plain monitor transform.
+        CColorManager monitor(ColorOptionsRef(&m_options), CString(u"DP-1"));
+        monitor.SetSourceProfile(C16(m_sRGB), kColorFormatBGR8);
+        QImage one(1, 1, QImage::Format_RGB32);
+        one.fill(qRgb(230, 10, 10));
+        const QColor expected(ConvertForMonitor(one, &monitor).pixel(0, 0));
+        EXPECT_NE(expected.rgb(), qRgb(230, 10, 10)) << "the wide monitor changes the values";
+        EXPECT_NEAR(shown.red(), expected.red(), 4);
+        EXPECT_NEAR(shown.green(), expected.green(), 4);
+        EXPECT_NEAR(shown.blue(), expected.blue(), 4);
+        dialog.reject();
+    }
+    orquil::color::SetMonitorProfileProvider(nullptr);
+    orquil::display::SetDisplayDeviceProvider(nullptr);
+}
+
 TEST_F(PrintColor, APrintJobKeepsTheChoicesAndReportsANewProofPair)
 {
     const auto file = m_folder.path() / "red.png";

@@ -537,6 +537,48 @@ TEST_F(GlScenes, TheLastFadeTakesTheWholeGridToTheBackground)
     EXPECT_TRUE(show->IsClosing());
 }
 
+TEST_F(GlScenes, PreviousBringsThePictureBeforeTheOnesShownIntoTheNextCell)
+{
+    struct Case {
+        const char* name;
+        int mode;
+        int changes;
+        int previous;            // the slide Previous brings
+        int cell;                // the cell it arrives in
+        std::vector<int> shown;  // the cells afterwards
+    };
+    const Case cases[] = {
+        {"two-up", 2, 3, 1, 0, {1, 3}},
+        {"four-up", 3, 4, 0, 1, {4, 0, 2, 3}},
+        {"single picture", 0, 3, 2, -1, {}},
+    };
+    for (const Case& c : cases) {
+        Make(c.mode, 8);
+        for (int i = 0; i < c.changes; ++i)
+            Change();
+        ASSERT_EQ(show->CurrentSlide(), c.changes) << c.name;
+        if (c.cell >= 0) {
+            EXPECT_EQ(show->MultiPictureScene().NextCell(), c.cell) << c.name;
+        }
+        show->Previous();
+        clock.AdvanceMs(1000);
+        show->Pump();
+        EXPECT_EQ(show->CurrentSlide(), c.previous) << c.name;
+        std::vector<int> shown;
+        for (int cell = 0; cell < static_cast<int>(c.shown.size()); ++cell)
+            shown.push_back(show->MultiPictureScene().SlideAt(cell));
+        EXPECT_EQ(shown, c.shown) << c.name;
+    }
+    // Near the start of a repeating show the step wraps to the end of the order.
+    Make(3, 8);
+    Change();
+    Change();
+    show->Previous();
+    clock.AdvanceMs(1000);
+    show->Pump();
+    EXPECT_EQ(show->CurrentSlide(), 7) << "three pictures back from the third of eight is the last";
+}
+
 TEST_F(GlScenes, AVideoSlideBeginsTheGridAgain)
 {
     // No video player: the video slide keeps its time over the background.

@@ -6,6 +6,7 @@
 #include "tests/support/TestClock.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -227,6 +228,46 @@ TEST_F(SlideMedia, ASpanPlaysItsAudioAcrossItsSlides)
     EXPECT_EQ(show.PlayingSpan(), -1);
     EXPECT_FALSE(show.IsClosing());
     show.Close();
+}
+
+TEST_F(SlideMedia, SpanAudioRunsOnlyWhileTheShowAdvancesOrWaitsForTheUser)
+{
+    struct Case {
+        const char* name;
+        bool manualAtPlay;   // the show starts playing with manual advance
+        bool manualAtChange; // the manual advance when the show reaches the span
+        bool plays;
+    };
+    const Case cases[] = {
+        {"advancing by itself", false, false, true},
+        {"playing with manual advance", true, true, true},
+        {"manual advance switched off while playing", true, false, false},
+    };
+    for (const Case& c : cases) {
+        FakePlayers fake;
+        orquil::test::TestClock clock;
+        orquil::slideshow::COldSlideShow show;
+        for (int i = 0; i < 3; ++i)
+            show.AddItem(slideshow_test::SolidSlide(Qt::red));
+        show.Item(1)->SetAttachedAudio((dir.path() / "a.mp3").u16string(), 0);
+        show.LinkAudioSpan({1, 2});
+        ASSERT_TRUE(show.CreateWindowed(nullptr, QRect(0, 0, 80, 60), 320, 0)) << c.name;
+        show.SetManualAdvance(c.manualAtPlay ? 1 : 0);
+        ASSERT_TRUE(show.Start()) << c.name;
+        show.Play(1);
+        show.SetManualAdvance(c.manualAtChange ? 1 : 0);
+        show.Next();
+        clock.AdvanceMs(1000);
+        show.Pump();
+        ASSERT_EQ(show.CurrentSlide(), 1) << c.name;
+        const bool played = std::find(fake.log.begin(), fake.log.end(), "play") != fake.log.end();
+        EXPECT_EQ(played, c.plays) << c.name;
+        // Playing again after a pause gives the show its advance back, and with it the span's audio.
+        show.Pause(1);
+        show.Play(1);
+        EXPECT_EQ(fake.log.back(), "play") << c.name;
+        show.Close();
+    }
 }
 
 TEST_F(SlideMedia, ATemporaryAttachedAudioGoesWithItsSlide)
