@@ -5,6 +5,7 @@
 #include "edit/CEditViewTool.h"
 #include "edit/CFilterGrid.h"
 #include "edit/CFullScreenPreview.h"
+#include "edit/CScreenMessageThingee.h"
 #include "edit/EditModeToolTable.h"
 #include "edit/EditOperations.h"
 #include "edit/canvas/CLayerManager.h"
@@ -1326,6 +1327,28 @@ void CEditMgr::SetBrushSize(double width, double feather)
 {
     if (m_pDrawingControl)
         m_pDrawingControl->SetBrushSize(width, feather);
+}
+
+void CEditMgr::ShowPageMapView(bool show)
+{
+    if (!m_pHost)
+        return;
+    if (show)
+        m_pHost->ShowPreviewView();
+    else
+        m_pHost->ShowResultView();
+}
+
+void CEditMgr::ShowBrushMessage(int id, const std::u16string& text, double seconds)
+{
+    if (m_pView && m_pView->HasWindow())
+        if (auto* widget = dynamic_cast<QWidget*>(m_pView))
+            orquil::edit::ShowScreenMessage(id, widget, QString::fromStdU16String(text), seconds, true);
+}
+
+void CEditMgr::DismissBrushMessage(int id)
+{
+    orquil::edit::DismissScreenMessage(id, true, true);
 }
 
 void CEditMgr::SetToolObserver(IObserver* observer)

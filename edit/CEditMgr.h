@@ -186,6 +186,9 @@ public:
     void SetUndoPosition(int position, int discard) override;
     bool IsShiftDown() override;
     void SetBrushSize(double width, double feather) override;
+    void ShowPageMapView(bool show) override;
+    void ShowBrushMessage(int id, const std::u16string& text, double seconds) override;
+    void DismissBrushMessage(int id) override;
     void SetToolObserver(IObserver* observer) override;
 
     IHostAppCB* GetHost() const { return m_pHost; }

@@ -40,6 +40,8 @@ public:
     virtual std::u16string GetRedoName() { return {}; }
 
     virtual void ShowResultView() {}
+    /// Brings the preview view to the front while a tool is open (a page shows a map there).
+    virtual void ShowPreviewView() {}
     virtual void ShowUneditedView() {}
     virtual void SetToolKey(const std::u16string& /*key*/) {}
     virtual void SetToolTitle(const std::u16string& /*title*/, int /*isOverlay*/) {}

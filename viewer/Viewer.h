@@ -793,6 +793,7 @@ public:
     int CopyEditedImageToClipboard(const CDIBPtr& image) override;
     void ExecuteHostAction(int type, int arg, int extra) override;
     void ShowResultView() override;
+    void ShowPreviewView() override;
     void ShowUneditedView() override;
     void SetToolTitle(const std::u16string& title, int isOverlay) override;
     /// A new selection reaches the session as a posted message: by then the picture may be

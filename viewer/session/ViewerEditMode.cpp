@@ -17,6 +17,7 @@
 #include "edit/drawing/DrawingToolController.h"
 #include "edit/drawing/DrawingReplay.h"
 #include "edit/pages/CTabFilterSheet.h"
+#include "edit/pages/DodgeBurnPage.h"
 #include "edit/pages/ToolSheets.h"
 #include "edit/pages/effects/DetailBrushPage.h"
 #include "edit/pages/effects/RepairToolPage.h"
@@ -50,7 +51,10 @@ CTabFilterPage* OpenBrushPage(const CEditMgr* session)
 {
     auto* sheet = session ? dynamic_cast<CTabFilterSheet*>(session->GetSheet()) : nullptr;
     CTabFilterPage* page = sheet ? sheet->GetActivePage() : nullptr;
-    return dynamic_cast<CDetailBrushDlg*>(page) || dynamic_cast<CRepairToolDlg*>(page) ? page : nullptr;
+    return dynamic_cast<CDetailBrushDlg*>(page) || dynamic_cast<CRepairToolDlg*>(page) ||
+                   dynamic_cast<CDodgeAndBurnToolDlg*>(page)
+               ? page
+               : nullptr;
 }
 
 } // namespace
@@ -459,6 +463,12 @@ void Viewer::ShowResultView()
         m_viewTabs->SetPreviewTabText({});
         m_viewTabs->SetToolInfo(QString(), QString());
     }
+}
+
+void Viewer::ShowPreviewView()
+{
+    if (m_viewTabs)
+        m_viewTabs->SelectViewTab(ViewTabIndices::preview);
 }
 
 void Viewer::SetToolTitle(const std::u16string& title, int isOverlay)

@@ -72,7 +72,8 @@ TEST_F(ToolSheet, PagesFollowThePixelFormatAndThePageChoice)
         int pages;
         int firstKind;
     } cases[] = {{136, -1, 0, -1}, {129, -1, 0, -1}, {40, -1, 4, 2}, {48, -1, 4, 2}, {72, -1, 4, 2},
-                 {40, 1, 1, 1},    {40, 2, 1, 2},    {40, 3, 1, 3},  {40, 4, 1, 4}};
+                 {40, 1, 1, 1},    {40, 2, 1, 2},    {40, 3, 1, 3},  {40, 4, 1, 4},  {40, 86, 1, 86},
+                 {136, 86, 0, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format << " choice " << c.choice);
         auto sheet = Open(c.format, c.choice);
@@ -90,9 +91,8 @@ TEST_F(ToolSheet, PagesFollowThePixelFormatAndThePageChoice)
     }
 }
 
-TEST_F(ToolSheet, APageStillToComeOpensNothing)
+TEST_F(ToolSheet, AnUnknownKeyOpensNothing)
 {
-    EXPECT_FALSE(MakeToolSheet(u"EXPOSURE", 86, 40, &host));
     EXPECT_FALSE(MakeToolSheet(u"RAW", -1, 40, &host));
 }
 

@@ -25,6 +25,9 @@ public:
         position = to;
     }
     bool IsShiftDown() override { return shift; }
+    void ShowPageMapView(bool show) override { mapViews.push_back(show); }
+    void ShowBrushMessage(int id, const std::u16string&, double) override { messages.push_back(id); }
+    void DismissBrushMessage(int id) override { messages.push_back(-id); }
 
     DrawingToolSettings settings;
     int applied = 0;
@@ -32,6 +35,8 @@ public:
     int position;
     std::vector<std::pair<int, int>> undoneTo;
     bool shift = false;
+    std::vector<bool> mapViews;
+    std::vector<int> messages; ///< shown ids, dismissed ones negated
 };
 
 } // namespace orquil::test
