@@ -500,6 +500,7 @@ void CEditMgr::CloseTool(int cancelled)
         m_pHost->SetBusy(0, 0);
     }
     m_LastPreviewParams = {};
+    m_nPreviewOption = 1;
 }
 
 CEditViewTool* CEditMgr::CreateViewTool(int kind, const int* record)
@@ -615,7 +616,8 @@ RECT CEditMgr::ComputePreviewRect(IEditImageView* view) const
 bool CEditMgr::NeedsRender(const std::u16string& text, bool crop, bool scaled, const RECT& rect, double zoom) const
 {
     const LastRender& last = m_LastPreviewParams;
-    if (!last.valid || last.text != text || last.crop != crop || last.scaled != scaled)
+    if (!last.valid || last.text != text || last.crop != crop || last.scaled != scaled ||
+        last.option != m_nPreviewOption)
         return true;
     if (last.fullImage)
         return false;
@@ -901,6 +903,7 @@ int CEditMgr::FilterImage(IEditImageView* view, int preview, int highQuality, in
         m_LastPreviewParams.fullImage =
             source->GetWidth() == m_pDIB->GetWidth() && source->GetHeight() == m_pDIB->GetHeight();
         m_LastPreviewParams.shrunk = sourceCropped;
+        m_LastPreviewParams.option = m_nPreviewOption;
         m_LastPreviewParams.valid = true;
     }
 

@@ -96,6 +96,8 @@ public:
     // Preview.
     int RequestPreview(int always, int clearSecondary, int refreshMasks, int force) override;
     int SuspendPreview(int suspend) override;
+    void SetPreviewOption(int option) override { m_nPreviewOption = option; }
+    int GetPreviewOption() const { return m_nPreviewOption; }
     void SchedulePreview(int a, int clearSecondary, int always);
     int FilterImage(IEditImageView* view, int preview, int highQuality, int remember);
     int RenderProgress(int position, int total);
@@ -214,6 +216,7 @@ private:
         double zoom = 0;
         bool fullImage = false;
         bool shrunk = false;
+        int option = 1;
         bool valid = false;
     };
     struct HistogramCache {
@@ -262,6 +265,7 @@ private:
     int m_nPixelFormat = 0;
     int m_nOpenFormat = 0;
     LastRender m_LastPreviewParams;
+    int m_nPreviewOption = 1;
     int m_nHostTag = 0;
     HistogramCache m_HistWorking;
     HistogramCache m_HistOther[2];

@@ -44,4 +44,7 @@ public:
     virtual CFilterGrid* CreateGrid() { return nullptr; }
     /// The resolution (pixels per metre) the result of the next apply is to carry.
     virtual void SetOutputResolution(int /*pixelsPerMetre*/) {}
+    /// A setting of the scaled preview (1 normal; a page sets 0 while Alt shows what a slider
+    /// takes away); a change makes the next preview render even with unchanged parameters.
+    virtual void SetPreviewOption(int /*option*/) {}
 };

@@ -199,6 +199,26 @@ TEST_F(EditSession, UnchangedParametersRenderOnce)
     EXPECT_TRUE(timers.IsArmed(1));
 }
 
+TEST_F(EditSession, AChangedPreviewOptionRendersUnchangedParametersAgain)
+{
+    FakeSheet* sheet = Open();
+    session.RequestPreview(0, 0, 0, 0);
+    Fire(1);
+    const int renders = sheet->renders;
+    session.SetPreviewOption(1);
+    session.RequestPreview(0, 0, 0, 0);
+    EXPECT_FALSE(timers.IsArmed(1)) << "the same option: nothing new to show";
+    session.SetPreviewOption(0);
+    session.RequestPreview(0, 0, 0, 0);
+    ASSERT_TRUE(timers.IsArmed(1));
+    Fire(1);
+    EXPECT_GT(sheet->renders, renders);
+    session.RequestPreview(0, 0, 0, 0);
+    EXPECT_FALSE(timers.IsArmed(1));
+    session.CloseTool(0);
+    EXPECT_EQ(session.GetPreviewOption(), 1) << "a closed tool leaves no option behind";
+}
+
 TEST_F(EditSession, AnActionPostedDuringARenderStopsItAndRunsOnce)
 {
     FakeSheet* sheet = Open();

@@ -59,6 +59,7 @@ public:
         viewTabs.push_back(released);
         return 1;
     }
+    void SetPreviewOption(int option) override { previewOptions.push_back(option); }
 
     struct Preview {
         int always, clearSecondary, refreshMasks, force;
@@ -68,6 +69,7 @@ public:
     std::vector<int> undone;
     std::vector<int> viewCommands;
     std::vector<int> viewTabs;
+    std::vector<int> previewOptions;
     int undoSteps = 0;
     int redoSteps = 0;
     CDIBPtr image;
