@@ -1041,7 +1041,23 @@ void CEditMgr::Apply(int keepOpen, int deferRefresh)
         m_renderStart = Now();
         m_lastPump = m_renderStart;
         auto progress = [this](int position, int total) { return RenderProgress(position, total); };
+        m_nOutputResolution = 0;
+        m_bFinalRender = true;
         result = m_pSheet->RenderFilteredImage(m_pDIB, CDIBPtr(), m_pDIB->GetRect(), 1, 1, progress, request);
+        m_bFinalRender = false;
+        // A new picture carries the resolution the page asked for, else the one it was made from
+        // (copies start without one); the picture before is never touched.
+        if (result.IsValid() && result.IsValid() != m_pDIB.IsValid()) {
+            BITMAPINFOHEADER* header = result->GetHeader();
+            const BITMAPINFOHEADER* from = m_pDIB->GetHeader();
+            if (m_nOutputResolution > 0) {
+                header->biXPelsPerMeter = m_nOutputResolution;
+                header->biYPelsPerMeter = m_nOutputResolution;
+            } else if (header->biXPelsPerMeter == 0 && header->biYPelsPerMeter == 0) {
+                header->biXPelsPerMeter = from->biXPelsPerMeter;
+                header->biYPelsPerMeter = from->biYPelsPerMeter;
+            }
+        }
         if (result.IsValid() && m_pSheet && m_pMaskDIB.IsValid() && (m_Caps.b & kCapsTransformMask)) {
             SheetRenderRequest maskRequest = request;
             newMask = m_pSheet->RenderFilteredImage(m_pMaskDIB, CDIBPtr(), m_pMaskDIB->GetRect(), 1, 1, progress,
@@ -1332,6 +1348,12 @@ void CEditMgr::SetBrushSize(double width, double feather)
         m_pDrawingControl->SetBrushSize(width, feather);
 }
 
+void CEditMgr::SetOutputResolution(int pixelsPerMetre)
+{
+    if (m_bFinalRender && pixelsPerMetre > 0)
+        m_nOutputResolution = pixelsPerMetre;
+}
+
 void CEditMgr::ShowPageMapView(bool show)
 {
     if (!m_pHost)
@@ -1342,14 +1364,14 @@ void CEditMgr::ShowPageMapView(bool show)
         m_pHost->ShowResultView();
 }
 
-void CEditMgr::ShowBrushMessage(int id, const std::u16string& text, double seconds)
+void CEditMgr::ShowViewMessage(int id, const std::u16string& text, double seconds)
 {
     if (m_pView && m_pView->HasWindow())
         if (auto* widget = dynamic_cast<QWidget*>(m_pView))
             orquil::edit::ShowScreenMessage(id, widget, QString::fromStdU16String(text), seconds, true);
 }
 
-void CEditMgr::DismissBrushMessage(int id)
+void CEditMgr::DismissViewMessage(int id)
 {
     orquil::edit::DismissScreenMessage(id, true, true);
 }

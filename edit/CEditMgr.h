@@ -97,6 +97,16 @@ public:
     int RequestPreview(int always, int clearSecondary, int refreshMasks, int force) override;
     int SuspendPreview(int suspend) override;
     void SetPreviewOption(int option) override { m_nPreviewOption = option; }
+    /// A page's view command (4 zoom in, 5 zoom out, 6 fit, 7 actual size), run after the page's
+    /// own call through the session's deferred host actions.
+    void PostViewCommand(int code) override
+    {
+        if (code >= 4 && code <= 7)
+            PostAction(code);
+    }
+    /// The resolution an applied tool gives its result (a resize or crop to a print size); taken
+    /// only during the final render, so a preview leaves the picture's own.
+    void SetOutputResolution(int pixelsPerMetre) override;
     int GetPreviewOption() const { return m_nPreviewOption; }
     void SchedulePreview(int a, int clearSecondary, int always);
     int FilterImage(IEditImageView* view, int preview, int highQuality, int remember);
@@ -189,8 +199,8 @@ public:
     bool IsShiftDown() override;
     void SetBrushSize(double width, double feather) override;
     void ShowPageMapView(bool show) override;
-    void ShowBrushMessage(int id, const std::u16string& text, double seconds) override;
-    void DismissBrushMessage(int id) override;
+    void ShowViewMessage(int id, const std::u16string& text, double seconds) override;
+    void DismissViewMessage(int id) override;
     void SetToolObserver(IObserver* observer) override;
 
     IHostAppCB* GetHost() const { return m_pHost; }
@@ -266,6 +276,8 @@ private:
     int m_nOpenFormat = 0;
     LastRender m_LastPreviewParams;
     int m_nPreviewOption = 1;
+    int m_nOutputResolution = 0; // pixels per metre asked for by the final render; 0 none
+    bool m_bFinalRender = false;
     int m_nHostTag = 0;
     HistogramCache m_HistWorking;
     HistogramCache m_HistOther[2];

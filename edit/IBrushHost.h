@@ -3,8 +3,6 @@
 // drawing-tool controller's settings and choice of tool, and the undo position. The edit session
 // offers it (the page finds it on its filter host); tests fake it.
 
-#include <string>
-
 class IObserver;
 struct DrawingToolSettings;
 
@@ -26,9 +24,6 @@ public:
     /// True brings the preview view (where a page's map is shown) to the front; false the edited
     /// picture the brush paints on.
     virtual void ShowPageMapView(bool /*show*/) {}
-    /// A message over the picture while the page works (seconds 0: until dismissed).
-    virtual void ShowBrushMessage(int /*id*/, const std::u16string& /*text*/, double /*seconds*/) {}
-    virtual void DismissBrushMessage(int /*id*/) {}
 
 protected:
     ~IBrushHost() = default;

@@ -47,4 +47,8 @@ public:
     /// A setting of the scaled preview (1 normal; a page sets 0 while Alt shows what a slider
     /// takes away); a change makes the next preview render even with unchanged parameters.
     virtual void SetPreviewOption(int /*option*/) {}
+    /// The on-screen message over the edit view (one at a time; the id names it), hidden after
+    /// that many seconds (0: until dismissed).
+    virtual void ShowViewMessage(int /*id*/, const std::u16string& /*text*/, double /*seconds*/) {}
+    virtual void DismissViewMessage(int /*id*/) {}
 };

@@ -814,6 +814,7 @@ public:
 
 private:
     bool OnEditModeCommand(WORD command);
+    bool OnEditModeZoomCommand(WORD command);
     bool OnDevelopModeCommand(WORD command);
     void EnsureEditWindows();
     /// Gives the session the shown picture once its decode is complete.

@@ -279,10 +279,10 @@ void CDodgeAndBurnToolDlg::RevertToolEdits()
     IBrushHost* host = Host();
     if (!host || host->GetUndoPosition() <= m_openPosition)
         return;
-    host->ShowBrushMessage(kUndoMessageId, PageString(kUndoText), 30);
+    GetHost()->ShowViewMessage(kUndoMessageId, PageString(kUndoText), 30);
     m_busy = 1;
     host->SetUndoPosition(m_openPosition, 1);
-    host->DismissBrushMessage(kUndoMessageId);
+    GetHost()->DismissViewMessage(kUndoMessageId);
     m_busy = 0;
 }
 

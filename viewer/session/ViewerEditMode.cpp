@@ -25,6 +25,7 @@
 #include "edit/pages/geometry/GeometrySheets.h"
 #include "imaging/CDIB.h"
 #include "platform/widgets/CWnd.h"
+#include "viewer/commands/ViewerCommandIds.h"
 #include "viewer/imageview/ImageClipboard.h"
 #include "viewer/undo/CIngredient.h"
 
@@ -59,6 +60,19 @@ CTabFilterPage* OpenBrushPage(const CEditMgr* session)
 
 } // namespace
 
+bool Viewer::OnEditModeZoomCommand(WORD command)
+{
+    if (!m_inEditMode || !m_viewTabs)
+        return false;
+    switch (command) {
+    case VIEWER_ZOOM_IN:
+    case VIEWER_ZOOM_OUT: m_viewTabs->ZoomStep(command == VIEWER_ZOOM_IN); return true;
+    case VIEWER_ZOOM_100: m_viewTabs->SetZoom(1, 1); return true;
+    case VIEWER_ZOOM_AUTO: ApplyFitZoom(); return true;
+    default: return false;
+    }
+}
+
 bool Viewer::OnEditModeCommand(WORD command)
 {
     switch (command) {
@@ -70,6 +84,7 @@ bool Viewer::OnEditModeCommand(WORD command)
         if (m_inEditMode)
             LeaveEditSession();
         return true;
+
     case VIEWER_EDIT_UNDO:
         // While the selections page is open, undo takes the last selection change back; the
         // picture's edits are not touched.
@@ -499,7 +514,16 @@ void Viewer::ExecuteHostAction(int type, int, int)
         if (m_viewTabs && !(GetKeyState('Z') & 0x8000) && !(m_drawingTools && m_drawingTools->PaintsOnPicture()))
             m_viewTabs->SelectViewTab(ViewTabIndices::preview);
         break;
+    case 4:
+    case 5:
+        if (m_viewTabs)
+            m_viewTabs->ZoomStep(type == 4);
+        break;
     case 6: ApplyFitZoom(); break;
+    case 7:
+        if (m_viewTabs)
+            m_viewTabs->SetZoom(1, 1);
+        break;
     case 8: close(); break;
     // Mode requests the session put off while its tool was busy.
     case 10: OnModeManage(); break;

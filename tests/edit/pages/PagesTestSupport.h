@@ -60,6 +60,8 @@ public:
         return 1;
     }
     void SetPreviewOption(int option) override { previewOptions.push_back(option); }
+    void ShowViewMessage(int id, const std::u16string&, double) override { messages.push_back(id); }
+    void DismissViewMessage(int id) override { messages.push_back(-id); }
 
     struct Preview {
         int always, clearSecondary, refreshMasks, force;
@@ -70,6 +72,7 @@ public:
     std::vector<int> viewCommands;
     std::vector<int> viewTabs;
     std::vector<int> previewOptions;
+    std::vector<int> messages; ///< on-screen message ids shown, dismissed ones negated
     int undoSteps = 0;
     int redoSteps = 0;
     CDIBPtr image;

@@ -688,6 +688,23 @@ TEST_F(ViewerEditModeTest, TheDodgeAndBurnBrushLightensWhatItTouchesAndCancelTak
     EXPECT_EQ(std::memcmp(ShownPixel(m_viewer->GetShownDIB(), 30, 24), ShownPixel(before, 30, 24), 3), 0);
 }
 
+TEST_F(ViewerEditModeTest, TheZoomCommandsActOnTheEditViews)
+{
+    OpenPicture("zoomed.jpg", 400, 300);
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CViewTabManager* tabs = m_viewer->GetViewTabs();
+    m_viewer->RunCommand(VIEWER_ZOOM_100);
+    EXPECT_EQ(tabs->GetZoomPercent(), 100);
+    m_viewer->RunCommand(VIEWER_ZOOM_IN);
+    EXPECT_EQ(tabs->GetZoomPercent(), 150);
+    m_viewer->RunCommand(VIEWER_ZOOM_OUT);
+    m_viewer->RunCommand(VIEWER_ZOOM_OUT);
+    EXPECT_EQ(tabs->GetZoomPercent(), 75);
+    // A page's zoom keys go through the session to the same views.
+    m_viewer->GetEditManager()->PostViewCommand(7);
+    EXPECT_TRUE(PumpUntilEditReady([&] { return tabs->GetZoomPercent() == 100; }));
+}
+
 TEST_F(ViewerEditModeTest, TheUnsharpDetailBoxSamplesTheViewsMiddleAndAPickedPoint)
 {
     OpenPicture("detail.jpg", 400, 300);

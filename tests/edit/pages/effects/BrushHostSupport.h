@@ -26,8 +26,6 @@ public:
     }
     bool IsShiftDown() override { return shift; }
     void ShowPageMapView(bool show) override { mapViews.push_back(show); }
-    void ShowBrushMessage(int id, const std::u16string&, double) override { messages.push_back(id); }
-    void DismissBrushMessage(int id) override { messages.push_back(-id); }
 
     DrawingToolSettings settings;
     int applied = 0;
@@ -36,7 +34,6 @@ public:
     std::vector<std::pair<int, int>> undoneTo;
     bool shift = false;
     std::vector<bool> mapViews;
-    std::vector<int> messages; ///< shown ids, dismissed ones negated
 };
 
 } // namespace orquil::test

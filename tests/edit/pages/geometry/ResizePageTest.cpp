@@ -265,4 +265,21 @@ TEST_F(ResizePage, TheRenderResamplesToTheTargetAndReportsPrintResolution)
     EXPECT_EQ(host.resolutions, std::vector<int>{11811});
 }
 
+TEST_F(ResizePage, AResampleWithoutMemoryShowsItsMessageUntilTheNextRender)
+{
+    CResizeDlg page;
+    Attach(page, 40, 30);
+    // The failed render arms the timer; the timer shows the message on the picture.
+    page.OnTimer(CResizeDlg::kMemoryTimer);
+    EXPECT_TRUE(page.IsMemoryMessageShown());
+    EXPECT_EQ(host.messages, std::vector<int>{CResizeDlg::kMemoryMessageId});
+    CDIBPtr out;
+    RenderRequest request;
+    ASSERT_TRUE(page.RenderFilteredImage(host.image, out, host.image->GetRect(), 1, 1, nullptr, nullptr, request));
+    EXPECT_FALSE(page.IsMemoryMessageShown());
+    EXPECT_EQ(host.messages, (std::vector<int>{CResizeDlg::kMemoryMessageId, -CResizeDlg::kMemoryMessageId}));
+    ASSERT_TRUE(page.RenderFilteredImage(host.image, out, host.image->GetRect(), 1, 1, nullptr, nullptr, request));
+    EXPECT_EQ(host.messages.size(), 2u) << "nothing to dismiss a second time";
+}
+
 } // namespace
