@@ -3,6 +3,7 @@
 
 #include "edit/pages/CPresetControlsDialog.h"
 #include "edit/pages/ExposurePages.h"
+#include "edit/EditModeToolTable.h"
 #include "edit/pages/ToolSheets.h"
 #include "platform/registry/Registry.h"
 
@@ -88,6 +89,26 @@ TEST_F(ToolSheet, PagesFollowThePixelFormatAndThePageChoice)
             EXPECT_EQ(sheet->GetActivePage()->GetPageKind(), c.firstKind);
         }
         window.reset();
+    }
+}
+
+TEST_F(ToolSheet, EveryToolOfTheEditPanelOpensItsPages)
+{
+    for (const EditModeToolEntry& tool : EditModeToolTable) {
+        if (tool.commandId == 0 || tool.toolKey == u"PIXELFORMAT")
+            continue; // the end, and the colour depth command, which opens no sheet
+        if (tool.toolKey == u"COLOR" && tool.pageId == 7)
+            continue; // no page of the colour sheet has kind 7
+        const std::u16string key(tool.toolKey);
+        SCOPED_TRACE(testing::Message() << "command " << tool.commandId << " page " << tool.pageId);
+        auto sheet = MakeToolSheet(key, tool.pageId, 40, &host);
+        ASSERT_TRUE(sheet) << "no sheet for the tool";
+        EXPECT_GT(sheet->GetPageCount(), 0);
+        if (tool.pageId > 0 && sheet->GetPageCount() > 0) {
+            window.reset(sheet->CreateSheetWindow(nullptr));
+            EXPECT_EQ(sheet->GetActivePage()->GetPageKind(), tool.pageId);
+            window.reset();
+        }
     }
 }
 
