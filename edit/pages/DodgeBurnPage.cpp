@@ -13,7 +13,7 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QEvent>
-#include <QGroupBox>
+#include <QLabel>
 
 #include <algorithm>
 #include <cmath>
@@ -171,6 +171,8 @@ void CDodgeAndBurnToolDlg::SyncButtons()
     for (int hidden : {kBlur, kSharpen})
         if (QAbstractButton* button = m_buttons[static_cast<std::size_t>(hidden)])
             button->setVisible(false);
+    if (m_toneCaption)
+        m_toneCaption->setVisible(m_tonesShown);
     if (m_vibranceButton) {
         const QSignalBlocker quiet(m_vibranceButton);
         m_vibranceButton->setChecked(m_vibrance);
@@ -427,10 +429,20 @@ int CDodgeAndBurnToolDlg::BuildControls(QWidget* surface)
         GetHost()->GetWorkingImage(&working);
     const int maxWidth = working.IsValid() ? std::max(1, static_cast<int>(working->GetDiagonal() / 4)) : 1;
 
+    // Each group under a bold caption.
+    auto caption = [this, surface](int id, int y) {
+        auto* label = new QLabel(QString::fromStdU16String(PageString(id)), surface);
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+        label->move(7, y);
+        label->adjustSize();
+        if (id == kToneGroup)
+            m_toneCaption = label;
+        return label->height() + 4;
+    };
     int y = 4;
-    auto* brush = new QGroupBox(QString::fromStdU16String(PageString(kBrushGroup)), surface);
-    brush->move(2, y);
-    y += 20;
+    y += caption(kBrushGroup, y);
     struct Row {
         CSafeFancySlider* slider;
         int id, caption, lo, hi, style;
@@ -442,12 +454,7 @@ int CDodgeAndBurnToolDlg::BuildControls(QWidget* surface)
         FitSlider(control);
         y += control->height() + 8;
     }
-    brush->resize(surface->width() > 0 ? surface->width() - 4 : 220, y - 4);
-
-    auto* modes = new QGroupBox(QString::fromStdU16String(PageString(kModeGroup)), surface);
-    modes->move(2, y);
-    const int modeTop = y;
-    y += 20;
+    y += caption(kModeGroup, y);
     struct Button {
         Check check;
         int caption;
@@ -464,13 +471,8 @@ int CDodgeAndBurnToolDlg::BuildControls(QWidget* surface)
     vibrance->move(12, y);
     vibrance->adjustSize();
     m_vibranceButton = vibrance;
-    y += 26;
-    modes->resize(surface->width() > 0 ? surface->width() - 4 : 220, y - modeTop);
-
-    auto* tones = new QGroupBox(QString::fromStdU16String(PageString(kToneGroup)), surface);
-    tones->move(2, y);
-    const int toneTop = y;
-    y += 20;
+    y += 30;
+    y += caption(kToneGroup, y);
     for (const Button b : {Button{kShadows, 27299}, Button{kMidtones, 27302}, Button{kHighlights, 27301}}) {
         m_buttons[static_cast<std::size_t>(b.check)] =
             MakePageRadio(surface, kFirstCheckId + b.check, PageString(b.caption), 12, y);
@@ -480,9 +482,6 @@ int CDodgeAndBurnToolDlg::BuildControls(QWidget* surface)
     FitSlider(range);
     range->SetReportButtonUp(1, kRangeSliderId);
     y += range->height() + 8;
-    tones->resize(surface->width() > 0 ? surface->width() - 4 : 220, y - toneTop);
-    for (QGroupBox* box : {brush, modes, tones})
-        box->lower();
     Initialise();
     return y + 8;
 }

@@ -15,7 +15,6 @@
 #include <functional>
 
 class QAbstractButton;
-class QGroupBox;
 
 namespace orquil::pages {
 /// The brush's tone table for the range map and the strokes: the shadows curve (bend at 64, back
@@ -114,5 +113,6 @@ private:
     bool m_vibranceShown = false;
     std::array<QPointer<QAbstractButton>, kCheckCount> m_buttons;
     QPointer<QAbstractButton> m_vibranceButton;
+    QPointer<QWidget> m_toneCaption;
     std::function<bool()> m_pointerEngaged;
 };
