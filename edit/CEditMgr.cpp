@@ -1371,6 +1371,11 @@ void CEditMgr::ShowViewMessage(int id, const std::u16string& text, double second
             orquil::edit::ShowScreenMessage(id, widget, QString::fromStdU16String(text), seconds, true);
 }
 
+bool CEditMgr::GetMetadataText(int pick, std::u16string& text, int expand)
+{
+    return m_pHost && m_pHost->GetMetadataText(pick, text, expand);
+}
+
 void CEditMgr::DismissViewMessage(int id)
 {
     orquil::edit::DismissScreenMessage(id, true, true);

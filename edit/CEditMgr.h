@@ -201,6 +201,7 @@ public:
     void ShowPageMapView(bool show) override;
     void ShowViewMessage(int id, const std::u16string& text, double seconds) override;
     void DismissViewMessage(int id) override;
+    bool GetMetadataText(int pick, std::u16string& text, int expand) override;
     void SetToolObserver(IObserver* observer) override;
 
     IHostAppCB* GetHost() const { return m_pHost; }

@@ -5,6 +5,7 @@
 #include "imaging/CDIBPtr.h"
 
 #include <cstdint>
+#include <string>
 
 class CEditViewTool;
 class CFilterGrid;
@@ -51,4 +52,7 @@ public:
     /// that many seconds (0: until dismissed).
     virtual void ShowViewMessage(int /*id*/, const std::u16string& /*text*/, double /*seconds*/) {}
     virtual void DismissViewMessage(int /*id*/) {}
+    /// The frame's metadata placeholders: pick lets the user choose fields (their placeholders come
+    /// back in text), expand replaces the placeholders in text by the picture's values.
+    virtual bool GetMetadataText(int /*pick*/, std::u16string& /*text*/, int /*expand*/) { return false; }
 };

@@ -794,6 +794,7 @@ public:
     void ExecuteHostAction(int type, int arg, int extra) override;
     void ShowResultView() override;
     void ShowPreviewView() override;
+    bool GetMetadataText(int pick, std::u16string& text, int expand) override;
     void ShowUneditedView() override;
     void SetToolTitle(const std::u16string& title, int isOverlay) override;
     /// A new selection reaches the session as a posted message: by then the picture may be

@@ -25,7 +25,14 @@
 #include "edit/pages/geometry/GeometrySheets.h"
 #include "imaging/CDIB.h"
 #include "platform/widgets/CWnd.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/EntryServices.h"
+#include "app/services/OptionGroupAccess.h"
+#include "filemodel/MetadataTemplate.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
 #include "viewer/commands/ViewerCommandIds.h"
+#include "viewer/editors/CSinglePropertyPickerDialog.h"
 #include "viewer/imageview/ImageClipboard.h"
 #include "viewer/undo/CIngredient.h"
 
@@ -478,6 +485,36 @@ void Viewer::ShowResultView()
         m_viewTabs->SetPreviewTabText({});
         m_viewTabs->SetToolInfo(QString(), QString());
     }
+}
+
+bool Viewer::GetMetadataText(int pick, std::u16string& text, int expand)
+{
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    IEntryDataManager* manager = entry.IsNull() ? nullptr : entry->GetDataManager();
+    CMetadataHandler* handler = manager ? manager->GetMetadataHandler() : nullptr;
+    if (!handler)
+        return false;
+    if (pick) {
+        CSinglePropertyPickerDialog picker(handler, this);
+        if (picker.DoModal() != IDOK || picker.GetGroup() < 0)
+            return false;
+        text = FormatMetadataToken(*handler, picker.GetGroup(), picker.GetTag());
+        return !text.empty();
+    }
+    if (!expand)
+        return false;
+    // The placeholders as the captions expand them, with the date and time pictures chosen there.
+    MetadataTemplateOptions options;
+    if (COptions* frameOptions = GetFrameOptions())
+        WithOptionGroup(frameOptions->GetBrowserOptions(), [&](CBrowserOptions& browser) {
+            options.customFormats = browser.OutputCustomFormatSelected != 0;
+            options.datePicture = browser.OutputCustomDateFormat;
+            options.timePicture = browser.OutputCustomTimeFormat;
+        });
+    std::u16string out;
+    FormatMetadataTemplate(*handler, text, out, entry, options);
+    text = std::move(out);
+    return true;
 }
 
 void Viewer::ShowPreviewView()

@@ -167,4 +167,14 @@ inline int ParameterInt(const std::u16string& text, std::u16string_view id)
     return value;
 }
 
+/// The string under the id of a parameter text; empty when the text does not parse or lacks it.
+inline std::u16string ParameterString(const std::u16string& text, std::u16string_view id)
+{
+    CEITCCXMLParser parser;
+    std::u16string value;
+    if (parser.Parse(text))
+        parser.ReadString(id, value, 65535);
+    return value;
+}
+
 } // namespace orquil::test

@@ -705,6 +705,23 @@ TEST_F(ViewerEditModeTest, TheZoomCommandsActOnTheEditViews)
     EXPECT_TRUE(PumpUntilEditReady([&] { return tabs->GetZoomPercent() == 100; }));
 }
 
+TEST_F(ViewerEditModeTest, APictureWithoutMetadataLeavesTheTextPagesPlaceholdersAsTyped)
+{
+    // The pictures here come from plain paths, with no metadata handler behind them.
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    ASSERT_EQ(m_viewer->GetEditManager()->OpenTool(u"BUBBLETEXT", -1, 0, 0), 1);
+    auto* sheet = dynamic_cast<CTabFilterSheet*>(m_viewer->GetEditManager()->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    auto* page = dynamic_cast<CBubbleTextDlg*>(sheet->GetActivePage());
+    ASSERT_NE(page, nullptr);
+    page->SetText(u"IMG_<001>");
+    EXPECT_EQ(page->FillTextSettings().text, u"IMG_<001>");
+    std::u16string text = u"IMG_<001>";
+    EXPECT_FALSE(m_viewer->GetEditManager()->GetMetadataText(0, text, 1));
+    EXPECT_EQ(text, u"IMG_<001>");
+    m_viewer->GetEditManager()->CloseTool(1);
+}
+
 TEST_F(ViewerEditModeTest, TheUnsharpDetailBoxSamplesTheViewsMiddleAndAPickedPoint)
 {
     OpenPicture("detail.jpg", 400, 300);
