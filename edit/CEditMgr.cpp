@@ -5,6 +5,7 @@
 #include "edit/CEditViewTool.h"
 #include "edit/CFilterGrid.h"
 #include "edit/CFullScreenPreview.h"
+#include "edit/CScreenMessageThingee.h"
 #include "edit/EditModeToolTable.h"
 #include "edit/EditOperations.h"
 #include "edit/canvas/CLayerManager.h"
@@ -499,6 +500,7 @@ void CEditMgr::CloseTool(int cancelled)
         m_pHost->SetBusy(0, 0);
     }
     m_LastPreviewParams = {};
+    m_nPreviewOption = 1;
 }
 
 CEditViewTool* CEditMgr::CreateViewTool(int kind, const int* record)
@@ -614,7 +616,8 @@ RECT CEditMgr::ComputePreviewRect(IEditImageView* view) const
 bool CEditMgr::NeedsRender(const std::u16string& text, bool crop, bool scaled, const RECT& rect, double zoom) const
 {
     const LastRender& last = m_LastPreviewParams;
-    if (!last.valid || last.text != text || last.crop != crop || last.scaled != scaled)
+    if (!last.valid || last.text != text || last.crop != crop || last.scaled != scaled ||
+        last.option != m_nPreviewOption)
         return true;
     if (last.fullImage)
         return false;
@@ -900,6 +903,7 @@ int CEditMgr::FilterImage(IEditImageView* view, int preview, int highQuality, in
         m_LastPreviewParams.fullImage =
             source->GetWidth() == m_pDIB->GetWidth() && source->GetHeight() == m_pDIB->GetHeight();
         m_LastPreviewParams.shrunk = sourceCropped;
+        m_LastPreviewParams.option = m_nPreviewOption;
         m_LastPreviewParams.valid = true;
     }
 
@@ -1037,7 +1041,23 @@ void CEditMgr::Apply(int keepOpen, int deferRefresh)
         m_renderStart = Now();
         m_lastPump = m_renderStart;
         auto progress = [this](int position, int total) { return RenderProgress(position, total); };
+        m_nOutputResolution = 0;
+        m_bFinalRender = true;
         result = m_pSheet->RenderFilteredImage(m_pDIB, CDIBPtr(), m_pDIB->GetRect(), 1, 1, progress, request);
+        m_bFinalRender = false;
+        // A new picture carries the resolution the page asked for, else the one it was made from
+        // (copies start without one); the picture before is never touched.
+        if (result.IsValid() && result.IsValid() != m_pDIB.IsValid()) {
+            BITMAPINFOHEADER* header = result->GetHeader();
+            const BITMAPINFOHEADER* from = m_pDIB->GetHeader();
+            if (m_nOutputResolution > 0) {
+                header->biXPelsPerMeter = m_nOutputResolution;
+                header->biYPelsPerMeter = m_nOutputResolution;
+            } else if (header->biXPelsPerMeter == 0 && header->biYPelsPerMeter == 0) {
+                header->biXPelsPerMeter = from->biXPelsPerMeter;
+                header->biYPelsPerMeter = from->biYPelsPerMeter;
+            }
+        }
         if (result.IsValid() && m_pSheet && m_pMaskDIB.IsValid() && (m_Caps.b & kCapsTransformMask)) {
             SheetRenderRequest maskRequest = request;
             newMask = m_pSheet->RenderFilteredImage(m_pMaskDIB, CDIBPtr(), m_pMaskDIB->GetRect(), 1, 1, progress,
@@ -1326,6 +1346,39 @@ void CEditMgr::SetBrushSize(double width, double feather)
 {
     if (m_pDrawingControl)
         m_pDrawingControl->SetBrushSize(width, feather);
+}
+
+void CEditMgr::SetOutputResolution(int pixelsPerMetre)
+{
+    if (m_bFinalRender && pixelsPerMetre > 0)
+        m_nOutputResolution = pixelsPerMetre;
+}
+
+void CEditMgr::ShowPageMapView(bool show)
+{
+    if (!m_pHost)
+        return;
+    if (show)
+        m_pHost->ShowPreviewView();
+    else
+        m_pHost->ShowResultView();
+}
+
+void CEditMgr::ShowViewMessage(int id, const std::u16string& text, double seconds)
+{
+    if (m_pView && m_pView->HasWindow())
+        if (auto* widget = dynamic_cast<QWidget*>(m_pView))
+            orquil::edit::ShowScreenMessage(id, widget, QString::fromStdU16String(text), seconds, true);
+}
+
+bool CEditMgr::GetMetadataText(int pick, std::u16string& text, int expand)
+{
+    return m_pHost && m_pHost->GetMetadataText(pick, text, expand);
+}
+
+void CEditMgr::DismissViewMessage(int id)
+{
+    orquil::edit::DismissScreenMessage(id, true, true);
 }
 
 void CEditMgr::SetToolObserver(IObserver* observer)

@@ -96,6 +96,18 @@ public:
     // Preview.
     int RequestPreview(int always, int clearSecondary, int refreshMasks, int force) override;
     int SuspendPreview(int suspend) override;
+    void SetPreviewOption(int option) override { m_nPreviewOption = option; }
+    /// A page's view command (4 zoom in, 5 zoom out, 6 fit, 7 actual size), run after the page's
+    /// own call through the session's deferred host actions.
+    void PostViewCommand(int code) override
+    {
+        if (code >= 4 && code <= 7)
+            PostAction(code);
+    }
+    /// The resolution an applied tool gives its result (a resize or crop to a print size); taken
+    /// only during the final render, so a preview leaves the picture's own.
+    void SetOutputResolution(int pixelsPerMetre) override;
+    int GetPreviewOption() const { return m_nPreviewOption; }
     void SchedulePreview(int a, int clearSecondary, int always);
     int FilterImage(IEditImageView* view, int preview, int highQuality, int remember);
     int RenderProgress(int position, int total);
@@ -186,6 +198,10 @@ public:
     void SetUndoPosition(int position, int discard) override;
     bool IsShiftDown() override;
     void SetBrushSize(double width, double feather) override;
+    void ShowPageMapView(bool show) override;
+    void ShowViewMessage(int id, const std::u16string& text, double seconds) override;
+    void DismissViewMessage(int id) override;
+    bool GetMetadataText(int pick, std::u16string& text, int expand) override;
     void SetToolObserver(IObserver* observer) override;
 
     IHostAppCB* GetHost() const { return m_pHost; }
@@ -211,6 +227,7 @@ private:
         double zoom = 0;
         bool fullImage = false;
         bool shrunk = false;
+        int option = 1;
         bool valid = false;
     };
     struct HistogramCache {
@@ -259,6 +276,9 @@ private:
     int m_nPixelFormat = 0;
     int m_nOpenFormat = 0;
     LastRender m_LastPreviewParams;
+    int m_nPreviewOption = 1;
+    int m_nOutputResolution = 0; // pixels per metre asked for by the final render; 0 none
+    bool m_bFinalRender = false;
     int m_nHostTag = 0;
     HistogramCache m_HistWorking;
     HistogramCache m_HistOther[2];

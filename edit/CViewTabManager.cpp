@@ -16,6 +16,9 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <cmath>
+#include <iterator>
+
 int ViewTabIndices::original = 0;
 int ViewTabIndices::edited = 1;
 int ViewTabIndices::preview = 2;
@@ -230,6 +233,34 @@ void CViewTabManager::ZoomToFit(int mode, int allowEnlarge)
         SetZoom(static_cast<int>(f * 10000), 10000);
     }
     SyncZoomControls();
+}
+
+int CViewTabManager::NextZoomPercent(int percent, bool in)
+{
+    static constexpr int kLadder[] = {5, 10, 15, 20, 25, 33, 50, 67, 75, 100, 150, 200, 300, 400, 600, 800};
+    if (in) {
+        for (const int step : kLadder)
+            if (step > percent)
+                return step;
+        return kLadder[std::size(kLadder) - 1];
+    }
+    for (auto it = std::rbegin(kLadder); it != std::rend(kLadder); ++it)
+        if (*it < percent)
+            return *it;
+    return kLadder[0];
+}
+
+void CViewTabManager::ZoomStep(bool in)
+{
+    CEditDIBView* view = GetCurrentView();
+    if (!view || !view->GetImage().IsValid())
+        return;
+    int n = 1, d = 1;
+    view->GetZoom(n, d);
+    // Compared in tenths of a percent, so a fitted 49.96 % steps to 50 % and not past it.
+    const double now = d > 0 ? static_cast<double>(n) / d * 100 : 100;
+    const int from = static_cast<int>(in ? std::floor(now + 0.05) : std::ceil(now - 0.05));
+    SetZoom(NextZoomPercent(from, in), 100);
 }
 
 int CViewTabManager::GetZoomPercent() const

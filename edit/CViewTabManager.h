@@ -70,6 +70,10 @@ public:
     void ZoomToFit(int mode, int allowEnlarge);
     /// The zoom shown to the user, in percent.
     int GetZoomPercent() const;
+    /// One step up or down a ladder of zooms (5 % to 800 %), from the zoom shown now.
+    void ZoomStep(bool in);
+    /// The zoom after one step from a percentage.
+    static int NextZoomPercent(int percent, bool in);
     /// The open tool's name and description in the tool info pane (empty: none).
     void SetToolInfo(const QString& name, const QString& description);
     class CViewToolInfo* GetToolInfo() const { return m_toolInfo; }

@@ -21,6 +21,9 @@ public:
     virtual void SetBrushSize(double /*width*/, double /*feather*/) {}
     /// The current drawing tool reports to this observer (null: none).
     virtual void SetToolObserver(IObserver* /*observer*/) {}
+    /// True brings the preview view (where a page's map is shown) to the front; false the edited
+    /// picture the brush paints on.
+    virtual void ShowPageMapView(bool /*show*/) {}
 
 protected:
     ~IBrushHost() = default;

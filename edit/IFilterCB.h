@@ -5,6 +5,7 @@
 #include "imaging/CDIBPtr.h"
 
 #include <cstdint>
+#include <string>
 
 class CEditViewTool;
 class CFilterGrid;
@@ -44,4 +45,14 @@ public:
     virtual CFilterGrid* CreateGrid() { return nullptr; }
     /// The resolution (pixels per metre) the result of the next apply is to carry.
     virtual void SetOutputResolution(int /*pixelsPerMetre*/) {}
+    /// A setting of the scaled preview (1 normal; a page sets 0 while Alt shows what a slider
+    /// takes away); a change makes the next preview render even with unchanged parameters.
+    virtual void SetPreviewOption(int /*option*/) {}
+    /// The on-screen message over the edit view (one at a time; the id names it), hidden after
+    /// that many seconds (0: until dismissed).
+    virtual void ShowViewMessage(int /*id*/, const std::u16string& /*text*/, double /*seconds*/) {}
+    virtual void DismissViewMessage(int /*id*/) {}
+    /// The frame's metadata placeholders: pick lets the user choose fields (their placeholders come
+    /// back in text), expand replaces the placeholders in text by the picture's values.
+    virtual bool GetMetadataText(int /*pick*/, std::u16string& /*text*/, int /*expand*/) { return false; }
 };

@@ -39,7 +39,13 @@ public:
     virtual std::u16string GetUndoName() { return {}; }
     virtual std::u16string GetRedoName() { return {}; }
 
+    /// With pick, lets the user choose metadata fields and gives their placeholders in text; with
+    /// expand, replaces the placeholders in text by the shown picture's values. False when nothing
+    /// was chosen or the frame resolves no metadata.
+    virtual bool GetMetadataText(int /*pick*/, std::u16string& /*text*/, int /*expand*/) { return false; }
     virtual void ShowResultView() {}
+    /// Brings the preview view to the front while a tool is open (a page shows a map there).
+    virtual void ShowPreviewView() {}
     virtual void ShowUneditedView() {}
     virtual void SetToolKey(const std::u16string& /*key*/) {}
     virtual void SetToolTitle(const std::u16string& /*title*/, int /*isOverlay*/) {}

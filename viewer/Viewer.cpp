@@ -2053,6 +2053,9 @@ void Viewer::UpdateTitle()
 
 bool Viewer::OnFrameCommand(WORD command)
 {
+    // In Edit mode the zoom commands act on the edit views, not on the viewer's picture.
+    if (OnEditModeZoomCommand(command))
+        return true;
     if (OnViewerCommand(command))
         return true;
     if (m_periphery && m_periphery->OnCommand(command))

@@ -845,6 +845,8 @@ public:
     int CopyEditedImageToClipboard(const CDIBPtr& image) override;
     void ExecuteHostAction(int type, int arg, int extra) override;
     void ShowResultView() override;
+    void ShowPreviewView() override;
+    bool GetMetadataText(int pick, std::u16string& text, int expand) override;
     void ShowUneditedView() override;
     void SetToolTitle(const std::u16string& title, int isOverlay) override;
     /// A new selection reaches the session as a posted message: by then the picture may be
@@ -865,6 +867,7 @@ public:
 
 private:
     bool OnEditModeCommand(WORD command);
+    bool OnEditModeZoomCommand(WORD command);
     bool OnDevelopModeCommand(WORD command);
     void EnsureEditWindows();
     /// Gives the session the shown picture once its decode is complete.

@@ -7,9 +7,14 @@
 #include "imaging/CGaussianBlur.h"
 #include "imaging/CompositeDIB.h"
 #include "imaging/ConvertDIBPixelFormat.h"
+#include "imaging/filters/adjust/CCurves.h"
 #include "imaging/filters/adjust/CUnsharpMask.h"
+#include "imaging/filters/effects/CVibrance.h"
+#include "imaging/filters/effects/ToneCurvePresets.h"
 #include "imaging/params/SharpenParams.h"
+#include "imaging/params/ToneParams.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -154,6 +159,97 @@ CDIBPtr ShiftedCopy(const CDIBPtr& source, int dx, int dy)
     return result;
 }
 
+namespace {
+
+// The lighten, darken and vibrance kinds' filter over one picture; null on failure or a stop.
+CDIBPtr ToneOrVibranceOf(const CDIBPtr& picture, const AirbrushEffectSettings& s, std::atomic<int>& keepRunning)
+{
+    CDIBPtr input = picture;
+    if (input->GetPixelFormat() != 40)
+        input = ConvertDIBPixelFormat(picture, 40, nullptr, nullptr, nullptr, 0);
+    if (!input.IsValid())
+        return {};
+    CDIBPtr out;
+    if (s.BrushEffect <= 2) {
+        const int amount = s.BrushEffect == 2 ? -s.EffectAmount : s.EffectAmount;
+        std::array<std::int32_t, 256> master{}, identity{};
+        for (int i = 0; i < 256; ++i)
+            identity[static_cast<std::size_t>(i)] = i;
+        if (s.EffectCurve == 0)
+            BuildShadowCurve(master.data(), amount, s.EffectParam);
+        else if (s.EffectCurve == 2)
+            BuildHighlightCurve(master.data(), amount, s.EffectParam);
+        else if (s.EffectCurve == 1)
+            BuildMidtoneCurve(master.data(), amount);
+        else
+            master = identity; // no tone picked: the stroke changes nothing
+        CCurves curves;
+        CCurvesParams params;
+        params.Master = master.data();
+        params.Red = params.Green = params.Blue = identity.data();
+        params.MasterLength = params.RedLength = params.GreenLength = params.BlueLength = 256;
+        params.progress = &KeepRunning;
+        params.progressUser = &keepRunning;
+        return curves.Apply(out, input, params);
+    }
+    std::array<std::int32_t, 256> first{}, zero{};
+    CVibranceParams params;
+    if (s.EffectFlag) {
+        params.amount = s.EffectAmount;
+    } else {
+        params.amount = 0;
+        first.fill(s.EffectAmount);
+    }
+    params.saturationTable = first.data();
+    params.hueTable = zero.data();
+    params.lightnessTable = zero.data();
+    params.progress = &KeepRunning;
+    params.progressUser = &keepRunning;
+    CVibrance vibrance;
+    return vibrance.Apply(out, input, params);
+}
+
+} // namespace
+
+// Kinds 1 to 4 recompute only the last stroke's rectangle when a previous result is there.
+CDIBPtr AirbrushEffectWorker::ToneOrVibrance(Job& job)
+{
+    const CDIBPtr& source = job.source;
+    const int width = source->GetWidth();
+    const int height = source->GetHeight();
+    const RECT& region = job.region;
+    const bool previousFits = job.previous.IsValid() && job.previous->GetWidth() == width &&
+                              job.previous->GetHeight() == height && job.previous->GetBitCount() == 24;
+    if (previousFits && !IsEmpty(region) && region.left >= 0 && region.top >= 0 && region.right <= width &&
+        region.bottom <= height &&
+        static_cast<double>(region.right - region.left) * (region.bottom - region.top) <
+            0.9 * static_cast<double>(width) * height) {
+        CCrop cutter;
+        CCropParams params;
+        params.rect = region;
+        CDIBPtr out;
+        const CDIBPtr part = cutter.Apply(out, source, params);
+        const CDIBPtr filtered = part.IsValid() ? ToneOrVibranceOf(part, job.settings, job.keepRunning) : CDIBPtr();
+        if (!filtered.IsValid() || !job.keepRunning)
+            return {};
+        CDIBPtr base;
+        try {
+            base = Factory()->CopyDIB(job.previous);
+        } catch (const std::bad_alloc&) {
+            return {};
+        }
+        LayerBlendParams paste;
+        paste.X = region.left;
+        paste.Y = region.top;
+        paste.Mode = 0;
+        paste.Opacity = 100;
+        if (base.IsValid() && BlendLayerDIB(base, CDIBPtr(), filtered, CDIBPtr(), &paste, nullptr, nullptr))
+            return base;
+        return {};
+    }
+    return ToneOrVibranceOf(source, job.settings, job.keepRunning);
+}
+
 void AirbrushEffectWorker::Run(Job& job)
 {
     const CDIBPtr source = job.source;
@@ -230,6 +326,8 @@ void AirbrushEffectWorker::Run(Job& job)
         CDIBPtr out;
         if (job.keepRunning)
             result = filter.Apply(out, source, params);
+    } else if (kind >= 1 && kind <= 4) {
+        result = ToneOrVibrance(job);
     } else if (kind == 8 || kind == 9) {
         if (job.cloneReady)
             result = ShiftedCopy(source, job.cloneSource.x - job.anchor.x, job.cloneSource.y - job.anchor.y);

@@ -1,6 +1,6 @@
 #pragma once
-// The image an airbrush stroke blends in through its tip (a blurred copy of the working image, or
-// the image shifted by the clone offset), computed on one worker thread per airbrush. After a
+// The image an airbrush stroke blends in through its tip (a tone-curved, vibrance-adjusted, blurred
+// or sharpened copy of the working image, or the image shifted by the clone offset), computed on one worker thread per airbrush. After a
 // stroke only its rectangle (with the blur's margin) is recomputed and pasted into a copy of the
 // previous effect image. The user-interface thread waits for the worker before it uses the result;
 // cancelling is a flag the filters poll, and the waits have no time limit.
@@ -62,6 +62,7 @@ private:
         std::atomic<bool> finished{false};
     };
     static void Run(Job& job);
+    static CDIBPtr ToneOrVibrance(Job& job);
     void Join();
 
     std::thread m_thread;

@@ -728,6 +728,9 @@ void CAirBrushTool::DrawRecord(CDIBPtr& out, const DrawingInstruction* record)
         settings.BrushEffect = effect;
         settings.EffectCurve = stroke->parameterA;
         settings.EffectAmount = stroke->parameterB;
+        // The text form keeps no tonal range: strokes replay with the full range, the dodge and
+        // burn page's own until the user narrows it.
+        settings.EffectParam = 100;
         AirbrushEffectWorker worker;
         effectImage = worker.GetResult(working, CDIBPtr(), RECT{0, 0, 0, 0}, settings, anchor, source, true);
     }

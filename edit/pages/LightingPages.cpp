@@ -363,6 +363,7 @@ CLCEToneEQDlg::CLCEToneEQDlg(QWidget* parent) : CLightingPageBase(kTemplateId, p
     m_graph = new CLCEToneEQCurveCtl(this);
     m_graph->hide();
     m_graph->SetPerceptual(1);
+    m_graph->SetMaxFactors(3.5, 1.5);
     ReadBandCountSetting();
 }
 
@@ -868,6 +869,7 @@ CLCELightCurveDlg::CLCELightCurveDlg(QWidget* parent) : CLightingPageBase(kTempl
     m_curve = new CLCELightCurveCtl(this);
     m_curve->hide();
     m_curve->SetPerceptual(1);
+    m_curve->SetMaxFactors(3.5, 1.5);
 }
 
 CLCELightCurveDlg::~CLCELightCurveDlg() = default;

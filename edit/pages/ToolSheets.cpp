@@ -3,6 +3,7 @@
 #include "edit/pages/AdvancedColorPages.h"
 #include "edit/pages/ColorPages.h"
 #include "edit/pages/CurvesPage.h"
+#include "edit/pages/DodgeBurnPage.h"
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/LevelsPage.h"
 #include "edit/pages/LightingPages.h"
@@ -58,6 +59,16 @@ CExposureDlg::CExposureDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"
         AddPage(m_auto);
     if (Wanted(pageChoice, 4))
         AddPage(m_curves);
+    if (pageChoice == 86) {
+        m_dodgeBurn = Own<CDodgeAndBurnToolDlg>(m_owned);
+        AddPage(m_dodgeBurn);
+    }
+}
+
+void CExposureDlg::OnCancelled()
+{
+    if (m_dodgeBurn)
+        m_dodgeBurn->RevertToolEdits();
 }
 
 void CExposureDlg::SetSchemeColors(int on)
@@ -137,7 +148,7 @@ std::unique_ptr<CTabFilterSheet> MakeToolSheet(const std::u16string& key, int pa
                                                IFilterCB* host, int formatCode)
 {
     // Pages still to come: a tool command that asks for one of them opens nothing.
-    static constexpr int kBuiltKinds[] = {1, 2, 3, 4, 6, 8, 9, 10, 11, 12, 13, 14, 85};
+    static constexpr int kBuiltKinds[] = {1, 2, 3, 4, 6, 8, 9, 10, 11, 12, 13, 14, 85, 86};
     RegisterTonePageReplay();
     if (pageChoice != -1 && std::find(std::begin(kBuiltKinds), std::end(kBuiltKinds), pageChoice) ==
                                 std::end(kBuiltKinds) &&

@@ -12,6 +12,8 @@ class CExposureBrightnessDlg;
 class CExposureLevelsDlg;
 class CCurvesDlg;
 
+class CDodgeAndBurnToolDlg;
+
 class CExposureDlg : public CTabFilterSheet {
 public:
     /// pageChoice -1 for all pages, else the one page kind.
@@ -22,8 +24,13 @@ public:
     CExposureBrightnessDlg* GetBrightnessPage() const { return m_brightness; }
     CExposureLevelsDlg* GetLevelsPage() const { return m_levels; }
     CCurvesDlg* GetCurvesPage() const { return m_curves; }
+    /// Only when the sheet was opened for the dodge and burn page (kind 86).
+    CDodgeAndBurnToolDlg* GetDodgeBurnPage() const { return m_dodgeBurn; }
+    /// Closing without applying undoes the dodge and burn strokes.
+    void OnCancelled() override;
 
 private:
+    CDodgeAndBurnToolDlg* m_dodgeBurn = nullptr;
     CExposureAutoDlg* m_auto = nullptr;
     CExposureLevelsDlg* m_levels = nullptr;
     CExposureBrightnessDlg* m_brightness = nullptr;

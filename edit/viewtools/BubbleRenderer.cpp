@@ -1,5 +1,7 @@
 #include "edit/viewtools/BubbleRenderer.h"
 
+#include "edit/viewtools/ShapeEdgeEffect.h"
+
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CGaussianBlur.h"
@@ -254,6 +256,9 @@ CDIBPtr BubbleRenderer::RenderTextLayer(const BubbleTextParams& params, BOOL asM
             }
             text = grey;
         }
+        if (text.IsValid() && params.edgeOn)
+            text = ApplyShapeEdgeEffect(text, ShapeEdgeEffect{params.edgeKind, params.edgeP1, params.edgeP2,
+                                                              params.edgeAngle, params.edgeFlag, params.textColor});
         result = text;
         if (result.IsValid()) {
             ++m_textRenders;

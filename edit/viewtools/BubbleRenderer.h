@@ -1,7 +1,7 @@
 #pragma once
 // Draws a text overlay's settings into a colour image and an 8-bit mask (255 opaque) of the box's
-// size: plain text, a speech bubble (an ellipse with a pointed tail) or a thought bubble (an
-// ellipse with a trail of shrinking circles). Plain text is kept between calls, so changes of
+// size: plain text (with its edge effect and emboss), a speech bubble (an ellipse with a pointed
+// tail) or a thought bubble (an ellipse with a trail of shrinking circles). Plain text is kept between calls, so changes of
 // position, shadow or layer settings do not draw it again.
 
 #include "edit/viewtools/BubbleTextParams.h"

@@ -268,6 +268,36 @@ TEST(ViewTabs, FittingShowsASmallPictureAtFullSizeAndALargeOneWhole)
     EXPECT_GT(part.left, 0);                 // around the middle
 }
 
+TEST(ViewTabs, ZoomStepsClimbAndDescendALadderFromTheZoomShown)
+{
+    struct Case {
+        int from;
+        bool in;
+        int to;
+    };
+    for (const Case c : {Case{100, true, 150}, Case{100, false, 75}, Case{49, true, 50}, Case{51, false, 50},
+                         Case{800, true, 800}, Case{5, false, 5}, Case{2, true, 5}, Case{5000, false, 800}})
+        EXPECT_EQ(CViewTabManager::NextZoomPercent(c.from, c.in), c.to) << c.from << (c.in ? " in" : " out");
+
+    orquil::test::EnsureApplication();
+    CViewTabManager tabs;
+    tabs.resize(600, 500);
+    tabs.show();
+    QCoreApplication::processEvents();
+    tabs.SetTabImage(edit_test::MakeImage(4000, 1000, 0), 0);
+    tabs.SetZoom(1, 2);
+    tabs.ZoomStep(true);
+    EXPECT_EQ(tabs.GetZoomPercent(), 67);
+    tabs.ZoomStep(false);
+    tabs.ZoomStep(false);
+    EXPECT_EQ(tabs.GetZoomPercent(), 33);
+    for (CEditDIBView* view : {tabs.GetOriginalView(), tabs.GetEditedView(), tabs.GetPreviewView()}) {
+        int n = 0, d = 0;
+        view->GetZoom(n, d);
+        EXPECT_EQ(n * 100, 33 * d) << "every view keeps the zoom, so switching tabs keeps it";
+    }
+}
+
 TEST_F(EditPanel, TheFilterHostFollowsTheToolAndTheSteps)
 {
     CFilterDlg* host = faces.GetFilterDlg();

@@ -199,6 +199,26 @@ TEST_F(EditSession, UnchangedParametersRenderOnce)
     EXPECT_TRUE(timers.IsArmed(1));
 }
 
+TEST_F(EditSession, AChangedPreviewOptionRendersUnchangedParametersAgain)
+{
+    FakeSheet* sheet = Open();
+    session.RequestPreview(0, 0, 0, 0);
+    Fire(1);
+    const int renders = sheet->renders;
+    session.SetPreviewOption(1);
+    session.RequestPreview(0, 0, 0, 0);
+    EXPECT_FALSE(timers.IsArmed(1)) << "the same option: nothing new to show";
+    session.SetPreviewOption(0);
+    session.RequestPreview(0, 0, 0, 0);
+    ASSERT_TRUE(timers.IsArmed(1));
+    Fire(1);
+    EXPECT_GT(sheet->renders, renders);
+    session.RequestPreview(0, 0, 0, 0);
+    EXPECT_FALSE(timers.IsArmed(1));
+    session.CloseTool(0);
+    EXPECT_EQ(session.GetPreviewOption(), 1) << "a closed tool leaves no option behind";
+}
+
 TEST_F(EditSession, AnActionPostedDuringARenderStopsItAndRunsOnce)
 {
     FakeSheet* sheet = Open();
@@ -397,6 +417,50 @@ TEST_F(EditSession, ApplyRecordsTheRelativeFeather)
     EXPECT_TRUE(host.recorded[1].after);
     EXPECT_EQ(session.GetSheet(), nullptr);
     EXPECT_EQ(host.busy, 0);
+}
+
+TEST_F(EditSession, AnAppliedPrintSizeGivesTheResultItsResolution)
+{
+    FakeSheet* sheet = Open();
+    const CDIBPtr before = session.GetImage();
+    const LONG own = before->GetHeader()->biXPelsPerMeter;
+    // A preview asking for a resolution changes nothing.
+    sheet->duringRender = [this] { session.SetOutputResolution(11811); };
+    session.RequestPreview(1, 0, 0, 0);
+    Fire(1);
+    EXPECT_EQ(session.GetImage()->GetHeader()->biXPelsPerMeter, own);
+    session.Apply(0, 0);
+    ASSERT_EQ(host.recorded.size(), 1u);
+    ASSERT_FALSE(session.GetImage() == before);
+    EXPECT_EQ(session.GetImage()->GetHeader()->biXPelsPerMeter, 11811);
+    EXPECT_EQ(session.GetImage()->GetHeader()->biYPelsPerMeter, 11811);
+    EXPECT_EQ(before->GetHeader()->biXPelsPerMeter, own) << "the picture before keeps its own";
+    // The next tool that asks for nothing keeps the resolution its picture has.
+    sheet = Open();
+    sheet->parameters = u"<p b='2'/>";
+    session.Apply(0, 0);
+    ASSERT_EQ(host.recorded.size(), 2u);
+    EXPECT_EQ(session.GetImage()->GetHeader()->biXPelsPerMeter, 11811);
+}
+
+TEST_F(EditSession, APagesViewCommandsReachTheHostAfterItsCall)
+{
+    Open();
+    struct Case {
+        int code, timer;
+    };
+    for (const Case c : {Case{4, 13}, Case{5, 14}, Case{6, 15}, Case{7, 16}}) {
+        host.actions.clear();
+        session.PostViewCommand(c.code);
+        EXPECT_TRUE(host.actions.empty()) << "nothing runs inside the page's call";
+        Fire(c.timer);
+        EXPECT_EQ(host.actions, std::vector<int>{c.code}) << c.code;
+    }
+    host.actions.clear();
+    for (const int code : {0, 3, 8, -1})
+        session.PostViewCommand(code);
+    for (int timer = 13; timer <= 16; ++timer)
+        EXPECT_FALSE(timers.IsArmed(timer)) << "code outside 4-7 armed timer " << timer;
 }
 
 TEST_F(EditSession, ApplyOfSelectionsRecordsNoImages)

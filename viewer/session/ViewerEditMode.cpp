@@ -18,6 +18,7 @@
 #include "edit/drawing/DrawingToolController.h"
 #include "edit/drawing/DrawingReplay.h"
 #include "edit/pages/CTabFilterSheet.h"
+#include "edit/pages/DodgeBurnPage.h"
 #include "edit/pages/ToolSheets.h"
 #include "edit/pages/effects/DetailBrushPage.h"
 #include "edit/pages/effects/RepairToolPage.h"
@@ -25,6 +26,14 @@
 #include "edit/pages/geometry/GeometrySheets.h"
 #include "imaging/CDIB.h"
 #include "platform/widgets/CWnd.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/EntryServices.h"
+#include "app/services/OptionGroupAccess.h"
+#include "filemodel/MetadataTemplate.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
+#include "viewer/commands/ViewerCommandIds.h"
+#include "viewer/editors/CSinglePropertyPickerDialog.h"
 #include "viewer/imageview/ImageClipboard.h"
 #include "viewer/undo/CIngredient.h"
 
@@ -51,10 +60,26 @@ CTabFilterPage* OpenBrushPage(const CEditMgr* session)
 {
     auto* sheet = session ? dynamic_cast<CTabFilterSheet*>(session->GetSheet()) : nullptr;
     CTabFilterPage* page = sheet ? sheet->GetActivePage() : nullptr;
-    return dynamic_cast<CDetailBrushDlg*>(page) || dynamic_cast<CRepairToolDlg*>(page) ? page : nullptr;
+    return dynamic_cast<CDetailBrushDlg*>(page) || dynamic_cast<CRepairToolDlg*>(page) ||
+                   dynamic_cast<CDodgeAndBurnToolDlg*>(page)
+               ? page
+               : nullptr;
 }
 
 } // namespace
+
+bool Viewer::OnEditModeZoomCommand(WORD command)
+{
+    if (!m_inEditMode || !m_viewTabs)
+        return false;
+    switch (command) {
+    case VIEWER_ZOOM_IN:
+    case VIEWER_ZOOM_OUT: m_viewTabs->ZoomStep(command == VIEWER_ZOOM_IN); return true;
+    case VIEWER_ZOOM_100: m_viewTabs->SetZoom(1, 1); return true;
+    case VIEWER_ZOOM_AUTO: ApplyFitZoom(); return true;
+    default: return false;
+    }
+}
 
 bool Viewer::OnEditModeCommand(WORD command)
 {
@@ -67,6 +92,7 @@ bool Viewer::OnEditModeCommand(WORD command)
         if (m_inEditMode && AskPendingDevelopChanges(true))
             LeaveEditSession();
         return true;
+
     case VIEWER_EDIT_UNDO:
         // While the selections page is open, undo takes the last selection change back; the
         // picture's edits are not touched.
@@ -488,6 +514,42 @@ void Viewer::ShowResultView()
     }
 }
 
+bool Viewer::GetMetadataText(int pick, std::u16string& text, int expand)
+{
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    IEntryDataManager* manager = entry.IsNull() ? nullptr : entry->GetDataManager();
+    CMetadataHandler* handler = manager ? manager->GetMetadataHandler() : nullptr;
+    if (!handler)
+        return false;
+    if (pick) {
+        CSinglePropertyPickerDialog picker(handler, this);
+        if (picker.DoModal() != IDOK || picker.GetGroup() < 0)
+            return false;
+        text = FormatMetadataToken(*handler, picker.GetGroup(), picker.GetTag());
+        return !text.empty();
+    }
+    if (!expand)
+        return false;
+    // The placeholders as the captions expand them, with the date and time pictures chosen there.
+    MetadataTemplateOptions options;
+    if (COptions* frameOptions = GetFrameOptions())
+        WithOptionGroup(frameOptions->GetBrowserOptions(), [&](CBrowserOptions& browser) {
+            options.customFormats = browser.OutputCustomFormatSelected != 0;
+            options.datePicture = browser.OutputCustomDateFormat;
+            options.timePicture = browser.OutputCustomTimeFormat;
+        });
+    std::u16string out;
+    FormatMetadataTemplate(*handler, text, out, entry, options);
+    text = std::move(out);
+    return true;
+}
+
+void Viewer::ShowPreviewView()
+{
+    if (m_viewTabs)
+        m_viewTabs->SelectViewTab(ViewTabIndices::preview);
+}
+
 void Viewer::SetToolTitle(const std::u16string& title, int isOverlay)
 {
     if (!m_viewTabs)
@@ -516,7 +578,16 @@ void Viewer::ExecuteHostAction(int type, int, int)
         if (m_viewTabs && !(GetKeyState('Z') & 0x8000) && !(m_drawingTools && m_drawingTools->PaintsOnPicture()))
             m_viewTabs->SelectViewTab(ViewTabIndices::preview);
         break;
+    case 4:
+    case 5:
+        if (m_viewTabs)
+            m_viewTabs->ZoomStep(type == 4);
+        break;
     case 6: ApplyFitZoom(); break;
+    case 7:
+        if (m_viewTabs)
+            m_viewTabs->SetZoom(1, 1);
+        break;
     case 8: close(); break;
     // Mode requests the session put off while its tool was busy.
     case 10: OnModeManage(); break;

@@ -112,9 +112,10 @@ BOOL Viewer::SaveEditedImage(int saveInPlace, std::u16string developSettings, CD
         if (!toSave.IsValid())
             return FALSE;
         BITMAPINFOHEADER header = *toSave->GetHeader();
-        // The resolution of the picture the edits started from.
+        // The resolution of the picture the edits started from, unless an edit gave it its own.
         const UndoSlot& first = m_undoBuffer.GetSlot(0);
-        if (m_undoBuffer.GetPosition() > 0 && first.image.IsValid()) {
+        if (m_undoBuffer.GetPosition() > 0 && first.image.IsValid() && header.biXPelsPerMeter == 0 &&
+            header.biYPelsPerMeter == 0) {
             header.biXPelsPerMeter = first.image->GetHeader()->biXPelsPerMeter;
             header.biYPelsPerMeter = first.image->GetHeader()->biYPelsPerMeter;
         }

@@ -143,11 +143,20 @@ bool CNoiseRemoveDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (message == kFancySliderAlt) {
         // Alt went down or up on a slider: the settings are the same, the preview is not.
-        if (GetHost())
+        if (GetHost()) {
+            GetHost()->SetPreviewOption(ShowsLumaNoise() || ShowsColorNoise() ? 0 : 1);
             GetHost()->RequestPreview(1, 1, 1, 0);
+        }
         return true;
     }
     return CTabFilterPage::OnPageMessage(message, wParam, lParam);
+}
+
+void CNoiseRemoveDlg::OnPageDeactivate()
+{
+    if (GetHost())
+        GetHost()->SetPreviewOption(1);
+    CTabFilterPage::OnPageDeactivate();
 }
 
 bool CNoiseRemoveDlg::ShowsLumaNoise() const

@@ -32,6 +32,8 @@ public:
     int GetTopicId() const override { return 12500; }
     int GetPageKind() const override { return 18; }
     bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    /// Leaving the page ends any Alt preview of the noise.
+    void OnPageDeactivate() override;
 
     int GetMethod() const { return m_method; }
     void SetMethod(int method);

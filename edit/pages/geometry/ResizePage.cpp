@@ -641,6 +641,8 @@ BOOL CResizeDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, con
     output = CDIBPtr();
     StopSizeEstimate();
     KillTimer(kMemoryTimer);
+    if (m_memoryMessage && GetHost())
+        GetHost()->DismissViewMessage(kMemoryMessageId);
     m_memoryMessage = false;
     if (!source.IsValid())
         return FALSE;
@@ -872,7 +874,11 @@ void CResizeDlg::OnTimer(int id)
         m_estimateText = m_result;
         break;
     }
-    case kMemoryTimer: m_memoryMessage = true; break;
+    case kMemoryTimer:
+        m_memoryMessage = true;
+        if (GetHost())
+            GetHost()->ShowViewMessage(kMemoryMessageId, PageString(26166), 3);
+        break;
     default: return;
     }
     if (m_estimateLabel)

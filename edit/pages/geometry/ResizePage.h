@@ -40,6 +40,7 @@ public:
     static constexpr int kSpinnerTimer = 53235;
     static constexpr int kResultTimer = 53236;
     static constexpr int kMemoryTimer = 53237;
+    static constexpr int kMemoryMessageId = 1234;
 
     enum Edit : int { PixelWidth, PixelHeight, PercentWidth, PercentHeight, ActualWidth, ActualHeight };
 

@@ -2,6 +2,7 @@
 
 #include "core/FileSystem.h"
 #include "core/LocaleFormat.h"
+#include "imageio/ImageEncoder.h"
 #include "imaging/CDIB.h"
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "platform/lang/LanguageBundle.h"
@@ -57,8 +58,14 @@ QByteArray WriterFormat(std::uint32_t code)
     return letters;
 }
 
-bool BuiltInEncoder(const CDIBPtr& image, std::uint32_t code, const std::u16string& path,
-                    const std::atomic<int>* keepGoing)
+std::int32_t StillGoing(void* context, std::int32_t, std::int32_t)
+{
+    const auto* keepGoing = static_cast<const std::atomic<int>*>(context);
+    return !keepGoing || keepGoing->load() != 0 ? 1 : 0;
+}
+
+bool QtWriterEncoder(const CDIBPtr& image, std::uint32_t code, const std::u16string& path,
+                     const std::atomic<int>* keepGoing)
 {
     if (!image.IsValid())
         return false;
@@ -85,6 +92,22 @@ bool BuiltInEncoder(const CDIBPtr& image, std::uint32_t code, const std::u16stri
     }
     QImageWriter writer(ToQString(path), format);
     return writer.write(picture);
+}
+
+// The program's own encoder of the format, so the estimate is the size a save writes; Qt's
+// writers stand in only where no encoder plug-in of the format is loaded.
+bool BuiltInEncoder(const CDIBPtr& image, std::uint32_t code, const std::u16string& path,
+                    const std::atomic<int>* keepGoing)
+{
+    if (!image.IsValid())
+        return false;
+    const int result = EncodeDIBToFile(image, code, nullptr, path.c_str(), &StillGoing,
+                                       const_cast<std::atomic<int>*>(keepGoing));
+    if (result == 0)
+        return true;
+    if (result != -1)
+        return false;
+    return QtWriterEncoder(image, code, path, keepGoing);
 }
 
 bool MakeTempFile(std::u16string& path)

@@ -17,12 +17,16 @@
 #include "ui/sliders/ColorPicker.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QFontDatabase>
+#include <QCursor>
 #include <QLocale>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <cmath>
 #include <cstdio>
@@ -139,7 +143,17 @@ int CBubbleTextDlg::BuildControls(QWidget* surface)
         m_text = m_textEdit->toPlainText().toStdU16String();
         Changed();
     });
-    y += 66;
+    y += 64;
+    // Symbols and the picture's metadata fields go in at the cursor.
+    auto* symbols = new QPushButton(TText(PageString(kSymbolsCaptionId)), surface);
+    symbols->setProperty("controlId", kSymbolsButtonId);
+    symbols->move(12, y);
+    symbols->adjustSize();
+    auto* fields = new QPushButton(TText(PageString(kFieldsCaptionId)), surface);
+    fields->setProperty("controlId", kInsertFieldButtonId);
+    fields->move(16 + symbols->width(), y);
+    fields->adjustSize();
+    y += symbols->height() + 4;
     m_fontList = new QFontComboBox(surface);
     m_fontList->setProperty("controlId", 26751);
     m_fontList->setCurrentFont(QFont(TText(m_fontName)));
@@ -216,8 +230,63 @@ int CBubbleTextDlg::BuildControls(QWidget* surface)
     return y;
 }
 
+std::u16string CBubbleTextDlg::GetShownText() const
+{
+    std::u16string text = m_text;
+    if (GetHost() && text.find(u'<') != std::u16string::npos && GetHost()->GetMetadataText(0, text, 1))
+        return text;
+    return m_text;
+}
+
+void CBubbleTextDlg::InsertText(const std::u16string& text)
+{
+    if (text.empty())
+        return;
+    if (m_textEdit) {
+        // Through the edit, so the insertion can be undone there; its change notice stores the text.
+        m_textEdit->insertPlainText(TText(text));
+        m_textEdit->setFocus();
+        return;
+    }
+    m_text += text;
+    Changed();
+}
+
+void CBubbleTextDlg::InsertMetadataField()
+{
+    std::u16string placeholders;
+    if (GetHost() && GetHost()->GetMetadataText(1, placeholders, 0))
+        InsertText(placeholders);
+}
+
+const std::vector<std::u16string>& CBubbleTextDlg::Symbols()
+{
+    static const std::vector<std::u16string> symbols = {u"\u00A9", u"\u00AE", u"\u2122", u"\u00B0", u"\u00B1",
+                                                        u"\u00D7", u"\u00F7", u"\u20AC", u"\u00A3", u"\u00A5",
+                                                        u"\u00A7", u"\u00B6", u"\u2022", u"\u2026", u"\u2013",
+                                                        u"\u2014", u"\u00AB", u"\u00BB", u"\u2665", u"\u263A"};
+    return symbols;
+}
+
 bool CBubbleTextDlg::OnCommand(int id, int code)
 {
+    if (id == kInsertFieldButtonId) {
+        InsertMetadataField();
+        return true;
+    }
+    if (id == kSymbolsButtonId) {
+        QMenu menu;
+        for (const std::u16string& symbol : Symbols())
+            menu.addAction(TText(symbol))->setData(TText(symbol));
+        QWidget* button = nullptr;
+        for (QPushButton* each : GetSurface()->findChildren<QPushButton*>())
+            if (each->property("controlId").toInt() == kSymbolsButtonId)
+                button = each;
+        const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos();
+        if (QAction* chosen = menu.exec(at))
+            InsertText(chosen->data().toString().toStdU16String());
+        return true;
+    }
     for (int i = 0; i < 8; ++i) {
         if (id != kTextCheckControls[i] || !m_checks[i])
             continue;
@@ -370,7 +439,7 @@ BubbleTextParams CBubbleTextDlg::FillTextSettings() const
     p.opacity = m_opacity.GetValue();
     p.blendMode = m_blend;
     p.rect = m_rect;
-    p.text = m_text;
+    p.text = GetShownText();
     p.fitText = m_fit ? 1 : 0;
     p.edgeOn = m_applyEffect && !m_applyBubble;
     p.edgeKind = m_effect;

@@ -8,6 +8,7 @@
 #include "edit/viewtools/BubbleTextParams.h"
 
 #include <string>
+#include <vector>
 
 class QAbstractButton;
 class QComboBox;
@@ -46,6 +47,20 @@ public:
     static POINT ShadowOffset(int lightAngle, int distance);
     /// The central box for a W x H picture: 1000 x 180 at most, or the central half with fit.
     void ResetTextRect();
+
+    static constexpr int kSymbolsButtonId = 27185;
+    static constexpr int kInsertFieldButtonId = 27189;
+    static constexpr int kSymbolsCaptionId = 26298;
+    static constexpr int kFieldsCaptionId = 26299;
+    /// The text as drawn: its metadata placeholders replaced by the picture's values (the text as
+    /// typed when the frame resolves none).
+    std::u16string GetShownText() const;
+    /// Puts text in at the cursor (at the end without the controls).
+    void InsertText(const std::u16string& text);
+    /// The frame's field picker; the chosen fields' placeholders go in at the cursor.
+    void InsertMetadataField();
+    /// What the symbols button offers.
+    static const std::vector<std::u16string>& Symbols();
 
     // State, settable without the controls.
     void SetText(const std::u16string& text);

@@ -74,6 +74,13 @@ CLCELightCurve::CLCELightCurve()
 
 CLCELightCurve::~CLCELightCurve() = default;
 
+void CLCELightCurve::SetMaxFactors(double brightening, double darkening)
+{
+    // NaN fails every comparison: it is held at 1 like a value below it.
+    m_maxBrightening = brightening >= 1 ? brightening : 1;
+    m_maxDarkening = darkening >= 1 ? darkening : 1;
+}
+
 void CLCELightCurve::Reset()
 {
     Fill(m_b, 1.0);

@@ -104,6 +104,9 @@ public:
     const Curve& WhiteRowMeans() const { return m_whiteMean; }
     const Curve& BlackRowMeans() const { return m_blackMean; }
     double MaxBrighteningFactor() const { return m_maxBrightening; }
+    /// The largest gains the shapes may give (pages set their own over the tuning defaults);
+    /// values below 1 are taken as 1.
+    void SetMaxFactors(double brightening, double darkening);
     double MaxDarkeningFactor() const { return m_maxDarkening; }
     int CurveCount() const { return m_mogCurves; }
 

@@ -232,6 +232,8 @@ TEST_F(AirBrushTest, LiveStrokesEqualTheirReplayByteForByte)
         int blendMode;
         int opacity;
         int feather;
+        int curve = 4;
+        int amount = 40;
     };
     const Case cases[] = {
         {"colour at half opacity", 0, 0, 50, 2},
@@ -240,6 +242,11 @@ TEST_F(AirBrushTest, LiveStrokesEqualTheirReplayByteForByte)
         {"blur", 5, 0, 70, 2},
         {"clone", 8, 0, 100, 2},
         {"heal", 9, 0, 100, 2},
+        {"dodge the shadows", 1, 0, 100, 2, 0},
+        {"burn the highlights", 2, 0, 100, 2, 2},
+        {"dodge the midtones", 1, 0, 100, 2, 1},
+        {"saturate", 3, 0, 100, 2},
+        {"desaturate", 4, 0, 100, 2, 4, -40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,7 +258,9 @@ TEST_F(AirBrushTest, LiveStrokesEqualTheirReplayByteForByte)
         host.settings.Opacity = c.opacity;
         host.settings.Width = 6;
         host.settings.Feather = c.feather;
-        host.settings.EffectAmount = 40;
+        host.settings.EffectAmount = c.amount;
+        host.settings.EffectCurve = c.curve;
+        host.settings.EffectParam = 100; // the dodge and burn page's full range
         host.settings.Colour = 0x3080C0;
         CAirBrushTool brush(&host);
         if (c.effect >= 8)

@@ -4,6 +4,11 @@
 #include "DrawingFakes.h"
 #include "edit/drawing/AirbrushEffectWorker.h"
 #include "imaging/CGaussianBlur.h"
+#include "imaging/filters/effects/CVibrance.h"
+#include "imaging/filters/effects/ToneCurvePresets.h"
+
+#include <algorithm>
+#include <array>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +126,97 @@ TEST(AirbrushEffectWorker, CloneShiftsByTheSourceOffset)
                                                                             << y;
             }
     }
+}
+
+// A grey picture whose level is its column: the tone kinds show their curve along a row.
+CDIBPtr GreyRamp(int width, int height)
+{
+    CDIBPtr image = MakeImage(width, height, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const BYTE v = static_cast<BYTE>(x * 255 / (width - 1));
+            SetPixel(image, x, y, v, v, v);
+        }
+    return image;
+}
+
+TEST(AirbrushEffectWorker, ToneKindsFollowTheirCurveAndDarkenNegates)
+{
+    const CDIBPtr source = GreyRamp(256, 4);
+    struct Case {
+        int kind, curve, amount, range;
+    };
+    for (const Case c : {Case{1, 0, 30, 100}, Case{2, 0, 30, 100}, Case{1, 2, 25, 40}, Case{2, 2, 25, 40},
+                         Case{1, 1, 20, 0}, Case{2, 1, 20, 0}}) {
+        AirbrushEffectSettings settings = Kind(c.kind, c.amount);
+        settings.EffectCurve = c.curve;
+        settings.EffectParam = c.range;
+        std::array<int, 256> curve{};
+        const int signedAmount = c.kind == 2 ? -c.amount : c.amount;
+        if (c.curve == 0)
+            BuildShadowCurve(curve.data(), signedAmount, c.range);
+        else if (c.curve == 2)
+            BuildHighlightCurve(curve.data(), signedAmount, c.range);
+        else
+            BuildMidtoneCurve(curve.data(), signedAmount);
+        AirbrushEffectWorker worker;
+        const CDIBPtr result = worker.GetResult(source, CDIBPtr(), RECT{}, settings, POINT{}, POINT{}, false);
+        ASSERT_TRUE(result.IsValid()) << c.kind << "/" << c.curve;
+        bool moved = false;
+        for (int x = 0; x < 256; ++x) {
+            const int level = Pixel(source, x, 2)[0];
+            const int expected = std::clamp(curve[static_cast<std::size_t>(level)], 0, 255);
+            ASSERT_EQ(Pixel(result, x, 2)[1], expected) << "kind " << c.kind << " curve " << c.curve << " at " << x;
+            if (expected != level) {
+                moved = true;
+                EXPECT_EQ(expected > level, c.kind == 1) << "kind 1 lightens, kind 2 darkens, at " << x;
+            }
+        }
+        EXPECT_TRUE(moved) << "kind " << c.kind << " curve " << c.curve << " changed nothing";
+    }
+}
+
+TEST(AirbrushEffectWorker, VibranceKindsFillTheFirstTableOrTheGlobalAmount)
+{
+    const CDIBPtr source = Pattern(32, 32, 6);
+    for (const int flag : {0, 1}) {
+        AirbrushEffectSettings settings = Kind(3, 40);
+        settings.EffectFlag = flag;
+        std::array<std::int32_t, 256> first{}, zero{};
+        CVibranceParams params;
+        if (flag)
+            params.amount = 40;
+        else
+            first.fill(40);
+        params.saturationTable = first.data();
+        params.hueTable = zero.data();
+        params.lightnessTable = zero.data();
+        CVibrance direct;
+        CDIBPtr out;
+        const CDIBPtr expected = direct.Apply(out, source, params);
+        AirbrushEffectWorker worker;
+        const CDIBPtr result = worker.GetResult(source, CDIBPtr(), RECT{}, settings, POINT{}, POINT{}, false);
+        ASSERT_TRUE(result.IsValid() && expected.IsValid()) << flag;
+        EXPECT_TRUE(SameBytes(result, expected)) << "flag " << flag;
+        EXPECT_FALSE(SameBytes(result, source)) << "flag " << flag;
+    }
+}
+
+TEST(AirbrushEffectWorker, ToneRegionRecomputeKeepsThePreviousOutsideTheStroke)
+{
+    const CDIBPtr source = Pattern(96, 96, 7);
+    const CDIBPtr stale = Pattern(96, 96, 50);
+    AirbrushEffectSettings settings = Kind(1, 30);
+    settings.EffectCurve = 1;
+    AirbrushEffectWorker whole;
+    const CDIBPtr full = whole.GetResult(source, CDIBPtr(), RECT{}, settings, POINT{}, POINT{}, false);
+    const RECT region{20, 30, 50, 60};
+    AirbrushEffectWorker worker;
+    const CDIBPtr result = worker.GetResult(source, stale, region, settings, POINT{}, POINT{}, false);
+    ASSERT_TRUE(full.IsValid() && result.IsValid());
+    EXPECT_TRUE(SameInside(result, full, region));
+    EXPECT_TRUE(SameInside(result, stale, RECT{0, 0, 96, region.top}));
+    EXPECT_TRUE(SameInside(result, stale, RECT{region.right, 0, 96, 96}));
 }
 
 TEST(AirbrushEffectWorker, KindsWithoutAnEffectImageGiveNone)

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -118,6 +120,32 @@ TEST_F(Lighting, TheSheetHasItsThreePagesAndGivesAToneEQTextToItsPage)
     EXPECT_EQ(sheet->GetActivePage(), lighting->GetSimplePage());
     EXPECT_EQ(lighting->GetSimplePage()->GetShadows(), 30);
     EXPECT_EQ(lighting->GetSimplePage()->GetHighlights(), -10);
+}
+
+TEST_F(Lighting, TheEqualiserAndLightCurvesCapTheirGainsBelowTheSimplePage)
+{
+    CLCESimple2Dlg simple;
+    CLCEToneEQDlg toneEQ;
+    CLCELightCurveDlg lightCurves;
+    struct Case {
+        CLCELightCurve& model;
+        double brightening, darkening;
+    };
+    for (const Case& c : {Case{simple.GetModel(), 6, 3}, Case{toneEQ.GetModel(), 3.5, 1.5},
+                          Case{lightCurves.GetModel(), 3.5, 1.5}}) {
+        EXPECT_DOUBLE_EQ(c.model.MaxBrighteningFactor(), c.brightening);
+        EXPECT_DOUBLE_EQ(c.model.MaxDarkeningFactor(), c.darkening);
+    }
+    // A full band at full strength reaches the cap and no further.
+    std::array<double, 256> curve{};
+    const std::array<double, 1> full{1.0};
+    toneEQ.GetModel().BuildBrighteningEQ(1, full.data(), 1.0, curve.data());
+    EXPECT_NEAR(*std::max_element(curve.begin(), curve.end()), 4.5, 0.01);
+    // Gains below one would invert the shapes: they are held at one.
+    CLCELightCurve odd;
+    odd.SetMaxFactors(0.25, std::nan(""));
+    EXPECT_DOUBLE_EQ(odd.MaxBrighteningFactor(), 1);
+    EXPECT_DOUBLE_EQ(odd.MaxDarkeningFactor(), 1);
 }
 
 TEST_F(Lighting, SimpleSlidersTakeTheirFractionsRoundedAwayFromZero)

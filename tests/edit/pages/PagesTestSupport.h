@@ -59,6 +59,9 @@ public:
         viewTabs.push_back(released);
         return 1;
     }
+    void SetPreviewOption(int option) override { previewOptions.push_back(option); }
+    void ShowViewMessage(int id, const std::u16string&, double) override { messages.push_back(id); }
+    void DismissViewMessage(int id) override { messages.push_back(-id); }
 
     struct Preview {
         int always, clearSecondary, refreshMasks, force;
@@ -68,6 +71,8 @@ public:
     std::vector<int> undone;
     std::vector<int> viewCommands;
     std::vector<int> viewTabs;
+    std::vector<int> previewOptions;
+    std::vector<int> messages; ///< on-screen message ids shown, dismissed ones negated
     int undoSteps = 0;
     int redoSteps = 0;
     CDIBPtr image;
@@ -159,6 +164,16 @@ inline int ParameterInt(const std::u16string& text, std::u16string_view id)
     std::int32_t value = -12345;
     if (parser.Parse(text))
         parser.ReadInt(id, value);
+    return value;
+}
+
+/// The string under the id of a parameter text; empty when the text does not parse or lacks it.
+inline std::u16string ParameterString(const std::u16string& text, std::u16string_view id)
+{
+    CEITCCXMLParser parser;
+    std::u16string value;
+    if (parser.Parse(text))
+        parser.ReadString(id, value, 65535);
     return value;
 }
 

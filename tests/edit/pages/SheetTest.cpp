@@ -3,6 +3,7 @@
 
 #include "edit/pages/CPresetControlsDialog.h"
 #include "edit/pages/ExposurePages.h"
+#include "edit/EditModeToolTable.h"
 #include "edit/pages/ToolSheets.h"
 #include "platform/registry/Registry.h"
 
@@ -72,7 +73,8 @@ TEST_F(ToolSheet, PagesFollowThePixelFormatAndThePageChoice)
         int pages;
         int firstKind;
     } cases[] = {{136, -1, 0, -1}, {129, -1, 0, -1}, {40, -1, 4, 2}, {48, -1, 4, 2}, {72, -1, 4, 2},
-                 {40, 1, 1, 1},    {40, 2, 1, 2},    {40, 3, 1, 3},  {40, 4, 1, 4}};
+                 {40, 1, 1, 1},    {40, 2, 1, 2},    {40, 3, 1, 3},  {40, 4, 1, 4},  {40, 86, 1, 86},
+                 {136, 86, 0, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format << " choice " << c.choice);
         auto sheet = Open(c.format, c.choice);
@@ -90,9 +92,28 @@ TEST_F(ToolSheet, PagesFollowThePixelFormatAndThePageChoice)
     }
 }
 
-TEST_F(ToolSheet, APageStillToComeOpensNothing)
+TEST_F(ToolSheet, EveryToolOfTheEditPanelOpensItsPages)
 {
-    EXPECT_FALSE(MakeToolSheet(u"EXPOSURE", 86, 40, &host));
+    for (const EditModeToolEntry& tool : EditModeToolTable) {
+        if (tool.commandId == 0 || tool.toolKey == u"PIXELFORMAT")
+            continue; // the end, and the colour depth command, which opens no sheet
+        if (tool.toolKey == u"COLOR" && tool.pageId == 7)
+            continue; // no page of the colour sheet has kind 7
+        const std::u16string key(tool.toolKey);
+        SCOPED_TRACE(testing::Message() << "command " << tool.commandId << " page " << tool.pageId);
+        auto sheet = MakeToolSheet(key, tool.pageId, 40, &host);
+        ASSERT_TRUE(sheet) << "no sheet for the tool";
+        EXPECT_GT(sheet->GetPageCount(), 0);
+        if (tool.pageId > 0 && sheet->GetPageCount() > 0) {
+            window.reset(sheet->CreateSheetWindow(nullptr));
+            EXPECT_EQ(sheet->GetActivePage()->GetPageKind(), tool.pageId);
+            window.reset();
+        }
+    }
+}
+
+TEST_F(ToolSheet, AnUnknownKeyOpensNothing)
+{
     EXPECT_FALSE(MakeToolSheet(u"RAW", -1, 40, &host));
 }
 

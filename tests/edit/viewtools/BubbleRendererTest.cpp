@@ -190,3 +190,54 @@ TEST(BubbleRenderer, PlainTextEmbossShadesTheImageFromTheBlurredMask)
     for (int y = 0; y < off->GetHeight(); ++y)
         ASSERT_EQ(std::memcmp(off->GetScanLine(y), plain->GetScanLine(y), 3 * off->GetWidth()), 0) << y;
 }
+
+TEST(BubbleRenderer, EveryEdgeEffectReshapesThePlainTextAndAnUnknownOneLeavesIt)
+{
+    orquil::test::EnsureApplication();
+    edit_test::Factory();
+    BubbleTextParams p = Box(0, 0, 0);
+    p.fontSize = 40;
+    p.bold = 1;
+    BubbleRenderer plain;
+    const CDIBPtr without = plain.Render(p, TRUE, FALSE);
+    ASSERT_TRUE(without.IsValid());
+    struct Case {
+        int kind, p1, p2, angle, flag;
+        bool changes;
+    };
+    const Case cases[] = {
+        {0, 500, 200, 0, 0, true},  {1, 600, 80, 0, 0, true}, {2, 4, 0, 0, 0, true},
+        {3, 300, 0, 0, 0, true},    {4, 200, 350, 0, 0, true}, {5, 8, 20, 0, 0, true},
+        {6, 150, 80, 225, 0, true}, {7, 100, 0, 0, 0, true},  {8, 30, 68, 180, 0, true},
+        {9, 80, 80, 0, 1, true},     {10, 100, 100, 0, 0, true}, {11, 100, 100, 0, 0, false},
+        {2, -5, 0, 0, 0, false}, // a filter that refuses its settings leaves the text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " p1 " << c.p1);
+        BubbleRenderer renderer;
+        BubbleTextParams q = p;
+        q.edgeOn = 1;
+        q.edgeKind = c.kind;
+        q.edgeP1 = c.p1;
+        q.edgeP2 = c.p2;
+        q.edgeAngle = c.angle;
+        q.edgeFlag = c.flag;
+        const CDIBPtr mask = renderer.Render(q, TRUE, FALSE);
+        ASSERT_TRUE(mask.IsValid());
+        ASSERT_EQ(mask->GetBitCount(), 8);
+        ASSERT_EQ(mask->GetWidth(), 200);
+        ASSERT_EQ(mask->GetHeight(), 100);
+        bool same = true;
+        for (int y = 0; y < 100 && same; ++y)
+            same = std::memcmp(mask->GetScanLine(y), without->GetScanLine(y), 200) == 0;
+        EXPECT_EQ(!same, c.changes);
+        const CDIBPtr image = renderer.Render(q, FALSE, FALSE);
+        ASSERT_TRUE(image.IsValid());
+        EXPECT_EQ(image->GetBitCount(), 24);
+        // Moving the box keeps the effect's result: nothing is drawn or filtered again.
+        const int renders = renderer.GetTextRenders();
+        q.rect = RECT{40, 40, 240, 140};
+        renderer.Render(q, TRUE, FALSE);
+        EXPECT_EQ(renderer.GetTextRenders(), renders);
+    }
+}

@@ -14,6 +14,7 @@
 #include "edit/drawing/CAirBrushTool.h"
 #include "edit/drawing/DrawingToolController.h"
 #include "edit/pages/CTabFilterSheet.h"
+#include "edit/pages/DodgeBurnPage.h"
 #include "edit/pages/effects/DetailBrushPage.h"
 #include "edit/pages/effects/DetailPreviewBox.h"
 #include "edit/pages/effects/DrawingToolsPage.h"
@@ -638,6 +639,87 @@ TEST_F(ViewerEditModeTest, TheDetailBrushBlursWhatItTouchesAndCancelTakesItBack)
     EXPECT_EQ(m_viewer->GetUndoCount(1), 1);
     EXPECT_EQ(m_viewer->GetRedoCount(), 0);
     EXPECT_EQ(std::memcmp(ShownPixel(m_viewer->GetShownDIB(), 30, 24), ShownPixel(lined, 30, 24), 3), 0);
+}
+
+TEST_F(ViewerEditModeTest, TheDodgeAndBurnBrushLightensWhatItTouchesAndCancelTakesItBack)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    CViewTabManager* tabs = m_viewer->GetViewTabs();
+    CEditDIBView* edited = tabs->GetEditedView();
+    const CDIBPtr before = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+    const int opened = m_viewer->GetUndoCount(1);
+
+    ASSERT_EQ(session->OpenTool(u"EXPOSURE", 86, 0, 0), 1);
+    auto* sheet = dynamic_cast<CExposureDlg*>(session->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    CDodgeAndBurnToolDlg* page = sheet->GetDodgeBurnPage();
+    ASSERT_NE(page, nullptr);
+    CDrawingToolController* tools = m_viewer->GetDrawingTools();
+    ASSERT_NE(tools->GetTool(), nullptr);
+    EXPECT_EQ(tools->GetTool()->GetToolType(), kAirBrushTool);
+    EXPECT_EQ(tabs->GetCurrentView(), edited) << "the brush paints on the edited picture";
+
+    page->Click(CDodgeAndBurnToolDlg::kDodge);
+    page->Click(CDodgeAndBurnToolDlg::kMidtones);
+    page->OnPageMessage(WM_USER + 76, 2, 100); // full strength
+    EXPECT_EQ(tools->GetSettings().BrushEffect, 1);
+    EXPECT_EQ(tools->GetSettings().EffectCurve, 1);
+    DragOnView(edited, POINT{30, 14}, POINT{30, 34});
+    ASSERT_EQ(m_viewer->GetUndoCount(1), opened + 1) << "one stroke, one step";
+    const CDIBPtr dodged = m_viewer->GetShownDIB();
+    auto sum = [](const BYTE* p) { return p[0] + p[1] + p[2]; };
+    EXPECT_GT(sum(ShownPixel(dodged, 30, 24)), sum(ShownPixel(before, 30, 24)) + 30) << "lighter under the stroke";
+    EXPECT_EQ(std::memcmp(ShownPixel(dodged, 5, 5), ShownPixel(before, 5, 5), 3), 0) << "away from the stroke";
+
+    // Setting the tonal range shows its map in the preview view; the pointer over the page brings
+    // the picture back.
+    page->Click(CDodgeAndBurnToolDlg::kBurn);
+    page->Click(CDodgeAndBurnToolDlg::kShadows);
+    page->SetPointerQuery([] { return true; });
+    page->SetRangeByUser(50);
+    ASSERT_TRUE(PumpUntilEditReady([&] { return tabs->GetCurrentView() == tabs->GetPreviewView(); }));
+    page->OnPointerOverPage();
+    EXPECT_EQ(tabs->GetCurrentView(), edited);
+
+    session->CloseTool(1); // cancelled: the stroke is undone and cannot be redone
+    EXPECT_EQ(m_viewer->GetUndoCount(1), opened);
+    EXPECT_EQ(m_viewer->GetRedoCount(), 0);
+    EXPECT_EQ(std::memcmp(ShownPixel(m_viewer->GetShownDIB(), 30, 24), ShownPixel(before, 30, 24), 3), 0);
+}
+
+TEST_F(ViewerEditModeTest, TheZoomCommandsActOnTheEditViews)
+{
+    OpenPicture("zoomed.jpg", 400, 300);
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CViewTabManager* tabs = m_viewer->GetViewTabs();
+    m_viewer->RunCommand(VIEWER_ZOOM_100);
+    EXPECT_EQ(tabs->GetZoomPercent(), 100);
+    m_viewer->RunCommand(VIEWER_ZOOM_IN);
+    EXPECT_EQ(tabs->GetZoomPercent(), 150);
+    m_viewer->RunCommand(VIEWER_ZOOM_OUT);
+    m_viewer->RunCommand(VIEWER_ZOOM_OUT);
+    EXPECT_EQ(tabs->GetZoomPercent(), 75);
+    // A page's zoom keys go through the session to the same views.
+    m_viewer->GetEditManager()->PostViewCommand(7);
+    EXPECT_TRUE(PumpUntilEditReady([&] { return tabs->GetZoomPercent() == 100; }));
+}
+
+TEST_F(ViewerEditModeTest, APictureWithoutMetadataLeavesTheTextPagesPlaceholdersAsTyped)
+{
+    // The pictures here come from plain paths, with no metadata handler behind them.
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    ASSERT_EQ(m_viewer->GetEditManager()->OpenTool(u"BUBBLETEXT", -1, 0, 0), 1);
+    auto* sheet = dynamic_cast<CTabFilterSheet*>(m_viewer->GetEditManager()->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    auto* page = dynamic_cast<CBubbleTextDlg*>(sheet->GetActivePage());
+    ASSERT_NE(page, nullptr);
+    page->SetText(u"IMG_<001>");
+    EXPECT_EQ(page->FillTextSettings().text, u"IMG_<001>");
+    std::u16string text = u"IMG_<001>";
+    EXPECT_FALSE(m_viewer->GetEditManager()->GetMetadataText(0, text, 1));
+    EXPECT_EQ(text, u"IMG_<001>");
+    m_viewer->GetEditManager()->CloseTool(1);
 }
 
 TEST_F(ViewerEditModeTest, TheUnsharpDetailBoxSamplesTheViewsMiddleAndAPickedPoint)

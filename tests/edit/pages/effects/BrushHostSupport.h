@@ -25,6 +25,7 @@ public:
         position = to;
     }
     bool IsShiftDown() override { return shift; }
+    void ShowPageMapView(bool show) override { mapViews.push_back(show); }
 
     DrawingToolSettings settings;
     int applied = 0;
@@ -32,6 +33,7 @@ public:
     int position;
     std::vector<std::pair<int, int>> undoneTo;
     bool shift = false;
+    std::vector<bool> mapViews;
 };
 
 } // namespace orquil::test

@@ -168,15 +168,20 @@ TEST_F(NoisePages, AltOnAFocusedSliderPreviewsTheNoiseItTakesAway)
         alt = c.alt;
         // The slider reports Alt; the page asks for a preview even though its settings stay.
         host.previews.clear();
+        host.previewOptions.clear();
         page.OnPageMessage(kFancySliderAlt, 0, 0);
         ASSERT_EQ(host.previews.size(), 1u);
         EXPECT_EQ(host.previews[0].always, 1);
+        EXPECT_EQ(host.previewOptions, std::vector<int>{c.luma || c.color ? 0 : 1});
         EXPECT_EQ(page.ShowsLumaNoise(), c.luma);
         EXPECT_EQ(page.ShowsColorNoise(), c.color);
         const CDIBPtr shown = render(1);
         EXPECT_EQ(orquil::test::SameBytes(shown, result), !c.luma && !c.color) << "the preview";
         EXPECT_TRUE(orquil::test::SameBytes(render(0), result)) << "an applied render is the result";
     }
+    host.previewOptions.clear();
+    page.OnPageDeactivate();
+    EXPECT_EQ(host.previewOptions, std::vector<int>{1}) << "leaving the page ends the noise preview";
     orquil::widgets::SetKeyStateProvider({});
 }
 

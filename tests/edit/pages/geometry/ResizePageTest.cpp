@@ -7,6 +7,8 @@
 #include "edit/pages/geometry/SizeEstimate.h"
 
 #include "geometry/GeometryTestSupport.h"
+#include "imageio/ImageEncoder.h"
+#include "tests/support/DecoderPlugIns.h"
 
 #include <QApplication>
 
@@ -263,6 +265,45 @@ TEST_F(ResizePage, TheRenderResamplesToTheTargetAndReportsPrintResolution)
     page.SelectMode(2);
     ASSERT_TRUE(page.RenderFilteredImage(host.image, out, host.image->GetRect(), 1, 1, nullptr, nullptr, request));
     EXPECT_EQ(host.resolutions, std::vector<int>{11811});
+}
+
+TEST_F(ResizePage, AResampleWithoutMemoryShowsItsMessageUntilTheNextRender)
+{
+    CResizeDlg page;
+    Attach(page, 40, 30);
+    // The failed render arms the timer; the timer shows the message on the picture.
+    page.OnTimer(CResizeDlg::kMemoryTimer);
+    EXPECT_TRUE(page.IsMemoryMessageShown());
+    EXPECT_EQ(host.messages, std::vector<int>{CResizeDlg::kMemoryMessageId});
+    CDIBPtr out;
+    RenderRequest request;
+    ASSERT_TRUE(page.RenderFilteredImage(host.image, out, host.image->GetRect(), 1, 1, nullptr, nullptr, request));
+    EXPECT_FALSE(page.IsMemoryMessageShown());
+    EXPECT_EQ(host.messages, (std::vector<int>{CResizeDlg::kMemoryMessageId, -CResizeDlg::kMemoryMessageId}));
+    ASSERT_TRUE(page.RenderFilteredImage(host.image, out, host.image->GetRect(), 1, 1, nullptr, nullptr, request));
+    EXPECT_EQ(host.messages.size(), 2u) << "nothing to dismiss a second time";
+}
+
+TEST_F(ResizePage, TheEstimateIsTheSizeTheProgramsEncoderWrites)
+{
+#ifndef ZELSTD_PLUGIN_PATH
+    GTEST_SKIP() << "built without the standard encoder plug-in";
+#else
+    orquil::test::DecoderPlugIns plugIns;
+    const CDIBPtr picture = orquil::test::MakePicture(320, 200, [](int x, int y, BYTE* p) {
+        p[0] = static_cast<BYTE>(x * 7 + y);
+        p[1] = static_cast<BYTE>((x ^ y) * 3);
+        p[2] = static_cast<BYTE>(y * 5);
+    });
+    const auto estimate = orquil::geometry::EstimateFileSize(picture, orquil::geometry::kJpegFormatCode);
+    ASSERT_TRUE(estimate.has_value());
+    EXPECT_TRUE(FolderEmpty()) << "the estimate's file is gone";
+    const std::filesystem::path direct = folder / "direct.jpg";
+    ASSERT_EQ(EncodeDIBToFile(picture, orquil::geometry::kJpegFormatCode, nullptr, direct.u16string().c_str(), nullptr,
+                              nullptr),
+              0);
+    EXPECT_EQ(*estimate, std::filesystem::file_size(direct));
+#endif
 }
 
 } // namespace

@@ -162,4 +162,65 @@ TEST_F(TextPage, AnEmptyTextCannotBeAppliedAndAnEmptyRectIsTheDefault)
     EXPECT_EQ(page.GetRect().bottom, 100);
 }
 
+// A frame whose picture was taken with "Camera X" and whose field picker offers its model.
+class MetadataHost : public GeometryHost {
+public:
+    bool GetMetadataText(int pick, std::u16string& text, int expand) override
+    {
+        if (pick) {
+            ++picks;
+            if (!offerField)
+                return false;
+            text = u"<Photo:Model>";
+            return true;
+        }
+        if (!expand || !resolves)
+            return false;
+        for (std::size_t at; (at = text.find(u"<Photo:Model>")) != std::u16string::npos;)
+            text.replace(at, 13, u"Camera X");
+        return true;
+    }
+    bool offerField = true;
+    bool resolves = true;
+    int picks = 0;
+};
+
+TEST(TextPageFields, PlaceholdersAreDrawnAsThePicturesValuesAndKeptAsTyped)
+{
+    orquil::test::EnsurePagesBundle();
+    MetadataHost host;
+    host.image = orquil::test::MakePicture(200, 120, [](int, int, BYTE* p) { p[0] = p[1] = p[2] = 128; });
+    CBubbleTextDlg page;
+    page.Create(nullptr);
+    PageInfo info;
+    page.AttachManager(info, &host);
+    page.SetText(u"Shot on ");
+    page.InsertMetadataField();
+    EXPECT_EQ(host.picks, 1);
+    EXPECT_NE(page.GetText().find(u"<Photo:Model>"), std::u16string::npos) << "the field's placeholder went in";
+    page.SetText(u"Shot on <Photo:Model>");
+    EXPECT_EQ(page.FillTextSettings().text, u"Shot on Camera X");
+    std::u16string xml;
+    page.GetXMLParameterString(xml);
+    EXPECT_EQ(orquil::test::ParameterString(xml, u"Text"), u"Shot on <Photo:Model>") << "the text keeps what was typed";
+
+    // A cancelled picker inserts nothing; a frame without metadata draws the text as typed.
+    host.offerField = false;
+    page.InsertMetadataField();
+    EXPECT_EQ(page.GetText(), u"Shot on <Photo:Model>");
+    host.resolves = false;
+    EXPECT_EQ(page.FillTextSettings().text, u"Shot on <Photo:Model>");
+
+    // The symbols are single characters that go in whole.
+    ASSERT_FALSE(CBubbleTextDlg::Symbols().empty());
+    page.SetText(u"");
+    std::u16string all;
+    for (const std::u16string& symbol : CBubbleTextDlg::Symbols()) {
+        EXPECT_EQ(symbol.size(), 1u);
+        page.InsertText(symbol);
+        all += symbol;
+    }
+    EXPECT_EQ(page.GetText(), all);
+}
+
 } // namespace
