@@ -1,6 +1,7 @@
 #include "browser/calendar/CCalendarView.h"
 
 #include "browser/IBrowser.h"
+#include "browser/CViewFilter.h"
 #include "browser/UpdateTypes.h"
 #include "browser/scope/CHistoryItem.h"
 #include "browser/calendar/CCalendarLocaleFonts.h"
@@ -300,6 +301,14 @@ bool CCalendarView::OnFrameNotice(const void* hint)
         m_selection.selection = FromScopeRanges(ranges);
         m_selection.applied = m_selection.selection;
         RepaintPages();
+        return true;
+    }
+    if (update->GetCode() == UpdateCode::FoldersUpdated || update->GetCode() == UpdateCode::CategoryScopeSet) {
+        // Browsing folders or categories ends a browse by date, unless selective browsing
+        // combines them with the dates.
+        const CViewFilter* scope = m_browser ? m_browser->GetViewFilter() : nullptr;
+        if (!scope || (scope->GetKind() & kScopeSelectiveBrowsing) == 0)
+            ClearSelection();
         return true;
     }
     if (update->GetCode() == UpdateCode::OptionsUpdated &&
