@@ -7,6 +7,12 @@
 #include "browser/calendar/CCalendarMenu.h"
 #include "browser/calendar/CalendarPanelPaint.h"
 #include "core/LocaleFormat.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "options/COptions.h"
+#include "options/FileListOptions.h"
+#include "platform/base/Text.h"
+#include "ui/bars/CThumbnailInfoTips.h"
 #include "platform/gdi/CDC.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/ColorSchemes.h"
@@ -61,7 +67,7 @@ struct CountsCopy {
     bool failed = false;
     CalendarDateTime start;
     CalendarDateTime end;
-    std::vector<std::pair<CalendarDateTime, int>> cells;
+    std::vector<std::pair<CalendarDateTime, std::vector<std::int64_t>>> cells;
 };
 
 struct RangeCopy {
@@ -105,6 +111,7 @@ CCalendarBaseCtrl::~CCalendarBaseCtrl()
 {
     if (m_cache)
         m_cache->RemoveObserver(this);
+    m_infoTip.reset();
     DestroyHandle();
 }
 
@@ -178,7 +185,7 @@ bool CCalendarBaseCtrl::Update(Observable*, void* hint)
             for (const CDBDateCountRec& record : set->records)
                 if (!record.Date.IsEmpty())
                     copy->cells.emplace_back(CellStart(FromCatalogTime(record.Date.ToFileTime())),
-                                             record.AssetIds.GetCount());
+                                             record.AssetIds.Ids());
         }
         orquil::window::PostOwnedMessage(GetSafeHwnd(), kMsgCounts, static_cast<WPARAM>(update->GetCode()),
                                          std::move(copy));
@@ -208,6 +215,12 @@ LRESULT CCalendarBaseCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     case WM_LBUTTONDBLCLK: OnLButtonDblClk(wParam, point); return 0;
     case WM_RBUTTONDOWN: OnRButtonDown(point); return 0;
     case WM_MOUSEMOVE: OnMouseMove(wParam, point); return 0;
+    case WM_MOUSEHOVER: OnMouseHover(point); return 0;
+    case WM_MOUSELEAVE:
+        ::KillTimer(GetSafeHwnd(), kHoverTimer);
+        m_hoverPoint = POINT{-1, -1}; // the pointer's return rests anew
+        HideInfoTip();
+        return 0;
     case WM_LBUTTONUP: OnLButtonUp(wParam, point); return 0;
     case WM_MOUSEWHEEL:
         if ((LOWORD(static_cast<DWORD>(wParam)) & MK_CONTROL) && switchPage) {
@@ -229,6 +242,9 @@ LRESULT CCalendarBaseCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         if (wParam == kApplyTimer || wParam == kApplyCtrlTimer) {
             ::KillTimer(GetSafeHwnd(), wParam);
             ApplySelectionToScope();
+        } else if (wParam == kHoverTimer) {
+            ::KillTimer(GetSafeHwnd(), wParam);
+            OnMouseHover(m_hoverPoint);
         }
         return 0;
     case WM_COMMAND:
@@ -248,9 +264,11 @@ LRESULT CCalendarBaseCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
             return 0;
         {
             std::lock_guard lock(m_itemLock);
-            m_cellCounts.erase(m_cellCounts.lower_bound(CellStart(copy->start)), m_cellCounts.upper_bound(copy->end));
-            for (const auto& [cell, count] : copy->cells)
-                m_cellCounts[cell] += count;
+            m_cellItems.erase(m_cellItems.lower_bound(CellStart(copy->start)), m_cellItems.upper_bound(copy->end));
+            for (auto& [cell, ids] : copy->cells) {
+                std::vector<std::int64_t>& items = m_cellItems[cell];
+                items.insert(items.end(), ids.begin(), ids.end());
+            }
         }
         Invalidate(FALSE);
         return 0;
@@ -384,8 +402,96 @@ void CCalendarBaseCtrl::ClampFirstShown()
 int CCalendarBaseCtrl::CountItemsAt(const CalendarDateTime& date) const
 {
     std::lock_guard lock(m_itemLock);
-    const auto found = m_cellCounts.find(CellStart(date));
-    return found == m_cellCounts.end() ? 0 : found->second;
+    const auto found = m_cellItems.find(CellStart(date));
+    return found == m_cellItems.end() ? 0 : static_cast<int>(found->second.size());
+}
+
+std::vector<std::int64_t> CCalendarBaseCtrl::ItemsAt(const CalendarDateTime& date) const
+{
+    std::lock_guard lock(m_itemLock);
+    const auto found = m_cellItems.find(CellStart(date));
+    return found == m_cellItems.end() ? std::vector<std::int64_t>{} : found->second;
+}
+
+std::vector<std::int64_t> SampleCellItems(const std::vector<std::int64_t>& ids)
+{
+    const std::size_t n = ids.size();
+    if (n < 5)
+        return ids;
+    const std::size_t step = n / 4;
+    return {ids[0], ids[step], ids[2 * step], ids[3 * step]};
+}
+
+bool CCalendarBaseCtrl::EnsureInfoTip()
+{
+    if (m_infoTip)
+        return true;
+    COptions* options = m_browser ? m_browser->GetOptions() : nullptr;
+    if (!options)
+        return false;
+    m_infoTip = std::make_unique<CThumbnailInfoTips>(m_browser->GetThumbnailCache(), options->GetThumbnailOptions());
+    return true;
+}
+
+std::u16string CCalendarBaseCtrl::InfoTipTitle(const CalendarDateTime& date) const
+{
+    const auto locale = orquil::locale::UserLocale();
+    SYSTEMTIME time{};
+    CalendarDateTime(date.m_year, date.m_month, date.m_day, date.m_hour, 0, 0).ToSystemTime(time);
+    if (m_kind == 0)
+        return orquil::locale::FormatDatePicture(*locale, u"MMMM yyyy", time);
+    if (m_kind != 2)
+        return orquil::locale::FormatDatePicture(*locale, u"ddd','  MMMM d','  yyyy", time);
+    // The hour without its seconds, in the locale's own clock.
+    std::u16string clock = locale->timePattern;
+    for (const std::u16string_view seconds : {u":ss", u".ss", u"ss"})
+        if (const auto at = clock.find(seconds); at != std::u16string::npos) {
+            clock.erase(at, seconds.size());
+            break;
+        }
+    if (m_shared->use24HourClock || locale->am.empty())
+        clock = u"HH:mm";
+    return orquil::locale::FormatDatePicture(*locale, u"ddd','  MMM d','  yyyy  ", time) +
+           orquil::locale::FormatDatePicture(*locale, clock, time);
+}
+
+void CCalendarBaseCtrl::OnMouseHover(POINT point)
+{
+    int kind = 0;
+    RECT rect{};
+    const CalendarDateTime date = HitTest(point, kind, rect);
+    const std::vector<std::int64_t> ids = kind == kHitCell && date.m_day != 0 ? ItemsAt(date) : std::vector<std::int64_t>{};
+    if (ids.empty() || !EnsureInfoTip()) {
+        HideInfoTip();
+        return;
+    }
+    CDirRefTable entries;
+    if (CDataManager* data = m_browser->GetDataManager())
+        for (const std::int64_t id : SampleCellItems(ids))
+            if (DirEntryRefCountPtr entry = data->GetDirEntryFromAssetID(id); !entry.IsNull())
+                entries.Add(entry);
+    const int count = static_cast<int>(ids.size());
+    const std::u16string text = u"- " + orquil::text::Utf8ToUtf16(std::to_string(count)) + u" " +
+                                orquil::lang::LoadString(count == 1 ? 1107 : 1108);
+    bool autoHide = false;
+    bool animate = true;
+    if (COptions* options = m_browser->GetOptions()) {
+        auto group = options->GetFileListOptions();
+        auto guard = group.GetGuard();
+        if (const CFileListOptions* values = guard.Lock()) {
+            autoHide = values->AutoHideInfoTips != 0;
+            animate = values->UseAnimations != 0;
+        }
+    }
+    const QPoint screen = mapToGlobal(QPoint(point.x, point.y));
+    m_infoTip->ShowGroupTip(InfoTipTitle(CellStart(date)), text, entries, POINT{screen.x(), screen.y()}, autoHide,
+                            animate, this);
+}
+
+void CCalendarBaseCtrl::HideInfoTip()
+{
+    if (m_infoTip && m_infoTip->IsVisible())
+        m_infoTip->Hide();
 }
 
 CalendarRange CCalendarBaseCtrl::DragSpan() const
@@ -422,6 +528,9 @@ bool CCalendarBaseCtrl::IsCellSelected(const CalendarDateTime& cellStart) const
 
 void CCalendarBaseCtrl::OnLButtonDown(WPARAM flags, POINT point)
 {
+    ::KillTimer(GetSafeHwnd(), kHoverTimer);
+    m_hoverPoint = POINT{-1, -1};
+    HideInfoTip();
     setFocus();
     m_pressed = true;
     int kind = 0;
@@ -456,7 +565,13 @@ void CCalendarBaseCtrl::OnMouseMove(WPARAM flags, POINT point)
         RECT rect{};
         const CalendarDateTime date = HitTest(point, kind, rect);
         QString tip;
-        if (kind == kHitCell && date.m_day != 0)
+        // A cell with items shows its info tip once the pointer rests; the others their date.
+        const bool items = kind == kHitCell && date.m_day != 0 && CountItemsAt(date) > 0 && m_browser;
+        if (m_browser && (point.x != m_hoverPoint.x || point.y != m_hoverPoint.y)) {
+            m_hoverPoint = point;
+            ::SetTimer(GetSafeHwnd(), kHoverTimer, kHoverDelay, nullptr);
+        }
+        if (kind == kHitCell && date.m_day != 0 && !items)
             tip = BuildToolTipText(date);
         else if (kind == 7 || kind == 8) // the expanded month's arrows
             tip = QString::fromStdU16String(kind == 7 ? orquil::lang::LoadString(21336) : orquil::lang::LoadString(21335));

@@ -15,19 +15,28 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class CCalendarLocaleFonts;
+class CThumbnailInfoTips;
 class IBrowser;
 class QPainter;
 
 /// Blocks of the data range for a page kind: 0 years, 1 months, 2 days (whole years).
 int CalendarPeriodCount(int kind, const CalendarDateTime& dataFirst, const CalendarDateTime& dataLast);
 
+/// The items a cell's tip shows: all of fewer than five, else four spread over the list
+/// (positions 0, n/4, 2(n/4), 3(n/4)).
+std::vector<std::int64_t> SampleCellItems(const std::vector<std::int64_t>& ids);
+
 class CCalendarBaseCtrl : public CWnd, public Observer {
 public:
     static constexpr UINT_PTR kApplyTimer = 6;
     static constexpr UINT_PTR kApplyCtrlTimer = 7;
     static constexpr DWORD kApplyDelay = 70;
+    /// The pointer resting this long over a cell shows its info tip.
+    static constexpr UINT_PTR kHoverTimer = 8;
+    static constexpr DWORD kHoverDelay = 250;
     static constexpr DWORD kMsgRepaint = WM_USER + 67;
     static constexpr DWORD kMsgCounts = WM_USER + 71;
     static constexpr DWORD kMsgDataRange = WM_USER + 72;
@@ -100,6 +109,13 @@ public:
 
     /// Items of the cell (month or day) holding the date.
     int CountItemsAt(const CalendarDateTime& date) const;
+    /// The catalogue IDs of those items, in the catalogue's order.
+    std::vector<std::int64_t> ItemsAt(const CalendarDateTime& date) const;
+    /// The pointer rested at a point: a cell with items shows their info tip, anything else hides it.
+    virtual void OnMouseHover(POINT point);
+    void HideInfoTip();
+    /// Null until a hover first needed it.
+    CThumbnailInfoTips* GetInfoTip() const { return m_infoTip.get(); }
     /// Whether a cell is painted selected (the drag preview decides for the cells it covers).
     bool IsCellSelected(const CalendarDateTime& cellStart) const;
 
@@ -170,8 +186,15 @@ protected:
 
     DatePicker m_picker;
     std::shared_ptr<CCalendarLocaleFonts> m_ownLabels;
+    /// Made on the first hover that needs it; false when the page has no browser to take it from.
+    bool EnsureInfoTip();
+    /// The info tip's title for a cell.
+    std::u16string InfoTipTitle(const CalendarDateTime& date) const;
+
     mutable std::mutex m_itemLock;
-    std::map<CalendarDateTime, int> m_cellCounts;
+    std::map<CalendarDateTime, std::vector<std::int64_t>> m_cellItems;
+    std::unique_ptr<CThumbnailInfoTips> m_infoTip;
+    POINT m_hoverPoint{-1, -1};
 };
 
 namespace orquil::calendar {

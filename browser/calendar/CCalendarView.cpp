@@ -1,6 +1,7 @@
 #include "browser/calendar/CCalendarView.h"
 
 #include "browser/IBrowser.h"
+#include "browser/CViewFilter.h"
 #include "browser/UpdateTypes.h"
 #include "browser/scope/CHistoryItem.h"
 #include "browser/calendar/CCalendarLocaleFonts.h"
@@ -18,6 +19,7 @@
 #include "platform/gdi/CDC.h"
 #include "filemodel/data/CDataManager.h"
 #include "options/COptions.h"
+#include "options/FileListOptions.h"
 #include "options/TreeOptions.h"
 
 #include "platform/lang/LanguageBundle.h"
@@ -35,7 +37,24 @@ CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalo
     CCatalogAccess* access = data ? data->GetCatalogGateway() : nullptr;
     m_access = access;
     if (!catalog && access) {
-        m_ownCatalog = std::make_unique<CCatalogCalendarSource>(&access->GetHandle());
+        // The file list's filters are read at each question: the worker asks under the group's lock.
+        COptions* options = browser->GetOptions();
+        m_ownCatalog = std::make_unique<CCatalogCalendarSource>(&access->GetHandle(), access, [options] {
+            CalendarFileListFlags flags;
+            if (!options)
+                return flags;
+            auto group = options->GetFileListOptions();
+            auto guard = group.GetGuard();
+            if (const CFileListOptions* values = guard.Lock()) {
+                flags.showAllFiles = values->ShowAllFiles != 0;
+                flags.showImageFiles = values->ShowImageFiles != 0;
+                flags.showFolders = values->ShowFolders != 0;
+                flags.showMediaFiles = values->ShowMediaFiles != 0;
+                flags.showArchiveFiles = values->ShowArchiveFiles != 0;
+                flags.showHiddenFiles = values->ShowHiddenFiles != 0;
+            }
+            return flags;
+        });
         catalog = m_ownCatalog.get();
     }
     if (!dayStore && access) {
@@ -300,6 +319,14 @@ bool CCalendarView::OnFrameNotice(const void* hint)
         m_selection.selection = FromScopeRanges(ranges);
         m_selection.applied = m_selection.selection;
         RepaintPages();
+        return true;
+    }
+    if (update->GetCode() == UpdateCode::FoldersUpdated || update->GetCode() == UpdateCode::CategoryScopeSet) {
+        // Browsing folders or categories ends a browse by date, unless selective browsing
+        // combines them with the dates.
+        const CViewFilter* scope = m_browser ? m_browser->GetViewFilter() : nullptr;
+        if (!scope || (scope->GetKind() & kScopeSelectiveBrowsing) == 0)
+            ClearSelection();
         return true;
     }
     if (update->GetCode() == UpdateCode::OptionsUpdated &&

@@ -69,7 +69,8 @@ public:
     /// Empties the selection and the applied selection (the frame's code 39).
     void ClearSelection();
     /// The frame's notices on its own thread: a history step restores its calendar ranges (22),
-    /// a range taken out of the scope leaves the selection (28).
+    /// a range taken out of the scope leaves the selection (28), browsing folders or categories
+    /// outside selective browsing drops it (19, 43).
     bool OnFrameNotice(const void* hint);
 
 protected:

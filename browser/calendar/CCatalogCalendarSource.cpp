@@ -3,6 +3,7 @@
 #include "browser/calendar/CCalendarCache.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/CDataManager.h"
 
 #include <memory>
@@ -16,14 +17,57 @@ CDatabaseRequestManager& Requests() { return CDatabaseRequestManager::Global(); 
 
 } // namespace
 
-bool CCatalogCalendarSource::GetDateCount(int dateTag, bool, const FILETIME& start, const FILETIME& end, int interval,
-                                          std::vector<CDBDateCountRec>& records)
+CalendarFilterKind MakeCalendarDateFilter(bool fixedTypes, const CalendarFileListFlags& flags,
+                                          const CalendarAssetTypeIds& types, CDBDateFilter& filter)
+{
+    filter = CDBDateFilter{};
+    filter.skipHidden = !flags.showHiddenFiles;
+    const auto need = [&filter](std::int64_t type) {
+        if (type == 0)
+            return false;
+        filter.assetTypes.push_back(type);
+        return true;
+    };
+    if (fixedTypes)
+        return need(types.image) && need(types.media) ? CalendarFilterKind::Query : CalendarFilterKind::Failed;
+    if (flags.showAllFiles)
+        return CalendarFilterKind::Query;
+    if (!flags.showImageFiles && !flags.showMediaFiles && !flags.showArchiveFiles)
+        return CalendarFilterKind::Nothing;
+    if ((flags.showImageFiles && !need(types.image)) || (flags.showMediaFiles && !need(types.media)) ||
+        (flags.showArchiveFiles && !need(types.archive)))
+        return CalendarFilterKind::Failed;
+    // A catalogue without folder assets has no folder type to count.
+    if (flags.showFolders && types.folder != 0)
+        filter.assetTypes.push_back(types.folder);
+    return CalendarFilterKind::Query;
+}
+
+CalendarFilterKind CCatalogCalendarSource::Filter(bool fixedTypes, CDBDateFilter& filter) const
+{
+    filter = CDBDateFilter{};
+    if (!m_types)
+        return CalendarFilterKind::Query;
+    const CalendarFileListFlags flags = m_flags ? m_flags() : CalendarFileListFlags{};
+    CalendarAssetTypeIds types;
+    types.image = m_types->GetImageTypeID();
+    types.media = m_types->GetMediaTypeID();
+    types.archive = m_types->GetArchiveTypeID();
+    types.folder = m_types->GetFolderTypeID();
+    return MakeCalendarDateFilter(fixedTypes, flags, types, filter);
+}
+
+bool CCatalogCalendarSource::GetDateCount(int dateTag, bool fixedTypes, const FILETIME& start, const FILETIME& end,
+                                          int interval, std::vector<CDBDateCountRec>& records)
 {
     records.clear();
+    CDBDateFilter filter;
+    if (const CalendarFilterKind kind = Filter(fixedTypes, filter); kind != CalendarFilterKind::Query)
+        return kind == CalendarFilterKind::Nothing;
     CDBDateCountRec* array = nullptr;
     std::int32_t count = 0;
-    const int result =
-        Requests().GetDateCount(m_database, CDBTimestamp(start), CDBTimestamp(end), interval, &array, &count, dateTag);
+    const int result = Requests().GetDateCount(m_database, CDBTimestamp(start), CDBTimestamp(end), interval, &array,
+                                               &count, dateTag, &filter);
     const std::unique_ptr<CDBDateCountRec[]> owned(array);
     if (result != kSucceeded)
         return false;
@@ -34,17 +78,19 @@ bool CCatalogCalendarSource::GetDateCount(int dateTag, bool, const FILETIME& sta
     return true;
 }
 
-bool CCatalogCalendarSource::GetDateRange(int dateTag, bool, FILETIME& first, FILETIME& last)
+bool CCatalogCalendarSource::GetDateRange(int dateTag, bool fixedTypes, FILETIME& first, FILETIME& last)
 {
+    first = FILETIME{};
+    last = FILETIME{};
+    CDBDateFilter filter;
+    if (const CalendarFilterKind kind = Filter(fixedTypes, filter); kind != CalendarFilterKind::Query)
+        return kind == CalendarFilterKind::Nothing;
     CDBTimestamp a;
     CDBTimestamp b;
     // Unbounded at both ends; a catalogue without dated items answers "not found".
-    const int result = Requests().GetDateRange(m_database, CDBTimestamp(), CDBTimestamp(), &a, &b, dateTag);
-    if (result == kNotFound) {
-        first = FILETIME{};
-        last = FILETIME{};
+    const int result = Requests().GetDateRange(m_database, CDBTimestamp(), CDBTimestamp(), &a, &b, dateTag, &filter);
+    if (result == kNotFound)
         return true;
-    }
     if (result != kSucceeded)
         return false;
     first = a.ToFileTime();
@@ -52,19 +98,30 @@ bool CCatalogCalendarSource::GetDateRange(int dateTag, bool, FILETIME& first, FI
     return true;
 }
 
-bool CCatalogCalendarSource::GetPreviousDate(int dateTag, bool, const FILETIME& date, FILETIME& found)
+bool CCatalogCalendarSource::GetPreviousDate(int dateTag, bool fixedTypes, const FILETIME& date, FILETIME& found)
 {
+    found = FILETIME{};
+    CDBDateFilter filter;
+    if (const CalendarFilterKind kind = Filter(fixedTypes, filter); kind != CalendarFilterKind::Query)
+        return kind == CalendarFilterKind::Nothing;
     CDBTimestamp previous;
-    const int result = Requests().GetPreviousDate(m_database, CDBTimestamp(date), CDBTimestamp(), &previous, dateTag);
-    found = result == kSucceeded ? previous.ToFileTime() : FILETIME{};
+    const int result =
+        Requests().GetPreviousDate(m_database, CDBTimestamp(date), CDBTimestamp(), &previous, dateTag, &filter);
+    if (result == kSucceeded)
+        found = previous.ToFileTime();
     return result == kSucceeded || result == kNotFound;
 }
 
-bool CCatalogCalendarSource::GetNextDate(int dateTag, bool, const FILETIME& date, FILETIME& found)
+bool CCatalogCalendarSource::GetNextDate(int dateTag, bool fixedTypes, const FILETIME& date, FILETIME& found)
 {
+    found = FILETIME{};
+    CDBDateFilter filter;
+    if (const CalendarFilterKind kind = Filter(fixedTypes, filter); kind != CalendarFilterKind::Query)
+        return kind == CalendarFilterKind::Nothing;
     CDBTimestamp next;
-    const int result = Requests().GetNextDate(m_database, CDBTimestamp(date), CDBTimestamp(), &next, dateTag);
-    found = result == kSucceeded ? next.ToFileTime() : FILETIME{};
+    const int result = Requests().GetNextDate(m_database, CDBTimestamp(date), CDBTimestamp(), &next, dateTag, &filter);
+    if (result == kSucceeded)
+        found = next.ToFileTime();
     return result == kSucceeded || result == kNotFound;
 }
 

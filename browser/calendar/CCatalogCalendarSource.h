@@ -1,16 +1,55 @@
 #pragma once
-// The calendar's questions put to a catalogue through the request layer. The catalogue's date
-// column and all asset types answer for now: the request layer's date requests take neither a
-// date field nor asset types yet.
+// The calendar's questions put to a catalogue through the request layer, under the date field the
+// pane is set to and the asset types it counts.
 
 #include "browser/calendar/CalendarCatalog.h"
+#include "catalog/requests/CDBTimestamp.h"
+
+#include <cstdint>
+#include <functional>
 
 class CAssetDatabase;
+class CCatalogAccess;
+
+/// The file list's filters the calendar may count by.
+struct CalendarFileListFlags {
+    bool showAllFiles = false;
+    bool showImageFiles = false;
+    bool showFolders = false;
+    bool showMediaFiles = false;
+    bool showArchiveFiles = false;
+    bool showHiddenFiles = false;
+};
+
+/// The catalogue's asset types; 0 for one it could not name.
+struct CalendarAssetTypeIds {
+    std::int64_t image = 0;
+    std::int64_t media = 0;
+    std::int64_t archive = 0;
+    std::int64_t folder = 0;
+};
+
+enum class CalendarFilterKind {
+    Query,   ///< ask the catalogue with the filter
+    Nothing, ///< nothing the file list shows can be dated: an empty answer
+    Failed,  ///< an asset type the filter needs is unknown: the question fails
+};
+
+/// The date filter of a question. fixedTypes counts images and media; otherwise every type when
+/// the list shows all files, else the types the list shows (nothing unless images, media or
+/// archives are among them). Hidden items are left out unless the list shows them.
+CalendarFilterKind MakeCalendarDateFilter(bool fixedTypes, const CalendarFileListFlags& flags,
+                                          const CalendarAssetTypeIds& types, CDBDateFilter& filter);
 
 class CCatalogCalendarSource : public ICalendarCatalog {
 public:
-    /// The handle is not owned and must outlive the source.
-    explicit CCatalogCalendarSource(CAssetDatabase* database) : m_database(database) {}
+    /// Nothing is owned; all must outlive the source. Without types every asset counts, as the
+    /// catalogue stores it; with them the file list's flags (all off when there are none) decide.
+    explicit CCatalogCalendarSource(CAssetDatabase* database, CCatalogAccess* types = nullptr,
+                                    std::function<CalendarFileListFlags()> flags = {})
+        : m_database(database), m_types(types), m_flags(std::move(flags))
+    {
+    }
 
     bool GetDateCount(int dateTag, bool fixedTypes, const FILETIME& start, const FILETIME& end, int interval,
                       std::vector<CDBDateCountRec>& records) override;
@@ -19,7 +58,12 @@ public:
     bool GetNextDate(int dateTag, bool fixedTypes, const FILETIME& date, FILETIME& found) override;
 
 private:
+    /// The filter of a question, or why none is asked.
+    CalendarFilterKind Filter(bool fixedTypes, CDBDateFilter& filter) const;
+
     CAssetDatabase* m_database;
+    CCatalogAccess* m_types;
+    std::function<CalendarFileListFlags()> m_flags;
 };
 
 #include "browser/calendar/CalendarDayStore.h"

@@ -115,16 +115,16 @@ public:
     /// The assets dated from from to to (an empty end open), grouped by granularity (0 year, 1 month,
     /// 2 day, 3 hour) in date order; groups is emptied first.
     int GetDateCount(const CDBTimestamp& from, const CDBTimestamp& to, int granularity,
-                     std::vector<CDBDateCountRec>& groups, std::int32_t dateTag = kCatalogDateTag);
+                     std::vector<CDBDateCountRec>& groups, std::int32_t dateTag = kCatalogDateTag, const CDBDateFilter* filter = nullptr);
     /// The first and last asset dates from from to to; 1017 when none lies there.
     int GetDateRange(const CDBTimestamp& from, const CDBTimestamp& to, CDBTimestamp* first, CDBTimestamp* last,
-                     std::int32_t dateTag = kCatalogDateTag);
+                     std::int32_t dateTag = kCatalogDateTag, const CDBDateFilter* filter = nullptr);
     /// The first asset date after date, not later than limit (when set); 1017 when none.
     int GetNextDate(const CDBTimestamp& date, const CDBTimestamp& limit, CDBTimestamp* next,
-                    std::int32_t dateTag = kCatalogDateTag);
+                    std::int32_t dateTag = kCatalogDateTag, const CDBDateFilter* filter = nullptr);
     /// The last asset date before date, not earlier than limit (when set); 1017 when none.
     int GetPreviousDate(const CDBTimestamp& date, const CDBTimestamp& limit, CDBTimestamp* previous,
-                        std::int32_t dateTag = kCatalogDateTag);
+                        std::int32_t dateTag = kCatalogDateTag, const CDBDateFilter* filter = nullptr);
     /// found gets, in order, the listed assets joined to any of the categories (to any category when
     /// none is listed).
     int AreAssetsInCategories(const CDBIDVector& assetIds, const CDBIDVector* categoryIds, CDBIDVector* found);

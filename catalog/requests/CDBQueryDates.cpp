@@ -25,6 +25,17 @@ const char* DateColumn(std::int32_t tag)
     }
 }
 
+/// The flag column whose set rows a filter leaves out; none without a filter or hidden rows kept.
+std::string HiddenColumn(const CDBDateFilter* filter)
+{
+    return filter && filter->skipHidden ? "ISHIDDEN" : "";
+}
+
+std::vector<std::int64_t> AssetTypes(const CDBDateFilter* filter)
+{
+    return filter ? filter->assetTypes : std::vector<std::int64_t>{};
+}
+
 CDBTableManager* Tables(CDBConnectionCore& core)
 {
     return core.IsConnected() ? core.GetTableManager() : nullptr;
@@ -71,18 +82,20 @@ int Membership(CDBConnectionCore& core, DBTable joinTable, const CDBIDVector& as
 } // namespace querydates
 
 int CDBQueryInterface::GetDateCount(const CDBTimestamp& from, const CDBTimestamp& to, int granularity,
-                                    std::vector<CDBDateCountRec>& groups, std::int32_t dateTag)
+                                    std::vector<CDBDateCountRec>& groups, std::int32_t dateTag,
+                                    const CDBDateFilter* filter)
 {
     groups.clear();
     CDBAssetTable* assets = querydates::Assets(GetCore());
     if (!assets)
         return kDBTableNotOpen;
-    return assets->GetDateCount(querydates::DateColumn(dateTag), "", false, from.ToFileTime(), to.ToFileTime(),
-                                std::clamp(granularity, 0, 3), groups, {});
+    return assets->GetDateCount(querydates::DateColumn(dateTag), querydates::HiddenColumn(filter), true,
+                                from.ToFileTime(), to.ToFileTime(), std::clamp(granularity, 0, 3), groups,
+                                querydates::AssetTypes(filter));
 }
 
 int CDBQueryInterface::GetDateRange(const CDBTimestamp& from, const CDBTimestamp& to, CDBTimestamp* first,
-                                    CDBTimestamp* last, std::int32_t dateTag)
+                                    CDBTimestamp* last, std::int32_t dateTag, const CDBDateFilter* filter)
 {
     if (!first || !last)
         return kDBMissingArgument;
@@ -92,7 +105,8 @@ int CDBQueryInterface::GetDateRange(const CDBTimestamp& from, const CDBTimestamp
     FILETIME a{};
     FILETIME b{};
     const int rc =
-        assets->GetDateRange(querydates::DateColumn(dateTag), "", false, from.ToFileTime(), to.ToFileTime(), a, b, {});
+        assets->GetDateRange(querydates::DateColumn(dateTag), querydates::HiddenColumn(filter), true, from.ToFileTime(),
+                             to.ToFileTime(), a, b, querydates::AssetTypes(filter));
     if (rc == kDBSuccess) {
         *first = CDBTimestamp(a);
         *last = CDBTimestamp(b);
@@ -101,7 +115,7 @@ int CDBQueryInterface::GetDateRange(const CDBTimestamp& from, const CDBTimestamp
 }
 
 int CDBQueryInterface::GetNextDate(const CDBTimestamp& date, const CDBTimestamp& limit, CDBTimestamp* next,
-                                   std::int32_t dateTag)
+                                   std::int32_t dateTag, const CDBDateFilter* filter)
 {
     if (!next)
         return kDBMissingArgument;
@@ -109,7 +123,8 @@ int CDBQueryInterface::GetNextDate(const CDBTimestamp& date, const CDBTimestamp&
     if (!assets)
         return kDBTableNotOpen;
     FILETIME found{};
-    const int rc = assets->GetNextDate(querydates::DateColumn(dateTag), "", false, date.ToFileTime(), found, {});
+    const int rc = assets->GetNextDate(querydates::DateColumn(dateTag), querydates::HiddenColumn(filter), true,
+                                       date.ToFileTime(), found, querydates::AssetTypes(filter));
     if (rc != kDBSuccess)
         return rc;
     const CDBTimestamp when(found);
@@ -120,7 +135,7 @@ int CDBQueryInterface::GetNextDate(const CDBTimestamp& date, const CDBTimestamp&
 }
 
 int CDBQueryInterface::GetPreviousDate(const CDBTimestamp& date, const CDBTimestamp& limit, CDBTimestamp* previous,
-                                       std::int32_t dateTag)
+                                       std::int32_t dateTag, const CDBDateFilter* filter)
 {
     if (!previous)
         return kDBMissingArgument;
@@ -128,7 +143,8 @@ int CDBQueryInterface::GetPreviousDate(const CDBTimestamp& date, const CDBTimest
     if (!assets)
         return kDBTableNotOpen;
     FILETIME found{};
-    const int rc = assets->GetPreviousDate(querydates::DateColumn(dateTag), "", false, date.ToFileTime(), found, {});
+    const int rc = assets->GetPreviousDate(querydates::DateColumn(dateTag), querydates::HiddenColumn(filter), true,
+                                           date.ToFileTime(), found, querydates::AssetTypes(filter));
     if (rc != kDBSuccess)
         return rc;
     const CDBTimestamp when(found);

@@ -6,9 +6,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 /// The metadata tag of the catalogue date, the date the date queries read unless told another.
 inline constexpr std::int32_t kCatalogDateTag = 18;
+
+/// What the date queries leave out: assets of other asset types (an empty list keeps every type)
+/// and, with skipHidden, assets marked hidden.
+struct CDBDateFilter {
+    std::vector<std::int64_t> assetTypes;
+    bool skipHidden = false;
+};
 
 class CDBTimestamp {
 public:

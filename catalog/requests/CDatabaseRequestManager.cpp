@@ -418,28 +418,28 @@ int CDatabaseRequestManager::GetAssetID(CAssetDatabase* db, std::int64_t folderI
 
 int CDatabaseRequestManager::GetDateCount(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to,
                                           std::int32_t granularity, CDBDateCountRec** records, std::int32_t* count,
-                                          std::int32_t dateTag)
+                                          std::int32_t dateTag, const CDBDateFilter* filter)
 {
-    return db ? db->GetProtocols()->GetDateCount(db, from, to, granularity, records, count, dateTag)
+    return db ? db->GetProtocols()->GetDateCount(db, from, to, granularity, records, count, dateTag, filter)
               : kDBRequestFailed;
 }
 
 int CDatabaseRequestManager::GetDateRange(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* first,
-                                          CDBTimestamp* last, std::int32_t dateTag)
+                                          CDBTimestamp* last, std::int32_t dateTag, const CDBDateFilter* filter)
 {
-    return db ? db->GetProtocols()->GetDateRange(db, from, to, first, last, dateTag) : kDBRequestFailed;
+    return db ? db->GetProtocols()->GetDateRange(db, from, to, first, last, dateTag, filter) : kDBRequestFailed;
 }
 
 int CDatabaseRequestManager::GetNextDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* next,
-                                         std::int32_t dateTag)
+                                         std::int32_t dateTag, const CDBDateFilter* filter)
 {
-    return db ? db->GetProtocols()->GetNextDate(db, from, to, next, dateTag) : kDBRequestFailed;
+    return db ? db->GetProtocols()->GetNextDate(db, from, to, next, dateTag, filter) : kDBRequestFailed;
 }
 
 int CDatabaseRequestManager::GetPreviousDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to,
-                                             CDBTimestamp* previous, std::int32_t dateTag)
+                                             CDBTimestamp* previous, std::int32_t dateTag, const CDBDateFilter* filter)
 {
-    return db ? db->GetProtocols()->GetPreviousDate(db, from, to, previous, dateTag) : kDBRequestFailed;
+    return db ? db->GetProtocols()->GetPreviousDate(db, from, to, previous, dateTag, filter) : kDBRequestFailed;
 }
 
 int CDatabaseRequestManager::GetAssetIDList(CAssetDatabase* db, std::int64_t folderId, CDBIDVector* assetIds)

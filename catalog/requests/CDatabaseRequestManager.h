@@ -69,13 +69,13 @@ public:
     int GetAssetID(CAssetDatabase* db, std::int64_t folderId, const char16_t* name, std::int64_t* assetId);
     // The date queries read the date the tag names (kCatalogDateTag, the catalogue date, by default).
     int GetDateCount(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, std::int32_t granularity,
-                     CDBDateCountRec** records, std::int32_t* count, std::int32_t dateTag = kCatalogDateTag);
+                     CDBDateCountRec** records, std::int32_t* count, std::int32_t dateTag = kCatalogDateTag, const CDBDateFilter* filter = nullptr);
     int GetDateRange(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* first, CDBTimestamp* last,
-                     std::int32_t dateTag = kCatalogDateTag);
+                     std::int32_t dateTag = kCatalogDateTag, const CDBDateFilter* filter = nullptr);
     int GetNextDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* next,
-                    std::int32_t dateTag = kCatalogDateTag);
+                    std::int32_t dateTag = kCatalogDateTag, const CDBDateFilter* filter = nullptr);
     int GetPreviousDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* previous,
-                        std::int32_t dateTag = kCatalogDateTag);
+                        std::int32_t dateTag = kCatalogDateTag, const CDBDateFilter* filter = nullptr);
     int GetAssetIDList(CAssetDatabase* db, std::int64_t folderId, CDBIDVector* assetIds);
     int GetBrowseInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count, CDBAssetBasicRec** records,
                       int* recordCount);

@@ -7,7 +7,8 @@
 #include <new>
 
 int CLocalProtocols::GetDateCount(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, std::int32_t granularity,
-                                  CDBDateCountRec** records, std::int32_t* count, std::int32_t dateTag)
+                                  CDBDateCountRec** records, std::int32_t* count, std::int32_t dateTag,
+                                  const CDBDateFilter* filter)
 {
     // Cleared before anything is asked, so a failed call leaves no array and a count of 0.
     if (records)
@@ -18,7 +19,7 @@ int CLocalProtocols::GetDateCount(CAssetDatabase* db, CDBTimestamp from, CDBTime
         return 1030;
     std::vector<CDBDateCountRec> groups;
     const int result = RunFrame<CDBQueryInterface>(db, DBEntity::Query, [&](CDBQueryInterface& face) {
-        return face.GetDateCount(from, to, granularity, groups, dateTag);
+        return face.GetDateCount(from, to, granularity, groups, dateTag, filter);
     });
     if (result != kDBRequestSuccess || groups.empty())
         return result;
@@ -35,25 +36,25 @@ int CLocalProtocols::GetDateCount(CAssetDatabase* db, CDBTimestamp from, CDBTime
 }
 
 int CLocalProtocols::GetDateRange(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* first,
-                                  CDBTimestamp* last, std::int32_t dateTag)
+                                  CDBTimestamp* last, std::int32_t dateTag, const CDBDateFilter* filter)
 {
     return RunFrame<CDBQueryInterface>(db, DBEntity::Query, [&](CDBQueryInterface& face) {
-        return face.GetDateRange(from, to, first, last, dateTag);
+        return face.GetDateRange(from, to, first, last, dateTag, filter);
     });
 }
 
 int CLocalProtocols::GetNextDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* next,
-                                 std::int32_t dateTag)
+                                 std::int32_t dateTag, const CDBDateFilter* filter)
 {
     return RunFrame<CDBQueryInterface>(
-        db, DBEntity::Query, [&](CDBQueryInterface& face) { return face.GetNextDate(from, to, next, dateTag); });
+        db, DBEntity::Query, [&](CDBQueryInterface& face) { return face.GetNextDate(from, to, next, dateTag, filter); });
 }
 
 int CLocalProtocols::GetPreviousDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* previous,
-                                     std::int32_t dateTag)
+                                     std::int32_t dateTag, const CDBDateFilter* filter)
 {
     return RunFrame<CDBQueryInterface>(db, DBEntity::Query, [&](CDBQueryInterface& face) {
-        return face.GetPreviousDate(from, to, previous, dateTag);
+        return face.GetPreviousDate(from, to, previous, dateTag, filter);
     });
 }
 

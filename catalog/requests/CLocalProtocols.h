@@ -209,13 +209,13 @@ public:
     int GetActivityDateCount(CAssetDatabase* db, std::int64_t activityId, CDBDateCountRec* record) override;
     // Asset dates, join membership, rescans, other catalogues' kinds; folder exclusions and rebinding.
     int GetDateCount(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, std::int32_t granularity,
-                     CDBDateCountRec** records, std::int32_t* count, std::int32_t dateTag = kCatalogDateTag) override;
+                     CDBDateCountRec** records, std::int32_t* count, std::int32_t dateTag = kCatalogDateTag, const CDBDateFilter* filter = nullptr) override;
     int GetDateRange(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* first, CDBTimestamp* last,
-                     std::int32_t dateTag = kCatalogDateTag) override;
+                     std::int32_t dateTag = kCatalogDateTag, const CDBDateFilter* filter = nullptr) override;
     int GetNextDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* next,
-                    std::int32_t dateTag = kCatalogDateTag) override;
+                    std::int32_t dateTag = kCatalogDateTag, const CDBDateFilter* filter = nullptr) override;
     int GetPreviousDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* previous,
-                        std::int32_t dateTag = kCatalogDateTag) override;
+                        std::int32_t dateTag = kCatalogDateTag, const CDBDateFilter* filter = nullptr) override;
     int AreAssetsInCategories(CAssetDatabase* db, const CDBIDVector* assetIds, const CDBIDVector* categoryIds,
                               CDBIDVector* found) override;
     int AreAssetsInKeywords(CAssetDatabase* db, const CDBIDVector* assetIds, const CDBIDVector* keywordIds,

@@ -165,22 +165,24 @@ int CProtocols::GetAssetID(CAssetDatabase*, std::int64_t, const char16_t*, std::
 }
 
 int CProtocols::GetDateCount(CAssetDatabase*, CDBTimestamp, CDBTimestamp, std::int32_t, CDBDateCountRec**, std::int32_t*,
-                             std::int32_t)
+                             std::int32_t, const CDBDateFilter*)
 {
     return kDBRequestFailed;
 }
 
-int CProtocols::GetDateRange(CAssetDatabase*, CDBTimestamp, CDBTimestamp, CDBTimestamp*, CDBTimestamp*, std::int32_t)
+int CProtocols::GetDateRange(CAssetDatabase*, CDBTimestamp, CDBTimestamp, CDBTimestamp*, CDBTimestamp*, std::int32_t,
+                             const CDBDateFilter*)
 {
     return kDBRequestFailed;
 }
 
-int CProtocols::GetNextDate(CAssetDatabase*, CDBTimestamp, CDBTimestamp, CDBTimestamp*, std::int32_t)
+int CProtocols::GetNextDate(CAssetDatabase*, CDBTimestamp, CDBTimestamp, CDBTimestamp*, std::int32_t, const CDBDateFilter*)
 {
     return kDBRequestFailed;
 }
 
-int CProtocols::GetPreviousDate(CAssetDatabase*, CDBTimestamp, CDBTimestamp, CDBTimestamp*, std::int32_t)
+int CProtocols::GetPreviousDate(CAssetDatabase*, CDBTimestamp, CDBTimestamp, CDBTimestamp*, std::int32_t,
+                                 const CDBDateFilter*)
 {
     return kDBRequestFailed;
 }

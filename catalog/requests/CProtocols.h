@@ -91,13 +91,13 @@ public:
                                      std::int64_t* assetId);
     /*  34 */ virtual int GetDateCount(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, std::int32_t granularity,
                                        CDBDateCountRec** records, std::int32_t* count,
-                                       std::int32_t dateTag = kCatalogDateTag);
+                                       std::int32_t dateTag = kCatalogDateTag, const CDBDateFilter* filter = nullptr);
     /*  35 */ virtual int GetDateRange(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* first,
-                                       CDBTimestamp* last, std::int32_t dateTag = kCatalogDateTag);
+                                       CDBTimestamp* last, std::int32_t dateTag = kCatalogDateTag, const CDBDateFilter* filter = nullptr);
     /*  36 */ virtual int GetNextDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* next,
-                                      std::int32_t dateTag = kCatalogDateTag);
+                                      std::int32_t dateTag = kCatalogDateTag, const CDBDateFilter* filter = nullptr);
     /*  37 */ virtual int GetPreviousDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to,
-                                          CDBTimestamp* previous, std::int32_t dateTag = kCatalogDateTag);
+                                          CDBTimestamp* previous, std::int32_t dateTag = kCatalogDateTag, const CDBDateFilter* filter = nullptr);
     /*  38 */ virtual int GetAssetIDList(CAssetDatabase* db, std::int64_t folderId, CDBIDVector* assetIds);
     /*  39 */ virtual int GetBrowseInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count,
                                         CDBAssetBasicRec** records, int* recordCount);

@@ -1,5 +1,6 @@
 // Date counts of a real catalogue made here: per month, day and hour they equal a direct count
-// of the dates stored, and the dated span and the neighbouring dates come from the same rows.
+// of the dates stored, the dated span and the neighbouring dates come from the same rows, and the
+// file list's flags decide which asset types and whether hidden items count.
 
 #include "browser/calendar/CCatalogCalendarSource.h"
 #include "browser/calendar/CalendarRange.h"
@@ -8,6 +9,7 @@
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "catalog/requests/CLocalProtocols.h"
 #include "catalog/requests/ConnectionManager.h"
+#include "filemodel/catalog/CCatalogAccess.h"
 #include "platform/base/Text.h"
 #include "tests/support/TestSupport.h"
 
@@ -176,6 +178,147 @@ TEST_F(CalendarCatalogue, AnUndatedCatalogueHasAnEmptySpan)
     ASSERT_TRUE(source.GetDateRange(kCatalogDateTag, true, first, last));
     EXPECT_TRUE(IsCatalogTimeEmpty(first));
     EXPECT_TRUE(IsCatalogTimeEmpty(last));
+}
+
+
+TEST(CalendarDateFilter, TheFileListsFlagsChooseTheCountedAssetTypes)
+{
+    const CalendarAssetTypeIds types{11, 12, 13, 14};
+    const CalendarAssetTypeIds noFolderType{11, 12, 13, 0};
+    const CalendarAssetTypeIds noMediaType{11, 0, 13, 14};
+    CalendarFileListFlags all;
+    all.showAllFiles = all.showImageFiles = all.showFolders = all.showMediaFiles = all.showArchiveFiles = true;
+    CalendarFileListFlags imagesAndFolders;
+    imagesAndFolders.showImageFiles = imagesAndFolders.showFolders = true;
+    CalendarFileListFlags archivesShownHidden;
+    archivesShownHidden.showArchiveFiles = archivesShownHidden.showHiddenFiles = true;
+    CalendarFileListFlags foldersOnly;
+    foldersOnly.showFolders = true;
+    CalendarFileListFlags media;
+    media.showMediaFiles = true;
+    struct Case {
+        const char* name;
+        bool fixedTypes;
+        CalendarFileListFlags flags;
+        CalendarAssetTypeIds types;
+        CalendarFilterKind kind;
+        std::vector<std::int64_t> assetTypes;
+        bool skipHidden;
+    };
+    const Case cases[] = {
+        {"fixed: images and media, whatever the list shows", true, foldersOnly, types, CalendarFilterKind::Query,
+         {11, 12}, true},
+        {"fixed, hidden items shown", true, archivesShownHidden, types, CalendarFilterKind::Query, {11, 12}, false},
+        {"all files: every type", false, all, types, CalendarFilterKind::Query, {}, true},
+        {"images and folders", false, imagesAndFolders, types, CalendarFilterKind::Query, {11, 14}, true},
+        {"no folder type in the catalogue", false, imagesAndFolders, noFolderType, CalendarFilterKind::Query, {11},
+         true},
+        {"archives, hidden shown", false, archivesShownHidden, types, CalendarFilterKind::Query, {13}, false},
+        {"folders alone date nothing", false, foldersOnly, types, CalendarFilterKind::Nothing, {}, true},
+        {"nothing shown", false, CalendarFileListFlags{}, types, CalendarFilterKind::Nothing, {}, true},
+        {"a type the catalogue cannot name", false, media, noMediaType, CalendarFilterKind::Failed, {}, true},
+        {"fixed without a media type", true, all, noMediaType, CalendarFilterKind::Failed, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDBDateFilter filter;
+        filter.assetTypes = {99};
+        EXPECT_EQ(MakeCalendarDateFilter(c.fixedTypes, c.flags, c.types, filter), c.kind);
+        if (c.kind != CalendarFilterKind::Query)
+            continue;
+        EXPECT_EQ(filter.assetTypes, c.assetTypes);
+        EXPECT_EQ(filter.skipHidden, c.skipHidden);
+    }
+}
+
+TEST_F(CalendarCatalogue, OnlyTheAssetTypesAndHiddenItemsTheListShowsAreCounted)
+{
+    CCatalogAccess access(orquil::text::Utf8ToUtf16(dir.path().string()), &protocols);
+    const auto addType = [&](const char16_t* extension, std::int64_t assetType) {
+        CDBFileTypeRec type;
+        type.NAME = extension;
+        type.EXT_LIST = extension;
+        EXPECT_EQ(513, manager.AddFileType(&db, &type));
+        if (assetType != 0) {
+            EXPECT_EQ(513, manager.AddFileTypeToAssetType(&db, assetType, type.FILE_TP_ID));
+        }
+        return type.FILE_TP_ID;
+    };
+    const std::int64_t jpeg = addType(u".JPG", access.GetImageTypeID());
+    const std::int64_t movie = addType(u".MP4", access.GetMediaTypeID());
+    const std::int64_t zip = addType(u".ZIP", access.GetArchiveTypeID());
+    const std::int64_t text = addType(u".TXT", 0);
+    const struct {
+        const char16_t* name;
+        std::int64_t type;
+        bool hidden;
+        int day; // of May 2013
+    } items[] = {
+        {u"a.jpg", jpeg, false, 1}, {u"b.mp4", movie, false, 2}, {u"c.zip", zip, false, 3},
+        {u"d.txt", text, false, 4}, {u"e.jpg", jpeg, true, 5},
+    };
+    for (const auto& item : items) {
+        CDBAssetRec asset;
+        asset.FOLDER_ID = folder;
+        asset.FILE_TP_ID = item.type;
+        asset.SetBit(assetbits::FILE_TP_ID);
+        asset.NAME = item.name;
+        asset.ZELDATE = ToCatalogTime({2013, 5, item.day, 12, 0, 0});
+        asset.SetBit(assetbits::ZELDATE);
+        asset.ISHIDDEN = item.hidden ? 1 : 0;
+        asset.SetBit(assetbits::ISHIDDEN);
+        ASSERT_EQ(513, manager.AddAsset(&db, &asset));
+    }
+    CalendarFileListFlags flags;
+    CCatalogCalendarSource source(&db, &access, [&flags] { return flags; });
+    const auto days = [&](bool fixedTypes) {
+        std::vector<CDBDateCountRec> records;
+        EXPECT_TRUE(source.GetDateCount(kCatalogDateTag, fixedTypes, ToCatalogTime({2013, 5, 1, 0, 0, 0}),
+                                        ToCatalogTime({2013, 5, 31, 23, 59, 59}), 2, records));
+        std::vector<int> found;
+        for (const CDBDateCountRec& r : records)
+            found.push_back(FromCatalogTime(r.Date.ToFileTime()).m_day);
+        return found;
+    };
+    CalendarFileListFlags all;
+    all.showAllFiles = true;
+    CalendarFileListFlags allWithHidden = all;
+    allWithHidden.showHiddenFiles = true;
+    CalendarFileListFlags archives;
+    archives.showArchiveFiles = true;
+    CalendarFileListFlags folders;
+    folders.showFolders = true;
+    const struct {
+        const char* name;
+        bool fixedTypes;
+        CalendarFileListFlags flags;
+        std::vector<int> days;
+        int first;
+        int last;
+    } cases[] = {
+        {"images and media", true, CalendarFileListFlags{}, {1, 2}, 1, 2},
+        {"images and media with hidden items", true, allWithHidden, {1, 2, 5}, 1, 5},
+        {"all files but hidden ones", false, all, {1, 2, 3, 4}, 1, 4},
+        {"archives only", false, archives, {3}, 3, 3},
+        {"nothing datable shown", false, folders, {}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        flags = c.flags;
+        EXPECT_EQ(days(c.fixedTypes), c.days);
+        FILETIME first{};
+        FILETIME last{};
+        ASSERT_TRUE(source.GetDateRange(kCatalogDateTag, c.fixedTypes, first, last));
+        EXPECT_EQ(FromCatalogTime(first).m_day, c.first);
+        EXPECT_EQ(FromCatalogTime(last).m_day, c.last);
+        FILETIME next{};
+        ASSERT_TRUE(source.GetNextDate(kCatalogDateTag, c.fixedTypes, ToCatalogTime({2013, 4, 30, 0, 0, 0}), next));
+        EXPECT_EQ(FromCatalogTime(next).m_day, c.first);
+        FILETIME previous{};
+        ASSERT_TRUE(
+            source.GetPreviousDate(kCatalogDateTag, c.fixedTypes, ToCatalogTime({2013, 6, 1, 0, 0, 0}), previous));
+        EXPECT_EQ(FromCatalogTime(previous).m_day, c.last);
+    }
 }
 
 } // namespace

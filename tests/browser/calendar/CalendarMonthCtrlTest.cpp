@@ -1,11 +1,13 @@
 // The month page offscreen over a fake catalogue: counts shown per day and month, drags over
 // days and weekday names, the selection handed to the browse scope 70 ms after the last change,
-// scrolling by wheel.
+// scrolling by wheel, the info tip of a day the pointer rests on.
 
 #include "FakeCalendarCatalog.h"
 
 #include "browser/calendar/CCalendarMonthCtrl.h"
 #include "core/LocaleFormat.h"
+#include "platform/lang/LanguageBundle.h"
+#include "ui/bars/CThumbnailInfoTips.h"
 #include "platform/base/TimeConv.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/platform/window/WindowTestSupport.h"
@@ -303,21 +305,88 @@ TEST_F(MonthPage, ArrowKeysStepFromTheFocusedDayAndStopAtTheDataRange)
 TEST_F(MonthPage, ADayCellsTipIsItsShortDate)
 {
     const auto locale = orquil::locale::UserLocale();
-    SYSTEMTIME may3{};
-    may3.wYear = 2013;
-    may3.wMonth = 5;
-    may3.wDay = 3;
-    may3.wDayOfWeek = 5;
+    SYSTEMTIME may4{};
+    may4.wYear = 2013;
+    may4.wMonth = 5;
+    may4.wDay = 4;
+    may4.wDayOfWeek = 6;
     const QString expected =
-        QString::fromStdU16String(orquil::locale::FormatDatePicture(*locale, locale->shortDatePattern, may3));
+        QString::fromStdU16String(orquil::locale::FormatDatePicture(*locale, locale->shortDatePattern, may4));
     ASSERT_FALSE(expected.isEmpty());
-    EXPECT_EQ(page->BuildToolTipText(CalendarDateTime(2013, 5, 3, 0, 0, 0)), expected);
-    const RECT cell = page->DayCellRect(2013, 5, 3);
+    EXPECT_EQ(page->BuildToolTipText(CalendarDateTime(2013, 5, 4, 0, 0, 0)), expected);
+    // A day without items shows its date; a day with items shows its info tip instead.
+    const RECT cell = page->DayCellRect(2013, 5, 4);
     page->WindowProc(WM_MOUSEMOVE, 0, At(cell));
     EXPECT_EQ(page->toolTip(), expected);
     // Nothing under the pointer, no tip.
     page->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
     EXPECT_TRUE(page->toolTip().isEmpty());
+}
+
+TEST_F(MonthPage, APointerRestingOnADayWithItemsShowsTheirInfoTipAndLeavingHidesIt)
+{
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    {
+        // Shown and hidden at once, not faded.
+        auto group = browser.GetOptions()->GetFileListOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->UseAnimations = 0;
+    }
+    const HWND window = page->GetSafeHwnd();
+    const auto rest = [&](const RECT& cell) {
+        page->WindowProc(WM_MOUSEMOVE, 0, At(cell));
+        EXPECT_EQ(orquil::test::TestClock::Period(window, CCalendarMonthCtrl::kHoverTimer), 250u);
+        return clock.Fire(window, CCalendarMonthCtrl::kHoverTimer);
+    };
+    ASSERT_TRUE(rest(page->DayCellRect(2013, 5, 3)));
+    EXPECT_TRUE(page->toolTip().isEmpty()) << "the date's own tip would cover the info tip";
+    CThumbnailInfoTips* tip = page->GetInfoTip();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->IsVisible());
+    const auto locale = orquil::locale::UserLocale();
+    // The tip pads its title with a space of its own.
+    EXPECT_EQ(tip->GetTitle(), locale->abbreviatedDayNames[5] + u",  " + locale->monthNames[4] + u" 3,  2013 ");
+    EXPECT_EQ(tip->GetSubtitle(), u"- 1 item");
+
+    // Resting on a day without items, or leaving the page, hides it.
+    ASSERT_TRUE(rest(page->DayCellRect(2013, 5, 4)));
+    EXPECT_FALSE(tip->IsVisible());
+    ASSERT_TRUE(rest(page->DayCellRect(2013, 5, 5)));
+    EXPECT_TRUE(tip->IsVisible());
+    page->WindowProc(WM_MOUSELEAVE, 0, 0);
+    EXPECT_FALSE(tip->IsVisible());
+    EXPECT_EQ(orquil::test::TestClock::Period(window, CCalendarMonthCtrl::kHoverTimer), 0u);
+    // A press hides it as well.
+    ASSERT_TRUE(rest(page->DayCellRect(2013, 5, 5)));
+    page->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, At(page->DayCellRect(2013, 5, 5)));
+    page->WindowProc(WM_LBUTTONUP, 0, At(page->DayCellRect(2013, 5, 5)));
+    EXPECT_FALSE(tip->IsVisible());
+    orquil::lang::UnloadBundle();
+}
+
+TEST(CalendarCellItems, ATipShowsAllOfFewerThanFiveItemsElseFourSpreadOverTheList)
+{
+    const auto ids = [](int n) {
+        std::vector<std::int64_t> list;
+        for (int i = 0; i < n; ++i)
+            list.push_back(100 + i);
+        return list;
+    };
+    const struct {
+        int count;
+        std::vector<std::int64_t> shown;
+    } cases[] = {
+        {0, {}},
+        {1, {100}},
+        {4, {100, 101, 102, 103}},
+        {5, {100, 101, 102, 103}},
+        {9, {100, 102, 104, 106}},
+        {17, {100, 104, 108, 112}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        EXPECT_EQ(SampleCellItems(ids(c.count)), c.shown);
+    }
 }
 
 TEST_F(MonthPage, CtrlAndTheWheelAskForAnotherPage)

@@ -1,8 +1,10 @@
 // The pane's body over a fake catalogue: the month page's first shown month kept in the calendar
-// options as 14 digits, damaged texts ignored, and the frame's notices reaching the cache.
+// options as 14 digits, damaged texts ignored, the frame's notices reaching the cache, and folder
+// or category browsing ending a browse by date outside selective browsing.
 
 #include "FakeCalendarCatalog.h"
 
+#include "browser/CViewFilter.h"
 #include "browser/UpdateTypes.h"
 #include "browser/scope/CHistoryItem.h"
 #include "browser/calendar/CCalendarMonthCtrl.h"
@@ -134,6 +136,50 @@ TEST_F(CalendarViewTest, HistoryStepsRestoreTheSelectionAndRangesTakenFromTheSco
     CalendarSelDateRangesUpdatedUT unset(UpdateCode::SelectedDateRangesChanged, none, CCalendarDateRange());
     browser.GetObservable()->NotifyObservers(&unset);
     EXPECT_EQ(view.GetSelection().selection.size(), 3u);
+}
+
+/// A frame whose browse scope is a plain scope object of a chosen kind.
+class ScopedBrowserFrame : public orquil::test::FakeBrowserFrame {
+public:
+    CViewFilter* GetViewFilter() override { return &scope; }
+    CViewFilter scope;
+};
+
+TEST_F(CalendarViewTest, BrowsingFoldersOrCategoriesDropsTheSelectionOutsideSelectiveBrowsing)
+{
+    struct Case {
+        const char* name;
+        std::int32_t code;
+        std::uint32_t scopeKind;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"folders browsed", UpdateCode::FoldersUpdated, kScopeFolders, true},
+        {"categories browsed", UpdateCode::CategoryScopeSet, kScopeCategories, true},
+        {"folders within selective browsing", UpdateCode::FoldersUpdated, kScopeSelectiveBrowsing | kScopeFolders,
+         false},
+        {"categories within selective browsing", UpdateCode::CategoryScopeSet,
+         kScopeSelectiveBrowsing | kScopeCategories | kScopeDates, false},
+        {"another notice", UpdateCode::SelectiveBrowsingCriteriaSet, kScopeFolders, false},
+    };
+    const CalendarRangeSet may{
+        CalendarRange(CalendarDateTime(2013, 5, 1, 0, 0, 0), CalendarDateTime(2013, 5, 31, 23, 59, 59))};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedBrowserFrame frame;
+        frame.scope.SetKind(c.scopeKind);
+        CCalendarView view(&frame, nullptr, &catalog);
+        view.GetSelection().selection = may;
+        view.GetSelection().applied = may;
+        std::unique_ptr<UpdateType> notice;
+        if (c.code == UpdateCode::FoldersUpdated)
+            notice = std::make_unique<FoldersUpdatedUT>(CDirRefTable(), 0, 0);
+        else
+            notice = std::make_unique<CategoriesUpdatedUT>(c.code);
+        frame.GetObservable()->NotifyObservers(notice.get());
+        EXPECT_EQ(view.GetSelection().selection, c.dropped ? CalendarRangeSet{} : may);
+        EXPECT_EQ(view.GetSelection().applied, c.dropped ? CalendarRangeSet{} : may);
+    }
 }
 
 } // namespace
