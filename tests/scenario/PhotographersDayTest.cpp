@@ -231,6 +231,22 @@ void Activate(QWidget* frame)
         QApplication::setActiveWindow(frame);
 }
 
+/// The frame made active and kept so once the window system's queued activations have arrived: a
+/// window closed just before may hand the activation on only later, to no window at all.
+void ActivateSteadily(QWidget* frame)
+{
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            if (QApplication::activeWindow() != frame)
+                Activate(frame);
+            QCoreApplication::processEvents();
+            return QApplication::activeWindow() == frame;
+        },
+        std::chrono::seconds(20)))
+        << "the window cannot be made active";
+}
+
 /// Left click where a user points on the frame: the event goes to the widget under the pointer.
 void ClickAt(QWidget* frame, QPoint point)
 {
@@ -320,7 +336,14 @@ void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     // holding it, keys go to the active window itself, as the window system sends them.
     PumpUntil([] { return QApplication::focusWidget() || QApplication::activeWindow(); }, std::chrono::seconds(20));
     QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-    ASSERT_NE(focus, nullptr) << "no window has the keyboard";
+    if (!focus) {
+        std::string shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                shown += std::string(" ") + w->metaObject()->className() + "(" + w->windowTitle().toStdString() + ")";
+        ADD_FAILURE() << "no window has the keyboard; shown:" << shown;
+        return;
+    }
     QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
 }
 
@@ -1276,8 +1299,7 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                     // The apply's progress window has come and gone: the user is back at the picture.
                     EXPECT_TRUE(PumpUntil([] { return !QApplication::activeModalWidget(); }, std::chrono::seconds(30)))
                         << "the develop apply's progress window stays";
-                    Activate(viewer);
-                    QCoreApplication::processEvents();
+                    ActivateSteadily(viewer);
                 }
 
                 Step("brighten the picture in Edit mode and keep the change");
