@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 
 namespace orquil::browserframe {
 
@@ -27,27 +28,12 @@ void DrawPicture(QPainter& p, UINT command)
 {
     switch (command) {
     case VIEW_FOLDERTREE: {
-        QPainterPath folder;
-        folder.moveTo(1.5, 13.5);
-        folder.lineTo(1.5, 3.5);
-        folder.lineTo(6, 3.5);
-        folder.lineTo(7.5, 5.5);
-        folder.lineTo(14.5, 5.5);
-        folder.lineTo(14.5, 13.5);
-        folder.closeSubpath();
-        p.drawPath(folder);
+        p.drawPolygon(QPolygonF({{1.5, 13.5}, {1.5, 3.5}, {6, 3.5}, {7.5, 5.5}, {14.5, 5.5}, {14.5, 13.5}}));
         p.drawLine(QPointF(1.5, 7.5), QPointF(14.5, 7.5));
         break;
     }
     case VIEW_CATEGORYTREE: {
-        QPainterPath tag;
-        tag.moveTo(1.5, 3.5);
-        tag.lineTo(9, 3.5);
-        tag.lineTo(14.5, 8);
-        tag.lineTo(9, 12.5);
-        tag.lineTo(1.5, 12.5);
-        tag.closeSubpath();
-        p.drawPath(tag);
+        p.drawPolygon(QPolygonF({{1.5, 3.5}, {9, 3.5}, {14.5, 8}, {9, 12.5}, {1.5, 12.5}}));
         p.drawEllipse(QPointF(10, 8), 1, 1);
         break;
     }
@@ -60,13 +46,7 @@ void DrawPicture(QPainter& p, UINT command)
         break;
     case VIEW_PREVIEW: {
         p.drawRect(QRectF(1.5, 2.5, 13, 11));
-        QPainterPath hills;
-        hills.moveTo(2, 13);
-        hills.lineTo(6, 8);
-        hills.lineTo(9, 11);
-        hills.lineTo(11, 9);
-        hills.lineTo(14, 13);
-        p.drawPath(hills);
+        p.drawPolyline(QPolygonF({{2, 13}, {6, 8}, {9, 11}, {11, 9}, {14, 13}}));
         p.drawEllipse(QPointF(11, 5.5), 1.2, 1.2);
         break;
     }
@@ -82,13 +62,7 @@ void DrawPicture(QPainter& p, UINT command)
         p.drawLine(QPointF(9.5, 9.5), QPointF(14.5, 14.5));
         break;
     case VIEW_IMAGEBASKETBAR: {
-        QPainterPath basket;
-        basket.moveTo(1.5, 6.5);
-        basket.lineTo(14.5, 6.5);
-        basket.lineTo(12.5, 14.5);
-        basket.lineTo(3.5, 14.5);
-        basket.closeSubpath();
-        p.drawPath(basket);
+        p.drawPolygon(QPolygonF({{1.5, 6.5}, {14.5, 6.5}, {12.5, 14.5}, {3.5, 14.5}}));
         p.drawArc(QRectF(4.5, 1.5, 7, 10), 0, 180 * 16);
         break;
     }
