@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QBuffer>
 #include <QImageReader>
 #include <QPixmap>
 #include <QSignalBlocker>
@@ -545,11 +546,26 @@ void CAcquireImages::StartThumbnails()
         paths.push_back(HasThumbnail(row) ? QString() : QString::fromStdU16String(m_controller->GetItemSourcePath(row)));
     const QSize box = m_list->iconSize();
     QPointer<CAcquireImages> self(this);
-    m_thumbnails = std::thread([this, self, paths = std::move(paths), box] {
+    CAcquireFLController* controller = m_controller;
+    const bool localFiles = m_controller->HasLocalFiles();
+    m_thumbnails = std::thread([this, self, controller, localFiles, paths = std::move(paths), box] {
         for (std::size_t row = 0; row < paths.size() && !m_stopThumbnails; ++row) {
             if (paths[row].isEmpty())
                 continue;
-            QImageReader reader(paths[row]);
+            // A file of a camera has its small image on the device, not a local file.
+            QByteArray deviceThumbnail;
+            QBuffer buffer(&deviceThumbnail);
+            QImageReader reader;
+            if (localFiles) {
+                reader.setFileName(paths[row]);
+            } else {
+                const std::vector<std::uint8_t> data = controller->ReadItemThumbnail(static_cast<int>(row));
+                if (data.empty())
+                    continue;
+                deviceThumbnail = QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+                buffer.open(QIODevice::ReadOnly);
+                reader.setDevice(&buffer);
+            }
             // Pictures only, read at the icon's size; absurd sizes are not decoded.
             QSize size = reader.size();
             if (!reader.canRead() || !size.isValid() || size.width() > 30000 || size.height() > 30000)

@@ -26,6 +26,11 @@ public:
     virtual std::uint64_t GetItemSize(int row) const = 0;
     /// FILETIME ticks of the file's last write; 0 when unknown.
     virtual std::uint64_t GetItemTime(int row) const = 0;
+    /// Whether the source paths are local files that can be read as they stand.
+    virtual bool HasLocalFiles() const { return true; }
+    /// The small image the device keeps of the row's file (encoded), read on a worker; empty
+    /// when it has none. Devices without local files give theirs here.
+    virtual std::vector<std::uint8_t> ReadItemThumbnail(int /*row*/) { return {}; }
     virtual void StartThumbnailFetch() {}
     virtual void StopThumbnailFetch() {}
     /// Writes the row's file to destination; false leaves nothing at destination.

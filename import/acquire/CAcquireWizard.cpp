@@ -4,6 +4,7 @@
 #include "import/ImportNaming.h"
 #include "import/acquire/AcquireNaming.h"
 #include "import/acquire/CAcquireEditTemplateDlg.h"
+#include "import/acquire/CAcquireFLControllerWIA.h"
 #include "options/AcquireOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
@@ -983,7 +984,7 @@ CAcquireWizard::CAcquireWizard(QWidget* owner, CAcquireOptions* options, Acquire
     m_filename = new CTwainFilenamePage(*this);
     m_organize = new CTwainOrganizePage(*this);
     m_finish = new CAcquireFinish(*this);
-    if (request && request->kind == 0 && !request->text.empty()) {
+    if (request && (request->kind == 0 || request->kind == 1) && !request->text.empty()) {
         BuildDevicePages(*request);
     } else {
         AddPage(m_source, QString(), IDD_ACQUIRE_SOURCE);
@@ -1076,9 +1077,17 @@ std::vector<std::u16string> CAcquireWizard::GetAcquiredEntries() const
 void CAcquireWizard::BuildDevicePages(const AcquireDeviceRequest& request)
 {
     m_deviceRoot = request.text;
-    m_controller = std::make_unique<CAcquireFLControllerMSD>(m_deviceRoot);
-    const std::optional<VolumeInfo> volume =
-        m_services.volume ? m_services.volume(m_deviceRoot) : FindVolumeForPath(m_deviceRoot);
+    std::optional<VolumeInfo> volume;
+    if (request.kind == 1) {
+        // A camera or phone: no card rules, its files through its own controller.
+        if (m_services.openDevice)
+            m_controller = m_services.openDevice(request.text);
+        if (!m_controller)
+            m_controller = std::make_unique<CAcquireFLControllerWIA>(nullptr);
+    } else {
+        m_controller = std::make_unique<CAcquireFLControllerMSD>(m_deviceRoot);
+        volume = m_services.volume ? m_services.volume(m_deviceRoot) : FindVolumeForPath(m_deviceRoot);
+    }
     // A removable card with a serial number is known again by it.
     if (m_services.catalog && volume && volume->removable && volume->hasSerial && volume->serial != 0) {
         m_sync = std::make_unique<CAcquireSyncDevice>(*m_services.catalog, m_deviceRoot, volume->serial,
