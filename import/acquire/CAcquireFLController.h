@@ -6,6 +6,7 @@
 #include "import/acquire/AcquireSync.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,9 @@ public:
     virtual void StopThumbnailFetch() {}
     /// Writes the row's file to destination; false leaves nothing at destination.
     virtual bool TransferItem(int row, const std::u16string& destination) = 0;
+    /// Told the bytes of the file being copied so far, where the device reports them; false
+    /// stops that copy. The transfer sets it for its run.
+    void SetTransferProgress(std::function<bool(std::uint64_t)> progress) { m_transferProgress = std::move(progress); }
     virtual bool CanDeleteFromDevice() const = 0;
     /// True when every row's file went.
     virtual bool DeleteItems(const std::vector<int>& rows) = 0;
@@ -57,8 +61,13 @@ public:
     /// Takes the ticks back from the bookkeeping.
     void TakeChecks(const std::vector<SyncItem>& items);
 
+protected:
+    /// True while the copy of a file may go on.
+    bool ReportTransfer(std::uint64_t bytes) const { return !m_transferProgress || m_transferProgress(bytes); }
+
 private:
     std::vector<int> m_checks;
+    std::function<bool(std::uint64_t)> m_transferProgress;
 };
 
 /// A mounted card or drive: its regular files with those of its sub-folders, in path order.

@@ -65,7 +65,8 @@ bool CAcquireFLControllerWIA::TransferItem(int row, const std::u16string& destin
     // A file of the user's that happens to carry the beside name is left alone.
     const fs::path partial(FreeBesidePath(destination));
     std::error_code error;
-    const bool copied = m_device->TransferToFile(file, partial.u16string(), [](std::uint64_t) { return true; });
+    const bool copied = m_device->TransferToFile(file, partial.u16string(),
+                                                 [this](std::uint64_t bytes) { return ReportTransfer(bytes); });
     const std::uintmax_t size = copied ? fs::file_size(partial, error) : 0;
     if (!copied || error || (file.hasSize && size != file.size)) {
         fs::remove(partial, error);

@@ -1,5 +1,6 @@
 #include "AcquireTestSupport.h"
 
+#include "import/acquire/AcquireTransfer.h"
 #include "import/acquire/CAcquireDevicePages.h"
 #include "import/acquire/CAcquireFLControllerWIA.h"
 #include "import/acquire/CAcquireWizard.h"
@@ -13,6 +14,8 @@
 #include <QListWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -34,14 +37,23 @@ public:
         objects = listed;
         return true;
     }
-    bool TransferToFile(const DeviceObject& object, const std::u16string& target, const ImportCopyProgress&) override
+    bool TransferToFile(const DeviceObject& object, const std::u16string& target,
+                        const ImportCopyProgress& progress) override
     {
         if (refused.count(object.name))
             return false;
         std::string bytes = contents[object.name];
         if (cut.count(object.name))
             bytes.resize(bytes.size() / 2);
-        std::ofstream(fs::path(target), std::ios::binary) << bytes;
+        // Half the bytes, then the rest, as a device reports its chunks; a stop leaves nothing.
+        std::ofstream out(fs::path(target), std::ios::binary);
+        out << bytes.substr(0, bytes.size() / 2);
+        if (progress && !progress(bytes.size() / 2)) {
+            out.close();
+            fs::remove(fs::path(target));
+            return false;
+        }
+        out << bytes.substr(bytes.size() / 2);
         return true;
     }
     bool DeleteObject(const DeviceObject& object) override
@@ -184,6 +196,41 @@ TEST(AcquireCameraControllerTest, SmallImagesComeFromTheDeviceWithinTheirLimit)
     EXPECT_EQ(controller.ReadItemThumbnail(0), SmallPng());
     EXPECT_TRUE(controller.ReadItemThumbnail(1).empty());
     EXPECT_TRUE(controller.ReadItemThumbnail(2).empty()) << "an absurd answer is no picture";
+}
+
+TEST(AcquireCameraControllerTest, TheTransferShowsBytesWithinAFileAndACancelStopsTheCopy)
+{
+    acquire_test::Scratch dest("camera-cancel");
+    auto camera = std::make_shared<FakeCamera>();
+    camera->Add("/s", "A.JPG", std::string(100, 'a'));
+    camera->Add("/s", "B.JPG", std::string(300, 'b'));
+    CAcquireFLControllerWIA controller(camera);
+    AcquireTransferSettings settings;
+    settings.destination = dest.U16();
+    settings.deleteAfter = true;
+    AcquireTransferServices services;
+    std::atomic<bool> cancel{false};
+    std::vector<std::uint64_t> seen;
+    services.progress = [&](std::uint64_t done, std::uint64_t total, const std::u16string&) {
+        EXPECT_EQ(total, 400u);
+        seen.push_back(done);
+        if (done == 250) // halfway through B
+            cancel = true;
+    };
+    const AcquireTransferResult result = RunAcquireTransfer(controller, settings, services, cancel);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 50u), 1) << "no count from within A";
+    EXPECT_EQ(ReadAll(dest.Path() / "A.JPG"), std::string(100, 'a'));
+    EXPECT_FALSE(fs::exists(dest.Path() / "B.JPG")) << "the stopped copy stayed";
+    EXPECT_FALSE(fs::exists(dest.Path() / "B.JPG.partial"));
+    EXPECT_EQ(result.written.size(), 1u);
+    EXPECT_TRUE(camera->deleted.empty()) << "a cancelled run deletes nothing from the device";
+
+    // After the run the controller no longer reports into it.
+    cancel = false;
+    seen.clear();
+    EXPECT_TRUE(controller.TransferItem(1, (dest.Path() / "B.JPG").u16string()));
+    EXPECT_TRUE(seen.empty());
 }
 
 TEST(AcquireCameraWizardTest, ACameraIsCopiedThroughTheDevicePagesAndCleanedWhenAsked)
