@@ -4,7 +4,6 @@
 #include "import/ImportNaming.h"
 #include "import/acquire/AcquireNaming.h"
 #include "import/acquire/CAcquireEditTemplateDlg.h"
-#include "import/acquire/CAcquireFLControllerWIA.h"
 #include "options/AcquireOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
@@ -984,7 +983,14 @@ CAcquireWizard::CAcquireWizard(QWidget* owner, CAcquireOptions* options, Acquire
     m_filename = new CTwainFilenamePage(*this);
     m_organize = new CTwainOrganizePage(*this);
     m_finish = new CAcquireFinish(*this);
-    if (request && (request->kind == 0 || request->kind == 1) && !request->text.empty()) {
+    bool deviceMode = request && (request->kind == 0 || request->kind == 1) && !request->text.empty();
+    if (deviceMode && request->kind == 1) {
+        // A camera or phone that does not answer leaves the scanner road, source page first.
+        if (m_services.openDevice)
+            m_controller = m_services.openDevice(request->text);
+        deviceMode = m_controller != nullptr;
+    }
+    if (deviceMode) {
         BuildDevicePages(*request);
     } else {
         AddPage(m_source, QString(), IDD_ACQUIRE_SOURCE);
@@ -1078,13 +1084,8 @@ void CAcquireWizard::BuildDevicePages(const AcquireDeviceRequest& request)
 {
     m_deviceRoot = request.text;
     std::optional<VolumeInfo> volume;
-    if (request.kind == 1) {
-        // A camera or phone: no card rules, its files through its own controller.
-        if (m_services.openDevice)
-            m_controller = m_services.openDevice(request.text);
-        if (!m_controller)
-            m_controller = std::make_unique<CAcquireFLControllerWIA>(nullptr);
-    } else {
+    // A camera or phone (its controller opened already) has no card rules.
+    if (request.kind != 1) {
         m_controller = std::make_unique<CAcquireFLControllerMSD>(m_deviceRoot);
         volume = m_services.volume ? m_services.volume(m_deviceRoot) : FindVolumeForPath(m_deviceRoot);
     }

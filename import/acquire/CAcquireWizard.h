@@ -107,7 +107,7 @@ struct AcquireWizardServices {
     std::function<void(int context)> help;
 
     /// Device requests of kind 1 (a camera or phone): the device's controller; null when it
-    /// does not answer.
+    /// does not answer, and the wizard then starts on the scanner source page.
     std::function<std::unique_ptr<CAcquireFLController>(const std::u16string& device)> openDevice;
     // Device requests only (a card or drive): the catalogue of the sync devices, the volume of
     // a root (FindVolumeForPath when empty) and the services of the copy.

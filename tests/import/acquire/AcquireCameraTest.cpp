@@ -1,4 +1,5 @@
 #include "AcquireTestSupport.h"
+#include "FakeSourceManager.h"
 
 #include "import/acquire/AcquireTransfer.h"
 #include "import/acquire/CAcquireDevicePages.h"
@@ -278,6 +279,27 @@ TEST(AcquireCameraWizardTest, ACameraIsCopiedThroughTheDevicePagesAndCleanedWhen
     EXPECT_EQ(ReadAll(pictures.Path() / "Shoot" / "IMG_0001.JPG"), "first");
     EXPECT_FALSE(fs::exists(pictures.Path() / "Shoot" / "IMG_0002.JPG"));
     EXPECT_EQ(camera->deleted, std::vector<std::string>{"IMG_0001.JPG"}) << "only the copied file goes";
+}
+
+TEST(AcquireCameraWizardTest, ACameraThatDoesNotAnswerLeavesTheScannerSourcePageFirst)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    AcquireWizardServices services;
+    services.keyPath = u"Software\\ZEL Systems\\AcquireCameraTest";
+    services.openDevice = [](const std::u16string&) -> std::unique_ptr<CAcquireFLController> { return nullptr; };
+    fake_dsm::FakeDsm dsm; // no scanner of this machine is asked
+    fake_dsm::g_dsm = &dsm;
+    services.session.entry = &fake_dsm::FakeEntry;
+    CAcquireOptions options(u"Software\\ZEL Systems\\AcquireCameraTest\\Options");
+    const AcquireDeviceRequest request{1, u"Gone camera"};
+    {
+        CAcquireWizard wizard(nullptr, &options, services, 0, &request);
+        EXPECT_EQ(wizard.GetController(), nullptr);
+        wizard.Start();
+        EXPECT_EQ(wizard.GetActivePage(), &wizard.SourcePage());
+    }
+    fake_dsm::g_dsm = nullptr;
 }
 
 } // namespace
