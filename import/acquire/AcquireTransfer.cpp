@@ -119,6 +119,11 @@ AcquireTransferResult RunAcquireTransfer(CAcquireFLController& controller, const
         report(target);
         current = target;
         if (!controller.TransferItem(row, writeTo)) {
+            // Stopped by Cancel: not a failure to show the user, the run ends here.
+            if (cancel.load()) {
+                result.cancelled = true;
+                break;
+            }
             // The device keeps its file; nothing of it is left here.
             controller.SetCheck(row, false);
             result.failed.push_back(controller.GetItemFileName(row));

@@ -1,5 +1,6 @@
 #include "import/acquire/CAcquireFLController.h"
 
+#include "import/ImportFileCopy.h"
 #include "import/ImportNaming.h"
 #include "import/acquire/AcquireNaming.h"
 
@@ -138,7 +139,10 @@ bool CAcquireFLControllerMSD::TransferItem(int row, const std::u16string& destin
     // A file of the user's that happens to carry the beside name is left alone.
     const fs::path partial(FreeBesidePath(destination));
     std::error_code ec;
-    if (!fs::copy_file(fs::path(m_files[static_cast<std::size_t>(row)].path), partial, fs::copy_options::none, ec)) {
+    // Every byte or nothing, on the disk before the card's file may be deleted; the bar moves
+    // within a large file and Cancel stops it.
+    if (!orquil::import::CopyFileExclusive(m_files[static_cast<std::size_t>(row)].path, partial.u16string(),
+                                           [this](std::uint64_t bytes) { return ReportTransfer(bytes); })) {
         fs::remove(partial, ec);
         return false;
     }
