@@ -272,7 +272,7 @@ TEST(AcquireCameraWizardTest, ACameraIsCopiedThroughTheDevicePagesAndCleanedWhen
     CAcquireName* name = wizard.NamePage();
     ASSERT_EQ(wizard.GetActivePage(), name);
     EXPECT_TRUE(name->DeleteFromDevice()->isEnabled());
-    name->Subfolder()->setText(QStringLiteral("Shoot"));
+    name->NewFolder()->setEditText(QStringLiteral("Shoot"));
     ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
     ASSERT_TRUE(wizard.TransferPage()->WaitForTransfer(60000));
     EXPECT_EQ(wizard.GetActivePage(), &wizard.FinishPage());
