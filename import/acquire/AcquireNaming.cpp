@@ -121,6 +121,18 @@ DuplicateDecision ResolveDuplicateName(int& policy, std::u16string& target, cons
     }
 }
 
+std::u16string FreeBesidePath(const std::u16string& target)
+{
+    std::error_code ec;
+    fs::path beside(target);
+    beside += ".partial";
+    for (int i = 1; fs::exists(fs::symlink_status(beside, ec)); ++i) {
+        beside = fs::path(target);
+        beside += ".partial" + std::to_string(i);
+    }
+    return beside.u16string();
+}
+
 bool MoveFileOver(const std::u16string& source, const std::u16string& target)
 {
     const fs::path from(source);
@@ -133,12 +145,7 @@ bool MoveFileOver(const std::u16string& source, const std::u16string& target)
     if (ec != std::errc::cross_device_link)
         return false;
     // Another file system: the bytes go beside the target first, then over it in one step.
-    fs::path beside = to;
-    beside += ".partial";
-    for (int i = 1; fs::exists(fs::symlink_status(beside, ec)); ++i) {
-        beside = to;
-        beside += ".partial" + std::to_string(i);
-    }
+    const fs::path beside(FreeBesidePath(target));
     if (!fs::copy_file(from, beside, fs::copy_options::none, ec)) {
         fs::remove(beside, ec);
         return false;

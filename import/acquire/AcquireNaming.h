@@ -50,6 +50,10 @@ struct DuplicateDecision {
 DuplicateDecision ResolveDuplicateName(int& policy, std::u16string& target, const DuplicateNameQuestion& ask,
                                        const PathExists& exists = {});
 
+/// A name beside target that no file takes ("<target>.partial", then numbered), for bytes that
+/// reach target only once whole.
+std::u16string FreeBesidePath(const std::u16string& target);
+
 /// Moves a finished file to target, replacing what is there only once the new bytes are in the
 /// target's folder: across file systems it is copied beside target first. False, target as it
 /// was and source kept, when that fails.

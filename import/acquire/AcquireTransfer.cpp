@@ -57,6 +57,17 @@ AcquireTransferResult RunAcquireTransfer(CAcquireFLController& controller, const
         if (services.progress)
             services.progress(done, total, target);
     };
+    // Within a file: the device's own count moves the bar, and a cancel stops the copy at once.
+    std::u16string current;
+    controller.SetTransferProgress([&](std::uint64_t bytes) {
+        if (services.progress)
+            services.progress(done + bytes, total, current);
+        return !cancel.load();
+    });
+    struct ProgressReset {
+        CAcquireFLController& controller;
+        ~ProgressReset() { controller.SetTransferProgress({}); }
+    } resetProgress{controller};
 
     for (int row = 0; row < controller.GetCount(); ++row) {
         if (cancel.load()) {
@@ -106,7 +117,13 @@ AcquireTransferResult RunAcquireTransfer(CAcquireFLController& controller, const
             }
         }
         report(target);
+        current = target;
         if (!controller.TransferItem(row, writeTo)) {
+            // Stopped by Cancel: not a failure to show the user, the run ends here.
+            if (cancel.load()) {
+                result.cancelled = true;
+                break;
+            }
             // The device keeps its file; nothing of it is left here.
             controller.SetCheck(row, false);
             result.failed.push_back(controller.GetItemFileName(row));
@@ -190,6 +207,9 @@ AcquireTransferResult RunAcquireTransfer(CAcquireFLController& controller, const
         report(path);
     }
 
+    // A cancel during the last file still counts: the device keeps every file.
+    if (cancel.load())
+        result.cancelled = true;
     if (!result.cancelled && !result.aborted && settings.deleteAfter && !result.transferredRows.empty())
         result.deleteFailed = !controller.DeleteItems(result.transferredRows);
     return result;

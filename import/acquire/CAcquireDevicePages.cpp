@@ -1,5 +1,6 @@
 #include "import/acquire/CAcquireDevicePages.h"
 
+#include "import/acquire/AcquireFolderHistory.h"
 #include "import/acquire/AcquireNaming.h"
 #include "import/acquire/CAcquireEditTemplateDlg.h"
 #include "options/AcquireOptions.h"
@@ -12,12 +13,14 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QBuffer>
 #include <QImageReader>
 #include <QPixmap>
 #include <QSignalBlocker>
@@ -545,11 +548,26 @@ void CAcquireImages::StartThumbnails()
         paths.push_back(HasThumbnail(row) ? QString() : QString::fromStdU16String(m_controller->GetItemSourcePath(row)));
     const QSize box = m_list->iconSize();
     QPointer<CAcquireImages> self(this);
-    m_thumbnails = std::thread([this, self, paths = std::move(paths), box] {
+    CAcquireFLController* controller = m_controller;
+    const bool localFiles = m_controller->HasLocalFiles();
+    m_thumbnails = std::thread([this, self, controller, localFiles, paths = std::move(paths), box] {
         for (std::size_t row = 0; row < paths.size() && !m_stopThumbnails; ++row) {
             if (paths[row].isEmpty())
                 continue;
-            QImageReader reader(paths[row]);
+            // A file of a camera has its small image on the device, not a local file.
+            QByteArray deviceThumbnail;
+            QBuffer buffer(&deviceThumbnail);
+            QImageReader reader;
+            if (localFiles) {
+                reader.setFileName(paths[row]);
+            } else {
+                const std::vector<std::uint8_t> data = controller->ReadItemThumbnail(static_cast<int>(row));
+                if (data.empty())
+                    continue;
+                deviceThumbnail = QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+                buffer.open(QIODevice::ReadOnly);
+                reader.setDevice(&buffer);
+            }
             // Pictures only, read at the icon's size; absurd sizes are not decoded.
             QSize size = reader.size();
             if (!reader.canRead() || !size.isValid() || size.width() > 30000 || size.height() > 30000)
@@ -713,22 +731,27 @@ int CAcquireImages::OnWizardBack()
 
 // ---------------------------------------------------------------------------------------------
 
-CAcquireName::CAcquireName(IAcquireDeviceHost& host, CAcquireOptions* options, std::u16string picturesFolder)
-    : m_host(host), m_options(options)
+CAcquireName::CAcquireName(IAcquireDeviceHost& host, CAcquireOptions* options, std::u16string picturesFolder,
+                           std::u16string keyPath)
+    : m_host(host), m_options(options), m_keyPath(std::move(keyPath))
 {
     SetHeader(DeviceText(kNameTitle), DeviceText(kNameSubtitle));
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     auto* form = new QFormLayout;
     auto* folderRow = new QHBoxLayout;
-    m_folder = new QLineEdit(QString::fromStdU16String(picturesFolder), this);
-    m_folder->setObjectName(QStringLiteral("c3403"));
+    m_within = new QComboBox(this);
+    m_within->setObjectName(QStringLiteral("c3403"));
     auto* browse = new QPushButton(DeviceText(kNameBrowse), this);
-    folderRow->addWidget(m_folder, 1);
+    browse->setObjectName(QStringLiteral("c3093"));
+    folderRow->addWidget(m_within, 1);
     folderRow->addWidget(browse);
     form->addRow(DeviceText(kNameFolder), folderRow);
-    m_subfolder = new QLineEdit(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), this);
-    m_subfolder->setObjectName(QStringLiteral("c3402"));
-    form->addRow(DeviceText(kNameSubfolder), m_subfolder);
+    m_newFolder = new QComboBox(this);
+    m_newFolder->setObjectName(QStringLiteral("c3402"));
+    m_newFolder->setEditable(true);
+    form->addRow(DeviceText(kNameSubfolder), m_newFolder);
+    FillNewFolderBox(*m_newFolder, m_keyPath, kAcquireFolderHistory);
+    FillWithinFolderBox(*m_within, m_keyPath, kAcquireFolderHistory, picturesFolder);
     layout->addLayout(form);
     m_rename = new QCheckBox(DeviceText(kNameRename), this);
     m_rename->setObjectName(QStringLiteral("c3400"));
@@ -755,13 +778,34 @@ CAcquireName::CAcquireName(IAcquireDeviceHost& host, CAcquireOptions* options, s
         m_delete->setChecked(m_options->AcquireDeleteFiles != 0);
     }
     QObject::connect(browse, &QPushButton::clicked, this, [this] {
-        const QString chosen = QFileDialog::getExistingDirectory(this, QString(), m_folder->text());
-        if (!chosen.isEmpty())
-            m_folder->setText(chosen);
+        const QString chosen = QFileDialog::getExistingDirectory(this, QString(), m_within->currentData().toString());
+        if (chosen.isEmpty())
+            return;
+        // A link chosen stands for its folder.
+        const QString canonical = QFileInfo(chosen).canonicalFilePath();
+        AddFolder((canonical.isEmpty() ? chosen : canonical).toStdU16String(), true);
     });
     QObject::connect(m_rename, &QCheckBox::toggled, this, [this] { UpdateSample(); });
     QObject::connect(m_template, &QLineEdit::textChanged, this, [this] { UpdateSample(); });
     UpdateSample();
+}
+
+CAcquireName::~CAcquireName()
+{
+    SaveFolderLists();
+}
+
+void CAcquireName::AddFolder(const std::u16string& folder, bool atTop)
+{
+    AddFolderToBox(*m_within, folder, atTop);
+}
+
+void CAcquireName::SaveFolderLists()
+{
+    if (m_saved)
+        return;
+    m_saved = true;
+    SaveFolderBoxes(*m_newFolder, *m_within, m_keyPath, kAcquireFolderHistory);
 }
 
 void CAcquireName::UpdateSample()
@@ -801,8 +845,8 @@ bool CAcquireName::OnSetActive()
 
 int CAcquireName::OnWizardNext()
 {
-    std::u16string folder = m_folder->text().trimmed().toStdU16String();
-    std::u16string subfolder = m_subfolder->text().trimmed().toStdU16String();
+    std::u16string folder = m_within->currentData().toString().toStdU16String();
+    std::u16string subfolder = m_newFolder->currentText().trimmed().toStdU16String();
     for (char16_t& c : subfolder)
         if (orquil::import::IsInvalidNameChar(c) || c == u'/')
             c = u'-';

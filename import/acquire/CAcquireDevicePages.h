@@ -238,11 +238,14 @@ private:
 
 /// Where a device's pictures go and what they are called: a folder with a new subfolder (today's
 /// date unless typed), the device's names or the template's, turning upright, deleting from the
-/// device. Kept in the acquire options.
+/// device. Kept in the acquire options; the folders chosen and the names typed are remembered
+/// under keyPath when the page goes, whether the run finished or not.
 class CAcquireName : public orquil::ui::CPropertyPage {
 public:
-    /// picturesFolder: the folder offered first.
-    CAcquireName(IAcquireDeviceHost& host, CAcquireOptions* options, std::u16string picturesFolder);
+    /// picturesFolder: the folder offered when none is remembered.
+    CAcquireName(IAcquireDeviceHost& host, CAcquireOptions* options, std::u16string picturesFolder,
+                 std::u16string keyPath = {});
+    ~CAcquireName() override;
     bool OnSetActive() override;
     /// Refuses a folder that cannot be made (message 63); stores the choices.
     int OnWizardNext() override;
@@ -251,8 +254,13 @@ public:
     /// The template made a name for the device's first file (the sample).
     void UpdateSample();
 
-    QLineEdit* Folder() const { return m_folder; }
-    QLineEdit* Subfolder() const { return m_subfolder; }
+    /// Lists the folder (first, or last when !atTop) and chooses it, as Browse does.
+    void AddFolder(const std::u16string& folder, bool atTop = true);
+    /// Stores the two folder boxes (once).
+    void SaveFolderLists();
+
+    QComboBox* WithinFolder() const { return m_within; }
+    QComboBox* NewFolder() const { return m_newFolder; }
     QCheckBox* Rename() const { return m_rename; }
     QLineEdit* Template() const { return m_template; }
     QLabel* Sample() const { return m_sample; }
@@ -263,8 +271,10 @@ private:
     IAcquireDeviceHost& m_host;
     CAcquireOptions* m_options;
     std::u16string m_destination;
-    QLineEdit* m_folder = nullptr;
-    QLineEdit* m_subfolder = nullptr;
+    std::u16string m_keyPath;
+    bool m_saved = false;
+    QComboBox* m_within = nullptr;
+    QComboBox* m_newFolder = nullptr;
     QCheckBox* m_rename = nullptr;
     QLineEdit* m_template = nullptr;
     QLabel* m_sample = nullptr;

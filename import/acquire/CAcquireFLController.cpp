@@ -1,6 +1,8 @@
 #include "import/acquire/CAcquireFLController.h"
 
+#include "import/ImportFileCopy.h"
 #include "import/ImportNaming.h"
+#include "import/acquire/AcquireNaming.h"
 
 #include <sys/statvfs.h>
 
@@ -134,11 +136,13 @@ bool CAcquireFLControllerMSD::TransferItem(int row, const std::u16string& destin
     // Written beside its name and renamed into place: a failed copy (a full disk) leaves neither
     // a partial file nor a damaged one it would have replaced.
     const fs::path target(destination);
-    fs::path partial = target;
-    partial += u".partial";
+    // A file of the user's that happens to carry the beside name is left alone.
+    const fs::path partial(FreeBesidePath(destination));
     std::error_code ec;
-    if (!fs::copy_file(fs::path(m_files[static_cast<std::size_t>(row)].path), partial,
-                       fs::copy_options::overwrite_existing, ec)) {
+    // Every byte or nothing, on the disk before the card's file may be deleted; the bar moves
+    // within a large file and Cancel stops it.
+    if (!orquil::import::CopyFileExclusive(m_files[static_cast<std::size_t>(row)].path, partial.u16string(),
+                                           [this](std::uint64_t bytes) { return ReportTransfer(bytes); })) {
         fs::remove(partial, ec);
         return false;
     }

@@ -6,6 +6,7 @@
 #include "import/acquire/AcquireSync.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,10 +27,18 @@ public:
     virtual std::uint64_t GetItemSize(int row) const = 0;
     /// FILETIME ticks of the file's last write; 0 when unknown.
     virtual std::uint64_t GetItemTime(int row) const = 0;
+    /// Whether the source paths are local files that can be read as they stand.
+    virtual bool HasLocalFiles() const { return true; }
+    /// The small image the device keeps of the row's file (encoded), read on a worker; empty
+    /// when it has none. Devices without local files give theirs here.
+    virtual std::vector<std::uint8_t> ReadItemThumbnail(int /*row*/) { return {}; }
     virtual void StartThumbnailFetch() {}
     virtual void StopThumbnailFetch() {}
     /// Writes the row's file to destination; false leaves nothing at destination.
     virtual bool TransferItem(int row, const std::u16string& destination) = 0;
+    /// Told the bytes of the file being copied so far, where the device reports them; false
+    /// stops that copy. The transfer sets it for its run.
+    void SetTransferProgress(std::function<bool(std::uint64_t)> progress) { m_transferProgress = std::move(progress); }
     virtual bool CanDeleteFromDevice() const = 0;
     /// True when every row's file went.
     virtual bool DeleteItems(const std::vector<int>& rows) = 0;
@@ -52,8 +61,13 @@ public:
     /// Takes the ticks back from the bookkeeping.
     void TakeChecks(const std::vector<SyncItem>& items);
 
+protected:
+    /// True while the copy of a file may go on.
+    bool ReportTransfer(std::uint64_t bytes) const { return !m_transferProgress || m_transferProgress(bytes); }
+
 private:
     std::vector<int> m_checks;
+    std::function<bool(std::uint64_t)> m_transferProgress;
 };
 
 /// A mounted card or drive: its regular files with those of its sub-folders, in path order.

@@ -2,6 +2,7 @@
 
 #include "core/RegistrySettings.h"
 #include "import/ImportNaming.h"
+#include "import/acquire/AcquireFolderHistory.h"
 #include "import/acquire/AcquireNaming.h"
 #include "import/acquire/CAcquireEditTemplateDlg.h"
 #include "options/AcquireOptions.h"
@@ -79,8 +80,6 @@ constexpr UINT kFinishBrowse = 22998;
 constexpr UINT kPageLabel = 22978;
 
 constexpr int kHelpContext = 1016;
-constexpr std::size_t kFolderHistory = 8;
-constexpr std::size_t kNameHistory = 15;
 
 QString Text(UINT id)
 {
@@ -117,26 +116,6 @@ bool IsFolderWritable(const std::u16string& folder)
     return true;
 }
 
-std::u16string TodayFolderName()
-{
-    std::u16string text = U(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-    for (char16_t& c : text)
-        if (orquil::import::IsInvalidNameChar(c))
-            c = u'-';
-    return text;
-}
-
-std::vector<std::uint8_t> ReadBinary(CRegistrySettings& settings, const char16_t* name)
-{
-    DWORD size = 0;
-    BYTE* bytes = settings.ReadAlloc(name, &size);
-    if (!bytes)
-        return {};
-    std::vector<std::uint8_t> out(bytes, bytes + size);
-    delete[] bytes;
-    return out;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -159,7 +138,7 @@ void CTwainWizardSettings::Load()
     OutputFormatM = static_cast<std::uint32_t>(settings.ReadInt(u"TwainWizardOutputFormatM", static_cast<std::int32_t>(kFormatTiff)));
     Sequence = settings.ReadInt(u"TwainWizardSequence", 1);
     const auto readString = [&settings](const char16_t* name) {
-        const std::vector<std::uint8_t> bytes = ReadBinary(settings, name);
+        const std::vector<std::uint8_t> bytes = ReadBinaryValue(settings, name);
         std::u16string text(bytes.size() / 2, u'\0');
         if (!text.empty())
             std::memcpy(text.data(), bytes.data(), text.size() * 2);
@@ -527,52 +506,20 @@ std::u16string CTwainFilenamePage::GetDefaultTemplate() const
 
 void CTwainFilenamePage::FillNewFolderList()
 {
-    m_newFolder->clear();
-    m_newFolder->addItem(Q(TodayFolderName()));
-    CRegistrySettings settings;
-    settings.Open(HKEY_CURRENT_USER, m_wizard.Settings().GetKeyPath().c_str());
-    const int mode = settings.ReadInt(u"TwainNewFolderMode", 1);
-    const std::vector<std::uint8_t> bytes = ReadBinary(settings, u"TwainNewFolder");
-    for (const std::u16string& name : ParseStringList(bytes.data(), bytes.size()))
-        if (!IsDateFolderName(name) && orquil::import::IsSafeNameComponent(name))
-            m_newFolder->addItem(Q(name));
-    m_newFolder->setCurrentIndex(mode != 0 || m_newFolder->count() < 2 ? 0 : 1);
+    FillNewFolderBox(*m_newFolder, m_wizard.Settings().GetKeyPath(), kTwainFolderHistory);
 }
 
 void CTwainFilenamePage::FillWithinFolderList()
 {
-    CRegistrySettings settings;
-    settings.Open(HKEY_CURRENT_USER, m_wizard.Settings().GetKeyPath().c_str());
-    const std::vector<std::uint8_t> bytes = ReadBinary(settings, u"TwainWithinFolder");
-    for (const std::u16string& folder : ParseStringList(bytes.data(), bytes.size()))
-        if (!folder.empty() && folder.front() == u'/')
-            AddFolder(folder, false);
-    if (m_within->count() == 0) {
-        std::u16string pictures = m_wizard.Services().picturesFolder;
-        if (pictures.empty())
-            pictures = U(QDir::homePath());
-        AddFolder(pictures, false);
-    }
-    m_within->setCurrentIndex(0);
+    std::u16string pictures = m_wizard.Services().picturesFolder;
+    if (pictures.empty())
+        pictures = U(QDir::homePath());
+    FillWithinFolderBox(*m_within, m_wizard.Settings().GetKeyPath(), kTwainFolderHistory, pictures);
 }
 
 void CTwainFilenamePage::AddFolder(const std::u16string& folder, bool atTop)
 {
-    const QString path = Q(folder);
-    for (int i = 0; i < m_within->count(); ++i) {
-        if (m_within->itemData(i).toString() == path) {
-            m_within->setCurrentIndex(i);
-            return;
-        }
-    }
-    while (m_within->count() >= static_cast<int>(kFolderHistory))
-        m_within->removeItem(static_cast<int>(kFolderHistory) - 1);
-    const QIcon icon = QIcon::fromTheme(QStringLiteral("folder"));
-    if (atTop)
-        m_within->insertItem(0, icon, path, path);
-    else
-        m_within->addItem(icon, path, path);
-    m_within->setCurrentIndex(0);
+    AddFolderToBox(*m_within, folder, atTop);
 }
 
 bool CTwainFilenamePage::OnSetActive()
@@ -627,29 +574,7 @@ void CTwainFilenamePage::SaveFolderLists()
     if (m_saved)
         return;
     m_saved = true;
-    CRegistrySettings settings;
-    settings.Open(HKEY_CURRENT_USER, m_wizard.Settings().GetKeyPath().c_str());
-    const std::u16string current = U(m_newFolder->currentText().trimmed());
-    std::vector<std::u16string> names;
-    if (!current.empty() && !IsDateFolderName(current))
-        names.push_back(current);
-    for (int i = 1; i < m_newFolder->count() && names.size() < kNameHistory; ++i) {
-        const std::u16string name = U(m_newFolder->itemText(i));
-        if (IsDateFolderName(name) || (!names.empty() && name == names.front()))
-            continue;
-        names.push_back(name);
-    }
-    const std::vector<std::uint8_t> nameBytes = MakeStringList(names);
-    settings.WriteBinary(u"TwainNewFolder", nameBytes.data(), static_cast<DWORD>(nameBytes.size()));
-    settings.WriteInt(u"TwainNewFolderMode", IsDateFolderName(current) ? 1 : 0);
-    std::vector<std::u16string> folders;
-    if (m_within->currentIndex() >= 0)
-        folders.push_back(U(m_within->currentData().toString()));
-    for (int i = 0; i < m_within->count(); ++i)
-        if (i != m_within->currentIndex())
-            folders.push_back(U(m_within->itemData(i).toString()));
-    const std::vector<std::uint8_t> folderBytes = MakeStringList(folders);
-    settings.WriteBinary(u"TwainWithinFolder", folderBytes.data(), static_cast<DWORD>(folderBytes.size()));
+    SaveFolderBoxes(*m_newFolder, *m_within, m_wizard.Settings().GetKeyPath(), kTwainFolderHistory);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -983,7 +908,14 @@ CAcquireWizard::CAcquireWizard(QWidget* owner, CAcquireOptions* options, Acquire
     m_filename = new CTwainFilenamePage(*this);
     m_organize = new CTwainOrganizePage(*this);
     m_finish = new CAcquireFinish(*this);
-    if (request && request->kind == 0 && !request->text.empty()) {
+    bool deviceMode = request && (request->kind == 0 || request->kind == 1) && !request->text.empty();
+    if (deviceMode && request->kind == 1) {
+        // A camera or phone that does not answer leaves the scanner road, source page first.
+        if (m_services.openDevice)
+            m_controller = m_services.openDevice(request->text);
+        deviceMode = m_controller != nullptr;
+    }
+    if (deviceMode) {
         BuildDevicePages(*request);
     } else {
         AddPage(m_source, QString(), IDD_ACQUIRE_SOURCE);
@@ -1076,9 +1008,12 @@ std::vector<std::u16string> CAcquireWizard::GetAcquiredEntries() const
 void CAcquireWizard::BuildDevicePages(const AcquireDeviceRequest& request)
 {
     m_deviceRoot = request.text;
-    m_controller = std::make_unique<CAcquireFLControllerMSD>(m_deviceRoot);
-    const std::optional<VolumeInfo> volume =
-        m_services.volume ? m_services.volume(m_deviceRoot) : FindVolumeForPath(m_deviceRoot);
+    std::optional<VolumeInfo> volume;
+    // A camera or phone (its controller opened already) has no card rules.
+    if (request.kind != 1) {
+        m_controller = std::make_unique<CAcquireFLControllerMSD>(m_deviceRoot);
+        volume = m_services.volume ? m_services.volume(m_deviceRoot) : FindVolumeForPath(m_deviceRoot);
+    }
     // A removable card with a serial number is known again by it.
     if (m_services.catalog && volume && volume->removable && volume->hasSerial && volume->serial != 0) {
         m_sync = std::make_unique<CAcquireSyncDevice>(*m_services.catalog, m_deviceRoot, volume->serial,
@@ -1109,7 +1044,7 @@ void CAcquireWizard::BuildDevicePages(const AcquireDeviceRequest& request)
             AddPage(m_choice, QString(), IDD_ACQUIRE_IMAGES);
         }
         if (m_newDevice || rules.DestinationMode == 0) {
-            m_name = new CAcquireName(*this, m_options, m_services.picturesFolder);
+            m_name = new CAcquireName(*this, m_options, m_services.picturesFolder, m_services.keyPath);
             AddPage(m_name, QString(), IDD_ACQUIRE_NAME);
         }
         AddPage(m_progress, QString(), IDD_ACQUIRE_PROGRESS);
@@ -1122,7 +1057,7 @@ void CAcquireWizard::BuildDevicePages(const AcquireDeviceRequest& request)
             m_choice = new CAcquireImages(*this, false);
             AddPage(m_choice, QString(), IDD_ACQUIRE_IMAGES);
         }
-        m_name = new CAcquireName(*this, m_options, m_services.picturesFolder);
+        m_name = new CAcquireName(*this, m_options, m_services.picturesFolder, m_services.keyPath);
         AddPage(m_name, QString(), IDD_ACQUIRE_NAME);
         AddPage(m_progress, QString(), IDD_ACQUIRE_PROGRESS);
     }

@@ -106,6 +106,9 @@ struct AcquireWizardServices {
     /// Opens help at a context.
     std::function<void(int context)> help;
 
+    /// Device requests of kind 1 (a camera or phone): the device's controller; null when it
+    /// does not answer, and the wizard then starts on the scanner source page.
+    std::function<std::unique_ptr<CAcquireFLController>(const std::u16string& device)> openDevice;
     // Device requests only (a card or drive): the catalogue of the sync devices, the volume of
     // a root (FindVolumeForPath when empty) and the services of the copy.
     CCatalogAccess* catalog = nullptr;
@@ -116,8 +119,8 @@ struct AcquireWizardServices {
     std::function<bool(AcquireSyncRules& rules)> deleteSettings;
 };
 
-/// What the wizard is opened on: kind 0, a drive or card root (the text); the scanner mode has
-/// none.
+/// What the wizard is opened on: kind 0, a drive or card root (the text); kind 1, a camera or
+/// phone (the text names it for the services' openDevice); the scanner mode has none.
 struct AcquireDeviceRequest {
     int kind = 0;
     std::u16string text;

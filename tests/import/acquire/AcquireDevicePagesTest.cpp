@@ -104,6 +104,11 @@ TEST_F(AcquireDeviceTest, ACopyIsWholeOrAbsentAndDeletionTakesTheCompanion)
     ASSERT_TRUE(controller.TransferItem(0, target));
     EXPECT_EQ(acquire_test::ReadFile(fs::path(target)), "first!");
     EXPECT_FALSE(fs::exists(fs::path(target + u".partial")));
+    // A file of the user's under the name the copy is written to first is kept.
+    WriteFile(dest.Path() / "IMG_0001.JPG.partial", "mine");
+    ASSERT_TRUE(controller.TransferItem(0, target));
+    EXPECT_EQ(acquire_test::ReadFile(dest.Path() / "IMG_0001.JPG.partial"), "mine");
+    EXPECT_FALSE(fs::exists(fs::path(target + u".partial1")));
     // A folder that cannot take it: nothing is left, the card keeps its file.
     EXPECT_FALSE(controller.TransferItem(1, dest.U16() + u"/missing/IMG_0002.JPG"));
     EXPECT_FALSE(fs::exists(dest.Path() / "missing"));

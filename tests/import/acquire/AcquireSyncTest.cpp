@@ -625,10 +625,10 @@ TEST_F(AcquireSyncStoreTest, AFixedDriveIsCopiedInDeviceModeAndCleanedWhenAsked)
     // The name page: a subfolder, names by a template with a live sample.
     CAcquireName* name = wizard.NamePage();
     ASSERT_EQ(wizard.GetActivePage(), name);
-    EXPECT_EQ(name->Folder()->text().toStdU16String(), pictures.U16());
+    EXPECT_EQ(name->WithinFolder()->currentData().toString().toStdU16String(), pictures.U16());
     EXPECT_TRUE(name->DeleteFromDevice()->isChecked());
     EXPECT_TRUE(name->DeleteFromDevice()->isEnabled());
-    name->Subfolder()->setText(QStringLiteral("Trip/1"));
+    name->NewFolder()->setEditText(QStringLiteral("Trip/1"));
     name->Rename()->setChecked(true);
     name->Template()->setText(QStringLiteral("Trip_##"));
     EXPECT_TRUE(name->Sample()->text().contains(QStringLiteral("Trip_01.jpg")));
@@ -659,7 +659,7 @@ TEST_F(AcquireSyncStoreTest, TheNamePageRefusesAFolderThatCannotBeMade)
     wizard.Start();
     ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
     ASSERT_EQ(wizard.GetActivePage(), wizard.NamePage());
-    wizard.NamePage()->Folder()->setText(QString::fromStdU16String((pictures.Path() / "file").u16string()));
+    wizard.NamePage()->AddFolder((pictures.Path() / "file").u16string());
     ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
     EXPECT_EQ(wizard.GetActivePage(), wizard.NamePage());
     ASSERT_EQ(prompts.Questions().size(), 1u);

@@ -218,6 +218,27 @@ TEST_F(AcquireTransferTest, ACancelledRunCopiesNothingMoreAndDeletesNothing)
     EXPECT_EQ(DestFiles(), std::vector<std::string>{"a.jpg"});
 }
 
+TEST_F(AcquireTransferTest, ACancelWithinALargeFileStopsItsCopyAndLeavesNothingOfIt)
+{
+    WriteFile(card.Path() / "DCIM" / "big.mov", std::string(3u << 20, 'v'));
+    FlakyCard controller(card.U16());
+    settings.deleteAfter = true;
+    std::uint64_t lastDone = 0;
+    services.progress = [&](std::uint64_t done, std::uint64_t, const std::u16string& target) {
+        EXPECT_GE(done, lastDone) << "the bar never goes back";
+        lastDone = done;
+        if (fs::path(target).filename() == "big.mov" && !fs::exists(fs::path(target)))
+            cancel = true; // a count from within the file
+    };
+    const AcquireTransferResult result = RunAcquireTransfer(controller, settings, services, cancel);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.failed.empty()) << "a stopped copy is no failure to report";
+    EXPECT_TRUE(controller.IsChecked(2));
+    EXPECT_EQ(DestFiles(), (std::vector<std::string>{"a.jpg", "b.jpg"})) << "nothing of the stopped copy stays";
+    EXPECT_TRUE(controller.deleted.empty());
+    EXPECT_TRUE(fs::exists(card.Path() / "DCIM" / "big.mov"));
+}
+
 class TransferHost : public IAcquireDeviceHost {
 public:
     CAcquireFLController* GetController() override { return controller; }
@@ -287,7 +308,7 @@ TEST_F(AcquireTransferTest, CancelDuringTheTransferStopsItAndThenClosesTheWizard
     auto* page = new CAcquireProgress(host);
     sheet.AddPage(page, QString(), IDD_ACQUIRE_PROGRESS);
     sheet.AddPage(new FinishStandIn, QString(), 121);
-    // While the question is open the user presses Cancel: the copy goes on to its next file only.
+    // While the question is open the user presses Cancel: the file asked about is not copied.
     host.services.askDuplicate = [&] {
         sheet.PressButton(orquil::ui::PSBTN_CANCEL);
         EXPECT_TRUE(sheet.isVisible());
@@ -298,7 +319,10 @@ TEST_F(AcquireTransferTest, CancelDuringTheTransferStopsItAndThenClosesTheWizard
     sheet.show();
     ASSERT_TRUE(page->WaitForTransfer(60000));
     EXPECT_TRUE(page->Result().cancelled);
-    EXPECT_EQ(page->Result().transferredRows, std::vector<int>{0});
+    EXPECT_TRUE(page->Result().transferredRows.empty());
+    EXPECT_TRUE(page->Result().failed.empty());
+    EXPECT_EQ(DestFiles(), std::vector<std::string>{"a.jpg"});
+    EXPECT_EQ(ReadFile(dest.Path() / "a.jpg"), "old a");
     EXPECT_TRUE(controller.deleted.empty());
     EXPECT_FALSE(sheet.isVisible()) << "the end of the copy closes the wizard";
     EXPECT_TRUE(host.finished.empty());

@@ -1,0 +1,186 @@
+// The naming pages' remembered folders: the scanner's file name page and a device's name page
+// keep the same two lists under values of their own.
+
+#include "AcquireTestSupport.h"
+
+#include "core/RegistrySettings.h"
+#include "import/acquire/AcquireFolderHistory.h"
+#include "import/acquire/CAcquireDevicePages.h"
+#include "import/acquire/CAcquireWizard.h"
+#include "options/AcquireOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QStringList>
+
+#include <cstring>
+
+namespace orquil::acquire {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::u16string TestKey(const char* page)
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return u"Software\\ZEL Systems\\AcquireFolderHistoryTest\\" +
+           QString::fromLatin1(info->name()).toStdU16String() + u"\\" + QString::fromLatin1(page).toStdU16String();
+}
+
+void WriteBytes(const std::u16string& key, const char16_t* value, const std::vector<std::uint8_t>& bytes)
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, key.c_str());
+    settings.WriteBinary(value, bytes.data(), static_cast<DWORD>(bytes.size()));
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::u16string& key, const char16_t* value)
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, key.c_str());
+    return ReadBinaryValue(settings, value);
+}
+
+QStringList Items(const QComboBox& box)
+{
+    QStringList items;
+    for (int i = 0; i < box.count(); ++i)
+        items << box.itemText(i);
+    return items;
+}
+
+struct Page {
+    const char* name;
+    FolderHistoryValues values;
+};
+const Page kPages[] = {{"scanner", kTwainFolderHistory}, {"device", kAcquireFolderHistory}};
+
+TEST(AcquireFolderHistory, StoredNamesLoadBelowTodayWithoutDatesOrDamage)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    const QString today = QString::fromStdU16String(TodayFolderName());
+    for (const Page& page : kPages) {
+        SCOPED_TRACE(page.name);
+        const std::u16string key = TestKey(page.name);
+        std::vector<std::uint8_t> names = MakeStringList({u"2024-05-01", u"Holiday", u"../up", u"Party"});
+        // A last name cut short (no terminator) is damage, not a name.
+        const std::vector<std::uint8_t> cut = {'C', 0, 'u', 0, 't'};
+        names.resize(names.size() - 2);
+        names.insert(names.end(), cut.begin(), cut.end());
+        WriteBytes(key, page.values.names, names);
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, key.c_str());
+
+        struct Case {
+            int mode;
+            int selected;
+        };
+        for (const Case& c : {Case{0, 1}, Case{1, 0}}) {
+            settings.WriteInt(page.values.mode, c.mode);
+            QComboBox box;
+            FillNewFolderBox(box, key, page.values);
+            EXPECT_EQ(Items(box), (QStringList{today, QStringLiteral("Holiday"), QStringLiteral("Party")}));
+            EXPECT_EQ(box.currentIndex(), c.selected) << "mode " << c.mode;
+        }
+        // Nothing stored, or bytes of no list at all: today's date alone.
+        WriteBytes(key, page.values.names, {0xFF});
+        settings.WriteInt(page.values.mode, 0);
+        QComboBox box;
+        FillNewFolderBox(box, key, page.values);
+        EXPECT_EQ(Items(box), QStringList{today});
+        EXPECT_EQ(box.currentIndex(), 0);
+    }
+}
+
+TEST(AcquireFolderHistory, ParentFoldersKeepEightWithTheChosenFirst)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    for (const Page& page : kPages) {
+        SCOPED_TRACE(page.name);
+        const std::u16string key = TestKey(page.name);
+        QComboBox within;
+        FillWithinFolderBox(within, key, page.values, u"/pictures");
+        EXPECT_EQ(Items(within), QStringList{QStringLiteral("/pictures")}) << "nothing stored: the fallback";
+        for (int i = 1; i <= 8; ++i)
+            AddFolderToBox(within, u"/f" + QString::number(i).toStdU16String(), true);
+        EXPECT_EQ(within.count(), 8) << "a ninth drops the eighth";
+        EXPECT_EQ(within.itemText(7), QStringLiteral("/f1"));
+        EXPECT_EQ(within.findText(QStringLiteral("/pictures")), -1);
+        AddFolderToBox(within, u"/f3", true);
+        EXPECT_EQ(within.count(), 8) << "one listed is only chosen";
+        EXPECT_EQ(within.currentText(), QStringLiteral("/f3"));
+
+        QComboBox names;
+        names.setEditable(true);
+        FillNewFolderBox(names, key, page.values);
+        names.setEditText(QStringLiteral("Holiday"));
+        SaveFolderBoxes(names, within, key, page.values);
+        EXPECT_EQ(ReadBytes(key, page.values.names), MakeStringList({u"Holiday"}));
+        const std::vector<std::uint8_t> stored = ReadBytes(key, page.values.within);
+        const std::vector<std::u16string> folders = ParseStringList(stored.data(), stored.size());
+        ASSERT_EQ(folders.size(), 8u);
+        EXPECT_EQ(folders[0], u"/f3") << "the chosen one first";
+        EXPECT_EQ(folders[1], u"/f8");
+
+        // Read back: the chosen one first, relative paths never.
+        std::vector<std::u16string> withRelative = folders;
+        withRelative.insert(withRelative.begin() + 1, u"relative/folder");
+        WriteBytes(key, page.values.within, MakeStringList(withRelative));
+        QComboBox again;
+        FillWithinFolderBox(again, key, page.values, u"/pictures");
+        ASSERT_EQ(again.count(), 8);
+        EXPECT_EQ(again.currentText(), QStringLiteral("/f3"));
+        EXPECT_EQ(again.findText(QStringLiteral("relative/folder")), -1);
+        EXPECT_EQ(again.findText(QStringLiteral("/pictures")), -1);
+    }
+}
+
+class NameHost : public IAcquireDeviceHost {
+public:
+    CAcquireFLController* GetController() override { return nullptr; }
+    void PushPage(int) override {}
+    int PopPage() override { return 0; }
+};
+
+TEST(AcquireFolderHistory, TheDeviceNamePageRemembersWhatWasTypedAndChosen)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    acquire_test::Scratch pictures("history-pictures");
+    acquire_test::Scratch other("history-other");
+    const std::u16string key = TestKey("device");
+    const QString today = QString::fromStdU16String(TodayFolderName());
+    CAcquireOptions options(key);
+    NameHost host;
+    {
+        CAcquireName page(host, &options, pictures.U16(), key);
+        EXPECT_EQ(Items(*page.NewFolder()), QStringList{today});
+        EXPECT_EQ(page.WithinFolder()->currentData().toString().toStdU16String(), pictures.U16());
+        page.AddFolder(other.U16());
+        page.NewFolder()->setEditText(QStringLiteral("Holiday"));
+        ASSERT_NE(page.OnWizardNext(), orquil::ui::kWizardStay);
+        EXPECT_EQ(page.GetDestination(), (other.Path() / "Holiday").u16string());
+    }
+    {
+        // Reopened: the typed name and the folder chosen are preselected.
+        CAcquireName page(host, &options, pictures.U16(), key);
+        EXPECT_EQ(Items(*page.NewFolder()), (QStringList{today, QStringLiteral("Holiday")}));
+        EXPECT_EQ(page.NewFolder()->currentIndex(), 1);
+        EXPECT_EQ(page.WithinFolder()->currentData().toString().toStdU16String(), other.U16());
+        EXPECT_EQ(page.WithinFolder()->count(), 2);
+        // A date typed is not remembered, and the next run starts from the new day; the page goes
+        // without Next (a cancelled run) and still stores.
+        page.NewFolder()->setEditText(QStringLiteral("2024-05-01"));
+        page.WithinFolder()->setCurrentIndex(1);
+    }
+    CAcquireName page(host, &options, pictures.U16(), key);
+    EXPECT_EQ(Items(*page.NewFolder()), (QStringList{today, QStringLiteral("Holiday")}));
+    EXPECT_EQ(page.NewFolder()->currentIndex(), 0);
+    EXPECT_EQ(page.WithinFolder()->currentData().toString().toStdU16String(), pictures.U16());
+}
+
+} // namespace
+} // namespace orquil::acquire
