@@ -1,6 +1,5 @@
 #include "catalog/maintenance/CConversionWizard.h"
 
-#include "catalog/conversion/CDB4XConverter.h"
 #include "catalog/interface/CLocalDatabase.h"
 #include "catalog/maintenance/JobWait.h"
 #include "catalog/maintenance/PageControls.h"
@@ -164,9 +163,6 @@ public:
     int SourceRoots(int code, const std::u16string& source, std::vector<CDBFolderRootRec>& roots) override
     {
         roots.clear();
-        // An image database is no catalogue the request layer reads: its volumes are read here.
-        if (IsImageDatabaseCode(code))
-            return ListOldImageDBLocalRoots(Native(source), roots) == 1013 ? kOk : 1019;
         CDBFolderRootList list;
         const int rc =
             CDatabaseRequestManager::Global().GetConvertFolderRootList(&m_temporaryHandle, code, source.c_str(), &list);
