@@ -16,6 +16,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -223,12 +224,18 @@ ConversionWizardRunner& Runner()
     return runner;
 }
 
+void ShowConversionHelp(QWidget* page)
+{
+    dialogs::ShowHelpTopic(widgets::HandleFromWidget(page), u"4200.html");
+}
+
 class CPage : public ui::CPropertyPage {
 public:
     CPage(CConversionWizard& wizard, int templateId) : m_wizard(wizard)
     {
         SetContent(ui::LoadDialogTemplate(nullptr, templateId, nullptr));
     }
+    void OnHelp() override { ShowConversionHelp(this); }
 
 protected:
     ConversionState& State() { return m_wizard.State(); }
@@ -379,6 +386,7 @@ using namespace conversionimpl;
 class CConversionProgressPage : public backup::CStepRowsPage {
 public:
     explicit CConversionProgressPage(CConversionWizard& wizard) : CStepRowsPage(6010), m_wizard(wizard) {}
+    void OnHelp() override { ShowConversionHelp(this); }
 
 protected:
     void Start() override
@@ -533,7 +541,7 @@ int RunConversion(IConvertCatalogue& catalogue, ConversionState& state, const st
 }
 
 CConversionWizard::CConversionWizard(IConvertCatalogue& catalogue, ConversionState state, QWidget* owner)
-    : ui::CPropertySheet(Str(IDS_CAPTION), owner, {true, false}), m_catalogue(catalogue), m_state(std::move(state))
+    : ui::CPropertySheet(Str(IDS_CAPTION), owner, {true, true}), m_catalogue(catalogue), m_state(std::move(state))
 {
     AddPage(new CVersionPage(*this), QString(), IDD_CONVERT_VERSION);
     AddPage(new COptionsPage(*this), QString(), IDD_CONVERT_OPTIONS);
