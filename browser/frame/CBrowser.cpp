@@ -18,6 +18,7 @@
 #include "browser/CViewFilterCtrl.h"
 #include "browser/CWrapperWnd.h"
 #include "browser/UpdateTypes.h"
+#include "browser/calendar/CalendarViewState.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "browser/frame/CBrowserPaneView.h"
 #include "browser/frame/CTaskPaneBar.h"
@@ -224,6 +225,11 @@ int CBrowser::OnCreate()
     // until StartBrowsing.
     m_viewFilter->SetEnabled(!m_scopeWaitsForStart);
     m_viewFilter->SetFolders(m_scope);
+    // Each history step keeps the calendar pane as it was (its page, collapsed months, focus).
+    m_viewFilter->GetHistory().SetCalendarCapture([this]() -> std::shared_ptr<const CHistoryPaneState> {
+        auto state = std::make_shared<CalendarViewState>();
+        return m_calendar && m_calendar->CaptureState(*state) ? state : nullptr;
+    });
     // The scope's bar (path box and quick search); the controller moves it into the wrapper.
     m_viewFilter->Restore(this, this);
     // The family's browses file their listings through the scope.

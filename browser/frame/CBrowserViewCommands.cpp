@@ -11,6 +11,7 @@
 #include "browser/CViewFilterCtrl.h"
 #include "browser/CWrapperWnd.h"
 #include "browser/UpdateTypes.h"
+#include "browser/calendar/CalendarViewState.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "browser/frame/SecondMonitorPlacement.h"
 #include "browser/scope/CHistoryItem.h"
@@ -700,6 +701,8 @@ void CBrowser::NavigateHistory(bool back)
     m_historyCurrent = m_viewFilter->GetSelection();
     HistoryInvokedUT invoked(item.get(), 0);
     GetNotificationHub().NotifyObservers(&invoked);
+    if (const auto* calendar = dynamic_cast<const CalendarViewState*>(item->calendarState.get()); calendar && m_calendar)
+        m_calendar->ApplyState(*calendar);
     UpdateTitle();
 }
 

@@ -1,6 +1,7 @@
 #include "browser/frame/CFramePaneBar.h"
 
 #include "browser/calendar/CCalendarView.h"
+#include "browser/calendar/CalendarViewState.h"
 #include "browser/CFolderTree.h"
 #include "browser/CFolderTreeCtrl.h"
 #include "browser/TreeStates.h"
@@ -359,6 +360,26 @@ CSearchBar::CSearchBar() = default;
 
 CSearchBar::~CSearchBar() = default;
 
+CCalendarBar::CCalendarBar() : m_pendingState(std::make_unique<CalendarViewState>()) {}
+
+bool CCalendarBar::CaptureState(CalendarViewState& out)
+{
+    if (!m_view)
+        return false;
+    out.CaptureFrom(*m_view);
+    return true;
+}
+
+void CCalendarBar::ApplyState(const CalendarViewState& state)
+{
+    if (m_view) {
+        state.ApplyTo(*m_view);
+        return;
+    }
+    *m_pendingState = state;
+    m_pendingState->pending = true;
+}
+
 CCalendarBar::~CCalendarBar()
 {
     // The view's workers end before the frame they report to goes.
@@ -372,6 +393,11 @@ void CCalendarBar::OnFirstShow()
         return;
     m_view = new CCalendarView(m_browser, this);
     m_view->setProperty("controlId", 1);
+    // A history step taken back before the pane was first shown shows now.
+    if (m_pendingState->pending) {
+        m_pendingState->ApplyTo(*m_view);
+        m_pendingState->Reset(false);
+    }
     setWidget(m_view);
     setFocusProxy(m_view);
     // Rename in the pane types the description of the events list's one selected day.

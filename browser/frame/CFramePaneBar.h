@@ -271,13 +271,19 @@ private:
 };
 
 class CCalendarView;
+class CalendarViewState;
 
 /// The calendar pane: its body is made when the pane is first shown.
 class CCalendarBar : public CFramePaneBar {
 public:
+    CCalendarBar();
     ~CCalendarBar() override;
     void SetBrowser(IBrowser* browser) { m_browser = browser; }
     CCalendarView* GetView() const { return m_view; }
+    /// The view's state for the browse history; false before the pane was first shown.
+    bool CaptureState(CalendarViewState& out);
+    /// Onto the view, or kept until the pane is first shown.
+    void ApplyState(const CalendarViewState& state);
 
 protected:
     void OnFirstShow() override;
@@ -285,6 +291,7 @@ protected:
 private:
     IBrowser* m_browser = nullptr;
     CCalendarView* m_view = nullptr;
+    std::unique_ptr<CalendarViewState> m_pendingState;
 };
 
 class CSearchMainWnd;

@@ -36,12 +36,20 @@ void ApplyHistoryItem(const CHistoryItem& item, const HistoryLookups& lookups, S
     scope.mode = item.mode;
 }
 
+CHistoryItem* CScopeHistory::Snapshot(const ScopeSelection& scope) const
+{
+    auto* item = new CHistoryItem(scope);
+    if (m_captureCalendar)
+        item->calendarState = m_captureCalendar();
+    return item;
+}
+
 void CScopeHistory::Record(const ScopeSelection& current, bool searchShown)
 {
     m_forward.RemoveAll();
     if (searchShown)
         return;
-    m_back.Push(new CHistoryItem(current));
+    m_back.Push(Snapshot(current));
 }
 
 std::unique_ptr<CHistoryItem> CScopeHistory::GoBack(const ScopeSelection& current, bool searchShown)
@@ -49,7 +57,7 @@ std::unique_ptr<CHistoryItem> CScopeHistory::GoBack(const ScopeSelection& curren
     if (!CanGoBack())
         return nullptr;
     if (!searchShown)
-        m_forward.Push(new CHistoryItem(current));
+        m_forward.Push(Snapshot(current));
     return std::unique_ptr<CHistoryItem>(m_back.Pop());
 }
 
@@ -57,7 +65,7 @@ std::unique_ptr<CHistoryItem> CScopeHistory::GoForward(const ScopeSelection& cur
 {
     if (!CanGoForward())
         return nullptr;
-    m_back.Push(new CHistoryItem(current));
+    m_back.Push(Snapshot(current));
     return std::unique_ptr<CHistoryItem>(m_forward.Pop());
 }
 

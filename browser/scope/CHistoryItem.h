@@ -10,6 +10,13 @@
 #include <memory>
 #include <optional>
 
+/// What a pane keeps of itself in a history step beside the scope (the calendar's page and
+/// its collapsed months, say); the pane's own type derives from it.
+class CHistoryPaneState {
+public:
+    virtual ~CHistoryPaneState() = default;
+};
+
 /// One snapshot of the back and forward history.
 class CHistoryItem {
 public:
@@ -26,6 +33,8 @@ public:
     std::vector<orquil::scope::ScopeMetadataValue> metadataValues;
     std::vector<CCalendarDateRange> dateRanges;
     DWORD mode = orquil::scope::kModeFolders;
+    /// The calendar pane as it was when the step was taken; null when it had not been shown.
+    std::shared_ptr<const CHistoryPaneState> calendarState;
 };
 
 namespace orquil::scope {
@@ -47,6 +56,7 @@ void ApplyHistoryItem(const CHistoryItem& item, const HistoryLookups& lookups, S
 class CScopeHistory {
 public:
     using HistoryStack = Stack<CHistoryItem, CHistoryItem*>;
+    using PaneCapture = std::function<std::shared_ptr<const CHistoryPaneState>()>;
 
     CScopeHistory()
     {
@@ -66,6 +76,9 @@ public:
     /// answered. Null when there is nothing ahead.
     std::unique_ptr<CHistoryItem> GoForward(const ScopeSelection& current);
 
+    /// Asked for the calendar pane's state each time a snapshot is taken.
+    void SetCalendarCapture(PaneCapture capture) { m_captureCalendar = std::move(capture); }
+
     bool CanGoBack() const { return m_back.GetCount() > 0; }
     bool CanGoForward() const { return m_forward.GetCount() > 0; }
     const HistoryStack& GetBackStack() const { return m_back; }
@@ -76,8 +89,11 @@ public:
     void RemoveFolders(const std::function<bool(const DirEntryRefCountPtr&)>& matches);
 
 private:
+    CHistoryItem* Snapshot(const ScopeSelection& scope) const;
+
     HistoryStack m_back;
     HistoryStack m_forward;
+    PaneCapture m_captureCalendar;
 };
 
 } // namespace orquil::scope

@@ -1969,4 +1969,12 @@ int ConvertOlderCatalog(CDBConnectionCore& target, int code, const std::u16strin
 void InstallCatalogConverters()
 {
     CDBMaintenanceInterface::SetConverter(&ConvertOlderCatalog);
+    CDBMaintenanceInterface::SetOldRootLister([](const std::u16string& database, std::vector<CDBFolderRootRec>& roots) {
+        return ListOldImageDBLocalRoots(NativePath(database), roots);
+    });
+    CDBMaintenanceInterface::SetDiscConverter([](CDBConnectionCore& target, const std::u16string& discId,
+                                                 const std::u16string& discName, const std::u16string& database,
+                                                 CQueryResultQueue* queue) {
+        return CDB4XConverter(target, NativePath(database), queue).ConvertDisc(discId, discName);
+    });
 }

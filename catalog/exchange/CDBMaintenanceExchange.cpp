@@ -169,6 +169,7 @@ namespace {
 
 std::mutex g_converterLock;
 CDBMaintenanceInterface::Converter g_converter;
+CDBMaintenanceInterface::DiscConverter g_discConverter;
 
 /// True when the old catalogue's first folder root names a disc ("CD..."): a disc catalogue.
 bool IsDiscCatalogue(const std::u16string& source)
@@ -191,6 +192,38 @@ void CDBMaintenanceInterface::SetConverter(Converter converter)
 {
     std::lock_guard guard(g_converterLock);
     g_converter = std::move(converter);
+}
+
+void CDBMaintenanceInterface::SetDiscConverter(DiscConverter converter)
+{
+    std::lock_guard guard(g_converterLock);
+    g_discConverter = std::move(converter);
+}
+
+int CDBMaintenanceInterface::ConvertVaultrine(const std::u16string& discId, const std::u16string& discName,
+                                              const std::u16string& database, CQueryResultQueue* queue)
+{
+    const auto finish = [queue](int rc) {
+        if (queue)
+            queue->Post(nullptr, rc, 100);
+        return rc;
+    };
+    if (discName.empty() || database.empty())
+        return finish(kDBMissingArgument);
+    if (GetCore().GetAccessMode() == kDBAccessReadOnly)
+        return finish(kDBNeedsExclusive);
+    DiscConverter converter;
+    {
+        std::lock_guard guard(g_converterLock);
+        converter = g_discConverter;
+    }
+    if (!converter)
+        return finish(NotProvided());
+    const int rc = converter(GetCore(), discId, discName, database, queue);
+    if (rc == kDBSuccess)
+        if (CDBTableManager* tables = GetCore().GetTableManager())
+            tables->NotifyUpdate(255, 1);
+    return rc;
 }
 
 int CDBMaintenanceInterface::ConvertDatabase(std::int32_t code, const std::u16string& source, bool skipDiscCheck,

@@ -14,6 +14,25 @@ using Context = xmlBContext<std::u16string>;
 
 // ---- writing ----
 
+/// The whole document in memory. The binding's string buffer grows by a fixed step, which copies
+/// a catalogue-sized document over and over; this one grows as a string does.
+class DocumentText : public xmlBBuffer {
+public:
+    const char16_t* WriteString(const char16_t* text) override
+    {
+        if (text)
+            m_text.append(text);
+        return m_text.c_str();
+    }
+    void WriteChar(char16_t unit) override { m_text.push_back(unit); }
+    using xmlBBuffer::WriteString;
+
+    std::u16string Take() { return std::move(m_text); }
+
+private:
+    std::u16string m_text;
+};
+
 std::int32_t IntOf(const std::u16string& text)
 {
     std::string ascii;
@@ -516,7 +535,7 @@ bool CXMLElement::HasAttribute(const std::u16string& name) const
 
 std::u16string CXMLZELDatabase::ToText() const
 {
-    xmlBStringBuffer out;
+    DocumentText out;
     out.WriteString(std::u16string_view(u"<ZELDB Version=\""));
     out.WriteString(std::u16string_view(m_version));
     out.WriteString(std::u16string_view(u"\">\n"));
@@ -525,7 +544,7 @@ std::u16string CXMLZELDatabase::ToText() const
     WriteList(out, u"AssetList", m_assets, WriteAsset);
     WriteList(out, u"FolderRootList", m_roots, WriteFolderRoot);
     out.WriteString(std::u16string_view(u"</ZELDB>"));
-    return std::u16string(out.View());
+    return out.Take();
 }
 
 bool CXMLZELDatabase::Write(const std::filesystem::path& path) const

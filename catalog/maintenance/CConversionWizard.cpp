@@ -1,6 +1,5 @@
 #include "catalog/maintenance/CConversionWizard.h"
 
-#include "catalog/conversion/CDB4XConverter.h"
 #include "catalog/interface/CLocalDatabase.h"
 #include "catalog/maintenance/JobWait.h"
 #include "catalog/maintenance/PageControls.h"
@@ -17,6 +16,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -164,9 +164,6 @@ public:
     int SourceRoots(int code, const std::u16string& source, std::vector<CDBFolderRootRec>& roots) override
     {
         roots.clear();
-        // An image database is no catalogue the request layer reads: its volumes are read here.
-        if (IsImageDatabaseCode(code))
-            return ListOldImageDBLocalRoots(Native(source), roots) == 1013 ? kOk : 1019;
         CDBFolderRootList list;
         const int rc =
             CDatabaseRequestManager::Global().GetConvertFolderRootList(&m_temporaryHandle, code, source.c_str(), &list);
@@ -227,12 +224,18 @@ ConversionWizardRunner& Runner()
     return runner;
 }
 
+void ShowConversionHelp(QWidget* page)
+{
+    dialogs::ShowHelpTopic(widgets::HandleFromWidget(page), u"4200.html");
+}
+
 class CPage : public ui::CPropertyPage {
 public:
     CPage(CConversionWizard& wizard, int templateId) : m_wizard(wizard)
     {
         SetContent(ui::LoadDialogTemplate(nullptr, templateId, nullptr));
     }
+    void OnHelp() override { ShowConversionHelp(this); }
 
 protected:
     ConversionState& State() { return m_wizard.State(); }
@@ -383,6 +386,7 @@ using namespace conversionimpl;
 class CConversionProgressPage : public backup::CStepRowsPage {
 public:
     explicit CConversionProgressPage(CConversionWizard& wizard) : CStepRowsPage(6010), m_wizard(wizard) {}
+    void OnHelp() override { ShowConversionHelp(this); }
 
 protected:
     void Start() override
@@ -537,7 +541,7 @@ int RunConversion(IConvertCatalogue& catalogue, ConversionState& state, const st
 }
 
 CConversionWizard::CConversionWizard(IConvertCatalogue& catalogue, ConversionState state, QWidget* owner)
-    : ui::CPropertySheet(Str(IDS_CAPTION), owner, {true, false}), m_catalogue(catalogue), m_state(std::move(state))
+    : ui::CPropertySheet(Str(IDS_CAPTION), owner, {true, true}), m_catalogue(catalogue), m_state(std::move(state))
 {
     AddPage(new CVersionPage(*this), QString(), IDD_CONVERT_VERSION);
     AddPage(new COptionsPage(*this), QString(), IDD_CONVERT_OPTIONS);

@@ -17,6 +17,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -256,12 +257,19 @@ void SpecialFolderTexts(IExchangeCatalogue& catalogue, std::u16string& myDocumen
 
 // ---- pages
 
+/// The export's and the import's own help pages.
+void ShowExchangeHelp(QWidget* page, bool import)
+{
+    dialogs::ShowHelpTopic(widgets::HandleFromWidget(page), import ? u"4100.html" : u"4000.html");
+}
+
 class CPage : public ui::CPropertyPage {
 public:
     CPage(CExchangeWizard& wizard, int templateId) : m_wizard(wizard)
     {
         SetContent(ui::LoadDialogTemplate(nullptr, templateId, nullptr));
     }
+    void OnHelp() override { ShowExchangeHelp(this, m_wizard.State().import); }
 
 protected:
     ExchangeState& State() { return m_wizard.State(); }
@@ -522,6 +530,7 @@ using namespace exchangeimpl;
 class CExchangeProgressPage : public backup::CStepRowsPage {
 public:
     explicit CExchangeProgressPage(CExchangeWizard& wizard) : CStepRowsPage(IDD_EXCHANGE_PROGRESS), m_wizard(wizard) {}
+    void OnHelp() override { ShowExchangeHelp(this, m_wizard.State().import); }
 
 protected:
     void Start() override
@@ -752,7 +761,7 @@ int RunImport(IExchangeCatalogue& catalogue, ExchangeState& state, const std::fu
 // ---- the wizard
 
 CExchangeWizard::CExchangeWizard(IExchangeCatalogue& catalogue, ExchangeState state, QWidget* owner)
-    : ui::CPropertySheet(Str(state.import ? IDS_IMPORT_CAPTION : IDS_EXPORT_CAPTION), owner, {true, false}),
+    : ui::CPropertySheet(Str(state.import ? IDS_IMPORT_CAPTION : IDS_EXPORT_CAPTION), owner, {true, true}),
       m_catalogue(catalogue), m_state(std::move(state))
 {
     if (m_state.folder.empty())

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 namespace backuprows {
@@ -446,6 +447,19 @@ int CDBMaintenanceInterface::GetImportLocalFolderRootList(std::int32_t, const st
     return kDBSuccess;
 }
 
+namespace {
+
+std::mutex g_oldRootListerLock;
+CDBMaintenanceInterface::OldRootLister g_oldRootLister;
+
+} // namespace
+
+void CDBMaintenanceInterface::SetOldRootLister(OldRootLister lister)
+{
+    std::lock_guard guard(g_oldRootListerLock);
+    g_oldRootLister = std::move(lister);
+}
+
 int CDBMaintenanceInterface::GetConvertFolderRootList(std::int32_t kind, const std::u16string& path,
                                                       CDBFolderRootList* roots)
 {
@@ -456,6 +470,27 @@ int CDBMaintenanceInterface::GetConvertFolderRootList(std::int32_t kind, const s
         return kDBSuccess;
     if (GetCore().GetAccessMode() != 2)
         return kDBNeedsExclusive;
+    if (kind == 1 || kind == 2) {
+        OldRootLister lister;
+        {
+            std::lock_guard guard(g_oldRootListerLock);
+            lister = g_oldRootLister;
+        }
+        if (!lister)
+            return NotProvided();
+        std::vector<CDBFolderRootRec> volumes;
+        if (const int rc = lister(path, volumes); rc != kDBSuccess)
+            return rc;
+        // The old volumes have no identifiers: the list keys them by their place.
+        std::int64_t key = 0;
+        for (const CDBFolderRootRec& volume : volumes) {
+            auto copy = std::make_unique<CDBFolderRootRec>(volume);
+            copy->FOLD_RT_ID = ++key;
+            if (roots->Add(copy->FOLD_RT_ID, copy.get()))
+                copy.release();
+        }
+        return kDBSuccess;
+    }
     auto engine = CDBConnectionCore::MakeEngine(kDBAccessReadOnly);
     engine->errorMessages = false;
     orquil::xbase::Data4 table(*engine);

@@ -100,8 +100,13 @@ public:
     /// read-only connection of its own; the folder's connect code when it holds none.
     int GetImportLocalFolderRootList(std::int32_t option, const std::u16string& source, CDBFolderRootList* roots);
     /// The folder roots of an older catalogue of that kind (1 to 20, else 1030) in the folder path, from its
-    /// "FolderRoot.dbf"; roots is emptied first. With a path, 1033 unless this connection is exclusive.
+    /// "FolderRoot.dbf"; kinds 1 and 2 name an image database file, whose local volumes the installed
+    /// lister reads (none: 1042). roots is emptied first. With a path, 1033 unless this connection is
+    /// exclusive.
     int GetConvertFolderRootList(std::int32_t kind, const std::u16string& path, CDBFolderRootList* roots);
+    /// Reads an image database's local volumes; installed with the converters.
+    using OldRootLister = std::function<int(const std::u16string& database, std::vector<CDBFolderRootRec>& roots)>;
+    static void SetOldRootLister(OldRootLister lister);
     /// Hands the extension-to-image-type map to the asset interface of the same connection (when it has one).
     int SetImageTypeMap(CDBAssetInterface* assets, const std::map<std::u16string, int>* imageTypes);
     /// Deletes the listed assets (with their joins and thumbnails) and the listed folders with their
@@ -140,6 +145,16 @@ public:
     using Converter = std::function<int(CDBConnectionCore& target, std::int32_t code, const std::u16string& source,
                                         CQueryResultQueue* queue)>;
     static void SetConverter(Converter converter);
+    /// Converts the offline disc of an old image database (the volume whose label is the disc
+    /// name's first seven characters) into a "Vaultrine" root of this catalogue named discName,
+    /// with the disc identifier discId; 1033 unless open for writing, 1015 when the database has no
+    /// such disc. The database is only read. With a queue, progress and one final entry go there.
+    int ConvertVaultrine(const std::u16string& discId, const std::u16string& discName, const std::u16string& database,
+                         CQueryResultQueue* queue);
+    using DiscConverter =
+        std::function<int(CDBConnectionCore& target, const std::u16string& discId, const std::u16string& discName,
+                          const std::u16string& database, CQueryResultQueue* queue)>;
+    static void SetDiscConverter(DiscConverter converter);
     /// Backup, restore, exchange and conversion need the backup and exchange parts of the program,
     /// which this build does not have: 1042, nothing posted.
     int NotProvided() { return 1042; }

@@ -1,6 +1,6 @@
 // Local catalogue-wide maintenance, backup and restore, synchronous and as jobs. The catalogue copy of
-// a backup, its file rows, the restore's swap and the catalogue's export and import are here;
-// conversion still answers 1042.
+// a backup, its file rows, the restore's swap, the catalogue's export and import, and the
+// conversions of older catalogues and offline discs (by the converters installed above) are here.
 
 #include "catalog/requests/CAssetDatabase.h"
 #include "catalog/requests/CDBJobRecords.h"
@@ -137,6 +137,30 @@ void ConvertWork(CDBConnection* connection, CQueryResultQueue& queue, void* data
 void DeleteConvertBlock(void* block)
 {
     delete static_cast<ConvertBlock*>(block);
+}
+
+/// The offline disc of an old image database: its identifier, its name and the database file.
+struct DiscBlock {
+    std::u16string discId;
+    std::u16string discName;
+    std::u16string database;
+};
+
+/// The converter posts its progress and its final entry itself; a refusal before it ran posts one.
+void ConvertDiscWork(CDBConnection* connection, CQueryResultQueue& queue, void* data)
+{
+    std::unique_ptr<DiscBlock> block(static_cast<DiscBlock*>(data));
+    auto* face = static_cast<CDBMaintenanceInterface*>(connection->GetInterface(DBEntity::Maintenance));
+    if (!face) {
+        queue.Post(nullptr, kDBRequestFailed, 100);
+        return;
+    }
+    face->ConvertVaultrine(block->discId, block->discName, block->database, &queue);
+}
+
+void DeleteDiscBlock(void* block)
+{
+    delete static_cast<DiscBlock*>(block);
 }
 
 /// The call-back's one final report of a job that never started.
@@ -437,12 +461,13 @@ void CLocalProtocols::BackupGenerateBackupRecsAsync(CAssetDatabase* db, DBAsyncC
 }
 
 void CLocalProtocols::ConvertVaultrineAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,
-                                            const char16_t*, const char16_t*, const char16_t*,
+                                            const char16_t* discId, const char16_t* discName, const char16_t* database,
                                             const CDBConverterIDs* ids)
 {
     if (!ids)
         return ReportOnce(callback, context, kDBNoTranslationTable, 100);
-    RunJob(db, callback, context, kKindVaultrineMap, &NotProvidedWork, nullptr, &NoBlock);
+    RunJob(db, callback, context, kKindVaultrineMap, &ConvertDiscWork,
+           new DiscBlock{ExchangeText(discId), ExchangeText(discName), ExchangeText(database)}, &DeleteDiscBlock);
 }
 
 void CLocalProtocols::OptimizeWordTableAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context)

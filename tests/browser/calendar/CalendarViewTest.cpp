@@ -1,6 +1,7 @@
 // The pane's body over a fake catalogue: the month page's first shown month kept in the calendar
 // options as 14 digits, damaged texts ignored, the frame's notices reaching the cache, and folder
-// or category browsing ending a browse by date outside selective browsing.
+// or category browsing ending a browse by date outside selective browsing, and the pane kept with
+// each browse-history step.
 
 #include "FakeCalendarCatalog.h"
 
@@ -185,6 +186,7 @@ TEST_F(CalendarViewTest, BrowsingFoldersOrCategoriesDropsTheSelectionOutsideSele
 } // namespace
 
 #include "FakeCalendarDayStore.h"
+#include "browser/calendar/CalendarViewState.h"
 #include "browser/calendar/CCalendarMonthExpandedCtrl.h"
 #include "browser/calendar/CEventsListCtrl.h"
 
@@ -273,6 +275,72 @@ TEST_F(CalendarViewTest, AnotherDateFieldCountsAgainUnderItAndDropsTheSelection)
 } // namespace
 
 namespace {
+
+TEST_F(CalendarViewTest, EachHistoryStepKeepsThePaneAsItWasAndGivesItBack)
+{
+    FakeDayStore store;
+    CCalendarView view(&browser, nullptr, &catalog, &store);
+    view.resize(420, 420);
+    view.ShowView(CCalendarView::kViewEvents);
+    CEventsListCtrl* events = view.GetEventsList();
+    ASSERT_TRUE(PumpUntil([&] { return events->GetRowCount() == 24; }));
+    const auto month = [](int m) {
+        return CalendarRangeSet{CalendarRange(CalendarDateTime(2013, m, 1, 0, 0, 0),
+                                              CalendarDateTime(2013, m, DaysInMonth(2013, m), 23, 59, 59))};
+    };
+    const auto collapsed = [&] {
+        std::vector<CalendarDateTime> months;
+        events->GetCollapsedMonths(months);
+        return months;
+    };
+
+    orquil::scope::CScopeHistory history;
+    history.SetCalendarCapture([&view]() -> std::shared_ptr<const CHistoryPaneState> {
+        auto state = std::make_shared<CalendarViewState>();
+        state->CaptureFrom(view);
+        return state;
+    });
+    const auto apply = [&view](const std::unique_ptr<CHistoryItem>& step) {
+        ASSERT_NE(step, nullptr);
+        const auto* state = dynamic_cast<const CalendarViewState*>(step->calendarState.get());
+        ASSERT_NE(state, nullptr);
+        state->ApplyTo(view);
+    };
+    const orquil::scope::ScopeSelection anyScope;
+
+    // The step taken on the year page with May selected and the months collapsed.
+    events->CollapseAll(true);
+    const std::vector<CalendarDateTime> allCollapsed = collapsed();
+    ASSERT_EQ(allCollapsed.size(), 12u);
+    view.GetSelection().selection = month(5);
+    view.ShowView(CCalendarView::kViewYear);
+    history.Record(anyScope, false);
+
+    // Then the month page, July, every month open.
+    events->CollapseAll(false);
+    view.GetSelection().selection = month(7);
+    view.GetSelection().applied = month(7);
+    view.ShowView(CCalendarView::kViewMonth);
+
+    apply(history.GoBack(anyScope, false));
+    EXPECT_EQ(view.GetViewType(), CCalendarView::kViewYear);
+    EXPECT_EQ(view.GetSelection().selection, month(5));
+    EXPECT_EQ(view.GetSelection().applied, month(5)) << "the restored scope shows it already";
+    EXPECT_EQ(collapsed(), allCollapsed);
+
+    apply(history.GoForward(anyScope));
+    EXPECT_EQ(view.GetViewType(), CCalendarView::kViewMonth);
+    EXPECT_EQ(view.GetSelection().selection, month(7));
+    EXPECT_TRUE(collapsed().empty());
+
+    // Only the parts a state names are applied.
+    CalendarViewState viewOnly;
+    viewOnly.viewType = CCalendarView::kViewDay;
+    viewOnly.flags = CalendarViewState::kViewType;
+    viewOnly.ApplyTo(view);
+    EXPECT_EQ(view.GetViewType(), CCalendarView::kViewDay);
+    EXPECT_EQ(view.GetSelection().selection, month(7));
+}
 
 TEST_F(CalendarViewTest, ThePanesCaptionSaysSoWhileTheEventsListCounts)
 {

@@ -7,6 +7,7 @@
 #include "catalog/requests/CQueryResultQueue.h"
 #include "catalog/tables/CDBAssetTable.h"
 #include "tests/catalog/CatalogTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "platform/xbase/Code4.h"
 #include "platform/xbase/Data4.h"
 #include "platform/base/TimeConv.h"
@@ -81,6 +82,31 @@ void ForEachRow(const fs::path& table, const std::function<void(orquil::xbase::D
         if (!data.Deleted())
             visit(data);
     data.Close();
+}
+
+/// The rows of a table as an outside xBase reader (python3-dbfread) reads them: the columns'
+/// texts decoded from the code page, trimmed, "|" between them, one line a row; empty when the
+/// reader is not installed.
+std::string OutsideReaderRows(const fs::path& table, const std::vector<std::string>& columns,
+                              const std::string& codePage)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/python3"))
+        return {};
+    int status = 0;
+    orquil::test::RunProgram({"/usr/bin/python3", "-c", "import dbfread"}, &status);
+    if (status != 0)
+        return {};
+    std::vector<std::string> argv = {"/usr/bin/python3", "-c", R"(
+import sys, dbfread
+path, page, columns = sys.argv[1], sys.argv[2], sys.argv[3:]
+for row in dbfread.DBF(path, raw=True, ignore_missing_memofile=True):
+    print('|'.join(row[c].decode(page).rstrip() for c in columns))
+)",
+                                     table.string(), codePage};
+    argv.insert(argv.end(), columns.begin(), columns.end());
+    const std::string out = orquil::test::RunProgram(argv, &status);
+    EXPECT_EQ(0, status) << out;
+    return out;
 }
 
 /// Every file of a folder with its bytes.
@@ -474,6 +500,13 @@ TEST_F(CatalogConversionTest, SchemasFrom12To19KeepTheirRowsAndDeriveWhatTheyLac
             ASSERT_EQ(0, types.Field("DESCR").Assign("a" + std::string(79, '\xe9')));
             ASSERT_EQ(0, types.Write());
             types.Close();
+            // An outside reader of the format sees the legacy text as it was meant.
+            const std::string names = OutsideReaderRows(old / "Asset.dbf", {"NAME"}, "cp1252");
+            if (!names.empty())
+                EXPECT_NE(std::string::npos, names.find("Caf\xc3\xa9.jpg\n")) << names;
+            const std::string folderNames = OutsideReaderRows(old / "Folder.dbf", {"NAME"}, "cp1252");
+            if (!folderNames.empty())
+                EXPECT_NE(std::string::npos, folderNames.find("\xc3\x89t\xc3\xa9\n")) << folderNames;
         }
         const auto before = Snapshot(old);
 

@@ -8,6 +8,11 @@
 #include "catalog/requests/CDBContentInterfaces.h"
 #include "catalog/requests/CDBLocalInterfaces.h"
 #include "catalog/requests/CQueryResultQueue.h"
+#include "catalog/interface/CLocalDatabase.h"
+#include "catalog/requests/CDBJobRecords.h"
+#include "catalog/requests/CDatabaseRequestManager.h"
+#include "catalog/requests/CNotification.h"
+#include "core/ThreadLib.h"
 #include "catalog/tables/CDBAssetTable.h"
 #include "catalog/tables/CDBDeclaredTable.h"
 #include "platform/base/TimeConv.h"
@@ -16,7 +21,11 @@
 #include "tests/catalog/CatalogTestSupport.h"
 #include "tests/catalog/conversion/ImageDBFixture.h"
 
+#include <chrono>
+#include <future>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -671,6 +680,119 @@ TEST_F(OldImageDBConversionTest, AnOfflineDiscBecomesAVaultrineRootAndTheLocalVo
     EXPECT_NE(0, got.Asset(got.Folder(id, u""), u"disc.jpg").ASSET_ID);
     EXPECT_NE(0, got.Asset(got.Folder(id, u"Album/"), u"disc2.jpg").ASSET_ID);
     EXPECT_EQ(1u, got.Roots().size());
+}
+
+TEST_F(OldImageDBConversionTest, TheCatalogueListsTheLocalVolumesOfAnImageDatabaseFile)
+{
+    MakeVersionFour();
+    const fs::path folder = temp.path() / "ListTarget";
+    CreateCatalog(folder);
+    CDBConnection target;
+    ASSERT_EQ(kDBSuccess, target.Connect(U16(folder), kDBAccessExclusive));
+    auto* face = static_cast<CDBMaintenanceInterface*>(target.GetInterface(DBEntity::Maintenance));
+    ASSERT_NE(nullptr, face);
+    const struct {
+        const char* name;
+        int code;
+        fs::path source;
+        int rc;
+        std::vector<std::u16string> names;
+    } cases[] = {
+        {"version 4", 1, Database(), kDBSuccess, {u"C:\\"}},
+        {"version 5 over the same file", 2, Database(), kDBSuccess, {u"C:\\"}},
+        {"no such file", 1, temp.path() / "none.ddf", kDBNotCatalog, {}},
+        {"a catalogue folder named as a database", 2, folder, kDBNotCatalog, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDBFolderRootList roots;
+        EXPECT_EQ(c.rc, face->GetConvertFolderRootList(c.code, U16(c.source), &roots));
+        std::vector<std::u16string> names;
+        for (int i = 0; i < roots.GetCount(); ++i) {
+            names.push_back(roots.GetAt(i)->NAME);
+            EXPECT_EQ(u"Local", roots.GetAt(i)->ROOT_TYPE);
+            EXPECT_EQ(u"1234ABCD", roots.GetAt(i)->DISC_ID);
+        }
+        EXPECT_EQ(c.names, names);
+    }
+    // Without the converters the catalogue cannot read an image database.
+    CDBMaintenanceInterface::SetOldRootLister({});
+    CDBFolderRootList roots;
+    EXPECT_EQ(1042, face->GetConvertFolderRootList(1, U16(Database()), &roots));
+    InstallCatalogConverters();
+    target.Disconnect();
+}
+
+/// The reports of one asynchronous job, kept until its final one.
+struct DiscJobLog {
+    std::mutex lock;
+    std::vector<std::pair<int, int>> reports; // code, value
+    std::promise<void> finished;
+    static int Record(void* context, const CDBJobStatus& status, void*, std::int64_t, int done)
+    {
+        auto& self = *static_cast<DiscJobLog*>(context);
+        std::lock_guard guard(self.lock);
+        self.reports.emplace_back(status.Code, status.Value);
+        if (done)
+            self.finished.set_value();
+        return 0;
+    }
+};
+
+TEST_F(OldImageDBConversionTest, TheRequestLayerConvertsOneOfflineDiscAsAJob)
+{
+    MakeVersionFour();
+    const std::string before = ReadBytes(Database());
+    ASSERT_NE(ThreadLib::Initialize(31, 0), 0u); // the request layer's workers are its threads
+    CNotificationHandlers handlers;
+    ASSERT_EQ(1, InitDatabaseRequestManager(&handlers));
+    CDatabaseRequestManager& manager = CDatabaseRequestManager::Global();
+    const fs::path folder = temp.path() / "Jobs";
+    CLocalDatabase catalogue(U16(folder));
+    ASSERT_EQ(513, manager.CreateCatalog(&catalogue));
+    CDBConverterIDs ids;
+    const auto run = [&](const std::u16string& discName, const std::u16string& database) {
+        auto owned = std::make_unique<DiscJobLog>();
+        DiscJobLog& log = *owned;
+        auto done = log.finished.get_future();
+        const int posted = manager.ConvertVaultrineAsync(new CLocalDatabase(U16(folder)), &DiscJobLog::Record, &log,
+                                                         u"D9", discName.c_str(), database.c_str(), &ids);
+        EXPECT_EQ(513, posted);
+        // A job taken reports once at its end; one never taken reports nothing.
+        if (posted != 513)
+            return std::make_pair(-1, -1);
+        if (done.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+            ADD_FAILURE() << "the job never reported its end";
+            owned.release(); // the job may still report into it
+            return std::make_pair(-1, -1);
+        }
+        std::lock_guard guard(log.lock);
+        return log.reports.back();
+    };
+    const struct {
+        const char* name;
+        std::u16string disc;
+        std::u16string database;
+        std::pair<int, int> final;
+    } cases[] = {
+        {"a disc the database holds", u"HOLIDAYS 2004", U16(Database()), {513, 100}},
+        {"a disc it does not hold", u"Other", U16(Database()), {1015, 0}},
+        {"no database", u"HOLIDAYS 2004", U16(temp.path() / "none.ddf"), {kDBNotCatalog, 0}},
+        {"no disc name", u"", U16(Database()), {1030, 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.final, run(c.disc, c.database));
+    }
+    StopDatabaseRequests();
+    ShutdownDatabaseRequests();
+    EXPECT_EQ(before, ReadBytes(Database())) << "the old database is only read";
+    Converted got(folder);
+    const CDBFolderRootRec* disc = got.Root(u"Vaultrine");
+    ASSERT_NE(nullptr, disc);
+    EXPECT_EQ(u"HOLIDAYS 2004", disc->NAME);
+    EXPECT_EQ(u"D9", disc->DISC_ID);
+    EXPECT_NE(0, got.Asset(got.Folder(disc->FOLD_RT_ID, u""), u"disc.jpg").ASSET_ID);
 }
 
 TEST(OldCatalogueTextTest, KeywordStringsAndTimelineDatesReadAsTheOldWriterMeantThem)

@@ -17,6 +17,7 @@
 #include "core/ui/DialogTemplates.h"
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
+#include "ui/dialogs/HelpPages.h"
 #include "platform/xbase/Code4.h"
 #include "platform/xbase/Data4.h"
 #include "tests/catalog/conversion/ImageDBFixture.h"
@@ -188,6 +189,33 @@ void ConvertThroughTheWizard(ConversionWizardTest& test, int code, int minor, co
     std::int64_t folder = 0, asset = 0;
     ASSERT_EQ(513, manager.GetFolderID(&current, mine.FOLD_RT_ID, u"1999/", &folder));
     EXPECT_EQ(513, manager.GetAssetID(&current, folder, u"party.jpg", &asset));
+}
+
+
+TEST_F(ConversionWizardTest, EachPageOpensTheConversionsHelpPage)
+{
+    // No help pages here: the message that names the missing page tells which one was opened.
+    dialogs::SetHelpFolder(dir.path() / "help");
+    const auto catalogue = MakeConvertCatalogue(current);
+    int pages = 0;
+    SetConversionWizardRunner([&](CConversionWizard& wizard) {
+        wizard.show();
+        for (int i = 0; i < wizard.GetPageCount(); ++i) {
+            if (i == wizard.GetPageCount() - 2)
+                continue; // the progress page would start the run
+            wizard.SetActivePage(i);
+            const std::size_t asked = prompts.Questions().size();
+            prompts.QueueAnswer(IDOK);
+            EXPECT_TRUE(wizard.PressButton(ui::PSBTN_HELP));
+            ASSERT_EQ(asked + 1, prompts.Questions().size());
+            EXPECT_NE(std::string::npos, text::Utf16ToUtf8(prompts.Questions().back().text).find("4200.html")) << i;
+            ++pages;
+        }
+        wizard.PressButton(ui::PSBTN_CANCEL);
+    });
+    RunConversionWizard(*catalogue, nullptr, {});
+    dialogs::SetHelpFolder({});
+    EXPECT_EQ(4, pages);
 }
 
 TEST_F(ConversionWizardTest, ASchema111CatalogueConvertsAndImportsAndTheTemporaryCatalogueGoes)

@@ -9,6 +9,7 @@
 #include "filemodel/catalog/CatalogVersionFiles.h"
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
+#include "ui/dialogs/HelpPages.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,40 @@ TEST_F(ExchangeWizardTest, TargetNamesAndPathsFollowTheirRules)
     EXPECT_EQ(u"<Local\\HOME>\\alice\\Documents", MakeRootRelativePath(u"/home/alice/Documents", roots));
     EXPECT_EQ(u"<Local\\ROOT>\\homework", MakeRootRelativePath(u"/homework", roots));
     EXPECT_EQ(u"", MakeRootRelativePath(u"/x", {Root(2, u"/home", u"HOME")}));
+}
+
+TEST_F(ExchangeWizardTest, EachPageOpensTheHelpPageOfItsWizard)
+{
+    // No help pages here: the message that names the missing page tells which one was opened.
+    dialogs::SetHelpFolder(temp.path() / "help");
+    for (const bool import : {false, true}) {
+        SCOPED_TRACE(import ? "import" : "export");
+        const std::string page = import ? "4100.html" : "4000.html";
+        int pages = 0;
+        SetExchangeWizardRunner([&](CExchangeWizard& wizard) {
+            wizard.show();
+            for (int i = 0; i < wizard.GetPageCount(); ++i) {
+                if (i == wizard.GetPageCount() - 2)
+                    continue; // the progress page would start the run
+                wizard.SetActivePage(i);
+                const std::size_t asked = prompts.Questions().size();
+                prompts.QueueAnswer(IDOK);
+                EXPECT_TRUE(wizard.PressButton(ui::PSBTN_HELP));
+                ASSERT_EQ(asked + 1, prompts.Questions().size());
+                EXPECT_NE(std::string::npos, text::Utf16ToUtf8(prompts.Questions().back().text).find(page)) << i;
+                ++pages;
+            }
+            wizard.PressButton(ui::PSBTN_CANCEL);
+        });
+        if (import)
+            RunImportWizard(catalogue, nullptr);
+        else
+            RunExportWizard(catalogue, nullptr, 0, {});
+        EXPECT_EQ(import ? 3 : 4, pages);
+    }
+    dialogs::SetHelpFolder({});
+    EXPECT_TRUE(catalogue.exports.empty());
+    EXPECT_TRUE(catalogue.imports.empty());
 }
 
 TEST_F(ExchangeWizardTest, AnExchangeFileWithoutASelectionExportsTheTreesOfTheWholeCatalogue)
