@@ -323,10 +323,23 @@ CPPTTextPage::CPPTTextPage(CPPTWizard& wizard) : m_wizard(wizard)
             m_alignments[kind]->addItem(PptText(id));
         m_alignments[kind]->setCurrentIndex(std::clamp(text.alignment, 1, 3) - 1);
         auto* font = new QPushButton(PptText(475), this);
+        m_insertField[kind] = new QPushButton(PptText(26299), this);
         layout->addWidget(m_enabled[kind], line, 0);
         layout->addWidget(m_templates[kind], line, 1, 1, 3);
         layout->addWidget(m_alignments[kind], line, 4);
+        layout->addWidget(m_insertField[kind], line + 1, 0);
         layout->addWidget(font, line + 1, 1);
+        connect(m_insertField[kind], &QPushButton::clicked, this, [this, kind] {
+            const CPPTWizard::FieldPicker& picker = m_wizard.GetFieldPicker();
+            if (!picker)
+                return;
+            const std::optional<std::u16string> fields = picker(this);
+            if (!fields || fields->empty())
+                return;
+            // The fields go in where the cursor was, replacing a selection as typing would.
+            m_templates[kind]->insert(ToQString(*fields));
+            m_templates[kind]->setFocus();
+        });
         connect(font, &QPushButton::clicked, this, [this, kind] {
             bool ok = false;
             QFont current(ToQString(m_texts[kind].faceName));
@@ -366,6 +379,9 @@ CPPTTextPage::CPPTTextPage(CPPTWizard& wizard) : m_wizard(wizard)
         }
         line += 2;
         connect(m_enabled[kind], &QCheckBox::toggled, m_templates[kind], &QWidget::setEnabled);
+        connect(m_enabled[kind], &QCheckBox::toggled, this, [this, kind](bool on) {
+            m_insertField[kind]->setEnabled(on && m_wizard.GetFieldPicker());
+        });
         connect(m_templates[kind], &QLineEdit::textChanged, this, [this, kind] { UpdatePreview(kind); });
         connect(m_alignments[kind], &QComboBox::currentIndexChanged, this, [this, kind] { UpdatePreview(kind); });
         m_templates[kind]->setEnabled(text.enabled);
@@ -434,6 +450,8 @@ void CPPTTextPage::UpdatePreview(int kind)
 
 bool CPPTTextPage::OnSetActive()
 {
+    for (int kind = 0; kind < 3; ++kind)
+        m_insertField[kind]->setEnabled(m_enabled[kind]->isChecked() && m_wizard.GetFieldPicker());
     m_wizard.SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
     m_wizard.SetFinalButton(true);
     return true;

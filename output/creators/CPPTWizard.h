@@ -8,6 +8,8 @@
 
 #include "ui/CPropertySheet.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,7 @@ public:
     QComboBox* Alignment(int kind) const { return m_alignments[kind]; }
     QCheckBox* Fill(int kind) const { return m_fill[kind]; }
     QLabel* Preview(int kind) const { return m_previews[kind]; }
+    QPushButton* InsertField(int kind) const { return m_insertField[kind]; }
     /// What the font, colour and fill buttons choose (the notes keep black text without fill).
     void SetFont(int kind, const QFont& font);
     void SetTextColor(int kind, std::uint32_t color);
@@ -113,6 +116,7 @@ private:
     QComboBox* m_alignments[3] = {};
     QCheckBox* m_fill[3] = {};
     QLabel* m_previews[3] = {};
+    QPushButton* m_insertField[3] = {};
 };
 
 class CPPTWizard : public orquil::ui::CPropertySheet {
@@ -125,6 +129,11 @@ public:
     CPowerPoint& Settings() { return m_settings; }
     /// The last page's Next says what it does, and gets its own text back on leaving.
     void SetFinalButton(bool on);
+    /// The metadata field picker behind the text page's Insert Field: the chosen fields as
+    /// placeholder tokens, none on Cancel. Without one the buttons stay disabled.
+    using FieldPicker = std::function<std::optional<std::u16string>(QWidget* parent)>;
+    void SetFieldPicker(FieldPicker picker) { m_fieldPicker = std::move(picker); }
+    const FieldPicker& GetFieldPicker() const { return m_fieldPicker; }
 
     CPPTImageSelectionPage* ImagePage() const { return m_images; }
     CPPTPresentationPage* PresentationPage() const { return m_presentation; }
@@ -132,6 +141,7 @@ public:
 
 private:
     CPowerPoint m_settings;
+    FieldPicker m_fieldPicker;
     std::vector<std::u16string> m_initialFiles;
     QString m_nextText;
     int m_nextWidth = 0;

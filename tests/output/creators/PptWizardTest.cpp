@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace ppt_wizard_test {
 
@@ -226,6 +227,42 @@ TEST_F(PptWizard, TheTextPageChoosesFontsAndColours)
     EXPECT_EQ(settings.caption.textTemplate, u"<File:Name> at dusk");
     EXPECT_EQ(settings.notes.textColor, 0u);
     EXPECT_FALSE(settings.notes.fill);
+}
+
+TEST_F(PptWizard, InsertFieldPutsThePickedFieldsAtTheCursor)
+{
+    int picks = 0;
+    std::optional<std::u16string> answer = u"<File:Name>";
+    m_wizard->SetFieldPicker([&](QWidget*) {
+        ++picks;
+        return answer;
+    });
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    CPPTTextPage* page = m_wizard->TextPage();
+    QLineEdit* caption = page->Template(kCaptionText);
+    caption->setText(QStringLiteral("Taken at dusk"));
+    caption->setCursorPosition(6);
+    ASSERT_TRUE(page->InsertField(kCaptionText)->isEnabled());
+    page->InsertField(kCaptionText)->click();
+    EXPECT_EQ(caption->text(), QStringLiteral("Taken <File:Name>at dusk"));
+    EXPECT_EQ(page->Preview(kCaptionText)->text(), caption->text());
+    answer.reset(); // Cancel leaves the text as it is
+    page->InsertField(kCaptionText)->click();
+    EXPECT_EQ(caption->text(), QStringLiteral("Taken <File:Name>at dusk"));
+    EXPECT_EQ(picks, 2);
+    // A text that is switched off takes no fields.
+    page->Enabled(kNotesText)->setChecked(true);
+    page->Enabled(kNotesText)->setChecked(false);
+    EXPECT_FALSE(page->InsertField(kNotesText)->isEnabled());
+}
+
+TEST_F(PptWizard, WithoutAFieldPickerInsertFieldIsDisabled)
+{
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    for (int kind : {kTitleText, kCaptionText, kNotesText})
+        EXPECT_FALSE(m_wizard->TextPage()->InsertField(kind)->isEnabled()) << kind;
 }
 
 } // namespace ppt_wizard_test
