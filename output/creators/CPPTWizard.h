@@ -91,6 +91,8 @@ public:
     void OnHelp() override;
     bool OnSetActive() override;
     bool OnKillActive() override;
+    /// Keeps the texts and lets the preview picture go, so the next visit shows the then first one.
+    int OnWizardBack() override;
     /// Builds the presentation and closes the wizard; an automation error shows its description.
     int OnWizardNext() override;
 
@@ -100,6 +102,9 @@ public:
     QCheckBox* Fill(int kind) const { return m_fill[kind]; }
     QLabel* Preview(int kind) const { return m_previews[kind]; }
     QPushButton* InsertField(int kind) const { return m_insertField[kind]; }
+    QPushButton* FontButton(int kind) const { return m_font[kind]; }
+    /// The first picture of the list, fitted into the preview; empty when it does not decode.
+    QLabel* PreviewPicture() const { return m_picture; }
     /// What the font, colour and fill buttons choose (the notes keep black text without fill).
     void SetFont(int kind, const QFont& font);
     void SetTextColor(int kind, std::uint32_t color);
@@ -109,6 +114,10 @@ public:
 private:
     void Store();
     void UpdatePreview(int kind);
+    void UpdateControls();
+    bool LoadPreviewPicture();
+    /// Title and notes go on slides of one picture only.
+    bool Single() const;
     CPPTWizard& m_wizard;
     PPTTextSettings m_texts[3];
     QCheckBox* m_enabled[3] = {};
@@ -117,6 +126,11 @@ private:
     QCheckBox* m_fill[3] = {};
     QLabel* m_previews[3] = {};
     QPushButton* m_insertField[3] = {};
+    QPushButton* m_font[3] = {};
+    QPushButton* m_color[3] = {};
+    QPushButton* m_fillColor[3] = {};
+    QLabel* m_picture = nullptr;
+    bool m_pictureLoaded = false;
 };
 
 class CPPTWizard : public orquil::ui::CPropertySheet {
