@@ -1,6 +1,7 @@
 #include "output/slideshow/COldSlideShow.h"
 #include "output/slideshow/CPlayControlBar.h"
 #include "output/slideshow/CpuTransitions.h"
+#include "output/slideshow/SleepWatch.h"
 
 #include "tests/output/slideshow/SlideShowTestSupport.h"
 #include "tests/support/TestClock.h"
@@ -301,6 +302,21 @@ TEST_F(CpuShow, AScreenThatGoesAwayTakesTheShowToTheOneThatRemains)
     Run(1000);
     EXPECT_EQ(show->CurrentImage().size(), primary->geometry().size());
     EXPECT_EQ(show->CurrentSlide(), 2);
+}
+
+TEST_F(CpuShow, AMachineGoingToSleepClosesAFullScreenShow)
+{
+    Make(2, true);
+    EXPECT_EQ(show->SleepWatch(), nullptr) << "a show in a window of another leaves sleep alone";
+    ASSERT_TRUE(show->CreateFullScreen(nullptr));
+    Begin();
+    orquil::slideshow::CSleepWatch* watch = show->SleepWatch();
+    ASSERT_NE(watch, nullptr);
+    watch->OnPrepareForSleep(false); // waking up
+    EXPECT_FALSE(show->IsClosing());
+    watch->OnPrepareForSleep(true);
+    EXPECT_TRUE(show->IsClosing());
+    EXPECT_FALSE(show->isVisible());
 }
 
 TEST_F(CpuShow, FullScreenEndsOnTheEndScreenWithItsLinks)
