@@ -89,6 +89,11 @@ PlugInManager& ThePlugInManager()
     return manager;
 }
 
+bool HasDecoderForExtension(const std::u16string& path)
+{
+    return ThePlugInManager().IsDecoderFile(path);
+}
+
 PlugInManager::PlugInManager()
 {
     m_host.handleExceptions = 1;

@@ -190,6 +190,9 @@ private:
 
 /// The program's one plug-in manager.
 PlugInManager& ThePlugInManager();
+/// Whether an enabled decoder of the program's plug-in manager lists the path's extension (case
+/// ignored); a path without an extension has none.
+bool HasDecoderForExtension(const std::u16string& path);
 
 bool IsRawDecoderPlugIn(const PlugIn* plugIn);
 bool IsDNGEncoderPlugIn(const PlugIn* plugIn);

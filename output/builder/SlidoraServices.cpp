@@ -211,14 +211,16 @@ void SlidoraServices::FillDefaults()
         };
     if (!makePreviewEngine)
         makePreviewEngine = [](bool gpu, bool pdf) -> std::unique_ptr<orquil::slideshow::CSlideShow> {
-            (void)pdf;
 #ifdef ORQUIL_BUILDER_GPU
             if (gpu)
                 return std::make_unique<orquil::slideshow::CD3DSlideShow>();
 #else
             (void)gpu;
 #endif
-            return std::make_unique<orquil::slideshow::COldSlideShow>();
+            auto engine = std::make_unique<orquil::slideshow::COldSlideShow>();
+            // A PDF's preview shows the two page transitions the CPU table lacks as well.
+            engine->SetPdfTransitions(pdf);
+            return engine;
         };
     if (!expandTemplate)
         expandTemplate = [](const std::u16string& text, const std::u16string&) { return text; };

@@ -1,6 +1,7 @@
 #include "output/creators/CPPTWizard.h"
 
 #include "output/creators/PdfBuild.h"
+#include "output/slideshow/SlideShowItem.h"
 
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -23,6 +24,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QPalette>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -38,6 +40,9 @@ using orquil::dialogs::ToQString;
 using namespace orquil::ui;
 
 namespace {
+
+// The side of the square the first picture is fitted into on the text page.
+constexpr int kPreviewSide = 120;
 
 QString PptText(UINT id)
 {
@@ -322,12 +327,25 @@ CPPTTextPage::CPPTTextPage(CPPTWizard& wizard) : m_wizard(wizard)
         for (UINT id : {468u, 469u, 470u})
             m_alignments[kind]->addItem(PptText(id));
         m_alignments[kind]->setCurrentIndex(std::clamp(text.alignment, 1, 3) - 1);
-        auto* font = new QPushButton(PptText(475), this);
+        m_font[kind] = new QPushButton(PptText(475), this);
+        m_insertField[kind] = new QPushButton(PptText(26299), this);
         layout->addWidget(m_enabled[kind], line, 0);
         layout->addWidget(m_templates[kind], line, 1, 1, 3);
         layout->addWidget(m_alignments[kind], line, 4);
-        layout->addWidget(font, line + 1, 1);
-        connect(font, &QPushButton::clicked, this, [this, kind] {
+        layout->addWidget(m_insertField[kind], line + 1, 0);
+        layout->addWidget(m_font[kind], line + 1, 1);
+        connect(m_insertField[kind], &QPushButton::clicked, this, [this, kind] {
+            const CPPTWizard::FieldPicker& picker = m_wizard.GetFieldPicker();
+            if (!picker)
+                return;
+            const std::optional<std::u16string> fields = picker(this);
+            if (!fields || fields->empty())
+                return;
+            // The fields go in where the cursor was, replacing a selection as typing would.
+            m_templates[kind]->insert(ToQString(*fields));
+            m_templates[kind]->setFocus();
+        });
+        connect(m_font[kind], &QPushButton::clicked, this, [this, kind] {
             bool ok = false;
             QFont current(ToQString(m_texts[kind].faceName));
             current.setPixelSize(std::max(1, -m_texts[kind].height));
@@ -340,20 +358,20 @@ CPPTTextPage::CPPTTextPage(CPPTWizard& wizard) : m_wizard(wizard)
         });
         // The notes are written in black without a background, as the design has it.
         if (kind != kNotesText) {
-            auto* color = new QPushButton(PptText(476), this);
+            m_color[kind] = new QPushButton(PptText(476), this);
             m_fill[kind] = new QCheckBox(PptText(477), this);
             m_fill[kind]->setChecked(text.fill);
-            auto* fillColor = new QPushButton(PptText(478), this);
-            layout->addWidget(color, line + 1, 2);
+            m_fillColor[kind] = new QPushButton(PptText(478), this);
+            layout->addWidget(m_color[kind], line + 1, 2);
             layout->addWidget(m_fill[kind], line + 1, 3);
-            layout->addWidget(fillColor, line + 1, 4);
-            connect(color, &QPushButton::clicked, this, [this, kind] {
+            layout->addWidget(m_fillColor[kind], line + 1, 4);
+            connect(m_color[kind], &QPushButton::clicked, this, [this, kind] {
                 const std::uint32_t c = m_texts[kind].textColor;
                 const QColor chosen = QColorDialog::getColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), this);
                 if (chosen.isValid())
                     SetTextColor(kind, static_cast<std::uint32_t>(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16)));
             });
-            connect(fillColor, &QPushButton::clicked, this, [this, kind] {
+            connect(m_fillColor[kind], &QPushButton::clicked, this, [this, kind] {
                 const std::uint32_t c = m_texts[kind].fillColor;
                 const QColor chosen = QColorDialog::getColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), this);
                 if (chosen.isValid())
@@ -361,23 +379,70 @@ CPPTTextPage::CPPTTextPage(CPPTWizard& wizard) : m_wizard(wizard)
             });
             connect(m_fill[kind], &QCheckBox::toggled, this, [this, kind](bool on) {
                 m_texts[kind].fill = on;
-                UpdatePreview(kind);
+                UpdateControls();
             });
         }
         line += 2;
-        connect(m_enabled[kind], &QCheckBox::toggled, m_templates[kind], &QWidget::setEnabled);
+        connect(m_enabled[kind], &QCheckBox::toggled, this, [this] { UpdateControls(); });
         connect(m_templates[kind], &QLineEdit::textChanged, this, [this, kind] { UpdatePreview(kind); });
         connect(m_alignments[kind], &QComboBox::currentIndexChanged, this, [this, kind] { UpdatePreview(kind); });
-        m_templates[kind]->setEnabled(text.enabled);
     }
-    // A preview of each text as it will look.
+    // A preview of each text as it will look: the title above the first picture, the caption
+    // under it, the notes below.
     for (int kind : {kTitleText, kCaptionText, kNotesText}) {
         m_previews[kind] = new QLabel(this);
-        m_previews[kind]->setAutoFillBackground(true);
+        if (kind == kCaptionText) {
+            m_picture = new QLabel(this);
+            m_picture->setAlignment(Qt::AlignCenter);
+            m_picture->setFixedSize(kPreviewSide + 4, kPreviewSide + 4);
+            layout->addWidget(m_picture, line++, 0, 1, 5, Qt::AlignHCenter);
+        }
         layout->addWidget(m_previews[kind], line++, 0, 1, 5);
-        UpdatePreview(kind);
     }
     layout->setRowStretch(line, 1);
+    UpdateControls();
+}
+
+bool CPPTTextPage::Single() const
+{
+    return m_wizard.Settings().layoutIndex == 0;
+}
+
+void CPPTTextPage::UpdateControls()
+{
+    const bool single = Single();
+    for (int kind : {kTitleText, kCaptionText, kNotesText}) {
+        const bool offered = kind == kCaptionText || single;
+        const bool on = offered && m_enabled[kind]->isChecked();
+        m_enabled[kind]->setEnabled(offered);
+        m_templates[kind]->setEnabled(on);
+        m_alignments[kind]->setEnabled(on);
+        m_font[kind]->setEnabled(on);
+        m_insertField[kind]->setEnabled(on && m_wizard.GetFieldPicker());
+        if (m_fill[kind]) {
+            m_color[kind]->setEnabled(on);
+            m_fill[kind]->setEnabled(on);
+            m_fillColor[kind]->setEnabled(on && m_fill[kind]->isChecked());
+        }
+        UpdatePreview(kind);
+    }
+}
+
+bool CPPTTextPage::LoadPreviewPicture()
+{
+    if (m_pictureLoaded)
+        return true;
+    m_picture->clear();
+    const std::vector<std::u16string>& images = m_wizard.Settings().images;
+    if (images.empty())
+        return false;
+    const orquil::slideshow::CSlideShowItem first(images.front());
+    const QImage picture = first.LoadPicture(QSize(kPreviewSide, kPreviewSide), false, 0);
+    if (picture.isNull())
+        return false;
+    m_picture->setPixmap(QPixmap::fromImage(picture));
+    m_pictureLoaded = true;
+    return true;
 }
 
 void CPPTTextPage::SetFont(int kind, const QFont& font)
@@ -415,25 +480,33 @@ void CPPTTextPage::UpdatePreview(int kind)
     if (!preview)
         return;
     const PPTTextSettings& text = m_texts[kind];
+    // Title and notes have no place on slides of several pictures.
+    const bool shown = m_enabled[kind]->isChecked() && (kind == kCaptionText || Single());
+    // The text's own face at a size that fits the preview.
     QFont font(ToQString(text.faceName));
-    font.setPixelSize(std::max(1, -text.height));
+    font.setPointSize(8);
     font.setBold(text.weight == 700);
     font.setItalic(text.italic);
     font.setUnderline(text.underline);
     preview->setFont(font);
-    preview->setText(m_templates[kind]->text());
+    preview->setText(shown ? m_templates[kind]->text() : QString());
     const int alignment = m_alignments[kind]->currentIndex();
     preview->setAlignment((alignment == 0 ? Qt::AlignLeft : alignment == 2 ? Qt::AlignRight : Qt::AlignHCenter) |
                           Qt::AlignVCenter);
     const auto color = [](std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
     QPalette palette = preview->palette();
     palette.setColor(QPalette::WindowText, color(text.textColor));
-    palette.setColor(QPalette::Window, text.fill ? color(text.fillColor) : palette.color(QPalette::Base));
+    palette.setColor(QPalette::Window, color(text.fillColor));
     preview->setPalette(palette);
+    // The notes have no background, whatever the stored value says.
+    preview->setAutoFillBackground(shown && text.fill && kind != kNotesText);
+    preview->update();
 }
 
 bool CPPTTextPage::OnSetActive()
 {
+    UpdateControls();
+    LoadPreviewPicture();
     m_wizard.SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
     m_wizard.SetFinalButton(true);
     return true;
@@ -445,11 +518,22 @@ bool CPPTTextPage::OnKillActive()
     return true;
 }
 
+int CPPTTextPage::OnWizardBack()
+{
+    Store();
+    m_pictureLoaded = false;
+    m_picture->clear();
+    return kWizardDefaultPage;
+}
+
 void CPPTTextPage::Store()
 {
     CPowerPoint& settings = m_wizard.Settings();
     PPTTextSettings* targets[] = {&settings.notes, &settings.title, &settings.caption};
     for (int kind = 0; kind < 3; ++kind) {
+        // Title and notes not offered for this layout keep what they were.
+        if (kind != kCaptionText && !Single())
+            continue;
         m_texts[kind].enabled = m_enabled[kind]->isChecked();
         m_texts[kind].textTemplate = FromQString(m_templates[kind]->text());
         m_texts[kind].alignment = m_alignments[kind]->currentIndex() + 1;
@@ -464,7 +548,9 @@ int CPPTTextPage::OnWizardNext()
         m_wizard.Settings().BuildPresentation();
     } catch (const COleDispatchException& error) {
         const std::u16string text = error.Description().empty() ? orquil::lang::LoadString(471) : error.Description();
-        MessageBoxW(orquil::widgets::HandleFromWidget(&m_wizard), text.c_str(), nullptr, MB_OK | MB_ICONERROR);
+        const std::u16string& source = error.Source();
+        MessageBoxW(orquil::widgets::HandleFromWidget(&m_wizard), text.c_str(), source.empty() ? nullptr : source.c_str(),
+                    MB_OK | MB_ICONERROR);
     }
     // Whatever was built stays in the presentation program; the wizard's work is done.
     m_wizard.SetFinalButton(false);

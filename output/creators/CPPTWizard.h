@@ -8,6 +8,8 @@
 
 #include "ui/CPropertySheet.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,8 @@ public:
     void OnHelp() override;
     bool OnSetActive() override;
     bool OnKillActive() override;
+    /// Keeps the texts and lets the preview picture go, so the next visit shows the then first one.
+    int OnWizardBack() override;
     /// Builds the presentation and closes the wizard; an automation error shows its description.
     int OnWizardNext() override;
 
@@ -97,6 +101,10 @@ public:
     QComboBox* Alignment(int kind) const { return m_alignments[kind]; }
     QCheckBox* Fill(int kind) const { return m_fill[kind]; }
     QLabel* Preview(int kind) const { return m_previews[kind]; }
+    QPushButton* InsertField(int kind) const { return m_insertField[kind]; }
+    QPushButton* FontButton(int kind) const { return m_font[kind]; }
+    /// The first picture of the list, fitted into the preview; empty when it does not decode.
+    QLabel* PreviewPicture() const { return m_picture; }
     /// What the font, colour and fill buttons choose (the notes keep black text without fill).
     void SetFont(int kind, const QFont& font);
     void SetTextColor(int kind, std::uint32_t color);
@@ -106,6 +114,10 @@ public:
 private:
     void Store();
     void UpdatePreview(int kind);
+    void UpdateControls();
+    bool LoadPreviewPicture();
+    /// Title and notes go on slides of one picture only.
+    bool Single() const;
     CPPTWizard& m_wizard;
     PPTTextSettings m_texts[3];
     QCheckBox* m_enabled[3] = {};
@@ -113,6 +125,12 @@ private:
     QComboBox* m_alignments[3] = {};
     QCheckBox* m_fill[3] = {};
     QLabel* m_previews[3] = {};
+    QPushButton* m_insertField[3] = {};
+    QPushButton* m_font[3] = {};
+    QPushButton* m_color[3] = {};
+    QPushButton* m_fillColor[3] = {};
+    QLabel* m_picture = nullptr;
+    bool m_pictureLoaded = false;
 };
 
 class CPPTWizard : public orquil::ui::CPropertySheet {
@@ -125,6 +143,11 @@ public:
     CPowerPoint& Settings() { return m_settings; }
     /// The last page's Next says what it does, and gets its own text back on leaving.
     void SetFinalButton(bool on);
+    /// The metadata field picker behind the text page's Insert Field: the chosen fields as
+    /// placeholder tokens, none on Cancel. Without one the buttons stay disabled.
+    using FieldPicker = std::function<std::optional<std::u16string>(QWidget* parent)>;
+    void SetFieldPicker(FieldPicker picker) { m_fieldPicker = std::move(picker); }
+    const FieldPicker& GetFieldPicker() const { return m_fieldPicker; }
 
     CPPTImageSelectionPage* ImagePage() const { return m_images; }
     CPPTPresentationPage* PresentationPage() const { return m_presentation; }
@@ -132,6 +155,7 @@ public:
 
 private:
     CPowerPoint m_settings;
+    FieldPicker m_fieldPicker;
     std::vector<std::u16string> m_initialFiles;
     QString m_nextText;
     int m_nextWidth = 0;

@@ -10,6 +10,7 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/EntryServices.h"
 #include "filemodel/MetadataTemplate.h"
+#include "viewer/editors/CSinglePropertyPickerDialog.h"
 
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
@@ -79,6 +80,18 @@ void RunPresentation(QWidget* owner, const std::vector<DirEntryRefCountPtr>& ent
         paths.push_back(entry->GetPath());
     wizard.SetInitialFiles(paths);
     wizard.Settings().expandTemplate = MetadataExpander(entries);
+    IEntryDataManager* manager = nullptr;
+    for (const DirEntryRefCountPtr& entry : entries)
+        if (!manager)
+            manager = entry->GetDataManager();
+    if (CMetadataHandler* handler = manager ? manager->GetMetadataHandler() : nullptr)
+        wizard.SetFieldPicker([handler](QWidget* parent) -> std::optional<std::u16string> {
+            CMultiplePropertyPickerDialog picker(handler, parent, 0, 0, false);
+            if (picker.DoModal() != IDOK)
+                return std::nullopt;
+            std::vector<int> tags(picker.GetTags().begin(), picker.GetTags().end());
+            return JoinMetadataDisplayPairs(*handler, picker.GetGroups(), tags);
+        });
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const bool started = wizard.Settings().StartApplication();
     QGuiApplication::restoreOverrideCursor();

@@ -46,7 +46,7 @@ constexpr int kThumbSide = 96;
 
 bool IsStillPicture(const std::u16string& path)
 {
-    if (!HasDecoderForPath(path))
+    if (!HasDecoderForExtension(path))
         return false;
     Image image(path.c_str(), 0);
     return image.ReadAllPageInfo() == 0 && image.GetNativeWidth(0) > 0;
@@ -114,11 +114,6 @@ protected:
 };
 
 } // namespace
-
-bool HasDecoderForPath(const std::u16string& path)
-{
-    return ThePlugInManager().IsDecoderFile(path);
-}
 
 CGallivoDlg::CGallivoDlg(QWidget* parent, std::vector<std::u16string> start) : QDialog(parent)
 {
@@ -252,7 +247,7 @@ bool CGallivoDlg::Save()
     const std::u16string footer = options.GetUseFooter() ? options.GetFooterText() : std::u16string();
     std::vector<GallivoRecord> records;
     for (const std::u16string& path : pictures)
-        if (HasDecoderForPath(path))
+        if (HasDecoderForExtension(path))
             records.push_back({path, header, footer});
     WriteGallivoData(GallivoDataPath(), records);
     options.SetSetAsDefaultScreenSaver(m_default->isChecked() ? 1 : 0);

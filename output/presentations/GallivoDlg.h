@@ -52,9 +52,6 @@ private:
     QCheckBox* m_default = nullptr;
 };
 
-/// Whether a decoder plug-in takes files of the path's extension.
-bool HasDecoderForPath(const std::u16string& path);
-
 /// Puts the set-up behind the Manage frame's screensaver command.
 void InstallPresentationCommands();
 

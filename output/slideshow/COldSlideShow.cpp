@@ -43,6 +43,9 @@ std::vector<CSlideShowEngine::TransitionEntry> COldSlideShow::MakeTransitionTabl
     int number = 0;
     for (const CpuTransition& transition : CpuTransitionTable())
         table.push_back({orquil::lang::LoadString(static_cast<UINT>(transition.nameText)), number++});
+    if (m_pdfTransitions)
+        for (const CpuTransition& transition : PdfExtraTransitionTable())
+            table.push_back({orquil::lang::LoadString(static_cast<UINT>(transition.nameText)), number++});
     return table;
 }
 

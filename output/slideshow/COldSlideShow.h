@@ -45,6 +45,9 @@ public:
     /// The bar tells the engine it was shown or hidden: captions move below it.
     void OnBarVisibility(bool visible);
     int Balance() const { return m_balance; }
+    /// Adds the PDF page transitions the table lacks (box in, dissolve) after its own, for a
+    /// preview of a PDF's transitions; set before the transition names are first asked for.
+    void SetPdfTransitions(bool on) { m_pdfTransitions = on; }
     int LinkedAudioVolume() const { return m_linkedVolume; }
 
 protected:
@@ -78,6 +81,7 @@ private:
     QImage DrawEndScreen();
     void Prepare();
 
+    bool m_pdfTransitions = false;
     int m_frameCount = 10;
     int m_balance = 50;
     int m_linkedVolume = 50;

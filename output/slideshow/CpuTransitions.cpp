@@ -30,6 +30,15 @@ const std::vector<CpuTransition>& CpuTransitionTable()
     return table;
 }
 
+const std::vector<CpuTransition>& PdfExtraTransitionTable()
+{
+    static const std::vector<CpuTransition> table = {
+        {21694, "pdf:box-inward", nullptr}, // the page closes in from its edges
+        {21695, "pdf:dissolve", nullptr},   // the page breaks up into scattered blocks
+    };
+    return table;
+}
+
 std::vector<double> TransitionFrameProgress(int n)
 {
     std::vector<double> progress;
@@ -182,6 +191,26 @@ QImage RenderCpuTransition(int number, const QImage& a, const QImage& b, double 
         return Reveal(a, b, path);
     }
     case 12: return RevealCells(a, b, p, false);
+    case 13: { // box inward: B comes in from the edges, A keeps a shrinking centre
+        const double dx = w / 2 * p, dy = h / 2 * p;
+        path.addRect(QRectF(0, 0, w, dy));
+        path.addRect(QRectF(0, h - dy, w, dy));
+        path.addRect(QRectF(0, 0, dx, h));
+        path.addRect(QRectF(w - dx, 0, dx, h));
+        return Reveal(a, b, path);
+    }
+    case 14: { // dissolve: 8-pixel blocks of B in a fixed scattered order
+        constexpr int kBlock = 8;
+        for (int y = 0; y < a.height(); y += kBlock)
+            for (int x = 0; x < a.width(); x += kBlock) {
+                std::uint32_t hash = static_cast<std::uint32_t>(x / kBlock) * 73856093u ^
+                                     static_cast<std::uint32_t>(y / kBlock) * 19349663u;
+                hash = hash * 214013u + 2531011u;
+                if (static_cast<double>((hash >> 16) & 0x7FFF) / 32768.0 < p)
+                    path.addRect(QRectF(x, y, kBlock, kBlock));
+            }
+        return Reveal(a, b, path);
+    }
     default: return p < 0.5 ? a : b;
     }
 }

@@ -17,6 +17,9 @@ struct CpuTransition {
 
 /// The table in its order; a slide's transition numbers index it.
 const std::vector<CpuTransition>& CpuTransitionTable();
+/// The page transitions a PDF viewer plays that the table has not: box in and dissolve. An engine
+/// previewing PDF transitions numbers them after the table's.
+const std::vector<CpuTransition>& PdfExtraTransitionTable();
 
 /// The frame of transition number at progress (A at 0, B at 1); an unknown number cuts at half way.
 QImage RenderCpuTransition(int number, const QImage& a, const QImage& b, double progress);

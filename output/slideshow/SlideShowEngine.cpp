@@ -1,6 +1,7 @@
 #include "output/slideshow/SlideShowEngine.h"
 
 #include "imaging/ClassicRandom.h"
+#include "output/slideshow/SleepWatch.h"
 #include "output/slideshow/SlideMedia.h"
 #include "platform/kernel/Timing.h"
 
@@ -99,6 +100,9 @@ BOOL CSlideShowEngine::CreateFullScreen(QWidget* parent)
             setGeometry(primary->geometry());
         }
     });
+    // A machine going to sleep ends the show first.
+    if (!m_sleepWatch)
+        m_sleepWatch = std::make_unique<CSleepWatch>([this] { Close(); });
     return 1;
 }
 

@@ -17,6 +17,7 @@
 
 namespace orquil::slideshow {
 
+class CSleepWatch;
 class ISlideMediaPlayer;
 class ISlideVideo;
 
@@ -85,6 +86,8 @@ public:
     // What the controls and tests read.
     SlideFrameState FrameState() const;
     bool IsClosing() const { return m_closing; }
+    /// What closes a full-screen show when the system is about to sleep; null for other windows.
+    CSleepWatch* SleepWatch() const { return m_sleepWatch.get(); }
     bool IsStarted() const { return m_started; }
     bool InTransition() const { return m_inTransition; }
     bool EndScreenShown() const { return m_endShown; }
@@ -280,6 +283,7 @@ private:
     bool m_shutDown = false;
     bool m_inhibited = false;
     std::uint32_t m_inhibitCookie = 0;
+    std::unique_ptr<CSleepWatch> m_sleepWatch;
     QPoint m_firstMouse{-1, -1};
 };
 

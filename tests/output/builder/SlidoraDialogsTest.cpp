@@ -11,6 +11,8 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace builder_test {
 
 using namespace orquil::builder;
@@ -163,6 +165,23 @@ TEST_F(SlidoraDialogs, TheTransitionListOffersWhatEachModeCanShow)
     EXPECT_EQ(QString::fromStdU16String(random.GetTransitionName()), Rows(random).at(2));
     EXPECT_NE(random.Preview(), nullptr) << "the preview runs on the CPU engine";
     EXPECT_FALSE(random.UsesGpu());
+}
+
+TEST_F(SlidoraDialogs, ThePdfModePreviewsAllFivePageTransitionsOnTheCpuEngine)
+{
+    SlidoraServices defaults;
+    defaults.FillDefaults();
+    CSlidoraTransitionDlg dialog(nullptr, 2, defaults);
+    dialog.OnInitDialog();
+    std::vector<QString> expected{Q(IDS_BUILDER_NO_TRANSITION), Q(IDS_BUILDER_PDF_BLINDS), Q(IDS_BUILDER_FLASH_SLIDE),
+                                  Q(IDS_BUILDER_FLASH_DOORS), Q(IDS_BUILDER_BOX), Q(IDS_BUILDER_PDF_DISSOLVE),
+                                  Q(IDS_BUILDER_RANDOM_ROW)};
+    std::vector<QString> rows = Rows(dialog);
+    ASSERT_EQ(rows.size(), expected.size());
+    std::sort(rows.begin() + 1, rows.end() - 1);
+    std::sort(expected.begin() + 1, expected.end() - 1);
+    EXPECT_EQ(rows, expected);
+    EXPECT_FALSE(dialog.UsesGpu());
 }
 
 TEST_F(SlidoraDialogs, ThePdfModeStartsOnTheSlidesTransitionByName)

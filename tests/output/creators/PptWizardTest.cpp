@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace ppt_wizard_test {
 
@@ -189,6 +190,7 @@ TEST_F(PptWizard, TheTextPageBuildsAndCloses)
         EXPECT_EQ(m_prompts.Questions().size(), asked + c.messages);
         if (c.fail) {
             EXPECT_EQ(m_prompts.Questions().back().text, u"Impress: the picture is locked.");
+            EXPECT_EQ(m_prompts.Questions().back().caption, u"Impress") << "the error's source is the caption";
         }
     }
 }
@@ -213,6 +215,8 @@ TEST_F(PptWizard, TheTextPageChoosesFontsAndColours)
     EXPECT_EQ(page->Preview(kCaptionText)->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     EXPECT_TRUE(page->Preview(kCaptionText)->alignment() & Qt::AlignRight);
     EXPECT_EQ(page->Fill(kNotesText), nullptr);
+    EXPECT_TRUE(page->Preview(kTitleText)->autoFillBackground()) << "a filled title is opaque";
+    EXPECT_FALSE(page->Preview(kNotesText)->autoFillBackground());
     m_wizard->PressButton(PSBTN_NEXT);
     const CPowerPoint& settings = m_wizard->Settings();
     EXPECT_EQ(settings.title.faceName, u"DejaVu Serif");
@@ -226,6 +230,104 @@ TEST_F(PptWizard, TheTextPageChoosesFontsAndColours)
     EXPECT_EQ(settings.caption.textTemplate, u"<File:Name> at dusk");
     EXPECT_EQ(settings.notes.textColor, 0u);
     EXPECT_FALSE(settings.notes.fill);
+}
+
+TEST_F(PptWizard, InsertFieldPutsThePickedFieldsAtTheCursor)
+{
+    int picks = 0;
+    std::optional<std::u16string> answer = u"<File:Name>";
+    m_wizard->SetFieldPicker([&](QWidget*) {
+        ++picks;
+        return answer;
+    });
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    CPPTTextPage* page = m_wizard->TextPage();
+    QLineEdit* caption = page->Template(kCaptionText);
+    caption->setText(QStringLiteral("Taken at dusk"));
+    caption->setCursorPosition(6);
+    ASSERT_TRUE(page->InsertField(kCaptionText)->isEnabled());
+    page->InsertField(kCaptionText)->click();
+    EXPECT_EQ(caption->text(), QStringLiteral("Taken <File:Name>at dusk"));
+    EXPECT_EQ(page->Preview(kCaptionText)->text(), caption->text());
+    answer.reset(); // Cancel leaves the text as it is
+    page->InsertField(kCaptionText)->click();
+    EXPECT_EQ(caption->text(), QStringLiteral("Taken <File:Name>at dusk"));
+    EXPECT_EQ(picks, 2);
+    // A text that is switched off takes no fields.
+    page->Enabled(kNotesText)->setChecked(true);
+    page->Enabled(kNotesText)->setChecked(false);
+    EXPECT_FALSE(page->InsertField(kNotesText)->isEnabled());
+}
+
+TEST_F(PptWizard, SlidesOfSeveralPicturesTakeOnlyTheCaption)
+{
+    m_wizard->Settings().title.enabled = true;
+    m_wizard->Settings().title.textTemplate = u"kept title";
+    m_wizard->Settings().notes.enabled = true;
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    m_wizard->PresentationPage()->Layout()->setCurrentIndex(2);
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    CPPTTextPage* page = m_wizard->TextPage();
+    for (int kind : {kTitleText, kNotesText}) {
+        SCOPED_TRACE(kind);
+        EXPECT_FALSE(page->Enabled(kind)->isEnabled());
+        EXPECT_FALSE(page->Template(kind)->isEnabled());
+        EXPECT_FALSE(page->FontButton(kind)->isEnabled());
+        EXPECT_TRUE(page->Preview(kind)->text().isEmpty());
+    }
+    EXPECT_TRUE(page->Template(kCaptionText)->isEnabled());
+    page->Template(kTitleText)->setText(QStringLiteral("typed while hidden"));
+    page->Template(kCaptionText)->setText(QStringLiteral("<File:Name>"));
+    EXPECT_EQ(page->Preview(kCaptionText)->text(), QStringLiteral("<File:Name>"));
+    m_wizard->PressButton(PSBTN_NEXT);
+    EXPECT_EQ(m_wizard->Settings().title.textTemplate, u"kept title") << "the title stays as it was";
+    EXPECT_TRUE(m_wizard->Settings().notes.enabled);
+    EXPECT_EQ(m_wizard->Settings().caption.textTemplate, u"<File:Name>");
+}
+
+TEST_F(PptWizard, ThePreviewShowsTheFirstPictureOfEachVisit)
+{
+    // A large first picture is shrunk into the preview's square; a small one keeps its size.
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(Picture(0), 400, 300, 0));
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    CPPTTextPage* page = m_wizard->TextPage();
+    const QImage first = page->PreviewPicture()->pixmap().toImage();
+    ASSERT_EQ(first.size(), QSize(120, 90));
+    const QColor centre = first.pixelColor(60, 45);
+    const QColor expected = QImage(QString::fromStdU16String(Picture(0).u16string())).pixelColor(200, 150);
+    EXPECT_NEAR(centre.red(), expected.red(), 12);
+    EXPECT_NEAR(centre.green(), expected.green(), 12);
+
+    // Back drops it; with the second picture first, the next visit shows that one.
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_BACK));
+    EXPECT_TRUE(page->PreviewPicture()->pixmap().isNull());
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_BACK));
+    SelectRows({1});
+    m_wizard->ImagePage()->MoveUp();
+    ASSERT_EQ(List()->PathAt(0), Picture(1).u16string());
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    EXPECT_EQ(page->PreviewPicture()->pixmap().size(), QSize(40, 30));
+
+    // A first picture that does not decode leaves the preview empty; the labels still show.
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_BACK));
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_BACK));
+    orquil::test::WriteFile(Picture(1), "not a picture");
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    EXPECT_TRUE(page->PreviewPicture()->pixmap().isNull());
+    page->Template(kCaptionText)->setText(QStringLiteral("shown"));
+    EXPECT_EQ(page->Preview(kCaptionText)->text(), QStringLiteral("shown"));
+}
+
+TEST_F(PptWizard, WithoutAFieldPickerInsertFieldIsDisabled)
+{
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    for (int kind : {kTitleText, kCaptionText, kNotesText})
+        EXPECT_FALSE(m_wizard->TextPage()->InsertField(kind)->isEnabled()) << kind;
 }
 
 } // namespace ppt_wizard_test

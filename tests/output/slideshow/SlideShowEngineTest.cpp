@@ -1,6 +1,7 @@
 #include "output/slideshow/COldSlideShow.h"
 #include "output/slideshow/CPlayControlBar.h"
 #include "output/slideshow/CpuTransitions.h"
+#include "output/slideshow/SleepWatch.h"
 
 #include "tests/output/slideshow/SlideShowTestSupport.h"
 #include "tests/support/TestClock.h"
@@ -78,7 +79,8 @@ TEST(CpuTransitions, FramesRunStrictlyBetweenThePictures)
     // Every transition leaves A at 0 and arrives at B at 1.
     const QImage a = slideshow_test::Solid(Qt::red);
     const QImage b = slideshow_test::Solid(Qt::blue);
-    for (int number = 0; number < 13; ++number) {
+    // The table's thirteen and the two PDF page transitions after them.
+    for (int number = 0; number < 15; ++number) {
         EXPECT_EQ(orquil::slideshow::RenderCpuTransition(number, a, b, 0.0).pixelColor(32, 24), QColor(Qt::red))
             << number;
         EXPECT_EQ(orquil::slideshow::RenderCpuTransition(number, a, b, 1.0).pixelColor(32, 24), QColor(Qt::blue))
@@ -87,6 +89,22 @@ TEST(CpuTransitions, FramesRunStrictlyBetweenThePictures)
     const QColor half = orquil::slideshow::RenderCpuTransition(kFade, a, b, 0.5).pixelColor(32, 24);
     EXPECT_NEAR(half.red(), 128, 2);
     EXPECT_NEAR(half.blue(), 127, 2);
+    // Box inward half way: the edges are B, the centre still A.
+    const QImage box = orquil::slideshow::RenderCpuTransition(13, a, b, 0.5);
+    EXPECT_EQ(box.pixelColor(32, 24), QColor(Qt::red));
+    EXPECT_EQ(box.pixelColor(1, 1), QColor(Qt::blue));
+    EXPECT_EQ(box.pixelColor(62, 46), QColor(Qt::blue));
+    // Dissolve half way shows blocks of both, each block whole.
+    const QImage dissolve = orquil::slideshow::RenderCpuTransition(14, a, b, 0.5);
+    bool red = false, blue = false;
+    for (int y = 0; y < dissolve.height(); y += 8)
+        for (int x = 0; x < dissolve.width(); x += 8) {
+            const QColor corner = dissolve.pixelColor(x, y);
+            EXPECT_EQ(dissolve.pixelColor(x + 7, y + 7), corner) << x << "," << y;
+            red = red || corner == QColor(Qt::red);
+            blue = blue || corner == QColor(Qt::blue);
+        }
+    EXPECT_TRUE(red && blue);
 }
 
 TEST_F(CpuShow, WorkerPreparesTheNextChangesFrames)
@@ -284,6 +302,21 @@ TEST_F(CpuShow, AScreenThatGoesAwayTakesTheShowToTheOneThatRemains)
     Run(1000);
     EXPECT_EQ(show->CurrentImage().size(), primary->geometry().size());
     EXPECT_EQ(show->CurrentSlide(), 2);
+}
+
+TEST_F(CpuShow, AMachineGoingToSleepClosesAFullScreenShow)
+{
+    Make(2, true);
+    EXPECT_EQ(show->SleepWatch(), nullptr) << "a show in a window of another leaves sleep alone";
+    ASSERT_TRUE(show->CreateFullScreen(nullptr));
+    Begin();
+    orquil::slideshow::CSleepWatch* watch = show->SleepWatch();
+    ASSERT_NE(watch, nullptr);
+    watch->OnPrepareForSleep(false); // waking up
+    EXPECT_FALSE(show->IsClosing());
+    watch->OnPrepareForSleep(true);
+    EXPECT_TRUE(show->IsClosing());
+    EXPECT_FALSE(show->isVisible());
 }
 
 TEST_F(CpuShow, FullScreenEndsOnTheEndScreenWithItsLinks)
