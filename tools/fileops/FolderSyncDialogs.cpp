@@ -733,6 +733,10 @@ void InstallFolderSyncDialogs()
         CSyncMainSettings dialog(&frame, mode == 1, FrameServices(frame));
         return dialog.exec() == QDialog::Accepted;
     };
+    // Run now: the program App Paths names, else the one beside the programs; none says 1512.
+    services.startProgram = [](const std::u16string& name) {
+        return RunFolderSyncNow(name, orquil::browser::sync::SyncSettingsFolder(), FindSyncProgram());
+    };
     services.schedule = [](const std::u16string& name, int) {
         return !FindSyncProgram() || ScheduleFolderSync(name, orquil::browser::sync::SyncSettingsFolder());
     };

@@ -233,6 +233,16 @@ TEST_F(FolderSyncTaskTest, RenamingMovesTheTimerAndDeletingRemovesIt)
     EXPECT_TRUE(m_runner.calls.empty());
 }
 
+TEST(FolderSyncRunTest, ARunNowNamesTheBareSettingsFileAndNeedsAProgram)
+{
+    EXPECT_EQ(SyncRunArguments(u"My Sync", false), (std::vector<std::u16string>{u"jfmstx", u"My Sync.ini"}));
+    EXPECT_EQ(SyncRunArguments(u"My Sync", true), (std::vector<std::u16string>{u"jfmstp", u"My Sync.ini"}));
+    orquil::test::ScopedTempDir folder;
+    EXPECT_FALSE(RunFolderSyncNow(u"Fine", folder.path().u16string(), std::nullopt)) << "no program installed";
+    EXPECT_FALSE(RunFolderSyncNow(u"Fine", folder.path().u16string(), folder.path() / "missing-program"));
+    EXPECT_FALSE(RunFolderSyncNow(u"a?b", folder.path().u16string(), folder.path() / "missing-program"));
+}
+
 TEST_F(FolderSyncTaskTest, RefusedNamesAndAFailingServiceManagerScheduleNothing)
 {
     EXPECT_FALSE(ScheduleSyncTask(u"   ", Place()));
