@@ -241,6 +241,15 @@ TEST(FolderSyncRunTest, ARunNowNamesTheBareSettingsFileAndNeedsAProgram)
     EXPECT_FALSE(RunFolderSyncNow(u"Fine", folder.path().u16string(), std::nullopt)) << "no program installed";
     EXPECT_FALSE(RunFolderSyncNow(u"Fine", folder.path().u16string(), folder.path() / "missing-program"));
     EXPECT_FALSE(RunFolderSyncNow(u"a?b", folder.path().u16string(), folder.path() / "missing-program"));
+
+    // A stand-in program that notes its folder and arguments, one a line.
+    const fs::path program = folder.path() / "sync-probe";
+    std::ofstream(program) << "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > seen.tmp && mv seen.tmp seen\n";
+    fs::permissions(program, fs::perms::owner_all);
+    ASSERT_TRUE(RunFolderSyncNow(u"My Sync", folder.path().u16string(), program));
+    const fs::path seen = folder.path() / "seen";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(seen); }, 60000));
+    EXPECT_EQ(Read(seen), fs::canonical(folder.path()).string() + "\njfmstx\nMy Sync.ini\n");
 }
 
 TEST_F(FolderSyncTaskTest, RefusedNamesAndAFailingServiceManagerScheduleNothing)
