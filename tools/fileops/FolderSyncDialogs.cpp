@@ -65,6 +65,7 @@ constexpr UINT IDS_SYNC_CONFLICT_LABEL = 29969;
 constexpr UINT IDS_SYNC_CONFLICT_FIRST = 29970;
 constexpr UINT IDS_SYNC_RUN_NOW = 29973;
 constexpr UINT IDS_SYNC_LIST_TITLE = 29980;
+constexpr UINT IDS_SYNC_SCHEDULE_FAILED = 29986;
 constexpr UINT IDS_SYNC_DELETE_BUTTON = 29981;
 constexpr UINT IDS_SYNC_DEVICE_LIST_TITLE = 29984;
 constexpr UINT IDS_SYNC_EDIT_BUTTON = 29988;
@@ -643,8 +644,9 @@ void CSyncMainSettings::OnScheduleOrReset()
     if (!record)
         return;
     if (m_folderMode) {
-        if (IsFolderSyncRecord(*record) && m_services.schedule)
-            m_services.schedule(record->NAME);
+        // Without the program the service answers true and nothing is said; a refused task is.
+        if (IsFolderSyncRecord(*record) && m_services.schedule && !m_services.schedule(record->NAME))
+            Say(this, IDS_SYNC_SCHEDULE_FAILED);
         return;
     }
     if (m_services.resetDevice)

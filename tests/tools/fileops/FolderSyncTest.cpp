@@ -298,7 +298,7 @@ protected:
         services.settingsFolder = m_dir.path().u16string();
         services.schedule = [this](const std::u16string& name) {
             m_tasks.push_back(u"schedule " + name);
-            return true;
+            return m_scheduling;
         };
         services.deleteTask = [this](const std::u16string& name) {
             m_tasks.push_back(u"delete " + name);
@@ -318,6 +318,7 @@ protected:
     std::vector<std::int64_t> m_deleted;
     std::vector<std::int64_t> m_reset;
     std::vector<std::u16string> m_tasks;
+    bool m_scheduling = true;
 };
 
 TEST_F(FolderSyncDialogTest, TheWizardNeedsBothFoldersAndAFreeName)
@@ -445,8 +446,16 @@ TEST_F(FolderSyncDialogTest, TheListActsOnTheSelectedRecordOnly)
     for (QPushButton* button : {list.EditButton(), list.RenameButton(), list.DeleteButton(), list.ScheduleButton()})
         EXPECT_FALSE(button->isEnabled());
     SelectRow(list.List(), 0);
+    const std::size_t asked = prompts.Questions().size();
     list.OnScheduleOrReset();
     EXPECT_EQ(m_tasks.back(), u"schedule Twin");
+    EXPECT_EQ(prompts.Questions().size(), asked) << "a schedule that works says nothing";
+    // The service manager refusing the task is said, not passed over.
+    m_scheduling = false;
+    prompts.QueueAnswer(IDOK);
+    list.OnScheduleOrReset();
+    ASSERT_EQ(prompts.Questions().size(), asked + 1);
+    EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(29986));
 }
 
 TEST_F(FolderSyncDialogTest, RenameAsksAgainUntilTheNameIsFree)
