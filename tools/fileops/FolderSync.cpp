@@ -4,6 +4,8 @@
 #include "core/ReplaceFileSafely.h"
 #include "platform/base/Text.h"
 #include "platform/kernel/CommandRunner.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/Synch.h"
 #include "platform/registry/Registry.h"
 
 #include <QString>
@@ -26,7 +28,8 @@ using orquil::text::Utf8ToUtf16;
 
 constexpr char16_t kForbidden[] = u"\"/:*?<>|\\";
 constexpr char16_t kTaskPrefix[] = u"ZEL_";
-constexpr char kScheduledRunWord[] = "jfmstp";
+constexpr char16_t kScheduledRunWord[] = u"jfmstp";
+constexpr char16_t kImmediateRunWord[] = u"jfmstx";
 constexpr char16_t kAppPaths[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
 constexpr char16_t kSyncProgramKey[] = u"sync.exe";
 
@@ -99,11 +102,12 @@ bool Systemctl(const std::vector<std::string>& arguments)
 
 std::string ServiceText(const std::u16string& name, const SyncTaskPlace& place)
 {
-    const std::string settings = Utf16ToUtf8(name + u".ini");
+    std::string exec = UnitWord(place.program.string());
+    for (const std::u16string& argument : SyncRunArguments(name, true))
+        exec += " " + UnitWord(Utf16ToUtf8(argument));
     return "[Unit]\nDescription=" + UnitWord(Utf16ToUtf8(std::u16string(kTaskPrefix) + name)) +
            "\n\n[Service]\nType=oneshot\nWorkingDirectory=" + UnitPath(Utf16ToUtf8(place.settingsFolder)) +
-           "\nExecStart=" + UnitWord(place.program.string()) + " " + UnitWord(kScheduledRunWord) + " " +
-           UnitWord(settings) + "\n";
+           "\nExecStart=" + exec + "\n";
 }
 
 std::string DefaultTimerText(const std::u16string& name)
@@ -293,6 +297,23 @@ bool ScheduleFolderSync(const std::u16string& name, const std::u16string& settin
     if (!program)
         return false;
     return ScheduleSyncTask(name, {orquil::browser::sync::UserUnitFolder(), *program, settingsFolder});
+}
+
+std::vector<std::u16string> SyncRunArguments(const std::u16string& name, bool scheduled)
+{
+    return {scheduled ? kScheduledRunWord : kImmediateRunWord, name + u".ini"};
+}
+
+bool RunFolderSyncNow(const std::u16string& name, const std::u16string& settingsFolder,
+                      const std::optional<std::filesystem::path>& program)
+{
+    if (!IsUsableSyncName(name) || !program)
+        return false;
+    HANDLE process = orquil::StartProcess(*program, SyncRunArguments(name, false), std::filesystem::path(settingsFolder));
+    if (!process)
+        return false;
+    CloseHandle(process);
+    return true;
 }
 
 std::u16string SignatureText(std::uint32_t signature)

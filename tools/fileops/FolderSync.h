@@ -57,6 +57,14 @@ bool RenameSyncTask(const std::u16string& oldName, const std::u16string& newName
 /// Schedules with the program found and the user's unit folder; does nothing without a program.
 bool ScheduleFolderSync(const std::u16string& name, const std::u16string& settingsFolder);
 
+/// The synchronisation program's arguments: the run word ("jfmstp" scheduled, "jfmstx" now) and the
+/// bare settings file name, never a folder or quotes.
+std::vector<std::u16string> SyncRunArguments(const std::u16string& name, bool scheduled);
+/// Starts the synchronisation now in the settings folder; false when the name is refused, no
+/// program is found or it cannot start.
+bool RunFolderSyncNow(const std::u16string& name, const std::u16string& settingsFolder,
+                      const std::optional<std::filesystem::path>& program);
+
 /// The settings-file form of the destination's signature: its 32 bits as a signed number.
 std::u16string SignatureText(std::uint32_t signature);
 

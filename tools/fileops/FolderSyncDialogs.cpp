@@ -65,6 +65,7 @@ constexpr UINT IDS_SYNC_CONFLICT_LABEL = 29969;
 constexpr UINT IDS_SYNC_CONFLICT_FIRST = 29970;
 constexpr UINT IDS_SYNC_RUN_NOW = 29973;
 constexpr UINT IDS_SYNC_LIST_TITLE = 29980;
+constexpr UINT IDS_SYNC_SCHEDULE_FAILED = 29986;
 constexpr UINT IDS_SYNC_DELETE_BUTTON = 29981;
 constexpr UINT IDS_SYNC_DEVICE_LIST_TITLE = 29984;
 constexpr UINT IDS_SYNC_EDIT_BUTTON = 29988;
@@ -643,8 +644,9 @@ void CSyncMainSettings::OnScheduleOrReset()
     if (!record)
         return;
     if (m_folderMode) {
-        if (IsFolderSyncRecord(*record) && m_services.schedule)
-            m_services.schedule(record->NAME);
+        // Without the program the service answers true and nothing is said; a refused task is.
+        if (IsFolderSyncRecord(*record) && m_services.schedule && !m_services.schedule(record->NAME))
+            Say(this, IDS_SYNC_SCHEDULE_FAILED);
         return;
     }
     if (m_services.resetDevice)
@@ -732,6 +734,10 @@ void InstallFolderSyncDialogs()
     services.listDialog = [](CBrowser& frame, int mode) {
         CSyncMainSettings dialog(&frame, mode == 1, FrameServices(frame));
         return dialog.exec() == QDialog::Accepted;
+    };
+    // Run now: the program App Paths names, else the one beside the programs; none says 1512.
+    services.startProgram = [](const std::u16string& name) {
+        return RunFolderSyncNow(name, orquil::browser::sync::SyncSettingsFolder(), FindSyncProgram());
     };
     services.schedule = [](const std::u16string& name, int) {
         return !FindSyncProgram() || ScheduleFolderSync(name, orquil::browser::sync::SyncSettingsFolder());

@@ -233,6 +233,25 @@ TEST_F(FolderSyncTaskTest, RenamingMovesTheTimerAndDeletingRemovesIt)
     EXPECT_TRUE(m_runner.calls.empty());
 }
 
+TEST(FolderSyncRunTest, ARunNowNamesTheBareSettingsFileAndNeedsAProgram)
+{
+    EXPECT_EQ(SyncRunArguments(u"My Sync", false), (std::vector<std::u16string>{u"jfmstx", u"My Sync.ini"}));
+    EXPECT_EQ(SyncRunArguments(u"My Sync", true), (std::vector<std::u16string>{u"jfmstp", u"My Sync.ini"}));
+    orquil::test::ScopedTempDir folder;
+    EXPECT_FALSE(RunFolderSyncNow(u"Fine", folder.path().u16string(), std::nullopt)) << "no program installed";
+    EXPECT_FALSE(RunFolderSyncNow(u"Fine", folder.path().u16string(), folder.path() / "missing-program"));
+    EXPECT_FALSE(RunFolderSyncNow(u"a?b", folder.path().u16string(), folder.path() / "missing-program"));
+
+    // A stand-in program that notes its folder and arguments, one a line.
+    const fs::path program = folder.path() / "sync-probe";
+    std::ofstream(program) << "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > seen.tmp && mv seen.tmp seen\n";
+    fs::permissions(program, fs::perms::owner_all);
+    ASSERT_TRUE(RunFolderSyncNow(u"My Sync", folder.path().u16string(), program));
+    const fs::path seen = folder.path() / "seen";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(seen); }, 60000));
+    EXPECT_EQ(Read(seen), fs::canonical(folder.path()).string() + "\njfmstx\nMy Sync.ini\n");
+}
+
 TEST_F(FolderSyncTaskTest, RefusedNamesAndAFailingServiceManagerScheduleNothing)
 {
     EXPECT_FALSE(ScheduleSyncTask(u"   ", Place()));
@@ -279,7 +298,7 @@ protected:
         services.settingsFolder = m_dir.path().u16string();
         services.schedule = [this](const std::u16string& name) {
             m_tasks.push_back(u"schedule " + name);
-            return true;
+            return m_scheduling;
         };
         services.deleteTask = [this](const std::u16string& name) {
             m_tasks.push_back(u"delete " + name);
@@ -299,6 +318,7 @@ protected:
     std::vector<std::int64_t> m_deleted;
     std::vector<std::int64_t> m_reset;
     std::vector<std::u16string> m_tasks;
+    bool m_scheduling = true;
 };
 
 TEST_F(FolderSyncDialogTest, TheWizardNeedsBothFoldersAndAFreeName)
@@ -426,8 +446,16 @@ TEST_F(FolderSyncDialogTest, TheListActsOnTheSelectedRecordOnly)
     for (QPushButton* button : {list.EditButton(), list.RenameButton(), list.DeleteButton(), list.ScheduleButton()})
         EXPECT_FALSE(button->isEnabled());
     SelectRow(list.List(), 0);
+    const std::size_t asked = prompts.Questions().size();
     list.OnScheduleOrReset();
     EXPECT_EQ(m_tasks.back(), u"schedule Twin");
+    EXPECT_EQ(prompts.Questions().size(), asked) << "a schedule that works says nothing";
+    // The service manager refusing the task is said, not passed over.
+    m_scheduling = false;
+    prompts.QueueAnswer(IDOK);
+    list.OnScheduleOrReset();
+    ASSERT_EQ(prompts.Questions().size(), asked + 1);
+    EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(29986));
 }
 
 TEST_F(FolderSyncDialogTest, RenameAsksAgainUntilTheNameIsFree)

@@ -1,0 +1,186 @@
+// Writing 50 processed JPEGs back with their metadata: the safe write (a temporary file beside the
+// target, the source's format, the pages' metadata, the replacement) beside libvips saving the
+// same decoded pixels through its API, metadata kept. Both encode at quality 90 with full-size
+// chroma and optimised coding, as the standard encoder's defaults do.
+
+#include "bench/support/BenchRatios.h"
+#include "bench/support/DecoderPlugIns.h"
+#include "imageio/Image.h"
+#include "tools/fileops/CImageOperationHelper.h"
+
+#include <benchmark/benchmark.h>
+#include <vips/vips.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFiles = 50;
+constexpr char kRatingMark[] = "xmp:Rating";
+
+bool WriteJpeg(const fs::path& path, int width, int height, int seed)
+{
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
+    for (std::size_t p = 0; p < pixels.size(); ++p)
+        pixels[p] = static_cast<unsigned char>((p / 3 % width) * (seed + 1) + (p / 3 / width) * 3 + p % 3 * 40);
+    VipsImage* image = vips_image_new_from_memory(pixels.data(), pixels.size(), width, height, 3, VIPS_FORMAT_UCHAR);
+    const bool saved = image != nullptr && vips_jpegsave(image, path.c_str(), "Q", 92, nullptr) == 0;
+    if (image)
+        g_object_unref(image);
+    return saved;
+}
+
+bool Holds(const fs::path& path, const std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    return bytes.find(text) != std::string::npos;
+}
+
+struct Source {
+    fs::path path;
+    std::unique_ptr<Image> document;
+    CDIBPtr pixels;
+    VipsImage* decoded = nullptr;
+};
+
+struct Environment {
+    fs::path folder;
+    std::vector<Source> sources;
+    bool ready = false;
+
+    Environment()
+    {
+        if (VIPS_INIT("bench_fileops_writeback") != 0)
+            return;
+        vips_cache_set_max(0);
+        folder = orquil::bench::StartDecoderPlugIns("writeback");
+        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_ENCODER);
+        const bool full = orquil::bench::FullSize();
+        const int width = full ? 3000 : 320;
+        const int height = full ? 2000 : 240;
+        const fs::path in = folder / "in";
+        fs::create_directories(in);
+        for (int i = 0; i < kFiles; ++i) {
+            const fs::path path = in / ("photo" + std::to_string(i) + ".jpg");
+            if (!WriteJpeg(path, width, height, i))
+                return;
+        }
+        // The metadata a camera and the catalogue leave: EXIF and an XMP rating, in one run.
+        const std::string tag = "exiftool -q -overwrite_original -Artist=Bench -Make=Bench -Model=Writer "
+                                "-DateTimeOriginal='2024:05:01 10:00:00' -XMP-xmp:Rating=3 '" +
+                                in.string() + "' >/dev/null 2>&1";
+        if (std::system(tag.c_str()) != 0 || !Holds(in / "photo0.jpg", kRatingMark))
+            return;
+        for (int i = 0; i < kFiles; ++i) {
+            Source source;
+            source.path = in / ("photo" + std::to_string(i) + ".jpg");
+            source.document = std::make_unique<Image>(source.path.u16string().c_str(), 0);
+            ImageDecodeRequest decode = WholePageRequest();
+            decode.bitsPerPixel = 24;
+            if (source.document->Open() != 0 || source.document->SetCurrentPage(0) != 0 ||
+                !source.document->Decode(decode))
+                return;
+            source.pixels = source.document->GetPageDIB(0);
+            VipsImage* file = vips_image_new_from_file(source.path.c_str(), nullptr);
+            source.decoded = file ? vips_image_copy_memory(file) : nullptr;
+            if (file)
+                g_object_unref(file);
+            if (!source.pixels.IsValid() || source.decoded == nullptr)
+                return;
+            sources.push_back(std::move(source));
+        }
+        ready = true;
+    }
+    ~Environment()
+    {
+        for (Source& source : sources) {
+            if (source.decoded)
+                g_object_unref(source.decoded);
+            source.document.reset();
+        }
+        orquil::bench::StopDecoderPlugIns(folder);
+    }
+};
+
+Environment& Env()
+{
+    static Environment environment;
+    return environment;
+}
+
+void ClearOutputs(const fs::path& out)
+{
+    std::error_code error;
+    fs::remove_all(out, error);
+    fs::create_directories(out);
+}
+
+void BM_WriteBack_Ours(benchmark::State& state)
+{
+    Environment& env = Env();
+    if (!env.ready) {
+        state.SkipWithError("no set-up (libvips, the plug-ins or exiftool)");
+        return;
+    }
+    const fs::path out = env.folder / "ours";
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClearOutputs(out);
+        state.ResumeTiming();
+        for (Source& source : env.sources) {
+            ProcessedImageWrite request;
+            request.sourcePath = source.path.u16string();
+            request.targetPath = (out / source.path.filename()).u16string();
+            request.source = source.document.get();
+            request.pageCount = 1;
+            request.writeMetadata = true;
+            request.pageProvider = [&source](int) { return source.pixels; };
+            if (!CImageOperationHelper::WriteProcessedImage(request).written) {
+                state.SkipWithError("a write failed");
+                return;
+            }
+        }
+    }
+    if (!Holds(out / "photo0.jpg", kRatingMark))
+        state.SkipWithError("the metadata was not kept");
+}
+BENCHMARK(BM_WriteBack_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WriteBack_Vips(benchmark::State& state)
+{
+    Environment& env = Env();
+    if (!env.ready) {
+        state.SkipWithError("no set-up (libvips, the plug-ins or exiftool)");
+        return;
+    }
+    const fs::path out = env.folder / "vips";
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClearOutputs(out);
+        state.ResumeTiming();
+        for (const Source& source : env.sources) {
+            const std::string target = (out / source.path.filename()).string();
+            if (vips_jpegsave(source.decoded, target.c_str(), "Q", 90, "optimize_coding", TRUE, "subsample_mode",
+                              VIPS_FOREIGN_SUBSAMPLE_OFF, nullptr) != 0) {
+                state.SkipWithError("libvips failed");
+                return;
+            }
+        }
+    }
+    if (!Holds(out / "photo0.jpg", kRatingMark))
+        state.SkipWithError("libvips did not keep the metadata");
+}
+BENCHMARK(BM_WriteBack_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("writeback-50-jpegs", "BM_WriteBack_Ours", "BM_WriteBack_Vips", Wall);
+
+} // namespace
