@@ -526,3 +526,41 @@ TEST_F(DevelopMaskBrush, HistoryStepsKeepNoMaskImages)
     while (history.Undo(step))
         EXPECT_FALSE(step.TuningBrushes.entries[0].mask.IsValid());
 }
+
+TEST_F(DevelopMaskBrush, ADetailBrushSharpensOnlyWhereItWasPainted)
+{
+    // Fine stripes for the sharpening to find.
+    CDIBPtr stripes = GreyPicture();
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            BYTE* p = stripes->GetScanLine(y) + 3 * x;
+            p[0] = p[1] = p[2] = static_cast<BYTE>((x / 2) % 2 ? 150 : 90);
+        }
+    m_host.image = stripes;
+    m_view->SetImage(stripes);
+    m_page = MakePage(m_host);
+    const CDIBPtr plain = Render();
+    m_page->SwitchToTab(CDevelopPage::kDetail);
+    m_page->GetTab(CDevelopPage::kDetail)->SetSelectiveAdjustmentMode(CDevelopSAGroup::kBrushes, true);
+    auto* tool = dynamic_cast<CDevelopMaskTool*>(m_view->GetTool());
+    ASSERT_NE(tool, nullptr);
+    Drag(tool, POINT{20, 40}, POINT{60, 40});
+    CDevelopSAGroup* group = m_page->GetTab(CDevelopPage::kDetail)->GetSelectiveGroup(CDevelopSAGroup::kBrushes);
+    CSelectiveAdjustmentFilterControlsDlg* sliders = group->GetSliders();
+    CFancySlider* sharpness = sliders->SliderOfColumn(5);
+    ASSERT_NE(sharpness, nullptr);
+    sharpness->SetValue(100);
+    sliders->WindowProc(kFancySliderChanged, reinterpret_cast<WPARAM>(sharpness->GetSafeHwnd()), 0);
+    const AdjustmentLayer& entry = m_page->GetCurrentSettings().DetailBrushes.entries[0];
+    ASSERT_EQ(entry.strokes.size(), 1u);
+    EXPECT_EQ(entry.Sharpness, 100);
+    const CDIBPtr sharpened = Render();
+    int changed = 0;
+    for (int x = 30; x <= 50; ++x)
+        changed += Level(sharpened, x, 40) != Level(plain, x, 40);
+    EXPECT_GT(changed, 5);
+    for (int x = 0; x < kWidth; ++x)
+        for (const int y : {5, 75})
+            ASSERT_EQ(Level(sharpened, x, y), Level(plain, x, y)) << x << "," << y;
+    m_host.image = GreyPicture();
+}
