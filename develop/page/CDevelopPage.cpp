@@ -1516,6 +1516,27 @@ bool CDevelopPage::TakeDevelopKey(const QKeyEvent& key)
                                                                         : CDevelopSAGroup::kRadialGradients);
         return true;
     }
+    case Qt::Key_S:
+        // The selected entry's mask shows over the preview while S is held, as while the
+        // controls' show-mask button is.
+        if (!key.isAutoRepeat() && QGuiApplication::mouseButtons() == Qt::NoButton && m_masks &&
+            (m_masks->IsActive() || !press))
+            m_masks->WindowProc(kSelAdjShowMaskHeld, press ? 1 : 0, 0);
+        return true;
+    case Qt::Key_Asterisk:
+    case Qt::Key_Slash:
+        if (!(key.modifiers() & Qt::KeypadModifier))
+            return false;
+        [[fallthrough]];
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+    case Qt::Key_Minus:
+        if (first && m_host)
+            m_host->ZoomCommand(key.key() == Qt::Key_Plus || key.key() == Qt::Key_Equal ? 4
+                                : key.key() == Qt::Key_Minus ? 5
+                                : key.key() == Qt::Key_Asterisk ? 6
+                                                                : 7);
+        return true;
     case Qt::Key_F:
     case Qt::Key_F11:
         if (first && m_host) {

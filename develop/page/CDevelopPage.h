@@ -61,6 +61,8 @@ public:
     virtual bool HandleEscape() { return false; }
     /// F and F11: the developed picture alone on the monitor.
     virtual void ShowFullScreenPreview() {}
+    /// The edit view's zoom: 4 in, 5 out, 6 fit, 7 actual size.
+    virtual void ZoomCommand(int) {}
     /// The edit view's tool.
     virtual CEditViewTool* SetViewTool(int) { return nullptr; }
     virtual CEditViewTool* GetViewTool() { return nullptr; }

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -508,6 +509,40 @@ TEST_F(DevelopMaskBrush, TheBrushControlsShowTheMaskWhileHeldAndTakeB)
     SendMessageW(store, kSelAdjKeyB, 0, 0);
     EXPECT_EQ(m_page->GetTab(CDevelopPage::kTune)->GetSelectiveAdjustmentMode(), CDevelopSAGroup::kBrushes);
     EXPECT_NE(m_view->GetTool(), nullptr);
+}
+
+TEST_F(DevelopMaskBrush, HoldingSShowsTheMaskOfTheEntryBeingPainted)
+{
+    m_page->show();
+    auto key = [&](QEvent::Type type, bool repeat = false) {
+        const QKeyEvent event(type, Qt::Key_S, Qt::NoModifier, QString(), repeat);
+        return m_page->TakeDevelopKey(event);
+    };
+    auto red = [](const CDIBPtr& image) {
+        const BYTE* p = image->GetScanLine(image->GetHeight() - 1 - 40) + 3 * 40;
+        return static_cast<int>(p[2]) - p[0];
+    };
+    // Without mask editing S is taken and shows nothing.
+    EXPECT_TRUE(key(QEvent::KeyPress));
+    EXPECT_TRUE(key(QEvent::KeyRelease));
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    Drag(tool, POINT{20, 40}, POINT{60, 40});
+    EXPECT_LT(std::abs(red(Render())), 3);
+    EXPECT_TRUE(key(QEvent::KeyPress));
+    EXPECT_GT(red(Render()), 30);
+    EXPECT_TRUE(key(QEvent::KeyPress, true));
+    EXPECT_GT(red(Render()), 30);
+    EXPECT_TRUE(key(QEvent::KeyRelease));
+    EXPECT_LT(std::abs(red(Render())), 3);
+    // A release after the mode went off still takes the mask away.
+    EXPECT_TRUE(key(QEvent::KeyPress));
+    StartMode(CDevelopSAGroup::kBrushes);
+    m_page->GetTab(CDevelopPage::kTune)->SetSelectiveAdjustmentMode(CDevelopSAGroup::kBrushes, false);
+    EXPECT_TRUE(key(QEvent::KeyRelease));
+    StartMode(CDevelopSAGroup::kBrushes);
+    EXPECT_LT(std::abs(red(Render())), 3);
+    m_page->hide();
 }
 
 TEST_F(DevelopMaskBrush, HistoryStepsKeepNoMaskImages)
