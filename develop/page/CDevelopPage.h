@@ -115,11 +115,15 @@ public:
     void ToggleSelectiveAdjustmentMode(int kind);
     class CDevelopSAGroup* GetSelectiveGroup(int kind) const;
     QToolButton* GetModeButton(int kind) const;
+    /// The small light beside a kind's mode button: lit while that kind has something painted.
+    void SetModeIndicator(int kind, bool lit);
+    bool IsModeIndicatorLit(int kind) const;
 
 private:
     int SectionOf(const CDevelopGroup* group) const;
     void ShowSelectiveGroups();
     std::array<QToolButton*, 3> m_modeButtons{};
+    std::array<QWidget*, 3> m_indicators{};
     std::array<class CDevelopSAGroup*, 3> m_selective{};
     int m_index;
     IDevelopCallback* m_callback;

@@ -545,6 +545,34 @@ TEST_F(DevelopMaskBrush, HoldingSShowsTheMaskOfTheEntryBeingPainted)
     m_page->hide();
 }
 
+TEST_F(DevelopMaskBrush, TheModeLightsShowWhichKindsHaveSomethingPainted)
+{
+    CDevelopTab* tune = m_page->GetTab(CDevelopPage::kTune);
+    CDevelopTab* detail = m_page->GetTab(CDevelopPage::kDetail);
+    auto lights = [](CDevelopTab* tab) {
+        return std::vector<bool>{tab->IsModeIndicatorLit(2), tab->IsModeIndicatorLit(3), tab->IsModeIndicatorLit(4)};
+    };
+    const std::vector<bool> none{false, false, false};
+    EXPECT_EQ(lights(tune), none);
+    EXPECT_EQ(lights(detail), none);
+    // A stroke with no values yet lights its kind alone.
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    Drag(tool, POINT{20, 40}, POINT{60, 40});
+    EXPECT_EQ(lights(tune), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(lights(detail), none);
+    std::u16string text;
+    m_page->GetXMLParameterString(text);
+
+    // Settings that bring a stroke light it on another page; settings without any put it out.
+    auto other = MakePage(m_host);
+    EXPECT_EQ(lights(other->GetTab(CDevelopPage::kTune)), none);
+    other->SetXMLParameterString(text);
+    EXPECT_EQ(lights(other->GetTab(CDevelopPage::kTune)), (std::vector<bool>{true, false, false}));
+    other->SetXMLParameterString({});
+    EXPECT_EQ(lights(other->GetTab(CDevelopPage::kTune)), none);
+}
+
 TEST_F(DevelopMaskBrush, HistoryStepsKeepNoMaskImages)
 {
     CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
