@@ -10,7 +10,7 @@
 
 namespace {
 
-// Sees every key press of the application first, as a thread keyboard hook would.
+// Sees every key press and release of the application first, as a thread keyboard hook would.
 class DevelopKeyHook : public QObject {
 public:
     explicit DevelopKeyHook(const DevelopPageList& pages) : m_pages(pages) {}
@@ -18,7 +18,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress && m_pages.OfferKey(*static_cast<QKeyEvent*>(event)))
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+            m_pages.OfferKey(*static_cast<QKeyEvent*>(event)))
             return true;
         return QObject::eventFilter(watched, event);
     }

@@ -162,6 +162,12 @@ void CDevelopDlg::ShowFullScreenPreview()
         m_session->ShowFullScreenPreview(m_page->window());
 }
 
+void CDevelopDlg::ZoomCommand(int code)
+{
+    if (m_session)
+        m_session->PostViewCommand(code);
+}
+
 QRect CDevelopDlg::GetMonitorRect()
 {
     const QScreen* screen = m_page ? m_page->screen() : QGuiApplication::primaryScreen();

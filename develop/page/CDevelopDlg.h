@@ -49,6 +49,7 @@ public:
     void ShowScreenMessage(const std::u16string& text, double seconds) override;
     QRect GetMonitorRect() override;
     void ShowFullScreenPreview() override;
+    void ZoomCommand(int code) override;
     CEditViewTool* SetViewTool(int kind) override;
     CEditViewTool* GetViewTool() override;
     void ClearViewTool() override;

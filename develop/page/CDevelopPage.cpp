@@ -43,6 +43,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -116,6 +117,33 @@ void ClearActiveFlags(CDevelopParams& p)
     p.DetailBrushes.Active = p.DetailGradients.Active = p.DetailRadialGradients.Active = 0;
 }
 
+/// An 8 x 8 light beside a selective-adjustment mode button.
+class CModeIndicator : public QWidget {
+public:
+    explicit CModeIndicator(QWidget* parent) : QWidget(parent) { setFixedSize(8, 8); }
+    void SetLit(bool lit)
+    {
+        if (lit != m_lit) {
+            m_lit = lit;
+            update();
+        }
+    }
+    bool IsLit() const { return m_lit; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
+        painter.setBrush(m_lit ? QBrush(QColor(90, 190, 90)) : Qt::NoBrush);
+        painter.drawEllipse(QRectF(0.5, 0.5, 7.0, 7.0));
+    }
+
+private:
+    bool m_lit = false;
+};
+
 /// A menu text shows "&" as itself, not as a mnemonic.
 QString MenuText(const std::u16string& name)
 {
@@ -174,6 +202,9 @@ CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
             button->setAutoRaise(true);
             QObject::connect(button, &QToolButton::clicked, this,
                              [this, k](bool on) { SetSelectiveAdjustmentMode(k + 2, on); });
+            auto* indicator = new CModeIndicator(this);
+            modes->addWidget(indicator, 0, Qt::AlignTop);
+            m_indicators[static_cast<std::size_t>(k)] = indicator;
             modes->addWidget(button);
             m_modeButtons[static_cast<std::size_t>(k)] = button;
         }
@@ -279,6 +310,21 @@ CDevelopSAGroup* CDevelopTab::GetSelectiveGroup(int kind) const
 QToolButton* CDevelopTab::GetModeButton(int kind) const
 {
     return kind >= 2 && kind <= 4 ? m_modeButtons[static_cast<std::size_t>(kind - 2)] : nullptr;
+}
+
+void CDevelopTab::SetModeIndicator(int kind, bool lit)
+{
+    if (kind >= 2 && kind <= 4)
+        if (auto* indicator = static_cast<CModeIndicator*>(m_indicators[static_cast<std::size_t>(kind - 2)]))
+            indicator->SetLit(lit);
+}
+
+bool CDevelopTab::IsModeIndicatorLit(int kind) const
+{
+    if (kind < 2 || kind > 4)
+        return false;
+    const auto* indicator = static_cast<const CModeIndicator*>(m_indicators[static_cast<std::size_t>(kind - 2)]);
+    return indicator && indicator->IsLit();
 }
 
 void CDevelopTab::ShowSelectiveGroups()
@@ -760,6 +806,18 @@ void CDevelopPage::UpdateTabStates(BOOL clear)
     }
     if (changed || clear)
         m_reset->setVisible(std::any_of(m_tabStates.begin(), m_tabStates.end(), [](int s) { return s != 0; }));
+    // The mode lights: a kind with a painted stroke or a placed gradient in any entry.
+    if (!m_masks)
+        return;
+    for (const int tab : {kTune, kDetail}) {
+        const int category = tab == kTune ? CDevelopSAGroup::kTuneCategory : CDevelopSAGroup::kDetailCategory;
+        for (int kind = CDevelopSAGroup::kBrushes; kind <= CDevelopSAGroup::kRadialGradients; ++kind) {
+            const AdjustmentLayers& list = m_masks->GetList(DevelopMaskKey{kind, category, 3});
+            const bool painted = std::any_of(list.entries.begin(), list.entries.end(),
+                                             [](const AdjustmentLayer& entry) { return !entry.strokes.empty(); });
+            m_tabs[static_cast<std::size_t>(tab)]->SetModeIndicator(kind, !clear && painted);
+        }
+    }
 }
 
 // ---- Settings in and out ----
@@ -1516,6 +1574,27 @@ bool CDevelopPage::TakeDevelopKey(const QKeyEvent& key)
                                                                         : CDevelopSAGroup::kRadialGradients);
         return true;
     }
+    case Qt::Key_S:
+        // The selected entry's mask shows over the preview while S is held, as while the
+        // controls' show-mask button is.
+        if (!key.isAutoRepeat() && QGuiApplication::mouseButtons() == Qt::NoButton && m_masks &&
+            (m_masks->IsActive() || !press))
+            m_masks->WindowProc(kSelAdjShowMaskHeld, press ? 1 : 0, 0);
+        return true;
+    case Qt::Key_Asterisk:
+    case Qt::Key_Slash:
+        if (!(key.modifiers() & Qt::KeypadModifier))
+            return false;
+        [[fallthrough]];
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+    case Qt::Key_Minus:
+        if (first && m_host)
+            m_host->ZoomCommand(key.key() == Qt::Key_Plus || key.key() == Qt::Key_Equal ? 4
+                                : key.key() == Qt::Key_Minus ? 5
+                                : key.key() == Qt::Key_Asterisk ? 6
+                                                                : 7);
+        return true;
     case Qt::Key_F:
     case Qt::Key_F11:
         if (first && m_host) {

@@ -61,6 +61,8 @@ public:
     virtual bool HandleEscape() { return false; }
     /// F and F11: the developed picture alone on the monitor.
     virtual void ShowFullScreenPreview() {}
+    /// The edit view's zoom: 4 in, 5 out, 6 fit, 7 actual size.
+    virtual void ZoomCommand(int) {}
     /// The edit view's tool.
     virtual CEditViewTool* SetViewTool(int) { return nullptr; }
     virtual CEditViewTool* GetViewTool() { return nullptr; }
@@ -113,11 +115,15 @@ public:
     void ToggleSelectiveAdjustmentMode(int kind);
     class CDevelopSAGroup* GetSelectiveGroup(int kind) const;
     QToolButton* GetModeButton(int kind) const;
+    /// The small light beside a kind's mode button: lit while that kind has something painted.
+    void SetModeIndicator(int kind, bool lit);
+    bool IsModeIndicatorLit(int kind) const;
 
 private:
     int SectionOf(const CDevelopGroup* group) const;
     void ShowSelectiveGroups();
     std::array<QToolButton*, 3> m_modeButtons{};
+    std::array<QWidget*, 3> m_indicators{};
     std::array<class CDevelopSAGroup*, 3> m_selective{};
     int m_index;
     IDevelopCallback* m_callback;

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -510,6 +511,68 @@ TEST_F(DevelopMaskBrush, TheBrushControlsShowTheMaskWhileHeldAndTakeB)
     EXPECT_NE(m_view->GetTool(), nullptr);
 }
 
+TEST_F(DevelopMaskBrush, HoldingSShowsTheMaskOfTheEntryBeingPainted)
+{
+    m_page->show();
+    auto key = [&](QEvent::Type type, bool repeat = false) {
+        const QKeyEvent event(type, Qt::Key_S, Qt::NoModifier, QString(), repeat);
+        return m_page->TakeDevelopKey(event);
+    };
+    auto red = [](const CDIBPtr& image) {
+        const BYTE* p = image->GetScanLine(image->GetHeight() - 1 - 40) + 3 * 40;
+        return static_cast<int>(p[2]) - p[0];
+    };
+    // Without mask editing S is taken and shows nothing.
+    EXPECT_TRUE(key(QEvent::KeyPress));
+    EXPECT_TRUE(key(QEvent::KeyRelease));
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    Drag(tool, POINT{20, 40}, POINT{60, 40});
+    EXPECT_LT(std::abs(red(Render())), 3);
+    EXPECT_TRUE(key(QEvent::KeyPress));
+    EXPECT_GT(red(Render()), 30);
+    EXPECT_TRUE(key(QEvent::KeyPress, true));
+    EXPECT_GT(red(Render()), 30);
+    EXPECT_TRUE(key(QEvent::KeyRelease));
+    EXPECT_LT(std::abs(red(Render())), 3);
+    // A release after the mode went off still takes the mask away.
+    EXPECT_TRUE(key(QEvent::KeyPress));
+    StartMode(CDevelopSAGroup::kBrushes);
+    m_page->GetTab(CDevelopPage::kTune)->SetSelectiveAdjustmentMode(CDevelopSAGroup::kBrushes, false);
+    EXPECT_TRUE(key(QEvent::KeyRelease));
+    StartMode(CDevelopSAGroup::kBrushes);
+    EXPECT_LT(std::abs(red(Render())), 3);
+    m_page->hide();
+}
+
+TEST_F(DevelopMaskBrush, TheModeLightsShowWhichKindsHaveSomethingPainted)
+{
+    CDevelopTab* tune = m_page->GetTab(CDevelopPage::kTune);
+    CDevelopTab* detail = m_page->GetTab(CDevelopPage::kDetail);
+    auto lights = [](CDevelopTab* tab) {
+        return std::vector<bool>{tab->IsModeIndicatorLit(2), tab->IsModeIndicatorLit(3), tab->IsModeIndicatorLit(4)};
+    };
+    const std::vector<bool> none{false, false, false};
+    EXPECT_EQ(lights(tune), none);
+    EXPECT_EQ(lights(detail), none);
+    // A stroke with no values yet lights its kind alone.
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    Drag(tool, POINT{20, 40}, POINT{60, 40});
+    EXPECT_EQ(lights(tune), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(lights(detail), none);
+    std::u16string text;
+    m_page->GetXMLParameterString(text);
+
+    // Settings that bring a stroke light it on another page; settings without any put it out.
+    auto other = MakePage(m_host);
+    EXPECT_EQ(lights(other->GetTab(CDevelopPage::kTune)), none);
+    other->SetXMLParameterString(text);
+    EXPECT_EQ(lights(other->GetTab(CDevelopPage::kTune)), (std::vector<bool>{true, false, false}));
+    other->SetXMLParameterString({});
+    EXPECT_EQ(lights(other->GetTab(CDevelopPage::kTune)), none);
+}
+
 TEST_F(DevelopMaskBrush, HistoryStepsKeepNoMaskImages)
 {
     CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
@@ -525,4 +588,42 @@ TEST_F(DevelopMaskBrush, HistoryStepsKeepNoMaskImages)
     CDevelopUndoManager history = m_page->GetHistory();
     while (history.Undo(step))
         EXPECT_FALSE(step.TuningBrushes.entries[0].mask.IsValid());
+}
+
+TEST_F(DevelopMaskBrush, ADetailBrushSharpensOnlyWhereItWasPainted)
+{
+    // Fine stripes for the sharpening to find.
+    CDIBPtr stripes = GreyPicture();
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            BYTE* p = stripes->GetScanLine(y) + 3 * x;
+            p[0] = p[1] = p[2] = static_cast<BYTE>((x / 2) % 2 ? 150 : 90);
+        }
+    m_host.image = stripes;
+    m_view->SetImage(stripes);
+    m_page = MakePage(m_host);
+    const CDIBPtr plain = Render();
+    m_page->SwitchToTab(CDevelopPage::kDetail);
+    m_page->GetTab(CDevelopPage::kDetail)->SetSelectiveAdjustmentMode(CDevelopSAGroup::kBrushes, true);
+    auto* tool = dynamic_cast<CDevelopMaskTool*>(m_view->GetTool());
+    ASSERT_NE(tool, nullptr);
+    Drag(tool, POINT{20, 40}, POINT{60, 40});
+    CDevelopSAGroup* group = m_page->GetTab(CDevelopPage::kDetail)->GetSelectiveGroup(CDevelopSAGroup::kBrushes);
+    CSelectiveAdjustmentFilterControlsDlg* sliders = group->GetSliders();
+    CFancySlider* sharpness = sliders->SliderOfColumn(5);
+    ASSERT_NE(sharpness, nullptr);
+    sharpness->SetValue(100);
+    sliders->WindowProc(kFancySliderChanged, reinterpret_cast<WPARAM>(sharpness->GetSafeHwnd()), 0);
+    const AdjustmentLayer& entry = m_page->GetCurrentSettings().DetailBrushes.entries[0];
+    ASSERT_EQ(entry.strokes.size(), 1u);
+    EXPECT_EQ(entry.Sharpness, 100);
+    const CDIBPtr sharpened = Render();
+    int changed = 0;
+    for (int x = 30; x <= 50; ++x)
+        changed += Level(sharpened, x, 40) != Level(plain, x, 40);
+    EXPECT_GT(changed, 5);
+    for (int x = 0; x < kWidth; ++x)
+        for (const int y : {5, 75})
+            ASSERT_EQ(Level(sharpened, x, y), Level(plain, x, y)) << x << "," << y;
+    m_host.image = GreyPicture();
 }

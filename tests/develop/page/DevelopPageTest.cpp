@@ -110,6 +110,7 @@ public:
         return takesEscape;
     }
     void ShowFullScreenPreview() override { ++fullScreens; }
+    void ZoomCommand(int code) override { zooms.push_back(code); }
     CEditViewTool* SetViewTool(int kind) override
     {
         tool.reset();
@@ -125,6 +126,7 @@ public:
     int escapes = 0;
     bool takesEscape = false;
     int fullScreens = 0;
+    std::vector<int> zooms;
 
     int previews = 0;
     bool raw = false;
@@ -761,6 +763,32 @@ TEST_F(DevelopPageTest, TheDevelopKeysUndoRedoAndPassEscapeOnUnlessTaken)
     QApplication::processEvents();
     EXPECT_EQ(m_host.fullScreens, 1);
     EXPECT_FALSE(Offer(QEvent::KeyPress, Qt::Key_Q)); // not a develop key
+
+    // The zoom keys: the keypad's * and / only; repeats and releases are kept back.
+    struct Zoom {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QEvent::Type type;
+        bool repeat;
+        bool consumed;
+        std::vector<int> zooms;
+    } const zooms[] = {
+        {Qt::Key_Plus, Qt::KeypadModifier, QEvent::KeyPress, false, true, {4}},
+        {Qt::Key_Equal, Qt::NoModifier, QEvent::KeyPress, false, true, {4}},
+        {Qt::Key_Minus, Qt::NoModifier, QEvent::KeyPress, false, true, {5}},
+        {Qt::Key_Asterisk, Qt::KeypadModifier, QEvent::KeyPress, false, true, {6}},
+        {Qt::Key_Slash, Qt::KeypadModifier, QEvent::KeyPress, false, true, {7}},
+        {Qt::Key_Slash, Qt::NoModifier, QEvent::KeyPress, false, false, {}},
+        {Qt::Key_Asterisk, Qt::ShiftModifier, QEvent::KeyPress, false, false, {}},
+        {Qt::Key_Minus, Qt::NoModifier, QEvent::KeyPress, true, true, {}},
+        {Qt::Key_Minus, Qt::NoModifier, QEvent::KeyRelease, false, true, {}},
+    };
+    for (const Zoom& z : zooms) {
+        SCOPED_TRACE(testing::Message() << "key " << z.key << " type " << z.type << " repeat " << z.repeat);
+        m_host.zooms.clear();
+        EXPECT_EQ(Offer(z.type, z.key, z.modifiers, z.repeat), z.consumed);
+        EXPECT_EQ(m_host.zooms, z.zooms);
+    }
     m_page->hide();
     EXPECT_FALSE(Offer(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier)); // a hidden page takes nothing
 }
