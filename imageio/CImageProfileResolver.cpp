@@ -2,6 +2,7 @@
 
 #include "core/ColorProfiles.h"
 #include "imageio/EncodeParams.h"
+#include "imageio/OutputProfilePath.h"
 #include "imageio/SaverPaths.h"
 #include "metadata/CMetadataList.h"
 #include "platform/base/SpecialFolders.h"
@@ -145,8 +146,11 @@ std::u16string GetImageColorProfile(const std::u16string& cacheFolder, ISaverDoc
         const std::u16string active = FindDevelopSetting(settings, u"ColorProfile.Active");
         const bool on = !active.empty() && active != u"0" && active != u"false";
         const std::u16string wanted = on ? FindDevelopSetting(settings, u"ColorProfile.ProfileName") : u"";
-        profile =
-            std::u16string(FindColorProfilePath(CString(wanted.empty() ? DefaultProfileForEntry(entry) : wanted)));
+        // The name comes from the file's settings: a bare name only, never a path out of the folders.
+        if (wanted.empty())
+            profile = std::u16string(FindColorProfilePath(CString(DefaultProfileForEntry(entry))));
+        else if (IsBareProfileName(wanted))
+            profile = std::u16string(FindColorProfilePath(CString(wanted)));
     } else if (image->HasColorProfile()) {
         profile = image->GetOutputProfilePath();
         if (profile.empty()) {

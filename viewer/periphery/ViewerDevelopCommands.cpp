@@ -14,7 +14,9 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirEntrySaverEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "imageio/CFileSystemDataManager.h"
 #include "imageio/COriginalsController.h"
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "viewer/Viewer.h"
@@ -23,6 +25,9 @@
 #include "viewer/tools/ViewToolCommands.h"
 
 #include <QApplication>
+#include <QString>
+
+#include <unistd.h>
 
 namespace orquil::viewer {
 
@@ -37,6 +42,9 @@ constexpr const char16_t* kAutoCollapseValue = u"AutoCollapse";
 constexpr int kCopyImageMessageId = 21954;
 constexpr int kCopyingImageText = 27269;
 constexpr int kImageCopiedText = 27270;
+constexpr UINT kDiscardOriginalQuestion = 22118;
+constexpr UINT kReadOnlyFolderText = 22122;
+constexpr UINT kDiscardFailedText = 22123;
 
 /// The develop page while Develop mode shows one.
 CDevelopPage* DevelopPageOf(const Viewer& viewer)
@@ -164,8 +172,49 @@ bool ViewerPeriphery::OnDevelopCommand(WORD command)
             RevertToOriginal();
         return true;
     }
+    case VIEWER_DISCARD_ORIGINAL: {
+        bool enabled = false, checked = false;
+        GetDevelopCommandState(command, enabled, checked);
+        if (enabled)
+            DiscardOriginal();
+        return true;
+    }
     default: return false;
     }
+}
+
+void ViewerPeriphery::DiscardOriginal()
+{
+    const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+    if (entry.IsNull() || !entry->Exists(true))
+        return;
+    const std::u16string caption = DevelopText(kNotForDevelopCaption, u"Orquil Vantor");
+    const std::u16string path = entry->GetPath();
+    const std::string folder = orquil::text::Utf16ToUtf8(path.substr(0, path.find_last_of(u'/') + 1));
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) {
+        const std::u16string text = DevelopText(kReadOnlyFolderText, u"The folder is read-only.");
+        MessageBoxW(m_viewer.GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+        return;
+    }
+    const QString question =
+        QString::fromStdU16String(DevelopText(kDiscardOriginalQuestion, u"The kept originals of the %1 selected files "
+                                                                        u"will be deleted, and their develop settings "
+                                                                        u"with them. Continue?"))
+            .arg(1);
+    if (MessageBoxW(m_viewer.GetSafeHwnd(), reinterpret_cast<LPCWSTR>(question.utf16()), caption.c_str(),
+                    MB_YESNO | MB_ICONWARNING) != IDYES)
+        return;
+    ISaverDataManager* data = SaverDataOr(m_viewer.GetDataManager());
+    COriginalsController originals(data);
+    if (!originals.DiscardOriginal(SaverEntryFor(entry, data))) {
+        const std::u16string text = DevelopText(kDiscardFailedText, u"The kept original could not be deleted.");
+        MessageBoxW(m_viewer.GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (const AssetPtr asset = entry->GetAsset())
+        asset->HasXmpSidecar(true);
+    m_viewer.UpdateStatusBar();
+    m_viewer.UpdateShowOriginalButton();
 }
 
 void ViewerPeriphery::RevertToOriginal()
@@ -237,6 +286,14 @@ bool ViewerPeriphery::GetDevelopCommandState(WORD command, bool& enabled, bool& 
         const AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
         enabled = asset && !m_viewer.m_bSaving && !m_viewer.IsSessionActive() &&
                   (asset->HasXmpSidecar(false) || HasOriginal(entry->GetPath(), m_viewer.GetDataManager()));
+        return true;
+    }
+    case VIEWER_DISCARD_ORIGINAL: {
+        // Only a file rewritten in its own format has an original to let go of.
+        const AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
+        enabled = asset && !m_viewer.m_bSaving && !m_viewer.IsSessionActive() && CanEncodeFile(entry->GetPath()) &&
+                  (HasOriginal(entry->GetPath(), SaverDataOr(m_viewer.GetDataManager())) ||
+                   asset->HasXmpSidecar(false));
         return true;
     }
     case VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS: {

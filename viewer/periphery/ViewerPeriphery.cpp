@@ -1113,6 +1113,7 @@ void ViewerPeriphery::AddMenuItems(QMenu& menu)
     add(develop, VIEWER_COPY_DEVELOP_SETTINGS, QStringLiteral("&Copy Develop Settings"), false);
     add(develop, VIEWER_PASTE_DEVELOP_SETTINGS, QStringLiteral("&Paste Develop Settings"), false);
     add(develop, VIEWER_REVERT_TO_ORIGINAL, QStringLiteral("&Revert to Original"), false);
+    add(develop, VIEWER_DISCARD_ORIGINAL, QStringLiteral("&Discard Original..."), false);
     add(develop, VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS, QStringLiteral("&Auto-Collapse Groups"), true);
     add(develop, VIEWER_EXPAND_DEVELOP_GROUPS,
         QString::fromStdU16String(Text(VIEWER_EXPAND_DEVELOP_GROUPS, u"&Expand All Groups")), false);

@@ -69,6 +69,8 @@ inline constexpr WORD VIEWER_COPY_SESSION_IMAGE = 21954;
 /// Puts the kept original back, or clears the develop settings of a file without one.
 inline constexpr WORD VIEWER_REVERT_TO_ORIGINAL = 21486;
 inline constexpr WORD VIEWER_REVERT_TO_ORIGINAL_ALT = 21687;
+/// Deletes the kept original of the current file (and the settings kept with it).
+inline constexpr WORD VIEWER_DISCARD_ORIGINAL = 22122;
 /// The develop page's "AutoCollapse" of the current user.
 bool ReadAutoCollapse();
 void WriteAutoCollapse(bool on);
@@ -213,6 +215,7 @@ public:
     /// Stores the settings for the current file and shows it again; false when it cannot take them.
     bool ApplyDevelopSettingsText(const std::u16string& settings);
     void RevertToOriginal();
+    void DiscardOriginal();
     void CopySessionImage();
 
     // Background.

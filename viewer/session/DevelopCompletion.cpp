@@ -51,17 +51,27 @@ SIZE DevelopThumbnailBox(int thumbWidth, double aspect)
     return SIZE{width, static_cast<LONG>(std::lround(width * aspect))};
 }
 
-CDevelopResultStore::CDevelopResultStore(ISaverDataManager* data) : m_data(data ? data : &FileSystemData()) {}
+ISaverDataManager* SaverDataOr(ISaverDataManager* data)
+{
+    return data ? data : &FileSystemData();
+}
+
+SaverEntryPtr SaverEntryFor(const DirEntryRefCountPtr& entry, ISaverDataManager* data)
+{
+    if (entry.IsNull() || !data)
+        return nullptr;
+    if (data == &FileSystemData())
+        return data->GetDirEntryFromPath(entry->GetPath());
+    return MakeSaverEntry(entry, data);
+}
+
+CDevelopResultStore::CDevelopResultStore(ISaverDataManager* data) : m_data(SaverDataOr(data)) {}
 
 namespace {
 
 SaverEntryPtr SaverOf(const DirEntryRefCountPtr& entry, ISaverDataManager* data)
 {
-    if (entry.IsNull())
-        return nullptr;
-    if (data == &FileSystemData())
-        return data->GetDirEntryFromPath(entry->GetPath());
-    return MakeSaverEntry(entry, data);
+    return SaverEntryFor(entry, data);
 }
 
 } // namespace

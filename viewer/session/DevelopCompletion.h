@@ -8,10 +8,12 @@
 #include "imaging/CDIBPtr.h"
 #include "platform/base/WinTypes.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class ISaverDataManager;
+class ISaverEntry;
 
 namespace orquil::viewer {
 
@@ -52,6 +54,11 @@ public:
     virtual bool CommitResult(const DirEntryRefCountPtr& entry, const std::u16string& previewPath,
                               const std::u16string& settings) = 0;
 };
+
+/// The data manager given, or a plain file-system one for a frame without the family's.
+ISaverDataManager* SaverDataOr(ISaverDataManager* data);
+/// The saver's view of an entry in that data manager.
+std::shared_ptr<ISaverEntry> SaverEntryFor(const DirEntryRefCountPtr& entry, ISaverDataManager* data);
 
 /// The store of the program: the entry's develop settings and the developed-image saver of the
 /// data manager given (a plain file-system one when null).

@@ -95,6 +95,18 @@ TEST(ProfileResolver, RawFileResolvesToTheProfileOfItsDevelopSettings)
     CountingDocument on(U16(raw), u"ColorProfile.Active=1\nColorProfile.ProfileName=Wide.icc");
     EXPECT_EQ(resolver.GetProfilePath(&on), U16(dir.path() / "data/icc/Wide.icc"));
     EXPECT_EQ(on.asked.load(), 0);
+    // The settings come from the file: a name reaching out of the colour folders names nothing,
+    // even when a real profile lies where it points.
+    WriteProfile(dir.path() / "outside.icc", true);
+    const std::string outside = (dir.path() / "outside.icc").string();
+    for (const std::string& name : {std::string("../../outside.icc"), std::string("../../../outside.icc"), outside,
+                                    std::string("sub/../../../outside.icc"), std::string("..")}) {
+        const fs::path other = dir.path() / ("IMG_" + std::to_string(std::hash<std::string>{}(name)) + ".CR2");
+        WriteFile(other, "raw");
+        const std::u16string settings = u"ColorProfile.Active=1\nColorProfile.ProfileName=" + U16(fs::path(name));
+        CountingDocument bad(U16(other), settings);
+        EXPECT_EQ(resolver.GetProfilePath(&bad), std::u16string()) << name;
+    }
 }
 
 TEST(ProfileResolver, DescriptionComesFromTheProfile)

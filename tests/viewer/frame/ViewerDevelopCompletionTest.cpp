@@ -30,6 +30,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/viewer/MultiPageTiff.h"
 #include "viewer/commands/ViewerCommandHooks.h"
+#include "viewer/periphery/ViewerPeriphery.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,10 @@ TEST_F(ViewerDevelopCompletionTest, DoneKeepsTheDevelopedPictureAndItsOriginalAn
     ASSERT_TRUE(PumpUntil([&] { return !m_viewer->m_inEditMode; }));
     EXPECT_FALSE(m_viewer->m_inDevelopMode);
     EXPECT_GT(MeanOfShown(), before + 10);
+    // The keys go on working in View mode: the picture has the keyboard.
+    QApplication::processEvents();
+    ASSERT_NE(m_viewer->focusWidget(), nullptr);
+    EXPECT_TRUE(m_viewer->focusWidget()->isVisible()) << m_viewer->focusWidget()->metaObject()->className();
     // The file holds the developed picture; its untouched copy is kept with the settings in force.
     EXPECT_TRUE(FileBytes(m_dir.path() / "p1.jpg") != m_before);
     EXPECT_TRUE(FileBytes(KeptOriginal("p1.jpg")) == m_before);
@@ -420,6 +425,38 @@ TEST_F(ViewerDevelopCompletionTest, TheMenuBarFollowsTheModeAndBackGoesToThePrev
     }
     EXPECT_FALSE(m_viewer->m_inEditMode);
     EXPECT_TRUE(m_asked.empty());
+}
+
+TEST_F(ViewerDevelopCompletionTest, DiscardingTheKeptOriginalAsksFirst)
+{
+    const auto enabled = [&] {
+        bool on = false, checked = false;
+        m_viewer->GetMenuCommandState(orquil::viewer::VIEWER_DISCARD_ORIGINAL, on, checked);
+        return on;
+    };
+    // Nothing kept yet: nothing to discard.
+    EXPECT_FALSE(enabled());
+    ASSERT_NE(DevelopBrighter(), nullptr);
+    m_viewer->GetEditManager()->Apply(0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->m_inEditMode; }));
+    ASSERT_TRUE(fs::exists(KeptOriginal("p1.jpg")));
+    EXPECT_TRUE(enabled());
+    const std::string developed = FileBytes(m_dir.path() / "p1.jpg");
+    struct Case {
+        int answer;
+        bool kept;
+    };
+    for (const Case& c : {Case{IDNO, true}, Case{IDYES, false}}) {
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService scoped(&prompts);
+        prompts.QueueAnswer(c.answer);
+        m_viewer->RunCommand(orquil::viewer::VIEWER_DISCARD_ORIGINAL);
+        ASSERT_EQ(prompts.Questions().size(), 1u) << c.answer;
+        EXPECT_EQ(fs::exists(KeptOriginal("p1.jpg")), c.kept) << c.answer;
+        // The developed file itself is never touched.
+        EXPECT_TRUE(FileBytes(m_dir.path() / "p1.jpg") == developed) << c.answer;
+    }
+    EXPECT_FALSE(enabled());
 }
 
 TEST_F(ViewerDevelopCompletionTest, DevelopStepsOverFilesItCannotDevelop)
