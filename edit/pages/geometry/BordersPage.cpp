@@ -476,6 +476,17 @@ void CBorderDlg::OnPageActivate()
         }
 }
 
+void CBorderDlg::OnToolNotify(int kind, void* data)
+{
+    if (kind != 1 || !data || m_backgroundType != 0)
+        return;
+    const auto* pixel = static_cast<const BYTE*>(data);
+    m_color = RGB(pixel[2], pixel[1], pixel[0]);
+    if (m_colorPicker)
+        SendMessageW(m_colorPicker->GetSafeHwnd(), CPM_SETCOLOR, 0, static_cast<LPARAM>(m_color));
+    RefreshPreview();
+}
+
 void CBorderDlg::OnPageDeactivate()
 {
     if (m_picker)

@@ -63,6 +63,9 @@ public:
     BOOL StoreParameters(IDefaultConfigListSet&) override { return TRUE; }
     void OnPageActivate() override;
     void OnPageDeactivate() override;
+    /// A click on the picture (kind 1, blue, green, red) while the colour background is chosen
+    /// makes that colour the border's; hovering only shows it in the tool's pop-up.
+    void OnToolNotify(int kind, void* data) override;
     int GetTopicId() const override { return 13060; }
     int GetToolID() const { return 74; }
     int GetPageKind() const override { return 74; }

@@ -84,6 +84,31 @@ TEST_F(BordersPage, AFreshPageIsAPlainWhiteBorderSortedFolders)
     EXPECT_NE(text.find(u"<int id=\"BackgroundColor\">16777215</int>"), std::u16string::npos);
 }
 
+TEST_F(BordersPage, AClickOnThePictureGivesTheColourBorderItsColour)
+{
+    CBorderDlg page;
+    Attach(page);
+    page.OnPageActivate();
+    ASSERT_FALSE(host.toolKinds.empty());
+    EXPECT_EQ(host.toolKinds.back(), 0) << "the colour background opens the colour pick tool";
+    BYTE pixel[3] = {10, 20, 200}; // blue, green, red
+    const std::size_t previews = host.previews.size();
+    page.OnToolNotify(8, pixel);
+    EXPECT_EQ(page.GetBackgroundColor(), 0xFFFFFFu) << "a hover picks nothing";
+    page.OnToolNotify(1, pixel);
+    EXPECT_EQ(page.GetBackgroundColor(), RGB(200, 20, 10));
+    EXPECT_GT(host.previews.size(), previews);
+    std::u16string text;
+    page.GetXMLParameterString(text);
+    EXPECT_EQ(orquil::test::ParameterInt(text, u"BackgroundColor"), static_cast<int>(RGB(200, 20, 10)));
+    // With a texture background a click leaves the colour.
+    page.SetBackgroundType(1);
+    BYTE other[3] = {1, 2, 3};
+    page.OnToolNotify(1, other);
+    EXPECT_EQ(page.GetBackgroundColor(), RGB(200, 20, 10));
+    page.OnToolNotify(1, nullptr);
+}
+
 TEST_F(BordersPage, TheAngleControlsDirectionBecomesTheModesAngle)
 {
     struct Case {
