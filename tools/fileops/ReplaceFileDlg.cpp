@@ -29,7 +29,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QRubberBand>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -406,6 +408,7 @@ void ReplaceFileDlg::Build()
             view->setMinimumSize(260, 200);
             auto* picture = new QLabel(view);
             picture->setAlignment(Qt::AlignCenter);
+            picture->installEventFilter(this);
             view->setWidget(picture);
             view->setWidgetResizable(false);
             sides->addWidget(view, 5, column);
@@ -590,6 +593,94 @@ void ReplaceFileDlg::OnViewCommand(int command)
     }
 }
 
+void ReplaceFileDlg::ClearSelection()
+{
+    if (m_band)
+        m_band->hide();
+    m_bandView = nullptr;
+    m_selection = QRect();
+    m_dragging = false;
+}
+
+bool ReplaceFileDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    QScrollArea* view = nullptr;
+    for (QScrollArea* candidate : {m_existingView, m_sourceView}) {
+        if (candidate && candidate->widget() == watched)
+            view = candidate;
+    }
+    const QEvent::Type type = event->type();
+    if (!view || (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
+        return QDialog::eventFilter(watched, event);
+    auto* label = static_cast<QLabel*>(view->widget());
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint at = mouse->position().toPoint();
+    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        if (m_bandView == view && m_band && m_band->isVisible() && m_band->geometry().contains(at)) {
+            ZoomToSelection(view);
+            return true;
+        }
+        ClearSelection();
+        if (label->pixmap().isNull())
+            return true;
+        if (!m_band || m_band->parentWidget() != label) {
+            delete m_band;
+            m_band = new QRubberBand(QRubberBand::Rectangle, label);
+        }
+        m_bandView = view;
+        m_bandStart = at;
+        m_dragging = true;
+        m_band->setGeometry(QRect(at, QSize()));
+        m_band->show();
+        return true;
+    }
+    if (type == QEvent::MouseMove && m_dragging && m_bandView == view && (mouse->buttons() & Qt::LeftButton)) {
+        m_band->setGeometry(QRect(m_bandStart, at).normalized().intersected(label->rect()));
+        return true;
+    }
+    if (type == QEvent::MouseButtonRelease && m_dragging && m_bandView == view) {
+        m_dragging = false;
+        const QRect band = m_band->geometry();
+        // A click without a drag marks nothing.
+        if (band.width() < 3 || band.height() < 3) {
+            ClearSelection();
+            return true;
+        }
+        m_selection = band;
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ReplaceFileDlg::ZoomToSelection(QScrollArea* view)
+{
+    auto* label = static_cast<QLabel*>(view->widget());
+    const QImage* image = view == m_existingView ? m_existingImage : m_sourceImage;
+    const QRect band = m_selection;
+    ClearSelection();
+    if (!image || image->isNull() || label->pixmap().isNull() || band.isEmpty())
+        return;
+    // From the label's pixels to the picture's: the pixmap sits centred in the label.
+    const QSize shown = label->pixmap().deviceIndependentSize().toSize();
+    const double scale = shown.width() / double(std::max(1, image->width()));
+    const QPoint offset((label->width() - shown.width()) / 2, (label->height() - shown.height()) / 2);
+    const QRectF picture(QPointF(band.topLeft() - offset) / scale, QSizeF(band.size()) / scale);
+    const QSize room = view->viewport()->size();
+    double zoom = std::min(room.height() / (picture.height() + 1), room.width() / (picture.width() + 1));
+    zoom = std::clamp(zoom, 0.05, 16.0);
+    SetZoom(zoom);
+    // The selection's centre in the middle of this view; the other picture takes the same place.
+    const QPointF centre = picture.center() * zoom;
+    const int x = int(centre.x() - room.width() / 2.0);
+    const int y = int(centre.y() - room.height() / 2.0);
+    for (QScrollArea* each : {m_existingView, m_sourceView}) {
+        if (!each)
+            continue;
+        each->horizontalScrollBar()->setValue(std::clamp(x, 0, view->horizontalScrollBar()->maximum()));
+        each->verticalScrollBar()->setValue(std::clamp(y, 0, view->verticalScrollBar()->maximum()));
+    }
+}
+
 void ReplaceFileDlg::ShowPictures()
 {
     const bool ownSize = m_settings.showPictures == 2;
@@ -602,6 +693,7 @@ void ReplaceFileDlg::ShowPictures()
 
 void ReplaceFileDlg::SetZoom(double zoom)
 {
+    ClearSelection();
     m_zoom = zoom;
     const auto show = [this](QScrollArea* view, const QImage* image) {
         if (!view || !image || image->isNull())

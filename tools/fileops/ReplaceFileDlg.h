@@ -8,6 +8,7 @@
 #include "tools/fileops/CFileOperationProgressWnd.h"
 
 #include <QDialog>
+#include <QRect>
 
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QRubberBand;
 class QPushButton;
 class QScrollArea;
 
@@ -117,12 +119,20 @@ public:
     void OnViewCommand(int command);
     /// The view menu as it would open now: its items carry their command ids as data.
     QMenu* ViewMenu();
+    /// The rectangle dragged on a picture, in the shown picture's pixels; empty when none.
+    QRect Selection() const { return m_selection; }
+
+protected:
+    /// Dragging on a picture marks a rectangle; a click inside it zooms both pictures to it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Build();
     void ShowPictures();
     void SetZoom(double zoom);
     void SetPicturesShown(int mode);
+    void ClearSelection();
+    void ZoomToSelection(QScrollArea* view);
     void OnRename();
     void OnDelete(bool source);
 
@@ -141,6 +151,11 @@ private:
     QPushButton* m_deleteSource = nullptr;
     std::vector<QPushButton*> m_zoomButtons;
     QMenu* m_viewMenu = nullptr;
+    QRubberBand* m_band = nullptr;
+    QScrollArea* m_bandView = nullptr;
+    QPoint m_bandStart;
+    QRect m_selection;
+    bool m_dragging = false;
     double m_zoom = 0.0;
     int m_answer = kReplaceFileCancel;
 };

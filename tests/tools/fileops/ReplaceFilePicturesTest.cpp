@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QLabel>
@@ -210,6 +211,56 @@ TEST_F(ReplaceFileViewMenu, ScrollingTogetherFollowsTheMenu)
     EXPECT_FALSE(dialog.Settings().scrollTogether);
     first->setValue(0);
     EXPECT_EQ(second->value(), 10) << "each picture scrolls on its own now";
+}
+
+void Mouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons held)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+TEST_F(ReplaceFileViewMenu, AClickInADraggedRectangleZoomsBothPicturesToIt)
+{
+    ReplaceFileDlg dialog(nullptr, question, ReplaceFileSettings{});
+    dialog.resize(700, 500);
+    dialog.show();
+    ASSERT_EQ(ShownPictures(dialog).size(), 2u);
+    QScrollArea* existing = dialog.findChild<QScrollArea*>(QStringLiteral("control%1").arg(ReplaceFileDlg::kIdExistingPicture));
+    QScrollArea* incoming = dialog.findChild<QScrollArea*>(QStringLiteral("control%1").arg(ReplaceFileDlg::kIdSourcePicture));
+    ASSERT_TRUE(existing && incoming);
+    QWidget* picture = incoming->widget();
+    const double scale = picture->width() / 640.0;
+    ASSERT_LT(scale, 1.0) << "fitted";
+
+    // A click without a drag marks nothing; a drag marks its rectangle.
+    Mouse(picture, QEvent::MouseButtonPress, {30, 30}, Qt::LeftButton);
+    Mouse(picture, QEvent::MouseButtonRelease, {30, 30}, Qt::NoButton);
+    EXPECT_TRUE(dialog.Selection().isEmpty());
+    Mouse(picture, QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton);
+    Mouse(picture, QEvent::MouseMove, {50, 40}, Qt::LeftButton);
+    Mouse(picture, QEvent::MouseMove, {80, 60}, Qt::LeftButton);
+    Mouse(picture, QEvent::MouseButtonRelease, {80, 60}, Qt::NoButton);
+    EXPECT_EQ(dialog.Selection(), QRect(QPoint(20, 20), QPoint(80, 60)));
+    EXPECT_EQ(dialog.Zoom(), 0.0) << "marking does not zoom";
+
+    Mouse(picture, QEvent::MouseButtonPress, {50, 40}, Qt::LeftButton);
+    Mouse(picture, QEvent::MouseButtonRelease, {50, 40}, Qt::NoButton);
+    EXPECT_TRUE(dialog.Selection().isEmpty()) << "the rectangle goes with the click";
+    const QSize room = incoming->viewport()->size();
+    const double width = 61 / scale, height = 41 / scale;
+    const double expected = std::min(room.height() / (height + 1), room.width() / (width + 1));
+    EXPECT_NEAR(dialog.Zoom(), expected, 1e-9);
+    ASSERT_GT(dialog.Zoom(), 1.0);
+    // The rectangle's centre is in the middle of the view, and the other picture is at the same place.
+    const double centreX = (20 / scale + width / 2) * dialog.Zoom();
+    const double centreY = (20 / scale + height / 2) * dialog.Zoom();
+    EXPECT_NEAR(incoming->horizontalScrollBar()->value() + room.width() / 2.0, centreX, 2.0);
+    EXPECT_NEAR(incoming->verticalScrollBar()->value() + room.height() / 2.0, centreY, 2.0);
+    EXPECT_EQ(existing->horizontalScrollBar()->value(),
+              std::min(incoming->horizontalScrollBar()->value(), existing->horizontalScrollBar()->maximum()));
+    EXPECT_EQ(existing->verticalScrollBar()->value(),
+              std::min(incoming->verticalScrollBar()->value(), existing->verticalScrollBar()->maximum()));
 }
 
 TEST_F(ReplaceFileViewMenu, TheMenusChoiceIsKeptInTheOptionsAndHelpOpensItsPage)
