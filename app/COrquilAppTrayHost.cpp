@@ -2,12 +2,12 @@
 
 #include "app/COrquilApp.h"
 #include "app/LanguageStartUp.h"
+#include "core/FileAssociationCheck.h"
 
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "plugins/PlugInManager.h"
 
-#include <QMimeDatabase>
 #include <QWidget>
 
 namespace {
@@ -59,19 +59,8 @@ public:
 
     std::vector<std::string> GetImageMimeTypes() override
     {
-        std::vector<std::string> types;
         const PlugInManager& plugIns = m_app.GetPlugInManager();
-        for (const QMimeType& type : QMimeDatabase().allMimeTypes()) {
-            if (!type.name().startsWith(QLatin1String("image/")))
-                continue;
-            for (const QString& suffix : type.suffixes()) {
-                if (plugIns.IsDecoderExtension(suffix.toStdU16String())) {
-                    types.push_back(type.name().toStdString());
-                    break;
-                }
-            }
-        }
-        return types;
+        return DecoderImageMimeTypes([&](const std::u16string& suffix) { return plugIns.IsDecoderExtension(suffix); });
     }
 
 private:

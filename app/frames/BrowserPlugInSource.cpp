@@ -3,11 +3,10 @@
 #include "app/services/ShellConstants.h"
 #include "browser/frame/CCmdExtInfoList.h"
 #include "core/CFeatureTable.h"
+#include "core/FileAssociationCheck.h"
 #include "plugins/CX_PlugIn.h"
 #include "plugins/PlugInManager.h"
 
-#include <QMimeDatabase>
-#include <QMimeType>
 #include <QString>
 
 #include <string>
@@ -95,19 +94,8 @@ void InstallBrowserPlugInSource(bool install)
     // The file-association commands offer the picture types the decoders open.
     CBrowser::PopupMenuServices services;
     services.imageMimeTypes = [] {
-        std::vector<std::string> types;
         const PlugInManager& plugIns = ThePlugInManager();
-        for (const QMimeType& type : QMimeDatabase().allMimeTypes()) {
-            if (!type.name().startsWith(QLatin1String("image/")))
-                continue;
-            for (const QString& suffix : type.suffixes()) {
-                if (plugIns.IsDecoderExtension(suffix.toStdU16String())) {
-                    types.push_back(type.name().toStdString());
-                    break;
-                }
-            }
-        }
-        return types;
+        return DecoderImageMimeTypes([&](const std::u16string& suffix) { return plugIns.IsDecoderExtension(suffix); });
     };
     CBrowser::SetPopupMenuServices(std::move(services));
 }

@@ -3,7 +3,7 @@
 // second instance forwards, a private wait, and once per run the check of the viewer's file
 // associations on a worker thread. Its destruction ends the program.
 
-#include "app/services/FileAssociationCheck.h"
+#include "core/FileAssociationCheck.h"
 
 #include "platform/base/WinTypes.h"
 #include "platform/window/CWindowBase.h"

@@ -3,7 +3,7 @@
 #include "browser/frame/CBrowser.h"
 
 #include "app/options/ui/OptionsPageServices.h"
-#include "app/services/FileAssociationCheck.h"
+#include "core/FileAssociationCheck.h"
 #include "app/services/ShellConstants.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "core/CFeatureTable.h"

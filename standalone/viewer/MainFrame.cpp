@@ -185,6 +185,7 @@ CMainFrameWnd::~CMainFrameWnd()
     if (m_volumeProvider && m_volumeSubscription != 0)
         m_volumeProvider->Unsubscribe(m_volumeSubscription);
     m_watcher.Stop();
+    StopAssociationCheck();
     m_view.reset();
     delete m_cover;
     m_cover = nullptr;
@@ -277,9 +278,6 @@ HWND CMainFrameWnd::Create(HWND parent)
     installEventFilter(new FrameKeys(this));
     CheckMenuItem(ID_VIEW_FIT, m_zoomMode == kZoomFit);
     CheckMenuItem(ID_VIEW_STATUS_BAR, options.showStatus != 0);
-    // The main program's own command makes the viewer the desktop's default for pictures.
-    if (QAction* associations = FindAction(ID_VIEW_ASSOCIATIONS))
-        associations->setVisible(false);
     CheckMenuItem(ID_VIEW_TOOL_BARS, options.showToolbar != 0);
     if (options.windowShow == 3)
         showMaximized();
@@ -614,6 +612,7 @@ void CMainFrameWnd::OnTimer(UINT_PTR id)
         }
         break;
     case kTimerWatch: WatchCurrentFolder(); break;
+    case kTimerAssociations: StartAssociationCheck(); break;
     case kTimerHideCursor:
         if (m_fullScreen && TheVelquoOptions().hideCursorInFullScreen) {
             m_cursorHidden = true;
@@ -669,6 +668,7 @@ LRESULT CMainFrameWnd::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_VIEWER_FORWARDED: OnForwarded(wParam); return 0;
     case WM_FOLDER_CHANGED: SetTimer(hwnd, kTimerFolderChanged, 1500); return 0;
     case WM_VIEWER_DRIVE_CHANGED: OnDriveChange(); return 0;
+    case WM_VIEWER_ASSOCIATIONS_CHECKED: OnAssociationsChecked(); return 0;
     case WM_VIEW_DECODED:
         // The shown picture is decoded: its neighbour is next.
         if (m_view)
@@ -706,6 +706,10 @@ void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
     }
     if (command == ID_VIEW_DROP_PICTURE) {
         DropPicture();
+        return;
+    }
+    if (command == ID_VIEW_ASSOCIATIONS) {
+        PerformFileAssociations();
         return;
     }
     if (!view)

@@ -41,6 +41,8 @@ inline constexpr UINT_PTR kTimerFolderChanged = 106;
 
 /// A volume came or went (posted by the volume provider's thread).
 inline constexpr UINT WM_VIEWER_DRIVE_CHANGED = WM_APP + 11;
+/// The association check's worker has asked the desktop.
+inline constexpr UINT WM_VIEWER_ASSOCIATIONS_CHECKED = WM_APP + 12;
 
 class CMainFrameWnd : public CWin {
 public:
@@ -107,12 +109,23 @@ public:
     /// The volumes changed: a picture whose drive or medium went is dropped, after a message.
     void OnDriveChange();
 
+    /// Timer 103: with "VerifyFileAssocs" set, a worker asks the desktop which programs open the
+    /// picture types; the answer comes back as WM_VIEWER_ASSOCIATIONS_CHECKED.
+    void StartAssociationCheck();
+    bool IsCheckingAssociations() const { return m_associations != nullptr; }
+    /// The worker's answer: when other programs open some types, the user is asked here.
+    void OnAssociationsChecked();
+    /// File > File Associations: the check at once, asking when another program holds a type.
+    void PerformFileAssociations();
+    struct AssociationJob;
+
 private:
     void OnForwarded(WPARAM tick);
     void RunOpenDialog();
     void OnTimer(UINT_PTR id);
     QAction* FindAction(int command) const;
     void ShowCursorAgain();
+    void StopAssociationCheck();
 
     std::u16string m_title;
     orquil::standalone::FolderWatcher m_watcher;
@@ -136,4 +149,5 @@ private:
     std::shared_ptr<VolumeProvider> m_volumeProvider;
     int m_volumeSubscription = 0;
     std::vector<VolumeInfo> m_volumes;
+    std::shared_ptr<AssociationJob> m_associations;
 };

@@ -46,6 +46,7 @@ inline constexpr UINT kTipActualSize = 42178;
 inline constexpr UINT kTipFullScreen = 42179;
 inline constexpr UINT kDriveGoneString = 42198;  // the shown picture's drive or medium went
 inline constexpr UINT kDriveGoneCaption = 42210;
+inline constexpr UINT kAssociationQuestion = 46020; // other programs open some picture types
 
 // Menus of the bundle.
 inline constexpr DWORD kFrameMenu = 4401;

@@ -371,6 +371,13 @@ TEST(ProgramSmoke, TheViewerShowsAPictureStepsToAnotherAndQuitsOnClose)
     ASSERT_FALSE(viewer.Ended()) << "the viewer ended with " << *viewer.Ended();
     const xcb_window_t window = desktop.Windows(title("IMG_0001.jpg")).front();
     desktop.Screenshot().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/viewer-window.png"));
+    // Soon after it shows, the viewer may ask whether it should open the picture types (the
+    // private desktop folders name no program for them); the box blocks the frame's keys and its
+    // close request, so it is closed as a user closes it.
+    const auto closeQuestions = [&] {
+        for (xcb_window_t question : desktop.Windows("Orquil Vantor Viewer"))
+            desktop.Close(question);
+    };
 
     // Space steps to the next picture once the folder is listed; until then there is no next
     // one, and the user presses again.
@@ -379,6 +386,7 @@ TEST(ProgramSmoke, TheViewerShowsAPictureStepsToAnotherAndQuitsOnClose)
     EXPECT_TRUE(WaitFor([&] {
         if (viewer.Ended())
             return true;
+        closeQuestions();
         shownTitle = desktop.Title(window);
         if (shownTitle != title("IMG_0001.jpg"))
             return true;
@@ -392,7 +400,16 @@ TEST(ProgramSmoke, TheViewerShowsAPictureStepsToAnotherAndQuitsOnClose)
         << "after space the viewer shows " << shownTitle;
 
     desktop.Close(window);
-    ASSERT_TRUE(WaitFor([&] { return viewer.Ended().has_value(); })) << "the viewer did not quit on the close request";
+    ASSERT_TRUE(WaitFor([&] {
+        if (viewer.Ended())
+            return true;
+        // A question that came up meanwhile kept the close request from the frame: asked again.
+        if (!desktop.Windows("Orquil Vantor Viewer").empty()) {
+            closeQuestions();
+            desktop.Close(window);
+        }
+        return false;
+    })) << "the viewer did not quit on the close request";
     // The viewer's code for a picture shown until its window closed.
     EXPECT_EQ(*viewer.Ended(), 1);
 }

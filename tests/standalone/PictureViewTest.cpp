@@ -1,5 +1,6 @@
 // The viewer's frame and picture view offscreen over a folder of real pictures: the list in natural
-// order, moving through it, zoom, pages, full screen and a folder that changes outside.
+// order, moving through it, zoom, pages, full screen and a folder that changes outside; the
+// viewer's own file-association check on private desktop folders.
 #include "standalone/viewer/MainFrame.h"
 #include "standalone/viewer/MenuBar.h"
 #include "standalone/viewer/ToolBar.h"
@@ -12,6 +13,7 @@
 #include "standalone/viewer/ViewerStartUp.h"
 #include "standalone/viewer/ViewerStrings.h"
 
+#include "core/FileAssociationCheck.h"
 #include "core/ThreadLib.h"
 #include "core/Volumes.h"
 #include "core/ui/DialogTemplates.h"
@@ -59,6 +61,8 @@
 #include <tiffio.h>
 
 #include <cstring>
+#include <fstream>
+#include <optional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -103,6 +107,9 @@ protected:
         ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("sub") / "inner.jpg", 20, 20));
         orquil::test::WriteFile(Path("data.bin"), std::string(100, '\x7f'));
         app = std::make_unique<CApp>(nullptr);
+        // The association check asks the desktop and the user: only the tests of it switch it on.
+        verifyAssociations = TheVelquoOptions().verifyFileAssocs;
+        TheVelquoOptions().verifyFileAssocs = 0;
         // The Open dialog answers what the test chose and remembers where it was asked.
         CMainFrameWnd::SetOpenFileChooser([this](QWidget*, const std::u16string& start) {
             openedIn.push_back(start);
@@ -115,6 +122,7 @@ protected:
         frame.reset();
         app.reset();
         CMainFrameWnd::SetOpenFileChooser({});
+        TheVelquoOptions().verifyFileAssocs = verifyAssociations;
     }
     void MakeFrame()
     {
@@ -158,6 +166,7 @@ protected:
     orquil::window::CScopedPromptService promptScope{&prompts};
     std::vector<std::u16string> openedIn;
     std::u16string choice;
+    DWORD verifyAssociations = 1;
 };
 
 orquil::test::ScopedTempDir* PictureViewTest::program = nullptr;
@@ -1556,6 +1565,107 @@ TEST_F(PictureViewTest, SaveAsWritesANewFileAndRemembersItsFolder)
     ASSERT_TRUE(copy.IsValid());
     EXPECT_EQ(copy.IsValid()->GetWidth(), 86);
     EXPECT_EQ(view->GetSaveFolder(), Text(Path("out")));
+}
+
+} // namespace
+
+namespace {
+
+/// The desktop's defaults on private data and configuration folders, through the real xdg-mime.
+class ViewerAssociationsTest : public PictureViewTest {
+protected:
+    void SetUp() override
+    {
+        if (!fs::exists("/usr/bin/xdg-mime"))
+            GTEST_SKIP() << "xdg-mime is not installed";
+        fs::create_directories(desktop.path() / "data" / "applications");
+        fs::create_directories(desktop.path() / "config");
+        data.emplace("XDG_DATA_HOME", (desktop.path() / "data").string());
+        config.emplace("XDG_CONFIG_HOME", (desktop.path() / "config").string());
+        // Another program is the default for JPEG pictures.
+        std::ofstream(desktop.path() / "data" / "applications" / "other-viewer.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Other\nExec=other %F\nMimeType=image/jpeg;\n";
+        ASSERT_EQ(orquil::RunCommand("/usr/bin/xdg-mime", {"default", "other-viewer.desktop", "image/jpeg"}).exitStatus, 0);
+        PictureViewTest::SetUp();
+    }
+    std::string JpegDefault()
+    {
+        std::string output = orquil::RunCommand("/usr/bin/xdg-mime", {"query", "default", "image/jpeg"}).output;
+        while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
+            output.pop_back();
+        return output;
+    }
+    /// A frame made under a held clock, so that its check timer can be fired by hand.
+    void MakeFrameAndFireTheCheck(orquil::test::TestClock& clock)
+    {
+        MakeFrame();
+        ASSERT_EQ(clock.Period(frame->GetHwnd(), kTimerAssociations), 1500u);
+        ASSERT_TRUE(clock.Fire(frame->GetHwnd(), kTimerAssociations));
+    }
+
+    orquil::test::ScopedTempDir desktop;
+    std::optional<orquil::test::ScopedEnv> data;
+    std::optional<orquil::test::ScopedEnv> config;
+};
+
+TEST_F(ViewerAssociationsTest, AfterTheFrameShowsTheCheckAsksAndYesMakesTheViewerTheDefault)
+{
+    TheVelquoOptions().verifyFileAssocs = 1;
+    orquil::test::TestClock clock;
+    prompts.QueueAnswer(IDYES);
+    MakeFrameAndFireTheCheck(clock);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return !prompts.Questions().empty(); }));
+    EXPECT_FALSE(frame->IsCheckingAssociations());
+    EXPECT_EQ(prompts.Questions().front().text, orquil::lang::LoadString(kAssociationQuestion));
+    EXPECT_EQ(prompts.Questions().front().type & MB_YESNO, static_cast<UINT>(MB_YESNO));
+    EXPECT_EQ(JpegDefault(), kViewerDesktopFile);
+    const std::string entry = orquil::test::ReadFile(desktop.path() / "data" / "applications" / kViewerDesktopFile);
+    EXPECT_NE(entry.find(ViewerExecutablePath().string()), std::string::npos) << entry;
+    EXPECT_EQ(TheVelquoOptions().verifyFileAssocs, 1u);
+}
+
+TEST_F(ViewerAssociationsTest, NoSwitchesTheCheckOffAndLeavesTheDefaults)
+{
+    TheVelquoOptions().verifyFileAssocs = 1;
+    orquil::test::TestClock clock;
+    prompts.QueueAnswer(IDNO);
+    MakeFrameAndFireTheCheck(clock);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return !prompts.Questions().empty(); }));
+    EXPECT_EQ(TheVelquoOptions().verifyFileAssocs, 0u);
+    EXPECT_EQ(JpegDefault(), "other-viewer.desktop");
+    // The next start asks nothing.
+    MakeFrameAndFireTheCheck(clock);
+    EXPECT_FALSE(frame->IsCheckingAssociations());
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+}
+
+TEST_F(ViewerAssociationsTest, TheMenuCommandChecksAtOnceAndANewCheckFindsNothingToAsk)
+{
+    TheVelquoOptions().verifyFileAssocs = 1;
+    prompts.QueueAnswer(IDYES);
+    Open("img1.jpg");
+    frame->OnCommand(ID_VIEW_ASSOCIATIONS, 0);
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(JpegDefault(), kViewerDesktopFile);
+    // Every type is the viewer's now: the check after the next start asks nothing.
+    orquil::test::TestClock clock;
+    MakeFrameAndFireTheCheck(clock);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return !frame->IsCheckingAssociations(); }));
+    for (int i = 0; i < 5; ++i)
+        Pump();
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+}
+
+TEST_F(ViewerAssociationsTest, ClosingWhileTheCheckRunsEndsWithinTheJoin)
+{
+    TheVelquoOptions().verifyFileAssocs = 1;
+    orquil::test::TestClock clock;
+    MakeFrameAndFireTheCheck(clock);
+    EXPECT_TRUE(frame->IsCheckingAssociations());
+    frame.reset();
+    for (int i = 0; i < 5; ++i)
+        Pump();
+    EXPECT_TRUE(prompts.Questions().empty());
 }
 
 } // namespace

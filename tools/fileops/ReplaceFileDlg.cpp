@@ -13,8 +13,11 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
+#include "ui/dialogs/HelpPages.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -24,8 +27,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QRubberBand>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -72,6 +78,13 @@ constexpr UINT IDS_DELETE_EXISTING = 1169;
 constexpr UINT IDS_DELETE_QUESTION = 1170;
 constexpr UINT IDS_DELETE_FAILED = 1171;
 constexpr UINT IDS_CANCEL = 1172;
+constexpr UINT IDS_PICTURES_OWN_SIZE = 1138;
+constexpr UINT IDS_NO_PICTURES = 1139;
+constexpr UINT IDS_SCROLL_TOGETHER = 1140;
+constexpr UINT IDS_FITTED_PICTURES = 1141;
+constexpr UINT IDS_VIEW = 21752;
+constexpr UINT IDS_HELP = 23076;
+constexpr char16_t kHelpTopic[] = u"500.html";
 
 constexpr std::uint32_t kGreen = 0x00FF00;
 constexpr std::uint32_t kRed = 0x0000FF;
@@ -348,10 +361,11 @@ ReplaceFileDlg::ReplaceFileDlg(QWidget* owner, const ReplaceFileQuestion& questi
 {
     const std::u16string sourceName = SplitPath(question.sourcePath).second;
     m_existingPath = question.folder + u"/" + sourceName;
-    const bool pictures = settings.showPictures != 0;
-    m_existing = ReadReplaceFileFacts(m_existingPath, pictures);
-    m_source = ReadReplaceFileFacts(question.sourcePath, pictures);
-    m_comparison = CompareReplaceFiles(m_existing, m_source, pictures && (m_existing.picture || m_source.picture));
+    // The pictures are compared whenever either file opens as one: the view menu can show them
+    // even when the options hide them at first.
+    m_existing = ReadReplaceFileFacts(m_existingPath, true);
+    m_source = ReadReplaceFileFacts(question.sourcePath, true);
+    m_comparison = CompareReplaceFiles(m_existing, m_source, m_existing.picture || m_source.picture);
     Build();
 }
 
@@ -367,7 +381,7 @@ void ReplaceFileDlg::Build()
     auto* layout = new QVBoxLayout(this);
     auto* sides = new QGridLayout;
     layout->addLayout(sides);
-    const bool withPictures = m_settings.showPictures != 0 && (m_existing.picture || m_source.picture);
+    const bool withPictures = m_existing.picture || m_source.picture;
     const auto side = [&](int column, UINT heading, const std::u16string& path, int folderId, int nameId, int sizeId,
                           const std::u16string& sizeText, int descriptionId, const std::u16string& description,
                           QScrollArea*& view, int pictureId) {
@@ -394,6 +408,7 @@ void ReplaceFileDlg::Build()
             view->setMinimumSize(260, 200);
             auto* picture = new QLabel(view);
             picture->setAlignment(Qt::AlignCenter);
+            picture->installEventFilter(this);
             view->setWidget(picture);
             view->setWidgetResizable(false);
             sides->addWidget(view, 5, column);
@@ -413,27 +428,43 @@ void ReplaceFileDlg::Build()
             button->setAutoDefault(false);
             connect(button, &QPushButton::clicked, this, action);
             zoomRow->addWidget(button);
+            return button;
         };
-        zoomButton(QStringLiteral("\u2212"), kIdZoomOut, [this] { SetZoom(std::max(0.05, (m_zoom > 0 ? m_zoom : 1.0) / 1.5)); });
-        zoomButton(QStringLiteral("+"), kIdZoomIn, [this] { SetZoom(std::min(16.0, (m_zoom > 0 ? m_zoom : 1.0) * 1.5)); });
-        zoomButton(QStringLiteral("\u2922"), kIdZoomFit, [this] { SetZoom(0.0); });
+        m_zoomButtons = {
+            zoomButton(QStringLiteral("\u2212"), kIdZoomOut,
+                       [this] { SetZoom(std::max(0.05, (m_zoom > 0 ? m_zoom : 1.0) / 1.5)); }),
+            zoomButton(QStringLiteral("+"), kIdZoomIn, [this] { SetZoom(std::min(16.0, (m_zoom > 0 ? m_zoom : 1.0) * 1.5)); }),
+            zoomButton(QStringLiteral("\u2922"), kIdZoomFit, [this] { SetZoom(0.0); }),
+        };
+        QPushButton* view = zoomButton(QPhrase(IDS_VIEW), kIdViewMenu, [this] {
+            QMenu* menu = ViewMenu();
+            const QPoint at = QCursor::pos() - QPoint(menu->sizeHint().width() / 2, 0);
+            if (QAction* chosen = menu->exec(at))
+                OnViewCommand(chosen->data().toInt());
+        });
+        (void)view;
         zoomRow->addStretch();
         layout->addLayout(zoomRow);
-        if (m_settings.scrollTogether && m_existingView && m_sourceView) {
-            // One scroll moves both pictures.
+        if (m_existingView && m_sourceView) {
+            // One scroll moves both pictures, while the options say so.
             for (Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
                 QScrollBar* a = orientation == Qt::Horizontal ? m_existingView->horizontalScrollBar()
                                                                : m_existingView->verticalScrollBar();
                 QScrollBar* b = orientation == Qt::Horizontal ? m_sourceView->horizontalScrollBar()
                                                                : m_sourceView->verticalScrollBar();
-                connect(a, &QScrollBar::valueChanged, b, &QScrollBar::setValue);
-                connect(b, &QScrollBar::valueChanged, a, &QScrollBar::setValue);
+                connect(a, &QScrollBar::valueChanged, b, [this, b](int value) {
+                    if (m_settings.scrollTogether)
+                        b->setValue(value);
+                });
+                connect(b, &QScrollBar::valueChanged, a, [this, a](int value) {
+                    if (m_settings.scrollTogether)
+                        a->setValue(value);
+                });
             }
         }
-        if (m_settings.showPictures == 2)
-            m_zoom = 1.0;
-        // After the window shows: decoding takes a moment.
-        QTimer::singleShot(30, this, [this] { ShowPictures(); });
+        const int shown = m_settings.showPictures;
+        m_settings.showPictures = -1;
+        SetPicturesShown(shown);
     }
     auto* summary = new QLabel(QString::fromStdU16String(m_comparison.summary), this);
     Tag(summary, kIdSummary);
@@ -486,11 +517,168 @@ void ReplaceFileDlg::Build()
     connect(skip, &QPushButton::clicked, this, [this] { Answer(kReplaceFileSkip); });
     auto* cancel = new QPushButton(QPhrase(IDS_CANCEL), this);
     connect(cancel, &QPushButton::clicked, this, [this] { Answer(kReplaceFileCancel); });
+    auto* help = new QPushButton(QPhrase(IDS_HELP), this);
+    Tag(help, kIdHelp);
+    help->setAutoDefault(false);
+    connect(help, &QPushButton::clicked, this,
+            [this] { orquil::dialogs::ShowHelpTopic(orquil::widgets::HandleFromWidget(this), kHelpTopic); });
     buttons->addWidget(replace);
     buttons->addWidget(skip);
     buttons->addWidget(cancel);
+    buttons->addWidget(help);
     layout->addLayout(buttons);
     replace->setFocus();
+}
+
+void ReplaceFileDlg::SetPicturesShown(int mode)
+{
+    mode = std::clamp(mode, 0, 2);
+    if (mode == m_settings.showPictures)
+        return;
+    m_settings.showPictures = mode;
+    for (QScrollArea* view : {m_existingView, m_sourceView}) {
+        if (!view)
+            continue;
+        view->setVisible(mode != 0);
+        // The picture of the earlier mode goes until this mode's is decoded.
+        static_cast<QLabel*>(view->widget())->clear();
+    }
+    for (QPushButton* button : m_zoomButtons)
+        button->setEnabled(mode != 0);
+    // Fitted pictures are decoded smaller than at their own size: each mode decodes afresh.
+    delete m_existingImage;
+    m_existingImage = nullptr;
+    delete m_sourceImage;
+    m_sourceImage = nullptr;
+    if (mode == 0)
+        return;
+    m_zoom = mode == 2 ? 1.0 : 0.0;
+    // After the window shows: decoding takes a moment.
+    QTimer::singleShot(30, this, [this] {
+        if (m_settings.showPictures != 0)
+            ShowPictures();
+    });
+}
+
+QMenu* ReplaceFileDlg::ViewMenu()
+{
+    delete m_viewMenu;
+    m_viewMenu = new QMenu(this);
+    const auto item = [this](UINT text, int command, bool checked) {
+        QAction* action = m_viewMenu->addAction(QPhrase(text));
+        action->setData(command);
+        action->setCheckable(true);
+        action->setChecked(checked);
+        return action;
+    };
+    item(IDS_NO_PICTURES, kIdNoPictures, m_settings.showPictures == 0);
+    item(IDS_FITTED_PICTURES, kIdFittedPictures, m_settings.showPictures == 1);
+    item(IDS_PICTURES_OWN_SIZE, kIdPicturesOwnSize, m_settings.showPictures == 2);
+    m_viewMenu->addSeparator();
+    item(IDS_SCROLL_TOGETHER, kIdScrollTogether, m_settings.scrollTogether)->setEnabled(m_settings.showPictures != 0);
+    return m_viewMenu;
+}
+
+void ReplaceFileDlg::OnViewCommand(int command)
+{
+    switch (command) {
+    case kIdNoPictures: SetPicturesShown(0); break;
+    case kIdFittedPictures: SetPicturesShown(1); break;
+    case kIdPicturesOwnSize: SetPicturesShown(2); break;
+    case kIdScrollTogether:
+        if (m_settings.showPictures != 0)
+            m_settings.scrollTogether = !m_settings.scrollTogether;
+        break;
+    default: break;
+    }
+}
+
+void ReplaceFileDlg::ClearSelection()
+{
+    if (m_band)
+        m_band->hide();
+    m_bandView = nullptr;
+    m_selection = QRect();
+    m_dragging = false;
+}
+
+bool ReplaceFileDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    QScrollArea* view = nullptr;
+    for (QScrollArea* candidate : {m_existingView, m_sourceView}) {
+        if (candidate && candidate->widget() == watched)
+            view = candidate;
+    }
+    const QEvent::Type type = event->type();
+    if (!view || (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
+        return QDialog::eventFilter(watched, event);
+    auto* label = static_cast<QLabel*>(view->widget());
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint at = mouse->position().toPoint();
+    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        if (m_bandView == view && m_band && m_band->isVisible() && m_band->geometry().contains(at)) {
+            ZoomToSelection(view);
+            return true;
+        }
+        ClearSelection();
+        if (label->pixmap().isNull())
+            return true;
+        if (!m_band || m_band->parentWidget() != label) {
+            delete m_band;
+            m_band = new QRubberBand(QRubberBand::Rectangle, label);
+        }
+        m_bandView = view;
+        m_bandStart = at;
+        m_dragging = true;
+        m_band->setGeometry(QRect(at, QSize()));
+        m_band->show();
+        return true;
+    }
+    if (type == QEvent::MouseMove && m_dragging && m_bandView == view && (mouse->buttons() & Qt::LeftButton)) {
+        m_band->setGeometry(QRect(m_bandStart, at).normalized().intersected(label->rect()));
+        return true;
+    }
+    if (type == QEvent::MouseButtonRelease && m_dragging && m_bandView == view) {
+        m_dragging = false;
+        const QRect band = m_band->geometry();
+        // A click without a drag marks nothing.
+        if (band.width() < 3 || band.height() < 3) {
+            ClearSelection();
+            return true;
+        }
+        m_selection = band;
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ReplaceFileDlg::ZoomToSelection(QScrollArea* view)
+{
+    auto* label = static_cast<QLabel*>(view->widget());
+    const QImage* image = view == m_existingView ? m_existingImage : m_sourceImage;
+    const QRect band = m_selection;
+    ClearSelection();
+    if (!image || image->isNull() || label->pixmap().isNull() || band.isEmpty())
+        return;
+    // From the label's pixels to the picture's: the pixmap sits centred in the label.
+    const QSize shown = label->pixmap().deviceIndependentSize().toSize();
+    const double scale = shown.width() / double(std::max(1, image->width()));
+    const QPoint offset((label->width() - shown.width()) / 2, (label->height() - shown.height()) / 2);
+    const QRectF picture(QPointF(band.topLeft() - offset) / scale, QSizeF(band.size()) / scale);
+    const QSize room = view->viewport()->size();
+    double zoom = std::min(room.height() / (picture.height() + 1), room.width() / (picture.width() + 1));
+    zoom = std::clamp(zoom, 0.05, 16.0);
+    SetZoom(zoom);
+    // The selection's centre in the middle of this view; the other picture takes the same place.
+    const QPointF centre = picture.center() * zoom;
+    const int x = int(centre.x() - room.width() / 2.0);
+    const int y = int(centre.y() - room.height() / 2.0);
+    for (QScrollArea* each : {m_existingView, m_sourceView}) {
+        if (!each)
+            continue;
+        each->horizontalScrollBar()->setValue(std::clamp(x, 0, view->horizontalScrollBar()->maximum()));
+        each->verticalScrollBar()->setValue(std::clamp(y, 0, view->verticalScrollBar()->maximum()));
+    }
 }
 
 void ReplaceFileDlg::ShowPictures()
@@ -505,6 +693,7 @@ void ReplaceFileDlg::ShowPictures()
 
 void ReplaceFileDlg::SetZoom(double zoom)
 {
+    ClearSelection();
     m_zoom = zoom;
     const auto show = [this](QScrollArea* view, const QImage* image) {
         if (!view || !image || image->isNull())
@@ -616,16 +805,27 @@ void ReplaceFileDlg::OnDelete(bool source)
 
 int ShowReplaceFileDialog(QWidget* owner, ReplaceFileQuestion& question, const std::u16string& optionsKey)
 {
-    const CMoveCopyOptions moveCopy{optionsKey};
-    const CFileOperationOptions fileOptions{optionsKey};
     ReplaceFileSettings settings;
-    settings.showPictures = static_cast<int>(std::min<DWORD>(moveCopy.MoveCopyShowImages, 2));
-    settings.scrollTogether = moveCopy.MoveCopyScrollUnison != 0;
-    settings.confirmDelete = fileOptions.ConfirmDelete != 0;
-    settings.useTrash = fileOptions.UseRecycleBin != 0;
-    settings.separator = fileOptions.RenameSeparator ? fileOptions.RenameSeparator : u'_';
+    {
+        // The option families write themselves back when they go: read them in a scope of their own.
+        const CMoveCopyOptions moveCopy{optionsKey};
+        const CFileOperationOptions fileOptions{optionsKey};
+        settings.showPictures = static_cast<int>(std::min<DWORD>(moveCopy.MoveCopyShowImages, 2));
+        settings.scrollTogether = moveCopy.MoveCopyScrollUnison != 0;
+        settings.confirmDelete = fileOptions.ConfirmDelete != 0;
+        settings.useTrash = fileOptions.UseRecycleBin != 0;
+        settings.separator = fileOptions.RenameSeparator ? fileOptions.RenameSeparator : u'_';
+    }
     if (owner)
         owner->show();
     ReplaceFileDlg dialog(owner, question, settings);
-    return dialog.Run(question);
+    const int answer = dialog.Run(question);
+    const ReplaceFileSettings& now = dialog.Settings();
+    if (now.showPictures != settings.showPictures || now.scrollTogether != settings.scrollTogether) {
+        CMoveCopyOptions kept{optionsKey};
+        kept.MoveCopyShowImages = static_cast<DWORD>(now.showPictures);
+        kept.MoveCopyScrollUnison = now.scrollTogether ? 1 : 0;
+        kept.Save();
+    }
+    return answer;
 }

@@ -8,6 +8,7 @@
 #include "tools/fileops/CFileOperationProgressWnd.h"
 
 #include <QDialog>
+#include <QRect>
 
 #include <cstdint>
 #include <optional>
@@ -17,6 +18,8 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QRubberBand;
 class QPushButton;
 class QScrollArea;
 
@@ -88,6 +91,12 @@ public:
         kIdZoomOut = 3763,
         kIdZoomIn = 3764,
         kIdZoomFit = 3765,
+        kIdViewMenu = 3766,
+        kIdNoPictures = 3769,
+        kIdFittedPictures = 3770,
+        kIdPicturesOwnSize = 3771,
+        kIdScrollTogether = 3772,
+        kIdHelp = 9,
     };
 
     /// The question's folder is the destination, its name the free name proposed; the existing
@@ -104,11 +113,26 @@ public:
     double Zoom() const { return m_zoom; }
     /// Ends the dialog as the button of this answer does (tests press them through this too).
     void Answer(int answer);
+    /// The settings as the view menu left them (the caller keeps them in the options).
+    const ReplaceFileSettings& Settings() const { return m_settings; }
+    /// The view menu's commands (kIdNoPictures … kIdScrollTogether), as the menu runs them.
+    void OnViewCommand(int command);
+    /// The view menu as it would open now: its items carry their command ids as data.
+    QMenu* ViewMenu();
+    /// The rectangle dragged on a picture, in the shown picture's pixels; empty when none.
+    QRect Selection() const { return m_selection; }
+
+protected:
+    /// Dragging on a picture marks a rectangle; a click inside it zooms both pictures to it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Build();
     void ShowPictures();
     void SetZoom(double zoom);
+    void SetPicturesShown(int mode);
+    void ClearSelection();
+    void ZoomToSelection(QScrollArea* view);
     void OnRename();
     void OnDelete(bool source);
 
@@ -125,9 +149,17 @@ private:
     QLineEdit* m_newName = nullptr;
     QCheckBox* m_applyToAll = nullptr;
     QPushButton* m_deleteSource = nullptr;
+    std::vector<QPushButton*> m_zoomButtons;
+    QMenu* m_viewMenu = nullptr;
+    QRubberBand* m_band = nullptr;
+    QScrollArea* m_bandView = nullptr;
+    QPoint m_bandStart;
+    QRect m_selection;
+    bool m_dragging = false;
     double m_zoom = 0.0;
     int m_answer = kReplaceFileCancel;
 };
 
-/// The dialog as the progress window asks it, with the file operation options under the key.
+/// The dialog as the progress window asks it, with the file operation options under the key; what
+/// its view menu changed is kept there.
 int ShowReplaceFileDialog(QWidget* owner, ReplaceFileQuestion& question, const std::u16string& optionsKey);

@@ -1,6 +1,6 @@
 // The viewer's file associations on a private XDG data and configuration folder, through the
 // real xdg-mime; the desktop entry's Exec key read back by gio.
-#include "app/services/FileAssociationCheck.h"
+#include "core/FileAssociationCheck.h"
 #include "platform/kernel/CommandRunner.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/TestSupport.h"

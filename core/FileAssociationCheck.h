@@ -1,9 +1,9 @@
 #pragma once
-// The program's check that the stand-alone viewer opens the image types the decoders read, the
-// freedesktop way: `xdg-mime query default` per type; when another program holds one, the user
-// is asked; Yes writes the viewer's desktop entry into the user's applications folder and makes
-// it the default for every type, No switches the check off. Runs the outside program through the
-// command runner, so tests can watch or replace it.
+// The check that the stand-alone viewer opens the image types the decoders read, the freedesktop
+// way: `xdg-mime query default` per type; when another program holds one, the user is asked; Yes
+// writes the viewer's desktop entry into the user's applications folder and makes it the default
+// for every type, No switches the check off. Both programs run it: the main program and the viewer
+// itself. Runs the outside program through the command runner, so tests can watch or replace it.
 
 #include "core/DesktopEntry.h"
 
@@ -42,6 +42,12 @@ bool WriteViewerDesktopEntry(const std::filesystem::path& folder, const Associat
 /// The types whose default application is not the viewer's entry. Nothing when xdg-mime cannot
 /// be started or the check was stopped.
 std::optional<std::vector<std::string>> FindForeignAssociations(const AssociationCheckSetup& setup);
+
+/// The image MIME types of the desktop's database with a suffix the decoders take.
+std::vector<std::string> DecoderImageMimeTypes(const std::function<bool(const std::u16string&)>& isDecoderExtension);
+
+/// Writes the viewer's desktop entry and makes it the default of every type; false on any failure.
+bool MakeViewerTheDefault(const AssociationCheckSetup& setup);
 
 /// The user's answer (IDYES, IDNO, or 0 when nobody answered).
 using AssociationQuestion = std::function<int()>;

@@ -1,4 +1,7 @@
-#include "app/services/FileAssociationCheck.h"
+#include "core/FileAssociationCheck.h"
+
+#include <QMimeDatabase>
+#include <QMimeType>
 
 #include "platform/kernel/CommandRunner.h"
 #include "platform/window/PromptService.h"
@@ -116,14 +119,37 @@ int VerifyFileAssociations(const AssociationCheckSetup& setup, std::int32_t& ver
     }
     if (answer != IDYES)
         return 1;
+    return MakeViewerTheDefault(setup) ? 0 : 1;
+}
+
+bool MakeViewerTheDefault(const AssociationCheckSetup& setup)
+{
     const std::optional<std::filesystem::path> folder = UserApplicationsFolder();
     if (!folder || !WriteViewerDesktopEntry(*folder, setup))
-        return 1;
+        return false;
     std::vector<std::string> arguments{"default", setup.desktopFile};
     for (const std::string& type : setup.mimeTypes) {
         if (IsMimeTypeWord(type))
             arguments.push_back(type);
     }
     const orquil::CommandResult result = orquil::GetCommandRunner().Run("xdg-mime", arguments, {});
-    return result.started && result.exitStatus == 0 ? 0 : 1;
+    return result.started && result.exitStatus == 0;
+}
+
+std::vector<std::string> DecoderImageMimeTypes(const std::function<bool(const std::u16string&)>& isDecoderExtension)
+{
+    std::vector<std::string> types;
+    if (!isDecoderExtension)
+        return types;
+    for (const QMimeType& type : QMimeDatabase().allMimeTypes()) {
+        if (!type.name().startsWith(QLatin1String("image/")))
+            continue;
+        for (const QString& suffix : type.suffixes()) {
+            if (isDecoderExtension(suffix.toStdU16String())) {
+                types.push_back(type.name().toStdString());
+                break;
+            }
+        }
+    }
+    return types;
 }
