@@ -15,6 +15,7 @@
 #include "imageio/Image.h"
 #include "imageio/ui/SaveAsDialog.h"
 #include "output/burn/BurnBasketPane.h"
+#include "output/presentations/PicturePicker.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
@@ -108,6 +109,14 @@ bool CProgramStartUp::Start(std::u16string_view commandLine)
     COrquilApp::SetCatalogCreatedHandler(&ApplyNewCatalogueExclusions);
     // A component that asks for pictures gets the item picker.
     ComponentManagerHostAdapter::SetSelectItemsDialog(&SelectItemsForFrame);
+    // So do the Add buttons of the PDF, presentation and slideshow builder wizards.
+    orquil::presentations::SetPicturePicker(
+        [](QWidget* owner, IBrowser* frame) -> std::optional<std::vector<std::u16string>> {
+            std::vector<std::u16string> paths;
+            if (SelectItemsForFrame(orquil::widgets::HandleFromWidget(owner), frame, paths) != IDOK)
+                return std::nullopt;
+            return paths;
+        });
     // Every Manage frame's basket pane holds the burn basket.
     InstallBurnBasket();
     // Tools > Compare opens the comparison window on the selected pictures.

@@ -103,6 +103,9 @@ public:
             FormatMetadataTemplate(*handler, text, out, entry, MetadataTemplateOptions{});
             return out;
         };
+        // Add opens the program's item picker over this frame, where there is one.
+        if (orquil::presentations::BoundPicturePicker picker = orquil::presentations::BindPicturePicker(&m_frame))
+            services.pickFiles = [picker](QWidget* parent) { return picker(parent).value_or(std::vector<std::u16string>()); };
         services.pickFields = [known](QWidget* parent) -> std::optional<std::u16string> {
             CMetadataHandler* handler = known->Handler();
             if (!handler)
