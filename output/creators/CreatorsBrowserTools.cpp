@@ -26,6 +26,9 @@ namespace orquil::creators {
 
 namespace {
 
+// The item picker's title in the PDF and presentation wizards.
+constexpr UINT kPickPicturesTitle = 10671;
+
 PdfWizardRunner& Runner()
 {
     static PdfWizardRunner runner;
@@ -76,7 +79,7 @@ void RunPresentation(CBrowser& frame, const std::vector<DirEntryRefCountPtr>& en
 {
     QWidget* owner = &frame;
     CPPTWizard wizard(owner);
-    wizard.SetPicturePicker(orquil::presentations::BindPicturePicker(&frame));
+    wizard.SetPicturePicker(orquil::presentations::BindPicturePicker(&frame, orquil::lang::LoadString(kPickPicturesTitle)));
     std::vector<std::u16string> paths;
     for (const DirEntryRefCountPtr& entry : entries)
         paths.push_back(entry->GetPath());
@@ -108,7 +111,7 @@ void RunPresentation(CBrowser& frame, const std::vector<DirEntryRefCountPtr>& en
 void RunWizard(CBrowser& frame, const std::vector<std::u16string>& paths)
 {
     PDFWizard wizard(&frame, kProgramRegistryKey);
-    wizard.SetPicturePicker(orquil::presentations::BindPicturePicker(&frame));
+    wizard.SetPicturePicker(orquil::presentations::BindPicturePicker(&frame, orquil::lang::LoadString(kPickPicturesTitle)));
     wizard.SetInitialFiles(paths);
     wizard.DoModal();
 }

@@ -22,16 +22,16 @@ const PicturePicker& GetPicturePicker()
     return Installed();
 }
 
-BoundPicturePicker BindPicturePicker(IBrowser* frame)
+BoundPicturePicker BindPicturePicker(IBrowser* frame, std::u16string title)
 {
     if (!Installed())
         return {};
-    return [frame](QWidget* owner) -> std::optional<std::vector<std::u16string>> {
+    return [frame, title = std::move(title)](QWidget* owner) -> std::optional<std::vector<std::u16string>> {
         // Looked up at each click, so the picker installed last is the one used.
         const PicturePicker& picker = Installed();
         if (!picker)
             return std::nullopt;
-        return picker(owner, frame);
+        return picker(owner, frame, title);
     };
 }
 

@@ -8,6 +8,7 @@
 
 #include "browser/frame/BrowserToolCommands.h"
 #include "browser/frame/BrowserToolRules.h"
+#include "platform/lang/LanguageBundle.h"
 
 class BuilderCommandTest : public orquil::test::FrameCommandFixture {
 protected:
@@ -83,9 +84,11 @@ TEST_F(BuilderCommandTest, AddOpensTheProgramsItemPickerOverTheFrame)
     IBrowser* pickedFor = nullptr;
     QWidget* pickedIn = nullptr;
     std::optional<std::vector<std::u16string>> answer = std::vector<std::u16string>{u"/photos/b.jpg", u"/photos/c.jpg"};
-    orquil::presentations::SetPicturePicker([&](QWidget* owner, IBrowser* frame) {
+    std::u16string title;
+    orquil::presentations::SetPicturePicker([&](QWidget* owner, IBrowser* frame, const std::u16string& caption) {
         pickedIn = owner;
         pickedFor = frame;
+        title = caption;
         return answer;
     });
     RunHandler(orquil::browser::tools::CREATE_SLIDORA);
@@ -95,6 +98,7 @@ TEST_F(BuilderCommandTest, AddOpensTheProgramsItemPickerOverTheFrame)
     EXPECT_EQ(m_services.pickFiles(&page), (std::vector<std::u16string>{u"/photos/b.jpg", u"/photos/c.jpg"}));
     EXPECT_EQ(pickedIn, &page);
     EXPECT_EQ(pickedFor, static_cast<IBrowser*>(m_browser)) << "the picker browses for the frame the command ran in";
+    EXPECT_EQ(title, orquil::lang::LoadString(10671));
     answer = std::nullopt;
     EXPECT_TRUE(m_services.pickFiles(&page).empty()) << "Cancel adds nothing";
 }

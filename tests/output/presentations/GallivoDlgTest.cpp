@@ -136,14 +136,18 @@ TEST(PicturePicker, TheInstalledPickerIsBoundToItsFrame)
     int frame = 0; // stands for a frame: never reached through
     IBrowser* const browser = reinterpret_cast<IBrowser*>(&frame);
     IBrowser* seen = nullptr;
-    SetPicturePicker([&](QWidget*, IBrowser* target) -> std::optional<std::vector<std::u16string>> {
+    std::u16string title;
+    SetPicturePicker([&](QWidget*, IBrowser* target, const std::u16string& caption)
+                         -> std::optional<std::vector<std::u16string>> {
         seen = target;
+        title = caption;
         return std::vector<std::u16string>{u"a.jpg"};
     });
-    const auto bound = BindPicturePicker(browser);
+    const auto bound = BindPicturePicker(browser, u"Pick pictures");
     ASSERT_TRUE(bound);
     EXPECT_EQ(bound(nullptr), std::vector<std::u16string>{u"a.jpg"});
     EXPECT_EQ(seen, browser);
+    EXPECT_EQ(title, u"Pick pictures");
     SetPicturePicker({});
     EXPECT_EQ(bound(nullptr), std::nullopt) << "a picker taken away answers as Cancel";
 }
