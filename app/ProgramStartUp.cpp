@@ -12,12 +12,16 @@
 #include "output/creators/CreatorsBrowserTools.h"
 #include "core/ui/DisplayProfiles.h"
 #include "core/ui/ScreenFunctions.h"
+#include "browser/IBrowser.h"
+#include "filemodel/data/CDataManager.h"
 #include "imageio/Image.h"
 #include "imageio/ui/SaveAsDialog.h"
 #include "output/burn/BurnBasketPane.h"
+#include "output/presentations/PicturePicker.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
+#include "tools/fileops/CSelectItemsDialog.h"
 #include "tools/fileops/FileOperationDialogs.h"
 #include "tools/compare/CompareBrowserTools.h"
 #include "ui/dialogs/AboutBox.h"
@@ -108,6 +112,26 @@ bool CProgramStartUp::Start(std::u16string_view commandLine)
     COrquilApp::SetCatalogCreatedHandler(&ApplyNewCatalogueExclusions);
     // A component that asks for pictures gets the item picker.
     ComponentManagerHostAdapter::SetSelectItemsDialog(&SelectItemsForFrame);
+    // So do the Add buttons of the PDF, presentation and slideshow builder wizards.
+    orquil::presentations::SetPicturePicker([](QWidget* owner, IBrowser* frame, const std::u16string& title)
+                                                -> std::optional<std::vector<std::u16string>> {
+        using namespace orquil::fileops;
+        const std::unique_ptr<ISelectItemsSource> source =
+            MakeEntrySelectItemsSource(frame ? frame->GetDataManager() : nullptr);
+        CXItemFilter filter;
+        filter.flags = kFilterImagesOnly;
+        const std::string caption = orquil::text::Utf16ToUtf8(title);
+        CXSelectRequest request;
+        request.parent = orquil::widgets::HandleFromWidget(owner);
+        request.filter = &filter;
+        request.caption = caption.empty() ? nullptr : caption.c_str();
+        request.firstSwitch = 1;
+        request.secondSwitch = -1;
+        CCXSelectItemsDialog dialog(request, *source, owner, {});
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.GetSelectedPaths();
+    });
     // Every Manage frame's basket pane holds the burn basket.
     InstallBurnBasket();
     // Tools > Compare opens the comparison window on the selected pictures.

@@ -1,13 +1,17 @@
-// Camera pictures prepared as 1080p slides beside vips_thumbnail, the CPU engine's fifty fade
-// frames of a 1080p change beside libvips blending the same pairs, and
+// Camera pictures prepared as 1080p slides beside vips_thumbnail (and, through a wide-gamut
+// display's colour transform, beside vips_thumbnail with vips_icc_transform: goal 1.5), the CPU
+// engine's fifty fade frames of a 1080p change beside libvips blending the same pairs, and
 // a large entry added to an appended-files container beside cp of the same bytes.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/DecoderPlugIns.h"
+#include "core/CColorManager.h"
+#include "core/ColorProfiles.h"
 #include "core/ThreadLib.h"
 #include "output/slideshow/SlideShowItem.h"
 #include "plugins/PlugInManager.h"
+#include "tests/core/utilities3/ColorTestSupport.h"
 #include "tests/support/TestJpeg.h"
 #include "output/slideshow/AppendedFiles.h"
 #include "output/slideshow/CpuTransitions.h"
@@ -220,7 +224,99 @@ void BM_PrepareSlides_Vips(benchmark::State& state)
 }
 BENCHMARK(BM_PrepareSlides_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// The show's colour management: sRGB pictures on a display with an Adobe RGB profile.
+struct Display {
+    static constexpr const char16_t* kName = u"BENCH-1";
+    std::string sRGB;
+    std::string monitor;
+    orquil::test::CTestColorOptions options;
+    ColorOptionsRef holder;
+    Display()
+    {
+        const std::filesystem::path folder = Camera().plugIns;
+        sRGB = (folder / "sRGB.icc").string();
+        monitor = (folder / "monitor.icc").string();
+        orquil::test::WriteSRGBProfile(sRGB);
+        orquil::test::WriteRgbProfile(monitor, orquil::test::kAdobeRGB);
+        orquil::color::SetColorProfileFolders(orquil::color::ColorProfileFolders{{folder}, {}});
+        auto monitors = std::make_shared<orquil::test::CTestMonitorProfiles>();
+        monitors->profiles[kName] = orquil::text::Utf8ToUtf16(monitor);
+        orquil::color::SetMonitorProfileProvider(monitors);
+        options.input = CString(orquil::text::Utf8ToUtf16(sRGB));
+        holder.Reset(&options);
+    }
+};
+
+Display& Screen()
+{
+    static Display* display = new Display;
+    return *display;
+}
+
+void BM_PrepareManagedSlides_Ours(benchmark::State& state)
+{
+    if (Camera().files.empty()) {
+        state.SkipWithError("no pictures");
+        return;
+    }
+    Display& display = Screen();
+    // As the start of a show gives each picture slide its manager.
+    const auto prepare = [&display](const std::filesystem::path& file) {
+        orquil::slideshow::CSlideShowItem slide(file.u16string());
+        auto manager = std::make_shared<CColorManager>(display.holder, CString(Display::kName));
+        manager->SetSourceProfile(CString(orquil::text::Utf8ToUtf16(display.sRGB)), kColorFormatBGR8);
+        slide.SetColorManager(std::move(manager));
+        return slide.LoadPicture(QSize(1920, 1080), false);
+    };
+    const QImage managed = prepare(Camera().files.front());
+    if (managed == orquil::slideshow::CSlideShowItem(Camera().files.front().u16string()).LoadPicture(QSize(1920, 1080), false)) {
+        state.SkipWithError("the display's colour transform changed nothing");
+        return;
+    }
+    for (auto _ : state) {
+        for (const auto& file : Camera().files) {
+            const QImage picture = prepare(file);
+            if (picture.isNull())
+                state.SkipWithError("a picture did not decode");
+            benchmark::DoNotOptimize(picture.constBits());
+        }
+    }
+}
+BENCHMARK(BM_PrepareManagedSlides_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PrepareManagedSlides_Vips(benchmark::State& state)
+{
+    if (Camera().files.empty()) {
+        state.SkipWithError("no pictures");
+        return;
+    }
+    Display& display = Screen();
+    for (auto _ : state) {
+        for (const auto& file : Camera().files) {
+            VipsImage* thumbnail = nullptr;
+            VipsImage* converted = nullptr;
+            if (vips_thumbnail(file.c_str(), &thumbnail, 1920, "height", 1080, "size", VIPS_SIZE_DOWN, nullptr) != 0 ||
+                vips_icc_transform(thumbnail, &converted, display.monitor.c_str(), "input_profile",
+                                   display.sRGB.c_str(), "intent", VIPS_INTENT_RELATIVE, nullptr) != 0) {
+                if (thumbnail)
+                    g_object_unref(thumbnail);
+                state.SkipWithError("libvips failed");
+                return;
+            }
+            size_t length = 0;
+            void* bytes = vips_image_write_to_memory(converted, &length);
+            benchmark::DoNotOptimize(bytes);
+            g_free(bytes);
+            g_object_unref(converted);
+            g_object_unref(thumbnail);
+        }
+    }
+}
+BENCHMARK(BM_PrepareManagedSlides_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 ORQUIL_BENCH_RATIO("prepare-slides-1080p", "BM_PrepareSlides_Ours", "BM_PrepareSlides_Vips", Wall);
+ORQUIL_BENCH_RATIO("prepare-colour-managed-slides-1080p", "BM_PrepareManagedSlides_Ours",
+                   "BM_PrepareManagedSlides_Vips", Wall);
 ORQUIL_BENCH_RATIO("fade-frames-1080p", "BM_FadeFrames_Ours", "BM_FadeFrames_Vips", Wall);
 ORQUIL_BENCH_RATIO("container-add", "BM_ContainerAdd_Ours", "BM_ContainerAdd_Cp", Wall);
 

@@ -1,8 +1,10 @@
 #include "output/builder/BuilderBrowserTools.h"
 
 #include "output/builder/SlidoraDialogs.h"
+#include "output/builder/BuilderTexts.h"
 #include "output/builder/SlidoraPages.h"
 #include "output/creators/PDFWizard.h"
+#include "output/presentations/PicturePicker.h"
 
 #include "browser/frame/BrowserToolCommands.h"
 #include "browser/frame/CBrowser.h"
@@ -11,6 +13,7 @@
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/EntryServices.h"
 #include "filemodel/MetadataTemplate.h"
+#include "platform/lang/LanguageBundle.h"
 #include "viewer/audio/AudioAnnotationFiles.h"
 #include "viewer/editors/CSinglePropertyPickerDialog.h"
 
@@ -103,6 +106,10 @@ public:
             FormatMetadataTemplate(*handler, text, out, entry, MetadataTemplateOptions{});
             return out;
         };
+        // Add opens the program's item picker over this frame, where there is one.
+        if (orquil::presentations::BoundPicturePicker picker =
+                orquil::presentations::BindPicturePicker(&m_frame, orquil::lang::LoadString(IDS_BUILDER_PICK_TITLE)))
+            services.pickFiles = [picker](QWidget* parent) { return picker(parent).value_or(std::vector<std::u16string>()); };
         services.pickFields = [known](QWidget* parent) -> std::optional<std::u16string> {
             CMetadataHandler* handler = known->Handler();
             if (!handler)

@@ -118,13 +118,7 @@ CPPTImageSelectionPage::CPPTImageSelectionPage(CPPTWizard& wizard) : m_wizard(wi
         buttons->addWidget(button);
     buttons->addStretch();
     layout->addLayout(buttons);
-    connect(add, &QPushButton::clicked, this, [this] {
-        std::vector<std::u16string> paths;
-        for (const QString& name : QFileDialog::getOpenFileNames(this, PptText(10671)))
-            paths.push_back(FromQString(name));
-        if (!paths.empty())
-            AddFiles(paths);
-    });
+    connect(add, &QPushButton::clicked, this, [this] { PickFiles(); });
     connect(m_remove, &QPushButton::clicked, this, [this] { RemoveSelected(); });
     connect(m_up, &QPushButton::clicked, this, [this] { MoveUp(); });
     connect(m_down, &QPushButton::clicked, this, [this] { MoveDown(); });
@@ -169,6 +163,23 @@ void CPPTImageSelectionPage::AddFiles(const std::vector<std::u16string>& paths)
     if (refused)
         PptAsk(this, 1468, MB_OK);
     UpdateButtons();
+}
+
+void CPPTImageSelectionPage::PickFiles()
+{
+    std::vector<std::u16string> paths;
+    if (const orquil::presentations::BoundPicturePicker& picker = m_wizard.GetPicturePicker()) {
+        if (std::optional<std::vector<std::u16string>> chosen = picker(this))
+            paths = std::move(*chosen);
+    } else {
+        for (const QString& name : QFileDialog::getOpenFileNames(this, PptText(10671)))
+            paths.push_back(FromQString(name));
+    }
+    // Cancel too ends with the buttons brought up to date.
+    if (paths.empty())
+        UpdateButtons();
+    else
+        AddFiles(paths);
 }
 
 void CPPTImageSelectionPage::RemoveSelected()

@@ -5,6 +5,7 @@
 
 #include "output/creators/CPowerPoint.h"
 #include "output/presentations/CGallivoFileList.h"
+#include "output/presentations/PicturePicker.h"
 
 #include "ui/CPropertySheet.h"
 
@@ -35,6 +36,8 @@ public:
     int OnWizardNext() override;
     /// Adds the pictures not listed yet; a file that is not a picture is left out with string 1468.
     void AddFiles(const std::vector<std::u16string>& paths);
+    /// The Add button: the wizard's picture picker (a plain file dialog without one), then AddFiles.
+    void PickFiles();
     void RemoveSelected();
     void MoveUp();
     void MoveDown();
@@ -148,6 +151,9 @@ public:
     using FieldPicker = std::function<std::optional<std::u16string>(QWidget* parent)>;
     void SetFieldPicker(FieldPicker picker) { m_fieldPicker = std::move(picker); }
     const FieldPicker& GetFieldPicker() const { return m_fieldPicker; }
+    /// The program's item picker behind the pictures page's Add; without one a file dialog.
+    void SetPicturePicker(orquil::presentations::BoundPicturePicker picker) { m_picturePicker = std::move(picker); }
+    const orquil::presentations::BoundPicturePicker& GetPicturePicker() const { return m_picturePicker; }
 
     CPPTImageSelectionPage* ImagePage() const { return m_images; }
     CPPTPresentationPage* PresentationPage() const { return m_presentation; }
@@ -156,6 +162,7 @@ public:
 private:
     CPowerPoint m_settings;
     FieldPicker m_fieldPicker;
+    orquil::presentations::BoundPicturePicker m_picturePicker;
     std::vector<std::u16string> m_initialFiles;
     QString m_nextText;
     int m_nextWidth = 0;

@@ -26,6 +26,9 @@ namespace orquil::creators {
 
 namespace {
 
+// The item picker's title in the PDF and presentation wizards.
+constexpr UINT kPickPicturesTitle = 10671;
+
 PdfWizardRunner& Runner()
 {
     static PdfWizardRunner runner;
@@ -72,9 +75,11 @@ MetadataExpander(const std::vector<DirEntryRefCountPtr>& entries)
     };
 }
 
-void RunPresentation(QWidget* owner, const std::vector<DirEntryRefCountPtr>& entries)
+void RunPresentation(CBrowser& frame, const std::vector<DirEntryRefCountPtr>& entries)
 {
+    QWidget* owner = &frame;
     CPPTWizard wizard(owner);
+    wizard.SetPicturePicker(orquil::presentations::BindPicturePicker(&frame, orquil::lang::LoadString(kPickPicturesTitle)));
     std::vector<std::u16string> paths;
     for (const DirEntryRefCountPtr& entry : entries)
         paths.push_back(entry->GetPath());
@@ -103,9 +108,10 @@ void RunPresentation(QWidget* owner, const std::vector<DirEntryRefCountPtr>& ent
     wizard.DoModal();
 }
 
-void RunWizard(QWidget* owner, const std::vector<std::u16string>& paths)
+void RunWizard(CBrowser& frame, const std::vector<std::u16string>& paths)
 {
-    PDFWizard wizard(owner, kProgramRegistryKey);
+    PDFWizard wizard(&frame, kProgramRegistryKey);
+    wizard.SetPicturePicker(orquil::presentations::BindPicturePicker(&frame, orquil::lang::LoadString(kPickPicturesTitle)));
     wizard.SetInitialFiles(paths);
     wizard.DoModal();
 }
@@ -161,7 +167,7 @@ public:
         if (const auto& runner = orquil::creators::Runner())
             runner(&m_frame, paths);
         else
-            orquil::creators::RunWizard(&m_frame, paths);
+            orquil::creators::RunWizard(m_frame, paths);
         return true;
     }
     bool RunPresentationWizard(bool imageBasket) override
@@ -173,7 +179,7 @@ public:
         if (const auto& runner = orquil::creators::PresentationRunner())
             runner(&m_frame, paths);
         else
-            orquil::creators::RunPresentation(&m_frame, entries);
+            orquil::creators::RunPresentation(m_frame, entries);
         return true;
     }
     bool PresentationProgramInstalled() override { return orquil::creators::PresentationProgramFound(); }

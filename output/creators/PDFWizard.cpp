@@ -31,6 +31,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -216,13 +217,7 @@ PDFFilesPage::PDFFilesPage(PDFWizard& wizard) : PDFPage(wizard)
         buttons->addWidget(button);
     buttons->addStretch();
     layout->addLayout(buttons);
-    connect(add, &QPushButton::clicked, this, [this] {
-        const QStringList names = QFileDialog::getOpenFileNames(this, Text(1464));
-        std::vector<std::u16string> paths;
-        for (const QString& name : names)
-            paths.push_back(FromQString(name));
-        AddFiles(paths);
-    });
+    connect(add, &QPushButton::clicked, this, [this] { PickFiles(); });
     connect(remove, &QPushButton::clicked, this, [this] { RemoveSelected(); });
     connect(m_up, &QPushButton::clicked, this, [this] { MoveSelected(-1); });
     connect(m_down, &QPushButton::clicked, this, [this] { MoveSelected(1); });
@@ -264,15 +259,34 @@ void PDFFilesPage::UpdateButtons()
 void PDFFilesPage::AddFiles(const std::vector<std::u16string>& paths)
 {
     bool refused = false;
+    std::vector<std::u16string> listed = m_list->Entries();
     for (const std::u16string& path : paths) {
-        if (IsStillPicture(path))
-            m_list->InsertEntry(m_list->count(), path);
-        else
+        if (!IsStillPicture(path)) {
             refused = true;
+            continue;
+        }
+        // A picture listed already is not added twice.
+        if (std::find(listed.begin(), listed.end(), path) != listed.end())
+            continue;
+        m_list->InsertEntry(m_list->count(), path);
+        listed.push_back(path);
     }
     if (refused)
         Ask(IDS_PDF_NOT_PICTURE, MB_OK | MB_ICONWARNING);
     UpdateButtons();
+}
+
+void PDFFilesPage::PickFiles()
+{
+    std::vector<std::u16string> paths;
+    if (const orquil::presentations::BoundPicturePicker& picker = Wizard().GetPicturePicker()) {
+        if (std::optional<std::vector<std::u16string>> chosen = picker(this))
+            paths = std::move(*chosen);
+    } else {
+        for (const QString& name : QFileDialog::getOpenFileNames(this, Text(1464)))
+            paths.push_back(FromQString(name));
+    }
+    AddFiles(paths);
 }
 
 void PDFFilesPage::RemoveSelected()

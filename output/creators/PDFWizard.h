@@ -6,6 +6,7 @@
 #include "output/creators/PDFOptions.h"
 #include "output/creators/PdfBuild.h"
 #include "output/presentations/CGallivoFileList.h"
+#include "output/presentations/PicturePicker.h"
 
 #include "ui/CPropertySheet.h"
 
@@ -67,8 +68,11 @@ public:
     int OnWizardNext() override;
     int OnWizardBack() override;
 
-    /// Adds pictures at the end; a file that is not a picture is left out with a message.
+    /// Adds the pictures not listed yet at the end; a file that is not a picture is left out with a
+    /// message.
     void AddFiles(const std::vector<std::u16string>& paths);
+    /// The Add button: the wizard's picture picker (a plain file dialog without one), then AddFiles.
+    void PickFiles();
     void RemoveSelected();
     void MoveSelected(int step);
     /// The list into the wizard's slides, keeping the settings of slides already there.
@@ -219,6 +223,9 @@ public:
     /// The pictures the files page starts with (the frame's selection).
     void SetInitialFiles(std::vector<std::u16string> paths) { m_initialFiles = std::move(paths); }
     const std::vector<std::u16string>& InitialFiles() const { return m_initialFiles; }
+    /// The program's item picker behind the files page's Add; without one a file dialog.
+    void SetPicturePicker(orquil::presentations::BoundPicturePicker picker) { m_picturePicker = std::move(picker); }
+    const orquil::presentations::BoundPicturePicker& GetPicturePicker() const { return m_picturePicker; }
 
     int kind = kPdfSlideShow;
     SlidoraFileList& Slides() { return m_slides; }
@@ -240,6 +247,7 @@ private:
     PDFOptions m_options;
     SlidoraFileList m_slides;
     std::vector<std::u16string> m_initialFiles;
+    orquil::presentations::BoundPicturePicker m_picturePicker;
     std::u16string m_outputPath;
     PDFSlideExport m_slideWriter;
     PDFImageExport m_imageWriter;

@@ -215,10 +215,14 @@ void CGallivoDlg::RemoveSelected()
 
 void CGallivoDlg::OnAdd()
 {
-    const QStringList chosen = QFileDialog::getOpenFileNames(this, Text(IDS_ADD));
     std::vector<std::u16string> paths;
-    for (const QString& path : chosen)
-        paths.push_back(path.toStdU16String());
+    if (m_picturePicker) {
+        if (std::optional<std::vector<std::u16string>> chosen = m_picturePicker(this))
+            paths = std::move(*chosen);
+    } else {
+        for (const QString& path : QFileDialog::getOpenFileNames(this, Text(IDS_ADD)))
+            paths.push_back(path.toStdU16String());
+    }
     if (!AddPictures(paths))
         QMessageBox::information(this, windowTitle(), Text(IDS_REFUSED));
 }
@@ -273,6 +277,8 @@ void InstallPresentationCommands()
                     start.push_back(entry->GetPath());
         }
         CGallivoDlg dialog(frame, std::move(start));
+        if (auto* browser = dynamic_cast<CBrowser*>(frame))
+            dialog.SetPicturePicker(BindPicturePicker(browser));
         dialog.exec();
         return true;
     });

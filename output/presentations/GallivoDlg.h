@@ -3,6 +3,7 @@
 // with Remove), the screensaver's slideshow settings, and whether it is the desktop's screensaver.
 // OK writes the picture list for the player's screensaver mode.
 
+#include "output/presentations/PicturePicker.h"
 #include "platform/base/WinTypes.h"
 
 #include <QDialog>
@@ -24,6 +25,10 @@ public:
     std::vector<std::u16string> Pictures() const;
     /// Adds still pictures; false when some paths were left out.
     bool AddPictures(const std::vector<std::u16string>& paths);
+    /// The program's item picker behind Add; without one a file dialog.
+    void SetPicturePicker(BoundPicturePicker picker) { m_picturePicker = std::move(picker); }
+    /// The Add button: the chosen pictures join the list (string 1468 when some were refused).
+    void OnAdd();
     void RemoveSelected();
     /// The OK step: false (and the dialog stays) with fewer than two pictures.
     bool Save();
@@ -44,12 +49,12 @@ public:
 
 private:
     void AddRow(const std::u16string& path);
-    void OnAdd();
     void OnSettings();
 
     QListWidget* m_list = nullptr;
     QPushButton* m_remove = nullptr;
     QCheckBox* m_default = nullptr;
+    BoundPicturePicker m_picturePicker;
 };
 
 /// Puts the set-up behind the Manage frame's screensaver command.

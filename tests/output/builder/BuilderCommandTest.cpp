@@ -4,9 +4,11 @@
 #include "FrameCommandFixture.h"
 
 #include "output/builder/BuilderBrowserTools.h"
+#include "output/presentations/PicturePicker.h"
 
 #include "browser/frame/BrowserToolCommands.h"
 #include "browser/frame/BrowserToolRules.h"
+#include "platform/lang/LanguageBundle.h"
 
 class BuilderCommandTest : public orquil::test::FrameCommandFixture {
 protected:
@@ -32,6 +34,7 @@ protected:
         // The services hold the selection's entries: they go before the frame and its data.
         m_services = orquil::builder::SlidoraServices();
         CBrowser::SetToolServices({});
+        orquil::presentations::SetPicturePicker({});
         orquil::builder::SetBuilderRunnerForTest(nullptr);
         orquil::browser::tools::SetSlideshowLauncher({});
         FrameCommandFixture::TearDown();
@@ -71,4 +74,31 @@ TEST_F(BuilderCommandTest, PicturesAddedToAnEmptySelectionStillExpandTheirCaptio
     const std::u16string added = (Photos() / "a.jpg").u16string();
     EXPECT_EQ(m_services.expandTemplate(u"<File:Name>", added).find(u"<File:Name>"), std::u16string::npos)
         << "the frame's metadata names the field";
+}
+
+TEST_F(BuilderCommandTest, AddOpensTheProgramsItemPickerOverTheFrame)
+{
+    orquil::test::WriteFile(Photos() / "a.jpg", "picture a");
+    Show({"a.jpg"});
+    Select({"a.jpg"}, "a.jpg");
+    IBrowser* pickedFor = nullptr;
+    QWidget* pickedIn = nullptr;
+    std::optional<std::vector<std::u16string>> answer = std::vector<std::u16string>{u"/photos/b.jpg", u"/photos/c.jpg"};
+    std::u16string title;
+    orquil::presentations::SetPicturePicker([&](QWidget* owner, IBrowser* frame, const std::u16string& caption) {
+        pickedIn = owner;
+        pickedFor = frame;
+        title = caption;
+        return answer;
+    });
+    RunHandler(orquil::browser::tools::CREATE_SLIDORA);
+    ASSERT_EQ(m_runs, 1);
+    ASSERT_TRUE(m_services.pickFiles);
+    QWidget page;
+    EXPECT_EQ(m_services.pickFiles(&page), (std::vector<std::u16string>{u"/photos/b.jpg", u"/photos/c.jpg"}));
+    EXPECT_EQ(pickedIn, &page);
+    EXPECT_EQ(pickedFor, static_cast<IBrowser*>(m_browser)) << "the picker browses for the frame the command ran in";
+    EXPECT_EQ(title, orquil::lang::LoadString(10671));
+    answer = std::nullopt;
+    EXPECT_TRUE(m_services.pickFiles(&page).empty()) << "Cancel adds nothing";
 }

@@ -206,6 +206,33 @@ TEST_F(PdfWizard, TheFilesPageTakesOnlyPicturesAndKeepsSlideSettings)
     EXPECT_EQ(m_wizard->GetWizardButtons(), PSWIZB_BACK);
 }
 
+TEST_F(PdfWizard, AddTakesThePicturesTheItemPickerChoseInItsOrder)
+{
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    PDFFilesPage* files = m_wizard->Files();
+    std::optional<std::vector<std::u16string>> answer =
+        std::vector<std::u16string>{(Pictures() / "b.jpg").u16string(), (Pictures() / "notes.txt").u16string(),
+                                    (Pictures() / "a.jpg").u16string()};
+    QWidget* owner = nullptr;
+    m_wizard->SetPicturePicker([&](QWidget* parent) {
+        owner = parent;
+        return answer;
+    });
+    files->PickFiles();
+    EXPECT_EQ(owner, files) << "the picker is owned by the page";
+    EXPECT_EQ(files->List()->Entries(),
+              (std::vector<std::u16string>{(Pictures() / "a.jpg").u16string(), (Pictures() / "scan.tif").u16string(),
+                                           (Pictures() / "b.jpg").u16string()}))
+        << "a picture listed already is not added twice";
+    EXPECT_EQ(Asked(), std::vector<std::u16string>{S(1468)}) << "the text file is refused";
+    // Cancel adds nothing and says nothing.
+    answer = std::nullopt;
+    files->PickFiles();
+    EXPECT_EQ(files->List()->count(), 3);
+    EXPECT_EQ(Asked().size(), 1u);
+    EXPECT_EQ(m_wizard->GetWizardButtons(), PSWIZB_BACK | PSWIZB_NEXT);
+}
+
 TEST_F(PdfWizard, TheFilesPageMovesTheWholeSelection)
 {
     ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));

@@ -140,6 +140,30 @@ TEST_F(PptWizard, ThePicturesPageKeepsPicturesOnceAndMovesThem)
     EXPECT_EQ(m_wizard->GetWizardButtons(), 0u) << "an empty list cannot go on";
 }
 
+TEST_F(PptWizard, AddTakesThePicturesTheItemPickerChoseInItsOrder)
+{
+    CPPTImageSelectionPage* page = m_wizard->ImagePage();
+    std::optional<std::vector<std::u16string>> answer = std::vector<std::u16string>{
+        Picture(3).u16string(), (m_dir.path() / "notes.txt").u16string(), Picture(0).u16string(),
+        Picture(2).u16string()};
+    QWidget* owner = nullptr;
+    m_wizard->SetPicturePicker([&](QWidget* parent) {
+        owner = parent;
+        return answer;
+    });
+    page->PickFiles();
+    EXPECT_EQ(owner, page);
+    EXPECT_EQ(List()->Entries(), (std::vector<std::u16string>{Picture(0).u16string(), Picture(1).u16string(),
+                                                              Picture(3).u16string(), Picture(2).u16string()}))
+        << "a picture listed already is not added twice";
+    ASSERT_EQ(m_prompts.Questions().size(), 1u);
+    EXPECT_EQ(m_prompts.Questions()[0].text, orquil::lang::LoadString(1468));
+    answer = std::nullopt;
+    page->PickFiles();
+    EXPECT_EQ(List()->count(), 4);
+    EXPECT_EQ(m_prompts.Questions().size(), 1u);
+}
+
 TEST_F(PptWizard, ThePresentationPageChecksItsPaths)
 {
     ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));

@@ -111,6 +111,47 @@ TEST_F(GallivoDialog, TheListReordersByDraggingAndTrims)
     EXPECT_FALSE(dialog.RemoveButton()->isEnabled());
 }
 
+TEST_F(GallivoDialog, AddTakesWhatTheItemPickerChose)
+{
+    CGallivoDlg dialog(nullptr, Paths({0}));
+    std::optional<std::vector<std::u16string>> answer = Paths({2, 0, 1});
+    QWidget* owner = nullptr;
+    dialog.SetPicturePicker([&](QWidget* parent) {
+        owner = parent;
+        return answer;
+    });
+    dialog.OnAdd();
+    EXPECT_EQ(owner, &dialog);
+    EXPECT_EQ(dialog.Pictures(), Paths({0, 2, 1})) << "in the order chosen, none twice";
+    answer = std::nullopt;
+    dialog.OnAdd();
+    EXPECT_EQ(dialog.Pictures(), Paths({0, 2, 1})) << "Cancel adds nothing";
+}
+
+TEST(PicturePicker, TheInstalledPickerIsBoundToItsFrame)
+{
+    using orquil::presentations::BindPicturePicker;
+    using orquil::presentations::SetPicturePicker;
+    EXPECT_FALSE(BindPicturePicker(nullptr)) << "without an installed picker the wizards use a file dialog";
+    int frame = 0; // stands for a frame: never reached through
+    IBrowser* const browser = reinterpret_cast<IBrowser*>(&frame);
+    IBrowser* seen = nullptr;
+    std::u16string title;
+    SetPicturePicker([&](QWidget*, IBrowser* target, const std::u16string& caption)
+                         -> std::optional<std::vector<std::u16string>> {
+        seen = target;
+        title = caption;
+        return std::vector<std::u16string>{u"a.jpg"};
+    });
+    const auto bound = BindPicturePicker(browser, u"Pick pictures");
+    ASSERT_TRUE(bound);
+    EXPECT_EQ(bound(nullptr), std::vector<std::u16string>{u"a.jpg"});
+    EXPECT_EQ(seen, browser);
+    EXPECT_EQ(title, u"Pick pictures");
+    SetPicturePicker({});
+    EXPECT_EQ(bound(nullptr), std::nullopt) << "a picker taken away answers as Cancel";
+}
+
 TEST_F(GallivoDialog, OkWritesTheListAndTheNextSetUpReadsIt)
 {
     {
