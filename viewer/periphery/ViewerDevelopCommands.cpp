@@ -10,12 +10,17 @@
 #include "develop/page/CDevelopPage.h"
 #include "edit/CEditMgr.h"
 #include "edit/CScreenMessageThingee.h"
+#include "edit/develop/CDevelopSettingsDlg.h"
+#include "edit/develop/DevelopPresets.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirEntrySaverEntry.h"
+#include "filemodel/DevelopSettingsExchange.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/CFileSystemDataManager.h"
 #include "imageio/COriginalsController.h"
+#include "imaging/CDevelopParams.h"
+#include "imaging/DevelopSettingsText.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
@@ -57,6 +62,34 @@ std::u16string DevelopText(UINT id, const char16_t* fallback)
 {
     std::u16string text = orquil::lang::LoadString(id);
     return text.empty() ? std::u16string(fallback) : text;
+}
+
+/// The settings the file's develop commands start from: those kept with its original for a file
+/// the program rewrites, the file's own for any other.
+std::u16string StoredDevelopSettings(const DirEntryRefCountPtr& entry)
+{
+    std::u16string settings;
+    const AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
+    if (!asset)
+        return settings;
+    if (entry->HasEncoderPlugIn())
+        asset->GetOriginalDevelopSettings(settings);
+    else
+        asset->GetDevelopSettings(settings, kReadCatalogThenFile, 0);
+    return settings;
+}
+
+/// The copy dialog over the groups chosen last; true for OK with at least one group ticked.
+bool ChooseDevelopGroups(Viewer& viewer, DevelopGroupMask& mask)
+{
+    if (const auto& choose = GetViewerPeripheryHooks().chooseDevelopGroups)
+        return choose(viewer, mask);
+    develop_ui::CDevelopCopySettingsDlg dialog(&viewer);
+    dialog.SetGroupMask(mask);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    mask = dialog.GetGroupMask();
+    return true;
 }
 
 int PageCountOf(const DirEntryRefCountPtr& entry)
@@ -121,10 +154,7 @@ bool ViewerPeriphery::OnDevelopCommand(WORD command)
                 page->CopySettings();
             return true;
         }
-        std::u16string settings;
-        if (entry->GetAsset() && entry->GetAsset()->GetDevelopSettings(settings, kReadCatalogThenFile, 0) &&
-            !settings.empty())
-            CopyDevelopSettingsToClipboard(settings);
+        CopyDevelopSettings(entry);
         return true;
     }
     case VIEWER_PASTE_DEVELOP_SETTINGS: {
@@ -139,7 +169,7 @@ bool ViewerPeriphery::OnDevelopCommand(WORD command)
         }
         const std::optional<std::u16string> settings = PasteDevelopSettingsFromClipboard();
         if (settings && !settings->empty())
-            ApplyDevelopSettingsText(*settings);
+            ApplyDevelopGroupsText(*settings);
         return true;
     }
     case VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS:
@@ -271,10 +301,7 @@ bool ViewerPeriphery::GetDevelopCommandState(WORD command, bool& enabled, bool& 
     case VIEWER_COPY_DEVELOP_SETTINGS: {
         if (!IsFeatureEnabled(kFeatureDevelopSettings) || entry.IsNull())
             return true;
-        std::u16string settings;
-        enabled = m_viewer.m_inDevelopMode ||
-                  (entry->GetAsset() && entry->GetAsset()->GetDevelopSettings(settings, kReadCatalogThenFile, 0) &&
-                   !settings.empty());
+        enabled = m_viewer.m_inDevelopMode || !StoredDevelopSettings(entry).empty();
         return true;
     }
     case VIEWER_PASTE_DEVELOP_SETTINGS:
@@ -325,7 +352,49 @@ void ViewerPeriphery::ApplyDevelopPreset(int index)
     const std::vector<std::u16string> presets = GetViewerPeripheryHooks().developPresets();
     if (index < 0 || index >= static_cast<int>(presets.size()) || presets[static_cast<std::size_t>(index)].empty())
         return;
-    ApplyDevelopSettingsText(presets[static_cast<std::size_t>(index)]);
+    ApplyDevelopGroupsText(presets[static_cast<std::size_t>(index)]);
+}
+
+void ViewerPeriphery::CopyDevelopSettings(const DirEntryRefCountPtr& entry)
+{
+    const std::u16string stored = StoredDevelopSettings(entry);
+    if (stored.empty() || stored.size() > orquil::develop::kMaxRppFileSize)
+        return;
+    CDevelopParams params(entry->IsRAW() ? 1 : 0);
+    if (ParseDevelopSettings(stored, params) == 0)
+        return;
+    // The groups chosen at the last copy are offered again; never chosen, every group.
+    DevelopSettingsFlags& flags = m_viewer.DevelopFlags();
+    DevelopGroupMask mask;
+    if (flags.extra != 0)
+        mask.FromBits(flags.extra);
+    else
+        mask.SetAll();
+    mask.ClearRedEye();
+    if (!ChooseDevelopGroups(m_viewer, mask) || mask.Empty())
+        return;
+    flags.extra = mask.ToBits();
+    CopyDevelopSettingsToClipboard(params, mask);
+}
+
+bool ViewerPeriphery::ApplyDevelopGroupsText(const std::u16string& text)
+{
+    const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+    if (entry.IsNull() || text.size() > orquil::develop::kMaxRppFileSize)
+        return false;
+    CDevelopParams given(0);
+    DevelopGroupMask groups;
+    if (ParseDevelopSettingsGroups(text, given, groups) == 0)
+        return false;
+    // Only the groups the text holds change: the file's other settings stay as they are.
+    CDevelopParams merged(entry->IsRAW() ? 1 : 0);
+    const std::u16string stored = StoredDevelopSettings(entry);
+    if (!stored.empty() && stored.size() <= orquil::develop::kMaxRppFileSize)
+        ParseDevelopSettings(stored, merged);
+    CopyDevelopGroups(given, merged, groups);
+    std::u16string settings;
+    WriteAllDevelopSettings(merged, settings);
+    return ApplyDevelopSettingsText(settings);
 }
 
 bool ViewerPeriphery::ApplyDevelopSettingsText(const std::u16string& settings)
