@@ -4,6 +4,7 @@
 #include "viewer/periphery/ViewerPeriphery.h"
 
 #include "app/vocabulary/DevelopSettingsClipboard.h"
+#include "browser/frame/CBrowser.h"
 #include "core/CFeatureTable.h"
 #include "core/RegistrySettings.h"
 #include "develop/page/CDevelopDlg.h"
@@ -386,15 +387,10 @@ bool ViewerPeriphery::ApplyDevelopGroupsText(const std::u16string& text)
     DevelopGroupMask groups;
     if (ParseDevelopSettingsGroups(text, given, groups) == 0)
         return false;
-    // Only the groups the text holds change: the file's other settings stay as they are.
-    CDevelopParams merged(entry->IsRAW() ? 1 : 0);
-    const std::u16string stored = StoredDevelopSettings(entry);
-    if (!stored.empty() && stored.size() <= orquil::develop::kMaxRppFileSize)
-        ParseDevelopSettings(stored, merged);
-    CopyDevelopGroups(given, merged, groups);
-    std::u16string settings;
-    WriteAllDevelopSettings(merged, settings);
-    return ApplyDevelopSettingsText(settings);
+    // Only the groups the text holds change, as in the Manage frame: the file's other settings stay,
+    // and settings that cannot be read are left alone rather than replaced.
+    const std::optional<std::u16string> merged = CBrowser::MergeDevelopSettings(entry, given, groups);
+    return merged && ApplyDevelopSettingsText(*merged);
 }
 
 bool ViewerPeriphery::ApplyDevelopSettingsText(const std::u16string& settings)

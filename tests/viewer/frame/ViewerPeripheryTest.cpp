@@ -1475,6 +1475,12 @@ TEST_F(ViewerDevelopCommandsTest, CopyOffersTheGroupsChosenLastAndPasteChangesOn
     EXPECT_EQ(after.WhiteBalance.Temperature, 8000);
     EXPECT_EQ(after.Sharpening.Active, 1);
     EXPECT_EQ(after.Sharpening.Amount, 40);
+    // Stored settings that cannot be read are left alone, not replaced by defaults and the paste.
+    ASSERT_TRUE(m_viewer->GetPeriphery()->ApplyDevelopSettingsText(u"<broken"));
+    m_viewer->RunCommand(pv::VIEWER_PASTE_DEVELOP_SETTINGS);
+    std::u16string kept;
+    entry->GetAsset()->GetOriginalDevelopSettings(kept);
+    EXPECT_EQ(kept, u"<broken");
 }
 
 TEST_F(ViewerDevelopCommandsTest, AutoCollapseToggledTwiceIsAsBefore)
