@@ -51,6 +51,7 @@ constexpr int kImageCopiedText = 27270;
 constexpr UINT kDiscardOriginalQuestion = 22118;
 constexpr UINT kReadOnlyFolderText = 22122;
 constexpr UINT kDiscardFailedText = 22123;
+constexpr UINT kSidecarQuestion = 22581;
 
 /// The develop page while Develop mode shows one.
 CDevelopPage* DevelopPageOf(const Viewer& viewer)
@@ -407,6 +408,16 @@ bool ViewerPeriphery::ApplyDevelopSettingsText(const std::u16string& settings)
         const std::u16string caption = DevelopText(kNotForDevelopCaption, u"Orquil Vantor");
         MessageBoxW(m_viewer.GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
         return false;
+    }
+    // Settings beside the file are shared with other programs: the change is confirmed first.
+    if (entry->GetAsset()->HasXmpSidecar(true)) {
+        const std::u16string question = DevelopText(
+            kSidecarQuestion, u"The selected picture keeps its original. The developed picture will be made again "
+                              u"from its original with the new settings. Continue?");
+        const std::u16string caption = DevelopText(kNotForDevelopCaption, u"Orquil Vantor");
+        if (MessageBoxW(m_viewer.GetSafeHwnd(), question.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONWARNING) !=
+            IDOK)
+            return false;
     }
     if (!entry->GetAsset()->SaveDevelopSettings(settings, entry, nullptr, false))
         return false;

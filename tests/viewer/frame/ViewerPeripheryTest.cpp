@@ -1475,6 +1475,20 @@ TEST_F(ViewerDevelopCommandsTest, CopyOffersTheGroupsChosenLastAndPasteChangesOn
     EXPECT_EQ(after.WhiteBalance.Temperature, 8000);
     EXPECT_EQ(after.Sharpening.Active, 1);
     EXPECT_EQ(after.Sharpening.Amount, 40);
+    // A file with settings beside it in a sidecar asks first; Cancel writes nothing.
+    WriteFile(m_dir.path() / "single.jpg.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+    for (const int answer : {IDCANCEL, IDOK}) {
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService scoped(&prompts);
+        prompts.QueueAnswer(answer);
+        warmer.WhiteBalance.Temperature = answer == IDOK ? 9000 : 3000;
+        WriteDevelopSettings(warmer, balanceOnly, pasted);
+        ASSERT_TRUE(CopyDevelopSettingsToClipboard(pasted));
+        m_viewer->RunCommand(pv::VIEWER_PASTE_DEVELOP_SETTINGS);
+        EXPECT_EQ(prompts.Questions().size(), 1u) << answer;
+        EXPECT_EQ(stored().WhiteBalance.Temperature, answer == IDOK ? 9000 : 8000) << answer;
+    }
+    fs::remove(m_dir.path() / "single.jpg.xmp");
     // Stored settings that cannot be read are left alone, not replaced by defaults and the paste.
     ASSERT_TRUE(m_viewer->GetPeriphery()->ApplyDevelopSettingsText(u"<broken"));
     m_viewer->RunCommand(pv::VIEWER_PASTE_DEVELOP_SETTINGS);
