@@ -26,6 +26,8 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "viewer/Viewer.h"
+#include "viewer/filmstrip/CRawProcessFileList.h"
+#include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
 #include "viewer/imageview/ImageClipboard.h"
 #include "viewer/imageview/ImageView.h"
 #include "viewer/tools/ViewToolCommands.h"
@@ -303,7 +305,14 @@ bool ViewerPeriphery::GetDevelopCommandState(WORD command, bool& enabled, bool& 
     case VIEWER_COPY_DEVELOP_SETTINGS: {
         if (!IsFeatureEnabled(kFeatureDevelopSettings) || entry.IsNull())
             return true;
-        enabled = m_viewer.m_inDevelopMode || !StoredDevelopSettings(entry).empty();
+        if (m_viewer.m_inDevelopMode) {
+            // The page copies the settings of one picture: not while the open strip selects more.
+            CViewerThumbnailListWrapper* strip = m_viewer.GetFilmstrip();
+            CRawProcessFileList* list = strip && strip->isVisible() ? strip->GetListController() : nullptr;
+            enabled = !list || list->GetSelectedCount() == 1;
+        } else {
+            enabled = !StoredDevelopSettings(entry).empty();
+        }
         return true;
     }
     case VIEWER_PASTE_DEVELOP_SETTINGS:
