@@ -430,6 +430,13 @@ bool ViewerPeriphery::ApplyDevelopSettingsText(const std::u16string& settings)
     }
     if (!entry->GetAsset()->SaveDevelopSettings(settings, entry, nullptr, false))
         return false;
+    // A file kept as it is shows its settings through its preview, made again in the background
+    // (after the session, while one runs).
+    if (!settings.empty() && !entry->HasEncoderPlugIn()) {
+        m_viewer.m_developTouched.Add(entry);
+        if (!m_viewer.IsSessionActive())
+            m_viewer.QueueDevelopRegeneration();
+    }
     CDirRefTable changed;
     changed.Add(entry);
     m_viewer.OnDirEntriesUpdated(changed);

@@ -12,6 +12,9 @@
 #include "edit/CEditMgr.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/DataCallbacks.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
+#include "filemodel/tasks/BackgroundTaskServices.h"
 #include "imageio/COriginalsController.h"
 #include "imageio/CFileSystemDataManager.h"
 #include "imageio/SaveAsRequest.h"
@@ -20,6 +23,7 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/CDevelopParams.h"
 #include "imaging/DevelopSettingsText.h"
+#include "app/vocabulary/DevelopSettingsClipboard.h"
 #include "metadata/CMetadataList.h"
 #include "platform/widgets/CActionCmdUI.h"
 #include "platform/window/PromptService.h"
@@ -541,6 +545,46 @@ TEST_F(ViewerDevelopCompletionTest, TheOutputProfileTheSettingsNameGoesWithTheDe
     EXPECT_FALSE(m_viewer->SaveEditedImage(0, u"", nullptr, 0, 0, 0, 0, 0));
     EXPECT_EQ(embed, 0);
     EXPECT_FALSE(carried);
+}
+
+CBackgroundEngine* g_previewEngine = nullptr;
+CBackgroundEngine* PreviewEngine()
+{
+    return g_previewEngine;
+}
+
+TEST_F(ViewerDevelopCompletionTest, SettingsPastedOntoAFileKeptAsItIsQueueItsPreview)
+{
+    // Without a catalogue to say an encoder takes it, the file is one the frame keeps as it is.
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    ASSERT_FALSE(entry.IsNull());
+    ASSERT_FALSE(entry->HasEncoderPlugIn());
+    CBackgroundEngine engine;
+    engine.Pause(); // the task stays queued to be seen
+    g_previewEngine = &engine;
+    DataManagerAppCallbacks callbacks{};
+    callbacks.GetBackgroundEngine = &PreviewEngine;
+    SetDataManagerAppCallbacks(&callbacks);
+    struct Restore {
+        ~Restore()
+        {
+            SetDataManagerAppCallbacks(nullptr);
+            g_previewEngine = nullptr;
+        }
+    } restore;
+    CDevelopParams warmer(0);
+    warmer.WhiteBalance.Active = 1;
+    warmer.WhiteBalance.AsShot = 0;
+    warmer.WhiteBalance.Temperature = 8000;
+    DevelopGroupMask balanceOnly;
+    balanceOnly.WhiteBalance = 1;
+    std::u16string pasted;
+    WriteDevelopSettings(warmer, balanceOnly, pasted);
+    ASSERT_TRUE(CopyDevelopSettingsToClipboard(pasted));
+    m_viewer->RunCommand(orquil::viewer::VIEWER_PASTE_DEVELOP_SETTINGS);
+    EXPECT_GT(engine.FindTaskID(BGTASK_RIP_GENERATION, entry), 0);
+    EXPECT_TRUE(m_viewer->GetDevelopTouchedEntries().Empty()) << "handed to the engine, not kept";
+    engine.CancelAll();
 }
 
 TEST_F(ViewerDevelopCompletionTest, DevelopStepsOverFilesItCannotDevelop)
