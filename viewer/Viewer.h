@@ -793,6 +793,9 @@ public:
     class CDevelopDlg* GetDevelopSheet() const;
     /// In Develop mode the page's full-size proof of its current settings; null otherwise.
     CDIBPtr GetDevelopedPictureForSave();
+    /// The output colour profile the develop settings in force name (the page's in Develop mode,
+    /// else the shown file's), looked up by bare file name in the colour folders; false for none.
+    bool GetDevelopOutputProfilePath(std::u16string& path);
     /// Develop mode ends with its sheet: the flag follows whether the session still shows it.
     void SyncDevelopMode();
 

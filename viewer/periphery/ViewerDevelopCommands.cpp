@@ -4,22 +4,30 @@
 #include "viewer/periphery/ViewerPeriphery.h"
 
 #include "app/vocabulary/DevelopSettingsClipboard.h"
+#include "browser/frame/CBrowser.h"
 #include "core/CFeatureTable.h"
 #include "core/RegistrySettings.h"
 #include "develop/page/CDevelopDlg.h"
 #include "develop/page/CDevelopPage.h"
 #include "edit/CEditMgr.h"
 #include "edit/CScreenMessageThingee.h"
+#include "edit/develop/CDevelopSettingsDlg.h"
+#include "edit/develop/DevelopPresets.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirEntrySaverEntry.h"
+#include "filemodel/DevelopSettingsExchange.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/CFileSystemDataManager.h"
 #include "imageio/COriginalsController.h"
+#include "imaging/CDevelopParams.h"
+#include "imaging/DevelopSettingsText.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "viewer/Viewer.h"
+#include "viewer/filmstrip/CRawProcessFileList.h"
+#include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
 #include "viewer/imageview/ImageClipboard.h"
 #include "viewer/imageview/ImageView.h"
 #include "viewer/tools/ViewToolCommands.h"
@@ -45,6 +53,7 @@ constexpr int kImageCopiedText = 27270;
 constexpr UINT kDiscardOriginalQuestion = 22118;
 constexpr UINT kReadOnlyFolderText = 22122;
 constexpr UINT kDiscardFailedText = 22123;
+constexpr UINT kSidecarQuestion = 22581;
 
 /// The develop page while Develop mode shows one.
 CDevelopPage* DevelopPageOf(const Viewer& viewer)
@@ -57,6 +66,34 @@ std::u16string DevelopText(UINT id, const char16_t* fallback)
 {
     std::u16string text = orquil::lang::LoadString(id);
     return text.empty() ? std::u16string(fallback) : text;
+}
+
+/// The settings the file's develop commands start from: those kept with its original for a file
+/// the program rewrites, the file's own for any other.
+std::u16string StoredDevelopSettings(const DirEntryRefCountPtr& entry)
+{
+    std::u16string settings;
+    const AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
+    if (!asset)
+        return settings;
+    if (entry->HasEncoderPlugIn())
+        asset->GetOriginalDevelopSettings(settings);
+    else
+        asset->GetDevelopSettings(settings, kReadCatalogThenFile, 0);
+    return settings;
+}
+
+/// The copy dialog over the groups chosen last; true for OK with at least one group ticked.
+bool ChooseDevelopGroups(Viewer& viewer, DevelopGroupMask& mask)
+{
+    if (const auto& choose = GetViewerPeripheryHooks().chooseDevelopGroups)
+        return choose(viewer, mask);
+    develop_ui::CDevelopCopySettingsDlg dialog(&viewer);
+    dialog.SetGroupMask(mask);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    mask = dialog.GetGroupMask();
+    return true;
 }
 
 int PageCountOf(const DirEntryRefCountPtr& entry)
@@ -121,10 +158,7 @@ bool ViewerPeriphery::OnDevelopCommand(WORD command)
                 page->CopySettings();
             return true;
         }
-        std::u16string settings;
-        if (entry->GetAsset() && entry->GetAsset()->GetDevelopSettings(settings, kReadCatalogThenFile, 0) &&
-            !settings.empty())
-            CopyDevelopSettingsToClipboard(settings);
+        CopyDevelopSettings(entry);
         return true;
     }
     case VIEWER_PASTE_DEVELOP_SETTINGS: {
@@ -139,7 +173,7 @@ bool ViewerPeriphery::OnDevelopCommand(WORD command)
         }
         const std::optional<std::u16string> settings = PasteDevelopSettingsFromClipboard();
         if (settings && !settings->empty())
-            ApplyDevelopSettingsText(*settings);
+            ApplyDevelopGroupsText(*settings);
         return true;
     }
     case VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS:
@@ -271,10 +305,14 @@ bool ViewerPeriphery::GetDevelopCommandState(WORD command, bool& enabled, bool& 
     case VIEWER_COPY_DEVELOP_SETTINGS: {
         if (!IsFeatureEnabled(kFeatureDevelopSettings) || entry.IsNull())
             return true;
-        std::u16string settings;
-        enabled = m_viewer.m_inDevelopMode ||
-                  (entry->GetAsset() && entry->GetAsset()->GetDevelopSettings(settings, kReadCatalogThenFile, 0) &&
-                   !settings.empty());
+        if (m_viewer.m_inDevelopMode) {
+            // The page copies the settings of one picture: not while the open strip selects more.
+            CViewerThumbnailListWrapper* strip = m_viewer.GetFilmstrip();
+            CRawProcessFileList* list = strip && strip->isVisible() ? strip->GetListController() : nullptr;
+            enabled = !list || list->GetSelectedCount() == 1;
+        } else {
+            enabled = !StoredDevelopSettings(entry).empty();
+        }
         return true;
     }
     case VIEWER_PASTE_DEVELOP_SETTINGS:
@@ -325,7 +363,44 @@ void ViewerPeriphery::ApplyDevelopPreset(int index)
     const std::vector<std::u16string> presets = GetViewerPeripheryHooks().developPresets();
     if (index < 0 || index >= static_cast<int>(presets.size()) || presets[static_cast<std::size_t>(index)].empty())
         return;
-    ApplyDevelopSettingsText(presets[static_cast<std::size_t>(index)]);
+    ApplyDevelopGroupsText(presets[static_cast<std::size_t>(index)]);
+}
+
+void ViewerPeriphery::CopyDevelopSettings(const DirEntryRefCountPtr& entry)
+{
+    const std::u16string stored = StoredDevelopSettings(entry);
+    if (stored.empty() || stored.size() > orquil::develop::kMaxRppFileSize)
+        return;
+    CDevelopParams params(entry->IsRAW() ? 1 : 0);
+    if (ParseDevelopSettings(stored, params) == 0)
+        return;
+    // The groups chosen at the last copy are offered again; never chosen, every group.
+    DevelopSettingsFlags& flags = m_viewer.DevelopFlags();
+    DevelopGroupMask mask;
+    if (flags.extra != 0)
+        mask.FromBits(flags.extra);
+    else
+        mask.SetAll();
+    mask.ClearRedEye();
+    if (!ChooseDevelopGroups(m_viewer, mask) || mask.Empty())
+        return;
+    flags.extra = mask.ToBits();
+    CopyDevelopSettingsToClipboard(params, mask);
+}
+
+bool ViewerPeriphery::ApplyDevelopGroupsText(const std::u16string& text)
+{
+    const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+    if (entry.IsNull() || text.size() > orquil::develop::kMaxRppFileSize)
+        return false;
+    CDevelopParams given(0);
+    DevelopGroupMask groups;
+    if (ParseDevelopSettingsGroups(text, given, groups) == 0)
+        return false;
+    // Only the groups the text holds change, as in the Manage frame: the file's other settings stay,
+    // and settings that cannot be read are left alone rather than replaced.
+    const std::optional<std::u16string> merged = CBrowser::MergeDevelopSettings(entry, given, groups);
+    return merged && ApplyDevelopSettingsText(*merged);
 }
 
 bool ViewerPeriphery::ApplyDevelopSettingsText(const std::u16string& settings)
@@ -343,8 +418,25 @@ bool ViewerPeriphery::ApplyDevelopSettingsText(const std::u16string& settings)
         MessageBoxW(m_viewer.GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
         return false;
     }
+    // Settings beside the file are shared with other programs: the change is confirmed first.
+    if (entry->GetAsset()->HasXmpSidecar(true)) {
+        const std::u16string question = DevelopText(
+            kSidecarQuestion, u"The selected picture keeps its original. The developed picture will be made again "
+                              u"from its original with the new settings. Continue?");
+        const std::u16string caption = DevelopText(kNotForDevelopCaption, u"Orquil Vantor");
+        if (MessageBoxW(m_viewer.GetSafeHwnd(), question.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONWARNING) !=
+            IDOK)
+            return false;
+    }
     if (!entry->GetAsset()->SaveDevelopSettings(settings, entry, nullptr, false))
         return false;
+    // A file kept as it is shows its settings through its preview, made again in the background
+    // (after the session, while one runs).
+    if (!settings.empty() && !entry->HasEncoderPlugIn()) {
+        m_viewer.m_developTouched.Add(entry);
+        if (!m_viewer.IsSessionActive())
+            m_viewer.QueueDevelopRegeneration();
+    }
     CDirRefTable changed;
     changed.Add(entry);
     m_viewer.OnDirEntriesUpdated(changed);

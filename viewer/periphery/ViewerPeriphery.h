@@ -19,6 +19,7 @@ class QAction;
 class QMenu;
 class QTimer;
 class Viewer;
+struct DevelopGroupMask;
 
 namespace orquil::viewer {
 
@@ -141,6 +142,8 @@ struct ViewerPeripheryHooks {
     std::function<void(int mode)> setPlugInViewMode;
     /// The develop presets' settings texts, in menu order.
     std::function<std::vector<std::u16string>()> developPresets;
+    /// The copy dialog's choice of develop groups: true for OK, with the groups in mask.
+    std::function<bool(Viewer& viewer, DevelopGroupMask& mask)> chooseDevelopGroups;
     /// The plug-ins of a help kind (0 decoders, 1 encoders, 2 panes, 3 commands, 4 cameras, 5 archives).
     std::function<std::vector<PlugInHelpRow>(int kindIndex)> listPlugIns;
 };
@@ -214,6 +217,10 @@ public:
     void ApplyDevelopPreset(int index);
     /// Stores the settings for the current file and shows it again; false when it cannot take them.
     bool ApplyDevelopSettingsText(const std::u16string& settings);
+    /// Merges the groups a settings text holds into the current file's settings and stores them.
+    bool ApplyDevelopGroupsText(const std::u16string& text);
+    /// Puts the groups the user picks of the entry's stored settings on the clipboard.
+    void CopyDevelopSettings(const DirEntryRefCountPtr& entry);
     void RevertToOriginal();
     void DiscardOriginal();
     void CopySessionImage();

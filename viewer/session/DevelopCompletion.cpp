@@ -6,9 +6,12 @@
 #include "imageio/CFileSystemDataManager.h"
 #include "imaging/CDIB.h"
 #include "imaging/CResample.h"
+#include "metadata/CMetadataItem.h"
+#include "qxm/common/MD_MetadataList.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
 namespace orquil::viewer {
@@ -63,6 +66,22 @@ SaverEntryPtr SaverEntryFor(const DirEntryRefCountPtr& entry, ISaverDataManager*
     if (data == &FileSystemData())
         return data->GetDirEntryFromPath(entry->GetPath());
     return MakeSaverEntry(entry, data);
+}
+
+bool AttachColourProfile(MD_MetadataList* list, const std::u16string& path)
+{
+    if (list == nullptr || path.empty())
+        return false;
+    CFileMetadataItem* item = CFileMetadataItem::Create(MetadataKind::ColourProfile, std::filesystem::path(path));
+    if (item == nullptr)
+        return false;
+    const bool read = item->GetSize() > 0;
+    if (read) {
+        list->RemoveKind(MetadataKind::ColourProfile);
+        list->AddItem(item);
+    }
+    item->Release();
+    return read;
 }
 
 CDevelopResultStore::CDevelopResultStore(ISaverDataManager* data) : m_data(SaverDataOr(data)) {}

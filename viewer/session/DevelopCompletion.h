@@ -14,6 +14,7 @@
 
 class ISaverDataManager;
 class ISaverEntry;
+class MD_MetadataList;
 
 namespace orquil::viewer {
 
@@ -59,6 +60,10 @@ public:
 ISaverDataManager* SaverDataOr(ISaverDataManager* data);
 /// The saver's view of an entry in that data manager.
 std::shared_ptr<ISaverEntry> SaverEntryFor(const DirEntryRefCountPtr& entry, ISaverDataManager* data);
+
+/// Puts the profile file at path into the list as its colour profile, in place of any it held;
+/// false, with the list as it was, when the file gives no bytes.
+bool AttachColourProfile(MD_MetadataList* list, const std::u16string& path);
 
 /// The store of the program: the entry's develop settings and the developed-image saver of the
 /// data manager given (a plain file-system one when null).

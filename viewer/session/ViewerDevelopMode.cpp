@@ -3,11 +3,18 @@
 
 #include "viewer/Viewer.h"
 
+#include "core/ColorProfiles.h"
 #include "develop/page/CDevelopDlg.h"
 #include "develop/page/DevelopRawDecode.h"
 #include "edit/CEditMgr.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "imageio/CFileSystemDataManager.h"
 #include "imageio/Image.h"
 #include "imageio/ImageSource.h"
+#include "imageio/OutputProfilePath.h"
+#include "imaging/CDevelopParams.h"
+#include "imaging/DevelopSettingsText.h"
 
 #include "plugins/ID_PlugIn.h"
 
@@ -148,4 +155,33 @@ CDIBPtr Viewer::GetDevelopedPictureForSave()
         return CDIBPtr();
     int complete = 0;
     return page->GetDevelopedImageProof(&complete, CDevelopPage::kProofFinal);
+}
+
+bool Viewer::GetDevelopOutputProfilePath(std::u16string& path)
+{
+    path.clear();
+    std::u16string settings;
+    if (m_inDevelopMode) {
+        CDevelopDlg* sheet = GetDevelopSheet();
+        if (CDevelopPage* page = sheet ? sheet->GetPage() : nullptr)
+            page->GetXMLParameterString(settings);
+    } else if (const DirEntryRefCountPtr entry = GetCurrentEntry(); !entry.IsNull()) {
+        // A file the program rewrites keeps its settings with its original.
+        const std::u16string file = entry->GetPath();
+        if (CanEncodeFile(file))
+            settings = ReadDevelopSettingsFromXmp(file);
+        else if (const AssetPtr asset = entry->GetAsset())
+            asset->GetDevelopSettings(settings, kReadCatalogThenFile, 0);
+    }
+    if (settings.empty())
+        return false;
+    CDevelopParams params(0);
+    if (!ParseDevelopSettings(settings, params))
+        return false;
+    // The name comes from the file's settings: a bare name only, never a path out of the folders.
+    const std::u16string& name = params.ColorProfile.ProfileName;
+    if (!IsBareProfileName(name))
+        return false;
+    path = std::u16string(FindColorProfilePath(CString(name)));
+    return !path.empty();
 }

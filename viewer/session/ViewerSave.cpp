@@ -156,6 +156,12 @@ BOOL Viewer::SaveEditedImage(int saveInPlace, std::u16string developSettings, CD
             request.keepDevelopSettings = static_cast<std::int32_t>(group.SaveAsPreserveDevelopSettings);
         });
     }
+    // A developed picture is in the colour space its settings chose: that profile goes with it.
+    std::u16string developProfile;
+    const bool withDevelopProfile = m_inDevelopMode && GetDevelopOutputProfilePath(developProfile) &&
+                                    orquil::viewer::AttachColourProfile(holdings.list, developProfile);
+    if (withDevelopProfile)
+        request.keepColorProfile = 1;
     CDataManager* data = GetFrameDataManager() ? GetFrameDataManager()->GetDataManager() : nullptr;
     if (data)
         request.originals = &data->GetOriginalsController();
@@ -178,7 +184,9 @@ BOOL Viewer::SaveEditedImage(int saveInPlace, std::u16string developSettings, CD
             if (!saveInPlace) {
                 group.SaveAsPreserveDBInfo = static_cast<DWORD>(request.keepDatabaseInfo);
                 group.SaveAsPreserveMetadata = static_cast<DWORD>(request.keepMetadata);
-                group.SASEmbedColorProfile = static_cast<DWORD>(request.keepColorProfile);
+                // The forced embedding of a develop profile is no choice of the user's.
+                if (!withDevelopProfile)
+                    group.SASEmbedColorProfile = static_cast<DWORD>(request.keepColorProfile);
                 group.SaveAsPreserveDevelopSettings = static_cast<DWORD>(request.keepDevelopSettings);
             }
             group.Save();

@@ -4,6 +4,7 @@
 
 #include "viewer/Viewer.h"
 
+#include "core/ColorProfiles.h"
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
 #include "develop/page/CDevelopDlg.h"
@@ -11,16 +12,25 @@
 #include "edit/CEditMgr.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/DataCallbacks.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
+#include "filemodel/tasks/BackgroundTaskServices.h"
 #include "imageio/COriginalsController.h"
 #include "imageio/CFileSystemDataManager.h"
+#include "imageio/SaveAsRequest.h"
 #include "imageio/SaverDocument.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/CDevelopParams.h"
+#include "imaging/DevelopSettingsText.h"
+#include "app/vocabulary/DevelopSettingsClipboard.h"
+#include "metadata/CMetadataList.h"
 #include "platform/widgets/CActionCmdUI.h"
 #include "platform/window/PromptService.h"
 #include "ui/bars/COrquilMenuBar.h"
 #include "app/services/OptionGroupAccess.h"
 #include "options/COptions.h"
+#include "options/FileOperationOptions.h"
 #include "options/ModeOptions.h"
 #include "platform/base/Text.h"
 #include "tests/support/DecoderPlugIns.h"
@@ -457,6 +467,124 @@ TEST_F(ViewerDevelopCompletionTest, DiscardingTheKeptOriginalAsksFirst)
         EXPECT_TRUE(FileBytes(m_dir.path() / "p1.jpg") == developed) << c.answer;
     }
     EXPECT_FALSE(enabled());
+}
+
+TEST_F(ViewerDevelopCompletionTest, TheOutputProfileTheSettingsNameGoesWithTheDevelopedPicture)
+{
+    // A colour folder with one working-space profile, and another profile outside the folder.
+    const fs::path colour = m_dir.path() / "colour";
+    fs::create_directories(colour);
+    std::string icc(128, '\0');
+    icc.replace(36, 4, "acsp");
+    WriteFile(colour / "ProPhoto.icm", icc + "prophoto");
+    WriteFile(m_dir.path() / "outside.icc", icc + "outside");
+    orquil::color::SetColorProfileFolders(orquil::color::ColorProfileFolders{{colour}, {}});
+    struct Restore {
+        ~Restore() { orquil::color::SetColorProfileFolders(std::nullopt); }
+    } restore;
+    ASSERT_NE(DevelopBrighter(), nullptr);
+    m_viewer->GetEditManager()->Apply(0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->m_inEditMode; }));
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    orquil::viewer::CDevelopResultStore store(nullptr);
+    const auto nameSettings = [](const std::u16string& name) {
+        CDevelopParams params(0);
+        params.ColorProfile.Active = 1;
+        params.ColorProfile.ProfileName = name;
+        std::u16string text;
+        WriteAllDevelopSettings(params, text);
+        return text;
+    };
+    // The settings are the file's own: a name reaching out of the colour folders names nothing.
+    struct Case {
+        std::u16string name;
+        bool found;
+    };
+    const std::u16string outside = orquil::text::Utf8ToUtf16((m_dir.path() / "outside.icc").string());
+    for (const Case& c : {Case{u"ProPhoto.icm", true}, Case{u"", false}, Case{u"AdobeRGB1998.icc", false},
+                          Case{u"../outside.icc", false}, Case{outside, false}}) {
+        ASSERT_TRUE(store.StoreSettings(entry, nameSettings(c.name)));
+        std::u16string path = u"stale";
+        EXPECT_EQ(m_viewer->GetDevelopOutputProfilePath(path), c.found) << orquil::text::Utf16ToUtf8(c.name);
+        EXPECT_EQ(path, c.found ? orquil::text::Utf8ToUtf16((colour / "ProPhoto.icm").string()) : std::u16string())
+            << orquil::text::Utf16ToUtf8(c.name);
+    }
+    // The profile found goes into a save's metadata in place of the one the source carried; a
+    // file that gives nothing leaves the list as it was.
+    CMetadataList* list = CMetadataList::Create();
+    WriteFile(m_dir.path() / "source.icc", icc + "source");
+    ASSERT_TRUE(orquil::viewer::AttachColourProfile(list, In("source.icc")));
+    EXPECT_FALSE(orquil::viewer::AttachColourProfile(list, In("missing.icc")));
+    std::uint32_t size = 0;
+    const std::uint8_t* bytes = GetColourProfileBytes(list, &size);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), size), icc + "source");
+    ASSERT_TRUE(store.StoreSettings(entry, nameSettings(u"ProPhoto.icm")));
+    std::u16string found;
+    ASSERT_TRUE(m_viewer->GetDevelopOutputProfilePath(found));
+    ASSERT_TRUE(orquil::viewer::AttachColourProfile(list, found));
+    bytes = GetColourProfileBytes(list, &size);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), size), icc + "prophoto");
+    EXPECT_EQ(list->GetCount(), 1);
+    list->Release();
+    // A picture that is not RAW develops in no working space of its own: saved from Develop mode
+    // it goes as the user chose, without a profile forced on it.
+    WithOptionGroup(m_options->GetFileOperationOptions(), [&](CFileOperationOptions& group) {
+        group.SASEmbedColorProfile = 0;
+        group.Save();
+    });
+    int embed = -1;
+    bool carried = true;
+    m_viewer->SetSaveRunner([&](SaveAsRequest& request) {
+        embed = request.keepColorProfile;
+        carried = GetColourProfileBytes(request.metadataList) != nullptr;
+        return false;
+    });
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    EXPECT_FALSE(m_viewer->GetDevelopOutputProfilePath(found));
+    EXPECT_FALSE(m_viewer->SaveEditedImage(0, u"", nullptr, 0, 0, 0, 0, 0));
+    EXPECT_EQ(embed, 0);
+    EXPECT_FALSE(carried);
+}
+
+CBackgroundEngine* g_previewEngine = nullptr;
+CBackgroundEngine* PreviewEngine()
+{
+    return g_previewEngine;
+}
+
+TEST_F(ViewerDevelopCompletionTest, SettingsPastedOntoAFileKeptAsItIsQueueItsPreview)
+{
+    // Without a catalogue to say an encoder takes it, the file is one the frame keeps as it is.
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    ASSERT_FALSE(entry.IsNull());
+    ASSERT_FALSE(entry->HasEncoderPlugIn());
+    CBackgroundEngine engine;
+    engine.Pause(); // the task stays queued to be seen
+    g_previewEngine = &engine;
+    DataManagerAppCallbacks callbacks{};
+    callbacks.GetBackgroundEngine = &PreviewEngine;
+    SetDataManagerAppCallbacks(&callbacks);
+    struct Restore {
+        ~Restore()
+        {
+            SetDataManagerAppCallbacks(nullptr);
+            g_previewEngine = nullptr;
+        }
+    } restore;
+    CDevelopParams warmer(0);
+    warmer.WhiteBalance.Active = 1;
+    warmer.WhiteBalance.AsShot = 0;
+    warmer.WhiteBalance.Temperature = 8000;
+    DevelopGroupMask balanceOnly;
+    balanceOnly.WhiteBalance = 1;
+    std::u16string pasted;
+    WriteDevelopSettings(warmer, balanceOnly, pasted);
+    ASSERT_TRUE(CopyDevelopSettingsToClipboard(pasted));
+    m_viewer->RunCommand(orquil::viewer::VIEWER_PASTE_DEVELOP_SETTINGS);
+    EXPECT_GT(engine.FindTaskID(BGTASK_RIP_GENERATION, entry), 0);
+    EXPECT_TRUE(m_viewer->GetDevelopTouchedEntries().Empty()) << "handed to the engine, not kept";
+    engine.CancelAll();
 }
 
 TEST_F(ViewerDevelopCompletionTest, DevelopStepsOverFilesItCannotDevelop)

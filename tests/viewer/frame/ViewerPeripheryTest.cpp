@@ -18,6 +18,8 @@
 #include "imageio/SaveAsRequest.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/CDevelopParams.h"
+#include "imaging/DevelopSettingsText.h"
 #include "options/COptions.h"
 #include "options/ColorMgtOptions.h"
 #include "options/FileOperationOptions.h"
@@ -1392,6 +1394,107 @@ TEST_F(ViewerDevelopCommandsTest, PresetsAreOffForAFileOfPagesAndPasteNeedsTheCl
     EXPECT_TRUE(State(pv::VIEWER_PASTE_DEVELOP_SETTINGS).first);
     SetFeatureEnabled(3, FALSE);
     EXPECT_FALSE(State(pv::VIEWER_PASTE_DEVELOP_SETTINGS).first);
+}
+
+TEST_F(ViewerDevelopCommandsTest, CopyOffersTheGroupsChosenLastAndPasteChangesOnlyTheGroupsItHolds)
+{
+    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    ASSERT_FALSE(entry.IsNull());
+    const auto stored = [&] {
+        std::u16string text;
+        if (entry->HasEncoderPlugIn())
+            entry->GetAsset()->GetOriginalDevelopSettings(text);
+        else
+            entry->GetAsset()->GetDevelopSettings(text, kReadCatalogThenFile, 0);
+        CDevelopParams params(0);
+        EXPECT_EQ(ParseDevelopSettings(text, params), 1);
+        return params;
+    };
+    const auto clipboardGroups = [] {
+        CDevelopParams params(0);
+        DevelopGroupMask groups;
+        const std::optional<std::u16string> text = PasteDevelopSettingsFromClipboard();
+        if (text)
+            ParseDevelopSettingsGroups(*text, params, groups);
+        return std::make_pair(params, groups);
+    };
+    // Nothing stored yet: nothing to copy.
+    EXPECT_FALSE(State(pv::VIEWER_COPY_DEVELOP_SETTINGS).first);
+    CDevelopParams settings(0);
+    settings.WhiteBalance.Active = 1;
+    settings.WhiteBalance.AsShot = 0;
+    settings.WhiteBalance.Temperature = 6500;
+    settings.Sharpening.Active = 1;
+    settings.Sharpening.Amount = 40;
+    std::u16string text;
+    WriteAllDevelopSettings(settings, text);
+    ASSERT_TRUE(m_viewer->GetPeriphery()->ApplyDevelopSettingsText(text));
+    ASSERT_TRUE(State(pv::VIEWER_COPY_DEVELOP_SETTINGS).first);
+
+    // The first copy offers every group but red-eye; the choice is offered again at the next copy.
+    std::vector<DevelopGroupMask> offered;
+    bool accept = true;
+    pv::GetViewerPeripheryHooks().chooseDevelopGroups = [&](Viewer&, DevelopGroupMask& mask) {
+        offered.push_back(mask);
+        mask = DevelopGroupMask{};
+        mask.WhiteBalance = 1;
+        return accept;
+    };
+    m_viewer->RunCommand(pv::VIEWER_COPY_DEVELOP_SETTINGS);
+    ASSERT_EQ(offered.size(), 1u);
+    DevelopGroupMask all;
+    all.SetAll();
+    all.ClearRedEye();
+    EXPECT_TRUE(offered[0] == all);
+    auto [copied, groups] = clipboardGroups();
+    EXPECT_EQ(groups.WhiteBalance, 1);
+    EXPECT_EQ(groups.Sharpening, 0);
+    EXPECT_EQ(copied.WhiteBalance.Temperature, 6500);
+    // Cancelled: the clipboard keeps what it held.
+    ASSERT_TRUE(CopyDevelopSettingsToClipboard(u"[Exposure]\nActive=1\n"));
+    accept = false;
+    m_viewer->RunCommand(pv::VIEWER_COPY_DEVELOP_SETTINGS);
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[1].WhiteBalance, 1);
+    EXPECT_EQ(offered[1].Sharpening, 0);
+    EXPECT_EQ(PasteDevelopSettingsFromClipboard().value_or(u""), u"[Exposure]\nActive=1\n");
+
+    // Pasting only a white balance changes it and keeps the file's sharpening.
+    CDevelopParams warmer(0);
+    warmer.WhiteBalance.Active = 1;
+    warmer.WhiteBalance.AsShot = 0;
+    warmer.WhiteBalance.Temperature = 8000;
+    DevelopGroupMask balanceOnly;
+    balanceOnly.WhiteBalance = 1;
+    std::u16string pasted;
+    WriteDevelopSettings(warmer, balanceOnly, pasted);
+    ASSERT_TRUE(CopyDevelopSettingsToClipboard(pasted));
+    m_viewer->RunCommand(pv::VIEWER_PASTE_DEVELOP_SETTINGS);
+    const CDevelopParams after = stored();
+    EXPECT_EQ(after.WhiteBalance.Temperature, 8000);
+    EXPECT_EQ(after.Sharpening.Active, 1);
+    EXPECT_EQ(after.Sharpening.Amount, 40);
+    // A file with settings beside it in a sidecar asks first; Cancel writes nothing.
+    WriteFile(m_dir.path() / "single.jpg.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+    for (const int answer : {IDCANCEL, IDOK}) {
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService scoped(&prompts);
+        prompts.QueueAnswer(answer);
+        warmer.WhiteBalance.Temperature = answer == IDOK ? 9000 : 3000;
+        WriteDevelopSettings(warmer, balanceOnly, pasted);
+        ASSERT_TRUE(CopyDevelopSettingsToClipboard(pasted));
+        m_viewer->RunCommand(pv::VIEWER_PASTE_DEVELOP_SETTINGS);
+        EXPECT_EQ(prompts.Questions().size(), 1u) << answer;
+        EXPECT_EQ(stored().WhiteBalance.Temperature, answer == IDOK ? 9000 : 8000) << answer;
+    }
+    fs::remove(m_dir.path() / "single.jpg.xmp");
+    // Stored settings that cannot be read are left alone, not replaced by defaults and the paste.
+    ASSERT_TRUE(m_viewer->GetPeriphery()->ApplyDevelopSettingsText(u"<broken"));
+    m_viewer->RunCommand(pv::VIEWER_PASTE_DEVELOP_SETTINGS);
+    std::u16string kept;
+    entry->GetAsset()->GetOriginalDevelopSettings(kept);
+    EXPECT_EQ(kept, u"<broken");
 }
 
 TEST_F(ViewerDevelopCommandsTest, AutoCollapseToggledTwiceIsAsBefore)

@@ -11,6 +11,7 @@
 #include "platform/registry/Registry.h"
 #include "viewer/filmstrip/CRawProcessFileList.h"
 #include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
+#include "viewer/periphery/ViewerPeriphery.h"
 
 #include <QAbstractScrollArea>
 #include <QClipboard>
@@ -152,6 +153,27 @@ TEST_F(FilmstripTest, TheDevelopMenuFollowsTheSelectionTheClipboardAndThePresets
     EXPECT_FALSE(find(*menu, CRawProcessFileList::ID_DEVELOP_COPYSETTINGS)->isEnabled()) << "two selected";
     EXPECT_TRUE(find(*menu, CRawProcessFileList::ID_DEVELOP_PASTESETTINGS)->isEnabled());
     EXPECT_EQ(List()->BuildContextMenu(POINT{5000, 5000}), nullptr) << "no menu off the items";
+    m_viewer->m_inDevelopMode = 0;
+}
+
+TEST_F(FilmstripTest, InDevelopTheFramesCopySettingsNeedsOnePictureSelectedInTheOpenStrip)
+{
+    ASSERT_TRUE(Open(MakePictures(3), 0));
+    m_viewer->m_inDevelopMode = 1;
+    m_viewer->SyncFilmstrip();
+    const auto copyEnabled = [&] {
+        bool enabled = false, checked = false;
+        EXPECT_TRUE(m_viewer->GetPeriphery()->GetCommandState(orquil::viewer::VIEWER_COPY_DEVELOP_SETTINGS, enabled,
+                                                              checked));
+        return enabled;
+    };
+    EXPECT_TRUE(copyEnabled()) << "one selected";
+    QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ControlModifier, ItemCentre(1));
+    QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ControlModifier, ItemCentre(2));
+    ASSERT_EQ(List()->GetSelectedCount(), 3);
+    EXPECT_FALSE(copyEnabled()) << "three selected";
+    Strip()->hide();
+    EXPECT_TRUE(copyEnabled()) << "the strip hidden";
     m_viewer->m_inDevelopMode = 0;
 }
 
