@@ -139,12 +139,13 @@ void CEditDIBView::SetSecondaryImage(const CDIBPtr& image)
 void CEditDIBView::GetZoom(int& numerator, int& denominator) const
 {
     numerator = denominator = 1;
-    if (!m_image.IsValid() || width() <= 0 || height() <= 0)
-        return;
+    // A set zoom holds without a picture or a size too, so a tab shown later keeps it.
     if (!m_fitted) {
         CLayerView::GetZoom(&numerator, &denominator);
         return;
     }
+    if (!m_image.IsValid() || width() <= 0 || height() <= 0)
+        return;
     const double scale = std::min({1.0, static_cast<double>(width()) / m_image->GetWidth(),
                                    static_cast<double>(height()) / m_image->GetHeight()});
     if (scale >= 1.0)
