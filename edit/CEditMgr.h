@@ -61,6 +61,15 @@ public:
     void SetImage(const CDIBPtr& image, const CDIBPtr& mask, int reinitSheet, int flags);
     const CDIBPtr& GetImage() const { return m_pDIB; }
     const CDIBPtr& GetMask() const { return m_pMaskDIB; }
+    /// The colour targeting mask (255 fully targeted): multiplied into the mask a tool's result is
+    /// composited through, in previews and on Apply. An empty mask ends targeting.
+    void SetTargetingMask(const CDIBPtr& mask);
+    const CDIBPtr& GetTargetingMask() const { return m_pTargetingMask; }
+    /// What discards (true: a new image) or hides (false: the tool closed) the targeting window.
+    void SetTargetingControlsHandler(std::function<void(bool discard)> handler)
+    {
+        m_targetingControls = std::move(handler);
+    }
     int GetPixelFormat() const { return m_nPixelFormat; }
     void SetFormatCode(int code) { m_nFormatCode = code; }
     /// The RGB histogram of the image (the working image for null or an unknown buffer).
@@ -260,6 +269,11 @@ private:
     CDIBPtr m_pDIB;
     CDIBPtr m_pDisplayDIB;
     CDIBPtr m_pMaskDIB;
+    CDIBPtr m_pTargetingMask;
+    std::function<void(bool)> m_targetingControls;
+    /// The targeting mask at a size, cut to a rectangle of that size when one is given; null when
+    /// there is no targeting or it cannot be made.
+    CDIBPtr TargetingMaskFor(SIZE size, const RECT* crop) const;
     int m_bRenderPending = 0;
     int m_bRendering = 0;
     int m_nServicingTimer = 0;

@@ -55,13 +55,19 @@ CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
     m_zoomText = new QLabel(this);
     m_zoomText->setMinimumWidth(44);
     m_toolInfo = new CViewToolInfo(this);
+    m_targetingButton = new QPushButton(QStringLiteral("Targeting"), this);
+    m_targetingButton->setProperty("controlId", IDC_TARGETING);
+    m_targetingButton->setCheckable(true);
+    m_targetingButton->hide();
     zoomRow->addWidget(m_toolInfo, 1);
+    zoomRow->addWidget(m_targetingButton);
     zoomRow->addWidget(m_zoomText);
     zoomRow->addWidget(m_zoomSlider);
     zoomRow->addWidget(actual);
     zoomRow->addWidget(fit);
     layout->addLayout(zoomRow);
     connect(fit, &QPushButton::clicked, this, [this] { ZoomToFit(3, 0); });
+    connect(m_targetingButton, &QPushButton::clicked, this, [this] { OnTargetingCommand(); });
     connect(actual, &QPushButton::clicked, this, [this] { SetZoom(1, 1); });
     connect(m_zoomSlider, &QSlider::sliderMoved, this, [this](int percent) { SetZoom(percent, 100); });
     ViewTabIndices::original = 0;
@@ -78,7 +84,76 @@ CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
     m_tabs->setCurrentIndex(ViewTabIndices::edited);
 }
 
-CViewTabManager::~CViewTabManager() = default;
+CViewTabManager::~CViewTabManager()
+{
+    m_onTargetingMask = nullptr; // the session may be gone before the window
+    m_targeting.reset();
+}
+
+void CViewTabManager::SetTargetingMaker(TargetingMaker maker)
+{
+    m_targetingMaker = std::move(maker);
+    m_targetingButton->setVisible(static_cast<bool>(m_targetingMaker));
+}
+
+void CViewTabManager::OnTargetingCommand()
+{
+    if (m_targeting) {
+        QWidget* window = m_targeting->GetWindow();
+        if (window && window->isVisible()) {
+            HideTargetingControls();
+        } else if (window) {
+            window->show();
+            window->raise();
+            m_targeting->PublishMask();
+        }
+    } else if (m_targetingMaker) {
+        // The session's view shows the working picture; the edited view the one it started from.
+        CDIBPtr source = m_preview->GetImage();
+        if (!source.IsValid())
+            source = m_edited->GetImage();
+        if (source.IsValid()) {
+            m_targeting = m_targetingMaker(this, source, [this](const CDIBPtr& mask) {
+                if (m_onTargetingMask)
+                    m_onTargetingMask(mask);
+            });
+            if (QWidget* window = m_targeting ? m_targeting->GetWindow() : nullptr) {
+                window->setProperty("controlId", kTargetingWindowId);
+                window->setGeometry(0, m_tabs->height(), 825, 300);
+                window->show();
+                window->raise();
+            }
+        }
+    }
+    QWidget* window = m_targeting ? m_targeting->GetWindow() : nullptr;
+    m_targetingButton->setChecked(window && window->isVisible());
+}
+
+CDIBPtr CViewTabManager::GetTargetingMask() const
+{
+    return m_targeting ? m_targeting->GetShownMask() : CDIBPtr();
+}
+
+void CViewTabManager::DestroyTargetingControls()
+{
+    if (!m_targeting)
+        return;
+    m_targeting.reset();
+    m_targetingButton->setChecked(false);
+    if (m_onTargetingMask)
+        m_onTargetingMask({});
+}
+
+void CViewTabManager::HideTargetingControls()
+{
+    if (!m_targeting)
+        return;
+    if (QWidget* window = m_targeting->GetWindow())
+        window->hide();
+    m_targetingButton->setChecked(false);
+    if (m_onTargetingMask)
+        m_onTargetingMask({});
+}
 
 CEditDIBView* CViewTabManager::ViewOfTab(int index) const
 {

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 class CEditDIBView;
@@ -23,6 +25,18 @@ public:
     /// The selected tab; -2 without a window.
     virtual int GetCurrentTab() = 0;
     virtual void SetTabText(const std::u16string& text, int alternative) = 0;
+};
+
+/// The colour targeting window the manager opens over the views: it hands every new targeting mask
+/// to the manager's handler.
+class ITargetingControls {
+public:
+    virtual ~ITargetingControls() = default;
+    virtual QWidget* GetWindow() = 0;
+    /// The newest finished mask; empty until a slider has moved and its mask is ready.
+    virtual CDIBPtr GetShownMask() const = 0;
+    /// Hands the last mask on again (the window shown after it was hidden).
+    virtual void PublishMask() = 0;
 };
 
 /// The program-wide tab indices: original 0, edited 1, preview 2; -1, 0, 1 without the original tab.
@@ -78,6 +92,26 @@ public:
     void SetToolInfo(const QString& name, const QString& description);
     class CViewToolInfo* GetToolInfo() const { return m_toolInfo; }
 
+    // Colour targeting.
+    static constexpr int IDC_TARGETING = 27684;
+    static constexpr int kTargetingWindowId = 2894;
+    using TargetingMaker = std::function<std::unique_ptr<ITargetingControls>(
+        QWidget* parent, const CDIBPtr& source, std::function<void(const CDIBPtr&)> onMask)>;
+    /// What makes the targeting window (it lives above this library); the Targeting button shows
+    /// only once there is one.
+    void SetTargetingMaker(TargetingMaker maker);
+    /// Where a new targeting mask goes (the edit session); an empty mask ends targeting.
+    void SetTargetingMaskHandler(std::function<void(const CDIBPtr&)> handler) { m_onTargetingMask = std::move(handler); }
+    /// The Targeting button: hides a shown window, shows a hidden one, or opens it on the edited
+    /// view's picture.
+    void OnTargetingCommand();
+    /// The window's mask, or empty without a window.
+    CDIBPtr GetTargetingMask() const;
+    void DestroyTargetingControls();
+    void HideTargetingControls();
+    ITargetingControls* GetTargetingControls() const { return m_targeting.get(); }
+    class QPushButton* GetTargetingButton() const { return m_targetingButton; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -97,4 +131,8 @@ private:
     CEditDIBView* m_preview = nullptr;
     double m_displayRatio = 1.0;
     bool m_originalRemoved = false;
+    class QPushButton* m_targetingButton = nullptr;
+    TargetingMaker m_targetingMaker;
+    std::unique_ptr<ITargetingControls> m_targeting;
+    std::function<void(const CDIBPtr&)> m_onTargetingMask;
 };

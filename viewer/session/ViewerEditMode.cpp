@@ -16,6 +16,7 @@
 #include "edit/EditOperations.h"
 #include "edit/operations/EditingOperations.h"
 #include "edit/drawing/DrawingToolController.h"
+#include "edit/drawing/ColorTargetingControls.h"
 #include "edit/drawing/DrawingReplay.h"
 #include "edit/pages/CTabFilterSheet.h"
 #include "edit/pages/DodgeBurnPage.h"
@@ -146,6 +147,19 @@ void Viewer::EnsureEditWindows()
                 m_viewTabs->GetEditedView()->ShowSelection({});
             return true;
         };
+        // Colour targeting limits the open tool to the pixels its window picks.
+        m_viewTabs->SetTargetingMaker(MakeColorTargetingControls);
+        m_viewTabs->SetTargetingMaskHandler([this](const CDIBPtr& mask) {
+            if (m_editMgr)
+                m_editMgr->SetTargetingMask(mask);
+        });
+        if (m_editMgr)
+            m_editMgr->SetTargetingControlsHandler([tabs = QPointer<CViewTabManager>(m_viewTabs)](bool discard) {
+                if (tabs && discard)
+                    tabs->DestroyTargetingControls();
+                else if (tabs)
+                    tabs->HideTargetingControls();
+            });
     }
     if (!m_drawingTools && m_editMgr && m_viewTabs) {
         // Recipes and the history replay the drawing tools' steps through the same tools.
