@@ -466,6 +466,8 @@ int CEditMgr::OpenTool(const std::u16string& key, int page, int fromBrowser, int
         m_LastPreviewParams = {};
         if (m_pHost)
             m_pHost->SetToolTitle(m_pSheet->GetPageTitle(), m_pSheet->IsOverlayTool());
+        if (m_blendRow)
+            m_blendRow(AreSelectionControlsAvailable(), true);
     }
     NotifySheetChanged();
     if (m_pHost)
@@ -489,6 +491,8 @@ void CEditMgr::CloseSheetUi()
         m_pHost->HideToolUi();
     if (m_targetingControls)
         m_targetingControls(false);
+    if (m_blendRow)
+        m_blendRow(false, false);
     if (!m_pSheet)
         return;
     if (m_bRendering) {
@@ -603,8 +607,16 @@ void CEditMgr::SetSheetCapabilities(const std::uint32_t caps[2], int reinit, int
     if (m_pSheet && m_pHost)
         m_pHost->SetToolTitle(m_pSheet->GetPageTitle(), m_pSheet->IsOverlayTool());
     m_LastPreviewParams = {};
+    if (m_blendRow && m_pSheet)
+        m_blendRow(AreSelectionControlsAvailable(), false);
     if ((m_Caps.a & kCapsNoSelection) && !IsSelectionsKey(m_pSheet.get()))
         StopTimer(19);
+}
+
+bool CEditMgr::AreSelectionControlsAvailable() const
+{
+    return m_pDIB.IsValid() && !(m_Caps.a & kCapsNoSelection) &&
+           (m_nPixelFormat == 40 || m_nPixelFormat == 48 || m_nPixelFormat == 72);
 }
 
 // ---- preview ----

@@ -70,6 +70,14 @@ public:
     {
         m_targetingControls = std::move(handler);
     }
+    /// What shows (or hides) the blend row and, when a tool opens, resets it.
+    void SetBlendRowHandler(std::function<void(bool show, bool reset)> handler)
+    {
+        m_blendRow = std::move(handler);
+    }
+    /// The open tool can be limited to the selection and blended: a picture of 8- or 16-bit colour
+    /// or 8-bit grey, and a tool that does not refuse selections.
+    bool AreSelectionControlsAvailable() const;
     int GetPixelFormat() const { return m_nPixelFormat; }
     void SetFormatCode(int code) { m_nFormatCode = code; }
     /// The RGB histogram of the image (the working image for null or an unknown buffer).
@@ -271,6 +279,7 @@ private:
     CDIBPtr m_pMaskDIB;
     CDIBPtr m_pTargetingMask;
     std::function<void(bool)> m_targetingControls;
+    std::function<void(bool, bool)> m_blendRow;
     /// The targeting mask at a size, cut to a rectangle of that size when one is given; null when
     /// there is no targeting or it cannot be made.
     CDIBPtr TargetingMaskFor(SIZE size, const RECT* crop) const;

@@ -1,5 +1,6 @@
 #include "edit/CViewTabManager.h"
 
+#include "edit/CBlendRow.h"
 #include "edit/CEditDIBView.h"
 #include "edit/CTabCtrlSetColors.h"
 #include "edit/CViewToolInfo.h"
@@ -39,6 +40,10 @@ CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
     m_stack->addWidget(m_original);
     m_stack->addWidget(m_edited);
     m_stack->addWidget(m_preview);
+    m_blendRow = new CBlendRow(this);
+    m_blendRow->setFixedHeight(CBlendRow::kHeight);
+    m_blendRow->hide();
+    layout->addWidget(m_blendRow);
     layout->addWidget(m_tabs);
     layout->addWidget(m_stack, 1);
     auto* zoomRow = new QHBoxLayout();
@@ -127,6 +132,17 @@ void CViewTabManager::OnTargetingCommand()
     }
     QWidget* window = m_targeting ? m_targeting->GetWindow() : nullptr;
     m_targetingButton->setChecked(window && window->isVisible());
+}
+
+void CViewTabManager::ShowBlendRow(bool show)
+{
+    m_blendRowShown = show;
+    m_blendRow->setVisible(show);
+}
+
+void CViewTabManager::ResetBlendRow()
+{
+    m_blendRow->Reset();
 }
 
 CDIBPtr CViewTabManager::GetTargetingMask() const

@@ -112,6 +112,13 @@ public:
     ITargetingControls* GetTargetingControls() const { return m_targeting.get(); }
     class QPushButton* GetTargetingButton() const { return m_targetingButton; }
 
+    // The blend row above the views while a tool is open.
+    class CBlendRow* GetBlendRow() const { return m_blendRow; }
+    void ShowBlendRow(bool show);
+    bool IsBlendRowShown() const { return m_blendRowShown; }
+    /// First blend mode and full opacity, told to the blend handlers.
+    void ResetBlendRow();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -131,6 +138,8 @@ private:
     CEditDIBView* m_preview = nullptr;
     double m_displayRatio = 1.0;
     bool m_originalRemoved = false;
+    class CBlendRow* m_blendRow = nullptr;
+    bool m_blendRowShown = false;
     class QPushButton* m_targetingButton = nullptr;
     TargetingMaker m_targetingMaker;
     std::unique_ptr<ITargetingControls> m_targeting;

@@ -577,6 +577,24 @@ TEST_F(EditSession, TheTargetingMaskLimitsTheResultAndANewPictureEndsIt)
     EXPECT_FALSE(discards.back()) << "a closed tool hides the window";
 }
 
+TEST_F(EditSession, TheBlendRowShowsWhileAToolThatTakesSelectionsIsOpen)
+{
+    std::vector<std::pair<bool, bool>> calls; // shown, reset
+    session.SetBlendRowHandler([&](bool show, bool reset) { calls.push_back({show, reset}); });
+    Open();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), std::make_pair(true, true)) << "a new tool starts from normal at 100 %";
+    const std::uint32_t refusing[2] = {0x2000, 7};
+    session.SetSheetCapabilities(refusing, 0, 0);
+    EXPECT_EQ(calls.back(), std::make_pair(false, false)) << "a tool that refuses selections";
+    session.CloseTool(1);
+    EXPECT_EQ(calls.back(), std::make_pair(false, false));
+
+    calls.clear();
+    session.SetImage(CDIBPtr(), CDIBPtr(), 0, 0);
+    EXPECT_FALSE(session.AreSelectionControlsAvailable()) << "no picture";
+}
+
 TEST_F(EditSession, FeatherZeroUsesTheMaskAsItIs)
 {
     const CDIBPtr mask = MakeMask(40, 30, 255);

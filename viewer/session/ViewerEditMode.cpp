@@ -17,6 +17,7 @@
 #include "edit/operations/EditingOperations.h"
 #include "edit/drawing/DrawingToolController.h"
 #include "edit/drawing/ColorTargetingControls.h"
+#include "edit/CBlendRow.h"
 #include "edit/drawing/DrawingReplay.h"
 #include "edit/pages/CTabFilterSheet.h"
 #include "edit/pages/DodgeBurnPage.h"
@@ -153,6 +154,45 @@ void Viewer::EnsureEditWindows()
             if (m_editMgr)
                 m_editMgr->SetTargetingMask(mask);
         });
+        // The blend row writes the open tool's blend settings and previews them.
+        CBlendRow::Handlers blend;
+        auto preview = [this] {
+            if (m_editMgr)
+                m_editMgr->RequestPreview(0, 1, 1, 0);
+        };
+        blend.blendMode = [this, preview](int mode) {
+            if (m_editMgr) {
+                m_editMgr->GetBlend().mode = mode;
+                preview();
+            }
+        };
+        blend.opacity = [this, preview](int opacity) {
+            if (m_editMgr) {
+                m_editMgr->GetBlend().opacity = opacity;
+                preview();
+            }
+        };
+        blend.feather = [this, preview](int feather) {
+            if (m_editMgr) {
+                m_editMgr->SetMaskFeather(feather);
+                preview();
+            }
+        };
+        blend.selectionEnabled = [this, preview](bool on) {
+            if (m_editMgr) {
+                m_editMgr->SetMaskEnabled(on ? 1 : 0);
+                preview();
+            }
+        };
+        m_viewTabs->GetBlendRow()->SetHandlers(std::move(blend));
+        if (m_editMgr)
+            m_editMgr->SetBlendRowHandler([tabs = QPointer<CViewTabManager>(m_viewTabs)](bool show, bool reset) {
+                if (!tabs)
+                    return;
+                if (reset)
+                    tabs->ResetBlendRow();
+                tabs->ShowBlendRow(show);
+            });
         if (m_editMgr)
             m_editMgr->SetTargetingControlsHandler([tabs = QPointer<CViewTabManager>(m_viewTabs)](bool discard) {
                 if (tabs && discard)
