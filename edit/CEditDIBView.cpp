@@ -136,6 +136,22 @@ void CEditDIBView::SetSecondaryImage(const CDIBPtr& image)
     update();
 }
 
+LRESULT CEditDIBView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_USER + 22 && lParam) {
+        const POINT to = *reinterpret_cast<const POINT*>(lParam);
+        const POINT now = GetScrollPosition();
+        ScrollBy(to.x - now.x, to.y - now.y);
+        update();
+        return 0;
+    }
+    if (message == WM_USER + 26 && lParam) {
+        *reinterpret_cast<POINT*>(lParam) = GetScrollPosition();
+        return 0;
+    }
+    return CLayerView::WindowProc(message, wParam, lParam);
+}
+
 void CEditDIBView::GetZoom(int& numerator, int& denominator) const
 {
     numerator = denominator = 1;

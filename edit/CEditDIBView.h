@@ -26,6 +26,9 @@ public:
     CDIBPtr GetSecondaryImage() const override { return m_secondary; }
     void GetZoom(int& numerator, int& denominator) const override;
     using CLayerView::GetZoom;
+    /// The survey window's scroll requests (WM_USER+22: scroll to the point at lParam, WM_USER+26:
+    /// write the scroll position there) besides the view's own messages.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     RECT GetVisibleImageRect() const override;
     using CLayerView::GetVisibleImageRect;
     bool HasWindow() const override { return true; }

@@ -112,6 +112,17 @@ public:
     ITargetingControls* GetTargetingControls() const { return m_targeting.get(); }
     class QPushButton* GetTargetingButton() const { return m_targetingButton; }
 
+    // The navigator: while its button is held, an overview of the picture under the mouse whose
+    // frame drags the current view.
+    static constexpr int IDC_NAVIGATOR = 26200;
+    class QPushButton* GetNavigatorButton() const { return m_navigator; }
+    void OpenNavigator();
+    void CloseNavigator();
+    class SurveyWindow* GetSurveyWindow() const { return m_survey; }
+    /// The navigator is offered only while the picture is larger than the view.
+    void UpdateNavigatorButton();
+    bool IsPictureLargerThanView() const;
+
     // The blend row above the views while a tool is open.
     class CBlendRow* GetBlendRow() const { return m_blendRow; }
     void ShowBlendRow(bool show);
@@ -139,6 +150,8 @@ private:
     double m_displayRatio = 1.0;
     bool m_originalRemoved = false;
     class CBlendRow* m_blendRow = nullptr;
+    class QPushButton* m_navigator = nullptr;
+    class SurveyWindow* m_survey = nullptr;
     bool m_blendRowShown = false;
     class QPushButton* m_targetingButton = nullptr;
     TargetingMaker m_targetingMaker;

@@ -18,6 +18,7 @@
 #include "ui/frame/COrquilVisualStyle.h"
 #include "ui/frame/CTasksPane.h"
 #include "ui/sliders/CFancySlider.h"
+#include "viewer/imageview/SurveyWindow.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -299,6 +300,45 @@ TEST(ViewTabs, ZoomStepsClimbAndDescendALadderFromTheZoomShown)
         view->GetZoom(n, d);
         EXPECT_EQ(n * 100, 33 * d) << "every view keeps the zoom, so switching tabs keeps it";
     }
+}
+
+TEST(ViewTabs, TheNavigatorShowsForALargePictureAndItsFrameDragsTheView)
+{
+    orquil::test::EnsureApplication();
+    CViewTabManager tabs;
+    tabs.resize(600, 500);
+    tabs.show();
+    QCoreApplication::processEvents();
+    tabs.SetTabImage(edit_test::MakeImage(300, 200, 0), 0);
+    tabs.SetZoom(1, 1);
+    EXPECT_FALSE(tabs.GetNavigatorButton()->isVisibleTo(&tabs)) << "the whole picture shows";
+    tabs.OpenNavigator();
+    ASSERT_EQ(tabs.GetSurveyWindow(), nullptr) << "nothing to navigate without the button";
+    tabs.CloseNavigator();
+
+    tabs.SetTabImage(edit_test::MakeImage(4000, 2000, 0), 0);
+    tabs.SetZoom(1, 1);
+    EXPECT_TRUE(tabs.GetNavigatorButton()->isVisibleTo(&tabs));
+    CEditDIBView* view = tabs.GetCurrentView();
+    ASSERT_NE(view, nullptr);
+    const POINT before = view->GetScrollPosition();
+    tabs.OpenNavigator();
+    SurveyWindow* survey = tabs.GetSurveyWindow();
+    ASSERT_NE(survey, nullptr);
+    EXPECT_TRUE(survey->isVisible());
+    EXPECT_EQ(survey->width(), 200) << "the picture's shape within 200 pixels";
+    EXPECT_EQ(survey->height(), 100);
+    // Dragging the frame to the overview's right edge scrolls the view to the picture's right.
+    SendMessage(survey->GetSafeHwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(199, 50));
+    const POINT after = view->GetScrollPosition();
+    EXPECT_GT(after.x, before.x + 1000);
+    POINT minimum{}, maximum{};
+    view->GetScrollLimits(&minimum, &maximum);
+    EXPECT_EQ(after.x, maximum.x);
+    QTest::mouseRelease(survey, Qt::LeftButton, {}, QPoint(199, 50));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tabs.GetSurveyWindow(), nullptr) << "the overview goes with the button";
+    EXPECT_FALSE(tabs.GetNavigatorButton()->isDown());
 }
 
 TEST(ViewTabs, TheBlendRowsSlidersAndModeReachTheSessionAndPairsAgree)
