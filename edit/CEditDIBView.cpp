@@ -102,6 +102,20 @@ void CEditDIBView::SetImage(const CDIBPtr& image)
     update();
 }
 
+void CEditDIBView::SetOutlineShown(bool shown)
+{
+    if (shown == m_outlineShown)
+        return;
+    m_outlineShown = shown;
+    if (shown && m_selection.IsValid()) {
+        EnableOutlineAnimation(TRUE);
+    } else if (!shown) {
+        EnableOutlineAnimation(FALSE);
+        StopOutlineAnimation();
+    }
+    update();
+}
+
 void CEditDIBView::ShowSelection(const CDIBPtr& mask)
 {
     m_selection = mask;
@@ -114,7 +128,7 @@ void CEditDIBView::ShowSelection(const CDIBPtr& mask)
         outline = nullptr;
     }
     ReplaceSelectionMask(outline);
-    if (outline) {
+    if (outline && m_outlineShown) {
         EnableOutlineAnimation(TRUE);
     } else {
         StopOutlineAnimation();

@@ -49,6 +49,7 @@ constexpr std::u16string_view kToolKeys[] = {
     u"DISTORTCORRECT", u"DEVELOP",       u"LCE",           u"TILT_SHIFT", u"DETAIL_BRUSH"};
 
 constexpr std::uint32_t kCapsNoSelection = 0x2000;
+constexpr std::uint32_t kCapsHideOutlineButton = 0x400;
 constexpr std::uint32_t kCapsNoApply = 0x8000;
 constexpr std::uint32_t kCapsProgressInStatus = 0x1000;
 constexpr std::uint32_t kCapsVisibleOnly = 0x2;
@@ -468,6 +469,8 @@ int CEditMgr::OpenTool(const std::u16string& key, int page, int fromBrowser, int
             m_pHost->SetToolTitle(m_pSheet->GetPageTitle(), m_pSheet->IsOverlayTool());
         if (m_blendRow)
             m_blendRow(AreSelectionControlsAvailable(), true);
+        if (m_outlineButton)
+            m_outlineButton(!(m_Caps.a & kCapsHideOutlineButton));
     }
     NotifySheetChanged();
     if (m_pHost)
@@ -493,6 +496,8 @@ void CEditMgr::CloseSheetUi()
         m_targetingControls(false);
     if (m_blendRow)
         m_blendRow(false, false);
+    if (m_outlineButton)
+        m_outlineButton(false);
     if (!m_pSheet)
         return;
     if (m_bRendering) {
@@ -609,6 +614,8 @@ void CEditMgr::SetSheetCapabilities(const std::uint32_t caps[2], int reinit, int
     m_LastPreviewParams = {};
     if (m_blendRow && m_pSheet)
         m_blendRow(AreSelectionControlsAvailable(), false);
+    if (m_outlineButton && m_pSheet)
+        m_outlineButton(!(m_Caps.a & kCapsHideOutlineButton));
     if ((m_Caps.a & kCapsNoSelection) && !IsSelectionsKey(m_pSheet.get()))
         StopTimer(19);
 }

@@ -75,6 +75,8 @@ public:
     {
         m_blendRow = std::move(handler);
     }
+    /// What shows (or hides) the selection outline toggle: while a tool that does not hide it is open.
+    void SetOutlineButtonHandler(std::function<void(bool show)> handler) { m_outlineButton = std::move(handler); }
     /// The open tool can be limited to the selection and blended: a picture of 8- or 16-bit colour
     /// or 8-bit grey, and a tool that does not refuse selections.
     bool AreSelectionControlsAvailable() const;
@@ -280,6 +282,7 @@ private:
     CDIBPtr m_pTargetingMask;
     std::function<void(bool)> m_targetingControls;
     std::function<void(bool, bool)> m_blendRow;
+    std::function<void(bool)> m_outlineButton;
     /// The targeting mask at a size, cut to a rectangle of that size when one is given; null when
     /// there is no targeting or it cannot be made.
     CDIBPtr TargetingMaskFor(SIZE size, const RECT* crop) const;

@@ -78,6 +78,19 @@ CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
     m_navigator->hide();
     connect(m_navigator, &QPushButton::pressed, this, [this] { OpenNavigator(); });
     connect(m_navigator, &QPushButton::released, this, [this] { CloseNavigator(); });
+    m_outlineButton = new QPushButton(QStringLiteral("\u2B1A"), this);
+    m_outlineButton->setProperty("controlId", IDC_OUTLINE);
+    m_outlineButton->setCheckable(true);
+    m_outlineButton->setChecked(true);
+    m_outlineButton->setFixedWidth(24);
+    m_outlineButton->setToolTip(EditPanelText(kHideOutlineTip));
+    m_outlineButton->hide();
+    connect(m_outlineButton, &QPushButton::toggled, this, [this](bool on) {
+        m_outlineButton->setToolTip(EditPanelText(on ? kHideOutlineTip : kShowOutlineTip));
+        m_edited->SetOutlineShown(on);
+        m_preview->SetOutlineShown(on);
+    });
+    zoomRow->addWidget(m_outlineButton);
     zoomRow->addWidget(m_navigator);
     zoomRow->addWidget(m_zoomText);
     zoomRow->addWidget(m_zoomSlider);
@@ -224,6 +237,16 @@ void CViewTabManager::CloseNavigator()
     survey->deleteLater();
     if (m_navigator->isDown())
         m_navigator->setDown(false);
+}
+
+void CViewTabManager::ShowSelectionOutlineButton(bool show)
+{
+    m_outlineButton->setVisible(show);
+}
+
+bool CViewTabManager::IsSelectionOutlineChecked() const
+{
+    return m_outlineButton->isChecked();
 }
 
 void CViewTabManager::ShowBlendRow(bool show)

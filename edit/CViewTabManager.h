@@ -123,6 +123,12 @@ public:
     void UpdateNavigatorButton();
     bool IsPictureLargerThanView() const;
 
+    // The selection outline toggle: the marching ants of the edited and preview views on or off.
+    static constexpr int IDC_OUTLINE = 27249;
+    void ShowSelectionOutlineButton(bool show);
+    bool IsSelectionOutlineChecked() const;
+    class QPushButton* GetOutlineButton() const { return m_outlineButton; }
+
     // The blend row above the views while a tool is open.
     class CBlendRow* GetBlendRow() const { return m_blendRow; }
     void ShowBlendRow(bool show);
@@ -151,6 +157,7 @@ private:
     bool m_originalRemoved = false;
     class CBlendRow* m_blendRow = nullptr;
     class QPushButton* m_navigator = nullptr;
+    class QPushButton* m_outlineButton = nullptr;
     class SurveyWindow* m_survey = nullptr;
     bool m_blendRowShown = false;
     class QPushButton* m_targetingButton = nullptr;

@@ -341,6 +341,39 @@ TEST(ViewTabs, TheNavigatorShowsForALargePictureAndItsFrameDragsTheView)
     EXPECT_FALSE(tabs.GetNavigatorButton()->isDown());
 }
 
+TEST(ViewTabs, TheOutlineToggleHidesTheMarchingAntsOfLaterSelectionsToo)
+{
+    orquil::test::EnsureApplication();
+    CViewTabManager tabs;
+    tabs.resize(600, 500);
+    tabs.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(tabs.GetOutlineButton()->isVisibleTo(&tabs)) << "only while a tool is open";
+    tabs.ShowSelectionOutlineButton(true);
+    EXPECT_TRUE(tabs.GetOutlineButton()->isVisibleTo(&tabs));
+    EXPECT_TRUE(tabs.IsSelectionOutlineChecked());
+    CEditDIBView* edited = tabs.GetEditedView();
+    edited->SetImage(edit_test::MakeImage(40, 30, 0));
+    CDIBPtr mask = edit_test::MakeMask(40, 30, 0);
+    for (int y = 5; y < 20; ++y)
+        std::fill_n(mask->GetScanLine(y), 20, BYTE{255});
+    edited->ShowSelection(mask);
+    LayerViewOptions options;
+    edited->GetDisplayOptions(&options);
+    EXPECT_TRUE(options.animateOutline);
+    tabs.GetOutlineButton()->click();
+    EXPECT_FALSE(tabs.IsSelectionOutlineChecked());
+    edited->GetDisplayOptions(&options);
+    EXPECT_FALSE(options.animateOutline);
+    EXPECT_FALSE(tabs.GetPreviewView()->IsOutlineShown());
+    edited->ShowSelection(mask);
+    edited->GetDisplayOptions(&options);
+    EXPECT_FALSE(options.animateOutline) << "a new selection keeps the user's choice";
+    tabs.GetOutlineButton()->click();
+    edited->GetDisplayOptions(&options);
+    EXPECT_TRUE(options.animateOutline);
+}
+
 TEST(ViewTabs, TheBlendRowsSlidersAndModeReachTheSessionAndPairsAgree)
 {
     orquil::test::EnsureApplication();

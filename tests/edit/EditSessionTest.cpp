@@ -581,14 +581,22 @@ TEST_F(EditSession, TheBlendRowShowsWhileAToolThatTakesSelectionsIsOpen)
 {
     std::vector<std::pair<bool, bool>> calls; // shown, reset
     session.SetBlendRowHandler([&](bool show, bool reset) { calls.push_back({show, reset}); });
+    std::vector<bool> outline;
+    session.SetOutlineButtonHandler([&](bool show) { outline.push_back(show); });
     Open();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), std::make_pair(true, true)) << "a new tool starts from normal at 100 %";
+    ASSERT_FALSE(outline.empty());
+    EXPECT_TRUE(outline.back());
+    const std::uint32_t hiding[2] = {0x400, 7};
+    session.SetSheetCapabilities(hiding, 0, 0);
+    EXPECT_FALSE(outline.back()) << "a tool that hides the outline button";
     const std::uint32_t refusing[2] = {0x2000, 7};
     session.SetSheetCapabilities(refusing, 0, 0);
     EXPECT_EQ(calls.back(), std::make_pair(false, false)) << "a tool that refuses selections";
     session.CloseTool(1);
     EXPECT_EQ(calls.back(), std::make_pair(false, false));
+    EXPECT_FALSE(outline.back());
 
     calls.clear();
     session.SetImage(CDIBPtr(), CDIBPtr(), 0, 0);

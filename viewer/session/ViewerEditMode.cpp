@@ -194,6 +194,11 @@ void Viewer::EnsureEditWindows()
                 tabs->ShowBlendRow(show);
             });
         if (m_editMgr)
+            m_editMgr->SetOutlineButtonHandler([tabs = QPointer<CViewTabManager>(m_viewTabs)](bool show) {
+                if (tabs)
+                    tabs->ShowSelectionOutlineButton(show);
+            });
+        if (m_editMgr)
             m_editMgr->SetTargetingControlsHandler([tabs = QPointer<CViewTabManager>(m_viewTabs)](bool discard) {
                 if (tabs && discard)
                     tabs->DestroyTargetingControls();
