@@ -151,7 +151,7 @@ void CViewTabManager::OnTargetingCommand()
             });
             if (QWidget* window = m_targeting ? m_targeting->GetWindow() : nullptr) {
                 window->setProperty("controlId", kTargetingWindowId);
-                window->setGeometry(0, m_tabs->height(), 825, 300);
+                window->setGeometry(0, m_stack->y(), 825, 300); // over the views, below the rows above them
                 window->show();
                 window->raise();
             }

@@ -241,10 +241,14 @@ TEST(ColorTargetingControls, TheTargetingButtonOpensHidesAndShowsTheWindow)
     EXPECT_EQ(tabs->GetTargetingControls(), nullptr) << "no picture, no window";
 
     tabs->GetPreviewView()->SetImage(Swatches());
+    tabs->ShowBlendRow(true);
+    QCoreApplication::processEvents();
     tabs->GetTargetingButton()->click();
     auto* controls = dynamic_cast<CColorTargetingControls*>(tabs->GetTargetingControls());
     ASSERT_NE(controls, nullptr);
     EXPECT_TRUE(controls->isVisible());
+    EXPECT_EQ(controls->y(), tabs->GetPreviewView()->parentWidget()->y()) << "over the views, the rows above kept";
+    EXPECT_GT(controls->y(), 0);
     EXPECT_EQ(controls->property("controlId").toInt(), CViewTabManager::kTargetingWindowId);
     EXPECT_TRUE(tabs->GetTargetingButton()->isChecked());
     EXPECT_FALSE(tabs->GetTargetingMask().IsValid());
