@@ -160,26 +160,27 @@ void Viewer::EnsureEditWindows()
             if (m_editMgr)
                 m_editMgr->RequestPreview(0, 1, 1, 0);
         };
+        // Only a change asks for a preview: a tool's reset to normal at 100 % renders with its opening.
         blend.blendMode = [this, preview](int mode) {
-            if (m_editMgr) {
+            if (m_editMgr && m_editMgr->GetBlend().mode != mode) {
                 m_editMgr->GetBlend().mode = mode;
                 preview();
             }
         };
         blend.opacity = [this, preview](int opacity) {
-            if (m_editMgr) {
+            if (m_editMgr && m_editMgr->GetBlend().opacity != opacity) {
                 m_editMgr->GetBlend().opacity = opacity;
                 preview();
             }
         };
         blend.feather = [this, preview](int feather) {
-            if (m_editMgr) {
+            if (m_editMgr && m_editMgr->GetBlend().feather != feather) {
                 m_editMgr->SetMaskFeather(feather);
                 preview();
             }
         };
         blend.selectionEnabled = [this, preview](bool on) {
-            if (m_editMgr) {
+            if (m_editMgr && (m_editMgr->GetBlend().selectionEnabled != 0) != on) {
                 m_editMgr->SetMaskEnabled(on ? 1 : 0);
                 preview();
             }
