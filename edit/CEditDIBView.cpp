@@ -102,6 +102,20 @@ void CEditDIBView::SetImage(const CDIBPtr& image)
     update();
 }
 
+void CEditDIBView::SetOutlineShown(bool shown)
+{
+    if (shown == m_outlineShown)
+        return;
+    m_outlineShown = shown;
+    if (shown && m_selection.IsValid()) {
+        EnableOutlineAnimation(TRUE);
+    } else if (!shown) {
+        EnableOutlineAnimation(FALSE);
+        StopOutlineAnimation();
+    }
+    update();
+}
+
 void CEditDIBView::ShowSelection(const CDIBPtr& mask)
 {
     m_selection = mask;
@@ -114,7 +128,7 @@ void CEditDIBView::ShowSelection(const CDIBPtr& mask)
         outline = nullptr;
     }
     ReplaceSelectionMask(outline);
-    if (outline) {
+    if (outline && m_outlineShown) {
         EnableOutlineAnimation(TRUE);
     } else {
         StopOutlineAnimation();
@@ -136,15 +150,32 @@ void CEditDIBView::SetSecondaryImage(const CDIBPtr& image)
     update();
 }
 
+LRESULT CEditDIBView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_USER + 22 && lParam) {
+        const POINT to = *reinterpret_cast<const POINT*>(lParam);
+        const POINT now = GetScrollPosition();
+        ScrollBy(to.x - now.x, to.y - now.y);
+        update();
+        return 0;
+    }
+    if (message == WM_USER + 26 && lParam) {
+        *reinterpret_cast<POINT*>(lParam) = GetScrollPosition();
+        return 0;
+    }
+    return CLayerView::WindowProc(message, wParam, lParam);
+}
+
 void CEditDIBView::GetZoom(int& numerator, int& denominator) const
 {
     numerator = denominator = 1;
-    if (!m_image.IsValid() || width() <= 0 || height() <= 0)
-        return;
+    // A set zoom holds without a picture or a size too, so a tab shown later keeps it.
     if (!m_fitted) {
         CLayerView::GetZoom(&numerator, &denominator);
         return;
     }
+    if (!m_image.IsValid() || width() <= 0 || height() <= 0)
+        return;
     const double scale = std::min({1.0, static_cast<double>(width()) / m_image->GetWidth(),
                                    static_cast<double>(height()) / m_image->GetHeight()});
     if (scale >= 1.0)

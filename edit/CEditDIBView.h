@@ -26,6 +26,9 @@ public:
     CDIBPtr GetSecondaryImage() const override { return m_secondary; }
     void GetZoom(int& numerator, int& denominator) const override;
     using CLayerView::GetZoom;
+    /// The survey window's scroll requests (WM_USER+22: scroll to the point at lParam, WM_USER+26:
+    /// write the scroll position there) besides the view's own messages.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     RECT GetVisibleImageRect() const override;
     using CLayerView::GetVisibleImageRect;
     bool HasWindow() const override { return true; }
@@ -35,6 +38,10 @@ public:
     void ShowMaskInstead(const CDIBPtr& mask) override;
     /// The selection the view marks (null for none).
     CDIBPtr GetShownSelection() const { return m_selection; }
+    /// Whether the selection's marching ants are drawn (the user's outline toggle); kept for the
+    /// selections shown later.
+    void SetOutlineShown(bool shown);
+    bool IsOutlineShown() const { return m_outlineShown; }
 
     /// The drawing tools' input: mouse messages the view tool's gate leaves (buttons 0x0201-0x0209,
     /// moves, the pointer leaving, and 0x0215 when the pointer is lost mid-drag) with Windows-shaped
@@ -141,6 +148,7 @@ private:
     QImage m_shownSecondary;
     RECT m_placement{0, 0, 0, 0};
     bool m_fitted = true;
+    bool m_outlineShown = true;
     QSize m_laidOut;
     bool m_dragging = false;
     QPoint m_dragFrom;

@@ -24,6 +24,7 @@
 #include "imaging/CompositeDIB.h"
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "imaging/ImageScaling.h"
+#include "imaging/MaskedBlending.h"
 #include "imaging/NumericHelpers.h"
 #include "platform/base/WinMath.h"
 #include "platform/lang/LanguageBundle.h"
@@ -48,6 +49,7 @@ constexpr std::u16string_view kToolKeys[] = {
     u"DISTORTCORRECT", u"DEVELOP",       u"LCE",           u"TILT_SHIFT", u"DETAIL_BRUSH"};
 
 constexpr std::uint32_t kCapsNoSelection = 0x2000;
+constexpr std::uint32_t kCapsHideOutlineButton = 0x400;
 constexpr std::uint32_t kCapsNoApply = 0x8000;
 constexpr std::uint32_t kCapsProgressInStatus = 0x1000;
 constexpr std::uint32_t kCapsVisibleOnly = 0x2;
@@ -337,6 +339,26 @@ bool CEditMgr::AdaptMaskToImage(const CDIBPtr& image)
     return true;
 }
 
+void CEditMgr::SetTargetingMask(const CDIBPtr& mask)
+{
+    if (!mask.IsValid() && !m_pTargetingMask.IsValid())
+        return;
+    m_pTargetingMask = mask;
+    RequestPreview(1, 1, 1, 0);
+}
+
+CDIBPtr CEditMgr::TargetingMaskFor(SIZE size, const RECT* crop) const
+{
+    if (!m_pTargetingMask.IsValid() || m_pTargetingMask->GetBitCount() != 8 || size.cx < 1 || size.cy < 1)
+        return {};
+    CDIBPtr mask = m_pTargetingMask;
+    if (mask->GetWidth() != size.cx || mask->GetHeight() != size.cy)
+        mask = ResizeDIB(mask, size, 3, nullptr, nullptr);
+    if (mask.IsValid() && crop)
+        mask = CropTo(mask, *crop);
+    return mask;
+}
+
 void CEditMgr::SetImage(const CDIBPtr& image, const CDIBPtr& mask, int reinitSheet, int flags)
 {
     if (image.IsValid())
@@ -352,6 +374,10 @@ void CEditMgr::SetImage(const CDIBPtr& image, const CDIBPtr& mask, int reinitShe
     m_bCancelRender = 0;
     m_pDIB = image;
     m_pDisplayDIB = {};
+    // The targeting mask was made from the picture before.
+    m_pTargetingMask = {};
+    if (m_targetingControls)
+        m_targetingControls(true);
     ClearHistograms();
     if (!(flags & 0x20) && !kept) {
         m_pMaskDIB = mask;
@@ -441,6 +467,10 @@ int CEditMgr::OpenTool(const std::u16string& key, int page, int fromBrowser, int
         m_LastPreviewParams = {};
         if (m_pHost)
             m_pHost->SetToolTitle(m_pSheet->GetPageTitle(), m_pSheet->IsOverlayTool());
+        if (m_blendRow)
+            m_blendRow(AreSelectionControlsAvailable(), true);
+        if (m_outlineButton)
+            m_outlineButton(!(m_Caps.a & kCapsHideOutlineButton));
     }
     NotifySheetChanged();
     if (m_pHost)
@@ -462,6 +492,12 @@ void CEditMgr::CloseSheetUi()
 {
     if (m_pHost)
         m_pHost->HideToolUi();
+    if (m_targetingControls)
+        m_targetingControls(false);
+    if (m_blendRow)
+        m_blendRow(false, false);
+    if (m_outlineButton)
+        m_outlineButton(false);
     if (!m_pSheet)
         return;
     if (m_bRendering) {
@@ -576,8 +612,18 @@ void CEditMgr::SetSheetCapabilities(const std::uint32_t caps[2], int reinit, int
     if (m_pSheet && m_pHost)
         m_pHost->SetToolTitle(m_pSheet->GetPageTitle(), m_pSheet->IsOverlayTool());
     m_LastPreviewParams = {};
+    if (m_blendRow && m_pSheet)
+        m_blendRow(AreSelectionControlsAvailable(), false);
+    if (m_outlineButton && m_pSheet)
+        m_outlineButton(!(m_Caps.a & kCapsHideOutlineButton));
     if ((m_Caps.a & kCapsNoSelection) && !IsSelectionsKey(m_pSheet.get()))
         StopTimer(19);
+}
+
+bool CEditMgr::AreSelectionControlsAvailable() const
+{
+    return m_pDIB.IsValid() && !(m_Caps.a & kCapsNoSelection) &&
+           (m_nPixelFormat == 40 || m_nPixelFormat == 48 || m_nPixelFormat == 72);
 }
 
 // ---- preview ----
@@ -770,12 +816,26 @@ CDIBPtr CEditMgr::ApplyBlendAndSelection(const CDIBPtr& result)
     params.Mode = m_Blend.blendEnabled ? m_Blend.mode : 0;
     params.Opacity = m_Blend.blendEnabled ? m_Blend.opacity : 100;
     CDIBPtr mask;
+    const bool targeting = m_pTargetingMask.IsValid() && result->GetSize() == m_pDIB->GetSize();
     if (m_pMaskDIB.IsValid() && m_Blend.selectionEnabled) {
         mask = m_Blend.feather >= 1 ? GetFeatheredMask() : m_pMaskDIB;
         if (!mask.IsValid())
             return result;
-    } else if (!m_Blend.IsBlendActive()) {
+    } else if (!m_Blend.IsBlendActive() && !targeting) {
         return result;
+    }
+    if (targeting) {
+        const CDIBPtr fitted = TargetingMaskFor(m_pDIB->GetSize(), nullptr);
+        if (!fitted.IsValid())
+            return {}; // out of memory: nothing applied
+        if (mask.IsValid()) {
+            CDIBPtr product;
+            mask = MultiplyMasks(product, mask, fitted);
+            if (!mask.IsValid())
+                return {};
+        } else {
+            mask = fitted;
+        }
     }
     return CompositeDIB(m_pDIB, mask, result, CDIBPtr(), &params, nullptr, nullptr);
 }
@@ -802,7 +862,8 @@ int CEditMgr::FilterImage(IEditImageView* view, int preview, int highQuality, in
     d = std::max(1, d);
     const bool cropToVisible = (m_Caps.b & kCapsVisibleOnly) && preview;
     const bool scaledSource = (m_Caps.b & kCapsScaledSource) && preview;
-    const bool autoDivisor = (m_Caps.b & kCapsAutoDivisor) && !highQuality && !blendActive && !m_pMaskDIB.IsValid();
+    const bool autoDivisor = (m_Caps.b & kCapsAutoDivisor) && !highQuality && !blendActive && !m_pMaskDIB.IsValid() &&
+                             !m_pTargetingMask.IsValid();
     if (n != m_iRSFDivisor.numerator || d != m_iRSFDivisor.denominator)
         m_iRSFDivisor.Reset();
     const int viewN = n;
@@ -843,6 +904,7 @@ int CEditMgr::FilterImage(IEditImageView* view, int preview, int highQuality, in
     }
     if (!source.IsValid() || (m_pMaskDIB.IsValid() && !sourceMask.IsValid()))
         return finish(0);
+    const SIZE targetingSize = source->GetSize(); // before any crop to the visible part
 
     bool sourceCropped = false;
     RECT placed = rect; // the result's place in the source
@@ -914,6 +976,19 @@ int CEditMgr::FilterImage(IEditImageView* view, int preview, int highQuality, in
             mask = GetFeatheredMask();
             if (!mask.IsValid())
                 return finish(0);
+        }
+        if (m_pTargetingMask.IsValid() && result->GetSize() == source->GetSize()) {
+            const CDIBPtr targeting = TargetingMaskFor(targetingSize, sourceCropped ? &rect : nullptr);
+            if (!targeting.IsValid())
+                return finish(0);
+            if (mask.IsValid()) {
+                CDIBPtr product;
+                mask = MultiplyMasks(product, mask, targeting);
+                if (!mask.IsValid())
+                    return finish(0);
+            } else {
+                mask = targeting;
+            }
         }
         if (!mask.IsValid() && fullMaskWanted && factory) {
             mask = factory->GetGreyDIB(result->GetWidth(), result->GetHeight());

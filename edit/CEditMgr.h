@@ -61,6 +61,25 @@ public:
     void SetImage(const CDIBPtr& image, const CDIBPtr& mask, int reinitSheet, int flags);
     const CDIBPtr& GetImage() const { return m_pDIB; }
     const CDIBPtr& GetMask() const { return m_pMaskDIB; }
+    /// The colour targeting mask (255 fully targeted): multiplied into the mask a tool's result is
+    /// composited through, in previews and on Apply. An empty mask ends targeting.
+    void SetTargetingMask(const CDIBPtr& mask);
+    const CDIBPtr& GetTargetingMask() const { return m_pTargetingMask; }
+    /// What discards (true: a new image) or hides (false: the tool closed) the targeting window.
+    void SetTargetingControlsHandler(std::function<void(bool discard)> handler)
+    {
+        m_targetingControls = std::move(handler);
+    }
+    /// What shows (or hides) the blend row and, when a tool opens, resets it.
+    void SetBlendRowHandler(std::function<void(bool show, bool reset)> handler)
+    {
+        m_blendRow = std::move(handler);
+    }
+    /// What shows (or hides) the selection outline toggle: while a tool that does not hide it is open.
+    void SetOutlineButtonHandler(std::function<void(bool show)> handler) { m_outlineButton = std::move(handler); }
+    /// The open tool can be limited to the selection and blended: a picture of 8- or 16-bit colour
+    /// or 8-bit grey, and a tool that does not refuse selections.
+    bool AreSelectionControlsAvailable() const;
     int GetPixelFormat() const { return m_nPixelFormat; }
     void SetFormatCode(int code) { m_nFormatCode = code; }
     /// The RGB histogram of the image (the working image for null or an unknown buffer).
@@ -260,6 +279,13 @@ private:
     CDIBPtr m_pDIB;
     CDIBPtr m_pDisplayDIB;
     CDIBPtr m_pMaskDIB;
+    CDIBPtr m_pTargetingMask;
+    std::function<void(bool)> m_targetingControls;
+    std::function<void(bool, bool)> m_blendRow;
+    std::function<void(bool)> m_outlineButton;
+    /// The targeting mask at a size, cut to a rectangle of that size when one is given; null when
+    /// there is no targeting or it cannot be made.
+    CDIBPtr TargetingMaskFor(SIZE size, const RECT* crop) const;
     int m_bRenderPending = 0;
     int m_bRendering = 0;
     int m_nServicingTimer = 0;

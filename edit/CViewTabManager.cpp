@@ -1,10 +1,17 @@
 #include "edit/CViewTabManager.h"
 
+#include "edit/CBlendRow.h"
 #include "edit/CEditDIBView.h"
 #include "edit/CTabCtrlSetColors.h"
 #include "edit/CViewToolInfo.h"
 #include "edit/EditPanelStrings.h"
 #include "imaging/CDIB.h"
+#include "viewer/imageview/SurveyWindow.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -39,6 +46,10 @@ CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
     m_stack->addWidget(m_original);
     m_stack->addWidget(m_edited);
     m_stack->addWidget(m_preview);
+    m_blendRow = new CBlendRow(this);
+    m_blendRow->setFixedHeight(CBlendRow::kHeight);
+    m_blendRow->hide();
+    layout->addWidget(m_blendRow);
     layout->addWidget(m_tabs);
     layout->addWidget(m_stack, 1);
     auto* zoomRow = new QHBoxLayout();
@@ -55,13 +66,39 @@ CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
     m_zoomText = new QLabel(this);
     m_zoomText->setMinimumWidth(44);
     m_toolInfo = new CViewToolInfo(this);
+    m_targetingButton = new QPushButton(QStringLiteral("Targeting"), this);
+    m_targetingButton->setProperty("controlId", IDC_TARGETING);
+    m_targetingButton->setCheckable(true);
+    m_targetingButton->hide();
     zoomRow->addWidget(m_toolInfo, 1);
+    zoomRow->addWidget(m_targetingButton);
+    m_navigator = new QPushButton(QStringLiteral("\u2725"), this);
+    m_navigator->setProperty("controlId", IDC_NAVIGATOR);
+    m_navigator->setFixedWidth(24);
+    m_navigator->hide();
+    connect(m_navigator, &QPushButton::pressed, this, [this] { OpenNavigator(); });
+    connect(m_navigator, &QPushButton::released, this, [this] { CloseNavigator(); });
+    m_outlineButton = new QPushButton(QStringLiteral("\u2B1A"), this);
+    m_outlineButton->setProperty("controlId", IDC_OUTLINE);
+    m_outlineButton->setCheckable(true);
+    m_outlineButton->setChecked(true);
+    m_outlineButton->setFixedWidth(24);
+    m_outlineButton->setToolTip(EditPanelText(kHideOutlineTip));
+    m_outlineButton->hide();
+    connect(m_outlineButton, &QPushButton::toggled, this, [this](bool on) {
+        m_outlineButton->setToolTip(EditPanelText(on ? kHideOutlineTip : kShowOutlineTip));
+        m_edited->SetOutlineShown(on);
+        m_preview->SetOutlineShown(on);
+    });
+    zoomRow->addWidget(m_outlineButton);
+    zoomRow->addWidget(m_navigator);
     zoomRow->addWidget(m_zoomText);
     zoomRow->addWidget(m_zoomSlider);
     zoomRow->addWidget(actual);
     zoomRow->addWidget(fit);
     layout->addLayout(zoomRow);
     connect(fit, &QPushButton::clicked, this, [this] { ZoomToFit(3, 0); });
+    connect(m_targetingButton, &QPushButton::clicked, this, [this] { OnTargetingCommand(); });
     connect(actual, &QPushButton::clicked, this, [this] { SetZoom(1, 1); });
     connect(m_zoomSlider, &QSlider::sliderMoved, this, [this](int percent) { SetZoom(percent, 100); });
     ViewTabIndices::original = 0;
@@ -78,7 +115,176 @@ CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
     m_tabs->setCurrentIndex(ViewTabIndices::edited);
 }
 
-CViewTabManager::~CViewTabManager() = default;
+CViewTabManager::~CViewTabManager()
+{
+    CloseNavigator();
+    m_onTargetingMask = nullptr; // the session may be gone before the window
+    m_targeting.reset();
+}
+
+void CViewTabManager::SetTargetingMaker(TargetingMaker maker)
+{
+    m_targetingMaker = std::move(maker);
+    m_targetingButton->setVisible(static_cast<bool>(m_targetingMaker));
+}
+
+void CViewTabManager::OnTargetingCommand()
+{
+    if (m_targeting) {
+        QWidget* window = m_targeting->GetWindow();
+        if (window && window->isVisible()) {
+            HideTargetingControls();
+        } else if (window) {
+            window->show();
+            window->raise();
+            m_targeting->PublishMask();
+        }
+    } else if (m_targetingMaker) {
+        // The session's view shows the working picture; the edited view the one it started from.
+        CDIBPtr source = m_preview->GetImage();
+        if (!source.IsValid())
+            source = m_edited->GetImage();
+        if (source.IsValid()) {
+            m_targeting = m_targetingMaker(this, source, [this](const CDIBPtr& mask) {
+                if (m_onTargetingMask)
+                    m_onTargetingMask(mask);
+            });
+            if (QWidget* window = m_targeting ? m_targeting->GetWindow() : nullptr) {
+                window->setProperty("controlId", kTargetingWindowId);
+                window->setGeometry(0, m_stack->y(), 825, 300); // over the views, below the rows above them
+                window->show();
+                window->raise();
+            }
+        }
+    }
+    QWidget* window = m_targeting ? m_targeting->GetWindow() : nullptr;
+    m_targetingButton->setChecked(window && window->isVisible());
+}
+
+bool CViewTabManager::IsPictureLargerThanView() const
+{
+    CEditDIBView* view = GetCurrentView();
+    const CDIBPtr image = view ? view->GetImage() : CDIBPtr();
+    if (!image.IsValid())
+        return false;
+    int n = 1, d = 1;
+    view->GetZoom(n, d);
+    const double z = d > 0 ? static_cast<double>(n) / d : 1.0;
+    return image->GetWidth() * z > view->width() || image->GetHeight() * z > view->height();
+}
+
+void CViewTabManager::UpdateNavigatorButton()
+{
+    m_navigator->setVisible(IsPictureLargerThanView());
+}
+
+void CViewTabManager::OpenNavigator()
+{
+    CEditDIBView* view = GetCurrentView();
+    const CDIBPtr image = view ? view->GetImage() : CDIBPtr();
+    if (m_survey || !IsPictureLargerThanView() || image->GetWidth() <= 0 || image->GetHeight() <= 0)
+        return;
+    m_survey = CreateSurveyWindow(nullptr, this, false);
+    if (!m_survey)
+        return;
+    // The overview keeps the picture's shape within 200 pixels.
+    const double f = 200.0 / std::max(image->GetWidth(), image->GetHeight());
+    const QSize size(std::max(16, static_cast<int>(image->GetWidth() * f)),
+                     std::max(16, static_cast<int>(image->GetHeight() * f)));
+    m_survey->resize(size);
+    const HWND survey = m_survey->GetSafeHwnd();
+    const SIZE imageSize{image->GetWidth(), image->GetHeight()};
+    SendMessage(survey, WM_SURVEY_IMAGE_SIZE, 0, reinterpret_cast<LPARAM>(&imageSize));
+    SendMessage(survey, WM_SURVEY_SOURCE, 0, reinterpret_cast<LPARAM>(&image));
+    SendMessage(survey, WM_SURVEY_VIEW, 0, reinterpret_cast<LPARAM>(view->GetSafeHwnd()));
+    int n = 1, d = 1;
+    view->GetZoom(n, d);
+    double zoom = d > 0 ? static_cast<double>(n) / d : 1.0;
+    POINT minimum{}, maximum{};
+    view->GetScrollLimits(&minimum, &maximum);
+    const POINT scroll = view->GetScrollPosition();
+    const POINT maxScroll{std::max<LONG>(0, maximum.x), std::max<LONG>(0, maximum.y)};
+    SendMessage(survey, WM_SURVEY_ZOOM, 0, reinterpret_cast<LPARAM>(&zoom));
+    SendMessage(survey, WM_SURVEY_SCROLL, 0, reinterpret_cast<LPARAM>(&scroll));
+    SendMessage(survey, WM_SURVEY_MAX_SCROLL, 0, reinterpret_cast<LPARAM>(&maxScroll));
+    // The frame of the shown part comes to lie under the mouse, the window kept on the screen.
+    const QRect frame = m_survey->FrameRect();
+    const QPoint cursor = QCursor::pos();
+    QPoint topLeft = cursor - frame.center();
+    if (const QScreen* screen = QGuiApplication::screenAt(cursor)) {
+        const QRect area = screen->availableGeometry();
+        topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() - size.width())));
+        topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+    }
+    m_survey->move(topLeft);
+    m_survey->show();
+    m_survey->raise();
+    // Holding the button drags the frame: the press starts the drag at the frame's centre.
+    const QPoint start = m_survey->mapFromGlobal(cursor);
+    SendMessage(survey, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(start.x(), start.y()));
+    m_survey->installEventFilter(this);
+}
+
+void CViewTabManager::CloseNavigator()
+{
+    if (!m_survey)
+        return;
+    SurveyWindow* survey = m_survey;
+    m_survey = nullptr;
+    survey->removeEventFilter(this);
+    SendMessage(survey->GetSafeHwnd(), WM_LBUTTONUP, 0, 0);
+    survey->hide();
+    survey->deleteLater();
+    if (m_navigator->isDown())
+        m_navigator->setDown(false);
+}
+
+void CViewTabManager::ShowSelectionOutlineButton(bool show)
+{
+    m_outlineButton->setVisible(show);
+}
+
+bool CViewTabManager::IsSelectionOutlineChecked() const
+{
+    return m_outlineButton->isChecked();
+}
+
+void CViewTabManager::ShowBlendRow(bool show)
+{
+    m_blendRowShown = show;
+    m_blendRow->setVisible(show);
+}
+
+void CViewTabManager::ResetBlendRow()
+{
+    m_blendRow->Reset();
+}
+
+CDIBPtr CViewTabManager::GetTargetingMask() const
+{
+    return m_targeting ? m_targeting->GetShownMask() : CDIBPtr();
+}
+
+void CViewTabManager::DestroyTargetingControls()
+{
+    if (!m_targeting)
+        return;
+    m_targeting.reset();
+    m_targetingButton->setChecked(false);
+    if (m_onTargetingMask)
+        m_onTargetingMask({});
+}
+
+void CViewTabManager::HideTargetingControls()
+{
+    if (!m_targeting)
+        return;
+    if (QWidget* window = m_targeting->GetWindow())
+        window->hide();
+    m_targetingButton->setChecked(false);
+    if (m_onTargetingMask)
+        m_onTargetingMask({});
+}
 
 CEditDIBView* CViewTabManager::ViewOfTab(int index) const
 {
@@ -190,6 +396,10 @@ void CViewTabManager::FollowParent()
 
 bool CViewTabManager::eventFilter(QObject* watched, QEvent* event)
 {
+    // The drag ends with the button: the overview goes.
+    if (m_survey && watched == m_survey && event->type() == QEvent::MouseButtonRelease)
+        QMetaObject::invokeMethod(
+            this, [this] { CloseNavigator(); }, Qt::QueuedConnection);
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
         QMetaObject::invokeMethod(
@@ -281,6 +491,7 @@ void CViewTabManager::SyncZoomControls()
         m_zoomSlider->setValue(percent);
     }
     m_zoomText->setText(QString::number(percent) + QLatin1Char('%'));
+    UpdateNavigatorButton();
 }
 
 void CViewTabManager::SetToolInfo(const QString& name, const QString& description)

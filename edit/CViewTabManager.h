@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 class CEditDIBView;
@@ -23,6 +25,18 @@ public:
     /// The selected tab; -2 without a window.
     virtual int GetCurrentTab() = 0;
     virtual void SetTabText(const std::u16string& text, int alternative) = 0;
+};
+
+/// The colour targeting window the manager opens over the views: it hands every new targeting mask
+/// to the manager's handler.
+class ITargetingControls {
+public:
+    virtual ~ITargetingControls() = default;
+    virtual QWidget* GetWindow() = 0;
+    /// The newest finished mask; empty until a slider has moved and its mask is ready.
+    virtual CDIBPtr GetShownMask() const = 0;
+    /// Hands the last mask on again (the window shown after it was hidden).
+    virtual void PublishMask() = 0;
 };
 
 /// The program-wide tab indices: original 0, edited 1, preview 2; -1, 0, 1 without the original tab.
@@ -78,6 +92,50 @@ public:
     void SetToolInfo(const QString& name, const QString& description);
     class CViewToolInfo* GetToolInfo() const { return m_toolInfo; }
 
+    // Colour targeting.
+    static constexpr int IDC_TARGETING = 27684;
+    static constexpr int kTargetingWindowId = 2894;
+    using TargetingMaker = std::function<std::unique_ptr<ITargetingControls>(
+        QWidget* parent, const CDIBPtr& source, std::function<void(const CDIBPtr&)> onMask)>;
+    /// What makes the targeting window (it lives above this library); the Targeting button shows
+    /// only once there is one.
+    void SetTargetingMaker(TargetingMaker maker);
+    /// Where a new targeting mask goes (the edit session); an empty mask ends targeting.
+    void SetTargetingMaskHandler(std::function<void(const CDIBPtr&)> handler) { m_onTargetingMask = std::move(handler); }
+    /// The Targeting button: hides a shown window, shows a hidden one, or opens it on the edited
+    /// view's picture.
+    void OnTargetingCommand();
+    /// The window's mask, or empty without a window.
+    CDIBPtr GetTargetingMask() const;
+    void DestroyTargetingControls();
+    void HideTargetingControls();
+    ITargetingControls* GetTargetingControls() const { return m_targeting.get(); }
+    class QPushButton* GetTargetingButton() const { return m_targetingButton; }
+
+    // The navigator: while its button is held, an overview of the picture under the mouse whose
+    // frame drags the current view.
+    static constexpr int IDC_NAVIGATOR = 26200;
+    class QPushButton* GetNavigatorButton() const { return m_navigator; }
+    void OpenNavigator();
+    void CloseNavigator();
+    class SurveyWindow* GetSurveyWindow() const { return m_survey; }
+    /// The navigator is offered only while the picture is larger than the view.
+    void UpdateNavigatorButton();
+    bool IsPictureLargerThanView() const;
+
+    // The selection outline toggle: the marching ants of the edited and preview views on or off.
+    static constexpr int IDC_OUTLINE = 27249;
+    void ShowSelectionOutlineButton(bool show);
+    bool IsSelectionOutlineChecked() const;
+    class QPushButton* GetOutlineButton() const { return m_outlineButton; }
+
+    // The blend row above the views while a tool is open.
+    class CBlendRow* GetBlendRow() const { return m_blendRow; }
+    void ShowBlendRow(bool show);
+    bool IsBlendRowShown() const { return m_blendRowShown; }
+    /// First blend mode and full opacity, told to the blend handlers.
+    void ResetBlendRow();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -97,4 +155,13 @@ private:
     CEditDIBView* m_preview = nullptr;
     double m_displayRatio = 1.0;
     bool m_originalRemoved = false;
+    class CBlendRow* m_blendRow = nullptr;
+    class QPushButton* m_navigator = nullptr;
+    class QPushButton* m_outlineButton = nullptr;
+    class SurveyWindow* m_survey = nullptr;
+    bool m_blendRowShown = false;
+    class QPushButton* m_targetingButton = nullptr;
+    TargetingMaker m_targetingMaker;
+    std::unique_ptr<ITargetingControls> m_targeting;
+    std::function<void(const CDIBPtr&)> m_onTargetingMask;
 };

@@ -33,6 +33,8 @@ const char* EnglishText(int id)
     case kApplyTip: return "Apply and keep the tool open";
     case kToolDoneTip: return "Apply and close the tool";
     case kToolCancelTip: return "Close the tool without applying";
+    case kHideOutlineTip: return "Hide the selection outline";
+    case kShowOutlineTip: return "Show the selection outline";
     default: return "";
     }
 }

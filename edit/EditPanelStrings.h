@@ -31,5 +31,7 @@ inline constexpr int kHelpTip = 26715;
 inline constexpr int kApplyTip = 26717;
 inline constexpr int kToolDoneTip = 26716;
 inline constexpr int kToolCancelTip = 26720;
+inline constexpr int kHideOutlineTip = 26163;
+inline constexpr int kShowOutlineTip = 26076;
 
 QString EditPanelText(int id);

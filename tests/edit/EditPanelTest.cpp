@@ -1,4 +1,5 @@
 #include "core/RegistrySettings.h"
+#include "edit/CBlendRow.h"
 #include "edit/CEditDIBView.h"
 #include "edit/CEditMgr.h"
 #include "edit/CEditModePage.h"
@@ -16,7 +17,10 @@
 #include "ui/ColorSchemes.h"
 #include "ui/frame/COrquilVisualStyle.h"
 #include "ui/frame/CTasksPane.h"
+#include "ui/sliders/CFancySlider.h"
+#include "viewer/imageview/SurveyWindow.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -295,6 +299,155 @@ TEST(ViewTabs, ZoomStepsClimbAndDescendALadderFromTheZoomShown)
         int n = 0, d = 0;
         view->GetZoom(n, d);
         EXPECT_EQ(n * 100, 33 * d) << "every view keeps the zoom, so switching tabs keeps it";
+    }
+}
+
+TEST(ViewTabs, TheNavigatorShowsForALargePictureAndItsFrameDragsTheView)
+{
+    orquil::test::EnsureApplication();
+    CViewTabManager tabs;
+    tabs.resize(600, 500);
+    tabs.show();
+    QCoreApplication::processEvents();
+    tabs.SetTabImage(edit_test::MakeImage(300, 200, 0), 0);
+    tabs.SetZoom(1, 1);
+    EXPECT_FALSE(tabs.GetNavigatorButton()->isVisibleTo(&tabs)) << "the whole picture shows";
+    tabs.OpenNavigator();
+    ASSERT_EQ(tabs.GetSurveyWindow(), nullptr) << "nothing to navigate without the button";
+    tabs.CloseNavigator();
+
+    tabs.SetTabImage(edit_test::MakeImage(4000, 2000, 0), 0);
+    tabs.SetZoom(1, 1);
+    EXPECT_TRUE(tabs.GetNavigatorButton()->isVisibleTo(&tabs));
+    CEditDIBView* view = tabs.GetCurrentView();
+    ASSERT_NE(view, nullptr);
+    const POINT before = view->GetScrollPosition();
+    tabs.OpenNavigator();
+    SurveyWindow* survey = tabs.GetSurveyWindow();
+    ASSERT_NE(survey, nullptr);
+    EXPECT_TRUE(survey->isVisible());
+    EXPECT_EQ(survey->width(), 200) << "the picture's shape within 200 pixels";
+    EXPECT_EQ(survey->height(), 100);
+    // Dragging the frame to the overview's right edge scrolls the view to the picture's right.
+    SendMessage(survey->GetSafeHwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(199, 50));
+    const POINT after = view->GetScrollPosition();
+    EXPECT_GT(after.x, before.x + 1000);
+    POINT minimum{}, maximum{};
+    view->GetScrollLimits(&minimum, &maximum);
+    EXPECT_EQ(after.x, maximum.x);
+    QTest::mouseRelease(survey, Qt::LeftButton, {}, QPoint(199, 50));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tabs.GetSurveyWindow(), nullptr) << "the overview goes with the button";
+    EXPECT_FALSE(tabs.GetNavigatorButton()->isDown());
+}
+
+TEST(ViewTabs, TheOutlineToggleHidesTheMarchingAntsOfLaterSelectionsToo)
+{
+    orquil::test::EnsureApplication();
+    CViewTabManager tabs;
+    tabs.resize(600, 500);
+    tabs.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(tabs.GetOutlineButton()->isVisibleTo(&tabs)) << "only while a tool is open";
+    tabs.ShowSelectionOutlineButton(true);
+    EXPECT_TRUE(tabs.GetOutlineButton()->isVisibleTo(&tabs));
+    EXPECT_TRUE(tabs.IsSelectionOutlineChecked());
+    CEditDIBView* edited = tabs.GetEditedView();
+    edited->SetImage(edit_test::MakeImage(40, 30, 0));
+    CDIBPtr mask = edit_test::MakeMask(40, 30, 0);
+    for (int y = 5; y < 20; ++y)
+        std::fill_n(mask->GetScanLine(y), 20, BYTE{255});
+    edited->ShowSelection(mask);
+    LayerViewOptions options;
+    edited->GetDisplayOptions(&options);
+    EXPECT_TRUE(options.animateOutline);
+    tabs.GetOutlineButton()->click();
+    EXPECT_FALSE(tabs.IsSelectionOutlineChecked());
+    edited->GetDisplayOptions(&options);
+    EXPECT_FALSE(options.animateOutline);
+    EXPECT_FALSE(tabs.GetPreviewView()->IsOutlineShown());
+    edited->ShowSelection(mask);
+    edited->GetDisplayOptions(&options);
+    EXPECT_FALSE(options.animateOutline) << "a new selection keeps the user's choice";
+    tabs.GetOutlineButton()->click();
+    edited->GetDisplayOptions(&options);
+    EXPECT_TRUE(options.animateOutline);
+}
+
+TEST(ViewTabs, TheBlendRowsSlidersAndModeReachTheSessionAndPairsAgree)
+{
+    orquil::test::EnsureApplication();
+    if (!orquil::lang::IsBundleLoaded())
+        orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+    ASSERT_TRUE(orquil::lang::IsBundleLoaded()) << "the mode names come from the bundle";
+    CViewTabManager tabs;
+    tabs.resize(900, 500);
+    tabs.show();
+    QCoreApplication::processEvents();
+    CBlendRow* row = tabs.GetBlendRow();
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->isVisible()) << "only while a tool is open";
+    std::vector<std::pair<char, int>> told;
+    CBlendRow::Handlers handlers;
+    handlers.blendMode = [&](int v) { told.push_back({'m', v}); };
+    handlers.opacity = [&](int v) { told.push_back({'o', v}); };
+    handlers.feather = [&](int v) { told.push_back({'f', v}); };
+    handlers.selectionEnabled = [&](bool v) { told.push_back({'s', v ? 1 : 0}); };
+    row->SetHandlers(handlers);
+    tabs.ShowBlendRow(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_EQ(row->GetBlendCombo()->count(), CBlendRow::kModeCount);
+    for (int k = 0; k < row->GetBlendCombo()->count(); ++k)
+        EXPECT_FALSE(row->GetBlendCombo()->itemText(k).isEmpty()) << "mode " << k;
+
+    row->GetBlendCombo()->setCurrentIndex(2);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), std::make_pair('m', 2));
+
+    // Narrow or wide, moving one opacity or feather slider moves its twin.
+    for (const bool wide : {true, false}) {
+        CFancySlider* opacity = row->GetOpacitySlider(wide);
+        opacity->SetValue(wide ? 40 : 70);
+        row->WindowProc(kFancySliderChanged, reinterpret_cast<WPARAM>(opacity->GetSafeHwnd()), 0);
+        EXPECT_EQ(told.back(), std::make_pair('o', wide ? 40 : 70));
+        EXPECT_EQ(row->GetOpacitySlider(!wide)->GetValue(), wide ? 40 : 70);
+        CFancySlider* feather = row->GetFeatherSlider(wide);
+        feather->SetValue(wide ? 25 : 90);
+        row->WindowProc(kFancySliderChanged, reinterpret_cast<WPARAM>(feather->GetSafeHwnd()), 0);
+        EXPECT_EQ(told.back(), std::make_pair('f', wide ? 25 : 90));
+        EXPECT_EQ(row->GetFeatherSlider(!wide)->GetValue(), wide ? 25 : 90);
+    }
+
+    EXPECT_FALSE(row->GetSelectionToggle()->isVisible());
+    EXPECT_FALSE(row->GetFeatherSlider(row->UsesWideSliders())->isVisible());
+    row->GetExpandButton()->click();
+    EXPECT_TRUE(row->GetSelectionToggle()->isVisible());
+    EXPECT_TRUE(row->GetFeatherSlider(row->UsesWideSliders())->isVisible());
+    EXPECT_FALSE(row->GetFeatherSlider(!row->UsesWideSliders())->isVisible());
+    row->GetSelectionToggle()->click();
+    EXPECT_EQ(told.back(), std::make_pair('s', 0));
+
+    EXPECT_TRUE(row->UsesWideSliders());
+    tabs.resize(420, 500);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(row->UsesWideSliders()) << "a narrow window takes the narrow sliders";
+    EXPECT_TRUE(row->GetOpacitySlider(false)->isVisible());
+    EXPECT_FALSE(row->GetOpacitySlider(true)->isVisible());
+
+    told.clear();
+    tabs.ResetBlendRow();
+    EXPECT_EQ(row->GetBlendCombo()->currentIndex(), 0);
+    EXPECT_EQ(row->GetOpacitySlider(true)->GetValue(), 100);
+    EXPECT_EQ(row->GetOpacitySlider(false)->GetValue(), 100);
+    EXPECT_EQ(told, (std::vector<std::pair<char, int>>{{'m', 0}, {'o', 100}}));
+    tabs.ShowBlendRow(false);
+    EXPECT_FALSE(row->isVisible());
+    if (qEnvironmentVariableIsSet("ORQUIL_EDIT_SCREENSHOTS")) {
+        tabs.resize(900, 500);
+        tabs.ShowBlendRow(true);
+        QCoreApplication::processEvents();
+        tabs.grab().save(QString::fromLocal8Bit(qgetenv("ORQUIL_EDIT_SCREENSHOTS")) + "/blend-row.png");
     }
 }
 

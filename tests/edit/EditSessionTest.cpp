@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -525,6 +526,81 @@ TEST_F(EditSession, BlendWithoutSelectionCompositesOverTheWholeImage)
     ASSERT_TRUE(blended.IsValid());
     EXPECT_FALSE(blended.IsSameDIB(result.IsValid()));
     EXPECT_NEAR(blended->GetBits()[0], 150, 1);
+}
+
+TEST_F(EditSession, TheTargetingMaskLimitsTheResultAndANewPictureEndsIt)
+{
+    // Targeted on the left half only.
+    CDIBPtr targeting = MakeMask(40, 30, 0);
+    for (int y = 0; y < 30; ++y)
+        std::fill_n(targeting->GetScanLine(y), 20, BYTE{255});
+    const CDIBPtr result = MakeImage(40, 30, 200);
+    std::vector<bool> discards;
+    session.SetTargetingControlsHandler([&](bool discard) { discards.push_back(discard); });
+    session.SetTargetingMask(targeting);
+    CDIBPtr shown = session.ApplyBlendAndSelection(result);
+    ASSERT_TRUE(shown.IsValid());
+    EXPECT_EQ(shown->GetScanLine(10)[5 * 3], 200);
+    EXPECT_EQ(shown->GetScanLine(10)[30 * 3], 100) << "untargeted pixels keep the picture";
+
+    // With a selection of the top rows the two masks multiply.
+    CDIBPtr selection = MakeMask(40, 30, 0);
+    for (int y = 15; y < 30; ++y) // bottom-up: the top half
+        std::fill_n(selection->GetScanLine(y), 40, BYTE{255});
+    session.SetImage(session.GetImage(), selection, 0, 0x10);
+    session.GetBlend().feather = 0;
+    shown = session.ApplyBlendAndSelection(result);
+    ASSERT_TRUE(shown.IsValid());
+    EXPECT_EQ(shown->GetScanLine(20)[5 * 3], 200);
+    EXPECT_EQ(shown->GetScanLine(20)[30 * 3], 100);
+    EXPECT_EQ(shown->GetScanLine(5)[5 * 3], 100);
+
+    // A mask of another size is fitted to the picture.
+    CDIBPtr half = MakeMask(20, 15, 0);
+    for (int y = 0; y < 15; ++y)
+        std::fill_n(half->GetScanLine(y), 10, BYTE{255});
+    session.SetImage(session.GetImage(), CDIBPtr(), 0, 0x10);
+    session.SetTargetingMask(half);
+    shown = session.ApplyBlendAndSelection(result);
+    ASSERT_TRUE(shown.IsValid());
+    EXPECT_EQ(shown->GetScanLine(10)[2 * 3], 200);
+    EXPECT_EQ(shown->GetScanLine(10)[37 * 3], 100);
+
+    session.SetImage(MakeImage(40, 30, 100), CDIBPtr(), 0, 0);
+    EXPECT_FALSE(session.GetTargetingMask().IsValid()) << "the mask was made from the picture before";
+    ASSERT_FALSE(discards.empty());
+    EXPECT_TRUE(discards.back());
+    EXPECT_TRUE(session.ApplyBlendAndSelection(result).IsSameDIB(result.IsValid()));
+
+    Open();
+    session.CloseTool(1);
+    EXPECT_FALSE(discards.back()) << "a closed tool hides the window";
+}
+
+TEST_F(EditSession, TheBlendRowShowsWhileAToolThatTakesSelectionsIsOpen)
+{
+    std::vector<std::pair<bool, bool>> calls; // shown, reset
+    session.SetBlendRowHandler([&](bool show, bool reset) { calls.push_back({show, reset}); });
+    std::vector<bool> outline;
+    session.SetOutlineButtonHandler([&](bool show) { outline.push_back(show); });
+    Open();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), std::make_pair(true, true)) << "a new tool starts from normal at 100 %";
+    ASSERT_FALSE(outline.empty());
+    EXPECT_TRUE(outline.back());
+    const std::uint32_t hiding[2] = {0x400, 7};
+    session.SetSheetCapabilities(hiding, 0, 0);
+    EXPECT_FALSE(outline.back()) << "a tool that hides the outline button";
+    const std::uint32_t refusing[2] = {0x2000, 7};
+    session.SetSheetCapabilities(refusing, 0, 0);
+    EXPECT_EQ(calls.back(), std::make_pair(false, false)) << "a tool that refuses selections";
+    session.CloseTool(1);
+    EXPECT_EQ(calls.back(), std::make_pair(false, false));
+    EXPECT_FALSE(outline.back());
+
+    calls.clear();
+    session.SetImage(CDIBPtr(), CDIBPtr(), 0, 0);
+    EXPECT_FALSE(session.AreSelectionControlsAvailable()) << "no picture";
 }
 
 TEST_F(EditSession, FeatherZeroUsesTheMaskAsItIs)

@@ -16,6 +16,8 @@
 #include "edit/EditOperations.h"
 #include "edit/operations/EditingOperations.h"
 #include "edit/drawing/DrawingToolController.h"
+#include "edit/drawing/ColorTargetingControls.h"
+#include "edit/CBlendRow.h"
 #include "edit/drawing/DrawingReplay.h"
 #include "edit/pages/CTabFilterSheet.h"
 #include "edit/pages/DodgeBurnPage.h"
@@ -146,6 +148,64 @@ void Viewer::EnsureEditWindows()
                 m_viewTabs->GetEditedView()->ShowSelection({});
             return true;
         };
+        // Colour targeting limits the open tool to the pixels its window picks.
+        m_viewTabs->SetTargetingMaker(MakeColorTargetingControls);
+        m_viewTabs->SetTargetingMaskHandler([this](const CDIBPtr& mask) {
+            if (m_editMgr)
+                m_editMgr->SetTargetingMask(mask);
+        });
+        // The blend row writes the open tool's blend settings and previews them.
+        CBlendRow::Handlers blend;
+        auto preview = [this] {
+            if (m_editMgr)
+                m_editMgr->RequestPreview(0, 1, 1, 0);
+        };
+        // Only a change asks for a preview: a tool's reset to normal at 100 % renders with its opening.
+        blend.blendMode = [this, preview](int mode) {
+            if (m_editMgr && m_editMgr->GetBlend().mode != mode) {
+                m_editMgr->GetBlend().mode = mode;
+                preview();
+            }
+        };
+        blend.opacity = [this, preview](int opacity) {
+            if (m_editMgr && m_editMgr->GetBlend().opacity != opacity) {
+                m_editMgr->GetBlend().opacity = opacity;
+                preview();
+            }
+        };
+        blend.feather = [this, preview](int feather) {
+            if (m_editMgr && m_editMgr->GetBlend().feather != feather) {
+                m_editMgr->SetMaskFeather(feather);
+                preview();
+            }
+        };
+        blend.selectionEnabled = [this, preview](bool on) {
+            if (m_editMgr && (m_editMgr->GetBlend().selectionEnabled != 0) != on) {
+                m_editMgr->SetMaskEnabled(on ? 1 : 0);
+                preview();
+            }
+        };
+        m_viewTabs->GetBlendRow()->SetHandlers(std::move(blend));
+        if (m_editMgr)
+            m_editMgr->SetBlendRowHandler([tabs = QPointer<CViewTabManager>(m_viewTabs)](bool show, bool reset) {
+                if (!tabs)
+                    return;
+                if (reset)
+                    tabs->ResetBlendRow();
+                tabs->ShowBlendRow(show);
+            });
+        if (m_editMgr)
+            m_editMgr->SetOutlineButtonHandler([tabs = QPointer<CViewTabManager>(m_viewTabs)](bool show) {
+                if (tabs)
+                    tabs->ShowSelectionOutlineButton(show);
+            });
+        if (m_editMgr)
+            m_editMgr->SetTargetingControlsHandler([tabs = QPointer<CViewTabManager>(m_viewTabs)](bool discard) {
+                if (tabs && discard)
+                    tabs->DestroyTargetingControls();
+                else if (tabs)
+                    tabs->HideTargetingControls();
+            });
     }
     if (!m_drawingTools && m_editMgr && m_viewTabs) {
         // Recipes and the history replay the drawing tools' steps through the same tools.

@@ -2,10 +2,15 @@
 // newest mask. Posted results are run by processing events, with a limit that only ends a hung test.
 
 #include "DrawingFakes.h"
+#include "edit/CEditDIBView.h"
 #include "edit/drawing/ColorTargeting.h"
+#include "edit/drawing/ColorTargetingControls.h"
+#include "platform/lang/LanguageBundle.h"
 #include "tests/support/TestApplication.h"
+#include "ui/sliders/CFancySlider.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +154,127 @@ TEST(ColorTargeting, OnlyTheNewestWorkersMaskIsShown)
     const std::size_t count = handed.size();
     worker.PublishMask();
     EXPECT_EQ(handed.size(), count + 1) << "showing the window again hands the last mask on";
+}
+
+// The sliders draw their tracks from the bundle's bitmaps.
+void EnsureBundle()
+{
+    orquil::test::EnsureApplication();
+    if (!orquil::lang::IsBundleLoaded())
+        orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+}
+
+// Runs posted results until the window has shown its newest mask.
+void WaitForNewestMask(const CColorTargetingControls& controls)
+{
+    const CColorTargetingWorker& worker = controls.GetWorker();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (worker.GetShownGeneration() != worker.GetGeneration() && std::chrono::steady_clock::now() < limit)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+TEST(ColorTargetingControls, SlidersStartOpenAndAMovedOneHandsItsMaskOn)
+{
+    EnsureBundle();
+    QWidget parent;
+    parent.resize(900, 400);
+    std::vector<CDIBPtr> handed;
+    std::unique_ptr<ITargetingControls> made =
+        MakeColorTargetingControls(&parent, Swatches(), [&](const CDIBPtr& mask) { handed.push_back(mask); });
+    auto* controls = dynamic_cast<CColorTargetingControls*>(made.get());
+    ASSERT_NE(controls, nullptr);
+    EXPECT_EQ(controls->size(), QSize(825, 300));
+    struct Case {
+        CFancySlider* slider;
+        int id, value;
+    };
+    std::vector<Case> cases;
+    for (int k = 0; k < 5; ++k)
+        cases.push_back({controls->GetExposureSlider(k), 400 + k, 255});
+    for (int k = 0; k < 8; ++k)
+        cases.push_back({controls->GetColourSlider(k), 4650 + k, 255});
+    cases.push_back({controls->GetSkinSlider(), 405, 0});
+    for (const Case& c : cases) {
+        ASSERT_NE(c.slider, nullptr) << c.id;
+        EXPECT_EQ(c.slider->GetDlgCtrlID(), c.id);
+        EXPECT_EQ(c.slider->GetValue(), c.value) << c.id;
+        EXPECT_GE(c.slider->x(), 0) << c.id;
+        EXPECT_LE(c.slider->x() + c.slider->width(), 825) << c.id << " lies inside the window";
+    }
+    for (int v : controls->GetWorker().GetColorWeights())
+        ASSERT_EQ(v, 255) << "full bars before any slider moved";
+    EXPECT_FALSE(controls->GetShownMask().IsValid()) << "no mask until a slider moves";
+    EXPECT_FALSE(controls->GetWorker().IsRunning());
+
+    controls->GetColourSlider(6)->SetValue(100); // the blue band
+    controls->WindowProc(kFancySliderChanged, 0, 0);
+    WaitForNewestMask(*controls);
+    ASSERT_TRUE(controls->GetShownMask().IsValid());
+    ASSERT_FALSE(handed.empty());
+    EXPECT_TRUE(handed.back() == controls->GetShownMask());
+    EXPECT_EQ(Grey(handed.back(), 5, 3), 0) << "grey has no hue once a band is lowered";
+    EXPECT_LT(Grey(handed.back(), 35, 3), Grey(handed.back(), 25, 3));
+    const QImage shot = controls->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.pixelColor(5, 150), QColor(50, 50, 50)) << "the dark background";
+    if (qEnvironmentVariableIsSet("ORQUIL_EDIT_SCREENSHOTS"))
+        shot.save(QString::fromLocal8Bit(qgetenv("ORQUIL_EDIT_SCREENSHOTS")) + "/targeting-controls.png");
+}
+
+TEST(ColorTargetingControls, TheTargetingButtonOpensHidesAndShowsTheWindow)
+{
+    EnsureBundle();
+    QWidget frame;
+    frame.resize(900, 600);
+    auto* tabs = new CViewTabManager(&frame);
+    tabs->resize(900, 600);
+    frame.show();
+    std::vector<CDIBPtr> session; // what the edit session is given
+    tabs->SetTargetingMaskHandler([&](const CDIBPtr& mask) { session.push_back(mask); });
+    EXPECT_FALSE(tabs->GetTargetingButton()->isVisibleTo(tabs)) << "no window to open yet";
+    tabs->OnTargetingCommand();
+    EXPECT_EQ(tabs->GetTargetingControls(), nullptr);
+
+    tabs->SetTargetingMaker(MakeColorTargetingControls);
+    EXPECT_TRUE(tabs->GetTargetingButton()->isVisibleTo(tabs));
+    tabs->OnTargetingCommand();
+    EXPECT_EQ(tabs->GetTargetingControls(), nullptr) << "no picture, no window";
+
+    tabs->GetPreviewView()->SetImage(Swatches());
+    tabs->ShowBlendRow(true);
+    QCoreApplication::processEvents();
+    tabs->GetTargetingButton()->click();
+    auto* controls = dynamic_cast<CColorTargetingControls*>(tabs->GetTargetingControls());
+    ASSERT_NE(controls, nullptr);
+    EXPECT_TRUE(controls->isVisible());
+    EXPECT_EQ(controls->y(), tabs->GetPreviewView()->parentWidget()->y()) << "over the views, the rows above kept";
+    EXPECT_GT(controls->y(), 0);
+    EXPECT_EQ(controls->property("controlId").toInt(), CViewTabManager::kTargetingWindowId);
+    EXPECT_TRUE(tabs->GetTargetingButton()->isChecked());
+    EXPECT_FALSE(tabs->GetTargetingMask().IsValid());
+
+    controls->GetSkinSlider()->SetValue(60);
+    controls->WindowProc(kFancySliderChanged, 0, 0);
+    WaitForNewestMask(*controls);
+    ASSERT_FALSE(session.empty());
+    ASSERT_TRUE(session.back().IsValid());
+    EXPECT_TRUE(tabs->GetTargetingMask() == session.back());
+
+    tabs->GetTargetingButton()->click();
+    EXPECT_FALSE(controls->isVisible());
+    EXPECT_FALSE(tabs->GetTargetingButton()->isChecked());
+    EXPECT_FALSE(session.back().IsValid()) << "a hidden window targets nothing";
+    EXPECT_TRUE(tabs->GetTargetingMask().IsValid()) << "its mask is kept for showing again";
+
+    tabs->GetTargetingButton()->click();
+    EXPECT_EQ(tabs->GetTargetingControls(), controls) << "shown again, not made anew";
+    EXPECT_TRUE(controls->isVisible());
+    EXPECT_TRUE(session.back() == controls->GetShownMask()) << "showing it again hands the mask on";
+
+    tabs->DestroyTargetingControls();
+    EXPECT_EQ(tabs->GetTargetingControls(), nullptr);
+    EXPECT_FALSE(session.back().IsValid());
+    EXPECT_FALSE(tabs->GetTargetingButton()->isChecked());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
+#include "edit/CBlendRow.h"
 #include "edit/CEditMgr.h"
 #include "edit/CEditModePage.h"
 #include "edit/CEditPanelFaces.h"
@@ -30,6 +31,7 @@
 #include "edit/viewtools/CBubbleTextTool.h"
 #include "edit/viewtools/CCropTool.h"
 #include "edit/viewtools/CWatermarkTool.h"
+#include "imaging/BlendModes.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "options/COptions.h"
@@ -37,10 +39,13 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
+#include "ui/sliders/CFancySlider.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTabBar>
@@ -550,6 +555,42 @@ TEST_F(ViewerEditModeTest, TheCropFrameAndTheTextBoxStartOverTheSelection)
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->GetRect(), box) << "the page holds the box's place";
     session->CloseTool(1);
+}
+
+TEST_F(ViewerEditModeTest, TheBlendRowAndTheTargetingWindowReachTheOpenTool)
+{
+    CEditMgr* session = EnterWithTool();
+    CViewTabManager* tabs = m_viewer->GetViewTabs();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_FALSE(tabs->IsBlendRowShown());
+    session->GetBlend().opacity = 30; // left from an earlier tool
+    ASSERT_EQ(session->OpenTool(u"COLOR", 6, 0, 0), 1);
+    ASSERT_TRUE(session->AreSelectionControlsAvailable());
+    EXPECT_TRUE(tabs->IsBlendRowShown());
+    EXPECT_EQ(session->GetBlend().opacity, 100) << "each tool starts at full opacity";
+    CBlendRow* row = tabs->GetBlendRow();
+    row->GetBlendCombo()->setCurrentIndex(BlendMultiply);
+    EXPECT_EQ(session->GetBlend().mode, BlendMultiply);
+    CFancySlider* opacity = row->GetOpacitySlider(row->UsesWideSliders());
+    opacity->SetValue(40);
+    row->WindowProc(kFancySliderChanged, reinterpret_cast<WPARAM>(opacity->GetSafeHwnd()), 0);
+    EXPECT_EQ(session->GetBlend().opacity, 40);
+
+    // A targeting mask that picks nothing leaves the picture as it was on Apply.
+    EXPECT_TRUE(tabs->GetTargetingButton()->isVisibleTo(tabs));
+    tabs->GetTargetingButton()->click();
+    ASSERT_NE(tabs->GetTargetingControls(), nullptr);
+    const CDIBPtr image = session->GetImage();
+    CDIBPtr nothing = CDIBFactory::Acquire()->GetGreyDIB(image->GetWidth(), image->GetHeight());
+    ASSERT_TRUE(nothing.IsValid());
+    std::memset(nothing->GetBits(), 0, nothing->GetImageSize());
+    session->SetTargetingMask(nothing);
+    row->GetBlendCombo()->setCurrentIndex(BlendNormal);
+    const BYTE before = FirstByteShown();
+    session->Apply(0, 0);
+    EXPECT_EQ(FirstByteShown(), before);
+    EXPECT_FALSE(tabs->IsBlendRowShown()) << "the row goes with the tool";
+    EXPECT_EQ(tabs->GetTargetingControls(), nullptr) << "the new picture ends targeting";
 }
 
 } // namespace
