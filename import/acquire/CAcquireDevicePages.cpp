@@ -65,6 +65,8 @@ constexpr UINT kProgressSubtitle = 616;
 constexpr UINT kTransferFailures = 623;
 constexpr UINT kDeviceDeleteFailed = 624;
 constexpr UINT kStopping = 1090;
+constexpr UINT kCleanupAction = 34;
+constexpr UINT kCleanupNote = 35;
 constexpr UINT kSyncSettingsTitle = 801;
 constexpr UINT kNameTitle = 613;
 constexpr UINT kNameSubtitle = 614;
@@ -886,6 +888,15 @@ CAcquireProgress::CAcquireProgress(IAcquireDeviceHost& host) : m_host(host)
 {
     SetHeader(DeviceText(kProgressTitle), DeviceText(kProgressSubtitle));
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("c3439"));
+    m_note->setWordWrap(true);
+    m_note->hide();
+    layout->addWidget(m_note);
+    m_action = new QLabel(this);
+    m_action->setObjectName(QStringLiteral("c10377"));
+    m_action->hide();
+    layout->addWidget(m_action);
     m_folder = new QLabel(this);
     m_folder->setObjectName(QStringLiteral("c3116"));
     layout->addWidget(m_folder);
@@ -1022,6 +1033,21 @@ void CAcquireProgress::OnTransferDone(AcquireTransferResult result)
         sheet->SetWizardButtons(orquil::ui::PSWIZB_NEXT);
         sheet->PressButton(orquil::ui::PSBTN_NEXT);
     }
+}
+
+void CAcquireProgress::ShowCleanup(std::size_t index, std::size_t count, const std::u16string& path)
+{
+    if (!m_cleaningUp) {
+        m_cleaningUp = true;
+        m_note->setText(DeviceText(kCleanupNote));
+        m_note->show();
+        m_action->setText(DeviceText(kCleanupAction));
+        m_action->show();
+        m_folder->setText(QString::fromStdU16String(std::filesystem::path(path).parent_path().u16string()));
+    }
+    m_target->setText(QString::fromStdU16String(path));
+    // The files deleted before this one.
+    m_progress->setValue(count == 0 ? 0 : static_cast<int>(std::min<std::size_t>(index, count) * 1000 / count));
 }
 
 bool CAcquireProgress::OnQueryCancel()

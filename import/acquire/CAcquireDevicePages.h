@@ -296,9 +296,18 @@ public:
     bool IsDone() const { return m_done; }
     const AcquireTransferResult& Result() const { return m_result; }
     QProgressBar* Progress() const { return m_progress; }
+    QLabel* Folder() const { return m_folder; }
     QLabel* Target() const { return m_target; }
+    QLabel* Note() const { return m_note; }
     /// Waits (for tests) until the transfer has reported its end; false after the limit.
     bool WaitForTransfer(int milliseconds);
+
+    /// The card's clean-up after the copy (on the user-interface thread): file index of count
+    /// is being deleted.
+    void ShowCleanup(std::size_t index, std::size_t count, const std::u16string& path);
+    /// Set by Cancel: the copy and the card's clean-up stop at their next file.
+    const std::atomic<bool>& CancelFlag() const { return m_cancel; }
+    void RequestCancel() { m_cancel = true; }
 
 private:
     void StartTransfer();
@@ -316,6 +325,9 @@ private:
     QProgressBar* m_progress = nullptr;
     QLabel* m_folder = nullptr;
     QLabel* m_target = nullptr;
+    QLabel* m_note = nullptr;
+    QLabel* m_action = nullptr;
+    bool m_cleaningUp = false;
 };
 
 } // namespace orquil::acquire

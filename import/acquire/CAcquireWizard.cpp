@@ -934,6 +934,8 @@ CAcquireWizard::CAcquireWizard(QWidget* owner, CAcquireOptions* options, Acquire
 CAcquireWizard::~CAcquireWizard()
 {
     m_cleanupCancel = true;
+    if (m_progress)
+        m_progress->RequestCancel();
     if (m_cleanup.joinable())
         m_cleanup.join();
     // The device pages use the controller and the card: they go first.
@@ -1163,8 +1165,18 @@ void CAcquireWizard::StartCleanup(std::vector<std::u16string> files)
 {
     m_cleanupDone = false;
     QPointer<CAcquireWizard> self(this);
-    m_cleanup = std::thread([this, self, files = std::move(files)] {
-        RunDeviceCleanup(m_deviceRoot, files, m_cleanupCancel, {});
+    // The transfer page's Cancel stops the clean-up too; the page lives as long as the wizard.
+    const std::atomic<bool>* cancel = m_progress ? &m_progress->CancelFlag() : &m_cleanupCancel;
+    m_cleanup = std::thread([this, self, cancel, files = std::move(files)] {
+        const std::size_t count = files.size();
+        RunDeviceCleanup(m_deviceRoot, files, *cancel, [self, count](std::size_t index, const std::u16string& path) {
+            QMetaObject::invokeMethod(
+                self.data(), [self, index, count, path] {
+                    if (self && self->m_progress)
+                        self->m_progress->ShowCleanup(index, count, path);
+                },
+                Qt::QueuedConnection);
+        });
         m_cleanupDone = true;
         QMetaObject::invokeMethod(
             self.data(), [self] {

@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QListWidget>
@@ -591,6 +592,13 @@ TEST_F(AcquireSyncStoreTest, TheWizardTakesANewCardsPicturesAndLaterOnlyTheNewOn
         ASSERT_TRUE(wizard.WaitForCleanup(60000));
         EXPECT_EQ(wizard.GetActivePage(), &wizard.FinishPage());
         EXPECT_EQ(wizard.GetAcquiredEntries().size(), 1u);
+        // The transfer page showed the clean-up: its note, each file, the files deleted before it.
+        const CAcquireProgress* page = wizard.TransferPage();
+        EXPECT_FALSE(page->Note()->isHidden());
+        EXPECT_EQ(page->Note()->text().toStdU16String(), orquil::lang::LoadString(35));
+        EXPECT_EQ(page->Folder()->text().toStdU16String(), (card.Path() / "DCIM/100CANON").u16string());
+        EXPECT_TRUE(page->Target()->text().startsWith(QString::fromStdU16String(card.U16())));
+        EXPECT_EQ(page->Progress()->value(), 2 * 1000 / 3) << "the third of three files";
     }
     EXPECT_EQ(FilesBelow(pictures.Path()),
               (std::vector<std::string>{day + "/IMG_0001.JPG", day + "/IMG_0002.JPG", day + "/IMG_0003.JPG"}));
@@ -601,6 +609,30 @@ TEST_F(AcquireSyncStoreTest, TheWizardTakesANewCardsPicturesAndLaterOnlyTheNewOn
     ASSERT_TRUE(after);
     EXPECT_EQ(after->rules.DeleteMode, 2);
     EXPECT_EQ(after->rules.DeleteChoice, 2);
+
+    // Cancel on the transfer page stops the clean-up: pressed before it starts, nothing goes.
+    WriteFile(card.Path() / "DCIM/100CANON/IMG_0004.JPG", "four");
+    {
+        auto known = m_store.Load(SyncDeviceKey(0x80001234));
+        ASSERT_TRUE(known);
+        known->rules.DeleteMode = 0;
+        ASSERT_TRUE(m_store.UpdateRules(known->id, known->rules));
+    }
+    {
+        AcquireWizardServices services = CardServices(&m_access, pictures.U16(), true);
+        CAcquireWizard* running = nullptr;
+        services.deleteSettings = [&](AcquireSyncRules& rules) {
+            rules.DeleteChoice = 2;
+            running->TransferPage()->RequestCancel();
+            return true;
+        };
+        CAcquireWizard wizard(nullptr, &options, services, 0, &request);
+        running = &wizard;
+        wizard.Start();
+        ASSERT_TRUE(wizard.TransferPage()->WaitForTransfer(60000));
+        ASSERT_TRUE(wizard.WaitForCleanup(60000));
+    }
+    EXPECT_EQ(FilesBelow(card.Path()), std::vector<std::string>{"DCIM/100CANON/IMG_0004.JPG"});
 }
 
 TEST_F(AcquireSyncStoreTest, AFixedDriveIsCopiedInDeviceModeAndCleanedWhenAsked)
