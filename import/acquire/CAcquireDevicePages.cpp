@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -1005,6 +1006,33 @@ void CAcquireProgress::OnProgress(std::uint64_t done, std::uint64_t total, const
     m_target->setText(QString::fromStdU16String(target));
 }
 
+CAquireErrorDlg::CAquireErrorDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(DeviceText(kDeviceCaption));
+    auto* layout = new QVBoxLayout(this);
+    auto* intro = new QLabel(DeviceText(kTransferFailures), this);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+    m_text = new QPlainTextEdit(this);
+    m_text->setObjectName(QStringLiteral("c3442"));
+    m_text->setReadOnly(true);
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    layout->addWidget(m_text, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    layout->addWidget(buttons);
+    resize(460, 300);
+}
+
+void CAquireErrorDlg::SetMessageText(const std::u16string& text)
+{
+    QString lines = QString::fromStdU16String(text);
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (lines.endsWith(QLatin1Char('\n')))
+        lines.chop(1);
+    m_text->setPlainText(lines);
+}
+
 void CAcquireProgress::OnTransferDone(AcquireTransferResult result)
 {
     Join();
@@ -1012,9 +1040,9 @@ void CAcquireProgress::OnTransferDone(AcquireTransferResult result)
     m_done = true;
     const std::u16string caption = orquil::lang::LoadString(kDeviceCaption);
     if (!m_result.failed.empty()) {
-        const std::u16string text = orquil::lang::LoadString(kTransferFailures) + u"\r\n\r\n" + m_result.FailureText();
-        MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
-                    MB_OK | MB_ICONWARNING);
+        CAquireErrorDlg dialog(Sheet() ? static_cast<QWidget*>(Sheet()) : this);
+        dialog.SetMessageText(m_result.FailureText());
+        dialog.exec();
     }
     if (m_result.deleteFailed) {
         const std::u16string text = orquil::lang::LoadString(kDeviceDeleteFailed);

@@ -18,6 +18,7 @@ class CAcquireOptions;
 
 
 class QButtonGroup;
+class QPlainTextEdit;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -280,6 +281,19 @@ private:
     QLabel* m_sample = nullptr;
     QCheckBox* m_rotate = nullptr;
     QCheckBox* m_delete = nullptr;
+};
+
+/// What went wrong in a transfer: the files that could not be copied, one a line, in a box the
+/// user can scroll and copy from however many there are.
+class CAquireErrorDlg : public QDialog {
+public:
+    explicit CAquireErrorDlg(QWidget* parent);
+    /// Lines ended by "\r\n", as the transfer's failure text holds them.
+    void SetMessageText(const std::u16string& text);
+    QPlainTextEdit* Text() const { return m_text; }
+
+private:
+    QPlainTextEdit* m_text = nullptr;
 };
 
 /// The transfer page: copies the ticked files on a worker thread with a progress bar; Cancel

@@ -11,7 +11,10 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QApplication>
+#include <QPlainTextEdit>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <set>
@@ -280,14 +283,25 @@ TEST_F(AcquireTransferTest, TheTransferPageCopiesOnAWorkerListsFailuresAndMovesO
     auto* page = new CAcquireProgress(host);
     sheet.AddPage(page, QString(), IDD_ACQUIRE_PROGRESS);
     sheet.AddPage(new FinishStandIn, QString(), 121);
+    // The failures come in a list of their own, closed here with OK once it shows.
+    QString listed;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* errors = dynamic_cast<CAquireErrorDlg*>(QApplication::activeModalWidget())) {
+            listed = errors->Text()->toPlainText();
+            errors->accept();
+        }
+    });
+    answer.start();
     sheet.SetActivePage(0);
     sheet.show();
     EXPECT_EQ(sheet.GetWizardButtons(), 0u) << "no Back and no Next while copying";
     ASSERT_TRUE(page->WaitForTransfer(60000));
     EXPECT_EQ(asker, QCoreApplication::instance()->thread()) << "the question is asked on the window's thread";
     EXPECT_EQ(DestFiles(), (std::vector<std::string>{"a.jpg", "a_2.jpg", "b.jpg"}));
-    ASSERT_EQ(prompts.Questions().size(), 1u);
-    EXPECT_NE(prompts.Questions()[0].text.find(u"c.jpg\r\n"), std::u16string::npos);
+    EXPECT_EQ(listed, QStringLiteral("c.jpg"));
+    EXPECT_TRUE(prompts.Questions().empty());
     EXPECT_EQ(host.finished, (std::vector<std::vector<int>>{{0, 1}}));
     EXPECT_EQ(sheet.GetActiveIndex(), 1);
     EXPECT_EQ(host.history, std::vector<int>{IDD_ACQUIRE_PROGRESS});
