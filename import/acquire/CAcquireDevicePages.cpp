@@ -848,7 +848,8 @@ bool CAcquireName::OnSetActive()
 
 int CAcquireName::OnWizardNext()
 {
-    std::u16string folder = m_within->currentData().toString().toStdU16String();
+    const std::u16string parent = m_within->currentData().toString().toStdU16String();
+    std::u16string folder = parent;
     std::u16string subfolder = m_newFolder->currentText().trimmed().toStdU16String();
     for (char16_t& c : subfolder)
         if (orquil::import::IsInvalidNameChar(c) || c == u'/')
@@ -867,7 +868,14 @@ int CAcquireName::OnWizardNext()
         return orquil::ui::kWizardStay;
     }
     m_destination = folder;
-    if (m_options) {
+    if (AcquireSyncRules* rules = m_host.SyncRules()) {
+        // A card's run is named and turned by its rules: the choices made here go there.
+        rules->RenameFiles = m_rename->isChecked() ? 1 : 0;
+        rules->AutoRotate = m_rotate->isChecked() ? 1 : 0;
+        SetRuleText(rules->SubfolderName, orquil::import::IsSafeNameComponent(subfolder) ? subfolder : u"");
+        SetRuleText(rules->NameTemplate, m_template->text().toStdU16String());
+        SetRuleText(rules->DestinationRoot, parent);
+    } else if (m_options) {
         m_options->AcquireRenameFiles = m_rename->isChecked() ? 1 : 0;
         m_options->AcquireNameTemplate = m_template->text().toStdU16String();
         m_options->AcquireAutoRotate = m_rotate->isChecked() ? 1 : 0;

@@ -53,6 +53,8 @@ public:
     virtual bool IsSyncMode() const { return false; }
     virtual bool IsNewSyncDevice() const { return false; }
     virtual int SyncDestinationMode() const { return 0; }
+    /// The card's rules in sync mode (the wizard's copy, stored after the transfer); else null.
+    virtual AcquireSyncRules* SyncRules() { return nullptr; }
     /// Ticks exactly the card's new pictures.
     virtual void CheckNewDeviceImages() {}
     /// Acts on the delete page's ticks.

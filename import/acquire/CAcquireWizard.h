@@ -293,6 +293,7 @@ public:
     bool IsSyncMode() const override { return m_sync != nullptr; }
     bool IsNewSyncDevice() const override { return m_newDevice; }
     int SyncDestinationMode() const override { return m_sync ? m_sync->Rules().DestinationMode : 0; }
+    AcquireSyncRules* SyncRules() override { return m_sync ? &m_sync->Rules() : nullptr; }
     void CheckNewDeviceImages() override;
     void ApplyDeletePageChoice() override;
     AcquireTransferSettings TransferSettings() override;

@@ -635,6 +635,53 @@ TEST_F(AcquireSyncStoreTest, TheWizardTakesANewCardsPicturesAndLaterOnlyTheNewOn
     EXPECT_EQ(FilesBelow(card.Path()), std::vector<std::string>{"DCIM/100CANON/IMG_0004.JPG"});
 }
 
+TEST_F(AcquireSyncStoreTest, ACardThatAsksForItsFolderIsNamedAndTurnedByTheNamePage)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    Scratch card("asking-card");
+    Scratch pictures("asking-pictures");
+    Scratch other("asking-other");
+    WriteFile(card.Path() / "DCIM/100CANON/IMG_0001.JPG", "one");
+    WriteFile(card.Path() / "DCIM/100CANON/IMG_0002.JPG", "two");
+    const AcquireDeviceRequest request{0, card.U16()};
+    CAcquireOptions options(u"Software\\ZEL Systems\\AcquireCardTest\\AskingOptions");
+    {
+        CAcquireWizard wizard(nullptr, &options, CardServices(&m_access, pictures.U16(), true), 0, &request);
+        ASSERT_TRUE(wizard.IsNewSyncDevice());
+        wizard.Start();
+        wizard.SyncWelcomePage()->NameEdit()->setText(QStringLiteral("Asking card"));
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+        wizard.SyncSettingsPage()->DestinationRadio(0)->setChecked(true); // asked on the name page
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+        CAcquireName* name = wizard.NamePage();
+        ASSERT_EQ(wizard.GetActivePage(), name);
+        name->AddFolder(other.U16());
+        name->NewFolder()->setEditText(QStringLiteral("Shoot"));
+        name->Rename()->setChecked(true);
+        name->Template()->setText(QStringLiteral("Card_##"));
+        name->Rotate()->setChecked(false);
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+        ASSERT_TRUE(wizard.TransferPage()->WaitForTransfer(60000));
+        ASSERT_TRUE(wizard.WaitForCleanup(60000));
+        EXPECT_EQ(wizard.GetActivePage(), &wizard.FinishPage());
+    }
+    EXPECT_EQ(FilesBelow(other.Path()), (std::vector<std::string>{"Shoot/Card_01.JPG", "Shoot/Card_02.JPG"}))
+        << "the card's run takes the names chosen on its name page";
+    EXPECT_TRUE(FilesBelow(pictures.Path()).empty());
+    const auto stored = m_store.Load(SyncDeviceKey(0x80001234));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->rules.DestinationMode, 0);
+    EXPECT_EQ(stored->rules.RenameFiles, 1);
+    EXPECT_EQ(stored->rules.AutoRotate, 0);
+    EXPECT_EQ(RuleText(stored->rules.NameTemplate), u"Card_##");
+    EXPECT_EQ(RuleText(stored->rules.DestinationRoot), other.U16());
+    EXPECT_EQ(RuleText(stored->rules.SubfolderName), u"Shoot");
+    EXPECT_EQ(options.AcquireRenameFiles, 0u) << "a card's choices are its own, not the acquire options";
+}
+
 TEST_F(AcquireSyncStoreTest, AFixedDriveIsCopiedInDeviceModeAndCleanedWhenAsked)
 {
     acquire_test::LoadStrings();
