@@ -79,6 +79,9 @@ constexpr UINT kNameRotate = 23081;
 constexpr UINT kNameDelete = 23082;
 constexpr UINT kNameBrowse = 22967;
 constexpr UINT kNameFolderFailed = 63;
+constexpr UINT kNameNoRoom = 626;
+/// Room kept beyond the pictures themselves.
+constexpr std::uint64_t kNameSpareBytes = 50000;
 constexpr UINT kSyncSettingsSubtitle = 805;
 constexpr UINT kSyncPicturesLabel = 830;  // then 831, 832
 constexpr UINT kSyncWhereLabel = 833;     // then 834-836
@@ -856,16 +859,36 @@ int CAcquireName::OnWizardNext()
             c = u'-';
     if (!subfolder.empty() && subfolder != u"." && subfolder != u"..")
         folder += u"/" + subfolder;
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(folder), ec);
-    if (folder.empty() || !std::filesystem::is_directory(std::filesystem::path(folder), ec)) {
-        const std::u16string text = QString::fromStdU16String(orquil::lang::LoadString(kNameFolderFailed))
-                                        .replace(QStringLiteral("%1"), QString::fromStdU16String(folder))
+    const auto refuse = [](UINT id, const std::u16string& path) {
+        const std::u16string text = QString::fromStdU16String(orquil::lang::LoadString(id))
+                                        .replace(QStringLiteral("%1"), QString::fromStdU16String(path))
                                         .toStdU16String();
         const std::u16string caption = orquil::lang::LoadString(kDeviceCaption);
         MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
                     MB_OK | MB_ICONERROR);
         return orquil::ui::kWizardStay;
+    };
+    // The parent is one the user chose: one that is gone (a drive taken out) is not made again.
+    if (parent.empty() || !IsFolderWritable(parent))
+        return refuse(kNameFolderFailed, parent);
+    std::error_code ec;
+    const std::filesystem::path target(folder);
+    const bool existed = std::filesystem::exists(target, ec);
+    std::filesystem::create_directories(target, ec);
+    if (!std::filesystem::is_directory(target, ec))
+        return refuse(kNameFolderFailed, folder);
+    if (!m_host.IsSyncMode()) {
+        std::uint64_t needed = kNameSpareBytes;
+        if (CAcquireFLController* controller = m_host.GetController())
+            for (int row = 0; row < controller->GetCount(); ++row)
+                if (controller->IsChecked(row))
+                    needed += controller->GetItemSize(row);
+        const std::optional<std::uint64_t> free = FolderFreeBytes(folder);
+        if (!free || *free < needed) {
+            if (!existed)
+                std::filesystem::remove(target, ec);
+            return refuse(kNameNoRoom, folder);
+        }
     }
     m_destination = folder;
     if (AcquireSyncRules* rules = m_host.SyncRules()) {

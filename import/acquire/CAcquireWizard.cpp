@@ -104,17 +104,6 @@ void Error(QWidget*, const QString& text)
                 MB_OK | MB_ICONERROR);
 }
 
-/// Creates a file in the folder and removes it again.
-bool IsFolderWritable(const std::u16string& folder)
-{
-    QByteArray pattern = QFile::encodeName(Q(folder) + QStringLiteral("/zelXXXXXX"));
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        return false;
-    close(fd);
-    ::unlink(pattern.constData());
-    return true;
-}
 
 } // namespace
 
