@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QBuffer>
+#include <QImage>
 #include <QImageReader>
 #include <QPixmap>
 #include <QSignalBlocker>
@@ -67,6 +68,8 @@ constexpr UINT kTransferFailures = 623;
 constexpr UINT kDeviceDeleteFailed = 624;
 constexpr UINT kStopping = 1090;
 constexpr UINT kCleanupAction = 34;
+/// The transfer page's picture of the file being copied fits this box.
+constexpr QSize kPreviewBox(240, 180);
 constexpr UINT kCleanupNote = 35;
 constexpr UINT kSyncSettingsTitle = 801;
 constexpr UINT kNameTitle = 613;
@@ -102,6 +105,28 @@ constexpr UINT kSyncAgeUnits[4] = {826, 827, 828, 857};
 QString DeviceText(UINT id)
 {
     return QString::fromStdU16String(orquil::lang::LoadString(id));
+}
+
+/// A picture read to fit the box, from encoded bytes when given, else from the file; null for
+/// what is no picture or claims an absurd size (nothing is decoded then).
+QImage ReadSmallPicture(const std::vector<std::uint8_t>& encoded, const QString& path, const QSize& box)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QImageReader reader;
+    if (!encoded.empty()) {
+        bytes = QByteArray(reinterpret_cast<const char*>(encoded.data()), static_cast<qsizetype>(encoded.size()));
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+    } else {
+        reader.setFileName(path);
+    }
+    QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid() || size.width() > 30000 || size.height() > 30000)
+        return {};
+    size.scale(box, Qt::KeepAspectRatio);
+    reader.setScaledSize(size.expandedTo(QSize(1, 1)));
+    return reader.read();
 }
 
 QLabel* DeviceTitle(const QString& text, QWidget* parent)
@@ -561,26 +586,14 @@ void CAcquireImages::StartThumbnails()
             if (paths[row].isEmpty())
                 continue;
             // A file of a camera has its small image on the device, not a local file.
-            QByteArray deviceThumbnail;
-            QBuffer buffer(&deviceThumbnail);
-            QImageReader reader;
-            if (localFiles) {
-                reader.setFileName(paths[row]);
-            } else {
-                const std::vector<std::uint8_t> data = controller->ReadItemThumbnail(static_cast<int>(row));
-                if (data.empty())
+            std::vector<std::uint8_t> deviceThumbnail;
+            if (!localFiles) {
+                deviceThumbnail = controller->ReadItemThumbnail(static_cast<int>(row));
+                if (deviceThumbnail.empty())
                     continue;
-                deviceThumbnail = QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
-                buffer.open(QIODevice::ReadOnly);
-                reader.setDevice(&buffer);
             }
-            // Pictures only, read at the icon's size; absurd sizes are not decoded.
-            QSize size = reader.size();
-            if (!reader.canRead() || !size.isValid() || size.width() > 30000 || size.height() > 30000)
-                continue;
-            size.scale(box, Qt::KeepAspectRatio);
-            reader.setScaledSize(size.expandedTo(QSize(1, 1)));
-            const QImage image = reader.read();
+            // Pictures only, read at the icon's size.
+            const QImage image = ReadSmallPicture(deviceThumbnail, paths[row], box);
             if (image.isNull())
                 continue;
             QMetaObject::invokeMethod(
@@ -940,7 +953,11 @@ CAcquireProgress::CAcquireProgress(IAcquireDeviceHost& host) : m_host(host)
     m_progress->setRange(0, 1000);
     m_progress->setValue(0);
     layout->addWidget(m_progress);
-    layout->addStretch(1);
+    m_preview = new QLabel(this);
+    m_preview->setObjectName(QStringLiteral("c3115"));
+    m_preview->setAlignment(Qt::AlignCenter);
+    m_preview->setMinimumSize(kPreviewBox);
+    layout->addWidget(m_preview, 1);
 }
 
 CAcquireProgress::~CAcquireProgress()
@@ -1006,6 +1023,18 @@ void CAcquireProgress::StartTransfer()
             return answer->given ? answer->value : kDuplicateAsk;
         };
     }
+    // The picture of each file is read on the worker, at the box's size, and shown here.
+    services.preview = [self](const std::vector<std::uint8_t>& deviceImage, const std::u16string& path) {
+        const QImage image = ReadSmallPicture(deviceImage, QString::fromStdU16String(path), kPreviewBox);
+        if (image.isNull())
+            return;
+        QMetaObject::invokeMethod(
+            self.data(), [self, image] {
+                if (self)
+                    self->m_preview->setPixmap(QPixmap::fromImage(image));
+            },
+            Qt::QueuedConnection);
+    };
     auto progress = services.progress;
     services.progress = [self, progress](std::uint64_t done, std::uint64_t total, const std::u16string& target) {
         if (progress)
@@ -1103,6 +1132,7 @@ void CAcquireProgress::ShowCleanup(std::size_t index, std::size_t count, const s
         m_action->setText(DeviceText(kCleanupAction));
         m_action->show();
         m_folder->setText(QString::fromStdU16String(std::filesystem::path(path).parent_path().u16string()));
+        m_preview->hide();
     }
     m_target->setText(QString::fromStdU16String(path));
     // The files deleted before this one.

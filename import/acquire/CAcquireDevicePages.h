@@ -315,6 +315,8 @@ public:
     QLabel* Folder() const { return m_folder; }
     QLabel* Target() const { return m_target; }
     QLabel* Note() const { return m_note; }
+    /// The picture of the file being copied.
+    QLabel* Preview() const { return m_preview; }
     /// Waits (for tests) until the transfer has reported its end; false after the limit.
     bool WaitForTransfer(int milliseconds);
 
@@ -343,6 +345,7 @@ private:
     QLabel* m_target = nullptr;
     QLabel* m_note = nullptr;
     QLabel* m_action = nullptr;
+    QLabel* m_preview = nullptr;
     bool m_cleaningUp = false;
 };
 
