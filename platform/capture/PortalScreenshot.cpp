@@ -1,4 +1,5 @@
 #include "platform/capture/PortalScreenshot.h"
+#include "platform/capture/PortalScreenshotRequest.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -37,81 +38,70 @@ QImage ReadPortalPicture(const QString& uri)
 
 } // namespace
 
-/// One request: waits for the portal's Response on the request's object and calls back once.
-class PortalScreenshotRequest : public QObject {
-    Q_OBJECT
-public:
-    PortalScreenshotRequest(QObject* context, std::function<void(const QImage&, PortalOutcome)> done,
-                            QDBusConnection bus)
-        : QObject(context), m_done(std::move(done)), m_bus(std::move(bus))
-    {
-    }
+PortalScreenshotRequest::PortalScreenshotRequest(QObject* context,
+                                                 std::function<void(const QImage&, PortalOutcome)> done,
+                                                 QDBusConnection bus)
+    : QObject(context), m_done(std::move(done)), m_bus(std::move(bus))
+{
+}
 
-    void Start(bool interactive)
-    {
-        // The request's object is known before the call, so no answer can come before we listen.
-        const QString token = QStringLiteral("orquil%1").arg(QRandomGenerator::global()->generate());
-        QString sender = m_bus.baseService();
-        sender.remove(0, sender.startsWith(QLatin1Char(':')) ? 1 : 0);
-        sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-        Listen(kPortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token);
+void PortalScreenshotRequest::Start(bool interactive)
+{
+    // The request's object is known before the call, so no answer can come before we listen.
+    const QString token = QStringLiteral("orquil%1").arg(QRandomGenerator::global()->generate());
+    QString sender = m_bus.baseService();
+    sender.remove(0, sender.startsWith(QLatin1Char(':')) ? 1 : 0);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    Listen(kPortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token);
 
-        QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kScreenshotInterface,
-                                                           QStringLiteral("Screenshot"));
-        const QVariantMap options{{QStringLiteral("handle_token"), token},
-                                  {QStringLiteral("interactive"), interactive},
-                                  {QStringLiteral("modal"), true}};
-        call << QString() << options;
-        auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
-            finished->deleteLater();
-            const QDBusPendingReply<QDBusObjectPath> reply = *finished;
-            if (reply.isError()) {
-                Finish({}, PortalOutcome::Unavailable);
-                return;
-            }
-            // Older portals choose the object themselves.
-            if (reply.value().path() != m_path)
-                Listen(reply.value().path());
-        });
-    }
-
-public Q_SLOTS:
-    void OnResponse(uint response, const QVariantMap& results)
-    {
-        // 0: done; 1: the user gave up; 2: failed.
-        const QImage picture =
-            response == 0 ? ReadPortalPicture(results.value(QStringLiteral("uri")).toString()) : QImage();
-        Finish(picture, picture.isNull() ? PortalOutcome::Declined : PortalOutcome::Picture);
-    }
-
-private:
-    void Listen(const QString& path)
-    {
-        if (!m_path.isEmpty())
-            m_bus.disconnect(QString(), m_path, kRequestInterface, QStringLiteral("Response"), this,
-                             SLOT(OnResponse(uint, QVariantMap)));
-        m_path = path;
-        m_bus.connect(QString(), m_path, kRequestInterface, QStringLiteral("Response"), this,
-                      SLOT(OnResponse(uint, QVariantMap)));
-    }
-
-    void Finish(const QImage& image, PortalOutcome outcome)
-    {
-        if (!m_done)
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kPortalService, kPortalPath, kScreenshotInterface, QStringLiteral("Screenshot"));
+    const QVariantMap options{{QStringLiteral("handle_token"), token},
+                              {QStringLiteral("interactive"), interactive},
+                              {QStringLiteral("modal"), true}};
+    call << QString() << options;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<QDBusObjectPath> reply = *finished;
+        if (reply.isError()) {
+            Finish({}, PortalOutcome::Unavailable);
             return;
-        auto done = std::move(m_done);
-        m_done = nullptr;
+        }
+        // Older portals choose the object themselves.
+        if (reply.value().path() != m_path)
+            Listen(reply.value().path());
+    });
+}
+
+void PortalScreenshotRequest::OnResponse(uint response, const QVariantMap& results)
+{
+    // 0: done; 1: the user gave up; 2: failed.
+    const QImage picture = response == 0 ? ReadPortalPicture(results.value(QStringLiteral("uri")).toString()) : QImage();
+    Finish(picture, picture.isNull() ? PortalOutcome::Declined : PortalOutcome::Picture);
+}
+
+void PortalScreenshotRequest::Listen(const QString& path)
+{
+    if (!m_path.isEmpty())
         m_bus.disconnect(QString(), m_path, kRequestInterface, QStringLiteral("Response"), this,
                          SLOT(OnResponse(uint, QVariantMap)));
-        deleteLater();
-        done(image, outcome);
-    }
+    m_path = path;
+    m_bus.connect(QString(), m_path, kRequestInterface, QStringLiteral("Response"), this,
+                  SLOT(OnResponse(uint, QVariantMap)));
+}
 
-    std::function<void(const QImage&, PortalOutcome)> m_done;
-    QDBusConnection m_bus;
-    QString m_path;
-};
+void PortalScreenshotRequest::Finish(const QImage& image, PortalOutcome outcome)
+{
+    if (!m_done)
+        return;
+    auto done = std::move(m_done);
+    m_done = nullptr;
+    m_bus.disconnect(QString(), m_path, kRequestInterface, QStringLiteral("Response"), this,
+                     SLOT(OnResponse(uint, QVariantMap)));
+    deleteLater();
+    done(image, outcome);
+}
 
 bool UsesScreenshotPortal()
 {
@@ -140,4 +130,3 @@ void RequestPortalScreenshot(bool interactive, QObject* context,
 
 } // namespace orquil::capture
 
-#include "PortalScreenshot.moc"
