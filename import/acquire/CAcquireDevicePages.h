@@ -55,6 +55,8 @@ public:
     virtual int SyncDestinationMode() const { return 0; }
     /// The card's rules in sync mode (the wizard's copy, stored after the transfer); else null.
     virtual AcquireSyncRules* SyncRules() { return nullptr; }
+    /// Opens help at a context (the pages' Help button).
+    virtual void ShowHelp(int /*context*/) {}
     /// Ticks exactly the card's new pictures.
     virtual void CheckNewDeviceImages() {}
     /// Acts on the delete page's ticks.
@@ -75,6 +77,7 @@ class CAcquireWelcome : public orquil::ui::CPropertyPage {
 public:
     explicit CAcquireWelcome(IAcquireDeviceHost& host);
     bool OnSetActive() override;
+    void OnHelp() override { m_host.ShowHelp(1016); }
     int OnWizardNext() override;
 
 private:
@@ -86,6 +89,7 @@ class CAcquireWelcomeSync : public orquil::ui::CPropertyPage {
 public:
     CAcquireWelcomeSync(IAcquireDeviceHost& host, CAcquireSyncDevice& device);
     bool OnSetActive() override;
+    void OnHelp() override { m_host.ShowHelp(1016); }
     /// Refuses a name another card has (message 858).
     int OnWizardNext() override;
     QLineEdit* NameEdit() const { return m_name; }
@@ -152,6 +156,7 @@ class CAcquireSyncSettings : public orquil::ui::CPropertyPage {
 public:
     CAcquireSyncSettings(IAcquireDeviceHost& host, AcquireSyncRules& rules);
     bool OnSetActive() override;
+    void OnHelp() override { m_host.ShowHelp(13260); }
     int OnWizardNext() override;
     int OnWizardBack() override;
     /// The radios into the rules.
@@ -204,6 +209,7 @@ public:
     CAcquireImages(IAcquireDeviceHost& host, bool deleteVariant);
     ~CAcquireImages() override;
     bool OnSetActive() override;
+    void OnHelp() override { m_host.ShowHelp(1016); }
     /// The pictures stop being read while another page works on the device.
     bool OnKillActive() override;
     int OnWizardNext() override;
@@ -250,6 +256,7 @@ public:
                  std::u16string keyPath = {});
     ~CAcquireName() override;
     bool OnSetActive() override;
+    void OnHelp() override { m_host.ShowHelp(13260); }
     /// Refuses a folder that cannot be made (message 63); stores the choices.
     int OnWizardNext() override;
     int OnWizardBack() override;
@@ -305,6 +312,7 @@ public:
     explicit CAcquireProgress(IAcquireDeviceHost& host);
     ~CAcquireProgress() override;
     bool OnSetActive() override;
+    void OnHelp() override { m_host.ShowHelp(1016); }
     bool OnQueryCancel() override;
     int OnWizardNext() override;
     int OnWizardBack() override;

@@ -876,6 +876,11 @@ bool CAcquireFinish::OnSetActive()
     return true;
 }
 
+void CAcquireFinish::OnHelp()
+{
+    m_wizard.ShowHelp(kHelpContext);
+}
+
 bool CAcquireFinish::OnWizardFinish()
 {
     if (CAcquireOptions* options = m_wizard.Options())

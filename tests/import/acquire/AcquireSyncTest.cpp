@@ -695,15 +695,21 @@ TEST_F(AcquireSyncStoreTest, AFixedDriveIsCopiedInDeviceModeAndCleanedWhenAsked)
     const AcquireDeviceRequest request{0, drive.U16()};
     CAcquireOptions options(u"Software\\ZEL Systems\\AcquireCardTest\\DriveOptions");
     options.AcquireDeleteFiles = 1;
-    CAcquireWizard wizard(nullptr, &options, CardServices(&m_access, pictures.U16(), false), 0, &request);
+    AcquireWizardServices services = CardServices(&m_access, pictures.U16(), false);
+    std::vector<int> helped;
+    services.help = [&helped](int context) { helped.push_back(context); };
+    CAcquireWizard wizard(nullptr, &options, services, 0, &request);
     EXPECT_FALSE(wizard.IsSyncMode()) << "not removable: no sync device";
     wizard.Start();
     ASSERT_EQ(wizard.GetActivePage(), wizard.ChoicePage());
+    wizard.PressButton(orquil::ui::PSBTN_HELP);
     wizard.ChoicePage()->List()->item(1)->setCheckState(Qt::Unchecked);
     ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
     // The name page: a subfolder, names by a template with a live sample.
     CAcquireName* name = wizard.NamePage();
     ASSERT_EQ(wizard.GetActivePage(), name);
+    wizard.PressButton(orquil::ui::PSBTN_HELP);
+    EXPECT_EQ(helped, (std::vector<int>{1016, 13260})) << "each page's Help opens its own topic";
     EXPECT_EQ(name->WithinFolder()->currentData().toString().toStdU16String(), pictures.U16());
     EXPECT_TRUE(name->DeleteFromDevice()->isChecked());
     EXPECT_TRUE(name->DeleteFromDevice()->isEnabled());
