@@ -7,10 +7,33 @@
 #include "platform/registry/Registry.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QDate>
 #include <QIcon>
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 namespace orquil::acquire {
+
+bool IsFolderWritable(const std::u16string& folder)
+{
+    QByteArray pattern = QFile::encodeName(QString::fromStdU16String(folder) + QStringLiteral("/zelXXXXXX"));
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0)
+        return false;
+    close(fd);
+    ::unlink(pattern.constData());
+    return true;
+}
+
+std::optional<std::uint64_t> FolderFreeBytes(const std::u16string& folder)
+{
+    struct statvfs info{};
+    if (::statvfs(QFile::encodeName(QString::fromStdU16String(folder)).constData(), &info) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
 
 std::u16string TodayFolderName()
 {

@@ -2,8 +2,10 @@
 // The two folder boxes of the naming pages (the scanner's file name page and a device's name
 // page): a parent folder from the last eight chosen, and a new subfolder from the last fifteen
 // typed names below today's date. Kept under the program key, each page in values of its own.
+// Also the pages' checks of the folder chosen.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,11 @@ inline constexpr FolderHistoryValues kAcquireFolderHistory{u"AcquireNewFolder", 
 
 inline constexpr std::size_t kFolderHistoryCount = 8;
 inline constexpr std::size_t kNameHistoryCount = 15;
+
+/// Creates a file in the folder and removes it again.
+bool IsFolderWritable(const std::u16string& folder);
+/// The bytes the user may still write below the folder; none when it cannot be read.
+std::optional<std::uint64_t> FolderFreeBytes(const std::u16string& folder);
 
 /// Today's date as a folder name ("yyyy-MM-dd").
 std::u16string TodayFolderName();

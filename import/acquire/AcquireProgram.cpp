@@ -11,6 +11,7 @@
 #include "plugins/PlugInManager.h"
 #include "viewer/editors/CSinglePropertyPickerDialog.h"
 #include "qxm/common/GlobalMemory.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -43,6 +44,10 @@ AcquireWizardServices MakeProgramAcquireServices(std::u16string keyPath, CMetada
             return JoinMetadataDisplayPairs(*handler, picker.GetGroups(), tags);
         };
     services.picturesFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdU16String();
+    // The wizard's Help button: the page of the context, among the program's help pages.
+    services.help = [](int context) {
+        orquil::dialogs::ShowHelpTopic(nullptr, QString::number(context).toStdU16String() + u".html");
+    };
     services.formats = [] {
         std::vector<ScanFormat> formats;
         for (IE_PlugIn* plugIn : ThePlugInManager().GetEncoderPlugIns(false)) {

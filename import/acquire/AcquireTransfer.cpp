@@ -76,6 +76,14 @@ AcquireTransferResult RunAcquireTransfer(CAcquireFLController& controller, const
         }
         if (!controller.IsChecked(row))
             continue;
+        bool devicePreview = false;
+        if (services.preview) {
+            const std::vector<std::uint8_t> small = controller.ReadItemThumbnail(row);
+            if (!small.empty()) {
+                services.preview(small, {});
+                devicePreview = true;
+            }
+        }
         const std::uint64_t size = controller.GetItemSize(row);
         std::u16string target = JoinPath(settings.destination, controller.GetItemFileName(row));
         // Where the device's bytes go first; with replace, beside the old file, so a failed copy
@@ -99,6 +107,8 @@ AcquireTransferResult RunAcquireTransfer(CAcquireFLController& controller, const
                     break;
                 }
                 if (decision.skip) {
+                    if (!devicePreview && services.preview)
+                        services.preview({}, target);
                     done += size;
                     report(target);
                     continue;
@@ -140,6 +150,7 @@ AcquireTransferResult RunAcquireTransfer(CAcquireFLController& controller, const
 
         std::u16string path = target;
         bool skipped = false;
+        std::u16string kept; // a skipped copy: the file already there
         if (settings.rename) {
             std::u16string name;
             if (!services.expandName || !services.expandName(settings.nameTemplate, path, counter, name))
@@ -167,6 +178,7 @@ AcquireTransferResult RunAcquireTransfer(CAcquireFLController& controller, const
                             break;
                         }
                         skipped = true;
+                        kept = renamed;
                     }
                     replace = decision.replace;
                 }
@@ -190,6 +202,8 @@ AcquireTransferResult RunAcquireTransfer(CAcquireFLController& controller, const
         done += size;
         if (skipped) {
             // Not acquired: its device file stays and is not deleted later.
+            if (!devicePreview && services.preview)
+                services.preview({}, kept);
             report(target);
             continue;
         }
@@ -204,6 +218,9 @@ AcquireTransferResult RunAcquireTransfer(CAcquireFLController& controller, const
         }
         if (services.catalogue)
             services.catalogue(path);
+        // Shown as it now stands, turned upright.
+        if (!devicePreview && services.preview)
+            services.preview({}, path);
         report(path);
     }
 

@@ -41,6 +41,9 @@ struct AcquireTransferServices {
     std::function<bool(const std::u16string& path, int angle)> rotate;
     /// Hands a written file to the catalogue.
     std::function<void(const std::u16string& path)> catalogue;
+    /// A picture of the file being copied: the device's own small image of it (encoded) before
+    /// the copy, or else, once it is in the destination, the file there (path).
+    std::function<void(const std::vector<std::uint8_t>& deviceImage, const std::u16string& path)> preview;
     /// Progress: bytes done of the total, the file being written.
     std::function<void(std::uint64_t done, std::uint64_t total, const std::u16string& target)> progress;
 };

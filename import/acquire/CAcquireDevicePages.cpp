@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QBuffer>
+#include <QImage>
 #include <QImageReader>
 #include <QPixmap>
 #include <QSignalBlocker>
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -65,6 +67,10 @@ constexpr UINT kProgressSubtitle = 616;
 constexpr UINT kTransferFailures = 623;
 constexpr UINT kDeviceDeleteFailed = 624;
 constexpr UINT kStopping = 1090;
+constexpr UINT kCleanupAction = 34;
+/// The transfer page's picture of the file being copied fits this box.
+constexpr QSize kPreviewBox(240, 180);
+constexpr UINT kCleanupNote = 35;
 constexpr UINT kSyncSettingsTitle = 801;
 constexpr UINT kNameTitle = 613;
 constexpr UINT kNameSubtitle = 614;
@@ -76,6 +82,9 @@ constexpr UINT kNameRotate = 23081;
 constexpr UINT kNameDelete = 23082;
 constexpr UINT kNameBrowse = 22967;
 constexpr UINT kNameFolderFailed = 63;
+constexpr UINT kNameNoRoom = 626;
+/// Room kept beyond the pictures themselves.
+constexpr std::uint64_t kNameSpareBytes = 50000;
 constexpr UINT kSyncSettingsSubtitle = 805;
 constexpr UINT kSyncPicturesLabel = 830;  // then 831, 832
 constexpr UINT kSyncWhereLabel = 833;     // then 834-836
@@ -96,6 +105,28 @@ constexpr UINT kSyncAgeUnits[4] = {826, 827, 828, 857};
 QString DeviceText(UINT id)
 {
     return QString::fromStdU16String(orquil::lang::LoadString(id));
+}
+
+/// A picture read to fit the box, from encoded bytes when given, else from the file; null for
+/// what is no picture or claims an absurd size (nothing is decoded then).
+QImage ReadSmallPicture(const std::vector<std::uint8_t>& encoded, const QString& path, const QSize& box)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QImageReader reader;
+    if (!encoded.empty()) {
+        bytes = QByteArray(reinterpret_cast<const char*>(encoded.data()), static_cast<qsizetype>(encoded.size()));
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+    } else {
+        reader.setFileName(path);
+    }
+    QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid() || size.width() > 30000 || size.height() > 30000)
+        return {};
+    size.scale(box, Qt::KeepAspectRatio);
+    reader.setScaledSize(size.expandedTo(QSize(1, 1)));
+    return reader.read();
 }
 
 QLabel* DeviceTitle(const QString& text, QWidget* parent)
@@ -555,26 +586,14 @@ void CAcquireImages::StartThumbnails()
             if (paths[row].isEmpty())
                 continue;
             // A file of a camera has its small image on the device, not a local file.
-            QByteArray deviceThumbnail;
-            QBuffer buffer(&deviceThumbnail);
-            QImageReader reader;
-            if (localFiles) {
-                reader.setFileName(paths[row]);
-            } else {
-                const std::vector<std::uint8_t> data = controller->ReadItemThumbnail(static_cast<int>(row));
-                if (data.empty())
+            std::vector<std::uint8_t> deviceThumbnail;
+            if (!localFiles) {
+                deviceThumbnail = controller->ReadItemThumbnail(static_cast<int>(row));
+                if (deviceThumbnail.empty())
                     continue;
-                deviceThumbnail = QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
-                buffer.open(QIODevice::ReadOnly);
-                reader.setDevice(&buffer);
             }
-            // Pictures only, read at the icon's size; absurd sizes are not decoded.
-            QSize size = reader.size();
-            if (!reader.canRead() || !size.isValid() || size.width() > 30000 || size.height() > 30000)
-                continue;
-            size.scale(box, Qt::KeepAspectRatio);
-            reader.setScaledSize(size.expandedTo(QSize(1, 1)));
-            const QImage image = reader.read();
+            // Pictures only, read at the icon's size.
+            const QImage image = ReadSmallPicture(deviceThumbnail, paths[row], box);
             if (image.isNull())
                 continue;
             QMetaObject::invokeMethod(
@@ -845,26 +864,54 @@ bool CAcquireName::OnSetActive()
 
 int CAcquireName::OnWizardNext()
 {
-    std::u16string folder = m_within->currentData().toString().toStdU16String();
+    const std::u16string parent = m_within->currentData().toString().toStdU16String();
+    std::u16string folder = parent;
     std::u16string subfolder = m_newFolder->currentText().trimmed().toStdU16String();
     for (char16_t& c : subfolder)
         if (orquil::import::IsInvalidNameChar(c) || c == u'/')
             c = u'-';
     if (!subfolder.empty() && subfolder != u"." && subfolder != u"..")
         folder += u"/" + subfolder;
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(folder), ec);
-    if (folder.empty() || !std::filesystem::is_directory(std::filesystem::path(folder), ec)) {
-        const std::u16string text = QString::fromStdU16String(orquil::lang::LoadString(kNameFolderFailed))
-                                        .replace(QStringLiteral("%1"), QString::fromStdU16String(folder))
+    const auto refuse = [](UINT id, const std::u16string& path) {
+        const std::u16string text = QString::fromStdU16String(orquil::lang::LoadString(id))
+                                        .replace(QStringLiteral("%1"), QString::fromStdU16String(path))
                                         .toStdU16String();
         const std::u16string caption = orquil::lang::LoadString(kDeviceCaption);
         MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
                     MB_OK | MB_ICONERROR);
         return orquil::ui::kWizardStay;
+    };
+    // The parent is one the user chose: one that is gone (a drive taken out) is not made again.
+    if (parent.empty() || !IsFolderWritable(parent))
+        return refuse(kNameFolderFailed, parent);
+    std::error_code ec;
+    const std::filesystem::path target(folder);
+    const bool existed = std::filesystem::exists(target, ec);
+    std::filesystem::create_directories(target, ec);
+    if (!std::filesystem::is_directory(target, ec))
+        return refuse(kNameFolderFailed, folder);
+    if (!m_host.IsSyncMode()) {
+        std::uint64_t needed = kNameSpareBytes;
+        if (CAcquireFLController* controller = m_host.GetController())
+            for (int row = 0; row < controller->GetCount(); ++row)
+                if (controller->IsChecked(row))
+                    needed += controller->GetItemSize(row);
+        const std::optional<std::uint64_t> free = FolderFreeBytes(folder);
+        if (!free || *free < needed) {
+            if (!existed)
+                std::filesystem::remove(target, ec);
+            return refuse(kNameNoRoom, folder);
+        }
     }
     m_destination = folder;
-    if (m_options) {
+    if (AcquireSyncRules* rules = m_host.SyncRules()) {
+        // A card's run is named and turned by its rules: the choices made here go there.
+        rules->RenameFiles = m_rename->isChecked() ? 1 : 0;
+        rules->AutoRotate = m_rotate->isChecked() ? 1 : 0;
+        SetRuleText(rules->SubfolderName, orquil::import::IsSafeNameComponent(subfolder) ? subfolder : u"");
+        SetRuleText(rules->NameTemplate, m_template->text().toStdU16String());
+        SetRuleText(rules->DestinationRoot, parent);
+    } else if (m_options) {
         m_options->AcquireRenameFiles = m_rename->isChecked() ? 1 : 0;
         m_options->AcquireNameTemplate = m_template->text().toStdU16String();
         m_options->AcquireAutoRotate = m_rotate->isChecked() ? 1 : 0;
@@ -886,6 +933,15 @@ CAcquireProgress::CAcquireProgress(IAcquireDeviceHost& host) : m_host(host)
 {
     SetHeader(DeviceText(kProgressTitle), DeviceText(kProgressSubtitle));
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("c3439"));
+    m_note->setWordWrap(true);
+    m_note->hide();
+    layout->addWidget(m_note);
+    m_action = new QLabel(this);
+    m_action->setObjectName(QStringLiteral("c10377"));
+    m_action->hide();
+    layout->addWidget(m_action);
     m_folder = new QLabel(this);
     m_folder->setObjectName(QStringLiteral("c3116"));
     layout->addWidget(m_folder);
@@ -897,7 +953,11 @@ CAcquireProgress::CAcquireProgress(IAcquireDeviceHost& host) : m_host(host)
     m_progress->setRange(0, 1000);
     m_progress->setValue(0);
     layout->addWidget(m_progress);
-    layout->addStretch(1);
+    m_preview = new QLabel(this);
+    m_preview->setObjectName(QStringLiteral("c3115"));
+    m_preview->setAlignment(Qt::AlignCenter);
+    m_preview->setMinimumSize(kPreviewBox);
+    layout->addWidget(m_preview, 1);
 }
 
 CAcquireProgress::~CAcquireProgress()
@@ -963,6 +1023,18 @@ void CAcquireProgress::StartTransfer()
             return answer->given ? answer->value : kDuplicateAsk;
         };
     }
+    // The picture of each file is read on the worker, at the box's size, and shown here.
+    services.preview = [self](const std::vector<std::uint8_t>& deviceImage, const std::u16string& path) {
+        const QImage image = ReadSmallPicture(deviceImage, QString::fromStdU16String(path), kPreviewBox);
+        if (image.isNull())
+            return;
+        QMetaObject::invokeMethod(
+            self.data(), [self, image] {
+                if (self)
+                    self->m_preview->setPixmap(QPixmap::fromImage(image));
+            },
+            Qt::QueuedConnection);
+    };
     auto progress = services.progress;
     services.progress = [self, progress](std::uint64_t done, std::uint64_t total, const std::u16string& target) {
         if (progress)
@@ -994,6 +1066,33 @@ void CAcquireProgress::OnProgress(std::uint64_t done, std::uint64_t total, const
     m_target->setText(QString::fromStdU16String(target));
 }
 
+CAquireErrorDlg::CAquireErrorDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(DeviceText(kDeviceCaption));
+    auto* layout = new QVBoxLayout(this);
+    auto* intro = new QLabel(DeviceText(kTransferFailures), this);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+    m_text = new QPlainTextEdit(this);
+    m_text->setObjectName(QStringLiteral("c3442"));
+    m_text->setReadOnly(true);
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    layout->addWidget(m_text, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    layout->addWidget(buttons);
+    resize(460, 300);
+}
+
+void CAquireErrorDlg::SetMessageText(const std::u16string& text)
+{
+    QString lines = QString::fromStdU16String(text);
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (lines.endsWith(QLatin1Char('\n')))
+        lines.chop(1);
+    m_text->setPlainText(lines);
+}
+
 void CAcquireProgress::OnTransferDone(AcquireTransferResult result)
 {
     Join();
@@ -1001,9 +1100,9 @@ void CAcquireProgress::OnTransferDone(AcquireTransferResult result)
     m_done = true;
     const std::u16string caption = orquil::lang::LoadString(kDeviceCaption);
     if (!m_result.failed.empty()) {
-        const std::u16string text = orquil::lang::LoadString(kTransferFailures) + u"\r\n\r\n" + m_result.FailureText();
-        MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
-                    MB_OK | MB_ICONWARNING);
+        CAquireErrorDlg dialog(Sheet() ? static_cast<QWidget*>(Sheet()) : this);
+        dialog.SetMessageText(m_result.FailureText());
+        dialog.exec();
     }
     if (m_result.deleteFailed) {
         const std::u16string text = orquil::lang::LoadString(kDeviceDeleteFailed);
@@ -1022,6 +1121,22 @@ void CAcquireProgress::OnTransferDone(AcquireTransferResult result)
         sheet->SetWizardButtons(orquil::ui::PSWIZB_NEXT);
         sheet->PressButton(orquil::ui::PSBTN_NEXT);
     }
+}
+
+void CAcquireProgress::ShowCleanup(std::size_t index, std::size_t count, const std::u16string& path)
+{
+    if (!m_cleaningUp) {
+        m_cleaningUp = true;
+        m_note->setText(DeviceText(kCleanupNote));
+        m_note->show();
+        m_action->setText(DeviceText(kCleanupAction));
+        m_action->show();
+        m_folder->setText(QString::fromStdU16String(std::filesystem::path(path).parent_path().u16string()));
+        m_preview->hide();
+    }
+    m_target->setText(QString::fromStdU16String(path));
+    // The files deleted before this one.
+    m_progress->setValue(count == 0 ? 0 : static_cast<int>(std::min<std::size_t>(index, count) * 1000 / count));
 }
 
 bool CAcquireProgress::OnQueryCancel()

@@ -18,6 +18,7 @@ class CAcquireOptions;
 
 
 class QButtonGroup;
+class QPlainTextEdit;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -52,6 +53,10 @@ public:
     virtual bool IsSyncMode() const { return false; }
     virtual bool IsNewSyncDevice() const { return false; }
     virtual int SyncDestinationMode() const { return 0; }
+    /// The card's rules in sync mode (the wizard's copy, stored after the transfer); else null.
+    virtual AcquireSyncRules* SyncRules() { return nullptr; }
+    /// Opens help at a context (the pages' Help button).
+    virtual void ShowHelp(int /*context*/) {}
     /// Ticks exactly the card's new pictures.
     virtual void CheckNewDeviceImages() {}
     /// Acts on the delete page's ticks.
@@ -72,6 +77,7 @@ class CAcquireWelcome : public orquil::ui::CPropertyPage {
 public:
     explicit CAcquireWelcome(IAcquireDeviceHost& host);
     bool OnSetActive() override;
+    void OnHelp() override { m_host.ShowHelp(1016); }
     int OnWizardNext() override;
 
 private:
@@ -83,6 +89,7 @@ class CAcquireWelcomeSync : public orquil::ui::CPropertyPage {
 public:
     CAcquireWelcomeSync(IAcquireDeviceHost& host, CAcquireSyncDevice& device);
     bool OnSetActive() override;
+    void OnHelp() override { m_host.ShowHelp(1016); }
     /// Refuses a name another card has (message 858).
     int OnWizardNext() override;
     QLineEdit* NameEdit() const { return m_name; }
@@ -149,6 +156,7 @@ class CAcquireSyncSettings : public orquil::ui::CPropertyPage {
 public:
     CAcquireSyncSettings(IAcquireDeviceHost& host, AcquireSyncRules& rules);
     bool OnSetActive() override;
+    void OnHelp() override { m_host.ShowHelp(13260); }
     int OnWizardNext() override;
     int OnWizardBack() override;
     /// The radios into the rules.
@@ -201,6 +209,7 @@ public:
     CAcquireImages(IAcquireDeviceHost& host, bool deleteVariant);
     ~CAcquireImages() override;
     bool OnSetActive() override;
+    void OnHelp() override { m_host.ShowHelp(1016); }
     /// The pictures stop being read while another page works on the device.
     bool OnKillActive() override;
     int OnWizardNext() override;
@@ -247,6 +256,7 @@ public:
                  std::u16string keyPath = {});
     ~CAcquireName() override;
     bool OnSetActive() override;
+    void OnHelp() override { m_host.ShowHelp(13260); }
     /// Refuses a folder that cannot be made (message 63); stores the choices.
     int OnWizardNext() override;
     int OnWizardBack() override;
@@ -282,6 +292,19 @@ private:
     QCheckBox* m_delete = nullptr;
 };
 
+/// What went wrong in a transfer: the files that could not be copied, one a line, in a box the
+/// user can scroll and copy from however many there are.
+class CAquireErrorDlg : public QDialog {
+public:
+    explicit CAquireErrorDlg(QWidget* parent);
+    /// Lines ended by "\r\n", as the transfer's failure text holds them.
+    void SetMessageText(const std::u16string& text);
+    QPlainTextEdit* Text() const { return m_text; }
+
+private:
+    QPlainTextEdit* m_text = nullptr;
+};
+
 /// The transfer page: copies the ticked files on a worker thread with a progress bar; Cancel
 /// stops it at the next file and closes the wizard once it has stopped.
 class CAcquireProgress : public orquil::ui::CPropertyPage {
@@ -289,6 +312,7 @@ public:
     explicit CAcquireProgress(IAcquireDeviceHost& host);
     ~CAcquireProgress() override;
     bool OnSetActive() override;
+    void OnHelp() override { m_host.ShowHelp(1016); }
     bool OnQueryCancel() override;
     int OnWizardNext() override;
     int OnWizardBack() override;
@@ -296,9 +320,20 @@ public:
     bool IsDone() const { return m_done; }
     const AcquireTransferResult& Result() const { return m_result; }
     QProgressBar* Progress() const { return m_progress; }
+    QLabel* Folder() const { return m_folder; }
     QLabel* Target() const { return m_target; }
+    QLabel* Note() const { return m_note; }
+    /// The picture of the file being copied.
+    QLabel* Preview() const { return m_preview; }
     /// Waits (for tests) until the transfer has reported its end; false after the limit.
     bool WaitForTransfer(int milliseconds);
+
+    /// The card's clean-up after the copy (on the user-interface thread): file index of count
+    /// is being deleted.
+    void ShowCleanup(std::size_t index, std::size_t count, const std::u16string& path);
+    /// Set by Cancel: the copy and the card's clean-up stop at their next file.
+    const std::atomic<bool>& CancelFlag() const { return m_cancel; }
+    void RequestCancel() { m_cancel = true; }
 
 private:
     void StartTransfer();
@@ -316,6 +351,10 @@ private:
     QProgressBar* m_progress = nullptr;
     QLabel* m_folder = nullptr;
     QLabel* m_target = nullptr;
+    QLabel* m_note = nullptr;
+    QLabel* m_action = nullptr;
+    QLabel* m_preview = nullptr;
+    bool m_cleaningUp = false;
 };
 
 } // namespace orquil::acquire

@@ -104,17 +104,6 @@ void Error(QWidget*, const QString& text)
                 MB_OK | MB_ICONERROR);
 }
 
-/// Creates a file in the folder and removes it again.
-bool IsFolderWritable(const std::u16string& folder)
-{
-    QByteArray pattern = QFile::encodeName(Q(folder) + QStringLiteral("/zelXXXXXX"));
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        return false;
-    close(fd);
-    ::unlink(pattern.constData());
-    return true;
-}
 
 } // namespace
 
@@ -887,6 +876,11 @@ bool CAcquireFinish::OnSetActive()
     return true;
 }
 
+void CAcquireFinish::OnHelp()
+{
+    m_wizard.ShowHelp(kHelpContext);
+}
+
 bool CAcquireFinish::OnWizardFinish()
 {
     if (CAcquireOptions* options = m_wizard.Options())
@@ -934,6 +928,8 @@ CAcquireWizard::CAcquireWizard(QWidget* owner, CAcquireOptions* options, Acquire
 CAcquireWizard::~CAcquireWizard()
 {
     m_cleanupCancel = true;
+    if (m_progress)
+        m_progress->RequestCancel();
     if (m_cleanup.joinable())
         m_cleanup.join();
     // The device pages use the controller and the card: they go first.
@@ -1163,8 +1159,18 @@ void CAcquireWizard::StartCleanup(std::vector<std::u16string> files)
 {
     m_cleanupDone = false;
     QPointer<CAcquireWizard> self(this);
-    m_cleanup = std::thread([this, self, files = std::move(files)] {
-        RunDeviceCleanup(m_deviceRoot, files, m_cleanupCancel, {});
+    // The transfer page's Cancel stops the clean-up too; the page lives as long as the wizard.
+    const std::atomic<bool>* cancel = m_progress ? &m_progress->CancelFlag() : &m_cleanupCancel;
+    m_cleanup = std::thread([this, self, cancel, files = std::move(files)] {
+        const std::size_t count = files.size();
+        RunDeviceCleanup(m_deviceRoot, files, *cancel, [self, count](std::size_t index, const std::u16string& path) {
+            QMetaObject::invokeMethod(
+                self.data(), [self, index, count, path] {
+                    if (self && self->m_progress)
+                        self->m_progress->ShowCleanup(index, count, path);
+                },
+                Qt::QueuedConnection);
+        });
         m_cleanupDone = true;
         QMetaObject::invokeMethod(
             self.data(), [self] {

@@ -257,6 +257,7 @@ class CAcquireFinish : public orquil::ui::CPropertyPage {
 public:
     explicit CAcquireFinish(CAcquireWizard& wizard);
     bool OnSetActive() override;
+    void OnHelp() override;
     /// Keeps the browse box as "AcquireBrowseImages".
     bool OnWizardFinish() override;
     QCheckBox* BrowseBox() const { return m_browse; }
@@ -293,6 +294,12 @@ public:
     bool IsSyncMode() const override { return m_sync != nullptr; }
     bool IsNewSyncDevice() const override { return m_newDevice; }
     int SyncDestinationMode() const override { return m_sync ? m_sync->Rules().DestinationMode : 0; }
+    AcquireSyncRules* SyncRules() override { return m_sync ? &m_sync->Rules() : nullptr; }
+    void ShowHelp(int context) override
+    {
+        if (m_services.help)
+            m_services.help(context);
+    }
     void CheckNewDeviceImages() override;
     void ApplyDeletePageChoice() override;
     AcquireTransferSettings TransferSettings() override;

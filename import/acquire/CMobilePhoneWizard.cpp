@@ -2,6 +2,7 @@
 
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -77,6 +78,14 @@ QLabel* TitleLabel(const QString& text, QWidget* parent)
     title->setFont(font);
     title->setWordWrap(true);
     return title;
+}
+
+/// The phone wizard's help page.
+constexpr const char16_t* kPhoneHelpTopic = u"13300.html";
+
+void ShowPhoneWizardHelp()
+{
+    orquil::dialogs::ShowHelpTopic(nullptr, kPhoneHelpTopic);
 }
 
 } // namespace
@@ -384,7 +393,7 @@ bool CMobilePhoneFinishPage::OnWizardFinish()
 
 CMobilePhoneWizard::CMobilePhoneWizard(QWidget* owner, CMobilePhoneSync& model,
                                        std::function<void(const std::u16string&)> browse)
-    : CPropertySheet(PhoneText(kPhoneTitle), owner, Style{true, false}), m_model(model), m_browse(std::move(browse))
+    : CPropertySheet(PhoneText(kPhoneTitle), owner, Style{true, true}), m_model(model), m_browse(std::move(browse))
 {
     setObjectName(QStringLiteral("MobilePhoneWizard"));
     m_welcome = new CMobilePhoneWelcomePage(*this);
@@ -404,6 +413,21 @@ CMobilePhoneWizard::~CMobilePhoneWizard()
     delete m_finish;
     delete m_copy;
     delete m_welcome;
+}
+
+void CMobilePhoneWelcomePage::OnHelp()
+{
+    ShowPhoneWizardHelp();
+}
+
+void CMobilePhoneCopyPhotosPage::OnHelp()
+{
+    ShowPhoneWizardHelp();
+}
+
+void CMobilePhoneFinishPage::OnHelp()
+{
+    ShowPhoneWizardHelp();
 }
 
 } // namespace orquil::acquire

@@ -25,6 +25,7 @@ class CMobilePhoneWelcomePage : public orquil::ui::CPropertyPage {
 public:
     explicit CMobilePhoneWelcomePage(CMobilePhoneWizard& wizard);
     bool OnSetActive() override;
+    void OnHelp() override;
     int OnWizardNext() override;
     void UpdateButtons();
     QLineEdit* Source() const { return m_source; }
@@ -47,6 +48,7 @@ public:
     explicit CMobilePhoneCopyPhotosPage(CMobilePhoneWizard& wizard);
     ~CMobilePhoneCopyPhotosPage() override;
     bool OnSetActive() override;
+    void OnHelp() override;
     int OnWizardBack() override;
     /// Cancel stops the copy between two files.
     void OnReset() override { Stop(); }
@@ -84,6 +86,7 @@ class CMobilePhoneFinishPage : public orquil::ui::CPropertyPage {
 public:
     explicit CMobilePhoneFinishPage(CMobilePhoneWizard& wizard);
     bool OnSetActive() override;
+    void OnHelp() override;
     int OnWizardBack() override;
     bool OnWizardFinish() override;
     QCheckBox* BrowseToFolder() const { return m_browse; }

@@ -14,6 +14,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/capture/PortalScreenshot.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -425,6 +427,10 @@ private:
 
     void Capture()
     {
+        if (!m_portalUnavailable && UsesScreenshotPortal()) {
+            CaptureThroughPortal();
+            return;
+        }
         if (m_request.source == 4) {
             const QRect desktop = DesktopArea();
             auto* overlay = new RegionOverlay(GrabArea(desktop), desktop, [this](std::optional<QRect> chosen) {
@@ -440,6 +446,35 @@ private:
         if (m_request.incMouseCursor && area.contains(QCursor::pos()))
             DrawPointer(image, QCursor::pos() - area.topLeft());
         Deliver(image, area);
+    }
+
+    /// Windows and drawn regions are picked in the portal's own dialog; the other sources are cut
+    /// from its picture of the whole desktop. Without a portal the toolkit's grab is tried.
+    void CaptureThroughPortal()
+    {
+        const int source = m_request.source;
+        const bool interactive = source == 1 || source == 2 || source == 4 || source == 6;
+        RequestPortalScreenshot(interactive, this, [this, interactive](const QImage& picture, PortalOutcome outcome) {
+            if (outcome == PortalOutcome::Unavailable) {
+                m_portalUnavailable = true;
+                Capture();
+                return;
+            }
+            if (picture.isNull() || interactive) {
+                Deliver(picture, {});
+                return;
+            }
+            // The picture is in device pixels; the areas are in the desktop's own.
+            const QRect desktop = DesktopArea();
+            const QRect area = AreaOfSource(m_request);
+            const double scale = desktop.width() > 0 ? static_cast<double>(picture.width()) / desktop.width() : 1.0;
+            const QRect cut(qRound((area.x() - desktop.x()) * scale), qRound((area.y() - desktop.y()) * scale),
+                            qRound(area.width() * scale), qRound(area.height() * scale));
+            QImage image = picture.copy(cut.intersected(picture.rect()));
+            if (m_request.incMouseCursor && area.contains(QCursor::pos()))
+                DrawPointer(image, (QCursor::pos() - area.topLeft()) * scale);
+            Deliver(image, area);
+        });
     }
 
     /// Exactly one call-back, then the job goes.
@@ -464,6 +499,7 @@ private:
     std::vector<std::pair<xcb_keycode_t, std::uint16_t>> m_grabs;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QPointer<RegionOverlay> m_overlay;
+    bool m_portalUnavailable = false;
 };
 
 QPointer<CaptureJob>& Pending()

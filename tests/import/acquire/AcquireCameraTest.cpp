@@ -234,6 +234,30 @@ TEST(AcquireCameraControllerTest, TheTransferShowsBytesWithinAFileAndACancelStop
     EXPECT_TRUE(seen.empty());
 }
 
+TEST(AcquireCameraControllerTest, TheTransferShowsTheCamerasOwnSmallImageWhereItHasOne)
+{
+    acquire_test::Scratch dest("camera-preview");
+    auto camera = std::make_shared<FakeCamera>();
+    camera->Add("/s", "A.JPG", "a");
+    camera->Add("/s", "B.JPG", "b");
+    camera->thumbnails["A.JPG"] = SmallPng();
+    CAcquireFLControllerWIA controller(camera);
+    AcquireTransferSettings settings;
+    settings.destination = dest.U16();
+    AcquireTransferServices services;
+    std::vector<std::pair<std::vector<std::uint8_t>, std::u16string>> shown;
+    services.preview = [&](const std::vector<std::uint8_t>& deviceImage, const std::u16string& path) {
+        shown.emplace_back(deviceImage, path);
+    };
+    const std::atomic<bool> cancel{false};
+    RunAcquireTransfer(controller, settings, services, cancel);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].first, SmallPng()) << "before its copy, from the device";
+    EXPECT_TRUE(shown[0].second.empty());
+    EXPECT_TRUE(shown[1].first.empty()) << "B has none: the copy is shown";
+    EXPECT_EQ(shown[1].second, (dest.Path() / "B.JPG").u16string());
+}
+
 TEST(AcquireCameraWizardTest, ACameraIsCopiedThroughTheDevicePagesAndCleanedWhenAsked)
 {
     acquire_test::LoadStrings();

@@ -1,5 +1,6 @@
-// The naming pages' remembered folders: the scanner's file name page and a device's name page
-// keep the same two lists under values of their own.
+// The naming pages' remembered folders (the scanner's file name page and a device's name page
+// keep the same two lists under values of their own) and the device name page's checks of the
+// folder chosen.
 
 #include "AcquireTestSupport.h"
 
@@ -8,6 +9,7 @@
 #include "import/acquire/CAcquireDevicePages.h"
 #include "import/acquire/CAcquireWizard.h"
 #include "options/AcquireOptions.h"
+#include "platform/window/PromptService.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +182,74 @@ TEST(AcquireFolderHistory, TheDeviceNamePageRemembersWhatWasTypedAndChosen)
     EXPECT_EQ(Items(*page.NewFolder()), (QStringList{today, QStringLiteral("Holiday")}));
     EXPECT_EQ(page.NewFolder()->currentIndex(), 0);
     EXPECT_EQ(page.WithinFolder()->currentData().toString().toStdU16String(), pictures.U16());
+}
+
+// A card whose listed sizes are as large as asked.
+class SizedCard : public CAcquireFLControllerMSD {
+public:
+    using CAcquireFLControllerMSD::CAcquireFLControllerMSD;
+    std::uint64_t GetItemSize(int) const override { return size; }
+    std::uint64_t size = 1;
+};
+
+class SizedHost : public NameHost {
+public:
+    CAcquireFLController* GetController() override { return card; }
+    CAcquireFLController* card = nullptr;
+};
+
+TEST(AcquireFolderHistory, TheDeviceNamePageRefusesAFolderGoneOrWithoutRoom)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    acquire_test::Scratch source("room-card");
+    acquire_test::Scratch pictures("room-pictures");
+    acquire_test::WriteFile(source.Path() / "DCIM" / "a.jpg", "a");
+    acquire_test::WriteFile(pictures.Path() / "Kept" / "old.jpg", "old");
+    SizedCard card(source.U16());
+    SizedHost host;
+    host.card = &card;
+    CAcquireOptions options(TestKey("room"));
+    struct Case {
+        const char* what;
+        std::u16string parent;
+        const char* subfolder;
+        std::uint64_t size;
+        UINT message; // 0: goes on
+        std::u16string named; // the folder the message names
+    };
+    const std::u16string gone = (pictures.Path() / "unplugged").u16string();
+    for (const Case& c : {
+             Case{"a parent that is gone", gone, "New", 1, 63, gone},
+             Case{"no room: the new subfolder goes again", pictures.U16(), "New", std::uint64_t{1} << 62, 626,
+                  (pictures.Path() / "New").u16string()},
+             Case{"no room: a subfolder that was there stays", pictures.U16(), "Kept", std::uint64_t{1} << 62, 626,
+                  (pictures.Path() / "Kept").u16string()},
+             Case{"room", pictures.U16(), "New", 1, 0, {}},
+         }) {
+        SCOPED_TRACE(c.what);
+        card.size = c.size;
+        const std::size_t asked = prompts.Questions().size();
+        CAcquireName page(host, &options, pictures.U16(), TestKey("room"));
+        page.AddFolder(c.parent);
+        page.NewFolder()->setEditText(QString::fromLatin1(c.subfolder));
+        const int next = page.OnWizardNext();
+        if (c.message == 0) {
+            EXPECT_NE(next, orquil::ui::kWizardStay);
+            EXPECT_TRUE(fs::is_directory(pictures.Path() / "New"));
+            continue;
+        }
+        EXPECT_EQ(next, orquil::ui::kWizardStay);
+        ASSERT_EQ(prompts.Questions().size(), asked + 1);
+        EXPECT_EQ(prompts.Questions().back().text, QString::fromStdU16String(orquil::lang::LoadString(c.message))
+                                                        .replace(QStringLiteral("%1"), QString::fromStdU16String(c.named))
+                                                        .toStdU16String());
+        EXPECT_FALSE(fs::exists(fs::path(gone))) << "a parent that is gone is not made again";
+        EXPECT_FALSE(fs::exists(pictures.Path() / "New"));
+        EXPECT_TRUE(fs::exists(pictures.Path() / "Kept" / "old.jpg"));
+    }
 }
 
 } // namespace

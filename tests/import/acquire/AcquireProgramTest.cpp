@@ -1,7 +1,9 @@
 #include "AcquireTestSupport.h"
 
 #include "import/acquire/AcquireProgram.h"
+#include "platform/window/PromptService.h"
 #include "tests/support/DecoderPlugIns.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -64,6 +66,18 @@ TEST(AcquireProgram, PagesAreSavedThroughTheEncodersAndAssembledIntoOneTiff)
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
     EXPECT_EQ(width, 14u);
     TIFFClose(tiff);
+
+    // Help opens the context's page among the help pages; a page that is not there is named.
+    {
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService scoped(&prompts);
+        orquil::dialogs::SetHelpFolder(scratch.Path() / "help");
+        ASSERT_TRUE(services.help);
+        services.help(13260);
+        orquil::dialogs::SetHelpFolder({});
+        ASSERT_EQ(prompts.Questions().size(), 1u);
+        EXPECT_NE(prompts.Questions()[0].text.find(u"13260.html"), std::u16string::npos);
+    }
 
     // A page that cannot be read fails the file, and nothing stands under its name.
     acquire_test::WriteFile(scratch.Path() / "broken.tif", "not a picture");

@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QListWidget>
@@ -591,6 +592,13 @@ TEST_F(AcquireSyncStoreTest, TheWizardTakesANewCardsPicturesAndLaterOnlyTheNewOn
         ASSERT_TRUE(wizard.WaitForCleanup(60000));
         EXPECT_EQ(wizard.GetActivePage(), &wizard.FinishPage());
         EXPECT_EQ(wizard.GetAcquiredEntries().size(), 1u);
+        // The transfer page showed the clean-up: its note, each file, the files deleted before it.
+        const CAcquireProgress* page = wizard.TransferPage();
+        EXPECT_FALSE(page->Note()->isHidden());
+        EXPECT_EQ(page->Note()->text().toStdU16String(), orquil::lang::LoadString(35));
+        EXPECT_EQ(page->Folder()->text().toStdU16String(), (card.Path() / "DCIM/100CANON").u16string());
+        EXPECT_TRUE(page->Target()->text().startsWith(QString::fromStdU16String(card.U16())));
+        EXPECT_EQ(page->Progress()->value(), 2 * 1000 / 3) << "the third of three files";
     }
     EXPECT_EQ(FilesBelow(pictures.Path()),
               (std::vector<std::string>{day + "/IMG_0001.JPG", day + "/IMG_0002.JPG", day + "/IMG_0003.JPG"}));
@@ -601,6 +609,77 @@ TEST_F(AcquireSyncStoreTest, TheWizardTakesANewCardsPicturesAndLaterOnlyTheNewOn
     ASSERT_TRUE(after);
     EXPECT_EQ(after->rules.DeleteMode, 2);
     EXPECT_EQ(after->rules.DeleteChoice, 2);
+
+    // Cancel on the transfer page stops the clean-up: pressed before it starts, nothing goes.
+    WriteFile(card.Path() / "DCIM/100CANON/IMG_0004.JPG", "four");
+    {
+        auto known = m_store.Load(SyncDeviceKey(0x80001234));
+        ASSERT_TRUE(known);
+        known->rules.DeleteMode = 0;
+        ASSERT_TRUE(m_store.UpdateRules(known->id, known->rules));
+    }
+    {
+        AcquireWizardServices services = CardServices(&m_access, pictures.U16(), true);
+        CAcquireWizard* running = nullptr;
+        services.deleteSettings = [&](AcquireSyncRules& rules) {
+            rules.DeleteChoice = 2;
+            running->TransferPage()->RequestCancel();
+            return true;
+        };
+        CAcquireWizard wizard(nullptr, &options, services, 0, &request);
+        running = &wizard;
+        wizard.Start();
+        ASSERT_TRUE(wizard.TransferPage()->WaitForTransfer(60000));
+        ASSERT_TRUE(wizard.WaitForCleanup(60000));
+    }
+    EXPECT_EQ(FilesBelow(card.Path()), std::vector<std::string>{"DCIM/100CANON/IMG_0004.JPG"});
+}
+
+TEST_F(AcquireSyncStoreTest, ACardThatAsksForItsFolderIsNamedAndTurnedByTheNamePage)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    Scratch card("asking-card");
+    Scratch pictures("asking-pictures");
+    Scratch other("asking-other");
+    WriteFile(card.Path() / "DCIM/100CANON/IMG_0001.JPG", "one");
+    WriteFile(card.Path() / "DCIM/100CANON/IMG_0002.JPG", "two");
+    const AcquireDeviceRequest request{0, card.U16()};
+    CAcquireOptions options(u"Software\\ZEL Systems\\AcquireCardTest\\AskingOptions");
+    {
+        CAcquireWizard wizard(nullptr, &options, CardServices(&m_access, pictures.U16(), true), 0, &request);
+        ASSERT_TRUE(wizard.IsNewSyncDevice());
+        wizard.Start();
+        wizard.SyncWelcomePage()->NameEdit()->setText(QStringLiteral("Asking card"));
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+        wizard.SyncSettingsPage()->DestinationRadio(0)->setChecked(true); // asked on the name page
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+        CAcquireName* name = wizard.NamePage();
+        ASSERT_EQ(wizard.GetActivePage(), name);
+        name->AddFolder(other.U16());
+        name->NewFolder()->setEditText(QStringLiteral("Shoot"));
+        name->Rename()->setChecked(true);
+        name->Template()->setText(QStringLiteral("Card_##"));
+        name->Rotate()->setChecked(false);
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+        ASSERT_TRUE(wizard.TransferPage()->WaitForTransfer(60000));
+        ASSERT_TRUE(wizard.WaitForCleanup(60000));
+        EXPECT_EQ(wizard.GetActivePage(), &wizard.FinishPage());
+    }
+    EXPECT_EQ(FilesBelow(other.Path()), (std::vector<std::string>{"Shoot/Card_01.JPG", "Shoot/Card_02.JPG"}))
+        << "the card's run takes the names chosen on its name page";
+    EXPECT_TRUE(FilesBelow(pictures.Path()).empty());
+    const auto stored = m_store.Load(SyncDeviceKey(0x80001234));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->rules.DestinationMode, 0);
+    EXPECT_EQ(stored->rules.RenameFiles, 1);
+    EXPECT_EQ(stored->rules.AutoRotate, 0);
+    EXPECT_EQ(RuleText(stored->rules.NameTemplate), u"Card_##");
+    EXPECT_EQ(RuleText(stored->rules.DestinationRoot), other.U16());
+    EXPECT_EQ(RuleText(stored->rules.SubfolderName), u"Shoot");
+    EXPECT_EQ(options.AcquireRenameFiles, 0u) << "a card's choices are its own, not the acquire options";
 }
 
 TEST_F(AcquireSyncStoreTest, AFixedDriveIsCopiedInDeviceModeAndCleanedWhenAsked)
@@ -616,15 +695,21 @@ TEST_F(AcquireSyncStoreTest, AFixedDriveIsCopiedInDeviceModeAndCleanedWhenAsked)
     const AcquireDeviceRequest request{0, drive.U16()};
     CAcquireOptions options(u"Software\\ZEL Systems\\AcquireCardTest\\DriveOptions");
     options.AcquireDeleteFiles = 1;
-    CAcquireWizard wizard(nullptr, &options, CardServices(&m_access, pictures.U16(), false), 0, &request);
+    AcquireWizardServices services = CardServices(&m_access, pictures.U16(), false);
+    std::vector<int> helped;
+    services.help = [&helped](int context) { helped.push_back(context); };
+    CAcquireWizard wizard(nullptr, &options, services, 0, &request);
     EXPECT_FALSE(wizard.IsSyncMode()) << "not removable: no sync device";
     wizard.Start();
     ASSERT_EQ(wizard.GetActivePage(), wizard.ChoicePage());
+    wizard.PressButton(orquil::ui::PSBTN_HELP);
     wizard.ChoicePage()->List()->item(1)->setCheckState(Qt::Unchecked);
     ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
     // The name page: a subfolder, names by a template with a live sample.
     CAcquireName* name = wizard.NamePage();
     ASSERT_EQ(wizard.GetActivePage(), name);
+    wizard.PressButton(orquil::ui::PSBTN_HELP);
+    EXPECT_EQ(helped, (std::vector<int>{1016, 13260})) << "each page's Help opens its own topic";
     EXPECT_EQ(name->WithinFolder()->currentData().toString().toStdU16String(), pictures.U16());
     EXPECT_TRUE(name->DeleteFromDevice()->isChecked());
     EXPECT_TRUE(name->DeleteFromDevice()->isEnabled());

@@ -6,12 +6,18 @@
 #include "import/acquire/AcquireTransfer.h"
 #include "import/acquire/CAcquireDevicePages.h"
 #include "platform/window/PromptService.h"
+#include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QPushButton>
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QPlainTextEdit>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <set>
@@ -239,6 +245,23 @@ TEST_F(AcquireTransferTest, ACancelWithinALargeFileStopsItsCopyAndLeavesNothingO
     EXPECT_TRUE(fs::exists(card.Path() / "DCIM" / "big.mov"));
 }
 
+TEST_F(AcquireTransferTest, EachFileCopiedOrKeptIsShownAsItStandsInTheDestination)
+{
+    FlakyCard controller(card.U16());
+    controller.failing = {1};
+    WriteFile(dest.Path() / "c.jpg", "old c");
+    answer = kDuplicateSkip;
+    std::vector<std::string> shown;
+    services.preview = [&](const std::vector<std::uint8_t>& deviceImage, const std::u16string& path) {
+        EXPECT_TRUE(deviceImage.empty()) << "a card keeps no small images of its own";
+        shown.push_back(fs::path(path).lexically_relative(dest.Path()).string());
+    };
+    const AcquireTransferResult result = RunAcquireTransfer(controller, settings, services, cancel);
+    EXPECT_EQ(result.failed, std::vector<std::u16string>{u"b.jpg"});
+    // b failed and shows nothing; the skipped c shows the file that stays there.
+    EXPECT_EQ(shown, (std::vector<std::string>{"a.jpg", "c.jpg"}));
+}
+
 class TransferHost : public IAcquireDeviceHost {
 public:
     CAcquireFLController* GetController() override { return controller; }
@@ -280,17 +303,53 @@ TEST_F(AcquireTransferTest, TheTransferPageCopiesOnAWorkerListsFailuresAndMovesO
     auto* page = new CAcquireProgress(host);
     sheet.AddPage(page, QString(), IDD_ACQUIRE_PROGRESS);
     sheet.AddPage(new FinishStandIn, QString(), 121);
+    // The failures come in a list of their own, closed here with OK once it shows.
+    QString listed;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* errors = dynamic_cast<CAquireErrorDlg*>(QApplication::activeModalWidget())) {
+            listed = errors->Text()->toPlainText();
+            errors->accept();
+        }
+    });
+    answer.start();
     sheet.SetActivePage(0);
     sheet.show();
     EXPECT_EQ(sheet.GetWizardButtons(), 0u) << "no Back and no Next while copying";
     ASSERT_TRUE(page->WaitForTransfer(60000));
     EXPECT_EQ(asker, QCoreApplication::instance()->thread()) << "the question is asked on the window's thread";
     EXPECT_EQ(DestFiles(), (std::vector<std::string>{"a.jpg", "a_2.jpg", "b.jpg"}));
-    ASSERT_EQ(prompts.Questions().size(), 1u);
-    EXPECT_NE(prompts.Questions()[0].text.find(u"c.jpg\r\n"), std::u16string::npos);
+    EXPECT_EQ(listed, QStringLiteral("c.jpg"));
+    EXPECT_TRUE(prompts.Questions().empty());
     EXPECT_EQ(host.finished, (std::vector<std::vector<int>>{{0, 1}}));
     EXPECT_EQ(sheet.GetActiveIndex(), 1);
     EXPECT_EQ(host.history, std::vector<int>{IDD_ACQUIRE_PROGRESS});
+}
+
+TEST_F(AcquireTransferTest, TheTransferPageShowsThePictureOfTheFileCopied)
+{
+    orquil::test::EnsureApplication();
+    Scratch pictures("transfer-pictures");
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(QString::fromStdString((pictures.Path() / "photo.png").string())));
+    CAcquireFLControllerMSD controller(pictures.U16());
+    TransferHost host;
+    host.controller = &controller;
+    host.settings = settings;
+    orquil::ui::CPropertySheet sheet(QStringLiteral("Acquire"), nullptr, {true, false});
+    auto* page = new CAcquireProgress(host);
+    sheet.AddPage(page, QString(), IDD_ACQUIRE_PROGRESS);
+    sheet.AddPage(new FinishStandIn, QString(), 121);
+    sheet.SetActivePage(0);
+    sheet.show();
+    ASSERT_TRUE(page->WaitForTransfer(60000));
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return !page->Preview()->pixmap().isNull(); }))
+        << "the copied picture never showed";
+    const QSize shown = page->Preview()->pixmap().size();
+    EXPECT_EQ(shown, QSize(240, 180)) << "read to fit the page's box, its shape kept";
+    EXPECT_EQ(page->Preview()->pixmap().toImage().pixelColor(120, 90), QColor(Qt::darkGreen));
 }
 
 TEST_F(AcquireTransferTest, CancelDuringTheTransferStopsItAndThenClosesTheWizard)

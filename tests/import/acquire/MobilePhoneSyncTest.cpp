@@ -1,5 +1,7 @@
 #include "AcquireTestSupport.h"
 
+#include "ui/dialogs/HelpPages.h"
+
 #include "import/acquire/MobilePhoneSync.h"
 #include "platform/registry/Registry.h"
 
@@ -229,6 +231,22 @@ TEST_F(MobilePhoneSyncTest, TheWizardCopiesShowsTheCountAndBrowsesToTheFolder)
     EXPECT_EQ(again.SourceFolder, phone.U16());
     EXPECT_EQ(again.DestinationFolder, dest.U16());
     orquil::window::SetPromptService(previous);
+}
+
+TEST_F(MobilePhoneSyncTest, TheWizardsHelpOpensItsOwnPage)
+{
+    orquil::test::EnsureApplication();
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    orquil::dialogs::SetHelpFolder(dest.Path() / "help");
+    CMobilePhoneSync model(programKey);
+    CMobilePhoneWizard wizard(nullptr, model, [](const std::u16string&) {});
+    wizard.SetActivePage(0);
+    ASSERT_NE(wizard.HelpButton(), nullptr);
+    wizard.PressButton(orquil::ui::PSBTN_HELP);
+    orquil::dialogs::SetHelpFolder({});
+    ASSERT_EQ(prompts.Questions().size(), 1u) << "the missing page is named";
+    EXPECT_NE(prompts.Questions()[0].text.find(u"13300.html"), std::u16string::npos);
 }
 
 TEST_F(MobilePhoneSyncTest, CancelWhileCopyingAsksAndNoCopiesOnOnce)

@@ -155,8 +155,11 @@ TEST_F(TwainSessionTest, CapabilityContainers)
     ASSERT_NE(pixelSet, nullptr);
     TW_ENUMERATION head;
     std::memcpy(&head, pixelSet->data(), offsetof(TW_ENUMERATION, ItemList));
-    EXPECT_EQ(head.NumItems, 2u);
-    EXPECT_EQ(head.CurrentIndex, 0u);
+    // The record is packed: its fields are read by value, never bound to a reference.
+    const TW_UINT32 numItems = head.NumItems;
+    const TW_UINT32 currentIndex = head.CurrentIndex;
+    EXPECT_EQ(numItems, 2u);
+    EXPECT_EQ(currentIndex, 0u);
     TW_UINT16 items[2];
     std::memcpy(items, pixelSet->data() + offsetof(TW_ENUMERATION, ItemList), 4);
     EXPECT_EQ(items[0], TWPT_BW);
