@@ -39,11 +39,13 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -144,6 +146,35 @@ private:
     bool m_lit = false;
 };
 
+/// The small pictures of the panel and clipping buttons.
+enum class PanelIcon { Histogram, Clipping, Preview };
+
+QIcon MakePanelIcon(PanelIcon which)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    switch (which) {
+    case PanelIcon::Histogram: {
+        static constexpr int kBars[] = {4, 9, 13, 8, 11, 5};
+        for (int i = 0; i < 6; ++i)
+            painter.fillRect(QRect(1 + i * 2 + i / 2, 15 - kBars[i], 2, kBars[i]), QColor(120, 120, 120));
+        break;
+    }
+    case PanelIcon::Clipping:
+        // The two warning colours clipped pixels show in.
+        painter.fillRect(QRect(1, 1, 14, 7), QColor(255, 0, 0));
+        painter.fillRect(QRect(1, 8, 14, 7), QColor(0, 255, 0));
+        break;
+    case PanelIcon::Preview:
+        painter.setPen(QPen(QColor(120, 120, 120), 1));
+        painter.drawRect(QRect(1, 2, 13, 11));
+        painter.fillRect(QRect(4, 5, 7, 5), QColor(120, 120, 120));
+        break;
+    }
+    return QIcon(pixmap);
+}
+
 /// A menu text shows "&" as itself, not as a mnemonic.
 QString MenuText(const std::u16string& name)
 {
@@ -189,6 +220,31 @@ CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
         // group above the column.
         auto* modes = new QHBoxLayout;
         modes->setContentsMargins(4, 0, 4, 0);
+        CRegistrySettings key;
+        const bool stored = key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey) == ERROR_SUCCESS;
+        auto checkButton = [this, modes](PanelIcon icon, const QString& tip, bool on) {
+            auto* button = new QToolButton(this);
+            button->setIcon(MakePanelIcon(icon));
+            button->setToolTip(tip);
+            button->setCheckable(true);
+            button->setChecked(on);
+            button->setAutoRaise(true);
+            button->setFixedSize(20, 20);
+            modes->addWidget(button);
+            return button;
+        };
+        if (index == 0) {
+            m_panelButton = checkButton(PanelIcon::Histogram, DevelopQText(27063, u"Show the histogram"),
+                                        !stored || key.ReadInt(u"ShowHistogram", 1) != 0);
+            m_clippingButton = checkButton(PanelIcon::Clipping, DevelopQText(26729, u"Show clipped pixels (hold E to swap)"),
+                                           stored && key.ReadInt(u"ShowClipping", 0) != 0);
+            m_savedClipping = m_clippingButton->isChecked();
+            QObject::connect(m_clippingButton, &QToolButton::clicked, this, [this](bool on) { SetClippingShown(on); });
+        } else {
+            m_panelButton = checkButton(PanelIcon::Preview, DevelopQText(26603, u"Preview"),
+                                        !stored || key.ReadInt(u"ShowPreview", 1) != 0);
+        }
+        QObject::connect(m_panelButton, &QToolButton::clicked, this, [this](bool on) { SetPanelShown(on); });
         modes->addStretch(1);
         const int category = index == 0 ? CDevelopSAGroup::kTuneCategory : CDevelopSAGroup::kDetailCategory;
         const struct {
@@ -226,6 +282,17 @@ CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
     m_groups = MakeDevelopGroups(index, m_pane);
     for (CDevelopGroup* group : m_groups) {
         group->SetDevelopCallback(callback);
+        if (m_panelButton && !m_panel &&
+            (dynamic_cast<CDevelopHistogramGroup*>(group) || dynamic_cast<CDevelopPreviewGroup*>(group))) {
+            // The histogram and the 1:1 preview stay above the column, not a section of it.
+            m_panel = group;
+            group->setParent(this);
+            group->CreateGroup(this);
+            group->setFixedSize(group->size());
+            layout->insertWidget(layout->indexOf(m_pane), group, 0, Qt::AlignHCenter);
+            group->setVisible(m_panelButton->isChecked());
+            continue;
+        }
         group->CreateGroup(m_pane);
         const int section = m_pane->AddGroup(QString::fromStdU16String(group->GetGroupName()));
         m_pane->SetGroupWindow(section, group, group->height());
@@ -252,6 +319,67 @@ CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
         return true;
     };
     LoadExpandStates();
+}
+
+CDevelopTab::~CDevelopTab()
+{
+    if (!m_panelButton)
+        return;
+    CRegistrySettings key;
+    key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
+    if (m_index == 0) {
+        key.WriteInt(u"ShowHistogram", m_panelButton->isChecked() ? 1 : 0);
+        // The user's state: E held at the end does not change it.
+        key.WriteInt(u"ShowClipping", m_savedClipping ? 1 : 0);
+    } else {
+        key.WriteInt(u"ShowPreview", m_panelButton->isChecked() ? 1 : 0);
+    }
+    static constexpr const char16_t* kModeValues[] = {u"BrushingEnabled", u"GradientEnabled", u"RadialGradientEnabled"};
+    for (int k = 0; k < 3; ++k)
+        if (const QToolButton* button = m_modeButtons[static_cast<std::size_t>(k)])
+            key.WriteInt(kModeValues[k], button->isChecked() ? 1 : 0);
+}
+
+bool CDevelopTab::IsPanelShown() const
+{
+    return m_panelButton && m_panelButton->isChecked();
+}
+
+void CDevelopTab::SetPanelShown(bool shown)
+{
+    if (!m_panelButton)
+        return;
+    m_panelButton->setChecked(shown);
+    if (m_panel)
+        m_panel->setVisible(shown);
+    // The 1:1 preview is rendered only while it shows.
+    if (m_index == 1 && m_callback)
+        m_callback->OnSettingsChanged(1);
+}
+
+bool CDevelopTab::IsClippingShown() const
+{
+    return m_clippingButton && m_clippingButton->isChecked();
+}
+
+void CDevelopTab::SetClippingShown(bool shown)
+{
+    if (!m_clippingButton)
+        return;
+    m_clippingButton->setChecked(shown);
+    m_savedClipping = shown;
+    if (m_callback)
+        m_callback->OnSettingsChanged(1);
+}
+
+bool CDevelopTab::OnKey(int key, bool down)
+{
+    if (key != Qt::Key_E || !m_clippingButton)
+        return false;
+    m_clippingButton->setChecked(down != m_savedClipping);
+    if (m_callback)
+        m_callback->OnSettingsChanged(1);
+    return true;
 }
 
 std::u16string CDevelopTab::TabName(int index)
@@ -439,6 +567,9 @@ void CDevelopTab::OnImageLoaded()
 {
     for (CDevelopGroup* group : m_groups)
         group->OnImageLoaded();
+    // A grey picture has no colours to clip apart.
+    if (m_clippingButton && m_callback)
+        m_clippingButton->setVisible(!m_callback->IsGrayscaleImage());
     for (CDevelopSAGroup* group : m_selective)
         if (group)
             group->OnImageLoaded();
@@ -473,7 +604,7 @@ void CDevelopTab::RebuildStack(const CDevelopParams& settings, bool always)
         return;
     std::vector<CDevelopGroup*> held;
     for (CDevelopGroup* group : m_groups)
-        if (StackHolds(group, settings))
+        if (group != m_panel && StackHolds(group, settings))
             held.push_back(group);
     if (!always && held == m_stacked)
         return;
@@ -482,7 +613,8 @@ void CDevelopTab::RebuildStack(const CDevelopParams& settings, bool always)
         SaveExpandStates();
     m_pane->RemoveAllGroups();
     for (CDevelopGroup* group : m_groups)
-        group->hide();
+        if (group != m_panel)
+            group->hide();
     for (CDevelopGroup* group : held) {
         const int section = m_pane->AddGroup(QString::fromStdU16String(group->GetGroupName()));
         m_pane->SetGroupWindow(section, group, group->height());
@@ -1574,6 +1706,15 @@ bool CDevelopPage::TakeDevelopKey(const QKeyEvent& key)
                                                                         : CDevelopSAGroup::kRadialGradients);
         return true;
     }
+    case Qt::Key_E: {
+        // Held on the Tune tab: the clipping display swapped until released.
+        CDevelopTab* tab = m_activeTab >= 0 && m_activeTab < 4 ? m_tabs[static_cast<std::size_t>(m_activeTab)] : nullptr;
+        if (!tab || !tab->GetClippingButton())
+            return false;
+        if (!key.isAutoRepeat())
+            tab->OnKey(Qt::Key_E, press);
+        return true;
+    }
     case Qt::Key_S:
         // The selected entry's mask shows over the preview while S is held, as while the
         // controls' show-mask button is.
@@ -1708,6 +1849,8 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     request.lightingRefresh = processor && !processor->GetLightStatistics(nullptr, nullptr) ? 1 : 0;
     // The Tune tab's histograms come from the tuning pass itself.
     request.wantHistograms = m_activeTab == kTune ? 1 : 0;
+    // The Tune tab's clipping display marks clipped pixels in the preview, never in the proof.
+    request.tuneOption = m_activeTab == kTune && m_tabs[kTune] && m_tabs[kTune]->IsClippingShown() ? 1 : 0;
     if (auto* tuning = dynamic_cast<CDevelopProcessor*>(m_renderProcessor.get()))
         tuning->ResetHistograms();
     m_rendering = 1;
@@ -1836,7 +1979,7 @@ void CDevelopPage::UpdateDetailPreview()
         for (CDevelopGroup* candidate : m_tabs[kDetail]->GetGroups())
             if (auto* preview = dynamic_cast<CDevelopPreviewGroup*>(candidate))
                 group = preview;
-    if (!group || !m_host)
+    if (!group || !m_host || !m_tabs[kDetail]->IsPanelShown())
         return;
     RECT region{};
     if (!group->GetPreviewRect(GetDevelopedImageSize(), region))

@@ -829,7 +829,7 @@ TEST_F(DevelopPageTest, TheExposureGroupShowsTheTreatmentAndColourSlidersOnlyWhe
         auto* exposure = dynamic_cast<CDevelopExposureGroup*>(Group(CDevelopPage::kTune, u"Exposure"));
         ASSERT_NE(exposure, nullptr);
         CTasksPane* pane = m_page->GetTab(CDevelopPage::kTune)->GetPane();
-        pane->SetGroupExpanded(2, false);
+        pane->SetGroupExpanded(1, false);
         const int tall = exposure->height();
         if (c.treatment)
             exposure->SetTreatment(c.treatment);
@@ -844,7 +844,7 @@ TEST_F(DevelopPageTest, TheExposureGroupShowsTheTreatmentAndColourSlidersOnlyWhe
             EXPECT_EQ(out.Exposure.Treatment, 1);
             EXPECT_EQ(out.Exposure.Active, 1);
         }
-        EXPECT_TRUE(pane->IsGroupCollapsed(2)); // a treatment switch keeps the sections as they were
+        EXPECT_TRUE(pane->IsGroupCollapsed(1)); // a treatment switch keeps the sections as they were
     }
 }
 
