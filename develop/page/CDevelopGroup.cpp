@@ -16,6 +16,7 @@
 #include "platform/window/WindowMessages.h"
 #include "ui/ColorSchemes.h"
 #include "ui/sliders/CFancySlider.h"
+#include "ui/sliders/CHistogramMarker.h"
 #include "ui/sliders/CurveControl.h"
 #include "ui/sliders/HistogramDisplay.h"
 #include "imaging/HistogramSet.h"
@@ -690,6 +691,12 @@ void CDevelopCurvesGroup::CreateGroup(QWidget* parent)
     m_curve = new CurveControl(this);
     m_curve->Create(u"CurveControl", RECT{kMargin, curveTop, kMargin + kCurveWidth, curveTop + kCurveHeight}, this,
                     27175);
+    m_curve->WindowProc(CCM_SETHISTOGRAM, 0, reinterpret_cast<LPARAM>(&m_shownHistogram));
+    m_curve->WindowProc(CCM_SETHISTOGRAMCHANNEL, 0, 3);
+    m_curve->WindowProc(CCM_SHOWHISTOGRAM, 0, 1);
+    const int markerTop = NextRow(16);
+    m_marker = new CHistogramMarker(this);
+    m_marker->Create(u"", RECT{kMargin, markerTop, kMargin + kCurveWidth, markerTop + 16}, this, 26608);
     // The levels of the shown curve: black point, gamma, white point.
     const int levelsTop = NextRow(24);
     m_black = new QSpinBox(this);
@@ -734,6 +741,45 @@ void CDevelopCurvesGroup::ShowLevels()
     m_black->setValue(black);
     m_white->setValue(std::clamp(curve.WhitePoint, black + 2, 255));
     m_gamma->setValue(std::isfinite(curve.Gamma) ? std::clamp(curve.Gamma, 0.1, 10.0) : 1.0);
+    ShowMarker();
+}
+
+void CDevelopCurvesGroup::ShowMarker()
+{
+    if (!m_marker || !m_black || !m_white || !m_gamma)
+        return;
+    m_marker->SetLevels(m_black->value(), m_white->value(), m_gamma->value());
+    m_marker->update();
+}
+
+void CDevelopCurvesGroup::OnMarker(UINT message, int mark, int value)
+{
+    if (!m_black || !m_white || !m_gamma)
+        return;
+    const int black = m_black->value(), white = m_white->value();
+    const double gamma = m_gamma->value();
+    if (message == kHistogramMarkerMoved) {
+        if (mark == CHistogramMarker::Low)
+            SetLevels(value, gamma, white);
+        else if (mark == CHistogramMarker::High)
+            SetLevels(black, gamma, value);
+        else if (mark == CHistogramMarker::Mid && m_marker)
+            // Two decimals, as the gamma box shows it.
+            SetLevels(black, QString::asprintf("%5.2f", std::clamp(m_marker->GetGamma(), 0.1, 10.0)).trimmed().toDouble(),
+                      white);
+    } else if (message == kHistogramMarkerDoubleClick) {
+        if (mark == CHistogramMarker::Low || mark == CHistogramMarker::High)
+            ApplyAutomaticLevels(mark == CHistogramMarker::Low, mark == CHistogramMarker::High);
+    } else if (message == kHistogramMarkerContextMenu) {
+        // A right click puts the mark back: black 0, white 255, gamma 1.
+        if (mark == CHistogramMarker::Low)
+            SetLevels(0, gamma, white);
+        else if (mark == CHistogramMarker::High)
+            SetLevels(black, gamma, 255);
+        else if (mark == CHistogramMarker::Mid)
+            SetLevels(black, 1.0, white);
+    }
+    ShowMarker();
 }
 
 void CDevelopCurvesGroup::SetLevels(int black, double gamma, int white)
@@ -752,6 +798,14 @@ void CDevelopCurvesGroup::SetLevels(int black, double gamma, int white)
 void CDevelopCurvesGroup::OnImageUnloaded()
 {
     m_histograms = HistogramSet();
+    ShowHistogram(nullptr);
+}
+
+void CDevelopCurvesGroup::ShowHistogram(const HistogramSet* histograms)
+{
+    m_shownHistogram = histograms ? *histograms : HistogramSet();
+    if (m_curve)
+        m_curve->update();
 }
 
 void CDevelopCurvesGroup::SetHistogram(const HistogramSet* histograms)
@@ -820,6 +874,7 @@ void CDevelopCurvesGroup::OnLevelsChanged()
     curve.BlackPoint = black;
     curve.WhitePoint = white;
     curve.Gamma = gamma;
+    ShowMarker();
     if (m_recordHistory)
         SetEnabledState(1);
     NotifyChanged(0);
@@ -830,6 +885,10 @@ void CDevelopCurvesGroup::ShowChannel()
     ShowLevels();
     if (!m_curve)
         return;
+    // Histogram codes: 0 red, 1 blue, 2 green, 3 all; the channels are RGB, red, green, blue.
+    static constexpr int kHistogramCodes[] = {3, 0, 2, 1};
+    m_curve->WindowProc(CCM_SETHISTOGRAMCHANNEL, 0, kHistogramCodes[m_channel & 3]);
+    m_curve->update();
     const DevelopChannelCurve& curve = Channel(m_channel);
     const int count = UsableCurveNodeCount(curve.NodeCount);
     if (count == 0) {
@@ -883,6 +942,12 @@ LRESULT CDevelopCurvesGroup::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
 {
     if (message == CCN_CHANGED) {
         OnCurveChanged();
+        return 0;
+    }
+    if (message == kHistogramMarkerMoved || message == kHistogramMarkerDoubleClick ||
+        message == kHistogramMarkerContextMenu) {
+        const auto packed = static_cast<DWORD>(lParam);
+        OnMarker(message, LOWORD(packed), HIWORD(packed));
         return 0;
     }
     return CDevelopGroup::WindowProc(message, wParam, lParam);

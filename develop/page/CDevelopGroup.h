@@ -247,6 +247,12 @@ public:
     void OnImageUnloaded() override;
     /// The histograms of the picture the automatic levels read; null forgets them.
     void SetHistogram(const HistogramSet* histograms);
+    /// The picture's histogram drawn behind the curve in the shown channel's colour; null
+    /// draws none.
+    void ShowHistogram(const HistogramSet* histograms);
+    const HistogramSet& GetShownHistogram() const { return m_shownHistogram; }
+    /// The marks of black point, gamma and white point under the curve.
+    class CHistogramMarker* GetMarker() const { return m_marker; }
     /// The black and/or white point where a ten-thousandth of the pixels lie beyond it (the composite
     /// curve of a colour picture: the outermost of the three colours); false without histograms.
     bool ApplyAutomaticLevels(bool black, bool white);
@@ -263,6 +269,10 @@ private:
     void ShowChannel();
     void ShowLevels();
     void OnLevelsChanged();
+    void ShowMarker();
+    void OnMarker(UINT message, int mark, int value);
+    class CHistogramMarker* m_marker = nullptr;
+    HistogramSet m_shownHistogram;
     class QSpinBox* m_black = nullptr;
     class QSpinBox* m_white = nullptr;
     class QDoubleSpinBox* m_gamma = nullptr;

@@ -1882,12 +1882,16 @@ bool CDevelopPage::ShowTunedHistograms()
     auto* processor = dynamic_cast<CDevelopProcessor*>(m_renderProcessor.get());
     if (!processor || !processor->GetHistograms(1).HasData() || !m_tabs[kTune])
         return false;
-    for (CDevelopGroup* candidate : m_tabs[kTune]->GetGroups())
+    for (CDevelopGroup* candidate : m_tabs[kTune]->GetGroups()) {
         if (auto* histogram = dynamic_cast<CDevelopHistogramGroup*>(candidate)) {
             histogram->SetHistogram(&processor->GetHistograms(1));
             // The figures are the shares at the top and at the bottom level.
             histogram->ShowClipping(processor->GetHistogramFigure(1), processor->GetHistogramFigure(0));
         }
+        // Behind the curves, the levels the pass met before its curves.
+        if (auto* curves = dynamic_cast<CDevelopCurvesGroup*>(candidate))
+            curves->ShowHistogram(processor->GetHistograms(0).HasData() ? &processor->GetHistograms(0) : nullptr);
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The buttons above the Tune and Detail columns on the real develop pipeline: the histogram and
-// 1:1 preview panels shown or hidden, the clipping display in previews and E swapping it while held.
+// 1:1 preview panels shown or hidden, the clipping display in previews and E swapping it while held;
+// the curves group's histogram behind the curve and its black, gamma and white marks.
 
 #include "develop/page/CDevelopPage.h"
 #include "develop/page/CDevelopPreviewGroup.h"
@@ -10,15 +11,21 @@
 #include "imaging/develop/CDevelopProcessor.h"
 #include "imaging/develop/DevelopStages.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/WindowFunctions.h"
+#include "ui/sliders/CHistogramMarker.h"
+#include "ui/sliders/CurveControl.h"
 #include "tests/support/TestApplication.h"
 #include "ui/frame/CTasksPane.h"
 
 #include <gtest/gtest.h>
 
+#include <QDoubleSpinBox>
 #include <QKeyEvent>
+#include <QSpinBox>
 #include <QToolButton>
 
 #include <array>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -230,6 +237,87 @@ TEST_F(DevelopPanelButtons, AHiddenDetailPreviewIsNotRendered)
     detail->GetPanelButton()->click();
     m_page->UpdateDetailPreview();
     EXPECT_TRUE(preview->GetDetailImage().IsValid());
+}
+
+TEST_F(DevelopPanelButtons, TheCurvesShowThePicturesHistogramOnceRendered)
+{
+    auto* curves = dynamic_cast<CDevelopCurvesGroup*>(m_page->GetTab(CDevelopPage::kTune)->FindGroup(u"Curves"));
+    ASSERT_NE(curves, nullptr);
+    EXPECT_FALSE(curves->GetShownHistogram().HasData());
+    const QImage bare = curves->GetCurve()->Render();
+    ASSERT_TRUE(Render().IsValid());
+    ASSERT_TRUE(curves->GetShownHistogram().HasData());
+    // A third of the pixels at each end and in the middle.
+    EXPECT_GT(curves->GetShownHistogram().GetLumaCounts()[0], 0);
+    EXPECT_GT(curves->GetShownHistogram().GetLumaCounts()[255], 0);
+    EXPECT_NE(curves->GetCurve()->Render(), bare);
+    // Another picture draws nothing from the last one.
+    m_page->OnImageUnloaded();
+    EXPECT_FALSE(curves->GetShownHistogram().HasData());
+    EXPECT_EQ(curves->GetCurve()->Render(), bare);
+}
+
+TEST_F(DevelopPanelButtons, TheCurvesMarksSetTheLevelsAndFollowThem)
+{
+    auto* curves = dynamic_cast<CDevelopCurvesGroup*>(m_page->GetTab(CDevelopPage::kTune)->FindGroup(u"Curves"));
+    ASSERT_NE(curves, nullptr);
+    CHistogramMarker* marker = curves->GetMarker();
+    ASSERT_NE(marker, nullptr);
+    auto drag = [&](int from, int to) {
+        marker->WindowProc(WM_LBUTTONDOWN, 0, MAKELPARAM(marker->ValueToPixel(from), 8));
+        marker->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(marker->ValueToPixel(to), 8));
+        marker->WindowProc(WM_LBUTTONUP, 0, MAKELPARAM(marker->ValueToPixel(to), 8));
+    };
+    auto stored = [&] {
+        CDevelopParams out(0);
+        m_page->GetDevelopSettings(out);
+        return out.ToneCurves.RGB;
+    };
+    // The boxes and the settings take what the marks show.
+    drag(0, 40);
+    EXPECT_NEAR(marker->GetLow(), 40, 1);
+    EXPECT_EQ(curves->GetBlackPoint()->value(), marker->GetLow());
+    EXPECT_EQ(stored().BlackPoint, marker->GetLow());
+    drag(255, 200);
+    EXPECT_NEAR(marker->GetHigh(), 200, 1);
+    EXPECT_EQ(curves->GetWhitePoint()->value(), marker->GetHigh());
+    EXPECT_EQ(stored().WhitePoint, marker->GetHigh());
+    const int white = marker->GetHigh();
+    // The middle mark is a gamma of two decimals; towards black it rises.
+    drag(marker->GetMid(), 90);
+    const double gamma = curves->GetGamma()->value();
+    EXPECT_GT(gamma, 1.0);
+    EXPECT_DOUBLE_EQ(gamma, std::round(gamma * 100.0) / 100.0);
+    EXPECT_DOUBLE_EQ(stored().Gamma, gamma);
+    // Black cannot pass white: it stops two below.
+    drag(marker->GetLow(), 250);
+    EXPECT_EQ(curves->GetBlackPoint()->value(), white - 2);
+    EXPECT_EQ(marker->GetLow(), white - 2);
+    // A right click puts a mark back; the boxes move the marks.
+    const struct {
+        int mark;
+        int black, white;
+        double gamma;
+    } resets[] = {{CHistogramMarker::Low, 0, white, gamma}, {CHistogramMarker::High, 0, 255, gamma},
+                  {CHistogramMarker::Mid, 0, 255, 1.0}};
+    for (const auto& r : resets) {
+        SCOPED_TRACE(r.mark);
+        SendMessageW(curves->GetSafeHwnd(), kHistogramMarkerContextMenu, 0, MAKELONG(r.mark, 0));
+        EXPECT_EQ(curves->GetBlackPoint()->value(), r.black);
+        EXPECT_EQ(curves->GetWhitePoint()->value(), r.white);
+        EXPECT_DOUBLE_EQ(curves->GetGamma()->value(), r.gamma);
+    }
+    curves->GetBlackPoint()->setValue(12);
+    curves->GetWhitePoint()->setValue(230);
+    EXPECT_EQ(marker->GetLow(), 12);
+    EXPECT_EQ(marker->GetHigh(), 230);
+    // A double click on a mark finds that end in the picture: white at 255 and black at 0 here.
+    SendMessageW(curves->GetSafeHwnd(), kHistogramMarkerDoubleClick, 0, MAKELONG(CHistogramMarker::High, 230));
+    EXPECT_EQ(curves->GetWhitePoint()->value(), 255);
+    EXPECT_EQ(curves->GetBlackPoint()->value(), 12);
+    SendMessageW(curves->GetSafeHwnd(), kHistogramMarkerDoubleClick, 0, MAKELONG(CHistogramMarker::Low, 12));
+    EXPECT_EQ(curves->GetBlackPoint()->value(), 0);
+    EXPECT_EQ(marker->GetLow(), 0);
 }
 
 } // namespace
