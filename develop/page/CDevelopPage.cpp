@@ -352,7 +352,9 @@ void CDevelopTab::SetPanelShown(bool shown)
     m_panelButton->setChecked(shown);
     if (m_panel)
         m_panel->setVisible(shown);
-    // The 1:1 preview is rendered only while it shows.
+    // The 1:1 preview is rendered only while it shows, and its box is on the picture with it.
+    if (auto* preview = dynamic_cast<CDevelopPreviewGroup*>(m_panel))
+        preview->ActivateTool(shown && isVisible() && GetSelectiveAdjustmentMode() == 0);
     if (m_index == 1 && m_callback)
         m_callback->OnSettingsChanged(1);
 }
@@ -851,8 +853,16 @@ void CDevelopPage::SwitchToTab(int index)
         for (CDevelopGroup* group : repair->GetGroups())
             if (auto* redEye = dynamic_cast<CDevelopRedEyeGroup*>(group))
                 redEye->ActivateTool(index == kRepair);
+    // The detail preview's box lives on the view while the Detail tab shows it.
+    if (CDevelopPreviewGroup* preview = DetailPreviewGroup())
+        preview->ActivateTool(index == kDetail && m_tabs[kDetail]->GetSelectiveAdjustmentMode() == 0);
     if (m_host)
         m_host->RequestPreview();
+}
+
+CDevelopPreviewGroup* CDevelopPage::DetailPreviewGroup() const
+{
+    return m_tabs[kDetail] ? dynamic_cast<CDevelopPreviewGroup*>(m_tabs[kDetail]->GetPanel()) : nullptr;
 }
 
 void CDevelopPage::StartingTargetedAdjustment(const void* starting)
@@ -890,6 +900,8 @@ void CDevelopPage::ReleaseViewTool()
         for (CDevelopGroup* group : repair->GetGroups())
             if (auto* redEye = dynamic_cast<CDevelopRedEyeGroup*>(group))
                 redEye->ActivateTool(false);
+    if (CDevelopPreviewGroup* preview = DetailPreviewGroup())
+        preview->ActivateTool(false);
 }
 
 void CDevelopPage::ExpandAll()
@@ -1045,6 +1057,10 @@ void CDevelopPage::SetActiveMask(const DevelopMaskKey& key, BOOL on, CSelectiveA
         m_masks->SetRepairBrush(false, 0, nullptr);
     }
     m_masks->SetActive(key, on != FALSE, tool);
+    // Mask painting over on the Detail tab: the preview's box comes back.
+    if (!on && m_activeTab == kDetail && m_tabs[kDetail] && m_tabs[kDetail]->GetSelectiveAdjustmentMode() == 0)
+        if (CDevelopPreviewGroup* preview = DetailPreviewGroup())
+            preview->ActivateTool(true);
 }
 
 void CDevelopPage::SetRepairBrushTool(BOOL on, int mode, CDevelopGroup* owner, IObserver* observer)
@@ -1232,6 +1248,9 @@ void CDevelopPage::OnImageLoaded()
     for (CDevelopTab* tab : m_tabs)
         if (tab)
             tab->OnImageLoaded();
+    if (m_activeTab == kDetail && m_tabs[kDetail]->GetSelectiveAdjustmentMode() == 0)
+        if (CDevelopPreviewGroup* preview = DetailPreviewGroup())
+            preview->ActivateTool(true);
     if (IsRawImage() && m_rawInfoPresent)
         PatchRawDefaults();
     UpdateHistoryButtons();
@@ -1978,13 +1997,10 @@ void CDevelopPage::PlaceAutomaticCrop(CDevelopParams& settings, SIZE imageSize) 
 
 void CDevelopPage::UpdateDetailPreview()
 {
-    CDevelopPreviewGroup* group = nullptr;
-    if (m_tabs[kDetail])
-        for (CDevelopGroup* candidate : m_tabs[kDetail]->GetGroups())
-            if (auto* preview = dynamic_cast<CDevelopPreviewGroup*>(candidate))
-                group = preview;
+    CDevelopPreviewGroup* group = DetailPreviewGroup();
     if (!group || !m_host || !m_tabs[kDetail]->IsPanelShown())
         return;
+    group->RefreshTool();
     RECT region{};
     if (!group->GetPreviewRect(GetDevelopedImageSize(), region))
         return;

@@ -297,6 +297,8 @@ public:
     void StartingTargetedAdjustment(const void* group) override;
     /// The Detail tab's preview region rendered at full resolution with the current settings.
     void UpdateDetailPreview() override;
+    /// The Detail tab's 1:1 preview; null before the tab is built.
+    class CDevelopPreviewGroup* DetailPreviewGroup() const;
     void ClearViewTool() override
     {
         if (m_host)

@@ -4,6 +4,9 @@
 
 #include "develop/page/CDevelopPage.h"
 #include "develop/page/CDevelopPreviewGroup.h"
+#include "develop/page/CDevelopSAGroup.h"
+#include "edit/CEditDIBView.h"
+#include "edit/viewtools/CSetPreviewLocationTool.h"
 #include "edit/develop/DevelopPresets.h"
 #include "core/RegistrySettings.h"
 #include "imaging/CDIB.h"
@@ -65,9 +68,29 @@ public:
     bool ShowsFinishedImage() override { return false; }
     void ShowScreenMessage(const std::u16string&, double) override {}
     QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
+    // The detail preview's location tool on a real view.
+    CEditViewTool* SetViewTool(int kind) override
+    {
+        ClearViewTool();
+        if (kind == CDevelopPreviewGroup::kLocationToolKind && view) {
+            tool = std::make_unique<CSetPreviewLocationTool>();
+            view->SetTool(tool.get());
+        }
+        return tool.get();
+    }
+    CEditViewTool* GetViewTool() override { return tool.get(); }
+    void ClearViewTool() override
+    {
+        if (view && tool && view->GetTool() == tool.get())
+            view->SetTool(nullptr);
+        tool.reset();
+    }
+    CEditDIBView* GetEditView() override { return view; }
     CDIBPtr image;
     bool grey = false;
     int previews = 0;
+    CEditDIBView* view = nullptr;
+    std::unique_ptr<CEditViewTool> tool;
 };
 
 class DevelopPanelButtons : public ::testing::Test {
@@ -108,6 +131,12 @@ protected:
         if (key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey) != ERROR_SUCCESS)
             return otherwise;
         return key.ReadInt(name, otherwise);
+    }
+
+    void TearDown() override
+    {
+        m_page.reset();
+        m_host.ClearViewTool();
     }
 
     PanelHost m_host;
@@ -318,6 +347,77 @@ TEST_F(DevelopPanelButtons, TheCurvesMarksSetTheLevelsAndFollowThem)
     SendMessageW(curves->GetSafeHwnd(), kHistogramMarkerDoubleClick, 0, MAKELONG(CHistogramMarker::Low, 12));
     EXPECT_EQ(curves->GetBlackPoint()->value(), 0);
     EXPECT_EQ(marker->GetLow(), 0);
+}
+
+TEST_F(DevelopPanelButtons, TheDetailPreviewsBoxOnThePictureMovesTheRegion)
+{
+    // A picture larger than the preview, so that its region can move.
+    CDIBPtr picture = CDIBFactory::Acquire()->GetDIB(600, 400, 24);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 600; ++x) {
+            BYTE* p = picture->GetScanLine(y) + 3 * x;
+            p[0] = p[1] = p[2] = static_cast<BYTE>(x * 255 / 599);
+        }
+    m_host.image = picture;
+    CEditDIBView view;
+    view.resize(600, 400);
+    view.SetImage(picture);
+    m_host.view = &view;
+    MakePage();
+    m_page->show();
+    auto location = [&] { return dynamic_cast<CSetPreviewLocationTool*>(m_host.tool.get()); };
+    EXPECT_EQ(location(), nullptr); // not while the Tune tab shows
+    m_page->SwitchToTab(CDevelopPage::kDetail);
+    CDevelopTab* detail = m_page->GetTab(CDevelopPage::kDetail);
+    auto* preview = dynamic_cast<CDevelopPreviewGroup*>(detail->GetPanel());
+    ASSERT_NE(preview, nullptr);
+    CSetPreviewLocationTool* tool = location();
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(view.GetTool(), tool);
+    EXPECT_EQ(tool->fullSize.cx, 600);
+    EXPECT_TRUE(preview->GetDetailImage().IsValid()); // the region is rendered at once
+    // A press on the picture centres the region there and renders it again.
+    preview->SetDetailImage(CDIBPtr());
+    const RECT at = tool->FullRectToView(RECT{420, 200, 421, 201});
+    tool->OnLButtonDown(0, POINT{at.left, at.top});
+    tool->OnLButtonUp(0, POINT{at.left, at.top});
+    EXPECT_NEAR(preview->GetCentreX(), 420.0 / 600.0, 0.01);
+    ASSERT_TRUE(preview->GetDetailImage().IsValid());
+    RECT region{};
+    ASSERT_TRUE(preview->GetPreviewRect(SIZE{600, 400}, region));
+    EXPECT_NEAR((region.left + region.right) / 2, 420, 2);
+    // The region shows that part of the ramp: brighter than the middle.
+    const BYTE* row = preview->GetDetailImage()->GetScanLine(preview->GetDetailImage()->GetHeight() / 2);
+    EXPECT_NEAR(row[3 * (preview->GetDetailImage()->GetWidth() / 2)], 420 * 255 / 599, 3);
+    // A drag in the preview moves the box with it.
+    preview->MoveBy(QPoint(30, 0));
+    EXPECT_NEAR(preview->GetCentreX(), 390.0 / 600.0, 0.01);
+    EXPECT_DOUBLE_EQ(tool->GetCenterX(), preview->GetCentreX());
+    // Mask painting takes the view; the box comes back after it.
+    detail->SetSelectiveAdjustmentMode(CDevelopSAGroup::kBrushes, true);
+    EXPECT_EQ(location(), nullptr);
+    detail->SetSelectiveAdjustmentMode(CDevelopSAGroup::kBrushes, false);
+    ASSERT_NE(location(), nullptr);
+    EXPECT_NEAR(location()->GetCenterX(), 390.0 / 600.0, 0.01); // the region stays where it was
+    // Hidden with its panel, and gone with the tab.
+    detail->GetPanelButton()->click();
+    EXPECT_EQ(location(), nullptr);
+    detail->GetPanelButton()->click();
+    EXPECT_NE(location(), nullptr);
+    m_page->SwitchToTab(CDevelopPage::kTune);
+    EXPECT_EQ(location(), nullptr);
+    m_page->SwitchToTab(CDevelopPage::kDetail);
+    ASSERT_NE(location(), nullptr);
+    // A new picture starts in the middle.
+    m_page->OnImageUnloaded();
+    EXPECT_EQ(location(), nullptr);
+    m_page->SetXMLParameterString({});
+    m_page->OnImageLoaded();
+    ASSERT_NE(location(), nullptr);
+    EXPECT_DOUBLE_EQ(location()->GetCenterX(), 0.5);
+    m_page.reset();
+    EXPECT_EQ(location(), nullptr); // the page takes its tool with it
+    m_host.view = nullptr;
 }
 
 } // namespace
