@@ -9,6 +9,7 @@
 
 #include "develop/page/DevelopScopeMenu.h"
 #include "develop/page/IDevelopCallback.h"
+#include "edit/CSubject.h"
 #include "imaging/CDevelopParams.h"
 #include "imaging/HistogramSet.h"
 #include "platform/widgets/CWnd.h"
@@ -114,7 +115,8 @@ public:
     void SetRecordHistory(BOOL on) { m_recordHistory = on; }
     BOOL GetRecordHistory() const { return m_recordHistory; }
     /// The header switch: nothing when unchanged, else a change.
-    void SetEnabled(BOOL on);
+    /// The header switch.
+    virtual void SetEnabled(BOOL on);
     void SetEnabledState(int on);
     int GetEnabled() const { return m_enabled; }
     BOOL IsRawImage() const { return m_callback && m_callback->IsRawImage(); }
@@ -350,10 +352,13 @@ private:
 
 /// The crop group: the crop kept to a named or custom aspect ratio (or free), placed as the
 /// largest rectangle of that ratio inside what the geometry corrections leave.
-class CDevelopCropGroup : public CDevelopGroup {
+class CGeometryCropTool;
+
+class CDevelopCropGroup : public CDevelopGroup, public IObserver {
 public:
     /// Asks for a custom ratio; false when the user cancels.
     using RatioPrompt = std::function<bool(QWidget* parent, int& width, int& height)>;
+    static constexpr int kCropToolKind = 10;
 
     explicit CDevelopCropGroup(QWidget* parent = nullptr);
     void CreateGroup(QWidget* parent) override;
@@ -372,9 +377,34 @@ public:
     int GetDen() const { return m_den; }
     void SetRatioPrompt(RatioPrompt prompt) { m_prompt = std::move(prompt); }
 
+    // The crop frame on the picture (the Geometry tab's view tool).
+    /// The frame on the view, or off (another tool is left alone). Answers the tool, or null.
+    CGeometryCropTool* ActivateTool(bool on);
+    void SetEnabled(BOOL on) override;
+    /// The crop tool when it is the view's tool.
+    CGeometryCropTool* Tool() const;
+    /// The frame's reports: a crop moved or sized by hand, a double click.
+    void OnNotify(int code, void* data) override;
+    /// True while the crop is the largest one of its ratio, placed by the page.
+    bool IsAutomatic() const { return m_automatic; }
+    /// Back to the automatic crop.
+    void ApplyAutomaticCrop();
+    QToolButton* GetAutomaticButton() const { return m_auto; }
+    /// Where a double click on the frame goes: the first tab.
+    std::function<void()> onFrameDoubleClicked;
+
 private:
     void FillList();
     void Changed();
+    /// The picture's size after its quarter turns, the frame's pixels.
+    SIZE OrientedSize() const;
+    /// The ratio the frame keeps, width over height in pixels; 0 free.
+    double FrameRatio() const;
+    void PushToTool();
+    void UpdateAutoButton();
+    QToolButton* m_auto = nullptr;
+    bool m_automatic = true;
+    double m_rect[4] = {0.0, 0.0, 1.0, 1.0};
     std::unique_ptr<class CropRatioList> m_ratios;
     class QComboBox* m_list = nullptr;
     QCheckBox* m_constrain = nullptr;

@@ -716,6 +716,8 @@ CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker)
             for (int kind = CDevelopSAGroup::kBrushes; kind <= CDevelopSAGroup::kRadialGradients; ++kind)
                 if (CDevelopSAGroup* group = t->GetSelectiveGroup(kind))
                     group->SetHost(masks);
+    if (CDevelopCropGroup* crop = CropGroup())
+        crop->onFrameDoubleClicked = [this] { SwitchToTab(kTune); };
     m_masks->SetNotifying(true);
     GetDevelopPageList().Add(this);
     if (QApplication::instance())
@@ -853,11 +855,23 @@ void CDevelopPage::SwitchToTab(int index)
         for (CDevelopGroup* group : repair->GetGroups())
             if (auto* redEye = dynamic_cast<CDevelopRedEyeGroup*>(group))
                 redEye->ActivateTool(index == kRepair);
+    // The crop frame is on the picture while the Geometry tab shows.
+    if (CDevelopCropGroup* crop = CropGroup())
+        crop->ActivateTool(index == kGeometry);
     // The detail preview's box lives on the view while the Detail tab shows it.
     if (CDevelopPreviewGroup* preview = DetailPreviewGroup())
         preview->ActivateTool(index == kDetail && m_tabs[kDetail]->GetSelectiveAdjustmentMode() == 0);
     if (m_host)
         m_host->RequestPreview();
+}
+
+CDevelopCropGroup* CDevelopPage::CropGroup() const
+{
+    if (CDevelopTab* geometry = m_tabs[kGeometry])
+        for (CDevelopGroup* group : geometry->GetGroups())
+            if (auto* crop = dynamic_cast<CDevelopCropGroup*>(group))
+                return crop;
+    return nullptr;
 }
 
 CDevelopPreviewGroup* CDevelopPage::DetailPreviewGroup() const
@@ -902,6 +916,8 @@ void CDevelopPage::ReleaseViewTool()
                 redEye->ActivateTool(false);
     if (CDevelopPreviewGroup* preview = DetailPreviewGroup())
         preview->ActivateTool(false);
+    if (CDevelopCropGroup* crop = CropGroup())
+        crop->ActivateTool(false);
 }
 
 void CDevelopPage::ExpandAll()
@@ -1337,6 +1353,13 @@ void CDevelopPage::OnSettingsChanged(int reason)
         UpdateTabStates(FALSE);
         return;
     }
+    // A crop set by hand turns with the picture's quarter turns.
+    if (!m_current.Crop.Automatic && AdjustCropForRotation(m_previous, m_current, GetFullImageSize(), m_template))
+        if (CDevelopCropGroup* crop = CropGroup()) {
+            DevelopGroupMask mask;
+            mask.Crop = 1;
+            crop->SetParameters(m_current, &mask);
+        }
     m_previous = m_current;
     UpdateTabStates(FALSE);
     if (reason != -1) {
@@ -1845,6 +1868,10 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     m_proof.GetDevelopSettings(proofSettings);
     if (!proofSettings.IsSameDevelop(settings))
         m_proof.DropResult();
+    // With the crop frame on it the picture shows whole: the frame marks the crop.
+    if (m_activeTab == kGeometry)
+        if (CDevelopCropGroup* crop = CropGroup(); crop && crop->Tool())
+            settings.Crop.Active = 0;
 
     DevelopRequest request = m_template;
     request.mode = 0;

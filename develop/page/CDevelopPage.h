@@ -299,6 +299,8 @@ public:
     void UpdateDetailPreview() override;
     /// The Detail tab's 1:1 preview; null before the tab is built.
     class CDevelopPreviewGroup* DetailPreviewGroup() const;
+    /// The Geometry tab's crop group.
+    class CDevelopCropGroup* CropGroup() const;
     void ClearViewTool() override
     {
         if (m_host)

@@ -6,7 +6,10 @@
 #include "develop/page/CDevelopPreviewGroup.h"
 #include "develop/page/CDevelopSAGroup.h"
 #include "edit/CEditDIBView.h"
+#include "edit/viewtools/CGeometryCropTool.h"
 #include "edit/viewtools/CSetPreviewLocationTool.h"
+#include "edit/viewtools/ViewToolInput.h"
+#include "develop/page/CDevelopGroup.h"
 #include "edit/develop/DevelopPresets.h"
 #include "core/RegistrySettings.h"
 #include "imaging/CDIB.h"
@@ -72,10 +75,16 @@ public:
     CEditViewTool* SetViewTool(int kind) override
     {
         ClearViewTool();
-        if (kind == CDevelopPreviewGroup::kLocationToolKind && view) {
+        if (kind == CDevelopPreviewGroup::kLocationToolKind && view)
             tool = std::make_unique<CSetPreviewLocationTool>();
-            view->SetTool(tool.get());
+        if (kind == CDevelopCropGroup::kCropToolKind && view) {
+            auto crop = std::make_unique<CGeometryCropTool>();
+            crop->dragDistance = [] { return SIZE{2, 2}; };
+            crop->keyState = [] { return 0u; };
+            tool = std::move(crop);
         }
+        if (tool)
+            view->SetTool(tool.get());
         return tool.get();
     }
     CEditViewTool* GetViewTool() override { return tool.get(); }
@@ -418,6 +427,158 @@ TEST_F(DevelopPanelButtons, TheDetailPreviewsBoxOnThePictureMovesTheRegion)
     m_page.reset();
     EXPECT_EQ(location(), nullptr); // the page takes its tool with it
     m_host.view = nullptr;
+}
+
+/// A horizontal ramp, so a crop's place shows in its first column.
+CDIBPtr Ramp(int width, int height)
+{
+    CDIBPtr picture = CDIBFactory::Acquire()->GetDIB(width, height, 24);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            BYTE* p = picture->GetScanLine(y) + 3 * x;
+            p[0] = p[1] = p[2] = static_cast<BYTE>(x * 255 / (width - 1));
+        }
+    return picture;
+}
+
+TEST_F(DevelopPanelButtons, TheCropFrameOnThePictureSetsTheCrop)
+{
+    CDIBPtr picture = Ramp(600, 400);
+    m_host.image = picture;
+    CEditDIBView view;
+    view.resize(600, 400);
+    view.SetImage(picture);
+    m_host.view = &view;
+    MakePage();
+    m_page->show();
+    auto* crop = dynamic_cast<CDevelopCropGroup*>(m_page->GetTab(CDevelopPage::kGeometry)->FindGroup(u"Crop"));
+    ASSERT_NE(crop, nullptr);
+    crop->SetRatioPrompt([](QWidget*, int& w, int& h) {
+        w = h = 1;
+        return true;
+    });
+    crop->SelectRatio(static_cast<int>(crop->GetRatios().Entries().size()) - 1); // a square
+    EXPECT_EQ(Render()->GetWidth(), 400); // the automatic square, cropped on the Tune tab
+    auto frame = [&] { return dynamic_cast<CGeometryCropTool*>(m_host.tool.get()); };
+    EXPECT_EQ(frame(), nullptr);
+    m_page->SwitchToTab(CDevelopPage::kGeometry);
+    CGeometryCropTool* tool = frame();
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(view.GetTool(), tool);
+    // The picture shows whole under the frame, which holds the automatic square.
+    EXPECT_EQ(Render()->GetWidth(), 600);
+    EXPECT_NEAR((tool->GetCrop().right - tool->GetCrop().left) * 600, 400, 2);
+    EXPECT_NEAR(tool->GetCrop().left, 1.0 / 6.0, 0.01);
+    EXPECT_TRUE(crop->IsAutomatic());
+    EXPECT_FALSE(crop->GetAutomaticButton()->isEnabled());
+    // Dragged to the left edge by hand: the crop is the user's.
+    const RECT box = tool->CropClientRect();
+    const POINT from{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    const POINT to{from.x - (box.right - box.left), from.y};
+    tool->OnLButtonDown(viewtools::kMkLButton, from);
+    tool->OnMouseMove(viewtools::kMkLButton, POINT{from.x - 10, from.y});
+    tool->OnMouseMove(viewtools::kMkLButton, to);
+    tool->OnLButtonUp(0, to);
+    EXPECT_FALSE(crop->IsAutomatic());
+    EXPECT_TRUE(crop->GetAutomaticButton()->isEnabled());
+    EXPECT_NEAR(tool->GetCrop().left, 0.0, 0.01);
+    CDevelopParams settings(0);
+    m_page->GetDevelopSettings(settings);
+    EXPECT_EQ(settings.Crop.Automatic, 0);
+    EXPECT_EQ(settings.Crop.Active, 1);
+    EXPECT_DOUBLE_EQ(settings.Crop.Left, tool->GetCrop().left);
+    EXPECT_DOUBLE_EQ(settings.Crop.Right, tool->GetCrop().right);
+    // Developed elsewhere, the picture is cut there: its first column is the ramp's dark end.
+    m_page->SwitchToTab(CDevelopPage::kTune);
+    EXPECT_EQ(frame(), nullptr);
+    CDIBPtr cut = Render();
+    EXPECT_NEAR(cut->GetWidth(), 400, 1);
+    EXPECT_LT(cut->GetScanLine(200)[0], 10);
+    // Undo takes the crop group's run back: no crop, automatic again.
+    m_page->Undo();
+    EXPECT_TRUE(crop->IsAutomatic());
+    m_page->GetDevelopSettings(settings);
+    EXPECT_EQ(settings.Crop.Automatic, 1);
+    crop->SelectRatio(static_cast<int>(crop->GetRatios().Entries().size()) - 1);
+    m_page->SwitchToTab(CDevelopPage::kGeometry);
+    ASSERT_NE(frame(), nullptr);
+    EXPECT_NEAR(frame()->GetCrop().left, 1.0 / 6.0, 0.01);
+    // Auto puts it back after a drag too.
+    crop->OnNotify(CGeometryCropTool::kCropChanged, std::array<double, 4>{0.0, 0.0, 0.5, 0.75}.data());
+    EXPECT_FALSE(crop->IsAutomatic());
+    crop->GetAutomaticButton()->click();
+    EXPECT_TRUE(crop->IsAutomatic());
+    EXPECT_NEAR(frame()->GetCrop().left, 1.0 / 6.0, 0.01);
+    // The header switch off clears the frame; a double click on it goes to the first tab.
+    crop->SetEnabled(FALSE);
+    EXPECT_EQ(Render()->GetWidth(), 600);
+    crop->SetEnabled(TRUE);
+    const RECT again = frame()->CropClientRect();
+    frame()->OnLButtonDblClk(0, POINT{(again.left + again.right) / 2, (again.top + again.bottom) / 2});
+    QApplication::processEvents();
+    EXPECT_EQ(m_page->GetActiveTab(), CDevelopPage::kTune);
+    m_page.reset();
+    EXPECT_EQ(frame(), nullptr);
+    m_host.view = nullptr;
+}
+
+TEST_F(DevelopPanelButtons, ACropSetByHandTurnsWithThePicture)
+{
+    m_host.image = Ramp(600, 400);
+    MakePage();
+    auto* crop = dynamic_cast<CDevelopCropGroup*>(m_page->GetTab(CDevelopPage::kGeometry)->FindGroup(u"Crop"));
+    auto* rotate = dynamic_cast<CDevelopRotateGroup*>(m_page->GetTab(CDevelopPage::kGeometry)->FindGroup(u"Rotate"));
+    ASSERT_NE(crop, nullptr);
+    ASSERT_NE(rotate, nullptr);
+    crop->SetConstrained(false);
+    // The left half, as the frame reports a drag.
+    crop->OnNotify(CGeometryCropTool::kCropChanged, std::array<double, 4>{0.0, 0.0, 0.5, 1.0}.data());
+    CDevelopParams settings(0);
+    m_page->GetDevelopSettings(settings);
+    ASSERT_EQ(settings.Crop.Automatic, 0);
+    EXPECT_EQ(Render()->GetWidth(), 300);
+    rotate->TurnQuarter(true);
+    m_page->GetDevelopSettings(settings);
+    // Turned, the left half is a half of the height.
+    EXPECT_DOUBLE_EQ(settings.Crop.Right - settings.Crop.Left, 1.0);
+    EXPECT_DOUBLE_EQ(settings.Crop.Bottom - settings.Crop.Top, 0.5);
+    CDIBPtr turned = Render();
+    EXPECT_EQ(turned->GetWidth(), 400);
+    EXPECT_EQ(turned->GetHeight(), 300);
+    for (int i = 0; i < 3; ++i)
+        rotate->TurnQuarter(true);
+    m_page->GetDevelopSettings(settings);
+    EXPECT_DOUBLE_EQ(settings.Crop.Left, 0.0);
+    EXPECT_DOUBLE_EQ(settings.Crop.Right, 0.5);
+    EXPECT_DOUBLE_EQ(settings.Crop.Top, 0.0);
+    EXPECT_DOUBLE_EQ(settings.Crop.Bottom, 1.0);
+}
+
+TEST_F(DevelopPanelButtons, AStoredCropOutsideThePictureIsTheAutomaticOne)
+{
+    auto* crop = dynamic_cast<CDevelopCropGroup*>(m_page->GetTab(CDevelopPage::kGeometry)->FindGroup(u"Crop"));
+    ASSERT_NE(crop, nullptr);
+    const struct {
+        double left, top, right, bottom;
+        bool automatic;
+    } cases[] = {{0.1, 0.1, 0.9, 0.8, false}, {-0.2, 0.0, 0.5, 0.5, true}, {0.6, 0.0, 0.4, 1.0, true},
+                 {0.0, 0.0, 1.5, 1.0, true}, {0.0, std::nan(""), 1.0, 1.0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << " " << c.top << " " << c.right << " " << c.bottom);
+        CDevelopParams in(0);
+        in.Crop.Active = 1;
+        in.Crop.Automatic = 0;
+        in.Crop.Left = c.left, in.Crop.Top = c.top, in.Crop.Right = c.right, in.Crop.Bottom = c.bottom;
+        DevelopGroupMask mask;
+        mask.Crop = 1;
+        crop->SetParameters(in, &mask);
+        EXPECT_EQ(crop->IsAutomatic(), c.automatic);
+        CDevelopParams out(0);
+        crop->GetParameters(out);
+        EXPECT_EQ(out.Crop.Automatic, c.automatic ? 1 : 0);
+        if (!c.automatic)
+            EXPECT_DOUBLE_EQ(out.Crop.Right, c.right);
+    }
 }
 
 } // namespace
