@@ -432,6 +432,7 @@ TEST_F(DevelopPanelButtons, TheDetailPreviewsBoxOnThePictureMovesTheRegion)
 /// A horizontal ramp, so a crop's place shows in its first column.
 CDIBPtr Ramp(int width, int height)
 {
+    CDIBFactory::CreateInstance();
     CDIBPtr picture = CDIBFactory::Acquire()->GetDIB(width, height, 24);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
