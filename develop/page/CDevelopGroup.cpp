@@ -16,6 +16,7 @@
 #include "platform/window/WindowMessages.h"
 #include "ui/ColorSchemes.h"
 #include "ui/sliders/CFancySlider.h"
+#include "imaging/RawDefaults.h"
 #include "ui/sliders/CHistogramMarker.h"
 #include "ui/sliders/CurveControl.h"
 #include "ui/sliders/HistogramDisplay.h"
@@ -105,7 +106,9 @@ CDevelopGroup::CDevelopGroup(DevelopGroupPlan plan, QWidget* parent)
                                                GetParameterMask(mask);
                                                return mask;
                                            },
-                                           [this] { RevertToInitialSettings(); }, [this] { ResetToDefaults(); }})
+                                           [this] { RevertToInitialSettings(); }, [this] { ResetToDefaults(); },
+                                           [this] { return SupportsCameraDefaults() != FALSE; },
+                                           [this] { SaveCameraDefaults(); }, [this] { ClearCameraDefaults(); }})
 {
 }
 
@@ -335,6 +338,39 @@ void CDevelopGroup::ResetToDefaults()
     m_recordHistory = FALSE;
     NotifyChanged(-1);
     m_recordHistory = TRUE;
+}
+
+BOOL CDevelopGroup::SaveCameraDefaults()
+{
+    if (!m_callback || !SupportsCameraDefaults())
+        return FALSE;
+    CDevelopParams current(0);
+    m_callback->GetDevelopSettings(current);
+    DevelopGroupMask mask;
+    GetParameterMask(mask);
+    // The defaults are those of every RAW picture: the RAW settings load them for any camera.
+    if (!SaveGenericRawDefaults(mask, current)) {
+        m_callback->ShowScreenMessage(GroupText(27728, u"The RAW defaults could not be saved"), 2.0);
+        return FALSE;
+    }
+    ResetToDefaults();
+    if (!m_enabled) {
+        SetEnabledState(1);
+        NotifyChanged(0);
+    }
+    UpdateAtDefaults();
+    return TRUE;
+}
+
+void CDevelopGroup::ClearCameraDefaults()
+{
+    if (!m_callback || !SupportsCameraDefaults())
+        return;
+    DevelopGroupMask mask;
+    GetParameterMask(mask);
+    RemoveGenericRawDefaults(mask);
+    UpdateAtDefaults();
+    NotifyChanged(0);
 }
 
 void CDevelopGroup::RevertToInitialSettings()
@@ -650,6 +686,7 @@ DevelopGroupPlan CurvesPlan()
     plan.name = u"Curves";
     plan.mask = [](DevelopGroupMask& m) { m.ToneCurves = 1; };
     plan.active = BlockActive<&CDevelopParams::ToneCurves>;
+    plan.cameraDefaults = true;
     plan.version = BlockVersion<&CDevelopParams::ToneCurves>;
     return plan;
 }
@@ -1293,7 +1330,8 @@ DevelopGroupPlan ExposurePlan()
              ORQUIL_WHOLE(27289, u"Contrast", -100, 100, Exposure.Contrast),
              ORQUIL_WHOLE(27295, u"Saturation", -100, 100, Exposure.Saturation),
              ORQUIL_WHOLE(27382, u"Vibrance", -100, 100, Exposure.Vibrance),
-             ORQUIL_FRACTION(27383, u"Clarity", -100, 100, Exposure.ClarityStrength)}};
+             ORQUIL_FRACTION(27383, u"Clarity", -100, 100, Exposure.ClarityStrength)},
+            true};
 }
 
 DevelopGroupPlan WhiteBalancePlan()
@@ -1368,7 +1406,8 @@ DevelopGroupPlan SharpeningPlan()
              ORQUIL_WHOLE(27641, u"Radius", 1, 10, Sharpening.Radius),
              ORQUIL_WHOLE(27642, u"Threshold", 0, 100, Sharpening.Threshold),
              ORQUIL_WHOLE(27646, u"Detail", 0, 100, Sharpening.Detail),
-             ORQUIL_WHOLE(27647, u"Masking", 0, 100, Sharpening.MaskAmount)}};
+             ORQUIL_WHOLE(27647, u"Masking", 0, 100, Sharpening.MaskAmount)},
+            true};
 }
 
 DevelopGroupPlan NoisePlan()
@@ -1379,7 +1418,8 @@ DevelopGroupPlan NoisePlan()
             NoiseVersion,
             {ORQUIL_FRACTION(27650, u"Luminance", 0, 100, NoiseReduction.Luma),
              ORQUIL_FRACTION(27651, u"Luminance strength", 0, 100, NoiseReduction.LumaStrength),
-             ORQUIL_FRACTION(27652, u"Colour", 0, 100, NoiseReduction.Color)}};
+             ORQUIL_FRACTION(27652, u"Colour", 0, 100, NoiseReduction.Color)},
+            true};
 }
 
 DevelopGroupPlan AberrationPlan()

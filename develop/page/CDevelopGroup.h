@@ -44,6 +44,8 @@ struct DevelopGroupPlan {
     std::int32_t& (*active)(CDevelopParams&) = nullptr;
     std::int32_t& (*version)(CDevelopParams&) = nullptr;
     std::vector<DevelopSliderPlan> sliders;
+    /// The group menu saves and clears its settings as the RAW defaults.
+    bool cameraDefaults = false;
 };
 
 /// The on/off switch and the version of the settings block a group edits, for its plan.
@@ -121,6 +123,11 @@ public:
     int GetEnabled() const { return m_enabled; }
     BOOL IsRawImage() const { return m_callback && m_callback->IsRawImage(); }
     void ResetToDefaults();
+    /// Groups whose settings can be the defaults of RAW pictures.
+    BOOL SupportsCameraDefaults() const { return m_plan.cameraDefaults ? TRUE : FALSE; }
+    /// The group's settings become the RAW defaults; the group is then at its defaults.
+    BOOL SaveCameraDefaults();
+    void ClearCameraDefaults();
     void RevertToInitialSettings();
     /// Asks the page whether the group's settings are at their defaults; the reset button follows.
     void UpdateAtDefaults();
