@@ -16,6 +16,8 @@
 #include "platform/window/WindowMessages.h"
 #include "ui/ColorSchemes.h"
 #include "ui/sliders/CFancySlider.h"
+#include "edit/viewtools/CGeometryCropTool.h"
+#include "edit/viewtools/CRotateAngleTool.h"
 #include "imaging/RawDefaults.h"
 #include "ui/sliders/CHistogramMarker.h"
 #include "ui/sliders/CurveControl.h"
@@ -33,6 +35,7 @@
 #include <QGuiApplication>
 #include <QSignalBlocker>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 #include <QAbstractScrollArea>
 #include <QScrollBar>
@@ -1092,6 +1095,18 @@ void CDevelopRotateGroup::CreateGroup(QWidget* parent)
     up->setGeometry(kMargin + 170, top, 36, 22);
     m_turnText = new QLabel(this);
     m_turnText->setGeometry(kMargin + 62, top, 66, 22);
+    m_straighten = new QToolButton(this);
+    m_straighten->setText(QStringLiteral("\u2220"));
+    m_straighten->setToolTip(QString::fromStdU16String(GroupText(26122, u"Draw a line on the picture that should be level")));
+    m_straighten->setCheckable(true);
+    m_straighten->setGeometry(kMargin + 210, top, 28, 22);
+    QObject::connect(m_straighten, &QToolButton::clicked, this, [this](bool on) {
+        if (on)
+            StartStraightenTool();
+        else if (m_callback)
+            m_callback->ReactivateTab();
+        OnToolChanged();
+    });
     QObject::connect(left, &QToolButton::clicked, this, [this] { TurnQuarter(false); });
     QObject::connect(right, &QToolButton::clicked, this, [this] { TurnQuarter(true); });
     QObject::connect(down, &QToolButton::clicked, this, [this] { StepStraighten(-1); });
@@ -1131,6 +1146,69 @@ void CDevelopRotateGroup::SetStraightenAngle(double angle)
     m_coarse = static_cast<int>(std::trunc(x)) / 5;
     m_fine = DevelopPosition(x - 5.0 * m_coarse, 10.0);
     UpdateTexts();
+}
+
+void CDevelopRotateGroup::StartStraightenTool()
+{
+    if (!m_callback)
+        return;
+    auto* tool = dynamic_cast<CRotateAngleTool*>(m_callback->SetViewTool(kStraightenToolKind));
+    if (tool) {
+        tool->Attach(this);
+        tool->SetEnabled(1);
+        tool->m_cursorKind = 2; // the cross
+    }
+    OnToolChanged();
+}
+
+void CDevelopRotateGroup::OnToolChanged()
+{
+    if (m_straighten)
+        m_straighten->setChecked(m_callback && dynamic_cast<CRotateAngleTool*>(m_callback->GetViewTool()));
+}
+
+void CDevelopRotateGroup::OnNotify(int code, void* data)
+{
+    if (!data)
+        return;
+    if (code == CGeometryCropTool::kWheel) {
+        // Tenths of a degree, carried into and out of the five-degree steps.
+        const int c = *static_cast<const int*>(data) + m_fine;
+        if (c >= 50) {
+            if (m_coarse >= 8)
+                return;
+            ++m_coarse;
+            m_fine = c - 50;
+        } else if (c <= -50) {
+            if (m_coarse <= -8)
+                return;
+            --m_coarse;
+            m_fine = c + 50;
+        } else {
+            m_fine = c;
+        }
+        UpdateTexts();
+        SetEnabledState(1);
+        NotifyChanged(0);
+    } else if (code == CRotateAngleTool::kAngle) {
+        // The drawn line becomes level, or plumb when it is nearer upright.
+        double x = GetStraightenAngle() - *static_cast<const double*>(data);
+        if (x > 45.0)
+            x -= 90.0;
+        else if (x < -45.0)
+            x += 90.0;
+        SetStraightenAngle(x);
+        SetEnabledState(1);
+        // The tool goes once its own click is over; the tab's tool comes back.
+        QTimer::singleShot(0, this, [this] {
+            if (m_callback)
+                m_callback->ReactivateTab();
+            OnToolChanged();
+            NotifyChanged(0);
+            if (m_callback)
+                m_callback->OnSettingsChanged(1);
+        });
+    }
 }
 
 void CDevelopRotateGroup::TurnQuarter(bool clockwise)

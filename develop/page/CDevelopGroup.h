@@ -298,9 +298,10 @@ int UsableCurveNodeCount(int count);
 
 /// The rotate group: quarter turns both ways and a straighten angle of whole five-degree steps
 /// and a fine slider in tenths.
-class CDevelopRotateGroup : public CDevelopGroup {
+class CDevelopRotateGroup : public CDevelopGroup, public IObserver {
 public:
     static constexpr int kFineSlider = 27337;
+    static constexpr int kStraightenToolKind = 6;
     explicit CDevelopRotateGroup(QWidget* parent = nullptr);
     void CreateGroup(QWidget* parent) override;
     void GetParameters(CDevelopParams& out) override;
@@ -318,12 +319,20 @@ public:
     int GetFine() const { return m_fine; }
     /// The fine slider's caption for an angle (string 26155 at 0).
     static std::u16string AngleText(double angle);
+    /// The straightening tool: a line drawn on the picture becomes level (or plumb).
+    void StartStraightenTool();
+    class QToolButton* GetStraightenButton() const { return m_straighten; }
+    /// The wheel over the crop frame (tenths of a degree a notch) and the straightening line.
+    void OnNotify(int code, void* data) override;
+    /// The straightening tool is the view's tool: its button shows pushed.
+    void OnToolChanged();
 
 protected:
     void OnSliderChanged(int id) override;
 
 private:
     void UpdateTexts();
+    class QToolButton* m_straighten = nullptr;
     int m_quarter = 0;
     int m_coarse = 0;
     int m_fine = 0;

@@ -10,6 +10,7 @@
 #include "develop/page/CDevelopSpotHealGroup.h"
 #include "develop/CDevelopBrushSelectionDlg.h"
 #include "edit/viewtools/CMultiEditViewTool.h"
+#include "edit/viewtools/CRotateAngleTool.h"
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
 #include "develop/page/CDevelopAdvancedColorGroup.h"
 #include "develop/page/CDevelopGroup.h"
@@ -856,13 +857,34 @@ void CDevelopPage::SwitchToTab(int index)
             if (auto* redEye = dynamic_cast<CDevelopRedEyeGroup*>(group))
                 redEye->ActivateTool(index == kRepair);
     // The crop frame is on the picture while the Geometry tab shows.
-    if (CDevelopCropGroup* crop = CropGroup())
-        crop->ActivateTool(index == kGeometry);
+    ShowGeometryTools(index == kGeometry);
     // The detail preview's box lives on the view while the Detail tab shows it.
     if (CDevelopPreviewGroup* preview = DetailPreviewGroup())
         preview->ActivateTool(index == kDetail && m_tabs[kDetail]->GetSelectiveAdjustmentMode() == 0);
     if (m_host)
         m_host->RequestPreview();
+}
+
+void CDevelopPage::ShowGeometryTools(bool on)
+{
+    auto* rotate = m_tabs[kGeometry] ? dynamic_cast<CDevelopRotateGroup*>(m_tabs[kGeometry]->FindGroup(u"Rotate")) : nullptr;
+    // The straightening line passes: it never outlives the tab.
+    if (dynamic_cast<CRotateAngleTool*>(GetViewTool()))
+        ClearViewTool();
+    if (CDevelopCropGroup* crop = CropGroup())
+        if (CEditViewTool* tool = crop->ActivateTool(on); tool && rotate) {
+            // The wheel over the frame straightens.
+            tool->Detach(rotate);
+            tool->Attach(rotate);
+        }
+    if (rotate)
+        rotate->OnToolChanged();
+}
+
+void CDevelopPage::ReactivateTab()
+{
+    if (m_activeTab == kGeometry)
+        ShowGeometryTools(true);
 }
 
 CDevelopCropGroup* CDevelopPage::CropGroup() const
@@ -916,8 +938,7 @@ void CDevelopPage::ReleaseViewTool()
                 redEye->ActivateTool(false);
     if (CDevelopPreviewGroup* preview = DetailPreviewGroup())
         preview->ActivateTool(false);
-    if (CDevelopCropGroup* crop = CropGroup())
-        crop->ActivateTool(false);
+    ShowGeometryTools(false);
 }
 
 void CDevelopPage::ExpandAll()

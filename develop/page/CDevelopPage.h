@@ -301,6 +301,10 @@ public:
     class CDevelopPreviewGroup* DetailPreviewGroup() const;
     /// The Geometry tab's crop group.
     class CDevelopCropGroup* CropGroup() const;
+    /// The crop frame on the view (with the rotate group hearing its wheel), or off; a
+    /// straightening line in progress ends either way.
+    void ShowGeometryTools(bool on);
+    void ReactivateTab() override;
     void ClearViewTool() override
     {
         if (m_host)

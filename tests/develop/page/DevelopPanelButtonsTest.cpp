@@ -7,6 +7,7 @@
 #include "develop/page/CDevelopSAGroup.h"
 #include "edit/CEditDIBView.h"
 #include "edit/viewtools/CGeometryCropTool.h"
+#include "edit/viewtools/CRotateAngleTool.h"
 #include "edit/viewtools/CSetPreviewLocationTool.h"
 #include "edit/viewtools/ViewToolInput.h"
 #include "develop/page/CDevelopGroup.h"
@@ -83,6 +84,8 @@ public:
             crop->keyState = [] { return 0u; };
             tool = std::move(crop);
         }
+        if (kind == CDevelopRotateGroup::kStraightenToolKind && view)
+            tool = std::make_unique<CRotateAngleTool>();
         if (tool)
             view->SetTool(tool.get());
         return tool.get();
@@ -553,6 +556,66 @@ TEST_F(DevelopPanelButtons, ACropSetByHandTurnsWithThePicture)
     EXPECT_DOUBLE_EQ(settings.Crop.Right, 0.5);
     EXPECT_DOUBLE_EQ(settings.Crop.Top, 0.0);
     EXPECT_DOUBLE_EQ(settings.Crop.Bottom, 1.0);
+}
+
+TEST_F(DevelopPanelButtons, TheWheelOverTheFrameAndADrawnLineStraighten)
+{
+    CDIBPtr picture = Ramp(300, 200);
+    m_host.image = picture;
+    CEditDIBView view;
+    view.resize(300, 200);
+    view.SetImage(picture);
+    m_host.view = &view;
+    MakePage();
+    m_page->show();
+    m_page->SwitchToTab(CDevelopPage::kGeometry);
+    auto* rotate = dynamic_cast<CDevelopRotateGroup*>(m_page->GetTab(CDevelopPage::kGeometry)->FindGroup(u"Rotate"));
+    ASSERT_NE(rotate, nullptr);
+    auto* frame = dynamic_cast<CGeometryCropTool*>(m_host.tool.get());
+    ASSERT_NE(frame, nullptr);
+    // Notches are tenths of a degree, ten with Shift; past 5 degrees they carry into the steps.
+    const struct {
+        UINT flags;
+        short delta;
+        double angle;
+    } wheels[] = {{0, 360, 0.3}, {viewtools::kMkShift, 120, 1.3}, {viewtools::kMkShift, 480, 5.3}, {0, -480, 4.9}};
+    for (const auto& w : wheels) {
+        frame->OnMouseWheel(w.flags, w.delta, POINT{10, 10});
+        EXPECT_NEAR(rotate->GetStraightenAngle(), w.angle, 1e-9) << w.delta;
+    }
+    CDevelopParams settings(0);
+    m_page->GetDevelopSettings(settings);
+    EXPECT_EQ(settings.Rotation.Active, 1);
+    EXPECT_NEAR(settings.Rotation.StraightenAngle, 4.9, 1e-9);
+    // The straightening button puts its tool on; the line drawn levels the picture.
+    rotate->GetStraightenButton()->click();
+    auto* line = dynamic_cast<CRotateAngleTool*>(m_host.tool.get());
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(rotate->GetStraightenButton()->isChecked());
+    line->OnLButtonDown(viewtools::kMkLButton, POINT{50, 100});
+    line->OnMouseMove(viewtools::kMkLButton, POINT{150, 100 - 17}); // about 9.6 degrees up
+    line->OnLButtonUp(0, POINT{150, 100 - 17});
+    const double drawn = CRotateAngleTool::LineAngle(POINT{50, 100}, POINT{150, 83});
+    EXPECT_NEAR(rotate->GetStraightenAngle(), std::round((4.9 - drawn) * 10) / 10, 0.051);
+    QApplication::processEvents();
+    // Then the frame is back and the button up.
+    EXPECT_NE(dynamic_cast<CGeometryCropTool*>(m_host.tool.get()), nullptr);
+    EXPECT_FALSE(rotate->GetStraightenButton()->isChecked());
+    m_page->GetDevelopSettings(settings);
+    EXPECT_NEAR(settings.Rotation.StraightenAngle, rotate->GetStraightenAngle(), 1e-9);
+    // A line nearer upright is made plumb.
+    const double before = rotate->GetStraightenAngle();
+    double upright = 88.0;
+    rotate->OnNotify(CRotateAngleTool::kAngle, &upright);
+    EXPECT_NEAR(rotate->GetStraightenAngle(), std::round((before - 88.0 + 90.0) * 10) / 10, 0.051);
+    QApplication::processEvents();
+    // The tool never outlives its tab.
+    rotate->GetStraightenButton()->click();
+    ASSERT_NE(dynamic_cast<CRotateAngleTool*>(m_host.tool.get()), nullptr);
+    m_page->SwitchToTab(CDevelopPage::kTune);
+    EXPECT_EQ(m_host.tool, nullptr);
+    m_page.reset();
+    m_host.view = nullptr;
 }
 
 TEST_F(DevelopPanelButtons, AStoredCropOutsideThePictureIsTheAutomaticOne)
