@@ -190,9 +190,20 @@ void CDevelopGroup::CreateGroup(QWidget* parent)
         slider->ApplyStyle(kSliderStyle);
         slider->SetNotify(1);
         slider->SetValue(initial);
+        if (std::find(m_plan.altProbes.begin(), m_plan.altProbes.end(), plan.id) != m_plan.altProbes.end())
+            slider->SetAltNotify(1);
         m_sliders.emplace_back(plan.id, slider);
     }
     FinishLayout();
+}
+
+bool CDevelopGroup::IsAltProbeActive(std::initializer_list<int> ids) const
+{
+    for (const int id : ids)
+        if (std::find(m_plan.altProbes.begin(), m_plan.altProbes.end(), id) != m_plan.altProbes.end())
+            if (const CFancySlider* slider = GetSlider(id); slider && slider->HasFocus() && slider->IsAltHeld())
+                return true;
+    return false;
 }
 
 CFancySlider* CDevelopGroup::GetSlider(int id) const
@@ -226,6 +237,13 @@ LRESULT CDevelopGroup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 OnSliderChanged(id);
                 return 0;
             }
+        return 0;
+    }
+    if (message == kFancySliderAlt) {
+        // Alt down or up on a probe slider: the preview shows what it acts on, or the picture again.
+        if (m_recordHistory)
+            SetEnabledState(1);
+        NotifyChanged(1);
         return 0;
     }
     if (message == WM_MOUSEWHEEL) {
@@ -1485,7 +1503,8 @@ DevelopGroupPlan SharpeningPlan()
              ORQUIL_WHOLE(27642, u"Threshold", 0, 100, Sharpening.Threshold),
              ORQUIL_WHOLE(27646, u"Detail", 0, 100, Sharpening.Detail),
              ORQUIL_WHOLE(27647, u"Masking", 0, 100, Sharpening.MaskAmount)},
-            true};
+            true,
+            {27647}};
 }
 
 DevelopGroupPlan NoisePlan()
@@ -1497,7 +1516,8 @@ DevelopGroupPlan NoisePlan()
             {ORQUIL_FRACTION(27650, u"Luminance", 0, 100, NoiseReduction.Luma),
              ORQUIL_FRACTION(27651, u"Luminance strength", 0, 100, NoiseReduction.LumaStrength),
              ORQUIL_FRACTION(27652, u"Colour", 0, 100, NoiseReduction.Color)},
-            true};
+            true,
+            {27650, 27651, 27652}};
 }
 
 DevelopGroupPlan AberrationPlan()

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,8 @@ struct DevelopGroupPlan {
     std::vector<DevelopSliderPlan> sliders;
     /// The group menu saves and clears its settings as the RAW defaults.
     bool cameraDefaults = false;
+    /// Sliders whose Alt held shows what they act on (the sharpening mask, the noise).
+    std::vector<int> altProbes;
 };
 
 /// The on/off switch and the version of the settings block a group edits, for its plan.
@@ -123,6 +126,9 @@ public:
     int GetEnabled() const { return m_enabled; }
     BOOL IsRawImage() const { return m_callback && m_callback->IsRawImage(); }
     void ResetToDefaults();
+    /// Alt held with the focus on one of these sliders (its edit or spin included), when it is
+    /// a probe slider of the group.
+    bool IsAltProbeActive(std::initializer_list<int> ids) const;
     /// Groups whose settings can be the defaults of RAW pictures.
     BOOL SupportsCameraDefaults() const { return m_plan.cameraDefaults ? TRUE : FALSE; }
     /// The group's settings become the RAW defaults; the group is then at its defaults.

@@ -887,6 +887,20 @@ void CDevelopPage::ReactivateTab()
         ShowGeometryTools(true);
 }
 
+void CDevelopPage::SetDetailProbes(DevelopRequest& request) const
+{
+    request.forceSharpening = request.forceNoiseReduction1 = request.forceNoiseReduction2 = 0;
+    if (m_activeTab != kDetail || !m_tabs[kDetail])
+        return;
+    // Alt held on the sharpening mask or a noise slider shows what that slider acts on.
+    if (const CDevelopGroup* sharpening = m_tabs[kDetail]->FindGroup(u"Sharpening"))
+        request.forceSharpening = sharpening->IsAltProbeActive({27647}) ? 1 : 0;
+    if (const CDevelopGroup* noise = m_tabs[kDetail]->FindGroup(u"Noise Reduction")) {
+        request.forceNoiseReduction1 = noise->IsAltProbeActive({27650, 27651}) ? 1 : 0;
+        request.forceNoiseReduction2 = noise->IsAltProbeActive({27652}) ? 1 : 0;
+    }
+}
+
 CDevelopCropGroup* CDevelopPage::CropGroup() const
 {
     if (CDevelopTab* geometry = m_tabs[kGeometry])
@@ -1918,6 +1932,7 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     request.wantHistograms = m_activeTab == kTune ? 1 : 0;
     // The Tune tab's clipping display marks clipped pixels in the preview, never in the proof.
     request.tuneOption = m_activeTab == kTune && m_tabs[kTune] && m_tabs[kTune]->IsClippingShown() ? 1 : 0;
+    SetDetailProbes(request);
     if (auto* tuning = dynamic_cast<CDevelopProcessor*>(m_renderProcessor.get()))
         tuning->ResetHistograms();
     m_rendering = 1;
@@ -2064,6 +2079,7 @@ void CDevelopPage::UpdateDetailPreview()
     request.viewSource = request.fullSource;
     request.demosaicInput = mosaic ? 1 : 0;
     request.convertTo8Bit = 1;
+    SetDetailProbes(request);
     if (!request.fullSource.IsValid())
         return;
     CDevelopParams settings(0);

@@ -305,6 +305,8 @@ public:
     /// straightening line in progress ends either way.
     void ShowGeometryTools(bool on);
     void ReactivateTab() override;
+    /// The Detail tab's Alt probes into a render's request.
+    void SetDetailProbes(DevelopRequest& request) const;
     void ClearViewTool() override
     {
         if (m_host)

@@ -19,20 +19,26 @@
 #include "imaging/develop/DevelopStages.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
+#include "ui/sliders/CBitmapSlider.h"
+#include "ui/sliders/CFancySlider.h"
 #include "ui/sliders/CHistogramMarker.h"
+#include "platform/widgets/CWnd.h"
 #include "ui/sliders/CurveControl.h"
 #include "tests/support/TestApplication.h"
 #include "ui/frame/CTasksPane.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDoubleSpinBox>
+#include <QTest>
 #include <QKeyEvent>
 #include <QSpinBox>
 #include <QToolButton>
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -643,6 +649,86 @@ TEST_F(DevelopPanelButtons, AStoredCropOutsideThePictureIsTheAutomaticOne)
         if (!c.automatic)
             EXPECT_DOUBLE_EQ(out.Crop.Right, c.right);
     }
+}
+
+TEST_F(DevelopPanelButtons, AltOnADetailSliderShowsWhatItActsOn)
+{
+    // Speckled grey: the noise and the sharpening mask have something to show.
+    CDIBPtr picture = CDIBFactory::Acquire()->GetDIB(120, 80, 24);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x) {
+            BYTE* p = picture->GetScanLine(y) + 3 * x;
+            p[0] = p[1] = p[2] = static_cast<BYTE>(((x * 7 + y * 13) % 5) * 30 + (x > 60 ? 60 : 0));
+            p[2] = static_cast<BYTE>(p[2] + (x * y) % 7 * 5);
+        }
+    m_host.image = picture;
+    MakePage();
+    m_page->show();
+    m_page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
+    m_page->SwitchToTab(CDevelopPage::kDetail);
+    bool alt = false;
+    orquil::widgets::SetKeyStateProvider([&](int key) { return key == VK_MENU && alt ? SHORT(0x8000) : SHORT(0); });
+    auto same = [](const CDIBPtr& a, const CDIBPtr& b) {
+        if (a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight())
+            return false;
+        for (int y = 0; y < a->GetHeight(); ++y)
+            if (std::memcmp(a->GetScanLine(y), b->GetScanLine(y), static_cast<std::size_t>(a->GetWidth()) * 3) != 0)
+                return false;
+        return true;
+    };
+    const struct {
+        const char16_t* group;
+        int slider;
+        bool probe;
+    } cases[] = {{u"Sharpening", 27647, true},
+                 {u"Sharpening", 27642, false},
+                 {u"Noise Reduction", 27650, true},
+                 {u"Noise Reduction", 27652, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slider);
+        CDevelopGroup* group = m_page->GetTab(CDevelopPage::kDetail)->FindGroup(c.group);
+        ASSERT_NE(group, nullptr);
+        CFancySlider* slider = group->GetSlider(c.slider);
+        ASSERT_NE(slider, nullptr);
+        slider->GetBitmapSlider()->setFocus();
+        ASSERT_TRUE(slider->HasFocus());
+        // Alt down: the slider tells its group, which switches on.
+        alt = true;
+        SendMessageW(group->GetSafeHwnd(), kFancySliderAlt, 0, 0);
+        const CDIBPtr probed = Render();
+        alt = false;
+        SendMessageW(group->GetSafeHwnd(), kFancySliderAlt, 0, 0);
+        EXPECT_EQ(!same(probed, Render()), c.probe);
+    }
+    // Alt going down or up on a probe slider renders again.
+    const int previews = m_host.previews;
+    CDevelopGroup* noise = m_page->GetTab(CDevelopPage::kDetail)->FindGroup(u"Noise Reduction");
+    SendMessageW(noise->GetSafeHwnd(), kFancySliderAlt, 0, 0);
+    EXPECT_GT(m_host.previews, previews);
+    // Not on another tab.
+    noise->GetSlider(27650)->GetBitmapSlider()->setFocus();
+    alt = true;
+    m_page->SwitchToTab(CDevelopPage::kTune);
+    CDIBPtr tune = Render();
+    alt = false;
+    EXPECT_TRUE(same(tune, Render()));
+    orquil::widgets::SetKeyStateProvider({});
+    m_page->hide();
+}
+
+TEST_F(DevelopPanelButtons, SharpeningWithMaskingRendersAPreview)
+{
+    // The edge mask of the masking slider once failed the whole detail stage.
+    CDevelopGroup* sharpening = m_page->GetTab(CDevelopPage::kDetail)->FindGroup(u"Sharpening");
+    ASSERT_NE(sharpening, nullptr);
+    sharpening->MoveSlider(27640, 50);
+    const CDIBPtr sharpened = Render();
+    ASSERT_TRUE(sharpened.IsValid());
+    sharpening->MoveSlider(27647, 50);
+    const CDIBPtr masked = Render();
+    ASSERT_TRUE(masked.IsValid());
+    EXPECT_EQ(masked->GetWidth(), sharpened->GetWidth());
 }
 
 } // namespace
