@@ -6,6 +6,9 @@
 #include "develop/page/DevelopCropRatios.h"
 #include "develop/page/DevelopTexts.h"
 #include "edit/viewtools/CGeometryCropTool.h"
+#include "imaging/RotateFlipKernels.h"
+#include "imaging/develop/DevelopStageOperations.h"
+#include "imaging/develop/TransformedSize.h"
 #include "edit/develop/DevelopPresets.h"
 #include "platform/registry/Registry.h"
 
@@ -180,12 +183,40 @@ void CDevelopCropGroup::PushToTool()
     CGeometryCropTool* tool = Tool();
     if (!tool)
         return;
-    tool->SetImageSize(OrientedSize());
+    // The corrections' outline bounds the frame: the picture's corners after straightening
+    // and perspective, in the uncropped developed picture the frame lies on.
+    CDevelopParams settings(0);
+    m_callback->GetDevelopSettings(settings);
+    settings.Crop.Active = 0;
+    const SIZE full = m_callback->GetFullImageSize();
+    const auto& p = settings.Perspective;
+    const bool open = (settings.Rotation.Active && settings.Rotation.StraightenAngle != 0.0) ||
+                      (p.Active && (p.Horizontal || p.Vertical || p.TrapezoidH || p.TrapezoidV));
+    POINT outline[4];
+    SIZE transformed{};
+    if (open && full.cx > 0 && full.cy > 0 &&
+        GetTransformedSize(full, settings, outline, &transformed, GetDevelopStageOperations())) {
+        const int turn = settings.Rotation.Active ? NormaliseRightAngle(settings.Rotation.Rotate90 * 90) : 0;
+        if (turn != 0) {
+            RotatePoints(transformed, turn, outline, 4);
+            transformed = RotateSize(transformed, turn);
+        }
+        // Crops are placed about the picture's centre, as the automatic one is.
+        const POINT centre{transformed.cx / 2, transformed.cy / 2};
+        tool->SetValidArea(outline, 4, &centre, transformed, 1.0);
+        tool->SetImageSize(transformed);
+    } else {
+        tool->SetValidArea(nullptr, 0, nullptr, OrientedSize(), 1.0);
+        tool->SetImageSize(OrientedSize());
+    }
     tool->SetAspectRatio(FrameRatio(), FALSE, FALSE);
     if (!m_enabled)
         tool->ClearCrop();
-    else if (m_automatic)
+    else if (m_automatic) {
+        // Centred, as the page places the automatic crop, whatever the frame held before.
+        tool->SetCropRect(CGeometryCropTool::Crop{}, FALSE);
         tool->AutoFit(TRUE);
+    }
     else
         tool->SetCropRect(CGeometryCropTool::Crop{m_rect[0], m_rect[1], m_rect[2], m_rect[3]}, TRUE);
     // The ratio may have moved the frame.

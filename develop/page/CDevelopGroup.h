@@ -411,6 +411,9 @@ public:
     bool IsAutomatic() const { return m_automatic; }
     /// Back to the automatic crop.
     void ApplyAutomaticCrop();
+    /// The frame follows the settings: the picture's size after the corrections, the area they
+    /// leave valid, the ratio and the crop.
+    void RefreshTool() { PushToTool(); }
     QToolButton* GetAutomaticButton() const { return m_auto; }
     /// Where a double click on the frame goes: the first tab.
     std::function<void()> onFrameDoubleClicked;

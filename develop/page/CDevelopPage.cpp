@@ -1397,6 +1397,10 @@ void CDevelopPage::OnSettingsChanged(int reason)
         }
     m_previous = m_current;
     UpdateTabStates(FALSE);
+    // The crop frame follows the corrections and the turns.
+    if (m_activeTab == kGeometry)
+        if (CDevelopCropGroup* crop = CropGroup(); crop && crop->Tool())
+            crop->RefreshTool();
     if (reason != -1) {
         if (m_host)
             m_host->RequestPreview();

@@ -16,6 +16,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/develop/CDevelopProcessor.h"
+#include "imaging/develop/DevelopStageOperations.h"
 #include "imaging/develop/DevelopStages.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
@@ -622,6 +623,49 @@ TEST_F(DevelopPanelButtons, TheWheelOverTheFrameAndADrawnLineStraighten)
     EXPECT_EQ(m_host.tool, nullptr);
     m_page.reset();
     m_host.view = nullptr;
+}
+
+TEST_F(DevelopPanelButtons, TheCropFrameStaysInsideWhatStraighteningLeaves)
+{
+    // The program's develop stages, as its start-up installs them.
+    DevelopStageOperations* const installed = GetDevelopStageOperations();
+    SetDevelopStageOperations(BoundDevelopStageOperations());
+    CDIBPtr picture = Ramp(600, 400);
+    m_host.image = picture;
+    CEditDIBView view;
+    view.resize(600, 400);
+    view.SetImage(picture);
+    m_host.view = &view;
+    MakePage();
+    m_page->show();
+    m_page->SwitchToTab(CDevelopPage::kGeometry);
+    auto* rotate = dynamic_cast<CDevelopRotateGroup*>(m_page->GetTab(CDevelopPage::kGeometry)->FindGroup(u"Rotate"));
+    auto* crop = dynamic_cast<CDevelopCropGroup*>(m_page->GetTab(CDevelopPage::kGeometry)->FindGroup(u"Crop"));
+    ASSERT_NE(rotate, nullptr);
+    ASSERT_NE(crop, nullptr);
+    crop->SetEnabled(TRUE);
+    auto* frame = dynamic_cast<CGeometryCropTool*>(m_host.tool.get());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NEAR(frame->GetCrop().right - frame->GetCrop().left, 1.0, 0.01); // nothing cut away yet
+    // Ten degrees by the wheel: the frame is the largest one inside the turned picture.
+    frame->OnMouseWheel(viewtools::kMkShift, 1200, POINT{10, 10});
+    ASSERT_NEAR(rotate->GetStraightenAngle(), 10.0, 1e-9);
+    const CGeometryCropTool::Crop inside = frame->GetCrop();
+    EXPECT_LT(inside.right - inside.left, 0.9);
+    EXPECT_GT(inside.left, 0.05);
+    EXPECT_GT(inside.top, 0.05);
+    // A drag toward a corner stops at the outline.
+    const RECT box = frame->CropClientRect();
+    const POINT from{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    frame->OnLButtonDown(viewtools::kMkLButton, from);
+    frame->OnMouseMove(viewtools::kMkLButton, POINT{from.x - 10, from.y - 10});
+    frame->OnMouseMove(viewtools::kMkLButton, POINT{0, 0});
+    frame->OnLButtonUp(0, POINT{0, 0});
+    EXPECT_GT(frame->GetCrop().left, 0.0);
+    EXPECT_GT(frame->GetCrop().top, 0.0);
+    m_page.reset();
+    m_host.view = nullptr;
+    SetDevelopStageOperations(installed);
 }
 
 TEST_F(DevelopPanelButtons, AStoredCropOutsideThePictureIsTheAutomaticOne)
