@@ -25,6 +25,7 @@ DevelopGroupPlan AdvancedColorPlan()
     plan.name = u"Advanced Color";
     plan.mask = [](DevelopGroupMask& m) { m.AdvancedHSL = 1; };
     plan.active = BlockActive<&CDevelopParams::AdvancedHSL>;
+    plan.cameraDefaults = true;
     plan.version = BlockVersion<&CDevelopParams::AdvancedHSL>;
     return plan;
 }

@@ -34,6 +34,7 @@ DevelopGroupPlan BlackAndWhitePlan()
     plan.name = u"Black & White Mix";
     plan.mask = [](DevelopGroupMask& m) { m.AdvancedBlackAndWhite = 1; };
     plan.active = BlockActive<&CDevelopParams::AdvancedBlackAndWhite>;
+    plan.cameraDefaults = true;
     plan.version = BlockVersion<&CDevelopParams::AdvancedBlackAndWhite>;
     constexpr int f = CDevelopBlackAndWhiteGroup::kFirstBandSlider;
     plan.sliders = {

@@ -4,6 +4,11 @@
 
 #include "core/RegistrySettings.h"
 #include "develop/page/DevelopCropRatios.h"
+#include "develop/page/DevelopTexts.h"
+#include "edit/viewtools/CGeometryCropTool.h"
+#include "imaging/RotateFlipKernels.h"
+#include "imaging/develop/DevelopStageOperations.h"
+#include "imaging/develop/TransformedSize.h"
 #include "edit/develop/DevelopPresets.h"
 #include "platform/registry/Registry.h"
 
@@ -16,7 +21,10 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <QTimer>
+
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -94,6 +102,13 @@ void CDevelopCropGroup::CreateGroup(QWidget* parent)
     const int row = NextRow(24);
     m_list = new QComboBox(this);
     m_list->setGeometry(kCropMargin, row, kWidth - 2 * kCropMargin, 22);
+    const int autoRow = NextRow(24);
+    m_auto = new QToolButton(this);
+    m_auto->setText(DevelopQText(27064, u"Auto"));
+    m_auto->setToolTip(DevelopQText(27417, u"The largest crop of the ratio"));
+    m_auto->setGeometry(kCropMargin, autoRow, 64, 22);
+    m_auto->setEnabled(false);
+    QObject::connect(m_auto, &QToolButton::clicked, this, [this] { ApplyAutomaticCrop(); });
     FinishLayout();
     m_ratios->Load();
     FillList();
@@ -123,7 +138,151 @@ void CDevelopCropGroup::FillList()
 void CDevelopCropGroup::Changed()
 {
     SetEnabledState(1);
+    PushToTool();
+    UpdateAutoButton();
     NotifyChanged(0);
+}
+
+void CDevelopCropGroup::UpdateAutoButton()
+{
+    // Nothing to do while the automatic crop is in force.
+    if (m_auto)
+        m_auto->setEnabled(!(m_automatic && m_enabled));
+}
+
+SIZE CDevelopCropGroup::OrientedSize() const
+{
+    SIZE size = m_callback ? m_callback->GetFullImageSize() : SIZE{};
+    if (m_callback) {
+        CDevelopParams settings(0);
+        m_callback->GetDevelopSettings(settings);
+        if (settings.Rotation.Active && (settings.Rotation.Rotate90 == 1 || settings.Rotation.Rotate90 == -1))
+            std::swap(size.cx, size.cy);
+    }
+    return size;
+}
+
+double CDevelopCropGroup::FrameRatio() const
+{
+    if (!m_constrained)
+        return 0.0;
+    if (m_original || m_num <= 0 || m_den <= 0) {
+        const SIZE size = OrientedSize();
+        return size.cx > 0 && size.cy > 0 ? static_cast<double>(size.cx) / size.cy : 0.0;
+    }
+    return static_cast<double>(m_num) / m_den;
+}
+
+CGeometryCropTool* CDevelopCropGroup::Tool() const
+{
+    return m_callback ? dynamic_cast<CGeometryCropTool*>(m_callback->GetViewTool()) : nullptr;
+}
+
+void CDevelopCropGroup::PushToTool()
+{
+    CGeometryCropTool* tool = Tool();
+    if (!tool)
+        return;
+    // The corrections' outline bounds the frame: the picture's corners after straightening
+    // and perspective, in the uncropped developed picture the frame lies on.
+    CDevelopParams settings(0);
+    m_callback->GetDevelopSettings(settings);
+    settings.Crop.Active = 0;
+    const SIZE full = m_callback->GetFullImageSize();
+    const auto& p = settings.Perspective;
+    const bool open = (settings.Rotation.Active && settings.Rotation.StraightenAngle != 0.0) ||
+                      (p.Active && (p.Horizontal || p.Vertical || p.TrapezoidH || p.TrapezoidV));
+    POINT outline[4];
+    SIZE transformed{};
+    if (open && full.cx > 0 && full.cy > 0 &&
+        GetTransformedSize(full, settings, outline, &transformed, GetDevelopStageOperations())) {
+        const int turn = settings.Rotation.Active ? NormaliseRightAngle(settings.Rotation.Rotate90 * 90) : 0;
+        if (turn != 0) {
+            RotatePoints(transformed, turn, outline, 4);
+            transformed = RotateSize(transformed, turn);
+        }
+        // Crops are placed about the picture's centre, as the automatic one is.
+        const POINT centre{transformed.cx / 2, transformed.cy / 2};
+        tool->SetValidArea(outline, 4, &centre, transformed, 1.0);
+        tool->SetImageSize(transformed);
+    } else {
+        tool->SetValidArea(nullptr, 0, nullptr, OrientedSize(), 1.0);
+        tool->SetImageSize(OrientedSize());
+    }
+    tool->SetAspectRatio(FrameRatio(), FALSE, FALSE);
+    if (!m_enabled)
+        tool->ClearCrop();
+    else if (m_automatic) {
+        // Centred, as the page places the automatic crop, whatever the frame held before.
+        tool->SetCropRect(CGeometryCropTool::Crop{}, FALSE);
+        tool->AutoFit(TRUE);
+    }
+    else
+        tool->SetCropRect(CGeometryCropTool::Crop{m_rect[0], m_rect[1], m_rect[2], m_rect[3]}, TRUE);
+    // The ratio may have moved the frame.
+    if (m_enabled && !m_automatic) {
+        const CGeometryCropTool::Crop& c = tool->GetCrop();
+        m_rect[0] = c.left, m_rect[1] = c.top, m_rect[2] = c.right, m_rect[3] = c.bottom;
+    }
+}
+
+CGeometryCropTool* CDevelopCropGroup::ActivateTool(bool on)
+{
+    if (!m_callback)
+        return nullptr;
+    CGeometryCropTool* current = Tool();
+    if (on == (current != nullptr))
+        return current;
+    if (!on) {
+        current->Detach(this);
+        m_callback->ClearViewTool();
+        return nullptr;
+    }
+    auto* tool = dynamic_cast<CGeometryCropTool*>(m_callback->SetViewTool(kCropToolKind));
+    if (!tool)
+        return nullptr;
+    tool->Attach(this);
+    PushToTool();
+    return tool;
+}
+
+void CDevelopCropGroup::OnNotify(int code, void* data)
+{
+    if (code == CGeometryCropTool::kCropChanged && data) {
+        // Moved or sized by hand: the crop is the user's from now on.
+        const auto* c = static_cast<const double*>(data);
+        for (int i = 0; i < 4; ++i)
+            m_rect[i] = std::clamp(std::isfinite(c[i]) ? c[i] : (i < 2 ? 0.0 : 1.0), 0.0, 1.0);
+        if (m_rect[2] <= m_rect[0] || m_rect[3] <= m_rect[1]) {
+            m_rect[0] = m_rect[1] = 0.0;
+            m_rect[2] = m_rect[3] = 1.0;
+        }
+        m_automatic = false;
+        SetEnabledState(1);
+        UpdateAutoButton();
+        NotifyChanged(0);
+    } else if (code == CGeometryCropTool::kDoubleClicked && onFrameDoubleClicked) {
+        // Done cropping: once the tool's click is over.
+        QTimer::singleShot(0, this, [this] {
+            if (onFrameDoubleClicked)
+                onFrameDoubleClicked();
+        });
+    }
+}
+
+void CDevelopCropGroup::SetEnabled(BOOL on)
+{
+    CDevelopGroup::SetEnabled(on);
+    PushToTool();
+    UpdateAutoButton();
+}
+
+void CDevelopCropGroup::ApplyAutomaticCrop()
+{
+    m_automatic = true;
+    m_rect[0] = m_rect[1] = 0.0;
+    m_rect[2] = m_rect[3] = 1.0;
+    Changed();
 }
 
 void CDevelopCropGroup::SelectRatio(int index)
@@ -184,8 +343,14 @@ void CDevelopCropGroup::GetParameters(CDevelopParams& out)
 {
     out.Crop.Active = m_enabled;
     out.Crop.Version = m_version;
-    // Without a crop frame on the picture the crop is always the automatic one.
-    out.Crop.Automatic = 1;
+    // The automatic crop is placed by the page for the picture it develops.
+    out.Crop.Automatic = m_automatic ? 1 : 0;
+    if (!m_automatic) {
+        out.Crop.Left = m_rect[0];
+        out.Crop.Top = m_rect[1];
+        out.Crop.Right = m_rect[2];
+        out.Crop.Bottom = m_rect[3];
+    }
     out.Crop.ProportionConstrained = m_constrained ? 1 : 0;
     out.Crop.ProportionConstrainedOriginal = m_original ? 1 : 0;
     out.Crop.ProportionNum = m_num;
@@ -208,8 +373,22 @@ void CDevelopCropGroup::SetParameters(const CDevelopParams& in, const DevelopGro
         m_den = m_original ? 0 : in.Crop.ProportionDen;
         m_orientation = in.Crop.ProportionOrientation;
     }
+    const auto& c = in.Crop;
+    const bool usable = std::isfinite(c.Left) && std::isfinite(c.Top) && std::isfinite(c.Right) &&
+                        std::isfinite(c.Bottom) && c.Left >= 0.0 && c.Top >= 0.0 && c.Right <= 1.0 &&
+                        c.Bottom <= 1.0 && c.Right > c.Left && c.Bottom > c.Top;
+    // A rectangle out of the picture is no crop of it: the automatic one stands for it.
+    m_automatic = c.Automatic != 0 || !usable;
+    if (m_automatic) {
+        m_rect[0] = m_rect[1] = 0.0;
+        m_rect[2] = m_rect[3] = 1.0;
+    } else {
+        m_rect[0] = c.Left, m_rect[1] = c.Top, m_rect[2] = c.Right, m_rect[3] = c.Bottom;
+    }
     FillList();
     SetEnabledState(in.Crop.Active);
+    UpdateAutoButton();
+    PushToTool();
     m_recordHistory = record;
     UpdateAtDefaults();
 }
@@ -217,4 +396,5 @@ void CDevelopCropGroup::SetParameters(const CDevelopParams& in, const DevelopGro
 void CDevelopCropGroup::OnImageLoaded()
 {
     FillList();
+    PushToTool();
 }

@@ -16,6 +16,10 @@
 #include "platform/window/WindowMessages.h"
 #include "ui/ColorSchemes.h"
 #include "ui/sliders/CFancySlider.h"
+#include "edit/viewtools/CGeometryCropTool.h"
+#include "edit/viewtools/CRotateAngleTool.h"
+#include "imaging/RawDefaults.h"
+#include "ui/sliders/CHistogramMarker.h"
 #include "ui/sliders/CurveControl.h"
 #include "ui/sliders/HistogramDisplay.h"
 #include "imaging/HistogramSet.h"
@@ -31,6 +35,7 @@
 #include <QGuiApplication>
 #include <QSignalBlocker>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 #include <QAbstractScrollArea>
 #include <QScrollBar>
@@ -104,7 +109,9 @@ CDevelopGroup::CDevelopGroup(DevelopGroupPlan plan, QWidget* parent)
                                                GetParameterMask(mask);
                                                return mask;
                                            },
-                                           [this] { RevertToInitialSettings(); }, [this] { ResetToDefaults(); }})
+                                           [this] { RevertToInitialSettings(); }, [this] { ResetToDefaults(); },
+                                           [this] { return SupportsCameraDefaults() != FALSE; },
+                                           [this] { SaveCameraDefaults(); }, [this] { ClearCameraDefaults(); }})
 {
 }
 
@@ -183,9 +190,20 @@ void CDevelopGroup::CreateGroup(QWidget* parent)
         slider->ApplyStyle(kSliderStyle);
         slider->SetNotify(1);
         slider->SetValue(initial);
+        if (std::find(m_plan.altProbes.begin(), m_plan.altProbes.end(), plan.id) != m_plan.altProbes.end())
+            slider->SetAltNotify(1);
         m_sliders.emplace_back(plan.id, slider);
     }
     FinishLayout();
+}
+
+bool CDevelopGroup::IsAltProbeActive(std::initializer_list<int> ids) const
+{
+    for (const int id : ids)
+        if (std::find(m_plan.altProbes.begin(), m_plan.altProbes.end(), id) != m_plan.altProbes.end())
+            if (const CFancySlider* slider = GetSlider(id); slider && slider->HasFocus() && slider->IsAltHeld())
+                return true;
+    return false;
 }
 
 CFancySlider* CDevelopGroup::GetSlider(int id) const
@@ -219,6 +237,13 @@ LRESULT CDevelopGroup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 OnSliderChanged(id);
                 return 0;
             }
+        return 0;
+    }
+    if (message == kFancySliderAlt) {
+        // Alt down or up on a probe slider: the preview shows what it acts on, or the picture again.
+        if (m_recordHistory)
+            SetEnabledState(1);
+        NotifyChanged(1);
         return 0;
     }
     if (message == WM_MOUSEWHEEL) {
@@ -334,6 +359,39 @@ void CDevelopGroup::ResetToDefaults()
     m_recordHistory = FALSE;
     NotifyChanged(-1);
     m_recordHistory = TRUE;
+}
+
+BOOL CDevelopGroup::SaveCameraDefaults()
+{
+    if (!m_callback || !SupportsCameraDefaults())
+        return FALSE;
+    CDevelopParams current(0);
+    m_callback->GetDevelopSettings(current);
+    DevelopGroupMask mask;
+    GetParameterMask(mask);
+    // The defaults are those of every RAW picture: the RAW settings load them for any camera.
+    if (!SaveGenericRawDefaults(mask, current)) {
+        m_callback->ShowScreenMessage(GroupText(27728, u"The RAW defaults could not be saved"), 2.0);
+        return FALSE;
+    }
+    ResetToDefaults();
+    if (!m_enabled) {
+        SetEnabledState(1);
+        NotifyChanged(0);
+    }
+    UpdateAtDefaults();
+    return TRUE;
+}
+
+void CDevelopGroup::ClearCameraDefaults()
+{
+    if (!m_callback || !SupportsCameraDefaults())
+        return;
+    DevelopGroupMask mask;
+    GetParameterMask(mask);
+    RemoveGenericRawDefaults(mask);
+    UpdateAtDefaults();
+    NotifyChanged(0);
 }
 
 void CDevelopGroup::RevertToInitialSettings()
@@ -649,6 +707,7 @@ DevelopGroupPlan CurvesPlan()
     plan.name = u"Curves";
     plan.mask = [](DevelopGroupMask& m) { m.ToneCurves = 1; };
     plan.active = BlockActive<&CDevelopParams::ToneCurves>;
+    plan.cameraDefaults = true;
     plan.version = BlockVersion<&CDevelopParams::ToneCurves>;
     return plan;
 }
@@ -690,6 +749,12 @@ void CDevelopCurvesGroup::CreateGroup(QWidget* parent)
     m_curve = new CurveControl(this);
     m_curve->Create(u"CurveControl", RECT{kMargin, curveTop, kMargin + kCurveWidth, curveTop + kCurveHeight}, this,
                     27175);
+    m_curve->WindowProc(CCM_SETHISTOGRAM, 0, reinterpret_cast<LPARAM>(&m_shownHistogram));
+    m_curve->WindowProc(CCM_SETHISTOGRAMCHANNEL, 0, 3);
+    m_curve->WindowProc(CCM_SHOWHISTOGRAM, 0, 1);
+    const int markerTop = NextRow(16);
+    m_marker = new CHistogramMarker(this);
+    m_marker->Create(u"", RECT{kMargin, markerTop, kMargin + kCurveWidth, markerTop + 16}, this, 26608);
     // The levels of the shown curve: black point, gamma, white point.
     const int levelsTop = NextRow(24);
     m_black = new QSpinBox(this);
@@ -734,6 +799,45 @@ void CDevelopCurvesGroup::ShowLevels()
     m_black->setValue(black);
     m_white->setValue(std::clamp(curve.WhitePoint, black + 2, 255));
     m_gamma->setValue(std::isfinite(curve.Gamma) ? std::clamp(curve.Gamma, 0.1, 10.0) : 1.0);
+    ShowMarker();
+}
+
+void CDevelopCurvesGroup::ShowMarker()
+{
+    if (!m_marker || !m_black || !m_white || !m_gamma)
+        return;
+    m_marker->SetLevels(m_black->value(), m_white->value(), m_gamma->value());
+    m_marker->update();
+}
+
+void CDevelopCurvesGroup::OnMarker(UINT message, int mark, int value)
+{
+    if (!m_black || !m_white || !m_gamma)
+        return;
+    const int black = m_black->value(), white = m_white->value();
+    const double gamma = m_gamma->value();
+    if (message == kHistogramMarkerMoved) {
+        if (mark == CHistogramMarker::Low)
+            SetLevels(value, gamma, white);
+        else if (mark == CHistogramMarker::High)
+            SetLevels(black, gamma, value);
+        else if (mark == CHistogramMarker::Mid && m_marker)
+            // Two decimals, as the gamma box shows it.
+            SetLevels(black, QString::asprintf("%5.2f", std::clamp(m_marker->GetGamma(), 0.1, 10.0)).trimmed().toDouble(),
+                      white);
+    } else if (message == kHistogramMarkerDoubleClick) {
+        if (mark == CHistogramMarker::Low || mark == CHistogramMarker::High)
+            ApplyAutomaticLevels(mark == CHistogramMarker::Low, mark == CHistogramMarker::High);
+    } else if (message == kHistogramMarkerContextMenu) {
+        // A right click puts the mark back: black 0, white 255, gamma 1.
+        if (mark == CHistogramMarker::Low)
+            SetLevels(0, gamma, white);
+        else if (mark == CHistogramMarker::High)
+            SetLevels(black, gamma, 255);
+        else if (mark == CHistogramMarker::Mid)
+            SetLevels(black, 1.0, white);
+    }
+    ShowMarker();
 }
 
 void CDevelopCurvesGroup::SetLevels(int black, double gamma, int white)
@@ -752,6 +856,14 @@ void CDevelopCurvesGroup::SetLevels(int black, double gamma, int white)
 void CDevelopCurvesGroup::OnImageUnloaded()
 {
     m_histograms = HistogramSet();
+    ShowHistogram(nullptr);
+}
+
+void CDevelopCurvesGroup::ShowHistogram(const HistogramSet* histograms)
+{
+    m_shownHistogram = histograms ? *histograms : HistogramSet();
+    if (m_curve)
+        m_curve->update();
 }
 
 void CDevelopCurvesGroup::SetHistogram(const HistogramSet* histograms)
@@ -820,6 +932,7 @@ void CDevelopCurvesGroup::OnLevelsChanged()
     curve.BlackPoint = black;
     curve.WhitePoint = white;
     curve.Gamma = gamma;
+    ShowMarker();
     if (m_recordHistory)
         SetEnabledState(1);
     NotifyChanged(0);
@@ -830,6 +943,10 @@ void CDevelopCurvesGroup::ShowChannel()
     ShowLevels();
     if (!m_curve)
         return;
+    // Histogram codes: 0 red, 1 blue, 2 green, 3 all; the channels are RGB, red, green, blue.
+    static constexpr int kHistogramCodes[] = {3, 0, 2, 1};
+    m_curve->WindowProc(CCM_SETHISTOGRAMCHANNEL, 0, kHistogramCodes[m_channel & 3]);
+    m_curve->update();
     const DevelopChannelCurve& curve = Channel(m_channel);
     const int count = UsableCurveNodeCount(curve.NodeCount);
     if (count == 0) {
@@ -883,6 +1000,12 @@ LRESULT CDevelopCurvesGroup::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
 {
     if (message == CCN_CHANGED) {
         OnCurveChanged();
+        return 0;
+    }
+    if (message == kHistogramMarkerMoved || message == kHistogramMarkerDoubleClick ||
+        message == kHistogramMarkerContextMenu) {
+        const auto packed = static_cast<DWORD>(lParam);
+        OnMarker(message, LOWORD(packed), HIWORD(packed));
         return 0;
     }
     return CDevelopGroup::WindowProc(message, wParam, lParam);
@@ -990,6 +1113,18 @@ void CDevelopRotateGroup::CreateGroup(QWidget* parent)
     up->setGeometry(kMargin + 170, top, 36, 22);
     m_turnText = new QLabel(this);
     m_turnText->setGeometry(kMargin + 62, top, 66, 22);
+    m_straighten = new QToolButton(this);
+    m_straighten->setText(QStringLiteral("\u2220"));
+    m_straighten->setToolTip(QString::fromStdU16String(GroupText(26122, u"Draw a line on the picture that should be level")));
+    m_straighten->setCheckable(true);
+    m_straighten->setGeometry(kMargin + 210, top, 28, 22);
+    QObject::connect(m_straighten, &QToolButton::clicked, this, [this](bool on) {
+        if (on)
+            StartStraightenTool();
+        else if (m_callback)
+            m_callback->ReactivateTab();
+        OnToolChanged();
+    });
     QObject::connect(left, &QToolButton::clicked, this, [this] { TurnQuarter(false); });
     QObject::connect(right, &QToolButton::clicked, this, [this] { TurnQuarter(true); });
     QObject::connect(down, &QToolButton::clicked, this, [this] { StepStraighten(-1); });
@@ -1029,6 +1164,69 @@ void CDevelopRotateGroup::SetStraightenAngle(double angle)
     m_coarse = static_cast<int>(std::trunc(x)) / 5;
     m_fine = DevelopPosition(x - 5.0 * m_coarse, 10.0);
     UpdateTexts();
+}
+
+void CDevelopRotateGroup::StartStraightenTool()
+{
+    if (!m_callback)
+        return;
+    auto* tool = dynamic_cast<CRotateAngleTool*>(m_callback->SetViewTool(kStraightenToolKind));
+    if (tool) {
+        tool->Attach(this);
+        tool->SetEnabled(1);
+        tool->m_cursorKind = 2; // the cross
+    }
+    OnToolChanged();
+}
+
+void CDevelopRotateGroup::OnToolChanged()
+{
+    if (m_straighten)
+        m_straighten->setChecked(m_callback && dynamic_cast<CRotateAngleTool*>(m_callback->GetViewTool()));
+}
+
+void CDevelopRotateGroup::OnNotify(int code, void* data)
+{
+    if (!data)
+        return;
+    if (code == CGeometryCropTool::kWheel) {
+        // Tenths of a degree, carried into and out of the five-degree steps.
+        const int c = *static_cast<const int*>(data) + m_fine;
+        if (c >= 50) {
+            if (m_coarse >= 8)
+                return;
+            ++m_coarse;
+            m_fine = c - 50;
+        } else if (c <= -50) {
+            if (m_coarse <= -8)
+                return;
+            --m_coarse;
+            m_fine = c + 50;
+        } else {
+            m_fine = c;
+        }
+        UpdateTexts();
+        SetEnabledState(1);
+        NotifyChanged(0);
+    } else if (code == CRotateAngleTool::kAngle) {
+        // The drawn line becomes level, or plumb when it is nearer upright.
+        double x = GetStraightenAngle() - *static_cast<const double*>(data);
+        if (x > 45.0)
+            x -= 90.0;
+        else if (x < -45.0)
+            x += 90.0;
+        SetStraightenAngle(x);
+        SetEnabledState(1);
+        // The tool goes once its own click is over; the tab's tool comes back.
+        QTimer::singleShot(0, this, [this] {
+            if (m_callback)
+                m_callback->ReactivateTab();
+            OnToolChanged();
+            NotifyChanged(0);
+            if (m_callback)
+                m_callback->OnSettingsChanged(1);
+        });
+    }
 }
 
 void CDevelopRotateGroup::TurnQuarter(bool clockwise)
@@ -1228,7 +1426,8 @@ DevelopGroupPlan ExposurePlan()
              ORQUIL_WHOLE(27289, u"Contrast", -100, 100, Exposure.Contrast),
              ORQUIL_WHOLE(27295, u"Saturation", -100, 100, Exposure.Saturation),
              ORQUIL_WHOLE(27382, u"Vibrance", -100, 100, Exposure.Vibrance),
-             ORQUIL_FRACTION(27383, u"Clarity", -100, 100, Exposure.ClarityStrength)}};
+             ORQUIL_FRACTION(27383, u"Clarity", -100, 100, Exposure.ClarityStrength)},
+            true};
 }
 
 DevelopGroupPlan WhiteBalancePlan()
@@ -1303,7 +1502,9 @@ DevelopGroupPlan SharpeningPlan()
              ORQUIL_WHOLE(27641, u"Radius", 1, 10, Sharpening.Radius),
              ORQUIL_WHOLE(27642, u"Threshold", 0, 100, Sharpening.Threshold),
              ORQUIL_WHOLE(27646, u"Detail", 0, 100, Sharpening.Detail),
-             ORQUIL_WHOLE(27647, u"Masking", 0, 100, Sharpening.MaskAmount)}};
+             ORQUIL_WHOLE(27647, u"Masking", 0, 100, Sharpening.MaskAmount)},
+            true,
+            {27647}};
 }
 
 DevelopGroupPlan NoisePlan()
@@ -1314,7 +1515,9 @@ DevelopGroupPlan NoisePlan()
             NoiseVersion,
             {ORQUIL_FRACTION(27650, u"Luminance", 0, 100, NoiseReduction.Luma),
              ORQUIL_FRACTION(27651, u"Luminance strength", 0, 100, NoiseReduction.LumaStrength),
-             ORQUIL_FRACTION(27652, u"Colour", 0, 100, NoiseReduction.Color)}};
+             ORQUIL_FRACTION(27652, u"Colour", 0, 100, NoiseReduction.Color)},
+            true,
+            {27650, 27651, 27652}};
 }
 
 DevelopGroupPlan AberrationPlan()

@@ -9,6 +9,7 @@
 
 #include "develop/page/DevelopScopeMenu.h"
 #include "develop/page/IDevelopCallback.h"
+#include "edit/CSubject.h"
 #include "imaging/CDevelopParams.h"
 #include "imaging/HistogramSet.h"
 #include "platform/widgets/CWnd.h"
@@ -17,6 +18,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +45,10 @@ struct DevelopGroupPlan {
     std::int32_t& (*active)(CDevelopParams&) = nullptr;
     std::int32_t& (*version)(CDevelopParams&) = nullptr;
     std::vector<DevelopSliderPlan> sliders;
+    /// The group menu saves and clears its settings as the RAW defaults.
+    bool cameraDefaults = false;
+    /// Sliders whose Alt held shows what they act on (the sharpening mask, the noise).
+    std::vector<int> altProbes;
 };
 
 /// The on/off switch and the version of the settings block a group edits, for its plan.
@@ -114,11 +120,20 @@ public:
     void SetRecordHistory(BOOL on) { m_recordHistory = on; }
     BOOL GetRecordHistory() const { return m_recordHistory; }
     /// The header switch: nothing when unchanged, else a change.
-    void SetEnabled(BOOL on);
+    /// The header switch.
+    virtual void SetEnabled(BOOL on);
     void SetEnabledState(int on);
     int GetEnabled() const { return m_enabled; }
     BOOL IsRawImage() const { return m_callback && m_callback->IsRawImage(); }
     void ResetToDefaults();
+    /// Alt held with the focus on one of these sliders (its edit or spin included), when it is
+    /// a probe slider of the group.
+    bool IsAltProbeActive(std::initializer_list<int> ids) const;
+    /// Groups whose settings can be the defaults of RAW pictures.
+    BOOL SupportsCameraDefaults() const { return m_plan.cameraDefaults ? TRUE : FALSE; }
+    /// The group's settings become the RAW defaults; the group is then at its defaults.
+    BOOL SaveCameraDefaults();
+    void ClearCameraDefaults();
     void RevertToInitialSettings();
     /// Asks the page whether the group's settings are at their defaults; the reset button follows.
     void UpdateAtDefaults();
@@ -247,6 +262,12 @@ public:
     void OnImageUnloaded() override;
     /// The histograms of the picture the automatic levels read; null forgets them.
     void SetHistogram(const HistogramSet* histograms);
+    /// The picture's histogram drawn behind the curve in the shown channel's colour; null
+    /// draws none.
+    void ShowHistogram(const HistogramSet* histograms);
+    const HistogramSet& GetShownHistogram() const { return m_shownHistogram; }
+    /// The marks of black point, gamma and white point under the curve.
+    class CHistogramMarker* GetMarker() const { return m_marker; }
     /// The black and/or white point where a ten-thousandth of the pixels lie beyond it (the composite
     /// curve of a colour picture: the outermost of the three colours); false without histograms.
     bool ApplyAutomaticLevels(bool black, bool white);
@@ -263,6 +284,10 @@ private:
     void ShowChannel();
     void ShowLevels();
     void OnLevelsChanged();
+    void ShowMarker();
+    void OnMarker(UINT message, int mark, int value);
+    class CHistogramMarker* m_marker = nullptr;
+    HistogramSet m_shownHistogram;
     class QSpinBox* m_black = nullptr;
     class QSpinBox* m_white = nullptr;
     class QDoubleSpinBox* m_gamma = nullptr;
@@ -279,9 +304,10 @@ int UsableCurveNodeCount(int count);
 
 /// The rotate group: quarter turns both ways and a straighten angle of whole five-degree steps
 /// and a fine slider in tenths.
-class CDevelopRotateGroup : public CDevelopGroup {
+class CDevelopRotateGroup : public CDevelopGroup, public IObserver {
 public:
     static constexpr int kFineSlider = 27337;
+    static constexpr int kStraightenToolKind = 6;
     explicit CDevelopRotateGroup(QWidget* parent = nullptr);
     void CreateGroup(QWidget* parent) override;
     void GetParameters(CDevelopParams& out) override;
@@ -299,12 +325,20 @@ public:
     int GetFine() const { return m_fine; }
     /// The fine slider's caption for an angle (string 26155 at 0).
     static std::u16string AngleText(double angle);
+    /// The straightening tool: a line drawn on the picture becomes level (or plumb).
+    void StartStraightenTool();
+    class QToolButton* GetStraightenButton() const { return m_straighten; }
+    /// The wheel over the crop frame (tenths of a degree a notch) and the straightening line.
+    void OnNotify(int code, void* data) override;
+    /// The straightening tool is the view's tool: its button shows pushed.
+    void OnToolChanged();
 
 protected:
     void OnSliderChanged(int id) override;
 
 private:
     void UpdateTexts();
+    class QToolButton* m_straighten = nullptr;
     int m_quarter = 0;
     int m_coarse = 0;
     int m_fine = 0;
@@ -340,10 +374,13 @@ private:
 
 /// The crop group: the crop kept to a named or custom aspect ratio (or free), placed as the
 /// largest rectangle of that ratio inside what the geometry corrections leave.
-class CDevelopCropGroup : public CDevelopGroup {
+class CGeometryCropTool;
+
+class CDevelopCropGroup : public CDevelopGroup, public IObserver {
 public:
     /// Asks for a custom ratio; false when the user cancels.
     using RatioPrompt = std::function<bool(QWidget* parent, int& width, int& height)>;
+    static constexpr int kCropToolKind = 10;
 
     explicit CDevelopCropGroup(QWidget* parent = nullptr);
     void CreateGroup(QWidget* parent) override;
@@ -362,9 +399,37 @@ public:
     int GetDen() const { return m_den; }
     void SetRatioPrompt(RatioPrompt prompt) { m_prompt = std::move(prompt); }
 
+    // The crop frame on the picture (the Geometry tab's view tool).
+    /// The frame on the view, or off (another tool is left alone). Answers the tool, or null.
+    CGeometryCropTool* ActivateTool(bool on);
+    void SetEnabled(BOOL on) override;
+    /// The crop tool when it is the view's tool.
+    CGeometryCropTool* Tool() const;
+    /// The frame's reports: a crop moved or sized by hand, a double click.
+    void OnNotify(int code, void* data) override;
+    /// True while the crop is the largest one of its ratio, placed by the page.
+    bool IsAutomatic() const { return m_automatic; }
+    /// Back to the automatic crop.
+    void ApplyAutomaticCrop();
+    /// The frame follows the settings: the picture's size after the corrections, the area they
+    /// leave valid, the ratio and the crop.
+    void RefreshTool() { PushToTool(); }
+    QToolButton* GetAutomaticButton() const { return m_auto; }
+    /// Where a double click on the frame goes: the first tab.
+    std::function<void()> onFrameDoubleClicked;
+
 private:
     void FillList();
     void Changed();
+    /// The picture's size after its quarter turns, the frame's pixels.
+    SIZE OrientedSize() const;
+    /// The ratio the frame keeps, width over height in pixels; 0 free.
+    double FrameRatio() const;
+    void PushToTool();
+    void UpdateAutoButton();
+    QToolButton* m_auto = nullptr;
+    bool m_automatic = true;
+    double m_rect[4] = {0.0, 0.0, 1.0, 1.0};
     std::unique_ptr<class CropRatioList> m_ratios;
     class QComboBox* m_list = nullptr;
     QCheckBox* m_constrain = nullptr;

@@ -10,6 +10,7 @@
 #include "develop/page/CDevelopSpotHealGroup.h"
 #include "develop/CDevelopBrushSelectionDlg.h"
 #include "edit/viewtools/CMultiEditViewTool.h"
+#include "edit/viewtools/CRotateAngleTool.h"
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
 #include "develop/page/CDevelopAdvancedColorGroup.h"
 #include "develop/page/CDevelopGroup.h"
@@ -39,11 +40,13 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -144,6 +147,35 @@ private:
     bool m_lit = false;
 };
 
+/// The small pictures of the panel and clipping buttons.
+enum class PanelIcon { Histogram, Clipping, Preview };
+
+QIcon MakePanelIcon(PanelIcon which)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    switch (which) {
+    case PanelIcon::Histogram: {
+        static constexpr int kBars[] = {4, 9, 13, 8, 11, 5};
+        for (int i = 0; i < 6; ++i)
+            painter.fillRect(QRect(1 + i * 2 + i / 2, 15 - kBars[i], 2, kBars[i]), QColor(120, 120, 120));
+        break;
+    }
+    case PanelIcon::Clipping:
+        // The two warning colours clipped pixels show in.
+        painter.fillRect(QRect(1, 1, 14, 7), QColor(255, 0, 0));
+        painter.fillRect(QRect(1, 8, 14, 7), QColor(0, 255, 0));
+        break;
+    case PanelIcon::Preview:
+        painter.setPen(QPen(QColor(120, 120, 120), 1));
+        painter.drawRect(QRect(1, 2, 13, 11));
+        painter.fillRect(QRect(4, 5, 7, 5), QColor(120, 120, 120));
+        break;
+    }
+    return QIcon(pixmap);
+}
+
 /// A menu text shows "&" as itself, not as a mnemonic.
 QString MenuText(const std::u16string& name)
 {
@@ -189,6 +221,31 @@ CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
         // group above the column.
         auto* modes = new QHBoxLayout;
         modes->setContentsMargins(4, 0, 4, 0);
+        CRegistrySettings key;
+        const bool stored = key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey) == ERROR_SUCCESS;
+        auto checkButton = [this, modes](PanelIcon icon, const QString& tip, bool on) {
+            auto* button = new QToolButton(this);
+            button->setIcon(MakePanelIcon(icon));
+            button->setToolTip(tip);
+            button->setCheckable(true);
+            button->setChecked(on);
+            button->setAutoRaise(true);
+            button->setFixedSize(20, 20);
+            modes->addWidget(button);
+            return button;
+        };
+        if (index == 0) {
+            m_panelButton = checkButton(PanelIcon::Histogram, DevelopQText(27063, u"Show the histogram"),
+                                        !stored || key.ReadInt(u"ShowHistogram", 1) != 0);
+            m_clippingButton = checkButton(PanelIcon::Clipping, DevelopQText(26729, u"Show clipped pixels (hold E to swap)"),
+                                           stored && key.ReadInt(u"ShowClipping", 0) != 0);
+            m_savedClipping = m_clippingButton->isChecked();
+            QObject::connect(m_clippingButton, &QToolButton::clicked, this, [this](bool on) { SetClippingShown(on); });
+        } else {
+            m_panelButton = checkButton(PanelIcon::Preview, DevelopQText(26603, u"Preview"),
+                                        !stored || key.ReadInt(u"ShowPreview", 1) != 0);
+        }
+        QObject::connect(m_panelButton, &QToolButton::clicked, this, [this](bool on) { SetPanelShown(on); });
         modes->addStretch(1);
         const int category = index == 0 ? CDevelopSAGroup::kTuneCategory : CDevelopSAGroup::kDetailCategory;
         const struct {
@@ -226,6 +283,17 @@ CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
     m_groups = MakeDevelopGroups(index, m_pane);
     for (CDevelopGroup* group : m_groups) {
         group->SetDevelopCallback(callback);
+        if (m_panelButton && !m_panel &&
+            (dynamic_cast<CDevelopHistogramGroup*>(group) || dynamic_cast<CDevelopPreviewGroup*>(group))) {
+            // The histogram and the 1:1 preview stay above the column, not a section of it.
+            m_panel = group;
+            group->setParent(this);
+            group->CreateGroup(this);
+            group->setFixedSize(group->size());
+            layout->insertWidget(layout->indexOf(m_pane), group, 0, Qt::AlignHCenter);
+            group->setVisible(m_panelButton->isChecked());
+            continue;
+        }
         group->CreateGroup(m_pane);
         const int section = m_pane->AddGroup(QString::fromStdU16String(group->GetGroupName()));
         m_pane->SetGroupWindow(section, group, group->height());
@@ -252,6 +320,69 @@ CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
         return true;
     };
     LoadExpandStates();
+}
+
+CDevelopTab::~CDevelopTab()
+{
+    if (!m_panelButton)
+        return;
+    CRegistrySettings key;
+    key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
+    if (m_index == 0) {
+        key.WriteInt(u"ShowHistogram", m_panelButton->isChecked() ? 1 : 0);
+        // The user's state: E held at the end does not change it.
+        key.WriteInt(u"ShowClipping", m_savedClipping ? 1 : 0);
+    } else {
+        key.WriteInt(u"ShowPreview", m_panelButton->isChecked() ? 1 : 0);
+    }
+    static constexpr const char16_t* kModeValues[] = {u"BrushingEnabled", u"GradientEnabled", u"RadialGradientEnabled"};
+    for (int k = 0; k < 3; ++k)
+        if (const QToolButton* button = m_modeButtons[static_cast<std::size_t>(k)])
+            key.WriteInt(kModeValues[k], button->isChecked() ? 1 : 0);
+}
+
+bool CDevelopTab::IsPanelShown() const
+{
+    return m_panelButton && m_panelButton->isChecked();
+}
+
+void CDevelopTab::SetPanelShown(bool shown)
+{
+    if (!m_panelButton)
+        return;
+    m_panelButton->setChecked(shown);
+    if (m_panel)
+        m_panel->setVisible(shown);
+    // The 1:1 preview is rendered only while it shows, and its box is on the picture with it.
+    if (auto* preview = dynamic_cast<CDevelopPreviewGroup*>(m_panel))
+        preview->ActivateTool(shown && isVisible() && GetSelectiveAdjustmentMode() == 0);
+    if (m_index == 1 && m_callback)
+        m_callback->OnSettingsChanged(1);
+}
+
+bool CDevelopTab::IsClippingShown() const
+{
+    return m_clippingButton && m_clippingButton->isChecked();
+}
+
+void CDevelopTab::SetClippingShown(bool shown)
+{
+    if (!m_clippingButton)
+        return;
+    m_clippingButton->setChecked(shown);
+    m_savedClipping = shown;
+    if (m_callback)
+        m_callback->OnSettingsChanged(1);
+}
+
+bool CDevelopTab::OnKey(int key, bool down)
+{
+    if (key != Qt::Key_E || !m_clippingButton)
+        return false;
+    m_clippingButton->setChecked(down != m_savedClipping);
+    if (m_callback)
+        m_callback->OnSettingsChanged(1);
+    return true;
 }
 
 std::u16string CDevelopTab::TabName(int index)
@@ -439,6 +570,9 @@ void CDevelopTab::OnImageLoaded()
 {
     for (CDevelopGroup* group : m_groups)
         group->OnImageLoaded();
+    // A grey picture has no colours to clip apart.
+    if (m_clippingButton && m_callback)
+        m_clippingButton->setVisible(!m_callback->IsGrayscaleImage());
     for (CDevelopSAGroup* group : m_selective)
         if (group)
             group->OnImageLoaded();
@@ -473,7 +607,7 @@ void CDevelopTab::RebuildStack(const CDevelopParams& settings, bool always)
         return;
     std::vector<CDevelopGroup*> held;
     for (CDevelopGroup* group : m_groups)
-        if (StackHolds(group, settings))
+        if (group != m_panel && StackHolds(group, settings))
             held.push_back(group);
     if (!always && held == m_stacked)
         return;
@@ -482,7 +616,8 @@ void CDevelopTab::RebuildStack(const CDevelopParams& settings, bool always)
         SaveExpandStates();
     m_pane->RemoveAllGroups();
     for (CDevelopGroup* group : m_groups)
-        group->hide();
+        if (group != m_panel)
+            group->hide();
     for (CDevelopGroup* group : held) {
         const int section = m_pane->AddGroup(QString::fromStdU16String(group->GetGroupName()));
         m_pane->SetGroupWindow(section, group, group->height());
@@ -582,6 +717,8 @@ CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker)
             for (int kind = CDevelopSAGroup::kBrushes; kind <= CDevelopSAGroup::kRadialGradients; ++kind)
                 if (CDevelopSAGroup* group = t->GetSelectiveGroup(kind))
                     group->SetHost(masks);
+    if (CDevelopCropGroup* crop = CropGroup())
+        crop->onFrameDoubleClicked = [this] { SwitchToTab(kTune); };
     m_masks->SetNotifying(true);
     GetDevelopPageList().Add(this);
     if (QApplication::instance())
@@ -719,8 +856,63 @@ void CDevelopPage::SwitchToTab(int index)
         for (CDevelopGroup* group : repair->GetGroups())
             if (auto* redEye = dynamic_cast<CDevelopRedEyeGroup*>(group))
                 redEye->ActivateTool(index == kRepair);
+    // The crop frame is on the picture while the Geometry tab shows.
+    ShowGeometryTools(index == kGeometry);
+    // The detail preview's box lives on the view while the Detail tab shows it.
+    if (CDevelopPreviewGroup* preview = DetailPreviewGroup())
+        preview->ActivateTool(index == kDetail && m_tabs[kDetail]->GetSelectiveAdjustmentMode() == 0);
     if (m_host)
         m_host->RequestPreview();
+}
+
+void CDevelopPage::ShowGeometryTools(bool on)
+{
+    auto* rotate = m_tabs[kGeometry] ? dynamic_cast<CDevelopRotateGroup*>(m_tabs[kGeometry]->FindGroup(u"Rotate")) : nullptr;
+    // The straightening line passes: it never outlives the tab.
+    if (dynamic_cast<CRotateAngleTool*>(GetViewTool()))
+        ClearViewTool();
+    if (CDevelopCropGroup* crop = CropGroup())
+        if (CEditViewTool* tool = crop->ActivateTool(on); tool && rotate) {
+            // The wheel over the frame straightens.
+            tool->Detach(rotate);
+            tool->Attach(rotate);
+        }
+    if (rotate)
+        rotate->OnToolChanged();
+}
+
+void CDevelopPage::ReactivateTab()
+{
+    if (m_activeTab == kGeometry)
+        ShowGeometryTools(true);
+}
+
+void CDevelopPage::SetDetailProbes(DevelopRequest& request) const
+{
+    request.forceSharpening = request.forceNoiseReduction1 = request.forceNoiseReduction2 = 0;
+    if (m_activeTab != kDetail || !m_tabs[kDetail])
+        return;
+    // Alt held on the sharpening mask or a noise slider shows what that slider acts on.
+    if (const CDevelopGroup* sharpening = m_tabs[kDetail]->FindGroup(u"Sharpening"))
+        request.forceSharpening = sharpening->IsAltProbeActive({27647}) ? 1 : 0;
+    if (const CDevelopGroup* noise = m_tabs[kDetail]->FindGroup(u"Noise Reduction")) {
+        request.forceNoiseReduction1 = noise->IsAltProbeActive({27650, 27651}) ? 1 : 0;
+        request.forceNoiseReduction2 = noise->IsAltProbeActive({27652}) ? 1 : 0;
+    }
+}
+
+CDevelopCropGroup* CDevelopPage::CropGroup() const
+{
+    if (CDevelopTab* geometry = m_tabs[kGeometry])
+        for (CDevelopGroup* group : geometry->GetGroups())
+            if (auto* crop = dynamic_cast<CDevelopCropGroup*>(group))
+                return crop;
+    return nullptr;
+}
+
+CDevelopPreviewGroup* CDevelopPage::DetailPreviewGroup() const
+{
+    return m_tabs[kDetail] ? dynamic_cast<CDevelopPreviewGroup*>(m_tabs[kDetail]->GetPanel()) : nullptr;
 }
 
 void CDevelopPage::StartingTargetedAdjustment(const void* starting)
@@ -758,6 +950,9 @@ void CDevelopPage::ReleaseViewTool()
         for (CDevelopGroup* group : repair->GetGroups())
             if (auto* redEye = dynamic_cast<CDevelopRedEyeGroup*>(group))
                 redEye->ActivateTool(false);
+    if (CDevelopPreviewGroup* preview = DetailPreviewGroup())
+        preview->ActivateTool(false);
+    ShowGeometryTools(false);
 }
 
 void CDevelopPage::ExpandAll()
@@ -913,6 +1108,10 @@ void CDevelopPage::SetActiveMask(const DevelopMaskKey& key, BOOL on, CSelectiveA
         m_masks->SetRepairBrush(false, 0, nullptr);
     }
     m_masks->SetActive(key, on != FALSE, tool);
+    // Mask painting over on the Detail tab: the preview's box comes back.
+    if (!on && m_activeTab == kDetail && m_tabs[kDetail] && m_tabs[kDetail]->GetSelectiveAdjustmentMode() == 0)
+        if (CDevelopPreviewGroup* preview = DetailPreviewGroup())
+            preview->ActivateTool(true);
 }
 
 void CDevelopPage::SetRepairBrushTool(BOOL on, int mode, CDevelopGroup* owner, IObserver* observer)
@@ -1100,6 +1299,9 @@ void CDevelopPage::OnImageLoaded()
     for (CDevelopTab* tab : m_tabs)
         if (tab)
             tab->OnImageLoaded();
+    if (m_activeTab == kDetail && m_tabs[kDetail]->GetSelectiveAdjustmentMode() == 0)
+        if (CDevelopPreviewGroup* preview = DetailPreviewGroup())
+            preview->ActivateTool(true);
     if (IsRawImage() && m_rawInfoPresent)
         PatchRawDefaults();
     UpdateHistoryButtons();
@@ -1186,8 +1388,19 @@ void CDevelopPage::OnSettingsChanged(int reason)
         UpdateTabStates(FALSE);
         return;
     }
+    // A crop set by hand turns with the picture's quarter turns.
+    if (!m_current.Crop.Automatic && AdjustCropForRotation(m_previous, m_current, GetFullImageSize(), m_template))
+        if (CDevelopCropGroup* crop = CropGroup()) {
+            DevelopGroupMask mask;
+            mask.Crop = 1;
+            crop->SetParameters(m_current, &mask);
+        }
     m_previous = m_current;
     UpdateTabStates(FALSE);
+    // The crop frame follows the corrections and the turns.
+    if (m_activeTab == kGeometry)
+        if (CDevelopCropGroup* crop = CropGroup(); crop && crop->Tool())
+            crop->RefreshTool();
     if (reason != -1) {
         if (m_host)
             m_host->RequestPreview();
@@ -1574,6 +1787,15 @@ bool CDevelopPage::TakeDevelopKey(const QKeyEvent& key)
                                                                         : CDevelopSAGroup::kRadialGradients);
         return true;
     }
+    case Qt::Key_E: {
+        // Held on the Tune tab: the clipping display swapped until released.
+        CDevelopTab* tab = m_activeTab >= 0 && m_activeTab < 4 ? m_tabs[static_cast<std::size_t>(m_activeTab)] : nullptr;
+        if (!tab || !tab->GetClippingButton())
+            return false;
+        if (!key.isAutoRepeat())
+            tab->OnKey(Qt::Key_E, press);
+        return true;
+    }
     case Qt::Key_S:
         // The selected entry's mask shows over the preview while S is held, as while the
         // controls' show-mask button is.
@@ -1685,6 +1907,10 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     m_proof.GetDevelopSettings(proofSettings);
     if (!proofSettings.IsSameDevelop(settings))
         m_proof.DropResult();
+    // With the crop frame on it the picture shows whole: the frame marks the crop.
+    if (m_activeTab == kGeometry)
+        if (CDevelopCropGroup* crop = CropGroup(); crop && crop->Tool())
+            settings.Crop.Active = 0;
 
     DevelopRequest request = m_template;
     request.mode = 0;
@@ -1708,6 +1934,9 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     request.lightingRefresh = processor && !processor->GetLightStatistics(nullptr, nullptr) ? 1 : 0;
     // The Tune tab's histograms come from the tuning pass itself.
     request.wantHistograms = m_activeTab == kTune ? 1 : 0;
+    // The Tune tab's clipping display marks clipped pixels in the preview, never in the proof.
+    request.tuneOption = m_activeTab == kTune && m_tabs[kTune] && m_tabs[kTune]->IsClippingShown() ? 1 : 0;
+    SetDetailProbes(request);
     if (auto* tuning = dynamic_cast<CDevelopProcessor*>(m_renderProcessor.get()))
         tuning->ResetHistograms();
     m_rendering = 1;
@@ -1739,12 +1968,16 @@ bool CDevelopPage::ShowTunedHistograms()
     auto* processor = dynamic_cast<CDevelopProcessor*>(m_renderProcessor.get());
     if (!processor || !processor->GetHistograms(1).HasData() || !m_tabs[kTune])
         return false;
-    for (CDevelopGroup* candidate : m_tabs[kTune]->GetGroups())
+    for (CDevelopGroup* candidate : m_tabs[kTune]->GetGroups()) {
         if (auto* histogram = dynamic_cast<CDevelopHistogramGroup*>(candidate)) {
             histogram->SetHistogram(&processor->GetHistograms(1));
             // The figures are the shares at the top and at the bottom level.
             histogram->ShowClipping(processor->GetHistogramFigure(1), processor->GetHistogramFigure(0));
         }
+        // Behind the curves, the levels the pass met before its curves.
+        if (auto* curves = dynamic_cast<CDevelopCurvesGroup*>(candidate))
+            curves->ShowHistogram(processor->GetHistograms(0).HasData() ? &processor->GetHistograms(0) : nullptr);
+    }
     return true;
 }
 
@@ -1831,13 +2064,10 @@ void CDevelopPage::PlaceAutomaticCrop(CDevelopParams& settings, SIZE imageSize) 
 
 void CDevelopPage::UpdateDetailPreview()
 {
-    CDevelopPreviewGroup* group = nullptr;
-    if (m_tabs[kDetail])
-        for (CDevelopGroup* candidate : m_tabs[kDetail]->GetGroups())
-            if (auto* preview = dynamic_cast<CDevelopPreviewGroup*>(candidate))
-                group = preview;
-    if (!group || !m_host)
+    CDevelopPreviewGroup* group = DetailPreviewGroup();
+    if (!group || !m_host || !m_tabs[kDetail]->IsPanelShown())
         return;
+    group->RefreshTool();
     RECT region{};
     if (!group->GetPreviewRect(GetDevelopedImageSize(), region))
         return;
@@ -1853,6 +2083,7 @@ void CDevelopPage::UpdateDetailPreview()
     request.viewSource = request.fullSource;
     request.demosaicInput = mosaic ? 1 : 0;
     request.convertTo8Bit = 1;
+    SetDetailProbes(request);
     if (!request.fullSource.IsValid())
         return;
     CDevelopParams settings(0);

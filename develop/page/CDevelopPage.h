@@ -75,6 +75,7 @@ public:
 class CDevelopTab : public QWidget {
 public:
     CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent);
+    ~CDevelopTab() override;
     int GetIndex() const { return m_index; }
     static std::u16string TabName(int index);
     void GetParameters(CDevelopParams& out);
@@ -119,12 +120,32 @@ public:
     void SetModeIndicator(int kind, bool lit);
     bool IsModeIndicatorLit(int kind) const;
 
+    // The panel above the column: the Tune tab's histogram, the Detail tab's 1:1 preview; null
+    // on the other tabs. Its button shows or hides it.
+    CDevelopGroup* GetPanel() const { return m_panel; }
+    QToolButton* GetPanelButton() const { return m_panelButton; }
+    bool IsPanelShown() const;
+    /// As the panel button: the Detail tab renders its preview again when shown.
+    void SetPanelShown(bool shown);
+    /// The Tune tab's clipping display: previews mark clipped pixels while it is on.
+    QToolButton* GetClippingButton() const { return m_clippingButton; }
+    bool IsClippingShown() const;
+    /// As the clipping button: the user's state, kept in "ShowClipping".
+    void SetClippingShown(bool shown);
+    /// A key of the tab: E held on the Tune tab swaps the clipping display, its release
+    /// brings the user's state back. True when taken.
+    bool OnKey(int key, bool down);
+
 private:
     int SectionOf(const CDevelopGroup* group) const;
     void ShowSelectiveGroups();
     std::array<QToolButton*, 3> m_modeButtons{};
     std::array<QWidget*, 3> m_indicators{};
     std::array<class CDevelopSAGroup*, 3> m_selective{};
+    CDevelopGroup* m_panel = nullptr;
+    QToolButton* m_panelButton = nullptr;
+    QToolButton* m_clippingButton = nullptr;
+    bool m_savedClipping = false;
     int m_index;
     IDevelopCallback* m_callback;
     DevelopScopeMenu m_menu;
@@ -276,6 +297,16 @@ public:
     void StartingTargetedAdjustment(const void* group) override;
     /// The Detail tab's preview region rendered at full resolution with the current settings.
     void UpdateDetailPreview() override;
+    /// The Detail tab's 1:1 preview; null before the tab is built.
+    class CDevelopPreviewGroup* DetailPreviewGroup() const;
+    /// The Geometry tab's crop group.
+    class CDevelopCropGroup* CropGroup() const;
+    /// The crop frame on the view (with the rotate group hearing its wheel), or off; a
+    /// straightening line in progress ends either way.
+    void ShowGeometryTools(bool on);
+    void ReactivateTab() override;
+    /// The Detail tab's Alt probes into a render's request.
+    void SetDetailProbes(DevelopRequest& request) const;
     void ClearViewTool() override
     {
         if (m_host)

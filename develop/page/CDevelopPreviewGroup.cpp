@@ -3,6 +3,7 @@
 #include "develop/page/CDevelopPreviewGroup.h"
 
 #include "develop/page/DevelopTexts.h"
+#include "edit/viewtools/CSetPreviewLocationTool.h"
 #include "imaging/CDIB.h"
 #include "platform/gdi/CDC.h"
 
@@ -124,6 +125,58 @@ void CDevelopPreviewGroup::MoveBy(QPoint delta)
     // The picture follows the pointer: the region moves the other way.
     m_centreX = std::clamp(m_centreX - static_cast<double>(delta.x()) / developed.cx, 0.0, 1.0);
     m_centreY = std::clamp(m_centreY - static_cast<double>(delta.y()) / developed.cy, 0.0, 1.0);
+    // The box on the picture follows; its report renders the region.
+    if (CSetPreviewLocationTool* tool = Tool()) {
+        tool->SetCenter(m_centreX, m_centreY);
+        return;
+    }
+    if (m_callback)
+        m_callback->UpdateDetailPreview();
+}
+
+CSetPreviewLocationTool* CDevelopPreviewGroup::Tool() const
+{
+    return m_callback ? dynamic_cast<CSetPreviewLocationTool*>(m_callback->GetViewTool()) : nullptr;
+}
+
+CSetPreviewLocationTool* CDevelopPreviewGroup::ActivateTool(bool on)
+{
+    if (!m_callback)
+        return nullptr;
+    CSetPreviewLocationTool* current = Tool();
+    const bool wanted = on && isVisible();
+    if (wanted == (current != nullptr))
+        return current;
+    if (!wanted) {
+        current->Detach(this);
+        m_callback->ClearViewTool();
+        return nullptr;
+    }
+    auto* tool = dynamic_cast<CSetPreviewLocationTool*>(m_callback->SetViewTool(kLocationToolKind));
+    if (!tool)
+        return nullptr;
+    tool->Attach(this);
+    tool->SetBoxSize(CDevelopPreviewView::kWidth - 2, CDevelopPreviewView::kHeight - 2);
+    tool->fullSize = m_callback->GetDevelopedImageSize();
+    // Reports the centre, which renders the region.
+    tool->SetCenter(m_centreX, m_centreY);
+    return tool;
+}
+
+void CDevelopPreviewGroup::RefreshTool()
+{
+    // The box is drawn from it with the next picture the view shows.
+    if (CSetPreviewLocationTool* tool = Tool(); tool && m_callback)
+        tool->fullSize = m_callback->GetDevelopedImageSize();
+}
+
+void CDevelopPreviewGroup::OnNotify(int code, void* data)
+{
+    if (code != CSetPreviewLocationTool::kCentreMoved || !data)
+        return;
+    const auto* centre = static_cast<const double*>(data);
+    m_centreX = std::clamp(centre[0], 0.0, 1.0);
+    m_centreY = std::clamp(centre[1], 0.0, 1.0);
     if (m_callback)
         m_callback->UpdateDetailPreview();
 }
@@ -131,10 +184,15 @@ void CDevelopPreviewGroup::MoveBy(QPoint delta)
 void CDevelopPreviewGroup::OnImageLoaded()
 {
     m_centreX = m_centreY = 0.5;
+    if (CSetPreviewLocationTool* tool = Tool())
+        tool->ResetCenter();
 }
 
 void CDevelopPreviewGroup::OnImageUnloaded()
 {
+    if (CSetPreviewLocationTool* tool = Tool())
+        tool->ResetCenter();
+    ActivateTool(false);
     m_centreX = m_centreY = 0.5;
     SetDetailImage(CDIBPtr());
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The detail preview of the Detail tab: one region of the developed picture at full resolution,
 // so that sharpening and noise reduction can be judged; the region is moved by dragging inside
-// the preview.
+// the preview or, with the location tool, as a box on the picture.
 
 #include "develop/page/CDevelopGroup.h"
+#include "edit/CSubject.h"
 #include "imaging/CDIBPtr.h"
 
 #include <QImage>
@@ -32,8 +33,11 @@ private:
     bool m_dragging = false;
 };
 
-class CDevelopPreviewGroup : public CDevelopGroup {
+class CSetPreviewLocationTool;
+
+class CDevelopPreviewGroup : public CDevelopGroup, public IObserver {
 public:
+    static constexpr int kLocationToolKind = 12;
     explicit CDevelopPreviewGroup(QWidget* parent = nullptr);
     void CreateGroup(QWidget* parent) override;
     void GetParameters(CDevelopParams&) override {}
@@ -56,6 +60,15 @@ public:
     double GetCentreX() const { return m_centreX; }
     double GetCentreY() const { return m_centreY; }
     CDevelopPreviewView* GetView() const { return m_view; }
+    /// The location tool on the view while the group shows and on is true; taken off otherwise
+    /// (another tool is left alone). Answers the tool on the view, or null.
+    CSetPreviewLocationTool* ActivateTool(bool on);
+    /// The location tool when it is the view's tool.
+    CSetPreviewLocationTool* Tool() const;
+    /// The tool learns the developed picture's size again (after a render).
+    void RefreshTool();
+    /// The tool's box moved (code 21): the region follows.
+    void OnNotify(int code, void* data) override;
 
 private:
     CDevelopPreviewView* m_view = nullptr;

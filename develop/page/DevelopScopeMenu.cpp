@@ -62,6 +62,11 @@ std::unique_ptr<QMenu> DevelopScopeMenu::Build()
     add(kResetCommand, DevelopQText(27714, u"&Reset to Defaults"));
     add(kPreviousCommand, DevelopQText(27715, u"Apply &Previous Settings"))
         ->setEnabled(m_callback && m_callback->HasPreviousSettings());
+    if (m_scope.offersCameraDefaults && m_scope.offersCameraDefaults() && m_callback && m_callback->IsRawImage()) {
+        menu->addSeparator();
+        add(kSaveCameraDefaultsCommand, DevelopQText(27729, u"Save as RAW &Default"));
+        add(kClearCameraDefaultsCommand, DevelopQText(27730, u"C&lear RAW Default"));
+    }
     return menu;
 }
 
@@ -83,6 +88,14 @@ void DevelopScopeMenu::Run(int command)
     case kPreviousCommand:
         if (m_callback)
             m_callback->ApplyPreviousSettings(Mask());
+        break;
+    case kSaveCameraDefaultsCommand:
+        if (m_scope.saveCameraDefaults)
+            m_scope.saveCameraDefaults();
+        break;
+    case kClearCameraDefaultsCommand:
+        if (m_scope.clearCameraDefaults)
+            m_scope.clearCameraDefaults();
         break;
     default:
         if (command >= 1) {

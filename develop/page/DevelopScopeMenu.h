@@ -1,6 +1,7 @@
 #pragma once
 // The menu a develop group or tab offers for its own settings groups: copy and paste, presets of
-// its scope (saved, applied, ticked, managed), revert, reset and the previous picture's settings.
+// its scope (saved, applied, ticked, managed), revert, reset and the previous picture's settings;
+// some groups also save and clear their settings as the RAW defaults.
 
 #include "develop/page/IDevelopCallback.h"
 #include "edit/develop/DevelopPresets.h"
@@ -24,6 +25,8 @@ public:
     static constexpr int kRevertCommand = 27231;
     static constexpr int kResetCommand = 27232;
     static constexpr int kPreviousCommand = 27234;
+    static constexpr int kSaveCameraDefaultsCommand = 27556;
+    static constexpr int kClearCameraDefaultsCommand = 27557;
 
     /// What the scope does for revert and reset, and which settings groups are its own.
     struct Scope {
@@ -32,6 +35,10 @@ public:
         std::function<DevelopGroupMask()> mask;
         std::function<void()> revert;
         std::function<void()> reset;
+        /// A group whose settings can be the RAW defaults: shown for RAW pictures only.
+        std::function<bool()> offersCameraDefaults;
+        std::function<void()> saveCameraDefaults;
+        std::function<void()> clearCameraDefaults;
     };
 
     DevelopScopeMenu(QWidget* parent, Scope scope) : m_parent(parent), m_scope(std::move(scope)) {}

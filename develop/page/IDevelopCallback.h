@@ -68,6 +68,8 @@ public:
     virtual void ClearViewTool() {}
     /// Renders the Detail tab's preview region again.
     virtual void UpdateDetailPreview() {}
+    /// The tab shown puts its own view tool back (after a passing one, such as straightening).
+    virtual void ReactivateTab() {}
     /// Whether the previous picture's settings are stored.
     virtual bool HasPreviousSettings() { return false; }
     /// The previous picture's settings of the mask's groups (red eye never); FALSE without them.

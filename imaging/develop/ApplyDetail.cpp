@@ -105,6 +105,9 @@ DevelopDetailPlan CDevelopProcessor::PlanDetail(const CDIBPtr& source, const REC
         u.Detail = sh.Detail;
         u.spare = 0;
         u.MaskSourceSize = full;
+        // The edge mask is made from the work image itself: it is never scaled (a zero target
+        // would scale it to nothing and fail the whole stage).
+        u.MaskTargetSize = full;
         u.DirectKernel = r.detailPass == 2 ? 1 : 0;
         u.progress = params.progress;
         u.progressUser = params.progressUser;

@@ -155,6 +155,8 @@ void FillCommonJob(TunePassJob& job, const DevelopTunePixels& block, const CDIBP
         }
     }
     job.effectsFollow = block.effectsFollow ? 1 : 0;
+    // The develop page's clipping display; with effects after the pass, they mark instead.
+    job.clipping = v.tuneOption ? 1 : 0;
     job.toneCurve = block.toneCurves ? 1 : 0;
     if (block.toneCurves) {
         const std::size_t levels = static_cast<std::size_t>(std::max(v.levels, 1));

@@ -24,6 +24,7 @@
 #include "edit/develop/DevelopPresets.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/RawDefaults.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestClock.h"
@@ -829,7 +830,7 @@ TEST_F(DevelopPageTest, TheExposureGroupShowsTheTreatmentAndColourSlidersOnlyWhe
         auto* exposure = dynamic_cast<CDevelopExposureGroup*>(Group(CDevelopPage::kTune, u"Exposure"));
         ASSERT_NE(exposure, nullptr);
         CTasksPane* pane = m_page->GetTab(CDevelopPage::kTune)->GetPane();
-        pane->SetGroupExpanded(2, false);
+        pane->SetGroupExpanded(1, false);
         const int tall = exposure->height();
         if (c.treatment)
             exposure->SetTreatment(c.treatment);
@@ -844,7 +845,7 @@ TEST_F(DevelopPageTest, TheExposureGroupShowsTheTreatmentAndColourSlidersOnlyWhe
             EXPECT_EQ(out.Exposure.Treatment, 1);
             EXPECT_EQ(out.Exposure.Active, 1);
         }
-        EXPECT_TRUE(pane->IsGroupCollapsed(2)); // a treatment switch keeps the sections as they were
+        EXPECT_TRUE(pane->IsGroupCollapsed(1)); // a treatment switch keeps the sections as they were
     }
 }
 
@@ -1872,6 +1873,67 @@ TEST_F(DevelopPageTest, TheCurvesLevelsAreSetPerChannelAndKeptInOrder)
     EXPECT_EQ(curves->GetBlackPoint()->value(), 0);
     EXPECT_EQ(curves->GetWhitePoint()->value(), 255);
     EXPECT_DOUBLE_EQ(curves->GetGamma()->value(), 1.0);
+}
+
+TEST_F(DevelopPageTest, GroupMenusSaveAndClearTheRawDefaults)
+{
+    ClearRawDefaultsCache();
+    auto commands = [](CDevelopGroup* group) {
+        std::vector<int> out;
+        const std::unique_ptr<QMenu> menu = group->BuildGroupMenu();
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == DevelopScopeMenu::kSaveCameraDefaultsCommand ||
+                action->data().toInt() == DevelopScopeMenu::kClearCameraDefaultsCommand)
+                out.push_back(action->data().toInt());
+        return out;
+    };
+    const std::vector<int> both{DevelopScopeMenu::kSaveCameraDefaultsCommand, DevelopScopeMenu::kClearCameraDefaultsCommand};
+    // Offered by the groups that have them, for RAW pictures only.
+    const struct {
+        int tab;
+        const char16_t* group;
+        bool offered;
+    } groups[] = {{CDevelopPage::kTune, u"Exposure", true},     {CDevelopPage::kTune, u"Curves", true},
+                  {CDevelopPage::kDetail, u"Sharpening", true}, {CDevelopPage::kDetail, u"Noise Reduction", true},
+                  {CDevelopPage::kTune, u"Split Tone", false},  {CDevelopPage::kGeometry, u"Crop", false}};
+    for (const bool raw : {false, true}) {
+        m_host.raw = raw;
+        for (const auto& g : groups) {
+            SCOPED_TRACE(testing::Message() << (raw ? "RAW " : "") << QString::fromStdU16String(g.group).toStdString());
+            CDevelopGroup* group = Group(g.tab, g.group);
+            ASSERT_NE(group, nullptr);
+            EXPECT_EQ(commands(group), raw && g.offered ? both : std::vector<int>{});
+        }
+    }
+    m_page->OnImageUnloaded();
+    m_page->SetXMLParameterString({});
+    m_page->OnImageLoaded();
+    CDevelopGroup* exposure = Group(CDevelopPage::kTune, u"Exposure");
+    CDevelopGroup* noise = Group(CDevelopPage::kDetail, u"Noise Reduction");
+    exposure->MoveSlider(27288, 40);
+    noise->MoveSlider(27650, 20);
+    exposure->RunGroupCommand(DevelopScopeMenu::kSaveCameraDefaultsCommand);
+    // Now the defaults of every RAW picture: the group shows them and is at its defaults.
+    EXPECT_DOUBLE_EQ(CDevelopParams(1).Exposure.Exposure, 0.4);
+    EXPECT_DOUBLE_EQ(CDevelopParams(1).NoiseReduction.Luma, 0.0); // another group's stay
+    EXPECT_EQ(CDevelopParams(0).Exposure.Exposure, 0.0);
+    EXPECT_EQ(exposure->GetSliderPosition(27288), 40);
+    EXPECT_TRUE(m_page->IsAtDefaults(nullptr, FALSE) == FALSE); // the noise slider still moved
+    DevelopGroupMask mask;
+    mask.Exposure = 1;
+    EXPECT_TRUE(m_page->IsAtDefaults(&mask, FALSE));
+    // Kept for the next run.
+    ClearRawDefaultsCache();
+    EXPECT_DOUBLE_EQ(CDevelopParams(1).Exposure.Exposure, 0.4);
+    exposure->RunGroupCommand(CDevelopGroup::kGroupResetCommand);
+    EXPECT_EQ(exposure->GetSliderPosition(27288), 40);
+    exposure->RunGroupCommand(DevelopScopeMenu::kClearCameraDefaultsCommand);
+    EXPECT_EQ(CDevelopParams(1).Exposure.Exposure, 0.0);
+    EXPECT_FALSE(m_page->IsAtDefaults(&mask, FALSE));
+    exposure->RunGroupCommand(CDevelopGroup::kGroupResetCommand);
+    EXPECT_EQ(exposure->GetSliderPosition(27288), 0);
+    m_host.raw = false;
+    ClearRawDefaultsCache();
 }
 
 TEST_F(DevelopPageTest, AutomaticLevelsTakeTheEndsOfThePicturesHistogram)
