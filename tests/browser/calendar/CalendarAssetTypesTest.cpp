@@ -1,6 +1,7 @@
 // The calendar over a catalogue filled the program's way: the data manager gives each file its
 // catalogue file type, and the calendar's image and media counts find the pictures only when that
-// type belongs to an asset type. A file no plug-in reads belongs to none and is left out.
+// type belongs to an asset type (a video to media where the media plug-in is built). A file no
+// plug-in reads belongs to none and is left out.
 
 #include "browser/calendar/CCatalogCalendarSource.h"
 #include "browser/calendar/CalendarRange.h"
@@ -32,7 +33,13 @@ std::vector<int> DaysOfMay2013(CCatalogCalendarSource& source, bool fixedTypes)
 
 TEST(CalendarAssetTypes, PicturesCataloguedByTheDataManagerAreCountedAsImages)
 {
+#ifdef MEDIA_PLUGIN_PATH
+    orquil::test::DecoderPlugIns plugIns({MEDIA_PLUGIN_PATH});
+    const bool withMedia = true;
+#else
     orquil::test::DecoderPlugIns plugIns;
+    const bool withMedia = false;
+#endif
     const struct {
         const char* name;
         // A catalogue of an earlier start already holds the JPEG file type, in no asset type.
@@ -51,8 +58,10 @@ TEST(CalendarAssetTypes, PicturesCataloguedByTheDataManagerAreCountedAsImages)
 
         const std::int64_t jpeg = data.LookupFileTypeID(u"JPG");
         const std::int64_t text = data.LookupFileTypeID(u"TXT");
+        const std::int64_t video = data.LookupFileTypeID(u"MP4");
         ASSERT_NE(jpeg, 0);
         ASSERT_NE(text, 0);
+        ASSERT_NE(video, 0);
         if (c.typeAlreadyThere)
             EXPECT_EQ(jpeg, before);
 
@@ -68,7 +77,7 @@ TEST(CalendarAssetTypes, PicturesCataloguedByTheDataManagerAreCountedAsImages)
             const char16_t* name;
             std::int64_t type;
             int day;
-        } items[] = {{u"a.jpg", jpeg, 3}, {u"notes.txt", text, 4}, {u"b.jpg", jpeg, 5}};
+        } items[] = {{u"a.jpg", jpeg, 3}, {u"notes.txt", text, 4}, {u"b.jpg", jpeg, 5}, {u"clip.mp4", video, 6}};
         for (const auto& item : items) {
             CDBAssetRec asset;
             asset.FOLDER_ID = folder;
@@ -82,16 +91,19 @@ TEST(CalendarAssetTypes, PicturesCataloguedByTheDataManagerAreCountedAsImages)
 
         CalendarFileListFlags flags;
         CCatalogCalendarSource source(&gateway->GetHandle(), gateway, [&flags] { return flags; });
-        EXPECT_EQ(DaysOfMay2013(source, true), (std::vector<int>{3, 5}));
+        EXPECT_EQ(DaysOfMay2013(source, true), withMedia ? (std::vector<int>{3, 5, 6}) : (std::vector<int>{3, 5}));
         flags.showImageFiles = true;
         EXPECT_EQ(DaysOfMay2013(source, false), (std::vector<int>{3, 5}));
+        flags.showImageFiles = false;
+        flags.showMediaFiles = true;
+        EXPECT_EQ(DaysOfMay2013(source, false), withMedia ? (std::vector<int>{6}) : (std::vector<int>{}));
         flags.showAllFiles = true;
-        EXPECT_EQ(DaysOfMay2013(source, false), (std::vector<int>{3, 4, 5}));
+        EXPECT_EQ(DaysOfMay2013(source, false), (std::vector<int>{3, 4, 5, 6}));
         FILETIME first{};
         FILETIME last{};
         ASSERT_TRUE(source.GetDateRange(kCatalogDateTag, true, first, last));
         EXPECT_EQ(FromCatalogTime(first).m_day, 3);
-        EXPECT_EQ(FromCatalogTime(last).m_day, 5);
+        EXPECT_EQ(FromCatalogTime(last).m_day, withMedia ? 6 : 5);
     }
 }
 
