@@ -1729,6 +1729,11 @@ std::int64_t CCatalogAccess::AddFileType(const std::u16string& name, const std::
     return record.FILE_TP_ID;
 }
 
+bool CCatalogAccess::AttachFileTypeToAssetType(std::int64_t fileTypeId, std::int64_t assetTypeId)
+{
+    return Requests().AddFileTypeToAssetType(&m_database, assetTypeId, fileTypeId) == kRequestSucceeded;
+}
+
 std::int64_t CCatalogAccess::AddAssetType(const std::u16string& name, const std::u16string& description)
 {
     CDBAssetTypeRec record;

@@ -99,6 +99,8 @@ public:
     std::int64_t FindFileTypeByExtension(const std::u16string& extension);
     /// Adds a file type; its new ID, 0 on failure.
     std::int64_t AddFileType(const std::u16string& name, const std::u16string& extensions);
+    /// Joins a file type to an asset type (nothing when already joined); false on failure.
+    bool AttachFileTypeToAssetType(std::int64_t fileTypeId, std::int64_t assetTypeId);
     /// Adds an asset type; its ID, 0 on failure.
     std::int64_t AddAssetType(const std::u16string& name, const std::u16string& description);
     /// The catalogue's asset types, looked up on first use: "Image", "Media" and "Archive" are

@@ -401,15 +401,41 @@ public:
     std::int64_t FindFileTypeByExtension(const std::u16string& extension) override
     {
         CCatalogAccess* gateway = m_manager.GetCatalogGateway();
-        return gateway ? gateway->FindFileTypeByExtension(extension) : 0;
+        const std::int64_t id = gateway ? gateway->FindFileTypeByExtension(extension) : 0;
+        // A type found in a catalogue made before its kind was recorded gets it now.
+        if (id != 0)
+            AttachToAssetType(*gateway, id, extension);
+        return id;
     }
     std::int64_t AddFileType(const std::u16string& name, const std::u16string& extensions) override
     {
         CCatalogAccess* gateway = m_manager.GetCatalogGateway();
-        return gateway ? gateway->AddFileType(name, extensions) : 0;
+        const std::int64_t id = gateway ? gateway->AddFileType(name, extensions) : 0;
+        if (id != 0)
+            AttachToAssetType(*gateway, id, extensions);
+        return id;
     }
 
 private:
+    // The catalogue counts and filters items by asset type through the file types joined to it:
+    // an archive plug-in's format is an archive, a decoder's sound or video format media, any
+    // other decoder format an image. Files no plug-in reads belong to no asset type.
+    void AttachToAssetType(CCatalogAccess& gateway, std::int64_t fileTypeId, const std::u16string& extension)
+    {
+        IAssetFormatHost& host = m_manager.GetFormatHost();
+        const std::u16string name = u"file." + extension;
+        std::int64_t assetType = 0;
+        if (host.IsArchiveExtension(name)) {
+            assetType = gateway.GetArchiveTypeID();
+        } else if (const std::uint32_t code = host.CheckFileExtension(name); code >= 2) {
+            std::uint32_t flags = 0;
+            const bool media = host.GetFormatFlags(code, flags) && (flags & 12) != 0;
+            assetType = media ? gateway.GetMediaTypeID() : gateway.GetImageTypeID();
+        }
+        if (assetType != 0)
+            gateway.AttachFileTypeToAssetType(fileTypeId, assetType);
+    }
+
     CDataManager& m_manager;
 };
 
