@@ -37,6 +37,8 @@ constexpr unsigned IDS_OUTPUT_REPLACE = 46730; ///< beside the source and into a
 constexpr unsigned IDS_KEEP_MODIFIED = 46733;
 constexpr unsigned IDS_OVERWRITE_FIRST = 46735; ///< ask, skip, overwrite, numbered follow in order
 constexpr unsigned IDS_AUTO_CLOSE = 46702;
+constexpr unsigned IDS_KEEP_CATALOGUE = 46706;
+constexpr unsigned IDS_FORCE_LOSSLESS = 46859;
 constexpr unsigned IDS_WHEN_EXISTS = 46711;
 constexpr unsigned IDS_FAILED_FILES = 46739;
 constexpr char16_t kHistoryValue[] = u"BatchRotateHistDstFolders";
@@ -77,7 +79,10 @@ public:
         layout->addLayout(existsRow);
         m_keepModified = new QCheckBox(Text(IDS_KEEP_MODIFIED));
         m_autoClose = new QCheckBox(Text(IDS_AUTO_CLOSE));
-        for (QCheckBox* box : {m_keepModified, m_autoClose})
+        m_forceLossless = new QCheckBox(Text(IDS_FORCE_LOSSLESS));
+        m_forceLossless->setObjectName(QStringLiteral("forceLossless"));
+        m_keepCatalogue = new QCheckBox(Text(IDS_KEEP_CATALOGUE));
+        for (QCheckBox* box : {m_forceLossless, m_keepModified, m_keepCatalogue, m_autoClose})
             layout->addWidget(box);
         layout->addStretch();
         for (const std::u16string& folder : ReadHistory(m_keyPath, kHistoryValue))
@@ -99,6 +104,8 @@ public:
         m_overwrite->setCurrentIndex(m_tool.overwrite);
         m_keepModified->setChecked(m_tool.keepLastModified != 0);
         m_autoClose->setChecked(m_tool.autoClose != 0);
+        m_forceLossless->setChecked(m_tool.forceLossless != 0);
+        m_keepCatalogue->setChecked(m_tool.keepCatalogueInfo != 0);
         Sheet()->SetWizardButtons(PSWIZB_NEXT);
         return true;
     }
@@ -111,6 +118,8 @@ public:
         m_tool.overwrite = m_overwrite->currentIndex();
         m_tool.keepLastModified = m_keepModified->isChecked() ? 1 : 0;
         m_tool.autoClose = m_autoClose->isChecked() ? 1 : 0;
+        m_tool.forceLossless = m_forceLossless->isChecked() ? 1 : 0;
+        m_tool.keepCatalogueInfo = m_keepCatalogue->isChecked() ? 1 : 0;
         if (m_tool.outputMode == CBatchRotate::OUTPUT_FOLDER) {
             if (!AcceptOutputFolder(m_tool, *m_folder, m_keyPath, kHistoryValue, m_tool.outputFolder))
                 return kWizardStay;
@@ -127,6 +136,8 @@ private:
     QComboBox* m_overwrite;
     QCheckBox* m_keepModified;
     QCheckBox* m_autoClose;
+    QCheckBox* m_forceLossless;
+    QCheckBox* m_keepCatalogue;
 };
 
 } // namespace

@@ -4,9 +4,11 @@
 #include "tests/batch/wizards/WizardTestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 
 namespace {
 
+using batchtest::kJpg;
 using batchtest::kPng;
 
 class RotateWizardTest : public batchtest::WizardToolTest {};
@@ -24,6 +26,32 @@ TEST_F(RotateWizardTest, OneEntryTurnsAndClosesByItself)
     EXPECT_EQ(batchtest::RunFromFirstPage(*sheet), 1);
     EXPECT_EQ(Read(source).width, 10);
     EXPECT_EQ(changed.GetCount(), 1);
+}
+
+TEST_F(RotateWizardTest, TheForceBoxDecidesHowAJpegOfPartBlocksTurns)
+{
+    // Unticked: the JPEG is decoded and turned; ticked: the lossless transform alone, which
+    // refuses the partial blocks and leaves a line.
+    for (const bool force : {false, true}) {
+        SCOPED_TRACE(force);
+        const auto source = Folder() / (force ? "forced.jpg" : "plain.jpg");
+        ASSERT_TRUE(WriteImage(source, kJpg, 30, 10));
+        CDirRefTable one;
+        one.Add(Entry(source));
+        CBatchRotate tool(&host, &changed, &added, &removed, u"help.chm");
+        tool.SetEntries(&one);
+        tool.operation = CBatchRotate::TURN_RIGHT;
+        tool.forceLossless = force ? 0 : 1;
+        tool.autoClose = 1;
+        auto sheet = MakeRotateWizard(tool, nullptr);
+        batchtest::RunFromFirstPage(*sheet, [&] {
+            if (auto* box = sheet->GetActivePage()->findChild<QCheckBox*>(QStringLiteral("forceLossless")))
+                box->setChecked(force);
+        }, true);
+        EXPECT_EQ(tool.forceLossless, force ? 1 : 0);
+        EXPECT_EQ(Read(source).width, force ? 30 : 10);
+        EXPECT_EQ(tool.GetErrorList().size(), force ? 1u : 0u);
+    }
 }
 
 } // namespace
