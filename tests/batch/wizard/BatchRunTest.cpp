@@ -7,6 +7,7 @@
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
 #include "tests/support/TestCatalogManager.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTreeWidget>
@@ -169,6 +170,72 @@ TEST_F(BatchRunTest, OutputsTakeTheCatalogueInformationOfTheirSourcesWhenAsked)
         wizard.reset();
         entries.RemoveAll();
         host.dataManager = nullptr;
+    }
+}
+
+TEST_F(BatchRunTest, ExistingOutputsAreAskedAboutOnTheProgressPage)
+{
+    AddFiles(2, 30, 10);
+    struct Case {
+        const char* button; ///< null: the box is closed by Escape
+        bool forAll;
+        int asked;
+        bool replaced, numbered;
+    };
+    const Case cases[] = {
+        {"newName", true, 1, false, true}, // one answer for both files
+        {"replace", false, 2, true, false},
+        {"skip", false, 2, false, false},
+        {nullptr, false, 2, false, false}, // closing skips, never replaces
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(index++);
+        std::filesystem::remove_all(Folder() / "out");
+        std::filesystem::create_directories(Folder() / "out");
+        for (const char* name : {"a.jpg", "b.jpg"})
+            std::ofstream(Folder() / "out" / name) << "existing";
+        Prepare();
+        int asked = 0;
+        QString message;
+        const int answer = Drive([&](int page) {
+            if (page == 1) {
+                IntoOutputFolder();
+                QComboBox* exists = wizard->OptionPage()->ExistsBox();
+                exists->setCurrentIndex(exists->findData(CBatchOutputOption::ASK));
+            }
+            if (page == 0 || page == 1)
+                wizard->PressButton(orquil::ui::PSBTN_NEXT);
+            if (page == 2) {
+                for (QWidget* window : QApplication::topLevelWidgets()) {
+                    if (window->objectName() != QStringLiteral("outputFileExistBox") || !window->isVisible())
+                        continue;
+                    ++asked;
+                    message = window->findChild<QLabel*>(QStringLiteral("message"))->text();
+                    window->findChild<QCheckBox*>(QStringLiteral("applyToAll"))->setChecked(c.forAll);
+                    if (c.button != nullptr)
+                        window->findChild<QPushButton*>(QString::fromLatin1(c.button))->click();
+                    else
+                        QMetaObject::invokeMethod(window, "reject");
+                }
+            }
+            if (page == 3) {
+                wizard->PressButton(orquil::ui::PSBTN_FINISH);
+                return false;
+            }
+            return true;
+        });
+        EXPECT_EQ(answer, 1);
+        EXPECT_EQ(asked, c.asked);
+        // The last question names the last file asked about, by its title.
+        EXPECT_TRUE(message.endsWith(QLatin1Char('\n') + QLatin1String(c.asked == 1 ? "a" : "b")))
+            << message.toStdString();
+        for (const char* name : {"a", "b"}) {
+            const auto existing = Folder() / "out" / (std::string(name) + ".jpg");
+            EXPECT_EQ(orquil::test::ReadFile(existing) != "existing", c.replaced) << name;
+            EXPECT_EQ(std::filesystem::exists(Folder() / "out" / (std::string(name) + "_2.jpg")), c.numbered) << name;
+        }
+        EXPECT_TRUE(Leftovers(Folder()).empty());
     }
 }
 
