@@ -261,6 +261,8 @@ private:
     /// The worker's question about an existing output, asked on this thread; the worker waits
     /// until it is answered or the run stops.
     int AskOutputExists(const CString& text, bool& applyToAll);
+    /// Keeps the original of a source about to be replaced by its result (on this thread).
+    bool KeepOriginal(const DirEntryRefCountPtr& source, const CString& path);
     /// Answers an open question with skip and closes its box, so a stopping worker never waits.
     void ReleaseExistQuestion();
     void StopEngine();

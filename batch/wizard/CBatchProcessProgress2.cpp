@@ -9,6 +9,7 @@
 #include "batch/wizard/COutputFileExistMessageBox.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "imageio/COriginalsController.h"
 #include "platform/kernel/Timing.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
@@ -121,6 +122,7 @@ void CBatchProcessProgress2::Shutdown()
         JoinEngine();
         engine.SetSettings(nullptr);
         engine.SetOutputExistsQuestion({});
+        engine.SetKeepOriginal({});
     }
     m_bridge->alive = false;
 }
@@ -222,6 +224,9 @@ bool CBatchProcessProgress2::OnSetActive()
     });
     engine.SetOutputExistsQuestion(
         [this](const CString& text, bool& applyToAll) { return AskOutputExists(text, applyToAll); });
+    engine.SetKeepOriginal([this](const DirEntryRefCountPtr& source, const CString& path) {
+        return KeepOriginal(source, path);
+    });
     engine.StartProcessing(BatchEngine::START, m_bridge.get());
     // The engine sends no start event of its own: the run counts as running from here until its
     // stop event, so Back, Next and Cancel ask before stopping it.
@@ -376,6 +381,27 @@ int CBatchProcessProgress2::AskOutputExists(const CString& text, bool& applyToAl
     const std::lock_guard guard(question->lock);
     applyToAll = question->applyToAll;
     return question->answer;
+}
+
+bool CBatchProcessProgress2::KeepOriginal(const DirEntryRefCountPtr& source, const CString& path)
+{
+    bool kept = true;
+    // The originals controller may ask the user, so it runs on this thread; a page that went
+    // away keeps nothing and lets nothing be replaced.
+    const auto keep = [this, &source, &path, &kept] {
+        auto* saver = source ? dynamic_cast<ISaverDataManager*>(source->GetDataManager()) : nullptr;
+        if (saver == nullptr)
+            saver = m_context.host.dataManager;
+        kept = saver == nullptr ||
+               saver->GetOriginalsController().KeepOriginal(path.Str(), reinterpret_cast<HWND>(this), 0) != 0;
+    };
+    if (QThread::currentThread() == m_bridge->thread())
+        keep();
+    else if (m_bridge->alive.load())
+        QMetaObject::invokeMethod(m_bridge.get(), keep, Qt::BlockingQueuedConnection);
+    else
+        kept = false;
+    return kept;
 }
 
 void CBatchProcessProgress2::ReleaseExistQuestion()

@@ -4,6 +4,9 @@
 #include "batch/tools/BatchCatalogueInfo.h"
 #include "batch/wizard/BatchWizardRules.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "filemodel/data/DataCallbacks.h"
+#include "imageio/COriginalsController.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
 #include "tests/support/TestCatalogManager.h"
 
@@ -237,6 +240,59 @@ TEST_F(BatchRunTest, ExistingOutputsAreAskedAboutOnTheProgressPage)
         }
         EXPECT_TRUE(Leftovers(Folder()).empty());
     }
+}
+
+TEST_F(BatchRunTest, AResultWrittenOverItsSourceKeepsTheOriginalWhenTheUserKeepsOriginals)
+{
+    DataManagerAppCallbacks callbacks{};
+    callbacks.PrepareCatalogNotifications = [] { return 1; };
+    callbacks.GetSaveOriginals = [] { return 1; };
+    {
+        orquil::test::TestCatalogVolume volume(Folder() / "catalogue");
+        // After the volume, which sets a table of its own.
+        SetDataManagerAppCallbacks(&callbacks);
+        CDataManager& data = volume.Manager();
+        const auto pictures = Folder() / "catalogue" / "volume" / "pics";
+        std::filesystem::create_directories(pictures);
+        const DirEntryRefCountPtr folder = data.GetDirEntryFromPath(pictures.u16string(), {});
+        // The output format's extension, so the result takes the source's own name.
+        const auto source = pictures / "a.JPG";
+        ASSERT_TRUE(WriteImage(source, batchtest::kJpg, 32, 16));
+        const std::string before = orquil::test::ReadFile(source);
+        entries.Add(data.GetDirEntryFromPath(source.u16string(), folder));
+        host.dataManager = &data;
+        Prepare();
+        const int answer = Drive([&](int page) {
+            if (page == 0) {
+                BatchProfile& profile = wizard->Context().Profile();
+                profile.Rotate.Option = CBatchProRotate::RIGHT_90;
+                profile.Rotate.Angle = 90.0;
+                wizard->MainPage()->OperationList()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+            }
+            if (page == 1) {
+                CBatchProcessOption& output = *wizard->OptionPage();
+                output.BesideSource()->setChecked(true);
+                output.CreateSubFolder()->setChecked(false);
+                output.KeepNames()->setChecked(true);
+                output.ExistsBox()->setCurrentIndex(output.ExistsBox()->findData(8)); // replace
+            }
+            if (page == 0 || page == 1)
+                wizard->PressButton(orquil::ui::PSBTN_NEXT);
+            if (page == 3) {
+                wizard->PressButton(orquil::ui::PSBTN_FINISH);
+                return false;
+            }
+            return true;
+        });
+        EXPECT_EQ(answer, 1);
+        EXPECT_EQ(Read(source).width, 16) << "turned in place";
+        const std::filesystem::path original(GetOriginalsPath(source.u16string()));
+        EXPECT_EQ(orquil::test::ReadFile(original), before) << "the original as it was";
+        wizard.reset();
+        entries.RemoveAll();
+        host.dataManager = nullptr;
+    }
+    SetDataManagerAppCallbacks(nullptr);
 }
 
 TEST_F(BatchRunTest, AStopAfterTwoOfFiveCountsThreeFailed)
