@@ -2,7 +2,9 @@
 
 #include "batch/tools/BatchHistory.h"
 #include "batch/wizards/BatchToolPages.h"
+#include "batch/wizard/BatchPreview.h"
 #include "filemodel/CDirEntry.h"
+#include "imageio/Image.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
@@ -11,15 +13,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QPixmap>
+#include <QTransform>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 using namespace orquil::ui;
 
@@ -51,6 +58,28 @@ constexpr unsigned IDS_REMEMBER = 46703;
 constexpr unsigned IDS_WHEN_EXISTS = 46711;
 constexpr unsigned IDS_FAILED_FILES = 46739;
 constexpr char16_t kHistoryValue[] = u"BatchRotateHistDstFolders";
+constexpr int kPreviewSide = 200;
+
+/// The picture as the operation leaves it (automatic shows it as it is).
+QImage Turned(const QImage& image, int operation)
+{
+    QTransform turn;
+    switch (operation) {
+    case CBatchRotate::TURN_LEFT:
+    case CBatchRotate::TURN_LEFT_MIRROR: turn.rotate(-90); break;
+    case CBatchRotate::TURN_180: turn.rotate(180); break;
+    case CBatchRotate::TURN_RIGHT:
+    case CBatchRotate::TURN_RIGHT_MIRROR: turn.rotate(90); break;
+    default: break;
+    }
+    QImage result = image.transformed(turn);
+    if (operation == CBatchRotate::MIRROR || operation == CBatchRotate::TURN_RIGHT_MIRROR ||
+        operation == CBatchRotate::TURN_LEFT_MIRROR)
+        result = result.mirrored(true, false);
+    else if (operation == CBatchRotate::FLIP)
+        result = result.mirrored(false, true);
+    return result;
+}
 
 QString Text(unsigned id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
 
@@ -75,7 +104,19 @@ public:
         m_fileText->setObjectName(QStringLiteral("fileText"));
         layout->addWidget(m_applyToAll);
         layout->addWidget(m_fileText);
-        layout->addLayout(grid);
+        auto* row = new QHBoxLayout;
+        row->addLayout(grid, 1);
+        m_preview = new QLabel;
+        m_preview->setObjectName(QStringLiteral("preview"));
+        m_preview->setMinimumSize(kPreviewSide, kPreviewSide);
+        m_preview->setAlignment(Qt::AlignCenter);
+        m_preview->setFrameShape(QFrame::StyledPanel);
+        row->addWidget(m_preview);
+        layout->addLayout(row);
+        connect(operations, &QButtonGroup::idToggled, this, [this](int, bool on) {
+            if (on)
+                ShowPreview();
+        });
         connect(m_applyToAll, &QCheckBox::toggled, this, [this](bool) {
             // The choice shown goes with the mode it was made in.
             StoreCurrentChoice(!m_applyToAll->isChecked());
@@ -118,6 +159,11 @@ public:
             m_folder->setEnabled(m_outputs->checkedId() == CBatchRotate::OUTPUT_FOLDER);
         });
     }
+
+    ~MainPage() override { StopDecode(); }
+
+    /// Pictures decoded for the preview so far (for tests).
+    int DecodedCount() const { return m_decoded; }
 
     bool OnSetActive() override
     {
@@ -217,6 +263,7 @@ private:
         if (QAbstractButton* button = m_operations->button(operation))
             button->setChecked(true);
         m_fileText->setVisible(perFile);
+        StartDecode(perFile ? m_current : 0);
         if (perFile) {
             QString text = Text(IDS_FILE_OF);
             text.replace(text.indexOf(QLatin1String("%d")), 2, QString::number(m_current + 1));
@@ -226,6 +273,62 @@ private:
             m_fileText->setText(text);
         }
         UpdateWizardButtons();
+    }
+
+    /// Decodes the file's picture for the preview on a worker, one at a time.
+    void StartDecode(int file)
+    {
+        if (file == m_shownFile && !m_picture.isNull()) {
+            ShowPreview();
+            return;
+        }
+        StopDecode();
+        m_shownFile = file;
+        m_picture = QImage();
+        m_preview->clear();
+        const DirEntryRefCountPtr entry = m_tool.GetEntry(file);
+        if (!entry)
+            return;
+        m_quit = false;
+        m_worker = std::thread([this, path = entry->GetPath(), file] {
+            CDIBPtr fitted;
+            try {
+                Image document(path.c_str(), 0);
+                if (!m_quit && document.ReadAllPageInfo() == 0 && document.Decode(WholePageRequest()))
+                    fitted = m_quit ? CDIBPtr() : FitPreviewInto(document.GetPageBestDIB(0), kPreviewSide - 4);
+            } catch (...) {
+                fitted = CDIBPtr();
+            }
+            if (m_quit)
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, fitted, file] {
+                    if (file != m_shownFile)
+                        return;
+                    ++m_decoded;
+                    // A file that cannot be decoded leaves the preview empty.
+                    m_picture = PreviewImageOf(fitted);
+                    ShowPreview();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    void StopDecode()
+    {
+        m_quit = true;
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+
+    void ShowPreview()
+    {
+        if (m_picture.isNull()) {
+            m_preview->clear();
+            return;
+        }
+        m_preview->setPixmap(QPixmap::fromImage(Turned(m_picture, std::max(m_operations->checkedId(), 0))));
     }
 
     void UpdateWizardButtons()
@@ -238,6 +341,12 @@ private:
     std::u16string m_keyPath;
     QCheckBox* m_applyToAll;
     QLabel* m_fileText;
+    QLabel* m_preview;
+    QImage m_picture;
+    int m_shownFile = -1;
+    int m_decoded = 0;
+    std::atomic<bool> m_quit{false};
+    std::thread m_worker;
     int m_current = 0;
     QButtonGroup* m_operations;
     QButtonGroup* m_outputs;

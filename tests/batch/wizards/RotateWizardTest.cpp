@@ -67,6 +67,10 @@ TEST_F(RotateWizardTest, PerFileModeStepsThroughTheFilesAndBackKeepsEachChoice)
         if (sheet->GetActiveIndex() != 0 || next >= std::size(steps))
             return;
         QWidget* page = sheet->GetActivePage();
+        // Each file's picture is decoded for the preview before the step is taken.
+        const QLabel* preview = page->findChild<QLabel*>(QStringLiteral("preview"));
+        if (preview->pixmap().isNull())
+            return;
         const Step& step = steps[next++];
         const QString text = page->findChild<QLabel*>(QStringLiteral("fileText"))->text();
         if (!text.contains(QLatin1String(step.shown)) || !text.contains(QLatin1String(next % 2 == 1 ? "first" : "second")))
@@ -79,6 +83,10 @@ TEST_F(RotateWizardTest, PerFileModeStepsThroughTheFilesAndBackKeepsEachChoice)
         if (shown != step.shownOperation)
             failures.push_back("step " + std::to_string(next) + " shows operation " + std::to_string(shown));
         buttons[step.choice - 1]->setChecked(true);
+        // Both pictures are wider than tall: the preview shows the turn chosen.
+        const bool tall = preview->pixmap().height() > preview->pixmap().width();
+        if (tall != (step.choice == CBatchRotate::TURN_RIGHT))
+            failures.push_back("step " + std::to_string(next) + " previews the wrong turn");
         sheet->PressButton(step.button);
     });
     driver.start(20);
