@@ -10,6 +10,7 @@
 #include "imageio/CFileOperation.h"
 #include "imageio/COriginalsController.h"
 #include "imageio/FileBeside.h"
+#include "imageio/FileOperationHost.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 
@@ -240,12 +241,20 @@ bool CBatchRename::AskOnce(bool& flag, int& setting, unsigned textId)
 
 int CBatchRename::Move(Record& record, const std::u16string& name)
 {
-    const std::string from = Utf8(record.folder + u'/' + record.currentName);
-    const std::string to = Utf8(record.folder + u'/' + name);
-    if (m_rename(from, to) != 0)
+    const std::u16string fromPath = record.folder + u'/' + record.currentName;
+    const std::u16string toPath = record.folder + u'/' + name;
+    if (m_rename(Utf8(fromPath), Utf8(toPath)) != 0)
         return RENAME_FAILED;
     record.currentName = name;
     record.renamed = true;
+    // The catalogue and the entries follow every move (temporary names and putting back too),
+    // so a file keeps its own record whatever names it passes through.
+    if (record.entry) {
+        IEntryDataManager* data = record.entry->GetDataManager();
+        if (auto* files = dynamic_cast<IFileOperationHost*>(data))
+            files->OnEntryRenamed(MakeSaverEntry(record.entry, dynamic_cast<ISaverDataManager*>(data)), fromPath,
+                                  name, toPath, false);
+    }
     return RENAME_OK;
 }
 

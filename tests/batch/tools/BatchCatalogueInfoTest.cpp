@@ -4,6 +4,7 @@
 // first when the user keeps originals.
 
 #include "batch/tools/BatchCatalogueInfo.h"
+#include "batch/tools/CBatchRename.h"
 #include "batch/tools/CBatchResize.h"
 #include "batch/tools/CBatchRotate.h"
 #include "filemodel/data/DataCallbacks.h"
@@ -112,6 +113,50 @@ TEST_F(BatchCatalogueInfoTest, ResizedFilesCarryTheCatalogueInformationAsAsked)
         if (c.output == CBatchResize::BESIDE_SOURCE)
             EXPECT_EQ(InfoAt(pictures / c.name).rating, 4) << "the source keeps its own";
     }
+}
+
+TEST_F(BatchCatalogueInfoTest, RenamedFilesKeepTheirCatalogueRecordsThroughSwapsAndPuttingBack)
+{
+    CataloguedHost host(Data());
+    CDirRefTable entries, changed, added, removed;
+    // b.jpg is rated 2 and a.jpg 1; the batch swaps their names.
+    for (const char* name : {"b.jpg", "a.jpg"}) {
+        const DirEntryRefCountPtr entry = AddRated(name);
+        EntryDatabaseInfo info;
+        ASSERT_TRUE(ReadDatabaseInfo(entry, info, TreeManagersOf(entry)));
+        info.rating = name[0] == 'b' ? 2 : 1;
+        ASSERT_TRUE(WriteDatabaseInfo(entry, info, TreeManagersOf(entry)));
+        entries.Add(entry);
+    }
+    CBatchRename swap(&host, &changed, &added, &removed, u"help.chm");
+    swap.SetEntries(&entries);
+    swap.nameTemplate = u"#";
+    swap.useLetters = 1;
+    swap.startNumber = 0;
+    swap.caseMode = 3;
+    ASSERT_EQ(swap.RenameFiles(), CBatchRename::RENAME_OK);
+    EXPECT_EQ(InfoAt(pictures / "a.jpg").rating, 2) << "the record went with the file";
+    EXPECT_EQ(InfoAt(pictures / "b.jpg").rating, 1);
+
+    // A run that fails puts the names back, and the records with them.
+    CDirRefTable again;
+    again.Add(Data().GetDirEntryFromPathString((pictures / "a.jpg").u16string(), {}));
+    again.Add(Data().GetDirEntryFromPathString((pictures / "b.jpg").u16string(), {}));
+    CBatchRename failing(&host, &changed, &added, &removed, u"help.chm");
+    failing.SetEntries(&again);
+    failing.nameTemplate = u"new_#";
+    failing.startNumber = 1;
+    int calls = 0;
+    failing.SetRenameFunction([&calls](const std::string& from, const std::string& to) {
+        // Two moves to temporary names, the first final name, then the second fails.
+        if (++calls == 4)
+            return -1;
+        return ::rename(from.c_str(), to.c_str());
+    });
+    EXPECT_EQ(failing.RenameFiles(), CBatchRename::RENAME_FAILED);
+    EXPECT_EQ(InfoAt(pictures / "a.jpg").rating, 2);
+    EXPECT_EQ(InfoAt(pictures / "b.jpg").rating, 1);
+    EXPECT_FALSE(std::filesystem::exists(pictures / "new_1.jpg"));
 }
 
 int g_keepOriginals = 0;
