@@ -3,6 +3,7 @@
 #include "batch/tools/BatchFileHelpers.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/TimeConv.h"
@@ -95,10 +96,18 @@ void CBatchTimeStamp::SaveSettings()
     settings.WriteInt(u"BatchTimeStampDateTime", setDateTime);
 }
 
-std::optional<std::uint64_t> CBatchTimeStamp::ReadDate(const std::u16string& path, int which, bool* local) const
+std::optional<std::uint64_t> CBatchTimeStamp::ReadDate(const DirEntryRefCountPtr& entry, int which, bool* local) const
 {
     // which: a target number (0 date taken, 1 modified, 2 created, 3 catalogue).
     *local = which == DATE_TAKEN || which == CATALOGUE;
+    const std::u16string path = entry->GetPath();
+    if (which == DATE_TAKEN) {
+        // The catalogue's copy first, the file when the catalogue has none.
+        FILETIME taken{};
+        if (!entry->GetExifDate(taken, kReadCatalogThenFile) || Ticks(taken) == 0)
+            return std::nullopt;
+        return Ticks(taken);
+    }
     if (which == MODIFIED) {
         FILETIME time{};
         if (!GetFileTimeAndSize(path, &time, nullptr) || Ticks(time) == 0)
@@ -111,7 +120,7 @@ std::optional<std::uint64_t> CBatchTimeStamp::ReadDate(const std::u16string& pat
             return std::nullopt;
         return Ticks(*time);
     }
-    // The date taken and the catalogue date come with the entries' metadata services.
+    // The catalogue date comes with the entries' catalogue services.
     return std::nullopt;
 }
 
@@ -129,7 +138,7 @@ bool CBatchTimeStamp::Process(const Step& step)
                 ++readOnlyCount;
             if (mode == FIXED_FIRST_KEEP_INTERVALS) {
                 bool local = false;
-                const std::optional<std::uint64_t> date = ReadDate(path, target, &local);
+                const std::optional<std::uint64_t> date = ReadDate(entry, target, &local);
                 if (date && *date != 0 && (!earliest || *date < *earliest))
                     earliest = date;
             }
@@ -168,7 +177,7 @@ bool CBatchTimeStamp::Process(const Step& step)
                                   : source == SOURCE_CREATED    ? CREATED
                                   : source == SOURCE_MODIFIED   ? MODIFIED
                                                                 : CATALOGUE;
-                value = ReadDate(path, which, &valueLocal);
+                value = ReadDate(entry, which, &valueLocal);
                 if (!value)
                     failure = which == CATALOGUE ? IDS_TIME_NO_CATALOGUE_DATE
                               : which == DATE_TAKEN ? IDS_TIME_NO_DATE_TAKEN
@@ -180,7 +189,7 @@ bool CBatchTimeStamp::Process(const Step& step)
             break;
         case FIXED_FIRST_KEEP_INTERVALS:
         case SHIFT: {
-            const std::optional<std::uint64_t> own = ReadDate(path, target, &valueLocal);
+            const std::optional<std::uint64_t> own = ReadDate(entry, target, &valueLocal);
             if (!own) {
                 failure = target == CATALOGUE ? IDS_TIME_NO_CATALOGUE_DATE
                           : target == DATE_TAKEN ? IDS_TIME_NO_DATE_TAKEN
@@ -213,8 +222,12 @@ bool CBatchTimeStamp::Process(const Step& step)
             } else if (target == CREATED) {
                 written = SetFileCreationTime(path, FromTicks(ticks));
                 failure = written ? 0 : IDS_TIME_CREATED_NOT_SET;
+            } else if (target == DATE_TAKEN) {
+                // Written into the file's EXIF and then into its catalogue record.
+                written = entry->SetExifDate(FromTicks(ticks), kUpdateFileFirst);
+                failure = written ? 0 : IDS_TIME_EXIF_NOT_WRITTEN;
             } else {
-                failure = target == DATE_TAKEN ? IDS_TIME_EXIF_NOT_WRITTEN : IDS_TIME_NO_CATALOGUE_DATE;
+                failure = IDS_TIME_NO_CATALOGUE_DATE;
             }
         }
         if (readOnly)

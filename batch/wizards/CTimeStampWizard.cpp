@@ -79,7 +79,10 @@ public:
     {
         QVBoxLayout* layout = BatchPageLayout(this, IDS_OPTIONS_TITLE, IDS_OPTIONS_SUBTITLE);
         auto* form = new QFormLayout;
+        // The file's two times, then the date taken.
         m_target = Choices(IDS_TARGET_FIRST, 2);
+        m_target->addItem(Text(IDS_SOURCE_FIRST));
+        m_target->setObjectName(QStringLiteral("target"));
         m_mode = Choices(IDS_MODE_FIRST, 4);
         m_source = Choices(IDS_SOURCE_FIRST, 5);
         m_fixed = new QDateTimeEdit;
@@ -109,8 +112,10 @@ public:
 
     bool OnSetActive() override
     {
-        // Only the file times can be changed here; the other targets come with the metadata tools.
-        m_target->setCurrentIndex(m_tool.target == CBatchTimeStamp::CREATED ? 1 : 0);
+        // The catalogue date is not offered: it cannot be written here yet.
+        m_target->setCurrentIndex(m_tool.target == CBatchTimeStamp::CREATED      ? 1
+                                  : m_tool.target == CBatchTimeStamp::DATE_TAKEN ? 2
+                                                                                 : 0);
         m_mode->setCurrentIndex(m_tool.mode);
         m_source->setCurrentIndex(m_tool.source);
         m_fixed->setDateTime(ToDateTime(m_tool.fixedDate));
@@ -126,7 +131,10 @@ public:
 
     int OnWizardNext() override
     {
-        m_tool.target = m_target->currentIndex() == 1 ? CBatchTimeStamp::CREATED : CBatchTimeStamp::MODIFIED;
+        const int target = m_target->currentIndex();
+        m_tool.target = target == 1   ? CBatchTimeStamp::CREATED
+                        : target == 2 ? CBatchTimeStamp::DATE_TAKEN
+                                      : CBatchTimeStamp::MODIFIED;
         m_tool.mode = m_mode->currentIndex();
         m_tool.source = m_source->currentIndex();
         m_tool.fixedDate = FromDateTime(m_fixed->dateTime());

@@ -7,6 +7,7 @@
 #include "batch/tools/CBatchRename.h"
 #include "batch/tools/CBatchResize.h"
 #include "batch/tools/CBatchRotate.h"
+#include "batch/tools/CBatchTimeStamp.h"
 #include "filemodel/data/DataCallbacks.h"
 #include "imageio/COriginalsController.h"
 #include "filemodel/CDirEntry.h"
@@ -15,6 +16,7 @@
 #include "tests/batch/tools/ToolTestSupport.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
+#include "platform/base/TimeConv.h"
 
 namespace {
 
@@ -157,6 +159,54 @@ TEST_F(BatchCatalogueInfoTest, RenamedFilesKeepTheirCatalogueRecordsThroughSwaps
     EXPECT_EQ(InfoAt(pictures / "a.jpg").rating, 2);
     EXPECT_EQ(InfoAt(pictures / "b.jpg").rating, 1);
     EXPECT_FALSE(std::filesystem::exists(pictures / "new_1.jpg"));
+}
+
+TEST_F(BatchCatalogueInfoTest, TheDateTakenIsSetInTheFileAndShifted)
+{
+    CataloguedHost host(Data());
+    CDirRefTable entries, changed, added, removed;
+    AddRated("taken.jpg");
+    entries.Add(Data().GetDirEntryFromPathString((pictures / "taken.jpg").u16string(), {}));
+    // 2024-05-06 07:08:09 local, as FILETIME ticks.
+    SYSTEMTIME wall{};
+    wall.wYear = 2024;
+    wall.wMonth = 5;
+    wall.wDay = 6;
+    wall.wHour = 7;
+    wall.wMinute = 8;
+    wall.wSecond = 9;
+    FILETIME fixed{};
+    ASSERT_TRUE(SystemTimeToFileTime(&wall, &fixed));
+    const std::uint64_t ticks = (static_cast<std::uint64_t>(fixed.dwHighDateTime) << 32) | fixed.dwLowDateTime;
+    const auto takenInFile = [&] {
+        // A fresh catalogue-less read of the file itself.
+        FILETIME date{};
+        const DirEntryRefCountPtr entry = Data().GetDirEntryFromPathString((pictures / "taken.jpg").u16string(), {});
+        entry->GetExifDate(date, kReadFileOnly);
+        return (static_cast<std::uint64_t>(date.dwHighDateTime) << 32) | date.dwLowDateTime;
+    };
+    struct Case {
+        int mode;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {{CBatchTimeStamp::FIXED, ticks},
+                          {CBatchTimeStamp::SHIFT, ticks + 36'000'000'000ULL}}; // one hour later
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CBatchTimeStamp tool(&host, &changed, &added, &removed, u"help.chm");
+        tool.SetEntries(&entries);
+        tool.target = CBatchTimeStamp::DATE_TAKEN;
+        tool.mode = c.mode;
+        tool.fixedDate = ticks;
+        tool.hours = 1;
+        tool.minutes = 0;
+        tool.seconds = 0;
+        tool.earlier = 0;
+        ASSERT_TRUE(tool.Process({}));
+        EXPECT_TRUE(tool.GetErrorList().empty())
+            << orquil::text::Utf16ToUtf8(tool.GetErrorList().empty() ? u"" : tool.GetErrorList().front());
+        EXPECT_EQ(takenInFile(), c.expected);
+    }
 }
 
 int g_keepOriginals = 0;
