@@ -120,7 +120,14 @@ std::optional<std::uint64_t> CBatchTimeStamp::ReadDate(const DirEntryRefCountPtr
             return std::nullopt;
         return Ticks(*time);
     }
-    // The catalogue date comes with the entries' catalogue services.
+    if (which == CATALOGUE) {
+        CAsset* asset = entry->GetAssetOrNull();
+        FILETIME date{};
+        if (asset == nullptr || entry->CannotOrganize(0, true) != 0 || !asset->GetDatabaseDate(date, 0) ||
+            Ticks(date) == 0)
+            return std::nullopt;
+        return Ticks(date);
+    }
     return std::nullopt;
 }
 
@@ -227,7 +234,15 @@ bool CBatchTimeStamp::Process(const Step& step)
                 written = entry->SetExifDate(FromTicks(ticks), kUpdateFileFirst);
                 failure = written ? 0 : IDS_TIME_EXIF_NOT_WRITTEN;
             } else {
-                failure = IDS_TIME_NO_CATALOGUE_DATE;
+                // Only an item the catalogue holds has a catalogue date.
+                CAsset* asset = entry->GetAssetOrNull();
+                written = asset != nullptr && entry->CannotOrganize(0, true) == 0 &&
+                          asset->SetDatabaseDate(FromTicks(ticks), kUpdateFileFirst, false);
+                if (written) {
+                    entry->GetAssetID(2);
+                    entry->SaveRecord(true, false);
+                }
+                failure = written ? 0 : IDS_TIME_NO_CATALOGUE_DATE;
             }
         }
         if (readOnly)

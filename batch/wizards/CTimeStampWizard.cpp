@@ -79,9 +79,10 @@ public:
     {
         QVBoxLayout* layout = BatchPageLayout(this, IDS_OPTIONS_TITLE, IDS_OPTIONS_SUBTITLE);
         auto* form = new QFormLayout;
-        // The file's two times, then the date taken.
+        // The file's two times, then the date taken and the catalogue date.
         m_target = Choices(IDS_TARGET_FIRST, 2);
         m_target->addItem(Text(IDS_SOURCE_FIRST));
+        m_target->addItem(Text(IDS_SOURCE_FIRST + 3));
         m_target->setObjectName(QStringLiteral("target"));
         m_mode = Choices(IDS_MODE_FIRST, 4);
         m_source = Choices(IDS_SOURCE_FIRST, 5);
@@ -112,9 +113,9 @@ public:
 
     bool OnSetActive() override
     {
-        // The catalogue date is not offered: it cannot be written here yet.
         m_target->setCurrentIndex(m_tool.target == CBatchTimeStamp::CREATED      ? 1
                                   : m_tool.target == CBatchTimeStamp::DATE_TAKEN ? 2
+                                  : m_tool.target == CBatchTimeStamp::CATALOGUE  ? 3
                                                                                  : 0);
         m_mode->setCurrentIndex(m_tool.mode);
         m_source->setCurrentIndex(m_tool.source);
@@ -134,6 +135,7 @@ public:
         const int target = m_target->currentIndex();
         m_tool.target = target == 1   ? CBatchTimeStamp::CREATED
                         : target == 2 ? CBatchTimeStamp::DATE_TAKEN
+                        : target == 3 ? CBatchTimeStamp::CATALOGUE
                                       : CBatchTimeStamp::MODIFIED;
         m_tool.mode = m_mode->currentIndex();
         m_tool.source = m_source->currentIndex();

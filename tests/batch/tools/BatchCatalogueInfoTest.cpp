@@ -161,7 +161,7 @@ TEST_F(BatchCatalogueInfoTest, RenamedFilesKeepTheirCatalogueRecordsThroughSwaps
     EXPECT_FALSE(std::filesystem::exists(pictures / "new_1.jpg"));
 }
 
-TEST_F(BatchCatalogueInfoTest, TheDateTakenIsSetInTheFileAndShifted)
+TEST_F(BatchCatalogueInfoTest, TheDateTakenAndTheCatalogueDateAreSetAndShifted)
 {
     CataloguedHost host(Data());
     CDirRefTable entries, changed, added, removed;
@@ -185,17 +185,27 @@ TEST_F(BatchCatalogueInfoTest, TheDateTakenIsSetInTheFileAndShifted)
         entry->GetExifDate(date, kReadFileOnly);
         return (static_cast<std::uint64_t>(date.dwHighDateTime) << 32) | date.dwLowDateTime;
     };
+    const auto catalogueDate = [&] {
+        FILETIME date{};
+        const DirEntryRefCountPtr entry = Data().GetDirEntryFromPathString((pictures / "taken.jpg").u16string(), {});
+        entry->GetAssetOrNull()->GetDatabaseDate(date, 0);
+        return (static_cast<std::uint64_t>(date.dwHighDateTime) << 32) | date.dwLowDateTime;
+    };
     struct Case {
-        int mode;
+        int target, mode;
         std::uint64_t expected;
     };
-    const Case cases[] = {{CBatchTimeStamp::FIXED, ticks},
-                          {CBatchTimeStamp::SHIFT, ticks + 36'000'000'000ULL}}; // one hour later
+    const Case cases[] = {
+        {CBatchTimeStamp::DATE_TAKEN, CBatchTimeStamp::FIXED, ticks},
+        {CBatchTimeStamp::DATE_TAKEN, CBatchTimeStamp::SHIFT, ticks + 36'000'000'000ULL}, // one hour later
+        {CBatchTimeStamp::CATALOGUE, CBatchTimeStamp::FIXED, ticks},
+        {CBatchTimeStamp::CATALOGUE, CBatchTimeStamp::SHIFT, ticks + 36'000'000'000ULL},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(c.target * 10 + c.mode);
         CBatchTimeStamp tool(&host, &changed, &added, &removed, u"help.chm");
         tool.SetEntries(&entries);
-        tool.target = CBatchTimeStamp::DATE_TAKEN;
+        tool.target = c.target;
         tool.mode = c.mode;
         tool.fixedDate = ticks;
         tool.hours = 1;
@@ -205,7 +215,7 @@ TEST_F(BatchCatalogueInfoTest, TheDateTakenIsSetInTheFileAndShifted)
         ASSERT_TRUE(tool.Process({}));
         EXPECT_TRUE(tool.GetErrorList().empty())
             << orquil::text::Utf16ToUtf8(tool.GetErrorList().empty() ? u"" : tool.GetErrorList().front());
-        EXPECT_EQ(takenInFile(), c.expected);
+        EXPECT_EQ(c.target == CBatchTimeStamp::DATE_TAKEN ? takenInFile() : catalogueDate(), c.expected);
     }
 }
 

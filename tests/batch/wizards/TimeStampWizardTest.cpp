@@ -33,7 +33,7 @@ TEST_F(TimeStampWizardTest, AnHourLater)
     EXPECT_EQ(ticksOf(after) - ticksOf(before), 36'000'000'000ULL);
 }
 
-TEST_F(TimeStampWizardTest, TheDateTakenIsOfferedAsATarget)
+TEST_F(TimeStampWizardTest, TheDateTakenAndTheCatalogueDateAreOfferedAsTargets)
 {
     // A file without EXIF: the run is tried on its date taken and says it found none.
     const auto path = Folder() / "file.txt";
@@ -53,7 +53,7 @@ TEST_F(TimeStampWizardTest, TheDateTakenIsOfferedAsATarget)
             target->setCurrentIndex(2);
         },
         true);
-    EXPECT_EQ(offered, 3);
+    EXPECT_EQ(offered, 4);
     EXPECT_EQ(tool.target, CBatchTimeStamp::DATE_TAKEN);
     EXPECT_EQ(tool.GetErrorList().size(), 1u);
 }
