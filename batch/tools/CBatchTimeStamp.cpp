@@ -5,12 +5,17 @@
 #include "core/RegistrySettings.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/EntryServices.h"
+#include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataValue.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -131,6 +136,25 @@ std::optional<std::uint64_t> CBatchTimeStamp::ReadDate(const DirEntryRefCountPtr
     return std::nullopt;
 }
 
+bool CBatchTimeStamp::WriteOtherExifDates(const DirEntryRefCountPtr& entry, std::uint64_t ticks) const
+{
+    // The digitised and date-time fields follow the date taken where the settings ask for them.
+    constexpr int kDateTimeTag = 62;
+    constexpr int kDigitizedTag = 84;
+    IEntryDataManager* data = entry->GetDataManager();
+    CMetadataHandler* handler = data != nullptr ? data->GetMetadataHandler() : nullptr;
+    std::vector<int> tags;
+    for (const auto& [on, tag] : {std::pair{setDigitized, kDigitizedTag}, std::pair{setDateTime, kDateTimeTag}}) {
+        const MetadataField* field = on != 0 && handler != nullptr ? handler->GetField(tag) : nullptr;
+        if (field == nullptr)
+            continue;
+        if (!entry->SetMetadata(tag, MetadataValue(field, static_cast<std::int64_t>(ticks)), kUpdateRecordOnly, true))
+            return false;
+        tags.push_back(tag);
+    }
+    return tags.empty() || entry->WriteMetadata(tags.data(), static_cast<int>(tags.size()), false);
+}
+
 bool CBatchTimeStamp::Process(const Step& step)
 {
     const int count = GetEntryCount();
@@ -231,7 +255,7 @@ bool CBatchTimeStamp::Process(const Step& step)
                 failure = written ? 0 : IDS_TIME_CREATED_NOT_SET;
             } else if (target == DATE_TAKEN) {
                 // Written into the file's EXIF and then into its catalogue record.
-                written = entry->SetExifDate(FromTicks(ticks), kUpdateFileFirst);
+                written = entry->SetExifDate(FromTicks(ticks), kUpdateFileFirst) && WriteOtherExifDates(entry, ticks);
                 failure = written ? 0 : IDS_TIME_EXIF_NOT_WRITTEN;
             } else {
                 // Only an item the catalogue holds has a catalogue date.

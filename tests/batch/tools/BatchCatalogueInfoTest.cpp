@@ -17,6 +17,7 @@
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
 #include "platform/base/TimeConv.h"
+#include "metadata/MetadataValue.h"
 
 namespace {
 
@@ -216,6 +217,15 @@ TEST_F(BatchCatalogueInfoTest, TheDateTakenAndTheCatalogueDateAreSetAndShifted)
         EXPECT_TRUE(tool.GetErrorList().empty())
             << orquil::text::Utf16ToUtf8(tool.GetErrorList().empty() ? u"" : tool.GetErrorList().front());
         EXPECT_EQ(c.target == CBatchTimeStamp::DATE_TAKEN ? takenInFile() : catalogueDate(), c.expected);
+        if (c.target == CBatchTimeStamp::DATE_TAKEN) {
+            // The digitised date follows the date taken.
+            const DirEntryRefCountPtr entry =
+                Data().GetDirEntryFromPathString((pictures / "taken.jpg").u16string(), {});
+            MetadataValue digitized;
+            std::int64_t value = 0;
+            EXPECT_TRUE(entry->GetMetadata(84, digitized, 0, true) && digitized.GetInt64(value));
+            EXPECT_EQ(static_cast<std::uint64_t>(value), c.expected);
+        }
     }
 }
 
