@@ -255,7 +255,8 @@ bool CBatchTimeStamp::Process(const Step& step)
                 failure = written ? 0 : IDS_TIME_CREATED_NOT_SET;
             } else if (target == DATE_TAKEN) {
                 // Written into the file's EXIF and then into its catalogue record.
-                written = entry->SetExifDate(FromTicks(ticks), kUpdateFileFirst) && WriteOtherExifDates(entry, ticks);
+                written = (setOriginal == 0 || entry->SetExifDate(FromTicks(ticks), kUpdateFileFirst)) &&
+                          WriteOtherExifDates(entry, ticks);
                 failure = written ? 0 : IDS_TIME_EXIF_NOT_WRITTEN;
             } else {
                 // Only an item the catalogue holds has a catalogue date.

@@ -27,6 +27,7 @@ constexpr unsigned IDS_TARGET_FIRST = 46804; ///< the modified and created times
 constexpr unsigned IDS_MODE = 46806;
 constexpr unsigned IDS_MODE_FIRST = 46807;   ///< the four modes follow in order
 constexpr unsigned IDS_SOURCE = 46811;
+constexpr unsigned IDS_EXIF_ORIGINAL = 46862; ///< the digitised and date-time fields follow in order
 constexpr unsigned IDS_SOURCE_FIRST = 46812; ///< the five sources follow in order
 constexpr unsigned IDS_FIXED = 46817;
 constexpr unsigned IDS_SHIFT = 46818;
@@ -105,8 +106,15 @@ public:
         form->addRow(Text(IDS_FIXED), m_fixed);
         form->addRow(Text(IDS_SHIFT), shift);
         layout->addLayout(form);
+        // The EXIF fields a new date taken goes into.
+        for (int i = 0; i < 3; ++i) {
+            m_exifFields[i] = new QCheckBox(Text(IDS_EXIF_ORIGINAL + static_cast<unsigned>(i)));
+            m_exifFields[i]->setObjectName(QStringLiteral("exifField%1").arg(i));
+            layout->addWidget(m_exifFields[i]);
+        }
         m_autoClose = new QCheckBox(Text(IDS_AUTO_CLOSE));
         layout->addWidget(m_autoClose);
+        connect(m_target, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
         layout->addStretch();
         connect(m_mode, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
     }
@@ -125,6 +133,9 @@ public:
         m_seconds->setValue(m_tool.seconds);
         m_earlier->setChecked(m_tool.earlier != 0);
         m_autoClose->setChecked(m_tool.autoClose != 0);
+        m_exifFields[0]->setChecked(m_tool.setOriginal != 0);
+        m_exifFields[1]->setChecked(m_tool.setDigitized != 0);
+        m_exifFields[2]->setChecked(m_tool.setDateTime != 0);
         UpdateEnabled();
         Sheet()->SetWizardButtons(PSWIZB_NEXT);
         return true;
@@ -145,12 +156,17 @@ public:
         m_tool.seconds = m_seconds->value();
         m_tool.earlier = m_earlier->isChecked() ? 1 : 0;
         m_tool.autoClose = m_autoClose->isChecked() ? 1 : 0;
+        m_tool.setOriginal = m_exifFields[0]->isChecked() ? 1 : 0;
+        m_tool.setDigitized = m_exifFields[1]->isChecked() ? 1 : 0;
+        m_tool.setDateTime = m_exifFields[2]->isChecked() ? 1 : 0;
         return kWizardDefaultPage;
     }
 
 private:
     void UpdateEnabled()
     {
+        for (QCheckBox* box : m_exifFields)
+            box->setEnabled(m_target->currentIndex() == 2); // the date taken
         const int mode = m_mode->currentIndex();
         m_source->setEnabled(mode == CBatchTimeStamp::SYNCHRONISE);
         m_fixed->setEnabled(mode == CBatchTimeStamp::FIXED || mode == CBatchTimeStamp::FIXED_FIRST_KEEP_INTERVALS);
@@ -169,6 +185,7 @@ private:
     QSpinBox* m_seconds;
     QCheckBox* m_earlier;
     QCheckBox* m_autoClose;
+    QCheckBox* m_exifFields[3];
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/FileSystem.h"
 #include "tests/batch/wizards/WizardTestSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 
 #include <fstream>
@@ -45,16 +46,24 @@ TEST_F(TimeStampWizardTest, TheDateTakenAndTheCatalogueDateAreOfferedAsTargets)
     tool.mode = CBatchTimeStamp::SHIFT;
     auto sheet = MakeTimeStampWizard(tool, nullptr);
     int offered = 0;
+    bool fieldsEnabled = false;
     batchtest::RunFromFirstPage(
         *sheet,
         [&] {
             auto* target = sheet->GetActivePage()->findChild<QComboBox*>(QStringLiteral("target"));
             offered = target->count();
             target->setCurrentIndex(2);
+            // Only now may the EXIF fields be chosen; the digitised one is switched off.
+            auto* digitized = sheet->GetActivePage()->findChild<QCheckBox*>(QStringLiteral("exifField1"));
+            fieldsEnabled = digitized->isEnabled();
+            digitized->setChecked(false);
         },
         true);
     EXPECT_EQ(offered, 4);
     EXPECT_EQ(tool.target, CBatchTimeStamp::DATE_TAKEN);
+    EXPECT_TRUE(fieldsEnabled);
+    EXPECT_EQ(tool.setDigitized, 0);
+    EXPECT_EQ(tool.setOriginal, 1);
     EXPECT_EQ(tool.GetErrorList().size(), 1u);
 }
 
