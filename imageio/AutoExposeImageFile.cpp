@@ -133,21 +133,25 @@ bool TransformImageFile(const std::u16string& path, int angle, int (*rename)(con
         rename);
 }
 
-bool TransformImageFileUpright(const std::u16string& path, int orientation, int (*rename)(const char*, const char*))
+namespace {
+
+/// The turn and mirror of every page for the orientation; a JPEG only when allowed.
+bool TransformPagesUpright(const std::u16string& path, int orientation, bool skipWhenUpright, bool allowJpeg,
+                           int (*rename)(const char*, const char*))
 {
     if (orientation < 1 || orientation > 8)
         return false;
     bool alreadyUpright = false;
     {
         Image probe(path.c_str(), 0);
-        if (probe.ReadAllPageInfo() != 0 || probe.GetFormatCode() == MakeFormatId("JPG"))
+        if (probe.ReadAllPageInfo() != 0 || (!allowJpeg && probe.GetFormatCode() == MakeFormatId("JPG")))
             return false;
         // A decoder that reads the orientation hands the pixels over upright already.
         ImageDecodeRequest request = WholePageRequest();
         request.bitsPerPixel = 24;
         if (probe.SetCurrentPage(0) != 0 || !probe.Decode(request))
             return false;
-        alreadyUpright = (probe.GetPageInfoFlags(0) & PAGE_ORIENTATION_APPLIED) != 0;
+        alreadyUpright = skipWhenUpright && (probe.GetPageInfoFlags(0) & PAGE_ORIENTATION_APPLIED) != 0;
     }
     // The turn (clockwise) and the mirror that follows it for each orientation.
     static constexpr struct {
@@ -166,4 +170,17 @@ bool TransformImageFileUpright(const std::u16string& path, int orientation, int 
             return turned;
         },
         true, rename);
+}
+
+} // namespace
+
+bool TransformImageFileUpright(const std::u16string& path, int orientation, int (*rename)(const char*, const char*))
+{
+    return TransformPagesUpright(path, orientation, true, false, rename);
+}
+
+bool ReencodeImageFileTransformed(const std::u16string& path, int orientation, bool storedOrientation,
+                                  int (*rename)(const char*, const char*))
+{
+    return TransformPagesUpright(path, orientation, storedOrientation, true, rename);
 }

@@ -25,3 +25,10 @@ bool TransformImageFile(const std::u16string& path, int angle, int (*rename)(con
 /// unless the decoder has done so already, and writes orientation 1. A JPEG is refused as above.
 bool TransformImageFileUpright(const std::u16string& path, int orientation,
                                int (*rename)(const char*, const char*) = nullptr);
+
+/// Turns and mirrors every page as the EXIF orientation (1 to 8) is put upright, decoding and
+/// encoding again whatever the format, a JPEG too, and writes orientation 1 where the file has
+/// one. With storedOrientation the orientation is the file's own, so pages the decoder already
+/// shows upright are left as they are; otherwise the transform goes on the pixels as decoded.
+bool ReencodeImageFileTransformed(const std::u16string& path, int orientation, bool storedOrientation,
+                                  int (*rename)(const char*, const char*) = nullptr);

@@ -872,6 +872,11 @@ void BatchEngine::SaveResult(ThreadParam& param, const CDIBPtr& finalImage, cons
         }
     }
     const std::string finalTarget = Utf8(finalPath);
+    const DirEntryRefCountPtr source = fileIndex >= 0 && fileIndex < GetFileCount() ? GetEntry(fileIndex)
+                                                                                    : DirEntryRefCountPtr();
+    // A result going over its own source keeps the original first where the user keeps originals.
+    if (finalPath == sourcePath && m_keepOriginal && !m_keepOriginal(source, finalPath))
+        return failed(IDS_BATCH_ORIGINAL_NOT_KEPT);
     ::chmod(temporary.c_str(), NewFileMode(finalTarget));
     if (::rename(temporary.c_str(), finalTarget.c_str()) != 0)
         return failed(IDS_BATCH_CANNOT_WRITE);
@@ -881,8 +886,6 @@ void BatchEngine::SaveResult(ThreadParam& param, const CDIBPtr& finalImage, cons
     }
     if (m_saveDecision == WRITE)
         Log(IDS_BATCH_STATUS_SUCCEEDED, sourcePath, Text(IDS_BATCH_STEP_SAVE), finalPath);
-    const DirEntryRefCountPtr source = fileIndex >= 0 && fileIndex < GetFileCount() ? GetEntry(fileIndex)
-                                                                                    : DirEntryRefCountPtr();
     const std::lock_guard lock(m_writtenLock);
     m_writtenOutputs.push_back({source, finalPath, finalPath == outputPath && m_saveDecision == REPLACE});
 }

@@ -36,6 +36,9 @@ struct CBatchProcessPreviewInfo {
 /// "\n"; sets applyToAll when the box for all later files is ticked. Returns 0 replace,
 /// IDOK write under a new name, IDCANCEL skip.
 using OutputExistsQuestion = std::function<int(const CString& text, bool& applyToAll)>;
+/// Called on the worker before a result replaces its own source: false when the user keeps
+/// originals and the original could not be kept, so the source must stay.
+using KeepOriginalHook = std::function<bool(const DirEntryRefCountPtr& source, const CString& path)>;
 
 class BatchEngine {
 public:
@@ -62,6 +65,7 @@ public:
     BatchProfile* GetSettings() const { return m_settings; }
     void SetOptions(COptions* options) { m_options = options; }
     void SetOutputExistsQuestion(OutputExistsQuestion question) { m_question = std::move(question); }
+    void SetKeepOriginal(KeepOriginalHook keep) { m_keepOriginal = std::move(keep); }
     /// Called while the engine waits for an old worker, so a host that serves the worker's
     /// messages on the waiting thread keeps serving them.
     void SetWaitPump(std::function<void()> pump) { m_pump = std::move(pump); }
@@ -147,5 +151,6 @@ private:
     CString m_loadedPath;
     CBatchProcessPreviewInfo m_preview;
     OutputExistsQuestion m_question;
+    KeepOriginalHook m_keepOriginal;
     std::function<void()> m_pump;
 };

@@ -19,6 +19,7 @@ inline constexpr UINT IDS_BATCH_CANNOT_WRITE = 21015;
 inline constexpr UINT IDS_BATCH_REPLACED = 21016;
 inline constexpr UINT IDS_BATCH_SKIPPED_EXISTING = 21017;
 inline constexpr UINT IDS_BATCH_WRITTEN_AS = 21018;
+inline constexpr UINT IDS_BATCH_ORIGINAL_NOT_KEPT = 22006;
 inline constexpr UINT IDS_BATCH_NO_IMAGE = 21020;
 inline constexpr UINT IDS_BATCH_CANNOT_LOAD = 21022;
 inline constexpr UINT IDS_BATCH_STOPPED = 21023;

@@ -3,8 +3,14 @@
 #include "batch/tools/BatchFileHelpers.h"
 #include "batch/tools/BatchOutputNames.h"
 #include "core/RegistrySettings.h"
+#include "core/SidecarPath.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/CDirEntrySaverEntry.h"
+#include "imageio/CDevelopedController.h"
+#include "imageio/CFileOperation.h"
+#include "imageio/COriginalsController.h"
 #include "imageio/FileBeside.h"
+#include "imageio/FileOperationHost.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 
@@ -50,6 +56,34 @@ std::u16string WithSuffix(const std::u16string& name, const std::u16string& suff
 {
     const std::size_t dot = name.rfind(u'.');
     return dot == std::u16string::npos ? name + suffix : name.substr(0, dot) + suffix + name.substr(dot);
+}
+
+/// The companion files that exist beside or below the file, in the order they are renamed.
+std::vector<std::u16string> CompanionPaths(const std::u16string& path, bool raw)
+{
+    std::vector<std::u16string> paths;
+    const std::u16string folder = FolderOfPath(path);
+    const std::u16string name = FileNameOfPath(path);
+    const std::u16string extension = LowerName(name.rfind(u'.') == std::u16string::npos
+                                                   ? std::u16string()
+                                                   : name.substr(name.rfind(u'.') + 1));
+    if (extension == u"xmp")
+        return paths;
+    const auto add = [&paths](std::u16string candidate) {
+        if (PathExists(candidate))
+            paths.push_back(std::move(candidate));
+    };
+    if (extension == u"crw" || extension == u"avi" || extension == u"mov" || extension == u"mp4")
+        add(folder + u'/' + BaseName(name) + u".thm");
+    add(GetSidecarPath(path, raw));
+    if (const std::u16string originals = GetOriginalsFolderName(); !originals.empty()) {
+        const std::u16string original = folder + u'/' + originals + u'/' + name;
+        add(original);
+        add(GetSidecarPath(original, raw));
+    }
+    if (const std::u16string developed = GetDevelopedFolderName(); !developed.empty())
+        add(folder + u'/' + developed + u'/' + name + u".jpg");
+    return paths;
 }
 
 std::u16string Number(long value, int width)
@@ -207,31 +241,99 @@ bool CBatchRename::AskOnce(bool& flag, int& setting, unsigned textId)
 
 int CBatchRename::Move(Record& record, const std::u16string& name)
 {
-    const std::string from = Utf8(record.folder + u'/' + record.currentName);
-    const std::string to = Utf8(record.folder + u'/' + name);
-    if (m_rename(from, to) != 0)
+    const std::u16string fromPath = record.folder + u'/' + record.currentName;
+    const std::u16string toPath = record.folder + u'/' + name;
+    if (m_rename(Utf8(fromPath), Utf8(toPath)) != 0)
         return RENAME_FAILED;
     record.currentName = name;
     record.renamed = true;
+    // The catalogue and the entries follow every move (temporary names and putting back too),
+    // so a file keeps its own record whatever names it passes through.
+    if (record.entry) {
+        IEntryDataManager* data = record.entry->GetDataManager();
+        if (auto* files = dynamic_cast<IFileOperationHost*>(data))
+            files->OnEntryRenamed(MakeSaverEntry(record.entry, dynamic_cast<ISaverDataManager*>(data)), fromPath,
+                                  name, toPath, false);
+    }
     return RENAME_OK;
 }
 
-void CBatchRename::Restore(std::vector<Record>& records)
+void CBatchRename::FindCompanions(Record& lead, const std::unordered_set<std::u16string>& selected) const
 {
+    if (GetHost() == nullptr)
+        return;
+    const SaverEntryPtr main = MakeSaverEntry(lead.entry, nullptr);
+    const bool raw = main->IsRawFile();
+    const bool extensionChanged = ExtensionChanged(lead.oldName, lead.newName);
+    const std::u16string originals = GetOriginalsFolderName();
+    const std::u16string developed = GetDevelopedFolderName();
+    for (const std::u16string& path : CompanionPaths(lead.entry->GetPath(), raw)) {
+        // A selected file is renamed by its own template, never as another file's companion.
+        if (selected.contains(LowerName(path)))
+            continue;
+        const DirEntryRefCountPtr entry = GetHost()->GetEntryFromPath(path);
+        if (!entry)
+            continue;
+        std::u16string name;
+        if (CompanionRenameName(main, lead.newName, MakeSaverEntry(entry, nullptr), extensionChanged, name, originals,
+                                developed) == 0)
+            continue;
+        Record companion;
+        companion.entry = entry;
+        companion.folder = FolderOfPath(path);
+        companion.oldName = FileNameOfPath(path);
+        companion.currentName = companion.oldName;
+        companion.newName = name;
+        if (companion.folder == lead.folder && LowerName(name) == LowerName(lead.newName))
+            continue;
+        lead.companions.push_back(std::move(companion));
+    }
+}
+
+bool CBatchRename::MoveCompanions(Record& lead, bool toTemporary)
+{
+    bool allMoved = true;
+    const std::u16string originals = GetOriginalsFolderName();
+    const std::u16string developed = GetDevelopedFolderName();
+    const SaverEntryPtr main = MakeSaverEntry(lead.entry, nullptr);
+    for (Record& companion : lead.companions) {
+        std::u16string name;
+        if (toTemporary) {
+            const std::string temporary = orquil::imageio::TemporaryNameBeside(Utf8(companion.folder + u"/x"));
+            name = temporary.empty() ? std::u16string() : FileNameOfPath(orquil::text::Utf8ToUtf16(temporary));
+        } else {
+            // The lead may have taken a numbered name on disk: the companion follows that one.
+            CompanionRenameName(main, lead.currentName, MakeSaverEntry(companion.entry, nullptr),
+                                ExtensionChanged(lead.oldName, lead.currentName), name, originals, developed);
+        }
+        if (name.empty() || Move(companion, name) != RENAME_OK)
+            allMoved = false;
+    }
+    return allMoved;
+}
+
+void CBatchRename::Restore(std::vector<Record>& leads)
+{
+    std::vector<Record*> records;
+    for (Record& lead : leads) {
+        records.push_back(&lead);
+        for (Record& companion : lead.companions)
+            records.push_back(&companion);
+    }
     // Two passes: every moved file first leaves its name for a fresh temporary one, so a swap
     // never finds its old name still taken by its partner.
-    for (Record& record : records) {
-        if (!record.renamed || record.currentName == record.oldName)
+    for (Record* record : records) {
+        if (!record->renamed || record->currentName == record->oldName)
             continue;
-        const std::string temporary = orquil::imageio::TemporaryNameBeside(Utf8(record.folder + u"/x"));
+        const std::string temporary = orquil::imageio::TemporaryNameBeside(Utf8(record->folder + u"/x"));
         if (!temporary.empty())
-            Move(record, FileNameOfPath(orquil::text::Utf8ToUtf16(temporary)));
+            Move(*record, FileNameOfPath(orquil::text::Utf8ToUtf16(temporary)));
     }
-    for (Record& record : records) {
-        if (!record.renamed || record.currentName == record.oldName)
+    for (Record* record : records) {
+        if (!record->renamed || record->currentName == record->oldName)
             continue;
-        if (Move(record, record.oldName) != RENAME_OK)
-            AddErrorLine(IDS_RENAME_NOT_RESTORED, record.folder + u'/' + record.oldName);
+        if (Move(*record, record->oldName) != RENAME_OK)
+            AddErrorLine(IDS_RENAME_NOT_RESTORED, record->folder + u'/' + record->oldName);
     }
 }
 
@@ -296,7 +398,15 @@ int CBatchRename::RenameFiles(const StepCallback& step)
             records[k].resolved = true;
         }
     }
+    std::unordered_set<std::u16string> selected;
+    for (const Record& record : records)
+        selected.insert(LowerName(record.folder + u'/' + record.oldName));
+    for (Record& record : records)
+        FindCompanions(record, selected);
     int result = RENAME_OK;
+    // A companion that cannot follow its file puts the whole batch back, so no file is parted
+    // from its sidecar or original.
+    bool companionFailed = false;
     for (Record& record : records) {
         if (step && !step()) {
             result = RENAME_CANCELLED;
@@ -307,6 +417,8 @@ int CBatchRename::RenameFiles(const StepCallback& step)
             result = RENAME_FAILED;
             break;
         }
+        if (!MoveCompanions(record, true))
+            companionFailed = true;
     }
     for (std::size_t i = 0; result == RENAME_OK && i < records.size(); ++i) {
         Record& record = records[i];
@@ -332,10 +444,14 @@ int CBatchRename::RenameFiles(const StepCallback& step)
             result = RENAME_FAILED;
             break;
         }
+        if (!MoveCompanions(record, false))
+            companionFailed = true;
         if (m_changed != nullptr && GetHost() != nullptr)
             if (const DirEntryRefCountPtr renamed = GetHost()->GetEntryFromPath(record.folder + u'/' + name))
                 m_changed->Add(renamed);
     }
+    if (result == RENAME_OK && companionFailed)
+        result = RENAME_FAILED;
     if (result != RENAME_OK) {
         if (result == RENAME_CANCELLED)
             AddErrorText(orquil::lang::LoadString(IDS_RENAME_CANCELLED));

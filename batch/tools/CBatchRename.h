@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class CBatchRename : public CBatchOperation {
@@ -67,11 +68,18 @@ private:
         std::u16string currentName; ///< where the file is now
         bool renamed = false;
         bool resolved = false;
+        /// A file's companions (sidecar, clip thumbnail, kept original and its sidecar,
+        /// developed version), which take names after the file's new one.
+        std::vector<Record> companions;
     };
 
     std::u16string NewNameFor(const DirEntryRefCountPtr& entry, std::int64_t number) const;
     bool AskOnce(bool& flag, int& setting, unsigned textId);
     int Move(Record& record, const std::u16string& name);
+    /// The companions of the lead that exist and take a name of their own from its new name.
+    void FindCompanions(Record& lead, const std::unordered_set<std::u16string>& selected) const;
+    /// Moves the lead's companions after it, to temporary names or to the names after its new one.
+    bool MoveCompanions(Record& lead, bool toTemporary);
     void Restore(std::vector<Record>& records);
 
     std::u16string m_keyPath;

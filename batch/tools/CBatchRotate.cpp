@@ -178,12 +178,15 @@ bool CBatchRotate::ProcessFile(int index)
         return false;
     }
     bool isJpeg = false;
+    bool aligned = false;
     int orientation = OrientationOf(op);
     {
         Image image(source.c_str(), 0);
         if (image.ReadAllPageInfo() != 0)
             return false;
         isJpeg = image.GetFormatCode() == MakeFormatId("JPG");
+        // Whole blocks turn without loss at any sampling; other sizes only when the user forces it.
+        aligned = image.GetNativeWidth(0) % 16 == 0 && image.GetNativeHeight(0) % 16 == 0;
         if (op == AUTOMATIC) {
             const int stored = ExifOrientation(image);
             if (IsDecoderExifRotateOn() == 0) {
@@ -259,7 +262,9 @@ bool CBatchRotate::ProcessFile(int index)
         SetReadOnly(sourceUtf8, false);
     }
     bool done = false;
-    if (op == TURN_LEFT || op == TURN_180 || op == TURN_RIGHT) {
+    if (isJpeg && !aligned && !forceLossless) {
+        done = ReencodeImageFileTransformed(work, orientation, op == AS_DECODED);
+    } else if (op == TURN_LEFT || op == TURN_180 || op == TURN_RIGHT) {
         const std::uint32_t angle = op == TURN_LEFT ? 270 : op == TURN_180 ? 180 : 90;
         done = RotateImageFileInPlace(work, angle).done;
     } else if (isJpeg) {

@@ -3,13 +3,19 @@
 #include "batch/tools/BatchFileHelpers.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/EntryServices.h"
+#include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataValue.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -95,10 +101,18 @@ void CBatchTimeStamp::SaveSettings()
     settings.WriteInt(u"BatchTimeStampDateTime", setDateTime);
 }
 
-std::optional<std::uint64_t> CBatchTimeStamp::ReadDate(const std::u16string& path, int which, bool* local) const
+std::optional<std::uint64_t> CBatchTimeStamp::ReadDate(const DirEntryRefCountPtr& entry, int which, bool* local) const
 {
     // which: a target number (0 date taken, 1 modified, 2 created, 3 catalogue).
     *local = which == DATE_TAKEN || which == CATALOGUE;
+    const std::u16string path = entry->GetPath();
+    if (which == DATE_TAKEN) {
+        // The catalogue's copy first, the file when the catalogue has none.
+        FILETIME taken{};
+        if (!entry->GetExifDate(taken, kReadCatalogThenFile) || Ticks(taken) == 0)
+            return std::nullopt;
+        return Ticks(taken);
+    }
     if (which == MODIFIED) {
         FILETIME time{};
         if (!GetFileTimeAndSize(path, &time, nullptr) || Ticks(time) == 0)
@@ -111,8 +125,34 @@ std::optional<std::uint64_t> CBatchTimeStamp::ReadDate(const std::u16string& pat
             return std::nullopt;
         return Ticks(*time);
     }
-    // The date taken and the catalogue date come with the entries' metadata services.
+    if (which == CATALOGUE) {
+        CAsset* asset = entry->GetAssetOrNull();
+        FILETIME date{};
+        if (asset == nullptr || entry->CannotOrganize(0, true) != 0 || !asset->GetDatabaseDate(date, 0) ||
+            Ticks(date) == 0)
+            return std::nullopt;
+        return Ticks(date);
+    }
     return std::nullopt;
+}
+
+bool CBatchTimeStamp::WriteOtherExifDates(const DirEntryRefCountPtr& entry, std::uint64_t ticks) const
+{
+    // The digitised and date-time fields follow the date taken where the settings ask for them.
+    constexpr int kDateTimeTag = 62;
+    constexpr int kDigitizedTag = 84;
+    IEntryDataManager* data = entry->GetDataManager();
+    CMetadataHandler* handler = data != nullptr ? data->GetMetadataHandler() : nullptr;
+    std::vector<int> tags;
+    for (const auto& [on, tag] : {std::pair{setDigitized, kDigitizedTag}, std::pair{setDateTime, kDateTimeTag}}) {
+        const MetadataField* field = on != 0 && handler != nullptr ? handler->GetField(tag) : nullptr;
+        if (field == nullptr)
+            continue;
+        if (!entry->SetMetadata(tag, MetadataValue(field, static_cast<std::int64_t>(ticks)), kUpdateRecordOnly, true))
+            return false;
+        tags.push_back(tag);
+    }
+    return tags.empty() || entry->WriteMetadata(tags.data(), static_cast<int>(tags.size()), false);
 }
 
 bool CBatchTimeStamp::Process(const Step& step)
@@ -129,7 +169,7 @@ bool CBatchTimeStamp::Process(const Step& step)
                 ++readOnlyCount;
             if (mode == FIXED_FIRST_KEEP_INTERVALS) {
                 bool local = false;
-                const std::optional<std::uint64_t> date = ReadDate(path, target, &local);
+                const std::optional<std::uint64_t> date = ReadDate(entry, target, &local);
                 if (date && *date != 0 && (!earliest || *date < *earliest))
                     earliest = date;
             }
@@ -168,7 +208,7 @@ bool CBatchTimeStamp::Process(const Step& step)
                                   : source == SOURCE_CREATED    ? CREATED
                                   : source == SOURCE_MODIFIED   ? MODIFIED
                                                                 : CATALOGUE;
-                value = ReadDate(path, which, &valueLocal);
+                value = ReadDate(entry, which, &valueLocal);
                 if (!value)
                     failure = which == CATALOGUE ? IDS_TIME_NO_CATALOGUE_DATE
                               : which == DATE_TAKEN ? IDS_TIME_NO_DATE_TAKEN
@@ -180,7 +220,7 @@ bool CBatchTimeStamp::Process(const Step& step)
             break;
         case FIXED_FIRST_KEEP_INTERVALS:
         case SHIFT: {
-            const std::optional<std::uint64_t> own = ReadDate(path, target, &valueLocal);
+            const std::optional<std::uint64_t> own = ReadDate(entry, target, &valueLocal);
             if (!own) {
                 failure = target == CATALOGUE ? IDS_TIME_NO_CATALOGUE_DATE
                           : target == DATE_TAKEN ? IDS_TIME_NO_DATE_TAKEN
@@ -213,8 +253,21 @@ bool CBatchTimeStamp::Process(const Step& step)
             } else if (target == CREATED) {
                 written = SetFileCreationTime(path, FromTicks(ticks));
                 failure = written ? 0 : IDS_TIME_CREATED_NOT_SET;
+            } else if (target == DATE_TAKEN) {
+                // Written into the file's EXIF and then into its catalogue record.
+                written = (setOriginal == 0 || entry->SetExifDate(FromTicks(ticks), kUpdateFileFirst)) &&
+                          WriteOtherExifDates(entry, ticks);
+                failure = written ? 0 : IDS_TIME_EXIF_NOT_WRITTEN;
             } else {
-                failure = target == DATE_TAKEN ? IDS_TIME_EXIF_NOT_WRITTEN : IDS_TIME_NO_CATALOGUE_DATE;
+                // Only an item the catalogue holds has a catalogue date.
+                CAsset* asset = entry->GetAssetOrNull();
+                written = asset != nullptr && entry->CannotOrganize(0, true) == 0 &&
+                          asset->SetDatabaseDate(FromTicks(ticks), kUpdateFileFirst, false);
+                if (written) {
+                    entry->GetAssetID(2);
+                    entry->SaveRecord(true, false);
+                }
+                failure = written ? 0 : IDS_TIME_NO_CATALOGUE_DATE;
             }
         }
         if (readOnly)

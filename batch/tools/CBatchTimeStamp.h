@@ -44,7 +44,9 @@ public:
 private:
     /// The date of the file in the kind's own zone (UTC for file times, local otherwise); none when
     /// the file has none this tool can read.
-    std::optional<std::uint64_t> ReadDate(const std::u16string& path, int which, bool* local) const;
+    std::optional<std::uint64_t> ReadDate(const DirEntryRefCountPtr& entry, int which, bool* local) const;
+    /// Writes the EXIF digitised and date-time fields as asked; true when nothing failed.
+    bool WriteOtherExifDates(const DirEntryRefCountPtr& entry, std::uint64_t ticks) const;
 
     std::u16string m_keyPath;
     std::optional<std::uint64_t> m_now;

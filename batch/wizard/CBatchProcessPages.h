@@ -6,10 +6,13 @@
 #include "batch/engine/BatchEngineStatus.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <functional>
 #include <vector>
@@ -254,6 +257,14 @@ public:
 
 private:
     class Bridge;
+    struct ExistQuestion;
+    /// The worker's question about an existing output, asked on this thread; the worker waits
+    /// until it is answered or the run stops.
+    int AskOutputExists(const CString& text, bool& applyToAll);
+    /// Keeps the original of a source about to be replaced by its result (on this thread).
+    bool KeepOriginal(const DirEntryRefCountPtr& source, const CString& path);
+    /// Answers an open question with skip and closes its box, so a stopping worker never waits.
+    void ReleaseExistQuestion();
     void StopEngine();
     void JoinEngine();
     void JoinSizes();
@@ -264,6 +275,9 @@ private:
     BatchWizardContext& m_context;
     std::unique_ptr<Bridge> m_bridge;
     std::atomic<bool> m_stop{false};
+    std::mutex m_existLock;
+    std::shared_ptr<ExistQuestion> m_existQuestion; ///< guarded by m_existLock
+    QPointer<QDialog> m_existBox;
     bool m_running = false;
     bool m_started = false;
     bool m_shutDown = false;

@@ -6,13 +6,16 @@
 #include "batch/wizard/BatchWizardText.h"
 #include "batch/wizard/BatchPreview.h"
 #include "batch/wizard/CBatchProcessPages.h"
+#include "batch/wizard/COutputFileExistMessageBox.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "imageio/COriginalsController.h"
 #include "platform/kernel/Timing.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -21,6 +24,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <condition_variable>
 
 using namespace orquil::ui;
 namespace bw = batchwizard;
@@ -109,12 +114,15 @@ void CBatchProcessProgress2::Shutdown()
         return;
     m_shutDown = true;
     m_stop = true;
+    ReleaseExistQuestion();
     JoinSizes();
     if (m_context.HasEngine()) {
         BatchEngine& engine = m_context.Engine();
         engine.Stop();
         JoinEngine();
         engine.SetSettings(nullptr);
+        engine.SetOutputExistsQuestion({});
+        engine.SetKeepOriginal({});
     }
     m_bridge->alive = false;
 }
@@ -214,7 +222,15 @@ bool CBatchProcessProgress2::OnSetActive()
             },
             Qt::QueuedConnection);
     });
+    engine.SetOutputExistsQuestion(
+        [this](const CString& text, bool& applyToAll) { return AskOutputExists(text, applyToAll); });
+    engine.SetKeepOriginal([this](const DirEntryRefCountPtr& source, const CString& path) {
+        return KeepOriginal(source, path);
+    });
     engine.StartProcessing(BatchEngine::START, m_bridge.get());
+    // The engine sends no start event of its own: the run counts as running from here until its
+    // stop event, so Back, Next and Cancel ask before stopping it.
+    m_running = engine.IsRunning();
     return true;
 }
 
@@ -300,9 +316,112 @@ void CBatchProcessProgress2::CarryOverCatalogueInfo()
     }
 }
 
+struct CBatchProcessProgress2::ExistQuestion {
+    std::mutex lock;
+    std::condition_variable answered;
+    bool done = false;
+    int answer = IDCANCEL;
+    bool applyToAll = false;
+
+    /// The first answer holds.
+    void Answer(int value, bool forAll)
+    {
+        {
+            const std::lock_guard guard(lock);
+            if (done)
+                return;
+            done = true;
+            answer = value;
+            applyToAll = forAll;
+        }
+        answered.notify_all();
+    }
+    bool Done()
+    {
+        const std::lock_guard guard(lock);
+        return done;
+    }
+};
+
+int CBatchProcessProgress2::AskOutputExists(const CString& text, bool& applyToAll)
+{
+    const auto question = std::make_shared<ExistQuestion>();
+    const auto ask = [this, question, message = QString::fromStdU16String(text.Str())] {
+        if (question->Done())
+            return;
+        if (m_stop || m_shutDown) {
+            question->Answer(IDCANCEL, false);
+            return;
+        }
+        // Owned by this page, the one shown while the run goes on.
+        COutputFileExistMessageBox box(this, message);
+        m_existBox = &box;
+        const int answer = box.DoModal();
+        m_existBox = nullptr;
+        question->Answer(answer, box.GetApplyToAll());
+    };
+    if (QThread::currentThread() == m_bridge->thread()) {
+        ask();
+    } else {
+        {
+            const std::lock_guard guard(m_existLock);
+            if (m_stop || !m_bridge->alive.load())
+                return IDCANCEL;
+            m_existQuestion = question;
+        }
+        QMetaObject::invokeMethod(m_bridge.get(), ask, Qt::QueuedConnection);
+        std::unique_lock wait(question->lock);
+        question->answered.wait(wait, [&] { return question->done; });
+    }
+    {
+        const std::lock_guard guard(m_existLock);
+        if (m_existQuestion == question)
+            m_existQuestion.reset();
+    }
+    const std::lock_guard guard(question->lock);
+    applyToAll = question->applyToAll;
+    return question->answer;
+}
+
+bool CBatchProcessProgress2::KeepOriginal(const DirEntryRefCountPtr& source, const CString& path)
+{
+    bool kept = true;
+    // The originals controller may ask the user, so it runs on this thread; a page that went
+    // away keeps nothing and lets nothing be replaced.
+    const auto keep = [this, &source, &path, &kept] {
+        auto* saver = source ? dynamic_cast<ISaverDataManager*>(source->GetDataManager()) : nullptr;
+        if (saver == nullptr)
+            saver = m_context.host.dataManager;
+        kept = saver == nullptr ||
+               saver->GetOriginalsController().KeepOriginal(path.Str(), reinterpret_cast<HWND>(this), 0) != 0;
+    };
+    if (QThread::currentThread() == m_bridge->thread())
+        keep();
+    else if (m_bridge->alive.load())
+        QMetaObject::invokeMethod(m_bridge.get(), keep, Qt::BlockingQueuedConnection);
+    else
+        kept = false;
+    return kept;
+}
+
+void CBatchProcessProgress2::ReleaseExistQuestion()
+{
+    std::shared_ptr<ExistQuestion> open;
+    {
+        const std::lock_guard guard(m_existLock);
+        open = m_existQuestion;
+    }
+    if (open)
+        open->Answer(IDCANCEL, false);
+    // The box ends when its own loop runs again, after whatever stopped the run.
+    if (m_existBox)
+        m_existBox->reject();
+}
+
 void CBatchProcessProgress2::StopEngine()
 {
     m_stop = true;
+    ReleaseExistQuestion();
     m_context.Engine().Stop();
 }
 

@@ -2,6 +2,9 @@
 
 #include "batch/tools/BatchHistory.h"
 #include "filemodel/CDirEntry.h"
+#include "imaging/CDIB.h"
+#include "imaging/CResample.h"
+#include "imaging/ConvertDIBPixelFormat.h"
 #include "platform/lang/LanguageBundle.h"
 
 #include <QApplication>
@@ -11,6 +14,8 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace orquil::ui;
 
@@ -155,4 +160,24 @@ bool CBatchFinishPage::OnSetActive()
         text += QString::fromStdU16String(line) + QLatin1Char('\n');
     m_lines->setPlainText(text);
     return true;
+}
+
+CDIBPtr FitPreviewInto(const CDIBPtr& image, int side)
+{
+    if (!image.IsValid() || image->GetWidth() <= 0 || image->GetHeight() <= 0)
+        return {};
+    CDIBPtr rgb = image->GetBitCount() == 24 ? image : ConvertDIBPixelFormat(image, PF_RGB24, nullptr, nullptr, nullptr, 0);
+    if (!rgb.IsValid())
+        return {};
+    if (rgb->GetWidth() <= side && rgb->GetHeight() <= side)
+        return rgb;
+    const double scale = std::min(static_cast<double>(side) / rgb->GetWidth(), static_cast<double>(side) / rgb->GetHeight());
+    CResample resample;
+    CResampleParams params;
+    params.targetSize = SIZE{std::max(1, static_cast<int>(rgb->GetWidth() * scale + 0.5)),
+                             std::max(1, static_cast<int>(rgb->GetHeight() * scale + 0.5))};
+    params.filterId = 1;
+    CDIBPtr out;
+    resample.Apply(out, rgb, params);
+    return out;
 }

@@ -4,6 +4,7 @@
 // files that failed.
 
 #include "batch/tools/CBatchOperation.h"
+#include "imaging/CDIBPtr.h"
 #include "ui/CPropertySheet.h"
 
 #include <functional>
@@ -28,6 +29,9 @@ protected:
 };
 
 /// The page's own layout with the page's title and subtitle on top.
+/// The picture fitted into a square of the side, as 24-bit RGB; null when it cannot be had.
+CDIBPtr FitPreviewInto(const CDIBPtr& image, int side);
+
 QVBoxLayout* BatchPageLayout(orquil::ui::CPropertyPage* page, unsigned titleId, unsigned subtitleId);
 
 /// The output folder typed in the box, checked (and made, when the user agrees) by the tool: false

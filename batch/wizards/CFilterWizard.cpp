@@ -71,27 +71,6 @@ constexpr std::uint32_t kJpegFormat = 'J' | ('P' << 8) | ('G' << 16);
 
 QString Text(unsigned id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
 
-/// The picture fitted into a square of the side, as 24-bit RGB; null when it cannot be had.
-CDIBPtr FitInto(const CDIBPtr& image, int side)
-{
-    if (!image.IsValid() || image->GetWidth() <= 0 || image->GetHeight() <= 0)
-        return {};
-    CDIBPtr rgb = image->GetBitCount() == 24 ? image : ConvertDIBPixelFormat(image, PF_RGB24, nullptr, nullptr, nullptr, 0);
-    if (!rgb.IsValid())
-        return {};
-    if (rgb->GetWidth() <= side && rgb->GetHeight() <= side)
-        return rgb;
-    const double scale = std::min(static_cast<double>(side) / rgb->GetWidth(), static_cast<double>(side) / rgb->GetHeight());
-    CResample resample;
-    CResampleParams params;
-    params.targetSize = SIZE{std::max(1, static_cast<int>(rgb->GetWidth() * scale + 0.5)),
-                             std::max(1, static_cast<int>(rgb->GetHeight() * scale + 0.5))};
-    params.filterId = 1;
-    CDIBPtr out;
-    resample.Apply(out, rgb, params);
-    return out;
-}
-
 } // namespace
 
 /// The Edit-mode exposure sheet as the tool's filter, and the page's host for it.
@@ -260,7 +239,7 @@ void CFilterMainPage::StartDecode(const std::u16string& path, int file)
         try {
             Image document(path.c_str(), 0);
             if (!m_quit && document.ReadAllPageInfo() == 0 && document.Decode(WholePageRequest()))
-                fitted = m_quit ? CDIBPtr() : FitInto(document.GetPageBestDIB(0), kPreviewSide - 4);
+                fitted = m_quit ? CDIBPtr() : FitPreviewInto(document.GetPageBestDIB(0), kPreviewSide - 4);
         } catch (...) {
             fitted = CDIBPtr();
         }

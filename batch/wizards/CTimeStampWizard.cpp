@@ -27,6 +27,7 @@ constexpr unsigned IDS_TARGET_FIRST = 46804; ///< the modified and created times
 constexpr unsigned IDS_MODE = 46806;
 constexpr unsigned IDS_MODE_FIRST = 46807;   ///< the four modes follow in order
 constexpr unsigned IDS_SOURCE = 46811;
+constexpr unsigned IDS_EXIF_ORIGINAL = 46862; ///< the digitised and date-time fields follow in order
 constexpr unsigned IDS_SOURCE_FIRST = 46812; ///< the five sources follow in order
 constexpr unsigned IDS_FIXED = 46817;
 constexpr unsigned IDS_SHIFT = 46818;
@@ -79,7 +80,11 @@ public:
     {
         QVBoxLayout* layout = BatchPageLayout(this, IDS_OPTIONS_TITLE, IDS_OPTIONS_SUBTITLE);
         auto* form = new QFormLayout;
+        // The file's two times, then the date taken and the catalogue date.
         m_target = Choices(IDS_TARGET_FIRST, 2);
+        m_target->addItem(Text(IDS_SOURCE_FIRST));
+        m_target->addItem(Text(IDS_SOURCE_FIRST + 3));
+        m_target->setObjectName(QStringLiteral("target"));
         m_mode = Choices(IDS_MODE_FIRST, 4);
         m_source = Choices(IDS_SOURCE_FIRST, 5);
         m_fixed = new QDateTimeEdit;
@@ -101,16 +106,25 @@ public:
         form->addRow(Text(IDS_FIXED), m_fixed);
         form->addRow(Text(IDS_SHIFT), shift);
         layout->addLayout(form);
+        // The EXIF fields a new date taken goes into.
+        for (int i = 0; i < 3; ++i) {
+            m_exifFields[i] = new QCheckBox(Text(IDS_EXIF_ORIGINAL + static_cast<unsigned>(i)));
+            m_exifFields[i]->setObjectName(QStringLiteral("exifField%1").arg(i));
+            layout->addWidget(m_exifFields[i]);
+        }
         m_autoClose = new QCheckBox(Text(IDS_AUTO_CLOSE));
         layout->addWidget(m_autoClose);
+        connect(m_target, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
         layout->addStretch();
         connect(m_mode, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
     }
 
     bool OnSetActive() override
     {
-        // Only the file times can be changed here; the other targets come with the metadata tools.
-        m_target->setCurrentIndex(m_tool.target == CBatchTimeStamp::CREATED ? 1 : 0);
+        m_target->setCurrentIndex(m_tool.target == CBatchTimeStamp::CREATED      ? 1
+                                  : m_tool.target == CBatchTimeStamp::DATE_TAKEN ? 2
+                                  : m_tool.target == CBatchTimeStamp::CATALOGUE  ? 3
+                                                                                 : 0);
         m_mode->setCurrentIndex(m_tool.mode);
         m_source->setCurrentIndex(m_tool.source);
         m_fixed->setDateTime(ToDateTime(m_tool.fixedDate));
@@ -119,6 +133,9 @@ public:
         m_seconds->setValue(m_tool.seconds);
         m_earlier->setChecked(m_tool.earlier != 0);
         m_autoClose->setChecked(m_tool.autoClose != 0);
+        m_exifFields[0]->setChecked(m_tool.setOriginal != 0);
+        m_exifFields[1]->setChecked(m_tool.setDigitized != 0);
+        m_exifFields[2]->setChecked(m_tool.setDateTime != 0);
         UpdateEnabled();
         Sheet()->SetWizardButtons(PSWIZB_NEXT);
         return true;
@@ -126,7 +143,11 @@ public:
 
     int OnWizardNext() override
     {
-        m_tool.target = m_target->currentIndex() == 1 ? CBatchTimeStamp::CREATED : CBatchTimeStamp::MODIFIED;
+        const int target = m_target->currentIndex();
+        m_tool.target = target == 1   ? CBatchTimeStamp::CREATED
+                        : target == 2 ? CBatchTimeStamp::DATE_TAKEN
+                        : target == 3 ? CBatchTimeStamp::CATALOGUE
+                                      : CBatchTimeStamp::MODIFIED;
         m_tool.mode = m_mode->currentIndex();
         m_tool.source = m_source->currentIndex();
         m_tool.fixedDate = FromDateTime(m_fixed->dateTime());
@@ -135,12 +156,17 @@ public:
         m_tool.seconds = m_seconds->value();
         m_tool.earlier = m_earlier->isChecked() ? 1 : 0;
         m_tool.autoClose = m_autoClose->isChecked() ? 1 : 0;
+        m_tool.setOriginal = m_exifFields[0]->isChecked() ? 1 : 0;
+        m_tool.setDigitized = m_exifFields[1]->isChecked() ? 1 : 0;
+        m_tool.setDateTime = m_exifFields[2]->isChecked() ? 1 : 0;
         return kWizardDefaultPage;
     }
 
 private:
     void UpdateEnabled()
     {
+        for (QCheckBox* box : m_exifFields)
+            box->setEnabled(m_target->currentIndex() == 2); // the date taken
         const int mode = m_mode->currentIndex();
         m_source->setEnabled(mode == CBatchTimeStamp::SYNCHRONISE);
         m_fixed->setEnabled(mode == CBatchTimeStamp::FIXED || mode == CBatchTimeStamp::FIXED_FIRST_KEEP_INTERVALS);
@@ -159,6 +185,7 @@ private:
     QSpinBox* m_seconds;
     QCheckBox* m_earlier;
     QCheckBox* m_autoClose;
+    QCheckBox* m_exifFields[3];
 };
 
 } // namespace

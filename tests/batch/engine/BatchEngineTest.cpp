@@ -179,6 +179,44 @@ TEST_F(BatchEngineTest, ExistingOutputsFollowThePolicy)
     }
 }
 
+TEST_F(BatchEngineTest, AResultOverItsOwnSourceKeepsTheOriginalFirstOrLeavesTheSource)
+{
+    for (const bool keeps : {true, false}) {
+        SCOPED_TRACE(keeps);
+        std::filesystem::remove_all(Folder());
+        std::filesystem::create_directories(Folder());
+        engine.RemoveAll();
+        profile->OutputOption.DestinationOption = CBatchOutputOption::BESIDE_SOURCE;
+        profile->OutputOption.OutputExistOption = 8; // replace
+        profile->Rotate.Activated = 1;
+        profile->Rotate.Option = CBatchProRotate::RIGHT_90;
+        profile->Rotate.Angle = 90.0;
+        const auto source = AddFile("same.JPG", 40, 20);
+        const std::string before = orquil::test::ReadFile(source);
+        std::vector<std::u16string> asked;
+        engine.SetKeepOriginal([&](const DirEntryRefCountPtr& entry, const CString& path) {
+            asked.push_back(path.Str());
+            EXPECT_TRUE(entry && entry->GetPath() == path.Str());
+            return keeps;
+        });
+        RecordingHost host;
+        Run(host);
+        engine.SetKeepOriginal({});
+        EXPECT_EQ(asked, std::vector<std::u16string>{source.u16string()});
+        if (keeps) {
+            EXPECT_EQ(Read(source).width, 20) << "turned in place";
+        } else {
+            EXPECT_EQ(orquil::test::ReadFile(source), before) << "the source stays as it was";
+            EXPECT_EQ(StatusOf(source), 5);
+            bool logged = false;
+            for (const auto& row : profile->OutputOption.GetLog())
+                logged = logged || row->details.Str().find(u"original") != std::u16string::npos;
+            EXPECT_TRUE(logged);
+        }
+        EXPECT_TRUE(Leftovers(Folder()).empty());
+    }
+}
+
 TEST_F(BatchEngineTest, AnAnswerForAllLaterFilesHoldsInTheNextRun)
 {
     std::filesystem::create_directories(Folder() / "out");

@@ -4,8 +4,10 @@
 // first when the user keeps originals.
 
 #include "batch/tools/BatchCatalogueInfo.h"
+#include "batch/tools/CBatchRename.h"
 #include "batch/tools/CBatchResize.h"
 #include "batch/tools/CBatchRotate.h"
+#include "batch/tools/CBatchTimeStamp.h"
 #include "filemodel/data/DataCallbacks.h"
 #include "imageio/COriginalsController.h"
 #include "filemodel/CDirEntry.h"
@@ -14,6 +16,8 @@
 #include "tests/batch/tools/ToolTestSupport.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
+#include "platform/base/TimeConv.h"
+#include "metadata/MetadataValue.h"
 
 namespace {
 
@@ -111,6 +115,117 @@ TEST_F(BatchCatalogueInfoTest, ResizedFilesCarryTheCatalogueInformationAsAsked)
         EXPECT_EQ(info.caption, c.caption);
         if (c.output == CBatchResize::BESIDE_SOURCE)
             EXPECT_EQ(InfoAt(pictures / c.name).rating, 4) << "the source keeps its own";
+    }
+}
+
+TEST_F(BatchCatalogueInfoTest, RenamedFilesKeepTheirCatalogueRecordsThroughSwapsAndPuttingBack)
+{
+    CataloguedHost host(Data());
+    CDirRefTable entries, changed, added, removed;
+    // b.jpg is rated 2 and a.jpg 1; the batch swaps their names.
+    for (const char* name : {"b.jpg", "a.jpg"}) {
+        const DirEntryRefCountPtr entry = AddRated(name);
+        EntryDatabaseInfo info;
+        ASSERT_TRUE(ReadDatabaseInfo(entry, info, TreeManagersOf(entry)));
+        info.rating = name[0] == 'b' ? 2 : 1;
+        ASSERT_TRUE(WriteDatabaseInfo(entry, info, TreeManagersOf(entry)));
+        entries.Add(entry);
+    }
+    CBatchRename swap(&host, &changed, &added, &removed, u"help.chm");
+    swap.SetEntries(&entries);
+    swap.nameTemplate = u"#";
+    swap.useLetters = 1;
+    swap.startNumber = 0;
+    swap.caseMode = 3;
+    ASSERT_EQ(swap.RenameFiles(), CBatchRename::RENAME_OK);
+    EXPECT_EQ(InfoAt(pictures / "a.jpg").rating, 2) << "the record went with the file";
+    EXPECT_EQ(InfoAt(pictures / "b.jpg").rating, 1);
+
+    // A run that fails puts the names back, and the records with them.
+    CDirRefTable again;
+    again.Add(Data().GetDirEntryFromPathString((pictures / "a.jpg").u16string(), {}));
+    again.Add(Data().GetDirEntryFromPathString((pictures / "b.jpg").u16string(), {}));
+    CBatchRename failing(&host, &changed, &added, &removed, u"help.chm");
+    failing.SetEntries(&again);
+    failing.nameTemplate = u"new_#";
+    failing.startNumber = 1;
+    int calls = 0;
+    failing.SetRenameFunction([&calls](const std::string& from, const std::string& to) {
+        // Two moves to temporary names, the first final name, then the second fails.
+        if (++calls == 4)
+            return -1;
+        return ::rename(from.c_str(), to.c_str());
+    });
+    EXPECT_EQ(failing.RenameFiles(), CBatchRename::RENAME_FAILED);
+    EXPECT_EQ(InfoAt(pictures / "a.jpg").rating, 2);
+    EXPECT_EQ(InfoAt(pictures / "b.jpg").rating, 1);
+    EXPECT_FALSE(std::filesystem::exists(pictures / "new_1.jpg"));
+}
+
+TEST_F(BatchCatalogueInfoTest, TheDateTakenAndTheCatalogueDateAreSetAndShifted)
+{
+    CataloguedHost host(Data());
+    CDirRefTable entries, changed, added, removed;
+    AddRated("taken.jpg");
+    entries.Add(Data().GetDirEntryFromPathString((pictures / "taken.jpg").u16string(), {}));
+    // 2024-05-06 07:08:09 local, as FILETIME ticks.
+    SYSTEMTIME wall{};
+    wall.wYear = 2024;
+    wall.wMonth = 5;
+    wall.wDay = 6;
+    wall.wHour = 7;
+    wall.wMinute = 8;
+    wall.wSecond = 9;
+    FILETIME fixed{};
+    ASSERT_TRUE(SystemTimeToFileTime(&wall, &fixed));
+    const std::uint64_t ticks = (static_cast<std::uint64_t>(fixed.dwHighDateTime) << 32) | fixed.dwLowDateTime;
+    const auto takenInFile = [&] {
+        // A fresh catalogue-less read of the file itself.
+        FILETIME date{};
+        const DirEntryRefCountPtr entry = Data().GetDirEntryFromPathString((pictures / "taken.jpg").u16string(), {});
+        entry->GetExifDate(date, kReadFileOnly);
+        return (static_cast<std::uint64_t>(date.dwHighDateTime) << 32) | date.dwLowDateTime;
+    };
+    const auto catalogueDate = [&] {
+        FILETIME date{};
+        const DirEntryRefCountPtr entry = Data().GetDirEntryFromPathString((pictures / "taken.jpg").u16string(), {});
+        entry->GetAssetOrNull()->GetDatabaseDate(date, 0);
+        return (static_cast<std::uint64_t>(date.dwHighDateTime) << 32) | date.dwLowDateTime;
+    };
+    struct Case {
+        int target, mode;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {CBatchTimeStamp::DATE_TAKEN, CBatchTimeStamp::FIXED, ticks},
+        {CBatchTimeStamp::DATE_TAKEN, CBatchTimeStamp::SHIFT, ticks + 36'000'000'000ULL}, // one hour later
+        {CBatchTimeStamp::CATALOGUE, CBatchTimeStamp::FIXED, ticks},
+        {CBatchTimeStamp::CATALOGUE, CBatchTimeStamp::SHIFT, ticks + 36'000'000'000ULL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target * 10 + c.mode);
+        CBatchTimeStamp tool(&host, &changed, &added, &removed, u"help.chm");
+        tool.SetEntries(&entries);
+        tool.target = c.target;
+        tool.mode = c.mode;
+        tool.fixedDate = ticks;
+        tool.hours = 1;
+        tool.minutes = 0;
+        tool.seconds = 0;
+        tool.earlier = 0;
+        ASSERT_TRUE(tool.Process({}));
+        EXPECT_TRUE(tool.GetErrorList().empty())
+            << orquil::text::Utf16ToUtf8(tool.GetErrorList().empty() ? u"" : tool.GetErrorList().front());
+        EXPECT_EQ(c.target == CBatchTimeStamp::DATE_TAKEN ? takenInFile() : catalogueDate(), c.expected);
+        if (c.target == CBatchTimeStamp::DATE_TAKEN) {
+            // The digitised date follows the date taken.
+            const DirEntryRefCountPtr entry =
+                Data().GetDirEntryFromPathString((pictures / "taken.jpg").u16string(), {});
+            MetadataValue digitized;
+            std::int64_t value = 0;
+            EXPECT_TRUE(entry->GetMetadata(84, digitized, 0, true) && digitized.GetInt64(value));
+            EXPECT_EQ(static_cast<std::uint64_t>(value), c.expected);
+        }
     }
 }
 

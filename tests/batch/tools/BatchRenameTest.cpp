@@ -2,6 +2,7 @@
 // and putting every file back when a run fails.
 
 #include "batch/tools/CBatchRename.h"
+#include "imageio/COriginalsController.h"
 #include "tests/batch/BatchFileTestSupport.h"
 
 #include <algorithm>
@@ -48,6 +49,22 @@ protected:
             names.push_back(item.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
+    }
+    /// Every file below the folder, as paths relative to it.
+    std::vector<std::string> AllNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& item : std::filesystem::recursive_directory_iterator(Folder()))
+            if (item.is_regular_file())
+                names.push_back(std::filesystem::relative(item.path(), Folder()).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    /// A file that is not selected: a companion, or a file in the way.
+    void Put(const std::filesystem::path& relative, const char* content)
+    {
+        std::filesystem::create_directories((Folder() / relative).parent_path());
+        std::ofstream(Folder() / relative) << content;
     }
     /// Letters from A in lower case: the selection's first file becomes a.jpg, the second b.jpg.
     void ByLetters()
@@ -120,6 +137,81 @@ TEST_F(BatchRenameTest, AnInjectedFailureRestoresEveryFile)
     EXPECT_EQ(orquil::test::ReadFile(Folder() / "b.jpg"), "B");
     EXPECT_EQ(changed.GetCount(), 0);
     EXPECT_EQ(tool->GetErrorList().size(), 1u);
+}
+
+TEST_F(BatchRenameTest, CompanionFilesTakeNamesAfterTheirFile)
+{
+    const std::string originals = orquil::text::Utf16ToUtf8(GetOriginalsFolderName());
+    Add("a.jpg", "A");
+    Put("a.jpg.xmp", "sidecar A");
+    Put(originals + "/a.jpg", "original A");
+    Put(originals + "/a.jpg.xmp", "original sidecar A");
+    Add("clip.mov", "movie");
+    Put("clip.thm", "thumbnail");
+    Put("other.txt", "unrelated");
+    tool->nameTemplate = u"Trip_###";
+    tool->startNumber = 1;
+    EXPECT_EQ(tool->RenameFiles(), CBatchRename::RENAME_OK);
+    std::vector<std::string> expected{originals + "/Trip_001.jpg", originals + "/Trip_001.jpg.xmp", "Trip_001.jpg",
+                                      "Trip_001.jpg.xmp", "Trip_002.mov", "Trip_002.thm", "other.txt"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(AllNames(), expected);
+    EXPECT_EQ(orquil::test::ReadFile(Folder() / originals / "Trip_001.jpg.xmp"), "original sidecar A");
+    EXPECT_EQ(orquil::test::ReadFile(Folder() / "Trip_002.thm"), "thumbnail");
+    EXPECT_EQ(changed.GetCount(), 2) << "companions are not entries of the selection";
+}
+
+TEST_F(BatchRenameTest, SwappedFilesTakeTheirSidecarsAlongAndASelectedSidecarIsNoCompanion)
+{
+    Add("b.jpg", "B");
+    Put("b.jpg.xmp", "sidecar B");
+    Add("a.jpg", "A");
+    Put("a.jpg.xmp", "sidecar A");
+    ByLetters();
+    EXPECT_EQ(tool->RenameFiles(), CBatchRename::RENAME_OK);
+    EXPECT_EQ(orquil::test::ReadFile(Folder() / "a.jpg"), "B");
+    EXPECT_EQ(orquil::test::ReadFile(Folder() / "a.jpg.xmp"), "sidecar B");
+    EXPECT_EQ(orquil::test::ReadFile(Folder() / "b.jpg.xmp"), "sidecar A");
+    EXPECT_TRUE(Leftovers(Folder()).empty());
+
+    // Selected itself, a sidecar is renamed by the template and not after the picture.
+    CDirRefTable both;
+    both.Add(Entry(Folder() / "a.jpg"));
+    both.Add(Entry(Folder() / "a.jpg.xmp"));
+    CBatchRename again(&host, &changed, &added, &removed, u"help.chm");
+    again.SetEntries(&both);
+    again.nameTemplate = u"x_#";
+    again.startNumber = 1;
+    EXPECT_EQ(again.RenameFiles(), CBatchRename::RENAME_OK);
+    EXPECT_EQ(orquil::test::ReadFile(Folder() / "x_1.jpg"), "B");
+    EXPECT_EQ(orquil::test::ReadFile(Folder() / "x_2.xmp"), "sidecar B");
+}
+
+TEST_F(BatchRenameTest, ACompanionThatCannotFollowPutsEveryFileBack)
+{
+    Add("b.jpg", "B");
+    Put("b.jpg.xmp", "sidecar B");
+    Add("a.jpg", "A");
+    Put("a.jpg.xmp", "sidecar A");
+    ByLetters();
+    const std::vector<std::string> before = AllNames();
+    bool failed = false;
+    tool->SetRenameFunction([this, &failed](const std::string& from, const std::string& to) {
+        // The first sidecar's move to its new name fails; every other move, putting back too,
+        // goes through.
+        if (!failed && to == (Folder() / "a.jpg.xmp").string()) {
+            failed = true;
+            return -1;
+        }
+        return ::rename(from.c_str(), to.c_str());
+    });
+    EXPECT_EQ(tool->RenameFiles(), CBatchRename::RENAME_FAILED);
+    EXPECT_EQ(AllNames(), before);
+    EXPECT_EQ(orquil::test::ReadFile(Folder() / "b.jpg"), "B");
+    EXPECT_EQ(orquil::test::ReadFile(Folder() / "a.jpg.xmp"), "sidecar A");
+    EXPECT_EQ(orquil::test::ReadFile(Folder() / "b.jpg.xmp"), "sidecar B");
+    EXPECT_EQ(changed.GetCount(), 0);
+    EXPECT_TRUE(Leftovers(Folder()).empty());
 }
 
 TEST_F(BatchRenameTest, DuplicatesAndTakenNamesGetNumbers)

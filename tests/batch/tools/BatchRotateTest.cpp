@@ -145,6 +145,64 @@ TEST_F(BatchRotateTest, AutomaticTurnsByTheStoredOrientation)
     }
 }
 
+/// The picture's coded data: from the first start-of-frame marker on, without the metadata.
+std::string CodedPart(const std::string& bytes)
+{
+    const std::size_t start = bytes.find("\xFF\xC0");
+    return start == std::string::npos ? std::string() : bytes.substr(start);
+}
+
+TEST_F(BatchRotateTest, JpegsOfWholeBlocksTurnLosslesslyOthersOnlyWhenForced)
+{
+    const bool haveJpegtran = orquil::test::HaveProgram("/usr/bin/jpegtran");
+    struct Case {
+        int width, height, operation, force;
+        bool done;
+        int turnedWidth, turnedHeight;
+        bool lossless;
+    };
+    const Case cases[] = {
+        {32, 16, CBatchRotate::TURN_RIGHT, 0, true, 16, 32, true},
+        {30, 10, CBatchRotate::TURN_RIGHT, 0, true, 10, 30, false}, // decoded and encoded again
+        {30, 10, CBatchRotate::MIRROR, 0, true, 30, 10, false},
+        {30, 10, CBatchRotate::TURN_LEFT_MIRROR, 0, true, 10, 30, false},
+        // Forced: only the lossless transform, which refuses to lose the edge blocks.
+        {30, 10, CBatchRotate::TURN_RIGHT, 1, false, 30, 10, false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(index);
+        const auto path = Folder() / ("case" + std::to_string(index++) + ".jpg");
+        ASSERT_TRUE(WriteImage(path, kJpg, c.width, c.height));
+        const std::string before = orquil::test::ReadFile(path);
+        CDirRefTable one;
+        one.Add(Entry(path));
+        CBatchRotate rotate(&host, &changed, &added, &removed, u"help.chm");
+        rotate.SetEntries(&one);
+        rotate.applyToAll = 1;
+        rotate.operation = c.operation;
+        rotate.forceLossless = c.force;
+        EXPECT_EQ(rotate.ProcessFile(0), c.done);
+        EXPECT_EQ(rotate.GetErrorList().size(), c.done ? 0u : 1u);
+        EXPECT_EQ(Read(path).width, c.turnedWidth);
+        EXPECT_EQ(Read(path).height, c.turnedHeight);
+        if (!c.done) {
+            EXPECT_EQ(orquil::test::ReadFile(path), before) << "a refused turn leaves the file as it was";
+        }
+        if (c.lossless && haveJpegtran) {
+            const auto reference = Folder() / "reference.jpg";
+            const auto original = Folder() / "original.jpg";
+            std::ofstream(original, std::ios::binary) << before;
+            orquil::test::RunProgram({"/usr/bin/jpegtran", "-rotate", "90", "-perfect", "-outfile", reference.string(),
+                                      original.string()});
+            EXPECT_EQ(CodedPart(orquil::test::ReadFile(path)), CodedPart(orquil::test::ReadFile(reference)));
+            std::filesystem::remove(reference);
+            std::filesystem::remove(original);
+        }
+    }
+    EXPECT_TRUE(Leftovers(Folder()).empty());
+}
+
 TEST(BatchRotateOperations, EachOperationUndoesItsOrientation)
 {
     const int expected[10] = {0, 8, 3, 6, 0, 2, 4, 5, 7, 0};

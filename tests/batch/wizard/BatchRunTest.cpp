@@ -4,9 +4,13 @@
 #include "batch/tools/BatchCatalogueInfo.h"
 #include "batch/wizard/BatchWizardRules.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "filemodel/data/DataCallbacks.h"
+#include "imageio/COriginalsController.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
 #include "tests/support/TestCatalogManager.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTreeWidget>
@@ -170,6 +174,125 @@ TEST_F(BatchRunTest, OutputsTakeTheCatalogueInformationOfTheirSourcesWhenAsked)
         entries.RemoveAll();
         host.dataManager = nullptr;
     }
+}
+
+TEST_F(BatchRunTest, ExistingOutputsAreAskedAboutOnTheProgressPage)
+{
+    AddFiles(2, 30, 10);
+    struct Case {
+        const char* button; ///< null: the box is closed by Escape
+        bool forAll;
+        int asked;
+        bool replaced, numbered;
+    };
+    const Case cases[] = {
+        {"newName", true, 1, false, true}, // one answer for both files
+        {"replace", false, 2, true, false},
+        {"skip", false, 2, false, false},
+        {nullptr, false, 2, false, false}, // closing skips, never replaces
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(index++);
+        std::filesystem::remove_all(Folder() / "out");
+        std::filesystem::create_directories(Folder() / "out");
+        for (const char* name : {"a.jpg", "b.jpg"})
+            std::ofstream(Folder() / "out" / name) << "existing";
+        Prepare();
+        int asked = 0;
+        QString message;
+        const int answer = Drive([&](int page) {
+            if (page == 1) {
+                IntoOutputFolder();
+                QComboBox* exists = wizard->OptionPage()->ExistsBox();
+                exists->setCurrentIndex(exists->findData(CBatchOutputOption::ASK));
+            }
+            if (page == 0 || page == 1)
+                wizard->PressButton(orquil::ui::PSBTN_NEXT);
+            if (page == 2) {
+                for (QWidget* window : QApplication::topLevelWidgets()) {
+                    if (window->objectName() != QStringLiteral("outputFileExistBox") || !window->isVisible())
+                        continue;
+                    ++asked;
+                    message = window->findChild<QLabel*>(QStringLiteral("message"))->text();
+                    window->findChild<QCheckBox*>(QStringLiteral("applyToAll"))->setChecked(c.forAll);
+                    if (c.button != nullptr)
+                        window->findChild<QPushButton*>(QString::fromLatin1(c.button))->click();
+                    else
+                        QMetaObject::invokeMethod(window, "reject");
+                }
+            }
+            if (page == 3) {
+                wizard->PressButton(orquil::ui::PSBTN_FINISH);
+                return false;
+            }
+            return true;
+        });
+        EXPECT_EQ(answer, 1);
+        EXPECT_EQ(asked, c.asked);
+        // The last question names the last file asked about, by its title.
+        EXPECT_TRUE(message.endsWith(QLatin1Char('\n') + QLatin1String(c.asked == 1 ? "a" : "b")))
+            << message.toStdString();
+        for (const char* name : {"a", "b"}) {
+            const auto existing = Folder() / "out" / (std::string(name) + ".jpg");
+            EXPECT_EQ(orquil::test::ReadFile(existing) != "existing", c.replaced) << name;
+            EXPECT_EQ(std::filesystem::exists(Folder() / "out" / (std::string(name) + "_2.jpg")), c.numbered) << name;
+        }
+        EXPECT_TRUE(Leftovers(Folder()).empty());
+    }
+}
+
+TEST_F(BatchRunTest, AResultWrittenOverItsSourceKeepsTheOriginalWhenTheUserKeepsOriginals)
+{
+    DataManagerAppCallbacks callbacks{};
+    callbacks.PrepareCatalogNotifications = [] { return 1; };
+    callbacks.GetSaveOriginals = [] { return 1; };
+    {
+        orquil::test::TestCatalogVolume volume(Folder() / "catalogue");
+        // After the volume, which sets a table of its own.
+        SetDataManagerAppCallbacks(&callbacks);
+        CDataManager& data = volume.Manager();
+        const auto pictures = Folder() / "catalogue" / "volume" / "pics";
+        std::filesystem::create_directories(pictures);
+        const DirEntryRefCountPtr folder = data.GetDirEntryFromPath(pictures.u16string(), {});
+        // The output format's extension, so the result takes the source's own name.
+        const auto source = pictures / "a.JPG";
+        ASSERT_TRUE(WriteImage(source, batchtest::kJpg, 32, 16));
+        const std::string before = orquil::test::ReadFile(source);
+        entries.Add(data.GetDirEntryFromPath(source.u16string(), folder));
+        host.dataManager = &data;
+        Prepare();
+        const int answer = Drive([&](int page) {
+            if (page == 0) {
+                BatchProfile& profile = wizard->Context().Profile();
+                profile.Rotate.Option = CBatchProRotate::RIGHT_90;
+                profile.Rotate.Angle = 90.0;
+                wizard->MainPage()->OperationList()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+            }
+            if (page == 1) {
+                CBatchProcessOption& output = *wizard->OptionPage();
+                output.BesideSource()->setChecked(true);
+                output.CreateSubFolder()->setChecked(false);
+                output.KeepNames()->setChecked(true);
+                output.ExistsBox()->setCurrentIndex(output.ExistsBox()->findData(8)); // replace
+            }
+            if (page == 0 || page == 1)
+                wizard->PressButton(orquil::ui::PSBTN_NEXT);
+            if (page == 3) {
+                wizard->PressButton(orquil::ui::PSBTN_FINISH);
+                return false;
+            }
+            return true;
+        });
+        EXPECT_EQ(answer, 1);
+        EXPECT_EQ(Read(source).width, 16) << "turned in place";
+        const std::filesystem::path original(GetOriginalsPath(source.u16string()));
+        EXPECT_EQ(orquil::test::ReadFile(original), before) << "the original as it was";
+        wizard.reset();
+        entries.RemoveAll();
+        host.dataManager = nullptr;
+    }
+    SetDataManagerAppCallbacks(nullptr);
 }
 
 TEST_F(BatchRunTest, AStopAfterTwoOfFiveCountsThreeFailed)

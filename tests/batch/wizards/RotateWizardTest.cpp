@@ -4,9 +4,14 @@
 #include "tests/batch/wizards/WizardTestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTimer>
 
 namespace {
 
+using batchtest::kJpg;
 using batchtest::kPng;
 
 class RotateWizardTest : public batchtest::WizardToolTest {};
@@ -24,6 +29,100 @@ TEST_F(RotateWizardTest, OneEntryTurnsAndClosesByItself)
     EXPECT_EQ(batchtest::RunFromFirstPage(*sheet), 1);
     EXPECT_EQ(Read(source).width, 10);
     EXPECT_EQ(changed.GetCount(), 1);
+}
+
+TEST_F(RotateWizardTest, PerFileModeStepsThroughTheFilesAndBackKeepsEachChoice)
+{
+    const auto first = Folder() / "first.png";
+    const auto second = Folder() / "second.png";
+    ASSERT_TRUE(WriteImage(first, kPng, 20, 10));
+    ASSERT_TRUE(WriteImage(second, kPng, 30, 10));
+    entries.Add(Entry(first));
+    entries.Add(Entry(second));
+    CBatchRotate tool(&host, &changed, &added, &removed, u"help.chm");
+    tool.LoadSettings(u"", Folder().u16string(), &entries);
+    tool.applyToAll = 0;
+    tool.autoClose = 1;
+    auto sheet = MakeRotateWizard(tool, nullptr);
+    // Each step: what the page shows, then the choice made and the button pressed.
+    struct Step {
+        const char* shown;
+        int shownOperation, choice, button;
+    };
+    const Step steps[] = {
+        {"1 of 2", CBatchRotate::NONE, CBatchRotate::TURN_RIGHT, orquil::ui::PSBTN_NEXT},
+        {"2 of 2", CBatchRotate::NONE, CBatchRotate::MIRROR, orquil::ui::PSBTN_BACK},
+        {"1 of 2", CBatchRotate::TURN_RIGHT, CBatchRotate::TURN_RIGHT, orquil::ui::PSBTN_NEXT},
+        {"2 of 2", CBatchRotate::MIRROR, CBatchRotate::MIRROR, orquil::ui::PSBTN_NEXT},
+    };
+    std::size_t next = 0;
+    std::vector<std::string> failures;
+    QTimer driver;
+    int ticks = 0;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (++ticks > 6000) {
+            sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+            return;
+        }
+        if (sheet->GetActiveIndex() != 0 || next >= std::size(steps))
+            return;
+        QWidget* page = sheet->GetActivePage();
+        // Each file's picture is decoded for the preview before the step is taken.
+        const QLabel* preview = page->findChild<QLabel*>(QStringLiteral("preview"));
+        if (preview->pixmap().isNull())
+            return;
+        const Step& step = steps[next++];
+        const QString text = page->findChild<QLabel*>(QStringLiteral("fileText"))->text();
+        if (!text.contains(QLatin1String(step.shown)) || !text.contains(QLatin1String(next % 2 == 1 ? "first" : "second")))
+            failures.push_back("step " + std::to_string(next) + " shows " + text.toStdString());
+        const auto buttons = page->findChildren<QRadioButton*>();
+        int shown = CBatchRotate::NONE;
+        for (int op = 1; op <= 8; ++op)
+            if (buttons[op - 1]->isChecked())
+                shown = op;
+        if (shown != step.shownOperation)
+            failures.push_back("step " + std::to_string(next) + " shows operation " + std::to_string(shown));
+        buttons[step.choice - 1]->setChecked(true);
+        // Both pictures are wider than tall: the preview shows the turn chosen.
+        const bool tall = preview->pixmap().height() > preview->pixmap().width();
+        if (tall != (step.choice == CBatchRotate::TURN_RIGHT))
+            failures.push_back("step " + std::to_string(next) + " previews the wrong turn");
+        sheet->PressButton(step.button);
+    });
+    driver.start(20);
+    EXPECT_EQ(sheet->DoModal(), 1);
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_EQ(next, std::size(steps));
+    EXPECT_EQ(Read(first).width, 10) << "turned right";
+    EXPECT_EQ(Read(second).width, 30) << "mirrored";
+    EXPECT_EQ(Read(second).height, 10);
+    EXPECT_EQ(tool.applyToAll, 0);
+}
+
+TEST_F(RotateWizardTest, TheForceBoxDecidesHowAJpegOfPartBlocksTurns)
+{
+    // Unticked: the JPEG is decoded and turned; ticked: the lossless transform alone, which
+    // refuses the partial blocks and leaves a line.
+    for (const bool force : {false, true}) {
+        SCOPED_TRACE(force);
+        const auto source = Folder() / (force ? "forced.jpg" : "plain.jpg");
+        ASSERT_TRUE(WriteImage(source, kJpg, 30, 10));
+        CDirRefTable one;
+        one.Add(Entry(source));
+        CBatchRotate tool(&host, &changed, &added, &removed, u"help.chm");
+        tool.SetEntries(&one);
+        tool.operation = CBatchRotate::TURN_RIGHT;
+        tool.forceLossless = force ? 0 : 1;
+        tool.autoClose = 1;
+        auto sheet = MakeRotateWizard(tool, nullptr);
+        batchtest::RunFromFirstPage(*sheet, [&] {
+            if (auto* box = sheet->GetActivePage()->findChild<QCheckBox*>(QStringLiteral("forceLossless")))
+                box->setChecked(force);
+        }, true);
+        EXPECT_EQ(tool.forceLossless, force ? 1 : 0);
+        EXPECT_EQ(Read(source).width, force ? 30 : 10);
+        EXPECT_EQ(tool.GetErrorList().size(), force ? 1u : 0u);
+    }
 }
 
 } // namespace

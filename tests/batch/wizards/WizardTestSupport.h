@@ -24,8 +24,10 @@ protected:
 };
 
 /// Runs the sheet modally, pressing Next on its first page (after onFirstPage looked at it); the
-/// rest is the sheet's own. A hung wizard is cancelled after two minutes.
-inline int RunFromFirstPage(orquil::ui::CPropertySheet& sheet, const std::function<void()>& onFirstPage = {})
+/// rest is the sheet's own, but for Finish, pressed wherever offered when pressFinish is set (a
+/// run with failures ends on its finish page). A hung wizard is cancelled after two minutes.
+inline int RunFromFirstPage(orquil::ui::CPropertySheet& sheet, const std::function<void()>& onFirstPage = {},
+                            bool pressFinish = false)
 {
     QTimer driver;
     int ticks = 0;
@@ -36,6 +38,8 @@ inline int RunFromFirstPage(orquil::ui::CPropertySheet& sheet, const std::functi
             if (onFirstPage)
                 onFirstPage();
             sheet.PressButton(orquil::ui::PSBTN_NEXT);
+        } else if (pressFinish && (sheet.GetWizardButtons() & orquil::ui::PSWIZB_FINISH)) {
+            sheet.PressButton(orquil::ui::PSBTN_FINISH);
         }
     });
     driver.start(20);
