@@ -706,8 +706,73 @@ TEST_F(PropsGroupsTest, CaptionsAreCommittedPerEntry)
         std::u16string text;
         if (entries[0]->GetMetadata(54, description, 3, false))
             description.GetDisplayText(text);
-        // The group's own mirror of the caption; the file's writer keeps its EXIF copy in step by itself.
+        // The group's own mirror of the caption: with the EXIF row shown it leaves tag 54 alone.
         EXPECT_EQ(orquil::text::Utf16ToUtf8(text), c.firstExif);
+        // In the file the writer keeps the paired EXIF caption and the XMP description in step with
+        // the IPTC caption either way, so a file never carries two captions.
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const char* caption = i == 0 ? c.first : c.second;
+            EXPECT_EQ(ExifTool(paths[i], "EXIF:ImageDescription"), caption) << i;
+            EXPECT_EQ(ExifTool(paths[i], "XMP-dc:Description"), caption) << i;
+        }
+    }
+}
+
+TEST_F(PropsGroupsTest, AShownPartnerRowTakesTheEditedCaptionWhenTheFocusLeaves)
+{
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    DecoderPlugIns plugIns;
+    struct Case {
+        const char* name;
+        METADATA_TAG edited;
+        METADATA_TAG partner;
+    };
+    const Case cases[] = {
+        {"the IPTC caption edited, the EXIF row follows", 506, 54},
+        {"the EXIF caption edited, the IPTC row follows", 54, 506},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "p" + std::to_string(n++) + ".jpg";
+        DirEntryRefCountPtr entry = CaptionedJpeg(name, "Harbour");
+        ASSERT_FALSE(entry.IsNull());
+        CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+        std::vector<CCustomPropertyData> view = DefaultMetadataViewFields();
+        CCustomPropertyData description;
+        description.Tag = 54;
+        view.push_back(description);
+        tab.SetViewFields(view);
+        tab.resize(420, 900);
+        tab.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+        tab.ShowEntries(Entries({entry}));
+        ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
+        auto row = [&](METADATA_TAG tag) -> CPropsEditControl* {
+            CPropsDynamicGroup* group = tag == 54 ? static_cast<CPropsDynamicGroup*>(tab.GetExifGroup())
+                                                  : static_cast<CPropsDynamicGroup*>(tab.GetIptcGroup());
+            return static_cast<CPropsEditControl*>(group->FindRowByTag(tag));
+        };
+        CPropsEditControl* edited = row(c.edited);
+        CPropsEditControl* partner = row(c.partner);
+        ASSERT_NE(edited, nullptr);
+        ASSERT_NE(partner, nullptr);
+        EXPECT_EQ(partner->edit->text(), QStringLiteral("Harbour"));
+        edited->edit->setFocus();
+        ASSERT_TRUE(PumpEventsUntil([&] { return edited->edit->hasFocus(); }));
+        edited->edit->selectAll();
+        QTest::keyClicks(edited->edit, QStringLiteral("Dunes"));
+        EXPECT_FALSE(partner->IsModified()) << "nothing follows while the row is being typed in";
+        partner->edit->setFocus();
+        ASSERT_TRUE(PumpEventsUntil([&] { return partner->edit->hasFocus(); }));
+        EXPECT_EQ(partner->edit->text(), QStringLiteral("Dunes"));
+        EXPECT_TRUE(partner->IsModified());
+        EXPECT_EQ(tab.ApplyChanges(), 1);
+        const fs::path path = m_files.Pictures() / name;
+        EXPECT_EQ(ExifTool(path, "IPTC:Caption-Abstract"), "Dunes");
+        EXPECT_EQ(ExifTool(path, "EXIF:ImageDescription"), "Dunes");
+        EXPECT_EQ(ExifTool(path, "XMP-dc:Description"), "Dunes");
     }
 }
 
