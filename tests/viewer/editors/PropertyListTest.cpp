@@ -351,6 +351,12 @@ TEST_F(PropertyListTest, AWriteThatMakesARawFilesSidecarListsItsFolderAgain)
         EXPECT_EQ(m_frame.resumed, writes);
         EXPECT_TRUE(file->GetAsset()->HasXmpSidecar(true));
     }
+    if (orquil::test::HaveProgram("/usr/bin/exiftool")) {
+        // The edit itself reaches the sidecar, where a RAW file keeps its metadata.
+        const std::string sidecar = orquil::text::Utf16ToUtf8(file->GetAsset()->GetXmpSidecarPath());
+        EXPECT_EQ(orquil::test::RunProgram({"/usr/bin/exiftool", "-s3", "-XMP-dc:Description", sidecar}),
+                  "Dunes at dusk\n");
+    }
     m_frame.SetFrameWindow(nullptr);
     receiver.DestroyHandle();
 #endif
