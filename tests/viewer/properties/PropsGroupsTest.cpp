@@ -7,6 +7,7 @@
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataValue.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestJpeg.h"
@@ -31,6 +32,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <fstream>
+#include <iterator>
 
 namespace orquil::test {
 namespace {
@@ -561,6 +565,49 @@ TEST_F(PropsGroupsTest, CatalogueKeywordsAreWrittenAsADifference)
         EXPECT_EQ(CatalogueKeywordIds(m_files.Data(), two), idsOf(c.second));
     }
     PropsFieldRowTable()[22] = PropsFieldRow{};
+}
+
+TEST_F(PropsGroupsTest, AStopLeavesTheKeywordsOfTheEntriesNotReachedWhole)
+{
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    DecoderPlugIns plugIns;
+    const fs::path made = m_files.Pictures() / "made.jpg";
+    ASSERT_TRUE(WriteTestJpeg(made, 32, 24));
+    std::ifstream in(made, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    DirEntryRefCountPtr one = m_files.File("stop1.jpg", true, bytes);
+    DirEntryRefCountPtr two = m_files.File("stop2.jpg", true, bytes);
+    m_files.Assign(m_files.Keyword(u"A"), one);
+    m_files.Assign(m_files.Keyword(u"B"), one);
+    m_files.Assign(m_files.Keyword(u"A"), two);
+    m_files.Assign(m_files.Keyword(u"C"), two);
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    tab.ShowEntries(Entries({one, two}));
+    ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
+    ASSERT_NE(tab.GetCatalogueGroup()->FindRowByTag(22), nullptr);
+    SYSTEMTIME none{};
+    // A caption makes the apply write files, behind the dialog whose Cancel stops it.
+    tab.GetIptcGroup()->SetFieldValue(506, u"Evening tide", none, -1, TRUE);
+    tab.GetCatalogueGroup()->SetFieldValue(22, u"A, B, C, D", none, -1, TRUE);
+    CPropsMainDlg::SetApplyStepHook([](int index, CThreadStore::CQuitThread& quit) {
+        if (index == 0)
+            quit.SetQuit(1);
+    });
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    const int written = tab.ApplyChanges();
+    CPropsMainDlg::SetApplyStepHook({});
+    EXPECT_EQ(written, -1) << "stopped";
+    auto ids = [&](std::initializer_list<const char16_t*> names) {
+        std::vector<std::int64_t> out;
+        for (const char16_t* name : names)
+            out.push_back(m_files.Keyword(name));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(CatalogueKeywordIds(m_files.Data(), one), ids({u"A", u"B", u"D"})) << "the entry reached is done";
+    EXPECT_EQ(CatalogueKeywordIds(m_files.Data(), two), ids({u"A", u"C"})) << "the entry not reached is whole";
 }
 
 TEST_F(PropsGroupsTest, ABareStarWritesNothingToAnIntegerField)
