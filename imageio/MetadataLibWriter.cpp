@@ -5,6 +5,7 @@
 #include "imageio/FileMetadataWriter.h"
 #include "imageio/Image.h"
 #include "imageio/ImageSource.h"
+#include "metadata/CMetadataItem.h"
 #include "metadata/CMetadataList.h"
 #include "core/StringTable.h"
 #include "metadata/ExifMetadata.h"
@@ -107,6 +108,20 @@ int WriteTables(const std::u16string& path, DocumentMetadata& document, const Ex
     MD_MetadataList* merged = nullptr;
     BuildEncoderMetadata(document.withoutNative ? 1 : 0, document.list, exifChain, iptcChain, nullptr, path, &merged,
                          0);
+    if (merged != nullptr && merged->GetCount() == 0) {
+        // The target keeps nothing natively (a RAW file's writer keeps a sidecar), so nothing was
+        // reconciled for it: its writer takes the edited items themselves, or the edits would be lost.
+        for (MD_MetadataItem* item :
+             {static_cast<MD_MetadataItem*>(exifChain ? CExifMetadataItem::Create(exifChain) : nullptr),
+              static_cast<MD_MetadataItem*>(iptcChain ? CIptcMetadataItem::Create(iptcChain) : nullptr)}) {
+            if (item == nullptr)
+                continue;
+            merged->AddItem(item);
+            item->Release();
+        }
+        exifChain = nullptr; // owned by the items now
+        iptcChain = nullptr;
+    }
     FreeExifChain(exifChain);
     FreeIptcChain(iptcChain);
     if (merged == nullptr)

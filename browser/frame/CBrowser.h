@@ -4,6 +4,7 @@
 // destroyed. It is the notification hub that the family's panes observe.
 
 #include "app/services/CrossModeNotificationFilter.h"
+#include "browser/FolderChangeRecord.h"
 #include "browser/IRequestHandler.h"
 #include "browser/scope/ScopePersistence.h"
 #include "browser/scope/ScopeTypes.h"
@@ -135,12 +136,6 @@ enum BrowserTimer : UINT_PTR {
     kAcceleratorRefreshTimer = 16,
     kMapGeotagTimer = 17,
     kMapShowTimer = 18,
-};
-
-/// The payload of WM_FOLDER_CHANGED.
-struct FolderChangeRecord {
-    std::u16string path;
-    bool delayed = true;
 };
 
 /// A loaded pane-extension plug-in, as the frame shows it.

@@ -9,6 +9,7 @@
 #include "options/GeneralOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "ui/ControlText.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -213,11 +214,11 @@ BOOL CIptcSeperatorConflictDlg::OnInitDialog()
         name->setText(QString::fromStdU16String(fieldName));
     }
     if (auto* file = qobject_cast<QLabel*>(GetDlgItem(IDC_CONFLICT_FILE_NAME))) {
-        const QString text = m_entry.IsNull() ? QString() : QString::fromStdU16String(m_entry->GetName());
-        file->setToolTip(text);
+        const std::u16string text = m_entry.IsNull() ? std::u16string() : m_entry->GetName();
+        file->setToolTip(QString::fromStdU16String(text));
         // A long name keeps its start; the label never widens the dialog.
         file->setMinimumWidth(1);
-        file->setText(file->fontMetrics().elidedText(text, Qt::ElideRight, std::max(file->width(), 320)));
+        SetTextEndEllipsis(file, text);
     }
     DWORD answer = 0;
     DWORD applyToAll = 1;

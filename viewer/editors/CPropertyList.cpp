@@ -1,9 +1,11 @@
 #include "viewer/editors/CPropertyList.h"
 
+#include "browser/FolderChangeRecord.h"
 #include "browser/IBrowser.h"
 #include "core/LocaleFormat.h"
 #include "core/MessageBoxes.h"
 #include "core/ui/WindowControlFunctions.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/CDataManager.h"
@@ -13,6 +15,7 @@
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "platform/window/WindowFunctions.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/MenuResource.h"
 #include "viewer/editors/CDBDateTimeCtrl.h"
@@ -38,6 +41,8 @@ namespace orquil {
 namespace {
 
 constexpr UINT IDS_PROPERTY_WRITE_FAILED = 870;
+/// The Manage frame's folder-changed message: it takes a FolderChangeRecord and lists the folder again.
+constexpr UINT WM_FOLDER_REREAD = WM_APP + 4;
 constexpr UINT IDS_LOOKUP_NONE = 110;
 constexpr UINT IDS_CHECK_YES = 1222;
 constexpr UINT IDS_CHECK_NO = 1223;
@@ -677,23 +682,50 @@ void CPropertyList::CommitEdit()
     update();
 }
 
+namespace {
+
+/// A written entry takes its new file time and goes back into the catalogue.
+void RefreshWrittenEntry(const DirEntryRefCountPtr& entry)
+{
+    MetadataValue scratch;
+    entry->GetMetadata(10, scratch, 5, true);
+    entry->FlagRecordChanged();
+    entry->SaveRecord(false, false);
+}
+
+} // namespace
+
 void CPropertyList::WriteValue(CPropertyListItem* row, const MetadataValue& value)
 {
     if (m_entry.IsNull())
         return;
     m_owner->SuspendFolderWatching();
+    CAsset* asset = m_entry->GetAssetOrNull();
+    const bool raw = asset && asset->IsRAW();
+    const bool sidecarBefore = raw && asset->HasXmpSidecar(true);
     if (!m_entry->SetMetadata(row->GetTag(), value, 0, false)) {
         std::array<char16_t, 512> text{};
         const std::u16string name = GroupName();
         LoadFormatString(text, orquil::lang::GetResourceHandle(), IDS_PROPERTY_WRITE_FAILED, name.c_str());
         MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.data()), nullptr, MB_OK);
-    } else {
-        if (IsEmbeddedMetadataField(row->GetTag())) {
-            MetadataValue scratch;
-            m_entry->GetMetadata(10, scratch, 5, true);
-            m_entry->FlagRecordChanged();
-            m_entry->SaveRecord(false, false);
+    } else if (raw && !sidecarBefore && asset->HasXmpSidecar(true)) {
+        // The write made the sidecar: the frame lists the folder again, which brings the new file
+        // in with the entry's fresh values, so no changed notice goes out.
+        DirEntryRefCountPtr parent = m_entry->GetParent();
+        if (!parent.IsNull()) {
+            auto record = std::make_unique<FolderChangeRecord>();
+            record->path = parent->GetPath();
+            orquil::window::PostOwnedMessage(m_owner->GetFrameWindow(), WM_FOLDER_REREAD, 0, std::move(record));
         }
+    } else {
+        const bool embedded = IsEmbeddedMetadataField(row->GetTag());
+        if (embedded && sidecarBefore) {
+            DirEntryRefCountPtr sidecar = asset->GetXmpSidecarEntry();
+            if (!sidecar.IsNull())
+                RefreshWrittenEntry(sidecar);
+        }
+        if (embedded)
+            RefreshWrittenEntry(m_entry);
         CDirRefTable entries;
         entries.Add(m_entry);
         m_owner->OnDirEntriesChanged(entries);

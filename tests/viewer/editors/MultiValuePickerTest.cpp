@@ -319,6 +319,39 @@ TEST_F(MultiValuePickerTest, ListEditorRefusesBadValuesAndChangesTheCatalogueAtO
     EXPECT_EQ(m_prompts.Questions().size(), asked) << "every change was applied";
 }
 
+TEST_F(MultiValuePickerTest, ACatalogueFailingDuringOkReportsWhatWasAppliedAndReloadsTheList)
+{
+    CMasterMultiValuePickerDialog master(&m_files.Data(), nullptr, 24, kPickerCategoriesTag, 1, &m_source, u"");
+    ASSERT_TRUE(master.Create(nullptr));
+    auto* edit = qobject_cast<QTextEdit*>(master.GetDlgItem(IDC_MV_NEW_VALUE));
+    ASSERT_NE(edit, nullptr);
+    edit->setPlainText(QStringLiteral("One"));
+    master.OnAdd();
+    QTreeWidget* list = master.GetValueList();
+    int town = -1;
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        if (list->topLevelItem(row)->text(0) == QStringLiteral("Town"))
+            town = row;
+    ASSERT_GE(town, 0);
+    ASSERT_TRUE(master.RenameItem(town, u"City"));
+    Select(list, u"Sea");
+    master.OnDelete();
+    ASSERT_EQ(master.GetOperations().size(), 3u);
+    // Another window removes "Town" while the editor is open: its rename cannot be made.
+    CMultiValueOwner other(kPickerCategoriesTag);
+    ASSERT_TRUE(other.DeleteLookupValue(m_ids[2], &m_files.Data()));
+    const std::size_t asked = m_prompts.Questions().size();
+    master.accept();
+    const auto questions = m_prompts.Questions();
+    ASSERT_EQ(questions.size(), asked + 1);
+    EXPECT_NE(questions.back().text.find(u"1 of 3"), std::u16string::npos) << "the add was made, no more";
+    EXPECT_EQ(CatalogueTexts(m_files.Data()), (std::vector<std::u16string>{u"Animals", u"One", u"Sea"}))
+        << "the changes after the failed one are not made";
+    std::vector<std::u16string> shown = Texts(m_source.GetValues());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, CatalogueTexts(m_files.Data())) << "the list is read again";
+}
+
 TEST_F(MultiValuePickerTest, ListEditorCancelLeavesTheCatalogue)
 {
     CMasterMultiValuePickerDialog master(&m_files.Data(), nullptr, 24, kPickerCategoriesTag, 1, &m_source, u"");

@@ -1,12 +1,16 @@
 // The property grid offscreen: keyboard navigation over headers and hidden rows, the splitter's
 // limits and when its width is kept, header states in the options, the copied text, editors that
-// commit to their own row, and a failed write that leaves the file alone.
+// commit to their own row, a failed write that leaves the file alone, and a RAW file whose sidecar a write made.
 #include "viewer/editors/CPropertyList.h"
 
+#include "browser/FolderChangeRecord.h"
+#include "filemodel/CAsset.h"
 #include "options/COptions.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "platform/window/WindowFunctions.h"
+#include "tests/support/DecoderPlugIns.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestApplication.h"
 #include "tests/viewer/properties/PropsMergeTestSupport.h"
@@ -25,6 +29,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -275,6 +281,85 @@ TEST_F(PropertyListTest, FailedWriteShowsTheMessageAndResumesWatching)
     EXPECT_EQ(m_frame.resumed, 1);
     EXPECT_EQ(m_frame.changed, 0) << "no changed notice after a failure";
     EXPECT_EQ(list->GetRow(1)->GetText(), u"new") << "the row keeps what was typed";
+}
+
+// The frame's side of a write that made a RAW file's sidecar: the folder to list again.
+class RereadReceiver : public CWnd {
+public:
+    std::vector<std::u16string> folders;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_APP + 4) {
+            if (auto record = orquil::window::TakeOwnedPayload<FolderChangeRecord>(lParam))
+                folders.push_back(record->path);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(PropertyListTest, AWriteThatMakesARawFilesSidecarListsItsFolderAgain)
+{
+#if !defined(ZELSTD_PLUGIN_PATH) || !defined(DCRAW_PLUGIN_PATH)
+    GTEST_SKIP() << "the decoder plug-ins are not built";
+#else
+    const auto sample = orquil::test::FixturesDir() / "camera-metadata" / "CanonRaw.cr2";
+    if (orquil::test::FixturesDir().empty() || !std::filesystem::exists(sample))
+        GTEST_SKIP() << "no RAW sample";
+    orquil::test::DecoderPlugIns plugIns({DCRAW_PLUGIN_PATH});
+    std::ifstream in(sample, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    DirEntryRefCountPtr file = m_files.File("shot.cr2", true, bytes);
+    ASSERT_FALSE(file.IsNull());
+    ASSERT_TRUE(file->IsRAW());
+    RereadReceiver receiver;
+    ASSERT_TRUE(receiver.Create({}, RECT{0, 0, 10, 10}, nullptr, 0));
+    m_frame.SetFrameWindow(receiver.GetSafeHwnd());
+    auto list = MakeList(1, &m_frame);
+    list->SetEntry(file);
+    auto* header = new CPropertyListItemHeader(u"IPTC", 1);
+    list->AddRow(header);
+    list->AddRow(new CPropertyListItem(header, 506, u"Caption", u"", true, false, 1, 0));
+    list->Refresh();
+    m_host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_host));
+    struct Case {
+        const char* name;
+        const char* typed;
+        std::size_t rereads;
+        int changed;
+    };
+    const Case cases[] = {
+        {"the first write makes the sidecar: the folder is listed again, no changed notice", "Dunes", 1, 0},
+        {"a write into the sidecar there announces the entry", "Dunes at dusk", 1, 1},
+    };
+    int writes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->SelectRow(1);
+        list->BeginEdit();
+        list->GetTextEditor()->setText(QString::fromUtf8(c.typed));
+        QTest::keyClick(list->GetTextEditor(), Qt::Key_Return);
+        ++writes;
+        EXPECT_TRUE(m_prompts.Questions().empty()) << "the write succeeded";
+        QApplication::processEvents();
+        EXPECT_EQ(receiver.folders.size(), c.rereads);
+        if (!receiver.folders.empty())
+            EXPECT_EQ(receiver.folders[0], file->GetParent()->GetPath());
+        EXPECT_EQ(m_frame.changed, c.changed);
+        EXPECT_EQ(m_frame.suspended, writes);
+        EXPECT_EQ(m_frame.resumed, writes);
+        EXPECT_TRUE(file->GetAsset()->HasXmpSidecar(true));
+    }
+    if (orquil::test::HaveProgram("/usr/bin/exiftool")) {
+        // The edit itself reaches the sidecar, where a RAW file keeps its metadata.
+        const std::string sidecar = orquil::text::Utf16ToUtf8(file->GetAsset()->GetXmpSidecarPath());
+        EXPECT_EQ(orquil::test::RunProgram({"/usr/bin/exiftool", "-s3", "-XMP-dc:Description", sidecar}),
+                  "Dunes at dusk\n");
+    }
+    m_frame.SetFrameWindow(nullptr);
+    receiver.DestroyHandle();
+#endif
 }
 
 TEST_F(PropertyListTest, LookupRowWithoutAListOffersOnlyNone)

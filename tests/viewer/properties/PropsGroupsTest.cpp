@@ -7,6 +7,7 @@
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataValue.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestJpeg.h"
@@ -31,6 +32,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <fstream>
+#include <iterator>
 
 namespace orquil::test {
 namespace {
@@ -563,6 +567,49 @@ TEST_F(PropsGroupsTest, CatalogueKeywordsAreWrittenAsADifference)
     PropsFieldRowTable()[22] = PropsFieldRow{};
 }
 
+TEST_F(PropsGroupsTest, AStopLeavesTheKeywordsOfTheEntriesNotReachedWhole)
+{
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    DecoderPlugIns plugIns;
+    const fs::path made = m_files.Pictures() / "made.jpg";
+    ASSERT_TRUE(WriteTestJpeg(made, 32, 24));
+    std::ifstream in(made, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    DirEntryRefCountPtr one = m_files.File("stop1.jpg", true, bytes);
+    DirEntryRefCountPtr two = m_files.File("stop2.jpg", true, bytes);
+    m_files.Assign(m_files.Keyword(u"A"), one);
+    m_files.Assign(m_files.Keyword(u"B"), one);
+    m_files.Assign(m_files.Keyword(u"A"), two);
+    m_files.Assign(m_files.Keyword(u"C"), two);
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    tab.ShowEntries(Entries({one, two}));
+    ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
+    ASSERT_NE(tab.GetCatalogueGroup()->FindRowByTag(22), nullptr);
+    SYSTEMTIME none{};
+    // A caption makes the apply write files, behind the dialog whose Cancel stops it.
+    tab.GetIptcGroup()->SetFieldValue(506, u"Evening tide", none, -1, TRUE);
+    tab.GetCatalogueGroup()->SetFieldValue(22, u"A, B, C, D", none, -1, TRUE);
+    CPropsMainDlg::SetApplyStepHook([](int index, CThreadStore::CQuitThread& quit) {
+        if (index == 0)
+            quit.SetQuit(1);
+    });
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    const int written = tab.ApplyChanges();
+    CPropsMainDlg::SetApplyStepHook({});
+    EXPECT_EQ(written, -1) << "stopped";
+    auto ids = [&](std::initializer_list<const char16_t*> names) {
+        std::vector<std::int64_t> out;
+        for (const char16_t* name : names)
+            out.push_back(m_files.Keyword(name));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(CatalogueKeywordIds(m_files.Data(), one), ids({u"A", u"B", u"D"})) << "the entry reached is done";
+    EXPECT_EQ(CatalogueKeywordIds(m_files.Data(), two), ids({u"A", u"C"})) << "the entry not reached is whole";
+}
+
 TEST_F(PropsGroupsTest, ABareStarWritesNothingToAnIntegerField)
 {
     // A preset's star for an integer field once read as 0 and overwrote every entry. The rating
@@ -706,8 +753,73 @@ TEST_F(PropsGroupsTest, CaptionsAreCommittedPerEntry)
         std::u16string text;
         if (entries[0]->GetMetadata(54, description, 3, false))
             description.GetDisplayText(text);
-        // The group's own mirror of the caption; the file's writer keeps its EXIF copy in step by itself.
+        // The group's own mirror of the caption: with the EXIF row shown it leaves tag 54 alone.
         EXPECT_EQ(orquil::text::Utf16ToUtf8(text), c.firstExif);
+        // In the file the writer keeps the paired EXIF caption and the XMP description in step with
+        // the IPTC caption either way, so a file never carries two captions.
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const char* caption = i == 0 ? c.first : c.second;
+            EXPECT_EQ(ExifTool(paths[i], "EXIF:ImageDescription"), caption) << i;
+            EXPECT_EQ(ExifTool(paths[i], "XMP-dc:Description"), caption) << i;
+        }
+    }
+}
+
+TEST_F(PropsGroupsTest, AShownPartnerRowTakesTheEditedCaptionWhenTheFocusLeaves)
+{
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    DecoderPlugIns plugIns;
+    struct Case {
+        const char* name;
+        METADATA_TAG edited;
+        METADATA_TAG partner;
+    };
+    const Case cases[] = {
+        {"the IPTC caption edited, the EXIF row follows", 506, 54},
+        {"the EXIF caption edited, the IPTC row follows", 54, 506},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "p" + std::to_string(n++) + ".jpg";
+        DirEntryRefCountPtr entry = CaptionedJpeg(name, "Harbour");
+        ASSERT_FALSE(entry.IsNull());
+        CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+        std::vector<CCustomPropertyData> view = DefaultMetadataViewFields();
+        CCustomPropertyData description;
+        description.Tag = 54;
+        view.push_back(description);
+        tab.SetViewFields(view);
+        tab.resize(420, 900);
+        tab.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+        tab.ShowEntries(Entries({entry}));
+        ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
+        auto row = [&](METADATA_TAG tag) -> CPropsEditControl* {
+            CPropsDynamicGroup* group = tag == 54 ? static_cast<CPropsDynamicGroup*>(tab.GetExifGroup())
+                                                  : static_cast<CPropsDynamicGroup*>(tab.GetIptcGroup());
+            return static_cast<CPropsEditControl*>(group->FindRowByTag(tag));
+        };
+        CPropsEditControl* edited = row(c.edited);
+        CPropsEditControl* partner = row(c.partner);
+        ASSERT_NE(edited, nullptr);
+        ASSERT_NE(partner, nullptr);
+        EXPECT_EQ(partner->edit->text(), QStringLiteral("Harbour"));
+        edited->edit->setFocus();
+        ASSERT_TRUE(PumpEventsUntil([&] { return edited->edit->hasFocus(); }));
+        edited->edit->selectAll();
+        QTest::keyClicks(edited->edit, QStringLiteral("Dunes"));
+        EXPECT_FALSE(partner->IsModified()) << "nothing follows while the row is being typed in";
+        partner->edit->setFocus();
+        ASSERT_TRUE(PumpEventsUntil([&] { return partner->edit->hasFocus(); }));
+        EXPECT_EQ(partner->edit->text(), QStringLiteral("Dunes"));
+        EXPECT_TRUE(partner->IsModified());
+        EXPECT_EQ(tab.ApplyChanges(), 1);
+        const fs::path path = m_files.Pictures() / name;
+        EXPECT_EQ(ExifTool(path, "IPTC:Caption-Abstract"), "Dunes");
+        EXPECT_EQ(ExifTool(path, "EXIF:ImageDescription"), "Dunes");
+        EXPECT_EQ(ExifTool(path, "XMP-dc:Description"), "Dunes");
     }
 }
 
