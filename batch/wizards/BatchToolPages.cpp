@@ -2,6 +2,7 @@
 
 #include "batch/tools/BatchHistory.h"
 #include "filemodel/CDirEntry.h"
+#include "imageio/Image.h"
 #include "imaging/CDIB.h"
 #include "imaging/CResample.h"
 #include "imaging/ConvertDIBPixelFormat.h"
@@ -180,4 +181,15 @@ CDIBPtr FitPreviewInto(const CDIBPtr& image, int side)
     CDIBPtr out;
     resample.Apply(out, rgb, params);
     return out;
+}
+
+CDIBPtr DecodePreviewFitted(const std::u16string& path, int side, const std::atomic<bool>& quit)
+{
+    try {
+        Image document(path.c_str(), 0);
+        if (!quit && document.ReadAllPageInfo() == 0 && document.Decode(WholePageRequest()))
+            return quit ? CDIBPtr() : FitPreviewInto(document.GetPageBestDIB(0), side);
+    } catch (...) {
+    }
+    return {};
 }

@@ -7,7 +7,9 @@
 #include "imaging/CDIBPtr.h"
 #include "ui/CPropertySheet.h"
 
+#include <atomic>
 #include <functional>
+#include <string>
 
 class QComboBox;
 class QLabel;
@@ -31,6 +33,10 @@ protected:
 /// The page's own layout with the page's title and subtitle on top.
 /// The picture fitted into a square of the side, as 24-bit RGB; null when it cannot be had.
 CDIBPtr FitPreviewInto(const CDIBPtr& image, int side);
+
+/// The file's first page decoded and fitted into a square of the side; null when it cannot be had or
+/// quit is raised meanwhile. Runs on a worker thread.
+CDIBPtr DecodePreviewFitted(const std::u16string& path, int side, const std::atomic<bool>& quit);
 
 QVBoxLayout* BatchPageLayout(orquil::ui::CPropertyPage* page, unsigned titleId, unsigned subtitleId);
 

@@ -291,14 +291,7 @@ private:
             return;
         m_quit = false;
         m_worker = std::thread([this, path = entry->GetPath(), file] {
-            CDIBPtr fitted;
-            try {
-                Image document(path.c_str(), 0);
-                if (!m_quit && document.ReadAllPageInfo() == 0 && document.Decode(WholePageRequest()))
-                    fitted = m_quit ? CDIBPtr() : FitPreviewInto(document.GetPageBestDIB(0), kPreviewSide - 4);
-            } catch (...) {
-                fitted = CDIBPtr();
-            }
+            const CDIBPtr fitted = DecodePreviewFitted(path, kPreviewSide - 4, m_quit);
             if (m_quit)
                 return;
             QMetaObject::invokeMethod(
