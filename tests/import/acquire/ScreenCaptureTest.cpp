@@ -520,8 +520,8 @@ TEST_F(ScreenCaptureTest, TheEditorGetsTheBitmapAsItsOwnArgument)
     };
     const Case cases[] = {
         {"/opt/zel/ZELPhotoEditor", true, {u"/[TEMP]"}, {}},
-        {"/usr/bin/Orquil Vantor 7", false, {}, {u"/develop"}},
-        {"/usr/bin/gimp", false, {}, {}},
+        {"/opt/orquil/Orquil Vantor 7", false, {}, {u"/develop"}},
+        {"/opt/editors/gimp", false, {}, {}},
         {"/opt/canvique/canvique", false, {}, {}}, // no version to read: an older one
     };
     for (const Case& c : cases) {
@@ -552,7 +552,7 @@ TEST_F(ScreenCaptureTest, TwoCapturesInOneFolderGetNumberedNames)
     CScreenCaptureDlg setup(nullptr);
     setup.SetStartFolder(scratch.U16(), true);
     // The editor's bitmaps go to the Desktop: the name, then _2 before the extension.
-    setup.SetEditorPath(u"/usr/bin/gimp");
+    setup.SetEditorPath(u"/opt/editors/gimp");
     for (int round = 0; round < 2; ++round)
         ASSERT_EQ(OpenCaptureInEditor(MakeDib(2, 2, 0, 0, 0)), 1);
     ASSERT_EQ(editorRuns.size(), 2u);
