@@ -7,6 +7,7 @@
 #include "platform/registry/Registry.h"
 #include "options/COptions.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/catalog/CCatalogAccess.h"
 #include "options/TreeOptions.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/EntryServices.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDrag>
@@ -177,6 +179,22 @@ std::u16string MountPointOf(const std::string& device)
     return {};
 }
 
+/// The catalogue's copy of the disc's records, through the frame's catalogue gateway.
+class CatalogBackup final : public IBurnCatalogExport {
+public:
+    explicit CatalogBackup(CCatalogAccess& access) : m_access(access) {}
+    bool BackupInit() override { return m_access.BackupInit(); }
+    bool BackupAddAssetRecord(std::int64_t assetId, const std::u16string& discPath) override
+    {
+        return m_access.BackupAddAssetRecord(assetId, discPath);
+    }
+    bool BackupCatalog(const std::u16string& folder) override { return m_access.BackupCatalog(folder, 0); }
+    bool BackupUninit() override { return m_access.BackupUninit(); }
+
+private:
+    CCatalogAccess& m_access;
+};
+
 class BasketContent final : public IBurnBasketContent {
 public:
     explicit BasketContent(CBurnBasketPane* pane) : m_pane(pane) {}
@@ -298,6 +316,46 @@ QString CBurnProgressDialog::Path() const
     return m_path->toolTip();
 }
 
+CBurnBasketOptionsDlg::CBurnBasketOptionsDlg(CBurnController& controller, QWidget* parent)
+    : QDialog(parent), m_controller(controller)
+{
+    setObjectName(QStringLiteral("burnBasketOptions"));
+    setWindowTitle(Text(10533));
+    auto* layout = new QVBoxLayout(this);
+    auto* text = new QLabel(Text(kIdText), this);
+    text->setObjectName(QStringLiteral("optionsText"));
+    text->setWordWrap(true);
+    text->setMinimumWidth(320);
+    layout->addWidget(text);
+    m_include = new QCheckBox(Text(kIdIncludeCatalog), this);
+    m_include->setObjectName(QStringLiteral("includeCatalog"));
+    layout->addWidget(m_include);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { accept(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
+    connect(m_include, &QCheckBox::clicked, this, [this] { m_changed = true; });
+    if (CBurnModel* model = m_controller.GetModel()) {
+        m_include->setChecked(model->GetIncludeCatalog() != 0);
+        m_initialised = true;
+    }
+}
+
+void CBurnBasketOptionsDlg::accept()
+{
+    if (m_initialised) {
+        CBurnModel* model = m_controller.GetModel();
+        const std::int32_t previous = model->GetIncludeCatalog();
+        model->SetIncludeCatalog(m_include->isChecked() ? 1 : 0);
+        if (!m_controller.ApplyIncludeCatalog(previous != 0)) {
+            model->SetIncludeCatalog(previous);
+            m_include->setChecked(previous != 0);
+            return;
+        }
+    }
+    QDialog::accept();
+}
+
 CBurnBasketPane::CBurnBasketPane(CBrowser* frame, IEntryDataManager* data, QWidget* parent)
     : QWidget(parent), m_frame(frame), m_data(data)
 {
@@ -388,6 +446,7 @@ void CBurnBasketPane::BuildWidgets()
     bar->addWidget(m_media);
     connect(m_media, qOverload<int>(&QComboBox::activated), this, [this](int index) { OnMediaChosen(index); });
     add(525, "burn", [this] { m_controller.Burn(); });
+    add(10399, "options", [this] { ShowOptions(); });
     auto shortcut = [this](QKeySequence keys, const char* name, std::function<void()> run) {
         auto* action = new QAction(this);
         action->setObjectName(QLatin1String(name));
@@ -613,8 +672,53 @@ void CBurnBasketPane::GoToDiscFolder(const std::u16string& folder)
         m_frame->BrowseFolders(folders, 0, 0);
 }
 
+void CBurnBasketPane::ShowOptions()
+{
+    CBurnBasketOptionsDlg dialog(m_controller, window());
+    if (m_optionsObserver)
+        m_optionsObserver(dialog);
+    else
+        dialog.exec();
+    m_list->setFocus();
+}
+
+bool CBurnBasketPane::GetIncludeCatalogOption()
+{
+    COptions* options = m_frame ? m_frame->GetOptions() : nullptr;
+    if (!options)
+        return false;
+    auto group = options->GetBurnBasketOptions();
+    auto locked = group.GetGuard().Lock();
+    return locked->IncludeCatalog != 0;
+}
+
+void CBurnBasketPane::SetIncludeCatalogOption(bool include)
+{
+    if (COptions* options = m_frame ? m_frame->GetOptions() : nullptr) {
+        auto group = options->GetBurnBasketOptions();
+        auto locked = group.GetGuard().Lock();
+        locked->IncludeCatalog = include ? 1 : 0;
+    }
+}
+
+IBurnCatalogExport* CBurnBasketPane::GetCatalogExport()
+{
+    auto* manager = dynamic_cast<CDataManager*>(m_data);
+    CCatalogAccess* access = manager ? manager->GetCatalogGateway() : nullptr;
+    if (!access)
+        return nullptr;
+    m_catalogExport = std::make_unique<CatalogBackup>(*access);
+    return m_catalogExport.get();
+}
+
 std::u16string CBurnBasketPane::GetTempFolder()
 {
+    if (COptions* options = m_frame ? m_frame->GetOptions() : nullptr) {
+        auto group = options->GetBurnBasketOptions();
+        auto locked = group.GetGuard().Lock();
+        if (!locked->BurnBasketTempFolder.empty())
+            return locked->BurnBasketTempFolder;
+    }
     return CBurnBasketOptions::DefaultTempFolder();
 }
 

@@ -16,6 +16,7 @@
 
 class CBrowser;
 class CBurnBasketBar;
+class QCheckBox;
 class QComboBox;
 class QMimeData;
 class QLabel;
@@ -66,6 +67,23 @@ private:
     bool m_cancelled = false;
 };
 
+/// The basket's own options: whether the catalogue's copy of the files' records goes on the disc.
+class CBurnBasketOptionsDlg final : public QDialog {
+public:
+    enum : int { kIdText = 10432, kIdIncludeCatalog = 10431 };
+    CBurnBasketOptionsDlg(CBurnController& controller, QWidget* parent = nullptr);
+    QCheckBox* IncludeCatalogBox() const { return m_include; }
+    bool Changed() const { return m_changed; }
+    /// Keeps the dialog open when the controller refuses the setting (its flag goes back).
+    void accept() override;
+
+private:
+    CBurnController& m_controller;
+    QCheckBox* m_include = nullptr;
+    bool m_initialised = false;
+    bool m_changed = false;
+};
+
 /// The program's basket pane contents; installed into every Manage frame.
 void InstallBurnBasket();
 
@@ -106,6 +124,13 @@ public:
         m_progressObserver = std::move(observer);
     }
     QSplitter* Splitter() const { return m_splitter; }
+    /// The basket options dialog, modally; the focus then goes to the file list.
+    void ShowOptions();
+    /// Tests see the options dialog before it runs.
+    void SetOptionsObserver(std::function<void(CBurnBasketOptionsDlg&)> observer)
+    {
+        m_optionsObserver = std::move(observer);
+    }
     /// The tree and list shares in units of 1/32768, as they are stored; the stored ones while
     /// the pane has not been laid out.
     std::array<std::int32_t, 2> PaneProportions() const;
@@ -136,8 +161,9 @@ private:
     bool RunBurnWizard(CBurnController& controller, std::u16string& discFolder) override;
     void GoToDiscFolder(const std::u16string& folder) override;
     std::u16string GetTempFolder() override;
-    // The program has no catalogue backup for the disc yet, so no catalogue copy is planned.
-    bool GetIncludeCatalogOption() override { return false; }
+    bool GetIncludeCatalogOption() override;
+    void SetIncludeCatalogOption(bool include) override;
+    IBurnCatalogExport* GetCatalogExport() override;
     bool GetHideExtensions() override { return m_hideExtensions; }
     void ShowLongOperation(const std::u16string& path, bool refreshPath) override;
     bool LongOperationCancelled() override;
@@ -162,6 +188,8 @@ private:
     CBurnProgressDialog* m_progress = nullptr;
     QPoint m_dragStart{-1, -1};
     std::function<void(CBurnProgressDialog&)> m_progressObserver;
+    std::function<void(CBurnBasketOptionsDlg&)> m_optionsObserver;
+    std::unique_ptr<IBurnCatalogExport> m_catalogExport;
     std::vector<BurnMediaItem> m_items;
     std::vector<DirEntryRefCountPtr> m_listed;
     std::function<bool(bool, std::u16string&)> m_chooser;

@@ -660,3 +660,43 @@ TEST_F(BurnWizard, TheEraseQuestionRecordsTheWayChosen)
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
     }
 }
+
+TEST_F(BurnPane, TheOptionsDialogTurnsTheCatalogueCopyOnUnlessTheRootHoldsCatalog)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    WriteFile(dir.path() / "a.jpg", "a");
+    CDirRefTable entries;
+    entries.Add(data.Entry(dir.path() / "a.jpg"));
+    controller.AddEntries(controller.GetRoot(), entries);
+    CBurnFolder* reserved = controller.CreateFolder(controller.GetRoot(), u"Catalog");
+    ASSERT_TRUE(reserved);
+    ASSERT_EQ(controller.GetModel()->GetIncludeCatalog(), 0);
+    const double withoutCatalogue = pane.Gauge()->GetUsed();
+
+    CScriptedPromptService prompts;
+    CScopedPromptService scope(&prompts);
+    prompts.QueueAnswer(IDOK);
+    int result = -1;
+    bool wasChecked = true;
+    pane.SetOptionsObserver([&](CBurnBasketOptionsDlg& dialog) {
+        wasChecked = dialog.IncludeCatalogBox()->isChecked();
+        dialog.IncludeCatalogBox()->click();
+        dialog.accept();
+        result = dialog.result();
+    });
+    pane.ShowOptions();
+    EXPECT_FALSE(wasChecked) << "the box shows the basket's setting";
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(QString::fromStdU16String(prompts.Questions()[0].text), Text(115));
+    EXPECT_NE(result, QDialog::Accepted) << "a refused setting keeps the dialog open";
+    EXPECT_EQ(controller.GetModel()->GetIncludeCatalog(), 0) << "and the basket's flag goes back";
+    EXPECT_DOUBLE_EQ(pane.Gauge()->GetUsed(), withoutCatalogue);
+
+    controller.RemoveFolder(reserved);
+    pane.ShowOptions();
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(controller.GetModel()->GetIncludeCatalog(), 1);
+    EXPECT_DOUBLE_EQ(pane.Gauge()->GetUsed(), withoutCatalogue + 17'000) << "an uncatalogued file's share";
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+}
