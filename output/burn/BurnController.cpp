@@ -545,11 +545,40 @@ std::u16string CBurnController::GetItemDisplayName(const DirEntryRefCountPtr& en
     return name;
 }
 
-int CBurnController::AskNameConflict(const std::u16string& name, int& storedAnswer)
+BurnNameConflictDialog& NameConflictDialog()
+{
+    static BurnNameConflictDialog dialog;
+    return dialog;
+}
+
+void SetBurnNameConflictDialog(BurnNameConflictDialog dialog)
+{
+    NameConflictDialog() = std::move(dialog);
+}
+
+int CBurnController::AskNameConflict(CBurnFolder* folder, const DirEntryRefCountPtr& disk, std::u16string& name,
+                                     int& storedAnswer)
 {
     if (storedAnswer >= 0)
         return storedAnswer;
-    // The replace dialog of the file operations is not here yet: the same choices as questions.
+    if (const BurnNameConflictDialog& dialog = NameConflictDialog()) {
+        BurnNameQuestion question;
+        if (CBurnFile* existing = folder->FindFileByName(name))
+            question.existingPath = existing->GetPath();
+        question.newPath = disk->GetPath();
+        question.name = name;
+        question.nameTaken = [folder](const std::u16string& candidate) {
+            return folder->FindFileByName(candidate) || folder->FindSubfolderByName(candidate);
+        };
+        const int answer = dialog(m_host ? m_host->GetMainWindow() : nullptr, question);
+        if (answer != kConflictSkip && answer != kConflictRename)
+            return kConflictCancel;
+        if (question.applyToAll)
+            storedAnswer = answer;
+        else if (answer == kConflictRename && !question.name.empty())
+            name = question.name; // a name taken after all is numbered from there
+        return answer;
+    }
     int answer = kConflictCancel;
     switch (Message(kTextNameConflict, MB_YESNOCANCEL | MB_ICONQUESTION, name)) {
     case IDYES:
@@ -593,7 +622,7 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
             // A folder of the same name takes the new folder's contents.
             if (isFolder && (into = folder->FindSubfolderByName(name)) != nullptr) {
             } else {
-                const int answer = AskNameConflict(name, storedAnswer);
+                const int answer = AskNameConflict(folder, disk, name, storedAnswer);
                 if (answer == kConflictCancel)
                     return 1;
                 if (answer == kConflictSkip)

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,25 @@ inline constexpr char kBurnBasketDropMime[] = "application/x-orquil-burnbasketdr
 std::string EncodeBasketDrop(const std::vector<std::int32_t>& uniqueIds);
 /// The numbers of a payload; empty for a payload whose count does not match its bytes.
 std::vector<std::int32_t> DecodeBasketDrop(std::string_view bytes);
+
+/// The name-conflict question: the basket's item and the file being added side by side.
+struct BurnNameQuestion {
+    /// The disk file of the item already in the basket folder (empty for a basket folder).
+    std::u16string existingPath;
+    /// The file being added.
+    std::u16string newPath;
+    /// In: the name proposed; out: the name typed, for an answer given for this item only.
+    std::u16string name;
+    /// True when the answer is to hold for every further clash of the operation.
+    bool applyToAll = false;
+    /// Whether a typed name is taken in the basket folder.
+    std::function<bool(const std::u16string&)> nameTaken;
+};
+/// Answers 2 (stop adding), 3746 (skip the new item) or 3749 (add it under another name).
+using BurnNameConflictDialog = std::function<int(HWND owner, BurnNameQuestion& question)>;
+/// The program installs the replace dialog of its file operations; without one the question is
+/// asked through the prompt service.
+void SetBurnNameConflictDialog(BurnNameConflictDialog dialog);
 
 /// The pane's windows, as the controller sees them.
 class IBurnBasketView {
@@ -232,7 +252,9 @@ public:
 private:
     void SetDirtyAfterRemoval();
     int AddInto(CBurnFolder* folder, const CDirRefTable& diskEntries, int& storedAnswer, CBurnOperationSteps& steps);
-    int AskNameConflict(const std::u16string& name, int& storedAnswer);
+    /// The answer for a clash of the disk entry's name in the folder; name may come back typed.
+    int AskNameConflict(CBurnFolder* folder, const DirEntryRefCountPtr& disk, std::u16string& name,
+                        int& storedAnswer);
     CBurnFolder* CopyFolder(CBurnFolder* target, const CBurnFolder& source, std::vector<const CBurnFolder*>& made);
     void ShareStep(DiscUsageItem& record, std::vector<std::pair<std::int64_t, double>>& queries,
                    std::vector<DiscUsageItem*>& queried);

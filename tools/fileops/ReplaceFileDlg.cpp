@@ -347,7 +347,7 @@ ReplaceFileDlg::ReplaceFileDlg(QWidget* owner, const ReplaceFileQuestion& questi
     : QDialog(owner), m_question(question), m_settings(settings)
 {
     const std::u16string sourceName = SplitPath(question.sourcePath).second;
-    m_existingPath = question.folder + u"/" + sourceName;
+    m_existingPath = settings.nameTaken ? settings.existingPath : question.folder + u"/" + sourceName;
     const bool pictures = settings.showPictures != 0;
     m_existing = ReadReplaceFileFacts(m_existingPath, pictures);
     m_source = ReadReplaceFileFacts(question.sourcePath, pictures);
@@ -491,6 +491,16 @@ void ReplaceFileDlg::Build()
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
     replace->setFocus();
+    if (m_settings.nameTaken) {
+        // The basket never replaces an item, and its files are not the dialog's to delete.
+        suggested->hide();
+        keepBoth->hide();
+        m_deleteSource->hide();
+        deleteExisting->hide();
+        replace->setEnabled(false);
+        skip->setDefault(true);
+        skip->setFocus();
+    }
 }
 
 void ReplaceFileDlg::ShowPictures()
@@ -543,8 +553,10 @@ int ReplaceFileDlg::Run(ReplaceFileQuestion& question)
     m_answer = kReplaceFileCancel;
     exec();
     question.applyToAll = m_applyToAll->isChecked();
-    if (m_answer == kReplaceFileRename)
+    if (m_answer == kReplaceFileRename) {
         question.folder = m_question.folder;
+        question.name = m_question.name;
+    }
     return m_answer;
 }
 
@@ -552,6 +564,10 @@ void ReplaceFileDlg::OnRename()
 {
     const HWND self = orquil::widgets::HandleFromWidget(this);
     const std::u16string caption = Phrase(IDS_RENAME_CAPTION);
+    if (m_applyToAll->isChecked() && m_settings.nameTaken) {
+        Answer(kReplaceFileRename);
+        return;
+    }
     if (m_applyToAll->isChecked()) {
         // Every further conflict, and this one, gets the next free name the program numbers.
         const std::u16string free = ProposeFreeFileName(m_question.folder, SplitPath(m_question.sourcePath).second,
@@ -577,6 +593,15 @@ void ReplaceFileDlg::OnRename()
     // A name is one plain component: no folder steps of its own.
     if (name.find_first_of(u"\\/:*?\"<>|") != std::u16string::npos || name == u"." || name == u"..") {
         refuse(IDS_BAD_NAME_CHARACTERS, MB_ICONERROR);
+        return;
+    }
+    if (m_settings.nameTaken) {
+        if (m_settings.nameTaken(name)) {
+            refuse(IDS_NAME_TAKEN, MB_ICONWARNING);
+            return;
+        }
+        m_question.name = name;
+        Answer(kReplaceFileRename);
         return;
     }
     std::error_code error;
@@ -626,6 +651,16 @@ int ShowReplaceFileDialog(QWidget* owner, ReplaceFileQuestion& question, const s
     settings.separator = fileOptions.RenameSeparator ? fileOptions.RenameSeparator : u'_';
     if (owner)
         owner->show();
+    ReplaceFileDlg dialog(owner, question, settings);
+    return dialog.Run(question);
+}
+
+int ShowBasketNameConflictDialog(QWidget* owner, const std::u16string& existing, ReplaceFileQuestion& question,
+                                 std::function<bool(const std::u16string&)> nameTaken)
+{
+    ReplaceFileSettings settings;
+    settings.existingPath = existing;
+    settings.nameTaken = nameTaken ? std::move(nameTaken) : [](const std::u16string&) { return false; };
     ReplaceFileDlg dialog(owner, question, settings);
     return dialog.Run(question);
 }

@@ -521,6 +521,60 @@ TEST_F(BurnController, AddingMirrorsDiskTreesAndAnswersNameClashes)
     }
 }
 
+TEST_F(BurnController, AnInstalledReplaceDialogAnswersNameClashes)
+{
+    // The dialog is told both files and checks typed names against the basket folder.
+    struct Reply {
+        int answer;
+        const char16_t* typed;
+        bool forAll;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Reply> replies;
+        int result;
+        std::vector<std::u16string> names;
+    } cases[] = {
+        {"a typed name", {{3749, u"y.jpg", false}, {3749, u"z.jpg", false}}, 3, {u"x.jpg", u"y.jpg", u"z.jpg"}},
+        {"a typed name taken after all is numbered", {{3749, u"x.jpg", false}, {3746, u"", false}}, 3,
+         {u"x.jpg", u"x_1.jpg"}},
+        {"rename for all", {{3749, u"", true}}, 3, {u"x.jpg", u"x_1.jpg", u"x_2.jpg"}},
+        {"skip", {{3746, u"", false}, {3746, u"", false}}, 3, {u"x.jpg"}},
+        {"cancel", {{2, u"", false}}, 1, {u"x.jpg"}},
+        {"anything else stops as well", {{3748, u"", false}}, 1, {u"x.jpg"}},
+    };
+    for (const Case& c : cases) {
+        Start();
+        CBurnFolder* root = controller->GetRoot();
+        AddTo(root, {Disk("x.jpg")});
+        std::size_t asked = 0;
+        std::vector<BurnNameQuestion> questions;
+        SetBurnNameConflictDialog([&](HWND, BurnNameQuestion& question) {
+            questions.push_back(question);
+            const Reply& reply = c.replies.at(asked++);
+            question.name = reply.typed;
+            question.applyToAll = reply.forAll;
+            return reply.answer;
+        });
+        CDirRefTable twice;
+        twice.Add(Disk("x.jpg"));
+        twice.Add(Disk("x.jpg"));
+        EXPECT_EQ(controller->AddEntries(root, twice), c.result) << c.what;
+        SetBurnNameConflictDialog({});
+        std::vector<std::u16string> names;
+        for (const auto& file : root->GetFiles())
+            names.push_back(file->GetName());
+        EXPECT_EQ(names, c.names) << c.what;
+        EXPECT_EQ(asked, c.replies.size()) << c.what;
+        ASSERT_FALSE(questions.empty());
+        EXPECT_EQ(questions[0].name, u"x.jpg") << c.what;
+        EXPECT_EQ(questions[0].existingPath, root->GetFiles().front()->GetPath()) << c.what;
+        EXPECT_EQ(questions[0].newPath, Disk("x.jpg")->GetPath()) << c.what;
+        EXPECT_TRUE(questions[0].nameTaken(u"X.JPG")) << c.what;
+        EXPECT_FALSE(questions[0].nameTaken(u"free.jpg")) << c.what;
+    }
+}
+
 TEST_F(BurnController, TheCatalogueCopyRecordsEachCataloguedFileWithItsDiscPath)
 {
     FakeExport exporter;
