@@ -476,6 +476,10 @@ void CBurnBasketPane::BuildWidgets()
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     m_list->header()->setStretchLastSection(true);
+    m_list->header()->setSectionsClickable(true);
+    m_list->header()->setSortIndicatorShown(true);
+    m_list->header()->setSortIndicator(0, Qt::AscendingOrder);
+    connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) { SortBy(column); });
     m_list->viewport()->installEventFilter(this);
     m_tree->viewport()->installEventFilter(this);
     m_tree->setMinimumWidth(30);
@@ -582,12 +586,46 @@ void CBurnBasketPane::TreeSelect(CBurnFolder* folder)
     }
 }
 
-void CBurnBasketPane::ListShow(CBurnFolder*, const CDirRefTable& entries)
+void CBurnBasketPane::ListShow(CBurnFolder* shown, const CDirRefTable& entries)
 {
+    std::vector<DirEntryRefCountPtr> rows(entries.begin(), entries.end());
+    const auto isFolder = [](const DirEntryRefCountPtr& entry) {
+        return dynamic_cast<CBurnFolderDirEntry*>(&entry.GetEntry()) != nullptr;
+    };
+    CBurnModel* model = m_controller.GetModel();
+    if (model && !model->GetHasCustomSort()) {
+        // Folders first; the sorted order of the files is the order they go on the disc in.
+        const auto key = [this](const DirEntryRefCountPtr& a, const DirEntryRefCountPtr& b) {
+            int order = 0;
+            if (m_sortColumn == 1) {
+                std::uint64_t left = 0, right = 0;
+                a->GetFileSize(left, 5);
+                b->GetFileSize(right, 5);
+                order = left < right ? -1 : left > right ? 1 : 0;
+            } else if (m_sortColumn == 2) {
+                order = orquil::text::CompareNoCase(a->GetPath(), b->GetPath());
+            }
+            if (order == 0)
+                order = orquil::text::CompareNoCase(a->GetName(), b->GetName());
+            return m_sortDescending ? order > 0 : order < 0;
+        };
+        std::stable_sort(rows.begin(), rows.end(), [&](const DirEntryRefCountPtr& a, const DirEntryRefCountPtr& b) {
+            if (isFolder(a) != isFolder(b))
+                return isFolder(a);
+            return key(a, b);
+        });
+        if (shown) {
+            CDirRefTable files;
+            for (const DirEntryRefCountPtr& row : rows)
+                if (!isFolder(row))
+                    files.Add(row);
+            shown->ReorderFiles(files);
+        }
+    }
     m_filling = true;
     m_list->clear();
     m_listed.clear();
-    for (const DirEntryRefCountPtr& entry : entries) {
+    for (const DirEntryRefCountPtr& entry : rows) {
         const bool folder = dynamic_cast<CBurnFolderDirEntry*>(&entry.GetEntry()) != nullptr;
         std::uint64_t size = 0;
         const QString sizeText = !folder && entry->GetFileSize(size, 5) ? SizeText(static_cast<double>(size)) : QString();
@@ -670,6 +708,57 @@ void CBurnBasketPane::GoToDiscFolder(const std::u16string& folder)
     folders.Add(m_data->GetDirEntryFromPathString(folder, {}));
     if (folders.GetCount())
         m_frame->BrowseFolders(folders, 0, 0);
+}
+
+void CBurnBasketPane::SortBy(int column)
+{
+    m_sortDescending = column == m_sortColumn ? !m_sortDescending : false;
+    m_sortColumn = column;
+    if (CBurnModel* model = m_controller.GetModel())
+        model->SetHasCustomSort(0);
+    m_list->header()->setSortIndicator(column, m_sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    m_controller.ShowFolder(m_controller.GetCurrentFolder());
+}
+
+void CBurnBasketPane::MoveSelectedRowsBefore(int row)
+{
+    CBurnFolder* folder = m_controller.GetCurrentFolder();
+    CBurnModel* model = m_controller.GetModel();
+    if (!folder || !model)
+        return;
+    std::vector<DirEntryRefCountPtr> moving;
+    std::vector<DirEntryRefCountPtr> staying;
+    DirEntryRefCountPtr before;
+    for (int i = 0; i < static_cast<int>(m_listed.size()); ++i) {
+        const DirEntryRefCountPtr& entry = m_listed[static_cast<std::size_t>(i)];
+        if (dynamic_cast<CBurnFolderDirEntry*>(&entry.GetEntry()))
+            continue;
+        QTreeWidgetItem* item = m_list->topLevelItem(i);
+        const bool selected = item && item->isSelected();
+        if (i >= row && row >= 0 && !selected && !before)
+            before = entry;
+        (selected ? moving : staying).push_back(entry);
+    }
+    if (moving.empty())
+        return;
+    CDirRefTable order;
+    for (const DirEntryRefCountPtr& entry : staying) {
+        if (before && entry->GetUniqueID() == before->GetUniqueID())
+            for (const DirEntryRefCountPtr& moved : moving)
+                order.Add(moved);
+        order.Add(entry);
+    }
+    if (!before)
+        for (const DirEntryRefCountPtr& moved : moving)
+            order.Add(moved);
+    model->SetHasCustomSort(1);
+    folder->ReorderFiles(order);
+    m_controller.ShowFolder(folder);
+    // The moved rows stay selected.
+    for (int i = 0; i < static_cast<int>(m_listed.size()); ++i)
+        for (const DirEntryRefCountPtr& moved : moving)
+            if (m_listed[static_cast<std::size_t>(i)]->GetUniqueID() == moved->GetUniqueID())
+                m_list->topLevelItem(i)->setSelected(true);
 }
 
 void CBurnBasketPane::ShowOptions()
@@ -960,6 +1049,23 @@ void CBurnBasketPane::dropEvent(QDropEvent* event)
             if (QTreeWidgetItem* item = m_tree->itemAt(inTree))
                 target = static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>());
         const bool copy = (event->modifiers() & Qt::ControlModifier) != 0;
+        const QPoint inList = m_list->viewport()->mapFrom(this, event->position().toPoint());
+        if (m_list->viewport()->rect().contains(inList)) {
+            QTreeWidgetItem* item = m_list->itemAt(inList);
+            const int row = item ? m_list->indexOfTopLevelItem(item) : -1;
+            CBurnFolder* folder = row >= 0 ? m_controller.FindFolderByEntry(m_controller.GetRoot(),
+                                                                            m_listed[static_cast<std::size_t>(row)])
+                                           : nullptr;
+            if (folder) {
+                target = folder;
+            } else if (!copy && event->source() == this) {
+                // Rows of the list dropped among its own files take their new place.
+                MoveSelectedRowsBefore(row);
+                event->setDropAction(Qt::MoveAction);
+                event->accept();
+                return;
+            }
+        }
         DropBasketItems(event->mimeData(), target, copy);
         event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
         event->accept();

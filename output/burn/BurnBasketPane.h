@@ -124,6 +124,14 @@ public:
         m_progressObserver = std::move(observer);
     }
     QSplitter* Splitter() const { return m_splitter; }
+    /// Sorts the file list by column 0 name, 1 size or 2 location: the column shown already turns
+    /// the direction round, another starts ascending. The basket's own order is dropped.
+    void SortBy(int column);
+    int SortColumn() const { return m_sortColumn; }
+    bool SortDescending() const { return m_sortDescending; }
+    /// Moves the selected files of the list, in their order, before the row (-1: to the end);
+    /// the basket then keeps this order of its own.
+    void MoveSelectedRowsBefore(int row);
     /// The basket options dialog, modally; the focus then goes to the file list.
     void ShowOptions();
     /// Tests see the options dialog before it runs.
@@ -196,4 +204,6 @@ private:
     std::vector<std::pair<UINT, WPARAM>> m_posted;
     bool m_filling = false;
     bool m_drivesListed = false;
+    int m_sortColumn = 0;
+    bool m_sortDescending = false;
 };

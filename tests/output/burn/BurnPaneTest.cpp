@@ -700,3 +700,69 @@ TEST_F(BurnPane, TheOptionsDialogTurnsTheCatalogueCopyOnUnlessTheRootHoldsCatalo
     EXPECT_DOUBLE_EQ(pane.Gauge()->GetUsed(), withoutCatalogue + 17'000) << "an uncatalogued file's share";
     EXPECT_EQ(prompts.Questions().size(), 1u);
 }
+
+TEST_F(BurnPane, SortingByAColumnAndDraggingRowsSetTheOrderOnTheDisc)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    CBurnFolder* root = controller.GetRoot();
+    controller.CreateFolder(root, u"Trip");
+    const struct {
+        const char* name;
+        std::size_t bytes;
+    } files[] = {{"c.jpg", 10}, {"a.jpg", 30}, {"d.jpg", 20}, {"b.jpg", 40}};
+    CDirRefTable entries;
+    for (const auto& file : files) {
+        WriteFile(dir.path() / file.name, std::string(file.bytes, 'x'));
+        entries.Add(data.Entry(dir.path() / file.name));
+    }
+    controller.AddEntries(root, entries);
+    const auto shown = [&] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < pane.FileList()->topLevelItemCount(); ++i)
+            texts.push_back(pane.FileList()->topLevelItem(i)->text(0).toStdString());
+        return texts;
+    };
+    const auto onDisc = [&] {
+        std::vector<std::string> names;
+        for (const auto& file : root->GetFiles())
+            names.push_back(orquil::text::Utf16ToUtf8(file->GetName()));
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(shown(), (Names{"Trip", "a.jpg", "b.jpg", "c.jpg", "d.jpg"})) << "folders first, then by name";
+    EXPECT_EQ(onDisc(), (Names{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+
+    const struct {
+        int column;
+        Names files;
+        bool descending;
+    } sorts[] = {
+        {1, {"c.jpg", "d.jpg", "a.jpg", "b.jpg"}, false},
+        {1, {"b.jpg", "a.jpg", "d.jpg", "c.jpg"}, true},
+        {0, {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, false},
+    };
+    for (const auto& sort : sorts) {
+        pane.SortBy(sort.column);
+        EXPECT_EQ(pane.SortDescending(), sort.descending);
+        EXPECT_EQ(onDisc(), sort.files) << sort.column;
+        EXPECT_EQ(shown().front(), "Trip");
+    }
+
+    // The first two files dragged below the last keep their former order; the basket then has
+    // an order of its own until the next sort.
+    pane.FileList()->topLevelItem(1)->setSelected(true);
+    pane.FileList()->topLevelItem(2)->setSelected(true);
+    pane.MoveSelectedRowsBefore(-1);
+    EXPECT_EQ(onDisc(), (Names{"c.jpg", "d.jpg", "a.jpg", "b.jpg"}));
+    EXPECT_EQ(shown(), (Names{"Trip", "c.jpg", "d.jpg", "a.jpg", "b.jpg"}));
+    EXPECT_EQ(controller.GetModel()->GetHasCustomSort(), 1);
+    EXPECT_TRUE(pane.FileList()->topLevelItem(3)->isSelected());
+    pane.FileList()->clearSelection();
+    pane.FileList()->topLevelItem(4)->setSelected(true);
+    pane.MoveSelectedRowsBefore(1);
+    EXPECT_EQ(onDisc(), (Names{"b.jpg", "c.jpg", "d.jpg", "a.jpg"}));
+    pane.SortBy(2);
+    EXPECT_EQ(controller.GetModel()->GetHasCustomSort(), 0);
+    EXPECT_EQ(onDisc(), (Names{"a.jpg", "b.jpg", "c.jpg", "d.jpg"})) << "one folder: the names decide";
+}
