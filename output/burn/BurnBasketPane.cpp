@@ -37,6 +37,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -487,6 +488,15 @@ void CBurnBasketPane::BuildWidgets()
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 3);
     layout->addWidget(splitter, 1);
+    m_cutTimer = new QTimer(this);
+    m_cutTimer->setObjectName(QStringLiteral("cutTimer"));
+    m_cutTimer->setInterval(1000);
+    connect(m_cutTimer, &QTimer::timeout, this, [this] { OnCutTimer(); });
+    m_hoverTimer = new QTimer(this);
+    m_hoverTimer->setObjectName(QStringLiteral("hoverTimer"));
+    m_hoverTimer->setInterval(1000);
+    m_hoverTimer->setSingleShot(true);
+    connect(m_hoverTimer, &QTimer::timeout, this, [this] { OnHoverTimer(); });
     m_gauge = new CBurnSizeCtrl(this);
     m_gauge->setObjectName(QStringLiteral("sizeGauge"));
     layout->addWidget(m_gauge);
@@ -540,6 +550,10 @@ QTreeWidgetItem* CBurnBasketPane::ItemOf(CBurnFolder* folder) const
 
 void CBurnBasketPane::TreeReset(CBurnFolder* root)
 {
+    m_cut = nullptr;
+    m_hovered = nullptr;
+    m_cutTimer->stop();
+    m_hoverTimer->stop();
     m_filling = true;
     m_tree->clear();
     auto* item = new QTreeWidgetItem(m_tree, {Q(root->GetName())});
@@ -563,6 +577,12 @@ void CBurnBasketPane::TreeFolderInserted(CBurnFolder* parent, CBurnFolder* folde
 
 void CBurnBasketPane::TreeFolderDeleted(CBurnFolder* folder)
 {
+    if (folder == m_cut) {
+        m_cut = nullptr;
+        m_cutTimer->stop();
+    }
+    if (folder == m_hovered)
+        DragHover(nullptr);
     m_filling = true;
     delete ItemOf(folder);
     m_filling = false;
@@ -920,8 +940,65 @@ QMimeData* CBurnBasketPane::SelectionData(int effect, bool fromTree) const
 
 void CBurnBasketPane::CopySelection(int effect)
 {
-    if (QMimeData* data = SelectionData(effect, m_tree->hasFocus()))
-        QApplication::clipboard()->setMimeData(data);
+    CopySelection(effect, m_tree->hasFocus());
+}
+
+void CBurnBasketPane::CopySelection(int effect, bool fromTree)
+{
+    QMimeData* data = SelectionData(effect, fromTree);
+    if (!data)
+        return;
+    // A new cut or copy replaces what was cut before.
+    if (m_cut)
+        if (QTreeWidgetItem* item = ItemOf(m_cut))
+            item->setForeground(0, QBrush());
+    m_cut = nullptr;
+    m_cutTimer->stop();
+    QApplication::clipboard()->setMimeData(data);
+    if (effect == 2 && fromTree)
+        if (QTreeWidgetItem* item = m_tree->currentItem(); item && item->parent()) {
+            m_cut = static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>());
+            item->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
+            m_cutTimer->start();
+        }
+}
+
+bool CBurnBasketPane::IsCutGreyed(CBurnFolder* folder) const
+{
+    return folder && folder == m_cut;
+}
+
+void CBurnBasketPane::OnCutTimer()
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    DWORD effect = 0;
+    if (data && CarriesBasketItems(data) &&
+        dataxfer::ParseEffectBlock(data->data(RegisterClipboardFormat(dataxfer::kFormatPreferredDropEffect)), effect) &&
+        effect == 2)
+        return;
+    if (m_cut)
+        if (QTreeWidgetItem* item = ItemOf(m_cut))
+            item->setForeground(0, QBrush());
+    m_cut = nullptr;
+    m_cutTimer->stop();
+}
+
+void CBurnBasketPane::DragHover(CBurnFolder* folder)
+{
+    if (folder == m_hovered)
+        return;
+    m_hovered = folder;
+    if (folder)
+        m_hoverTimer->start();
+    else
+        m_hoverTimer->stop();
+}
+
+void CBurnBasketPane::OnHoverTimer()
+{
+    m_hoverTimer->stop();
+    if (QTreeWidgetItem* item = m_hovered ? ItemOf(m_hovered) : nullptr)
+        item->setExpanded(true);
 }
 
 bool CBurnBasketPane::DropBasketItems(const QMimeData* data, CBurnFolder* target, bool copy)
@@ -986,8 +1063,10 @@ void CBurnBasketPane::Paste()
                                DecodeBasketDrop(std::string_view(payload.constData(), static_cast<std::size_t>(payload.size()))),
                                static_cast<int>(effect));
     // A cut is pasted once.
-    if (effect == 2)
+    if (effect == 2) {
         QApplication::clipboard()->clear();
+        OnCutTimer();
+    }
 }
 
 void CBurnBasketPane::AddPaths(const std::vector<std::u16string>& paths)
@@ -1030,6 +1109,9 @@ void CBurnBasketPane::dragEnterEvent(QDragEnterEvent* event)
 
 void CBurnBasketPane::dragMoveEvent(QDragMoveEvent* event)
 {
+    const QPoint inTree = m_tree->viewport()->mapFrom(this, event->position().toPoint());
+    QTreeWidgetItem* hovered = m_tree->viewport()->rect().contains(inTree) ? m_tree->itemAt(inTree) : nullptr;
+    DragHover(hovered ? static_cast<CBurnFolder*>(hovered->data(0, Qt::UserRole).value<void*>()) : nullptr);
     if (CarriesBasketItems(event->mimeData())) {
         event->setDropAction((event->modifiers() & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
         event->accept();
@@ -1039,8 +1121,15 @@ void CBurnBasketPane::dragMoveEvent(QDragMoveEvent* event)
         event->acceptProposedAction();
 }
 
+void CBurnBasketPane::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    DragHover(nullptr);
+    QWidget::dragLeaveEvent(event);
+}
+
 void CBurnBasketPane::dropEvent(QDropEvent* event)
 {
+    DragHover(nullptr);
     if (CarriesBasketItems(event->mimeData())) {
         // Onto the folder under the pointer in the tree, otherwise into the folder shown.
         CBurnFolder* target = m_controller.GetCurrentFolder();

@@ -21,6 +21,7 @@ class QComboBox;
 class QMimeData;
 class QLabel;
 class QSplitter;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -109,6 +110,17 @@ public:
     /// The selected items to the clipboard (effect 2 cut, 3 copy), and the clipboard's basket
     /// items into the current folder.
     void CopySelection(int effect);
+    void CopySelection(int effect, bool fromTree);
+    /// A folder cut from the tree is greyed until the clipboard no longer holds the cut; the
+    /// check runs every second.
+    bool IsCutGreyed(CBurnFolder* folder) const;
+    QTimer* CutTimer() const { return m_cutTimer; }
+    void OnCutTimer();
+    /// A drag held over a collapsed folder of the tree for a second expands it.
+    QTimer* HoverTimer() const { return m_hoverTimer; }
+    void OnHoverTimer();
+    /// The drag's pointer is over this folder of the tree (null: over none).
+    void DragHover(CBurnFolder* folder);
     void Paste();
     /// The selected items of the folder tree or of the file list as the clipboard or a drag
     /// (effect 1) carries them; null with nothing selected.
@@ -147,6 +159,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -204,6 +217,10 @@ private:
     std::vector<std::pair<UINT, WPARAM>> m_posted;
     bool m_filling = false;
     bool m_drivesListed = false;
+    QTimer* m_cutTimer = nullptr;
+    QTimer* m_hoverTimer = nullptr;
+    CBurnFolder* m_hovered = nullptr;
+    CBurnFolder* m_cut = nullptr;
     int m_sortColumn = 0;
     bool m_sortDescending = false;
 };

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -765,4 +766,42 @@ TEST_F(BurnPane, SortingByAColumnAndDraggingRowsSetTheOrderOnTheDisc)
     pane.SortBy(2);
     EXPECT_EQ(controller.GetModel()->GetHasCustomSort(), 0);
     EXPECT_EQ(onDisc(), (Names{"a.jpg", "b.jpg", "c.jpg", "d.jpg"})) << "one folder: the names decide";
+}
+
+TEST_F(BurnPane, ACutFolderIsGreyedAndAHeldDragExpandsAFolder)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    CBurnFolder* trip = controller.CreateFolder(controller.GetRoot(), u"Trip");
+    CBurnFolder* day = controller.CreateFolder(trip, u"Day 1");
+    ASSERT_TRUE(day);
+    QTreeWidgetItem* tripItem = pane.FolderTree()->topLevelItem(0)->child(0);
+    ASSERT_TRUE(tripItem);
+
+    // The timers are fired by hand.
+    tripItem->setExpanded(false);
+    pane.DragHover(trip);
+    EXPECT_TRUE(pane.HoverTimer()->isActive());
+    EXPECT_EQ(pane.HoverTimer()->interval(), 1000);
+    pane.DragHover(nullptr);
+    EXPECT_FALSE(pane.HoverTimer()->isActive()) << "leaving the folder forgets it";
+    pane.DragHover(trip);
+    pane.OnHoverTimer();
+    EXPECT_TRUE(tripItem->isExpanded());
+
+    pane.FolderTree()->setCurrentItem(tripItem);
+    pane.CopySelection(2, true);
+    EXPECT_TRUE(pane.IsCutGreyed(trip));
+    EXPECT_TRUE(pane.CutTimer()->isActive());
+    pane.OnCutTimer();
+    EXPECT_TRUE(pane.IsCutGreyed(trip)) << "the clipboard still holds the cut";
+    pane.CopySelection(3, true);
+    EXPECT_FALSE(pane.IsCutGreyed(trip)) << "a copy is no cut";
+    EXPECT_FALSE(pane.CutTimer()->isActive());
+
+    pane.CopySelection(2, true);
+    QApplication::clipboard()->setText(QStringLiteral("something else"));
+    pane.OnCutTimer();
+    EXPECT_FALSE(pane.IsCutGreyed(trip)) << "the clipboard moved on";
+    EXPECT_FALSE(pane.CutTimer()->isActive());
 }
