@@ -34,6 +34,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QSplitter>
@@ -481,6 +482,16 @@ void CBurnBasketPane::BuildWidgets()
     m_list->header()->setSortIndicatorShown(true);
     m_list->header()->setSortIndicator(0, Qt::AscendingOrder);
     connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) { SortBy(column); });
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QTreeWidgetItem* item = m_tree->itemAt(at);
+        if (item)
+            TreeMenu(static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>()))
+                ->popup(m_tree->viewport()->mapToGlobal(at));
+    });
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ListMenu()->popup(m_list->viewport()->mapToGlobal(at)); });
     m_list->viewport()->installEventFilter(this);
     m_tree->viewport()->installEventFilter(this);
     m_tree->setMinimumWidth(30);
@@ -728,6 +739,51 @@ void CBurnBasketPane::GoToDiscFolder(const std::u16string& folder)
     folders.Add(m_data->GetDirEntryFromPathString(folder, {}));
     if (folders.GetCount())
         m_frame->BrowseFolders(folders, 0, 0);
+}
+
+QMenu* CBurnBasketPane::TreeMenu(CBurnFolder* folder)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (!folder)
+        return menu;
+    const bool root = !folder->GetParentFolder();
+    menu->addAction(Text(3881), this, [this, folder] {
+        if (QTreeWidgetItem* item = ItemOf(folder))
+            item->setExpanded(true);
+        m_controller.NewFolder(folder);
+    });
+    menu->addAction(Text(3882), this, [this, folder] { m_controller.RemoveFolderCommand(folder); })->setEnabled(!root);
+    menu->addAction(Text(3883), this, [this, folder] {
+        if (QTreeWidgetItem* item = ItemOf(folder))
+            m_tree->editItem(item, 0);
+    });
+    menu->addSeparator();
+    menu->addAction(Text(11172), this, [this] { m_controller.RemoveAllSubfolders(); })
+        ->setEnabled(m_controller.GetRoot() && m_controller.GetRoot()->GetFirstSubfolder());
+    return menu;
+}
+
+QMenu* CBurnBasketPane::ListMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    menu->addAction(Text(3881), this, [this] { m_controller.NewFolder(m_controller.GetCurrentFolder()); });
+    menu->addAction(Text(3882), this, [this] { RemoveSelected(); })->setEnabled(!selected.isEmpty());
+    menu->addAction(Text(3883), this, [this] {
+        const QList<QTreeWidgetItem*> rows = m_list->selectedItems();
+        if (!rows.isEmpty())
+            m_list->editItem(rows.front(), 0);
+    })->setEnabled(!selected.isEmpty());
+    menu->addSeparator();
+    menu->addAction(Text(11171), this, [this] {
+        CDirRefTable everything;
+        for (const DirEntryRefCountPtr& entry : m_listed)
+            everything.Add(entry);
+        m_controller.RemoveEntries(m_controller.GetCurrentFolder(), everything);
+    })->setEnabled(!m_listed.empty());
+    return menu;
 }
 
 void CBurnBasketPane::SortBy(int column)

@@ -18,6 +18,7 @@ class CBrowser;
 class CBurnBasketBar;
 class QCheckBox;
 class QComboBox;
+class QMenu;
 class QMimeData;
 class QLabel;
 class QSplitter;
@@ -144,6 +145,9 @@ public:
     /// Moves the selected files of the list, in their order, before the row (-1: to the end);
     /// the basket then keeps this order of its own.
     void MoveSelectedRowsBefore(int row);
+    /// The context menus of the folder tree (over the folder) and of the file list.
+    QMenu* TreeMenu(CBurnFolder* folder);
+    QMenu* ListMenu();
     /// The basket options dialog, modally; the focus then goes to the file list.
     void ShowOptions();
     /// Tests see the options dialog before it runs.

@@ -401,6 +401,20 @@ void CBurnController::ClearBasket()
     ShowFolder(root);
 }
 
+void CBurnController::RemoveAllSubfolders()
+{
+    CBurnFolder* root = GetRoot();
+    if (!root)
+        return;
+    m_current = root;
+    m_previous = nullptr;
+    while (CBurnFolder* child = root->GetFirstSubfolder())
+        RemoveFolder(child);
+    ShowFolder(root);
+    if (m_host)
+        m_host->UpdatePaneTotalSize();
+}
+
 void CBurnController::RemoveDiskFile(const DirEntryRefCountPtr& diskEntry)
 {
     CBurnFile* file = FindFileByDiskEntry(GetRoot(), diskEntry);

@@ -195,6 +195,8 @@ public:
     void RemoveFolderCommand(CBurnFolder* folder);
     void RemoveEntries(CBurnFolder* folder, const CDirRefTable& entries);
     void ClearBasket();
+    /// Every folder below the root goes; the root's files stay.
+    void RemoveAllSubfolders();
     void RemoveDiskFile(const DirEntryRefCountPtr& diskEntry);
 
     // Names.

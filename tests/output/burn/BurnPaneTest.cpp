@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -804,4 +805,52 @@ TEST_F(BurnPane, ACutFolderIsGreyedAndAHeldDragExpandsAFolder)
     pane.OnCutTimer();
     EXPECT_FALSE(pane.IsCutGreyed(trip)) << "the clipboard moved on";
     EXPECT_FALSE(pane.CutTimer()->isActive());
+}
+
+TEST_F(BurnPane, TheContextMenusCarryTheTreeAndListCommands)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    CBurnFolder* root = controller.GetRoot();
+    CBurnFolder* trip = controller.CreateFolder(root, u"Trip");
+    controller.CreateFolder(root, u"Home");
+    WriteFile(dir.path() / "a.jpg", "a");
+    CDirRefTable entries;
+    entries.Add(data.Entry(dir.path() / "a.jpg"));
+    controller.AddEntries(root, entries);
+    const auto trigger = [](QMenu* menu, UINT id) {
+        for (QAction* action : menu->actions())
+            if (action->text() == Text(id)) {
+                EXPECT_TRUE(action->isEnabled()) << id;
+                action->trigger();
+                break;
+            }
+        delete menu;
+    };
+    const auto enabled = [](QMenu* menu, UINT id) {
+        bool on = false;
+        for (QAction* action : menu->actions())
+            if (action->text() == Text(id))
+                on = action->isEnabled();
+        delete menu;
+        return on;
+    };
+
+    EXPECT_FALSE(enabled(pane.TreeMenu(root), 3882)) << "the root stays";
+    trigger(pane.TreeMenu(trip), 3881);
+    ASSERT_TRUE(trip->GetFirstSubfolder()) << "a new folder inside the folder";
+    trigger(pane.TreeMenu(trip), 3882);
+    EXPECT_FALSE(root->FindSubfolderByName(u"Trip"));
+    trigger(pane.TreeMenu(root), 11172);
+    EXPECT_FALSE(root->GetFirstSubfolder()) << "every folder goes";
+    EXPECT_EQ(root->GetFiles().size(), 1u) << "the root's files stay";
+    EXPECT_FALSE(enabled(pane.TreeMenu(root), 11172));
+
+    trigger(pane.ListMenu(), 3881);
+    ASSERT_EQ(pane.FileList()->topLevelItemCount(), 2) << "a new folder in the folder shown";
+    EXPECT_FALSE(enabled(pane.ListMenu(), 3882)) << "nothing selected";
+    trigger(pane.ListMenu(), 11171);
+    EXPECT_TRUE(controller.IsEmpty());
+    EXPECT_EQ(pane.FileList()->topLevelItemCount(), 0);
+    EXPECT_FALSE(enabled(pane.ListMenu(), 11171));
 }
