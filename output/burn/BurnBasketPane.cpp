@@ -2,6 +2,7 @@
 
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "ui/dialogs/CNoShowMessageBox.h"
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
 #include "platform/registry/Registry.h"
@@ -529,12 +530,15 @@ void CBurnBasketPane::BuildWidgets()
             m_filling = false;
         }
     });
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        const int row = item->data(0, Qt::UserRole).toInt();
-        if (row < 0 || row >= static_cast<int>(m_listed.size()))
-            return;
-        if (CBurnFolder* folder = m_controller.FindFolderByEntry(m_controller.GetRoot(), m_listed[static_cast<std::size_t>(row)]))
-            m_controller.ShowFolder(folder);
+    // Double-click and Enter.
+    connect(m_list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        const int row = item ? item->data(0, Qt::UserRole).toInt() : -1;
+        CDirRefTable listed;
+        for (const DirEntryRefCountPtr& entry : m_listed)
+            listed.Add(entry);
+        const bool known = row >= 0 && row < static_cast<int>(m_listed.size());
+        m_controller.ActivateItem(known ? m_listed[static_cast<std::size_t>(row)] : DirEntryRefCountPtr(), listed,
+                                  known ? row : 0);
     });
     connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (m_filling || column != 0)
@@ -845,6 +849,34 @@ void CBurnBasketPane::ShowOptions()
     else
         dialog.exec();
     m_list->setFocus();
+}
+
+bool CBurnBasketPane::ConfirmOpenInViewer()
+{
+    COptions* options = m_frame ? m_frame->GetOptions() : nullptr;
+    if (!options)
+        return true;
+    bool warn = false;
+    {
+        auto group = options->GetBurnBasketOptions();
+        warn = group.GetGuard().Lock()->ViewerWarning != 0;
+    }
+    if (!warn)
+        return true;
+    constexpr int kWarningIcon = 32515;
+    CNoShowMessageBox box(this, 90, 2, kWarningIcon);
+    box.DoModal();
+    if (box.IsDontShowChecked()) {
+        auto group = options->GetBurnBasketOptions();
+        group.GetGuard().Lock()->ViewerWarning = 0;
+    }
+    return true;
+}
+
+void CBurnBasketPane::OpenViewer(const CDirRefTable& entries, int index)
+{
+    if (m_frame)
+        m_frame->OpenViewer(entries, index, 0, 0, 0, 0, 0);
 }
 
 bool CBurnBasketPane::GetIncludeCatalogOption()

@@ -186,6 +186,8 @@ private:
     bool RunBurnWizard(CBurnController& controller, std::u16string& discFolder) override;
     void GoToDiscFolder(const std::u16string& folder) override;
     std::u16string GetTempFolder() override;
+    bool ConfirmOpenInViewer() override;
+    void OpenViewer(const CDirRefTable& entries, int index) override;
     bool GetIncludeCatalogOption() override;
     void SetIncludeCatalogOption(bool include) override;
     IBurnCatalogExport* GetCatalogExport() override;

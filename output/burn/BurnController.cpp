@@ -278,6 +278,20 @@ void CBurnController::ShowFolder(CBurnFolder* folder)
         m_host->UpdatePaneTotalSize();
 }
 
+void CBurnController::ActivateItem(const DirEntryRefCountPtr& entry, const CDirRefTable& listEntries, int index)
+{
+    if (entry && IsFolderEntry(entry)) {
+        ShowFolder(FindFolderByEntry(GetRoot(), entry));
+        return;
+    }
+    // The viewer shows pictures, sound and video.
+    if (entry && !entry->IsImage() && !entry->IsVideoOrAudio())
+        return;
+    if (!m_host || !m_host->ConfirmOpenInViewer())
+        return;
+    m_host->OpenViewer(listEntries, index);
+}
+
 void CBurnController::GoUp()
 {
     if (!m_current || !m_current->GetParentFolder())

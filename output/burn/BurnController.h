@@ -128,6 +128,10 @@ public:
     /// True once the user asked the long operation's window to stop.
     virtual bool LongOperationCancelled() { return false; }
     virtual void EndLongOperation() {}
+    /// The warning before the viewer opens on basket files; false to stay in the basket.
+    virtual bool ConfirmOpenInViewer() { return true; }
+    /// Opens the viewer on the entries, at the one of index.
+    virtual void OpenViewer(const CDirRefTable& /*entries*/, int /*index*/) {}
 };
 
 /// Counts the items of a long add or load and shows the host's cancellable window from the 31st
@@ -184,6 +188,10 @@ public:
     // Navigation.
     void ShowFolder(CBurnFolder* folder);
     void GoUp();
+    /// A double-click or Enter in the file list: a folder is shown, a file the viewer shows is
+    /// opened there among the list's entries (index: the focused row); a null entry opens the
+    /// viewer on the list as well. Other files are passed over.
+    void ActivateItem(const DirEntryRefCountPtr& entry, const CDirRefTable& listEntries, int index);
     std::u16string GetBasketPath(const CBurnFolder* folder) const;
     CBurnFolder* FindFolderByEntry(CBurnFolder* start, const DirEntryRefCountPtr& entry) const;
     CBurnFolder* FindFolderOfFile(CBurnFolder* start, const DirEntryRefCountPtr& entry) const;

@@ -108,8 +108,22 @@ struct FakeHost final : IBurnControllerHost {
         ++wizards;
         return false;
     }
+    bool ConfirmOpenInViewer() override
+    {
+        ++warnings;
+        return openViewer;
+    }
+    void OpenViewer(const CDirRefTable& entries, int index) override
+    {
+        viewed = entries.GetCount();
+        viewedAt = index;
+    }
     IEntryDataManager* data = nullptr;
     FakeCatalog catalog;
+    bool openViewer = true;
+    int warnings = 0;
+    int viewed = -1;
+    int viewedAt = -1;
     std::u16string chosen;
     bool includeCatalog = false;
     bool hideExtensions = false;
@@ -573,6 +587,32 @@ TEST_F(BurnController, AnInstalledReplaceDialogAnswersNameClashes)
         EXPECT_TRUE(questions[0].nameTaken(u"X.JPG")) << c.what;
         EXPECT_FALSE(questions[0].nameTaken(u"free.jpg")) << c.what;
     }
+}
+
+TEST_F(BurnController, ActivatingAnItemShowsAFolderOrOpensTheViewer)
+{
+    CBurnFolder* root = controller->GetRoot();
+    CBurnFolder* trip = controller->CreateFolder(root, u"Trip");
+    AddTo(root, {Disk("a.jpg"), Disk("notes.txt")});
+    CDirRefTable listed;
+    root->GetEntries(listed);
+    ASSERT_EQ(listed.GetCount(), 3);
+    controller->ActivateItem(listed.GetAt(0), listed, 0);
+    EXPECT_EQ(controller->GetCurrentFolder(), trip) << "a folder is shown";
+    EXPECT_EQ(host.viewed, -1);
+
+    const DirEntryRefCountPtr picture = listed.GetAt(1)->GetName() == u"a.jpg" ? listed.GetAt(1) : listed.GetAt(2);
+    const DirEntryRefCountPtr text = listed.GetAt(1)->GetName() == u"a.jpg" ? listed.GetAt(2) : listed.GetAt(1);
+    controller->ActivateItem(text, listed, 2);
+    EXPECT_EQ(host.warnings, 0) << "a file the viewer does not show is passed over";
+    host.openViewer = false;
+    controller->ActivateItem(picture, listed, 1);
+    EXPECT_EQ(host.warnings, 1);
+    EXPECT_EQ(host.viewed, -1) << "the warning kept the viewer closed";
+    host.openViewer = true;
+    controller->ActivateItem(picture, listed, 1);
+    EXPECT_EQ(host.viewed, 3);
+    EXPECT_EQ(host.viewedAt, 1);
 }
 
 TEST_F(BurnController, TheCatalogueCopyRecordsEachCataloguedFileWithItsDiscPath)

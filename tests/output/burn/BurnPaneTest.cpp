@@ -854,3 +854,15 @@ TEST_F(BurnPane, TheContextMenusCarryTheTreeAndListCommands)
     EXPECT_EQ(pane.FileList()->topLevelItemCount(), 0);
     EXPECT_FALSE(enabled(pane.ListMenu(), 11171));
 }
+
+TEST_F(BurnPane, ActivatingAFolderRowShowsTheFolder)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    CBurnFolder* trip = controller.CreateFolder(controller.GetRoot(), u"Trip");
+    controller.ShowFolder(controller.GetRoot());
+    ASSERT_EQ(pane.FileList()->topLevelItemCount(), 1);
+    Q_EMIT pane.FileList()->itemActivated(pane.FileList()->topLevelItem(0), 0);
+    EXPECT_EQ(controller.GetCurrentFolder(), trip);
+    EXPECT_EQ(pane.FolderTree()->currentItem()->text(0), QStringLiteral("Trip"));
+}
