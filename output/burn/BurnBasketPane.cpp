@@ -524,10 +524,25 @@ void CBurnBasketPane::BuildWidgets()
         if (m_filling)
             return;
         auto* folder = static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>());
-        if (folder && U(item->text(0)) != folder->GetName() && !m_controller.RenameFolder(folder, U(item->text(0)))) {
+        const std::u16string typed = U(item->text(0));
+        const auto refused = [this, &typed] {
+            if (typed.empty())
+                return true;
+            if (typed.find_first_of(u"\\/:*?\"<>|") == std::u16string::npos)
+                return false;
+            MessageBoxW(GetMainWindow(), reinterpret_cast<LPCWSTR>(orquil::lang::LoadString(1119).c_str()),
+                        reinterpret_cast<LPCWSTR>(orquil::lang::LoadString(1109).c_str()), MB_OK | MB_ICONERROR);
+            return true;
+        };
+        if (folder && typed != folder->GetName() && (refused() || !m_controller.RenameFolder(folder, typed))) {
             m_filling = true;
             item->setText(0, Q(folder->GetName()));
             m_filling = false;
+            // A refused name puts the edit box back on the folder.
+            QTimer::singleShot(0, m_tree, [this, folder] {
+                if (QTreeWidgetItem* again = ItemOf(folder))
+                    m_tree->editItem(again, 0);
+            });
         }
     });
     // Double-click and Enter.

@@ -866,3 +866,37 @@ TEST_F(BurnPane, ActivatingAFolderRowShowsTheFolder)
     EXPECT_EQ(controller.GetCurrentFolder(), trip);
     EXPECT_EQ(pane.FolderTree()->currentItem()->text(0), QStringLiteral("Trip"));
 }
+
+TEST_F(BurnPane, ARefusedFolderNamePutsTheEditBoxBack)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    CBurnFolder* trip = controller.CreateFolder(controller.GetRoot(), u"Trip");
+    pane.resize(500, 300);
+    pane.show();
+    QCoreApplication::processEvents();
+    QTreeWidgetItem* item = pane.FolderTree()->topLevelItem(0)->child(0);
+    ASSERT_TRUE(item);
+    CScriptedPromptService prompts;
+    CScopedPromptService scope(&prompts);
+    const struct {
+        const char* typed;
+        std::size_t messages;
+    } refused[] = {{"", 0}, {"a:b", 1}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.typed);
+        const std::size_t before = prompts.Questions().size();
+        const auto editor = [&] {
+            auto* box = pane.FolderTree()->viewport()->findChild<QLineEdit*>();
+            return box && box->isVisible() ? box : nullptr;
+        };
+        delete editor();
+        QCoreApplication::processEvents();
+        item->setText(0, QString::fromUtf8(c.typed));
+        EXPECT_EQ(trip->GetName(), u"Trip");
+        EXPECT_EQ(item->text(0), QStringLiteral("Trip"));
+        EXPECT_EQ(prompts.Questions().size() - before, c.messages);
+        Pump([&] { return editor() != nullptr; });
+        EXPECT_TRUE(editor()) << "the edit box is back";
+    }
+}
