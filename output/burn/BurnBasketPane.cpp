@@ -796,6 +796,29 @@ QMenu* CBurnBasketPane::ListMenu()
             m_list->editItem(rows.front(), 0);
     })->setEnabled(!selected.isEmpty());
     menu->addSeparator();
+    QMenu* sort = menu->addMenu(Text(11004));
+    for (int column = 0; column < 3; ++column) {
+        QAction* by = sort->addAction(Text(10465 + static_cast<UINT>(column)), this, [this, column] {
+            if (column != m_sortColumn)
+                SortBy(column);
+            else
+                SetSortDescending(m_sortDescending);
+        });
+        by->setCheckable(true);
+        by->setChecked(column == m_sortColumn);
+    }
+    sort->addSeparator();
+    for (const bool descending : {false, true}) {
+        QAction* way = sort->addAction(Text(descending ? 10416 : 10415), this,
+                                       [this, descending] { SetSortDescending(descending); });
+        way->setCheckable(true);
+        way->setChecked(descending == m_sortDescending);
+    }
+    sort->addSeparator();
+    CBurnModel* model = m_controller.GetModel();
+    sort->addAction(Text(10417), this, [this] { SetSortDescending(m_sortDescending); })
+        ->setEnabled(model && model->GetHasCustomSort());
+    menu->addSeparator();
     menu->addAction(Text(11171), this, [this] {
         CDirRefTable everything;
         for (const DirEntryRefCountPtr& entry : m_listed)
@@ -812,6 +835,15 @@ void CBurnBasketPane::SortBy(int column)
     if (CBurnModel* model = m_controller.GetModel())
         model->SetHasCustomSort(0);
     m_list->header()->setSortIndicator(column, m_sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    m_controller.ShowFolder(m_controller.GetCurrentFolder());
+}
+
+void CBurnBasketPane::SetSortDescending(bool descending)
+{
+    m_sortDescending = descending;
+    if (CBurnModel* model = m_controller.GetModel())
+        model->SetHasCustomSort(0);
+    m_list->header()->setSortIndicator(m_sortColumn, m_sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
     m_controller.ShowFolder(m_controller.GetCurrentFolder());
 }
 

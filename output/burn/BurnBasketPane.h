@@ -142,6 +142,8 @@ public:
     void SortBy(int column);
     int SortColumn() const { return m_sortColumn; }
     bool SortDescending() const { return m_sortDescending; }
+    /// Sets the direction and sorts again; the basket's own order is dropped.
+    void SetSortDescending(bool descending);
     /// Moves the selected files of the list, in their order, before the row (-1: to the end);
     /// the basket then keeps this order of its own.
     void MoveSelectedRowsBefore(int row);

@@ -767,6 +767,33 @@ TEST_F(BurnPane, SortingByAColumnAndDraggingRowsSetTheOrderOnTheDisc)
     pane.SortBy(2);
     EXPECT_EQ(controller.GetModel()->GetHasCustomSort(), 0);
     EXPECT_EQ(onDisc(), (Names{"a.jpg", "b.jpg", "c.jpg", "d.jpg"})) << "one folder: the names decide";
+
+    // The list's menu sorts the same way.
+    const auto choose = [&](std::initializer_list<UINT> path) {
+        QMenu* menu = pane.ListMenu();
+        QMenu* at = menu;
+        for (UINT id : path)
+            for (QAction* action : at->actions())
+                if (action->text() == Text(id)) {
+                    if (action->menu())
+                        at = action->menu();
+                    else
+                        action->trigger();
+                    break;
+                }
+        delete menu;
+    };
+    choose({11004, 10466});
+    EXPECT_EQ(onDisc(), (Names{"c.jpg", "d.jpg", "a.jpg", "b.jpg"}));
+    choose({11004, 10416});
+    EXPECT_EQ(onDisc(), (Names{"b.jpg", "a.jpg", "d.jpg", "c.jpg"}));
+    pane.FileList()->clearSelection();
+    pane.FileList()->topLevelItem(1)->setSelected(true);
+    pane.MoveSelectedRowsBefore(-1);
+    EXPECT_EQ(controller.GetModel()->GetHasCustomSort(), 1);
+    choose({11004, 10417});
+    EXPECT_EQ(controller.GetModel()->GetHasCustomSort(), 0);
+    EXPECT_EQ(onDisc(), (Names{"b.jpg", "a.jpg", "d.jpg", "c.jpg"})) << "by size, largest first again";
 }
 
 TEST_F(BurnPane, ACutFolderIsGreyedAndAHeldDragExpandsAFolder)
