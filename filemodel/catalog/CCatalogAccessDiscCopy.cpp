@@ -46,8 +46,12 @@ bool CCatalogAccess::BackupAddAssetRecord(std::int64_t assetId, const std::u16st
     return true;
 }
 
-bool CCatalogAccess::BackupCatalog(const std::u16string& folder, std::uint32_t flags)
+bool CCatalogAccess::BackupCatalog(const std::u16string& target, std::uint32_t flags)
 {
+    // The folder may come with its closing separator.
+    std::u16string folder = target;
+    while (folder.size() > 1 && (folder.back() == u'/' || folder.back() == u'\\'))
+        folder.pop_back();
     if (!m_discCopyOpen || m_discCopyRecords.empty() || folder.empty() || flags != 0)
         return false;
     // A copy of a selection keeps its rows' numbers but numbers no new rows, and the disc's

@@ -80,7 +80,7 @@ TEST_F(CatalogDiscCopyTest, RecordedAssetsLandAtTheirDiscPathsAlone)
     EXPECT_TRUE(m_access.BackupAddAssetRecord(m_b, std::u16string(kDisc) + u"/b.jpg"));
     EXPECT_TRUE(m_access.BackupAddAssetRecord(m_a, std::u16string(kDisc) + u"/Trip/again.jpg"))
         << "the same file twice in the basket";
-    ASSERT_TRUE(m_access.BackupCatalog(m_target, 0));
+    ASSERT_TRUE(m_access.BackupCatalog(m_target + u"/", 0)) << "as the basket names the folder";
     EXPECT_TRUE(m_access.BackupUninit());
 
     CCatalogAccess copy(m_target, &m_protocols);
