@@ -305,6 +305,9 @@ public:
     bool BackupCatalog(const std::u16string& folder, std::uint32_t flags);
     /// Ends the copy and gives the catalogue back; true when it ended cleanly.
     bool BackupUninit();
+    /// The bytes of the stored thumbnails (both kinds) of each asset, into the second of its
+    /// pair; 0 for an asset without any. False when the catalogue could not be asked.
+    bool GetThumbnailSizes(std::vector<std::pair<std::int64_t, double>>& assets);
 
 private:
     enum AssetTypeSlot { kImageAssets, kMediaAssets, kArchiveAssets, kFolderAssets, kAssetTypeCount };

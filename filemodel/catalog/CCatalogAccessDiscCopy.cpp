@@ -134,3 +134,19 @@ bool CCatalogAccess::BackupUninit()
     }
     return ended;
 }
+
+bool CCatalogAccess::GetThumbnailSizes(std::vector<std::pair<std::int64_t, double>>& assets)
+{
+    for (auto& [assetId, size] : assets) {
+        size = 0;
+        for (const std::int64_t kind : {1, 2}) {
+            CDBThumbnailRec record;
+            const int rc = Requests().GetThumbnailInfo(&m_database, kind, assetId, nullptr, &record);
+            if (rc == kRequestSucceeded)
+                size += static_cast<double>(record.THUMBNAIL.size());
+            else if (rc == kRequestFailed)
+                return false;
+        }
+    }
+    return true;
+}

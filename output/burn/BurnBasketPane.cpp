@@ -198,6 +198,19 @@ private:
     CCatalogAccess& m_access;
 };
 
+/// The stored thumbnails' sizes for the catalogue's share of the disc.
+class CatalogThumbnails final : public IBurnCatalog {
+public:
+    explicit CatalogThumbnails(CCatalogAccess& access) : m_access(access) {}
+    bool GetThumbnailSizes(std::vector<std::pair<std::int64_t, double>>& assets) override
+    {
+        return m_access.GetThumbnailSizes(assets);
+    }
+
+private:
+    CCatalogAccess& m_access;
+};
+
 class BasketContent final : public IBurnBasketContent {
 public:
     explicit BasketContent(CBurnBasketPane* pane) : m_pane(pane) {}
@@ -943,6 +956,16 @@ void CBurnBasketPane::SetIncludeCatalogOption(bool include)
         auto locked = group.GetGuard().Lock();
         locked->IncludeCatalog = include ? 1 : 0;
     }
+}
+
+IBurnCatalog* CBurnBasketPane::GetCatalog()
+{
+    auto* manager = dynamic_cast<CDataManager*>(m_data);
+    CCatalogAccess* access = manager ? manager->GetCatalogGateway() : nullptr;
+    if (!access)
+        return nullptr;
+    m_catalog = std::make_unique<CatalogThumbnails>(*access);
+    return m_catalog.get();
 }
 
 IBurnCatalogExport* CBurnBasketPane::GetCatalogExport()

@@ -193,6 +193,7 @@ private:
     bool GetIncludeCatalogOption() override;
     void SetIncludeCatalogOption(bool include) override;
     IBurnCatalogExport* GetCatalogExport() override;
+    IBurnCatalog* GetCatalog() override;
     bool GetHideExtensions() override { return m_hideExtensions; }
     void ShowLongOperation(const std::u16string& path, bool refreshPath) override;
     bool LongOperationCancelled() override;
@@ -219,6 +220,7 @@ private:
     std::function<void(CBurnProgressDialog&)> m_progressObserver;
     std::function<void(CBurnBasketOptionsDlg&)> m_optionsObserver;
     std::unique_ptr<IBurnCatalogExport> m_catalogExport;
+    std::unique_ptr<IBurnCatalog> m_catalog;
     std::vector<BurnMediaItem> m_items;
     std::vector<DirEntryRefCountPtr> m_listed;
     std::function<bool(bool, std::u16string&)> m_chooser;

@@ -128,5 +128,19 @@ TEST_F(CatalogDiscCopyTest, RecordsOutsideACopyOrWithoutANameAreRefused)
     EXPECT_EQ(m_access.GetHandle().GetSessionToken(), 0);
 }
 
+TEST_F(CatalogDiscCopyTest, ThumbnailSizesAreTheStoredBytes)
+{
+    CDBThumbnailRec thumbnail;
+    thumbnail.ASSET_ID = m_a;
+    thumbnail.THM_DEF_ID = 1;
+    thumbnail.Kind = 1;
+    thumbnail.THUMBNAIL.assign(6000, 7);
+    ASSERT_EQ(CDatabaseRequestManager::Global().AddThumbnail(&m_access.GetHandle(), &thumbnail), 513);
+    std::vector<std::pair<std::int64_t, double>> sizes{{m_a, -1}, {m_b, -1}};
+    ASSERT_TRUE(m_access.GetThumbnailSizes(sizes));
+    EXPECT_DOUBLE_EQ(sizes[0].second, 6000.0);
+    EXPECT_DOUBLE_EQ(sizes[1].second, 0.0) << "no thumbnail stored";
+}
+
 } // namespace
 } // namespace orquil::test
