@@ -1,0 +1,160 @@
+// A basket of small files in nested folders written to a disc image through libburn's file
+// pseudo-drive, beside "xorriso -as mkisofs -J -o" on the same folder tree.
+
+#include "bench/support/BenchRatios.h"
+#include "filemodel/CDirEntry.h"
+#include "output/burn/BurnBackend.h"
+#include "output/burn/BurnDiscLayout.h"
+#include "output/burn/BurnEngine.h"
+#include "output/burn/BurnModel.h"
+#include "platform/base/Text.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using orquil::text::Utf16ToUtf8;
+using orquil::text::Utf8ToUtf16;
+
+/// A disk file as the basket sees it: its path, name and size.
+class DiskFile final : public CDirEntry {
+public:
+    explicit DiskFile(std::u16string path)
+        : CDirEntry(nullptr, nullptr, DirEntryRefCountPtr(), nullptr, 0, kEntryOrdinary, nullptr),
+          m_path(std::move(path))
+    {
+    }
+    std::u16string GetPath(bool = false) override { return m_path; }
+    std::u16string GetName(bool = false) override
+    {
+        return Utf8ToUtf16(fs::path(Utf16ToUtf8(m_path)).filename().string());
+    }
+    bool IsFile(bool = false) override { return true; }
+    bool IsFolder(int, bool = false, bool = true) override { return false; }
+    bool Exists(bool = false) override { return true; }
+    bool GetFileSize(std::uint64_t& size, int) override
+    {
+        std::error_code error;
+        size = fs::file_size(Utf16ToUtf8(m_path), error);
+        return !error;
+    }
+
+    // The disc then dates the file by the run.
+    bool GetModifiedTime(FILETIME& time, int) override
+    {
+        time = {};
+        return false;
+    }
+
+private:
+    std::u16string m_path;
+};
+
+struct Fixture {
+    fs::path folder;
+    fs::path tree;
+    std::unique_ptr<CBurnModel> model;
+};
+
+Fixture& Data()
+{
+    static Fixture* fixture = [] {
+        auto* f = new Fixture;
+        f->folder = fs::temp_directory_path() / ("orquil-burn-bench-" + std::to_string(::getpid()));
+        f->tree = f->folder / "tree";
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(Data().folder, ignored);
+        });
+        const int files = orquil::bench::FullSize() ? 5000 : 500;
+        f->model = std::make_unique<CBurnModel>(MakeBurnTree(u"BENCH", nullptr), 0, 0);
+        CBurnFolder* root = f->model->GetRoot();
+        CBurnFolder* folder = nullptr;
+        const std::string block(4096, 'x');
+        for (int i = 0; i < files; ++i) {
+            // 50 files a folder, the folders two deep.
+            const std::string sub = "set" + std::to_string(i / 500) + "/part" + std::to_string(i / 50);
+            if (i % 50 == 0) {
+                fs::create_directories(f->tree / sub);
+                CBurnFolder* set = root->FindSubfolderByName(Utf8ToUtf16("set" + std::to_string(i / 500)));
+                if (!set) {
+                    set = new CBurnFolder(Utf8ToUtf16("set" + std::to_string(i / 500)), nullptr);
+                    f->model->GetTree()->AppendChild(root, set);
+                }
+                folder = new CBurnFolder(Utf8ToUtf16("part" + std::to_string(i / 50)), nullptr);
+                f->model->GetTree()->AppendChild(set, folder);
+            }
+            const fs::path file = f->tree / sub / ("picture " + std::to_string(i) + ".jpg");
+            std::ofstream(file, std::ios::binary) << block << i;
+            DirEntryRefCountPtr entry;
+            entry.AttachNew(new DiskFile(Utf8ToUtf16(file.string())));
+            folder->AddFile(std::make_unique<CBurnFile>(entry, entry->GetName()));
+        }
+        return f;
+    }();
+    return *fixture;
+}
+
+void BM_BurnBasketImage_Ours(benchmark::State& state)
+{
+    Fixture& f = Data();
+    const fs::path image = f.folder / "ours.iso";
+    for (auto _ : state) {
+        std::error_code ignored;
+        fs::remove(image, ignored);
+        LibBurnOptions options;
+        options.scanSystemDrives = false;
+        options.extraDrives = {"stdio:" + image.string()};
+        auto engine = CBurnEngine::Create(MakeLibBurnBackend(options));
+        std::int32_t attention = 0;
+        BurnLayoutResult layout;
+        const bool written = engine && engine->EnumerateDrives() && engine->OpenDrive(0) &&
+                             engine->ReadDiscInfo(attention) &&
+                             BuildDiscTree(*engine, *f.model, false, {}, layout) &&
+                             engine->PrepareWrite(u"BENCH", -1, "Orquil Vantor 7", false) &&
+                             engine->WriteTree(nullptr, nullptr);
+        if (engine) {
+            engine->ResetDrive();
+            engine->Shutdown();
+        }
+        if (!written) {
+            state.SkipWithError("the image was not written");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_BurnBasketImage_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BurnBasketImage_Xorriso(benchmark::State& state)
+{
+    Fixture& f = Data();
+    if (::access("/usr/bin/xorriso", X_OK) != 0) {
+        state.SkipWithError("xorriso is not installed");
+        return;
+    }
+    const fs::path image = f.folder / "xorriso.iso";
+    const std::string command = "/usr/bin/xorriso -as mkisofs -quiet -J -V BENCH -o '" + image.string() + "' '" +
+                                f.tree.string() + "' >/dev/null 2>&1";
+    for (auto _ : state) {
+        std::error_code ignored;
+        fs::remove(image, ignored);
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("xorriso failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_BurnBasketImage_Xorriso)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+ORQUIL_BENCH_RATIO("burn-basket-image", "BM_BurnBasketImage_Ours", "BM_BurnBasketImage_Xorriso", Wall);
