@@ -186,7 +186,7 @@ CBurnController::~CBurnController()
         m_host->SetIncludeCatalogOption(m_model->GetIncludeCatalog() != 0);
     m_model.reset();
     m_usage.clear();
-    m_pending.RemoveAll();
+    m_pending.clear();
 }
 
 void CBurnController::Initialize(IBurnControllerHost* host, IBurnBasketView* view)
@@ -712,7 +712,7 @@ int CBurnController::AddEntries(CBurnFolder* folder, const CDirRefTable& diskEnt
 
 void CBurnController::QueueUsage(const DirEntryRefCountPtr& entry)
 {
-    m_pending.Add(entry);
+    m_pending.push_back(entry);
 }
 
 void CBurnController::ShareStep(DiscUsageItem& record, std::vector<std::pair<std::int64_t, double>>& queries,
@@ -775,7 +775,7 @@ void CBurnController::CommitPendingUsage()
         ShareStep(stored, queries, queried);
     }
     FetchStep(queries, queried);
-    m_pending.RemoveAll();
+    m_pending.clear();
     if (m_view)
         m_view->GaugeUsed(m_usedBytes);
 }
@@ -783,9 +783,9 @@ void CBurnController::CommitPendingUsage()
 void CBurnController::ReleaseUsage(const DirEntryRefCountPtr& entry)
 {
     // A file removed before its usage was counted only leaves the pending list.
-    for (int i = m_pending.GetCount() - 1; i >= 0; --i) {
-        if (m_pending.GetAt(i)->GetUniqueID() == entry->GetUniqueID()) {
-            m_pending.RemoveAt(i);
+    for (std::size_t i = m_pending.size(); i-- > 0;) {
+        if (m_pending[i]->GetUniqueID() == entry->GetUniqueID()) {
+            m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(i));
             if (m_view)
                 m_view->GaugeUsed(m_usedBytes);
             return;
@@ -883,11 +883,10 @@ void CBurnController::InstallModel(std::unique_ptr<CBurnModel> model)
 {
     model->SetOutputMediaKind(m_model ? m_model->GetOutputMediaKind() : 0);
     // The old files release their usage one by one; the loaded ones were queued while read.
-    CDirRefTable loadedPending;
-    loadedPending.CopyFrom(m_pending);
-    m_pending.RemoveAll();
+    std::vector<DirEntryRefCountPtr> loadedPending;
+    loadedPending.swap(m_pending);
     m_model = std::move(model);
-    m_pending.CopyFrom(loadedPending);
+    m_pending.swap(loadedPending);
     CommitPendingUsage();
     m_current = m_model->GetRoot();
     m_previous = nullptr;
@@ -911,7 +910,7 @@ int CBurnController::LoadBasketFrom(const std::u16string& path)
     IEntryDataManager* data = m_host ? m_host->GetDataManager() : nullptr;
     if (!data)
         return CBurnPersistenceEngine::kLoadUnreadable;
-    m_pending.RemoveAll();
+    m_pending.clear();
     std::unique_ptr<CBurnModel> loaded;
     bool dropped = false;
     int result = 0;
@@ -921,19 +920,19 @@ int CBurnController::LoadBasketFrom(const std::u16string& path)
     }
     switch (result) {
     case CBurnPersistenceEngine::kLoadUnreadable:
-        m_pending.RemoveAll();
+        m_pending.clear();
         Message(kTextCannotRead, MB_OK | MB_ICONERROR);
         return result;
     case CBurnPersistenceEngine::kLoadMalformed:
-        m_pending.RemoveAll();
+        m_pending.clear();
         Message(kTextNotBasket, MB_OK | MB_ICONERROR);
         return result;
     case CBurnPersistenceEngine::kLoadWrongVersion:
-        m_pending.RemoveAll();
+        m_pending.clear();
         Message(kTextWrongVersion, MB_OK | MB_ICONERROR);
         return result;
     case CBurnPersistenceEngine::kLoadCancelled:
-        m_pending.RemoveAll();
+        m_pending.clear();
         return result;
     default:
         break;

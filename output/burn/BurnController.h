@@ -283,7 +283,9 @@ private:
     std::unique_ptr<CBurnModel> m_model;
     double m_usedBytes = 0;
     std::unordered_map<std::uint32_t, DiscUsageItem> m_usage;
-    CDirRefTable m_pending;
+    // A vector, not an entry table: the table grows by a fixed step, so a large add would copy
+    // it over and over.
+    std::vector<DirEntryRefCountPtr> m_pending;
     bool m_initialising = false;
     bool m_closing = false;
     std::atomic<bool> m_dirty{false};

@@ -4,6 +4,7 @@
 #include "bench/support/BenchRatios.h"
 #include "filemodel/CDirEntry.h"
 #include "output/burn/BurnBackend.h"
+#include "output/burn/BurnController.h"
 #include "output/burn/BurnDiscLayout.h"
 #include "output/burn/BurnEngine.h"
 #include "output/burn/BurnModel.h"
@@ -155,6 +156,45 @@ void BM_BurnBasketImage_Xorriso(benchmark::State& state)
 }
 BENCHMARK(BM_BurnBasketImage_Xorriso)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// The controller's host with nothing but what adding files asks.
+class QuietHost final : public IBurnControllerHost {
+public:
+    IEntryDataManager* GetDataManager() override { return nullptr; }
+    bool BrowseForBasketFile(bool, std::u16string&) override { return false; }
+};
+
+void BM_BurnBasketAdd(benchmark::State& state)
+{
+    Fixture& f = Data();
+    // Names that exist nowhere on disk, all different, into one folder: the folder's name index
+    // and the usage records are what is measured.
+    CDirRefTable entries;
+    const auto count = static_cast<int>(state.range(0));
+    std::vector<DirEntryRefCountPtr> disk;
+    for (auto it = fs::recursive_directory_iterator(f.tree); it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file()) {
+            DirEntryRefCountPtr entry;
+            entry.AttachNew(new DiskFile(Utf8ToUtf16(it->path().string())));
+            disk.push_back(entry);
+        }
+    for (int i = 0; i < count; ++i) {
+        DirEntryRefCountPtr entry;
+        const fs::path path = fs::path(Utf16ToUtf8(disk[static_cast<std::size_t>(i) % disk.size()]->GetPath()));
+        entry.AttachNew(new DiskFile(Utf8ToUtf16((path.parent_path() / ("copy " + std::to_string(i) + ".jpg")).string())));
+        entries.Add(entry);
+    }
+    QuietHost host;
+    for (auto _ : state) {
+        CBurnController controller;
+        controller.Initialize(&host, nullptr);
+        controller.AddEntries(controller.GetRoot(), entries);
+        benchmark::DoNotOptimize(controller.GetRoot()->GetFiles().size());
+    }
+}
+BENCHMARK(BM_BurnBasketAdd)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 ORQUIL_BENCH_RATIO("burn-basket-image", "BM_BurnBasketImage_Ours", "BM_BurnBasketImage_Xorriso", Wall);
+// Ten times the files: linear growth gives 10, the target is at most 12.
+ORQUIL_BENCH_RATIO("burn-basket-add-tenfold", "BM_BurnBasketAdd/20000", "BM_BurnBasketAdd/2000", Wall);
