@@ -23,6 +23,7 @@
 #include "platform/widgets/CWnd.h"
 #include "tools/fileops/CSelectItemsDialog.h"
 #include "tools/fileops/FileOperationDialogs.h"
+#include "tools/fileops/ReplaceFileDlg.h"
 #include "tools/compare/CompareBrowserTools.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/DialogServices.h"
@@ -132,8 +133,19 @@ bool CProgramStartUp::Start(std::u16string_view commandLine)
             return std::nullopt;
         return dialog.GetSelectedPaths();
     });
-    // Every Manage frame's basket pane holds the burn basket.
+    // Every Manage frame's basket pane holds the burn basket; a name taken in it asks with the
+    // file operations' replace dialog.
     InstallBurnBasket();
+    SetBurnNameConflictDialog([](HWND owner, BurnNameQuestion& asked) {
+        ReplaceFileQuestion question;
+        question.sourcePath = asked.newPath;
+        question.name = asked.name;
+        const int answer = ShowBasketNameConflictDialog(orquil::widgets::WidgetFromHandle(owner), asked.existingPath,
+                                                        question, asked.nameTaken);
+        asked.name = question.name;
+        asked.applyToAll = question.applyToAll;
+        return answer;
+    });
     // Tools > Compare opens the comparison window on the selected pictures.
     InstallImageComparison();
     if (!m_app || !m_app->InitInstance(commandLine))

@@ -294,6 +294,23 @@ public:
     /// Where conversions are made (the user's temporary folder).
     void SetTemporaryFolder(std::u16string folder) { m_temporaryFolder = std::move(folder); }
 
+    // ---- The catalogue copy a written disc carries ----
+    /// Starts a copy of the catalogue for a disc: the catalogue is held for this gateway until
+    /// BackupUninit, and the records below are collected. False when the catalogue refused.
+    bool BackupInit();
+    /// Records that the asset lies at discPath on the disc: the removable-disc placeholder, then
+    /// "/"-separated folders and the file's name. False outside a begun copy, for asset 0 or a
+    /// path without a name.
+    bool BackupAddAssetRecord(std::int64_t assetId, const std::u16string& discPath);
+    /// Writes a catalogue into the folder holding the recorded assets only, each under its disc
+    /// path (the catalogue's own places of the files are not carried over). flags: 0.
+    bool BackupCatalog(const std::u16string& folder, std::uint32_t flags);
+    /// Ends the copy and gives the catalogue back; true when it ended cleanly.
+    bool BackupUninit();
+    /// The bytes of the stored thumbnails (both kinds) of each asset, into the second of its
+    /// pair; 0 for an asset without any. False when the catalogue could not be asked.
+    bool GetThumbnailSizes(std::vector<std::pair<std::int64_t, double>>& assets);
+
 private:
     enum AssetTypeSlot { kImageAssets, kMediaAssets, kArchiveAssets, kFolderAssets, kAssetTypeCount };
     std::int64_t AssetTypeID(AssetTypeSlot slot);
@@ -311,6 +328,11 @@ private:
     std::mutex m_assetTypeLock;
     std::array<std::int64_t, kAssetTypeCount> m_assetTypeIds{};
     bool m_assetTypesKnown = false;
+    /// Deletes the folder with everything below it, deepest first.
+    bool DeleteFolderTree(std::int64_t folderId);
+    std::vector<std::pair<std::int64_t, std::u16string>> m_discCopyRecords;
+    bool m_discCopyOpen = false;
+    bool m_discCopySession = false;
 };
 
 /// Converts the catalogue in source (generation code) into a new catalogue in the conversion

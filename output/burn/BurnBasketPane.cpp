@@ -2,11 +2,13 @@
 
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "ui/dialogs/CNoShowMessageBox.h"
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
 #include "platform/registry/Registry.h"
 #include "options/COptions.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/catalog/CCatalogAccess.h"
 #include "options/TreeOptions.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/EntryServices.h"
@@ -21,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDrag>
@@ -32,9 +35,11 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -177,6 +182,35 @@ std::u16string MountPointOf(const std::string& device)
     return {};
 }
 
+/// The catalogue's copy of the disc's records, through the frame's catalogue gateway.
+class CatalogBackup final : public IBurnCatalogExport {
+public:
+    explicit CatalogBackup(CCatalogAccess& access) : m_access(access) {}
+    bool BackupInit() override { return m_access.BackupInit(); }
+    bool BackupAddAssetRecord(std::int64_t assetId, const std::u16string& discPath) override
+    {
+        return m_access.BackupAddAssetRecord(assetId, discPath);
+    }
+    bool BackupCatalog(const std::u16string& folder) override { return m_access.BackupCatalog(folder, 0); }
+    bool BackupUninit() override { return m_access.BackupUninit(); }
+
+private:
+    CCatalogAccess& m_access;
+};
+
+/// The stored thumbnails' sizes for the catalogue's share of the disc.
+class CatalogThumbnails final : public IBurnCatalog {
+public:
+    explicit CatalogThumbnails(CCatalogAccess& access) : m_access(access) {}
+    bool GetThumbnailSizes(std::vector<std::pair<std::int64_t, double>>& assets) override
+    {
+        return m_access.GetThumbnailSizes(assets);
+    }
+
+private:
+    CCatalogAccess& m_access;
+};
+
 class BasketContent final : public IBurnBasketContent {
 public:
     explicit BasketContent(CBurnBasketPane* pane) : m_pane(pane) {}
@@ -298,6 +332,46 @@ QString CBurnProgressDialog::Path() const
     return m_path->toolTip();
 }
 
+CBurnBasketOptionsDlg::CBurnBasketOptionsDlg(CBurnController& controller, QWidget* parent)
+    : QDialog(parent), m_controller(controller)
+{
+    setObjectName(QStringLiteral("burnBasketOptions"));
+    setWindowTitle(Text(10533));
+    auto* layout = new QVBoxLayout(this);
+    auto* text = new QLabel(Text(kIdText), this);
+    text->setObjectName(QStringLiteral("optionsText"));
+    text->setWordWrap(true);
+    text->setMinimumWidth(320);
+    layout->addWidget(text);
+    m_include = new QCheckBox(Text(kIdIncludeCatalog), this);
+    m_include->setObjectName(QStringLiteral("includeCatalog"));
+    layout->addWidget(m_include);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { accept(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
+    connect(m_include, &QCheckBox::clicked, this, [this] { m_changed = true; });
+    if (CBurnModel* model = m_controller.GetModel()) {
+        m_include->setChecked(model->GetIncludeCatalog() != 0);
+        m_initialised = true;
+    }
+}
+
+void CBurnBasketOptionsDlg::accept()
+{
+    if (m_initialised) {
+        CBurnModel* model = m_controller.GetModel();
+        const std::int32_t previous = model->GetIncludeCatalog();
+        model->SetIncludeCatalog(m_include->isChecked() ? 1 : 0);
+        if (!m_controller.ApplyIncludeCatalog(previous != 0)) {
+            model->SetIncludeCatalog(previous);
+            m_include->setChecked(previous != 0);
+            return;
+        }
+    }
+    QDialog::accept();
+}
+
 CBurnBasketPane::CBurnBasketPane(CBrowser* frame, IEntryDataManager* data, QWidget* parent)
     : QWidget(parent), m_frame(frame), m_data(data)
 {
@@ -388,6 +462,7 @@ void CBurnBasketPane::BuildWidgets()
     bar->addWidget(m_media);
     connect(m_media, qOverload<int>(&QComboBox::activated), this, [this](int index) { OnMediaChosen(index); });
     add(525, "burn", [this] { m_controller.Burn(); });
+    add(10399, "options", [this] { ShowOptions(); });
     auto shortcut = [this](QKeySequence keys, const char* name, std::function<void()> run) {
         auto* action = new QAction(this);
         action->setObjectName(QLatin1String(name));
@@ -417,6 +492,20 @@ void CBurnBasketPane::BuildWidgets()
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     m_list->header()->setStretchLastSection(true);
+    m_list->header()->setSectionsClickable(true);
+    m_list->header()->setSortIndicatorShown(true);
+    m_list->header()->setSortIndicator(0, Qt::AscendingOrder);
+    connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) { SortBy(column); });
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QTreeWidgetItem* item = m_tree->itemAt(at);
+        if (item)
+            TreeMenu(static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>()))
+                ->popup(m_tree->viewport()->mapToGlobal(at));
+    });
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ListMenu()->popup(m_list->viewport()->mapToGlobal(at)); });
     m_list->viewport()->installEventFilter(this);
     m_tree->viewport()->installEventFilter(this);
     m_tree->setMinimumWidth(30);
@@ -424,6 +513,15 @@ void CBurnBasketPane::BuildWidgets()
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 3);
     layout->addWidget(splitter, 1);
+    m_cutTimer = new QTimer(this);
+    m_cutTimer->setObjectName(QStringLiteral("cutTimer"));
+    m_cutTimer->setInterval(1000);
+    connect(m_cutTimer, &QTimer::timeout, this, [this] { OnCutTimer(); });
+    m_hoverTimer = new QTimer(this);
+    m_hoverTimer->setObjectName(QStringLiteral("hoverTimer"));
+    m_hoverTimer->setInterval(1000);
+    m_hoverTimer->setSingleShot(true);
+    connect(m_hoverTimer, &QTimer::timeout, this, [this] { OnHoverTimer(); });
     m_gauge = new CBurnSizeCtrl(this);
     m_gauge->setObjectName(QStringLiteral("sizeGauge"));
     layout->addWidget(m_gauge);
@@ -439,18 +537,36 @@ void CBurnBasketPane::BuildWidgets()
         if (m_filling)
             return;
         auto* folder = static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>());
-        if (folder && U(item->text(0)) != folder->GetName() && !m_controller.RenameFolder(folder, U(item->text(0)))) {
+        const std::u16string typed = U(item->text(0));
+        const auto refused = [this, &typed] {
+            if (typed.empty())
+                return true;
+            if (typed.find_first_of(u"\\/:*?\"<>|") == std::u16string::npos)
+                return false;
+            MessageBoxW(GetMainWindow(), reinterpret_cast<LPCWSTR>(orquil::lang::LoadString(1119).c_str()),
+                        reinterpret_cast<LPCWSTR>(orquil::lang::LoadString(1109).c_str()), MB_OK | MB_ICONERROR);
+            return true;
+        };
+        if (folder && typed != folder->GetName() && (refused() || !m_controller.RenameFolder(folder, typed))) {
             m_filling = true;
             item->setText(0, Q(folder->GetName()));
             m_filling = false;
+            // A refused name puts the edit box back on the folder.
+            QTimer::singleShot(0, m_tree, [this, folder] {
+                if (QTreeWidgetItem* again = ItemOf(folder))
+                    m_tree->editItem(again, 0);
+            });
         }
     });
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        const int row = item->data(0, Qt::UserRole).toInt();
-        if (row < 0 || row >= static_cast<int>(m_listed.size()))
-            return;
-        if (CBurnFolder* folder = m_controller.FindFolderByEntry(m_controller.GetRoot(), m_listed[static_cast<std::size_t>(row)]))
-            m_controller.ShowFolder(folder);
+    // Double-click and Enter.
+    connect(m_list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        const int row = item ? item->data(0, Qt::UserRole).toInt() : -1;
+        CDirRefTable listed;
+        for (const DirEntryRefCountPtr& entry : m_listed)
+            listed.Add(entry);
+        const bool known = row >= 0 && row < static_cast<int>(m_listed.size());
+        m_controller.ActivateItem(known ? m_listed[static_cast<std::size_t>(row)] : DirEntryRefCountPtr(), listed,
+                                  known ? row : 0);
     });
     connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (m_filling || column != 0)
@@ -477,6 +593,10 @@ QTreeWidgetItem* CBurnBasketPane::ItemOf(CBurnFolder* folder) const
 
 void CBurnBasketPane::TreeReset(CBurnFolder* root)
 {
+    m_cut = nullptr;
+    m_hovered = nullptr;
+    m_cutTimer->stop();
+    m_hoverTimer->stop();
     m_filling = true;
     m_tree->clear();
     auto* item = new QTreeWidgetItem(m_tree, {Q(root->GetName())});
@@ -500,6 +620,12 @@ void CBurnBasketPane::TreeFolderInserted(CBurnFolder* parent, CBurnFolder* folde
 
 void CBurnBasketPane::TreeFolderDeleted(CBurnFolder* folder)
 {
+    if (folder == m_cut) {
+        m_cut = nullptr;
+        m_cutTimer->stop();
+    }
+    if (folder == m_hovered)
+        DragHover(nullptr);
     m_filling = true;
     delete ItemOf(folder);
     m_filling = false;
@@ -523,12 +649,46 @@ void CBurnBasketPane::TreeSelect(CBurnFolder* folder)
     }
 }
 
-void CBurnBasketPane::ListShow(CBurnFolder*, const CDirRefTable& entries)
+void CBurnBasketPane::ListShow(CBurnFolder* shown, const CDirRefTable& entries)
 {
+    std::vector<DirEntryRefCountPtr> rows(entries.begin(), entries.end());
+    const auto isFolder = [](const DirEntryRefCountPtr& entry) {
+        return dynamic_cast<CBurnFolderDirEntry*>(&entry.GetEntry()) != nullptr;
+    };
+    CBurnModel* model = m_controller.GetModel();
+    if (model && !model->GetHasCustomSort()) {
+        // Folders first; the sorted order of the files is the order they go on the disc in.
+        const auto key = [this](const DirEntryRefCountPtr& a, const DirEntryRefCountPtr& b) {
+            int order = 0;
+            if (m_sortColumn == 1) {
+                std::uint64_t left = 0, right = 0;
+                a->GetFileSize(left, 5);
+                b->GetFileSize(right, 5);
+                order = left < right ? -1 : left > right ? 1 : 0;
+            } else if (m_sortColumn == 2) {
+                order = orquil::text::CompareNoCase(a->GetPath(), b->GetPath());
+            }
+            if (order == 0)
+                order = orquil::text::CompareNoCase(a->GetName(), b->GetName());
+            return m_sortDescending ? order > 0 : order < 0;
+        };
+        std::stable_sort(rows.begin(), rows.end(), [&](const DirEntryRefCountPtr& a, const DirEntryRefCountPtr& b) {
+            if (isFolder(a) != isFolder(b))
+                return isFolder(a);
+            return key(a, b);
+        });
+        if (shown) {
+            CDirRefTable files;
+            for (const DirEntryRefCountPtr& row : rows)
+                if (!isFolder(row))
+                    files.Add(row);
+            shown->ReorderFiles(files);
+        }
+    }
     m_filling = true;
     m_list->clear();
     m_listed.clear();
-    for (const DirEntryRefCountPtr& entry : entries) {
+    for (const DirEntryRefCountPtr& entry : rows) {
         const bool folder = dynamic_cast<CBurnFolderDirEntry*>(&entry.GetEntry()) != nullptr;
         std::uint64_t size = 0;
         const QString sizeText = !folder && entry->GetFileSize(size, 5) ? SizeText(static_cast<double>(size)) : QString();
@@ -613,8 +773,219 @@ void CBurnBasketPane::GoToDiscFolder(const std::u16string& folder)
         m_frame->BrowseFolders(folders, 0, 0);
 }
 
+QMenu* CBurnBasketPane::TreeMenu(CBurnFolder* folder)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (!folder)
+        return menu;
+    const bool root = !folder->GetParentFolder();
+    menu->addAction(Text(3881), this, [this, folder] {
+        if (QTreeWidgetItem* item = ItemOf(folder))
+            item->setExpanded(true);
+        m_controller.NewFolder(folder);
+    });
+    menu->addAction(Text(3882), this, [this, folder] { m_controller.RemoveFolderCommand(folder); })->setEnabled(!root);
+    menu->addAction(Text(3883), this, [this, folder] {
+        if (QTreeWidgetItem* item = ItemOf(folder))
+            m_tree->editItem(item, 0);
+    });
+    menu->addSeparator();
+    menu->addAction(Text(11172), this, [this] { m_controller.RemoveAllSubfolders(); })
+        ->setEnabled(m_controller.GetRoot() && m_controller.GetRoot()->GetFirstSubfolder());
+    return menu;
+}
+
+QMenu* CBurnBasketPane::ListMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    menu->addAction(Text(3881), this, [this] { m_controller.NewFolder(m_controller.GetCurrentFolder()); });
+    menu->addAction(Text(3882), this, [this] { RemoveSelected(); })->setEnabled(!selected.isEmpty());
+    menu->addAction(Text(3883), this, [this] {
+        const QList<QTreeWidgetItem*> rows = m_list->selectedItems();
+        if (!rows.isEmpty())
+            m_list->editItem(rows.front(), 0);
+    })->setEnabled(!selected.isEmpty());
+    menu->addSeparator();
+    QMenu* sort = menu->addMenu(Text(11004));
+    for (int column = 0; column < 3; ++column) {
+        QAction* by = sort->addAction(Text(10465 + static_cast<UINT>(column)), this, [this, column] {
+            if (column != m_sortColumn)
+                SortBy(column);
+            else
+                SetSortDescending(m_sortDescending);
+        });
+        by->setCheckable(true);
+        by->setChecked(column == m_sortColumn);
+    }
+    sort->addSeparator();
+    for (const bool descending : {false, true}) {
+        QAction* way = sort->addAction(Text(descending ? 10416 : 10415), this,
+                                       [this, descending] { SetSortDescending(descending); });
+        way->setCheckable(true);
+        way->setChecked(descending == m_sortDescending);
+    }
+    sort->addSeparator();
+    CBurnModel* model = m_controller.GetModel();
+    sort->addAction(Text(10417), this, [this] { SetSortDescending(m_sortDescending); })
+        ->setEnabled(model && model->GetHasCustomSort());
+    menu->addSeparator();
+    menu->addAction(Text(11171), this, [this] {
+        CDirRefTable everything;
+        for (const DirEntryRefCountPtr& entry : m_listed)
+            everything.Add(entry);
+        m_controller.RemoveEntries(m_controller.GetCurrentFolder(), everything);
+    })->setEnabled(!m_listed.empty());
+    return menu;
+}
+
+void CBurnBasketPane::SortBy(int column)
+{
+    m_sortDescending = column == m_sortColumn ? !m_sortDescending : false;
+    m_sortColumn = column;
+    if (CBurnModel* model = m_controller.GetModel())
+        model->SetHasCustomSort(0);
+    m_list->header()->setSortIndicator(column, m_sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    m_controller.ShowFolder(m_controller.GetCurrentFolder());
+}
+
+void CBurnBasketPane::SetSortDescending(bool descending)
+{
+    m_sortDescending = descending;
+    if (CBurnModel* model = m_controller.GetModel())
+        model->SetHasCustomSort(0);
+    m_list->header()->setSortIndicator(m_sortColumn, m_sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    m_controller.ShowFolder(m_controller.GetCurrentFolder());
+}
+
+void CBurnBasketPane::MoveSelectedRowsBefore(int row)
+{
+    CBurnFolder* folder = m_controller.GetCurrentFolder();
+    CBurnModel* model = m_controller.GetModel();
+    if (!folder || !model)
+        return;
+    std::vector<DirEntryRefCountPtr> moving;
+    std::vector<DirEntryRefCountPtr> staying;
+    DirEntryRefCountPtr before;
+    for (int i = 0; i < static_cast<int>(m_listed.size()); ++i) {
+        const DirEntryRefCountPtr& entry = m_listed[static_cast<std::size_t>(i)];
+        if (dynamic_cast<CBurnFolderDirEntry*>(&entry.GetEntry()))
+            continue;
+        QTreeWidgetItem* item = m_list->topLevelItem(i);
+        const bool selected = item && item->isSelected();
+        if (i >= row && row >= 0 && !selected && !before)
+            before = entry;
+        (selected ? moving : staying).push_back(entry);
+    }
+    if (moving.empty())
+        return;
+    CDirRefTable order;
+    for (const DirEntryRefCountPtr& entry : staying) {
+        if (before && entry->GetUniqueID() == before->GetUniqueID())
+            for (const DirEntryRefCountPtr& moved : moving)
+                order.Add(moved);
+        order.Add(entry);
+    }
+    if (!before)
+        for (const DirEntryRefCountPtr& moved : moving)
+            order.Add(moved);
+    model->SetHasCustomSort(1);
+    folder->ReorderFiles(order);
+    m_controller.ShowFolder(folder);
+    // The moved rows stay selected.
+    for (int i = 0; i < static_cast<int>(m_listed.size()); ++i)
+        for (const DirEntryRefCountPtr& moved : moving)
+            if (m_listed[static_cast<std::size_t>(i)]->GetUniqueID() == moved->GetUniqueID())
+                m_list->topLevelItem(i)->setSelected(true);
+}
+
+void CBurnBasketPane::ShowOptions()
+{
+    CBurnBasketOptionsDlg dialog(m_controller, window());
+    if (m_optionsObserver)
+        m_optionsObserver(dialog);
+    else
+        dialog.exec();
+    m_list->setFocus();
+}
+
+bool CBurnBasketPane::ConfirmOpenInViewer()
+{
+    COptions* options = m_frame ? m_frame->GetOptions() : nullptr;
+    if (!options)
+        return true;
+    bool warn = false;
+    {
+        auto group = options->GetBurnBasketOptions();
+        warn = group.GetGuard().Lock()->ViewerWarning != 0;
+    }
+    if (!warn)
+        return true;
+    constexpr int kWarningIcon = 32515;
+    CNoShowMessageBox box(this, 90, 2, kWarningIcon);
+    box.DoModal();
+    if (box.IsDontShowChecked()) {
+        auto group = options->GetBurnBasketOptions();
+        group.GetGuard().Lock()->ViewerWarning = 0;
+    }
+    return true;
+}
+
+void CBurnBasketPane::OpenViewer(const CDirRefTable& entries, int index)
+{
+    if (m_frame)
+        m_frame->OpenViewer(entries, index, 0, 0, 0, 0, 0);
+}
+
+bool CBurnBasketPane::GetIncludeCatalogOption()
+{
+    COptions* options = m_frame ? m_frame->GetOptions() : nullptr;
+    if (!options)
+        return false;
+    auto group = options->GetBurnBasketOptions();
+    auto locked = group.GetGuard().Lock();
+    return locked->IncludeCatalog != 0;
+}
+
+void CBurnBasketPane::SetIncludeCatalogOption(bool include)
+{
+    if (COptions* options = m_frame ? m_frame->GetOptions() : nullptr) {
+        auto group = options->GetBurnBasketOptions();
+        auto locked = group.GetGuard().Lock();
+        locked->IncludeCatalog = include ? 1 : 0;
+    }
+}
+
+IBurnCatalog* CBurnBasketPane::GetCatalog()
+{
+    auto* manager = dynamic_cast<CDataManager*>(m_data);
+    CCatalogAccess* access = manager ? manager->GetCatalogGateway() : nullptr;
+    if (!access)
+        return nullptr;
+    m_catalog = std::make_unique<CatalogThumbnails>(*access);
+    return m_catalog.get();
+}
+
+IBurnCatalogExport* CBurnBasketPane::GetCatalogExport()
+{
+    auto* manager = dynamic_cast<CDataManager*>(m_data);
+    CCatalogAccess* access = manager ? manager->GetCatalogGateway() : nullptr;
+    if (!access)
+        return nullptr;
+    m_catalogExport = std::make_unique<CatalogBackup>(*access);
+    return m_catalogExport.get();
+}
+
 std::u16string CBurnBasketPane::GetTempFolder()
 {
+    if (COptions* options = m_frame ? m_frame->GetOptions() : nullptr) {
+        auto group = options->GetBurnBasketOptions();
+        auto locked = group.GetGuard().Lock();
+        if (!locked->BurnBasketTempFolder.empty())
+            return locked->BurnBasketTempFolder;
+    }
     return CBurnBasketOptions::DefaultTempFolder();
 }
 
@@ -727,8 +1098,65 @@ QMimeData* CBurnBasketPane::SelectionData(int effect, bool fromTree) const
 
 void CBurnBasketPane::CopySelection(int effect)
 {
-    if (QMimeData* data = SelectionData(effect, m_tree->hasFocus()))
-        QApplication::clipboard()->setMimeData(data);
+    CopySelection(effect, m_tree->hasFocus());
+}
+
+void CBurnBasketPane::CopySelection(int effect, bool fromTree)
+{
+    QMimeData* data = SelectionData(effect, fromTree);
+    if (!data)
+        return;
+    // A new cut or copy replaces what was cut before.
+    if (m_cut)
+        if (QTreeWidgetItem* item = ItemOf(m_cut))
+            item->setForeground(0, QBrush());
+    m_cut = nullptr;
+    m_cutTimer->stop();
+    QApplication::clipboard()->setMimeData(data);
+    if (effect == 2 && fromTree)
+        if (QTreeWidgetItem* item = m_tree->currentItem(); item && item->parent()) {
+            m_cut = static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>());
+            item->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
+            m_cutTimer->start();
+        }
+}
+
+bool CBurnBasketPane::IsCutGreyed(CBurnFolder* folder) const
+{
+    return folder && folder == m_cut;
+}
+
+void CBurnBasketPane::OnCutTimer()
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    DWORD effect = 0;
+    if (data && CarriesBasketItems(data) &&
+        dataxfer::ParseEffectBlock(data->data(RegisterClipboardFormat(dataxfer::kFormatPreferredDropEffect)), effect) &&
+        effect == 2)
+        return;
+    if (m_cut)
+        if (QTreeWidgetItem* item = ItemOf(m_cut))
+            item->setForeground(0, QBrush());
+    m_cut = nullptr;
+    m_cutTimer->stop();
+}
+
+void CBurnBasketPane::DragHover(CBurnFolder* folder)
+{
+    if (folder == m_hovered)
+        return;
+    m_hovered = folder;
+    if (folder)
+        m_hoverTimer->start();
+    else
+        m_hoverTimer->stop();
+}
+
+void CBurnBasketPane::OnHoverTimer()
+{
+    m_hoverTimer->stop();
+    if (QTreeWidgetItem* item = m_hovered ? ItemOf(m_hovered) : nullptr)
+        item->setExpanded(true);
 }
 
 bool CBurnBasketPane::DropBasketItems(const QMimeData* data, CBurnFolder* target, bool copy)
@@ -793,8 +1221,10 @@ void CBurnBasketPane::Paste()
                                DecodeBasketDrop(std::string_view(payload.constData(), static_cast<std::size_t>(payload.size()))),
                                static_cast<int>(effect));
     // A cut is pasted once.
-    if (effect == 2)
+    if (effect == 2) {
         QApplication::clipboard()->clear();
+        OnCutTimer();
+    }
 }
 
 void CBurnBasketPane::AddPaths(const std::vector<std::u16string>& paths)
@@ -837,6 +1267,9 @@ void CBurnBasketPane::dragEnterEvent(QDragEnterEvent* event)
 
 void CBurnBasketPane::dragMoveEvent(QDragMoveEvent* event)
 {
+    const QPoint inTree = m_tree->viewport()->mapFrom(this, event->position().toPoint());
+    QTreeWidgetItem* hovered = m_tree->viewport()->rect().contains(inTree) ? m_tree->itemAt(inTree) : nullptr;
+    DragHover(hovered ? static_cast<CBurnFolder*>(hovered->data(0, Qt::UserRole).value<void*>()) : nullptr);
     if (CarriesBasketItems(event->mimeData())) {
         event->setDropAction((event->modifiers() & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
         event->accept();
@@ -846,8 +1279,15 @@ void CBurnBasketPane::dragMoveEvent(QDragMoveEvent* event)
         event->acceptProposedAction();
 }
 
+void CBurnBasketPane::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    DragHover(nullptr);
+    QWidget::dragLeaveEvent(event);
+}
+
 void CBurnBasketPane::dropEvent(QDropEvent* event)
 {
+    DragHover(nullptr);
     if (CarriesBasketItems(event->mimeData())) {
         // Onto the folder under the pointer in the tree, otherwise into the folder shown.
         CBurnFolder* target = m_controller.GetCurrentFolder();
@@ -856,6 +1296,23 @@ void CBurnBasketPane::dropEvent(QDropEvent* event)
             if (QTreeWidgetItem* item = m_tree->itemAt(inTree))
                 target = static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>());
         const bool copy = (event->modifiers() & Qt::ControlModifier) != 0;
+        const QPoint inList = m_list->viewport()->mapFrom(this, event->position().toPoint());
+        if (m_list->viewport()->rect().contains(inList)) {
+            QTreeWidgetItem* item = m_list->itemAt(inList);
+            const int row = item ? m_list->indexOfTopLevelItem(item) : -1;
+            CBurnFolder* folder = row >= 0 ? m_controller.FindFolderByEntry(m_controller.GetRoot(),
+                                                                            m_listed[static_cast<std::size_t>(row)])
+                                           : nullptr;
+            if (folder) {
+                target = folder;
+            } else if (!copy && event->source() == this) {
+                // Rows of the list dropped among its own files take their new place.
+                MoveSelectedRowsBefore(row);
+                event->setDropAction(Qt::MoveAction);
+                event->accept();
+                return;
+            }
+        }
         DropBasketItems(event->mimeData(), target, copy);
         event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
         event->accept();

@@ -16,10 +16,13 @@
 
 class CBrowser;
 class CBurnBasketBar;
+class QCheckBox;
 class QComboBox;
+class QMenu;
 class QMimeData;
 class QLabel;
 class QSplitter;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -66,6 +69,23 @@ private:
     bool m_cancelled = false;
 };
 
+/// The basket's own options: whether the catalogue's copy of the files' records goes on the disc.
+class CBurnBasketOptionsDlg final : public QDialog {
+public:
+    enum : int { kIdText = 10432, kIdIncludeCatalog = 10431 };
+    CBurnBasketOptionsDlg(CBurnController& controller, QWidget* parent = nullptr);
+    QCheckBox* IncludeCatalogBox() const { return m_include; }
+    bool Changed() const { return m_changed; }
+    /// Keeps the dialog open when the controller refuses the setting (its flag goes back).
+    void accept() override;
+
+private:
+    CBurnController& m_controller;
+    QCheckBox* m_include = nullptr;
+    bool m_initialised = false;
+    bool m_changed = false;
+};
+
 /// The program's basket pane contents; installed into every Manage frame.
 void InstallBurnBasket();
 
@@ -91,6 +111,17 @@ public:
     /// The selected items to the clipboard (effect 2 cut, 3 copy), and the clipboard's basket
     /// items into the current folder.
     void CopySelection(int effect);
+    void CopySelection(int effect, bool fromTree);
+    /// A folder cut from the tree is greyed until the clipboard no longer holds the cut; the
+    /// check runs every second.
+    bool IsCutGreyed(CBurnFolder* folder) const;
+    QTimer* CutTimer() const { return m_cutTimer; }
+    void OnCutTimer();
+    /// A drag held over a collapsed folder of the tree for a second expands it.
+    QTimer* HoverTimer() const { return m_hoverTimer; }
+    void OnHoverTimer();
+    /// The drag's pointer is over this folder of the tree (null: over none).
+    void DragHover(CBurnFolder* folder);
     void Paste();
     /// The selected items of the folder tree or of the file list as the clipboard or a drag
     /// (effect 1) carries them; null with nothing selected.
@@ -106,6 +137,26 @@ public:
         m_progressObserver = std::move(observer);
     }
     QSplitter* Splitter() const { return m_splitter; }
+    /// Sorts the file list by column 0 name, 1 size or 2 location: the column shown already turns
+    /// the direction round, another starts ascending. The basket's own order is dropped.
+    void SortBy(int column);
+    int SortColumn() const { return m_sortColumn; }
+    bool SortDescending() const { return m_sortDescending; }
+    /// Sets the direction and sorts again; the basket's own order is dropped.
+    void SetSortDescending(bool descending);
+    /// Moves the selected files of the list, in their order, before the row (-1: to the end);
+    /// the basket then keeps this order of its own.
+    void MoveSelectedRowsBefore(int row);
+    /// The context menus of the folder tree (over the folder) and of the file list.
+    QMenu* TreeMenu(CBurnFolder* folder);
+    QMenu* ListMenu();
+    /// The basket options dialog, modally; the focus then goes to the file list.
+    void ShowOptions();
+    /// Tests see the options dialog before it runs.
+    void SetOptionsObserver(std::function<void(CBurnBasketOptionsDlg&)> observer)
+    {
+        m_optionsObserver = std::move(observer);
+    }
     /// The tree and list shares in units of 1/32768, as they are stored; the stored ones while
     /// the pane has not been laid out.
     std::array<std::int32_t, 2> PaneProportions() const;
@@ -114,6 +165,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -136,8 +188,12 @@ private:
     bool RunBurnWizard(CBurnController& controller, std::u16string& discFolder) override;
     void GoToDiscFolder(const std::u16string& folder) override;
     std::u16string GetTempFolder() override;
-    // The program has no catalogue backup for the disc yet, so no catalogue copy is planned.
-    bool GetIncludeCatalogOption() override { return false; }
+    bool ConfirmOpenInViewer() override;
+    void OpenViewer(const CDirRefTable& entries, int index) override;
+    bool GetIncludeCatalogOption() override;
+    void SetIncludeCatalogOption(bool include) override;
+    IBurnCatalogExport* GetCatalogExport() override;
+    IBurnCatalog* GetCatalog() override;
     bool GetHideExtensions() override { return m_hideExtensions; }
     void ShowLongOperation(const std::u16string& path, bool refreshPath) override;
     bool LongOperationCancelled() override;
@@ -162,10 +218,19 @@ private:
     CBurnProgressDialog* m_progress = nullptr;
     QPoint m_dragStart{-1, -1};
     std::function<void(CBurnProgressDialog&)> m_progressObserver;
+    std::function<void(CBurnBasketOptionsDlg&)> m_optionsObserver;
+    std::unique_ptr<IBurnCatalogExport> m_catalogExport;
+    std::unique_ptr<IBurnCatalog> m_catalog;
     std::vector<BurnMediaItem> m_items;
     std::vector<DirEntryRefCountPtr> m_listed;
     std::function<bool(bool, std::u16string&)> m_chooser;
     std::vector<std::pair<UINT, WPARAM>> m_posted;
     bool m_filling = false;
     bool m_drivesListed = false;
+    QTimer* m_cutTimer = nullptr;
+    QTimer* m_hoverTimer = nullptr;
+    CBurnFolder* m_hovered = nullptr;
+    CBurnFolder* m_cut = nullptr;
+    int m_sortColumn = 0;
+    bool m_sortDescending = false;
 };

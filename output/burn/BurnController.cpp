@@ -186,7 +186,7 @@ CBurnController::~CBurnController()
         m_host->SetIncludeCatalogOption(m_model->GetIncludeCatalog() != 0);
     m_model.reset();
     m_usage.clear();
-    m_pending.RemoveAll();
+    m_pending.clear();
 }
 
 void CBurnController::Initialize(IBurnControllerHost* host, IBurnBasketView* view)
@@ -276,6 +276,20 @@ void CBurnController::ShowFolder(CBurnFolder* folder)
     RefillList();
     if (m_host)
         m_host->UpdatePaneTotalSize();
+}
+
+void CBurnController::ActivateItem(const DirEntryRefCountPtr& entry, const CDirRefTable& listEntries, int index)
+{
+    if (entry && IsFolderEntry(entry)) {
+        ShowFolder(FindFolderByEntry(GetRoot(), entry));
+        return;
+    }
+    // The viewer shows pictures, sound and video.
+    if (entry && !entry->IsImage() && !entry->IsVideoOrAudio())
+        return;
+    if (!m_host || !m_host->ConfirmOpenInViewer())
+        return;
+    m_host->OpenViewer(listEntries, index);
 }
 
 void CBurnController::GoUp()
@@ -399,6 +413,20 @@ void CBurnController::ClearBasket()
         RemoveFolder(child);
     root->RemoveAllFiles();
     ShowFolder(root);
+}
+
+void CBurnController::RemoveAllSubfolders()
+{
+    CBurnFolder* root = GetRoot();
+    if (!root)
+        return;
+    m_current = root;
+    m_previous = nullptr;
+    while (CBurnFolder* child = root->GetFirstSubfolder())
+        RemoveFolder(child);
+    ShowFolder(root);
+    if (m_host)
+        m_host->UpdatePaneTotalSize();
 }
 
 void CBurnController::RemoveDiskFile(const DirEntryRefCountPtr& diskEntry)
@@ -545,11 +573,40 @@ std::u16string CBurnController::GetItemDisplayName(const DirEntryRefCountPtr& en
     return name;
 }
 
-int CBurnController::AskNameConflict(const std::u16string& name, int& storedAnswer)
+BurnNameConflictDialog& NameConflictDialog()
+{
+    static BurnNameConflictDialog dialog;
+    return dialog;
+}
+
+void SetBurnNameConflictDialog(BurnNameConflictDialog dialog)
+{
+    NameConflictDialog() = std::move(dialog);
+}
+
+int CBurnController::AskNameConflict(CBurnFolder* folder, const DirEntryRefCountPtr& disk, std::u16string& name,
+                                     int& storedAnswer)
 {
     if (storedAnswer >= 0)
         return storedAnswer;
-    // The replace dialog of the file operations is not here yet: the same choices as questions.
+    if (const BurnNameConflictDialog& dialog = NameConflictDialog()) {
+        BurnNameQuestion question;
+        if (CBurnFile* existing = folder->FindFileByName(name))
+            question.existingPath = existing->GetPath();
+        question.newPath = disk->GetPath();
+        question.name = name;
+        question.nameTaken = [folder](const std::u16string& candidate) {
+            return folder->FindFileByName(candidate) || folder->FindSubfolderByName(candidate);
+        };
+        const int answer = dialog(m_host ? m_host->GetMainWindow() : nullptr, question);
+        if (answer != kConflictSkip && answer != kConflictRename)
+            return kConflictCancel;
+        if (question.applyToAll)
+            storedAnswer = answer;
+        else if (answer == kConflictRename && !question.name.empty())
+            name = question.name; // a name taken after all is numbered from there
+        return answer;
+    }
     int answer = kConflictCancel;
     switch (Message(kTextNameConflict, MB_YESNOCANCEL | MB_ICONQUESTION, name)) {
     case IDYES:
@@ -593,7 +650,7 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
             // A folder of the same name takes the new folder's contents.
             if (isFolder && (into = folder->FindSubfolderByName(name)) != nullptr) {
             } else {
-                const int answer = AskNameConflict(name, storedAnswer);
+                const int answer = AskNameConflict(folder, disk, name, storedAnswer);
                 if (answer == kConflictCancel)
                     return 1;
                 if (answer == kConflictSkip)
@@ -655,7 +712,7 @@ int CBurnController::AddEntries(CBurnFolder* folder, const CDirRefTable& diskEnt
 
 void CBurnController::QueueUsage(const DirEntryRefCountPtr& entry)
 {
-    m_pending.Add(entry);
+    m_pending.push_back(entry);
 }
 
 void CBurnController::ShareStep(DiscUsageItem& record, std::vector<std::pair<std::int64_t, double>>& queries,
@@ -718,7 +775,7 @@ void CBurnController::CommitPendingUsage()
         ShareStep(stored, queries, queried);
     }
     FetchStep(queries, queried);
-    m_pending.RemoveAll();
+    m_pending.clear();
     if (m_view)
         m_view->GaugeUsed(m_usedBytes);
 }
@@ -726,9 +783,9 @@ void CBurnController::CommitPendingUsage()
 void CBurnController::ReleaseUsage(const DirEntryRefCountPtr& entry)
 {
     // A file removed before its usage was counted only leaves the pending list.
-    for (int i = m_pending.GetCount() - 1; i >= 0; --i) {
-        if (m_pending.GetAt(i)->GetUniqueID() == entry->GetUniqueID()) {
-            m_pending.RemoveAt(i);
+    for (std::size_t i = m_pending.size(); i-- > 0;) {
+        if (m_pending[i]->GetUniqueID() == entry->GetUniqueID()) {
+            m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(i));
             if (m_view)
                 m_view->GaugeUsed(m_usedBytes);
             return;
@@ -826,11 +883,10 @@ void CBurnController::InstallModel(std::unique_ptr<CBurnModel> model)
 {
     model->SetOutputMediaKind(m_model ? m_model->GetOutputMediaKind() : 0);
     // The old files release their usage one by one; the loaded ones were queued while read.
-    CDirRefTable loadedPending;
-    loadedPending.CopyFrom(m_pending);
-    m_pending.RemoveAll();
+    std::vector<DirEntryRefCountPtr> loadedPending;
+    loadedPending.swap(m_pending);
     m_model = std::move(model);
-    m_pending.CopyFrom(loadedPending);
+    m_pending.swap(loadedPending);
     CommitPendingUsage();
     m_current = m_model->GetRoot();
     m_previous = nullptr;
@@ -854,7 +910,7 @@ int CBurnController::LoadBasketFrom(const std::u16string& path)
     IEntryDataManager* data = m_host ? m_host->GetDataManager() : nullptr;
     if (!data)
         return CBurnPersistenceEngine::kLoadUnreadable;
-    m_pending.RemoveAll();
+    m_pending.clear();
     std::unique_ptr<CBurnModel> loaded;
     bool dropped = false;
     int result = 0;
@@ -864,19 +920,19 @@ int CBurnController::LoadBasketFrom(const std::u16string& path)
     }
     switch (result) {
     case CBurnPersistenceEngine::kLoadUnreadable:
-        m_pending.RemoveAll();
+        m_pending.clear();
         Message(kTextCannotRead, MB_OK | MB_ICONERROR);
         return result;
     case CBurnPersistenceEngine::kLoadMalformed:
-        m_pending.RemoveAll();
+        m_pending.clear();
         Message(kTextNotBasket, MB_OK | MB_ICONERROR);
         return result;
     case CBurnPersistenceEngine::kLoadWrongVersion:
-        m_pending.RemoveAll();
+        m_pending.clear();
         Message(kTextWrongVersion, MB_OK | MB_ICONERROR);
         return result;
     case CBurnPersistenceEngine::kLoadCancelled:
-        m_pending.RemoveAll();
+        m_pending.clear();
         return result;
     default:
         break;

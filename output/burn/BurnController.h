@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -60,6 +61,25 @@ std::string EncodeBasketDrop(const std::vector<std::int32_t>& uniqueIds);
 /// The numbers of a payload; empty for a payload whose count does not match its bytes.
 std::vector<std::int32_t> DecodeBasketDrop(std::string_view bytes);
 
+/// The name-conflict question: the basket's item and the file being added side by side.
+struct BurnNameQuestion {
+    /// The disk file of the item already in the basket folder (empty for a basket folder).
+    std::u16string existingPath;
+    /// The file being added.
+    std::u16string newPath;
+    /// In: the name proposed; out: the name typed, for an answer given for this item only.
+    std::u16string name;
+    /// True when the answer is to hold for every further clash of the operation.
+    bool applyToAll = false;
+    /// Whether a typed name is taken in the basket folder.
+    std::function<bool(const std::u16string&)> nameTaken;
+};
+/// Answers 2 (stop adding), 3746 (skip the new item) or 3749 (add it under another name).
+using BurnNameConflictDialog = std::function<int(HWND owner, BurnNameQuestion& question)>;
+/// The program installs the replace dialog of its file operations; without one the question is
+/// asked through the prompt service.
+void SetBurnNameConflictDialog(BurnNameConflictDialog dialog);
+
 /// The pane's windows, as the controller sees them.
 class IBurnBasketView {
 public:
@@ -108,6 +128,10 @@ public:
     /// True once the user asked the long operation's window to stop.
     virtual bool LongOperationCancelled() { return false; }
     virtual void EndLongOperation() {}
+    /// The warning before the viewer opens on basket files; false to stay in the basket.
+    virtual bool ConfirmOpenInViewer() { return true; }
+    /// Opens the viewer on the entries, at the one of index.
+    virtual void OpenViewer(const CDirRefTable& /*entries*/, int /*index*/) {}
 };
 
 /// Counts the items of a long add or load and shows the host's cancellable window from the 31st
@@ -164,6 +188,10 @@ public:
     // Navigation.
     void ShowFolder(CBurnFolder* folder);
     void GoUp();
+    /// A double-click or Enter in the file list: a folder is shown, a file the viewer shows is
+    /// opened there among the list's entries (index: the focused row); a null entry opens the
+    /// viewer on the list as well. Other files are passed over.
+    void ActivateItem(const DirEntryRefCountPtr& entry, const CDirRefTable& listEntries, int index);
     std::u16string GetBasketPath(const CBurnFolder* folder) const;
     CBurnFolder* FindFolderByEntry(CBurnFolder* start, const DirEntryRefCountPtr& entry) const;
     CBurnFolder* FindFolderOfFile(CBurnFolder* start, const DirEntryRefCountPtr& entry) const;
@@ -175,6 +203,8 @@ public:
     void RemoveFolderCommand(CBurnFolder* folder);
     void RemoveEntries(CBurnFolder* folder, const CDirRefTable& entries);
     void ClearBasket();
+    /// Every folder below the root goes; the root's files stay.
+    void RemoveAllSubfolders();
     void RemoveDiskFile(const DirEntryRefCountPtr& diskEntry);
 
     // Names.
@@ -232,7 +262,9 @@ public:
 private:
     void SetDirtyAfterRemoval();
     int AddInto(CBurnFolder* folder, const CDirRefTable& diskEntries, int& storedAnswer, CBurnOperationSteps& steps);
-    int AskNameConflict(const std::u16string& name, int& storedAnswer);
+    /// The answer for a clash of the disk entry's name in the folder; name may come back typed.
+    int AskNameConflict(CBurnFolder* folder, const DirEntryRefCountPtr& disk, std::u16string& name,
+                        int& storedAnswer);
     CBurnFolder* CopyFolder(CBurnFolder* target, const CBurnFolder& source, std::vector<const CBurnFolder*>& made);
     void ShareStep(DiscUsageItem& record, std::vector<std::pair<std::int64_t, double>>& queries,
                    std::vector<DiscUsageItem*>& queried);
@@ -251,7 +283,9 @@ private:
     std::unique_ptr<CBurnModel> m_model;
     double m_usedBytes = 0;
     std::unordered_map<std::uint32_t, DiscUsageItem> m_usage;
-    CDirRefTable m_pending;
+    // A vector, not an entry table: the table grows by a fixed step, so a large add would copy
+    // it over and over.
+    std::vector<DirEntryRefCountPtr> m_pending;
     bool m_initialising = false;
     bool m_closing = false;
     std::atomic<bool> m_dirty{false};

@@ -360,7 +360,7 @@ ReplaceFileDlg::ReplaceFileDlg(QWidget* owner, const ReplaceFileQuestion& questi
     : QDialog(owner), m_question(question), m_settings(settings)
 {
     const std::u16string sourceName = SplitPath(question.sourcePath).second;
-    m_existingPath = question.folder + u"/" + sourceName;
+    m_existingPath = settings.nameTaken ? settings.existingPath : question.folder + u"/" + sourceName;
     // The pictures are compared whenever either file opens as one: the view menu can show them
     // even when the options hide them at first.
     m_existing = ReadReplaceFileFacts(m_existingPath, true);
@@ -528,6 +528,16 @@ void ReplaceFileDlg::Build()
     buttons->addWidget(help);
     layout->addLayout(buttons);
     replace->setFocus();
+    if (m_settings.nameTaken) {
+        // The basket never replaces an item, and its files are not the dialog's to delete.
+        suggested->hide();
+        keepBoth->hide();
+        m_deleteSource->hide();
+        deleteExisting->hide();
+        replace->setEnabled(false);
+        skip->setDefault(true);
+        skip->setFocus();
+    }
 }
 
 void ReplaceFileDlg::SetPicturesShown(int mode)
@@ -732,8 +742,10 @@ int ReplaceFileDlg::Run(ReplaceFileQuestion& question)
     m_answer = kReplaceFileCancel;
     exec();
     question.applyToAll = m_applyToAll->isChecked();
-    if (m_answer == kReplaceFileRename)
+    if (m_answer == kReplaceFileRename) {
         question.folder = m_question.folder;
+        question.name = m_question.name;
+    }
     return m_answer;
 }
 
@@ -741,6 +753,10 @@ void ReplaceFileDlg::OnRename()
 {
     const HWND self = orquil::widgets::HandleFromWidget(this);
     const std::u16string caption = Phrase(IDS_RENAME_CAPTION);
+    if (m_applyToAll->isChecked() && m_settings.nameTaken) {
+        Answer(kReplaceFileRename);
+        return;
+    }
     if (m_applyToAll->isChecked()) {
         // Every further conflict, and this one, gets the next free name the program numbers.
         const std::u16string free = ProposeFreeFileName(m_question.folder, SplitPath(m_question.sourcePath).second,
@@ -766,6 +782,15 @@ void ReplaceFileDlg::OnRename()
     // A name is one plain component: no folder steps of its own.
     if (name.find_first_of(u"\\/:*?\"<>|") != std::u16string::npos || name == u"." || name == u"..") {
         refuse(IDS_BAD_NAME_CHARACTERS, MB_ICONERROR);
+        return;
+    }
+    if (m_settings.nameTaken) {
+        if (m_settings.nameTaken(name)) {
+            refuse(IDS_NAME_TAKEN, MB_ICONWARNING);
+            return;
+        }
+        m_question.name = name;
+        Answer(kReplaceFileRename);
         return;
     }
     std::error_code error;
@@ -828,4 +853,14 @@ int ShowReplaceFileDialog(QWidget* owner, ReplaceFileQuestion& question, const s
         kept.Save();
     }
     return answer;
+}
+
+int ShowBasketNameConflictDialog(QWidget* owner, const std::u16string& existing, ReplaceFileQuestion& question,
+                                 std::function<bool(const std::u16string&)> nameTaken)
+{
+    ReplaceFileSettings settings;
+    settings.existingPath = existing;
+    settings.nameTaken = nameTaken ? std::move(nameTaken) : [](const std::u16string&) { return false; };
+    ReplaceFileDlg dialog(owner, question, settings);
+    return dialog.Run(question);
 }

@@ -11,6 +11,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +68,12 @@ struct ReplaceFileSettings {
     bool confirmDelete = true;
     bool useTrash = true;
     char16_t separator = u'_';
+    /// For a question about a list that is no folder on disk (the burn basket): the file of the
+    /// item already there, and the test of a typed name (true when it is taken). With it nothing
+    /// can be replaced, kept under a proposed name or deleted; a rename answers the typed name in
+    /// the question's name, or, for all further names, leaves the numbering to the caller.
+    std::u16string existingPath;
+    std::function<bool(const std::u16string&)> nameTaken;
 };
 
 class ReplaceFileDlg : public QDialog {
@@ -159,6 +166,12 @@ private:
     double m_zoom = 0.0;
     int m_answer = kReplaceFileCancel;
 };
+
+/// The burn basket's question when an added file's name is taken in a basket folder: existing is
+/// the basket item's file, the question's source the file being added and its name the name
+/// proposed. kReplaceFileRename, kReplaceFileSkip or kReplaceFileCancel.
+int ShowBasketNameConflictDialog(QWidget* owner, const std::u16string& existing, ReplaceFileQuestion& question,
+                                 std::function<bool(const std::u16string&)> nameTaken);
 
 /// The dialog as the progress window asks it, with the file operation options under the key; what
 /// its view menu changed is kept there.

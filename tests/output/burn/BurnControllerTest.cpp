@@ -108,8 +108,22 @@ struct FakeHost final : IBurnControllerHost {
         ++wizards;
         return false;
     }
+    bool ConfirmOpenInViewer() override
+    {
+        ++warnings;
+        return openViewer;
+    }
+    void OpenViewer(const CDirRefTable& entries, int index) override
+    {
+        viewed = entries.GetCount();
+        viewedAt = index;
+    }
     IEntryDataManager* data = nullptr;
     FakeCatalog catalog;
+    bool openViewer = true;
+    int warnings = 0;
+    int viewed = -1;
+    int viewedAt = -1;
     std::u16string chosen;
     bool includeCatalog = false;
     bool hideExtensions = false;
@@ -519,6 +533,86 @@ TEST_F(BurnController, AddingMirrorsDiskTreesAndAnswersNameClashes)
         EXPECT_EQ(local.Questions().size(), c.questions) << c.what;
         EXPECT_DOUBLE_EQ(controller->GetUsedBytes(), 1000.0 * names.size()) << c.what;
     }
+}
+
+TEST_F(BurnController, AnInstalledReplaceDialogAnswersNameClashes)
+{
+    // The dialog is told both files and checks typed names against the basket folder.
+    struct Reply {
+        int answer;
+        const char16_t* typed;
+        bool forAll;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Reply> replies;
+        int result;
+        std::vector<std::u16string> names;
+    } cases[] = {
+        {"a typed name", {{3749, u"y.jpg", false}, {3749, u"z.jpg", false}}, 3, {u"x.jpg", u"y.jpg", u"z.jpg"}},
+        {"a typed name taken after all is numbered", {{3749, u"x.jpg", false}, {3746, u"", false}}, 3,
+         {u"x.jpg", u"x_1.jpg"}},
+        {"rename for all", {{3749, u"", true}}, 3, {u"x.jpg", u"x_1.jpg", u"x_2.jpg"}},
+        {"skip", {{3746, u"", false}, {3746, u"", false}}, 3, {u"x.jpg"}},
+        {"cancel", {{2, u"", false}}, 1, {u"x.jpg"}},
+        {"anything else stops as well", {{3748, u"", false}}, 1, {u"x.jpg"}},
+    };
+    for (const Case& c : cases) {
+        Start();
+        CBurnFolder* root = controller->GetRoot();
+        AddTo(root, {Disk("x.jpg")});
+        std::size_t asked = 0;
+        std::vector<BurnNameQuestion> questions;
+        SetBurnNameConflictDialog([&](HWND, BurnNameQuestion& question) {
+            questions.push_back(question);
+            const Reply& reply = c.replies.at(asked++);
+            question.name = reply.typed;
+            question.applyToAll = reply.forAll;
+            return reply.answer;
+        });
+        CDirRefTable twice;
+        twice.Add(Disk("x.jpg"));
+        twice.Add(Disk("x.jpg"));
+        EXPECT_EQ(controller->AddEntries(root, twice), c.result) << c.what;
+        SetBurnNameConflictDialog({});
+        std::vector<std::u16string> names;
+        for (const auto& file : root->GetFiles())
+            names.push_back(file->GetName());
+        EXPECT_EQ(names, c.names) << c.what;
+        EXPECT_EQ(asked, c.replies.size()) << c.what;
+        ASSERT_FALSE(questions.empty());
+        EXPECT_EQ(questions[0].name, u"x.jpg") << c.what;
+        EXPECT_EQ(questions[0].existingPath, root->GetFiles().front()->GetPath()) << c.what;
+        EXPECT_EQ(questions[0].newPath, Disk("x.jpg")->GetPath()) << c.what;
+        EXPECT_TRUE(questions[0].nameTaken(u"X.JPG")) << c.what;
+        EXPECT_FALSE(questions[0].nameTaken(u"free.jpg")) << c.what;
+    }
+}
+
+TEST_F(BurnController, ActivatingAnItemShowsAFolderOrOpensTheViewer)
+{
+    CBurnFolder* root = controller->GetRoot();
+    CBurnFolder* trip = controller->CreateFolder(root, u"Trip");
+    AddTo(root, {Disk("a.jpg"), Disk("notes.txt")});
+    CDirRefTable listed;
+    root->GetEntries(listed);
+    ASSERT_EQ(listed.GetCount(), 3);
+    controller->ActivateItem(listed.GetAt(0), listed, 0);
+    EXPECT_EQ(controller->GetCurrentFolder(), trip) << "a folder is shown";
+    EXPECT_EQ(host.viewed, -1);
+
+    const DirEntryRefCountPtr picture = listed.GetAt(1)->GetName() == u"a.jpg" ? listed.GetAt(1) : listed.GetAt(2);
+    const DirEntryRefCountPtr text = listed.GetAt(1)->GetName() == u"a.jpg" ? listed.GetAt(2) : listed.GetAt(1);
+    controller->ActivateItem(text, listed, 2);
+    EXPECT_EQ(host.warnings, 0) << "a file the viewer does not show is passed over";
+    host.openViewer = false;
+    controller->ActivateItem(picture, listed, 1);
+    EXPECT_EQ(host.warnings, 1);
+    EXPECT_EQ(host.viewed, -1) << "the warning kept the viewer closed";
+    host.openViewer = true;
+    controller->ActivateItem(picture, listed, 1);
+    EXPECT_EQ(host.viewed, 3);
+    EXPECT_EQ(host.viewedAt, 1);
 }
 
 TEST_F(BurnController, TheCatalogueCopyRecordsEachCataloguedFileWithItsDiscPath)

@@ -17,10 +17,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -658,5 +660,270 @@ TEST_F(BurnWizard, TheEraseQuestionRecordsTheWayChosen)
         CBurnEraseDiscDlg dialog;
         dialog.reject();
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+}
+
+TEST_F(BurnPane, TheOptionsDialogTurnsTheCatalogueCopyOnUnlessTheRootHoldsCatalog)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    WriteFile(dir.path() / "a.jpg", "a");
+    CDirRefTable entries;
+    entries.Add(data.Entry(dir.path() / "a.jpg"));
+    controller.AddEntries(controller.GetRoot(), entries);
+    CBurnFolder* reserved = controller.CreateFolder(controller.GetRoot(), u"Catalog");
+    ASSERT_TRUE(reserved);
+    ASSERT_EQ(controller.GetModel()->GetIncludeCatalog(), 0);
+    const double withoutCatalogue = pane.Gauge()->GetUsed();
+
+    CScriptedPromptService prompts;
+    CScopedPromptService scope(&prompts);
+    prompts.QueueAnswer(IDOK);
+    int result = -1;
+    bool wasChecked = true;
+    pane.SetOptionsObserver([&](CBurnBasketOptionsDlg& dialog) {
+        wasChecked = dialog.IncludeCatalogBox()->isChecked();
+        dialog.IncludeCatalogBox()->click();
+        dialog.accept();
+        result = dialog.result();
+    });
+    pane.ShowOptions();
+    EXPECT_FALSE(wasChecked) << "the box shows the basket's setting";
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(QString::fromStdU16String(prompts.Questions()[0].text), Text(115));
+    EXPECT_NE(result, QDialog::Accepted) << "a refused setting keeps the dialog open";
+    EXPECT_EQ(controller.GetModel()->GetIncludeCatalog(), 0) << "and the basket's flag goes back";
+    EXPECT_DOUBLE_EQ(pane.Gauge()->GetUsed(), withoutCatalogue);
+
+    controller.RemoveFolder(reserved);
+    pane.ShowOptions();
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(controller.GetModel()->GetIncludeCatalog(), 1);
+    EXPECT_DOUBLE_EQ(pane.Gauge()->GetUsed(), withoutCatalogue + 17'000) << "an uncatalogued file's share";
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+}
+
+TEST_F(BurnPane, SortingByAColumnAndDraggingRowsSetTheOrderOnTheDisc)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    CBurnFolder* root = controller.GetRoot();
+    controller.CreateFolder(root, u"Trip");
+    const struct {
+        const char* name;
+        std::size_t bytes;
+    } files[] = {{"c.jpg", 10}, {"a.jpg", 30}, {"d.jpg", 20}, {"b.jpg", 40}};
+    CDirRefTable entries;
+    for (const auto& file : files) {
+        WriteFile(dir.path() / file.name, std::string(file.bytes, 'x'));
+        entries.Add(data.Entry(dir.path() / file.name));
+    }
+    controller.AddEntries(root, entries);
+    const auto shown = [&] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < pane.FileList()->topLevelItemCount(); ++i)
+            texts.push_back(pane.FileList()->topLevelItem(i)->text(0).toStdString());
+        return texts;
+    };
+    const auto onDisc = [&] {
+        std::vector<std::string> names;
+        for (const auto& file : root->GetFiles())
+            names.push_back(orquil::text::Utf16ToUtf8(file->GetName()));
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(shown(), (Names{"Trip", "a.jpg", "b.jpg", "c.jpg", "d.jpg"})) << "folders first, then by name";
+    EXPECT_EQ(onDisc(), (Names{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+
+    const struct {
+        int column;
+        Names files;
+        bool descending;
+    } sorts[] = {
+        {1, {"c.jpg", "d.jpg", "a.jpg", "b.jpg"}, false},
+        {1, {"b.jpg", "a.jpg", "d.jpg", "c.jpg"}, true},
+        {0, {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, false},
+    };
+    for (const auto& sort : sorts) {
+        pane.SortBy(sort.column);
+        EXPECT_EQ(pane.SortDescending(), sort.descending);
+        EXPECT_EQ(onDisc(), sort.files) << sort.column;
+        EXPECT_EQ(shown().front(), "Trip");
+    }
+
+    // The first two files dragged below the last keep their former order; the basket then has
+    // an order of its own until the next sort.
+    pane.FileList()->topLevelItem(1)->setSelected(true);
+    pane.FileList()->topLevelItem(2)->setSelected(true);
+    pane.MoveSelectedRowsBefore(-1);
+    EXPECT_EQ(onDisc(), (Names{"c.jpg", "d.jpg", "a.jpg", "b.jpg"}));
+    EXPECT_EQ(shown(), (Names{"Trip", "c.jpg", "d.jpg", "a.jpg", "b.jpg"}));
+    EXPECT_EQ(controller.GetModel()->GetHasCustomSort(), 1);
+    EXPECT_TRUE(pane.FileList()->topLevelItem(3)->isSelected());
+    pane.FileList()->clearSelection();
+    pane.FileList()->topLevelItem(4)->setSelected(true);
+    pane.MoveSelectedRowsBefore(1);
+    EXPECT_EQ(onDisc(), (Names{"b.jpg", "c.jpg", "d.jpg", "a.jpg"}));
+    pane.SortBy(2);
+    EXPECT_EQ(controller.GetModel()->GetHasCustomSort(), 0);
+    EXPECT_EQ(onDisc(), (Names{"a.jpg", "b.jpg", "c.jpg", "d.jpg"})) << "one folder: the names decide";
+
+    // The list's menu sorts the same way.
+    const auto choose = [&](std::initializer_list<UINT> path) {
+        QMenu* menu = pane.ListMenu();
+        QMenu* at = menu;
+        for (UINT id : path)
+            for (QAction* action : at->actions())
+                if (action->text() == Text(id)) {
+                    if (action->menu())
+                        at = action->menu();
+                    else
+                        action->trigger();
+                    break;
+                }
+        delete menu;
+    };
+    choose({11004, 10466});
+    EXPECT_EQ(onDisc(), (Names{"c.jpg", "d.jpg", "a.jpg", "b.jpg"}));
+    choose({11004, 10416});
+    EXPECT_EQ(onDisc(), (Names{"b.jpg", "a.jpg", "d.jpg", "c.jpg"}));
+    pane.FileList()->clearSelection();
+    pane.FileList()->topLevelItem(1)->setSelected(true);
+    pane.MoveSelectedRowsBefore(-1);
+    EXPECT_EQ(controller.GetModel()->GetHasCustomSort(), 1);
+    choose({11004, 10417});
+    EXPECT_EQ(controller.GetModel()->GetHasCustomSort(), 0);
+    EXPECT_EQ(onDisc(), (Names{"b.jpg", "a.jpg", "d.jpg", "c.jpg"})) << "by size, largest first again";
+}
+
+TEST_F(BurnPane, ACutFolderIsGreyedAndAHeldDragExpandsAFolder)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    CBurnFolder* trip = controller.CreateFolder(controller.GetRoot(), u"Trip");
+    CBurnFolder* day = controller.CreateFolder(trip, u"Day 1");
+    ASSERT_TRUE(day);
+    QTreeWidgetItem* tripItem = pane.FolderTree()->topLevelItem(0)->child(0);
+    ASSERT_TRUE(tripItem);
+
+    // The timers are fired by hand.
+    tripItem->setExpanded(false);
+    pane.DragHover(trip);
+    EXPECT_TRUE(pane.HoverTimer()->isActive());
+    EXPECT_EQ(pane.HoverTimer()->interval(), 1000);
+    pane.DragHover(nullptr);
+    EXPECT_FALSE(pane.HoverTimer()->isActive()) << "leaving the folder forgets it";
+    pane.DragHover(trip);
+    pane.OnHoverTimer();
+    EXPECT_TRUE(tripItem->isExpanded());
+
+    pane.FolderTree()->setCurrentItem(tripItem);
+    pane.CopySelection(2, true);
+    EXPECT_TRUE(pane.IsCutGreyed(trip));
+    EXPECT_TRUE(pane.CutTimer()->isActive());
+    pane.OnCutTimer();
+    EXPECT_TRUE(pane.IsCutGreyed(trip)) << "the clipboard still holds the cut";
+    pane.CopySelection(3, true);
+    EXPECT_FALSE(pane.IsCutGreyed(trip)) << "a copy is no cut";
+    EXPECT_FALSE(pane.CutTimer()->isActive());
+
+    pane.CopySelection(2, true);
+    QApplication::clipboard()->setText(QStringLiteral("something else"));
+    pane.OnCutTimer();
+    EXPECT_FALSE(pane.IsCutGreyed(trip)) << "the clipboard moved on";
+    EXPECT_FALSE(pane.CutTimer()->isActive());
+}
+
+TEST_F(BurnPane, TheContextMenusCarryTheTreeAndListCommands)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    CBurnFolder* root = controller.GetRoot();
+    CBurnFolder* trip = controller.CreateFolder(root, u"Trip");
+    controller.CreateFolder(root, u"Home");
+    WriteFile(dir.path() / "a.jpg", "a");
+    CDirRefTable entries;
+    entries.Add(data.Entry(dir.path() / "a.jpg"));
+    controller.AddEntries(root, entries);
+    const auto trigger = [](QMenu* menu, UINT id) {
+        for (QAction* action : menu->actions())
+            if (action->text() == Text(id)) {
+                EXPECT_TRUE(action->isEnabled()) << id;
+                action->trigger();
+                break;
+            }
+        delete menu;
+    };
+    const auto enabled = [](QMenu* menu, UINT id) {
+        bool on = false;
+        for (QAction* action : menu->actions())
+            if (action->text() == Text(id))
+                on = action->isEnabled();
+        delete menu;
+        return on;
+    };
+
+    EXPECT_FALSE(enabled(pane.TreeMenu(root), 3882)) << "the root stays";
+    trigger(pane.TreeMenu(trip), 3881);
+    ASSERT_TRUE(trip->GetFirstSubfolder()) << "a new folder inside the folder";
+    trigger(pane.TreeMenu(trip), 3882);
+    EXPECT_FALSE(root->FindSubfolderByName(u"Trip"));
+    trigger(pane.TreeMenu(root), 11172);
+    EXPECT_FALSE(root->GetFirstSubfolder()) << "every folder goes";
+    EXPECT_EQ(root->GetFiles().size(), 1u) << "the root's files stay";
+    EXPECT_FALSE(enabled(pane.TreeMenu(root), 11172));
+
+    trigger(pane.ListMenu(), 3881);
+    ASSERT_EQ(pane.FileList()->topLevelItemCount(), 2) << "a new folder in the folder shown";
+    EXPECT_FALSE(enabled(pane.ListMenu(), 3882)) << "nothing selected";
+    trigger(pane.ListMenu(), 11171);
+    EXPECT_TRUE(controller.IsEmpty());
+    EXPECT_EQ(pane.FileList()->topLevelItemCount(), 0);
+    EXPECT_FALSE(enabled(pane.ListMenu(), 11171));
+}
+
+TEST_F(BurnPane, ActivatingAFolderRowShowsTheFolder)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    CBurnFolder* trip = controller.CreateFolder(controller.GetRoot(), u"Trip");
+    controller.ShowFolder(controller.GetRoot());
+    ASSERT_EQ(pane.FileList()->topLevelItemCount(), 1);
+    Q_EMIT pane.FileList()->itemActivated(pane.FileList()->topLevelItem(0), 0);
+    EXPECT_EQ(controller.GetCurrentFolder(), trip);
+    EXPECT_EQ(pane.FolderTree()->currentItem()->text(0), QStringLiteral("Trip"));
+}
+
+TEST_F(BurnPane, ARefusedFolderNamePutsTheEditBoxBack)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    CBurnFolder* trip = controller.CreateFolder(controller.GetRoot(), u"Trip");
+    pane.resize(500, 300);
+    pane.show();
+    QCoreApplication::processEvents();
+    QTreeWidgetItem* item = pane.FolderTree()->topLevelItem(0)->child(0);
+    ASSERT_TRUE(item);
+    CScriptedPromptService prompts;
+    CScopedPromptService scope(&prompts);
+    const struct {
+        const char* typed;
+        std::size_t messages;
+    } refused[] = {{"", 0}, {"a:b", 1}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.typed);
+        const std::size_t before = prompts.Questions().size();
+        const auto editor = [&] {
+            auto* box = pane.FolderTree()->viewport()->findChild<QLineEdit*>();
+            return box && box->isVisible() ? box : nullptr;
+        };
+        delete editor();
+        QCoreApplication::processEvents();
+        item->setText(0, QString::fromUtf8(c.typed));
+        EXPECT_EQ(trip->GetName(), u"Trip");
+        EXPECT_EQ(item->text(0), QStringLiteral("Trip"));
+        EXPECT_EQ(prompts.Questions().size() - before, c.messages);
+        Pump([&] { return editor() != nullptr; });
+        EXPECT_TRUE(editor()) << "the edit box is back";
     }
 }

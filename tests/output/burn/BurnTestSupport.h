@@ -54,6 +54,8 @@ public:
     }
     std::int64_t GetAssetID(int) override { return assetId; }
     bool IsOutsideCatalog(int, bool) override { return outside; }
+    bool IsImage() override { return m_path.ends_with(u".jpg"); }
+    bool IsVideoOrAudio() override { return false; }
 
     bool outside = false;
     FILETIME modified{};

@@ -253,4 +253,49 @@ TEST_F(ReplaceFileTest, DeletingOneOfTheTwoSkipsTheFileAndARefusedDeleteKeepsBot
     }
 }
 
+TEST_F(ReplaceFileTest, TheBasketsQuestionNeverReplacesAndChecksNamesInTheBasket)
+{
+    // The basket's folder holds "a.jpg" and "b.jpg"; nothing of it is a folder on disk.
+    const auto taken = [](const std::u16string& name) { return name == u"a.jpg" || name == u"b.jpg"; };
+    const auto press = [](ReplaceFileDlg& dialog, const QString& text) {
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+            if (button->text() == text)
+                button->click();
+    };
+    ReplaceFileSettings settings = NoPictures();
+    settings.existingPath = Wide(m_dest + "/a.jpg");
+    settings.nameTaken = taken;
+
+    const struct Case {
+        const char* typed;
+        int answer;
+        const char* name;
+        std::size_t messages;
+    } cases[] = {
+        {"b.jpg", kReplaceFileSkip, "a_3.jpg", 1},
+        {"a:b.jpg", kReplaceFileSkip, "a_3.jpg", 1},
+        {"a_2.jpg", kReplaceFileRename, "a_2.jpg", 0}, // taken on disk, free in the basket
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::size_t before = m_prompts.Questions().size();
+        ReplaceFileQuestion question = Question();
+        question.folder.clear();
+        const int answer = Run(question, settings, [&](ReplaceFileDlg& dialog) {
+            for (QPushButton* button : dialog.findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("&Replace"))
+                    EXPECT_FALSE(button->isEnabled()) << "the basket never replaces an item";
+            EXPECT_FALSE(dialog.findChild<QLineEdit*>(QStringLiteral("control3760"))->isVisibleTo(&dialog));
+            EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("control3752"))->text(), QStringLiteral("a.jpg"));
+            dialog.findChild<QLineEdit*>(QStringLiteral("control3751"))->setText(QString::fromUtf8(c.typed));
+            press(dialog, QStringLiteral("Re&name"));
+            if (dialog.isVisible())
+                dialog.Answer(kReplaceFileSkip);
+        });
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(Narrow(question.name), c.name);
+        EXPECT_EQ(m_prompts.Questions().size() - before, c.messages);
+    }
+}
+
 } // namespace
