@@ -52,6 +52,8 @@ CCaptionFieldPicker::CCaptionFieldPicker(CMetadataHandler& handler, QWidget* par
     m_tree->setHeaderHidden(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
+    m_ok->setText(PrintText(IDS_PRINT_OK, "OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(PrintText(IDS_PRINT_CANCEL, "Cancel"));
     m_ok->setEnabled(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

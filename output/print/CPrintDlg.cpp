@@ -3,6 +3,7 @@
 
 #include "output/print/CContactSheetPane.h"
 #include "output/print/CHeaderFooterPane.h"
+#include "output/print/COverwriteWarning.h"
 #include "output/print/CPageSettingsPane.h"
 #include "output/print/ContactSheetFiles.h"
 #include "output/print/PageRendering.h"
@@ -1489,19 +1490,7 @@ int CPrintDlg::AskOverwrite(const std::u16string& path, bool map)
     if (m_overwritePrompt)
         return m_overwritePrompt(path, map);
     QString text = Text(IDS_OVERWRITE, "%1 already exists. Do you want to replace it?");
-    QMessageBox box(QMessageBox::Warning, windowTitle(), text.arg(FromU16(path)), QMessageBox::NoButton, this);
-    QPushButton* yes = box.addButton(QMessageBox::Yes);
-    QPushButton* all = box.addButton(PrintText(IDS_PRINT_YES_TO_ALL, "Yes to &All"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QMessageBox::No);
-    box.addButton(QMessageBox::Cancel);
-    box.exec();
-    if (box.clickedButton() == yes)
-        return IDYES;
-    if (box.clickedButton() == all)
-        return kAnswerYesToAll;
-    if (box.clickedButton() == no)
-        return IDNO;
-    return IDCANCEL;
+    return COverwriteWarning(this).Ask(text.arg(FromU16(path)));
 }
 
 bool CPrintDlg::ShowSheetOptions()

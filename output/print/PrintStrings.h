@@ -49,6 +49,9 @@ inline constexpr UINT IDS_PRINT_RESOLUTION = 13632;
 inline constexpr UINT IDS_PRINT_FILTER = 13633;
 inline constexpr UINT IDS_PRINT_CANCEL = 13634;
 inline constexpr UINT IDS_PRINT_YES_TO_ALL = 13635;
+inline constexpr UINT IDS_PRINT_YES = 13636;
+inline constexpr UINT IDS_PRINT_NO = 13637;
+inline constexpr UINT IDS_PRINT_OK = 13638;
 
 /// A bundle text, or the fallback when the bundle has none.
 inline QString PrintText(UINT id, const char* fallback)

@@ -11,7 +11,9 @@
 #include "FakeMetadataCatalog.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -60,6 +62,12 @@ TEST_F(CaptionFields, OkGivesTheCheckedFieldsAsTokensInTreeOrder)
     const auto [first, second] = TwoTags(picker);
     ASSERT_GE(first, 0);
     ASSERT_GE(second, 0);
+    // Its buttons speak the bundle's words.
+    auto* buttons = picker.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), QString::fromStdU16String(orquil::lang::LoadString(13638)));
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(),
+              QString::fromStdU16String(orquil::lang::LoadString(13634)));
     EXPECT_FALSE(picker.CheckField(-5));
     // Checked in the other order, they still come out as the tree lists them.
     ASSERT_TRUE(picker.CheckField(second));

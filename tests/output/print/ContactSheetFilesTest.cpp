@@ -1,4 +1,5 @@
 #include "output/print/CPrintDlg.h"
+#include "output/print/COverwriteWarning.h"
 #include "output/print/ContactSheetFiles.h"
 #include "output/print/PrintRequest.h"
 
@@ -16,6 +17,9 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -305,6 +309,47 @@ TEST(SheetEncoding, AFormatWithoutAPlugInUsesTheToolkitsWriter)
     EXPECT_EQ(back.pixel(3, 3), page.pixel(3, 3));
     // No format that names an extension: nothing written.
     EXPECT_FALSE(EncodeSheetPage(page, path + u"x", 0x01, nullptr, 90));
+}
+
+// The overwrite question speaks the bundle's words and answers with the button's own result.
+TEST(OverwriteWarning, ButtonsAreBundleTextsAndEachGivesItsAnswer)
+{
+    orquil::test::EnsureApplication();
+    static const bool loaded = orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+    ASSERT_TRUE(loaded);
+    struct Case {
+        UINT id; // button to press, 0 for Escape
+        int answer;
+    };
+    const Case cases[] = {{13636, IDYES}, {kAnswerYesToAll, kAnswerYesToAll}, {13637, IDNO}, {13634, IDCANCEL},
+                          {0, IDCANCEL}};
+    for (const Case& c : cases) {
+        QStringList texts;
+        QTimer::singleShot(0, [&] {
+            QMessageBox* box = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("OverwriteWarning") && w->isVisible())
+                    box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* b : box->buttons())
+                texts << b->text();
+            if (c.id == 0) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            const QString want = QString::fromStdU16String(orquil::lang::LoadString(c.id == kAnswerYesToAll ? 13635 : c.id));
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == want)
+                    b->click();
+        });
+        EXPECT_EQ(COverwriteWarning(nullptr).Ask(QStringLiteral("sheet.jpg exists")), c.answer) << c.id;
+        QStringList want;
+        for (UINT id : {13636u, 13635u, 13637u, 13634u})
+            want << QString::fromStdU16String(orquil::lang::LoadString(id));
+        texts.sort();
+        want.sort();
+        EXPECT_EQ(texts, want);
+    }
 }
 
 } // namespace contact_sheet_files_test
