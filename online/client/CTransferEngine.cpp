@@ -160,16 +160,19 @@ DWORD DispatcherThreadFunc(void* engine)
     return 1;
 }
 
+// The job's kind and id, not the job: its record may be gone by the time the thread runs, when the
+// job ends on its own meanwhile.
 struct RemoveRecord {
     CTransferEngine* engine;
-    TransferJobBase* job;
+    int kind;
+    std::int32_t jobId;
     std::atomic<int>* count;
 };
 
 DWORD RemoveJobThreadFunc(void* argument)
 {
     std::unique_ptr<RemoveRecord> record(static_cast<RemoveRecord*>(argument));
-    record->engine->Util_RemoveJob(record->job);
+    record->engine->Util_RemoveJob(record->kind, record->jobId);
     --*record->count;
     return 1;
 }
@@ -333,7 +336,7 @@ bool CTransferEngine::RemoveJob(TransferJobBase* job, int& done)
     }
     done = 0;
     ++m_removeThreads;
-    auto* record = new RemoveRecord{this, job, &m_removeThreads};
+    auto* record = new RemoveRecord{this, job->kind, JobIdOf(job), &m_removeThreads};
     const DWORD id = ThreadLib::CreateThread(&RemoveJobThreadFunc, record);
     if (!id) {
         delete record;
@@ -345,14 +348,13 @@ bool CTransferEngine::RemoveJob(TransferJobBase* job, int& done)
     return true;
 }
 
-void CTransferEngine::Util_RemoveJob(TransferJobBase* job)
+void CTransferEngine::Util_RemoveJob(int kind, std::int32_t id)
 {
-    const std::int32_t id = JobIdOf(job);
     std::shared_ptr<CUploadAdmin> upload;
     std::shared_ptr<CDownloadAdmin> download;
     {
         std::lock_guard guard(m_lock);
-        if (job->kind == 1) {
+        if (kind == 1) {
             const auto found = m_uploadAdmins.find(id);
             if (found != m_uploadAdmins.end())
                 upload = found->second;

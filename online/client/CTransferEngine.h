@@ -85,7 +85,7 @@ public:
     void ReportDownloadBytes(std::uint64_t bytes) override;
     std::recursive_mutex& JobLock() override;
 
-    void Util_RemoveJob(TransferJobBase* job);
+    void Util_RemoveJob(int kind, std::int32_t jobId);
     void DispatcherLoop();
 
 private:
