@@ -187,9 +187,13 @@ int CountShown(QWidget* window)
     return static_cast<int>(FindThumbnails(window->grab().toImage()).size());
 }
 
-// A screen is complete once its count of thumbnails has not grown for this long (checked on every
-// pass of the event loop; the time counted is that of the last growth).
+// A screen is complete once its count of thumbnails has not grown for this long (the time counted
+// is that of the last growth).
 constexpr std::chrono::seconds kSettled(3);
+// The window is looked at once a display frame, as a screen shows it: a grab repaints the whole
+// window and the look reads it all, which on every pass of the event loop would slow the side
+// with the busier loop by the watching alone.
+constexpr std::chrono::milliseconds kFrame(16);
 
 /// Runs the event loop until the window's thumbnails stop growing; the seconds from start to
 /// their last growth, negative when none ever showed.
@@ -197,8 +201,12 @@ double UntilSettled(QWidget* window, std::chrono::steady_clock::time_point start
 {
     int count = 0;
     auto last = start;
+    auto looked = start - kFrame;
     for (auto now = start; now - last < kSettled && now - start < kHungLimit; now = std::chrono::steady_clock::now()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        if (std::chrono::steady_clock::now() - looked < kFrame)
+            continue;
+        looked = std::chrono::steady_clock::now();
         const int shown = CountShown(window);
         if (shown > count || (count == 0 && shown > 0)) {
             count = shown;

@@ -18,43 +18,57 @@ inline bool IsMagenta(QRgb pixel)
 }
 
 /// The magenta areas of at least minArea pixels, in reading order: top to bottom, then left to right.
+/// The grab is read once, row by row, into a mask: the benchmark calls this on every pass of the
+/// event loop, so its cost is taken from the program it watches.
 inline std::vector<QRect> FindThumbnails(const QImage& grab, int minArea = 150)
 {
     const QImage image = grab.convertToFormat(QImage::Format_RGB32);
     const int w = image.width();
     const int h = image.height();
-    std::vector<char> seen(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-    std::vector<QRect> found;
-    std::vector<QPoint> stack;
+    // 1: magenta not yet taken; 0: anything else, or taken.
+    std::vector<unsigned char> open(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
-            if (seen[at] || !IsMagenta(image.pixel(x, y)))
-                continue;
-            int area = 0;
-            QRect box(x, y, 1, 1);
-            seen[at] = 1;
-            stack.assign(1, QPoint(x, y));
-            while (!stack.empty()) {
-                const QPoint p = stack.back();
-                stack.pop_back();
-                ++area;
-                box = box.united(QRect(p, QSize(1, 1)));
-                for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
-                    const QPoint n = p + d;
-                    if (n.x() < 0 || n.y() < 0 || n.x() >= w || n.y() >= h)
-                        continue;
-                    const std::size_t next =
-                        static_cast<std::size_t>(n.y()) * static_cast<std::size_t>(w) + static_cast<std::size_t>(n.x());
-                    if (!seen[next] && IsMagenta(image.pixel(n))) {
-                        seen[next] = 1;
-                        stack.push_back(n);
-                    }
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        unsigned char* out = open.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+        for (int x = 0; x < w; ++x)
+            out[x] = IsMagenta(row[x]) ? 1 : 0;
+    }
+    std::vector<QRect> found;
+    std::vector<int> stack;
+    for (int start = 0; start < w * h; ++start) {
+        if (!open[static_cast<std::size_t>(start)])
+            continue;
+        int area = 0;
+        int left = start % w, right = left, top = start / w, bottom = top;
+        open[static_cast<std::size_t>(start)] = 0;
+        stack.assign(1, start);
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            ++area;
+            const int x = at % w;
+            const int y = at / w;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            const auto visit = [&](int next) {
+                if (open[static_cast<std::size_t>(next)]) {
+                    open[static_cast<std::size_t>(next)] = 0;
+                    stack.push_back(next);
                 }
-            }
-            if (area >= minArea)
-                found.push_back(box);
+            };
+            if (x + 1 < w)
+                visit(at + 1);
+            if (x > 0)
+                visit(at - 1);
+            if (y + 1 < h)
+                visit(at + w);
+            if (y > 0)
+                visit(at - w);
         }
+        if (area >= minArea)
+            found.push_back(QRect(QPoint(left, top), QPoint(right, bottom)));
     }
     // Reading order: rows of cells share roughly their centre line.
     std::sort(found.begin(), found.end(), [](const QRect& a, const QRect& b) {
