@@ -185,11 +185,21 @@ MountTableVolumeProvider::MountTableVolumeProvider(std::string mountInfoPath, st
 
 std::vector<VolumeInfo> MountTableVolumeProvider::GetVolumes()
 {
+    // A label or medium can change without the table changing (a relabelled stick): an answer
+    // is kept only briefly.
+    constexpr std::chrono::seconds kFresh(2);
     std::ifstream in(m_mountInfoPath);
-    std::stringstream text;
-    text << in.rdbuf();
+    std::stringstream read;
+    read << in.rdbuf();
+    std::string table = std::move(read).str();
+    const auto now = std::chrono::steady_clock::now();
+    {
+        const std::lock_guard lock(m_cacheLock);
+        if (!table.empty() && table == m_cachedTable && now - m_cachedAt < kFresh)
+            return m_cachedVolumes;
+    }
     std::vector<VolumeInfo> volumes;
-    for (const MountEntry& mount : ParseMountInfo(text.str())) {
+    for (const MountEntry& mount : ParseMountInfo(table)) {
         const bool network = IsNetworkType(mount.fsType);
         const bool device = mount.major != 0 && mount.source.starts_with("/dev/");
         if ((!network && !device) || mount.root != "/")
@@ -210,6 +220,10 @@ std::vector<VolumeInfo> MountTableVolumeProvider::GetVolumes()
         }
         volumes.push_back(std::move(volume));
     }
+    const std::lock_guard lock(m_cacheLock);
+    m_cachedTable = std::move(table);
+    m_cachedAt = now;
+    m_cachedVolumes = volumes;
     return volumes;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -89,6 +90,12 @@ public:
 private:
     std::string m_mountInfoPath;
     std::shared_ptr<DeviceProbe> m_probe;
+    // The last answer and the table it came from: the file model asks for the volume of every
+    // folder it meets, and probing each device again each time costs more than the listing.
+    std::mutex m_cacheLock;
+    std::string m_cachedTable;
+    std::chrono::steady_clock::time_point m_cachedAt;
+    std::vector<VolumeInfo> m_cachedVolumes;
     std::mutex m_monitorLock;
     std::shared_ptr<VolumeChangeMonitor> m_monitor;
 };

@@ -91,6 +91,37 @@ TEST_F(Volumes, AnswersForPathsOnTheVolumes)
     EXPECT_FALSE(IsCdRomDrive(u"/media/usb"));
 }
 
+TEST_F(Volumes, DevicesAreProbedAgainOnlyWhenTheMountTableChanges)
+{
+    struct CountingProbe : DeviceProbe {
+        std::atomic<int> probes{0};
+        std::string label = "FIRST";
+        DeviceFacts Probe(const MountEntry&) override
+        {
+            ++probes;
+            return {label, "", std::nullopt, true, false};
+        }
+    };
+    auto probe = std::make_shared<CountingProbe>();
+    const fs::path table = m_dir.path() / "mountinfo";
+    MountTableVolumeProvider provider(table.string(), probe);
+    ASSERT_EQ(provider.GetVolumes().size(), 5u);
+    const int once = probe->probes;
+    EXPECT_GT(once, 0);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(provider.GetVolumes().size(), 5u);
+    EXPECT_EQ(probe->probes, once) << "the same table answers from what was probed";
+
+    probe->label = "SECOND";
+    orquil::test::WriteFile(table, std::string(kMountInfo) + "36 27 8:33 / /media/card rw - vfat /dev/sdc1 rw\n");
+    const std::vector<VolumeInfo> changed = provider.GetVolumes();
+    ASSERT_EQ(changed.size(), 6u) << "a card mounted since is listed";
+    EXPECT_GT(probe->probes, once);
+    for (const VolumeInfo& volume : changed)
+        if (!volume.network)
+            EXPECT_EQ(volume.label, u"SECOND") << "every device is probed again with the new table";
+}
+
 TEST_F(Volumes, DiscFileSystemsAreOpticalWhateverTheirDevice)
 {
     orquil::test::WriteFile(m_dir.path() / "images", "40 27 7:0 / /mnt/iso ro - iso9660 /dev/loop0 ro\n"
