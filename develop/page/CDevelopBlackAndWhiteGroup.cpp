@@ -119,30 +119,9 @@ void CDevelopBlackAndWhiteGroup::CreateGroup(QWidget* parent)
 
 CEditViewTool* CDevelopBlackAndWhiteGroup::ActivateTool(bool on)
 {
-    if (!m_callback)
-        return nullptr;
-    auto* current = dynamic_cast<CDragTool*>(m_callback->GetViewTool());
-    if (!on) {
-        if (current) {
-            current->Detach(this);
-            m_callback->ClearViewTool();
-        }
+    if (!on && m_callback)
         Highlight(-1);
-        return nullptr;
-    }
-    if (m_target && m_target->isChecked())
-        m_callback->StartingTargetedAdjustment(static_cast<CDevelopGroup*>(this));
-    current = dynamic_cast<CDragTool*>(m_callback->GetViewTool());
-    if (current)
-        current->Detach(this); // a tool of another owner is replaced by the group's own
-    auto* tool = dynamic_cast<CDragTool*>(m_callback->SetViewTool(kDragToolKind));
-    if (!tool)
-        return nullptr;
-    tool->Attach(this);
-    tool->SetDragThreshold(1, 1);
-    const QCursor cursor(Qt::SizeVerCursor);
-    tool->SetCursor(&cursor);
-    return tool;
+    return ActivatePictureDragTool(on, kDragToolKind, this, m_target && m_target->isChecked());
 }
 
 double CDevelopBlackAndWhiteGroup::HueAt(double x, double y) const

@@ -11,6 +11,7 @@
 #include "develop/page/CDevelopAdvancedColorGroup.h"
 
 #include "edit/CTabCtrlSetColors.h"
+#include "edit/viewtools/CDragTool.h"
 #include "imaging/DevelopSettingsText.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowMessages.h"
@@ -1603,4 +1604,31 @@ std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent)
     default: break;
     }
     return groups;
+}
+
+CEditViewTool* CDevelopGroup::ActivatePictureDragTool(bool on, int toolKind, IObserver* observer, bool targetDown)
+{
+    if (!m_callback)
+        return nullptr;
+    auto* current = dynamic_cast<CDragTool*>(m_callback->GetViewTool());
+    if (!on) {
+        if (current) {
+            current->Detach(observer);
+            m_callback->ClearViewTool();
+        }
+        return nullptr;
+    }
+    if (targetDown)
+        m_callback->StartingTargetedAdjustment(this);
+    current = dynamic_cast<CDragTool*>(m_callback->GetViewTool());
+    if (current)
+        current->Detach(observer); // a tool of another owner is replaced by the group's own
+    auto* tool = dynamic_cast<CDragTool*>(m_callback->SetViewTool(toolKind));
+    if (!tool)
+        return nullptr;
+    tool->Attach(observer);
+    tool->SetDragThreshold(1, 1);
+    const QCursor cursor(Qt::SizeVerCursor);
+    tool->SetCursor(&cursor);
+    return tool;
 }

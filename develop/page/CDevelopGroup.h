@@ -156,6 +156,10 @@ protected:
     /// Places a control row below the last one; answers its top.
     int NextRow(int height);
     void FinishLayout();
+    /// A targeted adjustment's drag on the picture: on, the view's drag tool of that kind reports
+    /// to the observer (taken over from another owner), with the vertical-size cursor, and the
+    /// develop page is told first when the target button is down; off, the observer's tool goes.
+    CEditViewTool* ActivatePictureDragTool(bool on, int toolKind, IObserver* observer, bool targetDown);
 
     DevelopGroupPlan m_plan;
     std::u16string m_name;
