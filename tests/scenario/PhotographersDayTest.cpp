@@ -25,6 +25,7 @@
 #include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QImageReader>
+#include <QTransform>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -1744,6 +1745,66 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             Activate(frame);
         }
 
+        Step("turn two pictures each its own way with the batch rotate");
+        {
+            // The user picks two of the evening's pictures, chooses Tools > Batch Tools > Rotate and Flip...,
+            // unticks "Turn all files the same way", turns the first right and, after Next, the
+            // second by 180 degrees, has the results written beside the pictures and closes the
+            // wizard with Finish.
+            const fs::path evening = m_home / "Pictures" / "Evening";
+            const auto rotated = [&] {
+                std::vector<fs::path> made;
+                for (const auto& item : fs::directory_iterator(evening))
+                    if (item.path().stem().string().ends_with("_rotated"))
+                        made.push_back(item.path());
+                return made;
+            };
+            const std::size_t missed = answers.MissedChoices().size();
+            [&] {
+                ASSERT_TRUE(PickFirstPictures(frame, 2)) << "fewer than two pictures to pick";
+                answers.AnswerNextDialogSetting(QStringLiteral("Next >"),
+                                                {{QStringLiteral("Turn all files the same way"), false},
+                                                 {QStringLiteral("Turn right"), true}});
+                answers.AnswerNextDialogSetting(QStringLiteral("Next >"),
+                                                {{QStringLiteral("Turn 180 degrees"), true},
+                                                 {QStringLiteral("Write beside each file with \"_rotated\" added"), true}});
+                answers.AnswerNextDialog(QStringLiteral("Finish"));
+                ChooseFromMenuBar(answers, frame, "Tools", QStringLiteral("Batch Tools|Rotate and Flip..."));
+                ExpectAnsweredAsQueued(answers, missed, "the rotate wizard does not close with Finish",
+                                       std::chrono::seconds(60));
+                const std::vector<fs::path> made = rotated();
+                ASSERT_EQ(made.size(), 2u) << "the run wrote " << made.size() << " turned copies into " << evening;
+                // Each copy is its picture as seen, turned its own way: one right, one upside down.
+                int right = 0, upsideDown = 0;
+                for (const fs::path& copy : made) {
+                    std::string stem = copy.stem().string();
+                    stem.erase(stem.size() - std::string("_rotated").size());
+                    QImageReader sourceReader(QString::fromStdString((evening / (stem + copy.extension().string())).string()));
+                    QImageReader resultReader(QString::fromStdString(copy.string()));
+                    sourceReader.setAutoTransform(true);
+                    resultReader.setAutoTransform(true);
+                    const QImage source = sourceReader.read();
+                    const QImage result = resultReader.read();
+                    ASSERT_FALSE(source.isNull() || result.isNull()) << copy << " or its original does not read";
+                    const QImage turnedRight = source.transformed(QTransform().rotate(90));
+                    const QImage turnedOver = source.transformed(QTransform().rotate(180));
+                    if (result.size() == turnedRight.size() && result.size() != source.size() &&
+                        MeanDifference(result, turnedRight, 0, result.height()) < 6.0)
+                        ++right;
+                    else if (result.size() == turnedOver.size() &&
+                             MeanDifference(result, turnedOver, 0, result.height()) < 6.0)
+                        ++upsideDown;
+                    else
+                        ADD_FAILURE() << copy << " is its picture turned neither right nor upside down";
+                }
+                EXPECT_EQ(right, 1) << "pictures turned right";
+                EXPECT_EQ(upsideDown, 1) << "pictures turned upside down";
+            }();
+            answers.ForgetPending();
+            answers.ForgetMissedSince(missed);
+            Activate(frame);
+        }
+
         Step("compare two pictures side by side");
         {
             // The user picks two pictures, chooses Tools > Compare Images..., sees both in the
@@ -1792,8 +1853,8 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
     // run's wizard, the web album's wizard with its
     // question to make the output folder, the print dialog, the five pages of the PDF wizard, and
     // the slideshow builder's note on its engine and its six pages, and the import's folder chooser
-    // and its dialog, which the day asked for.
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 38u) << "only the start-up panels opened unasked";
+    // and its dialog, and the batch rotate's wizard answered three times, which the day asked for.
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 41u) << "only the start-up panels opened unasked";
 }
 
 } // namespace
