@@ -6,6 +6,7 @@
 #include "standalone/viewer/ViewerOptions.h"
 #include "standalone/viewer/VisualStyle.h"
 
+#include "core/NameSortKey.h"
 #include "core/SystemVersion.h"
 #include "core/ThreadLib.h"
 #include "imageio/Image.h"
@@ -34,6 +35,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -659,26 +663,78 @@ void PView::UpdateStatus(bool noPicture)
 std::vector<std::u16string> ListViewableFiles(const std::u16string& folderText, bool* folderExists,
                                               const std::atomic<bool>* cancel)
 {
-    std::vector<std::u16string> names;
-    std::error_code error;
-    const fs::path folder(text::Utf16ToUtf8(folderText));
-    *folderExists = fs::is_directory(folder, error);
+    std::vector<std::u16string> paths;
+    const std::string native = text::Utf16ToUtf8(folderText);
+    struct stat folderInfo {};
+    *folderExists = ::stat(native.c_str(), &folderInfo) == 0 && S_ISDIR(folderInfo.st_mode);
     if (!*folderExists)
-        return names;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (cancel && cancel->load())
+        return paths;
+    DIR* dir = ::opendir(native.c_str());
+    if (!dir)
+        return paths;
+    const int dirFd = ::dirfd(dir);
+    // A camera folder holds tens of thousands of names over a handful of extensions: the decoders
+    // are asked once per extension, and every name gets its sort key once rather than being folded
+    // again in each comparison.
+    struct Listed {
+        std::u16string name;
+        std::size_t keyStart = 0;
+        std::size_t keyLength = 0;
+        bool keyed = false;
+    };
+    std::vector<Listed> listed;
+    std::string keys;
+    std::vector<std::pair<std::u16string, bool>> extensions;
+    while (const dirent* item = ::readdir(dir)) {
+        if (cancel && cancel->load()) {
+            ::closedir(dir);
             return {};
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError))
+        }
+        bool regular = item->d_type == DT_REG;
+        if (item->d_type == DT_UNKNOWN || item->d_type == DT_LNK) {
+            // A link counts as what it points to.
+            struct stat info {};
+            regular = ::fstatat(dirFd, item->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+        }
+        if (!regular)
             continue;
-        const std::u16string name = text::Utf8ToUtf16Lossless(it->path().filename().string());
-        if (IsListable(name))
-            names.push_back(folderText + u"/" + name);
+        std::u16string name = text::Utf8ToUtf16Lossless(item->d_name);
+        const std::size_t dot = name.find_last_of(u'.');
+        if (dot == std::u16string::npos || dot == 0)
+            continue;
+        const std::u16string_view extension = std::u16string_view(name).substr(dot + 1);
+        auto known = std::find_if(extensions.begin(), extensions.end(),
+                                  [&](const auto& entry) { return entry.first == extension; });
+        if (known == extensions.end())
+            known = extensions.emplace(extensions.end(), std::u16string(extension), IsListable(name));
+        if (!known->second)
+            continue;
+        Listed entry;
+        entry.keyStart = keys.size();
+        entry.keyed = AppendNameSortKey(name, true, keys);
+        entry.keyLength = keys.size() - entry.keyStart;
+        entry.name = std::move(name);
+        listed.push_back(std::move(entry));
     }
-    std::sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
-        return NameLess(a.substr(a.find_last_of(u'/') + 1), b.substr(b.find_last_of(u'/') + 1));
+    ::closedir(dir);
+    std::vector<std::uint32_t> order(listed.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const std::string_view allKeys(keys);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const Listed& x = listed[a];
+        const Listed& y = listed[b];
+        int c = x.keyed && y.keyed ? allKeys.substr(x.keyStart, x.keyLength).compare(allKeys.substr(y.keyStart, y.keyLength))
+                                   : CompareNamesLogical(x.name.c_str(), y.name.c_str());
+        // Names the natural order holds equal ("a1", "A01") keep one order from run to run.
+        if (c == 0)
+            c = x.name.compare(y.name);
+        return c < 0;
     });
-    return names;
+    paths.reserve(order.size());
+    for (std::uint32_t index : order)
+        paths.push_back(folderText + u"/" + listed[index].name);
+    return paths;
 }
 
 struct PView::Discovery {

@@ -205,6 +205,39 @@ TEST_F(PictureViewTest, TheFolderIsListedInNaturalOrderAndTheKeysMoveThroughIt)
     EXPECT_FALSE(frame->IsMenuItemEnabled(ID_VIEW_NEXT) && view->GetCurrentIndex() == 11);
 }
 
+TEST_F(PictureViewTest, TheListingKeepsPicturesAndLinksToThemInNaturalOrder)
+{
+    const fs::path many = Path("many");
+    fs::create_directories(many);
+    for (const char* name : {"b.JPG", "a10.jpg", "a2.jpg", "A02.jpg", "a1.tif", "\xc3\x9f" "9.jpg", "\xc3\x9f" "10.jpg",
+                             "z\xff" ".jpg", "x 1.jpg", "x01.jpg", ".jpg", "noext", "manual.pdf", "notes.txt"})
+        orquil::test::WriteFile(many / name, "x");
+    fs::create_directories(many / "folder.jpg");
+    fs::create_symlink(many / "a2.jpg", many / "link3.jpg");
+    fs::create_symlink(many / "folder.jpg", many / "linked-folder.jpg");
+    fs::create_symlink(many / "gone.jpg", many / "dangling.jpg");
+
+    bool exists = false;
+    std::vector<std::string> names;
+    for (const std::u16string& path : ListViewableFiles(Text(many), &exists, nullptr)) {
+        ASSERT_EQ(path.rfind(Text(many) + u"/", 0), 0u);
+        names.push_back(fs::path(orquil::text::Utf16ToUtf8(path)).filename().string());
+    }
+    EXPECT_TRUE(exists);
+    // Case and leading zeros tie in the natural order: the stored name decides, the same each run;
+    // names without a sort key (a sharp s, a byte that is no UTF-8) still sort by number.
+    const std::vector<std::string> expected = {"a1.tif", "A02.jpg", "a2.jpg", "a10.jpg", "b.JPG", "link3.jpg",
+                                               "\xc3\x9f" "9.jpg", "\xc3\x9f" "10.jpg", "x01.jpg", "x 1.jpg", "z\xff" ".jpg"};
+    EXPECT_EQ(names, expected);
+
+    const std::atomic<bool> cancelled{true};
+    EXPECT_TRUE(ListViewableFiles(Text(many), &exists, &cancelled).empty());
+    EXPECT_TRUE(ListViewableFiles(Text(many / "gone"), &exists, nullptr).empty());
+    EXPECT_FALSE(exists);
+    EXPECT_TRUE(ListViewableFiles(Text(many / "b.JPG"), &exists, nullptr).empty());
+    EXPECT_FALSE(exists) << "a file is no folder";
+}
+
 TEST_F(PictureViewTest, ZoomStepsAndFitFactors)
 {
     struct Case {
