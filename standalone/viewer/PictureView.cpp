@@ -35,6 +35,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <unordered_map>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -834,11 +835,18 @@ void PView::ApplyListing(const std::vector<std::u16string>& paths, bool folderEx
         std::vector<std::unique_ptr<CFileSysEntry>> merged;
         merged.reserve(paths.size() + 1);
         std::size_t kept = 0;
+        // A change in a folder of tens of thousands of files lists it again: the old entries are
+        // found by path in one pass, not searched for each name.
+        std::unordered_map<std::u16string, std::size_t> byPath;
+        byPath.reserve(m_entries.size());
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            if (m_entries[i])
+                byPath.emplace(m_entries[i]->GetPath(), i);
+        }
         for (const std::u16string& path : paths) {
-            auto same = std::find_if(m_entries.begin(), m_entries.end(),
-                                     [&](const std::unique_ptr<CFileSysEntry>& e) { return e && e->GetPath() == path; });
-            if (same != m_entries.end()) {
-                merged.push_back(std::move(*same));
+            const auto same = byPath.find(path);
+            if (same != byPath.end() && m_entries[same->second]) {
+                merged.push_back(std::move(m_entries[same->second]));
                 ++kept;
             } else {
                 merged.push_back(std::make_unique<CFileSysEntry>(path));
