@@ -521,6 +521,7 @@ void PView::ApplyDisplayOptions()
     if (m_view) {
         m_view->SetGamma(options.gammaEnable ? options.gammaFactor : 1.0);
         m_view->SetAnimate(options.disableAnim ? 0 : 1);
+        m_view->SetDitherModes(options.dither8B, options.dither16A);
         // The camera's own preview of a RAW picture shows at once, without developing it.
         m_view->SetDecodeOptions(options.useEmbeddedJpegInRaw != 0 && IsCurrentRaw() ? 1 : 0, 0, 0);
     }
