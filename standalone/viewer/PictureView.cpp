@@ -719,23 +719,32 @@ std::vector<std::u16string> ListViewableFiles(const std::u16string& folderText, 
         listed.push_back(std::move(entry));
     }
     ::closedir(dir);
-    std::vector<std::uint32_t> order(listed.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    const std::string_view allKeys(keys);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const Listed& x = listed[a];
-        const Listed& y = listed[b];
-        int c = x.keyed && y.keyed ? allKeys.substr(x.keyStart, x.keyLength).compare(allKeys.substr(y.keyStart, y.keyLength))
-                                   : CompareNamesLogical(x.name.c_str(), y.name.c_str());
+    // The keys sit beside their indexes, so the sort compares bytes it has at hand.
+    struct Sorted {
+        std::string_view key;
+        std::uint32_t index = 0;
+        bool keyed = false;
+    };
+    std::vector<Sorted> order;
+    order.reserve(listed.size());
+    for (std::uint32_t i = 0; i < listed.size(); ++i)
+        order.push_back({std::string_view(keys).substr(listed[i].keyStart, listed[i].keyLength), i, listed[i].keyed});
+    std::sort(order.begin(), order.end(), [&](const Sorted& a, const Sorted& b) {
+        const std::u16string& x = listed[a.index].name;
+        const std::u16string& y = listed[b.index].name;
+        int c = a.keyed && b.keyed ? a.key.compare(b.key) : CompareNamesLogical(x.c_str(), y.c_str());
         // Names the natural order holds equal ("a1", "A01") keep one order from run to run.
         if (c == 0)
-            c = x.name.compare(y.name);
+            c = x.compare(y);
         return c < 0;
     });
     paths.reserve(order.size());
-    for (std::uint32_t index : order)
-        paths.push_back(folderText + u"/" + listed[index].name);
+    for (const Sorted& entry : order) {
+        const std::u16string& name = listed[entry.index].name;
+        std::u16string& path = paths.emplace_back();
+        path.reserve(folderText.size() + 1 + name.size());
+        path.append(folderText).append(1, u'/').append(name);
+    }
     return paths;
 }
 
