@@ -748,6 +748,29 @@ std::vector<std::u16string> ListViewableFiles(const std::u16string& folderText, 
     return paths;
 }
 
+std::vector<std::unique_ptr<CFileSysEntry>> MergeListing(std::vector<std::unique_ptr<CFileSysEntry>>& old,
+                                                         const std::vector<std::u16string>& paths)
+{
+    // A change in a folder of tens of thousands of files lists it again: the old entries are
+    // found by path in one pass, not searched for each name.
+    std::unordered_map<std::u16string_view, std::size_t> byPath;
+    byPath.reserve(old.size());
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        if (old[i])
+            byPath.emplace(old[i]->GetPath(), i);
+    }
+    std::vector<std::unique_ptr<CFileSysEntry>> merged;
+    merged.reserve(paths.size() + 1);
+    for (const std::u16string& path : paths) {
+        const auto same = byPath.find(path);
+        if (same != byPath.end() && old[same->second])
+            merged.push_back(std::move(old[same->second]));
+        else
+            merged.push_back(std::make_unique<CFileSysEntry>(path));
+    }
+    return merged;
+}
+
 struct PView::Discovery {
     std::u16string folder;
     HWND window = nullptr;
@@ -842,26 +865,7 @@ void PView::ApplyListing(const std::vector<std::u16string>& paths, bool folderEx
     {
         std::lock_guard lock(m_lock);
         // Keep the entries that are still there (their documents stay decoded), add new ones.
-        std::vector<std::unique_ptr<CFileSysEntry>> merged;
-        merged.reserve(paths.size() + 1);
-        std::size_t kept = 0;
-        // A change in a folder of tens of thousands of files lists it again: the old entries are
-        // found by path in one pass, not searched for each name.
-        std::unordered_map<std::u16string, std::size_t> byPath;
-        byPath.reserve(m_entries.size());
-        for (std::size_t i = 0; i < m_entries.size(); ++i) {
-            if (m_entries[i])
-                byPath.emplace(m_entries[i]->GetPath(), i);
-        }
-        for (const std::u16string& path : paths) {
-            const auto same = byPath.find(path);
-            if (same != byPath.end() && m_entries[same->second]) {
-                merged.push_back(std::move(m_entries[same->second]));
-                ++kept;
-            } else {
-                merged.push_back(std::make_unique<CFileSysEntry>(path));
-            }
-        }
+        std::vector<std::unique_ptr<CFileSysEntry>> merged = MergeListing(m_entries, paths);
         const auto at = std::find_if(merged.begin(), merged.end(),
                                      [&](const std::unique_ptr<CFileSysEntry>& e) { return e->GetPath() == currentPath; });
         if (at != merged.end()) {

@@ -241,6 +241,24 @@ TEST_F(PictureViewTest, TheListingKeepsPicturesAndLinksToThemInNaturalOrder)
     EXPECT_FALSE(exists) << "a file is no folder";
 }
 
+TEST(PictureViewListing, ARelistingKeepsTheEntriesStillThereAndMakesTheNewOnes)
+{
+    std::vector<std::unique_ptr<CFileSysEntry>> old;
+    for (const char16_t* path : {u"/f/a.jpg", u"/f/b.jpg", u"/f/c.jpg"})
+        old.push_back(std::make_unique<CFileSysEntry>(path));
+    old.push_back(nullptr); // an entry already handed on
+    const CFileSysEntry* a = old[0].get();
+    const CFileSysEntry* b = old[1].get();
+    const CFileSysEntry* c = old[2].get();
+    const std::vector<std::unique_ptr<CFileSysEntry>> merged = MergeListing(old, {u"/f/b.jpg", u"/f/d.jpg", u"/f/a.jpg"});
+    ASSERT_EQ(merged.size(), 3u);
+    EXPECT_EQ(merged[0].get(), b);
+    EXPECT_EQ(merged[1]->GetPath(), u"/f/d.jpg");
+    EXPECT_EQ(merged[2].get(), a);
+    EXPECT_EQ(old[2].get(), c) << "a file no longer listed stays with the old list";
+    EXPECT_TRUE(MergeListing(old, {}).empty());
+}
+
 TEST_F(PictureViewTest, ZoomStepsAndFitFactors)
 {
     struct Case {
