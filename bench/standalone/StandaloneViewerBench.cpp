@@ -1,7 +1,7 @@
 // The stand-alone viewer's two waits: the read-ahead decode of the next camera JPEG into a
 // full-HD screen (stepwise, as the worker does it) beside libvips's vips_thumbnail of the same file
 // into the same box; and listing a large folder (reading it, testing every name against the
-// decoders, natural sort) beside ls -v of the same folder.
+// decoders, natural sort, the merge with the entries shown before) beside ls -v of the same folder.
 #include "bench/support/BenchRatios.h"
 #include "bench/support/DecoderPlugIns.h"
 
@@ -87,12 +87,17 @@ void Ours_FolderListing(benchmark::State& state)
 {
     Ground& ground = TheGround();
     const std::u16string folder = orquil::text::Utf8ToUtf16(ground.many.string());
+    // What the view held before: the opened picture the first time, then the last listing, as
+    // a change in the folder lists it again.
+    std::vector<std::unique_ptr<orquil::standalone::CFileSysEntry>> entries;
+    entries.push_back(std::make_unique<orquil::standalone::CFileSysEntry>(folder + u"/IMG_1.jpg"));
     for (auto _ : state) {
         bool exists = false;
         const std::vector<std::u16string> files = orquil::standalone::ListViewableFiles(folder, &exists, nullptr);
         if (!exists || files.empty())
             return state.SkipWithError("the folder did not list");
-        benchmark::DoNotOptimize(files.size());
+        entries = orquil::standalone::MergeListing(entries, files);
+        benchmark::DoNotOptimize(entries.size());
     }
 }
 

@@ -321,8 +321,12 @@ void CCategoryTreeCtrl::showEvent(QShowEvent* event)
 
 void CCategoryTreeCtrl::GetTargetEntries(int kind, CDirRefTable& entries, int flag)
 {
-    if (m_frame)
-        m_frame->GetEntries(kind, entries, flag);
+    if (!m_frame)
+        return;
+    // While the frame is hidden behind a comparison, the tree works on the comparison's picture.
+    if (m_frame->IsComparatorActive())
+        kind = kSourceComparator;
+    m_frame->GetEntries(kind, entries, flag);
 }
 
 void CCategoryTreeCtrl::ForEachPlainRow(HTREEITEM head, const std::function<void(HTREEITEM)>& visit)

@@ -1,5 +1,6 @@
 #include "standalone/viewer/OptionsDialog.h"
 
+#include "core/ui/BitmapFunctions.h"
 #include "core/ui/DialogTemplates.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
@@ -8,13 +9,16 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -70,6 +74,71 @@ void MakeExclusive(QDialog* dialog, int first, int second)
         if (on)
             a->setChecked(false);
     });
+}
+
+// The dithering choices, in the decoders' order of modes.
+constexpr UINT kNoDitherString = 42180;
+constexpr UINT kOrderedDitherString = 42181;
+constexpr UINT kErrorDiffusionString = 42182;
+constexpr UINT kOptimisedPaletteString = 42183;
+constexpr int kPicturesDither = 4328;
+constexpr int kLoadingDither = 4329;
+// The screen depth the dialog was filled for: OK reads the boxes the same way.
+constexpr char kDepthProperty[] = "screenDepth";
+
+QComboBox* Combo(QDialog* dialog, int id)
+{
+    return qobject_cast<QComboBox*>(FindDialogControl(dialog, id));
+}
+
+void FillDitherBoxes(QDialog* dialog, const VelquoOptions& options, int depth)
+{
+    dialog->setProperty(kDepthProperty, depth);
+    QComboBox* pictures = Combo(dialog, kPicturesDither);
+    QComboBox* loading = Combo(dialog, kLoadingDither);
+    if (!pictures || !loading)
+        return;
+    const auto add = [](QComboBox* box, UINT id) {
+        box->addItem(QString::fromStdU16String(orquil::lang::LoadString(id)));
+    };
+    if (depth == 8) {
+        for (QComboBox* box : {pictures, loading}) {
+            add(box, kOrderedDitherString);
+            add(box, kErrorDiffusionString);
+        }
+        add(pictures, kOptimisedPaletteString);
+        loading->setCurrentIndex(options.dither8A == 2 ? 1 : 0);
+        pictures->setCurrentIndex(std::clamp(options.dither8B, 1, 3) - 1);
+    } else if (depth == 16) {
+        for (QComboBox* box : {pictures, loading}) {
+            add(box, kNoDitherString);
+            add(box, kOrderedDitherString);
+        }
+        pictures->setCurrentIndex(std::clamp(options.dither16A, 0, 1));
+        loading->setCurrentIndex(std::clamp(options.dither16B, 0, 1));
+    } else {
+        // Deeper screens show true colour: nothing to dither.
+        pictures->setEnabled(false);
+        loading->setEnabled(false);
+        if (auto* group = qobject_cast<QGroupBox*>(pictures->parentWidget()))
+            group->setEnabled(false);
+    }
+}
+
+void TakeDitherBoxes(QDialog* dialog, VelquoOptions& options)
+{
+    const QComboBox* pictures = Combo(dialog, kPicturesDither);
+    const QComboBox* loading = Combo(dialog, kLoadingDither);
+    if (!pictures || !loading || pictures->currentIndex() < 0 || loading->currentIndex() < 0)
+        return;
+    const int depth = dialog->property(kDepthProperty).toInt();
+    if (depth == 8) {
+        options.dither8A = loading->currentIndex() + 1;
+        options.dither8B = pictures->currentIndex() + 1;
+    } else if (depth == 16) {
+        options.dither16A = pictures->currentIndex();
+        options.dither16B = loading->currentIndex();
+    }
 }
 
 bool g_open = false;
@@ -128,9 +197,11 @@ std::unique_ptr<QDialog> MakeOptionsDialog(QWidget* owner, const VelquoOptions& 
     SetChecked(d, 1003, options.autoFitWindow == 0);
     SetChecked(d, 1004, options.defaultBackground != 0);
     SetChecked(d, 1005, options.defaultBackground == 0);
+    SetChecked(d, 4303, options.flag4303 != 0);
     SetChecked(d, 4304, options.disableAnim != 0);
     SetChecked(d, 4309, options.gammaEnable != 0);
     SetChecked(d, 4305, options.fullScreen != 0);
+    SetChecked(d, 4306, options.flag4306 != 0);
     SetChecked(d, 4307, options.showToolbar != 0);
     SetChecked(d, 4308, options.showStatus != 0);
     SetChecked(d, 4312, options.useVelquo != 0);
@@ -145,6 +216,7 @@ std::unique_ptr<QDialog> MakeOptionsDialog(QWidget* owner, const VelquoOptions& 
                 SetEnabled(d, id, !on);
         });
     }
+    FillDitherBoxes(d, options, GetScreenColorDepth());
     auto* spin = qobject_cast<QSpinBox*>(FindDialogControl(d, 4310));
     auto* edit = qobject_cast<QLineEdit*>(FindDialogControl(d, 4311));
     const int hundredths = static_cast<int>(std::lround(options.gammaFactor * 100));
@@ -204,17 +276,20 @@ bool ApplyOptionsDialog(QDialog* d, VelquoOptions& options, const std::u16string
             return false;
         }
     }
+    options.flag4303 = IsChecked(d, 4303) ? 1 : 0;
     options.disableAnim = IsChecked(d, 4304) ? 1 : 0;
     options.gammaEnable = gamma ? 1 : 0;
     if (gamma)
         options.gammaFactor = factor;
     options.fullScreen = IsChecked(d, 4305) ? 1 : 0;
+    options.flag4306 = IsChecked(d, 4306) ? 1 : 0;
     options.useVelquo = IsChecked(d, 4312) ? 1 : 0;
     options.autoFitWindow = IsChecked(d, 1002) ? 1 : 0;
     options.actualSize = IsChecked(d, 1003) ? 1 : 0;
     options.hideCursorInFullScreen = IsChecked(d, 4314) ? 1 : 0;
     options.alwaysOnTop = IsChecked(d, 4313) ? 1 : 0;
     options.defaultBackground = IsChecked(d, 1004) ? 1 : 0;
+    TakeDitherBoxes(d, options);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "standalone/viewer/ViewerOptions.h"
 #include "standalone/viewer/VisualStyle.h"
 
+#include "core/NameSortKey.h"
 #include "core/SystemVersion.h"
 #include "core/ThreadLib.h"
 #include "imageio/Image.h"
@@ -34,6 +35,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <unordered_map>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -516,6 +521,7 @@ void PView::ApplyDisplayOptions()
     if (m_view) {
         m_view->SetGamma(options.gammaEnable ? options.gammaFactor : 1.0);
         m_view->SetAnimate(options.disableAnim ? 0 : 1);
+        m_view->SetDitherModes(options.dither8B, options.dither16A);
         // The camera's own preview of a RAW picture shows at once, without developing it.
         m_view->SetDecodeOptions(options.useEmbeddedJpegInRaw != 0 && IsCurrentRaw() ? 1 : 0, 0, 0);
     }
@@ -659,26 +665,110 @@ void PView::UpdateStatus(bool noPicture)
 std::vector<std::u16string> ListViewableFiles(const std::u16string& folderText, bool* folderExists,
                                               const std::atomic<bool>* cancel)
 {
-    std::vector<std::u16string> names;
-    std::error_code error;
-    const fs::path folder(text::Utf16ToUtf8(folderText));
-    *folderExists = fs::is_directory(folder, error);
+    std::vector<std::u16string> paths;
+    const std::string native = text::Utf16ToUtf8(folderText);
+    struct stat folderInfo {};
+    *folderExists = ::stat(native.c_str(), &folderInfo) == 0 && S_ISDIR(folderInfo.st_mode);
     if (!*folderExists)
-        return names;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (cancel && cancel->load())
+        return paths;
+    DIR* dir = ::opendir(native.c_str());
+    if (!dir)
+        return paths;
+    const int dirFd = ::dirfd(dir);
+    // A camera folder holds tens of thousands of names over a handful of extensions: the decoders
+    // are asked once per extension, and every name gets its sort key once rather than being folded
+    // again in each comparison.
+    struct Listed {
+        std::u16string name;
+        std::size_t keyStart = 0;
+        std::size_t keyLength = 0;
+        bool keyed = false;
+    };
+    std::vector<Listed> listed;
+    std::string keys;
+    std::vector<std::pair<std::u16string, bool>> extensions;
+    while (const dirent* item = ::readdir(dir)) {
+        if (cancel && cancel->load()) {
+            ::closedir(dir);
             return {};
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError))
+        }
+        bool regular = item->d_type == DT_REG;
+        if (item->d_type == DT_UNKNOWN || item->d_type == DT_LNK) {
+            // A link counts as what it points to.
+            struct stat info {};
+            regular = ::fstatat(dirFd, item->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+        }
+        if (!regular)
             continue;
-        const std::u16string name = text::Utf8ToUtf16Lossless(it->path().filename().string());
-        if (IsListable(name))
-            names.push_back(folderText + u"/" + name);
+        std::u16string name = text::Utf8ToUtf16Lossless(item->d_name);
+        const std::size_t dot = name.find_last_of(u'.');
+        if (dot == std::u16string::npos || dot == 0)
+            continue;
+        const std::u16string_view extension = std::u16string_view(name).substr(dot + 1);
+        auto known = std::find_if(extensions.begin(), extensions.end(),
+                                  [&](const auto& entry) { return entry.first == extension; });
+        if (known == extensions.end())
+            known = extensions.emplace(extensions.end(), std::u16string(extension), IsListable(name));
+        if (!known->second)
+            continue;
+        Listed entry;
+        entry.keyStart = keys.size();
+        entry.keyed = AppendNameSortKey(name, true, keys);
+        entry.keyLength = keys.size() - entry.keyStart;
+        entry.name = std::move(name);
+        listed.push_back(std::move(entry));
     }
-    std::sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
-        return NameLess(a.substr(a.find_last_of(u'/') + 1), b.substr(b.find_last_of(u'/') + 1));
+    ::closedir(dir);
+    // The keys sit beside their indexes, so the sort compares bytes it has at hand.
+    struct Sorted {
+        std::string_view key;
+        std::uint32_t index = 0;
+        bool keyed = false;
+    };
+    std::vector<Sorted> order;
+    order.reserve(listed.size());
+    for (std::uint32_t i = 0; i < listed.size(); ++i)
+        order.push_back({std::string_view(keys).substr(listed[i].keyStart, listed[i].keyLength), i, listed[i].keyed});
+    std::sort(order.begin(), order.end(), [&](const Sorted& a, const Sorted& b) {
+        const std::u16string& x = listed[a.index].name;
+        const std::u16string& y = listed[b.index].name;
+        int c = a.keyed && b.keyed ? a.key.compare(b.key) : CompareNamesLogical(x.c_str(), y.c_str());
+        // Names the natural order holds equal ("a1", "A01") keep one order from run to run.
+        if (c == 0)
+            c = x.compare(y);
+        return c < 0;
     });
-    return names;
+    paths.reserve(order.size());
+    for (const Sorted& entry : order) {
+        const std::u16string& name = listed[entry.index].name;
+        std::u16string& path = paths.emplace_back();
+        path.reserve(folderText.size() + 1 + name.size());
+        path.append(folderText).append(1, u'/').append(name);
+    }
+    return paths;
+}
+
+std::vector<std::unique_ptr<CFileSysEntry>> MergeListing(std::vector<std::unique_ptr<CFileSysEntry>>& old,
+                                                         const std::vector<std::u16string>& paths)
+{
+    // A change in a folder of tens of thousands of files lists it again: the old entries are
+    // found by path in one pass, not searched for each name.
+    std::unordered_map<std::u16string_view, std::size_t> byPath;
+    byPath.reserve(old.size());
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        if (old[i])
+            byPath.emplace(old[i]->GetPath(), i);
+    }
+    std::vector<std::unique_ptr<CFileSysEntry>> merged;
+    merged.reserve(paths.size() + 1);
+    for (const std::u16string& path : paths) {
+        const auto same = byPath.find(path);
+        if (same != byPath.end() && old[same->second])
+            merged.push_back(std::move(old[same->second]));
+        else
+            merged.push_back(std::make_unique<CFileSysEntry>(path));
+    }
+    return merged;
 }
 
 struct PView::Discovery {
@@ -775,19 +865,7 @@ void PView::ApplyListing(const std::vector<std::u16string>& paths, bool folderEx
     {
         std::lock_guard lock(m_lock);
         // Keep the entries that are still there (their documents stay decoded), add new ones.
-        std::vector<std::unique_ptr<CFileSysEntry>> merged;
-        merged.reserve(paths.size() + 1);
-        std::size_t kept = 0;
-        for (const std::u16string& path : paths) {
-            auto same = std::find_if(m_entries.begin(), m_entries.end(),
-                                     [&](const std::unique_ptr<CFileSysEntry>& e) { return e && e->GetPath() == path; });
-            if (same != m_entries.end()) {
-                merged.push_back(std::move(*same));
-                ++kept;
-            } else {
-                merged.push_back(std::make_unique<CFileSysEntry>(path));
-            }
-        }
+        std::vector<std::unique_ptr<CFileSysEntry>> merged = MergeListing(m_entries, paths);
         const auto at = std::find_if(merged.begin(), merged.end(),
                                      [&](const std::unique_ptr<CFileSysEntry>& e) { return e->GetPath() == currentPath; });
         if (at != merged.end()) {

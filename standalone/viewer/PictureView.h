@@ -28,6 +28,11 @@ namespace orquil::standalone {
 std::vector<std::u16string> ListViewableFiles(const std::u16string& folder, bool* folderExists,
                                               const std::atomic<bool>* cancel);
 
+/// The entries of a new listing in its order: those of old still listed are taken out of old with
+/// their documents, the other paths get new entries.
+std::vector<std::unique_ptr<CFileSysEntry>> MergeListing(std::vector<std::unique_ptr<CFileSysEntry>>& old,
+                                                         const std::vector<std::u16string>& paths);
+
 /// The read-ahead's decode: step by step into the box (0 x 0: the native size), stopping between
 /// steps once cancel is set; true when the page was decoded to the end.
 bool DecodeAhead(Image& image, int width, int height, const std::atomic<bool>* cancel);

@@ -37,6 +37,16 @@ struct VelquoOptions {
     DWORD viewerSharpen = 1;
     /// The main program's conversion settings, kept and written back unchanged.
     std::array<std::int32_t, 7> convertOptions{3, 0, 0, 2, 1, 1, 0};
+    // Kept in memory only, edited in the options dialog.
+    std::int32_t flag4303 = 0;
+    std::int32_t flag4306 = 0; // kept with the options; nothing acts on it
+    // Dithering of pictures on an 8- or 16-bit screen (the decoders' modes: 0 none, 1 ordered,
+    // 2 error diffusion, 3 an optimised palette). The picture view gives the image view mode B of
+    // an 8-bit screen and mode A of a 16-bit one.
+    std::int32_t dither8A = 3;
+    std::int32_t dither8B = 1;
+    std::int32_t dither16A = 1;
+    std::int32_t dither16B = 1;
 };
 
 /// The process's record.

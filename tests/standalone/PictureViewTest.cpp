@@ -16,6 +16,7 @@
 #include "core/FileAssociationCheck.h"
 #include "core/ThreadLib.h"
 #include "core/Volumes.h"
+#include "core/ui/BitmapFunctions.h"
 #include "core/ui/DialogTemplates.h"
 #include "imageio/EncodeParams.h"
 #include "imaging/CDIB.h"
@@ -45,6 +46,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QClipboard>
+#include <QComboBox>
 #include <QMimeData>
 #include <QImage>
 #include <QGuiApplication>
@@ -60,6 +62,7 @@
 
 #include <tiffio.h>
 
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -203,6 +206,57 @@ TEST_F(PictureViewTest, TheFolderIsListedInNaturalOrderAndTheKeysMoveThroughIt)
         EXPECT_EQ(frame->GetStatusText(0).toStdString(), s.status);
     }
     EXPECT_FALSE(frame->IsMenuItemEnabled(ID_VIEW_NEXT) && view->GetCurrentIndex() == 11);
+}
+
+TEST_F(PictureViewTest, TheListingKeepsPicturesAndLinksToThemInNaturalOrder)
+{
+    const fs::path many = Path("many");
+    fs::create_directories(many);
+    for (const char* name : {"b.JPG", "a10.jpg", "a2.jpg", "A02.jpg", "a1.tif", "\xc3\x9f" "9.jpg", "\xc3\x9f" "10.jpg",
+                             "z\xff" ".jpg", "x 1.jpg", "x01.jpg", ".jpg", "noext", "manual.pdf", "notes.txt"})
+        orquil::test::WriteFile(many / name, "x");
+    fs::create_directories(many / "folder.jpg");
+    fs::create_symlink(many / "a2.jpg", many / "link3.jpg");
+    fs::create_symlink(many / "folder.jpg", many / "linked-folder.jpg");
+    fs::create_symlink(many / "gone.jpg", many / "dangling.jpg");
+
+    bool exists = false;
+    std::vector<std::string> names;
+    for (const std::u16string& path : ListViewableFiles(Text(many), &exists, nullptr)) {
+        ASSERT_EQ(path.rfind(Text(many) + u"/", 0), 0u);
+        names.push_back(fs::path(orquil::text::Utf16ToUtf8(path)).filename().string());
+    }
+    EXPECT_TRUE(exists);
+    // Case and leading zeros tie in the natural order: the stored name decides, the same each run;
+    // names without a sort key (a sharp s, a byte that is no UTF-8) still sort by number.
+    const std::vector<std::string> expected = {"a1.tif", "A02.jpg", "a2.jpg", "a10.jpg", "b.JPG", "link3.jpg",
+                                               "\xc3\x9f" "9.jpg", "\xc3\x9f" "10.jpg", "x01.jpg", "x 1.jpg", "z\xff" ".jpg"};
+    EXPECT_EQ(names, expected);
+
+    const std::atomic<bool> cancelled{true};
+    EXPECT_TRUE(ListViewableFiles(Text(many), &exists, &cancelled).empty());
+    EXPECT_TRUE(ListViewableFiles(Text(many / "gone"), &exists, nullptr).empty());
+    EXPECT_FALSE(exists);
+    EXPECT_TRUE(ListViewableFiles(Text(many / "b.JPG"), &exists, nullptr).empty());
+    EXPECT_FALSE(exists) << "a file is no folder";
+}
+
+TEST(PictureViewListing, ARelistingKeepsTheEntriesStillThereAndMakesTheNewOnes)
+{
+    std::vector<std::unique_ptr<CFileSysEntry>> old;
+    for (const char16_t* path : {u"/f/a.jpg", u"/f/b.jpg", u"/f/c.jpg"})
+        old.push_back(std::make_unique<CFileSysEntry>(path));
+    old.push_back(nullptr); // an entry already handed on
+    const CFileSysEntry* a = old[0].get();
+    const CFileSysEntry* b = old[1].get();
+    const CFileSysEntry* c = old[2].get();
+    const std::vector<std::unique_ptr<CFileSysEntry>> merged = MergeListing(old, {u"/f/b.jpg", u"/f/d.jpg", u"/f/a.jpg"});
+    ASSERT_EQ(merged.size(), 3u);
+    EXPECT_EQ(merged[0].get(), b);
+    EXPECT_EQ(merged[1]->GetPath(), u"/f/d.jpg");
+    EXPECT_EQ(merged[2].get(), a);
+    EXPECT_EQ(old[2].get(), c) << "a file no longer listed stays with the old list";
+    EXPECT_TRUE(MergeListing(old, {}).empty());
 }
 
 TEST_F(PictureViewTest, ZoomStepsAndFitFactors)
@@ -1162,6 +1216,87 @@ TEST_F(PictureViewTest, TheOptionsDialogShowsAndWritesBackTheOptions)
     }
 }
 
+int g_optionsScreenDepth = 24;
+
+TEST_F(PictureViewTest, TheOptionsDialogOffersDitheringOnlyOnScreensOfFewColours)
+{
+    SetScreenColorDepthSource([] { return g_optionsScreenDepth; });
+    struct Case {
+        const char* what;
+        int depth;
+        VelquoOptions in;
+        QStringList pictures; // the entries of 4328; empty: both boxes disabled
+        QStringList loading;
+        int picturesShown, loadingShown;
+        int picturesChosen, loadingChosen; // -1: left as shown
+        std::array<int, 4> out;           // 8-bit A, B; 16-bit A, B after OK
+    };
+    auto with = [](int a8, int b8, int a16, int b16) {
+        VelquoOptions o;
+        o.dither8A = a8;
+        o.dither8B = b8;
+        o.dither16A = a16;
+        o.dither16B = b16;
+        return o;
+    };
+    const QStringList eight = {"Ordered dithering", "Error diffusion", "Optimised palette"};
+    const QStringList sixteen = {"No dithering", "Ordered dithering"};
+    const Case cases[] = {
+        {"8 bits, the defaults: mode A 3 shows as the first entry and comes back as 1", 8, VelquoOptions{}, eight,
+         eight.mid(0, 2), 0, 0, -1, -1, {1, 1, 1, 1}},
+        {"8 bits: mode A 2 and mode B 3 are shown and chosen anew", 8, with(2, 3, 1, 1), eight, eight.mid(0, 2), 2, 1,
+         1, 0, {1, 2, 1, 1}},
+        {"16 bits: the list indexes, the 8-bit modes untouched", 16, with(3, 2, 0, 1), sixteen, sixteen, 0, 1, 1, 0,
+         {3, 2, 1, 0}},
+        {"a true-colour screen: both boxes disabled, nothing changes", 24, with(2, 3, 0, 1), {}, {}, -1, -1, -1, -1,
+         {2, 3, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_optionsScreenDepth = c.depth;
+        const std::unique_ptr<QDialog> dialog = MakeOptionsDialog(nullptr, c.in, u".");
+        ASSERT_NE(dialog, nullptr);
+        auto* pictures = qobject_cast<QComboBox*>(orquil::ui::FindDialogControl(dialog.get(), 4328));
+        auto* loading = qobject_cast<QComboBox*>(orquil::ui::FindDialogControl(dialog.get(), 4329));
+        ASSERT_NE(pictures, nullptr);
+        ASSERT_NE(loading, nullptr);
+        auto entries = [](QComboBox* box) {
+            QStringList texts;
+            for (int i = 0; i < box->count(); ++i)
+                texts << box->itemText(i);
+            return texts;
+        };
+        EXPECT_EQ(entries(pictures), c.pictures);
+        EXPECT_EQ(entries(loading), c.loading);
+        EXPECT_EQ(pictures->isEnabled(), !c.pictures.isEmpty());
+        EXPECT_EQ(loading->isEnabled(), !c.loading.isEmpty());
+        EXPECT_EQ(pictures->currentIndex(), c.picturesShown);
+        EXPECT_EQ(loading->currentIndex(), c.loadingShown);
+        if (c.picturesChosen >= 0)
+            pictures->setCurrentIndex(c.picturesChosen);
+        if (c.loadingChosen >= 0)
+            loading->setCurrentIndex(c.loadingChosen);
+        VelquoOptions out = c.in;
+        ASSERT_TRUE(ApplyOptionsDialog(dialog.get(), out, u"."));
+        EXPECT_EQ((std::array<int, 4>{out.dither8A, out.dither8B, out.dither16A, out.dither16B}), c.out);
+    }
+    SetScreenColorDepthSource(nullptr);
+
+    // The two in-memory flags go round through the dialog.
+    VelquoOptions flags;
+    flags.flag4303 = 1;
+    const std::unique_ptr<QDialog> dialog = MakeOptionsDialog(nullptr, flags, u".");
+    ASSERT_NE(dialog, nullptr);
+    auto box = [&](int id) { return qobject_cast<QAbstractButton*>(orquil::ui::FindDialogControl(dialog.get(), id)); };
+    EXPECT_TRUE(box(4303)->isChecked());
+    EXPECT_FALSE(box(4306)->isChecked());
+    box(4303)->setChecked(false);
+    box(4306)->setChecked(true);
+    ASSERT_TRUE(ApplyOptionsDialog(dialog.get(), flags, u"."));
+    EXPECT_EQ(flags.flag4303, 0);
+    EXPECT_EQ(flags.flag4306, 1);
+}
+
 TEST_F(PictureViewTest, TheDisplayOptionsReachThePictureAndTheFrame)
 {
     VelquoOptions& options = TheVelquoOptions();
@@ -1204,6 +1339,39 @@ TEST_F(PictureViewTest, TheDisplayOptionsReachThePictureAndTheFrame)
     view = Open("img8.jpg");
     EXPECT_TRUE(view->GetImageView()->IsDisplayFilterOn());
     options = saved;
+}
+
+TEST_F(PictureViewTest, AnEightBitScreenGetsThePicturesDitheredAsTheOptionsSay)
+{
+    VelquoOptions& options = TheVelquoOptions();
+    const VelquoOptions saved = options;
+    options.viewerSharpen = 0;
+    SetScreenColorDepthSource([] { return 8; });
+    PView* view = Open("img7.jpg");
+    frame->show();
+    // The page as decoded for the screen after the options were applied: its depth and palette.
+    auto decoded = [&](int mode) {
+        options.dither8B = mode;
+        view->ApplyOptions();
+        EXPECT_TRUE(orquil::test::PumpUntil([&] { return view->GetCurrentImage()->IsPageDecoded(-1); }));
+        const CDIBPtr page = view->GetCurrentImage()->GetPageDIB(-1);
+        std::vector<std::uint32_t> palette;
+        if (page.IsValid() && page->GetBitCount() == 8 && page->GetPalette()) {
+            for (int i = 0; i < 256; ++i) {
+                const RGBQUAD q = page->GetPalette()[i];
+                palette.push_back(static_cast<std::uint32_t>(q.rgbRed) << 16 | q.rgbGreen << 8 | q.rgbBlue);
+            }
+        }
+        return palette;
+    };
+    const std::vector<std::uint32_t> ordered = decoded(1);
+    const std::vector<std::uint32_t> optimised = decoded(3);
+    SetScreenColorDepthSource(nullptr);
+    options = saved;
+    ASSERT_EQ(ordered.size(), 256u) << "an 8-bit screen gets 8-bit pages";
+    ASSERT_EQ(optimised.size(), 256u);
+    // The fixed palette's first 216 entries are a colour cube; an optimised palette is the picture's own.
+    EXPECT_FALSE(std::equal(ordered.begin(), ordered.begin() + 216, optimised.begin()));
 }
 
 TEST_F(PictureViewTest, HelpAndF1InTheOptionsDialogOpenTheDialogsAndTheControlsPages)

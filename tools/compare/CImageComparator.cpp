@@ -24,6 +24,7 @@
 #include "platform/window/WindowFunctions.h"
 #include "tools/compare/CImageViewFrame.h"
 #include "tools/compare/CategoryMenu.h"
+#include "browser/categories/CCategoryTreeCtrl.h"
 #include "browser/categories/CCategoryTreeHolder.h"
 #include "browser/categories/CategoryDialogs.h"
 #include "filemodel/CCategoryManager.h"
@@ -840,6 +841,9 @@ bool CImageComparator::CreateCategory()
     // The Manage frame's trees show the new category.
     if (m_browser)
         m_browser->NotifyCategoriesRefresh(0);
+    if (auto* pane = dynamic_cast<CCategoryTreeCtrl*>(m_categoryTree.data()))
+        pane->RefreshFromCatalogue();
+    RefreshCategoryTree();
     return true;
 }
 
@@ -931,7 +935,16 @@ bool CImageComparator::ApplyCategoryCommand(int command)
     m_fileList->update();
     if (ActiveEntry() == m_session.GetContextItem())
         RefreshPropertiesPanel(ActiveEntry());
+    RefreshCategoryTree();
     return done;
+}
+
+void CImageComparator::RefreshCategoryTree()
+{
+    // The tree asks the Manage frame for its targets, which while comparing is the context item.
+    if (auto* tree = dynamic_cast<CCategoryTreeCtrl*>(m_categoryTree.data()))
+        if (const HWND window = tree->GetSafeHwnd())
+            PostMessageW(window, CCategoryTreeCtrl::kMsgRefreshAssignments, 0, 1);
 }
 
 void CImageComparator::SetZoomFromSlider(int value)
@@ -1535,6 +1548,7 @@ void CImageComparator::SetActivePane(int pane)
     if (const int index = ListIndexOfEntry(entry); index >= 0)
         m_fileList->SelectItem(index);
     m_session.SetContextItem(entry);
+    RefreshCategoryTree();
     m_imageBar->Relayout(m_imageBar->GetPaneCount());
     UpdateTitle();
 }
@@ -1931,6 +1945,7 @@ bool CImageComparator::RunCommand(int command)
         m_fileList->SetItemTicked(index, !m_fileList->IsItemTicked(index), true);
         m_fileList->SelectItem(index);
         m_session.SetContextItem(active);
+        RefreshCategoryTree();
         break;
     }
     case kCmdToggleTag: {
@@ -1980,6 +1995,7 @@ LRESULT CImageComparator::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_COMPARE_CATEGORY_MENU:
         m_session.SetContextItem(EntryOfListIndex(m_fileList->GetFirstSelected()));
+        RefreshCategoryTree();
         return reinterpret_cast<LRESULT>(BuildCategoryPopup());
     case WM_COMPARE_OTHER_COMMAND:
         if (wParam == kPreviewCommand)

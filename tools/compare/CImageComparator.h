@@ -13,6 +13,7 @@
 #include "tools/compare/PropertyCompare.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -274,6 +275,8 @@ public:
     bool ApplyCategoryCommand(int command);
     /// The create-category dialog over every category of the catalogue; true when one was made.
     bool CreateCategory();
+    /// The Manage frame's category tree shows the categories of the context item again.
+    void RefreshCategoryTree();
     /// The context menu of the active pane: zoom, stepping, rating, label, the categories of
     /// the pane's picture, keeping, removing, saving and deleting.
     std::unique_ptr<QMenu> BuildPaneMenu();
@@ -336,7 +339,8 @@ private:
     CDataManager* m_dataManager;
     IBrowser* m_browser;
     COptions* m_options;
-    QWidget* m_categoryTree;
+    // The Manage frame's category tree; it may go while the window is open.
+    QPointer<QWidget> m_categoryTree;
     orquil::compare::CImageBar* m_imageBar = nullptr;
     CAddFileView* m_fileList = nullptr;
     std::unique_ptr<CMyImageDecoder> m_decoder;

@@ -2,6 +2,8 @@
 
 #include "browser/frame/BrowserToolCommands.h"
 #include "browser/frame/CBrowser.h"
+#include "browser/frame/CFramePaneBar.h"
+#include "browser/categories/CCategoryTreeCtrl.h"
 #include "filemodel/CDirEntry.h"
 #include "tools/compare/CImageComparator.h"
 
@@ -33,7 +35,10 @@ CImageComparator* OpenImageComparison(CBrowser& frame, const CDirRefTable& entri
 {
     if (entries.GetCount() == 0)
         return nullptr;
-    auto* window = new CImageComparator(entries, frame.GetDataManager(), &frame, frame.GetOptions(), nullptr);
+    // The frame's category tree, when its category pane has one, follows the comparison's picture.
+    CCategoryTreeBar* bar = frame.GetCategoryTreeBar();
+    QWidget* tree = bar ? bar->GetCategoryTreeCtrl() : nullptr;
+    auto* window = new CImageComparator(entries, frame.GetDataManager(), &frame, frame.GetOptions(), tree);
     window->setAttribute(Qt::WA_DeleteOnClose, true);
     QPointer<CImageComparator> guard(window);
     frame.SetComparatorEntrySource([guard](CDirRefTable& out) {
