@@ -382,6 +382,7 @@ void PView::GoToPage(int command)
     m_image->FreePage(target);
     m_view->SetPage(target);
     m_view->SetScrollPosition(0, 0);
+    ApplyDisplayOptions();
     if (m_frame->GetZoomMode() == kZoomFit)
         FitToWindow();
     else
@@ -522,8 +523,11 @@ void PView::ApplyDisplayOptions()
         m_view->SetGamma(options.gammaEnable ? options.gammaFactor : 1.0);
         m_view->SetAnimate(options.disableAnim ? 0 : 1);
         m_view->SetDitherModes(options.dither8B, options.dither16A);
-        // The camera's own preview of a RAW picture shows at once, without developing it.
-        m_view->SetDecodeOptions(options.useEmbeddedJpegInRaw != 0 && IsCurrentRaw() ? 1 : 0, 0, 0);
+        // The camera's own preview of a RAW picture shows at once, without developing it: by the
+        // stored option, or for this session by the options dialog's box 4303.
+        m_view->SetOption4303(options.flag4303);
+        const bool embedded = options.useEmbeddedJpegInRaw != 0 || options.flag4303 != 0;
+        m_view->SetDecodeOptions(embedded && IsCurrentRaw() ? 1 : 0, 0, 0);
     }
     const bool onTop = options.alwaysOnTop != 0;
     if (m_frame->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {

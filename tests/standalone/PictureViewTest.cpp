@@ -1374,6 +1374,25 @@ TEST_F(PictureViewTest, AnEightBitScreenGetsThePicturesDitheredAsTheOptionsSay)
     EXPECT_FALSE(std::equal(ordered.begin(), ordered.begin() + 216, optimised.begin()));
 }
 
+TEST_F(PictureViewTest, TheImageViewGetsOption4303WithTheDisplayOptions)
+{
+    VelquoOptions& options = TheVelquoOptions();
+    const VelquoOptions saved = options;
+    PView* view = Open("img3.jpg");
+    frame->show();
+    ImageView* image = view->GetImageView();
+    ASSERT_NE(image, nullptr);
+    options.useEmbeddedJpegInRaw = 0;
+    options.flag4303 = 1;
+    view->ApplyOptions();
+    EXPECT_EQ(image->GetOption4303(), 1) << "the options dialog's OK hands it over";
+    EXPECT_EQ(image->GetDecodeOption(), 0) << "a JPEG has no embedded preview to prefer";
+    options.flag4303 = 0;
+    view->Reload();
+    EXPECT_EQ(image->GetOption4303(), 0) << "a reload hands it over";
+    options = saved;
+}
+
 TEST_F(PictureViewTest, HelpAndF1InTheOptionsDialogOpenTheDialogsAndTheControlsPages)
 {
     // No pages here: each opening names the page it looked for.

@@ -145,6 +145,10 @@ public:
     /// A non-zero first or second value lets the decoder answer with the picture embedded in the
     /// file when it covers the wanted size.
     void SetDecodeOptions(int first, int second, int) { m_decodeOption = first != 0 || second != 0 ? 4 : 0; }
+    int GetDecodeOption() const { return m_decodeOption; }
+    /// The stand-alone viewer's option 4303, handed over with the display options.
+    void SetOption4303(int value) { m_option4303 = value; }
+    int GetOption4303() const { return m_option4303; }
     void SetPaintEnabled(int on) { m_paintEnabled = on; }
     void SetPreviewDIB(const CDIBPtr& dib, int mode);
     void SetSelectionEnabled(int on) { m_selectionEnabled = on; }
@@ -316,6 +320,7 @@ public:
     std::atomic<int> m_decodeDirection{1};
     std::atomic<int> m_firstBandPending{0};
     int m_decodeOption = 0;
+    int m_option4303 = 0;
     int m_dither8 = 1;
     int m_dither16 = 1;
     std::atomic<int> m_decodeStep{1};
