@@ -81,6 +81,8 @@
 #if defined(ORQUIL_HAS_ACQUIRE)
 #include "core/ProgramKey.h"
 #include "import/acquire/AcquireProgram.h"
+#include "import/acquire/CameraCardArrival.h"
+#include "platform/window/WindowFunctions.h"
 #include "import/acquire/CAcquireDevicePages.h"
 #include "import/acquire/CImportDescriptionDlg.h"
 #include "import/acquire/CScreenCaptureDlg.h"
@@ -518,6 +520,22 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
             return orquil::acquire::EditAcquireCardRules(&browser, record);
         };
         CBrowser::SetSyncServices(std::move(syncs));
+        // A camera card that comes is acquired by its sync rules (a new card is set up first).
+        m_cameraCards = std::make_shared<orquil::acquire::CCameraCardWatcher>(
+            GetVolumeProvider(), [this](const std::u16string& root) {
+                if (!m_frames || m_frames->IsAcquireWizardOpen())
+                    return;
+                HWND browser = m_frames->FindActiveBrowser();
+                if (!browser)
+                    browser = m_frames->NewBrowserFrame(true);
+                if (!browser)
+                    return;
+                auto record = std::make_unique<CBrowser::DeviceRecord>();
+                record->kind = 0;
+                record->root = root;
+                record->memoryCardSync = true;
+                orquil::window::PostOwnedMessage(browser, CBrowser::WM_DEVICE_ARRIVED, 0, std::move(record));
+            });
     }
 #endif
 #if defined(ORQUIL_HAS_IMPORT_DIALOG)
@@ -681,6 +699,7 @@ int COrquilApp::ExitInstance()
         Viewer::SetScreenCaptureRunner({});
         ::CScreenCaptureDlg::SetRunner({});
 #endif
+        m_cameraCards.reset();
         CBrowser::SetSyncServices({});
         CBrowser::SetImportCommand({});
         CBrowser::SetDeviceServices({});

@@ -111,6 +111,16 @@ private:
 } // namespace commanddetail
 using namespace commanddetail;
 
+std::shared_ptr<IImportController> OpenImportDevice(const std::u16string& objectId)
+{
+#if defined(ORQUIL_IMPORT_DEVICES)
+    return CameraDeviceSource::OpenController(objectId);
+#else
+    (void)objectId;
+    return nullptr;
+#endif
+}
+
 std::uint32_t ImportSourceKindOfCommand(unsigned command)
 {
     switch (command) {

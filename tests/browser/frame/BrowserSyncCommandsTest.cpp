@@ -467,6 +467,33 @@ TEST_F(BrowserSyncCommandsTest, AMissingMemoryCardIsReported)
     SetVolumeProvider(previous);
 }
 
+TEST_F(BrowserSyncCommandsTest, APresentMemoryCardRunsTheAcquireWizardByItsRules)
+{
+    const std::shared_ptr<VolumeProvider> previous = GetVolumeProvider();
+    SetVolumeProvider(std::make_shared<FixedVolumes>(std::vector<VolumeInfo>{Volume(u"/media/card", 6, true, false)}));
+    records = {Record(0xFF, 0xFF, u"card", 1676, u"6")};
+    int imports = 0;
+    std::vector<std::u16string> wizardRoots;
+    CBrowser::DeviceServices devices;
+    devices.import = [&](CBrowser&, const CBrowser::DeviceRecord&) {
+        ++imports;
+        return 0;
+    };
+    devices.acquire = [&](CBrowser&, WPARAM, const CBrowser::DeviceRecord* device, std::vector<std::u16string>&,
+                          std::u16string&) {
+        EXPECT_TRUE(device && device->kind == 0 && device->memoryCardSync);
+        wizardRoots.push_back(device ? device->root : u"");
+        return 2;
+    };
+    CBrowser::SetDeviceServices(devices);
+    m_browser->ExecuteCommand(CBrowser::MEMCARDSYNC_RUN_FIRST);
+    ProcessEvents();
+    EXPECT_EQ(imports, 0) << "the import knows nothing of the card's rules";
+    EXPECT_EQ(wizardRoots, std::vector<std::u16string>{u"/media/card"});
+    CBrowser::SetDeviceServices({});
+    SetVolumeProvider(previous);
+}
+
 TEST_F(BrowserSyncCommandsTest, TheMemoryCardListEditsACardsRulesThroughTheAcquireDialog)
 {
     records = {Record(1, 0, u"Folder", 8, u"a"), Record(0xFF, 0xFF, u"Travel card", 1676, u"6")};
