@@ -82,6 +82,8 @@
 #include "core/ProgramKey.h"
 #include "import/acquire/AcquireProgram.h"
 #include "import/acquire/CameraCardArrival.h"
+#include "import/acquire/DescriptionImport.h"
+#include "filemodel/folders/CImportDescriptionDlgStandIn.h"
 #include "platform/window/WindowFunctions.h"
 #include "import/acquire/CAcquireDevicePages.h"
 #include "import/acquire/CImportDescriptionDlg.h"
@@ -91,6 +93,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <system_error>
 
@@ -472,6 +475,23 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
                     return entry->GetAsset()->SetCaption(caption, 0, false);
                 });
         };
+        // A catalogued disc's folders give their descriptions to the disc's catalogued files.
+        ::CImportDescriptionDlg::SetRunner([this](const ::CImportDescriptionDlg::Call& call) {
+            CDataManager* manager = m_dataManager ? m_dataManager->GetDataManager() : nullptr;
+            if (!manager || call.sourceRoot.empty() || call.destinationRoot.empty())
+                return true;
+            orquil::acquire::DescriptionImportServices services;
+            services.setCaption = [manager](const std::u16string& path, const std::u16string& caption) {
+                const DirEntryRefCountPtr entry = manager->GetDirEntryFromPath(path, {});
+                if (entry.IsNull() || entry->GetAssetID(2) == 0 || !entry->GetAsset())
+                    return false;
+                return entry->GetAsset()->SetCaption(caption, 0, false);
+            };
+            const std::atomic<bool> cancel{false};
+            orquil::acquire::ImportDescriptionFolderList(call.folders, call.destinationRoot, call.sourceRoot, services,
+                                                         cancel);
+            return true;
+        });
         // Tools > Screen Capture of the Manage frame, the viewer and the tray: one dialog over
         // all the program's frames, with the default external editor.
         auto runCapture = [this](QWidget* parent, const std::vector<QWidget*>& frames, const std::u16string* folder,
@@ -698,6 +718,7 @@ int COrquilApp::ExitInstance()
 #if defined(ORQUIL_HAS_ACQUIRE)
         Viewer::SetScreenCaptureRunner({});
         ::CScreenCaptureDlg::SetRunner({});
+        ::CImportDescriptionDlg::SetRunner({});
 #endif
         m_cameraCards.reset();
         CBrowser::SetSyncServices({});
