@@ -64,7 +64,7 @@ constexpr UINT kSyncNameLabel = 802;
 constexpr UINT kDeviceCaption = 608;
 constexpr UINT kProgressTitle = 615;
 constexpr UINT kProgressSubtitle = 616;
-constexpr UINT kTransferFailures = 623;
+constexpr UINT kTransferFailures = 23084;
 constexpr UINT kDeviceDeleteFailed = 624;
 constexpr UINT kStopping = 1090;
 constexpr UINT kCleanupAction = 34;
@@ -82,7 +82,7 @@ constexpr UINT kNameRotate = 23081;
 constexpr UINT kNameDelete = 23082;
 constexpr UINT kNameBrowse = 22967;
 constexpr UINT kNameFolderFailed = 63;
-constexpr UINT kNameNoRoom = 626;
+constexpr UINT kNameNoRoom = 623;
 /// Room kept beyond the pictures themselves.
 constexpr std::uint64_t kNameSpareBytes = 50000;
 constexpr UINT kSyncSettingsSubtitle = 805;
