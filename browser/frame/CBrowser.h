@@ -1788,8 +1788,8 @@ public:
         bool operator==(const ShellChangeRecord&) const = default;
     };
     /// The owned payload of WM_DEVICE_ARRIVED: 0 a drive (with its root), 1 a device (its name).
-    /// A memory card to be run by its sync rules (its own command, or a camera card that came)
-    /// goes to the acquire wizard instead of the import.
+    /// A memory card to be run by its sync rules (a camera card that came) goes to the acquire
+    /// wizard instead of the import.
     struct DeviceRecord {
         int kind = 0;
         std::u16string root;

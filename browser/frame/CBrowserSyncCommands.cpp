@@ -318,8 +318,6 @@ void CBrowser::OnRunMemoryCardSync(UINT id)
     auto device = std::make_unique<DeviceRecord>();
     device->kind = 0;
     device->root = *root;
-    // The card's rules decide what is taken and what is cleaned from it.
-    device->memoryCardSync = true;
     orquil::window::PostOwnedMessage(GetSafeHwnd(), WM_DEVICE_ARRIVED, 0, std::move(device));
 }
 

@@ -467,29 +467,30 @@ TEST_F(BrowserSyncCommandsTest, AMissingMemoryCardIsReported)
     SetVolumeProvider(previous);
 }
 
-TEST_F(BrowserSyncCommandsTest, APresentMemoryCardRunsTheAcquireWizardByItsRules)
+TEST_F(BrowserSyncCommandsTest, APresentMemoryCardIsImportedFromItsRoot)
 {
     const std::shared_ptr<VolumeProvider> previous = GetVolumeProvider();
     SetVolumeProvider(std::make_shared<FixedVolumes>(std::vector<VolumeInfo>{Volume(u"/media/card", 6, true, false)}));
     records = {Record(0xFF, 0xFF, u"card", 1676, u"6")};
-    int imports = 0;
-    std::vector<std::u16string> wizardRoots;
+    std::vector<std::u16string> imported;
+    int acquires = 0;
     CBrowser::DeviceServices devices;
-    devices.import = [&](CBrowser&, const CBrowser::DeviceRecord&) {
-        ++imports;
+    devices.import = [&](CBrowser&, const CBrowser::DeviceRecord& device) {
+        EXPECT_EQ(device.kind, 0);
+        EXPECT_FALSE(device.memoryCardSync);
+        imported.push_back(device.root);
         return 0;
     };
-    devices.acquire = [&](CBrowser&, WPARAM, const CBrowser::DeviceRecord* device, std::vector<std::u16string>&,
+    devices.acquire = [&](CBrowser&, WPARAM, const CBrowser::DeviceRecord*, std::vector<std::u16string>&,
                           std::u16string&) {
-        EXPECT_TRUE(device && device->kind == 0 && device->memoryCardSync);
-        wizardRoots.push_back(device ? device->root : u"");
+        ++acquires;
         return 2;
     };
     CBrowser::SetDeviceServices(devices);
     m_browser->ExecuteCommand(CBrowser::MEMCARDSYNC_RUN_FIRST);
     ProcessEvents();
-    EXPECT_EQ(imports, 0) << "the import knows nothing of the card's rules";
-    EXPECT_EQ(wizardRoots, std::vector<std::u16string>{u"/media/card"});
+    EXPECT_EQ(imported, std::vector<std::u16string>{u"/media/card"});
+    EXPECT_EQ(acquires, 0);
     CBrowser::SetDeviceServices({});
     SetVolumeProvider(previous);
 }
