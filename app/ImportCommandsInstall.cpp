@@ -183,8 +183,15 @@ int RunDeviceAcquire(CBrowser& browser, int sourceFlag, const CBrowser::DeviceRe
         return controller->GetCount() > 0 ? std::move(controller) : nullptr;
     };
     std::optional<orquil::acquire::AcquireDeviceRequest> request;
-    if (device && !device->root.empty())
+    if (device && !device->root.empty()) {
         request = orquil::acquire::AcquireDeviceRequest{device->kind, device->root};
+    } else if (!device && sourceFlag == 1) {
+        // The import's devices held nothing it reads: a phone the MTP library reaches is offered
+        // through the wizard's device pages, the scanner otherwise.
+        const std::vector<std::u16string> phones = orquil::importdialog::FindMtpImportDevices();
+        if (!phones.empty())
+            request = orquil::acquire::AcquireDeviceRequest{1, phones.front()};
+    }
     const orquil::acquire::AcquireRunResult run = orquil::acquire::RunAcquireWizard(
         &browser, values, sourceFlag, std::move(services), request ? &*request : nullptr);
     acquired = run.files;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class IImportController;
 
@@ -24,6 +25,10 @@ int RunImportCommand(const ImportDialogContext& context, std::uint32_t sourceKin
 /// (a camera's "model\nport", a phone's "mtp:bus\ndevice"); null when it does not answer or the
 /// program has no device back ends.
 std::shared_ptr<IImportController> OpenImportDevice(const std::u16string& objectId);
+
+/// The phones the MTP library reaches, as identifiers OpenImportDevice takes; none where the
+/// program has no MTP library.
+std::vector<std::u16string> FindMtpImportDevices();
 
 /// The source kind of a frame command: 2028 cards (removable drives), 21654 a folder, 21655
 /// and 21656 cameras and phones; 0 for any other command.
