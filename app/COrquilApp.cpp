@@ -81,6 +81,7 @@
 #if defined(ORQUIL_HAS_ACQUIRE)
 #include "core/ProgramKey.h"
 #include "import/acquire/AcquireProgram.h"
+#include "import/CImportBackgroundTask.h"
 #include "import/acquire/CameraCardArrival.h"
 #include "import/acquire/DescriptionImport.h"
 #include "filemodel/folders/CImportDescriptionDlgStandIn.h"
@@ -543,7 +544,8 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         // A camera card that comes is acquired by its sync rules (a new card is set up first).
         m_cameraCards = std::make_shared<orquil::acquire::CCameraCardWatcher>(
             GetVolumeProvider(), [this](const std::u16string& root) {
-                if (!m_frames || m_frames->IsAcquireWizardOpen())
+                // The user who is choosing what to import is not interrupted.
+                if (!m_frames || m_frames->IsAcquireWizardOpen() || orquil::import::IsImportDialogOpen())
                     return;
                 HWND browser = m_frames->FindActiveBrowser();
                 if (!browser)
