@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kAllKindsMask = 255;
 constexpr int kViewerKindsMask = 12;
+static_assert(WM_DEVICE_REQUEST == CBrowser::WM_DEVICE_ARRIVED);
 
 } // namespace
 
@@ -150,6 +151,13 @@ bool CFamilyShellFrames::PostDeviceRequest(HWND browser, std::unique_ptr<DeviceR
 {
     if (!FrameOf(browser))
         return false;
+    // The Manage frame reads an arrived drive or device as its own record.
+    if (message == WM_DEVICE_REQUEST && request) {
+        auto record = std::make_unique<CBrowser::DeviceRecord>();
+        record->kind = request->kind;
+        record->root = request->name;
+        return orquil::window::PostOwnedMessage(browser, CBrowser::WM_DEVICE_ARRIVED, 0, std::move(record)) != FALSE;
+    }
     return orquil::window::PostOwnedMessage(browser, message, 0, std::move(request)) != FALSE;
 }
 

@@ -81,6 +81,11 @@
 #if defined(ORQUIL_HAS_ACQUIRE)
 #include "core/ProgramKey.h"
 #include "import/acquire/AcquireProgram.h"
+#include "import/CImportBackgroundTask.h"
+#include "import/acquire/CameraCardArrival.h"
+#include "import/acquire/DescriptionImport.h"
+#include "filemodel/folders/CImportDescriptionDlgStandIn.h"
+#include "platform/window/WindowFunctions.h"
 #include "import/acquire/CAcquireDevicePages.h"
 #include "import/acquire/CImportDescriptionDlg.h"
 #include "import/acquire/CScreenCaptureDlg.h"
@@ -89,6 +94,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <system_error>
 
@@ -470,6 +476,23 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
                     return entry->GetAsset()->SetCaption(caption, 0, false);
                 });
         };
+        // A catalogued disc's folders give their descriptions to the disc's catalogued files.
+        ::CImportDescriptionDlg::SetRunner([this](const ::CImportDescriptionDlg::Call& call) {
+            CDataManager* manager = m_dataManager ? m_dataManager->GetDataManager() : nullptr;
+            if (!manager || call.sourceRoot.empty() || call.destinationRoot.empty())
+                return true;
+            orquil::acquire::DescriptionImportServices services;
+            services.setCaption = [manager](const std::u16string& path, const std::u16string& caption) {
+                const DirEntryRefCountPtr entry = manager->GetDirEntryFromPath(path, {});
+                if (entry.IsNull() || entry->GetAssetID(2) == 0 || !entry->GetAsset())
+                    return false;
+                return entry->GetAsset()->SetCaption(caption, 0, false);
+            };
+            const std::atomic<bool> cancel{false};
+            orquil::acquire::ImportDescriptionFolderList(call.folders, call.destinationRoot, call.sourceRoot, services,
+                                                         cancel);
+            return true;
+        });
         // Tools > Screen Capture of the Manage frame, the viewer and the tray: one dialog over
         // all the program's frames, with the default external editor.
         auto runCapture = [this](QWidget* parent, const std::vector<QWidget*>& frames, const std::u16string* folder,
@@ -518,6 +541,23 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
             return orquil::acquire::EditAcquireCardRules(&browser, record);
         };
         CBrowser::SetSyncServices(std::move(syncs));
+        // A camera card that comes is acquired by its sync rules (a new card is set up first).
+        m_cameraCards = std::make_shared<orquil::acquire::CCameraCardWatcher>(
+            GetVolumeProvider(), [this](const std::u16string& root) {
+                // The user who is choosing what to import is not interrupted.
+                if (!m_frames || m_frames->IsAcquireWizardOpen() || orquil::import::IsImportDialogOpen())
+                    return;
+                HWND browser = m_frames->FindActiveBrowser();
+                if (!browser)
+                    browser = m_frames->NewBrowserFrame(true);
+                if (!browser)
+                    return;
+                auto record = std::make_unique<CBrowser::DeviceRecord>();
+                record->kind = 0;
+                record->root = root;
+                record->memoryCardSync = true;
+                orquil::window::PostOwnedMessage(browser, CBrowser::WM_DEVICE_ARRIVED, 0, std::move(record));
+            });
     }
 #endif
 #if defined(ORQUIL_HAS_IMPORT_DIALOG)
@@ -680,7 +720,9 @@ int COrquilApp::ExitInstance()
 #if defined(ORQUIL_HAS_ACQUIRE)
         Viewer::SetScreenCaptureRunner({});
         ::CScreenCaptureDlg::SetRunner({});
+        ::CImportDescriptionDlg::SetRunner({});
 #endif
+        m_cameraCards.reset();
         CBrowser::SetSyncServices({});
         CBrowser::SetImportCommand({});
         CBrowser::SetDeviceServices({});

@@ -24,6 +24,7 @@
 #include <string_view>
 
 class CRegistrySettings;
+class QObject;
 class ComponentManagerHostAdapter;
 class CIdleDriver;
 class CTrayWnd;
@@ -175,6 +176,8 @@ private:
     std::filesystem::path m_executable;
     std::unique_ptr<CRegistrySettings> m_settings;
     std::unique_ptr<IShellFrames> m_frames;
+    /// Camera cards that come open the acquire wizard on them, by their sync rules.
+    std::shared_ptr<QObject> m_cameraCards;
     ShellDataManagerFactory m_dataManagerFactory;
     std::unique_ptr<IShellDataManager> m_dataManager;
     std::unique_ptr<ComponentManagerHostAdapter> m_hostAdapter;

@@ -19,11 +19,23 @@
 #include "viewer/properties/presets/CMetadataPresetsDlg.h"
 #include "ui/bars/COrquilStatusBar.h"
 
+#if defined(ORQUIL_HAS_ACQUIRE)
+#include "core/ProgramKey.h"
+#include "filemodel/CDirEntry.h"
+#include "import/CDeviceFileList.h"
+#include "import/acquire/AcquireProgram.h"
+#include "import/acquire/CAcquireFLControllerWIA.h"
+#include "options/ThumbnailOptions.h"
+#endif
+
 #include <QPointer>
 
 namespace {
 
 using orquil::importdialog::ImportDialogContext;
+
+/// The import entry's answer that the source is for the acquire wizard.
+constexpr int kImportForAcquire = 4;
 
 /// The run writes the files' IPTC values, catalogues the files with their import-time fields,
 /// categories and dates, and turns them upright. One host serves every run (the data manager is
@@ -120,23 +132,102 @@ ImportDialogContext MakeContext(CBrowser& browser)
     return context;
 }
 
+#if defined(ORQUIL_HAS_ACQUIRE)
+/// The acquire wizard's copies go through the import's host; a RAW file gets its preview task
+/// as the frame would queue it. The pointers are the frame's, which the modal wizard outlives.
+orquil::acquire::AcquireTransferServices ProgramTransferServices(CBrowser& browser)
+{
+    CDataManager* data = browser.GetDataManager();
+    CThumbnailCache* cache = browser.GetThumbnailCache();
+    const SIZE box = browser.GetThumbnailBox();
+    int largest = 0;
+    if (COptions* options = browser.GetOptions()) {
+        auto group = options->GetThumbnailOptions();
+        auto guard = group.GetGuard();
+        if (const CThumbnailOptions* values = guard.Lock())
+            largest = static_cast<int>(values->MaxDisplayThumbSize);
+    }
+    return orquil::acquire::MakeProgramTransferServices(
+        ProgramHost(data), [data, cache, box, largest](const std::u16string& path) {
+            CBackgroundEngine* engine = GetApplicationBackgroundEngine();
+            DirEntryRefCountPtr entry = data ? data->GetDirEntryFromPath(path, {}) : DirEntryRefCountPtr();
+            if (!engine || !cache || entry.IsNull())
+                return false;
+            // Catalogued as the host would, without decoding it here.
+            entry->SaveRecord(true, false);
+            return engine->QueueRIPGeneration(entry, cache, box, largest) != FALSE;
+        });
+}
+
+/// The acquire wizard opened by an arrived device: on a drive or card root (a memory card by its
+/// sync rules), on a camera or phone the import handed over, or on the scanner.
+int RunDeviceAcquire(CBrowser& browser, int sourceFlag, const CBrowser::DeviceRecord* device,
+                     std::vector<std::u16string>& acquired, std::u16string& destination)
+{
+    COptions* options = browser.GetOptions();
+    if (!options)
+        return IDCANCEL;
+    LockedSharedRef<CAcquireOptions> group = options->GetAcquireOptions();
+    CAcquireOptions* values = group.GetGuard().Lock();
+    CDataManager* data = browser.GetDataManager();
+    orquil::acquire::AcquireWizardServices services =
+        orquil::acquire::MakeProgramAcquireServices(kProgramRegistryKey, data ? data->GetMetadataHandler() : nullptr);
+    services.catalog = data ? data->GetCatalogGateway() : nullptr;
+    services.transfer = ProgramTransferServices(browser);
+    services.openDevice = [](const std::u16string& id) -> std::unique_ptr<orquil::acquire::CAcquireFLController> {
+        std::shared_ptr<IImportController> device = orquil::importdialog::OpenImportDevice(id);
+        if (!device)
+            return nullptr;
+        auto controller = std::make_unique<orquil::acquire::CAcquireFLControllerWIA>(std::move(device));
+        // A device that lists nothing leaves the wizard to the scanner.
+        return controller->GetCount() > 0 ? std::move(controller) : nullptr;
+    };
+    std::optional<orquil::acquire::AcquireDeviceRequest> request;
+    if (device && !device->root.empty()) {
+        request = orquil::acquire::AcquireDeviceRequest{device->kind, device->root};
+    } else if (!device && sourceFlag == 1) {
+        // The import's devices held nothing it reads: a phone the MTP library reaches is offered
+        // through the wizard's device pages, the scanner otherwise.
+        const std::vector<std::u16string> phones = orquil::importdialog::FindMtpImportDevices();
+        if (!phones.empty())
+            request = orquil::acquire::AcquireDeviceRequest{1, phones.front()};
+    }
+    const orquil::acquire::AcquireRunResult run = orquil::acquire::RunAcquireWizard(
+        &browser, values, sourceFlag, std::move(services), request ? &*request : nullptr);
+    acquired = run.files;
+    destination = run.folder;
+    return run.result;
+}
+#endif
+
 } // namespace
 
 void InstallImportCommands()
 {
     CBrowser::SetImportCommand([](CBrowser& browser, UINT command) {
         const std::uint32_t kind = orquil::importdialog::ImportSourceKindOfCommand(command);
-        if (kind != 0)
-            orquil::importdialog::RunImportCommand(MakeContext(browser), kind);
+        if (kind == 0)
+            return;
+        const int result = orquil::importdialog::RunImportCommand(MakeContext(browser), kind);
+        // Devices that are there but hold nothing the import reads: the acquire wizard instead.
+        if (result == kImportForAcquire && kind == kImportSourceDevice)
+            PostMessageW(browser.GetSafeHwnd(), CBrowser::WM_DEVICE_ARRIVED, 1, 0);
     });
     CBrowser::DeviceServices devices;
-    // A card or drive that arrives (or a memory-card command) imports from its root; cameras
-    // and phones go to the acquire wizard.
+    // A card or drive that arrives imports from its root; a camera or phone is looked for among
+    // the devices, and goes to the acquire wizard when the import reads nothing there.
     devices.import = [](CBrowser& browser, const CBrowser::DeviceRecord& record) {
         if (record.kind != 0)
-            return 4;
+            return orquil::importdialog::RunImportCommand(MakeContext(browser), kImportSourceDevice);
         return orquil::importdialog::RunImportCommand(MakeContext(browser), kImportSourceRemovable, &record.root);
     };
+#if defined(ORQUIL_HAS_ACQUIRE)
+    // wParam 1: a command handed over (the scanner page preselects the last source).
+    devices.acquire = [](CBrowser& browser, WPARAM wParam, const CBrowser::DeviceRecord* device,
+                         std::vector<std::u16string>& acquired, std::u16string& destination) {
+        return RunDeviceAcquire(browser, wParam != 0 ? 1 : 0, device, acquired, destination);
+    };
+#endif
     CBrowser::SetDeviceServices(std::move(devices));
 }
 

@@ -1787,10 +1787,13 @@ public:
         LONG event = 0;
         bool operator==(const ShellChangeRecord&) const = default;
     };
-    /// The owned payload of WM_DEVICE_ARRIVED: 0 a drive (with its root), 1 a device.
+    /// The owned payload of WM_DEVICE_ARRIVED: 0 a drive (with its root), 1 a device (its name).
+    /// A memory card to be run by its sync rules (a camera card that came) goes to the acquire
+    /// wizard instead of the import.
     struct DeviceRecord {
         int kind = 0;
         std::u16string root;
+        bool memoryCardSync = false;
     };
     /// A click on an item's rating or label spot opens the floating strip for it.
     int OnOverlayIconClicked(DirEntryRefCountPtr entry, POINT screenPoint, int kind, int flag) override;
@@ -1803,9 +1806,12 @@ public:
     /// What an arrived device starts: the import of a drive or device (answers 4 when the device
     /// goes to the acquire wizard), and the acquire wizard (answers 12325 when it finished, 2
     /// when it was cancelled or could not start). Neither runs while none is installed.
+    /// The wizard is opened on the record when there is one (a memory card by its sync rules, or
+    /// the device the import handed over), else on the scanner.
     struct DeviceServices {
         std::function<int(CBrowser&, const DeviceRecord&)> import;
-        std::function<int(CBrowser&, WPARAM, std::vector<std::u16string>& acquired, std::u16string& destination)>
+        std::function<int(CBrowser&, WPARAM, const DeviceRecord* device, std::vector<std::u16string>& acquired,
+                          std::u16string& destination)>
             acquire;
     };
     static void SetDeviceServices(DeviceServices services);

@@ -526,7 +526,7 @@ void CBrowser::OnDeviceArrived(WPARAM wParam, LPARAM lParam)
     if (AcquireBusy())
         return;
     const DeviceServices& services = DeviceServicesSlot();
-    if (record) {
+    if (record && !(record->kind == 0 && record->memoryCardSync)) {
         if (record->kind == 0) {
             if (services.import)
                 services.import(*this, *record);
@@ -537,7 +537,6 @@ void CBrowser::OnDeviceArrived(WPARAM wParam, LPARAM lParam)
         const int imported = services.import ? services.import(*this, *record) : 0;
         if (imported != kImportHandedToAcquire)
             return;
-        record.reset();
     }
     if (!services.acquire)
         return;
@@ -545,7 +544,9 @@ void CBrowser::OnDeviceArrived(WPARAM wParam, LPARAM lParam)
     SuspendFolderWatching();
     std::vector<std::u16string> acquired;
     std::u16string destination;
-    const int result = services.acquire(*this, wParam, acquired, destination);
+    // Copied: the wizard runs a loop in which the services may be replaced.
+    const auto acquire = services.acquire;
+    const int result = acquire(*this, wParam, record.get(), acquired, destination);
     bool browseImages = true;
     if (COptions* options = GetFrameOptions()) {
         auto group = options->GetAcquireOptions();

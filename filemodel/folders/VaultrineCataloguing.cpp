@@ -167,7 +167,8 @@ std::u16string FindDiscCatalogFolder(const std::u16string& driveRoot)
 }
 
 bool ImportVaultrineDescriptions(HWND owner, void* dataManager, const std::vector<ImageFolder>& folders,
-                                 const std::u16string& name, ProgressDialog* progress)
+                                 const std::u16string& name, ProgressDialog* progress, const std::u16string& sourceRoot,
+                                 const std::u16string& entryRoot)
 {
     std::vector<std::u16string> locations;
     for (std::size_t i = 0; i < folders.size(); ++i)
@@ -178,7 +179,7 @@ bool ImportVaultrineDescriptions(HWND owner, void* dataManager, const std::vecto
     CImportDescriptionDlg dialog;
     dialog.SetDataManager(dataManager);
     dialog.SetOwner(owner);
-    return dialog.Run(locations, name, folders.front().name, progress);
+    return dialog.Run(locations, name, folders.front().name, progress, sourceRoot, entryRoot);
 }
 
 bool RemoveVaultrine(const std::u16string& name, const std::u16string& entryPath, IVaultrineCatalog& catalog,

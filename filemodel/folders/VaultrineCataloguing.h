@@ -47,9 +47,11 @@ struct ProgressDialog;
 
 /// Imports the "descript.ion" descriptions of the disc's catalogued folders (those with images
 /// that the user selected); true when there was nothing to import or the import completed, false
-/// when the user cancelled it.
+/// when the user cancelled it. The folders are read below sourceRoot (the disc's mount point) and
+/// their files described below entryRoot (the disc's entry).
 bool ImportVaultrineDescriptions(HWND owner, void* dataManager, const std::vector<ImageFolder>& folders,
-                                 const std::u16string& name, ProgressDialog* progress);
+                                 const std::u16string& name, ProgressDialog* progress,
+                                 const std::u16string& sourceRoot = {}, const std::u16string& entryRoot = {});
 
 /// Removes the Vaultrine named name: its entry (entryPath) is reported gone and its folder root
 /// deleted. True when both succeed.

@@ -564,7 +564,8 @@ std::optional<std::u16string> CatalogVaultrineDisc(VaultrineCatalogContext& cont
         return std::nullopt;
     }
     reader.reset();
-    if (!ImportVaultrineDescriptions(context.owner, context.dataManager, index.Folders(), name, nullptr)) {
+    if (!ImportVaultrineDescriptions(context.owner, context.dataManager, index.Folders(), name, nullptr, driveRoot,
+                                     VaultrineEntryPath(context, name))) {
         RemoveNamedVaultrine(context, name);
         return std::nullopt;
     }
@@ -646,7 +647,8 @@ std::optional<std::u16string> UpdateVaultrineDisc(VaultrineCatalogContext& conte
         context.ui->ShowProgress(true);
     }
     CatalogVaultrineItems(context, name, rootId, index, reader.get(), recordedRoot);
-    ImportVaultrineDescriptions(context.owner, context.dataManager, index.Folders(), name, nullptr);
+    ImportVaultrineDescriptions(context.owner, context.dataManager, index.Folders(), name, nullptr, driveRoot,
+                                VaultrineEntryPath(context, name));
     RemoveDeselectedVaultrineFolders(context, removed, rootId, index, name, changed);
     return VaultrineEntryPath(context, name);
 }

@@ -1,6 +1,8 @@
 #include "import/acquire/AcquireProgram.h"
 
 #include "filemodel/MetadataTemplate.h"
+#include "import/CImportFileList.h"
+#include "import/IImportHost.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/Image.h"
 #include "imageio/ImageEncoder.h"
@@ -17,6 +19,7 @@
 #include <QStandardPaths>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace orquil::acquire {
@@ -123,11 +126,42 @@ AcquireWizardServices MakeProgramAcquireServices(std::u16string keyPath, CMetada
     return services;
 }
 
+AcquireTransferServices MakeProgramTransferServices(IImportHost& host,
+                                                    std::function<bool(const std::u16string& path)> queueRawPreview)
+{
+    AcquireTransferServices services;
+    IImportHost* const turner = &host;
+    const auto kindOf = [](const std::u16string& path) {
+        return ClassifyImportFile(std::filesystem::path(path).filename().u16string());
+    };
+    services.readOrientation = [turner](const std::u16string& path) { return turner->ReadOrientation(path); };
+    services.exifRotateOn = [turner] { return turner->IsExifAutoRotateEnabled(); };
+    services.isStillImage = [kindOf](const std::u16string& path) {
+        const ImportFileClass kind = kindOf(path);
+        return kind == ImportFileClass::Jpeg || kind == ImportFileClass::Image;
+    };
+    services.rotate = [turner](const std::u16string& path, int angle) { return turner->RotateFile(path, angle); };
+    services.catalogue = [turner, kindOf, queueRawPreview = std::move(queueRawPreview)](const std::u16string& path) {
+        // A RAW file's thumbnail comes from its preview task, in the background.
+        if (kindOf(path) == ImportFileClass::Raw && queueRawPreview && queueRawPreview(path))
+            return;
+        turner->CatalogueFile(path);
+    };
+    return services;
+}
+
 AcquireRunResult RunAcquireWizard(QWidget* owner, CAcquireOptions* options, int sourceFlag, std::u16string keyPath,
                                   CMetadataHandler* handler)
 {
+    return RunAcquireWizard(owner, options, sourceFlag, MakeProgramAcquireServices(std::move(keyPath), handler),
+                            nullptr);
+}
+
+AcquireRunResult RunAcquireWizard(QWidget* owner, CAcquireOptions* options, int sourceFlag,
+                                  AcquireWizardServices services, const AcquireDeviceRequest* request)
+{
     AcquireRunResult run;
-    CAcquireWizard wizard(owner, options, MakeProgramAcquireServices(std::move(keyPath), handler), sourceFlag);
+    CAcquireWizard wizard(owner, options, std::move(services), sourceFlag, request);
     run.result = wizard.DoModal();
     run.folder = wizard.GetDestinationFolder();
     run.files = wizard.GetAcquiredEntries();

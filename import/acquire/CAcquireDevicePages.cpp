@@ -64,7 +64,7 @@ constexpr UINT kSyncNameLabel = 802;
 constexpr UINT kDeviceCaption = 608;
 constexpr UINT kProgressTitle = 615;
 constexpr UINT kProgressSubtitle = 616;
-constexpr UINT kTransferFailures = 623;
+constexpr UINT kTransferFailures = 23084;
 constexpr UINT kDeviceDeleteFailed = 624;
 constexpr UINT kStopping = 1090;
 constexpr UINT kCleanupAction = 34;
@@ -82,7 +82,7 @@ constexpr UINT kNameRotate = 23081;
 constexpr UINT kNameDelete = 23082;
 constexpr UINT kNameBrowse = 22967;
 constexpr UINT kNameFolderFailed = 63;
-constexpr UINT kNameNoRoom = 626;
+constexpr UINT kNameNoRoom = 623;
 /// Room kept beyond the pictures themselves.
 constexpr std::uint64_t kNameSpareBytes = 50000;
 constexpr UINT kSyncSettingsSubtitle = 805;
@@ -309,7 +309,10 @@ CAcquireCardFolderDlg::CAcquireCardFolderDlg(AcquireSyncRules& rules, QWidget* p
     auto* browse = new QPushButton(DeviceText(kNameBrowse), this);
     folderRow->addWidget(m_folder, 1);
     folderRow->addWidget(browse);
-    form->addRow(DeviceText(kNameFolder), folderRow);
+    // A label over a row of controls is given its field, so its shortcut letter works.
+    auto* folderLabel = new QLabel(DeviceText(kNameFolder), this);
+    folderLabel->setBuddy(m_folder);
+    form->addRow(folderLabel, folderRow);
     m_policy = new QComboBox(this);
     m_policy->setObjectName(QStringLiteral("c3402"));
     m_policy->addItem(DeviceText(kCardFolderOfTheDay));
@@ -764,7 +767,9 @@ CAcquireName::CAcquireName(IAcquireDeviceHost& host, CAcquireOptions* options, s
     browse->setObjectName(QStringLiteral("c3093"));
     folderRow->addWidget(m_within, 1);
     folderRow->addWidget(browse);
-    form->addRow(DeviceText(kNameFolder), folderRow);
+    auto* folderLabel = new QLabel(DeviceText(kNameFolder), this);
+    folderLabel->setBuddy(m_within);
+    form->addRow(folderLabel, folderRow);
     m_newFolder = new QComboBox(this);
     m_newFolder->setObjectName(QStringLiteral("c3402"));
     m_newFolder->setEditable(true);

@@ -307,9 +307,11 @@ CTwainModePage::CTwainModePage(CAcquireWizard& wizard) : m_wizard(wizard)
     radios->addWidget(m_multiPage);
     layout->addLayout(radios);
     auto* formatRow = new QHBoxLayout;
-    formatRow->addWidget(new QLabel(Text(kFormatLabel), this));
+    auto* formatLabel = new QLabel(Text(kFormatLabel), this);
+    formatRow->addWidget(formatLabel);
     m_formats = new QComboBox(this);
     m_formats->setObjectName(QStringLiteral("c3437"));
+    formatLabel->setBuddy(m_formats);
     formatRow->addWidget(m_formats, 1);
     m_options = new QPushButton(Text(kOptions), this);
     m_options->setObjectName(QStringLiteral("c3679"));
@@ -433,7 +435,10 @@ CTwainFilenamePage::CTwainFilenamePage(CAcquireWizard& wizard) : m_wizard(wizard
     auto* browse = new QPushButton(Text(kBrowse), this);
     browse->setObjectName(QStringLiteral("c3093"));
     folderRow->addWidget(browse);
-    form->addRow(Text(kSaveIn), folderRow);
+    // Labels over rows of controls are given their fields, so their shortcut letters work.
+    auto* folderLabel = new QLabel(Text(kSaveIn), this);
+    folderLabel->setBuddy(m_within);
+    form->addRow(folderLabel, folderRow);
     m_newFolder = new QComboBox(this);
     m_newFolder->setObjectName(QStringLiteral("c3402"));
     m_newFolder->setEditable(true);
@@ -448,7 +453,9 @@ CTwainFilenamePage::CTwainFilenamePage(CAcquireWizard& wizard) : m_wizard(wizard
     auto* editTemplate = new QPushButton(Text(kEditTemplate), this);
     editTemplate->setObjectName(QStringLiteral("c3135"));
     templateRow->addWidget(editTemplate);
-    form->addRow(Text(kFileNames), templateRow);
+    auto* templateLabel = new QLabel(Text(kFileNames), this);
+    templateLabel->setBuddy(m_template);
+    form->addRow(templateLabel, templateRow);
     m_start = new QLineEdit(this);
     m_start->setObjectName(QStringLiteral("c3694"));
     m_start->setMaxLength(3);

@@ -105,7 +105,10 @@ CMobilePhoneWelcomePage::CMobilePhoneWelcomePage(CMobilePhoneWizard& wizard) : m
         auto* browse = new QPushButton(PhoneText(kBrowseLabel), this);
         line->addWidget(edit, 1);
         line->addWidget(browse);
-        form->addRow(PhoneText(label), line);
+        // Given its field, the label's shortcut letter works.
+        auto* caption = new QLabel(PhoneText(label), this);
+        caption->setBuddy(edit);
+        form->addRow(caption, line);
         QLineEdit* target = edit;
         QObject::connect(edit, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
         QObject::connect(browse, &QPushButton::clicked, this, [this, target, pickTitle, isSource] {

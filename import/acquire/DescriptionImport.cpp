@@ -171,4 +171,67 @@ std::size_t ImportDescriptionFolder(const std::u16string& chosenPath, const Desc
     return set;
 }
 
+namespace {
+
+/// A folder below a base: "/" (or nothing) is the base itself.
+std::u16string BelowBase(const std::u16string& base, const std::u16string& name)
+{
+    std::u16string below = name;
+    while (!below.empty() && below.front() == u'/')
+        below.erase(below.begin());
+    if (below.empty())
+        return base;
+    return (fs::path(base) / fs::path(below)).u16string();
+}
+
+/// The source folder's description file; empty for none.
+fs::path FindDescriptionFile(const fs::path& folder)
+{
+    std::error_code ec;
+    std::vector<fs::path> ion;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec))
+            continue;
+        const QString name = QString::fromStdU16String(it->path().filename().u16string()).toLower();
+        if (name == QStringLiteral("descript.ion"))
+            return it->path();
+        if (name.endsWith(QStringLiteral(".ion")))
+            ion.push_back(it->path());
+    }
+    if (ion.empty())
+        return {};
+    return *std::min_element(ion.begin(), ion.end());
+}
+
+} // namespace
+
+std::size_t ImportDescriptionFolderList(const std::vector<std::u16string>& names, const std::u16string& destinationBase,
+                                        const std::u16string& sourceBase, const DescriptionImportServices& services,
+                                        const std::atomic<bool>& cancel, std::size_t* captions)
+{
+    std::size_t described = 0;
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < names.size() && !cancel.load(); ++i) {
+        const fs::path source(BelowBase(sourceBase, names[i]));
+        const fs::path description = FindDescriptionFile(source);
+        if (!description.empty()) {
+            ++described;
+            // The copied folder holds the files of the source under the same names.
+            const fs::path destination(BelowBase(destinationBase, names[i]));
+            std::vector<std::u16string> files;
+            std::error_code ec;
+            for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec))
+                if (it->path() != description)
+                    files.push_back((destination / it->path().filename()).u16string());
+            std::sort(files.begin(), files.end());
+            total += ApplyDescriptions(files, description.u16string(), services, cancel);
+        }
+        if (services.progress)
+            services.progress(i + 1, names.size());
+    }
+    if (captions)
+        *captions = total;
+    return described;
+}
+
 } // namespace orquil::acquire

@@ -37,4 +37,12 @@ std::size_t ImportDescriptionTree(const std::u16string& chosenPath, const Descri
 std::size_t ImportDescriptionFolder(const std::u16string& chosenPath, const DescriptionImportServices& services,
                                     const std::atomic<bool>& cancel);
 
+/// Folders copied from a source (a disc): each name is a folder below both bases ("/" the base
+/// itself). A folder's description file is its "descript.ion" (in any case), else the first
+/// ".ion" file in name order, in the source folder; the captions go to the files of the same
+/// names in the destination folder. Answers the number of folders that had a description file.
+std::size_t ImportDescriptionFolderList(const std::vector<std::u16string>& names, const std::u16string& destinationBase,
+                                        const std::u16string& sourceBase, const DescriptionImportServices& services,
+                                        const std::atomic<bool>& cancel, std::size_t* captions = nullptr);
+
 } // namespace orquil::acquire

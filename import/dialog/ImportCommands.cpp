@@ -111,6 +111,27 @@ private:
 } // namespace commanddetail
 using namespace commanddetail;
 
+std::shared_ptr<IImportController> OpenImportDevice(const std::u16string& objectId)
+{
+#if defined(ORQUIL_IMPORT_DEVICES)
+    return CameraDeviceSource::OpenController(objectId);
+#else
+    (void)objectId;
+    return nullptr;
+#endif
+}
+
+std::vector<std::u16string> FindMtpImportDevices()
+{
+    std::vector<std::u16string> ids;
+#if defined(ORQUIL_IMPORT_DEVICES) && defined(ORQUIL_HAVE_MTP)
+    for (const orquil::devices::MtpDeviceInfo& device : orquil::devices::MtpDevice::Detect())
+        ids.push_back(orquil::text::Utf8ToUtf16(kMtpPrefix + std::to_string(device.busLocation) + "\n" +
+                                                std::to_string(device.devnum)));
+#endif
+    return ids;
+}
+
 std::uint32_t ImportSourceKindOfCommand(unsigned command)
 {
     switch (command) {

@@ -7,7 +7,11 @@
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+class IImportController;
 
 namespace orquil::importdialog {
 
@@ -16,6 +20,15 @@ namespace orquil::importdialog {
 /// the source is for the acquire wizard.
 int RunImportCommand(const ImportDialogContext& context, std::uint32_t sourceKind,
                      const std::u16string* sourcePath = nullptr);
+
+/// The controller of the camera or phone a device identifier of the source selection names
+/// (a camera's "model\nport", a phone's "mtp:bus\ndevice"); null when it does not answer or the
+/// program has no device back ends.
+std::shared_ptr<IImportController> OpenImportDevice(const std::u16string& objectId);
+
+/// The phones the MTP library reaches, as identifiers OpenImportDevice takes; none where the
+/// program has no MTP library.
+std::vector<std::u16string> FindMtpImportDevices();
 
 /// The source kind of a frame command: 2028 cards (removable drives), 21654 a folder, 21655
 /// and 21656 cameras and phones; 0 for any other command.

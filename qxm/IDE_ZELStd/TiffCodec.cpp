@@ -344,6 +344,18 @@ void WriteRows(const std::vector<std::uint8_t>& samples, const PageLayout& l, Di
             }
             lab->Convert(labRow.data(), converted.data(), l.width);
         }
+        if constexpr (!kWide) {
+            // Plain 8-bit colour, the scanners' and cameras' kind, goes straight to blue, green, red.
+            if (!lab && !greyOnly && !alpha && kind == Direct::Rgb) {
+                auto* bytes = reinterpret_cast<std::uint8_t*>(d);
+                for (std::size_t x = 0; x < width; ++x, s += spp, bytes += 3) {
+                    bytes[0] = s[2];
+                    bytes[1] = s[1];
+                    bytes[2] = s[0];
+                }
+                continue;
+            }
+        }
         for (std::size_t x = 0; x < width; ++x, s += spp) {
             std::uint32_t rgb[3];
             if (lab)

@@ -39,6 +39,19 @@ void RowToRgb8(const PageRows& rows, std::int32_t y, std::uint8_t* out, bool bgr
     const std::int32_t width = rows.Width();
     const int r = bgr ? 2 : 0;
     const int b = bgr ? 0 : 2;
+    if (rows.BitCount() == 24) {
+        // The common page: one pass without the per-pixel choice of depth.
+        if (bgr) {
+            std::memcpy(out, row, static_cast<std::size_t>(width) * 3);
+            return;
+        }
+        for (std::int32_t x = 0; x < width; ++x, out += 3, row += 3) {
+            out[0] = row[2];
+            out[1] = row[1];
+            out[2] = row[0];
+        }
+        return;
+    }
     for (std::int32_t x = 0; x < width; ++x, out += 3) {
         std::uint8_t red = 0, green = 0, blue = 0;
         switch (rows.BitCount()) {

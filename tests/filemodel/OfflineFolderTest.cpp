@@ -295,6 +295,23 @@ TEST(VaultrineFolders, LocationsAndRemovedFoldersFollowTheParentChain)
     EXPECT_EQ(calls[0].discName, u"Holiday");
     EXPECT_EQ(calls[0].firstFolderName, u"/media/sr0");
     CImportDescriptionDlg::ClearRecordedCalls();
+
+    // The application's import runs them, given where the disc is read and catalogued; its
+    // answer (a cancel) is the run's.
+    std::vector<CImportDescriptionDlg::Call> ran;
+    CImportDescriptionDlg::SetRunner([&](const CImportDescriptionDlg::Call& call) {
+        ran.push_back(call);
+        return false;
+    });
+    EXPECT_FALSE(ImportVaultrineDescriptions(nullptr, nullptr, folders, u"Holiday", nullptr, u"/media/sr0",
+                                             u"Offline/Holiday"));
+    CImportDescriptionDlg::SetRunner({});
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0].folders, (std::vector<std::u16string>{u"/", u"/DCIM/100"}));
+    EXPECT_EQ(ran[0].sourceRoot, u"/media/sr0");
+    EXPECT_EQ(ran[0].destinationRoot, u"Offline/Holiday");
+    EXPECT_EQ(CImportDescriptionDlg::RecordedCalls().size(), 1u);
+    CImportDescriptionDlg::ClearRecordedCalls();
 }
 
 TEST(VaultrineItems, ImagesLandBelowTheVaultrineName)

@@ -543,8 +543,10 @@ TEST_F(BrowserResultsTest, ASecondDeviceArrivalWhileTheAcquireRunsOnlyFreesItsRe
         ++imports;
         return 4;
     };
-    services.acquire = [&](CBrowser&, WPARAM, std::vector<std::u16string>& acquired, std::u16string& destination) {
+    services.acquire = [&](CBrowser&, WPARAM, const CBrowser::DeviceRecord* device,
+                           std::vector<std::u16string>& acquired, std::u16string& destination) {
         ++acquires;
+        EXPECT_EQ(device, nullptr) << "a message without a record opens the scanner";
         // Another device comes while the wizard is open.
         auto record = std::make_unique<CBrowser::DeviceRecord>();
         record->kind = 1;
@@ -571,6 +573,69 @@ TEST_F(BrowserResultsTest, ASecondDeviceArrivalWhileTheAcquireRunsOnlyFreesItsRe
     browser->GetFileListController()->GetSelectedEntries(selected);
     ASSERT_EQ(selected.GetCount(), 1);
     EXPECT_EQ(fs::path(selected.GetAt(0)->GetPath()).filename(), "b.jpg");
+    CloseFrame(browser);
+}
+
+TEST_F(BrowserResultsTest, ArrivedDrivesAndDevicesGoToTheImportOrTheWizardOnTheirRecord)
+{
+    CBrowser* browser = OpenPhotos();
+    ASSERT_NE(browser, nullptr);
+    const HWND window = browser->GetSafeHwnd();
+    struct Case {
+        const char* what;
+        int kind;
+        bool memoryCardSync;
+        int importAnswer;
+        int imports;
+        int acquires;
+        bool wizardGetsRecord;
+    };
+    const Case cases[] = {
+        {"a drive imports", 0, false, 0, 1, 0, false},
+        {"a drive the import hands over still ends there", 0, false, 4, 1, 0, false},
+        {"a card run by its rules opens the wizard on it", 0, true, 0, 0, 1, true},
+        {"a device the import takes ends there", 1, false, 0, 1, 0, false},
+        {"a device the import hands over opens the wizard on it", 1, false, 4, 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int imports = 0;
+        int acquires = 0;
+        std::u16string wizardRoot;
+        bool wizardSync = false;
+        bool gotRecord = false;
+        CBrowser::DeviceServices services;
+        services.import = [&](CBrowser&, const CBrowser::DeviceRecord&) {
+            ++imports;
+            return c.importAnswer;
+        };
+        services.acquire = [&](CBrowser&, WPARAM, const CBrowser::DeviceRecord* device, std::vector<std::u16string>&,
+                               std::u16string&) {
+            ++acquires;
+            gotRecord = device != nullptr;
+            if (device) {
+                wizardRoot = device->root;
+                wizardSync = device->memoryCardSync;
+            }
+            return 2;
+        };
+        CBrowser::SetDeviceServices(services);
+        auto record = std::make_unique<CBrowser::DeviceRecord>();
+        record->kind = c.kind;
+        record->root = u"/media/CARD";
+        record->memoryCardSync = c.memoryCardSync;
+        orquil::window::PostOwnedMessage(window, CBrowser::WM_DEVICE_ARRIVED, 0, std::move(record));
+        ASSERT_TRUE(orquil::test::PumpUntil([&] { return imports + acquires >= c.imports + c.acquires; }));
+        ProcessEvents();
+        EXPECT_EQ(imports, c.imports);
+        EXPECT_EQ(acquires, c.acquires);
+        EXPECT_EQ(gotRecord, c.wizardGetsRecord);
+        if (c.wizardGetsRecord) {
+            EXPECT_EQ(wizardRoot, u"/media/CARD");
+            EXPECT_EQ(wizardSync, c.memoryCardSync);
+        }
+    }
+    CBrowser::SetDeviceServices({});
     CloseFrame(browser);
 }
 

@@ -467,6 +467,34 @@ TEST_F(BrowserSyncCommandsTest, AMissingMemoryCardIsReported)
     SetVolumeProvider(previous);
 }
 
+TEST_F(BrowserSyncCommandsTest, APresentMemoryCardIsImportedFromItsRoot)
+{
+    const std::shared_ptr<VolumeProvider> previous = GetVolumeProvider();
+    SetVolumeProvider(std::make_shared<FixedVolumes>(std::vector<VolumeInfo>{Volume(u"/media/card", 6, true, false)}));
+    records = {Record(0xFF, 0xFF, u"card", 1676, u"6")};
+    std::vector<std::u16string> imported;
+    int acquires = 0;
+    CBrowser::DeviceServices devices;
+    devices.import = [&](CBrowser&, const CBrowser::DeviceRecord& device) {
+        EXPECT_EQ(device.kind, 0);
+        EXPECT_FALSE(device.memoryCardSync);
+        imported.push_back(device.root);
+        return 0;
+    };
+    devices.acquire = [&](CBrowser&, WPARAM, const CBrowser::DeviceRecord*, std::vector<std::u16string>&,
+                          std::u16string&) {
+        ++acquires;
+        return 2;
+    };
+    CBrowser::SetDeviceServices(devices);
+    m_browser->ExecuteCommand(CBrowser::MEMCARDSYNC_RUN_FIRST);
+    ProcessEvents();
+    EXPECT_EQ(imported, std::vector<std::u16string>{u"/media/card"});
+    EXPECT_EQ(acquires, 0);
+    CBrowser::SetDeviceServices({});
+    SetVolumeProvider(previous);
+}
+
 TEST_F(BrowserSyncCommandsTest, TheMemoryCardListEditsACardsRulesThroughTheAcquireDialog)
 {
     records = {Record(1, 0, u"Folder", 8, u"a"), Record(0xFF, 0xFF, u"Travel card", 1676, u"6")};

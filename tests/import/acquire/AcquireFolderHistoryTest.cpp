@@ -223,9 +223,9 @@ TEST(AcquireFolderHistory, TheDeviceNamePageRefusesAFolderGoneOrWithoutRoom)
     const std::u16string gone = (pictures.Path() / "unplugged").u16string();
     for (const Case& c : {
              Case{"a parent that is gone", gone, "New", 1, 63, gone},
-             Case{"no room: the new subfolder goes again", pictures.U16(), "New", std::uint64_t{1} << 62, 626,
+             Case{"no room: the new subfolder goes again", pictures.U16(), "New", std::uint64_t{1} << 62, 623,
                   (pictures.Path() / "New").u16string()},
-             Case{"no room: a subfolder that was there stays", pictures.U16(), "Kept", std::uint64_t{1} << 62, 626,
+             Case{"no room: a subfolder that was there stays", pictures.U16(), "Kept", std::uint64_t{1} << 62, 623,
                   (pictures.Path() / "Kept").u16string()},
              Case{"room", pictures.U16(), "New", 1, 0, {}},
          }) {

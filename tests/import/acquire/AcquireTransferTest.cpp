@@ -3,6 +3,8 @@
 
 #include "AcquireTestSupport.h"
 
+#include "import/IImportHost.h"
+#include "import/acquire/AcquireProgram.h"
 #include "import/acquire/AcquireTransfer.h"
 #include "import/acquire/CAcquireDevicePages.h"
 #include "platform/window/PromptService.h"
@@ -385,6 +387,68 @@ TEST_F(AcquireTransferTest, CancelDuringTheTransferStopsItAndThenClosesTheWizard
     EXPECT_TRUE(controller.deleted.empty());
     EXPECT_FALSE(sheet.isVisible()) << "the end of the copy closes the wizard";
     EXPECT_TRUE(host.finished.empty());
+}
+
+} // namespace
+} // namespace orquil::acquire
+
+namespace orquil::acquire {
+namespace {
+
+/// The import's host as the program's copies reach it: what it was asked, file by file.
+class RecordingHost final : public IImportHost {
+public:
+    void CatalogueFile(const std::u16string& path) override { catalogued.push_back(Name(path)); }
+    int ReadOrientation(const std::u16string& path) override { return Name(path) == "a.jpg" ? 6 : 8; }
+    bool IsExifAutoRotateEnabled() override { return true; }
+    bool RotateFile(const std::u16string& path, int angle) override
+    {
+        turned.push_back(Name(path) + ":" + std::to_string(angle));
+        return true;
+    }
+    static std::string Name(const std::u16string& path) { return fs::path(path).filename().string(); }
+    std::vector<std::string> catalogued;
+    std::vector<std::string> turned;
+};
+
+TEST_F(AcquireTransferTest, ProgramCopiesAreTurnedAndCataloguedAsImportsAndRawFilesGetTheirPreviewTask)
+{
+    // Every file tagged as turned: only the still picture is, the RAW file and the video never.
+    WriteFile(card.Path() / "DCIM" / "d.cr2", "raw");
+    WriteFile(card.Path() / "DCIM" / "e.mov", "video");
+    fs::remove(card.Path() / "DCIM" / "b.jpg");
+    fs::remove(card.Path() / "DCIM" / "c.jpg");
+    for (const bool taskQueued : {true, false}) {
+        SCOPED_TRACE(taskQueued ? "preview task queued" : "no preview task");
+        fs::remove_all(dest.Path());
+        fs::create_directories(dest.Path());
+        RecordingHost host;
+        std::vector<std::string> previews;
+        AcquireTransferServices program =
+            MakeProgramTransferServices(host, [&](const std::u16string& path) {
+                previews.push_back(RecordingHost::Name(path));
+                return taskQueued;
+            });
+        program.askDuplicate = services.askDuplicate;
+        CAcquireFLControllerMSD controller(card.U16());
+        settings.rotate = true;
+        const AcquireTransferResult result = RunAcquireTransfer(controller, settings, program, cancel);
+        EXPECT_EQ(result.written.size(), 3u);
+        EXPECT_EQ(host.turned, std::vector<std::string>{"a.jpg:0"});
+        EXPECT_EQ(previews, std::vector<std::string>{"d.cr2"});
+        EXPECT_EQ(host.catalogued, taskQueued ? (std::vector<std::string>{"a.jpg", "e.mov"})
+                                              : (std::vector<std::string>{"a.jpg", "d.cr2", "e.mov"}));
+    }
+    // With turning off nothing is turned.
+    fs::remove_all(dest.Path());
+    fs::create_directories(dest.Path());
+    RecordingHost host;
+    AcquireTransferServices program = MakeProgramTransferServices(host, {});
+    CAcquireFLControllerMSD controller(card.U16());
+    settings.rotate = false;
+    RunAcquireTransfer(controller, settings, program, cancel);
+    EXPECT_TRUE(host.turned.empty());
+    EXPECT_EQ(host.catalogued.size(), 3u);
 }
 
 } // namespace

@@ -391,3 +391,86 @@ TEST_F(AcquireWizardTest, ClosingTheScannerWithoutAPageCancelsButKeepsScannedPag
 }
 
 } // namespace
+
+#include "import/acquire/CMobilePhoneWizard.h"
+#include "import/acquire/CScreenCaptureDlg.h"
+#include "import/acquire/MobilePhoneSync.h"
+
+#include <QImage>
+#include <QPixmap>
+
+namespace {
+
+/// The window as it shows, kept as a PNG in the folder ORQUIL_ACQUIRE_SHOTS names (none: only
+/// drawn). Whatever is kept, the window drew something of its size.
+void Shot(QWidget& window, const char* name)
+{
+    window.show();
+    QCoreApplication::processEvents();
+    // A label with a shortcut letter shows it underlined only when it has its field.
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        if (label->isVisibleTo(&window) && label->textFormat() != Qt::RichText && label->text().contains(QLatin1Char('&')) &&
+            !label->text().contains(QLatin1String("&&")))
+            EXPECT_NE(label->buddy(), nullptr) << name << ": " << label->text().toStdString();
+    const QPixmap picture = window.grab();
+    ASSERT_FALSE(picture.isNull()) << name;
+    EXPECT_GT(picture.width(), 100) << name;
+    if (const char* folder = std::getenv("ORQUIL_ACQUIRE_SHOTS"); folder && *folder)
+        EXPECT_TRUE(picture.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name) + ".png"))
+            << name;
+}
+
+TEST_F(AcquireWizardTest, TheWindowsShowTheirPages)
+{
+    {
+        // The scanner road: source, mode, file name and organize with three scanned pages.
+        CAcquireWizard wizard(nullptr, options.get(), services, 1);
+        wizard.Start();
+        Shot(wizard, "acquire-scanner-source");
+        wizard.SourcePage().List()->item(1)->setSelected(true);
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+        wizard.ModePage().MultiScanBox()->setChecked(true);
+        Shot(wizard, "acquire-scan-mode");
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+        Shot(wizard, "acquire-scan-file-name");
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+        dsm.images = {NativeImage(4, 3), NativeImage(4, 3), NativeImage(4, 3)};
+        Raise(wizard, {MSG_XFERREADY, MSG_CLOSEDSREQ});
+        Shot(wizard, "acquire-scan-organize");
+        wizard.hide();
+    }
+    {
+        // A drive's pictures: the images page and the name page.
+        acquire_test::Scratch drive("wizard-shot-drive");
+        acquire_test::WriteFile(drive.Path() / "DCIM" / "100CANON" / "IMG_0001.JPG", "a");
+        acquire_test::WriteFile(drive.Path() / "DCIM" / "100CANON" / "IMG_0002.JPG", "b");
+        services.volume = [](const std::u16string& root) -> std::optional<VolumeInfo> {
+            VolumeInfo fixed;
+            fixed.root = root;
+            return fixed;
+        };
+        const AcquireDeviceRequest request{0, drive.U16()};
+        CAcquireWizard wizard(nullptr, options.get(), services, 0, &request);
+        wizard.Start();
+        Shot(wizard, "acquire-drive-images");
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+        Shot(wizard, "acquire-drive-name");
+        wizard.hide();
+    }
+    {
+        CMobilePhoneSync model(key + u"\\Phone");
+        CMobilePhoneWizard wizard(nullptr, model, {});
+        wizard.SetActivePage(0);
+        Shot(wizard, "phone-wizard");
+        wizard.hide();
+    }
+    {
+        CScreenCaptureDlg dialog(nullptr);
+        dialog.SetCallerFlag(1);
+        dialog.SetStartFolder(dest.U16(), true);
+        Shot(dialog, "screen-capture");
+        dialog.reject();
+    }
+}
+
+} // namespace

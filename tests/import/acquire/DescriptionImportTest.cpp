@@ -40,6 +40,34 @@ protected:
     std::atomic<bool> cancel{false};
 };
 
+TEST_F(DescriptionImportTest, CopiedFoldersTakeTheDescriptionsOfTheirSourceFolders)
+{
+    // A disc's folders: the top has DESCRIPT.ION as discs write it, one folder only another .ion
+    // file, one none. The captions go to the copies.
+    WriteFile(tree.Path() / "disc" / "top.jpg", "t");
+    WriteFile(tree.Path() / "disc" / "DESCRIPT.ION", "top.jpg On top\n");
+    WriteFile(tree.Path() / "disc" / "DCIM" / "a.jpg", "a");
+    WriteFile(tree.Path() / "disc" / "DCIM" / "b.jpg", "b");
+    WriteFile(tree.Path() / "disc" / "DCIM" / "z.ion", "a.jpg Later\n");
+    WriteFile(tree.Path() / "disc" / "DCIM" / "m.ion", "a.jpg First\nb.jpg Second\n");
+    WriteFile(tree.Path() / "disc" / "Plain" / "c.jpg", "c");
+    std::size_t set = 0;
+    EXPECT_EQ(ImportDescriptionFolderList({u"/", u"/DCIM", u"/Plain", u"/Gone"}, (tree.Path() / "copy").u16string(),
+                                          (tree.Path() / "disc").u16string(), services, cancel, &set),
+              2u);
+    EXPECT_EQ(set, 3u);
+    EXPECT_EQ(captions, (std::map<std::string, std::string>{
+                            {"copy/top.jpg", "On top"}, {"copy/DCIM/a.jpg", "First"}, {"copy/DCIM/b.jpg", "Second"}}));
+    EXPECT_EQ(progress, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    // Cancelled before it begins: nothing.
+    captions.clear();
+    cancel = true;
+    EXPECT_EQ(ImportDescriptionFolderList({u"/"}, (tree.Path() / "copy").u16string(),
+                                          (tree.Path() / "disc").u16string(), services, cancel),
+              0u);
+    EXPECT_TRUE(captions.empty());
+}
+
 TEST_F(DescriptionImportTest, ATreeTakesTheChosenNameInEveryFolder)
 {
     WriteFile(tree.Path() / "a.jpg", "a");

@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QScreen>
 #include <QLabel>
+#include "ui/ColorSchemes.h"
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -621,6 +622,51 @@ TEST_F(ImportDialogTest, HelpOpensThePageOfTheSourceKind)
     ASSERT_EQ(prompts.Questions().size(), 1u);
     EXPECT_NE(prompts.Questions()[0].text.find(u"1018"), std::u16string::npos);
     orquil::dialogs::SetHelpFolder({});
+}
+
+} // namespace
+
+namespace {
+
+/// The window as it shows, kept as a PNG in the folder ORQUIL_IMPORT_SHOTS names (none: only
+/// drawn); a label with a shortcut letter has its field.
+void Shot(QWidget& window, const char* name)
+{
+    window.show();
+    QCoreApplication::processEvents();
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        if (label->isVisibleTo(&window) && label->textFormat() != Qt::RichText && label->text().contains(QLatin1Char('&')) &&
+            !label->text().contains(QLatin1String("&&")))
+            EXPECT_NE(label->buddy(), nullptr) << name << ": " << label->text().toStdString();
+    const QPixmap picture = window.grab();
+    ASSERT_FALSE(picture.isNull()) << name;
+    EXPECT_GT(picture.width(), 100) << name;
+    if (const char* folder = std::getenv("ORQUIL_IMPORT_SHOTS"); folder && *folder)
+        EXPECT_TRUE(picture.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name) + ".png"))
+            << name;
+}
+
+TEST_F(ImportDialogTest, TheDialogAndItsStatusWindowShow)
+{
+    // The program's colours, as the application sets them at its start.
+    EnsureSchemeTables();
+    ImportSessionPtr session = MakeSession();
+    CImportSmallDlg* window = nullptr;
+    {
+        CImportDialog dialog(session, context);
+        dialog.resize(900, 640);
+        Shot(dialog, "import-dialog");
+        dialog.DestinationCombo()->setEditText(QString::fromStdU16String(U16Path(scratch.Path() / "shot")));
+        ASSERT_TRUE(dialog.StartImport());
+        window = dialog.GetStatusWindow();
+        ASSERT_NE(window, nullptr);
+    }
+    QPointer<CImportSmallDlg> guard(window);
+    Shot(*window, "import-status-window");
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return guard && guard->IsFinished(); }));
+    Shot(*window, "import-status-window-finished");
+    window->close();
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return guard.isNull(); }));
 }
 
 } // namespace
