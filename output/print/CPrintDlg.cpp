@@ -1211,8 +1211,8 @@ void CPrintDlg::StartPreview()
             }
             const QSize target(std::max(8, static_cast<int>(item.width * scale) + 1),
                                std::max(8, static_cast<int>(item.height * scale) + 1));
-            QImage picture = toSRGB.Apply(
-                DecodeItem(item, target, m_format == 1 ? source : RECT{0, 0, 0, 0}, gamma, inMemory), item.imageIndex);
+            QImage picture =
+                DecodeItem(item, target, m_format == 1 ? source : RECT{0, 0, 0, 0}, gamma, inMemory, {}, &toSRGB);
             {
                 std::lock_guard guard(m_previewLock);
                 m_previewCache[key] = std::move(picture);
@@ -1378,7 +1378,7 @@ bool CPrintDlg::Print()
     if (!colour.target.IsEmpty())
         colour.imageSources = ImageProfiles();
     c.decode = [source, gamma, inMemory, resolution, colour](PrintItem& item, QSize target) {
-        return colour.Apply(DecodeItem(item, target, source, gamma, inMemory, resolution), item.imageIndex);
+        return DecodeItem(item, target, source, gamma, inMemory, resolution, &colour);
     };
     hide();
     const int first = m_rangeFirst, last = std::min(m_rangeLast, GetPageCount()), format = m_format;
@@ -1553,7 +1553,7 @@ bool CPrintDlg::WriteSheetFiles()
     }
     colour.imageSources = ImageProfiles();
     job.context.decode = [gamma, inMemory, colour](PrintItem& item, QSize target) {
-        return colour.Apply(DecodeItem(item, target, RECT{0, 0, 0, 0}, gamma, inMemory), item.imageIndex);
+        return DecodeItem(item, target, RECT{0, 0, 0, 0}, gamma, inMemory, {}, &colour);
     };
     job.pages = &m_pages;
     job.imagePath = m_sheetImagePath;
