@@ -282,6 +282,7 @@ QImage ConvertBitmapProfiles(const BITMAPINFO* info, const void* bits, const CSt
         const uchar* in = base + static_cast<std::size_t>(bottomUp ? height - 1 - y : y) * stride;
         cmsDoTransform(transform, in, out, static_cast<cmsUInt32Number>(width));
         auto* pixels = reinterpret_cast<QRgb*>(out);
+#pragma omp simd
         for (int x = 0; x < width; ++x)
             pixels[x] |= 0xFF000000u;
     });

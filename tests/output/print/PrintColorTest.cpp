@@ -1,9 +1,13 @@
 #include "output/print/CPrintDlg.h"
 #include "output/print/CPrintImage.h"
 #include "output/print/PageRendering.h"
+#ifdef ORQUIL_PRINT_COMMANDS
+#include "output/print/PrintCommands.h"
+#endif
 #include "output/print/PrintColorManagement.h"
 #include "output/print/PrintRequest.h"
 
+#include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
 #include "imageio/Image.h"
 #include "platform/base/Text.h"
@@ -508,6 +512,42 @@ TEST_F(PrintColor, ADecodedPictureConvertsAsThePictureConvertsAfterwards)
         EXPECT_NE(converted, plain) << c.what;
     }
 }
+
+#ifdef ORQUIL_PRINT_COMMANDS
+TEST_F(PrintColor, PrintingFromTheCommandLineReadsTheStoredColourChoices)
+{
+    // No frame has read the colour settings yet; the program's stored ones say: let the printer
+    // manage, and the proof intent is saturation.
+    const std::u16string program(kProgramRegistryKey);
+    const std::u16string colours = program + u"\\PrintOptions\\ColorManagement";
+    {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, program.c_str());
+        ASSERT_EQ(settings.WriteInt(kColorMgtProofIntent, 2), ERROR_SUCCESS);
+        CRegistrySettings print;
+        print.Open(HKEY_CURRENT_USER, (colours + u"\\").c_str());
+        ASSERT_EQ(print.WriteInt(u"Color Management Mode", kPrintColorPrinter), ERROR_SUCCESS);
+    }
+    const auto file = m_folder.path() / "one.png";
+    ASSERT_TRUE(Gradient(40, 30).save(QString::fromStdString(file.string())));
+    int mode = -1, intent = -1;
+    bool ran = false;
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        ran = true;
+        mode = dialog.ColorOptions().GetMode();
+        intent = dialog.ColorOptions().GetIntent();
+        return 0;
+    });
+    PrintCommandLineFiles({orquil::text::Utf8ToUtf16(file.string())}, false);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(mode, kPrintColorPrinter);
+    EXPECT_EQ(intent, 2);
+    RegDeleteKeyTree(HKEY_CURRENT_USER, colours.c_str());
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, program.c_str());
+    settings.DeleteValue(kColorMgtProofIntent);
+}
+#endif
 
 /// The colour at the middle of the picture on a preview page: the bounding box of what is not
 /// the white paper.
