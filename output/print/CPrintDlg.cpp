@@ -48,6 +48,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -291,6 +293,38 @@ void CPrintDlg::FireStartTimer()
         Repaginate();
 }
 
+namespace {
+
+/// A settings column that asks for its whole content and scrolls only when it gets less.
+class CScrollingColumn : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        const QWidget* content = widget();
+        if (!content)
+            return QScrollArea::sizeHint();
+        const QSize wanted = content->sizeHint();
+        return QSize(wanted.width() + verticalScrollBar()->sizeHint().width(), wanted.height());
+    }
+};
+
+} // namespace
+
+QScrollArea* CPrintDlg::ScrollingColumn(QLayout* column)
+{
+    auto* content = new QWidget;
+    content->setLayout(column);
+    auto* scroll = new CScrollingColumn(this);
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Room for the scroll bar, so a scrolling column never hides its right edge.
+    scroll->setMinimumWidth(content->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
+    return scroll;
+}
+
 void CPrintDlg::BuildWindow()
 {
     m_building = true;
@@ -386,7 +420,7 @@ void CPrintDlg::BuildWindow()
     });
     copiesRow->addWidget(m_copiesSpin);
     left->addLayout(copiesRow);
-    top->addLayout(left);
+    top->addWidget(ScrollingColumn(left));
 
     auto* centre = new QVBoxLayout;
     m_preview = new CPrintPreview(*this);
@@ -567,7 +601,7 @@ void CPrintDlg::BuildWindow()
     if (m_mode == 3)
         m_copiesSpin->setVisible(false);
     right->addStretch(1);
-    top->addLayout(right);
+    top->addWidget(ScrollingColumn(right));
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -581,7 +615,12 @@ void CPrintDlg::BuildWindow()
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(top, 1);
     outer->addLayout(bottom);
-    resize(1024, 720);
+    // As large as the settings want, but never past the screen: a low screen scrolls the columns
+    // and keeps the page buttons, Print and Close on it.
+    QSize size = sizeHint().expandedTo(QSize(1024, 720));
+    if (const QScreen* screen = this->screen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
     m_building = false;
     SelectFormat(m_format);
 }
@@ -1211,8 +1250,8 @@ void CPrintDlg::StartPreview()
             }
             const QSize target(std::max(8, static_cast<int>(item.width * scale) + 1),
                                std::max(8, static_cast<int>(item.height * scale) + 1));
-            QImage picture = toSRGB.Apply(
-                DecodeItem(item, target, m_format == 1 ? source : RECT{0, 0, 0, 0}, gamma, inMemory), item.imageIndex);
+            QImage picture =
+                DecodeItem(item, target, m_format == 1 ? source : RECT{0, 0, 0, 0}, gamma, inMemory, {}, &toSRGB);
             {
                 std::lock_guard guard(m_previewLock);
                 m_previewCache[key] = std::move(picture);
@@ -1378,7 +1417,7 @@ bool CPrintDlg::Print()
     if (!colour.target.IsEmpty())
         colour.imageSources = ImageProfiles();
     c.decode = [source, gamma, inMemory, resolution, colour](PrintItem& item, QSize target) {
-        return colour.Apply(DecodeItem(item, target, source, gamma, inMemory, resolution), item.imageIndex);
+        return DecodeItem(item, target, source, gamma, inMemory, resolution, &colour);
     };
     hide();
     const int first = m_rangeFirst, last = std::min(m_rangeLast, GetPageCount()), format = m_format;
@@ -1553,7 +1592,7 @@ bool CPrintDlg::WriteSheetFiles()
     }
     colour.imageSources = ImageProfiles();
     job.context.decode = [gamma, inMemory, colour](PrintItem& item, QSize target) {
-        return colour.Apply(DecodeItem(item, target, RECT{0, 0, 0, 0}, gamma, inMemory), item.imageIndex);
+        return DecodeItem(item, target, RECT{0, 0, 0, 0}, gamma, inMemory, {}, &colour);
     };
     job.pages = &m_pages;
     job.imagePath = m_sheetImagePath;

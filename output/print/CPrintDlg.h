@@ -37,7 +37,9 @@ class QPrinter;
 class QEventLoop;
 class QProgressDialog;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
+class QLayout;
 
 namespace orquil::print {
 
@@ -219,6 +221,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QScrollArea* ScrollingColumn(QLayout* column);
     void BuildWindow();
     void BuildColorGroup(QWidget* parent, QFormLayout* form);
     void LoadColorGroup();

@@ -399,7 +399,7 @@ void DrawDropShadow(QPainter& painter, const QRect& picture, COLORREF colour, bo
 }
 
 QImage DecodeItem(PrintItem& item, QSize target, const RECT& sourceRect, double gamma, bool inMemory,
-                  const DecodeResolution& resolution)
+                  const DecodeResolution& resolution, const PrintColorConversion* colour)
 {
     const QSize drawn = target;
     // Pictures are decoded for the chosen resolution, not the device's, and resampled to the
@@ -451,17 +451,29 @@ QImage DecodeItem(PrintItem& item, QSize target, const RECT& sourceRect, double 
     }
     const CDIB* bits = dib.IsValid();
     QImage picture;
-    if (bits && bits->GetBits())
-        picture = DibToQImage(bits->GetBitmapInfo(), bits->GetBits()).copy();
+    bool converted = false;
+    // Both read the bitmap into a picture of its own, which outlives the decoded pages; the
+    // conversion does it in the same pass.
+    if (bits && bits->GetBits()) {
+        if (colour)
+            picture = colour->ApplyToBitmap(bits->GetBitmapInfo(), bits->GetBits(), item.imageIndex);
+        converted = !picture.isNull();
+        if (!converted)
+            picture = DibToQImage(bits->GetBitmapInfo(), bits->GetBits());
+    }
+    dib = CDIBPtr();
     if (!inMemory)
         image->ReleasePages(false);
     if (picture.isNull())
         return {};
+    if (colour && !converted)
+        picture = colour->Apply(picture, item.imageIndex);
     // The part of the page to print, in decoded pixels.
     const double sx = static_cast<double>(picture.width()) / nativeW, sy = static_cast<double>(picture.height()) / nativeH;
     QRect part(static_cast<int>(source.left() * sx), static_cast<int>(source.top() * sy),
                std::max(1, static_cast<int>(source.width() * sx)), std::max(1, static_cast<int>(source.height() * sy)));
-    picture = picture.copy(part);
+    if (part != picture.rect())
+        picture = picture.copy(part);
     if (item.rotated)
         picture = picture.transformed(QTransform().rotate(90));
     if (item.cropX > 0.0001 || item.cropY > 0.0001) {

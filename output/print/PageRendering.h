@@ -3,6 +3,7 @@
 // printer, a sheet file's bitmap, the preview), and the contact-sheet effects.
 
 #include "output/print/Pagination.h"
+#include "output/print/PrintColorManagement.h"
 
 #include <QColor>
 #include <QImage>
@@ -22,10 +23,11 @@ struct DecodeResolution {
     int deviceX = 0, deviceY = 0;
     int filter = -1;
 };
-/// The decoder over the print images: decodes under the image's lock, turns and crops as the
-/// item says and releases the decoded pages again unless they are pictures in memory.
+/// The decoder over the print images: decodes under the image's lock, converts the colours
+/// when a conversion is given, turns and crops as the item says and releases the decoded pages
+/// again unless they are pictures in memory.
 QImage DecodeItem(PrintItem& item, QSize target, const RECT& sourceRect, double gamma, bool inMemory,
-                  const DecodeResolution& resolution = {});
+                  const DecodeResolution& resolution = {}, const PrintColorConversion* colour = nullptr);
 
 struct RenderContext {
     int format = 1;

@@ -6,7 +6,12 @@
 #include <lcms2.h>
 
 #include <algorithm>
-#include <thread>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
 #include <vector>
 
 #include <QtGlobal>
@@ -149,57 +154,160 @@ CString SRGBProfilePath()
     return {};
 }
 
-QImage ConvertPictureProfiles(const QImage& picture, const CString& source, const CString& target, int intent)
+namespace {
+
+// Opening and comparing two profiles and building their transform costs more than converting a
+// page of pixels, and a job converts every picture with the same pair: each pair is made once.
+// A profile rewritten in place gets a new transform, so the key holds each file's size and time.
+struct ProfilePairTransforms {
+    cmsHTRANSFORM fromBgra = nullptr; // 32-bit pixels, the fourth byte copied
+    cmsHTRANSFORM fromBgr = nullptr;  // 24-bit pixels into 32-bit ones
+    ~ProfilePairTransforms()
+    {
+        if (fromBgra)
+            cmsDeleteTransform(fromBgra);
+        if (fromBgr)
+            cmsDeleteTransform(fromBgr);
+    }
+};
+
+using FileStamp = std::pair<std::uintmax_t, long long>;
+using TransformKey = std::tuple<std::u16string, std::u16string, int, FileStamp, FileStamp>;
+
+FileStamp StampOf(const CString& path)
 {
-    if (picture.isNull() || source.IsEmpty() || target.IsEmpty() || IsSameFile(source, target))
-        return picture;
+    std::error_code error;
+    const std::filesystem::path file(path.ToUtf8());
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error)
+        return {0, -1};
+    const auto time = std::filesystem::last_write_time(file, error);
+    return {size, error ? -1 : static_cast<long long>(time.time_since_epoch().count())};
+}
+
+std::shared_ptr<const ProfilePairTransforms> MakeTransforms(const CString& source, const CString& target, int intent)
+{
+    auto made = std::make_shared<ProfilePairTransforms>();
+    if (IsSameFile(source, target))
+        return made;
     cmsHPROFILE from = cmsOpenProfileFromFile(source.ToUtf8().c_str(), "r");
     cmsHPROFILE to = cmsOpenProfileFromFile(target.ToUtf8().c_str(), "r");
-    cmsHTRANSFORM transform = nullptr;
-    // 32-bit pixels lie in memory as blue, green, red and a fourth byte, which stays as it is.
-    if (from && to)
-        transform = cmsCreateTransform(from, TYPE_BGRA_8, to, TYPE_BGRA_8,
-                                       static_cast<cmsUInt32Number>(std::clamp(intent, 0, 3)), 0);
+    if (from && to) {
+        const auto cmsIntent = static_cast<cmsUInt32Number>(std::clamp(intent, 0, 3));
+        // 32-bit pixels lie in memory as blue, green, red and a fourth byte, which stays as it is.
+        made->fromBgra = cmsCreateTransform(from, TYPE_BGRA_8, to, TYPE_BGRA_8, cmsIntent, cmsFLAGS_COPY_ALPHA);
+        if (made->fromBgra)
+            made->fromBgr = cmsCreateTransform(from, TYPE_BGR_8, to, TYPE_BGRA_8, cmsIntent, 0);
+    }
     if (from)
         cmsCloseProfile(from);
     if (to)
         cmsCloseProfile(to);
-    if (!transform)
+    return made;
+}
+
+/// The pair's transforms; none (both null) when the picture stays as it is.
+std::shared_ptr<const ProfilePairTransforms> TransformsFor(const CString& source, const CString& target, int intent)
+{
+    if (source.IsEmpty() || target.IsEmpty())
+        return std::make_shared<ProfilePairTransforms>();
+    static std::mutex lock;
+    static std::map<TransformKey, std::shared_ptr<const ProfilePairTransforms>> made;
+    TransformKey key(std::u16string(source.View()), std::u16string(target.View()), std::clamp(intent, 0, 3),
+                     StampOf(source), StampOf(target));
+    std::lock_guard guard(lock);
+    if (const auto found = made.find(key); found != made.end())
+        return found->second;
+    // A handful of pairs serve a session; pictures still being converted keep theirs alive.
+    if (made.size() >= 16)
+        made.clear();
+    auto transforms = MakeTransforms(source, target, intent);
+    made.emplace(std::move(key), transforms);
+    return transforms;
+}
+
+/// Runs the rows through the transform, large pictures on all cores: a transform may run on
+/// several threads at once.
+template <typename Row> void ConvertRows(int height, long long pixels, Row&& row)
+{
+#pragma omp parallel for schedule(static) if (pixels >= 1000000)
+    for (int y = 0; y < height; ++y)
+        row(y);
+}
+
+} // namespace
+
+QImage ConvertPictureProfiles(const QImage& picture, const CString& source, const CString& target, int intent)
+{
+    if (picture.isNull())
         return picture;
-    QImage result = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    const int height = result.height();
-    const auto width = static_cast<cmsUInt32Number>(result.width());
-    auto convertRows = [&result, transform, width](int first, int last) {
-        for (int y = first; y < last; ++y) {
-            uchar* row = result.scanLine(y);
-            cmsDoTransform(transform, row, row, width);
-        }
-    };
-    // Large pictures are shared among the cores: a transform may run on several threads at once.
-    const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
-    if (workers == 1 || static_cast<long long>(width) * height < 1000000) {
-        convertRows(0, height);
-    } else {
-        (void)result.bits(); // detach once, before the threads write
-        std::vector<std::thread> threads;
-        const int band = (height + workers - 1) / workers;
-        for (int first = 0; first < height; first += band)
-            threads.emplace_back(convertRows, first, std::min(height, first + band));
-        for (std::thread& thread : threads)
-            thread.join();
-    }
-    cmsDeleteTransform(transform);
+    const auto transforms = TransformsFor(source, target, intent);
+    if (!transforms->fromBgra)
+        return picture;
+    const QImage input =
+        picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    // Read from the input and written to a picture of its own: no copy of the input first.
+    QImage result(input.size(), input.format());
+    if (result.isNull())
+        return picture;
+    const auto width = static_cast<cmsUInt32Number>(input.width());
+    cmsHTRANSFORM transform = transforms->fromBgra;
+    ConvertRows(input.height(), static_cast<long long>(width) * input.height(),
+                [&](int y) { cmsDoTransform(transform, input.constScanLine(y), result.scanLine(y), width); });
     return result;
+}
+
+QImage ConvertBitmapProfiles(const BITMAPINFO* info, const void* bits, const CString& source, const CString& target,
+                             int intent)
+{
+    if (!info || !bits)
+        return {};
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    if (h.biCompression != BI_RGB || (h.biBitCount != 24 && h.biBitCount != 32) || h.biWidth <= 0 || h.biHeight == 0)
+        return {};
+    const auto transforms = TransformsFor(source, target, intent);
+    if (!transforms->fromBgr)
+        return {};
+    const int width = h.biWidth, height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    QImage result(width, height, QImage::Format_RGB32);
+    if (result.isNull())
+        return {};
+    const std::size_t stride = ((static_cast<std::size_t>(width) * h.biBitCount + 31) / 32) * 4;
+    const auto* base = static_cast<const uchar*>(bits);
+    const bool bottomUp = h.biHeight > 0;
+    // The fourth byte of 32-bit bitmaps is no alpha: every converted pixel is opaque.
+    cmsHTRANSFORM transform = h.biBitCount == 24 ? transforms->fromBgr : transforms->fromBgra;
+    ConvertRows(height, static_cast<long long>(width) * height, [&](int y) {
+        uchar* out = result.scanLine(y);
+        const uchar* in = base + static_cast<std::size_t>(bottomUp ? height - 1 - y : y) * stride;
+        cmsDoTransform(transform, in, out, static_cast<cmsUInt32Number>(width));
+        auto* pixels = reinterpret_cast<QRgb*>(out);
+#pragma omp simd
+        for (int x = 0; x < width; ++x)
+            pixels[x] |= 0xFF000000u;
+    });
+    return result;
+}
+
+const CString& PrintColorConversion::SourceFor(int imageIndex) const
+{
+    const bool own = imageIndex >= 0 && imageIndex < static_cast<int>(imageSources.size()) &&
+                     !imageSources[static_cast<std::size_t>(imageIndex)].IsEmpty();
+    return own ? imageSources[static_cast<std::size_t>(imageIndex)] : source;
+}
+
+QImage PrintColorConversion::ApplyToBitmap(const BITMAPINFO* info, const void* bits, int imageIndex) const
+{
+    if (target.IsEmpty())
+        return {};
+    return ConvertBitmapProfiles(info, bits, SourceFor(imageIndex), target, intent);
 }
 
 QImage PrintColorConversion::Apply(const QImage& picture, int imageIndex) const
 {
     if (target.IsEmpty())
         return picture;
-    const bool own = imageIndex >= 0 && imageIndex < static_cast<int>(imageSources.size()) &&
-                     !imageSources[static_cast<std::size_t>(imageIndex)].IsEmpty();
-    return ConvertPictureProfiles(picture, own ? imageSources[static_cast<std::size_t>(imageIndex)] : source, target,
-                                  intent);
+    return ConvertPictureProfiles(picture, SourceFor(imageIndex), target, intent);
 }
 
 PrintColorConversion MakePrintConversion(const IPrintColorManagementOptions* options,

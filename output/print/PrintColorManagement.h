@@ -11,6 +11,7 @@
 #include "core/ColorManagementOptions.h"
 #include "core/ColorProfiles.h"
 #include "platform/base/CString.h"
+#include "platform/gdi/WinGdi.h"
 
 #include <QImage>
 
@@ -81,6 +82,11 @@ CString SRGBProfilePath();
 /// The picture's colours converted from one profile to another with the intent (0 to 3); the
 /// picture unchanged when either profile is missing or unusable, or the two are the same file.
 QImage ConvertPictureProfiles(const QImage& picture, const CString& source, const CString& target, int intent);
+/// A 24- or 32-bit bitmap (public layout, either row order) read and converted in one pass into
+/// a 32-bit picture; null when there is nothing to convert or the bitmap is of another kind, so
+/// the caller reads it as it stands.
+QImage ConvertBitmapProfiles(const BITMAPINFO* info, const void* bits, const CString& source, const CString& target,
+                             int intent);
 
 /// What a printed picture goes through: sRGB for colour mode 1 and for sheet files, the
 /// printer profile with its intent for mode 0.
@@ -92,6 +98,10 @@ struct PrintColorConversion {
     /// or missing one takes source.
     std::vector<CString> imageSources;
     QImage Apply(const QImage& picture, int imageIndex = -1) const;
+    /// A decoded bitmap read and converted at once (see ConvertBitmapProfiles).
+    QImage ApplyToBitmap(const BITMAPINFO* info, const void* bits, int imageIndex = -1) const;
+    /// The profile the picture of that index is converted from.
+    const CString& SourceFor(int imageIndex) const;
 };
 PrintColorConversion MakePrintConversion(const IPrintColorManagementOptions* options,
                                          IColorManagementOptions* application, bool toFile);

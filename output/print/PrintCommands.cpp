@@ -16,6 +16,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 namespace orquil::print {
 
 namespace {
@@ -126,6 +128,13 @@ void PrintCommandLineFiles(const std::vector<std::u16string>& files, bool fullPa
     if (files.empty())
         return;
     PrintRequest request = MakeRequest(nullptr);
+    // A print started from the command line can come before any frame has read the colour
+    // settings: without them the stored colour choices and proof profile would be ignored.
+    std::unique_ptr<CColorMgtOptions> ownColours;
+    if (!CColorMgtOptions::GetRegisteredGroup()) {
+        ownColours = std::make_unique<CColorMgtOptions>(std::u16string(kProgramRegistryKey));
+        request.colorOptions = ownColours->GetSharedHolder();
+    }
     request.PrintPaths(files, fullPage ? 1 : 0);
 }
 

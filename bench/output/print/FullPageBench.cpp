@@ -118,7 +118,7 @@ void BM_FullPage_Ours(benchmark::State& state)
         context.layout = &layout;
         context.pageCount = static_cast<int>(layout.pages.size());
         context.decode = [&colour](PrintItem& item, QSize target) {
-            return colour.Apply(DecodeItem(item, target, RECT{0, 0, 0, 0}, 1.0, false));
+            return DecodeItem(item, target, RECT{0, 0, 0, 0}, 1.0, false, {}, &colour);
         };
         if (!layout.pages.empty())
             RenderPage(painter, context, &layout.pages.front(), 1);

@@ -1,8 +1,13 @@
 #include "output/print/CPrintDlg.h"
 #include "output/print/CPrintImage.h"
+#include "output/print/PageRendering.h"
+#ifdef ORQUIL_PRINT_COMMANDS
+#include "output/print/PrintCommands.h"
+#endif
 #include "output/print/PrintColorManagement.h"
 #include "output/print/PrintRequest.h"
 
+#include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
 #include "imageio/Image.h"
 #include "platform/base/Text.h"
@@ -22,8 +27,13 @@
 
 #include <gtest/gtest.h>
 
+#include <lcms2.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace print_color_test {
 
@@ -340,6 +350,204 @@ TEST_F(PrintColor, EachPictureConvertsFromItsOwnProfile)
     EXPECT_NE(conversion.Apply(picture, 1).pixel(2, 2), conversion.Apply(picture, 0).pixel(2, 2));
     EXPECT_EQ(conversion.Apply(picture, 7).pixel(2, 2), conversion.Apply(picture, 0).pixel(2, 2));
 }
+
+/// Every colour channel varied across the picture, so a wrong channel order or row shows.
+QImage Gradient(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, qRgb((x * 255) / std::max(1, width - 1), (y * 255) / std::max(1, height - 1),
+                                        ((x + y) * 7) & 0xFF));
+    return picture;
+}
+
+/// The engine's conversion of each pixel on its own, the measure of ours.
+QImage EngineConversion(const QImage& picture, const std::filesystem::path& from, const std::filesystem::path& to,
+                        int intent)
+{
+    cmsHPROFILE source = cmsOpenProfileFromFile(from.string().c_str(), "r");
+    cmsHPROFILE target = cmsOpenProfileFromFile(to.string().c_str(), "r");
+    cmsHTRANSFORM transform = cmsCreateTransform(source, TYPE_RGB_8, target, TYPE_RGB_8,
+                                                 static_cast<cmsUInt32Number>(intent), 0);
+    cmsCloseProfile(source);
+    cmsCloseProfile(target);
+    QImage result(picture.size(), QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            const unsigned char in[3] = {static_cast<unsigned char>(qRed(p)), static_cast<unsigned char>(qGreen(p)),
+                                         static_cast<unsigned char>(qBlue(p))};
+            unsigned char out[3] = {};
+            cmsDoTransform(transform, in, out, 1);
+            result.setPixel(x, y, qRgb(out[0], out[1], out[2]));
+        }
+    cmsDeleteTransform(transform);
+    return result;
+}
+
+/// A bitmap in the public layout: header, then rows padded to four bytes, bottom row first
+/// unless topDown.
+std::vector<unsigned char> MakeBitmap(const QImage& picture, int bits, bool topDown)
+{
+    const int width = picture.width(), height = picture.height();
+    const std::size_t stride = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
+    std::vector<unsigned char> block(sizeof(BITMAPINFOHEADER) + stride * height, 0x5A);
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = topDown ? -height : height;
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<WORD>(bits);
+    header.biCompression = BI_RGB;
+    std::memcpy(block.data(), &header, sizeof header);
+    for (int y = 0; y < height; ++y) {
+        unsigned char* row = block.data() + sizeof header + stride * (topDown ? y : height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const QRgb p = picture.pixel(x, y);
+            unsigned char* pixel = row + x * (bits / 8);
+            pixel[0] = static_cast<unsigned char>(qBlue(p));
+            pixel[1] = static_cast<unsigned char>(qGreen(p));
+            pixel[2] = static_cast<unsigned char>(qRed(p));
+            if (bits == 32)
+                pixel[3] = 0; // no alpha in a bitmap's fourth byte
+        }
+    }
+    return block;
+}
+
+TEST_F(PrintColor, ConvertedPicturesEqualTheEnginesConversionOfEachPixel)
+{
+    struct Case {
+        const char* what;
+        int width, height, bits;
+        bool topDown;
+        int intent;
+    };
+    // Odd widths pad the rows; a picture past a million pixels is shared among threads.
+    const Case cases[] = {
+        {"24-bit, bottom row first", 37, 23, 24, false, 0},
+        {"32-bit, top row first", 29, 17, 32, true, 1},
+        {"a large 24-bit picture", 1201, 850, 24, false, 0},
+    };
+    for (const Case& c : cases) {
+        const QImage picture = Gradient(c.width, c.height);
+        const QImage expected = EngineConversion(picture, m_sRGB, m_printer, c.intent);
+        const std::vector<unsigned char> bitmap = MakeBitmap(picture, c.bits, c.topDown);
+        const auto* info = reinterpret_cast<const BITMAPINFO*>(bitmap.data());
+        const QImage converted =
+            ConvertBitmapProfiles(info, bitmap.data() + sizeof(BITMAPINFOHEADER), C16(m_sRGB), C16(m_printer), c.intent);
+        ASSERT_EQ(converted.size(), picture.size()) << c.what;
+        EXPECT_EQ(converted.format(), QImage::Format_RGB32) << c.what;
+        EXPECT_EQ(converted, expected) << c.what;
+        EXPECT_EQ(qAlpha(converted.pixel(c.width - 1, 0)), 255) << c.what;
+        // The picture path gives the same pixels.
+        EXPECT_EQ(ConvertPictureProfiles(picture, C16(m_sRGB), C16(m_printer), c.intent), expected) << c.what;
+    }
+
+    // Alpha stays as it was, and the picture handed in is not touched.
+    QImage translucent = Gradient(16, 8).convertToFormat(QImage::Format_ARGB32);
+    translucent.setPixel(3, 2, qRgba(200, 100, 50, 77));
+    const QImage before = translucent.copy();
+    const QImage converted = ConvertPictureProfiles(translucent, C16(m_sRGB), C16(m_printer), 0);
+    EXPECT_EQ(translucent, before);
+    EXPECT_EQ(qAlpha(converted.pixel(3, 2)), 77);
+    EXPECT_EQ(qAlpha(converted.pixel(4, 2)), 255);
+
+    // Nothing to convert: a null picture from the bitmap path, so the caller reads it as it stands.
+    const std::vector<unsigned char> bitmap = MakeBitmap(Gradient(8, 8), 24, false);
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(bitmap.data());
+    const unsigned char* bits = bitmap.data() + sizeof(BITMAPINFOHEADER);
+    EXPECT_TRUE(ConvertBitmapProfiles(info, bits, C16(m_sRGB), C16(m_sRGB), 0).isNull());
+    EXPECT_TRUE(ConvertBitmapProfiles(info, bits, C16(m_sRGB), C16(m_folder.path() / "gone.icc"), 0).isNull());
+    EXPECT_TRUE(ConvertBitmapProfiles(nullptr, bits, C16(m_sRGB), C16(m_printer), 0).isNull());
+}
+
+TEST_F(PrintColor, AProfileRewrittenInPlaceIsReadAgain)
+{
+    const QImage picture = Gradient(20, 10);
+    const auto printer = m_folder.path() / "system" / "rewritten.icc";
+    ASSERT_TRUE(orquil::test::WriteRgbProfile(printer, orquil::test::kNarrowPrinter));
+    EXPECT_EQ(ConvertPictureProfiles(picture, C16(m_sRGB), C16(printer), 0),
+              EngineConversion(picture, m_sRGB, printer, 0));
+    const auto written = std::filesystem::last_write_time(printer);
+    ASSERT_TRUE(orquil::test::WriteRgbProfile(printer, orquil::test::kAdobeRGB));
+    std::filesystem::last_write_time(printer, written + std::chrono::seconds(2));
+    const QImage expected = EngineConversion(picture, m_sRGB, printer, 0);
+    EXPECT_NE(expected, EngineConversion(picture, m_sRGB, m_printer, 0));
+    EXPECT_EQ(ConvertPictureProfiles(picture, C16(m_sRGB), C16(printer), 0), expected);
+}
+
+TEST_F(PrintColor, ADecodedPictureConvertsAsThePictureConvertsAfterwards)
+{
+    // A lossless file of odd width, printed with and without the conversion in the decode.
+    const auto file = m_folder.path() / "gradient.png";
+    ASSERT_TRUE(Gradient(301, 203).save(QString::fromStdString(file.string())));
+    const std::u16string path = orquil::text::Utf8ToUtf16(file.string());
+    CPrintImage image(path, OpenPrintDocument(path).release(), true);
+    PrintColorConversion conversion;
+    conversion.source = C16(m_sRGB);
+    conversion.target = C16(m_printer);
+    conversion.intent = 0;
+    struct Case {
+        const char* what;
+        QSize target;
+        int rotated;
+        double crop;
+    };
+    const Case cases[] = {
+        {"at its own size", QSize(301, 203), 0, 0.0},
+        {"reduced", QSize(100, 67), 0, 0.0},
+        {"turned and cropped", QSize(150, 200), 1, 0.1},
+    };
+    for (const Case& c : cases) {
+        PrintItem item;
+        item.image = &image;
+        item.rotated = c.rotated;
+        item.cropX = c.crop;
+        const QImage plain = DecodeItem(item, c.target, RECT{0, 0, 0, 0}, 1.0, false);
+        ASSERT_FALSE(plain.isNull()) << c.what;
+        const QImage converted = DecodeItem(item, c.target, RECT{0, 0, 0, 0}, 1.0, false, {}, &conversion);
+        EXPECT_EQ(converted, conversion.Apply(plain)) << c.what;
+        EXPECT_NE(converted, plain) << c.what;
+    }
+}
+
+#ifdef ORQUIL_PRINT_COMMANDS
+TEST_F(PrintColor, PrintingFromTheCommandLineReadsTheStoredColourChoices)
+{
+    // No frame has read the colour settings yet; the program's stored ones say: let the printer
+    // manage, and the proof intent is saturation.
+    const std::u16string program(kProgramRegistryKey);
+    const std::u16string colours = program + u"\\PrintOptions\\ColorManagement";
+    {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, program.c_str());
+        ASSERT_EQ(settings.WriteInt(kColorMgtProofIntent, 2), ERROR_SUCCESS);
+        CRegistrySettings print;
+        print.Open(HKEY_CURRENT_USER, (colours + u"\\").c_str());
+        ASSERT_EQ(print.WriteInt(u"Color Management Mode", kPrintColorPrinter), ERROR_SUCCESS);
+    }
+    const auto file = m_folder.path() / "one.png";
+    ASSERT_TRUE(Gradient(40, 30).save(QString::fromStdString(file.string())));
+    int mode = -1, intent = -1;
+    bool ran = false;
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        ran = true;
+        mode = dialog.ColorOptions().GetMode();
+        intent = dialog.ColorOptions().GetIntent();
+        return 0;
+    });
+    PrintCommandLineFiles({orquil::text::Utf8ToUtf16(file.string())}, false);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(mode, kPrintColorPrinter);
+    EXPECT_EQ(intent, 2);
+    RegDeleteKeyTree(HKEY_CURRENT_USER, colours.c_str());
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, program.c_str());
+    settings.DeleteValue(kColorMgtProofIntent);
+}
+#endif
 
 /// The colour at the middle of the picture on a preview page: the bounding box of what is not
 /// the white paper.

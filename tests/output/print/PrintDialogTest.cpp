@@ -24,6 +24,7 @@
 #include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -556,6 +557,37 @@ TEST_F(PrintDialogRun, ModesChooseTheFormatAndTheGuide)
     PrintRequest request = Request();
     EXPECT_FALSE(request.ShowPrintDialog(nullptr, nullptr));
     EXPECT_FALSE(request.PrintMemoryImages({}));
+}
+
+TEST_F(PrintDialogRun, TheDialogFitsALowScreenAndKeepsItsButtonsOnIt)
+{
+    // The settings columns are taller than the test screen: they scroll, and the dialog fits
+    // its height.
+    for (const int mode : {0, 3}) {
+        QRect available, dialogRect;
+        std::vector<QRect> buttons; // Print (or Create) and Close
+        PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+            dialog.show();
+            available = dialog.screen()->availableGeometry();
+            dialogRect = dialog.rect();
+            for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+                const QString text = button->text();
+                if (text == "&Print" || text == "C&reate" || text == "Close")
+                    buttons.push_back(QRect(button->mapTo(&dialog, QPoint(0, 0)), button->size()));
+            }
+            dialog.hide();
+            return 0;
+        });
+        PrintRequest request = Request();
+        ASSERT_TRUE(request.PrintPaths({U16(m_jpegA)}, mode));
+        ASSERT_FALSE(available.isEmpty());
+        EXPECT_LE(dialogRect.height(), available.height()) << "mode " << mode;
+        ASSERT_EQ(buttons.size(), 2u) << "mode " << mode;
+        for (const QRect& button : buttons) {
+            EXPECT_TRUE(dialogRect.contains(button)) << "mode " << mode;
+            EXPECT_LE(button.bottom(), available.height()) << "mode " << mode;
+        }
+    }
 }
 
 TEST_F(PrintDialogRun, RepaginatingStopsTheRunningLayoutAndReportsOnce)
