@@ -395,29 +395,16 @@ TEST_F(AcquireWizardTest, ClosingTheScannerWithoutAPageCancelsButKeepsScannedPag
 #include "import/acquire/CMobilePhoneWizard.h"
 #include "import/acquire/CScreenCaptureDlg.h"
 #include "import/acquire/MobilePhoneSync.h"
+#include "tests/support/WindowShot.h"
 
 #include <QImage>
 #include <QPixmap>
 
 namespace {
 
-/// The window as it shows, kept as a PNG in the folder ORQUIL_ACQUIRE_SHOTS names (none: only
-/// drawn). Whatever is kept, the window drew something of its size.
 void Shot(QWidget& window, const char* name)
 {
-    window.show();
-    QCoreApplication::processEvents();
-    // A label with a shortcut letter shows it underlined only when it has its field.
-    for (const QLabel* label : window.findChildren<QLabel*>())
-        if (label->isVisibleTo(&window) && label->textFormat() != Qt::RichText && label->text().contains(QLatin1Char('&')) &&
-            !label->text().contains(QLatin1String("&&")))
-            EXPECT_NE(label->buddy(), nullptr) << name << ": " << label->text().toStdString();
-    const QPixmap picture = window.grab();
-    ASSERT_FALSE(picture.isNull()) << name;
-    EXPECT_GT(picture.width(), 100) << name;
-    if (const char* folder = std::getenv("ORQUIL_ACQUIRE_SHOTS"); folder && *folder)
-        EXPECT_TRUE(picture.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name) + ".png"))
-            << name;
+    orquil::test::ShotWindow(window, name, "ORQUIL_ACQUIRE_SHOTS");
 }
 
 TEST_F(AcquireWizardTest, TheWindowsShowTheirPages)

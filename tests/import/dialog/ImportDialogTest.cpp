@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QLabel>
 #include "ui/ColorSchemes.h"
+#include "tests/support/WindowShot.h"
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -628,22 +629,9 @@ TEST_F(ImportDialogTest, HelpOpensThePageOfTheSourceKind)
 
 namespace {
 
-/// The window as it shows, kept as a PNG in the folder ORQUIL_IMPORT_SHOTS names (none: only
-/// drawn); a label with a shortcut letter has its field.
 void Shot(QWidget& window, const char* name)
 {
-    window.show();
-    QCoreApplication::processEvents();
-    for (const QLabel* label : window.findChildren<QLabel*>())
-        if (label->isVisibleTo(&window) && label->textFormat() != Qt::RichText && label->text().contains(QLatin1Char('&')) &&
-            !label->text().contains(QLatin1String("&&")))
-            EXPECT_NE(label->buddy(), nullptr) << name << ": " << label->text().toStdString();
-    const QPixmap picture = window.grab();
-    ASSERT_FALSE(picture.isNull()) << name;
-    EXPECT_GT(picture.width(), 100) << name;
-    if (const char* folder = std::getenv("ORQUIL_IMPORT_SHOTS"); folder && *folder)
-        EXPECT_TRUE(picture.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name) + ".png"))
-            << name;
+    orquil::test::ShotWindow(window, name, "ORQUIL_IMPORT_SHOTS");
 }
 
 TEST_F(ImportDialogTest, TheDialogAndItsStatusWindowShow)
