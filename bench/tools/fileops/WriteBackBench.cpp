@@ -7,7 +7,7 @@
 #include "bench/support/DecoderPlugIns.h"
 #include "bench/support/VipsPictureSet.h"
 #include "imageio/Image.h"
-#include "tools/fileops/CImageOperationHelper.h"
+#include "batch/tools/CImageOperationHelper.h"
 
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>

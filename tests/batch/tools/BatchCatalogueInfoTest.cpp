@@ -8,6 +8,7 @@
 #include "batch/tools/CBatchResize.h"
 #include "batch/tools/CBatchRotate.h"
 #include "batch/tools/CBatchTimeStamp.h"
+#include "batch/tools/CImageOperationHelper.h"
 #include "filemodel/data/DataCallbacks.h"
 #include "imageio/COriginalsController.h"
 #include "filemodel/CDirEntry.h"
@@ -116,6 +117,55 @@ TEST_F(BatchCatalogueInfoTest, ResizedFilesCarryTheCatalogueInformationAsAsked)
         if (c.output == CBatchResize::BESIDE_SOURCE)
             EXPECT_EQ(InfoAt(pictures / c.name).rating, 4) << "the source keeps its own";
     }
+}
+
+// The carry-over after a write, called directly: a copy takes the saved information only when
+// asked and given, a file written over its source without it loses the source's, and nothing
+// happens without a data manager or an entry for the target.
+TEST_F(BatchCatalogueInfoTest, TheCarryOverAfterAWriteFollowsItsFlags)
+{
+    struct Case {
+        const char* target; // empty: the source itself
+        bool carryOver;
+        bool withSaved;
+        bool withData;
+        int targetRating;
+        int sourceRating;
+    };
+    const Case cases[] = {
+        {"copy1.jpg", true, true, true, 4, 4},
+        {"copy2.jpg", true, false, true, 0, 4},
+        {"copy3.jpg", false, true, true, 0, 4},
+        {"", false, false, true, 0, 0},
+        {"", true, true, true, 4, 4},
+        {"", false, false, false, 4, 4},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const std::string name = "src" + std::to_string(n++) + ".jpg";
+        const DirEntryRefCountPtr source = AddRated(name.c_str());
+        EntryDatabaseInfo saved;
+        ASSERT_TRUE(ReadDatabaseInfo(source, saved, TreeManagersOf(source)));
+        const std::filesystem::path target = *c.target ? pictures / c.target : pictures / name;
+        if (*c.target) {
+            ASSERT_TRUE(WriteImage(target, batchtest::kJpg, 20, 10));
+        }
+        CImageOperationHelper::CarryOverCatalogueInfo(source, target.u16string(), c.withSaved ? &saved : nullptr,
+                                                      c.carryOver, false, c.withData ? &Data() : nullptr);
+        EXPECT_EQ(InfoAt(target).rating, c.targetRating);
+        EXPECT_EQ(InfoAt(pictures / name).rating, c.sourceRating);
+    }
+}
+
+TEST(ImageOperationHelper, TheScanBoxFollowsTheThumbnailAspect)
+{
+    const SIZE portrait = CImageOperationHelper::ThumbnailBox(130, 1.25f);
+    const SIZE landscape = CImageOperationHelper::ThumbnailBox(130, 0.75f);
+    EXPECT_EQ(portrait.cx, 97);
+    EXPECT_EQ(portrait.cy, 130);
+    EXPECT_EQ(landscape.cx, 130);
+    EXPECT_EQ(landscape.cy, 97);
 }
 
 TEST_F(BatchCatalogueInfoTest, RenamedFilesKeepTheirCatalogueRecordsThroughSwapsAndPuttingBack)

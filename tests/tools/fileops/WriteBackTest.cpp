@@ -2,7 +2,7 @@
 // file stays behind, the original is kept when the source itself is overwritten (however the
 // path names it), and a backup that cannot be removed does not turn a good write into a failure.
 
-#include "tools/fileops/CImageOperationHelper.h"
+#include "batch/tools/CImageOperationHelper.h"
 
 #include "core/ReplaceFileSafely.h"
 #include "imageio/Image.h"

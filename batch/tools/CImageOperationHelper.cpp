@@ -1,7 +1,11 @@
-#include "tools/fileops/CImageOperationHelper.h"
+#include "batch/tools/CImageOperationHelper.h"
 
+#include "batch/tools/BatchCatalogueInfo.h"
 #include "core/ExifRotateSetting.h"
 #include "core/ReplaceFileSafely.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/browse/CBrowseAndScanManager.h"
+#include "filemodel/data/CDataManager.h"
 #include "imageio/COriginalsController.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/FileBeside.h"
@@ -10,6 +14,7 @@
 #include "imaging/CDIB.h"
 #include "metadata/CMetadataItem.h"
 #include "metadata/CMetadataList.h"
+#include "options/COptions.h"
 #include "platform/base/DebugOutput.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -193,4 +198,80 @@ ProcessedImageWriteResult CImageOperationHelper::WriteProcessedImage(const Proce
             ::chmod(target.c_str(), now.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
     }
     return result;
+}
+
+SIZE CImageOperationHelper::ThumbnailBox(int width, float aspect)
+{
+    // Truncated towards zero, as the list's box is.
+    if (aspect > 1.0f)
+        return {static_cast<LONG>((2.0 - aspect) * width), width};
+    return {width, static_cast<LONG>(width * static_cast<double>(aspect))};
+}
+
+void CImageOperationHelper::RefreshWrittenFile(const std::u16string& path, CDataManager* data, COptions* options)
+{
+    if (data == nullptr)
+        return;
+    const DirEntryRefCountPtr entry = data->GetDirEntryFromPath(path, DirEntryRefCountPtr());
+    if (entry.IsNull())
+        return;
+    data->RemoveThumbnail(data->GetDirEntryFromPath(path));
+    // The options' defaults when the frame gives none.
+    std::int32_t thumbWidth = 130;
+    float thumbAspect = 0.75f;
+    DWORD largest = 320;
+    DWORD embedded = 1;
+    DWORD dateMode = 1;
+    if (options) {
+        auto thumbnailGroup = options->GetThumbnailOptions();
+        if (auto guard = thumbnailGroup.GetGuard(); const CThumbnailOptions* values = guard.Lock()) {
+            thumbWidth = values->ThumbWidth;
+            thumbAspect = values->ThumbAspect;
+            largest = values->MaxDisplayThumbSize;
+        }
+        auto listGroup = options->GetFileListOptions();
+        if (auto guard = listGroup.GetGuard(); const CFileListOptions* values = guard.Lock()) {
+            embedded = values->UseEmbeddedThumbnails;
+            dateMode = values->DBDateMode;
+        }
+    }
+    orquil::browse::CScanParam scan;
+    scan.previewOption = embedded != 0 ? 1 : 0;
+    scan.folderThumbnails = 0;
+    scan.firstMetadataOption = 1;
+    scan.thumbnails = 1;
+    scan.dateOption = static_cast<std::int32_t>(dateMode);
+    scan.largeThumbnailSize = static_cast<std::int32_t>(largest);
+    const SIZE box = ThumbnailBox(thumbWidth, thumbAspect);
+    scan.thumbnailWidth = box.cx;
+    scan.thumbnailHeight = box.cy;
+    CDirRefTable entries;
+    entries.Add(entry);
+    orquil::browse::ScanEntriesSynchronously(data, &scan, nullptr, entries, false, {});
+}
+
+void CImageOperationHelper::CarryOverCatalogueInfo(const DirEntryRefCountPtr& source, const std::u16string& targetPath,
+                                                   const EntryDatabaseInfo* saved, bool carryOver, bool targetExisted,
+                                                   CDataManager* data)
+{
+    if (source.IsNull() || data == nullptr)
+        return;
+    const DirEntryRefCountPtr target = data->GetDirEntryFromPath(targetPath, DirEntryRefCountPtr());
+    if (target.IsNull())
+        return;
+    const bool sameFile = IsSameFile(source->GetPath(), targetPath);
+    if (!carryOver) {
+        // The file was overwritten by a new picture: what the catalogue knew of it is gone.
+        if (sameFile)
+            ClearDatabaseInfo(source, TreeManagersOf(source));
+        return;
+    }
+    if (!sameFile && targetExisted)
+        data->OnEntryChanged(data->GetDirEntryFromPath(targetPath));
+    if (saved == nullptr)
+        return;
+    // A new file is not in the catalogue yet: the information needs its record.
+    if (target->GetAssetID(0) <= 0)
+        target->GetAssetID(2);
+    WriteDatabaseInfo(target, *saved, TreeManagersOf(target));
 }

@@ -3,6 +3,8 @@
 // encoded into a temporary file beside the target, in the source's own format, and only when
 // every page and the closing step succeeded does the temporary file take the target's place.
 
+#include "filemodel/DirEntryRefCountPtr.h"
+#include "filemodel/EntryDatabaseInfo.h"
 #include "imaging/CDIBPtr.h"
 #include "qxm/common/ImagePlugInRecords.h"
 
@@ -11,6 +13,8 @@
 #include <functional>
 #include <string>
 
+class CDataManager;
+class COptions;
 class COriginalsController;
 class Image;
 
@@ -58,6 +62,19 @@ public:
     virtual ~CImageOperationHelper() = default;
 
     static ProcessedImageWriteResult WriteProcessedImage(const ProcessedImageWrite& request);
+    /// The catalogue and the list thumbnails catch up with a file just written: its cached
+    /// thumbnails go and the entry is scanned at once with the frame's list and thumbnail options
+    /// (their defaults without options). Nothing happens for a path without an entry.
+    static void RefreshWrittenFile(const std::u16string& path, CDataManager* data, COptions* options);
+    /// After a write of source into targetPath. With carryOver the target takes saved (read from
+    /// the source before the write; nothing is written without it), and a target that existed and is
+    /// another file is announced as changed first; without it, a target that is the source itself
+    /// (written over with a new picture) loses the source's catalogue information.
+    static void CarryOverCatalogueInfo(const DirEntryRefCountPtr& source, const std::u16string& targetPath,
+                                       const EntryDatabaseInfo* saved, bool carryOver, bool targetExisted,
+                                       CDataManager* data);
+    /// The scan's thumbnail box for the width and the aspect (height over width; above 1 portrait).
+    static SIZE ThumbnailBox(int width, float aspect);
     /// Whether two paths name one file: the same device and inode (a path that differs only in
     /// letter case, or a link, is still the same file); false when either does not exist.
     static bool IsSameFile(const std::u16string& a, const std::u16string& b);
