@@ -83,6 +83,13 @@ ExifMetadataItem* PageOverrides(MD_MetadataList* list, bool resetOrientation, bo
 
 std::u16string EncoderError() { return orquil::lang::LoadString(IDS_WRITE_ENCODER_FAILED); }
 
+/// The interoperability directory and the index and version the program keeps of it
+/// (interoperability tags 1 and 2 with 49152 added): a colour-space fix makes them untrue.
+bool IsInteroperabilityTag(std::uint16_t tag)
+{
+    return tag == 40965 || tag == 49153 || tag == 49154;
+}
+
 } // namespace
 
 bool CImageOperationHelper::IsSameFile(const std::u16string& a, const std::u16string& b)
@@ -137,6 +144,8 @@ ProcessedImageWriteResult CImageOperationHelper::WriteProcessedImage(const Proce
             if (overrides != nullptr)
                 MergeEncoderMetadata(0, metadata.get(), overrides, nullptr, nullptr, result.finalTarget,
                                      request.sourceIsRaw ? 1 : 0);
+            if (metadata && request.fixColorSpace)
+                DropInteroperability(metadata.get());
         }
         EncodeImageRecord record{};
         record.header = pixels->GetHeader();
@@ -274,4 +283,31 @@ void CImageOperationHelper::CarryOverCatalogueInfo(const DirEntryRefCountPtr& so
     if (target->GetAssetID(0) <= 0)
         target->GetAssetID(2);
     WriteDatabaseInfo(target, *saved, TreeManagersOf(target));
+}
+
+void CImageOperationHelper::DropInteroperability(MD_MetadataList* list)
+{
+    const ExifMetadataItem* exif = GetExifChain(list);
+    bool any = false;
+    for (const ExifMetadataItem* item = exif; item != nullptr && !any; item = item->next)
+        any = IsInteroperabilityTag(item->tag);
+    if (!any)
+        return;
+    ExifMetadataItem* copy = CopyExifChain(exif);
+    for (ExifMetadataItem** link = &copy; *link != nullptr;) {
+        if (!IsInteroperabilityTag((*link)->tag)) {
+            link = &(*link)->next;
+            continue;
+        }
+        ExifMetadataItem* dropped = *link;
+        *link = dropped->next;
+        dropped->next = nullptr;
+        FreeExifChain(dropped);
+    }
+    list->RemoveKind(MetadataKind::Exif);
+    if (copy == nullptr)
+        return;
+    CExifMetadataItem* item = CExifMetadataItem::Create(copy);
+    list->AddItem(item);
+    item->Release();
 }

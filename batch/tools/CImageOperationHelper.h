@@ -17,6 +17,7 @@ class CDataManager;
 class COptions;
 class COriginalsController;
 class Image;
+class MD_MetadataList;
 
 inline constexpr UINT IDS_WRITE_NO_TEMPORARY_NAME = 1527;
 // 1528 already names a failed turn: the replacement failure has its own text.
@@ -73,6 +74,10 @@ public:
     static void CarryOverCatalogueInfo(const DirEntryRefCountPtr& source, const std::u16string& targetPath,
                                        const EntryDatabaseInfo* saved, bool carryOver, bool targetExisted,
                                        CDataManager* data);
+    /// The list's EXIF without the interoperability directory (40965) and the index and version
+    /// kept of it (49153, 49154), which a colour-space fix makes untrue. The list takes a filtered
+    /// copy, so the chain its item owns is never cut.
+    static void DropInteroperability(MD_MetadataList* list);
     /// The scan's thumbnail box for the width and the aspect (height over width; above 1 portrait).
     static SIZE ThumbnailBox(int width, float aspect);
     /// Whether two paths name one file: the same device and inode (a path that differs only in

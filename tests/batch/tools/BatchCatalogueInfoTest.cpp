@@ -11,6 +11,9 @@
 #include "batch/tools/CImageOperationHelper.h"
 #include "filemodel/data/DataCallbacks.h"
 #include "imageio/COriginalsController.h"
+#include "imageio/EncodeParams.h"
+#include "metadata/CMetadataItem.h"
+#include "metadata/CMetadataList.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "tests/batch/BatchFileTestSupport.h"
@@ -166,6 +169,25 @@ TEST(ImageOperationHelper, TheScanBoxFollowsTheThumbnailAspect)
     EXPECT_EQ(portrait.cy, 130);
     EXPECT_EQ(landscape.cx, 130);
     EXPECT_EQ(landscape.cy, 97);
+}
+
+TEST(ImageOperationHelper, TheColourSpaceFixDropsEveryInteroperabilityItem)
+{
+    // The directory first, so that the chain's head goes too.
+    ExifMetadataItem* chain = MakeExifShort(40965, 0);
+    ExifMetadataItem* tail = chain;
+    for (const std::uint16_t tag : {std::uint16_t{274}, std::uint16_t{49153}, std::uint16_t{40961}, std::uint16_t{49154}})
+        tail = tail->next = MakeExifShort(tag, 1);
+    CMetadataList* list = CMetadataList::Create();
+    CExifMetadataItem* item = CExifMetadataItem::Create(chain);
+    list->AddItem(item);
+    item->Release();
+    CImageOperationHelper::DropInteroperability(list);
+    std::vector<std::uint16_t> tags;
+    for (const ExifMetadataItem* field = GetExifChain(list); field != nullptr; field = field->next)
+        tags.push_back(field->tag);
+    EXPECT_EQ(tags, (std::vector<std::uint16_t>{274, 40961}));
+    list->Release();
 }
 
 TEST_F(BatchCatalogueInfoTest, RenamedFilesKeepTheirCatalogueRecordsThroughSwapsAndPuttingBack)

@@ -10,6 +10,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
 
@@ -174,6 +175,34 @@ TEST_F(WriteBackTest, ABackupThatCannotBeRemovedLeavesAGoodWrite)
     EXPECT_TRUE(result.targetExisted);
     EXPECT_NE(Bytes(target), "old content");
     EXPECT_EQ(Bytes(m_folder / "target.jpg.old"), "old content");
+}
+
+// The colour-space fix: the written EXIF says sRGB (1) or Uncalibrated (65535) and keeps no
+// interoperability directory, whose index would now be untrue.
+TEST_F(WriteBackTest, TheColourSpaceFixDropsTheInteroperabilityItems)
+{
+    const std::string exiftool = "/usr/bin/exiftool";
+    if (!orquil::test::HaveProgram(exiftool))
+        GTEST_SKIP() << "exiftool is not installed";
+    int status = 0;
+    orquil::test::RunProgram({exiftool, "-q", "-overwrite_original", "-EXIF:ColorSpace=65535",
+                              "-InteropIndex=R98", "-InteropVersion=0100", m_source.string()},
+                             &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_NE(orquil::test::RunProgram({exiftool, "-s3", "-InteropIndex", m_source.string()}), "");
+    for (const bool sRGB : {true, false}) {
+        m_image = std::make_unique<Image>(Wide(m_source).c_str(), 0);
+        ASSERT_EQ(m_image->Open(), 0);
+        const fs::path target = m_folder / (sRGB ? "srgb.jpg" : "uncalibrated.jpg");
+        ProcessedImageWrite request = Request(target);
+        request.writeMetadata = true;
+        request.fixColorSpace = true;
+        request.colorSpaceIsSRGB = sRGB;
+        ASSERT_TRUE(CImageOperationHelper::WriteProcessedImage(request).written);
+        EXPECT_EQ(orquil::test::RunProgram({exiftool, "-s3", "-n", "-EXIF:ColorSpace", target.string()}),
+                  sRGB ? "1\n" : "65535\n");
+        EXPECT_EQ(orquil::test::RunProgram({exiftool, "-s3", "-InteropIndex", "-InteropVersion", target.string()}), "");
+    }
 }
 
 } // namespace
