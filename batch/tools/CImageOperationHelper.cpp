@@ -206,6 +206,12 @@ ProcessedImageWriteResult CImageOperationHelper::WriteProcessedImage(const Proce
         if (::stat(target.c_str(), &now) == 0)
             ::chmod(target.c_str(), now.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
     }
+    if (request.data != nullptr) {
+        CDirRefTable* list = result.targetExisted ? request.replacedEntries : request.newEntries;
+        const DirEntryRefCountPtr written = request.data->GetDirEntryFromPath(result.finalTarget, DirEntryRefCountPtr());
+        if (list != nullptr && !written.IsNull())
+            list->Add(written);
+    }
     return result;
 }
 

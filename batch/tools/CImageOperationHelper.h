@@ -3,6 +3,7 @@
 // encoded into a temporary file beside the target, in the source's own format, and only when
 // every page and the closing step succeeded does the temporary file take the target's place.
 
+#include "filemodel/CDirRefTable.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "filemodel/EntryDatabaseInfo.h"
 #include "imaging/CDIBPtr.h"
@@ -46,6 +47,11 @@ struct ProcessedImageWrite {
     bool colorSpaceIsSRGB = true;
     /// The source is a RAW file (its orientation is reset like with ExifRotate on).
     bool sourceIsRaw = false;
+    /// The data manager whose entry of the written file goes into replacedEntries (a file of that
+    /// name was there) or newEntries; none, or a null list, leaves that out.
+    CDataManager* data = nullptr;
+    CDirRefTable* replacedEntries = nullptr;
+    CDirRefTable* newEntries = nullptr;
 };
 
 struct ProcessedImageWriteResult {

@@ -12,6 +12,7 @@
 #include "filemodel/data/DataCallbacks.h"
 #include "imageio/COriginalsController.h"
 #include "imageio/EncodeParams.h"
+#include "imageio/Image.h"
 #include "metadata/CMetadataItem.h"
 #include "metadata/CMetadataList.h"
 #include "filemodel/CDirEntry.h"
@@ -158,6 +159,42 @@ TEST_F(BatchCatalogueInfoTest, TheCarryOverAfterAWriteFollowsItsFlags)
                                                       c.carryOver, false, c.withData ? &Data() : nullptr);
         EXPECT_EQ(InfoAt(target).rating, c.targetRating);
         EXPECT_EQ(InfoAt(pictures / name).rating, c.sourceRating);
+    }
+}
+
+// A written file's entry goes into the new or the replaced list, as a file of that name was there.
+TEST_F(BatchCatalogueInfoTest, AWrittenFileIsListedAsNewOrReplaced)
+{
+    const DirEntryRefCountPtr source = AddRated("pages.jpg");
+    Image document(source->GetPath().c_str(), 0);
+    ASSERT_EQ(document.Open(), 0);
+    ImageDecodeRequest decode = WholePageRequest();
+    decode.bitsPerPixel = 24;
+    ASSERT_EQ(document.SetCurrentPage(0), 0);
+    ASSERT_TRUE(document.Decode(decode));
+    const CDIBPtr pixels = document.GetPageDIB(0);
+    ASSERT_TRUE(pixels.IsValid());
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed);
+        CDirRefTable replaced, added;
+        ProcessedImageWrite request;
+        request.sourcePath = source->GetPath();
+        request.targetPath = (pictures / "written.jpg").u16string();
+        request.source = &document;
+        request.writeMetadata = false;
+        request.pageProvider = [&pixels](int) { return pixels; };
+        request.data = &Data();
+        request.replacedEntries = &replaced;
+        request.newEntries = &added;
+        const ProcessedImageWriteResult result = CImageOperationHelper::WriteProcessedImage(request);
+        ASSERT_TRUE(result.written);
+        EXPECT_EQ(result.targetExisted, existed);
+        EXPECT_EQ(replaced.GetCount(), existed ? 1 : 0);
+        EXPECT_EQ(added.GetCount(), existed ? 0 : 1);
+        const CDirRefTable& listed = existed ? replaced : added;
+        if (listed.GetCount() == 1) {
+            EXPECT_EQ(listed.GetAt(0)->GetPath(), request.targetPath);
+        }
     }
 }
 
