@@ -181,6 +181,10 @@ ProcessedImageWriteResult CImageOperationHelper::WriteProcessedImage(const Proce
         if (!request.originals || request.originals->KeepOriginal(request.sourcePath, request.owner, 0) == 0)
             return result;
     }
+    // A replaced file keeps its permissions (writable by its owner, so the write-back can repeat).
+    struct stat targetStat {};
+    if (::stat(target.c_str(), &targetStat) == 0)
+        ::chmod(temporary.c_str(), (targetStat.st_mode & 07777) | S_IWUSR);
     const auto newFile = IdentityOf(temporary);
     if (ReplaceFileSafely(request.targetPath, temporaryWide) == 0) {
         // The new file may stand with only the old one's backup left over: that is a success.

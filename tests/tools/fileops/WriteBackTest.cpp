@@ -177,6 +177,31 @@ TEST_F(WriteBackTest, ABackupThatCannotBeRemovedLeavesAGoodWrite)
     EXPECT_EQ(Bytes(m_folder / "target.jpg.old"), "old content");
 }
 
+// A replaced file keeps its permissions; one that was read-only becomes writable by its owner
+// (the source is not read-only), so that the next write-back can replace it again.
+TEST_F(WriteBackTest, AReplacedFileKeepsItsPermissions)
+{
+    struct Case {
+        fs::perms before;
+        fs::perms after;
+    };
+    const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write;
+    const Case cases[] = {
+        {rw | fs::perms::group_read | fs::perms::group_write, rw | fs::perms::group_read | fs::perms::group_write},
+        {rw, rw},
+        {fs::perms::owner_read | fs::perms::group_read, rw | fs::perms::group_read},
+    };
+    for (const Case& c : cases) {
+        const fs::path target = m_folder / "shared.jpg";
+        ASSERT_TRUE(orquil::test::WriteTestJpeg(target, 16, 16, 3));
+        fs::permissions(target, c.before);
+        ASSERT_TRUE(CImageOperationHelper::WriteProcessedImage(Request(target)).written);
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::mask, c.after);
+        fs::permissions(target, rw);
+        fs::remove(target);
+    }
+}
+
 // The colour-space fix: the written EXIF says sRGB (1) or Uncalibrated (65535) and keeps no
 // interoperability directory, whose index would now be untrue.
 TEST_F(WriteBackTest, TheColourSpaceFixDropsTheInteroperabilityItems)
