@@ -198,6 +198,24 @@ TEST_F(BatchCatalogueInfoTest, AWrittenFileIsListedAsNewOrReplaced)
     }
 }
 
+// A file written anew is scanned at once: the catalogue holds its new size.
+TEST_F(BatchCatalogueInfoTest, ARefreshedFileShowsWhatWasWritten)
+{
+    const DirEntryRefCountPtr entry = AddRated("grown.jpg", 40, 20);
+    std::int32_t width = 0;
+    ASSERT_TRUE(entry->GetAsset()->GetWidth(width, 0));
+    ASSERT_EQ(width, 40);
+    ASSERT_TRUE(WriteImage(pictures / "grown.jpg", batchtest::kJpg, 80, 40));
+    CImageOperationHelper::RefreshWrittenFile((pictures / "grown.jpg").u16string(), &Data(), nullptr);
+    const DirEntryRefCountPtr again = Data().GetDirEntryFromPathString((pictures / "grown.jpg").u16string(), {});
+    ASSERT_FALSE(again.IsNull());
+    EXPECT_TRUE(again->GetAsset()->GetWidth(width, kReadRecordOnly));
+    EXPECT_EQ(width, 80);
+    // A path without an entry changes nothing and stops quietly.
+    CImageOperationHelper::RefreshWrittenFile((pictures / "absent" / "none.jpg").u16string(), &Data(), nullptr);
+    CImageOperationHelper::RefreshWrittenFile((pictures / "grown.jpg").u16string(), nullptr, nullptr);
+}
+
 TEST(ImageOperationHelper, TheScanBoxFollowsTheThumbnailAspect)
 {
     const SIZE portrait = CImageOperationHelper::ThumbnailBox(130, 1.25f);
