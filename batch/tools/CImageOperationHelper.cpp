@@ -141,6 +141,12 @@ ProcessedImageWriteResult CImageOperationHelper::WriteProcessedImage(const Proce
             metadata.reset(request.source->GetPageMetadataList(page));
             if (metadata)
                 overrides = PageOverrides(metadata.get(), resetOrientation, request.fixColorSpace, request.colorSpaceIsSRGB);
+            if (metadata && request.extraOverrides) {
+                ExifMetadataItem** tail = &overrides;
+                while (*tail != nullptr)
+                    tail = &(*tail)->next;
+                *tail = request.extraOverrides(page, GetExifChain(metadata.get()));
+            }
             if (overrides != nullptr)
                 MergeEncoderMetadata(0, metadata.get(), overrides, nullptr, nullptr, result.finalTarget,
                                      request.sourceIsRaw ? 1 : 0);

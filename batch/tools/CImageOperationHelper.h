@@ -15,6 +15,7 @@
 #include <string>
 
 class CDataManager;
+struct ExifMetadataItem;
 class COptions;
 class COriginalsController;
 class Image;
@@ -47,6 +48,9 @@ struct ProcessedImageWrite {
     bool colorSpaceIsSRGB = true;
     /// The source is a RAW file (its orientation is reset like with ExifRotate on).
     bool sourceIsRaw = false;
+    /// More overrides of a page's EXIF (given the page's EXIF, which may be null), after the
+    /// orientation and colour-space ones; only asked when metadata is written. The write frees them.
+    std::function<ExifMetadataItem*(int page, const ExifMetadataItem* exif)> extraOverrides;
     /// The data manager whose entry of the written file goes into replacedEntries (a file of that
     /// name was there) or newEntries; none, or a null list, leaves that out.
     CDataManager* data = nullptr;
