@@ -153,6 +153,15 @@ ProcessedImageWriteResult CImageOperationHelper::WriteProcessedImage(const Proce
             if (metadata && request.fixColorSpace)
                 DropInteroperability(metadata.get());
         }
+        if (request.adjustMetadata) {
+            CMetadataList* list = metadata.release();
+            const bool adjusted = request.adjustMetadata(page, list);
+            metadata.reset(list);
+            if (!adjusted) {
+                FreeExifChain(overrides);
+                return result;
+            }
+        }
         EncodeImageRecord record{};
         record.header = pixels->GetHeader();
         record.bits = pixels->GetBits();

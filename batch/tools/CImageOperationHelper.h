@@ -19,6 +19,7 @@ struct ExifMetadataItem;
 class COptions;
 class COriginalsController;
 class Image;
+class CMetadataList;
 class MD_MetadataList;
 
 inline constexpr UINT IDS_WRITE_NO_TEMPORARY_NAME = 1527;
@@ -51,6 +52,9 @@ struct ProcessedImageWrite {
     /// More overrides of a page's EXIF (given the page's EXIF, which may be null), after the
     /// orientation and colour-space ones; only asked when metadata is written. The write frees them.
     std::function<ExifMetadataItem*(int page, const ExifMetadataItem* exif)> extraOverrides;
+    /// The last say over a page's metadata before it is encoded: the list is null when none is
+    /// written; the hook may make one (the write then owns it) or change it. False fails the write.
+    std::function<bool(int page, CMetadataList*& list)> adjustMetadata;
     /// The data manager whose entry of the written file goes into replacedEntries (a file of that
     /// name was there) or newEntries; none, or a null list, leaves that out.
     CDataManager* data = nullptr;
