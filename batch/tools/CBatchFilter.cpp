@@ -2,13 +2,16 @@
 
 #include "batch/tools/BatchFileHelpers.h"
 #include "batch/tools/BatchPageEncode.h"
+#include "batch/tools/CImageOperationHelper.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/CDirEntry.h"
+#include "imageio/COriginalsController.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/FileBeside.h"
 #include "imageio/Image.h"
 #include "imageio/ImageEncoder.h"
+#include "imageio/SaverServices.h"
 #include "imageio/SaveExifOverrides.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -174,64 +177,37 @@ bool CBatchFilter::ProcessFile(int index, const std::function<bool()>& progress)
         return false;
     const std::unique_ptr<std::uint8_t[]> params =
         ToolEncodeParams(format, m_keyPath, (m_filterName + u"BatchFilterEncoderParams").c_str());
-    FILETIME sourceTime{};
-    GetFileTimeAndSize(source, &sourceTime, nullptr);
-    const int pages = std::max(image.GetPageCount(), 1);
-    // The pages go into a fresh file beside the output; only a whole file takes its name.
-    const std::string temporary = orquil::imageio::TemporaryNameBeside(Utf8(target));
-    if (temporary.empty()) {
-        AddErrorLine(IDS_FILTER_FAILED, target);
-        return false;
-    }
-    const std::u16string temporaryPath = orquil::text::Utf8ToUtf16(temporary);
     const std::size_t linesBefore = GetErrorList().size();
-    bool ok = true;
-    {
-        ImageEncoder encoder;
-        ok = encoder.Start(format, temporaryPath.c_str(), ImageEncoder::ExistingPages::Replace) == 0;
-        for (int page = 0; ok && page < pages; ++page) {
-            CDIBPtr pixels = DecodedPagePixels(image, page);
-            ok = pixels.IsValid();
-            if (!ok)
-                break;
-            CDIBPtr filtered = FilterPage(pixels, source, index, progress);
-            filtered = filtered.IsValid() ? CopyDIBForProcessing(filtered) : CDIBPtr();
-            ok = filtered.IsValid();
-            if (!ok)
-                break;
-            std::unique_ptr<CMetadataList, orquil::imageio::MetadataListRelease> metadata;
-            ExifMetadataItem* overrides = nullptr;
-            if (keepMetadata) {
-                metadata.reset(image.GetPageMetadataList(page));
-                if (metadata && (IsDecoderExifRotateOn() != 0 || image.IsRawImage()) &&
-                    FindExifTag(GetExifChain(metadata.get()), kExifOrientationTag) != nullptr) {
-                    // The decoder turned the pixels upright already.
-                    overrides = MakeExifShort(kExifOrientationTag, 1);
-                    MergeEncoderMetadata(0, metadata.get(), overrides, nullptr, nullptr, temporaryPath,
-                                         image.IsRawImage());
-                }
-            }
-            ok = orquil::batch::EncodeBatchPage(encoder, page, filtered, metadata.get(), params.get()) == 0;
-            if (overrides != nullptr)
-                FreeExifChain(overrides);
-        }
-        ok = ok && encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr) == 0;
-        if (!ok)
-            encoder.Close();
-    }
+    // The shared write-back: the pages go into a fresh file beside the output in the source's
+    // format, and only a whole file takes its name (the original kept first over the source).
+    ProcessedImageWrite request;
+    request.sourcePath = source;
+    request.targetPath = target;
+    request.source = &image;
+    request.pageCount = std::max(image.GetPageCount(), 1);
+    request.keepFileTime = keepLastModified != 0;
+    request.writeMetadata = keepMetadata != 0;
+    request.encodeParams = params.get();
+    request.pageProvider = [&](int page) {
+        CDIBPtr pixels = DecodedPagePixels(image, page);
+        if (!pixels.IsValid())
+            return CDIBPtr();
+        CDIBPtr filtered = FilterPage(pixels, source, index, progress);
+        return filtered.IsValid() ? CopyDIBForProcessing(filtered) : CDIBPtr();
+    };
+    // Over the source the data manager keeps the original where the user keeps originals.
+    if (auto* saver = dynamic_cast<ISaverDataManager*>(entry->GetDataManager()))
+        request.originals = &saver->GetOriginalsController();
+    request.keepOriginal = request.originals != nullptr;
+    request.sourceIsRaw = image.IsRawImage();
+    const bool ok = CImageOperationHelper::WriteProcessedImage(request).written;
     image.Close();
-    const std::string targetUtf8 = Utf8(target);
-    ok = ok && KeepOriginalOf(entry, target) && MoveOutputIntoPlace(temporary, targetUtf8);
     if (!ok) {
-        ::unlink(temporary.c_str());
         // One line per failed file: the page's own line, or the general one.
         if (GetErrorList().size() == linesBefore)
             AddErrorLine(IDS_FILTER_FAILED, source);
         return false;
     }
-    if (keepLastModified)
-        SetWriteTime(targetUtf8, sourceTime);
-    SetReadOnly(targetUtf8, readOnly);
     ReportWrittenOutput(entry, target, existed, keepCatalogueInfo != 0);
     m_written.push_back(target);
     return true;

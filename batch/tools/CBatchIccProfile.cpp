@@ -3,16 +3,19 @@
 #include "batch/tools/BatchFileHelpers.h"
 #include "batch/tools/BatchOutputNames.h"
 #include "batch/tools/BatchPageEncode.h"
+#include "batch/tools/CImageOperationHelper.h"
 #include "core/ColorProfiles.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
 #include "core/Volumes.h"
 #include "filemodel/CDirEntry.h"
+#include "imageio/COriginalsController.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/EncoderMetadataSupport.h"
 #include "imageio/FileBeside.h"
 #include "imageio/Image.h"
 #include "imageio/ImageEncoder.h"
+#include "imageio/SaverServices.h"
 #include "imageio/SaveExifOverrides.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -191,96 +194,67 @@ bool CBatchIccProfile::ConvertFile(int index)
         encoderPlugIn != nullptr && EncoderSupportsMetadataKind(encoderPlugIn, format, MetadataKind::ColourProfile);
     std::string profileTemporary;
     const std::u16string sourcePath = SourceProfileOf(image, profileTemporary);
-    FILETIME sourceTime{};
-    GetFileTimeAndSize(source, &sourceTime, nullptr);
-    const int pages = std::max(image.GetPageCount(), 1);
-    // The pages go into a fresh file beside the output; only a whole file takes its name, so a
-    // failure leaves the source and any old output as they were.
-    const std::string temporary = orquil::imageio::TemporaryNameBeside(Utf8(target));
-    if (temporary.empty()) {
-        if (!profileTemporary.empty())
-            ::unlink(profileTemporary.c_str());
-        AddErrorLine(IDS_ICC_NOT_WRITTEN, target);
-        return false;
-    }
-    const std::u16string temporaryPath = orquil::text::Utf8ToUtf16(temporary);
-    bool ok = true;
-    bool lined = false;
-    {
-        ImageEncoder encoder;
-        ok = encoder.Start(format, temporaryPath.c_str(), ImageEncoder::ExistingPages::Replace) == 0;
-        for (int page = 0; ok && page < pages; ++page) {
-            CDIBPtr pixels = DecodedPagePixels(image, page);
-            ok = pixels.IsValid();
-            if (!ok)
-                break;
-            CDIBPtr converted;
-            const int result = ConvertDIBBetweenProfiles(nullptr, pixels, CString(sourcePath), destination, intent,
-                                                         converted, 0, FALSE);
-            if (result != kProfileConverted || !converted.IsValid()) {
-                AddErrorLine(ConversionLine(result), source);
-                lined = true;
-                ok = false;
-                break;
-            }
-            converted = CopyDIBForProcessing(converted);
-            std::unique_ptr<CMetadataList, orquil::imageio::MetadataListRelease> metadata;
-            if (keepMetadata)
-                metadata.reset(image.GetPageMetadataList(page));
-            if (embeds) {
-                if (!metadata)
-                    metadata.reset(CMetadataList::Create());
-                // The pixels are in the destination profile now: its bytes replace any old ones.
-                metadata->RemoveKind(MetadataKind::ColourProfile);
-                CFileMetadataItem* item = CFileMetadataItem::Create(MetadataKind::ColourProfile,
-                                                                    std::filesystem::path(Utf8(destinationProfile)));
-                // The list holds its own reference to what it takes.
-                const bool added = item != nullptr && metadata->AddItem(item) >= 0;
-                if (item != nullptr)
-                    item->Release();
-                if (!added) {
-                    // A picture whose pixels changed but whose tag did not would show wrongly.
-                    AddErrorLine(IDS_ICC_NO_EMBED, source);
-                    lined = true;
-                    ok = false;
-                    break;
-                }
-            } else if (metadata) {
-                metadata->RemoveKind(MetadataKind::ColourProfile);
-            }
-            if (metadata && keepMetadata) {
-                ExifMetadataItem* overrides = nullptr;
-                if ((IsDecoderExifRotateOn() != 0 || image.IsRawImage()) &&
-                    FindExifTag(GetExifChain(metadata.get()), kExifOrientationTag) != nullptr)
-                    overrides = MakeExifShort(kExifOrientationTag, 1);
-                if (overrides != nullptr) {
-                    MergeEncoderMetadata(0, metadata.get(), overrides, nullptr, nullptr, temporaryPath,
-                                         image.IsRawImage());
-                    FreeExifChain(overrides);
-                }
-            }
-            ok = orquil::batch::EncodeBatchPage(encoder, page, converted, metadata.get(), params.get()) == 0;
+    const std::size_t linesBefore = GetErrorList().size();
+    // The shared write-back: the pages go into a fresh file beside the output in the source's
+    // format, and only a whole file takes its name, so a failure leaves the source and any old
+    // output as they were (the original kept first over the source).
+    ProcessedImageWrite request;
+    request.sourcePath = source;
+    request.targetPath = target;
+    request.source = &image;
+    request.pageCount = std::max(image.GetPageCount(), 1);
+    request.keepFileTime = keepLastModified != 0;
+    request.writeMetadata = keepMetadata != 0;
+    request.encodeParams = params.get();
+    request.sourceIsRaw = image.IsRawImage();
+    request.pageProvider = [&](int page) -> CDIBPtr {
+        CDIBPtr pixels = DecodedPagePixels(image, page);
+        if (!pixels.IsValid())
+            return {};
+        CDIBPtr converted;
+        const int result =
+            ConvertDIBBetweenProfiles(nullptr, pixels, CString(sourcePath), destination, intent, converted, 0, FALSE);
+        if (result != kProfileConverted || !converted.IsValid()) {
+            AddErrorLine(ConversionLine(result), source);
+            return {};
         }
-        ok = ok && encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr) == 0;
-        if (!ok)
-            encoder.Close();
-    }
+        return CopyDIBForProcessing(converted);
+    };
+    request.adjustMetadata = [&](int, CMetadataList*& metadata) {
+        if (!embeds) {
+            if (metadata)
+                metadata->RemoveKind(MetadataKind::ColourProfile);
+            return true;
+        }
+        if (!metadata)
+            metadata = CMetadataList::Create();
+        // The pixels are in the destination profile now: its bytes replace any old ones.
+        metadata->RemoveKind(MetadataKind::ColourProfile);
+        CFileMetadataItem* item =
+            CFileMetadataItem::Create(MetadataKind::ColourProfile, std::filesystem::path(Utf8(destinationProfile)));
+        // The list holds its own reference to what it takes.
+        const bool added = item != nullptr && metadata->AddItem(item) >= 0;
+        if (item != nullptr)
+            item->Release();
+        // A picture whose pixels changed but whose tag did not would show wrongly.
+        if (!added)
+            AddErrorLine(IDS_ICC_NO_EMBED, source);
+        return added;
+    };
+    if (auto* saver = dynamic_cast<ISaverDataManager*>(entry->GetDataManager()))
+        request.originals = &saver->GetOriginalsController();
+    request.keepOriginal = request.originals != nullptr;
+    const bool ok = CImageOperationHelper::WriteProcessedImage(request).written;
     image.Close();
     if (!profileTemporary.empty())
         ::unlink(profileTemporary.c_str());
-    const std::string targetUtf8 = Utf8(target);
-    ok = ok && KeepOriginalOf(entry, target) && MoveOutputIntoPlace(temporary, targetUtf8);
     if (!ok) {
-        ::unlink(temporary.c_str());
-        if (!lined)
+        if (GetErrorList().size() == linesBefore)
             AddErrorLine(IsCdRomDrive(source) ? IDS_ICC_CANNOT_WRITE_CD : IDS_ICC_NOT_WRITTEN, source);
         return false;
     }
-    if (keepLastModified)
-        SetWriteTime(targetUtf8, sourceTime);
     if (HasHiddenMark(source) && target != source)
         SetHiddenMark(target, true);
-    SetReadOnly(targetUtf8, readOnly);
     ReportWrittenOutput(entry, target, existed, keepCatalogueInfo != 0);
     m_written.push_back(target);
     return true;

@@ -3,9 +3,11 @@
 #include "batch/tools/BatchCatalogueInfo.h"
 #include "batch/tools/BatchFileHelpers.h"
 #include "batch/tools/BatchOutputNames.h"
+#include "batch/tools/CImageOperationHelper.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
 #include "imageio/COriginalsController.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/EncoderMetadataSupport.h"
@@ -287,7 +289,8 @@ DirEntryRefCountPtr CBatchOperation::ReportWrittenOutput(const DirEntryRefCountP
     const std::optional<EntryDatabaseInfo> snapshot =
         keepCatalogueInfo ? CaptureCatalogueInfo(source) : std::optional<EntryDatabaseInfo>();
     RefreshEntry(written, true, true);
-    RestoreCatalogueInfo(source, written, snapshot, keepCatalogueInfo);
+    CImageOperationHelper::CarryOverCatalogueInfo(source, output, snapshot ? &*snapshot : nullptr, keepCatalogueInfo,
+                                                  existed, dynamic_cast<CDataManager*>(written->GetDataManager()));
     return written;
 }
 

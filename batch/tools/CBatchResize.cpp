@@ -3,14 +3,17 @@
 #include "batch/tools/BatchFileHelpers.h"
 #include "batch/tools/BatchOutputNames.h"
 #include "batch/tools/BatchPageEncode.h"
+#include "batch/tools/CImageOperationHelper.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/CDirEntry.h"
+#include "imageio/COriginalsController.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/FileBeside.h"
 #include "imageio/Image.h"
 #include "imageio/ImageEncoder.h"
 #include "imageio/SaveExifOverrides.h"
+#include "imageio/SaverServices.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CResample.h"
@@ -215,100 +218,70 @@ bool CBatchResize::ProcessFile(int index)
     if (keepMetadata && !CheckMetadataLoss(image, index, format))
         return false;
     const std::unique_ptr<std::uint8_t[]> params = ToolEncodeParams(format, m_keyPath, u"BatchResizeEncoderParams");
-    FILETIME sourceTime{};
-    GetFileTimeAndSize(source, &sourceTime, nullptr);
-    const int pages = std::max(image.GetPageCount(), 1);
-    // The pages go into a fresh file beside the output; only a whole file takes its name.
-    const std::string temporary = orquil::imageio::TemporaryNameBeside(Utf8(target));
-    if (temporary.empty()) {
-        AddErrorLine(IDS_RESIZE_NOT_WRITTEN, target);
-        return false;
-    }
-    const std::u16string temporaryPath = orquil::text::Utf8ToUtf16(temporary);
-    bool ok = true;
-    {
-        ImageEncoder encoder;
-        ok = encoder.Start(format, temporaryPath.c_str(), ImageEncoder::ExistingPages::Replace) == 0;
-        for (int page = 0; ok && page < pages; ++page) {
-            CDIBPtr pixels = DecodedPagePixels(image, page);
-            ok = pixels.IsValid();
-            if (!ok)
-                break;
-            unsigned message = 0;
-            const std::optional<SIZE> size = ComputeNewSize(pixels->GetWidth(), pixels->GetHeight(), &message);
-            if (!size) {
-                AddErrorLine(message, source);
-                ok = false;
-                break;
-            }
-            if (size->cx == pixels->GetWidth() && size->cy == pixels->GetHeight()) {
-                AddErrorLine(IDS_RESIZE_SAME_SIZE, source);
-                ok = false;
-                break;
-            }
-            CResample resample;
-            CResampleParams resampleParams;
-            resampleParams.targetSize = *size;
-            resampleParams.filterId = 5;
-            CDIBPtr resized;
-            resample.Apply(resized, pixels, resampleParams);
-            resized = CopyDIBForProcessing(resized);
-            ok = resized.IsValid();
-            if (!ok)
-                break;
-            std::unique_ptr<CMetadataList, orquil::imageio::MetadataListRelease> metadata;
-            ExifMetadataItem* overrides = nullptr;
-            if (mode == PRINT) {
-                const LONG perMetre = static_cast<LONG>(std::lround(GetResolution() / 0.0254));
-                resized->GetHeader()->biXPelsPerMeter = perMetre;
-                resized->GetHeader()->biYPelsPerMeter = perMetre;
-            }
-            if (keepMetadata) {
-                metadata.reset(image.GetPageMetadataList(page));
-                if (metadata) {
-                    const ExifMetadataItem* exif = GetExifChain(metadata.get());
-                    auto append = [&overrides](ExifMetadataItem* item) {
-                        ExifMetadataItem** tail = &overrides;
-                        while (*tail != nullptr)
-                            tail = &(*tail)->next;
-                        *tail = item;
-                    };
-                    if ((IsDecoderExifRotateOn() != 0 || image.IsRawImage()) &&
-                        FindExifTag(exif, kExifOrientationTag) != nullptr)
-                        append(MakeExifShort(kExifOrientationTag, 1));
-                    if (mode == PRINT && exif != nullptr) {
-                        const auto d = static_cast<std::uint32_t>(GetResolution());
-                        append(MakeExifShort(kExifResolutionUnitTag, 2));
-                        append(MakeExifRational(kExifXResolutionTag, d, 1));
-                        append(MakeExifRational(kExifYResolutionTag, d, 1));
-                    }
-                    if (overrides != nullptr)
-                        MergeEncoderMetadata(0, metadata.get(), overrides, nullptr, nullptr, temporaryPath,
-                                             image.IsRawImage());
-                }
-            }
-            ok = orquil::batch::EncodeBatchPage(encoder, page, resized, metadata.get(), params.get()) == 0;
-            if (overrides != nullptr)
-                FreeExifChain(overrides);
+    // The shared write-back: the pages go into a fresh file beside the output in the source's
+    // format, and only a whole file takes its name (the original kept first over the source).
+    ProcessedImageWrite request;
+    request.sourcePath = source;
+    request.targetPath = target;
+    request.source = &image;
+    request.pageCount = std::max(image.GetPageCount(), 1);
+    request.keepFileTime = keepLastModified != 0;
+    request.writeMetadata = keepMetadata != 0;
+    request.encodeParams = params.get();
+    request.sourceIsRaw = image.IsRawImage();
+    request.pageProvider = [&](int page) -> CDIBPtr {
+        CDIBPtr pixels = DecodedPagePixels(image, page);
+        if (!pixels.IsValid())
+            return {};
+        unsigned message = 0;
+        const std::optional<SIZE> size = ComputeNewSize(pixels->GetWidth(), pixels->GetHeight(), &message);
+        if (!size) {
+            AddErrorLine(message, source);
+            return {};
         }
-        ok = ok && encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr) == 0;
-        if (!ok)
-            encoder.Close();
-    }
+        if (size->cx == pixels->GetWidth() && size->cy == pixels->GetHeight()) {
+            AddErrorLine(IDS_RESIZE_SAME_SIZE, source);
+            return {};
+        }
+        CResample resample;
+        CResampleParams resampleParams;
+        resampleParams.targetSize = *size;
+        resampleParams.filterId = 5;
+        CDIBPtr resized;
+        resample.Apply(resized, pixels, resampleParams);
+        resized = CopyDIBForProcessing(resized);
+        if (resized.IsValid() && mode == PRINT) {
+            const LONG perMetre = static_cast<LONG>(std::lround(GetResolution() / 0.0254));
+            resized->GetHeader()->biXPelsPerMeter = perMetre;
+            resized->GetHeader()->biYPelsPerMeter = perMetre;
+        }
+        return resized;
+    };
+    // For print the EXIF says the new resolution too.
+    if (mode == PRINT)
+        request.extraOverrides = [this](int, const ExifMetadataItem* exif) -> ExifMetadataItem* {
+            if (exif == nullptr)
+                return nullptr;
+            const auto d = static_cast<std::uint32_t>(GetResolution());
+            ExifMetadataItem* chain = MakeExifShort(kExifResolutionUnitTag, 2);
+            chain->next = MakeExifRational(kExifXResolutionTag, d, 1);
+            chain->next->next = MakeExifRational(kExifYResolutionTag, d, 1);
+            return chain;
+        };
+    // Over the source the data manager keeps the original where the user keeps originals.
+    if (auto* saver = dynamic_cast<ISaverDataManager*>(entry->GetDataManager()))
+        request.originals = &saver->GetOriginalsController();
+    request.keepOriginal = request.originals != nullptr;
+    const std::size_t linesBefore = GetErrorList().size();
+    const bool ok = CImageOperationHelper::WriteProcessedImage(request).written;
     image.Close();
-    const std::string targetUtf8 = Utf8(target);
-    ok = ok && KeepOriginalOf(entry, target) && MoveOutputIntoPlace(temporary, targetUtf8);
     if (!ok) {
-        ::unlink(temporary.c_str());
-        if (GetErrorList().empty() || GetErrorList().back().find(FileNameOfPath(source)) != 0)
+        if (GetErrorList().size() == linesBefore)
             AddErrorLine(IDS_RESIZE_NOT_WRITTEN, target);
         return false;
     }
-    if (keepLastModified)
-        SetWriteTime(targetUtf8, sourceTime);
     if (HasHiddenMark(source) && target != source)
         SetHiddenMark(target, true);
-    SetReadOnly(targetUtf8, readOnly);
     ReportWrittenOutput(entry, target, existed, keepCatalogueInfo != 0);
     m_written.push_back(target);
     return true;

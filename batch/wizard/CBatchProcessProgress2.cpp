@@ -1,6 +1,7 @@
 #include "batch/engine/BatchEngine.h"
 #include "batch/settings/BatchProfile.h"
 #include "batch/tools/BatchCatalogueInfo.h"
+#include "batch/tools/CImageOperationHelper.h"
 #include "batch/wizard/BatchWizardRules.h"
 #include "batch/wizard/BatchWizardStrings.h"
 #include "batch/wizard/BatchWizardText.h"
@@ -308,11 +309,15 @@ void CBatchProcessProgress2::CarryOverCatalogueInfo()
     for (const BatchEngine::WrittenOutput& written : engine.TakeWrittenOutputs()) {
         if (data == nullptr || !written.source)
             continue;
-        const DirEntryRefCountPtr output = data->GetDirEntryFromPathString(written.outputPath.Str(), {});
-        // A file written over its own source keeps what the catalogue knew of it.
+        const std::u16string path = written.outputPath.Str();
+        // A file written over its own source keeps what the catalogue knew of it. Taken before the
+        // refresh: a rescan of a file written over its source may read the file's fields into it.
         const bool keep = copy || written.replaced;
-        RestoreCatalogueInfo(written.source, output,
-                             keep ? CaptureCatalogueInfo(written.source) : std::optional<EntryDatabaseInfo>(), keep);
+        const std::optional<EntryDatabaseInfo> saved =
+            keep ? CaptureCatalogueInfo(written.source) : std::optional<EntryDatabaseInfo>();
+        CImageOperationHelper::RefreshWrittenFile(path, data, m_context.host.options);
+        CImageOperationHelper::CarryOverCatalogueInfo(written.source, path, saved ? &*saved : nullptr, keep,
+                                                      written.replaced, data);
     }
 }
 

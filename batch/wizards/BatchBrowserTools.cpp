@@ -73,6 +73,7 @@ void RunToolWizard(BatchTool tool, QWidget* owner, IBrowser* frame, CDataManager
     CWizardToolHost host(owner, [data](const std::u16string& path) {
         return data != nullptr ? data->GetDirEntryFromPathString(path, DirEntryRefCountPtr()) : DirEntryRefCountPtr();
     });
+    host.SetDataManager(data, options);
     CDirRefTable list = entries;
     CDirRefTable changed, added, removed, replaced;
     const std::u16string pictures = orquil::SpecialFolderPath(orquil::SpecialFolder::MyPictures).u16string();

@@ -1,6 +1,7 @@
 #include "batch/wizards/CConvertWizard.h"
 
 #include "batch/tools/BatchHistory.h"
+#include "batch/tools/CImageOperationHelper.h"
 #include "batch/wizards/BatchToolPages.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/base/Text.h"
@@ -465,6 +466,13 @@ private:
 DirEntryRefCountPtr CWizardToolHost::GetEntryFromPath(const std::u16string& path)
 {
     return m_lookup ? m_lookup(path) : DirEntryRefCountPtr();
+}
+
+void CWizardToolHost::RefreshEntry(const DirEntryRefCountPtr& entry, bool /*dropThumbnail*/, bool rescan)
+{
+    // The refresh drops the cached thumbnails before it scans.
+    if (rescan && m_data != nullptr && !entry.IsNull())
+        CImageOperationHelper::RefreshWrittenFile(entry->GetPath(), m_data, m_options);
 }
 
 int CWizardToolHost::AskYesNoAll(const std::u16string& text, const std::u16string& caption)

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+class CDataManager;
+class COptions;
 class QWidget;
 
 /// A tool host over the frame's data manager and the program's message boxes.
@@ -19,14 +21,23 @@ public:
     CWizardToolHost(QWidget* owner, EntryLookup lookup) : m_owner(owner), m_lookup(std::move(lookup)) {}
 
     DirEntryRefCountPtr GetEntryFromPath(const std::u16string& path) override;
-    void RefreshEntry(const DirEntryRefCountPtr&, bool, bool) override {}
+    /// With a data manager a rescan request refreshes the written file at once.
+    void RefreshEntry(const DirEntryRefCountPtr& entry, bool dropThumbnail, bool rescan) override;
     int AskYesNoAll(const std::u16string& text, const std::u16string& caption) override;
     bool ShowMessage(unsigned textId, bool withCancel) override;
     void SetOwner(QWidget* owner) { m_owner = owner; }
+    /// The frame's data manager and options, through which written files are refreshed.
+    void SetDataManager(CDataManager* data, COptions* options)
+    {
+        m_data = data;
+        m_options = options;
+    }
 
 private:
     QWidget* m_owner;
     EntryLookup m_lookup;
+    CDataManager* m_data = nullptr;
+    COptions* m_options = nullptr;
 };
 
 /// Loads the settings, shows the wizard modally and saves the settings after Finish with the

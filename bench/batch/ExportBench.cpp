@@ -7,6 +7,7 @@
 #include "batch/wizard/BatchWizardRules.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/DecoderPlugIns.h"
+#include "bench/support/VipsPictureSet.h"
 #include "core/ColorProfiles.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -51,18 +53,6 @@ bool WriteSrgbProfile(const fs::path& path)
     return saved;
 }
 
-bool WriteJpeg(const fs::path& path, int width, int height, int seed)
-{
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
-    for (std::size_t p = 0; p < pixels.size(); ++p)
-        pixels[p] = static_cast<unsigned char>((p / 3 % width) + (p / 3 / width) * (seed + 1) + p % 3 * 40);
-    VipsImage* image = vips_image_new_from_memory(pixels.data(), pixels.size(), width, height, 3, VIPS_FORMAT_UCHAR);
-    const bool saved = image != nullptr && vips_jpegsave(image, path.c_str(), "Q", 85, nullptr) == 0;
-    if (image)
-        g_object_unref(image);
-    return saved;
-}
-
 struct Environment {
     fs::path folder;
     std::vector<fs::path> exportFiles;
@@ -75,11 +65,9 @@ struct Environment {
 
     Environment()
     {
-        if (VIPS_INIT("bench_batch_export") != 0)
+        folder = orquil::bench::StartVipsAndCodecs("bench_batch_export", "export");
+        if (folder.empty())
             return;
-        vips_cache_set_max(0);
-        folder = orquil::bench::StartDecoderPlugIns("export");
-        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_ENCODER);
         CBatchOutputOption::SetFormatSource([] { return std::vector<BatchEncoderFormat>{{kJpg, "JPG", "JPEG"}}; });
         const fs::path colours = folder / "colour";
         fs::create_directories(colours);
@@ -88,21 +76,21 @@ struct Environment {
         if (!WriteWideProfile(wide) || !WriteSrgbProfile(srgb))
             return;
         orquil::color::SetColorProfileFolders(orquil::color::ColorProfileFolders{{colours}, {}});
-        const bool full = orquil::bench::FullSize();
-        width = full ? 3000 : 320;
-        height = full ? 2000 : 240;
-        fs::create_directories(folder / "in");
-        for (int i = 0; i < kExportFiles; ++i) {
-            const fs::path path = folder / "in" / ("photo" + std::to_string(i) + ".jpg");
-            if (!WriteJpeg(path, width, height, i))
-                return;
-            exportFiles.push_back(path);
-        }
+        const orquil::bench::PictureSize size = orquil::bench::BenchPictureSize(3000, 2000);
+        width = size.width;
+        height = size.height;
+        const auto steps = [](int i) { return std::pair{1, i + 1}; };
+        exportFiles = orquil::bench::WritePictureSet(folder / "in", "photo", ".jpg", kExportFiles, size, 85, steps);
+        if (exportFiles.empty())
+            return;
+        // Small pictures of a few sizes: only their headers are read.
         fs::create_directories(folder / "headers");
-        const int headers = full ? kHeaderFiles : 50;
+        const int headers = orquil::bench::FullSize() ? kHeaderFiles : 50;
         for (int i = 0; i < headers; ++i) {
             const fs::path path = folder / "headers" / ("h" + std::to_string(i) + ".jpg");
-            if (!WriteJpeg(path, 64 + i % 7, 48 + i % 5, i))
+            const orquil::bench::PictureSize small{64 + i % 7, 48 + i % 5};
+            std::vector<unsigned char> pixels = orquil::bench::GradientPixels(small, 1, i + 1);
+            if (!orquil::bench::SavePicture(path, pixels, small, 85))
                 return;
             headerFiles.push_back(path.u16string());
         }
@@ -115,13 +103,6 @@ Environment& Env()
 {
     static Environment environment;
     return environment;
-}
-
-void ClearOutputs(const fs::path& out)
-{
-    std::error_code error;
-    fs::remove_all(out, error);
-    fs::create_directories(out);
 }
 
 void BM_Export_Ours(benchmark::State& state)
@@ -150,16 +131,13 @@ void BM_Export_Ours(benchmark::State& state)
     job.files = &files;
     job.interactive = false;
     job.presets = {preset};
-    for (auto _ : state) {
-        state.PauseTiming();
-        ClearOutputs(env.folder / "ours");
-        state.ResumeTiming();
+    orquil::bench::RunsIntoEmptyFolder(state, env.folder / "ours", [&] {
         job.Run(nullptr);
-        if (job.Written().size() != env.exportFiles.size()) {
-            state.SkipWithError("not every file was exported");
-            return;
-        }
-    }
+        if (job.Written().size() == env.exportFiles.size())
+            return true;
+        state.SkipWithError("not every file was exported");
+        return false;
+    });
 }
 BENCHMARK(BM_Export_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -170,29 +148,20 @@ void BM_Export_Vips(benchmark::State& state)
         state.SkipWithError("no set-up");
         return;
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        ClearOutputs(env.folder / "vips");
-        state.ResumeTiming();
-        for (const fs::path& path : env.exportFiles) {
+    orquil::bench::ReferenceRuns(
+        state, env.folder / "vips", env.exportFiles, "libvips failed",
+        [&](const fs::path& path, const fs::path& target) {
             VipsImage* in = vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
             VipsImage* converted = nullptr;
             VipsImage* resized = nullptr;
-            bool ok = in != nullptr &&
-                      vips_icc_transform(in, &converted, env.wide.c_str(), "input_profile", env.srgb.c_str(),
-                                         "embedded", FALSE, "intent", VIPS_INTENT_PERCEPTUAL, nullptr) == 0 &&
-                      vips_resize(converted, &resized, 0.5, "kernel", VIPS_KERNEL_LANCZOS3, nullptr) == 0;
-            const std::string out = (env.folder / "vips" / path.filename()).string();
-            ok = ok && vips_jpegsave(resized, out.c_str(), nullptr) == 0;
-            for (VipsImage* image : {in, converted, resized})
-                if (image)
-                    g_object_unref(image);
-            if (!ok) {
-                state.SkipWithError("libvips failed");
-                return;
-            }
-        }
-    }
+            const bool ok = in != nullptr &&
+                            vips_icc_transform(in, &converted, env.wide.c_str(), "input_profile", env.srgb.c_str(),
+                                               "embedded", FALSE, "intent", VIPS_INTENT_PERCEPTUAL, nullptr) == 0 &&
+                            vips_resize(converted, &resized, 0.5, "kernel", VIPS_KERNEL_LANCZOS3, nullptr) == 0 &&
+                            vips_jpegsave(resized, target.c_str(), nullptr) == 0;
+            orquil::bench::Unref({in, converted, resized});
+            return ok;
+        });
 }
 BENCHMARK(BM_Export_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -229,9 +198,8 @@ void BM_Sizes_Vipsheader(benchmark::State& state)
         std::thread reader([&] {
             for (const std::string& path : paths) {
                 VipsImage* image = vips_image_new_from_file(path.c_str(), nullptr);
-                areas.push_back(image ? static_cast<long long>(vips_image_get_width(image)) *
-                                            vips_image_get_height(image)
-                                      : 0);
+                areas.push_back(
+                    image ? static_cast<long long>(vips_image_get_width(image)) * vips_image_get_height(image) : 0);
                 if (image)
                     g_object_unref(image);
             }

@@ -5,6 +5,7 @@
 #include "bench/support/BenchRatios.h"
 #include "bench/support/DecoderPlugIns.h"
 #include "bench/support/QuietTool.h"
+#include "bench/support/VipsPictureSet.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "plugins/PlugInManager.h"
@@ -15,6 +16,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,11 +57,9 @@ struct Environment {
 
     Environment()
     {
-        if (VIPS_INIT("bench_batch_icc") != 0)
+        folder = orquil::bench::StartVipsAndCodecs("bench_batch_icc", "icc");
+        if (folder.empty())
             return;
-        vips_cache_set_max(0);
-        folder = orquil::bench::StartDecoderPlugIns("icc");
-        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_ENCODER);
         wide = folder / "Wide.icc";
         srgb = folder / "sRGB.icc";
         const cmsCIExyY white{0.3127, 0.3290, 1.0};
@@ -70,25 +70,11 @@ struct Environment {
         cmsFreeToneCurve(curve);
         if (!SaveProfile(wideProfile, wide) || !SaveProfile(cmsCreate_sRGBProfile(), srgb))
             return;
-        const bool full = orquil::bench::FullSize();
-        const int width = full ? 3000 : 320;
-        const int height = full ? 2000 : 240;
-        fs::create_directories(folder / "in");
-        std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
-        for (int i = 0; i < kFiles; ++i) {
-            for (std::size_t p = 0; p < pixels.size(); ++p)
-                pixels[p] = static_cast<unsigned char>((p / 3 % width) + (p / 3 / width) * (i + 1) + p % 3 * 40);
-            VipsImage* image =
-                vips_image_new_from_memory(pixels.data(), pixels.size(), width, height, 3, VIPS_FORMAT_UCHAR);
-            const fs::path path = folder / "in" / ("photo" + std::to_string(i) + ".tif");
-            const bool saved = image != nullptr && vips_tiffsave(image, path.c_str(), nullptr) == 0;
-            if (image)
-                g_object_unref(image);
-            if (!saved)
-                return;
-            files.push_back(path);
-        }
-        ready = true;
+        files = orquil::bench::WritePictureSet(folder / "in", "photo", ".tif", kFiles,
+                                               orquil::bench::BenchPictureSize(3000, 2000), 0, [](int i) {
+                                                   return std::pair{1, i + 1};
+                                               });
+        ready = !files.empty();
     }
     ~Environment() { orquil::bench::StopDecoderPlugIns(folder); }
 };
@@ -97,13 +83,6 @@ Environment& Env()
 {
     static Environment environment;
     return environment;
-}
-
-void ClearOutputs(const fs::path& out)
-{
-    std::error_code error;
-    fs::remove_all(out, error);
-    fs::create_directories(out);
 }
 
 void BM_Icc_Ours(benchmark::State& state)
@@ -118,9 +97,8 @@ void BM_Icc_Ours(benchmark::State& state)
         entries.Add(EntryOf(path.u16string()));
     BenchHost host;
     CDirRefTable changed, added, removed;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ClearOutputs(env.folder / "ours");
+    const fs::path out = env.folder / "ours";
+    orquil::bench::RunsIntoEmptyFolder(state, out, [&] {
         CBatchIccProfile tool(&host, &changed, &added, &removed, u"help.chm");
         tool.SetEntries(&entries);
         tool.sourceProfile = env.srgb.u16string();
@@ -128,14 +106,14 @@ void BM_Icc_Ours(benchmark::State& state)
         tool.readImageProfile = 0;
         tool.keepMetadata = 0;
         tool.output = CBatchIccProfile::OUTPUT_FOLDER;
-        tool.outputFolder = (env.folder / "ours").u16string();
-        state.ResumeTiming();
+        tool.outputFolder = out.u16string();
         for (int i = 0; i < entries.GetCount(); ++i)
             if (!tool.ConvertFile(i)) {
                 state.SkipWithError("a file was not converted");
-                return;
+                return false;
             }
-    }
+        return true;
+    });
 }
 BENCHMARK(BM_Icc_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -151,19 +129,12 @@ void BM_Icc_Tificc(benchmark::State& state)
         state.SkipWithError("tificc (liblcms2-utils) is not installed");
         return;
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        ClearOutputs(env.folder / "tificc");
-        state.ResumeTiming();
-        for (const fs::path& path : env.files) {
-            orquil::bench::QuietTool tool({program, "-i" + env.srgb.string(), "-o" + env.wide.string(), "-t0",
-                                           path.string(), (env.folder / "tificc" / path.filename()).string()});
-            if (!tool.Run().succeeded) {
-                state.SkipWithError("tificc failed");
-                return;
-            }
-        }
-    }
+    orquil::bench::ReferenceRuns(
+        state, env.folder / "tificc", env.files, "tificc failed", [&](const fs::path& path, const fs::path& target) {
+            orquil::bench::QuietTool tool(
+                {program, "-i" + env.srgb.string(), "-o" + env.wide.string(), "-t0", path.string(), target.string()});
+            return tool.Run().succeeded;
+        });
 }
 BENCHMARK(BM_Icc_Tificc)->Unit(benchmark::kMillisecond)->UseRealTime();
 

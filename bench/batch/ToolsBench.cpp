@@ -6,6 +6,7 @@
 #include "bench/support/BenchRatios.h"
 #include "bench/support/DecoderPlugIns.h"
 #include "bench/support/QuietTool.h"
+#include "bench/support/VipsPictureSet.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "plugins/PlugInManager.h"
@@ -15,6 +16,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,31 +47,15 @@ struct Environment {
 
     Environment()
     {
-        if (VIPS_INIT("bench_batch_tools") != 0)
+        folder = orquil::bench::StartVipsAndCodecs("bench_batch_tools", "tools");
+        if (folder.empty())
             return;
-        vips_cache_set_max(0);
-        folder = orquil::bench::StartDecoderPlugIns("tools");
-        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_ENCODER);
         // Whole 16-pixel blocks, so every turn can be lossless.
-        const bool full = orquil::bench::FullSize();
-        const int width = full ? 3008 : 320;
-        const int height = full ? 2000 : 240;
-        fs::create_directories(folder / "in");
-        std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
-        for (int i = 0; i < kFiles; ++i) {
-            for (std::size_t p = 0; p < pixels.size(); ++p)
-                pixels[p] = static_cast<unsigned char>((p / 3 % width) + (p / 3 / width) * (i + 1) + p % 3 * 40);
-            VipsImage* image =
-                vips_image_new_from_memory(pixels.data(), pixels.size(), width, height, 3, VIPS_FORMAT_UCHAR);
-            const fs::path path = folder / "in" / ("photo" + std::to_string(i) + ".jpg");
-            const bool saved = image != nullptr && vips_jpegsave(image, path.c_str(), "Q", 90, nullptr) == 0;
-            if (image)
-                g_object_unref(image);
-            if (!saved)
-                return;
-            files.push_back(path);
-        }
-        ready = true;
+        files = orquil::bench::WritePictureSet(folder / "in", "photo", ".jpg", kFiles,
+                                               orquil::bench::BenchPictureSize(3008, 2000), 90, [](int i) {
+                                                   return std::pair{1, i + 1};
+                                               });
+        ready = !files.empty();
     }
     ~Environment() { orquil::bench::StopDecoderPlugIns(folder); }
 };
@@ -78,13 +64,6 @@ Environment& Env()
 {
     static Environment environment;
     return environment;
-}
-
-void ClearOutputs(const fs::path& out)
-{
-    std::error_code error;
-    fs::remove_all(out, error);
-    fs::create_directories(out);
 }
 
 CDirRefTable Entries(const Environment& env)
@@ -105,22 +84,21 @@ void BM_Turn_Ours(benchmark::State& state)
     CDirRefTable entries = Entries(env);
     BenchHost host;
     CDirRefTable changed, added, removed;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ClearOutputs(env.folder / "turned");
+    const fs::path out = env.folder / "turned";
+    orquil::bench::RunsIntoEmptyFolder(state, out, [&] {
         CBatchRotate tool(&host, &changed, &added, &removed, u"help.chm");
         tool.SetEntries(&entries);
         tool.applyToAll = 1;
         tool.operation = CBatchRotate::TURN_RIGHT;
         tool.outputMode = CBatchRotate::OUTPUT_FOLDER;
-        tool.outputFolder = (env.folder / "turned").u16string();
-        state.ResumeTiming();
+        tool.outputFolder = out.u16string();
         for (int i = 0; i < entries.GetCount(); ++i)
             if (!tool.ProcessFile(i)) {
                 state.SkipWithError("a file was not turned");
-                return;
+                return false;
             }
-    }
+        return true;
+    });
 }
 BENCHMARK(BM_Turn_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -136,19 +114,12 @@ void BM_Turn_Jpegtran(benchmark::State& state)
         state.SkipWithError("jpegtran (libjpeg-turbo-progs) is not installed");
         return;
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        ClearOutputs(env.folder / "jpegtran");
-        state.ResumeTiming();
-        for (const fs::path& path : env.files) {
-            orquil::bench::QuietTool tool({program, "-rotate", "90", "-perfect", "-copy", "all", "-outfile",
-                                           (env.folder / "jpegtran" / path.filename()).string(), path.string()});
-            if (!tool.Run().succeeded) {
-                state.SkipWithError("jpegtran failed");
-                return;
-            }
-        }
-    }
+    orquil::bench::ReferenceRuns(state, env.folder / "jpegtran", env.files, "jpegtran failed",
+                                 [&](const fs::path& path, const fs::path& target) {
+                                     orquil::bench::QuietTool tool({program, "-rotate", "90", "-perfect", "-copy",
+                                                                    "all", "-outfile", target.string(), path.string()});
+                                     return tool.Run().succeeded;
+                                 });
 }
 BENCHMARK(BM_Turn_Jpegtran)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -162,22 +133,21 @@ void BM_Resize_Ours(benchmark::State& state)
     CDirRefTable entries = Entries(env);
     BenchHost host;
     CDirRefTable changed, added, removed;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ClearOutputs(env.folder / "resized");
+    const fs::path out = env.folder / "resized";
+    orquil::bench::RunsIntoEmptyFolder(state, out, [&] {
         CBatchResize tool(&host, &changed, &added, &removed, u"help.chm");
         tool.SetEntries(&entries);
         tool.mode = CBatchResize::PERCENT;
         tool.percent = 50;
         tool.output = CBatchResize::OUTPUT_FOLDER;
-        tool.outputFolder = (env.folder / "resized").u16string();
-        state.ResumeTiming();
+        tool.outputFolder = out.u16string();
         for (int i = 0; i < entries.GetCount(); ++i)
             if (!tool.ProcessFile(i)) {
                 state.SkipWithError("a file was not resized");
-                return;
+                return false;
             }
-    }
+        return true;
+    });
 }
 BENCHMARK(BM_Resize_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -188,26 +158,16 @@ void BM_Resize_Vips(benchmark::State& state)
         state.SkipWithError("no set-up");
         return;
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        ClearOutputs(env.folder / "vips");
-        state.ResumeTiming();
-        for (const fs::path& path : env.files) {
+    orquil::bench::ReferenceRuns(
+        state, env.folder / "vips", env.files, "libvips failed", [](const fs::path& path, const fs::path& target) {
             VipsImage* in = vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
             VipsImage* resized = nullptr;
-            const fs::path out = env.folder / "vips" / path.filename();
             const bool ok = in != nullptr &&
                             vips_resize(in, &resized, 0.5, "kernel", VIPS_KERNEL_LANCZOS3, nullptr) == 0 &&
-                            vips_jpegsave(resized, out.c_str(), nullptr) == 0;
-            for (VipsImage* image : {in, resized})
-                if (image)
-                    g_object_unref(image);
-            if (!ok) {
-                state.SkipWithError("libvips failed");
-                return;
-            }
-        }
-    }
+                            vips_jpegsave(resized, target.c_str(), nullptr) == 0;
+            orquil::bench::Unref({in, resized});
+            return ok;
+        });
 }
 BENCHMARK(BM_Resize_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -6,6 +6,7 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/EntryDatabaseInfo.h"
 #include "filemodel/data/CDataManager.h"
+#include "imageio/CImageProfileResolver.h"
 #include "imageio/SaveAsRequest.h"
 #include "imageio/SaveExifOverrides.h"
 #include "imageio/SaverDocument.h"
@@ -74,6 +75,30 @@ struct RequestHoldings {
         FreeExifChain(overrides);
     }
 };
+
+/// An existing profile file goes into the list as the copy's profile, named in the request;
+/// without one the list keeps no profile.
+void AttachCopyProfile(MD_MetadataList*& list, const std::u16string& profile, SaveAsRequest& request)
+{
+    std::error_code error;
+    if (profile.empty() || !std::filesystem::is_regular_file(orquil::text::Utf16ToUtf8(profile), error)) {
+        if (list)
+            list->RemoveKind(MetadataKind::ColourProfile);
+        return;
+    }
+    if (list == nullptr) {
+        list = CMetadataList::Create();
+        request.metadataList = list;
+    }
+    if (CFileMetadataItem* item = CFileMetadataItem::Create(MetadataKind::ColourProfile, orquil::text::Utf16ToUtf8(profile))) {
+        list->RemoveKind(MetadataKind::ColourProfile);
+        list->AddItem(item);
+        item->Release();
+    }
+    std::u16string description;
+    if (GetProfileDescription(profile, description))
+        request.colorProfileName = description.substr(0, 260);
+}
 
 } // namespace
 
@@ -159,6 +184,25 @@ int CStorageModelWarningDlg::Run(const DirEntryRefCountPtr& entry, QWidget* owne
     }
     if (data)
         request.originals = &data->GetOriginalsController();
+    // The copy embeds the profile its pixels are in (or none when there is no such file).
+    std::unique_ptr<CImageProfileResolver> profiles;
+    std::u16string profile;
+    if (options) {
+        ColorOptionsRef colours(options->GetColorMgtOptions());
+        bool managed = true;
+        {
+            auto guard = colours.GetGuard();
+            if (const IColorManagementOptions* values = guard.Lock())
+                managed = values->IsEnabled() != 0;
+        }
+        profiles = std::make_unique<CImageProfileResolver>(colours, data);
+        if (managed)
+            profile = profiles->GetProfilePath(document.get());
+        else
+            profile = GetImageColorProfile(profiles->GetCacheFolder(), document.get(),
+                                           data ? data->GetDirEntryFromPath(sourcePath) : SaverEntryPtr());
+        AttachCopyProfile(holdings.list, profile, request);
+    }
 
     const bool saved = SaveRunnerSlot() ? SaveRunnerSlot()(request) : RunSaveAsDialog(request);
     if (!saved)
@@ -172,6 +216,12 @@ int CStorageModelWarningDlg::Run(const DirEntryRefCountPtr& entry, QWidget* owne
         }
     }
     const std::u16string target = request.targetPath;
+    if (profiles) {
+        // The file written may carry another profile than the one remembered for that name.
+        DeleteCachedProfile(profiles->GetCacheFolder(), target, true);
+        if (!profile.empty())
+            profiles->DeleteCachedProfileFile(profile);
+    }
     document.reset();
     EntryTreeManagers managers;
     if (data) {

@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -629,6 +630,23 @@ CXInvokeRecord MakeInvokeRecord(int commandIndex, const CXItem* items, int count
     return record;
 }
 
+namespace {
+
+/// The catalogue's file-type number of the entry: 1 for a folder, 2 for a file without an
+/// extension, else the number of its extension's file type. Without a catalogue number (no
+/// catalogue) a folder is 1, a picture 2 and another file 0, so that above 1 still marks pictures.
+std::int32_t MediaKind(const DirEntryRefCountPtr& entry, std::uint32_t attributes, bool followShortcuts)
+{
+    const std::int64_t fileType = entry->GetFileTypeID(followShortcuts);
+    if (fileType > 0 && fileType <= std::numeric_limits<std::int32_t>::max())
+        return static_cast<std::int32_t>(fileType);
+    if (attributes & kItemFolder)
+        return 1;
+    return (attributes & kItemImage) ? 2 : 0;
+}
+
+} // namespace
+
 bool InvokeCommandExtension(CX_PlugIn& plugIn, int commandIndex, bool followShortcuts, HWND parent,
                             const CDirRefTable& entries, const CmdExtHost& host)
 {
@@ -659,7 +677,7 @@ bool InvokeCommandExtension(CX_PlugIn& plugIn, int commandIndex, bool followShor
         paths.push_back(ToBoundaryPath(path).value_or(std::string()));
         CXItem item;
         item.attributes = Attributes(entry);
-        item.mediaKind = (item.attributes & kItemImage) ? 2 : (item.attributes & kItemFile) ? 1 : 0;
+        item.mediaKind = MediaKind(entry, item.attributes, followShortcuts);
         items.push_back(item);
     }
     for (std::size_t i = 0; i < items.size(); ++i)

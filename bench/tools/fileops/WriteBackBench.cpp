@@ -5,8 +5,9 @@
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/DecoderPlugIns.h"
+#include "bench/support/VipsPictureSet.h"
 #include "imageio/Image.h"
-#include "tools/fileops/CImageOperationHelper.h"
+#include "batch/tools/CImageOperationHelper.h"
 
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
@@ -17,6 +18,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,18 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr int kFiles = 50;
 constexpr char kRatingMark[] = "xmp:Rating";
-
-bool WriteJpeg(const fs::path& path, int width, int height, int seed)
-{
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
-    for (std::size_t p = 0; p < pixels.size(); ++p)
-        pixels[p] = static_cast<unsigned char>((p / 3 % width) * (seed + 1) + (p / 3 / width) * 3 + p % 3 * 40);
-    VipsImage* image = vips_image_new_from_memory(pixels.data(), pixels.size(), width, height, 3, VIPS_FORMAT_UCHAR);
-    const bool saved = image != nullptr && vips_jpegsave(image, path.c_str(), "Q", 92, nullptr) == 0;
-    if (image)
-        g_object_unref(image);
-    return saved;
-}
 
 bool Holds(const fs::path& path, const std::string& text)
 {
@@ -59,30 +49,25 @@ struct Environment {
 
     Environment()
     {
-        if (VIPS_INIT("bench_fileops_writeback") != 0)
+        folder = orquil::bench::StartVipsAndCodecs("bench_fileops_writeback", "writeback");
+        if (folder.empty())
             return;
-        vips_cache_set_max(0);
-        folder = orquil::bench::StartDecoderPlugIns("writeback");
-        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_ENCODER);
-        const bool full = orquil::bench::FullSize();
-        const int width = full ? 3000 : 320;
-        const int height = full ? 2000 : 240;
         const fs::path in = folder / "in";
-        fs::create_directories(in);
-        for (int i = 0; i < kFiles; ++i) {
-            const fs::path path = in / ("photo" + std::to_string(i) + ".jpg");
-            if (!WriteJpeg(path, width, height, i))
-                return;
-        }
+        const std::vector<fs::path> written = orquil::bench::WritePictureSet(
+            in, "photo", ".jpg", kFiles, orquil::bench::BenchPictureSize(3000, 2000), 92, [](int i) {
+                return std::pair{i + 1, 3};
+            });
+        if (written.empty())
+            return;
         // The metadata a camera and the catalogue leave: EXIF and an XMP rating, in one run.
         const std::string tag = "exiftool -q -overwrite_original -Artist=Bench -Make=Bench -Model=Writer "
                                 "-DateTimeOriginal='2024:05:01 10:00:00' -XMP-xmp:Rating=3 '" +
                                 in.string() + "' >/dev/null 2>&1";
         if (std::system(tag.c_str()) != 0 || !Holds(in / "photo0.jpg", kRatingMark))
             return;
-        for (int i = 0; i < kFiles; ++i) {
+        for (const fs::path& path : written) {
             Source source;
-            source.path = in / ("photo" + std::to_string(i) + ".jpg");
+            source.path = path;
             source.document = std::make_unique<Image>(source.path.u16string().c_str(), 0);
             ImageDecodeRequest decode = WholePageRequest();
             decode.bitsPerPixel = 24;
@@ -117,13 +102,6 @@ Environment& Env()
     return environment;
 }
 
-void ClearOutputs(const fs::path& out)
-{
-    std::error_code error;
-    fs::remove_all(out, error);
-    fs::create_directories(out);
-}
-
 void BM_WriteBack_Ours(benchmark::State& state)
 {
     Environment& env = Env();
@@ -132,10 +110,7 @@ void BM_WriteBack_Ours(benchmark::State& state)
         return;
     }
     const fs::path out = env.folder / "ours";
-    for (auto _ : state) {
-        state.PauseTiming();
-        ClearOutputs(out);
-        state.ResumeTiming();
+    orquil::bench::RunsIntoEmptyFolder(state, out, [&] {
         for (Source& source : env.sources) {
             ProcessedImageWrite request;
             request.sourcePath = source.path.u16string();
@@ -146,10 +121,11 @@ void BM_WriteBack_Ours(benchmark::State& state)
             request.pageProvider = [&source](int) { return source.pixels; };
             if (!CImageOperationHelper::WriteProcessedImage(request).written) {
                 state.SkipWithError("a write failed");
-                return;
+                return false;
             }
         }
-    }
+        return true;
+    });
     if (!Holds(out / "photo0.jpg", kRatingMark))
         state.SkipWithError("the metadata was not kept");
 }
@@ -163,19 +139,17 @@ void BM_WriteBack_Vips(benchmark::State& state)
         return;
     }
     const fs::path out = env.folder / "vips";
-    for (auto _ : state) {
-        state.PauseTiming();
-        ClearOutputs(out);
-        state.ResumeTiming();
+    orquil::bench::RunsIntoEmptyFolder(state, out, [&] {
         for (const Source& source : env.sources) {
             const std::string target = (out / source.path.filename()).string();
             if (vips_jpegsave(source.decoded, target.c_str(), "Q", 90, "optimize_coding", TRUE, "subsample_mode",
                               VIPS_FOREIGN_SUBSAMPLE_OFF, nullptr) != 0) {
                 state.SkipWithError("libvips failed");
-                return;
+                return false;
             }
         }
-    }
+        return true;
+    });
     if (!Holds(out / "photo0.jpg", kRatingMark))
         state.SkipWithError("libvips did not keep the metadata");
 }

@@ -1,12 +1,12 @@
 // The address book's card reader over arbitrary files: every card it gives stays within its
 // limits, and the address test takes any of its texts.
-#include "tools/fileops/VCardReader.h"
+#include "ui/address/VCardReader.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-using namespace orquil::fileops;
+using namespace orquil::address;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

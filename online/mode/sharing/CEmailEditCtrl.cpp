@@ -79,12 +79,47 @@ std::vector<Recipient> RecipientsOf(const std::vector<AddrInfo>& entries)
     return out;
 }
 
-CEmailEditCtrl::CEmailEditCtrl(QWidget* parent) : QLineEdit(parent)
+CEmailEditCtrl::CEmailEditCtrl(QWidget* parent) : CAddressBox(parent)
 {
+    // Without a contacts folder the book stays closed and every recipient is typed.
+    m_book.Open(nullptr, orquil::address::CAddressBook::kAddressBook);
+    Attach(&m_book, &m_recipients);
+    setAcceptRichText(false);
+    setTabChangesFocus(true);
+    // Room for two lines of recipients; more scroll.
+    setFixedHeight(fontMetrics().lineSpacing() * 2 + 2 * frameWidth() + 8);
 }
 
-void CEmailEditCtrl::GetRecipients(std::vector<Recipient>& out) const
+void CEmailEditCtrl::GetRecipients(std::vector<Recipient>& out)
 {
-    const std::vector<Recipient> recipients = RecipientsOf(ParseRecipientText(text()));
-    out.insert(out.end(), recipients.begin(), recipients.end());
+    m_book.ResolveNames(m_recipients, toPlainText().toStdU16String());
+    Render();
+    for (const std::unique_ptr<orquil::address::AddrInfo>& info : m_recipients) {
+        if (!info)
+            continue;
+        if (!info->IsResolved()) {
+            // A typed recipient keeps its own forms: "Name <address>" and lists with commas.
+            const std::vector<Recipient> typed =
+                RecipientsOf(ParseRecipientText(QString::fromStdU16String(info->DisplayText())));
+            out.insert(out.end(), typed.begin(), typed.end());
+            continue;
+        }
+        const QString name = QString::fromStdU16String(info->displayName);
+        for (const std::u16string& address : info->addresses)
+            if (!address.empty())
+                out.emplace_back(name.isEmpty() ? QString::fromStdU16String(address) : name,
+                                 QString::fromStdU16String(address));
+    }
+}
+
+bool CEmailEditCtrl::PickRecipients()
+{
+    m_book.ResolveNames(m_recipients, toPlainText().toStdU16String());
+    if (m_book.Open(nullptr, orquil::address::CAddressBook::kAddressBook) == orquil::address::CAddressBook::kNone) {
+        Render();
+        return false;
+    }
+    const bool picked = m_book.ShowAddressDialog(-1, m_recipients, &m_second);
+    Render();
+    return picked;
 }

@@ -13,12 +13,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -159,7 +161,14 @@ COnlineSharingDlg::COnlineSharingDlg(QWidget* parent, IOnlineSharingService& ser
     form->addRow(OnlineText(22290, "Name of the new folder:"), m_name);
     form->addRow(OnlineText(22291, "Create it in:"), m_parents);
     form->addRow(OnlineText(22292, "Upload the pictures as:"), m_formats);
-    form->addRow(OnlineText(22294, "Send the link to:"), m_recipients);
+    m_addressBook = new QPushButton(OnlineText(5373, "Address Book"), this);
+    m_addressBook->setObjectName(QStringLiteral("22245"));
+    m_addressBook->setAutoDefault(false);
+    connect(m_addressBook, &QPushButton::clicked, this, [this] { m_recipients->PickRecipients(); });
+    auto* recipientsRow = new QHBoxLayout;
+    recipientsRow->addWidget(m_recipients, 1);
+    recipientsRow->addWidget(m_addressBook, 0, Qt::AlignTop);
+    form->addRow(OnlineText(22294, "Send the link to:"), recipientsRow);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &COnlineSharingDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &COnlineSharingDlg::reject);
@@ -203,6 +212,8 @@ bool COnlineSharingDlg::Refuse(int stringId, const char* fallback, QWidget* fiel
         m_prompts.message(stringId, OnlineText(static_cast<unsigned>(stringId), fallback), false);
     if (auto* edit = qobject_cast<QLineEdit*>(field))
         edit->selectAll();
+    else if (auto* box = qobject_cast<QTextEdit*>(field))
+        box->selectAll();
     field->setFocus();
     return false;
 }

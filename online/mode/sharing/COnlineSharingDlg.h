@@ -22,6 +22,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QPushButton;
 
 /// A folder the new one may be made in.
 struct SharingFolder {
@@ -113,6 +114,7 @@ public:
     QComboBox* GetParentCombo() const { return m_parents; }
     QComboBox* GetFormatCombo() const { return m_formats; }
     CEmailEditCtrl* GetRecipientsBox() const { return m_recipients; }
+    QPushButton* GetAddressBookButton() const { return m_addressBook; }
     CThumbnailListCtrl* GetThumbnails() const { return m_thumbnails; }
     int GetUploadFormat() const;
     const SharingFolder& GetChosenParent() const;
@@ -130,6 +132,7 @@ private:
     QComboBox* m_parents;
     QComboBox* m_formats;
     CEmailEditCtrl* m_recipients;
+    QPushButton* m_addressBook = nullptr;
     CThumbnailListCtrl* m_thumbnails;
 };
 

@@ -8,8 +8,13 @@
 #include "batch/tools/CBatchResize.h"
 #include "batch/tools/CBatchRotate.h"
 #include "batch/tools/CBatchTimeStamp.h"
+#include "batch/tools/CImageOperationHelper.h"
 #include "filemodel/data/DataCallbacks.h"
 #include "imageio/COriginalsController.h"
+#include "imageio/EncodeParams.h"
+#include "imageio/Image.h"
+#include "metadata/CMetadataItem.h"
+#include "metadata/CMetadataList.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "tests/batch/BatchFileTestSupport.h"
@@ -116,6 +121,128 @@ TEST_F(BatchCatalogueInfoTest, ResizedFilesCarryTheCatalogueInformationAsAsked)
         if (c.output == CBatchResize::BESIDE_SOURCE)
             EXPECT_EQ(InfoAt(pictures / c.name).rating, 4) << "the source keeps its own";
     }
+}
+
+// The carry-over after a write, called directly: a copy takes the saved information only when
+// asked and given, a file written over its source without it loses the source's, and nothing
+// happens without a data manager or an entry for the target.
+TEST_F(BatchCatalogueInfoTest, TheCarryOverAfterAWriteFollowsItsFlags)
+{
+    struct Case {
+        const char* target; // empty: the source itself
+        bool carryOver;
+        bool withSaved;
+        bool withData;
+        int targetRating;
+        int sourceRating;
+    };
+    const Case cases[] = {
+        {"copy1.jpg", true, true, true, 4, 4},
+        {"copy2.jpg", true, false, true, 0, 4},
+        {"copy3.jpg", false, true, true, 0, 4},
+        {"", false, false, true, 0, 0},
+        {"", true, true, true, 4, 4},
+        {"", false, false, false, 4, 4},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const std::string name = "src" + std::to_string(n++) + ".jpg";
+        const DirEntryRefCountPtr source = AddRated(name.c_str());
+        EntryDatabaseInfo saved;
+        ASSERT_TRUE(ReadDatabaseInfo(source, saved, TreeManagersOf(source)));
+        const std::filesystem::path target = *c.target ? pictures / c.target : pictures / name;
+        if (*c.target) {
+            ASSERT_TRUE(WriteImage(target, batchtest::kJpg, 20, 10));
+        }
+        CImageOperationHelper::CarryOverCatalogueInfo(source, target.u16string(), c.withSaved ? &saved : nullptr,
+                                                      c.carryOver, false, c.withData ? &Data() : nullptr);
+        EXPECT_EQ(InfoAt(target).rating, c.targetRating);
+        EXPECT_EQ(InfoAt(pictures / name).rating, c.sourceRating);
+    }
+}
+
+// A written file's entry goes into the new or the replaced list, as a file of that name was there.
+TEST_F(BatchCatalogueInfoTest, AWrittenFileIsListedAsNewOrReplaced)
+{
+    const DirEntryRefCountPtr source = AddRated("pages.jpg");
+    Image document(source->GetPath().c_str(), 0);
+    ASSERT_EQ(document.Open(), 0);
+    ImageDecodeRequest decode = WholePageRequest();
+    decode.bitsPerPixel = 24;
+    ASSERT_EQ(document.SetCurrentPage(0), 0);
+    ASSERT_TRUE(document.Decode(decode));
+    const CDIBPtr pixels = document.GetPageDIB(0);
+    ASSERT_TRUE(pixels.IsValid());
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed);
+        CDirRefTable replaced, added;
+        ProcessedImageWrite request;
+        request.sourcePath = source->GetPath();
+        request.targetPath = (pictures / "written.jpg").u16string();
+        request.source = &document;
+        request.writeMetadata = false;
+        request.pageProvider = [&pixels](int) { return pixels; };
+        request.data = &Data();
+        request.replacedEntries = &replaced;
+        request.newEntries = &added;
+        const ProcessedImageWriteResult result = CImageOperationHelper::WriteProcessedImage(request);
+        ASSERT_TRUE(result.written);
+        EXPECT_EQ(result.targetExisted, existed);
+        EXPECT_EQ(replaced.GetCount(), existed ? 1 : 0);
+        EXPECT_EQ(added.GetCount(), existed ? 0 : 1);
+        const CDirRefTable& listed = existed ? replaced : added;
+        if (listed.GetCount() == 1) {
+            EXPECT_EQ(listed.GetAt(0)->GetPath(), request.targetPath);
+        }
+    }
+}
+
+// A file written anew is scanned at once: the catalogue holds its new size.
+TEST_F(BatchCatalogueInfoTest, ARefreshedFileShowsWhatWasWritten)
+{
+    const DirEntryRefCountPtr entry = AddRated("grown.jpg", 40, 20);
+    std::int32_t width = 0;
+    ASSERT_TRUE(entry->GetAsset()->GetWidth(width, 0));
+    ASSERT_EQ(width, 40);
+    ASSERT_TRUE(WriteImage(pictures / "grown.jpg", batchtest::kJpg, 80, 40));
+    CImageOperationHelper::RefreshWrittenFile((pictures / "grown.jpg").u16string(), &Data(), nullptr);
+    const DirEntryRefCountPtr again = Data().GetDirEntryFromPathString((pictures / "grown.jpg").u16string(), {});
+    ASSERT_FALSE(again.IsNull());
+    EXPECT_TRUE(again->GetAsset()->GetWidth(width, kReadRecordOnly));
+    EXPECT_EQ(width, 80);
+    // A path without an entry changes nothing and stops quietly.
+    CImageOperationHelper::RefreshWrittenFile((pictures / "absent" / "none.jpg").u16string(), &Data(), nullptr);
+    CImageOperationHelper::RefreshWrittenFile((pictures / "grown.jpg").u16string(), nullptr, nullptr);
+}
+
+TEST(ImageOperationHelper, TheScanBoxFollowsTheThumbnailAspect)
+{
+    const SIZE portrait = CImageOperationHelper::ThumbnailBox(130, 1.25f);
+    const SIZE landscape = CImageOperationHelper::ThumbnailBox(130, 0.75f);
+    EXPECT_EQ(portrait.cx, 97);
+    EXPECT_EQ(portrait.cy, 130);
+    EXPECT_EQ(landscape.cx, 130);
+    EXPECT_EQ(landscape.cy, 97);
+}
+
+TEST(ImageOperationHelper, TheColourSpaceFixDropsEveryInteroperabilityItem)
+{
+    // The directory first, so that the chain's head goes too.
+    ExifMetadataItem* chain = MakeExifShort(40965, 0);
+    ExifMetadataItem* tail = chain;
+    for (const std::uint16_t tag : {std::uint16_t{274}, std::uint16_t{49153}, std::uint16_t{40961}, std::uint16_t{49154}})
+        tail = tail->next = MakeExifShort(tag, 1);
+    CMetadataList* list = CMetadataList::Create();
+    CExifMetadataItem* item = CExifMetadataItem::Create(chain);
+    list->AddItem(item);
+    item->Release();
+    CImageOperationHelper::DropInteroperability(list);
+    std::vector<std::uint16_t> tags;
+    for (const ExifMetadataItem* field = GetExifChain(list); field != nullptr; field = field->next)
+        tags.push_back(field->tag);
+    EXPECT_EQ(tags, (std::vector<std::uint16_t>{274, 40961}));
+    list->Release();
 }
 
 TEST_F(BatchCatalogueInfoTest, RenamedFilesKeepTheirCatalogueRecordsThroughSwapsAndPuttingBack)

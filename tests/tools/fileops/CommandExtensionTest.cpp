@@ -127,6 +127,10 @@ TEST_F(CommandExtensionTest, ThePlugInGetsTheCallRecordWithItsItems)
               (m_dir.path() / "a.jpg").string() + "\n" + (m_dir.path() / "album").string() + "\n");
     EXPECT_EQ(Symbol<std::uint32_t>("Probe_Attributes")[0], kItemFile | kItemImage);
     EXPECT_EQ(Symbol<std::uint32_t>("Probe_Attributes")[1], kItemFolder);
+    // The media kind: the catalogue's file-type number, here (no catalogue) above 1 for the picture
+    // and 1 for the folder, as the catalogue numbers folders.
+    EXPECT_EQ(Symbol<std::int32_t>("Probe_MediaKinds")[0], 2);
+    EXPECT_EQ(Symbol<std::int32_t>("Probe_MediaKinds")[1], 1);
     EXPECT_FALSE(m_plugIn.IsLoaded()) << "unloaded when its last use ends";
 
     // Bit 0 or bit 1 of the result word: files changed.

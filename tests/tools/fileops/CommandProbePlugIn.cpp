@@ -58,6 +58,7 @@ FolderName g_late = nullptr;
 PROBE_EXPORT std::uint8_t Probe_Record[232] = {};
 PROBE_EXPORT char Probe_Paths[4096] = {};
 PROBE_EXPORT std::uint32_t Probe_Attributes[8] = {};
+PROBE_EXPORT std::int32_t Probe_MediaKinds[8] = {};
 PROBE_EXPORT std::int32_t Probe_Results[20] = {};
 PROBE_EXPORT char Probe_Text[512] = {};
 PROBE_EXPORT char Probe_Name[64] = {};
@@ -106,8 +107,10 @@ PROBE_EXPORT std::int32_t CXP_InvokeCommand(std::intptr_t request, std::intptr_t
     std::size_t used = 0;
     for (std::int32_t i = 0; i < count && items; ++i) {
         const std::uint8_t* item = items + 32 * i;
-        if (i < 8)
+        if (i < 8) {
             Probe_Attributes[i] = At<std::uint32_t>(item, 0);
+            Probe_MediaKinds[i] = At<std::int32_t>(item, 16);
+        }
         const char* path = At<const char*>(item, 8);
         const std::size_t length = path ? std::strlen(path) : 0;
         if (used + length + 2 > sizeof Probe_Paths)

@@ -8,6 +8,8 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/SaveAsRequest.h"
+#include "metadata/CMetadataItem.h"
+#include "metadata/CMetadataList.h"
 #include "options/COptions.h"
 #include "options/FileOperationOptions.h"
 #include "platform/base/Text.h"
@@ -24,6 +26,7 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 namespace storage_warning_test {
 namespace {
@@ -175,6 +178,41 @@ TEST_F(StorageWarningTest, ACancelledSaveAsGivesUpAndKeepsTheOptions)
     EXPECT_TRUE(saved.empty());
     EXPECT_EQ(PreserveOption(), 1u);
     EXPECT_FALSE(fs::exists(m_folder / "copy.jpg"));
+}
+
+// The copy embeds the profile its pixels are in: with colour management on the input profile
+// stands in for the missing embedded one; off, a picture without a profile gives a copy without one.
+TEST_F(StorageWarningTest, TheCopyCarriesTheProfileTheResolverFinds)
+{
+    const fs::path icc = m_home.path() / "Wide.icc";
+    cmsHPROFILE written = cmsCreate_sRGBProfile();
+    ASSERT_TRUE(cmsSaveProfileToFile(written, icc.c_str()));
+    cmsCloseProfile(written);
+    for (const bool managed : {true, false}) {
+        {
+            auto colours = m_options->GetColorMgtOptions();
+            auto guard = colours.GetGuard();
+            guard.Lock()->SetEnabled(managed ? 1 : 0);
+            guard.Lock()->SetInputProfile(CString(Wide(icc)));
+        }
+        bool embedded = false;
+        std::u16string name;
+        CStorageModelWarningDlg::SetWarningRunner([](CStorageModelWarningDlg&) { return kStorageWarningSavedCopy; });
+        CStorageModelWarningDlg::SetSaveRunner([&](SaveAsRequest& request) {
+            MD_MetadataItem* item = FindMetadataItemByKind(request.metadataList, MetadataKind::ColourProfile);
+            auto* file = item ? dynamic_cast<CFileMetadataItem*>(item) : nullptr;
+            embedded = file != nullptr && file->GetSize() > 0;
+            name = request.colorProfileName;
+            fs::copy_file(m_source, m_folder / "copy.jpg", fs::copy_options::overwrite_existing);
+            request.targetPath = Wide(m_folder / "copy.jpg");
+            return true;
+        });
+        std::u16string saved;
+        ASSERT_EQ(CStorageModelWarningDlg::Run(m_entry, nullptr, saved, m_data, m_options.get()),
+                  kStorageWarningSavedCopy);
+        EXPECT_EQ(embedded, managed) << managed;
+        EXPECT_EQ(name.empty(), !managed) << "the profile is named beside the box";
+    }
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // file stays behind, the original is kept when the source itself is overwritten (however the
 // path names it), and a backup that cannot be removed does not turn a good write into a failure.
 
-#include "tools/fileops/CImageOperationHelper.h"
+#include "batch/tools/CImageOperationHelper.h"
 
 #include "core/ReplaceFileSafely.h"
 #include "imageio/Image.h"
@@ -10,6 +10,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
 
@@ -174,6 +175,59 @@ TEST_F(WriteBackTest, ABackupThatCannotBeRemovedLeavesAGoodWrite)
     EXPECT_TRUE(result.targetExisted);
     EXPECT_NE(Bytes(target), "old content");
     EXPECT_EQ(Bytes(m_folder / "target.jpg.old"), "old content");
+}
+
+// A replaced file keeps its permissions; one that was read-only becomes writable by its owner
+// (the source is not read-only), so that the next write-back can replace it again.
+TEST_F(WriteBackTest, AReplacedFileKeepsItsPermissions)
+{
+    struct Case {
+        fs::perms before;
+        fs::perms after;
+    };
+    const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write;
+    const Case cases[] = {
+        {rw | fs::perms::group_read | fs::perms::group_write, rw | fs::perms::group_read | fs::perms::group_write},
+        {rw, rw},
+        {fs::perms::owner_read | fs::perms::group_read, rw | fs::perms::group_read},
+    };
+    for (const Case& c : cases) {
+        const fs::path target = m_folder / "shared.jpg";
+        ASSERT_TRUE(orquil::test::WriteTestJpeg(target, 16, 16, 3));
+        fs::permissions(target, c.before);
+        ASSERT_TRUE(CImageOperationHelper::WriteProcessedImage(Request(target)).written);
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::mask, c.after);
+        fs::permissions(target, rw);
+        fs::remove(target);
+    }
+}
+
+// The colour-space fix: the written EXIF says sRGB (1) or Uncalibrated (65535) and keeps no
+// interoperability directory, whose index would now be untrue.
+TEST_F(WriteBackTest, TheColourSpaceFixDropsTheInteroperabilityItems)
+{
+    const std::string exiftool = "/usr/bin/exiftool";
+    if (!orquil::test::HaveProgram(exiftool))
+        GTEST_SKIP() << "exiftool is not installed";
+    int status = 0;
+    orquil::test::RunProgram({exiftool, "-q", "-overwrite_original", "-EXIF:ColorSpace=65535",
+                              "-InteropIndex=R98", "-InteropVersion=0100", m_source.string()},
+                             &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_NE(orquil::test::RunProgram({exiftool, "-s3", "-InteropIndex", m_source.string()}), "");
+    for (const bool sRGB : {true, false}) {
+        m_image = std::make_unique<Image>(Wide(m_source).c_str(), 0);
+        ASSERT_EQ(m_image->Open(), 0);
+        const fs::path target = m_folder / (sRGB ? "srgb.jpg" : "uncalibrated.jpg");
+        ProcessedImageWrite request = Request(target);
+        request.writeMetadata = true;
+        request.fixColorSpace = true;
+        request.colorSpaceIsSRGB = sRGB;
+        ASSERT_TRUE(CImageOperationHelper::WriteProcessedImage(request).written);
+        EXPECT_EQ(orquil::test::RunProgram({exiftool, "-s3", "-n", "-EXIF:ColorSpace", target.string()}),
+                  sRGB ? "1\n" : "65535\n");
+        EXPECT_EQ(orquil::test::RunProgram({exiftool, "-s3", "-InteropIndex", "-InteropVersion", target.string()}), "");
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "tools/fileops/CAddressBox.h"
+#include "ui/address/CAddressBox.h"
 
 #include <QKeyEvent>
 #include <QTextBlock>
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace orquil::fileops {
+namespace orquil::address {
 
 namespace {
 
@@ -271,4 +271,4 @@ void CAddressBox::focusOutEvent(QFocusEvent* event)
     QTextEdit::focusOutEvent(event);
 }
 
-} // namespace orquil::fileops
+} // namespace orquil::address

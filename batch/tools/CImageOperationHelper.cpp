@@ -1,7 +1,11 @@
-#include "tools/fileops/CImageOperationHelper.h"
+#include "batch/tools/CImageOperationHelper.h"
 
+#include "batch/tools/BatchCatalogueInfo.h"
 #include "core/ExifRotateSetting.h"
 #include "core/ReplaceFileSafely.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/browse/CBrowseAndScanManager.h"
+#include "filemodel/data/CDataManager.h"
 #include "imageio/COriginalsController.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/FileBeside.h"
@@ -10,6 +14,7 @@
 #include "imaging/CDIB.h"
 #include "metadata/CMetadataItem.h"
 #include "metadata/CMetadataList.h"
+#include "options/COptions.h"
 #include "platform/base/DebugOutput.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -78,6 +83,13 @@ ExifMetadataItem* PageOverrides(MD_MetadataList* list, bool resetOrientation, bo
 
 std::u16string EncoderError() { return orquil::lang::LoadString(IDS_WRITE_ENCODER_FAILED); }
 
+/// The interoperability directory and the index and version the program keeps of it
+/// (interoperability tags 1 and 2 with 49152 added): a colour-space fix makes them untrue.
+bool IsInteroperabilityTag(std::uint16_t tag)
+{
+    return tag == 40965 || tag == 49153 || tag == 49154;
+}
+
 } // namespace
 
 bool CImageOperationHelper::IsSameFile(const std::u16string& a, const std::u16string& b)
@@ -129,9 +141,26 @@ ProcessedImageWriteResult CImageOperationHelper::WriteProcessedImage(const Proce
             metadata.reset(request.source->GetPageMetadataList(page));
             if (metadata)
                 overrides = PageOverrides(metadata.get(), resetOrientation, request.fixColorSpace, request.colorSpaceIsSRGB);
+            if (metadata && request.extraOverrides) {
+                ExifMetadataItem** tail = &overrides;
+                while (*tail != nullptr)
+                    tail = &(*tail)->next;
+                *tail = request.extraOverrides(page, GetExifChain(metadata.get()));
+            }
             if (overrides != nullptr)
                 MergeEncoderMetadata(0, metadata.get(), overrides, nullptr, nullptr, result.finalTarget,
                                      request.sourceIsRaw ? 1 : 0);
+            if (metadata && request.fixColorSpace)
+                DropInteroperability(metadata.get());
+        }
+        if (request.adjustMetadata) {
+            CMetadataList* list = metadata.release();
+            const bool adjusted = request.adjustMetadata(page, list);
+            metadata.reset(list);
+            if (!adjusted) {
+                FreeExifChain(overrides);
+                return result;
+            }
         }
         EncodeImageRecord record{};
         record.header = pixels->GetHeader();
@@ -167,6 +196,10 @@ ProcessedImageWriteResult CImageOperationHelper::WriteProcessedImage(const Proce
         if (!request.originals || request.originals->KeepOriginal(request.sourcePath, request.owner, 0) == 0)
             return result;
     }
+    // A replaced file keeps its permissions (writable by its owner, so the write-back can repeat).
+    struct stat targetStat {};
+    if (::stat(target.c_str(), &targetStat) == 0)
+        ::chmod(temporary.c_str(), (targetStat.st_mode & 07777) | S_IWUSR);
     const auto newFile = IdentityOf(temporary);
     if (ReplaceFileSafely(request.targetPath, temporaryWide) == 0) {
         // The new file may stand with only the old one's backup left over: that is a success.
@@ -192,5 +225,114 @@ ProcessedImageWriteResult CImageOperationHelper::WriteProcessedImage(const Proce
         if (::stat(target.c_str(), &now) == 0)
             ::chmod(target.c_str(), now.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
     }
+    if (request.data != nullptr) {
+        CDirRefTable* list = result.targetExisted ? request.replacedEntries : request.newEntries;
+        const DirEntryRefCountPtr written = request.data->GetDirEntryFromPath(result.finalTarget, DirEntryRefCountPtr());
+        if (list != nullptr && !written.IsNull())
+            list->Add(written);
+    }
     return result;
+}
+
+SIZE CImageOperationHelper::ThumbnailBox(int width, float aspect)
+{
+    // Truncated towards zero, as the list's box is.
+    if (aspect > 1.0f)
+        return {static_cast<LONG>((2.0 - aspect) * width), width};
+    return {width, static_cast<LONG>(width * static_cast<double>(aspect))};
+}
+
+void CImageOperationHelper::RefreshWrittenFile(const std::u16string& path, CDataManager* data, COptions* options)
+{
+    if (data == nullptr)
+        return;
+    const DirEntryRefCountPtr entry = data->GetDirEntryFromPath(path, DirEntryRefCountPtr());
+    if (entry.IsNull())
+        return;
+    data->RemoveThumbnail(data->GetDirEntryFromPath(path));
+    // The options' defaults when the frame gives none.
+    std::int32_t thumbWidth = 130;
+    float thumbAspect = 0.75f;
+    DWORD largest = 320;
+    DWORD embedded = 1;
+    DWORD dateMode = 1;
+    if (options) {
+        auto thumbnailGroup = options->GetThumbnailOptions();
+        if (auto guard = thumbnailGroup.GetGuard(); const CThumbnailOptions* values = guard.Lock()) {
+            thumbWidth = values->ThumbWidth;
+            thumbAspect = values->ThumbAspect;
+            largest = values->MaxDisplayThumbSize;
+        }
+        auto listGroup = options->GetFileListOptions();
+        if (auto guard = listGroup.GetGuard(); const CFileListOptions* values = guard.Lock()) {
+            embedded = values->UseEmbeddedThumbnails;
+            dateMode = values->DBDateMode;
+        }
+    }
+    orquil::browse::CScanParam scan;
+    scan.previewOption = embedded != 0 ? 1 : 0;
+    scan.folderThumbnails = 0;
+    scan.firstMetadataOption = 1;
+    scan.thumbnails = 1;
+    scan.dateOption = static_cast<std::int32_t>(dateMode);
+    scan.largeThumbnailSize = static_cast<std::int32_t>(largest);
+    const SIZE box = ThumbnailBox(thumbWidth, thumbAspect);
+    scan.thumbnailWidth = box.cx;
+    scan.thumbnailHeight = box.cy;
+    CDirRefTable entries;
+    entries.Add(entry);
+    orquil::browse::ScanEntriesSynchronously(data, &scan, nullptr, entries, false, {});
+}
+
+void CImageOperationHelper::CarryOverCatalogueInfo(const DirEntryRefCountPtr& source, const std::u16string& targetPath,
+                                                   const EntryDatabaseInfo* saved, bool carryOver, bool targetExisted,
+                                                   CDataManager* data)
+{
+    if (source.IsNull() || data == nullptr)
+        return;
+    const DirEntryRefCountPtr target = data->GetDirEntryFromPath(targetPath, DirEntryRefCountPtr());
+    if (target.IsNull())
+        return;
+    const bool sameFile = IsSameFile(source->GetPath(), targetPath);
+    if (!carryOver) {
+        // The file was overwritten by a new picture: what the catalogue knew of it is gone.
+        if (sameFile)
+            ClearDatabaseInfo(source, TreeManagersOf(source));
+        return;
+    }
+    if (!sameFile && targetExisted)
+        data->OnEntryChanged(data->GetDirEntryFromPath(targetPath));
+    if (saved == nullptr)
+        return;
+    // A new file is not in the catalogue yet: the information needs its record.
+    if (target->GetAssetID(0) <= 0)
+        target->GetAssetID(2);
+    WriteDatabaseInfo(target, *saved, TreeManagersOf(target));
+}
+
+void CImageOperationHelper::DropInteroperability(MD_MetadataList* list)
+{
+    const ExifMetadataItem* exif = GetExifChain(list);
+    bool any = false;
+    for (const ExifMetadataItem* item = exif; item != nullptr && !any; item = item->next)
+        any = IsInteroperabilityTag(item->tag);
+    if (!any)
+        return;
+    ExifMetadataItem* copy = CopyExifChain(exif);
+    for (ExifMetadataItem** link = &copy; *link != nullptr;) {
+        if (!IsInteroperabilityTag((*link)->tag)) {
+            link = &(*link)->next;
+            continue;
+        }
+        ExifMetadataItem* dropped = *link;
+        *link = dropped->next;
+        dropped->next = nullptr;
+        FreeExifChain(dropped);
+    }
+    list->RemoveKind(MetadataKind::Exif);
+    if (copy == nullptr)
+        return;
+    CExifMetadataItem* item = CExifMetadataItem::Create(copy);
+    list->AddItem(item);
+    item->Release();
 }

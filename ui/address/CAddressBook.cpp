@@ -1,9 +1,9 @@
-#include "tools/fileops/CAddressBook.h"
+#include "ui/address/CAddressBook.h"
 
 #include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
-#include "tools/fileops/VCardReader.h"
+#include "ui/address/VCardReader.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -18,7 +18,7 @@
 #include <fstream>
 #include <set>
 
-namespace orquil::fileops {
+namespace orquil::address {
 
 namespace {
 
@@ -314,4 +314,4 @@ bool CAddressBook::ShowAddressDialog(int focusedField, AddrTable& first, AddrTab
     return true;
 }
 
-} // namespace orquil::fileops
+} // namespace orquil::address

@@ -1,11 +1,11 @@
-#include "tools/fileops/VCardReader.h"
+#include "ui/address/VCardReader.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <cctype>
 
-namespace orquil::fileops {
+namespace orquil::address {
 
 namespace {
 
@@ -216,4 +216,4 @@ bool IsEmailAddress(std::u16string_view text)
     return !labelEmpty;
 }
 
-} // namespace orquil::fileops
+} // namespace orquil::address

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orquil::fileops {
+namespace orquil::address {
 
 struct VCardContact {
     /// "UID", else the card's place in the folder: what keeps a picked contact apart.
@@ -34,4 +34,4 @@ std::vector<VCardContact> ParseVCards(std::string_view text);
 /// characters, no trailing full stop.
 bool IsEmailAddress(std::u16string_view text);
 
-} // namespace orquil::fileops
+} // namespace orquil::address

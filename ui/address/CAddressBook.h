@@ -3,7 +3,7 @@
 // reads the user's vCards (the per-user "contacts" data folder); nothing is sent from here.
 
 #include "platform/base/WinTypes.h"
-#include "tools/fileops/VCardReader.h"
+#include "ui/address/VCardReader.h"
 
 class QDialog;
 
@@ -14,7 +14,7 @@ class QDialog;
 #include <string>
 #include <vector>
 
-namespace orquil::fileops {
+namespace orquil::address {
 
 /// One recipient of an address field.
 struct AddrInfo {
@@ -81,4 +81,4 @@ private:
     std::vector<VCardContact> m_contacts;
 };
 
-} // namespace orquil::fileops
+} // namespace orquil::address

@@ -1,9 +1,9 @@
 // The recipients of an invitation: vCards read as outside input, names resolved against them,
 // and the box that keeps picked recipients whole and turns typed names into recipients.
 
-#include "tools/fileops/CAddressBook.h"
-#include "tools/fileops/CAddressBox.h"
-#include "tools/fileops/VCardReader.h"
+#include "ui/address/CAddressBook.h"
+#include "ui/address/CAddressBox.h"
+#include "ui/address/VCardReader.h"
 
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
@@ -19,7 +19,7 @@
 namespace address_book_test {
 namespace {
 
-using namespace orquil::fileops;
+using namespace orquil::address;
 
 constexpr char kCards[] = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Alice Martin\r\nEMAIL;TYPE=work:alice@example.org\r\n"
                           "UID:alice-1\r\nEND:VCARD\r\n"

@@ -3,11 +3,11 @@
 // from the address book an underlined unit that is selected, cut and deleted whole; typed names
 // become recipients when the box loses the focus.
 
-#include "tools/fileops/CAddressBook.h"
+#include "ui/address/CAddressBook.h"
 
 #include <QTextEdit>
 
-namespace orquil::fileops {
+namespace orquil::address {
 
 class CAddressBox : public QTextEdit {
 public:
@@ -39,4 +39,4 @@ private:
     bool m_quiet = false;
 };
 
-} // namespace orquil::fileops
+} // namespace orquil::address

@@ -1,0 +1,208 @@
+// Writing the catalogue's ratings and keywords into 500 catalogued JPEGs (50 in the quick run), as
+// the embed command's worker does file by file, beside one exiftool run writing the same rating and
+// keywords into copies of the same files.
+
+#include "bench/support/BenchRatios.h"
+#include "bench/support/QuietTool.h"
+#include "browser/frame/EmbedCatalogInfo.h"
+#include "core/ThreadLib.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/CKeywordManager.h"
+#include "filemodel/EntryDatabaseInfo.h"
+#include "filemodel/data/CDataManager.h"
+#include "imaging/CDIBFactory.h"
+#include "metadata/XmpNamespaces.h"
+#include "platform/base/Text.h"
+#include "plugins/PlugInManager.h"
+#include "tests/support/TestCatalogManager.h"
+#include "tests/support/TestJpeg.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int FileCount()
+{
+    return orquil::bench::FullSize() ? 500 : 50;
+}
+
+bool StartPlugIns()
+{
+    static const bool started = [] {
+        if (!fs::exists(fs::path(ORQUIL_BIN_DIR) / "PlugIns" / "IDE_ZELStd.qxm"))
+            return false;
+        ThreadLib::Initialize(31, 0);
+        CDIBFactory::CreateInstance();
+        RegisterXmpNamespaces();
+        PlugInManagerStartup startup;
+        startup.productTitle = u"Orquil Vantor 7";
+        startup.programFolder = orquil::text::Utf8ToUtf16(ORQUIL_BIN_DIR);
+        ThePlugInManager().Init(startup);
+        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
+        return true;
+    }();
+    return started;
+}
+
+/// The catalogued pictures with a rating and two keywords each, and copies of the same files for
+/// the outside tool; every run starts from the files as written.
+struct Setup {
+    fs::path root;
+    fs::path pictures;
+    fs::path copies;
+    std::string blank;
+    std::vector<fs::path> files;
+    std::vector<fs::path> copyFiles;
+    std::unique_ptr<orquil::test::TestCatalogVolume> catalogue;
+    CDirRefTable entries;
+    bool ok = false;
+
+    Setup()
+    {
+        std::string pattern = (fs::temp_directory_path() / "orquil-embed-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            return;
+        root = pattern;
+        pictures = root / "catalogue" / "volume" / "pics";
+        copies = root / "copies";
+        fs::create_directories(pictures);
+        fs::create_directories(copies);
+        const fs::path first = pictures / "photo0000.jpg";
+        if (!orquil::test::WriteTestJpeg(first, 64, 48, 1))
+            return;
+        std::ifstream in(first, std::ios::binary);
+        blank.assign(std::istreambuf_iterator<char>(in), {});
+        for (int i = 0; i < FileCount(); ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "photo%04d.jpg", i);
+            files.push_back(pictures / name);
+            copyFiles.push_back(copies / name);
+        }
+        Restore(files);
+        catalogue = std::make_unique<orquil::test::TestCatalogVolume>(root / "catalogue");
+        CDataManager& manager = catalogue->Manager();
+        const DirEntryRefCountPtr folder = manager.GetDirEntryFromPath(pictures.u16string(), {});
+        std::int64_t folderId = 0;
+        if (folder.IsNull() || !folder->EnsureFolderCatalogID(folderId, true))
+            return;
+        const EntryTreeManagers managers{manager.GetKeywordManager(), manager.GetCategoryManager()};
+        std::int64_t beach = 0;
+        std::int64_t summer = 0;
+        if (!managers.keywords || !managers.keywords->FindOrAddKeywordPath(u"Beach", beach, nullptr) ||
+            !managers.keywords->FindOrAddKeywordPath(u"Summer", summer, nullptr))
+            return;
+        for (const fs::path& path : files) {
+            const DirEntryRefCountPtr entry = manager.GetDirEntryFromPath(path.u16string(), folder);
+            if (entry.IsNull() || entry->GetAssetID(2) <= 0)
+                return;
+            EntryDatabaseInfo info;
+            if (!ReadDatabaseInfo(entry, info, managers))
+                return;
+            info.rating = 3;
+            info.keywords = {MetadataIDEntry{beach, 0}, MetadataIDEntry{summer, 0}};
+            if (!WriteDatabaseInfo(entry, info, managers))
+                return;
+            entries.Add(entry);
+        }
+        ok = true;
+    }
+    ~Setup()
+    {
+        entries.RemoveAll();
+        catalogue.reset();
+        std::error_code error;
+        if (!root.empty())
+            fs::remove_all(root, error);
+    }
+    void Restore(const std::vector<fs::path>& paths) const
+    {
+        for (const fs::path& path : paths)
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << blank;
+    }
+};
+
+bool Holds(const fs::path& path, const std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    return bytes.find(text) != std::string::npos;
+}
+
+Setup& TheSetup()
+{
+    static Setup setup;
+    return setup;
+}
+
+void BM_Embed_Ours(benchmark::State& state)
+{
+    if (!StartPlugIns() || !TheSetup().ok) {
+        state.SkipWithError("the standard plug-in or the catalogue is missing");
+        return;
+    }
+    Setup& setup = TheSetup();
+    for (auto _ : state) {
+        state.PauseTiming();
+        setup.Restore(setup.files);
+        for (int i = 0; i < setup.entries.GetCount(); ++i) {
+            CAsset* asset = setup.entries.GetAt(i)->GetAssetOrNull();
+            asset->FreeMetadataCache();
+            asset->SetEmbedPending(true);
+        }
+        state.ResumeTiming();
+        for (int i = 0; i < setup.entries.GetCount(); ++i)
+            if (orquil::embed::EmbedIntoFile(setup.entries.GetAt(i), false, true) != orquil::embed::kEmbedWritten) {
+                state.SkipWithError("a file was not written");
+                return;
+            }
+    }
+    // Both sides must end with the same fields in the files.
+    if (!Holds(setup.files.front(), "Rating"))
+        state.SkipWithError("the rating is not in the file");
+    else if (!Holds(setup.files.front(), "Summer"))
+        state.SkipWithError("the keywords are not in the file");
+}
+BENCHMARK(BM_Embed_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Embed_Exiftool(benchmark::State& state)
+{
+    Setup& setup = TheSetup();
+    if (!setup.ok || !fs::exists("/usr/bin/exiftool")) {
+        state.SkipWithError("the pictures or exiftool are missing");
+        return;
+    }
+    std::vector<std::string> args = {"/usr/bin/exiftool",     "-q",
+                                     "-overwrite_original",   "-XMP-xmp:Rating=3",
+                                     "-XMP-dc:Subject=Beach", "-XMP-dc:Subject=Summer",
+                                     "-IPTC:Keywords=Beach",  "-IPTC:Keywords=Summer"};
+    for (const fs::path& path : setup.copyFiles)
+        args.push_back(path.string());
+    for (auto _ : state) {
+        state.PauseTiming();
+        setup.Restore(setup.copyFiles);
+        state.ResumeTiming();
+        orquil::bench::QuietTool tool(args);
+        if (!tool.Run().succeeded) {
+            state.SkipWithError("exiftool failed");
+            return;
+        }
+    }
+    if (!Holds(setup.copyFiles.front(), "Rating") || !Holds(setup.copyFiles.front(), "Summer"))
+        state.SkipWithError("exiftool did not write the rating and keywords");
+}
+BENCHMARK(BM_Embed_Exiftool)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+ORQUIL_BENCH_RATIO("embed-ratings-keywords", "BM_Embed_Ours", "BM_Embed_Exiftool", Wall);
