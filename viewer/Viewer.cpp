@@ -32,6 +32,7 @@
 #include "platform/kernel/Timing.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "platform/widgets/CActionCmdUI.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/bars/CModeBar.h"
@@ -42,6 +43,7 @@
 #include "viewer/CZoomToDlg.h"
 #include "viewer/ReadAhead.h"
 #include "viewer/ViewerStatusText.h"
+#include "viewer/commands/ViewerCommandIds.h"
 #include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
 #include "viewer/input/ViewerInputRouter.h"
 #include "viewer/imageview/FolderSyncWatcher.h"
@@ -57,6 +59,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QProgressDialog>
 #include <QDragEnterEvent>
@@ -81,6 +84,22 @@
 #include <system_error>
 
 namespace {
+
+/// Right clicks on the tool bar, which the main window would answer with its own list of bars.
+class ToolbarMenuFilter final : public QObject {
+public:
+    ToolbarMenuFilter(Viewer* viewer, QObject* parent) : QObject(parent), m_viewer(viewer) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::ContextMenu)
+            return false;
+        m_viewer->OnToolbarContextMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+
+private:
+    Viewer* m_viewer;
+};
 
 namespace fs = std::filesystem;
 using orquil::viewer::kBackward;
@@ -514,6 +533,7 @@ void Viewer::CreateBars()
         connect(shortcut, &QShortcut::activated, this, [this, id] { OnFrameCommand(id); });
     }
     addToolBar(Qt::BottomToolBarArea, m_bottomBar);
+    m_bottomBar->installEventFilter(new ToolbarMenuFilter(this, m_bottomBar));
     AddViewerCommandShortcuts();
 
     m_wndPageView = new CPageView(this);
@@ -2142,6 +2162,64 @@ void Viewer::OnViewDecodeFailed()
         return;
     m_bDecodeFailed = true;
     UpdateStatusBar();
+}
+
+std::unique_ptr<QMenu> Viewer::MakeToolbarContextMenu()
+{
+    if (COrquilToolBar::IsCustomizing() || !m_bottomBar || !m_bottomBar->isVisible())
+        return nullptr;
+    // The items as the View menu names them, when the bundle's menu has them.
+    const auto menuText = [this](WORD command, const char* fallback) {
+        QList<QMenu*> menus;
+        if (m_wndMenuBar)
+            for (QAction* top : m_wndMenuBar->actions())
+                if (top->menu())
+                    menus.push_back(top->menu());
+        while (!menus.isEmpty()) {
+            QMenu* menu = menus.takeFirst();
+            for (QAction* action : menu->actions()) {
+                if (action->menu())
+                    menus.push_back(action->menu());
+                else if (orquil::widgets::GetActionCommandId(action) == command)
+                    return action->text().section(QLatin1Char('\t'), 0, 0);
+            }
+        }
+        return QString::fromUtf8(fallback);
+    };
+    const std::pair<WORD, const char*> items[] = {{VIEWER_VIEW_TOOLBAR, "&Tool Bar"},
+                                                  {VIEWER_VIEW_STATUSBAR, "&Status Bar"},
+                                                  {VIEWER_VIEW_FILMSTRIP, "&Filmstrip"},
+                                                  {0, nullptr},
+                                                  {VIEWER_VIEW_PROPERTIES, "&Properties"},
+                                                  {VIEWER_VIEW_HISTOGRAM, "&Histogram"},
+                                                  {VIEWER_VIEW_SURVEYWINDOW, "&Navigator"},
+                                                  {VIEWER_VIEW_MAGNIFYINGGLASS, "&Magnifying Glass"},
+                                                  {VIEWER_VIEW_INFOPALETTE, "&Info Palette"},
+                                                  {VIEWER_VIEW_PAGEVIEW, "Page &List"}};
+    auto menu = std::make_unique<QMenu>(this);
+    for (const auto& [command, text] : items) {
+        if (!command) {
+            menu->addSeparator();
+            continue;
+        }
+        bool enabled = true;
+        bool checked = false;
+        GetMenuCommandState(command, enabled, checked);
+        QAction* action = menu->addAction(menuText(command, text));
+        action->setProperty("commandId", static_cast<int>(command));
+        action->setEnabled(enabled);
+        action->setCheckable(true);
+        action->setChecked(checked);
+        const WORD id = command;
+        connect(action, &QAction::triggered, this, [this, id] { OnFrameCommand(id); });
+    }
+    return menu;
+}
+
+void Viewer::OnToolbarContextMenu(const QPoint& globalPoint)
+{
+    if (std::unique_ptr<QMenu> menu = MakeToolbarContextMenu())
+        menu->exec(globalPoint);
 }
 
 void Viewer::OnViewContextMenu(POINT point)

@@ -448,6 +448,10 @@ public:
     void OnViewDoubleClick() override { OnViewFullScreen(); }
     void ToggleFullScreen() override { OnViewFullScreen(); }
     void OnViewContextMenu(POINT point) override;
+    /// The bars and panes, ticked as shown, for a right click on the tool bar; none while the bars
+    /// are being customised or the tool bar is hidden.
+    std::unique_ptr<QMenu> MakeToolbarContextMenu();
+    void OnToolbarContextMenu(const QPoint& globalPoint);
     /// The frame fits and centres the image itself when its pane changes size.
     bool PlacesViewItself() override { return true; }
     void OnViewDecodeFailed() override;

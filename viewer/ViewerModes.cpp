@@ -43,11 +43,13 @@ constexpr int kViewLayoutVersion = 0x56494557;
 constexpr int kSessionLayoutVersion = 0x45444954;
 const char16_t kDockingValue[] = u"DockingState";
 const char kRoutedProperty[] = "viewerMenuRouted";
+const char kPresetMenuProperty[] = "viewerDevelopPresets";
+constexpr UINT kDevelopPresetPlaceholder = 21078;
+constexpr int kDevelopFeature = 3;
 
 // Menu commands whose dialogs and services are not part of this program: shown, never enabled.
-constexpr WORD kUnavailableCommands[] = {2071,  21803, 2072,  21862, 21854, 2381,  2385,  11171, 11173, 22628,
-                                         22629, 22153, 2396,  2288,  2286,  2308,  21078, 21077,
-                                         22156, 2240,  22147, 2231};
+constexpr WORD kUnavailableCommands[] = {2071,  21803, 2072, 21862, 21854, 22628, 22629, 22153,
+                                         2396,  2288,  2286, 2308,  21077, 22156, 2240,  22147, 2231};
 
 std::u16string SectionPath(const char16_t* section)
 {
@@ -253,6 +255,22 @@ void Viewer::UpdateMenuItems(QMenu* menu)
     if (!menu)
         return;
     SyncDevelopMode();
+    // The develop presets' sub-menu is made again from the stored presets each time it opens.
+    const auto holdsPresetPlaceholder = [menu] {
+        for (QAction* action : menu->actions())
+            if (orquil::widgets::GetActionCommandId(action) == kDevelopPresetPlaceholder)
+                return true;
+        return false;
+    };
+    if (menu->property(kPresetMenuProperty).toBool() || holdsPresetPlaceholder()) {
+        menu->setProperty(kPresetMenuProperty, true);
+        menu->clear();
+        if (m_periphery && IsFeatureEnabled(kDevelopFeature)) {
+            m_periphery->ReloadDevelopPresets();
+            m_periphery->FillDevelopPresetMenu(*menu);
+        }
+        return;
+    }
     for (QAction* action : menu->actions()) {
         if (action->isSeparator() || action->menu())
             continue;

@@ -26,7 +26,9 @@
 #include "options/GeneralOptions.h"
 #include "options/ModeOptions.h"
 #include "options/ViewerOptions.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "platform/widgets/CActionCmdUI.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/DecoderPlugIns.h"
@@ -34,6 +36,7 @@
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "tests/viewer/MultiPageTiff.h"
+#include "ui/bars/COrquilMenuBar.h"
 #include "viewer/imageview/ImageView.h"
 #include "viewer/options/IOptionsPartner.h"
 #include "viewer/periphery/CameraWhiteBalance.h"
@@ -1379,7 +1382,9 @@ protected:
 
 TEST_F(ViewerDevelopCommandsTest, PresetsAreOffForAFileOfPagesAndPasteNeedsTheClipboardFormat)
 {
-    pv::GetViewerPeripheryHooks().developPresets = [] { return std::vector<std::u16string>{u"a", u"b"}; };
+    pv::GetViewerPeripheryHooks().developPresets = [] {
+        return std::vector<DevelopPresetItem>{{u"[Exposure]\nActive=1\n", u"a"}, {u"[Exposure]\nActive=1\n", u"b"}};
+    };
     ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
     EXPECT_TRUE(State(pv::kFirstDevelopPreset).first);
     EXPECT_TRUE(State(pv::kFirstDevelopPreset + 1).first);
@@ -1394,6 +1399,75 @@ TEST_F(ViewerDevelopCommandsTest, PresetsAreOffForAFileOfPagesAndPasteNeedsTheCl
     EXPECT_TRUE(State(pv::VIEWER_PASTE_DEVELOP_SETTINGS).first);
     SetFeatureEnabled(3, FALSE);
     EXPECT_FALSE(State(pv::VIEWER_PASTE_DEVELOP_SETTINGS).first);
+}
+
+TEST_F(ViewerDevelopCommandsTest, TheMenuBarListsTheStoredPresetsByNameAndAppliesTheChosenOne)
+{
+    CDevelopParams warm(0);
+    warm.WhiteBalance.Active = 1;
+    warm.WhiteBalance.AsShot = 0;
+    warm.WhiteBalance.Temperature = 7100;
+    DevelopGroupMask balanceOnly;
+    balanceOnly.WhiteBalance = 1;
+    std::u16string settings;
+    WriteDevelopSettings(warm, balanceOnly, settings);
+    const auto storePreset = [](const std::u16string& name, const std::u16string& text) {
+        const std::u16string key = std::u16string(kDevelopGlobalPresetsKey) + u"\\" + name;
+        HKEY preset = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &preset,
+                                  nullptr),
+                  0);
+        RegSetValueExW(preset, u"", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>((text.size() + 1) * 2));
+        RegCloseKey(preset);
+    };
+    storePreset(u"Warm & Bright", settings);
+    // A frame with the bundle's menu bar.
+    if (!orquil::lang::IsBundleLoaded())
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    m_viewer.reset();
+    m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), m_data.get(), nullptr, nullptr, &m_secondMonitor);
+    ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
+    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+
+    // The sub-menu that holds the placeholder when the bar is made.
+    QMenu* presets = nullptr;
+    for (QAction* top : m_viewer->GetMenuBar()->actions())
+        if (QMenu* menu = top->menu())
+            for (QAction* item : menu->actions())
+                if (item->menu())
+                    for (QAction* inner : item->menu()->actions())
+                        if (orquil::widgets::GetActionCommandId(inner) == 21078)
+                            presets = item->menu();
+    ASSERT_NE(presets, nullptr);
+    Q_EMIT presets->aboutToShow();
+    ASSERT_EQ(presets->actions().size(), 1);
+    QAction* item = presets->actions().front();
+    EXPECT_EQ(item->text(), QStringLiteral("Warm && Bright")) << "the name's ampersand shows";
+    EXPECT_EQ(orquil::widgets::GetActionCommandId(item), pv::kFirstDevelopPreset);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    ASSERT_FALSE(entry.IsNull());
+    std::u16string stored;
+    if (entry->HasEncoderPlugIn())
+        entry->GetAsset()->GetOriginalDevelopSettings(stored);
+    else
+        entry->GetAsset()->GetDevelopSettings(stored, kReadCatalogThenFile, 0);
+    CDevelopParams applied(0);
+    ASSERT_EQ(ParseDevelopSettings(stored, applied), 1);
+    EXPECT_EQ(applied.WhiteBalance.Temperature, 7100);
+
+    // A preset stored since shows the next time the menu opens; a file of pages takes none.
+    storePreset(u"Cool", settings);
+    ASSERT_TRUE(Open(m_dir.path() / "pages.tif"));
+    Q_EMIT presets->aboutToShow();
+    ASSERT_EQ(presets->actions().size(), 2);
+    for (QAction* action : presets->actions())
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    RegDeleteTreeW(HKEY_CURRENT_USER, kDevelopGlobalPresetsKey);
+    Q_EMIT presets->aboutToShow();
+    EXPECT_TRUE(presets->actions().isEmpty());
 }
 
 TEST_F(ViewerDevelopCommandsTest, CopyOffersTheGroupsChosenLastAndPasteChangesOnlyTheGroupsItHolds)

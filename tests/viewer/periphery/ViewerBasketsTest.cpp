@@ -21,12 +21,14 @@
 #include "output/burn/BurnBasketPane.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CActionCmdUI.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
+#include "ui/bars/COrquilMenuBar.h"
 #include "viewer/Viewer.h"
 #include "viewer/periphery/ViewerBaskets.h"
 #include "viewer/periphery/ViewerPeriphery.h"
@@ -234,6 +236,38 @@ TEST_F(ViewerBasketsTest, ThePictureGoesIntoTheBasketsWhosePanesOpenFirst)
     ASSERT_TRUE(StepTo(NEXTIMAGE, u"b.jpg"));
     EXPECT_TRUE(Enabled(pv::VIEWER_EDIT_ADDTOIMAGEBASKET));
     EXPECT_TRUE(Enabled(pv::VIEWER_EDIT_ADDTOBURNBASKET));
+}
+
+TEST_F(ViewerBasketsTest, TheMenuBarsBasketItemsFollowThePictureAndRunTheCommands)
+{
+    CImageBasketBar* images = m_browser->GetImageBasketBar();
+    ASSERT_NE(images, nullptr);
+    const auto item = [this](WORD command) -> std::pair<QMenu*, QAction*> {
+        for (QAction* top : m_viewer->GetMenuBar()->actions())
+            if (QMenu* menu = top->menu())
+                for (QAction* action : menu->actions())
+                    if (orquil::widgets::GetActionCommandId(action) == command)
+                        return {menu, action};
+        return {nullptr, nullptr};
+    };
+    auto [edit, add] = item(pv::VIEWER_EDIT_ADDTOIMAGEBASKET);
+    QAction* remove = item(pv::VIEWER_EDIT_REMOVEFROMIMAGEBASKET).second;
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(remove, nullptr);
+    Q_EMIT edit->aboutToShow();
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+    add->trigger();
+    ProcessEvents();
+    EXPECT_TRUE(images->Contains(m_viewer->GetCurrentEntry()));
+    Q_EMIT edit->aboutToShow();
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_TRUE(remove->isEnabled());
+    remove->trigger();
+    ProcessEvents();
+    EXPECT_FALSE(images->Contains(m_viewer->GetCurrentEntry()));
+    Q_EMIT edit->aboutToShow();
+    EXPECT_TRUE(item(pv::VIEWER_EDIT_ADDTOBURNBASKET).second->isEnabled());
 }
 
 /// The same family with the program's burn basket in the Manage frame's pane.
