@@ -2131,6 +2131,10 @@ bool Viewer::OnFrameCommand(WORD command)
     case VIEWER_VIEW_PAGEVIEW: OnViewPageView(); return true;
     case VIEWER_VIEW_INFOPALETTE: OnViewInfoPalette(); return true;
     case VIEWER_VIEW_PROPERTIES: OnViewProperties(); return true;
+    case PROPERTYTAB_RIGHT:
+    case PROPERTYTAB_LEFT:
+    case EDIT_SETKEYWORDS:
+    case VIEWER_ORGANIZE_KEYWORDS: OnPropertiesPaneCommand(command); return true;
     case VIEWER_FILE_EXIT: close(); return true;
     case VIEWER_VIEW_FILMSTRIP: OnViewFilmstrip(); return true;
     case ID_VIEWER_MODE_MANAGE:

@@ -89,6 +89,11 @@ inline constexpr WORD VIEWER_ZOOM_100 = 2254;
 inline constexpr WORD VIEWER_ZOOM_LOCK = 2277;
 inline constexpr WORD VIEWER_ZOOM_TO = 2302;
 inline constexpr WORD VIEWER_VIEW_PAGEVIEW = 2310;
+// The properties pane's tabs and keyword fields.
+inline constexpr WORD PROPERTYTAB_RIGHT = 2533;
+inline constexpr WORD PROPERTYTAB_LEFT = 2534;
+inline constexpr WORD EDIT_SETKEYWORDS = 2436;
+inline constexpr WORD VIEWER_ORGANIZE_KEYWORDS = 22298;
 inline constexpr WORD VIEWER_VIEW_INFOPALETTE = 22812;
 inline constexpr WORD VIEWER_IMAGEFLIPPER = 2357;
 inline constexpr WORD VIEWER_VIEW_HISTOGRAM = 2088;
@@ -967,6 +972,9 @@ public:
     void UpdateMenuItems(QMenu* menu);
     /// The properties pane (made on first use) shows the current entry or hides.
     void OnViewProperties();
+    /// Tab steps (2533, 2534) and the keyword fields (2436 main tab, 22298 Organize tab); the
+    /// fields show the pane first.
+    void OnPropertiesPaneCommand(WORD command);
     CPropertyBar2* GetPropertiesPane() const { return m_pPropertyBar; }
     /// The edit session's tool is busy: a mode request waits for it.
     bool IsSessionBusy() const;

@@ -24,6 +24,8 @@
 #include "viewer/panes/CSurveyBar.h"
 #include "viewer/periphery/ViewerPeriphery.h"
 #include "viewer/properties/CPropertyBar2.h"
+#include "viewer/properties/CPropertyTabCtrl.h"
+#include "viewer/properties/CPropsMainDlg.h"
 
 #include <QAction>
 #include <QDrag>
@@ -46,6 +48,7 @@ const char kRoutedProperty[] = "viewerMenuRouted";
 const char kPresetMenuProperty[] = "viewerDevelopPresets";
 constexpr UINT kDevelopPresetPlaceholder = 21078;
 constexpr int kDevelopFeature = 3;
+constexpr int kKeywordsFieldTag = 488;
 
 // Menu commands whose dialogs and services are not part of this program: shown, never enabled.
 constexpr WORD kUnavailableCommands[] = {2071,  21803, 2072, 21862, 21854, 22628, 22629, 22153,
@@ -567,6 +570,39 @@ void Viewer::OnViewProperties()
     m_pPropertyBar->raise();
     UpdateType update(UpdateCode::SelectionChanged);
     m_pPropertyBar->Update(&GetNotificationHub(), &update);
+}
+
+void Viewer::OnPropertiesPaneCommand(WORD command)
+{
+    // A session hides the View panes until it ends; it has no properties pane of its own.
+    if (IsSessionActive())
+        return;
+    CreatePropertiesPane();
+    if (command == PROPERTYTAB_RIGHT || command == PROPERTYTAB_LEFT) {
+        // Only a pane with its tabs built has tabs to step through.
+        CPropertyTabCtrl* tabs = m_pPropertyBar->HasContents() ? m_pPropertyBar->GetTabCtrl() : nullptr;
+        if (!tabs)
+            return;
+        if (command == PROPERTYTAB_RIGHT)
+            tabs->SelectNextTab();
+        else
+            tabs->SelectPreviousTab();
+        return;
+    }
+    if (!m_pPropertyBar->isVisible())
+        OnViewProperties();
+    if (command == VIEWER_ORGANIZE_KEYWORDS) {
+        m_pPropertyBar->FocusOrganizeKeywords();
+        return;
+    }
+    m_pPropertyBar->CreateContents();
+    CPropsMainDlg* main = m_pPropertyBar->GetMainTab();
+    CPropertyTabCtrl* tabs = m_pPropertyBar->GetTabCtrl();
+    if (!main || !tabs)
+        return;
+    tabs->SelectTabById(CPropertyBar2::kTabMain);
+    // The keywords field; a tab still loading its values focuses it once they arrive.
+    main->FocusField(kKeywordsFieldTag);
 }
 
 // ---- Docking layouts ----

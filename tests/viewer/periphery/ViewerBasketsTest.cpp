@@ -25,6 +25,7 @@
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/DecoderPlugIns.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
@@ -32,6 +33,10 @@
 #include "viewer/Viewer.h"
 #include "viewer/periphery/ViewerBaskets.h"
 #include "viewer/periphery/ViewerPeriphery.h"
+#include "viewer/properties/CPropertyBar2.h"
+#include "viewer/properties/CPropertyTabCtrl.h"
+#include "viewer/properties/CPropsMainDlg.h"
+#include "viewer/properties/CPropsOrganizeDlg.h"
 
 #include <gtest/gtest.h>
 
@@ -268,6 +273,49 @@ TEST_F(ViewerBasketsTest, TheMenuBarsBasketItemsFollowThePictureAndRunTheCommand
     EXPECT_FALSE(images->Contains(m_viewer->GetCurrentEntry()));
     Q_EMIT edit->aboutToShow();
     EXPECT_TRUE(item(pv::VIEWER_EDIT_ADDTOBURNBASKET).second->isEnabled());
+}
+
+TEST_F(ViewerBasketsTest, ThePropertiesKeysOpenThePaneAtItsKeywordFieldsAndStepItsTabs)
+{
+    CPropertyBar2* pane = m_viewer->GetPropertiesPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_FALSE(pane->isVisible());
+    m_viewer->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_viewer));
+
+    // Ctrl+K: the Organize tab with the focus in its keyword text.
+    QTest::keyClick(m_viewer, Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(pane->isVisible());
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetCurrentTab() == CPropertyBar2::kTabOrganize; }));
+    ASSERT_NE(pane->GetOrganizeTab(), nullptr);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(pane->GetOrganizeTab()->isAncestorOf(QApplication::focusWidget()));
+    QWidget* organizeFocus = QApplication::focusWidget();
+
+    // Alt+K: the main tab, asked for its keywords field.
+    QTest::keyClick(m_viewer, Qt::Key_K, Qt::AltModifier);
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetCurrentTab() == CPropertyBar2::kTabMain; }));
+    ASSERT_NE(pane->GetMainTab(), nullptr);
+    // The field has the focus, or takes it once the tab's values arrive.
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetMainTab()->isAncestorOf(QApplication::focusWidget()); }));
+    EXPECT_NE(QApplication::focusWidget(), organizeFocus);
+
+    // The tab keys step one tab each way, wherever the focus is.
+    CPropertyTabCtrl* tabs = pane->GetTabCtrl();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_GE(tabs->GetTabCount(), 2);
+    const int start = pane->GetCurrentTab();
+    m_viewer->setFocus();
+    QTest::keyClick(m_viewer, Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetCurrentTab() != start; }));
+    QTest::keyClick(m_viewer, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetCurrentTab() == start; }));
+
+    // A session has no View pane to send them to.
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    m_viewer->RunCommand(EDIT_SETKEYWORDS);
+    EXPECT_FALSE(pane->isVisible());
+    m_viewer->LeaveEditSession();
 }
 
 /// The same family with the program's burn basket in the Manage frame's pane.
