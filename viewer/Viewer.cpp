@@ -26,7 +26,12 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "core/CMultiMonitorColorManager.h"
+#include "imageio/CImageProfileResolver.h"
 #include "imageio/ImageDescription.h"
+#include "imageio/SaverDocument.h"
+#include "options/COptions.h"
+#include "options/ColorMgtOptions.h"
 #include "options/ViewerOptions.h"
 #include "platform/base/Text.h"
 #include "platform/kernel/Timing.h"
@@ -209,6 +214,16 @@ Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataM
         bool sharpen = false;
         WithViewerOptions([&](CViewerOptions& viewer) { sharpen = viewer.ViewerSharpen != 0; });
         view->SetDisplayFilter(sharpen);
+    }
+    // The pictures are drawn through the monitors' colour managers, which follow the colour
+    // options and the source profile of each picture shown.
+    if (COptions* frameOptions = GetFrameOptions()) {
+        const ColorOptionsRef colorOptions(frameOptions->GetColorMgtOptions());
+        m_pColorManager =
+            std::make_shared<CMultiMonitorColorManager>(colorOptions, CMultiMonitorColorManager::Display, nullptr);
+        m_pProfileCache = std::make_unique<CImageProfileResolver>(colorOptions);
+        if (ImageView* view = m_wndImageView->GetView())
+            view->SetColourManager(m_pColorManager);
     }
     m_developSettingsFlags = ReadDevelopSettingsFlags();
     InstallOverlayPainter();
@@ -1185,6 +1200,7 @@ void Viewer::PresentCurrentImage()
         if (m_wndToolBar)
             m_wndToolBar->SetZoomDisplay(view->GetZoom());
     }
+    ApplyCurrentImageProfile();
     UpdateStatusBar();
     UpdateTitle();
     UpdateShowOriginalButton();
@@ -1195,6 +1211,30 @@ void Viewer::PresentCurrentImage()
         SetTimer(GetSafeHwnd(), kDecodeProgressTimer, 100);
     else
         UpdatePixelPanes();
+}
+
+bool Viewer::IsMonitorColorManagementActive() const
+{
+    return m_pColorManager && m_pColorManager->IsEnabled() != 0;
+}
+
+std::u16string Viewer::CurrentImageProfilePath() const
+{
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    if (!m_pProfileCache || entry.IsNull())
+        return {};
+    const std::u16string path = entry->GetPath();
+    if (path.empty())
+        return {};
+    std::unique_ptr<ISaverDocument> document = OpenSaverDocument(path);
+    return document ? m_pProfileCache->GetProfilePath(document.get()) : std::u16string();
+}
+
+void Viewer::ApplyCurrentImageProfile()
+{
+    if (!IsMonitorColorManagementActive() || !m_pProfileCache)
+        return;
+    m_pColorManager->ApplyToAll(CString(CurrentImageProfilePath()), kColorFormatBGR8);
 }
 
 bool Viewer::ShowInPlugInView(const DirEntryRefCountPtr& entry)

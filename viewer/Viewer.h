@@ -36,6 +36,8 @@
 #include <vector>
 
 class CHistogramBar;
+class CImageProfileResolver;
+class CMultiMonitorColorManager;
 class COrquilMenuAndModeBar;
 class CPropertyBar2;
 class CImageFlipperDlg;
@@ -1008,9 +1010,19 @@ public:
     orquil::viewer::ViewerPeriphery* GetPeriphery() const { return m_periphery.get(); }
     /// Turns the current file upright by its tag: asks first when ask is set, refuses a read-only file.
     void AutoRotate(bool ask);
+    /// The monitors' colour managers the image view draws through; null without options.
+    CMultiMonitorColorManager* GetColorManager() const { return m_pColorManager.get(); }
+    /// True while colour management is on for the monitors.
+    bool IsMonitorColorManagementActive() const;
+    /// The source profile of the shown picture (empty: none found); only with the profile cache.
+    std::u16string CurrentImageProfilePath() const;
+    /// Gives the monitors' managers the shown picture's profile while colour management is on.
+    void ApplyCurrentImageProfile();
 
 private:
     friend class orquil::viewer::ViewerPeriphery;
     friend class orquil::viewer::ViewerOutput;
     std::unique_ptr<orquil::viewer::ViewerPeriphery> m_periphery;
+    std::shared_ptr<CMultiMonitorColorManager> m_pColorManager;
+    std::unique_ptr<CImageProfileResolver> m_pProfileCache;
 };

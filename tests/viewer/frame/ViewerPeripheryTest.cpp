@@ -11,6 +11,8 @@
 #include "app/vocabulary/DevelopSettingsClipboard.h"
 #include "browser/frame/AudioAnnotationPlayer.h"
 #include "core/CFeatureTable.h"
+#include "core/CMultiMonitorColorManager.h"
+#include "core/DisplayDevices.h"
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CDirEntry.h"
@@ -31,12 +33,14 @@
 #include "platform/widgets/CActionCmdUI.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
+#include "tests/core/utilities3/ColorTestSupport.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "tests/viewer/MultiPageTiff.h"
 #include "ui/bars/COrquilMenuBar.h"
+#include "viewer/imageview/CImageViewWnd.h"
 #include "viewer/imageview/ImageView.h"
 #include "viewer/options/IOptionsPartner.h"
 #include "viewer/periphery/CameraWhiteBalance.h"
@@ -395,6 +399,42 @@ TEST_F(ViewerPeripheryTest, ColourManagementSwitchesAndTellsTheManageFrame)
         EXPECT_EQ(colour.IsEnabled(), 0);
         EXPECT_EQ(colour.GetMonitorMode(), 2);
     });
+}
+
+TEST_F(ViewerPeripheryTest, PicturesAreDrawnThroughTheMonitorsColourManagersWhileColourManagementIsOn)
+{
+    // One display, known before the frame is made.
+    auto displays = std::make_shared<CTestDisplays>();
+    displays->devices = {{u"DP-1", u"Main", DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE}};
+    displays->primary = u"DP-1";
+    orquil::display::SetDisplayDeviceProvider(displays);
+    struct ProviderReset {
+        ~ProviderReset() { orquil::display::SetDisplayDeviceProvider(nullptr); }
+    } reset;
+    MakeViewer();
+    WithGroup(m_options->GetColorMgtOptions(), [](CColorMgtOptions& colour) {
+        colour.SetEnabled(0);
+        colour.SetMonitorMode(0);
+    });
+    ASSERT_TRUE(Open(Folder() / "colour.jpg"));
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(m_viewer->GetColorManager(), nullptr);
+    ASSERT_FALSE(m_viewer->GetColorManager()->GetManagers().empty()) << "one manager per display";
+    ASSERT_TRUE(PumpPeriphery([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    view->grab();
+    EXPECT_FALSE(view->IsColourManaged());
+
+    // Switched on by the viewer's own command: the next paint goes through the monitor's manager.
+    pv::GetViewerPeripheryHooks().screenMessage = [](Viewer&, int) {};
+    m_viewer->RunCommand(pv::VIEWER_COLORMANAGEMENT);
+    ASSERT_TRUE(m_viewer->IsMonitorColorManagementActive());
+    view->grab();
+    EXPECT_TRUE(view->IsColourManaged());
+    m_viewer->RunCommand(pv::VIEWER_COLORMANAGEMENT);
+    EXPECT_FALSE(m_viewer->IsMonitorColorManagementActive());
+    view->grab();
+    EXPECT_FALSE(view->IsColourManaged());
 }
 
 TEST_F(ViewerPeripheryTest, ColourDepthTicksConvertsAndSavesAtOnce)
