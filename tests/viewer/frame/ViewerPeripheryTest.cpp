@@ -1835,6 +1835,42 @@ TEST_F(ViewerOutputTest, BatchToolsTakeTheShownEntryAndReloadWhenItChanged)
     pv::GetViewerOutputHooks().batchTool = {};
 }
 
+TEST_F(ViewerOutputTest, TheBatchToolsFollowTheirFeaturesAndNeedAPictureThatWasRead)
+{
+    pv::GetViewerOutputHooks().batchTool = [](Viewer&, WORD, const CDirRefTable&) { return 0; };
+    pv::GetViewerOutputHooks().batchProcess = [](Viewer&, const CDirRefTable&) { return 0; };
+    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+    struct Case {
+        int featureOff;
+        std::vector<WORD> off;
+    };
+    const Case cases[] = {
+        {37, {pv::VIEWER_TOOLS_BATCH_DEVELOP}},
+        {38, {pv::VIEWER_BATCH_PROCESS}},
+        {40, {}},
+    };
+    const WORD tools[] = {pv::VIEWER_TOOLS_CONVERT, pv::VIEWER_TOOLS_ROTATE, pv::VIEWER_TOOLS_BATCH_DEVELOP,
+                          pv::VIEWER_BATCH_PROCESS, pv::VIEWER_TOOLS_TIMESTAMP};
+    for (const Case& c : cases) {
+        CFeatureTable::Instance() = CFeatureTable();
+        SetFeatureEnabled(c.featureOff, FALSE);
+        for (WORD command : tools) {
+            const bool expected = std::find(c.off.begin(), c.off.end(), command) == c.off.end();
+            EXPECT_EQ(State(command).first, expected) << "feature " << c.featureOff << " off, " << command;
+        }
+    }
+    CFeatureTable::Instance() = CFeatureTable();
+
+    // A file the decoder could not read has no format: the tools that rewrite it stay off.
+    WriteFile(m_dir.path() / "broken.jpg", "not a picture");
+    Open(m_dir.path() / "broken.jpg");
+    ASSERT_FALSE(m_viewer->GetCurrentEntry().IsNull());
+    for (WORD command : {pv::VIEWER_TOOLS_CONVERT, pv::VIEWER_TOOLS_ROTATE, pv::VIEWER_BATCH_PROCESS})
+        EXPECT_FALSE(State(command).first) << command;
+    pv::GetViewerOutputHooks().batchTool = {};
+    pv::GetViewerOutputHooks().batchProcess = {};
+}
+
 } // namespace periphery_output_test
 } // namespace orquil::test
 
