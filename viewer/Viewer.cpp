@@ -26,12 +26,18 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "core/CMultiMonitorColorManager.h"
+#include "imageio/CImageProfileResolver.h"
 #include "imageio/ImageDescription.h"
+#include "imageio/SaverDocument.h"
+#include "options/COptions.h"
+#include "options/ColorMgtOptions.h"
 #include "options/ViewerOptions.h"
 #include "platform/base/Text.h"
 #include "platform/kernel/Timing.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "platform/widgets/CActionCmdUI.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/bars/CModeBar.h"
@@ -42,6 +48,7 @@
 #include "viewer/CZoomToDlg.h"
 #include "viewer/ReadAhead.h"
 #include "viewer/ViewerStatusText.h"
+#include "viewer/commands/ViewerCommandIds.h"
 #include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
 #include "viewer/input/ViewerInputRouter.h"
 #include "viewer/imageview/FolderSyncWatcher.h"
@@ -57,6 +64,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QProgressDialog>
 #include <QDragEnterEvent>
@@ -81,6 +89,22 @@
 #include <system_error>
 
 namespace {
+
+/// Right clicks on the tool bar, which the main window would answer with its own list of bars.
+class ToolbarMenuFilter final : public QObject {
+public:
+    ToolbarMenuFilter(Viewer* viewer, QObject* parent) : QObject(parent), m_viewer(viewer) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::ContextMenu)
+            return false;
+        m_viewer->OnToolbarContextMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+
+private:
+    Viewer* m_viewer;
+};
 
 namespace fs = std::filesystem;
 using orquil::viewer::kBackward;
@@ -190,6 +214,16 @@ Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataM
         bool sharpen = false;
         WithViewerOptions([&](CViewerOptions& viewer) { sharpen = viewer.ViewerSharpen != 0; });
         view->SetDisplayFilter(sharpen);
+    }
+    // The pictures are drawn through the monitors' colour managers, which follow the colour
+    // options and the source profile of each picture shown.
+    if (COptions* frameOptions = GetFrameOptions()) {
+        const ColorOptionsRef colorOptions(frameOptions->GetColorMgtOptions());
+        m_pColorManager =
+            std::make_shared<CMultiMonitorColorManager>(colorOptions, CMultiMonitorColorManager::Display, nullptr);
+        m_pProfileCache = std::make_unique<CImageProfileResolver>(colorOptions);
+        if (ImageView* view = m_wndImageView->GetView())
+            view->SetColourManager(m_pColorManager);
     }
     m_developSettingsFlags = ReadDevelopSettingsFlags();
     InstallOverlayPainter();
@@ -514,6 +548,7 @@ void Viewer::CreateBars()
         connect(shortcut, &QShortcut::activated, this, [this, id] { OnFrameCommand(id); });
     }
     addToolBar(Qt::BottomToolBarArea, m_bottomBar);
+    m_bottomBar->installEventFilter(new ToolbarMenuFilter(this, m_bottomBar));
     AddViewerCommandShortcuts();
 
     m_wndPageView = new CPageView(this);
@@ -1165,6 +1200,7 @@ void Viewer::PresentCurrentImage()
         if (m_wndToolBar)
             m_wndToolBar->SetZoomDisplay(view->GetZoom());
     }
+    ApplyCurrentImageProfile();
     UpdateStatusBar();
     UpdateTitle();
     UpdateShowOriginalButton();
@@ -1175,6 +1211,30 @@ void Viewer::PresentCurrentImage()
         SetTimer(GetSafeHwnd(), kDecodeProgressTimer, 100);
     else
         UpdatePixelPanes();
+}
+
+bool Viewer::IsMonitorColorManagementActive() const
+{
+    return m_pColorManager && m_pColorManager->IsEnabled() != 0;
+}
+
+std::u16string Viewer::CurrentImageProfilePath() const
+{
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    if (!m_pProfileCache || entry.IsNull())
+        return {};
+    const std::u16string path = entry->GetPath();
+    if (path.empty())
+        return {};
+    std::unique_ptr<ISaverDocument> document = OpenSaverDocument(path);
+    return document ? m_pProfileCache->GetProfilePath(document.get()) : std::u16string();
+}
+
+void Viewer::ApplyCurrentImageProfile()
+{
+    if (!IsMonitorColorManagementActive() || !m_pProfileCache)
+        return;
+    m_pColorManager->ApplyToAll(CString(CurrentImageProfilePath()), kColorFormatBGR8);
 }
 
 bool Viewer::ShowInPlugInView(const DirEntryRefCountPtr& entry)
@@ -2111,6 +2171,10 @@ bool Viewer::OnFrameCommand(WORD command)
     case VIEWER_VIEW_PAGEVIEW: OnViewPageView(); return true;
     case VIEWER_VIEW_INFOPALETTE: OnViewInfoPalette(); return true;
     case VIEWER_VIEW_PROPERTIES: OnViewProperties(); return true;
+    case PROPERTYTAB_RIGHT:
+    case PROPERTYTAB_LEFT:
+    case EDIT_SETKEYWORDS:
+    case VIEWER_ORGANIZE_KEYWORDS: OnPropertiesPaneCommand(command); return true;
     case VIEWER_FILE_EXIT: close(); return true;
     case VIEWER_VIEW_FILMSTRIP: OnViewFilmstrip(); return true;
     case ID_VIEWER_MODE_MANAGE:
@@ -2142,6 +2206,64 @@ void Viewer::OnViewDecodeFailed()
         return;
     m_bDecodeFailed = true;
     UpdateStatusBar();
+}
+
+std::unique_ptr<QMenu> Viewer::MakeToolbarContextMenu()
+{
+    if (COrquilToolBar::IsCustomizing() || !m_bottomBar || !m_bottomBar->isVisible())
+        return nullptr;
+    // The items as the View menu names them, when the bundle's menu has them.
+    const auto menuText = [this](WORD command, const char* fallback) {
+        QList<QMenu*> menus;
+        if (m_wndMenuBar)
+            for (QAction* top : m_wndMenuBar->actions())
+                if (top->menu())
+                    menus.push_back(top->menu());
+        while (!menus.isEmpty()) {
+            QMenu* menu = menus.takeFirst();
+            for (QAction* action : menu->actions()) {
+                if (action->menu())
+                    menus.push_back(action->menu());
+                else if (orquil::widgets::GetActionCommandId(action) == command)
+                    return action->text().section(QLatin1Char('\t'), 0, 0);
+            }
+        }
+        return QString::fromUtf8(fallback);
+    };
+    const std::pair<WORD, const char*> items[] = {{VIEWER_VIEW_TOOLBAR, "&Tool Bar"},
+                                                  {VIEWER_VIEW_STATUSBAR, "&Status Bar"},
+                                                  {VIEWER_VIEW_FILMSTRIP, "&Filmstrip"},
+                                                  {0, nullptr},
+                                                  {VIEWER_VIEW_PROPERTIES, "&Properties"},
+                                                  {VIEWER_VIEW_HISTOGRAM, "&Histogram"},
+                                                  {VIEWER_VIEW_SURVEYWINDOW, "&Navigator"},
+                                                  {VIEWER_VIEW_MAGNIFYINGGLASS, "&Magnifying Glass"},
+                                                  {VIEWER_VIEW_INFOPALETTE, "&Info Palette"},
+                                                  {VIEWER_VIEW_PAGEVIEW, "Page &List"}};
+    auto menu = std::make_unique<QMenu>(this);
+    for (const auto& [command, text] : items) {
+        if (!command) {
+            menu->addSeparator();
+            continue;
+        }
+        bool enabled = true;
+        bool checked = false;
+        GetMenuCommandState(command, enabled, checked);
+        QAction* action = menu->addAction(menuText(command, text));
+        action->setProperty("commandId", static_cast<int>(command));
+        action->setEnabled(enabled);
+        action->setCheckable(true);
+        action->setChecked(checked);
+        const WORD id = command;
+        connect(action, &QAction::triggered, this, [this, id] { OnFrameCommand(id); });
+    }
+    return menu;
+}
+
+void Viewer::OnToolbarContextMenu(const QPoint& globalPoint)
+{
+    if (std::unique_ptr<QMenu> menu = MakeToolbarContextMenu())
+        menu->exec(globalPoint);
 }
 
 void Viewer::OnViewContextMenu(POINT point)

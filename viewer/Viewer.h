@@ -36,6 +36,8 @@
 #include <vector>
 
 class CHistogramBar;
+class CImageProfileResolver;
+class CMultiMonitorColorManager;
 class COrquilMenuAndModeBar;
 class CPropertyBar2;
 class CImageFlipperDlg;
@@ -89,6 +91,11 @@ inline constexpr WORD VIEWER_ZOOM_100 = 2254;
 inline constexpr WORD VIEWER_ZOOM_LOCK = 2277;
 inline constexpr WORD VIEWER_ZOOM_TO = 2302;
 inline constexpr WORD VIEWER_VIEW_PAGEVIEW = 2310;
+// The properties pane's tabs and keyword fields.
+inline constexpr WORD PROPERTYTAB_RIGHT = 2533;
+inline constexpr WORD PROPERTYTAB_LEFT = 2534;
+inline constexpr WORD EDIT_SETKEYWORDS = 2436;
+inline constexpr WORD VIEWER_ORGANIZE_KEYWORDS = 22298;
 inline constexpr WORD VIEWER_VIEW_INFOPALETTE = 22812;
 inline constexpr WORD VIEWER_IMAGEFLIPPER = 2357;
 inline constexpr WORD VIEWER_VIEW_HISTOGRAM = 2088;
@@ -448,6 +455,10 @@ public:
     void OnViewDoubleClick() override { OnViewFullScreen(); }
     void ToggleFullScreen() override { OnViewFullScreen(); }
     void OnViewContextMenu(POINT point) override;
+    /// The bars and panes, ticked as shown, for a right click on the tool bar; none while the bars
+    /// are being customised or the tool bar is hidden.
+    std::unique_ptr<QMenu> MakeToolbarContextMenu();
+    void OnToolbarContextMenu(const QPoint& globalPoint);
     /// The frame fits and centres the image itself when its pane changes size.
     bool PlacesViewItself() override { return true; }
     void OnViewDecodeFailed() override;
@@ -963,6 +974,9 @@ public:
     void UpdateMenuItems(QMenu* menu);
     /// The properties pane (made on first use) shows the current entry or hides.
     void OnViewProperties();
+    /// Tab steps (2533, 2534) and the keyword fields (2436 main tab, 22298 Organize tab); the
+    /// fields show the pane first.
+    void OnPropertiesPaneCommand(WORD command);
     CPropertyBar2* GetPropertiesPane() const { return m_pPropertyBar; }
     /// The edit session's tool is busy: a mode request waits for it.
     bool IsSessionBusy() const;
@@ -996,9 +1010,19 @@ public:
     orquil::viewer::ViewerPeriphery* GetPeriphery() const { return m_periphery.get(); }
     /// Turns the current file upright by its tag: asks first when ask is set, refuses a read-only file.
     void AutoRotate(bool ask);
+    /// The monitors' colour managers the image view draws through; null without options.
+    CMultiMonitorColorManager* GetColorManager() const { return m_pColorManager.get(); }
+    /// True while colour management is on for the monitors.
+    bool IsMonitorColorManagementActive() const;
+    /// The source profile of the shown picture (empty: none found); only with the profile cache.
+    std::u16string CurrentImageProfilePath() const;
+    /// Gives the monitors' managers the shown picture's profile while colour management is on.
+    void ApplyCurrentImageProfile();
 
 private:
     friend class orquil::viewer::ViewerPeriphery;
     friend class orquil::viewer::ViewerOutput;
     std::unique_ptr<orquil::viewer::ViewerPeriphery> m_periphery;
+    std::shared_ptr<CMultiMonitorColorManager> m_pColorManager;
+    std::unique_ptr<CImageProfileResolver> m_pProfileCache;
 };

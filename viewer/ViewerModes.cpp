@@ -24,6 +24,8 @@
 #include "viewer/panes/CSurveyBar.h"
 #include "viewer/periphery/ViewerPeriphery.h"
 #include "viewer/properties/CPropertyBar2.h"
+#include "viewer/properties/CPropertyTabCtrl.h"
+#include "viewer/properties/CPropsMainDlg.h"
 
 #include <QAction>
 #include <QDrag>
@@ -43,11 +45,14 @@ constexpr int kViewLayoutVersion = 0x56494557;
 constexpr int kSessionLayoutVersion = 0x45444954;
 const char16_t kDockingValue[] = u"DockingState";
 const char kRoutedProperty[] = "viewerMenuRouted";
+const char kPresetMenuProperty[] = "viewerDevelopPresets";
+constexpr UINT kDevelopPresetPlaceholder = 21078;
+constexpr int kDevelopFeature = 3;
+constexpr int kKeywordsFieldTag = 488;
 
 // Menu commands whose dialogs and services are not part of this program: shown, never enabled.
-constexpr WORD kUnavailableCommands[] = {2071,  21803, 2072,  21862, 21854, 2381,  2385,  11171, 11173, 22628,
-                                         22629, 22153, 2396,  2288,  2286,  2308,  21078, 21077,
-                                         22156, 2240,  22147, 2231};
+constexpr WORD kUnavailableCommands[] = {2071,  21803, 2072, 21862, 21854, 22628, 22629, 22153,
+                                         2396,  2288,  2286, 2308,  21077, 22156, 2240,  22147, 2231};
 
 std::u16string SectionPath(const char16_t* section)
 {
@@ -253,6 +258,22 @@ void Viewer::UpdateMenuItems(QMenu* menu)
     if (!menu)
         return;
     SyncDevelopMode();
+    // The develop presets' sub-menu is made again from the stored presets each time it opens.
+    const auto holdsPresetPlaceholder = [menu] {
+        for (QAction* action : menu->actions())
+            if (orquil::widgets::GetActionCommandId(action) == kDevelopPresetPlaceholder)
+                return true;
+        return false;
+    };
+    if (menu->property(kPresetMenuProperty).toBool() || holdsPresetPlaceholder()) {
+        menu->setProperty(kPresetMenuProperty, true);
+        menu->clear();
+        if (m_periphery && IsFeatureEnabled(kDevelopFeature)) {
+            m_periphery->ReloadDevelopPresets();
+            m_periphery->FillDevelopPresetMenu(*menu);
+        }
+        return;
+    }
     for (QAction* action : menu->actions()) {
         if (action->isSeparator() || action->menu())
             continue;
@@ -549,6 +570,39 @@ void Viewer::OnViewProperties()
     m_pPropertyBar->raise();
     UpdateType update(UpdateCode::SelectionChanged);
     m_pPropertyBar->Update(&GetNotificationHub(), &update);
+}
+
+void Viewer::OnPropertiesPaneCommand(WORD command)
+{
+    // A session hides the View panes until it ends; it has no properties pane of its own.
+    if (IsSessionActive())
+        return;
+    CreatePropertiesPane();
+    if (command == PROPERTYTAB_RIGHT || command == PROPERTYTAB_LEFT) {
+        // Only a pane with its tabs built has tabs to step through.
+        CPropertyTabCtrl* tabs = m_pPropertyBar->HasContents() ? m_pPropertyBar->GetTabCtrl() : nullptr;
+        if (!tabs)
+            return;
+        if (command == PROPERTYTAB_RIGHT)
+            tabs->SelectNextTab();
+        else
+            tabs->SelectPreviousTab();
+        return;
+    }
+    if (!m_pPropertyBar->isVisible())
+        OnViewProperties();
+    if (command == VIEWER_ORGANIZE_KEYWORDS) {
+        m_pPropertyBar->FocusOrganizeKeywords();
+        return;
+    }
+    m_pPropertyBar->CreateContents();
+    CPropsMainDlg* main = m_pPropertyBar->GetMainTab();
+    CPropertyTabCtrl* tabs = m_pPropertyBar->GetTabCtrl();
+    if (!main || !tabs)
+        return;
+    tabs->SelectTabById(CPropertyBar2::kTabMain);
+    // The keywords field; a tab still loading its values focuses it once they arrive.
+    main->FocusField(kKeywordsFieldTag);
 }
 
 // ---- Docking layouts ----

@@ -5,9 +5,8 @@
 #include "app/services/IShellDataManager.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/base/Text.h"
+#include "ui/bars/CAnimateControl.h"
 #include "ui/bars/COrquilStatusBar.h"
-
-#include <QProgressBar>
 
 #include <algorithm>
 #include <filesystem>
@@ -27,12 +26,14 @@ QWidget* CBrowser::CreateBusyIndicator()
 {
     if (!m_statusBar)
         return nullptr;
-    auto* indicator = new QProgressBar(m_statusBar);
+    // The caption and percentage, then the four-frame animation; a click comes to the frame.
+    auto* indicator = new CAnimateControl(GetSafeHwnd());
+    if (!indicator->Create(m_statusBar)) {
+        delete indicator;
+        return nullptr;
+    }
     indicator->setObjectName(QStringLiteral("BusyIndicator"));
     indicator->setProperty("controlId", kBusyIndicatorId);
-    // No range: the bar runs back and forth while the browse lasts.
-    indicator->setRange(0, 0);
-    indicator->setTextVisible(false);
     indicator->resize(kBusyIndicatorWidth, kBusyIndicatorHeight);
     indicator->hide();
     return indicator;
@@ -63,6 +64,11 @@ void CBrowser::ShowProgress()
     if (!m_busyIndicator)
         return;
     LayoutBusyIndicator();
+    if (auto* animation = dynamic_cast<CAnimateControl*>(m_busyIndicator)) {
+        animation->SetLabel(m_progressCaption);
+        if (!animation->IsAnimating())
+            animation->Start(true);
+    }
     m_busyIndicator->show();
     m_busyIndicator->raise();
 }
@@ -72,6 +78,8 @@ void CBrowser::HideProgress()
     if (GetSafeHwnd())
         KillTimer(GetSafeHwnd(), kProgressTimer);
     m_progressRunning = false;
+    if (auto* animation = dynamic_cast<CAnimateControl*>(m_busyIndicator))
+        animation->Stop();
     if (m_busyIndicator)
         m_busyIndicator->hide();
 }

@@ -23,6 +23,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
 #include "plugins/CIDirRefTable.h"
+#include "ui/bars/CAnimateControl.h"
 #include "ui/bars/CColorLabelMapper.h"
 #include "ui/controls/HeaderRowControls.h"
 
@@ -381,6 +382,9 @@ void CBrowser::StartProgress()
 {
     m_progressPercent = 0;
     m_progressStep = 0;
+    // A new run starts its animation and percentage afresh.
+    if (auto* animation = dynamic_cast<CAnimateControl*>(m_busyIndicator))
+        animation->Stop();
     ShowProgress();
     SetTimer(GetSafeHwnd(), kProgressTimer, kProgressStepPeriod);
     m_progressRunning = true;
@@ -401,6 +405,8 @@ void CBrowser::OnProgress(WPARAM done, LPARAM total)
     const auto totalCount = static_cast<std::int64_t>(total);
     if (doneCount != 0 && doneCount != totalCount) {
         const int percent = totalCount != 0 ? static_cast<int>(static_cast<double>(doneCount) / totalCount * 100.0) : 0;
+        if (auto* animation = dynamic_cast<CAnimateControl*>(m_busyIndicator))
+            animation->SetProgress(doneCount, totalCount);
         if (percent != m_progressPercent) {
             m_progressPercent = percent;
             if (m_progressRunning && m_busyIndicator)

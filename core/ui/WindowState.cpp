@@ -210,11 +210,12 @@ int RestoreFrameWindowPlacement(const char16_t* subKey, const char16_t* valueNam
     placement.showCmd = showCommand == SW_SHOWDEFAULT ? state : static_cast<UINT>(showCommand);
     SetWindowPlacement(window, placement);
     if (showCommand == SW_HIDE && state == SW_SHOWMAXIMIZED && window) {
-        // Hidden but maximised: it opens over the work area when shown.
+        // Hidden but maximised: it opens over the work area when shown. The geometry goes first:
+        // setting it afterwards would drop the maximised state again.
         const QRect area = AvailableArea(window);
-        window->setWindowState(window->windowState() | Qt::WindowMaximized);
         if (area.isValid())
             window->setGeometry(area.left() + 1, area.top() + 1, area.width(), area.height());
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
     }
     return static_cast<int>(state);
 }

@@ -288,6 +288,11 @@ void Viewer::AddViewerCommandShortcuts()
         {QKeySequence(Qt::Key_Home), VIEWER_VIEW_FIRST},
         {QKeySequence(Qt::Key_End), VIEWER_VIEW_LAST},
         {QKeySequence(Qt::Key_Pause), VIEWER_TOOLS_STOPRESUME},
+        // The properties pane's keys, as the Manage window and the pane itself take them.
+        {QKeySequence(Qt::CTRL | Qt::Key_K), VIEWER_ORGANIZE_KEYWORDS},
+        {QKeySequence(Qt::ALT | Qt::Key_K), EDIT_SETKEYWORDS},
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), PROPERTYTAB_RIGHT},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), PROPERTYTAB_LEFT},
     };
     for (const auto& [key, command] : keys) {
         auto* shortcut = new QShortcut(key, this);

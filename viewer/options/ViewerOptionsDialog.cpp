@@ -205,6 +205,10 @@ void Viewer::ApplyOptions(COptions* snapshot, std::uint32_t bits)
         }
         if (zoomChanged && !m_inEditMode)
             OnFrameCommand(vt::VIEWER_VIEW_RELOAD);
+        // Colour management switched or its settings changed: the monitors take the shown
+        // picture's profile again.
+        if (bits & 0x20000)
+            ApplyCurrentImageProfile();
         if (view && (gammaChanged || (bits & 0x20000)))
             view->update();
     }

@@ -32,7 +32,9 @@
 #include "viewer/imageview/ImageView.h"
 #include "viewer/tools/ViewToolCommands.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QString>
 
 #include <unistd.h>
@@ -295,10 +297,9 @@ bool ViewerPeriphery::GetDevelopCommandState(WORD command, bool& enabled, bool& 
     checked = false;
     const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
     if (command >= kFirstDevelopPreset && command <= kLastDevelopPreset) {
-        const auto& presets = GetViewerPeripheryHooks().developPresets;
         const std::size_t index = command - kFirstDevelopPreset;
         // A file of several pages takes no preset.
-        enabled = !entry.IsNull() && PageCountOf(entry) < 2 && presets && index < presets().size();
+        enabled = !entry.IsNull() && PageCountOf(entry) < 2 && index < GetDevelopPresets().size();
         return true;
     }
     switch (command) {
@@ -360,10 +361,49 @@ void ViewerPeriphery::ApplyDevelopPreset(int index)
     GetDevelopCommandState(static_cast<WORD>(kFirstDevelopPreset + index), enabled, checked);
     if (!enabled)
         return;
-    const std::vector<std::u16string> presets = GetViewerPeripheryHooks().developPresets();
-    if (index < 0 || index >= static_cast<int>(presets.size()) || presets[static_cast<std::size_t>(index)].empty())
+    const std::vector<DevelopPresetItem>& presets = GetDevelopPresets();
+    if (index < 0 || index >= static_cast<int>(presets.size()))
         return;
-    ApplyDevelopGroupsText(presets[static_cast<std::size_t>(index)]);
+    const std::u16string settings = DevelopPresetList::ResolveSettings(presets[static_cast<std::size_t>(index)].settings);
+    if (settings.empty())
+        return;
+    ApplyDevelopGroupsText(settings);
+}
+
+const std::vector<DevelopPresetItem>& ViewerPeriphery::ReloadDevelopPresets()
+{
+    if (const auto& hook = GetViewerPeripheryHooks().developPresets) {
+        m_developPresets = hook();
+    } else {
+        DevelopPresetList list;
+        list.Load();
+        m_developPresets = list.GetPresets();
+    }
+    // The commands reach no further than their id range.
+    if (m_developPresets.size() > kLastDevelopPreset - kFirstDevelopPreset + 1u)
+        m_developPresets.resize(kLastDevelopPreset - kFirstDevelopPreset + 1u);
+    m_developPresetsLoaded = true;
+    return m_developPresets;
+}
+
+const std::vector<DevelopPresetItem>& ViewerPeriphery::GetDevelopPresets()
+{
+    return m_developPresetsLoaded ? m_developPresets : ReloadDevelopPresets();
+}
+
+void ViewerPeriphery::FillDevelopPresetMenu(QMenu& menu)
+{
+    const std::vector<DevelopPresetItem>& presets = GetDevelopPresets();
+    for (std::size_t i = 0; i < presets.size(); ++i) {
+        const WORD command = static_cast<WORD>(kFirstDevelopPreset + i);
+        QString name = QString::fromStdU16String(presets[i].name);
+        QAction* action = menu.addAction(name.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        action->setProperty("commandId", static_cast<int>(command));
+        bool enabled = false, checked = false;
+        GetDevelopCommandState(command, enabled, checked);
+        action->setEnabled(enabled);
+        QObject::connect(action, &QAction::triggered, &m_viewer, [this, command] { OnCommand(command); });
+    }
 }
 
 void ViewerPeriphery::CopyDevelopSettings(const DirEntryRefCountPtr& entry)

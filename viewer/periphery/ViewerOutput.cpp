@@ -13,6 +13,8 @@ namespace orquil::viewer {
 
 namespace {
 constexpr int kFeatureExport = 43;
+constexpr int kFeatureBatchDevelop = 37;
+constexpr int kFeatureBatchProcess = 38;
 }
 
 ViewerOutputHooks& GetViewerOutputHooks()
@@ -27,6 +29,24 @@ bool ViewerOutput::IsPrintable(const DirEntryRefCountPtr& entry) const
 {
     // Audio and video files have nothing to print.
     return !entry.IsNull() && entry->IsImage() && !entry->IsVideoOrAudio();
+}
+
+bool ViewerOutput::BatchToolAllowed(WORD command) const
+{
+    const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+    Image* current = m_viewer.m_pCurImage;
+    // A picture that was read, whose folder takes changes; a folder's own files have no parent.
+    if (entry.IsNull() || !current || current->GetFormatCode() == 0)
+        return false;
+    const DirEntryRefCountPtr parent = entry->GetParent();
+    if (!parent.IsNull() && (m_viewer.IsPlugInViewShowing() || parent->IsArchiveFolder(true)))
+        return false;
+    // A RAW file is turned by its develop settings, not rewritten.
+    if (command == VIEWER_TOOLS_ROTATE && entry->IsRAW())
+        return false;
+    if (command == VIEWER_TOOLS_BATCH_DEVELOP && current->GetInfoFlag0())
+        return false;
+    return true;
 }
 
 bool ViewerOutput::GetCommandState(WORD command, bool& enabled, bool& checked)
@@ -59,16 +79,22 @@ bool ViewerOutput::GetCommandState(WORD command, bool& enabled, bool& checked)
         return true;
     }
     case VIEWER_BATCH_PROCESS:
-        enabled = static_cast<bool>(hooks.batchProcess) && !m_viewer.GetCurrentEntry().IsNull() &&
+        enabled = static_cast<bool>(hooks.batchProcess) && IsFeatureEnabled(kFeatureBatchProcess) &&
+                  BatchToolAllowed(command) && !m_viewer.m_inDevelopMode;
+        return true;
+    case VIEWER_TOOLS_TIMESTAMP: {
+        const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+        enabled = static_cast<bool>(hooks.batchTool) && !entry.IsNull() && !entry->IsVideoOrAudio() &&
                   !m_viewer.m_inDevelopMode;
         return true;
+    }
     case VIEWER_TOOLS_CONVERT:
-    case VIEWER_TOOLS_TIMESTAMP:
     case VIEWER_TOOLS_ROTATE:
     case VIEWER_TOOLS_BATCH_DEVELOP: {
         const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
         enabled = static_cast<bool>(hooks.batchTool) && !entry.IsNull() && !entry->IsVideoOrAudio() &&
-                  !m_viewer.m_inDevelopMode;
+                  !m_viewer.m_inDevelopMode && BatchToolAllowed(command) &&
+                  (command != VIEWER_TOOLS_BATCH_DEVELOP || IsFeatureEnabled(kFeatureBatchDevelop));
         return true;
     }
     default: return false;

@@ -71,6 +71,9 @@ public:
 
 private:
     bool IsPrintable(const DirEntryRefCountPtr& entry) const;
+    /// The batch tools' shared rule: a read picture outside the plug-in view and outside
+    /// archives; no RAW file for Rotate/Flip, no picture the batch developer cannot take.
+    bool BatchToolAllowed(WORD command) const;
     ViewerPrintRequest MakeRequest(bool withView) const;
 
     Viewer& m_viewer;

@@ -1122,12 +1122,9 @@ void ViewerPeriphery::AddMenuItems(QMenu& menu)
     develop->addSeparator();
     add(develop, VIEWER_COPY_SESSION_IMAGE, QString::fromStdU16String(Text(VIEWER_COPY_SESSION_IMAGE, u"Copy &Image")),
         false);
-    if (const auto& presets = GetViewerPeripheryHooks().developPresets) {
-        const std::vector<std::u16string> list = presets();
-        if (!list.empty())
-            develop->addSeparator();
-        for (std::size_t i = 0; i < list.size() && i <= kLastDevelopPreset - kFirstDevelopPreset; ++i)
-            add(develop, static_cast<WORD>(kFirstDevelopPreset + i), QStringLiteral("Preset %1").arg(i + 1), false);
+    if (!ReloadDevelopPresets().empty()) {
+        develop->addSeparator();
+        FillDevelopPresetMenu(*develop);
     }
 
     QMenu* editors = menu.addMenu(QStringLiteral("&Editors"));

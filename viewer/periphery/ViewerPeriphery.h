@@ -4,6 +4,7 @@
 // the background behind the picture. One object per frame; the frame routes its commands and
 // its context menu through it.
 
+#include "browser/frame/DevelopPresetList.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "imaging/CDIBPtr.h"
 #include "platform/base/WinTypes.h"
@@ -140,8 +141,8 @@ struct ViewerPeripheryHooks {
     /// The plug-in view's mode (0 or less: none) and its change; empty: asked of the view window.
     std::function<int()> plugInViewMode;
     std::function<void(int mode)> setPlugInViewMode;
-    /// The develop presets' settings texts, in menu order.
-    std::function<std::vector<std::u16string>()> developPresets;
+    /// The develop presets, in menu order; empty: the registry's list.
+    std::function<std::vector<DevelopPresetItem>()> developPresets;
     /// The copy dialog's choice of develop groups: true for OK, with the groups in mask.
     std::function<bool(Viewer& viewer, DevelopGroupMask& mask)> chooseDevelopGroups;
     /// The plug-ins of a help kind (0 decoders, 1 encoders, 2 panes, 3 commands, 4 cameras, 5 archives).
@@ -215,6 +216,11 @@ public:
     bool OnDevelopCommand(WORD command);
     bool GetDevelopCommandState(WORD command, bool& enabled, bool& checked);
     void ApplyDevelopPreset(int index);
+    /// Reads the preset list again, as each preset menu is built; the commands act on this list.
+    const std::vector<DevelopPresetItem>& ReloadDevelopPresets();
+    const std::vector<DevelopPresetItem>& GetDevelopPresets();
+    /// Appends one item per preset of the list (commands 21080 + i), named as the user named it.
+    void FillDevelopPresetMenu(QMenu& menu);
     /// Stores the settings for the current file and shows it again; false when it cannot take them.
     bool ApplyDevelopSettingsText(const std::u16string& settings);
     /// Merges the groups a settings text holds into the current file's settings and stores them.
@@ -266,6 +272,8 @@ private:
     std::unique_ptr<AudioAnnotationPlayer> m_audioPlayer;
     std::u16string m_audioTempFile;
     std::unique_ptr<Image> m_pBackgroundTile;
+    std::vector<DevelopPresetItem> m_developPresets;
+    bool m_developPresetsLoaded = false;
 };
 
 } // namespace orquil::viewer

@@ -15,6 +15,8 @@
 #include "imageio/SaverDocument.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "viewer/imageview/CImageViewWnd.h"
+#include "viewer/imageview/ImageView.h"
 #include "metadata/CMetadataList.h"
 #include "options/COptions.h"
 #include "platform/lang/LanguageBundle.h"
@@ -157,8 +159,10 @@ BOOL Viewer::SaveEditedImage(int saveInPlace, std::u16string developSettings, CD
         });
     }
     // A developed picture is in the colour space its settings chose: that profile goes with it.
+    // Profiles are chosen only by a frame that manages the monitors' colours.
     std::u16string developProfile;
-    const bool withDevelopProfile = m_inDevelopMode && GetDevelopOutputProfilePath(developProfile) &&
+    const bool withDevelopProfile = m_pColorManager && m_inDevelopMode &&
+                                    GetDevelopOutputProfilePath(developProfile) &&
                                     orquil::viewer::AttachColourProfile(holdings.list, developProfile);
     if (withDevelopProfile)
         request.keepColorProfile = 1;
@@ -234,8 +238,15 @@ BOOL Viewer::SaveEditedImage(int saveInPlace, std::u16string developSettings, CD
             m_bSuppressPrompts = 0;
         }
     }
-    if (!m_inEditMode)
+    if (!m_inEditMode) {
         DropViewEdits();
+        // The file written may carry another profile than the one the monitors were given.
+        if (IsMonitorColorManagementActive()) {
+            ApplyCurrentImageProfile();
+            if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr)
+                view->update();
+        }
+    }
     (void)replaceSwitch;
     m_bSavedSinceShown = 1;
     return TRUE;

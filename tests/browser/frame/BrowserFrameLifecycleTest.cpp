@@ -11,6 +11,7 @@
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/TestSupport.h"
+#include "ui/bars/CAnimateControl.h"
 #include "ui/bars/COrquilStatusBar.h"
 
 #include <QPointer>
@@ -149,13 +150,20 @@ TEST_F(BrowserFrameFixture, TheBusyIndicatorLiesInTheStatusBarWhileABrowseRuns)
     EXPECT_EQ(indicator->parentWidget(), static_cast<QWidget*>(browser->GetStatusBar()));
     EXPECT_TRUE(indicator->isHidden());
 
+    // The animated indicator with its label and percentage.
+    auto* animation = dynamic_cast<CAnimateControl*>(indicator.data());
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->GetDlgCtrlID(), CAnimateControl::kControlId);
     browser->ShowProgress();
     EXPECT_FALSE(indicator->isHidden());
+    EXPECT_TRUE(animation->IsAnimating());
+    EXPECT_EQ(animation->GetDisplayText(), u"0%") << "no caption: the percentage alone";
     const QRect bar = browser->GetStatusBar()->rect();
     EXPECT_TRUE(bar.contains(indicator->geometry())) << indicator->geometry().x() << "," << indicator->geometry().y();
     EXPECT_EQ(indicator->height(), 16);
     browser->HideProgress();
     EXPECT_TRUE(indicator->isHidden());
+    EXPECT_FALSE(animation->IsAnimating());
 
     // The frame's window going takes it along.
     CloseFrame(browser);

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include "tests/platform/window/WindowTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "ui/bars/CAnimateControl.h"
 
 #include <QApplication>
 
@@ -175,6 +176,11 @@ TEST_F(BrowserResultsTest, TheProgressOfABrowseStartsAndEndsTheBusyIndicator)
         EXPECT_EQ(browser->IsProgressRunning(), c.running) << c.done << "/" << c.total;
         EXPECT_EQ(browser->GetProgressPercent(), c.percent) << c.done << "/" << c.total;
         EXPECT_EQ(browser->GetBusyIndicator()->isHidden(), !c.running) << c.done << "/" << c.total;
+        auto* animation = dynamic_cast<CAnimateControl*>(browser->GetBusyIndicator());
+        ASSERT_NE(animation, nullptr);
+        EXPECT_EQ(animation->IsAnimating(), c.running) << c.done << "/" << c.total;
+        if (c.running)
+            EXPECT_EQ(animation->GetPercent(), c.percent) << c.done << "/" << c.total;
         EXPECT_EQ(clock.Period(window, CBrowser::kProgressTimer), c.running ? 150u : 0u) << c.done << "/" << c.total;
     }
     CloseFrame(browser);

@@ -88,6 +88,14 @@ TEST_F(WindowState, MinimisedPlacementsOpenNormalOrMaximised)
     QWidget frame;
     EXPECT_EQ(RestoreFrameWindowPlacement(kKey, u"Minimised", &frame, SW_SHOWDEFAULT), SW_SHOWMAXIMIZED);
     EXPECT_TRUE(frame.isMaximized());
+    // Restored hidden, a maximised frame keeps its state for when it shows, on its work area.
+    placement.showCmd = SW_SHOWMAXIMIZED;
+    placement.flags = 0;
+    Store(u"Maximised", placement);
+    QWidget hidden;
+    EXPECT_EQ(RestoreFrameWindowPlacement(kKey, u"Maximised", &hidden, SW_HIDE), SW_SHOWMAXIMIZED);
+    EXPECT_FALSE(hidden.isVisible());
+    EXPECT_TRUE(hidden.windowState().testFlag(Qt::WindowMaximized));
     // A damaged record (wrong length) counts as missing.
     placement.length = 40;
     Store(u"Damaged", placement);

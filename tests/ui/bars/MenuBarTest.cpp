@@ -186,7 +186,7 @@ TEST_F(MenuPruningTest, SwitchedOffFeaturesTakeTheirCommandsAndPopups)
          {12163, 10579, 21901, 21973, 21974, 11060, 12022, 21078, 21077}},
         {{9}, kViewerMenu, kViewerMenuMode, {22628, 22629}},
         {{15}, kViewerMenu, kViewerMenuMode, {2320, 2321}},
-        {{3}, kViewerMenu, kViewerMenuMode, {10556, 21854, 21953, 21981, 21078, 21077}},
+        {{3}, kViewerMenu, kViewerMenuMode, {10556, 21854, 21953, 21981, 21078}},
         {{5, 47}, kViewerMenu, kViewerMenuMode, {2283, 21803}},
     };
     const std::set<int> browserBase{2052, 2066, 2072, 2532, 2894};

@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -47,6 +48,7 @@
 #include <QProgressDialog>
 #include <QShortcut>
 #include <QTest>
+#include <QToolBar>
 
 #include <string>
 #include <thread>
@@ -186,6 +188,57 @@ protected:
     RecordingShell m_shell;
     std::unique_ptr<Viewer> m_viewer;
 };
+
+TEST_F(ViewerModesTest, ARightClickOnTheToolBarListsTheBarsAndPanesTickedAsShown)
+{
+    auto* bar = m_viewer->findChild<QToolBar*>(QStringLiteral("Bottom Toolbar"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    // The frame's own menu, not the main window's list of its docks: read while it is open.
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : popup->actions())
+                if (!action->isSeparator())
+                    shown.push_back(action->text());
+            popup->close();
+        }
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), bar->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(bar, &click);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("&Tool Bar"), QStringLiteral("&Status Bar"),
+                                  QStringLiteral("&Filmstrip"), QStringLiteral("&Properties"),
+                                  QStringLiteral("&Histogram"), QStringLiteral("&Navigator"),
+                                  QStringLiteral("&Magnifying Glass"), QStringLiteral("&Info Palette"),
+                                  QStringLiteral("Page &List")}))
+        << "the View menu's words";
+
+    auto itemFor = [](QMenu& menu, WORD command) -> QAction* {
+        for (QAction* action : menu.actions())
+            if (orquil::widgets::GetActionCommandId(action) == command)
+                return action;
+        return nullptr;
+    };
+    std::unique_ptr<QMenu> menu = m_viewer->MakeToolbarContextMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(itemFor(*menu, VIEWER_VIEW_TOOLBAR), nullptr);
+    EXPECT_TRUE(itemFor(*menu, VIEWER_VIEW_TOOLBAR)->isChecked());
+    QAction* histogram = itemFor(*menu, VIEWER_VIEW_HISTOGRAM);
+    ASSERT_NE(histogram, nullptr);
+    const bool before = m_viewer->GetHistogramBar()->isVisible();
+    EXPECT_EQ(histogram->isChecked(), before);
+    histogram->trigger();
+    EXPECT_NE(m_viewer->GetHistogramBar()->isVisible(), before);
+    menu = m_viewer->MakeToolbarContextMenu();
+    EXPECT_EQ(itemFor(*menu, VIEWER_VIEW_HISTOGRAM)->isChecked(), !before);
+
+    // Hidden through its own menu, the tool bar offers nothing more.
+    itemFor(*menu, VIEWER_VIEW_TOOLBAR)->trigger();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(m_viewer->MakeToolbarContextMenu(), nullptr);
+    m_viewer->RunCommand(VIEWER_VIEW_TOOLBAR);
+    EXPECT_TRUE(bar->isVisible());
+}
 
 TEST_F(ViewerModesTest, TheMenuRunsTheFramesCommandsAndShowsTheirState)
 {

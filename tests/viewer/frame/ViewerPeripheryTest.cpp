@@ -11,6 +11,8 @@
 #include "app/vocabulary/DevelopSettingsClipboard.h"
 #include "browser/frame/AudioAnnotationPlayer.h"
 #include "core/CFeatureTable.h"
+#include "core/CMultiMonitorColorManager.h"
+#include "core/DisplayDevices.h"
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CDirEntry.h"
@@ -26,14 +28,19 @@
 #include "options/GeneralOptions.h"
 #include "options/ModeOptions.h"
 #include "options/ViewerOptions.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "platform/widgets/CActionCmdUI.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
+#include "tests/core/utilities3/ColorTestSupport.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "tests/viewer/MultiPageTiff.h"
+#include "ui/bars/COrquilMenuBar.h"
+#include "viewer/imageview/CImageViewWnd.h"
 #include "viewer/imageview/ImageView.h"
 #include "viewer/options/IOptionsPartner.h"
 #include "viewer/periphery/CameraWhiteBalance.h"
@@ -392,6 +399,42 @@ TEST_F(ViewerPeripheryTest, ColourManagementSwitchesAndTellsTheManageFrame)
         EXPECT_EQ(colour.IsEnabled(), 0);
         EXPECT_EQ(colour.GetMonitorMode(), 2);
     });
+}
+
+TEST_F(ViewerPeripheryTest, PicturesAreDrawnThroughTheMonitorsColourManagersWhileColourManagementIsOn)
+{
+    // One display, known before the frame is made.
+    auto displays = std::make_shared<CTestDisplays>();
+    displays->devices = {{u"DP-1", u"Main", DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE}};
+    displays->primary = u"DP-1";
+    orquil::display::SetDisplayDeviceProvider(displays);
+    struct ProviderReset {
+        ~ProviderReset() { orquil::display::SetDisplayDeviceProvider(nullptr); }
+    } reset;
+    MakeViewer();
+    WithGroup(m_options->GetColorMgtOptions(), [](CColorMgtOptions& colour) {
+        colour.SetEnabled(0);
+        colour.SetMonitorMode(0);
+    });
+    ASSERT_TRUE(Open(Folder() / "colour.jpg"));
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(m_viewer->GetColorManager(), nullptr);
+    ASSERT_FALSE(m_viewer->GetColorManager()->GetManagers().empty()) << "one manager per display";
+    ASSERT_TRUE(PumpPeriphery([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    view->grab();
+    EXPECT_FALSE(view->IsColourManaged());
+
+    // Switched on by the viewer's own command: the next paint goes through the monitor's manager.
+    pv::GetViewerPeripheryHooks().screenMessage = [](Viewer&, int) {};
+    m_viewer->RunCommand(pv::VIEWER_COLORMANAGEMENT);
+    ASSERT_TRUE(m_viewer->IsMonitorColorManagementActive());
+    view->grab();
+    EXPECT_TRUE(view->IsColourManaged());
+    m_viewer->RunCommand(pv::VIEWER_COLORMANAGEMENT);
+    EXPECT_FALSE(m_viewer->IsMonitorColorManagementActive());
+    view->grab();
+    EXPECT_FALSE(view->IsColourManaged());
 }
 
 TEST_F(ViewerPeripheryTest, ColourDepthTicksConvertsAndSavesAtOnce)
@@ -1379,7 +1422,9 @@ protected:
 
 TEST_F(ViewerDevelopCommandsTest, PresetsAreOffForAFileOfPagesAndPasteNeedsTheClipboardFormat)
 {
-    pv::GetViewerPeripheryHooks().developPresets = [] { return std::vector<std::u16string>{u"a", u"b"}; };
+    pv::GetViewerPeripheryHooks().developPresets = [] {
+        return std::vector<DevelopPresetItem>{{u"[Exposure]\nActive=1\n", u"a"}, {u"[Exposure]\nActive=1\n", u"b"}};
+    };
     ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
     EXPECT_TRUE(State(pv::kFirstDevelopPreset).first);
     EXPECT_TRUE(State(pv::kFirstDevelopPreset + 1).first);
@@ -1394,6 +1439,75 @@ TEST_F(ViewerDevelopCommandsTest, PresetsAreOffForAFileOfPagesAndPasteNeedsTheCl
     EXPECT_TRUE(State(pv::VIEWER_PASTE_DEVELOP_SETTINGS).first);
     SetFeatureEnabled(3, FALSE);
     EXPECT_FALSE(State(pv::VIEWER_PASTE_DEVELOP_SETTINGS).first);
+}
+
+TEST_F(ViewerDevelopCommandsTest, TheMenuBarListsTheStoredPresetsByNameAndAppliesTheChosenOne)
+{
+    CDevelopParams warm(0);
+    warm.WhiteBalance.Active = 1;
+    warm.WhiteBalance.AsShot = 0;
+    warm.WhiteBalance.Temperature = 7100;
+    DevelopGroupMask balanceOnly;
+    balanceOnly.WhiteBalance = 1;
+    std::u16string settings;
+    WriteDevelopSettings(warm, balanceOnly, settings);
+    const auto storePreset = [](const std::u16string& name, const std::u16string& text) {
+        const std::u16string key = std::u16string(kDevelopGlobalPresetsKey) + u"\\" + name;
+        HKEY preset = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &preset,
+                                  nullptr),
+                  0);
+        RegSetValueExW(preset, u"", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>((text.size() + 1) * 2));
+        RegCloseKey(preset);
+    };
+    storePreset(u"Warm & Bright", settings);
+    // A frame with the bundle's menu bar.
+    if (!orquil::lang::IsBundleLoaded())
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    m_viewer.reset();
+    m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), m_data.get(), nullptr, nullptr, &m_secondMonitor);
+    ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
+    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+
+    // The sub-menu that holds the placeholder when the bar is made.
+    QMenu* presets = nullptr;
+    for (QAction* top : m_viewer->GetMenuBar()->actions())
+        if (QMenu* menu = top->menu())
+            for (QAction* item : menu->actions())
+                if (item->menu())
+                    for (QAction* inner : item->menu()->actions())
+                        if (orquil::widgets::GetActionCommandId(inner) == 21078)
+                            presets = item->menu();
+    ASSERT_NE(presets, nullptr);
+    Q_EMIT presets->aboutToShow();
+    ASSERT_EQ(presets->actions().size(), 1);
+    QAction* item = presets->actions().front();
+    EXPECT_EQ(item->text(), QStringLiteral("Warm && Bright")) << "the name's ampersand shows";
+    EXPECT_EQ(orquil::widgets::GetActionCommandId(item), pv::kFirstDevelopPreset);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    ASSERT_FALSE(entry.IsNull());
+    std::u16string stored;
+    if (entry->HasEncoderPlugIn())
+        entry->GetAsset()->GetOriginalDevelopSettings(stored);
+    else
+        entry->GetAsset()->GetDevelopSettings(stored, kReadCatalogThenFile, 0);
+    CDevelopParams applied(0);
+    ASSERT_EQ(ParseDevelopSettings(stored, applied), 1);
+    EXPECT_EQ(applied.WhiteBalance.Temperature, 7100);
+
+    // A preset stored since shows the next time the menu opens; a file of pages takes none.
+    storePreset(u"Cool", settings);
+    ASSERT_TRUE(Open(m_dir.path() / "pages.tif"));
+    Q_EMIT presets->aboutToShow();
+    ASSERT_EQ(presets->actions().size(), 2);
+    for (QAction* action : presets->actions())
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    RegDeleteTreeW(HKEY_CURRENT_USER, kDevelopGlobalPresetsKey);
+    Q_EMIT presets->aboutToShow();
+    EXPECT_TRUE(presets->actions().isEmpty());
 }
 
 TEST_F(ViewerDevelopCommandsTest, CopyOffersTheGroupsChosenLastAndPasteChangesOnlyTheGroupsItHolds)
@@ -1719,6 +1833,42 @@ TEST_F(ViewerOutputTest, BatchToolsTakeTheShownEntryAndReloadWhenItChanged)
         EXPECT_EQ(runs.back(), std::make_pair(command, 1));
     }
     pv::GetViewerOutputHooks().batchTool = {};
+}
+
+TEST_F(ViewerOutputTest, TheBatchToolsFollowTheirFeaturesAndNeedAPictureThatWasRead)
+{
+    pv::GetViewerOutputHooks().batchTool = [](Viewer&, WORD, const CDirRefTable&) { return 0; };
+    pv::GetViewerOutputHooks().batchProcess = [](Viewer&, const CDirRefTable&) { return 0; };
+    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+    struct Case {
+        int featureOff;
+        std::vector<WORD> off;
+    };
+    const Case cases[] = {
+        {37, {pv::VIEWER_TOOLS_BATCH_DEVELOP}},
+        {38, {pv::VIEWER_BATCH_PROCESS}},
+        {40, {}},
+    };
+    const WORD tools[] = {pv::VIEWER_TOOLS_CONVERT, pv::VIEWER_TOOLS_ROTATE, pv::VIEWER_TOOLS_BATCH_DEVELOP,
+                          pv::VIEWER_BATCH_PROCESS, pv::VIEWER_TOOLS_TIMESTAMP};
+    for (const Case& c : cases) {
+        CFeatureTable::Instance() = CFeatureTable();
+        SetFeatureEnabled(c.featureOff, FALSE);
+        for (WORD command : tools) {
+            const bool expected = std::find(c.off.begin(), c.off.end(), command) == c.off.end();
+            EXPECT_EQ(State(command).first, expected) << "feature " << c.featureOff << " off, " << command;
+        }
+    }
+    CFeatureTable::Instance() = CFeatureTable();
+
+    // A file the decoder could not read has no format: the tools that rewrite it stay off.
+    WriteFile(m_dir.path() / "broken.jpg", "not a picture");
+    Open(m_dir.path() / "broken.jpg");
+    ASSERT_FALSE(m_viewer->GetCurrentEntry().IsNull());
+    for (WORD command : {pv::VIEWER_TOOLS_CONVERT, pv::VIEWER_TOOLS_ROTATE, pv::VIEWER_BATCH_PROCESS})
+        EXPECT_FALSE(State(command).first) << command;
+    pv::GetViewerOutputHooks().batchTool = {};
+    pv::GetViewerOutputHooks().batchProcess = {};
 }
 
 } // namespace periphery_output_test

@@ -21,15 +21,22 @@
 #include "output/burn/BurnBasketPane.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CActionCmdUI.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/DecoderPlugIns.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
+#include "ui/bars/COrquilMenuBar.h"
 #include "viewer/Viewer.h"
 #include "viewer/periphery/ViewerBaskets.h"
 #include "viewer/periphery/ViewerPeriphery.h"
+#include "viewer/properties/CPropertyBar2.h"
+#include "viewer/properties/CPropertyTabCtrl.h"
+#include "viewer/properties/CPropsMainDlg.h"
+#include "viewer/properties/CPropsOrganizeDlg.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +241,81 @@ TEST_F(ViewerBasketsTest, ThePictureGoesIntoTheBasketsWhosePanesOpenFirst)
     ASSERT_TRUE(StepTo(NEXTIMAGE, u"b.jpg"));
     EXPECT_TRUE(Enabled(pv::VIEWER_EDIT_ADDTOIMAGEBASKET));
     EXPECT_TRUE(Enabled(pv::VIEWER_EDIT_ADDTOBURNBASKET));
+}
+
+TEST_F(ViewerBasketsTest, TheMenuBarsBasketItemsFollowThePictureAndRunTheCommands)
+{
+    CImageBasketBar* images = m_browser->GetImageBasketBar();
+    ASSERT_NE(images, nullptr);
+    const auto item = [this](WORD command) -> std::pair<QMenu*, QAction*> {
+        for (QAction* top : m_viewer->GetMenuBar()->actions())
+            if (QMenu* menu = top->menu())
+                for (QAction* action : menu->actions())
+                    if (orquil::widgets::GetActionCommandId(action) == command)
+                        return {menu, action};
+        return {nullptr, nullptr};
+    };
+    auto [edit, add] = item(pv::VIEWER_EDIT_ADDTOIMAGEBASKET);
+    QAction* remove = item(pv::VIEWER_EDIT_REMOVEFROMIMAGEBASKET).second;
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(remove, nullptr);
+    Q_EMIT edit->aboutToShow();
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+    add->trigger();
+    ProcessEvents();
+    EXPECT_TRUE(images->Contains(m_viewer->GetCurrentEntry()));
+    Q_EMIT edit->aboutToShow();
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_TRUE(remove->isEnabled());
+    remove->trigger();
+    ProcessEvents();
+    EXPECT_FALSE(images->Contains(m_viewer->GetCurrentEntry()));
+    Q_EMIT edit->aboutToShow();
+    EXPECT_TRUE(item(pv::VIEWER_EDIT_ADDTOBURNBASKET).second->isEnabled());
+}
+
+TEST_F(ViewerBasketsTest, ThePropertiesKeysOpenThePaneAtItsKeywordFieldsAndStepItsTabs)
+{
+    CPropertyBar2* pane = m_viewer->GetPropertiesPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_FALSE(pane->isVisible());
+    m_viewer->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_viewer));
+
+    // Ctrl+K: the Organize tab with the focus in its keyword text.
+    QTest::keyClick(m_viewer, Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(pane->isVisible());
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetCurrentTab() == CPropertyBar2::kTabOrganize; }));
+    ASSERT_NE(pane->GetOrganizeTab(), nullptr);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(pane->GetOrganizeTab()->isAncestorOf(QApplication::focusWidget()));
+    QWidget* organizeFocus = QApplication::focusWidget();
+
+    // Alt+K: the main tab, asked for its keywords field.
+    QTest::keyClick(m_viewer, Qt::Key_K, Qt::AltModifier);
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetCurrentTab() == CPropertyBar2::kTabMain; }));
+    ASSERT_NE(pane->GetMainTab(), nullptr);
+    // The field has the focus, or takes it once the tab's values arrive.
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetMainTab()->isAncestorOf(QApplication::focusWidget()); }));
+    EXPECT_NE(QApplication::focusWidget(), organizeFocus);
+
+    // The tab keys step one tab each way, wherever the focus is.
+    CPropertyTabCtrl* tabs = pane->GetTabCtrl();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_GE(tabs->GetTabCount(), 2);
+    const int start = pane->GetCurrentTab();
+    m_viewer->setFocus();
+    QTest::keyClick(m_viewer, Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetCurrentTab() != start; }));
+    QTest::keyClick(m_viewer, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetCurrentTab() == start; }));
+
+    // A session has no View pane to send them to.
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    m_viewer->RunCommand(EDIT_SETKEYWORDS);
+    EXPECT_FALSE(pane->isVisible());
+    m_viewer->LeaveEditSession();
 }
 
 /// The same family with the program's burn basket in the Manage frame's pane.

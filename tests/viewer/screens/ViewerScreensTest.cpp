@@ -1,0 +1,127 @@
+// The viewer's placement over two monitors: the offscreen platform is given two screens side by
+// side before the application starts.
+
+#include "viewer/Viewer.h"
+
+#include "core/ProgramKey.h"
+#include "core/RegistrySettings.h"
+#include "core/ThreadLib.h"
+#include "core/ui/WindowState.h"
+#include "options/COptions.h"
+#include "platform/base/Text.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace viewer_screens_test {
+
+namespace fs = std::filesystem;
+using orquil::test::PumpUntil;
+
+/// Two screens side by side for the offscreen platform, set before the application is made (the
+/// first test makes it).
+const bool kTwoScreens = [] {
+    const fs::path config = fs::temp_directory_path() / ("viewer-screens-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(config) << R"({"screens": [)"
+                          << R"({"name": "left", "x": 0, "y": 0, "width": 800, "height": 600, "logicalDpi": 96},)"
+                          << R"({"name": "right", "x": 800, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96}]})";
+    const std::string platform = "offscreen:configfile=" + config.string();
+    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    // Read once at start-up; gone with the process's end.
+    std::atexit([] {
+        std::error_code ignored;
+        fs::remove(fs::temp_directory_path() / ("viewer-screens-" + std::to_string(::getpid()) + ".json"), ignored);
+    });
+    return true;
+}();
+
+const QRect kLeft(0, 0, 800, 600);
+const QRect kRight(800, 0, 1024, 768);
+
+class ViewerScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kTwoScreens);
+        orquil::test::EnsureApplication();
+        ASSERT_EQ(QGuiApplication::screens().size(), 2) << "the platform took the two screens";
+        ThreadLib::Initialize();
+        RegDeleteKeyTree(HKEY_CURRENT_USER, (std::u16string(kProgramRegistryKey) + u"\\ModeWndPos").c_str());
+        m_options = std::make_unique<COptions>(kProgramRegistryKey);
+    }
+    void TearDown() override
+    {
+        m_viewer.reset();
+        m_options.reset();
+    }
+    std::unique_ptr<Viewer> MakeViewer()
+    {
+        auto viewer = std::make_unique<Viewer>(nullptr, m_options.get(), nullptr, nullptr, nullptr, &m_secondMonitor);
+        EXPECT_TRUE(viewer->LoadFrame(0, 0));
+        return viewer;
+    }
+
+    orquil::test::ScopedTempDir m_dir;
+    std::unique_ptr<COptions> m_options;
+    CSecondMonitorBar* m_secondMonitor = nullptr;
+    std::unique_ptr<Viewer> m_viewer;
+};
+
+TEST_F(ViewerScreensTest, AMaximisedPlacementOnTheSecondScreenComesBackThereAndFullScreenCoversIt)
+{
+    // Used maximised on the right-hand screen, then closed.
+    {
+        std::unique_ptr<Viewer> first = MakeViewer();
+        first->setGeometry(kRight.left() + 100, kRight.top() + 80, 600, 450);
+        first->show();
+        ASSERT_TRUE(PumpUntil([&] { return first->screen() && first->screen()->geometry() == kRight; }));
+        first->showMaximized();
+        ASSERT_TRUE(PumpUntil([&] { return first->isMaximized(); }));
+        SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", first.get());
+    }
+    // A new frame takes the place while still hidden, and shows maximised on that screen.
+    m_viewer = MakeViewer();
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(QString::fromStdString((m_dir.path() / "p.jpg").string())));
+    const std::vector<std::u16string> paths = {orquil::text::Utf8ToUtf16((m_dir.path() / "p.jpg").string())};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = ViewerOpenRequest::Replace;
+    request.flags = 0;
+    m_viewer->OnOpenRequest(request);
+    ASSERT_FALSE(m_viewer->isVisible()) << "placed before it shows";
+    m_viewer->show();
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->isVisible() && m_viewer->screen(); }));
+    EXPECT_TRUE(m_viewer->isMaximized());
+    EXPECT_EQ(m_viewer->screen()->geometry(), kRight);
+    EXPECT_TRUE(kRight.contains(m_viewer->geometry().center()))
+        << m_viewer->geometry().x() << "," << m_viewer->geometry().y();
+
+    // Full screen covers the screen the window is on, not the first one.
+    m_viewer->RunCommand(VIEWER_VIEW_FULLSCREEN);
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->isFullScreen(); }));
+    EXPECT_EQ(m_viewer->geometry(), kRight);
+    m_viewer->RunCommand(VIEWER_VIEW_FULLSCREEN);
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->isFullScreen(); }));
+    EXPECT_TRUE(kRight.contains(m_viewer->geometry().center()));
+}
+
+} // namespace viewer_screens_test
