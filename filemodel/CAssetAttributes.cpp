@@ -8,12 +8,16 @@
 #include "imageio/CMetadataLibWrapper.h"
 #include "imageio/MetadataLibWriter.h"
 #include "metadata/CMetadataHandler.h"
+#include "metadata/IptcMetadata.h"
+#include "metadata/MetadataTagTables.h"
 #include "metadata/MetadataField.h"
 #include "metadata/MetadataValue.h"
+#include "metadata/XmpMappingTables.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -382,7 +386,44 @@ bool HoldsClearedDate(const AssetRecord& record, const MetadataField& field, int
     return field.GetType() == kFieldTypeDateTime && time && stored->status == 1 && *time == 0;
 }
 
+/// The EXIF and IPTC slots the writer keeps in step with a written one (caption, copyright,
+/// author, dates), where only one of the two was written: the file's value of the other changed.
+std::vector<int> PartnerSlotsOfWrite(CMetadataHandler& handler, const std::vector<int>& written)
+{
+    constexpr int kIptcDateCreatedSlot = 491; // 2:55 with its time 2:60, read as one value
+    MetadataTagTables& tables = handler.GetMetadataLibWrapper();
+    auto isWritten = [&](int slot) { return std::find(written.begin(), written.end(), slot) != written.end(); };
+    std::vector<int> partners;
+    for (const ExifIptcPair& pair : ExifIptcPairs()) {
+        std::int32_t exifSlot = -1;
+        std::int32_t iptcSlot = -1;
+        if (tables.FindSlotForTag(kTagKindExif, pair.exifTag, exifSlot) == 0)
+            exifSlot = -1;
+        if (pair.iptcKey == static_cast<std::uint32_t>(MakeIptcKey(2, 55)))
+            iptcSlot = kIptcDateCreatedSlot;
+        else if (tables.FindSlotForTag(kTagKindIptc, pair.iptcKey, iptcSlot) == 0)
+            iptcSlot = -1;
+        if (exifSlot < 0 || iptcSlot < 0 || isWritten(exifSlot) == isWritten(iptcSlot))
+            continue;
+        partners.push_back(isWritten(exifSlot) ? iptcSlot : exifSlot);
+    }
+    return partners;
+}
+
 } // namespace
+
+void CAsset::RescanPartnersOfWrite(const std::vector<int>& written)
+{
+    CMetadataHandler* handler = m_dataManager ? m_dataManager->GetMetadataHandler() : nullptr;
+    if (handler == nullptr)
+        return;
+    // The record (and so the catalogue) takes the partner's new value from the file, as a rescan
+    // would; copying the written value over would miss the writer's own rules (joined by-lines,
+    // dates kept only where the file had them).
+    std::lock_guard guard(m_lock);
+    for (const int partner : PartnerSlotsOfWrite(*handler, written))
+        ScanFileMetadata(partner, 0);
+}
 
 bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDates)
 {
@@ -470,6 +511,13 @@ bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDate
             result = SetIPTCAndEXIFMetadata(path, iptc, exif) != 0;
         if (!result)
             return false;
+        if (!exif.empty() || !iptc.empty()) {
+            std::vector<int> written;
+            for (const auto* side : {&exif, &iptc})
+                for (const MetadataWriteValue& write : *side)
+                    written.push_back(static_cast<int>(write.slot));
+            RescanPartnersOfWrite(written);
+        }
         if (!IsOutsideCatalog(0))
             StoreRecord(true, false);
     }
