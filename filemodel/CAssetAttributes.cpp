@@ -386,14 +386,22 @@ bool HoldsClearedDate(const AssetRecord& record, const MetadataField& field, int
     return field.GetType() == kFieldTypeDateTime && time && stored->status == 1 && *time == 0;
 }
 
+/// A slot the writer changed in the file beside a written one.
+struct WrittenPartner {
+    int slot = -1;
+    int written = -1;
+    bool copiesText = false; // the file's value becomes the written text itself
+};
+
 /// The EXIF and IPTC slots the writer keeps in step with a written one (caption, copyright,
 /// author, dates), where only one of the two was written: the file's value of the other changed.
-std::vector<int> PartnerSlotsOfWrite(CMetadataHandler& handler, const std::vector<int>& written)
+std::vector<WrittenPartner> PartnerSlotsOfWrite(CMetadataHandler& handler, const std::vector<int>& written)
 {
     constexpr int kIptcDateCreatedSlot = 491; // 2:55 with its time 2:60, read as one value
+    constexpr std::uint16_t kExifArtist = 0x013B;
     MetadataTagTables& tables = handler.GetMetadataLibWrapper();
     auto isWritten = [&](int slot) { return std::find(written.begin(), written.end(), slot) != written.end(); };
-    std::vector<int> partners;
+    std::vector<WrittenPartner> partners;
     for (const ExifIptcPair& pair : ExifIptcPairs()) {
         std::int32_t exifSlot = -1;
         std::int32_t iptcSlot = -1;
@@ -405,7 +413,13 @@ std::vector<int> PartnerSlotsOfWrite(CMetadataHandler& handler, const std::vecto
             iptcSlot = -1;
         if (exifSlot < 0 || iptcSlot < 0 || isWritten(exifSlot) == isWritten(iptcSlot))
             continue;
-        partners.push_back(isWritten(exifSlot) ? iptcSlot : exifSlot);
+        WrittenPartner partner;
+        partner.written = isWritten(exifSlot) ? exifSlot : iptcSlot;
+        partner.slot = isWritten(exifSlot) ? iptcSlot : exifSlot;
+        // An IPTC caption or copyright goes into EXIF as it stands (the other way a text may be
+        // cut to the dataset's limit, and by-lines and dates follow rules of their own).
+        partner.copiesText = pair.secondIptcKey == 0 && pair.exifTag != kExifArtist && partner.written == iptcSlot;
+        partners.push_back(partner);
     }
     return partners;
 }
@@ -419,10 +433,20 @@ void CAsset::RescanPartnersOfWrite(const std::vector<int>& written)
         return;
     // The record (and so the catalogue) takes the partner's new value from the file, as a rescan
     // would; copying the written value over would miss the writer's own rules (joined by-lines,
-    // dates kept only where the file had them).
+    // dates kept only where the file had them). A record that holds the copied text already (the
+    // pane mirrors the caption) reads nothing.
     std::lock_guard guard(m_lock);
-    for (const int partner : PartnerSlotsOfWrite(*handler, written))
-        ScanFileMetadata(partner, 0);
+    auto recordText = [&](int slot, std::u16string& text) {
+        MetadataValue value;
+        return GetMetadataValue(slot, value, kReadRecordOnly) && value.IsSet() && value.GetDisplayText(text);
+    };
+    for (const WrittenPartner& partner : PartnerSlotsOfWrite(*handler, written)) {
+        std::u16string writtenText, partnerText;
+        if (partner.copiesText && recordText(partner.written, writtenText) &&
+            recordText(partner.slot, partnerText) && writtenText == partnerText)
+            continue;
+        ScanFileMetadata(partner.slot, 0);
+    }
 }
 
 bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDates)
@@ -518,7 +542,8 @@ bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDate
                     written.push_back(static_cast<int>(write.slot));
             RescanPartnersOfWrite(written);
         }
-        if (!IsOutsideCatalog(0))
+        // With the dates refreshed the record is stored once, after them.
+        if (!refreshDates && !IsOutsideCatalog(0))
             StoreRecord(true, false);
     }
     if (refreshDates) {
@@ -527,7 +552,7 @@ bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDate
         std::lock_guard guard(m_lock);
         StampScanTime();
         if (!IsOutsideCatalog(0))
-            StoreRecord(false, false);
+            StoreRecord(true, false);
         if (IsRAW()) {
             DirEntryRefCountPtr sidecar = GetXmpSidecarEntry();
             if (!sidecar.IsNull() && sidecar->GetAsset() != nullptr && sidecar->GetAsset().get() != this) {
