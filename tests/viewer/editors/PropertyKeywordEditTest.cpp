@@ -12,7 +12,11 @@
 #include "tests/support/TestApplication.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QPixmap>
 #include <QTest>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +192,25 @@ TEST_F(PropertyKeywordEditTest, TheListOpensAboveWithLittleRoomBelow)
     QTest::keyClicks(editor, QStringLiteral("m"));
     ASSERT_TRUE(editor->IsListShown());
     EXPECT_GT(editor->GetCompletionList()->geometry().top(), shown.bottom());
+}
+
+// The picture of the editor with its list open is kept for review when
+// ORQUIL_PROPERTY_KEYWORDS_SCREENSHOT names a PNG file.
+TEST_F(PropertyKeywordEditTest, TheListOpensUnderTheEditor)
+{
+    QTest::keyClicks(editor, QStringLiteral("Bird, ani"));
+    ASSERT_TRUE(editor->IsListShown());
+    const QRect list = editor->GetCompletionList()->geometry();
+    const QRect shown(editor->mapToGlobal(QPoint(0, 0)), editor->size());
+    EXPECT_EQ(list.top(), shown.bottom() + 1 + 5);
+    EXPECT_EQ(list.left(), shown.left());
+    if (const char* target = std::getenv("ORQUIL_PROPERTY_KEYWORDS_SCREENSHOT")) {
+        QPixmap picture = host->grab();
+        QPainter painter(&picture);
+        painter.drawPixmap(host->mapFromGlobal(list.topLeft()), editor->GetCompletionList()->grab());
+        painter.end();
+        picture.save(QString::fromLocal8Bit(target));
+    }
 }
 
 TEST_F(PropertyKeywordEditTest, WithoutKeywordsTheTextStaysAsTyped)
