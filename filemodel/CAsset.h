@@ -143,6 +143,9 @@ public:
     bool RefreshFileInfo();
     bool ReadImageInfo();
     bool ScanFileMetadata(int tag, int refreshOnly);
+    /// After a write of EXIF or IPTC slots: the partners the writer kept in step in the file (a
+    /// caption written into IPTC changes the EXIF one) are read back into the record.
+    void RescanPartnersOfWrite(const std::vector<int>& written);
     bool LoadFileFields(std::uint64_t mask, int mode);
     bool LoadImageFields(std::uint64_t mask, int mode);
     bool LoadTextField(std::uint64_t mask, int tag, int mode);

@@ -8,12 +8,16 @@
 #include "imageio/CMetadataLibWrapper.h"
 #include "imageio/MetadataLibWriter.h"
 #include "metadata/CMetadataHandler.h"
+#include "metadata/IptcMetadata.h"
+#include "metadata/MetadataTagTables.h"
 #include "metadata/MetadataField.h"
 #include "metadata/MetadataValue.h"
+#include "metadata/XmpMappingTables.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -382,7 +386,68 @@ bool HoldsClearedDate(const AssetRecord& record, const MetadataField& field, int
     return field.GetType() == kFieldTypeDateTime && time && stored->status == 1 && *time == 0;
 }
 
+/// A slot the writer changed in the file beside a written one.
+struct WrittenPartner {
+    int slot = -1;
+    int written = -1;
+    bool copiesText = false; // the file's value becomes the written text itself
+};
+
+/// The EXIF and IPTC slots the writer keeps in step with a written one (caption, copyright,
+/// author, dates), where only one of the two was written: the file's value of the other changed.
+std::vector<WrittenPartner> PartnerSlotsOfWrite(CMetadataHandler& handler, const std::vector<int>& written)
+{
+    constexpr int kIptcDateCreatedSlot = 491; // 2:55 with its time 2:60, read as one value
+    constexpr std::uint16_t kExifArtist = 0x013B;
+    MetadataTagTables& tables = handler.GetMetadataLibWrapper();
+    auto isWritten = [&](int slot) { return std::find(written.begin(), written.end(), slot) != written.end(); };
+    std::vector<WrittenPartner> partners;
+    for (const ExifIptcPair& pair : ExifIptcPairs()) {
+        std::int32_t exifSlot = -1;
+        std::int32_t iptcSlot = -1;
+        if (tables.FindSlotForTag(kTagKindExif, pair.exifTag, exifSlot) == 0)
+            exifSlot = -1;
+        if (pair.iptcKey == static_cast<std::uint32_t>(MakeIptcKey(2, 55)))
+            iptcSlot = kIptcDateCreatedSlot;
+        else if (tables.FindSlotForTag(kTagKindIptc, pair.iptcKey, iptcSlot) == 0)
+            iptcSlot = -1;
+        if (exifSlot < 0 || iptcSlot < 0 || isWritten(exifSlot) == isWritten(iptcSlot))
+            continue;
+        WrittenPartner partner;
+        partner.written = isWritten(exifSlot) ? exifSlot : iptcSlot;
+        partner.slot = isWritten(exifSlot) ? iptcSlot : exifSlot;
+        // An IPTC caption or copyright goes into EXIF as it stands (the other way a text may be
+        // cut to the dataset's limit, and by-lines and dates follow rules of their own).
+        partner.copiesText = pair.secondIptcKey == 0 && pair.exifTag != kExifArtist && partner.written == iptcSlot;
+        partners.push_back(partner);
+    }
+    return partners;
+}
+
 } // namespace
+
+void CAsset::RescanPartnersOfWrite(const std::vector<int>& written)
+{
+    CMetadataHandler* handler = m_dataManager ? m_dataManager->GetMetadataHandler() : nullptr;
+    if (handler == nullptr)
+        return;
+    // The record (and so the catalogue) takes the partner's new value from the file, as a rescan
+    // would; copying the written value over would miss the writer's own rules (joined by-lines,
+    // dates kept only where the file had them). A record that holds the copied text already (the
+    // pane mirrors the caption) reads nothing.
+    std::lock_guard guard(m_lock);
+    auto recordText = [&](int slot, std::u16string& text) {
+        MetadataValue value;
+        return GetMetadataValue(slot, value, kReadRecordOnly) && value.IsSet() && value.GetDisplayText(text);
+    };
+    for (const WrittenPartner& partner : PartnerSlotsOfWrite(*handler, written)) {
+        std::u16string writtenText, partnerText;
+        if (partner.copiesText && recordText(partner.written, writtenText) &&
+            recordText(partner.slot, partnerText) && writtenText == partnerText)
+            continue;
+        ScanFileMetadata(partner.slot, 0);
+    }
+}
 
 bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDates)
 {
@@ -470,7 +535,15 @@ bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDate
             result = SetIPTCAndEXIFMetadata(path, iptc, exif) != 0;
         if (!result)
             return false;
-        if (!IsOutsideCatalog(0))
+        if (!exif.empty() || !iptc.empty()) {
+            std::vector<int> written;
+            for (const auto* side : {&exif, &iptc})
+                for (const MetadataWriteValue& write : *side)
+                    written.push_back(static_cast<int>(write.slot));
+            RescanPartnersOfWrite(written);
+        }
+        // With the dates refreshed the record is stored once, after them.
+        if (!refreshDates && !IsOutsideCatalog(0))
             StoreRecord(true, false);
     }
     if (refreshDates) {
@@ -479,7 +552,7 @@ bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDate
         std::lock_guard guard(m_lock);
         StampScanTime();
         if (!IsOutsideCatalog(0))
-            StoreRecord(false, false);
+            StoreRecord(true, false);
         if (IsRAW()) {
             DirEntryRefCountPtr sidecar = GetXmpSidecarEntry();
             if (!sidecar.IsNull() && sidecar->GetAsset() != nullptr && sidecar->GetAsset().get() != this) {

@@ -482,6 +482,8 @@ bool CAsset::SetMetadataValue(int tag, const MetadataValue& value, int updateMod
     stored.content = ContentOf(value, *field);
     stored.status = 1;
     stored.changed = true;
+    if (updateMode == kUpdateFileFirst && tag > 49)
+        RescanPartnersOfWrite({tag});
     if (IsOutsideCatalog(0) || m_record.ASSET_ID == 0)
         return true;
     if (updateMode != kUpdateRecordOnly)

@@ -5,7 +5,6 @@
 #include "core/LocaleFormat.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/CDataManager.h"
-#include "import/dialog/CPropertyKeywordEditCtrl.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataField.h"
 #include "metadata/MetadataValue.h"
@@ -15,6 +14,7 @@
 #include "ui/ColorSchemes.h"
 #include "viewer/editors/CDBDateTimeCtrl.h"
 #include "viewer/editors/CKeywordRichEditCtrl.h"
+#include "viewer/editors/CPropertyKeywordEditCtrl.h"
 #include "viewer/editors/CMultiValuePickerDialog.h"
 #include "viewer/editors/CPropertyEdit.h"
 
@@ -204,16 +204,11 @@ int COfflinePropertyList::OnCreate()
         m_multiEdit = new CPropertyMultiValueEditCtrl(this);
         m_multiEdit->setFont(m_font);
         m_multiEdit->hide();
-        m_keywordEdit = new importdialog::CPropertyKeywordEditCtrl(this, kKeywordEditId);
+        m_keywordEdit = new CPropertyKeywordEditCtrl(this, kKeywordEditId);
         m_keywordEdit->setFont(m_font);
         m_keywordEdit->hide();
-        if (m_data != nullptr) {
-            m_keywordTree.reset(GetKeywordTreeFactory().GetTree(m_data, true));
-            if (m_keywordTree) {
-                m_keywordNames = std::make_unique<CKeywordTreeNameSource>(m_keywordTree.get());
-                m_keywordEdit->SetKeywordSource(m_keywordNames.get());
-            }
-        }
+        if (m_data != nullptr)
+            m_keywordEdit->SetKeywordTree(GetKeywordTreeFactory().GetTree(m_data, true));
     }
     CountLines();
     return 0;

@@ -31,12 +31,9 @@ class CPropertyTabCtrl;
 class QScrollBar;
 class QTreeWidget;
 class QTreeWidgetItem;
-class CKeywordTree;
-class IKeywordNameSource;
+class CPropertyKeywordEditCtrl;
 
 namespace orquil::importdialog {
-
-class CPropertyKeywordEditCtrl;
 
 /// Sent to the notify window after every committed change (wParam 3 a value, 2 categories).
 inline constexpr UINT WM_OFFLINE_PROPERTY_CHANGED = 0x0400 + 513;
@@ -118,7 +115,7 @@ public:
     CPropertyComboBox* GetListEditor() const { return m_listEditor; }
     CPropertyDateTime* GetDateEditor() const { return m_dateEditor; }
     CPropertyMultiValueEditCtrl* GetMultiValueEdit() const { return m_multiEdit; }
-    importdialog::CPropertyKeywordEditCtrl* GetKeywordEdit() const { return m_keywordEdit; }
+    CPropertyKeywordEditCtrl* GetKeywordEdit() const { return m_keywordEdit; }
     int GetButtonCount() const { return static_cast<int>(m_buttons.size()); }
     CListButton* GetButton(int index) const { return m_buttons[static_cast<std::size_t>(index)]; }
     /// The default limit of rows without a length of their own.
@@ -177,10 +174,8 @@ private:
     CPropertyDateTime* m_dateEditor = nullptr;
     CPropertyComboBox* m_listEditor = nullptr;
     CPropertyMultiValueEditCtrl* m_multiEdit = nullptr;
-    importdialog::CPropertyKeywordEditCtrl* m_keywordEdit = nullptr;
-    /// The catalogue's keywords the keyword edit completes from (a copy of the list's own).
-    std::unique_ptr<CKeywordTree> m_keywordTree;
-    std::unique_ptr<IKeywordNameSource> m_keywordNames;
+    /// Completes from its own copy of the catalogue's keyword tree.
+    CPropertyKeywordEditCtrl* m_keywordEdit = nullptr;
     int m_defaultTextLimit = 32767;
     std::vector<CListButton*> m_buttons;
     QScrollBar* m_scrollBar = nullptr;

@@ -1,7 +1,11 @@
 #include "FakeEntryServices.h"
 
+#include "imageio/CMetadataLibWrapper.h"
+#include "imageio/Image.h"
 #include "imageio/SaverPaths.h"
+#include "metadata/CMetadataHandler.h"
 #include "metadata/CMetadataList.h"
+#include "metadata/MetadataValue.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
 
@@ -415,6 +419,54 @@ HRESULT FakeDataManager::ResolveShortcutFile(const std::u16string& path, std::u1
 {
     ++shortcutReads;
     return IEntryDataManager::ResolveShortcutFile(path, target, list);
+}
+
+namespace {
+
+class ScannedEntry final : public IMetadataImportEntry {
+public:
+    explicit ScannedEntry(CAsset& asset) : m_asset(asset), m_path(asset.GetPath()) {}
+    bool SetMetadataValue(int slot, const MetadataValue& value, int updateMode, int fromProgramFields) override
+    {
+        return m_asset.SetMetadataValue(slot, value, updateMode, fromProgramFields, 0);
+    }
+    const std::u16string& GetPath() override { return m_path; }
+    void FreeMetadataCache() override { m_asset.FreeMetadataCache(); }
+    bool IsRAW() override { return m_asset.IsRAW(); }
+    bool IsXmpFile() override { return m_asset.IsXmpFile(); }
+    bool GetImageFormatCode(std::uint32_t& code) override { return m_asset.GetImageFormatCode(code, 0); }
+
+private:
+    CAsset& m_asset;
+    std::u16string m_path;
+};
+
+} // namespace
+
+bool FakeDataManager::ScanFile(CAsset& asset, int tag, int refreshOnly)
+{
+    if (metadataHandler == nullptr)
+        return false;
+    ScannedEntry entry(asset);
+    Image image(entry.GetPath().c_str(), 0);
+    constexpr int kReadFileFields = 5;
+    return CMetadataLibWrapper().ImportEmbeddedMetadata(&image, entry, tag == 0 ? -1 : tag, *metadataHandler,
+                                                        kReadFileFields, kUpdateRecordOnly, tag == 0, nullptr,
+                                                        refreshOnly != 0) != 0;
+}
+
+bool FakeDataManager::WriteField(CAsset& asset, int tag, const MetadataValue& value)
+{
+    if (metadataHandler == nullptr)
+        return false;
+    const std::u16string path = asset.GetPath();
+    const std::uint32_t slot[] = {static_cast<std::uint32_t>(tag)};
+    const MetadataValue values[] = {value};
+    if (CMetadataHandler::IsExifTag(tag))
+        return CMetadataLibWrapper().SetEXIFMetadata(path, slot, values, *metadataHandler) != 0;
+    if (CMetadataHandler::IsIptcTag(tag))
+        return CMetadataLibWrapper().SetIPTCMetadata(path, slot, values, *metadataHandler) != 0;
+    return false;
 }
 
 } // namespace orquil::test

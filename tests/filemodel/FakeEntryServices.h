@@ -183,10 +183,16 @@ public:
         embeddedPaths = paths;
     }
     IMetadataCatalog* GetMetadataCatalog() override { return metadataCatalog; }
-    bool ImportEmbeddedMetadata(CAsset&, int, int) override
+    bool ImportEmbeddedMetadata(CAsset& asset, int tag, int refreshOnly) override
     {
         ++metadataScans;
+        if (fileMetadata)
+            return ScanFile(asset, tag, refreshOnly);
         return scanSucceeds;
+    }
+    bool WriteMetadataToFile(CAsset& asset, int tag, const MetadataValue& value) override
+    {
+        return fileMetadata && WriteField(asset, tag, value);
     }
     bool ImportImageMetadata(Image&, const DirEntryRefCountPtr& entry, bool, int*) override
     {
@@ -228,6 +234,9 @@ public:
     std::string embeddedXml;
     std::vector<std::u16string> embeddedPaths;
     bool scanSucceeds = false;
+    /// Scans and single-field writes go through the plug-ins as the data manager's do (a metadata
+    /// handler set).
+    bool fileMetadata = false;
     int imageImports = 0;
     std::u16string importedPath;
     bool importThrows = false;
@@ -235,6 +244,9 @@ public:
     COLORREF windowColour = RGB(255, 255, 255);
 
 private:
+    bool ScanFile(CAsset& asset, int tag, int refreshOnly);
+    bool WriteField(CAsset& asset, int tag, const MetadataValue& value);
+
     std::recursive_mutex m_cacheLock;
     std::multimap<std::u16string, DirEntryRefCountPtr> m_cache;
     std::recursive_mutex m_listLock;

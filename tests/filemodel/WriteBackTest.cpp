@@ -155,6 +155,7 @@ protected:
         m_started = true;
 
         for (auto [tag, type] : {std::pair{53, kFieldTypeString}, {500, kFieldTypeString}, {19, kFieldTypeString},
+                                 {54, kFieldTypeString}, {506, kFieldTypeString},
                                  {21, kFieldTypeInteger}, {83, kFieldTypeDateTime},
                                  {488, kFieldTypeMultiLookupList}, {491, kFieldTypeDateTime}})
             m_fields.Bind(tag, type);
@@ -284,6 +285,73 @@ TEST_F(WriteBack, AFreshEntryWritesTheValuesOfItsRecord)
     ASSERT_TRUE(fresh->GetAsset()->WriteMetadataToFile({500}, false));
     EXPECT_EQ(Tag("IPTC:Country-PrimaryLocationName"), "Iceland\n")
         << RunProgram({"/usr/bin/exiftool", "-a", "-G1", "-s", m_path.string()});
+}
+
+// The writer keeps a caption in step between the file's IPTC and EXIF: the entry's record and the
+// catalogue hold the partner's new value at once, not only after the next rescan.
+TEST_F(WriteBack, ThePartnerTheWriterKeptInStepReachesTheRecordAndTheCatalogue)
+{
+    const struct {
+        int edited;
+        int partner;
+        const char* partnerTag;
+        bool oneField; // the property grid's write of one field, else the record's slots
+    } cases[] = {
+        {506, 54, "EXIF:ImageDescription", false},
+        {54, 506, "IPTC:Caption-Abstract", false},
+        {506, 54, "EXIF:ImageDescription", true},
+        {54, 506, "IPTC:Caption-Abstract", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.edited) + (c.oneField ? " one field" : " slots"));
+        int status = -1;
+        RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-EXIF:ImageDescription=Old",
+                    "-IPTC:Caption-Abstract=Old", "-XMP-dc:Description=Old", m_path.string()},
+                   &status);
+        ASSERT_EQ(status, 0);
+        FakeDataManager manager;
+        manager.metadataHandler = &m_handler;
+        manager.metadataCatalog = &m_fields;
+        manager.fileMetadata = true;
+        AssetRecord row;
+        row.NAME = u"photo.jpg";
+        row.IMAGE_TYPE = kJpegTypeId;
+        manager.catalog.AddRow(manager.catalog.FolderId(U16(m_dir.path()), true), row);
+        DirEntryRefCountPtr entry = manager.Child(manager.Folder(U16(m_dir.path())), u"photo.jpg");
+        CAsset& asset = *entry->GetAsset();
+        ASSERT_NE(asset.GetAssetID(1), 0);
+        asset.SetMetadataKinds(kJpegCode, kJpegTypeId);
+        auto recordText = [&](int tag) {
+            MetadataValue value;
+            std::u16string text;
+            if (asset.GetMetadataValue(tag, value, kReadRecordOnly))
+                value.GetDisplayText(text);
+            return text;
+        };
+        MetadataValue scanned;
+        ASSERT_TRUE(asset.GetMetadataValue(c.partner, scanned, kReadFileOnly));
+        ASSERT_EQ(recordText(c.partner), u"Old");
+
+        MetadataValue caption;
+        ASSERT_TRUE(caption.SetString(m_handler.GetField(c.edited), u"Harbour at dusk"));
+        if (c.oneField) {
+            ASSERT_TRUE(asset.SetMetadataValue(c.edited, caption, kUpdateFileFirst, 0, 0));
+        } else {
+            ASSERT_TRUE(asset.SetMetadataValue(c.edited, caption, kUpdateRecordOnly, 0, 0));
+            ASSERT_TRUE(asset.WriteMetadataToFile({c.edited}, false));
+        }
+        ASSERT_EQ(Tag(c.partnerTag), "Harbour at dusk\n") << "the writer keeps the pair in step";
+        EXPECT_EQ(recordText(c.partner), u"Harbour at dusk");
+
+        const AssetRecord* stored = manager.catalog.Row(asset.GetAssetID(0));
+        ASSERT_NE(stored, nullptr);
+        const MetadataField& field = *m_handler.GetField(c.partner);
+        AssetFieldValue* value = stored->fieldValues.Get() ? stored->fieldValues.Get()->Find(field.GetExtra()) : nullptr;
+        ASSERT_NE(value, nullptr);
+        const auto* text = std::get_if<std::u16string>(&value->content);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(*text, u"Harbour at dusk");
+    }
 }
 
 TEST_F(WriteBack, AMissingFileIsAFailedWrite)

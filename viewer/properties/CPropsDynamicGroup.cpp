@@ -29,6 +29,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <optional>
 #include <charconv>
 #include <set>
 
@@ -1503,8 +1504,10 @@ void CPropsDynamicGroup::ExpandValueText(const PropsGroupSnapshot& snapshot, con
     CMetadataHandler* handler = m_data ? m_data->GetMetadataHandler() : nullptr;
     if (!handler)
         return;
-    CBrowserOptions fallback(u"");
-    const CBrowserOptions& options = snapshot.options ? *snapshot.options : fallback;
+    // Options read (and saved back when dropped) only without the snapshot's own: once per entry
+    // and field they cost more than the whole write of the file.
+    std::optional<CBrowserOptions> fallback;
+    const CBrowserOptions& options = snapshot.options ? *snapshot.options : fallback.emplace(u"");
     FormatFieldValuePattern(*handler, entry, tag, text, options, false, tag == ::kKeywordsTag,
                             static_cast<std::uint32_t>(entryIndex), m_data->GetKeywordManager());
 }

@@ -11,7 +11,7 @@
 #include "import/CImportFileList.h"
 #include "import/dialog/CImportDialog.h"
 #include "import/dialog/COfflinePropertyPane.h"
-#include "import/dialog/CPropertyKeywordEditCtrl.h"
+#include "viewer/editors/CPropertyKeywordEditCtrl.h"
 #include "filemodel/CKeywordManager.h"
 #include "import/dialog/OfflineMetadata.h"
 #include "metadata/CCategory.h"
@@ -447,6 +447,9 @@ TEST_F(ImportPropertyPaneTest, TheKeywordsRowProposesTheCataloguesKeywordsAsTheU
     QLineEdit* edit = list->GetKeywordEdit();
     edit->clear();
     QTest::keyClicks(edit, QStringLiteral("sa"));
+    // Every keyword that begins so is listed beside the editor.
+    EXPECT_TRUE(list->GetKeywordEdit()->IsListShown());
+    EXPECT_EQ(list->GetKeywordEdit()->GetListedNames(), (std::vector<std::u16string>{u"Sailing", u"Sandbar"}));
     QTest::keyClick(edit, Qt::Key_Backspace);
     EXPECT_EQ(edit->text(), QStringLiteral("sa"));
     QTest::keyClicks(edit, QStringLiteral("nd"));

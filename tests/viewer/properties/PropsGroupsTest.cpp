@@ -710,7 +710,7 @@ TEST_F(PropsGroupsTest, CaptionsAreCommittedPerEntry)
          "Harbour at dusk"},
         {"a backslash makes the star literal", u"\\* rated", "* rated", "* rated", false, "* rated"},
         {"a bare star keeps both", u"*", "Harbour", "Quay", false, "Harbour"},
-        {"with the EXIF caption shown the group leaves it to the EXIF row", u"New", "New", "New", true, "Harbour"},
+        {"with the EXIF caption shown the group leaves it to the EXIF row", u"New", "New", "New", true, "New"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -753,7 +753,8 @@ TEST_F(PropsGroupsTest, CaptionsAreCommittedPerEntry)
         std::u16string text;
         if (entries[0]->GetMetadata(54, description, 3, false))
             description.GetDisplayText(text);
-        // The group's own mirror of the caption: with the EXIF row shown it leaves tag 54 alone.
+        // The entry holds the file's EXIF caption once written, the writer's pairing included: it
+        // never keeps the one the file no longer has.
         EXPECT_EQ(orquil::text::Utf16ToUtf8(text), c.firstExif);
         // In the file the writer keeps the paired EXIF caption and the XMP description in step with
         // the IPTC caption either way, so a file never carries two captions.
