@@ -218,12 +218,18 @@ std::shared_ptr<COnlineServices> ProgramOnlineServices()
     std::lock_guard guard(lock);
     if (std::shared_ptr<COnlineServices> services = shared.lock())
         return services;
-    std::shared_ptr<COnlineServices> services(new COnlineServices, [](COnlineServices* services) {
+    // The program's limits (Options) reach the client's manager while it lives, and nothing after.
+    auto* limits = dynamic_cast<CForwardingTransferLimits*>(COnlineOptions::GetProgramTransferManager());
+    std::shared_ptr<COnlineServices> services(new COnlineServices, [limits](COnlineServices* services) {
+        if (limits)
+            limits->Detach(services->GetTransferLimits());
         services->Shutdown();
         delete services;
     });
     if (services->Start() != 1)
         return {};
+    if (limits)
+        limits->Attach(services->GetTransferLimits());
     shared = services;
     return services;
 }

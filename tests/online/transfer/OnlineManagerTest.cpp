@@ -665,6 +665,45 @@ TEST_F(OnlineListingTest, JobsTakenBeforeARefusalAreCancelledAndNeverCounted)
     EXPECT_EQ(items[0].state, TRANSFER_ITEM_STOPPED);
 }
 
+// Limits chosen in Options reach the running client's transfer manager through the program's
+// forwarder; the group never holds the client's manager, which goes with the last online frame.
+TEST(OnlineTransferLimits, TheClientTakesTheStoredLimitsAndTheGroupKeepsTheProgramsForwarder)
+{
+    CForwardingTransferLimits program;
+    COnlineOptions::SetProgramTransferManager(&program);
+    COptions options(u"Software\\Orquil Tests\\OnlineTransferLimits");
+    auto ref = options.GetOnlineOptions();
+    {
+        auto guard = ref.GetGuard();
+        guard.Lock()->OnlineUploadsCnt = 5;
+        guard.Lock()->OnlineDownloadsCnt = 2;
+    }
+    auto services = std::make_unique<COnlineServices>();
+    ASSERT_EQ(services->Start(), 1);
+    COnlineTransferManager* client = services->GetTransferManager();
+    program.Attach(client);
+    {
+        COnlineManager manager(std::make_unique<COnlineContext>(services.get(), &options, nullptr));
+        EXPECT_EQ(client->GetMaxUploads(), 5);
+        EXPECT_EQ(client->GetMaxDownloads(), 2);
+        auto guard = ref.GetGuard();
+        IOnlineTransferLimits* limits = guard.Lock()->GetTransferManager();
+        ASSERT_EQ(limits, &program);
+        limits->SetMaxUploads(7); // what the Options page does
+        EXPECT_EQ(client->GetMaxUploads(), 7);
+    }
+    program.Detach(client);
+    services->Shutdown();
+    services.reset();
+    {
+        auto guard = ref.GetGuard();
+        guard.Lock()->GetTransferManager()->SetMaxDownloads(9); // reaches nothing freed
+    }
+    EXPECT_EQ(program.GetMaxUploads(), 7);
+    EXPECT_EQ(program.GetMaxDownloads(), 9);
+    COnlineOptions::SetProgramTransferManager(nullptr);
+}
+
 TEST(UploadProblems, TwelveProblemsListAsNineLinesAndDots)
 {
     COptions options(u"Software\\Orquil Tests\\UploadProblems");
