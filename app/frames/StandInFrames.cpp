@@ -29,6 +29,8 @@
 #include "platform/window/WindowFunctions.h"
 #include "ui/dialogs/CNoShowMessageBox.h"
 #include "platform/window/WindowMessages.h"
+#include "ui/bars/CModeBar.h"
+#include "ui/bars/COrquilMenuBar.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -360,6 +362,8 @@ bool COnlineFrameWnd::QueryCloseTransfers() const
 void COnlineFrameWnd::EnterOnlineMode()
 {
     RestoreModeWindowPlacement(kProgramRegistryKey, this, true);
+    if (COrquilMenuAndModeBar* bar = m_browser->GetMenuAndModeBar())
+        bar->SelectMode(CModeBar::Online);
     m_content->EnterOnlineMode();
     if (m_fileView)
         m_fileView->UpdateSelectionInfo();
@@ -405,6 +409,13 @@ LRESULT COnlineFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_SYSCOLORCHANGE: ++m_sysColorChanges; return 0;
+    // The mode bar's requests: Manage takes the family back to its browser; View, Develop and Edit
+    // open the family's viewer on the local selection of the file view; Online is where we are.
+    case WM_MODEBAR_MANAGE: HandBackToBrowser(); return 0;
+    case WM_MODEBAR_VIEW:
+    case WM_MODEBAR_DEVELOP:
+    case WM_MODEBAR_EDIT: return m_browser->GetSafeHwnd() ? SendMessageW(m_browser->GetSafeHwnd(), message, 0, 0) : 0;
+    case WM_MODEBAR_ONLINE: return 0;
     default: return CWindowBase::WindowProc(message, wParam, lParam);
     }
 }

@@ -13,6 +13,8 @@
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
+#include "ui/bars/CModeBar.h"
+#include "ui/bars/COrquilMenuBar.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestSupport.h"
 
@@ -574,6 +576,29 @@ TEST_F(ViewerHandOverTest, TheOnlineModeKeepsTheViewForTheWayBack)
     EXPECT_FALSE(online->isVisible());
     EXPECT_EQ(SelectedNames(), "a.jpg,b.jpg");
     EXPECT_EQ(state->flags, 0);
+}
+
+TEST_F(ViewerHandOverTest, TheOnlineFramesModeBarShowsOnlineAndItsManageButtonGoesBack)
+{
+    Select({"a.jpg"}, "a.jpg");
+    ASSERT_TRUE(SendMessageW(m_browser->GetSafeHwnd(), WM_MODE_ONLINE, 0, 0));
+    ProcessEvents();
+    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(m_browser);
+    ASSERT_NE(online, nullptr);
+    online->EnterOnlineMode();
+    ASSERT_NE(online->GetOnlineBrowser()->GetMenuAndModeBar(), nullptr);
+    CModeBar* bar = online->GetOnlineBrowser()->GetMenuAndModeBar()->GetModeBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetCurrentMode(), CModeBar::Online);
+
+    // Online asks for nothing; Manage hands the family back to its browser.
+    EXPECT_EQ(SendMessageW(online->GetSafeHwnd(), WM_MODEBAR_ONLINE, 0, 0), 0);
+    EXPECT_FALSE(m_browser->IsCreated());
+    SendMessageW(online->GetSafeHwnd(), WM_MODEBAR_MANAGE, 0, 0);
+    ProcessEvents();
+    EXPECT_TRUE(m_browser->IsCreated());
+    EXPECT_FALSE(online->isVisible());
+    EXPECT_EQ(SelectedNames(), "a.jpg");
 }
 
 TEST_F(ViewerHandOverTest, TheListsKeyAndTheViewButtonOpenTheViewer)
