@@ -290,7 +290,14 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
     }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_menuBar = new COrquilMenuAndModeBar(this);
+    m_menuBar->Create(this, nullptr, nullptr, CModeBar::Online);
+    m_menuBar->SelectMode(CModeBar::Online);
+    layout->addWidget(m_menuBar);
     layout->addWidget(m_content);
+    m_fileView->installEventFilter(this);
+    m_menuBar->setVisible(!m_fileView->isVisibleTo(this));
     setMinimumSize(700, 500);
     resize(1000, 700);
     setWindowTitle(QStringLiteral("Orquil Vantor 7"));
@@ -364,7 +371,9 @@ void COnlineFrameWnd::EnterOnlineMode()
     RestoreModeWindowPlacement(kProgramRegistryKey, this, true);
     if (COrquilMenuAndModeBar* bar = m_browser->GetMenuAndModeBar())
         bar->SelectMode(CModeBar::Online);
+    m_menuBar->SelectMode(CModeBar::Online);
     m_content->EnterOnlineMode();
+    m_menuBar->setVisible(!m_fileView->isVisibleTo(this));
     if (m_fileView)
         m_fileView->UpdateSelectionInfo();
 }
@@ -387,6 +396,13 @@ void COnlineFrameWnd::DestroyFrameWindow()
     DestroyHandle();
     hide();
     deleteLater();
+}
+
+bool COnlineFrameWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_fileView && m_menuBar && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        m_menuBar->setVisible(!m_fileView->isVisibleTo(this));
+    return QWidget::eventFilter(watched, event);
 }
 
 void COnlineFrameWnd::closeEvent(QCloseEvent* event)

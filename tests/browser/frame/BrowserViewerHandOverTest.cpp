@@ -4,6 +4,7 @@
 #include "FrameCommandFixture.h"
 
 #include "app/frames/StandInFrames.h"
+#include "online/mode/browserview/COnlineFileBrowserView.h"
 #include "browser/CFileListController.h"
 #include "browser/frame/IBrowserFrameHost.h"
 #include "browser/frame/ModeHandOverState.h"
@@ -591,10 +592,17 @@ TEST_F(ViewerHandOverTest, TheOnlineFramesModeBarShowsOnlineAndItsManageButtonGo
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->GetCurrentMode(), CModeBar::Online);
 
+    // Over the web and starting views the frame shows a mode bar of its own; the file view shows
+    // its browser's.
+    COrquilMenuAndModeBar* own = online->GetMenuAndModeBar();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetModeBar()->GetCurrentMode(), CModeBar::Online);
+    EXPECT_NE(own->isVisibleTo(online), online->GetFileBrowserView()->isVisibleTo(online));
+
     // Online asks for nothing; Manage hands the family back to its browser.
     EXPECT_EQ(SendMessageW(online->GetSafeHwnd(), WM_MODEBAR_ONLINE, 0, 0), 0);
     EXPECT_FALSE(m_browser->IsCreated());
-    SendMessageW(online->GetSafeHwnd(), WM_MODEBAR_MANAGE, 0, 0);
+    own->GetModeBar()->WindowProc(WM_COMMAND, CModeBar::kManageCommand, 0);
     ProcessEvents();
     EXPECT_TRUE(m_browser->IsCreated());
     EXPECT_FALSE(online->isVisible());
