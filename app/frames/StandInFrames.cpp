@@ -36,6 +36,7 @@
 #include <QMessageBox>
 #include <QShortcut>
 #include <QTimer>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -198,6 +199,11 @@ OnlineManagerPrompts MakeOnlinePrompts(QWidget* frame)
         return dialog.DoModal();
     };
     prompts.waitBehindProgress = [frame](UINT textId, const auto& worker) {
+        // The manager waits on transfer and request threads too: there only the wait itself runs.
+        if (QThread::currentThread() != frame->thread()) {
+            worker([] { return false; });
+            return;
+        }
         CThreadStore::QuitThreadPtr quit(new CThreadStore::CQuitThread);
         CGenericProgressDlg dialog(frame, orquil::lang::LoadString(2), orquil::lang::LoadString(textId), quit);
         dialog.Run([&](CGenericProgressDlg& progress) {

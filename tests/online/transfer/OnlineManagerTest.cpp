@@ -432,6 +432,31 @@ TEST_F(OnlineListingTest, OpeningThreeLevelsBelowTheKnownFolderListsThemOneAfter
     EXPECT_NE(std::find(codes.begin(), codes.end(), OCP_REQUESTFAILED), codes.end());
 }
 
+TEST_F(OnlineListingTest, ALevelListedSlowlyIsWaitedForBehindTheProgressDialog)
+{
+    m_service->Script("[" + Rule(Listing({"L1"}, {})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    // L1's listing is held by the service until the progress dialog is up.
+    m_service->Script(R"([{"kind": "GetAssetsAndSubFolders", "times": 1, "hold": true, "results": ")" +
+                      Listing({"L2"}, {}) + "\"}, " + Rule(Listing({}, {"x.jpg"})) + "]");
+    std::vector<UINT> shown;
+    OnlineManagerPrompts prompts;
+    prompts.waitBehindProgress = [&](UINT textId, const auto& worker) {
+        shown.push_back(textId);
+        m_service->Release();
+        worker([] { return false; });
+    };
+    m_manager->SetPrompts(std::move(prompts));
+    const std::u16string path = root->GetPath() + u"\\L1\\L2";
+    const OnlineNodePtr found = m_manager->OpenPath(path, false, true);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->GetPath(), path);
+    EXPECT_EQ(shown, std::vector<UINT>{21764});
+    ASSERT_TRUE(m_manager->WaitForRequests());
+}
+
 TEST_F(OnlineListingTest, RemoteOperationsShowAtOnceAndUndoARefusal)
 {
     m_service->Script("[" + Rule(Listing({"F1", "F2", "Trip"}, {"photo.jpg", "b.jpg", "c.jpg", "d.jpg"})) + "]");
