@@ -21,7 +21,7 @@ Unencoded control requests on the plain port script the service:
                    DownloadBlock (with "block": only that block index), "restart": CreateUpload's flag,
                    "long_header": a header line of that many bytes
   POST /_content a JSON {"path": service asset path, "base64": bytes} served by downloads
-  POST /_release opens the gate of held requests
+  POST /_release opens the gate of held requests; POST /_rehold closes it again for later ones
   GET  /_log     the JSON list of decoded requests; GET /_stats the counters; GET /_upload?path=P the bytes
 Other GET requests are the service's web pages: /clientcheckauth.php is a sign-in page that hands the
 typed name and password to the program (window.external.LoginUserExt); the rest say where they are.
@@ -315,6 +315,8 @@ class Handler(socketserver.StreamRequestHandler):
             elif path == "/_release":
                 service.released = True
                 service.lock.notify_all()
+            elif path == "/_rehold":
+                service.released = False
             elif path == "/_log":
                 answer = json.dumps(service.log).encode()
             elif path == "/_stats":

@@ -1008,6 +1008,50 @@ TEST_F(OnlineListingTest, ADropOnAStoppedDownloadGoesOnInItsOwnCacheFile)
     EXPECT_EQ(items[0].state, TRANSFER_ITEM_DONE);
 }
 
+TEST_F(OnlineListingTest, AFolderListedSlowlyIsWaitedForAndACancelledListingDownloadsNothing)
+{
+    m_service->Script("[" + Rule(Listing({"Trip"}, {})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ScopedTempDir work;
+    m_service->SetContent("/Trip/a.jpg", PackageBytes(work.path(), "a.jpg", "AAAA"));
+    const std::filesystem::path dest = work.path() / "dest";
+    const OnlineNodePtr trip = m_manager->GetDataTree().FindChildByName(root, u"Trip");
+    ASSERT_TRUE(trip);
+    const std::string heldListing =
+        R"([{"kind": "GetAssetsAndSubFolders", "times": 1, "hold": true, "results": ")" + Listing({}, {"a.jpg"}) + "\"}]";
+
+    std::vector<UINT> shown;
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "waited for");
+        m_service->Rehold();
+        m_service->Script(heldListing);
+        OnlineManagerPrompts prompts;
+        prompts.waitBehindProgress = [&, cancel](UINT textId, const auto& worker) {
+            shown.push_back(textId);
+            if (!cancel)
+                m_service->Release();
+            worker([cancel] { return cancel; });
+        };
+        m_manager->SetPrompts(std::move(prompts));
+        const int started = m_manager->StartDownloads({trip}, CString::FromUtf8(dest.string()).Str());
+        if (cancel) {
+            EXPECT_EQ(started, 0);
+            EXPECT_TRUE(m_manager->GetDownloadList().Snapshot().empty());
+            m_service->Release();
+            ASSERT_TRUE(m_manager->WaitForRequests());
+            trip->FileState = 0; // listed again on the next drop
+            trip->SubfolderState = 0;
+        } else {
+            EXPECT_NE(started, 0);
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<UINT>{21764, 21764}));
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    EXPECT_EQ(orquil::test::ReadFile(dest / "Trip" / "a.jpg"), "AAAA");
+}
+
 TEST_F(OnlineListingTest, DroppedOnlineItemsLandUnderTheirManifestNames)
 {
     m_service->Script("[" + Rule(Listing({"Trip"}, {"top.png"})) + "," + Rule(Listing({}, {"a.jpg", "bad.jpg"})) + "]");
