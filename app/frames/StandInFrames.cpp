@@ -436,7 +436,22 @@ LRESULT COnlineFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MODEBAR_MANAGE: HandBackToBrowser(); return 0;
     case WM_MODEBAR_VIEW:
     case WM_MODEBAR_DEVELOP:
-    case WM_MODEBAR_EDIT: return m_browser->GetSafeHwnd() ? SendMessageW(m_browser->GetSafeHwnd(), message, 0, 0) : 0;
+    case WM_MODEBAR_EDIT: {
+        if (!m_browser->GetSafeHwnd())
+            return 0;
+        const LRESULT result = SendMessageW(m_browser->GetSafeHwnd(), message, 0, 0);
+        // Once the family's viewer shows, it is the family's mode: this frame steps back as the
+        // Manage window does, and the viewer's Online button brings it again.
+        COrquilAppFrames* app = COrquilAppFrames::Get();
+        CBrowserViewerTreo* family = app ? app->GetFamilies().FindFamilyOfOnlineFrame(this) : nullptr;
+        if (family && family->m_viewer && family->m_viewer->isVisible() && isVisible()) {
+            SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
+            if (m_fileView)
+                m_fileView->SaveLayout();
+            hide();
+        }
+        return result;
+    }
     case WM_MODEBAR_ONLINE: return 0;
     default: return CWindowBase::WindowProc(message, wParam, lParam);
     }
