@@ -609,6 +609,31 @@ TEST_F(ViewerHandOverTest, TheOnlineFramesModeBarShowsOnlineAndItsManageButtonGo
     EXPECT_EQ(SelectedNames(), "a.jpg");
 }
 
+TEST_F(ViewerHandOverTest, TheOnlineFramesViewButtonOpensTheViewerOnItsLocalSelection)
+{
+    ASSERT_TRUE(SendMessageW(m_browser->GetSafeHwnd(), WM_MODE_ONLINE, 0, 0));
+    ProcessEvents();
+    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(m_browser);
+    ASSERT_NE(online, nullptr);
+    online->EnterOnlineMode();
+    online->show();
+    CBrowser& local = *online->GetOnlineBrowser();
+    ASSERT_FALSE(orquil::test::ShowFolderItems(local, *m_manager, Trips(), {"beach.jpg"}).IsNull());
+    CDirRefTable shown;
+    local.GetFileListController()->GetEntries(shown, true, false);
+    ASSERT_EQ(shown.GetCount(), 1);
+    local.GetFileListController()->SelectItemsByID({shown.GetAt(0)->GetUniqueID()});
+    ProcessEvents();
+    m_host->opened.clear();
+
+    EXPECT_TRUE(SendMessageW(online->GetSafeHwnd(), WM_MODEBAR_VIEW, 0, 0));
+    ProcessEvents();
+    ASSERT_EQ(m_host->opened.size(), 1u);
+    EXPECT_EQ(m_host->opened[0].names, "beach.jpg");
+    // The viewer is the family's mode now: the online frame stepped back.
+    EXPECT_FALSE(online->isVisible());
+}
+
 TEST_F(ViewerHandOverTest, TheListsKeyAndTheViewButtonOpenTheViewer)
 {
     struct Case {
