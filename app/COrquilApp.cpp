@@ -624,8 +624,8 @@ void COrquilApp::InstallOptionHooks()
     // Groups sit below the folder model: this is their only way there. The colour scheme they
     // save is the process-wide one of core.
     CBurnBasketOptions::SetIdModeSink(&ApplyVaultrineIdMode);
-    // The online client is not here yet: its limits are kept for it.
-    static CRecordingTransferManager transfers;
+    // The online client comes with the first online frame: the limits are kept and handed to it.
+    static CForwardingTransferLimits transfers;
     COnlineOptions::SetProgramTransferManager(&transfers);
     CColorMgtOptions::SetDataManagerSink(&HandColorOptionsToDataManager);
     orquil::options::COptionsNewDatabaseDlg::SetGlobalOptionsProvider(&GlobalOptionsForPages);

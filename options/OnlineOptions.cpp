@@ -212,6 +212,57 @@ void COnlineOptions::SetProgramTransferManager(IOnlineTransferLimits* manager)
     g_programTransferManager.store(manager);
 }
 
+IOnlineTransferLimits* COnlineOptions::GetProgramTransferManager()
+{
+    return g_programTransferManager.load();
+}
+
+// The attached manager is called under the lock, so a detach returns only once no call reaches it.
+void CForwardingTransferLimits::SetMaxUploads(int count)
+{
+    std::lock_guard guard(m_lock);
+    m_maxUploads = count;
+    if (m_manager)
+        m_manager->SetMaxUploads(count);
+}
+
+void CForwardingTransferLimits::SetMaxDownloads(int count)
+{
+    std::lock_guard guard(m_lock);
+    m_maxDownloads = count;
+    if (m_manager)
+        m_manager->SetMaxDownloads(count);
+}
+
+int CForwardingTransferLimits::GetMaxUploads() const
+{
+    std::lock_guard guard(m_lock);
+    return m_maxUploads;
+}
+
+int CForwardingTransferLimits::GetMaxDownloads() const
+{
+    std::lock_guard guard(m_lock);
+    return m_maxDownloads;
+}
+
+void CForwardingTransferLimits::Attach(IOnlineTransferLimits* manager)
+{
+    std::lock_guard guard(m_lock);
+    m_manager = manager;
+    if (m_manager) {
+        m_manager->SetMaxUploads(m_maxUploads);
+        m_manager->SetMaxDownloads(m_maxDownloads);
+    }
+}
+
+void CForwardingTransferLimits::Detach(IOnlineTransferLimits* manager)
+{
+    std::lock_guard guard(m_lock);
+    if (m_manager == manager)
+        m_manager = nullptr;
+}
+
 COnlineOptions::~COnlineOptions() = default;
 
 std::u16string COnlineOptions::DefaultTempFolder()

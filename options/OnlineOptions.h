@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,18 +24,26 @@ public:
     virtual void SetMaxDownloads(int count) = 0;
 };
 
-/// The transfer manager until the online client exists: it keeps the limits it is given, which the
-/// client's queues will take when they start.
-class CRecordingTransferManager : public IOnlineTransferLimits {
+/// The program's transfer limits: option groups refer to this one object, which lives as long as the
+/// program, keeps the last limits it was given and hands them on to the online client's transfer
+/// manager while one is attached. The client comes and goes with the online frames; a group never
+/// holds the client's manager itself, so a limit set after the client went reaches nothing freed.
+class CForwardingTransferLimits : public IOnlineTransferLimits {
 public:
-    void SetMaxUploads(int count) override { m_maxUploads.store(count); }
-    void SetMaxDownloads(int count) override { m_maxDownloads.store(count); }
-    int GetMaxUploads() const { return m_maxUploads.load(); }
-    int GetMaxDownloads() const { return m_maxDownloads.load(); }
+    void SetMaxUploads(int count) override;
+    void SetMaxDownloads(int count) override;
+    int GetMaxUploads() const;
+    int GetMaxDownloads() const;
+    /// The manager (not owned) takes the kept limits at once, and every later one until detached.
+    void Attach(IOnlineTransferLimits* manager);
+    /// Only the attached manager is detached; after the call nothing is handed to it.
+    void Detach(IOnlineTransferLimits* manager);
 
 private:
-    std::atomic<int> m_maxUploads{3};
-    std::atomic<int> m_maxDownloads{3};
+    mutable std::mutex m_lock;
+    IOnlineTransferLimits* m_manager = nullptr;
+    int m_maxUploads = 3;
+    int m_maxDownloads = 3;
 };
 
 class COnlineOptions : public COptionsTemplate {
@@ -111,6 +120,7 @@ public:
     void SetTransferManager(IOnlineTransferLimits* manager) { m_transferManager = manager; }
     /// The program's transfer manager (not owned), which groups made afterwards refer to; null for none.
     static void SetProgramTransferManager(IOnlineTransferLimits* manager);
+    static IOnlineTransferLimits* GetProgramTransferManager();
 
     COnlineSyncList& GetSyncList() { return m_syncList; }
     const COnlineSyncList& GetSyncList() const { return m_syncList; }

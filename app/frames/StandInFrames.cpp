@@ -29,11 +29,14 @@
 #include "platform/window/WindowFunctions.h"
 #include "ui/dialogs/CNoShowMessageBox.h"
 #include "platform/window/WindowMessages.h"
+#include "ui/bars/CModeBar.h"
+#include "ui/bars/COrquilMenuBar.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QShortcut>
 #include <QTimer>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -196,6 +199,11 @@ OnlineManagerPrompts MakeOnlinePrompts(QWidget* frame)
         return dialog.DoModal();
     };
     prompts.waitBehindProgress = [frame](UINT textId, const auto& worker) {
+        // The manager waits on transfer and request threads too: there only the wait itself runs.
+        if (QThread::currentThread() != frame->thread()) {
+            worker([] { return false; });
+            return;
+        }
         CThreadStore::QuitThreadPtr quit(new CThreadStore::CQuitThread);
         CGenericProgressDlg dialog(frame, orquil::lang::LoadString(2), orquil::lang::LoadString(textId), quit);
         dialog.Run([&](CGenericProgressDlg& progress) {
@@ -218,12 +226,18 @@ std::shared_ptr<COnlineServices> ProgramOnlineServices()
     std::lock_guard guard(lock);
     if (std::shared_ptr<COnlineServices> services = shared.lock())
         return services;
-    std::shared_ptr<COnlineServices> services(new COnlineServices, [](COnlineServices* services) {
+    // The program's limits (Options) reach the client's manager while it lives, and nothing after.
+    auto* limits = dynamic_cast<CForwardingTransferLimits*>(COnlineOptions::GetProgramTransferManager());
+    std::shared_ptr<COnlineServices> services(new COnlineServices, [limits](COnlineServices* services) {
+        if (limits)
+            limits->Detach(services->GetTransferLimits());
         services->Shutdown();
         delete services;
     });
     if (services->Start() != 1)
         return {};
+    if (limits)
+        limits->Attach(services->GetTransferLimits());
     shared = services;
     return services;
 }
@@ -282,7 +296,14 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
     }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_menuBar = new COrquilMenuAndModeBar(this);
+    m_menuBar->Create(this, nullptr, nullptr, CModeBar::Online);
+    m_menuBar->SelectMode(CModeBar::Online);
+    layout->addWidget(m_menuBar);
     layout->addWidget(m_content);
+    m_fileView->installEventFilter(this);
+    m_menuBar->setVisible(!m_fileView->isVisibleTo(this));
     setMinimumSize(700, 500);
     resize(1000, 700);
     setWindowTitle(QStringLiteral("Orquil Vantor 7"));
@@ -354,7 +375,11 @@ bool COnlineFrameWnd::QueryCloseTransfers() const
 void COnlineFrameWnd::EnterOnlineMode()
 {
     RestoreModeWindowPlacement(kProgramRegistryKey, this, true);
+    if (COrquilMenuAndModeBar* bar = m_browser->GetMenuAndModeBar())
+        bar->SelectMode(CModeBar::Online);
+    m_menuBar->SelectMode(CModeBar::Online);
     m_content->EnterOnlineMode();
+    m_menuBar->setVisible(!m_fileView->isVisibleTo(this));
     if (m_fileView)
         m_fileView->UpdateSelectionInfo();
 }
@@ -379,6 +404,13 @@ void COnlineFrameWnd::DestroyFrameWindow()
     deleteLater();
 }
 
+bool COnlineFrameWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_fileView && m_menuBar && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        m_menuBar->setVisible(!m_fileView->isVisibleTo(this));
+    return QWidget::eventFilter(watched, event);
+}
+
 void COnlineFrameWnd::closeEvent(QCloseEvent* event)
 {
     event->ignore();
@@ -399,6 +431,28 @@ LRESULT COnlineFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_SYSCOLORCHANGE: ++m_sysColorChanges; return 0;
+    // The mode bar's requests: Manage takes the family back to its browser; View, Develop and Edit
+    // open the family's viewer on the local selection of the file view; Online is where we are.
+    case WM_MODEBAR_MANAGE: HandBackToBrowser(); return 0;
+    case WM_MODEBAR_VIEW:
+    case WM_MODEBAR_DEVELOP:
+    case WM_MODEBAR_EDIT: {
+        if (!m_browser->GetSafeHwnd())
+            return 0;
+        const LRESULT result = SendMessageW(m_browser->GetSafeHwnd(), message, 0, 0);
+        // Once the family's viewer shows, it is the family's mode: this frame steps back as the
+        // Manage window does, and the viewer's Online button brings it again.
+        COrquilAppFrames* app = COrquilAppFrames::Get();
+        CBrowserViewerTreo* family = app ? app->GetFamilies().FindFamilyOfOnlineFrame(this) : nullptr;
+        if (family && family->m_viewer && family->m_viewer->isVisible() && isVisible()) {
+            SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
+            if (m_fileView)
+                m_fileView->SaveLayout();
+            hide();
+        }
+        return result;
+    }
+    case WM_MODEBAR_ONLINE: return 0;
     default: return CWindowBase::WindowProc(message, wParam, lParam);
     }
 }

@@ -56,6 +56,8 @@ public:
     COnlineFrameContent* GetContent() const { return m_content; }
     /// Local and online side by side; it holds the online browser as its local pane.
     COnlineFileBrowserView* GetFileBrowserView() const { return m_fileView; }
+    /// The frame's menu and mode bar, shown over the web and starting views.
+    COrquilMenuAndModeBar* GetMenuAndModeBar() const { return m_menuBar; }
     COptions* GetOptions() const { return m_options; }
     /// 0 when the online frame is ready for use.
     int GetState() const { return m_state; }
@@ -80,6 +82,8 @@ public:
 protected:
     /// The window system's close request is the frame's WM_CLOSE.
     void closeEvent(QCloseEvent* event) override;
+    /// Shows the frame's mode bar while the file view is hidden.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     /// Uploads carry the catalogue's values in their meta.xml; downloads are scanned into it.
@@ -98,6 +102,8 @@ private:
     CBrowser* m_browser;
     COnlineFrameContent* m_content = nullptr;
     COnlineFileBrowserView* m_fileView = nullptr;
+    /// The mode bar above the web and starting views; the file view shows its browser's own.
+    COrquilMenuAndModeBar* m_menuBar = nullptr;
     int m_state = 0;
     int m_refreshes = 0;
     int m_sysColorChanges = 0;

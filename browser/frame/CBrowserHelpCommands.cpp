@@ -80,6 +80,22 @@ bool WriteHelpUserValue(const std::u16string& path, const char16_t* name, DWORD 
     return written;
 }
 
+// Whether the next start signs in on its own ("OnlineLoggedInStateAtLaunch" of the online key).
+bool SignsInAtLaunch()
+{
+    const std::u16string path = std::u16string(kProgramRegistryKey) + kOnlineSubKey;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    DWORD value = 0;
+    DWORD type = 0;
+    DWORD size = sizeof value;
+    const bool read = RegQueryValueExW(key, u"OnlineLoggedInStateAtLaunch", nullptr, &type,
+                                       reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return read && type == REG_DWORD && size == sizeof value && value != 0;
+}
+
 std::u16string HelpText(UINT id, const char16_t* fallback)
 {
     std::u16string text = orquil::lang::LoadString(id);
@@ -222,6 +238,12 @@ void CBrowser::RegisterHelpCommands()
         const DWORD signedOut = 0;
         WriteHelpUserValue(std::u16string(kProgramRegistryKey) + kOnlineSubKey, u"OnlineLoggedInStateAtLaunch", REG_DWORD,
                        &signedOut, sizeof signedOut);
+    });
+    // Signing out does something only for a session of this family or a start that would sign in.
+    OnUpdateCommandUI(ONLINE_SIGNOUT, [this](CCmdUI* state) {
+        const ShareOnlineHooks& hooks = GetShareOnlineHooks();
+        const bool session = hooks.sessionActive && hooks.sessionActive(*this);
+        state->Enable(session || SignsInAtLaunch() ? TRUE : FALSE);
     });
     OnCommand(GO_DEFAULTFOLDER, [this] { BrowseDefaultFolder(); });
     OnCommand(VIEW_VITRELLE, [this] { ShowInDisplayProgram(); });

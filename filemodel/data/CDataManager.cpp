@@ -286,6 +286,13 @@ private:
 
 } // namespace
 
+IMetadataCatalog* CDataManager::GetMetadataCatalog()
+{
+    // Keyword and category values name their ids through it: the same catalogue the handler reads.
+    std::lock_guard lock(m_managerLock);
+    return m_metadataCatalog ? m_metadataCatalog : m_gatewayFields.get();
+}
+
 CMetadataHandler* CDataManager::GetMetadataHandler()
 {
     {

@@ -102,7 +102,8 @@ public:
     /// The catalogue's field names for the metadata handler; null until the catalogue side
     /// provides one.
     void SetMetadataCatalog(IMetadataCatalog* catalog) { m_metadataCatalog = catalog; }
-    IMetadataCatalog* GetMetadataCatalog() override { return m_metadataCatalog; }
+    /// The one handed in, else the metadata handler's view of the catalogue (null before the handler).
+    IMetadataCatalog* GetMetadataCatalog() override;
     /// From the metadata handler's field table, once the catalogue is open (never opens it).
     std::int64_t GetFieldSetFieldID(std::int32_t field) override;
 

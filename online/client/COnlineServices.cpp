@@ -142,6 +142,11 @@ void COnlineServices::Shutdown()
     m_methods.reset();
 }
 
+IOnlineTransferLimits* COnlineServices::GetTransferLimits() const
+{
+    return m_transfers.get();
+}
+
 void COnlineServices::SetUserAgent(const CString& agent)
 {
     COnlineHTTPClient::SetUserAgent(agent);

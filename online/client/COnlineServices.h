@@ -12,6 +12,7 @@ class COnlineLoginManager;
 class COnlineStorageManager;
 class COnlineTransferManager;
 class COnlineNetworkStateManager;
+class IOnlineTransferLimits;
 class CONSMethods;
 
 inline constexpr char16_t kDefaultOnlineApiHost[] = u"api.orquil-online.invalid";
@@ -37,6 +38,8 @@ public:
     COnlineLoginManager* GetLoginManager() const { return m_login.get(); }
     COnlineStorageManager* GetStorageManager() const { return m_storage.get(); }
     COnlineTransferManager* GetTransferManager() const { return m_transfers.get(); }
+    /// The transfer manager as the option groups see it; null before Start and after Shutdown.
+    IOnlineTransferLimits* GetTransferLimits() const;
     COnlineNetworkStateManager* GetNetworkStateManager() const { return m_network.get(); }
 
 private:

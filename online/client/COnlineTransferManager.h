@@ -37,6 +37,8 @@ public:
     void SetRunning(bool on);
     void SetMaxUploads(int count) override;
     void SetMaxDownloads(int count) override;
+    int GetMaxUploads() const { return m_maxUploads.load(); }
+    int GetMaxDownloads() const { return m_maxDownloads.load(); }
 
     /// Each element gets its job id and first state; false (and the rest not added) when a job cannot be.
     bool AddUploadJobs(std::vector<CUploadJob>& jobs);

@@ -117,8 +117,11 @@ bool COnlineTransferController::PlanDownloads(const OnlineNodePtr& node, const s
     std::error_code error;
     const std::filesystem::path local = DownloadNative(destination) / CString(name).ToUtf8();
     if (node->IsFolder()) {
-        if (context->folderLoader && context->folderLoader->LoadFolder(node, false, false, true))
-            context->folderLoader->WaitForRequests();
+        // A folder whose listing did not come (cancelled, or the service never answered) is not
+        // known whole: nothing of the drop goes rather than part of that folder.
+        if (context->folderLoader && context->folderLoader->LoadFolder(node, false, false, true) &&
+            !context->folderLoader->WaitForRequestsWithProgress())
+            return false;
         int depth = 0;
         for (OnlineNodePtr up = node; up; up = up->Parent)
             ++depth;

@@ -11,6 +11,9 @@
 
 namespace {
 
+/// "Getting the folder list" of the wait behind a progress dialog.
+constexpr UINT kListingProgressText = 21764;
+
 /// What a listing request carries to its reply.
 struct ListingRequest {
     COnlineFolderLoader* loader;
@@ -150,6 +153,19 @@ bool COnlineFolderLoader::WaitForRequests(DWORD limitMs)
                                    [this] { return m_context->listingRequests.load() == 0; });
 }
 
+bool COnlineFolderLoader::WaitForRequestsWithProgress()
+{
+    if (WaitForRequests(1000))
+        return true;
+    if (!m_prompts.waitBehindProgress)
+        return WaitForRequests();
+    m_prompts.waitBehindProgress(kListingProgressText, [this](const std::function<bool()>& quitRequested) {
+        while (!quitRequested() && !WaitForRequests(500)) {
+        }
+    });
+    return m_context->listingRequests.load() == 0;
+}
+
 OnlineNodePtr COnlineFolderLoader::OpenPath(const std::u16string& path, bool makeCurrent, bool includeItems)
 {
     COnlineContext* context = m_context;
@@ -164,7 +180,7 @@ OnlineNodePtr COnlineFolderLoader::OpenPath(const std::u16string& path, bool mak
     const std::u16string parentPath = path.substr(0, slash);
     if (parentPath.size() < context->tree.GetRoot()->GetPath().size())
         return {};
-    if (!OpenPath(parentPath, false, includeItems) || !WaitForRequests())
+    if (!OpenPath(parentPath, false, includeItems) || !WaitForRequestsWithProgress())
         return {};
     OnlineNodePtr node = context->tree.FindNodeByPath(path);
     if (node && LoadFolder(node, makeCurrent, false, includeItems))

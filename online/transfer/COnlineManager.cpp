@@ -117,8 +117,16 @@ COnlineContext::COnlineContext(COnlineServices* onlineServices, COptions* frameO
         auto ref = options->GetOnlineOptions();
         auto guard = ref.GetGuard();
         if (COnlineOptions* online = guard.Lock()) {
-            if (services && services->GetTransferManager())
-                online->SetTransferManager(services->GetTransferManager());
+            // The client's manager takes the stored limits; the group keeps the program's forwarder
+            // (the client may go before the group), which keeps them too.
+            if (COnlineTransferManager* transfers = services ? services->GetTransferManager() : nullptr) {
+                transfers->SetMaxUploads(online->GetUploadsCount());
+                transfers->SetMaxDownloads(online->GetDownloadsCount());
+            }
+            if (IOnlineTransferLimits* limits = online->GetTransferManager()) {
+                limits->SetMaxUploads(online->GetUploadsCount());
+                limits->SetMaxDownloads(online->GetDownloadsCount());
+            }
             requestTimeout = static_cast<std::int32_t>(std::min<DWORD>(online->OnlineNetworkTimeout, 3600u) * 1000u);
         }
     }

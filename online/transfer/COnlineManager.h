@@ -163,6 +163,9 @@ public:
     bool LoadFolder(const OnlineNodePtr& node, bool makeCurrent, bool force, bool includeItems);
     /// True once no listing request is outstanding; false when the limit passed first.
     bool WaitForRequests(DWORD limitMs = 60000);
+    /// As WaitForRequests, but a wait longer than a second goes on behind the progress dialog (text
+    /// 21764), whose Cancel ends it; without a progress prompt it waits as WaitForRequests.
+    bool WaitForRequestsWithProgress();
     /// Finds the folder of an online path, listing the missing levels from the deepest known one
     /// down, one after the other.
     OnlineNodePtr OpenPath(const std::u16string& path, bool makeCurrent, bool includeItems);

@@ -133,8 +133,12 @@ bool UnpackDownloadPackage(const std::u16string& zipPath, const std::u16string& 
         catalogue->ScanDownloaded(outPath);
         if (result && !manifest.metadataFile.IsEmpty()) {
             std::string bytes;
-            result = ReadSmallFile(extraction / manifest.metadataFile.ToUtf8(), bytes) &&
-                     catalogue->ApplyMetaXml(outPath, CString::FromUtf8(bytes.substr(0, bytes.find('\0'))).Str());
+            // A document the catalogue refuses (another version, damaged) leaves the landed file
+            // without the online values: fetching the same package again could only bring it back, and
+            // a failed item would be fetched again. A member the manifest names but the zip lacks fails.
+            result = ReadSmallFile(extraction / manifest.metadataFile.ToUtf8(), bytes);
+            if (result)
+                catalogue->ApplyMetaXml(outPath, CString::FromUtf8(bytes.substr(0, bytes.find('\0'))).Str());
         }
     }
     std::filesystem::remove_all(extraction, error);

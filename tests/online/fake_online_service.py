@@ -21,12 +21,15 @@ Unencoded control requests on the plain port script the service:
                    DownloadBlock (with "block": only that block index), "restart": CreateUpload's flag,
                    "long_header": a header line of that many bytes
   POST /_content a JSON {"path": service asset path, "base64": bytes} served by downloads
-  POST /_release opens the gate of held requests
+  POST /_release opens the gate of held requests; POST /_rehold closes it again for later ones
   GET  /_log     the JSON list of decoded requests; GET /_stats the counters; GET /_upload?path=P the bytes
+Other GET requests are the service's web pages: /clientcheckauth.php is a sign-in page that hands the
+typed name and password to the program (window.external.LoginUserExt); the rest say where they are.
 """
 
 import argparse
 import base64
+import html
 import ctypes
 import ctypes.util
 import json
@@ -224,6 +227,34 @@ class Service:
         return "", b""
 
 
+SIGN_IN_PAGE = """<!DOCTYPE html>
+<html><head><title>Test online service</title></head>
+<body style="font-family: sans-serif; background: #2b2b2b; color: #eee; padding: 40px">
+<h2>Test online service: sign in</h2>
+<p>Any name and password are accepted.</p>
+<p><input id="name" placeholder="Name" value=""> <input id="password" type="password" placeholder="Password" value=""></p>
+<p><label><input id="keep" type="checkbox"> Keep me signed in</label></p>
+<p><button id="signin" onclick="signIn()">Sign in</button></p>
+<script>
+function signIn() {
+    // The program's answer comes back later: leave the page only once it has the call.
+    Promise.resolve(window.external.LoginUserExt(document.getElementById('name').value,
+                                                 document.getElementById('password').value,
+                                                 document.getElementById('keep').checked))
+        .then(function () { location.href = '/home.php'; });
+}
+</script>
+</body></html>
+"""
+
+OTHER_PAGE = """<!DOCTYPE html>
+<html><head><title>Test online service</title></head>
+<body style="font-family: sans-serif; background: #2b2b2b; color: #eee; padding: 40px">
+<h2>Test online service</h2><p>PAGE</p><p><a style="color: #9cf" href="/clientcheckauth.php">Sign in</a></p>
+</body></html>
+"""
+
+
 class Handler(socketserver.StreamRequestHandler):
     def read_request(self):
         lines = []
@@ -252,11 +283,26 @@ class Handler(socketserver.StreamRequestHandler):
             head, body = request
             target = head.split(b" ")[1].decode()
             path, _, query = target.partition("?")
+            if head.startswith(b"GET ") and not path.startswith("/_"):
+                self.page(path, query)
+                continue
             if path.startswith("/_"):
                 self.control(service, path, query, body)
                 return
             if not self.exchange(service, head, path, query, body):
                 return
+
+    def page(self, path, query):
+        """The service's web side, just enough to try the program by hand: the sign-in page hands the
+        typed name and password to the program through window.external; every other page says where
+        it is."""
+        if path == "/clientcheckauth.php":
+            body = SIGN_IN_PAGE
+        else:
+            body = OTHER_PAGE.replace("PAGE", html.escape(path + ("?" + query if query else "")))
+        data = body.encode("utf-8")
+        self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: %d\r\n\r\n"
+                         % len(data) + data)
 
     def control(self, service, path, query, body):
         answer = b"{}"
@@ -269,6 +315,8 @@ class Handler(socketserver.StreamRequestHandler):
             elif path == "/_release":
                 service.released = True
                 service.lock.notify_all()
+            elif path == "/_rehold":
+                service.released = False
             elif path == "/_log":
                 answer = json.dumps(service.log).encode()
             elif path == "/_stats":

@@ -23,6 +23,20 @@ bool StartsWith(const std::u16string& text, const std::u16string& prefix)
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The sync list keeps online folders below the account's root, without a leading separator.
+std::u16string SyncListForm(COnlineModel* model, const std::u16string& path)
+{
+    if (model) {
+        if (const OnlineNodePtr root = model->GetDataTree().GetRoot()) {
+            const std::u16string rootPath = root->GetPath();
+            if (!rootPath.empty() && path.size() > rootPath.size() && path.compare(0, rootPath.size(), rootPath) == 0 &&
+                (path[rootPath.size()] == u'\\' || path[rootPath.size()] == u'/'))
+                return path.substr(rootPath.size() + 1);
+        }
+    }
+    return ToSyncOnlinePath(path);
+}
+
 } // namespace
 
 bool IsInOnlineRoot(const std::u16string& path, const std::u16string& root)
@@ -206,7 +220,7 @@ std::uint32_t OnlineFolderNode::FindInSyncList(const COnlineSyncList& syncList) 
     DirEntryRefCountPtr entry = GetEntry();
     if (entry.IsNull() || !entry->IsFolder(0))
         return 0;
-    return syncList.FindByOnlinePath(entry->GetPath());
+    return syncList.FindByOnlinePath(SyncListForm(m_model, entry->GetPath()));
 }
 
 bool OnlineFolderNode::IsInSyncList(const COnlineSyncList& syncList) const

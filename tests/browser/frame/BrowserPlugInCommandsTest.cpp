@@ -451,6 +451,42 @@ TEST_F(BrowserPlugInCommandsTest, SignOutGoesToTheOnlineFrameOrElseToTheNextStar
     }
 }
 
+TEST_F(BrowserPlugInCommandsTest, SignOutIsOfferedOnlyWhenThereIsSomethingToSignOutOf)
+{
+    struct Restore {
+        CBrowser::ShareOnlineHooks previous = CBrowser::GetShareOnlineHooks();
+        ~Restore() { CBrowser::SetShareOnlineHooks(previous); }
+    } restore;
+    const std::u16string key = std::u16string(kProgramRegistryKey) + u"\\ZELOnline";
+    const struct {
+        const char* name;
+        bool session;
+        DWORD atLaunch;
+        bool enabled;
+    } cases[] = {
+        {"nobody signed in, the next start signs in", false, 1, true},
+        {"nobody signed in, nor at the next start", false, 0, false},
+        {"this family's session", true, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBrowser::ShareOnlineHooks hooks;
+        hooks.sessionActive = [session = c.session](CBrowser&) { return session; };
+        hooks.signOut = [](CBrowser&) { return true; };
+        CBrowser::SetShareOnlineHooks(std::move(hooks));
+        HKEY handle = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(handle, u"OnlineLoggedInStateAtLaunch", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&c.atLaunch),
+                       sizeof c.atLaunch);
+        RegCloseKey(handle);
+        EXPECT_EQ(Enabled(CBrowser::ONLINE_SIGNOUT), c.enabled);
+    }
+    // No online side installed at all: only a start that would sign in.
+    CBrowser::SetShareOnlineHooks({});
+    EXPECT_FALSE(Enabled(CBrowser::ONLINE_SIGNOUT));
+}
+
 TEST_F(BrowserPlugInCommandsTest, TheQuarantineCommandInTheToolsMenuListsTheQuarantinedFiles)
 {
     constexpr UINT kQuarantine = 2058;

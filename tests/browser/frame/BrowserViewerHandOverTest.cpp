@@ -4,6 +4,7 @@
 #include "FrameCommandFixture.h"
 
 #include "app/frames/StandInFrames.h"
+#include "online/mode/browserview/COnlineFileBrowserView.h"
 #include "browser/CFileListController.h"
 #include "browser/frame/IBrowserFrameHost.h"
 #include "browser/frame/ModeHandOverState.h"
@@ -13,6 +14,8 @@
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
+#include "ui/bars/CModeBar.h"
+#include "ui/bars/COrquilMenuBar.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestSupport.h"
 
@@ -574,6 +577,61 @@ TEST_F(ViewerHandOverTest, TheOnlineModeKeepsTheViewForTheWayBack)
     EXPECT_FALSE(online->isVisible());
     EXPECT_EQ(SelectedNames(), "a.jpg,b.jpg");
     EXPECT_EQ(state->flags, 0);
+}
+
+TEST_F(ViewerHandOverTest, TheOnlineFramesModeBarShowsOnlineAndItsManageButtonGoesBack)
+{
+    Select({"a.jpg"}, "a.jpg");
+    ASSERT_TRUE(SendMessageW(m_browser->GetSafeHwnd(), WM_MODE_ONLINE, 0, 0));
+    ProcessEvents();
+    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(m_browser);
+    ASSERT_NE(online, nullptr);
+    online->EnterOnlineMode();
+    ASSERT_NE(online->GetOnlineBrowser()->GetMenuAndModeBar(), nullptr);
+    CModeBar* bar = online->GetOnlineBrowser()->GetMenuAndModeBar()->GetModeBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetCurrentMode(), CModeBar::Online);
+
+    // Over the web and starting views the frame shows a mode bar of its own; the file view shows
+    // its browser's.
+    COrquilMenuAndModeBar* own = online->GetMenuAndModeBar();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetModeBar()->GetCurrentMode(), CModeBar::Online);
+    EXPECT_NE(own->isVisibleTo(online), online->GetFileBrowserView()->isVisibleTo(online));
+
+    // Online asks for nothing; Manage hands the family back to its browser.
+    EXPECT_EQ(SendMessageW(online->GetSafeHwnd(), WM_MODEBAR_ONLINE, 0, 0), 0);
+    EXPECT_FALSE(m_browser->IsCreated());
+    own->GetModeBar()->WindowProc(WM_COMMAND, CModeBar::kManageCommand, 0);
+    ProcessEvents();
+    EXPECT_TRUE(m_browser->IsCreated());
+    EXPECT_FALSE(online->isVisible());
+    EXPECT_EQ(SelectedNames(), "a.jpg");
+}
+
+TEST_F(ViewerHandOverTest, TheOnlineFramesViewButtonOpensTheViewerOnItsLocalSelection)
+{
+    ASSERT_TRUE(SendMessageW(m_browser->GetSafeHwnd(), WM_MODE_ONLINE, 0, 0));
+    ProcessEvents();
+    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(m_browser);
+    ASSERT_NE(online, nullptr);
+    online->EnterOnlineMode();
+    online->show();
+    CBrowser& local = *online->GetOnlineBrowser();
+    ASSERT_FALSE(orquil::test::ShowFolderItems(local, *m_manager, Trips(), {"beach.jpg"}).IsNull());
+    CDirRefTable shown;
+    local.GetFileListController()->GetEntries(shown, true, false);
+    ASSERT_EQ(shown.GetCount(), 1);
+    local.GetFileListController()->SelectItemsByID({shown.GetAt(0)->GetUniqueID()});
+    ProcessEvents();
+    m_host->opened.clear();
+
+    EXPECT_TRUE(SendMessageW(online->GetSafeHwnd(), WM_MODEBAR_VIEW, 0, 0));
+    ProcessEvents();
+    ASSERT_EQ(m_host->opened.size(), 1u);
+    EXPECT_EQ(m_host->opened[0].names, "beach.jpg");
+    // The viewer is the family's mode now: the online frame stepped back.
+    EXPECT_FALSE(online->isVisible());
 }
 
 TEST_F(ViewerHandOverTest, TheListsKeyAndTheViewButtonOpenTheViewer)

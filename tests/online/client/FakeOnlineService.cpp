@@ -191,6 +191,11 @@ void FakeOnlineService::Release()
     Control("/_release", "", true);
 }
 
+void FakeOnlineService::Rehold()
+{
+    Control("/_rehold", "", true);
+}
+
 QJsonArray FakeOnlineService::Log()
 {
     return QJsonDocument::fromJson(QByteArray::fromStdString(Control("/_log", "", false))).array();

@@ -43,6 +43,8 @@ public:
     void Script(const std::string& rulesJson);
     void SetContent(const std::string& servicePath, const std::string& bytes);
     void Release();
+    /// Held requests made after this wait again for the next Release.
+    void Rehold();
     QJsonArray Log();
     QJsonObject Stats();
     /// The blocks an upload of the service path received and their bytes joined.

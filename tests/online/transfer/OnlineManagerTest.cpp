@@ -432,6 +432,31 @@ TEST_F(OnlineListingTest, OpeningThreeLevelsBelowTheKnownFolderListsThemOneAfter
     EXPECT_NE(std::find(codes.begin(), codes.end(), OCP_REQUESTFAILED), codes.end());
 }
 
+TEST_F(OnlineListingTest, ALevelListedSlowlyIsWaitedForBehindTheProgressDialog)
+{
+    m_service->Script("[" + Rule(Listing({"L1"}, {})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    // L1's listing is held by the service until the progress dialog is up.
+    m_service->Script(R"([{"kind": "GetAssetsAndSubFolders", "times": 1, "hold": true, "results": ")" +
+                      Listing({"L2"}, {}) + "\"}, " + Rule(Listing({}, {"x.jpg"})) + "]");
+    std::vector<UINT> shown;
+    OnlineManagerPrompts prompts;
+    prompts.waitBehindProgress = [&](UINT textId, const auto& worker) {
+        shown.push_back(textId);
+        m_service->Release();
+        worker([] { return false; });
+    };
+    m_manager->SetPrompts(std::move(prompts));
+    const std::u16string path = root->GetPath() + u"\\L1\\L2";
+    const OnlineNodePtr found = m_manager->OpenPath(path, false, true);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->GetPath(), path);
+    EXPECT_EQ(shown, std::vector<UINT>{21764});
+    ASSERT_TRUE(m_manager->WaitForRequests());
+}
+
 TEST_F(OnlineListingTest, RemoteOperationsShowAtOnceAndUndoARefusal)
 {
     m_service->Script("[" + Rule(Listing({"F1", "F2", "Trip"}, {"photo.jpg", "b.jpg", "c.jpg", "d.jpg"})) + "]");
@@ -663,6 +688,45 @@ TEST_F(OnlineListingTest, JobsTakenBeforeARefusalAreCancelledAndNeverCounted)
     const std::vector<TransferItem> items = m_manager->GetUploadList().Snapshot();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].state, TRANSFER_ITEM_STOPPED);
+}
+
+// Limits chosen in Options reach the running client's transfer manager through the program's
+// forwarder; the group never holds the client's manager, which goes with the last online frame.
+TEST(OnlineTransferLimits, TheClientTakesTheStoredLimitsAndTheGroupKeepsTheProgramsForwarder)
+{
+    CForwardingTransferLimits program;
+    COnlineOptions::SetProgramTransferManager(&program);
+    COptions options(u"Software\\Orquil Tests\\OnlineTransferLimits");
+    auto ref = options.GetOnlineOptions();
+    {
+        auto guard = ref.GetGuard();
+        guard.Lock()->OnlineUploadsCnt = 5;
+        guard.Lock()->OnlineDownloadsCnt = 2;
+    }
+    auto services = std::make_unique<COnlineServices>();
+    ASSERT_EQ(services->Start(), 1);
+    COnlineTransferManager* client = services->GetTransferManager();
+    program.Attach(client);
+    {
+        COnlineManager manager(std::make_unique<COnlineContext>(services.get(), &options, nullptr));
+        EXPECT_EQ(client->GetMaxUploads(), 5);
+        EXPECT_EQ(client->GetMaxDownloads(), 2);
+        auto guard = ref.GetGuard();
+        IOnlineTransferLimits* limits = guard.Lock()->GetTransferManager();
+        ASSERT_EQ(limits, &program);
+        limits->SetMaxUploads(7); // what the Options page does
+        EXPECT_EQ(client->GetMaxUploads(), 7);
+    }
+    program.Detach(client);
+    services->Shutdown();
+    services.reset();
+    {
+        auto guard = ref.GetGuard();
+        guard.Lock()->GetTransferManager()->SetMaxDownloads(9); // reaches nothing freed
+    }
+    EXPECT_EQ(program.GetMaxUploads(), 7);
+    EXPECT_EQ(program.GetMaxDownloads(), 9);
+    COnlineOptions::SetProgramTransferManager(nullptr);
 }
 
 TEST(UploadProblems, TwelveProblemsListAsNineLinesAndDots)
@@ -942,6 +1006,50 @@ TEST_F(OnlineListingTest, ADropOnAStoppedDownloadGoesOnInItsOwnCacheFile)
     const std::vector<TransferItem> items = m_manager->GetDownloadList().Snapshot();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].state, TRANSFER_ITEM_DONE);
+}
+
+TEST_F(OnlineListingTest, AFolderListedSlowlyIsWaitedForAndACancelledListingDownloadsNothing)
+{
+    m_service->Script("[" + Rule(Listing({"Trip"}, {})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ScopedTempDir work;
+    m_service->SetContent("/Trip/a.jpg", PackageBytes(work.path(), "a.jpg", "AAAA"));
+    const std::filesystem::path dest = work.path() / "dest";
+    const OnlineNodePtr trip = m_manager->GetDataTree().FindChildByName(root, u"Trip");
+    ASSERT_TRUE(trip);
+    const std::string heldListing =
+        R"([{"kind": "GetAssetsAndSubFolders", "times": 1, "hold": true, "results": ")" + Listing({}, {"a.jpg"}) + "\"}]";
+
+    std::vector<UINT> shown;
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "waited for");
+        m_service->Rehold();
+        m_service->Script(heldListing);
+        OnlineManagerPrompts prompts;
+        prompts.waitBehindProgress = [&, cancel](UINT textId, const auto& worker) {
+            shown.push_back(textId);
+            if (!cancel)
+                m_service->Release();
+            worker([cancel] { return cancel; });
+        };
+        m_manager->SetPrompts(std::move(prompts));
+        const int started = m_manager->StartDownloads({trip}, CString::FromUtf8(dest.string()).Str());
+        if (cancel) {
+            EXPECT_EQ(started, 0);
+            EXPECT_TRUE(m_manager->GetDownloadList().Snapshot().empty());
+            m_service->Release();
+            ASSERT_TRUE(m_manager->WaitForRequests());
+            trip->FileState = 0; // listed again on the next drop
+            trip->SubfolderState = 0;
+        } else {
+            EXPECT_NE(started, 0);
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<UINT>{21764, 21764}));
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    EXPECT_EQ(orquil::test::ReadFile(dest / "Trip" / "a.jpg"), "AAAA");
 }
 
 TEST_F(OnlineListingTest, DroppedOnlineItemsLandUnderTheirManifestNames)

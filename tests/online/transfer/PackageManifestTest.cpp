@@ -150,7 +150,7 @@ struct RecordingCatalogue : IDownloadCatalogue {
     bool ApplyMetaXml(const std::u16string& path, const std::u16string& text) override
     {
         calls.push_back("meta " + Name(path) + " " + CString(text).ToUtf8());
-        return true;
+        return metaResult;
     }
     static std::string Name(const std::u16string& path)
     {
@@ -158,6 +158,7 @@ struct RecordingCatalogue : IDownloadCatalogue {
     }
     std::vector<std::string> calls;
     bool developResult = true;
+    bool metaResult = true;
 };
 
 std::string FullManifest(const std::string& name, bool developed, bool edited, bool withEditedVersion)
@@ -207,6 +208,17 @@ TEST_F(DownloadPackageTest, TheCatalogueLearnsWhatEachDownloadedFileIs)
     EXPECT_FALSE(UnpackDownloadPackage(Package("refused", FullManifest("r.jpg", true, false, false), false), U(m_cache),
                                        U(m_dir.path() / "refused"), path, &refusing));
     EXPECT_EQ(refusing.calls, (std::vector<std::string>{"develop r.jpg r.jpg.xmp", "scan r.jpg"}));
+
+    // A metadata document the catalogue refuses (another version) keeps the file that landed: the
+    // download is done, not failed and fetched again.
+    RecordingCatalogue foreign;
+    foreign.metaResult = false;
+    const std::filesystem::path foreignDest = m_dir.path() / "foreign";
+    EXPECT_TRUE(UnpackDownloadPackage(Package("foreign", FullManifest("f.jpg", false, false, false), false), U(m_cache),
+                                      U(foreignDest), path, &foreign));
+    EXPECT_EQ(path, U(foreignDest / "f.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(foreignDest / "f.jpg"));
+    EXPECT_EQ(foreign.calls, (std::vector<std::string>{"scan f.jpg", "meta f.jpg <online-metadata/>"}));
 
     // Nothing landed: nothing is scanned.
     RecordingCatalogue idle;

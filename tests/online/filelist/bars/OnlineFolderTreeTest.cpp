@@ -138,6 +138,37 @@ TEST(OnlineFolderNodes, RootRenameOnlyChangesItsCaption)
     EXPECT_EQ(root->GetShareLink(), u"?profileid=p1");
 }
 
+TEST(OnlineFolderNodes, TheSyncListIsAskedForTheFolderBelowTheRoot)
+{
+    FakeOnlineModel model;
+    const OnlineNodePtr root = model.GetDataTree().GetRoot();
+    const OnlineNodePtr trips = model.AddFolder(root, u"Trips");
+    const OnlineNodePtr year = model.AddFolder(trips, u"2012");
+    const OnlineNodePtr tripsx = model.AddFolder(root, u"Tripsx");
+    const OnlineNodePtr picture = model.AddFolder(trips, u"pic.jpg", false);
+    COnlineSyncList list;
+    const std::uint32_t tripsId = list.Add(SyncFolderRec(u"/home/u/Trips", u"Trips"));
+    const std::uint32_t yearId = list.Add(SyncFolderRec(u"/home/u/2012", u"Trips\\2012"));
+    // A whole node path is not how the list keeps a folder.
+    list.Add(SyncFolderRec(u"/home/u/x", tripsx->GetPath()));
+    const struct {
+        const char* name;
+        OnlineNodePtr node;
+        std::uint32_t id;
+    } cases[] = {
+        {"a folder of the root", trips, tripsId},
+        {"a folder below it", year, yearId},
+        {"a name that only starts alike", tripsx, 0},
+        {"a file", picture, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto node = MakeOnlineFolderNode(&model, c.node);
+        EXPECT_EQ(node->FindInSyncList(list), c.id);
+        EXPECT_EQ(node->IsInSyncList(list), c.id != 0);
+    }
+}
+
 TEST(OnlineFolderNodes, SharingStates)
 {
     FakeOnlineModel model;
@@ -640,7 +671,7 @@ TEST_F(OnlineFolderTree, MenusAndTheSyncList)
     {
         auto ref = options->GetOnlineOptions();
         auto guard = ref.GetGuard();
-        id = guard.Lock()->GetSyncList().Add(SyncFolderRec(u"/home/u/A", a->GetPath()));
+        id = guard.Lock()->GetSyncList().Add(SyncFolderRec(u"/home/u/A", u"A"));
     }
     EXPECT_NE(tree->GetItemIcon(aItem), before);
     folder = MenuCommands(tree->BuildContextMenu(aItem).get());

@@ -168,6 +168,26 @@ TEST_F(OnlineCatalogueLinks, DownloadedKeywordsJoinTheCatalogueTrees)
     EXPECT_EQ(names, (std::set<std::u16string>{u"Sea", u"People"}));
 }
 
+TEST_F(OnlineCatalogueLinks, DownloadedKeywordsAreTheEntrysAndGoOutWithItsNextUpload)
+{
+    const std::u16string path = File("r.dat");
+    OnlineDownloadCatalogue catalogue(m_data, nullptr, {}, 1);
+    catalogue.ScanDownloaded(path); // as a landed download is
+    ASSERT_TRUE(catalogue.ApplyMetaXml(
+        path, Document(u"2.0", u"<MDSF_DB_KEYWORDS type=\"strlist\" value=\"2\">Sea,People:Ann</MDSF_DB_KEYWORDS>\n")));
+    // Read back from the catalogue: the entry holds both paths, and its upload document names them.
+    std::u16string text;
+    ASSERT_TRUE(WriteCatalogueMetaXml(*m_data, path, text, 1));
+    const std::size_t start = text.find(u"<MDSF_DB_KEYWORDS");
+    ASSERT_NE(start, std::u16string::npos) << orquil::text::Utf16ToUtf8(text);
+    const std::size_t end = text.find(u"</MDSF_DB_KEYWORDS>", start);
+    ASSERT_NE(end, std::u16string::npos);
+    const std::u16string element = text.substr(start, end - start);
+    EXPECT_NE(element.find(u"Sea"), std::u16string::npos) << orquil::text::Utf16ToUtf8(element);
+    EXPECT_NE(element.find(u"People:Ann"), std::u16string::npos) << orquil::text::Utf16ToUtf8(element);
+    EXPECT_EQ(element.find(u"People,"), std::u16string::npos) << "only the assigned levels";
+}
+
 TEST_F(OnlineCatalogueLinks, AFileOutsideTheCatalogueIsNamedOnly)
 {
     const std::u16string path = orquil::text::Utf8ToUtf16((m_dir.path() / "gone" / "x.jpg").string());
