@@ -46,7 +46,7 @@ constexpr int kSessionLayoutVersion = 0x45444954;
 const char16_t kDockingValue[] = u"DockingState";
 const char kRoutedProperty[] = "viewerMenuRouted";
 const char kPresetMenuProperty[] = "viewerDevelopPresets";
-constexpr UINT kDevelopPresetPlaceholder = 21078;
+constexpr DWORD kDevelopPresetPlaceholder = 21078;
 constexpr int kDevelopFeature = 3;
 constexpr int kKeywordsFieldTag = 488;
 
