@@ -38,6 +38,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPalette>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
@@ -508,6 +509,14 @@ void CBurnBasketPane::BuildWidgets()
             [this](const QPoint& at) { ListMenu()->popup(m_list->viewport()->mapToGlobal(at)); });
     m_list->viewport()->installEventFilter(this);
     m_tree->viewport()->installEventFilter(this);
+    m_marker = new QWidget(m_list->viewport());
+    m_marker->setObjectName(QStringLiteral("insertionMarker"));
+    m_marker->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_marker->setAutoFillBackground(true);
+    QPalette markerColours = m_marker->palette();
+    markerColours.setColor(QPalette::Window, QColor(255, 0, 0));
+    m_marker->setPalette(markerColours);
+    m_marker->hide();
     m_tree->setMinimumWidth(30);
     m_list->setMinimumWidth(30);
     splitter->setStretchFactor(0, 1);
@@ -1152,6 +1161,42 @@ void CBurnBasketPane::DragHover(CBurnFolder* folder)
         m_hoverTimer->stop();
 }
 
+void CBurnBasketPane::DragButtons(Qt::MouseButtons buttons)
+{
+    const bool both = (buttons & Qt::LeftButton) && (buttons & Qt::RightButton);
+    if (both && !m_bothButtons)
+        if (QTreeWidgetItem* item = m_hovered ? ItemOf(m_hovered) : nullptr)
+            item->setExpanded(!item->isExpanded());
+    m_bothButtons = both;
+}
+
+void CBurnBasketPane::DragOverList(const QPoint& inList, bool ownMove)
+{
+    int row = -1;
+    if (ownMove && m_list->viewport()->rect().contains(inList)) {
+        QTreeWidgetItem* item = m_list->itemAt(inList);
+        const int at = item ? m_list->indexOfTopLevelItem(item) : m_list->topLevelItemCount();
+        const bool folderRow = at >= 0 && at < static_cast<int>(m_listed.size()) &&
+                               m_controller.FindFolderByEntry(m_controller.GetRoot(), m_listed[static_cast<std::size_t>(at)]);
+        // A folder row takes the rows into itself; anything else places them before it.
+        if (!folderRow)
+            row = at;
+    }
+    m_insertRow = row;
+    if (row < 0) {
+        m_marker->hide();
+        return;
+    }
+    int y = 0;
+    if (QTreeWidgetItem* item = m_list->topLevelItem(row))
+        y = m_list->visualItemRect(item).top();
+    else if (QTreeWidgetItem* last = m_list->topLevelItem(m_list->topLevelItemCount() - 1))
+        y = m_list->visualItemRect(last).bottom() + 1;
+    m_marker->setGeometry(0, std::max(0, y - 1), m_list->viewport()->width(), 2);
+    m_marker->show();
+    m_marker->raise();
+}
+
 void CBurnBasketPane::OnHoverTimer()
 {
     m_hoverTimer->stop();
@@ -1270,6 +1315,10 @@ void CBurnBasketPane::dragMoveEvent(QDragMoveEvent* event)
     const QPoint inTree = m_tree->viewport()->mapFrom(this, event->position().toPoint());
     QTreeWidgetItem* hovered = m_tree->viewport()->rect().contains(inTree) ? m_tree->itemAt(inTree) : nullptr;
     DragHover(hovered ? static_cast<CBurnFolder*>(hovered->data(0, Qt::UserRole).value<void*>()) : nullptr);
+    DragButtons(hovered ? event->buttons() : Qt::MouseButtons());
+    const bool copy = (event->modifiers() & Qt::ControlModifier) != 0;
+    DragOverList(m_list->viewport()->mapFrom(this, event->position().toPoint()),
+                 CarriesBasketItems(event->mimeData()) && event->source() == this && !copy);
     if (CarriesBasketItems(event->mimeData())) {
         event->setDropAction((event->modifiers() & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
         event->accept();
@@ -1282,12 +1331,16 @@ void CBurnBasketPane::dragMoveEvent(QDragMoveEvent* event)
 void CBurnBasketPane::dragLeaveEvent(QDragLeaveEvent* event)
 {
     DragHover(nullptr);
+    DragButtons({});
+    DragOverList({-1, -1}, false);
     QWidget::dragLeaveEvent(event);
 }
 
 void CBurnBasketPane::dropEvent(QDropEvent* event)
 {
     DragHover(nullptr);
+    DragButtons({});
+    DragOverList({-1, -1}, false);
     if (CarriesBasketItems(event->mimeData())) {
         // Onto the folder under the pointer in the tree, otherwise into the folder shown.
         CBurnFolder* target = m_controller.GetCurrentFolder();

@@ -122,6 +122,16 @@ public:
     void OnHoverTimer();
     /// The drag's pointer is over this folder of the tree (null: over none).
     void DragHover(CBurnFolder* folder);
+    /// The mouse buttons held during a drag over the tree: pressing both at once turns the
+    /// hovered folder open or closed there and then.
+    void DragButtons(Qt::MouseButtons buttons);
+    /// Where rows dragged within the list would go: before that row, the row count for the end,
+    /// -1 while no such drag is over the list. The marker is the line shown there.
+    int InsertionRow() const { return m_insertRow; }
+    QWidget* InsertionMarker() const { return m_marker; }
+    /// The drag's pointer is at that point of the list's viewport; a point outside, a copy, a
+    /// folder row or data from elsewhere takes the marker away.
+    void DragOverList(const QPoint& inList, bool ownMove);
     void Paste();
     /// The selected items of the folder tree or of the file list as the clipboard or a drag
     /// (effect 1) carries them; null with nothing selected.
@@ -230,6 +240,9 @@ private:
     QTimer* m_cutTimer = nullptr;
     QTimer* m_hoverTimer = nullptr;
     CBurnFolder* m_hovered = nullptr;
+    bool m_bothButtons = false;
+    int m_insertRow = -1;
+    QWidget* m_marker = nullptr;
     CBurnFolder* m_cut = nullptr;
     int m_sortColumn = 0;
     bool m_sortDescending = false;

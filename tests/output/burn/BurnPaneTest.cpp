@@ -817,6 +817,24 @@ TEST_F(BurnPane, ACutFolderIsGreyedAndAHeldDragExpandsAFolder)
     pane.OnHoverTimer();
     EXPECT_TRUE(tripItem->isExpanded());
 
+    // Both buttons pressed during the drag turn the folder over at once, once per press.
+    const struct {
+        Qt::MouseButtons buttons;
+        bool expanded;
+    } presses[] = {
+        {Qt::LeftButton, true},
+        {Qt::LeftButton | Qt::RightButton, false},
+        {Qt::LeftButton | Qt::RightButton, false},
+        {Qt::LeftButton, false},
+        {Qt::LeftButton | Qt::RightButton, true},
+    };
+    for (const auto& press : presses) {
+        pane.DragButtons(press.buttons);
+        EXPECT_EQ(tripItem->isExpanded(), press.expanded) << press.buttons.toInt();
+    }
+    pane.DragHover(nullptr);
+    pane.DragButtons({});
+
     pane.FolderTree()->setCurrentItem(tripItem);
     pane.CopySelection(2, true);
     EXPECT_TRUE(pane.IsCutGreyed(trip));
@@ -832,6 +850,52 @@ TEST_F(BurnPane, ACutFolderIsGreyedAndAHeldDragExpandsAFolder)
     pane.OnCutTimer();
     EXPECT_FALSE(pane.IsCutGreyed(trip)) << "the clipboard moved on";
     EXPECT_FALSE(pane.CutTimer()->isActive());
+}
+
+TEST_F(BurnPane, RowsDraggedWithinTheListShowWhereTheyGo)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    controller.CreateFolder(controller.GetRoot(), u"Trip");
+    CDirRefTable entries;
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        WriteFile(dir.path() / name, name);
+        entries.Add(data.Entry(dir.path() / name));
+    }
+    controller.AddEntries(controller.GetRoot(), entries);
+    pane.resize(500, 300);
+    pane.show();
+    QCoreApplication::processEvents();
+    QTreeWidget* list = pane.FileList();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    const auto rowCentre = [&](int row) { return list->visualItemRect(list->topLevelItem(row)).center(); };
+    const QPoint below(10, list->visualItemRect(list->topLevelItem(2)).bottom() + 20);
+
+    const struct {
+        const char* where;
+        QPoint at;
+        bool ownMove;
+        int row;
+    } cases[] = {
+        {"a file row", rowCentre(2), true, 2},
+        {"below the rows", below, true, 3},
+        {"the folder row", rowCentre(0), true, -1},
+        {"a copy or outside data", rowCentre(1), false, -1},
+        {"outside the list", QPoint(-5, -5), true, -1},
+    };
+    for (const auto& c : cases) {
+        pane.DragOverList(c.at, c.ownMove);
+        EXPECT_EQ(pane.InsertionRow(), c.row) << c.where;
+        EXPECT_EQ(pane.InsertionMarker()->isVisible(), c.row >= 0) << c.where;
+    }
+    pane.DragOverList(rowCentre(2), true);
+    EXPECT_EQ(pane.InsertionMarker()->y() + 1, list->visualItemRect(list->topLevelItem(2)).top());
+
+    // Leaving the pane takes the marker away.
+    QDragLeaveEvent leave;
+    static_cast<QObject&>(pane).event(&leave);
+    EXPECT_EQ(pane.InsertionRow(), -1);
+    EXPECT_FALSE(pane.InsertionMarker()->isVisible());
 }
 
 TEST_F(BurnPane, TheContextMenusCarryTheTreeAndListCommands)
