@@ -3,6 +3,7 @@
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "ui/dialogs/CNoShowMessageBox.h"
+#include "ui/ColorSchemes.h"
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
 #include "platform/registry/Registry.h"
@@ -39,6 +40,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPalette>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
@@ -54,6 +57,45 @@ using orquil::text::Utf16ToUtf8;
 using orquil::text::Utf8ToUtf16;
 
 namespace {
+
+QColor SchemeColour(int entry)
+{
+    EnsureSchemeTables();
+    const COLORREF colour = GetSchemeColor(entry);
+    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                  static_cast<int>((colour >> 16) & 0xFF));
+}
+
+/// Selected and drop-highlighted folders in the scheme's colours; the rest as the style draws them.
+class BurnTreeDelegate final : public QStyledItemDelegate {
+public:
+    BurnTreeDelegate(const CBurnBasketPane& pane, QTreeWidget* tree) : QStyledItemDelegate(tree), m_pane(pane), m_tree(tree) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const auto* folder = static_cast<const CBurnFolder*>(index.data(Qt::UserRole).value<void*>());
+        const bool drop = m_pane.IsDropHighlighted(folder);
+        if (!(option.state & QStyle::State_Selected) && !drop) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const BurnTreeItemColours colours = BurnTreeSelectionColours(m_tree->hasFocus(), drop);
+        painter->fillRect(option.rect, colours.background);
+        QStyleOptionViewItem plain(option);
+        initStyleOption(&plain, index);
+        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        plain.palette.setColor(QPalette::Text, colours.text);
+        plain.backgroundBrush = Qt::NoBrush;
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, widget);
+    }
+
+private:
+    const CBurnBasketPane& m_pane;
+    QTreeWidget* m_tree;
+};
+
 
 const QColor kFirstBand(132, 238, 87);
 const QColor kSecondBand(225, 225, 70);
@@ -482,11 +524,14 @@ void CBurnBasketPane::BuildWidgets()
     splitter->setObjectName(QStringLiteral("basketSplitter"));
     splitter->setHandleWidth(3);
     splitter->setChildrenCollapsible(false);
-    m_tree = new QTreeWidget(splitter);
+    m_tree = new QTreeWidget;
+    m_treeWrapper = new CBurnViewWrapper(m_tree, splitter);
     m_tree->setObjectName(QStringLiteral("basketFolders"));
+    m_tree->setItemDelegate(new BurnTreeDelegate(*this, m_tree));
     m_tree->setHeaderHidden(true);
     m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    m_list = new QTreeWidget(splitter);
+    m_list = new QTreeWidget;
+    m_listWrapper = new CBurnViewWrapper(m_list, splitter);
     m_list->setObjectName(QStringLiteral("basketFiles"));
     m_list->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Location")});
     m_list->setRootIsDecorated(false);
@@ -531,6 +576,7 @@ void CBurnBasketPane::BuildWidgets()
     m_hoverTimer->setInterval(1000);
     m_hoverTimer->setSingleShot(true);
     connect(m_hoverTimer, &QTimer::timeout, this, [this] { OnHoverTimer(); });
+    ApplySchemeColours();
     m_gauge = new CBurnSizeCtrl(this);
     m_gauge->setObjectName(QStringLiteral("sizeGauge"));
     layout->addWidget(m_gauge);
@@ -1155,6 +1201,7 @@ void CBurnBasketPane::DragHover(CBurnFolder* folder)
     if (folder == m_hovered)
         return;
     m_hovered = folder;
+    m_tree->viewport()->update(); // the drop highlight moves
     if (folder)
         m_hoverTimer->start();
     else
@@ -1377,6 +1424,59 @@ void CBurnBasketPane::dropEvent(QDropEvent* event)
             paths.push_back(U(url.toLocalFile()));
     AddPaths(paths);
     event->acceptProposedAction();
+}
+
+BurnTreeItemColours BurnTreeSelectionColours(bool treeFocused, bool dropHighlighted)
+{
+    return {SchemeColour(24), SchemeColour(treeFocused || dropHighlighted ? 28 : 30)};
+}
+
+CBurnViewWrapper::CBurnViewWrapper(QAbstractScrollArea* view, QWidget* parent)
+    : QWidget(parent), m_view(view), m_vertical(new QScrollBar(Qt::Vertical)),
+      m_horizontal(new QScrollBar(Qt::Horizontal)), m_corner(new QWidget)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    m_vertical->setProperty("controlId", kScrollBarId);
+    m_horizontal->setProperty("controlId", kScrollBarId);
+    view->setVerticalScrollBar(m_vertical);
+    view->setHorizontalScrollBar(m_horizontal);
+    m_corner->setAutoFillBackground(true);
+    view->setCornerWidget(m_corner);
+    ApplyScheme();
+}
+
+void CBurnViewWrapper::ApplyScheme()
+{
+    QPalette colours = m_corner->palette();
+    colours.setColor(QPalette::Window, SchemeColour(kCornerColour));
+    m_corner->setPalette(colours);
+}
+
+void CBurnViewWrapper::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        ApplyScheme();
+}
+
+void CBurnBasketPane::ApplySchemeColours()
+{
+    QPalette colours = m_tree->palette();
+    colours.setColor(QPalette::Base, SchemeColour(6));
+    colours.setColor(QPalette::Text, SchemeColour(7));
+    m_tree->setPalette(colours);
+    m_treeWrapper->ApplyScheme();
+    m_listWrapper->ApplyScheme();
+}
+
+void CBurnBasketPane::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The system's colours changed: the scheme's are laid over them again.
+    if (event->type() == QEvent::PaletteChange && m_tree)
+        ApplySchemeColours();
 }
 
 void InstallBurnBasket()

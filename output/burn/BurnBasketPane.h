@@ -16,7 +16,9 @@
 
 class CBrowser;
 class CBurnBasketBar;
+class QAbstractScrollArea;
 class QCheckBox;
+class QScrollBar;
 class QComboBox;
 class QMenu;
 class QMimeData;
@@ -86,6 +88,40 @@ private:
     bool m_changed = false;
 };
 
+/// The colours of a tree item drawn selected or drop-highlighted, from the current colour scheme:
+/// the selection text, and its background while the tree has the focus or the item is the drop
+/// target, the quieter one otherwise.
+struct BurnTreeItemColours {
+    QColor text;
+    QColor background;
+};
+BurnTreeItemColours BurnTreeSelectionColours(bool treeFocused, bool dropHighlighted);
+
+/// Holds one of the basket's views. Its scroll bars are the program's own (control id 59920,
+/// drawn by the program's style) in place of the view's, and the square between them takes the
+/// colour scheme's colour.
+class CBurnViewWrapper final : public QWidget {
+public:
+    static constexpr int kScrollBarId = 59920;
+    static constexpr int kCornerColour = 22;
+    CBurnViewWrapper(QAbstractScrollArea* view, QWidget* parent);
+    QAbstractScrollArea* View() const { return m_view; }
+    QScrollBar* VerticalBar() const { return m_vertical; }
+    QScrollBar* HorizontalBar() const { return m_horizontal; }
+    QWidget* Corner() const { return m_corner; }
+    /// The scheme's colours again (at creation and when the system's colours change).
+    void ApplyScheme();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    QAbstractScrollArea* m_view;
+    QScrollBar* m_vertical;
+    QScrollBar* m_horizontal;
+    QWidget* m_corner;
+};
+
 /// The program's basket pane contents; installed into every Manage frame.
 void InstallBurnBasket();
 
@@ -100,6 +136,13 @@ public:
     QComboBox* MediaBox() const { return m_media; }
     QTreeWidget* FolderTree() const { return m_tree; }
     QTreeWidget* FileList() const { return m_list; }
+    CBurnViewWrapper* TreeWrapper() const { return m_treeWrapper; }
+    CBurnViewWrapper* ListWrapper() const { return m_listWrapper; }
+    /// The folder a drag is over: drawn drop-highlighted.
+    bool IsDropHighlighted(const CBurnFolder* folder) const { return folder && folder == m_hovered; }
+    /// The tree's background and text from the colour scheme (at creation and when the system's
+    /// colours change).
+    void ApplySchemeColours();
     const std::vector<BurnMediaItem>& MediaItems() const { return m_items; }
     /// Refills the output-media list from the writers, keeping the chosen writer and kind.
     void SetDrives(const std::vector<BurnDrive>& drives);
@@ -173,6 +216,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -219,6 +263,8 @@ private:
     CBurnController m_controller;
     QTreeWidget* m_tree = nullptr;
     QTreeWidget* m_list = nullptr;
+    CBurnViewWrapper* m_treeWrapper = nullptr;
+    CBurnViewWrapper* m_listWrapper = nullptr;
     CBurnSizeCtrl* m_gauge = nullptr;
     QComboBox* m_media = nullptr;
     QSplitter* m_splitter = nullptr;

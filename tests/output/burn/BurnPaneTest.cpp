@@ -14,6 +14,7 @@
 #include "platform/window/PromptService.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
+#include "ui/ColorSchemes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -850,6 +852,60 @@ TEST_F(BurnPane, ACutFolderIsGreyedAndAHeldDragExpandsAFolder)
     pane.OnCutTimer();
     EXPECT_FALSE(pane.IsCutGreyed(trip)) << "the clipboard moved on";
     EXPECT_FALSE(pane.CutTimer()->isActive());
+}
+
+TEST_F(BurnPane, TheTreeAndItsBarsTakeTheColourScheme)
+{
+    const int before = GetColorScheme();
+    const auto entry = [](int index) {
+        const COLORREF c = GetSchemeColor(index);
+        return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+    };
+    for (int scheme : {SchemeLight, SchemeMedium, SchemeDark}) {
+        SetColorScheme(scheme);
+        CBurnBasketPane pane(nullptr, &data);
+        CBurnController& controller = pane.Controller();
+        CBurnFolder* trip = controller.CreateFolder(controller.GetRoot(), u"Trip");
+        pane.resize(500, 300);
+        pane.show();
+        QCoreApplication::processEvents();
+        QTreeWidget* tree = pane.FolderTree();
+        EXPECT_EQ(tree->palette().color(QPalette::Base), entry(6)) << scheme;
+        EXPECT_EQ(tree->palette().color(QPalette::Text), entry(7)) << scheme;
+
+        // Both views scroll with the program's bars; the corner between them is the scheme's.
+        for (CBurnViewWrapper* wrapper : {pane.TreeWrapper(), pane.ListWrapper()}) {
+            EXPECT_EQ(wrapper->View()->verticalScrollBar(), wrapper->VerticalBar());
+            EXPECT_EQ(wrapper->View()->horizontalScrollBar(), wrapper->HorizontalBar());
+            EXPECT_EQ(wrapper->VerticalBar()->property("controlId").toInt(), 59920);
+            EXPECT_EQ(wrapper->HorizontalBar()->property("controlId").toInt(), 59920);
+            EXPECT_EQ(wrapper->View()->cornerWidget(), wrapper->Corner());
+            EXPECT_EQ(wrapper->Corner()->palette().color(QPalette::Window), entry(22)) << scheme;
+        }
+
+        // The selected folder of an unfocused tree on the quiet colour, the drop target on the
+        // strong one, past the end of their text.
+        const BurnTreeItemColours quiet = BurnTreeSelectionColours(false, false);
+        EXPECT_EQ(quiet.text, entry(24));
+        EXPECT_EQ(quiet.background, entry(30));
+        EXPECT_EQ(BurnTreeSelectionColours(true, false).background, entry(28));
+        EXPECT_EQ(BurnTreeSelectionColours(false, true).background, entry(28));
+        QTreeWidgetItem* rootItem = tree->topLevelItem(0);
+        QTreeWidgetItem* tripItem = rootItem->child(0);
+        ASSERT_TRUE(tripItem);
+        tree->setCurrentItem(rootItem);
+        tree->clearFocus();
+        pane.DragHover(trip);
+        const QImage shot = tree->viewport()->grab().toImage();
+        const auto pixel = [&](QTreeWidgetItem* item) {
+            const QRect rect = tree->visualItemRect(item);
+            return QColor(shot.pixel(std::min(rect.right(), shot.width() - 1) - 2, rect.center().y()));
+        };
+        EXPECT_EQ(pixel(rootItem), entry(30)) << scheme;
+        EXPECT_EQ(pixel(tripItem), entry(28)) << scheme;
+        pane.DragHover(nullptr);
+    }
+    SetColorScheme(before);
 }
 
 TEST_F(BurnPane, RowsDraggedWithinTheListShowWhereTheyGo)
