@@ -97,7 +97,8 @@ std::u16string FoldName(std::u16string name)
 }
 
 /// The folded names of one folder while files are added to it: open addressing over one block of
-/// characters, so a large addition neither allocates per name nor chases a node per lookup.
+/// characters (each name ends with a NUL, which no file name holds), so a large addition neither
+/// allocates per name nor chases a node per lookup, and the slots stay small enough to be cached.
 class FoldedNameSet {
 public:
     explicit FoldedNameSet(std::size_t expected)
@@ -106,16 +107,17 @@ public:
         while (slots < 2 * expected)
             slots *= 2;
         m_slots.resize(slots);
+        m_names.reserve(expected * 16);
     }
 
     bool Contains(std::u16string_view folded) const
     {
-        const std::uint64_t hash = Hash(folded);
+        const std::uint32_t hash = Hash(folded);
         for (std::size_t at = hash & (m_slots.size() - 1);; at = (at + 1) & (m_slots.size() - 1)) {
             const Slot& slot = m_slots[at];
             if (slot.hash == 0)
                 return false;
-            if (slot.hash == hash && std::u16string_view(m_names).substr(slot.offset, slot.length) == folded)
+            if (slot.hash == hash && Equals(slot.offset, folded))
                 return true;
         }
     }
@@ -124,21 +126,28 @@ public:
     {
         if (2 * (m_count + 1) > m_slots.size())
             Grow();
-        Place(Slot{Hash(folded), static_cast<std::uint32_t>(m_names.size()), static_cast<std::uint32_t>(folded.size())});
+        Place(Slot{Hash(folded), static_cast<std::uint32_t>(m_names.size())});
         m_names.append(folded);
+        m_names.push_back(u'\0');
         ++m_count;
     }
 
 private:
     struct Slot {
-        std::uint64_t hash = 0; // 0: free
+        std::uint32_t hash = 0; // 0: free
         std::uint32_t offset = 0;
-        std::uint32_t length = 0;
     };
 
-    static std::uint64_t Hash(std::u16string_view folded)
+    static std::uint32_t Hash(std::u16string_view folded)
     {
-        return std::hash<std::u16string_view>{}(folded) | 1;
+        const std::size_t full = std::hash<std::u16string_view>{}(folded);
+        return static_cast<std::uint32_t>(full ^ (static_cast<std::uint64_t>(full) >> 32)) | 1u;
+    }
+
+    bool Equals(std::uint32_t offset, std::u16string_view folded) const
+    {
+        return m_names.size() - offset > folded.size() && m_names.compare(offset, folded.size(), folded) == 0 &&
+               m_names[offset + folded.size()] == u'\0';
     }
 
     void Place(const Slot& slot)
