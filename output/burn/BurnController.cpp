@@ -10,9 +10,11 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
-#include <unordered_set>
+#include <string>
 
 using orquil::text::Utf16ToUtf8;
 using orquil::text::Utf8ToUtf16;
@@ -719,9 +721,10 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
         if (steps.IsCancelled())
             return 1;
         std::u16string name = disk->GetName();
-        const std::filesystem::path path(Utf16ToUtf8(diskPath));
-        std::error_code error;
-        const bool isFolder = std::filesystem::is_directory(path, error);
+        // One plain status call: a file's path is never taken apart.
+        const std::string utf8 = Utf16ToUtf8(diskPath);
+        struct stat status {};
+        const bool isFolder = ::stat(utf8.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
         CBurnFolder* into = nullptr;
         std::u16string folded = FoldName(name);
         if (taken.Contains(folded)) {
@@ -763,6 +766,8 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
             continue;
         CDirRefTable children;
         std::vector<std::filesystem::path> items;
+        const std::filesystem::path path(utf8);
+        std::error_code error;
         for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
             items.push_back(it->path());
         std::sort(items.begin(), items.end());
