@@ -616,7 +616,7 @@ void CBurnBasketPane::BuildWidgets()
     // Double-click and Enter.
     connect(m_list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
         const int row = item ? item->data(0, Qt::UserRole).toInt() : -1;
-        CDirRefTable listed;
+        CDirRefTable listed(static_cast<int>(m_listed.size()));
         for (const DirEntryRefCountPtr& entry : m_listed)
             listed.Add(entry);
         const bool known = row >= 0 && row < static_cast<int>(m_listed.size());
@@ -733,7 +733,8 @@ void CBurnBasketPane::ListShow(CBurnFolder* shown, const CDirRefTable& entries)
             return key(a, b);
         });
         if (shown) {
-            CDirRefTable files;
+            // Sized at once: the table grows by a fixed step, which a large folder would feel.
+            CDirRefTable files(static_cast<int>(rows.size()));
             for (const DirEntryRefCountPtr& row : rows)
                 if (!isFolder(row))
                     files.Add(row);
@@ -888,7 +889,7 @@ QMenu* CBurnBasketPane::ListMenu()
         ->setEnabled(model && model->GetHasCustomSort());
     menu->addSeparator();
     menu->addAction(Text(11171), this, [this] {
-        CDirRefTable everything;
+        CDirRefTable everything(static_cast<int>(m_listed.size()));
         for (const DirEntryRefCountPtr& entry : m_listed)
             everything.Add(entry);
         m_controller.RemoveEntries(m_controller.GetCurrentFolder(), everything);
@@ -936,7 +937,7 @@ void CBurnBasketPane::MoveSelectedRowsBefore(int row)
     }
     if (moving.empty())
         return;
-    CDirRefTable order;
+    CDirRefTable order(static_cast<int>(staying.size() + moving.size()));
     for (const DirEntryRefCountPtr& entry : staying) {
         if (before && entry->GetUniqueID() == before->GetUniqueID())
             for (const DirEntryRefCountPtr& moved : moving)
@@ -1118,8 +1119,9 @@ void CBurnBasketPane::RemoveSelected()
             m_controller.RemoveFolderCommand(static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>()));
         return;
     }
-    CDirRefTable selected;
-    for (QTreeWidgetItem* item : m_list->selectedItems()) {
+    const QList<QTreeWidgetItem*> rows = m_list->selectedItems();
+    CDirRefTable selected(static_cast<int>(rows.size()));
+    for (QTreeWidgetItem* item : rows) {
         const int row = item->data(0, Qt::UserRole).toInt();
         if (row >= 0 && row < static_cast<int>(m_listed.size()))
             selected.Add(m_listed[static_cast<std::size_t>(row)]);
@@ -1323,7 +1325,7 @@ void CBurnBasketPane::AddPaths(const std::vector<std::u16string>& paths)
 {
     if (!m_data)
         return;
-    CDirRefTable entries;
+    CDirRefTable entries(static_cast<int>(paths.size()));
     for (const std::u16string& path : paths)
         entries.Add(m_data->GetDirEntryFromPathString(path, {}));
     m_controller.AddEntries(m_controller.GetCurrentFolder(), entries);

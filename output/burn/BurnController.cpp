@@ -771,6 +771,7 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
         for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
             items.push_back(it->path());
         std::sort(items.begin(), items.end());
+        children = CDirRefTable(static_cast<int>(items.size()));
         for (const auto& item : items)
             children.Add(data->GetDirEntryFromPathString(Utf8ToUtf16(item.string()), disk));
         if (AddInto(sub, children, storedAnswer, steps) == 1)
