@@ -655,6 +655,7 @@ void CBurnBasketPane::TreeReset(CBurnFolder* root)
     m_filling = true;
     m_tree->clear();
     auto* item = new QTreeWidgetItem(m_tree, {Q(root->GetName())});
+    item->setIcon(0, style()->standardIcon(QStyle::SP_DriveCDIcon)); // the disc itself
     item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(root)));
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     m_filling = false;
@@ -666,7 +667,14 @@ void CBurnBasketPane::TreeFolderInserted(CBurnFolder* parent, CBurnFolder* folde
     if (!parentItem)
         return;
     m_filling = true;
-    auto* item = new QTreeWidgetItem(parentItem, {Q(folder->GetName())});
+    // Among its siblings by name, the case of the letters aside.
+    int at = 0;
+    while (at < parentItem->childCount() &&
+           orquil::text::CompareNoCase(U(parentItem->child(at)->text(0)), folder->GetName()) <= 0)
+        ++at;
+    auto* item = new QTreeWidgetItem(QStringList{Q(folder->GetName())});
+    parentItem->insertChild(at, item);
+    item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
     item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(folder)));
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     parentItem->setExpanded(true);

@@ -908,6 +908,23 @@ TEST_F(BurnPane, TheTreeAndItsBarsTakeTheColourScheme)
     SetColorScheme(before);
 }
 
+TEST_F(BurnPane, TreeFoldersStandInNameOrderWithTheirPictures)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    for (const char16_t* name : {u"trip", u"Home", u"beach", u"Zoo"})
+        controller.CreateFolder(controller.GetRoot(), name);
+    QTreeWidgetItem* root = pane.FolderTree()->topLevelItem(0);
+    ASSERT_TRUE(root);
+    EXPECT_FALSE(root->icon(0).isNull());
+    std::vector<std::string> names;
+    for (int i = 0; i < root->childCount(); ++i) {
+        names.push_back(root->child(i)->text(0).toStdString());
+        EXPECT_FALSE(root->child(i)->icon(0).isNull());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"beach", "Home", "trip", "Zoo"}));
+}
+
 TEST_F(BurnPane, RowsDraggedWithinTheListShowWhereTheyGo)
 {
     CBurnBasketPane pane(nullptr, &data);
