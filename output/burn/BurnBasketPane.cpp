@@ -1476,6 +1476,10 @@ void CBurnBasketPane::ApplySchemeColours()
     QPalette colours = m_tree->palette();
     colours.setColor(QPalette::Base, SchemeColour(6));
     colours.setColor(QPalette::Text, SchemeColour(7));
+    // The row's branch area is painted by the view itself: it takes the same selection colours.
+    colours.setColor(QPalette::Active, QPalette::Highlight, SchemeColour(28));
+    colours.setColor(QPalette::Inactive, QPalette::Highlight, SchemeColour(30));
+    colours.setColor(QPalette::HighlightedText, SchemeColour(24));
     m_tree->setPalette(colours);
     m_treeWrapper->ApplyScheme();
     m_listWrapper->ApplyScheme();
