@@ -14,6 +14,7 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/EntryServices.h"
 #include "output/burn/BurnDirEntries.h"
+#include "browser/CFileListCtrl.h"
 #include "output/burn/BurnWizardDialog.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -530,18 +531,24 @@ void CBurnBasketPane::BuildWidgets()
     m_tree->setItemDelegate(new BurnTreeDelegate(*this, m_tree));
     m_tree->setHeaderHidden(true);
     m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    m_list = new QTreeWidget;
-    m_listWrapper = new CBurnViewWrapper(m_list, splitter);
-    m_list->setObjectName(QStringLiteral("basketFiles"));
-    m_list->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Location")});
-    m_list->setRootIsDecorated(false);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    m_list->header()->setStretchLastSection(true);
-    m_list->header()->setSectionsClickable(true);
-    m_list->header()->setSortIndicatorShown(true);
-    m_list->header()->setSortIndicator(0, Qt::AscendingOrder);
-    connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) { SortBy(column); });
+    CBurnFileListCtrl::Hooks hooks;
+    hooks.beginDrag = [this] { StartListDrag(); };
+    hooks.contextMenu = [this](POINT at) { ListMenu()->popup(m_list->GetViewport()->mapToGlobal(QPoint(at.x, at.y))); };
+    hooks.columnClick = [this](int column) { SortBy(column); };
+    m_fileList = std::make_unique<CBurnFileListCtrl>(m_controller, m_frame, std::move(hooks));
+    auto* listHost = new QWidget;
+    m_fileList->Create(listHost);
+    m_list = m_fileList->GetList();
+    {
+        auto* hostLayout = new QVBoxLayout(listHost);
+        hostLayout->setContentsMargins(0, 0, 0, 0);
+        hostLayout->addWidget(m_list);
+    }
+    std::vector<QAbstractScrollArea*> parts;
+    for (QAbstractScrollArea* part : m_list->findChildren<QAbstractScrollArea*>(Qt::FindDirectChildrenOnly))
+        parts.push_back(part);
+    m_listWrapper = new CBurnViewWrapper(listHost, parts, [this]() -> QAbstractScrollArea* { return m_list->GetActiveView(); },
+                                         splitter);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QTreeWidgetItem* item = m_tree->itemAt(at);
@@ -549,21 +556,9 @@ void CBurnBasketPane::BuildWidgets()
             TreeMenu(static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>()))
                 ->popup(m_tree->viewport()->mapToGlobal(at));
     });
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_list, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { ListMenu()->popup(m_list->viewport()->mapToGlobal(at)); });
-    m_list->viewport()->installEventFilter(this);
     m_tree->viewport()->installEventFilter(this);
-    m_marker = new QWidget(m_list->viewport());
-    m_marker->setObjectName(QStringLiteral("insertionMarker"));
-    m_marker->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_marker->setAutoFillBackground(true);
-    QPalette markerColours = m_marker->palette();
-    markerColours.setColor(QPalette::Window, QColor(255, 0, 0));
-    m_marker->setPalette(markerColours);
-    m_marker->hide();
     m_tree->setMinimumWidth(30);
-    m_list->setMinimumWidth(30);
+    listHost->setMinimumWidth(30);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 3);
     layout->addWidget(splitter, 1);
@@ -611,29 +606,6 @@ void CBurnBasketPane::BuildWidgets()
                 if (QTreeWidgetItem* again = ItemOf(folder))
                     m_tree->editItem(again, 0);
             });
-        }
-    });
-    // Double-click and Enter.
-    connect(m_list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
-        const int row = item ? item->data(0, Qt::UserRole).toInt() : -1;
-        CDirRefTable listed(static_cast<int>(m_listed.size()));
-        for (const DirEntryRefCountPtr& entry : m_listed)
-            listed.Add(entry);
-        const bool known = row >= 0 && row < static_cast<int>(m_listed.size());
-        m_controller.ActivateItem(known ? m_listed[static_cast<std::size_t>(row)] : DirEntryRefCountPtr(), listed,
-                                  known ? row : 0);
-    });
-    connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
-        if (m_filling || column != 0)
-            return;
-        const int row = item->data(0, Qt::UserRole).toInt();
-        if (row < 0 || row >= static_cast<int>(m_listed.size()))
-            return;
-        const DirEntryRefCountPtr entry = m_listed[static_cast<std::size_t>(row)];
-        if (!m_controller.RenameItem(m_controller.GetCurrentFolder(), entry, U(item->text(0)))) {
-            m_filling = true;
-            item->setText(0, Q(entry->GetName()));
-            m_filling = false;
         }
     });
 }
@@ -714,57 +686,15 @@ void CBurnBasketPane::TreeSelect(CBurnFolder* folder)
 
 void CBurnBasketPane::ListShow(CBurnFolder* shown, const CDirRefTable& entries)
 {
-    std::vector<DirEntryRefCountPtr> rows(entries.begin(), entries.end());
-    const auto isFolder = [](const DirEntryRefCountPtr& entry) {
-        return dynamic_cast<CBurnFolderDirEntry*>(&entry.GetEntry()) != nullptr;
-    };
-    CBurnModel* model = m_controller.GetModel();
-    if (model && !model->GetHasCustomSort()) {
-        // Folders first; the sorted order of the files is the order they go on the disc in.
-        const auto key = [this](const DirEntryRefCountPtr& a, const DirEntryRefCountPtr& b) {
-            int order = 0;
-            if (m_sortColumn == 1) {
-                std::uint64_t left = 0, right = 0;
-                a->GetFileSize(left, 5);
-                b->GetFileSize(right, 5);
-                order = left < right ? -1 : left > right ? 1 : 0;
-            } else if (m_sortColumn == 2) {
-                order = orquil::text::CompareNoCase(a->GetPath(), b->GetPath());
-            }
-            if (order == 0)
-                order = orquil::text::CompareNoCase(a->GetName(), b->GetName());
-            return m_sortDescending ? order > 0 : order < 0;
-        };
-        std::stable_sort(rows.begin(), rows.end(), [&](const DirEntryRefCountPtr& a, const DirEntryRefCountPtr& b) {
-            if (isFolder(a) != isFolder(b))
-                return isFolder(a);
-            return key(a, b);
-        });
-        if (shown) {
-            // Sized at once: the table grows by a fixed step, which a large folder would feel.
-            CDirRefTable files(static_cast<int>(rows.size()));
-            for (const DirEntryRefCountPtr& row : rows)
-                if (!isFolder(row))
-                    files.Add(row);
-            shown->ReorderFiles(files);
-        }
-    }
-    m_filling = true;
-    m_list->clear();
-    m_listed.clear();
-    for (const DirEntryRefCountPtr& entry : rows) {
-        const bool folder = dynamic_cast<CBurnFolderDirEntry*>(&entry.GetEntry()) != nullptr;
-        std::uint64_t size = 0;
-        const QString sizeText = !folder && entry->GetFileSize(size, 5) ? SizeText(static_cast<double>(size)) : QString();
-        auto* item = new QTreeWidgetItem(
-            m_list, {Q(m_controller.GetItemDisplayName(entry)), sizeText, folder ? QString() : Q(entry->GetPath())});
-        item->setData(0, Qt::UserRole, static_cast<int>(m_listed.size()));
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-        if (folder)
-            item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
-        m_listed.push_back(entry);
-    }
-    m_filling = false;
+    m_insertRow = -1;
+    m_fileList->ShowFolder(shown, entries);
+}
+
+CDirRefTable CBurnBasketPane::ListedEntries() const
+{
+    CDirRefTable rows;
+    m_fileList->CopyEntries(rows);
+    return rows;
 }
 
 bool CBurnBasketPane::TreeHasFocus()
@@ -864,64 +794,103 @@ QMenu* CBurnBasketPane::ListMenu()
 {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    const bool selected = m_fileList->GetSelectedCount() > 0;
     menu->addAction(Text(3881), this, [this] { m_controller.NewFolder(m_controller.GetCurrentFolder()); });
-    menu->addAction(Text(3882), this, [this] { RemoveSelected(); })->setEnabled(!selected.isEmpty());
+    menu->addAction(Text(3882), this, [this] { RemoveSelected(); })->setEnabled(selected);
     menu->addAction(Text(3883), this, [this] {
-        const QList<QTreeWidgetItem*> rows = m_list->selectedItems();
-        if (!rows.isEmpty())
-            m_list->editItem(rows.front(), 0);
-    })->setEnabled(!selected.isEmpty());
+        const std::vector<int> rows = m_list->GetSelectedItems();
+        if (!rows.empty()) {
+            m_list->setFocus();
+            m_list->BeginLabelEdit(rows.front());
+        }
+    })->setEnabled(selected);
     menu->addSeparator();
     QMenu* sort = menu->addMenu(Text(11004));
+    const int sortColumn = SortColumn();
     for (int column = 0; column < 3; ++column) {
-        QAction* by = sort->addAction(Text(10465 + static_cast<UINT>(column)), this, [this, column] {
-            if (column != m_sortColumn)
-                SortBy(column);
-            else
-                SetSortDescending(m_sortDescending);
-        });
+        QAction* by = sort->addAction(Text(10465 + static_cast<UINT>(column)), this,
+                                      [this, column] { ListCommand(10465 + static_cast<UINT>(column)); });
         by->setCheckable(true);
-        by->setChecked(column == m_sortColumn);
+        by->setChecked(column == sortColumn);
     }
     sort->addSeparator();
+    const bool descendingNow = SortDescending();
     for (const bool descending : {false, true}) {
         QAction* way = sort->addAction(Text(descending ? 10416 : 10415), this,
-                                       [this, descending] { SetSortDescending(descending); });
+                                       [this, descending] { ListCommand(descending ? 10416 : 10415); });
         way->setCheckable(true);
-        way->setChecked(descending == m_sortDescending);
+        way->setChecked(descending == descendingNow);
     }
     sort->addSeparator();
     CBurnModel* model = m_controller.GetModel();
-    sort->addAction(Text(10417), this, [this] { SetSortDescending(m_sortDescending); })
-        ->setEnabled(model && model->GetHasCustomSort());
+    sort->addAction(Text(10417), this, [this] { ListCommand(10417); })->setEnabled(model && model->GetHasCustomSort());
     menu->addSeparator();
-    menu->addAction(Text(11171), this, [this] {
-        CDirRefTable everything(static_cast<int>(m_listed.size()));
-        for (const DirEntryRefCountPtr& entry : m_listed)
-            everything.Add(entry);
-        m_controller.RemoveEntries(m_controller.GetCurrentFolder(), everything);
-    })->setEnabled(!m_listed.empty());
+    menu->addAction(Text(11171), this, [this] { ListCommand(10528); })->setEnabled(m_list->GetItemCount() > 0);
     return menu;
+}
+
+void CBurnBasketPane::ListCommand(UINT id)
+{
+    CBurnModel* model = m_controller.GetModel();
+    switch (id) {
+    case 10415:
+    case 10416: SetSortDescending(id == 10416); return;
+    case 10417:
+        if (model)
+            model->SetHasCustomSort(0);
+        m_fileList->Resort(m_controller.GetCurrentFolder());
+        return;
+    case 10528: m_controller.RemoveEntries(m_controller.GetCurrentFolder(), ListedEntries()); return;
+    default: break;
+    }
+    if (id >= 10465 && id <= 10515) {
+        const METADATA_TAG tag = m_fileList->ColumnTag(static_cast<int>(id - 10465));
+        if (tag >= 0)
+            SortByField(tag);
+    }
+}
+
+int CBurnBasketPane::SortColumn() const
+{
+    int column = -1;
+    return m_fileList->GetSortColumn(column) ? column : -1;
+}
+
+bool CBurnBasketPane::SortDescending() const
+{
+    return m_fileList->IsSortDescending() != FALSE;
 }
 
 void CBurnBasketPane::SortBy(int column)
 {
-    m_sortDescending = column == m_sortColumn ? !m_sortDescending : false;
-    m_sortColumn = column;
+    const METADATA_TAG tag = m_fileList->ColumnTag(column);
+    if (tag < 0)
+        return;
+    if (tag == m_fileList->GetSortTag()) {
+        SetSortDescending(!SortDescending());
+        return;
+    }
+    SortByField(tag);
+}
+
+void CBurnBasketPane::SortByField(METADATA_TAG tag)
+{
+    // Another field starts ascending; the same one keeps its direction.
+    if (tag != m_fileList->GetSortTag()) {
+        m_fileList->SetSortTag(tag);
+        m_fileList->SetSortReverse(false);
+    }
     if (CBurnModel* model = m_controller.GetModel())
         model->SetHasCustomSort(0);
-    m_list->header()->setSortIndicator(column, m_sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
-    m_controller.ShowFolder(m_controller.GetCurrentFolder());
+    m_fileList->Resort(m_controller.GetCurrentFolder());
 }
 
 void CBurnBasketPane::SetSortDescending(bool descending)
 {
-    m_sortDescending = descending;
+    m_fileList->SetSortReverse(descending);
     if (CBurnModel* model = m_controller.GetModel())
         model->SetHasCustomSort(0);
-    m_list->header()->setSortIndicator(m_sortColumn, m_sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
-    m_controller.ShowFolder(m_controller.GetCurrentFolder());
+    m_fileList->Resort(m_controller.GetCurrentFolder());
 }
 
 void CBurnBasketPane::MoveSelectedRowsBefore(int row)
@@ -930,15 +899,15 @@ void CBurnBasketPane::MoveSelectedRowsBefore(int row)
     CBurnModel* model = m_controller.GetModel();
     if (!folder || !model)
         return;
+    const CDirRefTable listed = ListedEntries();
     std::vector<DirEntryRefCountPtr> moving;
     std::vector<DirEntryRefCountPtr> staying;
     DirEntryRefCountPtr before;
-    for (int i = 0; i < static_cast<int>(m_listed.size()); ++i) {
-        const DirEntryRefCountPtr& entry = m_listed[static_cast<std::size_t>(i)];
+    for (int i = 0; i < listed.GetCount(); ++i) {
+        const DirEntryRefCountPtr entry = listed.GetAt(i);
         if (dynamic_cast<CBurnFolderDirEntry*>(&entry.GetEntry()))
             continue;
-        QTreeWidgetItem* item = m_list->topLevelItem(i);
-        const bool selected = item && item->isSelected();
+        const bool selected = m_fileList->IsRowSelected(i);
         if (i >= row && row >= 0 && !selected && !before)
             before = entry;
         (selected ? moving : staying).push_back(entry);
@@ -959,10 +928,10 @@ void CBurnBasketPane::MoveSelectedRowsBefore(int row)
     folder->ReorderFiles(order);
     m_controller.ShowFolder(folder);
     // The moved rows stay selected.
-    for (int i = 0; i < static_cast<int>(m_listed.size()); ++i)
-        for (const DirEntryRefCountPtr& moved : moving)
-            if (m_listed[static_cast<std::size_t>(i)]->GetUniqueID() == moved->GetUniqueID())
-                m_list->topLevelItem(i)->setSelected(true);
+    std::vector<std::int32_t> ids;
+    for (const DirEntryRefCountPtr& moved : moving)
+        ids.push_back(moved->GetUniqueID());
+    m_fileList->SelectRows(ids);
 }
 
 void CBurnBasketPane::ShowOptions()
@@ -1116,8 +1085,8 @@ void CBurnBasketPane::OnMediaChosen(int index)
 
 bool CBurnBasketPane::HasSelection() const
 {
-    return !m_list->selectedItems().isEmpty() || (m_tree->hasFocus() && m_tree->currentItem() &&
-                                                  m_tree->currentItem()->parent());
+    return m_fileList->GetSelectedCount() > 0 ||
+           (m_tree->hasFocus() && m_tree->currentItem() && m_tree->currentItem()->parent());
 }
 
 void CBurnBasketPane::RemoveSelected()
@@ -1127,13 +1096,8 @@ void CBurnBasketPane::RemoveSelected()
             m_controller.RemoveFolderCommand(static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>()));
         return;
     }
-    const QList<QTreeWidgetItem*> rows = m_list->selectedItems();
-    CDirRefTable selected(static_cast<int>(rows.size()));
-    for (QTreeWidgetItem* item : rows) {
-        const int row = item->data(0, Qt::UserRole).toInt();
-        if (row >= 0 && row < static_cast<int>(m_listed.size()))
-            selected.Add(m_listed[static_cast<std::size_t>(row)]);
-    }
+    CDirRefTable selected;
+    m_fileList->GetSelectedEntries(selected);
     m_controller.RemoveEntries(m_controller.GetCurrentFolder(), selected);
 }
 
@@ -1144,11 +1108,11 @@ QMimeData* CBurnBasketPane::SelectionData(int effect, bool fromTree) const
         if (QTreeWidgetItem* item = m_tree->currentItem(); item && item->parent())
             ids.push_back(static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>())->GetEntry()->GetUniqueID());
     } else {
-        for (QTreeWidgetItem* item : m_list->selectedItems()) {
-            const int row = item->data(0, Qt::UserRole).toInt();
-            if (row >= 0 && row < static_cast<int>(m_listed.size()))
-                ids.push_back(m_listed[static_cast<std::size_t>(row)]->GetUniqueID());
-        }
+        CDirRefTable selected;
+        m_fileList->GetSelectedEntries(selected);
+        for (const DirEntryRefCountPtr& entry : selected)
+            if (entry)
+                ids.push_back(entry->GetUniqueID());
     }
     if (ids.empty())
         return nullptr;
@@ -1230,28 +1194,17 @@ void CBurnBasketPane::DragButtons(Qt::MouseButtons buttons)
 void CBurnBasketPane::DragOverList(const QPoint& inList, bool ownMove)
 {
     int row = -1;
-    if (ownMove && m_list->viewport()->rect().contains(inList)) {
-        QTreeWidgetItem* item = m_list->itemAt(inList);
-        const int at = item ? m_list->indexOfTopLevelItem(item) : m_list->topLevelItemCount();
-        const bool folderRow = at >= 0 && at < static_cast<int>(m_listed.size()) &&
-                               m_controller.FindFolderByEntry(m_controller.GetRoot(), m_listed[static_cast<std::size_t>(at)]);
+    QWidget* viewport = m_list->GetViewport();
+    if (ownMove && viewport && viewport->rect().contains(inList)) {
+        const int hit = m_list->HitTest(POINT{inList.x(), inList.y()});
+        const int at = hit >= 0 ? hit : m_list->GetItemCount();
         // A folder row takes the rows into itself; anything else places them before it.
-        if (!folderRow)
+        if (!(hit >= 0 && m_fileList->IsFolderItem(hit)))
             row = at;
     }
+    if (row != m_insertRow)
+        m_fileList->SetInsertionPosition(row);
     m_insertRow = row;
-    if (row < 0) {
-        m_marker->hide();
-        return;
-    }
-    int y = 0;
-    if (QTreeWidgetItem* item = m_list->topLevelItem(row))
-        y = m_list->visualItemRect(item).top();
-    else if (QTreeWidgetItem* last = m_list->topLevelItem(m_list->topLevelItemCount() - 1))
-        y = m_list->visualItemRect(last).bottom() + 1;
-    m_marker->setGeometry(0, std::max(0, y - 1), m_list->viewport()->width(), 2);
-    m_marker->show();
-    m_marker->raise();
 }
 
 void CBurnBasketPane::OnHoverTimer()
@@ -1276,9 +1229,9 @@ bool CBurnBasketPane::DropBasketItems(const QMimeData* data, CBurnFolder* target
 
 bool CBurnBasketPane::eventFilter(QObject* watched, QEvent* event)
 {
-    // Basket items leave the file list or the folder tree as a drag of their own format.
-    const bool fromList = watched == m_list->viewport();
-    if (!fromList && watched != m_tree->viewport())
+    // Basket folders leave the folder tree as a drag of the basket's own format; the file list
+    // starts its drags itself.
+    if (watched != m_tree->viewport())
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -1290,7 +1243,7 @@ bool CBurnBasketPane::eventFilter(QObject* watched, QEvent* event)
         if ((mouse->buttons() & Qt::LeftButton) &&
             (mouse->position().toPoint() - m_dragStart).manhattanLength() >= QApplication::startDragDistance()) {
             m_dragStart = QPoint(-1, -1);
-            if (QMimeData* data = SelectionData(1, !fromList)) {
+            if (QMimeData* data = SelectionData(1, true)) {
                 auto* drag = new QDrag(this);
                 drag->setMimeData(data);
                 drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
@@ -1299,6 +1252,15 @@ bool CBurnBasketPane::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void CBurnBasketPane::StartListDrag()
+{
+    if (QMimeData* data = SelectionData(1, false)) {
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    }
 }
 
 void CBurnBasketPane::Paste()
@@ -1374,7 +1336,7 @@ void CBurnBasketPane::dragMoveEvent(QDragMoveEvent* event)
     DragHover(hovered ? static_cast<CBurnFolder*>(hovered->data(0, Qt::UserRole).value<void*>()) : nullptr);
     DragButtons(hovered ? event->buttons() : Qt::MouseButtons());
     const bool copy = (event->modifiers() & Qt::ControlModifier) != 0;
-    DragOverList(m_list->viewport()->mapFrom(this, event->position().toPoint()),
+    DragOverList(m_list->GetViewport()->mapFrom(this, event->position().toPoint()),
                  CarriesBasketItems(event->mimeData()) && event->source() == this && !copy);
     if (CarriesBasketItems(event->mimeData())) {
         event->setDropAction((event->modifiers() & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
@@ -1406,13 +1368,11 @@ void CBurnBasketPane::dropEvent(QDropEvent* event)
             if (QTreeWidgetItem* item = m_tree->itemAt(inTree))
                 target = static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>());
         const bool copy = (event->modifiers() & Qt::ControlModifier) != 0;
-        const QPoint inList = m_list->viewport()->mapFrom(this, event->position().toPoint());
-        if (m_list->viewport()->rect().contains(inList)) {
-            QTreeWidgetItem* item = m_list->itemAt(inList);
-            const int row = item ? m_list->indexOfTopLevelItem(item) : -1;
-            CBurnFolder* folder = row >= 0 ? m_controller.FindFolderByEntry(m_controller.GetRoot(),
-                                                                            m_listed[static_cast<std::size_t>(row)])
-                                           : nullptr;
+        const QPoint inList = m_list->GetViewport()->mapFrom(this, event->position().toPoint());
+        if (m_list->GetViewport()->rect().contains(inList)) {
+            const int row = m_list->HitTest(POINT{inList.x(), inList.y()});
+            CBurnFolder* folder =
+                row >= 0 ? m_controller.FindFolderByEntry(m_controller.GetRoot(), m_fileList->GetEntryAt(row)) : nullptr;
             if (folder) {
                 target = folder;
             } else if (!copy && event->source() == this) {
@@ -1442,26 +1402,72 @@ BurnTreeItemColours BurnTreeSelectionColours(bool treeFocused, bool dropHighligh
 }
 
 CBurnViewWrapper::CBurnViewWrapper(QAbstractScrollArea* view, QWidget* parent)
-    : QWidget(parent), m_view(view), m_vertical(new QScrollBar(Qt::Vertical)),
-      m_horizontal(new QScrollBar(Qt::Horizontal)), m_corner(new QWidget)
+    : QWidget(parent), m_view(view), m_content(view)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
-    m_vertical->setProperty("controlId", kScrollBarId);
-    m_horizontal->setProperty("controlId", kScrollBarId);
-    view->setVerticalScrollBar(m_vertical);
-    view->setHorizontalScrollBar(m_horizontal);
-    m_corner->setAutoFillBackground(true);
-    view->setCornerWidget(m_corner);
+    Install(view);
     ApplyScheme();
+}
+
+CBurnViewWrapper::CBurnViewWrapper(QWidget* content, std::vector<QAbstractScrollArea*> parts,
+                                   std::function<QAbstractScrollArea*()> active, QWidget* parent)
+    : QWidget(parent), m_view(parts.empty() ? nullptr : parts.front()), m_content(content), m_active(std::move(active))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    for (QAbstractScrollArea* part : parts)
+        Install(part);
+    ApplyScheme();
+}
+
+void CBurnViewWrapper::Install(QAbstractScrollArea* view)
+{
+    Bars bars{view, new QScrollBar(Qt::Vertical), new QScrollBar(Qt::Horizontal), new QWidget};
+    bars.vertical->setProperty("controlId", kScrollBarId);
+    bars.horizontal->setProperty("controlId", kScrollBarId);
+    view->setVerticalScrollBar(bars.vertical);
+    view->setHorizontalScrollBar(bars.horizontal);
+    bars.corner->setAutoFillBackground(true);
+    view->setCornerWidget(bars.corner);
+    m_bars.push_back(bars);
+}
+
+const CBurnViewWrapper::Bars* CBurnViewWrapper::BarsOf(QAbstractScrollArea* view) const
+{
+    for (const Bars& bars : m_bars)
+        if (bars.view == view)
+            return &bars;
+    return m_bars.empty() ? nullptr : &m_bars.front();
+}
+
+QScrollBar* CBurnViewWrapper::VerticalBar() const
+{
+    const Bars* bars = BarsOf(View());
+    return bars ? bars->vertical : nullptr;
+}
+
+QScrollBar* CBurnViewWrapper::HorizontalBar() const
+{
+    const Bars* bars = BarsOf(View());
+    return bars ? bars->horizontal : nullptr;
+}
+
+QWidget* CBurnViewWrapper::Corner() const
+{
+    const Bars* bars = BarsOf(View());
+    return bars ? bars->corner : nullptr;
 }
 
 void CBurnViewWrapper::ApplyScheme()
 {
-    QPalette colours = m_corner->palette();
-    colours.setColor(QPalette::Window, SchemeColour(kCornerColour));
-    m_corner->setPalette(colours);
+    for (const Bars& bars : m_bars) {
+        QPalette colours = bars.corner->palette();
+        colours.setColor(QPalette::Window, SchemeColour(kCornerColour));
+        bars.corner->setPalette(colours);
+    }
 }
 
 void CBurnViewWrapper::changeEvent(QEvent* event)

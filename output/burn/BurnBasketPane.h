@@ -3,6 +3,7 @@
 // the output-media list, the basket's folder tree beside its file list, and the size gauge.
 
 #include "output/burn/BurnController.h"
+#include "output/burn/BurnFileList.h"
 #include "output/burn/BurnMediaItems.h"
 
 #include <QColor>
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,6 +20,7 @@ class CBrowser;
 class CBurnBasketBar;
 class QAbstractScrollArea;
 class QCheckBox;
+class CFileListCtrl;
 class QScrollBar;
 class QComboBox;
 class QMenu;
@@ -105,10 +108,16 @@ public:
     static constexpr int kScrollBarId = 59920;
     static constexpr int kCornerColour = 22;
     CBurnViewWrapper(QAbstractScrollArea* view, QWidget* parent);
-    QAbstractScrollArea* View() const { return m_view; }
-    QScrollBar* VerticalBar() const { return m_vertical; }
-    QScrollBar* HorizontalBar() const { return m_horizontal; }
-    QWidget* Corner() const { return m_corner; }
+    /// A view of several scrolling parts (the file list's per-mode views): each part gets the
+    /// program's bars, and the active one is the part shown.
+    CBurnViewWrapper(QWidget* content, std::vector<QAbstractScrollArea*> parts,
+                     std::function<QAbstractScrollArea*()> active, QWidget* parent);
+    QWidget* Content() const { return m_content; }
+    /// The scrolling part shown now.
+    QAbstractScrollArea* View() const { return m_active ? m_active() : m_view; }
+    QScrollBar* VerticalBar() const;
+    QScrollBar* HorizontalBar() const;
+    QWidget* Corner() const;
     /// The scheme's colours again (at creation and when the system's colours change).
     void ApplyScheme();
 
@@ -116,10 +125,19 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QAbstractScrollArea* m_view;
-    QScrollBar* m_vertical;
-    QScrollBar* m_horizontal;
-    QWidget* m_corner;
+    struct Bars {
+        QAbstractScrollArea* view;
+        QScrollBar* vertical;
+        QScrollBar* horizontal;
+        QWidget* corner;
+    };
+    void Install(QAbstractScrollArea* view);
+    const Bars* BarsOf(QAbstractScrollArea* view) const;
+
+    QAbstractScrollArea* m_view = nullptr;
+    QWidget* m_content = nullptr;
+    std::function<QAbstractScrollArea*()> m_active;
+    std::vector<Bars> m_bars;
 };
 
 /// The program's basket pane contents; installed into every Manage frame.
@@ -135,7 +153,9 @@ public:
     CBurnSizeCtrl* Gauge() const { return m_gauge; }
     QComboBox* MediaBox() const { return m_media; }
     QTreeWidget* FolderTree() const { return m_tree; }
-    QTreeWidget* FileList() const { return m_list; }
+    /// The file list's controller and its window.
+    CBurnFileListCtrl* FileList() const { return m_fileList.get(); }
+    CFileListCtrl* FileListWindow() const { return m_list; }
     CBurnViewWrapper* TreeWrapper() const { return m_treeWrapper; }
     CBurnViewWrapper* ListWrapper() const { return m_listWrapper; }
     /// The folder a drag is over: drawn drop-highlighted.
@@ -169,9 +189,8 @@ public:
     /// hovered folder open or closed there and then.
     void DragButtons(Qt::MouseButtons buttons);
     /// Where rows dragged within the list would go: before that row, the row count for the end,
-    /// -1 while no such drag is over the list. The marker is the line shown there.
+    /// -1 while no such drag is over the list. The list draws its insertion line there.
     int InsertionRow() const { return m_insertRow; }
-    QWidget* InsertionMarker() const { return m_marker; }
     /// The drag's pointer is at that point of the list's viewport; a point outside, a copy, a
     /// folder row or data from elsewhere takes the marker away.
     void DragOverList(const QPoint& inList, bool ownMove);
@@ -190,11 +209,14 @@ public:
         m_progressObserver = std::move(observer);
     }
     QSplitter* Splitter() const { return m_splitter; }
-    /// Sorts the file list by column 0 name, 1 size or 2 location: the column shown already turns
-    /// the direction round, another starts ascending. The basket's own order is dropped.
+    /// Sorts the file list by one of its columns (at first 0 name, 1 size, 2 location): the sort
+    /// column already turns the direction round, another starts ascending. The basket's own
+    /// order is dropped.
     void SortBy(int column);
-    int SortColumn() const { return m_sortColumn; }
-    bool SortDescending() const { return m_sortDescending; }
+    /// Sorts by a field: a change of field starts ascending.
+    void SortByField(METADATA_TAG tag);
+    int SortColumn() const;
+    bool SortDescending() const;
     /// Sets the direction and sorts again; the basket's own order is dropped.
     void SetSortDescending(bool descending);
     /// Moves the selected files of the list, in their order, before the row (-1: to the end);
@@ -203,6 +225,8 @@ public:
     /// The context menus of the folder tree (over the folder) and of the file list.
     QMenu* TreeMenu(CBurnFolder* folder);
     QMenu* ListMenu();
+    /// The list's commands by number (view modes, sorting, removing every row).
+    void ListCommand(UINT id);
     /// The basket options dialog, modally; the focus then goes to the file list.
     void ShowOptions();
     /// Tests see the options dialog before it runs.
@@ -257,12 +281,16 @@ private:
     void OnMediaChosen(int index);
     QTreeWidgetItem* ItemOf(CBurnFolder* folder) const;
     void AddPaths(const std::vector<std::u16string>& paths);
+    void StartListDrag();
+    /// The rows of the list in their order.
+    CDirRefTable ListedEntries() const;
 
     CBrowser* m_frame;
     IEntryDataManager* m_data;
     CBurnController m_controller;
     QTreeWidget* m_tree = nullptr;
-    QTreeWidget* m_list = nullptr;
+    std::unique_ptr<CBurnFileListCtrl> m_fileList;
+    CFileListCtrl* m_list = nullptr;
     CBurnViewWrapper* m_treeWrapper = nullptr;
     CBurnViewWrapper* m_listWrapper = nullptr;
     CBurnSizeCtrl* m_gauge = nullptr;
@@ -278,7 +306,6 @@ private:
     std::unique_ptr<IBurnCatalogExport> m_catalogExport;
     std::unique_ptr<IBurnCatalog> m_catalog;
     std::vector<BurnMediaItem> m_items;
-    std::vector<DirEntryRefCountPtr> m_listed;
     std::function<bool(bool, std::u16string&)> m_chooser;
     std::vector<std::pair<UINT, WPARAM>> m_posted;
     bool m_filling = false;
@@ -288,8 +315,5 @@ private:
     CBurnFolder* m_hovered = nullptr;
     bool m_bothButtons = false;
     int m_insertRow = -1;
-    QWidget* m_marker = nullptr;
     CBurnFolder* m_cut = nullptr;
-    int m_sortColumn = 0;
-    bool m_sortDescending = false;
 };

@@ -5,8 +5,10 @@
 #include "FakeBurnBackend.h"
 #include "output/burn/BurnBasketPane.h"
 #include "output/burn/BurnWizardDialog.h"
+#include "browser/CFileListCtrl.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "core/ProgramKey.h"
+#include "core/ThreadLib.h"
 #include "core/RegistrySettings.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
@@ -56,6 +58,24 @@ QString Text(UINT id)
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+/// The name the file list shows in the row.
+QString RowText(CBurnBasketPane& pane, int row)
+{
+    std::u16string text;
+    pane.FileList()->GetItemText(row, 0, text);
+    return QString::fromStdU16String(text);
+}
+
+int RowCount(CBurnBasketPane& pane)
+{
+    return pane.FileListWindow()->GetItemCount();
+}
+
+void SelectRow(CBurnBasketPane& pane, int row)
+{
+    pane.FileListWindow()->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+}
+
 void Pump(const std::function<bool()>& done)
 {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -70,6 +90,8 @@ protected:
     void SetUp() override
     {
         EnsureApplication();
+        // The file list's thumbnail fetcher is a thread of the program's thread library.
+        ASSERT_NE(ThreadLib::Initialize(31, 0), 0u);
         static const bool loaded = orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
         ASSERT_TRUE(loaded);
     }
@@ -233,8 +255,8 @@ TEST_F(BurnPane, FileNamesLoseTheirExtensionsWhenTheDesktopHidesThem)
         CDirRefTable entries;
         entries.Add(data.Entry(dir.path() / "a.jpg"));
         pane.Controller().AddEntries(pane.Controller().GetRoot(), entries);
-        ASSERT_EQ(pane.FileList()->topLevelItemCount(), 1);
-        EXPECT_EQ(pane.FileList()->topLevelItem(0)->text(0), hide ? QStringLiteral("a") : QStringLiteral("a.jpg"));
+        ASSERT_EQ(RowCount(pane), 1);
+        EXPECT_EQ(RowText(pane, 0), hide ? QStringLiteral("a") : QStringLiteral("a.jpg"));
     }
 }
 
@@ -279,7 +301,7 @@ TEST_F(BurnPane, TheBackgroundSavePostsItsTwoMessages)
     CDirRefTable entries;
     entries.Add(data.Entry(dir.path() / "a.jpg"));
     pane.Controller().AddEntries(pane.Controller().GetRoot(), entries);
-    ASSERT_EQ(pane.FileList()->topLevelItemCount(), 1);
+    ASSERT_EQ(RowCount(pane), 1);
     const std::u16string path = Utf8ToUtf16((dir.path() / "basket.xml").string());
     pane.SetFileChooser([&](bool, std::u16string& out) {
         out = path;
@@ -357,7 +379,7 @@ TEST_F(BurnPane, ALongLoadShowsItsWindowAndCanBeCancelled)
             EXPECT_EQ(shown, c.cancelAt);
             // Nothing of the basket changes.
             ASSERT_EQ(pane.Controller().GetRoot()->GetFiles().size(), 1u);
-            EXPECT_EQ(pane.FileList()->topLevelItemCount(), 1);
+            EXPECT_EQ(RowCount(pane), 1);
         }
     }
 }
@@ -389,7 +411,7 @@ TEST_F(BurnPane, ALongAddShowsItsWindowAndACancelKeepsWhatWasAdded)
             EXPECT_EQ(result, 1);
             EXPECT_EQ(shown, 50);
             EXPECT_EQ(pane.Controller().GetRoot()->GetFiles().size(), 79u);
-            EXPECT_EQ(pane.FileList()->topLevelItemCount(), 79);
+            EXPECT_EQ(RowCount(pane), 79);
         }
     }
 }
@@ -408,14 +430,14 @@ TEST_F(BurnPane, BasketItemsDraggedOntoAFolderMoveOrCopyWithControl)
     pane.resize(500, 300);
     pane.show();
     QCoreApplication::processEvents();
-    ASSERT_EQ(pane.FileList()->topLevelItemCount(), 3);
+    ASSERT_EQ(RowCount(pane), 3);
     EXPECT_EQ(pane.SelectionData(1, false), nullptr);
 
     // What a drag of the selection carries, dropped on "Trip" in the folder tree with Control:
     // a copy; without: a move.
     auto drop = [&](int row, Qt::KeyboardModifiers modifiers) {
-        pane.FileList()->clearSelection();
-        pane.FileList()->topLevelItem(row)->setSelected(true);
+        pane.FileListWindow()->DeselectAll();
+        SelectRow(pane, row);
         std::unique_ptr<QMimeData> carried(pane.SelectionData(1, false));
         ASSERT_TRUE(carried);
         QTreeWidgetItem* tripItem = pane.FolderTree()->topLevelItem(0)->child(0);
@@ -572,8 +594,8 @@ TEST_F(BurnPane, CutAndPasteMoveItemsThroughTheClipboard)
     CDirRefTable entries;
     entries.Add(data.Entry(dir.path() / "a.jpg"));
     controller.AddEntries(controller.GetRoot(), entries);
-    ASSERT_EQ(pane.FileList()->topLevelItemCount(), 2);
-    pane.FileList()->topLevelItem(1)->setSelected(true);
+    ASSERT_EQ(RowCount(pane), 2);
+    SelectRow(pane, 1);
     pane.CopySelection(3);
     controller.ShowFolder(trip);
     pane.Paste();
@@ -581,7 +603,7 @@ TEST_F(BurnPane, CutAndPasteMoveItemsThroughTheClipboard)
     EXPECT_EQ(controller.GetRoot()->GetFiles().size(), 1u);
 
     controller.ShowFolder(controller.GetRoot());
-    pane.FileList()->topLevelItem(1)->setSelected(true);
+    SelectRow(pane, 1);
     pane.CopySelection(2);
     controller.ShowFolder(trip);
     pane.Paste();
@@ -606,8 +628,8 @@ TEST_F(BurnPane, TheFramesBasketPaneHoldsTheBurnBasket)
     // The pane made inside the bar has no frame and so no data manager; the entry comes as is.
     bar->Put(disk);
     EXPECT_TRUE(bar->Contains(disk));
-    EXPECT_EQ(pane->FileList()->topLevelItemCount(), 1);
-    pane->FileList()->topLevelItem(0)->setSelected(true);
+    EXPECT_EQ(pane->FileListWindow()->GetItemCount(), 1);
+    pane->FileListWindow()->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
     EXPECT_TRUE(bar->CanRemove());
     CScriptedPromptService prompts;
     CScopedPromptService scope(&prompts);
@@ -723,8 +745,8 @@ TEST_F(BurnPane, SortingByAColumnAndDraggingRowsSetTheOrderOnTheDisc)
     controller.AddEntries(root, entries);
     const auto shown = [&] {
         std::vector<std::string> texts;
-        for (int i = 0; i < pane.FileList()->topLevelItemCount(); ++i)
-            texts.push_back(pane.FileList()->topLevelItem(i)->text(0).toStdString());
+        for (int i = 0; i < RowCount(pane); ++i)
+            texts.push_back(RowText(pane, i).toStdString());
         return texts;
     };
     const auto onDisc = [&] {
@@ -755,15 +777,15 @@ TEST_F(BurnPane, SortingByAColumnAndDraggingRowsSetTheOrderOnTheDisc)
 
     // The first two files dragged below the last keep their former order; the basket then has
     // an order of its own until the next sort.
-    pane.FileList()->topLevelItem(1)->setSelected(true);
-    pane.FileList()->topLevelItem(2)->setSelected(true);
+    SelectRow(pane, 1);
+    SelectRow(pane, 2);
     pane.MoveSelectedRowsBefore(-1);
     EXPECT_EQ(onDisc(), (Names{"c.jpg", "d.jpg", "a.jpg", "b.jpg"}));
     EXPECT_EQ(shown(), (Names{"Trip", "c.jpg", "d.jpg", "a.jpg", "b.jpg"}));
     EXPECT_EQ(controller.GetModel()->GetHasCustomSort(), 1);
-    EXPECT_TRUE(pane.FileList()->topLevelItem(3)->isSelected());
-    pane.FileList()->clearSelection();
-    pane.FileList()->topLevelItem(4)->setSelected(true);
+    EXPECT_TRUE(pane.FileList()->IsRowSelected(3));
+    pane.FileListWindow()->DeselectAll();
+    SelectRow(pane, 4);
     pane.MoveSelectedRowsBefore(1);
     EXPECT_EQ(onDisc(), (Names{"b.jpg", "c.jpg", "d.jpg", "a.jpg"}));
     pane.SortBy(2);
@@ -789,8 +811,8 @@ TEST_F(BurnPane, SortingByAColumnAndDraggingRowsSetTheOrderOnTheDisc)
     EXPECT_EQ(onDisc(), (Names{"c.jpg", "d.jpg", "a.jpg", "b.jpg"}));
     choose({11004, 10416});
     EXPECT_EQ(onDisc(), (Names{"b.jpg", "a.jpg", "d.jpg", "c.jpg"}));
-    pane.FileList()->clearSelection();
-    pane.FileList()->topLevelItem(1)->setSelected(true);
+    pane.FileListWindow()->DeselectAll();
+    SelectRow(pane, 1);
     pane.MoveSelectedRowsBefore(-1);
     EXPECT_EQ(controller.GetModel()->GetHasCustomSort(), 1);
     choose({11004, 10417});
@@ -939,10 +961,14 @@ TEST_F(BurnPane, RowsDraggedWithinTheListShowWhereTheyGo)
     pane.resize(500, 300);
     pane.show();
     QCoreApplication::processEvents();
-    QTreeWidget* list = pane.FileList();
-    ASSERT_EQ(list->topLevelItemCount(), 3);
-    const auto rowCentre = [&](int row) { return list->visualItemRect(list->topLevelItem(row)).center(); };
-    const QPoint below(10, list->visualItemRect(list->topLevelItem(2)).bottom() + 20);
+    CFileListCtrl* list = pane.FileListWindow();
+    ASSERT_EQ(list->GetItemCount(), 3);
+    const auto rectOf = [&](int row) {
+        const RECT r = list->GetItemRect(row);
+        return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+    };
+    const auto rowCentre = [&](int row) { return rectOf(row).center(); };
+    const QPoint below(10, rectOf(2).bottom() + 20);
 
     const struct {
         const char* where;
@@ -959,16 +985,17 @@ TEST_F(BurnPane, RowsDraggedWithinTheListShowWhereTheyGo)
     for (const auto& c : cases) {
         pane.DragOverList(c.at, c.ownMove);
         EXPECT_EQ(pane.InsertionRow(), c.row) << c.where;
-        EXPECT_EQ(pane.InsertionMarker()->isVisible(), c.row >= 0) << c.where;
+        EXPECT_EQ(!list->GetDropIndicator().empty(), c.row >= 0) << c.where;
     }
     pane.DragOverList(rowCentre(2), true);
-    EXPECT_EQ(pane.InsertionMarker()->y() + 1, list->visualItemRect(list->topLevelItem(2)).top());
+    ASSERT_FALSE(list->GetDropIndicator().empty());
+    EXPECT_EQ(list->GetDropIndicator().front().top + 1, rectOf(2).top()) << "a line along the row's top";
 
     // Leaving the pane takes the marker away.
     QDragLeaveEvent leave;
     static_cast<QObject&>(pane).event(&leave);
     EXPECT_EQ(pane.InsertionRow(), -1);
-    EXPECT_FALSE(pane.InsertionMarker()->isVisible());
+    EXPECT_TRUE(list->GetDropIndicator().empty());
 }
 
 TEST_F(BurnPane, TheContextMenusCarryTheTreeAndListCommands)
@@ -1011,11 +1038,11 @@ TEST_F(BurnPane, TheContextMenusCarryTheTreeAndListCommands)
     EXPECT_FALSE(enabled(pane.TreeMenu(root), 11172));
 
     trigger(pane.ListMenu(), 3881);
-    ASSERT_EQ(pane.FileList()->topLevelItemCount(), 2) << "a new folder in the folder shown";
+    ASSERT_EQ(RowCount(pane), 2) << "a new folder in the folder shown";
     EXPECT_FALSE(enabled(pane.ListMenu(), 3882)) << "nothing selected";
     trigger(pane.ListMenu(), 11171);
     EXPECT_TRUE(controller.IsEmpty());
-    EXPECT_EQ(pane.FileList()->topLevelItemCount(), 0);
+    EXPECT_EQ(RowCount(pane), 0);
     EXPECT_FALSE(enabled(pane.ListMenu(), 11171));
 }
 
@@ -1025,8 +1052,9 @@ TEST_F(BurnPane, ActivatingAFolderRowShowsTheFolder)
     CBurnController& controller = pane.Controller();
     CBurnFolder* trip = controller.CreateFolder(controller.GetRoot(), u"Trip");
     controller.ShowFolder(controller.GetRoot());
-    ASSERT_EQ(pane.FileList()->topLevelItemCount(), 1);
-    Q_EMIT pane.FileList()->itemActivated(pane.FileList()->topLevelItem(0), 0);
+    ASSERT_EQ(RowCount(pane), 1);
+    pane.FileListWindow()->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    pane.FileList()->ActivateItem();
     EXPECT_EQ(controller.GetCurrentFolder(), trip);
     EXPECT_EQ(pane.FolderTree()->currentItem()->text(0), QStringLiteral("Trip"));
 }
