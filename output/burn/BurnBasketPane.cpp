@@ -805,6 +805,13 @@ QMenu* CBurnBasketPane::ListMenu()
         }
     })->setEnabled(selected);
     menu->addSeparator();
+    QMenu* view = menu->addMenu(Text(21752));
+    const int modeNow = m_fileList->GetViewMode();
+    for (UINT id = 10405; id <= 10410; ++id) {
+        QAction* mode = view->addAction(Text(id), this, [this, id] { ListCommand(id); });
+        mode->setCheckable(true);
+        mode->setChecked(CBurnFileListCtrl::ViewModeOfCommand(id) == modeNow);
+    }
     QMenu* sort = menu->addMenu(Text(11004));
     const int sortColumn = SortColumn();
     for (int column = 0; column < 3; ++column) {
@@ -842,6 +849,10 @@ void CBurnBasketPane::ListCommand(UINT id)
         return;
     case 10528: m_controller.RemoveEntries(m_controller.GetCurrentFolder(), ListedEntries()); return;
     default: break;
+    }
+    if (const int mode = CBurnFileListCtrl::ViewModeOfCommand(id); mode >= 0) {
+        m_fileList->SetViewMode(mode);
+        return;
     }
     if (id >= 10465 && id <= 10515) {
         const METADATA_TAG tag = m_fileList->ColumnTag(static_cast<int>(id - 10465));

@@ -3,6 +3,8 @@
 #include "browser/CFileListCtrl.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/CThumbnailCache.h"
+#include "options/ThumbnailOptions.h"
 #include "metadata/MetadataValue.h"
 #include "options/COptions.h"
 #include "output/burn/BurnController.h"
@@ -331,4 +333,53 @@ void CBurnFileListCtrl::GetThumbnailSize(SIZE& size)
 void CBurnFileListCtrl::GetThumbnailSpacing(SIZE& size)
 {
     size = SIZE{kSpacing, kSpacing};
+}
+
+int CBurnFileListCtrl::ViewModeOfCommand(UINT id)
+{
+    static constexpr int kModes[] = {5, 0, 4, 3, 2, 1};
+    return id >= 10405 && id <= 10410 ? kModes[id - 10405] : -1;
+}
+
+void CBurnFileListCtrl::SetViewMode(int mode)
+{
+    if (mode < 0 || mode > 5)
+        return;
+    {
+        auto guard = m_pOptions.GetGuard();
+        if (CFileListOptions* group = guard.Lock())
+            group->FLStyle = static_cast<DWORD>(mode);
+    }
+    if (!m_list)
+        return;
+    const int focused = m_list->GetFocusedItem();
+    m_list->ApplyViewMode();
+    m_list->RefreshThumbnailLayout();
+    m_list->ReloadItems(std::max(focused, 0));
+    if (focused >= 0)
+        m_list->EnsureVisible(focused);
+}
+
+CDIBPtr CBurnFileListCtrl::GetItemThumbnail(int item)
+{
+    if (CDIBPtr cached = CFileListControllerBase::GetItemThumbnail(item))
+        return cached;
+    const DirEntryRefCountPtr entry = GetEntryAt(item);
+    CThumbnailCache* cache = m_pBrowser ? m_pBrowser->GetThumbnailCache() : nullptr;
+    if (!entry || IsFolderEntry(entry) || !cache)
+        return CDIBPtr();
+    std::int32_t width = 130;
+    float aspect = 0.75f;
+    if (COptions* options = m_pFrameOptions) {
+        auto group = options->GetThumbnailOptions();
+        auto guard = group.GetGuard();
+        if (auto* locked = guard.Lock()) {
+            width = locked->ThumbWidth;
+            aspect = locked->ThumbAspect;
+        }
+    }
+    CDIBPtr image;
+    if (!cache->GetEntryThumbnail(entry, ComputeThumbBoxSize(width, aspect), 1, image, false, true))
+        return CDIBPtr();
+    return image;
 }

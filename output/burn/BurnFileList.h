@@ -70,6 +70,11 @@ public:
     /// the end; -1 takes it away.
     void SetInsertionPosition(int row);
     bool IsDragging() const { return m_dragging; }
+    /// The list's view mode for a command 10405 to 10410 (5, 0, 4, 3, 2, 1); -1 for others.
+    static int ViewModeOfCommand(UINT id);
+    /// Stores the mode in the list options, switches the list window to it and brings the
+    /// focused row into view.
+    void SetViewMode(int mode);
 
     // Controller slots.
     void BeginDrag() override;
@@ -87,6 +92,9 @@ public:
     BOOL RenameItem(int item, const std::u16string& name) override;
     void GetThumbnailSize(SIZE& size) override;
     void GetThumbnailSpacing(SIZE& size) override;
+    /// The cached thumbnail at the list's size; without one the thumbnail cache is asked at once
+    /// at the box of the thumbnail options.
+    CDIBPtr GetItemThumbnail(int item) override;
     // The basket draws no overlays or hot spots on its thumbnails.
     void DrawOverlays(int, QPainter&, const RECT&, BOOL) override {}
     void DrawHotSpots(int, QPainter&, const RECT&, int) override {}

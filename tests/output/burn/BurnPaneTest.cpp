@@ -1092,3 +1092,49 @@ TEST_F(BurnPane, ARefusedFolderNamePutsTheEditBoxBack)
         EXPECT_TRUE(editor()) << "the edit box is back";
     }
 }
+
+TEST_F(BurnPane, TheListsViewCommandsSwitchItsViewMode)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    controller.CreateFolder(controller.GetRoot(), u"Trip");
+    WriteFile(dir.path() / "a.jpg", "a");
+    CDirRefTable entries;
+    entries.Add(data.Entry(dir.path() / "a.jpg"));
+    controller.AddEntries(controller.GetRoot(), entries);
+    pane.resize(500, 300);
+    pane.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane.FileList()->GetViewMode(), 1) << "details at first";
+
+    const struct {
+        UINT command;
+        int mode;
+    } commands[] = {{10405, 5}, {10406, 0}, {10407, 4}, {10408, 3}, {10409, 2}, {10410, 1}};
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.command);
+        SelectRow(pane, 1);
+        pane.ListCommand(c.command);
+        EXPECT_EQ(pane.FileList()->GetViewMode(), c.mode);
+        EXPECT_EQ(RowCount(pane), 2) << "the rows stay";
+        EXPECT_EQ(RowText(pane, 1), QStringLiteral("a.jpg"));
+        EXPECT_EQ(pane.FileList()->ShowsThumbnails() != FALSE, c.mode == 0 || c.mode == 4 || c.mode == 5);
+    }
+
+    // The list's menu holds the six views, the one shown ticked, and switches by them.
+    QMenu* menu = pane.ListMenu();
+    QMenu* view = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == Text(21752))
+            view = action->menu();
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->actions().size(), 6);
+    EXPECT_TRUE(view->actions().back()->isChecked()) << "details";
+    view->actions().at(1)->trigger();
+    EXPECT_EQ(pane.FileList()->GetViewMode(), 0);
+    delete menu;
+    SIZE box{};
+    pane.FileList()->GetThumbnailSize(box);
+    EXPECT_EQ(box.cx, 80) << "the basket's fixed box";
+    EXPECT_EQ(box.cy, 60);
+}
