@@ -15,6 +15,9 @@
 #include "filemodel/EntryServices.h"
 #include "output/burn/BurnDirEntries.h"
 #include "browser/CFileListCtrl.h"
+#include "app/options/ui/OptionsFieldPickers.h"
+#include "metadata/CMetadataHandler.h"
+#include "viewer/editors/CSinglePropertyPickerDialog.h"
 #include "output/burn/BurnWizardDialog.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -544,6 +547,11 @@ void CBurnBasketPane::BuildWidgets()
         hostLayout->setContentsMargins(0, 0, 0, 0);
         hostLayout->addWidget(m_list);
     }
+    if (QHeaderView* header = m_list->GetHeader()) {
+        header->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(header, &QWidget::customContextMenuRequested, this,
+                [this, header](const QPoint& at) { HeaderMenu()->popup(header->mapToGlobal(at)); });
+    }
     std::vector<QAbstractScrollArea*> parts;
     for (QAbstractScrollArea* part : m_list->findChildren<QAbstractScrollArea*>(Qt::FindDirectChildrenOnly))
         parts.push_back(part);
@@ -790,6 +798,50 @@ QMenu* CBurnBasketPane::TreeMenu(CBurnFolder* folder)
     return menu;
 }
 
+namespace {
+
+CBurnBasketPane::ListPickers& ListPickerSlot()
+{
+    static CBurnBasketPane::ListPickers pickers;
+    return pickers;
+}
+
+bool RunFieldPicker(CBurnFileListCtrl& list, int tilesMode, QWidget* parent)
+{
+    const orquil::options::OptionsFieldPickers& pickers = orquil::options::GetOptionsFieldPickers();
+    if (tilesMode < 0)
+        return pickers.columns && pickers.columns(nullptr, list.GetOptions(), parent) == IDOK;
+    return pickers.tiles && pickers.tiles(tilesMode, nullptr, list.GetOptions(), parent) == IDOK;
+}
+
+bool RunSortPropertyPicker(IEntryDataManager* data, METADATA_TAG& tag, QWidget* parent)
+{
+    CMetadataHandler* handler = data ? data->GetMetadataHandler() : nullptr;
+    if (!handler)
+        return false;
+    CSinglePropertyPickerDialog picker(handler, parent);
+    if (picker.DoModal() != IDOK || picker.GetTag() < 0)
+        return false;
+    tag = picker.GetTag();
+    return true;
+}
+
+} // namespace
+
+void CBurnBasketPane::SetListPickers(ListPickers pickers)
+{
+    ListPickerSlot() = std::move(pickers);
+}
+
+QMenu* CBurnBasketPane::HeaderMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(Text(10411), this, [this] { ListCommand(10411); });
+    menu->addAction(Text(10414), this, [this] { ListCommand(10414); });
+    return menu;
+}
+
 QMenu* CBurnBasketPane::ListMenu()
 {
     auto* menu = new QMenu(this);
@@ -812,6 +864,8 @@ QMenu* CBurnBasketPane::ListMenu()
         mode->setCheckable(true);
         mode->setChecked(CBurnFileListCtrl::ViewModeOfCommand(id) == modeNow);
     }
+    view->addSeparator();
+    view->addAction(Text(10411), this, [this] { ListCommand(10411); });
     QMenu* sort = menu->addMenu(Text(11004));
     const int sortColumn = SortColumn();
     for (int column = 0; column < 3; ++column) {
@@ -828,6 +882,19 @@ QMenu* CBurnBasketPane::ListMenu()
         way->setCheckable(true);
         way->setChecked(descending == descendingNow);
     }
+    sort->addSeparator();
+    if (m_pickedSort >= 0) {
+        std::u16string name;
+        if (CMetadataHandler* handler = m_data ? m_data->GetMetadataHandler() : nullptr)
+            handler->GetFieldName(m_pickedSort, name);
+        if (name.empty())
+            name = u"#" + Utf8ToUtf16(std::to_string(m_pickedSort));
+        QAction* picked = sort->addAction(Q(name), this, [this] { ListCommand(10516); });
+        picked->setObjectName(QStringLiteral("pickedSortProperty"));
+        picked->setCheckable(true);
+        picked->setChecked(m_fileList->GetSortTag() == m_pickedSort);
+    }
+    sort->addAction(Text(10414), this, [this] { ListCommand(10414); });
     sort->addSeparator();
     CBurnModel* model = m_controller.GetModel();
     sort->addAction(Text(10417), this, [this] { ListCommand(10417); })->setEnabled(model && model->GetHasCustomSort());
@@ -848,6 +915,31 @@ void CBurnBasketPane::ListCommand(UINT id)
         m_fileList->Resort(m_controller.GetCurrentFolder());
         return;
     case 10528: m_controller.RemoveEntries(m_controller.GetCurrentFolder(), ListedEntries()); return;
+    case 10411: {
+        // Thumbnails and tiles show field lines; the other views show columns.
+        const int mode = m_fileList->GetViewMode();
+        const int tilesMode = mode == 0 ? 0 : mode == 4 ? 1 : -1;
+        const auto& run = ListPickerSlot().fields ? ListPickerSlot().fields : RunFieldPicker;
+        if (run(*m_fileList, tilesMode, window())) {
+            m_fileList->SetViewMode(mode);
+            m_fileList->Resort(m_controller.GetCurrentFolder());
+        }
+        return;
+    }
+    case 10414: {
+        METADATA_TAG tag = -1;
+        const auto& run = ListPickerSlot().sortProperty ? ListPickerSlot().sortProperty : RunSortPropertyPicker;
+        if (!run(m_data, tag, window()) || tag < 0)
+            return;
+        m_pickedSort = tag;
+        m_fileList->SetSortTag(tag);
+        m_fileList->Resort(m_controller.GetCurrentFolder());
+        return;
+    }
+    case 10516:
+        if (m_pickedSort >= 0)
+            SortByField(m_pickedSort);
+        return;
     default: break;
     }
     if (const int mode = CBurnFileListCtrl::ViewModeOfCommand(id); mode >= 0) {

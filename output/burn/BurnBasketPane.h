@@ -225,8 +225,20 @@ public:
     /// The context menus of the folder tree (over the folder) and of the file list.
     QMenu* TreeMenu(CBurnFolder* folder);
     QMenu* ListMenu();
-    /// The list's commands by number (view modes, sorting, removing every row).
+    /// The list's commands by number (view modes, pickers, sorting, removing every row).
     void ListCommand(UINT id);
+    /// The menu of the list's column header: what the view shows and the sort property.
+    QMenu* HeaderMenu();
+    /// The pickers of the list, replaceable by tests. fields: the column picker (tilesMode -1) or
+    /// the tiles picker (0 the lines under thumbnails, 1 the tile lines) over the list's
+    /// options, true when the choice was stored; sortProperty: the field to sort by, true on OK.
+    struct ListPickers {
+        std::function<bool(CBurnFileListCtrl& list, int tilesMode, QWidget* parent)> fields;
+        std::function<bool(IEntryDataManager* data, METADATA_TAG& tag, QWidget* parent)> sortProperty;
+    };
+    static void SetListPickers(ListPickers pickers);
+    /// The property last picked to sort by; -1 while none was.
+    METADATA_TAG PickedSortProperty() const { return m_pickedSort; }
     /// The basket options dialog, modally; the focus then goes to the file list.
     void ShowOptions();
     /// Tests see the options dialog before it runs.
@@ -314,6 +326,7 @@ private:
     QTimer* m_hoverTimer = nullptr;
     CBurnFolder* m_hovered = nullptr;
     bool m_bothButtons = false;
+    METADATA_TAG m_pickedSort = -1;
     int m_insertRow = -1;
     CBurnFolder* m_cut = nullptr;
 };

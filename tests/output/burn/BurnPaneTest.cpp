@@ -1128,8 +1128,9 @@ TEST_F(BurnPane, TheListsViewCommandsSwitchItsViewMode)
         if (action->text() == Text(21752))
             view = action->menu();
     ASSERT_TRUE(view);
-    ASSERT_EQ(view->actions().size(), 6);
-    EXPECT_TRUE(view->actions().back()->isChecked()) << "details";
+    ASSERT_EQ(view->actions().size(), 8) << "the six views, then the picker of what they show";
+    EXPECT_TRUE(view->actions().at(5)->isChecked()) << "details";
+    EXPECT_EQ(view->actions().back()->text(), Text(10411));
     view->actions().at(1)->trigger();
     EXPECT_EQ(pane.FileList()->GetViewMode(), 0);
     delete menu;
@@ -1137,4 +1138,87 @@ TEST_F(BurnPane, TheListsViewCommandsSwitchItsViewMode)
     pane.FileList()->GetThumbnailSize(box);
     EXPECT_EQ(box.cx, 80) << "the basket's fixed box";
     EXPECT_EQ(box.cy, 60);
+}
+
+TEST_F(BurnPane, TheListsPickersChooseColumnsTilesAndTheSortProperty)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    CDirRefTable entries;
+    for (const char* name : {"b.jpg", "a.jpg"}) {
+        WriteFile(dir.path() / name, name);
+        entries.Add(data.Entry(dir.path() / name));
+    }
+    controller.AddEntries(controller.GetRoot(), entries);
+    pane.resize(500, 300);
+    pane.show();
+    QCoreApplication::processEvents();
+
+    std::vector<int> asked;
+    bool confirm = true;
+    METADATA_TAG pick = 10;
+    CBurnBasketPane::SetListPickers(
+        {[&](CBurnFileListCtrl& list, int tilesMode, QWidget*) {
+             asked.push_back(tilesMode);
+             if (confirm && tilesMode < 0) {
+                 auto guard = list.GetOptions().GetGuard();
+                 guard.Lock()->SetColumns({{4, 1}, {10, 1}});
+             }
+             return confirm;
+         },
+         [&](IEntryDataManager*, METADATA_TAG& tag, QWidget*) {
+             tag = pick;
+             return confirm;
+         }});
+    struct Reset {
+        ~Reset() { CBurnBasketPane::SetListPickers({}); }
+    } reset;
+
+    // What the view shows: columns in the details views, the field lines in thumbnails and tiles.
+    const struct {
+        UINT view;
+        int tilesMode;
+    } views[] = {{10410, -1}, {10409, -1}, {10406, 0}, {10407, 1}, {10405, -1}};
+    for (const auto& v : views) {
+        pane.ListCommand(v.view);
+        asked.clear();
+        pane.ListCommand(10411);
+        EXPECT_EQ(asked, std::vector<int>{v.tilesMode}) << v.view;
+    }
+    pane.ListCommand(10410);
+    EXPECT_EQ(pane.FileList()->GetColumnCount(), 2) << "the chosen columns are shown";
+    EXPECT_EQ(pane.FileListWindow()->GetColumnCount(), 2);
+
+    // A cancelled sort picker changes nothing; a chosen property sorts the rows.
+    confirm = false;
+    pane.ListCommand(10414);
+    EXPECT_EQ(pane.PickedSortProperty(), -1);
+    EXPECT_EQ(pane.FileList()->GetSortTag(), 4);
+    confirm = true;
+    pane.ListCommand(10414);
+    EXPECT_EQ(pane.PickedSortProperty(), 10);
+    EXPECT_EQ(pane.FileList()->GetSortTag(), 10);
+
+    // Back to the name; the picked property stays in the Sort By menu and drops a custom order.
+    pane.SortBy(0);
+    EXPECT_EQ(pane.FileList()->GetSortTag(), 4);
+    SelectRow(pane, 0);
+    pane.MoveSelectedRowsBefore(-1);
+    ASSERT_EQ(controller.GetModel()->GetHasCustomSort(), 1);
+    QMenu* menu = pane.ListMenu();
+    QAction* picked = menu->findChild<QAction*>(QStringLiteral("pickedSortProperty"));
+    ASSERT_TRUE(picked);
+    EXPECT_FALSE(picked->isChecked());
+    picked->trigger();
+    delete menu;
+    EXPECT_EQ(pane.FileList()->GetSortTag(), 10);
+    EXPECT_EQ(controller.GetModel()->GetHasCustomSort(), 0);
+
+    // The header's menu reaches both pickers.
+    QMenu* header = pane.HeaderMenu();
+    std::vector<QString> texts;
+    for (QAction* action : header->actions())
+        texts.push_back(action->text());
+    delete header;
+    EXPECT_EQ(texts, (std::vector<QString>{Text(10411), Text(10414)}));
 }
