@@ -57,8 +57,7 @@ CBurnFileListCtrl::CBurnFileListCtrl(CBurnController& controller, IBrowser* brow
 CBurnFileListCtrl::~CBurnFileListCtrl()
 {
     StopFetcher(8000);
-    delete m_list;
-    m_list = nullptr;
+    delete m_list.data();
 }
 
 BOOL CBurnFileListCtrl::Create(QWidget* parent)
@@ -233,6 +232,12 @@ void CBurnFileListCtrl::OnSelectionChanged()
             total += static_cast<std::int64_t>(size);
     }
     m_selectedSize = total;
+    // The full summary: the browser's commands and panes read every field of it.
+    m_selectionProperties.Compute(selected, 1);
+    // Only a selection the user makes in the list speaks for the frame's selection; the list's own
+    // reloads (a folder shown, a sort) leave the frame's selection alone.
+    if (m_pBrowser && m_list && m_list->isAncestorOf(QApplication::focusWidget()))
+        m_pBrowser->SelectionChanged(selected, 0, 0);
 }
 
 void CBurnFileListCtrl::ShowContextMenu(POINT clientPoint)

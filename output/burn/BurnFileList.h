@@ -4,7 +4,11 @@
 // itself; renames, removals, drops and reorders go to the basket's controller.
 
 #include "browser/CFileListControllerBase.h"
+#include "browser/CFileListCtrl.h"
+#include "browser/CSelectionProperties.h"
 #include "options/FileListOptions.h"
+
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -13,7 +17,7 @@
 
 class CBurnController;
 class CBurnFolder;
-class CFileListCtrl;
+
 class QWidget;
 
 /// The list's own option group: the basket's view mode, columns and sort stay apart from the
@@ -65,6 +69,8 @@ public:
     void SelectRows(const std::vector<std::int32_t>& uniqueIds);
     bool IsRowSelected(int row);
     std::int64_t GetSelectedSize() const { return m_selectedSize; }
+    /// The summary of the selected rows, as the browser's commands read it.
+    const CSelectionProperties& GetSelectionProperties() const { return m_selectionProperties; }
     int GetInsertionPosition() const { return m_insertionPosition; }
     /// The insertion line of rows dragged within the list: before that row, the row count for
     /// the end; -1 takes it away.
@@ -105,7 +111,9 @@ private:
 
     CBurnController& m_controller;
     Hooks m_hooks;
-    CFileListCtrl* m_list = nullptr;
+    // The window may go first with its parent.
+    QPointer<CFileListCtrl> m_list;
+    CSelectionProperties m_selectionProperties;
     std::int64_t m_selectedSize = 0;
     int m_insertionPosition = -1;
     bool m_dragging = false;

@@ -15,6 +15,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ColorSchemes.h"
 
@@ -1221,4 +1222,69 @@ TEST_F(BurnPane, TheListsPickersChooseColumnsTilesAndTheSortProperty)
         texts.push_back(action->text());
     delete header;
     EXPECT_EQ(texts, (std::vector<QString>{Text(10411), Text(10414)}));
+}
+
+namespace {
+
+/// A frame that records the selections it is told of.
+class SelectionFrame final : public orquil::test::FakeBrowserFrame {
+public:
+    void SelectionChanged(const CDirRefTable& selected, int, int) override { told.push_back(selected.GetCount()); }
+    std::vector<int> told;
+};
+
+} // namespace
+
+TEST_F(BurnPane, TheListsSelectionIsSummedAndToldToTheBrowser)
+{
+    struct Host final : IBurnControllerHost {
+        IEntryDataManager* data = nullptr;
+        IEntryDataManager* GetDataManager() override { return data; }
+        bool BrowseForBasketFile(bool, std::u16string&) override { return false; }
+    } host;
+    host.data = &data;
+    CBurnController controller;
+    controller.Initialize(&host, nullptr);
+    controller.CreateFolder(controller.GetRoot(), u"Trip");
+    CDirRefTable disk;
+    for (const auto& [name, bytes] : {std::pair{"a.jpg", 300}, std::pair{"b.jpg", 40}}) {
+        WriteFile(dir.path() / name, std::string(static_cast<std::size_t>(bytes), 'x'));
+        disk.Add(data.Entry(dir.path() / name));
+    }
+    controller.AddEntries(controller.GetRoot(), disk);
+    SelectionFrame frame;
+    CBurnFileListCtrl list(controller, &frame, {});
+    QWidget host_window;
+    ASSERT_TRUE(list.Create(&host_window));
+    list.GetList()->setGeometry(0, 0, 400, 300);
+    host_window.resize(400, 300);
+    host_window.show();
+    CDirRefTable shown;
+    controller.GetRoot()->GetEntries(shown);
+    list.ShowFolder(controller.GetRoot(), shown);
+    ASSERT_EQ(list.GetList()->GetItemCount(), 3);
+    EXPECT_TRUE(frame.told.empty()) << "showing a folder is no selection of the user's";
+
+    host_window.activateWindow();
+    list.GetList()->setFocus();
+    Pump([&] { return list.GetList()->isAncestorOf(QApplication::focusWidget()); });
+    ASSERT_TRUE(list.GetList()->isAncestorOf(QApplication::focusWidget()));
+    const struct {
+        std::vector<int> rows;
+        std::int64_t bytes;
+        int count;
+        bool anyFolder;
+    } cases[] = {{{1}, 300, 1, false}, {{1, 2}, 340, 2, false}, {{0, 2}, 40, 2, true}, {{}, 0, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows.size());
+        list.GetList()->DeselectAll();
+        for (int row : c.rows)
+            list.GetList()->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+        frame.told.clear();
+        list.OnSelectionChanged();
+        EXPECT_EQ(list.GetSelectedSize(), c.bytes) << "a folder row adds nothing";
+        EXPECT_EQ(list.GetSelectionProperties().count, c.count);
+        EXPECT_EQ(list.GetSelectionProperties().anyFolder != FALSE, c.anyFolder);
+        EXPECT_EQ(frame.told, std::vector<int>{c.count});
+    }
 }
