@@ -705,6 +705,22 @@ CDirRefTable CBurnBasketPane::ListedEntries() const
     return rows;
 }
 
+void CBurnBasketPane::BeginLabelEdit(const DirEntryRefCountPtr& entry, bool inTree)
+{
+    if (inTree) {
+        if (CBurnFolder* folder = m_controller.FindFolderByEntry(m_controller.GetRoot(), entry))
+            if (QTreeWidgetItem* item = ItemOf(folder))
+                m_tree->editItem(item, 0);
+        return;
+    }
+    const int row = m_fileList->FindRow(entry);
+    if (row < 0)
+        return;
+    m_list->setFocus();
+    m_list->SetCurrentItem(row, TRUE);
+    m_list->BeginLabelEdit(row);
+}
+
 bool CBurnBasketPane::TreeHasFocus()
 {
     return m_tree->hasFocus();

@@ -268,6 +268,8 @@ private:
     void TreeSelect(CBurnFolder* folder) override;
     void ListShow(CBurnFolder* folder, const CDirRefTable& entries) override;
     bool TreeHasFocus() override;
+    /// A new folder's name is edited at once: in the tree when it has the focus, else in the list.
+    void BeginLabelEdit(const DirEntryRefCountPtr& entry, bool inTree) override;
     void GaugeUsed(double bytes) override { m_gauge->SetUsed(bytes); }
     void GaugeCapacity(double bytes) override { m_gauge->SetCapacity(bytes); }
     void PostToBar(UINT message, WPARAM wParam) override;

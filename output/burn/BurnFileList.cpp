@@ -175,7 +175,8 @@ int CBurnFileListCtrl::FindRow(const DirEntryRefCountPtr& entry)
     std::lock_guard lock(m_csItems);
     for (int i = 0; i < m_entries.GetCount(); ++i) {
         const DirEntryRefCountPtr row = m_entries.GetAt(i);
-        if (row && row->IsSameEntry(entry))
+        if (row && (row.GetEntryOrNull() == entry.GetEntryOrNull() || row->GetUniqueID() == entry->GetUniqueID() ||
+                    row->IsSameEntry(entry)))
             return i;
     }
     return -1;

@@ -1040,6 +1040,8 @@ TEST_F(BurnPane, TheContextMenusCarryTheTreeAndListCommands)
 
     trigger(pane.ListMenu(), 3881);
     ASSERT_EQ(RowCount(pane), 2) << "a new folder in the folder shown";
+    pane.FileListWindow()->EndLabelEdit(nullptr);
+    pane.FileListWindow()->DeselectAll();
     EXPECT_FALSE(enabled(pane.ListMenu(), 3882)) << "nothing selected";
     trigger(pane.ListMenu(), 11171);
     EXPECT_TRUE(controller.IsEmpty());
@@ -1287,4 +1289,48 @@ TEST_F(BurnPane, TheListsSelectionIsSummedAndToldToTheBrowser)
         EXPECT_EQ(list.GetSelectionProperties().anyFolder != FALSE, c.anyFolder);
         EXPECT_EQ(frame.told, std::vector<int>{c.count});
     }
+}
+
+TEST_F(BurnPane, RowsAreRenamedInTheListsEditBox)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    WriteFile(dir.path() / "a.jpg", "a");
+    CDirRefTable entries;
+    entries.Add(data.Entry(dir.path() / "a.jpg"));
+    controller.AddEntries(controller.GetRoot(), entries);
+    pane.resize(500, 300);
+    pane.show();
+    QCoreApplication::processEvents();
+    CFileListCtrl* list = pane.FileListWindow();
+    CScriptedPromptService prompts;
+    CScopedPromptService scope(&prompts);
+
+    // A new folder from the list's menu opens the edit box on its row (the list has the focus, as
+    // after the click that opened its menu).
+    pane.activateWindow();
+    list->GetActiveView()->setFocus();
+    Pump([&] { return list->isAncestorOf(QApplication::focusWidget()); });
+    ASSERT_FALSE(pane.FolderTree()->hasFocus());
+    QMenu* menu = pane.ListMenu();
+    for (QAction* action : menu->actions())
+        if (action->text() == Text(3881))
+            action->trigger();
+    delete menu;
+    ASSERT_EQ(RowCount(pane), 2);
+    ASSERT_TRUE(list->IsLabelEditOpen());
+    EXPECT_EQ(list->GetEditItem(), 0);
+    const std::u16string holiday = u"Holiday";
+    list->EndLabelEdit(&holiday);
+    ASSERT_TRUE(controller.GetRoot()->FindSubfolderByName(u"Holiday"));
+    EXPECT_EQ(RowText(pane, 0), QStringLiteral("Holiday"));
+
+    // A file keeps the name typed; the disc's name changes, the file on disk does not.
+    const std::u16string typed = u"b.jpg";
+    ASSERT_TRUE(list->BeginLabelEdit(1));
+    list->EndLabelEdit(&typed);
+    EXPECT_TRUE(controller.GetRoot()->FindFileByName(u"b.jpg"));
+    EXPECT_FALSE(controller.GetRoot()->FindFileByName(u"a.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "a.jpg"));
+    EXPECT_TRUE(controller.IsDirty());
 }
