@@ -1410,14 +1410,35 @@ void CBurnBasketPane::Paste()
     }
 }
 
-void CBurnBasketPane::AddPaths(const std::vector<std::u16string>& paths)
+CBurnFolder* CBurnBasketPane::FolderAt(const QPoint& inPane, int* listRow) const
+{
+    if (listRow)
+        *listRow = -1;
+    const QPoint inTree = m_tree->viewport()->mapFrom(this, inPane);
+    if (m_tree->viewport()->rect().contains(inTree)) {
+        QTreeWidgetItem* item = m_tree->itemAt(inTree);
+        return item ? static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
+    }
+    QWidget* viewport = m_list->GetViewport();
+    const QPoint inList = viewport->mapFrom(this, inPane);
+    if (!viewport->rect().contains(inList))
+        return nullptr;
+    const int row = m_list->HitTest(POINT{inList.x(), inList.y()});
+    if (row < 0 || !m_fileList->IsFolderItem(row))
+        return nullptr;
+    if (listRow)
+        *listRow = row;
+    return m_controller.FindFolderByEntry(m_controller.GetRoot(), m_fileList->GetEntryAt(row));
+}
+
+void CBurnBasketPane::AddPaths(const std::vector<std::u16string>& paths, CBurnFolder* target)
 {
     if (!m_data)
         return;
     CDirRefTable entries(static_cast<int>(paths.size()));
     for (const std::u16string& path : paths)
         entries.Add(m_data->GetDirEntryFromPathString(path, {}));
-    m_controller.AddEntries(m_controller.GetCurrentFolder(), entries);
+    m_controller.AddEntries(target ? target : m_controller.GetCurrentFolder(), entries);
 }
 
 void CBurnBasketPane::showEvent(QShowEvent* event)
@@ -1457,6 +1478,10 @@ void CBurnBasketPane::dragMoveEvent(QDragMoveEvent* event)
     const bool copy = (event->modifiers() & Qt::ControlModifier) != 0;
     DragOverList(m_list->GetViewport()->mapFrom(this, event->position().toPoint()),
                  CarriesBasketItems(event->mimeData()) && event->source() == this && !copy);
+    // A folder row of the list under the pointer is where the drop goes: drawn as the target.
+    int folderRow = -1;
+    FolderAt(event->position().toPoint(), &folderRow);
+    m_fileList->SetDropHighlightRow(folderRow);
     if (CarriesBasketItems(event->mimeData())) {
         event->setDropAction((event->modifiers() & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
         event->accept();
@@ -1471,6 +1496,7 @@ void CBurnBasketPane::dragLeaveEvent(QDragLeaveEvent* event)
     DragHover(nullptr);
     DragButtons({});
     DragOverList({-1, -1}, false);
+    m_fileList->SetDropHighlightRow(-1);
     QWidget::dragLeaveEvent(event);
 }
 
@@ -1479,6 +1505,7 @@ void CBurnBasketPane::dropEvent(QDropEvent* event)
     DragHover(nullptr);
     DragButtons({});
     DragOverList({-1, -1}, false);
+    m_fileList->SetDropHighlightRow(-1);
     if (CarriesBasketItems(event->mimeData())) {
         // Onto the folder under the pointer in the tree, otherwise into the folder shown.
         CBurnFolder* target = m_controller.GetCurrentFolder();
@@ -1511,7 +1538,8 @@ void CBurnBasketPane::dropEvent(QDropEvent* event)
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())
             paths.push_back(U(url.toLocalFile()));
-    AddPaths(paths);
+    // Files dropped on a folder of the tree or a folder row of the list go into that folder.
+    AddPaths(paths, FolderAt(event->position().toPoint()));
     event->acceptProposedAction();
 }
 

@@ -294,7 +294,10 @@ private:
     void BuildWidgets();
     void OnMediaChosen(int index);
     QTreeWidgetItem* ItemOf(CBurnFolder* folder) const;
-    void AddPaths(const std::vector<std::u16string>& paths);
+    void AddPaths(const std::vector<std::u16string>& paths, CBurnFolder* target = nullptr);
+    /// The folder under a point of the pane: a folder of the tree or a folder row of the list;
+    /// null elsewhere.
+    CBurnFolder* FolderAt(const QPoint& inPane, int* listRow = nullptr) const;
     void StartListDrag();
     /// The rows of the list in their order.
     CDirRefTable ListedEntries() const;

@@ -202,6 +202,20 @@ void CBurnFileListCtrl::SetInsertionPosition(int row)
     ShowDropIndicator(row, row < 0 ? TRUE : FALSE);
 }
 
+void CBurnFileListCtrl::SetDropHighlightRow(int row)
+{
+    if (row == m_nDropRowShown)
+        return;
+    const int previous = m_nDropRowShown;
+    m_nDropRowShown = row;
+    if (!m_list)
+        return;
+    if (previous >= 0 && previous < m_list->GetItemCount())
+        m_list->RepaintItem(previous);
+    if (row >= 0 && row < m_list->GetItemCount())
+        m_list->RepaintItem(row);
+}
+
 void CBurnFileListCtrl::BeginDrag()
 {
     if (GetSelectedCount() == 0 || !m_hooks.beginDrag)

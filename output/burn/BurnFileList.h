@@ -76,6 +76,9 @@ public:
     /// the end; -1 takes it away.
     void SetInsertionPosition(int row);
     bool IsDragging() const { return m_dragging; }
+    /// The folder row a drag is over, drawn as the drop target; -1 for none.
+    void SetDropHighlightRow(int row);
+    int GetDropHighlightRow() const { return m_nDropRowShown; }
     /// The list's view mode for a command 10405 to 10410 (5, 0, 4, 3, 2, 1); -1 for others.
     static int ViewModeOfCommand(UINT id);
     /// Stores the mode in the list options, switches the list window to it and brings the

@@ -33,6 +33,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -1333,4 +1334,43 @@ TEST_F(BurnPane, RowsAreRenamedInTheListsEditBox)
     EXPECT_FALSE(controller.GetRoot()->FindFileByName(u"a.jpg"));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "a.jpg"));
     EXPECT_TRUE(controller.IsDirty());
+}
+
+TEST_F(BurnPane, FilesDroppedOnAFolderRowOfTheListGoIntoThatFolder)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    CBurnFolder* trip = controller.CreateFolder(controller.GetRoot(), u"Trip");
+    WriteFile(dir.path() / "a.jpg", "a");
+    WriteFile(dir.path() / "b.jpg", "b");
+    CDirRefTable entries;
+    entries.Add(data.Entry(dir.path() / "a.jpg"));
+    controller.AddEntries(controller.GetRoot(), entries);
+    pane.resize(500, 300);
+    pane.show();
+    QCoreApplication::processEvents();
+    CFileListCtrl* list = pane.FileListWindow();
+    ASSERT_EQ(list->GetItemCount(), 2);
+    const auto inPane = [&](int row) {
+        const RECT r = list->GetItemRect(row);
+        return list->GetViewport()->mapTo(&pane, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    };
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString((dir.path() / "b.jpg").string()))});
+
+    // Only a folder row is drawn as the drop target.
+    const struct {
+        int row;
+        int highlighted;
+    } hovers[] = {{0, 0}, {1, -1}};
+    for (const auto& h : hovers) {
+        QDragMoveEvent move(inPane(h.row), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        static_cast<QObject&>(pane).event(&move);
+        EXPECT_EQ(pane.FileList()->GetDropHighlightRow(), h.highlighted) << h.row;
+    }
+    QDropEvent drop(QPointF(inPane(0)), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject&>(pane).event(&drop);
+    EXPECT_TRUE(trip->FindFileByName(u"b.jpg")) << "into the folder of the row";
+    EXPECT_FALSE(controller.GetRoot()->FindFileByName(u"b.jpg"));
+    EXPECT_EQ(pane.FileList()->GetDropHighlightRow(), -1);
 }
