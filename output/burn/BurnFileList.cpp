@@ -10,10 +10,13 @@
 #include "output/burn/BurnController.h"
 #include "output/burn/BurnDirEntries.h"
 #include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
 
 #include <QApplication>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -35,6 +38,23 @@ std::u16string FieldText(const DirEntryRefCountPtr& entry, METADATA_TAG tag)
     if (!asset || !asset->GetMetadataValue(tag, value, 3) || !value.GetDisplayText(text))
         text.clear();
     return text;
+}
+
+/// Bytes as the list shows them without the file's record: "850 bytes", "1.2 KB", "3.4 MB".
+std::string SizeText(std::uint64_t bytes)
+{
+    if (bytes < 1024)
+        return std::to_string(bytes) + " bytes";
+    const char* units[] = {"KB", "MB", "GB", "TB"};
+    double value = static_cast<double>(bytes) / 1024;
+    int unit = 0;
+    while (value >= 1024 && unit < 3) {
+        value /= 1024;
+        ++unit;
+    }
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f %s", value, units[unit]);
+    return buffer;
 }
 
 } // namespace
@@ -326,7 +346,29 @@ BOOL CBurnFileListCtrl::GetItemFieldText(int item, METADATA_TAG tag, std::u16str
     if (IsFolderEntry(entry))
         return FALSE;
     text = FieldText(entry, tag);
+    if (text.empty() && (tag == kSizeTag || tag == kFolderTag)) {
+        // A file without its record yet still has a size and a folder.
+        std::uint64_t size = 0;
+        if (tag == kFolderTag) {
+            text = entry->GetPath();
+            const std::size_t slash = text.rfind(u'/');
+            text.resize(slash == std::u16string::npos ? 0 : std::max<std::size_t>(slash, 1));
+        } else if (entry->GetFileSize(size, 5))
+            text = orquil::text::Utf8ToUtf16(SizeText(size));
+    }
     return text.empty() ? FALSE : TRUE;
+}
+
+BOOL CBurnFileListCtrl::GetColumnTitle(int column, std::u16string& text)
+{
+    if (CFileListControllerBase::GetColumnTitle(column, text) && !text.empty())
+        return TRUE;
+    const METADATA_TAG tag = ColumnTag(column);
+    const UINT id = tag == kNameTag ? 10465 : tag == kSizeTag ? 10466 : tag == kFolderTag ? 10467 : 0;
+    if (!id)
+        return FALSE;
+    text = orquil::lang::LoadString(id);
+    return TRUE;
 }
 
 BOOL CBurnFileListCtrl::RenameItem(int item, const std::u16string& name)

@@ -99,6 +99,9 @@ public:
     BOOL GetItemPath(int item, std::u16string& text) override;
     BOOL GetItemFieldText(int item, METADATA_TAG tag, std::u16string& text) override;
     BOOL RenameItem(int item, const std::u16string& name) override;
+    /// The field's name; the first columns are named by the basket's own words while no field
+    /// names are at hand.
+    BOOL GetColumnTitle(int column, std::u16string& text) override;
     void GetThumbnailSize(SIZE& size) override;
     void GetThumbnailSpacing(SIZE& size) override;
     /// The cached thumbnail at the list's size; without one the thumbnail cache is asked at once

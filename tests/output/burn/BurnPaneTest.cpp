@@ -1110,6 +1110,18 @@ TEST_F(BurnPane, TheListsViewCommandsSwitchItsViewMode)
     pane.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(pane.FileList()->GetViewMode(), 1) << "details at first";
+    // Name, size and location, as the list started out.
+    for (int column = 0; column < 3; ++column) {
+        std::u16string title;
+        ASSERT_TRUE(pane.FileList()->GetColumnTitle(column, title));
+        EXPECT_EQ(QString::fromStdU16String(title), Text(10465 + static_cast<UINT>(column)));
+    }
+    std::u16string size, location, none;
+    pane.FileList()->GetItemText(1, 1, size);
+    pane.FileList()->GetItemText(1, 2, location);
+    EXPECT_EQ(size, u"1 bytes");
+    EXPECT_EQ(QString::fromStdU16String(location), QString::fromStdString(dir.path().string()));
+    EXPECT_FALSE(pane.FileList()->GetItemText(0, 1, none)) << "a basket folder has no size";
 
     const struct {
         UINT command;
