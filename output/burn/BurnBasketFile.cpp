@@ -14,6 +14,7 @@ using orquil::text::Utf8ToUtf16;
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace {
 
@@ -233,9 +234,12 @@ int CBurnPersistenceEngine::Load(std::u16string_view version, std::unique_ptr<CB
     std::ifstream file(std::filesystem::path(Utf16ToUtf8(path)), std::ios::binary);
     if (!file)
         return kLoadUnreadable;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Read in one block: a large basket read character by character is slow.
+    std::ostringstream block;
+    block << file.rdbuf();
     if (file.bad())
         return kLoadUnreadable;
+    const std::string bytes = std::move(block).str();
     return LoadText(version, out, bytes, data, progress, droppedMissing);
 }
 

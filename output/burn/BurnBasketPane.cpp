@@ -3,6 +3,7 @@
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "ui/dialogs/CNoShowMessageBox.h"
+#include "ui/ColorSchemes.h"
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
 #include "platform/registry/Registry.h"
@@ -13,6 +14,10 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/EntryServices.h"
 #include "output/burn/BurnDirEntries.h"
+#include "browser/CFileListCtrl.h"
+#include "app/options/ui/OptionsFieldPickers.h"
+#include "metadata/CMetadataHandler.h"
+#include "viewer/editors/CSinglePropertyPickerDialog.h"
 #include "output/burn/BurnWizardDialog.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -38,6 +43,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPalette>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
@@ -53,6 +61,45 @@ using orquil::text::Utf16ToUtf8;
 using orquil::text::Utf8ToUtf16;
 
 namespace {
+
+QColor SchemeColour(int entry)
+{
+    EnsureSchemeTables();
+    const COLORREF colour = GetSchemeColor(entry);
+    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                  static_cast<int>((colour >> 16) & 0xFF));
+}
+
+/// Selected and drop-highlighted folders in the scheme's colours; the rest as the style draws them.
+class BurnTreeDelegate final : public QStyledItemDelegate {
+public:
+    BurnTreeDelegate(const CBurnBasketPane& pane, QTreeWidget* tree) : QStyledItemDelegate(tree), m_pane(pane), m_tree(tree) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const auto* folder = static_cast<const CBurnFolder*>(index.data(Qt::UserRole).value<void*>());
+        const bool drop = m_pane.IsDropHighlighted(folder);
+        if (!(option.state & QStyle::State_Selected) && !drop) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const BurnTreeItemColours colours = BurnTreeSelectionColours(m_tree->hasFocus(), drop);
+        painter->fillRect(option.rect, colours.background);
+        QStyleOptionViewItem plain(option);
+        initStyleOption(&plain, index);
+        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        plain.palette.setColor(QPalette::Text, colours.text);
+        plain.backgroundBrush = Qt::NoBrush;
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, widget);
+    }
+
+private:
+    const CBurnBasketPane& m_pane;
+    QTreeWidget* m_tree;
+};
+
 
 const QColor kFirstBand(132, 238, 87);
 const QColor kSecondBand(225, 225, 70);
@@ -481,21 +528,35 @@ void CBurnBasketPane::BuildWidgets()
     splitter->setObjectName(QStringLiteral("basketSplitter"));
     splitter->setHandleWidth(3);
     splitter->setChildrenCollapsible(false);
-    m_tree = new QTreeWidget(splitter);
+    m_tree = new QTreeWidget;
+    m_treeWrapper = new CBurnViewWrapper(m_tree, splitter);
     m_tree->setObjectName(QStringLiteral("basketFolders"));
+    m_tree->setItemDelegate(new BurnTreeDelegate(*this, m_tree));
     m_tree->setHeaderHidden(true);
     m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    m_list = new QTreeWidget(splitter);
-    m_list->setObjectName(QStringLiteral("basketFiles"));
-    m_list->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Location")});
-    m_list->setRootIsDecorated(false);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    m_list->header()->setStretchLastSection(true);
-    m_list->header()->setSectionsClickable(true);
-    m_list->header()->setSortIndicatorShown(true);
-    m_list->header()->setSortIndicator(0, Qt::AscendingOrder);
-    connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) { SortBy(column); });
+    CBurnFileListCtrl::Hooks hooks;
+    hooks.beginDrag = [this] { StartListDrag(); };
+    hooks.contextMenu = [this](POINT at) { ListMenu()->popup(m_list->GetViewport()->mapToGlobal(QPoint(at.x, at.y))); };
+    hooks.columnClick = [this](int column) { SortBy(column); };
+    m_fileList = std::make_unique<CBurnFileListCtrl>(m_controller, m_frame, std::move(hooks));
+    auto* listHost = new QWidget;
+    m_fileList->Create(listHost);
+    m_list = m_fileList->GetList();
+    {
+        auto* hostLayout = new QVBoxLayout(listHost);
+        hostLayout->setContentsMargins(0, 0, 0, 0);
+        hostLayout->addWidget(m_list);
+    }
+    if (QHeaderView* header = m_list->GetHeader()) {
+        header->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(header, &QWidget::customContextMenuRequested, this,
+                [this, header](const QPoint& at) { HeaderMenu()->popup(header->mapToGlobal(at)); });
+    }
+    std::vector<QAbstractScrollArea*> parts;
+    for (QAbstractScrollArea* part : m_list->findChildren<QAbstractScrollArea*>(Qt::FindDirectChildrenOnly))
+        parts.push_back(part);
+    m_listWrapper = new CBurnViewWrapper(listHost, parts, [this]() -> QAbstractScrollArea* { return m_list->GetActiveView(); },
+                                         splitter);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QTreeWidgetItem* item = m_tree->itemAt(at);
@@ -503,13 +564,9 @@ void CBurnBasketPane::BuildWidgets()
             TreeMenu(static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>()))
                 ->popup(m_tree->viewport()->mapToGlobal(at));
     });
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_list, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { ListMenu()->popup(m_list->viewport()->mapToGlobal(at)); });
-    m_list->viewport()->installEventFilter(this);
     m_tree->viewport()->installEventFilter(this);
     m_tree->setMinimumWidth(30);
-    m_list->setMinimumWidth(30);
+    listHost->setMinimumWidth(30);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 3);
     layout->addWidget(splitter, 1);
@@ -522,6 +579,7 @@ void CBurnBasketPane::BuildWidgets()
     m_hoverTimer->setInterval(1000);
     m_hoverTimer->setSingleShot(true);
     connect(m_hoverTimer, &QTimer::timeout, this, [this] { OnHoverTimer(); });
+    ApplySchemeColours();
     m_gauge = new CBurnSizeCtrl(this);
     m_gauge->setObjectName(QStringLiteral("sizeGauge"));
     layout->addWidget(m_gauge);
@@ -558,29 +616,6 @@ void CBurnBasketPane::BuildWidgets()
             });
         }
     });
-    // Double-click and Enter.
-    connect(m_list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
-        const int row = item ? item->data(0, Qt::UserRole).toInt() : -1;
-        CDirRefTable listed;
-        for (const DirEntryRefCountPtr& entry : m_listed)
-            listed.Add(entry);
-        const bool known = row >= 0 && row < static_cast<int>(m_listed.size());
-        m_controller.ActivateItem(known ? m_listed[static_cast<std::size_t>(row)] : DirEntryRefCountPtr(), listed,
-                                  known ? row : 0);
-    });
-    connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
-        if (m_filling || column != 0)
-            return;
-        const int row = item->data(0, Qt::UserRole).toInt();
-        if (row < 0 || row >= static_cast<int>(m_listed.size()))
-            return;
-        const DirEntryRefCountPtr entry = m_listed[static_cast<std::size_t>(row)];
-        if (!m_controller.RenameItem(m_controller.GetCurrentFolder(), entry, U(item->text(0)))) {
-            m_filling = true;
-            item->setText(0, Q(entry->GetName()));
-            m_filling = false;
-        }
-    });
 }
 
 QTreeWidgetItem* CBurnBasketPane::ItemOf(CBurnFolder* folder) const
@@ -600,6 +635,7 @@ void CBurnBasketPane::TreeReset(CBurnFolder* root)
     m_filling = true;
     m_tree->clear();
     auto* item = new QTreeWidgetItem(m_tree, {Q(root->GetName())});
+    item->setIcon(0, style()->standardIcon(QStyle::SP_DriveCDIcon)); // the disc itself
     item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(root)));
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     m_filling = false;
@@ -611,7 +647,14 @@ void CBurnBasketPane::TreeFolderInserted(CBurnFolder* parent, CBurnFolder* folde
     if (!parentItem)
         return;
     m_filling = true;
-    auto* item = new QTreeWidgetItem(parentItem, {Q(folder->GetName())});
+    // Among its siblings by name, the case of the letters aside.
+    int at = 0;
+    while (at < parentItem->childCount() &&
+           orquil::text::CompareNoCase(U(parentItem->child(at)->text(0)), folder->GetName()) <= 0)
+        ++at;
+    auto* item = new QTreeWidgetItem(QStringList{Q(folder->GetName())});
+    parentItem->insertChild(at, item);
+    item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
     item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(folder)));
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     parentItem->setExpanded(true);
@@ -651,56 +694,31 @@ void CBurnBasketPane::TreeSelect(CBurnFolder* folder)
 
 void CBurnBasketPane::ListShow(CBurnFolder* shown, const CDirRefTable& entries)
 {
-    std::vector<DirEntryRefCountPtr> rows(entries.begin(), entries.end());
-    const auto isFolder = [](const DirEntryRefCountPtr& entry) {
-        return dynamic_cast<CBurnFolderDirEntry*>(&entry.GetEntry()) != nullptr;
-    };
-    CBurnModel* model = m_controller.GetModel();
-    if (model && !model->GetHasCustomSort()) {
-        // Folders first; the sorted order of the files is the order they go on the disc in.
-        const auto key = [this](const DirEntryRefCountPtr& a, const DirEntryRefCountPtr& b) {
-            int order = 0;
-            if (m_sortColumn == 1) {
-                std::uint64_t left = 0, right = 0;
-                a->GetFileSize(left, 5);
-                b->GetFileSize(right, 5);
-                order = left < right ? -1 : left > right ? 1 : 0;
-            } else if (m_sortColumn == 2) {
-                order = orquil::text::CompareNoCase(a->GetPath(), b->GetPath());
-            }
-            if (order == 0)
-                order = orquil::text::CompareNoCase(a->GetName(), b->GetName());
-            return m_sortDescending ? order > 0 : order < 0;
-        };
-        std::stable_sort(rows.begin(), rows.end(), [&](const DirEntryRefCountPtr& a, const DirEntryRefCountPtr& b) {
-            if (isFolder(a) != isFolder(b))
-                return isFolder(a);
-            return key(a, b);
-        });
-        if (shown) {
-            CDirRefTable files;
-            for (const DirEntryRefCountPtr& row : rows)
-                if (!isFolder(row))
-                    files.Add(row);
-            shown->ReorderFiles(files);
-        }
+    m_insertRow = -1;
+    m_fileList->ShowFolder(shown, entries);
+}
+
+CDirRefTable CBurnBasketPane::ListedEntries() const
+{
+    CDirRefTable rows;
+    m_fileList->CopyEntries(rows);
+    return rows;
+}
+
+void CBurnBasketPane::BeginLabelEdit(const DirEntryRefCountPtr& entry, bool inTree)
+{
+    if (inTree) {
+        if (CBurnFolder* folder = m_controller.FindFolderByEntry(m_controller.GetRoot(), entry))
+            if (QTreeWidgetItem* item = ItemOf(folder))
+                m_tree->editItem(item, 0);
+        return;
     }
-    m_filling = true;
-    m_list->clear();
-    m_listed.clear();
-    for (const DirEntryRefCountPtr& entry : rows) {
-        const bool folder = dynamic_cast<CBurnFolderDirEntry*>(&entry.GetEntry()) != nullptr;
-        std::uint64_t size = 0;
-        const QString sizeText = !folder && entry->GetFileSize(size, 5) ? SizeText(static_cast<double>(size)) : QString();
-        auto* item = new QTreeWidgetItem(
-            m_list, {Q(m_controller.GetItemDisplayName(entry)), sizeText, folder ? QString() : Q(entry->GetPath())});
-        item->setData(0, Qt::UserRole, static_cast<int>(m_listed.size()));
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-        if (folder)
-            item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
-        m_listed.push_back(entry);
-    }
-    m_filling = false;
+    const int row = m_fileList->FindRow(entry);
+    if (row < 0)
+        return;
+    m_list->setFocus();
+    m_list->SetCurrentItem(row, TRUE);
+    m_list->BeginLabelEdit(row);
 }
 
 bool CBurnBasketPane::TreeHasFocus()
@@ -796,68 +814,202 @@ QMenu* CBurnBasketPane::TreeMenu(CBurnFolder* folder)
     return menu;
 }
 
+namespace {
+
+CBurnBasketPane::ListPickers& ListPickerSlot()
+{
+    static CBurnBasketPane::ListPickers pickers;
+    return pickers;
+}
+
+bool RunFieldPicker(CBurnFileListCtrl& list, int tilesMode, QWidget* parent)
+{
+    const orquil::options::OptionsFieldPickers& pickers = orquil::options::GetOptionsFieldPickers();
+    if (tilesMode < 0)
+        return pickers.columns && pickers.columns(nullptr, list.GetOptions(), parent) == IDOK;
+    return pickers.tiles && pickers.tiles(tilesMode, nullptr, list.GetOptions(), parent) == IDOK;
+}
+
+bool RunSortPropertyPicker(IEntryDataManager* data, METADATA_TAG& tag, QWidget* parent)
+{
+    CMetadataHandler* handler = data ? data->GetMetadataHandler() : nullptr;
+    if (!handler)
+        return false;
+    CSinglePropertyPickerDialog picker(handler, parent);
+    if (picker.DoModal() != IDOK || picker.GetTag() < 0)
+        return false;
+    tag = picker.GetTag();
+    return true;
+}
+
+} // namespace
+
+void CBurnBasketPane::SetListPickers(ListPickers pickers)
+{
+    ListPickerSlot() = std::move(pickers);
+}
+
+QMenu* CBurnBasketPane::HeaderMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(Text(10411), this, [this] { ListCommand(10411); });
+    menu->addAction(Text(10414), this, [this] { ListCommand(10414); });
+    return menu;
+}
+
 QMenu* CBurnBasketPane::ListMenu()
 {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    const bool selected = m_fileList->GetSelectedCount() > 0;
     menu->addAction(Text(3881), this, [this] { m_controller.NewFolder(m_controller.GetCurrentFolder()); });
-    menu->addAction(Text(3882), this, [this] { RemoveSelected(); })->setEnabled(!selected.isEmpty());
+    menu->addAction(Text(3882), this, [this] { RemoveSelected(); })->setEnabled(selected);
     menu->addAction(Text(3883), this, [this] {
-        const QList<QTreeWidgetItem*> rows = m_list->selectedItems();
-        if (!rows.isEmpty())
-            m_list->editItem(rows.front(), 0);
-    })->setEnabled(!selected.isEmpty());
+        const std::vector<int> rows = m_list->GetSelectedItems();
+        if (!rows.empty()) {
+            m_list->setFocus();
+            m_list->BeginLabelEdit(rows.front());
+        }
+    })->setEnabled(selected);
     menu->addSeparator();
+    QMenu* view = menu->addMenu(Text(21752));
+    const int modeNow = m_fileList->GetViewMode();
+    for (UINT id = 10405; id <= 10410; ++id) {
+        QAction* mode = view->addAction(Text(id), this, [this, id] { ListCommand(id); });
+        mode->setCheckable(true);
+        mode->setChecked(CBurnFileListCtrl::ViewModeOfCommand(id) == modeNow);
+    }
+    view->addSeparator();
+    view->addAction(Text(10411), this, [this] { ListCommand(10411); });
     QMenu* sort = menu->addMenu(Text(11004));
+    const int sortColumn = SortColumn();
     for (int column = 0; column < 3; ++column) {
-        QAction* by = sort->addAction(Text(10465 + static_cast<UINT>(column)), this, [this, column] {
-            if (column != m_sortColumn)
-                SortBy(column);
-            else
-                SetSortDescending(m_sortDescending);
-        });
+        QAction* by = sort->addAction(Text(10465 + static_cast<UINT>(column)), this,
+                                      [this, column] { ListCommand(10465 + static_cast<UINT>(column)); });
         by->setCheckable(true);
-        by->setChecked(column == m_sortColumn);
+        by->setChecked(column == sortColumn);
     }
     sort->addSeparator();
+    const bool descendingNow = SortDescending();
     for (const bool descending : {false, true}) {
         QAction* way = sort->addAction(Text(descending ? 10416 : 10415), this,
-                                       [this, descending] { SetSortDescending(descending); });
+                                       [this, descending] { ListCommand(descending ? 10416 : 10415); });
         way->setCheckable(true);
-        way->setChecked(descending == m_sortDescending);
+        way->setChecked(descending == descendingNow);
     }
     sort->addSeparator();
+    if (m_pickedSort >= 0) {
+        std::u16string name;
+        if (CMetadataHandler* handler = m_data ? m_data->GetMetadataHandler() : nullptr)
+            handler->GetFieldName(m_pickedSort, name);
+        if (name.empty())
+            name = u"#" + Utf8ToUtf16(std::to_string(m_pickedSort));
+        QAction* picked = sort->addAction(Q(name), this, [this] { ListCommand(10516); });
+        picked->setObjectName(QStringLiteral("pickedSortProperty"));
+        picked->setCheckable(true);
+        picked->setChecked(m_fileList->GetSortTag() == m_pickedSort);
+    }
+    sort->addAction(Text(10414), this, [this] { ListCommand(10414); });
+    sort->addSeparator();
     CBurnModel* model = m_controller.GetModel();
-    sort->addAction(Text(10417), this, [this] { SetSortDescending(m_sortDescending); })
-        ->setEnabled(model && model->GetHasCustomSort());
+    sort->addAction(Text(10417), this, [this] { ListCommand(10417); })->setEnabled(model && model->GetHasCustomSort());
     menu->addSeparator();
-    menu->addAction(Text(11171), this, [this] {
-        CDirRefTable everything;
-        for (const DirEntryRefCountPtr& entry : m_listed)
-            everything.Add(entry);
-        m_controller.RemoveEntries(m_controller.GetCurrentFolder(), everything);
-    })->setEnabled(!m_listed.empty());
+    menu->addAction(Text(11171), this, [this] { ListCommand(10528); })->setEnabled(m_list->GetItemCount() > 0);
     return menu;
+}
+
+void CBurnBasketPane::ListCommand(UINT id)
+{
+    CBurnModel* model = m_controller.GetModel();
+    switch (id) {
+    case 10415:
+    case 10416: SetSortDescending(id == 10416); return;
+    case 10417:
+        if (model)
+            model->SetHasCustomSort(0);
+        m_fileList->Resort(m_controller.GetCurrentFolder());
+        return;
+    case 10528: m_controller.RemoveEntries(m_controller.GetCurrentFolder(), ListedEntries()); return;
+    case 10411: {
+        // Thumbnails and tiles show field lines; the other views show columns.
+        const int mode = m_fileList->GetViewMode();
+        const int tilesMode = mode == 0 ? 0 : mode == 4 ? 1 : -1;
+        const auto& run = ListPickerSlot().fields ? ListPickerSlot().fields : RunFieldPicker;
+        if (run(*m_fileList, tilesMode, window())) {
+            m_fileList->SetViewMode(mode);
+            m_fileList->Resort(m_controller.GetCurrentFolder());
+        }
+        return;
+    }
+    case 10414: {
+        METADATA_TAG tag = -1;
+        const auto& run = ListPickerSlot().sortProperty ? ListPickerSlot().sortProperty : RunSortPropertyPicker;
+        if (!run(m_data, tag, window()) || tag < 0)
+            return;
+        m_pickedSort = tag;
+        m_fileList->SetSortTag(tag);
+        m_fileList->Resort(m_controller.GetCurrentFolder());
+        return;
+    }
+    case 10516:
+        if (m_pickedSort >= 0)
+            SortByField(m_pickedSort);
+        return;
+    default: break;
+    }
+    if (const int mode = CBurnFileListCtrl::ViewModeOfCommand(id); mode >= 0) {
+        m_fileList->SetViewMode(mode);
+        return;
+    }
+    if (id >= 10465 && id <= 10515) {
+        const METADATA_TAG tag = m_fileList->ColumnTag(static_cast<int>(id - 10465));
+        if (tag >= 0)
+            SortByField(tag);
+    }
+}
+
+int CBurnBasketPane::SortColumn() const
+{
+    int column = -1;
+    return m_fileList->GetSortColumn(column) ? column : -1;
+}
+
+bool CBurnBasketPane::SortDescending() const
+{
+    return m_fileList->IsSortDescending() != FALSE;
 }
 
 void CBurnBasketPane::SortBy(int column)
 {
-    m_sortDescending = column == m_sortColumn ? !m_sortDescending : false;
-    m_sortColumn = column;
+    const METADATA_TAG tag = m_fileList->ColumnTag(column);
+    if (tag < 0)
+        return;
+    if (tag == m_fileList->GetSortTag()) {
+        SetSortDescending(!SortDescending());
+        return;
+    }
+    SortByField(tag);
+}
+
+void CBurnBasketPane::SortByField(METADATA_TAG tag)
+{
+    // Another field starts ascending; the same one keeps its direction.
+    if (tag != m_fileList->GetSortTag()) {
+        m_fileList->SetSortTag(tag);
+        m_fileList->SetSortReverse(false);
+    }
     if (CBurnModel* model = m_controller.GetModel())
         model->SetHasCustomSort(0);
-    m_list->header()->setSortIndicator(column, m_sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
-    m_controller.ShowFolder(m_controller.GetCurrentFolder());
+    m_fileList->Resort(m_controller.GetCurrentFolder());
 }
 
 void CBurnBasketPane::SetSortDescending(bool descending)
 {
-    m_sortDescending = descending;
+    m_fileList->SetSortReverse(descending);
     if (CBurnModel* model = m_controller.GetModel())
         model->SetHasCustomSort(0);
-    m_list->header()->setSortIndicator(m_sortColumn, m_sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
-    m_controller.ShowFolder(m_controller.GetCurrentFolder());
+    m_fileList->Resort(m_controller.GetCurrentFolder());
 }
 
 void CBurnBasketPane::MoveSelectedRowsBefore(int row)
@@ -866,22 +1018,22 @@ void CBurnBasketPane::MoveSelectedRowsBefore(int row)
     CBurnModel* model = m_controller.GetModel();
     if (!folder || !model)
         return;
+    const CDirRefTable listed = ListedEntries();
     std::vector<DirEntryRefCountPtr> moving;
     std::vector<DirEntryRefCountPtr> staying;
     DirEntryRefCountPtr before;
-    for (int i = 0; i < static_cast<int>(m_listed.size()); ++i) {
-        const DirEntryRefCountPtr& entry = m_listed[static_cast<std::size_t>(i)];
+    for (int i = 0; i < listed.GetCount(); ++i) {
+        const DirEntryRefCountPtr entry = listed.GetAt(i);
         if (dynamic_cast<CBurnFolderDirEntry*>(&entry.GetEntry()))
             continue;
-        QTreeWidgetItem* item = m_list->topLevelItem(i);
-        const bool selected = item && item->isSelected();
+        const bool selected = m_fileList->IsRowSelected(i);
         if (i >= row && row >= 0 && !selected && !before)
             before = entry;
         (selected ? moving : staying).push_back(entry);
     }
     if (moving.empty())
         return;
-    CDirRefTable order;
+    CDirRefTable order(static_cast<int>(staying.size() + moving.size()));
     for (const DirEntryRefCountPtr& entry : staying) {
         if (before && entry->GetUniqueID() == before->GetUniqueID())
             for (const DirEntryRefCountPtr& moved : moving)
@@ -895,10 +1047,10 @@ void CBurnBasketPane::MoveSelectedRowsBefore(int row)
     folder->ReorderFiles(order);
     m_controller.ShowFolder(folder);
     // The moved rows stay selected.
-    for (int i = 0; i < static_cast<int>(m_listed.size()); ++i)
-        for (const DirEntryRefCountPtr& moved : moving)
-            if (m_listed[static_cast<std::size_t>(i)]->GetUniqueID() == moved->GetUniqueID())
-                m_list->topLevelItem(i)->setSelected(true);
+    std::vector<std::int32_t> ids;
+    for (const DirEntryRefCountPtr& moved : moving)
+        ids.push_back(moved->GetUniqueID());
+    m_fileList->SelectRows(ids);
 }
 
 void CBurnBasketPane::ShowOptions()
@@ -1052,8 +1204,8 @@ void CBurnBasketPane::OnMediaChosen(int index)
 
 bool CBurnBasketPane::HasSelection() const
 {
-    return !m_list->selectedItems().isEmpty() || (m_tree->hasFocus() && m_tree->currentItem() &&
-                                                  m_tree->currentItem()->parent());
+    return m_fileList->GetSelectedCount() > 0 ||
+           (m_tree->hasFocus() && m_tree->currentItem() && m_tree->currentItem()->parent());
 }
 
 void CBurnBasketPane::RemoveSelected()
@@ -1064,11 +1216,7 @@ void CBurnBasketPane::RemoveSelected()
         return;
     }
     CDirRefTable selected;
-    for (QTreeWidgetItem* item : m_list->selectedItems()) {
-        const int row = item->data(0, Qt::UserRole).toInt();
-        if (row >= 0 && row < static_cast<int>(m_listed.size()))
-            selected.Add(m_listed[static_cast<std::size_t>(row)]);
-    }
+    m_fileList->GetSelectedEntries(selected);
     m_controller.RemoveEntries(m_controller.GetCurrentFolder(), selected);
 }
 
@@ -1079,11 +1227,11 @@ QMimeData* CBurnBasketPane::SelectionData(int effect, bool fromTree) const
         if (QTreeWidgetItem* item = m_tree->currentItem(); item && item->parent())
             ids.push_back(static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>())->GetEntry()->GetUniqueID());
     } else {
-        for (QTreeWidgetItem* item : m_list->selectedItems()) {
-            const int row = item->data(0, Qt::UserRole).toInt();
-            if (row >= 0 && row < static_cast<int>(m_listed.size()))
-                ids.push_back(m_listed[static_cast<std::size_t>(row)]->GetUniqueID());
-        }
+        CDirRefTable selected;
+        m_fileList->GetSelectedEntries(selected);
+        for (const DirEntryRefCountPtr& entry : selected)
+            if (entry)
+                ids.push_back(entry->GetUniqueID());
     }
     if (ids.empty())
         return nullptr;
@@ -1146,10 +1294,36 @@ void CBurnBasketPane::DragHover(CBurnFolder* folder)
     if (folder == m_hovered)
         return;
     m_hovered = folder;
+    m_tree->viewport()->update(); // the drop highlight moves
     if (folder)
         m_hoverTimer->start();
     else
         m_hoverTimer->stop();
+}
+
+void CBurnBasketPane::DragButtons(Qt::MouseButtons buttons)
+{
+    const bool both = (buttons & Qt::LeftButton) && (buttons & Qt::RightButton);
+    if (both && !m_bothButtons)
+        if (QTreeWidgetItem* item = m_hovered ? ItemOf(m_hovered) : nullptr)
+            item->setExpanded(!item->isExpanded());
+    m_bothButtons = both;
+}
+
+void CBurnBasketPane::DragOverList(const QPoint& inList, bool ownMove)
+{
+    int row = -1;
+    QWidget* viewport = m_list->GetViewport();
+    if (ownMove && viewport && viewport->rect().contains(inList)) {
+        const int hit = m_list->HitTest(POINT{inList.x(), inList.y()});
+        const int at = hit >= 0 ? hit : m_list->GetItemCount();
+        // A folder row takes the rows into itself; anything else places them before it.
+        if (!(hit >= 0 && m_fileList->IsFolderItem(hit)))
+            row = at;
+    }
+    if (row != m_insertRow)
+        m_fileList->SetInsertionPosition(row);
+    m_insertRow = row;
 }
 
 void CBurnBasketPane::OnHoverTimer()
@@ -1174,9 +1348,9 @@ bool CBurnBasketPane::DropBasketItems(const QMimeData* data, CBurnFolder* target
 
 bool CBurnBasketPane::eventFilter(QObject* watched, QEvent* event)
 {
-    // Basket items leave the file list or the folder tree as a drag of their own format.
-    const bool fromList = watched == m_list->viewport();
-    if (!fromList && watched != m_tree->viewport())
+    // Basket folders leave the folder tree as a drag of the basket's own format; the file list
+    // starts its drags itself.
+    if (watched != m_tree->viewport())
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -1188,7 +1362,7 @@ bool CBurnBasketPane::eventFilter(QObject* watched, QEvent* event)
         if ((mouse->buttons() & Qt::LeftButton) &&
             (mouse->position().toPoint() - m_dragStart).manhattanLength() >= QApplication::startDragDistance()) {
             m_dragStart = QPoint(-1, -1);
-            if (QMimeData* data = SelectionData(1, !fromList)) {
+            if (QMimeData* data = SelectionData(1, true)) {
                 auto* drag = new QDrag(this);
                 drag->setMimeData(data);
                 drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
@@ -1197,6 +1371,15 @@ bool CBurnBasketPane::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void CBurnBasketPane::StartListDrag()
+{
+    if (QMimeData* data = SelectionData(1, false)) {
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    }
 }
 
 void CBurnBasketPane::Paste()
@@ -1227,14 +1410,35 @@ void CBurnBasketPane::Paste()
     }
 }
 
-void CBurnBasketPane::AddPaths(const std::vector<std::u16string>& paths)
+CBurnFolder* CBurnBasketPane::FolderAt(const QPoint& inPane, int* listRow) const
+{
+    if (listRow)
+        *listRow = -1;
+    const QPoint inTree = m_tree->viewport()->mapFrom(this, inPane);
+    if (m_tree->viewport()->rect().contains(inTree)) {
+        QTreeWidgetItem* item = m_tree->itemAt(inTree);
+        return item ? static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
+    }
+    QWidget* viewport = m_list->GetViewport();
+    const QPoint inList = viewport->mapFrom(this, inPane);
+    if (!viewport->rect().contains(inList))
+        return nullptr;
+    const int row = m_list->HitTest(POINT{inList.x(), inList.y()});
+    if (row < 0 || !m_fileList->IsFolderItem(row))
+        return nullptr;
+    if (listRow)
+        *listRow = row;
+    return m_controller.FindFolderByEntry(m_controller.GetRoot(), m_fileList->GetEntryAt(row));
+}
+
+void CBurnBasketPane::AddPaths(const std::vector<std::u16string>& paths, CBurnFolder* target)
 {
     if (!m_data)
         return;
-    CDirRefTable entries;
+    CDirRefTable entries(static_cast<int>(paths.size()));
     for (const std::u16string& path : paths)
         entries.Add(m_data->GetDirEntryFromPathString(path, {}));
-    m_controller.AddEntries(m_controller.GetCurrentFolder(), entries);
+    m_controller.AddEntries(target ? target : m_controller.GetCurrentFolder(), entries);
 }
 
 void CBurnBasketPane::showEvent(QShowEvent* event)
@@ -1270,6 +1474,14 @@ void CBurnBasketPane::dragMoveEvent(QDragMoveEvent* event)
     const QPoint inTree = m_tree->viewport()->mapFrom(this, event->position().toPoint());
     QTreeWidgetItem* hovered = m_tree->viewport()->rect().contains(inTree) ? m_tree->itemAt(inTree) : nullptr;
     DragHover(hovered ? static_cast<CBurnFolder*>(hovered->data(0, Qt::UserRole).value<void*>()) : nullptr);
+    DragButtons(hovered ? event->buttons() : Qt::MouseButtons());
+    const bool copy = (event->modifiers() & Qt::ControlModifier) != 0;
+    DragOverList(m_list->GetViewport()->mapFrom(this, event->position().toPoint()),
+                 CarriesBasketItems(event->mimeData()) && event->source() == this && !copy);
+    // A folder row of the list under the pointer is where the drop goes: drawn as the target.
+    int folderRow = -1;
+    FolderAt(event->position().toPoint(), &folderRow);
+    m_fileList->SetDropHighlightRow(folderRow);
     if (CarriesBasketItems(event->mimeData())) {
         event->setDropAction((event->modifiers() & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
         event->accept();
@@ -1282,12 +1494,18 @@ void CBurnBasketPane::dragMoveEvent(QDragMoveEvent* event)
 void CBurnBasketPane::dragLeaveEvent(QDragLeaveEvent* event)
 {
     DragHover(nullptr);
+    DragButtons({});
+    DragOverList({-1, -1}, false);
+    m_fileList->SetDropHighlightRow(-1);
     QWidget::dragLeaveEvent(event);
 }
 
 void CBurnBasketPane::dropEvent(QDropEvent* event)
 {
     DragHover(nullptr);
+    DragButtons({});
+    DragOverList({-1, -1}, false);
+    m_fileList->SetDropHighlightRow(-1);
     if (CarriesBasketItems(event->mimeData())) {
         // Onto the folder under the pointer in the tree, otherwise into the folder shown.
         CBurnFolder* target = m_controller.GetCurrentFolder();
@@ -1296,13 +1514,11 @@ void CBurnBasketPane::dropEvent(QDropEvent* event)
             if (QTreeWidgetItem* item = m_tree->itemAt(inTree))
                 target = static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>());
         const bool copy = (event->modifiers() & Qt::ControlModifier) != 0;
-        const QPoint inList = m_list->viewport()->mapFrom(this, event->position().toPoint());
-        if (m_list->viewport()->rect().contains(inList)) {
-            QTreeWidgetItem* item = m_list->itemAt(inList);
-            const int row = item ? m_list->indexOfTopLevelItem(item) : -1;
-            CBurnFolder* folder = row >= 0 ? m_controller.FindFolderByEntry(m_controller.GetRoot(),
-                                                                            m_listed[static_cast<std::size_t>(row)])
-                                           : nullptr;
+        const QPoint inList = m_list->GetViewport()->mapFrom(this, event->position().toPoint());
+        if (m_list->GetViewport()->rect().contains(inList)) {
+            const int row = m_list->HitTest(POINT{inList.x(), inList.y()});
+            CBurnFolder* folder =
+                row >= 0 ? m_controller.FindFolderByEntry(m_controller.GetRoot(), m_fileList->GetEntryAt(row)) : nullptr;
             if (folder) {
                 target = folder;
             } else if (!copy && event->source() == this) {
@@ -1322,8 +1538,112 @@ void CBurnBasketPane::dropEvent(QDropEvent* event)
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())
             paths.push_back(U(url.toLocalFile()));
-    AddPaths(paths);
+    // Files dropped on a folder of the tree or a folder row of the list go into that folder.
+    AddPaths(paths, FolderAt(event->position().toPoint()));
     event->acceptProposedAction();
+}
+
+BurnTreeItemColours BurnTreeSelectionColours(bool treeFocused, bool dropHighlighted)
+{
+    return {SchemeColour(24), SchemeColour(treeFocused || dropHighlighted ? 28 : 30)};
+}
+
+CBurnViewWrapper::CBurnViewWrapper(QAbstractScrollArea* view, QWidget* parent)
+    : QWidget(parent), m_view(view), m_content(view)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    Install(view);
+    ApplyScheme();
+}
+
+CBurnViewWrapper::CBurnViewWrapper(QWidget* content, std::vector<QAbstractScrollArea*> parts,
+                                   std::function<QAbstractScrollArea*()> active, QWidget* parent)
+    : QWidget(parent), m_view(parts.empty() ? nullptr : parts.front()), m_content(content), m_active(std::move(active))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    for (QAbstractScrollArea* part : parts)
+        Install(part);
+    ApplyScheme();
+}
+
+void CBurnViewWrapper::Install(QAbstractScrollArea* view)
+{
+    Bars bars{view, new QScrollBar(Qt::Vertical), new QScrollBar(Qt::Horizontal), new QWidget};
+    bars.vertical->setProperty("controlId", kScrollBarId);
+    bars.horizontal->setProperty("controlId", kScrollBarId);
+    view->setVerticalScrollBar(bars.vertical);
+    view->setHorizontalScrollBar(bars.horizontal);
+    bars.corner->setAutoFillBackground(true);
+    view->setCornerWidget(bars.corner);
+    m_bars.push_back(bars);
+}
+
+const CBurnViewWrapper::Bars* CBurnViewWrapper::BarsOf(QAbstractScrollArea* view) const
+{
+    for (const Bars& bars : m_bars)
+        if (bars.view == view)
+            return &bars;
+    return m_bars.empty() ? nullptr : &m_bars.front();
+}
+
+QScrollBar* CBurnViewWrapper::VerticalBar() const
+{
+    const Bars* bars = BarsOf(View());
+    return bars ? bars->vertical : nullptr;
+}
+
+QScrollBar* CBurnViewWrapper::HorizontalBar() const
+{
+    const Bars* bars = BarsOf(View());
+    return bars ? bars->horizontal : nullptr;
+}
+
+QWidget* CBurnViewWrapper::Corner() const
+{
+    const Bars* bars = BarsOf(View());
+    return bars ? bars->corner : nullptr;
+}
+
+void CBurnViewWrapper::ApplyScheme()
+{
+    for (const Bars& bars : m_bars) {
+        QPalette colours = bars.corner->palette();
+        colours.setColor(QPalette::Window, SchemeColour(kCornerColour));
+        bars.corner->setPalette(colours);
+    }
+}
+
+void CBurnViewWrapper::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        ApplyScheme();
+}
+
+void CBurnBasketPane::ApplySchemeColours()
+{
+    QPalette colours = m_tree->palette();
+    colours.setColor(QPalette::Base, SchemeColour(6));
+    colours.setColor(QPalette::Text, SchemeColour(7));
+    // The row's branch area is painted by the view itself: it takes the same selection colours.
+    colours.setColor(QPalette::Active, QPalette::Highlight, SchemeColour(28));
+    colours.setColor(QPalette::Inactive, QPalette::Highlight, SchemeColour(30));
+    colours.setColor(QPalette::HighlightedText, SchemeColour(24));
+    m_tree->setPalette(colours);
+    m_treeWrapper->ApplyScheme();
+    m_listWrapper->ApplyScheme();
+}
+
+void CBurnBasketPane::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The system's colours changed: the scheme's are laid over them again.
+    if (event->type() == QEvent::PaletteChange && m_tree)
+        ApplySchemeColours();
 }
 
 void InstallBurnBasket()

@@ -3,6 +3,7 @@
 // the output-media list, the basket's folder tree beside its file list, and the size gauge.
 
 #include "output/burn/BurnController.h"
+#include "output/burn/BurnFileList.h"
 #include "output/burn/BurnMediaItems.h"
 
 #include <QColor>
@@ -11,12 +12,16 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CBrowser;
 class CBurnBasketBar;
+class QAbstractScrollArea;
 class QCheckBox;
+class CFileListCtrl;
+class QScrollBar;
 class QComboBox;
 class QMenu;
 class QMimeData;
@@ -86,6 +91,55 @@ private:
     bool m_changed = false;
 };
 
+/// The colours of a tree item drawn selected or drop-highlighted, from the current colour scheme:
+/// the selection text, and its background while the tree has the focus or the item is the drop
+/// target, the quieter one otherwise.
+struct BurnTreeItemColours {
+    QColor text;
+    QColor background;
+};
+BurnTreeItemColours BurnTreeSelectionColours(bool treeFocused, bool dropHighlighted);
+
+/// Holds one of the basket's views. Its scroll bars are the program's own (control id 59920,
+/// drawn by the program's style) in place of the view's, and the square between them takes the
+/// colour scheme's colour.
+class CBurnViewWrapper final : public QWidget {
+public:
+    static constexpr int kScrollBarId = 59920;
+    static constexpr int kCornerColour = 22;
+    CBurnViewWrapper(QAbstractScrollArea* view, QWidget* parent);
+    /// A view of several scrolling parts (the file list's per-mode views): each part gets the
+    /// program's bars, and the active one is the part shown.
+    CBurnViewWrapper(QWidget* content, std::vector<QAbstractScrollArea*> parts,
+                     std::function<QAbstractScrollArea*()> active, QWidget* parent);
+    QWidget* Content() const { return m_content; }
+    /// The scrolling part shown now.
+    QAbstractScrollArea* View() const { return m_active ? m_active() : m_view; }
+    QScrollBar* VerticalBar() const;
+    QScrollBar* HorizontalBar() const;
+    QWidget* Corner() const;
+    /// The scheme's colours again (at creation and when the system's colours change).
+    void ApplyScheme();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Bars {
+        QAbstractScrollArea* view;
+        QScrollBar* vertical;
+        QScrollBar* horizontal;
+        QWidget* corner;
+    };
+    void Install(QAbstractScrollArea* view);
+    const Bars* BarsOf(QAbstractScrollArea* view) const;
+
+    QAbstractScrollArea* m_view = nullptr;
+    QWidget* m_content = nullptr;
+    std::function<QAbstractScrollArea*()> m_active;
+    std::vector<Bars> m_bars;
+};
+
 /// The program's basket pane contents; installed into every Manage frame.
 void InstallBurnBasket();
 
@@ -99,7 +153,16 @@ public:
     CBurnSizeCtrl* Gauge() const { return m_gauge; }
     QComboBox* MediaBox() const { return m_media; }
     QTreeWidget* FolderTree() const { return m_tree; }
-    QTreeWidget* FileList() const { return m_list; }
+    /// The file list's controller and its window.
+    CBurnFileListCtrl* FileList() const { return m_fileList.get(); }
+    CFileListCtrl* FileListWindow() const { return m_list; }
+    CBurnViewWrapper* TreeWrapper() const { return m_treeWrapper; }
+    CBurnViewWrapper* ListWrapper() const { return m_listWrapper; }
+    /// The folder a drag is over: drawn drop-highlighted.
+    bool IsDropHighlighted(const CBurnFolder* folder) const { return folder && folder == m_hovered; }
+    /// The tree's background and text from the colour scheme (at creation and when the system's
+    /// colours change).
+    void ApplySchemeColours();
     const std::vector<BurnMediaItem>& MediaItems() const { return m_items; }
     /// Refills the output-media list from the writers, keeping the chosen writer and kind.
     void SetDrives(const std::vector<BurnDrive>& drives);
@@ -122,6 +185,15 @@ public:
     void OnHoverTimer();
     /// The drag's pointer is over this folder of the tree (null: over none).
     void DragHover(CBurnFolder* folder);
+    /// The mouse buttons held during a drag over the tree: pressing both at once turns the
+    /// hovered folder open or closed there and then.
+    void DragButtons(Qt::MouseButtons buttons);
+    /// Where rows dragged within the list would go: before that row, the row count for the end,
+    /// -1 while no such drag is over the list. The list draws its insertion line there.
+    int InsertionRow() const { return m_insertRow; }
+    /// The drag's pointer is at that point of the list's viewport; a point outside, a copy, a
+    /// folder row or data from elsewhere takes the marker away.
+    void DragOverList(const QPoint& inList, bool ownMove);
     void Paste();
     /// The selected items of the folder tree or of the file list as the clipboard or a drag
     /// (effect 1) carries them; null with nothing selected.
@@ -137,11 +209,14 @@ public:
         m_progressObserver = std::move(observer);
     }
     QSplitter* Splitter() const { return m_splitter; }
-    /// Sorts the file list by column 0 name, 1 size or 2 location: the column shown already turns
-    /// the direction round, another starts ascending. The basket's own order is dropped.
+    /// Sorts the file list by one of its columns (at first 0 name, 1 size, 2 location): the sort
+    /// column already turns the direction round, another starts ascending. The basket's own
+    /// order is dropped.
     void SortBy(int column);
-    int SortColumn() const { return m_sortColumn; }
-    bool SortDescending() const { return m_sortDescending; }
+    /// Sorts by a field: a change of field starts ascending.
+    void SortByField(METADATA_TAG tag);
+    int SortColumn() const;
+    bool SortDescending() const;
     /// Sets the direction and sorts again; the basket's own order is dropped.
     void SetSortDescending(bool descending);
     /// Moves the selected files of the list, in their order, before the row (-1: to the end);
@@ -150,6 +225,20 @@ public:
     /// The context menus of the folder tree (over the folder) and of the file list.
     QMenu* TreeMenu(CBurnFolder* folder);
     QMenu* ListMenu();
+    /// The list's commands by number (view modes, pickers, sorting, removing every row).
+    void ListCommand(UINT id);
+    /// The menu of the list's column header: what the view shows and the sort property.
+    QMenu* HeaderMenu();
+    /// The pickers of the list, replaceable by tests. fields: the column picker (tilesMode -1) or
+    /// the tiles picker (0 the lines under thumbnails, 1 the tile lines) over the list's
+    /// options, true when the choice was stored; sortProperty: the field to sort by, true on OK.
+    struct ListPickers {
+        std::function<bool(CBurnFileListCtrl& list, int tilesMode, QWidget* parent)> fields;
+        std::function<bool(IEntryDataManager* data, METADATA_TAG& tag, QWidget* parent)> sortProperty;
+    };
+    static void SetListPickers(ListPickers pickers);
+    /// The property last picked to sort by; -1 while none was.
+    METADATA_TAG PickedSortProperty() const { return m_pickedSort; }
     /// The basket options dialog, modally; the focus then goes to the file list.
     void ShowOptions();
     /// Tests see the options dialog before it runs.
@@ -163,6 +252,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -178,6 +268,8 @@ private:
     void TreeSelect(CBurnFolder* folder) override;
     void ListShow(CBurnFolder* folder, const CDirRefTable& entries) override;
     bool TreeHasFocus() override;
+    /// A new folder's name is edited at once: in the tree when it has the focus, else in the list.
+    void BeginLabelEdit(const DirEntryRefCountPtr& entry, bool inTree) override;
     void GaugeUsed(double bytes) override { m_gauge->SetUsed(bytes); }
     void GaugeCapacity(double bytes) override { m_gauge->SetCapacity(bytes); }
     void PostToBar(UINT message, WPARAM wParam) override;
@@ -202,13 +294,22 @@ private:
     void BuildWidgets();
     void OnMediaChosen(int index);
     QTreeWidgetItem* ItemOf(CBurnFolder* folder) const;
-    void AddPaths(const std::vector<std::u16string>& paths);
+    void AddPaths(const std::vector<std::u16string>& paths, CBurnFolder* target = nullptr);
+    /// The folder under a point of the pane: a folder of the tree or a folder row of the list;
+    /// null elsewhere.
+    CBurnFolder* FolderAt(const QPoint& inPane, int* listRow = nullptr) const;
+    void StartListDrag();
+    /// The rows of the list in their order.
+    CDirRefTable ListedEntries() const;
 
     CBrowser* m_frame;
     IEntryDataManager* m_data;
     CBurnController m_controller;
     QTreeWidget* m_tree = nullptr;
-    QTreeWidget* m_list = nullptr;
+    std::unique_ptr<CBurnFileListCtrl> m_fileList;
+    CFileListCtrl* m_list = nullptr;
+    CBurnViewWrapper* m_treeWrapper = nullptr;
+    CBurnViewWrapper* m_listWrapper = nullptr;
     CBurnSizeCtrl* m_gauge = nullptr;
     QComboBox* m_media = nullptr;
     QSplitter* m_splitter = nullptr;
@@ -222,7 +323,6 @@ private:
     std::unique_ptr<IBurnCatalogExport> m_catalogExport;
     std::unique_ptr<IBurnCatalog> m_catalog;
     std::vector<BurnMediaItem> m_items;
-    std::vector<DirEntryRefCountPtr> m_listed;
     std::function<bool(bool, std::u16string&)> m_chooser;
     std::vector<std::pair<UINT, WPARAM>> m_posted;
     bool m_filling = false;
@@ -230,7 +330,8 @@ private:
     QTimer* m_cutTimer = nullptr;
     QTimer* m_hoverTimer = nullptr;
     CBurnFolder* m_hovered = nullptr;
+    bool m_bothButtons = false;
+    METADATA_TAG m_pickedSort = -1;
+    int m_insertRow = -1;
     CBurnFolder* m_cut = nullptr;
-    int m_sortColumn = 0;
-    bool m_sortDescending = false;
 };

@@ -10,9 +10,11 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
-#include <unordered_set>
+#include <string>
 
 using orquil::text::Utf16ToUtf8;
 using orquil::text::Utf8ToUtf16;
@@ -95,6 +97,82 @@ std::u16string FoldName(std::u16string name)
     }
     return name;
 }
+
+/// The folded names of one folder while files are added to it: open addressing over one block of
+/// characters (each name ends with a NUL, which no file name holds), so a large addition neither
+/// allocates per name nor chases a node per lookup, and the slots stay small enough to be cached.
+class FoldedNameSet {
+public:
+    explicit FoldedNameSet(std::size_t expected)
+    {
+        std::size_t slots = 64;
+        while (slots < 2 * expected)
+            slots *= 2;
+        m_slots.resize(slots);
+        m_names.reserve(expected * 16);
+    }
+
+    bool Contains(std::u16string_view folded) const
+    {
+        const std::uint32_t hash = Hash(folded);
+        for (std::size_t at = hash & (m_slots.size() - 1);; at = (at + 1) & (m_slots.size() - 1)) {
+            const Slot& slot = m_slots[at];
+            if (slot.hash == 0)
+                return false;
+            if (slot.hash == hash && Equals(slot.offset, folded))
+                return true;
+        }
+    }
+
+    void Insert(std::u16string_view folded)
+    {
+        if (2 * (m_count + 1) > m_slots.size())
+            Grow();
+        Place(Slot{Hash(folded), static_cast<std::uint32_t>(m_names.size())});
+        m_names.append(folded);
+        m_names.push_back(u'\0');
+        ++m_count;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0; // 0: free
+        std::uint32_t offset = 0;
+    };
+
+    static std::uint32_t Hash(std::u16string_view folded)
+    {
+        const std::size_t full = std::hash<std::u16string_view>{}(folded);
+        return static_cast<std::uint32_t>(full ^ (static_cast<std::uint64_t>(full) >> 32)) | 1u;
+    }
+
+    bool Equals(std::uint32_t offset, std::u16string_view folded) const
+    {
+        return m_names.size() - offset > folded.size() && m_names.compare(offset, folded.size(), folded) == 0 &&
+               m_names[offset + folded.size()] == u'\0';
+    }
+
+    void Place(const Slot& slot)
+    {
+        std::size_t at = slot.hash & (m_slots.size() - 1);
+        while (m_slots[at].hash != 0)
+            at = (at + 1) & (m_slots.size() - 1);
+        m_slots[at] = slot;
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (const Slot& slot : old)
+            if (slot.hash != 0)
+                Place(slot);
+    }
+
+    std::vector<Slot> m_slots;
+    std::u16string m_names;
+    std::size_t m_count = 0;
+};
 
 bool IsFolderEntry(const DirEntryRefCountPtr& entry)
 {
@@ -628,25 +706,28 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
 {
     // The folder's names, folded once: asking the folder for every candidate would make a large
     // addition quadratic.
-    std::unordered_set<std::u16string> taken;
+    FoldedNameSet taken(folder->GetFiles().size() + static_cast<std::size_t>(diskEntries.GetCount()) + 16);
     for (const CBurnFolder* child = folder->GetFirstSubfolder(); child; child = child->GetNextFolder())
-        taken.insert(FoldName(child->GetName()));
+        taken.Insert(FoldName(child->GetName()));
     for (const auto& file : folder->GetFiles())
-        taken.insert(FoldName(file->GetName()));
+        taken.Insert(FoldName(file->GetName()));
     IEntryDataManager* data = m_host ? m_host->GetDataManager() : nullptr;
     for (const DirEntryRefCountPtr& disk : diskEntries) {
         if (!disk || IsBurnProxyEntry(&disk.GetEntry()))
             continue;
-        steps.Step(disk->GetPath());
+        const std::u16string diskPath = disk->GetPath();
+        steps.Step(diskPath);
         // A Cancel in the window ends the add; what was added stays.
         if (steps.IsCancelled())
             return 1;
         std::u16string name = disk->GetName();
-        const std::filesystem::path path(Utf16ToUtf8(disk->GetPath()));
-        std::error_code error;
-        const bool isFolder = std::filesystem::is_directory(path, error);
+        // One plain status call: a file's path is never taken apart.
+        const std::string utf8 = Utf16ToUtf8(diskPath);
+        struct stat status {};
+        const bool isFolder = ::stat(utf8.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
         CBurnFolder* into = nullptr;
-        if (taken.count(FoldName(name))) {
+        std::u16string folded = FoldName(name);
+        if (taken.Contains(folded)) {
             // A folder of the same name takes the new folder's contents.
             if (isFolder && (into = folder->FindSubfolderByName(name)) != nullptr) {
             } else {
@@ -655,11 +736,14 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
                     return 1;
                 if (answer == kConflictSkip)
                     continue;
+                folded = FoldName(name); // the question may give a name of its own
                 const std::size_t split = ExtensionStart(name);
                 const std::u16string base = name.substr(0, split);
                 const std::u16string extension = name.substr(split);
-                for (int n = 1; taken.count(FoldName(name)); ++n)
+                for (int n = 1; taken.Contains(folded); ++n) {
                     name = base + u"_" + Utf8ToUtf16(std::to_string(n)) + extension;
+                    folded = FoldName(name);
+                }
             }
         }
         if (!into) {
@@ -671,7 +755,7 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
                 Message(kTextCatalogReserved, MB_OK | MB_ICONWARNING);
                 return 1;
             }
-            taken.insert(FoldName(name));
+            taken.Insert(folded);
         }
         if (!isFolder) {
             folder->AddFile(std::make_unique<CBurnFile>(disk, name));
@@ -682,9 +766,12 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
             continue;
         CDirRefTable children;
         std::vector<std::filesystem::path> items;
+        const std::filesystem::path path(utf8);
+        std::error_code error;
         for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
             items.push_back(it->path());
         std::sort(items.begin(), items.end());
+        children = CDirRefTable(static_cast<int>(items.size()));
         for (const auto& item : items)
             children.Add(data->GetDirEntryFromPathString(Utf8ToUtf16(item.string()), disk));
         if (AddInto(sub, children, storedAnswer, steps) == 1)
@@ -754,6 +841,7 @@ void CBurnController::CommitPendingUsage()
     std::vector<std::pair<std::int64_t, double>> queries;
     std::vector<DiscUsageItem*> queried;
     const bool withCatalog = m_model && m_model->GetIncludeCatalog();
+    m_usage.reserve(m_usage.size() + m_pending.size());
     for (const DirEntryRefCountPtr& entry : m_pending) {
         const std::uint32_t key = entry->GetAssetUniqueID();
         auto found = m_usage.find(key);

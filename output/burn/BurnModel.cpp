@@ -5,6 +5,8 @@
 #include "output/burn/BurnDirEntries.h"
 
 #include <algorithm>
+#include <climits>
+#include <unordered_map>
 
 namespace {
 
@@ -155,6 +157,18 @@ CBurnFile* CBurnFolder::FindFileByUniqueID(std::int32_t uniqueId) const
 
 void CBurnFolder::GetEntries(CDirRefTable& table) const
 {
+    // Room for every row at once: the table grows by a fixed step, so filling a large folder
+    // entry by entry would copy it over and over.
+    std::size_t rows = m_files.size();
+    for (CBurnFolder* child = GetFirstSubfolder(); child; child = child->GetNextFolder())
+        ++rows;
+    const std::size_t needed = static_cast<std::size_t>(table.GetCount()) + rows;
+    if (needed > static_cast<std::size_t>(table.GetCapacity()) && needed < static_cast<std::size_t>(INT_MAX / 2)) {
+        CDirRefTable grown(static_cast<int>(needed));
+        for (const DirEntryRefCountPtr& entry : table)
+            grown.Append(entry);
+        table = std::move(grown);
+    }
     for (CBurnFolder* child = GetFirstSubfolder(); child; child = child->GetNextFolder())
         table.Add(child->GetEntry());
     for (const auto& file : m_files)
@@ -163,12 +177,22 @@ void CBurnFolder::GetEntries(CDirRefTable& table) const
 
 void CBurnFolder::ReorderFiles(const CDirRefTable& table)
 {
+    // The files by entry, found at once: a search per row would make a large reversed order
+    // quadratic.
+    std::unordered_map<std::int32_t, FileList::iterator> byId;
+    byId.reserve(m_files.size());
+    for (auto it = m_files.begin(); it != m_files.end(); ++it)
+        if (const DirEntryRefCountPtr& entry = (*it)->GetEntry())
+            byId.emplace(entry->GetUniqueID(), it);
     FileList ordered;
     for (const DirEntryRefCountPtr& row : table) {
-        const auto found = std::find_if(m_files.begin(), m_files.end(),
-                                        [&](const auto& file) { return SameEntry(file->GetEntry(), row); });
-        if (found != m_files.end())
-            ordered.splice(ordered.end(), m_files, found);
+        if (!row)
+            continue;
+        const auto found = byId.find(row->GetUniqueID());
+        if (found == byId.end())
+            continue;
+        ordered.splice(ordered.end(), m_files, found->second);
+        byId.erase(found); // a row listed twice moves its file once
     }
     // A file the table left out keeps its place at the end rather than vanishing unannounced.
     ordered.splice(ordered.end(), m_files);

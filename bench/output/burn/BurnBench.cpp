@@ -3,7 +3,9 @@
 
 #include "bench/support/BenchRatios.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/EntryServices.h"
 #include "output/burn/BurnBackend.h"
+#include "output/burn/BurnBasketFile.h"
 #include "output/burn/BurnController.h"
 #include "output/burn/BurnDiscLayout.h"
 #include "output/burn/BurnEngine.h"
@@ -14,11 +16,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -193,8 +198,84 @@ void BM_BurnBasketAdd(benchmark::State& state)
 }
 BENCHMARK(BM_BurnBasketAdd)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// Resolves a path to one entry object per disk file, as the program's data manager hands out
+/// the entry it already holds.
+class PathData final : public IEntryDataManager {
+public:
+    void OnEntryReleased(CDirEntry*) override {}
+    DirEntryRefCountPtr GetDirEntryFromPathString(const std::u16string& path, const DirEntryRefCountPtr&) override
+    {
+        DirEntryRefCountPtr& entry = m_entries[path];
+        if (!entry)
+            entry.AttachNew(new DiskFile(path));
+        return entry;
+    }
+    DirEntryRefCountPtr GetDirEntryFromPidl(LPCITEMIDLIST) override { return {}; }
+    VirtualFolderPtr CreateFolderObject(const std::u16string&, const std::u16string&, const CPidlHolder&,
+                                        const DirEntryRefCountPtr&, bool, std::int32_t,
+                                        const DirEntryRefCountPtr&) override
+    {
+        return nullptr;
+    }
+    ICatalogAccess* GetCatalogAccess() override { return nullptr; }
+    IImageTypeTable* GetImageTypeTable() override { return nullptr; }
+    std::int64_t LookupFileTypeID(const std::u16string&) override { return 0; }
+
+private:
+    std::unordered_map<std::u16string, DirEntryRefCountPtr> m_entries;
+};
+
+class LoadHost final : public IBurnControllerHost {
+public:
+    IEntryDataManager* GetDataManager() override { return &data; }
+    bool BrowseForBasketFile(bool, std::u16string&) override { return false; }
+    PathData data;
+};
+
+void BM_BurnBasketLoad(benchmark::State& state)
+{
+    Fixture& f = Data();
+    // A basket file of that many files in folders of 1,000, each disk file under several basket
+    // names: reading the file, finding every file again and counting its size are measured.
+    const auto count = static_cast<int>(state.range(0));
+    std::vector<std::u16string> disk;
+    for (auto it = fs::recursive_directory_iterator(f.tree); it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file())
+            disk.push_back(Utf8ToUtf16(it->path().string()));
+    std::sort(disk.begin(), disk.end());
+    CBurnModel model(MakeBurnTree(u"BENCH", nullptr), 0, 0);
+    PathData names;
+    CBurnFolder* folder = nullptr;
+    for (int i = 0; i < count; ++i) {
+        if (i % 1000 == 0) {
+            folder = new CBurnFolder(Utf8ToUtf16("folder " + std::to_string(i / 1000)), nullptr);
+            model.GetTree()->AppendChild(model.GetRoot(), folder);
+        }
+        DirEntryRefCountPtr entry =
+            names.GetDirEntryFromPathString(disk[static_cast<std::size_t>(i) % disk.size()], {});
+        folder->AddFile(std::make_unique<CBurnFile>(entry, Utf8ToUtf16("picture " + std::to_string(i) + ".jpg")));
+    }
+    const fs::path file = f.folder / ("basket-" + std::to_string(count) + ".xml");
+    if (!CBurnPersistenceEngine(nullptr).Save(u"1.0", model, Utf8ToUtf16(file.string()))) {
+        state.SkipWithError("the basket file was not written");
+        return;
+    }
+    for (auto _ : state) {
+        LoadHost host;
+        CBurnController controller;
+        controller.Initialize(&host, nullptr);
+        if (controller.LoadBasketFrom(Utf8ToUtf16(file.string())) != CBurnPersistenceEngine::kLoadDone) {
+            state.SkipWithError("the basket file was not read");
+            break;
+        }
+        benchmark::DoNotOptimize(controller.GetUsedBytes());
+    }
+}
+BENCHMARK(BM_BurnBasketLoad)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 ORQUIL_BENCH_RATIO("burn-basket-image", "BM_BurnBasketImage_Ours", "BM_BurnBasketImage_Xorriso", Wall);
 // Ten times the files: linear growth gives 10, the target is at most 12.
 ORQUIL_BENCH_RATIO("burn-basket-add-tenfold", "BM_BurnBasketAdd/20000", "BM_BurnBasketAdd/2000", Wall);
+ORQUIL_BENCH_RATIO("burn-basket-load-tenfold", "BM_BurnBasketLoad/20000", "BM_BurnBasketLoad/2000", Wall);

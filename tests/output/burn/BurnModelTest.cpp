@@ -154,6 +154,42 @@ TEST_F(BurnModel, ListingReorderingAndDescendants)
     EXPECT_FALSE(root->ContainsName(u"Deep"));
 }
 
+TEST_F(BurnModel, LargeFolderListsAfterExistingRowsAndTakesAnyOrder)
+{
+    CTree tree(std::make_unique<CBurnFolder>(u"Disc", nullptr));
+    auto* root = static_cast<CBurnFolder*>(tree.GetRoot());
+    Sub(tree, root, u"Sub", nullptr);
+    constexpr int kFiles = 3000;
+    for (int i = 0; i < kFiles; ++i)
+        root->AddFile(File("a.jpg", Utf8ToUtf16("f" + std::to_string(i) + ".jpg").c_str()));
+
+    // Rows already in the table stay in front of the folder's.
+    CDirRefTable listed;
+    CTree other(std::make_unique<CBurnFolder>(u"Other", nullptr));
+    listed.Add(static_cast<CBurnFolder*>(other.GetRoot())->GetEntry());
+    root->GetEntries(listed);
+    ASSERT_EQ(listed.GetCount(), kFiles + 2);
+    EXPECT_EQ(listed.GetAt(0)->GetName(), u"Other");
+    EXPECT_EQ(listed.GetAt(1)->GetName(), u"Sub");
+    EXPECT_EQ(listed.GetAt(kFiles + 1)->GetName(), u"f2999.jpg");
+
+    // Reversed, with a row twice and a row of another folder: each file once, in the new order.
+    CDirRefTable reversed;
+    reversed.Add(listed.GetAt(0));
+    for (int i = kFiles + 1; i >= 2; --i)
+        reversed.Add(listed.GetAt(i));
+    reversed.Add(listed.GetAt(kFiles + 1));
+    root->ReorderFiles(reversed);
+    ASSERT_EQ(root->GetFiles().size(), static_cast<std::size_t>(kFiles));
+    EXPECT_EQ(root->GetFiles().front()->GetName(), u"f2999.jpg");
+    EXPECT_EQ(root->GetFiles().back()->GetName(), u"f0.jpg");
+    int expected = kFiles - 1;
+    bool inOrder = true;
+    for (const auto& file : root->GetFiles())
+        inOrder = inOrder && file->GetName() == Utf8ToUtf16("f" + std::to_string(expected--) + ".jpg");
+    EXPECT_TRUE(inOrder);
+}
+
 TEST_F(BurnModel, EntriesActAsProxiesOfTheDiskFile)
 {
     WriteFile(dir.path() / "photo.jpg", std::string(1234, 'x'));

@@ -5,15 +5,19 @@
 #include "FakeBurnBackend.h"
 #include "output/burn/BurnBasketPane.h"
 #include "output/burn/BurnWizardDialog.h"
+#include "browser/CFileListCtrl.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "core/ProgramKey.h"
+#include "core/ThreadLib.h"
 #include "core/RegistrySettings.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestSupport.h"
+#include "ui/ColorSchemes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,9 +29,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +60,24 @@ QString Text(UINT id)
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+/// The name the file list shows in the row.
+QString RowText(CBurnBasketPane& pane, int row)
+{
+    std::u16string text;
+    pane.FileList()->GetItemText(row, 0, text);
+    return QString::fromStdU16String(text);
+}
+
+int RowCount(CBurnBasketPane& pane)
+{
+    return pane.FileListWindow()->GetItemCount();
+}
+
+void SelectRow(CBurnBasketPane& pane, int row)
+{
+    pane.FileListWindow()->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+}
+
 void Pump(const std::function<bool()>& done)
 {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -68,6 +92,8 @@ protected:
     void SetUp() override
     {
         EnsureApplication();
+        // The file list's thumbnail fetcher is a thread of the program's thread library.
+        ASSERT_NE(ThreadLib::Initialize(31, 0), 0u);
         static const bool loaded = orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
         ASSERT_TRUE(loaded);
     }
@@ -231,8 +257,8 @@ TEST_F(BurnPane, FileNamesLoseTheirExtensionsWhenTheDesktopHidesThem)
         CDirRefTable entries;
         entries.Add(data.Entry(dir.path() / "a.jpg"));
         pane.Controller().AddEntries(pane.Controller().GetRoot(), entries);
-        ASSERT_EQ(pane.FileList()->topLevelItemCount(), 1);
-        EXPECT_EQ(pane.FileList()->topLevelItem(0)->text(0), hide ? QStringLiteral("a") : QStringLiteral("a.jpg"));
+        ASSERT_EQ(RowCount(pane), 1);
+        EXPECT_EQ(RowText(pane, 0), hide ? QStringLiteral("a") : QStringLiteral("a.jpg"));
     }
 }
 
@@ -277,7 +303,7 @@ TEST_F(BurnPane, TheBackgroundSavePostsItsTwoMessages)
     CDirRefTable entries;
     entries.Add(data.Entry(dir.path() / "a.jpg"));
     pane.Controller().AddEntries(pane.Controller().GetRoot(), entries);
-    ASSERT_EQ(pane.FileList()->topLevelItemCount(), 1);
+    ASSERT_EQ(RowCount(pane), 1);
     const std::u16string path = Utf8ToUtf16((dir.path() / "basket.xml").string());
     pane.SetFileChooser([&](bool, std::u16string& out) {
         out = path;
@@ -355,7 +381,7 @@ TEST_F(BurnPane, ALongLoadShowsItsWindowAndCanBeCancelled)
             EXPECT_EQ(shown, c.cancelAt);
             // Nothing of the basket changes.
             ASSERT_EQ(pane.Controller().GetRoot()->GetFiles().size(), 1u);
-            EXPECT_EQ(pane.FileList()->topLevelItemCount(), 1);
+            EXPECT_EQ(RowCount(pane), 1);
         }
     }
 }
@@ -387,7 +413,7 @@ TEST_F(BurnPane, ALongAddShowsItsWindowAndACancelKeepsWhatWasAdded)
             EXPECT_EQ(result, 1);
             EXPECT_EQ(shown, 50);
             EXPECT_EQ(pane.Controller().GetRoot()->GetFiles().size(), 79u);
-            EXPECT_EQ(pane.FileList()->topLevelItemCount(), 79);
+            EXPECT_EQ(RowCount(pane), 79);
         }
     }
 }
@@ -406,14 +432,14 @@ TEST_F(BurnPane, BasketItemsDraggedOntoAFolderMoveOrCopyWithControl)
     pane.resize(500, 300);
     pane.show();
     QCoreApplication::processEvents();
-    ASSERT_EQ(pane.FileList()->topLevelItemCount(), 3);
+    ASSERT_EQ(RowCount(pane), 3);
     EXPECT_EQ(pane.SelectionData(1, false), nullptr);
 
     // What a drag of the selection carries, dropped on "Trip" in the folder tree with Control:
     // a copy; without: a move.
     auto drop = [&](int row, Qt::KeyboardModifiers modifiers) {
-        pane.FileList()->clearSelection();
-        pane.FileList()->topLevelItem(row)->setSelected(true);
+        pane.FileListWindow()->DeselectAll();
+        SelectRow(pane, row);
         std::unique_ptr<QMimeData> carried(pane.SelectionData(1, false));
         ASSERT_TRUE(carried);
         QTreeWidgetItem* tripItem = pane.FolderTree()->topLevelItem(0)->child(0);
@@ -570,8 +596,8 @@ TEST_F(BurnPane, CutAndPasteMoveItemsThroughTheClipboard)
     CDirRefTable entries;
     entries.Add(data.Entry(dir.path() / "a.jpg"));
     controller.AddEntries(controller.GetRoot(), entries);
-    ASSERT_EQ(pane.FileList()->topLevelItemCount(), 2);
-    pane.FileList()->topLevelItem(1)->setSelected(true);
+    ASSERT_EQ(RowCount(pane), 2);
+    SelectRow(pane, 1);
     pane.CopySelection(3);
     controller.ShowFolder(trip);
     pane.Paste();
@@ -579,7 +605,7 @@ TEST_F(BurnPane, CutAndPasteMoveItemsThroughTheClipboard)
     EXPECT_EQ(controller.GetRoot()->GetFiles().size(), 1u);
 
     controller.ShowFolder(controller.GetRoot());
-    pane.FileList()->topLevelItem(1)->setSelected(true);
+    SelectRow(pane, 1);
     pane.CopySelection(2);
     controller.ShowFolder(trip);
     pane.Paste();
@@ -604,8 +630,8 @@ TEST_F(BurnPane, TheFramesBasketPaneHoldsTheBurnBasket)
     // The pane made inside the bar has no frame and so no data manager; the entry comes as is.
     bar->Put(disk);
     EXPECT_TRUE(bar->Contains(disk));
-    EXPECT_EQ(pane->FileList()->topLevelItemCount(), 1);
-    pane->FileList()->topLevelItem(0)->setSelected(true);
+    EXPECT_EQ(pane->FileListWindow()->GetItemCount(), 1);
+    pane->FileListWindow()->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
     EXPECT_TRUE(bar->CanRemove());
     CScriptedPromptService prompts;
     CScopedPromptService scope(&prompts);
@@ -721,8 +747,8 @@ TEST_F(BurnPane, SortingByAColumnAndDraggingRowsSetTheOrderOnTheDisc)
     controller.AddEntries(root, entries);
     const auto shown = [&] {
         std::vector<std::string> texts;
-        for (int i = 0; i < pane.FileList()->topLevelItemCount(); ++i)
-            texts.push_back(pane.FileList()->topLevelItem(i)->text(0).toStdString());
+        for (int i = 0; i < RowCount(pane); ++i)
+            texts.push_back(RowText(pane, i).toStdString());
         return texts;
     };
     const auto onDisc = [&] {
@@ -753,15 +779,15 @@ TEST_F(BurnPane, SortingByAColumnAndDraggingRowsSetTheOrderOnTheDisc)
 
     // The first two files dragged below the last keep their former order; the basket then has
     // an order of its own until the next sort.
-    pane.FileList()->topLevelItem(1)->setSelected(true);
-    pane.FileList()->topLevelItem(2)->setSelected(true);
+    SelectRow(pane, 1);
+    SelectRow(pane, 2);
     pane.MoveSelectedRowsBefore(-1);
     EXPECT_EQ(onDisc(), (Names{"c.jpg", "d.jpg", "a.jpg", "b.jpg"}));
     EXPECT_EQ(shown(), (Names{"Trip", "c.jpg", "d.jpg", "a.jpg", "b.jpg"}));
     EXPECT_EQ(controller.GetModel()->GetHasCustomSort(), 1);
-    EXPECT_TRUE(pane.FileList()->topLevelItem(3)->isSelected());
-    pane.FileList()->clearSelection();
-    pane.FileList()->topLevelItem(4)->setSelected(true);
+    EXPECT_TRUE(pane.FileList()->IsRowSelected(3));
+    pane.FileListWindow()->DeselectAll();
+    SelectRow(pane, 4);
     pane.MoveSelectedRowsBefore(1);
     EXPECT_EQ(onDisc(), (Names{"b.jpg", "c.jpg", "d.jpg", "a.jpg"}));
     pane.SortBy(2);
@@ -787,8 +813,8 @@ TEST_F(BurnPane, SortingByAColumnAndDraggingRowsSetTheOrderOnTheDisc)
     EXPECT_EQ(onDisc(), (Names{"c.jpg", "d.jpg", "a.jpg", "b.jpg"}));
     choose({11004, 10416});
     EXPECT_EQ(onDisc(), (Names{"b.jpg", "a.jpg", "d.jpg", "c.jpg"}));
-    pane.FileList()->clearSelection();
-    pane.FileList()->topLevelItem(1)->setSelected(true);
+    pane.FileListWindow()->DeselectAll();
+    SelectRow(pane, 1);
     pane.MoveSelectedRowsBefore(-1);
     EXPECT_EQ(controller.GetModel()->GetHasCustomSort(), 1);
     choose({11004, 10417});
@@ -817,6 +843,24 @@ TEST_F(BurnPane, ACutFolderIsGreyedAndAHeldDragExpandsAFolder)
     pane.OnHoverTimer();
     EXPECT_TRUE(tripItem->isExpanded());
 
+    // Both buttons pressed during the drag turn the folder over at once, once per press.
+    const struct {
+        Qt::MouseButtons buttons;
+        bool expanded;
+    } presses[] = {
+        {Qt::LeftButton, true},
+        {Qt::LeftButton | Qt::RightButton, false},
+        {Qt::LeftButton | Qt::RightButton, false},
+        {Qt::LeftButton, false},
+        {Qt::LeftButton | Qt::RightButton, true},
+    };
+    for (const auto& press : presses) {
+        pane.DragButtons(press.buttons);
+        EXPECT_EQ(tripItem->isExpanded(), press.expanded) << press.buttons.toInt();
+    }
+    pane.DragHover(nullptr);
+    pane.DragButtons({});
+
     pane.FolderTree()->setCurrentItem(tripItem);
     pane.CopySelection(2, true);
     EXPECT_TRUE(pane.IsCutGreyed(trip));
@@ -832,6 +876,128 @@ TEST_F(BurnPane, ACutFolderIsGreyedAndAHeldDragExpandsAFolder)
     pane.OnCutTimer();
     EXPECT_FALSE(pane.IsCutGreyed(trip)) << "the clipboard moved on";
     EXPECT_FALSE(pane.CutTimer()->isActive());
+}
+
+TEST_F(BurnPane, TheTreeAndItsBarsTakeTheColourScheme)
+{
+    const int before = GetColorScheme();
+    const auto entry = [](int index) {
+        const COLORREF c = GetSchemeColor(index);
+        return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+    };
+    for (int scheme : {SchemeLight, SchemeMedium, SchemeDark}) {
+        SetColorScheme(scheme);
+        CBurnBasketPane pane(nullptr, &data);
+        CBurnController& controller = pane.Controller();
+        CBurnFolder* trip = controller.CreateFolder(controller.GetRoot(), u"Trip");
+        pane.resize(500, 300);
+        pane.show();
+        QCoreApplication::processEvents();
+        QTreeWidget* tree = pane.FolderTree();
+        EXPECT_EQ(tree->palette().color(QPalette::Base), entry(6)) << scheme;
+        EXPECT_EQ(tree->palette().color(QPalette::Text), entry(7)) << scheme;
+
+        // Both views scroll with the program's bars; the corner between them is the scheme's.
+        for (CBurnViewWrapper* wrapper : {pane.TreeWrapper(), pane.ListWrapper()}) {
+            EXPECT_EQ(wrapper->View()->verticalScrollBar(), wrapper->VerticalBar());
+            EXPECT_EQ(wrapper->View()->horizontalScrollBar(), wrapper->HorizontalBar());
+            EXPECT_EQ(wrapper->VerticalBar()->property("controlId").toInt(), 59920);
+            EXPECT_EQ(wrapper->HorizontalBar()->property("controlId").toInt(), 59920);
+            EXPECT_EQ(wrapper->View()->cornerWidget(), wrapper->Corner());
+            EXPECT_EQ(wrapper->Corner()->palette().color(QPalette::Window), entry(22)) << scheme;
+        }
+
+        // The selected folder of an unfocused tree on the quiet colour, the drop target on the
+        // strong one, past the end of their text.
+        const BurnTreeItemColours quiet = BurnTreeSelectionColours(false, false);
+        EXPECT_EQ(quiet.text, entry(24));
+        EXPECT_EQ(quiet.background, entry(30));
+        EXPECT_EQ(BurnTreeSelectionColours(true, false).background, entry(28));
+        EXPECT_EQ(BurnTreeSelectionColours(false, true).background, entry(28));
+        QTreeWidgetItem* rootItem = tree->topLevelItem(0);
+        QTreeWidgetItem* tripItem = rootItem->child(0);
+        ASSERT_TRUE(tripItem);
+        tree->setCurrentItem(rootItem);
+        tree->clearFocus();
+        pane.DragHover(trip);
+        const QImage shot = tree->viewport()->grab().toImage();
+        const auto pixel = [&](QTreeWidgetItem* item) {
+            const QRect rect = tree->visualItemRect(item);
+            return QColor(shot.pixel(std::min(rect.right(), shot.width() - 1) - 2, rect.center().y()));
+        };
+        EXPECT_EQ(pixel(rootItem), entry(30)) << scheme;
+        EXPECT_EQ(pixel(tripItem), entry(28)) << scheme;
+        pane.DragHover(nullptr);
+    }
+    SetColorScheme(before);
+}
+
+TEST_F(BurnPane, TreeFoldersStandInNameOrderWithTheirPictures)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    for (const char16_t* name : {u"trip", u"Home", u"beach", u"Zoo"})
+        controller.CreateFolder(controller.GetRoot(), name);
+    QTreeWidgetItem* root = pane.FolderTree()->topLevelItem(0);
+    ASSERT_TRUE(root);
+    EXPECT_FALSE(root->icon(0).isNull());
+    std::vector<std::string> names;
+    for (int i = 0; i < root->childCount(); ++i) {
+        names.push_back(root->child(i)->text(0).toStdString());
+        EXPECT_FALSE(root->child(i)->icon(0).isNull());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"beach", "Home", "trip", "Zoo"}));
+}
+
+TEST_F(BurnPane, RowsDraggedWithinTheListShowWhereTheyGo)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    controller.CreateFolder(controller.GetRoot(), u"Trip");
+    CDirRefTable entries;
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        WriteFile(dir.path() / name, name);
+        entries.Add(data.Entry(dir.path() / name));
+    }
+    controller.AddEntries(controller.GetRoot(), entries);
+    pane.resize(500, 300);
+    pane.show();
+    QCoreApplication::processEvents();
+    CFileListCtrl* list = pane.FileListWindow();
+    ASSERT_EQ(list->GetItemCount(), 3);
+    const auto rectOf = [&](int row) {
+        const RECT r = list->GetItemRect(row);
+        return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+    };
+    const auto rowCentre = [&](int row) { return rectOf(row).center(); };
+    const QPoint below(10, rectOf(2).bottom() + 20);
+
+    const struct {
+        const char* where;
+        QPoint at;
+        bool ownMove;
+        int row;
+    } cases[] = {
+        {"a file row", rowCentre(2), true, 2},
+        {"below the rows", below, true, 3},
+        {"the folder row", rowCentre(0), true, -1},
+        {"a copy or outside data", rowCentre(1), false, -1},
+        {"outside the list", QPoint(-5, -5), true, -1},
+    };
+    for (const auto& c : cases) {
+        pane.DragOverList(c.at, c.ownMove);
+        EXPECT_EQ(pane.InsertionRow(), c.row) << c.where;
+        EXPECT_EQ(!list->GetDropIndicator().empty(), c.row >= 0) << c.where;
+    }
+    pane.DragOverList(rowCentre(2), true);
+    ASSERT_FALSE(list->GetDropIndicator().empty());
+    EXPECT_EQ(list->GetDropIndicator().front().top + 1, rectOf(2).top()) << "a line along the row's top";
+
+    // Leaving the pane takes the marker away.
+    QDragLeaveEvent leave;
+    static_cast<QObject&>(pane).event(&leave);
+    EXPECT_EQ(pane.InsertionRow(), -1);
+    EXPECT_TRUE(list->GetDropIndicator().empty());
 }
 
 TEST_F(BurnPane, TheContextMenusCarryTheTreeAndListCommands)
@@ -874,11 +1040,13 @@ TEST_F(BurnPane, TheContextMenusCarryTheTreeAndListCommands)
     EXPECT_FALSE(enabled(pane.TreeMenu(root), 11172));
 
     trigger(pane.ListMenu(), 3881);
-    ASSERT_EQ(pane.FileList()->topLevelItemCount(), 2) << "a new folder in the folder shown";
+    ASSERT_EQ(RowCount(pane), 2) << "a new folder in the folder shown";
+    pane.FileListWindow()->EndLabelEdit(nullptr);
+    pane.FileListWindow()->DeselectAll();
     EXPECT_FALSE(enabled(pane.ListMenu(), 3882)) << "nothing selected";
     trigger(pane.ListMenu(), 11171);
     EXPECT_TRUE(controller.IsEmpty());
-    EXPECT_EQ(pane.FileList()->topLevelItemCount(), 0);
+    EXPECT_EQ(RowCount(pane), 0);
     EXPECT_FALSE(enabled(pane.ListMenu(), 11171));
 }
 
@@ -888,8 +1056,9 @@ TEST_F(BurnPane, ActivatingAFolderRowShowsTheFolder)
     CBurnController& controller = pane.Controller();
     CBurnFolder* trip = controller.CreateFolder(controller.GetRoot(), u"Trip");
     controller.ShowFolder(controller.GetRoot());
-    ASSERT_EQ(pane.FileList()->topLevelItemCount(), 1);
-    Q_EMIT pane.FileList()->itemActivated(pane.FileList()->topLevelItem(0), 0);
+    ASSERT_EQ(RowCount(pane), 1);
+    pane.FileListWindow()->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    pane.FileList()->ActivateItem();
     EXPECT_EQ(controller.GetCurrentFolder(), trip);
     EXPECT_EQ(pane.FolderTree()->currentItem()->text(0), QStringLiteral("Trip"));
 }
@@ -926,4 +1095,294 @@ TEST_F(BurnPane, ARefusedFolderNamePutsTheEditBoxBack)
         Pump([&] { return editor() != nullptr; });
         EXPECT_TRUE(editor()) << "the edit box is back";
     }
+}
+
+TEST_F(BurnPane, TheListsViewCommandsSwitchItsViewMode)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    controller.CreateFolder(controller.GetRoot(), u"Trip");
+    WriteFile(dir.path() / "a.jpg", "a");
+    CDirRefTable entries;
+    entries.Add(data.Entry(dir.path() / "a.jpg"));
+    controller.AddEntries(controller.GetRoot(), entries);
+    pane.resize(500, 300);
+    pane.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane.FileList()->GetViewMode(), 1) << "details at first";
+    // Name, size and location, as the list started out.
+    for (int column = 0; column < 3; ++column) {
+        std::u16string title;
+        ASSERT_TRUE(pane.FileList()->GetColumnTitle(column, title));
+        EXPECT_EQ(QString::fromStdU16String(title), Text(10465 + static_cast<UINT>(column)));
+    }
+    std::u16string size, location, none;
+    pane.FileList()->GetItemText(1, 1, size);
+    pane.FileList()->GetItemText(1, 2, location);
+    EXPECT_EQ(size, u"1 bytes");
+    EXPECT_EQ(QString::fromStdU16String(location), QString::fromStdString(dir.path().string()));
+    EXPECT_FALSE(pane.FileList()->GetItemText(0, 1, none)) << "a basket folder has no size";
+
+    const struct {
+        UINT command;
+        int mode;
+    } commands[] = {{10405, 5}, {10406, 0}, {10407, 4}, {10408, 3}, {10409, 2}, {10410, 1}};
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.command);
+        SelectRow(pane, 1);
+        pane.ListCommand(c.command);
+        EXPECT_EQ(pane.FileList()->GetViewMode(), c.mode);
+        EXPECT_EQ(RowCount(pane), 2) << "the rows stay";
+        EXPECT_EQ(RowText(pane, 1), QStringLiteral("a.jpg"));
+        EXPECT_EQ(pane.FileList()->ShowsThumbnails() != FALSE, c.mode == 0 || c.mode == 4 || c.mode == 5);
+    }
+
+    // The list's menu holds the six views, the one shown ticked, and switches by them.
+    QMenu* menu = pane.ListMenu();
+    QMenu* view = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == Text(21752))
+            view = action->menu();
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->actions().size(), 8) << "the six views, then the picker of what they show";
+    EXPECT_TRUE(view->actions().at(5)->isChecked()) << "details";
+    EXPECT_EQ(view->actions().back()->text(), Text(10411));
+    view->actions().at(1)->trigger();
+    EXPECT_EQ(pane.FileList()->GetViewMode(), 0);
+    delete menu;
+    SIZE box{};
+    pane.FileList()->GetThumbnailSize(box);
+    EXPECT_EQ(box.cx, 80) << "the basket's fixed box";
+    EXPECT_EQ(box.cy, 60);
+}
+
+TEST_F(BurnPane, TheListsPickersChooseColumnsTilesAndTheSortProperty)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    CDirRefTable entries;
+    for (const char* name : {"b.jpg", "a.jpg"}) {
+        WriteFile(dir.path() / name, name);
+        entries.Add(data.Entry(dir.path() / name));
+    }
+    controller.AddEntries(controller.GetRoot(), entries);
+    pane.resize(500, 300);
+    pane.show();
+    QCoreApplication::processEvents();
+
+    std::vector<int> asked;
+    bool confirm = true;
+    METADATA_TAG pick = 10;
+    CBurnBasketPane::SetListPickers(
+        {[&](CBurnFileListCtrl& list, int tilesMode, QWidget*) {
+             asked.push_back(tilesMode);
+             if (confirm && tilesMode < 0) {
+                 auto guard = list.GetOptions().GetGuard();
+                 guard.Lock()->SetColumns({{4, 1}, {10, 1}});
+             }
+             return confirm;
+         },
+         [&](IEntryDataManager*, METADATA_TAG& tag, QWidget*) {
+             tag = pick;
+             return confirm;
+         }});
+    struct Reset {
+        ~Reset() { CBurnBasketPane::SetListPickers({}); }
+    } reset;
+
+    // What the view shows: columns in the details views, the field lines in thumbnails and tiles.
+    const struct {
+        UINT view;
+        int tilesMode;
+    } views[] = {{10410, -1}, {10409, -1}, {10406, 0}, {10407, 1}, {10405, -1}};
+    for (const auto& v : views) {
+        pane.ListCommand(v.view);
+        asked.clear();
+        pane.ListCommand(10411);
+        EXPECT_EQ(asked, std::vector<int>{v.tilesMode}) << v.view;
+    }
+    pane.ListCommand(10410);
+    EXPECT_EQ(pane.FileList()->GetColumnCount(), 2) << "the chosen columns are shown";
+    EXPECT_EQ(pane.FileListWindow()->GetColumnCount(), 2);
+
+    // A cancelled sort picker changes nothing; a chosen property sorts the rows.
+    confirm = false;
+    pane.ListCommand(10414);
+    EXPECT_EQ(pane.PickedSortProperty(), -1);
+    EXPECT_EQ(pane.FileList()->GetSortTag(), 4);
+    confirm = true;
+    pane.ListCommand(10414);
+    EXPECT_EQ(pane.PickedSortProperty(), 10);
+    EXPECT_EQ(pane.FileList()->GetSortTag(), 10);
+
+    // Back to the name; the picked property stays in the Sort By menu and drops a custom order.
+    pane.SortBy(0);
+    EXPECT_EQ(pane.FileList()->GetSortTag(), 4);
+    SelectRow(pane, 0);
+    pane.MoveSelectedRowsBefore(-1);
+    ASSERT_EQ(controller.GetModel()->GetHasCustomSort(), 1);
+    QMenu* menu = pane.ListMenu();
+    QAction* picked = menu->findChild<QAction*>(QStringLiteral("pickedSortProperty"));
+    ASSERT_TRUE(picked);
+    EXPECT_FALSE(picked->isChecked());
+    picked->trigger();
+    delete menu;
+    EXPECT_EQ(pane.FileList()->GetSortTag(), 10);
+    EXPECT_EQ(controller.GetModel()->GetHasCustomSort(), 0);
+
+    // The header's menu reaches both pickers.
+    QMenu* header = pane.HeaderMenu();
+    std::vector<QString> texts;
+    for (QAction* action : header->actions())
+        texts.push_back(action->text());
+    delete header;
+    EXPECT_EQ(texts, (std::vector<QString>{Text(10411), Text(10414)}));
+}
+
+namespace {
+
+/// A frame that records the selections it is told of.
+class SelectionFrame final : public orquil::test::FakeBrowserFrame {
+public:
+    void SelectionChanged(const CDirRefTable& selected, int, int) override { told.push_back(selected.GetCount()); }
+    std::vector<int> told;
+};
+
+} // namespace
+
+TEST_F(BurnPane, TheListsSelectionIsSummedAndToldToTheBrowser)
+{
+    struct Host final : IBurnControllerHost {
+        IEntryDataManager* data = nullptr;
+        IEntryDataManager* GetDataManager() override { return data; }
+        bool BrowseForBasketFile(bool, std::u16string&) override { return false; }
+    } host;
+    host.data = &data;
+    CBurnController controller;
+    controller.Initialize(&host, nullptr);
+    controller.CreateFolder(controller.GetRoot(), u"Trip");
+    CDirRefTable disk;
+    for (const auto& [name, bytes] : {std::pair{"a.jpg", 300}, std::pair{"b.jpg", 40}}) {
+        WriteFile(dir.path() / name, std::string(static_cast<std::size_t>(bytes), 'x'));
+        disk.Add(data.Entry(dir.path() / name));
+    }
+    controller.AddEntries(controller.GetRoot(), disk);
+    SelectionFrame frame;
+    CBurnFileListCtrl list(controller, &frame, {});
+    QWidget host_window;
+    ASSERT_TRUE(list.Create(&host_window));
+    list.GetList()->setGeometry(0, 0, 400, 300);
+    host_window.resize(400, 300);
+    host_window.show();
+    CDirRefTable shown;
+    controller.GetRoot()->GetEntries(shown);
+    list.ShowFolder(controller.GetRoot(), shown);
+    ASSERT_EQ(list.GetList()->GetItemCount(), 3);
+    EXPECT_TRUE(frame.told.empty()) << "showing a folder is no selection of the user's";
+
+    host_window.activateWindow();
+    list.GetList()->setFocus();
+    Pump([&] { return list.GetList()->isAncestorOf(QApplication::focusWidget()); });
+    ASSERT_TRUE(list.GetList()->isAncestorOf(QApplication::focusWidget()));
+    const struct {
+        std::vector<int> rows;
+        std::int64_t bytes;
+        int count;
+        bool anyFolder;
+    } cases[] = {{{1}, 300, 1, false}, {{1, 2}, 340, 2, false}, {{0, 2}, 40, 2, true}, {{}, 0, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows.size());
+        list.GetList()->DeselectAll();
+        for (int row : c.rows)
+            list.GetList()->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+        frame.told.clear();
+        list.OnSelectionChanged();
+        EXPECT_EQ(list.GetSelectedSize(), c.bytes) << "a folder row adds nothing";
+        EXPECT_EQ(list.GetSelectionProperties().count, c.count);
+        EXPECT_EQ(list.GetSelectionProperties().anyFolder != FALSE, c.anyFolder);
+        EXPECT_EQ(frame.told, std::vector<int>{c.count});
+    }
+}
+
+TEST_F(BurnPane, RowsAreRenamedInTheListsEditBox)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    WriteFile(dir.path() / "a.jpg", "a");
+    CDirRefTable entries;
+    entries.Add(data.Entry(dir.path() / "a.jpg"));
+    controller.AddEntries(controller.GetRoot(), entries);
+    pane.resize(500, 300);
+    pane.show();
+    QCoreApplication::processEvents();
+    CFileListCtrl* list = pane.FileListWindow();
+    CScriptedPromptService prompts;
+    CScopedPromptService scope(&prompts);
+
+    // A new folder from the list's menu opens the edit box on its row (the list has the focus, as
+    // after the click that opened its menu).
+    pane.activateWindow();
+    list->GetActiveView()->setFocus();
+    Pump([&] { return list->isAncestorOf(QApplication::focusWidget()); });
+    ASSERT_FALSE(pane.FolderTree()->hasFocus());
+    QMenu* menu = pane.ListMenu();
+    for (QAction* action : menu->actions())
+        if (action->text() == Text(3881))
+            action->trigger();
+    delete menu;
+    ASSERT_EQ(RowCount(pane), 2);
+    ASSERT_TRUE(list->IsLabelEditOpen());
+    EXPECT_EQ(list->GetEditItem(), 0);
+    const std::u16string holiday = u"Holiday";
+    list->EndLabelEdit(&holiday);
+    ASSERT_TRUE(controller.GetRoot()->FindSubfolderByName(u"Holiday"));
+    EXPECT_EQ(RowText(pane, 0), QStringLiteral("Holiday"));
+
+    // A file keeps the name typed; the disc's name changes, the file on disk does not.
+    const std::u16string typed = u"b.jpg";
+    ASSERT_TRUE(list->BeginLabelEdit(1));
+    list->EndLabelEdit(&typed);
+    EXPECT_TRUE(controller.GetRoot()->FindFileByName(u"b.jpg"));
+    EXPECT_FALSE(controller.GetRoot()->FindFileByName(u"a.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "a.jpg"));
+    EXPECT_TRUE(controller.IsDirty());
+}
+
+TEST_F(BurnPane, FilesDroppedOnAFolderRowOfTheListGoIntoThatFolder)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    CBurnFolder* trip = controller.CreateFolder(controller.GetRoot(), u"Trip");
+    WriteFile(dir.path() / "a.jpg", "a");
+    WriteFile(dir.path() / "b.jpg", "b");
+    CDirRefTable entries;
+    entries.Add(data.Entry(dir.path() / "a.jpg"));
+    controller.AddEntries(controller.GetRoot(), entries);
+    pane.resize(500, 300);
+    pane.show();
+    QCoreApplication::processEvents();
+    CFileListCtrl* list = pane.FileListWindow();
+    ASSERT_EQ(list->GetItemCount(), 2);
+    const auto inPane = [&](int row) {
+        const RECT r = list->GetItemRect(row);
+        return list->GetViewport()->mapTo(&pane, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    };
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString((dir.path() / "b.jpg").string()))});
+
+    // Only a folder row is drawn as the drop target.
+    const struct {
+        int row;
+        int highlighted;
+    } hovers[] = {{0, 0}, {1, -1}};
+    for (const auto& h : hovers) {
+        QDragMoveEvent move(inPane(h.row), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        static_cast<QObject&>(pane).event(&move);
+        EXPECT_EQ(pane.FileList()->GetDropHighlightRow(), h.highlighted) << h.row;
+    }
+    QDropEvent drop(QPointF(inPane(0)), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject&>(pane).event(&drop);
+    EXPECT_TRUE(trip->FindFileByName(u"b.jpg")) << "into the folder of the row";
+    EXPECT_FALSE(controller.GetRoot()->FindFileByName(u"b.jpg"));
+    EXPECT_EQ(pane.FileList()->GetDropHighlightRow(), -1);
 }

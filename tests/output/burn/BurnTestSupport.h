@@ -56,6 +56,13 @@ public:
     bool IsOutsideCatalog(int, bool) override { return outside; }
     bool IsImage() override { return m_path.ends_with(u".jpg"); }
     bool IsVideoOrAudio() override { return false; }
+    // No file format behind the fake: no metadata kind is supported.
+    bool SupportsCommentMetadata(int& yes, int) override { return (yes = 0), false; }
+    bool SupportsExifMetadata(int& yes, int) override { return (yes = 0), false; }
+    bool SupportsIptcMetadata(int& yes, int) override { return (yes = 0), false; }
+    bool SupportsColorProfileMetadata(int& yes, int) override { return (yes = 0), false; }
+    bool SupportsAudioMetadata(int& yes, int) override { return (yes = 0), false; }
+    bool SupportsMediaMetadata(int& yes, int) override { return (yes = 0), false; }
 
     bool outside = false;
     FILETIME modified{};
