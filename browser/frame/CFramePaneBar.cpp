@@ -302,6 +302,11 @@ CBurnBasketBar::CBurnBasketBar(CBrowser* frame)
 
 CBurnBasketBar::~CBurnBasketBar() = default;
 
+bool CBurnBasketBar::Update(Observable* observable, void* hint)
+{
+    return m_content && m_content->OnFrameNotice(observable, hint);
+}
+
 LRESULT CBurnBasketBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     // The frame posts these when the shell reports a drive or a medium that came or went.

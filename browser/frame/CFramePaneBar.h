@@ -385,6 +385,8 @@ public:
     virtual bool AskSaveOnClose() = 0;
     /// A drive or a medium came or went.
     virtual void OnDrivesChanged() {}
+    /// One of the frame's notices; false when it is not the basket's.
+    virtual bool OnFrameNotice(Observable*, void*) { return false; }
 };
 
 /// The burn basket: the entries to burn.
@@ -413,6 +415,8 @@ public:
     bool DoIdleWork() { return false; }
     CBasketSelection& Selection() { return m_selection; }
     IBurnBasketContent* GetContent() const { return m_content.get(); }
+    /// The frame's notices go to the basket's content.
+    bool Update(Observable* observable, void* hint) override;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

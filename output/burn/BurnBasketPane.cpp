@@ -1,6 +1,8 @@
 #include "output/burn/BurnBasketPane.h"
 
+#include "browser/UpdateTypes.h"
 #include "browser/frame/CBrowser.h"
+#include "filemodel/data/CThumbnailCache.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "ui/dialogs/CNoShowMessageBox.h"
 #include "ui/ColorSchemes.h"
@@ -274,6 +276,7 @@ public:
     void Remove(const DirEntryRefCountPtr& entry) override { m_pane->Controller().RemoveDiskFile(entry); }
     bool AskSaveOnClose() override { return m_pane->Controller().AskSaveOnClose(); }
     void OnDrivesChanged() override { m_pane->RefreshDrives(); }
+    bool OnFrameNotice(Observable* observable, void* hint) override { return m_pane->Update(observable, hint); }
 
 private:
     CBurnBasketPane* m_pane;
@@ -1655,4 +1658,72 @@ void InstallBurnBasket()
         layout->addWidget(pane);
         return std::make_unique<BasketContent>(pane);
     });
+}
+
+bool CBurnBasketPane::Update(Observable*, void* hint)
+{
+    const auto* update = static_cast<const UpdateType*>(hint);
+    if (!update)
+        return false;
+    const int code = update->GetCode();
+    CDirRefTable entries;
+    DWORD flags = 0;
+    switch (code) {
+    case UpdateCode::EntriesUpdated: {
+        const auto* changed = dynamic_cast<const DirEntriesChangedUT*>(update);
+        if (!changed)
+            return false;
+        entries = changed->GetEntries();
+        break;
+    }
+    case UpdateCode::OptionsUpdated: {
+        const auto* options = dynamic_cast<const OptionsUpdatedUT*>(update);
+        constexpr DWORD kDisplayFlags = 0x8 | 0x40 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x20000;
+        if (!options || (options->GetFlags() & kDisplayFlags) == 0)
+            return true;
+        flags = options->GetFlags();
+        break;
+    }
+    case UpdateCode::ScopeRebrowsed: break;
+    default: return false;
+    }
+    // Notices come from the frame's workers too: the views are touched on the pane's thread only.
+    QMetaObject::invokeMethod(
+        this, [this, code, entries = std::move(entries), flags] { OnFrameNotice(code, entries, flags); },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void CBurnBasketPane::OnFrameNotice(int code, const CDirRefTable& entries, DWORD)
+{
+    switch (code) {
+    case UpdateCode::EntriesUpdated: {
+        CThumbnailCache* cache = m_frame ? m_frame->GetThumbnailCache() : nullptr;
+        for (int i = 0; i < entries.GetCount(); ++i) {
+            const DirEntryRefCountPtr entry = entries.GetAt(i);
+            if (entry.IsNull() || entry->IsFolder(0))
+                continue;
+            if (CBurnFile* file = m_controller.FindFileByDiskEntry(m_controller.GetRoot(), entry); file && cache)
+                cache->RemoveEntry(file->GetEntry());
+        }
+        if (m_list)
+            m_list->update();
+        m_controller.RefreshUsage(entries);
+        break;
+    }
+    case UpdateCode::OptionsUpdated:
+        if (m_list) {
+            m_list->ApplyOptions();
+            m_list->RefreshThumbnailLayout();
+        }
+        if (m_fileList && m_controller.GetCurrentFolder())
+            m_controller.ShowFolder(m_controller.GetCurrentFolder());
+        ApplySchemeColours();
+        break;
+    case UpdateCode::ScopeRebrowsed:
+        if (m_controller.GetCurrentFolder())
+            m_controller.ShowFolder(m_controller.GetCurrentFolder());
+        break;
+    default: break;
+    }
 }

@@ -2,6 +2,7 @@
 // The burn basket inside the Manage frame's basket pane: a tool bar with the basket commands and
 // the output-media list, the basket's folder tree beside its file list, and the size gauge.
 
+#include "core/Observable.h"
 #include "output/burn/BurnController.h"
 #include "output/burn/BurnFileList.h"
 #include "output/burn/BurnMediaItems.h"
@@ -144,7 +145,7 @@ private:
 void InstallBurnBasket();
 
 /// The pane's widget with its controller (for the program and its tests).
-class CBurnBasketPane final : public QWidget, private IBurnBasketView, private IBurnControllerHost {
+class CBurnBasketPane final : public QWidget, public Observer, private IBurnBasketView, private IBurnControllerHost {
 public:
     CBurnBasketPane(CBrowser* frame, IEntryDataManager* data, QWidget* parent = nullptr);
     ~CBurnBasketPane() override;
@@ -249,6 +250,12 @@ public:
     /// The tree and list shares in units of 1/32768, as they are stored; the stored ones while
     /// the pane has not been laid out.
     std::array<std::int32_t, 2> PaneProportions() const;
+    /// The frame's notices, through the basket bar (from any thread): entries changed (15) drop the thumbnails of the
+    /// basket's files made from them, redraw the list and refresh their disc usage; display
+    /// options changed (37) restyle the list and the tree; a scope browsed again (40) shows the
+    /// current folder again. Acted on from the pane's thread.
+    bool Update(Observable* observable, void* hint) override;
+    void OnFrameNotice(int code, const CDirRefTable& entries, DWORD flags);
 
 protected:
     void showEvent(QShowEvent* event) override;

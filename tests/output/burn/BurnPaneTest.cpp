@@ -6,6 +6,7 @@
 #include "output/burn/BurnBasketPane.h"
 #include "output/burn/BurnWizardDialog.h"
 #include "browser/CFileListCtrl.h"
+#include "browser/UpdateTypes.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
@@ -656,6 +657,12 @@ TEST_F(BurnPane, TheFramesBasketPaneHoldsTheBurnBasket)
     ASSERT_EQ(pane->MediaBox()->count(), 1);
     EXPECT_EQ(pane->MediaBox()->itemText(0), QStringLiteral("/dev/sr1: [BD-R]"));
     EXPECT_DOUBLE_EQ(pane->Gauge()->GetCapacity(), 25'025'314'816.0);
+
+    // The frame's notices reach the basket through its bar.
+    UpdateType rebrowsed(UpdateCode::ScopeRebrowsed);
+    EXPECT_TRUE(bar->Update(nullptr, &rebrowsed));
+    UpdateType other(UpdateCode::SearchEnded);
+    EXPECT_FALSE(bar->Update(nullptr, &other));
 }
 
 TEST_F(BurnWizard, TheEraseQuestionRecordsTheWayChosen)
@@ -1386,3 +1393,48 @@ TEST_F(BurnPane, FilesDroppedOnAFolderRowOfTheListGoIntoThatFolder)
     EXPECT_FALSE(controller.GetRoot()->FindFileByName(u"b.jpg"));
     EXPECT_EQ(pane.FileList()->GetDropHighlightRow(), -1);
 }
+
+namespace {
+
+TEST_F(BurnPane, TheFramesNoticesRefreshUsageRestyleAndShowTheFolderAgain)
+{
+    WriteFile(dir.path() / "a.jpg", std::string(1000, 'a'));
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    CDirRefTable entries;
+    entries.Add(data.Entry(dir.path() / "a.jpg"));
+    controller.AddEntries(controller.GetRoot(), entries);
+    ASSERT_EQ(RowCount(pane), 1);
+    QApplication::processEvents();
+    const double before = controller.GetUsedBytes();
+
+    // Entries changed: the file grew, and the basket's usage follows once the notice is handled.
+    WriteFile(dir.path() / "a.jpg", std::string(5000, 'a'));
+    const DirEntriesChangedUT changed(UpdateCode::EntriesUpdated, entries);
+    EXPECT_TRUE(pane.Update(nullptr, const_cast<DirEntriesChangedUT*>(&changed)));
+    EXPECT_DOUBLE_EQ(controller.GetUsedBytes(), before) << "the notice is acted on from the pane's thread";
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(controller.GetUsedBytes(), before + 4000);
+
+    // Display options: only the display bits concern the pane; the list keeps its rows.
+    OptionsUpdatedUT unrelated(0x1);
+    EXPECT_TRUE(pane.Update(nullptr, &unrelated));
+    OptionsUpdatedUT display(0x40);
+    EXPECT_TRUE(pane.Update(nullptr, &display));
+    QApplication::processEvents();
+    EXPECT_EQ(RowCount(pane), 1);
+
+    // A scope browsed again shows the current folder again.
+    CBurnFolder* trip = controller.CreateFolder(controller.GetRoot(), u"Trip");
+    controller.ShowFolder(trip);
+    UpdateType rebrowsed(UpdateCode::ScopeRebrowsed);
+    EXPECT_TRUE(pane.Update(nullptr, &rebrowsed));
+    QApplication::processEvents();
+    EXPECT_EQ(controller.GetCurrentFolder(), trip);
+    EXPECT_EQ(RowCount(pane), 0);
+
+    UpdateType other(UpdateCode::SearchEnded);
+    EXPECT_FALSE(pane.Update(nullptr, &other)) << "other notices are not the pane's";
+}
+
+} // namespace
