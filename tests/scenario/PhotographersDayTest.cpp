@@ -1745,6 +1745,44 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             Activate(frame);
         }
 
+        Step("compare two pictures side by side");
+        {
+            // The user picks two pictures, chooses Tools > Compare Images..., sees both in the
+            // comparison window and closes it, which brings the Manage window back.
+            [&] {
+                ASSERT_TRUE(PickFirstPictures(frame, 2)) << "fewer than two pictures to pick";
+                const auto comparison = [] {
+                    for (QWidget* window : QApplication::topLevelWidgets())
+                        if (window->isVisible() && window->windowTitle().startsWith(QStringLiteral("Compare Images")))
+                            return window;
+                    return static_cast<QWidget*>(nullptr);
+                };
+                ChooseFromMenuBar(answers, frame, "Tools", QStringLiteral("Compare Images..."));
+                QWidget* window = nullptr;
+                // Its title names the picture of the active pane once that pane shows it.
+                ASSERT_TRUE(PumpUntil([&] {
+                    window = comparison();
+                    return window && window->windowTitle().startsWith(QStringLiteral("Compare Images - "));
+                }, std::chrono::seconds(60)))
+                    << "no comparison window shows a picture";
+                // Both panes show their picture: each half of the window holds more than one colour.
+                const QImage look = window->grab().toImage();
+                for (const QRect half : {QRect(0, 0, look.width() / 2, look.height()),
+                                         QRect(look.width() / 2, 0, look.width() / 2, look.height())}) {
+                    std::set<QRgb> colours;
+                    for (int y = half.top() + half.height() / 4; y < half.bottom() - half.height() / 4; y += 7)
+                        for (int x = half.left() + half.width() / 4; x < half.right() - half.width() / 4; x += 7)
+                            colours.insert(look.pixel(x, y));
+                    EXPECT_GT(colours.size(), 20u) << "a pane shows no picture";
+                }
+                window->close();
+                EXPECT_TRUE(PumpUntil([&] { return frame->isVisible() && !comparison(); }, std::chrono::seconds(30)))
+                    << "closing the comparison does not bring the Manage window back";
+            }();
+            answers.ForgetPending();
+            ActivateSteadily(frame);
+        }
+
         Step("turn two pictures each its own way with the batch rotate");
         {
             // The user picks two of the evening's pictures, chooses Tools > Batch Tools > Rotate and Flip...,
@@ -1802,44 +1840,6 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             }();
             answers.ForgetPending();
             answers.ForgetMissedSince(missed);
-            Activate(frame);
-        }
-
-        Step("compare two pictures side by side");
-        {
-            // The user picks two pictures, chooses Tools > Compare Images..., sees both in the
-            // comparison window and closes it, which brings the Manage window back.
-            [&] {
-                ASSERT_TRUE(PickFirstPictures(frame, 2)) << "fewer than two pictures to pick";
-                const auto comparison = [] {
-                    for (QWidget* window : QApplication::topLevelWidgets())
-                        if (window->isVisible() && window->windowTitle().startsWith(QStringLiteral("Compare Images")))
-                            return window;
-                    return static_cast<QWidget*>(nullptr);
-                };
-                ChooseFromMenuBar(answers, frame, "Tools", QStringLiteral("Compare Images..."));
-                QWidget* window = nullptr;
-                // Its title names the picture of the active pane once that pane shows it.
-                ASSERT_TRUE(PumpUntil([&] {
-                    window = comparison();
-                    return window && window->windowTitle().startsWith(QStringLiteral("Compare Images - "));
-                }, std::chrono::seconds(60)))
-                    << "no comparison window shows a picture";
-                // Both panes show their picture: each half of the window holds more than one colour.
-                const QImage look = window->grab().toImage();
-                for (const QRect half : {QRect(0, 0, look.width() / 2, look.height()),
-                                         QRect(look.width() / 2, 0, look.width() / 2, look.height())}) {
-                    std::set<QRgb> colours;
-                    for (int y = half.top() + half.height() / 4; y < half.bottom() - half.height() / 4; y += 7)
-                        for (int x = half.left() + half.width() / 4; x < half.right() - half.width() / 4; x += 7)
-                            colours.insert(look.pixel(x, y));
-                    EXPECT_GT(colours.size(), 20u) << "a pane shows no picture";
-                }
-                window->close();
-                EXPECT_TRUE(PumpUntil([&] { return frame->isVisible() && !comparison(); }, std::chrono::seconds(30)))
-                    << "closing the comparison does not bring the Manage window back";
-            }();
-            answers.ForgetPending();
             Activate(frame);
         }
 
