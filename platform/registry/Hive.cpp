@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <new>
 #include <thread>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,9 @@ constexpr std::int64_t kChangesKept = 4096;
 // The old changes go in batches: a delete on every write would change one more page each time.
 constexpr std::int64_t kPruneEvery = 64;
 constexpr int kBusyTimeoutMs = 30000;
+// The folder watch cannot see a parent folder renamed or replaced: the path is still checked
+// on every this many calls.
+constexpr unsigned kStatEvery = 64;
 
 struct SqlError {
     int rc;
@@ -509,6 +513,7 @@ Hive::~Hive()
 {
     std::lock_guard lock(m_mutex);
     CloseLocked();
+    CloseWatchLocked();
 }
 
 std::shared_ptr<Hive> Hive::Open(const fs::path& file)
@@ -635,6 +640,8 @@ LONG Hive::OpenConnection(bool& corrupt)
     int persist = 1;
     sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
 
+    // The watch goes up before the identity is taken, so no replacement falls between the two.
+    WatchFolderLocked();
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         m_device = st.st_dev;
@@ -721,10 +728,68 @@ bool Hive::ReplacedLocked()
 {
     if (m_memory || !m_db)
         return !m_memory && !m_db;
+    if (m_watchFd >= 0 && ++m_callsSinceStat < kStatEvery && !FolderEventLocked())
+        return false;
+    m_callsSinceStat = 0;
     struct stat st {};
     if (::stat(m_file.c_str(), &st) != 0)
         return true;
     return static_cast<std::uint64_t>(st.st_dev) != m_device || static_cast<std::uint64_t>(st.st_ino) != m_inode;
+}
+
+void Hive::WatchFolderLocked()
+{
+    CloseWatchLocked();
+    m_watchFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_watchFd < 0)
+        return;
+    const uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                          IN_ONLYDIR;
+    if (::inotify_add_watch(m_watchFd, m_file.parent_path().c_str(), mask) < 0)
+        CloseWatchLocked();
+}
+
+void Hive::CloseWatchLocked()
+{
+    if (m_watchFd >= 0)
+        ::close(m_watchFd);
+    m_watchFd = -1;
+}
+
+bool Hive::FolderEventLocked()
+{
+    // Events queue in the kernel during the other process's rename or unlink, so whatever
+    // happened before this call is already readable here.
+    const std::string name = m_file.filename().string();
+    bool hit = false;
+    bool lost = false; // the folder itself went: the watch sees nothing more
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_watchFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n < 0 && errno != EAGAIN) {
+                // A watch that cannot be read is no watch: stat the path on every call.
+                CloseWatchLocked();
+                return true;
+            }
+            break;
+        }
+        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF))
+                hit = lost = true;
+            else if (event->mask & IN_Q_OVERFLOW)
+                hit = true;
+            else if (event->len > 0 && name == event->name)
+                hit = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    if (lost)
+        CloseWatchLocked();
+    return hit;
 }
 
 void Hive::StampLocked(std::int64_t seq)
