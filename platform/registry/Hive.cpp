@@ -31,6 +31,7 @@ constexpr int kBusyTimeoutMs = 30000;
 // The folder watch cannot see a parent folder renamed or replaced: the path is still checked
 // on every this many calls.
 constexpr unsigned kStatEvery = 64;
+constexpr int kCheckpointBytes = 4 * 1024 * 1024;
 
 struct SqlError {
     int rc;
@@ -651,6 +652,8 @@ LONG Hive::OpenConnection(bool& corrupt)
 
     if (m_writable) {
         rc = PrepareWritableLocked();
+        if (rc == SQLITE_OK)
+            SetCheckpointLocked();
     } else {
         rc = Exec("SELECT count(*) FROM hive_key");
         if ((rc & 0xFF) == SQLITE_READONLY || (rc & 0xFF) == SQLITE_CANTOPEN) {
@@ -681,7 +684,12 @@ int Hive::PrepareWritableLocked()
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
-        int rc = Exec("PRAGMA journal_mode = WAL");
+        // Values are small and a write touches three pages (the key's stamp, the value, the change
+        // log): small pages keep the journal, and what has to be flushed, small. Only a new hive
+        // takes it; an existing one keeps its page size.
+        int rc = Exec("PRAGMA page_size = 1024");
+        if (rc == SQLITE_OK)
+            rc = Exec("PRAGMA journal_mode = WAL");
         if (rc == SQLITE_OK)
             rc = Exec("PRAGMA synchronous = NORMAL");
         if (rc == SQLITE_OK)
@@ -698,6 +706,19 @@ int Hive::PrepareWritableLocked()
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
+}
+
+void Hive::SetCheckpointLocked()
+{
+    // The journal is folded back after about as many bytes as with SQLite's usual 1000 pages of
+    // 4 KiB: with small pages, counting pages would fold (and flush to disk) four times as often.
+    sqlite3_stmt* stmt = nullptr;
+    int pageSize = 4096;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA page_size", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        pageSize = std::max(512, sqlite3_column_int(stmt, 0));
+    sqlite3_finalize(stmt);
+    sqlite3_wal_autocheckpoint(m_db, std::max(1000, kCheckpointBytes / pageSize));
 }
 
 void Hive::MoveAsideLocked()

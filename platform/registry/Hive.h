@@ -144,6 +144,7 @@ private:
     LONG OpenLocked();
     LONG OpenConnection(bool& corrupt);
     int PrepareWritableLocked();
+    void SetCheckpointLocked();
     void CloseLocked();
     void MoveAsideLocked();
     bool ReplacedLocked();
