@@ -239,7 +239,15 @@ std::u16string FromWtf8(std::string_view text)
 
 std::string FoldedName(std::u16string_view name)
 {
-    return ToWtf8(orquil::text::FoldCase(name));
+    // Nearly every name is ASCII, where folding is lower-casing A-Z.
+    std::string out;
+    out.reserve(name.size());
+    for (const char16_t c : name) {
+        if (c >= 0x80)
+            return ToWtf8(orquil::text::FoldCase(name));
+        out.push_back(static_cast<char>(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c));
+    }
+    return out;
 }
 
 // ---- HiveSession ----
