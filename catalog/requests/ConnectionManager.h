@@ -94,7 +94,8 @@ private:
     void HandOut(Entry& entry, CDBConnection* connection, Kind kind, std::uint32_t flags, std::int32_t* token);
     void Undo(Entry& entry, Kind kind);
     /// With the pool lock held.
-    void HandOverLocked(CDBConnection* connection);
+    /// entry: the pool entry of the connection's catalogue, as its caller found it.
+    void HandOverLocked(CDBConnection* connection, Entry* entry);
     void DestroyLocked(CDBConnection* connection);
     void WakeFirstLocked(CDBConnection* connection);
     int EndAnySession(std::u16string path, std::int32_t token, bool exclusive);
