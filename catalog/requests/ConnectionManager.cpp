@@ -333,7 +333,7 @@ int ConnectionManager::GetConnection(Entry& entry, const std::u16string& path, K
             if (!m_idle.empty()) {
                 // At the limit: the oldest idle connection of any catalogue makes room.
                 DestroyLocked(m_idle.front().connection.release());
-                m_idle.pop_front();
+                m_idle.erase(m_idle.begin());
                 continue;
             }
         }

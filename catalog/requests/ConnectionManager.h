@@ -116,7 +116,7 @@ private:
     std::condition_variable m_wake;
     int m_limit = kDefaultLimit;
     int m_open = 0;
-    std::list<Idle> m_idle;
+    std::vector<Idle> m_idle; // oldest first; a vector, so a request costs no allocation
     std::deque<Waiter*> m_waiters;
     int m_inside = 0; // callers inside GetConnection, so Stop can let them leave
 
