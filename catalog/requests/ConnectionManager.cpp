@@ -333,7 +333,7 @@ int ConnectionManager::GetConnection(Entry& entry, const std::u16string& path, K
             if (!m_idle.empty()) {
                 // At the limit: the oldest idle connection of any catalogue makes room.
                 DestroyLocked(m_idle.front().connection.release());
-                m_idle.pop_front();
+                m_idle.erase(m_idle.begin());
                 continue;
             }
         }
@@ -427,11 +427,10 @@ void ConnectionManager::WakeFirstLocked(CDBConnection* connection)
     m_wake.notify_all();
 }
 
-void ConnectionManager::HandOverLocked(CDBConnection* connection)
+void ConnectionManager::HandOverLocked(CDBConnection* connection, Entry* entry)
 {
-    const std::u16string path = connection->GetDBPath();
     if (!m_waiters.empty()) {
-        if (m_waiters.front()->path != path || !connection->IsConnected()) {
+        if (m_waiters.front()->path != connection->GetDBPath() || !connection->IsConnected()) {
             DestroyLocked(connection);
             WakeFirstLocked(nullptr);
         } else {
@@ -443,7 +442,6 @@ void ConnectionManager::HandOverLocked(CDBConnection* connection)
         DestroyLocked(connection);
         return;
     }
-    Entry* entry = LookUpEntry(NormalizePath(path));
     if (!entry) {
         DestroyLocked(connection);
         return;
@@ -474,7 +472,7 @@ void ConnectionManager::ReleaseConnection(CDBConnection* connection)
     }
     {
         std::lock_guard pool(m_lock);
-        HandOverLocked(connection);
+        HandOverLocked(connection, entry);
     }
     entry->LeaveShared();
 }
@@ -575,7 +573,7 @@ void ConnectionManager::EndSessionOf(Entry& entry, std::unique_lock<std::mutex>&
             DestroyLocked(connection);
             WakeFirstLocked(nullptr);
         } else {
-            HandOverLocked(connection);
+            HandOverLocked(connection, &entry);
         }
     }
     if (wasExclusive) {

@@ -94,7 +94,8 @@ private:
     void HandOut(Entry& entry, CDBConnection* connection, Kind kind, std::uint32_t flags, std::int32_t* token);
     void Undo(Entry& entry, Kind kind);
     /// With the pool lock held.
-    void HandOverLocked(CDBConnection* connection);
+    /// entry: the pool entry of the connection's catalogue, as its caller found it.
+    void HandOverLocked(CDBConnection* connection, Entry* entry);
     void DestroyLocked(CDBConnection* connection);
     void WakeFirstLocked(CDBConnection* connection);
     int EndAnySession(std::u16string path, std::int32_t token, bool exclusive);
@@ -115,7 +116,7 @@ private:
     std::condition_variable m_wake;
     int m_limit = kDefaultLimit;
     int m_open = 0;
-    std::list<Idle> m_idle;
+    std::vector<Idle> m_idle; // oldest first; a vector, so a request costs no allocation
     std::deque<Waiter*> m_waiters;
     int m_inside = 0; // callers inside GetConnection, so Stop can let them leave
 

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <new>
 #include <thread>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,10 @@ constexpr std::int64_t kChangesKept = 4096;
 // The old changes go in batches: a delete on every write would change one more page each time.
 constexpr std::int64_t kPruneEvery = 64;
 constexpr int kBusyTimeoutMs = 30000;
+// The folder watch cannot see a parent folder renamed or replaced: the path is still checked
+// on every this many calls.
+constexpr unsigned kStatEvery = 64;
+constexpr int kCheckpointBytes = 4 * 1024 * 1024;
 
 struct SqlError {
     int rc;
@@ -234,7 +239,15 @@ std::u16string FromWtf8(std::string_view text)
 
 std::string FoldedName(std::u16string_view name)
 {
-    return ToWtf8(orquil::text::FoldCase(name));
+    // Nearly every name is ASCII, where folding is lower-casing A-Z.
+    std::string out;
+    out.reserve(name.size());
+    for (const char16_t c : name) {
+        if (c >= 0x80)
+            return ToWtf8(orquil::text::FoldCase(name));
+        out.push_back(static_cast<char>(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c));
+    }
+    return out;
 }
 
 // ---- HiveSession ----
@@ -509,6 +522,7 @@ Hive::~Hive()
 {
     std::lock_guard lock(m_mutex);
     CloseLocked();
+    CloseWatchLocked();
 }
 
 std::shared_ptr<Hive> Hive::Open(const fs::path& file)
@@ -635,6 +649,8 @@ LONG Hive::OpenConnection(bool& corrupt)
     int persist = 1;
     sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
 
+    // The watch goes up before the identity is taken, so no replacement falls between the two.
+    WatchFolderLocked();
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         m_device = st.st_dev;
@@ -644,6 +660,8 @@ LONG Hive::OpenConnection(bool& corrupt)
 
     if (m_writable) {
         rc = PrepareWritableLocked();
+        if (rc == SQLITE_OK)
+            SetCheckpointLocked();
     } else {
         rc = Exec("SELECT count(*) FROM hive_key");
         if ((rc & 0xFF) == SQLITE_READONLY || (rc & 0xFF) == SQLITE_CANTOPEN) {
@@ -674,7 +692,12 @@ int Hive::PrepareWritableLocked()
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
-        int rc = Exec("PRAGMA journal_mode = WAL");
+        // Values are small and a write touches three pages (the key's stamp, the value, the change
+        // log): small pages keep the journal, and what has to be flushed, small. Only a new hive
+        // takes it; an existing one keeps its page size.
+        int rc = Exec("PRAGMA page_size = 1024");
+        if (rc == SQLITE_OK)
+            rc = Exec("PRAGMA journal_mode = WAL");
         if (rc == SQLITE_OK)
             rc = Exec("PRAGMA synchronous = NORMAL");
         if (rc == SQLITE_OK)
@@ -691,6 +714,19 @@ int Hive::PrepareWritableLocked()
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
+}
+
+void Hive::SetCheckpointLocked()
+{
+    // The journal is folded back after about as many bytes as with SQLite's usual 1000 pages of
+    // 4 KiB: with small pages, counting pages would fold (and flush to disk) four times as often.
+    sqlite3_stmt* stmt = nullptr;
+    int pageSize = 4096;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA page_size", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        pageSize = std::max(512, sqlite3_column_int(stmt, 0));
+    sqlite3_finalize(stmt);
+    sqlite3_wal_autocheckpoint(m_db, std::max(1000, kCheckpointBytes / pageSize));
 }
 
 void Hive::MoveAsideLocked()
@@ -721,10 +757,68 @@ bool Hive::ReplacedLocked()
 {
     if (m_memory || !m_db)
         return !m_memory && !m_db;
+    if (m_watchFd >= 0 && ++m_callsSinceStat < kStatEvery && !FolderEventLocked())
+        return false;
+    m_callsSinceStat = 0;
     struct stat st {};
     if (::stat(m_file.c_str(), &st) != 0)
         return true;
     return static_cast<std::uint64_t>(st.st_dev) != m_device || static_cast<std::uint64_t>(st.st_ino) != m_inode;
+}
+
+void Hive::WatchFolderLocked()
+{
+    CloseWatchLocked();
+    m_watchFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_watchFd < 0)
+        return;
+    const uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                          IN_ONLYDIR;
+    if (::inotify_add_watch(m_watchFd, m_file.parent_path().c_str(), mask) < 0)
+        CloseWatchLocked();
+}
+
+void Hive::CloseWatchLocked()
+{
+    if (m_watchFd >= 0)
+        ::close(m_watchFd);
+    m_watchFd = -1;
+}
+
+bool Hive::FolderEventLocked()
+{
+    // Events queue in the kernel during the other process's rename or unlink, so whatever
+    // happened before this call is already readable here.
+    const std::string name = m_file.filename().string();
+    bool hit = false;
+    bool lost = false; // the folder itself went: the watch sees nothing more
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_watchFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n < 0 && errno != EAGAIN) {
+                // A watch that cannot be read is no watch: stat the path on every call.
+                CloseWatchLocked();
+                return true;
+            }
+            break;
+        }
+        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF))
+                hit = lost = true;
+            else if (event->mask & IN_Q_OVERFLOW)
+                hit = true;
+            else if (event->len > 0 && name == event->name)
+                hit = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    if (lost)
+        CloseWatchLocked();
+    return hit;
 }
 
 void Hive::StampLocked(std::int64_t seq)

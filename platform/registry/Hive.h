@@ -144,9 +144,13 @@ private:
     LONG OpenLocked();
     LONG OpenConnection(bool& corrupt);
     int PrepareWritableLocked();
+    void SetCheckpointLocked();
     void CloseLocked();
     void MoveAsideLocked();
     bool ReplacedLocked();
+    void WatchFolderLocked();
+    bool FolderEventLocked();
+    void CloseWatchLocked();
     int Exec(const char* sql);
     int ExecPrepared(const char* sql);
     void StampLocked(std::int64_t seq);
@@ -161,6 +165,10 @@ private:
     std::uint64_t m_device = 0;
     std::uint64_t m_inode = 0;
     int m_stampFd = -1;
+    // inotify on the hive's folder: while it reports nothing about the hive's name, the file is
+    // the one that was opened and a call needs no stat of the path.
+    int m_watchFd = -1;
+    unsigned m_callsSinceStat = 0;
 };
 
 } // namespace orquil::registry

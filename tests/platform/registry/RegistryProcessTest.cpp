@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -377,6 +378,47 @@ TEST(RegistryCorruption, HiveReplacedByGarbageWhileInUse)
     ScopedKey fresh;
     ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\\Live", fresh), ERROR_SUCCESS);
     EXPECT_EQ(WriteValue(fresh, u"v", REG_DWORD, std::string(4, '\4')), ERROR_SUCCESS);
+}
+
+TEST(RegistryCorruption, HiveMovedAsideOrDeletedAfterManyCallsIsNoticedAtOnce)
+{
+    // Many calls first, so the check of the hive's identity runs in its steady state, and files
+    // of other names in the folder change meanwhile without disturbing it.
+    struct Way {
+        const char* label;
+        std::function<void(const fs::path&)> act;
+    };
+    const Way ways[] = {
+        {"moved aside", [](const fs::path& hive) { ASSERT_EQ(::rename(hive.c_str(), (hive.string() + ".old").c_str()), 0); }},
+        {"deleted", [](const fs::path& hive) { ASSERT_EQ(::unlink(hive.c_str()), 0); }},
+    };
+    const fs::path base = TestHome();
+    int round = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.label);
+        const fs::path home = base / ("moved" + std::to_string(round++));
+        ::setenv("ORQUIL_HOME", home.c_str(), 1);
+        ScopedKey key;
+        ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\Steady", key), ERROR_SUCCESS);
+        const fs::path hive = orquil::store::ConfigFolder() / "registry.db";
+        DWORD type = 0;
+        std::string bytes;
+        for (int i = 0; i < 200; ++i) {
+            ASSERT_EQ(WriteValue(key, u"v", REG_DWORD, std::string(4, static_cast<char>(i))), ERROR_SUCCESS);
+            if (i % 50 == 0)
+                WriteFile(orquil::store::ConfigFolder() / ("other" + std::to_string(i)), "x");
+            ASSERT_EQ(ReadValue(key, u"v", type, bytes), ERROR_SUCCESS);
+            ASSERT_EQ(bytes, std::string(4, static_cast<char>(i)));
+        }
+        way.act(hive);
+        EXPECT_EQ(ReadValue(key, u"v", type, bytes), ERROR_KEY_DELETED) << "the old key is gone with its hive";
+        EXPECT_EQ(WriteValue(key, u"v", REG_DWORD, std::string(4, '\5')), ERROR_KEY_DELETED);
+        ScopedKey fresh;
+        ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\Steady", fresh), ERROR_SUCCESS);
+        EXPECT_EQ(ReadValue(fresh, u"v", type, bytes), ERROR_FILE_NOT_FOUND) << "a fresh hive serves";
+        EXPECT_TRUE(fs::exists(hive)) << "the fresh hive is made at the old place";
+    }
+    ::setenv("ORQUIL_HOME", base.c_str(), 1);
 }
 
 TEST(RegistryMachineHive, ReadOnlyForOrdinaryUsers)
