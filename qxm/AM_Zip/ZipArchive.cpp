@@ -72,24 +72,28 @@ std::int64_t UnixSeconds(const zip_uint8_t* bytes)
 }
 
 /// The UTC modification time of the extended-timestamp field, else of the older Unix field
-/// (central, else local), if any.
-bool ExtendedModificationTime(zip_t* reader, zip_uint64_t index, std::int64_t& time)
+/// (central, else local), if any. The local header's fields come from the layout pass.
+bool ExtendedModificationTime(zip_t* reader, zip_uint64_t index, const ZipLocalTimes& local, std::int64_t& time)
 {
-    for (const zip_flags_t where : {ZIP_FL_CENTRAL, ZIP_FL_LOCAL}) {
-        zip_uint16_t size = 0;
-        const zip_uint8_t* field = zip_file_extra_field_get_by_id(reader, index, kExtendedTimestamp, 0, &size, where);
-        if (field != nullptr && size >= 5 && (field[0] & 1) != 0) {
-            time = UnixSeconds(field + 1);
-            return true;
-        }
+    zip_uint16_t size = 0;
+    const zip_uint8_t* field =
+        zip_file_extra_field_get_by_id(reader, index, kExtendedTimestamp, 0, &size, ZIP_FL_CENTRAL);
+    if (field != nullptr && size >= 5 && (field[0] & 1) != 0) {
+        time = UnixSeconds(field + 1);
+        return true;
     }
-    for (const zip_flags_t where : {ZIP_FL_CENTRAL, ZIP_FL_LOCAL}) {
-        zip_uint16_t size = 0;
-        const zip_uint8_t* field = zip_file_extra_field_get_by_id(reader, index, kOldUnixTimes, 0, &size, where);
-        if (field != nullptr && size >= 8) {
-            time = UnixSeconds(field + 4);
-            return true;
-        }
+    if (local.hasExtended) {
+        time = local.extended;
+        return true;
+    }
+    field = zip_file_extra_field_get_by_id(reader, index, kOldUnixTimes, 0, &size, ZIP_FL_CENTRAL);
+    if (field != nullptr && size >= 8) {
+        time = UnixSeconds(field + 4);
+        return true;
+    }
+    if (local.hasOldUnix) {
+        time = local.oldUnix;
+        return true;
     }
     return false;
 }
@@ -201,7 +205,9 @@ std::int32_t ZipArchive::Reload()
     if (count < 0 || static_cast<std::uint64_t>(count) > kMaxEntries)
         return AMP_ERROR_DAMAGED;
     // Entries that share their data would extract it once per entry: such an archive is refused.
-    if (const std::int32_t layout = CheckZipMemberLayout(m_path, static_cast<std::uint64_t>(count)); layout != AMP_OK)
+    std::vector<ZipLocalTimes> localTimes;
+    if (const std::int32_t layout = CheckZipMemberLayout(m_path, static_cast<std::uint64_t>(count), nullptr, &localTimes);
+        layout != AMP_OK)
         return layout;
 
     std::vector<RawEntry> entries;
@@ -216,7 +222,7 @@ std::int32_t ZipArchive::Reload()
         raw.position = index;
         raw.size = (status.valid & ZIP_STAT_SIZE) != 0 ? status.size : 0;
         // The MS-DOS time is local time; the extended field, where present, is UTC and wins.
-        raw.hasTime = ExtendedModificationTime(m_reader, index, raw.modified);
+        raw.hasTime = ExtendedModificationTime(m_reader, index, localTimes[index], raw.modified);
         if (!raw.hasTime) {
             raw.hasTime = (status.valid & ZIP_STAT_MTIME) != 0;
             raw.modified = raw.hasTime ? static_cast<std::int64_t>(status.mtime) : 0;

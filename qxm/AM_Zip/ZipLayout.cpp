@@ -154,10 +154,52 @@ bool ReadCentralEntry(const std::uint8_t* entry, const std::uint8_t* extra, std:
     return !needs;
 }
 
+constexpr std::uint16_t kLocalExtendedTimestamp = 0x5455;
+constexpr std::uint16_t kLocalOldUnixTimes = 0x5855;
+// Enough for the name and extra field of nearly every local header, so one read takes it whole.
+constexpr std::size_t kLocalReadAhead = 512;
+
+std::int64_t SignedSeconds(const std::uint8_t* p)
+{
+    return static_cast<std::int32_t>(U32(p)); // signed: times before 1970 are negative
+}
+
+/// The times of a local extra field. A field that runs past the end spoils them all, as does
+/// anything after the last field but up to three zero bytes of padding.
+ZipLocalTimes ParseLocalTimes(const std::uint8_t* extra, std::size_t size)
+{
+    ZipLocalTimes times;
+    bool seenExtended = false;
+    bool seenOldUnix = false;
+    std::size_t at = 0;
+    while (size - at >= 4) {
+        const std::uint16_t id = U16(extra + at);
+        const std::size_t length = U16(extra + at + 2);
+        if (size - at - 4 < length)
+            return {};
+        const std::uint8_t* value = extra + at + 4;
+        // Only the first field of a kind counts, usable or not.
+        if (id == kLocalExtendedTimestamp && !seenExtended) {
+            seenExtended = true;
+            times.hasExtended = length >= 5 && (value[0] & 1) != 0;
+            times.extended = times.hasExtended ? SignedSeconds(value + 1) : 0;
+        } else if (id == kLocalOldUnixTimes && !seenOldUnix) {
+            seenOldUnix = true;
+            times.hasOldUnix = length >= 8;
+            times.oldUnix = times.hasOldUnix ? SignedSeconds(value + 4) : 0;
+        }
+        at += 4 + length;
+    }
+    for (; at < size; ++at)
+        if (extra[at] != 0)
+            return {};
+    return times;
+}
+
 } // namespace
 
 std::int32_t CheckZipMemberLayout(const std::string& path, std::uint64_t expectedCount,
-                                  std::vector<ZipMemberSpan>* spans)
+                                  std::vector<ZipMemberSpan>* spans, std::vector<ZipLocalTimes>* localTimes)
 {
     File file(path);
     if (!file.IsOpen())
@@ -174,6 +216,10 @@ std::int32_t CheckZipMemberLayout(const std::string& path, std::uint64_t expecte
         return AMP_ERROR_DAMAGED;
     std::vector<ZipMemberSpan> members;
     members.reserve(static_cast<std::size_t>(directory.count));
+    std::vector<ZipLocalTimes> times;
+    if (localTimes != nullptr)
+        times.reserve(static_cast<std::size_t>(directory.count));
+    std::vector<std::uint8_t> local(kLocalSize + kLocalReadAhead);
     std::size_t at = 0;
     for (std::uint64_t i = 0; i < directory.count; ++i) {
         if (central.size() - at < kCentralSize || U32(&central[at]) != kCentralHeader)
@@ -189,14 +235,30 @@ std::int32_t CheckZipMemberLayout(const std::string& path, std::uint64_t expecte
         std::uint64_t compressed = 0;
         if (!ReadCentralEntry(entry, entry + kCentralSize + nameSize, extraSize, compressed, span.headerOffset))
             return AMP_ERROR_DAMAGED;
-        // The local header's own name and extra field come before the data.
-        std::array<std::uint8_t, kLocalSize> local{};
-        if (span.headerOffset > directory.offset ||
-            !file.Read(span.headerOffset, local.data(), local.size()) || U32(local.data()) != kLocalHeader)
+        // The local header's own name and extra field come before the data. A header that does
+        // not end before the central directory is damaged anyway, so no read goes past it.
+        if (span.headerOffset > directory.offset || directory.offset - span.headerOffset < kLocalSize)
             return AMP_ERROR_DAMAGED;
-        const std::uint64_t dataStart = span.headerOffset + kLocalSize + U16(local.data() + 26) + U16(local.data() + 28);
+        const std::size_t readable = static_cast<std::size_t>(
+            std::min<std::uint64_t>(local.size(), directory.offset - span.headerOffset));
+        if (!file.Read(span.headerOffset, local.data(), readable) || U32(local.data()) != kLocalHeader)
+            return AMP_ERROR_DAMAGED;
+        const std::size_t localName = U16(local.data() + 26);
+        const std::size_t localExtra = U16(local.data() + 28);
+        const std::uint64_t dataStart = span.headerOffset + kLocalSize + localName + localExtra;
         if (compressed > directory.offset || dataStart > directory.offset - compressed)
             return AMP_ERROR_DAMAGED; // runs into the central directory
+        if (localTimes != nullptr) {
+            const std::size_t extraAt = kLocalSize + localName;
+            if (extraAt + localExtra <= readable) {
+                times.push_back(ParseLocalTimes(local.data() + extraAt, localExtra));
+            } else {
+                std::vector<std::uint8_t> extra(localExtra);
+                if (!file.Read(span.headerOffset + extraAt, extra.data(), extra.size()))
+                    return AMP_ERROR_DAMAGED;
+                times.push_back(ParseLocalTimes(extra.data(), extra.size()));
+            }
+        }
         span.dataEnd = dataStart + compressed;
         members.push_back(span);
         at += entrySize;
@@ -208,6 +270,8 @@ std::int32_t CheckZipMemberLayout(const std::string& path, std::uint64_t expecte
             return AMP_ERROR_DAMAGED;
     if (spans != nullptr)
         *spans = std::move(members);
+    if (localTimes != nullptr)
+        *localTimes = std::move(times);
     return AMP_OK;
 }
 

@@ -67,14 +67,17 @@ struct CentralEntry {
     std::optional<std::uint32_t> uncompressed;
 };
 
-std::string MakeHandZip(const std::vector<HandMember>& members, std::vector<CentralEntry> central = {})
+/// localExtras, where given, replace the members' extra fields in their local headers only.
+std::string MakeHandZip(const std::vector<HandMember>& members, std::vector<CentralEntry> central = {},
+                        const std::vector<std::optional<std::string>>& localExtras = {})
 {
     if (central.empty())
         for (std::size_t i = 0; i < members.size(); ++i)
             central.push_back({i, {}, {}, {}});
     std::string out;
     std::vector<std::uint32_t> offsets;
-    for (const HandMember& member : members) {
+    for (std::size_t m = 0; m < members.size(); ++m) {
+        const HandMember& member = members[m];
         offsets.push_back(static_cast<std::uint32_t>(out.size()));
         const auto crc = static_cast<std::uint32_t>(
             crc32(0, reinterpret_cast<const Bytef*>(member.data.data()), static_cast<uInt>(member.data.size())));
@@ -88,8 +91,10 @@ std::string MakeHandZip(const std::vector<HandMember>& members, std::vector<Cent
         Put32(out, static_cast<std::uint32_t>(member.data.size()));
         Put32(out, static_cast<std::uint32_t>(member.data.size()));
         Put16(out, static_cast<unsigned>(member.name.size()));
-        Put16(out, static_cast<unsigned>(member.extra.size()));
-        out += member.name + member.extra + member.data;
+        const std::string& localExtra =
+            m < localExtras.size() && localExtras[m] ? *localExtras[m] : member.extra;
+        Put16(out, static_cast<unsigned>(localExtra.size()));
+        out += member.name + localExtra + member.data;
     }
     const auto directoryStart = static_cast<std::uint32_t>(out.size());
     for (const CentralEntry& entry : central) {
@@ -125,6 +130,15 @@ std::string MakeHandZip(const std::vector<HandMember>& members, std::vector<Cent
     Put32(out, directoryStart);
     Put16(out, 0);
     return out;
+}
+
+/// An extra field of no known kind, of size bytes in all.
+std::string Padding(std::size_t size)
+{
+    std::string field;
+    Put16(field, 0xCAFE);
+    Put16(field, static_cast<unsigned>(size - 4));
+    return field + std::string(size - 4, 'x');
 }
 
 /// The extended-timestamp extra field with a modification time (UTC seconds).
@@ -297,18 +311,28 @@ TEST(OutsideArchives, ZipTimesOfTheOldUnixFieldAreUtcToo)
         const char* name;
         std::string extra;
         std::uint32_t expected;
+        std::optional<std::string> localExtra;
     };
+    constexpr std::uint32_t kTokyoNoon = 1592190000; // 2020-06-15 03:00:00 UTC
     const Case cases[] = {
-        {"access and modification", OldUnixTime(kOther, kUtc, false), kUtc},
-        {"with owner and group", OldUnixTime(kOther, kUtc, true), kUtc},
-        {"extended timestamp first", ExtendedTime(kUtc) + OldUnixTime(kOther, kOther, false), kUtc},
-        {"extended timestamp last", OldUnixTime(kOther, kOther, false) + ExtendedTime(kUtc), kUtc},
+        {"access and modification", OldUnixTime(kOther, kUtc, false), kUtc, {}},
+        {"with owner and group", OldUnixTime(kOther, kUtc, true), kUtc, {}},
+        {"extended timestamp first", ExtendedTime(kUtc) + OldUnixTime(kOther, kOther, false), kUtc, {}},
+        {"extended timestamp last", OldUnixTime(kOther, kOther, false) + ExtendedTime(kUtc), kUtc, {}},
+        // Fields only the local header carries.
+        {"local extended timestamp", {}, kUtc, ExtendedTime(kUtc)},
+        {"local old field with owner and group", {}, kUtc, OldUnixTime(kOther, kUtc, true)},
+        {"local extended over central old", OldUnixTime(kOther, kOther, false), kUtc, ExtendedTime(kUtc)},
+        {"central extended over local", ExtendedTime(kUtc), kUtc, ExtendedTime(kOther)},
+        {"local field after a long one", {}, kUtc, Padding(700) + ExtendedTime(kUtc)},
+        // A local field that runs past its end leaves the MS-DOS time, noon in Tokyo.
+        {"local field cut short", {}, kTokyoNoon, ExtendedTime(kUtc).substr(0, 7)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedTempDir folder;
         const fs::path path = folder.path() / "times.zip";
-        orquil::test::WriteFile(path, MakeHandZip({{"photo.jpg", "p", 0, 3, kUnixFile, c.extra}}));
+        orquil::test::WriteFile(path, MakeHandZip({{"photo.jpg", "p", 0, 3, kUnixFile, c.extra}}, {}, {c.localExtra}));
         const auto tokyo = ListUnder(Zip(), path, "JST-9");
         ASSERT_EQ(tokyo.size(), 1u);
         EXPECT_EQ(RecordTime(tokyo[0]), FileTimeOf(c.expected));
