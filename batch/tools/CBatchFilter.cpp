@@ -180,14 +180,8 @@ bool CBatchFilter::ProcessFile(int index, const std::function<bool()>& progress)
     const std::size_t linesBefore = GetErrorList().size();
     // The shared write-back: the pages go into a fresh file beside the output in the source's
     // format, and only a whole file takes its name (the original kept first over the source).
-    ProcessedImageWrite request;
-    request.sourcePath = source;
-    request.targetPath = target;
-    request.source = &image;
-    request.pageCount = std::max(image.GetPageCount(), 1);
-    request.keepFileTime = keepLastModified != 0;
-    request.writeMetadata = keepMetadata != 0;
-    request.encodeParams = params.get();
+    ProcessedImageWrite request = CImageOperationHelper::PagesWrite(source, target, image, keepLastModified != 0,
+                                                                    keepMetadata != 0, params.get());
     request.pageProvider = [&](int page) {
         CDIBPtr pixels = DecodedPagePixels(image, page);
         if (!pixels.IsValid())

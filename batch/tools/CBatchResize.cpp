@@ -220,14 +220,8 @@ bool CBatchResize::ProcessFile(int index)
     const std::unique_ptr<std::uint8_t[]> params = ToolEncodeParams(format, m_keyPath, u"BatchResizeEncoderParams");
     // The shared write-back: the pages go into a fresh file beside the output in the source's
     // format, and only a whole file takes its name (the original kept first over the source).
-    ProcessedImageWrite request;
-    request.sourcePath = source;
-    request.targetPath = target;
-    request.source = &image;
-    request.pageCount = std::max(image.GetPageCount(), 1);
-    request.keepFileTime = keepLastModified != 0;
-    request.writeMetadata = keepMetadata != 0;
-    request.encodeParams = params.get();
+    ProcessedImageWrite request = CImageOperationHelper::PagesWrite(source, target, image, keepLastModified != 0,
+                                                                    keepMetadata != 0, params.get());
     request.sourceIsRaw = image.IsRawImage();
     request.pageProvider = [&](int page) -> CDIBPtr {
         CDIBPtr pixels = DecodedPagePixels(image, page);

@@ -19,6 +19,7 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -335,4 +336,19 @@ void CImageOperationHelper::DropInteroperability(MD_MetadataList* list)
     CExifMetadataItem* item = CExifMetadataItem::Create(copy);
     list->AddItem(item);
     item->Release();
+}
+
+ProcessedImageWrite CImageOperationHelper::PagesWrite(const std::u16string& source, const std::u16string& target,
+                                                      Image& image, bool keepFileTime, bool writeMetadata,
+                                                      const void* encodeParams)
+{
+    ProcessedImageWrite request;
+    request.sourcePath = source;
+    request.targetPath = target;
+    request.source = &image;
+    request.pageCount = std::max(image.GetPageCount(), 1);
+    request.keepFileTime = keepFileTime;
+    request.writeMetadata = writeMetadata;
+    request.encodeParams = encodeParams;
+    return request;
 }

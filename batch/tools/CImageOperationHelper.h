@@ -77,6 +77,10 @@ public:
     virtual ~CImageOperationHelper() = default;
 
     static ProcessedImageWriteResult WriteProcessedImage(const ProcessedImageWrite& request);
+    /// A write of the source document's processed pages from source to target (which may be the
+    /// source), every page, with the tool's choices; the caller adds its page provider.
+    static ProcessedImageWrite PagesWrite(const std::u16string& source, const std::u16string& target, Image& image,
+                                          bool keepFileTime, bool writeMetadata, const void* encodeParams);
     /// The catalogue and the list thumbnails catch up with a file just written: its cached
     /// thumbnails go and the entry is scanned at once with the frame's list and thumbnail options
     /// (their defaults without options). Nothing happens for a path without an entry.
