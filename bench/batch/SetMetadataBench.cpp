@@ -2,6 +2,7 @@
 // JPEG files (20 in the quick run), beside one exiftool run setting the same two fields over the
 // same files.
 
+#include "bench/support/MetadataPlugIns.h"
 #include "batch/tools/CBatchSetMetadata.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/QuietTool.h"
@@ -41,20 +42,7 @@ public:
 
 bool StartPlugIns()
 {
-    static const bool started = [] {
-        if (!fs::exists(fs::path(ORQUIL_BIN_DIR) / "PlugIns" / "IDE_ZELStd.qxm"))
-            return false;
-        ThreadLib::Initialize(31, 0);
-        CDIBFactory::CreateInstance();
-        RegisterXmpNamespaces();
-        PlugInManagerStartup startup;
-        startup.productTitle = u"Orquil Vantor 7";
-        startup.programFolder = orquil::text::Utf8ToUtf16(ORQUIL_BIN_DIR);
-        ThePlugInManager().Init(startup);
-        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
-        return true;
-    }();
-    return started;
+    return orquil::bench::StartMetadataPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
 }
 
 /// The pictures, once as written (restored before each run) and catalogued.

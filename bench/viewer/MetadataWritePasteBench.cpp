@@ -2,6 +2,7 @@
 // (20 in the quick run) through the paste worker, beside one exiftool -tagsFromFile run over as
 // many copies. Each run starts from fresh copies without metadata.
 
+#include "bench/support/MetadataPlugIns.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/SampleMetadata.h"
 #include "core/ThreadLib.h"
@@ -96,20 +97,7 @@ PasteBenchFolder& Folder()
 
 bool StartPlugIns()
 {
-    static const bool started = [] {
-        if (!fs::exists(fs::path(ORQUIL_BIN_DIR) / "PlugIns" / "IDE_ZELStd.qxm"))
-            return false;
-        ThreadLib::Initialize(31, 0);
-        CDIBFactory::CreateInstance();
-        RegisterXmpNamespaces();
-        PlugInManagerStartup startup;
-        startup.productTitle = u"Orquil Vantor 7";
-        startup.programFolder = orquil::text::Utf8ToUtf16(ORQUIL_BIN_DIR);
-        ThePlugInManager().Init(startup);
-        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
-        return true;
-    }();
-    return started;
+    return orquil::bench::StartMetadataPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
 }
 
 class NoBracket : public IPasteMetadataBracket {

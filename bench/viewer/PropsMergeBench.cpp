@@ -2,6 +2,7 @@
 // as the properties pane does for a multiple selection, beside libexiv2 reading the same two fields
 // of the same files. Each run starts from entries that have read nothing yet.
 
+#include "bench/support/MetadataPlugIns.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/SampleMetadata.h"
 #include "core/ThreadLib.h"
@@ -75,20 +76,7 @@ MergeBenchFolder& Folder()
 
 bool StartPlugIns()
 {
-    static const bool started = [] {
-        if (!fs::exists(fs::path(ORQUIL_BIN_DIR) / "PlugIns" / "IDE_ZELStd.qxm"))
-            return false;
-        ThreadLib::Initialize(31, 0);
-        CDIBFactory::CreateInstance();
-        RegisterXmpNamespaces();
-        PlugInManagerStartup startup;
-        startup.productTitle = u"Orquil Vantor 7";
-        startup.programFolder = orquil::text::Utf8ToUtf16(ORQUIL_BIN_DIR);
-        ThePlugInManager().Init(startup);
-        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER);
-        return true;
-    }();
-    return started;
+    return orquil::bench::StartMetadataPlugIns(PLUGIN_KIND_DECODER);
 }
 
 /// The program's tags of the camera model and the capture date: the EXIF fields whose values in

@@ -2,6 +2,7 @@
 // the embed command's worker does file by file, beside one exiftool run writing the same rating and
 // keywords into copies of the same files.
 
+#include "bench/support/MetadataPlugIns.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/QuietTool.h"
 #include "browser/frame/EmbedCatalogInfo.h"
@@ -39,20 +40,7 @@ int FileCount()
 
 bool StartPlugIns()
 {
-    static const bool started = [] {
-        if (!fs::exists(fs::path(ORQUIL_BIN_DIR) / "PlugIns" / "IDE_ZELStd.qxm"))
-            return false;
-        ThreadLib::Initialize(31, 0);
-        CDIBFactory::CreateInstance();
-        RegisterXmpNamespaces();
-        PlugInManagerStartup startup;
-        startup.productTitle = u"Orquil Vantor 7";
-        startup.programFolder = orquil::text::Utf8ToUtf16(ORQUIL_BIN_DIR);
-        ThePlugInManager().Init(startup);
-        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
-        return true;
-    }();
-    return started;
+    return orquil::bench::StartMetadataPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
 }
 
 /// The catalogued pictures with a rating and two keywords each, and copies of the same files for
