@@ -1357,7 +1357,8 @@ TEST_F(PictureViewTest, AnEightBitScreenGetsThePicturesDitheredAsTheOptionsSay)
         const CDIBPtr page = view->GetCurrentImage()->GetPageDIB(-1);
         std::vector<std::uint32_t> palette;
         if (page.IsValid() && page->GetBitCount() == 8 && page->GetPalette()) {
-            for (int i = 0; i < 256; ++i) {
+            // The table may hold fewer than 256 entries (the colour cube uses 216 and a grey ramp).
+            for (int i = 0; i < page->GetNumColors(); ++i) {
                 const RGBQUAD q = page->GetPalette()[i];
                 palette.push_back(static_cast<std::uint32_t>(q.rgbRed) << 16 | q.rgbGreen << 8 | q.rgbBlue);
             }
@@ -1368,8 +1369,8 @@ TEST_F(PictureViewTest, AnEightBitScreenGetsThePicturesDitheredAsTheOptionsSay)
     const std::vector<std::uint32_t> optimised = decoded(3);
     SetScreenColorDepthSource(nullptr);
     options = saved;
-    ASSERT_EQ(ordered.size(), 256u) << "an 8-bit screen gets 8-bit pages";
-    ASSERT_EQ(optimised.size(), 256u);
+    ASSERT_GE(ordered.size(), 216u) << "an 8-bit screen gets 8-bit pages";
+    ASSERT_GE(optimised.size(), 216u);
     // The fixed palette's first 216 entries are a colour cube; an optimised palette is the picture's own.
     EXPECT_FALSE(std::equal(ordered.begin(), ordered.begin() + 216, optimised.begin()));
 }
