@@ -202,6 +202,8 @@ TEST_F(StorageWarningTest, TheCopyCarriesTheProfileTheResolverFinds)
             MD_MetadataItem* item = FindMetadataItemByKind(request.metadataList, MetadataKind::ColourProfile);
             auto* file = item ? dynamic_cast<CFileMetadataItem*>(item) : nullptr;
             embedded = file != nullptr && file->GetSize() > 0;
+            if (item)
+                item->Release();
             name = request.colorProfileName;
             fs::copy_file(m_source, m_folder / "copy.jpg", fs::copy_options::overwrite_existing);
             request.targetPath = Wide(m_folder / "copy.jpg");
