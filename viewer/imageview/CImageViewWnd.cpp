@@ -98,11 +98,13 @@ bool CImageViewWnd::ShowPicture(const std::u16string& path)
     auto* image = new Image(path.c_str(), 0);
     if (!image->CanOpen() || image->GetNativeWidth(-1) <= 0) {
         delete image;
+        m_shown = nullptr;
         m_view->SetImage(static_cast<Image*>(nullptr), 0, -1);
         m_view->hide();
         return false;
     }
     m_fitted = true;
+    m_shown = image;
     m_view->SetImage(image, kSetImageTakeOwnership, 0);
     m_view->SetFitBox(width(), height());
     m_view->StartDecodeThread(0, kDecodeTimedRounds);
@@ -131,7 +133,9 @@ void CImageViewWnd::OnViewDecoded(WPARAM complete)
         m_frame->OnViewDecodeFailed();
         return;
     }
-    if (!complete || !image || image->IsPageDecodedFullSize(-1))
+    // Only a picture this window showed itself is swapped: a frame that hands the view its own
+    // documents keeps them, and one swapped behind its back would be left undecoded.
+    if (!complete || !image || image != m_shown || image->IsPageDecodedFullSize(-1))
         return;
     m_background.Start(kBackgroundDecode24, image, GetSafeHwnd(), 0);
 }
@@ -140,13 +144,14 @@ void CImageViewWnd::TakeFullDecode()
 {
     Image* full = m_background.DetachDocument();
     m_background.ClearResult();
-    if (!full || !m_view || !full->IsPageDecoded(-1)) {
+    if (!full || !m_view || !m_shown || m_view->GetImage() != m_shown || !full->IsPageDecoded(-1)) {
         delete full;
         return;
     }
     // The full page replaces the reduced one at the same zoom and place.
     const double zoom = m_view->GetZoom();
     const POINT scroll = m_view->GetScrollPosition();
+    m_shown = full;
     m_view->SetImage(full, kSetImageTakeOwnership | kSetImageNoRepaint | kSetImageKeepPanning, -1);
     m_view->SetZoom(zoom, true);
     m_view->SetScrollPosition(scroll.x, scroll.y);

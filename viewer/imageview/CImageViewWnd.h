@@ -64,6 +64,8 @@ private:
     void TakeFullDecode();
 
     ImageView* m_view = nullptr;
+    /// The picture ShowPicture gave the view (the view owns it); null once the view shows another.
+    Image* m_shown = nullptr;
     BackgroundDecoder m_background;
     int m_eraseEnabled = 1;
     COLORREF m_backgroundColour = RGB(32, 32, 32);

@@ -111,6 +111,36 @@ TEST(CImageViewWndTest, APictureShownReducedIsReplacedByItsFullDecode)
     EXPECT_EQ(view->GetImage(), nullptr);
 }
 
+TEST(CImageViewWndTest, AFramesOwnPictureShownReducedStaysTheFramesAndDecoded)
+{
+    EnsureViewApplication();
+    DecoderPlugIns plugIns;
+    ScopedTempDir folder;
+    const auto jpeg = folder.path() / "large.jpg";
+    ASSERT_TRUE(WriteTestJpeg(jpeg, 1600, 1200));
+    QWidget frameWidget;
+    RecordingFrame frame;
+    CImageViewWnd host;
+    ASSERT_TRUE(host.Create(&frame, &frameWidget));
+    host.resize(400, 300);
+    // The frame keeps the document, as the viewer does with its current picture.
+    Image picture(jpeg.u16string().c_str(), 0);
+    ImageView* view = host.GetView();
+    view->SetImage(&picture, 0, 0);
+    view->SetFitBox(400, 300);
+    view->StartDecodeThread(0, kDecodeTimedRounds);
+    ASSERT_TRUE(PumpUntil([&] { return picture.IsDecodeComplete() && !view->IsDecodeRunning(); }));
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    // No full decode is swapped in behind the frame's back: its picture stays shown and whole.
+    EXPECT_FALSE(host.GetBackgroundDecoder().IsActive());
+    EXPECT_EQ(host.GetBackgroundDecoder().GetDocument(), nullptr);
+    EXPECT_EQ(view->GetImage(), &picture);
+    EXPECT_TRUE(picture.IsDecodeComplete());
+    EXPECT_LT(picture.GetWidth(-1), 1600);
+    view->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
+}
+
 #endif
 
 } // namespace
