@@ -2,7 +2,7 @@
 
 #include "core/FileSystem.h"
 #include "core/IniFile.h"
-#include "core/ReplaceFileSafely.h"
+#include "core/SystemdUnit.h"
 #include "core/Volumes.h"
 #include "platform/base/Text.h"
 #include "platform/kernel/CommandRunner.h"
@@ -35,50 +35,6 @@ std::u16string Decimal(std::int64_t value)
 std::u16string Flag(std::int32_t value)
 {
     return value != 0 ? u"1" : u"0";
-}
-
-/// A systemd unit-file word in double quotes: its quotes and backslashes escaped, control characters
-/// as \x escapes and the specifier and variable signs doubled, so the name cannot change the unit.
-std::string UnitWord(const std::string& text)
-{
-    std::string quoted = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (c == '%') {
-            quoted += "%%";
-        } else if (c == '$') {
-            quoted += "$$";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            static constexpr char kHex[] = "0123456789abcdef";
-            quoted += "\\x";
-            quoted += kHex[byte >> 4];
-            quoted += kHex[byte & 15];
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + '"';
-}
-
-/// A path in a unit setting that takes no quotes: only the specifier sign needs doubling.
-std::string UnitPath(const std::string& path)
-{
-    std::string escaped;
-    for (const char c : path) {
-        escaped += c;
-        if (c == '%')
-            escaped += '%';
-    }
-    return escaped;
-}
-
-bool WriteTextFile(const std::filesystem::path& path, const std::string& text)
-{
-    SafeFileWriter writer;
-    return writer.Open(path.u16string()) && writer.WriteAll(text.data(), text.size()) && writer.Commit();
 }
 
 } // namespace
@@ -236,16 +192,17 @@ bool ScheduleSync(const std::u16string& name, SyncSchedule schedule, const std::
     std::error_code error;
     std::filesystem::create_directories(unitFolder, error);
     const std::string unit = SyncUnitName(name);
-    std::string exec = "ExecStart=" + UnitWord(program.string());
+    std::string exec = "ExecStart=" + SystemdUnitWord(program.string());
     for (const std::u16string& argument : SyncProgramArguments(name))
-        exec += " " + UnitWord(Utf16ToUtf8(argument));
-    const std::string service = "[Unit]\nDescription=" + UnitWord(Utf16ToUtf8(name)) +
+        exec += " " + SystemdUnitWord(Utf16ToUtf8(argument));
+    const std::string service = "[Unit]\nDescription=" + SystemdUnitWord(Utf16ToUtf8(name)) +
                                 "\n\n[Service]\nType=oneshot\nWorkingDirectory=" +
-                                UnitPath(Utf16ToUtf8(settingsFolder)) + "\n" + exec + "\n";
-    const std::string timer = "[Unit]\nDescription=" + UnitWord(Utf16ToUtf8(name)) + "\n\n[Timer]\nOnCalendar=" +
+                                SystemdUnitPath(Utf16ToUtf8(settingsFolder)) + "\n" + exec + "\n";
+    const std::string timer = "[Unit]\nDescription=" + SystemdUnitWord(Utf16ToUtf8(name)) + "\n\n[Timer]\nOnCalendar=" +
                               ScheduleCalendar(schedule) +
                               "\nPersistent=true\n\n[Install]\nWantedBy=timers.target\n";
-    if (!WriteTextFile(unitFolder / (unit + ".service"), service) || !WriteTextFile(unitFolder / (unit + ".timer"), timer))
+    if (!WriteSystemdUnitFile(unitFolder / (unit + ".service"), service) ||
+        !WriteSystemdUnitFile(unitFolder / (unit + ".timer"), timer))
         return false;
     CommandRunner& runner = GetCommandRunner();
     const CommandResult reload = runner.Run("systemctl", {"--user", "daemon-reload"}, {});

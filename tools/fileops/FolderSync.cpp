@@ -1,7 +1,7 @@
 #include "tools/fileops/FolderSync.h"
 
 #include "browser/frame/SyncSettings.h"
-#include "core/ReplaceFileSafely.h"
+#include "core/SystemdUnit.h"
 #include "platform/base/Text.h"
 #include "platform/kernel/CommandRunner.h"
 #include "platform/kernel/Process.h"
@@ -38,50 +38,6 @@ std::u16string Lower(const std::u16string& text)
     return QString::fromStdU16String(text).toLower().toStdU16String();
 }
 
-/// A unit-file word in double quotes; the quote, backslash, specifier and variable signs escaped so
-/// that no name or path can change the unit.
-std::string UnitWord(const std::string& text)
-{
-    std::string quoted = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (c == '%') {
-            quoted += "%%";
-        } else if (c == '$') {
-            quoted += "$$";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            static constexpr char kHex[] = "0123456789abcdef";
-            quoted += "\\x";
-            quoted += kHex[byte >> 4];
-            quoted += kHex[byte & 15];
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
-}
-
-/// A working folder has no quotes in a unit file: only its specifier sign is doubled.
-std::string UnitPath(const std::string& path)
-{
-    std::string escaped;
-    for (const char c : path) {
-        escaped += c;
-        if (c == '%')
-            escaped += '%';
-    }
-    return escaped;
-}
-
-bool WriteText(const std::filesystem::path& path, const std::string& text)
-{
-    SafeFileWriter writer;
-    return writer.Open(path.u16string()) && writer.WriteAll(text.data(), text.size()) && writer.Commit();
-}
-
 std::optional<std::string> ReadText(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -102,17 +58,17 @@ bool Systemctl(const std::vector<std::string>& arguments)
 
 std::string ServiceText(const std::u16string& name, const SyncTaskPlace& place)
 {
-    std::string exec = UnitWord(place.program.string());
+    std::string exec = SystemdUnitWord(place.program.string());
     for (const std::u16string& argument : SyncRunArguments(name, true))
-        exec += " " + UnitWord(Utf16ToUtf8(argument));
-    return "[Unit]\nDescription=" + UnitWord(Utf16ToUtf8(std::u16string(kTaskPrefix) + name)) +
-           "\n\n[Service]\nType=oneshot\nWorkingDirectory=" + UnitPath(Utf16ToUtf8(place.settingsFolder)) +
+        exec += " " + SystemdUnitWord(Utf16ToUtf8(argument));
+    return "[Unit]\nDescription=" + SystemdUnitWord(Utf16ToUtf8(std::u16string(kTaskPrefix) + name)) +
+           "\n\n[Service]\nType=oneshot\nWorkingDirectory=" + SystemdUnitPath(Utf16ToUtf8(place.settingsFolder)) +
            "\nExecStart=" + exec + "\n";
 }
 
 std::string DefaultTimerText(const std::u16string& name)
 {
-    return "[Unit]\nDescription=" + UnitWord(Utf16ToUtf8(std::u16string(kTaskPrefix) + name)) +
+    return "[Unit]\nDescription=" + SystemdUnitWord(Utf16ToUtf8(std::u16string(kTaskPrefix) + name)) +
            "\n\n[Timer]\nOnCalendar=*-*-* 00:00:00\nPersistent=true\n\n[Install]\nWantedBy=timers.target\n";
 }
 
@@ -124,7 +80,7 @@ std::string RenamedTimerText(const std::string& timer, const std::u16string& new
     std::string out;
     while (std::getline(in, line)) {
         if (line.rfind("Description=", 0) == 0)
-            line = "Description=" + UnitWord(Utf16ToUtf8(std::u16string(kTaskPrefix) + newName));
+            line = "Description=" + SystemdUnitWord(Utf16ToUtf8(std::u16string(kTaskPrefix) + newName));
         out += line + "\n";
     }
     return out;
@@ -258,9 +214,9 @@ bool ScheduleSyncTask(const std::u16string& name, const SyncTaskPlace& place)
     std::filesystem::create_directories(place.unitFolder, error);
     const std::filesystem::path timer = UnitFile(place.unitFolder, name, ".timer");
     // An existing task keeps its timer; only what it starts is written anew.
-    if (!WriteText(UnitFile(place.unitFolder, name, ".service"), ServiceText(name, place)))
+    if (!WriteSystemdUnitFile(UnitFile(place.unitFolder, name, ".service"), ServiceText(name, place)))
         return false;
-    if (!FileExists(timer) && !WriteText(timer, DefaultTimerText(name)))
+    if (!FileExists(timer) && !WriteSystemdUnitFile(timer, DefaultTimerText(name)))
         return false;
     return Systemctl({"daemon-reload"}) && Systemctl({"enable", "--now", SyncTaskUnit(name) + ".timer"});
 }
@@ -283,8 +239,8 @@ bool RenameSyncTask(const std::u16string& oldName, const std::u16string& newName
     const std::optional<std::string> timer = ReadText(UnitFile(place.unitFolder, oldName, ".timer"));
     if (!timer || !IsUsableSyncName(newName) || place.program.empty())
         return false;
-    if (!WriteText(UnitFile(place.unitFolder, newName, ".service"), ServiceText(newName, place)) ||
-        !WriteText(UnitFile(place.unitFolder, newName, ".timer"), RenamedTimerText(*timer, newName)))
+    if (!WriteSystemdUnitFile(UnitFile(place.unitFolder, newName, ".service"), ServiceText(newName, place)) ||
+        !WriteSystemdUnitFile(UnitFile(place.unitFolder, newName, ".timer"), RenamedTimerText(*timer, newName)))
         return false;
     if (!Systemctl({"daemon-reload"}) || !Systemctl({"enable", "--now", SyncTaskUnit(newName) + ".timer"}))
         return false;
