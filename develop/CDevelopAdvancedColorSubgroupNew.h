@@ -3,7 +3,7 @@
 // (saturation, brightness, hue), one slider each, and the targeted adjustment that picks a colour
 // on the picture and drags the sliders of its two nearest bands.
 
-#include "develop/ColourBands.h"
+#include "imaging/ColourBands.h"
 #include "edit/CSubject.h"
 #include "imaging/CDIBPtr.h"
 #include "platform/widgets/CWnd.h"

@@ -6,15 +6,14 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CEITCCXMLParser.h"
+#include "imaging/ColourBands.h"
 #include "imaging/FastScaling.h"
-#include "imaging/filters/effects/CVibrance.h"
-#include "imaging/params/ToneParams.h"
 #include "imaging/develop/tune/CAdvancedColorProcessor.h"
 #include "imaging/filters/effects/CColorCube.h"
+#include "imaging/filters/effects/CVibrance.h"
+#include "imaging/params/ToneParams.h"
 
 #include <QTabBar>
-
-#include <lcms2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -55,12 +54,6 @@ std::u16string BandId(const char16_t* prefix, int band)
 
 constexpr const char16_t* kSetPrefixes[] = {u"Saturation", u"Brightness", u"Hue"};
 
-double Linearise(BYTE value)
-{
-    const double c = value / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
 /// Drags up and down on the picture move the band of the hue under the pointer.
 void InstallBandDragTool(IFilterCB* host, IObserver* page)
 {
@@ -81,66 +74,18 @@ void InstallBandDragTool(IFilterCB* host, IObserver* page)
 
 HueBandMatch CAdvancedColorNewDlg::MatchBands(double x)
 {
-    HueBandMatch match;
-    if (!(x >= 0))
-        return match;
-    const auto centre = [](int k) { return kCentres[static_cast<std::size_t>(k)] / 360.0; };
-    int nearest = 0;
-    double best = std::min(std::fabs(x - centre(0)), 1.0);
-    for (int k = 1; k < 9; ++k) {
-        const double distance = std::fabs(x - centre(k));
-        if (distance < best) {
-            best = distance;
-            nearest = k;
-        }
-    }
-    int neighbour = nearest;
-    if (x > centre(nearest))
-        neighbour = (nearest + 1) % 9;
-    else if (x < centre(nearest))
-        neighbour = (nearest + 8) % 9;
-    match.nearest = nearest % 8;
-    match.second = neighbour % 8;
-    if (match.nearest == match.second) {
-        match.second = -1;
-        match.weight = 1;
-        return match;
-    }
-    match.weight = std::fabs((centre(neighbour) - x) / (centre(neighbour) - centre(nearest)));
-    match.secondWeight = std::max(0.0, 1.0 - match.weight);
-    return match;
+    const HueBands bands = FindHueBands(x);
+    return HueBandMatch{bands.primary, bands.secondary, bands.primaryWeight, bands.secondaryWeight};
 }
 
 double CAdvancedColorNewDlg::HueOfColor(BYTE red, BYTE green, BYTE blue)
 {
-    const double r = Linearise(red), g = Linearise(green), b = Linearise(blue);
-    // XYZ stays on the 0..1 scale against a white of 100: the band centres are placed for it.
-    cmsCIEXYZ xyz{0.4124 * r + 0.3576 * g + 0.1805 * b, 0.2126 * r + 0.7152 * g + 0.0722 * b,
-                  0.0193 * r + 0.1192 * g + 0.9505 * b};
-    cmsViewingConditions conditions{};
-    conditions.whitePoint = cmsCIEXYZ{95.047, 100.0, 108.883};
-    conditions.Yb = 20.0;
-    conditions.La = 4.0;
-    conditions.surround = AVG_SURROUND;
-    conditions.D_value = D_CALCULATE;
-    cmsHANDLE model = cmsCIECAM02Init(nullptr, &conditions);
-    if (!model)
-        return 0.0;
-    cmsJCh jch{};
-    cmsCIECAM02Forward(model, &xyz, &jch);
-    cmsCIECAM02Done(model);
-    const double turned = (jch.h + 328.0) / 360.0;
-    return turned - std::floor(turned);
+    return HueFractionOfPixel(red, green, blue);
 }
 
 POINT CAdvancedColorNewDlg::PickedPixel(int width, int height, double x, double y)
 {
-    // A fraction of 1 is the far edge: the last column or row, never one past it.
-    const auto pick = [](int size, double fraction) {
-        const double at = std::floor(size * fraction + 0.5);
-        return static_cast<LONG>(std::clamp(at, 0.0, static_cast<double>(std::max(0, size - 1))));
-    };
-    return POINT{pick(width, x), pick(height, y)};
+    return ::PickedPixel(width, height, x, y);
 }
 
 // ---- the band page --------------------------------------------------------------------------
@@ -201,8 +146,7 @@ int CAdvancedColorNewDlg::BuildControls(QWidget* surface)
     for (auto [slider, id, caption] : {std::tuple{&m_vibrance, kVibranceId, kVibranceTextId},
                                        std::tuple{&m_saturation, kSaturationId, kSaturationTextId}}) {
         const int value = slider->GetValue();
-        CFancySlider* control =
-            orquil::pages::MakeCaptionedSlider(*slider, surface, id, y, caption, -100, 100, 36);
+        CFancySlider* control = orquil::pages::MakeCaptionedSlider(*slider, surface, id, y, caption, -100, 100, 36);
         slider->SetValue(value);
         y = control->geometry().bottom() + 6;
     }
@@ -301,16 +245,13 @@ void CAdvancedColorNewDlg::OnToolNotify(int code, void* data)
         RefreshPreview();
         break;
     }
-    case MovedWithoutDrag:
-        m_highlight = inside ? MatchBands(HueAt(event.x, event.y)).nearest : -1;
-        break;
+    case MovedWithoutDrag: m_highlight = inside ? MatchBands(HueAt(event.x, event.y)).nearest : -1; break;
     default: break;
     }
 }
 
-BOOL CAdvancedColorNewDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect,
-                                               int numerator, int denominator, ImagingProgress progress,
-                                               void* context, RenderRequest&)
+BOOL CAdvancedColorNewDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator,
+                                               int denominator, ImagingProgress progress, void* context, RenderRequest&)
 {
     if (!source.IsValid())
         return FALSE;
@@ -583,7 +524,8 @@ std::array<std::int32_t, 256> CAdvancedColorOldDlg::EngineTable(int index) const
     const CurveSet& set = m_sets[static_cast<std::size_t>(std::clamp(index, 0, 2))];
     std::array<std::int32_t, 256> table{};
     for (int k = 0; k < 256; ++k)
-        table[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(128 - set.display[static_cast<std::size_t>(k)] + 0.5);
+        table[static_cast<std::size_t>(k)] =
+            static_cast<std::int32_t>(128 - set.display[static_cast<std::size_t>(k)] + 0.5);
     return table;
 }
 
@@ -661,8 +603,7 @@ BOOL CAdvancedColorOldDlg::CanApply()
     const RECT client = m_curve ? m_curve->GetClientRect() : RECT{0, 0, 0, 0};
     const int w = client.right - client.left, h = client.bottom - client.top;
     for (const CurveSet& set : m_sets) {
-        if (set.count != 2 || set.nodes[0] != 0 || set.nodes[1] != h / 2 || set.nodes[2] != w ||
-            set.nodes[3] != h / 2)
+        if (set.count != 2 || set.nodes[0] != 0 || set.nodes[1] != h / 2 || set.nodes[2] != w || set.nodes[3] != h / 2)
             return TRUE;
         for (const CSafeFancySlider& band : set.bands)
             if (band.GetValue() != 0)
@@ -679,7 +620,8 @@ void CAdvancedColorOldDlg::OnImageChanged()
 void CAdvancedColorOldDlg::MoveBand(int set, int band, int position)
 {
     SelectSet(set);
-    CSafeFancySlider& slider = m_sets[static_cast<std::size_t>(m_set)].bands[static_cast<std::size_t>(std::clamp(band, 0, kBands - 1))];
+    CSafeFancySlider& slider =
+        m_sets[static_cast<std::size_t>(m_set)].bands[static_cast<std::size_t>(std::clamp(band, 0, kBands - 1))];
     slider.SetValue(std::clamp(position, -100, 100));
     OnPageMessage(kPageSliderChanged, 0, kFirstBandId + m_set * kBands + band);
 }
@@ -699,7 +641,9 @@ void CAdvancedColorOldDlg::MoveVibrance(int position)
 
 int CAdvancedColorOldDlg::GetBandPosition(int set, int band) const
 {
-    return m_sets[static_cast<std::size_t>(std::clamp(set, 0, 2))].bands[static_cast<std::size_t>(std::clamp(band, 0, kBands - 1))].GetValue();
+    return m_sets[static_cast<std::size_t>(std::clamp(set, 0, 2))]
+        .bands[static_cast<std::size_t>(std::clamp(band, 0, kBands - 1))]
+        .GetValue();
 }
 
 int CAdvancedColorOldDlg::GetMasterPosition(int set) const
@@ -712,7 +656,8 @@ std::vector<POINT> CAdvancedColorOldDlg::GetNodes(int index) const
     const CurveSet& set = m_sets[static_cast<std::size_t>(std::clamp(index, 0, 2))];
     std::vector<POINT> nodes;
     for (int i = 0; i < set.count; ++i)
-        nodes.push_back(POINT{set.nodes[static_cast<std::size_t>(2 * i)], set.nodes[static_cast<std::size_t>(2 * i + 1)]});
+        nodes.push_back(
+            POINT{set.nodes[static_cast<std::size_t>(2 * i)], set.nodes[static_cast<std::size_t>(2 * i + 1)]});
     return nodes;
 }
 
@@ -820,9 +765,9 @@ void CAdvancedColorOldDlg::OnToolNotify(int code, void* data)
     }
 }
 
-BOOL CAdvancedColorOldDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect,
-                                               int numerator, int denominator, ImagingProgress progress,
-                                               void* context, RenderRequest& request)
+BOOL CAdvancedColorOldDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator,
+                                               int denominator, ImagingProgress progress, void* context,
+                                               RenderRequest& request)
 {
     if (!source.IsValid())
         return FALSE;
@@ -869,16 +814,20 @@ void CAdvancedColorOldDlg::GetXMLParameterString(std::u16string& text)
         parser.WriteInt(kSetPrefixes[set], ValueOfPosition(m_sets[static_cast<std::size_t>(set)].master.GetValue()));
     for (int set : {SaturationSet, BrightnessSet, HueSet})
         for (int band = 0; band < kBands; ++band)
-            parser.WriteInt(BandId(kSetPrefixes[set], band),
-                            ValueOfPosition(m_sets[static_cast<std::size_t>(set)].bands[static_cast<std::size_t>(band)].GetValue()));
+            parser.WriteInt(
+                BandId(kSetPrefixes[set], band),
+                ValueOfPosition(
+                    m_sets[static_cast<std::size_t>(set)].bands[static_cast<std::size_t>(band)].GetValue()));
     const RECT client = m_curve ? m_curve->GetClientRect() : RECT{0, 0, 0, 0};
     parser.WriteInt(u"CurveControlWidth", client.right - client.left);
     parser.WriteInt(u"CurveControlHeight", client.bottom - client.top);
     for (int set : {BrightnessSet, HueSet, SaturationSet}) {
         const CurveSet& s = m_sets[static_cast<std::size_t>(set)];
         for (int i = 0; i < s.count; ++i) {
-            parser.WriteInt(BandId((std::u16string(kNodePrefixes[set]) + u"X").c_str(), i), s.nodes[static_cast<std::size_t>(2 * i)]);
-            parser.WriteInt(BandId((std::u16string(kNodePrefixes[set]) + u"Y").c_str(), i), s.nodes[static_cast<std::size_t>(2 * i + 1)]);
+            parser.WriteInt(BandId((std::u16string(kNodePrefixes[set]) + u"X").c_str(), i),
+                            s.nodes[static_cast<std::size_t>(2 * i)]);
+            parser.WriteInt(BandId((std::u16string(kNodePrefixes[set]) + u"Y").c_str(), i),
+                            s.nodes[static_cast<std::size_t>(2 * i + 1)]);
         }
     }
     parser.Write(text);

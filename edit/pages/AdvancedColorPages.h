@@ -8,6 +8,7 @@
 #include "edit/pages/CTabFilterPage.h"
 #include "edit/pages/CTabFilterSheet.h"
 #include "edit/pages/PageControls.h"
+#include "imaging/ColourBands.h"
 #include "ui/sliders/CurveControl.h"
 
 #include <QPointer>
@@ -39,14 +40,14 @@ public:
     static constexpr int kBands = 8;
     enum Set { SaturationSet = 0, BrightnessSet = 1, HueSet = 2 };
     /// Band centres in degrees; the ninth belongs to band 0 as well.
-    static constexpr std::array<double, 9> kCentres{0.0, 23.5, 63.5, 111.5, 169.0, 215.0, 270.0, 303.5, 343.5};
+    static constexpr std::array<double, 9> kCentres = kColourBandCentres;
 
     /// The bands a hue (fraction of the circle) moves; below 0 none.
     static HueBandMatch MatchBands(double hue);
     /// The page's hue of an sRGB colour: the appearance model's hue angle turned by 328 degrees.
     static double HueOfColor(BYTE red, BYTE green, BYTE blue);
     /// A band slider after a drag of d view pixels upward from its start at that weight.
-    static int DraggedValue(int d, double weight, int start) { return static_cast<int>(d * weight + start); }
+    static int DraggedValue(int d, double weight, int start) { return DraggedBandValue(d, weight, start); }
     /// The pixel a point given as fractions of the picture picks, always inside it.
     static POINT PickedPixel(int width, int height, double x, double y);
 

@@ -2,9 +2,9 @@
 // colour bands of a hue, the band curve, and the picked pixel.
 
 #include "develop/AdvancedColorCurves.h"
-#include "develop/ColourBands.h"
 #include "develop/LightingValues.h"
 #include "develop/SelectiveAdjustmentEntries.h"
+#include "imaging/ColourBands.h"
 
 #include <gtest/gtest.h>
 
@@ -73,15 +73,35 @@ TEST(DevelopToneEQBands, BandTonesAndDragsAroundATone)
         std::array<double, 5> values;
         bool anchorsMove;
     } const cases[] = {
-        {"a drag at the middle band", {1, 0, 128, 50}, false, 5, 0.0,
-         {0.5 * w(128), 0.5 * w(64), 0.5, 0.5 * w(63), 0.5 * w(127)}, false},
-        {"a drag down, held at 0", {1, 1, 128, -50}, false, 5, 0.2,
-         {0.2 - 0.5 * w(128), 0.2 - 0.5 * w(64), 0.0, 0.2 - 0.5 * w(63), 0.2 - 0.5 * w(127)}, false},
-        {"held at 1", {1, 0, 255, 90}, false, 5, 0.5,
-         {0.5 + 0.9 * w(255), 0.5 + 0.9 * w(191), 0.5 + 0.9 * w(127), 0.5 + 0.9 * w(64), 1.0}, false},
+        {"a drag at the middle band",
+         {1, 0, 128, 50},
+         false,
+         5,
+         0.0,
+         {0.5 * w(128), 0.5 * w(64), 0.5, 0.5 * w(63), 0.5 * w(127)},
+         false},
+        {"a drag down, held at 0",
+         {1, 1, 128, -50},
+         false,
+         5,
+         0.2,
+         {0.2 - 0.5 * w(128), 0.2 - 0.5 * w(64), 0.0, 0.2 - 0.5 * w(63), 0.2 - 0.5 * w(127)},
+         false},
+        {"held at 1",
+         {1, 0, 255, 90},
+         false,
+         5,
+         0.5,
+         {0.5 + 0.9 * w(255), 0.5 + 0.9 * w(191), 0.5 + 0.9 * w(127), 0.5 + 0.9 * w(64), 1.0},
+         false},
         {"every band alike", {1, 0, 0, 30}, true, 5, 0.1, {0.4, 0.4, 0.4, 0.4, 0.4}, false},
-        {"a step moves the anchors", {3, 0, 0, 1}, false, 5, 0.0,
-         {0.01, 0.01 * w(64), 0.01 * w(128), 0.01 * w(191), 0.01 * w(255)}, true},
+        {"a step moves the anchors",
+         {3, 0, 0, 1},
+         false,
+         5,
+         0.0,
+         {0.01, 0.01 * w(64), 0.01 * w(128), 0.01 * w(191), 0.01 * w(255)},
+         true},
         {"a begin moves nothing", {0, 0, 128, 50}, false, 5, 0.3, {0.3, 0.3, 0.3, 0.3, 0.3}, false},
         {"too many bands", {1, 0, 128, 50}, false, 10, 0.3, {0.3, 0.3, 0.3, 0.3, 0.3}, false},
     };
@@ -119,6 +139,8 @@ TEST(DevelopColourBands, AHueFindsItsNearestBandAndNeighbour)
         {0.0, 0, -1, 1.0, 0.0},
         {0.5, 4, 5, 0.7609, 0.2391},
         {-0.1, -1, -1, 0.0, 0.0},
+        // A hue that is not a number (a pixel read from an empty picture) moves no band.
+        {std::nan(""), -1, -1, 0.0, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hue);
@@ -160,7 +182,8 @@ TEST(DevelopColourBands, ThePickedPixelStaysInsideTheImage)
         double fx, fy;
         LONG x, y;
     };
-    for (const Case& c : {Case{1.0, 1.0, 99, 49}, Case{0.0, 0.0, 0, 0}, Case{0.5, 0.5, 50, 25}, Case{0.996, 0.99, 99, 49}}) {
+    for (const Case& c : {Case{1.0, 1.0, 99, 49}, Case{0.0, 0.0, 0, 0}, Case{0.5, 0.5, 50, 25},
+                          Case{0.996, 0.99, 99, 49}, Case{1e12, -1e12, 99, 0}}) {
         const POINT p = PickedPixel(100, 50, c.fx, c.fy);
         EXPECT_EQ(p.x, c.x);
         EXPECT_EQ(p.y, c.y);

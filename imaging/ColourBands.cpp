@@ -1,4 +1,4 @@
-#include "develop/ColourBands.h"
+#include "imaging/ColourBands.h"
 
 #include <lcms2.h>
 
@@ -8,7 +8,7 @@
 HueBands FindHueBands(double x)
 {
     HueBands bands;
-    if (x < 0.0)
+    if (!(x >= 0.0))
         return bands;
     const auto centre = [](int k) { return kColourBandCentres[static_cast<std::size_t>(k)] / 360.0; };
     int nearest = 0;
@@ -71,9 +71,10 @@ double HueFractionOfPixel(BYTE red, BYTE green, BYTE blue)
 
 POINT PickedPixel(int width, int height, double fractionX, double fractionY)
 {
+    // Clamped as a double: a fraction far outside the picture never overflows the conversion.
     const auto pick = [](int size, double fraction) {
-        const int at = static_cast<int>(size * fraction + 0.5);
-        return std::clamp(at, 0, std::max(0, size - 1));
+        const double at = std::floor(size * fraction + 0.5);
+        return static_cast<LONG>(std::clamp(at, 0.0, static_cast<double>(std::max(0, size - 1))));
     };
     return POINT{pick(width, fractionX), pick(height, fractionY)};
 }

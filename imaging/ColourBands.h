@@ -1,6 +1,7 @@
 #pragma once
-// The colour-band subgroup's arithmetic: the hue of a picked pixel as the band sliders see it, the
-// two bands nearest to a hue with their weights, and what a vertical drag does to their sliders.
+// The colour-band arithmetic of the develop subgroup and Edit mode's colour page: the hue of a
+// picked pixel as the band sliders see it, the two bands nearest to a hue with their weights, and
+// what a vertical drag does to their sliders.
 
 #include "platform/base/WinTypes.h"
 
@@ -16,7 +17,8 @@ struct HueBands {
     double secondaryWeight = 0.0;
 };
 
-/// The nearest band and its neighbour on the side of x, weighted by distance; for x below 0 none.
+/// The nearest band and its neighbour on the side of x, weighted by distance; for x below 0 (or not
+/// a number) none.
 HueBands FindHueBands(double x);
 
 /// The hue fraction of an sRGB pixel: the CIECAM02 hue angle, turned by 328 degrees so that the
