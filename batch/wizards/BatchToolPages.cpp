@@ -6,10 +6,12 @@
 #include "imaging/CDIB.h"
 #include "imaging/CResample.h"
 #include "imaging/ConvertDIBPixelFormat.h"
+#include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -192,4 +194,28 @@ CDIBPtr DecodePreviewFitted(const std::u16string& path, int side, const std::ato
     } catch (...) {
     }
     return {};
+}
+
+QDateTime WallClockFromFileTime(std::uint64_t ticks)
+{
+    const FILETIME time{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
+    SYSTEMTIME wall{};
+    if (ticks == 0 || !FileTimeToSystemTime(&time, &wall))
+        return QDateTime::currentDateTime();
+    return QDateTime(QDate(wall.wYear, wall.wMonth, wall.wDay), QTime(wall.wHour, wall.wMinute, wall.wSecond));
+}
+
+std::uint64_t FileTimeFromWallClock(const QDateTime& value)
+{
+    SYSTEMTIME wall{};
+    wall.wYear = static_cast<WORD>(value.date().year());
+    wall.wMonth = static_cast<WORD>(value.date().month());
+    wall.wDay = static_cast<WORD>(value.date().day());
+    wall.wHour = static_cast<WORD>(value.time().hour());
+    wall.wMinute = static_cast<WORD>(value.time().minute());
+    wall.wSecond = static_cast<WORD>(value.time().second());
+    FILETIME time{};
+    if (!SystemTimeToFileTime(&wall, &time))
+        return 0;
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }

@@ -8,10 +8,12 @@
 #include "ui/CPropertySheet.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 
 class QComboBox;
+class QDateTime;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -78,3 +80,9 @@ private:
     CBatchOperation& m_tool;
     QPlainTextEdit* m_lines;
 };
+
+/// A local FILETIME tick count as a wall-clock date and time (no zone); now for 0 or a count that
+/// is no date.
+QDateTime WallClockFromFileTime(std::uint64_t ticks);
+/// The wall-clock date and time as a local FILETIME tick count; 0 when it is no date.
+std::uint64_t FileTimeFromWallClock(const QDateTime& value);

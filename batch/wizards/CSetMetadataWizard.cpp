@@ -1,5 +1,6 @@
 #include "batch/wizards/CSetMetadataWizard.h"
 
+#include "batch/wizards/BatchToolPages.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/CDirEntry.h"
 #include "metadata/CMetadataHandler.h"
@@ -141,30 +142,6 @@ void AddFieldMenus(QMenu& menu, CMetadataHandler& handler, const std::function<b
             sub->addAction(QString::fromStdU16String(name), [chosen, tag] { chosen(tag); });
         }
     }
-}
-
-QDateTime ToDateTime(std::uint64_t ticks)
-{
-    const FILETIME time{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
-    SYSTEMTIME wall{};
-    if (ticks == 0 || !FileTimeToSystemTime(&time, &wall))
-        return QDateTime::currentDateTime();
-    return QDateTime(QDate(wall.wYear, wall.wMonth, wall.wDay), QTime(wall.wHour, wall.wMinute, wall.wSecond));
-}
-
-std::uint64_t FromDateTime(const QDateTime& value)
-{
-    SYSTEMTIME wall{};
-    wall.wYear = static_cast<WORD>(value.date().year());
-    wall.wMonth = static_cast<WORD>(value.date().month());
-    wall.wDay = static_cast<WORD>(value.date().day());
-    wall.wHour = static_cast<WORD>(value.time().hour());
-    wall.wMinute = static_cast<WORD>(value.time().minute());
-    wall.wSecond = static_cast<WORD>(value.time().second());
-    FILETIME time{};
-    if (!SystemTimeToFileTime(&wall, &time))
-        return 0;
-    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
 /// The stored texts of one field: add and remove, at most 20.
@@ -706,7 +683,7 @@ void CSetMetadataMainPage::SaveControls()
         case CBatchSetMetadata::CItem::DATE: {
             auto& date = static_cast<CBatchSetMetadata::CDateItem&>(*binding->item);
             date.enabled = binding->dateOn->isChecked() ? 1 : 0;
-            date.value = FromDateTime(binding->date->dateTime());
+            date.value = FileTimeFromWallClock(binding->date->dateTime());
             binding->date->setEnabled(date.enabled != 0);
             break;
         }
@@ -733,7 +710,7 @@ void CSetMetadataMainPage::LoadControls()
         case CBatchSetMetadata::CItem::DATE: {
             const auto& date = static_cast<CBatchSetMetadata::CDateItem&>(*binding->item);
             binding->dateOn->setChecked(date.enabled != 0);
-            binding->date->setDateTime(ToDateTime(date.value));
+            binding->date->setDateTime(WallClockFromFileTime(date.value));
             binding->date->setEnabled(date.enabled != 0);
             break;
         }

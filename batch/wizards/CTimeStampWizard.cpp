@@ -1,5 +1,6 @@
 #include "batch/wizards/CTimeStampWizard.h"
 
+#include "batch/wizards/BatchToolPages.h"
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
 
@@ -40,31 +41,6 @@ constexpr unsigned IDS_FAILED_FILES = 46824;
 constexpr unsigned IDS_AUTO_CLOSE = 46702;
 
 QString Text(unsigned id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
-
-/// A local FILETIME tick count as a wall-clock date and time (no zone).
-QDateTime ToDateTime(std::uint64_t ticks)
-{
-    const FILETIME time{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
-    SYSTEMTIME wall{};
-    if (ticks == 0 || !FileTimeToSystemTime(&time, &wall))
-        return QDateTime::currentDateTime();
-    return QDateTime(QDate(wall.wYear, wall.wMonth, wall.wDay), QTime(wall.wHour, wall.wMinute, wall.wSecond));
-}
-
-std::uint64_t FromDateTime(const QDateTime& value)
-{
-    SYSTEMTIME wall{};
-    wall.wYear = static_cast<WORD>(value.date().year());
-    wall.wMonth = static_cast<WORD>(value.date().month());
-    wall.wDay = static_cast<WORD>(value.date().day());
-    wall.wHour = static_cast<WORD>(value.time().hour());
-    wall.wMinute = static_cast<WORD>(value.time().minute());
-    wall.wSecond = static_cast<WORD>(value.time().second());
-    FILETIME time{};
-    if (!SystemTimeToFileTime(&wall, &time))
-        return 0;
-    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
 
 QComboBox* Choices(unsigned first, int count)
 {
@@ -127,7 +103,7 @@ public:
                                                                                  : 0);
         m_mode->setCurrentIndex(m_tool.mode);
         m_source->setCurrentIndex(m_tool.source);
-        m_fixed->setDateTime(ToDateTime(m_tool.fixedDate));
+        m_fixed->setDateTime(WallClockFromFileTime(m_tool.fixedDate));
         m_hours->setValue(m_tool.hours);
         m_minutes->setValue(m_tool.minutes);
         m_seconds->setValue(m_tool.seconds);
@@ -150,7 +126,7 @@ public:
                                       : CBatchTimeStamp::MODIFIED;
         m_tool.mode = m_mode->currentIndex();
         m_tool.source = m_source->currentIndex();
-        m_tool.fixedDate = FromDateTime(m_fixed->dateTime());
+        m_tool.fixedDate = FileTimeFromWallClock(m_fixed->dateTime());
         m_tool.hours = m_hours->value();
         m_tool.minutes = m_minutes->value();
         m_tool.seconds = m_seconds->value();
