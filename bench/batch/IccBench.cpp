@@ -107,12 +107,8 @@ void BM_Icc_Ours(benchmark::State& state)
         tool.keepMetadata = 0;
         tool.output = CBatchIccProfile::OUTPUT_FOLDER;
         tool.outputFolder = out.u16string();
-        for (int i = 0; i < entries.GetCount(); ++i)
-            if (!tool.ConvertFile(i)) {
-                state.SkipWithError("a file was not converted");
-                return false;
-            }
-        return true;
+        return orquil::bench::EachEntry(state, entries.GetCount(), "a file was not converted",
+                                        [&](int i) { return tool.ConvertFile(i) != 0; });
     });
 }
 BENCHMARK(BM_Icc_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();

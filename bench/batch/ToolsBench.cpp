@@ -92,12 +92,8 @@ void BM_Turn_Ours(benchmark::State& state)
         tool.operation = CBatchRotate::TURN_RIGHT;
         tool.outputMode = CBatchRotate::OUTPUT_FOLDER;
         tool.outputFolder = out.u16string();
-        for (int i = 0; i < entries.GetCount(); ++i)
-            if (!tool.ProcessFile(i)) {
-                state.SkipWithError("a file was not turned");
-                return false;
-            }
-        return true;
+        return orquil::bench::EachEntry(state, entries.GetCount(), "a file was not turned",
+                                        [&](int i) { return tool.ProcessFile(i) != 0; });
     });
 }
 BENCHMARK(BM_Turn_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -141,12 +137,8 @@ void BM_Resize_Ours(benchmark::State& state)
         tool.percent = 50;
         tool.output = CBatchResize::OUTPUT_FOLDER;
         tool.outputFolder = out.u16string();
-        for (int i = 0; i < entries.GetCount(); ++i)
-            if (!tool.ProcessFile(i)) {
-                state.SkipWithError("a file was not resized");
-                return false;
-            }
-        return true;
+        return orquil::bench::EachEntry(state, entries.GetCount(), "a file was not resized",
+                                        [&](int i) { return tool.ProcessFile(i) != 0; });
     });
 }
 BENCHMARK(BM_Resize_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();

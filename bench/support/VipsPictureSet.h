@@ -114,6 +114,18 @@ template <typename Run> void RunsIntoEmptyFolder(benchmark::State& state, const 
     }
 }
 
+/// One run of a tool over the entries 0..count-1 through step(i); the first it fails stops the
+/// benchmark with the failure (false).
+template <typename Step> bool EachEntry(benchmark::State& state, int count, const char* failure, Step step)
+{
+    for (int i = 0; i < count; ++i)
+        if (!step(i)) {
+            state.SkipWithError(failure);
+            return false;
+        }
+    return true;
+}
+
 /// A reference's runs over the files: each file once into the emptied output folder, through
 /// each(source, target in the output folder); a file it fails stops the benchmark with the failure.
 template <typename Each>
