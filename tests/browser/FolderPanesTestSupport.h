@@ -6,6 +6,7 @@
 #include "FolderTreeTestSupport.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
+#include "tests/support/ModalScript.h"
 #include "ui/CDialog.h"
 
 #include <QLineEdit>
@@ -36,48 +37,6 @@ public:
         requests.push_back(request);
     }
     std::vector<Request> requests;
-};
-
-class ModalScript {
-public:
-    using Action = std::function<void(QDialog*)>;
-    ModalScript()
-    {
-        m_timer.setInterval(2);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
-        m_timer.start();
-    }
-    void Then(Action action) { m_actions.push_back(std::move(action)); }
-    int Shown() const { return m_shown; }
-
-private:
-    void Poll()
-    {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog == m_current)
-            return;
-        m_current = dialog;
-        ++m_shown;
-        QObject::connect(dialog, &QDialog::finished, [this, dialog] {
-            if (m_current == dialog)
-                m_current = nullptr;
-        });
-        QObject::connect(dialog, &QObject::destroyed, [this, dialog] {
-            if (m_current == dialog)
-                m_current = nullptr;
-        });
-        if (m_actions.empty()) {
-            dialog->reject();
-            return;
-        }
-        Action action = std::move(m_actions.front());
-        m_actions.pop_front();
-        action(dialog);
-    }
-    QTimer m_timer;
-    std::deque<Action> m_actions;
-    QDialog* m_current = nullptr;
-    int m_shown = 0;
 };
 
 inline QWidget* Control(QDialog* dialog, int id)
