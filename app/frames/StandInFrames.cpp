@@ -15,6 +15,7 @@
 #include "filemodel/data/CDataManager.h"
 #include "online/client/COnlineServices.h"
 #include "online/mode/COnlineFrameContent.h"
+#include "online/mode/COnlineWebBrowserView.h"
 #include "online/mode/browserview/COnlineFileBrowserView.h"
 #include "online/mode/browserview/OnlineCatalogueLinks.h"
 #include "online/mode/OnlineDialogs.h"
@@ -24,6 +25,7 @@
 #include "options/OnlineOptions.h"
 #include "options/ThumbnailOptions.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CActionCmdUI.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
@@ -179,6 +181,9 @@ private:
 
 namespace {
 
+/// The menu both views of the online frame show: the browser's, whose commands the file view routes.
+constexpr UINT kOnlineFrameMenu = 128;
+
 // The online manager's questions, asked over this frame.
 OnlineManagerPrompts MakeOnlinePrompts(QWidget* frame)
 {
@@ -300,6 +305,13 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
     m_menuBar = new COrquilMenuAndModeBar(this);
     m_menuBar->Create(this, nullptr, nullptr, CModeBar::Online);
     m_menuBar->SelectMode(CModeBar::Online);
+    // Over the web and starting views the frame's menu is the file view's, with the page
+    // commands of the web view.
+    m_menuBar->LoadDefaultMenu(kOnlineFrameMenu);
+    m_webCommands = std::make_unique<OnlineWebBrowserCmdTarget>(
+        *m_content->GetWebView(), &m_fileView->GetCommandTarget(),
+        [this](UINT id) { return m_fileView && m_fileView->SendCommandToFileView(id); });
+    orquil::widgets::AttachCommandTarget(m_menuBar, m_webCommands.get());
     layout->addWidget(m_menuBar);
     layout->addWidget(m_content);
     m_fileView->installEventFilter(this);

@@ -102,8 +102,10 @@ private:
     CBrowser* m_browser;
     COnlineFrameContent* m_content = nullptr;
     COnlineFileBrowserView* m_fileView = nullptr;
-    /// The mode bar above the web and starting views; the file view shows its browser's own.
+    /// The menu and mode bar above the web and starting views; the file view shows its browser's own.
     COrquilMenuAndModeBar* m_menuBar = nullptr;
+    /// The commands of that menu: page commands to the web view, file commands to the file view.
+    std::unique_ptr<class OnlineWebBrowserCmdTarget> m_webCommands;
     int m_state = 0;
     int m_refreshes = 0;
     int m_sysColorChanges = 0;

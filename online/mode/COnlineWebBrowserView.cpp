@@ -8,9 +8,13 @@
 
 #include <QByteArray>
 #include <QDesktopServices>
+#include <QWebEngineView>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
 
 #include <openssl/evp.h>
 
@@ -310,10 +314,9 @@ void COnlineWebBrowserView::OnDocumentComplete(int id, const std::u16string&, co
             AutoSignInDecision();
         }
     } else if (id == m_homeHook || id == m_firstTimeHook) {
-        const std::u16string host = GetWebHost();
-        if (!host.empty()) {
+        if (!GetWebHost().empty()) {
             m_pageRequested = true;
-            m_lastAddress = u"http://" + host + u"?lang=en";
+            m_lastAddress = AccountHomeAddress();
             EnsureControl().Navigate(QUrl(QString::fromStdU16String(m_lastAddress)));
         }
     } else if (id == m_logoutHook) {
@@ -328,4 +331,103 @@ bool COnlineWebBrowserView::OnNavigateError(int, const std::u16string& address, 
     if (!host.empty() && address.find(host) != std::u16string::npos && m_owner)
         m_owner->ShowStartingView();
     return false;
+}
+
+std::u16string COnlineWebBrowserView::AccountHomeAddress() const
+{
+    return u"http://" + GetWebHost() + u"?lang=en";
+}
+
+void COnlineWebBrowserView::ReloadPage()
+{
+    if (m_control && m_control->View())
+        m_control->View()->reload();
+}
+
+void COnlineWebBrowserView::GoForward()
+{
+    if (m_control && m_control->View())
+        m_control->View()->forward();
+}
+
+void COnlineWebBrowserView::GoBack()
+{
+    if (m_control && m_control->View())
+        m_control->View()->back();
+}
+
+bool COnlineWebBrowserView::ShowAccountHomePage()
+{
+    if (GetWebHost().empty())
+        return false;
+    m_pageRequested = true;
+    if (m_owner)
+        m_owner->ClearStartingView();
+    m_lastAddress = AccountHomeAddress();
+    EnsureControl().Navigate(QUrl(QString::fromStdU16String(m_lastAddress)));
+    return true;
+}
+
+// Web page commands -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr UINT kReloadPage = 21799;
+constexpr UINT kPageForward = 2021;
+constexpr UINT kPageBack = 2172;
+constexpr UINT kUpOneLevel = 2022;
+constexpr UINT kAccountHome = 21777;
+
+} // namespace
+
+OnlineWebBrowserCmdTarget::OnlineWebBrowserCmdTarget(COnlineWebBrowserView& view, CCmdTarget* fileCommands,
+                                                     std::function<bool(UINT)> sendToFileView)
+    : m_view(view), m_fileCommands(fileCommands), m_sendToFileView(std::move(sendToFileView))
+{
+}
+
+bool OnlineWebBrowserCmdTarget::IsFileViewCommand(UINT id)
+{
+    static constexpr UINT kFileCommands[] = {2023,  2024,  2026,  2143,  2470,  2872,  9502,  13057, 21513,
+                                             21674, 21683, 21684, 21685, 22147, 22560, 22561, 57664};
+    return std::find(std::begin(kFileCommands), std::end(kFileCommands), id) != std::end(kFileCommands);
+}
+
+BOOL OnlineWebBrowserCmdTarget::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
+{
+    auto* ui = code == CN_UPDATE_COMMAND_UI ? static_cast<CCmdUI*>(extra) : nullptr;
+    if (code == CN_UPDATE_COMMAND_UI && !ui)
+        return FALSE;
+    if (IsFileViewCommand(id)) {
+        if (ui) {
+            if (!m_fileCommands || !m_fileCommands->OnCmdMsg(id, code, extra, handlerInfo))
+                ui->Enable(FALSE);
+            return TRUE;
+        }
+        return m_sendToFileView && m_sendToFileView(id) ? TRUE : FALSE;
+    }
+    switch (id) {
+    case kReloadPage:
+    case kPageForward:
+    case kPageBack:
+    case kAccountHome:
+        if (ui) {
+            ui->Enable(TRUE);
+            return TRUE;
+        }
+        if (id == kReloadPage)
+            m_view.ReloadPage();
+        else if (id == kPageForward)
+            m_view.GoForward();
+        else if (id == kPageBack)
+            m_view.GoBack();
+        else
+            m_view.ShowAccountHomePage();
+        return TRUE;
+    case kUpOneLevel:
+        if (ui)
+            ui->Enable(FALSE);
+        return TRUE;
+    default: return CCmdTarget::OnCmdMsg(id, code, extra, handlerInfo);
+    }
 }

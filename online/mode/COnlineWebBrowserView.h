@@ -6,6 +6,7 @@
 
 #include "online/mode/OnlineWebHooks.h"
 #include "online/model/COnlineModel.h"
+#include "platform/widgets/CCmdTarget.h"
 
 #include <QWidget>
 
@@ -47,6 +48,13 @@ public:
     bool StartAutoLogin();
     void OpenFolderPage(int folderId);
 
+    /// The menu's page commands; nothing before the first navigation.
+    void ReloadPage();
+    void GoForward();
+    void GoBack();
+    /// The account's home page, straight (not through the loading page); false without a service.
+    bool ShowAccountHomePage();
+
     /// The address last handed to the control.
     const std::u16string& GetLastAddress() const { return m_lastAddress; }
     int GetAutoSignInState() const { return m_autoSignIn; }
@@ -85,6 +93,7 @@ public:
 private:
     CWebViewerCtrl& EnsureControl();
     void AutoSignInDecision();
+    std::u16string AccountHomeAddress() const;
 
     COnlineModel& m_model;
     COptions* m_options;
@@ -108,4 +117,24 @@ private:
     int m_homeHook = 0;
     int m_firstTimeHook = 0;
     int m_logoutHook = 0;
+};
+
+/// The frame menu's commands while the web view (or the starting view in its place) is current:
+/// the page commands go to the web view, the file commands to the file browser view, which
+/// decides whether they are available; "Up One Level" has no meaning for a page.
+class OnlineWebBrowserCmdTarget : public CCmdTarget {
+public:
+    /// fileCommands updates the file commands and sendToFileView runs them; without them those
+    /// commands stay disabled.
+    OnlineWebBrowserCmdTarget(COnlineWebBrowserView& view, CCmdTarget* fileCommands,
+                              std::function<bool(UINT)> sendToFileView);
+
+    BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
+    /// The commands handed to the file browser view.
+    static bool IsFileViewCommand(UINT id);
+
+private:
+    COnlineWebBrowserView& m_view;
+    CCmdTarget* m_fileCommands;
+    std::function<bool(UINT)> m_sendToFileView;
 };

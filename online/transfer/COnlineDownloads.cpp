@@ -343,7 +343,7 @@ void COnlineTransferController::OnDownloadDone(CDownloadJob& job)
     context->operationsOutstanding.fetch_sub(1);
 }
 
-bool COnlineTransferController::RetryDownload(std::int32_t itemId, bool fromScratch)
+bool COnlineTransferController::RetryDownload(std::int32_t itemId, bool fromScratch, bool userAsked)
 {
     COnlineContext* context = m_context;
     TransferItem item;
@@ -355,7 +355,11 @@ bool COnlineTransferController::RetryDownload(std::int32_t itemId, bool fromScra
         const std::size_t slash = treePath.find_last_of(u'\\');
         if (slash != std::u16string::npos) {
             context->folderLoader->OpenPath(treePath.substr(0, slash), false, true);
-            context->folderLoader->WaitForRequests();
+            // Automatic retries run on transfer threads, where no dialog can end the wait.
+            if (userAsked)
+                context->folderLoader->WaitForRequestsWithProgress();
+            else
+                context->folderLoader->WaitForRequests();
             node = context->tree.FindNodeByPath(treePath);
         }
     }

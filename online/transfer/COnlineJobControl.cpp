@@ -201,7 +201,7 @@ int COnlineTransferController::RestartDownloads(const std::vector<std::int32_t>&
         if (!m_downloads.GetItem(id, item) ||
             (item.state != TRANSFER_ITEM_FAILED && item.state != TRANSFER_ITEM_STOPPED && item.state != TRANSFER_ITEM_CANCELLED))
             continue;
-        RetryDownload(id, fromScratch || item.state != TRANSFER_ITEM_STOPPED);
+        RetryDownload(id, fromScratch || item.state != TRANSFER_ITEM_STOPPED, true);
     }
     return 1;
 }

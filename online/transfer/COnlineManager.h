@@ -344,8 +344,10 @@ public:
     /// Online items dropped on a local folder become download jobs, folders walked into their files.
     /// Non-zero when handed over.
     int StartDownloads(const std::vector<OnlineNodePtr>& nodes, const std::u16string& destinationFolder);
-    /// From scratch in a fresh cache file, or (a stopped item) on from its blocks.
-    bool RetryDownload(std::int32_t itemId, bool fromScratch = true);
+    /// From scratch in a fresh cache file, or (a stopped item) on from its blocks. A folder not
+    /// listed yet is waited for behind the progress dialog when the user asked for the retry, else
+    /// for at most a minute.
+    bool RetryDownload(std::int32_t itemId, bool fromScratch = true, bool userAsked = false);
     static bool OnDownloadJobEvent(void* job);
     /// What the catalogue does with each downloaded file (null: nothing); it must outlive the manager.
     void SetDownloadCatalogue(IDownloadCatalogue* catalogue) { m_downloadCatalogue = catalogue; }

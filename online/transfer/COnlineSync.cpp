@@ -104,8 +104,9 @@ bool COnlineFileOperations::SyncFolderPair(const SyncDefinition& definition, con
         return false;
     // An online folder that cannot be opened is not an empty one: comparing against it would
     // plan the removal of every local file.
+    // Slow listings are waited for behind the progress dialog; its Cancel ends the pair unsynced.
     const OnlineNodePtr onlineRoot = loader->OpenPath(onlinePath, false, true);
-    if (!onlineRoot || !loader->WaitForRequests())
+    if (!onlineRoot || !loader->WaitForRequestsWithProgress())
         return false;
     std::vector<OnlineNodePtr> pending{onlineRoot};
     while (!pending.empty()) {
@@ -113,7 +114,7 @@ bool COnlineFileOperations::SyncFolderPair(const SyncDefinition& definition, con
         pending.pop_back();
         if (folder->FileState != 2 || folder->SubfolderState != 2) {
             loader->LoadFolder(folder, false, false, true);
-            if (!loader->WaitForRequests() || folder->FileState != 2)
+            if (!loader->WaitForRequestsWithProgress() || folder->FileState != 2)
                 return false;
         }
         for (const OnlineNodePtr& child : context->tree.GetChildren(folder)) {

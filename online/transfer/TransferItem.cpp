@@ -56,7 +56,8 @@ void TransferItemList::Add(TransferItem item)
     item.sessionNumber = m_session;
     if (item.addedTimeText.IsEmpty())
         item.addedTimeText = FormatLocalTimeDigits(static_cast<std::int64_t>(std::time(nullptr)));
-    m_items.emplace(id, std::move(item));
+    if (const auto [it, added] = m_items.emplace(id, std::move(item)); added)
+        m_byId[id] = &it->second;
     if (m_listener)
         m_listener->OnItemAdded(m_kind, id);
 }
@@ -66,10 +67,12 @@ void TransferItemList::Replace(std::int32_t oldId, TransferItem item)
     const std::int32_t id = item.itemId;
     std::lock_guard guard(m_lock);
     m_items.erase(oldId);
+    m_byId.erase(oldId);
     item.sessionNumber = m_session;
     if (item.addedTimeText.IsEmpty())
         item.addedTimeText = FormatLocalTimeDigits(static_cast<std::int64_t>(std::time(nullptr)));
-    m_items.emplace(id, std::move(item));
+    if (const auto [it, added] = m_items.emplace(id, std::move(item)); added)
+        m_byId[id] = &it->second;
     if (m_listener)
         m_listener->OnItemChanged(m_kind, oldId, id);
 }
@@ -81,6 +84,7 @@ void TransferItemList::RemoveInState(std::int32_t state)
         if (it->second.state == state) {
             const std::int32_t id = it->first;
             it = m_items.erase(it);
+            m_byId.erase(id);
             if (m_listener)
                 m_listener->OnItemRemoved(m_kind, id);
         } else {
@@ -92,6 +96,7 @@ void TransferItemList::RemoveInState(std::int32_t state)
 bool TransferItemList::Remove(std::int32_t id)
 {
     std::lock_guard guard(m_lock);
+    m_byId.erase(id);
     const bool removed = m_items.erase(id) != 0;
     if (removed && m_listener)
         m_listener->OnItemRemoved(m_kind, id);
@@ -102,6 +107,7 @@ void TransferItemList::Clear()
 {
     std::lock_guard guard(m_lock);
     m_items.clear();
+    m_byId.clear();
     if (m_listener)
         m_listener->OnItemRemoved(m_kind, 0);
 }
@@ -110,6 +116,7 @@ void TransferItemList::ClearQuietly()
 {
     std::lock_guard guard(m_lock);
     m_items.clear();
+    m_byId.clear();
 }
 
 TransferItem* TransferItemList::LockItem(std::int32_t id, bool wait)
@@ -118,21 +125,21 @@ TransferItem* TransferItemList::LockItem(std::int32_t id, bool wait)
         m_lock.lock();
     else if (!m_lock.try_lock())
         return nullptr;
-    auto it = m_items.find(id);
-    if (it == m_items.end()) {
+    const auto it = m_byId.find(id);
+    if (it == m_byId.end()) {
         m_lock.unlock();
         return nullptr;
     }
-    return &it->second;
+    return it->second;
 }
 
 bool TransferItemList::GetItem(std::int32_t id, TransferItem& out) const
 {
     std::lock_guard guard(m_lock);
-    auto it = m_items.find(id);
-    if (it == m_items.end())
+    const auto it = m_byId.find(id);
+    if (it == m_byId.end())
         return false;
-    out = it->second;
+    out = *it->second;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 enum TransferItemState : std::int32_t {
@@ -113,6 +114,15 @@ public:
     void UnlockItem() { m_lock.unlock(); }
     /// The lock around the items, for a writer that needs them all steady.
     std::recursive_mutex& Lock() const { return m_lock; }
+    /// visit(item) for each present item of ids, in their order, all under one hold of the lock: a
+    /// refresh of many rows does not take it once per row.
+    template <class Visit> void VisitItems(const std::vector<std::int32_t>& ids, Visit visit) const
+    {
+        std::lock_guard guard(m_lock);
+        for (std::int32_t id : ids)
+            if (const auto found = m_byId.find(id); found != m_byId.end())
+                visit(*found->second);
+    }
     /// A copy of the item; false when absent.
     bool GetItem(std::int32_t id, TransferItem& out) const;
     /// Copies of every item in ascending id, taken under the lock.
@@ -129,6 +139,8 @@ private:
 
     mutable std::recursive_mutex m_lock;
     std::map<std::int32_t, TransferItem> m_items;
+    /// The same items by id: transfer threads and the status window look jobs up all the time.
+    std::unordered_map<std::int32_t, TransferItem*> m_byId;
     int m_kind;
     COnlineTransferOperationQueueHandler* m_listener = nullptr;
     std::int32_t m_session = 1;

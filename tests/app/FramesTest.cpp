@@ -7,10 +7,12 @@
 #include "browser/UpdateTypes.h"
 #include "filemodel/CDirEntryURL.h"
 #include "online/mode/COnlineFrameContent.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
+#include "ui/bars/COrquilMenuBar.h"
 
 #include <QTimer>
 
@@ -263,6 +265,24 @@ TEST_F(FramesFixture, ClosingOneOfTwoFamiliesKeepsTheProgram)
     EXPECT_EQ(app->GetFamilies().GetAt(0)->m_browser, second);
     EXPECT_EQ(host.trayCloses, 0);
     EXPECT_GE(host.optionSaves, 1);
+}
+
+TEST_F(FramesFixture, TheOnlineFrameShowsItsMenuOverTheStartingView)
+{
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANG_DIR "/1033/OrquilVantor7.rcc")); // the menus
+    struct Unload {
+        ~Unload() { orquil::lang::UnloadBundle(); }
+    } unload;
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    ASSERT_NE(browser, nullptr);
+    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(browser, true);
+    ASSERT_NE(online, nullptr);
+    online->LoadFrame();
+    ASSERT_TRUE(online->GetContent()->IsStartingViewShown());
+    // The frame's own bar carries the menu the file view shows, not only the mode buttons.
+    COrquilMenuAndModeBar* bar = online->GetMenuAndModeBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->actions().isEmpty());
 }
 
 TEST_F(FramesFixture, RunningTransfersKeepTheFrameOpen)

@@ -327,7 +327,7 @@ void COnlineTransferStatusWnd::RemoveJobRow(int queueType, std::int32_t id)
     FocusActiveList();
 }
 
-void COnlineTransferStatusWnd::RemoveJobRows(int queueType, const std::set<std::int32_t>& ids)
+void COnlineTransferStatusWnd::RemoveJobRows(int queueType, const std::vector<std::int32_t>& ids)
 {
     ++m_batchRemovals;
     COnlineTransferStatusListBox* list = GetList(queueType);
@@ -336,7 +336,7 @@ void COnlineTransferStatusWnd::RemoveJobRows(int queueType, const std::set<std::
     } else {
         std::vector<int> rows;
         for (int row = 0; row < list->count(); ++row)
-            if (ids.count(list->GetTransferItem(row)->job.itemId))
+            if (std::binary_search(ids.begin(), ids.end(), list->GetTransferItem(row)->job.itemId))
                 rows.push_back(row);
         const bool quiet = rows.size() > 100;
         if (quiet)
@@ -375,24 +375,36 @@ void COnlineTransferStatusWnd::RefreshJobRow(int queueType, std::int32_t id, std
     UpdateClearButton();
 }
 
-void COnlineTransferStatusWnd::RefreshAllRows(int queueType, const std::set<std::int32_t>* ids)
+void COnlineTransferStatusWnd::RefreshAllRows(int queueType, const std::vector<std::int32_t>* ids)
 {
     COnlineTransferStatusListBox* list = GetList(queueType);
-    TransferItemList& queue = m_engine.GetQueue(queueType);
     bool repaint = ids == nullptr;
+    // The rows to refresh by job id; with a set only its jobs changed, the other rows are as fresh
+    // as their last report.
+    std::vector<std::pair<std::int32_t, int>> rows;
+    rows.reserve(ids ? ids->size() : static_cast<std::size_t>(list->count()));
     for (int row = 0; row < list->count(); ++row) {
-        TransferStatusItem* item = list->GetTransferItem(row);
-        const std::int32_t id = item->job.itemId;
-        // With a set only its jobs changed; the other rows are as fresh as their last report.
-        if (ids && !ids->count(id))
+        const std::int32_t id = list->GetTransferItem(row)->job.itemId;
+        if (ids && !std::binary_search(ids->begin(), ids->end(), id))
             continue;
-        if (TransferItem* job = queue.LockItem(id, true)) {
-            CopyJobToItem(*job, *item, queueType);
-            queue.UnlockItem();
-        }
+        rows.emplace_back(id, row);
         if (!repaint && IsRowVisible(list, row))
             repaint = true;
     }
+    if (!std::is_sorted(rows.begin(), rows.end()))
+        std::sort(rows.begin(), rows.end());
+    std::vector<std::int32_t> wanted;
+    wanted.reserve(rows.size());
+    for (const auto& [id, row] : rows)
+        if (wanted.empty() || wanted.back() != id)
+            wanted.push_back(id);
+    auto next = rows.begin();
+    m_engine.GetQueue(queueType).VisitItems(wanted, [&](const TransferItem& job) {
+        while (next != rows.end() && next->first < job.itemId)
+            ++next;
+        for (; next != rows.end() && next->first == job.itemId; ++next)
+            CopyJobToItem(job, *list->GetTransferItem(next->second), queueType);
+    });
     if (repaint)
         list->viewport()->update();
     UpdateClearButton();

@@ -128,9 +128,9 @@ private:
     void FillList(int queueType);
     void AddJobRow(int queueType, std::int32_t id);
     void RemoveJobRow(int queueType, std::int32_t id);
-    void RemoveJobRows(int queueType, const std::set<std::int32_t>& ids);
+    void RemoveJobRows(int queueType, const std::vector<std::int32_t>& ids);
     void RefreshJobRow(int queueType, std::int32_t id, std::int32_t newId);
-    void RefreshAllRows(int queueType, const std::set<std::int32_t>* ids);
+    void RefreshAllRows(int queueType, const std::vector<std::int32_t>* ids);
     bool IsRowVisible(COnlineTransferStatusListBox* list, int row) const;
     void DrainUpdates();
     void DrainRemovals();

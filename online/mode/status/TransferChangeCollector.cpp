@@ -2,6 +2,8 @@
 
 #include "platform/kernel/Timing.h"
 
+#include <algorithm>
+
 TransferChangeCollector::TransferChangeCollector(DWORD quietPeriodMs, bool collecting)
     : m_quietPeriod(quietPeriodMs), m_collecting(collecting)
 {
@@ -20,7 +22,13 @@ bool TransferChangeCollector::Collect(std::int32_t queueType, std::int32_t jobId
         m_lastTick = now;
         return false;
     }
-    m_ids[queueType].insert(jobId);
+    // A flood repeats the same jobs: appending keeps each change cheap, folding keeps it bounded.
+    Pending& pending = m_ids[queueType];
+    pending.ids.push_back(jobId);
+    if (pending.ids.size() >= pending.foldAt) {
+        Fold(pending.ids);
+        pending.foldAt = std::max<std::size_t>(1024, 2 * pending.ids.size());
+    }
     if (m_remaining > 0)
         --m_remaining;
     m_lastTick = now;
@@ -40,11 +48,24 @@ void TransferChangeCollector::Hold(int count)
     m_lastTick = GetTickCount();
 }
 
+void TransferChangeCollector::Fold(std::vector<std::int32_t>& ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
 TransferChangeCollector::IdSets TransferChangeCollector::Drain()
 {
+    std::map<std::int32_t, Pending> taken;
+    {
+        std::lock_guard guard(m_lock);
+        taken.swap(m_ids);
+    }
     IdSets out;
-    std::lock_guard guard(m_lock);
-    out.swap(m_ids);
+    for (auto& [type, pending] : taken) {
+        Fold(pending.ids);
+        out.emplace(type, std::move(pending.ids));
+    }
     return out;
 }
 

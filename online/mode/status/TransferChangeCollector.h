@@ -7,11 +7,12 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
-#include <set>
+#include <vector>
 
 class TransferChangeCollector {
 public:
-    using IdSets = std::map<std::int32_t, std::set<std::int32_t>>;
+    /// Per queue type its ids, ascending, each once.
+    using IdSets = std::map<std::int32_t, std::vector<std::int32_t>>;
 
     /// collecting: takes notifications from the start, without limit.
     TransferChangeCollector(DWORD quietPeriodMs, bool collecting);
@@ -26,9 +27,16 @@ public:
     bool IsCollecting() const;
 
 private:
+    /// Ids gathered in arrival order, folded to each once when they pile up.
+    struct Pending {
+        std::vector<std::int32_t> ids;
+        std::size_t foldAt = 1024;
+    };
+    static void Fold(std::vector<std::int32_t>& ids);
+
     const DWORD m_quietPeriod;
     mutable std::mutex m_lock;
-    IdSets m_ids;
+    std::map<std::int32_t, Pending> m_ids;
     DWORD m_lastTick = 0;
     bool m_collecting;
     int m_remaining = -1;

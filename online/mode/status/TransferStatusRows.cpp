@@ -32,9 +32,12 @@ void SetTransferButtonFlags(TransferStatusItem& item)
 
 void CopyJobToItem(const TransferItem& job, TransferStatusItem& item, int queueType)
 {
+    // Progress reports leave the destination as it was: its name is not cut out again.
+    const bool samePlace = !item.name.isEmpty() && item.job.destinationPath.Str() == job.destinationPath.Str();
     item.job = job;
     item.IsUpload = queueType == TransferItemList::kUploads;
-    item.name = LastComponent(job.destinationPath);
+    if (!samePlace)
+        item.name = LastComponent(job.destinationPath);
     item.ThumbnailRequested = false;
     SetTransferButtonFlags(item);
 }

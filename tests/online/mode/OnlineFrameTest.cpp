@@ -160,6 +160,68 @@ TEST_F(OnlineFrame, StartingViewsWithoutAServiceAndForASecondFamily)
     }
 }
 
+TEST_F(OnlineFrame, TheMenuOverTheWebViewRunsPageCommandsAndHandsFileCommandsOn)
+{
+    SetHost(u"127.0.0.1:9");
+    auto model = std::make_unique<FakeOnlineModel>();
+    model->connected = false;
+    COnlineFrameContent frame(nullptr, m_options.get(), std::move(model), nullptr);
+    frame.resize(800, 600);
+    frame.show();
+    frame.Start();
+    ASSERT_TRUE(frame.IsStartingViewShown());
+    COnlineWebBrowserView* web = frame.GetWebView();
+    ASSERT_EQ(web->GetControl(), nullptr);
+
+    // The file view answers 2143 and 2024 itself, and knows nothing of 2470.
+    CCmdTarget fileCommands;
+    fileCommands.OnUpdateCommandUI(2143, [](CCmdUI* ui) { ui->Enable(TRUE); });
+    fileCommands.OnUpdateCommandUI(2024, [](CCmdUI* ui) { ui->Enable(FALSE); });
+    std::vector<UINT> sent;
+    OnlineWebBrowserCmdTarget commands(*web, &fileCommands, [&](UINT id) {
+        sent.push_back(id);
+        return true;
+    });
+    struct UpdateCase {
+        UINT id;
+        bool handled, enabled;
+    };
+    const UpdateCase updates[] = {
+        {21799, true, true}, {2021, true, true},  {2172, true, true},  {21777, true, true},
+        {2022, true, false}, {2143, true, true},  {2024, true, false}, {2470, true, false},
+        {57664, true, false}, {4242, false, true},
+    };
+    for (const UpdateCase& c : updates) {
+        CCmdUI ui;
+        ui.m_nID = c.id;
+        EXPECT_EQ(commands.OnCmdMsg(c.id, CN_UPDATE_COMMAND_UI, &ui, nullptr) != FALSE, c.handled) << c.id;
+        EXPECT_EQ(ui.m_bEnabled != FALSE, c.enabled) << c.id;
+    }
+
+    // Page commands before any page was opened do nothing; file commands go on only when enabled.
+    for (UINT id : {21799u, 2021u, 2172u})
+        EXPECT_TRUE(commands.ExecuteCommand(id)) << id;
+    EXPECT_EQ(web->GetControl(), nullptr);
+    commands.ExecuteCommand(2143);
+    commands.ExecuteCommand(2024);
+    commands.ExecuteCommand(2022);
+    EXPECT_EQ(sent, std::vector<UINT>{2143});
+
+    // The account home page opens straight, and the starting view makes way for it.
+    EXPECT_TRUE(commands.ExecuteCommand(21777));
+    EXPECT_EQ(web->GetLastAddress(), u"http://127.0.0.1:9?lang=en");
+    EXPECT_NE(web->GetControl(), nullptr);
+    EXPECT_FALSE(frame.IsStartingViewShown());
+
+    // Without a file view its commands stay off.
+    OnlineWebBrowserCmdTarget alone(*web, nullptr, {});
+    CCmdUI ui;
+    ui.m_nID = 2143;
+    EXPECT_TRUE(alone.OnCmdMsg(2143, CN_UPDATE_COMMAND_UI, &ui, nullptr));
+    EXPECT_FALSE(ui.m_bEnabled);
+    EXPECT_FALSE(alone.OnCmdMsg(2143, CN_COMMAND, nullptr, nullptr));
+}
+
 TEST_F(OnlineFrame, SigningOutAsksTheModelFirst)
 {
     SetHost(u"", u"alice", true);

@@ -1052,6 +1052,60 @@ TEST_F(OnlineListingTest, AFolderListedSlowlyIsWaitedForAndACancelledListingDown
     EXPECT_EQ(orquil::test::ReadFile(dest / "Trip" / "a.jpg"), "AAAA");
 }
 
+TEST_F(OnlineListingTest, ARetriedDownloadWaitsForItsFolderBehindTheProgressDialog)
+{
+    m_service->Script("[" + Rule(Listing({"Trip"}, {})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ScopedTempDir work;
+    m_service->SetContent("/Trip/a.jpg", PackageBytes(work.path(), "a.jpg", "AAAA"));
+    // A failed download of a file in a folder that was never opened since the sign-in.
+    TransferItem failed;
+    failed.itemId = 1;
+    failed.state = TRANSFER_ITEM_FAILED;
+    failed.sourcePath = ServicePath(root->GetPath() + u"\\Trip\\a.jpg");
+    failed.destinationPath = CString::FromUtf8((work.path() / "dest" / "a.jpg").string());
+    m_manager->GetDownloadList().Add(failed);
+    const std::string heldListing =
+        R"([{"kind": "GetAssetsAndSubFolders", "times": 1, "hold": true, "results": ")" + Listing({}, {"a.jpg"}) + "\"}]";
+
+    std::vector<UINT> shown;
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "waited for");
+        m_service->Rehold();
+        m_service->Script(heldListing);
+        OnlineManagerPrompts prompts;
+        prompts.waitBehindProgress = [&, cancel](UINT textId, const auto& worker) {
+            shown.push_back(textId);
+            if (!cancel)
+                m_service->Release();
+            worker([cancel] { return cancel; });
+        };
+        m_manager->SetPrompts(std::move(prompts));
+        const int before = Requests("CreateDownload");
+        m_manager->RestartDownloads({1}, true);
+        if (cancel) {
+            // The folder's file is not known yet: the download stays failed, nothing is asked.
+            m_service->Release();
+            ASSERT_TRUE(m_manager->WaitForRequests());
+            EXPECT_EQ(Requests("CreateDownload"), before);
+            EXPECT_EQ(m_manager->GetDownloadList().Snapshot().at(0).state, TRANSFER_ITEM_FAILED);
+            m_manager->GetDataTree().ClearBelowRoot();
+            m_service->Script("[" + Rule(Listing({"Trip"}, {})) + "]");
+            root->SubfolderState = 0;
+            root->FileState = 0;
+            ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
+            ASSERT_TRUE(m_manager->WaitForRequests());
+        } else {
+            ASSERT_TRUE(orquil::test::WaitUntil([&] { return Requests("CreateDownload") == before + 1; }));
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<UINT>{21764, 21764}));
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    EXPECT_EQ(orquil::test::ReadFile(work.path() / "dest" / "a.jpg"), "AAAA");
+}
+
 TEST_F(OnlineListingTest, DroppedOnlineItemsLandUnderTheirManifestNames)
 {
     m_service->Script("[" + Rule(Listing({"Trip"}, {"top.png"})) + "," + Rule(Listing({}, {"a.jpg", "bad.jpg"})) + "]");
@@ -1262,6 +1316,49 @@ TEST_F(OnlineListingTest, SyncComparesUnderOnlineNamesAndRemovesOnlyWhatIsSafe)
         m_manager->GetDataTree().GetRoot()->FileState = 0;
         m_service->Script("[" + Rule(sync) + "," + Rule(inside, 20) + "]");
     }
+
+    // A slow listing of the synced folder is waited for behind the progress dialog; its Cancel
+    // fails the pair before anything is compared.
+    const std::string heldInside =
+        R"({"kind": "GetAssetsAndSubFolders", "times": 1, "hold": true, "results": ")" + inside + "\"}";
+    pair.direction = 1;
+    pair.removeExtra = true;
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "waited for");
+        m_manager->GetDataTree().ClearBelowRoot();
+        m_manager->GetDataTree().GetRoot()->SubfolderState = 0;
+        m_manager->GetDataTree().GetRoot()->FileState = 0;
+        m_service->Rehold();
+        m_service->Script("[" + Rule(sync) + "," + heldInside + "]");
+        // The root is known beforehand, so that only the synced folder's own listing is waited for.
+        ASSERT_TRUE(m_manager->BrowseFolder(m_manager->GetDataTree().GetRoot(), false, false, true));
+        ASSERT_TRUE(m_manager->WaitForRequests());
+        std::vector<UINT> shown;
+        OnlineManagerPrompts prompts;
+        prompts.waitBehindProgress = [&, cancel](UINT textId, const auto& worker) {
+            shown.push_back(textId);
+            if (!cancel)
+                m_service->Release();
+            worker([cancel] { return cancel; });
+        };
+        m_manager->SetPrompts(std::move(prompts));
+        const int uploadsBefore = Requests("CreateUpload");
+        const int removalsBefore = Requests("DeleteMultiOnlineAssets");
+        EXPECT_EQ(m_manager->SyncFolderPair(pair, nullptr), !cancel);
+        EXPECT_EQ(shown, std::vector<UINT>{21764});
+        if (cancel)
+            m_service->Release();
+        ASSERT_TRUE(m_manager->WaitForRequests());
+        ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+        // only-local.jpg is never online: a pair that ran sends it up.
+        EXPECT_EQ(Requests("CreateUpload") - uploadsBefore > 0, !cancel);
+        if (cancel)
+            EXPECT_EQ(Requests("DeleteMultiOnlineAssets"), removalsBefore);
+    }
+    m_manager->SetPrompts({});
+    m_manager->GetDataTree().ClearBelowRoot();
+    m_manager->GetDataTree().GetRoot()->SubfolderState = 0;
+    m_manager->GetDataTree().GetRoot()->FileState = 0;
 
     // Down with removal, but the online folder cannot be opened: the pair fails, nothing local goes.
     m_service->Script(R"([{"kind": "GetAssetsAndSubFolders", "status": "HTTP/1.1 500 Broken"}])");

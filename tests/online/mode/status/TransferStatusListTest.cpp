@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace transfer_status_list_test {
@@ -110,6 +113,17 @@ TEST(TransferStatusRows, ButtonFlagsAndPartsOfARow)
     const TransferStatusItem download = Item(Job(3, 0), TransferItemList::kDownloads);
     EXPECT_FALSE(download.IsUpload);
     EXPECT_EQ(download.name, QStringLiteral("pic3.jpg"));
+    // A refreshed row keeps its name while the destination stays, and follows it when it moves.
+    TransferStatusItem moved = download;
+    TransferItem elsewhere = Job(3, TRANSFER_RUNNING);
+    CopyJobToItem(elsewhere, moved, TransferItemList::kDownloads);
+    EXPECT_EQ(moved.name, QStringLiteral("pic3.jpg"));
+    elsewhere.destinationPath = u"\\\\orquil-online-root\\Trip\\renamed.jpg";
+    CopyJobToItem(elsewhere, moved, TransferItemList::kDownloads);
+    EXPECT_EQ(moved.name, QStringLiteral("renamed.jpg"));
+    elsewhere.destinationPath = u"";
+    CopyJobToItem(elsewhere, moved, TransferItemList::kDownloads);
+    EXPECT_EQ(moved.name, QString());
 
     // A row of 300 by 60 at y 120.
     const QRect row(0, 120, 300, 60);
@@ -266,6 +280,38 @@ TEST_F(ListFixture, RowsPaintWithTheirThumbnailAskedOnce)
     EXPECT_EQ(canvas.pixelColor(bar.right - 3, bar.top + 5), canvas.pixelColor(bar.left + 3, bar.top + 5));
 }
 
+TEST(TransferItemList, VisitsTheAskedItemsInOrderUnderOneLock)
+{
+    TransferItemList list(TransferItemList::kUploads);
+    for (int id = 1; id <= 200; ++id)
+        list.Add(Job(id * 2, TRANSFER_WAITING)); // even ids only
+    struct VisitCase {
+        std::vector<std::int32_t> ids;
+        std::vector<std::int32_t> seen;
+    };
+    const VisitCase cases[] = {
+        {{}, {}},
+        {{4, 5, 6, 401, 402}, {4, 6}},   // absent ones skipped
+        {{1, 400}, {400}},               // the first and last ends
+        {{-3, 0, 3, 1000}, {}},
+        {{100, 8}, {100, 8}},            // in the order asked
+    };
+    for (const VisitCase& c : cases) {
+        std::vector<std::int32_t> seen;
+        list.VisitItems(c.ids, [&](const TransferItem& item) { seen.push_back(item.itemId); });
+        EXPECT_EQ(seen, c.seen) << c.ids.size();
+    }
+    std::vector<std::int32_t> all;
+    for (int id = 1; id <= 400; ++id)
+        all.push_back(id);
+    int visited = 0;
+    list.VisitItems(all, [&](const TransferItem& item) {
+        EXPECT_EQ(item.itemId % 2, 0);
+        ++visited;
+    });
+    EXPECT_EQ(visited, 200);
+}
+
 TEST(TransferChangeCollector, TakesFloodsUntilQuiet)
 {
     orquil::test::TestClock clock;
@@ -277,9 +323,10 @@ TEST(TransferChangeCollector, TakesFloodsUntilQuiet)
     EXPECT_TRUE(updates.Collect(2, 5, 0));
     clock.AdvanceMs(10'000);
     EXPECT_TRUE(updates.Collect(1, 7, 0)) << "without a limit it never stops";
+    EXPECT_TRUE(updates.Collect(1, 5, 0)) << "a job heard again";
     const auto drained = updates.Drain();
-    EXPECT_EQ(drained.at(1), (std::set<std::int32_t>{5, 6, 7}));
-    EXPECT_EQ(drained.at(2), (std::set<std::int32_t>{5}));
+    EXPECT_EQ(drained.at(1), (std::vector<std::int32_t>{5, 6, 7})) << "ascending, each once";
+    EXPECT_EQ(drained.at(2), (std::vector<std::int32_t>{5}));
     EXPECT_TRUE(updates.Drain().empty());
 
     TransferChangeCollector removals(200, false);
@@ -292,7 +339,17 @@ TEST(TransferChangeCollector, TakesFloodsUntilQuiet)
     clock.AdvanceMs(200);
     EXPECT_FALSE(removals.Collect(1, 9, 0)) << "after the quiet period the hold ends";
     EXPECT_FALSE(removals.IsCollecting());
-    EXPECT_EQ(removals.Drain().at(1), (std::set<std::int32_t>{3, 4, 8}));
+    EXPECT_EQ(removals.Drain().at(1), (std::vector<std::int32_t>{3, 4, 8}));
+
+    // A long flood over few jobs is folded as it comes, and still drains each job once.
+    TransferChangeCollector flood(500, true);
+    for (int i = 0; i < 100'000; ++i)
+        ASSERT_TRUE(flood.Collect(1, 1 + (i * 7919) % 3000, 0));
+    const auto folded = flood.Drain();
+    ASSERT_EQ(folded.at(1).size(), 3000u);
+    EXPECT_TRUE(std::is_sorted(folded.at(1).begin(), folded.at(1).end()));
+    EXPECT_EQ(folded.at(1).front(), 1);
+    EXPECT_EQ(folded.at(1).back(), 3000);
 }
 
 } // namespace transfer_status_list_test
