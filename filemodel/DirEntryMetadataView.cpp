@@ -85,6 +85,12 @@ bool DirEntryMetadataReader::GetMetadataValue(std::int32_t tag, MetadataValue& v
     return asset && asset->GetMetadataValue(tag, value, readMode);
 }
 
+bool DirEntryMetadataReader::GetDateTicks(std::int32_t tag, std::int64_t& ticks, int readMode)
+{
+    CAsset* asset = m_entry->GetAssetOrNull();
+    return asset && asset->GetDateTicks(tag, ticks, readMode);
+}
+
 void DirEntryMetadataReader::Prefetch(int level)
 {
     if (level == 0)

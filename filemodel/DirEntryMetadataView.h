@@ -32,6 +32,7 @@ public:
     bool IsDeveloped(int readMode) override;
     bool IsImageEdited(int readMode) override;
     bool GetMetadataValue(std::int32_t tag, MetadataValue& value, int readMode) override;
+    bool GetDateTicks(std::int32_t tag, std::int64_t& ticks, int readMode) override;
     void Prefetch(int level) override;
 
 protected:
