@@ -409,8 +409,8 @@ std::int32_t ReadZipDirectory(const std::string& path, std::vector<ZipDirectoryE
     case Found::Directory: break;
     }
     if (directory.count > kMaxMembers || directory.size > kMaxDirectoryBytes || directory.offset > directory.limit ||
-        directory.size > directory.limit - directory.offset)
-        return AMP_ERROR_DAMAGED;
+        directory.size > directory.limit - directory.offset || directory.count > directory.size / kCentralSize)
+        return AMP_ERROR_DAMAGED; // the last: more entries than the directory can hold
 
     std::vector<std::uint8_t> central(static_cast<std::size_t>(directory.size));
     if (!central.empty() && !file.Read(directory.offset, central.data(), central.size()))

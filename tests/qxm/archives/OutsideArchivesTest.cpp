@@ -610,6 +610,8 @@ TEST(OutsideArchives, MalformedZipDirectoriesGiveClearErrors)
         {"directory beyond the file", Patched(good, kEnd + 16, U32Bytes(0x100000)), AMP_ERROR_DAMAGED},
         {"directory running into the end record", Patched(good, kEnd + 12, U32Bytes(56)), AMP_ERROR_DAMAGED},
         {"more entries declared than stored", Patched(good, kEnd + 8, U16Bytes(2) + U16Bytes(2)), AMP_ERROR_DAMAGED},
+        {"more entries than the directory can hold", Patched(good, kEnd + 8, U16Bytes(0xFFFF) + U16Bytes(0xFFFF)),
+         AMP_ERROR_DAMAGED},
         {"fewer entries declared than stored", Patched(two, twoEnd + 8, U16Bytes(1) + U16Bytes(1)), AMP_ERROR_DAMAGED},
         {"header offset past the directory", Patched(good, kCentral + 42, U32Bytes(0x1000)), AMP_ERROR_DAMAGED},
         {"local header signature broken", Patched(good, 0, "PK\x03\x05"), AMP_ERROR_DAMAGED},
