@@ -11,7 +11,7 @@
 const std::u16string& DirEntryMetadataReader::GetPath()
 {
     if (!m_path)
-        m_path = m_entry->GetPath(false);
+        m_path = std::make_unique<std::u16string>(m_entry->GetPath(false));
     return *m_path;
 }
 

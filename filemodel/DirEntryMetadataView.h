@@ -4,6 +4,7 @@
 #include "filemodel/CDirRefTable.h"
 #include "metadata/CMetadataSorter.h"
 
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,9 @@ protected:
     CDirEntry* m_entry;
 
 private:
-    std::optional<std::u16string> m_path;
+    // Made when first asked for (a sort by value asks only on ties): a sort holds one reader per
+    // entry, and a small one keeps the sort's memory small.
+    std::unique_ptr<std::u16string> m_path;
 };
 
 /// An entry as grouping reads it, asked the same questions again: the folder test, the custom
