@@ -83,6 +83,10 @@ int MakeTemporaryBeside(const std::string& path, std::string& temporary)
 /// kernel refuses unnamed files.
 int OpenUnnamedBeside(const std::string& path)
 {
+    // The file is linked through its descriptor's name under /proc, which a chroot may lack.
+    static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+    if (!linkable)
+        return -1;
     const int fd = ::open(ParentFolder(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
     if (fd >= 0)
         ::fchmod(fd, 0644); // as the named temporary file: the umask does not apply
