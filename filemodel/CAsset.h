@@ -165,6 +165,9 @@ public:
 
     // Metadata values by tag (the record, the catalogue's field values or the file).
     bool GetMetadataValue(int tag, MetadataValue& value, int mode);
+    /// A date field's value as GetMetadataValue gives it (ticks, 0 when it has none); the date
+    /// taken is read straight from the record, without a value object.
+    bool GetDateTicks(int tag, std::int64_t& ticks, int mode);
     bool SetMetadataValue(int tag, const MetadataValue& value, int updateMode, std::intptr_t extra1, int extra2);
     bool HasGPSLocation(bool recordOnly);
     bool FreeMetadataCache();

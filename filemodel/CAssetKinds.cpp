@@ -297,6 +297,10 @@ void CAsset::ReloadMetadataKinds()
 
 bool CAsset::SupportsKind(AtomicTri& cache, int& yes, int mode)
 {
+    if (mode == kReadRecordOnly) { // nothing is loaded: the cache alone answers, no lock needed
+        yes = IsTriYes(cache.load()) ? 1 : 0;
+        return true;
+    }
     std::lock_guard guard(m_lock);
     bool established = mode == kReadRecordOnly || !IsTriUnknown(cache.load());
     if (!established)

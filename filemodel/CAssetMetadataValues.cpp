@@ -231,6 +231,28 @@ bool CAsset::GetDatabaseFieldValue(MetadataValue& value, int tag, const Metadata
     return DeliverFieldValue(*stored, value, field, catalog);
 }
 
+bool CAsset::GetDateTicks(int tag, std::int64_t& ticks, int mode)
+{
+    if (tag != 83) {
+        MetadataValue value;
+        if (!GetMetadataValue(tag, value, mode))
+            return false;
+        ticks = 0;
+        value.GetInt64(ticks);
+        return true;
+    }
+    // As GetMetadataValue's case 83 and the value's SetInt64 and GetInt64.
+    CMetadataHandler* handler = m_dataManager ? m_dataManager->GetMetadataHandler() : nullptr;
+    const MetadataField* field = handler ? handler->GetField(tag) : nullptr;
+    if (!field || field->GetType() != kFieldTypeDateTime)
+        return false;
+    FILETIME date{};
+    if (!GetExifDate(date, mode) || IsFileTimeEmpty(date))
+        return false;
+    ticks = FileTimeValue(date);
+    return true;
+}
+
 bool CAsset::GetMetadataValue(int tag, MetadataValue& value, int mode)
 {
     CMetadataHandler* handler = m_dataManager ? m_dataManager->GetMetadataHandler() : nullptr;

@@ -11,7 +11,7 @@
 const std::u16string& DirEntryMetadataReader::GetPath()
 {
     if (!m_path)
-        m_path = m_entry->GetPath(false);
+        m_path = std::make_unique<std::u16string>(m_entry->GetPath(false));
     return *m_path;
 }
 
@@ -83,6 +83,12 @@ bool DirEntryMetadataReader::GetMetadataValue(std::int32_t tag, MetadataValue& v
 {
     CAsset* asset = m_entry->GetAssetOrNull();
     return asset && asset->GetMetadataValue(tag, value, readMode);
+}
+
+bool DirEntryMetadataReader::GetDateTicks(std::int32_t tag, std::int64_t& ticks, int readMode)
+{
+    CAsset* asset = m_entry->GetAssetOrNull();
+    return asset && asset->GetDateTicks(tag, ticks, readMode);
 }
 
 void DirEntryMetadataReader::Prefetch(int level)

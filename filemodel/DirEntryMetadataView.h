@@ -4,6 +4,7 @@
 #include "filemodel/CDirRefTable.h"
 #include "metadata/CMetadataSorter.h"
 
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -32,13 +33,16 @@ public:
     bool IsDeveloped(int readMode) override;
     bool IsImageEdited(int readMode) override;
     bool GetMetadataValue(std::int32_t tag, MetadataValue& value, int readMode) override;
+    bool GetDateTicks(std::int32_t tag, std::int64_t& ticks, int readMode) override;
     void Prefetch(int level) override;
 
 protected:
     CDirEntry* m_entry;
 
 private:
-    std::optional<std::u16string> m_path;
+    // Made when first asked for (a sort by value asks only on ties): a sort holds one reader per
+    // entry, and a small one keeps the sort's memory small.
+    std::unique_ptr<std::u16string> m_path;
 };
 
 /// An entry as grouping reads it, asked the same questions again: the folder test, the custom

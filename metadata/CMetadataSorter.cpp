@@ -341,7 +341,9 @@ EntryOrder::EntryOrder(const std::vector<IMetadataEntry*>& entries, const SortRu
 {
     const std::size_t count = entries.size();
     m_items.resize(count);
-    m_names.resize(count);
+    // Name keys are made as comparisons need them; a sort by value needs few.
+    if (m_kind == Kind::FileName || m_kind == Kind::CustomPosition)
+        m_names.resize(count);
     if (m_kind == Kind::FileName)
         m_keys.reserve(count * 24);
     if (m_kind == Kind::Text) {
@@ -434,6 +436,14 @@ void EntryOrder::ReadImageFacts(SortItem& item, IMetadataEntry& entry)
 
 void EntryOrder::ReadValue(SortItem& item, IMetadataEntry& entry)
 {
+    if (m_rule.valueType == kFieldTypeDateTime) {
+        std::int64_t x = 0;
+        if (!entry.GetDateTicks(m_rule.key, x, m_rule.readMode))
+            return;
+        item.rank = kRankValue;
+        item.key = x == 0 ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(x);
+        return;
+    }
     MetadataValue value;
     if (!entry.GetMetadataValue(m_rule.key, value, m_rule.readMode))
         return;
@@ -495,6 +505,8 @@ TextKey EntryOrder::MakeKey(std::u16string_view text)
 
 const TextKey& EntryOrder::NameKey(std::uint32_t index)
 {
+    if (m_names.empty())
+        m_names.resize(m_entries.size());
     TextKey& key = m_names[index];
     if (key.length == TextKey::kNotBuilt)
         key = MakeKey(FileNameOfPath(m_entries[index]->GetPath()));

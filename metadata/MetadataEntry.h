@@ -30,6 +30,17 @@ public:
     virtual bool IsDeveloped(int readMode) = 0;
     virtual bool IsImageEdited(int readMode) = 0;
     virtual bool GetMetadataValue(std::int32_t tag, MetadataValue& value, int readMode) = 0;
+    /// A date field's value as GetMetadataValue gives it (its GetInt64, 0 when it has none), read
+    /// without a value object where the entry can; false when GetMetadataValue is.
+    virtual bool GetDateTicks(std::int32_t tag, std::int64_t& ticks, int readMode)
+    {
+        MetadataValue value;
+        if (!GetMetadataValue(tag, value, readMode))
+            return false;
+        ticks = 0;
+        value.GetInt64(ticks);
+        return true;
+    }
     /// A hint that the entry is read soon, from a loop that reads many entries in turn: level 0
     /// asks for the entry's own memory, level 1 (a few entries later) for what it leads to. Does
     /// nothing unless an entry overrides it.

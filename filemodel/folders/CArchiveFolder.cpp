@@ -1066,7 +1066,8 @@ void CArchiveFolder::SetPassword(const std::u16string& password)
 
 bool CArchiveFolder::ExtractOne(const std::u16string& member, const std::u16string& destination,
                                 std::u16string& outPath, std::int32_t& status, bool& alreadyPresent,
-                                AMP_ProgressCallback progress, std::intptr_t context, bool interactive)
+                                AMP_ProgressCallback progress, std::intptr_t context, bool interactive,
+                                bool lookFirst)
 {
     status = 0;
     auto listing = GetListing(false, interactive, false);
@@ -1093,7 +1094,7 @@ bool CArchiveFolder::ExtractOne(const std::u16string& member, const std::u16stri
     }
     AMP_FileInfo record = found->info;
     struct stat item {};
-    if (::lstat(native.c_str(), &item) == 0) {
+    if (lookFirst && ::lstat(native.c_str(), &item) == 0) {
         alreadyPresent = true;
         if (S_ISREG(item.st_mode) && static_cast<std::uint64_t>(item.st_size) == record.fullSize &&
             FileTimeOf(item) == record.lastWriteTime)
@@ -1269,7 +1270,7 @@ bool CArchiveFolder::ExtractAll(const std::u16string& destination, ExtractAllRes
         std::u16string outPath;
         std::int32_t status = 0;
         bool present = false;
-        if (ExtractOne(member.name, base, outPath, status, present, nullptr, 0, true)) {
+        if (ExtractOne(member.name, base, outPath, status, present, nullptr, 0, true, false)) {
             ++result.extracted;
             CopyCatalogAsset(Join(FullArchivePath(), safe), outPath);
             continue;

@@ -192,9 +192,10 @@ private:
     bool EnsureArchivePresent();
     /// Asks the user whether to try another password (no lock held).
     static bool AskRetryPassword();
+    /// lookFirst false: the caller has looked at the destination already and wants it written.
     bool ExtractOne(const std::u16string& member, const std::u16string& destination, std::u16string& outPath,
                     std::int32_t& status, bool& alreadyPresent, AMP_ProgressCallback progress, std::intptr_t context,
-                    bool interactive);
+                    bool interactive, bool lookFirst = true);
     bool AddFromDisk(ArchiveListing& listing, const std::string& diskPath, const std::string& memberPath,
                      AMP_ProgressCallback progress, std::intptr_t context, std::int32_t& result);
     int PasswordIndex();

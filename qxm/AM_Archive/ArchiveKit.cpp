@@ -1,9 +1,11 @@
 #include "qxm/AM_Archive/ArchiveKit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <set>
@@ -74,6 +76,48 @@ int MakeTemporaryBeside(const std::string& path, std::string& temporary)
     else
         ::fchmod(fd, 0644);
     return fd;
+}
+
+/// An unnamed file in the folder of path, to be linked into place once complete: the folder gets
+/// one entry per member instead of a temporary one and a rename. -1 where the file system or the
+/// kernel refuses unnamed files.
+int OpenUnnamedBeside(const std::string& path)
+{
+    // The file is linked through its descriptor's name under /proc, which a chroot may lack.
+    static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+    if (!linkable)
+        return -1;
+    const int fd = ::open(ParentFolder(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd >= 0)
+        ::fchmod(fd, 0644); // as the named temporary file: the umask does not apply
+    return fd;
+}
+
+/// Gives the unnamed file of fd the name path. A file already there is replaced in one step (a
+/// second name for ours beside it, renamed over it), so it is never missing or half-written.
+bool LinkIntoPlace(int fd, const std::string& path)
+{
+    char self[48];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno != EEXIST)
+        return false;
+    static std::atomic<unsigned> counter{0};
+    const std::string prefix = ParentFolder(path) + "/.qxm-part-" + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary = prefix + std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
+        if (::linkat(AT_FDCWD, self, AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        if (::rename(temporary.c_str(), path.c_str()) == 0)
+            return true;
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return false;
 }
 
 } // namespace
@@ -340,7 +384,10 @@ std::int32_t MemberOutput::OpenFile(const std::string& path, const ArchiveMember
     struct stat status {};
     if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
         return kErrorDestination;
-    m_fd = MakeTemporaryBeside(path, m_temporary);
+    m_fd = OpenUnnamedBeside(path);
+    m_unnamed = m_fd >= 0;
+    if (!m_unnamed)
+        m_fd = MakeTemporaryBeside(path, m_temporary);
     if (m_fd < 0)
         return kErrorDestination;
     m_destination = path;
@@ -380,6 +427,22 @@ std::int32_t MemberOutput::Finish()
         const timespec times[2] = {FileTimeToTimespec(m_fileTime), FileTimeToTimespec(m_fileTime)};
         ::futimens(m_fd, times);
     }
+    if (m_unnamed) {
+        // Linked while still open (the link goes through the descriptor), then closed; a close
+        // that fails takes the new name away again.
+        if (!LinkIntoPlace(m_fd, m_destination)) {
+            Abort();
+            return kErrorDestination;
+        }
+        const bool closed = ::close(m_fd) == 0;
+        m_fd = -1;
+        m_unnamed = false;
+        if (!closed) {
+            ::unlink(m_destination.c_str());
+            return kErrorDestination;
+        }
+        return AMP_OK;
+    }
     if (m_fd >= 0 && ::close(m_fd) != 0)
         written = false;
     m_fd = -1;
@@ -395,8 +458,9 @@ void MemberOutput::Abort()
 {
     m_buffer = nullptr;
     if (m_fd >= 0)
-        ::close(m_fd);
+        ::close(m_fd); // an unnamed file goes with it
     m_fd = -1;
+    m_unnamed = false;
     if (!m_temporary.empty())
         ::unlink(m_temporary.c_str());
     m_temporary.clear();

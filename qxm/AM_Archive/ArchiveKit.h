@@ -209,7 +209,8 @@ private:
 
     std::uint8_t* m_buffer = nullptr;
     int m_fd = -1;
-    std::string m_temporary;
+    bool m_unnamed = false;  // m_fd is an unnamed file that Finish links into place
+    std::string m_temporary; // else the temporary file that Finish renames
     std::string m_destination;
     std::uint64_t m_fileTime = 0;
     std::uint64_t m_expected = 0;

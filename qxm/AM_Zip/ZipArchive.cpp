@@ -37,18 +37,9 @@ std::int32_t OpenResult(int error)
 
 // The MS-DOS attribute of a folder, in the low byte of the external attributes.
 constexpr zip_uint32_t kDosDirectory = 0x10;
-// The extended-timestamp extra field: a flags byte, then (flag 1) the modification time in UTC.
-constexpr zip_uint16_t kExtendedTimestamp = 0x5455;
-// Info-ZIP's older Unix field: the access and modification times in UTC (then, in local headers,
-// the owner and group).
-constexpr zip_uint16_t kOldUnixTimes = 0x5855;
 
-RawEntry::Kind KindOf(zip_t* reader, zip_uint64_t index)
+RawEntry::Kind KindOf(std::uint8_t system, std::uint32_t attributes)
 {
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(reader, index, 0, &system, &attributes) != 0)
-        return RawEntry::Kind::File;
     const mode_t mode = system == ZIP_OPSYS_UNIX ? attributes >> 16 : 0;
     if (S_ISLNK(mode))
         return RawEntry::Kind::Link;
@@ -61,41 +52,6 @@ RawEntry::Kind KindOf(zip_t* reader, zip_uint64_t index)
     if ((mode & S_IFMT) == 0 && (attributes & kDosDirectory) != 0)
         return RawEntry::Kind::Directory;
     return RawEntry::Kind::File;
-}
-
-/// Seconds since 1970 from four little-endian bytes; signed, so times before 1970 are negative.
-std::int64_t UnixSeconds(const zip_uint8_t* bytes)
-{
-    const std::uint32_t bits = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                               static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-    return static_cast<std::int32_t>(bits);
-}
-
-/// The UTC modification time of the extended-timestamp field, else of the older Unix field
-/// (central, else local), if any. The local header's fields come from the layout pass.
-bool ExtendedModificationTime(zip_t* reader, zip_uint64_t index, const ZipLocalTimes& local, std::int64_t& time)
-{
-    zip_uint16_t size = 0;
-    const zip_uint8_t* field =
-        zip_file_extra_field_get_by_id(reader, index, kExtendedTimestamp, 0, &size, ZIP_FL_CENTRAL);
-    if (field != nullptr && size >= 5 && (field[0] & 1) != 0) {
-        time = UnixSeconds(field + 1);
-        return true;
-    }
-    if (local.hasExtended) {
-        time = local.extended;
-        return true;
-    }
-    field = zip_file_extra_field_get_by_id(reader, index, kOldUnixTimes, 0, &size, ZIP_FL_CENTRAL);
-    if (field != nullptr && size >= 8) {
-        time = UnixSeconds(field + 4);
-        return true;
-    }
-    if (local.hasOldUnix) {
-        time = local.oldUnix;
-        return true;
-    }
-    return false;
 }
 
 /// Asks the host for a password; 0 with a non-empty password, else the result to pass on.
@@ -193,55 +149,69 @@ std::int32_t ZipArchive::Reload()
     if (m_reader != nullptr)
         zip_discard(m_reader);
     m_reader = nullptr;
+    m_listed = false;
     m_members.clear();
     m_records.clear();
+    m_rawNames.clear();
     m_hasEncrypted = false;
 
-    int error = 0;
-    m_reader = zip_open(m_path.c_str(), ZIP_RDONLY, &error);
-    if (m_reader == nullptr)
-        return OpenResult(error);
-    const zip_int64_t count = zip_get_num_entries(m_reader, 0);
-    if (count < 0 || static_cast<std::uint64_t>(count) > kMaxEntries)
+    // Listed from the directory alone; libzip opens the archive when a member is first read.
+    std::vector<ZipDirectoryEntry> directory;
+    if (const std::int32_t result = ReadZipDirectory(m_path, directory); result != AMP_OK)
+        return result;
+    if (directory.size() > kMaxEntries)
         return AMP_ERROR_DAMAGED;
-    // Entries that share their data would extract it once per entry: such an archive is refused.
-    std::vector<ZipLocalTimes> localTimes;
-    if (const std::int32_t layout = CheckZipMemberLayout(m_path, static_cast<std::uint64_t>(count), nullptr, &localTimes);
-        layout != AMP_OK)
-        return layout;
 
-    std::vector<RawEntry> entries;
-    entries.reserve(static_cast<std::size_t>(count));
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const auto index = static_cast<zip_uint64_t>(i);
-        zip_stat_t status;
-        if (zip_stat_index(m_reader, index, 0, &status) != 0 || (status.valid & ZIP_STAT_NAME) == 0)
-            return AMP_ERROR_DAMAGED;
-        RawEntry raw;
-        raw.name = status.name;
-        raw.position = index;
-        raw.size = (status.valid & ZIP_STAT_SIZE) != 0 ? status.size : 0;
+    std::vector<RawEntry> entries(directory.size());
+    m_rawNames.reserve(directory.size());
+    DosTimeConverter dosTimes;
+    for (std::size_t i = 0; i < directory.size(); ++i) {
+        ZipDirectoryEntry& found = directory[i];
+        RawEntry& raw = entries[i];
+        raw.name = std::move(found.name);
+        raw.position = i;
+        raw.size = found.size;
         // The MS-DOS time is local time; the extended field, where present, is UTC and wins.
-        raw.hasTime = ExtendedModificationTime(m_reader, index, localTimes[index], raw.modified);
-        if (!raw.hasTime) {
-            raw.hasTime = (status.valid & ZIP_STAT_MTIME) != 0;
-            raw.modified = raw.hasTime ? static_cast<std::int64_t>(status.mtime) : 0;
-        }
-        raw.kind = KindOf(m_reader, index);
-        const zip_uint16_t method =
-            (status.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 ? status.encryption_method : ZIP_EM_NONE;
-        raw.encrypted = method != ZIP_EM_NONE;
-        raw.readableEncryption = !raw.encrypted || zip_encryption_method_supported(method, 0) != 0;
+        raw.hasTime = true;
+        raw.modified = found.hasUtcTime ? found.utcTime : dosTimes.ToUnix(found.dosDate, found.dosTime);
+        raw.kind = KindOf(found.system, found.attributes);
+        raw.encrypted = found.encryption != ZIP_EM_NONE;
+        raw.readableEncryption = !raw.encrypted || zip_encryption_method_supported(found.encryption, 0) != 0;
         m_hasEncrypted = m_hasEncrypted || raw.encrypted;
-        entries.push_back(std::move(raw));
+        m_rawNames.push_back(std::move(found.rawName));
     }
     m_members = BuildMembers(entries);
+    m_listed = true;
     return AMP_OK;
+}
+
+std::int32_t ZipArchive::Reader(zip_t*& reader)
+{
+    if (m_reader == nullptr) {
+        int error = 0;
+        zip_t* opened = zip_open(m_path.c_str(), ZIP_RDONLY, &error);
+        if (opened == nullptr)
+            return OpenResult(error);
+        // The archive must still be the one that was listed.
+        if (zip_get_num_entries(opened, 0) != static_cast<zip_int64_t>(m_rawNames.size())) {
+            zip_discard(opened);
+            return AMP_ERROR_DAMAGED;
+        }
+        m_reader = opened;
+    }
+    reader = m_reader;
+    return AMP_OK;
+}
+
+bool ZipArchive::SameEntry(zip_t* archive, const ArchiveMember& member) const
+{
+    const char* name = zip_get_name(archive, member.position, ZIP_FL_ENC_RAW);
+    return name != nullptr && member.position < m_rawNames.size() && m_rawNames[member.position] == name;
 }
 
 std::int32_t ZipArchive::GetInfo(AMP_ArchiveInfo& info)
 {
-    if (m_reader == nullptr)
+    if (!m_listed)
         return AMP_ERROR_DAMAGED;
     m_records.assign(m_members.size(), AMP_FileInfo{});
     for (std::size_t i = 0; i < m_members.size(); ++i)
@@ -317,7 +287,7 @@ std::int32_t ZipArchive::OpenMember(zip_t* reader, const ArchiveMember& member, 
 
 std::int32_t ZipArchive::Decode(const AMP_FileInfo& record, const AMP_DecodeOutput& output)
 {
-    if (m_reader == nullptr)
+    if (!m_listed)
         return AMP_ERROR_DAMAGED;
     const auto index = FindMember(m_members, record);
     if (!index)
@@ -326,11 +296,16 @@ std::int32_t ZipArchive::Decode(const AMP_FileInfo& record, const AMP_DecodeOutp
     if (member.directory)
         return MakeMemberFolder(output, member);
 
+    zip_t* reader = nullptr;
+    if (const std::int32_t result = Reader(reader); result != AMP_OK)
+        return result;
+    if (!SameEntry(reader, member))
+        return AMP_ERROR_DAMAGED;
     MemberOutput sink;
     if (const std::int32_t result = sink.Begin(output, member, record.size); result != AMP_OK)
         return result;
     zip_file_t* file = nullptr;
-    if (const std::int32_t result = OpenMember(m_reader, member, record, file); result != AMP_OK)
+    if (const std::int32_t result = OpenMember(reader, member, record, file); result != AMP_OK)
         return result;
 
     // Not zeroed: filling 64 KiB per member cost more than inflating a small one.
@@ -378,8 +353,7 @@ std::int32_t ZipArchive::StartDecode(const AMP_FileInfo& record, const AMP_Decod
     if (started->m_reader == nullptr)
         return OpenResult(error);
     // The step's own reader must still show this member where the listing put it.
-    const char* name = zip_get_name(started->m_reader, member.position, 0);
-    if (name == nullptr || member.storedName != name)
+    if (!SameEntry(started->m_reader, member))
         return AMP_ERROR_DAMAGED;
     if (const std::int32_t result = OpenMember(started->m_reader, member, record, started->m_file); result != AMP_OK)
         return result;
@@ -425,8 +399,11 @@ bool ZipArchive::PasswordOpensArchive(const std::string& password)
     for (const ArchiveMember& member : m_members) {
         if (!member.encrypted || !member.readableEncryption)
             continue;
+        zip_t* reader = nullptr;
+        if (Reader(reader) != AMP_OK || !SameEntry(reader, member))
+            return false;
         zip_file_t* file = nullptr;
-        const std::int32_t result = TryOpen(m_reader, member, password, file);
+        const std::int32_t result = TryOpen(reader, member, password, file);
         if (file != nullptr)
             zip_fclose(file);
         return result == AMP_OK;
@@ -498,8 +475,7 @@ std::int32_t ZipArchive::FindForChange(const AMP_FileInfo* record, zip_t* writer
     if (!index)
         return kErrorNoMember;
     const ArchiveMember& member = m_members[*index];
-    const char* name = zip_get_name(writer, member.position, 0);
-    if (name == nullptr || member.storedName != name)
+    if (!SameEntry(writer, member))
         return AMP_ERROR_DAMAGED; // the archive changed since it was listed
     position = member.position;
     return AMP_OK;

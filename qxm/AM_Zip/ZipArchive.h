@@ -1,8 +1,9 @@
 #pragma once
-// A zip archive through libzip: listing, extraction (with traditional PKWARE and AES passwords),
-// and changes (add, replace, delete, rename). Every change is one transaction: libzip writes a
-// temporary file beside the archive and renames it over the archive only when it is complete,
-// so a failed or cancelled change leaves the archive as it was.
+// A zip archive: listed from its own reading of the central directory; extracted (with
+// traditional PKWARE and AES passwords) and changed (add, replace, delete, rename) through
+// libzip. Every change is one transaction: libzip writes a temporary file beside the archive and
+// renames it over the archive only when it is complete, so a failed or cancelled change leaves
+// the archive as it was.
 
 #include "qxm/AM_Archive/ArchiveKit.h"
 
@@ -74,6 +75,10 @@ public:
 private:
     ZipArchive() = default;
     std::int32_t Reload();
+    /// libzip's reader of the archive, opened at the first read of a member.
+    std::int32_t Reader(struct ::zip*& reader);
+    /// Whether an archive opened by libzip has the listed member at its position.
+    bool SameEntry(struct ::zip* archive, const ArchiveMember& member) const;
     /// Opens a member for reading with the password it needs: the record's, the one that worked
     /// before, or the call-back's answers (asked at most three times).
     std::int32_t OpenMember(struct ::zip* reader, const ArchiveMember& member, const AMP_FileInfo& record,
@@ -94,7 +99,9 @@ private:
     std::string m_password;       // the password that opened a member, or the created archive's
     bool m_passwordFixed = false; // given with the creation request
     bool m_hasEncrypted = false;
+    bool m_listed = false;
     std::vector<ArchiveMember> m_members;
+    std::vector<std::string> m_rawNames; // by position, as libzip keeps them
     std::vector<AMP_FileInfo> m_records;
 };
 

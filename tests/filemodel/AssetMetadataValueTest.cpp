@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         for (auto [tag, type] : {std::pair{70, kFieldTypeRational}, {21, kFieldTypeInteger}, {95, kFieldTypeBoolean},
-                                 {84, kFieldTypeDateTime}, {172, kFieldTypeString}, {54, kFieldTypeString},
+                                 {84, kFieldTypeDateTime}, {83, kFieldTypeDateTime}, {172, kFieldTypeString}, {54, kFieldTypeString},
                                  {142, kFieldTypeString}, {144, kFieldTypeString}, {22, kFieldTypeString}})
             m_fields.Bind(tag, type);
         m_fields.keywords = {{1, u"Sunset"}, {2, u"Beach"}};
@@ -186,6 +186,62 @@ TEST_F(AssetMetadataValueTest, TheEntryReadsAndSetsThroughItsAsset)
     EXPECT_EQ(file->GetAsset()->GetRecord().fieldValues.Get()->Find(1172)->status, 1);
     EXPECT_FALSE(file->WriteMetadata(nullptr, 1, false)) << "a count without tags";
     EXPECT_FALSE(file->WriteMetadata(nullptr, -1, false));
+}
+
+TEST_F(AssetMetadataValueTest, DatesReadForSortingAreTheirValues)
+{
+    constexpr std::int64_t kTaken = 132500000000000000;
+    constexpr std::int64_t kStored = 132400000000000000;
+    struct Case {
+        const char* name;
+        bool dated; // the row has a date taken
+        int tag;    // 83 the date taken (read from the record), 84 a catalogue date
+    };
+    const Case cases[] = {
+        {"b.jpg", true, 83},  {"c.jpg", false, 83}, {"d.png", true, 83}, // a PNG has no EXIF
+        {"f.jpg", true, 84},  {"g.jpg", false, 84},
+    };
+    for (const int mode : {kReadRecordOnly, kReadCatalogOnly, kReadCatalogThenFile}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(mode));
+            const std::u16string name = orquil::text::Utf8ToUtf16(std::to_string(mode) + c.name);
+            AssetRecord row;
+            row.NAME = name;
+            row.IMAGE_TYPE = name.ends_with(u".png") ? kPngTypeId : kJpegTypeId;
+            row.HASEXIFSCN = kTriYes;
+            row.LMTSCNCMPL = GetCurrentFileTimeUtc();
+            if (c.dated) {
+                row.EXIFDATE = orquil::time::FromTicks(kTaken);
+                AssetFieldValue& value = row.fieldValues.Ensure().Add(1084, kFieldTypeDateTime);
+                value.content = kStored;
+                value.status = 1;
+            }
+            m_manager.catalog.AddRow(m_manager.catalog.FolderId(U16(m_dir.path()), true), row);
+            DirEntryRefCountPtr file = File(orquil::text::Utf16ToUtf8(name));
+            // The quick read first, so that it finds nothing loaded before it.
+            DirEntryMetadataReader reader(file.GetEntryOrNull());
+            std::int64_t ticks = -1;
+            const bool quick = reader.GetDateTicks(c.tag, ticks, mode);
+            MetadataValue value;
+            const bool found = file->GetAsset()->GetMetadataValue(c.tag, value, mode);
+            EXPECT_EQ(quick, found);
+            // Read from the catalogue when asked to; a record alone holds nothing yet.
+            EXPECT_EQ(found, c.dated && !name.ends_with(u".png") && mode != kReadRecordOnly);
+            std::int64_t expected = 0;
+            value.GetInt64(expected);
+            if (found) {
+                EXPECT_EQ(ticks, expected);
+            }
+        }
+    }
+    // A date taken the catalogue has no field for is no value.
+    CMetadataHandler bare{&m_fields};
+    FakeDataManager other;
+    other.metadataHandler = &bare;
+    DirEntryRefCountPtr folder = other.Folder(U16(m_dir.path()));
+    DirEntryRefCountPtr file = other.Child(folder, u"b.jpg");
+    std::int64_t ticks = 0;
+    EXPECT_FALSE(DirEntryMetadataReader(file.GetEntryOrNull()).GetDateTicks(83, ticks, kReadRecordOnly));
 }
 
 TEST_F(AssetMetadataValueTest, LabelRatingAndScanStateOfTheRecord)

@@ -147,6 +147,48 @@ TEST(ArchiveKit, OutputFileAppearsWholeOrNotAtAll)
     EXPECT_EQ(status.st_mtime, 1600000000);
 }
 
+TEST(ArchiveKit, OutputReplacesAFileOnlyWhenComplete)
+{
+    ScopedTempDir folder;
+    const auto destination = folder.path() / "a.bin";
+    const std::string path = destination.string();
+    orquil::test::WriteFile(destination, "old");
+    ArchiveMember member{"a.bin", "a.bin", 0, 4, 0, false, false, true};
+    AMP_DecodeOutput output{0, 0, path.c_str(), nullptr, nullptr, 0};
+    for (const bool complete : {false, true}) {
+        SCOPED_TRACE(complete);
+        MemberOutput sink;
+        ASSERT_EQ(sink.Begin(output, member, 4), AMP_OK);
+        EXPECT_EQ(sink.Write("abc", 3), AMP_OK);
+        EXPECT_EQ(test::ReadAll(destination), "old");
+        if (complete) {
+            EXPECT_EQ(sink.Write("d", 1), AMP_OK);
+            EXPECT_EQ(sink.Finish(), AMP_OK);
+        } else {
+            EXPECT_EQ(sink.Finish(), AMP_ERROR_DAMAGED); // a member cut short
+        }
+        EXPECT_EQ(test::ReadAll(destination), complete ? "abcd" : "old");
+        // Nothing but the destination is left in its folder.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+    }
+    // Each extraction of several into one folder gets a file of its own.
+    const std::string other = (folder.path() / "b.bin").string();
+    AMP_DecodeOutput second{0, 0, other.c_str(), nullptr, nullptr, 0};
+    MemberOutput first;
+    MemberOutput next;
+    ASSERT_EQ(first.Begin(output, member, 4), AMP_OK);
+    ASSERT_EQ(next.Begin(second, member, 4), AMP_OK);
+    EXPECT_EQ(next.Write("wxyz", 4), AMP_OK);
+    EXPECT_EQ(first.Write("1234", 4), AMP_OK);
+    EXPECT_EQ(next.Finish(), AMP_OK);
+    EXPECT_EQ(first.Finish(), AMP_OK);
+    EXPECT_EQ(test::ReadAll(destination), "1234");
+    EXPECT_EQ(test::ReadAll(folder.path() / "b.bin"), "wxyz");
+    struct stat status {};
+    ASSERT_EQ(::stat(other.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0644u);
+}
+
 TEST(ArchiveKit, OutputNeverGoesThroughALinkOnTheWay)
 {
     ScopedTempDir folder;

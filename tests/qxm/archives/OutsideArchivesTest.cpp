@@ -1,7 +1,8 @@
 // The archive plug-ins against archives other programs write, and hostile ones: zip members that
 // share their data, zip times in two time zones (from either UTC field), a zip of 65,535 members
 // without zip64 records, folders marked only by their MS-DOS attribute, compression methods libzip
-// lacks, files that merely begin with zero blocks, 7z archives whose directory is encrypted. Zip
+// lacks, files that merely begin with zero blocks, 7z archives whose directory is encrypted, zip
+// directories with broken fields, zip names and MS-DOS times read as libzip reads them. Zip
 // archives are built byte by byte here; the outside samples are read from the fixtures when present.
 
 #include "qxm/AM_Archive/ArchiveKit.h"
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <gtest/gtest.h>
 #include <optional>
+#include <zip.h>
 #include <zlib.h>
 
 namespace orquil::qxm::test {
@@ -57,6 +59,9 @@ struct HandMember {
     unsigned madeBy = 3; // system in the high byte: 0 MS-DOS, 3 Unix
     std::uint32_t attributes = kUnixFile;
     std::string extra; // extra field of both headers
+    unsigned flags = 0; // general purpose bits of both headers
+    unsigned dosTime = kNoon;
+    unsigned dosDate = kJune15th2020;
 };
 
 /// One central-directory entry: the member whose local header it names, and what it declares.
@@ -83,10 +88,10 @@ std::string MakeHandZip(const std::vector<HandMember>& members, std::vector<Cent
             crc32(0, reinterpret_cast<const Bytef*>(member.data.data()), static_cast<uInt>(member.data.size())));
         Put32(out, 0x04034B50);
         Put16(out, 20);
-        Put16(out, 0);
+        Put16(out, member.flags);
         Put16(out, member.method);
-        Put16(out, kNoon);
-        Put16(out, kJune15th2020);
+        Put16(out, member.dosTime);
+        Put16(out, member.dosDate);
         Put32(out, crc);
         Put32(out, static_cast<std::uint32_t>(member.data.size()));
         Put32(out, static_cast<std::uint32_t>(member.data.size()));
@@ -104,10 +109,10 @@ std::string MakeHandZip(const std::vector<HandMember>& members, std::vector<Cent
         Put32(out, 0x02014B50);
         Put16(out, member.madeBy << 8 | 20);
         Put16(out, 20);
-        Put16(out, 0);
+        Put16(out, member.flags);
         Put16(out, member.method);
-        Put16(out, kNoon);
-        Put16(out, kJune15th2020);
+        Put16(out, member.dosTime);
+        Put16(out, member.dosDate);
         Put32(out, static_cast<std::uint32_t>(
                        crc32(0, reinterpret_cast<const Bytef*>(member.data.data()), static_cast<uInt>(size))));
         Put32(out, entry.compressed.value_or(size));
@@ -507,6 +512,276 @@ TEST(OutsideArchives, SevenZipWithAnEncryptedDirectoryIsEncryptionNotDamage)
     ASSERT_EQ(RunIn(folder.path(), {"/usr/bin/7z", "a", "-t7z", "-psecret", "-mhe=on", archive.string(), "notes.txt"}),
               0);
     EXPECT_EQ(OpenResult(Archives(), archive), archive::kErrorEncryption);
+}
+
+
+/// bytes with those at offset replaced.
+std::string Patched(std::string bytes, std::size_t offset, const std::string& with)
+{
+    return bytes.replace(offset, with.size(), with);
+}
+
+std::string U16Bytes(unsigned value)
+{
+    std::string out;
+    Put16(out, value);
+    return out;
+}
+
+std::string U32Bytes(std::uint32_t value)
+{
+    std::string out;
+    Put32(out, value);
+    return out;
+}
+
+/// The number of entries libzip sees in an archive, or -1 when it refuses it.
+zip_int64_t LibzipEntries(const fs::path& path)
+{
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (archive == nullptr)
+        return -1;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    zip_discard(archive);
+    return count;
+}
+
+TEST(OutsideArchives, MalformedZipDirectoriesGiveClearErrors)
+{
+    // One member "photo.jpg" holding "p": its local header at 0, the directory at 40, the end
+    // record at 95.
+    const HandMember photo{"photo.jpg", "p", 0, 3, kUnixFile, {}};
+    const std::string good = MakeHandZip({photo});
+    ASSERT_EQ(good.size(), 117u);
+    constexpr std::size_t kCentral = 40;
+    constexpr std::size_t kEnd = 95;
+    auto withExtra = [&](const std::string& extra, std::optional<std::string> local = {}) {
+        HandMember member = photo;
+        member.extra = extra;
+        return MakeHandZip({member}, {}, {local});
+    };
+    std::string zip64Field;
+    Put16(zip64Field, 0x0001);
+    Put16(zip64Field, 16);
+    Put32(zip64Field, 1); // uncompressed
+    Put32(zip64Field, 0);
+    Put32(zip64Field, 1); // compressed
+    Put32(zip64Field, 0);
+    // The central directory starts after the local header of 30 + 9 + 0 bytes and one of data.
+    const std::string zip64 = Patched(withExtra(zip64Field, std::string()), 40 + 20, U32Bytes(0xFFFFFFFF) + U32Bytes(0xFFFFFFFF));
+    std::string locator;
+    Put32(locator, 0x07064B50);
+    Put32(locator, 0);
+    Put32(locator, 0x00FFFFFF); // the zip64 end record, far past the end of the file
+    Put32(locator, 0);
+    Put32(locator, 1);
+    std::string aesField;
+    Put16(aesField, 0x9901);
+    Put16(aesField, 7);
+    Put16(aesField, 2);
+    aesField += "AE";
+    aesField += '\x04'; // no such strength
+    Put16(aesField, 0);
+    HandMember flagged = photo;
+    flagged.name = "caf\xE9.jpg";
+    flagged.flags = 0x0800;
+    HandMember aes = photo;
+    aes.method = 99;
+    HandMember second = photo;
+    second.name = "other.jpg";
+    const std::string two = MakeHandZip({photo, second});
+    const std::size_t twoEnd = two.size() - 22;
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::int32_t opened;
+    };
+    const Case cases[] = {
+        {"well formed", good, 0},
+        {"no members at all", std::string("PK\x05\x06", 4) + std::string(18, '\0'), 0},
+        {"empty file", "", AMP_ERROR_FORMAT},
+        {"comment longer than the file", Patched(good, kEnd + 20, U16Bytes(100)), AMP_ERROR_FORMAT},
+        {"entries on this disk differ from the total", Patched(good, kEnd + 8, U16Bytes(2)), AMP_ERROR_FORMAT},
+        {"spread over several disks", Patched(good, kEnd + 4, U16Bytes(1)), AMP_ERROR_DAMAGED},
+        {"central signature broken", Patched(good, kCentral, "PK\x01\x03"), AMP_ERROR_DAMAGED},
+        {"name running past the directory", Patched(good, kCentral + 28, U16Bytes(200)), AMP_ERROR_DAMAGED},
+        {"directory beyond the file", Patched(good, kEnd + 16, U32Bytes(0x100000)), AMP_ERROR_DAMAGED},
+        {"directory running into the end record", Patched(good, kEnd + 12, U32Bytes(56)), AMP_ERROR_DAMAGED},
+        {"more entries declared than stored", Patched(good, kEnd + 8, U16Bytes(2) + U16Bytes(2)), AMP_ERROR_DAMAGED},
+        {"more entries than the directory can hold", Patched(good, kEnd + 8, U16Bytes(0xFFFF) + U16Bytes(0xFFFF)),
+         AMP_ERROR_DAMAGED},
+        {"fewer entries declared than stored", Patched(two, twoEnd + 8, U16Bytes(1) + U16Bytes(1)), AMP_ERROR_DAMAGED},
+        {"header offset past the directory", Patched(good, kCentral + 42, U32Bytes(0x1000)), AMP_ERROR_DAMAGED},
+        {"local header signature broken", Patched(good, 0, "PK\x03\x05"), AMP_ERROR_DAMAGED},
+        {"extra field running past its end", withExtra(std::string("\xFE\xCA\x0A\x00" "ab", 6)), AMP_ERROR_DAMAGED},
+        {"three zero bytes after the last field", withExtra(ExtendedTime(1) + std::string(3, '\0')), 0},
+        {"other bytes after the last field", withExtra(ExtendedTime(1) + "ab"), AMP_ERROR_DAMAGED},
+        {"sizes full without a zip64 field",
+         Patched(good, kCentral + 20, U32Bytes(0xFFFFFFFF) + U32Bytes(0xFFFFFFFF)), AMP_ERROR_DAMAGED},
+        {"zip64 sizes in their field", zip64, 0},
+        {"zip64 field too short", Patched(zip64, 40 + 30, U16Bytes(8)), AMP_ERROR_DAMAGED},
+        {"zip64 locator pointing past the file", good.substr(0, kEnd) + locator + good.substr(kEnd), AMP_ERROR_DAMAGED},
+        {"name flagged as UTF-8 that is not", MakeHandZip({flagged}), AMP_ERROR_DAMAGED},
+        {"AES member without its field", MakeHandZip({aes}), AMP_ERROR_DAMAGED},
+        {"AES member of no known strength",
+         [&] {
+             HandMember member = aes;
+             member.extra = aesField;
+             return MakeHandZip({member});
+         }(),
+         AMP_ERROR_DAMAGED},
+    };
+    ScopedTempDir folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = folder.path() / "directory.zip";
+        orquil::test::WriteFile(path, c.bytes);
+        std::intptr_t handle = 0;
+        ASSERT_EQ(Zip().Open(path, handle), c.opened);
+        if (c.opened == 0) {
+            // What is listed, libzip can read for extraction, numbered alike.
+            const auto records = Zip().List(handle);
+            EXPECT_EQ(LibzipEntries(path), static_cast<zip_int64_t>(records.size()));
+            for (const AMP_FileInfo& record : records) {
+                std::string content;
+                EXPECT_EQ(Zip().ExtractToMemory(handle, record, content), 0);
+                EXPECT_EQ(content, "p");
+                EXPECT_EQ(record.size, 1u);
+            }
+            EXPECT_EQ(Zip().Close(handle), 0);
+        }
+        EXPECT_EQ(ReadAll(path), c.bytes); // read, never changed
+    }
+}
+
+TEST(OutsideArchives, ZipNamesReadAsLibzipReadsThem)
+{
+    auto unicodePath = [](const std::string& stored, const std::string& name, unsigned version, bool rightCrc) {
+        std::string field;
+        Put16(field, 0x7075);
+        Put16(field, static_cast<unsigned>(5 + name.size()));
+        field += static_cast<char>(version);
+        const auto crc = static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(stored.data()), static_cast<uInt>(stored.size())));
+        Put32(field, rightCrc ? crc : crc ^ 1);
+        return field + name;
+    };
+    std::string controls; // every byte below the space but NUL, then DEL
+    for (int c = 1; c < 32; ++c)
+        controls += static_cast<char>(c);
+    controls += '\x7F';
+    std::string high[2]; // every byte with the top bit set, in two names short enough once converted
+    for (int c = 0x80; c < 0x100; ++c)
+        high[c < 0xC0 ? 0 : 1] += static_cast<char>(c);
+    struct Case {
+        const char* name;
+        std::string stored;
+        unsigned flags;
+        std::string extra;
+        std::optional<std::string> expected; // where libzip's answer alone is not enough
+    };
+    const Case cases[] = {
+        {"plain", "photo.jpg", 0, {}, "photo.jpg"},
+        {"UTF-8 without the flag", "caf\xC3\xA9.jpg", 0, {}, "caf\xC3\xA9.jpg"},
+        {"code page 437", "caf\x82.jpg", 0, {}, "caf\xC3\xA9.jpg"},
+        {"flagged UTF-8", "\xE6\x97\xA5\xE6\x9C\xAC.jpg", 0x0800, {}, "\xE6\x97\xA5\xE6\x9C\xAC.jpg"},
+        {"a NUL inside", std::string("a\0b.jpg", 7), 0, {}, "a b.jpg"},
+        {"a control character", "a\x01" "b.jpg", 0, {}, "a\xE2\x98\xBA" "b.jpg"},
+        {"UTF-8 cut short at the end", "ab\xC3", 0, {}, "ab\xE2\x94\x9C"},
+        {"control characters", controls, 0, {}, {}},
+        {"high bytes", high[0], 0, {}, {}},
+        {"higher bytes", high[1], 0, {}, {}},
+        {"Unicode path", "caf\x82.jpg", 0, unicodePath("caf\x82.jpg", "na\xC3\xAFve.jpg", 1, true), "na\xC3\xAFve.jpg"},
+        {"Unicode path of another name", "caf\x82.jpg", 0, unicodePath("caf\x82.jpg", "na\xC3\xAFve.jpg", 1, false),
+         "caf\xC3\xA9.jpg"},
+        {"Unicode path that is not UTF-8", "caf\x82.jpg", 0, unicodePath("caf\x82.jpg", "na\xEFve.jpg", 1, true),
+         "caf\xC3\xA9.jpg"},
+        {"Unicode path of another version", "caf\x82.jpg", 0, unicodePath("caf\x82.jpg", "na\xC3\xAFve.jpg", 2, true),
+         "caf\xC3\xA9.jpg"},
+    };
+    ScopedTempDir folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandMember member{c.stored, "data", 0, 3, kUnixFile, c.extra};
+        member.flags = c.flags;
+        const fs::path path = folder.path() / "names.zip";
+        orquil::test::WriteFile(path, MakeHandZip({member}));
+
+        int error = 0;
+        zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+        ASSERT_NE(archive, nullptr);
+        const char* libzipName = zip_get_name(archive, 0, 0);
+        ASSERT_NE(libzipName, nullptr);
+        const auto wanted = archive::NormaliseMemberName(archive::ToValidUtf8(libzipName), false);
+        zip_discard(archive);
+        ASSERT_TRUE(wanted);
+        if (c.expected) {
+            EXPECT_EQ(*wanted, *c.expected);
+        }
+
+        std::intptr_t handle = 0;
+        ASSERT_EQ(Zip().Open(path, handle), 0);
+        const auto records = Zip().List(handle);
+        ASSERT_EQ(Names(records), std::vector<std::string>{*wanted});
+        std::string content;
+        EXPECT_EQ(Zip().ExtractToMemory(handle, records[0], content), 0);
+        EXPECT_EQ(content, "data");
+        EXPECT_EQ(Zip().Close(handle), 0);
+    }
+}
+
+TEST(OutsideArchives, ZipMsDosTimesReadAsLibzipReadsThem)
+{
+    auto dosDate = [](unsigned year, unsigned month, unsigned day) { return (year - 1980) << 9 | month << 5 | day; };
+    auto dosTime = [](unsigned hour, unsigned minute, unsigned twoSeconds) {
+        return hour << 11 | minute << 5 | twoSeconds;
+    };
+    struct Time {
+        unsigned date;
+        unsigned time;
+    };
+    const Time times[] = {
+        {dosDate(2020, 3, 29), dosTime(1, 59, 29)}, // just before clocks go forward in Berlin
+        {dosDate(2020, 3, 29), dosTime(3, 0, 0)},
+        {dosDate(2020, 6, 15), dosTime(12, 0, 0)},
+        {dosDate(2020, 6, 15), dosTime(12, 0, 1)}, // the same minute
+        {dosDate(2020, 6, 15), dosTime(12, 0, 29)},
+        {dosDate(2020, 6, 15), dosTime(12, 1, 0)},
+        {dosDate(2020, 6, 15), dosTime(12, 0, 30)}, // 60 seconds: the next minute
+        {dosDate(2020, 6, 15), dosTime(12, 59, 31)}, // 62 seconds: the next hour
+        {dosDate(2020, 10, 26), dosTime(3, 0, 0)},
+        {dosDate(2020, 0, 15), dosTime(12, 0, 0)},  // month 0: December before
+        {dosDate(2020, 2, 31), dosTime(31, 63, 0)}, // carried into March
+        {dosDate(1980, 1, 1), dosTime(0, 0, 0)},
+    };
+    std::vector<HandMember> members;
+    for (std::size_t i = 0; i < std::size(times); ++i) {
+        HandMember member{"t" + std::to_string(i), "t", 0, 3, kUnixFile, {}};
+        member.dosDate = times[i].date;
+        member.dosTime = times[i].time;
+        members.push_back(member);
+    }
+    ScopedTempDir folder;
+    const fs::path path = folder.path() / "times.zip";
+    orquil::test::WriteFile(path, MakeHandZip(members));
+    for (const char* zone : {"CET-1CEST,M3.5.0,M10.5.0/3", "UTC0", "JST-9"}) {
+        SCOPED_TRACE(zone);
+        const auto records = ListUnder(Zip(), path, zone);
+        ASSERT_EQ(records.size(), std::size(times));
+        ScopedTimeZone timeZone(zone);
+        int error = 0;
+        zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+        ASSERT_NE(archive, nullptr);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            SCOPED_TRACE(i);
+            zip_stat_t status;
+            ASSERT_EQ(zip_stat_index(archive, i, 0, &status), 0);
+            EXPECT_EQ(RecordTime(records[i]), FileTimeOf(status.mtime));
+        }
+        zip_discard(archive);
+    }
 }
 
 } // namespace
