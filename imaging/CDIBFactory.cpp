@@ -66,8 +66,12 @@ bool CDIBFactory::SameGeometry(const CDIB& dib, int width, int height, int bitsP
 CDIBPtr CDIBFactory::GetDIB(int width, int height, int bitsPerPixel, int numColors, const RGBQUAD* palette, BYTE* bits,
                             bool grey, DWORD flags)
 {
-    std::lock_guard lock(m_lock);
+    // A new buffer of its own is made and cleared outside the lock: strips taking their outputs at
+    // once would otherwise clear them one after another. Its address cannot be in the registry,
+    // which drops an entry before its memory is freed.
+    std::unique_lock lock(m_lock, std::defer_lock);
     if (bits) {
+        lock.lock();
         const auto node = m_registry.find(Key(bits));
         if (node != m_registry.end()) {
             if (node->second && !node->second->empty()) {
@@ -93,7 +97,10 @@ CDIBPtr CDIBFactory::GetDIB(int width, int height, int bitsPerPixel, int numColo
     }
     CDIB* dib = nullptr;
     try {
-        if (m_failCountdown.load() > 0 && --m_failCountdown == 0)
+        int left = m_failCountdown.load();
+        while (left > 0 && !m_failCountdown.compare_exchange_weak(left, left - 1)) {
+        }
+        if (left == 1)
             throw std::bad_alloc();
         dib = new CDIB(width, height, bitsPerPixel, numColors, palette, bits, grey, m_rowBlocksAllowed.load(), flags);
     } catch (const std::bad_alloc&) {
@@ -105,6 +112,8 @@ CDIBPtr CDIBFactory::GetDIB(int width, int height, int bitsPerPixel, int numColo
     } catch (const std::exception&) {
         return {};
     }
+    if (!lock.owns_lock())
+        lock.lock();
     CDIBPtr result(dib);
     if (BYTE* address = dib->GetBufferAddress()) {
         auto& users = m_registry[Key(address)];

@@ -9,13 +9,17 @@
 #include <cstring>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
+#include <condition_variable>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -26,28 +30,120 @@ std::map<int, StripFilterMaker>& StripFilters()
     return filters;
 }
 
-// Joins every started worker however the strip run ends.
-class WorkerGroup {
+// Strip threads are kept between runs: starting a thread cost more than posterizing a small
+// picture's strip, and far more on a busy machine. A strip never waits for a busy worker (a strip
+// may start a strip run of its own); a new worker is started instead.
+class StripWorkerPool {
 public:
-    ~WorkerGroup() { JoinAll(); }
-    bool Start(FilterStripJob& job)
+    // The group a job belongs to counts it done here.
+    struct Group {
+        std::mutex lock;
+        std::condition_variable done;
+        int pending = 0;
+    };
+
+    // Never destroyed: idle workers still wait on it when the program ends.
+    static StripWorkerPool& Get()
     {
-        try {
-            m_threads.emplace_back(FilterThreadProc, std::ref(job));
-            return true;
-        } catch (const std::system_error&) {
-            return false; // the strip stays without output, so the run fails
-        }
+        static StripWorkerPool* pool = new StripWorkerPool;
+        return *pool;
     }
-    void JoinAll()
+
+    bool Start(FilterStripJob& job, Group& group)
     {
-        for (std::thread& thread : m_threads)
-            if (thread.joinable())
-                thread.join();
+        Worker* worker = nullptr;
+        {
+            std::lock_guard lock(m_lock);
+            if (!m_idle.empty()) {
+                worker = m_idle.back();
+                m_idle.pop_back();
+            }
+        }
+        if (!worker) {
+            try {
+                auto fresh = std::make_unique<Worker>();
+                std::thread(&StripWorkerPool::Serve, this, fresh.get()).detach();
+                worker = fresh.release();
+            } catch (const std::system_error&) {
+                return false; // the strip stays without output, so the run fails
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        }
+        {
+            std::lock_guard lock(group.lock);
+            ++group.pending;
+        }
+        {
+            std::lock_guard lock(worker->lock);
+            worker->job = &job;
+            worker->group = &group;
+        }
+        worker->wake.notify_one();
+        return true;
     }
 
 private:
-    std::vector<std::thread> m_threads;
+    struct Worker {
+        std::mutex lock;
+        std::condition_variable wake;
+        FilterStripJob* job = nullptr;
+        Group* group = nullptr;
+    };
+
+    // More idle workers than this end instead of waiting.
+    static constexpr std::size_t kMaxIdle = 256;
+
+    void Serve(Worker* worker)
+    {
+        for (;;) {
+            FilterStripJob* job = nullptr;
+            Group* group = nullptr;
+            {
+                std::unique_lock lock(worker->lock);
+                worker->wake.wait(lock, [&] { return worker->job != nullptr; });
+                job = std::exchange(worker->job, nullptr);
+                group = std::exchange(worker->group, nullptr);
+            }
+            FilterThreadProc(*job);
+            bool keep = false;
+            {
+                std::lock_guard lock(m_lock);
+                if (m_idle.size() < kMaxIdle) {
+                    m_idle.push_back(worker);
+                    keep = true;
+                }
+            }
+            {
+                // Once pending reaches 0 the group may be gone: nothing of it is touched after.
+                std::lock_guard lock(group->lock);
+                if (--group->pending == 0)
+                    group->done.notify_all();
+            }
+            if (!keep) {
+                delete worker;
+                return;
+            }
+        }
+    }
+
+    std::mutex m_lock;
+    std::vector<Worker*> m_idle;
+};
+
+// Waits for every started strip however the strip run ends.
+class WorkerGroup {
+public:
+    ~WorkerGroup() { JoinAll(); }
+    bool Start(FilterStripJob& job) { return StripWorkerPool::Get().Start(job, m_group); }
+    void JoinAll()
+    {
+        std::unique_lock lock(m_group.lock);
+        m_group.done.wait(lock, [&] { return m_group.pending == 0; });
+    }
+
+private:
+    StripWorkerPool::Group m_group;
 };
 
 } // namespace
@@ -84,6 +180,9 @@ int TableIndex(int format)
 }
 
 std::atomic<int> g_processorCountOverride{0};
+
+// Stitched outputs from this size on are copied by the thread team.
+constexpr std::size_t kParallelCopyBytes = std::size_t{16} << 20;
 
 } // namespace
 
@@ -431,8 +530,17 @@ CDIBPtr CImageFilter::RunInStrips(const CDIBPtr& working, CFilterParams& params,
         const int skip = strip.first - strip.viewFirst;
         if (produced->GetHeight() < skip + (strip.end - strip.first))
             return {};
+    }
+    // One copying thread cannot keep up with the strips on large pictures; on small ones waking the
+    // team costs more than the copy.
+    const bool large = outStride * static_cast<std::size_t>(height) >= kParallelCopyBytes;
+#pragma omp parallel for schedule(static) if (large)
+    for (int i = 0; i < strips; ++i) {
+        const Strip& strip = layout[static_cast<std::size_t>(i)];
+        const CDIB& produced = i == strips - 1 ? *last : *jobs[static_cast<std::size_t>(i)].output;
+        const int skip = strip.first - strip.viewFirst;
         for (int row = strip.first; row < strip.end; ++row)
-            std::memcpy(stitched->GetScanLine(row), produced->GetScanLine(skip + row - strip.first), outStride);
+            std::memcpy(stitched->GetScanLine(row), produced.GetScanLine(skip + row - strip.first), outStride);
     }
     return stitched;
 }

@@ -311,6 +311,30 @@ TEST_F(ImagingTest, PosterizeLevelsFollowTheTable)
     EXPECT_EQ(std::memcmp(high, top, 256), 0);
 }
 
+// Every sample value, rows whose sample count is no multiple of sixteen, tables of few and of
+// many steps: the picture is exactly the table look-up.
+TEST_F(ImagingTest, PosterizedPicturesAreTheTableLookUp)
+{
+    const CDIBPtr input = Make24(87, 4, [](int x, int y, BYTE* p) {
+        for (int c = 0; c < 3; ++c)
+            p[c] = static_cast<BYTE>((3 * x + c) * 7 + y * 61);
+    });
+    for (int levels : {2, 3, 5, 16, 17, 18, 64, 255}) {
+        BYTE table[256];
+        BuildPosterizeTable(levels, table);
+        CPosterizeParams params;
+        params.Levels = levels;
+        params.multiThread = 0;
+        const CDIBPtr out = RunFilter<CPosterize>(input, params);
+        ASSERT_TRUE(out) << levels;
+        int wrong = 0;
+        for (int y = 0; y < input->GetHeight(); ++y)
+            for (int x = 0; x < 3 * input->GetWidth(); ++x)
+                wrong += out->GetScanLine(y)[x] != table[input->GetScanLine(y)[x]];
+        EXPECT_EQ(wrong, 0) << levels;
+    }
+}
+
 TEST_F(ImagingTest, RGBScalesChannelsAndSaturates)
 {
     const CDIBPtr input = Flat24(3, 2, 40, 100, 200);
