@@ -68,7 +68,7 @@ CDIBPtr CDIBFactory::GetDIB(int width, int height, int bitsPerPixel, int numColo
 {
     // A new buffer of its own is made and cleared outside the lock: strips taking their outputs at
     // once would otherwise clear them one after another. Its address cannot be in the registry,
-    // which drops an entry before its memory is freed.
+    // which drops an entry before its memory is freed. Adopted bits stay under the lock throughout.
     std::unique_lock lock(m_lock, std::defer_lock);
     if (bits) {
         lock.lock();
@@ -95,14 +95,19 @@ CDIBPtr CDIBFactory::GetDIB(int width, int height, int bitsPerPixel, int numColo
             m_registry.erase(node);
         }
     }
+    // The row-block setting is read under the lock: a copy for processing switches it off for a
+    // moment while it holds the lock.
+    if (!lock.owns_lock())
+        lock.lock();
+    const int rowBlocks = m_rowBlocksAllowed.load();
+    const bool fail = m_failCountdown.load() > 0 && --m_failCountdown == 0;
+    if (!bits)
+        lock.unlock();
     CDIB* dib = nullptr;
     try {
-        int left = m_failCountdown.load();
-        while (left > 0 && !m_failCountdown.compare_exchange_weak(left, left - 1)) {
-        }
-        if (left == 1)
+        if (fail)
             throw std::bad_alloc();
-        dib = new CDIB(width, height, bitsPerPixel, numColors, palette, bits, grey, m_rowBlocksAllowed.load(), flags);
+        dib = new CDIB(width, height, bitsPerPixel, numColors, palette, bits, grey, rowBlocks, flags);
     } catch (const std::bad_alloc&) {
         SetLowMemory();
         DebugPrintf(u"CDIBFactory::GetDIB: DIB allocation failed (%d x %d x %d BPP - %d KB)\n", width, height,
