@@ -49,7 +49,9 @@ public:
         return *pool;
     }
 
-    bool Start(FilterStripJob& job, Group& group)
+    using Task = void (*)(void*);
+
+    bool Start(Task task, void* argument, Group& group)
     {
         Worker* worker = nullptr;
         {
@@ -76,7 +78,8 @@ public:
         }
         {
             std::lock_guard lock(worker->lock);
-            worker->job = &job;
+            worker->task = task;
+            worker->argument = argument;
             worker->group = &group;
         }
         worker->wake.notify_one();
@@ -87,7 +90,8 @@ private:
     struct Worker {
         std::mutex lock;
         std::condition_variable wake;
-        FilterStripJob* job = nullptr;
+        Task task = nullptr;
+        void* argument = nullptr;
         Group* group = nullptr;
     };
 
@@ -97,15 +101,17 @@ private:
     void Serve(Worker* worker)
     {
         for (;;) {
-            FilterStripJob* job = nullptr;
+            Task task = nullptr;
+            void* argument = nullptr;
             Group* group = nullptr;
             {
                 std::unique_lock lock(worker->lock);
-                worker->wake.wait(lock, [&] { return worker->job != nullptr; });
-                job = std::exchange(worker->job, nullptr);
+                worker->wake.wait(lock, [&] { return worker->task != nullptr; });
+                task = std::exchange(worker->task, nullptr);
+                argument = std::exchange(worker->argument, nullptr);
                 group = std::exchange(worker->group, nullptr);
             }
-            FilterThreadProc(*job);
+            task(argument);
             bool keep = false;
             {
                 std::lock_guard lock(m_lock);
@@ -135,7 +141,16 @@ private:
 class WorkerGroup {
 public:
     ~WorkerGroup() { JoinAll(); }
-    bool Start(FilterStripJob& job) { return StripWorkerPool::Get().Start(job, m_group); }
+    bool Start(FilterStripJob& job)
+    {
+        return StripWorkerPool::Get().Start([](void* j) { FilterThreadProc(*static_cast<FilterStripJob*>(j)); }, &job,
+                                            m_group);
+    }
+    /// Runs task(argument) on a worker; false when no worker can be had.
+    bool Start(StripWorkerPool::Task task, void* argument)
+    {
+        return StripWorkerPool::Get().Start(task, argument, m_group);
+    }
     void JoinAll()
     {
         std::unique_lock lock(m_group.lock);
@@ -183,6 +198,30 @@ std::atomic<int> g_processorCountOverride{0};
 
 // Stitched outputs from this size on are copied by the thread team.
 constexpr std::size_t kParallelCopyBytes = std::size_t{16} << 20;
+
+// A large stitched output of the strips' own layout, its memory left as it comes: every byte of it
+// is copied over, so clearing it first would only be one more pass over it. Null where that does
+// not pay or does not apply (depths that may live in row blocks), and when memory is short.
+CDIBPtr NewUnclearedStitch(CDIBFactory& factory, const CDIB& model, int width, int height)
+{
+    const int bits = model.GetBitCount();
+    const std::size_t size = DibStride(width, bits) * static_cast<std::size_t>(height);
+    if (bits >= 48 || size < kParallelCopyBytes || !model.GetHeader())
+        return {};
+    const std::size_t headerBytes = sizeof(BITMAPINFOHEADER) + 4 * static_cast<std::size_t>(model.GetNumColors());
+    BYTE* header = new (std::nothrow) BYTE[headerBytes];
+    BYTE* pixels = header ? new (std::nothrow) BYTE[size] : nullptr;
+    if (!pixels) {
+        delete[] header;
+        return {};
+    }
+    std::memcpy(header, model.GetHeader(), headerBytes);
+    auto* info = reinterpret_cast<BITMAPINFOHEADER*>(header);
+    info->biWidth = width;
+    info->biHeight = model.GetHeader()->biHeight < 0 ? -height : height;
+    info->biSizeImage = 0;
+    return factory.GetDIBFromHeaderAndBits(header, pixels);
+}
 
 } // namespace
 
@@ -515,8 +554,10 @@ CDIBPtr CImageFilter::RunInStrips(const CDIBPtr& working, CFilterParams& params,
         return {};
 
     const CDIB& model = *last;
-    CDIBPtr stitched = factory->GetDIB(source.GetWidth(), height, model.GetBitCount(), model.GetNumColors(),
-                                       model.GetPalette(), nullptr, model.GetPixelFormat() == PF_GREY16, 0);
+    CDIBPtr stitched = NewUnclearedStitch(*factory, model, source.GetWidth(), height);
+    if (!stitched)
+        stitched = factory->GetDIB(source.GetWidth(), height, model.GetBitCount(), model.GetNumColors(),
+                                   model.GetPalette(), nullptr, model.GetPixelFormat() == PF_GREY16, 0);
     if (!stitched)
         return {};
     const std::size_t outStride = stitched->GetStride();
@@ -531,16 +572,34 @@ CDIBPtr CImageFilter::RunInStrips(const CDIBPtr& working, CFilterParams& params,
         if (produced->GetHeight() < skip + (strip.end - strip.first))
             return {};
     }
-    // One copying thread cannot keep up with the strips on large pictures; on small ones waking the
-    // team costs more than the copy.
-    const bool large = outStride * static_cast<std::size_t>(height) >= kParallelCopyBytes;
-#pragma omp parallel for schedule(static) if (large)
+    struct Copy {
+        const CDIB* from;
+        CDIB* to;
+        int first, end, skip;
+        std::size_t stride;
+        static void Run(void* self)
+        {
+            const Copy& c = *static_cast<const Copy*>(self);
+            for (int row = c.first; row < c.end; ++row)
+                std::memcpy(c.to->GetScanLine(row), c.from->GetScanLine(c.skip + row - c.first), c.stride);
+        }
+    };
+    std::vector<Copy> copies;
+    copies.reserve(static_cast<std::size_t>(strips));
     for (int i = 0; i < strips; ++i) {
         const Strip& strip = layout[static_cast<std::size_t>(i)];
-        const CDIB& produced = i == strips - 1 ? *last : *jobs[static_cast<std::size_t>(i)].output;
-        const int skip = strip.first - strip.viewFirst;
-        for (int row = strip.first; row < strip.end; ++row)
-            std::memcpy(stitched->GetScanLine(row), produced.GetScanLine(skip + row - strip.first), outStride);
+        const CDIB* produced = i == strips - 1 ? last.Get() : jobs[static_cast<std::size_t>(i)].output.Get();
+        copies.push_back(Copy{produced, stitched.Get(), strip.first, strip.end, strip.first - strip.viewFirst, outStride});
+    }
+    // One copying thread cannot keep up with the strips on large pictures: the strip workers copy
+    // their own rows (they sleep when done, where a thread team would spin); on small pictures
+    // waking them costs more than the copy.
+    const bool large = outStride * static_cast<std::size_t>(height) >= kParallelCopyBytes;
+    {
+        WorkerGroup copiers;
+        for (int i = 0; i < strips; ++i)
+            if (i == strips - 1 || !large || !copiers.Start(&Copy::Run, &copies[static_cast<std::size_t>(i)]))
+                Copy::Run(&copies[static_cast<std::size_t>(i)]);
     }
     return stitched;
 }

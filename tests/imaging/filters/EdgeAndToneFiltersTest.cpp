@@ -448,6 +448,29 @@ TEST_F(ImagingTest, StripCapableFiltersGiveTheSameBytesHoweverSplit)
     EXPECT_TRUE(RunFilter<CPosterize>(low, lowPosterize));
 }
 
+// Stitched outputs of 16 MB and more are copied by the strip threads into memory not cleared first:
+// every row of it must come from its strip.
+TEST_F(ImagingTest, LargeStripRunsStitchEveryRow)
+{
+    const CDIBPtr input = Make24(2400, 2400, [](int x, int y, BYTE* p) {
+        p[0] = static_cast<BYTE>(x + y);
+        p[1] = static_cast<BYTE>(x * 3 - y);
+        p[2] = static_cast<BYTE>(y * 5);
+    });
+    ASSERT_GE(input->GetImageSize(), std::size_t{16} << 20);
+    CSolarizeParams params;
+    params.multiThread = 0;
+    const CDIBPtr whole = RunFilter<CSolarize>(input, params);
+    ASSERT_TRUE(whole);
+    params.multiThread = 1;
+    for (int threads : {3, 7}) {
+        ProcessorCountGuard guard(threads);
+        const CDIBPtr split = RunFilter<CSolarize>(input, params);
+        ASSERT_TRUE(split) << threads;
+        EXPECT_TRUE(SameImagePixels(split, whole)) << threads << " strips";
+    }
+}
+
 TEST_F(ImagingTest, HSLShiftReusedOnAnotherPictureReadsThatPicture)
 {
     CHSL filter;
