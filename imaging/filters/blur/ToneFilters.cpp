@@ -11,6 +11,7 @@
 #include <cmath>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <omp.h>
 #include <vector>
 
@@ -44,7 +45,11 @@ CDIBPtr RunTone(CDIBPtr& current, CDIBPtr& output, const CDIBPtr& input, CFilter
     auto* block = dynamic_cast<Params*>(&params);
     if (!input || !block)
         return output;
-    output = NewOutputLike(input, withPalette);
+    // Threshold writes every byte: a large output need not be cleared first.
+    if constexpr (std::is_same_v<Params, CThresholdParams>)
+        output = NewUnclearedOutputLike(input);
+    if (!output)
+        output = NewOutputLike(input, withPalette);
     if (output && !worker(output, input, *block))
         output = CDIBPtr();
     return output;

@@ -471,6 +471,35 @@ TEST_F(ImagingTest, LargeStripRunsStitchEveryRow)
     }
 }
 
+// A large threshold output is taken without clearing: every pixel follows the rule and the bytes
+// padding each row stay zero.
+TEST_F(ImagingTest, LargeThresholdOutputsAreWhollyWritten)
+{
+    const CDIBPtr input = Make24(2401, 2400, [](int x, int y, BYTE* p) {
+        p[0] = static_cast<BYTE>(x + y);
+        p[1] = static_cast<BYTE>(x * 3 - y);
+        p[2] = static_cast<BYTE>(y * 5);
+    });
+    ASSERT_GE(input->GetImageSize(), std::size_t{16} << 20);
+    CThresholdParams params;
+    const CDIBPtr out = RunFilter<CThreshold>(input, params);
+    ASSERT_TRUE(out);
+    ASSERT_GT(out->GetStride(), 3u * 2401);
+    int wrong = 0, padding = 0;
+    for (int y = 0; y < 2400; ++y) {
+        const BYTE* in = input->GetScanLine(y);
+        const BYTE* row = out->GetScanLine(y);
+        for (int x = 0; x < 3 * 2401; x += 3) {
+            const BYTE v = (in[x] + in[x + 1] + in[x + 2]) / 3 > params.Threshold ? 255 : 0;
+            wrong += row[x] != v || row[x + 1] != v || row[x + 2] != v;
+        }
+        for (std::size_t i = 3 * 2401; i < out->GetStride(); ++i)
+            padding += row[i] != 0;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(padding, 0);
+}
+
 TEST_F(ImagingTest, HSLShiftReusedOnAnotherPictureReadsThatPicture)
 {
     CHSL filter;
