@@ -28,6 +28,7 @@ std::size_t RoundUp16(std::size_t v)
 
 // Large buffers are cleared by every core: the clearing is also the first touch of their pages, and
 // the kernel's page faults and zeroing then run in parallel instead of on the allocating thread.
+// Chunks go to whoever is free, so a thread that starts late holds nothing up.
 void ClearPixels(BYTE* bits, std::size_t size)
 {
     constexpr std::size_t kChunk = std::size_t{1} << 20;
@@ -37,7 +38,7 @@ void ClearPixels(BYTE* bits, std::size_t size)
         return;
     }
     const auto chunks = static_cast<std::int64_t>((size + kChunk - 1) / kChunk);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic)
     for (std::int64_t c = 0; c < chunks; ++c) {
         const std::size_t start = static_cast<std::size_t>(c) * kChunk;
         std::memset(bits + start, 0, std::min(kChunk, size - start));

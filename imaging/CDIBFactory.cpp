@@ -66,8 +66,12 @@ bool CDIBFactory::SameGeometry(const CDIB& dib, int width, int height, int bitsP
 CDIBPtr CDIBFactory::GetDIB(int width, int height, int bitsPerPixel, int numColors, const RGBQUAD* palette, BYTE* bits,
                             bool grey, DWORD flags)
 {
-    std::lock_guard lock(m_lock);
+    // A new buffer of its own is made and cleared outside the lock: strips taking their outputs at
+    // once would otherwise clear them one after another. Its address cannot be in the registry,
+    // which drops an entry before its memory is freed. Adopted bits stay under the lock throughout.
+    std::unique_lock lock(m_lock, std::defer_lock);
     if (bits) {
+        lock.lock();
         const auto node = m_registry.find(Key(bits));
         if (node != m_registry.end()) {
             if (node->second && !node->second->empty()) {
@@ -91,11 +95,19 @@ CDIBPtr CDIBFactory::GetDIB(int width, int height, int bitsPerPixel, int numColo
             m_registry.erase(node);
         }
     }
+    // The row-block setting is read under the lock: a copy for processing switches it off for a
+    // moment while it holds the lock.
+    if (!lock.owns_lock())
+        lock.lock();
+    const int rowBlocks = m_rowBlocksAllowed.load();
+    const bool fail = m_failCountdown.load() > 0 && --m_failCountdown == 0;
+    if (!bits)
+        lock.unlock();
     CDIB* dib = nullptr;
     try {
-        if (m_failCountdown.load() > 0 && --m_failCountdown == 0)
+        if (fail)
             throw std::bad_alloc();
-        dib = new CDIB(width, height, bitsPerPixel, numColors, palette, bits, grey, m_rowBlocksAllowed.load(), flags);
+        dib = new CDIB(width, height, bitsPerPixel, numColors, palette, bits, grey, rowBlocks, flags);
     } catch (const std::bad_alloc&) {
         SetLowMemory();
         DebugPrintf(u"CDIBFactory::GetDIB: DIB allocation failed (%d x %d x %d BPP - %d KB)\n", width, height,
@@ -105,6 +117,8 @@ CDIBPtr CDIBFactory::GetDIB(int width, int height, int bitsPerPixel, int numColo
     } catch (const std::exception&) {
         return {};
     }
+    if (!lock.owns_lock())
+        lock.lock();
     CDIBPtr result(dib);
     if (BYTE* address = dib->GetBufferAddress()) {
         auto& users = m_registry[Key(address)];

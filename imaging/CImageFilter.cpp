@@ -9,13 +9,17 @@
 #include <cstring>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
+#include <condition_variable>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -26,28 +30,135 @@ std::map<int, StripFilterMaker>& StripFilters()
     return filters;
 }
 
-// Joins every started worker however the strip run ends.
+// Strip threads are kept between runs: starting a thread cost more than posterizing a small
+// picture's strip, and far more on a busy machine. A strip never waits for a busy worker (a strip
+// may start a strip run of its own); a new worker is started instead.
+class StripWorkerPool {
+public:
+    // The group a job belongs to counts it done here.
+    struct Group {
+        std::mutex lock;
+        std::condition_variable done;
+        int pending = 0;
+    };
+
+    // Never destroyed: idle workers still wait on it when the program ends.
+    static StripWorkerPool& Get()
+    {
+        static StripWorkerPool* pool = new StripWorkerPool;
+        return *pool;
+    }
+
+    using Task = void (*)(void*);
+
+    bool Start(Task task, void* argument, Group& group)
+    {
+        Worker* worker = nullptr;
+        {
+            std::lock_guard lock(m_lock);
+            if (!m_idle.empty()) {
+                worker = m_idle.back();
+                m_idle.pop_back();
+            }
+        }
+        if (!worker) {
+            try {
+                auto fresh = std::make_unique<Worker>();
+                std::thread(&StripWorkerPool::Serve, this, fresh.get()).detach();
+                worker = fresh.release();
+            } catch (const std::system_error&) {
+                return false; // the strip stays without output, so the run fails
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        }
+        {
+            std::lock_guard lock(group.lock);
+            ++group.pending;
+        }
+        {
+            std::lock_guard lock(worker->lock);
+            worker->task = task;
+            worker->argument = argument;
+            worker->group = &group;
+        }
+        worker->wake.notify_one();
+        return true;
+    }
+
+private:
+    struct Worker {
+        std::mutex lock;
+        std::condition_variable wake;
+        Task task = nullptr;
+        void* argument = nullptr;
+        Group* group = nullptr;
+    };
+
+    // More idle workers than this end instead of waiting.
+    static constexpr std::size_t kMaxIdle = 256;
+
+    void Serve(Worker* worker)
+    {
+        for (;;) {
+            Task task = nullptr;
+            void* argument = nullptr;
+            Group* group = nullptr;
+            {
+                std::unique_lock lock(worker->lock);
+                worker->wake.wait(lock, [&] { return worker->task != nullptr; });
+                task = std::exchange(worker->task, nullptr);
+                argument = std::exchange(worker->argument, nullptr);
+                group = std::exchange(worker->group, nullptr);
+            }
+            task(argument);
+            bool keep = false;
+            {
+                std::lock_guard lock(m_lock);
+                if (m_idle.size() < kMaxIdle) {
+                    m_idle.push_back(worker);
+                    keep = true;
+                }
+            }
+            {
+                // Once pending reaches 0 the group may be gone: nothing of it is touched after.
+                std::lock_guard lock(group->lock);
+                if (--group->pending == 0)
+                    group->done.notify_all();
+            }
+            if (!keep) {
+                delete worker;
+                return;
+            }
+        }
+    }
+
+    std::mutex m_lock;
+    std::vector<Worker*> m_idle;
+};
+
+// Waits for every started strip however the strip run ends.
 class WorkerGroup {
 public:
     ~WorkerGroup() { JoinAll(); }
     bool Start(FilterStripJob& job)
     {
-        try {
-            m_threads.emplace_back(FilterThreadProc, std::ref(job));
-            return true;
-        } catch (const std::system_error&) {
-            return false; // the strip stays without output, so the run fails
-        }
+        return StripWorkerPool::Get().Start([](void* j) { FilterThreadProc(*static_cast<FilterStripJob*>(j)); }, &job,
+                                            m_group);
+    }
+    /// Runs task(argument) on a worker; false when no worker can be had.
+    bool Start(StripWorkerPool::Task task, void* argument)
+    {
+        return StripWorkerPool::Get().Start(task, argument, m_group);
     }
     void JoinAll()
     {
-        for (std::thread& thread : m_threads)
-            if (thread.joinable())
-                thread.join();
+        std::unique_lock lock(m_group.lock);
+        m_group.done.wait(lock, [&] { return m_group.pending == 0; });
     }
 
 private:
-    std::vector<std::thread> m_threads;
+    StripWorkerPool::Group m_group;
 };
 
 } // namespace
@@ -84,6 +195,33 @@ int TableIndex(int format)
 }
 
 std::atomic<int> g_processorCountOverride{0};
+
+// Stitched outputs from this size on are copied by the thread team.
+constexpr std::size_t kParallelCopyBytes = std::size_t{16} << 20;
+
+// A large stitched output of the strips' own layout, its memory left as it comes: every byte of it
+// is copied over, so clearing it first would only be one more pass over it. Null where that does
+// not pay or does not apply (depths that may live in row blocks), and when memory is short.
+CDIBPtr NewUnclearedStitch(CDIBFactory& factory, const CDIB& model, int width, int height)
+{
+    const int bits = model.GetBitCount();
+    const std::size_t size = DibStride(width, bits) * static_cast<std::size_t>(height);
+    if (bits >= 48 || size < kParallelCopyBytes || !model.GetHeader())
+        return {};
+    const std::size_t headerBytes = sizeof(BITMAPINFOHEADER) + 4 * static_cast<std::size_t>(model.GetNumColors());
+    BYTE* header = new (std::nothrow) BYTE[headerBytes];
+    BYTE* pixels = header ? new (std::nothrow) BYTE[size] : nullptr;
+    if (!pixels) {
+        delete[] header;
+        return {};
+    }
+    std::memcpy(header, model.GetHeader(), headerBytes);
+    auto* info = reinterpret_cast<BITMAPINFOHEADER*>(header);
+    info->biWidth = width;
+    info->biHeight = model.GetHeader()->biHeight < 0 ? -height : height;
+    info->biSizeImage = 0;
+    return factory.GetDIBFromHeaderAndBits(header, pixels);
+}
 
 } // namespace
 
@@ -416,8 +554,10 @@ CDIBPtr CImageFilter::RunInStrips(const CDIBPtr& working, CFilterParams& params,
         return {};
 
     const CDIB& model = *last;
-    CDIBPtr stitched = factory->GetDIB(source.GetWidth(), height, model.GetBitCount(), model.GetNumColors(),
-                                       model.GetPalette(), nullptr, model.GetPixelFormat() == PF_GREY16, 0);
+    CDIBPtr stitched = NewUnclearedStitch(*factory, model, source.GetWidth(), height);
+    if (!stitched)
+        stitched = factory->GetDIB(source.GetWidth(), height, model.GetBitCount(), model.GetNumColors(),
+                                   model.GetPalette(), nullptr, model.GetPixelFormat() == PF_GREY16, 0);
     if (!stitched)
         return {};
     const std::size_t outStride = stitched->GetStride();
@@ -431,8 +571,35 @@ CDIBPtr CImageFilter::RunInStrips(const CDIBPtr& working, CFilterParams& params,
         const int skip = strip.first - strip.viewFirst;
         if (produced->GetHeight() < skip + (strip.end - strip.first))
             return {};
-        for (int row = strip.first; row < strip.end; ++row)
-            std::memcpy(stitched->GetScanLine(row), produced->GetScanLine(skip + row - strip.first), outStride);
+    }
+    struct Copy {
+        const CDIB* from;
+        CDIB* to;
+        int first, end, skip;
+        std::size_t stride;
+        static void Run(void* self)
+        {
+            const Copy& c = *static_cast<const Copy*>(self);
+            for (int row = c.first; row < c.end; ++row)
+                std::memcpy(c.to->GetScanLine(row), c.from->GetScanLine(c.skip + row - c.first), c.stride);
+        }
+    };
+    std::vector<Copy> copies;
+    copies.reserve(static_cast<std::size_t>(strips));
+    for (int i = 0; i < strips; ++i) {
+        const Strip& strip = layout[static_cast<std::size_t>(i)];
+        const CDIB* produced = i == strips - 1 ? last.Get() : jobs[static_cast<std::size_t>(i)].output.Get();
+        copies.push_back(Copy{produced, stitched.Get(), strip.first, strip.end, strip.first - strip.viewFirst, outStride});
+    }
+    // One copying thread cannot keep up with the strips on large pictures: the strip workers copy
+    // their own rows (they sleep when done, where a thread team would spin); on small pictures
+    // waking them costs more than the copy.
+    const bool large = outStride * static_cast<std::size_t>(height) >= kParallelCopyBytes;
+    {
+        WorkerGroup copiers;
+        for (int i = 0; i < strips; ++i)
+            if (i == strips - 1 || !large || !copiers.Start(&Copy::Run, &copies[static_cast<std::size_t>(i)]))
+                Copy::Run(&copies[static_cast<std::size_t>(i)]);
     }
     return stitched;
 }

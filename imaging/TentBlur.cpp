@@ -124,6 +124,7 @@ struct LaneState {
     std::vector<float> S, T;
     std::vector<std::int32_t> values;
     std::vector<std::int64_t> S64, T64;
+    std::vector<std::int32_t> S32, T32; // the integer tent's sums where 32 bits hold them
     void Reserve(std::size_t lanes)
     {
         S.resize(lanes);
@@ -131,6 +132,8 @@ struct LaneState {
         values.resize(lanes);
         S64.resize(lanes);
         T64.resize(lanes);
+        S32.resize(lanes);
+        T32.resize(lanes);
     }
 };
 
@@ -221,6 +224,22 @@ void FractionalLanes(int E, int K, const Kernel& k, bool renormalize, LaneState&
     }
 }
 
+// x / n for every 0 <= x < 2^31 by one multiply and shift (m = ceil(2^(31 + l) / n), 2^l >= n):
+// a division per sample was half the integer tent's time.
+struct Reciprocal31 {
+    std::uint64_t m = 1;
+    int shift = 0;
+    explicit Reciprocal31(std::uint32_t n)
+    {
+        int l = 0;
+        while ((std::uint64_t{1} << l) < n)
+            ++l;
+        shift = 31 + l;
+        m = ((std::uint64_t{1} << shift) + n - 1) / n;
+    }
+    std::uint32_t Divide(std::uint32_t x) const { return static_cast<std::uint32_t>((x * m) >> shift); }
+};
+
 // The integer tent, exact: the same steps in integers of the sums' width.
 template <typename P, typename Acc, typename At, typename Store>
 void IntegerLanes(int E, int K, const Kernel& k, bool renormalize, LaneState& state, At at, Store store)
@@ -228,8 +247,17 @@ void IntegerLanes(int E, int K, const Kernel& k, bool renormalize, LaneState& st
     using Sample = typename P::SampleType;
     const int d = k.d;
     const Acc n = static_cast<Acc>(k.n);
-    std::int64_t* S = state.S64.data();
-    std::int64_t* T = state.T64.data();
+    const Reciprocal31 byN(static_cast<std::uint32_t>(sizeof(Acc) == 4 ? k.n : 1));
+    // Sums of the accumulator's own width, so that 32-bit ones go four to a vector.
+    Acc* S = nullptr;
+    Acc* T = nullptr;
+    if constexpr (sizeof(Acc) == 4) {
+        S = state.S32.data();
+        T = state.T32.data();
+    } else {
+        S = state.S64.data();
+        T = state.T64.data();
+    }
     std::int32_t* values = state.values.data();
     auto clamped = [&](std::int64_t j) { return at(static_cast<int>(std::clamp<std::int64_t>(j, 0, E - 1))); };
     const Sample* first = at(0);
@@ -244,8 +272,16 @@ void IntegerLanes(int E, int K, const Kernel& k, bool renormalize, LaneState& st
             const Acc wL = renormalize && L >= 1 ? L * (L - 1) / 2 : 0;
             const Acc wR = renormalize && R >= 1 ? R * (R - 1) / 2 : 0;
             if (wL == 0 && wR == 0) {
-                for (int i = 0; i < K; ++i)
-                    values[i] = static_cast<std::int32_t>(std::min<Acc>(static_cast<Acc>(S[i]) / n, P::kMax));
+                if constexpr (sizeof(Acc) == 4) {
+                    // 32-bit sums lie in 0 .. 2^31 - 1 here: the kernel lies inside the line.
+#pragma omp simd
+                    for (int i = 0; i < K; ++i)
+                        values[i] = static_cast<std::int32_t>(
+                            std::min<std::uint32_t>(byN.Divide(static_cast<std::uint32_t>(S[i])), P::kMax));
+                } else {
+                    for (int i = 0; i < K; ++i)
+                        values[i] = static_cast<std::int32_t>(std::min<Acc>(static_cast<Acc>(S[i]) / n, P::kMax));
+                }
             } else {
                 for (int i = 0; i < K; ++i) {
                     const Acc q = (static_cast<Acc>(S[i]) - wL * first[i] - wR * last[i]) / (n - wL - wR);
@@ -256,14 +292,17 @@ void IntegerLanes(int E, int K, const Kernel& k, bool renormalize, LaneState& st
             store(static_cast<int>(pos), values);
             const Sample* back = clamped(pos - d);
             const Sample* centre = clamped(pos);
+#pragma omp simd
             for (int i = 0; i < K; ++i)
                 T[i] += static_cast<Acc>(back[i]) - 2 * static_cast<Acc>(centre[i]);
         } else if (pos >= -d) {
             const Sample* centre = clamped(pos);
+#pragma omp simd
             for (int i = 0; i < K; ++i)
                 T[i] -= 2 * static_cast<Acc>(centre[i]);
         }
         const Sample* lead = clamped(pos + d);
+#pragma omp simd
         for (int i = 0; i < K; ++i) {
             T[i] += lead[i];
             S[i] += T[i];

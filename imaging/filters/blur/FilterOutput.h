@@ -6,6 +6,10 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/CImageFilter.h"
 
+#include <cstddef>
+#include <cstring>
+#include <new>
+
 namespace orquil::imaging {
 
 /// A new buffer shaped like the input; null when there is no factory or no memory.
@@ -16,6 +20,37 @@ inline CDIBPtr NewOutputLike(const CDIBPtr& input, bool withPalette = true)
         return CDIBPtr();
     return factory->GetDIB(input->GetWidth(), input->GetHeight(), input->GetBitCount(),
                            withPalette ? input->GetNumColors() : 0, withPalette ? input->GetPalette() : nullptr);
+}
+
+/// A new 24-bit buffer shaped like a large 24-bit input, its pixels not cleared (the row padding
+/// is): for filters that write every pixel of their output, where clearing 16 MB or more first would be one more pass.
+/// Null for other inputs, smaller ones, or no memory; the caller then takes NewOutputLike.
+inline CDIBPtr NewUnclearedOutputLike(const CDIBPtr& input)
+{
+    constexpr std::size_t kLarge = std::size_t{16} << 20;
+    CDIBFactoryRef factory = CDIBFactory::Acquire();
+    if (!factory || !input || input->GetBitCount() != 24 || input->GetImageSize() < kLarge)
+        return CDIBPtr();
+    BYTE* header = new (std::nothrow) BYTE[sizeof(BITMAPINFOHEADER)]();
+    BYTE* pixels = header ? new (std::nothrow) BYTE[input->GetImageSize()] : nullptr;
+    if (!pixels) {
+        delete[] header;
+        return CDIBPtr();
+    }
+    auto* info = reinterpret_cast<BITMAPINFOHEADER*>(header);
+    info->biSize = sizeof(BITMAPINFOHEADER);
+    info->biWidth = input->GetWidth();
+    info->biHeight = input->GetHeight();
+    info->biPlanes = 1;
+    info->biBitCount = 24;
+    info->biCompression = BI_RGB;
+    CDIBPtr output = factory->GetDIBFromHeaderAndBits(header, pixels);
+    // The bytes that pad each row to four are never written by the filter: they stay zero.
+    const std::size_t used = 3 * static_cast<std::size_t>(input->GetWidth());
+    if (output && output->GetStride() > used)
+        for (int y = 0; y < output->GetHeight(); ++y)
+            std::memset(output->GetScanLine(y) + used, 0, output->GetStride() - used);
+    return output;
 }
 
 /// The rows a shared-output run writes: the block's strip, clipped to the image, else all rows.

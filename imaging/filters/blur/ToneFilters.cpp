@@ -5,10 +5,13 @@
 #include "imaging/ImagingMath.h"
 #include "imaging/filters/blur/FilterOutput.h"
 
+#include <emmintrin.h>
+
 #include <atomic>
 #include <cmath>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <omp.h>
 #include <vector>
 
@@ -42,7 +45,11 @@ CDIBPtr RunTone(CDIBPtr& current, CDIBPtr& output, const CDIBPtr& input, CFilter
     auto* block = dynamic_cast<Params*>(&params);
     if (!input || !block)
         return output;
-    output = NewOutputLike(input, withPalette);
+    // Threshold writes every byte: a large output need not be cleared first.
+    if constexpr (std::is_same_v<Params, CThresholdParams>)
+        output = NewUnclearedOutputLike(input);
+    if (!output)
+        output = NewOutputLike(input, withPalette);
     if (output && !worker(output, input, *block))
         output = CDIBPtr();
     return output;
@@ -129,7 +136,9 @@ int ThresholdRows(const CDIBPtr& output, const CDIBPtr& input, const CThresholdP
     const int threshold = params.Threshold;
     std::atomic<int> go{1};
     std::atomic<int> finished{0};
-#pragma omp parallel for schedule(static) if (IsLargePicture(width, height))
+    // Rows in small batches to whoever is free: on a busy machine a thread that starts late would
+    // hold up a fixed share.
+#pragma omp parallel for schedule(dynamic, 16) if (IsLargePicture(width, height))
     for (int y = 0; y < height; ++y) {
         if (!go.load(std::memory_order_relaxed))
             continue;
@@ -173,17 +182,65 @@ void BuildPosterizeTable(int levels, BYTE table[256])
     }
 }
 
+namespace {
+
+// A posterize table climbs in a few steps: a sample is the table's first value plus the rise of
+// every step at or below it, sixteen samples at a time. Tables of many steps keep the look-up.
+struct PosterizeSteps {
+    static constexpr int kMaxSteps = 16;
+    int count = -1; // -1: too many steps
+    __m128i base{};
+    __m128i at[kMaxSteps]{};   // the step's first sample, moved into signed range
+    __m128i rise[kMaxSteps]{};
+
+    __m128i Map(__m128i samples) const
+    {
+        const __m128i signedSamples = _mm_xor_si128(samples, _mm_set1_epi8(static_cast<char>(0x80)));
+        __m128i v = base;
+        for (int i = 0; i < count; ++i)
+            v = _mm_add_epi8(v, _mm_andnot_si128(_mm_cmpgt_epi8(at[i], signedSamples), rise[i]));
+        return v;
+    }
+};
+
+PosterizeSteps FindPosterizeSteps(const BYTE table[256])
+{
+    PosterizeSteps steps;
+    int count = 0;
+    for (int j = 1; j < 256; ++j) {
+        if (table[j] == table[j - 1])
+            continue;
+        // Falling tables would need signed rises; the table never falls, but look-up is the rule.
+        if (table[j] < table[j - 1] || count == PosterizeSteps::kMaxSteps)
+            return steps;
+        steps.at[count] = _mm_set1_epi8(static_cast<char>(j ^ 0x80));
+        steps.rise[count] = _mm_set1_epi8(static_cast<char>(table[j] - table[j - 1]));
+        ++count;
+    }
+    steps.base = _mm_set1_epi8(static_cast<char>(table[0]));
+    steps.count = count;
+    return steps;
+}
+
+} // namespace
+
 int PosterizeRows(const CDIBPtr& output, const CDIBPtr& input, const CPosterizeParams& params)
 {
     if (!SameShape(output, input) || input->GetBitCount() != 24)
         return 0;
     BYTE table[256];
     BuildPosterizeTable(params.Levels, table);
+    const PosterizeSteps steps = FindPosterizeSteps(table);
     const int width = input->GetWidth(), height = input->GetHeight();
+    const int samples = 3 * width;
     for (int y = 0; y < height; ++y) {
         const BYTE* in = input->GetScanLine(y);
         BYTE* out = output->GetScanLine(y);
-        for (int x = 0; x < 3 * width; ++x)
+        const int vectorEnd = steps.count >= 0 ? samples & ~15 : 0;
+        for (int x = 0; x < vectorEnd; x += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                             steps.Map(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x))));
+        for (int x = vectorEnd; x < samples; ++x)
             out[x] = table[in[x]];
         if (!RowDone(params, y, height))
             return 0;

@@ -3,6 +3,8 @@
 #include "ImagingTestSupport.h"
 
 #include "imaging/ClassicRandom.h"
+#include "imaging/CGaussianBlur.h"
+#include "imaging/CompositeDIB.h"
 #include "imaging/filters/blur/CDiffuseGlow.h"
 #include "imaging/filters/blur/CScatteredTiles.h"
 #include "imaging/filters/blur/CStainedGlass.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -246,4 +249,31 @@ TEST_F(ImagingTest, DiffuseGlow)
     CDiffuseGlowParams stop;
     stop.progress = [](void*, int, int) { return 0; };
     EXPECT_FALSE(RunFilter<CDiffuseGlow>(noisy, stop));
+}
+
+// The glow is the integer-tent blur laid over the picture by the screen mode of the layer blend,
+// byte for byte, on rows whose sample count is no multiple of sixteen.
+TEST_F(ImagingTest, DiffuseGlowIsTheScreenOfItsBlur)
+{
+    CDIBPtr noisy = Factory().GetDIB(53, 37, 24);
+    FillRandom(noisy, 5);
+    for (int amount : {15, 60, 100}) {
+        CDiffuseGlowParams params;
+        params.Amount = amount;
+        const CDIBPtr glow = RunFilter<CDiffuseGlow>(noisy, params);
+        ASSERT_TRUE(glow) << amount;
+
+        CGaussianBlurParams blurParams;
+        blurParams.Radius = static_cast<float>(std::max(1, static_cast<int>(amount * 0.01 * (37 * 0.2))));
+        blurParams.IntegerKernel = 1;
+        CGaussianBlur blur;
+        CDIBPtr blurred;
+        ASSERT_TRUE(blur.Apply(blurred, noisy, blurParams)) << amount;
+        LayerBlendParams screen;
+        screen.Mode = 1;
+        screen.Opacity = 100;
+        const CDIBPtr expected = CompositeDIB(noisy, CDIBPtr(), blurred, CDIBPtr(), &screen, nullptr, nullptr);
+        ASSERT_TRUE(expected);
+        EXPECT_TRUE(SameArtPixels(glow, expected)) << amount;
+    }
 }

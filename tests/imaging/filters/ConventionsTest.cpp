@@ -14,8 +14,10 @@ using orquil::test::ImagingTest;
 
 namespace {
 
-constexpr int kSeparateType = 39;
-constexpr int kSharedType = 43;
+// Types no filter of the program registers: taking a real one (the RGB filter's 39, split tone's
+// 43) let a later test's strips run these fakes when the tests ran in another order.
+constexpr int kSeparateType = 27;
+constexpr int kSharedType = 28;
 
 class CRowMixParams : public CFilterParams {
 public:

@@ -311,6 +311,30 @@ TEST_F(ImagingTest, PosterizeLevelsFollowTheTable)
     EXPECT_EQ(std::memcmp(high, top, 256), 0);
 }
 
+// Every sample value, rows whose sample count is no multiple of sixteen, tables of few and of
+// many steps: the picture is exactly the table look-up.
+TEST_F(ImagingTest, PosterizedPicturesAreTheTableLookUp)
+{
+    const CDIBPtr input = Make24(87, 4, [](int x, int y, BYTE* p) {
+        for (int c = 0; c < 3; ++c)
+            p[c] = static_cast<BYTE>((3 * x + c) * 7 + y * 61);
+    });
+    for (int levels : {2, 3, 5, 16, 17, 18, 64, 255}) {
+        BYTE table[256];
+        BuildPosterizeTable(levels, table);
+        CPosterizeParams params;
+        params.Levels = levels;
+        params.multiThread = 0;
+        const CDIBPtr out = RunFilter<CPosterize>(input, params);
+        ASSERT_TRUE(out) << levels;
+        int wrong = 0;
+        for (int y = 0; y < input->GetHeight(); ++y)
+            for (int x = 0; x < 3 * input->GetWidth(); ++x)
+                wrong += out->GetScanLine(y)[x] != table[input->GetScanLine(y)[x]];
+        EXPECT_EQ(wrong, 0) << levels;
+    }
+}
+
 TEST_F(ImagingTest, RGBScalesChannelsAndSaturates)
 {
     const CDIBPtr input = Flat24(3, 2, 40, 100, 200);
@@ -422,6 +446,58 @@ TEST_F(ImagingTest, StripCapableFiltersGiveTheSameBytesHoweverSplit)
     EXPECT_TRUE(RunFilter<CSobel>(low, lowSobel));
     CPosterizeParams lowPosterize;
     EXPECT_TRUE(RunFilter<CPosterize>(low, lowPosterize));
+}
+
+// Stitched outputs of 16 MB and more are copied by the strip threads into memory not cleared first:
+// every row of it must come from its strip.
+TEST_F(ImagingTest, LargeStripRunsStitchEveryRow)
+{
+    const CDIBPtr input = Make24(2400, 2400, [](int x, int y, BYTE* p) {
+        p[0] = static_cast<BYTE>(x + y);
+        p[1] = static_cast<BYTE>(x * 3 - y);
+        p[2] = static_cast<BYTE>(y * 5);
+    });
+    ASSERT_GE(input->GetImageSize(), std::size_t{16} << 20);
+    CSolarizeParams params;
+    params.multiThread = 0;
+    const CDIBPtr whole = RunFilter<CSolarize>(input, params);
+    ASSERT_TRUE(whole);
+    params.multiThread = 1;
+    for (int threads : {3, 7}) {
+        ProcessorCountGuard guard(threads);
+        const CDIBPtr split = RunFilter<CSolarize>(input, params);
+        ASSERT_TRUE(split) << threads;
+        EXPECT_TRUE(SameImagePixels(split, whole)) << threads << " strips";
+    }
+}
+
+// A large threshold output is taken without clearing: every pixel follows the rule and the bytes
+// padding each row stay zero.
+TEST_F(ImagingTest, LargeThresholdOutputsAreWhollyWritten)
+{
+    const CDIBPtr input = Make24(2401, 2400, [](int x, int y, BYTE* p) {
+        p[0] = static_cast<BYTE>(x + y);
+        p[1] = static_cast<BYTE>(x * 3 - y);
+        p[2] = static_cast<BYTE>(y * 5);
+    });
+    ASSERT_GE(input->GetImageSize(), std::size_t{16} << 20);
+    CThresholdParams params;
+    const CDIBPtr out = RunFilter<CThreshold>(input, params);
+    ASSERT_TRUE(out);
+    ASSERT_GT(out->GetStride(), 3u * 2401);
+    int wrong = 0, padding = 0;
+    for (int y = 0; y < 2400; ++y) {
+        const BYTE* in = input->GetScanLine(y);
+        const BYTE* row = out->GetScanLine(y);
+        for (int x = 0; x < 3 * 2401; x += 3) {
+            const BYTE v = (in[x] + in[x + 1] + in[x + 2]) / 3 > params.Threshold ? 255 : 0;
+            wrong += row[x] != v || row[x + 1] != v || row[x + 2] != v;
+        }
+        for (std::size_t i = 3 * 2401; i < out->GetStride(); ++i)
+            padding += row[i] != 0;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(padding, 0);
 }
 
 TEST_F(ImagingTest, HSLShiftReusedOnAnotherPictureReadsThatPicture)
