@@ -355,13 +355,7 @@ int CDBLookupValueItemTable::HasAssetFieldValue(std::int64_t assetId, std::int64
 
 int CDBLookupValueItemTable::DeleteRows(std::int64_t assetId, const std::function<bool()>& which, bool& any)
 {
-    any = false;
-    return ForEachNumberRow("AID_ND_TAG", double(assetId), [&](bool&) {
-        if (!which())
-            return kDBSuccess;
-        any = true;
-        return DeleteCurrentRow(*this);
-    });
+    return DeleteNumberRows("AID_ND_TAG", "ASSET_ID", assetId, which, &any);
 }
 
 int CDBLookupValueItemTable::DeleteFieldItems(std::int64_t assetId, std::int64_t fieldId)
@@ -525,11 +519,9 @@ int CDBJoinAssetFTSSearchWordTable::AddJoinRecsByAssetID(std::int64_t assetId, c
 int CDBJoinAssetFTSSearchWordTable::RemoveJoinRecsByAssetID(std::int64_t assetId,
                                                             const std::vector<std::int64_t>& fieldIds)
 {
-    return ForEachNumberRow("ASS_ID_TAG", double(assetId), [&](bool&) {
-        const std::int64_t field = GetInt64("FLD_SET_ID");
-        if (!fieldIds.empty() && std::find(fieldIds.begin(), fieldIds.end(), field) == fieldIds.end())
-            return kDBSuccess;
-        return DeleteCurrentRow(*this);
+    return DeleteNumberRows("ASS_ID_TAG", "ASSET_ID", assetId, [&] {
+        return fieldIds.empty() ||
+               std::find(fieldIds.begin(), fieldIds.end(), GetInt64("FLD_SET_ID")) != fieldIds.end();
     });
 }
 

@@ -37,6 +37,11 @@ public:
     int ForEachKeyRow(const char* tagName, const std::string& key, const std::function<int(bool& stop)>& visit);
     /// The same walk for a numeric key.
     int ForEachNumberRow(const char* tagName, double key, const std::function<int(bool& stop)>& visit);
+    /// Deletes the live rows of a numeric key that which picks (it reads the current row). The rows are
+    /// found under one read lock and each is read again before it goes, so a row changed meanwhile (its
+    /// keyField no longer key, or which no longer picking it) stays; any tells whether one went.
+    int DeleteNumberRows(const char* tagName, const char* keyField, std::int64_t key, const std::function<bool()>& which,
+                         bool* any = nullptr);
     /// Another table of the same connection; null when the connection has no table manager.
     CDBTableBase* Sibling(DBTable table) const;
 

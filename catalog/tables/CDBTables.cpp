@@ -250,6 +250,44 @@ int CDBDeclaredTable::ForEachNumberRow(const char* tagName, double key, const st
         [&](Data4& data) { return data.SeekNextDouble(key); }, visit);
 }
 
+int CDBDeclaredTable::DeleteNumberRows(const char* tagName, const char* keyField, std::int64_t key,
+                                       const std::function<bool()>& which, bool* any)
+{
+    if (any)
+        *any = false;
+    Data4* data = GetDataHandle();
+    if (!IsOpen())
+        return kDBTableNotOpen;
+    std::vector<long> picked;
+    {
+        // The walk sees one state of the table and pays for the lock once; most walks delete nothing.
+        Data4::ReadHold hold(*data);
+        const int rc = ForEachNumberRow(tagName, double(key), [&](bool&) {
+            if (which())
+                picked.push_back(data->RecNo());
+            return kDBSuccess;
+        });
+        if (rc != kDBSuccess)
+            return rc;
+    }
+    for (long recno : picked) {
+        const int moved = data->Go(recno);
+        if (moved < 0)
+            return MapEngineResult(moved);
+        if (moved != 0 || data->Deleted() || GetInt64(keyField) != key || !which())
+            continue;
+        int rc = LockRecord(recno);
+        if (rc != kDBSuccess)
+            return rc;
+        data->Delete();
+        if ((rc = UnlockTable(WriteRecord())) != kDBSuccess)
+            return rc;
+        if (any)
+            *any = true;
+    }
+    return kDBSuccess;
+}
+
 int CDBThumbTable::CheckThumbnail(std::int64_t assetId, int width, int height, int imageWidth, int imageHeight,
                                   bool& found, bool& fits, bool& embedded, const int* colourTransform)
 {

@@ -134,18 +134,26 @@ int CdxFile::Open(const std::string& path, bool readOnly)
 int CdxFile::Refresh()
 {
     std::uint8_t head[1024];
-    struct stat st {};
-    if (::fstat(m_fd, &st) != 0)
-        return e4read;
-    if (std::uint64_t(st.st_size) < kCdxHeaderSize + kCdxPage || !ReadAll(m_fd, 0, head, sizeof head))
+    if (!ReadAll(m_fd, 0, head, sizeof head))
         return e4index;
     std::uint32_t counter = GetLE32(head + 8);
     bool first = m_master.keyLength == 0;
+    // An unmoved counter means the tree, and so the size we know, is as we left it: the look that
+    // precedes every read costs one read of the header, not a stat as well.
+    if (!first && counter == m_counter) {
+        m_updating = head[16] != 0;
+        m_unclean = head[kCleanCloseMark] != 0;
+        m_covered = GetLE32(head + 20);
+        return 0; // our own buffered pages may lie beyond the end of the file: keep them
+    }
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        return e4read;
+    if (std::uint64_t(st.st_size) < kCdxHeaderSize + kCdxPage)
+        return e4index;
     m_updating = head[16] != 0;
     m_unclean = head[kCleanCloseMark] != 0;
     m_covered = GetLE32(head + 20);
-    if (!first && counter == m_counter)
-        return 0; // our own buffered pages may lie beyond the end of the file: keep them
     std::memcpy(&m_master, head, sizeof m_master);
     if (m_master.keyLength == 0 || m_master.keyLength > kCdxMaxKey)
         return e4index;

@@ -64,7 +64,26 @@ void SortEntries(std::vector<std::pair<std::string, std::uint32_t>>& entries, bo
         sameLength = sameLength && entries[i].first.size() == length;
     }
     // The position breaks ties, which keeps the result that of a stable sort.
-    if (sameLength) {
+    if (sameLength && length <= 8) {
+        // Short keys (numbers, dates, flags) sort as big-endian integers beside their position: the
+        // same order as comparing their bytes, without reaching into each entry for every compare.
+        struct Packed {
+            std::uint64_t key;
+            std::uint32_t at;
+        };
+        std::vector<Packed> packed(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            std::uint64_t k = 0;
+            for (std::size_t b = 0; b < length; ++b)
+                k = (k << 8) | static_cast<unsigned char>(keys[i][b]);
+            packed[i] = {descending ? ~k : k, std::uint32_t(i)};
+        }
+        std::sort(packed.begin(), packed.end(), [](const Packed& a, const Packed& b) {
+            return a.key != b.key ? a.key < b.key : a.at < b.at;
+        });
+        for (std::size_t i = 0; i < packed.size(); ++i)
+            order[i] = packed[i].at;
+    } else if (sameLength) {
         std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
             const int c = std::memcmp(keys[a], keys[b], length);
             if (c != 0)
@@ -148,6 +167,10 @@ int Data4::CollectEntries(const std::vector<Tag4Info>& infos, long count,
         bt.tag.pad = compiled[i].key.Type() == ExprType::Character ? ' ' : 0;
         out.push_back(std::move(bt));
     }
+    // A tag without a filter gets an entry from every record.
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (!compiled[i].hasFilter)
+            out[i].entries.reserve(std::size_t(std::max(count, 0L)));
     std::string savedRecord = im.record;
     int rc = 0;
     for (long recno = 1; recno <= count && rc >= 0; ++recno) {
@@ -384,7 +407,9 @@ int Data4::RewriteRecords(const std::function<bool(long, const std::string&)>& k
     if (rc >= 0) {
         DbfHeader h = im.header;
         h.recordCount = std::uint32_t(records.size());
-        std::string dbf(reinterpret_cast<const char*>(&h), 32);
+        std::string dbf;
+        dbf.reserve(32 + im.descriptors.size() + records.size() * im.header.recordLength + 1);
+        dbf.append(reinterpret_cast<const char*>(&h), 32);
         dbf += im.descriptors;
         for (auto& r : records)
             dbf += r;

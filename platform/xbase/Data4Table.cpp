@@ -791,6 +791,8 @@ int Data4::RecoverJournal()
 int Data4::WriteJournaled(const std::vector<std::pair<char, std::string>>& files)
 {
     Impl& im = *m_impl;
+    if (im.memo)
+        im.memo->Forget(); // the memo file is about to be rewritten
     // The journal is written from the files' own buffers: the headers are the only new bytes.
     std::string head(kJournalMagic, 4);
     std::uint32_t count = std::uint32_t(files.size());
@@ -1073,8 +1075,11 @@ int Data4::Unlock()
     im.lockedRecords.clear();
     im.appendLocked = false;
     m_lockedAll = false;
-    if (!m_exclusive)
+    if (!m_exclusive) {
         im.records.DropClean(); // others may change the records from now on
+        if (im.memo)
+            im.memo->Forget(); // and the memo file
+    }
     return rc < 0 ? rc : 0;
 }
 
@@ -1365,7 +1370,7 @@ int Data4::WriteMemos()
         std::uint32_t block =
             f.length == 4 ? GetLE32(reinterpret_cast<std::uint8_t*>(p))
                           : std::uint32_t(std::strtoul(std::string(p, std::size_t(f.length)).c_str(), nullptr, 10));
-        int rc = im.memo->Write(block, bytes, f.type != 'M');
+        int rc = im.memo->Write(block, bytes, f.type != 'M', Owned());
         if (rc < 0)
             return m_code.Error(rc, errno, im.fptPath.string(), "memo write");
         if (f.length == 4) {

@@ -32,6 +32,7 @@ void MemoFile::Close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_known = false;
 }
 
 std::string MemoFile::EmptyImage(std::uint32_t blockSize)
@@ -174,7 +175,7 @@ int MemoFile::WriteDbt(std::uint32_t& block, std::string_view data)
     return 0;
 }
 
-int MemoFile::Write(std::uint32_t& block, std::string_view data, bool binary)
+int MemoFile::Write(std::uint32_t& block, std::string_view data, bool binary, bool owned)
 {
     if (m_readOnly || m_fd < 0)
         return e4write;
@@ -186,28 +187,36 @@ int MemoFile::Write(std::uint32_t& block, std::string_view data, bool binary)
         return e4memoCorrupt;
     if (m_kind != Kind::Fpt)
         return WriteDbt(block, data);
+    const bool known = owned && m_known;
+    m_known = false; // until this write has gone through
     std::uint64_t need = (kMemoEntryHeader + data.size() + m_blockSize - 1) / m_blockSize;
-    struct stat st {};
-    if (::fstat(m_fd, &st) != 0)
-        return e4read;
+    std::uint64_t fileSize = m_knownSize;
+    if (!known) {
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0)
+            return e4read;
+        fileSize = std::uint64_t(st.st_size);
+    }
     std::uint32_t target = 0;
     if (block != 0) {
         std::uint64_t at = std::uint64_t(block) * m_blockSize;
         std::uint8_t head[8];
-        if (at >= kFptHeaderSize && at + kMemoEntryHeader <= std::uint64_t(st.st_size) &&
-            ReadAll(m_fd, at, head, sizeof head)) {
+        if (at >= kFptHeaderSize && at + kMemoEntryHeader <= fileSize && ReadAll(m_fd, at, head, sizeof head)) {
             std::uint64_t oldBlocks = (kMemoEntryHeader + GetBE32(head + 4) + m_blockSize - 1) / m_blockSize;
             if (oldBlocks >= need)
                 target = block;
         }
     }
     std::uint8_t header[8];
-    if (!ReadAll(m_fd, 0, header, sizeof header))
-        return e4memoCorrupt;
-    std::uint32_t next = GetBE32(header);
+    std::uint32_t next = m_knownNext;
+    if (!known) {
+        if (!ReadAll(m_fd, 0, header, sizeof header))
+            return e4memoCorrupt;
+        next = GetBE32(header);
+    }
     std::uint64_t firstFree = (kFptHeaderSize + m_blockSize - 1) / m_blockSize;
     // The free pointer may lag behind the file after a crash: never hand out used blocks.
-    std::uint64_t byEnd = (std::uint64_t(st.st_size) + m_blockSize - 1) / m_blockSize;
+    std::uint64_t byEnd = (fileSize + m_blockSize - 1) / m_blockSize;
     std::uint64_t freeBlock = std::max<std::uint64_t>({next, firstFree, byEnd});
     if (target == 0) {
         if (freeBlock + need > 0xFFFFFFFFULL)
@@ -222,10 +231,14 @@ int MemoFile::Write(std::uint32_t& block, std::string_view data, bool binary)
     if (!WriteAll(m_fd, std::uint64_t(target) * m_blockSize, entry.data(), entry.size()))
         return e4write;
     if (target == freeBlock) {
-        PutBE32(header, std::uint32_t(freeBlock + need));
+        next = std::uint32_t(freeBlock + need);
+        PutBE32(header, next);
         if (!WriteAll(m_fd, 0, header, 4))
             return e4write;
     }
+    m_knownSize = std::max<std::uint64_t>(fileSize, std::uint64_t(target) * m_blockSize + entry.size());
+    m_knownNext = next;
+    m_known = owned;
     block = target;
     return 0;
 }

@@ -26,7 +26,11 @@ public:
     bool InHeader(std::uint32_t block) const;
     /// Stores data, in place when it fits the old entry's blocks, else at the end. Sets block
     /// (0 for empty data). Callers hold the table's update lock.
-    int Write(std::uint32_t& block, std::string_view data, bool binary);
+    /// owned: nobody else can write the file (table open exclusively or locked whole), so the file's
+    /// end and next free block learnt by the last owned write still hold and are not read again.
+    int Write(std::uint32_t& block, std::string_view data, bool binary, bool owned = false);
+    /// Drops what the owned writes learnt: the table is no longer owned, or its files were rewritten.
+    void Forget() { m_known = false; }
     std::uint32_t BlockSize() const { return m_blockSize; }
     Kind FileKind() const { return m_kind; }
     int Fd() const { return m_fd; }
@@ -39,6 +43,9 @@ private:
     int m_fd = -1;
     bool m_readOnly = false;
     std::uint32_t m_blockSize = 512;
+    bool m_known = false;          // the two below are what the file holds
+    std::uint64_t m_knownSize = 0; // bytes in the file
+    std::uint32_t m_knownNext = 0; // next free block in the header
 };
 
 } // namespace orquil::xbase::detail

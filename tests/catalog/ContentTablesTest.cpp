@@ -9,6 +9,7 @@
 #include "platform/base/TimeConv.h"
 #include "tests/catalog/CatalogTestSupport.h"
 
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -243,6 +244,55 @@ TEST_F(ContentTest, ExtendedValuesRoundTripThroughTheAssetRowAndTheSubTables)
     std::vector<std::int64_t> ids;
     ASSERT_EQ(kDBSuccess, Assets().FindAssetsByWord(u"harbour", ids));
     EXPECT_EQ(std::vector<std::int64_t>{asset}, ids);
+}
+
+TEST_F(ContentTest, ChangingOneTextFieldReplacesOnlyThatFieldsWordsOfThatAsset)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    const std::int64_t folder = Folder(rootId, u"a");
+    std::int64_t first = 0, second = 0;
+    ASSERT_EQ(kDBSuccess, AddAsset(folder, u"x.jpg", &first, u"Harbour red"));
+    ASSERT_EQ(kDBSuccess, AddAsset(folder, u"y.jpg", &second, u"Harbour"));
+    auto label = [&](std::int64_t asset, const std::u16string& text) {
+        CDBAssetRec record;
+        record.ASSET_ID = asset;
+        record.LABEL = text;
+        record.SetBit(bits::LABEL);
+        return Assets().UpdateRecord(record, false);
+    };
+    ASSERT_EQ(kDBSuccess, label(first, u"Red"));
+    ASSERT_EQ(kDBSuccess, label(second, u"Red"));
+    // The first asset's label goes from red to green, twice over so that the second change removes a row.
+    ASSERT_EQ(kDBSuccess, label(first, u"Green"));
+    ASSERT_EQ(kDBSuccess, label(first, u"Blue"));
+
+    struct Case {
+        const char16_t* word;
+        std::vector<std::int64_t> assets;
+    };
+    const Case cases[] = {
+        {u"harbour", {first, second}}, // caption words of both stay
+        {u"red", {first, second}},     // the first's caption still holds it, the second's label too
+        {u"green", {}},                // replaced by the later change
+        {u"blue", {first}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::int64_t> ids;
+        const int rc = Assets().FindAssetsByWord(c.word, ids);
+        ASSERT_TRUE(rc == kDBSuccess || (rc == kDBNotFound && c.assets.empty())) << rc;
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(c.assets, ids) << orquil::text::Utf16ToUtf8(c.word);
+    }
+    // Of the first asset: two caption words and one label word are joined, nothing else.
+    auto& joins = Table<CDBJoinAssetFTSSearchWordTable>(DBTable::JoinAssetFTSWordTable);
+    std::vector<std::pair<std::int64_t, std::int64_t>> rows;
+    ASSERT_EQ(kDBSuccess, joins.GetAssetJoins(first, rows));
+    int labelRows = 0;
+    for (const auto& row : rows)
+        labelRows += row.second == kFieldSetLabel;
+    EXPECT_EQ(3u, rows.size());
+    EXPECT_EQ(1, labelRows);
 }
 
 // ---------------------------------------------------------------- folders and roots

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <map>
 #include <random>
 #include <set>
 #include <sys/wait.h>
@@ -583,6 +584,90 @@ TEST(IndexPagesTest, SeekNextWalksEqualKeysAndFollowsAChangedRecord)
     for (int rc = r4success; rc == r4success; rc = data.SeekNext("A"))
         order.push_back(data.RecNo());
     EXPECT_EQ((std::vector<long>{1, 5, 2, 6}), order);
+}
+
+// ---------------------------------------------------------------- memo entries of an owned table
+
+/// The text the n-th memo write of a test leaves: lengths from empty to several blocks.
+std::string MemoText(int n)
+{
+    return std::string(std::size_t((n * 37) % 1500), char('a' + n % 26)) + "#" + std::to_string(n);
+}
+
+TEST(OwnedMemoTest, EntriesWrittenWhileOwnedNeverOverlapAnotherProcesssOrEachOther)
+{
+    ScopedTempDir dir;
+    const std::filesystem::path path = dir.path() / "notes";
+    {
+        Code4 code;
+        Data4 data(code);
+        ASSERT_EQ(0, data.Create(path, {{"N", 'I'}, {"NOTES", 'M'}}));
+    }
+    std::map<long, std::string> expected; // record -> its memo
+    Code4 code;
+    Data4 data(code);
+    ASSERT_EQ(0, data.Open(path));
+    int n = 0;
+    auto appendOwn = [&](int rows) {
+        for (int i = 0; i < rows; ++i) {
+            ASSERT_EQ(0, data.AppendStart());
+            data.Blank();
+            data.Field("N").AssignLong(++n);
+            data.Field("NOTES").Assign(MemoText(n));
+            ASSERT_EQ(0, data.Append());
+            expected[data.RecNo()] = MemoText(n);
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(0, data.LockAll());
+        appendOwn(20);
+        // Rewritten in place, grown past their blocks, emptied.
+        for (long r : {1L, 5L, long(expected.size())}) {
+            ASSERT_EQ(0, data.Go(r));
+            const std::string text = MemoText(r == 5 ? 1499 + round : ++n);
+            data.Field("NOTES").Assign(r == 1 && round == 2 ? std::string() : text);
+            ASSERT_EQ(0, data.Write());
+            expected[r] = r == 1 && round == 2 ? std::string() : text;
+        }
+        ASSERT_EQ(0, data.Unlock());
+        // Another process adds entries while the table is not owned.
+        const long before = data.RecCount();
+        ASSERT_EQ(0, RunInChild([&] {
+                      Code4 childCode;
+                      Data4 other(childCode);
+                      if (other.Open(path) != 0)
+                          return 1;
+                      for (int i = 0; i < 7; ++i) {
+                          if (other.AppendStart() != 0)
+                              return 2;
+                          other.Blank();
+                          other.Field("N").AssignLong(-1);
+                          other.Field("NOTES").Assign("elsewhere " + std::to_string(round * 10 + i) +
+                                                      std::string(700, 'x'));
+                          if (other.Append() != 0)
+                              return 3;
+                      }
+                      return other.Close() == 0 ? 0 : 4;
+                  }));
+        for (int i = 0; i < 7; ++i)
+            expected[before + 1 + i] = "elsewhere " + std::to_string(round * 10 + i) + std::string(700, 'x');
+    }
+    ASSERT_EQ(0, data.LockAll());
+    appendOwn(5);
+    ASSERT_EQ(0, data.Unlock());
+    // Compacting rewrites the memo file under an owned table; writes after it go after its entries.
+    ASSERT_EQ(0, data.LockAll());
+    ASSERT_EQ(0, data.MemoCompress());
+    appendOwn(5);
+    ASSERT_EQ(0, data.Unlock());
+    ASSERT_EQ(0, data.Close());
+
+    ASSERT_EQ(0, data.Open(path));
+    ASSERT_EQ(long(expected.size()), data.RecCount());
+    for (const auto& [recno, text] : expected) {
+        ASSERT_EQ(0, data.Go(recno));
+        EXPECT_EQ(text, data.Field("NOTES").Text()) << recno;
+    }
 }
 
 } // namespace

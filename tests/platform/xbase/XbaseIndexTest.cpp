@@ -251,13 +251,16 @@ TEST_F(IndexTest, RebuiltTagsKeepEqualKeysInRecordOrder)
 {
     // Few distinct keys, arriving out of order: a rebuild sorts them, equal keys by record number
     // in both directions, and a pack renumbers without changing that rule.
-    ASSERT_EQ(0, data.Create(dir.path() / "groups", {{"NAME", 'C', 12}, {"GRP", 'I'}},
+    // VAL, a double below and above zero, rises with GRP: its tags walk in GRP's order.
+    ASSERT_EQ(0, data.Create(dir.path() / "groups", {{"NAME", 'C', 12}, {"GRP", 'I'}, {"VAL", 'B'}},
                              {{"GRP_TAG", "GRP"}, {"GRP_DESC", "GRP", "", false, true},
+                              {"VAL_TAG", "VAL"}, {"VAL_DESC", "VAL", "", false, true},
                               {"NAME_TAG", "UPPER(NAME)"}, {"NAME_DESC", "UPPER(NAME)", "", false, true}}));
     const char* names[] = {"b", "A", "a", "c", "B", "\xc3\xa9", "C", "a b"};
     for (int i = 0; i < 40; ++i) {
         ASSERT_EQ(0, data.AppendBlank());
         data.Field("GRP").AssignLong((i * 7) % 5);
+        data.Field("VAL").AssignDouble(((i * 7) % 5 - 2) * 1.5);
         data.Field("NAME").Assign(names[i % 8]);
         if (i % 9 == 4)
             data.Delete();
@@ -267,7 +270,7 @@ TEST_F(IndexTest, RebuiltTagsKeepEqualKeysInRecordOrder)
         std::vector<std::pair<std::string, long>> rows;
         for (long r = 1; r <= data.RecCount(); ++r) {
             EXPECT_EQ(0, data.Go(r));
-            const std::string key = std::string(tag).starts_with("GRP")
+            const std::string key = !std::string(tag).starts_with("NAME")
                                         ? std::string(1, char('0' + data.Field("GRP").Long()))
                                         : orquil::text::Utf16ToUtf8(orquil::text::ToUpper(data.Field("NAME").Utf16()));
             rows.emplace_back(key, r);
@@ -289,7 +292,7 @@ TEST_F(IndexTest, RebuiltTagsKeepEqualKeysInRecordOrder)
     };
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(0, round == 0 ? data.Reindex() : data.Pack());
-        for (const char* tag : {"GRP_TAG", "GRP_DESC", "NAME_TAG", "NAME_DESC"}) {
+        for (const char* tag : {"GRP_TAG", "GRP_DESC", "VAL_TAG", "VAL_DESC", "NAME_TAG", "NAME_DESC"}) {
             const bool descending = std::string(tag).ends_with("DESC");
             EXPECT_EQ(expected(tag, descending), walked(tag)) << tag << (round == 0 ? " reindexed" : " packed");
         }
