@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -397,6 +398,11 @@ int ImageEncoder::Finish(PlugInProgressCallback progress, void* progressData, in
         !originals->BeforeReplace(m_fileName, force, discardOriginal, keepOriginal || !settings.empty()))
         return -8;
     SetFileMode(temp, target);
+    if (m_scratchTarget && m_isNewFile && originals == nullptr &&
+        ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        ClearNames();
+        return 0;
+    }
     if (!ReplaceFileSafely(m_fileName, m_tempName)) {
         RemoveTempFile();
         ClearNames();

@@ -59,6 +59,10 @@ public:
     int Finish(PlugInProgressCallback progress, void* progressData, int cancel, COriginalsController* originals,
                int force, int discardOriginal, int keepOriginal, const char16_t* developSettings);
     int Close();
+    /// The target is a scratch name of the caller's, which moves the finished file into place
+    /// itself: a new target then takes the file by a plain rename, and making its content and name
+    /// durable is left to that later move.
+    void SetScratchTarget(bool scratch) { m_scratchTarget = scratch; }
 
     std::int32_t GetLastError() const { return m_lastError; }
     IE_PlugIn* GetPlugIn() const { return m_plugIn; }
@@ -85,6 +89,7 @@ private:
     std::int32_t m_sourcePagesDone = 0;
     std::int32_t m_pagesWritten = 0;
     std::uint32_t m_isNewFile = 1;
+    bool m_scratchTarget = false;
     std::u16string m_fileName;
     std::u16string m_tempName;
     std::unique_ptr<Image> m_source;

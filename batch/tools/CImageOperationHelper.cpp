@@ -127,6 +127,8 @@ ProcessedImageWriteResult CImageOperationHelper::WriteProcessedImage(const Proce
     const bool resetOrientation = orquil::ReadExifRotateSetting() != 0 || request.sourceIsRaw;
     const std::u16string temporaryWide = orquil::text::Utf8ToUtf16(temporary);
     ImageEncoder encoder;
+    // The temporary file is ours and moves into place below, where it is made durable once.
+    encoder.SetScratchTarget(true);
     for (int page = 0; page < request.pageCount; ++page) {
         if (page == 0 && encoder.Start(request.source->GetFormatCode(), temporaryWide.c_str(),
                                        ImageEncoder::ExistingPages::Replace) != 0) {

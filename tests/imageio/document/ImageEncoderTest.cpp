@@ -11,6 +11,7 @@
 
 #include "platform/base/Text.h"
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <vector>
@@ -199,6 +200,39 @@ TEST_F(ImageEncoding, NewFilesAppearOnlyWhenFinished)
     EXPECT_EQ(second.GetLastError(), -3);
     metadata->Release();
     EXPECT_EQ(FilesIn(DataFolder()), std::vector<std::string>{"new.tdc"});
+}
+
+TEST_F(ImageEncoding, AScratchTargetTakesTheFinishedFileByRenaming)
+{
+    const auto scratch = DataFolder() / "zelscratch.tdc";
+    const auto write = [&](int side) {
+        ImageEncoder encoder;
+        encoder.SetScratchTarget(true);
+        if (encoder.Start(kDocFormat, U16(scratch).c_str(), ImageEncoder::ExistingPages::Replace) != 0)
+            return ino_t(0);
+        const CDIBPtr page = GreyDIB(side, side, 7);
+        EncodeImageRecord record{};
+        record.header = page->GetHeader();
+        record.bits = page->GetBits();
+        struct stat st {};
+        const std::string temp = orquil::text::Utf16ToUtf8(encoder.GetTempName());
+        if (encoder.EncodePage(0, 1, &record, nullptr, nullptr, nullptr) != 0 || ::stat(temp.c_str(), &st) != 0 ||
+            encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr) != 0)
+            return ino_t(0);
+        return st.st_ino;
+    };
+    // A new name: the finished file itself moves there, nothing else stays.
+    const ino_t written = write(3);
+    ASSERT_NE(written, ino_t(0));
+    struct stat st {};
+    ASSERT_EQ(::stat(scratch.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, written);
+    EXPECT_EQ(ReadDoc(scratch).pages.at(0).width, 3u);
+    EXPECT_EQ(FilesIn(DataFolder()), std::vector<std::string>{"zelscratch.tdc"});
+    // A file already standing under the name is replaced whole, as any target is.
+    ASSERT_NE(write(5), ino_t(0));
+    EXPECT_EQ(ReadDoc(scratch).pages.at(0).width, 5u);
+    EXPECT_EQ(FilesIn(DataFolder()), std::vector<std::string>{"zelscratch.tdc"});
 }
 
 TEST_F(ImageEncoding, StartRefusesWhatItCannotWrite)
