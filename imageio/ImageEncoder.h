@@ -59,9 +59,10 @@ public:
     int Finish(PlugInProgressCallback progress, void* progressData, int cancel, COriginalsController* originals,
                int force, int discardOriginal, int keepOriginal, const char16_t* developSettings);
     int Close();
-    /// The target is a scratch name of the caller's, which moves the finished file into place
-    /// itself: a new target then takes the file by a plain rename, and making its content and name
-    /// durable is left to that later move.
+    /// The target is a scratch file of the caller's (empty, or not there yet), which the caller
+    /// moves into place itself: the plug-in writes straight into it, with no temporary file or
+    /// rename of its own, and nothing in it is kept. Making it durable is left to the caller's
+    /// move; a failed or abandoned write removes it. Set before Start.
     void SetScratchTarget(bool scratch) { m_scratchTarget = scratch; }
 
     std::int32_t GetLastError() const { return m_lastError; }

@@ -113,7 +113,8 @@ ProcessedImageWriteResult CImageOperationHelper::WriteProcessedImage(const Proce
     const bool haveSource = ::stat(source.c_str(), &sourceStat) == 0;
     const bool sourceReadOnly = haveSource && (sourceStat.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 
-    const std::string temporary = orquil::imageio::TemporaryNameBeside(target);
+    // Made and kept: the encoder writes straight into it.
+    const std::string temporary = orquil::imageio::TemporaryFileBeside(target);
     if (temporary.empty()) {
         result.error = orquil::lang::LoadString(IDS_WRITE_NO_TEMPORARY_NAME);
         return result;
