@@ -16,6 +16,7 @@
 #include "metadata/CMetadataList.h"
 #include "options/COptions.h"
 #include "platform/base/DebugOutput.h"
+#include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 
@@ -192,6 +193,9 @@ ProcessedImageWriteResult CImageOperationHelper::WriteProcessedImage(const Proce
 
     const auto oldTarget = IdentityOf(target);
     result.targetExisted = oldTarget.has_value();
+    // A replaced file keeps its creation time (stored beside the file, as the birth time cannot be set).
+    const std::optional<FILETIME> creationTime =
+        result.targetExisted ? GetFileCreationTime(request.targetPath) : std::nullopt;
     // The same file by device and inode: a target that differs in letter case or goes through a
     // link is still the source, and its original must be kept.
     const bool overwritesSource = result.targetExisted && haveSource &&
@@ -220,6 +224,8 @@ ProcessedImageWriteResult CImageOperationHelper::WriteProcessedImage(const Proce
     }
     result.written = true;
 
+    if (creationTime)
+        SetFileCreationTime(request.targetPath, *creationTime);
     if (request.keepFileTime && haveSource) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStat.st_mtim};
         ::utimensat(AT_FDCWD, target.c_str(), times, 0);
