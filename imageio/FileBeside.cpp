@@ -7,7 +7,7 @@
 
 namespace orquil::imageio {
 
-std::string TemporaryNameBeside(const std::string& path)
+std::string TemporaryFileBeside(const std::string& path)
 {
     const std::string extension = std::filesystem::path(path).extension().string();
     std::string pattern = std::filesystem::path(path).parent_path().string() + "/zelXXXXXX" + extension;
@@ -15,8 +15,15 @@ std::string TemporaryNameBeside(const std::string& path)
     if (fd < 0)
         return {};
     ::close(fd);
-    ::unlink(pattern.c_str());
     return pattern;
+}
+
+std::string TemporaryNameBeside(const std::string& path)
+{
+    const std::string name = TemporaryFileBeside(path);
+    if (!name.empty())
+        ::unlink(name.c_str());
+    return name;
 }
 
 } // namespace orquil::imageio

@@ -10,6 +10,9 @@ namespace orquil::imageio {
 /// encoder is found); the empty file made to claim it is removed again, as the encoders write
 /// their own. Empty when the folder takes no new file.
 std::string TemporaryNameBeside(const std::string& path);
+/// The same name with its empty file kept, for a writer that writes into it in place (an
+/// encoder given it as its scratch target). Empty when the folder takes no new file.
+std::string TemporaryFileBeside(const std::string& path);
 
 /// Releases a metadata list held by a unique pointer.
 struct MetadataListRelease {

@@ -181,14 +181,14 @@ int ImageEncoder::Start(std::uint32_t formatCode, const char16_t* fileName, Exis
     m_sourcePagesDone = 0;
     m_pagesWritten = 0;
     struct stat st;
-    m_isNewFile = ::stat(Native(name).c_str(), &st) != 0 ? 1 : 0;
+    m_isNewFile = m_scratchTarget || ::stat(Native(name).c_str(), &st) != 0 ? 1 : 0;
     int formatIndex = -1;
     m_plugIn = ThePlugInManager().FindEncoderByFormatId(formatCode, &formatIndex);
     if (m_plugIn == nullptr)
         return -1;
     m_formatIndex = formatIndex;
     m_fileName = name;
-    m_tempName = CreateTempBeside(name);
+    m_tempName = m_scratchTarget ? name : CreateTempBeside(name);
     if (m_tempName.empty()) {
         m_fileName.clear();
         return -8;
@@ -396,6 +396,12 @@ int ImageEncoder::Finish(PlugInProgressCallback progress, void* progressData, in
     if (originals != nullptr && !m_isNewFile &&
         !originals->BeforeReplace(m_fileName, force, discardOriginal, keepOriginal || !settings.empty()))
         return -8;
+    if (m_scratchTarget) {
+        // Written in place: it takes the mode of a new file, as the caller's move expects.
+        SetFileMode(temp, std::string());
+        ClearNames();
+        return 0;
+    }
     SetFileMode(temp, target);
     if (!ReplaceFileSafely(m_fileName, m_tempName)) {
         RemoveTempFile();

@@ -59,6 +59,11 @@ public:
     int Finish(PlugInProgressCallback progress, void* progressData, int cancel, COriginalsController* originals,
                int force, int discardOriginal, int keepOriginal, const char16_t* developSettings);
     int Close();
+    /// The target is a scratch file of the caller's (empty, or not there yet), which the caller
+    /// moves into place itself: the plug-in writes straight into it, with no temporary file or
+    /// rename of its own, and nothing in it is kept. Making it durable is left to the caller's
+    /// move; a failed or abandoned write removes it. Set before Start.
+    void SetScratchTarget(bool scratch) { m_scratchTarget = scratch; }
 
     std::int32_t GetLastError() const { return m_lastError; }
     IE_PlugIn* GetPlugIn() const { return m_plugIn; }
@@ -85,6 +90,7 @@ private:
     std::int32_t m_sourcePagesDone = 0;
     std::int32_t m_pagesWritten = 0;
     std::uint32_t m_isNewFile = 1;
+    bool m_scratchTarget = false;
     std::u16string m_fileName;
     std::u16string m_tempName;
     std::unique_ptr<Image> m_source;

@@ -7,23 +7,6 @@
 #include <cstdio>
 #include <string>
 
-CString FormatLogTime(const std::tm& local)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return CString(buffer);
-}
-
-void AppendLogRow(BatchLogRows& rows, const CString& status, const CString& file, const CString& operation,
-                  const CString& details)
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    rows.push_back(std::make_unique<_LogItem>(_LogItem{FormatLogTime(local), status, file, operation, details}));
-}
-
 std::array<CString, 5>& LogColumnNames()
 {
     static std::array<CString, 5> names{CString(u"  Time"), CString(u"Status"), CString(u"Filename"),

@@ -16,6 +16,7 @@
 #include "metadata/CMetadataList.h"
 #include "options/COptions.h"
 #include "platform/base/DebugOutput.h"
+#include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 
@@ -113,7 +114,8 @@ ProcessedImageWriteResult CImageOperationHelper::WriteProcessedImage(const Proce
     const bool haveSource = ::stat(source.c_str(), &sourceStat) == 0;
     const bool sourceReadOnly = haveSource && (sourceStat.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 
-    const std::string temporary = orquil::imageio::TemporaryNameBeside(target);
+    // Made and kept: the encoder writes straight into it.
+    const std::string temporary = orquil::imageio::TemporaryFileBeside(target);
     if (temporary.empty()) {
         result.error = orquil::lang::LoadString(IDS_WRITE_NO_TEMPORARY_NAME);
         return result;
@@ -127,6 +129,8 @@ ProcessedImageWriteResult CImageOperationHelper::WriteProcessedImage(const Proce
     const bool resetOrientation = orquil::ReadExifRotateSetting() != 0 || request.sourceIsRaw;
     const std::u16string temporaryWide = orquil::text::Utf8ToUtf16(temporary);
     ImageEncoder encoder;
+    // The temporary file is ours and moves into place below, where it is made durable once.
+    encoder.SetScratchTarget(true);
     for (int page = 0; page < request.pageCount; ++page) {
         if (page == 0 && encoder.Start(request.source->GetFormatCode(), temporaryWide.c_str(),
                                        ImageEncoder::ExistingPages::Replace) != 0) {
@@ -189,6 +193,9 @@ ProcessedImageWriteResult CImageOperationHelper::WriteProcessedImage(const Proce
 
     const auto oldTarget = IdentityOf(target);
     result.targetExisted = oldTarget.has_value();
+    // A replaced file keeps its creation time (stored beside the file, as the birth time cannot be set).
+    const std::optional<FILETIME> creationTime =
+        result.targetExisted ? GetFileCreationTime(request.targetPath) : std::nullopt;
     // The same file by device and inode: a target that differs in letter case or goes through a
     // link is still the source, and its original must be kept.
     const bool overwritesSource = result.targetExisted && haveSource &&
@@ -217,6 +224,8 @@ ProcessedImageWriteResult CImageOperationHelper::WriteProcessedImage(const Proce
     }
     result.written = true;
 
+    if (creationTime)
+        SetFileCreationTime(request.targetPath, *creationTime);
     if (request.keepFileTime && haveSource) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStat.st_mtim};
         ::utimensat(AT_FDCWD, target.c_str(), times, 0);

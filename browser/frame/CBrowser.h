@@ -10,6 +10,7 @@
 #include "browser/scope/ScopeTypes.h"
 #include "browser/scope/SelectiveBrowsingTree.h"
 #include "browser/frame/AudioAnnotationPlayer.h"
+#include "browser/frame/CMciWndPlayer.h"
 #include "platform/widgets/CCmdTarget.h"
 #include "browser/frame/CShellFrame.h"
 #include "browser/frame/MetadataCommandSteps.h"
@@ -615,7 +616,8 @@ public:
     /// playing failed.
     int ControlAudioAnnotation(int mode);
     int GetPlayingAudioItemID() override;
-    AudioAnnotationPlayer& GetAudioPlayer();
+    /// The frame's player of media entries; made on first use.
+    CMciWndPlayer& GetAudioPlayer();
     /// Whether an item has audio and the file to play (empty for a sound inside the file).
     using AudioSource = std::function<bool(const DirEntryRefCountPtr& entry, std::u16string& audioPath)>;
     /// Tests say which items have audio; empty asks the item's asset.
@@ -631,7 +633,7 @@ private:
     /// Records or edits the focused image's annotation in the editor.
     void EditAudioAnnotationOfFocused();
 
-    std::unique_ptr<AudioAnnotationPlayer> m_audioPlayer;
+    std::unique_ptr<CMciWndPlayer> m_audioPlayer;
 
     // ---- Sorting, grouping, view filters and quick assignment (CBrowserSortCommands.cpp) ----
 public:

@@ -46,16 +46,17 @@ void CBrowser::SetAudioSource(AudioSource source)
     AudioSourceSlot() = std::move(source);
 }
 
-AudioAnnotationPlayer& CBrowser::GetAudioPlayer()
+CMciWndPlayer& CBrowser::GetAudioPlayer()
 {
     if (!m_audioPlayer)
-        m_audioPlayer = std::make_unique<AudioAnnotationPlayer>();
+        m_audioPlayer = std::make_unique<CMciWndPlayer>();
     return *m_audioPlayer;
 }
 
 int CBrowser::GetPlayingAudioItemID()
 {
-    return m_audioPlayer ? m_audioPlayer->GetPlayingItemID() : 0;
+    // The playback's tag is the playing item's id.
+    return m_audioPlayer ? static_cast<int>(m_audioPlayer->GetTag()) : 0;
 }
 
 bool CBrowser::GetItemAudio(const DirEntryRefCountPtr& entry, std::u16string* audioPath)
@@ -92,30 +93,33 @@ void CBrowser::RepaintAudioRow(std::int32_t itemId)
 
 int CBrowser::ControlAudioAnnotation(int mode)
 {
-    AudioAnnotationPlayer& player = GetAudioPlayer();
+    CMciWndPlayer& player = GetAudioPlayer();
     const DirEntryRefCountPtr item = AudioFocusedEntry();
     std::u16string audio;
     if (item.IsNull() || !GetItemAudio(item, &audio)) {
-        const std::int32_t was = player.GetPlayingItemID();
+        const auto was = static_cast<std::int32_t>(player.GetTag());
         player.Stop();
         RepaintAudioRow(was);
         return mode == 1 ? 0 : 1;
     }
     const std::u16string path = item->GetPath();
-    const bool stopOnly =
-        mode == 0 || (mode == -1 && !player.GetItemPath().empty() &&
-                      orquil::text::EqualsNoCase(player.GetItemPath(), path));
-    const std::int32_t was = player.GetPlayingItemID();
+    // The playback's name is the item's path: a toggle on the playing item stops it.
+    const bool stopOnly = mode == 0 || (mode == -1 && player.GetName() && !player.GetName()->empty() &&
+                                        orquil::text::EqualsNoCase(*player.GetName(), path));
+    const auto was = static_cast<std::int32_t>(player.GetTag());
     player.Stop();
     RepaintAudioRow(was);
     if (stopOnly)
         return 1;
     if (audio.empty())
         return 0;
-    const bool started = player.Play(audio, path, item->GetUniqueID(), [this](int, std::int32_t id) {
-        if (GetSafeHwnd())
-            RepaintAudioRow(id);
-    });
+    const std::int32_t id = item->GetUniqueID();
+    const bool started = player.Play(audio, path, static_cast<std::uint32_t>(id),
+                                     [this, id](void*, int, const IAudioSink*) {
+                                         if (GetSafeHwnd())
+                                             RepaintAudioRow(id);
+                                     },
+                                     nullptr);
     return started ? 1 : 0;
 }
 

@@ -11,6 +11,7 @@
 #include "browser/frame/IBrowserFrameHost.h"
 #include "core/MessageBoxes.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
 #include "platform/base/StoreFolders.h"
 #include "platform/base/Text.h"
 #include "platform/kernel/Process.h"

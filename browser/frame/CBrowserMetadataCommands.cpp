@@ -13,7 +13,9 @@
 #include "imageio/MetadataLibWriter.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
+#include "ui/CImageProcessingErrorLog.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -122,17 +124,11 @@ void CBrowser::SetRemoveMetadataChooser(RemoveMetadataChooser chooser)
 
 void CBrowser::ShowProcessingLog(const std::vector<orquil::browser::ProcessingLogLine>& log, UINT title)
 {
-    if (log.empty())
-        return;
-    std::u16string text;
-    for (const auto& line : log) {
-        if (!text.empty())
-            text += u'\n';
-        text += orquil::lang::LoadString(line.operation) + u": " + orquil::lang::LoadString(line.reason) + u" " +
-                orquil::lang::LoadString(line.detail) + u" " + line.path;
-    }
-    const std::u16string caption = orquil::lang::LoadString(title);
-    MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    CImageProcessingErrorLog errors(orquil::widgets::WidgetFromHandle(GetSafeHwnd()));
+    for (const auto& line : log)
+        errors.AddRecord(CString(orquil::lang::LoadString(line.operation)), CString(orquil::lang::LoadString(line.reason)),
+                         CString(orquil::lang::LoadString(line.detail)), CString(line.path));
+    errors.ShowIfAny(CString(orquil::lang::LoadString(title)));
 }
 
 void CBrowser::OnToggleTag()

@@ -10,7 +10,7 @@
 #include "browser/frame/BrowserToolCommands.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "browser/frame/CImageBasketBar.h"
-#include "browser/frame/CImageProcessingErrorLog.h"
+#include "browser/frame/DngDistortionReport.h"
 #include "core/CFeatureTable.h"
 #include "options/COptions.h"
 #include "options/GeneralOptions.h"
@@ -19,6 +19,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 #include "plugins/PlugInManager.h"
+#include "ui/CImageProcessingErrorLog.h"
 #include "ui/dialogs/CNoShowMessageBox.h"
 
 #include <QDockWidget>
@@ -96,13 +97,12 @@ public:
         std::vector<std::u16string> paths;
         for (const DirEntryRefCountPtr& entry : entries)
             paths.push_back(entry->GetPath(false));
-        std::vector<CImageProcessingErrorLog::Row> rows;
+        CImageProcessingErrorLog report(m_owner);
         {
             const WaitCursor wait;
-            rows = MakeDngDistortionReport(paths);
+            AddDngDistortionRecords(report, MakeDngDistortionReport(paths));
         }
-        CImageProcessingErrorLog report(m_owner, kDngDistortionTitle, rows);
-        report.exec();
+        report.ShowIfAny(CString(kDngDistortionTitle));
         return true;
     }
     std::optional<bool> RunBatchWizard(const CDirRefTable&) override { return std::nullopt; }

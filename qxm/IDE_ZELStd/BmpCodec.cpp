@@ -349,6 +349,7 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v)
 std::int32_t BmpEncoder::Start(const std::filesystem::path& path)
 {
     m_written = false;
+    m_writer.SetHostTemporary(m_hostTemporary);
     return m_writer.Open(path) ? kCodecOk : kCodecWriteFailed;
 }
 

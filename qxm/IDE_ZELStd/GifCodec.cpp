@@ -608,6 +608,7 @@ std::int32_t GifEncoder::Start(const std::filesystem::path& path)
 {
     m_frames.clear();
     m_metadata = MetadataBlocks{};
+    m_writer.SetHostTemporary(m_hostTemporary);
     m_started = m_writer.Open(path);
     return m_started ? kCodecOk : kCodecWriteFailed;
 }

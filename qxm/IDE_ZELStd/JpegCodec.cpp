@@ -427,6 +427,7 @@ void WriteMetadata(j_compress_ptr cinfo, const MetadataBlocks& blocks)
 std::int32_t JpegEncoder::Start(const std::filesystem::path& path)
 {
     m_written = false;
+    m_writer.SetHostTemporary(m_hostTemporary);
     return m_writer.Open(path) ? kCodecOk : kCodecWriteFailed;
 }
 

@@ -483,6 +483,7 @@ bool FourthBytesAllZero(const PageRows& rows)
 std::int32_t PngEncoder::Start(const std::filesystem::path& path)
 {
     m_written = false;
+    m_writer.SetHostTemporary(m_hostTemporary);
     return m_writer.Open(path) ? kCodecOk : kCodecWriteFailed;
 }
 

@@ -507,6 +507,8 @@ QXM_EXPORT std::int32_t IEP_ImageEncodeStartW(std::int32_t, const EncodeStartRec
         encodeJob->formatId = start->formatId;
         if (encodeJob->encoder == nullptr)
             return static_cast<std::int32_t>(kCodecUnsupported);
+        // The host names a temporary file of its own, which it syncs and moves into place.
+        encodeJob->encoder->SetHostTemporary(true);
         if (const std::int32_t result = encodeJob->encoder->Start(PathFromWide(start->fileName)); result != kCodecOk)
             return result;
         *job = encodeJob.release();
@@ -547,7 +549,7 @@ QXM_EXPORT std::int32_t IEP_ImageEncodeW(const EncodeStartRecord* start, const v
         return result;
     const std::int32_t result = IEP_ImageEncodePageW(job, 0, params, image, progress);
     if (result != kCodecOk) {
-        // Dropping the job abandons the temporary file: an existing file stays as it was.
+        // Dropping the job leaves the host's temporary file to the host, which removes it.
         delete static_cast<EncodeJob*>(job);
         return result;
     }

@@ -794,6 +794,7 @@ std::int32_t TiffEncoder::Start(const std::filesystem::path& path)
 {
     m_pages = 0;
     m_failed = false;
+    m_writer.SetHostTemporary(m_hostTemporary);
     if (!m_writer.Open(path))
         return kCodecWriteFailed;
     TIFFOpenOptions* options = QuietOptions();

@@ -261,6 +261,7 @@ std::int32_t WebpDecoder::DecodeFrame(std::int32_t page, DibBuffer& out)
 std::int32_t WebpEncoder::Start(const std::filesystem::path& path)
 {
     m_written = false;
+    m_writer.SetHostTemporary(m_hostTemporary);
     return m_writer.Open(path) ? kCodecOk : kCodecWriteFailed;
 }
 

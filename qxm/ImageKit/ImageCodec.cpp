@@ -105,6 +105,16 @@ bool SafeFileWriter::Open(const std::filesystem::path& target)
     Abandon();
     m_target = target;
     m_committed = false;
+    if (m_hostTemporary) {
+        // Never a link: the host has just made it.
+        const int fd = ::open(m_target.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return false;
+        m_file = ::fdopen(fd, "w+b");
+        if (m_file == nullptr)
+            ::close(fd);
+        return m_file != nullptr;
+    }
     // A file reached through a symbolic link is replaced where it lies; renaming over the link
     // would put a plain file in the link's place and leave the real file as it was.
     std::error_code linkError;
@@ -162,10 +172,14 @@ bool SafeFileWriter::Commit()
 {
     if (m_file == nullptr)
         return false;
-    bool ok = std::fflush(m_file) == 0 && ::fsync(::fileno(m_file)) == 0;
+    bool ok = std::fflush(m_file) == 0 && (m_hostTemporary || ::fsync(::fileno(m_file)) == 0);
     ok = std::fclose(m_file) == 0 && ok;
     m_file = nullptr;
-    if (ok && ::rename(m_temp.c_str(), m_target.c_str()) == 0) {
+    if (ok && m_hostTemporary) {
+        m_committed = true;
+        return true;
+    }
+    if (ok && !m_hostTemporary && ::rename(m_temp.c_str(), m_target.c_str()) == 0) {
         m_committed = true;
         m_temp.clear();
         return true;

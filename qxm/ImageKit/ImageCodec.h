@@ -99,6 +99,12 @@ public:
     virtual std::int32_t AddPage(const EncodePage& page, const EncodeOptions& options) = 0;
     virtual std::int32_t Finish() = 0;
     virtual bool MultiPage() const { return false; }
+    /// The path Start gets is a temporary file the host made for this write and moves into place
+    /// itself: the encoder then writes into it directly (SafeFileWriter::SetHostTemporary).
+    void SetHostTemporary(bool hostTemporary) { m_hostTemporary = hostTemporary; }
+
+protected:
+    bool m_hostTemporary = false;
 };
 
 /// Rows of an encode page as top-down pointers, after checking the header.
@@ -143,6 +149,10 @@ public:
     bool KeepModeOf(const std::filesystem::path& existing);
     /// Flushes, syncs and renames over the target.
     bool Commit();
+    /// The target is a temporary file the host made for this write: the host syncs it, moves it
+    /// to its real name and removes it on failure. It is then written in place; a second
+    /// temporary, rename and sync would only double the wait. Set before Open.
+    void SetHostTemporary(bool hostTemporary) { m_hostTemporary = hostTemporary; }
     /// Removes the temporary file.
     void Abandon();
     const std::filesystem::path& TempPath() const { return m_temp; }
@@ -152,6 +162,7 @@ private:
     std::filesystem::path m_target;
     std::filesystem::path m_temp;
     bool m_committed = false;
+    bool m_hostTemporary = false;
 };
 
 } // namespace orquil::qxm

@@ -1,5 +1,6 @@
 #include "tools/fileops/FileOperationDialogs.h"
 
+#include "batch/wizard/CBatchProcessFinishLog.h"
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/CCmdExtInfoList.h"
 #include "filemodel/data/CDataManager.h"
@@ -19,6 +20,7 @@
 #include "tools/fileops/CSelectItemsDialog.h"
 #include "tools/fileops/EmbedReport.h"
 #include "tools/fileops/FolderSyncDialogs.h"
+#include "ui/CImageProcessingErrorLog.h"
 #include "ui/bars/CColorLabelMapper.h"
 #include "ui/controls/HeaderRowControls.h"
 
@@ -150,6 +152,13 @@ void InstallFileOperationDialogs()
     // labels of the current preset.
     RegisterHeaderRowMessages();
     CLabelPopup::SetLabelNameSource([](int label) { return GetColorLabelMapper().GetLabelName(label); });
+    // The failures of the frames' commands over many files show in the batch finish log.
+    CImageProcessingErrorLog::SetShower([](QWidget* parent, const CString& title, const BatchLogRows& records) {
+        CBatchProcessFinishLog log(parent);
+        log.SetTitle(title);
+        log.SetRows(&records);
+        log.DoModal();
+    });
 }
 
 void InstallEmbedSummary()

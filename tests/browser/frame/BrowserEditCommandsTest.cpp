@@ -578,11 +578,13 @@ TEST_F(BrowserEditCommandsTest, AudioTogglePlayAndStopActOnTheFocusedItem)
     sink.finished();
     EXPECT_EQ(m_browser->GetPlayingAudioItemID(), 0);
 
-    // A player that cannot play: play answers 0.
+    // A player that cannot start the sound: play says so and answers 0.
     sink.refuse = true;
     Select({"b.jpg"});
+    m_prompts.QueueAnswer(IDOK);
     EXPECT_EQ(m_browser->ControlAudioAnnotation(1), 0);
     EXPECT_EQ(m_browser->GetPlayingAudioItemID(), 0);
+    EXPECT_EQ(m_prompts.PendingAnswers(), 0u) << "the message was shown";
     sink.refuse = false;
 
     // Delete: No changes nothing and the sound plays on; Yes removes the annotation file.

@@ -1,17 +1,13 @@
 // The lens-distortion report: its row for each kind of file, a real DNG when the fixtures are
-// there, and the rows in the report window.
-#include "browser/frame/CImageProcessingErrorLog.h"
+// there, and the rows as the processing log's records under the report's title.
+#include "browser/frame/DngDistortionReport.h"
 
-#include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
-
-#include <QPixmap>
-#include <QTreeWidget>
+#include "ui/CImageProcessingErrorLog.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -90,7 +86,7 @@ TEST(DngDistortionReport, EachFileGetsItsNameAndWhatItsWarpHolds)
         paths.push_back((dir.path() / c.file).u16string());
     }
     paths.push_back((dir.path() / "gone.dng").u16string());
-    const std::vector<CImageProcessingErrorLog::Row> rows = MakeDngDistortionReport(paths);
+    const std::vector<DngDistortionRow> rows = MakeDngDistortionReport(paths);
     ASSERT_EQ(rows.size(), cases.size() + 1);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].file);
@@ -110,30 +106,35 @@ TEST(DngDistortionReport, ARealDngWithoutAWarpSaysSo)
     const fs::path dng = fixtures / "camera-metadata" / "DNG.dng";
     if (fixtures.empty() || !fs::exists(dng))
         GTEST_SKIP() << "no DNG fixture";
-    const std::vector<CImageProcessingErrorLog::Row> rows = MakeDngDistortionReport({dng.u16string()});
+    const std::vector<DngDistortionRow> rows = MakeDngDistortionReport({dng.u16string()});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].file, u"DNG.dng");
     EXPECT_EQ(rows[0].text, u"Has Radial = 0, Has Tangential = 0");
 }
 
-TEST(DngDistortionReport, TheWindowListsTheRowsUnderItsTitle)
+TEST(DngDistortionReport, TheRowsGoToTheProcessingLogUnderItsTitle)
 {
-    const std::vector<CImageProcessingErrorLog::Row> rows = {
+    const std::vector<DngDistortionRow> rows = {
         {u"a.dng", u"Has Radial = 1, Has Tangential = 0\n"},
         {u"b.jpg", u"Has Radial = 0, Has Tangential = 0"},
     };
-    orquil::test::EnsureApplication();
-    CImageProcessingErrorLog report(nullptr, kDngDistortionTitle, rows);
-    EXPECT_EQ(report.windowTitle(), QStringLiteral("DNG Distortion Info"));
-    QTreeWidget* list = report.RowList();
-    ASSERT_EQ(list->topLevelItemCount(), 2);
-    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("a.dng"));
-    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("Has Radial = 1, Has Tangential = 0"));
-    EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("b.jpg"));
-    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("Has Radial = 0, Has Tangential = 0"));
-    // A picture of the window when ORQUIL_FRAME_SCREENSHOTS names a folder.
-    if (const char* folder = std::getenv("ORQUIL_FRAME_SCREENSHOTS"))
-        report.grab().save(QString::fromUtf8(folder) + QStringLiteral("/dng-distortion-report.png"));
+    CString title;
+    std::vector<_LogItem> shown;
+    CImageProcessingErrorLog::SetShower([&](QWidget*, const CString& t, const BatchLogRows& records) {
+        title = t;
+        for (const auto& record : records)
+            shown.push_back(*record);
+    });
+    CImageProcessingErrorLog report(nullptr);
+    AddDngDistortionRecords(report, rows);
+    EXPECT_TRUE(report.ShowIfAny(CString(kDngDistortionTitle)));
+    CImageProcessingErrorLog::SetShower({});
+    EXPECT_EQ(title, CString(u"DNG Distortion Info"));
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].file, CString(u"a.dng"));
+    EXPECT_EQ(shown[0].details, CString(u"Has Radial = 1, Has Tangential = 0"));
+    EXPECT_EQ(shown[1].file, CString(u"b.jpg"));
+    EXPECT_EQ(shown[1].details, CString(u"Has Radial = 0, Has Tangential = 0"));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/TestSupport.h"
+#include "ui/CImageProcessingErrorLog.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,18 @@ protected:
         BrowserFrameFixture::SetUp();
         ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
         std::filesystem::create_directories(Photos());
+        // The processing error log shows as one message of its lines, so the scripted prompts
+        // read it: "kind: message context file" a line.
+        CImageProcessingErrorLog::SetShower([](QWidget*, const CString& title, const BatchLogRows& records) {
+            std::u16string text;
+            for (const auto& record : records) {
+                if (!text.empty())
+                    text += u'\n';
+                text += record->status.Str() + u": " + record->details.Str() + u" " + record->operation.Str() + u" " +
+                        record->file.Str();
+            }
+            MessageBoxW(nullptr, text.c_str(), title.Str().c_str(), MB_OK | MB_ICONWARNING);
+        });
     }
 
     /// The data manager over a new catalogue, and a frame whose shell data side it is.
@@ -49,6 +62,7 @@ protected:
     void TearDown() override
     {
         orquil::widgets::SetKeyStateProvider({});
+        CImageProcessingErrorLog::SetShower({});
         BrowserFrameFixture::TearDown();
         m_manager.reset();
         orquil::lang::UnloadBundle();

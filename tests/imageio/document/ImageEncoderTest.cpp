@@ -11,8 +11,10 @@
 
 #include "platform/base/Text.h"
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <fstream>
 #include <vector>
 
 using namespace orquil::test;
@@ -199,6 +201,50 @@ TEST_F(ImageEncoding, NewFilesAppearOnlyWhenFinished)
     EXPECT_EQ(second.GetLastError(), -3);
     metadata->Release();
     EXPECT_EQ(FilesIn(DataFolder()), std::vector<std::string>{"new.tdc"});
+}
+
+TEST_F(ImageEncoding, AScratchTargetIsWrittenInPlace)
+{
+    const auto scratch = DataFolder() / "zelscratch.tdc";
+    const auto write = [&](int side, bool fail) {
+        ImageEncoder encoder;
+        encoder.SetScratchTarget(true);
+        if (encoder.Start(kDocFormat, U16(scratch).c_str(), ImageEncoder::ExistingPages::Replace) != 0)
+            return -100;
+        const CDIBPtr page = GreyDIB(side, side, 7);
+        EncodeImageRecord record{};
+        record.header = page->GetHeader();
+        record.bits = page->GetBits();
+        CMetadataList* metadata = CMetadataList::Create();
+        if (fail) {
+            MD_MetadataItem* text = CStringMetadataItem::Create(MetadataKind::PageText, "fail-finish");
+            metadata->AddItem(text);
+            text->Release();
+            record.flags = ENCODE_IMAGE_HAS_METADATA;
+            record.metadata = metadata;
+        }
+        const int encoded = encoder.EncodePage(0, 1, &record, nullptr, nullptr, nullptr);
+        metadata->Release();
+        return encoded != 0 ? -101 : encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr);
+    };
+    const auto inodeOf = [](const std::filesystem::path& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    // The caller's empty scratch file receives the pages itself: same file, nothing beside it.
+    { std::ofstream(scratch) << ""; }
+    const ino_t made = inodeOf(scratch);
+    ASSERT_EQ(write(3, false), 0);
+    EXPECT_EQ(inodeOf(scratch), made);
+    EXPECT_EQ(ReadDoc(scratch).pages.at(0).width, 3u);
+    EXPECT_EQ(FilesIn(DataFolder()), std::vector<std::string>{"zelscratch.tdc"});
+    // Written again, it holds only the new pages.
+    ASSERT_EQ(write(5, false), 0);
+    EXPECT_EQ(ReadDoc(scratch).pages.size(), 1u);
+    EXPECT_EQ(ReadDoc(scratch).pages.at(0).width, 5u);
+    // A failed write takes the scratch file away with it.
+    EXPECT_EQ(write(4, true), -5);
+    EXPECT_TRUE(FilesIn(DataFolder()).empty());
 }
 
 TEST_F(ImageEncoding, StartRefusesWhatItCannotWrite)

@@ -9,6 +9,9 @@
 
 #include <array>
 #include <cmath>
+#include <fstream>
+#include <filesystem>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace orquil::qxm {
@@ -285,6 +288,40 @@ TEST(JpegEncodeTest, QualityNinetyKeepsPsnrAboveThirtyEight)
     DibBuffer decoded;
     ASSERT_EQ(decoder.DecodePage(0, 0, 0, decoded), kCodecOk);
     EXPECT_GE(test::Psnr(test::ToRgba16(source), test::ToRgba16(decoded)), 38.0);
+}
+
+// The host hands the encoder a temporary file it made and moves afterwards: the encoder writes
+// into that file itself, with no second temporary beside it.
+TEST(JpegEncodeTest, WritesIntoTheHostsTemporaryFileInPlace)
+{
+    orquil::test::ScopedTempDir dir;
+    const auto file = dir.path() / "ZELhost.tmp";
+    { std::ofstream(file) << ""; }
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    DibBuffer source;
+    ASSERT_TRUE(source.Create(16, 8, 24));
+    JpegEncoder encoder;
+    encoder.SetHostTemporary(true);
+    ASSERT_EQ(encoder.Start(file), kCodecOk);
+    ASSERT_EQ(encoder.AddPage({source.Header(), nullptr, source.Bits(), nullptr}, EncodeOptions{}), kCodecOk);
+    ASSERT_EQ(encoder.Finish(), kCodecOk);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_GT(after.st_size, 0);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"ZELhost.tmp"});
+
+    // A link in the temporary file's place is refused rather than written through.
+    const auto link = dir.path() / "ZELlink.tmp";
+    std::filesystem::create_symlink(file, link);
+    JpegEncoder refused;
+    refused.SetHostTemporary(true);
+    EXPECT_NE(refused.Start(link), kCodecOk);
+    EXPECT_EQ(std::filesystem::file_size(file), static_cast<std::uintmax_t>(after.st_size));
 }
 
 } // namespace

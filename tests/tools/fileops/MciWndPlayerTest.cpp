@@ -1,7 +1,7 @@
 // The hidden media player: its start and stop call-backs, the name and tag of a playback, and a
 // second file closing the first, over a recording sink.
 
-#include "tools/fileops/CMciWndPlayer.h"
+#include "browser/frame/CMciWndPlayer.h"
 #include "tools/fileops/CMediaPlayer2.h"
 
 #include "browser/frame/AudioAnnotationPlayer.h"

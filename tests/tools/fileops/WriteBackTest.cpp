@@ -6,6 +6,7 @@
 
 #include "core/ReplaceFileSafely.h"
 #include "imageio/Image.h"
+#include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/DecoderPlugIns.h"
@@ -200,6 +201,21 @@ TEST_F(WriteBackTest, AReplacedFileKeepsItsPermissions)
         fs::permissions(target, rw);
         fs::remove(target);
     }
+}
+
+TEST_F(WriteBackTest, AReplacedFileKeepsItsCreationTime)
+{
+    const fs::path target = m_folder / "born.jpg";
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(target, 16, 16, 3));
+    // 2001-02-03, as a FILETIME.
+    const FILETIME born{0x5A6B7C00u, 0x01C08D9Au};
+    if (!SetFileCreationTime(target.u16string(), born))
+        GTEST_SKIP() << "the file system keeps no extended attributes";
+    ASSERT_TRUE(CImageOperationHelper::WriteProcessedImage(Request(target)).written);
+    const std::optional<FILETIME> now = GetFileCreationTime(target.u16string());
+    ASSERT_TRUE(now.has_value());
+    EXPECT_EQ(now->dwLowDateTime, born.dwLowDateTime);
+    EXPECT_EQ(now->dwHighDateTime, born.dwHighDateTime);
 }
 
 // The colour-space fix: the written EXIF says sRGB (1) or Uncalibrated (65535) and keeps no

@@ -1,4 +1,4 @@
-#include "tools/fileops/CMciWndPlayer.h"
+#include "browser/frame/CMciWndPlayer.h"
 
 #include "browser/frame/AudioAnnotationPlayer.h"
 #include "platform/base/Text.h"
