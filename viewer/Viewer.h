@@ -771,6 +771,13 @@ private:
     bool IsSessionActive() const { return m_inEditMode != 0; }
     bool SlideShowStepDisabled(bool next, int& target);
     bool EntrySupportedForSession(int index);
+public:
+    /// The entry's metadata cannot be changed: its kind or its folder keeps it outside the catalogue.
+    static bool IsEntryMetadataLocked(const DirEntryRefCountPtr& entry);
+    /// The entry (a shortcut's target) lies in an archive, plain or private, whose files are never
+    /// rewritten in place.
+    static bool ParentRefusesEdits(const DirEntryRefCountPtr& entry);
+private:
     /// The nearest entry in that direction (1 or -1) that the session can work on; the current
     /// index when there is none.
     int SessionStepTarget(int step) const;

@@ -321,9 +321,10 @@ bool ViewerPeriphery::GetDevelopCommandState(WORD command, bool& enabled, bool& 
         return true;
     case VIEWER_REVERT_TO_ORIGINAL:
     case VIEWER_REVERT_TO_ORIGINAL_ALT: {
-        // Something to go back to: a kept original or settings beside the file.
+        // Something to go back to (a kept original or settings beside the file) in a folder
+        // whose files may be rewritten.
         const AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
-        enabled = asset && !m_viewer.m_bSaving && !m_viewer.IsSessionActive() &&
+        enabled = asset && !m_viewer.m_bSaving && !m_viewer.IsSessionActive() && !Viewer::ParentRefusesEdits(entry) &&
                   (asset->HasXmpSidecar(false) || HasOriginal(entry->GetPath(), m_viewer.GetDataManager()));
         return true;
     }

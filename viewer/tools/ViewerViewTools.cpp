@@ -247,7 +247,7 @@ bool Viewer::GetViewToolsCommandState(WORD command, bool& enabled, bool& checked
     if ((command >= vt::RATING_ZERO && command <= vt::RATING_FIVE) ||
         (command >= vt::VIEWER_LABEL_NONE && command <= vt::VIEWER_LABEL_LAST)) {
         const DirEntryRefCountPtr entry = GetCurrentEntry();
-        enabled = !entry.IsNull() && entry->GetAsset();
+        enabled = !entry.IsNull() && entry->GetAsset() && !IsEntryMetadataLocked(entry);
         if (enabled && command >= vt::VIEWER_LABEL_NONE) {
             std::u16string label;
             entry->GetAsset()->GetLabel(label, 0);

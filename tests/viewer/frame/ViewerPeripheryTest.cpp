@@ -886,10 +886,10 @@ protected:
         SetDecoderRotates(1);
     }
     /// A 64 x 48 picture (red grows to the right, green downwards) tagged with the orientation.
-    fs::path Tagged(int orientation)
+    fs::path Tagged(int orientation, int width = 64, int height = 48)
     {
         const fs::path path = m_dir.path() / ("o" + std::to_string(orientation) + ".jpg");
-        WriteTestJpeg(path, 64, 48, 0);
+        WriteTestJpeg(path, width, height, 0);
         Shell("exiftool -q -overwrite_original -n -Orientation=" + std::to_string(orientation) + " " + Quoted(path));
         return path;
     }
@@ -941,6 +941,41 @@ TEST_F(ViewerAutoRotateTest, EveryOrientationComesOutUprightAndMirrorsAreUndone)
         }
     }
     EXPECT_EQ(asked, 12);
+}
+
+TEST_F(ViewerAutoRotateTest, APictureOfPartialEdgeBlocksComesUprightWhole)
+{
+    // 70 x 50 in 16-pixel blocks: a partial column on the right and a partial row at the bottom,
+    // which no lossless turn or mirror except the transpose can move. The picture is encoded again
+    // instead, with every pixel kept.
+    pv::GetViewerPeripheryHooks().confirmAutoRotate = [](Viewer&, bool& dontShow) {
+        dontShow = false;
+        return true;
+    };
+    for (const DWORD decoderRotates : {0u, 1u}) {
+        SetDecoderRotates(decoderRotates);
+        for (const int orientation : {2, 3, 4, 6, 7, 8}) {
+            SCOPED_TRACE(std::to_string(orientation) + (decoderRotates ? " decoder rotates" : " plain"));
+            const fs::path path = Tagged(orientation, 70, 50);
+            ASSERT_EQ(Orientation(path), std::to_string(orientation));
+            const fs::path expected = m_dir.path() / "expected.ppm";
+            Shell("convert " + Quoted(path) + " -auto-orient " + Quoted(expected));
+            ASSERT_TRUE(Open(path));
+            RotatePrompts prompts;
+            orquil::window::CScopedPromptService scope(&prompts);
+            m_viewer->AutoRotate(true);
+            EXPECT_TRUE(prompts.types.empty()) << "no failure reported";
+            const std::string after = Orientation(path);
+            EXPECT_TRUE(after.empty() || after == "1") << after;
+            const fs::path result = m_dir.path() / "result.ppm";
+            Shell("djpeg -pnm -outfile " + Quoted(result) + " " + Quoted(path));
+            const Pixels upright = ReadPpm(result);
+            const Pixels wanted = ReadPpm(expected);
+            EXPECT_EQ(upright.width, wanted.width) << "no edge cut";
+            EXPECT_EQ(upright.height, wanted.height);
+            EXPECT_LT(MeanDifference(upright, wanted), 4.0);
+        }
+    }
 }
 
 TEST_F(ViewerAutoRotateTest, OrientationFiveAndValuesOutsideTheTableTurnNothing)
