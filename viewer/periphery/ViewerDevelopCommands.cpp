@@ -39,6 +39,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace orquil::viewer {
 
 namespace {
@@ -108,6 +111,74 @@ int PageCountOf(const DirEntryRefCountPtr& entry)
 }
 
 } // namespace
+
+void FitDevelopCropToSize(CDevelopParams& params, int width, int height)
+{
+    auto& crop = params.Crop;
+    if (!crop.Active || width <= 0 || height <= 0)
+        return;
+    const auto clamp = [](double value) { return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0; };
+    double left = clamp(crop.Left), top = clamp(crop.Top), right = clamp(crop.Right), bottom = clamp(crop.Bottom);
+    if (crop.Automatic || right - left <= 0.0 || bottom - top <= 0.0) {
+        left = top = 0.0;
+        right = bottom = 1.0;
+    }
+    if (crop.ProportionConstrained) {
+        // The proportion the crop must have here, turned as its orientation asks: 0 landscape,
+        // 1 upright, anything else as the picture lies.
+        double ratio = static_cast<double>(width) / height;
+        if (!crop.ProportionConstrainedOriginal && crop.ProportionNum > 0 && crop.ProportionDen > 0) {
+            double num = crop.ProportionNum;
+            double den = crop.ProportionDen;
+            const bool portraitPicture = width < height;
+            if ((crop.ProportionOrientation == 0 && num < den) || (crop.ProportionOrientation == 1 && num > den) ||
+                (crop.ProportionOrientation != 0 && crop.ProportionOrientation != 1 && (num < den) != portraitPicture))
+                std::swap(num, den);
+            ratio = num / den;
+        }
+        // The rectangle shrinks about its centre on its longer side until it has the proportion,
+        // so it never leaves the picture.
+        double w = (right - left) * width;
+        double h = (bottom - top) * height;
+        if (w / h > ratio)
+            w = h * ratio;
+        else
+            h = w / ratio;
+        const double cx = (left + right) / 2.0 * width;
+        const double cy = (top + bottom) / 2.0 * height;
+        left = (cx - w / 2.0) / width;
+        right = (cx + w / 2.0) / width;
+        top = (cy - h / 2.0) / height;
+        bottom = (cy + h / 2.0) / height;
+    }
+    crop.Left = clamp(left);
+    crop.Top = clamp(top);
+    crop.Right = clamp(right);
+    crop.Bottom = clamp(bottom);
+}
+
+std::u16string FitDevelopCropToEntry(const DirEntryRefCountPtr& entry, const std::u16string& settings)
+{
+    if (entry.IsNull() || settings.empty())
+        return settings;
+    CDevelopParams params(entry->IsRAW() ? 1 : 0);
+    if (ParseDevelopSettings(settings, params) == 0 || !params.Crop.Active)
+        return settings;
+    // The size the picture is shown at: a turned picture has its sides swapped already.
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    int swapped = 0;
+    entry->GetImageSize(width, height, swapped);
+    if (width <= 0 || height <= 0)
+        return settings;
+    // The crop lies in the picture as the settings turn it.
+    if (params.Rotation.Active && (params.Rotation.Rotate90 == 1 || params.Rotation.Rotate90 == -1))
+        std::swap(width, height);
+    FitDevelopCropToSize(params, width, height);
+    std::u16string fitted;
+    WriteAllDevelopSettings(params, fitted);
+    return fitted.empty() ? settings : fitted;
+}
 
 bool ReadAutoCollapse()
 {
@@ -441,7 +512,7 @@ bool ViewerPeriphery::ApplyDevelopGroupsText(const std::u16string& text)
     // Only the groups the text holds change, as in the Manage frame: the file's other settings stay,
     // and settings that cannot be read are left alone rather than replaced.
     const std::optional<std::u16string> merged = CBrowser::MergeDevelopSettings(entry, given, groups);
-    return merged && ApplyDevelopSettingsText(*merged);
+    return merged && ApplyDevelopSettingsText(FitDevelopCropToEntry(entry, *merged));
 }
 
 bool ViewerPeriphery::ApplyDevelopSettingsText(const std::u16string& settings)

@@ -16,6 +16,7 @@
 
 class AudioAnnotationPlayer;
 class Image;
+class CDevelopParams;
 class QAction;
 class QMenu;
 class QTimer;
@@ -76,6 +77,13 @@ inline constexpr WORD VIEWER_DISCARD_ORIGINAL = 22122;
 /// The develop page's "AutoCollapse" of the current user.
 bool ReadAutoCollapse();
 void WriteAutoCollapse(bool on);
+/// The settings with their crop, when on, fitted to the entry's picture as shown (its sides
+/// swapped when turned): the crop keeps its proportion inside the picture. Settings that do not
+/// parse, or a picture of unknown size, come back as they are.
+std::u16string FitDevelopCropToEntry(const DirEntryRefCountPtr& entry, const std::u16string& settings);
+/// Fits a crop that is on to a picture of the size: fractions brought inside it, and a constrained
+/// crop shrunk about its centre to its proportion (an automatic one the largest centred rectangle).
+void FitDevelopCropToSize(CDevelopParams& params, int width, int height);
 
 class ViewerBaskets;
 class ViewerOutput;

@@ -65,6 +65,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <functional>
 #include <map>
 #include <memory>
@@ -1543,6 +1544,112 @@ TEST_F(ViewerDevelopCommandsTest, TheMenuBarListsTheStoredPresetsByNameAndApplie
     RegDeleteTreeW(HKEY_CURRENT_USER, kDevelopGlobalPresetsKey);
     Q_EMIT presets->aboutToShow();
     EXPECT_TRUE(presets->actions().isEmpty());
+}
+
+TEST_F(ViewerDevelopCommandsTest, APresetsCropIsFittedToThePictureItIsAppliedTo)
+{
+    // A square crop made on some other picture: on a landscape picture it spans the height and is
+    // centred across, on an upright one the other way round.
+    CDevelopParams square(0);
+    square.Crop.Active = 1;
+    square.Crop.Automatic = 1;
+    square.Crop.ProportionConstrained = 1;
+    square.Crop.ProportionConstrainedOriginal = 0;
+    square.Crop.ProportionNum = 1;
+    square.Crop.ProportionDen = 1;
+    square.Crop.ProportionOrientation = 2;
+    DevelopGroupMask cropOnly;
+    cropOnly.Crop = 1;
+    std::u16string preset;
+    WriteDevelopSettings(square, cropOnly, preset);
+    pv::GetViewerPeripheryHooks().developPresets = [preset] {
+        return std::vector<DevelopPresetItem>{{preset, u"square"}};
+    };
+    // Upright by its orientation tag: the picture is shown 48 wide and 64 high.
+    WriteTestJpeg(m_dir.path() / "turned.jpg", 64, 48, 5);
+    {
+        std::ifstream in(m_dir.path() / "turned.jpg", std::ios::binary);
+        const std::vector<std::uint8_t> plain{std::istreambuf_iterator<char>(in), {}};
+        const std::vector<std::uint8_t> exif = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
+                                                6,   0,   0,  0, 0, 0, 0, 0};
+        const std::vector<std::uint8_t> tagged = JpegWithExif(plain, exif);
+        std::ofstream(m_dir.path() / "turned.jpg", std::ios::binary)
+            .write(reinterpret_cast<const char*>(tagged.data()), static_cast<std::streamsize>(tagged.size()));
+    }
+    WriteTestJpeg(m_dir.path() / "upright.jpg", 48, 64, 3);
+    const struct {
+        const char* name;
+        double left, top, right, bottom;
+    } cases[] = {{"single.jpg", 0.125, 0.0, 0.875, 1.0},
+                 {"upright.jpg", 0.0, 0.125, 1.0, 0.875},
+                 {"turned.jpg", 0.0, 0.125, 1.0, 0.875}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Open(m_dir.path() / c.name));
+        const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+        ASSERT_FALSE(entry.IsNull());
+        m_viewer->RunCommand(pv::kFirstDevelopPreset);
+        std::u16string stored;
+        if (entry->HasEncoderPlugIn())
+            entry->GetAsset()->GetOriginalDevelopSettings(stored);
+        else
+            entry->GetAsset()->GetDevelopSettings(stored, kReadCatalogThenFile, 0);
+        CDevelopParams applied(0);
+        ASSERT_EQ(ParseDevelopSettings(stored, applied), 1);
+        EXPECT_EQ(applied.Crop.Active, 1);
+        EXPECT_NEAR(applied.Crop.Left, c.left, 0.02);
+        EXPECT_NEAR(applied.Crop.Top, c.top, 0.02);
+        EXPECT_NEAR(applied.Crop.Right, c.right, 0.02);
+        EXPECT_NEAR(applied.Crop.Bottom, c.bottom, 0.02);
+    }
+}
+
+TEST(DevelopCropFit, AManualCropKeepsItsCentreAndTakesItsProportionInsideThePicture)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        int constrained, num, den, orientation;
+        double left, top, right, bottom;
+        int width, height;
+        double wantLeft, wantTop, wantRight, wantBottom;
+    } cases[] = {
+        {"free crop stays", 0, 0, 0, 2, 0.1, 0.2, 0.6, 0.9, 400, 300, 0.1, 0.2, 0.6, 0.9},
+        {"square about the centre", 1, 1, 1, 2, 0.0, 0.0, 1.0, 1.0, 400, 200, 0.25, 0.0, 0.75, 1.0},
+        {"3:2 landscape on an upright picture", 1, 3, 2, 0, 0.0, 0.0, 1.0, 1.0, 200, 400, 0.0, 0.3333, 1.0, 0.6667},
+        {"3:2 follows an upright picture", 1, 3, 2, 2, 0.0, 0.0, 1.0, 1.0, 200, 400, 0.0, 0.125, 1.0, 0.875},
+        {"outside the picture is brought in", 0, 0, 0, 2, -0.5, 0.2, 1.7, 0.8, 400, 300, 0.0, 0.2, 1.0, 0.8},
+        {"no number becomes the edge", 0, 0, 0, 2, nan, 0.2, 0.5, 0.8, 400, 300, 0.0, 0.2, 0.5, 0.8},
+        {"inverted becomes the whole picture", 1, 1, 1, 2, 0.8, 0.2, 0.3, 0.8, 300, 300, 0.0, 0.0, 1.0, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDevelopParams params(0);
+        params.Crop.Active = 1;
+        params.Crop.Automatic = 0;
+        params.Crop.ProportionConstrained = c.constrained;
+        params.Crop.ProportionConstrainedOriginal = 0;
+        params.Crop.ProportionNum = c.num;
+        params.Crop.ProportionDen = c.den;
+        params.Crop.ProportionOrientation = c.orientation;
+        params.Crop.Left = c.left;
+        params.Crop.Top = c.top;
+        params.Crop.Right = c.right;
+        params.Crop.Bottom = c.bottom;
+        pv::FitDevelopCropToSize(params, c.width, c.height);
+        EXPECT_NEAR(params.Crop.Left, c.wantLeft, 1e-3);
+        EXPECT_NEAR(params.Crop.Top, c.wantTop, 1e-3);
+        EXPECT_NEAR(params.Crop.Right, c.wantRight, 1e-3);
+        EXPECT_NEAR(params.Crop.Bottom, c.wantBottom, 1e-3);
+    }
+    // A crop that is off, or a picture of no size, is left alone.
+    CDevelopParams off(0);
+    off.Crop.Left = 0.3;
+    pv::FitDevelopCropToSize(off, 400, 300);
+    EXPECT_EQ(off.Crop.Left, 0.3);
+    off.Crop.Active = 1;
+    pv::FitDevelopCropToSize(off, 0, 300);
+    EXPECT_EQ(off.Crop.Left, 0.3);
 }
 
 TEST_F(ViewerDevelopCommandsTest, CopyOffersTheGroupsChosenLastAndPasteChangesOnlyTheGroupsItHolds)
