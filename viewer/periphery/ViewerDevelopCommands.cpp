@@ -7,6 +7,7 @@
 #include "browser/frame/CBrowser.h"
 #include "core/CFeatureTable.h"
 #include "core/RegistrySettings.h"
+#include "core/ui/ProgressDialog.h"
 #include "develop/page/CDevelopDlg.h"
 #include "develop/page/CDevelopPage.h"
 #include "edit/CEditMgr.h"
@@ -20,8 +21,12 @@
 #include "filemodel/data/CDataManager.h"
 #include "imageio/CFileSystemDataManager.h"
 #include "imageio/COriginalsController.h"
+#include "imageio/Image.h"
 #include "imaging/CDevelopParams.h"
 #include "imaging/DevelopSettingsText.h"
+#include "options/COptions.h"
+#include "options/ThumbnailOptions.h"
+#include "app/services/OptionGroupAccess.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
@@ -30,6 +35,7 @@
 #include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
 #include "viewer/imageview/ImageClipboard.h"
 #include "viewer/imageview/ImageView.h"
+#include "viewer/session/DevelopCompletion.h"
 #include "viewer/tools/ViewToolCommands.h"
 
 #include <QAction>
@@ -59,6 +65,8 @@ constexpr UINT kDiscardOriginalQuestion = 22118;
 constexpr UINT kReadOnlyFolderText = 22122;
 constexpr UINT kDiscardFailedText = 22123;
 constexpr UINT kSidecarQuestion = 22581;
+constexpr UINT kRenderTitle = 22002;
+constexpr UINT kRenderMessage = 11152;
 
 /// The develop page while Develop mode shows one.
 CDevelopPage* DevelopPageOf(const Viewer& viewer)
@@ -164,11 +172,22 @@ std::u16string FitDevelopCropToEntry(const DirEntryRefCountPtr& entry, const std
     CDevelopParams params(entry->IsRAW() ? 1 : 0);
     if (ParseDevelopSettings(settings, params) == 0 || !params.Crop.Active)
         return settings;
-    // The size the picture is shown at: a turned picture has its sides swapped already.
+    // The size of the picture the settings develop: a file rewritten in its own format is made
+    // from its kept original, whose size its own (already cropped) pixels no longer have. A
+    // turned picture has its sides swapped already.
     std::int32_t width = 0;
     std::int32_t height = 0;
-    int swapped = 0;
-    entry->GetImageSize(width, height, swapped);
+    const std::u16string original = entry->HasEncoderPlugIn() ? GetOriginalsPath(entry->GetPath()) : std::u16string();
+    if (!original.empty() && ::access(orquil::text::Utf16ToUtf8(original).c_str(), R_OK) == 0) {
+        Image image(original.c_str(), 0);
+        if (image.ReadAllPageInfo() == 0) {
+            width = image.GetNativeWidth(-1);
+            height = image.GetNativeHeight(-1);
+        }
+    } else {
+        int swapped = 0;
+        entry->GetImageSize(width, height, swapped);
+    }
     if (width <= 0 || height <= 0)
         return settings;
     // The crop lies in the picture as the settings turn it.
@@ -286,6 +305,13 @@ bool ViewerPeriphery::OnDevelopCommand(WORD command)
             DiscardOriginal();
         return true;
     }
+    case VIEWER_REAPPLY_ORIGINAL_SETTINGS: {
+        bool enabled = false, checked = false;
+        GetDevelopCommandState(command, enabled, checked);
+        if (enabled)
+            ReapplyOriginalSettings();
+        return true;
+    }
     default: return false;
     }
 }
@@ -322,6 +348,34 @@ void ViewerPeriphery::DiscardOriginal()
         asset->HasXmpSidecar(true);
     m_viewer.UpdateStatusBar();
     m_viewer.UpdateShowOriginalButton();
+}
+
+void ViewerPeriphery::ReapplyOriginalSettings()
+{
+    const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+    if (entry.IsNull() || !entry->Exists(true))
+        return;
+    if (entry->HasEncoderPlugIn() || !m_viewer.m_inEditMode) {
+        const std::u16string settings = StoredDevelopSettings(entry);
+        if (settings.size() > orquil::develop::kMaxRppFileSize)
+            return;
+        // No leave question: the picture is made again from what was already decided.
+        m_viewer.m_bSuppressPrompts = 1;
+        CDevelopParams params(entry->IsRAW() ? 1 : 0);
+        DevelopGroupMask groups;
+        if (settings.empty() || ParseDevelopSettingsGroups(settings, params, groups) != 0) {
+            std::u16string text;
+            if (!settings.empty()) {
+                const std::optional<std::u16string> merged = CBrowser::MergeDevelopSettings(entry, params, groups);
+                text = merged ? FitDevelopCropToEntry(entry, *merged) : std::u16string();
+            }
+            if (settings.empty() || !text.empty())
+                ApplyDevelopSettingsText(text);
+        }
+        m_viewer.m_bSuppressPrompts = 0;
+        return;
+    }
+    m_viewer.OnFrameCommand(VIEWER_EDIT_UNDOALL);
 }
 
 void ViewerPeriphery::RevertToOriginal()
@@ -397,6 +451,14 @@ bool ViewerPeriphery::GetDevelopCommandState(WORD command, bool& enabled, bool& 
         const AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
         enabled = asset && !m_viewer.m_bSaving && !m_viewer.IsSessionActive() && !Viewer::ParentRefusesEdits(entry) &&
                   (asset->HasXmpSidecar(false) || HasOriginal(entry->GetPath(), m_viewer.GetDataManager()));
+        return true;
+    }
+    case VIEWER_REAPPLY_ORIGINAL_SETTINGS: {
+        // A kept original, and something that differs from it: settings beside the file or edits.
+        const AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
+        enabled = asset && !m_viewer.m_bSaving && !m_viewer.IsSessionBusy() &&
+                  HasOriginal(entry->GetPath(), m_viewer.GetDataManager()) &&
+                  (asset->HasXmpSidecar(false) || m_viewer.m_undoBuffer.CountImageUndoSteps() > 0);
         return true;
     }
     case VIEWER_DISCARD_ORIGINAL: {
@@ -515,6 +577,66 @@ bool ViewerPeriphery::ApplyDevelopGroupsText(const std::u16string& text)
     return merged && ApplyDevelopSettingsText(FitDevelopCropToEntry(entry, *merged));
 }
 
+bool ViewerPeriphery::RenderFromOriginal(const DirEntryRefCountPtr& entry, const std::u16string& settings)
+{
+    const std::u16string original = GetOriginalsPath(entry->GetPath());
+    if (original.empty())
+        return false;
+    ProgressDialog progress;
+    const bool shown = progress.Create(orquil::lang::GetResourceHandle(), &m_viewer, 0, 0, FALSE, FALSE, FALSE) != 0;
+    if (shown) {
+        progress.SetTitle(CString(DevelopText(kRenderTitle, u"Develop")));
+        progress.SetMessageText(CString(DevelopText(kRenderMessage, u"Applying the develop settings...")));
+        progress.ShowCancelButton(FALSE);
+        progress.Show();
+    }
+    CDIBPtr developed;
+    {
+        Image image(original.c_str(), 0);
+        if (image.CanOpen() && image.ReadAllPageInfo() == 0) {
+            image.SetDevelopSettings(settings.c_str(), static_cast<std::int32_t>(settings.size()));
+            const ImageDecodeRequest request =
+                WholePageRequest(shown ? &ProgressDialog::StepCallback : nullptr, shown ? &progress : nullptr);
+            if (image.Decode(request))
+                developed = image.GetPageBestDIB(-1);
+        }
+    }
+    SIZE box = DevelopThumbnailBox(130, 0.75);
+    int largest = 320;
+    if (COptions* options = m_viewer.GetFrameOptions())
+        WithOptionGroup(options->GetThumbnailOptions(), [&](CThumbnailOptions& group) {
+            box = DevelopThumbnailBox(group.ThumbWidth, group.ThumbAspect);
+            largest = static_cast<int>(group.MaxDisplayThumbSize);
+        });
+    bool done = false;
+    if (developed.IsValid()) {
+        // The shown picture and the read-ahead let go of the file before it is replaced.
+        m_viewer.StopReadAhead();
+        const bool current = m_viewer.GetCurrentEntry() == entry;
+        if (current) {
+            if (ImageView* view = m_viewer.m_wndImageView ? m_viewer.m_wndImageView->GetView() : nullptr)
+                view->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
+            if (m_viewer.m_pNextImage == m_viewer.m_pCurImage)
+                m_viewer.m_pNextImage = nullptr;
+            if (m_viewer.m_pPrevImage == m_viewer.m_pCurImage)
+                m_viewer.m_pPrevImage = nullptr;
+            m_viewer.ReleaseCurrentImage();
+        }
+        CDevelopResultStore store(m_viewer.GetDataManager());
+        std::u16string produced;
+        done = store.WriteResult(developed, settings, entry, box, largest, false, produced) &&
+               store.CommitResult(entry, produced, settings);
+        if (current) {
+            m_viewer.m_pCurImage = m_viewer.OpenEntryImage(m_viewer.m_nCurrent, 0);
+            if (m_viewer.m_pCurImage)
+                m_viewer.PresentCurrentImage();
+        }
+    }
+    if (shown)
+        progress.Destroy();
+    return done;
+}
+
 bool ViewerPeriphery::ApplyDevelopSettingsText(const std::u16string& settings)
 {
     const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
@@ -542,6 +664,10 @@ bool ViewerPeriphery::ApplyDevelopSettingsText(const std::u16string& settings)
     }
     if (!entry->GetAsset()->SaveDevelopSettings(settings, entry, nullptr, false))
         return false;
+    // A file rewritten in its own format shows its settings only once it is made again from its
+    // kept original.
+    if (!settings.empty() && entry->HasEncoderPlugIn() && HasOriginal(entry->GetPath(), m_viewer.GetDataManager()))
+        RenderFromOriginal(entry, settings);
     // A file kept as it is shows its settings through its preview, made again in the background
     // (after the session, while one runs).
     if (!settings.empty() && !entry->HasEncoderPlugIn()) {

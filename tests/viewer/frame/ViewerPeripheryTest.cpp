@@ -22,6 +22,7 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/CDevelopParams.h"
 #include "imaging/DevelopSettingsText.h"
+#include "imageio/COriginalsController.h"
 #include "options/COptions.h"
 #include "options/ColorMgtOptions.h"
 #include "options/FileOperationOptions.h"
@@ -1602,6 +1603,63 @@ TEST_F(ViewerDevelopCommandsTest, APresetsCropIsFittedToThePictureItIsAppliedTo)
         EXPECT_NEAR(applied.Crop.Right, c.right, 0.02);
         EXPECT_NEAR(applied.Crop.Bottom, c.bottom, 0.02);
     }
+}
+
+TEST_F(ViewerDevelopCommandsTest, AFileRewrittenInItsOwnFormatIsMadeAgainFromItsOriginal)
+{
+    CDevelopParams square(0);
+    square.Crop.Active = 1;
+    square.Crop.Automatic = 1;
+    square.Crop.ProportionConstrained = 1;
+    square.Crop.ProportionConstrainedOriginal = 0;
+    square.Crop.ProportionNum = 1;
+    square.Crop.ProportionDen = 1;
+    square.Crop.ProportionOrientation = 2;
+    DevelopGroupMask cropOnly;
+    cropOnly.Crop = 1;
+    std::u16string preset;
+    WriteDevelopSettings(square, cropOnly, preset);
+    pv::GetViewerPeripheryHooks().developPresets = [preset] {
+        return std::vector<DevelopPresetItem>{{preset, u"square"}};
+    };
+    const fs::path file = m_dir.path() / "single.jpg";
+    const auto sizeOf = [](const fs::path& path) {
+        Image image(orquil::text::Utf8ToUtf16(path.string()).c_str(), 0);
+        if (image.ReadAllPageInfo() != 0)
+            return SIZE{0, 0};
+        return SIZE{image.GetNativeWidth(-1), image.GetNativeHeight(-1)};
+    };
+    ASSERT_TRUE(Open(file));
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    ASSERT_FALSE(entry.IsNull());
+    if (!entry->HasEncoderPlugIn())
+        GTEST_SKIP() << "no encoder writes JPEG files here";
+    EXPECT_FALSE(State(pv::VIEWER_REAPPLY_ORIGINAL_SETTINGS).first) << "no original yet";
+
+    // The preset keeps the original and makes the file again from it, cropped square.
+    m_viewer->RunCommand(pv::kFirstDevelopPreset);
+    const fs::path original(orquil::text::Utf16ToUtf8(GetOriginalsPath(entry->GetPath())));
+    ASSERT_TRUE(fs::exists(original));
+    EXPECT_EQ(sizeOf(original).cx, 64) << "the original stays as it was";
+    EXPECT_EQ(sizeOf(file).cx, 48);
+    EXPECT_EQ(sizeOf(file).cy, 48);
+    ASSERT_NE(m_viewer->GetCurrentImage(), nullptr);
+    EXPECT_EQ(m_viewer->GetCurrentImage()->GetNativeWidth(-1), 48) << "shown as it now is";
+
+    // Nothing differs from the original's settings: nothing to re-apply. Once the file has
+    // drifted (settings beside it, pixels written by another program) the command makes it again.
+    EXPECT_FALSE(State(pv::VIEWER_REAPPLY_ORIGINAL_SETTINGS).first);
+    WriteTestJpeg(file, 30, 20, 9);
+    std::ofstream(m_dir.path() / "single.jpg.xmp") << "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";
+    entry->GetAsset()->HasXmpSidecar(true);
+    ASSERT_TRUE(State(pv::VIEWER_REAPPLY_ORIGINAL_SETTINGS).first);
+    orquil::window::CScriptedPromptService prompts;
+    prompts.QueueAnswer(IDOK);
+    orquil::window::CScopedPromptService scope(&prompts);
+    m_viewer->RunCommand(pv::VIEWER_REAPPLY_ORIGINAL_SETTINGS);
+    EXPECT_EQ(sizeOf(file).cx, 48);
+    EXPECT_EQ(sizeOf(file).cy, 48);
+    EXPECT_EQ(sizeOf(original).cx, 64);
 }
 
 TEST(DevelopCropFit, AManualCropKeepsItsCentreAndTakesItsProportionInsideThePicture)
