@@ -66,6 +66,7 @@ constexpr UINT kReadOnlyFolderText = 22122;
 constexpr UINT kDiscardFailedText = 22123;
 constexpr UINT kSidecarQuestion = 22581;
 constexpr UINT kRenderTitle = 22002;
+constexpr UINT kStoreFailedText = 22124;
 constexpr UINT kRenderMessage = 11152;
 
 /// The develop page while Develop mode shows one.
@@ -662,8 +663,12 @@ bool ViewerPeriphery::ApplyDevelopSettingsText(const std::u16string& settings)
             IDOK)
             return false;
     }
-    if (!entry->GetAsset()->SaveDevelopSettings(settings, entry, nullptr, false))
+    if (!entry->GetAsset()->SaveDevelopSettings(settings, entry, nullptr, false)) {
+        const std::u16string text = DevelopText(kStoreFailedText, u"The change could not be made.");
+        const std::u16string caption = DevelopText(kRenderTitle, u"Develop");
+        MessageBoxW(m_viewer.GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK);
         return false;
+    }
     // A file rewritten in its own format shows its settings only once it is made again from its
     // kept original.
     if (!settings.empty() && entry->HasEncoderPlugIn() && HasOriginal(entry->GetPath(), m_viewer.GetDataManager()))

@@ -1662,6 +1662,41 @@ TEST_F(ViewerDevelopCommandsTest, AFileRewrittenInItsOwnFormatIsMadeAgainFromIts
     EXPECT_EQ(sizeOf(original).cx, 64);
 }
 
+TEST_F(ViewerDevelopCommandsTest, SettingsThatCannotBeStoredSaySoAndLeaveTheFile)
+{
+    CDevelopParams warm(0);
+    warm.WhiteBalance.Active = 1;
+    warm.WhiteBalance.AsShot = 0;
+    warm.WhiteBalance.Temperature = 7100;
+    DevelopGroupMask balanceOnly;
+    balanceOnly.WhiteBalance = 1;
+    std::u16string preset;
+    WriteDevelopSettings(warm, balanceOnly, preset);
+    pv::GetViewerPeripheryHooks().developPresets = [preset] {
+        return std::vector<DevelopPresetItem>{{preset, u"warm"}};
+    };
+    const fs::path file = m_dir.path() / "single.jpg";
+    ASSERT_TRUE(Open(file));
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    ASSERT_FALSE(entry.IsNull());
+    if (!entry->HasEncoderPlugIn())
+        GTEST_SKIP() << "no encoder writes JPEG files here";
+    // A file where the originals folder would go: the original cannot be kept, so nothing is stored.
+    const fs::path originals(orquil::text::Utf16ToUtf8(GetOriginalsFolderPath(entry->GetPath())));
+    std::ofstream(originals) << "in the way";
+    std::ifstream in(file, std::ios::binary);
+    const std::string before{std::istreambuf_iterator<char>(in), {}};
+    orquil::window::CScriptedPromptService prompts;
+    prompts.QueueAnswer(IDOK);
+    orquil::window::CScopedPromptService scope(&prompts);
+    m_viewer->RunCommand(pv::kFirstDevelopPreset);
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].text, u"The change could not be made.");
+    std::ifstream again(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), before);
+    EXPECT_TRUE(fs::is_regular_file(originals));
+}
+
 TEST(DevelopCropFit, AManualCropKeepsItsCentreAndTakesItsProportionInsideThePicture)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
