@@ -19,6 +19,8 @@
 #include "filemodel/CDirEntrySaverEntry.h"
 #include "filemodel/DevelopSettingsExchange.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/data/DataCallbacks.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
 #include "imageio/CFileSystemDataManager.h"
 #include "imageio/COriginalsController.h"
 #include "imageio/Image.h"
@@ -663,6 +665,10 @@ bool ViewerPeriphery::ApplyDevelopSettingsText(const std::u16string& settings)
             IDOK)
             return false;
     }
+    // A preview still queued for the old settings would be made for nothing.
+    const DataManagerAppCallbacks& callbacks = GetDataManagerAppCallbacks();
+    if (CBackgroundEngine* engine = callbacks.GetBackgroundEngine ? callbacks.GetBackgroundEngine() : nullptr)
+        engine->CancelTaskForEntry(BGTASK_RIP_GENERATION, entry);
     if (!entry->GetAsset()->SaveDevelopSettings(settings, entry, nullptr, false)) {
         const std::u16string text = DevelopText(kStoreFailedText, u"The change could not be made.");
         const std::u16string caption = DevelopText(kRenderTitle, u"Develop");

@@ -23,6 +23,8 @@
 #include "imaging/CDevelopParams.h"
 #include "imaging/DevelopSettingsText.h"
 #include "imageio/COriginalsController.h"
+#include "filemodel/data/DataCallbacks.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
 #include "options/COptions.h"
 #include "options/ColorMgtOptions.h"
 #include "options/FileOperationOptions.h"
@@ -1636,8 +1638,30 @@ TEST_F(ViewerDevelopCommandsTest, AFileRewrittenInItsOwnFormatIsMadeAgainFromIts
         GTEST_SKIP() << "no encoder writes JPEG files here";
     EXPECT_FALSE(State(pv::VIEWER_REAPPLY_ORIGINAL_SETTINGS).first) << "no original yet";
 
-    // The preset keeps the original and makes the file again from it, cropped square.
+    // The preset keeps the original and makes the file again from it, cropped square; a preview
+    // still queued for the settings before is dropped.
+    static CBackgroundEngine* engine = nullptr;
+    CBackgroundEngine previews;
+    previews.Pause();
+    engine = &previews;
+    const DataManagerAppCallbacks saved = GetDataManagerAppCallbacks();
+    DataManagerAppCallbacks callbacks = saved;
+    callbacks.GetBackgroundEngine = [] { return engine; };
+    SetDataManagerAppCallbacks(&callbacks);
+    struct Restore {
+        const DataManagerAppCallbacks& table;
+        CBackgroundEngine& queue;
+        ~Restore()
+        {
+            SetDataManagerAppCallbacks(&table);
+            queue.CancelAll();
+            engine = nullptr;
+        }
+    } restore{saved, previews};
+    ASSERT_TRUE(previews.QueueRIPGeneration(entry, nullptr, SIZE{130, 97}, 320));
+    ASSERT_GT(previews.FindTaskID(BGTASK_RIP_GENERATION, entry), 0);
     m_viewer->RunCommand(pv::kFirstDevelopPreset);
+    EXPECT_LE(previews.FindTaskID(BGTASK_RIP_GENERATION, entry), 0) << "a stale preview stays queued";
     const fs::path original(orquil::text::Utf16ToUtf8(GetOriginalsPath(entry->GetPath())));
     ASSERT_TRUE(fs::exists(original));
     EXPECT_EQ(sizeOf(original).cx, 64) << "the original stays as it was";
