@@ -330,7 +330,8 @@ void Viewer::RestorePixelPanesAfterPlugInView()
 void Viewer::SetLabelOrRating(WORD command)
 {
     const DirEntryRefCountPtr entry = GetCurrentEntry();
-    if (entry.IsNull())
+    // The keys reach here too: an entry whose metadata is locked keeps it.
+    if (entry.IsNull() || IsEntryMetadataLocked(entry))
         return;
     const AssetPtr asset = entry->GetAsset();
     if (!asset)

@@ -603,6 +603,14 @@ TEST_F(ViewerCommandsTest, LockedMetadataAndArchivesTakeTheirCommandsAway)
         EXPECT_EQ(enabled, c.metadata) << "label";
         ASSERT_TRUE(m_viewer->GetPeriphery()->GetCommandState(orquil::viewer::VIEWER_REVERT_TO_ORIGINAL, enabled, checked));
         EXPECT_EQ(enabled, c.revert) << "revert";
+        // Fired anyway (as a key does), a locked entry keeps its tag and rating.
+        const AssetPtr asset = m_viewer->GetCurrentEntry()->GetAsset();
+        const bool tagged = asset->IsTagged(0);
+        const std::int32_t rating = asset->GetRating(0);
+        m_viewer->RunCommand(VIEWER_EDIT_TOGGLETAG);
+        m_viewer->RunCommand(static_cast<WORD>(orquil::viewtools::RATING_ZERO + (rating == 4 ? 2 : 4)));
+        EXPECT_EQ(asset->IsTagged(0) != tagged, c.metadata) << "tag";
+        EXPECT_EQ(asset->GetRating(0) != rating, c.metadata) << "rating";
     }
 }
 
