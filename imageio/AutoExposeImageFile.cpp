@@ -151,7 +151,8 @@ bool TransformPagesUpright(const std::u16string& path, int orientation, bool ski
         request.bitsPerPixel = 24;
         if (probe.SetCurrentPage(0) != 0 || !probe.Decode(request))
             return false;
-        alreadyUpright = skipWhenUpright && (probe.GetPageInfoFlags(0) & PAGE_ORIENTATION_APPLIED) != 0;
+        // A JPEG decoder that turns the pages says so per document; the host's own turn marks the page.
+        alreadyUpright = skipWhenUpright && (probe.IsPageAutoRotated(0) || probe.IsPageOrientationApplied(0));
     }
     // The turn (clockwise) and the mirror that follows it for each orientation.
     static constexpr struct {

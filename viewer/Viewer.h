@@ -400,12 +400,24 @@ public:
     bool IsSaving() const { return m_bSaving != 0; }
     /// The picture the view shows now (an edit, or the current page).
     CDIBPtr GetShownDIB() const;
-    /// Decodes the image's page at its own size unless it already has it, ending the view's
-    /// decode of it first; false when it cannot.
-    bool DecodeFullSize(Image* image);
+    /// Decodes the image's page at its own size unless it already has it at the depth asked for,
+    /// ending the view's decode of it first; deep asks for 16 bits per channel where the program
+    /// edits at that depth, withDevelopSettings develops the page by the entry's settings. False
+    /// when it cannot.
+    bool DecodeFullSize(Image* image, bool deep = false, bool withDevelopSettings = false);
+    /// The document an edit starts from: the current one, or the entry opened again when the
+    /// current one was opened for another purpose (freshlyOpened, the caller owns it then).
+    /// notEncodableWithSettings: the file cannot be written and its develop settings are in use,
+    /// so it is edited as developed.
+    Image* ChooseEditSource(bool usePending, bool& notEncodableWithSettings, bool& freshlyOpened);
+    /// The develop settings kept for the entry: in its XMP for a file the program writes, else
+    /// in the catalogue.
+    static std::u16string EntryDevelopSettingsText(const DirEntryRefCountPtr& entry);
     /// What an edit, a session or a conversion starts from: the last edit, else the current
     /// picture at its full size; empty when it cannot be decoded.
-    CDIBPtr GetEditSource();
+    /// deep asks for 16 bits per channel where the program edits at that depth (a conversion to
+    /// such a format).
+    CDIBPtr GetEditSource(bool deep = false);
     /// Runs a filled Save As request (RunSaveAsDialog; tests record instead).
     using SaveRunner = std::function<bool(SaveAsRequest& request)>;
     void SetSaveRunner(SaveRunner runner) { m_saveRunner = std::move(runner); }
@@ -487,6 +499,10 @@ private:
     Image* OpenEntryImage(int index, int openMode);
     void ReleaseSlot(Image*& slot);
     void ReleaseCurrentImage() { ReleaseSlot(m_pCurImage); }
+    /// Makes the document current in place of the one shown (released unless another slot holds it).
+    void ReplaceCurrentDocument(Image* document);
+    /// The develop settings the last full decode of a RAW file was developed by.
+    std::u16string m_strDecodeDevelopSettings;
     void ReleaseNextImage();
     void ReleasePreviousImage();
     void SetPreviousImage(int index, Image* image);
@@ -771,6 +787,13 @@ private:
     bool IsSessionActive() const { return m_inEditMode != 0; }
     bool SlideShowStepDisabled(bool next, int& target);
     bool EntrySupportedForSession(int index);
+public:
+    /// The entry's metadata cannot be changed: its kind or its folder keeps it outside the catalogue.
+    static bool IsEntryMetadataLocked(const DirEntryRefCountPtr& entry);
+    /// The entry (a shortcut's target) lies in an archive, plain or private, whose files are never
+    /// rewritten in place.
+    static bool ParentRefusesEdits(const DirEntryRefCountPtr& entry);
+private:
     /// The nearest entry in that direction (1 or -1) that the session can work on; the current
     /// index when there is none.
     int SessionStepTarget(int step) const;

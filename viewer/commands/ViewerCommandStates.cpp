@@ -101,6 +101,25 @@ bool Viewer::OnViewerCommand(WORD command)
     }
 }
 
+bool Viewer::IsEntryMetadataLocked(const DirEntryRefCountPtr& entry)
+{
+    return !entry.IsNull() && entry->IsOutsideCatalog(0, true);
+}
+
+bool Viewer::ParentRefusesEdits(const DirEntryRefCountPtr& entry)
+{
+    if (entry.IsNull())
+        return false;
+    DirEntryRefCountPtr file = entry;
+    if (file->IsShortcut() && !file->GetShortcutTarget().IsNull())
+        file = file->GetShortcutTarget();
+    const DirEntryRefCountPtr parent = file->GetParent();
+    if (parent.IsNull() || !parent->HasFolderObject())
+        return false;
+    const FolderKind kind = parent->GetFolderKind();
+    return kind == kFolderArchive || kind == kFolderPrivateArchive;
+}
+
 bool Viewer::GetViewerCommandState(WORD command, bool& enabled, bool& checked)
 {
     enabled = false;
@@ -114,8 +133,10 @@ bool Viewer::GetViewerCommandState(WORD command, bool& enabled, bool& checked)
     switch (command) {
     case VIEWER_EDIT_DELETE: enabled = hasEntry && entry->CanDelete(); return true;
     case VIEWER_EDIT_RENAME: enabled = hasEntry && entry->CanRename(); return true;
-    case VIEWER_EDIT_DESCRIBE: enabled = hasEntry && entry->GetAsset() != nullptr; return true;
-    case VIEWER_EDIT_TOGGLETAG: enabled = hasEntry; return true;
+    case VIEWER_EDIT_DESCRIBE:
+        enabled = hasEntry && entry->GetAsset() != nullptr && !IsEntryMetadataLocked(entry);
+        return true;
+    case VIEWER_EDIT_TOGGLETAG: enabled = hasEntry && !IsEntryMetadataLocked(entry); return true;
     case VIEWER_EDIT_COPYTO:
     case VIEWER_EDIT_MOVETO: enabled = hasEntry && entry->Exists(true); return true;
     case VIEWER_EDIT_CUT: enabled = hasEntry && entry->Exists(true) && entry->CanDelete(); return true;

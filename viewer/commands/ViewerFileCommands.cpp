@@ -248,7 +248,8 @@ void Viewer::OnEditDescribe()
 {
     const DirEntryRefCountPtr entry = GetCurrentEntry();
     const ViewerCommandHooks& hooks = GetViewerCommandHooks();
-    if (entry.IsNull())
+    // The keys reach here too: an entry whose metadata is locked keeps it.
+    if (entry.IsNull() || IsEntryMetadataLocked(entry))
         return;
     const AssetPtr asset = entry->GetAsset();
     if (!asset)
@@ -288,7 +289,7 @@ void Viewer::OnToggleTag()
 {
     const DirEntryRefCountPtr entry = GetCurrentEntry();
     const AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
-    if (!asset)
+    if (!asset || IsEntryMetadataLocked(entry))
         return;
     asset->SetTagged(!asset->IsTagged(0), 0, true, false);
     CDirRefTable changed;

@@ -7,6 +7,7 @@
 #include "browser/frame/CBrowser.h"
 #include "core/CFeatureTable.h"
 #include "core/RegistrySettings.h"
+#include "core/ui/ProgressDialog.h"
 #include "develop/page/CDevelopDlg.h"
 #include "develop/page/CDevelopPage.h"
 #include "edit/CEditMgr.h"
@@ -18,10 +19,16 @@
 #include "filemodel/CDirEntrySaverEntry.h"
 #include "filemodel/DevelopSettingsExchange.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/data/DataCallbacks.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
 #include "imageio/CFileSystemDataManager.h"
 #include "imageio/COriginalsController.h"
+#include "imageio/Image.h"
 #include "imaging/CDevelopParams.h"
 #include "imaging/DevelopSettingsText.h"
+#include "options/COptions.h"
+#include "options/ThumbnailOptions.h"
+#include "app/services/OptionGroupAccess.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
@@ -30,6 +37,7 @@
 #include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
 #include "viewer/imageview/ImageClipboard.h"
 #include "viewer/imageview/ImageView.h"
+#include "viewer/session/DevelopCompletion.h"
 #include "viewer/tools/ViewToolCommands.h"
 
 #include <QAction>
@@ -38,6 +46,9 @@
 #include <QString>
 
 #include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace orquil::viewer {
 
@@ -56,6 +67,9 @@ constexpr UINT kDiscardOriginalQuestion = 22118;
 constexpr UINT kReadOnlyFolderText = 22122;
 constexpr UINT kDiscardFailedText = 22123;
 constexpr UINT kSidecarQuestion = 22581;
+constexpr UINT kRenderTitle = 22002;
+constexpr UINT kStoreFailedText = 22124;
+constexpr UINT kRenderMessage = 11152;
 
 /// The develop page while Develop mode shows one.
 CDevelopPage* DevelopPageOf(const Viewer& viewer)
@@ -108,6 +122,85 @@ int PageCountOf(const DirEntryRefCountPtr& entry)
 }
 
 } // namespace
+
+void FitDevelopCropToSize(CDevelopParams& params, int width, int height)
+{
+    auto& crop = params.Crop;
+    if (!crop.Active || width <= 0 || height <= 0)
+        return;
+    const auto clamp = [](double value) { return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0; };
+    double left = clamp(crop.Left), top = clamp(crop.Top), right = clamp(crop.Right), bottom = clamp(crop.Bottom);
+    if (crop.Automatic || right - left <= 0.0 || bottom - top <= 0.0) {
+        left = top = 0.0;
+        right = bottom = 1.0;
+    }
+    if (crop.ProportionConstrained) {
+        // The proportion the crop must have here, turned as its orientation asks: 0 landscape,
+        // 1 upright, anything else as the picture lies.
+        double ratio = static_cast<double>(width) / height;
+        if (!crop.ProportionConstrainedOriginal && crop.ProportionNum > 0 && crop.ProportionDen > 0) {
+            double num = crop.ProportionNum;
+            double den = crop.ProportionDen;
+            const bool portraitPicture = width < height;
+            if ((crop.ProportionOrientation == 0 && num < den) || (crop.ProportionOrientation == 1 && num > den) ||
+                (crop.ProportionOrientation != 0 && crop.ProportionOrientation != 1 && (num < den) != portraitPicture))
+                std::swap(num, den);
+            ratio = num / den;
+        }
+        // The rectangle shrinks about its centre on its longer side until it has the proportion,
+        // so it never leaves the picture.
+        double w = (right - left) * width;
+        double h = (bottom - top) * height;
+        if (w / h > ratio)
+            w = h * ratio;
+        else
+            h = w / ratio;
+        const double cx = (left + right) / 2.0 * width;
+        const double cy = (top + bottom) / 2.0 * height;
+        left = (cx - w / 2.0) / width;
+        right = (cx + w / 2.0) / width;
+        top = (cy - h / 2.0) / height;
+        bottom = (cy + h / 2.0) / height;
+    }
+    crop.Left = clamp(left);
+    crop.Top = clamp(top);
+    crop.Right = clamp(right);
+    crop.Bottom = clamp(bottom);
+}
+
+std::u16string FitDevelopCropToEntry(const DirEntryRefCountPtr& entry, const std::u16string& settings)
+{
+    if (entry.IsNull() || settings.empty())
+        return settings;
+    CDevelopParams params(entry->IsRAW() ? 1 : 0);
+    if (ParseDevelopSettings(settings, params) == 0 || !params.Crop.Active)
+        return settings;
+    // The size of the picture the settings develop: a file rewritten in its own format is made
+    // from its kept original, whose size its own (already cropped) pixels no longer have. A
+    // turned picture has its sides swapped already.
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    const std::u16string original = entry->HasEncoderPlugIn() ? GetOriginalsPath(entry->GetPath()) : std::u16string();
+    if (!original.empty() && ::access(orquil::text::Utf16ToUtf8(original).c_str(), R_OK) == 0) {
+        Image image(original.c_str(), 0);
+        if (image.ReadAllPageInfo() == 0) {
+            width = image.GetNativeWidth(-1);
+            height = image.GetNativeHeight(-1);
+        }
+    } else {
+        int swapped = 0;
+        entry->GetImageSize(width, height, swapped);
+    }
+    if (width <= 0 || height <= 0)
+        return settings;
+    // The crop lies in the picture as the settings turn it.
+    if (params.Rotation.Active && (params.Rotation.Rotate90 == 1 || params.Rotation.Rotate90 == -1))
+        std::swap(width, height);
+    FitDevelopCropToSize(params, width, height);
+    std::u16string fitted;
+    WriteAllDevelopSettings(params, fitted);
+    return fitted.empty() ? settings : fitted;
+}
 
 bool ReadAutoCollapse()
 {
@@ -215,6 +308,13 @@ bool ViewerPeriphery::OnDevelopCommand(WORD command)
             DiscardOriginal();
         return true;
     }
+    case VIEWER_REAPPLY_ORIGINAL_SETTINGS: {
+        bool enabled = false, checked = false;
+        GetDevelopCommandState(command, enabled, checked);
+        if (enabled)
+            ReapplyOriginalSettings();
+        return true;
+    }
     default: return false;
     }
 }
@@ -251,6 +351,34 @@ void ViewerPeriphery::DiscardOriginal()
         asset->HasXmpSidecar(true);
     m_viewer.UpdateStatusBar();
     m_viewer.UpdateShowOriginalButton();
+}
+
+void ViewerPeriphery::ReapplyOriginalSettings()
+{
+    const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+    if (entry.IsNull() || !entry->Exists(true))
+        return;
+    if (entry->HasEncoderPlugIn() || !m_viewer.m_inEditMode) {
+        const std::u16string settings = StoredDevelopSettings(entry);
+        if (settings.size() > orquil::develop::kMaxRppFileSize)
+            return;
+        // No leave question: the picture is made again from what was already decided.
+        m_viewer.m_bSuppressPrompts = 1;
+        CDevelopParams params(entry->IsRAW() ? 1 : 0);
+        DevelopGroupMask groups;
+        if (settings.empty() || ParseDevelopSettingsGroups(settings, params, groups) != 0) {
+            std::u16string text;
+            if (!settings.empty()) {
+                const std::optional<std::u16string> merged = CBrowser::MergeDevelopSettings(entry, params, groups);
+                text = merged ? FitDevelopCropToEntry(entry, *merged) : std::u16string();
+            }
+            if (settings.empty() || !text.empty())
+                ApplyDevelopSettingsText(text);
+        }
+        m_viewer.m_bSuppressPrompts = 0;
+        return;
+    }
+    m_viewer.OnFrameCommand(VIEWER_EDIT_UNDOALL);
 }
 
 void ViewerPeriphery::RevertToOriginal()
@@ -321,10 +449,19 @@ bool ViewerPeriphery::GetDevelopCommandState(WORD command, bool& enabled, bool& 
         return true;
     case VIEWER_REVERT_TO_ORIGINAL:
     case VIEWER_REVERT_TO_ORIGINAL_ALT: {
-        // Something to go back to: a kept original or settings beside the file.
+        // Something to go back to (a kept original or settings beside the file) in a folder
+        // whose files may be rewritten.
         const AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
-        enabled = asset && !m_viewer.m_bSaving && !m_viewer.IsSessionActive() &&
+        enabled = asset && !m_viewer.m_bSaving && !m_viewer.IsSessionActive() && !Viewer::ParentRefusesEdits(entry) &&
                   (asset->HasXmpSidecar(false) || HasOriginal(entry->GetPath(), m_viewer.GetDataManager()));
+        return true;
+    }
+    case VIEWER_REAPPLY_ORIGINAL_SETTINGS: {
+        // A kept original, and something that differs from it: settings beside the file or edits.
+        const AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
+        enabled = asset && !m_viewer.m_bSaving && !m_viewer.IsSessionBusy() &&
+                  HasOriginal(entry->GetPath(), m_viewer.GetDataManager()) &&
+                  (asset->HasXmpSidecar(false) || m_viewer.m_undoBuffer.CountImageUndoSteps() > 0);
         return true;
     }
     case VIEWER_DISCARD_ORIGINAL: {
@@ -440,7 +577,67 @@ bool ViewerPeriphery::ApplyDevelopGroupsText(const std::u16string& text)
     // Only the groups the text holds change, as in the Manage frame: the file's other settings stay,
     // and settings that cannot be read are left alone rather than replaced.
     const std::optional<std::u16string> merged = CBrowser::MergeDevelopSettings(entry, given, groups);
-    return merged && ApplyDevelopSettingsText(*merged);
+    return merged && ApplyDevelopSettingsText(FitDevelopCropToEntry(entry, *merged));
+}
+
+bool ViewerPeriphery::RenderFromOriginal(const DirEntryRefCountPtr& entry, const std::u16string& settings)
+{
+    const std::u16string original = GetOriginalsPath(entry->GetPath());
+    if (original.empty())
+        return false;
+    ProgressDialog progress;
+    const bool shown = progress.Create(orquil::lang::GetResourceHandle(), &m_viewer, 0, 0, FALSE, FALSE, FALSE) != 0;
+    if (shown) {
+        progress.SetTitle(CString(DevelopText(kRenderTitle, u"Develop")));
+        progress.SetMessageText(CString(DevelopText(kRenderMessage, u"Applying the develop settings...")));
+        progress.ShowCancelButton(FALSE);
+        progress.Show();
+    }
+    CDIBPtr developed;
+    {
+        Image image(original.c_str(), 0);
+        if (image.CanOpen() && image.ReadAllPageInfo() == 0) {
+            image.SetDevelopSettings(settings.c_str(), static_cast<std::int32_t>(settings.size()));
+            const ImageDecodeRequest request =
+                WholePageRequest(shown ? &ProgressDialog::StepCallback : nullptr, shown ? &progress : nullptr);
+            if (image.Decode(request))
+                developed = image.GetPageBestDIB(-1);
+        }
+    }
+    SIZE box = DevelopThumbnailBox(130, 0.75);
+    int largest = 320;
+    if (COptions* options = m_viewer.GetFrameOptions())
+        WithOptionGroup(options->GetThumbnailOptions(), [&](CThumbnailOptions& group) {
+            box = DevelopThumbnailBox(group.ThumbWidth, group.ThumbAspect);
+            largest = static_cast<int>(group.MaxDisplayThumbSize);
+        });
+    bool done = false;
+    if (developed.IsValid()) {
+        // The shown picture and the read-ahead let go of the file before it is replaced.
+        m_viewer.StopReadAhead();
+        const bool current = m_viewer.GetCurrentEntry() == entry;
+        if (current) {
+            if (ImageView* view = m_viewer.m_wndImageView ? m_viewer.m_wndImageView->GetView() : nullptr)
+                view->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
+            if (m_viewer.m_pNextImage == m_viewer.m_pCurImage)
+                m_viewer.m_pNextImage = nullptr;
+            if (m_viewer.m_pPrevImage == m_viewer.m_pCurImage)
+                m_viewer.m_pPrevImage = nullptr;
+            m_viewer.ReleaseCurrentImage();
+        }
+        CDevelopResultStore store(m_viewer.GetDataManager());
+        std::u16string produced;
+        done = store.WriteResult(developed, settings, entry, box, largest, false, produced) &&
+               store.CommitResult(entry, produced, settings);
+        if (current) {
+            m_viewer.m_pCurImage = m_viewer.OpenEntryImage(m_viewer.m_nCurrent, 0);
+            if (m_viewer.m_pCurImage)
+                m_viewer.PresentCurrentImage();
+        }
+    }
+    if (shown)
+        progress.Destroy();
+    return done;
 }
 
 bool ViewerPeriphery::ApplyDevelopSettingsText(const std::u16string& settings)
@@ -468,8 +665,20 @@ bool ViewerPeriphery::ApplyDevelopSettingsText(const std::u16string& settings)
             IDOK)
             return false;
     }
-    if (!entry->GetAsset()->SaveDevelopSettings(settings, entry, nullptr, false))
+    // A preview still queued for the old settings would be made for nothing.
+    const DataManagerAppCallbacks& callbacks = GetDataManagerAppCallbacks();
+    if (CBackgroundEngine* engine = callbacks.GetBackgroundEngine ? callbacks.GetBackgroundEngine() : nullptr)
+        engine->CancelTaskForEntry(BGTASK_RIP_GENERATION, entry);
+    if (!entry->GetAsset()->SaveDevelopSettings(settings, entry, nullptr, false)) {
+        const std::u16string text = DevelopText(kStoreFailedText, u"The change could not be made.");
+        const std::u16string caption = DevelopText(kRenderTitle, u"Develop");
+        MessageBoxW(m_viewer.GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK);
         return false;
+    }
+    // A file rewritten in its own format shows its settings only once it is made again from its
+    // kept original.
+    if (!settings.empty() && entry->HasEncoderPlugIn() && HasOriginal(entry->GetPath(), m_viewer.GetDataManager()))
+        RenderFromOriginal(entry, settings);
     // A file kept as it is shows its settings through its preview, made again in the background
     // (after the session, while one runs).
     if (!settings.empty() && !entry->HasEncoderPlugIn()) {

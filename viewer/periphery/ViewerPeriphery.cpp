@@ -532,7 +532,8 @@ void ViewerPeriphery::OnColorDepth(WORD command, int targetFormat)
 
 void ViewerPeriphery::ConvertAndSave(int targetFormat)
 {
-    const CDIBPtr working = m_viewer.GetEditSource();
+    // A conversion to 16 bits per channel starts from the file's own depth, not 8 bits of it.
+    const CDIBPtr working = m_viewer.GetEditSource(targetFormat == PF_RGB64 || targetFormat == PF_GREY16);
     if (working.IsNull())
         return;
     std::int32_t recordedDepth = 0;

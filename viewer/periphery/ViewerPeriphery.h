@@ -16,6 +16,7 @@
 
 class AudioAnnotationPlayer;
 class Image;
+class CDevelopParams;
 class QAction;
 class QMenu;
 class QTimer;
@@ -71,11 +72,21 @@ inline constexpr WORD VIEWER_COPY_SESSION_IMAGE = 21954;
 /// Puts the kept original back, or clears the develop settings of a file without one.
 inline constexpr WORD VIEWER_REVERT_TO_ORIGINAL = 21486;
 inline constexpr WORD VIEWER_REVERT_TO_ORIGINAL_ALT = 21687;
+/// Writes the settings kept with the original onto the current file again (the file is made anew
+/// from its original); in Edit mode on a file kept as it is, takes back every edit step.
+inline constexpr WORD VIEWER_REAPPLY_ORIGINAL_SETTINGS = 21854;
 /// Deletes the kept original of the current file (and the settings kept with it).
 inline constexpr WORD VIEWER_DISCARD_ORIGINAL = 22122;
 /// The develop page's "AutoCollapse" of the current user.
 bool ReadAutoCollapse();
 void WriteAutoCollapse(bool on);
+/// The settings with their crop, when on, fitted to the entry's picture as shown (its sides
+/// swapped when turned): the crop keeps its proportion inside the picture. Settings that do not
+/// parse, or a picture of unknown size, come back as they are.
+std::u16string FitDevelopCropToEntry(const DirEntryRefCountPtr& entry, const std::u16string& settings);
+/// Fits a crop that is on to a picture of the size: fractions brought inside it, and a constrained
+/// crop shrunk about its centre to its proportion (an automatic one the largest centred rectangle).
+void FitDevelopCropToSize(CDevelopParams& params, int width, int height);
 
 class ViewerBaskets;
 class ViewerOutput;
@@ -225,6 +236,12 @@ public:
     bool ApplyDevelopSettingsText(const std::u16string& settings);
     /// Merges the groups a settings text holds into the current file's settings and stores them.
     bool ApplyDevelopGroupsText(const std::u16string& text);
+    /// Makes a file rewritten in its own format again from its kept original with the settings,
+    /// under a progress dialog; false, the file as it was, when it cannot.
+    bool RenderFromOriginal(const DirEntryRefCountPtr& entry, const std::u16string& settings);
+    /// Writes the settings kept with the original onto the file again, or in Edit mode on a file
+    /// kept as it is takes back every edit step.
+    void ReapplyOriginalSettings();
     /// Puts the groups the user picks of the entry's stored settings on the clipboard.
     void CopyDevelopSettings(const DirEntryRefCountPtr& entry);
     void RevertToOriginal();

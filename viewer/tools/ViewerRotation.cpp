@@ -1,6 +1,6 @@
 // Turning the shown file from the viewer: the quick quarter turns and turning upright by the
-// orientation tag. Pixels are turned on disk (a JPEG losslessly) unless the file keeps develop
-// settings that can carry the turn instead.
+// orientation tag. Pixels are turned on disk (a JPEG losslessly where its blocks allow, else encoded
+// again) unless the file keeps develop settings that can carry the turn instead.
 
 #include "viewer/Viewer.h"
 
@@ -59,11 +59,15 @@ bool IsJpegFile(const std::u16string& path)
     return probe.ReadAllPageInfo() == 0 && probe.GetFormatCode() == MakeFormatId("JPG");
 }
 
-/// Whether the lossless transform can turn the JPEG by the quarter turn without losing its edge:
-/// a clockwise turn moves the bottom row of blocks, an anticlockwise one the right column, and a
-/// partial block there has no place in the turned file. False when the frame header cannot be read.
-bool JpegEdgeBlocksArePartial(const std::u16string& path, bool clockwise)
+/// Whether the lossless transform (a JPEGTransW code) cannot move the JPEG's edge blocks whole:
+/// a turn or mirror that brings the bottom row of blocks, or the right column, to another edge
+/// has no place there for a partial block. False when the frame header cannot be read.
+bool JpegEdgeBlocksArePartial(const std::u16string& path, std::int32_t code)
 {
+    // Which edges each code moves: 1 the right column, 2 the bottom row.
+    static constexpr int kMovedEdges[8] = {0, 1, 2, 0, 3, 2, 3, 1};
+    if (code <= 0 || code > 7)
+        return false;
     std::FILE* file = std::fopen(orquil::text::Utf16ToUtf8(path).c_str(), "rb");
     if (file == nullptr)
         return false;
@@ -109,7 +113,9 @@ bool JpegEdgeBlocksArePartial(const std::u16string& path, bool clockwise)
             // A single component is coded in 8 by 8 blocks whatever its factors say.
             if (components == 1)
                 maxH = maxV = 1;
-            return clockwise ? height % (8 * maxV) != 0 : width % (8 * maxH) != 0;
+            const bool partialColumn = width % (8 * maxH) != 0;
+            const bool partialRow = height % (8 * maxV) != 0;
+            return ((kMovedEdges[code] & 1) != 0 && partialColumn) || ((kMovedEdges[code] & 2) != 0 && partialRow);
         }
         if (std::fseek(file, length - 2, SEEK_CUR) != 0)
             return false;
@@ -117,6 +123,31 @@ bool JpegEdgeBlocksArePartial(const std::u16string& path, bool clockwise)
 }
 
 /// The viewer as the upright turn sees it.
+/// The orientation whose upright turn is the clockwise quarter, half or three-quarter turn.
+int OrientationOfTurn(std::uint32_t angle)
+{
+    switch (angle % 360) {
+    case 90: return 6;
+    case 180: return 3;
+    case 270: return 8;
+    default: return 1;
+    }
+}
+
+/// Turns a JPEG on disk by the clockwise angle, or upright by its orientation when the angle is 0.
+/// Where the lossless transform would have to cut a partial edge block the picture is decoded,
+/// turned and encoded again instead: every pixel is kept, at the cost of one re-encoding.
+bool TurnJpegFile(const std::u16string& path, std::uint32_t angle, int orientation)
+{
+    const std::int32_t code = angle == 0 ? UprightTransformCode(orientation) : LosslessTransformCode(angle);
+    if (code < 0)
+        return false;
+    if (JpegEdgeBlocksArePartial(path, code))
+        return angle == 0 ? ReencodeImageFileTransformed(path, orientation, true)
+                          : ReencodeImageFileTransformed(path, OrientationOfTurn(angle), false);
+    return angle == 0 ? TurnJpegUprightInPlace(path, orientation).done : RotateImageFileInPlace(path, angle).done;
+}
+
 class ViewerAutoRotateHost final : public orquil::browser::IAutoRotateHost {
 public:
     ViewerAutoRotateHost(Viewer& viewer, bool ask) : m_viewer(viewer), m_ask(ask) {}
@@ -150,10 +181,9 @@ public:
     }
     bool Transform(const DirEntryRefCountPtr& file, int angle) override
     {
-        // A JPEG turns only losslessly; other files are decoded and encoded again.
+        // A JPEG turns losslessly where its blocks allow; other files are decoded and encoded again.
         if (IsJpegFile(file->GetPath()))
-            return angle == 0 ? TurnJpegUprightInPlace(file->GetPath(), m_orientation).done
-                              : RotateImageFileInPlace(file->GetPath(), static_cast<std::uint32_t>(angle)).done;
+            return TurnJpegFile(file->GetPath(), static_cast<std::uint32_t>(angle), m_orientation);
         return angle == 0 ? TransformImageFileUpright(file->GetPath(), m_orientation)
                           : TransformImageFile(file->GetPath(), angle);
     }
@@ -261,7 +291,8 @@ BOOL Viewer::OnQuickRotate(bool clockwise)
     // cannot turn them without cutting an edge; the turn goes into the develop settings instead,
     // which keeps every pixel and the file's quality.
     // A sidecar keeps its own road: the file is turned, or the user told why not.
-    const bool partialEdge = jpeg && pages == 1 && asset && !sidecar && JpegEdgeBlocksArePartial(path, clockwise);
+    const bool partialEdge =
+        jpeg && pages == 1 && asset && !sidecar && JpegEdgeBlocksArePartial(path, LosslessTransformCode(angle));
     if (!partialEdge && (sidecar || (jpeg && !hasSettings) || pages > 1)) {
         StopReadAhead();
         // The shown picture lets go of the file while it is replaced.
@@ -272,8 +303,8 @@ BOOL Viewer::OnQuickRotate(bool clockwise)
         if (m_pPrevImage == m_pCurImage)
             m_pPrevImage = nullptr;
         ReleaseCurrentImage();
-        // A JPEG is turned losslessly; a file of pages page by page.
-        const bool turned = RotateImageFileInPlace(path, angle).done;
+        // A JPEG is turned losslessly where its blocks allow; a file of pages page by page.
+        const bool turned = jpeg ? TurnJpegFile(path, angle, 1) : RotateImageFileInPlace(path, angle).done;
         if (turned) {
             CDirRefTable changed;
             changed.Add(entry);

@@ -247,7 +247,7 @@ bool Viewer::GetViewToolsCommandState(WORD command, bool& enabled, bool& checked
     if ((command >= vt::RATING_ZERO && command <= vt::RATING_FIVE) ||
         (command >= vt::VIEWER_LABEL_NONE && command <= vt::VIEWER_LABEL_LAST)) {
         const DirEntryRefCountPtr entry = GetCurrentEntry();
-        enabled = !entry.IsNull() && entry->GetAsset();
+        enabled = !entry.IsNull() && entry->GetAsset() && !IsEntryMetadataLocked(entry);
         if (enabled && command >= vt::VIEWER_LABEL_NONE) {
             std::u16string label;
             entry->GetAsset()->GetLabel(label, 0);
@@ -330,7 +330,8 @@ void Viewer::RestorePixelPanesAfterPlugInView()
 void Viewer::SetLabelOrRating(WORD command)
 {
     const DirEntryRefCountPtr entry = GetCurrentEntry();
-    if (entry.IsNull())
+    // The keys reach here too: an entry whose metadata is locked keeps it.
+    if (entry.IsNull() || IsEntryMetadataLocked(entry))
         return;
     const AssetPtr asset = entry->GetAsset();
     if (!asset)

@@ -33,6 +33,7 @@
 #include "ui/bars/COrquilStatusBar.h"
 #include "viewer/commands/ViewerCommandHooks.h"
 #include "viewer/commands/ViewerCommandIds.h"
+#include "viewer/tools/ViewToolCommands.h"
 #include "viewer/imageview/ImageView.h"
 
 #include <gtest/gtest.h>
@@ -531,6 +532,86 @@ TEST_F(ViewerCommandsTest, RevertClearsTheSettingsOfAFileWithoutAKeptOriginal)
     m_viewer->RunCommand(orquil::viewer::VIEWER_REVERT_TO_ORIGINAL);
     EXPECT_TRUE(storedSettings().empty());
     EXPECT_TRUE(fs::exists(file)) << "the picture itself stays";
+}
+
+/// A folder of a chosen kind, as archives and private archives report themselves.
+class KindFolder final : public CDirEntry {
+public:
+    KindFolder(const std::u16string& path, FolderKind kind)
+        : CDirEntry(std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, false, false),
+                    nullptr, DirEntryRefCountPtr(), nullptr, nullptr),
+          m_kind(kind)
+    {
+    }
+    bool HasFolderObject() override { return true; }
+    FolderKind GetFolderKind() override { return m_kind; }
+
+private:
+    FolderKind m_kind;
+};
+
+/// A picture whose catalogue standing and folder the test chooses.
+class StandingEntry final : public CDirEntry {
+public:
+    StandingEntry(const std::u16string& path, bool outside, DirEntryRefCountPtr folder)
+        : CDirEntry(std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, false, false),
+                    nullptr, DirEntryRefCountPtr(), nullptr, nullptr),
+          m_outside(outside), m_folder(std::move(folder))
+    {
+    }
+    bool IsOutsideCatalog(int, bool) override { return m_outside; }
+    DirEntryRefCountPtr GetParent(bool) override { return m_folder; }
+
+private:
+    bool m_outside;
+    DirEntryRefCountPtr m_folder;
+};
+
+TEST_F(ViewerCommandsTest, LockedMetadataAndArchivesTakeTheirCommandsAway)
+{
+    // A sidecar gives Revert something to go back to; whether it may depends on the folder.
+    {
+        std::ofstream sidecar(Main() / "b.jpg.xmp", std::ios::binary);
+        sidecar << "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";
+    }
+    const struct {
+        const char* name;
+        bool outside;
+        FolderKind kind;
+        bool metadata;
+        bool revert;
+    } cases[] = {
+        {"plain folder", false, kFolderFile, true, true},
+        {"outside the catalogue", true, kFolderFile, false, true},
+        {"archive", false, kFolderArchive, true, false},
+        {"private archive", false, kFolderPrivateArchive, true, false},
+        {"private folder", false, kFolderPrivateRoot, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DirEntryRefCountPtr folder(new KindFolder(U16(Main()), c.kind));
+        CDirRefTable entries;
+        entries.Add(DirEntryRefCountPtr(new StandingEntry(U16(Main() / "b.jpg"), c.outside, folder)));
+        ASSERT_TRUE(m_viewer->OpenEntries(entries, 0, 0, 0, 1));
+        ASSERT_EQ(Current(), "b.jpg");
+        EXPECT_EQ(State(VIEWER_EDIT_DESCRIBE).first, c.metadata);
+        EXPECT_EQ(State(VIEWER_EDIT_TOGGLETAG).first, c.metadata);
+        bool enabled = false, checked = false;
+        ASSERT_TRUE(m_viewer->GetViewToolsCommandState(orquil::viewtools::RATING_ZERO + 3, enabled, checked));
+        EXPECT_EQ(enabled, c.metadata) << "rating";
+        ASSERT_TRUE(m_viewer->GetViewToolsCommandState(orquil::viewtools::VIEWER_LABEL_NONE + 1, enabled, checked));
+        EXPECT_EQ(enabled, c.metadata) << "label";
+        ASSERT_TRUE(m_viewer->GetPeriphery()->GetCommandState(orquil::viewer::VIEWER_REVERT_TO_ORIGINAL, enabled, checked));
+        EXPECT_EQ(enabled, c.revert) << "revert";
+        // Fired anyway (as a key does), a locked entry keeps its tag and rating.
+        const AssetPtr asset = m_viewer->GetCurrentEntry()->GetAsset();
+        const bool tagged = asset->IsTagged(0);
+        const std::int32_t rating = asset->GetRating(0);
+        m_viewer->RunCommand(VIEWER_EDIT_TOGGLETAG);
+        m_viewer->RunCommand(static_cast<WORD>(orquil::viewtools::RATING_ZERO + (rating == 4 ? 2 : 4)));
+        EXPECT_EQ(asset->IsTagged(0) != tagged, c.metadata) << "tag";
+        EXPECT_EQ(asset->GetRating(0) != rating, c.metadata) << "rating";
+    }
 }
 
 TEST_F(ViewerCommandsTest, MoveShowsTheSuccessorCopyKeepsTheList)

@@ -4,6 +4,7 @@
 
 #include "viewer/Viewer.h"
 
+#include "core/CFeatureTable.h"
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
 #include "edit/CBlendRow.h"
@@ -42,6 +43,8 @@
 #include "ui/sliders/CFancySlider.h"
 
 #include <gtest/gtest.h>
+
+#include <tiffio.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -165,6 +168,60 @@ protected:
     std::unique_ptr<Viewer> m_viewer;
     InvertSheet* m_sheet = nullptr;
 };
+
+TEST_F(ViewerEditModeTest, AFullSizeDecodeIsMadeOnceAndAtTheDepthAskedFor)
+{
+    // A page at its own size and depth is not decoded again: the same buffer comes back.
+    Image* current = m_viewer->GetCurrentImage();
+    ASSERT_NE(current, nullptr);
+    ASSERT_TRUE(m_viewer->DecodeFullSize(current));
+    const CDIBPtr first = current->GetPageDIB(-1);
+    ASSERT_TRUE(first.IsValid());
+    EXPECT_EQ(first->GetWidth(), 64);
+    ASSERT_TRUE(m_viewer->DecodeFullSize(current));
+    EXPECT_TRUE(current->GetPageDIB(-1) == first) << "decoded again";
+    EXPECT_TRUE(m_viewer->GetEditSource() == first);
+
+    // A fresh document of 16 bits per channel asked for depth decodes at that depth only where
+    // the program edits at it; without the ask it comes at 8.
+    const std::filesystem::path deepFile = m_dir.path() / "deep.tif";
+    {
+        TIFF* tiff = TIFFOpen(deepFile.c_str(), "w");
+        ASSERT_NE(tiff, nullptr);
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 64);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 48);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 48);
+        std::vector<std::uint16_t> row(64 * 3);
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64 * 3; ++x)
+                row[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(x * 300 + y * 7);
+            TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0);
+        }
+        TIFFClose(tiff);
+    }
+    const std::u16string path = orquil::text::Utf8ToUtf16(deepFile.string());
+    const struct {
+        bool feature;
+        bool deep;
+        int bits;
+    } cases[] = {{true, true, 64}, {false, true, 24}, {true, false, 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.feature) + " " + std::to_string(c.deep));
+        SetFeatureEnabled(82, c.feature ? TRUE : FALSE);
+        Image fresh(path.c_str(), 0);
+        ASSERT_EQ(fresh.ReadAllPageInfo(), 0);
+        ASSERT_TRUE(m_viewer->DecodeFullSize(&fresh, c.deep));
+        const CDIBPtr page = fresh.GetPageBestDIB(-1);
+        ASSERT_TRUE(page.IsValid());
+        EXPECT_EQ(page->GetBitCount(), c.bits);
+        EXPECT_EQ(page->GetWidth(), 64);
+    }
+    SetFeatureEnabled(82, TRUE);
+}
 
 TEST_F(ViewerEditModeTest, TheEditCommandEntersEditModeOnTheShownPicture)
 {

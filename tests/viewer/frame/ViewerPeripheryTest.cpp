@@ -22,6 +22,9 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/CDevelopParams.h"
 #include "imaging/DevelopSettingsText.h"
+#include "imageio/COriginalsController.h"
+#include "filemodel/data/DataCallbacks.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
 #include "options/COptions.h"
 #include "options/ColorMgtOptions.h"
 #include "options/FileOperationOptions.h"
@@ -65,6 +68,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <functional>
 #include <map>
 #include <memory>
@@ -886,10 +890,10 @@ protected:
         SetDecoderRotates(1);
     }
     /// A 64 x 48 picture (red grows to the right, green downwards) tagged with the orientation.
-    fs::path Tagged(int orientation)
+    fs::path Tagged(int orientation, int width = 64, int height = 48)
     {
         const fs::path path = m_dir.path() / ("o" + std::to_string(orientation) + ".jpg");
-        WriteTestJpeg(path, 64, 48, 0);
+        WriteTestJpeg(path, width, height, 0);
         Shell("exiftool -q -overwrite_original -n -Orientation=" + std::to_string(orientation) + " " + Quoted(path));
         return path;
     }
@@ -941,6 +945,41 @@ TEST_F(ViewerAutoRotateTest, EveryOrientationComesOutUprightAndMirrorsAreUndone)
         }
     }
     EXPECT_EQ(asked, 12);
+}
+
+TEST_F(ViewerAutoRotateTest, APictureOfPartialEdgeBlocksComesUprightWhole)
+{
+    // 70 x 50 in 16-pixel blocks: a partial column on the right and a partial row at the bottom,
+    // which no lossless turn or mirror except the transpose can move. The picture is encoded again
+    // instead, with every pixel kept.
+    pv::GetViewerPeripheryHooks().confirmAutoRotate = [](Viewer&, bool& dontShow) {
+        dontShow = false;
+        return true;
+    };
+    for (const DWORD decoderRotates : {0u, 1u}) {
+        SetDecoderRotates(decoderRotates);
+        for (const int orientation : {2, 3, 4, 6, 7, 8}) {
+            SCOPED_TRACE(std::to_string(orientation) + (decoderRotates ? " decoder rotates" : " plain"));
+            const fs::path path = Tagged(orientation, 70, 50);
+            ASSERT_EQ(Orientation(path), std::to_string(orientation));
+            const fs::path expected = m_dir.path() / "expected.ppm";
+            Shell("convert " + Quoted(path) + " -auto-orient " + Quoted(expected));
+            ASSERT_TRUE(Open(path));
+            RotatePrompts prompts;
+            orquil::window::CScopedPromptService scope(&prompts);
+            m_viewer->AutoRotate(true);
+            EXPECT_TRUE(prompts.types.empty()) << "no failure reported";
+            const std::string after = Orientation(path);
+            EXPECT_TRUE(after.empty() || after == "1") << after;
+            const fs::path result = m_dir.path() / "result.ppm";
+            Shell("djpeg -pnm -outfile " + Quoted(result) + " " + Quoted(path));
+            const Pixels upright = ReadPpm(result);
+            const Pixels wanted = ReadPpm(expected);
+            EXPECT_EQ(upright.width, wanted.width) << "no edge cut";
+            EXPECT_EQ(upright.height, wanted.height);
+            EXPECT_LT(MeanDifference(upright, wanted), 4.0);
+        }
+    }
 }
 
 TEST_F(ViewerAutoRotateTest, OrientationFiveAndValuesOutsideTheTableTurnNothing)
@@ -1508,6 +1547,226 @@ TEST_F(ViewerDevelopCommandsTest, TheMenuBarListsTheStoredPresetsByNameAndApplie
     RegDeleteTreeW(HKEY_CURRENT_USER, kDevelopGlobalPresetsKey);
     Q_EMIT presets->aboutToShow();
     EXPECT_TRUE(presets->actions().isEmpty());
+}
+
+TEST_F(ViewerDevelopCommandsTest, APresetsCropIsFittedToThePictureItIsAppliedTo)
+{
+    // A square crop made on some other picture: on a landscape picture it spans the height and is
+    // centred across, on an upright one the other way round.
+    CDevelopParams square(0);
+    square.Crop.Active = 1;
+    square.Crop.Automatic = 1;
+    square.Crop.ProportionConstrained = 1;
+    square.Crop.ProportionConstrainedOriginal = 0;
+    square.Crop.ProportionNum = 1;
+    square.Crop.ProportionDen = 1;
+    square.Crop.ProportionOrientation = 2;
+    DevelopGroupMask cropOnly;
+    cropOnly.Crop = 1;
+    std::u16string preset;
+    WriteDevelopSettings(square, cropOnly, preset);
+    pv::GetViewerPeripheryHooks().developPresets = [preset] {
+        return std::vector<DevelopPresetItem>{{preset, u"square"}};
+    };
+    // Upright by its orientation tag: the picture is shown 48 wide and 64 high.
+    WriteTestJpeg(m_dir.path() / "turned.jpg", 64, 48, 5);
+    {
+        std::ifstream in(m_dir.path() / "turned.jpg", std::ios::binary);
+        const std::vector<std::uint8_t> plain{std::istreambuf_iterator<char>(in), {}};
+        const std::vector<std::uint8_t> exif = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
+                                                6,   0,   0,  0, 0, 0, 0, 0};
+        const std::vector<std::uint8_t> tagged = JpegWithExif(plain, exif);
+        std::ofstream(m_dir.path() / "turned.jpg", std::ios::binary)
+            .write(reinterpret_cast<const char*>(tagged.data()), static_cast<std::streamsize>(tagged.size()));
+    }
+    WriteTestJpeg(m_dir.path() / "upright.jpg", 48, 64, 3);
+    const struct {
+        const char* name;
+        double left, top, right, bottom;
+    } cases[] = {{"single.jpg", 0.125, 0.0, 0.875, 1.0},
+                 {"upright.jpg", 0.0, 0.125, 1.0, 0.875},
+                 {"turned.jpg", 0.0, 0.125, 1.0, 0.875}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Open(m_dir.path() / c.name));
+        const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+        ASSERT_FALSE(entry.IsNull());
+        m_viewer->RunCommand(pv::kFirstDevelopPreset);
+        std::u16string stored;
+        if (entry->HasEncoderPlugIn())
+            entry->GetAsset()->GetOriginalDevelopSettings(stored);
+        else
+            entry->GetAsset()->GetDevelopSettings(stored, kReadCatalogThenFile, 0);
+        CDevelopParams applied(0);
+        ASSERT_EQ(ParseDevelopSettings(stored, applied), 1);
+        EXPECT_EQ(applied.Crop.Active, 1);
+        EXPECT_NEAR(applied.Crop.Left, c.left, 0.02);
+        EXPECT_NEAR(applied.Crop.Top, c.top, 0.02);
+        EXPECT_NEAR(applied.Crop.Right, c.right, 0.02);
+        EXPECT_NEAR(applied.Crop.Bottom, c.bottom, 0.02);
+    }
+}
+
+TEST_F(ViewerDevelopCommandsTest, AFileRewrittenInItsOwnFormatIsMadeAgainFromItsOriginal)
+{
+    CDevelopParams square(0);
+    square.Crop.Active = 1;
+    square.Crop.Automatic = 1;
+    square.Crop.ProportionConstrained = 1;
+    square.Crop.ProportionConstrainedOriginal = 0;
+    square.Crop.ProportionNum = 1;
+    square.Crop.ProportionDen = 1;
+    square.Crop.ProportionOrientation = 2;
+    DevelopGroupMask cropOnly;
+    cropOnly.Crop = 1;
+    std::u16string preset;
+    WriteDevelopSettings(square, cropOnly, preset);
+    pv::GetViewerPeripheryHooks().developPresets = [preset] {
+        return std::vector<DevelopPresetItem>{{preset, u"square"}};
+    };
+    const fs::path file = m_dir.path() / "single.jpg";
+    const auto sizeOf = [](const fs::path& path) {
+        Image image(orquil::text::Utf8ToUtf16(path.string()).c_str(), 0);
+        if (image.ReadAllPageInfo() != 0)
+            return SIZE{0, 0};
+        return SIZE{image.GetNativeWidth(-1), image.GetNativeHeight(-1)};
+    };
+    ASSERT_TRUE(Open(file));
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    ASSERT_FALSE(entry.IsNull());
+    if (!entry->HasEncoderPlugIn())
+        GTEST_SKIP() << "no encoder writes JPEG files here";
+    EXPECT_FALSE(State(pv::VIEWER_REAPPLY_ORIGINAL_SETTINGS).first) << "no original yet";
+
+    // The preset keeps the original and makes the file again from it, cropped square; a preview
+    // still queued for the settings before is dropped.
+    static CBackgroundEngine* engine = nullptr;
+    CBackgroundEngine previews;
+    previews.Pause();
+    engine = &previews;
+    const DataManagerAppCallbacks saved = GetDataManagerAppCallbacks();
+    DataManagerAppCallbacks callbacks = saved;
+    callbacks.GetBackgroundEngine = [] { return engine; };
+    SetDataManagerAppCallbacks(&callbacks);
+    struct Restore {
+        const DataManagerAppCallbacks& table;
+        CBackgroundEngine& queue;
+        ~Restore()
+        {
+            SetDataManagerAppCallbacks(&table);
+            queue.CancelAll();
+            engine = nullptr;
+        }
+    } restore{saved, previews};
+    ASSERT_TRUE(previews.QueueRIPGeneration(entry, nullptr, SIZE{130, 97}, 320));
+    ASSERT_GT(previews.FindTaskID(BGTASK_RIP_GENERATION, entry), 0);
+    m_viewer->RunCommand(pv::kFirstDevelopPreset);
+    EXPECT_LE(previews.FindTaskID(BGTASK_RIP_GENERATION, entry), 0) << "a stale preview stays queued";
+    const fs::path original(orquil::text::Utf16ToUtf8(GetOriginalsPath(entry->GetPath())));
+    ASSERT_TRUE(fs::exists(original));
+    EXPECT_EQ(sizeOf(original).cx, 64) << "the original stays as it was";
+    EXPECT_EQ(sizeOf(file).cx, 48);
+    EXPECT_EQ(sizeOf(file).cy, 48);
+    ASSERT_NE(m_viewer->GetCurrentImage(), nullptr);
+    EXPECT_EQ(m_viewer->GetCurrentImage()->GetNativeWidth(-1), 48) << "shown as it now is";
+
+    // Nothing differs from the original's settings: nothing to re-apply. Once the file has
+    // drifted (settings beside it, pixels written by another program) the command makes it again.
+    EXPECT_FALSE(State(pv::VIEWER_REAPPLY_ORIGINAL_SETTINGS).first);
+    WriteTestJpeg(file, 30, 20, 9);
+    std::ofstream(m_dir.path() / "single.jpg.xmp") << "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";
+    entry->GetAsset()->HasXmpSidecar(true);
+    ASSERT_TRUE(State(pv::VIEWER_REAPPLY_ORIGINAL_SETTINGS).first);
+    orquil::window::CScriptedPromptService prompts;
+    prompts.QueueAnswer(IDOK);
+    orquil::window::CScopedPromptService scope(&prompts);
+    m_viewer->RunCommand(pv::VIEWER_REAPPLY_ORIGINAL_SETTINGS);
+    EXPECT_EQ(sizeOf(file).cx, 48);
+    EXPECT_EQ(sizeOf(file).cy, 48);
+    EXPECT_EQ(sizeOf(original).cx, 64);
+}
+
+TEST_F(ViewerDevelopCommandsTest, SettingsThatCannotBeStoredSaySoAndLeaveTheFile)
+{
+    CDevelopParams warm(0);
+    warm.WhiteBalance.Active = 1;
+    warm.WhiteBalance.AsShot = 0;
+    warm.WhiteBalance.Temperature = 7100;
+    DevelopGroupMask balanceOnly;
+    balanceOnly.WhiteBalance = 1;
+    std::u16string preset;
+    WriteDevelopSettings(warm, balanceOnly, preset);
+    pv::GetViewerPeripheryHooks().developPresets = [preset] {
+        return std::vector<DevelopPresetItem>{{preset, u"warm"}};
+    };
+    const fs::path file = m_dir.path() / "single.jpg";
+    ASSERT_TRUE(Open(file));
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    ASSERT_FALSE(entry.IsNull());
+    if (!entry->HasEncoderPlugIn())
+        GTEST_SKIP() << "no encoder writes JPEG files here";
+    // A file where the originals folder would go: the original cannot be kept, so nothing is stored.
+    const fs::path originals(orquil::text::Utf16ToUtf8(GetOriginalsFolderPath(entry->GetPath())));
+    std::ofstream(originals) << "in the way";
+    std::ifstream in(file, std::ios::binary);
+    const std::string before{std::istreambuf_iterator<char>(in), {}};
+    orquil::window::CScriptedPromptService prompts;
+    prompts.QueueAnswer(IDOK);
+    orquil::window::CScopedPromptService scope(&prompts);
+    m_viewer->RunCommand(pv::kFirstDevelopPreset);
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].text, u"The change could not be made.");
+    std::ifstream again(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), before);
+    EXPECT_TRUE(fs::is_regular_file(originals));
+}
+
+TEST(DevelopCropFit, AManualCropKeepsItsCentreAndTakesItsProportionInsideThePicture)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        int constrained, num, den, orientation;
+        double left, top, right, bottom;
+        int width, height;
+        double wantLeft, wantTop, wantRight, wantBottom;
+    } cases[] = {
+        {"free crop stays", 0, 0, 0, 2, 0.1, 0.2, 0.6, 0.9, 400, 300, 0.1, 0.2, 0.6, 0.9},
+        {"square about the centre", 1, 1, 1, 2, 0.0, 0.0, 1.0, 1.0, 400, 200, 0.25, 0.0, 0.75, 1.0},
+        {"3:2 landscape on an upright picture", 1, 3, 2, 0, 0.0, 0.0, 1.0, 1.0, 200, 400, 0.0, 0.3333, 1.0, 0.6667},
+        {"3:2 follows an upright picture", 1, 3, 2, 2, 0.0, 0.0, 1.0, 1.0, 200, 400, 0.0, 0.125, 1.0, 0.875},
+        {"outside the picture is brought in", 0, 0, 0, 2, -0.5, 0.2, 1.7, 0.8, 400, 300, 0.0, 0.2, 1.0, 0.8},
+        {"no number becomes the edge", 0, 0, 0, 2, nan, 0.2, 0.5, 0.8, 400, 300, 0.0, 0.2, 0.5, 0.8},
+        {"inverted becomes the whole picture", 1, 1, 1, 2, 0.8, 0.2, 0.3, 0.8, 300, 300, 0.0, 0.0, 1.0, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDevelopParams params(0);
+        params.Crop.Active = 1;
+        params.Crop.Automatic = 0;
+        params.Crop.ProportionConstrained = c.constrained;
+        params.Crop.ProportionConstrainedOriginal = 0;
+        params.Crop.ProportionNum = c.num;
+        params.Crop.ProportionDen = c.den;
+        params.Crop.ProportionOrientation = c.orientation;
+        params.Crop.Left = c.left;
+        params.Crop.Top = c.top;
+        params.Crop.Right = c.right;
+        params.Crop.Bottom = c.bottom;
+        pv::FitDevelopCropToSize(params, c.width, c.height);
+        EXPECT_NEAR(params.Crop.Left, c.wantLeft, 1e-3);
+        EXPECT_NEAR(params.Crop.Top, c.wantTop, 1e-3);
+        EXPECT_NEAR(params.Crop.Right, c.wantRight, 1e-3);
+        EXPECT_NEAR(params.Crop.Bottom, c.wantBottom, 1e-3);
+    }
+    // A crop that is off, or a picture of no size, is left alone.
+    CDevelopParams off(0);
+    off.Crop.Left = 0.3;
+    pv::FitDevelopCropToSize(off, 400, 300);
+    EXPECT_EQ(off.Crop.Left, 0.3);
+    off.Crop.Active = 1;
+    pv::FitDevelopCropToSize(off, 0, 300);
+    EXPECT_EQ(off.Crop.Left, 0.3);
 }
 
 TEST_F(ViewerDevelopCommandsTest, CopyOffersTheGroupsChosenLastAndPasteChangesOnlyTheGroupsItHolds)

@@ -17,6 +17,8 @@
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 #include "imaging/DevelopSettingsText.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/RotateDIB.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "tests/plugins/qxm/TrivialFormat.h"
 #include "tests/support/DecoderPlugIns.h"
@@ -678,6 +680,56 @@ TEST_F(ViewerViewToolsTest, QuickRotationTurnsJpegsWithPartialEdgeBlocksWithoutA
         EXPECT_EQ(FileSize(file).cx, c.width);
         EXPECT_EQ(FileSize(file).cy, c.height);
         EXPECT_EQ(SettingsTurnOf(entry), c.clockwise ? 1 : -1);
+    }
+}
+
+/// The picture of the file decoded at 24 bits; empty when it cannot be read.
+CDIBPtr DecodedPicture(const fs::path& path)
+{
+    Image image(ToolsPath(path).c_str(), 0);
+    ImageDecodeRequest request = WholePageRequest();
+    request.bitsPerPixel = 24;
+    if (image.ReadAllPageInfo() != 0 || !image.Decode(request))
+        return CDIBPtr();
+    return CDIBFactory::Acquire()->CopyDIB(image.GetPageDIB(-1));
+}
+
+/// The mean difference of two pictures' samples; huge when their sizes differ.
+double MeanSampleDifference(const CDIBPtr& a, const CDIBPtr& b)
+{
+    if (!a.IsValid() || !b.IsValid() || a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight() ||
+        a->GetBitCount() != 24 || b->GetBitCount() != 24)
+        return 1e9;
+    double sum = 0;
+    for (int y = 0; y < a->GetHeight(); ++y)
+        for (int x = 0; x < 3 * a->GetWidth(); ++x)
+            sum += std::abs(static_cast<int>(a->GetScanLine(y)[x]) - static_cast<int>(b->GetScanLine(y)[x]));
+    return sum / (3.0 * a->GetWidth() * a->GetHeight());
+}
+
+TEST_F(ViewerViewToolsTest, QuickRotationEncodesAPartialEdgeJpegWithASidecarAgainWhole)
+{
+    // A sidecar keeps the turn out of the develop settings, and the lossless transform would cut
+    // the partial edge (70 x 50 in 16-pixel blocks): the picture is turned and encoded again.
+    for (const bool clockwise : {true, false}) {
+        SCOPED_TRACE(clockwise ? "clockwise" : "anticlockwise");
+        const fs::path file = Folder() / (clockwise ? "cw.jpg" : "ccw.jpg");
+        ASSERT_TRUE(WriteTestJpeg(file, 70, 50, 6));
+        WriteFile(fs::path(file.string() + ".xmp"),
+                  "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                  "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>");
+        const CDIBPtr before = DecodedPicture(file);
+        ASSERT_TRUE(before.IsValid());
+        const CDIBPtr wanted = RotateDIB90(before, clockwise ? 90 : 270, nullptr, nullptr, 0.0, 1.0);
+        ASSERT_TRUE(Open({ToolsPath(file)}, 0));
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService scope(&prompts);
+        m_viewer->RunCommand(clockwise ? vt::VIEWER_ROTATE_CW : vt::VIEWER_ROTATE_CCW);
+        EXPECT_TRUE(prompts.Questions().empty()) << "no refusal";
+        EXPECT_EQ(FileSize(file).cx, 50) << "turned on disk with no edge cut";
+        EXPECT_EQ(FileSize(file).cy, 70);
+        EXPECT_LT(MeanSampleDifference(DecodedPicture(file), wanted), 4.0);
+        EXPECT_EQ(SettingsTurnOf(m_viewer->GetCurrentEntry()), 0) << "not in the settings";
     }
 }
 
