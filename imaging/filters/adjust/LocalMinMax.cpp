@@ -293,6 +293,31 @@ WeightTable BuildWeights(int kind)
     return t;
 }
 
+/// The weighted means of one row's inner pixels on a 3 x 3 grid (the default tuning): weights of at
+/// most 4096 and a centre of at most 409600 keep both sums below 2^27, so they stay in 32 bits.
+void WeightedRowOfThree(const BYTE* source, const BYTE* const rows[3], int d, const std::int32_t* weights,
+                        std::int32_t centre, int first, int end, std::int32_t* acc, std::int32_t* wsum)
+{
+    const BYTE* r0 = rows[0];
+    const BYTE* r1 = rows[1];
+    const BYTE* r2 = rows[2];
+    for (int x = first; x < end; ++x) {
+        const int u = source[x];
+        const std::int32_t* w = weights + 256 - u;
+        std::int32_t s = centre, a = centre * u;
+        const auto take = [&](int v) {
+            const std::int32_t weight = w[v];
+            s += weight;
+            a += weight * v;
+        };
+        take(r0[x - d]), take(r0[x]), take(r0[x + d]);
+        take(r1[x - d]), take(r1[x]), take(r1[x + d]);
+        take(r2[x - d]), take(r2[x]), take(r2[x + d]);
+        acc[x] = a;
+        wsum[x] = s;
+    }
+}
+
 /// Kinds 1 to 3: a weighted mean of a sparse grid of box means around the pixel.
 int WeightedPass(const BYTE* in, BYTE* out, const MapGeometry& g, int r, int kind, LocalMinMaxProgress& progress)
 {
@@ -325,64 +350,90 @@ int WeightedPass(const BYTE* in, BYTE* out, const MapGeometry& g, int r, int kin
     std::vector<int> columns;
     for (std::int64_t dx = -d; dx <= d; dx += step)
         columns.push_back(static_cast<int>(dx));
+    // The grid of the default tuning, -d, 0 and d each way, takes the 32-bit row kernel.
+    const bool ofThree = offsets == std::vector<int>{-d, 0, d} && columns == offsets && weights.centre <= 409600 &&
+                         std::all_of(weights.w.begin(), weights.w.end(), [](std::int64_t w) { return w >= 0 && w <= 4096; });
+    std::array<std::int32_t, 512> narrow{};
+    for (std::size_t i = 0; i < narrow.size(); ++i)
+        narrow[i] = static_cast<std::int32_t>(std::clamp<std::int64_t>(weights.w[i], 0, 4096));
 
     ThrottledReport report{progress, g.height};
-#pragma omp parallel for schedule(dynamic, 100) num_threads(team)
-    for (int y = 0; y < g.height; ++y) {
-        if (!report.carryOn.load())
-            continue;
-        const BYTE* source = in + y * g.stride;
-        BYTE* target = out + y * g.stride;
-        // The grid's rows, held inside the picture, once a row.
+#pragma omp parallel num_threads(team)
+    {
+        std::vector<std::int32_t> accRow(ofThree ? static_cast<std::size_t>(g.width) : 0);
+        std::vector<std::int32_t> wsumRow(accRow.size());
         std::vector<const BYTE*> rows(offsets.size());
-        for (std::size_t i = 0; i < offsets.size(); ++i)
-            rows[i] =
-                box.data() + std::clamp<std::int64_t>(static_cast<std::int64_t>(y) + offsets[i], 0, g.height - 1) *
-                                 static_cast<std::int64_t>(g.stride);
-        // Columns need holding only where the grid reaches past a side.
-        const std::int64_t reach = columns.empty() ? 0 : std::max<std::int64_t>(-columns.front(), columns.back());
-        const std::int64_t innerFirst = std::min<std::int64_t>(reach, g.width);
-        const std::int64_t innerEnd = std::max<std::int64_t>(innerFirst, g.width - reach);
-        const auto finish = [&](int x, std::uint64_t acc, std::uint64_t wsum) {
-            // Both far below 2^45: the double quotient truncates exactly as the integer one.
-            const auto q = static_cast<std::int64_t>(static_cast<double>(static_cast<std::int64_t>(acc + wsum / 2)) /
-                                                     static_cast<double>(static_cast<std::int64_t>(wsum)));
-            target[x] = static_cast<BYTE>(std::min<std::int64_t>(255, q));
-        };
-        const auto held = [&](int x) {
-            const int u = source[x];
-            std::uint64_t wsum = weights.centre;
-            std::uint64_t acc = static_cast<std::uint64_t>(weights.centre) * u;
-            for (const BYTE* row : rows)
-                for (int dx : columns) {
-                    const int xx = static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(x) + dx, 0, g.width - 1));
-                    const int v = row[xx];
-                    const std::int64_t w = weights.w[v - u + 256];
-                    wsum += w;
-                    acc += static_cast<std::uint64_t>(w) * v;
+#pragma omp for schedule(dynamic, 100)
+        for (int y = 0; y < g.height; ++y) {
+            if (!report.carryOn.load())
+                continue;
+            const BYTE* source = in + y * g.stride;
+            BYTE* target = out + y * g.stride;
+            // The grid's rows, held inside the picture, once a row.
+            for (std::size_t i = 0; i < offsets.size(); ++i)
+                rows[i] = box.data() +
+                          std::clamp<std::int64_t>(static_cast<std::int64_t>(y) + offsets[i], 0, g.height - 1) *
+                              static_cast<std::int64_t>(g.stride);
+            // Columns need holding only where the grid reaches past a side.
+            const std::int64_t reach = columns.empty() ? 0 : std::max<std::int64_t>(-columns.front(), columns.back());
+            const std::int64_t innerFirst = std::min<std::int64_t>(reach, g.width);
+            const std::int64_t innerEnd = std::max<std::int64_t>(innerFirst, g.width - reach);
+            const auto finish = [&](int x, std::uint64_t acc, std::uint64_t wsum) {
+                // Both far below 2^45: the double quotient truncates exactly as the integer one.
+                const auto q = static_cast<std::int64_t>(static_cast<double>(static_cast<std::int64_t>(acc + wsum / 2)) /
+                                                         static_cast<double>(static_cast<std::int64_t>(wsum)));
+                target[x] = static_cast<BYTE>(std::min<std::int64_t>(255, q));
+            };
+            const auto held = [&](int x) {
+                const int u = source[x];
+                std::uint64_t wsum = weights.centre;
+                std::uint64_t acc = static_cast<std::uint64_t>(weights.centre) * u;
+                for (const BYTE* row : rows)
+                    for (int dx : columns) {
+                        const int xx =
+                            static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(x) + dx, 0, g.width - 1));
+                        const int v = row[xx];
+                        const std::int64_t w = weights.w[v - u + 256];
+                        wsum += w;
+                        acc += static_cast<std::uint64_t>(w) * v;
+                    }
+                finish(x, acc, wsum);
+            };
+            for (int x = 0; x < innerFirst; ++x)
+                held(x);
+            if (ofThree) {
+                const auto first = static_cast<int>(innerFirst), end = static_cast<int>(innerEnd);
+                WeightedRowOfThree(source, rows.data(), d, narrow.data(), static_cast<std::int32_t>(weights.centre),
+                                   first, end, accRow.data(), wsumRow.data());
+                // The quotients as one vector loop: both sums are exact in double.
+                const std::int32_t* a = accRow.data();
+                const std::int32_t* s = wsumRow.data();
+#pragma omp simd
+                for (int x = first; x < end; ++x) {
+                    const double q = static_cast<double>(a[x] + s[x] / 2) / static_cast<double>(s[x]);
+                    target[x] = static_cast<BYTE>(static_cast<std::int32_t>(q < 255.0 ? q : 255.0));
                 }
-            finish(x, acc, wsum);
-        };
-        for (int x = 0; x < innerFirst; ++x)
-            held(x);
-        for (auto x = static_cast<int>(innerFirst); x < innerEnd; ++x) {
-            const int u = source[x];
-            const std::int64_t* w = weights.w.data() + 256 - u;
-            std::uint64_t wsum = weights.centre;
-            std::uint64_t acc = static_cast<std::uint64_t>(weights.centre) * u;
-            for (const BYTE* row : rows) {
-                const BYTE* at = row + x;
-                for (int dx : columns) {
-                    const int v = at[dx];
-                    wsum += w[v];
-                    acc += static_cast<std::uint64_t>(w[v]) * v;
+            } else {
+                for (auto x = static_cast<int>(innerFirst); x < innerEnd; ++x) {
+                    const int u = source[x];
+                    const std::int64_t* w = weights.w.data() + 256 - u;
+                    std::uint64_t wsum = weights.centre;
+                    std::uint64_t acc = static_cast<std::uint64_t>(weights.centre) * u;
+                    for (const BYTE* row : rows) {
+                        const BYTE* at = row + x;
+                        for (int dx : columns) {
+                            const int v = at[dx];
+                            wsum += w[v];
+                            acc += static_cast<std::uint64_t>(w[v]) * v;
+                        }
+                    }
+                    finish(x, acc, wsum);
                 }
             }
-            finish(x, acc, wsum);
+            for (auto x = static_cast<int>(innerEnd); x < g.width; ++x)
+                held(x);
+            report.RowDone();
         }
-        for (auto x = static_cast<int>(innerEnd); x < g.width; ++x)
-            held(x);
-        report.RowDone();
     }
     return report.carryOn.load();
 }
