@@ -3,6 +3,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/filters/adjust/LCETuning.h"
+#include "imaging/filters/adjust/LocalMinMaxRows.h"
 #include "imaging/filters/adjust/TeamSize.h"
 #include "platform/kernel/Timing.h"
 
@@ -25,6 +26,7 @@ using orquil::lce::ReadTuningInt;
 // Radii past this behave as one that covers any picture; it keeps r + 1 and 2r + 1 in range.
 constexpr int kRadiusCap = 1 << 28;
 constexpr int kLadderMax = 32;
+std::size_t kWorkerTeamSamples = std::size_t{1} << 40;
 // Rows go out in chunks of 100, so a picture of 100 rows or fewer is one chunk: its stages run on
 // the calling thread (the `if` clauses) instead of waking a whole team for nothing.
 
@@ -115,6 +117,7 @@ struct MapGeometry {
     int width = 0;
     int height = 0;
     std::size_t stride = 0;
+    int team = 1; // threads a pass may use
     std::size_t Bytes() const { return stride * static_cast<std::size_t>(height); }
 };
 
@@ -127,16 +130,37 @@ inline BYTE Median3(BYTE a, BYTE b, BYTE c)
 /// short ones truncated.
 class BoxDivider {
 public:
-    explicit BoxDivider(int e) : m_e(e), m_n(2LL * e + 1) {}
+    explicit BoxDivider(int e) : m_e(e), m_n(2LL * e + 1)
+    {
+        // A full window's sum is at most 255 n: up to a few hundred thousand sums, every quotient
+        // is looked up, counted out once instead of divided for each sample.
+        if (m_n > kTableWindow)
+            return;
+        m_table.resize(static_cast<std::size_t>(255 * m_n + 1));
+        std::int64_t q = (m_e + 1) / m_n, rest = (m_e + 1) % m_n;
+        for (BYTE& entry : m_table) {
+            entry = static_cast<BYTE>(std::min<std::int64_t>(255, q));
+            if (++rest == m_n) {
+                rest = 0;
+                ++q;
+            }
+        }
+    }
     // Sums and counts are far below 2^45, where a double quotient truncates exactly as the integer
     // one does, and costs a fraction of a 64-bit division.
     BYTE operator()(std::int64_t sum, std::int64_t count) const
     {
         if (count == m_n)
-            return static_cast<BYTE>(std::min<std::int64_t>(
-                255, static_cast<std::int64_t>(static_cast<double>(sum + m_e + 1) / static_cast<double>(m_n))));
+            return m_table.empty() ? static_cast<BYTE>(std::min<std::int64_t>(
+                                         255, static_cast<std::int64_t>(static_cast<double>(sum + m_e + 1) /
+                                                                        static_cast<double>(m_n))))
+                                   : m_table[static_cast<std::size_t>(sum)];
         return static_cast<BYTE>(static_cast<std::int64_t>(static_cast<double>(sum) / static_cast<double>(count)));
     }
+
+    /// The quotients of full windows by their sum, or null for windows too wide for a table.
+    const BYTE* FullTable() const { return m_table.empty() ? nullptr : m_table.data(); }
+    std::int64_t Window() const { return m_n; }
 
     /// The same division for a whole row of sums of one count, as one expression the vectoriser takes.
     struct RowDivision {
@@ -155,8 +179,10 @@ public:
     }
 
 private:
+    static constexpr std::int64_t kTableWindow = 2049;
     std::int64_t m_e;
     std::int64_t m_n;
+    std::vector<BYTE> m_table;
 };
 
 void BoxRow(const BYTE* in, BYTE* out, int width, int e, const BoxDivider& divide)
@@ -166,7 +192,7 @@ void BoxRow(const BYTE* in, BYTE* out, int width, int e, const BoxDivider& divid
     const std::int64_t reach = std::min<std::int64_t>(e, width - 1);
     for (std::int64_t x = 0; x <= reach; ++x)
         sum += in[x];
-    for (int x = 0; x < width; ++x) {
+    const auto step = [&](int x) {
         const std::int64_t lo = std::max<std::int64_t>(0, static_cast<std::int64_t>(x) - e);
         const std::int64_t hi = std::min<std::int64_t>(width - 1, static_cast<std::int64_t>(x) + e);
         out[x] = divide(sum, hi - lo + 1);
@@ -176,7 +202,24 @@ void BoxRow(const BYTE* in, BYTE* out, int width, int e, const BoxDivider& divid
         const std::int64_t leave = static_cast<std::int64_t>(x) - e;
         if (leave >= 0)
             sum -= in[leave];
+    };
+    int x = 0;
+    // Windows wholly inside the row, whose next sample also lies inside: no bounds to test.
+    const std::int64_t innerEnd = static_cast<std::int64_t>(width) - e - 1;
+    const BYTE* table = divide.FullTable();
+    for (; x < width && x < e; ++x)
+        step(x);
+    if (table && x < innerEnd) {
+        auto running = static_cast<std::int32_t>(sum);
+        const auto end = static_cast<int>(innerEnd);
+        for (; x < end; ++x) {
+            out[x] = table[running];
+            running += in[x + e + 1] - in[x - e];
+        }
+        sum = running;
     }
+    for (; x < width; ++x)
+        step(x);
 }
 
 /// The vertical box of already boxed rows: columns in blocks shared over the thread team, each block
@@ -187,7 +230,7 @@ void BoxColumns(const BYTE* in, BYTE* out, const MapGeometry& g, int e, const Bo
     constexpr int kBlock = 512;
     const int blocks = (g.width + kBlock - 1) / kBlock;
     const std::int64_t reach = std::min<std::int64_t>(e, g.height - 1);
-    const int team = std::min(blocks, orquil::imaging::TeamForSamples(static_cast<std::size_t>(g.width) * g.height));
+    const int team = std::clamp(g.team, 1, blocks);
 #pragma omp parallel for schedule(static) num_threads(team)
     for (int b = 0; b < blocks; ++b) {
         const int first = b * kBlock, count = std::min(kBlock, g.width - first);
@@ -202,10 +245,16 @@ void BoxColumns(const BYTE* in, BYTE* out, const MapGeometry& g, int e, const Bo
             const std::int64_t lo = std::max<std::int64_t>(0, static_cast<std::int64_t>(y) - e);
             const std::int64_t hi = std::min<std::int64_t>(g.height - 1, static_cast<std::int64_t>(y) + e);
             BYTE* target = out + static_cast<std::size_t>(y) * g.stride + first;
-            const BoxDivider::RowDivision division = divide.ForCount(hi - lo + 1);
+            const std::int64_t window = hi - lo + 1;
+            if (const BYTE* table = divide.FullTable(); table && window == divide.Window()) {
+                for (int x = 0; x < count; ++x)
+                    target[x] = table[sums[x]];
+            } else {
+                const BoxDivider::RowDivision division = divide.ForCount(window);
 #pragma omp simd
-            for (int x = 0; x < count; ++x)
-                target[x] = division(sums[x]);
+                for (int x = 0; x < count; ++x)
+                    target[x] = division(sums[x]);
+            }
             const std::int64_t enter = static_cast<std::int64_t>(y) + e + 1;
             if (enter < g.height) {
                 const BYTE* row = in + static_cast<std::size_t>(enter) * g.stride + first;
@@ -293,31 +342,6 @@ WeightTable BuildWeights(int kind)
     return t;
 }
 
-/// The weighted means of one row's inner pixels on a 3 x 3 grid (the default tuning): weights of at
-/// most 4096 and a centre of at most 409600 keep both sums below 2^27, so they stay in 32 bits.
-void WeightedRowOfThree(const BYTE* source, const BYTE* const rows[3], int d, const std::int32_t* weights,
-                        std::int32_t centre, int first, int end, std::int32_t* acc, std::int32_t* wsum)
-{
-    const BYTE* r0 = rows[0];
-    const BYTE* r1 = rows[1];
-    const BYTE* r2 = rows[2];
-    for (int x = first; x < end; ++x) {
-        const int u = source[x];
-        const std::int32_t* w = weights + 256 - u;
-        std::int32_t s = centre, a = centre * u;
-        const auto take = [&](int v) {
-            const std::int32_t weight = w[v];
-            s += weight;
-            a += weight * v;
-        };
-        take(r0[x - d]), take(r0[x]), take(r0[x + d]);
-        take(r1[x - d]), take(r1[x]), take(r1[x + d]);
-        take(r2[x - d]), take(r2[x]), take(r2[x + d]);
-        acc[x] = a;
-        wsum[x] = s;
-    }
-}
-
 /// Kinds 1 to 3: a weighted mean of a sparse grid of box means around the pixel.
 int WeightedPass(const BYTE* in, BYTE* out, const MapGeometry& g, int r, int kind, LocalMinMaxProgress& progress)
 {
@@ -332,7 +356,7 @@ int WeightedPass(const BYTE* in, BYTE* out, const MapGeometry& g, int r, int kin
     const BoxDivider divide(e);
 
     std::vector<BYTE> box(g.Bytes());
-    const int team = orquil::imaging::TeamForSamples(static_cast<std::size_t>(g.width) * g.height);
+    const int team = std::max(1, g.team);
     {
 #pragma omp parallel for schedule(static) num_threads(team)
         for (int y = 0; y < g.height; ++y)
@@ -350,7 +374,7 @@ int WeightedPass(const BYTE* in, BYTE* out, const MapGeometry& g, int r, int kin
     std::vector<int> columns;
     for (std::int64_t dx = -d; dx <= d; dx += step)
         columns.push_back(static_cast<int>(dx));
-    // The grid of the default tuning, -d, 0 and d each way, takes the 32-bit row kernel.
+    // The grid of the default tuning, -d, 0 and d each way, takes the row kernels of 32-bit sums.
     const bool ofThree = offsets == std::vector<int>{-d, 0, d} && columns == offsets && weights.centre <= 409600 &&
                          std::all_of(weights.w.begin(), weights.w.end(), [](std::int64_t w) { return w >= 0 && w <= 4096; });
     std::array<std::int32_t, 512> narrow{};
@@ -360,8 +384,6 @@ int WeightedPass(const BYTE* in, BYTE* out, const MapGeometry& g, int r, int kin
     ThrottledReport report{progress, g.height};
 #pragma omp parallel num_threads(team)
     {
-        std::vector<std::int32_t> accRow(ofThree ? static_cast<std::size_t>(g.width) : 0);
-        std::vector<std::int32_t> wsumRow(accRow.size());
         std::vector<const BYTE*> rows(offsets.size());
 #pragma omp for schedule(dynamic, 100)
         for (int y = 0; y < g.height; ++y) {
@@ -402,17 +424,14 @@ int WeightedPass(const BYTE* in, BYTE* out, const MapGeometry& g, int r, int kin
             for (int x = 0; x < innerFirst; ++x)
                 held(x);
             if (ofThree) {
-                const auto first = static_cast<int>(innerFirst), end = static_cast<int>(innerEnd);
-                WeightedRowOfThree(source, rows.data(), d, narrow.data(), static_cast<std::int32_t>(weights.centre),
-                                   first, end, accRow.data(), wsumRow.data());
-                // The quotients as one vector loop: both sums are exact in double.
-                const std::int32_t* a = accRow.data();
-                const std::int32_t* s = wsumRow.data();
-#pragma omp simd
-                for (int x = first; x < end; ++x) {
-                    const double q = static_cast<double>(a[x] + s[x] / 2) / static_cast<double>(s[x]);
-                    target[x] = static_cast<BYTE>(static_cast<std::int32_t>(q < 255.0 ? q : 255.0));
-                }
+                orquil::imaging::lmm::WeightedRow kernel;
+                kernel.source = source;
+                std::copy(rows.begin(), rows.end(), kernel.rows);
+                kernel.d = d;
+                kernel.weights = narrow.data();
+                kernel.centre = static_cast<std::int32_t>(weights.centre);
+                orquil::imaging::lmm::WeightedRowOfThree(kernel, static_cast<int>(innerFirst), static_cast<int>(innerEnd),
+                                                         target);
             } else {
                 for (auto x = static_cast<int>(innerFirst); x < innerEnd; ++x) {
                     const int u = source[x];
@@ -464,6 +483,12 @@ int RunLadder(const std::vector<int>& ladder, const BYTE* source, BYTE* destinat
     if (written && written != destination)
         std::memcpy(destination, written, g.Bytes());
     return 1;
+}
+
+int WorkerTeam(const MapGeometry& g)
+{
+    const std::size_t samples = static_cast<std::size_t>(g.width) * g.height;
+    return samples < kWorkerTeamSamples ? 1 : std::max(1, orquil::imaging::TeamForSamples(samples) / 2);
 }
 
 void WorkerBody(const std::vector<int>& ladder, BYTE* channel, BYTE* destination, const MapGeometry& g, int kind,
@@ -528,6 +553,7 @@ int IP_LocalMinMax(CDIBPtr source, BYTE* minimumMap, BYTE* maximumMap, int minim
     if (g.width <= 0 || g.height <= 0)
         return 0;
     g.stride = (static_cast<std::size_t>(g.width) + 3) & ~static_cast<std::size_t>(3);
+    g.team = orquil::imaging::TeamForSamples(static_cast<std::size_t>(g.width) * g.height);
     const CDIBPtr copy = CopyDIBForProcessing(source);
     if (!copy.IsValid())
         return 0;
@@ -543,9 +569,14 @@ int IP_LocalMinMax(CDIBPtr source, BYTE* minimumMap, BYTE* maximumMap, int minim
         main.rangeEnd = rangeEnd;
         main.total = static_cast<int>(minLadder.size() + maxLadder.size()) + 1;
         std::vector<BYTE> lows(g.Bytes()), highs(g.Bytes());
+        // Each worker's passes wake a team of their own, new with every call: on a small picture
+        // starting and waiting for them costs more than the passes. The split takes as many, so no
+        // idle team is left spinning beside the workers.
+        g.team = WorkerTeam(g);
         {
+            const int splitTeam = g.team > 1 ? 2 * g.team : 1;
             ThrottledReport report{main, g.height};
-#pragma omp parallel for schedule(dynamic, 100) if (g.height > 100)
+#pragma omp parallel for schedule(dynamic, 100) num_threads(splitTeam) if (splitTeam > 1 && g.height > 100)
             for (int y = 0; y < g.height; ++y) {
                 if (!report.carryOn.load())
                     continue;

@@ -4,6 +4,7 @@
 #include "imaging/filters/adjust/CLocalContrastEnhancement.h"
 #include "imaging/filters/adjust/LCETuning.h"
 #include "imaging/filters/adjust/LocalMinMax.h"
+#include "imaging/filters/adjust/LocalMinMaxRows.h"
 #include "platform/kernel/Timing.h"
 #include "tests/support/TestSupport.h"
 
@@ -261,6 +262,48 @@ TEST_F(ImagingTest, LocalMinMaxWeightedMapsKeepTheirBytes)
                 for (int x = 0; x < c.width; ++x)
                     hash = (hash ^ (*map)[static_cast<std::size_t>(y) * MapStride(c.width) + x]) * 1099511628211ull;
         EXPECT_EQ(hash, c.expected);
+    }
+}
+
+// The vector row kernel against the plain one: random rows and weights at the sums' limits, and
+// row lengths that leave a tail after the last group of eight.
+TEST(LocalMinMax, VectorRowKernelMatchesThePlainOne)
+{
+    namespace lmm = orquil::imaging::lmm;
+    if (!lmm::HasAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 random(29);
+    struct Case {
+        int width, d, first, end;
+        std::int32_t centre;
+        bool heavy; // every weight 4096, every sample 255: the largest sums
+    };
+    const Case cases[] = {{64, 1, 1, 63, 4096, false}, {200, 50, 50, 150, 409600, true},
+                          {203, 10, 10, 193, 0, false}, {40, 2, 2, 38, 1, false}, {9, 4, 4, 5, 4096, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << " d " << c.d << " centre " << c.centre);
+        std::vector<std::int32_t> weights(512);
+        for (std::int32_t& w : weights)
+            w = c.heavy ? 4096 : static_cast<std::int32_t>(random() % 4097);
+        std::vector<BYTE> lines[4];
+        for (std::vector<BYTE>& line : lines) {
+            line.resize(static_cast<std::size_t>(c.width));
+            for (BYTE& b : line)
+                b = c.heavy ? 255 : static_cast<BYTE>(random());
+        }
+        lmm::WeightedRow row;
+        row.source = lines[0].data();
+        for (int i = 0; i < 3; ++i)
+            row.rows[i] = lines[i + 1].data();
+        row.d = c.d;
+        row.weights = weights.data();
+        row.centre = c.centre;
+        std::vector<BYTE> plain(static_cast<std::size_t>(c.width), 0xEE), vector(plain);
+        lmm::WeightedRowOfThreePlain(row, c.first, c.end, plain.data());
+        lmm::WeightedRowOfThreeAvx2(row, c.first, c.end, vector.data());
+        EXPECT_EQ(vector, plain);
+        EXPECT_EQ(plain[0], 0xEE); // nothing outside the range is written
+        EXPECT_EQ(plain[static_cast<std::size_t>(c.width - 1)], 0xEE);
     }
 }
 
