@@ -3,6 +3,9 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/filters/adjust/RGBHistogram.h"
+#include "imaging/filters/adjust/TeamSize.h"
+
+#include <omp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,6 +52,10 @@ std::vector<int> BuildLevelsTable(const LevelsSettings& s, int entries, int max,
     const double half = cm * 0.5, k = s.contrast * 0.02, bright = s.brightness * cm * 0.01;
     const double m = std::pow(2.0, s.exposure), ig = 1.0 / s.gamma;
     std::vector<int> table(static_cast<std::size_t>(entries));
+    // A 16-bit table is 65536 entries of powers, logarithms and sines: for a picture of a few
+    // million samples it costs more than the mapping, so its entries are shared over a few threads.
+    const int team = entries > 4096 ? std::clamp(omp_get_max_threads(), 1, 4) : 1;
+#pragma omp parallel for schedule(dynamic, 2048) num_threads(team) if (team > 1)
     for (int i = 0; i < entries; ++i) {
         const double g = palette ? palette[i].rgbGreen : i;
         double x = g / cm;
@@ -213,9 +220,11 @@ int ApplyLevelsToDIB(const CDIBPtr& input, const CDIBPtr& output, const LevelsSe
     };
     const int reportHeight = std::abs(in.GetHeader()->biHeight);
     const int chunk = progress ? std::max(1, height / 100) : std::max(height, 1);
+    // Threads by the picture's size: a small one is mapped before a whole team would have started.
+    const int team = orquil::imaging::TeamForSamples(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (int first = 0; first < height; first += chunk) {
         const int end = std::min(height, first + chunk);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(team)
         for (int row = first; row < end; ++row)
             mapRow(row);
         if (missingRow)
