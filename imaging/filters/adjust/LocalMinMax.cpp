@@ -377,6 +377,8 @@ int WeightedPass(const BYTE* in, BYTE* out, const MapGeometry& g, int r, int kin
     // The grid of the default tuning, -d, 0 and d each way, takes the row kernels of 32-bit sums.
     const bool ofThree = offsets == std::vector<int>{-d, 0, d} && columns == offsets && weights.centre <= 409600 &&
                          std::all_of(weights.w.begin(), weights.w.end(), [](std::int64_t w) { return w >= 0 && w <= 4096; });
+    // Padding stays small against the picture; a grid reaching far past it holds its columns.
+    const bool padEdges = ofThree && d <= 4 * static_cast<std::int64_t>(g.width) + 64;
     std::array<std::int32_t, 512> narrow{};
     for (std::size_t i = 0; i < narrow.size(); ++i)
         narrow[i] = static_cast<std::int32_t>(std::clamp<std::int64_t>(weights.w[i], 0, 4096));
@@ -385,6 +387,11 @@ int WeightedPass(const BYTE* in, BYTE* out, const MapGeometry& g, int r, int kin
 #pragma omp parallel num_threads(team)
     {
         std::vector<const BYTE*> rows(offsets.size());
+        // For the row kernels the three grid rows are copied with their end samples repeated d
+        // times each side, so every pixel takes the kernel, the edges too, with the same bytes as
+        // the held columns.
+        const std::size_t paddedWidth = static_cast<std::size_t>(g.width) + 2 * static_cast<std::size_t>(d);
+        std::vector<BYTE> padded(padEdges ? 3 * paddedWidth : 0);
 #pragma omp for schedule(dynamic, 100)
         for (int y = 0; y < g.height; ++y) {
             if (!report.carryOn.load())
@@ -421,6 +428,23 @@ int WeightedPass(const BYTE* in, BYTE* out, const MapGeometry& g, int r, int kin
                     }
                 finish(x, acc, wsum);
             };
+            if (padEdges) {
+                orquil::imaging::lmm::WeightedRow kernel;
+                kernel.source = source;
+                for (std::size_t i = 0; i < 3; ++i) {
+                    BYTE* line = padded.data() + i * paddedWidth;
+                    std::memset(line, rows[i][0], static_cast<std::size_t>(d));
+                    std::memcpy(line + d, rows[i], static_cast<std::size_t>(g.width));
+                    std::memset(line + d + g.width, rows[i][g.width - 1], static_cast<std::size_t>(d));
+                    kernel.rows[i] = line + d;
+                }
+                kernel.d = d;
+                kernel.weights = narrow.data();
+                kernel.centre = static_cast<std::int32_t>(weights.centre);
+                orquil::imaging::lmm::WeightedRowOfThree(kernel, 0, g.width, target);
+                report.RowDone();
+                continue;
+            }
             for (int x = 0; x < innerFirst; ++x)
                 held(x);
             if (ofThree) {
