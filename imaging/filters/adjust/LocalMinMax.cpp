@@ -382,6 +382,11 @@ int WeightedPass(const BYTE* in, BYTE* out, const MapGeometry& g, int r, int kin
     std::array<std::int32_t, 512> narrow{};
     for (std::size_t i = 0; i < narrow.size(); ++i)
         narrow[i] = static_cast<std::int32_t>(std::clamp<std::int64_t>(weights.w[i], 0, 4096));
+    BYTE lowBytes[256], highBytes[256];
+    const bool split =
+        ofThree && orquil::imaging::lmm::SplitWeights(narrow.data(), static_cast<std::int32_t>(std::min<std::int64_t>(
+                                                                         weights.centre, 409600)),
+                                                      lowBytes, highBytes);
 
     ThrottledReport report{progress, g.height};
 #pragma omp parallel num_threads(team)
@@ -441,6 +446,10 @@ int WeightedPass(const BYTE* in, BYTE* out, const MapGeometry& g, int r, int kin
                 kernel.d = d;
                 kernel.weights = narrow.data();
                 kernel.centre = static_cast<std::int32_t>(weights.centre);
+                if (split) {
+                    kernel.lowBytes = lowBytes;
+                    kernel.highBytes = highBytes;
+                }
                 orquil::imaging::lmm::WeightedRowOfThree(kernel, 0, g.width, target);
                 report.RowDone();
                 continue;

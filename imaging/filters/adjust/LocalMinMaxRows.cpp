@@ -23,6 +23,26 @@ void WeightedRowOfThreePlain(const WeightedRow& row, int first, int end, BYTE* t
     }
 }
 
+bool SplitWeights(const std::int32_t* weights, std::int32_t centre, BYTE lowBytes[256], BYTE highBytes[256])
+{
+    if (centre < 0 || centre > 16384)
+        return false;
+    for (int k = 0; k < 256; ++k) {
+        const std::int32_t w = weights[256 + k];
+        if (w < 0 || w > 4096 || weights[256 - k] != w)
+            return false;
+        lowBytes[k] = static_cast<BYTE>(w & 0xFF);
+        highBytes[k] = static_cast<BYTE>(w >> 8);
+    }
+    return true;
+}
+
+bool HasAvx512Permutes()
+{
+    static const bool has = __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vbmi") != 0;
+    return has;
+}
+
 bool HasAvx2()
 {
     static const bool has = __builtin_cpu_supports("avx2") != 0;
@@ -31,7 +51,9 @@ bool HasAvx2()
 
 void WeightedRowOfThree(const WeightedRow& row, int first, int end, BYTE* target)
 {
-    if (HasAvx2())
+    if (row.lowBytes && row.highBytes && HasAvx512Permutes())
+        WeightedRowOfThreeAvx512(row, first, end, target);
+    else if (HasAvx2())
         WeightedRowOfThreeAvx2(row, first, end, target);
     else
         WeightedRowOfThreePlain(row, first, end, target);

@@ -307,6 +307,67 @@ TEST(LocalMinMax, VectorRowKernelMatchesThePlainOne)
     }
 }
 
+// The permute kernel against the plain one: weights by |v - u| up to 4096, centres up to 16384,
+// the largest sums, and many random rows for the quotients that fall just short of a whole level.
+TEST(LocalMinMax, PermuteRowKernelMatchesThePlainOne)
+{
+    namespace lmm = orquil::imaging::lmm;
+    if (!lmm::HasAvx512Permutes())
+        GTEST_SKIP() << "no AVX-512 byte permutes on this processor";
+    std::mt19937 random(31);
+    struct Case {
+        int width, d, first, end;
+        std::int32_t centre;
+        bool heavy;
+        int rounds;
+    };
+    const Case cases[] = {{300, 50, 50, 250, 16384, true, 1},  {300, 50, 50, 250, 16384, false, 40},
+                          {700, 1, 1, 699, 4096, false, 40},    {141, 2, 2, 139, 409, false, 40},
+                          {200, 10, 10, 75, 1, false, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << " d " << c.d << " centre " << c.centre);
+        for (int round = 0; round < c.rounds; ++round) {
+            std::vector<std::int32_t> weights(512);
+            for (int k = 0; k < 256; ++k) {
+                // Smooth falling weights in most rounds, random ones in the rest.
+                const std::int32_t w = c.heavy ? 4096
+                                       : round % 2 ? static_cast<std::int32_t>(random() % 4097)
+                                                   : static_cast<std::int32_t>(4096 / (1 + k / 8));
+                weights[static_cast<std::size_t>(256 + k)] = w;
+                weights[static_cast<std::size_t>(256 - k)] = w;
+            }
+            weights[0] = weights[2];
+            std::vector<BYTE> lines[4];
+            for (std::vector<BYTE>& line : lines) {
+                line.resize(static_cast<std::size_t>(c.width));
+                for (BYTE& b : line)
+                    b = c.heavy ? 255 : static_cast<BYTE>(random());
+            }
+            BYTE lowBytes[256], highBytes[256];
+            ASSERT_TRUE(lmm::SplitWeights(weights.data(), c.centre, lowBytes, highBytes));
+            lmm::WeightedRow row;
+            row.source = lines[0].data();
+            for (int i = 0; i < 3; ++i)
+                row.rows[i] = lines[i + 1].data();
+            row.d = c.d;
+            row.weights = weights.data();
+            row.centre = c.centre;
+            row.lowBytes = lowBytes;
+            row.highBytes = highBytes;
+            std::vector<BYTE> plain(static_cast<std::size_t>(c.width), 0xEE), vector(plain);
+            lmm::WeightedRowOfThreePlain(row, c.first, c.end, plain.data());
+            lmm::WeightedRowOfThreeAvx512(row, c.first, c.end, vector.data());
+            ASSERT_EQ(vector, plain) << "round " << round;
+        }
+    }
+    // Weights that differ by the sign of v - u, or a centre past 16384, keep the other kernels.
+    std::vector<std::int32_t> lopsided(512, 7);
+    lopsided[255] = 8;
+    BYTE lowBytes[256], highBytes[256];
+    EXPECT_FALSE(lmm::SplitWeights(lopsided.data(), 4096, lowBytes, highBytes));
+    EXPECT_FALSE(lmm::SplitWeights(std::vector<std::int32_t>(512, 7).data(), 16385, lowBytes, highBytes));
+}
+
 TEST_F(ImagingTest, LocalMinMaxRefusesWhatItCannotMap)
 {
     Maps maps(8, 8);
