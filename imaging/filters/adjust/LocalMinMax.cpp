@@ -246,9 +246,18 @@ void BoxColumns(const BYTE* in, BYTE* out, const MapGeometry& g, int e, const Bo
             const std::int64_t hi = std::min<std::int64_t>(g.height - 1, static_cast<std::int64_t>(y) + e);
             BYTE* target = out + static_cast<std::size_t>(y) * g.stride + first;
             const std::int64_t window = hi - lo + 1;
-            if (const BYTE* table = divide.FullTable(); table && window == divide.Window()) {
-                for (int x = 0; x < count; ++x)
-                    target[x] = table[sums[x]];
+            if (divide.FullTable()) {
+                // Windows of a table's size: sums below 2^24 and counts below 2^12, exact in single
+                // precision, whose quotient truncates as the integer one (a non-whole quotient lies at
+                // least 1/count below the next whole one), four or more samples a step.
+                const bool full = window == divide.Window();
+                const float add = full ? static_cast<float>(divide.Window() / 2 + 1) : 0.0f;
+                const auto n = static_cast<float>(window);
+#pragma omp simd
+                for (int x = 0; x < count; ++x) {
+                    const float q = (static_cast<float>(sums[x]) + add) / n;
+                    target[x] = static_cast<BYTE>(static_cast<std::int32_t>(q < 255.0f ? q : 255.0f));
+                }
             } else {
                 const BoxDivider::RowDivision division = divide.ForCount(window);
 #pragma omp simd
