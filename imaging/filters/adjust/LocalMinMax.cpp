@@ -185,8 +185,42 @@ private:
     std::vector<BYTE> m_table;
 };
 
+/// A row's box means from its prefix sums: the full windows, with sums below 2^24 and counts below
+/// 2^12 that single precision holds exactly, divide as one vector loop (see BoxColumns).
+void BoxRowByPrefix(const BYTE* in, BYTE* out, int width, int e, const BoxDivider& divide)
+{
+    thread_local std::vector<std::int32_t> prefix;
+    prefix.resize(static_cast<std::size_t>(width) + 1);
+    std::int32_t* sums = prefix.data();
+    sums[0] = 0;
+    for (int i = 0; i < width; ++i)
+        sums[i + 1] = sums[i] + in[i];
+    const int fullFirst = std::min(e, width);
+    const int fullEnd = std::max(fullFirst, width - e);
+    const auto clipped = [&](int x) {
+        const int lo = std::max(0, x - e), hi = std::min(width - 1, x + e);
+        out[x] = divide(sums[hi + 1] - sums[lo], hi - lo + 1);
+    };
+    for (int x = 0; x < fullFirst; ++x)
+        clipped(x);
+    const auto add = static_cast<float>(e + 1);
+    const auto n = static_cast<float>(2 * e + 1);
+#pragma omp simd
+    for (int x = fullFirst; x < fullEnd; ++x) {
+        const float q = (static_cast<float>(sums[x + e + 1] - sums[x - e]) + add) / n;
+        out[x] = static_cast<BYTE>(static_cast<std::int32_t>(q < 255.0f ? q : 255.0f));
+    }
+    for (int x = fullEnd; x < width; ++x)
+        clipped(x);
+}
+
 void BoxRow(const BYTE* in, BYTE* out, int width, int e, const BoxDivider& divide)
 {
+    // Prefix sums of a row below 2^31 samples' worth: 32 bits hold them.
+    if (divide.FullTable() && width < (1 << 23)) {
+        BoxRowByPrefix(in, out, width, e, divide);
+        return;
+    }
     // Running sum over [x - e, x + e] clipped to the row.
     std::int64_t sum = 0;
     const std::int64_t reach = std::min<std::int64_t>(e, width - 1);
