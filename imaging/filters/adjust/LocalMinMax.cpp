@@ -26,7 +26,8 @@ using orquil::lce::ReadTuningInt;
 // Radii past this behave as one that covers any picture; it keeps r + 1 and 2r + 1 in range.
 constexpr int kRadiusCap = 1 << 28;
 constexpr int kLadderMax = 32;
-std::size_t kWorkerTeamSamples = std::size_t{1} << 40;
+// Below this many samples a map worker runs its passes alone.
+constexpr std::size_t kWorkerTeamSamples = std::size_t{1} << 22;
 // Rows go out in chunks of 100, so a picture of 100 rows or fewer is one chunk: its stages run on
 // the calling thread (the `if` clauses) instead of waking a whole team for nothing.
 

@@ -246,6 +246,8 @@ TEST_F(ImagingTest, LocalMinMaxWeightedMapsKeepTheirBytes)
         // Wider than a column block and taller than a row chunk, as photos are.
         {24, 1100, 230, 100, 100, 2, 1, 7225725312470777337ull}, {64, 700, 150, 100, 40, 1, 1, 5459275018866242240ull},
         {24, 600, 210, 60, 100, 3, 0, 2672406110126620263ull},   {8, 530, 240, 100, 100, 0, 0, 18371786909944215475ull},
+        // Big enough for the passes to share their rows over threads.
+        {24, 700, 400, 100, 30, 2, 0, 9443694056785867259ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bits << " bits " << c.width << "x" << c.height << " radii "
