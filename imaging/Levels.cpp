@@ -161,6 +161,12 @@ int ApplyLevelsToDIB(const CDIBPtr& input, const CDIBPtr& output, const LevelsSe
               wb = static_cast<int>((1 - sf) * 21);
     const int lastIndex = static_cast<int>(table.size()) - 1;
 
+    // 64-bit rows without fill light or warnings read a table of words: half the cache of ints.
+    const bool plain64 = bits == 64 && sf == 1 && !clipWarning;
+    std::vector<WORD> words;
+    if (plain64)
+        words.assign(table.begin(), table.end());
+
     // Rows run in parallel between progress reports, which stay in row order on this thread.
     std::atomic<bool> missingRow{false};
     const auto mapRow = [&](int row) {
@@ -170,7 +176,18 @@ int ApplyLevelsToDIB(const CDIBPtr& input, const CDIBPtr& output, const LevelsSe
             missingRow = true;
             return;
         }
-        if (bits == 8) {
+        if (plain64) {
+            // Without fill light or warnings each channel is its own lookup; the alpha word stays.
+            const WORD* source = reinterpret_cast<const WORD*>(from);
+            WORD* result = reinterpret_cast<WORD*>(to);
+            for (int x = 0; x < width; ++x) {
+                const WORD* p = source + 4 * static_cast<std::size_t>(x);
+                WORD* o = result + 4 * static_cast<std::size_t>(x);
+                o[0] = words[p[0]];
+                o[1] = words[p[1]];
+                o[2] = words[p[2]];
+            }
+        } else if (bits == 8) {
             // Indexes past the colour table take its last entry.
             for (int x = 0; x < width; ++x)
                 to[x] = static_cast<BYTE>(table[static_cast<std::size_t>(std::min<int>(from[x], lastIndex))]);
