@@ -660,15 +660,21 @@ int IP_LocalMinMax(CDIBPtr source, BYTE* minimumMap, BYTE* maximumMap, int minim
                 const BYTE* row = copy->GetScanLine(y);
                 BYTE* lo = lows.data() + y * g.stride;
                 BYTE* hi = highs.data() + y * g.stride;
-                for (int x = 0; x < g.width; ++x) {
-                    if (bits == 24) {
+                // Minimum and maximum as selects, one loop per depth, which the vectoriser takes.
+                const auto low = [](auto a, auto b) { return b < a ? b : a; };
+                const auto high = [](auto a, auto b) { return a < b ? b : a; };
+                if (bits == 24) {
+                    for (int x = 0; x < g.width; ++x) {
                         const BYTE* p = row + 3 * x;
-                        lo[x] = std::min({p[0], p[1], p[2]});
-                        hi[x] = std::max({p[0], p[1], p[2]});
-                    } else {
-                        const WORD* p = reinterpret_cast<const WORD*>(row) + 4 * x;
-                        lo[x] = static_cast<BYTE>(std::min({p[0], p[1], p[2]}) >> 8);
-                        hi[x] = static_cast<BYTE>(std::max({p[0], p[1], p[2]}) >> 8);
+                        lo[x] = low(low(p[0], p[1]), p[2]);
+                        hi[x] = high(high(p[0], p[1]), p[2]);
+                    }
+                } else {
+                    const WORD* words = reinterpret_cast<const WORD*>(row);
+                    for (int x = 0; x < g.width; ++x) {
+                        const WORD* p = words + 4 * x;
+                        lo[x] = static_cast<BYTE>(low(low(p[0], p[1]), p[2]) >> 8);
+                        hi[x] = static_cast<BYTE>(high(high(p[0], p[1]), p[2]) >> 8);
                     }
                 }
                 report.RowDone();
