@@ -186,6 +186,51 @@ private:
     std::vector<BYTE> m_table;
 };
 
+// The box means' vector loops, built for each vector width and picked once by the processor (the
+// arithmetic is the same in each: integer sums, single-precision division, truncation).
+#define ORQUIL_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+
+/// target[x] = (sums[x] + add) / n, truncated, at most 255.
+ORQUIL_VECTOR_CLONES void DivideSums(const std::int32_t* sums, BYTE* target, int count, float add, float n)
+{
+#pragma omp simd
+    for (int x = 0; x < count; ++x) {
+        const float q = (static_cast<float>(sums[x]) + add) / n;
+        target[x] = static_cast<BYTE>(static_cast<std::int32_t>(q < 255.0f ? q : 255.0f));
+    }
+}
+
+/// out[x] for full windows first <= x < end from the row's prefix sums.
+ORQUIL_VECTOR_CLONES void DivideWindows(const std::int32_t* prefix, BYTE* out, int first, int end, int e, float add,
+                                        float n)
+{
+#pragma omp simd
+    for (int x = first; x < end; ++x) {
+        const float q = (static_cast<float>(prefix[x + e + 1] - prefix[x - e]) + add) / n;
+        out[x] = static_cast<BYTE>(static_cast<std::int32_t>(q < 255.0f ? q : 255.0f));
+    }
+}
+
+/// Adds the entering row and takes off the leaving one (either may be absent).
+ORQUIL_VECTOR_CLONES void MoveSums(std::int32_t* sums, const BYTE* enter, const BYTE* leave, int count)
+{
+    if (enter && leave) {
+#pragma omp simd
+        for (int x = 0; x < count; ++x)
+            sums[x] += enter[x] - leave[x];
+    } else if (enter) {
+#pragma omp simd
+        for (int x = 0; x < count; ++x)
+            sums[x] += enter[x];
+    } else if (leave) {
+#pragma omp simd
+        for (int x = 0; x < count; ++x)
+            sums[x] -= leave[x];
+    }
+}
+
+#undef ORQUIL_VECTOR_CLONES
+
 /// A row's box means from its prefix sums: the full windows, with sums below 2^24 and counts below
 /// 2^12 that single precision holds exactly, divide as one vector loop (see BoxColumns).
 void BoxRowByPrefix(const BYTE* in, BYTE* out, int width, int e, const BoxDivider& divide)
@@ -204,13 +249,7 @@ void BoxRowByPrefix(const BYTE* in, BYTE* out, int width, int e, const BoxDivide
     };
     for (int x = 0; x < fullFirst; ++x)
         clipped(x);
-    const auto add = static_cast<float>(e + 1);
-    const auto n = static_cast<float>(2 * e + 1);
-#pragma omp simd
-    for (int x = fullFirst; x < fullEnd; ++x) {
-        const float q = (static_cast<float>(sums[x + e + 1] - sums[x - e]) + add) / n;
-        out[x] = static_cast<BYTE>(static_cast<std::int32_t>(q < 255.0f ? q : 255.0f));
-    }
+    DivideWindows(sums, out, fullFirst, fullEnd, e, static_cast<float>(e + 1), static_cast<float>(2 * e + 1));
     for (int x = fullEnd; x < width; ++x)
         clipped(x);
 }
@@ -287,12 +326,7 @@ void BoxColumns(const BYTE* in, BYTE* out, const MapGeometry& g, int e, const Bo
                 // least 1/count below the next whole one), four or more samples a step.
                 const bool full = window == divide.Window();
                 const float add = full ? static_cast<float>(divide.Window() / 2 + 1) : 0.0f;
-                const auto n = static_cast<float>(window);
-#pragma omp simd
-                for (int x = 0; x < count; ++x) {
-                    const float q = (static_cast<float>(sums[x]) + add) / n;
-                    target[x] = static_cast<BYTE>(static_cast<std::int32_t>(q < 255.0f ? q : 255.0f));
-                }
+                DivideSums(sums, target, count, add, static_cast<float>(window));
             } else {
                 const BoxDivider::RowDivision division = divide.ForCount(window);
 #pragma omp simd
@@ -300,19 +334,9 @@ void BoxColumns(const BYTE* in, BYTE* out, const MapGeometry& g, int e, const Bo
                     target[x] = division(sums[x]);
             }
             const std::int64_t enter = static_cast<std::int64_t>(y) + e + 1;
-            if (enter < g.height) {
-                const BYTE* row = in + static_cast<std::size_t>(enter) * g.stride + first;
-#pragma omp simd
-                for (int x = 0; x < count; ++x)
-                    sums[x] += row[x];
-            }
             const std::int64_t leave = static_cast<std::int64_t>(y) - e;
-            if (leave >= 0) {
-                const BYTE* row = in + static_cast<std::size_t>(leave) * g.stride + first;
-#pragma omp simd
-                for (int x = 0; x < count; ++x)
-                    sums[x] -= row[x];
-            }
+            MoveSums(sums, enter < g.height ? in + static_cast<std::size_t>(enter) * g.stride + first : nullptr,
+                     leave >= 0 ? in + static_cast<std::size_t>(leave) * g.stride + first : nullptr, count);
         }
     }
 }
