@@ -211,6 +211,19 @@ ORQUIL_VECTOR_CLONES void DivideWindows(const std::int32_t* prefix, BYTE* out, i
     }
 }
 
+/// sums[i + 1] = in[0] + ... + in[i], sums[0] = 0.
+ORQUIL_VECTOR_CLONES void PrefixSums(const BYTE* in, std::int32_t* sums, int width)
+{
+    std::int32_t running = 0;
+    sums[0] = 0;
+#pragma omp simd reduction(inscan, + : running)
+    for (int i = 0; i < width; ++i) {
+        running += in[i];
+#pragma omp scan inclusive(running)
+        sums[i + 1] = running;
+    }
+}
+
 /// Adds the entering row and takes off the leaving one (either may be absent).
 ORQUIL_VECTOR_CLONES void MoveSums(std::int32_t* sums, const BYTE* enter, const BYTE* leave, int count)
 {
@@ -238,9 +251,7 @@ void BoxRowByPrefix(const BYTE* in, BYTE* out, int width, int e, const BoxDivide
     thread_local std::vector<std::int32_t> prefix;
     prefix.resize(static_cast<std::size_t>(width) + 1);
     std::int32_t* sums = prefix.data();
-    sums[0] = 0;
-    for (int i = 0; i < width; ++i)
-        sums[i + 1] = sums[i] + in[i];
+    PrefixSums(in, sums, width);
     const int fullFirst = std::min(e, width);
     const int fullEnd = std::max(fullFirst, width - e);
     const auto clipped = [&](int x) {
