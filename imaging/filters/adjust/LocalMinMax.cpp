@@ -436,7 +436,19 @@ int WeightedPass(const BYTE* in, BYTE* out, const MapGeometry& g, int r, int kin
 
     std::vector<BYTE> box(g.Bytes());
     const int team = std::max(1, g.team);
-    {
+    if (e == 0) {
+        // One-sample windows: each of the two box passes rounds its sample up by one.
+#pragma omp parallel for schedule(static) num_threads(team)
+        for (int y = 0; y < g.height; ++y) {
+            const BYTE* from = in + y * g.stride;
+            BYTE* to = box.data() + y * g.stride;
+#pragma omp simd
+            for (int x = 0; x < g.width; ++x)
+                to[x] = static_cast<BYTE>(from[x] < 253 ? from[x] + 2 : 255);
+        }
+        if (!progress.Report(0, g.height) || !progress.Report(0, g.height))
+            return 0;
+    } else {
 #pragma omp parallel for schedule(static) num_threads(team)
         for (int y = 0; y < g.height; ++y)
             BoxRow(in + y * g.stride, out + y * g.stride, g.width, e, divide);
