@@ -3,6 +3,9 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/filters/adjust/RGBHistogram.h"
+#include "imaging/filters/adjust/TeamSize.h"
+
+#include <omp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,6 +52,10 @@ std::vector<int> BuildLevelsTable(const LevelsSettings& s, int entries, int max,
     const double half = cm * 0.5, k = s.contrast * 0.02, bright = s.brightness * cm * 0.01;
     const double m = std::pow(2.0, s.exposure), ig = 1.0 / s.gamma;
     std::vector<int> table(static_cast<std::size_t>(entries));
+    // A 16-bit table is 65536 entries of powers, logarithms and sines: for a picture of a few
+    // million samples it costs more than the mapping, so its entries are shared over a few threads.
+    const int team = entries > 4096 ? std::clamp(omp_get_max_threads(), 1, 4) : 1;
+#pragma omp parallel for schedule(dynamic, 2048) num_threads(team) if (team > 1)
     for (int i = 0; i < entries; ++i) {
         const double g = palette ? palette[i].rgbGreen : i;
         double x = g / cm;
@@ -154,6 +161,12 @@ int ApplyLevelsToDIB(const CDIBPtr& input, const CDIBPtr& output, const LevelsSe
               wb = static_cast<int>((1 - sf) * 21);
     const int lastIndex = static_cast<int>(table.size()) - 1;
 
+    // 64-bit rows without fill light or warnings read a table of words: half the cache of ints.
+    const bool plain64 = bits == 64 && sf == 1 && !clipWarning;
+    std::vector<WORD> words;
+    if (plain64)
+        words.assign(table.begin(), table.end());
+
     // Rows run in parallel between progress reports, which stay in row order on this thread.
     std::atomic<bool> missingRow{false};
     const auto mapRow = [&](int row) {
@@ -163,7 +176,18 @@ int ApplyLevelsToDIB(const CDIBPtr& input, const CDIBPtr& output, const LevelsSe
             missingRow = true;
             return;
         }
-        if (bits == 8) {
+        if (plain64) {
+            // Without fill light or warnings each channel is its own lookup; the alpha word stays.
+            const WORD* source = reinterpret_cast<const WORD*>(from);
+            WORD* result = reinterpret_cast<WORD*>(to);
+            for (int x = 0; x < width; ++x) {
+                const WORD* p = source + 4 * static_cast<std::size_t>(x);
+                WORD* o = result + 4 * static_cast<std::size_t>(x);
+                o[0] = words[p[0]];
+                o[1] = words[p[1]];
+                o[2] = words[p[2]];
+            }
+        } else if (bits == 8) {
             // Indexes past the colour table take its last entry.
             for (int x = 0; x < width; ++x)
                 to[x] = static_cast<BYTE>(table[static_cast<std::size_t>(std::min<int>(from[x], lastIndex))]);
@@ -213,9 +237,11 @@ int ApplyLevelsToDIB(const CDIBPtr& input, const CDIBPtr& output, const LevelsSe
     };
     const int reportHeight = std::abs(in.GetHeader()->biHeight);
     const int chunk = progress ? std::max(1, height / 100) : std::max(height, 1);
+    // Threads by the picture's size: a small one is mapped before a whole team would have started.
+    const int team = orquil::imaging::TeamForSamples(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (int first = 0; first < height; first += chunk) {
         const int end = std::min(height, first + chunk);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(team)
         for (int row = first; row < end; ++row)
             mapRow(row);
         if (missingRow)

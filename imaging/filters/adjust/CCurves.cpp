@@ -62,7 +62,7 @@ int ApplyCurveRows(const CDIB& input, CDIB& output, const CCurvesParams& params,
                     out[3] = in[3];
             }
         },
-        20);
+        20, static_cast<std::size_t>(width) * static_cast<std::size_t>(input.GetHeight()));
 }
 
 } // namespace

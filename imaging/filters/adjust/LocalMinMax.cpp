@@ -3,6 +3,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/filters/adjust/LCETuning.h"
+#include "imaging/filters/adjust/LocalMinMaxRows.h"
 #include "imaging/filters/adjust/TeamSize.h"
 #include "platform/kernel/Timing.h"
 
@@ -25,6 +26,8 @@ using orquil::lce::ReadTuningInt;
 // Radii past this behave as one that covers any picture; it keeps r + 1 and 2r + 1 in range.
 constexpr int kRadiusCap = 1 << 28;
 constexpr int kLadderMax = 32;
+// Below this many samples a map worker runs its passes alone.
+constexpr std::size_t kWorkerTeamSamples = std::size_t{1} << 22;
 // Rows go out in chunks of 100, so a picture of 100 rows or fewer is one chunk: its stages run on
 // the calling thread (the `if` clauses) instead of waking a whole team for nothing.
 
@@ -115,6 +118,7 @@ struct MapGeometry {
     int width = 0;
     int height = 0;
     std::size_t stride = 0;
+    int team = 1; // threads a pass may use
     std::size_t Bytes() const { return stride * static_cast<std::size_t>(height); }
 };
 
@@ -127,16 +131,37 @@ inline BYTE Median3(BYTE a, BYTE b, BYTE c)
 /// short ones truncated.
 class BoxDivider {
 public:
-    explicit BoxDivider(int e) : m_e(e), m_n(2LL * e + 1) {}
+    explicit BoxDivider(int e) : m_e(e), m_n(2LL * e + 1)
+    {
+        // A full window's sum is at most 255 n: up to a few hundred thousand sums, every quotient
+        // is looked up, counted out once instead of divided for each sample.
+        if (m_n > kTableWindow)
+            return;
+        m_table.resize(static_cast<std::size_t>(255 * m_n + 1));
+        std::int64_t q = (m_e + 1) / m_n, rest = (m_e + 1) % m_n;
+        for (BYTE& entry : m_table) {
+            entry = static_cast<BYTE>(std::min<std::int64_t>(255, q));
+            if (++rest == m_n) {
+                rest = 0;
+                ++q;
+            }
+        }
+    }
     // Sums and counts are far below 2^45, where a double quotient truncates exactly as the integer
     // one does, and costs a fraction of a 64-bit division.
     BYTE operator()(std::int64_t sum, std::int64_t count) const
     {
         if (count == m_n)
-            return static_cast<BYTE>(std::min<std::int64_t>(
-                255, static_cast<std::int64_t>(static_cast<double>(sum + m_e + 1) / static_cast<double>(m_n))));
+            return m_table.empty() ? static_cast<BYTE>(std::min<std::int64_t>(
+                                         255, static_cast<std::int64_t>(static_cast<double>(sum + m_e + 1) /
+                                                                        static_cast<double>(m_n))))
+                                   : m_table[static_cast<std::size_t>(sum)];
         return static_cast<BYTE>(static_cast<std::int64_t>(static_cast<double>(sum) / static_cast<double>(count)));
     }
+
+    /// The quotients of full windows by their sum, or null for windows too wide for a table.
+    const BYTE* FullTable() const { return m_table.empty() ? nullptr : m_table.data(); }
+    std::int64_t Window() const { return m_n; }
 
     /// The same division for a whole row of sums of one count, as one expression the vectoriser takes.
     struct RowDivision {
@@ -155,18 +180,104 @@ public:
     }
 
 private:
+    static constexpr std::int64_t kTableWindow = 2049;
     std::int64_t m_e;
     std::int64_t m_n;
+    std::vector<BYTE> m_table;
 };
+
+// The box means' vector loops, built for each vector width and picked once by the processor (the
+// arithmetic is the same in each: integer sums, single-precision division, truncation).
+#define ORQUIL_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+
+/// target[x] = (sums[x] + add) / n, truncated, at most 255.
+ORQUIL_VECTOR_CLONES void DivideSums(const std::int32_t* sums, BYTE* target, int count, float add, float n)
+{
+#pragma omp simd
+    for (int x = 0; x < count; ++x) {
+        const float q = (static_cast<float>(sums[x]) + add) / n;
+        target[x] = static_cast<BYTE>(static_cast<std::int32_t>(q < 255.0f ? q : 255.0f));
+    }
+}
+
+/// out[x] for full windows first <= x < end from the row's prefix sums.
+ORQUIL_VECTOR_CLONES void DivideWindows(const std::int32_t* prefix, BYTE* out, int first, int end, int e, float add,
+                                        float n)
+{
+#pragma omp simd
+    for (int x = first; x < end; ++x) {
+        const float q = (static_cast<float>(prefix[x + e + 1] - prefix[x - e]) + add) / n;
+        out[x] = static_cast<BYTE>(static_cast<std::int32_t>(q < 255.0f ? q : 255.0f));
+    }
+}
+
+/// sums[i + 1] = in[0] + ... + in[i], sums[0] = 0.
+ORQUIL_VECTOR_CLONES void PrefixSums(const BYTE* in, std::int32_t* sums, int width)
+{
+    std::int32_t running = 0;
+    sums[0] = 0;
+#pragma omp simd reduction(inscan, + : running)
+    for (int i = 0; i < width; ++i) {
+        running += in[i];
+#pragma omp scan inclusive(running)
+        sums[i + 1] = running;
+    }
+}
+
+/// Adds the entering row and takes off the leaving one (either may be absent).
+ORQUIL_VECTOR_CLONES void MoveSums(std::int32_t* sums, const BYTE* enter, const BYTE* leave, int count)
+{
+    if (enter && leave) {
+#pragma omp simd
+        for (int x = 0; x < count; ++x)
+            sums[x] += enter[x] - leave[x];
+    } else if (enter) {
+#pragma omp simd
+        for (int x = 0; x < count; ++x)
+            sums[x] += enter[x];
+    } else if (leave) {
+#pragma omp simd
+        for (int x = 0; x < count; ++x)
+            sums[x] -= leave[x];
+    }
+}
+
+#undef ORQUIL_VECTOR_CLONES
+
+/// A row's box means from its prefix sums: the full windows, with sums below 2^24 and counts below
+/// 2^12 that single precision holds exactly, divide as one vector loop (see BoxColumns).
+void BoxRowByPrefix(const BYTE* in, BYTE* out, int width, int e, const BoxDivider& divide)
+{
+    thread_local std::vector<std::int32_t> prefix;
+    prefix.resize(static_cast<std::size_t>(width) + 1);
+    std::int32_t* sums = prefix.data();
+    PrefixSums(in, sums, width);
+    const int fullFirst = std::min(e, width);
+    const int fullEnd = std::max(fullFirst, width - e);
+    const auto clipped = [&](int x) {
+        const int lo = std::max(0, x - e), hi = std::min(width - 1, x + e);
+        out[x] = divide(sums[hi + 1] - sums[lo], hi - lo + 1);
+    };
+    for (int x = 0; x < fullFirst; ++x)
+        clipped(x);
+    DivideWindows(sums, out, fullFirst, fullEnd, e, static_cast<float>(e + 1), static_cast<float>(2 * e + 1));
+    for (int x = fullEnd; x < width; ++x)
+        clipped(x);
+}
 
 void BoxRow(const BYTE* in, BYTE* out, int width, int e, const BoxDivider& divide)
 {
+    // Prefix sums of a row below 2^31 samples' worth: 32 bits hold them.
+    if (divide.FullTable() && width < (1 << 23)) {
+        BoxRowByPrefix(in, out, width, e, divide);
+        return;
+    }
     // Running sum over [x - e, x + e] clipped to the row.
     std::int64_t sum = 0;
     const std::int64_t reach = std::min<std::int64_t>(e, width - 1);
     for (std::int64_t x = 0; x <= reach; ++x)
         sum += in[x];
-    for (int x = 0; x < width; ++x) {
+    const auto step = [&](int x) {
         const std::int64_t lo = std::max<std::int64_t>(0, static_cast<std::int64_t>(x) - e);
         const std::int64_t hi = std::min<std::int64_t>(width - 1, static_cast<std::int64_t>(x) + e);
         out[x] = divide(sum, hi - lo + 1);
@@ -176,7 +287,24 @@ void BoxRow(const BYTE* in, BYTE* out, int width, int e, const BoxDivider& divid
         const std::int64_t leave = static_cast<std::int64_t>(x) - e;
         if (leave >= 0)
             sum -= in[leave];
+    };
+    int x = 0;
+    // Windows wholly inside the row, whose next sample also lies inside: no bounds to test.
+    const std::int64_t innerEnd = static_cast<std::int64_t>(width) - e - 1;
+    const BYTE* table = divide.FullTable();
+    for (; x < width && x < e; ++x)
+        step(x);
+    if (table && x < innerEnd) {
+        auto running = static_cast<std::int32_t>(sum);
+        const auto end = static_cast<int>(innerEnd);
+        for (; x < end; ++x) {
+            out[x] = table[running];
+            running += in[x + e + 1] - in[x - e];
+        }
+        sum = running;
     }
+    for (; x < width; ++x)
+        step(x);
 }
 
 /// The vertical box of already boxed rows: columns in blocks shared over the thread team, each block
@@ -187,7 +315,7 @@ void BoxColumns(const BYTE* in, BYTE* out, const MapGeometry& g, int e, const Bo
     constexpr int kBlock = 512;
     const int blocks = (g.width + kBlock - 1) / kBlock;
     const std::int64_t reach = std::min<std::int64_t>(e, g.height - 1);
-    const int team = std::min(blocks, orquil::imaging::TeamForSamples(static_cast<std::size_t>(g.width) * g.height));
+    const int team = std::clamp(g.team, 1, blocks);
 #pragma omp parallel for schedule(static) num_threads(team)
     for (int b = 0; b < blocks; ++b) {
         const int first = b * kBlock, count = std::min(kBlock, g.width - first);
@@ -202,24 +330,24 @@ void BoxColumns(const BYTE* in, BYTE* out, const MapGeometry& g, int e, const Bo
             const std::int64_t lo = std::max<std::int64_t>(0, static_cast<std::int64_t>(y) - e);
             const std::int64_t hi = std::min<std::int64_t>(g.height - 1, static_cast<std::int64_t>(y) + e);
             BYTE* target = out + static_cast<std::size_t>(y) * g.stride + first;
-            const BoxDivider::RowDivision division = divide.ForCount(hi - lo + 1);
+            const std::int64_t window = hi - lo + 1;
+            if (divide.FullTable()) {
+                // Windows of a table's size: sums below 2^24 and counts below 2^12, exact in single
+                // precision, whose quotient truncates as the integer one (a non-whole quotient lies at
+                // least 1/count below the next whole one), four or more samples a step.
+                const bool full = window == divide.Window();
+                const float add = full ? static_cast<float>(divide.Window() / 2 + 1) : 0.0f;
+                DivideSums(sums, target, count, add, static_cast<float>(window));
+            } else {
+                const BoxDivider::RowDivision division = divide.ForCount(window);
 #pragma omp simd
-            for (int x = 0; x < count; ++x)
-                target[x] = division(sums[x]);
+                for (int x = 0; x < count; ++x)
+                    target[x] = division(sums[x]);
+            }
             const std::int64_t enter = static_cast<std::int64_t>(y) + e + 1;
-            if (enter < g.height) {
-                const BYTE* row = in + static_cast<std::size_t>(enter) * g.stride + first;
-#pragma omp simd
-                for (int x = 0; x < count; ++x)
-                    sums[x] += row[x];
-            }
             const std::int64_t leave = static_cast<std::int64_t>(y) - e;
-            if (leave >= 0) {
-                const BYTE* row = in + static_cast<std::size_t>(leave) * g.stride + first;
-#pragma omp simd
-                for (int x = 0; x < count; ++x)
-                    sums[x] -= row[x];
-            }
+            MoveSums(sums, enter < g.height ? in + static_cast<std::size_t>(enter) * g.stride + first : nullptr,
+                     leave >= 0 ? in + static_cast<std::size_t>(leave) * g.stride + first : nullptr, count);
         }
     }
 }
@@ -307,8 +435,20 @@ int WeightedPass(const BYTE* in, BYTE* out, const MapGeometry& g, int r, int kin
     const BoxDivider divide(e);
 
     std::vector<BYTE> box(g.Bytes());
-    const int team = orquil::imaging::TeamForSamples(static_cast<std::size_t>(g.width) * g.height);
-    {
+    const int team = std::max(1, g.team);
+    if (e == 0) {
+        // One-sample windows: each of the two box passes rounds its sample up by one.
+#pragma omp parallel for schedule(static) num_threads(team)
+        for (int y = 0; y < g.height; ++y) {
+            const BYTE* from = in + y * g.stride;
+            BYTE* to = box.data() + y * g.stride;
+#pragma omp simd
+            for (int x = 0; x < g.width; ++x)
+                to[x] = static_cast<BYTE>(from[x] < 253 ? from[x] + 2 : 255);
+        }
+        if (!progress.Report(0, g.height) || !progress.Report(0, g.height))
+            return 0;
+    } else {
 #pragma omp parallel for schedule(static) num_threads(team)
         for (int y = 0; y < g.height; ++y)
             BoxRow(in + y * g.stride, out + y * g.stride, g.width, e, divide);
@@ -325,64 +465,118 @@ int WeightedPass(const BYTE* in, BYTE* out, const MapGeometry& g, int r, int kin
     std::vector<int> columns;
     for (std::int64_t dx = -d; dx <= d; dx += step)
         columns.push_back(static_cast<int>(dx));
+    // The grid of the default tuning, -d, 0 and d each way, takes the row kernels of 32-bit sums.
+    const bool ofThree = offsets == std::vector<int>{-d, 0, d} && columns == offsets && weights.centre <= 409600 &&
+                         std::all_of(weights.w.begin(), weights.w.end(), [](std::int64_t w) { return w >= 0 && w <= 4096; });
+    // Padding stays small against the picture; a grid reaching far past it holds its columns.
+    const bool padEdges = ofThree && d <= 4 * static_cast<std::int64_t>(g.width) + 64;
+    std::array<std::int32_t, 512> narrow{};
+    for (std::size_t i = 0; i < narrow.size(); ++i)
+        narrow[i] = static_cast<std::int32_t>(std::clamp<std::int64_t>(weights.w[i], 0, 4096));
+    BYTE lowBytes[256], highBytes[256];
+    const bool split =
+        ofThree && orquil::imaging::lmm::SplitWeights(narrow.data(), static_cast<std::int32_t>(std::min<std::int64_t>(
+                                                                         weights.centre, 409600)),
+                                                      lowBytes, highBytes);
 
     ThrottledReport report{progress, g.height};
-#pragma omp parallel for schedule(dynamic, 100) num_threads(team)
-    for (int y = 0; y < g.height; ++y) {
-        if (!report.carryOn.load())
-            continue;
-        const BYTE* source = in + y * g.stride;
-        BYTE* target = out + y * g.stride;
-        // The grid's rows, held inside the picture, once a row.
+#pragma omp parallel num_threads(team)
+    {
         std::vector<const BYTE*> rows(offsets.size());
-        for (std::size_t i = 0; i < offsets.size(); ++i)
-            rows[i] =
-                box.data() + std::clamp<std::int64_t>(static_cast<std::int64_t>(y) + offsets[i], 0, g.height - 1) *
-                                 static_cast<std::int64_t>(g.stride);
-        // Columns need holding only where the grid reaches past a side.
-        const std::int64_t reach = columns.empty() ? 0 : std::max<std::int64_t>(-columns.front(), columns.back());
-        const std::int64_t innerFirst = std::min<std::int64_t>(reach, g.width);
-        const std::int64_t innerEnd = std::max<std::int64_t>(innerFirst, g.width - reach);
-        const auto finish = [&](int x, std::uint64_t acc, std::uint64_t wsum) {
-            // Both far below 2^45: the double quotient truncates exactly as the integer one.
-            const auto q = static_cast<std::int64_t>(static_cast<double>(static_cast<std::int64_t>(acc + wsum / 2)) /
-                                                     static_cast<double>(static_cast<std::int64_t>(wsum)));
-            target[x] = static_cast<BYTE>(std::min<std::int64_t>(255, q));
-        };
-        const auto held = [&](int x) {
-            const int u = source[x];
-            std::uint64_t wsum = weights.centre;
-            std::uint64_t acc = static_cast<std::uint64_t>(weights.centre) * u;
-            for (const BYTE* row : rows)
-                for (int dx : columns) {
-                    const int xx = static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(x) + dx, 0, g.width - 1));
-                    const int v = row[xx];
-                    const std::int64_t w = weights.w[v - u + 256];
-                    wsum += w;
-                    acc += static_cast<std::uint64_t>(w) * v;
+        // For the row kernels the three grid rows are copied with their end samples repeated d
+        // times each side, so every pixel takes the kernel, the edges too, with the same bytes as
+        // the held columns.
+        const std::size_t paddedWidth = static_cast<std::size_t>(g.width) + 2 * static_cast<std::size_t>(d);
+        std::vector<BYTE> padded(padEdges ? 3 * paddedWidth : 0);
+#pragma omp for schedule(dynamic, 100)
+        for (int y = 0; y < g.height; ++y) {
+            if (!report.carryOn.load())
+                continue;
+            const BYTE* source = in + y * g.stride;
+            BYTE* target = out + y * g.stride;
+            // The grid's rows, held inside the picture, once a row.
+            for (std::size_t i = 0; i < offsets.size(); ++i)
+                rows[i] = box.data() +
+                          std::clamp<std::int64_t>(static_cast<std::int64_t>(y) + offsets[i], 0, g.height - 1) *
+                              static_cast<std::int64_t>(g.stride);
+            // Columns need holding only where the grid reaches past a side.
+            const std::int64_t reach = columns.empty() ? 0 : std::max<std::int64_t>(-columns.front(), columns.back());
+            const std::int64_t innerFirst = std::min<std::int64_t>(reach, g.width);
+            const std::int64_t innerEnd = std::max<std::int64_t>(innerFirst, g.width - reach);
+            const auto finish = [&](int x, std::uint64_t acc, std::uint64_t wsum) {
+                // Both far below 2^45: the double quotient truncates exactly as the integer one.
+                const auto q = static_cast<std::int64_t>(static_cast<double>(static_cast<std::int64_t>(acc + wsum / 2)) /
+                                                         static_cast<double>(static_cast<std::int64_t>(wsum)));
+                target[x] = static_cast<BYTE>(std::min<std::int64_t>(255, q));
+            };
+            const auto held = [&](int x) {
+                const int u = source[x];
+                std::uint64_t wsum = weights.centre;
+                std::uint64_t acc = static_cast<std::uint64_t>(weights.centre) * u;
+                for (const BYTE* row : rows)
+                    for (int dx : columns) {
+                        const int xx =
+                            static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(x) + dx, 0, g.width - 1));
+                        const int v = row[xx];
+                        const std::int64_t w = weights.w[v - u + 256];
+                        wsum += w;
+                        acc += static_cast<std::uint64_t>(w) * v;
+                    }
+                finish(x, acc, wsum);
+            };
+            if (padEdges) {
+                orquil::imaging::lmm::WeightedRow kernel;
+                kernel.source = source;
+                for (std::size_t i = 0; i < 3; ++i) {
+                    BYTE* line = padded.data() + i * paddedWidth;
+                    std::memset(line, rows[i][0], static_cast<std::size_t>(d));
+                    std::memcpy(line + d, rows[i], static_cast<std::size_t>(g.width));
+                    std::memset(line + d + g.width, rows[i][g.width - 1], static_cast<std::size_t>(d));
+                    kernel.rows[i] = line + d;
                 }
-            finish(x, acc, wsum);
-        };
-        for (int x = 0; x < innerFirst; ++x)
-            held(x);
-        for (auto x = static_cast<int>(innerFirst); x < innerEnd; ++x) {
-            const int u = source[x];
-            const std::int64_t* w = weights.w.data() + 256 - u;
-            std::uint64_t wsum = weights.centre;
-            std::uint64_t acc = static_cast<std::uint64_t>(weights.centre) * u;
-            for (const BYTE* row : rows) {
-                const BYTE* at = row + x;
-                for (int dx : columns) {
-                    const int v = at[dx];
-                    wsum += w[v];
-                    acc += static_cast<std::uint64_t>(w[v]) * v;
+                kernel.d = d;
+                kernel.weights = narrow.data();
+                kernel.centre = static_cast<std::int32_t>(weights.centre);
+                if (split) {
+                    kernel.lowBytes = lowBytes;
+                    kernel.highBytes = highBytes;
+                }
+                orquil::imaging::lmm::WeightedRowOfThree(kernel, 0, g.width, target);
+                report.RowDone();
+                continue;
+            }
+            for (int x = 0; x < innerFirst; ++x)
+                held(x);
+            if (ofThree) {
+                orquil::imaging::lmm::WeightedRow kernel;
+                kernel.source = source;
+                std::copy(rows.begin(), rows.end(), kernel.rows);
+                kernel.d = d;
+                kernel.weights = narrow.data();
+                kernel.centre = static_cast<std::int32_t>(weights.centre);
+                orquil::imaging::lmm::WeightedRowOfThree(kernel, static_cast<int>(innerFirst), static_cast<int>(innerEnd),
+                                                         target);
+            } else {
+                for (auto x = static_cast<int>(innerFirst); x < innerEnd; ++x) {
+                    const int u = source[x];
+                    const std::int64_t* w = weights.w.data() + 256 - u;
+                    std::uint64_t wsum = weights.centre;
+                    std::uint64_t acc = static_cast<std::uint64_t>(weights.centre) * u;
+                    for (const BYTE* row : rows) {
+                        const BYTE* at = row + x;
+                        for (int dx : columns) {
+                            const int v = at[dx];
+                            wsum += w[v];
+                            acc += static_cast<std::uint64_t>(w[v]) * v;
+                        }
+                    }
+                    finish(x, acc, wsum);
                 }
             }
-            finish(x, acc, wsum);
+            for (auto x = static_cast<int>(innerEnd); x < g.width; ++x)
+                held(x);
+            report.RowDone();
         }
-        for (auto x = static_cast<int>(innerEnd); x < g.width; ++x)
-            held(x);
-        report.RowDone();
     }
     return report.carryOn.load();
 }
@@ -413,6 +607,12 @@ int RunLadder(const std::vector<int>& ladder, const BYTE* source, BYTE* destinat
     if (written && written != destination)
         std::memcpy(destination, written, g.Bytes());
     return 1;
+}
+
+int WorkerTeam(const MapGeometry& g)
+{
+    const std::size_t samples = static_cast<std::size_t>(g.width) * g.height;
+    return samples < kWorkerTeamSamples ? 1 : std::max(1, orquil::imaging::TeamForSamples(samples) / 2);
 }
 
 void WorkerBody(const std::vector<int>& ladder, BYTE* channel, BYTE* destination, const MapGeometry& g, int kind,
@@ -477,6 +677,7 @@ int IP_LocalMinMax(CDIBPtr source, BYTE* minimumMap, BYTE* maximumMap, int minim
     if (g.width <= 0 || g.height <= 0)
         return 0;
     g.stride = (static_cast<std::size_t>(g.width) + 3) & ~static_cast<std::size_t>(3);
+    g.team = orquil::imaging::TeamForSamples(static_cast<std::size_t>(g.width) * g.height);
     const CDIBPtr copy = CopyDIBForProcessing(source);
     if (!copy.IsValid())
         return 0;
@@ -492,24 +693,35 @@ int IP_LocalMinMax(CDIBPtr source, BYTE* minimumMap, BYTE* maximumMap, int minim
         main.rangeEnd = rangeEnd;
         main.total = static_cast<int>(minLadder.size() + maxLadder.size()) + 1;
         std::vector<BYTE> lows(g.Bytes()), highs(g.Bytes());
+        // Each worker's passes wake a team of their own, new with every call: on a small picture
+        // starting and waiting for them costs more than the passes. The split takes as many, so no
+        // idle team is left spinning beside the workers.
+        g.team = WorkerTeam(g);
         {
+            const int splitTeam = g.team > 1 ? 2 * g.team : 1;
             ThrottledReport report{main, g.height};
-#pragma omp parallel for schedule(dynamic, 100) if (g.height > 100)
+#pragma omp parallel for schedule(dynamic, 100) num_threads(splitTeam) if (splitTeam > 1 && g.height > 100)
             for (int y = 0; y < g.height; ++y) {
                 if (!report.carryOn.load())
                     continue;
                 const BYTE* row = copy->GetScanLine(y);
                 BYTE* lo = lows.data() + y * g.stride;
                 BYTE* hi = highs.data() + y * g.stride;
-                for (int x = 0; x < g.width; ++x) {
-                    if (bits == 24) {
+                // Minimum and maximum as selects, one loop per depth, which the vectoriser takes.
+                const auto low = [](auto a, auto b) { return b < a ? b : a; };
+                const auto high = [](auto a, auto b) { return a < b ? b : a; };
+                if (bits == 24) {
+                    for (int x = 0; x < g.width; ++x) {
                         const BYTE* p = row + 3 * x;
-                        lo[x] = std::min({p[0], p[1], p[2]});
-                        hi[x] = std::max({p[0], p[1], p[2]});
-                    } else {
-                        const WORD* p = reinterpret_cast<const WORD*>(row) + 4 * x;
-                        lo[x] = static_cast<BYTE>(std::min({p[0], p[1], p[2]}) >> 8);
-                        hi[x] = static_cast<BYTE>(std::max({p[0], p[1], p[2]}) >> 8);
+                        lo[x] = low(low(p[0], p[1]), p[2]);
+                        hi[x] = high(high(p[0], p[1]), p[2]);
+                    }
+                } else {
+                    const WORD* words = reinterpret_cast<const WORD*>(row);
+                    for (int x = 0; x < g.width; ++x) {
+                        const WORD* p = words + 4 * x;
+                        lo[x] = static_cast<BYTE>(low(low(p[0], p[1]), p[2]) >> 8);
+                        hi[x] = static_cast<BYTE>(high(high(p[0], p[1]), p[2]) >> 8);
                     }
                 }
                 report.RowDone();

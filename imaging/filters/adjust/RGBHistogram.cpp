@@ -3,6 +3,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/Histogram.h"
+#include "imaging/filters/adjust/TeamSize.h"
 
 #include <omp.h>
 
@@ -56,7 +57,9 @@ bool RGBHistogram::CountInStrips(const CDIBPtr& image, int bins)
     const int height = picture.GetHeight();
     const long long pixels = static_cast<long long>(picture.GetWidth()) * height;
     const long long worthwhile = std::max(1LL, pixels / (8LL * bins));
-    const int strips = static_cast<int>(std::min<long long>({omp_get_max_threads(), height / 16, worthwhile}));
+    // No more strips than threads that pay for waking (one for every 65536 pixels).
+    const int team = orquil::imaging::TeamForSamples(static_cast<std::size_t>(pixels));
+    const int strips = static_cast<int>(std::min<long long>({team, height / 16, worthwhile}));
     const CDIBFactoryRef factory = CDIBFactory::Acquire();
     if (strips < 2 || !factory || !picture.IsContiguous() || picture.GetImageSize() > 0xFFFFFFFFu)
         return false;

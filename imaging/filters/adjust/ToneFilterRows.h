@@ -5,10 +5,12 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CImageFilter.h"
+#include "imaging/filters/adjust/TeamSize.h"
 
 #include <omp.h>
 
 #include <atomic>
+#include <cstddef>
 
 namespace orquil::imaging::tone {
 
@@ -26,12 +28,14 @@ inline CDIBPtr AllocateLike(const CDIB& input)
 
 /// Runs row(y) for every row on OpenMP threads with a static schedule. Thread 0 reports
 /// (user, y, height) after rows that are a multiple of every; a zero answer stops all threads at
-/// their next row. 1 when every row ran, 0 after a stop.
+/// their next row. 1 when every row ran, 0 after a stop. Given the picture's pixel count, the rows
+/// wake only the threads that pay for themselves (`TeamForSamples`), else the whole team.
 template <class RowFunction>
-int RunParallelRows(int height, const CFilterParams& params, RowFunction&& row, int every = 1)
+int RunParallelRows(int height, const CFilterParams& params, RowFunction&& row, int every = 1, std::size_t pixels = 0)
 {
     std::atomic<int> goOn{1};
-#pragma omp parallel for schedule(static)
+    const int team = pixels ? TeamForSamples(pixels) : omp_get_max_threads();
+#pragma omp parallel for schedule(static) num_threads(team)
     for (int y = 0; y < height; ++y) {
         if (!goOn.load(std::memory_order_relaxed))
             continue;

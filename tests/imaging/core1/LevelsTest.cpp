@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -79,6 +80,53 @@ TEST_F(ImagingTest, LevelsTableFollowsContrastExposureAndRejectsBadInput)
         ApplyLevelsToDIB(Factory().GetDIB(4, 4, 32), Factory().GetDIB(4, 4, 32), LevelsSettings{}, nullptr, nullptr, 0),
         0);
     EXPECT_EQ(ApplyLevelsToDIB(ramp, out, LevelsSettings{}, &CancelAtOnce, nullptr, 0), 0);
+}
+
+// Every one of the 65536 levels in each channel of a 64-bit picture, through settings that reach
+// each term of the table: the mapped words are pinned, however the table and rows are shared out.
+TEST_F(ImagingTest, SixteenBitLevelsKeepEveryEntry)
+{
+    CDIBPtr input = Factory().GetDIB(256, 256, 64);
+    for (int y = 0; y < 256; ++y) {
+        WORD* row = reinterpret_cast<WORD*>(input->GetScanLine(y));
+        for (int x = 0; x < 256; ++x)
+            for (int c = 0; c < 4; ++c)
+                row[4 * x + c] = static_cast<WORD>((y * 256 + x + c * 7919) & 0xFFFF);
+    }
+    struct Case {
+        LevelsSettings settings;
+        std::uint64_t expected;
+    };
+    const auto make = [](int black, int white, int contrast, int brightness, double exposure, double gamma,
+                         double fill) {
+        LevelsSettings s;
+        s.black = black;
+        s.white = white;
+        s.contrast = contrast;
+        s.brightness = brightness;
+        s.exposure = exposure;
+        s.gamma = gamma;
+        s.fillLight = fill;
+        return s;
+    };
+    const Case cases[] = {
+        {make(2621, 62914, 10, 0, 0.0, 1.2, 0.0), 15292724423608932818ull},
+        {make(0, 65535, 0, 0, 0.7, 1.0, 0.4), 15901837642865971138ull},
+        {make(500, 65000, -20, 5, -0.5, 0.8, -0.5), 1973526549457010553ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "contrast " << c.settings.contrast << " exposure " << c.settings.exposure);
+        CDIBPtr output = Factory().GetDIB(256, 256, 64);
+        ASSERT_EQ(ApplyLevelsToDIB(input, output, c.settings, nullptr, nullptr, 0), 1);
+        std::uint64_t hash = 1469598103934665603ull;
+        for (int y = 0; y < 256; ++y) {
+            const WORD* row = reinterpret_cast<const WORD*>(output->GetScanLine(y));
+            for (int x = 0; x < 256; ++x)
+                for (int ch = 0; ch < 3; ++ch)
+                    hash = (hash ^ row[4 * x + ch]) * 1099511628211ull;
+        }
+        EXPECT_EQ(hash, c.expected);
+    }
 }
 
 TEST_F(ImagingTest, FillLightRaisesSaturationEitherWay)

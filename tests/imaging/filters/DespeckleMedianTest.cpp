@@ -1,3 +1,4 @@
+#include "FailingAllocation.h"
 #include "ImagingTestSupport.h"
 #include "TextureTestSupport.h"
 
@@ -179,6 +180,31 @@ TEST_F(ImagingTest, DespeckleOfALargePictureIsTheSameOnAnyTeam)
     ASSERT_TRUE(shared.IsValid());
     EXPECT_TRUE(SameImagePixels(alone, shared));
     EXPECT_FALSE(SameImagePixels(alone, large)) << "random samples are specks";
+}
+
+TEST_F(ImagingTest, DespeckleWithoutMemoryForItsPlanesGivesNull)
+{
+    // Each work plane is the picture with a one-sample frame: (w + 2) x (h + 2) samples.
+    for (int bits : {8, 16, 24, 64}) {
+        SCOPED_TRACE(bits);
+        CDIBPtr input = CDIBFactory::Acquire()->GetDIB(20, 10, bits, bits == 8 ? 256 : 0, nullptr, nullptr, bits == 16, 0);
+        FillRandom(input, 4);
+        const std::size_t sample = bits == 16 || bits == 64 ? 2 : 1;
+        CDespeckle filter;
+        CDespeckleParams params;
+        CDIBPtr output;
+        orquil::test::ScopedFailingAllocation failing(22 * 12 * sample);
+        EXPECT_FALSE(filter.Apply(output, input, params).IsValid());
+        EXPECT_FALSE(output.IsValid());
+        EXPECT_GE(failing.Failures(), 1);
+    }
+    // With the memory there, the same call works.
+    CDIBPtr input = CDIBFactory::Acquire()->GetDIB(20, 10, 24);
+    FillRandom(input, 4);
+    CDespeckle filter;
+    CDespeckleParams params;
+    CDIBPtr output;
+    EXPECT_TRUE(filter.Apply(output, input, params).IsValid());
 }
 
 TEST_F(ImagingTest, DespeckleStopsAtTheFirstReport)

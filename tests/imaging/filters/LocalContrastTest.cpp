@@ -4,6 +4,7 @@
 #include "imaging/filters/adjust/CLocalContrastEnhancement.h"
 #include "imaging/filters/adjust/LCETuning.h"
 #include "imaging/filters/adjust/LocalMinMax.h"
+#include "imaging/filters/adjust/LocalMinMaxRows.h"
 #include "platform/kernel/Timing.h"
 #include "tests/support/TestSupport.h"
 
@@ -242,6 +243,11 @@ TEST_F(ImagingTest, LocalMinMaxWeightedMapsKeepTheirBytes)
         {24, 97, 61, 100, 60, 2, 1, 8128453866153447118ull},  {24, 97, 61, 7, 7, 1, 1, 15187586904015505415ull},
         {24, 160, 90, 30, 12, 3, 1, 17986856932555641052ull}, {8, 131, 70, 100, 100, 2, 0, 10919950695477571939ull},
         {8, 40, 300, 25, 9, 2, 0, 1413079849250242457ull},    {24, 33, 17, 3, 200, 1, 2, 18423976336788302161ull},
+        // Wider than a column block and taller than a row chunk, as photos are.
+        {24, 1100, 230, 100, 100, 2, 1, 7225725312470777337ull}, {64, 700, 150, 100, 40, 1, 1, 5459275018866242240ull},
+        {24, 600, 210, 60, 100, 3, 0, 2672406110126620263ull},   {8, 530, 240, 100, 100, 0, 0, 18371786909944215475ull},
+        // Big enough for the passes to share their rows over threads.
+        {24, 700, 400, 100, 30, 2, 0, 9443694056785867259ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bits << " bits " << c.width << "x" << c.height << " radii "
@@ -259,6 +265,109 @@ TEST_F(ImagingTest, LocalMinMaxWeightedMapsKeepTheirBytes)
                     hash = (hash ^ (*map)[static_cast<std::size_t>(y) * MapStride(c.width) + x]) * 1099511628211ull;
         EXPECT_EQ(hash, c.expected);
     }
+}
+
+// The vector row kernel against the plain one: random rows and weights at the sums' limits, and
+// row lengths that leave a tail after the last group of eight.
+TEST(LocalMinMax, VectorRowKernelMatchesThePlainOne)
+{
+    namespace lmm = orquil::imaging::lmm;
+    if (!lmm::HasAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 random(29);
+    struct Case {
+        int width, d, first, end;
+        std::int32_t centre;
+        bool heavy; // every weight 4096, every sample 255: the largest sums
+    };
+    const Case cases[] = {{64, 1, 1, 63, 4096, false}, {200, 50, 50, 150, 409600, true},
+                          {203, 10, 10, 193, 0, false}, {40, 2, 2, 38, 1, false}, {9, 4, 4, 5, 4096, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << " d " << c.d << " centre " << c.centre);
+        std::vector<std::int32_t> weights(512);
+        for (std::int32_t& w : weights)
+            w = c.heavy ? 4096 : static_cast<std::int32_t>(random() % 4097);
+        std::vector<BYTE> lines[4];
+        for (std::vector<BYTE>& line : lines) {
+            line.resize(static_cast<std::size_t>(c.width));
+            for (BYTE& b : line)
+                b = c.heavy ? 255 : static_cast<BYTE>(random());
+        }
+        lmm::WeightedRow row;
+        row.source = lines[0].data();
+        for (int i = 0; i < 3; ++i)
+            row.rows[i] = lines[i + 1].data();
+        row.d = c.d;
+        row.weights = weights.data();
+        row.centre = c.centre;
+        std::vector<BYTE> plain(static_cast<std::size_t>(c.width), 0xEE), vector(plain);
+        lmm::WeightedRowOfThreePlain(row, c.first, c.end, plain.data());
+        lmm::WeightedRowOfThreeAvx2(row, c.first, c.end, vector.data());
+        EXPECT_EQ(vector, plain);
+        EXPECT_EQ(plain[0], 0xEE); // nothing outside the range is written
+        EXPECT_EQ(plain[static_cast<std::size_t>(c.width - 1)], 0xEE);
+    }
+}
+
+// The permute kernel against the plain one: weights by |v - u| up to 4096, centres up to 16384,
+// the largest sums, and many random rows for the quotients that fall just short of a whole level.
+TEST(LocalMinMax, PermuteRowKernelMatchesThePlainOne)
+{
+    namespace lmm = orquil::imaging::lmm;
+    if (!lmm::HasAvx512Permutes())
+        GTEST_SKIP() << "no AVX-512 byte permutes on this processor";
+    std::mt19937 random(31);
+    struct Case {
+        int width, d, first, end;
+        std::int32_t centre;
+        bool heavy;
+        int rounds;
+    };
+    const Case cases[] = {{300, 50, 50, 250, 16384, true, 1},  {300, 50, 50, 250, 16384, false, 40},
+                          {700, 1, 1, 699, 4096, false, 40},    {141, 2, 2, 139, 409, false, 40},
+                          {200, 10, 10, 75, 1, false, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << " d " << c.d << " centre " << c.centre);
+        for (int round = 0; round < c.rounds; ++round) {
+            std::vector<std::int32_t> weights(512);
+            for (int k = 0; k < 256; ++k) {
+                // Smooth falling weights in most rounds, random ones in the rest.
+                const std::int32_t w = c.heavy ? 4096
+                                       : round % 2 ? static_cast<std::int32_t>(random() % 4097)
+                                                   : static_cast<std::int32_t>(4096 / (1 + k / 8));
+                weights[static_cast<std::size_t>(256 + k)] = w;
+                weights[static_cast<std::size_t>(256 - k)] = w;
+            }
+            weights[0] = weights[2];
+            std::vector<BYTE> lines[4];
+            for (std::vector<BYTE>& line : lines) {
+                line.resize(static_cast<std::size_t>(c.width));
+                for (BYTE& b : line)
+                    b = c.heavy ? 255 : static_cast<BYTE>(random());
+            }
+            BYTE lowBytes[256], highBytes[256];
+            ASSERT_TRUE(lmm::SplitWeights(weights.data(), c.centre, lowBytes, highBytes));
+            lmm::WeightedRow row;
+            row.source = lines[0].data();
+            for (int i = 0; i < 3; ++i)
+                row.rows[i] = lines[i + 1].data();
+            row.d = c.d;
+            row.weights = weights.data();
+            row.centre = c.centre;
+            row.lowBytes = lowBytes;
+            row.highBytes = highBytes;
+            std::vector<BYTE> plain(static_cast<std::size_t>(c.width), 0xEE), vector(plain);
+            lmm::WeightedRowOfThreePlain(row, c.first, c.end, plain.data());
+            lmm::WeightedRowOfThreeAvx512(row, c.first, c.end, vector.data());
+            ASSERT_EQ(vector, plain) << "round " << round;
+        }
+    }
+    // Weights that differ by the sign of v - u, or a centre past 16384, keep the other kernels.
+    std::vector<std::int32_t> lopsided(512, 7);
+    lopsided[255] = 8;
+    BYTE lowBytes[256], highBytes[256];
+    EXPECT_FALSE(lmm::SplitWeights(lopsided.data(), 4096, lowBytes, highBytes));
+    EXPECT_FALSE(lmm::SplitWeights(std::vector<std::int32_t>(512, 7).data(), 16385, lowBytes, highBytes));
 }
 
 TEST_F(ImagingTest, LocalMinMaxRefusesWhatItCannotMap)

@@ -115,7 +115,8 @@ TEST_F(ImagingTest, RgbHistogramInStripsCountsAsOneThread)
     struct Case {
         int bits, width, height;
     };
-    const Case cases[] = {{24, 301, 200}, {24, 64, 40}, {64, 1030, 1024}, {64, 300, 200}};
+    // Strips need 65536 pixels each: 24-bit 701 x 400 splits in four, 64-bit 1030 x 1024 too.
+    const Case cases[] = {{24, 701, 400}, {24, 301, 200}, {24, 64, 40}, {64, 1030, 1024}, {64, 300, 200}};
     const int saved = omp_get_max_threads();
     for (const Case& c : cases) {
         CDIBPtr picture = MakePicture(c.bits, c.width, c.height);
