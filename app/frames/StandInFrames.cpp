@@ -33,6 +33,7 @@
 #include "platform/window/WindowMessages.h"
 #include "ui/bars/CModeBar.h"
 #include "ui/bars/COrquilMenuBar.h"
+#include "ui/bars/MenuResource.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -183,6 +184,8 @@ namespace {
 
 /// The menu both views of the online frame show: the browser's, whose commands the file view routes.
 constexpr UINT kOnlineFrameMenu = 128;
+/// The keys of the web and starting views, beside that menu.
+constexpr UINT kOnlineFrameKeys = 21800;
 
 // The online manager's questions, asked over this frame.
 OnlineManagerPrompts MakeOnlinePrompts(QWidget* frame)
@@ -312,10 +315,20 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
         *m_content->GetWebView(), &m_fileView->GetCommandTarget(),
         [this](UINT id) { return m_fileView && m_fileView->SendCommandToFileView(id); });
     orquil::widgets::AttachCommandTarget(m_menuBar, m_webCommands.get());
+    // The frame's keys act as its menu does, only while that menu shows: the file view keeps its own.
+    for (const orquil::ui::AcceleratorEntry& entry : orquil::ui::LoadAcceleratorResource(kOnlineFrameKeys)) {
+        auto* shortcut = new QShortcut(entry.keys, this);
+        const UINT command = static_cast<UINT>(entry.commandId);
+        connect(shortcut, &QShortcut::activated, this, [this, command] {
+            if (m_webCommands)
+                m_webCommands->ExecuteCommand(command);
+        });
+        m_webKeys.push_back(shortcut);
+    }
     layout->addWidget(m_menuBar);
     layout->addWidget(m_content);
     m_fileView->installEventFilter(this);
-    m_menuBar->setVisible(!m_fileView->isVisibleTo(this));
+    ShowWebMenuAndKeys(!m_fileView->isVisibleTo(this));
     setMinimumSize(700, 500);
     resize(1000, 700);
     setWindowTitle(QStringLiteral("Orquil Vantor 7"));
@@ -419,8 +432,15 @@ void COnlineFrameWnd::DestroyFrameWindow()
 bool COnlineFrameWnd::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_fileView && m_menuBar && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
-        m_menuBar->setVisible(!m_fileView->isVisibleTo(this));
+        ShowWebMenuAndKeys(!m_fileView->isVisibleTo(this));
     return QWidget::eventFilter(watched, event);
+}
+
+void COnlineFrameWnd::ShowWebMenuAndKeys(bool show)
+{
+    m_menuBar->setVisible(show);
+    for (QShortcut* shortcut : m_webKeys)
+        shortcut->setEnabled(show);
 }
 
 void COnlineFrameWnd::closeEvent(QCloseEvent* event)

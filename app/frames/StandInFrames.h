@@ -58,6 +58,8 @@ public:
     COnlineFileBrowserView* GetFileBrowserView() const { return m_fileView; }
     /// The frame's menu and mode bar, shown over the web and starting views.
     COrquilMenuAndModeBar* GetMenuAndModeBar() const { return m_menuBar; }
+    /// The keys of that menu (table 21800), enabled only while it shows.
+    const std::vector<class QShortcut*>& GetWebKeys() const { return m_webKeys; }
     COptions* GetOptions() const { return m_options; }
     /// 0 when the online frame is ready for use.
     int GetState() const { return m_state; }
@@ -86,6 +88,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ShowWebMenuAndKeys(bool show);
     /// Uploads carry the catalogue's values in their meta.xml; downloads are scanned into it.
     void ConnectCatalogue(COnlineManager& manager, CBrowserViewerTreo* family, COptions* options);
 
@@ -106,6 +109,8 @@ private:
     COrquilMenuAndModeBar* m_menuBar = nullptr;
     /// The commands of that menu: page commands to the web view, file commands to the file view.
     std::unique_ptr<class OnlineWebBrowserCmdTarget> m_webCommands;
+    /// The keys of that menu, enabled while it shows.
+    std::vector<class QShortcut*> m_webKeys;
     int m_state = 0;
     int m_refreshes = 0;
     int m_sysColorChanges = 0;

@@ -14,6 +14,7 @@
 #include "platform/window/WindowMessages.h"
 #include "ui/bars/COrquilMenuBar.h"
 
+#include <QShortcut>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -283,6 +284,13 @@ TEST_F(FramesFixture, TheOnlineFrameShowsItsMenuOverTheStartingView)
     COrquilMenuAndModeBar* bar = online->GetMenuAndModeBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(bar->actions().isEmpty());
+    // Its keys come with it: page refresh and history steps, on while the menu shows.
+    std::vector<QString> keys;
+    for (const QShortcut* shortcut : online->GetWebKeys()) {
+        keys.push_back(shortcut->key().toString());
+        EXPECT_TRUE(shortcut->isEnabled()) << shortcut->key().toString().toStdString();
+    }
+    EXPECT_EQ(keys, (std::vector<QString>{"F5", "Alt+Left", "Alt+Right", "Alt+Home"}));
 }
 
 TEST_F(FramesFixture, RunningTransfersKeepTheFrameOpen)
