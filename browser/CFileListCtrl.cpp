@@ -79,13 +79,11 @@ BOOL CFileListCtrl::Create(QWidget* parent, int id, CFileListControllerBase* con
     controller->SetListWnd(GetSafeHwnd());
     controller->AttachListCtrl(this);
     UpdateItemMetrics();
-    BuildColumns();
     m_dropTarget.SetHandler(controller);
     m_dropTarget.Register(this);
-    if (controller->GetColumnCount() > 0) {
-        const std::vector<std::int32_t> order = controller->GetColumnOrder();
-        SetColumnOrder(std::vector<int>(order.begin(), order.end()));
-    }
+    // The columns come with the first view that shows them, once the list is on screen: their
+    // titles are the catalogue's field names, and a pane that starts hidden or as thumbnails must
+    // not make the window's start wait for the catalogue.
     ApplyViewMode();
     return TRUE;
 }
@@ -153,17 +151,26 @@ void CFileListCtrl::ApplyViewMode()
     }
     SetGridLines(m_pController->ShowGridLines() && mode != 5);
     SetReportRowHeight(mode == 5 ? PainterCell().cy + 2 : 0);
-    if (mode == 1 || mode == 5) {
-        UpdateColumns(TRUE);
-        const std::vector<std::int32_t> order = m_pController->GetColumnOrder();
-        SetColumnOrder(std::vector<int>(order.begin(), order.end()));
-    }
+    if (mode == 1 || mode == 5)
+        RebuildColumns();
     m_paintSuppressed = 0;
     SetItemCount(m_pController->GetItemCount(TRUE));
     ComputePageGeometry();
     RestoreSelection();
     m_pController->OnViewReset();
     GetViewport()->update();
+}
+
+void CFileListCtrl::showEvent(QShowEvent* event)
+{
+    CListViewControl::showEvent(event);
+    const int mode = m_pController ? m_pController->GetViewMode() : -1;
+    if (m_columnsPending && (mode == 1 || mode == 5)) {
+        SaveSelection();
+        RebuildColumns();
+        RestoreSelection();
+        GetViewport()->update();
+    }
 }
 
 void CFileListCtrl::ApplyOptions()
@@ -432,11 +439,24 @@ void CFileListCtrl::BuildColumns()
     UpdateColumns(FALSE);
 }
 
+void CFileListCtrl::RebuildColumns()
+{
+    UpdateColumns(TRUE);
+    if (GetColumnCount() == 0)
+        return;
+    const std::vector<std::int32_t> order = m_pController->GetColumnOrder();
+    SetColumnOrder(std::vector<int>(order.begin(), order.end()));
+}
+
 void CFileListCtrl::UpdateColumns(BOOL rebuild)
 {
     if (!m_pController)
         return;
     if (rebuild) {
+        // A hidden list builds them when it shows (showEvent).
+        m_columnsPending = !isVisible();
+        if (m_columnsPending)
+            return;
         DeleteAllColumns();
         BuildColumns();
         return;

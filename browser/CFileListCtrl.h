@@ -179,6 +179,7 @@ protected:
     std::u16string GetListInfoTip(int item, POINT point) override;
     void OnListBeforePaint() override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -193,6 +194,8 @@ private:
     void ComputePageGeometry();
     void SetThumbnailSpacing();
     void BuildColumns();
+    /// The columns afresh in the stored order (later, while the list is hidden).
+    void RebuildColumns();
     int PainterForm() const;
     SIZE PainterCell() const;
     void StartRenameTimer(int ms);
@@ -209,6 +212,7 @@ private:
     int m_editItem = -1;
     POINT m_lastButtonDown{0, 0};
     int m_paintSuppressed = 0;
+    bool m_columnsPending = false;
     int m_shiftDown = 0;
     int m_shiftAnchor = 0;
     int m_hotItem = -1;

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -183,11 +185,47 @@ MountTableVolumeProvider::MountTableVolumeProvider(std::string mountInfoPath, st
 {
 }
 
+MountTableVolumeProvider::~MountTableVolumeProvider()
+{
+    if (m_watchFd >= 0)
+        ::close(m_watchFd);
+}
+
+bool MountTableVolumeProvider::KernelSaysUnchanged()
+{
+    // Called under the cache lock.
+    if (!m_watchTried) {
+        m_watchTried = true;
+        // Opened before the first read, so no change made after that read goes unreported.
+        const int fd = ::open(m_mountInfoPath.c_str(), O_RDONLY | O_CLOEXEC);
+        struct statfs fs {};
+        constexpr long kProcMagic = 0x9fa0;
+        if (fd >= 0 && ::fstatfs(fd, &fs) == 0 && static_cast<long>(fs.f_type) == kProcMagic)
+            m_watchFd = fd;
+        else if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    if (m_watchFd < 0)
+        return false;
+    pollfd watched{m_watchFd, POLLPRI, 0};
+    // Each poll that reports a change also clears it for the next one.
+    if (::poll(&watched, 1, 0) < 0)
+        return false;
+    return (watched.revents & (POLLPRI | POLLERR | POLLNVAL)) == 0;
+}
+
 std::vector<VolumeInfo> MountTableVolumeProvider::GetVolumes()
 {
     // A label or medium can change without the table changing (a relabelled stick): an answer
     // is kept only briefly.
     constexpr std::chrono::seconds kFresh(2);
+    {
+        const std::lock_guard lock(m_cacheLock);
+        const bool unchanged = KernelSaysUnchanged();
+        if (unchanged && !m_cachedTable.empty() && std::chrono::steady_clock::now() - m_cachedAt < kFresh)
+            return m_cachedVolumes;
+    }
     std::ifstream in(m_mountInfoPath);
     std::stringstream read;
     read << in.rdbuf();

@@ -82,12 +82,18 @@ class MountTableVolumeProvider : public VolumeProvider {
 public:
     explicit MountTableVolumeProvider(std::string mountInfoPath = "/proc/self/mountinfo",
                                       std::shared_ptr<DeviceProbe> probe = std::make_shared<SystemDeviceProbe>());
+    ~MountTableVolumeProvider() override;
+    MountTableVolumeProvider(const MountTableVolumeProvider&) = delete;
+    MountTableVolumeProvider& operator=(const MountTableVolumeProvider&) = delete;
     std::vector<VolumeInfo> GetVolumes() override;
     /// Changes of the mount table and block-device events (libudev).
     int Subscribe(std::function<void()> handler) override;
     void Unsubscribe(int id) override;
 
 private:
+    /// False when the kernel reports a change of the table since the last look, or cannot tell.
+    bool KernelSaysUnchanged();
+
     std::string m_mountInfoPath;
     std::shared_ptr<DeviceProbe> m_probe;
     // The last answer and the table it came from: the file model asks for the volume of every
@@ -96,6 +102,10 @@ private:
     std::string m_cachedTable;
     std::chrono::steady_clock::time_point m_cachedAt;
     std::vector<VolumeInfo> m_cachedVolumes;
+    // The kernel's own mount table, held open: poll() tells of each change, so an unchanged table
+    // need not be read at all. -1 for a table that is a plain file (read and compared each time).
+    int m_watchFd = -1;
+    bool m_watchTried = false;
     std::mutex m_monitorLock;
     std::shared_ptr<VolumeChangeMonitor> m_monitor;
 };

@@ -29,6 +29,13 @@ public:
     BOOL renameSucceeds = TRUE;
     std::vector<std::pair<int, int>> cacheHints;
 
+    int titleAsks = 0;
+
+    BOOL GetColumnTitle(int column, std::u16string& text) override
+    {
+        ++titleAsks;
+        return FakeFileListController::GetColumnTitle(column, text);
+    }
     BOOL GetItemPath(int item, std::u16string& text) override
     {
         if (item < 0 || item >= static_cast<int>(paths.size()))
@@ -319,6 +326,55 @@ TEST_F(SimpleListFixture, AViewSwitchKeepsTheSelectionAndTheFocus)
         EXPECT_EQ(list->GetViewStyle(), list->GetImageLists()->FindByViewMode(mode)->style);
         EXPECT_EQ(list->GetSelectedItems(), (std::vector<int>{2, 3, 7}));
         EXPECT_EQ(list->GetFocusedItem(), 3);
+    }
+}
+
+// The titles are the catalogue's field names: a list made hidden, as the frame's panes are, asks
+// for none until it shows in a view with columns, and then has them all in the stored order.
+TEST_F(SimpleListFixture, AHiddenListBuildsItsColumnsWhenItShowsInAViewWithColumns)
+{
+    struct Case {
+        int mode;
+        bool columnsShown;
+    };
+    const Case cases[] = {{1, true}, {5, true}, {0, false}, {4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        delete list;
+        controller = std::make_unique<SimpleListController>(frame);
+        controller->viewMode = c.mode;
+        controller->columnOrder = {2, 0, 1};
+        controller->SetGroups({{u"", {Item(u"a", 1), Item(u"b", 2)}}}, false);
+        list = new SimpleListQuietList();
+        ASSERT_TRUE(list->Create(nullptr, 1, controller.get(), FALSE, RECT{0, 0, 600, 400}));
+        Pump();
+        EXPECT_EQ(controller->titleAsks, 0);
+        EXPECT_EQ(list->GetColumnCount(), 0);
+
+        list->show();
+        Pump();
+        if (!c.columnsShown) {
+            EXPECT_EQ(controller->titleAsks, 0);
+            // Switched to details, the columns come at once.
+            controller->viewMode = 1;
+            list->ApplyViewMode();
+        }
+        ASSERT_EQ(list->GetColumnCount(), 3);
+        QAbstractItemModel* model = list->GetHeader()->model();
+        EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
+        EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Date"));
+        EXPECT_EQ(list->GetColumnOrder(), (std::vector<int>{2, 0, 1}));
+        EXPECT_EQ(list->GetItemCount(), 2);
+
+        // Hidden again, an options change waits for the next show as well.
+        const int asked = controller->titleAsks;
+        list->hide();
+        controller->columnTitles[0] = u"File";
+        list->UpdateColumns(TRUE);
+        EXPECT_EQ(controller->titleAsks, asked);
+        list->show();
+        Pump();
+        EXPECT_EQ(list->GetHeader()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("File"));
     }
 }
 

@@ -7,6 +7,10 @@
 
 #include <atomic>
 #include <map>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -170,6 +174,61 @@ TEST(VolumesOfThisMachine, RootFileSystemHasASerial)
     EXPECT_TRUE(GetDriveSerialNumber(u"/usr/bin", serial));
     EXPECT_EQ(serial, root->serial);
     EXPECT_NE(serial, 0u);
+}
+
+// The kernel's table is not read again while the kernel reports no change: a mount or unmount
+// made since the last answer must still show in the next one, not seconds later.
+TEST(VolumesOfThisMachine, AMountOrUnmountShowsInTheNextAnswer)
+{
+    orquil::test::ScopedTempDir dir;
+    const std::u16string target = orquil::text::Utf8ToUtf16(fs::canonical(dir.path()).string());
+    // A mount namespace of its own (one thread only may make one): the test's mounts stay there.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(77);
+        MountTableVolumeProvider provider("/proc/self/mountinfo", std::make_shared<FakeProbe>());
+        auto lists = [&] {
+            for (const VolumeInfo& volume : provider.GetVolumes())
+                if (volume.root == target)
+                    return true;
+            return false;
+        };
+        auto rootIsADevice = [&] {
+            for (const VolumeInfo& volume : provider.GetVolumes())
+                if (volume.root == u"/" && !volume.network)
+                    return true;
+            return false;
+        };
+        if (!rootIsADevice())
+            ::_exit(78);
+        if (lists())
+            ::_exit(1);
+        const std::string where = orquil::text::Utf16ToUtf8(target);
+        // The root file system again at the folder: a volume of its own in the table.
+        if (::mount("/", where.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(77);
+        if (!lists())
+            ::_exit(2);
+        if (!lists())
+            ::_exit(3);
+        if (::umount(where.c_str()) != 0)
+            ::_exit(4);
+        ::_exit(lists() ? 5 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no mount namespace of its own here (needs root)";
+    if (WEXITSTATUS(status) == 78)
+        GTEST_SKIP() << "the root file system is not on a block device here";
+    const char* steps[] = {"ok", "listed before the mount", "not listed after the mount",
+                           "gone from the second answer after the mount", "the unmount failed",
+                           "still listed after the unmount"};
+    const int code = WEXITSTATUS(status);
+    EXPECT_EQ(code, 0) << (code < 6 ? steps[code] : "the child failed");
 }
 
 TEST(VolumesOfThisMachine, DiskSpace)
