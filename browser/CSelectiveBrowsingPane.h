@@ -26,6 +26,9 @@ public:
     static constexpr int kDefaultWidth = 125;
     static constexpr int kInfoHeight = 75;
     static constexpr int kCaptionString = 2437;
+    /// The frame's timer that gives the keyboard to the file list after a row selected in it.
+    static constexpr UINT_PTR kFileListFocusTimer = 10;
+    static constexpr UINT kFileListFocusDelay = 100;
 
     CSelectiveBrowsingPane(IBrowser* browser, CWrapperWnd* wrapper);
     ~CSelectiveBrowsingPane() override;
@@ -57,8 +60,9 @@ public:
         orquil::scope::SelectiveBrowsingRow row;
     };
     ContextItem GetContextItem() const;
-    /// A click on a row selects in the file list the entries that match it; on a head it opens
-    /// the head's menu. Nothing changes the scope.
+    /// A click on a row selects in the file list the entries that match it and then, on the
+    /// frame's timer, gives the list the keyboard; on a head it opens the head's menu. Nothing
+    /// changes the scope.
     void ClickRow(QTreeWidgetItem* item);
     /// The row's menu (sub-menu kind of the tree's menu); the chosen command goes to the frame.
     void ShowRowMenu(QTreeWidgetItem* item, const QPoint& screenPoint);
@@ -90,6 +94,8 @@ private:
     std::vector<orquil::scope::SelectiveBrowsingRow> m_rows;
     int m_selectedRow = -1;
     IconSource m_icons;
+    /// The date rows' picture, in the scheme of the last fill.
+    QIcon m_dateIcon;
     /// The icon of a row: none for heads and groups; organize rows only with "CategoryShowIcons".
     QIcon RowIcon(const orquil::scope::SelectiveBrowsingRow& row, bool showIcons) const;
     void AddRows(QTreeWidgetItem* parent, const std::vector<orquil::scope::SelectiveBrowsingRow>& children,
