@@ -333,6 +333,13 @@ TEST_F(BrowserSearchCommands, ARowThatSelectsHandsTheKeyboardToTheListAndDateRow
     CSelectiveBrowsingPane* pane = List().GetSelectiveBrowsingPane();
     ASSERT_NE(pane, nullptr);
     pane->RefreshTree();
+    if (const char* folder = std::getenv("ORQUIL_FRAME_SCREENSHOTS")) {
+        pane->resize(260, 420);
+        pane->show();
+        pane->GetTree()->setGeometry(0, 75, 250, 345);
+        ProcessEvents();
+        pane->grab().save(QString::fromUtf8(folder) + QStringLiteral("/selective-browsing-dates.png"));
+    }
     // The organize option hides the rating pictures only: date rows draw theirs like folders.
     QTreeWidgetItem* date = SelectiveRow(*pane, orquil::scope::kSbDateRange);
     ASSERT_NE(date, nullptr);
