@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLinearGradient>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -26,6 +27,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -195,6 +197,24 @@ QIcon SbPaneDateIcon(int dpi)
     return QIcon(QPixmap::fromImage(leaf));
 }
 
+/// Notes where in the tree the last button went down, so a click on a head can tell its options
+/// area from the rest.
+class SbPaneClickSpot final : public QObject {
+public:
+    SbPaneClickSpot(QObject* parent, std::optional<QPoint>& spot) : QObject(parent), m_spot(spot) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            m_spot = static_cast<QMouseEvent*>(event)->position().toPoint();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::optional<QPoint>& m_spot;
+};
+
 CSelectiveBrowsingPane::MenuRunner& SbPaneMenuRunner()
 {
     static CSelectiveBrowsingPane::MenuRunner runner;
@@ -244,7 +264,12 @@ int CSelectiveBrowsingPane::OnCreate()
     colours.setColor(QPalette::Text, SbPaneScheme(24));
     m_pTree->setPalette(colours);
     m_pTree->setMouseTracking(true);
-    QObject::connect(m_pTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) { ClickRow(item); });
+    m_pTree->viewport()->installEventFilter(new SbPaneClickSpot(m_pTree, m_clickSpot));
+    QObject::connect(m_pTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
+        const std::optional<QPoint> at = m_clickSpot;
+        m_clickSpot.reset();
+        ClickRow(item, at);
+    });
     QObject::connect(m_pTree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         // Heads open their menus on a click; a right click opens only the rows' menus.
         QTreeWidgetItem* item = m_pTree->itemAt(at);
@@ -462,7 +487,14 @@ CSelectiveBrowsingPane::ContextItem CSelectiveBrowsingPane::GetContextItem() con
     return item;
 }
 
-void CSelectiveBrowsingPane::ClickRow(QTreeWidgetItem* item)
+QRect CSelectiveBrowsingPane::HeadOptionsArea(QTreeWidgetItem* head) const
+{
+    // The band below the empty first row, inside its margins.
+    const QRect rect = m_pTree ? m_pTree->visualItemRect(head) : QRect();
+    return rect.isEmpty() ? QRect() : rect.adjusted(0, kSbPaneRowHeight + 6, -2, -6);
+}
+
+void CSelectiveBrowsingPane::ClickRow(QTreeWidgetItem* item, std::optional<QPoint> at)
 {
     using namespace orquil::scope;
     const SelectiveBrowsingRow* row = RowOf(item);
@@ -475,8 +507,14 @@ void CSelectiveBrowsingPane::ClickRow(QTreeWidgetItem* item)
     }
     if (row->kind == kSbFoldersHead || row->kind == kSbOrganizeHead || row->kind == kSbCalendarHead) {
         m_selectedRow = -1;
-        const QRect rect = m_pTree->visualItemRect(item);
-        ShowRowMenu(item, m_pTree->viewport()->mapToGlobal(rect.topRight()));
+        const QRect area = HeadOptionsArea(item);
+        if (at && !area.contains(*at)) {
+            // Beside the options area a click only lets go of the row.
+            if (list)
+                list->ClearSelection();
+            return;
+        }
+        ShowRowMenu(item, m_pTree->viewport()->mapToGlobal(area.topRight()));
         return;
     }
     if (!IsSelectiveRowHot(row->kind) && row->kind != kSbEmbedPending && row->kind != kSbTagged) {

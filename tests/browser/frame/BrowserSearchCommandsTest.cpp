@@ -368,6 +368,33 @@ TEST_F(BrowserSearchCommands, ARowThatSelectsHandsTheKeyboardToTheListAndDateRow
     ASSERT_NE(list, nullptr);
     QWidget* focus = QApplication::focusWidget();
     EXPECT_TRUE(focus && (focus == list || list->isAncestorOf(focus))) << "the keyboard stays in the tree";
+
+    // A head opens its menu from its band only; its empty first row lets go of the list's pick.
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    pane->resize(260, 420);
+    pane->show();
+    pane->GetTree()->setGeometry(0, 75, 250, 345);
+    pane->RefreshTree();
+    ProcessEvents();
+    int menus = 0;
+    CSelectiveBrowsingPane::SetMenuRunner([&](QMenu&, const QPoint&) -> UINT {
+        ++menus;
+        return 0;
+    });
+    QTreeWidgetItem* calendar = pane->GetTree()->topLevelItem(2);
+    ASSERT_NE(calendar, nullptr);
+    const QRect band = pane->HeadOptionsArea(calendar);
+    ASSERT_FALSE(band.isEmpty());
+    QWidget* viewport = pane->GetTree()->viewport();
+    pane->ClickRow(SelectiveRow(*pane, orquil::scope::kSbRating));
+    ASSERT_EQ(List().GetSelectedCount(), 1);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(band.center().x(), band.top() - 12));
+    EXPECT_EQ(menus, 0);
+    EXPECT_EQ(List().GetSelectedCount(), 0);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, band.center());
+    EXPECT_EQ(menus, 1);
+    CSelectiveBrowsingPane::SetMenuRunner({});
+    orquil::lang::UnloadBundle();
 }
 
 TEST_F(BrowserSearchCommands, AnEntryTurnedHiddenLeavesTheListOnceWhileHiddenFilesAreNotShown)
