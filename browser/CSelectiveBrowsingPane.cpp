@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLinearGradient>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -26,6 +27,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -153,6 +155,66 @@ public:
     }
 };
 
+/// The date rows' picture: the fourth cell of the tree glyph strip of the scheme and screen, or,
+/// while the strip holds only the expand glyphs, a drawn calendar leaf in the scheme's colours.
+QIcon SbPaneDateIcon(int dpi)
+{
+    const bool dark = GetColorScheme() == SchemeDark;
+    const int resource = dpi >= 144 ? (dark ? 21969 : 22132) : (dark ? 507 : 22131);
+    QImage strip(orquil::lang::BundleFilePath(QStringLiteral("bitmaps/%1.bmp").arg(resource)));
+    const int cell = strip.height();
+    if (cell > 0 && strip.width() >= 4 * cell) {
+        QImage glyph = strip.copy(3 * cell, 0, cell, cell).convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < glyph.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(glyph.scanLine(y));
+            for (int x = 0; x < glyph.width(); ++x)
+                if ((line[x] & 0xFFFFFF) == 0xFF00FF)
+                    line[x] = 0;
+        }
+        return QIcon(QPixmap::fromImage(glyph.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
+    QImage leaf(16, 16, QImage::Format_ARGB32_Premultiplied);
+    leaf.fill(Qt::transparent);
+    QPainter p(&leaf);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = SbPaneScheme(24);
+    p.setPen(ink);
+    p.setBrush(SbPaneScheme(22).lighter(115));
+    p.drawRoundedRect(QRectF(1.5, 2.5, 13, 12), 1.5, 1.5);
+    // The leaf's head band with its two rings, then a grid of days.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 60, 50));
+    p.drawRect(QRectF(2, 3, 12, 3));
+    p.setPen(QPen(ink, 1.2));
+    p.drawLine(QPointF(5, 1), QPointF(5, 4));
+    p.drawLine(QPointF(11, 1), QPointF(11, 4));
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column)
+            p.drawRect(QRectF(3.5 + column * 2.5, 7.5 + row * 2.2, 1.4, 1.3));
+    p.end();
+    return QIcon(QPixmap::fromImage(leaf));
+}
+
+/// Notes where in the tree the last button went down, so a click on a head can tell its options
+/// area from the rest.
+class SbPaneClickSpot final : public QObject {
+public:
+    SbPaneClickSpot(QObject* parent, std::optional<QPoint>& spot) : QObject(parent), m_spot(spot) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            m_spot = static_cast<QMouseEvent*>(event)->position().toPoint();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::optional<QPoint>& m_spot;
+};
+
 CSelectiveBrowsingPane::MenuRunner& SbPaneMenuRunner()
 {
     static CSelectiveBrowsingPane::MenuRunner runner;
@@ -202,7 +264,12 @@ int CSelectiveBrowsingPane::OnCreate()
     colours.setColor(QPalette::Text, SbPaneScheme(24));
     m_pTree->setPalette(colours);
     m_pTree->setMouseTracking(true);
-    QObject::connect(m_pTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) { ClickRow(item); });
+    m_pTree->viewport()->installEventFilter(new SbPaneClickSpot(m_pTree, m_clickSpot));
+    QObject::connect(m_pTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
+        const std::optional<QPoint> at = m_clickSpot;
+        m_clickSpot.reset();
+        ClickRow(item, at);
+    });
     QObject::connect(m_pTree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         // Heads open their menus on a click; a right click opens only the rows' menus.
         QTreeWidgetItem* item = m_pTree->itemAt(at);
@@ -266,6 +333,8 @@ void CSelectiveBrowsingPane::RefreshTree()
         }
     }
     const QColor dim = m_pTree->palette().color(QPalette::Disabled, QPalette::Text);
+    // Made again at each fill, so a scheme change shows with the next one.
+    m_dateIcon = SbPaneDateIcon(m_dpi.GetDpiY());
     for (const orquil::scope::SelectiveBrowsingRow& head :
          orquil::scope::BuildSelectiveBrowsingTree(scope->GetSelection(), context)) {
         auto* item = new QTreeWidgetItem(m_pTree);
@@ -335,13 +404,12 @@ void CSelectiveBrowsingPane::SetIconSource(IconSource source)
 QIcon CSelectiveBrowsingPane::RowIcon(const orquil::scope::SelectiveBrowsingRow& row, bool showIcons) const
 {
     using namespace orquil::scope;
-    if (!m_icons.icon)
-        return {};
-    // Folders always show theirs (the bundle has no picture for date rows); the organize rows
-    // follow the option.
+    // Folder and date rows always show theirs; the organize rows follow the option.
     if (row.kind == kSbFolder)
         return m_pTree ? m_pTree->style()->standardIcon(QStyle::SP_DirIcon) : QIcon();
-    if (!showIcons)
+    if (row.kind == kSbDateRange)
+        return m_dateIcon;
+    if (!m_icons.icon || !showIcons)
         return {};
     switch (row.kind) {
     case kSbImageWell: return m_icons.icon(353);
@@ -419,7 +487,14 @@ CSelectiveBrowsingPane::ContextItem CSelectiveBrowsingPane::GetContextItem() con
     return item;
 }
 
-void CSelectiveBrowsingPane::ClickRow(QTreeWidgetItem* item)
+QRect CSelectiveBrowsingPane::HeadOptionsArea(QTreeWidgetItem* head) const
+{
+    // The band below the empty first row, inside its margins.
+    const QRect rect = m_pTree ? m_pTree->visualItemRect(head) : QRect();
+    return rect.isEmpty() ? QRect() : rect.adjusted(0, kSbPaneRowHeight + 6, -2, -6);
+}
+
+void CSelectiveBrowsingPane::ClickRow(QTreeWidgetItem* item, std::optional<QPoint> at)
 {
     using namespace orquil::scope;
     const SelectiveBrowsingRow* row = RowOf(item);
@@ -432,8 +507,14 @@ void CSelectiveBrowsingPane::ClickRow(QTreeWidgetItem* item)
     }
     if (row->kind == kSbFoldersHead || row->kind == kSbOrganizeHead || row->kind == kSbCalendarHead) {
         m_selectedRow = -1;
-        const QRect rect = m_pTree->visualItemRect(item);
-        ShowRowMenu(item, m_pTree->viewport()->mapToGlobal(rect.topRight()));
+        const QRect area = HeadOptionsArea(item);
+        if (at && !area.contains(*at)) {
+            // Beside the options area a click only lets go of the row.
+            if (list)
+                list->ClearSelection();
+            return;
+        }
+        ShowRowMenu(item, m_pTree->viewport()->mapToGlobal(area.topRight()));
         return;
     }
     if (!IsSelectiveRowHot(row->kind) && row->kind != kSbEmbedPending && row->kind != kSbTagged) {
@@ -511,6 +592,10 @@ void CSelectiveBrowsingPane::ClickRow(QTreeWidgetItem* item)
     case kSbTagged: list->SelectAllFiles(); break;
     default: break;
     }
+    // The frame hands the keyboard to the list shortly after, so the user goes on in the pictures
+    // just picked.
+    if (const HWND frame = m_owner->GetFrameWindow())
+        SetTimer(frame, kFileListFocusTimer, kFileListFocusDelay);
 }
 
 void CSelectiveBrowsingPane::ShowRowMenu(QTreeWidgetItem* item, const QPoint& screenPoint)

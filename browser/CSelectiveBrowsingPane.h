@@ -11,8 +11,11 @@
 #include "core/ui/CDpiScale.h"
 
 #include <QIcon>
+#include <QPoint>
+#include <QRect>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CWrapperWnd;
@@ -26,6 +29,9 @@ public:
     static constexpr int kDefaultWidth = 125;
     static constexpr int kInfoHeight = 75;
     static constexpr int kCaptionString = 2437;
+    /// The frame's timer that gives the keyboard to the file list after a row selected in it.
+    static constexpr UINT_PTR kFileListFocusTimer = 10;
+    static constexpr UINT kFileListFocusDelay = 100;
 
     CSelectiveBrowsingPane(IBrowser* browser, CWrapperWnd* wrapper);
     ~CSelectiveBrowsingPane() override;
@@ -57,9 +63,14 @@ public:
         orquil::scope::SelectiveBrowsingRow row;
     };
     ContextItem GetContextItem() const;
-    /// A click on a row selects in the file list the entries that match it; on a head it opens
-    /// the head's menu. Nothing changes the scope.
-    void ClickRow(QTreeWidgetItem* item);
+    /// A click on a row selects in the file list the entries that match it and then, on the
+    /// frame's timer, gives the list the keyboard; on a head's options area (the band below its
+    /// empty first row) it opens the head's menu, elsewhere on the head it selects nothing.
+    /// `at` is the click in the tree's viewport; without it a head opens its menu. Nothing
+    /// changes the scope.
+    void ClickRow(QTreeWidgetItem* item, std::optional<QPoint> at = std::nullopt);
+    /// Where a head's menu opens from, in the tree's viewport.
+    QRect HeadOptionsArea(QTreeWidgetItem* head) const;
     /// The row's menu (sub-menu kind of the tree's menu); the chosen command goes to the frame.
     void ShowRowMenu(QTreeWidgetItem* item, const QPoint& screenPoint);
     /// Runs a menu and answers the chosen command (0 for none); tests script it.
@@ -90,6 +101,10 @@ private:
     std::vector<orquil::scope::SelectiveBrowsingRow> m_rows;
     int m_selectedRow = -1;
     IconSource m_icons;
+    /// Where the button last went down in the tree, until its click is handled.
+    std::optional<QPoint> m_clickSpot;
+    /// The date rows' picture, in the scheme of the last fill.
+    QIcon m_dateIcon;
     /// The icon of a row: none for heads and groups; organize rows only with "CategoryShowIcons".
     QIcon RowIcon(const orquil::scope::SelectiveBrowsingRow& row, bool showIcons) const;
     void AddRows(QTreeWidgetItem* parent, const std::vector<orquil::scope::SelectiveBrowsingRow>& children,

@@ -90,7 +90,7 @@ void CBrowser::OnTimer(UINT_PTR id)
         }
         return;
     case kQuickSearchFocusTimer:
-        // A quick search ran: the user goes on in its results.
+        // A quick search ran or a selective-browsing row selected: the user goes on in the list.
         KillTimer(window, id);
         if (m_fileList)
             m_fileList->FocusList();

@@ -130,14 +130,34 @@ bool SameFolders(const CDirRefTable& a, const CDirRefTable& b)
     return true;
 }
 
+bool SameFileTime(const FILETIME& a, const FILETIME& b)
+{
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+/// Every part counts: another day, rating or keyword within the same kind of scope is a step too.
 bool SameScope(const orquil::scope::ScopeSelection& a, const orquil::scope::ScopeSelection& b)
 {
     if (a.mode != b.mode || a.organizeFlags != b.organizeFlags || !SameFolders(a.folders, b.folders) ||
-        a.categories.size() != b.categories.size())
+        a.categories.size() != b.categories.size() || a.keywords.size() != b.keywords.size() ||
+        a.ratings != b.ratings || a.labels != b.labels || a.metadataValues != b.metadataValues ||
+        a.dateRanges.size() != b.dateRanges.size())
         return false;
     for (std::size_t i = 0; i < a.categories.size(); ++i)
         if (a.categories[i].GetID() != b.categories[i].GetID())
             return false;
+    for (std::size_t i = 0; i < a.keywords.size(); ++i)
+        if (a.keywords[i].GetID() != b.keywords[i].GetID())
+            return false;
+    for (std::size_t i = 0; i < a.dateRanges.size(); ++i) {
+        FILETIME startA{}, endA{}, startB{}, endB{};
+        a.dateRanges[i].GetStart(startA);
+        a.dateRanges[i].GetEnd(endA);
+        b.dateRanges[i].GetStart(startB);
+        b.dateRanges[i].GetEnd(endB);
+        if (!SameFileTime(startA, startB) || !SameFileTime(endA, endB))
+            return false;
+    }
     return true;
 }
 

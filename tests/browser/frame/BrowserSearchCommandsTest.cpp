@@ -8,7 +8,9 @@
 #include "browser/CSelectiveBrowsingPane.h"
 #include "browser/CViewFilter.h"
 #include "filemodel/CAsset.h"
+#include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/WindowFunctions.h"
 #include "ui/bars/MenuResource.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "options/COptions.h"
@@ -285,6 +287,112 @@ TEST_F(BrowserSearchCommands, SelectiveBrowsingRowsSelectTheirPicturesAndTheirMe
                                          static_cast<int>(CBrowser::SBPANE_ORGANIZE_CLEARALL),
                                          static_cast<int>(CBrowser::SBPANE_SHOWORGANIZEPANE)}));
     EXPECT_EQ(pane->GetContextItem().kind, 20);
+    CSelectiveBrowsingPane::SetMenuRunner({});
+    orquil::lang::UnloadBundle();
+}
+
+TEST_F(BrowserSearchCommands, ARowThatSelectsHandsTheKeyboardToTheListAndDateRowsAlwaysShowTheirPicture)
+{
+    const DirEntryRefCountPtr a = MakeNamedEntry("a");
+    const DirEntryRefCountPtr b = MakeNamedEntry("b");
+    ASSERT_TRUE(a->GetAsset()->SetRating(2, kUpdateRecordOnly, true));
+    CDirRefTable all;
+    for (const DirEntryRefCountPtr& entry : {a, b})
+        all.Add(entry);
+    ShowInList(all);
+    CViewFilter* scope = browser->GetViewFilter();
+    ASSERT_NE(scope, nullptr);
+    orquil::scope::ScopeSelection selection;
+    selection.mode = kScopeSelectiveBrowsing | kScopeCategories | kScopeDates;
+    selection.organizeFlags = orquil::scope::kOrganizeRatings;
+    selection.ratings = {2};
+    SYSTEMTIME first{};
+    first.wYear = 2014;
+    first.wMonth = 3;
+    first.wDay = 1;
+    SYSTEMTIME last = first;
+    last.wMonth = 5;
+    last.wDay = 31;
+    last.wHour = 23;
+    last.wMinute = 59;
+    last.wSecond = 59;
+    FILETIME start{};
+    FILETIME end{};
+    ASSERT_TRUE(SystemTimeToFileTime(&first, &start));
+    ASSERT_TRUE(SystemTimeToFileTime(&last, &end));
+    CCalendarDateRange range;
+    range.SetStart(start);
+    range.SetEnd(end);
+    selection.dateRanges = {range};
+    scope->ApplySelection(selection);
+    {
+        auto group = browser->GetFrameOptions()->GetCategoryTreeOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->CategoryShowIcons = 0;
+    }
+    CSelectiveBrowsingPane* pane = List().GetSelectiveBrowsingPane();
+    ASSERT_NE(pane, nullptr);
+    pane->RefreshTree();
+    if (const char* folder = std::getenv("ORQUIL_FRAME_SCREENSHOTS")) {
+        pane->resize(260, 420);
+        pane->show();
+        pane->GetTree()->setGeometry(0, 75, 250, 345);
+        ProcessEvents();
+        pane->grab().save(QString::fromUtf8(folder) + QStringLiteral("/selective-browsing-dates.png"));
+    }
+    // The organize option hides the rating pictures only: date rows draw theirs like folders.
+    QTreeWidgetItem* date = SelectiveRow(*pane, orquil::scope::kSbDateRange);
+    ASSERT_NE(date, nullptr);
+    EXPECT_FALSE(date->icon(0).isNull());
+    EXPECT_FALSE(date->icon(0).pixmap(16, 16).toImage().isNull());
+    EXPECT_TRUE(SelectiveRow(*pane, orquil::scope::kSbRating)->icon(0).isNull());
+
+    const HWND frame = browser->GetFrameWindow();
+    ASSERT_NE(frame, nullptr);
+    orquil::window::HoldTimers(true);
+    KillTimer(frame, CSelectiveBrowsingPane::kFileListFocusTimer);
+    // A group row selects nothing, so the keyboard stays where it is.
+    pane->ClickRow(SelectiveRow(*pane, orquil::scope::kSbRatingsGroup));
+    EXPECT_EQ(orquil::window::GetTimerPeriod(frame, CSelectiveBrowsingPane::kFileListFocusTimer), 0u);
+    // A rating row selects its pictures; a moment later the list has the keyboard, once.
+    QApplication::setActiveWindow(browser);
+    pane->GetTree()->setFocus(Qt::MouseFocusReason);
+    pane->ClickRow(SelectiveRow(*pane, orquil::scope::kSbRating));
+    EXPECT_EQ(List().GetSelectedCount(), 1);
+    EXPECT_EQ(orquil::window::GetTimerPeriod(frame, CSelectiveBrowsingPane::kFileListFocusTimer), 100u);
+    EXPECT_TRUE(orquil::window::FireTimer(frame, CSelectiveBrowsingPane::kFileListFocusTimer));
+    ProcessEvents();
+    EXPECT_EQ(orquil::window::GetTimerPeriod(frame, CSelectiveBrowsingPane::kFileListFocusTimer), 0u);
+    orquil::window::HoldTimers(false);
+    QWidget* list = List().GetListWidget();
+    ASSERT_NE(list, nullptr);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && (focus == list || list->isAncestorOf(focus))) << "the keyboard stays in the tree";
+
+    // A head opens its menu from its band only; its empty first row lets go of the list's pick.
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    pane->resize(260, 420);
+    pane->show();
+    pane->GetTree()->setGeometry(0, 75, 250, 345);
+    pane->RefreshTree();
+    ProcessEvents();
+    int menus = 0;
+    CSelectiveBrowsingPane::SetMenuRunner([&](QMenu&, const QPoint&) -> UINT {
+        ++menus;
+        return 0;
+    });
+    QTreeWidgetItem* calendar = pane->GetTree()->topLevelItem(2);
+    ASSERT_NE(calendar, nullptr);
+    const QRect band = pane->HeadOptionsArea(calendar);
+    ASSERT_FALSE(band.isEmpty());
+    QWidget* viewport = pane->GetTree()->viewport();
+    pane->ClickRow(SelectiveRow(*pane, orquil::scope::kSbRating));
+    ASSERT_EQ(List().GetSelectedCount(), 1);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(band.center().x(), band.top() - 12));
+    EXPECT_EQ(menus, 0);
+    EXPECT_EQ(List().GetSelectedCount(), 0);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, band.center());
+    EXPECT_EQ(menus, 1);
     CSelectiveBrowsingPane::SetMenuRunner({});
     orquil::lang::UnloadBundle();
 }

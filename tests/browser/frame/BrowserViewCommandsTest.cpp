@@ -8,6 +8,8 @@
 #include "core/CFeatureTable.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/CCalendarDateRange.h"
+#include "platform/base/TimeConv.h"
 #include "tests/support/TestSupport.h"
 #include "ui/bars/COrquilMenuBar.h"
 #include "ui/bars/COrquilStatusBar.h"
@@ -429,6 +431,67 @@ TEST_F(BrowserViewCommands, BackRestoresTheWholeScopeAndADeletedFolderLeavesScop
     ASSERT_TRUE(browser->ExecuteCommand(CBrowser::ID_FORWARD));
     ASSERT_EQ(browser->GetScope().GetCount(), 1);
     EXPECT_EQ(browser->GetScope().GetAt(0), c);
+}
+
+TEST_F(BrowserViewCommands, CalendarDatesAreStepsOfTheHistoryLikeFolders)
+{
+    orquil::test::ScopedTempDir dir;
+    DirEntryRefCountPtr top = FolderEntry(dir.path(), DirEntryRefCountPtr());
+    CViewFilter* scope = browser->GetViewFilter();
+    ASSERT_NE(scope, nullptr);
+    auto day = [](WORD d) {
+        SYSTEMTIME first{};
+        first.wYear = 2014;
+        first.wMonth = 5;
+        first.wDay = d;
+        SYSTEMTIME last = first;
+        last.wHour = 23;
+        last.wMinute = 59;
+        last.wSecond = 59;
+        FILETIME start{};
+        FILETIME end{};
+        SystemTimeToFileTime(&first, &start);
+        SystemTimeToFileTime(&last, &end);
+        CCalendarDateRange range;
+        range.SetStart(start);
+        range.SetEnd(end);
+        Table<CCalendarDateRange> ranges;
+        ranges.SetOwnsItems(true);
+        ranges.Add(new CCalendarDateRange(range));
+        return ranges;
+    };
+    auto shownDay = [&]() -> int {
+        if (scope->GetDateRanges().size() != 1)
+            return 0;
+        FILETIME start{};
+        scope->GetDateRanges()[0].GetStart(start);
+        SYSTEMTIME at{};
+        FileTimeToSystemTime(&start, &at);
+        return at.wDay;
+    };
+
+    browser->BrowseEntries(Scope(top));
+    browser->BrowseCalendarDates(day(5));
+    ASSERT_EQ(scope->GetKind(), kScopeDates);
+    EXPECT_EQ(browser->GetBackHistoryCount(), 1u) << "the folder before the dates";
+    browser->BrowseCalendarDates(day(6));
+    EXPECT_EQ(browser->GetBackHistoryCount(), 2u);
+
+    ASSERT_TRUE(browser->ExecuteCommand(CBrowser::MENU_BACK));
+    EXPECT_EQ(scope->GetKind(), kScopeDates);
+    EXPECT_EQ(shownDay(), 5);
+    ASSERT_TRUE(browser->ExecuteCommand(CBrowser::MENU_BACK));
+    EXPECT_EQ(scope->GetKind(), kScopeFolders);
+    ASSERT_EQ(browser->GetScope().GetCount(), 1);
+    EXPECT_EQ(browser->GetScope().GetAt(0), top);
+    EXPECT_FALSE(scope->HasDateRanges());
+    ASSERT_TRUE(browser->ExecuteCommand(CBrowser::ID_FORWARD));
+    EXPECT_EQ(scope->GetKind(), kScopeDates);
+    EXPECT_EQ(shownDay(), 5);
+    // The restored dates are no new step: Forward still leads to the second day.
+    EXPECT_EQ(browser->GetForwardHistoryCount(), 1u);
+    ASSERT_TRUE(browser->ExecuteCommand(CBrowser::ID_FORWARD));
+    EXPECT_EQ(shownDay(), 6);
 }
 
 TEST_F(BrowserViewCommands, BackspaceWorksOnlyFromTheListButUpWorksFromATree)
