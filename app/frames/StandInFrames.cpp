@@ -183,9 +183,9 @@ private:
 namespace {
 
 /// The menu both views of the online frame show: the browser's, whose commands the file view routes.
-constexpr UINT kOnlineFrameMenu = 128;
+constexpr DWORD kOnlineFrameMenu = 128;
 /// The keys of the web and starting views, beside that menu.
-constexpr UINT kOnlineFrameKeys = 21800;
+constexpr DWORD kOnlineFrameKeys = 21800;
 
 // The online manager's questions, asked over this frame.
 OnlineManagerPrompts MakeOnlinePrompts(QWidget* frame)

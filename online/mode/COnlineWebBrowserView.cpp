@@ -372,11 +372,11 @@ bool COnlineWebBrowserView::ShowAccountHomePage()
 
 namespace {
 
-constexpr UINT kReloadPage = 21799;
-constexpr UINT kPageForward = 2021;
-constexpr UINT kPageBack = 2172;
-constexpr UINT kUpOneLevel = 2022;
-constexpr UINT kAccountHome = 21777;
+constexpr DWORD kReloadPage = 21799;
+constexpr DWORD kPageForward = 2021;
+constexpr DWORD kPageBack = 2172;
+constexpr DWORD kUpOneLevel = 2022;
+constexpr DWORD kAccountHome = 21777;
 
 } // namespace
 
@@ -388,7 +388,7 @@ OnlineWebBrowserCmdTarget::OnlineWebBrowserCmdTarget(COnlineWebBrowserView& view
 
 bool OnlineWebBrowserCmdTarget::IsFileViewCommand(UINT id)
 {
-    static constexpr UINT kFileCommands[] = {2023,  2024,  2026,  2143,  2470,  2872,  9502,  13057, 21513,
+    static constexpr DWORD kFileCommands[] = {2023,  2024,  2026,  2143,  2470,  2872,  9502,  13057, 21513,
                                              21674, 21683, 21684, 21685, 22147, 22560, 22561, 57664};
     return std::find(std::begin(kFileCommands), std::end(kFileCommands), id) != std::end(kFileCommands);
 }

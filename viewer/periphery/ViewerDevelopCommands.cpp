@@ -589,7 +589,7 @@ bool ViewerPeriphery::RenderFromOriginal(const DirEntryRefCountPtr& entry, const
     const bool shown = progress.Create(orquil::lang::GetResourceHandle(), &m_viewer, 0, 0, FALSE, FALSE, FALSE) != 0;
     if (shown) {
         progress.SetTitle(CString(DevelopText(kRenderTitle, u"Develop")));
-        progress.SetMessageText(CString(DevelopText(kRenderMessage, u"Applying the develop settings...")));
+        progress.SetMessageText(CString(DevelopText(kRenderMessage, u"Developing image")));
         progress.ShowCancelButton(FALSE);
         progress.Show();
     }
