@@ -1,4 +1,5 @@
 #include "imageio/AutoExposeImageFile.h"
+#include "imageio/EncodeRecord.h"
 
 #include "imageio/EncodeParams.h"
 #include "imageio/FileBeside.h"
@@ -83,14 +84,7 @@ bool RewritePages(const std::u16string& path, const std::function<CDIBPtr(const 
                 MergeEncoderMetadata(0, metadata.get(), upright, nullptr, nullptr, temporaryPath, 0);
                 FreeExifChain(upright);
             }
-            EncodeImageRecord record{};
-            record.header = pixels->GetHeader();
-            record.bits = pixels->GetBits();
-            record.pixelFormat = static_cast<std::uint32_t>(pixels->GetPixelFormat());
-            if (metadata) {
-                record.flags |= ENCODE_IMAGE_HAS_METADATA;
-                record.metadata = metadata.get();
-            }
+            EncodeImageRecord record = EncodeRecordOf(*pixels, metadata.get());
             ok = encoder.EncodePage(page, 1, &record, params.get(), nullptr, nullptr) == 0;
         }
         ok = ok && encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr) == 0;

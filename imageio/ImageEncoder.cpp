@@ -1,4 +1,5 @@
 #include "imageio/ImageEncoder.h"
+#include "imageio/EncodeRecord.h"
 
 #include "core/ReplaceFileSafely.h"
 #include "imageio/COriginalsController.h"
@@ -138,6 +139,19 @@ int NegotiateAndConvert(IE_PlugIn& plugIn, std::uint32_t formatCode, const void*
 
 } // namespace
 
+EncodeImageRecord EncodeRecordOf(const CDIB& pixels, CMetadataList* metadata)
+{
+    EncodeImageRecord record{};
+    record.header = pixels.GetHeader();
+    record.bits = pixels.GetBits();
+    record.pixelFormat = static_cast<std::uint32_t>(pixels.GetPixelFormat());
+    if (metadata != nullptr) {
+        record.flags |= ENCODE_IMAGE_HAS_METADATA;
+        record.metadata = metadata;
+    }
+    return record;
+}
+
 std::int32_t ForwardEncodeProgress(void* record, std::int32_t done, std::int32_t total)
 {
     const auto* progress = static_cast<const EncodeProgressRecord*>(record);
@@ -245,15 +259,8 @@ int ImageEncoder::EncodePageFromImage(int pageIndex, int mode, Image* image, con
     const CDIBPtr dib = CopyDIBForProcessing(image->GetPageBestDIB(-1));
     if (!dib.IsValid())
         return -4;
-    EncodeImageRecord record{};
-    record.header = dib->GetHeader();
-    record.bits = dib->GetBits();
-    record.pixelFormat = static_cast<std::uint32_t>(dib->GetPixelFormat());
     CMetadataList* metadata = image->GetPageMetadataList(pageIndex);
-    if (metadata != nullptr) {
-        record.flags = ENCODE_IMAGE_HAS_METADATA;
-        record.metadata = metadata;
-    }
+    EncodeImageRecord record = EncodeRecordOf(*dib, metadata);
     const int result = WritePage(&record, encodeParams, progress, progressData, &dib);
     if (result == 0)
         ++m_sourcePagesDone;
@@ -294,16 +301,10 @@ int ImageEncoder::CopySourcePage(PlugInProgressCallback progress, void* progress
         m_lastError = -1;
         return -4;
     }
-    EncodeImageRecord record{};
-    record.header = dib->GetHeader();
-    record.bits = dib->GetBits();
-    record.pixelFormat = static_cast<std::uint32_t>(dib->GetPixelFormat());
     // The kept page keeps its metadata.
     CMetadataList* metadata = source.GetPageMetadataList(m_sourcePagesDone);
-    if (metadata != nullptr && metadata->GetCount() > 0) {
-        record.flags = ENCODE_IMAGE_HAS_METADATA;
-        record.metadata = metadata;
-    }
+    EncodeImageRecord record =
+        EncodeRecordOf(*dib, metadata != nullptr && metadata->GetCount() > 0 ? metadata : nullptr);
     const int result = WritePage(&record, nullptr, progress, progressData, &dib);
     if (metadata != nullptr)
         metadata->Release();

@@ -1,4 +1,5 @@
 #include "imageio/RotateImageFileInPlace.h"
+#include "imageio/EncodeRecord.h"
 
 #include "imageio/COriginalsController.h"
 #include "imageio/EncodeParams.h"
@@ -329,14 +330,7 @@ bool TransformByDecoding(Image& image, std::uint32_t angle, const TemporaryFile&
             return false;
         if (metadata && changes)
             MergeEncoderMetadata(0, metadata.get(), changes.get(), nullptr, nullptr, output, 0);
-        EncodeImageRecord record{};
-        record.header = turned->GetHeader();
-        record.bits = turned->GetBits();
-        record.pixelFormat = static_cast<std::uint32_t>(turned->GetPixelFormat());
-        if (metadata) {
-            record.flags |= ENCODE_IMAGE_HAS_METADATA;
-            record.metadata = metadata.get();
-        }
+        EncodeImageRecord record = EncodeRecordOf(*turned, metadata.get());
         if (encoder.EncodePage(page, 1, &record, params.get(), options.progress, options.progressContext) != 0)
             return false;
     }

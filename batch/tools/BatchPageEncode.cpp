@@ -1,4 +1,5 @@
 #include "batch/tools/BatchPageEncode.h"
+#include "imageio/EncodeRecord.h"
 
 #include "imageio/ImageEncoder.h"
 #include "imaging/CDIB.h"
@@ -15,14 +16,7 @@ int EncodeBatchPage(ImageEncoder& encoder, int page, const CDIBPtr& pixels, CMet
 {
     if (!pixels.IsValid())
         return -1;
-    EncodeImageRecord record{};
-    record.header = pixels->GetHeader();
-    record.bits = pixels->GetBits();
-    record.pixelFormat = static_cast<std::uint32_t>(pixels->GetPixelFormat());
-    if (metadata != nullptr) {
-        record.flags |= ENCODE_IMAGE_HAS_METADATA;
-        record.metadata = metadata;
-    }
+    EncodeImageRecord record = EncodeRecordOf(*pixels, metadata);
     return encoder.EncodePage(page, 1, &record, params, nullptr, nullptr);
 }
 

@@ -1,4 +1,5 @@
 #include "batch/tools/CImageOperationHelper.h"
+#include "imageio/EncodeRecord.h"
 
 #include "batch/tools/BatchCatalogueInfo.h"
 #include "core/ExifRotateSetting.h"
@@ -167,14 +168,7 @@ ProcessedImageWriteResult CImageOperationHelper::WriteProcessedImage(const Proce
                 return result;
             }
         }
-        EncodeImageRecord record{};
-        record.header = pixels->GetHeader();
-        record.bits = pixels->GetBits();
-        record.pixelFormat = static_cast<std::uint32_t>(pixels->GetPixelFormat());
-        if (metadata) {
-            record.flags |= ENCODE_IMAGE_HAS_METADATA;
-            record.metadata = metadata.get();
-        }
+        EncodeImageRecord record = EncodeRecordOf(*pixels, metadata.get());
         const int encoded = encoder.EncodePage(page, 1, &record, request.encodeParams, request.progress, request.progressData);
         if (overrides != nullptr)
             FreeExifChain(overrides);

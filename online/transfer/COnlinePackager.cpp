@@ -1,4 +1,5 @@
 #include "online/transfer/COnlinePackager.h"
+#include "imageio/EncodeRecord.h"
 
 #include "core/ColorProfiles.h"
 #include "imageio/CDevelopedController.h"
@@ -300,14 +301,7 @@ bool ResizeAndEncodeJpeg(Image* document, const CDIBPtr& decoded, PackageBox& bo
     {
         ImageEncoder encoder;
         if (encoder.Start(kPackageJpegFormat, target.c_str(), ImageEncoder::ExistingPages::Replace) == 0) {
-            EncodeImageRecord record{};
-            record.header = pixels->GetHeader();
-            record.bits = pixels->GetBits();
-            record.pixelFormat = static_cast<std::uint32_t>(pixels->GetPixelFormat());
-            if (metadata) {
-                record.flags |= ENCODE_IMAGE_HAS_METADATA;
-                record.metadata = metadata.get();
-            }
+            EncodeImageRecord record = EncodeRecordOf(*pixels, metadata.get());
             ok = encoder.EncodePage(0, 1, &record, encoderOptions, nullptr, nullptr) == 0;
             ok = ok && encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr) == 0;
         }
