@@ -4,6 +4,7 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "imaging/FormatConversion.h"
+#include "imaging/OneThreadScope.h"
 #include "imaging/OpenCLContext.h"
 
 #include <cstring>
@@ -100,6 +101,9 @@ private:
 
     void Serve(Worker* worker)
     {
+        // The strips of a run already share the processors: a thread team started inside a strip
+        // would only over-commit them, and would stay rooted in this long-lived thread.
+        omp_set_num_threads(1);
         for (;;) {
             Task task = nullptr;
             void* argument = nullptr;
@@ -466,7 +470,10 @@ CDIBPtr CImageFilter::RunSharedOutput(const CDIBPtr& working, CFilterParams& par
         sharedBlock->firstRow = std::min((strips - 1) * rows, height);
         sharedBlock->endRow = height;
         CDIBPtr last;
-        last = Run(last, working, *sharedBlock);
+        {
+            const OneThreadScope oneThread;
+            last = Run(last, working, *sharedBlock);
+        }
         if (!last) {
             stripContinue = 0;
             ok = false;
@@ -536,7 +543,10 @@ CDIBPtr CImageFilter::RunInStrips(const CDIBPtr& working, CFilterParams& params,
         }
         const int rowOrigin = params.rowOrigin;
         params.rowOrigin = rowOrigin + layout.back().viewFirst;
-        last = Run(last, layout.back().view, params);
+        {
+            const OneThreadScope oneThread;
+            last = Run(last, layout.back().view, params);
+        }
         params.rowOrigin = rowOrigin;
         if (!last)
             stripContinue = 0;

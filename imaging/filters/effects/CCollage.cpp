@@ -90,7 +90,7 @@ CDIBPtr CCollage::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& para
 
     const int prints = CollagePrintCount(*block);
     // Each print is a handful of small buffers: one thread does them faster than a team.
-    const fx::OneThreadScope oneThread;
+    const OneThreadScope oneThread;
     const int shadowRadius = fx::TruncToInt(D * 0.04 + 0.5);
     const int r = shadowRadius < 2 ? 1 : shadowRadius;
     const int v = fx::TruncToInt(D * 0.01 + 0.5) - r;

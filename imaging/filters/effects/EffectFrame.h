@@ -4,11 +4,11 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/CImageFilter.h"
+#include "imaging/OneThreadScope.h"
 #include "imaging/filters/blur/FilterOutput.h"
 
 #include <algorithm>
 #include <climits>
-#include <omp.h>
 
 namespace orquil::imaging::effects {
 
@@ -36,19 +36,6 @@ inline BYTE ClampByte(int v)
 {
     return static_cast<BYTE>(std::clamp(v, 0, 255));
 }
-
-/// Parallel loops started on this thread while it lives run on one thread: for work on many small
-/// buffers, where starting a thread team costs more than the work.
-class OneThreadScope {
-public:
-    OneThreadScope() : m_threads(omp_get_max_threads()) { omp_set_num_threads(1); }
-    ~OneThreadScope() { omp_set_num_threads(m_threads); }
-    OneThreadScope(const OneThreadScope&) = delete;
-    OneThreadScope& operator=(const OneThreadScope&) = delete;
-
-private:
-    int m_threads;
-};
 
 /// Copies the callback, its user value and the range into a chained block.
 inline void PassProgress(CFilterParams& chained, const CFilterParams& from)

@@ -233,7 +233,7 @@ bool WaterDropsRows(CWaterDrops&, const CDIBPtr& output, const CDIBPtr& input, c
         }
         if (params.mode != 0) {
             // A drop's square is small: a thread team for each would cost more than the blur.
-            const fx::OneThreadScope oneThread;
+            const OneThreadScope oneThread;
             if (!SoftenSquare(layer, d))
                 return false;
         }

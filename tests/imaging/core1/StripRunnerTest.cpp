@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <omp.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -51,6 +52,7 @@ public:
     CDIBPtr Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& base) override
     {
         ++g_runs;
+        RecordTeam(omp_get_max_threads());
         const auto& params = static_cast<const CVerticalBoxParams&>(base);
         const int height = input->GetHeight(), bytes = 3 * input->GetWidth();
         int first = 0, end = height;
@@ -85,6 +87,16 @@ public:
         std::lock_guard lock(s_rowsLock);
         s_rows.emplace_back(first, end);
     }
+    static void RecordTeam(int threads)
+    {
+        std::lock_guard lock(s_rowsLock);
+        s_teams.push_back(threads);
+    }
+    static std::vector<int> TakeTeams()
+    {
+        std::lock_guard lock(s_rowsLock);
+        return std::exchange(s_teams, {});
+    }
     static std::vector<std::pair<int, int>> TakeRows()
     {
         std::lock_guard lock(s_rowsLock);
@@ -99,6 +111,7 @@ private:
     int m_threads;
     static inline std::mutex s_rowsLock;
     static inline std::vector<std::pair<int, int>> s_rows;
+    static inline std::vector<int> s_teams;
 };
 
 struct Registration {
@@ -268,6 +281,24 @@ TEST_F(ImagingTest, SharedOutputStripsOfAHundredRowsInFour)
     CDIBPtr split = ApplyBox(small, 0, true, kSharedBoxType, 16);
     ASSERT_TRUE(split);
     EXPECT_TRUE(DIBPixelsEqual(whole, split));
+}
+
+TEST_F(ImagingTest, StripsStartNoThreadTeamsOfTheirOwn)
+{
+    // The strips share the processors: a parallel loop inside one runs on its own thread, and the
+    // calling thread gets its team size back afterwards.
+    CDIBPtr input = Factory().GetDIB(7, 90, 24);
+    FillRandom(input, 9);
+    const int before = omp_get_max_threads();
+    for (int type : {kBoxType, kSharedBoxType}) {
+        SCOPED_TRACE(type);
+        CVerticalBox::TakeTeams();
+        ASSERT_TRUE(ApplyBox(input, 1, true, type, 6));
+        const std::vector<int> teams = CVerticalBox::TakeTeams();
+        EXPECT_EQ(teams, std::vector<int>(6, 1));
+        EXPECT_EQ(omp_get_max_threads(), before);
+    }
+    CVerticalBox::TakeRows();
 }
 
 namespace {
