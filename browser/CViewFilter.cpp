@@ -466,6 +466,43 @@ void CViewFilter::OnDateRanges(std::vector<CCalendarDateRange> ranges)
     m_browser->GetObservable()->NotifyObservers(&update);
 }
 
+void CViewFilter::RemoveCriteria(const std::vector<CCategory>& categories, const std::vector<CKeyword>& keywords,
+                                 const std::vector<CMetadataValueNode>& metadataValues)
+{
+    const std::size_t before = m_categories.size() + m_keywords.size() + m_metadataValues.size();
+    std::erase_if(m_categories, [&categories](const ViewFilterCategory& held) {
+        return std::any_of(categories.begin(), categories.end(),
+                           [&held](const CCategory& gone) { return gone.GetID() == held.id; });
+    });
+    std::erase_if(m_keywords, [&keywords](const CKeyword& held) {
+        return std::any_of(keywords.begin(), keywords.end(),
+                           [&held](const CKeyword& gone) { return gone.GetID() == held.GetID(); });
+    });
+    std::erase_if(m_metadataValues, [&metadataValues](const CMetadataValueNode& held) {
+        return std::any_of(metadataValues.begin(), metadataValues.end(),
+                           [&held](const CMetadataValueNode& gone) { return gone.IsSameValue(held); });
+    });
+    const bool changed = m_categories.size() + m_keywords.size() + m_metadataValues.size() != before;
+    // A scope that held none of them shows what it showed; search results are never asked again.
+    if (changed && m_kind != kScopeSearch)
+        BrowseScope(0, 0);
+    else if (changed)
+        RefreshFilterCtrl();
+    if (!m_browser)
+        return;
+    CategoriesUpdatedUT update(UpdateCode::SelectiveBrowsingCriteriaSet, 1);
+    update.GetCategories().SetOwnsItems(true);
+    update.GetKeywords().SetOwnsItems(true);
+    update.GetMetadataValues().SetOwnsItems(true);
+    for (const CCategory& category : categories)
+        update.GetCategories().Add(new CCategory(category));
+    for (const CKeyword& keyword : keywords)
+        update.GetKeywords().Add(new CKeyword(keyword));
+    for (const CMetadataValueNode& value : metadataValues)
+        update.GetMetadataValues().Add(new CMetadataValueNode(value));
+    m_browser->GetObservable()->NotifyObservers(&update);
+}
+
 void CViewFilter::BrowseScope(int keepOrder, int isRefresh)
 {
     m_searching = false;

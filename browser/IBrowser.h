@@ -32,6 +32,7 @@ class CFileListController;
 class CFolderListingCache;
 class CHistoryRecord;
 class CKeyword;
+struct CMetadataValueNode;
 class CMetadataNodeCache;
 class COptions;
 class CSearchSettings;
@@ -332,6 +333,13 @@ public:
     virtual void RunSimpleSearch(const std::u16string& text) { (void)text; }
     /// Starts cataloguing the disc in the drive as an offline disc; non-zero when it started.
     virtual int CreateOfflineDisc() { return 0; }
+    /// Categories, keywords and metadata values the catalogue no longer has leave the frame's
+    /// scope; the panes hear code 42 with them.
+    virtual void RemoveFromScope(const std::vector<CCategory>& categories, const std::vector<CKeyword>& keywords,
+                                 const std::vector<CMetadataValueNode>& metadataValues)
+    {
+        (void)categories, (void)keywords, (void)metadataValues;
+    }
     virtual void SaveKeyboardShortcuts() = 0;
 
 protected:

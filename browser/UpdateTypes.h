@@ -7,6 +7,7 @@
 
 #include "catalog/interface/CDBRecords.h"
 #include "filemodel/CDirRefTable.h"
+#include "filemodel/CMetadataValueNode.h"
 #include "filemodel/data/CCalendarDateRange.h"
 #include "metadata/CCategory.h"
 #include "platform/base/CString.h"
@@ -238,7 +239,7 @@ private:
     const CDirRefTable* m_folders = nullptr;
 };
 
-/// The scope's category criteria (42 selective browsing, 43 category scope). The lists do not
+/// The scope's organize criteria (42 those it let go of, 43 its new selection). The lists do not
 /// own their items: they point into the sender's.
 class CategoriesUpdatedUT : public UpdateType {
 public:
@@ -253,6 +254,9 @@ public:
     /// Colour label names.
     Table<CString>& GetTexts() { return m_texts; }
     const Table<CString>& GetTexts() const { return m_texts; }
+    /// Metadata field values.
+    Table<CMetadataValueNode>& GetMetadataValues() { return m_metadataValues; }
+    const Table<CMetadataValueNode>& GetMetadataValues() const { return m_metadataValues; }
     std::int32_t GetFlag() const { return m_flag; }
 
 private:
@@ -260,6 +264,7 @@ private:
     Table<CKeyword> m_keywords;
     Table<int, int> m_values;
     Table<CString> m_texts;
+    Table<CMetadataValueNode> m_metadataValues;
     std::int32_t m_flag;
 };
 

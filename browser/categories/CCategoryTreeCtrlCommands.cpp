@@ -539,9 +539,6 @@ void CCategoryTreeCtrl::RemoveFieldFromCommonlyUsed()
     HTREEITEM row = GetItemRow(field);
     if (!field || !row || !m_metadataModel || field->GetSetFlag() == 0)
         return;
-    bool selected = false;
-    for (HTREEITEM child = GetChildItem(row); child; child = GetNextSiblingItem(child))
-        selected = selected || IsItemSelected(child);
     // The rows go before the nodes they show.
     std::vector<const CCategoryTreeBaseItem*> items{field};
     if (CAutoCategoryManager::ValueTable* values = m_metadataModel->GetValueNodes(field))
@@ -551,11 +548,14 @@ void CCategoryTreeCtrl::RemoveFieldFromCommonlyUsed()
     DeleteRow(row);
     for (const CCategoryTreeBaseItem* item : items)
         m_itemMap.erase(item);
+    // The scope lets go of the field's values; copies outlive the nodes the field takes along.
+    std::vector<CMetadataValueNode> goneValues;
+    for (std::size_t i = 1; i < items.size(); ++i)
+        goneValues.push_back(static_cast<const CMetadataValueItem*>(items[i])->GetNode());
     m_metadataModel->RemoveCommonField(field);
     RefreshHost();
-    // The scope lets go of the values that were selected under the field.
-    if (selected && (m_style & kCatStyleMultiSelect))
-        ApplySelectionAsScope(FALSE);
+    if (m_frame)
+        m_frame->RemoveFromScope({}, {}, goneValues);
 }
 
 void CCategoryTreeCtrl::DeleteNode()
@@ -603,15 +603,15 @@ void CCategoryTreeCtrl::DeleteNode()
             return;
     }
     setFocus();
-    // A selected row that goes takes its part of the scope with it.
-    bool wasSelected = false;
-    std::vector<HTREEITEM> rows{row};
-    while (!rows.empty()) {
-        HTREEITEM next = rows.back();
-        rows.pop_back();
-        wasSelected = wasSelected || IsItemSelected(next);
-        for (HTREEITEM child = GetChildItem(next); child; child = GetNextSiblingItem(child))
-            rows.push_back(child);
+    // The item and everything under it leave the frame's scope once the catalogue let them go.
+    std::vector<CCategory> goneCategories;
+    std::vector<CKeyword> goneKeywords;
+    if (category) {
+        goneCategories.push_back(*CCategoryTree::GetItem(node));
+        CollectCategoryDescendants(node, goneCategories);
+    } else {
+        goneKeywords.push_back(*CKeywordTree::GetItem(node));
+        CollectKeywordDescendants(node, goneKeywords);
     }
     CBaseCategoryTree* tree = category ? static_cast<CBaseCategoryTree*>(m_categoryTree) : m_keywordTree;
     // The row goes first: its delete call-back reads the node it holds. A catalogue that refuses
@@ -623,8 +623,8 @@ void CCategoryTreeCtrl::DeleteNode()
         SortTargetChildren(parent ? GetNodeRow(parent) : nullptr, category ? kCatStyleCategories : kCatStyleKeywords);
         return;
     }
-    if (wasSelected)
-        ApplySelectionAsScope(TRUE);
+    if (m_frame)
+        m_frame->RemoveFromScope(goneCategories, goneKeywords, {});
     if (images.GetCount() > 0 && m_frame)
         m_frame->OnDirEntriesChanged(images);
     RefreshHost();

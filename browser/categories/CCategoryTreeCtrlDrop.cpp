@@ -387,21 +387,26 @@ int CCategoryTreeCtrl::MoveOrCopyNode(CTree::Node* node, HTREEITEM target, DWORD
         }
         if (copy)
             return 1;
+        // The merged item leaves the frame's scope: its images are the namesake's now.
+        std::vector<CCategory> goneCategories;
+        std::vector<CKeyword> goneKeywords;
         if (m_frame) {
-            if (nodeIsCategory)
+            if (nodeIsCategory) {
                 m_frame->NotifyCategoriesMerged(CCategoryTree::GetItem(node)->GetID(),
                                                 CCategoryTree::GetItem(existing)->GetID());
-            else
+                goneCategories.push_back(*CCategoryTree::GetItem(node));
+            } else {
                 m_frame->NotifyKeywordsMerged(CKeywordTree::GetItem(node)->GetID(),
                                               CKeywordTree::GetItem(existing)->GetID());
+                goneKeywords.push_back(*CKeywordTree::GetItem(node));
+            }
         }
-        const bool selected = GetNodeRow(node) && IsItemSelected(GetNodeRow(node));
         // The row goes before the node it holds.
         if (HTREEITEM row = GetNodeRow(node))
             DeleteRow(row);
         nodeTree->DeleteNode(node, true);
-        if (selected)
-            ApplySelectionAsScope(TRUE);
+        if (m_frame)
+            m_frame->RemoveFromScope(goneCategories, goneKeywords, {});
         return 1;
     }
     if (effect == DROPEFFECT_COPY) {

@@ -377,6 +377,10 @@ public:
     void NotifyFoldersRefresh(int value) override;
     void NotifyCategoriesRefresh(int value) override;
     void NotifyLabelsRefresh(int value) override;
+    void NotifyCategoriesMerged(std::int64_t merged, std::int64_t into) override;
+    void NotifyKeywordsMerged(std::int64_t merged, std::int64_t into) override;
+    void RemoveFromScope(const std::vector<CCategory>& categories, const std::vector<CKeyword>& keywords,
+                         const std::vector<CMetadataValueNode>& metadataValues) override;
     void NotifyUpdate39() override { NotifyUpdate(39); }
     void NotifyCategoryTreeReload() override { NotifyUpdate(38); }
     void NotifyCategoryAssignmentsChanged() override { NotifyUpdate(47); }

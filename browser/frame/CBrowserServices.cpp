@@ -313,6 +313,29 @@ void CBrowser::NotifyLabelsRefresh(int value)
     GetNotificationHub().NotifyObservers(&update);
 }
 
+void CBrowser::NotifyCategoriesMerged(std::int64_t merged, std::int64_t into)
+{
+    CategoriesMergedUT update(merged, into);
+    GetNotificationHub().NotifyObservers(&update);
+}
+
+void CBrowser::NotifyKeywordsMerged(std::int64_t merged, std::int64_t into)
+{
+    KeywordsMergedUT update(merged, into);
+    GetNotificationHub().NotifyObservers(&update);
+}
+
+void CBrowser::RemoveFromScope(const std::vector<CCategory>& categories, const std::vector<CKeyword>& keywords,
+                               const std::vector<CMetadataValueNode>& metadataValues)
+{
+    if (!m_viewFilter)
+        return;
+    m_viewFilter->RemoveCriteria(categories, keywords, metadataValues);
+    // What is gone from the catalogue is no step to go back to: the scope left is the current one.
+    m_historyCurrent = m_viewFilter->GetSelection();
+    UpdateTitle();
+}
+
 void CBrowser::RefreshPreviewAndProperties()
 {
     UpdateType release(49);

@@ -214,5 +214,94 @@ TEST_F(ViewFilterRequestsTest, AListingIsFiledInOrderWithoutTheSidecarsTheOption
     EXPECT_EQ(names, expected);
 }
 
+/// What the frame's panes hear of criteria the scope let go of (code 42).
+class RemovalListener final : public Observer {
+public:
+    struct Notice {
+        std::int32_t flag = 0;
+        std::vector<std::int64_t> categories;
+        std::vector<std::int64_t> keywords;
+        std::vector<std::u16string> values;
+    };
+    bool Update(Observable*, void* hint) override
+    {
+        const auto* update = static_cast<const UpdateType*>(hint);
+        const auto* removed = dynamic_cast<const CategoriesUpdatedUT*>(update);
+        if (!removed || update->GetCode() != UpdateCode::SelectiveBrowsingCriteriaSet)
+            return true;
+        Notice notice;
+        notice.flag = removed->GetFlag();
+        for (int i = 0; i < removed->GetCategories().GetCount(); ++i)
+            notice.categories.push_back(removed->GetCategories().GetAt(i)->GetID());
+        for (int i = 0; i < removed->GetKeywords().GetCount(); ++i)
+            notice.keywords.push_back(removed->GetKeywords().GetAt(i)->GetID());
+        for (int i = 0; i < removed->GetMetadataValues().GetCount(); ++i)
+            notice.values.push_back(removed->GetMetadataValues().GetAt(i)->text);
+        notices.push_back(std::move(notice));
+        return true;
+    }
+    std::vector<Notice> notices;
+};
+
+TEST_F(ViewFilterRequestsTest, CriteriaTheCatalogueLostLeaveTheScope)
+{
+    RemovalListener listener;
+    frame.AddObserver(&listener);
+    CMetadataValueNode canon;
+    canon.fieldTag = 0x110;
+    canon.text = u"Canon";
+    canon.setFlag = 1;
+    CMetadataValueNode nikon = canon;
+    nikon.text = u"Nikon";
+    scope.OnOrganizeSelection({CCategory(u"Trips", 1, 5, 0), CCategory(u"Beach", 1, 6, 0)}, {CKeyword(u"Sun", 9, 0)},
+                              orquil::scope::kOrganizeKeywords | orquil::scope::kOrganizeMetadata, {}, {}, 0,
+                              {canon, nikon});
+    frame.manager.CancelAllAndWait();
+    scope.SetBrowsePending(false);
+    TakeEnds();
+    auto categoryIds = [&] {
+        std::vector<std::int64_t> ids;
+        for (const ViewFilterCategory& held : scope.GetCategories())
+            ids.push_back(held.id);
+        return ids;
+    };
+    auto askedAgain = [&] {
+        const bool pending = scope.IsBrowsePending();
+        frame.manager.CancelAllAndWait();
+        scope.SetBrowsePending(false);
+        return pending || !TakeEnds().empty();
+    };
+
+    // Before the frame starts browsing too; a value matches by field, text and set, not by name.
+    scope.SetEnabled(false);
+    CMetadataValueNode canonRenamed = canon;
+    canonRenamed.fieldName = u"Maker";
+    scope.RemoveCriteria({CCategory(u"Trips", 1, 5, 0)}, {CKeyword(u"Sun", 9, 0)}, {canonRenamed});
+    EXPECT_EQ(categoryIds(), (std::vector<std::int64_t>{6}));
+    EXPECT_TRUE(scope.GetKeywords().empty());
+    ASSERT_EQ(scope.GetMetadataValues().size(), 1u);
+    EXPECT_EQ(scope.GetMetadataValues().front().text, u"Nikon");
+    EXPECT_TRUE(askedAgain());
+    ASSERT_EQ(listener.notices.size(), 1u);
+    EXPECT_EQ(listener.notices[0].flag, 1);
+    EXPECT_EQ(listener.notices[0].categories, (std::vector<std::int64_t>{5}));
+    EXPECT_EQ(listener.notices[0].keywords, (std::vector<std::int64_t>{9}));
+    EXPECT_EQ(listener.notices[0].values, (std::vector<std::u16string>{u"Canon"}));
+
+    // Items the scope does not hold: the panes hear of them, the list stays as it is.
+    scope.RemoveCriteria({CCategory(u"Lake", 1, 7, 0)}, {}, {});
+    EXPECT_FALSE(askedAgain());
+    EXPECT_EQ(categoryIds(), (std::vector<std::int64_t>{6}));
+    EXPECT_EQ(listener.notices.size(), 2u);
+
+    // Search results are not asked again, though the category leaves the scope.
+    scope.SetKind(kScopeSearch);
+    scope.RemoveCriteria({CCategory(u"Beach", 1, 6, 0)}, {}, {});
+    EXPECT_TRUE(categoryIds().empty());
+    EXPECT_FALSE(askedAgain());
+    EXPECT_EQ(scope.GetKind(), kScopeSearch);
+    frame.RemoveObserver(&listener);
+}
+
 } // namespace
 } // namespace orquil::test

@@ -392,6 +392,73 @@ TEST_F(CategoryCommandsTest, DeletingAKeywordThatPicturesCarryAsksFirst)
     }
 }
 
+TEST_F(CategoryCommandsTest, WhatTheCatalogueLetsGoOfLeavesTheScope)
+{
+    NewCategory(u"Places", u"Europe");
+    NewCategory(u"Europe", u"Paris");
+    const std::int64_t beach = NewCategory(u"Places", u"Beach");
+    const std::int64_t summer = NewCategory(u"Events", u"Summer");
+    const std::int64_t summerToo = NewCategory(u"Places", u"summer");
+    const std::int64_t sun = NewKeyword(u"Sun");
+    const std::int64_t sand = NewKeyword(u"Sand");
+    CCategoryTreeCtrl& tree = Make();
+    HTREEITEM places = Row(Categories(), u"Places");
+    tree.ExpandRow(places, TVE_EXPAND);
+    HTREEITEM europeRow = Row(places, u"Europe");
+    tree.ExpandRow(europeRow, TVE_EXPAND);
+    auto category = [&](HTREEITEM row) { return *CCategoryTree::GetItem(Node(row)); };
+    auto keyword = [&](const std::u16string& name) { return *CKeywordTree::GetItem(Node(Row(Keywords(), name))); };
+    const std::int64_t europe = category(europeRow).GetID();
+    const std::int64_t paris = category(Row(europeRow, u"Paris")).GetID();
+    // The scope holds a category under the one deleted, two that stay for now and two keywords.
+    m_frame->scope.OnOrganizeSelection({category(Row(europeRow, u"Paris")), category(Row(places, u"Beach")),
+                                        category(Row(places, u"summer"))},
+                                       {keyword(u"Sun"), keyword(u"Sand")}, orquil::scope::kOrganizeKeywords, {}, {});
+    auto scopeCategories = [&] {
+        std::vector<std::int64_t> ids;
+        for (const ViewFilterCategory& held : m_frame->scope.GetCategories())
+            ids.push_back(held.id);
+        return ids;
+    };
+
+    // A deleted category takes everything under it out of the scope.
+    m_answers.QueueAnswer(IDYES);
+    tree.SelectDropTarget(europeRow);
+    ASSERT_TRUE(tree.OnCommand(CCategoryTreeCtrl::kCmdDelete));
+    EXPECT_EQ(m_frame->removedCategories, (std::vector<std::int64_t>{europe, paris}));
+    EXPECT_EQ(scopeCategories(), (std::vector<std::int64_t>{beach, summerToo}));
+
+    // A merged one goes as well: its pictures are the namesake's now.
+    auto summerDrag = std::make_unique<QMimeData>();
+    summerDrag->setData(kCategoryDropMimeType, EncodeIdDropBlock(summerToo));
+    m_answers.QueueAnswer(IDYES);
+    ASSERT_EQ(tree.DropOnRow(*summerDrag, Row(Categories(), u"Events"), DROPEFFECT_MOVE), 1);
+    EXPECT_EQ(m_frame->mergedCategories, (std::vector<std::pair<std::int64_t, std::int64_t>>{{summerToo, summer}}));
+    EXPECT_EQ(scopeCategories(), (std::vector<std::int64_t>{beach}));
+
+    // A deleted keyword.
+    tree.SelectDropTarget(Row(Keywords(), u"Sun"));
+    ASSERT_TRUE(tree.OnCommand(CCategoryTreeCtrl::kCmdDelete));
+    EXPECT_EQ(m_frame->removedKeywords, (std::vector<std::int64_t>{sun}));
+    ASSERT_EQ(m_frame->scope.GetKeywords().size(), 1u);
+    EXPECT_EQ(m_frame->scope.GetKeywords().front().GetID(), sand);
+
+    // A delete the catalogue refuses keeps the scope as it was.
+    m_refusing->refuse.insert("DeleteCategory");
+    auto* categories = CCategoryTree::Build(m_categories.get()).release();
+    CCategoryTreeCtrl own(m_frame.get(), categories, nullptr, nullptr, 0, 0x1FFF);
+    own.CreateCategoryTree(RECT{0, 0, 320, 900}, nullptr, 1);
+    ASSERT_TRUE(own.Populate());
+    HTREEITEM ownPlaces = own.FindChildByText(own.GetHeadRow(kCatStyleCategories), u"Places");
+    own.ExpandRow(ownPlaces, TVE_EXPAND);
+    HTREEITEM beachRow = own.FindChildByText(ownPlaces, u"Beach");
+    ASSERT_NE(beachRow, nullptr);
+    own.SelectDropTarget(beachRow);
+    own.DeleteNode();
+    EXPECT_EQ(m_frame->removedCategories.size(), 3u) << "only the merge came after the delete";
+    EXPECT_EQ(scopeCategories(), (std::vector<std::int64_t>{beach}));
+}
+
 TEST_F(CategoryCommandsTest, TheRowMenusKeepTheirItems)
 {
     NewKeyword(u"Beach");

@@ -174,11 +174,35 @@ public:
     /// The busy mark an assignment sets while it runs.
     int GetCustomValue() override { return custom; }
     void SetCustomValue(int value) override { custom = value; }
+    void RemoveFromScope(const std::vector<CCategory>& categories, const std::vector<CKeyword>& keywords,
+                         const std::vector<CMetadataValueNode>& values) override
+    {
+        for (const CCategory& category : categories)
+            removedCategories.push_back(category.GetID());
+        for (const CKeyword& keyword : keywords)
+            removedKeywords.push_back(keyword.GetID());
+        removedValues.insert(removedValues.end(), values.begin(), values.end());
+        scope.RemoveCriteria(categories, keywords, values);
+    }
+    void NotifyCategoriesMerged(std::int64_t merged, std::int64_t into) override
+    {
+        mergedCategories.emplace_back(merged, into);
+    }
+    void NotifyKeywordsMerged(std::int64_t merged, std::int64_t into) override
+    {
+        mergedKeywords.emplace_back(merged, into);
+    }
 
     CDirRefTable targets;
     CDirRefTable current;
     CViewFilter scope;
     int custom = 0;
+    /// What left the scope through RemoveFromScope, in call order.
+    std::vector<std::int64_t> removedCategories;
+    std::vector<std::int64_t> removedKeywords;
+    std::vector<CMetadataValueNode> removedValues;
+    std::vector<std::pair<std::int64_t, std::int64_t>> mergedCategories;
+    std::vector<std::pair<std::int64_t, std::int64_t>> mergedKeywords;
 
 private:
     CDataManager* m_manager;

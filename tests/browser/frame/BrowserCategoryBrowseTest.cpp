@@ -31,6 +31,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -444,6 +445,65 @@ TEST_F(BrowserCategoryBrowse, ARenamedCategoryKeepsItsNewNameInTheScope)
     ASSERT_TRUE(gateway->DeleteCategory(trips, 0));
     EXPECT_FALSE(scope->RefreshCriteriaNames());
     EXPECT_EQ(scope->GetCategories()[0].name, u"Journeys");
+    CloseFrame(browser);
+}
+
+/// Records the merge notices (45 and 46) the frame's hub sends.
+class MergeListener final : public Observer {
+public:
+    bool Update(Observable*, void* hint) override
+    {
+        const auto* update = static_cast<const UpdateType*>(hint);
+        if (const auto* merged = dynamic_cast<const CategoriesMergedUT*>(update))
+            heard.push_back({45, merged->GetMerged(), merged->GetInto()});
+        else if (const auto* keywords = dynamic_cast<const KeywordsMergedUT*>(update))
+            heard.push_back({46, keywords->GetMerged(), keywords->GetInto()});
+        return true;
+    }
+    std::vector<std::array<std::int64_t, 3>> heard;
+};
+
+TEST_F(BrowserCategoryBrowse, ACategoryTheCatalogueLetGoOfLeavesTheScopeAndTheList)
+{
+    CCatalogAccess* gateway = m_data->GetCatalogGateway();
+    const std::int64_t sea = Picture("sea.jpg");
+    const std::int64_t desk = Picture("desk.jpg");
+    std::int64_t root = 0;
+    std::int64_t trips = 0;
+    std::int64_t home = 0;
+    ASSERT_TRUE(gateway->AddCategoryRoot(u"Trips", 0, true, root, trips));
+    ASSERT_TRUE(gateway->AddCategoryRoot(u"Home", 0, true, root, home));
+    ASSERT_TRUE(gateway->AddAssetsToCategory(trips, {sea}, false));
+    ASSERT_TRUE(gateway->AddAssetsToCategory(home, {desk}, false));
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    CViewFilter* scope = browser->GetViewFilter();
+    CategoryRecord tripsRecord;
+    CategoryRecord homeRecord;
+    ASSERT_TRUE(gateway->GetCategoryInfo(trips, tripsRecord));
+    ASSERT_TRUE(gateway->GetCategoryInfo(home, homeRecord));
+    scope->OnOrganizeSelection({CCategory(tripsRecord), CCategory(homeRecord)}, {}, 0, {}, {});
+    ASSERT_TRUE(PumpUntilBrowsed([&] { return CategoryListNames(*browser).size() == 2; }));
+    const int stepsBack = scope->GetHistory().GetBackStack().GetCount();
+
+    ASSERT_TRUE(gateway->DeleteCategory(trips, 0));
+    browser->RemoveFromScope({CCategory(tripsRecord)}, {}, {});
+    ASSERT_EQ(scope->GetCategories().size(), 1u);
+    EXPECT_EQ(scope->GetCategories()[0].id, home);
+    EXPECT_TRUE(PumpUntilBrowsed([&] {
+        return CategoryListNames(*browser) == std::vector<std::u16string>{u"desk.jpg"};
+    }));
+    EXPECT_EQ(scope->GetCaption(browser).find(u"Trips"), std::u16string::npos);
+    // The scope that held it is no step to go back to.
+    EXPECT_EQ(scope->GetHistory().GetBackStack().GetCount(), stepsBack);
+
+    // Merges reach the frame's panes.
+    MergeListener merges;
+    browser->GetObservable()->AddObserver(&merges);
+    browser->NotifyCategoriesMerged(trips, home);
+    browser->NotifyKeywordsMerged(9, 4);
+    browser->GetObservable()->RemoveObserver(&merges);
+    EXPECT_EQ(merges.heard, (std::vector<std::array<std::int64_t, 3>>{{45, trips, home}, {46, 9, 4}}));
     CloseFrame(browser);
 }
 
