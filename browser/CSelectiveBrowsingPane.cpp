@@ -71,15 +71,20 @@ bool SbPaneIsGroup(int kind)
 /// menu, groups on their own background, rows dimmed while their section is outside the scope.
 class SbPaneRowDelegate final : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    /// hotHead answers whether a head is lit: only while the mouse is over its options area.
+    SbPaneRowDelegate(QObject* parent, std::function<bool(const QModelIndex&)> hotHead)
+        : QStyledItemDelegate(parent), m_hotHead(std::move(hotHead))
+    {
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const int kind = index.data(Qt::UserRole).toInt();
         const bool inScope = index.data(kSbPaneInScopeRole).toBool();
         // Groups, embed pending and tagged never light up under the mouse.
-        const bool hot = (option.state & QStyle::State_MouseOver) &&
-                         (SbPaneIsHead(kind) || orquil::scope::IsSelectiveRowHot(kind));
+        const bool hot = SbPaneIsHead(kind) ? m_hotHead && m_hotHead(index)
+                                            : (option.state & QStyle::State_MouseOver) &&
+                                                  orquil::scope::IsSelectiveRowHot(kind);
         const bool selected = option.state & QStyle::State_Selected;
         const QString text = index.data(Qt::DisplayRole).toString();
         painter->save();
@@ -153,6 +158,9 @@ public:
         size.setHeight(rows * kSbPaneRowHeight);
         return size;
     }
+
+private:
+    std::function<bool(const QModelIndex&)> m_hotHead;
 };
 
 /// The date rows' picture: the fourth cell of the tree glyph strip of the scheme and screen, or,
@@ -198,21 +206,29 @@ QIcon SbPaneDateIcon(int dpi)
 }
 
 /// Notes where in the tree the last button went down, so a click on a head can tell its options
-/// area from the rest.
+/// area from the rest, and hands on where the mouse moves (nothing once it leaves).
 class SbPaneClickSpot final : public QObject {
 public:
-    SbPaneClickSpot(QObject* parent, std::optional<QPoint>& spot) : QObject(parent), m_spot(spot) {}
+    SbPaneClickSpot(QObject* parent, std::optional<QPoint>& spot, std::function<void(std::optional<QPoint>)> moved)
+        : QObject(parent), m_spot(spot), m_moved(std::move(moved))
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::MouseButtonPress)
-            m_spot = static_cast<QMouseEvent*>(event)->position().toPoint();
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: m_spot = static_cast<QMouseEvent*>(event)->position().toPoint(); break;
+        case QEvent::MouseMove: m_moved(static_cast<QMouseEvent*>(event)->position().toPoint()); break;
+        case QEvent::Leave: m_moved(std::nullopt); break;
+        default: break;
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     std::optional<QPoint>& m_spot;
+    std::function<void(std::optional<QPoint>)> m_moved;
 };
 
 CSelectiveBrowsingPane::MenuRunner& SbPaneMenuRunner()
@@ -257,14 +273,18 @@ int CSelectiveBrowsingPane::OnCreate()
     m_pTree->setHeaderHidden(true);
     m_pTree->setRootIsDecorated(true);
     m_pTree->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_pTree->setItemDelegate(new SbPaneRowDelegate(m_pTree));
+    m_pTree->setItemDelegate(new SbPaneRowDelegate(m_pTree, [this](const QModelIndex& index) {
+        return m_hotHead >= 0 && !index.parent().isValid() && index.row() == m_hotHead;
+    }));
     // The tree's own background and text in the scheme's colours.
     QPalette colours = m_pTree->palette();
     colours.setColor(QPalette::Base, SbPaneScheme(22));
     colours.setColor(QPalette::Text, SbPaneScheme(24));
     m_pTree->setPalette(colours);
     m_pTree->setMouseTracking(true);
-    m_pTree->viewport()->installEventFilter(new SbPaneClickSpot(m_pTree, m_clickSpot));
+    m_pTree->viewport()->setMouseTracking(true);
+    m_pTree->viewport()->installEventFilter(
+        new SbPaneClickSpot(m_pTree, m_clickSpot, [this](std::optional<QPoint> at) { TrackHotHead(at); }));
     QObject::connect(m_pTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
         const std::optional<QPoint> at = m_clickSpot;
         m_clickSpot.reset();
@@ -319,6 +339,7 @@ void CSelectiveBrowsingPane::RefreshTree()
     m_pTree->clear();
     m_rows.clear();
     m_selectedRow = -1;
+    m_hotHead = -1;
     if (!scope)
         return;
     orquil::scope::CaptionContext context;
@@ -492,6 +513,31 @@ QRect CSelectiveBrowsingPane::HeadOptionsArea(QTreeWidgetItem* head) const
     // The band below the empty first row, inside its margins.
     const QRect rect = m_pTree ? m_pTree->visualItemRect(head) : QRect();
     return rect.isEmpty() ? QRect() : rect.adjusted(0, kSbPaneRowHeight + 6, -2, -6);
+}
+
+QTreeWidgetItem* CSelectiveBrowsingPane::GetHotHead() const
+{
+    return m_pTree && m_hotHead >= 0 ? m_pTree->topLevelItem(m_hotHead) : nullptr;
+}
+
+void CSelectiveBrowsingPane::TrackHotHead(std::optional<QPoint> at)
+{
+    if (!m_pTree)
+        return;
+    int hot = -1;
+    if (at) {
+        QTreeWidgetItem* item = m_pTree->itemAt(*at);
+        const orquil::scope::SelectiveBrowsingRow* row = RowOf(item);
+        if (row && SbPaneIsHead(row->kind) && !item->parent() && HeadOptionsArea(item).contains(*at))
+            hot = m_pTree->indexOfTopLevelItem(item);
+    }
+    if (hot == m_hotHead)
+        return;
+    QTreeWidgetItem* before = GetHotHead();
+    m_hotHead = hot;
+    for (QTreeWidgetItem* item : {before, GetHotHead()})
+        if (item)
+            m_pTree->viewport()->update(m_pTree->visualItemRect(item));
 }
 
 void CSelectiveBrowsingPane::ClickRow(QTreeWidgetItem* item, std::optional<QPoint> at)

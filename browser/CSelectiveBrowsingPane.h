@@ -71,6 +71,8 @@ public:
     void ClickRow(QTreeWidgetItem* item, std::optional<QPoint> at = std::nullopt);
     /// Where a head's menu opens from, in the tree's viewport.
     QRect HeadOptionsArea(QTreeWidgetItem* head) const;
+    /// The head drawn lit: the mouse is over its options area. Null otherwise.
+    QTreeWidgetItem* GetHotHead() const;
     /// The row's menu (sub-menu kind of the tree's menu); the chosen command goes to the frame.
     void ShowRowMenu(QTreeWidgetItem* item, const QPoint& screenPoint);
     /// Runs a menu and answers the chosen command (0 for none); tests script it.
@@ -103,6 +105,10 @@ private:
     IconSource m_icons;
     /// Where the button last went down in the tree, until its click is handled.
     std::optional<QPoint> m_clickSpot;
+    /// The top-level index of the lit head; -1 none.
+    int m_hotHead = -1;
+    /// The mouse moved to at in the tree's viewport (nothing: it left).
+    void TrackHotHead(std::optional<QPoint> at);
     /// The date rows' picture, in the scheme of the last fill.
     QIcon m_dateIcon;
     /// The icon of a row: none for heads and groups; organize rows only with "CategoryShowIcons".

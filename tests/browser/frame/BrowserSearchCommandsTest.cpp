@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
@@ -394,6 +395,30 @@ TEST_F(BrowserSearchCommands, ARowThatSelectsHandsTheKeyboardToTheListAndDateRow
     QTest::mouseClick(viewport, Qt::LeftButton, {}, band.center());
     EXPECT_EQ(menus, 1);
     CSelectiveBrowsingPane::SetMenuRunner({});
+    // The head lights up while the mouse is over its band only, and goes dark when it leaves.
+    const QRect ratingRow = pane->GetTree()->visualItemRect(SelectiveRow(*pane, orquil::scope::kSbRating));
+    ASSERT_FALSE(ratingRow.isEmpty());
+    struct HoverCase {
+        const char* what;
+        QPoint at;
+        QTreeWidgetItem* hot;
+    };
+    const HoverCase hovers[] = {
+        {"on the band", band.center(), calendar},
+        {"on the head's empty first row", QPoint(band.center().x(), band.top() - 12), nullptr},
+        {"back on the band", QPoint(band.left() + 4, band.bottom() - 1), calendar},
+        {"on a rating row", ratingRow.center(), nullptr},
+        {"on the band again", band.center(), calendar},
+    };
+    for (const HoverCase& c : hovers) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(c.at), viewport->mapToGlobal(QPointF(c.at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        EXPECT_EQ(pane->GetHotHead(), c.hot) << c.what;
+    }
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(viewport, &leave);
+    EXPECT_EQ(pane->GetHotHead(), nullptr) << "the mouse left the tree";
     orquil::lang::UnloadBundle();
 }
 
