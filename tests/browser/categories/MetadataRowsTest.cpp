@@ -258,6 +258,7 @@ TEST_F(MetadataRowsTest, ChoosingAValueRowBrowsesThePicturesThatHoldIt)
 
 TEST_F(MetadataRowsTest, TheCommonlyUsedSetGainsAndLosesFieldsThroughTheRowCommands)
 {
+    FileWith("a.jpg", kTagMake, u"Canon");
     CCategoryTreeCtrl& tree = Make();
     HTREEITEM common = tree.GetMetadataGroupRow(1);
     ASSERT_NE(common, nullptr);
@@ -280,11 +281,22 @@ TEST_F(MetadataRowsTest, TheCommonlyUsedSetGainsAndLosesFieldsThroughTheRowComma
     ASSERT_EQ(answers.Questions().size(), 1u);
     EXPECT_EQ(answers.Questions().front().text, orquil::lang::LoadString(196));
 
+    // A value browsed under the field leaves the scope with the field.
+    tree.Expand(added, TVE_EXPAND);
+    ASSERT_TRUE(PumpRows([&] { return tree.FindChildByText(added, u"Canon") != nullptr; }));
+    tree.AddToSelection(tree.FindChildByText(added, u"Canon"));
+    tree.ApplySelectionAsScope(FALSE);
+    ASSERT_EQ(m_frame->scope.GetMetadataValues().size(), 1u);
+
     tree.SelectDropTarget(added);
     EXPECT_TRUE(tree.CanDelete());
     tree.OnCommand(CCategoryTreeCtrl::kCmdDelete);
     EXPECT_EQ(tree.FindChildByText(common, makeName), nullptr);
     EXPECT_EQ(Model().FindField(kTagMake, 1), nullptr);
+    ASSERT_EQ(m_frame->removedValues.size(), 1u);
+    EXPECT_EQ(m_frame->removedValues[0].text, u"Canon");
+    EXPECT_EQ(m_frame->removedValues[0].setFlag, 1);
+    EXPECT_TRUE(m_frame->scope.GetMetadataValues().empty());
 }
 
 TEST_F(MetadataRowsTest, ARestoredScopeIsSelectedAgainWithValuesThatArriveLater)
