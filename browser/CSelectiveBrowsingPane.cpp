@@ -365,6 +365,8 @@ void CSelectiveBrowsingPane::RefreshTree()
         item->setData(0, Qt::UserRole, head.kind);
         item->setData(0, kSbPaneRowRole, static_cast<int>(m_rows.size()));
         item->setData(0, kSbPaneInScopeRole, head.included);
+        // A head selects nothing: a click opens its menu or lets go of the list's pick.
+        item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
         if (!head.tooltip.empty())
             item->setToolTip(0, QString::fromStdU16String(head.tooltip));
         QFont font = item->font(0);
@@ -464,6 +466,9 @@ void CSelectiveBrowsingPane::AddRows(QTreeWidgetItem* parent,
         item->setData(0, Qt::UserRole, row.kind);
         item->setData(0, kSbPaneRowRole, static_cast<int>(m_rows.size()));
         item->setData(0, kSbPaneInScopeRole, !dimmed);
+        // Nor does a group, which only opens and closes.
+        if (SbPaneIsGroup(row.kind))
+            item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
         if (const QIcon icon = RowIcon(row, showIcons); !icon.isNull())
             item->setIcon(0, icon);
         if (!row.tooltip.empty())

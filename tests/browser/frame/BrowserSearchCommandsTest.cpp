@@ -395,6 +395,10 @@ TEST_F(BrowserSearchCommands, ARowThatSelectsHandsTheKeyboardToTheListAndDateRow
     QTest::mouseClick(viewport, Qt::LeftButton, {}, band.center());
     EXPECT_EQ(menus, 1);
     CSelectiveBrowsingPane::SetMenuRunner({});
+    EXPECT_FALSE(calendar->isSelected()) << "a head is never drawn as the tree's pick";
+    QTreeWidgetItem* group = SelectiveRow(*pane, orquil::scope::kSbRatingsGroup);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, pane->GetTree()->visualItemRect(group).center());
+    EXPECT_FALSE(group->isSelected());
     // The head lights up while the mouse is over its band only, and goes dark when it leaves.
     const QRect ratingRow = pane->GetTree()->visualItemRect(SelectiveRow(*pane, orquil::scope::kSbRating));
     ASSERT_FALSE(ratingRow.isEmpty());
@@ -415,6 +419,10 @@ TEST_F(BrowserSearchCommands, ARowThatSelectsHandsTheKeyboardToTheListAndDateRow
                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &move);
         EXPECT_EQ(pane->GetHotHead(), c.hot) << c.what;
+    }
+    if (const char* folder = std::getenv("ORQUIL_FRAME_SCREENSHOTS")) {
+        ProcessEvents();
+        pane->grab().save(QString::fromUtf8(folder) + QStringLiteral("/selective-browsing-hot-head.png"));
     }
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(viewport, &leave);
