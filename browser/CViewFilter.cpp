@@ -483,11 +483,16 @@ void CViewFilter::RemoveCriteria(const std::vector<CCategory>& categories, const
                            [&held](const CMetadataValueNode& gone) { return gone.IsSameValue(held); });
     });
     const bool changed = m_categories.size() + m_keywords.size() + m_metadataValues.size() != before;
-    // A scope that held none of them shows what it showed; search results are never asked again.
-    if (changed && m_kind != kScopeSearch)
+    // An organize selection is asked again in any case (a deleted category can leave pictures
+    // uncategorized); folders and dates show what they showed unless the scope lost a part, and
+    // search results are never asked again.
+    const bool organize = (m_kind & (kScopeCategories | kScopeSelectiveBrowsing)) != 0;
+    if (m_kind == kScopeSearch) {
+        if (changed)
+            RefreshFilterCtrl();
+    } else if (changed || organize) {
         BrowseScope(0, 0);
-    else if (changed)
-        RefreshFilterCtrl();
+    }
     if (!m_browser)
         return;
     CategoriesUpdatedUT update(UpdateCode::SelectiveBrowsingCriteriaSet, 1);

@@ -106,8 +106,9 @@ public:
     void OnDateRanges(std::vector<CCalendarDateRange> ranges);
     const std::vector<CCalendarDateRange>& GetDateRanges() const { return m_dateRanges; }
     /// The catalogue no longer has these categories, keywords and metadata values: the scope lets
-    /// go of them (also before StartBrowsing), browses again when it held any and the frame hears
-    /// code 42 with the lists (flag 1). Search results stay as they were found.
+    /// go of them (also before StartBrowsing), browses again when it held any or is an organize
+    /// selection, and the frame hears code 42 with the lists (flag 1). Search results stay as
+    /// they were found.
     void RemoveCriteria(const std::vector<CCategory>& categories, const std::vector<CKeyword>& keywords,
                         const std::vector<CMetadataValueNode>& metadataValues);
     bool HasDateRanges() const { return !m_dateRanges.empty(); }

@@ -288,11 +288,16 @@ TEST_F(ViewFilterRequestsTest, CriteriaTheCatalogueLostLeaveTheScope)
     EXPECT_EQ(listener.notices[0].keywords, (std::vector<std::int64_t>{9}));
     EXPECT_EQ(listener.notices[0].values, (std::vector<std::u16string>{u"Canon"}));
 
-    // Items the scope does not hold: the panes hear of them, the list stays as it is.
+    // Items the scope does not hold: the panes hear of them; an organize selection is asked again
+    // (its pictures may have lost their last category), a folder scope stays as it is.
     scope.RemoveCriteria({CCategory(u"Lake", 1, 7, 0)}, {}, {});
-    EXPECT_FALSE(askedAgain());
+    EXPECT_TRUE(askedAgain());
     EXPECT_EQ(categoryIds(), (std::vector<std::int64_t>{6}));
     EXPECT_EQ(listener.notices.size(), 2u);
+    scope.SetKind(kScopeFolders);
+    scope.RemoveCriteria({CCategory(u"Lake", 1, 7, 0)}, {}, {});
+    EXPECT_FALSE(askedAgain());
+    EXPECT_EQ(listener.notices.size(), 3u);
 
     // Search results are not asked again, though the category leaves the scope.
     scope.SetKind(kScopeSearch);
