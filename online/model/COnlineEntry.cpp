@@ -26,6 +26,53 @@ bool COnlineEntry::IsFile(bool)
     return !m_folder;
 }
 
+bool COnlineEntry::GetFileSize(std::uint64_t& size, int)
+{
+    const std::optional<OnlineEntryFigures> known = GetKnownFigures();
+    if (!known)
+        return false;
+    size = known->fileSize;
+    return true;
+}
+
+bool COnlineEntry::GetWidth(std::int32_t& width, int)
+{
+    const std::optional<OnlineEntryFigures> known = GetKnownFigures();
+    if (!known)
+        return false;
+    width = known->width;
+    return true;
+}
+
+bool COnlineEntry::GetHeight(std::int32_t& height, int)
+{
+    const std::optional<OnlineEntryFigures> known = GetKnownFigures();
+    if (!known)
+        return false;
+    height = known->height;
+    return true;
+}
+
+void COnlineEntry::GetImageSize(std::int32_t& width, std::int32_t& height, int& swapped)
+{
+    const std::optional<OnlineEntryFigures> known = GetKnownFigures();
+    width = known ? known->width : 0;
+    height = known ? known->height : 0;
+    swapped = 0;
+}
+
+void COnlineEntry::SetKnownFigures(const OnlineEntryFigures& figures)
+{
+    std::lock_guard guard(m_figuresLock);
+    m_figures = figures;
+}
+
+std::optional<OnlineEntryFigures> COnlineEntry::GetKnownFigures() const
+{
+    std::lock_guard guard(m_figuresLock);
+    return m_figures;
+}
+
 DirEntryRefCountPtr COnlineEntry::Make(const std::u16string& path, bool folder)
 {
     return DirEntryRefCountPtr(new COnlineEntry(path, folder));

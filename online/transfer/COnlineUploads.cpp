@@ -441,6 +441,25 @@ bool COnlineTransferController::PrepareUploadPackage(CUploadJob& job)
             job.onlinePath = CString(job.onlinePath.Str() + u".jpg");
         job.size = static_cast<std::int64_t>(packageSize);
     }
+    // The online item is the package's picture: its entry knows the original's size and the
+    // picture's type and dimensions before the service lists it.
+    if (callback->item) {
+        DirEntryRefCountPtr entry;
+        {
+            std::lock_guard treeGuard(context->tree.TreeLock());
+            entry = callback->item->Entry;
+        }
+        if (auto* online = dynamic_cast<COnlineEntry*>(entry.GetEntryOrNull())) {
+            OnlineEntryFigures figures;
+            figures.fileSize = static_cast<std::uint64_t>(std::max<std::int64_t>(0, info.originalSize));
+            figures.fileType = kOnlineFileTypeJpg;
+            figures.bitDepth = 24;
+            figures.pageCount = 1;
+            figures.width = info.width;
+            figures.height = info.height;
+            online->SetKnownFigures(figures);
+        }
+    }
     if (TransferItem* listedItem = m_uploads.LockItem(job.itemId, true)) {
         listedItem->packagePath = CString(packagePath);
         listedItem->packageMade = 1;

@@ -197,13 +197,18 @@ HTREEITEM CTreeViewModel::ItemOf(const QModelIndex& index)
     return index.isValid() ? static_cast<HTREEITEM>(index.internalPointer()) : nullptr;
 }
 
-void CTreeViewModel::BeginInsert(HTREEITEM parent, int row) { beginInsertRows(IndexOf(parent), row, row); }
+void CTreeViewModel::BeginInsert(HTREEITEM parent, int row, int count)
+{
+    beginInsertRows(IndexOf(parent), row, row + count - 1);
+}
 void CTreeViewModel::EndInsert() { endInsertRows(); }
 void CTreeViewModel::BeginRemove(HTREEITEM parent, int row) { beginRemoveRows(IndexOf(parent), row, row); }
 void CTreeViewModel::EndRemove() { endRemoveRows(); }
 
 void CTreeViewModel::ItemChanged(HTREEITEM item)
 {
+    if (item && item->quiet)
+        return;
     const QModelIndex index = IndexOf(item);
     if (index.isValid())
         Q_EMIT dataChanged(index, index);
@@ -364,13 +369,9 @@ HTREEITEM CTreeCtrl::GetChildAt(HTREEITEM parent, int index) const
     return level->children[static_cast<size_t>(index)];
 }
 
-HTREEITEM CTreeCtrl::InsertItem(const TVINSERTSTRUCTW& insert)
+std::unique_ptr<TREEITEM_RECORD> CTreeCtrl::MakeRecord(const TVITEMW& in, TREEITEM_RECORD* parent) const
 {
-    TREEITEM_RECORD* parent = Parent(insert.hParent);
-    if (parent != m_root.get() && !IsItem(parent))
-        return nullptr;
     auto record = std::make_unique<TREEITEM_RECORD>();
-    const TVITEMW& in = insert.item;
     if (in.mask & TVIF_TEXT) {
         if (in.pszText == LPSTR_TEXTCALLBACKW)
             record->textCallback = true;
@@ -390,12 +391,27 @@ HTREEITEM CTreeCtrl::InsertItem(const TVINSERTSTRUCTW& insert)
     if (in.mask & TVIF_INTEGRAL)
         record->integral = std::max(1, in.iIntegral);
     record->parent = parent;
+    return record;
+}
 
-    size_t position = parent->children.size();
-    HTREEITEM after = insert.hInsertAfter;
-    if (after == TVI_FIRST) {
-        position = 0;
-    } else if (after == TVI_SORT) {
+size_t CTreeCtrl::PositionAfter(TREEITEM_RECORD* parent, HTREEITEM after) const
+{
+    if (after == TVI_FIRST)
+        return 0;
+    if (after && after != TVI_LAST && after != TVI_ROOT && after != TVI_SORT && IsItem(after) && after->parent == parent)
+        return static_cast<size_t>(after->row) + 1;
+    return parent->children.size();
+}
+
+HTREEITEM CTreeCtrl::InsertItem(const TVINSERTSTRUCTW& insert)
+{
+    TREEITEM_RECORD* parent = Parent(insert.hParent);
+    if (parent != m_root.get() && !IsItem(parent))
+        return nullptr;
+    std::unique_ptr<TREEITEM_RECORD> record = MakeRecord(insert.item, parent);
+
+    size_t position = PositionAfter(parent, insert.hInsertAfter);
+    if (insert.hInsertAfter == TVI_SORT) {
         std::u16string text = record->text;
         if (record->textCallback) {
             TVITEMW asked;
@@ -411,22 +427,64 @@ HTREEITEM CTreeCtrl::InsertItem(const TVINSERTSTRUCTW& insert)
                                  Qt::CaseInsensitive) > 0)
                 break;
         }
-    } else if (after && after != TVI_LAST && after != TVI_ROOT && IsItem(after) && after->parent == parent) {
-        position = static_cast<size_t>(after->row) + 1;
     }
     TREEITEM_RECORD* raw = record.release();
+    // Under an item of a block still going in, the view hears of the child with the block.
+    raw->quiet = parent->quiet;
     const bool parentHadChildren = !parent->children.empty();
-    m_model->BeginInsert(parent, static_cast<int>(position));
+    if (!raw->quiet)
+        m_model->BeginInsert(parent, static_cast<int>(position));
     parent->children.insert(parent->children.begin() + static_cast<std::ptrdiff_t>(position), raw);
     m_live.insert(raw);
     for (size_t i = position; i < parent->children.size(); ++i)
         parent->children[i]->row = static_cast<int>(i);
     ++m_count;
+    if (raw->quiet)
+        return raw;
     m_model->EndInsert();
     // An expanded parent that had no child item shows the new one.
     if (!parentHadChildren && parent != m_root.get() && (parent->state & TVIS_EXPANDED))
         m_view->setExpanded(m_model->IndexOf(parent), true);
     return raw;
+}
+
+std::vector<HTREEITEM> CTreeCtrl::InsertItems(HTREEITEM parentItem, HTREEITEM after, const std::vector<TVITEMW>& items,
+                                              const std::function<void(HTREEITEM, size_t)>& fill)
+{
+    TREEITEM_RECORD* parent = Parent(parentItem);
+    if ((parent != m_root.get() && !IsItem(parent)) || parent->quiet || after == TVI_SORT || items.empty())
+        return {};
+    const size_t position = PositionAfter(parent, after);
+    std::vector<HTREEITEM> made;
+    made.reserve(items.size());
+    for (const TVITEMW& in : items) {
+        TREEITEM_RECORD* raw = MakeRecord(in, parent).release();
+        raw->quiet = true;
+        made.push_back(raw);
+    }
+    const bool parentHadChildren = !parent->children.empty();
+    // One notice for the whole block: the view lays it out once, not once per row.
+    m_model->BeginInsert(parent, static_cast<int>(position), static_cast<int>(made.size()));
+    parent->children.insert(parent->children.begin() + static_cast<std::ptrdiff_t>(position), made.begin(), made.end());
+    m_live.reserve(m_live.size() + made.size());
+    m_live.insert(made.begin(), made.end());
+    for (size_t i = position; i < parent->children.size(); ++i)
+        parent->children[i]->row = static_cast<int>(i);
+    m_count += static_cast<int>(made.size());
+    if (fill)
+        for (size_t i = 0; i < made.size(); ++i)
+            fill(made[i], i);
+    std::vector<HTREEITEM> stack(made.begin(), made.end());
+    while (!stack.empty()) {
+        HTREEITEM next = stack.back();
+        stack.pop_back();
+        next->quiet = false;
+        stack.insert(stack.end(), next->children.begin(), next->children.end());
+    }
+    m_model->EndInsert();
+    if (!parentHadChildren && parent != m_root.get() && (parent->state & TVIS_EXPANDED))
+        m_view->setExpanded(m_model->IndexOf(parent), true);
+    return made;
 }
 
 HTREEITEM CTreeCtrl::InsertItem(const std::u16string& text, HTREEITEM parent, HTREEITEM after)
@@ -490,7 +548,7 @@ BOOL CTreeCtrl::DeleteItem(HTREEITEM item)
             DeleteItem(m_root->children.back());
         return TRUE;
     }
-    if (!IsItem(item))
+    if (!IsItem(item) || item->quiet)
         return FALSE;
     for (HTREEITEM up = m_editItem; up; up = up->parent)
         if (up == item) {
@@ -784,7 +842,8 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM item, UINT code) const
 
 BOOL CTreeCtrl::Select(HTREEITEM item, UINT code, UINT action)
 {
-    if (item && !IsItem(item))
+    // An item of a block still going in has no place in the view yet.
+    if (item && (!IsItem(item) || item->quiet))
         return FALSE;
     if (code == TVGN_DROPHILITE) {
         if (m_dropHilite == item)
@@ -847,7 +906,7 @@ BOOL CTreeCtrl::Select(HTREEITEM item, UINT code, UINT action)
 
 BOOL CTreeCtrl::Expand(HTREEITEM item, UINT code)
 {
-    if (!IsItem(item))
+    if (!IsItem(item) || item->quiet)
         return FALSE;
     const bool expanded = (item->state & TVIS_EXPANDED) != 0;
     UINT action = code & 3;
@@ -892,7 +951,7 @@ BOOL CTreeCtrl::Expand(HTREEITEM item, UINT code)
 
 BOOL CTreeCtrl::EnsureVisible(HTREEITEM item)
 {
-    if (!IsItem(item))
+    if (!IsItem(item) || item->quiet)
         return FALSE;
     std::vector<HTREEITEM> ancestors;
     for (HTREEITEM up = item->parent; up && up != m_root.get(); up = up->parent)

@@ -202,6 +202,8 @@ struct TREEITEM_RECORD {
     LPARAM lParam = 0;
     int integral = 1;
     mutable int row = 0;
+    bool quiet = false; // in a block of InsertItems the view has not been told of yet
+
 };
 
 namespace orquil::widgets {
@@ -218,7 +220,7 @@ public:
 
     QModelIndex IndexOf(HTREEITEM item) const;
     static HTREEITEM ItemOf(const QModelIndex& index);
-    void BeginInsert(HTREEITEM parent, int row);
+    void BeginInsert(HTREEITEM parent, int row, int count = 1);
     void EndInsert();
     void BeginRemove(HTREEITEM parent, int row);
     void EndRemove();
@@ -259,6 +261,13 @@ public:
     // Items.
     HTREEITEM InsertItem(const TVINSERTSTRUCTW& insert);
     HTREEITEM InsertItem(const std::u16string& text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
+    /// Inserts the items as one block under the parent after `after` (TVI_FIRST, TVI_LAST or a
+    /// child of the parent; TVI_SORT is refused: the caller orders the block). The view hears of
+    /// the block once, so a large listing is laid out once. `fill` runs for each new item (with its
+    /// index in `items`) before the view sees it and may only insert children under it, which go
+    /// in with the block. The new items in order; none when the parent is not an item.
+    std::vector<HTREEITEM> InsertItems(HTREEITEM parent, HTREEITEM after, const std::vector<TVITEMW>& items,
+                                       const std::function<void(HTREEITEM item, size_t index)>& fill = {});
     /// Removes the item with its subtree, children first (TVN_DELETEITEM for each). TVI_ROOT
     /// removes every item.
     BOOL DeleteItem(HTREEITEM item);
@@ -425,6 +434,8 @@ private:
 
     TREEITEM_RECORD* Parent(HTREEITEM parent) const { return parent == TVI_ROOT || !parent ? m_root.get() : parent; }
     void Renumber(TREEITEM_RECORD* parent) const;
+    std::unique_ptr<TREEITEM_RECORD> MakeRecord(const TVITEMW& in, TREEITEM_RECORD* parent) const;
+    size_t PositionAfter(TREEITEM_RECORD* parent, HTREEITEM after) const;
     int RowOf(HTREEITEM item) const;
     void DeleteSubtree(HTREEITEM item);
     bool IsVisible(HTREEITEM item) const;

@@ -247,6 +247,46 @@ BOOL COnlineFolderTreeCtrl::IsHeaderItem(HTREEITEM item)
     return node && node->IsHeader();
 }
 
+TVITEMW COnlineFolderTreeCtrl::NodeItem(const IOnlineFolderNode& node, bool topLevel, bool placeholder)
+{
+    TVITEMW item;
+    item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_INTEGRAL | TVIF_CHILDREN;
+    item.pszText = LPSTR_TEXTCALLBACKW;
+    item.cchTextMax = 2048;
+    item.iIntegral = topLevel ? GetHeaderRowCount() : 1;
+    item.cChildren = placeholder ? 1 : 0;
+    if (node.GetIconIndex() != -1 || node.IsPlaceholder()) {
+        item.mask |= TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+        item.iImage = I_IMAGECALLBACK;
+        item.iSelectedImage = I_IMAGECALLBACK;
+    }
+    item.lParam = reinterpret_cast<LPARAM>(&node);
+    return item;
+}
+
+void COnlineFolderTreeCtrl::AdoptNode(std::unique_ptr<IOnlineFolderNode> node, HTREEITEM item, bool placeholder)
+{
+    IOnlineFolderNode* raw = node.release();
+    m_itemByNode[raw] = item;
+    if (const std::intptr_t key = raw->GetDataKey())
+        m_nodeByDataKey[key] = raw;
+    if (!placeholder)
+        return;
+    // Every placeholder item shows the one placeholder node the tree keeps.
+    if (!m_placeholder)
+        m_placeholder = std::make_unique<OnlinePlaceholderChildNode>();
+    TVINSERTSTRUCTW sub;
+    sub.hParent = item;
+    sub.hInsertAfter = TVI_FIRST;
+    sub.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_INTEGRAL;
+    sub.item.pszText = LPSTR_TEXTCALLBACKW;
+    sub.item.iImage = I_IMAGECALLBACK;
+    sub.item.iSelectedImage = I_IMAGECALLBACK;
+    sub.item.iIntegral = 1;
+    sub.item.lParam = reinterpret_cast<LPARAM>(m_placeholder.get());
+    InsertItem(sub);
+}
+
 HTREEITEM COnlineFolderTreeCtrl::InsertNode(std::unique_ptr<IOnlineFolderNode> node, HTREEITEM parent, HTREEITEM after,
                                             bool placeholder)
 {
@@ -255,39 +295,11 @@ HTREEITEM COnlineFolderTreeCtrl::InsertNode(std::unique_ptr<IOnlineFolderNode> n
     TVINSERTSTRUCTW insert;
     insert.hParent = parent ? parent : TVI_ROOT;
     insert.hInsertAfter = after ? after : TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_INTEGRAL | TVIF_CHILDREN;
-    insert.item.pszText = LPSTR_TEXTCALLBACKW;
-    insert.item.cchTextMax = 2048;
-    insert.item.iIntegral = insert.hParent == TVI_ROOT ? GetHeaderRowCount() : 1;
-    insert.item.cChildren = placeholder ? 1 : 0;
-    if (node->GetIconIndex() != -1 || node->IsPlaceholder()) {
-        insert.item.mask |= TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-        insert.item.iImage = I_IMAGECALLBACK;
-        insert.item.iSelectedImage = I_IMAGECALLBACK;
-    }
-    insert.item.lParam = reinterpret_cast<LPARAM>(node.get());
+    insert.item = NodeItem(*node, insert.hParent == TVI_ROOT, placeholder);
     HTREEITEM item = InsertItem(insert);
     if (!item)
         return nullptr;
-    IOnlineFolderNode* raw = node.release();
-    m_itemByNode[raw] = item;
-    if (const std::intptr_t key = raw->GetDataKey())
-        m_nodeByDataKey[key] = raw;
-    if (placeholder) {
-        // Every placeholder item shows the one placeholder node the tree keeps.
-        if (!m_placeholder)
-            m_placeholder = std::make_unique<OnlinePlaceholderChildNode>();
-        TVINSERTSTRUCTW sub;
-        sub.hParent = item;
-        sub.hInsertAfter = TVI_FIRST;
-        sub.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_INTEGRAL;
-        sub.item.pszText = LPSTR_TEXTCALLBACKW;
-        sub.item.iImage = I_IMAGECALLBACK;
-        sub.item.iSelectedImage = I_IMAGECALLBACK;
-        sub.item.iIntegral = 1;
-        sub.item.lParam = reinterpret_cast<LPARAM>(m_placeholder.get());
-        InsertItem(sub);
-    }
+    AdoptNode(std::move(node), item, placeholder);
     return item;
 }
 
@@ -481,15 +493,24 @@ void COnlineFolderTreeCtrl::OnListed(OnlineTreeRecord& record)
     SetRedraw(FALSE);
     m_itemByNode.reserve(m_itemByNode.size() + sorted.size());
     m_nodeByDataKey.reserve(m_nodeByDataKey.size() + sorted.size());
+    // The listing goes in as one block (each folder with its placeholder): the view lays it out once.
+    std::vector<TVITEMW> items;
+    std::vector<bool> placeholders;
+    items.reserve(order.size());
+    placeholders.reserve(order.size());
     for (std::uint32_t index : order) {
         SortedNode& entry = sorted[index];
         const bool isNew = pending && !created && entry.name == pendingName;
-        IOnlineFolderNode* raw = entry.node.get();
-        if (!InsertNode(std::move(entry.node), parentItem, TVI_LAST, !isNew))
-            break;
         if (isNew)
-            created = raw;
+            created = entry.node.get();
+        placeholders.push_back(!isNew);
+        items.push_back(NodeItem(*entry.node, false, !isNew));
     }
+    const std::vector<HTREEITEM> made = InsertItems(parentItem, TVI_LAST, items, [&](HTREEITEM item, size_t i) {
+        AdoptNode(std::move(sorted[order[i]].node), item, placeholders[i]);
+    });
+    if (made.empty())
+        created = nullptr; // the nodes were not taken: they go with the listing
     if (created) {
         created->ChildrenLoaded = true;
         if (m_pendingEditRequest) {

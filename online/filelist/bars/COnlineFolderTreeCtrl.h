@@ -77,6 +77,10 @@ public:
     /// it unless the tree is being created.
     void Rebuild(bool atCreation);
     HTREEITEM InsertNode(std::unique_ptr<IOnlineFolderNode> node, HTREEITEM parent, HTREEITEM after, bool placeholder);
+    /// The item's fields for a node: callback text and images, the header's rows at the top level.
+    TVITEMW NodeItem(const IOnlineFolderNode& node, bool topLevel, bool placeholder);
+    /// Hands the node to its new item (indexes it, adds the placeholder child when asked).
+    void AdoptNode(std::unique_ptr<IOnlineFolderNode> node, HTREEITEM item, bool placeholder);
     /// Deletes the item, its subtree and their nodes.
     void DeleteTreeItem(HTREEITEM item);
 

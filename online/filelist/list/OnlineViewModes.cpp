@@ -67,6 +67,28 @@ std::u16string DefaultColumnTitle(int tag)
     }
 }
 
+/// The frame a cell state draws: selected, list focused, focused row.
+int FrameKey(unsigned state)
+{
+    const bool selected = (state & (kRowSelected | kRowDropTarget)) != 0;
+    const bool focused = (state & kRowListFocused) != 0;
+    return (selected ? 1 : 0) | (focused ? 2 : 0) | ((state & kRowFocused) ? 4 : 0);
+}
+
+/// Whether an image of the painter's device drawn at a whole pixel gives the very pixels that
+/// drawing on the painter would: an unscaled, opaque painter over an image of a common format.
+bool CopiesLikeDrawing(QPainter& painter)
+{
+    QPaintDevice* device = painter.device();
+    const QTransform& placed = painter.deviceTransform();
+    if (!device || device->devType() != QInternal::Image || placed.type() > QTransform::TxTranslate ||
+        placed.dx() != std::floor(placed.dx()) || placed.dy() != std::floor(placed.dy()) || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QImage::Format format = static_cast<QImage*>(device)->format();
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
+}
+
 } // namespace
 
 namespace ofl {
@@ -165,6 +187,7 @@ void ThumbnailViewMode::Relayout()
     for (QImage& frame : m_frames)
         frame = QImage();
     m_labelCache.clear();
+    m_bandCache.clear();
     m_list.SetItemMargin(spacing);
     m_thumbnailSize = ShapeThumbnailSize(base, aspect);
     m_geometry = ComputeThumbnailCell(m_thumbnailSize, m_labelHeight, maxDisplay, iconRow, secondRow, shadow);
@@ -240,8 +263,7 @@ const QImage& ThumbnailViewMode::CellFrame(unsigned state)
 {
     const bool selected = (state & (kRowSelected | kRowDropTarget)) != 0;
     const bool focused = (state & kRowListFocused) != 0;
-    const int key = (selected ? 1 : 0) | (focused ? 2 : 0) | ((state & kRowFocused) ? 4 : 0);
-    QImage& frame = m_frames[static_cast<std::size_t>(key)];
+    QImage& frame = m_frames[static_cast<std::size_t>(FrameKey(state))];
     if (!frame.isNull())
         return frame;
     // The rounded background with its selection frame and focus ring, made once per state.
@@ -275,14 +297,65 @@ const QImage& ThumbnailViewMode::CellFrame(unsigned state)
     return frame;
 }
 
+const QStaticText& ThumbnailViewMode::LaidOutLabel(const std::u16string& name)
+{
+    // Labels keep their laid-out text between paints; the cache goes with the layout.
+    auto found = m_labelCache.find(name);
+    if (found != m_labelCache.end())
+        return found->second;
+    if (m_labelCache.size() >= 4096)
+        m_labelCache.clear();
+    const QRect labelRect = ToQRect(m_geometry.Label);
+    QString text = QString::fromStdU16String(name);
+    if (m_labelMetrics.horizontalAdvance(text) > labelRect.width())
+        text = m_labelMetrics.elidedText(text, Qt::ElideRight, labelRect.width());
+    QStaticText laidOut(text);
+    laidOut.setTextFormat(Qt::PlainText);
+    laidOut.prepare(QTransform(), m_labelFont);
+    return m_labelCache.emplace(name, std::move(laidOut)).first->second;
+}
+
+const QImage& ThumbnailViewMode::LabelBand(QPainter& painter, unsigned state, const std::u16string& name,
+                                           const QStaticText& label, QPointF at, QColor colour)
+{
+    const int top = m_geometry.Box.bottom;
+    auto found = m_bandCache.find(name);
+    if (found == m_bandCache.end()) {
+        if (m_bandCache.size() >= 1024)
+            m_bandCache.clear();
+        found = m_bandCache.emplace(name, std::array<LabelBandImage, 8>{}).first;
+    }
+    LabelBandImage& band = found->second[static_cast<std::size_t>(FrameKey(state))];
+    if (!band.image.isNull() && band.hints == painter.renderHints())
+        return band.image;
+    // The frame's rows below the box with the label drawn over them as the cell would draw it.
+    // Opaque, so that drawing it is a plain copy.
+    band.hints = painter.renderHints();
+    band.image = CellFrame(state).copy(0, top, m_geometry.Cell.cx, m_geometry.Cell.cy - top);
+    QPainter text(&band.image);
+    text.setRenderHints(band.hints);
+    text.translate(0, -top);
+    text.setFont(m_labelFont);
+    text.setPen(colour);
+    text.drawStaticText(at, label);
+    return band.image;
+}
+
 void ThumbnailViewMode::DrawCell(QPainter& painter, IOnlineFileListItem* item, const RECT& cell, unsigned state,
                                  const std::u16string& name)
 {
     painter.save();
     painter.translate(cell.left, cell.top);
-    painter.drawImage(QPoint(0, 0), CellFrame(state));
     const bool selected = (state & (kRowSelected | kRowDropTarget)) != 0;
     const bool focused = (state & kRowListFocused) != 0;
+    // Nothing but the label reaches below the box: there a kept band, frame and label in one,
+    // stands in for both when copying it gives the same pixels.
+    const bool banded = m_geometry.Cell.cy > m_geometry.Box.bottom && CopiesLikeDrawing(painter);
+    const QImage& frame = CellFrame(state);
+    if (banded)
+        painter.drawImage(QPoint(0, 0), frame, QRect(0, 0, frame.width(), m_geometry.Box.bottom));
+    else
+        painter.drawImage(QPoint(0, 0), frame);
 
     const RECT& area = m_geometry.Picture;
     QImage picture;
@@ -297,26 +370,19 @@ void ThumbnailViewMode::DrawCell(QPainter& painter, IOnlineFileListItem* item, c
     if (item)
         DrawOverlays(painter, item, cell, selected);
 
+    const QColor colour = ToQColor(selected ? (focused ? Scheme(244) : Scheme(245)) : Scheme(239));
     const QRect labelRect = ToQRect(m_geometry.Label);
-    painter.setFont(m_labelFont);
-    painter.setPen(ToQColor(selected ? (focused ? Scheme(244) : Scheme(245)) : Scheme(239)));
-    // Labels keep their laid-out text between paints; the cache goes with the layout.
-    auto found = m_labelCache.find(name);
-    if (found == m_labelCache.end()) {
-        if (m_labelCache.size() >= 4096)
-            m_labelCache.clear();
-        QString text = QString::fromStdU16String(name);
-        if (m_labelMetrics.horizontalAdvance(text) > labelRect.width())
-            text = m_labelMetrics.elidedText(text, Qt::ElideRight, labelRect.width());
-        QStaticText laidOut(text);
-        laidOut.setTextFormat(Qt::PlainText);
-        laidOut.prepare(QTransform(), m_labelFont);
-        found = m_labelCache.emplace(name, std::move(laidOut)).first;
+    const QStaticText& label = LaidOutLabel(name);
+    const QSizeF size = label.size();
+    const QPointF at(labelRect.left() + (labelRect.width() - size.width()) / 2.0,
+                     labelRect.top() + (labelRect.height() - size.height()) / 2.0);
+    if (banded) {
+        painter.drawImage(QPoint(0, m_geometry.Box.bottom), LabelBand(painter, state, name, label, at, colour));
+    } else {
+        painter.setFont(m_labelFont);
+        painter.setPen(colour);
+        painter.drawStaticText(at, label);
     }
-    const QSizeF size = found->second.size();
-    painter.drawStaticText(QPointF(labelRect.left() + (labelRect.width() - size.width()) / 2.0,
-                                   labelRect.top() + (labelRect.height() - size.height()) / 2.0),
-                           found->second);
     painter.restore();
 }
 

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QStaticText>
 
 #include <array>
@@ -127,6 +128,11 @@ private:
 
     /// The cell's background, selection frame and focus ring for a state, made once per layout.
     const QImage& CellFrame(unsigned state);
+    /// The label band below the box for a name and state: the frame's rows there with the label
+    /// drawn over them with the painter's render hints.
+    const QImage& LabelBand(QPainter& painter, unsigned state, const std::u16string& name, const QStaticText& label,
+                            QPointF at, QColor colour);
+    const QStaticText& LaidOutLabel(const std::u16string& name);
 
     QFont m_labelFont;
     QFontMetrics m_labelMetrics;
@@ -137,6 +143,13 @@ private:
     bool m_iconOverlay = false;
     std::array<QImage, 8> m_frames;
     std::unordered_map<std::u16string, QStaticText> m_labelCache;
+    // Nothing but the label reaches the band below the box: once made, a band is one plain copy in
+    // place of the label's glyphs and the frame's rows. Per name, one band per frame state.
+    struct LabelBandImage {
+        QImage image;
+        QPainter::RenderHints hints;
+    };
+    std::unordered_map<std::u16string, std::array<LabelBandImage, 8>> m_bandCache;
     SIZE m_thumbnailSize{100, 75};
     ThumbnailCellGeometry m_geometry;
     double m_gamma = 1.0;

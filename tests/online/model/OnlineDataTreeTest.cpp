@@ -93,6 +93,49 @@ TEST(OnlineDataTree, AnOnlineEntryAnswersTheKindTestsOfAFileItDoesNotHave)
     }
 }
 
+// The status bar adds up the sizes of the listed files: an online entry answers "not known" until
+// an upload's package made its figures known, then the original's size and the picture's dimensions.
+TEST(OnlineDataTree, AnOnlineEntryKeepsTheFiguresOfItsUpload)
+{
+    const DirEntryRefCountPtr entry = COnlineEntry::Make(u"\\root\a.png.jpg", false);
+    std::uint64_t size = 7;
+    std::int32_t width = 7, height = 7;
+    int swapped = 1;
+    EXPECT_FALSE(entry->GetFileSize(size, 0));
+    EXPECT_FALSE(entry->GetWidth(width, 0));
+    EXPECT_FALSE(entry->GetHeight(height, 0));
+    EXPECT_EQ(size, 7u);
+    entry->GetImageSize(width, height, swapped);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+
+    auto* online = dynamic_cast<COnlineEntry*>(entry.GetEntryOrNull());
+    ASSERT_NE(online, nullptr);
+    EXPECT_FALSE(online->GetKnownFigures());
+    OnlineEntryFigures figures;
+    figures.fileSize = 5'000'000'000ull; // past 32 bits
+    figures.fileType = kOnlineFileTypeJpg;
+    figures.bitDepth = 24;
+    figures.pageCount = 1;
+    figures.width = 1920;
+    figures.height = 1440;
+    online->SetKnownFigures(figures);
+    ASSERT_TRUE(entry->GetFileSize(size, 0));
+    EXPECT_EQ(size, 5'000'000'000ull);
+    ASSERT_TRUE(entry->GetWidth(width, 3));
+    ASSERT_TRUE(entry->GetHeight(height, 3));
+    EXPECT_EQ(width, 1920);
+    EXPECT_EQ(height, 1440);
+    entry->GetImageSize(width, height, swapped);
+    EXPECT_EQ(width, 1920);
+    EXPECT_EQ(swapped, 0);
+    const std::optional<OnlineEntryFigures> kept = online->GetKnownFigures();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->fileType, 0x47504A); // "JPG" from the lowest byte up
+    EXPECT_EQ(kept->bitDepth, 24);
+    EXPECT_EQ(kept->pageCount, 1);
+}
+
 TEST(OnlineDataTree, LookUps)
 {
     FakeOnlineModel model;

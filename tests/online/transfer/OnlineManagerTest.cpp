@@ -632,6 +632,23 @@ TEST_F(OnlineListingTest, ADroppedFolderBecomesOneJobPerPhoto)
         EXPECT_EQ(item.packageHeight, png ? 48 : 300);
         EXPECT_GT(item.packageSize, 0);
         EXPECT_EQ(item.size, item.packageSize);
+        // The item's online entry knows the original's size and the package's picture.
+        const std::u16string name = png ? u"b.png.jpg" : u"a.jpg";
+        const OnlineNodePtr node = m_manager->GetDataTree().FindChildByName(folder, name);
+        ASSERT_TRUE(node);
+        std::uint64_t size = 0;
+        std::int32_t width = 0, height = 0;
+        ASSERT_TRUE(node->Entry->GetFileSize(size, 0));
+        if (!png) // a JPEG that fits the box is its own original; the PNG's is the JPEG made of it
+            EXPECT_EQ(size, std::filesystem::file_size(trip / "a.jpg"));
+        EXPECT_EQ(size, static_cast<std::uint64_t>(item.originalSize));
+        ASSERT_TRUE(node->Entry->GetWidth(width, 0));
+        ASSERT_TRUE(node->Entry->GetHeight(height, 0));
+        EXPECT_EQ(width, item.packageWidth);
+        EXPECT_EQ(height, item.packageHeight);
+        const auto* online = dynamic_cast<COnlineEntry*>(node->Entry.GetEntryOrNull());
+        ASSERT_NE(online, nullptr);
+        EXPECT_EQ(online->GetKnownFigures()->fileType, kOnlineFileTypeJpg);
     }
     EXPECT_EQ(folder->BusyKind, 0);
     EXPECT_EQ(m_manager->GetDataTree().FindChildByName(folder, u"a.jpg")->Uploaded, 0);

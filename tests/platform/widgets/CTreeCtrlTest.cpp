@@ -1,5 +1,6 @@
 // The tree-view control: insertion places, navigation codes, a vetoed expansion, callback items,
-// sorting with a call-back, hit tests, removal notices and the label editor's limit and ending.
+// sorting with a call-back, hit tests, removal notices, the label editor's limit and ending, and
+// block insertion (one view notice, children given in the block, the caret kept).
 
 #include "platform/widgets/CTreeCtrl.h"
 #include "tests/support/TestApplication.h"
@@ -201,6 +202,108 @@ TEST_F(TreeCtrlLayer, LabelEditorLimitsAndEnds)
         EXPECT_EQ(tree.GetEditControl(), nullptr);
         EXPECT_EQ(tree.endedCancelled, c.cancelled);
         EXPECT_EQ(tree.GetItemText(item), c.textAfter);
+    }
+}
+
+TEST_F(TreeCtrlLayer, BulkInsertOneBlockWithChildren)
+{
+    HTREEITEM first = tree.InsertItem(u"first");
+    tree.InsertItem(u"last");
+    HTREEITEM parent = tree.InsertItem(u"parent");
+    HTREEITEM kept = tree.InsertItem(u"kept", parent);
+    ASSERT_TRUE(tree.Expand(parent, TVE_EXPAND));
+    tree.Select(kept, TVGN_CARET);
+    QApplication::processEvents();
+
+    QAbstractItemModel* model = tree.GetView()->model();
+    int noticedBlocks = 0;
+    int noticedRows = 0;
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int from, int to) {
+        ++noticedBlocks;
+        noticedRows += to - from + 1;
+    });
+
+    // The block goes before the caret's item; each new item gets a placeholder child in `fill`,
+    // and may be looked at there (its siblings are in place already).
+    std::vector<TVITEMW> items(3);
+    std::vector<std::u16string> names{u"n1", u"n2", u"n3"};
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN;
+        items[i].pszText = names[i].data();
+        items[i].lParam = static_cast<LPARAM>(10 + i);
+        items[i].cChildren = 1;
+    }
+    std::vector<HTREEITEM> seenNext;
+    bool refusedInFill = false;
+    const std::vector<HTREEITEM> made = tree.InsertItems(parent, TVI_FIRST, items, [&](HTREEITEM item, size_t i) {
+        EXPECT_EQ(tree.GetItemData(item), static_cast<LPARAM>(10 + i));
+        seenNext.push_back(tree.GetNextSiblingItem(item));
+        HTREEITEM holder = tree.InsertItem(u"placeholder", item);
+        tree.InsertItem(u"deeper", holder);
+        // Not yet in the view: it can be neither selected, expanded nor removed.
+        refusedInFill = !tree.Select(item, TVGN_CARET) && !tree.Expand(item, TVE_EXPAND) && !tree.DeleteItem(holder);
+    });
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_TRUE(refusedInFill);
+    EXPECT_EQ(seenNext, (std::vector<HTREEITEM>{made[1], made[2], kept}));
+    EXPECT_EQ(Texts(parent), (std::vector<std::u16string>{u"n1", u"n2", u"n3", u"kept"}));
+    EXPECT_EQ(noticedBlocks, 1);
+    EXPECT_EQ(noticedRows, 3);
+    EXPECT_EQ(tree.GetCount(), 4 + 3 * 3);
+    for (HTREEITEM item : made) {
+        EXPECT_EQ(tree.GetParentItem(item), parent);
+        HTREEITEM holder = tree.GetChildItem(item);
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(tree.GetItemText(holder), u"placeholder");
+        EXPECT_EQ(tree.GetItemText(tree.GetChildItem(holder)), u"deeper");
+    }
+    // The caret and the view's current row stayed on their item, now the block's neighbour.
+    EXPECT_EQ(tree.GetSelectedItem(), kept);
+    EXPECT_EQ(tree.GetView()->currentIndex().data().toString(), QStringLiteral("kept"));
+    // The view shows the block and opens a new item like any other.
+    QApplication::processEvents();
+    RECT row{};
+    EXPECT_TRUE(tree.GetItemRect(made[0], &row, FALSE));
+    ASSERT_TRUE(tree.Expand(made[0], TVE_EXPAND));
+    EXPECT_EQ(tree.GetNextItem(made[0], TVGN_NEXTVISIBLE), tree.GetChildItem(made[0]));
+    EXPECT_TRUE(tree.GetItemRect(tree.GetChildItem(made[0]), &row, FALSE));
+
+    // After a given sibling, and at the end of the top level.
+    std::u16string mid = u"mid";
+    TVITEMW one;
+    one.mask = TVIF_TEXT;
+    one.pszText = mid.data();
+    EXPECT_EQ(tree.InsertItems(TVI_ROOT, first, {one}).size(), 1u);
+    EXPECT_EQ(tree.InsertItems(TVI_ROOT, TVI_LAST, {one, one}).size(), 2u);
+    EXPECT_EQ(Texts(nullptr), (std::vector<std::u16string>{u"first", u"mid", u"last", u"parent", u"mid", u"mid"}));
+}
+
+TEST_F(TreeCtrlLayer, BulkInsertRefusals)
+{
+    HTREEITEM item = tree.InsertItem(u"item");
+    std::u16string name = u"x";
+    TVITEMW one;
+    one.mask = TVIF_TEXT;
+    one.pszText = name.data();
+    HTREEITEM removed = tree.InsertItem(u"gone");
+    tree.DeleteItem(removed);
+    struct Case {
+        const char* what;
+        HTREEITEM parent;
+        HTREEITEM after;
+        std::vector<TVITEMW> items;
+    };
+    const Case cases[] = {
+        {"sorted", item, TVI_SORT, {one}},
+        {"removed parent", removed, TVI_LAST, {one}},
+        {"nothing", item, TVI_LAST, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool filled = false;
+        EXPECT_TRUE(tree.InsertItems(c.parent, c.after, c.items, [&](HTREEITEM, size_t) { filled = true; }).empty());
+        EXPECT_FALSE(filled);
+        EXPECT_EQ(tree.GetCount(), 1);
     }
 }
 

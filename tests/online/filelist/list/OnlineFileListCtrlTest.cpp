@@ -731,6 +731,72 @@ TEST_F(OnlineFileListCtrlTest, CellsShowTheirPicturesFolderArtAndStateOverlays)
     model.GetDataTree().SetThumbnailCache(nullptr);
 }
 
+// A cell painted into an image copies its label band (frame and label made once per name and
+// state); on any other device the label is drawn as it always was. Both give the very same pixels.
+TEST_F(OnlineFileListCtrlTest, KeptLabelBandsPaintTheSamePixelsAsDrawnLabels)
+{
+    SolidThumbnails cache;
+    model.GetDataTree().SetThumbnailCache(&cache);
+    Fill({u"Album", u"a.jpg", u"a rather long name that the label has to cut short.jpg"});
+    ofl::ThumbnailViewMode* mode = list->GetThumbnailMode();
+    const ofl::ThumbnailCellGeometry& g = mode->GetGeometry();
+    ASSERT_GT(g.Cell.cy, g.Box.bottom);
+    const QRect cell(3, 5, g.Cell.cx, g.Cell.cy); // off the origin, as in the list
+    // A pixmap is no image: on it the label is drawn; filled transparent first it keeps an alpha
+    // channel, as an image of the premultiplied format does.
+    auto drawn = [&](IOnlineFileListItem* item, unsigned state, QImage::Format format) {
+        QPixmap pixmap(cell.right() + 4, cell.bottom() + 4);
+        pixmap.fill(format == QImage::Format_RGB32 ? QColor(Qt::black) : QColor(Qt::transparent));
+        {
+            QPainter painter(&pixmap);
+            if (format != QImage::Format_RGB32)
+                painter.fillRect(pixmap.rect(), Qt::black);
+            mode->DrawCell(painter, item, RECT{cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1}, state,
+                           item->GetDisplayName());
+        }
+        return pixmap.toImage();
+    };
+    auto copied = [&](IOnlineFileListItem* item, unsigned state, QImage::Format format) {
+        QImage image(cell.right() + 4, cell.bottom() + 4, format);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        mode->DrawCell(painter, item, RECT{cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1}, state,
+                       item->GetDisplayName());
+        return image;
+    };
+    const unsigned states[] = {0, kRowSelected, kRowSelected | kRowListFocused, kRowFocused | kRowListFocused,
+                               kRowDropTarget};
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+        for (int pass = 0; pass < 2; ++pass) { // the second pass copies the kept bands
+            for (const char16_t* name :
+                 {u"Album", u"a.jpg", u"a rather long name that the label has to cut short.jpg"}) {
+                IOnlineFileListItem* item = list->RowToItem(RowNamed(name));
+                ASSERT_NE(item, nullptr);
+                const unsigned folder = item->IsFolder() ? kRowFolder : 0u;
+                for (const unsigned state : states) {
+                    SCOPED_TRACE(QString::fromStdU16String(name).toStdString() + " state " +
+                                 std::to_string(state) + " pass " + std::to_string(pass) + " format " +
+                                 std::to_string(format));
+                    const QImage expected = drawn(item, state | folder, format);
+                    ASSERT_EQ(expected.format(), format);
+                    EXPECT_TRUE(copied(item, state | folder, format) == expected);
+                }
+            }
+        }
+    }
+    // The label is there at all: the band differs from an empty one where the text runs.
+    IOnlineFileListItem* file = list->RowToItem(RowNamed(u"a.jpg"));
+    const QImage plain = copied(file, 0, QImage::Format_RGB32);
+    const QRect label(cell.left() + g.Label.left, cell.top() + g.Label.top, g.Label.right - g.Label.left,
+                      g.Label.bottom - g.Label.top);
+    std::set<QRgb> colours;
+    for (int y = label.top(); y <= label.bottom(); ++y)
+        for (int x = label.left(); x <= label.right(); ++x)
+            colours.insert(plain.pixel(x, y));
+    EXPECT_GT(colours.size(), 4u);
+    model.GetDataTree().SetThumbnailCache(nullptr);
+}
+
 TEST_F(OnlineFileListCtrlTest, TheBusyTextWaitsAndEnterOpensTheSelection)
 {
     orquil::window::HoldTimers(true);
