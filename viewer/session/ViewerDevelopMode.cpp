@@ -131,8 +131,16 @@ BOOL Viewer::StartDevelopMode()
             return FALSE;
         }
     }
-    if (fromView && !StartEditMode())
-        return FALSE;
+    if (fromView) {
+        m_bDevelopEntry = true;
+        const BOOL started = StartEditMode();
+        m_bDevelopEntry = false;
+        if (!started)
+            return FALSE;
+    } else {
+        m_strDevelopStartSettings.clear();
+        m_developFullSize = SIZE{0, 0};
+    }
     m_inDevelopMode = 1;
     m_bDevelopSingleTool = fromView ? 1 : 0;
     m_bLeaveAfterDevelop = false;
@@ -143,6 +151,7 @@ BOOL Viewer::StartDevelopMode()
         SyncModeBar();
         return FALSE;
     }
+    ApplyDevelopStartSettings();
     SyncModeBar();
     return TRUE;
 }

@@ -395,6 +395,89 @@ TEST_F(ViewerDevelopCompletionTest, APictureShownSmallerIsDevelopedAndKeptAtItsF
     }
 }
 
+/// The mean of a picture's bytes.
+int MeanOf(const CDIBPtr& image)
+{
+    long long sum = 0;
+    for (std::size_t i = 0; i < image->GetImageSize(); ++i)
+        sum += image->GetBits()[i];
+    return static_cast<int>(sum / static_cast<long long>(image->GetImageSize()));
+}
+
+TEST_F(ViewerDevelopCompletionTest, DevelopingARewrittenFileAgainStartsFromItsOriginalWithItsSettings)
+{
+    ASSERT_TRUE(WriteTestJpeg(m_dir.path() / "big.jpg", 1600, 1200, 5));
+    const std::string untouched = FileBytes(m_dir.path() / "big.jpg");
+    const std::vector<std::u16string> paths = {In("big.jpg")};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = ViewerOpenRequest::Replace;
+    request.flags = 0;
+    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    auto decoded = [&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); };
+    ASSERT_TRUE(PumpUntil(decoded));
+    // A file never developed starts from itself.
+    int kind = -1;
+    EXPECT_EQ(m_viewer->ChooseDevelopSource(kind), m_viewer->GetCurrentImage());
+    EXPECT_EQ(kind, Viewer::kDevelopSourceFull);
+    auto fileMean = [&](const std::u16string& path) {
+        std::unique_ptr<ISaverDocument> written = OpenImageSaverDocument(path);
+        const CDIBPtr pixels = written ? written->DecodePage(0) : CDIBPtr();
+        EXPECT_TRUE(pixels.IsValid()) << orquil::text::Utf16ToUtf8(path);
+        if (!pixels.IsValid())
+            return -1;
+        EXPECT_EQ(pixels->GetWidth(), 1600) << orquil::text::Utf16ToUtf8(path);
+        EXPECT_EQ(pixels->GetHeight(), 1200) << orquil::text::Utf16ToUtf8(path);
+        return MeanOf(pixels);
+    };
+    const int plain = fileMean(In("big.jpg"));
+
+    CDevelopPage* first = DevelopBrighter();
+    ASSERT_NE(first, nullptr);
+    const double exposure = first->GetCurrentSettings().Exposure.Exposure;
+    ASSERT_NE(exposure, 0.0);
+    m_viewer->GetEditManager()->Apply(0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->m_inEditMode; }));
+    const int once = fileMean(In("big.jpg"));
+    ASSERT_GT(once, plain + 10);
+
+    // The rewritten file develops from its kept original, by the settings it was developed by.
+    kind = -1;
+    Image* chosen = m_viewer->ChooseDevelopSource(kind);
+    EXPECT_EQ(kind, Viewer::kDevelopSourceOriginal);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_NE(chosen, m_viewer->GetCurrentImage());
+    EXPECT_EQ(chosen->GetKeptOriginalFlag(), 1);
+    if (chosen != m_viewer->GetCurrentImage())
+        delete chosen;
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    CDevelopPage* page = m_viewer->GetDevelopSheet()->GetPage();
+    ASSERT_NE(page, nullptr);
+    const CDIBPtr source = m_viewer->GetEditManager()->GetImage();
+    ASSERT_TRUE(source.IsValid());
+    EXPECT_EQ(source->GetWidth(), 1600);
+    EXPECT_NEAR(MeanOf(source), plain, 3);
+    EXPECT_NEAR(page->GetCurrentSettings().Exposure.Exposure, exposure, 1e-6);
+    EXPECT_FALSE(page->HasUnsavedChanges());
+
+    // Half the brightening, made from the original: darker than the first development.
+    page->GetTab(CDevelopPage::kTune)->FindGroup(u"Exposure")->MoveSlider(27288, 50);
+    CEditMgr* session = m_viewer->GetEditManager();
+    ASSERT_TRUE(PumpUntil([&] {
+        session->RequestPreview(1, 0, 0, 0);
+        session->OnTimer(1);
+        return page->GetRenderStatus() == 1;
+    }));
+    session->Apply(0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->m_inEditMode; }));
+    const int twice = fileMean(In("big.jpg"));
+    EXPECT_GT(twice, plain + 3);
+    EXPECT_LT(twice, once - 3);
+    // The kept original is still the file as it first was.
+    EXPECT_TRUE(FileBytes(KeptOriginal("big.jpg")) == untouched);
+}
+
 TEST_F(ViewerDevelopCompletionTest, TheMenuBarFollowsTheModeAndBackGoesToThePreviousMode)
 {
     auto menuHas = [&](WORD command) {
