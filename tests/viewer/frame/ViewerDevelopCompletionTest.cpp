@@ -47,6 +47,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -476,6 +477,35 @@ TEST_F(ViewerDevelopCompletionTest, DevelopingARewrittenFileAgainStartsFromItsOr
     EXPECT_LT(twice, once - 3);
     // The kept original is still the file as it first was.
     EXPECT_TRUE(FileBytes(KeptOriginal("big.jpg")) == untouched);
+}
+
+TEST_F(ViewerDevelopCompletionTest, ADevelopedResultSmallerThanTheFileIsWrittenAtTheFilesSize)
+{
+    ASSERT_TRUE(WriteTestJpeg(m_dir.path() / "big.jpg", 1600, 1200, 5));
+    const std::vector<std::u16string> paths = {In("big.jpg")};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = ViewerOpenRequest::Replace;
+    request.flags = 0;
+    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    ASSERT_NE(DevelopBrighter(), nullptr);
+    EXPECT_EQ(m_viewer->GetDevelopFullSize().cx, 1600);
+    EXPECT_EQ(m_viewer->GetDevelopFullSize().cy, 1200);
+    // A result at the size of the screen, as a render from a screen-sized page would give.
+    const CDIBPtr small = CDIBFactory::Acquire()->GetDIB(400, 300, 24);
+    ASSERT_TRUE(small.IsValid());
+    std::memset(small->GetBits(), 200, small->GetImageSize());
+    ASSERT_TRUE(m_viewer->OnDoneDevelopMode(small, m_viewer->GetDevelopSheet()->GetParameterText()));
+    std::unique_ptr<ISaverDocument> written = OpenImageSaverDocument(In("big.jpg"));
+    ASSERT_TRUE(written);
+    const CDIBPtr pixels = written->DecodePage(0);
+    ASSERT_TRUE(pixels.IsValid());
+    EXPECT_EQ(pixels->GetWidth(), 1600);
+    EXPECT_EQ(pixels->GetHeight(), 1200);
+    EXPECT_NEAR(pixels->GetBits()[pixels->GetImageSize() / 2], 200, 3);
+    m_viewer->ExitEditMode(0);
 }
 
 TEST_F(ViewerDevelopCompletionTest, TheMenuBarFollowsTheModeAndBackGoesToThePreviousMode)
