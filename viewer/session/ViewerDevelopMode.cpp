@@ -137,7 +137,18 @@ BOOL Viewer::StartDevelopMode()
         m_bDevelopEntry = false;
         if (!started)
             return FALSE;
+    } else if (m_undoBuffer.GetPosition() == 0 && !m_bModifiedInView) {
+        // Nothing edited yet: the develop page starts from its own source, as from View.
+        m_bDevelopEntry = true;
+        const CDIBPtr source = GetWorkingDIB();
+        m_bDevelopEntry = false;
+        if (source.IsValid() && m_editMgr) {
+            m_editMgr->SetImage(source, CDIBPtr(), 0, 0);
+            if (m_viewTabs)
+                m_viewTabs->SetTabImage(source, source->GetWidth());
+        }
     } else {
+        // Edits go on being developed as they stand.
         m_strDevelopStartSettings.clear();
         m_developFullSize = SIZE{0, 0};
     }

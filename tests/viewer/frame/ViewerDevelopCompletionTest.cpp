@@ -452,15 +452,26 @@ TEST_F(ViewerDevelopCompletionTest, DevelopingARewrittenFileAgainStartsFromItsOr
     EXPECT_EQ(chosen->GetKeptOriginalFlag(), 1);
     if (chosen != m_viewer->GetCurrentImage())
         delete chosen;
-    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    // Entered from View, or from Edit before anything is edited.
+    for (const bool fromEdit : {true, false}) {
+        SCOPED_TRACE(fromEdit ? "from Edit" : "from View");
+        if (fromEdit)
+            ASSERT_TRUE(m_viewer->StartEditMode());
+        ASSERT_TRUE(m_viewer->StartDevelopMode());
+        CDevelopPage* page = m_viewer->GetDevelopSheet()->GetPage();
+        ASSERT_NE(page, nullptr);
+        const CDIBPtr source = m_viewer->GetEditManager()->GetImage();
+        ASSERT_TRUE(source.IsValid());
+        EXPECT_EQ(source->GetWidth(), 1600);
+        EXPECT_NEAR(MeanOf(source), plain, 3);
+        EXPECT_NEAR(page->GetCurrentSettings().Exposure.Exposure, exposure, 1e-6);
+        EXPECT_FALSE(page->HasUnsavedChanges());
+        if (fromEdit) {
+            m_viewer->ExitEditMode(0);
+            ASSERT_FALSE(m_viewer->m_inEditMode);
+        }
+    }
     CDevelopPage* page = m_viewer->GetDevelopSheet()->GetPage();
-    ASSERT_NE(page, nullptr);
-    const CDIBPtr source = m_viewer->GetEditManager()->GetImage();
-    ASSERT_TRUE(source.IsValid());
-    EXPECT_EQ(source->GetWidth(), 1600);
-    EXPECT_NEAR(MeanOf(source), plain, 3);
-    EXPECT_NEAR(page->GetCurrentSettings().Exposure.Exposure, exposure, 1e-6);
-    EXPECT_FALSE(page->HasUnsavedChanges());
 
     // Half the brightening, made from the original: darker than the first development.
     page->GetTab(CDevelopPage::kTune)->FindGroup(u"Exposure")->MoveSlider(27288, 50);
