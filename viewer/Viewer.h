@@ -418,6 +418,35 @@ public:
     /// deep asks for 16 bits per channel where the program edits at that depth (a conversion to
     /// such a format).
     CDIBPtr GetEditSource(bool deep = false);
+    /// Where Develop starts from: the file at its full size (0), a RAW file without settings of
+    /// its own decoded for the screen (1) or as its quick preview (2), the kept original of a
+    /// rewritten file, developed again by its settings (3), the picture as decoded (4).
+    enum DevelopSourceKind {
+        kDevelopSourceFull = 0,
+        kDevelopSourceRawScreen = 1,
+        kDevelopSourceRawPreview = 2,
+        kDevelopSourceOriginal = 3,
+        kDevelopSourceAsDecoded = 4,
+    };
+    /// The document Develop starts from and its kind; a document other than the current one
+    /// belongs to the caller.
+    Image* ChooseDevelopSource(int& kind);
+    /// Decodes the page at the size of the view area unless it already has a page; preview asks
+    /// for the decoder's quick preview. False when it cannot.
+    bool DecodeForEditing(Image* image, bool preview);
+    /// What the develop page starts from; also sets the settings it starts with and the full
+    /// size its result must have. Empty when nothing can be decoded.
+    CDIBPtr GetDevelopSource();
+    /// Develop mode: the develop source; otherwise the edit source.
+    CDIBPtr GetWorkingDIB(bool deep = false);
+    /// The current entry's develop settings (those the edit manager holds, else the entry's own)
+    /// carry their presence flag; text receives them.
+    bool LoadDevelopSettings(std::u16string* text = nullptr);
+    /// The settings the develop page starts from, when the picture handed to it is undeveloped
+    /// but the file was developed before.
+    const std::u16string& GetDevelopStartSettings() const { return m_strDevelopStartSettings; }
+    /// The size the developed picture of a file the program rewrites must have (zero unknown).
+    SIZE GetDevelopFullSize() const { return m_developFullSize; }
     /// Runs a filled Save As request (RunSaveAsDialog; tests record instead).
     using SaveRunner = std::function<bool(SaveAsRequest& request)>;
     void SetSaveRunner(SaveRunner runner) { m_saveRunner = std::move(runner); }
@@ -503,6 +532,18 @@ private:
     void ReplaceCurrentDocument(Image* document);
     /// The develop settings the last full decode of a RAW file was developed by.
     std::u16string m_strDecodeDevelopSettings;
+    std::u16string m_strDevelopStartSettings;
+    SIZE m_developFullSize{};
+    /// The develop source needs no second look: fully decoded, a RAW page, or as decoded.
+    bool m_bDevelopSourceInvalid = false;
+    /// The develop source came from a full decode.
+    bool m_bFullImageReady = false;
+    /// Develop is being entered: the session starts from the develop source.
+    bool m_bDevelopEntry = false;
+    /// Hands the develop page the settings its picture starts from.
+    void ApplyDevelopStartSettings();
+    /// A session on the current picture works at 16 bits per channel where the program can.
+    bool SessionWantsDepth();
     void ReleaseNextImage();
     void ReleasePreviousImage();
     void SetPreviousImage(int index, Image* image);

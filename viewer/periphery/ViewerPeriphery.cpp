@@ -9,6 +9,7 @@
 #include "filemodel/CDirEntry.h"
 #include "imageio/Image.h"
 #include "imaging/CDIB.h"
+#include "imaging/FormatConversion.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "imaging/Histogram.h"
@@ -599,7 +600,10 @@ void ViewerPeriphery::OnMakeGrey()
         ConvertAndSave(target);
         return;
     }
-    const CDIBPtr working = m_viewer.GetEditSource();
+    // Grey is made at 8 bits per channel, from a deeper picture too.
+    CDIBPtr working = m_viewer.GetEditSource();
+    if (working.IsValid() && working->GetPixelFormat() == PF_RGB64)
+        working = Convert48To24(working, nullptr, nullptr);
     const CDIBPtr grey = Desaturate(working);
     if (grey.IsNull())
         return;

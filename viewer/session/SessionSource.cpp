@@ -13,8 +13,14 @@
 #include "imageio/CFileSystemDataManager.h"
 #include "imageio/Image.h"
 #include "imaging/DevelopSettingsText.h"
+#include "imaging/CDevelopParams.h"
+#include "imageio/COriginalsController.h"
+#include "develop/page/CDevelopDlg.h"
 
 #include <QApplication>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -187,4 +193,151 @@ CDIBPtr Viewer::GetEditSource(bool deep)
     // The session edits the page itself, never a deeper RAW result beside it, unless depth was
     // asked for.
     return deep ? m_pCurImage->GetPageBestDIB(-1) : m_pCurImage->GetPageDIB(-1);
+}
+
+bool Viewer::LoadDevelopSettings(std::u16string* text)
+{
+    if (text)
+        text->clear();
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    if (entry.IsNull())
+        return false;
+    // The edit manager keeps no settings of its own waiting to be applied: the entry's own count.
+    const std::u16string settings = EntryDevelopSettingsText(entry);
+    if (text)
+        *text = settings;
+    if (settings.empty())
+        return false;
+    // Settings that parse are present; a text that does not is as good as none.
+    CDevelopParams params(entry->IsRAW() ? 1 : 0);
+    return ParseDevelopSettings(settings, params) != 0;
+}
+
+Image* Viewer::ChooseDevelopSource(int& kind)
+{
+    kind = kDevelopSourceFull;
+    Image* document = m_pCurImage;
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    if (!document || entry.IsNull())
+        return document;
+    const std::u16string path = entry->GetPath();
+    const bool encodable = CanEncodeFile(path);
+    const bool raw = entry->IsRAW() || document->IsRawImage();
+    bool developed = false;
+    if (const AssetPtr asset = entry->GetAsset())
+        asset->IsDevelopSettingsUsed(developed, kReadCatalogThenFile);
+    // The source is always asked for on the develop page's behalf, and no develop settings wait
+    // in the edit manager; no processed copy of a file is kept beside it.
+    if (encodable) {
+        // A rewritten file is developed again from its kept original, or an earlier development
+        // would be developed a second time and lost at the next render from the original.
+        if (HasOriginal(path, GetDataManager())) {
+            kind = kDevelopSourceOriginal;
+            if (document->GetKeptOriginalFlag() != 0)
+                return document;
+            auto original = std::make_unique<Image>(GetOriginalsPath(path).c_str(), 0);
+            if (original->CanOpen() && original->GetNativeWidth(-1) > 0) {
+                original->SetKeptOriginalFlag(1);
+                return original.release();
+            }
+            // An unreadable original leaves the file as it stands.
+            kind = kDevelopSourceFull;
+        }
+    } else if (raw) {
+        kind = LoadDevelopSettings() ? kDevelopSourceFull : kDevelopSourceRawScreen;
+    }
+    if (document->GetOpenMarker() != 0 || document->GetKeptOriginalFlag() != 0) {
+        if (Image* again = OpenEntryImage(m_nCurrent, 2))
+            return again;
+    }
+    return document;
+}
+
+bool Viewer::DecodeForEditing(Image* image, bool preview)
+{
+    if (!image || image->GetNativeWidth(-1) <= 0 || image->GetNativeHeight(-1) <= 0)
+        return false;
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (view && view->GetImage() == image && view->IsDecodeRunning())
+        view->StopDecodeThread();
+    if (image->IsDecoding())
+        image->DecodeStop(!image->IsDecodeComplete());
+    if (image->IsDecodeComplete() && image->GetPageBestDIB(-1).IsValid())
+        return true;
+    SIZE area = GetViewArea();
+    const int rotation = image->GetPageRotation();
+    if (rotation == 90 || rotation == 270)
+        std::swap(area.cx, area.cy);
+    ImageDecodeRequest request;
+    request.width = std::max<LONG>(area.cx, 1);
+    request.height = std::max<LONG>(area.cy, 1);
+    request.bitsPerPixel = IsFeatureEnabled(kFeatureDeepEditing) ? 64 : 24;
+    request.keepDecodedBuffer = request.bitsPerPixel == 64 ? 1 : 0;
+    request.topDown = 1;
+    request.rawResult = image->IsRawImage() ? 1 : 0;
+    request.mode = preview ? 6 : 1;
+    request.progress = &DecodeProgressToFrame;
+    request.progressContext = this;
+    BeginProgress(0, std::u16string());
+    const bool decoded = image->Decode(request);
+    EndProgress(0);
+    return decoded && image->GetPageBestDIB(-1).IsValid();
+}
+
+CDIBPtr Viewer::GetDevelopSource()
+{
+    m_strDevelopStartSettings.clear();
+    m_developFullSize = SIZE{0, 0};
+    int kind = kDevelopSourceFull;
+    Image* document = ChooseDevelopSource(kind);
+    m_bDevelopSourceInvalid = false;
+    m_bFullImageReady = false;
+    if (!document)
+        return CDIBPtr();
+    const std::unique_ptr<Image> owned(document != m_pCurImage ? document : nullptr);
+    CDIBPtr source;
+    if (kind == kDevelopSourceFull || kind == kDevelopSourceOriginal) {
+        // A RAW file is decoded developed by its own settings; any other as it stands.
+        if (DecodeFullSize(document, false, document->IsRawImage())) {
+            source = document->GetPageDIB(-1);
+            m_bFullImageReady = source.IsValid();
+            m_bDevelopSourceInvalid = document->IsRawImage() && document->GetOpenMarker() == 0;
+        }
+    } else if (DecodeForEditing(document, kind == kDevelopSourceRawPreview)) {
+        source = document->GetPageBestDIB(-1);
+        m_bDevelopSourceInvalid = document->IsPageDecodedFullSize(-1) || kind == kDevelopSourceAsDecoded;
+    }
+    if (!source.IsValid())
+        return CDIBPtr();
+    // The page starts from the settings the file was developed by when it is handed the picture
+    // before them: the kept original, or a RAW file's camera data.
+    const bool undeveloped = kind == kDevelopSourceOriginal || document->IsRawImage();
+    std::u16string settings;
+    if (undeveloped && LoadDevelopSettings(&settings))
+        m_strDevelopStartSettings = settings;
+    // Done writes a file the program rewrites at the picture's own size, whatever the page
+    // developed.
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    if (!entry.IsNull() && CanEncodeFile(entry->GetPath())) {
+        LONG width = document->GetNativeWidth(-1);
+        LONG height = document->GetNativeHeight(-1);
+        const int rotation = document->GetPageRotation();
+        if (rotation == 90 || rotation == 270)
+            std::swap(width, height);
+        m_developFullSize = SIZE{width, height};
+    }
+    return source;
+}
+
+CDIBPtr Viewer::GetWorkingDIB(bool deep)
+{
+    return m_inDevelopMode || m_bDevelopEntry ? GetDevelopSource() : GetEditSource(deep);
+}
+
+void Viewer::ApplyDevelopStartSettings()
+{
+    CDevelopDlg* sheet = GetDevelopSheet();
+    CDevelopPage* page = sheet ? sheet->GetPage() : nullptr;
+    if (page && !m_strDevelopStartSettings.empty())
+        page->SetXMLParameterString(m_strDevelopStartSettings);
 }

@@ -96,13 +96,17 @@ public:
     FrameDevelopRenderer(Viewer& viewer, CDIBPtr developed) : m_viewer(viewer), m_developed(std::move(developed)) {}
     CDIBPtr Render(int flags, bool& reduced) override
     {
-        reduced = false;
-        if (m_developed.IsValid() && !(flags & orquil::viewer::kRenderRetry))
-            return m_developed;
-        return m_viewer.GetDevelopedPictureForSave();
+        CDIBPtr result = m_developed.IsValid() && !(flags & orquil::viewer::kRenderRetry)
+                             ? m_developed
+                             : m_viewer.GetDevelopedPictureForSave();
+        // A file rewritten by a result smaller than itself would shrink: such a result is made
+        // up to the picture's own size.
+        const SIZE full = m_viewer.GetDevelopFullSize();
+        reduced = result.IsValid() && full.cx > 0 && full.cy > 0 &&
+                  (result->GetWidth() < full.cx || result->GetHeight() < full.cy);
+        return result;
     }
-    // The page's final proof is the full render itself.
-    SIZE GetFullSize() override { return SIZE{0, 0}; }
+    SIZE GetFullSize() override { return m_viewer.GetDevelopFullSize(); }
 
 private:
     Viewer& m_viewer;

@@ -131,8 +131,27 @@ BOOL Viewer::StartDevelopMode()
             return FALSE;
         }
     }
-    if (fromView && !StartEditMode())
-        return FALSE;
+    if (fromView) {
+        m_bDevelopEntry = true;
+        const BOOL started = StartEditMode();
+        m_bDevelopEntry = false;
+        if (!started)
+            return FALSE;
+    } else if (m_undoBuffer.GetPosition() == 0 && !m_bModifiedInView) {
+        // Nothing edited yet: the develop page starts from its own source, as from View.
+        m_bDevelopEntry = true;
+        const CDIBPtr source = GetWorkingDIB();
+        m_bDevelopEntry = false;
+        if (source.IsValid() && m_editMgr) {
+            m_editMgr->SetImage(source, CDIBPtr(), 0, 0);
+            if (m_viewTabs)
+                m_viewTabs->SetTabImage(source, source->GetWidth());
+        }
+    } else {
+        // Edits go on being developed as they stand.
+        m_strDevelopStartSettings.clear();
+        m_developFullSize = SIZE{0, 0};
+    }
     m_inDevelopMode = 1;
     m_bDevelopSingleTool = fromView ? 1 : 0;
     m_bLeaveAfterDevelop = false;
@@ -143,6 +162,7 @@ BOOL Viewer::StartDevelopMode()
         SyncModeBar();
         return FALSE;
     }
+    ApplyDevelopStartSettings();
     SyncModeBar();
     return TRUE;
 }

@@ -235,12 +235,21 @@ void Viewer::EnsureEditWindows()
     }
 }
 
+bool Viewer::SessionWantsDepth()
+{
+    // More than 8 bits per channel are kept where the program edits at 16 (the source step asks
+    // the feature); an 8-bit picture gains nothing from a deeper buffer.
+    return m_pCurImage && m_pCurImage->IsHighBitDepth(-1);
+}
+
 BOOL Viewer::StartEditMode()
 {
     if (m_inEditMode || m_inDevelopMode || m_bSaving)
         return FALSE;
-    // The session works on the picture at its full size, not the page decoded for the screen.
-    const CDIBPtr shown = GetEditSource();
+    // The session works on the picture at its full size, not the page decoded for the screen,
+    // at 16 bits per channel for a picture that has them; Develop on the picture the develop page
+    // starts from.
+    const CDIBPtr shown = GetWorkingDIB(SessionWantsDepth());
     if (!shown.IsValid())
         return FALSE;
     EnsureEditWindows();
@@ -364,10 +373,12 @@ void Viewer::HandPictureToSession()
         QTimer::singleShot(50, this, [this] { HandPictureToSession(); });
         return;
     }
-    const CDIBPtr source = GetEditSource();
+    const CDIBPtr source = GetWorkingDIB(SessionWantsDepth());
     if (!source.IsValid())
         return;
     m_editMgr->SetImage(source, CDIBPtr(), 1, 0);
+    if (m_inDevelopMode)
+        ApplyDevelopStartSettings();
     DevelopPictureChanged();
     if (m_drawingTools)
         m_drawingTools->PictureReplaced();

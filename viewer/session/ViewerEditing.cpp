@@ -86,9 +86,19 @@ int Viewer::ConfirmDevelopStart(const DirEntryRefCountPtr& entry, bool pending)
 CDIBPtr Viewer::GetShownDIB() const
 {
     ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
-    if (view && view->GetImage())
-        return view->GetImage()->GetPageDIB(-1);
-    return m_pCurImage ? m_pCurImage->GetPageDIB(-1) : CDIBPtr();
+    Image* image = view && view->GetImage() ? view->GetImage() : m_pCurImage;
+    if (!image)
+        return CDIBPtr();
+    // A page kept at 16 bits per channel is the picture; its 8-bit page only shows it. A RAW
+    // file's deeper result beside its page is another rendering, not the shown picture.
+    const CDIBPtr page = image->GetPageDIB(-1);
+    if (!image->IsRawImage()) {
+        const CDIBPtr best = image->GetPageBestDIB(-1);
+        if (best.IsValid() && best->Is16BitPerChannel() &&
+            (!page.IsValid() || (best->GetWidth() == page->GetWidth() && best->GetHeight() == page->GetHeight())))
+            return best;
+    }
+    return page;
 }
 
 void Viewer::ShowEditedDIB(const CDIBPtr& dib)

@@ -47,6 +47,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -393,6 +394,129 @@ TEST_F(ViewerDevelopCompletionTest, APictureShownSmallerIsDevelopedAndKeptAtItsF
         EXPECT_EQ(pixels->GetWidth(), 1600) << name;
         EXPECT_EQ(pixels->GetHeight(), 1200) << name;
     }
+}
+
+/// The mean of a picture's bytes.
+int MeanOf(const CDIBPtr& image)
+{
+    long long sum = 0;
+    for (std::size_t i = 0; i < image->GetImageSize(); ++i)
+        sum += image->GetBits()[i];
+    return static_cast<int>(sum / static_cast<long long>(image->GetImageSize()));
+}
+
+TEST_F(ViewerDevelopCompletionTest, DevelopingARewrittenFileAgainStartsFromItsOriginalWithItsSettings)
+{
+    ASSERT_TRUE(WriteTestJpeg(m_dir.path() / "big.jpg", 1600, 1200, 5));
+    const std::string untouched = FileBytes(m_dir.path() / "big.jpg");
+    const std::vector<std::u16string> paths = {In("big.jpg")};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = ViewerOpenRequest::Replace;
+    request.flags = 0;
+    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    auto decoded = [&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); };
+    ASSERT_TRUE(PumpUntil(decoded));
+    // A file never developed starts from itself.
+    int kind = -1;
+    EXPECT_EQ(m_viewer->ChooseDevelopSource(kind), m_viewer->GetCurrentImage());
+    EXPECT_EQ(kind, Viewer::kDevelopSourceFull);
+    auto fileMean = [&](const std::u16string& path) {
+        std::unique_ptr<ISaverDocument> written = OpenImageSaverDocument(path);
+        const CDIBPtr pixels = written ? written->DecodePage(0) : CDIBPtr();
+        EXPECT_TRUE(pixels.IsValid()) << orquil::text::Utf16ToUtf8(path);
+        if (!pixels.IsValid())
+            return -1;
+        EXPECT_EQ(pixels->GetWidth(), 1600) << orquil::text::Utf16ToUtf8(path);
+        EXPECT_EQ(pixels->GetHeight(), 1200) << orquil::text::Utf16ToUtf8(path);
+        return MeanOf(pixels);
+    };
+    const int plain = fileMean(In("big.jpg"));
+
+    CDevelopPage* first = DevelopBrighter();
+    ASSERT_NE(first, nullptr);
+    const double exposure = first->GetCurrentSettings().Exposure.Exposure;
+    ASSERT_NE(exposure, 0.0);
+    m_viewer->GetEditManager()->Apply(0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->m_inEditMode; }));
+    const int once = fileMean(In("big.jpg"));
+    ASSERT_GT(once, plain + 10);
+
+    // The rewritten file develops from its kept original, by the settings it was developed by.
+    kind = -1;
+    Image* chosen = m_viewer->ChooseDevelopSource(kind);
+    EXPECT_EQ(kind, Viewer::kDevelopSourceOriginal);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_NE(chosen, m_viewer->GetCurrentImage());
+    EXPECT_EQ(chosen->GetKeptOriginalFlag(), 1);
+    if (chosen != m_viewer->GetCurrentImage())
+        delete chosen;
+    // Entered from View, or from Edit before anything is edited.
+    for (const bool fromEdit : {true, false}) {
+        SCOPED_TRACE(fromEdit ? "from Edit" : "from View");
+        if (fromEdit)
+            ASSERT_TRUE(m_viewer->StartEditMode());
+        ASSERT_TRUE(m_viewer->StartDevelopMode());
+        CDevelopPage* page = m_viewer->GetDevelopSheet()->GetPage();
+        ASSERT_NE(page, nullptr);
+        const CDIBPtr source = m_viewer->GetEditManager()->GetImage();
+        ASSERT_TRUE(source.IsValid());
+        EXPECT_EQ(source->GetWidth(), 1600);
+        EXPECT_NEAR(MeanOf(source), plain, 3);
+        EXPECT_NEAR(page->GetCurrentSettings().Exposure.Exposure, exposure, 1e-6);
+        EXPECT_FALSE(page->HasUnsavedChanges());
+        if (fromEdit) {
+            m_viewer->ExitEditMode(0);
+            ASSERT_FALSE(m_viewer->m_inEditMode);
+        }
+    }
+    CDevelopPage* page = m_viewer->GetDevelopSheet()->GetPage();
+
+    // Half the brightening, made from the original: darker than the first development.
+    page->GetTab(CDevelopPage::kTune)->FindGroup(u"Exposure")->MoveSlider(27288, 50);
+    CEditMgr* session = m_viewer->GetEditManager();
+    ASSERT_TRUE(PumpUntil([&] {
+        session->RequestPreview(1, 0, 0, 0);
+        session->OnTimer(1);
+        return page->GetRenderStatus() == 1;
+    }));
+    session->Apply(0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->m_inEditMode; }));
+    const int twice = fileMean(In("big.jpg"));
+    EXPECT_GT(twice, plain + 3);
+    EXPECT_LT(twice, once - 3);
+    // The kept original is still the file as it first was.
+    EXPECT_TRUE(FileBytes(KeptOriginal("big.jpg")) == untouched);
+}
+
+TEST_F(ViewerDevelopCompletionTest, ADevelopedResultSmallerThanTheFileIsWrittenAtTheFilesSize)
+{
+    ASSERT_TRUE(WriteTestJpeg(m_dir.path() / "big.jpg", 1600, 1200, 5));
+    const std::vector<std::u16string> paths = {In("big.jpg")};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = ViewerOpenRequest::Replace;
+    request.flags = 0;
+    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    ASSERT_NE(DevelopBrighter(), nullptr);
+    EXPECT_EQ(m_viewer->GetDevelopFullSize().cx, 1600);
+    EXPECT_EQ(m_viewer->GetDevelopFullSize().cy, 1200);
+    // A result at the size of the screen, as a render from a screen-sized page would give.
+    const CDIBPtr small = CDIBFactory::Acquire()->GetDIB(400, 300, 24);
+    ASSERT_TRUE(small.IsValid());
+    std::memset(small->GetBits(), 200, small->GetImageSize());
+    ASSERT_TRUE(m_viewer->OnDoneDevelopMode(small, m_viewer->GetDevelopSheet()->GetParameterText()));
+    std::unique_ptr<ISaverDocument> written = OpenImageSaverDocument(In("big.jpg"));
+    ASSERT_TRUE(written);
+    const CDIBPtr pixels = written->DecodePage(0);
+    ASSERT_TRUE(pixels.IsValid());
+    EXPECT_EQ(pixels->GetWidth(), 1600);
+    EXPECT_EQ(pixels->GetHeight(), 1200);
+    EXPECT_NEAR(pixels->GetBits()[pixels->GetImageSize() / 2], 200, 3);
+    m_viewer->ExitEditMode(0);
 }
 
 TEST_F(ViewerDevelopCompletionTest, TheMenuBarFollowsTheModeAndBackGoesToThePreviousMode)

@@ -32,6 +32,7 @@
 #include "edit/viewtools/CBubbleTextTool.h"
 #include "edit/viewtools/CCropTool.h"
 #include "edit/viewtools/CWatermarkTool.h"
+#include "imageio/SaveAsRequest.h"
 #include "imaging/BlendModes.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -59,6 +60,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace orquil::test {
 namespace {
@@ -75,6 +78,59 @@ bool PumpUntilEditReady(const std::function<bool()>& done)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+/// The sample of a 64 × 48 TIFF of 16 bits per channel at row y, sample x of the row: values an
+/// 8-bit round trip cannot keep.
+std::uint16_t DeepSample(int x, int y)
+{
+    return static_cast<std::uint16_t>(x * 300 + y * 7);
+}
+
+bool WriteDeepTiff(const std::filesystem::path& file)
+{
+    TIFF* tiff = TIFFOpen(file.c_str(), "w");
+    if (!tiff)
+        return false;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 64);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 48);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 48);
+    std::vector<std::uint16_t> row(64 * 3);
+    bool written = true;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64 * 3; ++x)
+            row[static_cast<std::size_t>(x)] = DeepSample(x, y);
+        written = written && TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0) == 1;
+    }
+    TIFFClose(tiff);
+    return written;
+}
+
+/// The TIFF's bits per sample and the first samples of its row y; 0 bits when it cannot be read.
+std::pair<int, std::vector<std::uint16_t>> ReadDeepTiffRow(const std::filesystem::path& file, int y)
+{
+    std::pair<int, std::vector<std::uint16_t>> result{0, {}};
+    TIFF* tiff = TIFFOpen(file.c_str(), "r");
+    if (!tiff)
+        return result;
+    uint16_t bits = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize(tiff)));
+    // A compressed strip is read from its first row on.
+    bool read = bits == 16;
+    for (int line = 0; read && line <= y; ++line)
+        read = TIFFReadScanline(tiff, row.data(), static_cast<uint32_t>(line), 0) == 1;
+    if (read) {
+        result.second.resize(row.size() / 2);
+        std::memcpy(result.second.data(), row.data(), result.second.size() * 2);
+    }
+    result.first = bits;
+    TIFFClose(tiff);
+    return result;
 }
 
 // A tool that inverts the picture; a hook runs inside its render.
@@ -185,24 +241,7 @@ TEST_F(ViewerEditModeTest, AFullSizeDecodeIsMadeOnceAndAtTheDepthAskedFor)
     // A fresh document of 16 bits per channel asked for depth decodes at that depth only where
     // the program edits at it; without the ask it comes at 8.
     const std::filesystem::path deepFile = m_dir.path() / "deep.tif";
-    {
-        TIFF* tiff = TIFFOpen(deepFile.c_str(), "w");
-        ASSERT_NE(tiff, nullptr);
-        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 64);
-        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 48);
-        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 48);
-        std::vector<std::uint16_t> row(64 * 3);
-        for (int y = 0; y < 48; ++y) {
-            for (int x = 0; x < 64 * 3; ++x)
-                row[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(x * 300 + y * 7);
-            TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0);
-        }
-        TIFFClose(tiff);
-    }
+    ASSERT_TRUE(WriteDeepTiff(deepFile));
     const std::u16string path = orquil::text::Utf8ToUtf16(deepFile.string());
     const struct {
         bool feature;
@@ -219,6 +258,77 @@ TEST_F(ViewerEditModeTest, AFullSizeDecodeIsMadeOnceAndAtTheDepthAskedFor)
         ASSERT_TRUE(page.IsValid());
         EXPECT_EQ(page->GetBitCount(), c.bits);
         EXPECT_EQ(page->GetWidth(), 64);
+    }
+    SetFeatureEnabled(82, TRUE);
+}
+
+TEST_F(ViewerEditModeTest, APictureOf16BitsPerChannelIsEditedUndoneAndSavedAtThatDepth)
+{
+    const struct {
+        bool feature;
+        int format;
+        const char* name;
+    } cases[] = {{false, PF_RGB24, "deep-off.tif"}, {true, PF_RGB64, "deep-on.tif"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.feature ? "feature on" : "feature off");
+        SetFeatureEnabled(82, c.feature ? TRUE : FALSE);
+        const std::filesystem::path deepFile = m_dir.path() / c.name;
+        ASSERT_TRUE(WriteDeepTiff(deepFile));
+        const std::u16string path = orquil::text::Utf8ToUtf16(deepFile.string());
+        const std::vector<std::u16string> paths = {path};
+        ViewerOpenRequest request;
+        request.paths = &paths;
+        request.startIndex = 0;
+        request.listMode = ViewerOpenRequest::Replace;
+        request.flags = 0;
+        ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+        ASSERT_TRUE(PumpUntilEditReady(
+            [&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+        CEditMgr* session = EnterWithTool();
+        ASSERT_TRUE(m_viewer->m_inEditMode);
+        const CDIBPtr start = session->GetImage();
+        ASSERT_TRUE(start.IsValid());
+        EXPECT_EQ(start->GetPixelFormat(), c.format);
+        EXPECT_EQ(start->GetWidth(), 64);
+        const std::vector<BYTE> before(start->GetBits(), start->GetBits() + start->GetImageSize());
+
+        // The applied tool is one step of the frame's buffer at the session's depth; undo gives
+        // back the very samples.
+        ASSERT_EQ(session->OpenTool(u"COLOR", 6, 0, 0), 1);
+        session->Apply(0, 0);
+        ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+        EXPECT_EQ(m_viewer->GetShownDIB()->GetPixelFormat(), c.format);
+        session->UndoStep(0);
+        const CDIBPtr undone = session->GetImage();
+        ASSERT_EQ(undone->GetImageSize(), before.size());
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), undone->GetBits()));
+        session->UndoStep(1);
+        EXPECT_EQ(m_viewer->GetShownDIB()->GetPixelFormat(), c.format);
+
+        if (c.feature) {
+            // Saved in place, the file keeps its 16 bits: each sample inverted exactly.
+            SaveAsRequest* seen = nullptr;
+            m_viewer->SetSaveRunner([&](SaveAsRequest& save) {
+                seen = &save;
+                save.useTargetPath = 1;
+                save.showProgress = 0;
+                save.reportFailure = 0;
+                return RunSaveAsDialog(save);
+            });
+            ASSERT_TRUE(m_viewer->SaveEditedImage(1, {}, nullptr, 0, 0, 0, 1, 0));
+            ASSERT_NE(seen, nullptr);
+            const auto [bits, row] = ReadDeepTiffRow(deepFile, 5);
+            ASSERT_EQ(bits, 16);
+            ASSERT_GE(row.size(), 6u);
+            for (int x = 0; x < 6; ++x)
+                EXPECT_EQ(row[static_cast<std::size_t>(x)], 65535 - DeepSample(x, 5)) << x;
+            m_viewer->SetSaveRunner({});
+        } else {
+            // Nothing is left to ask about when the next picture opens.
+            session->UndoStep(0);
+        }
+        m_viewer->ExitEditMode(0);
+        ASSERT_FALSE(m_viewer->m_inEditMode);
     }
     SetFeatureEnabled(82, TRUE);
 }
