@@ -9,7 +9,6 @@
 #include "browser/scope/ScopePersistence.h"
 #include "browser/scope/ScopeTypes.h"
 #include "browser/scope/SelectiveBrowsingTree.h"
-#include "browser/frame/AudioAnnotationPlayer.h"
 #include "browser/frame/CMciWndPlayer.h"
 #include "platform/widgets/CCmdTarget.h"
 #include "browser/frame/CShellFrame.h"

@@ -4,7 +4,6 @@
 
 #include "browser/CFileListController.h"
 #include "browser/FileListCommandServices.h"
-#include "browser/frame/AudioAnnotationPlayer.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "platform/base/Text.h"

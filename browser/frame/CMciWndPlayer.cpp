@@ -1,11 +1,13 @@
 #include "browser/frame/CMciWndPlayer.h"
 
-#include "browser/frame/AudioAnnotationPlayer.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
+#include <QAudioOutput>
+#include <QMediaPlayer>
 #include <QString>
+#include <QUrl>
 
 #include <unistd.h>
 
@@ -21,7 +23,51 @@ bool CanOpen(const std::u16string& path)
     return !path.empty() && ::access(orquil::text::Utf16ToUtf8(path).c_str(), R_OK) == 0;
 }
 
+CMciWndPlayer::SinkFactory& SinkFactorySlot()
+{
+    static CMciWndPlayer::SinkFactory factory;
+    return factory;
+}
+
+class MediaPlayerSink final : public IAudioSink {
+public:
+    MediaPlayerSink()
+    {
+        m_player.setAudioOutput(&m_output);
+        QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::EndOfMedia && m_finished)
+                m_finished();
+        });
+    }
+    bool Play(const std::u16string& path) override
+    {
+        m_player.setSource(QUrl::fromLocalFile(QString::fromStdU16String(path)));
+        if (m_player.error() != QMediaPlayer::NoError)
+            return false;
+        m_player.play();
+        return m_player.error() == QMediaPlayer::NoError;
+    }
+    void Stop() override { m_player.stop(); }
+    bool IsPlaying() const override { return m_player.playbackState() == QMediaPlayer::PlayingState; }
+    void SetFinishedHandler(std::function<void()> handler) override { m_finished = std::move(handler); }
+
+private:
+    QAudioOutput m_output;
+    QMediaPlayer m_player;
+    std::function<void()> m_finished;
+};
+
 } // namespace
+
+std::unique_ptr<IAudioSink> MakeAudioSink()
+{
+    return SinkFactorySlot() ? SinkFactorySlot()() : std::make_unique<MediaPlayerSink>();
+}
+
+void CMciWndPlayer::SetSinkFactory(SinkFactory factory)
+{
+    SinkFactorySlot() = std::move(factory);
+}
 
 CMciWndPlayer::~CMciWndPlayer()
 {

@@ -9,7 +9,21 @@
 #include <optional>
 #include <string>
 
-class IAudioSink;
+/// What sounds a file: the program's is Qt Multimedia's player; tests give their own.
+class IAudioSink {
+public:
+    virtual ~IAudioSink() = default;
+    /// Starts the file; false when it cannot be played.
+    virtual bool Play(const std::u16string& path) = 0;
+    virtual void Stop() = 0;
+    virtual bool IsPlaying() const = 0;
+    /// Called on the user-interface thread when the sound ends by itself.
+    virtual void SetFinishedHandler(std::function<void()> handler) = 0;
+};
+
+/// A sink from the installed factory (CMciWndPlayer::SetSinkFactory), else Qt Multimedia's:
+/// every player of the program sounds through the same service.
+std::unique_ptr<IAudioSink> MakeAudioSink();
 
 class CMciWndPlayer {
 public:
@@ -41,6 +55,10 @@ public:
 
     const std::optional<std::u16string>& GetName() const { return m_name; }
     std::uint32_t GetTag() const { return m_tag; }
+
+    /// Makes the sinks of new playbacks; empty gives Qt Multimedia's.
+    using SinkFactory = std::function<std::unique_ptr<IAudioSink>()>;
+    static void SetSinkFactory(SinkFactory factory);
 
 private:
     void OnEnded(const IAudioSink* source);

@@ -64,7 +64,12 @@ COrquilDockingControlBar::COrquilDockingControlBar(const QString& title, QWidget
 {
     setMinimumSize(100, 100);
     connect(this, &QDockWidget::topLevelChanged, this, [this](bool) { OnAfterDockOrFloat(); });
-    connect(this, &QDockWidget::dockLocationChanged, this, [this](Qt::DockWidgetArea) { RecalcClientBorder(); });
+    connect(this, &QDockWidget::dockLocationChanged, this, [this](Qt::DockWidgetArea) {
+        RecalcClientBorder();
+        // A pane the user dropped into a group that does not take it leaves the group again.
+        if (CZELTabbedControlBar* groups = CZELTabbedControlBar::Of(m_frame))
+            groups->KeepTabRules(this);
+    });
     // Only on showing: hiding also happens while the frame is torn down, when its groups are gone.
     connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (visible)
@@ -306,6 +311,11 @@ void COrquilDockingControlBar::OnSysColorChange()
     root->update();
     for (QWidget* child : root->findChildren<QWidget*>())
         child->update();
+}
+
+BOOL COrquilDockingControlBar::CanAcceptBar(const QDockWidget*) const
+{
+    return TRUE;
 }
 
 bool COrquilDockingControlBar::IsInTabGroupOfTwoOrMore() const

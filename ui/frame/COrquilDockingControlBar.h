@@ -41,6 +41,9 @@ public:
 
     /// Whether the pane sits in a tab group of two or more panes.
     bool IsInTabGroupOfTwoOrMore() const;
+    /// Whether another pane may be docked into this one as a tab; every pane may, unless its pane
+    /// class says otherwise.
+    virtual BOOL CanAcceptBar(const QDockWidget* bar) const;
     /// Recomputes the one-pixel client border (left, right and bottom) after the pane moved.
     void RecalcClientBorder();
 

@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOptionToolButton>
 #include <QTabBar>
 
@@ -49,10 +50,55 @@ BOOL CZELTabbedControlBar::AddTab(QDockWidget* target, QDockWidget* pane)
     if (!target || !pane || target == pane || target->isFloating() || pane->parentWidget() != m_frame ||
         target->parentWidget() != m_frame || m_frame->dockWidgetArea(target) == Qt::NoDockWidgetArea)
         return FALSE;
+    if (!MayShareGroup(target, pane))
+        return FALSE;
+    for (const QDockWidget* member : m_frame->tabifiedDockWidgets(target))
+        if (!MayShareGroup(member, pane))
+            return FALSE;
     m_frame->tabifyDockWidget(target, pane);
     RecalcFrames(target);
     WatchTabBars();
     return TRUE;
+}
+
+bool CZELTabbedControlBar::MayShareGroup(const QDockWidget* first, const QDockWidget* second)
+{
+    const auto* a = dynamic_cast<const COrquilDockingControlBar*>(first);
+    const auto* b = dynamic_cast<const COrquilDockingControlBar*>(second);
+    return (!a || a->CanAcceptBar(second)) && (!b || b->CanAcceptBar(first));
+}
+
+void CZELTabbedControlBar::KeepTabRules(QDockWidget* pane)
+{
+    if (!pane || pane->parentWidget() != m_frame || pane->isFloating())
+        return;
+    bool refused = false;
+    for (const QDockWidget* member : m_frame->tabifiedDockWidgets(pane))
+        refused = refused || !MayShareGroup(member, pane);
+    if (!refused)
+        return;
+    // Not inside the move that put it there: the layout is still busy with it.
+    QPointer<QDockWidget> moved(pane);
+    QMetaObject::invokeMethod(
+        this,
+        [this, moved] {
+            if (!moved || moved->parentWidget() != m_frame || moved->isFloating())
+                return;
+            const QList<QDockWidget*> group = m_frame->tabifiedDockWidgets(moved);
+            bool still = false;
+            for (const QDockWidget* member : group)
+                still = still || !MayShareGroup(member, moved);
+            if (!still)
+                return;
+            const Qt::DockWidgetArea area = m_frame->dockWidgetArea(moved);
+            m_frame->removeDockWidget(moved);
+            m_frame->addDockWidget(area == Qt::NoDockWidgetArea ? Qt::RightDockWidgetArea : area, moved);
+            moved->show();
+            if (!group.isEmpty())
+                RecalcFrames(group.front());
+            RecalcFrames(moved);
+        },
+        Qt::QueuedConnection);
 }
 
 int CZELTabbedControlBar::GetTabCount(const QDockWidget* pane) const

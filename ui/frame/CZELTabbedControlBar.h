@@ -24,8 +24,13 @@ public:
 
     /// Adds the pane as a tab to the group of the target pane and recalculates the frames of the
     /// group's panes, so the border shows as soon as a second tab arrives. FALSE when either pane
-    /// is not docked in this frame.
+    /// is not docked in this frame, or when the two may not share a group.
     BOOL AddTab(QDockWidget* target, QDockWidget* pane);
+    /// Whether the two panes may share a tab group: neither refuses the other (CanAcceptBar).
+    static bool MayShareGroup(const QDockWidget* first, const QDockWidget* second);
+    /// After the pane moved: when its group holds a pane that refuses it, or one it refuses, it
+    /// leaves the group for a place of its own in the same dock area (once the move is over).
+    void KeepTabRules(QDockWidget* pane);
     /// The number of tabs in the pane's group (1 for a pane on its own, 0 for one not docked here).
     int GetTabCount(const QDockWidget* pane) const;
     /// Whether the group holding the pane draws the one-pixel border.

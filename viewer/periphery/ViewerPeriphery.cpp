@@ -2,7 +2,7 @@
 
 #include "app/services/OptionGroupAccess.h"
 #include "app/services/PhotoEditors.h"
-#include "browser/frame/AudioAnnotationPlayer.h"
+#include "browser/frame/CMciWndPlayer.h"
 #include "browser/frame/CBrowser.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/CAsset.h"
@@ -222,7 +222,7 @@ private:
 
 ViewerPeriphery::ViewerPeriphery(Viewer& viewer)
     : m_viewer(viewer), m_sharing(std::make_unique<ViewerSharing>(viewer)),
-      m_output(std::make_unique<ViewerOutput>(viewer)), m_audioPlayer(std::make_unique<AudioAnnotationPlayer>())
+      m_output(std::make_unique<ViewerOutput>(viewer)), m_audioPlayer(std::make_unique<CMciWndPlayer>())
 {
     m_baskets = std::make_unique<ViewerBaskets>(viewer, [&viewer]() -> CBrowser* {
         return viewer.m_shell ? dynamic_cast<CBrowser*>(viewer.m_shell->GetPairedBrowser(&viewer)) : nullptr;
@@ -899,8 +899,10 @@ int ViewerPeriphery::PlayAudioAnnotation(int mode)
         return mode == 1 ? 0 : 1;
     }
     const std::u16string path = entry->GetPath();
-    const bool same = mode == 0 || (mode == -1 && !m_audioPlayer->GetItemPath().empty() &&
-                                    orquil::text::EqualsNoCase(m_audioPlayer->GetItemPath(), path));
+    // The playback's name is the picture's path; it goes when the sound ends by itself.
+    const std::optional<std::u16string>& playing = m_audioPlayer->GetName();
+    const bool same = mode == 0 || (mode == -1 && playing && !playing->empty() &&
+                                    orquil::text::EqualsNoCase(*playing, path));
     if (same && mode == -1 && m_audioPlayer->IsPlaying())
         return 1;
     m_audioPlayer->Stop();
@@ -917,10 +919,12 @@ int ViewerPeriphery::PlayAudioAnnotation(int mode)
         return 0;
     }
     QPointer<Viewer> viewer(&m_viewer);
-    const bool started = m_audioPlayer->Play(m_audioTempFile, path, entry->GetUniqueID(), [viewer](int, std::int32_t) {
-        if (viewer && viewer->GetStatusBar())
-            viewer->GetStatusBar()->update();
-    });
+    const bool started = m_audioPlayer->Play(m_audioTempFile, path, static_cast<std::uint32_t>(entry->GetUniqueID()),
+                                             [viewer](void*, int, const IAudioSink*) {
+                                                 if (viewer && viewer->GetStatusBar())
+                                                     viewer->GetStatusBar()->update();
+                                             },
+                                             nullptr);
     return started ? 1 : 0;
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-class AudioAnnotationPlayer;
+class CMciWndPlayer;
 class Image;
 class CDevelopParams;
 class QAction;
@@ -217,7 +217,7 @@ public:
     /// Answers nonzero when playing (or nothing was to be done for 0 and -1).
     int PlayAudioAnnotation(int mode);
     void OnDeleteAudioAnnotation();
-    AudioAnnotationPlayer& GetAudioPlayer() { return *m_audioPlayer; }
+    CMciWndPlayer& GetAudioPlayer() { return *m_audioPlayer; }
     const std::u16string& GetAudioTempFile() const { return m_audioTempFile; }
 
     ViewerOutput& GetOutput() { return *m_output; }
@@ -286,7 +286,7 @@ private:
     std::unique_ptr<ViewerOutput> m_output;
     std::unique_ptr<ViewerBaskets> m_baskets;
     ViewerEditorList m_editors;
-    std::unique_ptr<AudioAnnotationPlayer> m_audioPlayer;
+    std::unique_ptr<CMciWndPlayer> m_audioPlayer;
     std::u16string m_audioTempFile;
     std::unique_ptr<Image> m_pBackgroundTile;
     std::vector<DevelopPresetItem> m_developPresets;

@@ -95,6 +95,14 @@ CPropertyBar2::~CPropertyBar2()
 
 void CPropertyBar2::OnFirstShow() { CreateContents(); }
 
+BOOL CPropertyBar2::CanAcceptBar(const QDockWidget* bar) const
+{
+    // The edit panel lies above this library; it is known by the name it gives itself.
+    if (bar && bar->objectName() == QLatin1String("EditPanel"))
+        return FALSE;
+    return COrquilDockingControlBar::CanAcceptBar(bar);
+}
+
 CDataManager* CPropertyBar2::GetDataManager() const
 {
     return m_data ? m_data : m_frame ? m_frame->GetDataManager() : nullptr;

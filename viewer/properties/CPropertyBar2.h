@@ -102,6 +102,8 @@ public:
     /// The number of refreshes run for notifications and changed entries.
     int GetRefreshCount() const { return m_refreshes; }
     int GetFileTabPosition() const { return m_fileTabPosition; }
+    /// Every pane but the viewer's edit panel may join it as a tab.
+    BOOL CanAcceptBar(const QDockWidget* bar) const override;
 
 protected:
     void OnFirstShow() override;

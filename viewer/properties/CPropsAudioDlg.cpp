@@ -2,13 +2,8 @@
 
 #include "platform/base/Text.h"
 #include "viewer/audio/AudioAnnotationFiles.h"
+#include "viewer/audio/CMediaPlayer2.h"
 #include "viewer/properties/CPropertyBar2.h"
-
-#include <QAudioOutput>
-#include <QHBoxLayout>
-#include <QMediaPlayer>
-#include <QPushButton>
-#include <QUrl>
 
 #include <filesystem>
 
@@ -23,53 +18,6 @@ std::filesystem::path Native(const std::u16string& path)
 }
 
 } // namespace
-
-CAnnotationPlayer::CAnnotationPlayer(QWidget* parent) : QWidget(parent)
-{
-    m_play = new QPushButton(QStringLiteral("Play"), this);
-    m_stop = new QPushButton(QStringLiteral("Stop"), this);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_play);
-    layout->addWidget(m_stop);
-    layout->addStretch();
-    connect(m_play, &QPushButton::clicked, this, [this] { Play(); });
-    connect(m_stop, &QPushButton::clicked, this, [this] { Stop(); });
-    SetFile({});
-}
-
-CAnnotationPlayer::~CAnnotationPlayer()
-{
-    Stop();
-}
-
-void CAnnotationPlayer::SetFile(const std::u16string& path)
-{
-    if (m_player)
-        m_player->setSource(QUrl());
-    m_file = path;
-    m_play->setEnabled(!path.empty());
-    m_stop->setEnabled(!path.empty());
-}
-
-void CAnnotationPlayer::Play()
-{
-    if (m_file.empty())
-        return;
-    if (!m_player) {
-        m_player = new QMediaPlayer(this);
-        m_output = new QAudioOutput(this);
-        m_player->setAudioOutput(m_output);
-    }
-    m_player->setSource(QUrl::fromLocalFile(QString::fromStdU16String(m_file)));
-    m_player->play();
-}
-
-void CAnnotationPlayer::Stop()
-{
-    if (m_player)
-        m_player->stop();
-}
 
 CPropsAudioDlg::CPropsAudioDlg(CPropertyBar2* bar, QWidget* parent) : CPropertyDialog(bar, parent)
 {
@@ -91,8 +39,9 @@ BOOL CPropsAudioDlg::IsApplicable(const CDirRefTable& selection)
 
 void CPropsAudioDlg::RefreshContent()
 {
+    // The player lets go of the copy before it is deleted.
     if (m_player)
-        m_player->SetFile({});
+        m_player->SetFileName({});
     std::error_code error;
     if (!m_tempPath.empty())
         std::filesystem::remove(Native(m_tempPath), error);
@@ -105,15 +54,20 @@ void CPropsAudioDlg::RefreshContent()
         return;
     }
     if (!m_player) {
-        m_player = std::make_unique<CAnnotationPlayer>(this);
-        m_player->setGeometry(rect().adjusted(kPlayerMargin, kPlayerMargin, -kPlayerMargin, -kPlayerMargin));
+        m_player = std::make_unique<CMediaPlayer2>();
+        m_player->Create({}, rect().adjusted(kPlayerMargin, kPlayerMargin, -kPlayerMargin, -kPlayerMargin), this, 0);
+        // A sound waits for its play button: no picture surface, no status line.
+        m_player->SetBoolProperty(CMediaPlayer2::kAutoStartProperty, false);
+        m_player->SetBoolProperty(CMediaPlayer2::kShowStatusBarProperty, false);
+        m_player->SetBoolProperty(CMediaPlayer2::kShowControlsProperty, true);
+        m_player->SetBoolProperty(CMediaPlayer2::kShowDisplayProperty, false);
     }
     // A copy is played, so the side-car stays free to be edited, renamed or deleted; each copy
     // gets a new private name.
     m_tempPath = orquil::audio::MakeAnnotationTempPath();
     if (!m_tempPath.empty() && orquil::audio::ExtractAudioAnnotation(entry, m_tempPath) &&
         std::filesystem::exists(Native(m_tempPath), error))
-        m_player->SetFile(m_tempPath);
+        m_player->SetFileName(m_tempPath);
     m_player->show();
 }
 

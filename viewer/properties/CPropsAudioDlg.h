@@ -1,34 +1,13 @@
 #pragma once
-// The file tab's audio panel: plays the annotation of the one selected image from the panel's
-// own copy of it, never from the side-car itself.
+// The file tab's audio panel: a media player that plays the annotation of the one selected image
+// from the panel's own copy of it, never from the side-car itself.
 
 #include "viewer/properties/CPropertyDialog.h"
 
 #include <memory>
 #include <string>
 
-class QAudioOutput;
-class QMediaPlayer;
-class QPushButton;
-
-/// The least of a media player: a file, play and stop.
-class CAnnotationPlayer : public QWidget {
-public:
-    explicit CAnnotationPlayer(QWidget* parent);
-    ~CAnnotationPlayer() override;
-    /// The file to play; empty lets go of the file.
-    void SetFile(const std::u16string& path);
-    const std::u16string& GetFile() const { return m_file; }
-    void Play();
-    void Stop();
-
-private:
-    std::u16string m_file;
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_output = nullptr;
-    QPushButton* m_play = nullptr;
-    QPushButton* m_stop = nullptr;
-};
+class CMediaPlayer2;
 
 class CPropsAudioDlg : public CPropertyDialog {
 public:
@@ -38,7 +17,7 @@ public:
     void RefreshContent() override;
     BOOL IsApplicable(const CDirRefTable& selection) override;
 
-    CAnnotationPlayer* GetPlayer() const { return m_player.get(); }
+    CMediaPlayer2* GetPlayer() const { return m_player.get(); }
     /// The copy the panel plays or played last.
     const std::u16string& GetTempPath() const { return m_tempPath; }
 
@@ -46,6 +25,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    std::unique_ptr<CAnnotationPlayer> m_player;
+    std::unique_ptr<CMediaPlayer2> m_player;
     std::u16string m_tempPath;
 };

@@ -5,7 +5,7 @@
 
 #include "app/services/PhotoEditors.h"
 #include "browser/CFileListController.h"
-#include "browser/frame/AudioAnnotationPlayer.h"
+#include "browser/frame/CMciWndPlayer.h"
 #include "core/MessageBoxes.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
@@ -522,7 +522,7 @@ TEST_F(BrowserEditCommandsTest, AudioTogglePlayAndStopActOnTheFocusedItem)
 {
     // The frame's player keeps its sink until the frame closes, after the test's body.
     FakeSinkState& sink = m_sink;
-    AudioAnnotationPlayer::SetSinkFactory([&sink] { return std::make_unique<FakeSink>(sink); });
+    CMciWndPlayer::SetSinkFactory([&sink] { return std::make_unique<FakeSink>(sink); });
     for (const char* name : {"a.wav", "b.wav"})
         orquil::test::WriteFile(Photos() / name, "RIFF");
     Show({"a.jpg", "b.jpg", "c.jpg"});
@@ -600,7 +600,7 @@ TEST_F(BrowserEditCommandsTest, AudioTogglePlayAndStopActOnTheFocusedItem)
     EXPECT_FALSE(fs::exists(Photos() / "a.wav"));
     EXPECT_EQ(m_browser->GetPlayingAudioItemID(), 0);
     EXPECT_TRUE(fs::exists(Photos() / "a.jpg")) << "only the annotation goes";
-    AudioAnnotationPlayer::SetSinkFactory({});
+    CMciWndPlayer::SetSinkFactory({});
 }
 
 

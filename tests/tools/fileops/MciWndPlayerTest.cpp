@@ -2,15 +2,21 @@
 // second file closing the first, over a recording sink.
 
 #include "browser/frame/CMciWndPlayer.h"
-#include "tools/fileops/CMediaPlayer2.h"
 
-#include "browser/frame/AudioAnnotationPlayer.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
+#include "tests/viewer/audio/AudioTestFiles.h"
+#include "tests/viewer/audio/PrivatePulseServer.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,7 +71,7 @@ protected:
     {
         orquil::test::EnsureApplication();
         ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
-        AudioAnnotationPlayer::SetSinkFactory([this] {
+        CMciWndPlayer::SetSinkFactory([this] {
             const int number = static_cast<int>(m_log.finish.size());
             return std::make_unique<RecordingSink>(m_log, number);
         });
@@ -74,7 +80,7 @@ protected:
             orquil::test::WriteFile(m_dir.path() / name, "RIFF");
         }
     }
-    void TearDown() override { AudioAnnotationPlayer::SetSinkFactory({}); }
+    void TearDown() override { CMciWndPlayer::SetSinkFactory({}); }
     CMciWndPlayer::Callback Recorder()
     {
         return [this](void* context, int code, const IAudioSink* source) {
@@ -152,28 +158,75 @@ TEST_F(MciWndPlayerTest, AFileThatDoesNotStartSaysSoAndOneThatIsMissingDoesNot)
     EXPECT_EQ(player.GetTag(), 0u) << "the previous tag stays as it was";
 }
 
-TEST(MediaPlayer2, TheSwitchesAndTheFileGoByTheirNumbers)
+/// Runs the event loop until the condition holds; the limit only ends a sound that never ends.
+bool WaitFor(const std::function<bool()>& condition)
 {
-    orquil::test::EnsureApplication();
-    QWidget pane;
-    auto* player = new CMediaPlayer2;
-    EXPECT_FALSE(player->Create(u"Player", QRect(0, 0, 120, 90), nullptr, 1)) << "a player needs its pane";
-    ASSERT_TRUE(player->Create(u"Player", QRect(4, 4, 120, 90), &pane, 22160));
-    EXPECT_EQ(player->parentWidget(), &pane);
-    EXPECT_EQ(player->objectName(), QStringLiteral("control22160"));
-    const struct {
-        int id;
-        bool value;
-    } calls[] = {{24, false}, {1021, false}, {1018, true}, {1017, false}};
-    for (const auto& call : calls)
-        EXPECT_TRUE(player->SetBoolProperty(call.id, call.value)) << call.id;
-    EXPECT_TRUE(player->GetBoolProperty(1018));
-    EXPECT_FALSE(player->GetBoolProperty(24));
-    EXPECT_FALSE(player->SetBoolProperty(7, true)) << "no such switch";
-    player->SetFileName(u"/nowhere/note.wav");
-    EXPECT_EQ(player->GetFileName(), u"/nowhere/note.wav");
-    player->SetFileName(u"");
-    EXPECT_TRUE(player->GetFileName().empty()) << "the file is let go before its owner deletes it";
+    QDeadlineTimer limit(30000);
+    while (!condition() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
+TEST(MciWndPlayerSound, ARealWavePlaysToItsEndThroughTheProgramsSoundService)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("mci-player-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    int code = -2;
+    {
+        orquil::test::PrivatePulseServer server(folder);
+        if (!server.Running()) {
+            fs::remove_all(folder);
+            GTEST_SKIP() << "no PulseAudio server could start here";
+        }
+        orquil::test::SelfRole role;
+        role.test = "MciWndPlayerSound.DISABLED_PlayRole";
+        role.setVariables = {"PULSE_SERVER=unix:" + server.Socket().string(), "MEDIA_FOLDER=" + folder.string(),
+                             "QT_QPA_PLATFORM=offscreen"};
+        const pid_t pid = orquil::test::StartSelfRole(role);
+        ASSERT_GT(pid, 0);
+        code = orquil::test::WaitForRole(pid);
+    }
+    EXPECT_EQ(code, 0) << "the copy that played failed";
+    fs::remove_all(folder);
+}
+
+TEST(MciWndPlayerSound, DISABLED_PlayRole)
+{
+    using namespace orquil::test;
+    const char* folderText = std::getenv("MEDIA_FOLDER");
+    ASSERT_NE(folderText, nullptr);
+    const std::filesystem::path wav = std::filesystem::path(folderText) / "note.wav";
+    // A quarter of a second of an 8 kHz, 16-bit mono tone.
+    std::vector<std::uint8_t> samples;
+    for (int i = 0; i < 2000; ++i)
+        PutLe(samples, static_cast<std::uint16_t>((i / 10) % 2 ? 8000 : -8000), 2);
+    WriteBytes(wav, PcmWav(8000, 16, 1, samples));
+    EnsureApplication();
+    CScriptedPromptService prompts;
+    CScopedPromptService scope(&prompts);
+    CMciWndPlayer::SetSinkFactory({});
+    std::vector<int> codes;
+    const auto record = [&codes](void*, int code, const IAudioSink*) { codes.push_back(code); };
+
+    CMciWndPlayer player;
+    ASSERT_TRUE(player.Play(wav.u16string(), u"note", 4, record, nullptr));
+    EXPECT_TRUE(prompts.Questions().empty());
+    EXPECT_EQ(player.GetName(), u"note");
+    ASSERT_TRUE(WaitFor([&] { return codes.size() >= 2; }));
+    EXPECT_EQ(codes, (std::vector<int>{CMciWndPlayer::kStarted, CMciWndPlayer::kEnded}));
+    EXPECT_FALSE(player.GetName().has_value()) << "a toggle plays it again";
+    EXPECT_EQ(player.GetTag(), 0u);
+    EXPECT_FALSE(player.IsPlaying());
+
+    // Again, stopped while it plays.
+    codes.clear();
+    ASSERT_TRUE(player.Play(wav.u16string(), u"note", 4, record, nullptr));
+    ASSERT_TRUE(WaitFor([&] { return player.IsPlaying(); }));
+    EXPECT_TRUE(player.Stop());
+    EXPECT_EQ(codes, (std::vector<int>{CMciWndPlayer::kStarted, CMciWndPlayer::kStopped}));
+    EXPECT_FALSE(player.IsPlaying());
 }
 
 } // namespace

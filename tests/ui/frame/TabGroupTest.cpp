@@ -17,6 +17,16 @@
 
 namespace {
 
+/// A pane that takes no pane named "Loner" as a tab.
+class ChoosyPane : public COrquilDockingControlBar {
+public:
+    using COrquilDockingControlBar::COrquilDockingControlBar;
+    BOOL CanAcceptBar(const QDockWidget* bar) const override
+    {
+        return bar->objectName() == QLatin1String("Loner") ? FALSE : TRUE;
+    }
+};
+
 class TabGroupTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -97,6 +107,36 @@ TEST(TabWindowTest, ActivatingATabAnswersOne)
     tabs.addTab(new QLabel(QStringLiteral("b")), QStringLiteral("B"));
     EXPECT_EQ(tabs.SetActiveTab(1), 1);
     EXPECT_EQ(tabs.currentIndex(), 1);
+}
+
+TEST_F(TabGroupTest, APaneThatRefusesAnotherNeverSharesItsGroup)
+{
+    CZELTabbedControlBar* groups = CZELTabbedControlBar::Of(m_window.get());
+    ASSERT_NE(groups, nullptr);
+    auto* choosy = new ChoosyPane(QStringLiteral("Choosy"), m_window.get());
+    choosy->setWidget(new QLineEdit);
+    ASSERT_TRUE(choosy->Create(m_window.get()));
+    COrquilDockingControlBar* loner = MakePane(QStringLiteral("Loner"), true);
+    loner->setObjectName(QStringLiteral("Loner"));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(groups->AddTab(choosy, loner), FALSE);
+    EXPECT_EQ(groups->AddTab(loner, choosy), FALSE) << "nor the other way round";
+    ASSERT_EQ(groups->AddTab(m_first, choosy), TRUE);
+    EXPECT_EQ(groups->AddTab(m_first, loner), FALSE) << "a group holding the choosy pane refuses it too";
+    EXPECT_EQ(groups->GetTabCount(loner), 1);
+    ASSERT_EQ(groups->AddTab(m_first, m_second), TRUE);
+    EXPECT_EQ(groups->GetTabCount(m_first), 3);
+
+    // Dropped there all the same (as a drag does): it leaves the group again, docked where it was
+    // dropped, and the group keeps its panes.
+    const Qt::DockWidgetArea area = m_window->dockWidgetArea(m_first);
+    m_window->tabifyDockWidget(m_first, loner);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return groups->GetTabCount(loner) == 1; }, 5000));
+    EXPECT_EQ(m_window->dockWidgetArea(loner), area);
+    EXPECT_FALSE(loner->isFloating());
+    EXPECT_TRUE(loner->isVisible());
+    EXPECT_EQ(groups->GetTabCount(m_first), 3);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // one second from the sink's monitor through the capture ring into a WAV file.
 
 #include "AudioTestFiles.h"
+#include "PrivatePulseServer.h"
 
 #include "platform/base/Text.h"
 #include "tests/support/ChildProcesses.h"
@@ -34,98 +35,6 @@ using namespace orquil::test;
 namespace {
 
 constexpr int kToneRate = 44100;
-
-/// The test's own sound server; no server (pid 0) when it could not start.
-class PrivatePulseServer {
-public:
-    explicit PrivatePulseServer(const fs::path& folder) : m_folder(folder)
-    {
-        fs::create_directories(folder / "run");
-        fs::create_directories(folder / "state");
-        // The sound system lists no monitor sources as inputs: a remapped source stands for the
-        // monitor, as a microphone would.
-        std::ofstream(folder / "server.pa")
-            << "load-module module-null-sink sink_name=annotations\n"
-            << "load-module module-remap-source master=annotations.monitor "
-               "source_name=annotations_input\n"
-            << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << Socket().string() << "\n"
-            << "set-default-sink annotations\n"
-            << "set-default-source annotations_input\n";
-        if (!fs::exists("/usr/bin/pulseaudio"))
-            return;
-        std::vector<std::string> arguments{
-            "/usr/bin/pulseaudio",           "--daemonize=no",     "--exit-idle-time=-1", "-n", "-F",
-            (folder / "server.pa").string(), "--log-target=stderr"};
-        std::vector<std::string> environment{"HOME=" + folder.string(),
-                                             "PULSE_RUNTIME_PATH=" + (folder / "run").string(),
-                                             "PULSE_STATE_PATH=" + (folder / "state").string(),
-                                             "XDG_RUNTIME_DIR=" + (folder / "run").string(), "PATH=/usr/bin:/bin"};
-        std::vector<char*> argv, envp;
-        for (std::string& a : arguments)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : environment)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            m_pid = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        // Ready when its socket is there; the limit only ends a server that never comes up.
-        for (int i = 0; m_pid != 0 && i < 1000 && !fs::exists(Socket()); ++i) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = 0;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (m_pid != 0 && !fs::exists(Socket()))
-            Stop();
-    }
-    ~PrivatePulseServer() { Stop(); }
-    PrivatePulseServer(const PrivatePulseServer&) = delete;
-    PrivatePulseServer& operator=(const PrivatePulseServer&) = delete;
-
-    bool Running() const { return m_pid != 0; }
-    fs::path Socket() const { return m_folder / "native"; }
-
-private:
-    void Stop()
-    {
-        if (m_pid == 0)
-            return;
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 500 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (waitpid(m_pid, &status, WNOHANG) == 0) {
-            ::kill(m_pid, SIGKILL);
-            waitpid(m_pid, &status, 0);
-        }
-        m_pid = 0;
-    }
-
-    fs::path m_folder;
-    pid_t m_pid = 0;
-};
-
-/// Waits for the copy of the program; its exit code, or -1 when it had to be killed.
-int WaitForRole(pid_t pid)
-{
-    int status = 0;
-    for (int i = 0; i < 6000; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-}
 
 std::vector<std::uint8_t> Tone(int seconds)
 {

@@ -9,7 +9,7 @@
 #include "app/services/PhotoEditors.h"
 #include "browser/frame/CBrowser.h"
 #include "app/vocabulary/DevelopSettingsClipboard.h"
-#include "browser/frame/AudioAnnotationPlayer.h"
+#include "browser/frame/CMciWndPlayer.h"
 #include "core/CFeatureTable.h"
 #include "core/CMultiMonitorColorManager.h"
 #include "core/DisplayDevices.h"
@@ -1051,6 +1051,8 @@ struct SinkLog {
     std::vector<std::u16string> played;
     bool playing = false;
     int stops = 0;
+    bool refuse = false;
+    std::function<void()> finished;
 };
 
 class RecordingSink : public IAudioSink {
@@ -1059,8 +1061,8 @@ public:
     bool Play(const std::u16string& path) override
     {
         m_log.played.push_back(path);
-        m_log.playing = true;
-        return true;
+        m_log.playing = !m_log.refuse;
+        return m_log.playing;
     }
     void Stop() override
     {
@@ -1069,7 +1071,7 @@ public:
         m_log.playing = false;
     }
     bool IsPlaying() const override { return m_log.playing; }
-    void SetFinishedHandler(std::function<void()>) override {}
+    void SetFinishedHandler(std::function<void()> handler) override { m_log.finished = std::move(handler); }
 
 private:
     SinkLog& m_log;
@@ -1118,7 +1120,7 @@ protected:
         EnsureApplication();
         ThreadLib::Initialize();
         CFeatureTable::Instance() = CFeatureTable();
-        AudioAnnotationPlayer::SetSinkFactory([this] { return std::make_unique<RecordingSink>(m_sink); });
+        CMciWndPlayer::SetSinkFactory([this] { return std::make_unique<RecordingSink>(m_sink); });
         fs::create_directories(Folder());
         WriteTestJpeg(Folder() / "spoken.jpg", 64, 48, 1);
         WriteWave(Folder() / "spoken.wav");
@@ -1140,7 +1142,7 @@ protected:
         m_options.reset();
         m_data.reset();
         m_manager.reset();
-        AudioAnnotationPlayer::SetSinkFactory({});
+        CMciWndPlayer::SetSinkFactory({});
         CFeatureTable::Instance() = CFeatureTable();
     }
     fs::path Folder() const { return m_dir.path() / "pictures"; }
@@ -1209,6 +1211,34 @@ TEST_F(ViewerAudioTest, PlayingModesKeepOrRestartAndAPictureWithoutOneAnswersByM
     EXPECT_FALSE(Enabled(pv::VIEWER_AUDIO_PLAY));
     EXPECT_EQ(Periphery().PlayAudioAnnotation(1), 0);
     EXPECT_EQ(m_sink.played.size(), 2u);
+}
+
+TEST_F(ViewerAudioTest, ASoundThatEndedPlaysAgainOnTheToggleAndOneThatCannotStartSaysSo)
+{
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    ASSERT_TRUE(Open(Folder() / "spoken.jpg"));
+    ASSERT_EQ(Periphery().PlayAudioAnnotation(1), 1);
+    const std::u16string picture = orquil::text::Utf8ToUtf16((Folder() / "spoken.jpg").string());
+    EXPECT_EQ(Periphery().GetAudioPlayer().GetName(), picture) << "the playback is named after the picture";
+    EXPECT_NE(Periphery().GetAudioPlayer().GetTag(), 0u);
+    // The sound ends by itself: the player forgets the picture, so -1 starts it again.
+    m_sink.playing = false;
+    ASSERT_TRUE(m_sink.finished);
+    m_sink.finished();
+    EXPECT_FALSE(Periphery().GetAudioPlayer().GetName().has_value());
+    EXPECT_FALSE(Enabled(pv::VIEWER_AUDIO_STOP));
+    EXPECT_EQ(Periphery().PlayAudioAnnotation(-1), 1);
+    EXPECT_EQ(m_sink.played.size(), 2u);
+    EXPECT_TRUE(m_sink.playing);
+
+    // A sound the player cannot start: its message (606) and 0.
+    m_sink.refuse = true;
+    prompts.QueueAnswer(IDOK);
+    EXPECT_EQ(Periphery().PlayAudioAnnotation(1), 0);
+    EXPECT_EQ(prompts.PendingAnswers(), 0u) << "the message was shown";
+    EXPECT_FALSE(Periphery().GetAudioPlayer().IsPlaying());
+    EXPECT_FALSE(Periphery().GetAudioPlayer().GetName().has_value());
 }
 
 TEST_F(ViewerAudioTest, DeletingAsksAndIsNotOfferedInAReadOnlyFolder)

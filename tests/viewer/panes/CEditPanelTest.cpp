@@ -1,7 +1,10 @@
 // The edit panel pane: its minimum size measured once without moving the focus, the panel dialog
-// filling the pane, and the pane's fixed features.
+// filling the pane, the pane's fixed features, and the properties pane refusing it as a tab.
 
 #include "viewer/panes/CEditPanel.h"
+
+#include "ui/frame/CZELTabbedControlBar.h"
+#include "viewer/properties/CPropertyBar2.h"
 
 #include "tests/support/TestApplication.h"
 
@@ -59,6 +62,20 @@ TEST(EditPanel, ThePanelFillsThePaneWhichHasNoCloseButton)
     pane->resize(400, 500);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->GetPanelDialog()->geometry() == pane->widget()->rect(); }, 5000));
     EXPECT_FALSE(pane->features() & QDockWidget::DockWidgetClosable);
+}
+
+TEST(EditPanel, ThePropertiesPaneTakesEveryPaneAsATabButTheEditPanel)
+{
+    EnsureApplication();
+    QMainWindow frame;
+    auto* edit = new CEditPanel(&frame);
+    auto* other = new QDockWidget(QStringLiteral("Other"), &frame);
+    CPropertyBar2 properties(nullptr, nullptr);
+    EXPECT_EQ(properties.CanAcceptBar(edit), FALSE);
+    EXPECT_EQ(properties.CanAcceptBar(other), TRUE);
+    EXPECT_FALSE(CZELTabbedControlBar::MayShareGroup(edit, &properties)) << "whichever of the two is dropped";
+    EXPECT_FALSE(CZELTabbedControlBar::MayShareGroup(&properties, edit));
+    EXPECT_TRUE(CZELTabbedControlBar::MayShareGroup(&properties, other));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "viewer/audio/AudioAnnotationFiles.h"
+#include "viewer/audio/CMediaPlayer2.h"
 #include "viewer/audio/CDlgAudioEditor.h"
 #include "viewer/properties/CPropertyBar2.h"
 
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 #include <filesystem>
@@ -159,7 +161,16 @@ TEST_F(AudioPanelTest, OneAnnotatedImagePlaysACopyOfItsSidecar)
     Panel().RefreshContent();
     ASSERT_NE(Panel().GetPlayer(), nullptr);
     ASSERT_FALSE(Panel().GetTempPath().empty());
-    EXPECT_EQ(Panel().GetPlayer()->GetFile(), Panel().GetTempPath());
+    EXPECT_EQ(Panel().GetPlayer()->GetFileName(), Panel().GetTempPath());
+    // The player waits for its play button and shows only its buttons, inside the panel.
+    CMediaPlayer2& player = *Panel().GetPlayer();
+    EXPECT_EQ(player.parentWidget(), &Panel());
+    EXPECT_FALSE(player.GetBoolProperty(CMediaPlayer2::kAutoStartProperty));
+    EXPECT_FALSE(player.GetBoolProperty(CMediaPlayer2::kShowStatusBarProperty));
+    EXPECT_TRUE(player.GetBoolProperty(CMediaPlayer2::kShowControlsProperty));
+    EXPECT_FALSE(player.GetBoolProperty(CMediaPlayer2::kShowDisplayProperty));
+    EXPECT_TRUE(player.GetPlayButton()->isVisibleTo(&Panel()));
+    EXPECT_FALSE(player.IsPlaying());
     EXPECT_EQ(TempPath().filename().string().substr(0, 3), "ZEL");
     EXPECT_NE(TempPath(), m_files.Pictures() / "IMG_1.wav");
     EXPECT_EQ(Bytes(TempPath()), sound);
@@ -168,7 +179,7 @@ TEST_F(AudioPanelTest, OneAnnotatedImagePlaysACopyOfItsSidecar)
     Select({annotated, plain});
     Panel().RefreshContent();
     ASSERT_NE(Panel().GetPlayer(), nullptr);
-    EXPECT_TRUE(Panel().GetPlayer()->GetFile().empty());
+    EXPECT_TRUE(Panel().GetPlayer()->GetFileName().empty());
     EXPECT_FALSE(fs::exists(TempPath()));
 
     Select({annotated});
