@@ -1,6 +1,7 @@
 #include "imaging/filters/adjust/CCurves.h"
 
 #include "imaging/filters/adjust/ToneFilterRows.h"
+#include "imaging/filters/blur/FilterOutput.h"
 
 #include <algorithm>
 #include <new>
@@ -112,7 +113,10 @@ CDIBPtr CCurves::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& base)
     } catch (const std::bad_alloc&) {
         return output;
     }
-    CDIBPtr result = orquil::imaging::tone::AllocateLike(*input.Get());
+    // Every sample of every pixel is written below: a large output need not be cleared first.
+    CDIBPtr result = orquil::imaging::NewUnclearedOutputLike(input, true);
+    if (!result)
+        result = orquil::imaging::tone::AllocateLike(*input.Get());
     if (!result)
         return output;
     const int done = bits == 64 ? ApplyCurveRows<WORD>(*input.Get(), *result.Get(), *params, tables, 65535, 4)
