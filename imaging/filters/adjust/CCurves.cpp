@@ -14,6 +14,9 @@ using orquil::imaging::tone::ClipWarningColour;
 namespace {
 
 constexpr int kBandRows = 20;
+// A table look-up a sample leaves the pass to memory and to the first touch of the output's pages:
+// past eight threads the extra ones wait on both (and on each other's page faults), not on work.
+constexpr int kMostThreads = 8;
 
 // Rows go out in bands of 20 to whichever thread is free: a thread the machine holds up then holds
 // back one band, not a fixed share of the picture. The run reports 0 first, then the calling
@@ -28,7 +31,8 @@ int RunCurveBands(int height, const CFilterParams& params, RowFunction&& row, st
     std::atomic<int> done{0};
     int reported = 0; // the calling thread's alone
     const int bands = (height + kBandRows - 1) / kBandRows;
-#pragma omp parallel for schedule(dynamic) num_threads(orquil::imaging::TeamForSamples(pixels))
+    const int team = std::min(orquil::imaging::TeamForSamples(pixels), kMostThreads);
+#pragma omp parallel for schedule(dynamic) num_threads(team)
     for (int band = 0; band < bands; ++band) {
         if (!goOn.load(std::memory_order_relaxed))
             continue;
