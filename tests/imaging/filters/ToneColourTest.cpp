@@ -356,10 +356,7 @@ TEST_F(ImagingTest, CurvesReportEveryTwentiethRow)
     params.progress = LogToneRow;
     params.progressUser = &log;
     ASSERT_TRUE(RunTone<CCurves>(picture, params));
-    ASSERT_FALSE(log.rows.empty());
-    EXPECT_EQ(log.rows.front(), 0);
-    for (int row : log.rows)
-        EXPECT_EQ(row % 20, 0) << row;
+    EXPECT_EQ(log.rows, (std::vector<int>{0, 20, 40})) << "a picture this small runs on one thread";
     ToneRowLog stop{{}, 1};
     params.progressUser = &stop;
     EXPECT_FALSE(RunTone<CCurves>(picture, params));
