@@ -1,14 +1,57 @@
 #include "imaging/filters/adjust/CCurves.h"
 
 #include "imaging/filters/adjust/ToneFilterRows.h"
+#include "imaging/filters/blur/FilterOutput.h"
+
+#include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 using orquil::imaging::tone::ClipWarningColour;
-using orquil::imaging::tone::RunParallelRows;
 
 namespace {
+
+constexpr int kBandRows = 20;
+// A table look-up a sample leaves the pass to memory and to the first touch of the output's pages:
+// past eight threads the extra ones wait on both (and on each other's page faults), not on work.
+constexpr int kMostThreads = 8;
+
+// Rows go out in bands of 20 to whichever thread is free: a thread the machine holds up then holds
+// back one band, not a fixed share of the picture. The run reports 0 first, then the calling
+// thread reports the rows done so far, in whole bands; a zero answer stops every thread at its next
+// band. 1 when every row ran.
+template <class RowFunction>
+int RunCurveBands(int height, const CFilterParams& params, RowFunction&& row, std::size_t pixels)
+{
+    if (params.progress && params.progress(params.progressUser, 0, height) == 0)
+        return 0;
+    std::atomic<int> goOn{1};
+    std::atomic<int> done{0};
+    int reported = 0; // the calling thread's alone
+    const int bands = (height + kBandRows - 1) / kBandRows;
+    const int team = std::min(orquil::imaging::TeamForSamples(pixels), kMostThreads);
+#pragma omp parallel for schedule(dynamic) num_threads(team)
+    for (int band = 0; band < bands; ++band) {
+        if (!goOn.load(std::memory_order_relaxed))
+            continue;
+        const int first = band * kBandRows;
+        const int end = std::min(height, first + kBandRows);
+        for (int y = first; y < end; ++y)
+            row(y);
+        const int rows = done.fetch_add(end - first, std::memory_order_relaxed) + (end - first);
+        if (params.progress && omp_get_thread_num() == 0) {
+            const int mark = rows / kBandRows * kBandRows;
+            if (mark > reported) {
+                reported = mark;
+                if (params.progress(params.progressUser, mark, height) == 0)
+                    goOn.store(0, std::memory_order_relaxed);
+            }
+        }
+    }
+    return goOn.load();
+}
 
 bool UsableCurve(const std::int32_t* table, int length, int levels)
 {
@@ -35,7 +78,7 @@ int ApplyCurveRows(const CDIB& input, CDIB& output, const CCurvesParams& params,
     const Sample* green = narrow[1].data();
     const Sample* blue = narrow[2].data();
     const bool warn = params.ClippingWarning != 0;
-    return RunParallelRows(
+    return RunCurveBands(
         input.GetHeight(), params,
         [&](int y) {
             const auto* in = reinterpret_cast<const Sample*>(input.GetScanLine(y));
@@ -62,7 +105,7 @@ int ApplyCurveRows(const CDIB& input, CDIB& output, const CCurvesParams& params,
                     out[3] = in[3];
             }
         },
-        20, static_cast<std::size_t>(width) * static_cast<std::size_t>(input.GetHeight()));
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(input.GetHeight()));
 }
 
 } // namespace
@@ -112,7 +155,10 @@ CDIBPtr CCurves::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& base)
     } catch (const std::bad_alloc&) {
         return output;
     }
-    CDIBPtr result = orquil::imaging::tone::AllocateLike(*input.Get());
+    // Every sample of every pixel is written below: a large output need not be cleared first.
+    CDIBPtr result = orquil::imaging::NewUnclearedOutputLike(input, true);
+    if (!result)
+        result = orquil::imaging::tone::AllocateLike(*input.Get());
     if (!result)
         return output;
     const int done = bits == 64 ? ApplyCurveRows<WORD>(*input.Get(), *result.Get(), *params, tables, 65535, 4)

@@ -24,15 +24,21 @@ inline CDIBPtr NewOutputLike(const CDIBPtr& input, bool withPalette = true)
 
 /// A new 24-bit buffer shaped like a large 24-bit input, its pixels not cleared (the row padding
 /// is): for filters that write every pixel of their output, where clearing 16 MB or more first would be one more pass.
+/// With wide, a large 64-bit input gets a 64-bit one too (all four words of each pixel are then the filter's to write).
 /// Null for other inputs, smaller ones, or no memory; the caller then takes NewOutputLike.
-inline CDIBPtr NewUnclearedOutputLike(const CDIBPtr& input)
+inline CDIBPtr NewUnclearedOutputLike(const CDIBPtr& input, bool wide = false)
 {
     constexpr std::size_t kLarge = std::size_t{16} << 20;
     CDIBFactoryRef factory = CDIBFactory::Acquire();
-    if (!factory || !input || input->GetBitCount() != 24 || input->GetImageSize() < kLarge)
+    if (!factory || !input || input->GetImageSize() < kLarge)
+        return CDIBPtr();
+    const int bits = input->GetBitCount();
+    if (bits != 24 && !(wide && bits == 64))
         return CDIBPtr();
     BYTE* header = new (std::nothrow) BYTE[sizeof(BITMAPINFOHEADER)]();
-    BYTE* pixels = header ? new (std::nothrow) BYTE[input->GetImageSize()] : nullptr;
+    // Rows padded to four bytes, whatever row layout the input's memory has.
+    const std::size_t stride = (static_cast<std::size_t>(input->GetWidth()) * static_cast<std::size_t>(bits) + 31) / 32 * 4;
+    BYTE* pixels = header ? new (std::nothrow) BYTE[stride * static_cast<std::size_t>(input->GetHeight())] : nullptr;
     if (!pixels) {
         delete[] header;
         return CDIBPtr();
@@ -42,11 +48,11 @@ inline CDIBPtr NewUnclearedOutputLike(const CDIBPtr& input)
     info->biWidth = input->GetWidth();
     info->biHeight = input->GetHeight();
     info->biPlanes = 1;
-    info->biBitCount = 24;
-    info->biCompression = BI_RGB;
+    info->biBitCount = static_cast<WORD>(bits);
+    info->biCompression = bits == 64 ? BI_RGB16 : BI_RGB;
     CDIBPtr output = factory->GetDIBFromHeaderAndBits(header, pixels);
     // The bytes that pad each row to four are never written by the filter: they stay zero.
-    const std::size_t used = 3 * static_cast<std::size_t>(input->GetWidth());
+    const std::size_t used = static_cast<std::size_t>(bits / 8) * static_cast<std::size_t>(input->GetWidth());
     if (output && output->GetStride() > used)
         for (int y = 0; y < output->GetHeight(); ++y)
             std::memset(output->GetScanLine(y) + used, 0, output->GetStride() - used);

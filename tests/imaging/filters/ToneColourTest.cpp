@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 #include <vector>
@@ -355,13 +356,73 @@ TEST_F(ImagingTest, CurvesReportEveryTwentiethRow)
     params.progress = LogToneRow;
     params.progressUser = &log;
     ASSERT_TRUE(RunTone<CCurves>(picture, params));
-    ASSERT_FALSE(log.rows.empty());
-    EXPECT_EQ(log.rows.front(), 0);
-    for (int row : log.rows)
-        EXPECT_EQ(row % 20, 0) << row;
+    EXPECT_EQ(log.rows, (std::vector<int>{0, 20, 40})) << "a picture this small runs on one thread";
     ToneRowLog stop{{}, 1};
     params.progressUser = &stop;
     EXPECT_FALSE(RunTone<CCurves>(picture, params));
+}
+
+namespace {
+
+// Every byte of every row, padding included.
+std::uint64_t StrideHash(const CDIBPtr& dib)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int y = 0; y < dib->GetHeight(); ++y)
+        for (std::size_t i = 0; i < dib->GetStride(); ++i)
+            hash = (hash ^ dib->GetScanLine(y)[i]) * 1099511628211ull;
+    return hash;
+}
+
+} // namespace
+
+// Pictures of 16 MB and more, where the output is taken without clearing: the same bytes as the
+// cleared output gave (hashes pinned from it), padding zero, with and without the clipping warning.
+TEST_F(ImagingTest, LargeCurvesOutputsAreWhollyWritten)
+{
+    struct Case {
+        int bits, width, height, warn;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {24, 2401, 2400, 0, 8950499936340696637ull},
+        {24, 2401, 2400, 1, 15314010885023524511ull},
+        {64, 1501, 1400, 0, 2279003674213691335ull},
+        {64, 1501, 1400, 1, 17394087673566749728ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, warning " << c.warn);
+        const int levels = c.bits == 64 ? 65536 : 256, max = levels - 1;
+        CDIBPtr picture = MakePicture(c.bits, c.width, c.height);
+        ASSERT_TRUE(picture);
+        ASSERT_GE(picture->GetImageSize(), std::size_t{16} << 20);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                SetRGB(picture, x, y, (x * 37 + y * 11) % levels, (x * 5 + y * 29) % levels, (x * y * 3 + 7) % levels);
+                if (c.bits == 64) // the fourth word is carried over as it stands
+                    reinterpret_cast<WORD*>(picture->GetScanLine(y))[4 * x + 3] = static_cast<WORD>(x + y);
+            }
+        std::vector<std::int32_t> master(static_cast<std::size_t>(levels)), red(master.size());
+        for (int i = 0; i < levels; ++i) {
+            master[static_cast<std::size_t>(i)] =
+                static_cast<std::int32_t>(max * (0.5 - 0.5 * std::cos(3.141592653589793 * i / max)));
+            red[static_cast<std::size_t>(i)] = i + max / 50;
+        }
+        CCurvesParams params;
+        params.Master = master.data();
+        params.Red = red.data();
+        params.MasterLength = params.RedLength = levels;
+        params.ClippingWarning = c.warn;
+        const CDIBPtr out = RunTone<CCurves>(picture, params);
+        ASSERT_TRUE(out);
+        const std::size_t used = static_cast<std::size_t>(c.width) * c.bits / 8;
+        int padding = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (std::size_t i = used; i < out->GetStride(); ++i)
+                padding += out->GetScanLine(y)[i] != 0;
+        EXPECT_EQ(padding, 0);
+        EXPECT_EQ(StrideHash(out), c.expected);
+    }
 }
 
 TEST_F(ImagingTest, ChannelMixerWritesOneMixIntoEveryChannel)
