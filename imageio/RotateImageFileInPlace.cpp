@@ -391,6 +391,8 @@ RotateImageFileResult TurnFile(const std::u16string& path, std::int32_t lossless
             if (!*lossless)
                 return result;
             image.Close();
+            // The transform writes the new name plainly; this rewrite replaces it through a synced
+            // file, so what takes the original's name below is on the disk.
             if (!UpdateTurnedFileMetadata(target, result))
                 return result;
             result.road = RotateRoad::Lossless;
