@@ -278,7 +278,8 @@ BOOL Viewer::OnQuickRotate(bool clockwise)
     {
         // Only a look at the file: it is closed again before the file is replaced.
         Image probe(path.c_str(), 0);
-        readable = probe.CanOpen() && probe.ReadAllPageInfo() == 0;
+        // Reading the pages opens the file: a file that cannot be opened fails here.
+        readable = probe.ReadAllPageInfo() == 0;
         jpeg = readable && probe.GetFormatCode() == MakeFormatId("JPG");
         if (readable)
             pages = std::max(pages, static_cast<std::int32_t>(probe.GetPageCount()));
