@@ -14,6 +14,10 @@ std::string TemporaryNameBeside(const std::string& path);
 /// encoder given it as its scratch target). Empty when the folder takes no new file.
 std::string TemporaryFileBeside(const std::string& path);
 
+/// A name of the same shape at which nothing stands now, found without making a file: for a writer
+/// that creates its new file exclusively and fails cleanly where the folder takes none.
+std::string UnusedNameBeside(const std::string& path);
+
 /// Releases a metadata list held by a unique pointer.
 struct MetadataListRelease {
     template <class List> void operator()(List* list) const

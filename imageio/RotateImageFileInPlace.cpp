@@ -377,7 +377,8 @@ RotateImageFileResult TurnFile(const std::u16string& path, std::int32_t lossless
     struct stat info {};
     if (::stat(original.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return result;
-    TemporaryFile target(orquil::imageio::TemporaryNameBeside(original));
+    // Only a name: each road makes the file there itself and fails where the folder takes none.
+    TemporaryFile target(orquil::imageio::UnusedNameBeside(original));
     if (target.Path().empty())
         return result;
     {
@@ -391,6 +392,8 @@ RotateImageFileResult TurnFile(const std::u16string& path, std::int32_t lossless
             if (!*lossless)
                 return result;
             image.Close();
+            // The transform writes the new name plainly; this rewrite replaces it through a synced
+            // file, so what takes the original's name below is on the disk.
             if (!UpdateTurnedFileMetadata(target, result))
                 return result;
             result.road = RotateRoad::Lossless;

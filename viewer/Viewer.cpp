@@ -71,6 +71,7 @@
 #include <QDropEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -2027,6 +2028,39 @@ void Viewer::OnImageViewResized()
 
 // ---- Status bar and title ----
 
+namespace {
+
+/// Text widths in the status bar's font. The panes' texts mostly repeat from one update to the
+/// next, and measuring shapes the text anew every time.
+class StatusTextWidths {
+public:
+    explicit StatusTextWidths(const QFont& font) : m_metrics(font)
+    {
+        static QString fontKey;
+        if (const QString key = font.key(); key != fontKey || Cache().size() > 256) {
+            fontKey = key;
+            Cache().clear();
+        }
+    }
+    int Of(const QString& text)
+    {
+        auto found = Cache().constFind(text);
+        if (found == Cache().constEnd())
+            found = Cache().insert(text, m_metrics.horizontalAdvance(text));
+        return *found;
+    }
+
+private:
+    static QHash<QString, int>& Cache()
+    {
+        static QHash<QString, int> widths;
+        return widths;
+    }
+    QFontMetrics m_metrics;
+};
+
+} // namespace
+
 void Viewer::UpdateStatusBar()
 {
     SyncFilmstrip();
@@ -2073,14 +2107,12 @@ void Viewer::UpdateStatusBar()
             texts[kFileSizePane] = QString::fromStdU16String(FormatFileSizeShort(nullptr, size));
     }
     // Each pane is as wide as its text; in a narrow window the later panes give way first.
-    const QFontMetrics metrics(m_pStatusBar->font());
+    StatusTextWidths metrics(m_pStatusBar->font());
     orquil::viewer::StatusPaneWidths widths{};
     for (int pane = 0; pane < orquil::viewer::kSizedStatusPanes; ++pane)
         widths[static_cast<std::size_t>(pane)] =
-            texts[static_cast<std::size_t>(pane)].isEmpty()
-                ? 0
-                : metrics.horizontalAdvance(texts[static_cast<std::size_t>(pane)]) + 10;
-    widths[kTimePane] = metrics.horizontalAdvance(Text(962, u"000.00 s")) + 10;
+            texts[static_cast<std::size_t>(pane)].isEmpty() ? 0 : metrics.Of(texts[static_cast<std::size_t>(pane)]) + 10;
+    widths[kTimePane] = metrics.Of(Text(962, u"000.00 s")) + 10;
     widths[9] = widths[10] = 20;
     widths = orquil::viewer::FitStatusPanes(widths, m_pStatusBar->width(), texts[8].isEmpty());
     for (int pane = 0; pane < orquil::viewer::kSizedStatusPanes; ++pane) {

@@ -3,8 +3,11 @@
 #include "qxm/ImageKit/ImageCodec.h"
 #include "qxm/ImageKit/PlugInSupport.h"
 
+#include <fcntl.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 
 namespace orquil::qxm {
@@ -72,6 +75,29 @@ std::int32_t TransformJpegFile(const std::filesystem::path& source, const std::f
     std::vector<std::uint8_t> transformed;
     if (const std::int32_t result = TransformJpeg(bytes.Bytes(), code, transformed); result != kCodecOk)
         return result;
+    // A fresh name (the host's temporary) holds nothing to protect: the file is written there
+    // directly, and whoever moves it to its real name makes it durable. An existing file is
+    // replaced whole through a temporary file beside it.
+    const int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST)
+        return kCodecNotWritable;
+    if (fd >= 0) {
+        std::size_t written = 0;
+        while (written < transformed.size()) {
+            const ssize_t step = ::write(fd, transformed.data() + written, transformed.size() - written);
+            if (step < 0 && errno == EINTR)
+                continue;
+            if (step <= 0)
+                break;
+            written += static_cast<std::size_t>(step);
+        }
+        const bool closed = ::close(fd) == 0;
+        if (written == transformed.size() && closed)
+            return kCodecOk;
+        // A cut file never stands at the destination.
+        ::unlink(destination.c_str());
+        return kCodecWriteFailed;
+    }
     SafeFileWriter writer;
     if (!writer.Open(destination))
         return kCodecNotWritable;

@@ -18,8 +18,9 @@ inline constexpr std::int32_t kJpegTransformLast = 7;
 /// on damaged or cut data: a turn with unturned or grey blocks is never written.
 std::int32_t TransformJpeg(std::span<const std::uint8_t> jpeg, std::int32_t code, std::vector<std::uint8_t>& out);
 
-/// The file at source transformed into a complete JPEG file at destination (written through a
-/// temporary file beside it); a failure leaves the destination as it was.
+/// The file at source transformed into a complete JPEG file at destination; a failure leaves the
+/// destination as it was. A new destination is written directly and not synced (its caller moves
+/// it into place and makes it durable); an existing one is replaced through a temporary file beside it.
 std::int32_t TransformJpegFile(const std::filesystem::path& source, const std::filesystem::path& destination,
                                std::int32_t code);
 

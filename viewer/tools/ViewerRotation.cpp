@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace vt = orquil::viewtools;
 
@@ -137,12 +138,14 @@ int OrientationOfTurn(std::uint32_t angle)
 /// Turns a JPEG on disk by the clockwise angle, or upright by its orientation when the angle is 0.
 /// Where the lossless transform would have to cut a partial edge block the picture is decoded,
 /// turned and encoded again instead: every pixel is kept, at the cost of one re-encoding.
-bool TurnJpegFile(const std::u16string& path, std::uint32_t angle, int orientation)
+/// partialEdge is the caller's answer for this turn when it has already read the frame header.
+bool TurnJpegFile(const std::u16string& path, std::uint32_t angle, int orientation,
+                  std::optional<bool> partialEdge = std::nullopt)
 {
     const std::int32_t code = angle == 0 ? UprightTransformCode(orientation) : LosslessTransformCode(angle);
     if (code < 0)
         return false;
-    if (JpegEdgeBlocksArePartial(path, code))
+    if (partialEdge ? *partialEdge : JpegEdgeBlocksArePartial(path, code))
         return angle == 0 ? ReencodeImageFileTransformed(path, orientation, true)
                           : ReencodeImageFileTransformed(path, OrientationOfTurn(angle), false);
     return angle == 0 ? TurnJpegUprightInPlace(path, orientation).done : RotateImageFileInPlace(path, angle).done;
@@ -275,7 +278,8 @@ BOOL Viewer::OnQuickRotate(bool clockwise)
     {
         // Only a look at the file: it is closed again before the file is replaced.
         Image probe(path.c_str(), 0);
-        readable = probe.CanOpen() && probe.ReadAllPageInfo() == 0;
+        // Reading the pages opens the file: a file that cannot be opened fails here.
+        readable = probe.ReadAllPageInfo() == 0;
         jpeg = readable && probe.GetFormatCode() == MakeFormatId("JPG");
         if (readable)
             pages = std::max(pages, static_cast<std::int32_t>(probe.GetPageCount()));
@@ -291,8 +295,10 @@ BOOL Viewer::OnQuickRotate(bool clockwise)
     // cannot turn them without cutting an edge; the turn goes into the develop settings instead,
     // which keeps every pixel and the file's quality.
     // A sidecar keeps its own road: the file is turned, or the user told why not.
-    const bool partialEdge =
-        jpeg && pages == 1 && asset && !sidecar && JpegEdgeBlocksArePartial(path, LosslessTransformCode(angle));
+    std::optional<bool> edgeKnown;
+    if (jpeg && pages == 1 && asset && !sidecar)
+        edgeKnown = JpegEdgeBlocksArePartial(path, LosslessTransformCode(angle));
+    const bool partialEdge = edgeKnown.value_or(false);
     if (!partialEdge && (sidecar || (jpeg && !hasSettings) || pages > 1)) {
         StopReadAhead();
         // The shown picture lets go of the file while it is replaced.
@@ -304,7 +310,7 @@ BOOL Viewer::OnQuickRotate(bool clockwise)
             m_pPrevImage = nullptr;
         ReleaseCurrentImage();
         // A JPEG is turned losslessly where its blocks allow; a file of pages page by page.
-        const bool turned = jpeg ? TurnJpegFile(path, angle, 1) : RotateImageFileInPlace(path, angle).done;
+        const bool turned = jpeg ? TurnJpegFile(path, angle, 1, edgeKnown) : RotateImageFileInPlace(path, angle).done;
         if (turned) {
             CDirRefTable changed;
             changed.Add(entry);

@@ -3,6 +3,7 @@
 // every failure leaving the original and its folder as they were.
 #include "tests/imageio/document/DocumentTestSupport.h"
 
+#include "imageio/FileBeside.h"
 #include "imageio/Image.h"
 #include "imageio/ImageEncoder.h"
 #include "imageio/RotateImageFileInPlace.h"
@@ -263,6 +264,21 @@ TEST_F(RotateFile, AJpegWithoutAPerfectTransformFailsUntouched)
         EXPECT_EQ(Bytes(path), before);
         EXPECT_EQ(Names(DataFolder()), std::vector<std::string>{"ragged.jpg"});
     }
+}
+
+// The turn's new file is named without making a file first: the name has the shape of the other
+// rewrites' names and nothing stands there.
+TEST_F(RotateFile, TheNewFilesNameIsFoundWithoutMakingAFile)
+{
+    const auto path = MakeJpeg("photo.jpg", 32, 32);
+    const std::string name = orquil::imageio::UnusedNameBeside(path.string());
+    const std::filesystem::path named(name);
+    EXPECT_EQ(named.parent_path(), path.parent_path());
+    EXPECT_EQ(named.extension(), ".jpg");
+    EXPECT_TRUE(named.stem().string().starts_with("zel"));
+    EXPECT_EQ(named.stem().string().size(), 9u);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(named)));
+    EXPECT_EQ(Names(DataFolder()), std::vector<std::string>{"photo.jpg"});
 }
 
 TEST_F(RotateFile, AReadOnlyFileStaysReadOnly)

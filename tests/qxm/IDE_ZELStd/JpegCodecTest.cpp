@@ -2,13 +2,16 @@
 // quality at 90.
 
 #include "qxm/IDE_ZELStd/JpegCodec.h"
+#include "qxm/IDE_ZELStd/JpegTransform.h"
 
 #include "QxmTestSupport.h"
 #include "qxm/ImageKit/MetadataChains.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <filesystem>
 #include <sys/stat.h>
@@ -322,6 +325,68 @@ TEST(JpegEncodeTest, WritesIntoTheHostsTemporaryFileInPlace)
     refused.SetHostTemporary(true);
     EXPECT_NE(refused.Start(link), kCodecOk);
     EXPECT_EQ(std::filesystem::file_size(file), static_cast<std::uintmax_t>(after.st_size));
+}
+
+// The lossless transform writes a fresh destination (the host's temporary name) directly, with no
+// temporary of its own beside it; an existing file is replaced whole; a refused turn writes nothing.
+TEST(JpegTransformTest, WritesFreshNamesDirectlyAndReplacesExistingFilesWhole)
+{
+    orquil::test::ScopedTempDir dir;
+    DibBuffer source;
+    ASSERT_TRUE(source.Create(32, 16, 24));
+    for (std::int32_t y = 0; y < 16; ++y)
+        for (std::int32_t x = 0; x < 32; ++x)
+            source.Row(y)[3 * x + 1] = static_cast<std::uint8_t>(x * 8);
+    const auto whole = dir.path() / "whole.jpg";
+    JpegEncoder encoder;
+    ASSERT_EQ(encoder.Start(whole), kCodecOk);
+    ASSERT_EQ(encoder.AddPage({source.Header(), nullptr, source.Bits(), nullptr}, EncodeOptions{}), kCodecOk);
+    ASSERT_EQ(encoder.Finish(), kCodecOk);
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+
+    const auto fresh = dir.path() / "zelfresh.jpg";
+    ASSERT_EQ(TransformJpegFile(whole, fresh, 5), kCodecOk);
+    JpegDecoder turned;
+    const auto freshBytes = ReadBytes(fresh);
+    ASSERT_EQ(turned.Open(freshBytes), kCodecOk);
+    DibBuffer decoded;
+    ASSERT_EQ(turned.DecodePage(0, 0, 0, decoded), kCodecOk);
+    EXPECT_EQ(decoded.Width(), 16);
+    EXPECT_EQ(std::abs(decoded.Height()), 32);
+    EXPECT_EQ(names(), (std::vector<std::string>{"whole.jpg", "zelfresh.jpg"}));
+
+    // An existing file takes the turn whole, through a new file: a reader holding the old one
+    // keeps what it had.
+    struct stat before {};
+    ASSERT_EQ(::stat(fresh.c_str(), &before), 0);
+    ASSERT_EQ(TransformJpegFile(whole, fresh, 6), kCodecOk);
+    struct stat after {};
+    ASSERT_EQ(::stat(fresh.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(names(), (std::vector<std::string>{"whole.jpg", "zelfresh.jpg"}));
+
+    // A picture whose edge blocks cannot move whole (20 high in 16-row blocks) writes nothing.
+    DibBuffer ragged;
+    ASSERT_TRUE(ragged.Create(32, 20, 24));
+    const auto partial = dir.path() / "partial.jpg";
+    JpegEncoder raggedEncoder;
+    ASSERT_EQ(raggedEncoder.Start(partial), kCodecOk);
+    ASSERT_EQ(raggedEncoder.AddPage({ragged.Header(), nullptr, ragged.Bits(), nullptr}, EncodeOptions{}), kCodecOk);
+    ASSERT_EQ(raggedEncoder.Finish(), kCodecOk);
+    EXPECT_NE(TransformJpegFile(partial, dir.path() / "zelrefused.jpg", 5), kCodecOk);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "zelrefused.jpg"));
+
+    // A dangling link is no fresh name: nothing is created where it points.
+    const auto link = dir.path() / "zellink.jpg";
+    std::filesystem::create_symlink(dir.path() / "elsewhere.jpg", link);
+    TransformJpegFile(whole, link, 5);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "elsewhere.jpg"));
 }
 
 } // namespace
