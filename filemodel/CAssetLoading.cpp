@@ -122,8 +122,10 @@ void CAsset::DeriveImageTypeFromFile()
         m_record.IMAGE_TYPE = 0;
     } else {
         AssetImageInfo info;
+        info.formatCode = m_heldFormat;
         IImageTypeTable* table = m_dataManager ? m_dataManager->GetImageTypeTable() : nullptr;
-        if (m_dataManager == nullptr || !m_dataManager->GetFormatHost().ReadImageInfo(GetPath(), {}, info)) {
+        if (m_dataManager == nullptr ||
+            (m_heldFormat == 0 && !m_dataManager->GetFormatHost().ReadImageInfo(GetPath(), {}, info))) {
             m_record.IMAGE_TYPE = 0;
         } else {
             ImageTypeItem item;

@@ -141,11 +141,18 @@ bool CAsset::ReadMetadataFromFile(bool allSlots, int* found, bool& exceptionThro
 {
     exceptionThrown = false;
     std::lock_guard guard(m_lock);
-    std::unique_ptr<Image> image = OpenImage(2, true);
+    // One opening of the file serves the whole read: format, image type, pages and metadata.
+    std::unique_ptr<Image> image = OpenImage(2, true, true);
     DirEntryRefCountPtr entry =
         m_dataManager != nullptr ? m_dataManager->GetDirEntryFromPathString(GetPath(), {}) : DirEntryRefCountPtr();
     if (image == nullptr || entry.IsNull())
         return false;
+    struct HeldFormat {
+        std::uint32_t& format;
+        ~HeldFormat() { format = 0; }
+    } held{m_heldFormat};
+    if (image->IsOpen())
+        m_heldFormat = image->GetFormatCode();
     try {
         return m_dataManager->ImportImageMetadata(*image, entry, allSlots, found);
     } catch (...) {
