@@ -15,6 +15,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 using namespace orquil::metadata;
 
@@ -52,6 +56,56 @@ std::vector<std::string> ArrayValues(std::int32_t key, const std::vector<std::st
     }
     return values;
 }
+
+/// Whether a name is an alias the toolkit keeps under another name: probed once per name by
+/// setting it in an empty packet and looking where the value went. A name that cannot be set
+/// counts as an alias (always asked).
+bool IsAliasName(const char* ns, std::string_view name)
+{
+    static std::mutex lock;
+    static std::unordered_map<std::string, bool> known;
+    std::string key = std::string(ns) + '\n' + std::string(name);
+    {
+        std::lock_guard guard(lock);
+        if (const auto found = known.find(key); found != known.end())
+            return found->second;
+    }
+    bool alias = true;
+    try {
+        dng_xmp_sdk probe;
+        const std::string path(name);
+        probe.SetProperty(ns, path.c_str(), "0");
+        for (const auto& [schema, property] : probe.TopLevelProperties())
+            alias = alias && !(schema == ns && property == path);
+    } catch (...) {
+        alias = true;
+    }
+    std::lock_guard guard(lock);
+    known.emplace(std::move(key), alias);
+    return alias;
+}
+
+/// The top-level properties a packet holds, from one pass over it, so that a mapping row whose
+/// property is absent is skipped without a lookup of its own (most rows are absent from most
+/// files). Alias names are always asked.
+class XmpPresence {
+public:
+    explicit XmpPresence(const dng_xmp_sdk& packet)
+    {
+        for (const auto& [schema, property] : packet.TopLevelProperties())
+            m_present.insert(schema + '\n' + property);
+    }
+    bool MayHold(const char* ns, const char* path) const
+    {
+        const std::string_view full(path);
+        const std::string_view top = full.substr(0, full.find_first_of("/["));
+        std::string key = std::string(ns) + '\n' + std::string(top);
+        return m_present.count(key) != 0 || IsAliasName(ns, top);
+    }
+
+private:
+    std::unordered_set<std::string> m_present;
+};
 
 /// The reading of an EXIF date: the text into the field, then its sub-second field.
 void ReadExifDate(const dng_xmp_sdk& packet, const XmpExifMapping& row, CExifMetadataItem*& item)
@@ -291,7 +345,10 @@ void SetExifSubSecond(CExifMetadataItem*& item, ExifMetadataItem* dateField, boo
 
 void ReadIptcFromXmp(const dng_xmp_sdk& packet, CIptcMetadataItem*& item)
 {
+    const XmpPresence present(packet);
     for (const XmpIptcMapping& row : kXmpIptcMap) {
+        if (row.form != XmpForm::Alt && !present.MayHold(row.ns, row.path))
+            continue;
         const int mode = row.rule == XmpIptcRule::ReleaseDate ? kIptcDigitsOnly : 0;
         std::string text;
         switch (row.form) {
@@ -320,7 +377,10 @@ void ReadIptcFromXmp(const dng_xmp_sdk& packet, CIptcMetadataItem*& item)
 
 void ReadZelFieldsFromXmp(const dng_xmp_sdk& packet, CZelMetadataItem*& item)
 {
+    const XmpPresence present(packet);
     for (const XmpZelMapping& row : kXmpZelMap) {
+        if (row.form != XmpForm::Alt && !present.MayHold(row.ns, row.path))
+            continue;
         std::string text;
         if (row.form == XmpForm::Bag) {
             const std::vector<std::string> items = packet.GetArrayItems(row.ns, row.path);
@@ -341,7 +401,11 @@ void ReadZelFieldsFromXmp(const dng_xmp_sdk& packet, CZelMetadataItem*& item)
 
 void ReadExifFromXmp(const dng_xmp_sdk& packet, CExifMetadataItem*& item)
 {
+    const XmpPresence present(packet);
     for (const XmpExifMapping& row : kXmpExifMap) {
+        // Localized texts resolve aliases of their own first: always asked.
+        if (row.form != XmpForm::Alt && !present.MayHold(row.ns, row.path))
+            continue;
         std::string text;
         switch (row.rule) {
         case XmpExifRule::DateTime: ReadExifDate(packet, row, item); break;
