@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 using namespace orquil::metadata;
 
@@ -85,22 +87,47 @@ bool IsAliasName(const char* ns, std::string_view name)
     return alias;
 }
 
+/// The namespace and top-level name a row's path starts with, as the presence set keys them.
+std::string PresenceKey(const char* ns, std::string_view path)
+{
+    return std::string(ns) + '\n' + std::string(path.substr(0, path.find_first_of("/[")));
+}
+
+/// Per mapping table, made once: each row's presence key, and whether the row is always asked
+/// (localized texts resolve aliases of their own first; alias names live elsewhere).
+struct RowPresence {
+    std::vector<std::string> keys;
+    std::vector<bool> alwaysAsked;
+};
+
+template <class Row, std::size_t Count> const RowPresence& PresenceOf(const Row (&rows)[Count])
+{
+    static const RowPresence presence = [&rows] {
+        RowPresence made;
+        for (const Row& row : rows) {
+            const std::string_view path(row.path);
+            made.keys.push_back(PresenceKey(row.ns, path));
+            made.alwaysAsked.push_back(row.form == XmpForm::Alt ||
+                                       IsAliasName(row.ns, path.substr(0, path.find_first_of("/["))));
+        }
+        return made;
+    }();
+    return presence;
+}
+
 /// The top-level properties a packet holds, from one pass over it, so that a mapping row whose
 /// property is absent is skipped without a lookup of its own (most rows are absent from most
-/// files). Alias names are always asked.
+/// files).
 class XmpPresence {
 public:
     explicit XmpPresence(const dng_xmp_sdk& packet)
     {
         for (const auto& [schema, property] : packet.TopLevelProperties())
-            m_present.insert(schema + '\n' + property);
+            m_present.insert(PresenceKey(schema.c_str(), property));
     }
-    bool MayHold(const char* ns, const char* path) const
+    bool MayHold(const RowPresence& rows, std::size_t row) const
     {
-        const std::string_view full(path);
-        const std::string_view top = full.substr(0, full.find_first_of("/["));
-        std::string key = std::string(ns) + '\n' + std::string(top);
-        return m_present.count(key) != 0 || IsAliasName(ns, top);
+        return rows.alwaysAsked[row] || m_present.count(rows.keys[row]) != 0;
     }
 
 private:
@@ -346,8 +373,10 @@ void SetExifSubSecond(CExifMetadataItem*& item, ExifMetadataItem* dateField, boo
 void ReadIptcFromXmp(const dng_xmp_sdk& packet, CIptcMetadataItem*& item)
 {
     const XmpPresence present(packet);
-    for (const XmpIptcMapping& row : kXmpIptcMap) {
-        if (row.form != XmpForm::Alt && !present.MayHold(row.ns, row.path))
+    const RowPresence& rows = PresenceOf(kXmpIptcMap);
+    for (std::size_t index = 0; index < std::size(kXmpIptcMap); ++index) {
+        const XmpIptcMapping& row = kXmpIptcMap[index];
+        if (!present.MayHold(rows, index))
             continue;
         const int mode = row.rule == XmpIptcRule::ReleaseDate ? kIptcDigitsOnly : 0;
         std::string text;
@@ -378,8 +407,10 @@ void ReadIptcFromXmp(const dng_xmp_sdk& packet, CIptcMetadataItem*& item)
 void ReadZelFieldsFromXmp(const dng_xmp_sdk& packet, CZelMetadataItem*& item)
 {
     const XmpPresence present(packet);
-    for (const XmpZelMapping& row : kXmpZelMap) {
-        if (row.form != XmpForm::Alt && !present.MayHold(row.ns, row.path))
+    const RowPresence& rows = PresenceOf(kXmpZelMap);
+    for (std::size_t index = 0; index < std::size(kXmpZelMap); ++index) {
+        const XmpZelMapping& row = kXmpZelMap[index];
+        if (!present.MayHold(rows, index))
             continue;
         std::string text;
         if (row.form == XmpForm::Bag) {
@@ -402,9 +433,10 @@ void ReadZelFieldsFromXmp(const dng_xmp_sdk& packet, CZelMetadataItem*& item)
 void ReadExifFromXmp(const dng_xmp_sdk& packet, CExifMetadataItem*& item)
 {
     const XmpPresence present(packet);
-    for (const XmpExifMapping& row : kXmpExifMap) {
-        // Localized texts resolve aliases of their own first: always asked.
-        if (row.form != XmpForm::Alt && !present.MayHold(row.ns, row.path))
+    const RowPresence& rows = PresenceOf(kXmpExifMap);
+    for (std::size_t index = 0; index < std::size(kXmpExifMap); ++index) {
+        const XmpExifMapping& row = kXmpExifMap[index];
+        if (!present.MayHold(rows, index))
             continue;
         std::string text;
         switch (row.rule) {
