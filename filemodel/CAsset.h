@@ -360,6 +360,9 @@ private:
     /// While a metadata read holds the file open: its format, which the image type then takes
     /// instead of opening the file again. Guarded by m_lock.
     std::uint32_t m_heldFormat = 0;
+    /// Set during such a read once the catalogue has answered that it lacks the item, so that
+    /// the read's later questions are not asked again. Guarded by m_lock.
+    bool m_heldNotCatalogued = false;
 };
 
 using AssetPtr = std::shared_ptr<CAsset>;

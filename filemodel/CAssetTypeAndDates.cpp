@@ -143,18 +143,21 @@ bool CAsset::ReadMetadataFromFile(bool allSlots, int* found, bool& exceptionThro
     std::lock_guard guard(m_lock);
     // One opening of the file serves the whole read: format, image type, pages and metadata.
     std::unique_ptr<Image> image = OpenImage(2, true, true);
-    DirEntryRefCountPtr entry =
-        m_dataManager != nullptr ? m_dataManager->GetDirEntryFromPathString(GetPath(), {}) : DirEntryRefCountPtr();
-    if (image == nullptr || entry.IsNull())
+    if (image == nullptr || m_dataManager == nullptr)
         return false;
-    struct HeldFormat {
+    struct HeldFile {
         std::uint32_t& format;
-        ~HeldFormat() { format = 0; }
-    } held{m_heldFormat};
+        bool& notCatalogued;
+        ~HeldFile()
+        {
+            format = 0;
+            notCatalogued = false;
+        }
+    } held{m_heldFormat, m_heldNotCatalogued};
     if (image->IsOpen())
         m_heldFormat = image->GetFormatCode();
     try {
-        return m_dataManager->ImportImageMetadata(*image, entry, allSlots, found);
+        return m_dataManager->ImportImageMetadata(*image, *this, allSlots, found);
     } catch (...) {
         exceptionThrown = true;
         return false;
