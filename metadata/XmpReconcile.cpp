@@ -296,6 +296,8 @@ void ExifPass(const dng_xmp_sdk& packet, ExifMetadata& table, bool override)
 /// The rows the older reader table leaves out (genre, subject code, record 99).
 void ReadExtraIptcRows(const dng_xmp_sdk& packet, CIptcMetadataItem*& item, bool includeExtended)
 {
+    // The contact fields live in one structure, which most packets lack: asked for once.
+    const bool hasContact = packet.Exists(XMP_NS_IPTC_CORE, "Iptc4xmpCore:CreatorContactInfo");
     for (const IptcXmpRow& row : IptcXmpMap()) {
         if (FindXmpIptcMapping(static_cast<std::int32_t>(row.key)) != nullptr)
             continue;
@@ -304,7 +306,8 @@ void ReadExtraIptcRows(const dng_xmp_sdk& packet, CIptcMetadataItem*& item, bool
         const auto key = static_cast<std::int32_t>(row.key);
         std::string text;
         if (row.contactField) {
-            if (packet.GetStructField(XMP_NS_IPTC_CORE, "Iptc4xmpCore:CreatorContactInfo", row.property.ns,
+            if (hasContact &&
+                packet.GetStructField(XMP_NS_IPTC_CORE, "Iptc4xmpCore:CreatorContactInfo", row.property.ns,
                                       row.property.path, text) &&
                 !text.empty())
                 SetIptcDatasetFromXmp(item, key, text.c_str(), nullptr, 0);

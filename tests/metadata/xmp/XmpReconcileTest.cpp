@@ -223,6 +223,8 @@ TEST_F(XmpReconcile, EveryPresentFormIsReadAndAliasesStillReachTheirFields)
         p.SetArray(XMP_NS_DC, "dc:subject", {"one", "two"}, false);
         p.SetProperty(XMP_NS_PHOTOSHOP, "photoshop:City", "Bergen");
         p.SetProperty(XMP_NS_ORQUIL, "orquil:caption", "own caption");
+        p.SetStructField(XMP_NS_IPTC_CORE, "Iptc4xmpCore:CreatorContactInfo", XMP_NS_IPTC_CORE,
+                         "Iptc4xmpCore:CiAdrCity", "Oslo");
     });
     ListPtr list(MakeList(nullptr, nullptr, nullptr));
     AddPacket(static_cast<CMetadataList*>(list.list), text);
@@ -241,6 +243,7 @@ TEST_F(XmpReconcile, EveryPresentFormIsReadAndAliasesStillReachTheirFields)
     EXPECT_EQ(tables.Dataset(Key(2, 25)), "one");
     EXPECT_EQ(tables.Dataset(Key(2, 90)), "Bergen");
     EXPECT_EQ(tables.Own(2), "own caption");
+    EXPECT_EQ(tables.Dataset(IptcRecordKey(99, 4)), "Oslo") << "a contact field, from its structure";
     EXPECT_EQ(tables.Ascii(0x013B), "<none>") << "nothing is made up";
 }
 
