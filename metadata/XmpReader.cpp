@@ -17,6 +17,7 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -115,24 +116,17 @@ template <class Row, std::size_t Count> const RowPresence& PresenceOf(const Row 
     return presence;
 }
 
-/// The top-level properties a packet holds, from one pass over it, so that a mapping row whose
-/// property is absent is skipped without a lookup of its own (most rows are absent from most
-/// files).
-class XmpPresence {
-public:
-    explicit XmpPresence(const dng_xmp_sdk& packet)
-    {
-        for (const auto& [schema, property] : packet.TopLevelProperties())
-            m_present.insert(PresenceKey(schema.c_str(), property));
-    }
-    bool MayHold(const RowPresence& rows, std::size_t row) const
-    {
-        return rows.alwaysAsked[row] || m_present.count(rows.keys[row]) != 0;
-    }
+/// The index given, or one listed now and kept in own.
+const XmpPropertyIndex& IndexOf(const dng_xmp_sdk& packet, const XmpPropertyIndex* index,
+                                std::optional<XmpPropertyIndex>& own)
+{
+    return index != nullptr ? *index : own.emplace(packet);
+}
 
-private:
-    std::unordered_set<std::string> m_present;
-};
+bool MayHold(const XmpPropertyIndex& present, const RowPresence& rows, std::size_t row)
+{
+    return rows.alwaysAsked[row] || present.Holds(rows.keys[row]);
+}
 
 /// The reading of an EXIF date: the text into the field, then its sub-second field.
 void ReadExifDate(const dng_xmp_sdk& packet, const XmpExifMapping& row, CExifMetadataItem*& item)
@@ -370,13 +364,20 @@ void SetExifSubSecond(CExifMetadataItem*& item, ExifMetadataItem* dateField, boo
         AppendExifField(item, field);
 }
 
-void ReadIptcFromXmp(const dng_xmp_sdk& packet, CIptcMetadataItem*& item)
+XmpPropertyIndex::XmpPropertyIndex(const dng_xmp_sdk& packet)
 {
-    const XmpPresence present(packet);
+    for (const auto& [schema, property] : packet.TopLevelProperties())
+        m_present.insert(PresenceKey(schema.c_str(), property));
+}
+
+void ReadIptcFromXmp(const dng_xmp_sdk& packet, CIptcMetadataItem*& item, const XmpPropertyIndex* index)
+{
+    std::optional<XmpPropertyIndex> own;
+    const XmpPropertyIndex& present = IndexOf(packet, index, own);
     const RowPresence& rows = PresenceOf(kXmpIptcMap);
-    for (std::size_t index = 0; index < std::size(kXmpIptcMap); ++index) {
-        const XmpIptcMapping& row = kXmpIptcMap[index];
-        if (!present.MayHold(rows, index))
+    for (std::size_t at = 0; at < std::size(kXmpIptcMap); ++at) {
+        const XmpIptcMapping& row = kXmpIptcMap[at];
+        if (!MayHold(present, rows, at))
             continue;
         const int mode = row.rule == XmpIptcRule::ReleaseDate ? kIptcDigitsOnly : 0;
         std::string text;
@@ -404,13 +405,14 @@ void ReadIptcFromXmp(const dng_xmp_sdk& packet, CIptcMetadataItem*& item)
     }
 }
 
-void ReadZelFieldsFromXmp(const dng_xmp_sdk& packet, CZelMetadataItem*& item)
+void ReadZelFieldsFromXmp(const dng_xmp_sdk& packet, CZelMetadataItem*& item, const XmpPropertyIndex* index)
 {
-    const XmpPresence present(packet);
+    std::optional<XmpPropertyIndex> own;
+    const XmpPropertyIndex& present = IndexOf(packet, index, own);
     const RowPresence& rows = PresenceOf(kXmpZelMap);
-    for (std::size_t index = 0; index < std::size(kXmpZelMap); ++index) {
-        const XmpZelMapping& row = kXmpZelMap[index];
-        if (!present.MayHold(rows, index))
+    for (std::size_t at = 0; at < std::size(kXmpZelMap); ++at) {
+        const XmpZelMapping& row = kXmpZelMap[at];
+        if (!MayHold(present, rows, at))
             continue;
         std::string text;
         if (row.form == XmpForm::Bag) {
@@ -430,13 +432,14 @@ void ReadZelFieldsFromXmp(const dng_xmp_sdk& packet, CZelMetadataItem*& item)
     }
 }
 
-void ReadExifFromXmp(const dng_xmp_sdk& packet, CExifMetadataItem*& item)
+void ReadExifFromXmp(const dng_xmp_sdk& packet, CExifMetadataItem*& item, const XmpPropertyIndex* index)
 {
-    const XmpPresence present(packet);
+    std::optional<XmpPropertyIndex> own;
+    const XmpPropertyIndex& present = IndexOf(packet, index, own);
     const RowPresence& rows = PresenceOf(kXmpExifMap);
-    for (std::size_t index = 0; index < std::size(kXmpExifMap); ++index) {
-        const XmpExifMapping& row = kXmpExifMap[index];
-        if (!present.MayHold(rows, index))
+    for (std::size_t at = 0; at < std::size(kXmpExifMap); ++at) {
+        const XmpExifMapping& row = kXmpExifMap[at];
+        if (!MayHold(present, rows, at))
             continue;
         std::string text;
         switch (row.rule) {
@@ -504,9 +507,10 @@ void ReadXmpIntoMetadataList(int filterCount, const GUID* filterKinds, MD_Metada
         dng_xmp_sdk packet;
         if (!packet.Parse(text))
             return false;
-        ReadIptcFromXmp(packet, iptc.item);
-        ReadZelFieldsFromXmp(packet, zel.item);
-        ReadExifFromXmp(packet, exif.item);
+        const XmpPropertyIndex index(packet);
+        ReadIptcFromXmp(packet, iptc.item, &index);
+        ReadZelFieldsFromXmp(packet, zel.item, &index);
+        ReadExifFromXmp(packet, exif.item, &index);
         anyRead = true;
         return true;
     };
