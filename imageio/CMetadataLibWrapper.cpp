@@ -484,7 +484,10 @@ void StoreIptcItem(const IptcMetadataItem& item, int slot, IMetadataImportEntry&
     switch (field->GetType()) {
     case kFieldTypeString:
     case kFieldTypeMemo: {
-        std::u16string buffer(kTextRoom, u'\0');
+        // One buffer per thread; the text ends at its terminator, and a value that does not fit
+        // leaves it empty.
+        static thread_local std::u16string buffer(kTextRoom, u'\0');
+        buffer[0] = u'\0';
         if (Iptc::GetText(item, buffer.data(), kTextRoom) == 0)
             return;
         value = MetadataValue(field, std::u16string_view(TextOf(buffer.c_str())));
