@@ -205,8 +205,9 @@ public:
     bool SetDeveloped(bool developed, int mode);
     bool IsImageEdited(bool& yes, int mode);
     bool SetImageEdited(bool edited, int mode);
-    /// A new document of the item (the caller owns it), or null.
-    std::unique_ptr<Image> OpenImage(int openMode, bool applyDevelop);
+    /// A new document of the item (the caller owns it), or null. A document kept open answers
+    /// its format, pages and metadata from that one opening until it is closed.
+    std::unique_ptr<Image> OpenImage(int openMode, bool applyDevelop, bool keepOpen = false);
     /// Records the developed size of a cropped or rotated picture in the settings text.
     void ApplyDevelopSettingsText(std::u16string& text);
 
@@ -356,6 +357,12 @@ private:
     AtomicTri m_exists{kTriUnknown};
     AtomicTri m_hasXmpSidecar{kTriUnknown};
     AtomicTri m_xmpFile{kTriUnknown};
+    /// While a metadata read holds the file open: its format, which the image type then takes
+    /// instead of opening the file again. Guarded by m_lock.
+    std::uint32_t m_heldFormat = 0;
+    /// Set during such a read once the catalogue has answered that it lacks the item, so that
+    /// the read's later questions are not asked again. Guarded by m_lock.
+    bool m_heldNotCatalogued = false;
 };
 
 using AssetPtr = std::shared_ptr<CAsset>;

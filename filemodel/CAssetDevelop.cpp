@@ -527,12 +527,15 @@ bool CAsset::SetImageEdited(bool edited, int mode)
     return true;
 }
 
-std::unique_ptr<Image> CAsset::OpenImage(int /*openMode*/, bool applyDevelop)
+std::unique_ptr<Image> CAsset::OpenImage(int /*openMode*/, bool applyDevelop, bool keepOpen)
 {
     const std::u16string path = GetPath();
     if (path.empty())
         return nullptr;
     auto image = std::make_unique<Image>(path.c_str(), 0);
+    // A failed opening is closed again: the document then answers as one opened lazily.
+    if (keepOpen && image->Open() != IMAGE_OK)
+        image->Close();
     if (image->GetFormatCode() == 0)
         return nullptr;
     if (applyDevelop && !HasEncoderPlugIn()) {

@@ -20,9 +20,14 @@ bool CAsset::LoadFromCatalog(const std::vector<std::int64_t>& fieldIds, std::uin
     ICatalogAccess* catalog = m_dataManager ? m_dataManager->GetCatalogAccess() : nullptr;
     if (catalog == nullptr || IsOutsideCatalog(0))
         return false;
+    if (m_heldNotCatalogued)
+        return false;
     EnsureFolderID();
     m_record.loadStatus = 0;
-    return catalog->GetAssetInfo(m_record, mask, fieldIds) && m_record.loadStatus == 0;
+    const bool loaded = catalog->GetAssetInfo(m_record, mask, fieldIds) && m_record.loadStatus == 0;
+    if (m_heldFormat != 0 && (m_record.loadStatus & kLoadStatusNotFound) != 0)
+        m_heldNotCatalogued = true;
+    return loaded;
 }
 
 bool CAsset::LoadFieldsFromCatalog(std::uint64_t mask)
@@ -122,8 +127,10 @@ void CAsset::DeriveImageTypeFromFile()
         m_record.IMAGE_TYPE = 0;
     } else {
         AssetImageInfo info;
+        info.formatCode = m_heldFormat;
         IImageTypeTable* table = m_dataManager ? m_dataManager->GetImageTypeTable() : nullptr;
-        if (m_dataManager == nullptr || !m_dataManager->GetFormatHost().ReadImageInfo(GetPath(), {}, info)) {
+        if (m_dataManager == nullptr ||
+            (m_heldFormat == 0 && !m_dataManager->GetFormatHost().ReadImageInfo(GetPath(), {}, info))) {
             m_record.IMAGE_TYPE = 0;
         } else {
             ImageTypeItem item;

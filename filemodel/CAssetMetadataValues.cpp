@@ -506,10 +506,10 @@ bool CAsset::SetMetadataValue(int tag, const MetadataValue& value, int updateMod
     stored.changed = true;
     if (updateMode == kUpdateFileFirst && tag > 49)
         RescanPartnersOfWrite({tag});
-    if (IsOutsideCatalog(0) || m_record.ASSET_ID == 0)
+    // A value for the record alone needs no word from the catalogue (an import sets dozens).
+    if (updateMode == kUpdateRecordOnly || IsOutsideCatalog(0) || m_record.ASSET_ID == 0)
         return true;
-    if (updateMode != kUpdateRecordOnly)
-        StoreRecord(false, false);
+    StoreRecord(false, false);
     return true;
 }
 

@@ -141,13 +141,23 @@ bool CAsset::ReadMetadataFromFile(bool allSlots, int* found, bool& exceptionThro
 {
     exceptionThrown = false;
     std::lock_guard guard(m_lock);
-    std::unique_ptr<Image> image = OpenImage(2, true);
-    DirEntryRefCountPtr entry =
-        m_dataManager != nullptr ? m_dataManager->GetDirEntryFromPathString(GetPath(), {}) : DirEntryRefCountPtr();
-    if (image == nullptr || entry.IsNull())
+    // One opening of the file serves the whole read: format, image type, pages and metadata.
+    std::unique_ptr<Image> image = OpenImage(2, true, true);
+    if (image == nullptr || m_dataManager == nullptr)
         return false;
+    struct HeldFile {
+        std::uint32_t& format;
+        bool& notCatalogued;
+        ~HeldFile()
+        {
+            format = 0;
+            notCatalogued = false;
+        }
+    } held{m_heldFormat, m_heldNotCatalogued};
+    if (image->IsOpen())
+        m_heldFormat = image->GetFormatCode();
     try {
-        return m_dataManager->ImportImageMetadata(*image, entry, allSlots, found);
+        return m_dataManager->ImportImageMetadata(*image, *this, allSlots, found);
     } catch (...) {
         exceptionThrown = true;
         return false;

@@ -269,10 +269,9 @@ public:
     virtual void DeleteCachedProfile(const std::u16string& /*path*/, bool /*alsoDevelopedCopy*/) {}
     /// Writes one value into the file at the asset's path (the metadata writer); false when not written.
     virtual bool WriteMetadataToFile(CAsset& /*asset*/, int /*tag*/, const MetadataValue& /*value*/) { return false; }
-    /// Reads all metadata of an opened image into the entry's record (the metadata import); it
+    /// Reads all metadata of an opened image into the asset's record (the metadata import); it
     /// may throw.
-    virtual bool ImportImageMetadata(Image& /*image*/, const DirEntryRefCountPtr& /*entry*/, bool /*allSlots*/,
-                                     int* /*found*/)
+    virtual bool ImportImageMetadata(Image& /*image*/, CAsset& /*asset*/, bool /*allSlots*/, int* /*found*/)
     {
         return false;
     }

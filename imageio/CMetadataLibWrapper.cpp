@@ -29,6 +29,7 @@
 #include "platform/dng/dng_xmp_sdk.h"
 #include "plugins/PlugInManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -434,7 +435,10 @@ void StoreExifStyleItem(const ExifMetadataItem& item, int slot, IMetadataImportE
     }
     case kFieldTypeString:
     case kFieldTypeMemo: {
-        std::u16string buffer(kTextRoom, u'\0');
+        // One buffer per thread for every field of every file: the formatter clears it itself.
+        static thread_local std::u16string buffer(kTextRoom, u'\0');
+        if (media)
+            std::fill(buffer.begin(), buffer.end(), u'\0');
         const int done = media ? Media::GetDisplayText(item, buffer.data(), kTextRoom, nullptr)
                                : FormatExifValue(&item, buffer.data(), kTextRoom, nullptr);
         if (done == 0)
@@ -480,7 +484,10 @@ void StoreIptcItem(const IptcMetadataItem& item, int slot, IMetadataImportEntry&
     switch (field->GetType()) {
     case kFieldTypeString:
     case kFieldTypeMemo: {
-        std::u16string buffer(kTextRoom, u'\0');
+        // One buffer per thread; the text ends at its terminator, and a value that does not fit
+        // leaves it empty.
+        static thread_local std::u16string buffer(kTextRoom, u'\0');
+        buffer[0] = u'\0';
         if (Iptc::GetText(item, buffer.data(), kTextRoom) == 0)
             return;
         value = MetadataValue(field, std::u16string_view(TextOf(buffer.c_str())));

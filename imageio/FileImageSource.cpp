@@ -71,6 +71,31 @@ bool FileImageSource::MapView(std::uint64_t length)
     return true;
 }
 
+bool FileImageSource::ReadView(std::uint64_t length)
+{
+    if (length == 0 || length > kReadLimit)
+        return false;
+    m_buffer.resize(static_cast<std::size_t>(length));
+    std::size_t done = 0;
+    while (done < m_buffer.size()) {
+        const ssize_t got = pread(m_file, m_buffer.data() + done, m_buffer.size() - done,
+                                  static_cast<off_t>(m_offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    if (done != m_buffer.size()) {
+        // The file shrank under us (or cannot be read): the mapping is tried instead.
+        std::vector<std::uint8_t>().swap(m_buffer);
+        return false;
+    }
+    m_viewLength = length;
+    m_data = m_buffer.data();
+    return true;
+}
+
 bool FileImageSource::Open()
 {
     Close();
@@ -93,7 +118,7 @@ bool FileImageSource::Open()
     // A view that reaches past the end of the file is refused, as a view beyond the mapping
     // would be; only the shrinking retry below may then map what is there.
     const std::uint64_t wanted = m_requestedLength == 0 ? rest : m_requestedLength;
-    bool mapped = wanted <= rest && MapView(wanted);
+    bool mapped = wanted <= rest && (ReadView(wanted) || MapView(wanted));
     for (std::uint64_t window = rest; !mapped && window >= kViewStep; window -= kViewStep)
         mapped = MapView(window);
     if (!mapped) {
@@ -122,6 +147,7 @@ void FileImageSource::Close()
     }
     m_mapping = nullptr;
     m_mappingLength = 0;
+    std::vector<std::uint8_t>().swap(m_buffer);
     m_viewLength = 0;
     m_data = nullptr;
     m_totalSize = 0;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class FileImageSource : public ImageSource {
 public:
@@ -25,6 +26,10 @@ public:
 
 private:
     bool MapView(std::uint64_t length);
+    /// A small file is read into memory instead: cheaper than a mapping, and readers on other
+    /// threads do not queue on the process's mapping lock.
+    bool ReadView(std::uint64_t length);
+    static constexpr std::uint64_t kReadLimit = 256 * 1024;
     void FollowShortcut();
 
     std::u16string m_path;
@@ -35,4 +40,5 @@ private:
     std::uint64_t m_offset = 0;
     std::uint64_t m_requestedLength = 0;
     std::int32_t m_littleEndian = 1;
+    std::vector<std::uint8_t> m_buffer; // the bytes of a view read rather than mapped
 };

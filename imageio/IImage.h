@@ -55,6 +55,8 @@ public:
         IptcMetadata* iptcTable = nullptr;
         ZelMetadata* zelTable = nullptr;
         MediaMetadata* mediaTable = nullptr;
+        /// Set once the reconciled tables are built: a kind the page lacks stays null, unasked.
+        bool tablesBuilt = false;
         PageInfoRecord pageInfo{};
         CDIBPtr highDepth;
         CDIBPtr display;

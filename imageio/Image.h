@@ -91,6 +91,8 @@ public:
     int Open();
     int Close();
     bool CanOpen();
+    /// Whether a decoder holds the source open (from Open until Close).
+    bool IsOpen() const { return m_handle != nullptr; }
     int ReadPageInfo(int page);
     int ReadAllPageInfo();
     int SetCurrentPage(int page);

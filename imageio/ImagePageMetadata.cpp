@@ -163,6 +163,7 @@ void Image::BuildPageMetadataTables(int page, MD_MetadataList* list)
     keep(record->exifTable, exif);
     keep(record->iptcTable, iptc);
     keep(record->zelTable, zel);
+    record->tablesBuilt = true;
 }
 
 namespace {
@@ -175,7 +176,7 @@ constexpr GUID kTableKinds[] = {MetadataKind::Exif, MetadataKind::Iptc, Metadata
 
 template <class Table> Table* Image::PageTable(int page, Table* IImage::Page::*slot)
 {
-    if (const Page* record = PageAt(page); record != nullptr && record->*slot != nullptr)
+    if (const Page* record = PageAt(page); record != nullptr && (record->*slot != nullptr || record->tablesBuilt))
         return record->*slot;
     // Fetching the list makes the page record when it is missing.
     CMetadataList* list = GetPageMetadataList(page, static_cast<int>(std::size(kTableKinds)), kTableKinds);

@@ -15,6 +15,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 using namespace orquil::metadata;
 
@@ -51,6 +58,74 @@ std::vector<std::string> ArrayValues(std::int32_t key, const std::vector<std::st
             values.push_back(CutToLooseLimit(key, entry, mode));
     }
     return values;
+}
+
+/// Whether a name is an alias the toolkit keeps under another name: probed once per name by
+/// setting it in an empty packet and looking where the value went. A name that cannot be set
+/// counts as an alias (always asked).
+bool IsAliasName(const char* ns, std::string_view name)
+{
+    static std::mutex lock;
+    static std::unordered_map<std::string, bool> known;
+    std::string key = std::string(ns) + '\n' + std::string(name);
+    {
+        std::lock_guard guard(lock);
+        if (const auto found = known.find(key); found != known.end())
+            return found->second;
+    }
+    bool alias = true;
+    try {
+        dng_xmp_sdk probe;
+        const std::string path(name);
+        probe.SetProperty(ns, path.c_str(), "0");
+        for (const auto& [schema, property] : probe.TopLevelProperties())
+            alias = alias && !(schema == ns && property == path);
+    } catch (...) {
+        alias = true;
+    }
+    std::lock_guard guard(lock);
+    known.emplace(std::move(key), alias);
+    return alias;
+}
+
+/// The namespace and top-level name a row's path starts with, as the presence set keys them.
+std::string PresenceKey(const char* ns, std::string_view path)
+{
+    return std::string(ns) + '\n' + std::string(path.substr(0, path.find_first_of("/[")));
+}
+
+/// Per mapping table, made once: each row's presence key, and whether the row is always asked
+/// (localized texts resolve aliases of their own first; alias names live elsewhere).
+struct RowPresence {
+    std::vector<std::string> keys;
+    std::vector<bool> alwaysAsked;
+};
+
+template <class Row, std::size_t Count> const RowPresence& PresenceOf(const Row (&rows)[Count])
+{
+    static const RowPresence presence = [&rows] {
+        RowPresence made;
+        for (const Row& row : rows) {
+            const std::string_view path(row.path);
+            made.keys.push_back(PresenceKey(row.ns, path));
+            made.alwaysAsked.push_back(row.form == XmpForm::Alt ||
+                                       IsAliasName(row.ns, path.substr(0, path.find_first_of("/["))));
+        }
+        return made;
+    }();
+    return presence;
+}
+
+/// The index given, or one listed now and kept in own.
+const XmpPropertyIndex& IndexOf(const dng_xmp_sdk& packet, const XmpPropertyIndex* index,
+                                std::optional<XmpPropertyIndex>& own)
+{
+    return index != nullptr ? *index : own.emplace(packet);
+}
+
+bool MayHold(const XmpPropertyIndex& present, const RowPresence& rows, std::size_t row)
+{
+    return rows.alwaysAsked[row] || present.Holds(rows.keys[row]);
 }
 
 /// The reading of an EXIF date: the text into the field, then its sub-second field.
@@ -289,9 +364,21 @@ void SetExifSubSecond(CExifMetadataItem*& item, ExifMetadataItem* dateField, boo
         AppendExifField(item, field);
 }
 
-void ReadIptcFromXmp(const dng_xmp_sdk& packet, CIptcMetadataItem*& item)
+XmpPropertyIndex::XmpPropertyIndex(const dng_xmp_sdk& packet)
 {
-    for (const XmpIptcMapping& row : kXmpIptcMap) {
+    for (const auto& [schema, property] : packet.TopLevelProperties())
+        m_present.insert(PresenceKey(schema.c_str(), property));
+}
+
+void ReadIptcFromXmp(const dng_xmp_sdk& packet, CIptcMetadataItem*& item, const XmpPropertyIndex* index)
+{
+    std::optional<XmpPropertyIndex> own;
+    const XmpPropertyIndex& present = IndexOf(packet, index, own);
+    const RowPresence& rows = PresenceOf(kXmpIptcMap);
+    for (std::size_t at = 0; at < std::size(kXmpIptcMap); ++at) {
+        const XmpIptcMapping& row = kXmpIptcMap[at];
+        if (!MayHold(present, rows, at))
+            continue;
         const int mode = row.rule == XmpIptcRule::ReleaseDate ? kIptcDigitsOnly : 0;
         std::string text;
         switch (row.form) {
@@ -318,9 +405,15 @@ void ReadIptcFromXmp(const dng_xmp_sdk& packet, CIptcMetadataItem*& item)
     }
 }
 
-void ReadZelFieldsFromXmp(const dng_xmp_sdk& packet, CZelMetadataItem*& item)
+void ReadZelFieldsFromXmp(const dng_xmp_sdk& packet, CZelMetadataItem*& item, const XmpPropertyIndex* index)
 {
-    for (const XmpZelMapping& row : kXmpZelMap) {
+    std::optional<XmpPropertyIndex> own;
+    const XmpPropertyIndex& present = IndexOf(packet, index, own);
+    const RowPresence& rows = PresenceOf(kXmpZelMap);
+    for (std::size_t at = 0; at < std::size(kXmpZelMap); ++at) {
+        const XmpZelMapping& row = kXmpZelMap[at];
+        if (!MayHold(present, rows, at))
+            continue;
         std::string text;
         if (row.form == XmpForm::Bag) {
             const std::vector<std::string> items = packet.GetArrayItems(row.ns, row.path);
@@ -339,9 +432,15 @@ void ReadZelFieldsFromXmp(const dng_xmp_sdk& packet, CZelMetadataItem*& item)
     }
 }
 
-void ReadExifFromXmp(const dng_xmp_sdk& packet, CExifMetadataItem*& item)
+void ReadExifFromXmp(const dng_xmp_sdk& packet, CExifMetadataItem*& item, const XmpPropertyIndex* index)
 {
-    for (const XmpExifMapping& row : kXmpExifMap) {
+    std::optional<XmpPropertyIndex> own;
+    const XmpPropertyIndex& present = IndexOf(packet, index, own);
+    const RowPresence& rows = PresenceOf(kXmpExifMap);
+    for (std::size_t at = 0; at < std::size(kXmpExifMap); ++at) {
+        const XmpExifMapping& row = kXmpExifMap[at];
+        if (!MayHold(present, rows, at))
+            continue;
         std::string text;
         switch (row.rule) {
         case XmpExifRule::DateTime: ReadExifDate(packet, row, item); break;
@@ -408,9 +507,10 @@ void ReadXmpIntoMetadataList(int filterCount, const GUID* filterKinds, MD_Metada
         dng_xmp_sdk packet;
         if (!packet.Parse(text))
             return false;
-        ReadIptcFromXmp(packet, iptc.item);
-        ReadZelFieldsFromXmp(packet, zel.item);
-        ReadExifFromXmp(packet, exif.item);
+        const XmpPropertyIndex index(packet);
+        ReadIptcFromXmp(packet, iptc.item, &index);
+        ReadZelFieldsFromXmp(packet, zel.item, &index);
+        ReadExifFromXmp(packet, exif.item, &index);
         anyRead = true;
         return true;
     };

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class dng_xmp_sdk;
@@ -21,11 +22,25 @@ class MD_MetadataList;
 /// or no kinds lets every kind pass). A packet item that does not parse is removed.
 void ReadXmpIntoMetadataList(int filterCount, const GUID* filterKinds, MD_MetadataList* list, const char* packetText);
 
+/// The top-level properties a packet holds, listed in one pass over it, so that the table walks
+/// skip the rows whose property is absent without a lookup each. Valid while the packet is
+/// unchanged.
+class XmpPropertyIndex {
+public:
+    explicit XmpPropertyIndex(const dng_xmp_sdk& packet);
+    bool Holds(const std::string& key) const { return m_present.count(key) != 0; }
+
+private:
+    std::unordered_set<std::string> m_present;
+};
+
 // The three table walks. Each item is owned by the caller (one reference); it may be replaced
-// by a new item, and a null item receives a new one when a value is found.
-void ReadIptcFromXmp(const dng_xmp_sdk& packet, CIptcMetadataItem*& item);
-void ReadZelFieldsFromXmp(const dng_xmp_sdk& packet, CZelMetadataItem*& item);
-void ReadExifFromXmp(const dng_xmp_sdk& packet, CExifMetadataItem*& item);
+// by a new item, and a null item receives a new one when a value is found. Walks of the same
+// unchanged packet may share one index; without one, each lists the packet itself.
+void ReadIptcFromXmp(const dng_xmp_sdk& packet, CIptcMetadataItem*& item, const XmpPropertyIndex* index = nullptr);
+void ReadZelFieldsFromXmp(const dng_xmp_sdk& packet, CZelMetadataItem*& item,
+                          const XmpPropertyIndex* index = nullptr);
+void ReadExifFromXmp(const dng_xmp_sdk& packet, CExifMetadataItem*& item, const XmpPropertyIndex* index = nullptr);
 
 /// Mode of SetIptcDatasetFromXmp that keeps only the digits (Release Date).
 inline constexpr int kIptcDigitsOnly = 4;

@@ -259,10 +259,10 @@ bool HasUsableValue(const ExifMetadataItem& field)
     return true;
 }
 
-void ExifPass(const dng_xmp_sdk& packet, ExifMetadata& table, bool override)
+void ExifPass(const dng_xmp_sdk& packet, const XmpPropertyIndex& index, ExifMetadata& table, bool override)
 {
     CExifMetadataItem* fromXmp = nullptr;
-    ReadExifFromXmp(packet, fromXmp);
+    ReadExifFromXmp(packet, fromXmp, &index);
     for (const ExifMetadataItem* field = fromXmp != nullptr ? fromXmp->GetChain() : nullptr; field != nullptr;
          field = field->next) {
         if (FindExifXmpRow(field->tag) == nullptr || !HasUsableValue(*field))
@@ -296,6 +296,8 @@ void ExifPass(const dng_xmp_sdk& packet, ExifMetadata& table, bool override)
 /// The rows the older reader table leaves out (genre, subject code, record 99).
 void ReadExtraIptcRows(const dng_xmp_sdk& packet, CIptcMetadataItem*& item, bool includeExtended)
 {
+    // The contact fields live in one structure, which most packets lack: asked for once.
+    const bool hasContact = packet.Exists(XMP_NS_IPTC_CORE, "Iptc4xmpCore:CreatorContactInfo");
     for (const IptcXmpRow& row : IptcXmpMap()) {
         if (FindXmpIptcMapping(static_cast<std::int32_t>(row.key)) != nullptr)
             continue;
@@ -304,7 +306,8 @@ void ReadExtraIptcRows(const dng_xmp_sdk& packet, CIptcMetadataItem*& item, bool
         const auto key = static_cast<std::int32_t>(row.key);
         std::string text;
         if (row.contactField) {
-            if (packet.GetStructField(XMP_NS_IPTC_CORE, "Iptc4xmpCore:CreatorContactInfo", row.property.ns,
+            if (hasContact &&
+                packet.GetStructField(XMP_NS_IPTC_CORE, "Iptc4xmpCore:CreatorContactInfo", row.property.ns,
                                       row.property.path, text) &&
                 !text.empty())
                 SetIptcDatasetFromXmp(item, key, text.c_str(), nullptr, 0);
@@ -320,10 +323,11 @@ void ReadExtraIptcRows(const dng_xmp_sdk& packet, CIptcMetadataItem*& item, bool
     }
 }
 
-void IptcPass(const dng_xmp_sdk& packet, IptcMetadata& table, bool override, bool includeExtended)
+void IptcPass(const dng_xmp_sdk& packet, const XmpPropertyIndex& index, IptcMetadata& table, bool override,
+              bool includeExtended)
 {
     CIptcMetadataItem* fromXmp = nullptr;
-    ReadIptcFromXmp(packet, fromXmp);
+    ReadIptcFromXmp(packet, fromXmp, &index);
     ReadExtraIptcRows(packet, fromXmp, includeExtended);
     for (const IptcMetadataItem* element = fromXmp != nullptr ? fromXmp->GetChain() : nullptr; element != nullptr;
          element = element->next) {
@@ -359,10 +363,10 @@ std::optional<std::string> ReadRating(const dng_xmp_sdk& packet)
     return std::nullopt;
 }
 
-void OwnFieldPass(const dng_xmp_sdk& packet, ZelMetadata& table)
+void OwnFieldPass(const dng_xmp_sdk& packet, const XmpPropertyIndex& index, ZelMetadata& table)
 {
     CZelMetadataItem* fromXmp = nullptr;
-    ReadZelFieldsFromXmp(packet, fromXmp);
+    ReadZelFieldsFromXmp(packet, fromXmp, &index);
     for (const ZelMetadataItem* element = fromXmp != nullptr ? fromXmp->GetChain() : nullptr; element != nullptr;
          element = element->next) {
         if (element->key == ZEL_RATING || table.FindItem(element->key) != nullptr)
@@ -771,9 +775,12 @@ void GetReconciledTables(MD_MetadataList* list, bool sourceWithoutExifIptc, Exif
     }
     auto zel = std::make_unique<ZelMetadata>();
     if (packet) {
-        ExifPass(*packet, *exif, sourceWithoutExifIptc);
-        IptcPass(*packet, *iptc, sourceWithoutExifIptc || precedence == -1 || precedence == 0, includeExtendedIptc);
-        OwnFieldPass(*packet, *zel);
+        // The passes only read the packet: one listing of its properties serves all three.
+        const XmpPropertyIndex index(*packet);
+        ExifPass(*packet, index, *exif, sourceWithoutExifIptc);
+        IptcPass(*packet, index, *iptc, sourceWithoutExifIptc || precedence == -1 || precedence == 0,
+                 includeExtendedIptc);
+        OwnFieldPass(*packet, index, *zel);
     }
     exifOut = exif.release();
     iptcOut = iptc.release();

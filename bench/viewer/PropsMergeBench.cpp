@@ -74,9 +74,10 @@ MergeBenchFolder& Folder()
     return folder;
 }
 
+/// Decoders and encoders, as the program scans them before any window opens.
 bool StartPlugIns()
 {
-    return orquil::bench::StartMetadataPlugIns(PLUGIN_KIND_DECODER);
+    return orquil::bench::StartMetadataPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
 }
 
 /// The program's tags of the camera model and the capture date: the EXIF fields whose values in

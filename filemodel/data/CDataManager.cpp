@@ -354,13 +354,12 @@ bool CDataManager::ImportEmbeddedMetadata(CAsset& asset, int tag, int refreshOnl
                                                         kUpdateRecordOnly, tag == 0, nullptr, refreshOnly != 0) != 0;
 }
 
-bool CDataManager::ImportImageMetadata(Image& image, const DirEntryRefCountPtr& dirEntry, bool allSlots, int* found)
+bool CDataManager::ImportImageMetadata(Image& image, CAsset& asset, bool allSlots, int* found)
 {
     CMetadataHandler* handler = GetMetadataHandler();
-    const AssetPtr asset = dirEntry.IsNull() ? AssetPtr() : dirEntry->GetAsset();
-    if (handler == nullptr || !asset)
+    if (handler == nullptr)
         return false;
-    CAssetMetadataEntry entry(*asset, this);
+    CAssetMetadataEntry entry(asset, this);
     constexpr int kReadFileFields = 5;
     return CMetadataLibWrapper().ImportEmbeddedMetadata(&image, entry, -1, *handler, kReadFileFields,
                                                         kUpdateRecordOnly, allSlots, found, false) != 0;

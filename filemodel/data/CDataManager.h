@@ -109,7 +109,7 @@ public:
 
     // Metadata of files.
     bool ImportEmbeddedMetadata(CAsset& asset, int tag, int refreshOnly) override;
-    bool ImportImageMetadata(Image& image, const DirEntryRefCountPtr& entry, bool allSlots, int* found) override;
+    bool ImportImageMetadata(Image& image, CAsset& asset, bool allSlots, int* found) override;
     bool WriteMetadataToFile(CAsset& asset, int tag, const MetadataValue& value) override;
 
     // Entries.

@@ -169,6 +169,28 @@ bool dng_xmp_sdk::IsEmpty() const
     return !any;
 }
 
+std::vector<std::pair<std::string, std::string>> dng_xmp_sdk::TopLevelProperties() const
+{
+    std::vector<std::pair<std::string, std::string>> names;
+    // The toolkit's mark of a schema node, which the library's header names without defining.
+    constexpr std::uint32_t kSchemaNode = 0x80000000u;
+    XmpIteratorPtr iterator = xmp_iterator_new(Packet(m_packet), nullptr, nullptr,
+                                               static_cast<XmpIterOptions>(XMP_ITER_PROPERTIES | XMP_ITER_OMITQUALIFIERS));
+    if (iterator == nullptr)
+        return names;
+    XmpText schema = NewText();
+    XmpText path = NewText();
+    std::uint32_t options = 0;
+    while (xmp_iterator_next(iterator, schema.get(), path.get(), nullptr, &options)) {
+        if ((options & kSchemaNode) != 0)
+            continue;
+        names.emplace_back(xmp_string_cstr(schema.get()), xmp_string_cstr(path.get()));
+        xmp_iterator_skip(iterator, XMP_ITER_SKIPSUBTREE);
+    }
+    xmp_iterator_free(iterator);
+    return names;
+}
+
 bool dng_xmp_sdk::Exists(const char* ns, const char* path) const
 {
     return xmp_has_property(Packet(m_packet), ns, path);

@@ -13,6 +13,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The standard namespaces that the metadata mapping uses.
@@ -80,6 +81,9 @@ public:
 
     /// The packet as UTF-8 text, without packet wrapper and without padding.
     std::string Serialize() const;
+    /// The namespace and the prefixed name of each top-level property, in one pass over the
+    /// packet (alias names never appear: the toolkit keeps their values under the actual names).
+    std::vector<std::pair<std::string, std::string>> TopLevelProperties() const;
     /// The same with each nesting level indented by the given text (the toolkit's own newline).
     std::string Serialize(const char* indentText) const;
 

@@ -194,10 +194,10 @@ public:
     {
         return fileMetadata && WriteField(asset, tag, value);
     }
-    bool ImportImageMetadata(Image&, const DirEntryRefCountPtr& entry, bool, int*) override
+    bool ImportImageMetadata(Image&, CAsset& asset, bool, int*) override
     {
         ++imageImports;
-        importedPath = entry->GetPath();
+        importedPath = asset.GetPath();
         if (importThrows)
             throw std::runtime_error("import failed");
         return importSucceeds;

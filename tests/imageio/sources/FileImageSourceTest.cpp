@@ -76,6 +76,35 @@ INSTANTIATE_TEST_SUITE_P(Windows, FileWindowTest,
                                          WindowCase{10000, 0, false, 0}, WindowCase{20000, 5, false, 0},
                                          WindowCase{1000, 9001, false, 0}));
 
+TEST(FileImageSourceTest, SmallFilesReadAndLargeFilesMappedGiveTheSameBytes)
+{
+    // Small files are read into memory, larger ones mapped: every byte is where it was either way.
+    constexpr std::size_t kLimit = 256 * 1024;
+    for (const std::size_t size : {std::size_t{1}, kLimit, kLimit + 1, kLimit + 5000}) {
+        for (const std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{4097}}) {
+            if (offset >= size)
+                continue;
+            SCOPED_TRACE(std::to_string(size) + " at " + std::to_string(offset));
+            ScopedTempDir dir;
+            const fs::path path = WritePatternFile(dir.path(), size);
+            FileImageSource source(U(path).c_str(), offset, 0);
+            for (int round = 0; round < 2; ++round) {
+                ASSERT_TRUE(source.Open());
+                ASSERT_EQ(source.GetTotalSize(), size - offset);
+                const std::uint8_t* data = source.GetData();
+                ASSERT_NE(data, nullptr);
+                std::size_t wrong = 0;
+                for (std::size_t i = 0; i < size - offset; ++i)
+                    wrong += static_cast<char>(data[i]) != PatternByte(offset + i) ? 1 : 0;
+                EXPECT_EQ(wrong, 0u);
+                source.Close();
+                EXPECT_EQ(source.GetData(), nullptr);
+                EXPECT_EQ(source.GetTotalSize(), 0u);
+            }
+        }
+    }
+}
+
 TEST(FileImageSourceTest, ByteOrderFromTheFirstTwoBytes)
 {
     struct Case {

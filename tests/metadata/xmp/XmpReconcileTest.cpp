@@ -207,6 +207,46 @@ TEST_F(XmpReconcile, ReadingLetsTheNativeBlockWinUnlessTheFormatHasNone)
     }
 }
 
+TEST_F(XmpReconcile, EveryPresentFormIsReadAndAliasesStillReachTheirFields)
+{
+    // Most rows of the mapping tables are absent from a packet and skipped unasked; what is
+    // present in any form, or stored under an alias's actual name, must still be read.
+    const std::string text = Packet([](dng_xmp_sdk& p) {
+        p.SetProperty(XMP_NS_TIFF, "tiff:Model", "Model X");
+        p.SetStructField(XMP_NS_EXIF, "exif:Flash", XMP_NS_EXIF, "exif:Fired", "True");
+        p.SetArray(XMP_NS_EXIF, "exif:ISOSpeedRatings", {"200"}, true);
+        p.SetProperty(XMP_NS_EXIF, "exif:GPSLatitude", "54,59.38N");
+        p.SetProperty(XMP_NS_EXIF, "exif:DateTimeOriginal", "2014-03-05T07:08:09.25");
+        p.SetLocalizedText(XMP_NS_DC, "dc:description", "described");
+        p.SetProperty(XMP_NS_XMP, "xmp:ModifyDate", "2015-01-02T03:04:05");
+        p.SetProperty(XMP_NS_XMP, "xmp:CreatorTool", "tool");
+        p.SetArray(XMP_NS_DC, "dc:subject", {"one", "two"}, false);
+        p.SetProperty(XMP_NS_PHOTOSHOP, "photoshop:City", "Bergen");
+        p.SetProperty(XMP_NS_ORQUIL, "orquil:caption", "own caption");
+        p.SetStructField(XMP_NS_IPTC_CORE, "Iptc4xmpCore:CreatorContactInfo", XMP_NS_IPTC_CORE,
+                         "Iptc4xmpCore:CiAdrCity", "Oslo");
+    });
+    ListPtr list(MakeList(nullptr, nullptr, nullptr));
+    AddPacket(static_cast<CMetadataList*>(list.list), text);
+    const Tables tables = Read(list.list, true);
+    EXPECT_EQ(tables.Ascii(0x0110), "Model X");
+    EXPECT_NE(tables.exif->FindItem(37385), nullptr) << "the flash, from its structure";
+    EXPECT_NE(tables.exif->FindItem(34855), nullptr) << "the speed, from its array";
+    EXPECT_NE(tables.exif->FindItem(45058), nullptr) << "the latitude";
+    EXPECT_EQ(tables.Ascii(45057), "N") << "the latitude's reference, from the same property";
+    EXPECT_EQ(tables.Ascii(0x9003), "2014:03:05 07:08:09");
+    EXPECT_EQ(tables.Ascii(0x9291), "25") << "the sub-second part of the date";
+    EXPECT_EQ(tables.Ascii(0x010E), "described");
+    // The toolkit keeps these under the names they alias.
+    EXPECT_EQ(tables.Ascii(0x0132), "2015:01:02 03:04:05");
+    EXPECT_EQ(tables.Ascii(0x0131), "tool");
+    EXPECT_EQ(tables.Dataset(Key(2, 25)), "one");
+    EXPECT_EQ(tables.Dataset(Key(2, 90)), "Bergen");
+    EXPECT_EQ(tables.Own(2), "own caption");
+    EXPECT_EQ(tables.Dataset(IptcRecordKey(99, 4)), "Oslo") << "a contact field, from its structure";
+    EXPECT_EQ(tables.Ascii(0x013B), "<none>") << "nothing is made up";
+}
+
 TEST_F(XmpReconcile, IptcPrecedenceAndRemovedPositions)
 {
     const std::string text = Packet([](dng_xmp_sdk& p) {

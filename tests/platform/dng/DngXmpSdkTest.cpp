@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kOwnNs = "http://ns.orquil-vantor.test/xmp/1.0/";
@@ -42,6 +44,27 @@ TEST_F(DngXmpSdkTest, ValuesOfEveryFormSurviveSerialiseAndParse)
     EXPECT_EQ(value, "True");
     ASSERT_TRUE(back.GetProperty(kOwnNs, "orquiltest:caption", value));
     EXPECT_EQ(value, "own");
+}
+
+TEST_F(DngXmpSdkTest, TopLevelPropertiesListEachOnceWithoutTheirParts)
+{
+    dng_xmp_sdk packet;
+    EXPECT_TRUE(packet.TopLevelProperties().empty());
+    packet.SetProperty(XMP_NS_PHOTOSHOP, "photoshop:City", "Bergen");
+    packet.SetLocalizedText(XMP_NS_DC, "dc:title", "Title");
+    packet.SetArray(XMP_NS_DC, "dc:subject", {"a", "b"}, false);
+    packet.SetStructField(XMP_NS_EXIF, "exif:Flash", XMP_NS_EXIF, "exif:Fired", "True");
+    packet.SetStructField(XMP_NS_EXIF, "exif:Flash", XMP_NS_EXIF, "exif:Mode", "1");
+    packet.SetProperty(kOwnNs, "orquiltest:caption", "own");
+    auto names = packet.TopLevelProperties();
+    std::sort(names.begin(), names.end());
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {XMP_NS_DC, "dc:subject"}, {XMP_NS_DC, "dc:title"},       {XMP_NS_EXIF, "exif:Flash"},
+        {kOwnNs, "orquiltest:caption"}, {XMP_NS_PHOTOSHOP, "photoshop:City"},
+    };
+    auto sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(names, sorted);
 }
 
 TEST_F(DngXmpSdkTest, ReadsOfAbsentOrOtherFormsAnswerFalse)
