@@ -426,9 +426,10 @@ int ImageEncoder::Close()
     return result;
 }
 
-int EncodeRawDIBToFile(const BITMAPINFOHEADER* header, const void* bits, std::uint32_t formatCode,
-                       const void* encodeParams, const char16_t* fileName, PlugInProgressCallback progress,
-                       void* progressData)
+namespace {
+
+int EncodeRawDIB(const BITMAPINFOHEADER* header, const void* bits, std::uint32_t formatCode, const void* encodeParams,
+                 const char16_t* fileName, PlugInProgressCallback progress, void* progressData, bool scratch)
 {
     if (header == nullptr || bits == nullptr || fileName == nullptr || *fileName == 0)
         return -7;
@@ -448,7 +449,7 @@ int EncodeRawDIBToFile(const BITMAPINFOHEADER* header, const void* bits, std::ui
         return -8;
 
     const std::u16string target(fileName);
-    const std::u16string temp = CreateTempBeside(target);
+    const std::u16string temp = scratch ? target : CreateTempBeside(target);
     if (temp.empty())
         return -8;
     const EncodeStartRecord start{0, formatCode, temp.c_str()};
@@ -466,12 +467,32 @@ int EncodeRawDIBToFile(const BITMAPINFOHEADER* header, const void* bits, std::ui
         ::unlink(nativeTemp.c_str());
         return result;
     }
+    if (scratch)
+        return 0;
     SetFileMode(nativeTemp, Native(target));
     if (!ReplaceFileSafely(target, temp)) {
         ::unlink(nativeTemp.c_str());
         return -8;
     }
     return 0;
+}
+
+} // namespace
+
+int EncodeRawDIBToFile(const BITMAPINFOHEADER* header, const void* bits, std::uint32_t formatCode,
+                       const void* encodeParams, const char16_t* fileName, PlugInProgressCallback progress,
+                       void* progressData)
+{
+    return EncodeRawDIB(header, bits, formatCode, encodeParams, fileName, progress, progressData, false);
+}
+
+int EncodeDIBToScratchFile(CDIBPtr dib, std::uint32_t formatCode, const void* encodeParams, const char16_t* fileName)
+{
+    const CDIBPtr contiguous = CopyDIBForProcessing(dib);
+    if (!contiguous.IsValid())
+        return -7;
+    return EncodeRawDIB(contiguous->GetHeader(), contiguous->GetBits(), formatCode, encodeParams, fileName, nullptr,
+                        nullptr, true);
 }
 
 int EncodeDIBToFile(CDIBPtr dib, std::uint32_t formatCode, const void* encodeParams, const char16_t* fileName,

@@ -106,3 +106,7 @@ int EncodePackedDIBToFile(HGLOBAL memory, std::uint32_t formatCode, const void* 
 int EncodeRawDIBToFile(const BITMAPINFOHEADER* header, const void* bits, std::uint32_t formatCode,
                        const void* encodeParams, const char16_t* fileName, PlugInProgressCallback progress,
                        void* progressData);
+/// The same into a scratch file of the caller's that is read back and removed, never kept (the
+/// catalogue's thumbnail bytes): the plug-in writes straight into it, with no temporary name, sync
+/// or rename; a failure removes it.
+int EncodeDIBToScratchFile(CDIBPtr dib, std::uint32_t formatCode, const void* encodeParams, const char16_t* fileName);

@@ -10,6 +10,7 @@
 #include "platform/base/Text.h"
 #include "platform/xbase/FileIo.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -130,8 +131,16 @@ int CDBTableManager::CheckConfigPresent(bool& present)
 
 int CDBTableManager::CreateAllTables()
 {
-    if (!m_core.GetEngine())
+    Code4* engine = m_core.GetEngine();
+    if (!engine)
         return kDBNoEngine;
+    // A folder is a catalogue once its Config table is there (CheckConfigPresent). Every other table
+    // is written unsynced, all are synced at once (one sync per file cost most of a new catalogue),
+    // and only then is Config made: an interruption before leaves a folder that is no catalogue and
+    // is made again on the next start, never a half catalogue.
+    const bool savedSync = engine->syncCreated;
+    engine->syncCreated = false;
+    int rc = kDBSuccess;
     for (DBTable table : {Category,
                           CategoryRoot,
                           Keyword,
@@ -153,7 +162,6 @@ int CDBTableManager::CreateAllTables()
                           DateInfo,
                           Activity,
                           JoinActivityAsset,
-                          Config,
                           Asset,
                           BackupRoot,
                           BackupUnit,
@@ -161,12 +169,22 @@ int CDBTableManager::CreateAllTables()
                           FTSWordTable,
                           JoinAssetFTSWordTable}) {
         GetTable(table).CloseTable();
-        const int rc = GetTable(table).CreateTable(0);
-        if (rc != kDBSuccess)
-            return rc;
+        if ((rc = GetTable(table).CreateTable(0)) != kDBSuccess)
+            break;
     }
+    engine->syncCreated = savedSync;
+    if (rc != kDBSuccess)
+        return rc;
+    if (!SyncCatalogFiles())
+        return m_core.ReportSystemError(errno);
+    GetTable(Config).CloseTable();
+    if ((rc = GetTable(Config).CreateTable(0)) != kDBSuccess)
+        return rc;
+    // The thumbnail tables are made by the open; they and the first rows reach the disk together below.
     m_creating = true;
-    int rc = OpenAllTables();
+    engine->syncCreated = false;
+    rc = OpenAllTables();
+    engine->syncCreated = savedSync;
     m_creating = false;
     if (rc == kDBSuccess)
         rc = GetConfigTable().InitializeNewTable();
@@ -176,7 +194,42 @@ int CDBTableManager::CreateAllTables()
         rc = GetTable(LookupListItem).InitializeNewTable();
     if (rc == kDBSuccess)
         rc = WriteVersionFile(std::filesystem::path(m_core.GetCatalogFolderAnsi()));
+    if (rc == kDBSuccess)
+        rc = FlushAllTables();
+    if (rc == kDBSuccess && !SyncCatalogFiles())
+        rc = m_core.ReportSystemError(errno);
     return rc;
+}
+
+int CDBTableManager::FlushAllTables()
+{
+    std::vector<CDBTableBase*> tables;
+    for (auto& table : m_tables)
+        tables.push_back(table.get());
+    tables.insert(tables.end(), m_thumbOrder.begin(), m_thumbOrder.end());
+    for (CDBTableBase* table : tables) {
+        const int rc = table->IsOpen() ? table->FlushTable() : kDBSuccess;
+        if (rc != kDBSuccess)
+            return rc;
+    }
+    return kDBSuccess;
+}
+
+bool CDBTableManager::SyncCatalogFiles() const
+{
+    const std::filesystem::path folder(m_core.GetCatalogFolderAnsi());
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string extension = it->path().extension().string();
+        if (extension == ".dbf" || extension == ".cdx" || extension == ".fpt" || it->path().filename() == "ver.bin")
+            files.push_back(it->path());
+    }
+    if (ec) {
+        errno = ec.value();
+        return false;
+    }
+    return orquil::xbase::detail::SyncFiles(files);
 }
 
 int CDBTableManager::OpenOrRecreate(DBTable table, const char* label, bool& recreated)

@@ -118,6 +118,10 @@ private:
     std::vector<CDBTableBase*> GroupTables(std::uint32_t flags) const;
     std::vector<CDBTableBase*> MaintenanceTables(bool withThumbnails) const;
     int OpenThumbTables();
+    /// Writes what every open table holds in its buffers to its files.
+    int FlushAllTables();
+    /// Makes every table file of the catalogue folder and its version file durable at once.
+    bool SyncCatalogFiles() const;
     int OpenOrRecreate(DBTable table, const char* label, bool& recreated);
     int RunMaintenance(const std::vector<CDBTableBase*>& tables, int step, CDBProgress* progress,
                        int (CDBTableBase::*operation)(int, CDBProgress*));

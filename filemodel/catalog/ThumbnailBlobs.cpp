@@ -157,7 +157,8 @@ bool EncodeThumbnailBlob(const CDIBPtr& dib, std::vector<std::uint8_t>& out, int
     ::close(fd);
     temporary.path = pattern;
     const std::u16string name = orquil::text::Utf8ToUtf16Lossless(pattern);
-    if (EncodeDIBToFile(dib, BlobFormatId(format), options, name.c_str(), nullptr, nullptr) != 0)
+    // Read back at once and removed: nothing is gained by making it durable.
+    if (EncodeDIBToScratchFile(dib, BlobFormatId(format), options, name.c_str()) != 0)
         return false;
     std::ifstream file(pattern, std::ios::binary);
     if (!file)

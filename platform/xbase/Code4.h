@@ -44,6 +44,9 @@ public:
     bool compressedMemos = false;  ///< recorded with new memo files; see docs/xbase.md
     bool safety = true;            ///< create refuses to replace existing files
     bool createTemp = false;       ///< create: the table is temporary (removed when closed)
+    /// create: each new file is synced before it takes its name; off for a caller that makes many
+    /// tables and syncs them all at once (detail::SyncFiles)
+    bool syncCreated = true;
     bool exact = false;            ///< string '=' compares full lengths (padded) instead of the right side's length
     bool errorMessages = true;     ///< errors are written to the log and the error callback
     int optimize = -1;             ///< default read buffering of tables (-1: on for exclusive opens)

@@ -218,7 +218,8 @@ int Data4::InstallIndexImage(const std::vector<std::uint8_t>& image)
     } else {
         std::filesystem::path tmp = im.cdxPath;
         tmp += ".tmp~";
-        bool ok = WriteWholeFile(tmp, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+        bool ok = WriteWholeFile(tmp, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()),
+                                 m_code.syncCreated);
         std::error_code ec;
         if (ok)
             std::filesystem::rename(tmp, im.cdxPath, ec);

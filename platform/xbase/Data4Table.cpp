@@ -2064,11 +2064,11 @@ int Data4::Create(const std::filesystem::path& pathIn, const std::vector<Field4I
         return m_code.errCreate ? m_code.Error(e4create, EEXIST, path.string(), "file exists") : r4noCreate;
     if (m_code.readOnly)
         return m_code.Error(e4create, EROFS, path.string(), "read-only context");
-    // Files appear complete or not at all.
+    // Files appear complete or not at all (unsynced ones only once their maker has synced them).
     auto place = [&](const std::filesystem::path& target, std::string_view bytes) {
         std::filesystem::path tmp = target;
         tmp += ".tmp~";
-        if (!WriteWholeFile(tmp, bytes))
+        if (!WriteWholeFile(tmp, bytes, m_code.syncCreated))
             return false;
         std::filesystem::rename(tmp, target, ec);
         return !ec;

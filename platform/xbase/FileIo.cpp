@@ -2,6 +2,7 @@
 
 #include "platform/xbase/Codes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,12 +63,12 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& out)
     return ok;
 }
 
-bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes)
+bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes, bool sync)
 {
-    return WriteWholeFile(path, std::vector<std::string_view>{bytes});
+    return WriteWholeFile(path, std::vector<std::string_view>{bytes}, sync);
 }
 
-bool WriteWholeFile(const std::filesystem::path& path, const std::vector<std::string_view>& pieces)
+bool WriteWholeFile(const std::filesystem::path& path, const std::vector<std::string_view>& pieces, bool sync)
 {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -78,8 +79,43 @@ bool WriteWholeFile(const std::filesystem::path& path, const std::vector<std::st
         ok = ok && WriteAll(fd, at, piece.data(), piece.size());
         at += piece.size();
     }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (!sync || ::fsync(fd) == 0);
     ::close(fd);
+    return ok;
+}
+
+bool SyncFiles(const std::vector<std::filesystem::path>& files)
+{
+    std::vector<int> fds;
+    std::vector<std::filesystem::path> folders;
+    bool ok = true;
+    for (const auto& file : files) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            ok = false;
+            break;
+        }
+        fds.push_back(fd);
+        // Only a start: the waiting is fsync's, below.
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        std::filesystem::path folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(std::move(folder));
+    }
+    for (int fd : fds)
+        ok = ok && ::fsync(fd) == 0;
+    for (const auto& folder : folders) {
+        if (!ok)
+            break;
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ok = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    const int saved = errno;
+    for (int fd : fds)
+        ::close(fd);
+    errno = saved;
     return ok;
 }
 

@@ -30,11 +30,18 @@ bool WriteAll(int fd, std::uint64_t offset, const void* buf, std::size_t size);
 
 /// Reads a whole file into out; false when it cannot be opened or read.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out);
-/// Creates or truncates a file and writes bytes to it, synced; false on any failure.
-bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
+/// Creates or truncates a file and writes bytes to it, synced unless sync is false; false on any
+/// failure.
+bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes, bool sync = true);
 
 /// The same for a file made of several pieces written one after the other.
-bool WriteWholeFile(const std::filesystem::path& path, const std::vector<std::string_view>& pieces);
+bool WriteWholeFile(const std::filesystem::path& path, const std::vector<std::string_view>& pieces,
+                    bool sync = true);
+
+/// Makes the files and the folders that name them durable: the writing of every file is started
+/// before any is waited on, so a set of new files costs about one journal commit instead of one
+/// each. False (errno set) when a file cannot be opened or synced.
+bool SyncFiles(const std::vector<std::filesystem::path>& files);
 
 /// Sets (F_RDLCK, F_WRLCK) or clears (F_UNLCK) an OFD byte-range lock, waiting when wait is set.
 /// Returns 0, r4locked when another holder refuses it, or e4lock.

@@ -1,5 +1,5 @@
 // Connecting: folder and version checks, access modes, lost tables recreated, deletion, bulk mode
-// with its one notification, and the index rebuild after an engine error.
+// with its one notification, the index rebuild after an engine error, and a creation cut short.
 
 #include "catalog/requests/CNotification.h"
 #include "tests/catalog/CatalogTestSupport.h"
@@ -208,6 +208,36 @@ TEST_F(ConnectTest, ProbesOfACatalogueFolder)
         connection.Disconnect();
     }
     EXPECT_TRUE(CDBTableManager::IsDiscCatalogue(folder()));
+}
+
+// A creation that stops part-way (here: a table file that cannot be written, which leaves the folder
+// as an interruption would, nothing cleaned up) leaves a folder that is no catalogue, so the next
+// start makes it again instead of finding a half catalogue that will never open.
+TEST(CreateCatalog, ACreationCutShortIsNoCatalogueAndIsMadeAgain)
+{
+    for (const char* table : {"Category", "Asset", "JoinAssetFTSWordTable", "Config"}) {
+        SCOPED_TRACE(table);
+        orquil::test::ScopedTempDir temp;
+        const fs::path folder = temp.path() / "Catalog";
+        fs::create_directories(folder);
+        const fs::path obstacle = folder / (std::string(table) + ".dbf.tmp~");
+        fs::create_directories(obstacle);
+        CDBConnection connection;
+        EXPECT_NE(kDBSuccess, connection.CreateCatalog(U16(folder), false, false));
+        EXPECT_EQ(kDBNotCatalog, connection.Connect(U16(folder), kDBAccessShared));
+        EXPECT_FALSE(connection.IsConnected());
+
+        fs::remove(obstacle);
+        ASSERT_EQ(kDBSuccess, connection.CreateCatalog(U16(folder), false, false));
+        ASSERT_EQ(kDBSuccess, connection.Connect(U16(folder), kDBAccessShared));
+        CDBTableManager& manager = *connection.GetCore().GetTableManager();
+        EXPECT_EQ(kVersionCurrent, manager.GetConfigTable().CheckVersion());
+        EXPECT_TRUE(manager.GetTable(DBTable::JoinAssetFTSWordTable).IsOpen());
+        EXPECT_FALSE(manager.GetThumbTables().empty());
+        connection.Disconnect();
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_NE(".tmp~", entry.path().extension().string()) << entry.path();
+    }
 }
 
 } // namespace

@@ -83,6 +83,28 @@ TEST_F(ThumbnailBlob, EachFormatDecodesWithItsOwnFormat)
     EXPECT_EQ(packed.size(), 40u + 480u * 120u);
 }
 
+// The encoder's file is only a way to the bytes: it goes at once, and one that cannot be made is a
+// plain failure.
+TEST_F(ThumbnailBlob, EncodingLeavesNoFileBehind)
+{
+    const std::filesystem::path scratch = m_folder.path() / "scratch";
+    std::filesystem::create_directories(scratch);
+    const CDIBPtr source = Gradient(64, 48);
+    {
+        orquil::test::ScopedEnv temporary("TMPDIR", scratch.string());
+        for (int format : {kThumbnailBlobPng, 85}) {
+            std::vector<std::uint8_t> blob;
+            EXPECT_TRUE(EncodeThumbnailBlob(source, blob, format)) << format;
+            EXPECT_FALSE(blob.empty());
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(scratch));
+    }
+    orquil::test::ScopedEnv missing("TMPDIR", (m_folder.path() / "gone").string());
+    std::vector<std::uint8_t> blob;
+    EXPECT_FALSE(EncodeThumbnailBlob(source, blob, 85));
+    EXPECT_TRUE(blob.empty());
+}
+
 TEST_F(ThumbnailBlob, DamagedBlobsAreRefused)
 {
     const CDIBPtr source = Gradient(32, 24);
