@@ -35,6 +35,17 @@ class COnlineAccountProfile;
 class COnlinePackager;
 class IDownloadCatalogue;
 
+/// The local side of uploads: the program's entries of local files and their thumbnails, so that an
+/// uploaded item keeps its local file until its own picture is known.
+class IUploadLocalFiles {
+public:
+    virtual ~IUploadLocalFiles() = default;
+    /// The entry of a local file or folder; empty when none can be made.
+    virtual DirEntryRefCountPtr GetLocalEntry(const std::u16string& path) = 0;
+    /// The file's thumbnail fitted to the box; false when there is none.
+    virtual bool GetLocalThumbnail(const DirEntryRefCountPtr& entry, QSize box, QImage& out) = 0;
+};
+
 /// The signed-in account's profile as the service's profile document gives it.
 struct OnlineAccountProfileRecord {
     CString accountId;
@@ -351,6 +362,8 @@ public:
     static bool OnDownloadJobEvent(void* job);
     /// What the catalogue does with each downloaded file (null: nothing); it must outlive the manager.
     void SetDownloadCatalogue(IDownloadCatalogue* catalogue) { m_downloadCatalogue = catalogue; }
+    /// Where uploaded items find their local files (null: they have none); it must outlive the manager.
+    void SetUploadLocalFiles(IUploadLocalFiles* files) { m_localFiles = files; }
 
 private:
     struct UploadPair {
@@ -381,6 +394,7 @@ private:
     std::uint32_t m_transferStartTick = 0;
     std::unique_ptr<COnlinePackager> m_packager;
     IDownloadCatalogue* m_downloadCatalogue = nullptr;
+    IUploadLocalFiles* m_localFiles = nullptr;
     std::function<bool(const std::u16string& path, std::u16string& text)> m_metadataWriter;
     TransferFigures m_uploadFigures;
     TransferFigures m_downloadFigures;

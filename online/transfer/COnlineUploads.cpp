@@ -214,6 +214,12 @@ OnlineNodePtr COnlineTransferController::AddUploadItem(const std::u16string& loc
         AddUploadProblem(2, name);
         return {};
     }
+    // The views draw the item from its local file until the service has it.
+    if (m_localFiles) {
+        DirEntryRefCountPtr local = m_localFiles->GetLocalEntry(localPath);
+        std::lock_guard treeGuard(context->tree.TreeLock());
+        node->LocalEntry = std::move(local);
+    }
     node->Uploaded = 1;
     node->SubfolderState = 2;
     node->FileState = 2;
@@ -469,6 +475,23 @@ bool COnlineTransferController::PrepareUploadPackage(CUploadJob& job)
         listedItem->packageSize = info.packageSize;
         listedItem->size = job.size;
         m_uploads.UnlockItem();
+    }
+    // The local file's picture becomes the online item's; the local file has then served.
+    if (callback->item) {
+        DirEntryRefCountPtr local, online;
+        {
+            std::lock_guard treeGuard(context->tree.TreeLock());
+            local = callback->item->LocalEntry;
+            online = callback->item->Entry;
+        }
+        if (local) {
+            QImage picture;
+            if (m_localFiles && online && context->folderLoader &&
+                m_localFiles->GetLocalThumbnail(local, QSize(320, 320), picture) && !picture.isNull())
+                context->folderLoader->GetThumbnailStore().Store(online->GetPath(), picture);
+            std::lock_guard treeGuard(context->tree.TreeLock());
+            callback->item->LocalEntry = DirEntryRefCountPtr();
+        }
     }
     return true;
 }
