@@ -129,6 +129,13 @@ std::u16string UploadCacheFolder(COnlineContext* context)
 
 } // namespace
 
+void COnlineTransferController::SetUploadLocalFiles(IUploadLocalFiles* files)
+{
+    m_localFiles = files;
+    if (m_context && m_context->folderLoader)
+        m_context->folderLoader->GetThumbnailStore().SetLocalFiles(files);
+}
+
 void COnlineTransferController::AddUploadProblem(int reason, const std::u16string& name)
 {
     m_uploadProblems.emplace_back(reason, name);
@@ -487,7 +494,7 @@ bool COnlineTransferController::PrepareUploadPackage(CUploadJob& job)
         if (local) {
             QImage picture;
             if (m_localFiles && online && context->folderLoader &&
-                m_localFiles->GetLocalThumbnail(local, QSize(320, 320), picture) && !picture.isNull())
+                m_localFiles->GetLocalThumbnail(local, QSize(320, 320), picture, true) && !picture.isNull())
                 context->folderLoader->GetThumbnailStore().Store(online->GetPath(), picture);
             std::lock_guard treeGuard(context->tree.TreeLock());
             callback->item->LocalEntry = DirEntryRefCountPtr();

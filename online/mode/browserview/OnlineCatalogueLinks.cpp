@@ -380,13 +380,18 @@ DirEntryRefCountPtr OnlineUploadLocalFiles::GetLocalEntry(const std::u16string& 
     return m_data ? m_data->GetDirEntryFromPath(path, {}) : DirEntryRefCountPtr();
 }
 
-bool OnlineUploadLocalFiles::GetLocalThumbnail(const DirEntryRefCountPtr& entry, QSize box, QImage& out)
+bool OnlineUploadLocalFiles::GetLocalThumbnail(const DirEntryRefCountPtr& entry, QSize box, QImage& out, bool decode)
 {
     if (!m_cache || entry.IsNull() || box.isEmpty())
         return false;
+    const SIZE size{box.width(), box.height()};
     CDIBPtr thumbnail;
-    if (!m_cache->GetFittedThumbnail(entry, SIZE{box.width(), box.height()}, thumbnail, false) || !thumbnail.IsValid())
+    const bool found = decode ? m_cache->GetFittedThumbnail(entry, size, thumbnail, false)
+                              : m_cache->GetEntryThumbnail(entry, size, 0, thumbnail, false, true);
+    if (!found || !thumbnail.IsValid())
         return false;
     out = DibToQImage(thumbnail->GetBitmapInfo(), thumbnail->GetBits()).copy();
+    if (!decode && (out.width() > box.width() || out.height() > box.height()))
+        out = out.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return !out.isNull();
 }

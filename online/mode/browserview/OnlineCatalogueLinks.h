@@ -89,8 +89,9 @@ public:
     OnlineUploadLocalFiles(CDataManager* data, CThumbnailCache* cache) : m_data(data), m_cache(cache) {}
 
     DirEntryRefCountPtr GetLocalEntry(const std::u16string& path) override;
-    /// Decodes the file when the cache has no thumbnail of it; nothing is kept for the box.
-    bool GetLocalThumbnail(const DirEntryRefCountPtr& entry, QSize box, QImage& out) override;
+    /// With decode the file is decoded when the cache has no thumbnail of it; nothing is kept for
+    /// the box. Without, the picture in memory is shrunk to the box.
+    bool GetLocalThumbnail(const DirEntryRefCountPtr& entry, QSize box, QImage& out, bool decode) override;
 
 private:
     CDataManager* m_data;

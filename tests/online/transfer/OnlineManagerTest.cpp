@@ -610,10 +610,18 @@ public:
         return MakeDirEntry(std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, folder, false),
                             DirEntryRefCountPtr(), nullptr);
     }
-    bool GetLocalThumbnail(const DirEntryRefCountPtr& entry, QSize box, QImage& out) override
+    bool GetLocalThumbnail(const DirEntryRefCountPtr& entry, QSize box, QImage& out, bool decode) override
     {
         const std::u16string path = entry->GetPath();
         std::lock_guard guard(lock);
+        if (!decode) {
+            ++painted;
+            if (!inMemory)
+                return false; // nothing in memory: the views wait for the package step
+            out = QImage(box.width(), box.height(), QImage::Format_RGB32);
+            out.fill(QColor(10, 200, 30));
+            return true;
+        }
         asked.push_back({path, box});
         if (!path.ends_with(u".jpg"))
             return false; // the PNG has no thumbnail yet
@@ -625,6 +633,8 @@ public:
     std::mutex lock;
     std::vector<std::u16string> entries;
     std::vector<std::pair<std::u16string, QSize>> asked;
+    bool inMemory = false;
+    int painted = 0;
 };
 
 } // namespace
@@ -716,6 +726,20 @@ TEST_F(OnlineListingTest, ADroppedFolderBecomesOneJobPerPhoto)
             EXPECT_TRUE(path.ends_with(u"a.jpg") || path.ends_with(u"b.png")) << CString(path).ToUtf8();
             EXPECT_EQ(box, QSize(320, 320));
         }
+        localFiles.inMemory = true;
+        localFiles.painted = 0;
+    }
+    // The views draw a local entry from the picture in memory, never an online one from it.
+    ASSERT_TRUE(folder->LocalEntry);
+    QImage drawn;
+    ASSERT_TRUE(m_manager->GetThumbnailStore().GetFittedThumbnail(folder->LocalEntry, QSize(64, 48), drawn, false));
+    EXPECT_EQ(drawn.pixelColor(1, 1), QColor(10, 200, 30));
+    const OnlineNodePtr png = m_manager->GetDataTree().FindChildByName(folder, u"b.png.jpg");
+    ASSERT_TRUE(png);
+    EXPECT_FALSE(m_manager->GetThumbnailStore().GetFittedThumbnail(png->Entry, QSize(64, 48), drawn, false));
+    {
+        std::lock_guard guard(localFiles.lock);
+        EXPECT_EQ(localFiles.painted, 1);
     }
     EXPECT_EQ(folder->BusyKind, 0);
     EXPECT_EQ(m_manager->GetDataTree().FindChildByName(folder, u"a.jpg")->Uploaded, 0);

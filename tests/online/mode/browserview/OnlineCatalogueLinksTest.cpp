@@ -240,20 +240,26 @@ TEST_F(OnlineCatalogueLinks, UploadedFilesTakeTheirEntryAndThumbnailFromTheFamil
     // The cache's picture fills the box's width: it is the one handed over.
     ASSERT_TRUE(cache.Put(entry, picture, true, true));
     QImage out;
-    ASSERT_TRUE(files.GetLocalThumbnail(entry, QSize(320, 320), out));
+    ASSERT_TRUE(files.GetLocalThumbnail(entry, QSize(320, 320), out, true));
     EXPECT_EQ(out.size(), QSize(320, 240));
     EXPECT_EQ(out.pixelColor(160, 120), QColor(200, 10, 30));
+    // While painting only memory serves, shrunk to the box.
+    QImage painted;
+    ASSERT_TRUE(files.GetLocalThumbnail(entry, QSize(160, 160), painted, false));
+    EXPECT_EQ(painted.size(), QSize(160, 120));
+    EXPECT_EQ(painted.pixelColor(80, 60), QColor(200, 10, 30));
 
     // A file nothing can picture, no entry, no box and no cache give no thumbnail.
     DirEntryRefCountPtr plain = files.GetLocalEntry(File("plain.dat"));
     ASSERT_FALSE(plain.IsNull());
     QImage none;
-    EXPECT_FALSE(files.GetLocalThumbnail(plain, QSize(320, 320), none));
-    EXPECT_FALSE(files.GetLocalThumbnail(DirEntryRefCountPtr(), QSize(320, 320), none));
-    EXPECT_FALSE(files.GetLocalThumbnail(entry, QSize(), none));
+    EXPECT_FALSE(files.GetLocalThumbnail(plain, QSize(320, 320), none, true));
+    EXPECT_FALSE(files.GetLocalThumbnail(plain, QSize(320, 320), none, false));
+    EXPECT_FALSE(files.GetLocalThumbnail(DirEntryRefCountPtr(), QSize(320, 320), none, true));
+    EXPECT_FALSE(files.GetLocalThumbnail(entry, QSize(), none, true));
     OnlineUploadLocalFiles bare(nullptr, nullptr);
     EXPECT_TRUE(bare.GetLocalEntry(path).IsNull());
-    EXPECT_FALSE(bare.GetLocalThumbnail(entry, QSize(320, 320), none));
+    EXPECT_FALSE(bare.GetLocalThumbnail(entry, QSize(320, 320), none, true));
     EXPECT_TRUE(none.isNull());
     cache.Clear();
     CThumbnailCache::SetPhysicalMemoryProvider(nullptr);
