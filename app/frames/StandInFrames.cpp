@@ -363,6 +363,8 @@ void COnlineFrameWnd::ConnectCatalogue(COnlineManager& manager, CBrowserViewerTr
     });
     m_downloadCatalogue = std::make_unique<OnlineDownloadCatalogue>(data, &family->m_thumbnailCache, scan, ratingConversion);
     manager.SetDownloadCatalogue(m_downloadCatalogue.get());
+    m_uploadLocalFiles = std::make_unique<OnlineUploadLocalFiles>(data, &family->m_thumbnailCache);
+    manager.SetUploadLocalFiles(m_uploadLocalFiles.get());
 }
 
 void COnlineFrameWnd::HandBackToBrowser()

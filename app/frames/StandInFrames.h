@@ -100,6 +100,7 @@ private:
     std::unique_ptr<class OnlineResumeWatcher> m_resumeWatcher;
     /// What downloads do to the catalogue; it outlives the manager.
     std::unique_ptr<class OnlineDownloadCatalogue> m_downloadCatalogue;
+    std::unique_ptr<class OnlineUploadLocalFiles> m_uploadLocalFiles;
     /// The transfer status window and sharing; they go before the manager.
     std::unique_ptr<OnlineStatusAndSharing> m_statusAndSharing;
     CBrowser* m_browser;

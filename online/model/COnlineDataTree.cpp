@@ -431,11 +431,20 @@ std::vector<OnlineNodePtr> COnlineDataTree::GetChildren(const OnlineNodePtr& nod
 
 bool COnlineDataTree::GetNodeThumbnail(const OnlineNodePtr& node, QSize box, QImage& out, bool dim)
 {
-    if (!node || !node->Entry)
+    if (!node)
         return false;
-    out = GetOnlineEntryThumbnail(m_thumbnailCache, node->Entry, box, dim);
-    if (out.isNull() && node->LocalEntry)
-        out = GetOnlineEntryThumbnail(m_thumbnailCache, node->LocalEntry, box, dim);
+    // An upload's package step lets go of the local entry on a transfer thread.
+    DirEntryRefCountPtr entry, local;
+    {
+        std::lock_guard lock(m_treeLock);
+        entry = node->Entry;
+        local = node->LocalEntry;
+    }
+    if (!entry)
+        return false;
+    out = GetOnlineEntryThumbnail(m_thumbnailCache, entry, box, dim);
+    if (out.isNull() && local)
+        out = GetOnlineEntryThumbnail(m_thumbnailCache, local, box, dim);
     if (!out.isNull())
         return true;
     PushPendingThumbnail(node);

@@ -35,6 +35,18 @@ class COnlineAccountProfile;
 class COnlinePackager;
 class IDownloadCatalogue;
 
+/// The local side of uploads: the program's entries of local files and their thumbnails, so that an
+/// uploaded item keeps its local file until its own picture is known.
+class IUploadLocalFiles {
+public:
+    virtual ~IUploadLocalFiles() = default;
+    /// The entry of a local file or folder; empty when none can be made.
+    virtual DirEntryRefCountPtr GetLocalEntry(const std::u16string& path) = 0;
+    /// The file's thumbnail fitted to the box; false when there is none. Without decode only what
+    /// is in memory serves (the views ask while painting).
+    virtual bool GetLocalThumbnail(const DirEntryRefCountPtr& entry, QSize box, QImage& out, bool decode) = 0;
+};
+
 /// The signed-in account's profile as the service's profile document gives it.
 struct OnlineAccountProfileRecord {
     CString accountId;
@@ -189,8 +201,11 @@ public:
         bool GetFittedThumbnail(const DirEntryRefCountPtr& entry, QSize box, QImage& out, bool insert) override;
         void Store(const std::u16string& path, const QImage& picture);
         bool Has(const std::u16string& path) const;
+        /// Local entries (an upload's items before the service has them) are drawn from these.
+        void SetLocalFiles(IUploadLocalFiles* files) { m_localFiles = files; }
 
     private:
+        std::atomic<IUploadLocalFiles*> m_localFiles{nullptr};
         mutable std::mutex m_lock;
         std::map<std::u16string, QImage> m_pictures;
     };
@@ -351,6 +366,8 @@ public:
     static bool OnDownloadJobEvent(void* job);
     /// What the catalogue does with each downloaded file (null: nothing); it must outlive the manager.
     void SetDownloadCatalogue(IDownloadCatalogue* catalogue) { m_downloadCatalogue = catalogue; }
+    /// Where uploaded items find their local files (null: they have none); it must outlive the manager.
+    void SetUploadLocalFiles(IUploadLocalFiles* files);
 
 private:
     struct UploadPair {
@@ -381,6 +398,7 @@ private:
     std::uint32_t m_transferStartTick = 0;
     std::unique_ptr<COnlinePackager> m_packager;
     IDownloadCatalogue* m_downloadCatalogue = nullptr;
+    IUploadLocalFiles* m_localFiles = nullptr;
     std::function<bool(const std::u16string& path, std::u16string& text)> m_metadataWriter;
     TransferFigures m_uploadFigures;
     TransferFigures m_downloadFigures;

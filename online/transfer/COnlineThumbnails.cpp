@@ -3,6 +3,7 @@
 #include "imaging/CDIB.h"
 #include "online/client/COnlineServices.h"
 #include "online/client/COnlineStorageManager.h"
+#include "online/model/COnlineEntry.h"
 #include "online/transfer/COnlineManager.h"
 #include "online/transfer/OnlinePathForms.h"
 
@@ -49,12 +50,18 @@ bool COnlineFolderLoader::ThumbnailStore::GetFittedThumbnail(const DirEntryRefCo
 {
     if (!entry)
         return false;
-    std::lock_guard guard(m_lock);
-    auto it = m_pictures.find(OnlineLower(entry->GetPath()));
-    if (it == m_pictures.end())
+    {
+        std::lock_guard guard(m_lock);
+        auto it = m_pictures.find(OnlineLower(entry->GetPath()));
+        if (it != m_pictures.end()) {
+            out = box.isValid() ? it->second.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation) : it->second;
+            return true;
+        }
+    }
+    IUploadLocalFiles* local = m_localFiles.load();
+    if (!local || dynamic_cast<const COnlineEntry*>(entry.GetEntryOrNull()))
         return false;
-    out = box.isValid() ? it->second.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation) : it->second;
-    return true;
+    return local->GetLocalThumbnail(entry, box.isValid() ? box : QSize(320, 320), out, false) && !out.isNull();
 }
 
 void COnlineFolderLoader::ThumbnailStore::Store(const std::u16string& path, const QImage& picture)

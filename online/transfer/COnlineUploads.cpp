@@ -129,6 +129,13 @@ std::u16string UploadCacheFolder(COnlineContext* context)
 
 } // namespace
 
+void COnlineTransferController::SetUploadLocalFiles(IUploadLocalFiles* files)
+{
+    m_localFiles = files;
+    if (m_context && m_context->folderLoader)
+        m_context->folderLoader->GetThumbnailStore().SetLocalFiles(files);
+}
+
 void COnlineTransferController::AddUploadProblem(int reason, const std::u16string& name)
 {
     m_uploadProblems.emplace_back(reason, name);
@@ -213,6 +220,12 @@ OnlineNodePtr COnlineTransferController::AddUploadItem(const std::u16string& loc
     if (!node) {
         AddUploadProblem(2, name);
         return {};
+    }
+    // The views draw the item from its local file until the service has it.
+    if (m_localFiles) {
+        DirEntryRefCountPtr local = m_localFiles->GetLocalEntry(localPath);
+        std::lock_guard treeGuard(context->tree.TreeLock());
+        node->LocalEntry = std::move(local);
     }
     node->Uploaded = 1;
     node->SubfolderState = 2;
@@ -469,6 +482,23 @@ bool COnlineTransferController::PrepareUploadPackage(CUploadJob& job)
         listedItem->packageSize = info.packageSize;
         listedItem->size = job.size;
         m_uploads.UnlockItem();
+    }
+    // The local file's picture becomes the online item's; the local file has then served.
+    if (callback->item) {
+        DirEntryRefCountPtr local, online;
+        {
+            std::lock_guard treeGuard(context->tree.TreeLock());
+            local = callback->item->LocalEntry;
+            online = callback->item->Entry;
+        }
+        if (local) {
+            QImage picture;
+            if (m_localFiles && online && context->folderLoader &&
+                m_localFiles->GetLocalThumbnail(local, QSize(320, 320), picture, true) && !picture.isNull())
+                context->folderLoader->GetThumbnailStore().Store(online->GetPath(), picture);
+            std::lock_guard treeGuard(context->tree.TreeLock());
+            callback->item->LocalEntry = DirEntryRefCountPtr();
+        }
     }
     return true;
 }

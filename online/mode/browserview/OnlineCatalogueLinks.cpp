@@ -7,13 +7,16 @@
 #include "filemodel/DevelopSettingsExchange.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/data/CThumbnailCache.h"
 #include "filemodel/data/DataCallbacks.h"
 #include "filemodel/tasks/CBackgroundEngine.h"
 #include "imageio/CFileSystemDataManager.h"
+#include "imaging/CDIB.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/CategoryKeywordText.h"
 #include "metadata/MetadataCatalog.h"
 #include "metadata/MetadataValue.h"
+#include "platform/gdi/CDC.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 
@@ -370,4 +373,25 @@ bool OnlineDownloadCatalogue::ApplyMetaXml(const std::u16string& path, const std
         return false;
     DirEntryOnlineMetadata document(entry, m_data, path);
     return COnlineMetadataXml(m_ratingConversion).Read(text, document);
+}
+
+DirEntryRefCountPtr OnlineUploadLocalFiles::GetLocalEntry(const std::u16string& path)
+{
+    return m_data ? m_data->GetDirEntryFromPath(path, {}) : DirEntryRefCountPtr();
+}
+
+bool OnlineUploadLocalFiles::GetLocalThumbnail(const DirEntryRefCountPtr& entry, QSize box, QImage& out, bool decode)
+{
+    if (!m_cache || entry.IsNull() || box.isEmpty())
+        return false;
+    const SIZE size{box.width(), box.height()};
+    CDIBPtr thumbnail;
+    const bool found = decode ? m_cache->GetFittedThumbnail(entry, size, thumbnail, false)
+                              : m_cache->GetEntryThumbnail(entry, size, 0, thumbnail, false, true);
+    if (!found || !thumbnail.IsValid())
+        return false;
+    out = DibToQImage(thumbnail->GetBitmapInfo(), thumbnail->GetBits()).copy();
+    if (!decode && (out.width() > box.width() || out.height() > box.height()))
+        out = out.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return !out.isNull();
 }

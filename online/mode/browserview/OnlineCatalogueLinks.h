@@ -6,6 +6,7 @@
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "filemodel/browse/BrowseParams.h"
 #include "online/model/COnlineMetadataXml.h"
+#include "online/transfer/COnlineManager.h"
 #include "online/transfer/DownloadPackage.h"
 
 #include <string>
@@ -79,4 +80,20 @@ private:
     CThumbnailCache* m_cache;
     orquil::browse::CScanParam m_scan;
     int m_ratingConversion;
+};
+
+/// The local files of uploads: the data manager's entries and the family's list thumbnails.
+class OnlineUploadLocalFiles final : public IUploadLocalFiles {
+public:
+    /// The data manager and the cache must outlive this object.
+    OnlineUploadLocalFiles(CDataManager* data, CThumbnailCache* cache) : m_data(data), m_cache(cache) {}
+
+    DirEntryRefCountPtr GetLocalEntry(const std::u16string& path) override;
+    /// With decode the file is decoded when the cache has no thumbnail of it; nothing is kept for
+    /// the box. Without, the picture in memory is shrunk to the box.
+    bool GetLocalThumbnail(const DirEntryRefCountPtr& entry, QSize box, QImage& out, bool decode) override;
+
+private:
+    CDataManager* m_data;
+    CThumbnailCache* m_cache;
 };

@@ -1,5 +1,7 @@
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
 #include "imageio/Image.h"
 #include "online/client/COnlineLoginManager.h"
 #include "online/client/COnlineServices.h"
@@ -18,10 +20,13 @@
 #include "tests/support/WaitUntil.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <mutex>
 
 namespace {
@@ -591,8 +596,53 @@ TEST_F(OnlineListingTest, FoldersGoPublicOrPrivateAtOnceAndARefusalPutsTheFlagBa
     }
 }
 
+namespace {
+
+// The program's side of the local files: plain entries and one flat colour per file as its thumbnail.
+class LocalFilesStandIn : public IUploadLocalFiles {
+public:
+    DirEntryRefCountPtr GetLocalEntry(const std::u16string& path) override
+    {
+        std::error_code error;
+        const bool folder = std::filesystem::is_directory(std::filesystem::path(CString(path).ToUtf8()), error);
+        std::lock_guard guard(lock);
+        entries.push_back(path);
+        return MakeDirEntry(std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, folder, false),
+                            DirEntryRefCountPtr(), nullptr);
+    }
+    bool GetLocalThumbnail(const DirEntryRefCountPtr& entry, QSize box, QImage& out, bool decode) override
+    {
+        const std::u16string path = entry->GetPath();
+        std::lock_guard guard(lock);
+        if (!decode) {
+            ++painted;
+            if (!inMemory)
+                return false; // nothing in memory: the views wait for the package step
+            out = QImage(box.width(), box.height(), QImage::Format_RGB32);
+            out.fill(QColor(10, 200, 30));
+            return true;
+        }
+        asked.push_back({path, box});
+        if (!path.ends_with(u".jpg"))
+            return false; // the PNG has no thumbnail yet
+        out = QImage(40, 30, QImage::Format_RGB32);
+        out.fill(QColor(200, 10, 30));
+        return true;
+    }
+
+    std::mutex lock;
+    std::vector<std::u16string> entries;
+    std::vector<std::pair<std::u16string, QSize>> asked;
+    bool inMemory = false;
+    int painted = 0;
+};
+
+} // namespace
+
 TEST_F(OnlineListingTest, ADroppedFolderBecomesOneJobPerPhoto)
 {
+    LocalFilesStandIn localFiles;
+    m_manager->SetUploadLocalFiles(&localFiles);
     m_service->Script("[" + Rule(Listing({}, {})) + "]");
     const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
     ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
@@ -615,8 +665,11 @@ TEST_F(OnlineListingTest, ADroppedFolderBecomesOneJobPerPhoto)
     ASSERT_NE(result, 0);
     const OnlineNodePtr folder = m_manager->GetDataTree().FindChildByName(root, u"Trip");
     ASSERT_TRUE(folder);
-    // The items show at once, under the names the service will keep.
+    // The items show at once, under the names the service will keep, each with its local file.
     EXPECT_EQ(ChildNames(folder), (std::vector<std::u16string>{u"a.jpg", u"b.png.jpg"}));
+    ASSERT_TRUE(folder->LocalEntry);
+    EXPECT_EQ(folder->LocalEntry->GetPath(), CString::FromUtf8(trip.string()).Str());
+    EXPECT_TRUE(folder->LocalEntry->IsFolder(0));
     std::vector<TransferItem> items = m_manager->GetUploadList().Snapshot();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].uploadType, 5);
@@ -649,6 +702,44 @@ TEST_F(OnlineListingTest, ADroppedFolderBecomesOneJobPerPhoto)
         const auto* online = dynamic_cast<COnlineEntry*>(node->Entry.GetEntryOrNull());
         ASSERT_NE(online, nullptr);
         EXPECT_EQ(online->GetKnownFigures()->fileType, kOnlineFileTypeJpg);
+        // The local file's picture went to the online item (the PNG had none); the local entry has served.
+        EXPECT_FALSE(node->LocalEntry);
+        QImage picture;
+        EXPECT_EQ(m_manager->GetThumbnailStore().GetFittedThumbnail(node->Entry, QSize(), picture, false), !png);
+        if (!png) {
+            EXPECT_EQ(picture.size(), QSize(40, 30));
+            EXPECT_EQ(picture.pixelColor(5, 5), QColor(200, 10, 30));
+        }
+    }
+    {
+        // Entries for every walked item; thumbnails asked of the two files only, at 320 x 320.
+        std::lock_guard guard(localFiles.lock);
+        const auto walked = [&](const std::filesystem::path& path) {
+            return std::count(localFiles.entries.begin(), localFiles.entries.end(), CString::FromUtf8(path.string()).Str());
+        };
+        EXPECT_EQ(walked(trip), 1);
+        EXPECT_EQ(walked(trip / "a.jpg"), 1);
+        EXPECT_EQ(walked(trip / "b.png"), 1);
+        EXPECT_EQ(walked(trip / "song.mp3"), 0);
+        ASSERT_EQ(localFiles.asked.size(), 2u);
+        for (const auto& [path, box] : localFiles.asked) {
+            EXPECT_TRUE(path.ends_with(u"a.jpg") || path.ends_with(u"b.png")) << CString(path).ToUtf8();
+            EXPECT_EQ(box, QSize(320, 320));
+        }
+        localFiles.inMemory = true;
+        localFiles.painted = 0;
+    }
+    // The views draw a local entry from the picture in memory, never an online one from it.
+    ASSERT_TRUE(folder->LocalEntry);
+    QImage drawn;
+    ASSERT_TRUE(m_manager->GetThumbnailStore().GetFittedThumbnail(folder->LocalEntry, QSize(64, 48), drawn, false));
+    EXPECT_EQ(drawn.pixelColor(1, 1), QColor(10, 200, 30));
+    const OnlineNodePtr png = m_manager->GetDataTree().FindChildByName(folder, u"b.png.jpg");
+    ASSERT_TRUE(png);
+    EXPECT_FALSE(m_manager->GetThumbnailStore().GetFittedThumbnail(png->Entry, QSize(64, 48), drawn, false));
+    {
+        std::lock_guard guard(localFiles.lock);
+        EXPECT_EQ(localFiles.painted, 1);
     }
     EXPECT_EQ(folder->BusyKind, 0);
     EXPECT_EQ(m_manager->GetDataTree().FindChildByName(folder, u"a.jpg")->Uploaded, 0);

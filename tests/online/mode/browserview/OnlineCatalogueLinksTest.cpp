@@ -5,6 +5,9 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/data/CThumbnailCache.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "online/mode/browserview/OnlineCatalogueLinks.h"
 #include "platform/base/Text.h"
@@ -199,6 +202,67 @@ TEST_F(OnlineCatalogueLinks, AFileOutsideTheCatalogueIsNamedOnly)
     catalogue.ScanDownloaded(path);
     catalogue.SetEdited(path);
     catalogue.QueueDevelopedPreview(path);
+}
+
+class UploadCacheOwner final : public IThumbnailCacheOwner {
+public:
+    IThumbnailStore* GetThumbnailStore() override { return nullptr; }
+    int GetUseRawEmbeddedPreview() override { return 1; }
+    int GetProfileResolverState() override { return 0; }
+    int GetCreationValue() override { return 0; }
+};
+
+// An uploaded file's node keeps the data manager's entry of it; its picture is the family's thumbnail.
+TEST_F(OnlineCatalogueLinks, UploadedFilesTakeTheirEntryAndThumbnailFromTheFamily)
+{
+    CDIBFactory::CreateInstance();
+    CThumbnailCache::SetPhysicalMemoryProvider([] { return 1024ull * 1024 * 1024; });
+    UploadCacheOwner owner;
+    CThumbnailCache cache(&owner);
+    cache.SetThumbnailSize(SIZE{320, 320}, true);
+    OnlineUploadLocalFiles files(m_data, &cache);
+
+    const std::u16string path = File("kept.jpg");
+    DirEntryRefCountPtr entry = files.GetLocalEntry(path);
+    ASSERT_FALSE(entry.IsNull());
+    EXPECT_EQ(entry->GetPath(), path);
+    EXPECT_EQ(entry.GetEntryOrNull(), m_data->GetDirEntryFromPath(path, {}).GetEntryOrNull());
+
+    CDIBPtr picture = CDIBFactory::Acquire()->GetDIB(320, 240, 24);
+    for (int y = 0; y < 240; ++y) {
+        BYTE* row = picture->GetBits() + static_cast<std::size_t>(y) * picture->GetStride();
+        for (int x = 0; x < 320; ++x) {
+            row[3 * x] = 30;
+            row[3 * x + 1] = 10;
+            row[3 * x + 2] = 200;
+        }
+    }
+    // The cache's picture fills the box's width: it is the one handed over.
+    ASSERT_TRUE(cache.Put(entry, picture, true, true));
+    QImage out;
+    ASSERT_TRUE(files.GetLocalThumbnail(entry, QSize(320, 320), out, true));
+    EXPECT_EQ(out.size(), QSize(320, 240));
+    EXPECT_EQ(out.pixelColor(160, 120), QColor(200, 10, 30));
+    // While painting only memory serves, shrunk to the box.
+    QImage painted;
+    ASSERT_TRUE(files.GetLocalThumbnail(entry, QSize(160, 160), painted, false));
+    EXPECT_EQ(painted.size(), QSize(160, 120));
+    EXPECT_EQ(painted.pixelColor(80, 60), QColor(200, 10, 30));
+
+    // A file nothing can picture, no entry, no box and no cache give no thumbnail.
+    DirEntryRefCountPtr plain = files.GetLocalEntry(File("plain.dat"));
+    ASSERT_FALSE(plain.IsNull());
+    QImage none;
+    EXPECT_FALSE(files.GetLocalThumbnail(plain, QSize(320, 320), none, true));
+    EXPECT_FALSE(files.GetLocalThumbnail(plain, QSize(320, 320), none, false));
+    EXPECT_FALSE(files.GetLocalThumbnail(DirEntryRefCountPtr(), QSize(320, 320), none, true));
+    EXPECT_FALSE(files.GetLocalThumbnail(entry, QSize(), none, true));
+    OnlineUploadLocalFiles bare(nullptr, nullptr);
+    EXPECT_TRUE(bare.GetLocalEntry(path).IsNull());
+    EXPECT_FALSE(bare.GetLocalThumbnail(entry, QSize(320, 320), none, true));
+    EXPECT_TRUE(none.isNull());
+    cache.Clear();
+    CThumbnailCache::SetPhysicalMemoryProvider(nullptr);
 }
 
 } // namespace
