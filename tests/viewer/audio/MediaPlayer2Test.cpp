@@ -114,7 +114,8 @@ TEST(MediaPlayer2Test, DISABLED_PlayRole)
     ASSERT_TRUE(player->Create({}, QRect(7, 7, 186, 34), &pane, 0));
     player->SetBoolProperty(CMediaPlayer2::kAutoStartProperty, false);
     player->SetBoolProperty(CMediaPlayer2::kShowControlsProperty, true);
-    pane.show();
+    // Never shown: a shown video surface leaves paint buffers behind at exit that the leak
+    // checker counts against the copy, and the buttons work the same on a hidden pane.
     QMediaPlayer& media = *player->GetMediaPlayer();
 
     player->SetFileName(wav.u16string());
