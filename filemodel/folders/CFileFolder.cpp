@@ -16,6 +16,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -107,10 +108,23 @@ bool CFileFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTable& 
     if (native.back() != '/')
         native += '/';
     // The directory is read in large batches, and each item's status relative to it: no path is
-    // built or converted for an ordinary item.
+    // built or converted for an ordinary item. A full listing makes its entries a block at a time.
     constexpr std::size_t kBatchBytes = 128 * 1024;
+    constexpr std::size_t kBlockItems = 256;
     const auto batch = std::make_unique_for_overwrite<char[]>(kBatchBytes);
     std::string itemPath;
+    std::vector<WIN32_FIND_DATAW> block;
+    std::vector<DirEntryRefCountPtr> made;
+    if (!options.firstImagesOnly)
+        block.reserve(kBlockItems);
+    const auto addBlock = [&] {
+        m_dataManager->GetDirEntriesForFindRecords(block, folder, made);
+        for (DirEntryRefCountPtr& entry : made)
+            if (!entry.IsNull())
+                table.Add(entry);
+        block.clear();
+        made.clear();
+    };
     bool ok = true;
     bool done = false;
     while (ok && !done) {
@@ -134,20 +148,25 @@ bool CFileFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTable& 
             // An item removed since the directory was read is simply not listed.
             if (!GetListedFindDataAt(dir, native, item->d_name, itemPath, found))
                 continue;
+            if (!options.firstImagesOnly) {
+                block.push_back(found);
+                if (block.size() == kBlockItems)
+                    addBlock();
+                continue;
+            }
+            // The first images stop the listing early: their entries are made one at a time.
             DirEntryRefCountPtr entry = m_dataManager->GetDirEntryForFindRecord(found, folder);
             if (entry.IsNull())
                 continue;
-            if (options.firstImagesOnly) {
-                const FolderKind kind = entry->GetFolderKind();
-                if (kind == kFolderArchive || kind == kFolderPrivateArchive || !entry->IsImage())
-                    continue;
-                table.Add(entry);
-                done = table.GetCount() >= 4;
-            } else {
-                table.Add(entry);
-            }
+            const FolderKind kind = entry->GetFolderKind();
+            if (kind == kFolderArchive || kind == kFolderPrivateArchive || !entry->IsImage())
+                continue;
+            table.Add(entry);
+            done = table.GetCount() >= 4;
         }
     }
+    if (!block.empty())
+        addBlock();
     ::close(dir);
     return ok;
 }
