@@ -8,13 +8,19 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <new>
+#include <span>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -84,6 +90,104 @@ bool IsDotName(const char* name)
 
 } // namespace
 
+namespace {
+
+/// Reads the find records of names (items of the open folder dir, native its path ending in
+/// "/"); the ones read are moved to the front of records in their order, and counted. failed
+/// is set when a reader ran out of memory.
+std::size_t ReadListedRecords(int dir, const std::string& native, const std::vector<const char*>& names,
+                              std::vector<WIN32_FIND_DATAW>& records, BrowseJob* job, bool& failed)
+{
+    // Each reader fills the records of its share of the names; found[i] says whether names[i]
+    // could be read (an item removed since the directory was read is simply not listed).
+    std::vector<char> found(names.size(), 0);
+    const auto readShare = [&](std::size_t from, std::size_t to) {
+        std::string itemPath;
+        for (std::size_t i = from; i < to; ++i) {
+            if (job != nullptr && job->IsCancelled())
+                return;
+            // Names that are not valid UTF-8 are kept through the lossless mapping, never dropped.
+            found[i] = GetListedFindDataAt(dir, native, names[i], itemPath, records[i]) ? 1 : 0;
+        }
+    };
+    // The status reads are most of a listing's time and independent of one another: a large
+    // batch is shared out, the calling thread reading the first share.
+    constexpr std::size_t kItemsPerReader = 512;
+    constexpr std::size_t kMostReaders = 4;
+    const std::size_t readers = std::clamp<std::size_t>(names.size() / kItemsPerReader, 1, kMostReaders);
+    const std::size_t share = (names.size() + readers - 1) / readers;
+    std::atomic<bool> lacked{false};
+    const auto readOnHelper = [&](std::size_t from, std::size_t to) {
+        try {
+            readShare(from, to);
+        } catch (const std::bad_alloc&) {
+            lacked = true;
+        }
+    };
+    std::vector<std::thread> helpers;
+    std::vector<std::pair<std::size_t, std::size_t>> unstarted;
+    for (std::size_t r = 1; r < readers; ++r) {
+        const std::size_t from = std::min(names.size(), r * share);
+        const std::size_t to = std::min(names.size(), from + share);
+        try {
+            helpers.emplace_back(readOnHelper, from, to);
+        } catch (const std::system_error&) {
+            unstarted.emplace_back(from, to); // no thread to be had: read here
+        }
+    }
+    readShare(0, std::min(names.size(), share));
+    for (const auto& [from, to] : unstarted)
+        readShare(from, to);
+    for (std::thread& helper : helpers)
+        helper.join();
+    failed = lacked.load();
+    // The records that were read, in the directory's order, at the front.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!found[i])
+            continue;
+        if (kept != i)
+            records[kept] = records[i];
+        ++kept;
+    }
+    return kept;
+}
+
+/// The first four images of the open folder dir, as ListContents gives them with firstImagesOnly.
+bool ListFirstImages(IFolderDataManager& dataManager, int dir, const std::string& native, char* batch,
+                     std::size_t batchBytes, const DirEntryRefCountPtr& folder, CDirRefTable& table, BrowseJob* job)
+{
+    // The listing stops at the fourth image: items are read and their entries made one at a time.
+    std::string itemPath;
+    while (true) {
+        const ssize_t filled = ::getdents64(dir, batch, batchBytes);
+        if (filled <= 0)
+            return filled == 0;
+        for (ssize_t at = 0; at < filled;) {
+            const auto* item = reinterpret_cast<const dirent64*>(batch + at);
+            at += item->d_reclen;
+            if (job != nullptr && job->IsCancelled())
+                return false;
+            if (IsDotName(item->d_name))
+                continue;
+            WIN32_FIND_DATAW found;
+            if (!GetListedFindDataAt(dir, native, item->d_name, itemPath, found))
+                continue;
+            DirEntryRefCountPtr entry = dataManager.GetDirEntryForFindRecord(found, folder);
+            if (entry.IsNull())
+                continue;
+            const FolderKind kind = entry->GetFolderKind();
+            if (kind == kFolderArchive || kind == kFolderPrivateArchive || !entry->IsImage())
+                continue;
+            table.Add(entry);
+            if (table.GetCount() >= 4)
+                return true;
+        }
+    }
+}
+
+} // namespace
+
 CFileFolder::CFileFolder(bool topOfRoot, IFolderDataManager* dataManager)
     : CVirtualFolder(dataManager, kFolderFile, topOfRoot)
 {
@@ -108,65 +212,51 @@ bool CFileFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTable& 
     if (native.back() != '/')
         native += '/';
     // The directory is read in large batches, and each item's status relative to it: no path is
-    // built or converted for an ordinary item. A full listing makes its entries a block at a time.
+    // built or converted for an ordinary item.
     constexpr std::size_t kBatchBytes = 128 * 1024;
-    constexpr std::size_t kBlockItems = 256;
     const auto batch = std::make_unique_for_overwrite<char[]>(kBatchBytes);
-    std::string itemPath;
-    std::vector<WIN32_FIND_DATAW> block;
-    std::vector<DirEntryRefCountPtr> made;
-    if (!options.firstImagesOnly)
-        block.reserve(kBlockItems);
-    const auto addBlock = [&] {
-        m_dataManager->GetDirEntriesForFindRecords(block, folder, made);
-        for (DirEntryRefCountPtr& entry : made)
-            if (!entry.IsNull())
-                table.Add(entry);
-        block.clear();
-        made.clear();
-    };
     bool ok = true;
-    bool done = false;
-    while (ok && !done) {
+    if (options.firstImagesOnly) {
+        ok = ListFirstImages(*m_dataManager, dir, native, batch.get(), kBatchBytes, folder, table, job);
+        ::close(dir);
+        return ok;
+    }
+    // A full listing reads a batch's records on several threads, then makes their entries in
+    // the directory's order a block at a time.
+    constexpr std::size_t kBlockItems = 256;
+    std::vector<const char*> names;
+    std::vector<WIN32_FIND_DATAW> records;
+    std::vector<DirEntryRefCountPtr> made;
+    while (ok) {
         const ssize_t filled = ::getdents64(dir, batch.get(), kBatchBytes);
         if (filled <= 0) {
             // A folder that cannot be read on (removed, an I/O error) is a failed listing.
             ok = filled == 0;
             break;
         }
-        for (ssize_t at = 0; at < filled && !done;) {
+        names.clear();
+        for (ssize_t at = 0; at < filled;) {
             const auto* item = reinterpret_cast<const dirent64*>(batch.get() + at);
             at += item->d_reclen;
-            if (job != nullptr && job->IsCancelled()) {
-                ok = false;
-                break;
-            }
-            if (IsDotName(item->d_name))
-                continue;
-            // Names that are not valid UTF-8 are kept through the lossless mapping, never dropped.
-            WIN32_FIND_DATAW found;
-            // An item removed since the directory was read is simply not listed.
-            if (!GetListedFindDataAt(dir, native, item->d_name, itemPath, found))
-                continue;
-            if (!options.firstImagesOnly) {
-                block.push_back(found);
-                if (block.size() == kBlockItems)
-                    addBlock();
-                continue;
-            }
-            // The first images stop the listing early: their entries are made one at a time.
-            DirEntryRefCountPtr entry = m_dataManager->GetDirEntryForFindRecord(found, folder);
-            if (entry.IsNull())
-                continue;
-            const FolderKind kind = entry->GetFolderKind();
-            if (kind == kFolderArchive || kind == kFolderPrivateArchive || !entry->IsImage())
-                continue;
-            table.Add(entry);
-            done = table.GetCount() >= 4;
+            if (!IsDotName(item->d_name))
+                names.push_back(item->d_name);
+        }
+        records.resize(names.size());
+        bool failed = false;
+        const std::size_t count = ReadListedRecords(dir, native, names, records, job, failed);
+        if (failed || (job != nullptr && job->IsCancelled())) {
+            ok = false;
+            break;
+        }
+        for (std::size_t first = 0; first < count; first += kBlockItems) {
+            const std::size_t size = std::min(kBlockItems, count - first);
+            m_dataManager->GetDirEntriesForFindRecords(std::span(records).subspan(first, size), folder, made);
+            for (DirEntryRefCountPtr& entry : made)
+                if (!entry.IsNull())
+                    table.Add(entry);
+            made.clear();
         }
     }
-    if (!block.empty())
-        addBlock();
     ::close(dir);
     return ok;
 }
