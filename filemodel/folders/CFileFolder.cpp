@@ -9,12 +9,14 @@
 #include "platform/lang/LanguageBundle.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <future>
 #include <memory>
 #include <new>
 #include <span>
@@ -221,36 +223,62 @@ bool CFileFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTable& 
         ::close(dir);
         return ok;
     }
-    // A full listing reads a batch's records on several threads, then makes their entries in
-    // the directory's order a block at a time.
+    // A full listing reads a batch's records on several threads while the listing thread makes
+    // the entries of the batch before, in the directory's order, a block at a time. One batch is
+    // read at a time (the directory is read in turn), into the record set the entries are not
+    // being made from.
     constexpr std::size_t kBlockItems = 256;
+    struct ReadBatch {
+        ssize_t filled = 0;
+        std::size_t count = 0;
+        bool failed = false;
+    };
     std::vector<const char*> names;
-    std::vector<WIN32_FIND_DATAW> records;
-    std::vector<DirEntryRefCountPtr> made;
-    while (ok) {
-        const ssize_t filled = ::getdents64(dir, batch.get(), kBatchBytes);
-        if (filled <= 0) {
-            // A folder that cannot be read on (removed, an I/O error) is a failed listing.
-            ok = filled == 0;
-            break;
-        }
+    std::array<std::vector<WIN32_FIND_DATAW>, 2> records;
+    const auto readBatch = [&, dir](std::vector<WIN32_FIND_DATAW>& into) {
+        ReadBatch read;
+        read.filled = ::getdents64(dir, batch.get(), kBatchBytes);
+        if (read.filled <= 0)
+            return read;
         names.clear();
-        for (ssize_t at = 0; at < filled;) {
+        for (ssize_t at = 0; at < read.filled;) {
             const auto* item = reinterpret_cast<const dirent64*>(batch.get() + at);
             at += item->d_reclen;
             if (!IsDotName(item->d_name))
                 names.push_back(item->d_name);
         }
-        records.resize(names.size());
-        bool failed = false;
-        const std::size_t count = ReadListedRecords(dir, native, names, records, job, failed);
-        if (failed || (job != nullptr && job->IsCancelled())) {
+        into.resize(names.size());
+        read.count = ReadListedRecords(dir, native, names, into, job, read.failed);
+        return read;
+    };
+    const auto startRead = [&](std::vector<WIN32_FIND_DATAW>& into) {
+        try {
+            return std::async(std::launch::async, readBatch, std::ref(into));
+        } catch (const std::system_error&) {
+            return std::async(std::launch::deferred, readBatch, std::ref(into)); // no thread to be had
+        }
+    };
+    std::vector<DirEntryRefCountPtr> made;
+    std::size_t current = 0;
+    // Declared after what it reads into: a read still running is waited for before they go.
+    std::future<ReadBatch> next = startRead(records[current]);
+    while (true) {
+        const ReadBatch read = next.get();
+        if (read.filled <= 0) {
+            // A folder that cannot be read on (removed, an I/O error) is a failed listing.
+            ok = read.filled == 0;
+            break;
+        }
+        if (read.failed || (job != nullptr && job->IsCancelled())) {
             ok = false;
             break;
         }
-        for (std::size_t first = 0; first < count; first += kBlockItems) {
-            const std::size_t size = std::min(kBlockItems, count - first);
-            m_dataManager->GetDirEntriesForFindRecords(std::span(records).subspan(first, size), folder, made);
+        const std::span<const WIN32_FIND_DATAW> ready(records[current].data(), read.count);
+        current ^= 1;
+        next = startRead(records[current]);
+        for (std::size_t first = 0; first < ready.size(); first += kBlockItems) {
+            m_dataManager->GetDirEntriesForFindRecords(
+                ready.subspan(first, std::min(kBlockItems, ready.size() - first)), folder, made);
             for (DirEntryRefCountPtr& entry : made)
                 if (!entry.IsNull())
                     table.Add(entry);

@@ -144,9 +144,10 @@ TEST_F(FileFolderTest, AFolderChangedByAnotherProcessWhileListedListsItsStableIt
 
 TEST_F(FileFolderTest, ALargeFolderListsInTheDirectorysOrderWithEachItemsOwnRecord)
 {
-    // Enough items for the status reads to be shared out: each entry must carry its own file's
-    // size and the table the directory's order.
-    constexpr int kFiles = 3000;
+    // Enough items for the status reads to be shared out and the directory to be read in more
+    // than one batch: each entry must carry its own file's size and the table the directory's
+    // order.
+    constexpr int kFiles = 6000;
     for (int i = 0; i < kFiles; ++i)
         WriteFile(m_dir.path() / ("f" + std::to_string(i) + ".jpg"), std::string(1 + i % 1000, 'x'));
     fs::create_directory(m_dir.path() / "sub");
