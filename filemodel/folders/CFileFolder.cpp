@@ -260,8 +260,9 @@ bool CFileFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTable& 
     };
     std::vector<DirEntryRefCountPtr> made;
     std::size_t current = 0;
-    // Declared after what it reads into: a read still running is waited for before they go.
-    std::future<ReadBatch> next = startRead(records[current]);
+    // Declared after what it reads into: a read still running is waited for before they go. The
+    // first batch is read here: there is nothing to make meanwhile.
+    std::future<ReadBatch> next = std::async(std::launch::deferred, readBatch, std::ref(records[current]));
     while (true) {
         const ReadBatch read = next.get();
         if (read.filled <= 0) {
