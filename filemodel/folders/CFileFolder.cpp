@@ -115,8 +115,9 @@ std::size_t ReadListedRecords(int dir, const std::string& native, const std::vec
     // The status reads are most of a listing's time and independent of one another: a large
     // batch is shared out, the calling thread reading the first share.
     constexpr std::size_t kItemsPerReader = 512;
-    constexpr std::size_t kMostReaders = 4;
-    const std::size_t readers = std::clamp<std::size_t>(names.size() / kItemsPerReader, 1, kMostReaders);
+    // At most four, and no more than the machine has processors.
+    const std::size_t mostReaders = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const std::size_t readers = std::clamp<std::size_t>(names.size() / kItemsPerReader, 1, mostReaders);
     const std::size_t share = (names.size() + readers - 1) / readers;
     std::atomic<bool> lacked{false};
     const auto readOnHelper = [&](std::size_t from, std::size_t to) {
