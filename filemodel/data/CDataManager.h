@@ -227,6 +227,11 @@ public:
     {
         return m_roots.GetDirEntryInRoot(found, folder);
     }
+    void GetDirEntriesForFindRecords(std::span<const WIN32_FIND_DATAW> found, const DirEntryRefCountPtr& folder,
+                                     std::vector<DirEntryRefCountPtr>& entries) override
+    {
+        m_roots.GetDirEntriesInRoot(found, folder, entries);
+    }
     void GetDriveExclusionFlags(bool& removable, bool& optical) override;
 
     // ISaverDataManager

@@ -8,14 +8,23 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <future>
 #include <memory>
+#include <new>
+#include <span>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -83,6 +92,105 @@ bool IsDotName(const char* name)
 
 } // namespace
 
+namespace {
+
+/// Reads the find records of names (items of the open folder dir, native its path ending in
+/// "/"); the ones read are moved to the front of records in their order, and counted. failed
+/// is set when a reader ran out of memory.
+std::size_t ReadListedRecords(int dir, const std::string& native, const std::vector<const char*>& names,
+                              std::vector<WIN32_FIND_DATAW>& records, BrowseJob* job, bool& failed)
+{
+    // Each reader fills the records of its share of the names; found[i] says whether names[i]
+    // could be read (an item removed since the directory was read is simply not listed).
+    std::vector<char> found(names.size(), 0);
+    const auto readShare = [&](std::size_t from, std::size_t to) {
+        std::string itemPath;
+        for (std::size_t i = from; i < to; ++i) {
+            if (job != nullptr && job->IsCancelled())
+                return;
+            // Names that are not valid UTF-8 are kept through the lossless mapping, never dropped.
+            found[i] = GetListedFindDataAt(dir, native, names[i], itemPath, records[i]) ? 1 : 0;
+        }
+    };
+    // The status reads are most of a listing's time and independent of one another: a large
+    // batch is shared out, the calling thread reading the first share.
+    constexpr std::size_t kItemsPerReader = 512;
+    // At most four, and no more than the machine has processors.
+    const std::size_t mostReaders = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const std::size_t readers = std::clamp<std::size_t>(names.size() / kItemsPerReader, 1, mostReaders);
+    const std::size_t share = (names.size() + readers - 1) / readers;
+    std::atomic<bool> lacked{false};
+    const auto readOnHelper = [&](std::size_t from, std::size_t to) {
+        try {
+            readShare(from, to);
+        } catch (const std::bad_alloc&) {
+            lacked = true;
+        }
+    };
+    std::vector<std::thread> helpers;
+    std::vector<std::pair<std::size_t, std::size_t>> unstarted;
+    for (std::size_t r = 1; r < readers; ++r) {
+        const std::size_t from = std::min(names.size(), r * share);
+        const std::size_t to = std::min(names.size(), from + share);
+        try {
+            helpers.emplace_back(readOnHelper, from, to);
+        } catch (const std::system_error&) {
+            unstarted.emplace_back(from, to); // no thread to be had: read here
+        }
+    }
+    readShare(0, std::min(names.size(), share));
+    for (const auto& [from, to] : unstarted)
+        readShare(from, to);
+    for (std::thread& helper : helpers)
+        helper.join();
+    failed = lacked.load();
+    // The records that were read, in the directory's order, at the front.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!found[i])
+            continue;
+        if (kept != i)
+            records[kept] = records[i];
+        ++kept;
+    }
+    return kept;
+}
+
+/// The first four images of the open folder dir, as ListContents gives them with firstImagesOnly.
+bool ListFirstImages(IFolderDataManager& dataManager, int dir, const std::string& native, char* batch,
+                     std::size_t batchBytes, const DirEntryRefCountPtr& folder, CDirRefTable& table, BrowseJob* job)
+{
+    // The listing stops at the fourth image: items are read and their entries made one at a time.
+    std::string itemPath;
+    while (true) {
+        const ssize_t filled = ::getdents64(dir, batch, batchBytes);
+        if (filled <= 0)
+            return filled == 0;
+        for (ssize_t at = 0; at < filled;) {
+            const auto* item = reinterpret_cast<const dirent64*>(batch + at);
+            at += item->d_reclen;
+            if (job != nullptr && job->IsCancelled())
+                return false;
+            if (IsDotName(item->d_name))
+                continue;
+            WIN32_FIND_DATAW found;
+            if (!GetListedFindDataAt(dir, native, item->d_name, itemPath, found))
+                continue;
+            DirEntryRefCountPtr entry = dataManager.GetDirEntryForFindRecord(found, folder);
+            if (entry.IsNull())
+                continue;
+            const FolderKind kind = entry->GetFolderKind();
+            if (kind == kFolderArchive || kind == kFolderPrivateArchive || !entry->IsImage())
+                continue;
+            table.Add(entry);
+            if (table.GetCount() >= 4)
+                return true;
+        }
+    }
+}
+
+} // namespace
+
 CFileFolder::CFileFolder(bool topOfRoot, IFolderDataManager* dataManager)
     : CVirtualFolder(dataManager, kFolderFile, topOfRoot)
 {
@@ -110,42 +218,73 @@ bool CFileFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTable& 
     // built or converted for an ordinary item.
     constexpr std::size_t kBatchBytes = 128 * 1024;
     const auto batch = std::make_unique_for_overwrite<char[]>(kBatchBytes);
-    std::string itemPath;
     bool ok = true;
-    bool done = false;
-    while (ok && !done) {
-        const ssize_t filled = ::getdents64(dir, batch.get(), kBatchBytes);
-        if (filled <= 0) {
-            // A folder that cannot be read on (removed, an I/O error) is a failed listing.
-            ok = filled == 0;
-            break;
-        }
-        for (ssize_t at = 0; at < filled && !done;) {
+    if (options.firstImagesOnly) {
+        ok = ListFirstImages(*m_dataManager, dir, native, batch.get(), kBatchBytes, folder, table, job);
+        ::close(dir);
+        return ok;
+    }
+    // A full listing reads a batch's records on several threads while the listing thread makes
+    // the entries of the batch before, in the directory's order, a block at a time. One batch is
+    // read at a time (the directory is read in turn), into the record set the entries are not
+    // being made from.
+    constexpr std::size_t kBlockItems = 256;
+    struct ReadBatch {
+        ssize_t filled = 0;
+        std::size_t count = 0;
+        bool failed = false;
+    };
+    std::vector<const char*> names;
+    std::array<std::vector<WIN32_FIND_DATAW>, 2> records;
+    const auto readBatch = [&, dir](std::vector<WIN32_FIND_DATAW>& into) {
+        ReadBatch read;
+        read.filled = ::getdents64(dir, batch.get(), kBatchBytes);
+        if (read.filled <= 0)
+            return read;
+        names.clear();
+        for (ssize_t at = 0; at < read.filled;) {
             const auto* item = reinterpret_cast<const dirent64*>(batch.get() + at);
             at += item->d_reclen;
-            if (job != nullptr && job->IsCancelled()) {
-                ok = false;
-                break;
-            }
-            if (IsDotName(item->d_name))
-                continue;
-            // Names that are not valid UTF-8 are kept through the lossless mapping, never dropped.
-            WIN32_FIND_DATAW found;
-            // An item removed since the directory was read is simply not listed.
-            if (!GetListedFindDataAt(dir, native, item->d_name, itemPath, found))
-                continue;
-            DirEntryRefCountPtr entry = m_dataManager->GetDirEntryForFindRecord(found, folder);
-            if (entry.IsNull())
-                continue;
-            if (options.firstImagesOnly) {
-                const FolderKind kind = entry->GetFolderKind();
-                if (kind == kFolderArchive || kind == kFolderPrivateArchive || !entry->IsImage())
-                    continue;
-                table.Add(entry);
-                done = table.GetCount() >= 4;
-            } else {
-                table.Add(entry);
-            }
+            if (!IsDotName(item->d_name))
+                names.push_back(item->d_name);
+        }
+        into.resize(names.size());
+        read.count = ReadListedRecords(dir, native, names, into, job, read.failed);
+        return read;
+    };
+    const auto startRead = [&](std::vector<WIN32_FIND_DATAW>& into) {
+        try {
+            return std::async(std::launch::async, readBatch, std::ref(into));
+        } catch (const std::system_error&) {
+            return std::async(std::launch::deferred, readBatch, std::ref(into)); // no thread to be had
+        }
+    };
+    std::vector<DirEntryRefCountPtr> made;
+    std::size_t current = 0;
+    // Declared after what it reads into: a read still running is waited for before they go. The
+    // first batch is read here: there is nothing to make meanwhile.
+    std::future<ReadBatch> next = std::async(std::launch::deferred, readBatch, std::ref(records[current]));
+    while (true) {
+        const ReadBatch read = next.get();
+        if (read.filled <= 0) {
+            // A folder that cannot be read on (removed, an I/O error) is a failed listing.
+            ok = read.filled == 0;
+            break;
+        }
+        if (read.failed || (job != nullptr && job->IsCancelled())) {
+            ok = false;
+            break;
+        }
+        const std::span<const WIN32_FIND_DATAW> ready(records[current].data(), read.count);
+        current ^= 1;
+        next = startRead(records[current]);
+        for (std::size_t first = 0; first < ready.size(); first += kBlockItems) {
+            m_dataManager->GetDirEntriesForFindRecords(
+                ready.subspan(first, std::min(kBlockItems, ready.size() - first)), folder, made);
+            for (DirEntryRefCountPtr& entry : made)
+                if (!entry.IsNull())
+                    table.Add(entry);
+            made.clear();
         }
     }
     ::close(dir);

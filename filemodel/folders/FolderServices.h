@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 /// The catalogue's row of a folder (FOLDER_ID 0 while the catalogue does not know it).
 using FolderRecord = CDBFolderRec;
@@ -75,6 +77,16 @@ public:
     /// The entry of an item found while listing folder; null when none can be made.
     virtual DirEntryRefCountPtr GetDirEntryForFindRecord(const WIN32_FIND_DATAW& found,
                                                          const DirEntryRefCountPtr& folder) = 0;
+    /// The entries of a block of items found while listing folder, in their order (null where
+    /// none can be made): entries[i] is GetDirEntryForFindRecord(found[i], folder).
+    virtual void GetDirEntriesForFindRecords(std::span<const WIN32_FIND_DATAW> found, const DirEntryRefCountPtr& folder,
+                                             std::vector<DirEntryRefCountPtr>& entries)
+    {
+        entries.clear();
+        entries.reserve(found.size());
+        for (const WIN32_FIND_DATAW& item : found)
+            entries.push_back(GetDirEntryForFindRecord(item, folder));
+    }
     /// A folder's exclusion changed: head is the root, tail the path below it.
     virtual void OnExclusionChanged(const std::u16string& /*head*/, const std::u16string& /*tail*/,
                                     bool /*excluded*/)

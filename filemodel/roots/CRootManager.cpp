@@ -430,6 +430,103 @@ DirEntryRefCountPtr CRootManager::GetDirEntryInRoot(const WIN32_FIND_DATAW& foun
     return BuildEntry(RootRecordFor(rootPath), relative, &found, parent);
 }
 
+void CRootManager::GetDirEntriesInRoot(std::span<const WIN32_FIND_DATAW> found, const DirEntryRefCountPtr& parent,
+                                       std::vector<DirEntryRefCountPtr>& entries)
+{
+    entries.clear();
+    entries.resize(found.size());
+    if (parent.IsNull() || found.empty())
+        return;
+    const std::u16string rootPath = Canonical(parent->GetSourcePath());
+    if (rootPath.empty())
+        return;
+    const std::u16string parentRelative = parent->GetStoredPath();
+    CRootInfo& record = RootRecordFor(rootPath);
+    const CDirEntry* parentKey = parent.GetEntryOrNull();
+
+    // Each item's path below the root; empty for one that gives no entry.
+    std::vector<std::u16string> relatives(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const std::u16string_view name(found[i].cFileName);
+        if (name.empty())
+            continue;
+        std::u16string& relative = relatives[i];
+        relative.reserve(parentRelative.size() + 1 + name.size());
+        relative = parentRelative;
+        if (!relative.empty())
+            relative += u'/';
+        relative += name;
+        const bool surelyWithin =
+            (rootPath.size() + 1 + relative.size()) * 3 <= kMaxPathBytes && name.size() * 3 <= kMaxNameBytes;
+        if (!surelyWithin && !IsPathWithinLimits(rootPath + u'/' + relative))
+            relative.clear();
+    }
+
+    // What the cache has of each location: its entry under this parent, else its asset.
+    std::vector<AssetPtr> assets(found.size());
+    {
+        std::lock_guard guard(RootsLock());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (relatives[i].empty())
+                continue;
+            auto it = record.entries.find(relatives[i]);
+            if (it == record.entries.end())
+                continue;
+            entries[i] = FindEntryInList(it->second, parentKey);
+            if (entries[i].IsNull())
+                assets[i] = it->second.asset;
+        }
+    }
+
+    // Refreshed and made outside the roots lock, as one at a time: assets and entries take their
+    // own locks, which come before the roots lock.
+    DirEntryRefCountPtr rootEntry;
+    std::vector<DirEntryRefCountPtr> made(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (relatives[i].empty())
+            continue;
+        if (!entries[i].IsNull()) {
+            entries[i]->ReadFindData(found[i]);
+            continue;
+        }
+        if (!assets[i]) {
+            if (rootEntry.IsNull())
+                rootEntry = RootEntry(record, {});
+            assets[i] = std::make_shared<CAsset>(found[i], parent, rootEntry, m_dataManager, false);
+        }
+        made[i] = DirEntryRefCountPtr(
+            new CDirEntry(assets[i], nullptr, parent, m_dataManager, 0, kEntryOrdinary, &m_entryLock));
+    }
+
+    // Another thread may have cached a location meanwhile: its entry is taken, and one whose
+    // location got another asset first is made again alone (sharing that asset).
+    std::vector<std::size_t> contested;
+    {
+        std::lock_guard guard(RootsLock());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (made[i].IsNull())
+                continue;
+            // The key is moved only when the location is new (then it is not needed again).
+            auto& slot = *record.entries.try_emplace(std::move(relatives[i])).first;
+            PathEntryList& list = slot.second;
+            if (DirEntryRefCountPtr cached = FindEntryInList(list, parentKey)) {
+                entries[i] = std::move(cached);
+                continue;
+            }
+            if (list.asset && list.asset != assets[i]) {
+                contested.push_back(i);
+                continue;
+            }
+            list.asset = assets[i];
+            list.entries.push_back({made[i], parentKey});
+            m_where[made[i].GetEntryOrNull()] = {&record, &slot};
+            entries[i] = made[i];
+        }
+    }
+    for (const std::size_t i : contested)
+        entries[i] = BuildEntry(record, relatives[i], &found[i], parent);
+}
+
 std::shared_ptr<CArchiveFolder> CRootManager::EnclosingArchiveFolder(CRootInfo& record,
                                                                     const std::u16string& relativePath)
 {

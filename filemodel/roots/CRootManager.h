@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -109,6 +110,11 @@ public:
     DirEntryRefCountPtr GetDirEntryFromPath(const std::u16string& path, const DirEntryRefCountPtr& parent = {});
     /// The entry of an item found while listing parent (the fast path of a listing).
     DirEntryRefCountPtr GetDirEntryInRoot(const WIN32_FIND_DATAW& found, const DirEntryRefCountPtr& parent);
+    /// The same for a block of items found while listing parent: entries[i] is what
+    /// GetDirEntryInRoot(found[i], parent) gives. The parent's root and path are read once and
+    /// the cache is searched and filled under one hold of the roots lock each.
+    void GetDirEntriesInRoot(std::span<const WIN32_FIND_DATAW> found, const DirEntryRefCountPtr& parent,
+                             std::vector<DirEntryRefCountPtr>& entries);
     /// The folder object of a location, made once and kept.
     VirtualFolderPtr GetFolder(const std::u16string& rootPath, const std::u16string& relativePath);
     /// The same for an entry of that kind: online entries get the online folder kind.

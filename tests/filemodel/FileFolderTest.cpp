@@ -142,6 +142,35 @@ TEST_F(FileFolderTest, AFolderChangedByAnotherProcessWhileListedListsItsStableIt
     }
 }
 
+TEST_F(FileFolderTest, ALargeFolderListsInTheDirectorysOrderWithEachItemsOwnRecord)
+{
+    // Enough items for the status reads to be shared out and the directory to be read in more
+    // than one batch: each entry must carry its own file's size and the table the directory's
+    // order.
+    constexpr int kFiles = 6000;
+    for (int i = 0; i < kFiles; ++i)
+        WriteFile(m_dir.path() / ("f" + std::to_string(i) + ".jpg"), std::string(1 + i % 1000, 'x'));
+    fs::create_directory(m_dir.path() / "sub");
+    std::vector<std::u16string> order;
+    for (const fs::directory_entry& item : fs::directory_iterator(m_dir.path()))
+        order.push_back(U16(item.path().filename()));
+    CDirRefTable table;
+    ASSERT_TRUE(Manager().FolderOf(u"")->ListContents(Manager().Entry(u""), table, {}, nullptr));
+    ASSERT_EQ(table.GetCount(), static_cast<int>(order.size()));
+    for (int i = 0; i < table.GetCount(); ++i) {
+        const std::u16string name = table.GetAt(i)->GetName();
+        ASSERT_EQ(name, order[i]) << i;
+        std::uint64_t size = 0;
+        ASSERT_TRUE(table.GetAt(i)->GetFileSize(size, kReadRecordOnly));
+        if (name == u"sub") {
+            EXPECT_TRUE(table.GetAt(i)->IsFolder(0));
+            continue;
+        }
+        const int number = std::stoi(orquil::text::Utf16ToUtf8(name.substr(1)));
+        EXPECT_EQ(size, static_cast<std::uint64_t>(1 + number % 1000)) << orquil::text::Utf16ToUtf8(name);
+    }
+}
+
 TEST_F(FileFolderTest, FirstImagesOnlyStopsAtTheFourthImage)
 {
     for (int i = 0; i < 7; ++i)

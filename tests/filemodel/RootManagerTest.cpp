@@ -370,6 +370,101 @@ TEST_F(RootManagerTest, ListingGivesTheCachedEntries)
     EXPECT_TRUE(Get(u"d/1.jpg") == first.GetAt(0) || Get(u"d/1.jpg") == first.GetAt(1));
 }
 
+TEST_F(RootManagerTest, ABlockOfFoundItemsGivesWhatEachGivesAlone)
+{
+    // More items than one listing block, some already cached under the folder (refreshed, the
+    // same entry), one cached under another parent (its asset shared), and records that give
+    // no entry: every place of the answer is what the one-at-a-time lookup gives.
+    constexpr int kFiles = 600;
+    for (int i = 0; i < kFiles; ++i)
+        Make("b/" + std::to_string(1000 + i) + ".jpg");
+    DirEntryRefCountPtr folder = Get(u"b");
+    ASSERT_FALSE(folder.IsNull());
+    DirEntryRefCountPtr heldHere = Get(u"b/1005.jpg", folder);
+    DirEntryRefCountPtr heldElsewhere = Get(u"b/1300.jpg", Get({}));
+    ASSERT_FALSE(heldHere.IsNull());
+    ASSERT_FALSE(heldElsewhere.IsNull());
+    WriteFile(m_dir.path() / "b" / "1005.jpg", "grown");
+
+    std::vector<WIN32_FIND_DATAW> found;
+    for (int i = 0; i < kFiles; ++i) {
+        WIN32_FIND_DATAW record;
+        ASSERT_TRUE(
+            GetListedFindData(m_root + u"/b/" + orquil::text::Utf8ToUtf16(std::to_string(1000 + i)) + u".jpg", record));
+        found.push_back(record);
+    }
+    found.insert(found.begin() + 10, WIN32_FIND_DATAW{}); // no name
+    std::vector<DirEntryRefCountPtr> entries;
+    m_manager->roots.GetDirEntriesInRoot(found, folder, entries);
+    ASSERT_EQ(entries.size(), found.size());
+    EXPECT_TRUE(entries[10].IsNull());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (i == 10)
+            continue;
+        ASSERT_FALSE(entries[i].IsNull()) << i;
+        EXPECT_TRUE(entries[i] == m_manager->roots.GetDirEntryInRoot(found[i], folder)) << i;
+        EXPECT_EQ(entries[i]->GetName(), std::u16string(found[i].cFileName)) << i;
+        EXPECT_TRUE(entries[i]->GetParent() == folder) << i;
+    }
+    EXPECT_TRUE(entries[5] == heldHere);
+    // What the listing found refreshes the cached entry (the file grew since it was made).
+    std::uint64_t size = 0;
+    ASSERT_TRUE(heldHere->GetFileSize(size, kReadRecordOnly));
+    EXPECT_EQ(size, 5u);
+    EXPECT_FALSE(entries[301] == heldElsewhere);
+    EXPECT_EQ(entries[301]->GetAsset().get(), heldElsewhere->GetAsset().get());
+    m_manager->roots.GetDirEntriesInRoot({}, folder, entries);
+    EXPECT_TRUE(entries.empty());
+}
+
+TEST_F(RootManagerTest, ListingsOnSeveralThreadsShareOneEntryPerItem)
+{
+    // Four threads list the same folder block by block while four others ask for its items one
+    // at a time: each listing is whole, every thread gets the one entry of each item under the
+    // folder, and once all let go the cache holds nothing of them.
+    constexpr int kFiles = 700;
+    for (int i = 0; i < kFiles; ++i)
+        Make("c/" + std::to_string(i) + ".jpg");
+    DirEntryRefCountPtr folder = Get(u"c");
+    ASSERT_FALSE(folder.IsNull());
+    auto* files = dynamic_cast<CFileFolder*>(m_manager->roots.GetFolder(m_root, u"c").get());
+    ASSERT_NE(files, nullptr);
+    DirEntryRefCountPtr held = Get(u"c/7.jpg", folder);
+    std::atomic<int> faults{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 6; ++round) {
+                if (t % 2 == 0) {
+                    CDirRefTable table;
+                    if (!files->ListContents(folder, table, {}, nullptr) || table.GetCount() != kFiles)
+                        ++faults;
+                    for (int i = 0; i < table.GetCount(); ++i)
+                        if (!(table.GetAt(i) ==
+                              m_manager->roots.GetDirEntryFromPath(table.GetAt(i)->GetPath(), folder)))
+                            ++faults;
+                    if (table.Find(held) < 0)
+                        ++faults;
+                } else {
+                    for (int i = 0; i < kFiles; i += 7) {
+                        DirEntryRefCountPtr one =
+                            Get(u"c/" + orquil::text::Utf8ToUtf16(std::to_string(i)) + u".jpg", folder);
+                        if (one.IsNull() || (i == 7 && !(one == held)))
+                            ++faults;
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(faults.load(), 0);
+    EXPECT_TRUE(m_manager->roots.IsPathCached(m_root + u"/c/7.jpg"));
+    held.Release();
+    EXPECT_FALSE(m_manager->roots.IsPathCached(m_root + u"/c/7.jpg"));
+    EXPECT_FALSE(m_manager->roots.IsPathCached(m_root + u"/c/0.jpg"));
+}
+
 TEST_F(RootManagerTest, HandlesOnEightThreads)
 {
     for (int i = 0; i < 8; ++i)
