@@ -50,6 +50,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -85,15 +86,8 @@ protected:
         m_viewer->resize(800, 600);
         m_viewer->show();
         ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetViewArea().cx > 0; }));
-        const std::vector<std::u16string> paths = {In("p1.jpg"), In("p2.jpg"), In("p3.jpg")};
-        ViewerOpenRequest request;
-        request.paths = &paths;
-        request.startIndex = 0;
-        request.listMode = ViewerOpenRequest::Replace;
-        request.flags = 0;
-        ASSERT_TRUE(m_viewer->OnOpenRequest(request));
-        ASSERT_TRUE(PumpUntil(
-            [&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+        ASSERT_TRUE(Open({"p1.jpg", "p2.jpg", "p3.jpg"}));
+        ASSERT_TRUE(PumpUntil([&] { return CurrentDecoded(); }));
         // Entries made here have no catalogue to tell their kind: the session's rule comes by name,
         // a file of several pages never developed.
         GetViewerCommandHooks().sessionSupports = [](const DirEntryRefCountPtr& entry, int mode) {
@@ -116,6 +110,23 @@ protected:
     }
 
     std::u16string In(const char* name) const { return orquil::text::Utf8ToUtf16((m_dir.path() / name).string()); }
+    /// Opens the files of the test folder in the viewer, the first shown; false when it refuses.
+    bool Open(std::initializer_list<const char*> names)
+    {
+        std::vector<std::u16string> paths;
+        for (const char* name : names)
+            paths.push_back(In(name));
+        ViewerOpenRequest request;
+        request.paths = &paths;
+        request.startIndex = 0;
+        request.listMode = ViewerOpenRequest::Replace;
+        request.flags = 0;
+        return m_viewer->OnOpenRequest(request);
+    }
+    bool CurrentDecoded() const
+    {
+        return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete();
+    }
     fs::path KeptOriginal(const char* name) const
     {
         return fs::path(orquil::text::Utf16ToUtf8(GetOriginalsPath(In(name))));
@@ -203,7 +214,7 @@ TEST_F(ViewerDevelopCompletionTest, DoneKeepsTheDevelopedPictureAndItsOriginalAn
     // The file shown again is the developed one.
     m_viewer->OnNext();
     m_viewer->OnPrevious();
-    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    ASSERT_TRUE(PumpUntil([&] { return CurrentDecoded(); }));
     EXPECT_GT(MeanOfShown(), before + 10);
 }
 
@@ -370,14 +381,8 @@ TEST_F(ViewerDevelopCompletionTest, UnsavedEditsAreSavedOrDroppedBeforeDevelopSt
 TEST_F(ViewerDevelopCompletionTest, APictureShownSmallerIsDevelopedAndKeptAtItsFullSize)
 {
     ASSERT_TRUE(WriteTestJpeg(m_dir.path() / "big.jpg", 1600, 1200, 5));
-    const std::vector<std::u16string> paths = {In("big.jpg")};
-    ViewerOpenRequest request;
-    request.paths = &paths;
-    request.startIndex = 0;
-    request.listMode = ViewerOpenRequest::Replace;
-    request.flags = 0;
-    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
-    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    ASSERT_TRUE(Open({"big.jpg"}));
+    ASSERT_TRUE(PumpUntil([&] { return CurrentDecoded(); }));
     // The view decodes for the screen: the shown page is smaller than the file.
     EXPECT_LT(m_viewer->GetShownDIB()->GetWidth(), 1600);
     ASSERT_NE(DevelopBrighter(), nullptr);
@@ -409,13 +414,7 @@ TEST_F(ViewerDevelopCompletionTest, DevelopingARewrittenFileAgainStartsFromItsOr
 {
     ASSERT_TRUE(WriteTestJpeg(m_dir.path() / "big.jpg", 1600, 1200, 5));
     const std::string untouched = FileBytes(m_dir.path() / "big.jpg");
-    const std::vector<std::u16string> paths = {In("big.jpg")};
-    ViewerOpenRequest request;
-    request.paths = &paths;
-    request.startIndex = 0;
-    request.listMode = ViewerOpenRequest::Replace;
-    request.flags = 0;
-    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    ASSERT_TRUE(Open({"big.jpg"}));
     auto decoded = [&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); };
     ASSERT_TRUE(PumpUntil(decoded));
     // A file never developed starts from itself.
@@ -493,14 +492,8 @@ TEST_F(ViewerDevelopCompletionTest, DevelopingARewrittenFileAgainStartsFromItsOr
 TEST_F(ViewerDevelopCompletionTest, ADevelopedResultSmallerThanTheFileIsWrittenAtTheFilesSize)
 {
     ASSERT_TRUE(WriteTestJpeg(m_dir.path() / "big.jpg", 1600, 1200, 5));
-    const std::vector<std::u16string> paths = {In("big.jpg")};
-    ViewerOpenRequest request;
-    request.paths = &paths;
-    request.startIndex = 0;
-    request.listMode = ViewerOpenRequest::Replace;
-    request.flags = 0;
-    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
-    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    ASSERT_TRUE(Open({"big.jpg"}));
+    ASSERT_TRUE(PumpUntil([&] { return CurrentDecoded(); }));
     ASSERT_NE(DevelopBrighter(), nullptr);
     EXPECT_EQ(m_viewer->GetDevelopFullSize().cx, 1600);
     EXPECT_EQ(m_viewer->GetDevelopFullSize().cy, 1200);
@@ -714,14 +707,8 @@ TEST_F(ViewerDevelopCompletionTest, SettingsPastedOntoAFileKeptAsItIsQueueItsPre
 TEST_F(ViewerDevelopCompletionTest, DevelopStepsOverFilesItCannotDevelop)
 {
     ASSERT_TRUE(WriteMultiPageTiff(m_dir.path() / "pages.tif", 3));
-    const std::vector<std::u16string> paths = {In("p1.jpg"), In("pages.tif"), In("p2.jpg")};
-    ViewerOpenRequest request;
-    request.paths = &paths;
-    request.startIndex = 0;
-    request.listMode = ViewerOpenRequest::Replace;
-    request.flags = 0;
-    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
-    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    ASSERT_TRUE(Open({"p1.jpg", "pages.tif", "p2.jpg"}));
+    ASSERT_TRUE(PumpUntil([&] { return CurrentDecoded(); }));
     // A file of several pages is edited, never developed: Develop goes past it.
     ASSERT_TRUE(m_viewer->StartDevelopMode());
     EXPECT_FALSE(m_viewer->HasPreviousImage());
