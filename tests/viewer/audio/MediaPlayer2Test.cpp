@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -82,22 +83,12 @@ TEST(MediaPlayer2Test, PlaysARealWaveToItsEndThroughTheSoundServer)
     const fs::path folder = fs::temp_directory_path() / ("media-player-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    int code = -2;
-    {
-        PrivatePulseServer server(folder);
-        if (!server.Running()) {
-            fs::remove_all(folder);
-            GTEST_SKIP() << "no PulseAudio server could start here";
-        }
-        SelfRole role;
-        role.test = "MediaPlayer2Test.DISABLED_PlayRole";
-        role.setVariables = {"PULSE_SERVER=unix:" + server.Socket().string(), "MEDIA_FOLDER=" + folder.string(),
-                             "QT_QPA_PLATFORM=offscreen"};
-        const pid_t pid = StartSelfRole(role);
-        ASSERT_GT(pid, 0);
-        code = WaitForRole(pid);
+    const std::optional<int> code = RunRoleWithPrivateServer(folder, "MediaPlayer2Test.DISABLED_PlayRole", "MEDIA_FOLDER");
+    if (!code) {
+        fs::remove_all(folder);
+        GTEST_SKIP() << "no PulseAudio server could start here";
     }
-    EXPECT_EQ(code, 0) << "the copy that played failed";
+    EXPECT_EQ(*code, 0) << "the copy that played failed";
     fs::remove_all(folder);
 }
 

@@ -6,12 +6,15 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
+
+#include "tests/support/ChildProcesses.h"
 
 namespace orquil::test {
 
@@ -105,6 +108,23 @@ inline int WaitForRole(pid_t pid)
     ::kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return -1;
+}
+
+/// Runs the role test in a copy of the program that plays and records through a sound server of
+/// its own, its files in folder (named to the copy by folderVariable); the copy's exit code, or
+/// nothing when no server could start here.
+inline std::optional<int> RunRoleWithPrivateServer(const std::filesystem::path& folder, const std::string& roleTest,
+                                                   const std::string& folderVariable)
+{
+    PrivatePulseServer server(folder);
+    if (!server.Running())
+        return std::nullopt;
+    SelfRole role;
+    role.test = roleTest;
+    role.setVariables = {"PULSE_SERVER=unix:" + server.Socket().string(), folderVariable + "=" + folder.string(),
+                         "QT_QPA_PLATFORM=offscreen"};
+    const pid_t pid = StartSelfRole(role);
+    return pid > 0 ? WaitForRole(pid) : -1;
 }
 
 } // namespace orquil::test

@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -54,22 +55,12 @@ TEST(PulseAudioRecordingTest, RecordsOneSecondFromTheNullSinksMonitor)
     const fs::path folder = fs::temp_directory_path() / ("pulse-recording-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    int code = -2;
-    {
-        PrivatePulseServer server(folder);
-        if (!server.Running()) {
-            fs::remove_all(folder);
-            GTEST_SKIP() << "no PulseAudio server could start here";
-        }
-        SelfRole role;
-        role.test = "PulseAudioRecordingTest.DISABLED_PlayAndRecordRole";
-        role.setVariables = {"PULSE_SERVER=unix:" + server.Socket().string(), "ANNOTATION_FOLDER=" + folder.string(),
-                             "QT_QPA_PLATFORM=offscreen"};
-        const pid_t pid = StartSelfRole(role);
-        ASSERT_GT(pid, 0);
-        code = WaitForRole(pid);
+    const std::optional<int> code = RunRoleWithPrivateServer(folder, "PulseAudioRecordingTest.DISABLED_PlayAndRecordRole", "ANNOTATION_FOLDER");
+    if (!code) {
+        fs::remove_all(folder);
+        GTEST_SKIP() << "no PulseAudio server could start here";
     }
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(*code, 0);
     CRiffWaveFile recording;
     ASSERT_EQ(recording.OpenForReading(orquil::text::Utf8ToUtf16((folder / "recorded.wav").string())), S_OK);
     ASSERT_NE(recording.GetFormat(), nullptr);
