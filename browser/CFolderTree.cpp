@@ -1195,7 +1195,11 @@ void CFolderTree::OnEntriesAdded(DirEntryRefCountPtr parentEntry, const CDirRefT
         }
         if (!loaded) {
             FillChildren(n.Get(), 0, NewToken());
-            continue;
+            // A fill already under way may have merged first, from a listing made before these
+            // entries were: they join as they would join a loaded node.
+            std::lock_guard guard(m_lock);
+            if (!n.IsLive() || !n->loaded)
+                continue;
         }
         for (const DirEntryRefCountPtr& added : entries) {
             if (added.IsNull() || !(follow || added->IsFolder(1, follow, true)))
