@@ -1,6 +1,7 @@
 // The built program, started as a user would: it ends quietly when its language bundle is
 // missing or the language setting is unusable.
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,17 +36,10 @@ Outcome RunProgram(const fs::path& program, const fs::path& outputFile)
     Outcome outcome;
     if (spawned != 0)
         return outcome;
-    for (int waited = 0; waited < 60000; waited += 10) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            outcome.output = orquil::test::ReadFile(outputFile);
-            return outcome;
-        }
-        ::usleep(10000);
-    }
-    ::kill(pid, SIGKILL); // still running: it showed a window instead of ending
-    ::waitpid(pid, nullptr, 0);
+    // A program still running at the limit showed a window instead of ending.
+    outcome.exitCode = orquil::test::WaitForExit(pid, std::chrono::seconds(60));
+    if (outcome.exitCode >= 0)
+        outcome.output = orquil::test::ReadFile(outputFile);
     return outcome;
 }
 

@@ -2,12 +2,16 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -83,6 +87,43 @@ pid_t StartSelfRole(const SelfRole& role)
     if (devnull >= 0)
         ::close(devnull);
     return pid;
+}
+
+namespace {
+int ExitCode(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+} // namespace
+
+int WaitForExit(pid_t pid, std::chrono::milliseconds timeout)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + timeout;
+    int status = 0;
+    // A process descriptor becomes readable when the child ends, so the wait sleeps throughout.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0) {
+        pollfd ended{pidfd, POLLIN, 0};
+        int ready = 0;
+        do {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            ready = ::poll(&ended, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+        } while (ready < 0 && errno == EINTR);
+        ::close(pidfd);
+    } else {
+        // Kernels without process descriptors: look now and then.
+        while (Clock::now() < deadline) {
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+                return ExitCode(status);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    if (::waitpid(pid, &status, WNOHANG) == pid)
+        return ExitCode(status);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
 }
 
 std::string ReadLineFrom(int fd, int timeoutMs)

@@ -1,6 +1,7 @@
 #pragma once
 // Processes a test starts: a private X server, and fresh copies of the test program that run one
 // disabled test as a role (never a bare fork of a process that holds connections or threads).
+#include <chrono>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -38,6 +39,10 @@ struct SelfRole {
 
 /// Starts the copy with its standard output on /dev/null; -1 when it could not be started.
 pid_t StartSelfRole(const SelfRole& role);
+
+/// Waits at most timeout for the child to end, sleeping until it does; its exit code (128 + the
+/// signal when a signal ended it), or -1 when it still ran: it is then killed and reaped.
+int WaitForExit(pid_t pid, std::chrono::milliseconds timeout);
 
 /// One line, without its '\n', from the descriptor; waits at most timeoutMs for each byte and
 /// gives what came so far when that runs out or the other end closes.

@@ -1,5 +1,6 @@
 #include "tests/online/client/FakeOnlineService.h"
 
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/TestSupport.h"
 
 #include <QByteArray>
@@ -135,16 +136,7 @@ FakeOnlineService::~FakeOnlineService()
         close(m_stdin);
     if (m_pid) {
         // Closing its input ends it; a hung one is ended after a generous wait.
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        int status = 0;
-        while (waitpid(m_pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > limit) {
-                kill(m_pid, SIGKILL);
-                waitpid(m_pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        orquil::test::WaitForExit(m_pid, std::chrono::seconds(20));
     }
 }
 

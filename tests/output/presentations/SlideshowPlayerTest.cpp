@@ -218,17 +218,9 @@ TEST_F(SlideshowPlayer, PlaysATwoSlideShowToItsEnd)
         ::_exit(127);
     }
     // Generous: the limit only ends a player that hangs.
-    int status = 0;
-    pid_t done = 0;
-    orquil::test::WaitUntil([&] { return (done = ::waitpid(pid, &status, WNOHANG)) != 0; }, {},
-                            std::chrono::seconds(120));
-    if (done == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        FAIL() << "the player did not end its show";
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const int code = orquil::test::WaitForExit(pid, std::chrono::seconds(120));
+    ASSERT_NE(code, -1) << "the player did not end its show";
+    EXPECT_EQ(code, 0);
 }
 
 TEST_F(SlideshowPlayer, MusicCutToTheShowLastsAsLongAsTheShow)

@@ -6,10 +6,12 @@
 #include "platform/base/WinError.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/platform/window/WindowTestSupport.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -57,21 +59,6 @@ pid_t SpawnHost(const fs::path& home, const fs::path& out)
         pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
-}
-
-// Waits up to the time-out for the child; its exit status, or -1.
-int WaitForChild(pid_t pid, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 10) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return -1;
 }
 
 std::vector<std::uint8_t> Packet(UINT message, WPARAM wParam, LPARAM lParam)
@@ -170,7 +157,7 @@ TEST(RemoteWindows, CrossProcessPostReachesAWindowInAnotherProcess)
     EXPECT_FALSE(PostMessageW(proxy, 0xFFFF, 0, 0)) << "a registered number that was never registered";
 
     EXPECT_TRUE(PostMessageW(proxy, WM_CLOSE, 0, 0));
-    EXPECT_EQ(WaitForChild(host, 60000), 0);
+    EXPECT_EQ(orquil::test::WaitForExit(host, std::chrono::seconds(60)), 0);
     EXPECT_EQ(ReadFile(out), "1128 42 -7\nping 1 2\n1128 43 0\n16 0 0\n");
 
     EXPECT_FALSE(IsWindow(proxy)) << "the process is gone";

@@ -82,13 +82,7 @@ private:
         if (m_pid == 0)
             return;
         ::kill(m_pid, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 500 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (waitpid(m_pid, &status, WNOHANG) == 0) {
-            ::kill(m_pid, SIGKILL);
-            waitpid(m_pid, &status, 0);
-        }
+        WaitForExit(m_pid, std::chrono::seconds(5));
         m_pid = 0;
     }
 
@@ -99,15 +93,7 @@ private:
 /// Waits for the copy of the program; its exit code, or -1 when it had to be killed.
 inline int WaitForRole(pid_t pid)
 {
-    int status = 0;
-    for (int i = 0; i < 6000; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
+    return WaitForExit(pid, std::chrono::seconds(60));
 }
 
 /// Runs the role test in a copy of the program that plays and records through a sound server of
