@@ -1479,6 +1479,25 @@ protected:
         EXPECT_TRUE(m_viewer->GetPeriphery()->GetCommandState(command, enabled, checked)) << command;
         return {enabled, checked};
     }
+    /// The presets menu offers one preset, "square": an automatic square crop and nothing else.
+    static void OfferSquareCropPreset()
+    {
+        CDevelopParams square(0);
+        square.Crop.Active = 1;
+        square.Crop.Automatic = 1;
+        square.Crop.ProportionConstrained = 1;
+        square.Crop.ProportionConstrainedOriginal = 0;
+        square.Crop.ProportionNum = 1;
+        square.Crop.ProportionDen = 1;
+        square.Crop.ProportionOrientation = 2;
+        DevelopGroupMask cropOnly;
+        cropOnly.Crop = 1;
+        std::u16string preset;
+        WriteDevelopSettings(square, cropOnly, preset);
+        pv::GetViewerPeripheryHooks().developPresets = [preset] {
+            return std::vector<DevelopPresetItem>{{preset, u"square"}};
+        };
+    }
 
     DecoderPlugIns m_plugIns;
     ScopedTempDir m_dir;
@@ -1583,21 +1602,7 @@ TEST_F(ViewerDevelopCommandsTest, APresetsCropIsFittedToThePictureItIsAppliedTo)
 {
     // A square crop made on some other picture: on a landscape picture it spans the height and is
     // centred across, on an upright one the other way round.
-    CDevelopParams square(0);
-    square.Crop.Active = 1;
-    square.Crop.Automatic = 1;
-    square.Crop.ProportionConstrained = 1;
-    square.Crop.ProportionConstrainedOriginal = 0;
-    square.Crop.ProportionNum = 1;
-    square.Crop.ProportionDen = 1;
-    square.Crop.ProportionOrientation = 2;
-    DevelopGroupMask cropOnly;
-    cropOnly.Crop = 1;
-    std::u16string preset;
-    WriteDevelopSettings(square, cropOnly, preset);
-    pv::GetViewerPeripheryHooks().developPresets = [preset] {
-        return std::vector<DevelopPresetItem>{{preset, u"square"}};
-    };
+    OfferSquareCropPreset();
     // Upright by its orientation tag: the picture is shown 48 wide and 64 high.
     WriteTestJpeg(m_dir.path() / "turned.jpg", 64, 48, 5);
     {
@@ -1639,21 +1644,7 @@ TEST_F(ViewerDevelopCommandsTest, APresetsCropIsFittedToThePictureItIsAppliedTo)
 
 TEST_F(ViewerDevelopCommandsTest, AFileRewrittenInItsOwnFormatIsMadeAgainFromItsOriginal)
 {
-    CDevelopParams square(0);
-    square.Crop.Active = 1;
-    square.Crop.Automatic = 1;
-    square.Crop.ProportionConstrained = 1;
-    square.Crop.ProportionConstrainedOriginal = 0;
-    square.Crop.ProportionNum = 1;
-    square.Crop.ProportionDen = 1;
-    square.Crop.ProportionOrientation = 2;
-    DevelopGroupMask cropOnly;
-    cropOnly.Crop = 1;
-    std::u16string preset;
-    WriteDevelopSettings(square, cropOnly, preset);
-    pv::GetViewerPeripheryHooks().developPresets = [preset] {
-        return std::vector<DevelopPresetItem>{{preset, u"square"}};
-    };
+    OfferSquareCropPreset();
     const fs::path file = m_dir.path() / "single.jpg";
     const auto sizeOf = [](const fs::path& path) {
         Image image(orquil::text::Utf8ToUtf16(path.string()).c_str(), 0);
