@@ -336,6 +336,24 @@ protected:
             names.push_back(child->GetName());
         return names;
     }
+    /// A rule of the service's script: one listing, answered only once the service is released.
+    static std::string HeldListing(const std::string& results)
+    {
+        return R"({"kind": "GetAssetsAndSubFolders", "times": 1, "hold": true, "results": ")" + results + "\"}";
+    }
+    /// The progress dialog of the manager's waits records its text, then cancels the wait or
+    /// releases the service's held answer and lets the wait run to its end.
+    void WaitBehindProgress(std::vector<UINT>& shown, bool cancel)
+    {
+        OnlineManagerPrompts prompts;
+        prompts.waitBehindProgress = [this, &shown, cancel](UINT textId, const auto& worker) {
+            shown.push_back(textId);
+            if (!cancel)
+                m_service->Release();
+            worker([cancel] { return cancel; });
+        };
+        m_manager->SetPrompts(std::move(prompts));
+    }
     int Requests(const char* kind)
     {
         int count = 0;
@@ -444,16 +462,9 @@ TEST_F(OnlineListingTest, ALevelListedSlowlyIsWaitedForBehindTheProgressDialog)
     ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
     ASSERT_TRUE(m_manager->WaitForRequests());
     // L1's listing is held by the service until the progress dialog is up.
-    m_service->Script(R"([{"kind": "GetAssetsAndSubFolders", "times": 1, "hold": true, "results": ")" +
-                      Listing({"L2"}, {}) + "\"}, " + Rule(Listing({}, {"x.jpg"})) + "]");
+    m_service->Script("[" + HeldListing(Listing({"L2"}, {})) + ", " + Rule(Listing({}, {"x.jpg"})) + "]");
     std::vector<UINT> shown;
-    OnlineManagerPrompts prompts;
-    prompts.waitBehindProgress = [&](UINT textId, const auto& worker) {
-        shown.push_back(textId);
-        m_service->Release();
-        worker([] { return false; });
-    };
-    m_manager->SetPrompts(std::move(prompts));
+    WaitBehindProgress(shown, false);
     const std::u16string path = root->GetPath() + u"\\L1\\L2";
     const OnlineNodePtr found = m_manager->OpenPath(path, false, true);
     ASSERT_TRUE(found);
@@ -1127,22 +1138,14 @@ TEST_F(OnlineListingTest, AFolderListedSlowlyIsWaitedForAndACancelledListingDown
     const std::filesystem::path dest = work.path() / "dest";
     const OnlineNodePtr trip = m_manager->GetDataTree().FindChildByName(root, u"Trip");
     ASSERT_TRUE(trip);
-    const std::string heldListing =
-        R"([{"kind": "GetAssetsAndSubFolders", "times": 1, "hold": true, "results": ")" + Listing({}, {"a.jpg"}) + "\"}]";
+    const std::string heldListing = "[" + HeldListing(Listing({}, {"a.jpg"})) + "]";
 
     std::vector<UINT> shown;
     for (const bool cancel : {true, false}) {
         SCOPED_TRACE(cancel ? "cancelled" : "waited for");
         m_service->Rehold();
         m_service->Script(heldListing);
-        OnlineManagerPrompts prompts;
-        prompts.waitBehindProgress = [&, cancel](UINT textId, const auto& worker) {
-            shown.push_back(textId);
-            if (!cancel)
-                m_service->Release();
-            worker([cancel] { return cancel; });
-        };
-        m_manager->SetPrompts(std::move(prompts));
+        WaitBehindProgress(shown, cancel);
         const int started = m_manager->StartDownloads({trip}, CString::FromUtf8(dest.string()).Str());
         if (cancel) {
             EXPECT_EQ(started, 0);
@@ -1175,22 +1178,14 @@ TEST_F(OnlineListingTest, ARetriedDownloadWaitsForItsFolderBehindTheProgressDial
     failed.sourcePath = ServicePath(root->GetPath() + u"\\Trip\\a.jpg");
     failed.destinationPath = CString::FromUtf8((work.path() / "dest" / "a.jpg").string());
     m_manager->GetDownloadList().Add(failed);
-    const std::string heldListing =
-        R"([{"kind": "GetAssetsAndSubFolders", "times": 1, "hold": true, "results": ")" + Listing({}, {"a.jpg"}) + "\"}]";
+    const std::string heldListing = "[" + HeldListing(Listing({}, {"a.jpg"})) + "]";
 
     std::vector<UINT> shown;
     for (const bool cancel : {true, false}) {
         SCOPED_TRACE(cancel ? "cancelled" : "waited for");
         m_service->Rehold();
         m_service->Script(heldListing);
-        OnlineManagerPrompts prompts;
-        prompts.waitBehindProgress = [&, cancel](UINT textId, const auto& worker) {
-            shown.push_back(textId);
-            if (!cancel)
-                m_service->Release();
-            worker([cancel] { return cancel; });
-        };
-        m_manager->SetPrompts(std::move(prompts));
+        WaitBehindProgress(shown, cancel);
         const int before = Requests("CreateDownload");
         m_manager->RestartDownloads({1}, true);
         if (cancel) {
@@ -1427,8 +1422,7 @@ TEST_F(OnlineListingTest, SyncComparesUnderOnlineNamesAndRemovesOnlyWhatIsSafe)
 
     // A slow listing of the synced folder is waited for behind the progress dialog; its Cancel
     // fails the pair before anything is compared.
-    const std::string heldInside =
-        R"({"kind": "GetAssetsAndSubFolders", "times": 1, "hold": true, "results": ")" + inside + "\"}";
+    const std::string heldInside = HeldListing(inside);
     pair.direction = 1;
     pair.removeExtra = true;
     for (const bool cancel : {true, false}) {
@@ -1442,14 +1436,7 @@ TEST_F(OnlineListingTest, SyncComparesUnderOnlineNamesAndRemovesOnlyWhatIsSafe)
         ASSERT_TRUE(m_manager->BrowseFolder(m_manager->GetDataTree().GetRoot(), false, false, true));
         ASSERT_TRUE(m_manager->WaitForRequests());
         std::vector<UINT> shown;
-        OnlineManagerPrompts prompts;
-        prompts.waitBehindProgress = [&, cancel](UINT textId, const auto& worker) {
-            shown.push_back(textId);
-            if (!cancel)
-                m_service->Release();
-            worker([cancel] { return cancel; });
-        };
-        m_manager->SetPrompts(std::move(prompts));
+        WaitBehindProgress(shown, cancel);
         const int uploadsBefore = Requests("CreateUpload");
         const int removalsBefore = Requests("DeleteMultiOnlineAssets");
         EXPECT_EQ(m_manager->SyncFolderPair(pair, nullptr), !cancel);
