@@ -5,24 +5,19 @@
 #include "bench/support/MetadataPlugIns.h"
 #include "batch/tools/CBatchSetMetadata.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/CataloguedJpegs.h"
 #include "bench/support/QuietTool.h"
 #include "core/ThreadLib.h"
-#include "filemodel/CDirEntry.h"
-#include "filemodel/data/CDataManager.h"
 #include "imaging/CDIBFactory.h"
 #include "metadata/XmpNamespaces.h"
 #include "platform/base/Text.h"
 #include "plugins/PlugInManager.h"
-#include "tests/support/TestCatalogManager.h"
-#include "tests/support/TestJpeg.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,67 +41,11 @@ bool StartPlugIns()
 }
 
 /// The pictures, once as written (restored before each run) and catalogued.
-struct Setup {
-    fs::path root;
-    fs::path pictures;
-    std::string blank;
-    std::vector<fs::path> files;
-    std::unique_ptr<orquil::test::TestCatalogVolume> catalogue;
-    CDirRefTable entries;
-    bool ok = false;
-
-    Setup()
-    {
-        std::string pattern = (fs::temp_directory_path() / "orquil-setmetadata-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            return;
-        root = pattern;
-        pictures = root / "catalogue" / "volume" / "pics";
-        fs::create_directories(pictures);
-        const fs::path first = pictures / "photo0000.jpg";
-        if (!orquil::test::WriteTestJpeg(first, 64, 48, 1))
-            return;
-        std::ifstream in(first, std::ios::binary);
-        blank.assign(std::istreambuf_iterator<char>(in), {});
-        for (int i = 0; i < FileCount(); ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "photo%04d.jpg", i);
-            files.push_back(pictures / name);
-        }
-        Restore();
-        catalogue = std::make_unique<orquil::test::TestCatalogVolume>(root / "catalogue");
-        CDataManager& manager = catalogue->Manager();
-        const DirEntryRefCountPtr folder = manager.GetDirEntryFromPath(pictures.u16string(), {});
-        std::int64_t folderId = 0;
-        if (folder.IsNull() || !folder->EnsureFolderCatalogID(folderId, true))
-            return;
-        for (const fs::path& path : files) {
-            const DirEntryRefCountPtr entry = manager.GetDirEntryFromPath(path.u16string(), folder);
-            if (entry.IsNull())
-                return;
-            entry->GetAssetID(2);
-            entries.Add(entry);
-        }
-        ok = true;
-    }
-    ~Setup()
-    {
-        entries.RemoveAll();
-        catalogue.reset();
-        std::error_code error;
-        if (!root.empty())
-            fs::remove_all(root, error);
-    }
-    void Restore() const
-    {
-        for (const fs::path& path : files)
-            std::ofstream(path, std::ios::binary | std::ios::trunc) << blank;
-    }
-};
+using Setup = orquil::bench::CataloguedJpegs;
 
 Setup& TheSetup()
 {
-    static Setup setup;
+    static Setup setup("setmetadata", FileCount());
     return setup;
 }
 
@@ -119,6 +58,9 @@ void Ours_SetMetadata(benchmark::State& state)
     Setup& setup = TheSetup();
     BenchHost host;
     CDirRefTable changed, added, removed;
+    // Each run writes values of its own: the catalogue keeps the last run's, and a value it already
+    // holds would leave the restored files alone.
+    int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
         setup.Restore();
@@ -128,15 +70,22 @@ void Ours_SetMetadata(benchmark::State& state)
                                &setup.catalogue->Manager());
         tool.SetEntries(&setup.entries);
         tool.BuildItems();
-        static_cast<CBatchSetMetadata::CStringItem*>(tool.FindItem(u"BatchSetMetadataArtist"))->value = u"Artist ###";
+        static_cast<CBatchSetMetadata::CStringItem*>(tool.FindItem(u"BatchSetMetadataArtist"))->value =
+            u"Artist ### " + std::u16string(1, u'a' + run % 26);
         static_cast<CBatchSetMetadata::CStringItem*>(tool.FindItem(u"BatchSetMetadataCopyright"))->value =
-            u"(c) Orquil";
+            u"(c) Orquil " + std::u16string(1, u'a' + run % 26);
+        ++run;
         state.ResumeTiming();
         if (tool.Process({}) != CBatchSetMetadata::RESULT_DONE) {
             state.SkipWithError("a file was not written");
             return;
         }
     }
+    // Both sides must end with the same fields in the files.
+    std::ifstream in(setup.files.front(), std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    if (bytes.find("Artist 001") == std::string::npos || bytes.find("(c) Orquil") == std::string::npos)
+        state.SkipWithError("the artist and copyright are not in the file");
 }
 BENCHMARK(Ours_SetMetadata)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -4,6 +4,7 @@
 
 #include "bench/support/MetadataPlugIns.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/CataloguedJpegs.h"
 #include "bench/support/QuietTool.h"
 #include "browser/frame/EmbedCatalogInfo.h"
 #include "core/ThreadLib.h"
@@ -16,16 +17,12 @@
 #include "metadata/XmpNamespaces.h"
 #include "platform/base/Text.h"
 #include "plugins/PlugInManager.h"
-#include "tests/support/TestCatalogManager.h"
-#include "tests/support/TestJpeg.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,78 +42,36 @@ bool StartPlugIns()
 
 /// The catalogued pictures with a rating and two keywords each, and copies of the same files for
 /// the outside tool; every run starts from the files as written.
-struct Setup {
-    fs::path root;
-    fs::path pictures;
+struct Setup : orquil::bench::CataloguedJpegs {
     fs::path copies;
-    std::string blank;
-    std::vector<fs::path> files;
     std::vector<fs::path> copyFiles;
-    std::unique_ptr<orquil::test::TestCatalogVolume> catalogue;
-    CDirRefTable entries;
-    bool ok = false;
 
-    Setup()
+    Setup() : CataloguedJpegs("embed", FileCount())
     {
-        std::string pattern = (fs::temp_directory_path() / "orquil-embed-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
+        if (!ok)
             return;
-        root = pattern;
-        pictures = root / "catalogue" / "volume" / "pics";
+        ok = false;
         copies = root / "copies";
-        fs::create_directories(pictures);
         fs::create_directories(copies);
-        const fs::path first = pictures / "photo0000.jpg";
-        if (!orquil::test::WriteTestJpeg(first, 64, 48, 1))
-            return;
-        std::ifstream in(first, std::ios::binary);
-        blank.assign(std::istreambuf_iterator<char>(in), {});
-        for (int i = 0; i < FileCount(); ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "photo%04d.jpg", i);
-            files.push_back(pictures / name);
-            copyFiles.push_back(copies / name);
-        }
-        Restore(files);
-        catalogue = std::make_unique<orquil::test::TestCatalogVolume>(root / "catalogue");
+        for (int i = 0; i < FileCount(); ++i)
+            copyFiles.push_back(copies / FileName(i));
         CDataManager& manager = catalogue->Manager();
-        const DirEntryRefCountPtr folder = manager.GetDirEntryFromPath(pictures.u16string(), {});
-        std::int64_t folderId = 0;
-        if (folder.IsNull() || !folder->EnsureFolderCatalogID(folderId, true))
-            return;
         const EntryTreeManagers managers{manager.GetKeywordManager(), manager.GetCategoryManager()};
         std::int64_t beach = 0;
         std::int64_t summer = 0;
         if (!managers.keywords || !managers.keywords->FindOrAddKeywordPath(u"Beach", beach, nullptr) ||
             !managers.keywords->FindOrAddKeywordPath(u"Summer", summer, nullptr))
             return;
-        for (const fs::path& path : files) {
-            const DirEntryRefCountPtr entry = manager.GetDirEntryFromPath(path.u16string(), folder);
-            if (entry.IsNull() || entry->GetAssetID(2) <= 0)
-                return;
+        for (int i = 0; i < entries.GetCount(); ++i) {
             EntryDatabaseInfo info;
-            if (!ReadDatabaseInfo(entry, info, managers))
+            if (!ReadDatabaseInfo(entries.GetAt(i), info, managers))
                 return;
             info.rating = 3;
             info.keywords = {MetadataIDEntry{beach, 0}, MetadataIDEntry{summer, 0}};
-            if (!WriteDatabaseInfo(entry, info, managers))
+            if (!WriteDatabaseInfo(entries.GetAt(i), info, managers))
                 return;
-            entries.Add(entry);
         }
         ok = true;
-    }
-    ~Setup()
-    {
-        entries.RemoveAll();
-        catalogue.reset();
-        std::error_code error;
-        if (!root.empty())
-            fs::remove_all(root, error);
-    }
-    void Restore(const std::vector<fs::path>& paths) const
-    {
-        for (const fs::path& path : paths)
-            std::ofstream(path, std::ios::binary | std::ios::trunc) << blank;
     }
 };
 
