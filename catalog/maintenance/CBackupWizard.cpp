@@ -3,6 +3,7 @@
 #include "catalog/maintenance/PageControls.h"
 #include "core/ui/DialogTemplates.h"
 #include "core/FileSystem.h"
+#include "core/Volumes.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
@@ -46,6 +47,7 @@ enum : int {
     IDS_REMOVABLE = 6235,
     IDS_LOCATION_TEXT = 6222,
     IDS_LOCATION_TITLE = 6237,
+    IDS_OPTICAL_DRIVE = 6065,
     IDS_LISTED_ALREADY = 11423,
     IDS_NOT_WRITABLE = 11424,
     IDS_NO_NAME = 6232,
@@ -421,6 +423,11 @@ private:
         const std::u16string start = m_list && m_list->currentItem() ? U(m_list->currentItem()->text()) : std::u16string();
         if (!browse || !browse(this, lang::LoadString(IDS_LOCATION_TITLE), start, chosen))
             return;
+        // A disc drive may look writable (a rewritable disc) but holds no backup set.
+        if (IsCdRomDrive(chosen)) {
+            Box(this, IDS_OPTICAL_DRIVE);
+            return;
+        }
         if (IsFolderWritable(chosen) != 1) {
             Box(this, IDS_NOT_WRITABLE);
             return;

@@ -123,6 +123,16 @@ public:
     /// 0 when the unit folder holds a readable backup of the current one, else the message.
     int CheckBackupFolder(const std::u16string& folder) const;
 
+    /// Whether the current backup's unit folder lies on media that can be taken out: a listed
+    /// unit written there, or a browsed one whose folder is on a removable or disc drive now.
+    bool IsOnRemovableMedia(bool browsed) const;
+    /// Looks for the current unit folder on every removable and disc drive with a serial number,
+    /// at its path below whatever mount point it had; the first folder holding this very unit
+    /// becomes its BackupPath. False, saying nothing, when no drive holds it.
+    bool FindSetOnRemovableDrives();
+    /// The mount point the unit folder was last found on (empty until found there).
+    const std::u16string& UnitDriveRoot() const { return m_unitRoot; }
+
     /// The catalogue's parent with "Restore", "Restore1"...: the first that does not exist.
     std::u16string MakeRestoreFolderPath() const;
 
@@ -163,6 +173,7 @@ private:
     int m_steps = 0;
     std::atomic<bool> m_cancelled{false};
     std::shared_ptr<VolumeProvider> m_volumes;
+    std::u16string m_unitRoot;
 };
 
 } // namespace orquil::backup

@@ -135,7 +135,12 @@ public:
     {
         if (!m_ready)
             return ui::kWizardStay;
-        if (const int problem = m_restore.CheckBackupFolder(m_restore.Backup().BackupPath); problem != 0) {
+        // A unit on media that can be taken out is looked for on every such drive; when it is
+        // on none the page stays, the user knowing which medium to put in.
+        if (m_restore.IsOnRemovableMedia(!FromList())) {
+            if (!m_restore.FindSetOnRemovableDrives())
+                return ui::kWizardStay;
+        } else if (const int problem = m_restore.CheckBackupFolder(m_restore.Backup().BackupPath); problem != 0) {
             Ask(this, problem, MB_OK | MB_ICONWARNING);
             return ui::kWizardStay;
         }

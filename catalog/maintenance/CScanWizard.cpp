@@ -34,6 +34,7 @@
 #include <QLayout>
 #include <QPalette>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -54,6 +55,7 @@ constexpr UINT kPathHeader = 981;
 constexpr UINT kSubfoldersHeader = 982;
 constexpr UINT kYesText = 1346;
 constexpr UINT kNoText = 1357;
+constexpr UINT kScanButtonText = 234;
 constexpr int kSubfolderColumn = 2;
 constexpr int kFolderRole = Qt::UserRole + 1;
 constexpr qint64 kPreviewEveryMs = 500;
@@ -309,8 +311,14 @@ void CScanPage2::CopyOptionsToSettings()
 
 bool CScanPage2::OnSetActive()
 {
-    if (orquil::ui::CPropertySheet* sheet = Sheet())
+    if (orquil::ui::CPropertySheet* sheet = Sheet()) {
         sheet->SetWizardButtons(orquil::ui::PSWIZB_NEXT);
+        // The first page has nothing before it, and its Next starts the scan.
+        if (QPushButton* next = sheet->NextButton())
+            next->setText(Text(kScanButtonText));
+        if (QPushButton* back = sheet->BackButton())
+            back->hide();
+    }
     return true;
 }
 

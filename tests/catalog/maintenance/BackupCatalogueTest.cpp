@@ -398,18 +398,8 @@ TEST_F(BackupCatalogueTest, TheRestoreWizardRestoresAListedBackup)
     restore.Setup(U(dir.path() / "catalog"), &catalogues);
     restore.SetLogFolder(U(dir.path()));
     // The backed-up drive is on no present drive: the mapping is asked, and left as it is.
-    class OtherDrive : public VolumeProvider {
-    public:
-        std::vector<VolumeInfo> GetVolumes() override
-        {
-            VolumeInfo info;
-            info.root = u"/mnt/other";
-            info.serial = 0x5555AAAA;
-            info.hasSerial = true;
-            return {info};
-        }
-    };
-    restore.SetVolumeProvider(std::make_shared<OtherDrive>());
+    restore.SetVolumeProvider(
+        std::make_shared<ListedVolumes>(std::vector<VolumeInfo>{MountedVolume(u"/mnt/other", 0x5555AAAA)}));
     int mappings = 0;
     maintenance::SetDriveMappingRunner([&](maintenance::CMapImportedDrivesDlg& dialog) {
         ++mappings;

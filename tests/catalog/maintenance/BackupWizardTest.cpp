@@ -185,5 +185,67 @@ TEST_F(BackupWizardTest, CancelDuringTheRunWaitsForTheWorkerAndLeavesNoUnit)
     EXPECT_TRUE(prompts.Questions().empty());
 }
 
+TEST_F(BackupWizardTest, BrowsingForALocationRefusesDiscDrivesAndFoldersItCannotWriteTo)
+{
+    // The disc drive's folder is writable here: only its volume tells it apart.
+    const fs::path disc = dir.path() / "disc";
+    const fs::path other = dir.path() / "other";
+    fs::create_directories(disc / "sets");
+    fs::create_directories(other);
+    const auto previousVolumes = GetVolumeProvider();
+    SetVolumeProvider(std::make_shared<ListedVolumes>(
+        std::vector<VolumeInfo>{MountedVolume(U(disc), 0x1111, false, true), MountedVolume(U(other), 0x2222)}));
+    struct Case {
+        fs::path chosen;
+        UINT message; // 0 none
+        std::vector<fs::path> listed; // after the browse, the chosen entry first
+    };
+    const fs::path standard = dir.path() / "Catalogs" / "OrquilBK";
+    const std::vector<Case> cases = {
+        {disc / "sets", 6065, {standard}},
+        {dir.path() / "missing", 11424, {standard}},
+        {other, 0, {other, standard}},
+        {other, 11423, {other, standard}},
+    };
+    FakeCatalogue catalogue;
+    CBackup backup;
+    Prepare(backup, catalogue);
+    std::u16string next;
+    BackupWizardServices services;
+    services.browseFolder = [&](QWidget*, const std::u16string&, const std::u16string&, std::u16string& folder) {
+        folder = next;
+        return true;
+    };
+    SetBackupWizardRunner([&](CBackupWizard& wizard) -> int {
+        wizard.show();
+        wizard.SetActivePage(0);
+        wizard.PressButton(ui::PSBTN_NEXT);
+        wizard.PressButton(ui::PSBTN_NEXT);
+        EXPECT_EQ(wizard.GetActiveIndex(), 3);
+        auto* list = On<QListWidget>(wizard, IDC_BACKUP_LOCATIONS);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.chosen.string());
+            const std::size_t asked = prompts.Questions().size();
+            next = U(c.chosen);
+            On<QAbstractButton>(wizard, IDC_BACKUP_LOCATION_BROWSE)->click();
+            const auto questions = prompts.Questions();
+            if (c.message) {
+                EXPECT_EQ(questions.size(), asked + 1);
+                EXPECT_EQ(questions.empty() ? std::u16string() : questions.back().text, lang::LoadString(c.message));
+            } else {
+                EXPECT_EQ(questions.size(), asked);
+            }
+            std::vector<fs::path> listed;
+            for (int row = 0; row < list->count(); ++row)
+                listed.emplace_back(text::Utf16ToUtf8(list->item(row)->text().toStdU16String()));
+            EXPECT_EQ(listed, c.listed);
+            EXPECT_EQ(list->currentItem()->text().toStdU16String(), U(c.listed.front()));
+        }
+        return 0;
+    });
+    RunBackupWizard(backup, nullptr, services);
+    SetVolumeProvider(previousVolumes);
+}
+
 } // namespace
 } // namespace orquil::test

@@ -1,10 +1,14 @@
 // The restore's drive mapping over a scripted restored catalogue and drive list: roots on their
 // own drive pass without a question, the others are asked (with a guess), written as chosen, and
-// a cancel stops the restore.
+// a cancel stops the restore. A unit folder on media that can be taken out is found on whichever
+// removable drive holds it now.
+#include "BackupTestFakes.h"
 #include "MaintenanceTestSupport.h"
 
+#include "catalog/maintenance/BackupInfoFile.h"
 #include "catalog/maintenance/CRestore.h"
 #include "core/Volumes.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -43,12 +47,6 @@ public:
     }
 };
 
-class ListedVolumes : public VolumeProvider {
-public:
-    std::vector<VolumeInfo> volumes;
-    std::vector<VolumeInfo> GetVolumes() override { return volumes; }
-};
-
 class MappingPage : public IRestoreProgress {
 public:
     using Answer = std::function<bool(const std::vector<CDBFolderRootRec>&, const std::vector<CDBFolderRootRec>&,
@@ -68,11 +66,7 @@ public:
 
 VolumeInfo Volume(const std::u16string& root, DWORD serial, bool removable = false)
 {
-    VolumeInfo info;
-    info.root = root;
-    info.serial = serial;
-    info.hasSerial = true;
-    info.removable = removable;
+    VolumeInfo info = MountedVolume(root, serial, removable);
     info.label = u"Data";
     info.fsType = "ext4";
     return info;
@@ -127,6 +121,68 @@ TEST_F(RestoreDriveMappingTest, TheOthersAreAskedWithAGuessAndWrittenAsChosen)
     page.answer = [](const auto&, const auto&, auto&) { return false; };
     EXPECT_FALSE(restore.RemapDrives(u"/restore/", &page));
     EXPECT_TRUE(catalogue.written.empty());
+}
+
+TEST(RestoreRemovableUnitTest, TheUnitIsFoundOnTheRemovableDriveThatHoldsThisVeryUnit)
+{
+    namespace fs = std::filesystem;
+    using backupfakes::U;
+    ScopedTempDir dir;
+    CBackupInfo unit;
+    unit.Name = u"Family";
+    unit.RootID = 3;
+    unit.UnitID = 9;
+    unit.Date.dwLowDateTime = 77;
+    unit.RootFlags = kRemovableMedia;
+    unit.BackupPath = u"/media/old/STICK/OrquilBK/OrquilBK_2026-01-01(1)";
+    // A copy of the unit's folder below a mount point; another unit's where the marker says so.
+    const auto putUnit = [&](const fs::path& root, std::int64_t unitId) {
+        const fs::path folder = root / "OrquilBK" / "OrquilBK_2026-01-01(1)";
+        fs::create_directories(folder);
+        CBackupInfo written = unit;
+        written.UnitID = unitId;
+        ASSERT_TRUE(WriteBackupInfoFile(U(folder / "Orquil.bkup"), written));
+        PutFile(folder / "OrquilDB.zip", "zip");
+    };
+    putUnit(dir.path() / "fixed", 9);
+    putUnit(dir.path() / "foreign", 10);
+    putUnit(dir.path() / "nostamp", 9);
+    putUnit(dir.path() / "stick", 9);
+    auto volumes = std::make_shared<ListedVolumes>(std::vector<VolumeInfo>{
+        MountedVolume(U(dir.path() / "stick"), 0x4444, true),
+        MountedVolume(U(dir.path() / "fixed"), 0x1111),
+        MountedVolume(U(dir.path() / "foreign"), 0x2222, true),
+        MountedVolume(U(dir.path() / "nostamp"), 0, true),
+    });
+    RestoredRoots catalogue;
+    CRestore restore;
+    restore.Setup(U(dir.path() / "catalogs" / "Default"), &catalogue);
+    restore.SetVolumeProvider(volumes);
+
+    // Where the unit lies: a listed unit says so itself, a browsed one by its drive.
+    restore.SetBackup(unit);
+    EXPECT_TRUE(restore.IsOnRemovableMedia(false));
+    unit.RootFlags = 0;
+    unit.BackupPath = U(dir.path() / "stick" / "OrquilBK" / "OrquilBK_2026-01-01(1)");
+    restore.SetBackup(unit);
+    EXPECT_FALSE(restore.IsOnRemovableMedia(false));
+    EXPECT_TRUE(restore.IsOnRemovableMedia(true));
+    unit.BackupPath = U(dir.path() / "fixed" / "OrquilBK" / "OrquilBK_2026-01-01(1)");
+    restore.SetBackup(unit);
+    EXPECT_FALSE(restore.IsOnRemovableMedia(true));
+
+    // Not on the fixed drive, not another unit, not a drive without a serial number.
+    unit.BackupPath = u"/media/old/STICK/OrquilBK/OrquilBK_2026-01-01(1)";
+    restore.SetBackup(unit);
+    ASSERT_TRUE(restore.FindSetOnRemovableDrives());
+    EXPECT_EQ(restore.Backup().BackupPath, U(dir.path() / "stick" / "OrquilBK" / "OrquilBK_2026-01-01(1)"));
+    EXPECT_EQ(restore.UnitDriveRoot(), U(dir.path() / "stick") + u"/");
+
+    // The stick taken out: nothing is found and the recorded place stays.
+    volumes->volumes.erase(volumes->volumes.begin());
+    restore.SetBackup(unit);
+    EXPECT_FALSE(restore.FindSetOnRemovableDrives());
+    EXPECT_EQ(restore.Backup().BackupPath, unit.BackupPath);
 }
 
 } // namespace

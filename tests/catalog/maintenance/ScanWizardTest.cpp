@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -271,6 +272,9 @@ TEST_F(ScanWizardTest, ScansTheFoldersInTurnAndCountsEveryScannedFile)
     wizard = made.get();
     made->Settings().scanFolders[1]->includeSubfolders = 0;
     made->SetActivePage(0);
+    // The first page's Next starts the scan and has nothing to go back to.
+    EXPECT_EQ(made->NextButton()->text(), QStringLiteral("&Scan"));
+    EXPECT_TRUE(made->BackButton()->isHidden());
     qobject_cast<QAbstractButton*>(orquil::ui::FindDialogControl(made->FoldersPage(), IDC_SCAN_INCLUDE_ARCHIVES))
         ->setChecked(true);
     ASSERT_TRUE(made->PressButton(orquil::ui::PSBTN_NEXT));
