@@ -636,14 +636,14 @@ CBackupWizard::CBackupWizard(CBackup& backup, BackupWizardServices services, QWi
 {
     if (!m_services.browseFolder)
         m_services.browseFolder = &BrowseWithDialog;
-    AddPage(new CBackupWelcomePage(backup), QString(), IDD_BACKUP_WELCOME);
+    AddPage(pagecontrols::Exterior(new CBackupWelcomePage(backup)), QString(), IDD_BACKUP_WELCOME);
     AddPage(new CBackupUpdatePage(backup), QString(), IDD_BACKUP_UPDATE);
     AddPage(new CBackupTypePage(backup), QString(), IDD_BACKUP_TYPE);
     AddPage(new CBackupLocationPage(backup, backup.LastLocation()), QString(), IDD_BACKUP_LOCATION);
     AddPage(new CBackupSummaryPage(backup), QString(), IDD_BACKUP_SUMMARY);
     m_progress = new CBackupProgressPage(backup);
     AddPage(m_progress, QString(), IDD_BACKUP_PROGRESS);
-    AddPage(new CBackupFinishPage(backup), QString(), IDD_BACKUP_FINISH);
+    AddPage(pagecontrols::Exterior(new CBackupFinishPage(backup)), QString(), IDD_BACKUP_FINISH);
 }
 
 int RunBackupWizard(CBackup& backup, QWidget* owner, BackupWizardServices services)

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include <condition_variable>
@@ -133,6 +134,7 @@ public:
     bool OnSetActive() override
     {
         CPage::OnSetActive();
+        Sheet()->CancelButton()->hide();
         const bool ok = m_wizard.Outcome().result == 0;
         SetText(this, 6266, Str(ok ? IDS_TITLE_DONE : IDS_TITLE_NOT_DONE));
         SetText(this, IDC_OPT_RESULT, Str(ok ? IDS_SUCCEEDED : IDS_FAILED));
@@ -291,13 +293,13 @@ COptimizeWizard::COptimizeWizard(IOptimizeCatalogue& catalogue, QWidget* owner)
     SetText(welcome, 6264, Str(IDS_WELCOME_TITLE));
     Bold(welcome, 6264);
     SetText(welcome, 6262, Str(IDS_WELCOME_TEXT));
-    AddPage(welcome, QString(), IDD_OPT_WELCOME);
+    AddPage(pagecontrols::Exterior(welcome), QString(), IDD_OPT_WELCOME);
     m_options = new COptionsPage();
     AddPage(m_options, QString(), IDD_OPT_OPTIONS);
     AddPage(new CSummaryPage(*this), QString(), IDD_OPT_SUMMARY);
     m_progress = new COptimizeProgressPage(*this);
     AddPage(m_progress, QString(), IDD_OPT_PROGRESS);
-    AddPage(new CFinishPage(*this), QString(), IDD_OPT_FINISH);
+    AddPage(pagecontrols::Exterior(new CFinishPage(*this)), QString(), IDD_OPT_FINISH);
 }
 
 bool COptimizeWizard::Optimise() const

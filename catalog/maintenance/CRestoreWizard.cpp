@@ -430,11 +430,11 @@ CRestoreWizard::CRestoreWizard(CRestore& restore, std::vector<CBackupInfo> backu
         m_services.openLog = [](const std::u16string& path) {
             QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(path)));
         };
-    AddPage(new CRestoreWelcomePage(), QString(), IDD_RESTORE_WELCOME);
+    AddPage(pagecontrols::Exterior(new CRestoreWelcomePage()), QString(), IDD_RESTORE_WELCOME);
     AddPage(new CRestoreOptionPage(restore, m_backups), QString(), IDD_RESTORE_OPTIONS);
     m_progress = new CRestoreProgressPage(restore);
     AddPage(m_progress, QString(), IDD_RESTORE_PROGRESS);
-    AddPage(new CRestoreFinishPage(restore), QString(), IDD_RESTORE_FINISH);
+    AddPage(pagecontrols::Exterior(new CRestoreFinishPage(restore)), QString(), IDD_RESTORE_FINISH);
 }
 
 std::vector<CBackupInfo> PrepareRestoreList(std::vector<CBackupInfo> units)

@@ -47,7 +47,9 @@ namespace {
 
 constexpr UINT kTitleText = 1348;
 constexpr UINT kFoldersTitle = 1311;
+constexpr UINT kFoldersSubtitle = 1312;
 constexpr UINT kProgressTitle = 1315;
+constexpr UINT kProgressSubtitle = 1316;
 constexpr UINT kEmptyListText = 1351;
 constexpr UINT kDoneText = 1356;
 constexpr UINT kNameHeader = 980;
@@ -701,6 +703,8 @@ CScanWizard::CScanWizard(std::unique_ptr<ScanSettings> settings, ScanWizardServi
 {
     m_folders = new CScanPage2(*m_settings, m_services);
     m_progress = new CScanPage3(*m_settings, m_services);
+    m_folders->SetHeader(Text(kFoldersTitle), Text(kFoldersSubtitle));
+    m_progress->SetHeader(Text(kProgressTitle), Text(kProgressSubtitle));
     AddPage(m_folders, Text(kFoldersTitle));
     AddPage(m_progress, Text(kProgressTitle));
 }

@@ -8,6 +8,7 @@
 #include "core/ui/DialogTemplates.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowShot.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,7 @@ TEST_F(BackupWizardTest, BrowsingForALocationRefusesDiscDrivesAndFoldersItCannot
             EXPECT_EQ(listed, c.listed);
             EXPECT_EQ(list->currentItem()->text().toStdU16String(), U(c.listed.front()));
         }
+        ShotWindow(wizard, "backup-location", "ORQUIL_MAINTENANCE_SHOTS");
         return 0;
     });
     RunBackupWizard(backup, nullptr, services);

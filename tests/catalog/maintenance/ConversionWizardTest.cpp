@@ -7,6 +7,7 @@
 #include "catalog/interface/CDBAssetRec.h"
 #include "catalog/interface/CLocalDatabase.h"
 #include "catalog/maintenance/CConversionWizard.h"
+#include "catalog/maintenance/CDBMaintenance.h"
 #include "catalog/maintenance/CExchangeWizard.h"
 #include "catalog/maintenance/CMapImportedDrivesDlg.h"
 #include "catalog/requests/CDBLocalInterfaces.h"
@@ -22,12 +23,14 @@
 #include "platform/xbase/Data4.h"
 #include "tests/catalog/conversion/ImageDBFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowShot.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <cstdlib>
 #include <filesystem>
@@ -204,6 +207,7 @@ TEST_F(ConversionWizardTest, EachPageOpensTheConversionsHelpPage)
             if (i == wizard.GetPageCount() - 2)
                 continue; // the progress page would start the run
             wizard.SetActivePage(i);
+            ShotWindow(wizard, ("conversion-page-" + std::to_string(i)).c_str(), "ORQUIL_MAINTENANCE_SHOTS");
             const std::size_t asked = prompts.Questions().size();
             prompts.QueueAnswer(IDOK);
             EXPECT_TRUE(wizard.PressButton(ui::PSBTN_HELP));
@@ -216,6 +220,34 @@ TEST_F(ConversionWizardTest, EachPageOpensTheConversionsHelpPage)
     RunConversionWizard(*catalogue, nullptr, {});
     dialogs::SetHelpFolder({});
     EXPECT_EQ(4, pages);
+}
+
+TEST_F(ConversionWizardTest, AChangedCatalogueRestartsTheProgramHoweverTheFinishedWizardIsClosed)
+{
+    // The finish page has no Cancel, but Escape and the close box still end the sheet unfinished.
+    struct Case {
+        int result; // of the run, 1 when none ran
+        int press;
+        bool restart;
+    };
+    const Case cases[] = {
+        {0, ui::PSBTN_FINISH, true},
+        {0, ui::PSBTN_CANCEL, true},
+        {1, ui::PSBTN_CANCEL, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.press);
+        SetConversionWizardRunner([&](CConversionWizard& wizard) {
+            wizard.State().result = c.result;
+            wizard.show();
+            wizard.SetActivePage(wizard.GetPageCount() - 1);
+            EXPECT_TRUE(wizard.CancelButton()->isHidden());
+            wizard.PressButton(c.press);
+        });
+        CDBMaintenance maintenance(Path16(dir.path() / "Current"), u"Software\\Orquil Tests\\Conversion");
+        EXPECT_EQ(c.restart, maintenance.RunConversion(nullptr));
+        EXPECT_EQ(c.restart, CDBMaintenance::RestartNeeded());
+    }
 }
 
 TEST_F(ConversionWizardTest, ASchema111CatalogueConvertsAndImportsAndTheTemporaryCatalogueGoes)
