@@ -173,6 +173,35 @@ int CRestore::CheckBackupFolder(const std::u16string& folder) const
     return 0;
 }
 
+void CRestore::SetSpecialFolders(const SpecialFolderPaths& paths)
+{
+    m_special = std::make_unique<SpecialFolderPaths>(paths);
+}
+
+void CRestore::RebindSpecialFolders(const std::u16string& folder)
+{
+    const SpecialFolderPaths current = m_special ? *m_special : CurrentSpecialFolders();
+    // A unit record without them: the unit's own information file has them.
+    if (m_backup.Desktop.empty() || m_backup.MyDocuments.empty()) {
+        CBackupInfo unit;
+        const bool read = ReadBackupInfoFile(m_backup.BackupPath + u"/" + kBackupInfoFileName, unit);
+        m_backup.Desktop = read ? unit.Desktop : std::u16string();
+        m_backup.MyDocuments = read ? unit.MyDocuments : std::u16string();
+        m_backup.MyPictures = read ? unit.MyPictures : std::u16string();
+        m_backup.MyVideo = read ? unit.MyVideo : std::u16string();
+        m_backup.MyMusic = read ? unit.MyMusic : std::u16string();
+    }
+    const std::pair<const std::u16string*, const std::u16string*> pairs[] = {
+        {&current.desktop, &m_backup.Desktop},   {&current.documents, &m_backup.MyDocuments},
+        {&current.pictures, &m_backup.MyPictures}, {&current.video, &m_backup.MyVideo},
+        {&current.music, &m_backup.MyMusic},
+    };
+    // What could not be moved stays where it was recorded; the restore goes on.
+    for (const auto& [here, recorded] : pairs)
+        if (!here->empty() && !recorded->empty() && !text::EqualsNoCase(*here, *recorded))
+            m_catalogue->RebindSpecialFolder(folder, *recorded, *here);
+}
+
 bool CRestore::IsOnRemovableMedia(bool browsed) const
 {
     if (!browsed)
@@ -353,6 +382,9 @@ bool CRestore::Run(IRestoreProgress* page)
         return fail();
     if (!RemapDrives(folder, m_page))
         return fail();
+    if (!Position(0))
+        return fail();
+    RebindSpecialFolders(folder);
     if (!Position(0))
         return fail();
     if (thumbnails && !RestoreThumbnails(folder)) {

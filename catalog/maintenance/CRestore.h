@@ -45,7 +45,18 @@ public:
         (void)folder, (void)root;
         return 513;
     }
+    /// Points what the catalogue in the folder holds at a special folder's old place to its new
+    /// place (1017: nothing there).
+    virtual int RebindSpecialFolder(const std::u16string& folder, const std::u16string& oldPath,
+                                    const std::u16string& newPath)
+    {
+        (void)folder, (void)oldPath, (void)newPath;
+        return 513;
+    }
 };
+
+/// The special folders whose places a backup records.
+struct SpecialFolderPaths;
 
 /// Unpacks a zip into a folder; progress(done, total) answers false to stop.
 class IRestoreArchive {
@@ -136,6 +147,12 @@ public:
     /// The catalogue's parent with "Restore", "Restore1"...: the first that does not exist.
     std::u16string MakeRestoreFolderPath() const;
 
+    /// This machine's special folders (read at the start of each run unless set).
+    void SetSpecialFolders(const SpecialFolderPaths& paths);
+    /// Sends what the restored catalogue in the folder holds in the unit's special folders to
+    /// this machine's, where they differ.
+    void RebindSpecialFolders(const std::u16string& folder);
+
     /// The present fixed drives come from this provider (the mount table unless set).
     void SetVolumeProvider(std::shared_ptr<VolumeProvider> provider) { m_volumes = std::move(provider); }
     /// Sends the roots of the restored catalogue in the folder to the present drives of their key,
@@ -174,6 +191,7 @@ private:
     std::atomic<bool> m_cancelled{false};
     std::shared_ptr<VolumeProvider> m_volumes;
     std::u16string m_unitRoot;
+    std::unique_ptr<SpecialFolderPaths> m_special;
 };
 
 } // namespace orquil::backup

@@ -1,11 +1,12 @@
 // The restore's drive mapping over a scripted restored catalogue and drive list: roots on their
 // own drive pass without a question, the others are asked (with a guess), written as chosen, and
-// a cancel stops the restore. A unit folder on media that can be taken out is found on whichever
+// a cancel stops the restore. Special folders that moved since the backup are rebound. A unit folder on media that can be taken out is found on whichever
 // removable drive holds it now.
 #include "BackupTestFakes.h"
 #include "MaintenanceTestSupport.h"
 
 #include "catalog/maintenance/BackupInfoFile.h"
+#include "catalog/maintenance/CBackup.h"
 #include "catalog/maintenance/CRestore.h"
 #include "core/Volumes.h"
 #include "tests/support/TestSupport.h"
@@ -44,6 +45,13 @@ public:
     {
         written.push_back(root);
         return 513;
+    }
+    std::vector<std::vector<std::u16string>> rebound; // folder, old place, new place
+    int RebindSpecialFolder(const std::u16string& folder, const std::u16string& oldPath,
+                            const std::u16string& newPath) override
+    {
+        rebound.push_back({folder, oldPath, newPath});
+        return 1017; // a failure changes nothing for the restore
     }
 };
 
@@ -183,6 +191,45 @@ TEST(RestoreRemovableUnitTest, TheUnitIsFoundOnTheRemovableDriveThatHoldsThisVer
     restore.SetBackup(unit);
     EXPECT_FALSE(restore.FindSetOnRemovableDrives());
     EXPECT_EQ(restore.Backup().BackupPath, unit.BackupPath);
+}
+
+TEST(RestoreSpecialFoldersTest, FoldersThatMovedSinceTheBackupAreReboundToThisMachinesPlaces)
+{
+    using backupfakes::U;
+    ScopedTempDir dir;
+    RestoredRoots catalogue;
+    CRestore restore;
+    restore.Setup(u"/catalogs/Default/", &catalogue);
+    restore.SetSpecialFolders({u"/home/me/Desktop", u"/home/me/Documents", u"/home/me/Pictures", u"", u"/home/me/Music"});
+    // Moved, the same but for case, moved, unknown here, not recorded.
+    CBackupInfo unit;
+    unit.Desktop = u"/home/old/Desktop";
+    unit.MyDocuments = u"/HOME/ME/DOCUMENTS";
+    unit.MyPictures = u"/home/old/Pictures";
+    unit.MyVideo = u"/home/old/Videos";
+    restore.SetBackup(unit);
+    restore.RebindSpecialFolders(u"/catalogs/Restore/");
+    EXPECT_EQ(catalogue.rebound, (std::vector<std::vector<std::u16string>>{
+                                     {u"/catalogs/Restore/", u"/home/old/Desktop", u"/home/me/Desktop"},
+                                     {u"/catalogs/Restore/", u"/home/old/Pictures", u"/home/me/Pictures"}}));
+
+    // A record without its desktop: the unit's own file gives all five.
+    CBackupInfo file;
+    file.UnitID = 4;
+    file.Desktop = u"/home/file/Desktop";
+    file.MyDocuments = u"/home/file/Documents";
+    file.MyMusic = u"/home/file/Music";
+    ASSERT_TRUE(WriteBackupInfoFile(U(dir.path() / "Orquil.bkup"), file));
+    unit = {};
+    unit.MyPictures = u"/home/old/Pictures";
+    unit.BackupPath = U(dir.path());
+    restore.SetBackup(unit);
+    catalogue.rebound.clear();
+    restore.RebindSpecialFolders(u"/catalogs/Restore/");
+    EXPECT_EQ(catalogue.rebound, (std::vector<std::vector<std::u16string>>{
+                                     {u"/catalogs/Restore/", u"/home/file/Desktop", u"/home/me/Desktop"},
+                                     {u"/catalogs/Restore/", u"/home/file/Documents", u"/home/me/Documents"},
+                                     {u"/catalogs/Restore/", u"/home/file/Music", u"/home/me/Music"}}));
 }
 
 } // namespace
