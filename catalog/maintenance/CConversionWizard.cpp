@@ -387,7 +387,11 @@ using namespace conversionimpl;
 
 class CConversionProgressPage : public backup::CStepRowsPage {
 public:
-    explicit CConversionProgressPage(CConversionWizard& wizard) : CStepRowsPage(6010), m_wizard(wizard) {}
+    explicit CConversionProgressPage(CConversionWizard& wizard) : CStepRowsPage(6010), m_wizard(wizard)
+    {
+        // A conversion stopped halfway would leave part of the old catalogue imported.
+        KeepOpenWhileRunning();
+    }
     void OnHelp() override { ShowConversionHelp(this); }
 
 protected:

@@ -530,7 +530,11 @@ using namespace exchangeimpl;
 
 class CExchangeProgressPage : public backup::CStepRowsPage {
 public:
-    explicit CExchangeProgressPage(CExchangeWizard& wizard) : CStepRowsPage(IDD_EXCHANGE_PROGRESS), m_wizard(wizard) {}
+    explicit CExchangeProgressPage(CExchangeWizard& wizard) : CStepRowsPage(IDD_EXCHANGE_PROGRESS), m_wizard(wizard)
+    {
+        // An import stopped halfway would leave part of the file in the catalogue.
+        KeepOpenWhileRunning();
+    }
     void OnHelp() override { ShowExchangeHelp(this, m_wizard.State().import); }
 
 protected:

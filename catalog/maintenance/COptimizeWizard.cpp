@@ -12,11 +12,9 @@
 #include "platform/lang/LanguageBundle.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 
 #include <condition_variable>
 #include <filesystem>
@@ -327,6 +325,7 @@ COptimizeProgressPage::COptimizeProgressPage(COptimizeWizard& wizard) : m_wizard
     SetContent(ui::LoadDialogTemplate(nullptr, IDD_OPT_PROGRESS, nullptr));
     ShowControl(this, 6258, false);
     ShowControl(this, 6254, false);
+    KeepOpenWhileRunning();
 }
 
 COptimizeProgressPage::~COptimizeProgressPage()
@@ -336,14 +335,10 @@ COptimizeProgressPage::~COptimizeProgressPage()
 
 bool COptimizeProgressPage::OnSetActive()
 {
-    Sheet()->SetWizardButtons(0);
     m_rows = m_wizard.Rows();
     m_states.assign(m_rows.size(), -1);
     backup::ShowStepRows(this, m_rows);
-    if (!m_started) {
-        m_started = true;
-        QTimer::singleShot(100, this, [this] { Start(); });
-    }
+    StartOnce();
     return true;
 }
 
@@ -359,14 +354,6 @@ int COptimizeProgressPage::RowStateOf(int rowText) const
         if (m_rows[i] == rowText)
             return m_states[i];
     return -1;
-}
-
-void COptimizeProgressPage::WaitForWorker()
-{
-    while (m_running)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (m_worker.joinable())
-        m_worker.join();
 }
 
 void COptimizeProgressPage::SetRow(int rowText, RowState state)
@@ -398,20 +385,10 @@ void COptimizeProgressPage::Status(const std::u16string& text, int percent)
 
 void COptimizeProgressPage::Start()
 {
-    m_running = true;
-    m_worker = std::thread([this] {
+    // A failed step is told on the finish page.
+    RunWorker([this] {
         Run();
-        QMetaObject::invokeMethod(
-            this, [this] {
-                if (m_worker.joinable())
-                    m_worker.join();
-                if (Sheet()) {
-                    Sheet()->SetWizardButtons(ui::PSWIZB_NEXT);
-                    Sheet()->PressButton(ui::PSBTN_NEXT);
-                }
-            },
-            Qt::QueuedConnection);
-        m_running = false;
+        return true;
     });
 }
 
