@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
+#include <QPushButton>
 
 #include <filesystem>
 #include <system_error>
@@ -495,7 +496,9 @@ public:
     }
     bool OnSetActive() override
     {
+        // The unit is written: there is nothing left to cancel.
         Sheet()->SetWizardButtons(ui::PSWIZB_FINISH);
+        Sheet()->CancelButton()->setEnabled(false);
         SetText(this, IDC_BACKUP_FINISH_NAME, QString::fromStdU16String(m_backup.Current().Name));
         return true;
     }

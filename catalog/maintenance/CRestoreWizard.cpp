@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QUrl>
+#include <QPushButton>
 
 #include <set>
 
@@ -284,7 +285,9 @@ public:
     }
     bool OnSetActive() override
     {
+        // The catalogue is replaced: there is nothing left to cancel.
         Sheet()->SetWizardButtons(ui::PSWIZB_FINISH);
+        Sheet()->CancelButton()->setEnabled(false);
         const bool errors = m_restore.HasErrors();
         SetText(this, IDC_RESTORE_FINISH_TITLE, Str(errors ? IDS_DONE_WITH_ERRORS : IDS_DONE));
         ShowControl(this, IDC_RESTORE_LOG_LINK, errors);

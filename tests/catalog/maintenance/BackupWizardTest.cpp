@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 
 #include <atomic>
 #include <thread>
@@ -96,6 +97,7 @@ TEST_F(BackupWizardTest, ANewSetFromWelcomeToFinish)
     SetBackupWizardRunner([&](CBackupWizard& wizard) {
         wizard.show();
         EXPECT_TRUE(wizard.SetActivePage(0));
+        ShotWindow(wizard, "backup-welcome", "ORQUIL_MAINTENANCE_SHOTS");
         // No backups yet: no update to choose.
         EXPECT_FALSE(On<QAbstractButton>(wizard, IDC_BACKUP_UPDATE)->isEnabled());
         EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
@@ -142,6 +144,8 @@ TEST_F(BackupWizardTest, ANewSetFromWelcomeToFinish)
         EXPECT_TRUE(orquil::test::ServeEventsUntil([&] { return wizard.GetActiveIndex() == 6; }));
         EXPECT_EQ(On<QLabel>(wizard, IDC_BACKUP_FINISH_NAME)->text().toStdString(), "Family");
         EXPECT_EQ(wizard.GetWizardButtons(), ui::PSWIZB_FINISH);
+        EXPECT_FALSE(wizard.CancelButton()->isEnabled());
+        ShotWindow(wizard, "backup-finish", "ORQUIL_MAINTENANCE_SHOTS");
         return wizard.PressButton(ui::PSBTN_FINISH) ? 1 : 0;
     });
     EXPECT_EQ(RunBackupWizard(backup, nullptr), 1);

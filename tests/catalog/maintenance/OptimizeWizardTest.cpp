@@ -5,6 +5,7 @@
 
 #include "catalog/maintenance/COptimizeWizard.h"
 #include "core/ui/DialogTemplates.h"
+#include "tests/support/WindowShot.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,7 @@ TEST_F(OptimizeWizardTest, TheRunningStepsCannotBeCancelledOrClosedHalfway)
         wizard.PressButton(ui::PSBTN_NEXT);
         EXPECT_TRUE(orquil::test::ServeEventsUntil([&] { return catalogue.inWordTable.load(); }));
         EXPECT_FALSE(wizard.CancelButton()->isEnabled());
+        ShotWindow(wizard, "optimise-progress", "ORQUIL_MAINTENANCE_SHOTS");
         // Cancel and the close box alike leave the sheet on the running page.
         wizard.PressButton(ui::PSBTN_CANCEL);
         EXPECT_FALSE(wizard.close());
@@ -147,6 +149,7 @@ TEST_F(OptimizeWizardTest, TheRunningStepsCannotBeCancelledOrClosedHalfway)
         catalogue.holdWordTable = false;
         EXPECT_TRUE(orquil::test::ServeEventsUntil([&] { return wizard.GetActiveIndex() == 4; }));
         EXPECT_TRUE(wizard.CancelButton()->isHidden());
+        ShotWindow(wizard, "optimise-finish", "ORQUIL_MAINTENANCE_SHOTS");
         wizard.PressButton(ui::PSBTN_FINISH);
     });
     const OptimizeOutcome outcome = RunOptimizeWizard(catalogue, nullptr);
