@@ -10,6 +10,7 @@
 #include "catalog/maintenance/CDBMaintenance.h"
 #include "catalog/maintenance/CExchangeWizard.h"
 #include "catalog/maintenance/CMapImportedDrivesDlg.h"
+#include "catalog/maintenance/WorkerProgressPage.h"
 #include "catalog/requests/CDBLocalInterfaces.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "catalog/requests/CNotification.h"
@@ -248,6 +249,44 @@ TEST_F(ConversionWizardTest, AChangedCatalogueRestartsTheProgramHoweverTheFinish
         EXPECT_EQ(c.restart, maintenance.RunConversion(nullptr));
         EXPECT_EQ(c.restart, CDBMaintenance::RestartNeeded());
     }
+}
+
+TEST_F(ConversionWizardTest, ATemporaryCatalogueThatCannotBeClearedStopsTheRunBeforeAnythingIsImported)
+{
+    // A "ConvDB" left by an earlier run would be imported along with the new conversion.
+    class Uncleared : public IConvertCatalogue {
+    public:
+        std::vector<std::string> calls;
+        std::u16string CatalogFolder() override { return u"/catalogs/Default/"; }
+        std::u16string TemporaryFolder() override { return u"/tmp/ConvDB/"; }
+        int PrepareTemporary() override { return Call("prepare", 1014); }
+        int Convert(int, const std::u16string&, const std::function<void(int)>&) override { return Call("convert"); }
+        int SourceRoots(int, const std::u16string&, std::vector<CDBFolderRootRec>&) override { return Call("roots"); }
+        int LocalRoots(std::vector<CDBFolderRootRec>&) override { return Call("local"); }
+        int ImportTemporary(const std::map<std::u16string, std::int64_t>&, const std::function<void(int)>&) override
+        {
+            return Call("import");
+        }
+        int RemoveTemporary() override { return Call("remove"); }
+        int Optimize(const std::function<void(int)>&) override { return Call("optimise"); }
+
+    private:
+        int Call(const char* name, int rc = 513)
+        {
+            calls.emplace_back(name);
+            return rc;
+        }
+    } catalogue;
+    ConversionState state;
+    state.code = 20;
+    state.source = u"/old";
+    std::vector<std::pair<int, int>> rows;
+    const int result = RunConversion(
+        catalogue, state, [&](int row, int mark) { rows.emplace_back(row, mark); }, [](int) {});
+    EXPECT_EQ(1, result);
+    EXPECT_EQ(catalogue.calls, std::vector<std::string>{"prepare"});
+    EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{kRowPrepare, backup::Pending}, {kRowPrepare, backup::Failed}}));
+    EXPECT_NE(0, state.resultMessage);
 }
 
 TEST_F(ConversionWizardTest, ASchema111CatalogueConvertsAndImportsAndTheTemporaryCatalogueGoes)
