@@ -69,6 +69,16 @@ protected:
     {
         qobject_cast<QAbstractButton*>(ui::FindDialogControl(wizard.GetActivePage(), id))->setChecked(on);
     }
+    /// From the welcome page to the running progress page, with the optimisation alone chosen.
+    static void StartOptimisingOnly(COptimizeWizard& wizard)
+    {
+        wizard.show();
+        wizard.SetActivePage(0);
+        wizard.PressButton(ui::PSBTN_NEXT);
+        Tick(wizard, IDC_OPT_OPTIMISE, true);
+        wizard.PressButton(ui::PSBTN_NEXT);
+        wizard.PressButton(ui::PSBTN_NEXT);
+    }
 };
 
 TEST_F(OptimizeWizardTest, BothStepsRunTheirRowsAndTheOrphanCheckAsksForARestart)
@@ -108,12 +118,7 @@ TEST_F(OptimizeWizardTest, AFailedWordTableSkipsTheCatalogueOptimisation)
     ScriptedOptimisation catalogue;
     catalogue.wordTableResult = 1033;
     SetOptimizeWizardRunner([&](COptimizeWizard& wizard) {
-        wizard.show();
-        wizard.SetActivePage(0);
-        wizard.PressButton(ui::PSBTN_NEXT);
-        Tick(wizard, IDC_OPT_OPTIMISE, true);
-        wizard.PressButton(ui::PSBTN_NEXT);
-        wizard.PressButton(ui::PSBTN_NEXT);
+        StartOptimisingOnly(wizard);
         EXPECT_TRUE(orquil::test::ServeEventsUntil([&] { return wizard.GetActiveIndex() == 4; }));
         EXPECT_EQ(wizard.ProgressPage()->RowStateOf(kRowWordTable), COptimizeProgressPage::Failed);
         EXPECT_EQ(wizard.ProgressPage()->RowStateOf(kRowFindOrphans), -1);
@@ -132,12 +137,7 @@ TEST_F(OptimizeWizardTest, TheRunningStepsCannotBeCancelledOrClosedHalfway)
     ScriptedOptimisation catalogue;
     catalogue.holdWordTable = true;
     SetOptimizeWizardRunner([&](COptimizeWizard& wizard) {
-        wizard.show();
-        wizard.SetActivePage(0);
-        wizard.PressButton(ui::PSBTN_NEXT);
-        Tick(wizard, IDC_OPT_OPTIMISE, true);
-        wizard.PressButton(ui::PSBTN_NEXT);
-        wizard.PressButton(ui::PSBTN_NEXT);
+        StartOptimisingOnly(wizard);
         EXPECT_TRUE(orquil::test::ServeEventsUntil([&] { return catalogue.inWordTable.load(); }));
         EXPECT_FALSE(wizard.CancelButton()->isEnabled());
         ShotWindow(wizard, "optimise-progress", "ORQUIL_MAINTENANCE_SHOTS");
