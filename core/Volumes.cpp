@@ -337,13 +337,18 @@ std::optional<DWORD> FoldSerial(std::string_view identifier)
 
 std::optional<VolumeInfo> FindVolumeForPath(std::u16string_view path)
 {
+    return FindVolumeForPath(*GetVolumeProvider(), path);
+}
+
+std::optional<VolumeInfo> FindVolumeForPath(VolumeProvider& volumes, std::u16string_view path)
+{
     auto holds = [&](const std::u16string& root) {
         if (root == u"/")
             return path.starts_with(u'/');
         return path.starts_with(root) && (path.size() == root.size() || path[root.size()] == u'/');
     };
     std::optional<VolumeInfo> best;
-    for (VolumeInfo& volume : GetVolumeProvider()->GetVolumes()) {
+    for (VolumeInfo& volume : volumes.GetVolumes()) {
         if (holds(volume.root) && (!best || volume.root.size() >= best->root.size()))
             best = std::move(volume);
     }

@@ -121,6 +121,8 @@ std::optional<DWORD> FoldSerial(std::string_view identifier);
 
 /// The volume whose mount point holds the path (the longest one that does).
 std::optional<VolumeInfo> FindVolumeForPath(std::u16string_view path);
+/// The same among the volumes of a provider of the caller's.
+std::optional<VolumeInfo> FindVolumeForPath(VolumeProvider& volumes, std::u16string_view path);
 /// Label of the volume holding the path; FALSE when there is no such volume.
 BOOL GetVolumeLabel(std::u16string_view root, std::u16string& label);
 /// Serial number of the volume holding the path; FALSE when it has none.

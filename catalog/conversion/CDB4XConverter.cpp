@@ -398,6 +398,30 @@ int CDB4XConverter::JoinKeywords(std::int64_t assetId, const std::string& keywor
     return face.AddAssetsToKeywords(&assetId, 1, joined.data(), static_cast<int>(joined.size()));
 }
 
+std::int64_t CDB4XConverter::ImageTypeOf(std::int32_t code)
+{
+    const auto unsignedCode = static_cast<std::uint32_t>(code);
+    if (unsignedCode < 3)
+        return 0;
+    if (const auto cached = m_imageTypes.find(unsignedCode); cached != m_imageTypes.end())
+        return cached->second;
+    std::int64_t id = 0;
+    if (CDBTableManager* tables = Target().GetTableManager()) {
+        if (const std::int64_t list = LookupListIdByName(*tables, u"ImageType"); list != 0) {
+            const std::u16string key = orquil::text::Utf8ToUtf16(std::to_string(unsignedCode));
+            auto& items = static_cast<CDBDeclaredTable&>(tables->GetTable(DBTable::LookupListItem));
+            items.ForEachLiveRow([&] {
+                if (id == 0 && items.GetInt64("LUL_ID") == list && items.GetString("KEY") == key)
+                    id = items.GetInt64("LLITEM_ID");
+                return kDBSuccess;
+            });
+        }
+    }
+    // Codes the list does not hold are asked once, like those it does.
+    m_imageTypes[unsignedCode] = id;
+    return id;
+}
+
 int CDB4XConverter::FileTypeOf(const std::u16string& name, std::int64_t& fileType)
 {
     const auto dot = name.rfind(u'.');
@@ -505,7 +529,7 @@ int CDB4XConverter::ConvertItem(const imagedb::Item& item, std::int64_t folderId
     record.FOLDER_ID = folderId;
     record.NAME = name;
     record.SORT_ORDER = static_cast<std::uint16_t>(item.sortValue);
-    record.IMAGE_TYPE = 0;
+    record.IMAGE_TYPE = ImageTypeOf(item.imageType);
     std::int64_t existing = 0;
     int rc = assets.FindAssetByName(folderId, name, existing);
     if (rc == kDBSuccess)
@@ -534,7 +558,7 @@ int CDB4XConverter::ConvertItem(const imagedb::Item& item, std::int64_t folderId
     }
     for (const int bit : {bits::FOLDER_ID, bits::NAME, bits::SORT_ORDER, bits::FILE_TP_ID, bits::SIZE, bits::WIDTH,
                           bits::HEIGHT, bits::NUM_PAGES, bits::BPP, bits::AUTHOR, bits::CAPTION, bits::NOTES,
-                          bits::ATTRS, bits::ZELDATE})
+                          bits::ATTRS, bits::ZELDATE, bits::IMAGE_TYPE})
         record.SetBit(bit);
     if ((rc = assets.AddRecord(record)) != kDBSuccess)
         return rc;

@@ -62,6 +62,9 @@ private:
     int SetFolderAsset(std::int64_t parentFolder, const std::u16string& name, const imagedb::Item* item);
     int JoinKeywords(std::int64_t assetId, const std::string& keywords);
     int FileTypeOf(const std::u16string& name, std::int64_t& fileType);
+    /// The item of the catalogue's image-type list keyed by the old code's digits; 0 for codes 0
+    /// to 2 (no type) and for codes the list does not hold.
+    std::int64_t ImageTypeOf(std::int32_t code);
 
     std::filesystem::path m_database;
     std::unique_ptr<imagedb::ImageDB> m_db;
@@ -73,6 +76,7 @@ private:
     std::set<std::int32_t> m_visitedBlocks;
     std::set<std::int32_t> m_visitedEntries;
     std::map<std::u16string, std::int64_t> m_fileTypes;
+    std::map<std::uint32_t, std::int64_t> m_imageTypes;
     std::map<std::u16string, std::int64_t> m_keywords;
     std::vector<std::u16string> m_listFiles;
 };

@@ -331,6 +331,18 @@ private:
 
 } // namespace
 
+std::int64_t LookupListIdByName(CDBTableManager& tables, const std::u16string& name)
+{
+    auto& lists = static_cast<CDBDeclaredTable&>(tables.GetTable(DBTable::LookupList));
+    std::int64_t id = 0;
+    lists.ForEachLiveRow([&] {
+        if (id == 0 && lists.GetString("NAME") == name)
+            id = lists.GetInt64("LUL_ID");
+        return kDBSuccess;
+    });
+    return id;
+}
+
 std::string LegacyToUtf8(const std::string& bytes)
 {
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
@@ -1663,24 +1675,12 @@ private:
             });
     }
 
-    std::int64_t CurrentListID(CDBTableManager& tables, const std::u16string& name)
-    {
-        auto& lists = static_cast<CDBDeclaredTable&>(tables.GetTable(DBTable::LookupList));
-        std::int64_t id = 0;
-        lists.ForEachLiveRow([&] {
-            if (id == 0 && lists.GetString("NAME") == name)
-                id = lists.GetInt64("LUL_ID");
-            return kDBSuccess;
-        });
-        return id;
-    }
-
     /// The items of old list 2 go to today's image-type list; keyword values that differ only by
     /// separators become one item, the later ones remembered as its duplicates.
     int ConvertLookupItems(CDBTableManager& tables)
     {
-        const std::int64_t keywordList = CurrentListID(tables, u"Keyword");
-        const std::int64_t itemList = CurrentListID(tables, u"ImageType");
+        const std::int64_t keywordList = LookupListIdByName(tables, u"Keyword");
+        const std::int64_t itemList = LookupListIdByName(tables, u"ImageType");
         std::map<std::string, std::int64_t> firstOfValue;
         return ConvertRows(
             "LookupListItem.dbf", tables.GetTable(DBTable::LookupListItem), true, {"LLITEM_ID", "LUL_ID", "KEY", "VALUE"},

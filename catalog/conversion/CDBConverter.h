@@ -11,6 +11,7 @@
 
 class CDBConnectionCore;
 class CDBTableBase;
+class CDBTableManager;
 class CQueryResultQueue;
 
 namespace orquil::xbase {
@@ -72,6 +73,9 @@ std::string LegacyToUtf8(const std::string& bytes);
 /// The entry of folder named name, letter case ignored as the old catalogues' system did (the
 /// exact name first); folder / name when there is none.
 std::filesystem::path FindNameNoCase(const std::filesystem::path& folder, const std::string& name);
+
+/// The lookup list of the catalogue bearing this name ("Keyword", "ImageType"); 0 when none.
+std::int64_t LookupListIdByName(CDBTableManager& tables, const std::u16string& name);
 
 /// The converter of a version code, or null for a code this build does not convert.
 std::unique_ptr<CDBConverterBase> MakeConverter(int code, CDBConnectionCore& target, const std::filesystem::path& oldFolder,

@@ -320,6 +320,20 @@ int CRestoreCatalogueGateway::EditRoot(const std::u16string& folder, const CDBFo
     return Manager().EditFolderRoot(handle.get(), &record);
 }
 
+int CRestoreCatalogueGateway::RebindSpecialFolder(const std::u16string& folder, const std::u16string& oldPath,
+                                                  const std::u16string& newPath)
+{
+    const auto restored = HandleOn(m_current, folder);
+    std::int32_t token = 0;
+    int rc = Manager().BeginExclusiveSession(restored.get(), &token);
+    if (rc != kCatalogueOk)
+        return rc;
+    restored->SetSessionToken(token);
+    rc = Manager().RebindSpecialFolder(restored.get(), oldPath.c_str(), newPath.c_str());
+    Manager().EndExclusiveSession(restored.get());
+    return rc;
+}
+
 int CRestoreCatalogueGateway::GetRestoreAssets(const std::u16string& folder, std::vector<CBackupAsset>& assets)
 {
     assets.clear();

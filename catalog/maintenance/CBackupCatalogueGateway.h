@@ -39,6 +39,8 @@ public:
     int Swap(const std::u16string& folder) override;
     int GetLocalRoots(const std::u16string& folder, std::vector<CDBFolderRootRec>& roots) override;
     int EditRoot(const std::u16string& folder, const CDBFolderRootRec& root) override;
+    int RebindSpecialFolder(const std::u16string& folder, const std::u16string& oldPath,
+                            const std::u16string& newPath) override;
 
 private:
     CAssetDatabase& m_current;

@@ -3,6 +3,7 @@
 #include "catalog/maintenance/PageControls.h"
 #include "core/ui/DialogTemplates.h"
 #include "core/FileSystem.h"
+#include "core/Volumes.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
+#include <QPushButton>
 
 #include <filesystem>
 #include <system_error>
@@ -46,6 +48,7 @@ enum : int {
     IDS_REMOVABLE = 6235,
     IDS_LOCATION_TEXT = 6222,
     IDS_LOCATION_TITLE = 6237,
+    IDS_OPTICAL_DRIVE = 6065,
     IDS_LISTED_ALREADY = 11423,
     IDS_NOT_WRITABLE = 11424,
     IDS_NO_NAME = 6232,
@@ -421,6 +424,11 @@ private:
         const std::u16string start = m_list && m_list->currentItem() ? U(m_list->currentItem()->text()) : std::u16string();
         if (!browse || !browse(this, lang::LoadString(IDS_LOCATION_TITLE), start, chosen))
             return;
+        // A disc drive may look writable (a rewritable disc) but holds no backup set.
+        if (IsCdRomDrive(chosen)) {
+            Box(this, IDS_OPTICAL_DRIVE);
+            return;
+        }
         if (IsFolderWritable(chosen) != 1) {
             Box(this, IDS_NOT_WRITABLE);
             return;
@@ -488,7 +496,9 @@ public:
     }
     bool OnSetActive() override
     {
+        // The unit is written: there is nothing left to cancel.
         Sheet()->SetWizardButtons(ui::PSWIZB_FINISH);
+        Sheet()->CancelButton()->setEnabled(false);
         SetText(this, IDC_BACKUP_FINISH_NAME, QString::fromStdU16String(m_backup.Current().Name));
         return true;
     }
@@ -629,14 +639,14 @@ CBackupWizard::CBackupWizard(CBackup& backup, BackupWizardServices services, QWi
 {
     if (!m_services.browseFolder)
         m_services.browseFolder = &BrowseWithDialog;
-    AddPage(new CBackupWelcomePage(backup), QString(), IDD_BACKUP_WELCOME);
+    AddPage(pagecontrols::Exterior(new CBackupWelcomePage(backup)), QString(), IDD_BACKUP_WELCOME);
     AddPage(new CBackupUpdatePage(backup), QString(), IDD_BACKUP_UPDATE);
     AddPage(new CBackupTypePage(backup), QString(), IDD_BACKUP_TYPE);
     AddPage(new CBackupLocationPage(backup, backup.LastLocation()), QString(), IDD_BACKUP_LOCATION);
     AddPage(new CBackupSummaryPage(backup), QString(), IDD_BACKUP_SUMMARY);
     m_progress = new CBackupProgressPage(backup);
     AddPage(m_progress, QString(), IDD_BACKUP_PROGRESS);
-    AddPage(new CBackupFinishPage(backup), QString(), IDD_BACKUP_FINISH);
+    AddPage(pagecontrols::Exterior(new CBackupFinishPage(backup)), QString(), IDD_BACKUP_FINISH);
 }
 
 int RunBackupWizard(CBackup& backup, QWidget* owner, BackupWizardServices services)

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include <condition_variable>
 #include <filesystem>
@@ -366,6 +367,7 @@ public:
     {
         // A run is never repeated: Back would import the converted catalogue a second time.
         Sheet()->SetWizardButtons(ui::PSWIZB_FINISH);
+        Sheet()->CancelButton()->hide();
         const bool ok = State().result == 0;
         SetText(this, 6266, Str(ok ? IDS_DONE : IDS_FAILED));
         SetText(this, 6059, State().resultMessage ? Str(State().resultMessage) : QString());
@@ -385,7 +387,11 @@ using namespace conversionimpl;
 
 class CConversionProgressPage : public backup::CStepRowsPage {
 public:
-    explicit CConversionProgressPage(CConversionWizard& wizard) : CStepRowsPage(6010), m_wizard(wizard) {}
+    explicit CConversionProgressPage(CConversionWizard& wizard) : CStepRowsPage(6010), m_wizard(wizard)
+    {
+        // A conversion stopped halfway would leave part of the old catalogue imported.
+        KeepOpenWhileRunning();
+    }
     void OnHelp() override { ShowConversionHelp(this); }
 
 protected:
@@ -547,7 +553,7 @@ CConversionWizard::CConversionWizard(IConvertCatalogue& catalogue, ConversionSta
     AddPage(new COptionsPage(*this), QString(), IDD_CONVERT_OPTIONS);
     AddPage(new CSummaryPage(*this), QString(), 6013);
     AddPage(new CConversionProgressPage(*this), QString(), 6010);
-    AddPage(new CFinishPage(*this), QString(), 6003);
+    AddPage(pagecontrols::Exterior(new CFinishPage(*this)), QString(), 6003);
 }
 
 std::vector<int> CConversionWizard::Rows() const

@@ -100,7 +100,8 @@ bool CDBMaintenance::RunConversion(HWND owner)
         orquil::maintenance::FindOlderCatalogs(OlderCatalogDataFolder()));
     m_result = state.result;
     g_restartNeeded = state.result == 0;
-    return state.finished;
+    // The catalogue changed whichever way the finished wizard was closed.
+    return state.finished || state.result == 0;
 }
 
 void CDBMaintenance::Refresh() {}
@@ -207,7 +208,7 @@ bool CDBMaintenance::RunOptimize(HWND owner)
         orquil::maintenance::RunOptimizeWizard(*jobs, owner ? orquil::widgets::WidgetFromHandle(owner) : nullptr);
     m_result = outcome.result;
     g_restartNeeded = outcome.restart;
-    return outcome.finished;
+    return outcome.finished || outcome.restart;
 }
 
 bool CDBMaintenance::RunExportWizard(HWND owner, int mode, const std::vector<std::int64_t>& ids)
@@ -234,9 +235,10 @@ bool CDBMaintenance::RunImportWizard(HWND owner)
     const orquil::maintenance::ExchangeState state =
         orquil::maintenance::RunImportWizard(*exchange, owner ? orquil::widgets::WidgetFromHandle(owner) : nullptr);
     m_result = state.result;
-    // The views show the catalogue as it was: a changed catalogue restarts the program.
+    // The views show the catalogue as it was: a changed catalogue restarts the program, however
+    // the finished wizard was closed.
     g_restartNeeded = state.result == 0;
-    return state.finished;
+    return state.finished || state.result == 0;
 }
 
 int CDBMaintenance::RunFolderMaintenance(HWND owner, const std::u16string& programKey,

@@ -28,8 +28,9 @@ public:
 
     /// True when a catalogue of an earlier version is found.
     virtual bool FindOlderCatalog();
-    /// Runs the conversion wizard; true when the user finished it. RestartNeeded then tells
-    /// whether the catalogue was changed (the program then restarts).
+    /// Runs the conversion wizard; true when the user finished it, or closed it after a run that
+    /// changed the catalogue. RestartNeeded then tells whether it changed (the program then
+    /// restarts).
     virtual bool RunConversion(HWND owner);
     /// Reads the backup bookkeeping again; then IsBackupDue answers.
     virtual void Refresh();
@@ -44,15 +45,17 @@ public:
     /// Runs the restore wizard on the catalogue: 1 when the catalogue was replaced by a backup's
     /// (the program then restarts), else 0.
     virtual int RunRestore(HWND owner);
-    /// Runs the optimisation wizard; true when the user finished it. RestartNeeded then tells
-    /// whether the catalogue lost pictures whose files were gone (the program then restarts).
+    /// Runs the optimisation wizard; true when the user finished it, or closed it after the
+    /// catalogue lost pictures whose files were gone. RestartNeeded then tells whether it did (the
+    /// program then restarts).
     virtual bool RunOptimize(HWND owner);
     static bool RestartNeeded();
     /// Runs the export wizard over the browser's selection (mode 1 asset IDs, 3 folder IDs); true
     /// when the user finished it.
     virtual bool RunExportWizard(HWND owner, int mode, const std::vector<std::int64_t>& ids);
-    /// Runs the import wizard; true when the user finished it. RestartNeeded then tells whether
-    /// the catalogue was changed (the program then restarts).
+    /// Runs the import wizard; true when the user finished it, or closed it after a run that
+    /// changed the catalogue. RestartNeeded then tells whether it changed (the program then
+    /// restarts).
     virtual bool RunImportWizard(HWND owner);
     /// Runs the folder maintenance dialog: 1 when the catalogue changed (the program then
     /// restarts), 2 when only stored thumbnails were deleted (the views refresh), else 0.

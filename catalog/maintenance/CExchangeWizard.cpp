@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include <algorithm>
 #include <condition_variable>
@@ -529,7 +530,11 @@ using namespace exchangeimpl;
 
 class CExchangeProgressPage : public backup::CStepRowsPage {
 public:
-    explicit CExchangeProgressPage(CExchangeWizard& wizard) : CStepRowsPage(IDD_EXCHANGE_PROGRESS), m_wizard(wizard) {}
+    explicit CExchangeProgressPage(CExchangeWizard& wizard) : CStepRowsPage(IDD_EXCHANGE_PROGRESS), m_wizard(wizard)
+    {
+        // An import stopped halfway would leave part of the file in the catalogue.
+        KeepOpenWhileRunning();
+    }
     void OnHelp() override { ShowExchangeHelp(this, m_wizard.State().import); }
 
 protected:
@@ -564,6 +569,7 @@ public:
     {
         // A run is never repeated: Back would import or export a second time.
         Sheet()->SetWizardButtons(ui::PSWIZB_FINISH);
+        Sheet()->CancelButton()->hide();
         const ExchangeState& state = State();
         const bool ok = state.result == 0;
         const int title = state.import ? (ok ? IDS_IMPORT_DONE : IDS_IMPORT_FAILED)
@@ -775,7 +781,7 @@ CExchangeWizard::CExchangeWizard(IExchangeCatalogue& catalogue, ExchangeState st
     AddPage(new CSummaryPage(*this), QString(), IDD_EXCHANGE_SUMMARY);
     m_progress = new CExchangeProgressPage(*this);
     AddPage(m_progress, QString(), IDD_EXCHANGE_PROGRESS);
-    AddPage(new CFinishPage(*this), QString(), IDD_EXCHANGE_FINISH);
+    AddPage(pagecontrols::Exterior(new CFinishPage(*this)), QString(), IDD_EXCHANGE_FINISH);
 }
 
 std::vector<int> CExchangeWizard::Rows() const

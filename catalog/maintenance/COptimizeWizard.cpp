@@ -12,10 +12,9 @@
 #include "platform/lang/LanguageBundle.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
-#include <QTimer>
+#include <QPushButton>
 
 #include <condition_variable>
 #include <filesystem>
@@ -133,6 +132,7 @@ public:
     bool OnSetActive() override
     {
         CPage::OnSetActive();
+        Sheet()->CancelButton()->hide();
         const bool ok = m_wizard.Outcome().result == 0;
         SetText(this, 6266, Str(ok ? IDS_TITLE_DONE : IDS_TITLE_NOT_DONE));
         SetText(this, IDC_OPT_RESULT, Str(ok ? IDS_SUCCEEDED : IDS_FAILED));
@@ -291,13 +291,13 @@ COptimizeWizard::COptimizeWizard(IOptimizeCatalogue& catalogue, QWidget* owner)
     SetText(welcome, 6264, Str(IDS_WELCOME_TITLE));
     Bold(welcome, 6264);
     SetText(welcome, 6262, Str(IDS_WELCOME_TEXT));
-    AddPage(welcome, QString(), IDD_OPT_WELCOME);
+    AddPage(pagecontrols::Exterior(welcome), QString(), IDD_OPT_WELCOME);
     m_options = new COptionsPage();
     AddPage(m_options, QString(), IDD_OPT_OPTIONS);
     AddPage(new CSummaryPage(*this), QString(), IDD_OPT_SUMMARY);
     m_progress = new COptimizeProgressPage(*this);
     AddPage(m_progress, QString(), IDD_OPT_PROGRESS);
-    AddPage(new CFinishPage(*this), QString(), IDD_OPT_FINISH);
+    AddPage(pagecontrols::Exterior(new CFinishPage(*this)), QString(), IDD_OPT_FINISH);
 }
 
 bool COptimizeWizard::Optimise() const
@@ -325,6 +325,7 @@ COptimizeProgressPage::COptimizeProgressPage(COptimizeWizard& wizard) : m_wizard
     SetContent(ui::LoadDialogTemplate(nullptr, IDD_OPT_PROGRESS, nullptr));
     ShowControl(this, 6258, false);
     ShowControl(this, 6254, false);
+    KeepOpenWhileRunning();
 }
 
 COptimizeProgressPage::~COptimizeProgressPage()
@@ -334,14 +335,10 @@ COptimizeProgressPage::~COptimizeProgressPage()
 
 bool COptimizeProgressPage::OnSetActive()
 {
-    Sheet()->SetWizardButtons(0);
     m_rows = m_wizard.Rows();
     m_states.assign(m_rows.size(), -1);
     backup::ShowStepRows(this, m_rows);
-    if (!m_started) {
-        m_started = true;
-        QTimer::singleShot(100, this, [this] { Start(); });
-    }
+    StartOnce();
     return true;
 }
 
@@ -357,14 +354,6 @@ int COptimizeProgressPage::RowStateOf(int rowText) const
         if (m_rows[i] == rowText)
             return m_states[i];
     return -1;
-}
-
-void COptimizeProgressPage::WaitForWorker()
-{
-    while (m_running)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (m_worker.joinable())
-        m_worker.join();
 }
 
 void COptimizeProgressPage::SetRow(int rowText, RowState state)
@@ -396,20 +385,10 @@ void COptimizeProgressPage::Status(const std::u16string& text, int percent)
 
 void COptimizeProgressPage::Start()
 {
-    m_running = true;
-    m_worker = std::thread([this] {
+    // A failed step is told on the finish page.
+    RunWorker([this] {
         Run();
-        QMetaObject::invokeMethod(
-            this, [this] {
-                if (m_worker.joinable())
-                    m_worker.join();
-                if (Sheet()) {
-                    Sheet()->SetWizardButtons(ui::PSWIZB_NEXT);
-                    Sheet()->PressButton(ui::PSBTN_NEXT);
-                }
-            },
-            Qt::QueuedConnection);
-        m_running = false;
+        return true;
     });
 }
 

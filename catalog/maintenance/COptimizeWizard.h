@@ -3,6 +3,7 @@
 // and check for catalogued pictures whose files are gone, removing them. The run goes on a worker
 // thread that waits for each catalogue job's last report; the progress page shows its rows.
 
+#include "catalog/maintenance/WorkerProgressPage.h"
 #include "ui/CPropertySheet.h"
 
 #include <atomic>
@@ -77,30 +78,27 @@ private:
     COptimizeProgressPage* m_progress = nullptr;
 };
 
-class COptimizeProgressPage : public orquil::ui::CPropertyPage {
+/// Runs the chosen steps on a worker; the sheet cannot be cancelled or closed meanwhile, as the
+/// catalogue's jobs are not stopped halfway.
+class COptimizeProgressPage : public backup::CWorkerProgressPage {
 public:
     enum RowState { Pending, Done, Failed };
     explicit COptimizeProgressPage(COptimizeWizard& wizard);
     ~COptimizeProgressPage() override;
     bool OnSetActive() override;
     void OnReset() override;
-    bool IsRunning() const { return m_running; }
     /// The state shown for a row's text (-1 none yet).
     int RowStateOf(int rowText) const;
 
 private:
-    void Start();
+    void Start() override;
     void Run();
     void SetRow(int rowText, RowState state);
     void Status(const std::u16string& text, int percent);
-    void WaitForWorker();
 
     COptimizeWizard& m_wizard;
     std::vector<int> m_rows;
     std::vector<int> m_states;
-    std::thread m_worker;
-    std::atomic<bool> m_running{false};
-    bool m_started = false;
 };
 
 OptimizeOutcome RunOptimizeWizard(IOptimizeCatalogue& catalogue, QWidget* owner);

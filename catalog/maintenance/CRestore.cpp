@@ -173,6 +173,82 @@ int CRestore::CheckBackupFolder(const std::u16string& folder) const
     return 0;
 }
 
+void CRestore::SetSpecialFolders(const SpecialFolderPaths& paths)
+{
+    m_special = std::make_unique<SpecialFolderPaths>(paths);
+}
+
+void CRestore::RebindSpecialFolders(const std::u16string& folder)
+{
+    const SpecialFolderPaths current = m_special ? *m_special : CurrentSpecialFolders();
+    // A unit record without them: the unit's own information file has them.
+    if (m_backup.Desktop.empty() || m_backup.MyDocuments.empty()) {
+        CBackupInfo unit;
+        const bool read = ReadBackupInfoFile(m_backup.BackupPath + u"/" + kBackupInfoFileName, unit);
+        m_backup.Desktop = read ? unit.Desktop : std::u16string();
+        m_backup.MyDocuments = read ? unit.MyDocuments : std::u16string();
+        m_backup.MyPictures = read ? unit.MyPictures : std::u16string();
+        m_backup.MyVideo = read ? unit.MyVideo : std::u16string();
+        m_backup.MyMusic = read ? unit.MyMusic : std::u16string();
+    }
+    const std::pair<const std::u16string*, const std::u16string*> pairs[] = {
+        {&current.desktop, &m_backup.Desktop},   {&current.documents, &m_backup.MyDocuments},
+        {&current.pictures, &m_backup.MyPictures}, {&current.video, &m_backup.MyVideo},
+        {&current.music, &m_backup.MyMusic},
+    };
+    // What could not be moved stays where it was recorded; the restore goes on.
+    for (const auto& [here, recorded] : pairs)
+        if (!here->empty() && !recorded->empty() && !text::EqualsNoCase(*here, *recorded))
+            m_catalogue->RebindSpecialFolder(folder, *recorded, *here);
+}
+
+bool CRestore::IsOnRemovableMedia(bool browsed) const
+{
+    if (!browsed)
+        return (m_backup.RootFlags & kRemovableMedia) != 0;
+    const std::shared_ptr<VolumeProvider> volumes = m_volumes ? m_volumes : GetVolumeProvider();
+    const std::optional<VolumeInfo> holder = FindVolumeForPath(*volumes, Trimmed(m_backup.BackupPath));
+    return holder && (holder->removable || holder->optical);
+}
+
+bool CRestore::FindSetOnRemovableDrives()
+{
+    const std::shared_ptr<VolumeProvider> volumes = m_volumes ? m_volumes : GetVolumeProvider();
+    std::vector<VolumeInfo> drives;
+    for (const VolumeInfo& volume : volumes->GetVolumes())
+        if ((volume.removable || volume.optical) && volume.hasSerial && volume.serial != 0)
+            drives.push_back(volume);
+    std::sort(drives.begin(), drives.end(), [](const VolumeInfo& a, const VolumeInfo& b) { return a.root < b.root; });
+    // The mount point the unit was written under is not known here (media get mounted under a
+    // new name), so every tail of the recorded path is tried, the longest first; the unit's own
+    // information file decides.
+    std::vector<std::u16string> parts;
+    const std::u16string recorded = Trimmed(m_backup.BackupPath);
+    for (std::size_t at = 0; at < recorded.size();) {
+        const std::size_t slash = recorded.find(u'/', at);
+        const std::size_t end = slash == std::u16string::npos ? recorded.size() : slash;
+        if (end > at)
+            parts.push_back(recorded.substr(at, end - at));
+        at = end + 1;
+    }
+    for (const VolumeInfo& drive : drives) {
+        std::u16string root = Trimmed(drive.root);
+        if (root == u"/")
+            root.clear();
+        for (std::size_t first = 0; first < parts.size(); ++first) {
+            std::u16string candidate = root;
+            for (std::size_t i = first; i < parts.size(); ++i)
+                candidate += u"/" + parts[i];
+            if (CheckBackupFolder(candidate) == 0) {
+                m_unitRoot = root + u"/";
+                m_backup.BackupPath = candidate;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 std::u16string CRestore::MakeRestoreFolderPath() const
 {
     const std::u16string base = ParentWithSeparator(Trimmed(m_catalogFolder)) + u"Restore";
@@ -306,6 +382,9 @@ bool CRestore::Run(IRestoreProgress* page)
         return fail();
     if (!RemapDrives(folder, m_page))
         return fail();
+    if (!Position(0))
+        return fail();
+    RebindSpecialFolders(folder);
     if (!Position(0))
         return fail();
     if (thumbnails && !RestoreThumbnails(folder)) {

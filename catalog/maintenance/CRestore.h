@@ -45,7 +45,18 @@ public:
         (void)folder, (void)root;
         return 513;
     }
+    /// Points what the catalogue in the folder holds at a special folder's old place to its new
+    /// place (1017: nothing there).
+    virtual int RebindSpecialFolder(const std::u16string& folder, const std::u16string& oldPath,
+                                    const std::u16string& newPath)
+    {
+        (void)folder, (void)oldPath, (void)newPath;
+        return 513;
+    }
 };
+
+/// The special folders whose places a backup records.
+struct SpecialFolderPaths;
 
 /// Unpacks a zip into a folder; progress(done, total) answers false to stop.
 class IRestoreArchive {
@@ -123,8 +134,24 @@ public:
     /// 0 when the unit folder holds a readable backup of the current one, else the message.
     int CheckBackupFolder(const std::u16string& folder) const;
 
+    /// Whether the current backup's unit folder lies on media that can be taken out: a listed
+    /// unit written there, or a browsed one whose folder is on a removable or disc drive now.
+    bool IsOnRemovableMedia(bool browsed) const;
+    /// Looks for the current unit folder on every removable and disc drive with a serial number,
+    /// at its path below whatever mount point it had; the first folder holding this very unit
+    /// becomes its BackupPath. False, saying nothing, when no drive holds it.
+    bool FindSetOnRemovableDrives();
+    /// The mount point the unit folder was last found on (empty until found there).
+    const std::u16string& UnitDriveRoot() const { return m_unitRoot; }
+
     /// The catalogue's parent with "Restore", "Restore1"...: the first that does not exist.
     std::u16string MakeRestoreFolderPath() const;
+
+    /// This machine's special folders (read at the start of each run unless set).
+    void SetSpecialFolders(const SpecialFolderPaths& paths);
+    /// Sends what the restored catalogue in the folder holds in the unit's special folders to
+    /// this machine's, where they differ.
+    void RebindSpecialFolders(const std::u16string& folder);
 
     /// The present fixed drives come from this provider (the mount table unless set).
     void SetVolumeProvider(std::shared_ptr<VolumeProvider> provider) { m_volumes = std::move(provider); }
@@ -163,6 +190,8 @@ private:
     int m_steps = 0;
     std::atomic<bool> m_cancelled{false};
     std::shared_ptr<VolumeProvider> m_volumes;
+    std::u16string m_unitRoot;
+    std::unique_ptr<SpecialFolderPaths> m_special;
 };
 
 } // namespace orquil::backup

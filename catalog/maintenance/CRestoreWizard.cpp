@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QUrl>
+#include <QPushButton>
 
 #include <set>
 
@@ -135,7 +136,12 @@ public:
     {
         if (!m_ready)
             return ui::kWizardStay;
-        if (const int problem = m_restore.CheckBackupFolder(m_restore.Backup().BackupPath); problem != 0) {
+        // A unit on media that can be taken out is looked for on every such drive; when it is
+        // on none the page stays, the user knowing which medium to put in.
+        if (m_restore.IsOnRemovableMedia(!FromList())) {
+            if (!m_restore.FindSetOnRemovableDrives())
+                return ui::kWizardStay;
+        } else if (const int problem = m_restore.CheckBackupFolder(m_restore.Backup().BackupPath); problem != 0) {
             Ask(this, problem, MB_OK | MB_ICONWARNING);
             return ui::kWizardStay;
         }
@@ -279,7 +285,9 @@ public:
     }
     bool OnSetActive() override
     {
+        // The catalogue is replaced: there is nothing left to cancel.
         Sheet()->SetWizardButtons(ui::PSWIZB_FINISH);
+        Sheet()->CancelButton()->setEnabled(false);
         const bool errors = m_restore.HasErrors();
         SetText(this, IDC_RESTORE_FINISH_TITLE, Str(errors ? IDS_DONE_WITH_ERRORS : IDS_DONE));
         ShowControl(this, IDC_RESTORE_LOG_LINK, errors);
@@ -425,11 +433,11 @@ CRestoreWizard::CRestoreWizard(CRestore& restore, std::vector<CBackupInfo> backu
         m_services.openLog = [](const std::u16string& path) {
             QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(path)));
         };
-    AddPage(new CRestoreWelcomePage(), QString(), IDD_RESTORE_WELCOME);
+    AddPage(pagecontrols::Exterior(new CRestoreWelcomePage()), QString(), IDD_RESTORE_WELCOME);
     AddPage(new CRestoreOptionPage(restore, m_backups), QString(), IDD_RESTORE_OPTIONS);
     m_progress = new CRestoreProgressPage(restore);
     AddPage(m_progress, QString(), IDD_RESTORE_PROGRESS);
-    AddPage(new CRestoreFinishPage(restore), QString(), IDD_RESTORE_FINISH);
+    AddPage(pagecontrols::Exterior(new CRestoreFinishPage(restore)), QString(), IDD_RESTORE_FINISH);
 }
 
 std::vector<CBackupInfo> PrepareRestoreList(std::vector<CBackupInfo> units)

@@ -34,6 +34,7 @@
 #include <QLayout>
 #include <QPalette>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -46,7 +47,9 @@ namespace {
 
 constexpr UINT kTitleText = 1348;
 constexpr UINT kFoldersTitle = 1311;
+constexpr UINT kFoldersSubtitle = 1312;
 constexpr UINT kProgressTitle = 1315;
+constexpr UINT kProgressSubtitle = 1316;
 constexpr UINT kEmptyListText = 1351;
 constexpr UINT kDoneText = 1356;
 constexpr UINT kNameHeader = 980;
@@ -54,6 +57,7 @@ constexpr UINT kPathHeader = 981;
 constexpr UINT kSubfoldersHeader = 982;
 constexpr UINT kYesText = 1346;
 constexpr UINT kNoText = 1357;
+constexpr UINT kScanButtonText = 234;
 constexpr int kSubfolderColumn = 2;
 constexpr int kFolderRole = Qt::UserRole + 1;
 constexpr qint64 kPreviewEveryMs = 500;
@@ -309,8 +313,14 @@ void CScanPage2::CopyOptionsToSettings()
 
 bool CScanPage2::OnSetActive()
 {
-    if (orquil::ui::CPropertySheet* sheet = Sheet())
+    if (orquil::ui::CPropertySheet* sheet = Sheet()) {
         sheet->SetWizardButtons(orquil::ui::PSWIZB_NEXT);
+        // The first page has nothing before it, and its Next starts the scan.
+        if (QPushButton* next = sheet->NextButton())
+            next->setText(Text(kScanButtonText));
+        if (QPushButton* back = sheet->BackButton())
+            back->hide();
+    }
     return true;
 }
 
@@ -693,6 +703,8 @@ CScanWizard::CScanWizard(std::unique_ptr<ScanSettings> settings, ScanWizardServi
 {
     m_folders = new CScanPage2(*m_settings, m_services);
     m_progress = new CScanPage3(*m_settings, m_services);
+    m_folders->SetHeader(Text(kFoldersTitle), Text(kFoldersSubtitle));
+    m_progress->SetHeader(Text(kProgressTitle), Text(kProgressSubtitle));
     AddPage(m_folders, Text(kFoldersTitle));
     AddPage(m_progress, Text(kProgressTitle));
 }

@@ -22,6 +22,14 @@ inline void SetText(const QWidget* page, int id, const QString& text)
         label->setText(text);
 }
 
+/// A welcome or finish page: the sheet shows no header above it.
+template <typename Page>
+Page* Exterior(Page* page)
+{
+    page->SetExterior(true);
+    return page;
+}
+
 inline void ShowControl(const QWidget* page, int id, bool show)
 {
     if (QWidget* control = ui::FindDialogControl(page, id))

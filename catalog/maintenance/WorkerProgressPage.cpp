@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -17,6 +18,10 @@ void CWorkerProgressPage::StartOnce()
     Sheet()->SetWizardButtons(0);
     if (!m_started) {
         m_started = true;
+        if (m_keepOpen) {
+            m_busy = true;
+            Sheet()->CancelButton()->setEnabled(false);
+        }
         QTimer::singleShot(0, this, [this] { Start(); });
     }
 }
@@ -35,6 +40,9 @@ void CWorkerProgressPage::Finished(bool ok)
 {
     if (m_worker.joinable())
         m_worker.join();
+    m_busy = false;
+    if (m_keepOpen && Sheet())
+        Sheet()->CancelButton()->setEnabled(true);
     Ran(ok);
     if (!Sheet() || m_cancel)
         return;

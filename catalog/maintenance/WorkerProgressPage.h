@@ -16,8 +16,12 @@ namespace orquil::backup {
 class CWorkerProgressPage : public orquil::ui::CPropertyPage {
 public:
     bool IsRunning() const { return m_running; }
+    /// While work that must not stop halfway runs, Cancel, Escape and the close box are refused.
+    bool OnQueryCancel() override { return !(m_keepOpen && m_busy); }
 
 protected:
+    /// The work is not to be stopped halfway: the sheet cannot be cancelled or closed while it runs.
+    void KeepOpenWhileRunning() { m_keepOpen = true; }
     /// Shows no buttons and starts the work on the first call.
     void StartOnce();
     /// Called on this thread to start the work: prepares the page, then calls RunWorker.
@@ -35,6 +39,8 @@ private:
     std::thread m_worker;
     std::atomic<bool> m_running{false};
     bool m_started = false;
+    bool m_keepOpen = false;
+    bool m_busy = false; ///< from the start until this thread hears the end
 };
 
 /// How a step row of a progress page is marked.

@@ -64,14 +64,14 @@ std::vector<std::pair<std::uint32_t, std::string>> VersionFourBlocks(const std::
     return {
         {kIndexBlockType, IndexBlock(tree, 0)},
         {kItemListBlockType, ItemList({Record(TestItem{"Photos", "Holiday folder", "Bo", "trip"}),
-                                       Record(TestItem{"top.jpg", "", "", "", 0, 10})})},
+                                       Record(TestItem{"top.jpg", "", "", "", 0, 10, 2})})},
         {kItemListBlockType,
          ItemList({Record(TestItem{"Beach.JPG", "Caf\xE9 at the sea", "Ann", "sea;side, sun sun\tsun", 0x07, 1234}),
                    Record(TestItem{"Sub", "Inner folder"}), Record(TestItem{"a:b.jpg", "a stream"}),
                    Record(TestItem{"list.zid"}), Record(TestItem{"x\\y\\deep.jpg", "made folders"}),
                    Record(TestItem{"noext"}), Record(TestItem{"..\\out.jpg"}), Record(TestItem{""})})},
         {kItemListBlockType, ItemList({Record(TestItem{"inner.jpg"})})},
-        {kItemListBlockType, ItemList({Record(TestItem{"after.jpg"})})},
+        {kItemListBlockType, ItemList({Record(TestItem{"after.jpg", "", "", "", 0, 0, 9})})},
         {kItemListBlockType, ItemList({Record(TestItem{"net.jpg"})})},
         {kItemListBlockType, ItemList({Record(TestItem{"disc.jpg"}), Record(TestItem{"Album\\disc2.jpg"})})},
     };
@@ -263,6 +263,9 @@ protected:
     void TearDown() override { CDBMaintenanceInterface::SetConverter({}); }
 
     fs::path Database() const { return temp.path() / "Old" / "ImageDB.ddf"; }
+    /// Runs on the target catalogue before each conversion.
+    std::function<void(CDBConnectionCore&)> prepareTarget;
+
     void MakeVersionFour(const std::vector<TestEntry>& tree = VersionFourTree())
     {
         fs::create_directories(Database().parent_path());
@@ -276,6 +279,8 @@ protected:
         CreateCatalog(folder);
         CDBConnection target;
         EXPECT_EQ(kDBSuccess, target.Connect(U16(folder), kDBAccessExclusive));
+        if (prepareTarget)
+            prepareTarget(target.GetCore());
         auto* face = static_cast<CDBMaintenanceInterface*>(target.GetInterface(DBEntity::Maintenance));
         int rc = -1;
         entries.clear();
@@ -316,7 +321,24 @@ TEST_F(OldImageDBConversionTest, AVersionFourDatabaseBringsItsVolumesFoldersAndI
     MakeVersionFour();
     fs::permissions(Database(), fs::perms::owner_read | fs::perms::group_read);
     const auto before = Snapshot(Database().parent_path());
+    // The catalogue's image types are keyed by the old codes.
+    std::int64_t typeThree = 0;
+    prepareTarget = [&](CDBConnectionCore& core) {
+        CDBLookupListInterface lists(core);
+        CDBLookupListCollection all;
+        ASSERT_EQ(kDBSuccess, lists.GetLookupListList(&all));
+        for (int i = 0; i < static_cast<int>(all.GetCount()); ++i)
+            if (all.GetAt(i)->NAME == u"ImageType") {
+                CDBLookupListItemRec item;
+                item.LUL_ID = all.GetAt(i)->LUL_ID;
+                item.KEY = "3";
+                item.VALUE = u"JPEG";
+                ASSERT_EQ(kDBSuccess, lists.AddLookupListItem(&item));
+                typeThree = item.LLITEM_ID;
+            }
+    };
     ASSERT_EQ(kDBSuccess, Convert(1, Database()));
+    ASSERT_NE(0, typeThree);
     EXPECT_EQ(before, Snapshot(Database().parent_path()));
 
     Converted got(lastTarget);
@@ -364,6 +386,11 @@ TEST_F(OldImageDBConversionTest, AVersionFourDatabaseBringsItsVolumesFoldersAndI
     EXPECT_EQ(24, beach.BPP);
     EXPECT_EQ(0x21, beach.ATTRS);
     EXPECT_EQ(7, beach.SORT_ORDER);
+    // Codes 0 to 2 name no type; a code the catalogue lacks gives none either.
+    EXPECT_EQ(typeThree, beach.IMAGE_TYPE);
+    EXPECT_EQ(typeThree, got.Asset(got.Folder(localId, u"Photos/Sub/"), u"inner.jpg").IMAGE_TYPE);
+    EXPECT_EQ(0, got.Asset(top, u"top.jpg").IMAGE_TYPE);
+    EXPECT_EQ(0, got.Asset(after, u"after.jpg").IMAGE_TYPE);
     // The catalogue keeps its dates to the millisecond.
     const std::uint64_t date = std::uint64_t(beach.ZELDATE.dwHighDateTime) << 32 | beach.ZELDATE.dwLowDateTime;
     EXPECT_NEAR(double(0x01D1000000000000ull), double(date), 10000.0);

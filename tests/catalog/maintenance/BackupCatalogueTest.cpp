@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "catalog/requests/CDBJobRecords.h"
 #include "catalog/interface/CDBIDVector.h"
@@ -29,6 +30,7 @@
 #include "platform/base/TimeConv.h"
 #include "tests/filemodel/ArchiveFolderTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowShot.h"
 
 #include <gtest/gtest.h>
 
@@ -398,18 +400,8 @@ TEST_F(BackupCatalogueTest, TheRestoreWizardRestoresAListedBackup)
     restore.Setup(U(dir.path() / "catalog"), &catalogues);
     restore.SetLogFolder(U(dir.path()));
     // The backed-up drive is on no present drive: the mapping is asked, and left as it is.
-    class OtherDrive : public VolumeProvider {
-    public:
-        std::vector<VolumeInfo> GetVolumes() override
-        {
-            VolumeInfo info;
-            info.root = u"/mnt/other";
-            info.serial = 0x5555AAAA;
-            info.hasSerial = true;
-            return {info};
-        }
-    };
-    restore.SetVolumeProvider(std::make_shared<OtherDrive>());
+    restore.SetVolumeProvider(
+        std::make_shared<ListedVolumes>(std::vector<VolumeInfo>{MountedVolume(u"/mnt/other", 0x5555AAAA)}));
     int mappings = 0;
     maintenance::SetDriveMappingRunner([&](maintenance::CMapImportedDrivesDlg& dialog) {
         ++mappings;
@@ -419,8 +411,10 @@ TEST_F(BackupCatalogueTest, TheRestoreWizardRestoresAListedBackup)
     SetRestoreWizardRunner([&](CRestoreWizard& wizard) {
         wizard.show();
         wizard.SetActivePage(0);
+        ShotWindow(wizard, "restore-welcome", "ORQUIL_MAINTENANCE_SHOTS");
         EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
         EXPECT_EQ(wizard.GetActiveIndex(), 1);
+        ShotWindow(wizard, "restore-options", "ORQUIL_MAINTENANCE_SHOTS");
         // The catalogue's own backup is chosen at once.
         EXPECT_EQ(wizard.GetWizardButtons(), ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
         auto* location = qobject_cast<QLabel*>(ui::FindDialogControl(wizard.GetActivePage(), IDC_RESTORE_LOCATION));
@@ -429,6 +423,8 @@ TEST_F(BackupCatalogueTest, TheRestoreWizardRestoresAListedBackup)
         EXPECT_TRUE(orquil::test::ServeEventsUntil([&] { return wizard.GetActiveIndex() == 3; }));
         auto* title = qobject_cast<QLabel*>(ui::FindDialogControl(wizard.GetActivePage(), IDC_RESTORE_FINISH_TITLE));
         EXPECT_EQ(title->text().toStdString(), "The catalogue was restored");
+        EXPECT_FALSE(wizard.CancelButton()->isEnabled());
+        ShotWindow(wizard, "restore-finish", "ORQUIL_MAINTENANCE_SHOTS");
         return wizard.PressButton(ui::PSBTN_FINISH) ? 1 : 0;
     });
     EXPECT_EQ(RunRestoreWizard(restore, units, nullptr), 1);

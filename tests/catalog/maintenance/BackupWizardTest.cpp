@@ -8,6 +8,7 @@
 #include "core/ui/DialogTemplates.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowShot.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 
 #include <atomic>
 #include <thread>
@@ -95,6 +97,7 @@ TEST_F(BackupWizardTest, ANewSetFromWelcomeToFinish)
     SetBackupWizardRunner([&](CBackupWizard& wizard) {
         wizard.show();
         EXPECT_TRUE(wizard.SetActivePage(0));
+        ShotWindow(wizard, "backup-welcome", "ORQUIL_MAINTENANCE_SHOTS");
         // No backups yet: no update to choose.
         EXPECT_FALSE(On<QAbstractButton>(wizard, IDC_BACKUP_UPDATE)->isEnabled());
         EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
@@ -141,6 +144,8 @@ TEST_F(BackupWizardTest, ANewSetFromWelcomeToFinish)
         EXPECT_TRUE(orquil::test::ServeEventsUntil([&] { return wizard.GetActiveIndex() == 6; }));
         EXPECT_EQ(On<QLabel>(wizard, IDC_BACKUP_FINISH_NAME)->text().toStdString(), "Family");
         EXPECT_EQ(wizard.GetWizardButtons(), ui::PSWIZB_FINISH);
+        EXPECT_FALSE(wizard.CancelButton()->isEnabled());
+        ShotWindow(wizard, "backup-finish", "ORQUIL_MAINTENANCE_SHOTS");
         return wizard.PressButton(ui::PSBTN_FINISH) ? 1 : 0;
     });
     EXPECT_EQ(RunBackupWizard(backup, nullptr), 1);
@@ -183,6 +188,69 @@ TEST_F(BackupWizardTest, CancelDuringTheRunWaitsForTheWorkerAndLeavesNoUnit)
     EXPECT_EQ(catalogue.removed, std::vector<std::int64_t>{40});
     EXPECT_FALSE(fs::exists(fs::path(text::Utf16ToUtf8(backup.Current().BackupPath))));
     EXPECT_TRUE(prompts.Questions().empty());
+}
+
+TEST_F(BackupWizardTest, BrowsingForALocationRefusesDiscDrivesAndFoldersItCannotWriteTo)
+{
+    // The disc drive's folder is writable here: only its volume tells it apart.
+    const fs::path disc = dir.path() / "disc";
+    const fs::path other = dir.path() / "other";
+    fs::create_directories(disc / "sets");
+    fs::create_directories(other);
+    const auto previousVolumes = GetVolumeProvider();
+    SetVolumeProvider(std::make_shared<ListedVolumes>(
+        std::vector<VolumeInfo>{MountedVolume(U(disc), 0x1111, false, true), MountedVolume(U(other), 0x2222)}));
+    struct Case {
+        fs::path chosen;
+        UINT message; // 0 none
+        std::vector<fs::path> listed; // after the browse, the chosen entry first
+    };
+    const fs::path standard = dir.path() / "Catalogs" / "OrquilBK";
+    const std::vector<Case> cases = {
+        {disc / "sets", 6065, {standard}},
+        {dir.path() / "missing", 11424, {standard}},
+        {other, 0, {other, standard}},
+        {other, 11423, {other, standard}},
+    };
+    FakeCatalogue catalogue;
+    CBackup backup;
+    Prepare(backup, catalogue);
+    std::u16string next;
+    BackupWizardServices services;
+    services.browseFolder = [&](QWidget*, const std::u16string&, const std::u16string&, std::u16string& folder) {
+        folder = next;
+        return true;
+    };
+    SetBackupWizardRunner([&](CBackupWizard& wizard) -> int {
+        wizard.show();
+        wizard.SetActivePage(0);
+        wizard.PressButton(ui::PSBTN_NEXT);
+        wizard.PressButton(ui::PSBTN_NEXT);
+        EXPECT_EQ(wizard.GetActiveIndex(), 3);
+        auto* list = On<QListWidget>(wizard, IDC_BACKUP_LOCATIONS);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.chosen.string());
+            const std::size_t asked = prompts.Questions().size();
+            next = U(c.chosen);
+            On<QAbstractButton>(wizard, IDC_BACKUP_LOCATION_BROWSE)->click();
+            const auto questions = prompts.Questions();
+            if (c.message) {
+                EXPECT_EQ(questions.size(), asked + 1);
+                EXPECT_EQ(questions.empty() ? std::u16string() : questions.back().text, lang::LoadString(c.message));
+            } else {
+                EXPECT_EQ(questions.size(), asked);
+            }
+            std::vector<fs::path> listed;
+            for (int row = 0; row < list->count(); ++row)
+                listed.emplace_back(text::Utf16ToUtf8(list->item(row)->text().toStdU16String()));
+            EXPECT_EQ(listed, c.listed);
+            EXPECT_EQ(list->currentItem()->text().toStdU16String(), U(c.listed.front()));
+        }
+        ShotWindow(wizard, "backup-location", "ORQUIL_MAINTENANCE_SHOTS");
+        return 0;
+    });
+    RunBackupWizard(backup, nullptr, services);
+    SetVolumeProvider(previousVolumes);
 }
 
 } // namespace

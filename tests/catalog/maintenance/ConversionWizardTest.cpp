@@ -7,8 +7,10 @@
 #include "catalog/interface/CDBAssetRec.h"
 #include "catalog/interface/CLocalDatabase.h"
 #include "catalog/maintenance/CConversionWizard.h"
+#include "catalog/maintenance/CDBMaintenance.h"
 #include "catalog/maintenance/CExchangeWizard.h"
 #include "catalog/maintenance/CMapImportedDrivesDlg.h"
+#include "catalog/maintenance/WorkerProgressPage.h"
 #include "catalog/requests/CDBLocalInterfaces.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "catalog/requests/CNotification.h"
@@ -22,12 +24,14 @@
 #include "platform/xbase/Data4.h"
 #include "tests/catalog/conversion/ImageDBFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowShot.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <cstdlib>
 #include <filesystem>
@@ -204,6 +208,7 @@ TEST_F(ConversionWizardTest, EachPageOpensTheConversionsHelpPage)
             if (i == wizard.GetPageCount() - 2)
                 continue; // the progress page would start the run
             wizard.SetActivePage(i);
+            ShotWindow(wizard, ("conversion-page-" + std::to_string(i)).c_str(), "ORQUIL_MAINTENANCE_SHOTS");
             const std::size_t asked = prompts.Questions().size();
             prompts.QueueAnswer(IDOK);
             EXPECT_TRUE(wizard.PressButton(ui::PSBTN_HELP));
@@ -216,6 +221,72 @@ TEST_F(ConversionWizardTest, EachPageOpensTheConversionsHelpPage)
     RunConversionWizard(*catalogue, nullptr, {});
     dialogs::SetHelpFolder({});
     EXPECT_EQ(4, pages);
+}
+
+TEST_F(ConversionWizardTest, AChangedCatalogueRestartsTheProgramHoweverTheFinishedWizardIsClosed)
+{
+    // The finish page has no Cancel, but Escape and the close box still end the sheet unfinished.
+    struct Case {
+        int result; // of the run, 1 when none ran
+        int press;
+        bool restart;
+    };
+    const Case cases[] = {
+        {0, ui::PSBTN_FINISH, true},
+        {0, ui::PSBTN_CANCEL, true},
+        {1, ui::PSBTN_CANCEL, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.press);
+        SetConversionWizardRunner([&](CConversionWizard& wizard) {
+            wizard.State().result = c.result;
+            wizard.show();
+            wizard.SetActivePage(wizard.GetPageCount() - 1);
+            EXPECT_TRUE(wizard.CancelButton()->isHidden());
+            wizard.PressButton(c.press);
+        });
+        CDBMaintenance maintenance(Path16(dir.path() / "Current"), u"Software\\Orquil Tests\\Conversion");
+        EXPECT_EQ(c.restart, maintenance.RunConversion(nullptr));
+        EXPECT_EQ(c.restart, CDBMaintenance::RestartNeeded());
+    }
+}
+
+TEST_F(ConversionWizardTest, ATemporaryCatalogueThatCannotBeClearedStopsTheRunBeforeAnythingIsImported)
+{
+    // A "ConvDB" left by an earlier run would be imported along with the new conversion.
+    class Uncleared : public IConvertCatalogue {
+    public:
+        std::vector<std::string> calls;
+        std::u16string CatalogFolder() override { return u"/catalogs/Default/"; }
+        std::u16string TemporaryFolder() override { return u"/tmp/ConvDB/"; }
+        int PrepareTemporary() override { return Call("prepare", 1014); }
+        int Convert(int, const std::u16string&, const std::function<void(int)>&) override { return Call("convert"); }
+        int SourceRoots(int, const std::u16string&, std::vector<CDBFolderRootRec>&) override { return Call("roots"); }
+        int LocalRoots(std::vector<CDBFolderRootRec>&) override { return Call("local"); }
+        int ImportTemporary(const std::map<std::u16string, std::int64_t>&, const std::function<void(int)>&) override
+        {
+            return Call("import");
+        }
+        int RemoveTemporary() override { return Call("remove"); }
+        int Optimize(const std::function<void(int)>&) override { return Call("optimise"); }
+
+    private:
+        int Call(const char* name, int rc = 513)
+        {
+            calls.emplace_back(name);
+            return rc;
+        }
+    } catalogue;
+    ConversionState state;
+    state.code = 20;
+    state.source = u"/old";
+    std::vector<std::pair<int, int>> rows;
+    const int result = RunConversion(
+        catalogue, state, [&](int row, int mark) { rows.emplace_back(row, mark); }, [](int) {});
+    EXPECT_EQ(1, result);
+    EXPECT_EQ(catalogue.calls, std::vector<std::string>{"prepare"});
+    EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{kRowPrepare, backup::Pending}, {kRowPrepare, backup::Failed}}));
+    EXPECT_NE(0, state.resultMessage);
 }
 
 TEST_F(ConversionWizardTest, ASchema111CatalogueConvertsAndImportsAndTheTemporaryCatalogueGoes)

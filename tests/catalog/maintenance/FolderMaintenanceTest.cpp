@@ -39,15 +39,6 @@ std::u16string U(const fs::path& path)
     return text::Utf8ToUtf16(path.string());
 }
 
-class FixedVolumeList : public VolumeProvider {
-public:
-    explicit FixedVolumeList(std::vector<VolumeInfo> volumes) : m_volumes(std::move(volumes)) {}
-    std::vector<VolumeInfo> GetVolumes() override { return m_volumes; }
-
-private:
-    std::vector<VolumeInfo> m_volumes;
-};
-
 // Entries for what exists on disk, plus the remote places the test names; a held fill waits in
 // Find until released.
 class FakeEntries : public IFolderMaintenanceEntries {
@@ -110,7 +101,7 @@ protected:
         info.serial = 0x1A2B3C4D;
         info.hasSerial = true;
         previousVolumes = GetVolumeProvider();
-        SetVolumeProvider(std::make_shared<FixedVolumeList>(std::vector<VolumeInfo>{info}));
+        SetVolumeProvider(std::make_shared<ListedVolumes>(std::vector<VolumeInfo>{info}));
         entries = std::make_shared<FakeEntries>();
         window::SetPromptService(&prompts);
     }

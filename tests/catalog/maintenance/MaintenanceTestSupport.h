@@ -1,7 +1,8 @@
 #pragma once
 // What the maintenance tests share: an application object, the English bundle for the templates,
 // the UTC zone so that calendar times are plain, SYSTEMTIME values written in one line, and a wait
-// that serves events.
+// that serves events, and a volume list of the test's own.
+#include "core/Volumes.h"
 #include "platform/base/WinTypes.h"
 #include "platform/lang/LanguageBundle.h"
 
@@ -13,6 +14,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace orquil::test {
 
@@ -39,6 +43,27 @@ inline bool ServeEventsUntil(const std::function<bool()>& condition)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+/// The volumes the test lists, and no others.
+class ListedVolumes : public VolumeProvider {
+public:
+    ListedVolumes() = default;
+    explicit ListedVolumes(std::vector<VolumeInfo> list) : volumes(std::move(list)) {}
+    std::vector<VolumeInfo> GetVolumes() override { return volumes; }
+    std::vector<VolumeInfo> volumes;
+};
+
+/// A mounted volume with a serial number.
+inline VolumeInfo MountedVolume(std::u16string root, DWORD serial, bool removable = false, bool optical = false)
+{
+    VolumeInfo volume;
+    volume.root = std::move(root);
+    volume.serial = serial;
+    volume.hasSerial = true;
+    volume.removable = removable;
+    volume.optical = optical;
+    return volume;
 }
 
 class MaintenanceFixture : public ::testing::Test {

@@ -1,10 +1,11 @@
 // The optimisation wizard offscreen over a scripted catalogue: the options page's rule, the rows
 // of both steps with the restart after an orphan check, and a failed word-table step that skips
-// the catalogue optimisation.
+// the catalogue optimisation; a running step that cannot be cancelled or closed.
 #include "MaintenanceTestSupport.h"
 
 #include "catalog/maintenance/COptimizeWizard.h"
 #include "core/ui/DialogTemplates.h"
+#include "tests/support/WindowShot.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 
 #include <atomic>
+#include <thread>
 
 namespace orquil::test {
 namespace {
@@ -26,6 +29,8 @@ public:
     std::vector<std::int64_t> removed;
     int wordTableResult = 513;
     std::atomic<int> catalogueRuns{0};
+    std::atomic<bool> holdWordTable{false};
+    std::atomic<bool> inWordTable{false};
     int FindOrphans(std::vector<std::int64_t>& assets, const std::function<void(const std::u16string&, int)>& progress) override
     {
         progress(u"/photos/a.jpg", 50);
@@ -37,7 +42,13 @@ public:
         removed = assets;
         return 513;
     }
-    int OptimizeWordTable(const std::function<void(const std::u16string&, int)>&) override { return wordTableResult; }
+    int OptimizeWordTable(const std::function<void(const std::u16string&, int)>&) override
+    {
+        inWordTable = true;
+        while (holdWordTable)
+            std::this_thread::yield();
+        return wordTableResult;
+    }
     int OptimizeCatalogue(const std::function<void(int, const std::u16string&, int)>& progress) override
     {
         ++catalogueRuns;
@@ -57,6 +68,16 @@ protected:
     static void Tick(COptimizeWizard& wizard, int id, bool on)
     {
         qobject_cast<QAbstractButton*>(ui::FindDialogControl(wizard.GetActivePage(), id))->setChecked(on);
+    }
+    /// From the welcome page to the running progress page, with the optimisation alone chosen.
+    static void StartOptimisingOnly(COptimizeWizard& wizard)
+    {
+        wizard.show();
+        wizard.SetActivePage(0);
+        wizard.PressButton(ui::PSBTN_NEXT);
+        Tick(wizard, IDC_OPT_OPTIMISE, true);
+        wizard.PressButton(ui::PSBTN_NEXT);
+        wizard.PressButton(ui::PSBTN_NEXT);
     }
 };
 
@@ -97,12 +118,7 @@ TEST_F(OptimizeWizardTest, AFailedWordTableSkipsTheCatalogueOptimisation)
     ScriptedOptimisation catalogue;
     catalogue.wordTableResult = 1033;
     SetOptimizeWizardRunner([&](COptimizeWizard& wizard) {
-        wizard.show();
-        wizard.SetActivePage(0);
-        wizard.PressButton(ui::PSBTN_NEXT);
-        Tick(wizard, IDC_OPT_OPTIMISE, true);
-        wizard.PressButton(ui::PSBTN_NEXT);
-        wizard.PressButton(ui::PSBTN_NEXT);
+        StartOptimisingOnly(wizard);
         EXPECT_TRUE(orquil::test::ServeEventsUntil([&] { return wizard.GetActiveIndex() == 4; }));
         EXPECT_EQ(wizard.ProgressPage()->RowStateOf(kRowWordTable), COptimizeProgressPage::Failed);
         EXPECT_EQ(wizard.ProgressPage()->RowStateOf(kRowFindOrphans), -1);
@@ -114,6 +130,32 @@ TEST_F(OptimizeWizardTest, AFailedWordTableSkipsTheCatalogueOptimisation)
     EXPECT_EQ(outcome.result, 1);
     EXPECT_FALSE(outcome.restart);
     EXPECT_EQ(catalogue.catalogueRuns, 0);
+}
+
+TEST_F(OptimizeWizardTest, TheRunningStepsCannotBeCancelledOrClosedHalfway)
+{
+    ScriptedOptimisation catalogue;
+    catalogue.holdWordTable = true;
+    SetOptimizeWizardRunner([&](COptimizeWizard& wizard) {
+        StartOptimisingOnly(wizard);
+        EXPECT_TRUE(orquil::test::ServeEventsUntil([&] { return catalogue.inWordTable.load(); }));
+        EXPECT_FALSE(wizard.CancelButton()->isEnabled());
+        ShotWindow(wizard, "optimise-progress", "ORQUIL_MAINTENANCE_SHOTS");
+        // Cancel and the close box alike leave the sheet on the running page.
+        wizard.PressButton(ui::PSBTN_CANCEL);
+        EXPECT_FALSE(wizard.close());
+        EXPECT_TRUE(wizard.isVisible());
+        EXPECT_EQ(wizard.GetActiveIndex(), 3);
+        catalogue.holdWordTable = false;
+        EXPECT_TRUE(orquil::test::ServeEventsUntil([&] { return wizard.GetActiveIndex() == 4; }));
+        EXPECT_TRUE(wizard.CancelButton()->isHidden());
+        ShotWindow(wizard, "optimise-finish", "ORQUIL_MAINTENANCE_SHOTS");
+        wizard.PressButton(ui::PSBTN_FINISH);
+    });
+    const OptimizeOutcome outcome = RunOptimizeWizard(catalogue, nullptr);
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(catalogue.catalogueRuns, 1);
 }
 
 } // namespace

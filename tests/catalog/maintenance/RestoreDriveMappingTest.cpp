@@ -1,10 +1,15 @@
 // The restore's drive mapping over a scripted restored catalogue and drive list: roots on their
 // own drive pass without a question, the others are asked (with a guess), written as chosen, and
-// a cancel stops the restore.
+// a cancel stops the restore. Special folders that moved since the backup are rebound. A unit folder on media that can be taken out is found on whichever
+// removable drive holds it now.
+#include "BackupTestFakes.h"
 #include "MaintenanceTestSupport.h"
 
+#include "catalog/maintenance/BackupInfoFile.h"
+#include "catalog/maintenance/CBackup.h"
 #include "catalog/maintenance/CRestore.h"
 #include "core/Volumes.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -41,12 +46,13 @@ public:
         written.push_back(root);
         return 513;
     }
-};
-
-class ListedVolumes : public VolumeProvider {
-public:
-    std::vector<VolumeInfo> volumes;
-    std::vector<VolumeInfo> GetVolumes() override { return volumes; }
+    std::vector<std::vector<std::u16string>> rebound; // folder, old place, new place
+    int RebindSpecialFolder(const std::u16string& folder, const std::u16string& oldPath,
+                            const std::u16string& newPath) override
+    {
+        rebound.push_back({folder, oldPath, newPath});
+        return 1017; // a failure changes nothing for the restore
+    }
 };
 
 class MappingPage : public IRestoreProgress {
@@ -68,11 +74,7 @@ public:
 
 VolumeInfo Volume(const std::u16string& root, DWORD serial, bool removable = false)
 {
-    VolumeInfo info;
-    info.root = root;
-    info.serial = serial;
-    info.hasSerial = true;
-    info.removable = removable;
+    VolumeInfo info = MountedVolume(root, serial, removable);
     info.label = u"Data";
     info.fsType = "ext4";
     return info;
@@ -127,6 +129,107 @@ TEST_F(RestoreDriveMappingTest, TheOthersAreAskedWithAGuessAndWrittenAsChosen)
     page.answer = [](const auto&, const auto&, auto&) { return false; };
     EXPECT_FALSE(restore.RemapDrives(u"/restore/", &page));
     EXPECT_TRUE(catalogue.written.empty());
+}
+
+TEST(RestoreRemovableUnitTest, TheUnitIsFoundOnTheRemovableDriveThatHoldsThisVeryUnit)
+{
+    namespace fs = std::filesystem;
+    using backupfakes::U;
+    ScopedTempDir dir;
+    CBackupInfo unit;
+    unit.Name = u"Family";
+    unit.RootID = 3;
+    unit.UnitID = 9;
+    unit.Date.dwLowDateTime = 77;
+    unit.RootFlags = kRemovableMedia;
+    unit.BackupPath = u"/media/old/STICK/OrquilBK/OrquilBK_2026-01-01(1)";
+    // A copy of the unit's folder below a mount point; another unit's where the marker says so.
+    const auto putUnit = [&](const fs::path& root, std::int64_t unitId) {
+        const fs::path folder = root / "OrquilBK" / "OrquilBK_2026-01-01(1)";
+        fs::create_directories(folder);
+        CBackupInfo written = unit;
+        written.UnitID = unitId;
+        ASSERT_TRUE(WriteBackupInfoFile(U(folder / "Orquil.bkup"), written));
+        PutFile(folder / "OrquilDB.zip", "zip");
+    };
+    putUnit(dir.path() / "fixed", 9);
+    putUnit(dir.path() / "foreign", 10);
+    putUnit(dir.path() / "nostamp", 9);
+    putUnit(dir.path() / "stick", 9);
+    auto volumes = std::make_shared<ListedVolumes>(std::vector<VolumeInfo>{
+        MountedVolume(U(dir.path() / "stick"), 0x4444, true),
+        MountedVolume(U(dir.path() / "fixed"), 0x1111),
+        MountedVolume(U(dir.path() / "foreign"), 0x2222, true),
+        MountedVolume(U(dir.path() / "nostamp"), 0, true),
+    });
+    RestoredRoots catalogue;
+    CRestore restore;
+    restore.Setup(U(dir.path() / "catalogs" / "Default"), &catalogue);
+    restore.SetVolumeProvider(volumes);
+
+    // Where the unit lies: a listed unit says so itself, a browsed one by its drive.
+    restore.SetBackup(unit);
+    EXPECT_TRUE(restore.IsOnRemovableMedia(false));
+    unit.RootFlags = 0;
+    unit.BackupPath = U(dir.path() / "stick" / "OrquilBK" / "OrquilBK_2026-01-01(1)");
+    restore.SetBackup(unit);
+    EXPECT_FALSE(restore.IsOnRemovableMedia(false));
+    EXPECT_TRUE(restore.IsOnRemovableMedia(true));
+    unit.BackupPath = U(dir.path() / "fixed" / "OrquilBK" / "OrquilBK_2026-01-01(1)");
+    restore.SetBackup(unit);
+    EXPECT_FALSE(restore.IsOnRemovableMedia(true));
+
+    // Not on the fixed drive, not another unit, not a drive without a serial number.
+    unit.BackupPath = u"/media/old/STICK/OrquilBK/OrquilBK_2026-01-01(1)";
+    restore.SetBackup(unit);
+    ASSERT_TRUE(restore.FindSetOnRemovableDrives());
+    EXPECT_EQ(restore.Backup().BackupPath, U(dir.path() / "stick" / "OrquilBK" / "OrquilBK_2026-01-01(1)"));
+    EXPECT_EQ(restore.UnitDriveRoot(), U(dir.path() / "stick") + u"/");
+
+    // The stick taken out: nothing is found and the recorded place stays.
+    volumes->volumes.erase(volumes->volumes.begin());
+    restore.SetBackup(unit);
+    EXPECT_FALSE(restore.FindSetOnRemovableDrives());
+    EXPECT_EQ(restore.Backup().BackupPath, unit.BackupPath);
+}
+
+TEST(RestoreSpecialFoldersTest, FoldersThatMovedSinceTheBackupAreReboundToThisMachinesPlaces)
+{
+    using backupfakes::U;
+    ScopedTempDir dir;
+    RestoredRoots catalogue;
+    CRestore restore;
+    restore.Setup(u"/catalogs/Default/", &catalogue);
+    restore.SetSpecialFolders({u"/home/me/Desktop", u"/home/me/Documents", u"/home/me/Pictures", u"", u"/home/me/Music"});
+    // Moved, the same but for case, moved, unknown here, not recorded.
+    CBackupInfo unit;
+    unit.Desktop = u"/home/old/Desktop";
+    unit.MyDocuments = u"/HOME/ME/DOCUMENTS";
+    unit.MyPictures = u"/home/old/Pictures";
+    unit.MyVideo = u"/home/old/Videos";
+    restore.SetBackup(unit);
+    restore.RebindSpecialFolders(u"/catalogs/Restore/");
+    EXPECT_EQ(catalogue.rebound, (std::vector<std::vector<std::u16string>>{
+                                     {u"/catalogs/Restore/", u"/home/old/Desktop", u"/home/me/Desktop"},
+                                     {u"/catalogs/Restore/", u"/home/old/Pictures", u"/home/me/Pictures"}}));
+
+    // A record without its desktop: the unit's own file gives all five.
+    CBackupInfo file;
+    file.UnitID = 4;
+    file.Desktop = u"/home/file/Desktop";
+    file.MyDocuments = u"/home/file/Documents";
+    file.MyMusic = u"/home/file/Music";
+    ASSERT_TRUE(WriteBackupInfoFile(U(dir.path() / "Orquil.bkup"), file));
+    unit = {};
+    unit.MyPictures = u"/home/old/Pictures";
+    unit.BackupPath = U(dir.path());
+    restore.SetBackup(unit);
+    catalogue.rebound.clear();
+    restore.RebindSpecialFolders(u"/catalogs/Restore/");
+    EXPECT_EQ(catalogue.rebound, (std::vector<std::vector<std::u16string>>{
+                                     {u"/catalogs/Restore/", u"/home/file/Desktop", u"/home/me/Desktop"},
+                                     {u"/catalogs/Restore/", u"/home/file/Documents", u"/home/me/Documents"},
+                                     {u"/catalogs/Restore/", u"/home/file/Music", u"/home/me/Music"}}));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "options/ThumbnailOptions.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
+#include "tests/support/WindowShot.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -271,6 +273,12 @@ TEST_F(ScanWizardTest, ScansTheFoldersInTurnAndCountsEveryScannedFile)
     wizard = made.get();
     made->Settings().scanFolders[1]->includeSubfolders = 0;
     made->SetActivePage(0);
+    // The first page's Next starts the scan and has nothing to go back to.
+    EXPECT_EQ(made->NextButton()->text(), QStringLiteral("&Scan"));
+    EXPECT_TRUE(made->BackButton()->isHidden());
+    EXPECT_EQ(made->FoldersPage()->HeaderTitle(), QStringLiteral("Folders to Scan"));
+    EXPECT_EQ(made->ProgressPage()->HeaderTitle(), QStringLiteral("Scanning"));
+    ShotWindow(*made, "scan-folders", "ORQUIL_MAINTENANCE_SHOTS");
     qobject_cast<QAbstractButton*>(orquil::ui::FindDialogControl(made->FoldersPage(), IDC_SCAN_INCLUDE_ARCHIVES))
         ->setChecked(true);
     ASSERT_TRUE(made->PressButton(orquil::ui::PSBTN_NEXT));
