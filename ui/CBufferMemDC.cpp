@@ -6,13 +6,27 @@
 
 #include <algorithm>
 
-CBufferMemDC::CBufferMemDC(CDC* target, const RECT& area, COLORREF background)
-    : BufferImageHolder{QImage(std::max(1, static_cast<int>(area.right)), std::max(1, static_cast<int>(area.bottom)),
-                               QImage::Format_RGB32)},
-      CDC(&buffer), m_target(target), m_area(area)
+namespace {
+
+/// The image keeps the target's coordinates so that drawing code needs no offset: it reaches from
+/// the origin to the area's far corner.
+QSize BufferSize(const RECT& area)
 {
-    // Only the area is used: the image keeps the target's coordinates so that drawing code needs no
-    // offset.
+    return {std::max(1, static_cast<int>(area.right)), std::max(1, static_cast<int>(area.bottom))};
+}
+
+} // namespace
+
+orquil::ui::detail::BufferImageHolder::BufferImageHolder(QImage* kept, QSize size) : buffer(kept ? kept : &owned)
+{
+    if (buffer->size() != size || buffer->format() != QImage::Format_RGB32)
+        *buffer = QImage(size, QImage::Format_RGB32);
+}
+
+CBufferMemDC::CBufferMemDC(CDC* target, const RECT& area, COLORREF background, QImage* kept)
+    : BufferImageHolder(kept, BufferSize(area)), CDC(buffer), m_target(target), m_area(area)
+{
+    // Only the area is used, and filled afresh: what an earlier paint left elsewhere is never copied.
     FillSolidRect(this, area, background);
 }
 
@@ -26,8 +40,8 @@ CBufferMemDC::~CBufferMemDC()
     if (QImage* image = m_target->GetImage()) {
         QPainter painter(image);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(area.topLeft(), buffer, area);
+        painter.drawImage(area.topLeft(), *buffer, area);
     } else if (QPainter* painter = m_target->GetPainter()) {
-        painter->drawImage(area.topLeft(), buffer, area);
+        painter->drawImage(area.topLeft(), *buffer, area);
     }
 }

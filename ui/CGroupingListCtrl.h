@@ -318,6 +318,9 @@ private:
 
     // The drop insertion bar (three rectangles, client coordinates) while drawn.
     std::vector<RECT> m_insertionBar;
+    // The paint's back buffer, kept the size of the window: a fresh one per paint cost a
+    // window-sized allocation on every scroll step.
+    QImage m_backBuffer;
     // A group opening or closing in progress: header row, opened height, full height.
     int m_animHeader = -1;
     int m_animOffset = 0;

@@ -665,7 +665,7 @@ void CGroupingListCtrl::OnPaint(CDC* dc)
             SendMessageW(owner, GLM_PARENTPREPAINT, 0, 0);
     }
     const RECT client = GetClientRect();
-    CBufferMemDC buffer(dc, client, GetBkColor());
+    CBufferMemDC buffer(dc, client, GetBkColor(), &m_backBuffer);
     if (m_itemCount > 0 && m_firstVisible >= 0) {
         RECT view = client;
         ClientToContent(view);

@@ -1085,7 +1085,23 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                 if (stars == "3" && (!before.count(name) || before.at(name) != "3"))
                     gotStars.push_back(name);
             EXPECT_EQ(gotStars.size(), 1u) << "one more file carries three stars";
-            EXPECT_EQ(ReadTag(m_day, "XMP:Subject").size(), 1u) << "the picture with the keywords carries them";
+            // The catalogue's keywords and categories travel in the program's own XMP properties (a
+            // file's IPTC keywords are its own field). Only the picture they were assigned to holds
+            // them: an empty value that a sample file brings along counts for nothing.
+            std::map<std::string, std::string> keywords = ReadTag(m_day, "XMP-orquil:Keywords");
+            std::erase_if(keywords, [](const auto& value) { return value.second.empty(); });
+            EXPECT_EQ(keywords.size(), 1u) << "one file carries the keywords";
+            const std::map<std::string, std::string> categories = ReadTag(m_day, "XMP-orquil:Categories");
+            if (!keywords.empty()) {
+                const auto& [keywordFile, keywordText] = *keywords.begin();
+                QStringList names = QString::fromStdString(keywordText).split(QLatin1Char(';'));
+                names.sort();
+                EXPECT_EQ(names.join(QLatin1Char(',')).toStdString(), "Beach,Family") << keywordFile;
+                EXPECT_TRUE(categories.count(keywordFile) &&
+                            categories.at(keywordFile).find("Assigned=\"1\">Holidays<") != std::string::npos)
+                    << keywordFile << " does not carry its category";
+            }
+            EXPECT_EQ(NonEmpty(categories), 1u) << "only the picture with the category carries one";
             // The pictures the metadata was pasted onto hold its rating in the catalogue until now.
             EXPECT_EQ(Rated(after), Rated(before) + 1 + pastedStars) << "the new three stars and the pasted ratings";
             EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);

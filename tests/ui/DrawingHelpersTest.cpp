@@ -277,6 +277,33 @@ TEST(DrawingHelpersTest, BufferPaintsExactlyItsArea)
     EXPECT_EQ(target.pixel(5, 5), qRgb(1, 2, 3));
 }
 
+// A kept buffer paints what a fresh one paints, keeps its storage while the window keeps its size
+// and carries nothing of an earlier paint into the next.
+TEST(DrawingHelpersTest, AKeptBufferPaintsAsAFreshOneAndIsReused)
+{
+    const auto paint = [](QImage* kept, const RECT& area, COLORREF fill) {
+        QImage target(60, 60, QImage::Format_RGB32);
+        target.fill(qRgb(1, 2, 3));
+        CDC dc(&target);
+        {
+            CBufferMemDC buffer(&dc, area, RGB(200, 100, 0), kept);
+            FillSolidRect(&buffer, RECT{0, 0, 60, 25}, fill);
+        }
+        return target;
+    };
+    const RECT window{0, 0, 50, 40};
+    QImage kept;
+    EXPECT_EQ(paint(&kept, window, RGB(0, 255, 0)), paint(nullptr, window, RGB(0, 255, 0)));
+    EXPECT_EQ(kept.size(), QSize(50, 40)) << "the buffer is the window's size";
+    const uchar* storage = kept.constBits();
+    // The next paint fills the area afresh: the green of the first stays out of it.
+    EXPECT_EQ(paint(&kept, window, RGB(0, 0, 255)), paint(nullptr, window, RGB(0, 0, 255)));
+    EXPECT_EQ(kept.constBits(), storage) << "the same window size reuses the buffer";
+    const RECT part{10, 20, 40, 50};
+    EXPECT_EQ(paint(&kept, part, RGB(9, 9, 9)), paint(nullptr, part, RGB(9, 9, 9)));
+    EXPECT_EQ(kept.size(), QSize(40, 50)) << "another size makes the buffer anew";
+}
+
 TEST(DrawingHelpersTest, RestorerPutsBackWhatWasSelected)
 {
     HBITMAP first = MakeSection(4, 4, 0, 0, 0, 255);

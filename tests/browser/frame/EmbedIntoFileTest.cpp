@@ -3,7 +3,9 @@
 
 #include "browser/frame/EmbedCatalogInfo.h"
 #include "filemodel/CAsset.h"
+#include "filemodel/CCategoryManager.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/CKeywordManager.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/CMetadataLibWrapper.h"
@@ -155,6 +157,53 @@ TEST_F(EmbedIntoFile, TheCatalogueNamesTheFilesStillWaitingUntilTheyAreWritten)
     entries[0]->GetAsset()->SetEmbedPending(false);
     ASSERT_TRUE(catalogue->GetEmbedPendingAssets(waiting));
     EXPECT_EQ(waiting, std::vector<std::int64_t>{idOf(entries[1])}) << "a written file waits no more";
+}
+
+// Keywords and a category assigned as the list's commands assign them wait in the catalogue; the
+// write of what waits puts them into the file's XMP, in the program's own properties.
+TEST_F(EmbedIntoFile, AssignedKeywordsAndCategoriesReachTheFilesOwnXmp)
+{
+    TestCatalogVolume volume(m_home.path());
+    CDataManager& data = volume.Manager();
+    const fs::path pictures = m_home.path() / "volume" / "pics";
+    fs::create_directories(pictures);
+    const fs::path path = pictures / "beach.jpg";
+    fs::copy_file(Jpeg("beach.jpg"), path);
+    DirEntryRefCountPtr folder = data.GetDirEntryFromPath(orquil::text::Utf8ToUtf16(pictures.string()), {});
+    ASSERT_FALSE(folder.IsNull());
+    std::int64_t folderId = 0;
+    ASSERT_TRUE(folder->EnsureFolderCatalogID(folderId, true));
+    const DirEntryRefCountPtr entry = data.GetDirEntryFromPath(orquil::text::Utf8ToUtf16(path.string()), folder);
+    ASSERT_FALSE(entry.IsNull());
+    ASSERT_NE(entry->GetAsset()->GetAssetID(2), 0);
+
+    CKeywordManager* keywords = data.GetKeywordManager();
+    CCategoryManager* categories = data.GetCategoryManager();
+    ASSERT_TRUE(keywords && categories);
+    std::int64_t beach = 0;
+    std::int64_t family = 0;
+    ASSERT_TRUE(keywords->FindOrAddKeywordPath(u"Beach", beach, nullptr));
+    ASSERT_TRUE(keywords->FindOrAddKeywordPath(u"Family", family, nullptr));
+    std::int64_t root = 0;
+    std::int64_t holidays = 0;
+    std::uint32_t attributes = 0;
+    ASSERT_TRUE(categories->AddCategory(nullptr, u"Holidays", 0, root, holidays, attributes));
+    const EntryList list{entry};
+    ASSERT_TRUE(keywords->AssignKeywordToEntries(beach, list, nullptr));
+    ASSERT_TRUE(keywords->AssignKeywordToEntries(family, list, nullptr));
+    ASSERT_NE(holidays, 0);
+    ASSERT_TRUE(categories->AddEntriesToCategory(holidays, list, nullptr));
+
+    // As the whole catalogue's write takes it: only because it waits.
+    ASSERT_EQ(orquil::embed::EmbedIntoFile(entry, false, true), kEmbedWritten);
+    const std::string keywordText =
+        RunProgram({"/usr/bin/exiftool", "-s3", "-sep", "|", "-XMP-orquil:Keywords", path.string()});
+    EXPECT_EQ(keywordText, "Beach|Family\n") << RunProgram({"/usr/bin/exiftool", "-a", "-G1", "-s", path.string()});
+    EXPECT_NE(Tag(path, "XMP-orquil:Categories").find("Assigned=\"1\">Holidays<"), std::string::npos)
+        << Tag(path, "XMP-orquil:Categories");
+    bool pending = true;
+    entry->GetAsset()->IsEmbedPending(pending, kRecordOnly);
+    EXPECT_FALSE(pending);
 }
 
 TEST_F(EmbedIntoFile, FilesThatCannotTakeItStayAsTheyWere)
