@@ -737,8 +737,6 @@ public:
     /// The caption dialog's place ("SetCaptionDlgLeft", "SetCaptionDlgTop"; -1 centres it).
     static void ReadCaptionDialogPosition(int& left, int& top);
     static void WriteCaptionDialogPosition(int left, int top);
-    /// Where the metadata presets are kept, one file per preset.
-    static std::filesystem::path MetadataPresetFolder();
 
 private:
     void RegisterMetadataEditCommands();
@@ -749,7 +747,6 @@ private:
     void OnSetKeywords();
     void OnMetadataPresets();
     void OnApplyMetadataPreset(UINT id);
-    bool ApplyMetadataPreset(const std::u16string& name);
     void FillMetadataPresetsPopup(QMenu* popup);
     void OnRestoreOriginal();
     void OnRestoreDeveloped();

@@ -511,6 +511,31 @@ void CPropertyBar2::FocusOrganizeKeywords()
         m_organizeTab->GetKeywordsGroup()->FocusKeywordEdit();
 }
 
+bool CPropertyBar2::ShowMainTab()
+{
+    CreateContents();
+    if (!m_mainTab || !m_tabs)
+        return false;
+    show();
+    raise();
+    // A hidden bar follows no selection notices: the selection is read afresh.
+    RefetchSelection(0);
+    RefreshAll(TRUE);
+    m_tabs->SelectTabById(kTabMain);
+    return m_currentTab == kTabMain;
+}
+
+BOOL CPropertyBar2::ApplyMetadataPreset(const std::u16string& name)
+{
+    return ShowMainTab() ? m_mainTab->ApplyPresetByName(name) : FALSE;
+}
+
+void CPropertyBar2::OpenMetadataPresets()
+{
+    if (ShowMainTab())
+        m_mainTab->SelectLastPreset();
+}
+
 BOOL CPropertyBar2::IsFocusInPropertyEditor() const
 {
     if (!isVisible())

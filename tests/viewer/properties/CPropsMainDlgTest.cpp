@@ -646,6 +646,45 @@ TEST_F(CPropsMainDlgTest, APresetForFilesThatCannotTakeItWarnsAndKeepsTheEdits)
 
 // ---- Writing into files ----
 
+// A preset chosen by name (the frame's presets menu) is written into every shown entry, also
+// when it is chosen while the merged values are still being read; an unknown name writes nothing.
+TEST_F(CPropsMainDlgTest, APresetChosenByNameIsWrittenIntoTheShownEntries)
+{
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    DecoderPlugIns plugIns;
+    CPropsMainDlg::SetPresetServices({[](const std::u16string&) -> std::unique_ptr<IPresetValues> {
+                                          return std::make_unique<FixedPreset>(std::map<std::u16string, std::u16string>{
+                                              {u"BatchSetMetadataIptcCaption", u"From the preset"},
+                                              {u"BatchSetMetadataCaption", u"Catalogue text"}});
+                                      },
+                                      {}});
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER,
+                              u"Software\\ZEL Systems\\Orquil Vantor\\70\\BatchSetMetadata\\Templates\\Studio", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    const DirEntryRefCountPtr a = Jpeg("a.jpg");
+    const DirEntryRefCountPtr b = Jpeg("b.jpg");
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    tab.SetViewFields(ViewOf({506, 19}));
+    tab.ShowEntries(Table({a, b}));
+    EXPECT_FALSE(tab.ApplyPresetByName(u"Unknown"));
+    ASSERT_TRUE(tab.IsWaiting()) << "two entries are merged on the worker";
+    EXPECT_TRUE(tab.ApplyPresetByName(u"studio")) << "names compare without case";
+    tab.ShowEntries(Table({a, b})); // the pane refreshed for the same selection: the preset stays chosen
+    DialogWatch dialogs;
+    ASSERT_TRUE(PumpEventsUntil([&] { return dialogs.opened > 0 && !tab.IsWaiting(); }));
+    for (const DirEntryRefCountPtr& entry : {a, b}) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(entry->GetPath()));
+        EXPECT_EQ(ReadTag(fs::path(entry->GetPath()), "IPTC:Caption-Abstract"), "From the preset");
+        EXPECT_EQ(CatalogueText(entry, 19), u"Catalogue text");
+    }
+    EXPECT_FALSE(tab.GetIptcGroup()->HasChanges()) << "nothing is left pending";
+    RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\Orquil Vantor\\70\\BatchSetMetadata\\Templates\\Studio");
+}
+
 TEST_F(CPropsMainDlgTest, ApplyWritesEveryWritableFileAndOnlyTheCatalogueOfAReadOnlyOne)
 {
     if (!HaveProgram("/usr/bin/exiftool") || !HaveProgram("/usr/bin/convert"))
