@@ -500,6 +500,38 @@ TEST_F(CPropsMainDlgTest, PageDownWritesTheEditsThenMovesOnWithoutADialog)
     EXPECT_EQ(m_recorder.commands.back(), CPropsMainDlg::kCommandPreviousImage);
 }
 
+// Keys typed into a row reach the tab before the row: Enter writes what was typed, Escape drops it.
+TEST_F(CPropsMainDlgTest, EnterInARowWritesTheEditAndEscapeDropsIt)
+{
+    DecoderPlugIns plugIns;
+    const DirEntryRefCountPtr entry = Jpeg("a.jpg");
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    tab.resize(400, 600);
+    tab.show();
+    QApplication::setActiveWindow(&tab);
+    tab.SetViewFields(ViewOf({19}));
+    tab.ShowEntries(Table({entry}));
+    struct Case {
+        Qt::Key key;
+        const char16_t* typed;
+        const char16_t* stored;
+    };
+    for (const Case& c : {Case{Qt::Key_Return, u"Dawn", u"Dawn"}, Case{Qt::Key_Escape, u"Dusk", u"Dawn"},
+                          Case{Qt::Key_Enter, u"Noon", u"Noon"}}) {
+        SCOPED_TRACE(c.key);
+        QWidget* row = tab.GetCatalogueGroup()->FindRowByTag(19)->GetValueWnd();
+        row->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), row);
+        QTest::keyClick(row, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(row, QString::fromStdU16String(c.typed));
+        ASSERT_TRUE(tab.GetCatalogueGroup()->HasChanges());
+        QTest::keyClick(row, c.key);
+        EXPECT_EQ(CatalogueText(entry, 19), c.stored);
+        EXPECT_FALSE(tab.GetCatalogueGroup()->HasChanges());
+        EXPECT_FALSE(tab.IsChangesPending());
+    }
+}
+
 TEST_F(CPropsMainDlgTest, TabGoesRoundTheTabsControlsAndShowsEachOne)
 {
     DecoderPlugIns plugIns;
