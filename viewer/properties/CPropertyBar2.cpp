@@ -238,7 +238,11 @@ void CPropertyBar2::CreateContents()
     if (COptions* options = m_frame ? m_frame->GetOptions() : nullptr) {
         auto group = options->GetPropertiesOptions();
         auto guard = group.GetGuard();
-        if (const CPropertiesOptions* properties = guard.Lock(); properties && properties->DefaultPropertyTab != 0)
+        // A stored value that names no tab a selection can prefer keeps the default.
+        if (const CPropertiesOptions* properties = guard.Lock();
+            properties && (properties->DefaultPropertyTab == static_cast<DWORD>(kTabMain) ||
+                           properties->DefaultPropertyTab == static_cast<DWORD>(kTabOrganize) ||
+                           properties->DefaultPropertyTab == static_cast<DWORD>(kTabFile)))
             m_preferredTab = static_cast<int>(properties->DefaultPropertyTab);
     }
     m_selection.RemoveAll();

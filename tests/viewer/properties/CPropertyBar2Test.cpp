@@ -124,6 +124,35 @@ TEST_F(PropertyBarTest, APreferredTabNotOfferedStaysPreferred)
     EXPECT_EQ(guard.Lock()->DefaultPropertyTab, static_cast<DWORD>(CPropertyBar2::kTabOrganize));
 }
 
+TEST_F(PropertyBarTest, AStoredTabThatIsNoTabFallsBackToTheMetadataTab)
+{
+    m_frame.selection.Add(m_files.File("a.jpg"));
+    struct Case {
+        DWORD stored;
+        int preferred;
+    };
+    for (const Case& c : {Case{static_cast<DWORD>(CPropertyBar2::kTabFile), CPropertyBar2::kTabFile},
+                          Case{static_cast<DWORD>(CPropertyBar2::kTabNoSelection), CPropertyBar2::kTabMain},
+                          Case{7, CPropertyBar2::kTabMain}, Case{0xFFFFFFFFu, CPropertyBar2::kTabMain}}) {
+        SCOPED_TRACE(c.stored);
+        {
+            auto group = m_frame.GetOptions()->GetPropertiesOptions();
+            auto guard = group.GetGuard();
+            guard.Lock()->DefaultPropertyTab = c.stored;
+        }
+        auto* bar = new CPropertyBar2(nullptr, &m_frame);
+        ASSERT_TRUE(bar->Create(&m_window));
+        bar->show();
+        ASSERT_TRUE(bar->HasContents());
+        EXPECT_EQ(bar->GetPreferredTab(), c.preferred);
+        EXPECT_EQ(bar->GetCurrentTab(), c.preferred);
+        bar->SavePreferredTab();
+        auto group = m_frame.GetOptions()->GetPropertiesOptions();
+        auto guard = group.GetGuard();
+        EXPECT_EQ(guard.Lock()->DefaultPropertyTab, static_cast<DWORD>(c.preferred)) << "the sound value is stored again";
+    }
+}
+
 TEST_F(PropertyBarTest, ChangedEntriesRefreshOncePerBurstAndOnlyForTheSelection)
 {
     DirEntryRefCountPtr shown = m_files.File("shown.jpg");
