@@ -7,7 +7,9 @@
 #include "core/ThreadLib.h"
 #include "options/GeneralOptions.h"
 #include "ui/controls/HeaderRowControls.h"
+#include "ui/edits/CFlatComboBox.h"
 #include "viewer/properties/CPropertyTabCtrl.h"
+#include "viewer/properties/CPropsMainDlg.h"
 #include "viewer/properties/CPropsImageDlg.h"
 #include "viewer/properties/CPropsScrollingWnd.h"
 
@@ -16,6 +18,7 @@
 #include "tests/support/TestJpeg.h"
 #include "tests/viewer/properties/PropsMergeTestSupport.h"
 #include "tests/viewer/properties/PropsUiTestSupport.h"
+#include "viewer/properties/presets/CMetadataPreset.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +154,27 @@ TEST_F(PropertyBarTest, AStoredTabThatIsNoTabFallsBackToTheMetadataTab)
         auto guard = group.GetGuard();
         EXPECT_EQ(guard.Lock()->DefaultPropertyTab, static_cast<DWORD>(c.preferred)) << "the sound value is stored again";
     }
+}
+
+// Set Metadata: the file tab was showing; the bar turns to the metadata tab with the last preset
+// chosen in its box, which takes the focus.
+TEST_F(PropertyBarTest, OpeningTheMetadataPresetsShowsTheMainTabWithTheLastPreset)
+{
+    ASSERT_TRUE(CMetadataPreset::Reset(CMetadataPreset::Now()).Save(u"Studio"));
+    ASSERT_TRUE(CMetadataPreset::Reset(CMetadataPreset::Now()).Save(u"Field"));
+    ASSERT_TRUE(SetDefaultMetadataPreset(u"Studio"));
+    Select({m_files.File("a.jpg")});
+    m_bar->GetTabCtrl()->SelectTabById(CPropertyBar2::kTabFile);
+    ASSERT_EQ(m_bar->GetCurrentTab(), CPropertyBar2::kTabFile);
+    QApplication::setActiveWindow(&m_window);
+    m_bar->OpenMetadataPresets();
+    EXPECT_EQ(m_bar->GetCurrentTab(), CPropertyBar2::kTabMain);
+    ASSERT_NE(m_bar->GetMainTab(), nullptr);
+    EXPECT_EQ(m_bar->GetMainTab()->GetPresetCombo()->currentText(), QStringLiteral("Studio"));
+    EXPECT_TRUE(m_bar->GetMainTab()->GetPresetCombo()->hasFocus());
+    for (const char16_t* name : {u"Studio", u"Field"})
+        DeleteMetadataPreset(name);
+    SetDefaultMetadataPreset(u"");
 }
 
 TEST_F(PropertyBarTest, ChangedEntriesRefreshOncePerBurstAndOnlyForTheSelection)
