@@ -342,6 +342,9 @@ public:
     /// Opens the options dialog at the page of the template id (0: the remembered page, else the
     /// general browser page); answers the dialog's result.
     INT_PTR RunOptionsDialog(UINT page);
+    /// Choose Columns of the file list's header menu: the column picker over the frame's file-list
+    /// options; on OK the list shows the new columns in their order. Answers the picker's result.
+    INT_PTR ChooseColumns();
     void ShowOptions(UINT page) override { RunOptionsDialog(page); }
     void NotifyOptionsUpdated(DWORD updateFlags, BOOL refresh) override;
     bool ExcludeFolders(HWND parent, int exclude, const CDirRefTable& entries, int first, int second) override;
