@@ -11,10 +11,8 @@
 #include "options/COptions.h"
 #include "options/FileListOptions.h"
 #include "options/ThumbnailOptions.h"
-#include "filemodel/data/CDataManager.h"
 #include "metadata/CMetadataHandler.h"
 #include "platform/lang/LanguageBundle.h"
-#include "tests/support/TestSupport.h"
 #include "viewer/editors/CPropertyPickerDialog.h"
 
 #include <QApplication>
@@ -195,20 +193,9 @@ TEST_F(BrowserOptions, ChooseColumnsShowsTheColumnsThePickerKept)
     CBrowser* browser = OpenFrame();
     ASSERT_NE(browser, nullptr);
     // The picker lists the data manager's field table.
-    orquil::test::ScopedTempDir dir;
-    CDataManager manager((dir.path() / "Catalog").u16string(), u"ORQVTAG", 0);
-    manager.SetCatalogCreator([](const std::u16string&) { return 513; });
-    manager.InitRootsAndOnline();
-    CMetadataHandler* handler = manager.GetMetadataHandler();
+    FieldTableDataSide fields(static_cast<FakeShellDataManager*>(host.GetCurrentDataManager()));
+    CMetadataHandler* handler = fields.Handler();
     ASSERT_NE(handler, nullptr);
-    if (!handler->IsBuilt())
-        handler->Build();
-    auto* data = static_cast<orquil::test::FakeShellDataManager*>(host.GetCurrentDataManager());
-    data->dataSide = &manager;
-    struct Detach {
-        orquil::test::FakeShellDataManager* data;
-        ~Detach() { data->dataSide = nullptr; }
-    } detach{data};
     auto* header = browser->GetFileListController()->GetListWidget()->findChild<QHeaderView*>();
     ASSERT_NE(header, nullptr);
     const int before = header->count();

@@ -174,6 +174,16 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    /// The tab shown as the active window with one entry's values in the rows of the fields.
+    static void ShowActive(CPropsMainDlg& tab, std::initializer_list<METADATA_TAG> fields, const DirEntryRefCountPtr& entry)
+    {
+        tab.resize(400, 600);
+        tab.show();
+        QApplication::setActiveWindow(&tab);
+        tab.SetViewFields(ViewOf(fields));
+        tab.ShowEntries(Table({entry}));
+    }
+
     std::u16string CatalogueText(const DirEntryRefCountPtr& entry, METADATA_TAG tag)
     {
         MetadataValue value;
@@ -506,11 +516,7 @@ TEST_F(CPropsMainDlgTest, EnterInARowWritesTheEditAndEscapeDropsIt)
     DecoderPlugIns plugIns;
     const DirEntryRefCountPtr entry = Jpeg("a.jpg");
     CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
-    tab.resize(400, 600);
-    tab.show();
-    QApplication::setActiveWindow(&tab);
-    tab.SetViewFields(ViewOf({19}));
-    tab.ShowEntries(Table({entry}));
+    ShowActive(tab, {19}, entry);
     struct Case {
         Qt::Key key;
         const char16_t* typed;
@@ -594,11 +600,7 @@ TEST_F(CPropsMainDlgTest, EscapeWithAnOpenComboListOnlyClosesIt)
     DecoderPlugIns plugIns;
     const DirEntryRefCountPtr entry = Jpeg("a.jpg");
     CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
-    tab.resize(400, 600);
-    tab.show();
-    QApplication::setActiveWindow(&tab);
-    tab.SetViewFields(ViewOf({19}));
-    tab.ShowEntries(Table({entry}));
+    ShowActive(tab, {19}, entry);
     tab.GetCatalogueGroup()->SetFieldValue(19, u"Dawn", SYSTEMTIME{}, -1, TRUE);
     tab.SetChangesPending(TRUE);
     tab.GetPresetCombo()->setFocus();
