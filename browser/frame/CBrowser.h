@@ -342,6 +342,9 @@ public:
     /// Opens the options dialog at the page of the template id (0: the remembered page, else the
     /// general browser page); answers the dialog's result.
     INT_PTR RunOptionsDialog(UINT page);
+    /// Choose Columns of the file list's header menu: the column picker over the frame's file-list
+    /// options; on OK the list shows the new columns in their order. Answers the picker's result.
+    INT_PTR ChooseColumns();
     void ShowOptions(UINT page) override { RunOptionsDialog(page); }
     void NotifyOptionsUpdated(DWORD updateFlags, BOOL refresh) override;
     bool ExcludeFolders(HWND parent, int exclude, const CDirRefTable& entries, int first, int second) override;
@@ -737,8 +740,6 @@ public:
     /// The caption dialog's place ("SetCaptionDlgLeft", "SetCaptionDlgTop"; -1 centres it).
     static void ReadCaptionDialogPosition(int& left, int& top);
     static void WriteCaptionDialogPosition(int left, int top);
-    /// Where the metadata presets are kept, one file per preset.
-    static std::filesystem::path MetadataPresetFolder();
 
 private:
     void RegisterMetadataEditCommands();
@@ -749,7 +750,6 @@ private:
     void OnSetKeywords();
     void OnMetadataPresets();
     void OnApplyMetadataPreset(UINT id);
-    bool ApplyMetadataPreset(const std::u16string& name);
     void FillMetadataPresetsPopup(QMenu* popup);
     void OnRestoreOriginal();
     void OnRestoreDeveloped();

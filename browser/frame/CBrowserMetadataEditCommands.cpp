@@ -24,12 +24,14 @@
 #include "metadata/ExifMetadata.h"
 #include "metadata/IptcMetadata.h"
 #include "metadata/MetadataValue.h"
-#include "platform/base/StoreFolders.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CActionCmdUI.h"
 #include "platform/window/PromptService.h"
 #include "viewer/panes/CPasteMetadataWorker.h"
+#include "ui/edits/CFlatComboBox.h"
+#include "viewer/properties/CPropertyBar2.h"
+#include "viewer/properties/CPropsMainDlg.h"
 #include "viewer/properties/presets/CMetadataPresetsDlg.h"
 #include "app/options/ui/OptionsPageServices.h"
 #include "options/GlobalOptions.h"
@@ -42,11 +44,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -298,34 +298,6 @@ public:
     void End(const CDirRefTable&) override {}
 };
 
-std::vector<std::pair<std::u16string, fs::path>> MeListPresets(const fs::path& folder)
-{
-    std::vector<std::pair<std::u16string, fs::path>> presets;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (!it->is_regular_file(error) || it->path().extension() != ".xml" || it->file_size(error) > (1u << 20))
-            continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), {});
-        if (const auto preset = orquil::browser::ReadMetadataPreset(text))
-            presets.emplace_back(preset->name, it->path());
-    }
-    std::sort(presets.begin(), presets.end());
-    return presets;
-}
-
-std::optional<orquil::browser::MetadataPreset> MeLoadPreset(const fs::path& folder, const std::u16string& name)
-{
-    for (const auto& [presetName, path] : MeListPresets(folder)) {
-        if (presetName != name)
-            continue;
-        std::ifstream in(path, std::ios::binary);
-        return orquil::browser::ReadMetadataPreset(std::string((std::istreambuf_iterator<char>(in)), {}));
-    }
-    return std::nullopt;
-}
-
-
 } // namespace
 
 void CBrowser::SetMetadataDialogRunner(MetadataDialogRunner runner)
@@ -371,11 +343,6 @@ void CBrowser::WriteCaptionDialogPosition(int left, int top)
         RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&stored), sizeof stored);
     }
     RegCloseKey(key);
-}
-
-fs::path CBrowser::MetadataPresetFolder()
-{
-    return orquil::store::DataFolder() / "MetadataPresets";
 }
 
 // ---- Copy and paste ----
@@ -500,36 +467,6 @@ void CBrowser::OnSetKeywords()
 
 // ---- Metadata presets ----
 
-bool CBrowser::ApplyMetadataPreset(const std::u16string& name)
-{
-    const std::optional<orquil::browser::MetadataPreset> preset = MeLoadPreset(MetadataPresetFolder(), name);
-    const CDirRefTable selected = SelectedEntries();
-    const std::vector<DirEntryRefCountPtr> entries = MeCataloguePictures(selected);
-    if (!preset || entries.empty())
-        return false;
-    for (const DirEntryRefCountPtr& entry : entries) {
-        AssetPtr asset = entry->GetAsset();
-        if (!preset->caption.empty())
-            asset->SetCaption(preset->caption, kUpdateFileFirst, false);
-        if (!preset->author.empty())
-            asset->SetAuthor(preset->author, kUpdateFileFirst, false);
-        if (!preset->notes.empty())
-            asset->SetNotes(preset->notes, kUpdateFileFirst, false);
-        if (!preset->label.empty())
-            asset->SetLabel(preset->label, kUpdateFileFirst, false);
-        if (preset->rating >= 0)
-            asset->SetRating(preset->rating, kUpdateFileFirst, false);
-    }
-    if (!preset->keywords.empty()) {
-        orquil::browser::KeywordEdit edit;
-        edit.add = preset->keywords;
-        MeChangeKeywords(GetDataManager(), entries, edit);
-        NotifyCategoryAssignmentsChanged();
-    }
-    OnDirEntriesChanged(selected);
-    return true;
-}
-
 void CBrowser::OnMetadataPresets()
 {
     std::u16string folder;
@@ -541,14 +478,21 @@ void CBrowser::OnMetadataPresets()
     }
     CMetadataPresetsMainDlg dialog(GetDataManager(), this, folder);
     dialog.DoModal();
+    // The main tab's preset box lists what the dialog left stored.
+    if (CPropsMainDlg* tab = m_properties ? m_properties->GetMainTab() : nullptr) {
+        const QString shown = tab->GetPresetCombo()->currentIndex() >= 0 ? tab->GetPresetCombo()->currentText() : QString();
+        tab->FillPresetCombo(shown.toStdU16String());
+    }
 }
 
 void CBrowser::OnApplyMetadataPreset(UINT id)
 {
-    const auto presets = MeListPresets(MetadataPresetFolder());
+    // The presets are written into the selection through the properties pane's main tab, as
+    // choosing one there and pressing Enter does.
+    const std::vector<std::u16string> presets = ListMetadataPresets();
     const std::size_t index = id - kFirstMetadataPreset;
-    if (index < presets.size())
-        ApplyMetadataPreset(presets[index].first);
+    if (index < presets.size() && m_properties)
+        m_properties->ApplyMetadataPreset(presets[index]);
 }
 
 void CBrowser::FillMetadataPresetsPopup(QMenu* popup)
@@ -566,9 +510,9 @@ void CBrowser::FillMetadataPresetsPopup(QMenu* popup)
         }
     }
     placeholder->setVisible(false);
-    const auto presets = MeListPresets(MetadataPresetFolder());
+    const std::vector<std::u16string> presets = ListMetadataPresets();
     for (std::size_t i = 0; i < presets.size() && kFirstMetadataPreset + i <= kLastMetadataPreset; ++i) {
-        QString label = QString::fromStdU16String(presets[i].first);
+        QString label = QString::fromStdU16String(presets[i]);
         label.replace(QLatin1Char('&'), QStringLiteral("&&"));
         auto* item = new QAction(label, popup);
         item->setProperty("commandId", static_cast<int>(kFirstMetadataPreset + i));
@@ -722,7 +666,7 @@ void CBrowser::RegisterMetadataEditCommands()
     OnCommand(EDIT_METADATAPRESETS, [this] { OnMetadataPresets(); });
     OnCommandRange(kFirstMetadataPreset, kLastMetadataPreset, [this](UINT id) { OnApplyMetadataPreset(id); });
     OnUpdateCommandUIRange(kFirstMetadataPreset, kLastMetadataPreset,
-                           [this](CCmdUI* state) { state->Enable(!MeCataloguePictures(SelectedEntries()).empty()); });
+                           [this](CCmdUI* state) { state->Enable(m_properties && SelectedEntries().GetCount() > 0); });
     OnCommand(EDIT_DESCRIBE, [this] { OnDescribe(); });
     OnUpdateCommandUI(EDIT_DESCRIBE, [this](CCmdUI* state) {
         const CDirRefTable selected = SelectedEntries();

@@ -12,10 +12,12 @@
 #include "core/CColorManager.h"
 #include "core/DisplayDevices.h"
 #include "filemodel/data/CDataManager.h"
+#include "metadata/CMetadataHandler.h"
 #include "imaging/OpenCLContext.h"
 #include "options/COptions.h"
 #include "options/FileListOptions.h"
 #include "options/GlobalOptions.h"
+#include "viewer/editors/CPropertyPickerDialog.h"
 
 namespace {
 
@@ -114,6 +116,29 @@ void CBrowser::RunOptionsRescan()
     // Listed again and then scanned: new file types or scan options change what the list holds.
     const CDirRefTable scope = m_scope;
     BrowseEntries(scope, true);
+}
+
+INT_PTR CBrowser::ChooseColumns()
+{
+    COptions* options = GetFrameOptions();
+    CDataManager* data = GetDataManager();
+    CMetadataHandler* handler = data ? data->GetMetadataHandler() : nullptr;
+    if (!options || !handler || !handler->IsBuilt())
+        return IDCANCEL;
+    // The picker starts from the header's order as the user left it.
+    if (auto* list = m_fileList ? dynamic_cast<CAdvancedFileListCtrl*>(m_fileList->GetListWidget()) : nullptr)
+        list->SaveColumnOrder();
+    CPropertyPickerDialog picker(handler, options->GetFileListOptions(), this);
+    const INT_PTR result = picker.DoModal();
+    if (result != IDOK)
+        return result;
+    if (m_fileList)
+        m_fileList->ShowColumnOrder(true);
+    NotifyOptionsUpdated(kColumnsChanged, FALSE);
+    options->SaveAll();
+    // The new columns' values are read by a scan.
+    ScanScope();
+    return result;
 }
 
 INT_PTR CBrowser::RunOptionsDialog(UINT page)

@@ -49,6 +49,7 @@ constexpr UINT VIEW_DELETECUSTOMSORT = 2183;
 constexpr UINT ARRANGE_BY_MENU_START = 2621;
 constexpr UINT ARRANGE_BY_MENU_END = 2671;
 constexpr UINT POPUP_ARRANGE = 2141;
+constexpr DWORD kChooseColumns = 12270;
 constexpr UINT IDR_SORT_COLUMNS = 413;
 constexpr UINT kColumnSortWarning = 1052;
 constexpr UINT kPickerTitle = 11004;
@@ -239,6 +240,8 @@ void CBrowser::RegisterSortCommands()
         ResortScope(0);
     });
     OnCommand(VIEW_PICK_SORT_FIELD, [this] { OnPickSortField(); });
+    // The header menu's Choose Columns.
+    OnCommand(kChooseColumns, [this] { ChooseColumns(); });
 
     auto customSortAllowed = [this] {
         const std::int32_t grouping =

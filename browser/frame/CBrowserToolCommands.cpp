@@ -21,6 +21,7 @@
 #include "plugins/PlugInManager.h"
 #include "ui/CImageProcessingErrorLog.h"
 #include "ui/dialogs/CNoShowMessageBox.h"
+#include "viewer/properties/CPropertyBar2.h"
 
 #include <QDockWidget>
 #include <QGuiApplication>
@@ -255,6 +256,8 @@ public:
             pane->raise();
             pane->activateWindow();
         }
+        if (CPropertyBar2* bar = m_frame.GetPropertyBar())
+            bar->OpenMetadataPresets();
     }
     bool ShowBurnBasket() override
     {

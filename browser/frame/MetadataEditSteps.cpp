@@ -1,8 +1,6 @@
 #include "browser/frame/MetadataEditSteps.h"
 
 #include <QString>
-#include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
 
@@ -108,91 +106,6 @@ KeywordEdit DiffKeywords(const std::vector<std::u16string>& shared, const std::v
         if (!ContainsNoCase(edited, path))
             edit.remove.push_back(path);
     return edit;
-}
-
-namespace {
-
-constexpr const char* kPresetRoot = "metadataPreset";
-constexpr int kPresetVersion = 1;
-
-} // namespace
-
-std::string WriteMetadataPreset(const MetadataPreset& preset)
-{
-    QString out;
-    QXmlStreamWriter xml(&out);
-    xml.setAutoFormatting(true);
-    xml.writeStartDocument();
-    xml.writeStartElement(QString::fromLatin1(kPresetRoot));
-    xml.writeAttribute(QStringLiteral("version"), QString::number(kPresetVersion));
-    xml.writeTextElement(QStringLiteral("name"), QString::fromStdU16String(preset.name));
-    const std::pair<const char*, const std::u16string*> texts[] = {
-        {"caption", &preset.caption}, {"author", &preset.author}, {"notes", &preset.notes}, {"label", &preset.label}};
-    for (const auto& [tag, value] : texts)
-        if (!value->empty())
-            xml.writeTextElement(QString::fromLatin1(tag), QString::fromStdU16String(*value));
-    if (preset.rating >= 0)
-        xml.writeTextElement(QStringLiteral("rating"), QString::number(preset.rating));
-    for (const std::u16string& keyword : preset.keywords)
-        xml.writeTextElement(QStringLiteral("keyword"), QString::fromStdU16String(keyword));
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    return out.toStdString();
-}
-
-std::optional<MetadataPreset> ReadMetadataPreset(std::string_view text)
-{
-    QXmlStreamReader xml(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
-    if (!xml.readNextStartElement() || xml.name() != QLatin1String(kPresetRoot) ||
-        xml.attributes().value(QStringLiteral("version")) != QString::number(kPresetVersion))
-        return std::nullopt;
-    MetadataPreset preset;
-    bool named = false;
-    while (xml.readNextStartElement()) {
-        const QString tag = xml.name().toString();
-        const QString value = xml.readElementText();
-        if (xml.hasError())
-            return std::nullopt;
-        if (tag == QLatin1String("name")) {
-            preset.name = value.toStdU16String();
-            named = true;
-        } else if (tag == QLatin1String("caption")) {
-            preset.caption = value.toStdU16String();
-        } else if (tag == QLatin1String("author")) {
-            preset.author = value.toStdU16String();
-        } else if (tag == QLatin1String("notes")) {
-            preset.notes = value.toStdU16String();
-        } else if (tag == QLatin1String("label")) {
-            preset.label = value.toStdU16String();
-        } else if (tag == QLatin1String("rating")) {
-            bool ok = false;
-            const int rating = value.toInt(&ok);
-            if (!ok || rating < 0 || rating > 5)
-                return std::nullopt;
-            preset.rating = rating;
-        } else if (tag == QLatin1String("keyword")) {
-            if (!value.trimmed().isEmpty())
-                preset.keywords.push_back(value.trimmed().toStdU16String());
-        }
-    }
-    if (xml.hasError() || !named || preset.name.empty())
-        return std::nullopt;
-    return preset;
-}
-
-std::u16string MetadataPresetFileName(std::u16string_view name)
-{
-    if (name.empty() || name.size() > 100)
-        return {};
-    bool onlyDots = true;
-    for (const char16_t c : name) {
-        if (c == u'/' || c == u'\\' || c < 0x20 || c == 0x7F)
-            return {};
-        onlyDots = onlyDots && c == u'.';
-    }
-    if (onlyDots)
-        return {};
-    return std::u16string(name) + u".xml";
 }
 
 bool CanRestoreOriginal(const std::vector<RestoreCandidate>& entries)

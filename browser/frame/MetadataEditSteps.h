@@ -1,6 +1,6 @@
 #pragma once
 // The per-item decisions of the frame's metadata editing commands (copy and paste metadata,
-// captions, keywords, metadata presets, restoring originals), apart from the frame so that each
+// captions, keywords, restoring originals), apart from the frame so that each
 // rule can be checked on its own.
 
 #include <cstdint>
@@ -60,27 +60,6 @@ struct KeywordEdit {
     std::vector<std::u16string> remove;
 };
 KeywordEdit DiffKeywords(const std::vector<std::u16string>& shared, const std::vector<std::u16string>& edited);
-
-// ---- Metadata presets ----
-/// A named set of catalogue fields a user applies to many pictures at once. Empty fields and a
-/// rating of -1 are left alone when the preset is applied.
-struct MetadataPreset {
-    std::u16string name;
-    std::u16string caption;
-    std::u16string author;
-    std::u16string notes;
-    std::u16string label;
-    int rating = -1;
-    std::vector<std::u16string> keywords;
-    bool operator==(const MetadataPreset&) const = default;
-};
-/// The preset as a small XML document, UTF-8; texts are escaped.
-std::string WriteMetadataPreset(const MetadataPreset& preset);
-/// Reads what WriteMetadataPreset wrote; none for anything else (a damaged or foreign file).
-std::optional<MetadataPreset> ReadMetadataPreset(std::string_view xml);
-/// A preset's name as a file name: refused (empty) when empty, longer than 100 characters, or
-/// holding "/", "\\", a control character, or only dots.
-std::u16string MetadataPresetFileName(std::u16string_view name);
 
 // ---- Restoring ----
 /// One selected entry as the restore commands see it.

@@ -171,7 +171,12 @@ bool CMultiValueOwner::TokenizeKeywords(std::u16string_view text, const std::vec
     if (!keywords)
         return false;
     for (const std::u16string& piece : SplitAtSeparators(text, separators)) {
-        std::u16string item(TrimChars(piece, u" <"));
+        // Control characters have no place in a keyword name: they are cut out.
+        std::u16string clean;
+        for (const char16_t c : piece)
+            if (c >= 0x20 && c != 0x7F)
+                clean.push_back(c);
+        std::u16string item(TrimChars(clean, u" <"));
         if (item.empty())
             continue;
         for (bool changed = true; changed;) {
@@ -188,10 +193,12 @@ bool CMultiValueOwner::TokenizeKeywords(std::u16string_view text, const std::vec
             if (level.size() > static_cast<std::size_t>(kKeywordLevelLimit))
                 level.resize(kKeywordLevelLimit);
             levels.push_back(std::move(level));
-            if (end == std::u16string::npos)
+            if (end == std::u16string::npos || levels.size() > static_cast<std::size_t>(kKeywordDepthLimit))
                 break;
             start = end + 1;
         }
+        if (levels.size() > static_cast<std::size_t>(kKeywordDepthLimit))
+            continue;
         std::u16string topDown;
         for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
             if (!topDown.empty())

@@ -36,6 +36,8 @@ inline constexpr METADATA_TAG kKeywordsTag = 22;
 inline bool IsEmbeddedMetadataField(METADATA_TAG tag) { return (tag >= 50 && tag <= 171) || tag > 195; }
 /// Each level of a typed keyword path is cut to this many characters.
 inline constexpr int kKeywordLevelLimit = 125;
+/// The most levels a typed keyword path may have ("a<b<..."); deeper paths make no keyword.
+inline constexpr int kKeywordDepthLimit = 64;
 
 class CMultiValueOwner {
 public:

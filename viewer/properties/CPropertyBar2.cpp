@@ -238,7 +238,11 @@ void CPropertyBar2::CreateContents()
     if (COptions* options = m_frame ? m_frame->GetOptions() : nullptr) {
         auto group = options->GetPropertiesOptions();
         auto guard = group.GetGuard();
-        if (const CPropertiesOptions* properties = guard.Lock(); properties && properties->DefaultPropertyTab != 0)
+        // A stored value that names no tab a selection can prefer keeps the default.
+        if (const CPropertiesOptions* properties = guard.Lock();
+            properties && (properties->DefaultPropertyTab == static_cast<DWORD>(kTabMain) ||
+                           properties->DefaultPropertyTab == static_cast<DWORD>(kTabOrganize) ||
+                           properties->DefaultPropertyTab == static_cast<DWORD>(kTabFile)))
             m_preferredTab = static_cast<int>(properties->DefaultPropertyTab);
     }
     m_selection.RemoveAll();
@@ -509,6 +513,31 @@ void CPropertyBar2::FocusOrganizeKeywords()
     m_tabs->SelectTabById(kTabOrganize);
     if (m_currentTab == kTabOrganize && m_organizeTab->GetKeywordsGroup())
         m_organizeTab->GetKeywordsGroup()->FocusKeywordEdit();
+}
+
+bool CPropertyBar2::ShowMainTab()
+{
+    CreateContents();
+    if (!m_mainTab || !m_tabs)
+        return false;
+    show();
+    raise();
+    // A hidden bar follows no selection notices: the selection is read afresh.
+    RefetchSelection(0);
+    RefreshAll(TRUE);
+    m_tabs->SelectTabById(kTabMain);
+    return m_currentTab == kTabMain;
+}
+
+BOOL CPropertyBar2::ApplyMetadataPreset(const std::u16string& name)
+{
+    return ShowMainTab() ? m_mainTab->ApplyPresetByName(name) : FALSE;
+}
+
+void CPropertyBar2::OpenMetadataPresets()
+{
+    if (ShowMainTab())
+        m_mainTab->SelectLastPreset();
 }
 
 BOOL CPropertyBar2::IsFocusInPropertyEditor() const

@@ -95,6 +95,11 @@ public:
     CCategoryTreeCtrl* GetCategoryTreeOfOrganizeTab();
     /// Shows the organize tab and puts the focus in its keyword text (Ctrl+K, command 22298).
     void FocusOrganizeKeywords();
+    /// Shows the main tab and writes the stored preset into the selected entries through it.
+    /// FALSE when the tab cannot show or no such preset is stored.
+    BOOL ApplyMetadataPreset(const std::u16string& name);
+    /// Shows the main tab with its last preset chosen and its preset box focused (Set Metadata).
+    void OpenMetadataPresets();
     CTaggingWnd* GetTaggingCtrl() const { return m_tagging; }
     CRatingPopup* GetRatingCtrl() const { return m_rating; }
     CLabelPopup* GetLabelCtrl() const { return m_label; }
@@ -116,6 +121,8 @@ private:
     class Body;
     std::vector<CPropertyDialog*> DialogsOfTab(int tab) const;
     void ReadHeaderRows();
+    /// Shows the bar on the main tab for the current selection; false when it cannot show.
+    bool ShowMainTab();
     void PlaceHeaderControls();
     void OnTabChange();
     void OnNotification(int code);

@@ -563,6 +563,7 @@ void CPropsMainDlg::CancelRequest()
     m_waiting = false;
     m_pendingFocusTag = -1;
     m_pendingPresetReload = false;
+    m_pendingPresetApply.clear();
     m_commonValues.reset();
 }
 
@@ -576,6 +577,18 @@ void CPropsMainDlg::ResetEditState()
 }
 
 void CPropsMainDlg::ShowEntries(const CDirRefTable& entries)
+{
+    // A refresh of the same entries keeps a preset chosen while their values were being read.
+    bool same = !m_pendingPresetApply.empty() && entries.GetCount() == m_entries.GetCount();
+    for (int i = 0; same && i < entries.GetCount(); ++i)
+        same = entries.GetAt(i) == m_entries.GetAt(i);
+    const std::u16string keptPreset = same ? m_pendingPresetApply : std::u16string();
+    ShowEntryValues(entries);
+    if (!keptPreset.empty())
+        ApplyPresetByName(keptPreset);
+}
+
+void CPropsMainDlg::ShowEntryValues(const CDirRefTable& entries)
 {
     CancelRequest();
     ConfigureForSelection(entries);
@@ -700,6 +713,11 @@ void CPropsMainDlg::ShowCommonValues(std::unique_ptr<PropsResultMap> values)
     if (m_pendingPresetReload) {
         m_pendingPresetReload = false;
         SelectLastPreset();
+    }
+    if (!m_pendingPresetApply.empty()) {
+        const std::u16string name = std::move(m_pendingPresetApply);
+        m_pendingPresetApply.clear();
+        ApplyPresetByName(name);
     }
     if (m_pendingFocusTag != -1) {
         const METADATA_TAG tag = m_pendingFocusTag;
@@ -955,17 +973,40 @@ void CPropsMainDlg::OnPresetChosen(int index)
     LoadPreset(name);
 }
 
-void CPropsMainDlg::LoadPreset(const std::u16string& name)
+bool CPropsMainDlg::LoadPreset(const std::u16string& name)
 {
     std::unique_ptr<IPresetValues> preset = Presets().open ? Presets().open(name) : nullptr;
     if (!preset)
-        return;
+        return false;
     m_iptc->ApplyPreset(*preset);
     m_db->ApplyPreset(*preset);
     const bool filesCannotTake = m_anyReadOnly || !m_iptcWritable || !m_exifWritable;
-    if (filesCannotTake && (m_iptc->HasChanges() || m_exif->HasChanges()))
+    if (filesCannotTake && (m_iptc->HasChanges() || m_exif->HasChanges())) {
         MessageBoxW(GetSafeHwnd(), TabStr(kPresetWarningString).c_str(), TabStr(kQuestionCaptionString).c_str(),
                     MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    return true;
+}
+
+BOOL CPropsMainDlg::ApplyPresetByName(const std::u16string& name)
+{
+    FillPresetCombo(name);
+    const int index = name.empty() ? -1 : FindComboText(m_presetCombo, name);
+    if (index < 0 || index >= m_presetCombo->count() - 1)
+        return FALSE;
+    if (m_waiting) {
+        m_pendingPresetApply = name;
+        return TRUE;
+    }
+    Revert();
+    m_fillingCombos = true;
+    m_presetCombo->setCurrentIndex(index);
+    m_fillingCombos = false;
+    // A warning that the files cannot take the edits leaves them in the rows for the user.
+    if (LoadPreset(name))
+        ApplyChanges();
+    return TRUE;
 }
 
 void CPropsMainDlg::SelectLastPreset()

@@ -114,8 +114,14 @@ public:
     // Presets.
     void FillPresetCombo(const std::u16string& name);
     void OnPresetChosen(int index);
-    void LoadPreset(const std::u16string& name);
+    /// Puts the preset's values into the rows as edits; false when it cannot be read or the
+    /// files cannot take its edits (the user was warned and the edits stay).
+    bool LoadPreset(const std::u16string& name);
     void SelectLastPreset();
+    /// Chooses the stored preset in the preset box and writes it into the shown entries, as
+    /// choosing it and pressing Enter would; while values are loading, once they arrive. FALSE
+    /// when no such preset is stored.
+    BOOL ApplyPresetByName(const std::u16string& name);
 
     // The header's organise controls: they act at once.
     void OnRatingChanged(int rating);
@@ -155,6 +161,7 @@ private:
     void RebuildAfterViewChange();
     void UpdateGroupOrder();
     void ApplyStoredGroupStates();
+    void ShowEntryValues(const CDirRefTable& entries);
     void ShowCommonValues(std::unique_ptr<PropsResultMap> values);
     void RedisplayValues();
     void ResetEditState();
@@ -186,6 +193,7 @@ private:
     DWORD m_awaitedRequest = 0;
     METADATA_TAG m_pendingFocusTag = -1;
     bool m_pendingPresetReload = false;
+    std::u16string m_pendingPresetApply;
     bool m_switchingView = false;
     bool m_fillingCombos = false;
     bool m_hostRows = false;

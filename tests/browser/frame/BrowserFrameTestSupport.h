@@ -8,8 +8,10 @@
 #include "browser/frame/CTaskPaneBar.h"
 #include "core/ui/WindowState.h"
 #include "filemodel/data/CDataManager.h"
+#include "metadata/CMetadataHandler.h"
 #include "tests/app/FramesTestSupport.h"
 #include "tests/support/TestClock.h"
+#include "tests/support/TestSupport.h"
 
 #include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
@@ -69,6 +71,34 @@ inline std::unique_ptr<CDataManager> MakeFrameDataManager(const std::filesystem:
     manager->InitRootsAndOnline();
     return manager;
 }
+
+/// A data manager over a catalogue of its own with its metadata field table built, standing behind
+/// the frames' shell data manager while it lives (menus and pickers read the fields from it).
+class FieldTableDataSide {
+public:
+    explicit FieldTableDataSide(FakeShellDataManager* shell)
+        : m_manager(MakeFrameDataManager(m_dir.path() / "Catalog")), m_shell(shell)
+    {
+        if (CMetadataHandler* handler = m_manager->GetMetadataHandler(); handler && !handler->IsBuilt())
+            handler->Build();
+        if (m_shell)
+            m_shell->dataSide = m_manager.get();
+    }
+    ~FieldTableDataSide()
+    {
+        if (m_shell)
+            m_shell->dataSide = nullptr;
+    }
+    FieldTableDataSide(const FieldTableDataSide&) = delete;
+    FieldTableDataSide& operator=(const FieldTableDataSide&) = delete;
+
+    CMetadataHandler* Handler() const { return m_manager->GetMetadataHandler(); }
+
+private:
+    ScopedTempDir m_dir;
+    std::unique_ptr<CDataManager> m_manager;
+    FakeShellDataManager* m_shell;
+};
 
 /// Shows the folder as the frame's scope with the named items in its list, as a finished listing
 /// leaves them (the fixtures' browse finds nothing); the folder's entry, null when there is none.

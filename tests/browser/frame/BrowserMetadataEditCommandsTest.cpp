@@ -6,6 +6,9 @@
 #include "browser/CFileListController.h"
 #include "browser/frame/MetadataEditDialogs.h"
 #include "browser/frame/MetadataEditSteps.h"
+#include "ui/edits/CFlatComboBox.h"
+#include "viewer/properties/CPropertyBar2.h"
+#include "viewer/properties/CPropsMainDlg.h"
 #include "viewer/properties/presets/CMetadataPresetsDlg.h"
 #include "filemodel/AssetRecord.h"
 #include "filemodel/CAsset.h"
@@ -331,38 +334,39 @@ TEST_F(BrowserMetadataEditCommandsTest, MetadataPresetsOpensThePresetsDialog)
     EXPECT_EQ(presets, 1) << "the no-preset entry alone";
 }
 
-TEST_F(BrowserMetadataEditCommandsTest, APresetFileIsAppliedFromTheMenu)
+TEST_F(BrowserMetadataEditCommandsTest, TheStoredPresetsAreListedAndChosenThroughTheMainTab)
 {
-    // A file that is no preset in the folder is passed over.
-    fs::create_directories(CBrowser::MetadataPresetFolder());
-    orquil::test::WriteFile(CBrowser::MetadataPresetFolder() / "damaged.xml", "<metadataPreset version=\"1\"><na");
-    orquil::browser::MetadataPreset preset;
-    preset.name = u"Studio";
-    preset.author = u"Ann & Bo";
-    preset.rating = 5;
-    orquil::test::WriteFile(CBrowser::MetadataPresetFolder() / "studio.xml", orquil::browser::WriteMetadataPreset(preset));
+    for (const char16_t* name : {u"Studio", u"Ann & Bo"})
+        ASSERT_TRUE(CMetadataPreset::Reset(CMetadataPreset::Now()).Save(name));
 
-    // The Edit menu lists it; choosing it gives the pictures the preset's fields.
+    // The Edit menu lists the presets the presets dialog keeps, in the store's order.
     QMenu* popup = PopupHolding(m_browser->GetMenuAndModeBar(), kMetadataPresets);
     ASSERT_NE(popup, nullptr);
     Q_EMIT popup->aboutToShow();
-    QAction* studio = nullptr;
-    for (QAction* action : popup->actions())
-        if (orquil::widgets::GetActionCommandId(action) == kFirstPreset)
-            studio = action;
-    ASSERT_NE(studio, nullptr);
-    EXPECT_EQ(studio->text(), QStringLiteral("Studio"));
-    Select({"b.jpg", "c.jpg"});
-    Q_EMIT popup->aboutToShow();
-    ASSERT_TRUE(studio->isEnabled() || Enabled(kFirstPreset));
-    Run(kFirstPreset);
-    for (const char* name : {"b.jpg", "c.jpg"}) {
-        std::u16string author;
-        Entry(name)->GetAsset()->GetAuthor(author, kReadRecordOnly);
-        EXPECT_EQ(author, u"Ann & Bo") << name;
-        EXPECT_EQ(Entry(name)->GetAsset()->GetRating(kReadRecordOnly), 5) << name;
+    std::vector<QString> listed;
+    for (QAction* action : popup->actions()) {
+        const UINT id = orquil::widgets::GetActionCommandId(action);
+        if (id >= kFirstPreset && id < kFirstPreset + 50 && action->isVisible())
+            listed.push_back(action->text());
     }
-    Run(kFirstPreset + 1); // beyond the presets: nothing
+    std::vector<QString> expected;
+    for (const std::u16string& name : ListMetadataPresets())
+        expected.push_back(QString::fromStdU16String(name).replace(QStringLiteral("&"), QStringLiteral("&&")));
+    EXPECT_EQ(listed, expected);
+    ASSERT_EQ(listed.size(), 2u);
+
+    // Choosing one shows the main tab with the preset chosen in its preset box.
+    Select({"b.jpg", "c.jpg"});
+    ASSERT_TRUE(Enabled(kFirstPreset));
+    Run(kFirstPreset);
+    CPropertyBar2* bar = m_browser->GetPropertyBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetCurrentTab(), CPropertyBar2::kTabMain);
+    ASSERT_NE(bar->GetMainTab(), nullptr);
+    EXPECT_EQ(bar->GetMainTab()->GetPresetCombo()->currentText().toStdU16String(), ListMetadataPresets().front());
+    Run(kFirstPreset + 2); // beyond the presets: nothing
+    for (const char16_t* name : {u"Studio", u"Ann & Bo"})
+        DeleteMetadataPreset(name);
 }
 
 TEST_F(BrowserMetadataEditCommandsTest, SetKeywordsChangesOnlyTheKeywordsTheUserEdited)

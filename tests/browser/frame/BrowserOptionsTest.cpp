@@ -11,8 +11,13 @@
 #include "options/COptions.h"
 #include "options/FileListOptions.h"
 #include "options/ThumbnailOptions.h"
+#include "metadata/CMetadataHandler.h"
+#include "platform/lang/LanguageBundle.h"
+#include "viewer/editors/CPropertyPickerDialog.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +173,60 @@ TEST_F(BrowserOptions, CancelAfterAColumnChangeStillAppliesTheNewOrder)
         shown.push_back(header->logicalIndex(visual));
     EXPECT_EQ(shown, reversed);
     EXPECT_EQ(browser->GetServiceCalls().scans - scansBefore, 1);
+}
+
+// The header menu's Choose Columns: OK shows the added column, Cancel changes nothing.
+TEST_F(BrowserOptions, ChooseColumnsShowsTheColumnsThePickerKept)
+{
+    // The picker's window comes from the language bundle.
+    const bool bundleWasLoaded = orquil::lang::IsBundleLoaded();
+    if (!bundleWasLoaded)
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    struct Unload {
+        bool keep;
+        ~Unload()
+        {
+            if (!keep)
+                orquil::lang::UnloadBundle();
+        }
+    } unload{bundleWasLoaded};
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    // The picker lists the data manager's field table.
+    FieldTableDataSide fields(static_cast<FakeShellDataManager*>(host.GetCurrentDataManager()));
+    CMetadataHandler* handler = fields.Handler();
+    ASSERT_NE(handler, nullptr);
+    auto* header = browser->GetFileListController()->GetListWidget()->findChild<QHeaderView*>();
+    ASSERT_NE(header, nullptr);
+    const int before = header->count();
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept);
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* picker = dynamic_cast<CPropertyPickerDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            ran = true;
+            if (!accept) {
+                picker->reject();
+                return;
+            }
+            // The first offered field that is not a column yet.
+            QTreeWidgetItem* field = nullptr;
+            for (int group = 0; !field && group < CMetadataHandler::kGroupCount; ++group)
+                for (METADATA_TAG tag : handler->GetFieldGroups()[std::size_t(group)].tags)
+                    if ((field = picker->FindFieldItem(tag)) != nullptr)
+                        break;
+            ASSERT_NE(field, nullptr);
+            picker->GetList()->clearSelection();
+            picker->GetTree()->SetFieldCheck(field, true);
+            picker->OnAdd();
+            picker->accept();
+        });
+        const INT_PTR result = browser->ChooseColumns();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(result, accept ? IDOK : IDCANCEL);
+        EXPECT_EQ(header->count(), accept ? before + 1 : before);
+    }
 }
 
 TEST_F(BrowserOptions, TrayAndCrashOptionsAreAppliedAndEveryFrameRepaints)

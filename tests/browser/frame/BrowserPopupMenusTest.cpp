@@ -338,20 +338,9 @@ TEST_F(BrowserPopupMenus, ThePresetMenuKeepsTheCategoryKeysAndListsPresetsWithou
 TEST_F(BrowserPopupMenus, TheSortMenuListsTheColumnsAndTheUserSortFieldOnce)
 {
     // Names come from the data manager's field table, as the columns' headers do.
-    orquil::test::ScopedTempDir dir;
-    CDataManager manager((dir.path() / "Catalog").u16string(), u"ORQVTAG", 0);
-    manager.SetCatalogCreator([](const std::u16string&) { return 513; });
-    manager.InitRootsAndOnline();
-    CMetadataHandler* handler = manager.GetMetadataHandler();
+    orquil::test::FieldTableDataSide fields(static_cast<orquil::test::FakeShellDataManager*>(host.GetCurrentDataManager()));
+    CMetadataHandler* handler = fields.Handler();
     ASSERT_NE(handler, nullptr);
-    if (!handler->IsBuilt())
-        handler->Build();
-    auto* data = static_cast<orquil::test::FakeShellDataManager*>(host.GetCurrentDataManager());
-    data->dataSide = &manager;
-    struct Detach {
-        orquil::test::FakeShellDataManager* data;
-        ~Detach() { data->dataSide = nullptr; }
-    } detach{data};
     const auto name = [handler](METADATA_TAG tag) {
         std::u16string text;
         handler->GetFieldName(tag, text);

@@ -1,5 +1,5 @@
 // The rules of the metadata editing commands: what the copy dialog starts with, the caption loop,
-// keyword lines, metadata preset files and the restore commands' choices.
+// keyword lines and the restore commands' choices.
 
 #include "browser/frame/MetadataEditSteps.h"
 
@@ -98,63 +98,6 @@ TEST(KeywordSteps, LinesSplitTrimAndDropRepeatsAndEditsChangeOnlyWhatMoved)
         EXPECT_EQ(edit.add, c.add);
         EXPECT_EQ(edit.remove, c.remove);
     }
-}
-
-TEST(MetadataPresetSteps, PresetsRoundTripAndDamagedFilesAreRefused)
-{
-    MetadataPreset preset;
-    preset.name = u"Wedding <Smith & Co>";
-    preset.caption = u"Line one\nline \"two\"";
-    preset.author = u"Ann";
-    preset.label = u"Red";
-    preset.rating = 4;
-    preset.keywords = {u"People|Family", u"Events"};
-    const std::string written = WriteMetadataPreset(preset);
-    const std::optional<MetadataPreset> read = ReadMetadataPreset(written);
-    ASSERT_TRUE(read.has_value()) << written;
-    EXPECT_EQ(*read, preset);
-
-    MetadataPreset bare;
-    bare.name = u"Bare";
-    ASSERT_TRUE(ReadMetadataPreset(WriteMetadataPreset(bare)).has_value());
-    EXPECT_EQ(*ReadMetadataPreset(WriteMetadataPreset(bare)), bare) << "an unset rating stays unset";
-
-    const struct {
-        const char* name;
-        std::string text;
-    } refused[] = {
-        {"empty", ""},
-        {"not XML", "just words"},
-        {"another document", "<metadataPresets version=\"1\"><name>x</name></metadataPresets>"},
-        {"another version", "<metadataPreset version=\"2\"><name>x</name></metadataPreset>"},
-        {"no name", "<metadataPreset version=\"1\"><caption>x</caption></metadataPreset>"},
-        {"rating out of range", "<metadataPreset version=\"1\"><name>x</name><rating>9</rating></metadataPreset>"},
-        {"rating not a number", "<metadataPreset version=\"1\"><name>x</name><rating>many</rating></metadataPreset>"},
-        {"cut short", written.substr(0, written.size() / 2)},
-    };
-    for (const auto& c : refused) {
-        SCOPED_TRACE(c.name);
-        EXPECT_FALSE(ReadMetadataPreset(c.text).has_value());
-    }
-}
-
-TEST(MetadataPresetSteps, OnlyPlainNamesBecomeFileNames)
-{
-    const struct {
-        std::u16string name;
-        std::u16string file;
-    } cases[] = {
-        {u"Holiday 2026", u"Holiday 2026.xml"},
-        {u"", u""},
-        {u"a/b", u""},
-        {u"..", u""},
-        {u"a\\b", u""},
-        {u"tab\there", u""},
-        {std::u16string(101, u'x'), u""},
-        {std::u16string(100, u'x'), std::u16string(100, u'x') + u".xml"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(MetadataPresetFileName(c.name), c.file) << std::string(c.name.begin(), c.name.end());
 }
 
 TEST(RestoreSteps, RestoreOriginalNeedsAKeptOrDevelopedEntryOutsideArchives)

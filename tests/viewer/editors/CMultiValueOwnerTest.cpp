@@ -178,6 +178,36 @@ TEST_F(MultiValueOwnerTest, TypedKeywordPathsFindOrCreateTheirLevels)
             EXPECT_EQ(parent.NAME, c.parent);
         }
     }
+    // Hostile text: control characters are cut out, a path deeper than the limit makes nothing.
+    std::u16string deep;
+    for (int level = 0; level < 3000; ++level)
+        deep += u"k<";
+    deep += u"Top";
+    std::u16string deepest;
+    for (int level = 1; level < kKeywordDepthLimit; ++level)
+        deepest += u"d<";
+    deepest += u"Root";
+    const auto CountKeywords = [](CKeywordManager& manager) {
+        std::vector<std::vector<KeywordRecord>> trees;
+        manager.GetKeywordTrees(trees);
+        std::size_t count = 0;
+        for (const auto& tree : trees)
+            count += tree.size();
+        return count;
+    };
+    const std::size_t before = CountKeywords(*keywords);
+    AssignedMultiValues hostile;
+    ASSERT_TRUE(owner.TokenizeKeywords(deep + u", Bell\x07" u"ed\x1b<Pla\x7f" u"ces, \x01\x02", nullptr, hostile, m_data));
+    ASSERT_EQ(hostile.size(), 1u);
+    KeywordRecord cut;
+    ASSERT_TRUE(keywords->GetKeywordInfo(hostile[0].id, cut));
+    EXPECT_EQ(cut.NAME, u"Belled");
+    EXPECT_EQ(CountKeywords(*keywords), before + 1) << "under Places, which was there";
+    AssignedMultiValues limit;
+    ASSERT_TRUE(owner.TokenizeKeywords(deepest, nullptr, limit, m_data));
+    EXPECT_EQ(limit.size(), 1u) << "a path of exactly the limit is made";
+    EXPECT_EQ(CountKeywords(*keywords), before + 1 + kKeywordDepthLimit);
+
     // An existing path is found again, not made twice; a repeated keyword is assigned once.
     AssignedMultiValues again;
     const std::vector<std::int64_t> mixed{places};

@@ -7,7 +7,9 @@
 #include "core/ThreadLib.h"
 #include "options/GeneralOptions.h"
 #include "ui/controls/HeaderRowControls.h"
+#include "ui/edits/CFlatComboBox.h"
 #include "viewer/properties/CPropertyTabCtrl.h"
+#include "viewer/properties/CPropsMainDlg.h"
 #include "viewer/properties/CPropsImageDlg.h"
 #include "viewer/properties/CPropsScrollingWnd.h"
 
@@ -16,6 +18,7 @@
 #include "tests/support/TestJpeg.h"
 #include "tests/viewer/properties/PropsMergeTestSupport.h"
 #include "tests/viewer/properties/PropsUiTestSupport.h"
+#include "viewer/properties/presets/CMetadataPreset.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +125,56 @@ TEST_F(PropertyBarTest, APreferredTabNotOfferedStaysPreferred)
     auto group = m_frame.GetOptions()->GetPropertiesOptions();
     auto guard = group.GetGuard();
     EXPECT_EQ(guard.Lock()->DefaultPropertyTab, static_cast<DWORD>(CPropertyBar2::kTabOrganize));
+}
+
+TEST_F(PropertyBarTest, AStoredTabThatIsNoTabFallsBackToTheMetadataTab)
+{
+    m_frame.selection.Add(m_files.File("a.jpg"));
+    struct Case {
+        DWORD stored;
+        int preferred;
+    };
+    for (const Case& c : {Case{static_cast<DWORD>(CPropertyBar2::kTabFile), CPropertyBar2::kTabFile},
+                          Case{static_cast<DWORD>(CPropertyBar2::kTabNoSelection), CPropertyBar2::kTabMain},
+                          Case{7, CPropertyBar2::kTabMain}, Case{0xFFFFFFFFu, CPropertyBar2::kTabMain}}) {
+        SCOPED_TRACE(c.stored);
+        {
+            auto group = m_frame.GetOptions()->GetPropertiesOptions();
+            auto guard = group.GetGuard();
+            guard.Lock()->DefaultPropertyTab = c.stored;
+        }
+        auto* bar = new CPropertyBar2(nullptr, &m_frame);
+        ASSERT_TRUE(bar->Create(&m_window));
+        bar->show();
+        ASSERT_TRUE(bar->HasContents());
+        EXPECT_EQ(bar->GetPreferredTab(), c.preferred);
+        EXPECT_EQ(bar->GetCurrentTab(), c.preferred);
+        bar->SavePreferredTab();
+        auto group = m_frame.GetOptions()->GetPropertiesOptions();
+        auto guard = group.GetGuard();
+        EXPECT_EQ(guard.Lock()->DefaultPropertyTab, static_cast<DWORD>(c.preferred)) << "the sound value is stored again";
+    }
+}
+
+// Set Metadata: the file tab was showing; the bar turns to the metadata tab with the last preset
+// chosen in its box, which takes the focus.
+TEST_F(PropertyBarTest, OpeningTheMetadataPresetsShowsTheMainTabWithTheLastPreset)
+{
+    ASSERT_TRUE(CMetadataPreset::Reset(CMetadataPreset::Now()).Save(u"Studio"));
+    ASSERT_TRUE(CMetadataPreset::Reset(CMetadataPreset::Now()).Save(u"Field"));
+    ASSERT_TRUE(SetDefaultMetadataPreset(u"Studio"));
+    Select({m_files.File("a.jpg")});
+    m_bar->GetTabCtrl()->SelectTabById(CPropertyBar2::kTabFile);
+    ASSERT_EQ(m_bar->GetCurrentTab(), CPropertyBar2::kTabFile);
+    QApplication::setActiveWindow(&m_window);
+    m_bar->OpenMetadataPresets();
+    EXPECT_EQ(m_bar->GetCurrentTab(), CPropertyBar2::kTabMain);
+    ASSERT_NE(m_bar->GetMainTab(), nullptr);
+    EXPECT_EQ(m_bar->GetMainTab()->GetPresetCombo()->currentText(), QStringLiteral("Studio"));
+    EXPECT_TRUE(m_bar->GetMainTab()->GetPresetCombo()->hasFocus());
+    for (const char16_t* name : {u"Studio", u"Field"})
+        DeleteMetadataPreset(name);
+    SetDefaultMetadataPreset(u"");
 }
 
 TEST_F(PropertyBarTest, ChangedEntriesRefreshOncePerBurstAndOnlyForTheSelection)

@@ -174,6 +174,16 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    /// The tab shown as the active window with one entry's values in the rows of the fields.
+    static void ShowActive(CPropsMainDlg& tab, std::initializer_list<METADATA_TAG> fields, const DirEntryRefCountPtr& entry)
+    {
+        tab.resize(400, 600);
+        tab.show();
+        QApplication::setActiveWindow(&tab);
+        tab.SetViewFields(ViewOf(fields));
+        tab.ShowEntries(Table({entry}));
+    }
+
     std::u16string CatalogueText(const DirEntryRefCountPtr& entry, METADATA_TAG tag)
     {
         MetadataValue value;
@@ -500,6 +510,34 @@ TEST_F(CPropsMainDlgTest, PageDownWritesTheEditsThenMovesOnWithoutADialog)
     EXPECT_EQ(m_recorder.commands.back(), CPropsMainDlg::kCommandPreviousImage);
 }
 
+// Keys typed into a row reach the tab before the row: Enter writes what was typed, Escape drops it.
+TEST_F(CPropsMainDlgTest, EnterInARowWritesTheEditAndEscapeDropsIt)
+{
+    DecoderPlugIns plugIns;
+    const DirEntryRefCountPtr entry = Jpeg("a.jpg");
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    ShowActive(tab, {19}, entry);
+    struct Case {
+        Qt::Key key;
+        const char16_t* typed;
+        const char16_t* stored;
+    };
+    for (const Case& c : {Case{Qt::Key_Return, u"Dawn", u"Dawn"}, Case{Qt::Key_Escape, u"Dusk", u"Dawn"},
+                          Case{Qt::Key_Enter, u"Noon", u"Noon"}}) {
+        SCOPED_TRACE(c.key);
+        QWidget* row = tab.GetCatalogueGroup()->FindRowByTag(19)->GetValueWnd();
+        row->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), row);
+        QTest::keyClick(row, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(row, QString::fromStdU16String(c.typed));
+        ASSERT_TRUE(tab.GetCatalogueGroup()->HasChanges());
+        QTest::keyClick(row, c.key);
+        EXPECT_EQ(CatalogueText(entry, 19), c.stored);
+        EXPECT_FALSE(tab.GetCatalogueGroup()->HasChanges());
+        EXPECT_FALSE(tab.IsChangesPending());
+    }
+}
+
 TEST_F(CPropsMainDlgTest, TabGoesRoundTheTabsControlsAndShowsEachOne)
 {
     DecoderPlugIns plugIns;
@@ -562,11 +600,7 @@ TEST_F(CPropsMainDlgTest, EscapeWithAnOpenComboListOnlyClosesIt)
     DecoderPlugIns plugIns;
     const DirEntryRefCountPtr entry = Jpeg("a.jpg");
     CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
-    tab.resize(400, 600);
-    tab.show();
-    QApplication::setActiveWindow(&tab);
-    tab.SetViewFields(ViewOf({19}));
-    tab.ShowEntries(Table({entry}));
+    ShowActive(tab, {19}, entry);
     tab.GetCatalogueGroup()->SetFieldValue(19, u"Dawn", SYSTEMTIME{}, -1, TRUE);
     tab.SetChangesPending(TRUE);
     tab.GetPresetCombo()->setFocus();
@@ -645,6 +679,45 @@ TEST_F(CPropsMainDlgTest, APresetForFilesThatCannotTakeItWarnsAndKeepsTheEdits)
 }
 
 // ---- Writing into files ----
+
+// A preset chosen by name (the frame's presets menu) is written into every shown entry, also
+// when it is chosen while the merged values are still being read; an unknown name writes nothing.
+TEST_F(CPropsMainDlgTest, APresetChosenByNameIsWrittenIntoTheShownEntries)
+{
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    DecoderPlugIns plugIns;
+    CPropsMainDlg::SetPresetServices({[](const std::u16string&) -> std::unique_ptr<IPresetValues> {
+                                          return std::make_unique<FixedPreset>(std::map<std::u16string, std::u16string>{
+                                              {u"BatchSetMetadataIptcCaption", u"From the preset"},
+                                              {u"BatchSetMetadataCaption", u"Catalogue text"}});
+                                      },
+                                      {}});
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER,
+                              u"Software\\ZEL Systems\\Orquil Vantor\\70\\BatchSetMetadata\\Templates\\Studio", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    const DirEntryRefCountPtr a = Jpeg("a.jpg");
+    const DirEntryRefCountPtr b = Jpeg("b.jpg");
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    tab.SetViewFields(ViewOf({506, 19}));
+    tab.ShowEntries(Table({a, b}));
+    EXPECT_FALSE(tab.ApplyPresetByName(u"Unknown"));
+    ASSERT_TRUE(tab.IsWaiting()) << "two entries are merged on the worker";
+    EXPECT_TRUE(tab.ApplyPresetByName(u"studio")) << "names compare without case";
+    tab.ShowEntries(Table({a, b})); // the pane refreshed for the same selection: the preset stays chosen
+    DialogWatch dialogs;
+    ASSERT_TRUE(PumpEventsUntil([&] { return dialogs.opened > 0 && !tab.IsWaiting(); }));
+    for (const DirEntryRefCountPtr& entry : {a, b}) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(entry->GetPath()));
+        EXPECT_EQ(ReadTag(fs::path(entry->GetPath()), "IPTC:Caption-Abstract"), "From the preset");
+        EXPECT_EQ(CatalogueText(entry, 19), u"Catalogue text");
+    }
+    EXPECT_FALSE(tab.GetIptcGroup()->HasChanges()) << "nothing is left pending";
+    RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\Orquil Vantor\\70\\BatchSetMetadata\\Templates\\Studio");
+}
 
 TEST_F(CPropsMainDlgTest, ApplyWritesEveryWritableFileAndOnlyTheCatalogueOfAReadOnlyOne)
 {

@@ -9,7 +9,9 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
+#include "filemodel/MetadataTemplate.h"
 #include "viewer/editors/CDBDateTimeCtrl.h"
+#include "viewer/editors/CSinglePropertyPickerDialog.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -183,8 +185,7 @@ CMetadataPresetsFieldsDlg::CMetadataPresetsFieldsDlg(CDataManager* data, QWidget
                 insert->setText(QStringLiteral("\u2026"));
                 insert->setPopupMode(QToolButton::InstantPopup);
                 auto* menu = new QMenu(insert);
-                menu->addAction(Text(IDS_INSERT_PROPERTY), this, [this, i] { OnInsertMenu(i, kInsertProperty); })
-                    ->setEnabled(false);
+                menu->addAction(Text(IDS_INSERT_PROPERTY), this, [this, i] { OnInsertMenu(i, kInsertProperty); });
                 menu->addAction(Text(IDS_INSERT_SEQUENCE), this, [this, i] { OnInsertMenu(i, kInsertSequence); });
                 insert->setMenu(menu);
                 line->addWidget(insert);
@@ -341,9 +342,25 @@ BOOL CMetadataPresetsFieldsDlg::ImportPreset(const std::u16string& path)
 void CMetadataPresetsFieldsDlg::OnInsertMenu(int field, int command)
 {
     auto* edit = qobject_cast<QLineEdit*>(FieldControl(field));
-    if (!edit || command != kInsertSequence)
+    if (!edit)
         return;
-    edit->insert(QStringLiteral("<1>"));
+    if (command == kInsertSequence) {
+        edit->insert(QStringLiteral("<1>"));
+        return;
+    }
+    if (command != kInsertProperty)
+        return;
+    CMetadataHandler* handler = m_data ? m_data->GetMetadataHandler() : nullptr;
+    if (!handler)
+        return;
+    // The picker belongs to the presets dialog, so it opens over the whole dialog, not the form.
+    CMultiplePropertyPickerDialog picker(handler, window(), 0, 0, false);
+    if (picker.DoModal() != IDOK)
+        return;
+    const std::vector<int> tags(picker.GetTags().begin(), picker.GetTags().end());
+    const std::u16string tokens = JoinMetadataDisplayPairs(*handler, picker.GetGroups(), tags);
+    if (!tokens.empty())
+        edit->insert(QString::fromStdU16String(tokens));
 }
 
 // ---- The prompts ----

@@ -45,7 +45,8 @@ public:
 
     /// The control of a field (an edit, a combo box or a date picker) by its row number from 0.
     QWidget* FieldControl(int field) const;
-    /// Runs an insert command for the edit of a field: 22816 puts "<1>" in place of its selection.
+    /// Runs an insert command for the edit of a field: 22282 puts the placeholders of the fields
+    /// chosen in the field picker in place of its selection, 22816 puts "<1>" there.
     void OnInsertMenu(int field, int command);
 
 private:

@@ -3,19 +3,27 @@
 // export, and the position it keeps.
 #include "viewer/properties/presets/CMetadataPresetsDlg.h"
 
+#include "filemodel/MetadataTemplate.h"
+#include "metadata/CMetadataHandler.h"
 #include "metadata/XmpNamespaces.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
+#include "tests/viewer/properties/PropsMergeTestSupport.h"
+#include "viewer/editors/CSinglePropertyPickerDialog.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidgetItemIterator>
 
 #include <deque>
 #include <filesystem>
@@ -346,6 +354,68 @@ TEST_F(MetadataPresetsDlgTest, OkGivesThePresetAndKeepsThePosition)
     cancelled.OnSelChange(1);
     cancelled.reject();
     EXPECT_EQ(cancelled.GetCurrentPresetName(), u"");
+}
+
+} // namespace
+
+namespace {
+
+// Insert Property: the field picker's checked fields become placeholders in place of the edit's
+// selection; Cancel leaves the edit as it was.
+TEST_F(MetadataPresetsDlgTest, InsertPropertyPutsTheChosenFieldsPlaceholdersIntoTheEdit)
+{
+    orquil::test::CatalogueFiles files;
+    CMetadataHandler* handler = files.Data().GetMetadataHandler();
+    ASSERT_TRUE(handler && handler->IsBuilt());
+    CMetadataPresetsMainDlg dialog(&files.Data(), nullptr, m_dir.path().u16string());
+    dialog.OnInitDialog();
+
+    // The headline's insert button offers both commands.
+    QToolButton* insert = nullptr;
+    for (QToolButton* button : dialog.findChildren<QToolButton*>())
+        if (button->property("controlId").toInt() == 4380)
+            insert = button;
+    ASSERT_NE(insert, nullptr);
+    ASSERT_EQ(insert->menu()->actions().size(), 2);
+    EXPECT_TRUE(insert->menu()->actions().at(0)->isEnabled());
+
+    QLineEdit* edit = Edit(dialog, kHeadline);
+    int group = -1;
+    METADATA_TAG tag = -1;
+    for (bool accept : {false, true}) {
+        SCOPED_TRACE(accept);
+        edit->setText(QStringLiteral("left XX right"));
+        edit->setSelection(5, 2);
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* picker = dynamic_cast<CMultiplePropertyPickerDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            ran = true;
+            if (!accept) {
+                picker->reject();
+                return;
+            }
+            QTreeWidgetItem* leaf = nullptr;
+            for (QTreeWidgetItemIterator it(picker->GetTree()); *it && !leaf; ++it)
+                if ((*it)->childCount() == 0 && (*it)->parent())
+                    leaf = *it;
+            ASSERT_NE(leaf, nullptr);
+            picker->GetTree()->SetFieldCheck(leaf, true);
+            picker->accept();
+            ASSERT_EQ(picker->GetTags().size(), 1u);
+            group = picker->GetGroups().front();
+            tag = picker->GetTags().front();
+        });
+        dialog.Fields()->OnInsertMenu(kHeadline, CMetadataPresetsFieldsDlg::kInsertProperty);
+        EXPECT_TRUE(ran);
+        if (!accept) {
+            EXPECT_EQ(edit->text(), QStringLiteral("left XX right"));
+            continue;
+        }
+        const QString token = QString::fromStdU16String(FormatMetadataToken(*handler, group, tag));
+        ASSERT_FALSE(token.isEmpty());
+        EXPECT_EQ(edit->text(), QStringLiteral("left ") + token + QStringLiteral(" right"));
+    }
 }
 
 } // namespace
