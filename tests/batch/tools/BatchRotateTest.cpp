@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <deque>
 #include <fstream>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -45,8 +47,20 @@ protected:
             tool->ProcessFile(i);
     }
 
+    /// A tool of its own over the one file, with the operation for all files.
+    std::unique_ptr<CBatchRotate> ToolForOne(const std::filesystem::path& path, int operation)
+    {
+        singles.emplace_back().Add(Entry(path));
+        auto rotate = std::make_unique<CBatchRotate>(&host, &changed, &added, &removed, u"help.chm");
+        rotate->SetEntries(&singles.back());
+        rotate->applyToAll = 1;
+        rotate->operation = operation;
+        return rotate;
+    }
+
     RotateHost host;
     CDirRefTable entries, changed, added, removed;
+    std::deque<CDirRefTable> singles;
     std::unique_ptr<CBatchRotate> tool;
 };
 
@@ -138,12 +152,7 @@ TEST_F(BatchRotateTest, AutomaticTurnsByTheStoredOrientation)
         orquil::test::RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-n", "-Orientation=6",
                                   path.string()});
         ASSERT_EQ(OrientationAndWidth(path), "6 32 ");
-        CDirRefTable one;
-        one.Add(Entry(path));
-        CBatchRotate automatic(&host, &changed, &added, &removed, u"help.chm");
-        automatic.SetEntries(&one);
-        automatic.operation = CBatchRotate::AUTOMATIC;
-        EXPECT_TRUE(automatic.ProcessFile(0));
+        EXPECT_TRUE(ToolForOne(path, CBatchRotate::AUTOMATIC)->ProcessFile(0));
         EXPECT_EQ(OrientationAndWidth(path), c.expected);
     }
 }
@@ -178,15 +187,10 @@ TEST_F(BatchRotateTest, JpegsOfWholeBlocksTurnLosslesslyOthersOnlyWhenForced)
         const auto path = Folder() / ("case" + std::to_string(index++) + ".jpg");
         ASSERT_TRUE(WriteImage(path, kJpg, c.width, c.height));
         const std::string before = orquil::test::ReadFile(path);
-        CDirRefTable one;
-        one.Add(Entry(path));
-        CBatchRotate rotate(&host, &changed, &added, &removed, u"help.chm");
-        rotate.SetEntries(&one);
-        rotate.applyToAll = 1;
-        rotate.operation = c.operation;
-        rotate.forceLossless = c.force;
-        EXPECT_EQ(rotate.ProcessFile(0), c.done);
-        EXPECT_EQ(rotate.GetErrorList().size(), c.done ? 0u : 1u);
+        const auto rotate = ToolForOne(path, c.operation);
+        rotate->forceLossless = c.force;
+        EXPECT_EQ(rotate->ProcessFile(0), c.done);
+        EXPECT_EQ(rotate->GetErrorList().size(), c.done ? 0u : 1u);
         EXPECT_EQ(Read(path).width, c.turnedWidth);
         EXPECT_EQ(Read(path).height, c.turnedHeight);
         if (!c.done) {
@@ -238,14 +242,9 @@ TEST_F(BatchRotateTest, AllPagesTurnsEveryPageOfATiffElseOnlyTheFirst)
         SCOPED_TRACE(index);
         const auto path = Folder() / ("pages" + std::to_string(index++) + ".tif");
         ASSERT_TRUE(WriteImage(path, batchtest::kTif, 24, 16, 3));
-        CDirRefTable one;
-        one.Add(Entry(path));
-        CBatchRotate rotate(&host, &changed, &added, &removed, u"help.chm");
-        rotate.SetEntries(&one);
-        rotate.applyToAll = 1;
-        rotate.operation = c.operation;
-        rotate.allPages = c.allPages;
-        EXPECT_TRUE(rotate.ProcessFile(0));
+        const auto rotate = ToolForOne(path, c.operation);
+        rotate->allPages = c.allPages;
+        EXPECT_TRUE(rotate->ProcessFile(0));
         EXPECT_EQ(PageSizes(path), c.expected);
     }
 
@@ -288,15 +287,10 @@ TEST_F(BatchRotateTest, KeepMetadataOffDropsTheFieldsButNeverLeavesAStaleTurn)
         ASSERT_TRUE(WriteImage(path, kJpg, c.width, c.height));
         orquil::test::RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-n", "-Orientation=3",
                                   "-Artist=Ann", path.string()});
-        CDirRefTable one;
-        one.Add(Entry(path));
-        CBatchRotate rotate(&host, &changed, &added, &removed, u"help.chm");
-        rotate.SetEntries(&one);
-        rotate.applyToAll = 1;
-        rotate.operation = CBatchRotate::TURN_RIGHT;
-        rotate.forceLossless = 0;
-        rotate.keepMetadata = c.keepMetadata;
-        EXPECT_TRUE(rotate.ProcessFile(0));
+        const auto rotate = ToolForOne(path, CBatchRotate::TURN_RIGHT);
+        rotate->forceLossless = 0;
+        rotate->keepMetadata = c.keepMetadata;
+        EXPECT_TRUE(rotate->ProcessFile(0));
         std::string text = orquil::test::RunProgram(
             {"/usr/bin/exiftool", "-s3", "-n", "-Orientation", "-Artist", "-ImageWidth", path.string()});
         std::replace(text.begin(), text.end(), '\n', ' ');
