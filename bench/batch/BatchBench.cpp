@@ -66,15 +66,24 @@ void BM_MD5_Ours(benchmark::State& state)
         state.SkipWithError("the input file could not be written");
         return;
     }
+    // Read and digested a piece at a time, as md5sum does.
+    std::vector<char> piece(1u << 16);
     for (auto _ : state) {
         std::ifstream in(input.Path(), std::ios::binary);
-        std::vector<char> bytes(input.Size());
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (in.gcount() != static_cast<std::streamsize>(bytes.size())) {
+        CBatchMD5 md5;
+        std::size_t total = 0;
+        while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+            const auto count = static_cast<unsigned>(in.gcount());
+            md5.Update(reinterpret_cast<const unsigned char*>(piece.data()), count);
+            total += count;
+        }
+        if (total != input.Size()) {
             state.SkipWithError("the input file could not be read");
             return;
         }
-        benchmark::DoNotOptimize(MD5Text(bytes.data(), static_cast<unsigned>(bytes.size())));
+        CString text;
+        md5.Final(text);
+        benchmark::DoNotOptimize(text);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.Size()));
 }
