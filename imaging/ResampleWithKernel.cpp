@@ -85,6 +85,7 @@ inline void WeightedSum(Pixel pixel, const int* weight, int count, Out* out, Fin
     bool equal = true;
     for (int k = 1; k < count && equal; ++k) {
         const auto* p = pixel(k);
+#pragma GCC unroll 4
         for (int c = 0; c < Compared; ++c)
             equal = equal && p[c] == first[c];
     }
@@ -99,11 +100,14 @@ inline void WeightedSum(Pixel pixel, const int* weight, int count, Out* out, Fin
 template <int Channels> struct Sum8 {
     template <typename Pixel> void operator()(Pixel pixel, const int* weight, int count, BYTE* out) const
     {
+        // The channel loops unrolled keep the sums in registers rather than in memory.
         int sum[Channels] = {};
         for (int k = 0; k < count; ++k) {
             const BYTE* p = pixel(k);
+            const int w = weight[k];
+#pragma GCC unroll 4
             for (int c = 0; c < Channels; ++c)
-                sum[c] += weight[k] * p[c];
+                sum[c] += w * p[c];
         }
         for (int c = 0; c < Channels; ++c)
             out[c] = Clamp8(sum[c]);
