@@ -196,7 +196,7 @@ int ResampleBlocks(const std::vector<const BYTE*>& sourceRows, const Lists& hori
         std::unique_ptr<M[]> columns(new (std::nothrow) M[blockSamples * static_cast<std::size_t>(sourceHeight)]);
         if (!columns)
             result = 0;
-#pragma omp for schedule(dynamic)
+#pragma omp for schedule(static)
         for (int b = 0; b < blocks; ++b) {
             if (result.load(std::memory_order_relaxed) == 0)
                 continue;
