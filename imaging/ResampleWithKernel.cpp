@@ -194,6 +194,7 @@ int ResampleBlocks(const std::vector<const BYTE*>& sourceRows, const Lists& hori
 #pragma omp parallel num_threads(threads)
     {
         std::unique_ptr<M[]> columns(new (std::nothrow) M[blockSamples * static_cast<std::size_t>(sourceHeight)]);
+        int lastPercent = -1;
         if (!columns)
             result = 0;
 #pragma omp for schedule(static)
@@ -232,11 +233,19 @@ int ResampleBlocks(const std::vector<const BYTE*>& sourceRows, const Lists& hori
                 const int done = ++finished;
                 if (progress && omp_get_thread_num() == 0) {
                     const int percent = MulDiv(done, 100, width);
-                    if (percent != MulDiv(done - 1, 100, width) && progress(user, percent, 100) == 0)
-                        result = 0;
+                    if (percent != MulDiv(done - 1, 100, width)) {
+                        lastPercent = percent;
+                        if (progress(user, percent, 100) == 0)
+                            result = 0;
+                    }
                 }
             }
         }
+        // Only the calling thread reports, and its share may end before the others' columns are
+        // done: the end is reported once more, so a cancel always gets its chance.
+        if (progress && omp_get_thread_num() == 0 && lastPercent != 100 && result.load() != 0 &&
+            progress(user, 100, 100) == 0)
+            result = 0;
     }
     return result.load();
 }
