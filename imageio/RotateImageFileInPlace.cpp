@@ -338,14 +338,14 @@ bool TransformByDecoding(Image& image, std::uint32_t angle, const TemporaryFile&
             pixels = CopyDIBForProcessing(image.GetPageDIB(page));
         if (!pixels.IsValid())
             return false;
-        const bool turn = page == 0 || options.allPages;
+        const bool turn = page == 0 || options.pages.allPages;
         const CDIBPtr turned = turn ? TurnPixels(pixels, angle, options) : pixels;
         if (!turned.IsValid())
             return false;
         std::unique_ptr<CMetadataList, orquil::imageio::MetadataListRelease> metadata(
-            options.keepMetadata ? image.GetPageMetadataList(page) : nullptr);
+            options.pages.keepMetadata ? image.GetPageMetadataList(page) : nullptr);
         Chain changes;
-        if (turn && options.keepMetadata &&
+        if (turn && options.pages.keepMetadata &&
             !AddTurnChanges(changes, image.GetPageExifMetadata(page), turned->GetWidth(), turned->GetHeight(), result))
             return false;
         if (metadata && changes)
@@ -414,7 +414,7 @@ RotateImageFileResult TurnFile(const std::u16string& path, std::int32_t lossless
             image.Close();
             // The transform writes the new name plainly; this rewrite replaces it through a synced
             // file, so what takes the original's name below is on the disk.
-            if (!UpdateTurnedFileMetadata(target, options.keepMetadata, result))
+            if (!UpdateTurnedFileMetadata(target, options.pages.keepMetadata, result))
                 return result;
             result.road = RotateRoad::Lossless;
         } else {

@@ -266,8 +266,7 @@ bool CBatchRotate::ProcessFile(int index)
     choice.allPages = chosen.allPages != 0;
     choice.keepMetadata = keepMetadata != 0;
     RotateImageFileOptions turnOptions;
-    turnOptions.allPages = choice.allPages;
-    turnOptions.keepMetadata = choice.keepMetadata;
+    turnOptions.pages = choice;
     if (isJpeg && !aligned && !forceLossless) {
         done = ReencodeImageFileTransformed(work, orientation, op == AS_DECODED, nullptr, choice);
     } else if (op == TURN_LEFT || op == TURN_180 || op == TURN_RIGHT) {
