@@ -2,6 +2,8 @@
 
 #include "batch/settings/BatchProfile.h"
 #include "batch/wizard/BatchWizardText.h"
+#include "platform/widgets/CWnd.h"
+#include "ui/sliders/CurveControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,10 +11,8 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStringList>
@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace bw = batchwizard;
@@ -27,6 +28,41 @@ namespace bw = batchwizard;
 namespace {
 
 constexpr int kBrightnessTab = 0, kLevelsTab = 1, kAutoTab = 2, kCurvesTab = 3;
+constexpr int kCurveControlId = 1460;
+
+/// Holds the curve editor and hands its change notices to the page.
+class CurveHost : public CWnd {
+public:
+    CurveHost(QWidget* parent, const QSize& size, std::function<void()> changed) : m_changed(std::move(changed))
+    {
+        Create(u"", RECT{0, 0, size.width(), size.height()}, parent, 0);
+        setFixedSize(size);
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == CCN_CHANGED) {
+            if (m_changed)
+                m_changed();
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    std::function<void()> m_changed;
+};
+
+/// Points stored for an editor of another size, in this editor's pixels.
+std::vector<POINT> ScaledCurvePoints(std::vector<POINT> points, int fromWidth, int fromHeight, int toWidth, int toHeight)
+{
+    if (fromWidth <= 0 || fromHeight <= 0 || (fromWidth == toWidth && fromHeight == toHeight))
+        return points;
+    for (POINT& point : points) {
+        point.x = static_cast<LONG>(std::lround(static_cast<double>(point.x) * toWidth / fromWidth));
+        point.y = static_cast<LONG>(std::lround(static_cast<double>(point.y) * toHeight / fromHeight));
+    }
+    return points;
+}
 
 QSpinBox* ToneSpin(int low, int high, int value)
 {
@@ -92,32 +128,6 @@ bool AcceptsBlackPoint(int black, int white)
 bool AcceptsWhitePoint(int white, int black)
 {
     return white <= 255 && white >= black + 2;
-}
-
-std::vector<POINT> ParseCurvePoints(const QString& text)
-{
-    std::vector<POINT> points;
-    const QStringList pairs = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    for (const QString& pair : pairs) {
-        const QStringList parts = pair.split(QLatin1Char(','));
-        if (parts.size() != 2)
-            continue;
-        bool okX = false, okY = false;
-        const int x = parts[0].toInt(&okX);
-        const int y = parts[1].toInt(&okY);
-        if (okX && okY && points.size() < CBatchExposure::kMaxCurvePoints)
-            points.push_back(POINT{x, y});
-    }
-    std::sort(points.begin(), points.end(), [](const POINT& a, const POINT& b) { return a.x < b.x; });
-    return points;
-}
-
-QString FormatCurvePoints(const std::vector<POINT>& points)
-{
-    QStringList pairs;
-    for (const POINT& point : points)
-        pairs << QStringLiteral("%1,%2").arg(point.x).arg(point.y);
-    return pairs.join(QLatin1Char(' '));
 }
 
 } // namespace batchwizard
@@ -220,9 +230,17 @@ CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw
     m_curveChannel->addItem(bw::Text(IDS_BW_TONE_RED), CBatchExposure::CURVE_RED);
     m_curveChannel->addItem(bw::Text(IDS_BW_TONE_GREEN), CBatchExposure::CURVE_GREEN);
     m_curveChannel->addItem(bw::Text(IDS_BW_TONE_BLUE), CBatchExposure::CURVE_BLUE);
-    m_points = new QLineEdit;
     cForm->addRow(bw::Text(IDS_BW_TONE_CHANNEL), m_curveChannel);
-    cForm->addRow(bw::Text(IDS_BW_TONE_CURVE_POINTS), m_points);
+    // The editor keeps its points in its own pixels, so it has the size the settings store.
+    m_curveHost = new CurveHost(curves, QSize(m_controlWidth, m_controlHeight), [this, report] {
+        OnCurveChanged();
+        report();
+    });
+    RegisterCurveControlClass(nullptr);
+    m_curve = new CurveControl(m_curveHost);
+    m_curve->Create(u"CurveControl", RECT{0, 0, m_controlWidth, m_controlHeight}, m_curveHost, kCurveControlId);
+    m_sampleTable.assign(65536, 0);
+    cForm->addRow(m_curveHost);
     cForm->addRow(warningBox(kCurvesTab));
 
     m_tabs->addTab(brightness, bw::Text(IDS_BW_TAB_BRIGHTNESS));
@@ -267,10 +285,6 @@ CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw
         m_shownCurve = m_curveChannel->currentData().toInt();
         ShowCurve();
     });
-    connect(m_points, &QLineEdit::textChanged, this, [this, report] {
-        KeepCurve();
-        report();
-    });
     connect(bReset, &QPushButton::clicked, this, [this] { ResetBrightness(); });
     connect(lReset, &QPushButton::clicked, this, [this] { ResetLevels(); });
     connect(aReset, &QPushButton::clicked, this, [this] { ResetAutomatic(); });
@@ -303,13 +317,43 @@ void CDialogBatchProcessExposure::ShowLevels()
 
 void CDialogBatchProcessExposure::ShowCurve()
 {
-    const QSignalBlocker block(m_points);
-    m_points->setText(bw::FormatCurvePoints(m_curves[static_cast<std::size_t>(m_shownCurve)]));
+    const std::vector<POINT>& points = m_curves[static_cast<std::size_t>(m_shownCurve)];
+    if (points.size() < 2) {
+        m_curve->WindowProc(CCM_RESET, 0, 0);
+        return;
+    }
+    std::vector<std::int32_t> pairs;
+    pairs.reserve(points.size() * 2);
+    for (const POINT& point : points) {
+        pairs.push_back(point.x);
+        pairs.push_back(point.y);
+    }
+    m_curve->WindowProc(CCM_SETPOINTS, static_cast<WPARAM>(points.size()), reinterpret_cast<LPARAM>(pairs.data()));
+    m_curve->update();
 }
 
 void CDialogBatchProcessExposure::KeepCurve()
 {
-    m_curves[static_cast<std::size_t>(m_shownCurve)] = bw::ParseCurvePoints(m_points->text());
+    // The count the editor reports is that of the curve as last rebuilt: rebuild it first.
+    m_curve->WindowProc(CCM_SAMPLE, 256, reinterpret_cast<LPARAM>(m_sampleTable.data()));
+    std::int32_t count = 0;
+    m_curve->WindowProc(CCM_GETPOINTS, reinterpret_cast<WPARAM>(&count), 0);
+    count = std::clamp<std::int32_t>(count, 0, static_cast<std::int32_t>(CBatchExposure::kMaxCurvePoints));
+    std::vector<std::int32_t> pairs(static_cast<std::size_t>(std::max(count, 256)) * 2);
+    m_curve->WindowProc(CCM_GETPOINTS, reinterpret_cast<WPARAM>(&count), reinterpret_cast<LPARAM>(pairs.data()));
+    count = std::clamp<std::int32_t>(count, 0, static_cast<std::int32_t>(CBatchExposure::kMaxCurvePoints));
+    std::vector<POINT> points;
+    for (std::int32_t i = 0; i < count; ++i)
+        points.push_back(POINT{pairs[static_cast<std::size_t>(2 * i)], pairs[static_cast<std::size_t>(2 * i + 1)]});
+    // The editor's own straight line is no curve: nothing is stored for it.
+    const bool straight = points.size() == 2 && points[0].x == 0 && points[0].y == m_controlHeight &&
+                          points[1].x == m_controlWidth && points[1].y == 0;
+    m_curves[static_cast<std::size_t>(m_shownCurve)] = straight || points.size() < 2 ? std::vector<POINT>() : points;
+}
+
+void CDialogBatchProcessExposure::OnCurveChanged()
+{
+    KeepCurve();
 }
 
 void CDialogBatchProcessExposure::PickBlack(int red, int green, int blue)
@@ -434,9 +478,9 @@ void CDialogBatchProcessExposure::WriteControls(CBatchProOperation* settings)
     }
     ShowLevels();
     for (int curve = 0; curve < 4; ++curve)
-        m_curves[static_cast<std::size_t>(curve)] = exposure->GetCurvePoints(curve);
-    m_controlWidth = exposure->ControlWidth;
-    m_controlHeight = exposure->ControlHeight;
+        m_curves[static_cast<std::size_t>(curve)] = ScaledCurvePoints(
+            exposure->GetCurvePoints(curve), exposure->ControlWidth, exposure->ControlHeight, m_controlWidth,
+            m_controlHeight);
     ShowCurve();
     const bool warnings[4] = {exposure->BrightnessWarning != 0, exposure->LevelWarning != 0, exposure->AutoWarning != 0,
                               exposure->CurveWarning != 0};
@@ -476,6 +520,9 @@ void CDialogBatchProcessExposure::StoreSettings(CBatchProOperation* settings)
     KeepCurve();
     for (int curve = 0; curve < 4; ++curve)
         exposure->SetCurvePoints(curve, m_curves[static_cast<std::size_t>(curve)]);
+    // The points are in the editor's pixels: its size goes with them.
+    exposure->ControlWidth = m_controlWidth;
+    exposure->ControlHeight = m_controlHeight;
     exposure->BrightnessWarning = m_warnings[kBrightnessTab]->isChecked() ? 1 : 0;
     exposure->LevelWarning = m_warnings[kLevelsTab]->isChecked() ? 1 : 0;
     exposure->AutoWarning = m_warnings[kAutoTab]->isChecked() ? 1 : 0;

@@ -9,9 +9,11 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 class CBatchLCE;
+class CurveControl;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -30,9 +32,6 @@ double GammaFromGrey(int grey, int black, int white);
 /// leaves two above the black one.
 bool AcceptsBlackPoint(int black, int white);
 bool AcceptsWhitePoint(int white, int black);
-/// Curve points as typed: "x,y" pairs separated by blanks; pairs that do not read are skipped.
-std::vector<POINT> ParseCurvePoints(const QString& text);
-QString FormatCurvePoints(const std::vector<POINT>& points);
 
 } // namespace batchwizard
 
@@ -66,7 +65,10 @@ public:
     QDoubleSpinBox* GammaBox() const { return m_gamma; }
     QSpinBox* StrengthBox() const { return m_strength; }
     QCheckBox* WarningBox(int tab) const { return m_warnings[static_cast<std::size_t>(tab)]; }
-    QLineEdit* CurvePointsEdit() const { return m_points; }
+    /// The curve editor of the curves tab, sized as the settings store its points.
+    CurveControl* Curve() const { return m_curve; }
+    /// Takes the curve editor's points after a change made in it.
+    void OnCurveChanged();
     /// Levels of a channel index: 0 luminance, 1 red, 2 green, 3 blue.
     int Black(int channel) const { return m_levels[static_cast<std::size_t>(channel)].black; }
     int White(int channel) const { return m_levels[static_cast<std::size_t>(channel)].white; }
@@ -100,7 +102,9 @@ private:
     QRadioButton* m_contrastAndColour;
     QRadioButton* m_contrastOnly;
     QComboBox* m_curveChannel;
-    QLineEdit* m_points;
+    QWidget* m_curveHost = nullptr;
+    CurveControl* m_curve = nullptr;
+    std::vector<std::int32_t> m_sampleTable;
     std::array<QCheckBox*, 4> m_warnings{};
     std::array<QPushButton*, 3> m_pickButtons{};
     std::array<Level, 4> m_levels{};

@@ -3,6 +3,8 @@
 
 #include "batch/wizard/BatchTonePages.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
+#include "tests/support/WindowShot.h"
+#include "ui/sliders/CurveControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +17,8 @@
 #include <QTabWidget>
 
 #include <chrono>
+#include <cstdint>
+#include <string>
 
 namespace {
 
@@ -36,8 +40,6 @@ TEST_F(TonePagesTest, StrengthsAndGammasFollowTheirSliders)
     EXPECT_FALSE(bw::AcceptsWhitePoint(254, 253));
     EXPECT_TRUE(bw::AcceptsWhitePoint(255, 253));
     EXPECT_FALSE(bw::AcceptsBlackPoint(254, 255));
-    EXPECT_EQ(bw::ParseCurvePoints(QStringLiteral("100,0  0,197 x,3 50")).size(), 2u);
-    EXPECT_EQ(bw::ParseCurvePoints(QStringLiteral("100,0 0,197")).front().x, 0) << "sorted by x";
 }
 
 TEST_F(TonePagesTest, TheTabShownWhenStoredIsTheOneThatRuns)
@@ -69,9 +71,60 @@ TEST_F(TonePagesTest, TheTabShownWhenStoredIsTheOneThatRuns)
     EXPECT_NEAR(settings.GammaDouble, 0.316, 1e-3);
     EXPECT_NEAR(settings.AutoStrengthReal, 0.25, 1e-9);
 
-    page.CurvePointsEdit()->setText(QStringLiteral("0,197 95,60 191,0"));
+}
+
+/// The points the page stores for a curve, as "x,y" pairs.
+std::string Stored(const CBatchExposure& settings, int curve)
+{
+    std::string text;
+    for (const POINT& point : settings.GetCurvePoints(curve))
+        text += std::to_string(point.x) + "," + std::to_string(point.y) + " ";
+    return text;
+}
+
+TEST_F(TonePagesTest, TheCurveEditorKeepsEachChannelsPointsInItsOwnPixels)
+{
+    CDialogBatchProcessExposure page;
+    CBatchExposure settings;
+    page.LoadSettings(&settings, true);
+    ASSERT_NE(page.Curve(), nullptr);
+    EXPECT_EQ(page.Curve()->width(), 191);
+    EXPECT_EQ(page.Curve()->height(), 197);
     page.StoreSettings(&settings);
-    EXPECT_EQ(settings.GetCurvePoints(CBatchExposure::CURVE_RGB).size(), 3u);
+    EXPECT_EQ(Stored(settings, CBatchExposure::CURVE_RGB), "") << "the editor's straight line is no curve";
+
+    // A click on the editor away from its points adds one; the page hears of it.
+    CurveControl* curve = page.Curve();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const QPointF at(95, 60);
+        QMouseEvent event(type, at, curve->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(curve, &event);
+    }
+    page.StoreSettings(&settings);
+    EXPECT_EQ(settings.GetCurvePoints(CBatchExposure::CURVE_RGB).size(), 3u) << Stored(settings, 0);
+
+    // A point put in the editor is kept for its channel only, with the editor's size.
+    const std::int32_t bent[] = {0, 197, 95, 60, 191, 0};
+    page.Curve()->WindowProc(CCM_SETPOINTS, 3, reinterpret_cast<LPARAM>(bent));
+    page.OnCurveChanged();
+    page.StoreSettings(&settings);
+    EXPECT_EQ(Stored(settings, CBatchExposure::CURVE_RGB), "0,197 95,60 191,0 ");
+    EXPECT_EQ(Stored(settings, CBatchExposure::CURVE_RED), "");
+    EXPECT_EQ(settings.ControlWidth, 191);
+    EXPECT_EQ(settings.ControlHeight, 197);
+
+    // Points stored by an editor of another size come back in this one's pixels.
+    CBatchExposure other;
+    other.ControlWidth = 382;
+    other.ControlHeight = 394;
+    other.SetCurvePoints(CBatchExposure::CURVE_RGB, {POINT{0, 394}, POINT{190, 120}, POINT{382, 0}});
+    page.LoadSettings(&other, true);
+    page.StoreSettings(&other);
+    EXPECT_EQ(Stored(other, CBatchExposure::CURVE_RGB), "0,197 95,60 191,0 ");
+    EXPECT_EQ(other.ControlWidth, 191);
+    page.Tabs()->setCurrentIndex(3);
+    orquil::test::ShotWindow(page, "exposure-curves-tab", "ORQUIL_BATCH_SHOTS");
 }
 
 TEST_F(TonePagesTest, LevelsPointsThatWouldMeetAreRefused)
