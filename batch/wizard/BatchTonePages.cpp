@@ -242,6 +242,8 @@ CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw
     m_sampleTable.assign(65536, 0);
     cForm->addRow(m_curveHost);
     cForm->addRow(warningBox(kCurvesTab));
+    auto* cReset = new QPushButton(bw::Text(IDS_BW_PAGE_RESET));
+    cForm->addRow(cReset);
 
     m_tabs->addTab(brightness, bw::Text(IDS_BW_TAB_BRIGHTNESS));
     m_tabs->addTab(levels, bw::Text(IDS_BW_TAB_LEVELS));
@@ -288,6 +290,7 @@ CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw
     connect(bReset, &QPushButton::clicked, this, [this] { ResetBrightness(); });
     connect(lReset, &QPushButton::clicked, this, [this] { ResetLevels(); });
     connect(aReset, &QPushButton::clicked, this, [this] { ResetAutomatic(); });
+    connect(cReset, &QPushButton::clicked, this, [this] { ResetCurves(); });
     m_gammaValue->setText(QString::number(bw::GammaOfPosition(50), 'f', 2));
 }
 
@@ -345,10 +348,7 @@ void CDialogBatchProcessExposure::KeepCurve()
     std::vector<POINT> points;
     for (std::int32_t i = 0; i < count; ++i)
         points.push_back(POINT{pairs[static_cast<std::size_t>(2 * i)], pairs[static_cast<std::size_t>(2 * i + 1)]});
-    // The editor's own straight line is no curve: nothing is stored for it.
-    const bool straight = points.size() == 2 && points[0].x == 0 && points[0].y == m_controlHeight &&
-                          points[1].x == m_controlWidth && points[1].y == 0;
-    m_curves[static_cast<std::size_t>(m_shownCurve)] = straight || points.size() < 2 ? std::vector<POINT>() : points;
+    m_curves[static_cast<std::size_t>(m_shownCurve)] = points.size() < 2 ? std::vector<POINT>() : points;
 }
 
 void CDialogBatchProcessExposure::OnCurveChanged()
@@ -454,6 +454,23 @@ void CDialogBatchProcessExposure::ResetAutomatic()
     Changed();
 }
 
+void CDialogBatchProcessExposure::ResetCurves()
+{
+    m_quiet = true;
+    {
+        // Not through the channel change, which would keep the shown curve first.
+        const QSignalBlocker block(m_curveChannel);
+        m_curveChannel->setCurrentIndex(0);
+        m_shownCurve = m_curveChannel->currentData().toInt();
+    }
+    for (std::vector<POINT>& points : m_curves)
+        points.clear();
+    SetWarningChecks(false);
+    ShowCurve();
+    m_quiet = false;
+    Changed();
+}
+
 void CDialogBatchProcessExposure::WriteControls(CBatchProOperation* settings)
 {
     const auto* exposure = static_cast<const CBatchExposure*>(settings);
@@ -481,6 +498,13 @@ void CDialogBatchProcessExposure::WriteControls(CBatchProOperation* settings)
         m_curves[static_cast<std::size_t>(curve)] = ScaledCurvePoints(
             exposure->GetCurvePoints(curve), exposure->ControlWidth, exposure->ControlHeight, m_controlWidth,
             m_controlHeight);
+    {
+        // Channel codes 7 to 10: the master curve, red, green, blue.
+        const QSignalBlocker block(m_curveChannel);
+        const int code = exposure->CurveChannel;
+        m_curveChannel->setCurrentIndex(code >= 8 && code <= 10 ? code - 7 : 0);
+        m_shownCurve = m_curveChannel->currentData().toInt();
+    }
     ShowCurve();
     const bool warnings[4] = {exposure->BrightnessWarning != 0, exposure->LevelWarning != 0, exposure->AutoWarning != 0,
                               exposure->CurveWarning != 0};
@@ -518,8 +542,14 @@ void CDialogBatchProcessExposure::StoreSettings(CBatchProOperation* settings)
             CBatchExposure::LevelChannel{level.black, level.gamma, level.white};
     }
     KeepCurve();
-    for (int curve = 0; curve < 4; ++curve)
-        exposure->SetCurvePoints(curve, m_curves[static_cast<std::size_t>(curve)]);
+    for (int curve = 0; curve < 4; ++curve) {
+        // A curve never shown is the editor's straight line, stored by its two corners.
+        const std::vector<POINT>& points = m_curves[static_cast<std::size_t>(curve)];
+        exposure->SetCurvePoints(curve, points.empty() ? std::vector<POINT>{POINT{0, m_controlHeight},
+                                                                            POINT{m_controlWidth, 0}}
+                                                       : points);
+    }
+    exposure->CurveChannel = 7 + std::clamp(m_curveChannel->currentData().toInt(), 0, 3);
     // The points are in the editor's pixels: its size goes with them.
     exposure->ControlWidth = m_controlWidth;
     exposure->ControlHeight = m_controlHeight;

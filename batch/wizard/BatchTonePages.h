@@ -45,6 +45,8 @@ public:
     void ResetBrightness();
     void ResetLevels();
     void ResetAutomatic();
+    /// Every channel back to the editor's straight line, the master curve shown.
+    void ResetCurves();
     /// Sets the levels of the channel shown from a grey picked at (red, green, blue).
     void PickGrey(int red, int green, int blue);
     void PickBlack(int red, int green, int blue);

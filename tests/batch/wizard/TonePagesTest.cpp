@@ -91,7 +91,8 @@ TEST_F(TonePagesTest, TheCurveEditorKeepsEachChannelsPointsInItsOwnPixels)
     EXPECT_EQ(page.Curve()->width(), 191);
     EXPECT_EQ(page.Curve()->height(), 197);
     page.StoreSettings(&settings);
-    EXPECT_EQ(Stored(settings, CBatchExposure::CURVE_RGB), "") << "the editor's straight line is no curve";
+    for (int curve = 0; curve < 4; ++curve)
+        EXPECT_EQ(Stored(settings, curve), "0,197 191,0 ") << "a new operation's straight line, curve " << curve;
 
     // A click on the editor away from its points adds one; the page hears of it.
     CurveControl* curve = page.Curve();
@@ -110,9 +111,31 @@ TEST_F(TonePagesTest, TheCurveEditorKeepsEachChannelsPointsInItsOwnPixels)
     page.OnCurveChanged();
     page.StoreSettings(&settings);
     EXPECT_EQ(Stored(settings, CBatchExposure::CURVE_RGB), "0,197 95,60 191,0 ");
-    EXPECT_EQ(Stored(settings, CBatchExposure::CURVE_RED), "");
+    EXPECT_EQ(Stored(settings, CBatchExposure::CURVE_RED), "0,197 191,0 ");
     EXPECT_EQ(settings.ControlWidth, 191);
     EXPECT_EQ(settings.ControlHeight, 197);
+    EXPECT_EQ(settings.CurveChannel, 7);
+
+    // The red channel chosen: a change goes to the red curve only, and the choice is stored.
+    auto* channels = page.Tabs()->widget(3)->findChild<QComboBox*>();
+    ASSERT_NE(channels, nullptr);
+    channels->setCurrentIndex(1);
+    const std::int32_t red[] = {0, 197, 40, 100, 191, 0};
+    page.Curve()->WindowProc(CCM_SETPOINTS, 3, reinterpret_cast<LPARAM>(red));
+    page.OnCurveChanged();
+    page.StoreSettings(&settings);
+    EXPECT_EQ(Stored(settings, CBatchExposure::CURVE_RED), "0,197 40,100 191,0 ");
+    EXPECT_EQ(Stored(settings, CBatchExposure::CURVE_RGB), "0,197 95,60 191,0 ");
+    EXPECT_EQ(settings.CurveChannel, 8);
+    page.LoadSettings(&settings, true);
+    EXPECT_EQ(channels->currentIndex(), 1) << "the stored channel is shown again";
+
+    // Reset: every curve straight again, the master shown.
+    page.ResetCurves();
+    page.StoreSettings(&settings);
+    for (int curve = 0; curve < 4; ++curve)
+        EXPECT_EQ(Stored(settings, curve), "0,197 191,0 ") << curve;
+    EXPECT_EQ(settings.CurveChannel, 7);
 
     // Points stored by an editor of another size come back in this one's pixels.
     CBatchExposure other;
