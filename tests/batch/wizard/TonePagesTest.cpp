@@ -105,11 +105,15 @@ TEST_F(TonePagesTest, TheCurveEditorKeepsEachChannelsPointsInItsOwnPixels)
     page.StoreSettings(&settings);
     EXPECT_EQ(settings.GetCurvePoints(CBatchExposure::CURVE_RGB).size(), 3u) << Stored(settings, 0);
 
+    // Three points put in the editor, as a drag leaves them, and the page stored.
+    auto bend = [&](std::int32_t x, std::int32_t y) {
+        const std::int32_t points[] = {0, 197, x, y, 191, 0};
+        page.Curve()->WindowProc(CCM_SETPOINTS, 3, reinterpret_cast<LPARAM>(points));
+        page.OnCurveChanged();
+        page.StoreSettings(&settings);
+    };
     // A point put in the editor is kept for its channel only, with the editor's size.
-    const std::int32_t bent[] = {0, 197, 95, 60, 191, 0};
-    page.Curve()->WindowProc(CCM_SETPOINTS, 3, reinterpret_cast<LPARAM>(bent));
-    page.OnCurveChanged();
-    page.StoreSettings(&settings);
+    bend(95, 60);
     EXPECT_EQ(Stored(settings, CBatchExposure::CURVE_RGB), "0,197 95,60 191,0 ");
     EXPECT_EQ(Stored(settings, CBatchExposure::CURVE_RED), "0,197 191,0 ");
     EXPECT_EQ(settings.ControlWidth, 191);
@@ -120,10 +124,7 @@ TEST_F(TonePagesTest, TheCurveEditorKeepsEachChannelsPointsInItsOwnPixels)
     auto* channels = page.Tabs()->widget(3)->findChild<QComboBox*>();
     ASSERT_NE(channels, nullptr);
     channels->setCurrentIndex(1);
-    const std::int32_t red[] = {0, 197, 40, 100, 191, 0};
-    page.Curve()->WindowProc(CCM_SETPOINTS, 3, reinterpret_cast<LPARAM>(red));
-    page.OnCurveChanged();
-    page.StoreSettings(&settings);
+    bend(40, 100);
     EXPECT_EQ(Stored(settings, CBatchExposure::CURVE_RED), "0,197 40,100 191,0 ");
     EXPECT_EQ(Stored(settings, CBatchExposure::CURVE_RGB), "0,197 95,60 191,0 ");
     EXPECT_EQ(settings.CurveChannel, 8);
