@@ -2,6 +2,9 @@
 
 #include "batch/settings/BatchProfile.h"
 #include "batch/wizard/BatchWizardText.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/HistogramSet.h"
 #include "platform/widgets/CWnd.h"
 #include "ui/sliders/CurveControl.h"
 
@@ -9,6 +12,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QImage>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -240,7 +244,13 @@ CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw
     m_curve = new CurveControl(m_curveHost);
     m_curve->Create(u"CurveControl", RECT{0, 0, m_controlWidth, m_controlHeight}, m_curveHost, kCurveControlId);
     m_sampleTable.assign(65536, 0);
+    m_histogram = std::make_unique<HistogramSet>();
+    m_curve->WindowProc(CCM_SETHISTOGRAM, 0, reinterpret_cast<LPARAM>(m_histogram.get()));
+    m_curve->WindowProc(CCM_SHOWHISTOGRAM, 0, 1);
+    m_showHistogram = new QCheckBox(bw::Text(IDS_BW_TONE_SHOW_HISTOGRAM));
+    m_showHistogram->setChecked(true);
     cForm->addRow(m_curveHost);
+    cForm->addRow(m_showHistogram);
     cForm->addRow(warningBox(kCurvesTab));
     auto* cReset = new QPushButton(bw::Text(IDS_BW_PAGE_RESET));
     cForm->addRow(cReset);
@@ -291,10 +301,20 @@ CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw
     connect(lReset, &QPushButton::clicked, this, [this] { ResetLevels(); });
     connect(aReset, &QPushButton::clicked, this, [this] { ResetAutomatic(); });
     connect(cReset, &QPushButton::clicked, this, [this] { ResetCurves(); });
+    connect(m_showHistogram, &QCheckBox::toggled, this, [this, report](bool on) {
+        m_curve->WindowProc(CCM_SHOWHISTOGRAM, 0, on ? 1 : 0);
+        m_curve->update();
+        report();
+    });
     m_gammaValue->setText(QString::number(bw::GammaOfPosition(50), 'f', 2));
 }
 
-CDialogBatchProcessExposure::~CDialogBatchProcessExposure() = default;
+CDialogBatchProcessExposure::~CDialogBatchProcessExposure()
+{
+    // The editor is a child and goes after the members: it must not keep the histogram.
+    if (m_curve != nullptr)
+        m_curve->WindowProc(CCM_SETHISTOGRAM, 0, 0);
+}
 
 int CDialogBatchProcessExposure::CurrentChannel() const
 {
@@ -320,6 +340,9 @@ void CDialogBatchProcessExposure::ShowLevels()
 
 void CDialogBatchProcessExposure::ShowCurve()
 {
+    // Histogram channels: 0 red, 1 blue, 2 green, 3 all; the curves: master, red, green, blue.
+    static constexpr int kHistogramChannels[] = {3, 0, 2, 1};
+    m_curve->WindowProc(CCM_SETHISTOGRAMCHANNEL, 0, kHistogramChannels[std::clamp(m_shownCurve, 0, 3)]);
     const std::vector<POINT>& points = m_curves[static_cast<std::size_t>(m_shownCurve)];
     if (points.size() < 2) {
         m_curve->WindowProc(CCM_RESET, 0, 0);
@@ -354,6 +377,31 @@ void CDialogBatchProcessExposure::KeepCurve()
 void CDialogBatchProcessExposure::OnCurveChanged()
 {
     KeepCurve();
+}
+
+void CDialogBatchProcessExposure::OnPreviewImage(const QImage& image)
+{
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
+        *m_histogram = HistogramSet();
+        m_curve->update();
+        return;
+    }
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(rgb.width(), rgb.height(), 24);
+    if (!dib.IsValid())
+        return;
+    for (int y = 0; y < rgb.height(); ++y) {
+        // Scan lines count from the bottom; the picture's rows from the top.
+        const uchar* from = rgb.constScanLine(y);
+        BYTE* to = dib->GetScanLine(rgb.height() - 1 - y);
+        for (int x = 0; x < rgb.width(); ++x) {
+            to[3 * x] = from[3 * x + 2];
+            to[3 * x + 1] = from[3 * x + 1];
+            to[3 * x + 2] = from[3 * x];
+        }
+    }
+    m_histogram->Compute(dib);
+    m_curve->update();
 }
 
 void CDialogBatchProcessExposure::PickBlack(int red, int green, int blue)
@@ -466,6 +514,7 @@ void CDialogBatchProcessExposure::ResetCurves()
     for (std::vector<POINT>& points : m_curves)
         points.clear();
     SetWarningChecks(false);
+    m_showHistogram->setChecked(true);
     ShowCurve();
     m_quiet = false;
     Changed();
@@ -498,6 +547,11 @@ void CDialogBatchProcessExposure::WriteControls(CBatchProOperation* settings)
         m_curves[static_cast<std::size_t>(curve)] = ScaledCurvePoints(
             exposure->GetCurvePoints(curve), exposure->ControlWidth, exposure->ControlHeight, m_controlWidth,
             m_controlHeight);
+    {
+        const QSignalBlocker block(m_showHistogram);
+        m_showHistogram->setChecked(exposure->ShowHistogrm != 0);
+        m_curve->WindowProc(CCM_SHOWHISTOGRAM, 0, exposure->ShowHistogrm != 0 ? 1 : 0);
+    }
     {
         // Channel codes 7 to 10: the master curve, red, green, blue.
         const QSignalBlocker block(m_curveChannel);
@@ -550,6 +604,7 @@ void CDialogBatchProcessExposure::StoreSettings(CBatchProOperation* settings)
                                                        : points);
     }
     exposure->CurveChannel = 7 + std::clamp(m_curveChannel->currentData().toInt(), 0, 3);
+    exposure->ShowHistogrm = m_showHistogram->isChecked() ? 1 : 0;
     // The points are in the editor's pixels: its size goes with them.
     exposure->ControlWidth = m_controlWidth;
     exposure->ControlHeight = m_controlHeight;

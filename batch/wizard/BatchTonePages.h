@@ -9,11 +9,14 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <vector>
 
 class CBatchLCE;
 class CurveControl;
+class HistogramSet;
+class QImage;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -71,6 +74,10 @@ public:
     CurveControl* Curve() const { return m_curve; }
     /// Takes the curve editor's points after a change made in it.
     void OnCurveChanged();
+    /// The preview's picture changed: the curve editor draws its histogram behind the curve.
+    void OnPreviewImage(const QImage& image);
+    QCheckBox* ShowHistogramBox() const { return m_showHistogram; }
+    const HistogramSet& Histogram() const { return *m_histogram; }
     /// Levels of a channel index: 0 luminance, 1 red, 2 green, 3 blue.
     int Black(int channel) const { return m_levels[static_cast<std::size_t>(channel)].black; }
     int White(int channel) const { return m_levels[static_cast<std::size_t>(channel)].white; }
@@ -106,6 +113,8 @@ private:
     QComboBox* m_curveChannel;
     QWidget* m_curveHost = nullptr;
     CurveControl* m_curve = nullptr;
+    QCheckBox* m_showHistogram = nullptr;
+    std::unique_ptr<HistogramSet> m_histogram;
     std::vector<std::int32_t> m_sampleTable;
     std::array<QCheckBox*, 4> m_warnings{};
     std::array<QPushButton*, 3> m_pickButtons{};

@@ -4,11 +4,13 @@
 #include "batch/wizard/BatchTonePages.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
 #include "tests/support/WindowShot.h"
+#include "imaging/HistogramSet.h"
 #include "ui/sliders/CurveControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -131,12 +133,27 @@ TEST_F(TonePagesTest, TheCurveEditorKeepsEachChannelsPointsInItsOwnPixels)
     page.LoadSettings(&settings, true);
     EXPECT_EQ(channels->currentIndex(), 1) << "the stored channel is shown again";
 
-    // Reset: every curve straight again, the master shown.
+    // The preview's picture gives the histogram behind the curve; its box is stored.
+    EXPECT_FALSE(page.Histogram().IsComputed());
+    QImage picture(40, 30, QImage::Format_RGB888);
+    picture.fill(QColor(200, 40, 40));
+    page.OnPreviewImage(picture);
+    EXPECT_TRUE(page.Histogram().IsComputed());
+    page.OnPreviewImage(QImage());
+    EXPECT_FALSE(page.Histogram().IsComputed()) << "an undecodable picture draws none";
+    EXPECT_TRUE(page.ShowHistogramBox()->isChecked());
+    page.ShowHistogramBox()->setChecked(false);
+    page.StoreSettings(&settings);
+    EXPECT_EQ(settings.ShowHistogrm, 0);
+    page.OnPreviewImage(picture);
+
+    // Reset: every curve straight again, the master shown, the histogram on.
     page.ResetCurves();
     page.StoreSettings(&settings);
     for (int curve = 0; curve < 4; ++curve)
         EXPECT_EQ(Stored(settings, curve), "0,197 191,0 ") << curve;
     EXPECT_EQ(settings.CurveChannel, 7);
+    EXPECT_EQ(settings.ShowHistogrm, 1);
 
     // Points stored by an editor of another size come back in this one's pixels.
     CBatchExposure other;
@@ -221,6 +238,7 @@ TEST_F(TonePagesTest, AClickOnThePreviewPicksItsColour)
            std::chrono::steady_clock::now() < limit)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_FALSE(main.Preview().InputView().isNull());
+    EXPECT_TRUE(page->Histogram().IsComputed()) << "the curves tab has the shown picture's histogram";
     page->Tabs()->setCurrentIndex(1);
     page->PickButton(2)->click();
     QLabel* view = main.InputView();
