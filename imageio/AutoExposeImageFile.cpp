@@ -50,7 +50,7 @@ namespace {
 /// Every page decoded at 24 bits, changed by the step and encoded into a new file beside the
 /// original, which then takes the original's name.
 bool RewritePages(const std::u16string& path, const std::function<CDIBPtr(const CDIBPtr&)>& step,
-                  bool resetOrientation, int (*rename)(const char*, const char*))
+                  bool resetOrientation, int (*rename)(const char*, const char*), const PageTurnChoice& choice = {})
 {
     Image image(path.c_str(), 0);
     if (image.ReadAllPageInfo() != 0)
@@ -74,12 +74,14 @@ bool RewritePages(const std::u16string& path, const std::function<CDIBPtr(const 
             const CDIBPtr decoded = CopyDIBForProcessing(image.GetPageDIB(page));
             if (page == 0)
                 ok = encoder.Start(format, temporaryPath.c_str(), ImageEncoder::ExistingPages::Replace) == 0;
-            const CDIBPtr pixels = ok && decoded.IsValid() ? step(decoded) : CDIBPtr();
+            const bool changed = page == 0 || choice.allPages;
+            const CDIBPtr pixels = ok && decoded.IsValid() ? (changed ? step(decoded) : decoded) : CDIBPtr();
             ok = ok && pixels.IsValid();
             if (!ok)
                 break;
-            std::unique_ptr<CMetadataList, orquil::imageio::MetadataListRelease> metadata(image.GetPageMetadataList(page));
-            if (metadata && resetOrientation && FindExifTag(GetExifChain(metadata.get()), kUprightOrientationTag)) {
+            std::unique_ptr<CMetadataList, orquil::imageio::MetadataListRelease> metadata(
+                choice.keepMetadata ? image.GetPageMetadataList(page) : nullptr);
+            if (metadata && changed && resetOrientation && FindExifTag(GetExifChain(metadata.get()), kUprightOrientationTag)) {
                 ExifMetadataItem* upright = MakeExifShort(kUprightOrientationTag, 1);
                 MergeEncoderMetadata(0, metadata.get(), upright, nullptr, nullptr, temporaryPath, 0);
                 FreeExifChain(upright);
@@ -131,7 +133,7 @@ namespace {
 
 /// The turn and mirror of every page for the orientation; a JPEG only when allowed.
 bool TransformPagesUpright(const std::u16string& path, int orientation, bool skipWhenUpright, bool allowJpeg,
-                           int (*rename)(const char*, const char*))
+                           int (*rename)(const char*, const char*), const PageTurnChoice& choice)
 {
     if (orientation < 1 || orientation > 8)
         return false;
@@ -164,18 +166,19 @@ bool TransformPagesUpright(const std::u16string& path, int orientation, bool ski
                 turned = FlipDIB(turned, step.mirror, step.flip, nullptr, nullptr, 0.0, 1.0);
             return turned;
         },
-        true, rename);
+        true, rename, choice);
 }
 
 } // namespace
 
-bool TransformImageFileUpright(const std::u16string& path, int orientation, int (*rename)(const char*, const char*))
+bool TransformImageFileUpright(const std::u16string& path, int orientation, int (*rename)(const char*, const char*),
+                               const PageTurnChoice& choice)
 {
-    return TransformPagesUpright(path, orientation, true, false, rename);
+    return TransformPagesUpright(path, orientation, true, false, rename, choice);
 }
 
 bool ReencodeImageFileTransformed(const std::u16string& path, int orientation, bool storedOrientation,
-                                  int (*rename)(const char*, const char*))
+                                  int (*rename)(const char*, const char*), const PageTurnChoice& choice)
 {
-    return TransformPagesUpright(path, orientation, storedOrientation, true, rename);
+    return TransformPagesUpright(path, orientation, storedOrientation, true, rename, choice);
 }

@@ -5,6 +5,14 @@
 
 #include <string>
 
+/// Which pages a turn changes and what it carries over: with allPages off only the first page is
+/// turned (the others are written as decoded), with keepMetadata off the pages are written without
+/// their metadata.
+struct PageTurnChoice {
+    bool allPages = true;
+    bool keepMetadata = true;
+};
+
 /// Puts the finished new file in the original's place by one rename (never deleting the original
 /// first) with the original's permission bits, so a read-only file stays read-only. On failure the
 /// new file is removed and the original left as it was. rename is for tests; null uses ::rename.
@@ -24,11 +32,12 @@ bool TransformImageFile(const std::u16string& path, int angle, int (*rename)(con
 /// Turns every page upright by its EXIF orientation (1 to 8; the mirrored ones are flipped too)
 /// unless the decoder has done so already, and writes orientation 1. A JPEG is refused as above.
 bool TransformImageFileUpright(const std::u16string& path, int orientation,
-                               int (*rename)(const char*, const char*) = nullptr);
+                               int (*rename)(const char*, const char*) = nullptr, const PageTurnChoice& choice = {});
 
 /// Turns and mirrors every page as the EXIF orientation (1 to 8) is put upright, decoding and
 /// encoding again whatever the format, a JPEG too, and writes orientation 1 where the file has
 /// one. With storedOrientation the orientation is the file's own, so pages the decoder already
 /// shows upright are left as they are; otherwise the transform goes on the pixels as decoded.
 bool ReencodeImageFileTransformed(const std::u16string& path, int orientation, bool storedOrientation,
-                                  int (*rename)(const char*, const char*) = nullptr);
+                                  int (*rename)(const char*, const char*) = nullptr,
+                                  const PageTurnChoice& choice = {});

@@ -23,6 +23,7 @@
 #include "plugins/PlugInGuard.h"
 #include "plugins/PlugInManager.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -252,8 +253,20 @@ bool ReadJpegFrameSize(const std::string& path, int& width, int& height)
     }
 }
 
-/// Orientation, size and the stamps written into the losslessly turned file.
-bool UpdateTurnedFileMetadata(const TemporaryFile& file, RotateImageFileResult& result)
+/// What the transform wrote, on the disk before it takes the original's name.
+bool SyncToDisk(const std::string& path)
+{
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool synced = ::fsync(descriptor) == 0;
+    ::close(descriptor);
+    return synced;
+}
+
+/// Orientation, size and the stamps written into the losslessly turned file (with keepMetadata
+/// off the orientation only).
+bool UpdateTurnedFileMetadata(const TemporaryFile& file, bool keepMetadata, RotateImageFileResult& result)
 {
     const std::u16string path = file.WidePath();
     Chain changes;
@@ -266,10 +279,15 @@ bool UpdateTurnedFileMetadata(const TemporaryFile& file, RotateImageFileResult& 
         // The decoder reports the size upright by the old orientation, which is no longer true.
         int width = 0;
         int height = 0;
-        if (!ReadJpegFrameSize(file.Path(), width, height) ||
-            !AddTurnChanges(changes, turned.GetPageExifMetadata(0), width, height, result) ||
-            !AddStampChanges(changes, result))
+        if (!ReadJpegFrameSize(file.Path(), width, height))
             return false;
+        if (!keepMetadata)
+            width = height = 0;
+        if (!AddTurnChanges(changes, turned.GetPageExifMetadata(0), width, height, result) ||
+            (keepMetadata && !AddStampChanges(changes, result)))
+            return false;
+        if (!keepMetadata && !changes)
+            return SyncToDisk(file.Path());
         turned.Close();
     }
     std::unique_ptr<MD_MetadataList, orquil::imageio::MetadataListRelease> fileList(list ? list.release() : CMetadataList::Create());
@@ -320,13 +338,15 @@ bool TransformByDecoding(Image& image, std::uint32_t angle, const TemporaryFile&
             pixels = CopyDIBForProcessing(image.GetPageDIB(page));
         if (!pixels.IsValid())
             return false;
-        const CDIBPtr turned = TurnPixels(pixels, angle, options);
+        const bool turn = page == 0 || options.pages.allPages;
+        const CDIBPtr turned = turn ? TurnPixels(pixels, angle, options) : pixels;
         if (!turned.IsValid())
             return false;
-        std::unique_ptr<CMetadataList, orquil::imageio::MetadataListRelease> metadata(image.GetPageMetadataList(page));
+        std::unique_ptr<CMetadataList, orquil::imageio::MetadataListRelease> metadata(
+            options.pages.keepMetadata ? image.GetPageMetadataList(page) : nullptr);
         Chain changes;
-        if (!AddTurnChanges(changes, image.GetPageExifMetadata(page), turned->GetWidth(), turned->GetHeight(),
-                            result))
+        if (turn && options.pages.keepMetadata &&
+            !AddTurnChanges(changes, image.GetPageExifMetadata(page), turned->GetWidth(), turned->GetHeight(), result))
             return false;
         if (metadata && changes)
             MergeEncoderMetadata(0, metadata.get(), changes.get(), nullptr, nullptr, output, 0);
@@ -394,7 +414,7 @@ RotateImageFileResult TurnFile(const std::u16string& path, std::int32_t lossless
             image.Close();
             // The transform writes the new name plainly; this rewrite replaces it through a synced
             // file, so what takes the original's name below is on the disk.
-            if (!UpdateTurnedFileMetadata(target, result))
+            if (!UpdateTurnedFileMetadata(target, options.pages.keepMetadata, result))
                 return result;
             result.road = RotateRoad::Lossless;
         } else {

@@ -6,6 +6,7 @@
 // rename, keeping the original's permission bits and creation time: a failure at any step leaves
 // the original as it was.
 
+#include "imageio/AutoExposeImageFile.h"
 #include "qxm/common/ImagePlugInRecords.h"
 
 #include <cstdint>
@@ -39,6 +40,10 @@ struct RotateImageFileOptions {
     COriginalsController* originals = nullptr;
     /// The rename that puts the new file in place (for tests; null uses ::rename).
     int (*rename)(const char*, const char*) = nullptr;
+    /// The pages a decoded file turns and whether it keeps its metadata. A losslessly turned JPEG
+    /// keeps its markers (the transform copies them); without keepMetadata it gets only its
+    /// orientation reset, so no stale turn shows it wrongly.
+    PageTurnChoice pages;
 };
 
 /// The JPEGTransW code of a clockwise turn: 5, 6 or 7; 0 for a whole turn; -1 when the angle is no

@@ -85,6 +85,7 @@ inline void WeightedSum(Pixel pixel, const int* weight, int count, Out* out, Fin
     bool equal = true;
     for (int k = 1; k < count && equal; ++k) {
         const auto* p = pixel(k);
+#pragma GCC unroll 4
         for (int c = 0; c < Compared; ++c)
             equal = equal && p[c] == first[c];
     }
@@ -99,11 +100,14 @@ inline void WeightedSum(Pixel pixel, const int* weight, int count, Out* out, Fin
 template <int Channels> struct Sum8 {
     template <typename Pixel> void operator()(Pixel pixel, const int* weight, int count, BYTE* out) const
     {
+        // The channel loops unrolled keep the sums in registers rather than in memory.
         int sum[Channels] = {};
         for (int k = 0; k < count; ++k) {
             const BYTE* p = pixel(k);
+            const int w = weight[k];
+#pragma GCC unroll 4
             for (int c = 0; c < Channels; ++c)
-                sum[c] += weight[k] * p[c];
+                sum[c] += w * p[c];
         }
         for (int c = 0; c < Channels; ++c)
             out[c] = Clamp8(sum[c]);
@@ -190,6 +194,7 @@ int ResampleBlocks(const std::vector<const BYTE*>& sourceRows, const Lists& hori
 #pragma omp parallel num_threads(threads)
     {
         std::unique_ptr<M[]> columns(new (std::nothrow) M[blockSamples * static_cast<std::size_t>(sourceHeight)]);
+        int lastPercent = -1;
         if (!columns)
             result = 0;
 #pragma omp for schedule(static)
@@ -228,11 +233,19 @@ int ResampleBlocks(const std::vector<const BYTE*>& sourceRows, const Lists& hori
                 const int done = ++finished;
                 if (progress && omp_get_thread_num() == 0) {
                     const int percent = MulDiv(done, 100, width);
-                    if (percent != MulDiv(done - 1, 100, width) && progress(user, percent, 100) == 0)
-                        result = 0;
+                    if (percent != MulDiv(done - 1, 100, width)) {
+                        lastPercent = percent;
+                        if (progress(user, percent, 100) == 0)
+                            result = 0;
+                    }
                 }
             }
         }
+        // Only the calling thread reports, and its share may end before the others' columns are
+        // done: the end is reported once more, so a cancel always gets its chance.
+        if (progress && omp_get_thread_num() == 0 && lastPercent != 100 && result.load() != 0 &&
+            progress(user, 100, 100) == 0)
+            result = 0;
     }
     return result.load();
 }

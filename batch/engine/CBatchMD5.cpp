@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -21,11 +22,58 @@ constexpr std::uint32_t kSines[64] = {
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 
-std::uint32_t RotateLeft(std::uint32_t value, std::uint32_t count) { return (value << count) | (value >> (32 - count)); }
+constexpr std::uint32_t RotateLeft(std::uint32_t value, std::uint32_t count)
+{
+    return (value << count) | (value >> (32 - count));
+}
 
 } // namespace
 
 CBatchMD5::CBatchMD5() : m_buffer{}, m_bits{0, 0}, m_state{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
+
+namespace {
+
+/// One of the 64 steps, with its round function, message word and shift fixed at compile time so
+/// the whole block unrolls into straight-line code.
+template <int I>
+inline void Step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, const std::uint32_t* x)
+{
+    std::uint32_t f;
+    int g;
+    if constexpr (I < 16) {
+        f = d ^ (b & (c ^ d));
+        g = I;
+    } else if constexpr (I < 32) {
+        f = c ^ (d & (b ^ c));
+        g = (5 * I + 1) % 16;
+    } else if constexpr (I < 48) {
+        f = b ^ c ^ d;
+        g = (3 * I + 5) % 16;
+    } else {
+        f = c ^ (b | ~d);
+        g = (7 * I) % 16;
+    }
+    a = b + RotateLeft(a + f + kSines[I] + x[g], kShifts[I]);
+}
+
+/// Steps I to I + 3: the four words take the new value in turn.
+template <int I>
+inline void FourSteps(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d, const std::uint32_t* x)
+{
+    Step<I>(a, b, c, d, x);
+    Step<I + 1>(d, a, b, c, x);
+    Step<I + 2>(c, d, a, b, x);
+    Step<I + 3>(b, c, d, a, x);
+}
+
+template <int... Quads>
+inline void AllSteps(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d, const std::uint32_t* x,
+                     std::integer_sequence<int, Quads...>)
+{
+    (FourSteps<Quads * 4>(a, b, c, d, x), ...);
+}
+
+} // namespace
 
 void CBatchMD5::Transform(const unsigned char block[64])
 {
@@ -34,28 +82,7 @@ void CBatchMD5::Transform(const unsigned char block[64])
         x[i] = static_cast<std::uint32_t>(block[4 * i]) | (static_cast<std::uint32_t>(block[4 * i + 1]) << 8) |
                (static_cast<std::uint32_t>(block[4 * i + 2]) << 16) | (static_cast<std::uint32_t>(block[4 * i + 3]) << 24);
     std::uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
-    for (int i = 0; i < 64; ++i) {
-        std::uint32_t f = 0;
-        int g = 0;
-        if (i < 16) {
-            f = (b & c) | (~b & d);
-            g = i;
-        } else if (i < 32) {
-            f = (d & b) | (~d & c);
-            g = (5 * i + 1) % 16;
-        } else if (i < 48) {
-            f = b ^ c ^ d;
-            g = (3 * i + 5) % 16;
-        } else {
-            f = c ^ (b | ~d);
-            g = (7 * i) % 16;
-        }
-        const std::uint32_t next = d;
-        d = c;
-        c = b;
-        b = b + RotateLeft(a + f + kSines[i] + x[g], kShifts[i]);
-        a = next;
-    }
+    AllSteps(a, b, c, d, x, std::make_integer_sequence<int, 16>{});
     m_state[0] += a;
     m_state[1] += b;
     m_state[2] += c;

@@ -262,15 +262,20 @@ bool CBatchRotate::ProcessFile(int index)
         SetReadOnly(sourceUtf8, false);
     }
     bool done = false;
+    PageTurnChoice choice;
+    choice.allPages = chosen.allPages != 0;
+    choice.keepMetadata = keepMetadata != 0;
+    RotateImageFileOptions turnOptions;
+    turnOptions.pages = choice;
     if (isJpeg && !aligned && !forceLossless) {
-        done = ReencodeImageFileTransformed(work, orientation, op == AS_DECODED);
+        done = ReencodeImageFileTransformed(work, orientation, op == AS_DECODED, nullptr, choice);
     } else if (op == TURN_LEFT || op == TURN_180 || op == TURN_RIGHT) {
         const std::uint32_t angle = op == TURN_LEFT ? 270 : op == TURN_180 ? 180 : 90;
-        done = RotateImageFileInPlace(work, angle).done;
+        done = RotateImageFileInPlace(work, angle, turnOptions).done;
     } else if (isJpeg) {
-        done = TurnJpegUprightInPlace(work, orientation).done;
+        done = TurnJpegUprightInPlace(work, orientation, turnOptions).done;
     } else {
-        done = TransformImageFileUpright(work, orientation);
+        done = TransformImageFileUpright(work, orientation, nullptr, choice);
     }
     if (!done) {
         if (!temporary.empty())

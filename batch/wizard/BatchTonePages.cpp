@@ -2,17 +2,21 @@
 
 #include "batch/settings/BatchProfile.h"
 #include "batch/wizard/BatchWizardText.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/HistogramSet.h"
+#include "platform/widgets/CWnd.h"
+#include "ui/sliders/CurveControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QImage>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStringList>
@@ -20,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace bw = batchwizard;
@@ -27,6 +32,41 @@ namespace bw = batchwizard;
 namespace {
 
 constexpr int kBrightnessTab = 0, kLevelsTab = 1, kAutoTab = 2, kCurvesTab = 3;
+constexpr int kCurveControlId = 1460;
+
+/// Holds the curve editor and hands its change notices to the page.
+class CurveHost : public CWnd {
+public:
+    CurveHost(QWidget* parent, const QSize& size, std::function<void()> changed) : m_changed(std::move(changed))
+    {
+        Create(u"", RECT{0, 0, size.width(), size.height()}, parent, 0);
+        setFixedSize(size);
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == CCN_CHANGED) {
+            if (m_changed)
+                m_changed();
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    std::function<void()> m_changed;
+};
+
+/// Points stored for an editor of another size, in this editor's pixels.
+std::vector<POINT> ScaledCurvePoints(std::vector<POINT> points, int fromWidth, int fromHeight, int toWidth, int toHeight)
+{
+    if (fromWidth <= 0 || fromHeight <= 0 || (fromWidth == toWidth && fromHeight == toHeight))
+        return points;
+    for (POINT& point : points) {
+        point.x = static_cast<LONG>(std::lround(static_cast<double>(point.x) * toWidth / fromWidth));
+        point.y = static_cast<LONG>(std::lround(static_cast<double>(point.y) * toHeight / fromHeight));
+    }
+    return points;
+}
 
 QSpinBox* ToneSpin(int low, int high, int value)
 {
@@ -92,32 +132,6 @@ bool AcceptsBlackPoint(int black, int white)
 bool AcceptsWhitePoint(int white, int black)
 {
     return white <= 255 && white >= black + 2;
-}
-
-std::vector<POINT> ParseCurvePoints(const QString& text)
-{
-    std::vector<POINT> points;
-    const QStringList pairs = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    for (const QString& pair : pairs) {
-        const QStringList parts = pair.split(QLatin1Char(','));
-        if (parts.size() != 2)
-            continue;
-        bool okX = false, okY = false;
-        const int x = parts[0].toInt(&okX);
-        const int y = parts[1].toInt(&okY);
-        if (okX && okY && points.size() < CBatchExposure::kMaxCurvePoints)
-            points.push_back(POINT{x, y});
-    }
-    std::sort(points.begin(), points.end(), [](const POINT& a, const POINT& b) { return a.x < b.x; });
-    return points;
-}
-
-QString FormatCurvePoints(const std::vector<POINT>& points)
-{
-    QStringList pairs;
-    for (const POINT& point : points)
-        pairs << QStringLiteral("%1,%2").arg(point.x).arg(point.y);
-    return pairs.join(QLatin1Char(' '));
 }
 
 } // namespace batchwizard
@@ -220,10 +234,26 @@ CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw
     m_curveChannel->addItem(bw::Text(IDS_BW_TONE_RED), CBatchExposure::CURVE_RED);
     m_curveChannel->addItem(bw::Text(IDS_BW_TONE_GREEN), CBatchExposure::CURVE_GREEN);
     m_curveChannel->addItem(bw::Text(IDS_BW_TONE_BLUE), CBatchExposure::CURVE_BLUE);
-    m_points = new QLineEdit;
     cForm->addRow(bw::Text(IDS_BW_TONE_CHANNEL), m_curveChannel);
-    cForm->addRow(bw::Text(IDS_BW_TONE_CURVE_POINTS), m_points);
+    // The editor keeps its points in its own pixels, so it has the size the settings store.
+    m_curveHost = new CurveHost(curves, QSize(m_controlWidth, m_controlHeight), [this, report] {
+        OnCurveChanged();
+        report();
+    });
+    RegisterCurveControlClass(nullptr);
+    m_curve = new CurveControl(m_curveHost);
+    m_curve->Create(u"CurveControl", RECT{0, 0, m_controlWidth, m_controlHeight}, m_curveHost, kCurveControlId);
+    m_sampleTable.assign(65536, 0);
+    m_histogram = std::make_unique<HistogramSet>();
+    m_curve->WindowProc(CCM_SETHISTOGRAM, 0, reinterpret_cast<LPARAM>(m_histogram.get()));
+    m_curve->WindowProc(CCM_SHOWHISTOGRAM, 0, 1);
+    m_showHistogram = new QCheckBox(bw::Text(IDS_BW_TONE_SHOW_HISTOGRAM));
+    m_showHistogram->setChecked(true);
+    cForm->addRow(m_curveHost);
+    cForm->addRow(m_showHistogram);
     cForm->addRow(warningBox(kCurvesTab));
+    auto* cReset = new QPushButton(bw::Text(IDS_BW_PAGE_RESET));
+    cForm->addRow(cReset);
 
     m_tabs->addTab(brightness, bw::Text(IDS_BW_TAB_BRIGHTNESS));
     m_tabs->addTab(levels, bw::Text(IDS_BW_TAB_LEVELS));
@@ -267,17 +297,24 @@ CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw
         m_shownCurve = m_curveChannel->currentData().toInt();
         ShowCurve();
     });
-    connect(m_points, &QLineEdit::textChanged, this, [this, report] {
-        KeepCurve();
-        report();
-    });
     connect(bReset, &QPushButton::clicked, this, [this] { ResetBrightness(); });
     connect(lReset, &QPushButton::clicked, this, [this] { ResetLevels(); });
     connect(aReset, &QPushButton::clicked, this, [this] { ResetAutomatic(); });
+    connect(cReset, &QPushButton::clicked, this, [this] { ResetCurves(); });
+    connect(m_showHistogram, &QCheckBox::toggled, this, [this, report](bool on) {
+        m_curve->WindowProc(CCM_SHOWHISTOGRAM, 0, on ? 1 : 0);
+        m_curve->update();
+        report();
+    });
     m_gammaValue->setText(QString::number(bw::GammaOfPosition(50), 'f', 2));
 }
 
-CDialogBatchProcessExposure::~CDialogBatchProcessExposure() = default;
+CDialogBatchProcessExposure::~CDialogBatchProcessExposure()
+{
+    // The editor is a child and goes after the members: it must not keep the histogram.
+    if (m_curve != nullptr)
+        m_curve->WindowProc(CCM_SETHISTOGRAM, 0, 0);
+}
 
 int CDialogBatchProcessExposure::CurrentChannel() const
 {
@@ -303,13 +340,68 @@ void CDialogBatchProcessExposure::ShowLevels()
 
 void CDialogBatchProcessExposure::ShowCurve()
 {
-    const QSignalBlocker block(m_points);
-    m_points->setText(bw::FormatCurvePoints(m_curves[static_cast<std::size_t>(m_shownCurve)]));
+    // Histogram channels: 0 red, 1 blue, 2 green, 3 all; the curves: master, red, green, blue.
+    static constexpr int kHistogramChannels[] = {3, 0, 2, 1};
+    m_curve->WindowProc(CCM_SETHISTOGRAMCHANNEL, 0, kHistogramChannels[std::clamp(m_shownCurve, 0, 3)]);
+    const std::vector<POINT>& points = m_curves[static_cast<std::size_t>(m_shownCurve)];
+    if (points.size() < 2) {
+        m_curve->WindowProc(CCM_RESET, 0, 0);
+        return;
+    }
+    std::vector<std::int32_t> pairs;
+    pairs.reserve(points.size() * 2);
+    for (const POINT& point : points) {
+        pairs.push_back(point.x);
+        pairs.push_back(point.y);
+    }
+    m_curve->WindowProc(CCM_SETPOINTS, static_cast<WPARAM>(points.size()), reinterpret_cast<LPARAM>(pairs.data()));
+    m_curve->update();
 }
 
 void CDialogBatchProcessExposure::KeepCurve()
 {
-    m_curves[static_cast<std::size_t>(m_shownCurve)] = bw::ParseCurvePoints(m_points->text());
+    // The count the editor reports is that of the curve as last rebuilt: rebuild it first.
+    m_curve->WindowProc(CCM_SAMPLE, 256, reinterpret_cast<LPARAM>(m_sampleTable.data()));
+    std::int32_t count = 0;
+    m_curve->WindowProc(CCM_GETPOINTS, reinterpret_cast<WPARAM>(&count), 0);
+    count = std::clamp<std::int32_t>(count, 0, static_cast<std::int32_t>(CBatchExposure::kMaxCurvePoints));
+    std::vector<std::int32_t> pairs(static_cast<std::size_t>(std::max(count, 256)) * 2);
+    m_curve->WindowProc(CCM_GETPOINTS, reinterpret_cast<WPARAM>(&count), reinterpret_cast<LPARAM>(pairs.data()));
+    count = std::clamp<std::int32_t>(count, 0, static_cast<std::int32_t>(CBatchExposure::kMaxCurvePoints));
+    std::vector<POINT> points;
+    for (std::int32_t i = 0; i < count; ++i)
+        points.push_back(POINT{pairs[static_cast<std::size_t>(2 * i)], pairs[static_cast<std::size_t>(2 * i + 1)]});
+    m_curves[static_cast<std::size_t>(m_shownCurve)] = points.size() < 2 ? std::vector<POINT>() : points;
+}
+
+void CDialogBatchProcessExposure::OnCurveChanged()
+{
+    KeepCurve();
+}
+
+void CDialogBatchProcessExposure::OnPreviewImage(const QImage& image)
+{
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
+        *m_histogram = HistogramSet();
+        m_curve->update();
+        return;
+    }
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(rgb.width(), rgb.height(), 24);
+    if (!dib.IsValid())
+        return;
+    for (int y = 0; y < rgb.height(); ++y) {
+        // Scan lines count from the bottom; the picture's rows from the top.
+        const uchar* from = rgb.constScanLine(y);
+        BYTE* to = dib->GetScanLine(rgb.height() - 1 - y);
+        for (int x = 0; x < rgb.width(); ++x) {
+            to[3 * x] = from[3 * x + 2];
+            to[3 * x + 1] = from[3 * x + 1];
+            to[3 * x + 2] = from[3 * x];
+        }
+    }
+    m_histogram->Compute(dib);
+    m_curve->update();
 }
 
 void CDialogBatchProcessExposure::PickBlack(int red, int green, int blue)
@@ -410,6 +502,24 @@ void CDialogBatchProcessExposure::ResetAutomatic()
     Changed();
 }
 
+void CDialogBatchProcessExposure::ResetCurves()
+{
+    m_quiet = true;
+    {
+        // Not through the channel change, which would keep the shown curve first.
+        const QSignalBlocker block(m_curveChannel);
+        m_curveChannel->setCurrentIndex(0);
+        m_shownCurve = m_curveChannel->currentData().toInt();
+    }
+    for (std::vector<POINT>& points : m_curves)
+        points.clear();
+    SetWarningChecks(false);
+    m_showHistogram->setChecked(true);
+    ShowCurve();
+    m_quiet = false;
+    Changed();
+}
+
 void CDialogBatchProcessExposure::WriteControls(CBatchProOperation* settings)
 {
     const auto* exposure = static_cast<const CBatchExposure*>(settings);
@@ -434,9 +544,21 @@ void CDialogBatchProcessExposure::WriteControls(CBatchProOperation* settings)
     }
     ShowLevels();
     for (int curve = 0; curve < 4; ++curve)
-        m_curves[static_cast<std::size_t>(curve)] = exposure->GetCurvePoints(curve);
-    m_controlWidth = exposure->ControlWidth;
-    m_controlHeight = exposure->ControlHeight;
+        m_curves[static_cast<std::size_t>(curve)] = ScaledCurvePoints(
+            exposure->GetCurvePoints(curve), exposure->ControlWidth, exposure->ControlHeight, m_controlWidth,
+            m_controlHeight);
+    {
+        const QSignalBlocker block(m_showHistogram);
+        m_showHistogram->setChecked(exposure->ShowHistogrm != 0);
+        m_curve->WindowProc(CCM_SHOWHISTOGRAM, 0, exposure->ShowHistogrm != 0 ? 1 : 0);
+    }
+    {
+        // Channel codes 7 to 10: the master curve, red, green, blue.
+        const QSignalBlocker block(m_curveChannel);
+        const int code = exposure->CurveChannel;
+        m_curveChannel->setCurrentIndex(code >= 8 && code <= 10 ? code - 7 : 0);
+        m_shownCurve = m_curveChannel->currentData().toInt();
+    }
     ShowCurve();
     const bool warnings[4] = {exposure->BrightnessWarning != 0, exposure->LevelWarning != 0, exposure->AutoWarning != 0,
                               exposure->CurveWarning != 0};
@@ -474,8 +596,18 @@ void CDialogBatchProcessExposure::StoreSettings(CBatchProOperation* settings)
             CBatchExposure::LevelChannel{level.black, level.gamma, level.white};
     }
     KeepCurve();
-    for (int curve = 0; curve < 4; ++curve)
-        exposure->SetCurvePoints(curve, m_curves[static_cast<std::size_t>(curve)]);
+    for (int curve = 0; curve < 4; ++curve) {
+        // A curve never shown is the editor's straight line, stored by its two corners.
+        const std::vector<POINT>& points = m_curves[static_cast<std::size_t>(curve)];
+        exposure->SetCurvePoints(curve, points.empty() ? std::vector<POINT>{POINT{0, m_controlHeight},
+                                                                            POINT{m_controlWidth, 0}}
+                                                       : points);
+    }
+    exposure->CurveChannel = 7 + std::clamp(m_curveChannel->currentData().toInt(), 0, 3);
+    exposure->ShowHistogrm = m_showHistogram->isChecked() ? 1 : 0;
+    // The points are in the editor's pixels: its size goes with them.
+    exposure->ControlWidth = m_controlWidth;
+    exposure->ControlHeight = m_controlHeight;
     exposure->BrightnessWarning = m_warnings[kBrightnessTab]->isChecked() ? 1 : 0;
     exposure->LevelWarning = m_warnings[kLevelsTab]->isChecked() ? 1 : 0;
     exposure->AutoWarning = m_warnings[kAutoTab]->isChecked() ? 1 : 0;

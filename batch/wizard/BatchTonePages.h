@@ -9,9 +9,14 @@
 #include <QString>
 
 #include <array>
+#include <memory>
+#include <cstdint>
 #include <vector>
 
 class CBatchLCE;
+class CurveControl;
+class HistogramSet;
+class QImage;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -30,9 +35,6 @@ double GammaFromGrey(int grey, int black, int white);
 /// leaves two above the black one.
 bool AcceptsBlackPoint(int black, int white);
 bool AcceptsWhitePoint(int white, int black);
-/// Curve points as typed: "x,y" pairs separated by blanks; pairs that do not read are skipped.
-std::vector<POINT> ParseCurvePoints(const QString& text);
-QString FormatCurvePoints(const std::vector<POINT>& points);
 
 } // namespace batchwizard
 
@@ -46,6 +48,8 @@ public:
     void ResetBrightness();
     void ResetLevels();
     void ResetAutomatic();
+    /// Every channel back to the editor's straight line, the master curve shown.
+    void ResetCurves();
     /// Sets the levels of the channel shown from a grey picked at (red, green, blue).
     void PickGrey(int red, int green, int blue);
     void PickBlack(int red, int green, int blue);
@@ -66,7 +70,14 @@ public:
     QDoubleSpinBox* GammaBox() const { return m_gamma; }
     QSpinBox* StrengthBox() const { return m_strength; }
     QCheckBox* WarningBox(int tab) const { return m_warnings[static_cast<std::size_t>(tab)]; }
-    QLineEdit* CurvePointsEdit() const { return m_points; }
+    /// The curve editor of the curves tab, sized as the settings store its points.
+    CurveControl* Curve() const { return m_curve; }
+    /// Takes the curve editor's points after a change made in it.
+    void OnCurveChanged();
+    /// The preview's picture changed: the curve editor draws its histogram behind the curve.
+    void OnPreviewImage(const QImage& image);
+    QCheckBox* ShowHistogramBox() const { return m_showHistogram; }
+    const HistogramSet& Histogram() const { return *m_histogram; }
     /// Levels of a channel index: 0 luminance, 1 red, 2 green, 3 blue.
     int Black(int channel) const { return m_levels[static_cast<std::size_t>(channel)].black; }
     int White(int channel) const { return m_levels[static_cast<std::size_t>(channel)].white; }
@@ -100,7 +111,11 @@ private:
     QRadioButton* m_contrastAndColour;
     QRadioButton* m_contrastOnly;
     QComboBox* m_curveChannel;
-    QLineEdit* m_points;
+    QWidget* m_curveHost = nullptr;
+    CurveControl* m_curve = nullptr;
+    QCheckBox* m_showHistogram = nullptr;
+    std::unique_ptr<HistogramSet> m_histogram;
+    std::vector<std::int32_t> m_sampleTable;
     std::array<QCheckBox*, 4> m_warnings{};
     std::array<QPushButton*, 3> m_pickButtons{};
     std::array<Level, 4> m_levels{};

@@ -318,3 +318,4 @@ inline constexpr UINT IDS_BW_LCE_COMPRESSION = 47824;
 inline constexpr UINT IDS_BW_LCE_BOOST = 47825;
 inline constexpr UINT IDS_BW_LCE_AUTO = 47826;
 inline constexpr UINT IDS_BW_TONE_WARNING = 47827;
+inline constexpr UINT IDS_BW_TONE_SHOW_HISTOGRAM = 47828;

@@ -121,6 +121,9 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
     m_inputView->installEventFilter(this);
     m_preview->onRendered = [this] {
         ShowViews();
+        // The curves tab draws the histogram of the picture shown.
+        if (auto* exposure = dynamic_cast<CDialogBatchProcessExposure*>(CurrentSettingsPage()))
+            exposure->OnPreviewImage(m_preview->InputView());
         // The local contrast page takes the values worked out for the picture while automatic.
         if (auto* lce = dynamic_cast<CDialogBatchLCE*>(CurrentSettingsPage()))
             if (const CBatchLCE* automatic = m_preview->AutomaticContrast();

@@ -49,6 +49,8 @@ constexpr unsigned IDS_KEEP_MODIFIED = 46733;
 constexpr unsigned IDS_OVERWRITE_FIRST = 46735; ///< ask, skip, overwrite, numbered follow in order
 constexpr unsigned IDS_AUTO_CLOSE = 46702;
 constexpr unsigned IDS_KEEP_CATALOGUE = 46706;
+constexpr unsigned IDS_KEEP_METADATA = 46707;
+constexpr unsigned IDS_ALL_PAGES = 46713;
 constexpr unsigned IDS_FORCE_LOSSLESS = 46859;
 constexpr unsigned IDS_USE_PREVIOUS = 46860;
 constexpr unsigned IDS_APPLY_TO_ALL = 46861;
@@ -102,6 +104,10 @@ public:
         m_applyToAll->setVisible(m_tool.GetEntryCount() > 1);
         m_fileText = new QLabel;
         m_fileText->setObjectName(QStringLiteral("fileText"));
+        // Turns the later pages of a multi-page file too; kept with the operation it goes with.
+        m_allPages = new QCheckBox(Text(IDS_ALL_PAGES));
+        m_allPages->setObjectName(QStringLiteral("allPages"));
+        grid->addWidget(m_allPages, 4, 0, 1, 2);
         layout->addWidget(m_applyToAll);
         layout->addWidget(m_fileText);
         auto* row = new QHBoxLayout;
@@ -145,10 +151,13 @@ public:
         m_forceLossless = new QCheckBox(Text(IDS_FORCE_LOSSLESS));
         m_forceLossless->setObjectName(QStringLiteral("forceLossless"));
         m_keepCatalogue = new QCheckBox(Text(IDS_KEEP_CATALOGUE));
+        m_keepMetadata = new QCheckBox(Text(IDS_KEEP_METADATA));
+        m_keepMetadata->setObjectName(QStringLiteral("keepMetadata"));
         m_usePrevious = new QCheckBox(Text(IDS_USE_PREVIOUS));
         m_remember = new QCheckBox(Text(IDS_REMEMBER));
         m_remember->setObjectName(QStringLiteral("remember"));
-        for (QCheckBox* box : {m_forceLossless, m_keepModified, m_keepCatalogue, m_usePrevious, m_autoClose, m_remember})
+        for (QCheckBox* box :
+             {m_forceLossless, m_keepModified, m_keepMetadata, m_keepCatalogue, m_usePrevious, m_autoClose, m_remember})
             layout->addWidget(box);
         layout->addStretch();
         for (const std::u16string& folder : ReadHistory(m_keyPath, kHistoryValue))
@@ -181,6 +190,7 @@ public:
         m_autoClose->setChecked(m_tool.autoClose != 0);
         m_forceLossless->setChecked(m_tool.forceLossless != 0);
         m_keepCatalogue->setChecked(m_tool.keepCatalogueInfo != 0);
+        m_keepMetadata->setChecked(m_tool.keepMetadata != 0);
         m_usePrevious->setChecked(m_tool.usePreviousOperation != 0);
         m_remember->setChecked(m_tool.rememberSettings != 0);
         UpdateWizardButtons();
@@ -224,6 +234,7 @@ public:
         m_tool.autoClose = m_autoClose->isChecked() ? 1 : 0;
         m_tool.forceLossless = m_forceLossless->isChecked() ? 1 : 0;
         m_tool.keepCatalogueInfo = m_keepCatalogue->isChecked() ? 1 : 0;
+        m_tool.keepMetadata = m_keepMetadata->isChecked() ? 1 : 0;
         m_tool.usePreviousOperation = m_usePrevious->isChecked() ? 1 : 0;
         m_tool.rememberSettings = m_remember->isChecked() ? 1 : 0;
         if (m_tool.outputMode == CBatchRotate::OUTPUT_FOLDER) {
@@ -245,10 +256,14 @@ private:
     void StoreCurrentChoice(bool perFile)
     {
         const int operation = std::max(m_operations->checkedId(), 0);
-        if (perFile && static_cast<std::size_t>(m_current) < m_tool.files.size())
+        const int allPages = m_allPages->isChecked() ? 1 : 0;
+        if (perFile && static_cast<std::size_t>(m_current) < m_tool.files.size()) {
             m_tool.files[static_cast<std::size_t>(m_current)].operation = operation;
-        else
+            m_tool.files[static_cast<std::size_t>(m_current)].allPages = allPages;
+        } else {
             m_tool.operation = operation;
+            m_tool.allPages = allPages;
+        }
     }
 
     void ShowCurrentFile()
@@ -256,6 +271,8 @@ private:
         const bool perFile = PerFile();
         const int operation =
             perFile ? m_tool.files[static_cast<std::size_t>(m_current)].operation : m_tool.operation;
+        m_allPages->setChecked((perFile ? m_tool.files[static_cast<std::size_t>(m_current)].allPages
+                                        : m_tool.allPages) != 0);
         m_operations->setExclusive(false);
         for (QAbstractButton* button : m_operations->buttons())
             button->setChecked(false);
@@ -333,6 +350,7 @@ private:
     CBatchRotate& m_tool;
     std::u16string m_keyPath;
     QCheckBox* m_applyToAll;
+    QCheckBox* m_allPages;
     QLabel* m_fileText;
     QLabel* m_preview;
     QImage m_picture;
@@ -349,6 +367,7 @@ private:
     QCheckBox* m_autoClose;
     QCheckBox* m_forceLossless;
     QCheckBox* m_keepCatalogue;
+    QCheckBox* m_keepMetadata;
     QCheckBox* m_usePrevious;
     QCheckBox* m_remember;
 };

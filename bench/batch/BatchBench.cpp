@@ -1,48 +1,114 @@
-// MD5 of a large buffer beside Qt's own, and name templates built per file.
+// MD5 of a large file beside md5sum reading the same file, and name templates built per file.
 
 #include "batch/engine/CBatchMD5.h"
 #include "batch/tools/BatchOutputNames.h"
 #include "bench/support/BenchRatios.h"
-
-#include <QByteArray>
-#include <QCryptographicHash>
+#include "bench/support/QuietTool.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-std::vector<unsigned char> Buffer()
+namespace fs = std::filesystem;
+
+/// A file of pseudo-random bytes, made once and removed when the program ends. Both sides read
+/// it from the disk (warm in the page cache after the first run), so each pays the same reading.
+class DigestInput {
+public:
+    DigestInput()
+    {
+        const std::size_t size = orquil::bench::FullSize() ? (64u << 20) : (1u << 20);
+        std::vector<char> bytes(size);
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((i * 2654435761u) >> 24);
+        m_path = fs::temp_directory_path() / ("orquil-bench-md5-" + std::to_string(::getpid()) + ".bin");
+        std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        m_ready = static_cast<bool>(out);
+        m_size = size;
+    }
+    ~DigestInput()
+    {
+        std::error_code ignored;
+        fs::remove(m_path, ignored);
+    }
+    DigestInput(const DigestInput&) = delete;
+    DigestInput& operator=(const DigestInput&) = delete;
+
+    bool Ready() const { return m_ready; }
+    const fs::path& Path() const { return m_path; }
+    std::size_t Size() const { return m_size; }
+
+private:
+    fs::path m_path;
+    std::size_t m_size = 0;
+    bool m_ready = false;
+};
+
+DigestInput& Input()
 {
-    const std::size_t size = orquil::bench::FullSize() ? (64u << 20) : (1u << 20);
-    std::vector<unsigned char> bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<unsigned char>((i * 2654435761u) >> 24);
-    return bytes;
+    static DigestInput input;
+    return input;
 }
 
 void BM_MD5_Ours(benchmark::State& state)
 {
-    const std::vector<unsigned char> bytes = Buffer();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(MD5Text(bytes.data(), static_cast<unsigned>(bytes.size())));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    const DigestInput& input = Input();
+    if (!input.Ready()) {
+        state.SkipWithError("the input file could not be written");
+        return;
+    }
+    // Read and digested a piece at a time, as md5sum does.
+    std::vector<char> piece(1u << 16);
+    for (auto _ : state) {
+        std::ifstream in(input.Path(), std::ios::binary);
+        CBatchMD5 md5;
+        std::size_t total = 0;
+        while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+            const auto count = static_cast<unsigned>(in.gcount());
+            md5.Update(reinterpret_cast<const unsigned char*>(piece.data()), count);
+            total += count;
+        }
+        if (total != input.Size()) {
+            state.SkipWithError("the input file could not be read");
+            return;
+        }
+        CString text;
+        md5.Final(text);
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.Size()));
 }
 BENCHMARK(BM_MD5_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_MD5_Qt(benchmark::State& state)
+void BM_MD5_Md5sum(benchmark::State& state)
 {
-    const std::vector<unsigned char> bytes = Buffer();
-    const QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<qsizetype>(bytes.size()));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QCryptographicHash::hash(view, QCryptographicHash::Md5).toHex());
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    const DigestInput& input = Input();
+    const std::string program = "/usr/bin/md5sum";
+    if (!input.Ready() || !fs::exists(program)) {
+        state.SkipWithError("md5sum (coreutils) or the input file is missing");
+        return;
+    }
+    for (auto _ : state) {
+        orquil::bench::QuietTool tool({program, input.Path().string()});
+        if (!tool.Run().succeeded) {
+            state.SkipWithError("md5sum failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.Size()));
 }
-BENCHMARK(BM_MD5_Qt)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MD5_Md5sum)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-ORQUIL_BENCH_RATIO("md5", "BM_MD5_Ours", "BM_MD5_Qt", Wall);
+ORQUIL_BENCH_RATIO("md5", "BM_MD5_Ours", "BM_MD5_Md5sum", Wall);
 
 void BM_NameTemplates(benchmark::State& state)
 {

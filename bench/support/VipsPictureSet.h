@@ -49,7 +49,9 @@ inline std::vector<unsigned char> GradientPixels(PictureSize size, int columnSte
     return pixels;
 }
 
-/// Writes the pixels as a JPEG of the quality, or as a TIFF when the path ends in ".tif".
+/// Writes the pixels as a JPEG of the quality, or as a TIFF when the path ends in ".tif". TIFFs are
+/// LZW with the horizontal predictor, as the standard encoder writes them by default, so a
+/// reference that keeps its input's compression (tificc) writes the same kind of file as ours.
 inline bool SavePicture(const std::filesystem::path& path, std::vector<unsigned char>& pixels, PictureSize size,
                         int jpegQuality)
 {
@@ -57,7 +59,9 @@ inline bool SavePicture(const std::filesystem::path& path, std::vector<unsigned 
         vips_image_new_from_memory(pixels.data(), pixels.size(), size.width, size.height, 3, VIPS_FORMAT_UCHAR);
     bool saved = false;
     if (image != nullptr)
-        saved = path.extension() == ".tif" ? vips_tiffsave(image, path.c_str(), nullptr) == 0
+        saved = path.extension() == ".tif" ? vips_tiffsave(image, path.c_str(), "compression",
+                                                           VIPS_FOREIGN_TIFF_COMPRESSION_LZW, "predictor",
+                                                           VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL, nullptr) == 0
                                            : vips_jpegsave(image, path.c_str(), "Q", jpegQuality, nullptr) == 0;
     if (image)
         g_object_unref(image);

@@ -8,8 +8,11 @@
 #include "tests/batch/tools/ToolTestSupport.h"
 #include "tests/core/utilities3/ColorTestSupport.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -34,16 +37,19 @@ protected:
     /// A PNG of pure red.
     std::filesystem::path AddRed(const char* name)
     {
+        std::vector<BYTE> red(8 * 6 * 3, 0);
+        for (std::size_t i = 2; i < red.size(); i += 3)
+            red[i] = 255;
+        return AddPicture(name, 8, 6, red);
+    }
+
+    /// A PNG of the given pixels (blue, green, red, top row first).
+    std::filesystem::path AddPicture(const char* name, int width, int height, const std::vector<BYTE>& bgr)
+    {
         const auto path = Folder() / name;
-        CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(8, 6, 24);
-        for (int y = 0; y < 6; ++y) {
-            BYTE* row = dib->GetScanLine(y);
-            for (int x = 0; x < 8; ++x) {
-                row[3 * x] = 0;
-                row[3 * x + 1] = 0;
-                row[3 * x + 2] = 255;
-            }
-        }
+        CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(width, height, 24);
+        for (int y = 0; y < height; ++y)
+            std::copy_n(bgr.begin() + static_cast<std::ptrdiff_t>(y) * width * 3, width * 3, dib->GetScanLine(y));
         std::unique_ptr<std::uint8_t[]> params(LoadDefaultEncodeParams(kPng));
         ImageEncoder encoder;
         EXPECT_EQ(encoder.Start(kPng, path.u16string().c_str(), ImageEncoder::ExistingPages::Replace), 0);
@@ -97,6 +103,38 @@ TEST_F(BatchIccProfileTest, ConvertsThePixelsAndEmbedsTheDestinationProfile)
     const auto embedded = Folder() / "embedded.icc";
     ASSERT_TRUE(image.SaveColorProfile(embedded.u16string().c_str()));
     EXPECT_EQ(Bytes(embedded), Bytes(adobe));
+}
+
+TEST_F(BatchIccProfileTest, TheConvertedPixelsAgreeWithTificc)
+{
+    const int width = 48, height = 20;
+    const std::vector<BYTE> rows = orquil::test::TestRows(width, height);
+    const std::vector<BYTE> expected = orquil::test::TificcOracle(Folder(), srgb, adobe, rows, width, height);
+    if (expected.empty())
+        GTEST_SKIP() << "tificc (liblcms2-utils) is not installed";
+    AddPicture("spread.png", width, height, rows);
+    tool->intent = CBatchIccProfile::RELATIVE_COLORIMETRIC;
+    ASSERT_TRUE(tool->ConvertFile(0));
+    const auto output = Folder() / std::filesystem::path(u"spread_" + orquil::lang::LoadString(4289) + u".png");
+
+    Image image(output.u16string().c_str(), 0);
+    ASSERT_EQ(image.ReadAllPageInfo(), 0);
+    ASSERT_TRUE(image.Decode(WholePageRequest()));
+    const CDIBPtr pixels = image.GetPageBestDIB(0);
+    ASSERT_TRUE(pixels.IsValid());
+    ASSERT_EQ(pixels->GetWidth(), width);
+    ASSERT_EQ(pixels->GetHeight(), height);
+    int worst = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            BYTE bgr[3] = {};
+            // GetPixel counts rows from the top, the scan lines written above from the bottom.
+            pixels->GetPixel(bgr, x, height - 1 - y);
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(int(bgr[c]) - int(expected[(std::size_t(y) * width + x) * 3 + c])));
+        }
+    }
+    EXPECT_LE(worst, 1);
 }
 
 TEST_F(BatchIccProfileTest, ThePictureOwnProfileIsTheSourceWhenAsked)

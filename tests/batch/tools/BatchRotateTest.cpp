@@ -2,6 +2,7 @@
 
 #include "batch/tools/CBatchRotate.h"
 #include "core/RegistrySettings.h"
+#include "imageio/Image.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/registry/Registry.h"
 #include "tests/batch/BatchFileTestSupport.h"
@@ -10,7 +11,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <deque>
 #include <fstream>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -42,8 +47,20 @@ protected:
             tool->ProcessFile(i);
     }
 
+    /// A tool of its own over the one file, with the operation for all files.
+    std::unique_ptr<CBatchRotate> ToolForOne(const std::filesystem::path& path, int operation)
+    {
+        singles.emplace_back().Add(Entry(path));
+        auto rotate = std::make_unique<CBatchRotate>(&host, &changed, &added, &removed, u"help.chm");
+        rotate->SetEntries(&singles.back());
+        rotate->applyToAll = 1;
+        rotate->operation = operation;
+        return rotate;
+    }
+
     RotateHost host;
     CDirRefTable entries, changed, added, removed;
+    std::deque<CDirRefTable> singles;
     std::unique_ptr<CBatchRotate> tool;
 };
 
@@ -135,12 +152,7 @@ TEST_F(BatchRotateTest, AutomaticTurnsByTheStoredOrientation)
         orquil::test::RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-n", "-Orientation=6",
                                   path.string()});
         ASSERT_EQ(OrientationAndWidth(path), "6 32 ");
-        CDirRefTable one;
-        one.Add(Entry(path));
-        CBatchRotate automatic(&host, &changed, &added, &removed, u"help.chm");
-        automatic.SetEntries(&one);
-        automatic.operation = CBatchRotate::AUTOMATIC;
-        EXPECT_TRUE(automatic.ProcessFile(0));
+        EXPECT_TRUE(ToolForOne(path, CBatchRotate::AUTOMATIC)->ProcessFile(0));
         EXPECT_EQ(OrientationAndWidth(path), c.expected);
     }
 }
@@ -175,15 +187,10 @@ TEST_F(BatchRotateTest, JpegsOfWholeBlocksTurnLosslesslyOthersOnlyWhenForced)
         const auto path = Folder() / ("case" + std::to_string(index++) + ".jpg");
         ASSERT_TRUE(WriteImage(path, kJpg, c.width, c.height));
         const std::string before = orquil::test::ReadFile(path);
-        CDirRefTable one;
-        one.Add(Entry(path));
-        CBatchRotate rotate(&host, &changed, &added, &removed, u"help.chm");
-        rotate.SetEntries(&one);
-        rotate.applyToAll = 1;
-        rotate.operation = c.operation;
-        rotate.forceLossless = c.force;
-        EXPECT_EQ(rotate.ProcessFile(0), c.done);
-        EXPECT_EQ(rotate.GetErrorList().size(), c.done ? 0u : 1u);
+        const auto rotate = ToolForOne(path, c.operation);
+        rotate->forceLossless = c.force;
+        EXPECT_EQ(rotate->ProcessFile(0), c.done);
+        EXPECT_EQ(rotate->GetErrorList().size(), c.done ? 0u : 1u);
         EXPECT_EQ(Read(path).width, c.turnedWidth);
         EXPECT_EQ(Read(path).height, c.turnedHeight);
         if (!c.done) {
@@ -199,6 +206,95 @@ TEST_F(BatchRotateTest, JpegsOfWholeBlocksTurnLosslesslyOthersOnlyWhenForced)
             std::filesystem::remove(reference);
             std::filesystem::remove(original);
         }
+    }
+    EXPECT_TRUE(Leftovers(Folder()).empty());
+}
+
+/// Width and height of every page.
+std::vector<std::pair<int, int>> PageSizes(const std::filesystem::path& path)
+{
+    Image image(path.u16string().c_str(), 0);
+    std::vector<std::pair<int, int>> sizes;
+    if (image.ReadAllPageInfo() != 0)
+        return sizes;
+    for (int page = 0; page < image.GetPageCount(); ++page)
+        sizes.emplace_back(image.GetWidth(page), image.GetHeight(page));
+    return sizes;
+}
+
+TEST_F(BatchRotateTest, AllPagesTurnsEveryPageOfATiffElseOnlyTheFirst)
+{
+    using Sizes = std::vector<std::pair<int, int>>;
+    struct Case {
+        int operation, allPages;
+        Sizes expected;
+    };
+    // A quarter turn goes through the turn by angle, a turn with a mirror through the upright
+    // transform: both honour the choice.
+    const Case cases[] = {
+        {CBatchRotate::TURN_RIGHT, 0, {{16, 24}, {24, 16}, {24, 16}}},
+        {CBatchRotate::TURN_RIGHT, 1, {{16, 24}, {16, 24}, {16, 24}}},
+        {CBatchRotate::TURN_LEFT_MIRROR, 0, {{16, 24}, {24, 16}, {24, 16}}},
+        {CBatchRotate::TURN_LEFT_MIRROR, 1, {{16, 24}, {16, 24}, {16, 24}}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(index);
+        const auto path = Folder() / ("pages" + std::to_string(index++) + ".tif");
+        ASSERT_TRUE(WriteImage(path, batchtest::kTif, 24, 16, 3));
+        const auto rotate = ToolForOne(path, c.operation);
+        rotate->allPages = c.allPages;
+        EXPECT_TRUE(rotate->ProcessFile(0));
+        EXPECT_EQ(PageSizes(path), c.expected);
+    }
+
+    // One file's own choice, when each file has its own.
+    const auto path = Folder() / "own.tif";
+    ASSERT_TRUE(WriteImage(path, batchtest::kTif, 24, 16, 2));
+    CDirRefTable two;
+    two.Add(Entry(path));
+    two.Add(Entry(path));
+    CBatchRotate rotate(&host, &changed, &added, &removed, u"help.chm");
+    rotate.LoadSettings(u"Software\\ZEL Systems\\Orquil Vantor\\70", Folder().u16string(), &two);
+    rotate.applyToAll = 0;
+    rotate.files[0] = {CBatchRotate::TURN_RIGHT, 1};
+    EXPECT_TRUE(rotate.ProcessFile(0));
+    EXPECT_EQ(PageSizes(path), (Sizes{{16, 24}, {16, 24}}));
+    EXPECT_TRUE(Leftovers(Folder()).empty());
+}
+
+TEST_F(BatchRotateTest, KeepMetadataOffDropsTheFieldsButNeverLeavesAStaleTurn)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "exiftool is not installed";
+    struct Case {
+        int width, height, keepMetadata;
+        const char* expected; ///< Orientation, Artist, ImageWidth as exiftool prints them
+    };
+    const Case cases[] = {
+        // Whole blocks: the lossless turn keeps the file's markers; the orientation is reset
+        // either way, as the turn would otherwise be applied twice.
+        {32, 16, 1, "1 Ann 16 "},
+        {32, 16, 0, "1 Ann 16 "},
+        // Decoded and encoded again: without keep metadata nothing is carried over.
+        {30, 10, 1, "1 Ann 10 "},
+        {30, 10, 0, "10 "},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(index);
+        const auto path = Folder() / ("meta" + std::to_string(index++) + ".jpg");
+        ASSERT_TRUE(WriteImage(path, kJpg, c.width, c.height));
+        orquil::test::RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-n", "-Orientation=3",
+                                  "-Artist=Ann", path.string()});
+        const auto rotate = ToolForOne(path, CBatchRotate::TURN_RIGHT);
+        rotate->forceLossless = 0;
+        rotate->keepMetadata = c.keepMetadata;
+        EXPECT_TRUE(rotate->ProcessFile(0));
+        std::string text = orquil::test::RunProgram(
+            {"/usr/bin/exiftool", "-s3", "-n", "-Orientation", "-Artist", "-ImageWidth", path.string()});
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        EXPECT_EQ(text, c.expected);
     }
     EXPECT_TRUE(Leftovers(Folder()).empty());
 }

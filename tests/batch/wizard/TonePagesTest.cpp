@@ -3,10 +3,14 @@
 
 #include "batch/wizard/BatchTonePages.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
+#include "tests/support/WindowShot.h"
+#include "imaging/HistogramSet.h"
+#include "ui/sliders/CurveControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -15,6 +19,8 @@
 #include <QTabWidget>
 
 #include <chrono>
+#include <cstdint>
+#include <string>
 
 namespace {
 
@@ -36,8 +42,6 @@ TEST_F(TonePagesTest, StrengthsAndGammasFollowTheirSliders)
     EXPECT_FALSE(bw::AcceptsWhitePoint(254, 253));
     EXPECT_TRUE(bw::AcceptsWhitePoint(255, 253));
     EXPECT_FALSE(bw::AcceptsBlackPoint(254, 255));
-    EXPECT_EQ(bw::ParseCurvePoints(QStringLiteral("100,0  0,197 x,3 50")).size(), 2u);
-    EXPECT_EQ(bw::ParseCurvePoints(QStringLiteral("100,0 0,197")).front().x, 0) << "sorted by x";
 }
 
 TEST_F(TonePagesTest, TheTabShownWhenStoredIsTheOneThatRuns)
@@ -69,9 +73,99 @@ TEST_F(TonePagesTest, TheTabShownWhenStoredIsTheOneThatRuns)
     EXPECT_NEAR(settings.GammaDouble, 0.316, 1e-3);
     EXPECT_NEAR(settings.AutoStrengthReal, 0.25, 1e-9);
 
-    page.CurvePointsEdit()->setText(QStringLiteral("0,197 95,60 191,0"));
+}
+
+/// The points the page stores for a curve, as "x,y" pairs.
+std::string Stored(const CBatchExposure& settings, int curve)
+{
+    std::string text;
+    for (const POINT& point : settings.GetCurvePoints(curve))
+        text += std::to_string(point.x) + "," + std::to_string(point.y) + " ";
+    return text;
+}
+
+TEST_F(TonePagesTest, TheCurveEditorKeepsEachChannelsPointsInItsOwnPixels)
+{
+    CDialogBatchProcessExposure page;
+    CBatchExposure settings;
+    page.LoadSettings(&settings, true);
+    ASSERT_NE(page.Curve(), nullptr);
+    EXPECT_EQ(page.Curve()->width(), 191);
+    EXPECT_EQ(page.Curve()->height(), 197);
     page.StoreSettings(&settings);
-    EXPECT_EQ(settings.GetCurvePoints(CBatchExposure::CURVE_RGB).size(), 3u);
+    for (int curve = 0; curve < 4; ++curve)
+        EXPECT_EQ(Stored(settings, curve), "0,197 191,0 ") << "a new operation's straight line, curve " << curve;
+
+    // A click on the editor away from its points adds one; the page hears of it.
+    CurveControl* curve = page.Curve();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const QPointF at(95, 60);
+        QMouseEvent event(type, at, curve->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(curve, &event);
+    }
+    page.StoreSettings(&settings);
+    EXPECT_EQ(settings.GetCurvePoints(CBatchExposure::CURVE_RGB).size(), 3u) << Stored(settings, 0);
+
+    // Three points put in the editor, as a drag leaves them, and the page stored.
+    auto bend = [&](std::int32_t x, std::int32_t y) {
+        const std::int32_t points[] = {0, 197, x, y, 191, 0};
+        page.Curve()->WindowProc(CCM_SETPOINTS, 3, reinterpret_cast<LPARAM>(points));
+        page.OnCurveChanged();
+        page.StoreSettings(&settings);
+    };
+    // A point put in the editor is kept for its channel only, with the editor's size.
+    bend(95, 60);
+    EXPECT_EQ(Stored(settings, CBatchExposure::CURVE_RGB), "0,197 95,60 191,0 ");
+    EXPECT_EQ(Stored(settings, CBatchExposure::CURVE_RED), "0,197 191,0 ");
+    EXPECT_EQ(settings.ControlWidth, 191);
+    EXPECT_EQ(settings.ControlHeight, 197);
+    EXPECT_EQ(settings.CurveChannel, 7);
+
+    // The red channel chosen: a change goes to the red curve only, and the choice is stored.
+    auto* channels = page.Tabs()->widget(3)->findChild<QComboBox*>();
+    ASSERT_NE(channels, nullptr);
+    channels->setCurrentIndex(1);
+    bend(40, 100);
+    EXPECT_EQ(Stored(settings, CBatchExposure::CURVE_RED), "0,197 40,100 191,0 ");
+    EXPECT_EQ(Stored(settings, CBatchExposure::CURVE_RGB), "0,197 95,60 191,0 ");
+    EXPECT_EQ(settings.CurveChannel, 8);
+    page.LoadSettings(&settings, true);
+    EXPECT_EQ(channels->currentIndex(), 1) << "the stored channel is shown again";
+
+    // The preview's picture gives the histogram behind the curve; its box is stored.
+    EXPECT_FALSE(page.Histogram().IsComputed());
+    QImage picture(40, 30, QImage::Format_RGB888);
+    picture.fill(QColor(200, 40, 40));
+    page.OnPreviewImage(picture);
+    EXPECT_TRUE(page.Histogram().IsComputed());
+    page.OnPreviewImage(QImage());
+    EXPECT_FALSE(page.Histogram().IsComputed()) << "an undecodable picture draws none";
+    EXPECT_TRUE(page.ShowHistogramBox()->isChecked());
+    page.ShowHistogramBox()->setChecked(false);
+    page.StoreSettings(&settings);
+    EXPECT_EQ(settings.ShowHistogrm, 0);
+    page.OnPreviewImage(picture);
+
+    // Reset: every curve straight again, the master shown, the histogram on.
+    page.ResetCurves();
+    page.StoreSettings(&settings);
+    for (int curve = 0; curve < 4; ++curve)
+        EXPECT_EQ(Stored(settings, curve), "0,197 191,0 ") << curve;
+    EXPECT_EQ(settings.CurveChannel, 7);
+    EXPECT_EQ(settings.ShowHistogrm, 1);
+
+    // Points stored by an editor of another size come back in this one's pixels.
+    CBatchExposure other;
+    other.ControlWidth = 382;
+    other.ControlHeight = 394;
+    other.SetCurvePoints(CBatchExposure::CURVE_RGB, {POINT{0, 394}, POINT{190, 120}, POINT{382, 0}});
+    page.LoadSettings(&other, true);
+    page.StoreSettings(&other);
+    EXPECT_EQ(Stored(other, CBatchExposure::CURVE_RGB), "0,197 95,60 191,0 ");
+    EXPECT_EQ(other.ControlWidth, 191);
+    page.Tabs()->setCurrentIndex(3);
+    orquil::test::ShotWindow(page, "exposure-curves-tab", "ORQUIL_BATCH_SHOTS");
 }
 
 TEST_F(TonePagesTest, LevelsPointsThatWouldMeetAreRefused)
@@ -144,6 +238,7 @@ TEST_F(TonePagesTest, AClickOnThePreviewPicksItsColour)
            std::chrono::steady_clock::now() < limit)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_FALSE(main.Preview().InputView().isNull());
+    EXPECT_TRUE(page->Histogram().IsComputed()) << "the curves tab has the shown picture's histogram";
     page->Tabs()->setCurrentIndex(1);
     page->PickButton(2)->click();
     QLabel* view = main.InputView();

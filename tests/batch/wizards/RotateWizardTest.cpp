@@ -1,7 +1,9 @@
 // The rotate wizard offscreen: one entry turned from the first page to the end.
 
 #include "batch/wizards/CRotateWizard.h"
+#include "imageio/Image.h"
 #include "tests/batch/wizards/WizardTestSupport.h"
+#include "tests/support/WindowShot.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,26 +11,69 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <filesystem>
+#include <memory>
+
 namespace {
 
 using batchtest::kJpg;
 using batchtest::kPng;
 
-class RotateWizardTest : public batchtest::WizardToolTest {};
+class RotateWizardTest : public batchtest::WizardToolTest {
+protected:
+    /// The tool over the one picture, with the operation and the wizard closing when done.
+    std::unique_ptr<CBatchRotate> OneEntryTool(const std::filesystem::path& source, int operation)
+    {
+        entries.Add(Entry(source));
+        auto tool = std::make_unique<CBatchRotate>(&host, &changed, &added, &removed, u"help.chm");
+        tool->SetEntries(&entries);
+        tool->operation = operation;
+        tool->autoClose = 1;
+        return tool;
+    }
+};
 
 TEST_F(RotateWizardTest, OneEntryTurnsAndClosesByItself)
 {
     const auto source = Folder() / "one.png";
     ASSERT_TRUE(WriteImage(source, kPng, 20, 10));
-    entries.Add(Entry(source));
-    CBatchRotate tool(&host, &changed, &added, &removed, u"help.chm");
-    tool.SetEntries(&entries);
-    tool.operation = CBatchRotate::TURN_LEFT;
-    tool.autoClose = 1;
-    auto sheet = MakeRotateWizard(tool, nullptr);
+    const auto tool = OneEntryTool(source, CBatchRotate::TURN_LEFT);
+    auto sheet = MakeRotateWizard(*tool, nullptr);
     EXPECT_EQ(batchtest::RunFromFirstPage(*sheet), 1);
     EXPECT_EQ(Read(source).width, 10);
     EXPECT_EQ(changed.GetCount(), 1);
+}
+
+TEST_F(RotateWizardTest, TheAllPagesAndKeepMetadataBoxesReachTheRun)
+{
+    const auto source = Folder() / "pages.tif";
+    ASSERT_TRUE(WriteImage(source, batchtest::kTif, 20, 10, 2));
+    const auto tool = OneEntryTool(source, CBatchRotate::TURN_LEFT);
+    auto sheet = MakeRotateWizard(*tool, nullptr);
+    bool found = false;
+    EXPECT_EQ(batchtest::RunFromFirstPage(*sheet,
+                                          [&] {
+                                              QWidget* page = sheet->GetActivePage();
+                                              auto* allPages = page->findChild<QCheckBox*>(QStringLiteral("allPages"));
+                                              auto* keep = page->findChild<QCheckBox*>(QStringLiteral("keepMetadata"));
+                                              found = allPages != nullptr && keep != nullptr;
+                                              if (!found)
+                                                  return;
+                                              orquil::test::ShotWindow(*sheet, "rotate-main-page",
+                                                                       "ORQUIL_BATCH_SHOTS");
+                                              EXPECT_FALSE(allPages->isChecked()) << "off until asked for";
+                                              EXPECT_TRUE(keep->isChecked());
+                                              allPages->setChecked(true);
+                                              keep->setChecked(false);
+                                          }),
+              1);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(tool->allPages, 1);
+    EXPECT_EQ(tool->keepMetadata, 0);
+    Image image(source.u16string().c_str(), 0);
+    ASSERT_EQ(image.ReadAllPageInfo(), 0);
+    ASSERT_EQ(image.GetPageCount(), 2);
+    EXPECT_EQ(image.GetWidth(1), 10) << "the second page turned too";
 }
 
 TEST_F(RotateWizardTest, PerFileModeStepsThroughTheFilesAndBackKeepsEachChoice)
