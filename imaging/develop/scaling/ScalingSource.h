@@ -6,9 +6,14 @@
 #include "imaging/ImagingMath.h"
 #include "platform/gdi/WinGdi.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 std::vector<int> BuildRunTable(int sourceLength, int destinationLength);
@@ -207,6 +212,39 @@ inline void SampleColumns24(const std::uint16_t* blend, int left, const ShrinkCo
     }
 }
 
+// One output pixel of a row whose blocks are at most 2 x 2, in column order: two taps into the
+// row's work buffer (blue, green, red each) and their weights; the value is (wa x A + wb x B) >> 4.
+// A single-pixel sample reads the sample rows' blend at x0 and x1 with 4 - qx and qx; a 2 x 2 block
+// reads the two rows' sum at x and x + 1 with 4 and 4, which is the block's sum over 4.
+struct PairTap {
+    std::uint32_t a, b;
+    std::int16_t wa, wb;
+};
+
+inline void DrawTaps24(const std::uint16_t* work, const PairTap* taps, int count, BYTE* out)
+{
+    int c = 0;
+#if defined(__SSE2__)
+    // Four bytes a store, the fourth overwritten by the next pixel; the last pixel is left to the
+    // plain loop so no store reaches past the row.
+    for (; c + 1 < count; ++c) {
+        const PairTap& t = taps[c];
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(work + t.a));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(work + t.b));
+        const __m128i v = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(a, _mm_set1_epi16(t.wa)), _mm_mullo_epi16(b, _mm_set1_epi16(t.wb))), 4);
+        const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+        std::memcpy(out + 3 * static_cast<std::size_t>(c), &packed, 4);
+    }
+#endif
+    for (; c < count; ++c) {
+        const PairTap& t = taps[c];
+        BYTE* pixel = out + 3 * static_cast<std::size_t>(c);
+        for (int k = 0; k < 3; ++k)
+            pixel[k] = static_cast<BYTE>((t.wa * work[t.a + k] + t.wb * work[t.b + k]) >> 4);
+    }
+}
+
 // The 24-bit shrink. A pixel's block is the smaller of its column's and its row's class, so the
 // columns are grouped by class once and every row runs each group through one block size: the
 // column runs alternate irregularly, and choosing the block per pixel cost more than averaging it.
@@ -221,8 +259,7 @@ inline void ShrinkBox24(const SourceImage& s, int left, int rectWidth, int rectH
     const double sy = static_cast<double>(rectHeight) / std::max(outHeight, 1);
     // The columns by block class.
     std::vector<ShrinkColumn> groups[4];
-    int start = 0;
-    for (int c = 0; c < outWidth; ++c) {
+    for (int c = 0, start = 0; c < outWidth; ++c) {
         const double xpos = std::min(left + c * sx, s.width - 1.0);
         const int x0 = static_cast<int>(xpos);
         const int run = columnRuns[static_cast<std::size_t>(c)];
@@ -237,9 +274,26 @@ inline void ShrinkBox24(const SourceImage& s, int left, int rectWidth, int rectH
     // The bytes every row reads: the rectangle's columns and the samples' right neighbour.
     const std::size_t span = 3 * static_cast<std::size_t>(std::min(s.width, left + rectWidth + 1) - left);
     const std::size_t first = 3 * static_cast<std::size_t>(left);
+    // Rows cut to single samples and 2 x 2 blocks (every row of a shrink by less than four) run in
+    // column order from two taps each: one table for rows of samples only, one for rows with blocks.
+    // The work buffer holds the samples' blend, then the two rows' sum.
+    std::vector<PairTap> sampleTaps(static_cast<std::size_t>(outWidth)), blockTaps(sampleTaps.size());
+    for (int g = 0; g < 4; ++g)
+        for (const ShrinkColumn& col : groups[g]) {
+            const auto at = [&](int x, std::size_t base) {
+                return static_cast<std::uint32_t>(base + 3 * static_cast<std::size_t>(x - left));
+            };
+            const PairTap sample{at(col.x0, 0), at(col.x1, 0), static_cast<std::int16_t>(4 - col.qx),
+                                 static_cast<std::int16_t>(col.qx)};
+            sampleTaps[static_cast<std::size_t>(col.out)] = sample;
+            blockTaps[static_cast<std::size_t>(col.out)] = g == 0 ? sample : PairTap{at(col.x, span), at(col.x + 1, span), 4, 4};
+        }
 #pragma omp parallel
     {
-        std::vector<std::uint16_t> blend(span), sums(span);
+        // Spare words behind: a tap reads four words for its three.
+        std::vector<std::uint16_t> work(2 * span + 8, 0);
+        std::uint16_t* const blendRow = work.data();
+        std::uint16_t* const sumRow = work.data() + span;
 #pragma omp for schedule(static)
         for (int r = 0; r < outHeight; ++r) {
             const double ypos = keepOrientation ? top + r * sy : (s.height - 1) - r * sy;
@@ -249,16 +303,23 @@ inline void ShrinkBox24(const SourceImage& s, int left, int rectWidth, int rectH
             BYTE* const out = outRows[static_cast<std::size_t>(r)];
             const BYTE* const upper = s.rows[static_cast<std::size_t>(row)] + first;
             const BYTE* const lower = s.rows[static_cast<std::size_t>(row >= s.height - 1 ? row : row + 1)] + first;
-            std::uint16_t* const blendRow = blend.data();
-            std::uint16_t* const sumRow = sums.data();
             if (!groups[0].empty() || rowClass == 0) {
                 const int wu = 4 - qy;
 #pragma omp simd
                 for (std::size_t i = 0; i < span; ++i)
                     blendRow[i] = static_cast<std::uint16_t>(wu * upper[i] + qy * lower[i]);
             }
-            // The block sizes grow on one sum: the 2 x 2 groups first, then 4 x 4, then 8 x 8.
             const int widest = std::min(widestClass, rowClass);
+            if (widest <= 1 && rowClass <= 1) {
+                if (widest == 1) {
+#pragma omp simd
+                    for (std::size_t i = 0; i < span; ++i)
+                        sumRow[i] = static_cast<std::uint16_t>(upper[i] + lower[i]);
+                }
+                DrawTaps24(work.data(), rowClass == 0 ? sampleTaps.data() : blockTaps.data(), outWidth, out);
+                continue;
+            }
+            // The block sizes grow on one sum: the 2 x 2 groups first, then 4 x 4, then 8 x 8.
             int summed = 0;
             for (int size = 1; size <= widest; ++size) {
                 const int rowsFrom = summed, rowsTo = 1 << size;
