@@ -125,6 +125,25 @@ void BicubicSplit(const double* xs, const double* ys, const int* offset, int pix
         }
     }
     float sum[Channels] = {};
+    if (fast) {
+        // Every tap inside: each channel's row weights and rows once, then the scalar loop's
+        // products and sums in its order.
+        float wy[Channels][4];
+        decltype(row(0)) rows[Channels][4];
+        for (int ch = 0; ch < Channels; ++ch)
+            for (int l = 0; l < 4; ++l) {
+                const int r = iy[ch] - 1 + l;
+                wy[ch][l] = CubicWeight(static_cast<float>(ys[ch] - r));
+                rows[ch][l] = row(r) + offset[ch];
+            }
+        for (int l = 0; l < 4; ++l)
+            for (int k = 0; k < 4; ++k)
+                for (int ch = 0; ch < Channels; ++ch)
+                    sum[ch] += wx[ch][k] * wy[ch][l] *
+                               static_cast<float>(rows[ch][l][static_cast<std::ptrdiff_t>(columns[ch][k]) * pixelElements]);
+        std::copy(sum, sum + Channels, result);
+        return;
+    }
     float weights[Channels] = {};
     for (int l = 0; l < 4; ++l) {
         for (int k = 0; k < 4; ++k) {

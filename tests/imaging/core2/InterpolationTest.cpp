@@ -158,7 +158,7 @@ TEST(Interpolation, SplitRoutinesFollowTheThreadsRoundingMode)
     std::fesetround(saved);
 }
 
-// The bicubic samples of a 24-bit picture pinned by hash at many positions, inside and at the
+// The bicubic samples of a 24-bit picture, whole and split, pinned by hash at many positions, inside and at the
 // edges, both fill modes, rounding to nearest and downward (the geometric filters' rows), so a
 // faster inner loop keeps every byte.
 TEST(InterpolationPins, Bicubic24SamplesAreUnchanged)
@@ -172,16 +172,19 @@ TEST(InterpolationPins, Bicubic24SamplesAreUnchanged)
         int rounding, fill;
         std::uint64_t hash;
     };
-    const Mode modes[] = {{FE_TONEAREST, 0, 0x9ab3618cea170900}, {FE_TONEAREST, 1, 0x7090aa32438aef33},
-                          {FE_DOWNWARD, 0, 0x363034ee3dd73a}, {FE_DOWNWARD, 1, 0x2c85f2482d1a7d93}};
+    const Mode modes[] = {{FE_TONEAREST, 0, 0x8fdf829f5efe471e}, {FE_TONEAREST, 1, 0x9465239b1cf4372a},
+                          {FE_DOWNWARD, 0, 0x54620ec41b360fdf}, {FE_DOWNWARD, 1, 0x7e17fd1610d2246d}};
     for (const Mode& m : modes) {
         std::uint64_t hash = 14695981039346656037ULL;
         const int previous = std::fegetround();
         std::fesetround(m.rounding);
         for (double y = -2.3; y < h + 2; y += 0.37)
             for (double x = -2.1; x < w + 2; x += 0.29) {
-                BYTE out[3];
+                BYTE out[6];
                 InterpolateBicubic24(picture.data(), w * 3, out, w, h, x, y, m.fill, RGB(10, 200, 90));
+                // The split form with each channel at its own position, as a lens's colour fringes.
+                InterpolateBicubicSplit24(picture.data(), w * 3, out + 3, w, h, x, y, x * 1.01 + 0.2, y * 0.99,
+                                          x * 0.98 - 0.1, y * 1.02 + 0.3, m.fill, RGB(10, 200, 90));
                 for (BYTE b : out)
                     hash = (hash ^ b) * 1099511628211ULL;
             }
