@@ -30,51 +30,6 @@ QRgb FromQuad(const RGBQUAD& q)
     return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
 }
 
-void DecodeRow(const BITMAPINFOHEADER& h, const RGBQUAD* palette, int paletteSize, const BYTE* row, int width,
-               QRgb* out)
-{
-    auto entry = [&](int index) { return index < paletteSize ? FromQuad(palette[index]) : qRgb(0, 0, 0); };
-    switch (h.biBitCount) {
-    case 1:
-        for (int x = 0; x < width; ++x)
-            out[x] = entry((row[x >> 3] >> (7 - (x & 7))) & 1);
-        break;
-    case 4:
-        for (int x = 0; x < width; ++x)
-            out[x] = entry((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
-        break;
-    case 8:
-        for (int x = 0; x < width; ++x)
-            out[x] = entry(row[x]);
-        break;
-    case 16:
-        for (int x = 0; x < width; ++x) {
-            const unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
-            if (h.biCompression == BI_GREY16) {
-                const int g = v >> 8;
-                out[x] = qRgb(g, g, g);
-            } else {
-                out[x] = qRgb((v >> 7) & 0xF8, (v >> 2) & 0xF8, (v & 31) << 3);
-            }
-        }
-        break;
-    case 24:
-        for (int x = 0; x < width; ++x)
-            out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-        break;
-    case 32:
-        for (int x = 0; x < width; ++x)
-            out[x] = qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
-        break;
-    case 64:
-        // Four little-endian words red, green, blue, fourth: the high byte of each.
-        for (int x = 0; x < width; ++x)
-            out[x] = qRgb(row[8 * x + 1], row[8 * x + 3], row[8 * x + 5]);
-        break;
-    default: break;
-    }
-}
-
 // One row of blue, green, red bytes as opaque 0xffRRGGBB pixels.
 void WidenRowPlain(const BYTE* in, QRgb* out, int first, int count)
 {
@@ -109,6 +64,48 @@ void WidenRow24(const BYTE* in, QRgb* out, int count)
     }
 #endif
     WidenRowPlain(in, out, 0, count);
+}
+
+void DecodeRow(const BITMAPINFOHEADER& h, const RGBQUAD* palette, int paletteSize, const BYTE* row, int width,
+               QRgb* out)
+{
+    auto entry = [&](int index) { return index < paletteSize ? FromQuad(palette[index]) : qRgb(0, 0, 0); };
+    switch (h.biBitCount) {
+    case 1:
+        for (int x = 0; x < width; ++x)
+            out[x] = entry((row[x >> 3] >> (7 - (x & 7))) & 1);
+        break;
+    case 4:
+        for (int x = 0; x < width; ++x)
+            out[x] = entry((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
+        break;
+    case 8:
+        for (int x = 0; x < width; ++x)
+            out[x] = entry(row[x]);
+        break;
+    case 16:
+        for (int x = 0; x < width; ++x) {
+            const unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
+            if (h.biCompression == BI_GREY16) {
+                const int g = v >> 8;
+                out[x] = qRgb(g, g, g);
+            } else {
+                out[x] = qRgb((v >> 7) & 0xF8, (v >> 2) & 0xF8, (v & 31) << 3);
+            }
+        }
+        break;
+    case 24: WidenRow24(row, out, width); break;
+    case 32:
+        for (int x = 0; x < width; ++x)
+            out[x] = qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+        break;
+    case 64:
+        // Four little-endian words red, green, blue, fourth: the high byte of each.
+        for (int x = 0; x < width; ++x)
+            out[x] = qRgb(row[8 * x + 1], row[8 * x + 3], row[8 * x + 5]);
+        break;
+    default: break;
+    }
 }
 
 // Source rectangle of a DIB in top-row-first image coordinates.
