@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <QTransform>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -324,17 +327,45 @@ bool CDC::CopyDib24(const QRect& from, const QPoint& to, const BITMAPINFOHEADER&
     const int rows = std::abs(header.biHeight);
     const std::size_t stride = DibStride(header.biWidth, 24);
     const int dx = from.x() - to.x(), dy = from.y() - to.y();
-    for (int y = device.top(); y <= device.bottom(); ++y) {
-        const int sourceRow = y + dy; // top-row-first
-        const BYTE* in = bits + static_cast<std::size_t>(header.biHeight > 0 ? rows - 1 - sourceRow : sourceRow) *
-                                    stride + 3 * static_cast<std::size_t>(device.left() + dx);
-        uchar* out = m_image->scanLine(flipped ? m_sectionHeight - 1 - y : y);
-        if (wide) {
-            WidenRow24(in, reinterpret_cast<QRgb*>(out) + device.left(), device.width());
-        } else {
-            std::memcpy(out + 3 * static_cast<std::size_t>(device.left()), in, 3 * static_cast<std::size_t>(device.width()));
+    // The image's rows once, on this thread (a shared image detaches here, not in a helper).
+    uchar* const target = m_image->bits();
+    const qsizetype targetStride = m_image->bytesPerLine();
+    const auto copyRows = [&](int first, int last) {
+        for (int y = first; y < last; ++y) {
+            const int sourceRow = y + dy; // top-row-first
+            const BYTE* in = bits +
+                             static_cast<std::size_t>(header.biHeight > 0 ? rows - 1 - sourceRow : sourceRow) * stride +
+                             3 * static_cast<std::size_t>(device.left() + dx);
+            uchar* out = target + static_cast<qsizetype>(flipped ? m_sectionHeight - 1 - y : y) * targetStride;
+            if (wide)
+                WidenRow24(in, reinterpret_cast<QRgb*>(out) + device.left(), device.width());
+            else
+                std::memcpy(out + 3 * static_cast<std::size_t>(device.left()), in,
+                            3 * static_cast<std::size_t>(device.width()));
         }
+    };
+    // A frame-sized copy is shared with idle pool threads; a band no thread is free for right away
+    // is copied here, so nothing waits on a queue.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const long long pixels = static_cast<long long>(device.width()) * device.height();
+    const int bands = pool && !pool->contains(QThread::currentThread())
+                          ? static_cast<int>(std::clamp<long long>(pixels >> 20, 1, std::max(1, pool->maxThreadCount())))
+                          : 1;
+    const auto bandRows = [&](int band) { return device.top() + static_cast<int>(1LL * device.height() * band / bands); };
+    QSemaphore done;
+    int started = 0;
+    for (int band = 1; band < bands; ++band) {
+        const int first = bandRows(band), last = bandRows(band + 1);
+        if (pool->tryStart([&copyRows, &done, first, last] {
+                copyRows(first, last);
+                done.release();
+            }))
+            ++started;
+        else
+            copyRows(first, last);
     }
+    copyRows(device.top(), bandRows(1));
+    done.acquire(started);
     return true;
 }
 

@@ -243,4 +243,22 @@ TEST(CDC, TwentyFourBitRowsLandAsThePainterWouldDrawThem)
                 DeleteObject(section);
             }
         }
+    // A frame large enough to be copied in bands on pool threads lands the same.
+    for (int sign : {1, -1}) {
+        Dib24 dib(2301, sign * 1003);
+        for (std::size_t i = 0; i < dib.bits.size(); ++i)
+            dib.bits[i] = static_cast<BYTE>(i * 131 + 7);
+        QImage direct(2304, 1000, QImage::Format_RGB32), painted(2304, 1000, QImage::Format_RGB32);
+        direct.fill(0);
+        painted.fill(0);
+        CDC memory(&direct);
+        QPainter painter(&painted);
+        CDC overPainter(&painter);
+        const auto call = [&](CDC& dc) {
+            return dc.SetDIBitsToDevice(2, -1, 2301, 1003, 0, 0, 0, 1003, dib.bits.data(), &dib.info, DIB_RGB_COLORS);
+        };
+        EXPECT_EQ(call(memory), call(overPainter));
+        painter.end();
+        EXPECT_TRUE(direct == painted) << sign;
+    }
 }
