@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -120,6 +125,25 @@ void BicubicSplit(const double* xs, const double* ys, const int* offset, int pix
         }
     }
     float sum[Channels] = {};
+    if (fast) {
+        // Every tap inside: each channel's row weights and rows once, then the scalar loop's
+        // products and sums in its order.
+        float wy[Channels][4];
+        decltype(row(0)) rows[Channels][4];
+        for (int ch = 0; ch < Channels; ++ch)
+            for (int l = 0; l < 4; ++l) {
+                const int r = iy[ch] - 1 + l;
+                wy[ch][l] = CubicWeight(static_cast<float>(ys[ch] - r));
+                rows[ch][l] = row(r) + offset[ch];
+            }
+        for (int l = 0; l < 4; ++l)
+            for (int k = 0; k < 4; ++k)
+                for (int ch = 0; ch < Channels; ++ch)
+                    sum[ch] += wx[ch][k] * wy[ch][l] *
+                               static_cast<float>(rows[ch][l][static_cast<std::ptrdiff_t>(columns[ch][k]) * pixelElements]);
+        std::copy(sum, sum + Channels, result);
+        return;
+    }
     float weights[Channels] = {};
     for (int l = 0; l < 4; ++l) {
         for (int k = 0; k < 4; ++k) {
@@ -207,16 +231,6 @@ struct BaseStride {
 };
 
 } // namespace
-
-float CubicWeight(float t)
-{
-    const float s = std::fabs(t);
-    if (s < 1.0f)
-        return 1.0f - 2.0f * s * s + s * s * s;
-    if (s < 2.0f)
-        return 4.0f - 8.0f * s + 5.0f * s * s - s * s * s;
-    return 0.0f;
-}
 
 void LagrangeCubic3(BYTE* out, float t, float t2, float t3, const BYTE* p0, const BYTE* p1, const BYTE* p2,
                     const BYTE* p3)
@@ -307,6 +321,37 @@ void InterpolateQuarterBilinear8(const BYTE* base, int stride, BYTE* out, int wi
 void InterpolateBicubic24(const BYTE* base, int stride, BYTE* out, int width, int height, double x, double y,
                           int fillMode, COLORREF fillColour)
 {
+#if defined(__SSE2__)
+    // Inside the picture the three channels of each tap go through one vector, in the scalar
+    // loop's order: the same products and sums, a third of the steps.
+    const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+    if (ix > 0 && ix < width - 4 && iy > 0 && iy < height - 4) {
+        float wx[4];
+        for (int k = 0; k < 4; ++k)
+            wx[k] = CubicWeight(static_cast<float>(x - (ix - 1 + k)));
+        const __m128i zero = _mm_setzero_si128();
+        __m128 sum = _mm_setzero_ps();
+        for (int l = 0; l < 4; ++l) {
+            const int r = iy - 1 + l;
+            const float wy = CubicWeight(static_cast<float>(y - r));
+            // Four bytes a tap: its three and the next tap's first, which stays in the unused lane;
+            // the last tap's fourth byte is still inside the row.
+            const BYTE* tap = RowOf(base, stride, r) + 3 * (ix - 1);
+            for (int k = 0; k < 4; ++k, tap += 3) {
+                int bytes;
+                std::memcpy(&bytes, tap, 4);
+                const __m128 p = _mm_cvtepi32_ps(
+                    _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero));
+                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(wx[k] * wy), p));
+            }
+        }
+        float lanes[4];
+        _mm_storeu_ps(lanes, sum);
+        for (int c = 0; c < 3; ++c)
+            out[c] = ClampTo<BYTE>(lanes[c], 255);
+        return;
+    }
+#endif
     float fill[3];
     FillBytes(fillColour, fill);
     float result[3];

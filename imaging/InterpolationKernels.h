@@ -13,7 +13,15 @@
 #include "platform/base/WinTypes.h"
 
 /// Cubic convolution weight with parameter -1: 1 - 2s^2 + s^3 below 1, 4 - 8s + 5s^2 - s^3 below 2.
-float CubicWeight(float t);
+inline float CubicWeight(float t)
+{
+    const float s = t < 0.0f ? -t : t;
+    if (s < 1.0f)
+        return 1.0f - 2.0f * s * s + s * s * s;
+    if (s < 2.0f)
+        return 4.0f - 8.0f * s + 5.0f * s * s - s * s * s;
+    return 0.0f;
+}
 /// Four-point cubic Lagrange interpolation of three byte channels at t between p1 and p2.
 void LagrangeCubic3(BYTE* out, float t, float t2, float t3, const BYTE* p0, const BYTE* p1, const BYTE* p2,
                     const BYTE* p3);

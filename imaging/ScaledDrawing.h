@@ -1,8 +1,7 @@
 #pragma once
 // Drawing a rectangle of a pixel buffer into a device context at another size, for the image
-// displays: pixel replication, a smooth (linear) enlargement and an area-averaging shrink. Each
-// builds a 24-bit buffer of exactly the destination size, passes it through the display table and
-// the colour transform, and hands it to SetDIBitsToDevice.
+// displays: pixel replication, a smooth (linear) enlargement and an area-averaging shrink, over the
+// zoomed drawing of the develop pipeline (imaging/develop/scaling/ZoomedDrawing.h).
 
 #include "imaging/CDIBPtr.h"
 #include "platform/gdi/WinGdi.h"
@@ -26,7 +25,8 @@ struct ExposureWarning {
 /// The tint of one pixel (blue, green, red in place).
 void TintExposure(BYTE* pixel, int shadowLimit, int highlightLimit);
 
-/// rowsBottomUp: the buffer's memory rows run bottom-up; source is in picture rows either way.
+/// The source rectangle is in picture rows; the buffer's own header gives its row order, whatever
+/// rowsBottomUp says.
 /// Each answers the scan lines drawn, 0 when a size is not positive, the buffer is missing or the
 /// source rectangle lies outside it.
 int DrawScaledFast(CDC* dc, const RECT& destination, const RECT& source, int rowsBottomUp, const CDIBPtr& dib,

@@ -5,12 +5,16 @@
 // table over the picture beside a Little CMS transform through a device link holding the same
 // 8 x 8 x 8 grid. The picture is 1024 x 768 (ORQUIL_BENCH_FULL=1: 6000 x 4000, 24 MP). After the
 // table: "ratio tune-worker-vs-vips VALUE" (target 1.5) and "ratio colour-table-vs-lcms VALUE"
-// (target 1.0), our time over the reference's (below 1 = faster).
+// (target 1.0), our time over the reference's (below 1 = faster). And the clarity blur, whose radius
+// is 2 % of the picture's diagonal, beside vips_gaussblur at the sigma of our tent, at 1, 2 and 4 %
+// of the diagonal to show its time does not grow with the radius: "ratio clarity-blur-2pct-vs-vips"
+// (target 1.0) and "ratio clarity-blur-4pct-over-1pct" (near 1 when flat in the radius).
 
 #include "bench/support/BenchRatios.h"
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/FilterCaches.h"
 #include "imaging/develop/tune/CAdvancedColorProcessor.h"
 #include "imaging/develop/tune/TunePixelWorker.h"
 
@@ -190,12 +194,66 @@ void BM_ColourTable_Lcms(benchmark::State& state)
     cmsPipelineFree(pipeline);
 }
 
+// The clarity radius at range(0) percent of the diagonal, as the tune drivers set it at 2 %.
+float ClarityRadius(const benchmark::State& state)
+{
+    const Picture& p = Source();
+    const double diagonal = std::sqrt(static_cast<double>(p.width) * p.width + static_cast<double>(p.height) * p.height);
+    return static_cast<float>(std::max(1L, std::lround(0.01 * static_cast<double>(state.range(0)) * diagonal)));
+}
+
+void BM_ClarityBlur_Ours(benchmark::State& state)
+{
+    const Picture& p = Source();
+    const float radius = ClarityRadius(state);
+    orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        CachedBlur blur;
+        benchmark::DoNotOptimize(blur.GetBlurred(p.dib, radius, 0, nullptr, nullptr).IsValid());
+    }
+    cpu.Report(state);
+}
+
+void BM_ClarityBlur_Vips(benchmark::State& state)
+{
+    static const bool started = VIPS_INIT("bench_develop_tune") == 0;
+    const Picture& p = Source();
+    if (!started) {
+        state.SkipWithError("libvips did not start");
+        return;
+    }
+    // Our tent's spread as a Gaussian sigma: a tent of half-width b has the variance b^2 / 6.
+    const double s = 0.75 * ClarityRadius(state);
+    const double sigma = std::sqrt(s * s + 1.0) / std::sqrt(6.0);
+    VipsImage* image =
+        vips_image_new_from_memory(p.packed.data(), p.packed.size() * 2, p.width, p.height, 3, VIPS_FORMAT_USHORT);
+    orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        VipsImage* out = nullptr;
+        if (vips_gaussblur(image, &out, sigma, nullptr)) {
+            state.SkipWithError(vips_error_buffer());
+            break;
+        }
+        std::size_t length = 0;
+        void* bytes = vips_image_write_to_memory(out, &length);
+        benchmark::DoNotOptimize(bytes);
+        g_free(bytes);
+        g_object_unref(out);
+    }
+    cpu.Report(state);
+    g_object_unref(image);
+}
+
 } // namespace
 
 BENCHMARK(BM_TuneWorker_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TuneWorker_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColourTable_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColourTable_Lcms)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClarityBlur_Ours)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClarityBlur_Vips)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 ORQUIL_BENCH_RATIO("tune-worker-vs-vips", "BM_TuneWorker_Ours", "BM_TuneWorker_Vips", Wall);
 ORQUIL_BENCH_RATIO("colour-table-vs-lcms", "BM_ColourTable_Ours", "BM_ColourTable_Lcms", Wall);
+ORQUIL_BENCH_RATIO("clarity-blur-2pct-vs-vips", "BM_ClarityBlur_Ours/2", "BM_ClarityBlur_Vips/2", Wall);
+ORQUIL_BENCH_RATIO("clarity-blur-4pct-over-1pct", "BM_ClarityBlur_Ours/4", "BM_ClarityBlur_Ours/1", Wall);

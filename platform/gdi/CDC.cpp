@@ -3,7 +3,14 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <QTransform>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +31,42 @@ int PaletteEntries(const BITMAPINFOHEADER& h)
 QRgb FromQuad(const RGBQUAD& q)
 {
     return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
+}
+
+// One row of blue, green, red bytes as opaque 0xffRRGGBB pixels.
+void WidenRowPlain(const BYTE* in, QRgb* out, int first, int count)
+{
+    for (int x = first; x < count; ++x)
+        out[x] = 0xff000000u | (static_cast<QRgb>(in[3 * x + 2]) << 16) | (static_cast<QRgb>(in[3 * x + 1]) << 8) |
+                 in[3 * x];
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels a step by byte shuffle; each 16-byte load reads 4 bytes past its 12, so the last
+// pixels of the row are left to the plain loop.
+__attribute__((target("ssse3"))) void WidenRowShuffled(const BYTE* in, QRgb* out, int count)
+{
+    const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    int x = 0;
+    for (; x + 6 <= count; x += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(_mm_shuffle_epi8(bytes, order), opaque));
+    }
+    WidenRowPlain(in, out, x, count);
+}
+#endif
+
+void WidenRow24(const BYTE* in, QRgb* out, int count)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (shuffles) {
+        WidenRowShuffled(in, out, count);
+        return;
+    }
+#endif
+    WidenRowPlain(in, out, 0, count);
 }
 
 void DecodeRow(const BITMAPINFOHEADER& h, const RGBQUAD* palette, int paletteSize, const BYTE* row, int width,
@@ -54,10 +97,7 @@ void DecodeRow(const BITMAPINFOHEADER& h, const RGBQUAD* palette, int paletteSiz
             }
         }
         break;
-    case 24:
-        for (int x = 0; x < width; ++x)
-            out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-        break;
+    case 24: WidenRow24(row, out, width); break;
     case 32:
         for (int x = 0; x < width; ++x)
             out[x] = qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
@@ -265,15 +305,94 @@ int CDC::SetStretchBltMode(int mode)
     return previous;
 }
 
+bool CDC::CopyDib24(const QRect& from, const QPoint& to, const BITMAPINFOHEADER& header, const BYTE* bits) const
+{
+    if (m_painter || !m_image || m_image->isNull())
+        return false;
+    const QImage::Format format = m_image->format();
+    const bool wide = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                      format == QImage::Format_ARGB32_Premultiplied;
+    if (!wide && format != QImage::Format_BGR888)
+        return false;
+    const QTransform transform = DeviceTransform();
+    const bool flipped = m_section && m_bottomUp;
+    if (flipped ? transform != QTransform(1, 0, 0, -1, 0, m_sectionHeight) || m_sectionHeight != m_image->height()
+                : !transform.isIdentity())
+        return false;
+    // The rectangle the painter would have drawn: the source part moved to the destination,
+    // clipped to the device.
+    const QRect device = QRect(to, from.size()).intersected(QRect(QPoint(0, 0), m_image->size()));
+    if (device.isEmpty())
+        return true;
+    const int rows = std::abs(header.biHeight);
+    const std::size_t stride = DibStride(header.biWidth, 24);
+    const int dx = from.x() - to.x(), dy = from.y() - to.y();
+    // The image's rows once, on this thread (a shared image detaches here, not in a helper).
+    uchar* const target = m_image->bits();
+    const qsizetype targetStride = m_image->bytesPerLine();
+    const auto copyRows = [&](int first, int last) {
+        for (int y = first; y < last; ++y) {
+            const int sourceRow = y + dy; // top-row-first
+            const BYTE* in = bits +
+                             static_cast<std::size_t>(header.biHeight > 0 ? rows - 1 - sourceRow : sourceRow) * stride +
+                             3 * static_cast<std::size_t>(device.left() + dx);
+            uchar* out = target + static_cast<qsizetype>(flipped ? m_sectionHeight - 1 - y : y) * targetStride;
+            if (wide)
+                WidenRow24(in, reinterpret_cast<QRgb*>(out) + device.left(), device.width());
+            else
+                std::memcpy(out + 3 * static_cast<std::size_t>(device.left()), in,
+                            3 * static_cast<std::size_t>(device.width()));
+        }
+    };
+    // A frame-sized copy is shared with idle pool threads; a band no thread is free for right away
+    // is copied here, so nothing waits on a queue.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const long long pixels = static_cast<long long>(device.width()) * device.height();
+    const int bands = pool && !pool->contains(QThread::currentThread())
+                          ? static_cast<int>(std::clamp<long long>(pixels >> 20, 1, std::max(1, pool->maxThreadCount())))
+                          : 1;
+    const auto bandRows = [&](int band) { return device.top() + static_cast<int>(1LL * device.height() * band / bands); };
+    QSemaphore done;
+    int started = 0;
+    for (int band = 1; band < bands; ++band) {
+        const int first = bandRows(band), last = bandRows(band + 1);
+        if (pool->tryStart([&copyRows, &done, first, last] {
+                copyRows(first, last);
+                done.release();
+            }))
+            ++started;
+        else
+            copyRows(first, last);
+    }
+    copyRows(device.top(), bandRows(1));
+    done.acquire(started);
+    return true;
+}
+
 int CDC::SetDIBitsToDevice(int x, int y, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan, UINT lines,
                            const void* bits, const BITMAPINFO* info, UINT usage)
 {
     if (usage != DIB_RGB_COLORS || startScan != 0 || width == 0 || height == 0)
         return 0;
-    // A plain 24-bit DIB is handed to Qt's own conversion (the same bytes, faster than row decoding).
+    const bool plain24 = info && bits && info->bmiHeader.biSize >= sizeof(BITMAPINFOHEADER) &&
+                         info->bmiHeader.biBitCount == 24 && info->bmiHeader.biCompression == BI_RGB &&
+                         info->bmiHeader.biWidth > 0 && info->bmiHeader.biHeight != 0;
+    if (plain24) {
+        // A plain 24-bit DIB goes straight into a memory context's pixels: zoomed frames are drawn on
+        // every scroll step, and a mirrored copy through the painter cost more than the scaling.
+        const BITMAPINFOHEADER& h = info->bmiHeader;
+        const QRect from = SourceRect(h, xSrc, ySrc, static_cast<int>(width), static_cast<int>(height))
+                               .intersected(QRect(0, 0, h.biWidth, std::abs(h.biHeight)));
+        if (from.isEmpty())
+            return 0;
+        if (CopyDib24(from, QPoint(x + (from.x() - xSrc), y), h, static_cast<const BYTE*>(bits))) {
+            const UINT drawn = static_cast<UINT>(from.height());
+            return static_cast<int>(lines < drawn ? lines : drawn);
+        }
+    }
+    // Otherwise a plain 24-bit DIB is handed to Qt's own conversion (the same bytes, faster than row decoding).
     QImage source;
-    if (info && bits && info->bmiHeader.biSize >= sizeof(BITMAPINFOHEADER) && info->bmiHeader.biBitCount == 24 &&
-        info->bmiHeader.biCompression == BI_RGB && info->bmiHeader.biWidth > 0 && info->bmiHeader.biHeight != 0) {
+    if (plain24) {
         const BITMAPINFOHEADER& h = info->bmiHeader;
         const int rows = std::abs(h.biHeight);
         const QImage wrapped(static_cast<const uchar*>(bits), h.biWidth, rows,

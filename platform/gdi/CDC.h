@@ -6,9 +6,10 @@
 #include <memory>
 
 class QImage;
+class QPoint;
+class QRect;
 class QPainter;
 class QTransform;
-class QRect;
 
 class CDC {
 public:
@@ -91,6 +92,9 @@ private:
     /// The device rectangle's pixels as a top-row-first image; null outside the image.
     QImage DeviceCopy(const QRect& rect) const;
     QTransform DeviceTransform() const;
+    /// Copies the source part of a plain 24-bit DIB (top-row-first rectangle) to a point of a memory
+    /// context's image; false when only the painter can draw it there.
+    bool CopyDib24(const QRect& from, const QPoint& to, const BITMAPINFOHEADER& header, const BYTE* bits) const;
 
     QImage* m_image = nullptr;
     QPainter* m_painter = nullptr;

@@ -8,6 +8,7 @@
 #include "imaging/FastScaling.h"
 #include "imaging/HslConversion.h"
 #include "imaging/InterpolationKernels.h"
+#include "imaging/develop/PictureFingerprint.h"
 #include "imaging/develop/corrections/CorrectionServices.h"
 #include "imaging/develop/corrections/LensModel.h"
 
@@ -351,8 +352,10 @@ int CDistortionCorrection::UpdateEdgeMask(const CDIBPtr& source, SIZE fullSize, 
 {
     if (!source.IsValid())
         return 0;
+    const std::uint64_t fingerprint = PictureFingerprint(*source.Get());
     if (m_edgeMask.IsValid() && m_maskFullSize.cx == fullSize.cx && m_maskFullSize.cy == fullSize.cy &&
-        SameRect(m_maskRegion, region) && std::fabs(m_maskRadius - radius) < 1e-5f && m_maskSource == source)
+        SameRect(m_maskRegion, region) && std::fabs(m_maskRadius - radius) < 1e-5f && m_maskSource == source &&
+        m_maskFingerprint == fingerprint)
         return 1;
     m_edgeMask = CDIBPtr();
     m_maskSource = CDIBPtr();
@@ -378,6 +381,7 @@ int CDistortionCorrection::UpdateEdgeMask(const CDIBPtr& source, SIZE fullSize, 
     m_maskRegion = region;
     m_maskRadius = radius;
     m_maskSource = source;
+    m_maskFingerprint = fingerprint;
     return 1;
 }
 

@@ -33,8 +33,10 @@ private:
     RECT m_maskRegion{0, 0, 0, 0};
     float m_maskRadius = 1.0f;
     // The picture the mask was made from, held so that its address cannot pass to another picture:
-    // a mask is never reused for another picture of that size.
+    // a mask is never reused for another picture of that size. The fingerprint of its pixels tells
+    // the same picture changed in place.
     CDIBPtr m_maskSource;
+    std::uint64_t m_maskFingerprint = 0;
     std::array<float, 256> m_hueWeights{};
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -155,6 +156,41 @@ TEST(Interpolation, SplitRoutinesFollowTheThreadsRoundingMode)
     InterpolateBilinearSplit24(rows, out, 10, 2, 3.7, 0, 3.7, 0, 3.7, 0);
     EXPECT_EQ(out[0], 37); // 40 * 1.3 + 50 * -0.3
     std::fesetround(saved);
+}
+
+// The bicubic samples of a 24-bit picture, whole and split, pinned by hash at many positions, inside and at the
+// edges, both fill modes, rounding to nearest and downward (the geometric filters' rows), so a
+// faster inner loop keeps every byte.
+TEST(InterpolationPins, Bicubic24SamplesAreUnchanged)
+{
+    constexpr int w = 41, h = 29;
+    std::vector<BYTE> picture(static_cast<std::size_t>(w) * h * 3);
+    std::mt19937 random(17);
+    for (auto& b : picture)
+        b = static_cast<BYTE>(random());
+    struct Mode {
+        int rounding, fill;
+        std::uint64_t hash;
+    };
+    const Mode modes[] = {{FE_TONEAREST, 0, 0x8fdf829f5efe471e}, {FE_TONEAREST, 1, 0x9465239b1cf4372a},
+                          {FE_DOWNWARD, 0, 0x54620ec41b360fdf}, {FE_DOWNWARD, 1, 0x7e17fd1610d2246d}};
+    for (const Mode& m : modes) {
+        std::uint64_t hash = 14695981039346656037ULL;
+        const int previous = std::fegetround();
+        std::fesetround(m.rounding);
+        for (double y = -2.3; y < h + 2; y += 0.37)
+            for (double x = -2.1; x < w + 2; x += 0.29) {
+                BYTE out[6];
+                InterpolateBicubic24(picture.data(), w * 3, out, w, h, x, y, m.fill, RGB(10, 200, 90));
+                // The split form with each channel at its own position, as a lens's colour fringes.
+                InterpolateBicubicSplit24(picture.data(), w * 3, out + 3, w, h, x, y, x * 1.01 + 0.2, y * 0.99,
+                                          x * 0.98 - 0.1, y * 1.02 + 0.3, m.fill, RGB(10, 200, 90));
+                for (BYTE b : out)
+                    hash = (hash ^ b) * 1099511628211ULL;
+            }
+        std::fesetround(previous);
+        EXPECT_EQ(hash, m.hash) << m.rounding << " " << m.fill << " 0x" << std::hex << hash;
+    }
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -252,6 +255,53 @@ TEST_F(ZoomedDrawingTest, RefusesWhatItCannotDrawWithoutTouchingTheTarget)
                   0);
     }
     EXPECT_EQ(target.At(0, 0), before);
+}
+
+// The shrink's pixels pinned by hash, so a faster inner loop keeps every byte: the frame shape of
+// a zoomed-out view, large blocks of a rectangle inside the picture, mixed 2 and 4 blocks, blocks
+// cut short at the picture's last rows, and the tint. Each is drawn into a 32-bit image and into a
+// bottom-up section.
+TEST_F(ZoomedDrawingTest, ShrunkPixelsAreUnchangedAtEveryBlockSize)
+{
+    struct Case {
+        int sourceWidth, sourceHeight, left, top, width, height, w, h, bottomUp, tint;
+        std::uint64_t imageHash, sectionHash;
+    };
+    const Case cases[] = {
+        {600, 400, 0, 0, 600, 400, 384, 216, 1, 0, 0x3a09ffac80cd1124, 0xe2168cd5354924a6},
+        {1000, 700, 13, 29, 901, 611, 111, 76, 0, 1, 0x94d4ba3e299333ce, 0x9b4acd04a7c4b766},
+        {300, 200, 0, 0, 300, 200, 100, 50, 1, 0, 0xbbd787677a5678ce, 0xdfd136899e721ce4},
+        {640, 480, 0, 400, 640, 80, 75, 9, 0, 0, 0x4ef248c3640d911a, 0xfca17d8ac92ee0ed},
+        {97, 61, 3, 5, 90, 50, 89, 49, 1, 1, 0x820e5e7f22d894e7, 0x1d555bb37171c94e},
+    };
+    const auto fnv = [](std::uint64_t hash, const BYTE* bytes, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            hash = (hash ^ bytes[i]) * 1099511628211ULL;
+        return hash;
+    };
+    for (const Case& c : cases) {
+        CDIBPtr dib = Factory().GetDIB(c.sourceWidth, c.sourceHeight, 24);
+        FillRandom(dib, static_cast<unsigned>(c.sourceWidth * 7 + c.h));
+        const auto draw = [&](CDC* dc) {
+            return DrawShrunk(dc, 0, 0, c.w, c.h, dib->GetHeader(), dib->GetBits(), nullptr, c.left, c.top, c.width,
+                              c.height, c.bottomUp, c.tint, c.tint, 1, 254, nullptr, nullptr, 0, nullptr);
+        };
+        QImage image(c.w, c.h, QImage::Format_RGB32);
+        image.fill(0);
+        CDC imageDc(&image);
+        ASSERT_EQ(draw(&imageDc), c.h) << c.sourceWidth;
+        std::uint64_t imageHash = 14695981039346656037ULL;
+        for (int y = 0; y < c.h; ++y)
+            imageHash = fnv(imageHash, image.constScanLine(y), 4 * static_cast<std::size_t>(c.w));
+        MemoryTarget target(c.w, c.h);
+        ASSERT_EQ(draw(target.Dc()), c.h);
+        std::uint64_t sectionHash = 14695981039346656037ULL;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                sectionHash = fnv(sectionHash, target.At(x, y).data(), 3);
+        EXPECT_EQ(imageHash, c.imageHash) << c.sourceWidth << " 0x" << std::hex << imageHash;
+        EXPECT_EQ(sectionHash, c.sectionHash) << c.sourceWidth << " 0x" << std::hex << sectionHash;
+    }
 }
 
 } // namespace

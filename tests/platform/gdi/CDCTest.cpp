@@ -1,8 +1,10 @@
 #include "platform/gdi/CDC.h"
+#include "platform/gdi/WinGdi.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include <cstring>
 #include <vector>
@@ -171,4 +173,92 @@ TEST(CDC, FillsArcsAndPolylinesOnAGreySection)
             lit += at(x, y) != 0;
     EXPECT_GT(lit, 30);
     EXPECT_TRUE(DeleteObject(section));
+}
+
+// A memory context takes plain 24-bit rows without its painter; every target it takes them on
+// must look as if the painter had drawn them: image formats, partly outside placements, source
+// offsets, both row orders, widths around the four-pixel steps, and sections of both orders.
+TEST(CDC, TwentyFourBitRowsLandAsThePainterWouldDrawThem)
+{
+    struct Case {
+        int width, height, x, y, drawWidth, drawHeight, xSrc, ySrc;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 0, 1, 1, 0, 0},   {5, 3, 1, 1, 5, 3, 0, 0},    {7, 4, -2, -1, 7, 4, 0, 0},
+        {13, 6, 4, 3, 9, 4, 2, 1},  {16, 9, 0, 0, 16, 9, 0, 0},  {19, 5, 6, 2, 19, 5, 0, 0},
+        {9, 9, -20, 0, 9, 9, 0, 0}, {6, 4, 2, 2, 8, 8, 3, 2},
+    };
+    const QImage::Format formats[] = {QImage::Format_RGB32, QImage::Format_ARGB32,
+                                      QImage::Format_ARGB32_Premultiplied};
+    for (const Case& c : cases)
+        for (int sign : {1, -1}) {
+            Dib24 dib(c.width, sign * c.height);
+            for (std::size_t i = 0; i < dib.bits.size(); ++i)
+                dib.bits[i] = static_cast<BYTE>(i * 37 + 11);
+            const auto call = [&](CDC& dc) {
+                return dc.SetDIBitsToDevice(c.x, c.y, static_cast<DWORD>(c.drawWidth), static_cast<DWORD>(c.drawHeight),
+                                            c.xSrc, c.ySrc, 0, static_cast<UINT>(c.drawHeight), dib.bits.data(),
+                                            &dib.info, DIB_RGB_COLORS);
+            };
+            for (QImage::Format format : formats) {
+                QImage direct(12, 8, format), painted(12, 8, format);
+                direct.fill(0x12345678);
+                painted.fill(0x12345678);
+                CDC memory(&direct);
+                QPainter painter(&painted);
+                CDC overPainter(&painter);
+                EXPECT_EQ(call(memory), call(overPainter)) << c.width << " " << sign;
+                painter.end();
+                EXPECT_EQ(direct, painted) << c.width << "x" << c.height << " " << sign << " format " << format;
+            }
+            // Sections: the device rows of a bottom-up one are its memory rows turned over.
+            QImage reference(12, 8, QImage::Format_RGB32);
+            reference.fill(0);
+            CDC referenceDc(&reference);
+            call(referenceDc);
+            for (int order : {1, -1}) {
+                BITMAPINFO info{};
+                info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+                info.bmiHeader.biWidth = 12;
+                info.bmiHeader.biHeight = 8 * order;
+                info.bmiHeader.biPlanes = 1;
+                info.bmiHeader.biBitCount = 24;
+                void* bits = nullptr;
+                HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+                ASSERT_NE(section, nullptr);
+                std::memset(bits, 0, DibStride(12, 24) * 8);
+                {
+                    CDC dc;
+                    dc.CreateCompatibleDC(nullptr);
+                    dc.SelectObject(section);
+                    call(dc);
+                }
+                for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < 12; ++x) {
+                        const BYTE* p = static_cast<const BYTE*>(bits) +
+                                        static_cast<std::size_t>(order > 0 ? 7 - y : y) * DibStride(12, 24) + 3 * x;
+                        ASSERT_EQ(qRgb(p[2], p[1], p[0]), reference.pixel(x, y))
+                            << c.width << " " << sign << " " << order << " at " << x << "," << y;
+                    }
+                DeleteObject(section);
+            }
+        }
+    // A frame large enough to be copied in bands on pool threads lands the same.
+    for (int sign : {1, -1}) {
+        Dib24 dib(2301, sign * 1003);
+        for (std::size_t i = 0; i < dib.bits.size(); ++i)
+            dib.bits[i] = static_cast<BYTE>(i * 131 + 7);
+        QImage direct(2304, 1000, QImage::Format_RGB32), painted(2304, 1000, QImage::Format_RGB32);
+        direct.fill(0);
+        painted.fill(0);
+        CDC memory(&direct);
+        QPainter painter(&painted);
+        CDC overPainter(&painter);
+        const auto call = [&](CDC& dc) {
+            return dc.SetDIBitsToDevice(2, -1, 2301, 1003, 0, 0, 0, 1003, dib.bits.data(), &dib.info, DIB_RGB_COLORS);
+        };
+        EXPECT_EQ(call(memory), call(overPainter));
+        painter.end();
+        EXPECT_TRUE(direct == painted) << sign;
+    }
 }

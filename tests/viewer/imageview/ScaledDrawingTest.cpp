@@ -46,23 +46,26 @@ TEST(ScaledDrawingTest, RoutinesGiveTheWorkedResults)
         const char* name;
         int sourceWidth;
         std::vector<int> source;
+        int sourceHeight; // every row alike
         int width;
         std::vector<int> expected;
         int routine; // 0 fast, 1 filtered, 2 area average
     };
     const Case cases[] = {
-        {"replication runs 2, 2, 3", 3, {10, 20, 30}, 7, {10, 10, 20, 20, 30, 30, 30}, 0},
-        {"linear steps, the last pixel its own neighbour", 2, {0, 255}, 4, {0, 127, 255, 255}, 1},
-        {"pairs averaged", 4, {0, 100, 200, 250}, 2, {50, 225}, 2},
+        {"replication runs 2, 2, 3", 3, {10, 20, 30}, 1, 7, {10, 10, 20, 20, 30, 30, 30}, 0},
+        {"linear steps, the last pixel its own neighbour", 2, {0, 255}, 1, 4, {0, 127, 255, 255}, 1},
+        {"2 x 2 blocks averaged", 4, {0, 100, 200, 250}, 2, 2, {50, 225}, 2},
+        {"a row not shrunk samples single pixels", 4, {0, 100, 200, 250}, 1, 2, {0, 200}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CDIBPtr dib = Picture(c.sourceWidth, 1, [&](int x, int) { return c.source[static_cast<std::size_t>(x)]; });
+        const CDIBPtr dib =
+            Picture(c.sourceWidth, c.sourceHeight, [&](int x, int) { return c.source[static_cast<std::size_t>(x)]; });
         QImage target(c.width, 1, QImage::Format_RGB32);
         target.fill(Qt::white);
         CDC dc(&target);
         const RECT destination{0, 0, c.width, 1};
-        const RECT source{0, 0, c.sourceWidth, 1};
+        const RECT source{0, 0, c.sourceWidth, c.sourceHeight};
         int lines = 0;
         if (c.routine == 0)
             lines = DrawScaledFast(&dc, destination, source, 1, dib, nullptr, nullptr);
@@ -105,6 +108,28 @@ TEST(ScaledDrawingTest, ExposureTintMarksClippedChannels)
         EXPECT_EQ(pixel[0], c.out[0]);
         EXPECT_EQ(pixel[1], c.out[1]);
         EXPECT_EQ(pixel[2], c.out[2]);
+    }
+    // Every routine shows the warning, the filtered one too (it replicates while a warning is on).
+    const CDIBPtr white = Picture(2, 2, [](int, int) { return 255; });
+    for (int routine = 0; routine < 3; ++routine) {
+        const int width = routine == 2 ? 1 : 5;
+        QImage target(width, width, QImage::Format_RGB32);
+        target.fill(Qt::black);
+        CDC dc(&target);
+        const RECT destination{0, 0, width, width};
+        const ExposureWarning warning{1, 1, 1, 254};
+        // The picture is blue 255 only: one channel at the highlight limit, two at the shadow one.
+        if (routine == 0)
+            DrawScaledFast(&dc, destination, RECT{0, 0, 2, 2}, 1, white, nullptr, nullptr, warning);
+        else if (routine == 1)
+            DrawScaledFiltered(&dc, destination, RECT{0, 0, 2, 2}, 1, white, nullptr, nullptr, warning, 1);
+        else
+            DrawScaledAreaAverage(&dc, destination, RECT{0, 0, 2, 2}, 1, white, nullptr, nullptr, warning);
+        BYTE expected[3] = {255, 0, 0};
+        TintExposure(expected, 1, 254);
+        for (int y = 0; y < width; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(target.pixel(x, y), qRgb(expected[2], expected[1], expected[0])) << routine;
     }
 }
 

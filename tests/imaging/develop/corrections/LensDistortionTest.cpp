@@ -171,7 +171,7 @@ TEST_F(LensDistortionTest, OutsidePixelsTakeTheFillOrKeepTheirOwnCoordinate)
     EXPECT_EQ(own[1], 2000);
 }
 
-TEST_F(LensDistortionTest, EdgeMaskIsKeptForThePictureAndRebuiltForAnotherOfItsSize)
+TEST_F(LensDistortionTest, EdgeMaskIsKeptForThePictureAndRebuiltForAnotherOfItsSizeOrItsChange)
 {
     CDistortionCorrectionParams params;
     params.DefringeStrength = 30;
@@ -190,6 +190,12 @@ TEST_F(LensDistortionTest, EdgeMaskIsKeptForThePictureAndRebuiltForAnotherOfItsS
     params.DefringeRadius = 4;
     ASSERT_TRUE(filter.Apply(out, second, params).IsValid());
     EXPECT_EQ(g_edgeCalls, 3);
+    // The same picture changed in place has other edges.
+    second->GetScanLine(3)[5] ^= 0xFF;
+    ASSERT_TRUE(filter.Apply(out, second, params).IsValid());
+    EXPECT_EQ(g_edgeCalls, 4);
+    ASSERT_TRUE(filter.Apply(out, second, params).IsValid());
+    EXPECT_EQ(g_edgeCalls, 4);
 }
 
 TEST_F(LensDistortionTest, WithoutAnEdgeDetectorDefringeFails)
