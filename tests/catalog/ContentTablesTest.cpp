@@ -1442,17 +1442,9 @@ TEST_F(ContentTest, AssetsAddedAndChangedInBulkModeWriteTheSameRowsAsAlone)
     // afterwards every table of the two holds the same rows, field by field.
     auto fill = [](CDBConnection& catalogue, bool bulk) {
         CDBTableManager& manager = *catalogue.GetCore().GetTableManager();
-        auto& roots = static_cast<CDBFolderRootTable&>(manager.GetTable(DBTable::FolderRoot));
-        auto& folders = static_cast<CDBFolderTable&>(manager.GetTable(DBTable::Folder));
-        CDBFolderRootRec root;
-        root.NAME = u"/";
-        root.DISC_ID = u"D";
-        root.ROOT_TYPE = u"Local";
-        std::int64_t top = 0, folder = 0, red = 0, blue = 0;
-        bool created = false;
-        ASSERT_EQ(kDBSuccess, roots.AddFolderRoot(&folders, &root, &top));
-        ASSERT_EQ(kDBSuccess,
-                  folders.GetFolderIDByPath(root.FOLD_RT_ID, u"pics", true, false, created, folder, &manager.GetAssetTable()));
+        const std::int64_t folder = AddLocalFolder(manager, u"pics");
+        ASSERT_NE(0, folder);
+        std::int64_t red = 0, blue = 0;
         ASSERT_EQ(kDBSuccess, manager.GetLookupListItemTable().AddItem(3, "red", u"Red car", red));
         ASSERT_EQ(kDBSuccess, manager.GetLookupListItemTable().AddItem(3, "blue", u"Blue sky", blue));
         for (int i = 0; i < 3; ++i) {
