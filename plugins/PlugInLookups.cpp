@@ -46,13 +46,13 @@ bool SameExtension(std::string_view ansi, const std::u16string& wide)
         return false;
     // Every lookup of a file's plug-in compares its extension with each one listed: plain ASCII on
     // both sides (nearly always) is compared without converting, to the answer case folding gives.
-    const bool ascii = std::all_of(ansi.begin(), ansi.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
-                       std::all_of(wide.begin(), wide.end(), [](char16_t c) { return c < 0x80; });
+    const bool ascii =
+        std::all_of(ansi.begin(), ansi.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+        std::all_of(wide.begin(), wide.end(), [](char16_t c) { return c < 0x80; });
     if (!ascii)
         return orquil::text::EqualsNoCase(orquil::text::Utf8ToUtf16(ansi), wide);
     auto lower = [](unsigned c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    return ansi.size() == wide.size() &&
-           std::equal(ansi.begin(), ansi.end(), wide.begin(), [&](char a, char16_t b) {
+    return ansi.size() == wide.size() && std::equal(ansi.begin(), ansi.end(), wide.begin(), [&](char a, char16_t b) {
                return lower(static_cast<unsigned char>(a)) == lower(static_cast<unsigned>(b));
            });
 }

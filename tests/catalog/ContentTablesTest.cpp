@@ -1453,8 +1453,8 @@ TEST_F(ContentTest, AssetsAddedAndChangedInBulkModeWriteTheSameRowsAsAlone)
             record.NOTES = i == 1 ? u"" : u"Boats, sea";
             record.SetBit(bits::CAPTION);
             record.SetBit(bits::NOTES);
-            const std::vector<std::int64_t> keywords = i == 2 ? std::vector<std::int64_t>{blue}
-                                                              : std::vector<std::int64_t>{red, blue};
+            const std::vector<std::int64_t> keywords =
+                i == 2 ? std::vector<std::int64_t>{blue} : std::vector<std::int64_t>{red, blue};
             static_cast<CDBFieldValueMultiStringList*>(
                 CreateFieldValue(kFieldMultiStringList, kFieldSetKeywords, record.FieldValues(), true))
                 ->SetValue(keywords);

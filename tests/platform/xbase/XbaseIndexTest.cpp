@@ -269,10 +269,10 @@ TEST_F(IndexTest, IndexPagesKeepTheirBytesWhetherAddedOneByOneOrBuilt)
         table.Field("VAL").AssignDouble(i % 4 == 0 ? 0.0 : i * 0.25 - 100);
     };
     const std::vector<Tag4Info> tags{{"NAME_TAG", "UPPER(NAME)"},
-                                    {"NAME_DESC", "NAME", "", false, true},
-                                    {"GRP_TAG", "GRP"},
-                                    {"VAL_TAG", "VAL", ".NOT. DELETED()"},
-                                    {"PAIR_TAG", "STRZERO(GRP,10)+LEFT(NAME,12)"}};
+                                     {"NAME_DESC", "NAME", "", false, true},
+                                     {"GRP_TAG", "GRP"},
+                                     {"VAL_TAG", "VAL", ".NOT. DELETED()"},
+                                     {"PAIR_TAG", "STRZERO(GRP,10)+LEFT(NAME,12)"}};
     const std::vector<Field4Info> fields{{"NAME", 'C', 40}, {"GRP", 'I'}, {"VAL", 'B'}};
     ASSERT_EQ(0, data.Create(dir.path() / "pages", fields, tags));
     for (int i = 1; i <= 700; ++i) {
