@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -216,6 +217,10 @@ public:
     // ---- whole-table operations ----
     int Flush();
     int Pack();
+    /// Packs several tables as one set: each table comes out whole, packed or as it was, whatever
+    /// interrupts it, and the set waits for the disk as often as one table does. Stops at the
+    /// first table that cannot be read (none is then changed).
+    static int PackTogether(std::span<Data4* const> tables);
     int MemoCompress();
     int Reindex();
     int Zap(long start = 1, long count = 1000000000L);
@@ -290,6 +295,8 @@ private:
     void CloseIndexCleanly();
     int RecoverJournal();
     int WriteJournaled(const std::vector<std::pair<char, std::string>>& files);
+    static int CommitRewrites(std::span<Data4* const> tables,
+                              std::span<const std::vector<std::pair<char, std::string>>* const> files);
     int RefreshHeader(bool force);
     int ReadRaw(long recno, std::string& out);
     int ReadRecord(long recno);
@@ -326,7 +333,16 @@ private:
     bool MatchKeyForm(Expr4& expr, const detail::CdxTag& tag);
     int CompareIndex(std::string& mismatch);
     void SetDeletedMark(char mark); // '*' deleted, blank live
+    /// A table's files rewritten in memory, waiting to be written; the table stays locked.
+    struct Rewrite {
+        std::vector<std::pair<char, std::string>> files;
+        std::uint32_t records = 0;
+        bool tookLock = false;
+    };
     int RewriteRecords(const std::function<bool(long, const std::string&)>& keep, bool compactMemos);
+    int PrepareRewrite(const std::function<bool(long, const std::string&)>& keep, bool compactMemos, Rewrite& out);
+    /// Takes the rewritten files (when rc is not negative) and unlocks; returns rc.
+    int FinishRewrite(Rewrite& rewrite, int rc);
     /// Whole-table operations (rebuilding the index, rewriting the files) first write what is buffered,
     /// then hold the table lock, taken here unless the table is owned already, and the update lock.
     /// Returns 0, r4locked or an e4 code.

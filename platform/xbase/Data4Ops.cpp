@@ -348,13 +348,54 @@ int Data4::IndexCreate(const std::vector<Tag4Info>& tags)
     return duplicates && m_code.errDefaultUnique != r4uniqueContinue ? r4unique : 0;
 }
 
+namespace {
+bool LiveRecord(long, const std::string& raw)
+{
+    return raw.empty() || raw[0] != '*';
+}
+} // namespace
+
 // Rewrites the data file (and index) keeping the records keep() accepts.
 int Data4::RewriteRecords(const std::function<bool(long, const std::string&)>& keep, bool compactMemos)
+{
+    Rewrite rewrite;
+    int rc = PrepareRewrite(keep, compactMemos, rewrite);
+    if (rc != 0)
+        return rc;
+    return FinishRewrite(rewrite, WriteJournaled(rewrite.files));
+}
+
+int Data4::PackTogether(std::span<Data4* const> tables)
+{
+    std::vector<Rewrite> rewrites(tables.size());
+    std::vector<const std::vector<std::pair<char, std::string>>*> files;
+    int rc = 0;
+    std::size_t prepared = 0;
+    for (; prepared < tables.size() && rc == 0; ++prepared) {
+        Data4& table = *tables[prepared];
+        rc = table.IsOpen() ? table.PrepareRewrite(LiveRecord, false, rewrites[prepared]) : e4info;
+        files.push_back(&rewrites[prepared].files);
+    }
+    if (rc != 0) {
+        // The table that failed has unlocked itself; the others were read only.
+        for (std::size_t i = 0; i + 1 < prepared; ++i)
+            tables[i]->FinishRewrite(rewrites[i], -1);
+        return rc;
+    }
+    if (!tables.empty())
+        rc = CommitRewrites(tables, files);
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        tables[i]->FinishRewrite(rewrites[i], rc);
+    return rc;
+}
+
+int Data4::PrepareRewrite(const std::function<bool(long, const std::string&)>& keep, bool compactMemos,
+                          Rewrite& out)
 {
     Impl& im = *m_impl;
     if (im.readOnly)
         return m_code.Error(e4write, 0, im.path.string(), "read-only");
-    bool tookLock = false;
+    bool& tookLock = out.tookLock;
     int rc = BeginTableOperation(tookLock);
     if (rc != 0)
         return rc;
@@ -434,10 +475,20 @@ int Data4::RewriteRecords(const std::function<bool(long, const std::string&)>& k
             }
         }
     }
-    if (rc >= 0)
-        rc = WriteJournaled(files);
+    if (rc < 0) {
+        EndTableOperation(tookLock);
+        return rc;
+    }
+    out.files = std::move(files);
+    out.records = std::uint32_t(records.size());
+    return 0;
+}
+
+int Data4::FinishRewrite(Rewrite& rewrite, int rc)
+{
+    Impl& im = *m_impl;
     if (rc >= 0) {
-        im.recordCount = std::uint32_t(records.size());
+        im.recordCount = rewrite.records;
         im.header.recordCount = im.recordCount;
         im.records.Clear();
         if (im.cdx) {
@@ -448,7 +499,7 @@ int Data4::RewriteRecords(const std::function<bool(long, const std::string&)>& k
                 rc = r2;
         }
     }
-    EndTableOperation(tookLock);
+    EndTableOperation(rewrite.tookLock);
     m_recno = 0;
     m_eof = m_bof = false;
     im.cursor->index = -1;
@@ -459,7 +510,7 @@ int Data4::Pack()
 {
     if (!IsOpen())
         return e4info;
-    return RewriteRecords([](long, const std::string& r) { return r.empty() || r[0] != '*'; }, false);
+    return RewriteRecords(LiveRecord, false);
 }
 
 int Data4::Zap(long start, long count)
