@@ -294,9 +294,7 @@ private:
     void HoldIndexChecked();
     void CloseIndexCleanly();
     int RecoverJournal();
-    int WriteJournaled(const std::vector<std::pair<char, std::string>>& files);
-    static int CommitRewrites(std::span<Data4* const> tables,
-                              std::span<const std::vector<std::pair<char, std::string>>* const> files);
+    int WriteJournaled(std::vector<std::pair<char, std::string>> files);
     int RefreshHeader(bool force);
     int ReadRaw(long recno, std::string& out);
     int ReadRecord(long recno);
@@ -338,11 +336,25 @@ private:
         std::vector<std::pair<char, std::string>> files;
         std::uint32_t records = 0;
         bool tookLock = false;
+        // The journal, when begun before the last file was made, so that the disk writes its
+        // first files meanwhile.
+        int journalFd = -1;
+        std::uint32_t journalCount = 0; ///< the files it is to hold
+        std::size_t journaled = 0;      ///< the files written into it so far
+        std::uint64_t journalSize = 0;
+
+        Rewrite() = default;
+        Rewrite(const Rewrite&) = delete;
+        Rewrite& operator=(const Rewrite&) = delete;
+        ~Rewrite();
     };
-    int RewriteRecords(const std::function<bool(long, const std::string&)>& keep, bool compactMemos);
-    int PrepareRewrite(const std::function<bool(long, const std::string&)>& keep, bool compactMemos, Rewrite& out);
+    int RewriteRecords(const std::function<bool(long, std::string_view)>& keep, bool compactMemos);
+    int PrepareRewrite(const std::function<bool(long, std::string_view)>& keep, bool compactMemos, Rewrite& out);
     /// Takes the rewritten files (when rc is not negative) and unlocks; returns rc.
     int FinishRewrite(Rewrite& rewrite, int rc);
+    /// Starts the journal with the files made so far, count files in all.
+    void BeginJournal(Rewrite& rewrite, const std::vector<std::pair<char, std::string>>& files, std::uint32_t count);
+    static int CommitRewrites(std::span<Data4* const> tables, std::span<Rewrite* const> rewrites);
     /// Whole-table operations (rebuilding the index, rewriting the files) first write what is buffered,
     /// then hold the table lock, taken here unless the table is owned already, and the update lock.
     /// Returns 0, r4locked or an e4 code.

@@ -349,32 +349,34 @@ int Data4::IndexCreate(const std::vector<Tag4Info>& tags)
 }
 
 namespace {
-bool LiveRecord(long, const std::string& raw)
+bool LiveRecord(long, std::string_view raw)
 {
     return raw.empty() || raw[0] != '*';
 }
 } // namespace
 
 // Rewrites the data file (and index) keeping the records keep() accepts.
-int Data4::RewriteRecords(const std::function<bool(long, const std::string&)>& keep, bool compactMemos)
+int Data4::RewriteRecords(const std::function<bool(long, std::string_view)>& keep, bool compactMemos)
 {
     Rewrite rewrite;
     int rc = PrepareRewrite(keep, compactMemos, rewrite);
     if (rc != 0)
         return rc;
-    return FinishRewrite(rewrite, WriteJournaled(rewrite.files));
+    Data4* tables[] = {this};
+    Rewrite* rewrites[] = {&rewrite};
+    return FinishRewrite(rewrite, CommitRewrites(tables, rewrites));
 }
 
 int Data4::PackTogether(std::span<Data4* const> tables)
 {
     std::vector<Rewrite> rewrites(tables.size());
-    std::vector<const std::vector<std::pair<char, std::string>>*> files;
+    std::vector<Rewrite*> pointers;
     int rc = 0;
     std::size_t prepared = 0;
     for (; prepared < tables.size() && rc == 0; ++prepared) {
         Data4& table = *tables[prepared];
         rc = table.IsOpen() ? table.PrepareRewrite(LiveRecord, false, rewrites[prepared]) : e4info;
-        files.push_back(&rewrites[prepared].files);
+        pointers.push_back(&rewrites[prepared]);
     }
     if (rc != 0) {
         // The table that failed has unlocked itself; the others were read only.
@@ -383,13 +385,13 @@ int Data4::PackTogether(std::span<Data4* const> tables)
         return rc;
     }
     if (!tables.empty())
-        rc = CommitRewrites(tables, files);
+        rc = CommitRewrites(tables, pointers);
     for (std::size_t i = 0; i < tables.size(); ++i)
         tables[i]->FinishRewrite(rewrites[i], rc);
     return rc;
 }
 
-int Data4::PrepareRewrite(const std::function<bool(long, const std::string&)>& keep, bool compactMemos,
+int Data4::PrepareRewrite(const std::function<bool(long, std::string_view)>& keep, bool compactMemos,
                           Rewrite& out)
 {
     Impl& im = *m_impl;
@@ -399,27 +401,46 @@ int Data4::PrepareRewrite(const std::function<bool(long, const std::string&)>& k
     int rc = BeginTableOperation(tookLock);
     if (rc != 0)
         return rc;
-    std::vector<std::string> records;
     rc = RefreshHeader(true);
     if (rc >= 0 && !ReadAll(im.fd, 32, im.descriptors.data(), im.descriptors.size()))
         rc = m_code.Error(e4read, errno, im.path.string());
-    for (long recno = 1; rc >= 0 && recno <= long(im.recordCount); ++recno) {
-        std::string raw;
-        if ((rc = ReadRaw(recno, raw)) < 0)
-            break;
-        if (keep(recno, raw))
-            records.push_back(std::move(raw));
+    // The new data file is made in place: its header, then the kept records read a block at a
+    // time (the table was flushed, so the file holds every record), then the end mark.
+    const std::size_t length = im.header.recordLength;
+    const std::size_t first = 32 + im.descriptors.size();
+    std::string dbf;
+    std::uint32_t kept = 0;
+    if (rc >= 0) {
+        dbf.resize(first + std::size_t(im.recordCount) * length + 1);
+        constexpr std::size_t kBlock = 1 << 20;
+        const std::size_t perBlock = std::max<std::size_t>(1, kBlock / std::max<std::size_t>(length, 1));
+        std::string block;
+        for (long recno = 1; rc >= 0 && recno <= long(im.recordCount);) {
+            const std::size_t n = std::min<std::size_t>(perBlock, std::size_t(long(im.recordCount) - recno + 1));
+            block.resize(n * length);
+            const std::uint64_t at = im.header.headerLength + std::uint64_t(recno - 1) * length;
+            if (!ReadAll(im.fd, at, block.data(), block.size())) {
+                rc = m_code.Error(e4read, errno, im.path.string(), "record beyond the end of the file");
+                break;
+            }
+            for (std::size_t i = 0; i < n; ++i, ++recno) {
+                const std::string_view raw = std::string_view(block).substr(i * length, length);
+                if (keep(recno, raw))
+                    std::memcpy(dbf.data() + first + std::size_t(kept++) * length, raw.data(), length);
+            }
+        }
     }
+    auto record = [&dbf, first, length](std::uint32_t i) { return dbf.data() + first + std::size_t(i) * length; };
     std::string fpt;
     // dBASE memo files keep their layout: only memo files of ours are compacted.
     if (rc >= 0 && compactMemos && im.memo && im.memo->FileKind() == detail::MemoFile::Kind::Fpt) {
         fpt = detail::MemoFile::EmptyImage(im.memo->BlockSize());
         std::uint32_t bs = im.memo->BlockSize();
-        for (auto& rec : records) {
+        for (std::uint32_t r = 0; r < kept && rc >= 0; ++r) {
             for (auto& f : im.fields) {
                 if (!f.IsMemo() || f.length != 4)
                     continue;
-                auto* p = reinterpret_cast<std::uint8_t*>(rec.data() + f.offset);
+                auto* p = reinterpret_cast<std::uint8_t*>(record(r) + f.offset);
                 std::string contents;
                 if ((rc = im.memo->Read(GetLE32(p), contents)) < 0) {
                     rc = m_code.Error(rc, 0, im.fptPath.string(), "memo entry out of range");
@@ -439,8 +460,6 @@ int Data4::PrepareRewrite(const std::function<bool(long, const std::string&)>& k
                 fpt += entry;
                 PutLE32(p, block);
             }
-            if (rc < 0)
-                break;
         }
         if (rc >= 0)
             PutBE32(reinterpret_cast<std::uint8_t*>(fpt.data()), std::uint32_t(fpt.size() / bs));
@@ -448,29 +467,30 @@ int Data4::PrepareRewrite(const std::function<bool(long, const std::string&)>& k
     std::vector<std::pair<char, std::string>> files;
     if (rc >= 0) {
         DbfHeader h = im.header;
-        h.recordCount = std::uint32_t(records.size());
-        std::string dbf;
-        dbf.reserve(32 + im.descriptors.size() + records.size() * im.header.recordLength + 1);
-        dbf.append(reinterpret_cast<const char*>(&h), 32);
-        dbf += im.descriptors;
-        for (auto& r : records)
-            dbf += r;
+        h.recordCount = kept;
+        std::memcpy(dbf.data(), &h, 32);
+        std::memcpy(dbf.data() + 32, im.descriptors.data(), im.descriptors.size());
+        dbf.resize(first + std::size_t(kept) * length);
         dbf.push_back(char(kEndOfFile));
         files.emplace_back('D', std::move(dbf));
         if (!fpt.empty())
             files.emplace_back('F', std::move(fpt));
+        // The index takes a while to build: the disk meanwhile writes the journal's data file.
+        if (im.cdx)
+            BeginJournal(out, files, std::uint32_t(files.size() + 1));
         if (im.cdx) {
             std::vector<detail::CdxBuildTag> build;
             bool duplicates = false;
+            const std::string& rewritten = files.front().second;
             rc = CollectEntries(
-                TagInfo(), long(records.size()),
-                [&records](long r, std::string& out) {
-                    out = records[std::size_t(r - 1)];
+                TagInfo(), long(kept),
+                [&rewritten, first, length](long r, std::string& out) {
+                    out.assign(rewritten, first + std::size_t(r - 1) * length, length);
                     return 0;
                 },
                 build, duplicates);
             if (rc >= 0) {
-                auto image = detail::CdxFile::BuildImage(build, std::uint32_t(records.size()), im.cdx->Counter() + 1);
+                auto image = detail::CdxFile::BuildImage(build, kept, im.cdx->Counter() + 1);
                 files.emplace_back('C', std::string(image.begin(), image.end()));
             }
         }
@@ -480,7 +500,7 @@ int Data4::PrepareRewrite(const std::function<bool(long, const std::string&)>& k
         return rc;
     }
     out.files = std::move(files);
-    out.records = std::uint32_t(records.size());
+    out.records = kept;
     return 0;
 }
 
@@ -520,7 +540,7 @@ int Data4::Zap(long start, long count)
     if (start < 1 || count < 0)
         return m_code.Error(e4parm, 0, m_impl->path.string(), "zap range");
     long end = count > 0x7FFFFFFFL - start ? 0x7FFFFFFFL : start + count;
-    return RewriteRecords([start, end](long recno, const std::string&) { return recno < start || recno >= end; },
+    return RewriteRecords([start, end](long recno, std::string_view) { return recno < start || recno >= end; },
                           false);
 }
 
@@ -530,7 +550,7 @@ int Data4::MemoCompress()
         return e4info;
     if (!m_impl->memo)
         return 0;
-    return RewriteRecords([](long, const std::string&) { return true; }, true);
+    return RewriteRecords([](long, std::string_view) { return true; }, true);
 }
 
 int Data4::CopyTo(Data4& target)
@@ -709,7 +729,7 @@ int Data4::ModifyStructure(const std::vector<Field4Info>& fields, const std::vec
     std::filesystem::path path = im.path;
     std::string alias = m_alias;
     std::string selected = m_selected ? m_selected->Name() : "";
-    rc = WriteJournaled(files);
+    rc = WriteJournaled(std::move(files));
     if (rc < 0)
         return rc;
     if (!hasCdx)

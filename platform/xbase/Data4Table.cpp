@@ -816,11 +816,88 @@ int Data4::RecoverJournal()
     return 0;
 }
 
-int Data4::WriteJournaled(const std::vector<std::pair<char, std::string>>& files)
+int Data4::WriteJournaled(std::vector<std::pair<char, std::string>> files)
 {
+    Rewrite rewrite;
+    rewrite.files = std::move(files);
     Data4* tables[] = {this};
-    const std::vector<std::pair<char, std::string>>* sets[] = {&files};
-    return CommitRewrites(tables, sets);
+    Rewrite* rewrites[] = {&rewrite};
+    return CommitRewrites(tables, rewrites);
+}
+
+Data4::Rewrite::~Rewrite()
+{
+    if (journalFd >= 0)
+        ::close(journalFd);
+}
+
+namespace {
+
+std::filesystem::path UnnamedJournalPath(const std::filesystem::path& dbf)
+{
+    std::filesystem::path p = JournalPath(dbf);
+    p += ".tmp";
+    return p;
+}
+
+// The journal's pieces for files[from...]: each file's kind and size, then its bytes, written
+// from the files' own buffers (the heads are the only new bytes).
+void JournalPieces(const std::vector<std::pair<char, std::string>>& files, std::size_t from,
+                   std::vector<std::string>& heads, std::vector<std::string_view>& pieces)
+{
+    heads.reserve(heads.size() + files.size());
+    for (std::size_t i = from; i < files.size(); ++i) {
+        const auto& [kind, bytes] = files[i];
+        std::uint64_t size = bytes.size();
+        std::string& head = heads.emplace_back(1, kind);
+        head.append(reinterpret_cast<const char*>(&size), 8);
+        pieces.push_back(head);
+        pieces.push_back(bytes);
+    }
+}
+
+std::string JournalHead(std::uint32_t count)
+{
+    std::string head(kJournalMagic, 4);
+    head.append(reinterpret_cast<const char*>(&count), 4);
+    return head;
+}
+
+bool WritePieces(int fd, std::uint64_t& at, const std::vector<std::string_view>& pieces)
+{
+    for (std::string_view piece : pieces) {
+        if (!WriteAll(fd, at, piece.data(), piece.size()))
+            return false;
+        at += piece.size();
+    }
+    return true;
+}
+
+} // namespace
+
+void Data4::BeginJournal(Rewrite& rewrite, const std::vector<std::pair<char, std::string>>& files,
+                         std::uint32_t count)
+{
+    // Only a head start: whatever fails here is done again, whole, when the set is committed.
+    const std::filesystem::path tmp = UnnamedJournalPath(m_impl->path);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    const std::string head = JournalHead(count);
+    std::vector<std::string> heads;
+    std::vector<std::string_view> pieces{head};
+    JournalPieces(files, 0, heads, pieces);
+    std::uint64_t at = 0;
+    if (!WritePieces(fd, at, pieces)) {
+        ::close(fd);
+        return;
+    }
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    detail::ReportRewriteStep(detail::RewriteStep::Written, tmp);
+    rewrite.journalFd = fd;
+    rewrite.journalCount = count;
+    rewrite.journaled = files.size();
+    rewrite.journalSize = at;
 }
 
 // Each table's new files go first into its journal; the set then costs four waits for the disk
@@ -828,8 +905,7 @@ int Data4::WriteJournaled(const std::vector<std::pair<char, std::string>>& files
 // over, and the journals' removal. Until the second wait ends no original has been touched (an
 // open finds at most an unnamed journal and drops it); after it, an open finishes the copy from
 // the journal.
-int Data4::CommitRewrites(std::span<Data4* const> tables,
-                          std::span<const std::vector<std::pair<char, std::string>>* const> files)
+int Data4::CommitRewrites(std::span<Data4* const> tables, std::span<Rewrite* const> rewrites)
 {
     struct Pending {
         std::filesystem::path journal, named;
@@ -844,30 +920,35 @@ int Data4::CommitRewrites(std::span<Data4* const> tables,
     };
     for (std::size_t t = 0; t < tables.size(); ++t) {
         Impl& im = *tables[t]->m_impl;
+        Rewrite& rewrite = *rewrites[t];
         if (im.memo)
             im.memo->Forget(); // the memo file is about to be rewritten
-        // The journal is written from the files' own buffers: the headers are the only new bytes.
-        std::string head(kJournalMagic, 4);
-        std::uint32_t count = std::uint32_t(files[t]->size());
-        head.append(reinterpret_cast<const char*>(&count), 4);
-        std::vector<std::string> fileHeads;
-        fileHeads.reserve(files[t]->size());
-        std::vector<std::string_view> pieces{head};
-        for (auto& [kind, bytes] : *files[t]) {
-            std::uint64_t size = bytes.size();
-            std::string& fileHead = fileHeads.emplace_back(1, kind);
-            fileHead.append(reinterpret_cast<const char*>(&size), 8);
-            pieces.push_back(fileHead);
-            pieces.push_back(bytes);
+        for (auto& [kind, bytes] : rewrite.files) {
             std::filesystem::path target = kind == 'D' ? im.path : kind == 'F' ? im.fptPath : im.cdxPath;
             set[t].entries.push_back({target, bytes});
         }
-        pieces.push_back("DONE");
         set[t].named = JournalPath(im.path);
-        set[t].journal = set[t].named;
-        set[t].journal += ".tmp";
+        set[t].journal = UnnamedJournalPath(im.path);
         unnamed.push_back(set[t].journal);
-        if (!WriteWholeFile(set[t].journal, pieces, false)) {
+        // A journal begun for other files than there are is written again from its start.
+        const bool begun = rewrite.journalFd >= 0 && rewrite.journalCount == rewrite.files.size();
+        const std::string head = JournalHead(std::uint32_t(rewrite.files.size()));
+        std::vector<std::string> heads;
+        std::vector<std::string_view> pieces;
+        if (!begun)
+            pieces.push_back(head);
+        JournalPieces(rewrite.files, begun ? rewrite.journaled : 0, heads, pieces);
+        pieces.push_back("DONE");
+        bool written = false;
+        if (begun) {
+            written = WritePieces(rewrite.journalFd, rewrite.journalSize, pieces);
+            written = ::close(std::exchange(rewrite.journalFd, -1)) == 0 && written;
+        } else {
+            if (rewrite.journalFd >= 0)
+                ::close(std::exchange(rewrite.journalFd, -1));
+            written = WriteWholeFile(set[t].journal, pieces, false);
+        }
+        if (!written) {
             const int err = errno;
             dropUnnamed();
             return tables[t]->m_code.Error(e4write, err, set[t].journal.string());
