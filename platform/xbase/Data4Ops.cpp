@@ -7,11 +7,16 @@
 #include "platform/xbase/FileIo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <functional>
+#include <mutex>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace orquil::xbase {
@@ -108,6 +113,48 @@ void SortEntries(std::vector<std::pair<std::string, std::uint32_t>>& entries, bo
 } // namespace
 
 // Reads every record through source, evaluates each tag and returns its sorted entries.
+namespace {
+
+/// Sorts every tag's entries; a large set's tags share a few threads, each tag sorted by one.
+void SortTags(std::vector<detail::CdxBuildTag>& tags)
+{
+    std::size_t total = 0;
+    for (const auto& bt : tags)
+        total += bt.entries.size();
+    const unsigned threads = total < 20000 || tags.size() < 2
+                                 ? 1
+                                 : std::min({4u, std::max(1u, std::thread::hardware_concurrency()),
+                                             unsigned(tags.size())});
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto work = [&] {
+        try {
+            for (std::size_t i = next++; i < tags.size(); i = next++)
+                SortEntries(tags[i].entries, tags[i].tag.descending);
+        } catch (...) {
+            std::lock_guard guard(failureLock);
+            failure = std::current_exception();
+            next = tags.size();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < threads; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no thread to be had: the others do its share
+        }
+    }
+    work();
+    for (auto& helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace
+
 int Data4::CollectEntries(const std::vector<Tag4Info>& infos, long count,
                           const std::function<int(long, std::string&)>& source, std::vector<detail::CdxBuildTag>& out,
                           bool& duplicates)
@@ -194,8 +241,8 @@ int Data4::CollectEntries(const std::vector<Tag4Info>& infos, long count,
     im.record = savedRecord;
     if (rc < 0)
         return m_code.Error(rc, 0, im.path.string(), "evaluating keys");
+    SortTags(out);
     for (auto& bt : out) {
-        SortEntries(bt.entries, bt.tag.descending);
         if (bt.tag.unique()) {
             auto last = std::unique(bt.entries.begin(), bt.entries.end(),
                                     [](const auto& a, const auto& b) { return a.first == b.first; });
