@@ -388,9 +388,8 @@ std::int32_t MemberOutput::OpenFile(const std::string& path, const ArchiveMember
         if (const std::int32_t result = PrepareMemberFolders(base, memberPath); result != AMP_OK)
             return result;
     }
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-        return kErrorDestination;
+    // A folder in the way is found when the file is to take its name: it refuses the name on
+    // both roads (no look of its own per member here).
     m_fd = OpenUnnamedBeside(path);
     m_unnamed = m_fd >= 0;
     if (!m_unnamed)

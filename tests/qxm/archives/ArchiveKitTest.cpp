@@ -207,6 +207,25 @@ TEST_P(MemberOutputRoads, OutputReplacesAFileOnlyWhenCompleteWithItsOwnPermissio
     }
 }
 
+TEST_P(MemberOutputRoads, AFolderInTheWayStaysAndTheMemberFails)
+{
+    ScopedTempDir folder;
+    const auto destination = folder.path() / "a.bin";
+    std::filesystem::create_directory(destination);
+    orquil::test::WriteFile(destination / "inside", "kept");
+    const std::string path = destination.string();
+    ArchiveMember member{"a.bin", "a.bin", 0, 4, 0, false, false, true};
+    AMP_DecodeOutput output{0, 0, path.c_str(), nullptr, nullptr, 0};
+    MemberOutput sink;
+    std::int32_t result = sink.Begin(output, member, 4);
+    if (result == AMP_OK && (result = sink.Write("abcd", 4)) == AMP_OK)
+        result = sink.Finish();
+    EXPECT_EQ(result, kErrorDestination);
+    EXPECT_TRUE(std::filesystem::is_directory(destination));
+    EXPECT_EQ(test::ReadAll(destination / "inside"), "kept");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
 TEST(ArchiveKit, OutputNeverGoesThroughALinkOnTheWay)
 {
     ScopedTempDir folder;
