@@ -1,6 +1,7 @@
 // The content tables of a catalogue: the field-set schema of a new catalogue, folders and roots,
 // asset names, full-text words, scan checks and date queries.
 
+#include "catalog/storage/CDBProgress.h"
 #include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBSearch.h"
 #include "catalog/tables/SeekRowByID.h"

@@ -9,6 +9,7 @@
 #include "tests/platform/xbase/XbaseTestSupport.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <set>
 
 namespace orquil::xbase {
@@ -16,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using detail::RewriteStep;
+using orquil::test::ScopedTempDir;
 
 // ---- the child's side: counting steps, cutting after the chosen one
 
