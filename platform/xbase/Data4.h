@@ -338,7 +338,8 @@ private:
         bool tookLock = false;
         // The journal, when begun before the last file was made, so that the disk writes its
         // first files meanwhile.
-        int journalFd = -1;
+        int journalFd = -1; ///< open until the set is committed; a journal left open is removed
+        std::filesystem::path journalPath;
         std::uint32_t journalCount = 0; ///< the files it is to hold
         std::size_t journaled = 0;      ///< the files written into it so far
         std::uint64_t journalSize = 0;

@@ -827,8 +827,11 @@ int Data4::WriteJournaled(std::vector<std::pair<char, std::string>> files)
 
 Data4::Rewrite::~Rewrite()
 {
-    if (journalFd >= 0)
+    // Begun but never committed: the set stopped before it was written.
+    if (journalFd >= 0) {
         ::close(journalFd);
+        ::unlink(journalPath.c_str());
+    }
 }
 
 namespace {
@@ -890,11 +893,13 @@ void Data4::BeginJournal(Rewrite& rewrite, const std::vector<std::pair<char, std
     std::uint64_t at = 0;
     if (!WritePieces(fd, at, pieces)) {
         ::close(fd);
+        ::unlink(tmp.c_str());
         return;
     }
     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     detail::ReportRewriteStep(detail::RewriteStep::Written, tmp);
     rewrite.journalFd = fd;
+    rewrite.journalPath = tmp;
     rewrite.journalCount = count;
     rewrite.journaled = files.size();
     rewrite.journalSize = at;

@@ -217,6 +217,35 @@ TEST_P(RewriteCutTest, EveryCutOfAPackLeavesEachTableWholeAsItWasOrPacked)
     }
 }
 
+TEST(RewriteSet, ATableThatCannotBeRewrittenStopsTheSetBeforeAnyIsChanged)
+{
+    ScopedTempDir dir;
+    ASSERT_NO_FATAL_FAILURE(Fill(dir.path()));
+    bool agrees = false;
+    const Contents before = Read(dir.path(), 0, agrees);
+    {
+        Code4 code;
+        Code4 readOnly;
+        readOnly.readOnly = true;
+        Data4 notes(code), plain(readOnly);
+        ASSERT_EQ(0, notes.Open(dir.path() / kTables[0]));
+        ASSERT_EQ(0, plain.Open(dir.path() / kTables[1]));
+        Data4* set[] = {&notes, &plain}; // the notes' journal is begun before the plain table refuses
+        EXPECT_LT(Data4::PackTogether(set), 0);
+        EXPECT_EQ(long(before.size()), notes.RecCount());
+        // Nothing is left for the next open to clear away.
+        for (const auto& item : fs::directory_iterator(dir.path()))
+            EXPECT_EQ(item.path().string().find(".jnl"), std::string::npos) << item.path();
+        // The notes table is not left locked.
+        Code4 other;
+        Data4 again(other);
+        ASSERT_EQ(0, again.Open(dir.path() / kTables[0]));
+        EXPECT_EQ(0, again.LockAll());
+    }
+    EXPECT_EQ(before, Read(dir.path(), 0, agrees));
+    EXPECT_TRUE(agrees);
+}
+
 INSTANTIATE_TEST_SUITE_P(KilledAndPowerCut, RewriteCutTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "PowerCut" : "Killed"; });
 
