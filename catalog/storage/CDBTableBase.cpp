@@ -909,8 +909,41 @@ int CDBTableBase::RunLockedOperation(int (Data4::*operation)())
 
 int CDBTableBase::PackTable(int step, CDBProgress* progress)
 {
-    ReportMaintenanceStep(progress, step, 40004, u"Packing %s", TableName());
-    return IsOpen() ? RunLockedOperation(&Data4::Pack) : kDBTableNotOpen;
+    CDBTableBase* self[] = {this};
+    return PackTables(self, step, progress);
+}
+
+int CDBTableBase::PackTables(std::span<CDBTableBase* const> tables, int step, CDBProgress* progress)
+{
+    std::vector<CDBTableBase*> locked;
+    std::vector<Data4*> data;
+    int stopped = kDBSuccess;
+    for (CDBTableBase* table : tables) {
+        ReportMaintenanceStep(progress, step, 40004, u"Packing %s", table->TableName());
+        stopped = table->IsOpen() ? table->LockTable() : kDBTableNotOpen;
+        if (stopped != kDBSuccess)
+            break;
+        locked.push_back(table);
+        data.push_back(table->m_data.get());
+    }
+    int result = kDBSuccess;
+    if (!data.empty()) {
+        // An engine failure of the pack is the result; an unlock's own failure only when the pack
+        // succeeded.
+        const int rc = Data4::PackTogether(data);
+        if (rc < 0)
+            result = locked.front()->m_core.ReportEngineError(rc);
+        else if (rc == xb::r4locked)
+            result = kDBLocked;
+    }
+    for (CDBTableBase* table : locked) {
+        if (table->HeldWithoutRecordLocks())
+            continue;
+        const int unlocked = table->m_data->Unlock();
+        if (result == kDBSuccess && unlocked != 0)
+            result = table->MapEngineResult(unlocked);
+    }
+    return result == kDBSuccess ? stopped : result;
 }
 
 int CDBTableBase::CompressMemo(int step, CDBProgress* progress)

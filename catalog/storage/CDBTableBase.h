@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,10 @@ public:
     std::map<std::int64_t, std::int64_t>& IdMap() { return m_idMap; }
 
 protected:
+    /// PackTable of each table in order as one set that waits for the disk as often as one
+    /// table: a table that is not open or cannot be locked ends the set, the tables before it
+    /// still packed; the first failure is the result.
+    static int PackTables(std::span<CDBTableBase* const> tables, int step, CDBProgress* progress);
     /// The full tag list the class's index holds: its own tags plus the two standard ones.
     std::vector<Tag4Info> AllTags() const;
     int OpenData(const std::filesystem::path& path);

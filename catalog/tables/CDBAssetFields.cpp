@@ -944,10 +944,11 @@ int CDBAssetTable::EndOptimization()
 
 int CDBAssetTable::PackTable(int step, CDBProgress* progress)
 {
-    int rc = CDBDeclaredTable::PackTable(step, progress);
-    for (auto it = m_subTables.begin(); it != m_subTables.end() && rc == kDBSuccess; ++it)
-        rc = it->second->PackTable(step, progress);
-    return rc;
+    // The sub-tables are packed with the asset table as one set.
+    std::vector<CDBTableBase*> tables{this};
+    for (auto& [id, table] : m_subTables)
+        tables.push_back(table.get());
+    return PackTables(tables, step, progress);
 }
 
 int CDBAssetTable::CompressMemo(int step, CDBProgress* progress)

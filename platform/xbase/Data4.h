@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -216,6 +217,10 @@ public:
     // ---- whole-table operations ----
     int Flush();
     int Pack();
+    /// Packs several tables as one set: each table comes out whole, packed or as it was, whatever
+    /// interrupts it, and the set waits for the disk as often as one table does. Stops at the
+    /// first table that cannot be read (none is then changed).
+    static int PackTogether(std::span<Data4* const> tables);
     int MemoCompress();
     int Reindex();
     int Zap(long start = 1, long count = 1000000000L);
@@ -289,7 +294,7 @@ private:
     void HoldIndexChecked();
     void CloseIndexCleanly();
     int RecoverJournal();
-    int WriteJournaled(const std::vector<std::pair<char, std::string>>& files);
+    int WriteJournaled(std::vector<std::pair<char, std::string>> files);
     int RefreshHeader(bool force);
     int ReadRaw(long recno, std::string& out);
     int ReadRecord(long recno);
@@ -326,7 +331,31 @@ private:
     bool MatchKeyForm(Expr4& expr, const detail::CdxTag& tag);
     int CompareIndex(std::string& mismatch);
     void SetDeletedMark(char mark); // '*' deleted, blank live
-    int RewriteRecords(const std::function<bool(long, const std::string&)>& keep, bool compactMemos);
+    /// A table's files rewritten in memory, waiting to be written; the table stays locked.
+    struct Rewrite {
+        std::vector<std::pair<char, std::string>> files;
+        std::uint32_t records = 0;
+        bool tookLock = false;
+        // The journal, when begun before the last file was made, so that the disk writes its
+        // first files meanwhile.
+        int journalFd = -1; ///< open until the set is committed; a journal left open is removed
+        std::filesystem::path journalPath;
+        std::uint32_t journalCount = 0; ///< the files it is to hold
+        std::size_t journaled = 0;      ///< the files written into it so far
+        std::uint64_t journalSize = 0;
+
+        Rewrite() = default;
+        Rewrite(const Rewrite&) = delete;
+        Rewrite& operator=(const Rewrite&) = delete;
+        ~Rewrite();
+    };
+    int RewriteRecords(const std::function<bool(long, std::string_view)>& keep, bool compactMemos);
+    int PrepareRewrite(const std::function<bool(long, std::string_view)>& keep, bool compactMemos, Rewrite& out);
+    /// Takes the rewritten files (when rc is not negative) and unlocks; returns rc.
+    int FinishRewrite(Rewrite& rewrite, int rc);
+    /// Starts the journal with the files made so far, count files in all.
+    void BeginJournal(Rewrite& rewrite, const std::vector<std::pair<char, std::string>>& files, std::uint32_t count);
+    static int CommitRewrites(std::span<Data4* const> tables, std::span<Rewrite* const> rewrites);
     /// Whole-table operations (rebuilding the index, rewriting the files) first write what is buffered,
     /// then hold the table lock, taken here unless the table is owned already, and the update lock.
     /// Returns 0, r4locked or an e4 code.

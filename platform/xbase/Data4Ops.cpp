@@ -7,11 +7,16 @@
 #include "platform/xbase/FileIo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <functional>
+#include <mutex>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace orquil::xbase {
@@ -108,6 +113,48 @@ void SortEntries(std::vector<std::pair<std::string, std::uint32_t>>& entries, bo
 } // namespace
 
 // Reads every record through source, evaluates each tag and returns its sorted entries.
+namespace {
+
+/// Sorts every tag's entries; a large set's tags share a few threads, each tag sorted by one.
+void SortTags(std::vector<detail::CdxBuildTag>& tags)
+{
+    std::size_t total = 0;
+    for (const auto& bt : tags)
+        total += bt.entries.size();
+    const unsigned threads = total < 20000 || tags.size() < 2
+                                 ? 1
+                                 : std::min({4u, std::max(1u, std::thread::hardware_concurrency()),
+                                             unsigned(tags.size())});
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto work = [&] {
+        try {
+            for (std::size_t i = next++; i < tags.size(); i = next++)
+                SortEntries(tags[i].entries, tags[i].tag.descending);
+        } catch (...) {
+            std::lock_guard guard(failureLock);
+            failure = std::current_exception();
+            next = tags.size();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < threads; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no thread to be had: the others do its share
+        }
+    }
+    work();
+    for (auto& helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace
+
 int Data4::CollectEntries(const std::vector<Tag4Info>& infos, long count,
                           const std::function<int(long, std::string&)>& source, std::vector<detail::CdxBuildTag>& out,
                           bool& duplicates)
@@ -194,8 +241,8 @@ int Data4::CollectEntries(const std::vector<Tag4Info>& infos, long count,
     im.record = savedRecord;
     if (rc < 0)
         return m_code.Error(rc, 0, im.path.string(), "evaluating keys");
+    SortTags(out);
     for (auto& bt : out) {
-        SortEntries(bt.entries, bt.tag.descending);
         if (bt.tag.unique()) {
             auto last = std::unique(bt.entries.begin(), bt.entries.end(),
                                     [](const auto& a, const auto& b) { return a.first == b.first; });
@@ -348,37 +395,99 @@ int Data4::IndexCreate(const std::vector<Tag4Info>& tags)
     return duplicates && m_code.errDefaultUnique != r4uniqueContinue ? r4unique : 0;
 }
 
+namespace {
+bool LiveRecord(long, std::string_view raw)
+{
+    return raw.empty() || raw[0] != '*';
+}
+} // namespace
+
 // Rewrites the data file (and index) keeping the records keep() accepts.
-int Data4::RewriteRecords(const std::function<bool(long, const std::string&)>& keep, bool compactMemos)
+int Data4::RewriteRecords(const std::function<bool(long, std::string_view)>& keep, bool compactMemos)
+{
+    Rewrite rewrite;
+    int rc = PrepareRewrite(keep, compactMemos, rewrite);
+    if (rc != 0)
+        return rc;
+    Data4* tables[] = {this};
+    Rewrite* rewrites[] = {&rewrite};
+    return FinishRewrite(rewrite, CommitRewrites(tables, rewrites));
+}
+
+int Data4::PackTogether(std::span<Data4* const> tables)
+{
+    std::vector<Rewrite> rewrites(tables.size());
+    std::vector<Rewrite*> pointers;
+    int rc = 0;
+    std::size_t prepared = 0;
+    for (; prepared < tables.size() && rc == 0; ++prepared) {
+        Data4& table = *tables[prepared];
+        rc = table.IsOpen() ? table.PrepareRewrite(LiveRecord, false, rewrites[prepared]) : e4info;
+        pointers.push_back(&rewrites[prepared]);
+    }
+    if (rc != 0) {
+        // The table that failed has unlocked itself; the others were read only.
+        for (std::size_t i = 0; i + 1 < prepared; ++i)
+            tables[i]->FinishRewrite(rewrites[i], -1);
+        return rc;
+    }
+    if (!tables.empty())
+        rc = CommitRewrites(tables, pointers);
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        tables[i]->FinishRewrite(rewrites[i], rc);
+    return rc;
+}
+
+int Data4::PrepareRewrite(const std::function<bool(long, std::string_view)>& keep, bool compactMemos,
+                          Rewrite& out)
 {
     Impl& im = *m_impl;
     if (im.readOnly)
         return m_code.Error(e4write, 0, im.path.string(), "read-only");
-    bool tookLock = false;
+    bool& tookLock = out.tookLock;
     int rc = BeginTableOperation(tookLock);
     if (rc != 0)
         return rc;
-    std::vector<std::string> records;
     rc = RefreshHeader(true);
     if (rc >= 0 && !ReadAll(im.fd, 32, im.descriptors.data(), im.descriptors.size()))
         rc = m_code.Error(e4read, errno, im.path.string());
-    for (long recno = 1; rc >= 0 && recno <= long(im.recordCount); ++recno) {
-        std::string raw;
-        if ((rc = ReadRaw(recno, raw)) < 0)
-            break;
-        if (keep(recno, raw))
-            records.push_back(std::move(raw));
+    // The new data file is made in place: its header, then the kept records read a block at a
+    // time (the table was flushed, so the file holds every record), then the end mark.
+    const std::size_t length = im.header.recordLength;
+    const std::size_t first = 32 + im.descriptors.size();
+    std::string dbf;
+    std::uint32_t kept = 0;
+    if (rc >= 0) {
+        dbf.resize(first + std::size_t(im.recordCount) * length + 1);
+        constexpr std::size_t kBlock = 1 << 20;
+        const std::size_t perBlock = std::max<std::size_t>(1, kBlock / std::max<std::size_t>(length, 1));
+        std::string block;
+        for (long recno = 1; rc >= 0 && recno <= long(im.recordCount);) {
+            const std::size_t n = std::min<std::size_t>(perBlock, std::size_t(long(im.recordCount) - recno + 1));
+            block.resize(n * length);
+            const std::uint64_t at = im.header.headerLength + std::uint64_t(recno - 1) * length;
+            if (!ReadAll(im.fd, at, block.data(), block.size())) {
+                rc = m_code.Error(e4read, errno, im.path.string(), "record beyond the end of the file");
+                break;
+            }
+            for (std::size_t i = 0; i < n; ++i, ++recno) {
+                const std::string_view raw = std::string_view(block).substr(i * length, length);
+                if (keep(recno, raw))
+                    std::memcpy(dbf.data() + first + std::size_t(kept++) * length, raw.data(), length);
+            }
+        }
     }
+    auto record = [&dbf, first, length](std::uint32_t i) { return dbf.data() + first + std::size_t(i) * length; };
     std::string fpt;
     // dBASE memo files keep their layout: only memo files of ours are compacted.
     if (rc >= 0 && compactMemos && im.memo && im.memo->FileKind() == detail::MemoFile::Kind::Fpt) {
         fpt = detail::MemoFile::EmptyImage(im.memo->BlockSize());
         std::uint32_t bs = im.memo->BlockSize();
-        for (auto& rec : records) {
+        for (std::uint32_t r = 0; r < kept && rc >= 0; ++r) {
             for (auto& f : im.fields) {
                 if (!f.IsMemo() || f.length != 4)
                     continue;
-                auto* p = reinterpret_cast<std::uint8_t*>(rec.data() + f.offset);
+                auto* p = reinterpret_cast<std::uint8_t*>(record(r) + f.offset);
                 std::string contents;
                 if ((rc = im.memo->Read(GetLE32(p), contents)) < 0) {
                     rc = m_code.Error(rc, 0, im.fptPath.string(), "memo entry out of range");
@@ -398,8 +507,6 @@ int Data4::RewriteRecords(const std::function<bool(long, const std::string&)>& k
                 fpt += entry;
                 PutLE32(p, block);
             }
-            if (rc < 0)
-                break;
         }
         if (rc >= 0)
             PutBE32(reinterpret_cast<std::uint8_t*>(fpt.data()), std::uint32_t(fpt.size() / bs));
@@ -407,37 +514,48 @@ int Data4::RewriteRecords(const std::function<bool(long, const std::string&)>& k
     std::vector<std::pair<char, std::string>> files;
     if (rc >= 0) {
         DbfHeader h = im.header;
-        h.recordCount = std::uint32_t(records.size());
-        std::string dbf;
-        dbf.reserve(32 + im.descriptors.size() + records.size() * im.header.recordLength + 1);
-        dbf.append(reinterpret_cast<const char*>(&h), 32);
-        dbf += im.descriptors;
-        for (auto& r : records)
-            dbf += r;
+        h.recordCount = kept;
+        std::memcpy(dbf.data(), &h, 32);
+        std::memcpy(dbf.data() + 32, im.descriptors.data(), im.descriptors.size());
+        dbf.resize(first + std::size_t(kept) * length);
         dbf.push_back(char(kEndOfFile));
         files.emplace_back('D', std::move(dbf));
         if (!fpt.empty())
             files.emplace_back('F', std::move(fpt));
+        // The index takes a while to build: the disk meanwhile writes the journal's data file.
+        if (im.cdx)
+            BeginJournal(out, files, std::uint32_t(files.size() + 1));
         if (im.cdx) {
             std::vector<detail::CdxBuildTag> build;
             bool duplicates = false;
+            const std::string& rewritten = files.front().second;
             rc = CollectEntries(
-                TagInfo(), long(records.size()),
-                [&records](long r, std::string& out) {
-                    out = records[std::size_t(r - 1)];
+                TagInfo(), long(kept),
+                [&rewritten, first, length](long r, std::string& out) {
+                    out.assign(rewritten, first + std::size_t(r - 1) * length, length);
                     return 0;
                 },
                 build, duplicates);
             if (rc >= 0) {
-                auto image = detail::CdxFile::BuildImage(build, std::uint32_t(records.size()), im.cdx->Counter() + 1);
+                auto image = detail::CdxFile::BuildImage(build, kept, im.cdx->Counter() + 1);
                 files.emplace_back('C', std::string(image.begin(), image.end()));
             }
         }
     }
-    if (rc >= 0)
-        rc = WriteJournaled(files);
+    if (rc < 0) {
+        EndTableOperation(tookLock);
+        return rc;
+    }
+    out.files = std::move(files);
+    out.records = kept;
+    return 0;
+}
+
+int Data4::FinishRewrite(Rewrite& rewrite, int rc)
+{
+    Impl& im = *m_impl;
     if (rc >= 0) {
-        im.recordCount = std::uint32_t(records.size());
+        im.recordCount = rewrite.records;
         im.header.recordCount = im.recordCount;
         im.records.Clear();
         if (im.cdx) {
@@ -448,7 +566,7 @@ int Data4::RewriteRecords(const std::function<bool(long, const std::string&)>& k
                 rc = r2;
         }
     }
-    EndTableOperation(tookLock);
+    EndTableOperation(rewrite.tookLock);
     m_recno = 0;
     m_eof = m_bof = false;
     im.cursor->index = -1;
@@ -459,7 +577,7 @@ int Data4::Pack()
 {
     if (!IsOpen())
         return e4info;
-    return RewriteRecords([](long, const std::string& r) { return r.empty() || r[0] != '*'; }, false);
+    return RewriteRecords(LiveRecord, false);
 }
 
 int Data4::Zap(long start, long count)
@@ -469,7 +587,7 @@ int Data4::Zap(long start, long count)
     if (start < 1 || count < 0)
         return m_code.Error(e4parm, 0, m_impl->path.string(), "zap range");
     long end = count > 0x7FFFFFFFL - start ? 0x7FFFFFFFL : start + count;
-    return RewriteRecords([start, end](long recno, const std::string&) { return recno < start || recno >= end; },
+    return RewriteRecords([start, end](long recno, std::string_view) { return recno < start || recno >= end; },
                           false);
 }
 
@@ -479,7 +597,7 @@ int Data4::MemoCompress()
         return e4info;
     if (!m_impl->memo)
         return 0;
-    return RewriteRecords([](long, const std::string&) { return true; }, true);
+    return RewriteRecords([](long, std::string_view) { return true; }, true);
 }
 
 int Data4::CopyTo(Data4& target)
@@ -658,7 +776,7 @@ int Data4::ModifyStructure(const std::vector<Field4Info>& fields, const std::vec
     std::filesystem::path path = im.path;
     std::string alias = m_alias;
     std::string selected = m_selected ? m_selected->Name() : "";
-    rc = WriteJournaled(files);
+    rc = WriteJournaled(std::move(files));
     if (rc < 0)
         return rc;
     if (!hasCdx)

@@ -100,8 +100,9 @@ std::filesystem::path Companion(const std::filesystem::path& p, const char* ext)
 }
 
 // Journal: files rewritten as a whole (pack, zap, memo compression, structure change) are first
-// written complete into "<table>.dbf.jnl", then copied over the originals; an open finds a
-// leftover journal and finishes the copy, so an interruption never leaves a half-written table.
+// written complete into "<table>.dbf.jnl.tmp", synced and renamed "<table>.dbf.jnl", then copied
+// over the originals; an open finds a leftover journal and finishes the copy, so an interruption
+// never leaves a half-written table.
 struct JournalEntry {
     std::filesystem::path target;
     std::string_view bytes; // into the journal read back, or into the files being written
@@ -114,19 +115,46 @@ std::filesystem::path JournalPath(const std::filesystem::path& dbf)
     return p;
 }
 
+// Copies entries over their files, unsynced: the caller syncs the set at once.
 bool ApplyEntries(const std::vector<JournalEntry>& entries)
 {
     for (auto& e : entries) {
         int fd = ::open(e.target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0)
             return false;
-        bool ok = WriteAll(fd, 0, e.bytes.data(), e.bytes.size()) && ::ftruncate(fd, off_t(e.bytes.size())) == 0 &&
-                  ::fsync(fd) == 0;
-        ::close(fd);
+        bool ok = WriteAll(fd, 0, e.bytes.data(), e.bytes.size()) && ::ftruncate(fd, off_t(e.bytes.size())) == 0;
+        ok = ::close(fd) == 0 && ok;
         if (!ok)
             return false;
+        detail::ReportRewriteStep(detail::RewriteStep::Written, e.target);
     }
     return true;
+}
+
+std::vector<std::filesystem::path> Targets(const std::vector<JournalEntry>& entries)
+{
+    std::vector<std::filesystem::path> out;
+    for (auto& e : entries)
+        out.push_back(e.target);
+    return out;
+}
+
+// Removes finished journals and makes their removal durable, so that a journal never outlives
+// the changes made after it (it would copy the rewrite back over them at the next open). The
+// rewrite is complete whatever this meets: a journal left behind only copies the same bytes again.
+void RemoveJournals(const std::vector<std::filesystem::path>& journals)
+{
+    std::vector<std::filesystem::path> folders;
+    for (auto& jnl : journals) {
+        std::error_code ec;
+        if (!std::filesystem::remove(jnl, ec))
+            continue;
+        detail::ReportRewriteStep(detail::RewriteStep::Removed, jnl);
+        if (std::find(folders.begin(), folders.end(), jnl.parent_path()) == folders.end())
+            folders.push_back(jnl.parent_path());
+    }
+    for (auto& folder : folders)
+        detail::SyncFolder(folder);
 }
 
 bool ParseJournal(const std::string& bytes, const std::filesystem::path& dbf, std::vector<JournalEntry>& out)
@@ -782,49 +810,191 @@ int Data4::RecoverJournal()
         std::filesystem::remove(jnl, ec);
         return 0;
     }
-    if (!ApplyEntries(entries))
+    if (!ApplyEntries(entries) || !detail::SyncContents(Targets(entries)))
         return m_code.Error(e4write, errno, im.path.string(), "finishing an interrupted rewrite");
-    std::filesystem::remove(jnl, ec);
+    RemoveJournals({jnl});
     return 0;
 }
 
-int Data4::WriteJournaled(const std::vector<std::pair<char, std::string>>& files)
+int Data4::WriteJournaled(std::vector<std::pair<char, std::string>> files)
 {
-    Impl& im = *m_impl;
-    if (im.memo)
-        im.memo->Forget(); // the memo file is about to be rewritten
-    // The journal is written from the files' own buffers: the headers are the only new bytes.
-    std::string head(kJournalMagic, 4);
-    std::uint32_t count = std::uint32_t(files.size());
-    head.append(reinterpret_cast<const char*>(&count), 4);
-    std::vector<std::string> fileHeads;
-    fileHeads.reserve(files.size());
-    std::vector<std::string_view> pieces{head};
-    std::vector<JournalEntry> entries;
-    for (auto& [kind, bytes] : files) {
+    Rewrite rewrite;
+    rewrite.files = std::move(files);
+    Data4* tables[] = {this};
+    Rewrite* rewrites[] = {&rewrite};
+    return CommitRewrites(tables, rewrites);
+}
+
+Data4::Rewrite::~Rewrite()
+{
+    // Begun but never committed: the set stopped before it was written.
+    if (journalFd >= 0) {
+        ::close(journalFd);
+        ::unlink(journalPath.c_str());
+    }
+}
+
+namespace {
+
+std::filesystem::path UnnamedJournalPath(const std::filesystem::path& dbf)
+{
+    std::filesystem::path p = JournalPath(dbf);
+    p += ".tmp";
+    return p;
+}
+
+// The journal's pieces for files[from...]: each file's kind and size, then its bytes, written
+// from the files' own buffers (the heads are the only new bytes).
+void JournalPieces(const std::vector<std::pair<char, std::string>>& files, std::size_t from,
+                   std::vector<std::string>& heads, std::vector<std::string_view>& pieces)
+{
+    heads.reserve(heads.size() + files.size());
+    for (std::size_t i = from; i < files.size(); ++i) {
+        const auto& [kind, bytes] = files[i];
         std::uint64_t size = bytes.size();
-        std::string& fileHead = fileHeads.emplace_back(1, kind);
-        fileHead.append(reinterpret_cast<const char*>(&size), 8);
-        pieces.push_back(fileHead);
+        std::string& head = heads.emplace_back(1, kind);
+        head.append(reinterpret_cast<const char*>(&size), 8);
+        pieces.push_back(head);
         pieces.push_back(bytes);
-        std::filesystem::path target = kind == 'D' ? im.path : kind == 'F' ? im.fptPath : im.cdxPath;
-        entries.push_back({target, bytes});
     }
-    pieces.push_back("DONE");
-    std::filesystem::path jnl = JournalPath(im.path);
-    std::filesystem::path tmp = jnl;
-    tmp += ".tmp";
-    std::error_code ec;
-    if (!WriteWholeFile(tmp, pieces)) {
-        std::filesystem::remove(tmp, ec);
-        return m_code.Error(e4write, errno, tmp.string());
+}
+
+std::string JournalHead(std::uint32_t count)
+{
+    std::string head(kJournalMagic, 4);
+    head.append(reinterpret_cast<const char*>(&count), 4);
+    return head;
+}
+
+bool WritePieces(int fd, std::uint64_t& at, const std::vector<std::string_view>& pieces)
+{
+    for (std::string_view piece : pieces) {
+        if (!WriteAll(fd, at, piece.data(), piece.size()))
+            return false;
+        at += piece.size();
     }
-    std::filesystem::rename(tmp, jnl, ec);
-    if (ec)
-        return m_code.Error(e4rename, ec.value(), jnl.string());
-    if (!ApplyEntries(entries))
-        return m_code.Error(e4write, errno, im.path.string());
-    std::filesystem::remove(jnl, ec);
+    return true;
+}
+
+} // namespace
+
+void Data4::BeginJournal(Rewrite& rewrite, const std::vector<std::pair<char, std::string>>& files,
+                         std::uint32_t count)
+{
+    // Only a head start: whatever fails here is done again, whole, when the set is committed.
+    const std::filesystem::path tmp = UnnamedJournalPath(m_impl->path);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    const std::string head = JournalHead(count);
+    std::vector<std::string> heads;
+    std::vector<std::string_view> pieces{head};
+    JournalPieces(files, 0, heads, pieces);
+    std::uint64_t at = 0;
+    if (!WritePieces(fd, at, pieces)) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return;
+    }
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    detail::ReportRewriteStep(detail::RewriteStep::Written, tmp);
+    rewrite.journalFd = fd;
+    rewrite.journalPath = tmp;
+    rewrite.journalCount = count;
+    rewrite.journaled = files.size();
+    rewrite.journalSize = at;
+}
+
+// Each table's new files go first into its journal; the set then costs four waits for the disk
+// however many tables and files it has: the journals' contents, their names, the files copied
+// over, and the journals' removal. Until the second wait ends no original has been touched (an
+// open finds at most an unnamed journal and drops it); after it, an open finishes the copy from
+// the journal.
+int Data4::CommitRewrites(std::span<Data4* const> tables, std::span<Rewrite* const> rewrites)
+{
+    struct Pending {
+        std::filesystem::path journal, named;
+        std::vector<JournalEntry> entries;
+    };
+    std::vector<Pending> set(tables.size());
+    std::vector<std::filesystem::path> unnamed, folders;
+    auto dropUnnamed = [&] {
+        std::error_code ec;
+        for (auto& tmp : unnamed)
+            std::filesystem::remove(tmp, ec);
+    };
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        Impl& im = *tables[t]->m_impl;
+        Rewrite& rewrite = *rewrites[t];
+        if (im.memo)
+            im.memo->Forget(); // the memo file is about to be rewritten
+        for (auto& [kind, bytes] : rewrite.files) {
+            std::filesystem::path target = kind == 'D' ? im.path : kind == 'F' ? im.fptPath : im.cdxPath;
+            set[t].entries.push_back({target, bytes});
+        }
+        set[t].named = JournalPath(im.path);
+        set[t].journal = UnnamedJournalPath(im.path);
+        unnamed.push_back(set[t].journal);
+        // A journal begun for other files than there are is written again from its start.
+        const bool begun = rewrite.journalFd >= 0 && rewrite.journalCount == rewrite.files.size();
+        const std::string head = JournalHead(std::uint32_t(rewrite.files.size()));
+        std::vector<std::string> heads;
+        std::vector<std::string_view> pieces;
+        if (!begun)
+            pieces.push_back(head);
+        JournalPieces(rewrite.files, begun ? rewrite.journaled : 0, heads, pieces);
+        pieces.push_back("DONE");
+        bool written = false;
+        if (begun) {
+            written = WritePieces(rewrite.journalFd, rewrite.journalSize, pieces);
+            written = ::close(std::exchange(rewrite.journalFd, -1)) == 0 && written;
+        } else {
+            if (rewrite.journalFd >= 0)
+                ::close(std::exchange(rewrite.journalFd, -1));
+            written = WriteWholeFile(set[t].journal, pieces, false);
+        }
+        if (!written) {
+            const int err = errno;
+            dropUnnamed();
+            return tables[t]->m_code.Error(e4write, err, set[t].journal.string());
+        }
+        detail::ReportRewriteStep(detail::RewriteStep::Written, set[t].journal);
+        if (std::find(folders.begin(), folders.end(), im.path.parent_path()) == folders.end())
+            folders.push_back(im.path.parent_path());
+    }
+    Code4& code = tables.front()->m_code;
+    if (!detail::SyncContents(unnamed)) {
+        const int err = errno;
+        dropUnnamed();
+        return code.Error(e4write, err, unnamed.front().string());
+    }
+    for (std::size_t t = 0; t < set.size(); ++t) {
+        std::error_code ec;
+        std::filesystem::rename(set[t].journal, set[t].named, ec);
+        if (ec) {
+            // Nothing has been copied yet: the journals named so far go again.
+            for (std::size_t back = 0; back < t; ++back)
+                std::filesystem::remove(set[back].named, ec);
+            dropUnnamed();
+            return tables[t]->m_code.Error(e4rename, ec.value(), set[t].named.string());
+        }
+        detail::ReportRewriteStep(detail::RewriteStep::Renamed, set[t].named, set[t].journal);
+    }
+    for (auto& folder : folders)
+        if (!detail::SyncFolder(folder))
+            return code.Error(e4write, errno, folder.string());
+    // From here on every journal is whole and named: a failure leaves it for the next open.
+    std::vector<std::filesystem::path> targets, journals;
+    for (std::size_t t = 0; t < set.size(); ++t) {
+        if (!ApplyEntries(set[t].entries))
+            return tables[t]->m_code.Error(e4write, errno, tables[t]->m_impl->path.string());
+        auto more = Targets(set[t].entries);
+        targets.insert(targets.end(), more.begin(), more.end());
+        journals.push_back(set[t].named);
+    }
+    if (!detail::SyncContents(targets))
+        return code.Error(e4write, errno, targets.front().string());
+    RemoveJournals(journals);
     return 0;
 }
 

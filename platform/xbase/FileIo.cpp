@@ -84,10 +84,9 @@ bool WriteWholeFile(const std::filesystem::path& path, const std::vector<std::st
     return ok;
 }
 
-bool SyncFiles(const std::vector<std::filesystem::path>& files)
+bool SyncContents(const std::vector<std::filesystem::path>& files)
 {
     std::vector<int> fds;
-    std::vector<std::filesystem::path> folders;
     bool ok = true;
     for (const auto& file : files) {
         const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -98,25 +97,62 @@ bool SyncFiles(const std::vector<std::filesystem::path>& files)
         fds.push_back(fd);
         // Only a start: the waiting is fsync's, below.
         ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        std::filesystem::path folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
-            folders.push_back(std::move(folder));
     }
-    for (int fd : fds)
-        ok = ok && ::fsync(fd) == 0;
-    for (const auto& folder : folders) {
-        if (!ok)
-            break;
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ok = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0)
-            ::close(fd);
+    for (std::size_t i = 0; ok && i < fds.size(); ++i) {
+        ok = ::fsync(fds[i]) == 0;
+        if (ok)
+            ReportRewriteStep(RewriteStep::Synced, files[i]);
     }
     const int saved = errno;
     for (int fd : fds)
         ::close(fd);
     errno = saved;
     return ok;
+}
+
+bool SyncFolder(const std::filesystem::path& folder)
+{
+    const std::filesystem::path name = folder.empty() ? std::filesystem::path(".") : folder;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool ok = fd >= 0 && ::fsync(fd) == 0;
+    const int saved = errno;
+    if (fd >= 0)
+        ::close(fd);
+    errno = saved;
+    if (ok)
+        ReportRewriteStep(RewriteStep::FolderSynced, name);
+    return ok;
+}
+
+bool SyncFiles(const std::vector<std::filesystem::path>& files)
+{
+    if (!SyncContents(files))
+        return false;
+    std::vector<std::filesystem::path> folders;
+    for (const auto& file : files) {
+        std::filesystem::path folder = file.parent_path();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(std::move(folder));
+    }
+    for (const auto& folder : folders)
+        if (!SyncFolder(folder))
+            return false;
+    return true;
+}
+
+namespace {
+RewriteStepHook g_rewriteStepHook = nullptr;
+}
+
+void SetRewriteStepHookForTest(RewriteStepHook hook)
+{
+    g_rewriteStepHook = hook;
+}
+
+void ReportRewriteStep(RewriteStep step, const std::filesystem::path& file, const std::filesystem::path& from)
+{
+    if (g_rewriteStepHook)
+        g_rewriteStepHook(step, file, from);
 }
 
 int FcntlLock(int fd, short type, std::uint64_t start, std::uint64_t length, bool wait)

@@ -42,6 +42,19 @@ bool WriteWholeFile(const std::filesystem::path& path, const std::vector<std::st
 /// before any is waited on, so a set of new files costs about one journal commit instead of one
 /// each. False (errno set) when a file cannot be opened or synced.
 bool SyncFiles(const std::vector<std::filesystem::path>& files);
+/// The same for the files' contents only (their names are the folders' business).
+bool SyncContents(const std::vector<std::filesystem::path>& files);
+/// Makes the names in a folder durable (made, renamed or removed); false (errno set) on a failure.
+bool SyncFolder(const std::filesystem::path& folder);
+
+/// What a rewrite of whole files (pack, zap, memo compression, structure change) has just done to
+/// one file, reported so that tests can cut a rewrite short after any step.
+enum class RewriteStep { Written, Synced, Renamed, FolderSynced, Removed };
+/// Called after each step with the file (for Renamed the new name, from the old one).
+using RewriteStepHook = void (*)(RewriteStep step, const std::filesystem::path& file,
+                                 const std::filesystem::path& from);
+void SetRewriteStepHookForTest(RewriteStepHook hook);
+void ReportRewriteStep(RewriteStep step, const std::filesystem::path& file, const std::filesystem::path& from = {});
 
 /// Sets (F_RDLCK, F_WRLCK) or clears (F_UNLCK) an OFD byte-range lock, waiting when wait is set.
 /// Returns 0, r4locked when another holder refuses it, or e4lock.

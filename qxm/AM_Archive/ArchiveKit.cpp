@@ -81,11 +81,13 @@ int MakeTemporaryBeside(const std::string& path, std::string& temporary)
 /// An unnamed file in the folder of path, to be linked into place once complete: the folder gets
 /// one entry per member instead of a temporary one and a rename. -1 where the file system or the
 /// kernel refuses unnamed files.
+std::atomic<bool> g_unnamedFiles{true};
+
 int OpenUnnamedBeside(const std::string& path)
 {
     // The file is linked through its descriptor's name under /proc, which a chroot may lack.
     static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
-    if (!linkable)
+    if (!linkable || !g_unnamedFiles.load(std::memory_order_relaxed))
         return -1;
     const int fd = ::open(ParentFolder(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
     if (fd >= 0)
@@ -121,6 +123,11 @@ bool LinkIntoPlace(int fd, const std::string& path)
 }
 
 } // namespace
+
+void SetUnnamedFilesForTest(bool allowed)
+{
+    g_unnamedFiles = allowed;
+}
 
 std::int32_t GetErrorText(std::uint32_t code, char* buffer, std::uint32_t size)
 {
@@ -381,9 +388,8 @@ std::int32_t MemberOutput::OpenFile(const std::string& path, const ArchiveMember
         if (const std::int32_t result = PrepareMemberFolders(base, memberPath); result != AMP_OK)
             return result;
     }
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-        return kErrorDestination;
+    // A folder in the way is found when the file is to take its name: it refuses the name on
+    // both roads (no look of its own per member here).
     m_fd = OpenUnnamedBeside(path);
     m_unnamed = m_fd >= 0;
     if (!m_unnamed)

@@ -225,6 +225,10 @@ std::int32_t PrepareMemberFolders(const std::string& base, std::string_view memb
 /// Extracts a directory member: the folder at the output path (nothing for a memory buffer).
 std::int32_t MakeMemberFolder(const AMP_DecodeOutput& output, const ArchiveMember& member);
 
+/// Off, extracted files take the road of the file systems that refuse unnamed files: a named
+/// temporary file renamed into place.
+void SetUnnamedFilesForTest(bool allowed);
+
 /// Replaces a file with the given bytes through a temporary file beside it.
 bool WriteFileSafely(const std::string& path, const void* data, std::size_t size);
 

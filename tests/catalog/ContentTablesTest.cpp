@@ -1,6 +1,7 @@
 // The content tables of a catalogue: the field-set schema of a new catalogue, folders and roots,
 // asset names, full-text words, scan checks and date queries.
 
+#include "catalog/storage/CDBProgress.h"
 #include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBSearch.h"
 #include "catalog/tables/SeekRowByID.h"
@@ -1573,3 +1574,66 @@ TEST_F(ContentTest, AReplacingUpdateKeepsTheKeywordValuesFoundByFieldIDWhateverT
 }
 
 } // namespace
+
+namespace {
+
+/// Appends rows to a table through the engine, every other one deleted; ids from firstId.
+void AppendRowsEveryOtherDeleted(orquil::xbase::Data4& data, const char* idField, int count, int firstId)
+{
+    ASSERT_EQ(0, data.LockAll());
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(0, data.AppendStart());
+        data.Blank();
+        data.Field(idField).AssignDouble(firstId + i);
+        ASSERT_EQ(0, data.Append());
+        if (i % 2 == 1) {
+            data.Delete();
+            ASSERT_EQ(0, data.Write());
+        }
+    }
+    ASSERT_EQ(0, data.Unlock());
+}
+
+} // namespace
+
+TEST_F(ContentTest, PackingTheAssetTablePacksItsSubTablesWithItAndStopsAtOneHeldElsewhere)
+{
+    CDBSubTableBase* exif = Assets().GetSubTable(1);
+    CDBSubTableBase* gps = Assets().GetSubTable(3);
+    ASSERT_TRUE(exif && gps);
+    orquil::xbase::Data4& assetData = *Assets().GetDataHandle();
+    ASSERT_NO_FATAL_FAILURE(AppendRowsEveryOtherDeleted(assetData, "ASSET_ID", 6, 100));
+    ASSERT_NO_FATAL_FAILURE(AppendRowsEveryOtherDeleted(*exif->GetDataHandle(), "ASSET_ID", 6, 100));
+    ASSERT_NO_FATAL_FAILURE(AppendRowsEveryOtherDeleted(*gps->GetDataHandle(), "ASSET_ID", 4, 100));
+
+    // ExifGPS held by another holder: the tables before it are packed, it and those after it are not.
+    {
+        orquil::xbase::Code4 other;
+        orquil::xbase::Data4 held(other);
+        ASSERT_EQ(0, held.Open(folder() / "ExifGPS.dbf"));
+        ASSERT_EQ(0, held.LockAll());
+        std::vector<std::u16string> reports;
+        CDBProgress progress([&](const std::u16string& text, int) { return reports.push_back(text), true; });
+        EXPECT_EQ(kDBLocked, Assets().PackTable(7, &progress));
+        EXPECT_EQ(3, assetData.RecCount());
+        EXPECT_EQ(3, exif->GetDataHandle()->RecCount());
+        EXPECT_EQ(4, gps->GetDataHandle()->RecCount());
+        ASSERT_EQ(4u, reports.size()); // Asset, AssetExif, ExifImage, then ExifGPS that stopped it
+        EXPECT_TRUE(reports[0].starts_with(u"7,") && reports[0].ends_with(u"Asset"));
+        EXPECT_TRUE(reports[3].ends_with(u"ExifGPS"));
+    }
+    ASSERT_EQ(kDBSuccess, Assets().PackTable(8, nullptr));
+    EXPECT_EQ(2, gps->GetDataHandle()->RecCount());
+    for (orquil::xbase::Data4* data : {&assetData, exif->GetDataHandle(), gps->GetDataHandle()}) {
+        EXPECT_EQ(0, data->Check()) << data->FileName();
+        EXPECT_FALSE(fs::exists(fs::path(data->FileName()) += ".jnl")) << data->FileName();
+    }
+    // The packed rows are the live ones, in their order.
+    orquil::xbase::Data4& exifData = *exif->GetDataHandle();
+    std::vector<double> ids;
+    for (long r = 1; r <= exifData.RecCount(); ++r) {
+        ASSERT_EQ(0, exifData.Go(r));
+        ids.push_back(exifData.Field("ASSET_ID").Double());
+    }
+    EXPECT_EQ((std::vector<double>{100, 102, 104}), ids);
+}

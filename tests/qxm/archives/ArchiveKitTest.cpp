@@ -121,7 +121,18 @@ TEST(ArchiveKit, OutputToMemoryStaysInsideTheBuffer)
     EXPECT_EQ(sink.Finish(), AMP_ERROR_DAMAGED); // and less than it declared
 }
 
-TEST(ArchiveKit, OutputFileAppearsWholeOrNotAtAll)
+/// Both roads of a member to its file: an unnamed file linked into place, and the named temporary
+/// file renamed into place where the file system refuses unnamed ones.
+class MemberOutputRoads : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { SetUnnamedFilesForTest(GetParam()); }
+    void TearDown() override { SetUnnamedFilesForTest(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(ArchiveKit, MemberOutputRoads, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Unnamed" : "NamedTemporary"; });
+
+TEST_P(MemberOutputRoads, OutputFileAppearsWholeOrNotAtAll)
 {
     ScopedTempDir folder;
     const auto destination = folder.path() / "photos" / "a.bin";
@@ -147,8 +158,13 @@ TEST(ArchiveKit, OutputFileAppearsWholeOrNotAtAll)
     EXPECT_EQ(status.st_mtime, 1600000000);
 }
 
-TEST(ArchiveKit, OutputReplacesAFileOnlyWhenComplete)
+TEST_P(MemberOutputRoads, OutputReplacesAFileOnlyWhenCompleteWithItsOwnPermissions)
 {
+    // A strict umask does not reach the extracted file's permissions.
+    struct Umask {
+        mode_t saved = ::umask(077);
+        ~Umask() { ::umask(saved); }
+    } strict;
     ScopedTempDir folder;
     const auto destination = folder.path() / "a.bin";
     const std::string path = destination.string();
@@ -184,9 +200,30 @@ TEST(ArchiveKit, OutputReplacesAFileOnlyWhenComplete)
     EXPECT_EQ(first.Finish(), AMP_OK);
     EXPECT_EQ(test::ReadAll(destination), "1234");
     EXPECT_EQ(test::ReadAll(folder.path() / "b.bin"), "wxyz");
-    struct stat status {};
-    ASSERT_EQ(::stat(other.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0644u);
+    for (const std::string& file : {path, other}) {
+        struct stat status {};
+        ASSERT_EQ(::stat(file.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0644u) << file;
+    }
+}
+
+TEST_P(MemberOutputRoads, AFolderInTheWayStaysAndTheMemberFails)
+{
+    ScopedTempDir folder;
+    const auto destination = folder.path() / "a.bin";
+    std::filesystem::create_directory(destination);
+    orquil::test::WriteFile(destination / "inside", "kept");
+    const std::string path = destination.string();
+    ArchiveMember member{"a.bin", "a.bin", 0, 4, 0, false, false, true};
+    AMP_DecodeOutput output{0, 0, path.c_str(), nullptr, nullptr, 0};
+    MemberOutput sink;
+    std::int32_t result = sink.Begin(output, member, 4);
+    if (result == AMP_OK && (result = sink.Write("abcd", 4)) == AMP_OK)
+        result = sink.Finish();
+    EXPECT_EQ(result, kErrorDestination);
+    EXPECT_TRUE(std::filesystem::is_directory(destination));
+    EXPECT_EQ(test::ReadAll(destination / "inside"), "kept");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
 TEST(ArchiveKit, OutputNeverGoesThroughALinkOnTheWay)
