@@ -427,15 +427,7 @@ int CDBAssetTable::AppendMergedRecord(CDBTableBase& source, std::int64_t& newId,
 
 // ---------------------------------------------------------------- batch add
 
-namespace {
-
-/// The tables an asset's write changes, held together in bulk mode (the asset table with its own).
-constexpr DBTable kBulkModeTables[] = {DBTable::Asset, DBTable::LookupValueItem, DBTable::FTSWordTable,
-                                       DBTable::JoinAssetFTSWordTable};
-
-} // namespace
-
-int CDBAssetTable::RunInBulkMode(const std::function<int()>& work)
+int CDBAssetTable::AddRecords(const std::vector<CDBAssetRec*>& records, std::vector<int>* results)
 {
     if (!IsOpen())
         return kDBTableNotOpen;
@@ -447,7 +439,8 @@ int CDBAssetTable::RunInBulkMode(const std::function<int()>& work)
     bool started = false;
     if (manager && !core.IsOptimizing()) {
         if (core.GetAccessMode() == kDBAccessExclusive) {
-            for (DBTable table : kBulkModeTables) {
+            for (DBTable table : {DBTable::Asset, DBTable::LookupValueItem, DBTable::FTSWordTable,
+                                  DBTable::JoinAssetFTSWordTable}) {
                 CDBTableBase& member = manager->GetTable(table);
                 if (member.IsOpen() && !member.IsHeld() && member.StartOptimization(false) == kDBSuccess)
                     held.push_back(&member);
@@ -456,45 +449,25 @@ int CDBAssetTable::RunInBulkMode(const std::function<int()>& work)
             started = core.StartOptimization(kOptimizeAssets) == kDBSuccess;
         }
     }
-    int first = work();
-    // What the bulk mode gathered is written here, before the tables are let go: a write that
-    // fails (a full disk) is this call's failure, never a success with the rows lost.
-    if (!held.empty() || started) {
-        auto keep = [&first](int rc) {
-            if (rc != kDBSuccess && first == kDBSuccess)
-                first = rc;
-        };
-        for (auto& [id, table] : m_subTables)
-            if (table->IsOpen())
-                keep(table->FlushTable());
-        for (DBTable table : kBulkModeTables)
-            if (CDBTableBase& member = manager->GetTable(table); member.IsOpen())
-                keep(member.FlushTable());
+    int first = kDBSuccess;
+    if (results)
+        results->clear();
+    for (CDBAssetRec* record : records) {
+        const int rc = record ? AddRecord(*record) : kDBMissingArgument;
+        if (results)
+            results->push_back(rc);
+        if (rc != kDBSuccess && first == kDBSuccess)
+            first = rc;
     }
-    for (CDBTableBase* table : held)
+    for (CDBTableBase* table : held) {
+        const int flushed = table->FlushTable();
+        if (flushed != kDBSuccess && first == kDBSuccess)
+            first = flushed;
         table->EndOptimization();
+    }
     if (started)
         core.EndOptimization();
     return first;
-}
-
-int CDBAssetTable::AddRecords(const std::vector<CDBAssetRec*>& records, std::vector<int>* results)
-{
-    if (!IsOpen())
-        return kDBTableNotOpen;
-    if (results)
-        results->clear();
-    return RunInBulkMode([&] {
-        int first = kDBSuccess;
-        for (CDBAssetRec* record : records) {
-            const int rc = record ? AddRecord(*record) : kDBMissingArgument;
-            if (results)
-                results->push_back(rc);
-            if (rc != kDBSuccess && first == kDBSuccess)
-                first = rc;
-        }
-        return first;
-    });
 }
 
 // ---------------------------------------------------------------- whole-table copies

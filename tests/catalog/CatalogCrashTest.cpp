@@ -90,8 +90,17 @@ PlanIds MakeCrashCatalogue(const fs::path& folder)
     PlanIds ids;
     EXPECT_EQ(kDBSuccess, connection.Connect(U16(folder), kDBAccessShared));
     CDBTableManager& manager = *connection.GetCore().GetTableManager();
-    const std::int64_t folderId = AddLocalFolder(manager, u"a");
-    EXPECT_NE(0, folderId);
+    auto& roots = static_cast<CDBFolderRootTable&>(manager.GetTable(DBTable::FolderRoot));
+    auto& folders = static_cast<CDBFolderTable&>(manager.GetTable(DBTable::Folder));
+    CDBFolderRootRec root;
+    root.NAME = u"/";
+    root.DISC_ID = u"D";
+    root.ROOT_TYPE = u"Local";
+    std::int64_t top = 0, folderId = 0;
+    bool created = false;
+    EXPECT_EQ(kDBSuccess, roots.AddFolderRoot(&folders, &root, &top));
+    EXPECT_EQ(kDBSuccess, folders.GetFolderIDByPath(root.FOLD_RT_ID, u"a", true, false, created, folderId,
+                                                    &manager.GetAssetTable()));
     for (int a = 0; a < kAssets; ++a) {
         CDBAssetRec record;
         record.NAME = u"p" + orquil::text::Utf8ToUtf16(std::to_string(a)) + u".jpg";
@@ -170,8 +179,18 @@ std::int64_t MakeBatchCatalogue(const fs::path& folder)
     CreateCatalog(folder);
     CDBConnection connection;
     EXPECT_EQ(kDBSuccess, connection.Connect(U16(folder), kDBAccessShared));
-    const std::int64_t folderId = AddLocalFolder(*connection.GetCore().GetTableManager(), u"a");
-    EXPECT_NE(0, folderId);
+    CDBTableManager& manager = *connection.GetCore().GetTableManager();
+    auto& roots = static_cast<CDBFolderRootTable&>(manager.GetTable(DBTable::FolderRoot));
+    auto& folders = static_cast<CDBFolderTable&>(manager.GetTable(DBTable::Folder));
+    CDBFolderRootRec root;
+    root.NAME = u"/";
+    root.DISC_ID = u"D";
+    root.ROOT_TYPE = u"Local";
+    std::int64_t top = 0, folderId = 0;
+    bool created = false;
+    EXPECT_EQ(kDBSuccess, roots.AddFolderRoot(&folders, &root, &top));
+    EXPECT_EQ(kDBSuccess, folders.GetFolderIDByPath(root.FOLD_RT_ID, u"a", true, false, created, folderId,
+                                                    &manager.GetAssetTable()));
     return folderId;
 }
 

@@ -74,24 +74,6 @@ inline void SetConfigVersion(const fs::path& folder, int major, int minor)
     data.Close();
 }
 
-/// A "Local" root "/" of disc "D" with the folder path below it; answers the folder's id (0 on failure).
-inline std::int64_t AddLocalFolder(CDBTableManager& manager, const std::u16string& path)
-{
-    auto& roots = static_cast<CDBFolderRootTable&>(manager.GetTable(DBTable::FolderRoot));
-    auto& folders = static_cast<CDBFolderTable&>(manager.GetTable(DBTable::Folder));
-    CDBFolderRootRec root;
-    root.NAME = u"/";
-    root.DISC_ID = u"D";
-    root.ROOT_TYPE = u"Local";
-    std::int64_t top = 0, folder = 0;
-    bool created = false;
-    if (roots.AddFolderRoot(&folders, &root, &top) != kDBSuccess ||
-        folders.GetFolderIDByPath(root.FOLD_RT_ID, path, true, false, created, folder, &manager.GetAssetTable()) !=
-            kDBSuccess)
-        return 0;
-    return folder;
-}
-
 /// A child process that opens a table, exclusively unless asked to share it, and holds it until destroyed.
 class TableHolder {
 public:

@@ -11,9 +11,7 @@
 #include "tests/catalog/CatalogTestSupport.h"
 
 #include <algorithm>
-#include <csignal>
 #include <set>
-#include <sys/resource.h>
 #include <thread>
 
 using namespace catalogtest;
@@ -1437,108 +1435,6 @@ TEST_F(ContentTest, ABatchAddAnswersPerRecordAndLeavesBulkModeBehind)
     EXPECT_EQ(2, files);
 }
 
-
-TEST_F(ContentTest, AssetsAddedAndChangedInBulkModeWriteTheSameRowsAsAlone)
-{
-    // Two catalogues get the same assets (caption, notes, keywords from a list, an extended memo
-    // field), then the same changes, one through the plain add and update and one in bulk mode;
-    // afterwards every table of the two holds the same rows, field by field.
-    auto fill = [](CDBConnection& catalogue, bool bulk) {
-        CDBTableManager& manager = *catalogue.GetCore().GetTableManager();
-        const std::int64_t folder = AddLocalFolder(manager, u"pics");
-        ASSERT_NE(0, folder);
-        std::int64_t red = 0, blue = 0;
-        ASSERT_EQ(kDBSuccess, manager.GetLookupListItemTable().AddItem(3, "red", u"Red car", red));
-        ASSERT_EQ(kDBSuccess, manager.GetLookupListItemTable().AddItem(3, "blue", u"Blue sky", blue));
-        for (int i = 0; i < 3; ++i) {
-            CDBAssetRec record = NewAsset(folder, u"photo" + orquil::text::Utf8ToUtf16(std::to_string(i)) + u".jpg");
-            record.CAPTION = u"Harbour at dusk";
-            record.NOTES = i == 1 ? u"" : u"Boats, sea";
-            record.SetBit(bits::CAPTION);
-            record.SetBit(bits::NOTES);
-            const std::vector<std::int64_t> keywords =
-                i == 2 ? std::vector<std::int64_t>{blue} : std::vector<std::int64_t>{red, blue};
-            static_cast<CDBFieldValueMultiStringList*>(
-                CreateFieldValue(kFieldMultiStringList, kFieldSetKeywords, record.FieldValues(), true))
-                ->SetValue(keywords);
-            static_cast<CDBFieldValueMemo*>(CreateFieldValue(kFieldMemo, 341, record.FieldValues(), true))
-                ->SetValue(u"Harbour view");
-            CDBAssetTable& assets = manager.GetAssetTable();
-            ASSERT_EQ(kDBSuccess, bulk ? assets.AddRecords({&record}) : assets.AddRecord(record));
-        }
-        // Then each changes its caption and keywords, as a write of the pane's edits does.
-        for (std::int64_t asset = 1; asset <= 3; ++asset) {
-            CDBAssetRec record;
-            record.ASSET_ID = asset;
-            record.CAPTION = asset == 2 ? u"Harbour" : u"Quay at night";
-            record.SetBit(bits::CAPTION);
-            static_cast<CDBFieldValueMultiStringList*>(
-                CreateFieldValue(kFieldMultiStringList, kFieldSetKeywords, record.FieldValues(), true))
-                ->SetValue(asset == 1 ? std::vector<std::int64_t>{red} : std::vector<std::int64_t>{blue, red});
-            CDBAssetTable& assets = manager.GetAssetTable();
-            auto update = [&] { return assets.UpdateRecord(record, false); };
-            ASSERT_EQ(kDBSuccess, bulk ? assets.RunInBulkMode(update) : update());
-        }
-    };
-    fill(connection, false);
-    CDBConnection other;
-    const fs::path otherFolder = temp.path() / "Other";
-    CreateCatalog(otherFolder);
-    ASSERT_EQ(kDBSuccess, other.Connect(U16(otherFolder), kDBAccessShared));
-    fill(other, true);
-    connection.Disconnect();
-    other.Disconnect();
-
-    int tables = 0;
-    for (const auto& file : fs::directory_iterator(folder())) {
-        if (file.path().extension() != ".dbf")
-            continue;
-        ++tables;
-        orquil::xbase::Code4 code;
-        orquil::xbase::Data4 plain(code), batched(code);
-        ASSERT_EQ(0, plain.Open(file.path()));
-        ASSERT_EQ(0, batched.Open(otherFolder / file.path().filename()));
-        ASSERT_EQ(plain.RecCount(), batched.RecCount()) << file.path().filename();
-        for (long recno = 1; recno <= plain.RecCount(); ++recno) {
-            ASSERT_EQ(0, plain.Go(recno));
-            ASSERT_EQ(0, batched.Go(recno));
-            EXPECT_EQ(plain.Deleted(), batched.Deleted());
-            for (int i = 0; i < plain.NumFields(); ++i) {
-                // Stamps of the moment a row was written differ between any two catalogues.
-                const std::string name = plain.Field(i).Name();
-                if (name == "TS" || name == "RECCREDATE" || name == "ZELDBLMT" || name == "BKUP_N_DT")
-                    continue;
-                EXPECT_EQ(plain.Field(i).Str(), batched.Field(i).Str())
-                    << file.path().filename() << " row " << recno << " " << plain.Field(i).Name();
-            }
-        }
-    }
-    EXPECT_GT(tables, 10);
-}
-
-TEST_F(ContentTest, ABulkWriteThatCannotReachTheDiskAnswersAFailure)
-{
-    std::int64_t rootId = 0;
-    AddRoot(u"/", u"D", &rootId);
-    const std::int64_t folderId = Folder(rootId, u"a");
-    ASSERT_EQ(kDBSuccess, AddAsset(folderId, u"a.jpg"));
-    CDBAssetRec record = NewAsset(folderId, u"b.jpg");
-    record.CAPTION = u"Harbour at dusk";
-    record.SetBit(bits::CAPTION);
-    // No catalogue file may grow (a full disk): the new rows, gathered until the bulk mode ends,
-    // cannot be written then, and the call says so.
-    rlimit saved{};
-    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tight = saved;
-    tight.rlim_cur = static_cast<rlim_t>(fs::file_size(folder() / "Asset.dbf"));
-    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &tight));
-    const int rc = Assets().RunInBulkMode([&] { return Assets().AddRecord(record); });
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
-    EXPECT_NE(kDBSuccess, rc);
-    EXPECT_FALSE(connection.GetCore().IsOptimizing());
-}
 
 TEST_F(ContentTest, AReplacingUpdateKeepsTheKeywordValuesFoundByFieldIDWhateverTheirName)
 {
