@@ -48,9 +48,25 @@ LeafLayout LayoutFor(std::uint32_t maxRecno, std::uint16_t keyLength)
     return l;
 }
 
+// Both counts run once per entry of every leaf written, over keys mostly made of padding: they
+// compare a machine word at a time.
+std::uint64_t LoadWord(const char* bytes)
+{
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
 std::size_t TrailCount(std::string_view key, std::uint8_t pad)
 {
+    const std::uint64_t pads = 0x0101010101010101ull * pad;
     std::size_t n = 0;
+    while (key.size() - n >= 8) {
+        const std::uint64_t differ = LoadWord(key.data() + key.size() - n - 8) ^ pads;
+        if (differ != 0)
+            return n + std::size_t(std::countl_zero(differ)) / 8;
+        n += 8;
+    }
     while (n < key.size() && std::uint8_t(key[key.size() - 1 - n]) == pad)
         ++n;
     return n;
@@ -59,6 +75,12 @@ std::size_t TrailCount(std::string_view key, std::uint8_t pad)
 std::size_t DupCount(std::string_view prev, std::string_view key, std::size_t limit)
 {
     std::size_t n = 0;
+    while (limit - n >= 8) {
+        const std::uint64_t differ = LoadWord(prev.data() + n) ^ LoadWord(key.data() + n);
+        if (differ != 0)
+            return n + std::size_t(std::countr_zero(differ)) / 8;
+        n += 8;
+    }
     while (n < limit && prev[n] == key[n])
         ++n;
     return n;
@@ -316,8 +338,12 @@ bool CdxFile::EncodeLeaf(const Node& node, std::uint8_t pad, std::uint8_t* page)
         std::uint64_t v =
             node.recnos[i] | (std::uint64_t(dup) << l.recBits) | (std::uint64_t(trail) << (l.recBits + l.countBits));
         std::uint8_t* p = page + kCdxLeafHeader + i * std::size_t(l.bytes);
-        for (int b = 0; b < l.bytes; ++b)
-            p[b] = std::uint8_t(v >> (8 * b));
+        // A whole word where later entries (written next) cover what lies past this one.
+        if (p + 8 <= page + infoEnd)
+            std::memcpy(p, &v, 8);
+        else
+            for (int b = 0; b < l.bytes; ++b)
+                p[b] = std::uint8_t(v >> (8 * b));
     }
     PutLE16(page + 12, std::uint16_t(dataEnd - infoEnd));
     return true;

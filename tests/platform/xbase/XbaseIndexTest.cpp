@@ -247,6 +247,52 @@ TEST_F(IndexTest, RebuildingTheIndexKeepsTheSelectedTag)
     EXPECT_EQ(r4success, data.Seek("00000000120000000345"));
 }
 
+TEST_F(IndexTest, IndexPagesKeepTheirBytesWhetherAddedOneByOneOrBuilt)
+{
+    // The pages of a tag as this engine has always packed them: keys padded with blanks and with
+    // zero bytes, shared heads shorter and longer than a machine word, keys of pad alone, keys
+    // that fill their width, and record numbers needing wider entries as the table grows. The
+    // figures are the index file's bytes (FNV-1a) after each way of writing it.
+    auto hashOf = [](const std::string& bytes) {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (unsigned char c : bytes)
+            hash = (hash ^ c) * 1099511628211ull;
+        return hash;
+    };
+    auto fill = [](Data4& table, int i) {
+        static const char* heads[] = {"", "a", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghijklmnopq"};
+        std::string name = std::string(heads[i % 6]) + (i % 5 == 0 ? "" : std::to_string(i * 7919 % 1000));
+        if (i % 11 == 0)
+            name = std::string(40, char('a' + i % 26)); // the whole width, nothing trails
+        table.Field("NAME").Assign(name);
+        table.Field("GRP").AssignLong(i % 9 == 0 ? 0 : (i * 37) % 300 - 150);
+        table.Field("VAL").AssignDouble(i % 4 == 0 ? 0.0 : i * 0.25 - 100);
+    };
+    const std::vector<Tag4Info> tags{{"NAME_TAG", "UPPER(NAME)"},
+                                    {"NAME_DESC", "NAME", "", false, true},
+                                    {"GRP_TAG", "GRP"},
+                                    {"VAL_TAG", "VAL", ".NOT. DELETED()"},
+                                    {"PAIR_TAG", "STRZERO(GRP,10)+LEFT(NAME,12)"}};
+    const std::vector<Field4Info> fields{{"NAME", 'C', 40}, {"GRP", 'I'}, {"VAL", 'B'}};
+    ASSERT_EQ(0, data.Create(dir.path() / "pages", fields, tags));
+    for (int i = 1; i <= 700; ++i) {
+        ASSERT_EQ(0, data.AppendStart());
+        data.Blank();
+        fill(data, i);
+        ASSERT_EQ(0, data.Append());
+        if (i % 13 == 0)
+            data.Delete();
+    }
+    ASSERT_EQ(0, data.Flush());
+    ASSERT_EQ(0, data.Check());
+    ASSERT_EQ(0, data.Close());
+    EXPECT_EQ(3289967781964109569u, hashOf(ReadFile(dir.path() / "pages.cdx"))) << "appended one by one";
+    ASSERT_EQ(0, data.Open(dir.path() / "pages"));
+    ASSERT_EQ(0, data.Reindex());
+    ASSERT_EQ(0, data.Close());
+    EXPECT_EQ(4275364628575383846u, hashOf(ReadFile(dir.path() / "pages.cdx"))) << "built at once";
+}
+
 TEST_F(IndexTest, RebuiltTagsKeepEqualKeysInRecordOrder)
 {
     // Few distinct keys, arriving out of order: a rebuild sorts them, equal keys by record number
