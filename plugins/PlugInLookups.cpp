@@ -9,6 +9,7 @@
 #include "platform/lang/LanguageBundle.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -39,16 +40,30 @@ auto FoundFormat(const PlugInType* plugIn, int index) -> decltype(&plugIn->GetIn
     return &info->Format(static_cast<std::size_t>(index));
 }
 
-bool SameExtension(const std::string& ansi, const std::u16string& wide)
+bool SameExtension(std::string_view ansi, const std::u16string& wide)
 {
-    return !wide.empty() && orquil::text::EqualsNoCase(orquil::text::Utf8ToUtf16(ansi), wide);
+    if (wide.empty())
+        return false;
+    // Every lookup of a file's plug-in compares its extension with each one listed: plain ASCII on
+    // both sides (nearly always) is compared without converting, to the answer case folding gives.
+    const bool ascii = std::all_of(ansi.begin(), ansi.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+                       std::all_of(wide.begin(), wide.end(), [](char16_t c) { return c < 0x80; });
+    if (!ascii)
+        return orquil::text::EqualsNoCase(orquil::text::Utf8ToUtf16(ansi), wide);
+    auto lower = [](unsigned c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    return ansi.size() == wide.size() &&
+           std::equal(ansi.begin(), ansi.end(), wide.begin(), [&](char a, char16_t b) {
+               return lower(static_cast<unsigned char>(a)) == lower(static_cast<unsigned>(b));
+           });
 }
 
 /// The index of the first format whose extension list holds the extension, or -1.
 int FormatListing(const FormatInfoCopy& info, const std::u16string& extension)
 {
     for (std::size_t i = 0; i < info.Count(); ++i) {
-        for (const std::string& listed : info.Extensions(i)) {
+        // The list's zero-terminated names, ended by an empty one, read where they lie.
+        const char* listed = info.Format(i).info.extensions;
+        for (; listed != nullptr && *listed != '\0'; listed += std::strlen(listed) + 1) {
             if (SameExtension(listed, extension))
                 return static_cast<int>(i);
         }

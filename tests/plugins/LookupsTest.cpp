@@ -148,6 +148,10 @@ TEST_F(LookupsTest, FindEncoderForExtension)
     const Case cases[] = {
         {u"tqx", nullptr, true},
         {u"TQX", nullptr, true},
+        {u"tQx", nullptr, true},
+        // Beyond ASCII the names are case-folded: no letter of another script stands in.
+        {u"tqx\u00e9", nullptr, false},
+        {u"tq\uff58", nullptr, false},
         // A decoder maps "tqz" to the format that the encoder writes.
         {u"tqz", nullptr, true},
         // The first decoder listing "jpg" maps it to a format no encoder writes.
