@@ -459,12 +459,23 @@ int CDBAssetTable::AddRecords(const std::vector<CDBAssetRec*>& records, std::vec
         if (rc != kDBSuccess && first == kDBSuccess)
             first = rc;
     }
-    for (CDBTableBase* table : held) {
-        const int flushed = table->FlushTable();
-        if (flushed != kDBSuccess && first == kDBSuccess)
-            first = flushed;
-        table->EndOptimization();
+    // What the bulk mode gathered is written here, before the tables are let go: a write that
+    // fails (a full disk) is this call's failure, never a success with the rows lost.
+    if (!held.empty() || started) {
+        auto keep = [&first](int rc) {
+            if (rc != kDBSuccess && first == kDBSuccess)
+                first = rc;
+        };
+        for (auto& [id, table] : m_subTables)
+            if (table->IsOpen())
+                keep(table->FlushTable());
+        for (DBTable table :
+             {DBTable::Asset, DBTable::LookupValueItem, DBTable::FTSWordTable, DBTable::JoinAssetFTSWordTable})
+            if (CDBTableBase& member = manager->GetTable(table); member.IsOpen())
+                keep(member.FlushTable());
     }
+    for (CDBTableBase* table : held)
+        table->EndOptimization();
     if (started)
         core.EndOptimization();
     return first;

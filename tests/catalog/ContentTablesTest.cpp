@@ -11,7 +11,9 @@
 #include "tests/catalog/CatalogTestSupport.h"
 
 #include <algorithm>
+#include <csignal>
 #include <set>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace catalogtest;
@@ -1435,6 +1437,30 @@ TEST_F(ContentTest, ABatchAddAnswersPerRecordAndLeavesBulkModeBehind)
     EXPECT_EQ(2, files);
 }
 
+
+TEST_F(ContentTest, ABulkWriteThatCannotReachTheDiskAnswersAFailure)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    const std::int64_t folderId = Folder(rootId, u"a");
+    ASSERT_EQ(kDBSuccess, AddAsset(folderId, u"a.jpg"));
+    CDBAssetRec record = NewAsset(folderId, u"b.jpg");
+    record.CAPTION = u"Harbour at dusk";
+    record.SetBit(bits::CAPTION);
+    // No catalogue file may grow (a full disk): the new rows, gathered until the bulk mode ends,
+    // cannot be written then, and the call says so.
+    rlimit saved{};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(fs::file_size(folder() / "Asset.dbf"));
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &tight));
+    const int rc = Assets().AddRecords({&record});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_NE(kDBSuccess, rc);
+    EXPECT_FALSE(connection.GetCore().IsOptimizing());
+}
 
 TEST_F(ContentTest, AReplacingUpdateKeepsTheKeywordValuesFoundByFieldIDWhateverTheirName)
 {
