@@ -52,12 +52,24 @@ void CDirRefTable::Permute(const std::vector<std::uint32_t>& order)
             return;
         named[from] = 1;
     }
-    std::vector<DirEntryRefCountPtr> moved;
-    moved.reserve(count);
-    for (const std::uint32_t from : order)
-        moved.push_back(std::move(Items()[from]));
-    for (std::size_t i = 0; i < count; ++i)
-        Items()[i] = std::move(moved[i]);
+    // Each cycle of the order is walked once, in place: every reference moves once and no second
+    // table is made. A place still marked has not been filled yet.
+    DirEntryRefCountPtr* items = Items();
+    for (std::size_t start = 0; start < count; ++start) {
+        if (named[start] == 0)
+            continue;
+        named[start] = 0;
+        if (order[start] == start)
+            continue;
+        DirEntryRefCountPtr first = std::move(items[start]);
+        std::size_t at = start;
+        for (std::size_t from = order[at]; from != start; from = order[at]) {
+            items[at] = std::move(items[from]);
+            named[from] = 0;
+            at = from;
+        }
+        items[at] = std::move(first);
+    }
 }
 
 DirEntryRefCountPtr CDirRefTable::GetFirst()
