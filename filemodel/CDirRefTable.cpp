@@ -52,24 +52,18 @@ void CDirRefTable::Permute(const std::vector<std::uint32_t>& order)
             return;
         named[from] = 1;
     }
-    // Each cycle of the order is walked once, in place: every reference moves once and no second
-    // table is made. A place still marked has not been filled yet.
+    // The references are taken in their new order into a second table, the places they come from
+    // asked for ahead (they lie anywhere in the list), and swapped back: no count changes.
     DirEntryRefCountPtr* items = Items();
-    for (std::size_t start = 0; start < count; ++start) {
-        if (named[start] == 0)
-            continue;
-        named[start] = 0;
-        if (order[start] == start)
-            continue;
-        DirEntryRefCountPtr first = std::move(items[start]);
-        std::size_t at = start;
-        for (std::size_t from = order[at]; from != start; from = order[at]) {
-            items[at] = std::move(items[from]);
-            named[from] = 0;
-            at = from;
-        }
-        items[at] = std::move(first);
+    std::vector<DirEntryRefCountPtr> moved(count);
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            __builtin_prefetch(items + order[i + kAhead], 1);
+        swap(moved[i], items[order[i]]);
     }
+    for (std::size_t i = 0; i < count; ++i)
+        swap(items[i], moved[i]);
 }
 
 DirEntryRefCountPtr CDirRefTable::GetFirst()
