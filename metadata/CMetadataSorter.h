@@ -71,7 +71,8 @@ bool SortsByDate(const SortRule& rule);
 /// each entry's reading is added in the list's order, and Sorted answers as SortedEntryOrder does.
 class DateSortOrder {
 public:
-    /// An entry's place: folder state and presence, then the date's key, then its index.
+    /// An entry's place: folder state and presence, then the date's key (names decide ties); index
+    /// is the entry's place in the list.
     struct Item {
         std::uint64_t key;
         std::uint32_t group;
@@ -85,6 +86,6 @@ public:
     std::vector<std::uint32_t> Sorted(const SortEntryNames& names);
 
 private:
-    const SortRule& m_rule;
+    const SortRule m_rule;
     std::vector<Item> m_items;
 };
