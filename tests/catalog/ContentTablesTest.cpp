@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <set>
 #include <thread>
+#include <tuple>
 
 using namespace catalogtest;
 namespace bits = assetbits;
@@ -81,6 +82,20 @@ protected:
         if (id)
             *id = record.ASSET_ID;
         return rc;
+    }
+    using TextColumn = std::u16string CDBAssetRec::*;
+    /// x.jpg in folder a of a new root, added with the texts given (bit, column, text).
+    CDBAssetRec AddAssetWithTexts(std::initializer_list<std::tuple<int, TextColumn, std::u16string>> texts)
+    {
+        std::int64_t rootId = 0;
+        AddRoot(u"/", u"D", &rootId);
+        CDBAssetRec record = NewAsset(Folder(rootId, u"a"), u"x.jpg");
+        for (const auto& [bit, column, text] : texts) {
+            record.*column = text;
+            record.SetBit(bit);
+        }
+        EXPECT_EQ(kDBSuccess, Assets().AddRecord(record));
+        return record;
     }
     long LiveRows(CDBTableBase& table)
     {
@@ -568,17 +583,9 @@ TEST(AssetWords, TextsAreCutAtBlanksPlusAndBarAndTrimmedOfPunctuation)
 
 TEST_F(ContentTest, WordsAreStoredOnceAndJoinedPerField)
 {
-    std::int64_t rootId = 0;
-    AddRoot(u"/", u"D", &rootId);
-    CDBAssetRec record;
-    record.NAME = u"x.jpg";
-    record.FOLDER_ID = Folder(rootId, u"a");
-    record.FILE_TP_ID = 2;
-    record.CAPTION = u"Beach beach";
-    record.NOTES = u"beach walk";
-    for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID, bits::CAPTION, bits::NOTES})
-        record.SetBit(bit);
-    ASSERT_EQ(kDBSuccess, Assets().AddRecord(record));
+    const CDBAssetRec record = AddAssetWithTexts(
+        {{bits::CAPTION, &CDBAssetRec::CAPTION, u"Beach beach"}, {bits::NOTES, &CDBAssetRec::NOTES, u"beach walk"}});
+    ASSERT_NE(0, record.ASSET_ID);
     auto& words = Table<CDBFTSSearchWordTable>(DBTable::FTSWordTable);
     auto& joins = Table<CDBJoinAssetFTSSearchWordTable>(DBTable::JoinAssetFTSWordTable);
     EXPECT_EQ(2, LiveRows(words)); // beach, walk
@@ -616,17 +623,9 @@ TEST_F(ContentTest, WordsAreStoredOnceAndJoinedPerField)
 /// the other fields' joins staying.
 TEST_F(ContentTest, AWordFieldWrittenWithTheSameWordsRewritesNoJoin)
 {
-    std::int64_t rootId = 0;
-    AddRoot(u"/", u"D", &rootId);
-    CDBAssetRec record;
-    record.NAME = u"x.jpg";
-    record.FOLDER_ID = Folder(rootId, u"a");
-    record.FILE_TP_ID = 2;
-    record.CAPTION = u"Beach walk";
-    record.LABEL = u"Red";
-    for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID, bits::CAPTION, bits::LABEL})
-        record.SetBit(bit);
-    ASSERT_EQ(kDBSuccess, Assets().AddRecord(record));
+    const CDBAssetRec record = AddAssetWithTexts(
+        {{bits::CAPTION, &CDBAssetRec::CAPTION, u"Beach walk"}, {bits::LABEL, &CDBAssetRec::LABEL, u"Red"}});
+    ASSERT_NE(0, record.ASSET_ID);
     auto& words = Table<CDBFTSSearchWordTable>(DBTable::FTSWordTable);
     auto& joins = Table<CDBJoinAssetFTSSearchWordTable>(DBTable::JoinAssetFTSWordTable);
     using Join = std::pair<std::u16string, std::int64_t>; // word, field
