@@ -52,12 +52,18 @@ void CDirRefTable::Permute(const std::vector<std::uint32_t>& order)
             return;
         named[from] = 1;
     }
-    std::vector<DirEntryRefCountPtr> moved;
-    moved.reserve(count);
-    for (const std::uint32_t from : order)
-        moved.push_back(std::move(Items()[from]));
+    // The references are taken in their new order into a second table, the places they come from
+    // asked for ahead (they lie anywhere in the list), and swapped back: no count changes.
+    DirEntryRefCountPtr* items = Items();
+    std::vector<DirEntryRefCountPtr> moved(count);
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            __builtin_prefetch(items + order[i + kAhead], 1);
+        swap(moved[i], items[order[i]]);
+    }
     for (std::size_t i = 0; i < count; ++i)
-        Items()[i] = std::move(moved[i]);
+        swap(items[i], moved[i]);
 }
 
 DirEntryRefCountPtr CDirRefTable::GetFirst()

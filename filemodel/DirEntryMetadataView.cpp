@@ -155,6 +155,48 @@ void SortSlots(CDirRefTable& list, const EntryOrdering& ordering)
     list.Permute(ordering(entries));
 }
 
+/// A sort by a date: every entry's folder state and date are read in one pass over the list, as the
+/// entries' readers would read them but with no reader made per entry; names are asked only when
+/// two dates tie.
+void SortByDates(CDirRefTable& list, const SortRule& rule)
+{
+    const int count = list.GetCount();
+    if (count < 2)
+        return;
+    const DirEntryRefCountPtr* slots = list.begin();
+    DateSortOrder dates(rule, static_cast<std::size_t>(count));
+    const bool folders = rule.foldersFirst != 0;
+    // Holders, entries and assets lie apart in memory: each is asked for a few reads ahead of its
+    // own, holder first, so that their fetches overlap.
+    constexpr int kAhead = 8;
+    for (int i = 0; i < count; ++i) {
+        if (i + 3 * kAhead < count)
+            slots[i + 3 * kAhead].Prefetch();
+        if (i + 2 * kAhead < count) {
+            if (const CDirEntry* ahead = slots[i + 2 * kAhead].GetEntryOrNull())
+                ahead->Prefetch();
+        }
+        if (i + kAhead < count) {
+            if (const CDirEntry* ahead = slots[i + kAhead].GetEntryOrNull())
+                ahead->PrefetchAsset();
+        }
+        CDirEntry* entry = slots[i].GetEntryOrNull();
+        CAsset* asset = entry ? entry->GetAssetOrNull() : nullptr;
+        const bool folder = folders && entry && entry->IsFolder(rule.folderTestArgument, false);
+        std::int64_t ticks = 0;
+        const bool dated = asset && asset->GetDateTicks(rule.key, ticks, rule.readMode);
+        dates.Add(dated, ticks, folder);
+    }
+    const SortEntryNames names{
+        [slots](std::uint32_t i) {
+            CDirEntry* entry = slots[i].GetEntryOrNull();
+            return entry ? entry->GetPath(false) : std::u16string();
+        },
+        [slots](std::uint32_t a, std::uint32_t b) { return slots[a].GetEntryOrNull() == slots[b].GetEntryOrNull(); },
+    };
+    list.Permute(dates.Sorted(names));
+}
+
 } // namespace
 
 void LoadSortOrders(CDirRefTable& list, IEntryDataManager* dataManager)
@@ -205,6 +247,10 @@ void SortEntryList(CDirRefTable& list, IEntryDataManager* dataManager, int key, 
     const bool numericAware = dataManager ? dataManager->IsLogicalSortOn() : true;
     const SortRule rule(key, descending, custom, categoryOrder, folderTestArgument, foldersFirst, numericAware,
                         valueType, readMode);
+    if (SortsByDate(rule)) {
+        SortByDates(list, rule);
+        return;
+    }
     SortSlots(list, [&](const std::vector<IMetadataEntry*>& entries) { return SortedEntryOrder(entries, rule); });
 }
 

@@ -53,6 +53,8 @@ public:
     {
         return a.m_holder == b.m_holder;
     }
+    /// Exchanges two handles: no count changes and nothing is released.
+    friend void swap(DirEntryRefCountPtr& a, DirEntryRefCountPtr& b) noexcept { std::swap(a.m_holder, b.m_holder); }
 
     /// The lock of every release that may leave one count or none.
     static std::recursive_mutex& EntryLock();

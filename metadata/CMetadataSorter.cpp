@@ -250,9 +250,23 @@ std::uint64_t KeyPrefix(std::string_view key, std::size_t start)
     return prefix;
 }
 
+/// A date's key: no date (0) after every other.
+std::uint64_t DateKey(std::int64_t ticks)
+{
+    return ticks == 0 ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(ticks);
+}
+
 /// Presence, ahead of the value in either direction: a usable value, a value that cannot be
 /// read, no value.
 enum : std::uint8_t { kRankValue = 0, kRankUnusable = 1, kRankMissing = 2 };
+
+/// An entry's place in a sort by a value with a key: the folder state (when folders go first) and
+/// the presence in the group, the value (turned for a descending sort) in the key.
+DateSortOrder::Item KeyedItem(std::uint32_t index, std::uint8_t rank, std::uint64_t key, bool afterFolders,
+                              bool descending)
+{
+    return {rank != kRankValue ? 0 : descending ? ~key : key, (afterFolders ? 4u : 0u) + rank, index};
+}
 
 /// What CompareEntries reads of one entry, in comparable form.
 struct SortItem {
@@ -280,12 +294,16 @@ struct TextKey {
 class EntryOrder {
 public:
     EntryOrder(const std::vector<IMetadataEntry*>& entries, const SortRule& rule);
+    /// A sort over values read beforehand, with names from names.
+    EntryOrder(std::size_t count, const SortRule& rule, const SortEntryNames& names);
     std::vector<std::uint32_t> Sorted();
+    /// Sorts items of a sort by a value with a key (Kind::ValueKey) and answers their indices.
+    std::vector<std::uint32_t> SortKeyed(std::vector<DateSortOrder::Item>& keyed);
+
+    enum class Kind { CustomPosition, FileName, ValueKey, NoValue, Text, UncompressedSize, ImageProperties };
+    static Kind KindOf(const SortRule& rule);
 
 private:
-    enum class Kind { CustomPosition, FileName, ValueKey, NoValue, Text, UncompressedSize, ImageProperties };
-
-    static Kind KindOf(const SortRule& rule);
     void Read(SortItem& item);
     void ReadImageFacts(SortItem& item, IMetadataEntry& entry);
     void ReadValue(SortItem& item, IMetadataEntry& entry);
@@ -296,8 +314,14 @@ private:
     int Compare(const SortItem& a, const SortItem& b);
     int CompareValues(const SortItem& a, const SortItem& b);
     int CompareNames(const SortItem& a, const SortItem& b);
+    int CompareNames(std::uint32_t first, std::uint32_t second);
+    std::u16string PathOf(std::uint32_t index) const;
+    bool SameEntry(std::uint32_t a, std::uint32_t b) const;
 
-    const std::vector<IMetadataEntry*>& m_entries;
+    /// The entries read, or (dates read beforehand) what answers for them.
+    const std::vector<IMetadataEntry*>* m_entries = nullptr;
+    const SortEntryNames* m_entryNames = nullptr;
+    const std::size_t m_count;
     const SortRule& m_rule;
     const Kind m_kind;
     const bool m_numeric;
@@ -337,7 +361,8 @@ EntryOrder::Kind EntryOrder::KindOf(const SortRule& rule)
 }
 
 EntryOrder::EntryOrder(const std::vector<IMetadataEntry*>& entries, const SortRule& rule)
-    : m_entries(entries), m_rule(rule), m_kind(KindOf(rule)), m_numeric(rule.numericAware != 0)
+    : m_entries(&entries), m_count(entries.size()), m_rule(rule), m_kind(KindOf(rule)),
+      m_numeric(rule.numericAware != 0)
 {
     const std::size_t count = entries.size();
     m_items.resize(count);
@@ -368,9 +393,14 @@ EntryOrder::EntryOrder(const std::vector<IMetadataEntry*>& entries, const SortRu
         std::vector<std::u16string>().swap(m_texts);
 }
 
+EntryOrder::EntryOrder(std::size_t count, const SortRule& rule, const SortEntryNames& names)
+    : m_entryNames(&names), m_count(count), m_rule(rule), m_kind(KindOf(rule)), m_numeric(rule.numericAware != 0)
+{
+}
+
 void EntryOrder::Read(SortItem& item)
 {
-    IMetadataEntry& entry = *m_entries[item.index];
+    IMetadataEntry& entry = *(*m_entries)[item.index];
     if (m_kind == Kind::CustomPosition) {
         const std::int32_t position =
             m_rule.categoryOrder ? entry.GetCategorySortOrder() : entry.GetSortOrder(m_rule.readMode);
@@ -441,7 +471,7 @@ void EntryOrder::ReadValue(SortItem& item, IMetadataEntry& entry)
         if (!entry.GetDateTicks(m_rule.key, x, m_rule.readMode))
             return;
         item.rank = kRankValue;
-        item.key = x == 0 ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(x);
+        item.key = DateKey(x);
         return;
     }
     MetadataValue value;
@@ -473,7 +503,7 @@ void EntryOrder::ReadValue(SortItem& item, IMetadataEntry& entry)
     case kFieldTypeDateTime: {
         std::int64_t x = 0;
         value.GetInt64(x);
-        item.key = x == 0 ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(x);
+        item.key = DateKey(x);
         break;
     }
     case kFieldTypeID: break;
@@ -506,10 +536,10 @@ TextKey EntryOrder::MakeKey(std::u16string_view text)
 const TextKey& EntryOrder::NameKey(std::uint32_t index)
 {
     if (m_names.empty())
-        m_names.resize(m_entries.size());
+        m_names.resize(m_count);
     TextKey& key = m_names[index];
     if (key.length == TextKey::kNotBuilt)
-        key = MakeKey(FileNameOfPath(m_entries[index]->GetPath()));
+        key = MakeKey(FileNameOfPath(PathOf(index)));
     return key;
 }
 
@@ -568,7 +598,7 @@ int EntryOrder::CompareValues(const SortItem& a, const SortItem& b)
 
 int EntryOrder::CompareNames(const SortItem& a, const SortItem& b)
 {
-    if (m_entries[a.index] == m_entries[b.index])
+    if (SameEntry(a.index, b.index))
         return 0;
     const SortItem* first = &a;
     const SortItem* second = &b;
@@ -580,12 +610,47 @@ int EntryOrder::CompareNames(const SortItem& a, const SortItem& b)
         if (first->key2 != second->key2)
             return first->key2 < second->key2 ? -1 : 1;
     }
-    const TextKey& x = NameKey(first->index);
-    const TextKey& y = NameKey(second->index);
+    return CompareNames(first->index, second->index);
+}
+
+/// The names of two entries, already in the direction's order, by their keys.
+int EntryOrder::CompareNames(std::uint32_t first, std::uint32_t second)
+{
+    const TextKey& x = NameKey(first);
+    const TextKey& y = NameKey(second);
     if (x.HasKey() && y.HasKey())
         return CompareKeys(x, y);
-    return CompareTexts(FileNameOfPath(m_entries[first->index]->GetPath()),
-                        FileNameOfPath(m_entries[second->index]->GetPath()), m_numeric);
+    return CompareTexts(FileNameOfPath(PathOf(first)), FileNameOfPath(PathOf(second)), m_numeric);
+}
+
+std::u16string EntryOrder::PathOf(std::uint32_t index) const
+{
+    return m_entries ? (*m_entries)[index]->GetPath() : m_entryNames->pathOf(index);
+}
+
+bool EntryOrder::SameEntry(std::uint32_t a, std::uint32_t b) const
+{
+    return m_entries ? (*m_entries)[a] == (*m_entries)[b] : m_entryNames->sameEntry(a, b);
+}
+
+std::vector<std::uint32_t> EntryOrder::SortKeyed(std::vector<DateSortOrder::Item>& keyed)
+{
+    // Two integer comparisons decide most pairs; names go in the direction's order.
+    const bool descending = m_rule.descending != 0;
+    std::sort(keyed.begin(), keyed.end(), [&](const DateSortOrder::Item& a, const DateSortOrder::Item& b) {
+        if (a.group != b.group)
+            return a.group < b.group;
+        if (a.key != b.key)
+            return a.key < b.key;
+        if (SameEntry(a.index, b.index))
+            return false;
+        return (descending ? CompareNames(b.index, a.index) : CompareNames(a.index, b.index)) < 0;
+    });
+    std::vector<std::uint32_t> order;
+    order.reserve(keyed.size());
+    for (const DateSortOrder::Item& item : keyed)
+        order.push_back(item.index);
+    return order;
 }
 
 std::vector<std::uint32_t> EntryOrder::Sorted()
@@ -607,20 +672,13 @@ std::vector<std::uint32_t> EntryOrder::Sorted()
             return CompareNames(a, b) < 0;
         });
     } else if (m_kind == Kind::ValueKey) {
-        // The folder state and the presence go into key2 and the value, turned for a descending
-        // sort, into key, so two integer comparisons decide most pairs. Names compared here never
-        // read key or key2: only a sort by name has key prefixes.
-        for (SortItem& item : m_items) {
-            item.key2 = (folders && !item.folder ? 4u : 0u) + item.rank;
-            item.key = item.rank != kRankValue ? 0 : descending ? ~item.key : item.key;
-        }
-        std::sort(m_items.begin(), m_items.end(), [&](const SortItem& a, const SortItem& b) {
-            if (a.key2 != b.key2)
-                return a.key2 < b.key2;
-            if (a.key != b.key)
-                return a.key < b.key;
-            return CompareNames(a, b) < 0;
-        });
+        // Sorted as small items of their own, which move faster than whole ones.
+        std::vector<DateSortOrder::Item> keyed;
+        keyed.reserve(m_items.size());
+        for (const SortItem& item : m_items)
+            keyed.push_back(KeyedItem(item.index, item.rank, item.key, folders && !item.folder, descending));
+        std::vector<SortItem>().swap(m_items);
+        return SortKeyed(keyed);
     } else {
         std::sort(m_items.begin(), m_items.end(),
                   [this](const SortItem& a, const SortItem& b) { return Compare(a, b) < 0; });
@@ -637,6 +695,29 @@ std::vector<std::uint32_t> EntryOrder::Sorted()
 std::vector<std::uint32_t> SortedEntryOrder(const std::vector<IMetadataEntry*>& entries, const SortRule& rule)
 {
     return EntryOrder(entries, rule).Sorted();
+}
+
+bool SortsByDate(const SortRule& rule)
+{
+    // Dimensions sort as a value with a key too, but read image facts.
+    return rule.valueType == kFieldTypeDateTime && rule.key != kSortKeyDimensions &&
+           EntryOrder::KindOf(rule) == EntryOrder::Kind::ValueKey;
+}
+
+DateSortOrder::DateSortOrder(const SortRule& rule, std::size_t count) : m_rule(rule)
+{
+    m_items.reserve(count);
+}
+
+void DateSortOrder::Add(bool dated, std::int64_t ticks, bool folder)
+{
+    m_items.push_back(KeyedItem(static_cast<std::uint32_t>(m_items.size()), dated ? kRankValue : kRankMissing,
+                                DateKey(ticks), m_rule.foldersFirst != 0 && !folder, m_rule.descending != 0));
+}
+
+std::vector<std::uint32_t> DateSortOrder::Sorted(const SortEntryNames& names)
+{
+    return EntryOrder(m_items.size(), m_rule, names).SortKeyed(m_items);
 }
 
 void SortMetadataEntries(std::vector<IMetadataEntry*>& entries, const SortRule& rule)

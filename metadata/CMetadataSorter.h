@@ -5,6 +5,8 @@
 #include "metadata/MetadataEntry.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 /// Special sort keys besides ordinary tags.
@@ -53,3 +55,37 @@ void SortMetadataEntries(std::vector<IMetadataEntry*>& entries, const SortRule& 
 /// entry's place depends on is read of it once (its name only when a tie needs it), not in every
 /// comparison; the order is the one std::sort gives with CompareEntries, ties included.
 std::vector<std::uint32_t> SortedEntryOrder(const std::vector<IMetadataEntry*>& entries, const SortRule& rule);
+
+/// The entries of a sort whose values were read beforehand, asked only when two values tie: entry
+/// i's path, and whether two places hold one entry.
+struct SortEntryNames {
+    std::function<std::u16string(std::uint32_t)> pathOf;
+    std::function<bool(std::uint32_t, std::uint32_t)> sameEntry;
+};
+
+/// Whether the rule orders by a date value (not by position, name or image facts), so that a
+/// DateSortOrder can take the place of SortedEntryOrder.
+bool SortsByDate(const SortRule& rule);
+
+/// A sort by a date over values read in one pass by a caller that can read many entries at once:
+/// each entry's reading is added in the list's order, and Sorted answers as SortedEntryOrder does.
+class DateSortOrder {
+public:
+    /// An entry's place: folder state and presence, then the date's key (names decide ties); index
+    /// is the entry's place in the list.
+    struct Item {
+        std::uint64_t key;
+        std::uint32_t group;
+        std::uint32_t index;
+    };
+
+    DateSortOrder(const SortRule& rule, std::size_t count);
+    /// The next entry: its date as GetDateTicks gives it (dated false when it gives none) and,
+    /// when folders go first, whether it is a folder.
+    void Add(bool dated, std::int64_t ticks, bool folder);
+    std::vector<std::uint32_t> Sorted(const SortEntryNames& names);
+
+private:
+    const SortRule m_rule;
+    std::vector<Item> m_items;
+};

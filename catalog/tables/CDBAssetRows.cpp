@@ -227,20 +227,91 @@ int CDBAssetTable::ReplaceWords(std::int64_t assetId, const CDBAssetRec& record,
     auto* joins = static_cast<CDBJoinAssetFTSSearchWordTable*>(Sibling(DBTable::JoinAssetFTSWordTable));
     if (!joins)
         return kDBTableNotOpen;
-    int rc = removeFirst ? joins->RemoveJoinRecsByAssetID(assetId, fields) : kDBSuccess;
-    for (std::int64_t field : kWordFields) {
+    std::vector<std::vector<std::u16string>> words(std::size(kWordFields));
+    for (std::size_t i = 0; i < std::size(kWordFields); ++i) {
+        if (std::find(fields.begin(), fields.end(), kWordFields[i]) != fields.end())
+            CreateFTSWordList(WordText(record, kWordFields[i]), words[i]);
+    }
+    std::vector<std::int64_t> changed = fields;
+    int rc = kDBSuccess;
+    if (removeFirst) {
+        // A field whose words the asset is already joined to, no more and no fewer, is left as it
+        // is: writing the same label or caption again rewrites no join.
+        bool held = true;
+        rc = ChangedWordFields(*joins, assetId, fields, words, changed, held);
+        if (rc == kDBSuccess && held)
+            rc = joins->RemoveJoinRecsByAssetID(assetId, changed);
+    }
+    for (std::size_t i = 0; i < std::size(kWordFields); ++i) {
         if (rc != kDBSuccess)
             break;
-        if (std::find(fields.begin(), fields.end(), field) == fields.end())
+        if (words[i].empty() || std::find(changed.begin(), changed.end(), kWordFields[i]) == changed.end())
             continue;
-        const std::u16string& value = WordText(record, field);
-        if (value.empty())
-            continue;
-        std::vector<std::u16string> words;
-        CreateFTSWordList(value, words);
-        rc = joins->AddJoinRecsByAssetID(assetId, words, field);
+        rc = joins->AddJoinRecsByAssetID(assetId, words[i], kWordFields[i]);
     }
     return rc;
+}
+
+int CDBAssetTable::ChangedWordFields(CDBJoinAssetFTSSearchWordTable& joins, std::int64_t assetId,
+                                     const std::vector<std::int64_t>& fields,
+                                     const std::vector<std::vector<std::u16string>>& words,
+                                     std::vector<std::int64_t>& changed, bool& held)
+{
+    auto* wordTable = static_cast<CDBFTSSearchWordTable*>(Sibling(DBTable::FTSWordTable));
+    if (!wordTable || !wordTable->IsOpen())
+        return kDBSuccess; // everything counts as changed; the add reports the missing table
+    std::vector<std::pair<std::int64_t, std::int64_t>> joined; // word, field
+    int rc = kDBSuccess;
+    {
+        Data4::ReadHold hold(*joins.GetDataHandle());
+        rc = joins.GetAssetJoins(assetId, joined);
+    }
+    if (rc != kDBSuccess)
+        return rc;
+    changed.clear();
+    held = false;
+    for (std::size_t i = 0; i < std::size(kWordFields); ++i) {
+        const std::int64_t field = kWordFields[i];
+        if (std::find(fields.begin(), fields.end(), field) == fields.end())
+            continue;
+        std::vector<std::int64_t> have, want;
+        for (const auto& [word, joinedField] : joined) {
+            if (joinedField == field)
+                have.push_back(word);
+        }
+        // Words where there were none (a first label) need no look-up to differ.
+        bool same = !have.empty() || words[i].empty();
+        for (const std::u16string& word : words[i]) {
+            if (!same)
+                break;
+            std::int64_t id = 0;
+            rc = wordTable->GetSearchWordID(word, id);
+            if (rc == kDBNotFound) {
+                same = false; // a new word: the field changes
+                rc = kDBSuccess;
+                break;
+            }
+            if (rc != kDBSuccess)
+                return rc;
+            want.push_back(id);
+        }
+        for (auto* set : {&have, &want}) {
+            std::sort(set->begin(), set->end());
+            set->erase(std::unique(set->begin(), set->end()), set->end());
+        }
+        if (!same || have != want) {
+            changed.push_back(field);
+            held = held || !have.empty();
+        }
+    }
+    // A field that is not a word field is passed on as it came.
+    for (const std::int64_t field : fields) {
+        if (std::find(std::begin(kWordFields), std::end(kWordFields), field) == std::end(kWordFields)) {
+            changed.push_back(field);
+            held = held || std::any_of(joined.begin(), joined.end(), [&](const auto& j) { return j.second == field; });
+        }
+    }
+    return kDBSuccess;
 }
 
 // ---------------------------------------------------------------- writing columns

@@ -23,6 +23,7 @@ class CDBSubTableBase;
 class CDBFieldSetFieldTable;
 class CXMLZELDatabase;
 class CDBProgress;
+class CDBJoinAssetFTSSearchWordTable;
 
 /// Full-text field codes of the Asset table's own text columns: their field-set IDs.
 inline constexpr std::int64_t kFieldSetCaption = 15;
@@ -233,6 +234,12 @@ private:
                            std::vector<std::int64_t>* textFields);
     int ReplaceWords(std::int64_t assetId, const CDBAssetRec& record, const std::vector<std::int64_t>& fields,
                      bool removeFirst);
+    /// Of the fields asked for, those whose words differ from the ones the asset is joined to, and
+    /// whether the asset has joins of any of them to remove.
+    int ChangedWordFields(CDBJoinAssetFTSSearchWordTable& joins, std::int64_t assetId,
+                          const std::vector<std::int64_t>& fields,
+                          const std::vector<std::vector<std::u16string>>& words, std::vector<std::int64_t>& changed,
+                          bool& held);
     int NotifyDates(std::uint32_t dateFlags, std::uint32_t value);
     int ModifyColumns(const std::function<void(std::vector<Field4Info>&, std::vector<Tag4Info>&)>& change);
     int SeekDate(const std::string& column, const FILETIME& start);

@@ -15,6 +15,7 @@
 #include <set>
 #include <sys/resource.h>
 #include <thread>
+#include <tuple>
 
 using namespace catalogtest;
 namespace bits = assetbits;
@@ -84,6 +85,20 @@ protected:
         if (id)
             *id = record.ASSET_ID;
         return rc;
+    }
+    using TextColumn = std::u16string CDBAssetRec::*;
+    /// x.jpg in folder a of a new root, added with the texts given (bit, column, text).
+    CDBAssetRec AddAssetWithTexts(std::initializer_list<std::tuple<int, TextColumn, std::u16string>> texts)
+    {
+        std::int64_t rootId = 0;
+        AddRoot(u"/", u"D", &rootId);
+        CDBAssetRec record = NewAsset(Folder(rootId, u"a"), u"x.jpg");
+        for (const auto& [bit, column, text] : texts) {
+            record.*column = text;
+            record.SetBit(bit);
+        }
+        EXPECT_EQ(kDBSuccess, Assets().AddRecord(record));
+        return record;
     }
     long LiveRows(CDBTableBase& table)
     {
@@ -571,17 +586,9 @@ TEST(AssetWords, TextsAreCutAtBlanksPlusAndBarAndTrimmedOfPunctuation)
 
 TEST_F(ContentTest, WordsAreStoredOnceAndJoinedPerField)
 {
-    std::int64_t rootId = 0;
-    AddRoot(u"/", u"D", &rootId);
-    CDBAssetRec record;
-    record.NAME = u"x.jpg";
-    record.FOLDER_ID = Folder(rootId, u"a");
-    record.FILE_TP_ID = 2;
-    record.CAPTION = u"Beach beach";
-    record.NOTES = u"beach walk";
-    for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID, bits::CAPTION, bits::NOTES})
-        record.SetBit(bit);
-    ASSERT_EQ(kDBSuccess, Assets().AddRecord(record));
+    const CDBAssetRec record = AddAssetWithTexts(
+        {{bits::CAPTION, &CDBAssetRec::CAPTION, u"Beach beach"}, {bits::NOTES, &CDBAssetRec::NOTES, u"beach walk"}});
+    ASSERT_NE(0, record.ASSET_ID);
     auto& words = Table<CDBFTSSearchWordTable>(DBTable::FTSWordTable);
     auto& joins = Table<CDBJoinAssetFTSSearchWordTable>(DBTable::JoinAssetFTSWordTable);
     EXPECT_EQ(2, LiveRows(words)); // beach, walk
@@ -611,6 +618,59 @@ TEST_F(ContentTest, WordsAreStoredOnceAndJoinedPerField)
               sorted(list));
     std::vector<std::int64_t> ids;
     ASSERT_EQ(kDBSuccess, Assets().FindAssetsByWord(u"Walk", ids));
+    EXPECT_TRUE(ids.empty());
+}
+
+/// Writing a word field again with the words the asset already has (another order, another case)
+/// leaves its joins as they are and writes no join row; a field whose words change is joined anew,
+/// the other fields' joins staying.
+TEST_F(ContentTest, AWordFieldWrittenWithTheSameWordsRewritesNoJoin)
+{
+    const CDBAssetRec record = AddAssetWithTexts(
+        {{bits::CAPTION, &CDBAssetRec::CAPTION, u"Beach walk"}, {bits::LABEL, &CDBAssetRec::LABEL, u"Red"}});
+    ASSERT_NE(0, record.ASSET_ID);
+    auto& words = Table<CDBFTSSearchWordTable>(DBTable::FTSWordTable);
+    auto& joins = Table<CDBJoinAssetFTSSearchWordTable>(DBTable::JoinAssetFTSWordTable);
+    using Join = std::pair<std::u16string, std::int64_t>; // word, field
+    struct Case {
+        int bit;
+        std::u16string CDBAssetRec::*column;
+        std::u16string text;
+        std::vector<Join> joined; // afterwards
+        bool appended;            // join rows added to the table
+    };
+    const Case cases[] = {
+        {bits::LABEL, &CDBAssetRec::LABEL, u"Red", {{u"beach", kFieldSetCaption}, {u"walk", kFieldSetCaption}, {u"red", kFieldSetLabel}}, false},
+        {bits::CAPTION, &CDBAssetRec::CAPTION, u"WALK beach", {{u"beach", kFieldSetCaption}, {u"walk", kFieldSetCaption}, {u"red", kFieldSetLabel}}, false},
+        {bits::LABEL, &CDBAssetRec::LABEL, u"Green", {{u"beach", kFieldSetCaption}, {u"walk", kFieldSetCaption}, {u"green", kFieldSetLabel}}, true},
+        {bits::CAPTION, &CDBAssetRec::CAPTION, u"beach", {{u"beach", kFieldSetCaption}, {u"green", kFieldSetLabel}}, true},
+        {bits::CAPTION, &CDBAssetRec::CAPTION, u"beach harbour", {{u"beach", kFieldSetCaption}, {u"harbour", kFieldSetCaption}, {u"green", kFieldSetLabel}}, true},
+        {bits::LABEL, &CDBAssetRec::LABEL, u"", {{u"beach", kFieldSetCaption}, {u"harbour", kFieldSetCaption}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(c.text));
+        const long rowsBefore = joins.GetDataHandle()->RecCount();
+        CDBAssetRec edit;
+        ASSERT_EQ(kDBSuccess, Assets().GetRecord(record.ASSET_ID, 0, {}, edit, true));
+        edit.*c.column = c.text;
+        edit.SetBit(c.bit);
+        ASSERT_EQ(kDBSuccess, Assets().EditRecord(edit));
+        std::vector<std::pair<std::int64_t, std::int64_t>> expected, list;
+        for (const auto& [word, field] : c.joined) {
+            std::int64_t id = 0;
+            ASSERT_EQ(kDBSuccess, words.GetSearchWordID(word, id));
+            expected.emplace_back(id, field);
+        }
+        ASSERT_EQ(kDBSuccess, joins.GetAssetJoins(record.ASSET_ID, list));
+        std::sort(expected.begin(), expected.end());
+        std::sort(list.begin(), list.end());
+        EXPECT_EQ(expected, list);
+        EXPECT_EQ(c.appended, joins.GetDataHandle()->RecCount() != rowsBefore);
+    }
+    std::vector<std::int64_t> ids;
+    ASSERT_EQ(kDBSuccess, Assets().FindAssetsByWord(u"harbour", ids));
+    EXPECT_EQ(ids, std::vector<std::int64_t>{record.ASSET_ID});
+    ASSERT_EQ(kDBSuccess, Assets().FindAssetsByWord(u"red", ids));
     EXPECT_TRUE(ids.empty());
 }
 

@@ -421,6 +421,58 @@ TEST_F(EntryGroupTest, CustomPositionsLoadFromTheCatalogueBeforeSorting)
     }
 }
 
+/// The order of a list sorted by date taken, read from the catalogue and then from the records
+/// alone: folders first when asked, equal dates by name (numbers as numbers, turned when
+/// descending), entries without a date (none stored, a format without EXIF) last in either
+/// direction.
+TEST_F(EntryGroupTest, SortingByDateTakenKeepsItsOrder)
+{
+    constexpr std::uint64_t kEarly = 132400000000000000;
+    constexpr std::uint64_t kLate = 132500000000000000;
+    CDirRefTable list;
+    for (auto [name, taken] : {std::pair{"img10.jpg", kEarly}, {"undated.jpg", std::uint64_t{0}}, {"z.jpg", kEarly - 1},
+                               {"b.png", kEarly - 2}, {"img2.jpg", kEarly}, {"a.jpg", kLate}, {"nodate.jpg", std::uint64_t{0}}}) {
+        AssetRecord row;
+        row.NAME = orquil::text::Utf8ToUtf16(name);
+        row.IMAGE_TYPE = row.NAME.ends_with(u".png") ? kPngTypeId : kJpegTypeId;
+        row.HASEXIFSCN = kTriYes;
+        row.LMTSCNCMPL = GetCurrentFileTimeUtc();
+        row.EXIFDATE = orquil::time::FromTicks(taken);
+        m_manager.catalog.AddRow(m_manager.catalog.FolderId(U16(m_dir.path()), true), row);
+        list.Add(File(name));
+    }
+    for (const char* folder : {"sub10", "sub2"}) {
+        std::filesystem::create_directory(m_dir.path() / folder);
+        list.Add(m_manager.Child(m_folder, orquil::text::Utf8ToUtf16(folder)));
+    }
+    struct Case {
+        bool descending;
+        bool foldersFirst;
+        std::vector<std::u16string> order;
+    };
+    const Case cases[] = {
+        {false, true, {u"sub2", u"sub10", u"z.jpg", u"img2.jpg", u"img10.jpg", u"a.jpg", u"b.png", u"nodate.jpg",
+                       u"undated.jpg"}},
+        {true, true, {u"sub10", u"sub2", u"a.jpg", u"img10.jpg", u"img2.jpg", u"z.jpg", u"undated.jpg", u"nodate.jpg",
+                      u"b.png"}},
+        {false, false, {u"z.jpg", u"img2.jpg", u"img10.jpg", u"a.jpg", u"b.png", u"nodate.jpg", u"sub2", u"sub10",
+                        u"undated.jpg"}},
+        {true, false, {u"a.jpg", u"img10.jpg", u"img2.jpg", u"z.jpg", u"undated.jpg", u"sub10", u"sub2", u"nodate.jpg",
+                       u"b.png"}},
+    };
+    for (const int mode : {kReadCatalogOnly, kReadRecordOnly}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << (c.descending ? " descending" : " ascending")
+                                            << (c.foldersFirst ? " folders first" : ""));
+            SortEntryList(list, &m_manager, 83, c.descending, 0, c.foldersFirst, false, false, mode);
+            std::vector<std::u16string> names;
+            for (int i = 0; i < list.GetCount(); ++i)
+                names.push_back(list.GetAt(i)->GetName());
+            EXPECT_EQ(names, c.order);
+        }
+    }
+}
+
 TEST_F(EntryGroupTest, GroupsSortTheirEntriesByName)
 {
     CGroupTable table(-1, -1, false);

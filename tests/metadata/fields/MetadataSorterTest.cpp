@@ -231,6 +231,23 @@ TEST_F(MetadataSorterTest, SortedOrderIsStdSortWithCompareEntriesTiesIncluded)
         EXPECT_TRUE(sorted == expected) << "key " << rule.key << " descending " << rule.descending << " folders "
                                         << rule.foldersFirst << " numeric " << rule.numericAware << " custom "
                                         << rule.customOrder << " category " << rule.categoryOrder;
+        if (!SortsByDate(rule))
+            return;
+        // The same order from dates read beforehand, in one pass.
+        DateSortOrder dates(rule, list.size());
+        for (IMetadataEntry* entry : list) {
+            const bool folder = rule.foldersFirst && entry->IsFolder(rule.folderTestArgument, false);
+            std::int64_t ticks = 0;
+            const bool dated = entry->GetDateTicks(rule.key, ticks, rule.readMode);
+            dates.Add(dated, ticks, folder);
+        }
+        const SortEntryNames names{[&](std::uint32_t i) { return list[i]->GetPath(); },
+                                   [&](std::uint32_t a, std::uint32_t b) { return list[a] == list[b]; }};
+        std::vector<IMetadataEntry*> byDates;
+        for (const std::uint32_t index : dates.Sorted(names))
+            byDates.push_back(list[index]);
+        EXPECT_TRUE(byDates == expected) << "dates read beforehand, descending " << rule.descending << " folders "
+                                         << rule.foldersFirst << " numeric " << rule.numericAware;
     };
     for (const KeyCase& key : keys)
         for (int descending : {0, 1})
