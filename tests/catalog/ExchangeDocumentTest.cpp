@@ -315,8 +315,9 @@ TEST_F(ExchangeDocumentTest, LongValuesAndFilesCutAtEveryPlaceReadAsBefore)
         const std::u16string name(l.units, u'a');
         const auto document = Read(head + asset(name) + u"</AssetList>\n</ZELDB>", &error);
         EXPECT_EQ(std::u16string(l.error), error) << l.units;
-        if (document && error.empty())
+        if (document && error.empty()) {
             EXPECT_EQ(name, document->GetAsset(0)->GetAttribute(u"Name")) << l.units;
+        }
     }
 
     // Every cut of a document that spans pages: the same message at each.
