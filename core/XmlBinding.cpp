@@ -275,6 +275,10 @@ template <class T> void xmlBContext<T>::SkipBlanks()
         }
         if (unit != u'<')
             return;
+        // Most tags are elements: only "<!" and "<?" open what is skipped.
+        const char16_t next = UnitAt(m_position + 1);
+        if (next != u'!' && next != u'?')
+            return;
         if (Match(u"<!--")) {
             SkipTo(u'-');
             while (!m_errorFlag && !Match3(u'-', u'-', u'>')) {
@@ -694,25 +698,7 @@ template <class T> void xmlBFileContext<T>::SkipTo(char16_t unit)
     Advance();
 }
 
-template <class T> bool xmlBFileContext<T>::Match2(char16_t a, char16_t b)
-{
-    const std::int32_t at = this->m_position;
-    if (this->UnitAt(at) != a || this->UnitAt(at + 1) != b)
-        return false;
-    this->m_position += 2;
-    return true;
-}
-
-template <class T> bool xmlBFileContext<T>::Match3(char16_t a, char16_t b, char16_t c)
-{
-    const std::int32_t at = this->m_position;
-    if (this->UnitAt(at) != a || this->UnitAt(at + 1) != b || this->UnitAt(at + 2) != c)
-        return false;
-    this->m_position += 3;
-    return true;
-}
-
-template <class T> bool xmlBFileContext<T>::Match(std::u16string_view text)
+template <class T> bool xmlBFileContext<T>::MatchAcrossPages(std::u16string_view text)
 {
     const std::int32_t start = this->m_position;
     for (char16_t unit : text) {

@@ -186,9 +186,35 @@ public:
 
     void Advance() override;
     void SkipTo(char16_t unit) override;
-    bool Match2(char16_t a, char16_t b) override;
-    bool Match3(char16_t a, char16_t b, char16_t c) override;
-    bool Match(std::u16string_view text) override;
+    bool Match2(char16_t a, char16_t b) override
+    {
+        const std::int32_t at = this->m_position;
+        if (this->UnitAt(at) != a || this->UnitAt(at + 1) != b)
+            return false;
+        this->m_position += 2;
+        return true;
+    }
+    bool Match3(char16_t a, char16_t b, char16_t c) override
+    {
+        const std::int32_t at = this->m_position;
+        if (this->UnitAt(at) != a || this->UnitAt(at + 1) != b || this->UnitAt(at + 2) != c)
+            return false;
+        this->m_position += 3;
+        return true;
+    }
+    bool Match(std::u16string_view text) override
+    {
+        const std::int32_t start = this->m_position;
+        const auto length = static_cast<std::int32_t>(text.size());
+        if (length == 0 || !this->InSpan(start) || !this->InSpan(start + length - 1))
+            return MatchAcrossPages(text);
+        const char16_t* held = this->m_span + (start - this->m_spanStart);
+        for (std::int32_t i = 0; i < length; ++i)
+            if (text[static_cast<std::size_t>(i)] == 0 || held[i] != text[static_cast<std::size_t>(i)])
+                return false;
+        this->m_position += length;
+        return true;
+    }
     void Reset() override;
     /// False, with nothing read, when the file cannot be opened.
     bool Open(const std::u16string& path) override;
@@ -202,6 +228,7 @@ public:
     std::int32_t GetWindowBase() const { return m_base; }
 
 private:
+    bool MatchAcrossPages(std::u16string_view text);
     void Fill(xmlBPage& page);
     void CloseStream();
     /// Moves the window by a page when the position lies beyond it and the file goes on.

@@ -225,11 +225,40 @@ private:
     std::u16string_view m_view;
 };
 
+/// The texts one after the other at the position, which moves past them only then.
+bool MatchJoined(Context& context, std::u16string_view a, std::u16string_view b, std::u16string_view c = {})
+{
+    const std::int32_t start = context.GetPosition();
+    if (context.Match(a) && context.Match(b) && context.Match(c))
+        return true;
+    context.SetPosition(start);
+    return false;
+}
+
+/// ExpectString of the joined texts, which are put together only for the error's message.
+bool ExpectJoined(Context& context, std::u16string_view a, std::u16string_view b, std::u16string_view c = {})
+{
+    return MatchJoined(context, a, b, c) || context.ExpectString(TagText(a, b, c));
+}
+
+/// MatchTag of "<" and the name.
+bool MatchTagOf(Context& context, std::u16string_view name)
+{
+    const std::int32_t start = context.GetPosition();
+    if (!MatchJoined(context, u"<", name))
+        return false;
+    const char16_t after = context.Current();
+    if (after <= 32 || after == u'/' || after == u'<' || after == u'>')
+        return true;
+    context.SetPosition(start);
+    return false;
+}
+
 /// The tag name at the position, not followed by a letter or digit; records the Part's messages.
 bool OpenLeaf(Context& context, std::u16string_view name)
 {
     context.SkipBlanks();
-    if (context.HasError() || !context.ExpectString(TagText(u"<", name)))
+    if (context.HasError() || !ExpectJoined(context, u"<", name))
         return false;
     if (context.IsNameChar()) {
         context.RecordError(u"White space expected after TAG");
@@ -242,7 +271,7 @@ bool OpenLeaf(Context& context, std::u16string_view name)
 bool OpenOptionalLeaf(Context& context, std::u16string_view name)
 {
     context.SkipBlanks();
-    if (context.HasError() || !context.MatchTag(TagText(u"<", name)))
+    if (context.HasError() || !MatchTagOf(context, name))
         return false;
     return context.ExpectChar(u'>');
 }
@@ -250,7 +279,7 @@ bool OpenOptionalLeaf(Context& context, std::u16string_view name)
 bool CloseLeaf(Context& context, std::u16string_view name)
 {
     context.SkipBlanks();
-    return !context.HasError() && context.ExpectString(TagText(u"</", name, u">"));
+    return !context.HasError() && ExpectJoined(context, u"</", name, u">");
 }
 
 void StoreText(CXMLElement& element, const char16_t* name, std::optional<std::u16string> text)
@@ -324,7 +353,7 @@ template <class Member> bool ReadOneOrMore(Context& context, std::u16string_view
     int read = 0;
     for (;;) {
         context.SkipBlanks();
-        if (context.HasError() || !context.MatchTag(TagText(u"<", member)))
+        if (context.HasError() || !MatchTagOf(context, member))
             break;
         if (!readMember())
             return false;
@@ -352,7 +381,7 @@ template <class Member> bool ReadZeroOrMore(Context& context, std::u16string_vie
         return false;
     for (;;) {
         context.SkipBlanks();
-        if (context.HasError() || !context.MatchTag(TagText(u"<", member)))
+        if (context.HasError() || !MatchTagOf(context, member))
             break;
         if (!readMember())
             return false;
