@@ -36,6 +36,51 @@ private:
     std::u16string m_text;
 };
 
+/// The document straight into the file in pieces, so a large catalogue's text is never held whole.
+class DocumentFile : public xmlBBuffer {
+public:
+    explicit DocumentFile(SafeFileWriter& writer) : m_writer(writer) { m_text.reserve(kPiece + 1024); }
+    const char16_t* WriteString(const char16_t* text) override
+    {
+        if (text)
+            WriteUnits(text);
+        return text;
+    }
+    void WriteChar(char16_t unit) override { m_text.push_back(unit); }
+    void WriteUnits(std::u16string_view text) override
+    {
+        m_text.append(text);
+        if (m_text.size() >= kPiece)
+            Flush();
+    }
+    using xmlBBuffer::WriteString;
+
+    /// Whether every byte went out.
+    bool Finish()
+    {
+        Flush();
+        return m_written;
+    }
+
+private:
+    static constexpr std::size_t kPiece = 64 * 1024;
+
+    void Flush()
+    {
+        // The units in memory are the file's bytes on a little-endian machine.
+        if constexpr (std::endian::native != std::endian::little)
+            for (char16_t& unit : m_text)
+                unit = static_cast<char16_t>((unit >> 8) | (unit << 8));
+        if (m_written && !m_text.empty())
+            m_written = m_writer.WriteAll(m_text.data(), m_text.size() * sizeof(char16_t));
+        m_text.clear();
+    }
+
+    SafeFileWriter& m_writer;
+    std::u16string m_text;
+    bool m_written = true;
+};
+
 std::int32_t IntOf(std::u16string_view text)
 {
     char shortText[32];
@@ -609,9 +654,8 @@ bool CXMLElement::HasAttribute(std::u16string_view name) const
     return FindAttribute(name) != nullptr;
 }
 
-std::u16string CXMLZELDatabase::ToText() const
+void CXMLZELDatabase::WriteTo(xmlBBuffer& out) const
 {
-    DocumentText out;
     out.WriteString(std::u16string_view(u"<ZELDB Version=\""));
     out.WriteString(std::u16string_view(m_version));
     out.WriteString(std::u16string_view(u"\">\n"));
@@ -620,19 +664,23 @@ std::u16string CXMLZELDatabase::ToText() const
     WriteList(out, u"AssetList", m_assets, WriteAsset);
     WriteList(out, u"FolderRootList", m_roots, WriteFolderRoot);
     out.WriteString(std::u16string_view(u"</ZELDB>"));
+}
+
+std::u16string CXMLZELDatabase::ToText() const
+{
+    DocumentText out;
+    WriteTo(out);
     return out.Take();
 }
 
 bool CXMLZELDatabase::Write(const std::filesystem::path& path) const
 {
-    std::u16string text = ToText();
-    // The units in memory are the file's bytes on a little-endian machine.
-    if constexpr (std::endian::native != std::endian::little)
-        for (char16_t& unit : text)
-            unit = static_cast<char16_t>((unit >> 8) | (unit << 8));
     SafeFileWriter writer;
-    return writer.Open(orquil::text::Utf8ToUtf16(path.string())) &&
-           writer.WriteAll(text.data(), text.size() * sizeof(char16_t)) && writer.Commit();
+    if (!writer.Open(orquil::text::Utf8ToUtf16(path.string())))
+        return false;
+    DocumentFile out(writer);
+    WriteTo(out);
+    return out.Finish() && writer.Commit();
 }
 
 std::unique_ptr<CXMLZELDatabase> CXMLZELDatabase::Parse(const std::filesystem::path& path, std::u16string* error)

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+class xmlBBuffer;
+
 /// An element with named leaf values (absent until set), kept in the order they were first set.
 class CXMLElement {
 public:
@@ -154,6 +156,8 @@ public:
     static std::unique_ptr<CXMLZELDatabase> Parse(const std::filesystem::path& path, std::u16string* error = nullptr);
 
 private:
+    void WriteTo(xmlBBuffer& out) const;
+
     template <class T> static void Add(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> item)
     {
         if (item)
