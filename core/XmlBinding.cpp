@@ -265,18 +265,23 @@ template <class T> bool xmlBContext<T>::IsNameChar()
 
 template <class T> void xmlBContext<T>::SkipBlanks()
 {
+    const auto isBlank = [](char16_t unit) { return unit <= 32 || unit == 0xFEFF; };
     for (;;) {
         if (m_errorFlag)
             return;
-        const char16_t unit = Current();
-        if (unit <= 32 || unit == 0xFEFF) {
+        const char16_t unit = InSpan(m_position) ? m_span[m_position - m_spanStart] : CharAt(m_position);
+        if (isBlank(unit)) {
+            // The blanks that follow on the held page need no step of their own.
+            if (InSpan(m_position))
+                while (m_position + 1 < m_spanEnd && isBlank(m_span[m_position + 1 - m_spanStart]))
+                    ++m_position;
             Step();
             continue;
         }
         if (unit != u'<')
             return;
         // Most tags are elements: only "<!" and "<?" open what is skipped.
-        const char16_t next = UnitAt(m_position + 1);
+        const char16_t next = InSpan(m_position + 1) ? m_span[m_position + 1 - m_spanStart] : CharAt(m_position + 1);
         if (next != u'!' && next != u'?')
             return;
         if (Match(u"<!--")) {

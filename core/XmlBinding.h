@@ -109,6 +109,13 @@ public:
         return InSpan(position) ? m_span[position - m_spanStart] : CharAt(position);
     }
     char16_t Current() { return UnitAt(m_position); }
+    /// The units held in memory from the position to the end of their page; empty when none are.
+    std::u16string_view HeldFrom(std::int32_t position) const
+    {
+        if (!InSpan(position))
+            return {};
+        return {m_span + (position - m_spanStart), static_cast<std::size_t>(m_spanEnd - position)};
+    }
     void SetPosition(std::int32_t position) { m_position = position; }
     std::int32_t GetPosition() const { return m_position; }
     virtual bool HasData(std::int32_t position) = 0;

@@ -274,6 +274,19 @@ private:
 bool MatchJoined(Context& context, std::u16string_view a, std::u16string_view b, std::u16string_view c = {})
 {
     const std::int32_t start = context.GetPosition();
+    // All of it on the held page: compared there at once (Match refuses a text holding a 0).
+    if (const std::u16string_view held = context.HeldFrom(start); held.size() >= a.size() + b.size() + c.size()) {
+        const auto same = [&held](std::u16string_view part, std::size_t from) {
+            for (std::size_t i = 0; i < part.size(); ++i)
+                if (part[i] == 0 || held[from + i] != part[i])
+                    return false;
+            return true;
+        };
+        if (!same(a, 0) || !same(b, a.size()) || !same(c, a.size() + b.size()))
+            return false;
+        context.SetPosition(start + static_cast<std::int32_t>(a.size() + b.size() + c.size()));
+        return true;
+    }
     if (context.Match(a) && context.Match(b) && context.Match(c))
         return true;
     context.SetPosition(start);
@@ -479,7 +492,9 @@ std::optional<std::u16string> ReadPath(Context& context, std::u16string_view nam
         text = context.ReadText();
         context.SkipBlanks();
     });
-    return ok ? text : std::nullopt;
+    if (!ok)
+        return std::nullopt;
+    return text;
 }
 
 std::unique_ptr<CXMLAsset> ReadAsset(Context& context)
@@ -496,17 +511,17 @@ std::unique_ptr<CXMLAsset> ReadAsset(Context& context)
         context.SkipBlanks();
         if (!context.HasError() && context.MatchTag(u"<AssetKeywordList"))
             ReadZeroOrMore(context, u"AssetKeywordList", u"AssetKeyword", [&] {
-                const std::optional<std::u16string> path = ReadPath(context, u"AssetKeyword");
+                std::optional<std::u16string> path = ReadPath(context, u"AssetKeyword");
                 if (!context.HasError())
-                    asset->AddKeyword(std::make_unique<CXMLAssetKeyword>(path.value_or(std::u16string())));
+                    asset->AddKeyword(std::make_unique<CXMLAssetKeyword>(std::move(path).value_or(std::u16string())));
                 return !context.HasError();
             });
         context.SkipBlanks();
         if (!context.HasError() && context.MatchTag(u"<AssetCategoryList"))
             ReadZeroOrMore(context, u"AssetCategoryList", u"AssetCategory", [&] {
-                const std::optional<std::u16string> path = ReadPath(context, u"AssetCategory");
+                std::optional<std::u16string> path = ReadPath(context, u"AssetCategory");
                 if (!context.HasError())
-                    asset->AddCategory(std::make_unique<CXMLAssetCategory>(path.value_or(std::u16string())));
+                    asset->AddCategory(std::make_unique<CXMLAssetCategory>(std::move(path).value_or(std::u16string())));
                 return !context.HasError();
             });
     });
