@@ -2,6 +2,7 @@
 
 #include "platform/base/Text.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -21,7 +22,7 @@ std::u16string Ascii(const char* text)
 
 // ---- Output ----
 
-void xmlBBuffer::WriteString(std::u16string_view text)
+void xmlBBuffer::WriteUnits(std::u16string_view text)
 {
     for (char16_t unit : text)
         WriteChar(unit);
@@ -49,16 +50,25 @@ void xmlBBuffer::WriteDouble(double value)
 
 void xmlBBuffer::WriteEscaped(std::u16string_view text)
 {
-    for (char16_t unit : text) {
-        switch (unit) {
-        case u'"': WriteString(std::u16string_view(u"&quot;")); break;
-        case u'&': WriteString(std::u16string_view(u"&amp;")); break;
-        case u'\'': WriteString(std::u16string_view(u"&apos;")); break;
-        case u'<': WriteString(std::u16string_view(u"&lt;")); break;
-        case u'>': WriteString(std::u16string_view(u"&gt;")); break;
-        default: WriteChar(unit); break;
+    // The units between escapes go out as one run.
+    std::size_t from = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        std::u16string_view entity;
+        switch (text[at]) {
+        case u'"': entity = u"&quot;"; break;
+        case u'&': entity = u"&amp;"; break;
+        case u'\'': entity = u"&apos;"; break;
+        case u'<': entity = u"&lt;"; break;
+        case u'>': entity = u"&gt;"; break;
+        default: continue;
         }
+        if (at > from)
+            WriteUnits(text.substr(from, at - from));
+        WriteUnits(entity);
+        from = at + 1;
     }
+    if (from < text.size())
+        WriteUnits(text.substr(from));
 }
 
 bool xmlBBuffer::WriteAttribute(std::u16string_view name, std::u16string_view value)
@@ -129,6 +139,16 @@ void xmlBStringBuffer::WriteChar(char16_t unit)
     m_data[static_cast<std::size_t>(m_length)] = 0;
 }
 
+void xmlBStringBuffer::WriteUnits(std::u16string_view text)
+{
+    if (text.empty())
+        return;
+    Reserve(static_cast<std::int64_t>(m_length) + static_cast<std::int64_t>(text.size()));
+    std::memcpy(m_data.get() + m_length, text.data(), text.size() * sizeof(char16_t));
+    m_length += static_cast<std::int32_t>(text.size());
+    m_data[static_cast<std::size_t>(m_length)] = 0;
+}
+
 const char16_t* xmlBFileBuffer::WriteString(const char16_t* text)
 {
     if (!m_stream || !text)
@@ -176,8 +196,7 @@ template <class T> bool xmlBContext<T>::AcceptChar(char16_t unit)
 {
     if (Current() != unit)
         return false;
-    Next();
-    Advance();
+    Step();
     return true;
 }
 
@@ -246,16 +265,24 @@ template <class T> bool xmlBContext<T>::IsNameChar()
 
 template <class T> void xmlBContext<T>::SkipBlanks()
 {
+    const auto isBlank = [](char16_t unit) { return unit <= 32 || unit == 0xFEFF; };
     for (;;) {
         if (m_errorFlag)
             return;
-        const char16_t unit = Current();
-        if (unit <= 32 || unit == 0xFEFF) {
-            Next();
-            Advance();
+        const char16_t unit = InSpan(m_position) ? m_span[m_position - m_spanStart] : CharAt(m_position);
+        if (isBlank(unit)) {
+            // The blanks that follow on the held page need no step of their own.
+            if (InSpan(m_position))
+                while (m_position + 1 < m_spanEnd && isBlank(m_span[m_position + 1 - m_spanStart]))
+                    ++m_position;
+            Step();
             continue;
         }
         if (unit != u'<')
+            return;
+        // Most tags are elements: only "<!" and "<?" open what is skipped.
+        const char16_t next = InSpan(m_position + 1) ? m_span[m_position + 1 - m_spanStart] : CharAt(m_position + 1);
+        if (next != u'!' && next != u'?')
             return;
         if (Match(u"<!--")) {
             SkipTo(u'-');
@@ -275,8 +302,7 @@ template <class T> void xmlBContext<T>::SkipBlanks()
                     ++depth;
                 else if (at == u'>')
                     --depth;
-                Next();
-                Advance();
+                Step();
             }
             continue;
         }
@@ -288,8 +314,7 @@ template <class T> char16_t xmlBContext<T>::ReadQuote()
 {
     const char16_t unit = Current();
     if (unit == u'\'' || unit == u'"') {
-        Next();
-        Advance();
+        Step();
         return unit;
     }
     RecordError(u"Quote expected");
@@ -299,9 +324,8 @@ template <class T> char16_t xmlBContext<T>::ReadQuote()
 template <class T> T xmlBContext<T>::ReadAttributeValue(std::int32_t maximum, char16_t quote)
 {
     const std::int32_t start = GetPosition();
-    while (HasData(GetPosition()) && Current() != quote) {
-        Next();
-        Advance();
+    while ((InSpan(m_position) || HasData(m_position)) && Current() != quote) {
+        Step();
     }
     const std::int32_t length = GetPosition() - start;
     T value = Extract(start, length);
@@ -321,8 +345,7 @@ template <class T> std::int32_t xmlBContext<T>::ReadInt()
     bool negative = false;
     if (Current() == u'-' || Current() == u'+') {
         negative = Current() == u'-';
-        Next();
-        Advance();
+        Step();
     }
     std::uint32_t value = 0;
     for (char16_t unit = Current(); unit >= u'0' && unit <= u'9'; unit = Current()) {
@@ -485,6 +508,21 @@ template <class T> std::optional<T> xmlBContext<T>::ReadText()
     for (;;) {
         char16_t unit = Current();
         while (unit != u'<' && unit != 0) {
+            if (unit != u'&' && InSpan(m_position)) {
+                // A run of plain units of the page at once.
+                const char16_t* from = m_span + (m_position - m_spanStart);
+                const char16_t* const end = m_span + (m_spanEnd - m_spanStart);
+                const char16_t* at = from;
+                while (at != end && *at != u'<' && *at != u'&' && *at != 0)
+                    ++at;
+                text.append(from, static_cast<std::size_t>(at - from));
+                m_position += static_cast<std::int32_t>(at - from);
+                any = true;
+                if (m_errorFlag)
+                    return std::nullopt;
+                unit = Current();
+                continue;
+            }
             Next();
             if (unit == u'&') {
                 if (const char16_t entity = ReadEntity())
@@ -541,32 +579,42 @@ template <class T> void xmlBFileContext<T>::Reset()
 {
     this->m_position = 0;
     m_base = 0;
+    this->ClearSpan();
     this->ClearError();
 }
 
 template <class T> void xmlBFileContext<T>::Fill(xmlBPage& page)
 {
-    std::memset(page.units, 0, sizeof page.units);
+    // The page is about to change: nothing may still be read from it without a call.
+    this->ClearSpan();
     page.count = 0;
     page.endOfFile = true;
-    if (!m_stream)
+    if (!m_stream) {
+        std::memset(page.units, 0, sizeof page.units);
         return;
-    unsigned char bytes[2 * xmlBPage::kUnits];
-    const std::size_t read = std::fread(bytes, 1, sizeof bytes, m_stream);
+    }
+    constexpr std::size_t kBytes = 2 * xmlBPage::kUnits;
+    std::size_t read = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        read = std::fread(page.units, 1, kBytes, m_stream);
+    } else {
+        unsigned char bytes[kBytes];
+        read = std::fread(bytes, 1, sizeof bytes, m_stream);
+        for (std::size_t i = 0; i < read / 2; ++i)
+            page.units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    }
     const std::size_t units = read / 2;
     // A file that ends inside a unit is no UTF-16 document.
     if (read % 2 != 0)
         this->RecordError(u"Unexpected end of file");
-    for (std::size_t i = 0; i < units; ++i)
-        page.units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    std::memset(page.units + units, 0, (xmlBPage::kUnits + 1 - units) * sizeof(char16_t));
     page.count = static_cast<std::int32_t>(units);
-    page.units[units] = 0;
     if (std::ferror(m_stream)) {
         // A failing disk is no reason to end the program: the document is rejected.
         page.count = 0;
         this->RecordError(u"Unexpected error");
     } else {
-        page.endOfFile = std::feof(m_stream) != 0 || read < sizeof bytes;
+        page.endOfFile = std::feof(m_stream) != 0 || read < kBytes;
     }
     if (page.endOfFile)
         CloseStream();
@@ -604,6 +652,7 @@ template <class T> bool xmlBFileContext<T>::MoveWindow()
 {
     if (!m_pages[2] || m_pages[2]->endOfFile || m_base > INT32_MAX - 4 * xmlBPage::kUnits)
         return false;
+    this->ClearSpan();
     std::unique_ptr<xmlBPage> reused = std::move(m_pages[0]);
     m_pages[0] = std::move(m_pages[1]);
     m_pages[1] = std::move(m_pages[2]);
@@ -622,7 +671,12 @@ template <class T> char16_t xmlBFileContext<T>::CharAt(std::int32_t position)
             return 0;
     const std::int32_t page = (position - m_base) / xmlBPage::kUnits;
     const std::int32_t offset = (position - m_base) % xmlBPage::kUnits;
-    return offset < m_pages[page]->count ? m_pages[page]->units[offset] : 0;
+    const xmlBPage& held = *m_pages[page];
+    if (offset >= held.count)
+        return 0;
+    // The next units are most likely on this page too.
+    this->SetSpan(held.units, m_base + page * xmlBPage::kUnits, held.count);
+    return held.units[offset];
 }
 
 template <class T> bool xmlBFileContext<T>::HasData(std::int32_t position)
@@ -644,36 +698,16 @@ template <class T> void xmlBFileContext<T>::Advance()
 
 template <class T> void xmlBFileContext<T>::SkipTo(char16_t unit)
 {
-    while (Current() != unit && HasData(this->m_position)) {
-        Next();
-        Advance();
-    }
+    while (this->Current() != unit && (this->InSpan(this->m_position) || HasData(this->m_position)))
+        this->Step();
     Advance();
 }
 
-template <class T> bool xmlBFileContext<T>::Match2(char16_t a, char16_t b)
-{
-    const std::int32_t at = this->m_position;
-    if (CharAt(at) != a || CharAt(at + 1) != b)
-        return false;
-    this->m_position += 2;
-    return true;
-}
-
-template <class T> bool xmlBFileContext<T>::Match3(char16_t a, char16_t b, char16_t c)
-{
-    const std::int32_t at = this->m_position;
-    if (CharAt(at) != a || CharAt(at + 1) != b || CharAt(at + 2) != c)
-        return false;
-    this->m_position += 3;
-    return true;
-}
-
-template <class T> bool xmlBFileContext<T>::Match(std::u16string_view text)
+template <class T> bool xmlBFileContext<T>::MatchAcrossPages(std::u16string_view text)
 {
     const std::int32_t start = this->m_position;
     for (char16_t unit : text) {
-        if (unit == 0 || CharAt(this->m_position) != unit) {
+        if (unit == 0 || this->UnitAt(this->m_position) != unit) {
             this->m_position = start;
             return false;
         }
@@ -691,10 +725,13 @@ template <class T> T xmlBFileContext<T>::Extract(std::int32_t start, std::int32_
         this->RecordError(u"Value too long");
         return out;
     }
-    xmlBStringBuffer joined;
+    if (this->InSpan(start) && this->InSpan(start + length - 1)) {
+        out.assign(this->m_span + (start - this->m_spanStart), static_cast<std::size_t>(length));
+        return out;
+    }
+    out.reserve(static_cast<std::size_t>(length));
     for (std::int32_t at = start; at < start + length; ++at)
-        joined.WriteChar(CharAt(at));
-    out.assign(joined.GetData(), static_cast<std::size_t>(joined.GetLength()));
+        out.push_back(this->UnitAt(at));
     return out;
 }
 

@@ -20,8 +20,10 @@ public:
     virtual ~xmlBBuffer() = default;
     virtual const char16_t* WriteString(const char16_t* text) = 0;
     virtual void WriteChar(char16_t unit) = 0;
+    /// A run of units at once; unit by unit unless the buffer takes runs.
+    virtual void WriteUnits(std::u16string_view text);
 
-    void WriteString(std::u16string_view text);
+    void WriteString(std::u16string_view text) { WriteUnits(text); }
     /// "%20.20f" in the C locale without its leading blanks, trailing zeros dropped down to one
     /// digit after the separator: 1.0 is "1.0", 0.25 "0.25".
     void WriteDouble(double value);
@@ -46,6 +48,7 @@ public:
     /// Answers the data.
     const char16_t* WriteString(const char16_t* text) override;
     void WriteChar(char16_t unit) override;
+    void WriteUnits(std::u16string_view text) override;
     using xmlBBuffer::WriteString;
 
     const char16_t* GetData() const { return m_data ? m_data.get() : u""; }
@@ -90,8 +93,8 @@ public:
     virtual ~xmlBContext() = default;
     /// Records "Unexpected end of file" when the position holds no data.
     virtual void Advance();
-    virtual void Next() = 0;
-    virtual void Back(std::int32_t units) = 0;
+    void Next() { ++m_position; }
+    void Back(std::int32_t units) { m_position -= units; }
     virtual void SkipTo(char16_t unit) = 0;
     virtual bool Match2(char16_t a, char16_t b) = 0;
     virtual bool Match3(char16_t a, char16_t b, char16_t c) = 0;
@@ -100,9 +103,21 @@ public:
     virtual bool Open(const std::u16string& path) = 0;
     /// 0 at and beyond the end of the data.
     virtual char16_t CharAt(std::int32_t position) = 0;
-    virtual char16_t Current() = 0;
-    virtual void SetPosition(std::int32_t position) = 0;
-    virtual std::int32_t GetPosition() const = 0;
+    /// What CharAt answers, without a call for the units of the page read last.
+    char16_t UnitAt(std::int32_t position)
+    {
+        return InSpan(position) ? m_span[position - m_spanStart] : CharAt(position);
+    }
+    char16_t Current() { return UnitAt(m_position); }
+    /// The units held in memory from the position to the end of their page; empty when none are.
+    std::u16string_view HeldFrom(std::int32_t position) const
+    {
+        if (!InSpan(position))
+            return {};
+        return {m_span + (position - m_spanStart), static_cast<std::size_t>(m_spanEnd - position)};
+    }
+    void SetPosition(std::int32_t position) { m_position = position; }
+    std::int32_t GetPosition() const { return m_position; }
     virtual bool HasData(std::int32_t position) = 0;
     /// The units from start on; "Value too long" when the window no longer holds the start.
     virtual T Extract(std::int32_t start, std::int32_t length) = 0;
@@ -142,15 +157,34 @@ protected:
     void ClearError();
     /// Whether the data ends within the next units (an expected text then meets the end of file).
     bool EndsWithin(std::int32_t units);
+    /// Next and Advance: within the span no page can run out, so Advance has nothing to do.
+    void Step()
+    {
+        ++m_position;
+        if (!InSpan(m_position))
+            Advance();
+    }
+    bool InSpan(std::int32_t position) const { return position >= m_spanStart && position < m_spanEnd; }
+    void SetSpan(const char16_t* units, std::int32_t start, std::int32_t count)
+    {
+        m_span = units;
+        m_spanStart = start;
+        m_spanEnd = start + count;
+    }
+    void ClearSpan() { SetSpan(nullptr, 0, 0); }
 
     std::int32_t m_errorPosition = -1;
     std::int32_t m_errorFlag = 0;
     char16_t m_errorMessage[kMessageUnits] = {};
     std::int32_t m_position = 0;
+    // Units held in memory for positions [m_spanStart, m_spanEnd): what CharAt answers there.
+    const char16_t* m_span = nullptr;
+    std::int32_t m_spanStart = 0;
+    std::int32_t m_spanEnd = 0;
 };
 
 /// Reads a file through a sliding window of three pages.
-template <class T> class xmlBFileContext : public xmlBContext<T> {
+template <class T> class xmlBFileContext final : public xmlBContext<T> {
 public:
     xmlBFileContext() = default;
     xmlBFileContext(const xmlBFileContext&) = delete;
@@ -158,19 +192,40 @@ public:
     ~xmlBFileContext() override;
 
     void Advance() override;
-    void Next() override { ++this->m_position; }
-    void Back(std::int32_t units) override { this->m_position -= units; }
     void SkipTo(char16_t unit) override;
-    bool Match2(char16_t a, char16_t b) override;
-    bool Match3(char16_t a, char16_t b, char16_t c) override;
-    bool Match(std::u16string_view text) override;
+    bool Match2(char16_t a, char16_t b) override
+    {
+        const std::int32_t at = this->m_position;
+        if (this->UnitAt(at) != a || this->UnitAt(at + 1) != b)
+            return false;
+        this->m_position += 2;
+        return true;
+    }
+    bool Match3(char16_t a, char16_t b, char16_t c) override
+    {
+        const std::int32_t at = this->m_position;
+        if (this->UnitAt(at) != a || this->UnitAt(at + 1) != b || this->UnitAt(at + 2) != c)
+            return false;
+        this->m_position += 3;
+        return true;
+    }
+    bool Match(std::u16string_view text) override
+    {
+        const std::int32_t start = this->m_position;
+        const auto length = static_cast<std::int32_t>(text.size());
+        if (length == 0 || !this->InSpan(start) || !this->InSpan(start + length - 1))
+            return MatchAcrossPages(text);
+        const char16_t* held = this->m_span + (start - this->m_spanStart);
+        for (std::int32_t i = 0; i < length; ++i)
+            if (text[static_cast<std::size_t>(i)] == 0 || held[i] != text[static_cast<std::size_t>(i)])
+                return false;
+        this->m_position += length;
+        return true;
+    }
     void Reset() override;
     /// False, with nothing read, when the file cannot be opened.
     bool Open(const std::u16string& path) override;
     char16_t CharAt(std::int32_t position) override;
-    char16_t Current() override { return CharAt(this->m_position); }
-    void SetPosition(std::int32_t position) override { this->m_position = position; }
-    std::int32_t GetPosition() const override { return this->m_position; }
     bool HasData(std::int32_t position) override;
     T Extract(std::int32_t start, std::int32_t length) override;
     void WriteRaw(std::u16string_view text) override;
@@ -180,6 +235,7 @@ public:
     std::int32_t GetWindowBase() const { return m_base; }
 
 private:
+    bool MatchAcrossPages(std::u16string_view text);
     void Fill(xmlBPage& page);
     void CloseStream();
     /// Moves the window by a page when the position lies beyond it and the file goes on.

@@ -5,12 +5,14 @@
 #include "core/XmlBinding.h"
 #include "platform/base/Text.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <limits>
 
 namespace {
 
-using Context = xmlBContext<std::u16string>;
+using Context = xmlBFileContext<std::u16string>;
 
 // ---- writing ----
 
@@ -25,6 +27,7 @@ public:
         return m_text.c_str();
     }
     void WriteChar(char16_t unit) override { m_text.push_back(unit); }
+    void WriteUnits(std::u16string_view text) override { m_text.append(text); }
     using xmlBBuffer::WriteString;
 
     std::u16string Take() { return std::move(m_text); }
@@ -33,17 +36,74 @@ private:
     std::u16string m_text;
 };
 
-std::int32_t IntOf(const std::u16string& text)
+/// The document straight into the file in pieces, so a large catalogue's text is never held whole.
+class DocumentFile : public xmlBBuffer {
+public:
+    explicit DocumentFile(SafeFileWriter& writer) : m_writer(writer) { m_text.reserve(kPiece + 1024); }
+    const char16_t* WriteString(const char16_t* text) override
+    {
+        if (text)
+            WriteUnits(text);
+        return text;
+    }
+    void WriteChar(char16_t unit) override { m_text.push_back(unit); }
+    void WriteUnits(std::u16string_view text) override
+    {
+        m_text.append(text);
+        if (m_text.size() >= kPiece)
+            Flush();
+    }
+    using xmlBBuffer::WriteString;
+
+    /// Whether every byte went out.
+    bool Finish()
+    {
+        Flush();
+        return m_written;
+    }
+
+private:
+    static constexpr std::size_t kPiece = 64 * 1024;
+
+    void Flush()
+    {
+        // The units in memory are the file's bytes on a little-endian machine.
+        if constexpr (std::endian::native != std::endian::little)
+            for (char16_t& unit : m_text)
+                unit = static_cast<char16_t>((unit >> 8) | (unit << 8));
+        if (m_written && !m_text.empty())
+            m_written = m_writer.WriteAll(m_text.data(), m_text.size() * sizeof(char16_t));
+        m_text.clear();
+    }
+
+    SafeFileWriter& m_writer;
+    std::u16string m_text;
+    bool m_written = true;
+};
+
+std::int32_t IntOf(std::u16string_view text)
 {
-    std::string ascii;
-    for (char16_t unit : text)
-        ascii.push_back(unit < 128 ? static_cast<char>(unit) : '?');
+    char shortText[32];
+    std::string longText;
+    char* ascii = shortText;
+    if (text.size() > sizeof shortText) {
+        longText.resize(text.size());
+        ascii = longText.data();
+    }
+    for (std::size_t i = 0; i < text.size(); ++i)
+        ascii[i] = text[i] < 128 ? static_cast<char>(text[i]) : '?';
     std::int64_t value = 0;
-    std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    std::from_chars(ascii, ascii + text.size(), value);
     return static_cast<std::int32_t>(value);
 }
 
-void WriteLeaf(xmlBBuffer& out, std::u16string_view name, const std::u16string& value)
+std::u16string_view ValueOf(const CXMLElement& element, std::u16string_view name)
+{
+    const std::u16string* value = element.FindAttribute(name);
+    return value ? std::u16string_view(*value) : std::u16string_view();
+}
+
+void WriteLeaf(xmlBBuffer& out, std::u16string_view name, std::u16string_view value)
 {
     out.WriteChar(u'<');
     out.WriteString(name);
@@ -71,16 +131,16 @@ void WriteIntLeaf(xmlBBuffer& out, std::u16string_view name, std::int32_t value)
 /// A text leaf that is written always (empty content when absent).
 void Always(xmlBBuffer& out, const CXMLElement& element, const char16_t* name)
 {
-    WriteLeaf(out, name, element.GetAttribute(name));
+    WriteLeaf(out, name, ValueOf(element, name));
 }
 void WhenPresent(xmlBBuffer& out, const CXMLElement& element, const char16_t* name)
 {
-    if (element.HasAttribute(name))
-        WriteLeaf(out, name, element.GetAttribute(name));
+    if (const std::u16string* value = element.FindAttribute(name))
+        WriteLeaf(out, name, *value);
 }
 void IntWhenNotZero(xmlBBuffer& out, const CXMLElement& element, const char16_t* name)
 {
-    if (const std::int32_t value = IntOf(element.GetAttribute(name)); value != 0)
+    if (const std::int32_t value = IntOf(ValueOf(element, name)); value != 0)
         WriteIntLeaf(out, name, value);
 }
 
@@ -103,7 +163,7 @@ void WriteKeyword(xmlBBuffer& out, const CXMLKeyword& keyword)
 {
     WriteOpen(out, u"Keyword");
     Always(out, keyword, u"Name");
-    WriteIntLeaf(out, u"Attributes", IntOf(keyword.GetAttribute(u"Attributes")));
+    WriteIntLeaf(out, u"Attributes", IntOf(ValueOf(keyword, u"Attributes")));
     WhenPresent(out, keyword, u"NewName");
     if (!keyword.Children().empty()) {
         WriteOpen(out, u"KeywordList");
@@ -118,7 +178,7 @@ void WriteCategory(xmlBBuffer& out, const CXMLCategory& category)
 {
     WriteOpen(out, u"Category");
     Always(out, category, u"Name");
-    WriteIntLeaf(out, u"Attributes", IntOf(category.GetAttribute(u"Attributes")));
+    WriteIntLeaf(out, u"Attributes", IntOf(ValueOf(category, u"Attributes")));
     IntWhenNotZero(out, category, u"IconID");
     WhenPresent(out, category, u"NewName");
     if (!category.Children().empty()) {
@@ -184,11 +244,79 @@ void WriteList(xmlBBuffer& out, std::u16string_view name, const std::vector<std:
 
 // ---- reading ----
 
+/// A tag's text put together on the stack: the format's names are short.
+class TagText {
+public:
+    TagText(std::u16string_view a, std::u16string_view b, std::u16string_view c = {})
+    {
+        if (a.size() + b.size() + c.size() > kUnits) {
+            m_long.append(a).append(b).append(c);
+            m_view = m_long;
+            return;
+        }
+        char16_t* at = std::copy(a.begin(), a.end(), m_units);
+        at = std::copy(b.begin(), b.end(), at);
+        at = std::copy(c.begin(), c.end(), at);
+        m_view = std::u16string_view(m_units, static_cast<std::size_t>(at - m_units));
+    }
+    TagText(const TagText&) = delete;
+    TagText& operator=(const TagText&) = delete;
+    operator std::u16string_view() const { return m_view; }
+
+private:
+    static constexpr std::size_t kUnits = 48;
+    char16_t m_units[kUnits];
+    std::u16string m_long;
+    std::u16string_view m_view;
+};
+
+/// The texts one after the other at the position, which moves past them only then.
+bool MatchJoined(Context& context, std::u16string_view a, std::u16string_view b, std::u16string_view c = {})
+{
+    const std::int32_t start = context.GetPosition();
+    // All of it on the held page: compared there at once (Match refuses a text holding a 0).
+    if (const std::u16string_view held = context.HeldFrom(start); held.size() >= a.size() + b.size() + c.size()) {
+        const auto same = [&held](std::u16string_view part, std::size_t from) {
+            for (std::size_t i = 0; i < part.size(); ++i)
+                if (part[i] == 0 || held[from + i] != part[i])
+                    return false;
+            return true;
+        };
+        if (!same(a, 0) || !same(b, a.size()) || !same(c, a.size() + b.size()))
+            return false;
+        context.SetPosition(start + static_cast<std::int32_t>(a.size() + b.size() + c.size()));
+        return true;
+    }
+    if (context.Match(a) && context.Match(b) && context.Match(c))
+        return true;
+    context.SetPosition(start);
+    return false;
+}
+
+/// ExpectString of the joined texts, which are put together only for the error's message.
+bool ExpectJoined(Context& context, std::u16string_view a, std::u16string_view b, std::u16string_view c = {})
+{
+    return MatchJoined(context, a, b, c) || context.ExpectString(TagText(a, b, c));
+}
+
+/// MatchTag of "<" and the name.
+bool MatchTagOf(Context& context, std::u16string_view name)
+{
+    const std::int32_t start = context.GetPosition();
+    if (!MatchJoined(context, u"<", name))
+        return false;
+    const char16_t after = context.Current();
+    if (after <= 32 || after == u'/' || after == u'<' || after == u'>')
+        return true;
+    context.SetPosition(start);
+    return false;
+}
+
 /// The tag name at the position, not followed by a letter or digit; records the Part's messages.
 bool OpenLeaf(Context& context, std::u16string_view name)
 {
     context.SkipBlanks();
-    if (context.HasError() || !context.ExpectString(u"<" + std::u16string(name)))
+    if (context.HasError() || !ExpectJoined(context, u"<", name))
         return false;
     if (context.IsNameChar()) {
         context.RecordError(u"White space expected after TAG");
@@ -201,7 +329,7 @@ bool OpenLeaf(Context& context, std::u16string_view name)
 bool OpenOptionalLeaf(Context& context, std::u16string_view name)
 {
     context.SkipBlanks();
-    if (context.HasError() || !context.MatchTag(u"<" + std::u16string(name)))
+    if (context.HasError() || !MatchTagOf(context, name))
         return false;
     return context.ExpectChar(u'>');
 }
@@ -209,13 +337,13 @@ bool OpenOptionalLeaf(Context& context, std::u16string_view name)
 bool CloseLeaf(Context& context, std::u16string_view name)
 {
     context.SkipBlanks();
-    return !context.HasError() && context.ExpectString(u"</" + std::u16string(name) + u">");
+    return !context.HasError() && ExpectJoined(context, u"</", name, u">");
 }
 
-void StoreText(CXMLElement& element, const char16_t* name, const std::optional<std::u16string>& text)
+void StoreText(CXMLElement& element, const char16_t* name, std::optional<std::u16string> text)
 {
     if (text && !text->empty())
-        element.SetAttribute(name, *text);
+        element.SetAttribute(name, std::move(*text));
 }
 
 void ReadTextLeaf(Context& context, CXMLElement& element, const char16_t* name, bool required)
@@ -283,7 +411,7 @@ template <class Member> bool ReadOneOrMore(Context& context, std::u16string_view
     int read = 0;
     for (;;) {
         context.SkipBlanks();
-        if (context.HasError() || !context.MatchTag(u"<" + std::u16string(member)))
+        if (context.HasError() || !MatchTagOf(context, member))
             break;
         if (!readMember())
             return false;
@@ -311,7 +439,7 @@ template <class Member> bool ReadZeroOrMore(Context& context, std::u16string_vie
         return false;
     for (;;) {
         context.SkipBlanks();
-        if (context.HasError() || !context.MatchTag(u"<" + std::u16string(member)))
+        if (context.HasError() || !MatchTagOf(context, member))
             break;
         if (!readMember())
             return false;
@@ -364,7 +492,9 @@ std::optional<std::u16string> ReadPath(Context& context, std::u16string_view nam
         text = context.ReadText();
         context.SkipBlanks();
     });
-    return ok ? text : std::nullopt;
+    if (!ok)
+        return std::nullopt;
+    return text;
 }
 
 std::unique_ptr<CXMLAsset> ReadAsset(Context& context)
@@ -381,17 +511,17 @@ std::unique_ptr<CXMLAsset> ReadAsset(Context& context)
         context.SkipBlanks();
         if (!context.HasError() && context.MatchTag(u"<AssetKeywordList"))
             ReadZeroOrMore(context, u"AssetKeywordList", u"AssetKeyword", [&] {
-                const std::optional<std::u16string> path = ReadPath(context, u"AssetKeyword");
+                std::optional<std::u16string> path = ReadPath(context, u"AssetKeyword");
                 if (!context.HasError())
-                    asset->AddKeyword(std::make_unique<CXMLAssetKeyword>(path.value_or(std::u16string())));
+                    asset->AddKeyword(std::make_unique<CXMLAssetKeyword>(std::move(path).value_or(std::u16string())));
                 return !context.HasError();
             });
         context.SkipBlanks();
         if (!context.HasError() && context.MatchTag(u"<AssetCategoryList"))
             ReadZeroOrMore(context, u"AssetCategoryList", u"AssetCategory", [&] {
-                const std::optional<std::u16string> path = ReadPath(context, u"AssetCategory");
+                std::optional<std::u16string> path = ReadPath(context, u"AssetCategory");
                 if (!context.HasError())
-                    asset->AddCategory(std::make_unique<CXMLAssetCategory>(path.value_or(std::u16string())));
+                    asset->AddCategory(std::make_unique<CXMLAssetCategory>(std::move(path).value_or(std::u16string())));
                 return !context.HasError();
             });
     });
@@ -499,43 +629,48 @@ std::unique_ptr<CXMLZELDatabase> AcceptDocument(Context& context)
 
 } // namespace
 
-void CXMLElement::SetAttribute(const std::u16string& name, const std::u16string& value)
+void CXMLElement::SetAttribute(std::u16string_view name, std::u16string value)
 {
     for (auto& [existing, held] : m_attributes) {
         if (existing == name) {
-            held = value;
+            held = std::move(value);
             return;
         }
     }
-    m_attributes.emplace_back(name, value);
+    // Room for an asset's usual leaves at once.
+    if (m_attributes.empty())
+        m_attributes.reserve(8);
+    m_attributes.emplace_back(name, std::move(value));
 }
 
-void CXMLElement::SetAttribute(const std::u16string& name, std::int64_t value)
+void CXMLElement::SetAttribute(std::u16string_view name, std::int64_t value)
 {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     SetAttribute(name, std::u16string(digits, end));
 }
 
-std::u16string CXMLElement::GetAttribute(const std::u16string& name) const
+const std::u16string* CXMLElement::FindAttribute(std::u16string_view name) const
 {
     for (const auto& [existing, value] : m_attributes)
         if (existing == name)
-            return value;
-    return {};
+            return &value;
+    return nullptr;
 }
 
-bool CXMLElement::HasAttribute(const std::u16string& name) const
+std::u16string CXMLElement::GetAttribute(std::u16string_view name) const
 {
-    for (const auto& attribute : m_attributes)
-        if (attribute.first == name)
-            return true;
-    return false;
+    const std::u16string* value = FindAttribute(name);
+    return value ? *value : std::u16string();
 }
 
-std::u16string CXMLZELDatabase::ToText() const
+bool CXMLElement::HasAttribute(std::u16string_view name) const
 {
-    DocumentText out;
+    return FindAttribute(name) != nullptr;
+}
+
+void CXMLZELDatabase::WriteTo(xmlBBuffer& out) const
+{
     out.WriteString(std::u16string_view(u"<ZELDB Version=\""));
     out.WriteString(std::u16string_view(m_version));
     out.WriteString(std::u16string_view(u"\">\n"));
@@ -544,21 +679,23 @@ std::u16string CXMLZELDatabase::ToText() const
     WriteList(out, u"AssetList", m_assets, WriteAsset);
     WriteList(out, u"FolderRootList", m_roots, WriteFolderRoot);
     out.WriteString(std::u16string_view(u"</ZELDB>"));
+}
+
+std::u16string CXMLZELDatabase::ToText() const
+{
+    DocumentText out;
+    WriteTo(out);
     return out.Take();
 }
 
 bool CXMLZELDatabase::Write(const std::filesystem::path& path) const
 {
-    const std::u16string text = ToText();
-    std::string bytes;
-    bytes.reserve(text.size() * 2);
-    for (char16_t unit : text) {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>(unit >> 8));
-    }
     SafeFileWriter writer;
-    return writer.Open(orquil::text::Utf8ToUtf16(path.string())) && writer.WriteAll(bytes.data(), bytes.size()) &&
-           writer.Commit();
+    if (!writer.Open(orquil::text::Utf8ToUtf16(path.string())))
+        return false;
+    DocumentFile out(writer);
+    WriteTo(out);
+    return out.Finish() && writer.Commit();
 }
 
 std::unique_ptr<CXMLZELDatabase> CXMLZELDatabase::Parse(const std::filesystem::path& path, std::u16string* error)

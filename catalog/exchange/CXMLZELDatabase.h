@@ -10,17 +10,22 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class xmlBBuffer;
 
 /// An element with named leaf values (absent until set), kept in the order they were first set.
 class CXMLElement {
 public:
     virtual ~CXMLElement() = default;
-    void SetAttribute(const std::u16string& name, const std::u16string& value);
-    void SetAttribute(const std::u16string& name, std::int64_t value);
+    void SetAttribute(std::u16string_view name, std::u16string value);
+    void SetAttribute(std::u16string_view name, std::int64_t value);
+    /// Null when absent.
+    const std::u16string* FindAttribute(std::u16string_view name) const;
     /// Empty when absent.
-    std::u16string GetAttribute(const std::u16string& name) const;
-    bool HasAttribute(const std::u16string& name) const;
+    std::u16string GetAttribute(std::u16string_view name) const;
+    bool HasAttribute(std::u16string_view name) const;
     const std::vector<std::pair<std::u16string, std::u16string>>& Attributes() const { return m_attributes; }
 
 private:
@@ -151,6 +156,8 @@ public:
     static std::unique_ptr<CXMLZELDatabase> Parse(const std::filesystem::path& path, std::u16string* error = nullptr);
 
 private:
+    void WriteTo(xmlBBuffer& out) const;
+
     template <class T> static void Add(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> item)
     {
         if (item)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -225,6 +226,116 @@ TEST_F(ExchangeDocumentTest, UnusableFilesAreRefusedAndAFailedWriteKeepsTheOldFi
 
     EXPECT_FALSE(document.Write(File("no-such-folder") / "x.txt"));
     EXPECT_FALSE(std::filesystem::exists(File("no-such-folder")));
+}
+
+
+/// FNV-1a over the bytes: a short fixed record of a large file's exact content.
+std::uint64_t Digest(const std::string& bytes)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char byte : bytes)
+        hash = (hash ^ byte) * 1099511628211ull;
+    return hash;
+}
+
+std::u16string Digits(int n)
+{
+    const std::string text = std::to_string(n);
+    return std::u16string(text.begin(), text.end());
+}
+
+/// Enough assets for the reader's window to move many times, with values of every kind that
+/// escape or decode, some crossing the window's pages.
+std::unique_ptr<CXMLZELDatabase> LargeDocument()
+{
+    auto made = SampleDocument();
+    for (int i = 0; i < 1500; ++i) {
+        auto asset = std::make_unique<CXMLAsset>();
+        asset->SetName(u"IMG_" + Digits(i) + u".JPG");
+        asset->SetFolder(u"Local\\1A2B3C4D\\Pictures\\" + Digits(2000 + i % 7) + u"\\");
+        asset->SetFileType(u"JPEG Files");
+        if (i % 3 != 0)
+            asset->SetImageType(u"JPEG");
+        asset->SetSortOrder(i % 5);
+        asset->SetCRC(i * 7919 - 5000000);
+        if (i % 4 == 0)
+            asset->SetDBDate(u"2013-05-10 12:30:00");
+        asset->SetCaption(u"\"Sea\" & <sand> 'day' é " + Digits(i) + std::u16string(std::size_t(i % 97), u'x'));
+        if (i % 11 == 0)
+            asset->SetNotes(std::u16string(std::size_t(300 + i), u'n') + u"&\n");
+        asset->SetRating(i % 6);
+        if (i % 2 == 0)
+            asset->AddKeyword(std::make_unique<CXMLAssetKeyword>(u"Places\\Paris & <Rome>"));
+        if (i % 5 == 0)
+            asset->AddCategory(std::make_unique<CXMLAssetCategory>(u"Trips"));
+        made->AddAsset(std::move(asset));
+    }
+    return made;
+}
+
+TEST_F(ExchangeDocumentTest, ALargeDocumentKeepsItsExactBytesAndReadsBackAcrossTheWindow)
+{
+    const auto document = LargeDocument();
+    const std::u16string text = document->ToText();
+    ASSERT_TRUE(document->Write(File("large.txt")));
+    const std::string bytes = orquil::test::ReadFile(File("large.txt"));
+    EXPECT_EQ(Utf16Bytes(text), bytes);
+    EXPECT_EQ(1494206u, bytes.size());
+    EXPECT_EQ(17656544981219099205ull, Digest(bytes)) << std::hex << Digest(bytes);
+
+    std::u16string error;
+    const auto back = CXMLZELDatabase::Parse(File("large.txt"), &error);
+    ASSERT_NE(nullptr, back) << orquil::text::Utf16ToUtf8(error);
+    EXPECT_EQ(text, back->ToText());
+    ASSERT_EQ(1501, back->GetAssetCount());
+    const CXMLAsset& asset = *back->GetAsset(1001);
+    EXPECT_EQ(u"\"Sea\" & <sand> 'day' é 1000" + std::u16string(30, u'x'), asset.GetAttribute(u"Caption"));
+    EXPECT_EQ(u"2919000", asset.GetAttribute(u"CRC"));
+    EXPECT_EQ(u"JPEG", asset.GetAttribute(u"ImageType"));
+    EXPECT_FALSE(back->GetAsset(1000)->HasAttribute(u"ImageType")) << "an empty value reads as absent";
+}
+
+TEST_F(ExchangeDocumentTest, LongValuesAndFilesCutAtEveryPlaceReadAsBefore)
+{
+    const std::u16string head = u"<ZELDB Version=\"1.11.0\">\n<AssetList>\n";
+    const auto asset = [](const std::u16string& name) {
+        return u"<Asset>\n<Name>" + name +
+               u"</Name>\n<Folder>f</Folder>\n<FileType>t</FileType>\n<ImageType></ImageType>\n</Asset>";
+    };
+    // A value read while the window moves on is too long once its start has left the window.
+    struct Long {
+        std::size_t units;
+        const char16_t* error; ///< empty: read whole
+    };
+    const Long longs[] = {{16000, u""}, {16384, u""}, {32000, u""}, {32768, u""},
+                          {33000, u""}, {40000, u""}, {49000, u""}, {49200, u"Value too long"},
+                          {70000, u"Value too long"}};
+    for (const Long& l : longs) {
+        std::u16string error;
+        const std::u16string name(l.units, u'a');
+        const auto document = Read(head + asset(name) + u"</AssetList>\n</ZELDB>", &error);
+        EXPECT_EQ(std::u16string(l.error), error) << l.units;
+        if (document && error.empty()) {
+            EXPECT_EQ(name, document->GetAsset(0)->GetAttribute(u"Name")) << l.units;
+        }
+    }
+
+    // Every cut of a document that spans pages: the same message at each.
+    std::u16string text = head;
+    for (int i = 0; i < 120; ++i)
+        text += asset(u"n&amp;" + Digits(i) + std::u16string(std::size_t(i * 9), u'z'));
+    text += u"</AssetList>\n</ZELDB>";
+    std::map<std::u16string, int> messages;
+    for (std::size_t cut = 1; cut < text.size(); cut += 97) {
+        std::u16string error;
+        const auto document = Read(text.substr(0, cut), &error);
+        EXPECT_EQ(nullptr, document) << cut;
+        ++messages[error];
+    }
+    std::string seen;
+    for (const auto& [message, count] : messages)
+        seen += orquil::text::Utf16ToUtf8(message) + "=" + std::to_string(count) + ";";
+    EXPECT_EQ("Other character expected (145)=2;Other character expected (146)=4;Unexpected end of file=786;", seen);
 }
 
 } // namespace
