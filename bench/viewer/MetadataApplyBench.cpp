@@ -143,6 +143,13 @@ public:
     CDirRefTable entries;
 };
 
+/// A caption of each run's own: a value the files already hold would leave them alone, where
+/// exiv2 rewrites every file on every run.
+std::u16string RunCaption(int run)
+{
+    return u"Harbour at dusk " + std::u16string(1, static_cast<char16_t>(u'a' + run % 26));
+}
+
 void Ours_ApplyCaptionAndKeywords(benchmark::State& state)
 {
     ApplyBenchFolder& folder = Folder();
@@ -167,13 +174,16 @@ void Ours_ApplyCaptionAndKeywords(benchmark::State& state)
     for (const fs::path& path : folder.ours)
         entries.push_back(manager.GetDirEntryFromPath(path.u16string(), {}));
     SYSTEMTIME none{};
-    group.SetFieldValue(506, u"Harbour at dusk", none, -1, TRUE);
-    group.SetFieldValue(488, u"Sea, Boats", none, -1, TRUE);
-    std::vector<METADATA_TAG> tags;
-    group.GetModifiedTags(tags);
-    const PropsGroupSnapshot snapshot = group.TakeSnapshot();
     int written = 0;
+    int run = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        group.SetFieldValue(506, RunCaption(run++), none, -1, TRUE);
+        group.SetFieldValue(488, u"Sea, Boats", none, -1, TRUE);
+        std::vector<METADATA_TAG> tags;
+        group.GetModifiedTags(tags);
+        const PropsGroupSnapshot snapshot = group.TakeSnapshot();
+        state.ResumeTiming();
         written = 0;
         for (std::size_t i = 0; i < entries.size(); ++i)
             if (group.ApplyToEntry(snapshot, entries[i], static_cast<int>(i)) &&
@@ -205,13 +215,14 @@ void Ours_TabApplyCaptionAndKeywords(benchmark::State& state)
     for (const fs::path& path : folder.ours)
         entries.Add(manager.GetDirEntryFromPath(path.u16string(), {}));
     int written = 0;
+    int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
         tab.ShowEntries(entries);
         while (tab.IsWaiting())
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         SYSTEMTIME none{};
-        tab.GetIptcGroup()->SetFieldValue(506, u"Harbour at dusk", none, -1, TRUE);
+        tab.GetIptcGroup()->SetFieldValue(506, RunCaption(run++), none, -1, TRUE);
         tab.GetIptcGroup()->SetFieldValue(488, u"Sea, Boats", none, -1, TRUE);
         state.ResumeTiming();
         written = tab.ApplyChanges();

@@ -1479,6 +1479,15 @@ protected:
         EXPECT_TRUE(m_viewer->GetPeriphery()->GetCommandState(command, enabled, checked)) << command;
         return {enabled, checked};
     }
+    /// The presets menu offers one preset: the groups of mask in params, under name.
+    static void OfferPreset(const CDevelopParams& params, const DevelopGroupMask& mask, const char16_t* name)
+    {
+        std::u16string preset;
+        WriteDevelopSettings(params, mask, preset);
+        pv::GetViewerPeripheryHooks().developPresets = [preset, label = std::u16string(name)] {
+            return std::vector<DevelopPresetItem>{{preset, label}};
+        };
+    }
     /// The presets menu offers one preset, "square": an automatic square crop and nothing else.
     static void OfferSquareCropPreset()
     {
@@ -1492,11 +1501,7 @@ protected:
         square.Crop.ProportionOrientation = 2;
         DevelopGroupMask cropOnly;
         cropOnly.Crop = 1;
-        std::u16string preset;
-        WriteDevelopSettings(square, cropOnly, preset);
-        pv::GetViewerPeripheryHooks().developPresets = [preset] {
-            return std::vector<DevelopPresetItem>{{preset, u"square"}};
-        };
+        OfferPreset(square, cropOnly, u"square");
     }
 
     DecoderPlugIns m_plugIns;
@@ -1715,11 +1720,7 @@ TEST_F(ViewerDevelopCommandsTest, SettingsThatCannotBeStoredSaySoAndLeaveTheFile
     warm.WhiteBalance.Temperature = 7100;
     DevelopGroupMask balanceOnly;
     balanceOnly.WhiteBalance = 1;
-    std::u16string preset;
-    WriteDevelopSettings(warm, balanceOnly, preset);
-    pv::GetViewerPeripheryHooks().developPresets = [preset] {
-        return std::vector<DevelopPresetItem>{{preset, u"warm"}};
-    };
+    OfferPreset(warm, balanceOnly, u"warm");
     const fs::path file = m_dir.path() / "single.jpg";
     ASSERT_TRUE(Open(file));
     const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
