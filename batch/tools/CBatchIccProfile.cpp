@@ -129,6 +129,21 @@ std::u16string CBatchIccProfile::MakeOutputName(const std::u16string& source) co
     return source;
 }
 
+CFileMetadataItem* CBatchIccProfile::ReadProfileItem(const std::u16string& path) const
+{
+    const std::filesystem::path file(Utf8(path));
+    CFileMetadataItem* item = CFileMetadataItem::Create(MetadataKind::ColourProfile, file);
+    // The item comes back even when the file cannot be read, only without its bytes or with some
+    // of them: such a tag would not describe the converted pixels.
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (item != nullptr && (error || item->GetSize() == 0 || item->GetSize() != size)) {
+        item->Release();
+        return nullptr;
+    }
+    return item;
+}
+
 std::u16string CBatchIccProfile::SourceProfileOf(Image& image, std::string& temporary) const
 {
     if (readImageProfile && image.HasColorProfile()) {
@@ -224,8 +239,7 @@ bool CBatchIccProfile::ConvertFile(int index)
             metadata = CMetadataList::Create();
         // The pixels are in the destination profile now: its bytes replace any old ones.
         metadata->RemoveKind(MetadataKind::ColourProfile);
-        CFileMetadataItem* item =
-            CFileMetadataItem::Create(MetadataKind::ColourProfile, std::filesystem::path(Utf8(destinationProfile)));
+        CFileMetadataItem* item = ReadProfileItem(destinationProfile);
         // The list holds its own reference to what it takes.
         const bool added = item != nullptr && metadata->AddItem(item) >= 0;
         if (item != nullptr)

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+class CFileMetadataItem;
+
 class CBatchIccProfile : public CBatchOperation {
 public:
     enum Output : int { REPLACE_SOURCE = 0, BESIDE_SOURCE = 1, OUTPUT_FOLDER = 2 };
@@ -38,6 +40,11 @@ public:
     std::u16string outputFolder;
     int keepCatalogueInfo = 1;
     int keepMetadata = 1;
+
+protected:
+    /// The destination profile as the colour-profile item to embed, holding the whole file; null
+    /// when its bytes cannot be had (the converted pages are then not written).
+    virtual CFileMetadataItem* ReadProfileItem(const std::u16string& path) const;
 
 private:
     /// The profile the page's pixels are in: the picture's own when asked and present, else the

@@ -21,6 +21,7 @@
 #include "batch/wizards/CTimeStampWizard.h"
 #include "browser/frame/BrowserToolCommands.h"
 #include "browser/frame/CBrowser.h"
+#include "core/CFeatureTable.h"
 #include "core/ProgramKey.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
@@ -53,6 +54,18 @@ bool IsToolWizard(BatchTool tool)
            tool == BatchTool::Rename || tool == BatchTool::TimeStamp || tool == BatchTool::IccProfile ||
            tool == BatchTool::SetMetadata || tool == BatchTool::Exposure;
 }
+
+} // namespace
+
+std::unique_ptr<CBatchSetMetadata> MakeFrameSetMetadataTool(IBatchToolHost* host, CDirRefTable* changed,
+                                                            CDirRefTable* added, CDirRefTable* removed,
+                                                            int* categoriesCreated, CDataManager* data)
+{
+    return std::make_unique<CBatchSetMetadata>(host, changed, added, removed, categoriesCreated, kHelpFile,
+                                               IsFeatureEnabled(kSetMetadataIptcFeature) != FALSE, data);
+}
+
+namespace {
 
 /// The colour-management input profile, which the colour profile tool takes as destination.
 std::u16string ColourManagementInputProfile(COptions* options)
@@ -95,14 +108,15 @@ void RunToolWizard(BatchTool tool, QWidget* owner, IBrowser* frame, CDataManager
         RunFilterWizard(filter, owner, kProgramRegistryKey, pictures, &list);
     } else if (tool == BatchTool::SetMetadata) {
         int categoriesCreated = 0;
-        CBatchSetMetadata metadata(&host, &changed, &added, &removed, &categoriesCreated, kHelpFile, true, data);
+        const std::unique_ptr<CBatchSetMetadata> metadata =
+            MakeFrameSetMetadataTool(&host, &changed, &added, &removed, &categoriesCreated, data);
         if (options != nullptr) {
             auto shared = options->GetBrowserOptions();
             auto guard = shared.GetGuard();
             if (const CBrowserOptions* browser = guard.Lock())
-                metadata.SetBrowserOptions(*browser);
+                metadata->SetBrowserOptions(*browser);
         }
-        RunSetMetadataWizard(metadata, owner, kProgramRegistryKey, &list);
+        RunSetMetadataWizard(*metadata, owner, kProgramRegistryKey, &list);
         // The category panes show the categories the run made.
         if (categoriesCreated != 0 && frame != nullptr)
             frame->NotifyCategoryTreeReload();

@@ -2,6 +2,21 @@
 // The Manage frame's batch tool commands reach the batch tools through this: the tools that
 // exist here run with their wizards, everything else stays with the frame's own tools.
 
+#include <memory>
+
+class CBatchSetMetadata;
+class CDataManager;
+class CDirRefTable;
+class IBatchToolHost;
+
+/// The command feature under which the Manage frame's set-metadata tool offers the IPTC fields.
+inline constexpr int kSetMetadataIptcFeature = 42;
+
+/// The set-metadata tool as the Manage frame runs it: the IPTC fields only while their feature is on.
+std::unique_ptr<CBatchSetMetadata> MakeFrameSetMetadataTool(IBatchToolHost* host, CDirRefTable* changed,
+                                                            CDirRefTable* added, CDirRefTable* removed,
+                                                            int* categoriesCreated, CDataManager* data);
+
 /// Installs the tool services for every Manage frame made afterwards.
 void InstallBatchBrowserTools();
 

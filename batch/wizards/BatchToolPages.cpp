@@ -68,6 +68,19 @@ QVBoxLayout* BatchPageLayout(CPropertyPage* page, unsigned titleId, unsigned sub
 {
     auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
     layout->setContentsMargins(16, 12, 16, 12);
+    // The sheet's band above the page shows them.
+    page->SetHeader(PageText(titleId), PageText(subtitleId));
+    return layout;
+}
+
+namespace {
+
+/// A page without the sheet's band carries its title and subtitle itself.
+QVBoxLayout* ExteriorPageLayout(CPropertyPage* page, unsigned titleId, unsigned subtitleId)
+{
+    page->SetExterior(true);
+    auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
+    layout->setContentsMargins(16, 12, 16, 12);
     auto* title = new QLabel(PageText(titleId));
     QFont bold = title->font();
     bold.setBold(true);
@@ -79,6 +92,8 @@ QVBoxLayout* BatchPageLayout(CPropertyPage* page, unsigned titleId, unsigned sub
     layout->addSpacing(8);
     return layout;
 }
+
+} // namespace
 
 CBatchRunPage::CBatchRunPage(CBatchOperation& tool, Process process, AutoClose autoClose, unsigned titleId,
                              unsigned subtitleId)
@@ -147,7 +162,7 @@ void CBatchRunPage::Run()
 CBatchFinishPage::CBatchFinishPage(CBatchOperation& tool, unsigned titleId, unsigned subtitleId, unsigned labelId)
     : m_tool(tool)
 {
-    QVBoxLayout* layout = BatchPageLayout(this, titleId, subtitleId);
+    QVBoxLayout* layout = ExteriorPageLayout(this, titleId, subtitleId);
     layout->addWidget(new QLabel(PageText(labelId)));
     m_lines = new QPlainTextEdit;
     m_lines->setReadOnly(true);

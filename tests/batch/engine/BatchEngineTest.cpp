@@ -217,6 +217,22 @@ TEST_F(BatchEngineTest, AResultOverItsOwnSourceKeepsTheOriginalFirstOrLeavesTheS
     }
 }
 
+TEST_F(BatchEngineTest, ARerunDecodesAFileThatChangedSinceTheLastRun)
+{
+    std::filesystem::create_directories(Folder() / "out");
+    profile->OutputOption.DestinationOption = CBatchOutputOption::SPECIFIC_FOLDER;
+    profile->OutputOption.SpecificFolder = CString((Folder() / "out").u16string());
+    profile->OutputOption.OutputExistOption = 8; // replace
+    const auto source = AddFile("r.jpg", 40, 20);
+    RecordingHost first;
+    Run(first);
+    EXPECT_EQ(Read(Folder() / "out" / "r.jpg").width, 40);
+    ASSERT_TRUE(WriteImage(source, kJpg, 64, 32));
+    RecordingHost second;
+    Run(second);
+    EXPECT_EQ(Read(Folder() / "out" / "r.jpg").width, 64) << "the file as it is now, not the last run's pixels";
+}
+
 TEST_F(BatchEngineTest, AnAnswerForAllLaterFilesHoldsInTheNextRun)
 {
     std::filesystem::create_directories(Folder() / "out");

@@ -18,6 +18,30 @@ namespace {
 
 using batchtest::kPng;
 
+/// The embed step cannot read the destination profile for one call: the profile file is away
+/// while that file is written, as when another program replaces it.
+class ProfileAwayForOneFile : public CBatchIccProfile {
+public:
+    using CBatchIccProfile::CBatchIccProfile;
+    int awayAtCall = -1;
+
+protected:
+    CFileMetadataItem* ReadProfileItem(const std::u16string& path) const override
+    {
+        if (m_calls++ != awayAtCall)
+            return CBatchIccProfile::ReadProfileItem(path);
+        const std::filesystem::path file(path);
+        const std::filesystem::path away = file.string() + ".away";
+        std::filesystem::rename(file, away);
+        CFileMetadataItem* item = CBatchIccProfile::ReadProfileItem(path);
+        std::filesystem::rename(away, file);
+        return item;
+    }
+
+private:
+    mutable int m_calls = 0;
+};
+
 class BatchIccProfileTest : public batchtest::BatchFileTest {
 protected:
     void SetUp() override
@@ -61,6 +85,18 @@ protected:
         EXPECT_EQ(encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr), 0);
         entries.Add(Entry(path));
         return path;
+    }
+
+    /// The profile embedded in a picture, empty when it carries none.
+    std::vector<char> EmbeddedProfile(const std::filesystem::path& path)
+    {
+        Image image(path.u16string().c_str(), 0);
+        if (image.ReadAllPageInfo() != 0 || !image.HasColorProfile())
+            return {};
+        const auto saved = Folder() / "embedded.icc";
+        if (!image.SaveColorProfile(saved.u16string().c_str()))
+            return {};
+        return Bytes(saved);
     }
 
     static std::vector<char> Bytes(const std::filesystem::path& path)
@@ -210,6 +246,31 @@ TEST_F(BatchIccProfileTest, FailuresLeaveTheFilesAndSayWhy)
     tool->destinationProfile = adobe.u16string();
     EXPECT_FALSE(tool->ConvertFile(1));
     EXPECT_EQ(tool->GetErrorList().size(), 3u);
+    EXPECT_TRUE(Leftovers(Folder()).empty()) << "no temporary left";
+}
+
+TEST_F(BatchIccProfileTest, AFileWhoseProfileCannotBeEmbeddedIsLeftAsItWasAndTheRunGoesOn)
+{
+    ProfileAwayForOneFile tool(&host, &changed, &added, &removed, u"help.chm");
+    tool.SetEntries(&entries);
+    tool.sourceProfile = srgb.u16string();
+    tool.readImageProfile = 0;
+    tool.destinationProfile = adobe.u16string();
+    tool.output = CBatchIccProfile::REPLACE_SOURCE;
+    tool.awayAtCall = 1;
+    const std::filesystem::path files[] = {AddRed("a.png"), AddRed("b.png"), AddRed("c.png")};
+    const auto before = Bytes(files[1]);
+
+    // As the progress page runs it: every entry in turn, whatever the one before gave.
+    std::vector<bool> written;
+    for (int i = 0; i < entries.GetCount(); ++i)
+        written.push_back(tool.ConvertFile(i));
+    EXPECT_EQ(written, std::vector<bool>({true, false, true}));
+
+    EXPECT_EQ(Bytes(files[1]), before) << "no converted pixels under the old tag";
+    EXPECT_EQ(tool.GetErrorList(), std::vector<std::u16string>({u"b.png : " + orquil::lang::LoadString(4299)}));
+    EXPECT_EQ(EmbeddedProfile(files[0]), Bytes(adobe));
+    EXPECT_EQ(EmbeddedProfile(files[2]), Bytes(adobe));
     EXPECT_TRUE(Leftovers(Folder()).empty()) << "no temporary left";
 }
 

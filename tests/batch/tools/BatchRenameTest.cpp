@@ -139,6 +139,31 @@ TEST_F(BatchRenameTest, AnInjectedFailureRestoresEveryFile)
     EXPECT_EQ(tool->GetErrorList().size(), 1u);
 }
 
+TEST_F(BatchRenameTest, AFileThatCannotTakeItsNameBackIsKeptAndGetsALine)
+{
+    Add("b.jpg", "B");
+    Add("a.jpg", "A");
+    Add("d.jpg", "D");
+    ByLetters();
+    int calls = 0;
+    tool->SetRenameFunction([&calls](const std::string& from, const std::string& to) {
+        // The run fails at its fifth move, and d.jpg's name cannot be had back afterwards.
+        ++calls;
+        if (calls == 5 || (calls > 5 && std::filesystem::path(to).filename() == "d.jpg"))
+            return -1;
+        return ::rename(from.c_str(), to.c_str());
+    });
+    EXPECT_EQ(tool->RenameFiles(), CBatchRename::RENAME_FAILED);
+    EXPECT_EQ(orquil::test::ReadFile(Folder() / "a.jpg"), "A");
+    EXPECT_EQ(orquil::test::ReadFile(Folder() / "b.jpg"), "B");
+    const std::vector<std::string> names = Names();
+    ASSERT_EQ(names.size(), 3u) << "no file lost";
+    EXPECT_NE(names[2], "d.jpg");
+    EXPECT_EQ(orquil::test::ReadFile(Folder() / names[2]), "D");
+    ASSERT_FALSE(tool->GetErrorList().empty());
+    EXPECT_EQ(tool->GetErrorList().back(), u"d.jpg : " + orquil::lang::LoadString(4020));
+}
+
 TEST_F(BatchRenameTest, CompanionFilesTakeNamesAfterTheirFile)
 {
     const std::string originals = orquil::text::Utf16ToUtf8(GetOriginalsFolderName());

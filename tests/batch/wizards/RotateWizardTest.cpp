@@ -44,6 +44,41 @@ TEST_F(RotateWizardTest, OneEntryTurnsAndClosesByItself)
     EXPECT_EQ(changed.GetCount(), 1);
 }
 
+TEST_F(RotateWizardTest, TheHeaderBandNamesEachPageButTheFinishPage)
+{
+    const auto source = Folder() / "one.png";
+    ASSERT_TRUE(WriteImage(source, kPng, 20, 10));
+    const auto tool = OneEntryTool(source, CBatchRotate::TURN_LEFT);
+    auto sheet = MakeRotateWizard(*tool, nullptr);
+    const auto text = [](unsigned id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); };
+    struct Page {
+        unsigned title, subtitle;
+        bool exterior;
+    };
+    const Page pages[] = {{4191, 4202, false}, {4198, 4199, false}, {4185, 4186, true}};
+    ASSERT_EQ(sheet->GetPageCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const orquil::ui::CPropertyPage* page = sheet->GetPage(i);
+        const Page& expected = pages[i];
+        EXPECT_EQ(page->IsExterior(), expected.exterior);
+        EXPECT_EQ(page->HeaderTitle(), expected.exterior ? QString() : text(expected.title));
+        EXPECT_EQ(page->HeaderSubtitle(), expected.exterior ? QString() : text(expected.subtitle));
+        // The title is shown once: in the band, or on a page that has none.
+        int onPage = 0;
+        for (const QLabel* label : page->findChildren<QLabel*>())
+            onPage += label->text() == text(expected.title) ? 1 : 0;
+        EXPECT_EQ(onPage, expected.exterior ? 1 : 0);
+    }
+
+    ASSERT_TRUE(sheet->SetActivePage(0));
+    int inBand = 0;
+    for (const QLabel* label : sheet->findChildren<QLabel*>())
+        if (!sheet->GetPage(0)->isAncestorOf(label) && label->text() == text(4191))
+            ++inBand;
+    EXPECT_EQ(inBand, 1);
+}
+
 TEST_F(RotateWizardTest, TheAllPagesAndKeepMetadataBoxesReachTheRun)
 {
     const auto source = Folder() / "pages.tif";

@@ -1,7 +1,9 @@
 // The set-metadata wizard offscreen over a real catalogue: values typed on the tabs, the preview,
 // templates, the run and what it stores when it ends.
 
+#include "batch/wizards/BatchBrowserTools.h"
 #include "batch/wizards/CSetMetadataWizard.h"
+#include "core/CFeatureTable.h"
 #include "core/RegistrySettings.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataField.h"
@@ -23,6 +25,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -291,6 +294,30 @@ TEST_F(SetMetadataWizardTest, TheLastTabShownOpensAgain)
     auto withoutIptc = MakeSetMetadataWizard(plain, nullptr, keyPath);
     EXPECT_EQ(withoutIptc->mainPage->Tabs()->count(), 3);
     EXPECT_EQ(withoutIptc->mainPage->Tabs()->currentIndex(), 0);
+}
+
+TEST_F(SetMetadataWizardTest, TheManageFramesToolOffersTheIptcFieldsOnlyUnderTheirFeature)
+{
+    struct FeatureBackOn {
+        ~FeatureBackOn() { SetFeatureEnabled(kSetMetadataIptcFeature, TRUE); }
+    } restore;
+    struct Case {
+        BOOL feature;
+        bool iptcItems;
+        int tabs;
+    };
+    for (const Case c : {Case{TRUE, true, 4}, Case{FALSE, false, 3}}) {
+        SCOPED_TRACE(c.feature);
+        SetFeatureEnabled(kSetMetadataIptcFeature, c.feature);
+        const auto made = MakeFrameSetMetadataTool(&host, &changed, &added, &removed, &created, &volume->Manager());
+        made->SetEntries(&entries);
+        made->LoadSettings(keyPath);
+        EXPECT_EQ(std::any_of(made->Items().begin(), made->Items().end(),
+                              [](const auto& item) { return item->Kind() == 24; }),
+                  c.iptcItems);
+        auto sheet = MakeSetMetadataWizard(*made, nullptr, keyPath);
+        EXPECT_EQ(sheet->mainPage->Tabs()->count(), c.tabs);
+    }
 }
 
 TEST_F(SetMetadataWizardTest, ACancelledWizardKeepsTheLastSavedValues)
