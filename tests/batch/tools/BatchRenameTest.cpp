@@ -74,6 +74,14 @@ protected:
         tool->startNumber = 0;
         tool->caseMode = 3;
     }
+    /// b.jpg, a.jpg and d.jpg by letters: the first two swap their names, d.jpg becomes c.jpg.
+    void AddThreeByLetters()
+    {
+        Add("b.jpg", "B");
+        Add("a.jpg", "A");
+        Add("d.jpg", "D");
+        ByLetters();
+    }
     RenameHost host;
     CDirRefTable entries, changed, added, removed;
     std::unique_ptr<CBatchRename> tool;
@@ -120,10 +128,7 @@ TEST_F(BatchRenameTest, TwoFilesSwapTheirNames)
 
 TEST_F(BatchRenameTest, AnInjectedFailureRestoresEveryFile)
 {
-    Add("b.jpg", "B");
-    Add("a.jpg", "A");
-    Add("d.jpg", "D");
-    ByLetters();
+    AddThreeByLetters();
     int calls = 0;
     tool->SetRenameFunction([&calls](const std::string& from, const std::string& to) {
         // Three moves to temporary names, one final name, then the second final name fails.
@@ -141,10 +146,7 @@ TEST_F(BatchRenameTest, AnInjectedFailureRestoresEveryFile)
 
 TEST_F(BatchRenameTest, AFileThatCannotTakeItsNameBackIsKeptAndGetsALine)
 {
-    Add("b.jpg", "B");
-    Add("a.jpg", "A");
-    Add("d.jpg", "D");
-    ByLetters();
+    AddThreeByLetters();
     int calls = 0;
     tool->SetRenameFunction([&calls](const std::string& from, const std::string& to) {
         // The run fails at its fifth move, and d.jpg's name cannot be had back afterwards.
