@@ -627,3 +627,72 @@ TEST_F(DevelopMaskBrush, ADetailBrushSharpensOnlyWhereItWasPainted)
             ASSERT_EQ(Level(sharpened, x, y), Level(plain, x, y)) << x << "," << y;
     m_host.image = GreyPicture();
 }
+
+TEST_F(DevelopMaskBrush, ALiveStrokeRendersOnlyTheRectangleUnderItsNewestDabsUntilItEnds)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    SetEntryExposure(CDevelopSAGroup::kBrushes, 100);
+    // The preview the view shows, as the edit view gets it from the page.
+    const CDIBPtr shown = Render();
+    m_view->SetImage(shown);
+    CDevelopMaskStore* store = m_page->GetMaskStore();
+    EXPECT_FALSE(store->IsLivePainting());
+
+    tool->OnLButtonDown(MK_LBUTTON, m_view->ImageToView(POINT{20, 40}));
+    for (int x = 24; x <= 36; x += 4)
+        tool->OnMouseMove(MK_LBUTTON, m_view->ImageToView(POINT{x, 40}));
+    const CDIBPtr earlier = m_view->GetImage();
+    tool->OnMouseMove(MK_LBUTTON, m_view->ImageToView(POINT{40, 40}));
+    ASSERT_TRUE(store->IsLivePainting());
+    const RECT rect = store->GetLiveRect();
+    // The newest dabs' area: around the pointer, well short of the picture or the stroke so far.
+    EXPECT_LE(rect.left, 40);
+    EXPECT_GT(rect.right, 40);
+    EXPECT_LE(rect.top, 40);
+    EXPECT_GT(rect.bottom, 40);
+    EXPECT_GT(rect.left, 20);
+    EXPECT_LT(rect.right - rect.left, kWidth / 2);
+    EXPECT_LT(rect.bottom - rect.top, kHeight / 2);
+    // The live state belongs to the live render alone, never to the page's settings.
+    EXPECT_FALSE(m_page->GetCurrentSettings().TuningBrushes.HasRepaintRect());
+
+    // Each move re-renders the newest dabs' rectangle over what the view showed: the stroke shows
+    // as it is painted, and nothing outside the rectangle is rendered again.
+    const CDIBPtr live = m_view->GetImage();
+    ASSERT_TRUE(live.IsValid());
+    ASSERT_FALSE(live == earlier);
+    EXPECT_GT(Level(live, 40, 40), Level(earlier, 40, 40) + 20);
+    EXPECT_GT(Level(earlier, 24, 40), Level(shown, 24, 40) + 20) << "the earlier moves' dabs";
+    int changedOutside = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if ((x < rect.left || x >= rect.right || y < rect.top || y >= rect.bottom) &&
+                Level(live, x, y) != Level(earlier, x, y))
+                ++changedOutside;
+    EXPECT_EQ(changedOutside, 0);
+    EXPECT_EQ(Level(live, 70, 40), Level(shown, 70, 40));
+
+    // The button up ends it: the stroke is the entry's, the next preview renders whole.
+    tool->OnLButtonUp(0, m_view->ImageToView(POINT{40, 40}));
+    EXPECT_FALSE(store->IsLivePainting());
+    const RECT none = store->GetLiveRect();
+    EXPECT_TRUE(none.right <= none.left || none.bottom <= none.top);
+    ASSERT_EQ(m_page->GetCurrentSettings().TuningBrushes.entries[0].strokes.size(), 1u);
+    const CDIBPtr whole = Render();
+    ASSERT_EQ(whole->GetWidth(), kWidth);
+    ASSERT_EQ(whole->GetHeight(), kHeight);
+    EXPECT_GT(Level(whole, 20, 40), Level(shown, 20, 40) + 20);
+    EXPECT_NEAR(Level(whole, 40, 40), Level(live, 40, 40), 2);
+}
+
+TEST_F(DevelopMaskBrush, GradientsAndDetailBrushesPaintNothingLive)
+{
+    m_view->SetImage(Render());
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kGradients);
+    ASSERT_NE(tool, nullptr);
+    tool->OnLButtonDown(MK_LBUTTON, m_view->ImageToView(POINT{20, 40}));
+    tool->OnMouseMove(MK_LBUTTON, m_view->ImageToView(POINT{60, 40}));
+    EXPECT_FALSE(m_page->GetMaskStore()->IsLivePainting());
+    tool->OnLButtonUp(0, m_view->ImageToView(POINT{60, 40}));
+}
