@@ -373,6 +373,7 @@ void CDevelopMaskStore::Invalidate(const DevelopMaskKey& key)
 
 void CDevelopMaskStore::Clear()
 {
+    EndLiveStroke();
     m_repairStrokes.clear();
     m_cloneSourceSet = m_cloneAnchored = false;
     for (std::size_t i = 0; i < kLists.size(); ++i) {

@@ -689,10 +689,20 @@ TEST_F(DevelopMaskBrush, ALiveStrokeRendersOnlyTheRectangleUnderItsNewestDabsUnt
 TEST_F(DevelopMaskBrush, GradientsAndDetailBrushesPaintNothingLive)
 {
     m_view->SetImage(Render());
-    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kGradients);
-    ASSERT_NE(tool, nullptr);
-    tool->OnLButtonDown(MK_LBUTTON, m_view->ImageToView(POINT{20, 40}));
-    tool->OnMouseMove(MK_LBUTTON, m_view->ImageToView(POINT{60, 40}));
-    EXPECT_FALSE(m_page->GetMaskStore()->IsLivePainting());
-    tool->OnLButtonUp(0, m_view->ImageToView(POINT{60, 40}));
+    const struct {
+        int tab, kind;
+    } cases[] = {{CDevelopPage::kTune, CDevelopSAGroup::kGradients}, {CDevelopPage::kDetail, CDevelopSAGroup::kBrushes}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        m_page->GetTab(c.tab)->SetSelectiveAdjustmentMode(c.kind, true);
+        auto* tool = dynamic_cast<CDevelopMaskTool*>(m_view->GetTool());
+        ASSERT_NE(tool, nullptr);
+        const CDIBPtr before = m_view->GetImage();
+        tool->OnLButtonDown(MK_LBUTTON, m_view->ImageToView(POINT{20, 40}));
+        tool->OnMouseMove(MK_LBUTTON, m_view->ImageToView(POINT{60, 40}));
+        EXPECT_FALSE(m_page->GetMaskStore()->IsLivePainting());
+        EXPECT_TRUE(m_view->GetImage() == before);
+        tool->OnLButtonUp(0, m_view->ImageToView(POINT{60, 40}));
+        m_page->GetTab(c.tab)->SetSelectiveAdjustmentMode(c.kind, false);
+    }
 }
