@@ -1979,15 +1979,26 @@ bool CDevelopPage::PreparePreview(const CDIBPtr& input, CDevelopParams& settings
 
 bool CDevelopPage::RenderLivePaint(const RECT& rect)
 {
-    // The rectangle is of the preview the view shows: rendered again from the same picture, with
-    // the live dabs, and laid over it. The whole preview follows when the stroke ends.
+    // The preview the view lays over the picture is rendered again in the part under the
+    // rectangle (picture pixels), from the picture it was rendered from and with the live dabs,
+    // and laid into it. The whole preview follows when the stroke ends.
     CEditDIBView* view = m_host ? m_host->GetEditView() : nullptr;
-    const CDIBPtr shown = view ? view->GetImage() : CDIBPtr();
-    if (m_rendering || !m_renderProcessor || !m_masks || !m_lastPreviewInput.IsValid() || !shown.IsValid() ||
+    const CDIBPtr shown = view ? view->GetSecondaryImage() : CDIBPtr();
+    const RECT place = view ? view->GetPreviewPlacement() : RECT{};
+    if (m_rendering || !m_renderProcessor || !m_masks || !m_masks->IsLivePainting() || !m_lastPreviewInput.IsValid() ||
+        !shown.IsValid() ||
         shown->GetWidth() != m_lastPreviewSize.cx || shown->GetHeight() != m_lastPreviewSize.cy ||
+        place.right <= place.left || place.bottom <= place.top || m_activeTab == kGeometry ||
         (m_host && m_host->ShowsFinishedImage()))
         return false;
-    if (m_activeTab == kGeometry)
+    // The rectangle on the preview, which may be reduced or show a part of the picture.
+    const double sx = static_cast<double>(shown->GetWidth()) / (place.right - place.left);
+    const double sy = static_cast<double>(shown->GetHeight()) / (place.bottom - place.top);
+    const RECT part{std::max<LONG>(0, static_cast<LONG>(std::floor((rect.left - place.left) * sx))),
+                    std::max<LONG>(0, static_cast<LONG>(std::floor((rect.top - place.top) * sy))),
+                    std::min<LONG>(shown->GetWidth(), static_cast<LONG>(std::ceil((rect.right - place.left) * sx))),
+                    std::min<LONG>(shown->GetHeight(), static_cast<LONG>(std::ceil((rect.bottom - place.top) * sy)))};
+    if (part.right <= part.left || part.bottom <= part.top)
         return false;
     CDevelopParams settings(0);
     DevelopRequest request;
@@ -1995,22 +2006,21 @@ bool CDevelopPage::RenderLivePaint(const RECT& rect)
     if (!PreparePreview(m_lastPreviewInput, settings, request, source))
         return false;
     m_masks->WriteLiveEntries(settings);
-    if (!settings.TuningBrushes.HasRepaintRect())
-        return false;
+    settings.TuningBrushes.repaintRect = part;
     // The histograms and light statistics stay those of the whole picture.
     request.wantHistograms = 0;
     request.lightingRefresh = 0;
     m_rendering = 1;
     m_renderProcessor->SetRequest(request);
     CDIBPtr out;
-    const CDIBPtr part = m_renderProcessor->Apply(out, source, settings);
+    const CDIBPtr tuned = m_renderProcessor->Apply(out, source, settings);
     m_rendering = 0;
-    if (!part.IsValid() || part->GetWidth() != rect.right - rect.left || part->GetHeight() != rect.bottom - rect.top)
+    if (!tuned.IsValid() || tuned->GetWidth() != part.right - part.left || tuned->GetHeight() != part.bottom - part.top)
         return false;
-    const CDIBPtr composed = PasteDIB(shown, part, rect);
+    const CDIBPtr composed = PasteDIB(shown, tuned, part);
     if (!composed.IsValid())
         return false;
-    view->SetImage(composed);
+    view->SetSecondaryImage(composed);
     m_proofUpToDate = 0;
     return true;
 }

@@ -633,16 +633,17 @@ TEST_F(DevelopMaskBrush, ALiveStrokeRendersOnlyTheRectangleUnderItsNewestDabsUnt
     CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
     ASSERT_NE(tool, nullptr);
     SetEntryExposure(CDevelopSAGroup::kBrushes, 100);
-    // The preview the view shows, as the edit view gets it from the page.
+    // The preview laid over the picture, as the edit manager lays it: whole, at full size.
     const CDIBPtr shown = Render();
-    m_view->SetImage(shown);
+    m_view->SetPreviewPlacement(RECT{0, 0, kWidth, kHeight});
+    m_view->SetSecondaryImage(shown);
     CDevelopMaskStore* store = m_page->GetMaskStore();
     EXPECT_FALSE(store->IsLivePainting());
 
     tool->OnLButtonDown(MK_LBUTTON, m_view->ImageToView(POINT{20, 40}));
     for (int x = 24; x <= 36; x += 4)
         tool->OnMouseMove(MK_LBUTTON, m_view->ImageToView(POINT{x, 40}));
-    const CDIBPtr earlier = m_view->GetImage();
+    const CDIBPtr earlier = m_view->GetSecondaryImage();
     tool->OnMouseMove(MK_LBUTTON, m_view->ImageToView(POINT{40, 40}));
     ASSERT_TRUE(store->IsLivePainting());
     const RECT rect = store->GetLiveRect();
@@ -657,11 +658,12 @@ TEST_F(DevelopMaskBrush, ALiveStrokeRendersOnlyTheRectangleUnderItsNewestDabsUnt
     // The live state belongs to the live render alone, never to the page's settings.
     EXPECT_FALSE(m_page->GetCurrentSettings().TuningBrushes.HasRepaintRect());
 
-    // Each move re-renders the newest dabs' rectangle over what the view showed: the stroke shows
-    // as it is painted, and nothing outside the rectangle is rendered again.
-    const CDIBPtr live = m_view->GetImage();
+    // Each move re-renders the newest dabs' rectangle into the preview: the stroke shows as it is
+    // painted, and nothing outside the rectangle is rendered again. The picture stays as it was.
+    const CDIBPtr live = m_view->GetSecondaryImage();
     ASSERT_TRUE(live.IsValid());
     ASSERT_FALSE(live == earlier);
+    EXPECT_TRUE(m_view->GetImage() == m_host.image);
     EXPECT_GT(Level(live, 40, 40), Level(earlier, 40, 40) + 20);
     EXPECT_GT(Level(earlier, 24, 40), Level(shown, 24, 40) + 20) << "the earlier moves' dabs";
     int changedOutside = 0;
@@ -686,9 +688,39 @@ TEST_F(DevelopMaskBrush, ALiveStrokeRendersOnlyTheRectangleUnderItsNewestDabsUnt
     EXPECT_NEAR(Level(whole, 40, 40), Level(live, 40, 40), 2);
 }
 
+TEST_F(DevelopMaskBrush, ALiveStrokeOverAReducedPreviewRendersItsRectangleOnThePreview)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    SetEntryExposure(CDevelopSAGroup::kBrushes, 100);
+    // The edit manager renders a half-size source and stretches the preview over the picture.
+    CDIBPtr half = CDIBFactory::Acquire()->GetDIB(kWidth / 2, kHeight / 2, 24);
+    for (int y = 0; y < kHeight / 2; ++y) {
+        BYTE* row = half->GetScanLine(y);
+        const BYTE* from = m_host.image->GetScanLine(2 * y);
+        for (int x = 0; x < kWidth / 2; ++x)
+            std::memcpy(row + 3 * x, from + 6 * x, 3);
+    }
+    CDIBPtr shown;
+    ASSERT_TRUE(m_page->RenderFilteredImage(half, shown, nullptr, nullptr));
+    ASSERT_EQ(shown->GetWidth(), kWidth / 2);
+    m_view->SetPreviewPlacement(RECT{0, 0, kWidth, kHeight});
+    m_view->SetSecondaryImage(shown);
+
+    tool->OnLButtonDown(MK_LBUTTON, m_view->ImageToView(POINT{80, 40}));
+    tool->OnMouseMove(MK_LBUTTON, m_view->ImageToView(POINT{84, 40}));
+    const CDIBPtr live = m_view->GetSecondaryImage();
+    ASSERT_EQ(live->GetWidth(), kWidth / 2);
+    // Picture point (82, 40) is preview point (41, 20); the left of the picture is untouched.
+    EXPECT_GT(Level(live, 41, 20), Level(shown, 41, 20) + 20);
+    EXPECT_EQ(Level(live, 10, 20), Level(shown, 10, 20));
+    tool->OnLButtonUp(0, m_view->ImageToView(POINT{84, 40}));
+}
+
 TEST_F(DevelopMaskBrush, GradientsAndDetailBrushesPaintNothingLive)
 {
-    m_view->SetImage(Render());
+    m_view->SetPreviewPlacement(RECT{0, 0, kWidth, kHeight});
+    m_view->SetSecondaryImage(Render());
     const struct {
         int tab, kind;
     } cases[] = {{CDevelopPage::kTune, CDevelopSAGroup::kGradients}, {CDevelopPage::kDetail, CDevelopSAGroup::kBrushes}};
@@ -697,11 +729,11 @@ TEST_F(DevelopMaskBrush, GradientsAndDetailBrushesPaintNothingLive)
         m_page->GetTab(c.tab)->SetSelectiveAdjustmentMode(c.kind, true);
         auto* tool = dynamic_cast<CDevelopMaskTool*>(m_view->GetTool());
         ASSERT_NE(tool, nullptr);
-        const CDIBPtr before = m_view->GetImage();
+        const CDIBPtr before = m_view->GetSecondaryImage();
         tool->OnLButtonDown(MK_LBUTTON, m_view->ImageToView(POINT{20, 40}));
         tool->OnMouseMove(MK_LBUTTON, m_view->ImageToView(POINT{60, 40}));
         EXPECT_FALSE(m_page->GetMaskStore()->IsLivePainting());
-        EXPECT_TRUE(m_view->GetImage() == before);
+        EXPECT_TRUE(m_view->GetSecondaryImage() == before);
         tool->OnLButtonUp(0, m_view->ImageToView(POINT{60, 40}));
         m_page->GetTab(c.tab)->SetSelectiveAdjustmentMode(c.kind, false);
     }
