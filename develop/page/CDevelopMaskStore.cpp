@@ -403,8 +403,19 @@ void CDevelopMaskStore::OnToolWheel(int delta)
         m_repairObserver->OnNotify(31, nullptr);
 }
 
+void CDevelopMaskStore::AbandonLiveStroke()
+{
+    if (!IsLivePainting())
+        return;
+    // The preview shows dabs that no stroke keeps: it is rendered again without them.
+    EndLiveStroke();
+    if (m_page && m_notifying)
+        m_page->OnSettingsChanged(1);
+}
+
 void CDevelopMaskStore::SetActive(const DevelopMaskKey& key, bool on, QWidget* controls)
 {
+    AbandonLiveStroke();
     const int list = ListIndex(key);
     if (!on) {
         if (list == m_activeList && list >= 0) {
@@ -696,6 +707,7 @@ void CDevelopMaskStore::OnRepairStroke(int kind, const std::vector<POINT>& point
 
 void CDevelopMaskStore::SetRepairBrush(bool on, int mode, IObserver* observer, QWidget* controls)
 {
+    AbandonLiveStroke();
     if (!on || (mode != kCloneKind && mode != kHealKind)) {
         if (m_repairMode != 0) {
             m_repairMode = 0;

@@ -175,6 +175,8 @@ private:
     static CAirbrushInstructions BrushRecord(const MaskStrokeShape& shape);
     int SelectedEntry(const DevelopMaskKey& key) const;
     void RemoveTool();
+    /// A live stroke that ends without its stroke (the tool goes mid-drag).
+    void AbandonLiveStroke();
     void Changed();
 
     IDevelopCallback* m_page;

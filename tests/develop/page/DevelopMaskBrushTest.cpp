@@ -71,7 +71,7 @@ int MaskAt(const CDIBPtr& mask, int x, int y)
 
 class ViewHost : public IDevelopPageHost {
 public:
-    void RequestPreview() override {}
+    void RequestPreview() override { ++previews; }
     CDIBPtr GetWorkingImage() override { return image; }
     bool IsRawFile() override { return false; }
     bool HasRawDecode() override { return false; }
@@ -84,6 +84,7 @@ public:
     CEditDIBView* GetEditView() override { return view; }
     CDIBPtr image;
     CEditDIBView* view = nullptr;
+    int previews = 0;
 };
 
 std::unique_ptr<CDevelopPage> MakePage(ViewHost& host)
@@ -737,4 +738,21 @@ TEST_F(DevelopMaskBrush, GradientsAndDetailBrushesPaintNothingLive)
         tool->OnLButtonUp(0, m_view->ImageToView(POINT{60, 40}));
         m_page->GetTab(c.tab)->SetSelectiveAdjustmentMode(c.kind, false);
     }
+}
+
+TEST_F(DevelopMaskBrush, ABrushSwitchedOffMidStrokeDropsItsLiveDabsFromThePreview)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    SetEntryExposure(CDevelopSAGroup::kBrushes, 100);
+    m_view->SetPreviewPlacement(RECT{0, 0, kWidth, kHeight});
+    m_view->SetSecondaryImage(Render());
+    tool->OnLButtonDown(MK_LBUTTON, m_view->ImageToView(POINT{20, 40}));
+    tool->OnMouseMove(MK_LBUTTON, m_view->ImageToView(POINT{30, 40}));
+    ASSERT_TRUE(m_page->GetMaskStore()->IsLivePainting());
+    const int previews = m_host.previews;
+    m_page->GetTab(CDevelopPage::kTune)->SetSelectiveAdjustmentMode(CDevelopSAGroup::kBrushes, false);
+    EXPECT_FALSE(m_page->GetMaskStore()->IsLivePainting());
+    EXPECT_TRUE(m_page->GetCurrentSettings().TuningBrushes.entries[0].strokes.empty());
+    EXPECT_GT(m_host.previews, previews) << "the preview is rendered again without the dabs";
 }
