@@ -33,6 +33,8 @@ public:
     using CLayerView::GetVisibleImageRect;
     bool HasWindow() const override { return true; }
     void SetPreviewPlacement(const RECT& imageRect) override { m_placement = imageRect; }
+    /// Where the secondary image is drawn, in the picture's pixels; empty while it is not drawn.
+    RECT GetPreviewPlacement() const { return m_placement; }
     void Repaint() override { update(); }
     void ShowSelection(const CDIBPtr& mask) override;
     void ShowMaskInstead(const CDIBPtr& mask) override;

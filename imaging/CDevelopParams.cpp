@@ -105,8 +105,8 @@ void ResetLayers(AdjustmentLayers& group)
     group.Active = 0;
     group.Version = 7;
     group.overlayColor = 0x000000FF;
+    group.EndLivePainting();
     group.unkeyed.fill(0);
-    group.unkeyedMinusOne = -1;
     group.maskState = 0;
     group.entries.resize(AdjustmentLayers::kEntries);
     for (AdjustmentLayer& entry : group.entries) {

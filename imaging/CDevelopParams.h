@@ -128,8 +128,13 @@ struct AdjustmentLayers {
     std::int32_t Active = 0;
     std::int32_t Version = 7;
     std::int32_t overlayColor = 0x000000FF;
-    std::array<std::int32_t, 9> unkeyed{};
-    std::int32_t unkeyedMinusOne = -1;
+    /// Live painting on the develop page (TuningBrushes only; never in the text, never compared):
+    /// while a stroke is being painted, the rectangle of the tuned picture under its dabs, which
+    /// the tuning stage then renders alone; whether a stroke is live; the entry painted, -1 for none.
+    RECT repaintRect{};
+    std::int32_t livePainting = 0;
+    std::array<std::int32_t, 4> unkeyed{};
+    std::int32_t paintedEntry = -1;
     std::int32_t groupKind = 2;
     std::int32_t groupFamily = 2;
     std::int32_t unkeyedLast = 3;
@@ -153,6 +158,18 @@ struct AdjustmentLayers {
     /// Whether both render the same: flags, version, overlay colour, and per layer the active flag,
     /// the settings (Differs) and the strokes.
     bool IsEqual(const AdjustmentLayers& other) const;
+    /// Whether live painting names a rectangle to re-tune.
+    bool HasRepaintRect() const
+    {
+        return repaintRect.right > repaintRect.left && repaintRect.bottom > repaintRect.top;
+    }
+    /// Live painting over: the whole picture renders again.
+    void EndLivePainting()
+    {
+        repaintRect = RECT{};
+        livePainting = 0;
+        paintedEntry = -1;
+    }
     /// Appends a stroke to entry i; ignored past the last entry.
     void AddStroke(std::size_t i, std::u16string stroke);
     /// Stroke j of entry i; empty when either does not exist.

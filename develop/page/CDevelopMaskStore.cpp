@@ -77,6 +77,8 @@ int CDevelopMaskTool::Begin(POINT client, bool erase, UINT)
     m_drawing = true;
     m_erase = erase;
     m_points.assign(1, ToImage(client));
+    if (m_kind == 2)
+        m_store.OnToolLiveStroke(m_points, m_erase, m_view->GetImage()->GetSize());
     m_view->update();
     return 1;
 }
@@ -99,8 +101,11 @@ int CDevelopMaskTool::OnMouseMove(UINT, POINT point)
         return 0;
     const POINT p = ToImage(point);
     if (m_kind == 2 || m_kind == CDevelopMaskStore::kCloneKind || m_kind == CDevelopMaskStore::kHealKind) {
-        if (m_points.back().x != p.x || m_points.back().y != p.y)
+        if (m_points.back().x != p.x || m_points.back().y != p.y) {
             m_points.push_back(p);
+            if (m_kind == 2 && m_view && m_view->GetImage().IsValid())
+                m_store.OnToolLiveStroke(m_points, m_erase, m_view->GetImage()->GetSize());
+        }
     } else {
         m_points.resize(1);
         m_points.push_back(p);
@@ -123,6 +128,8 @@ int CDevelopMaskTool::OnLButtonUp(UINT flags, POINT point)
         m_view->update();
     if (image.IsValid())
         m_store.OnToolStroke(m_kind, points, m_erase, image->GetSize()); // may replace this tool
+    else
+        m_store.EndLiveStroke();
     return 1;
 }
 
@@ -366,6 +373,7 @@ void CDevelopMaskStore::Invalidate(const DevelopMaskKey& key)
 
 void CDevelopMaskStore::Clear()
 {
+    EndLiveStroke();
     m_repairStrokes.clear();
     m_cloneSourceSet = m_cloneAnchored = false;
     for (std::size_t i = 0; i < kLists.size(); ++i) {
@@ -376,6 +384,7 @@ void CDevelopMaskStore::Clear()
 
 void CDevelopMaskStore::RemoveTool()
 {
+    EndLiveStroke();
     if (m_toolView && m_tool && m_toolView->GetTool() == m_tool.get()) {
         m_toolView->SetTool(nullptr);
         m_toolView->SetToolInput(m_viewHadToolInput);
@@ -394,8 +403,19 @@ void CDevelopMaskStore::OnToolWheel(int delta)
         m_repairObserver->OnNotify(31, nullptr);
 }
 
+void CDevelopMaskStore::AbandonLiveStroke()
+{
+    if (!IsLivePainting())
+        return;
+    // The preview shows dabs that no stroke keeps: it is rendered again without them.
+    EndLiveStroke();
+    if (m_page && m_notifying)
+        m_page->OnSettingsChanged(1);
+}
+
 void CDevelopMaskStore::SetActive(const DevelopMaskKey& key, bool on, QWidget* controls)
 {
+    AbandonLiveStroke();
     const int list = ListIndex(key);
     if (!on) {
         if (list == m_activeList && list >= 0) {
@@ -504,8 +524,91 @@ std::vector<POINT> Dabs(const std::vector<POINT>& path, int nib)
 
 } // namespace
 
+MaskStrokeShape CDevelopMaskStore::BrushShape(const ViewMapping& mapping, const std::vector<POINT>& dabs,
+                                              bool erase) const
+{
+    const int nib = NibPixels(mapping.view);
+    const int feather = static_cast<int>(m_feather / 100.0 * nib);
+    MaskStrokeShape shape;
+    shape.erase = erase;
+    shape.size = mapping.RelativeLength(nib);
+    shape.softness = static_cast<double>(feather) / nib;
+    for (const POINT& p : dabs)
+        shape.points.push_back(mapping.ToSource(p));
+    return shape;
+}
+
+void CDevelopMaskStore::OnToolLiveStroke(const std::vector<POINT>& points, bool erase, SIZE view)
+{
+    // Live painting is the tuning brushes' alone.
+    if (points.empty() || view.cx < 1 || view.cy < 1 || !m_page || m_activeList != 0 || !onLivePaint)
+        return;
+    const DevelopMaskKey key = GetActiveKey();
+    const int entry = SelectedEntry(key);
+    if (m_liveEntry != entry) {
+        EndLiveStroke();
+        m_liveEntry = entry;
+    }
+    const int nib = NibPixels(view);
+    const std::vector<POINT> dabs = Dabs(points, nib);
+    // The last dab of the path so far may be its end rather than a step: it is laid again.
+    const std::size_t first = m_liveDabs > 0 ? m_liveDabs - 1 : 0;
+    if (first >= dabs.size())
+        return;
+    const std::vector<POINT> added(dabs.begin() + static_cast<std::ptrdiff_t>(first), dabs.end());
+    m_liveDabs = dabs.size();
+    const ViewMapping mapping(*m_page, view);
+    CAirbrushInstructions record = BrushRecord(BrushShape(mapping, added, erase));
+    m_liveSegments.push_back(record.ToText());
+    // The dabs' bounding box grown by half the nib, on the picture.
+    const LONG reach = nib / 2 + 2;
+    RECT rect{added.front().x, added.front().y, added.front().x + 1, added.front().y + 1};
+    for (const POINT& p : added) {
+        rect.left = std::min(rect.left, p.x);
+        rect.top = std::min(rect.top, p.y);
+        rect.right = std::max(rect.right, p.x + 1);
+        rect.bottom = std::max(rect.bottom, p.y + 1);
+    }
+    rect.left = std::max<LONG>(0, rect.left - reach);
+    rect.top = std::max<LONG>(0, rect.top - reach);
+    rect.right = std::min<LONG>(view.cx, rect.right + reach);
+    rect.bottom = std::min<LONG>(view.cy, rect.bottom + reach);
+    m_liveRect = rect;
+    onLivePaint(rect);
+}
+
+void CDevelopMaskStore::EndLiveStroke()
+{
+    m_liveEntry = -1;
+    m_liveSegments.clear();
+    m_liveDabs = 0;
+    m_liveRect = RECT{};
+}
+
+void CDevelopMaskStore::WriteLiveEntries(CDevelopParams& out)
+{
+    if (!IsLivePainting())
+        return;
+    const DevelopMaskKey key = kLists[0].key;
+    AdjustmentLayer& layer = m_lists[0].entries[static_cast<std::size_t>(m_liveEntry)];
+    const std::size_t kept = layer.strokes.size();
+    const AdjustmentLayer before = layer;
+    // The dabs so far paint over the entry's mask as strokes of their own, each move's few.
+    layer.strokes.insert(layer.strokes.end(), m_liveSegments.begin(), m_liveSegments.end());
+    layer.Enabled = layer.Active = 1;
+    WriteEntries(out, key);
+    layer.strokes.resize(kept);
+    layer.Enabled = before.Enabled;
+    layer.Active = before.Active;
+    out.TuningBrushes.Active = 1;
+    out.TuningBrushes.repaintRect = m_liveRect;
+    out.TuningBrushes.livePainting = 1;
+    out.TuningBrushes.paintedEntry = m_liveEntry;
+}
+
 void CDevelopMaskStore::OnToolStroke(int kind, const std::vector<POINT>& points, bool erase, SIZE view)
 {
+    EndLiveStroke();
     if (points.empty() || view.cx < 1 || view.cy < 1 || !m_page)
         return;
     if (kind == kCloneKind || kind == kHealKind) {
@@ -523,12 +626,7 @@ void CDevelopMaskStore::OnToolStroke(int kind, const std::vector<POINT>& points,
     MaskStrokeShape shape;
     shape.erase = erase;
     if (kind == 2) {
-        const int nib = NibPixels(view);
-        const int feather = static_cast<int>(m_feather / 100.0 * nib);
-        shape.size = mapping.RelativeLength(nib);
-        shape.softness = static_cast<double>(feather) / nib;
-        for (const POINT& p : Dabs(points, nib))
-            shape.points.push_back(mapping.ToSource(p));
+        shape = BrushShape(mapping, Dabs(points, NibPixels(view)), erase);
     } else {
         shape.points = {mapping.ToSource(points.front()), mapping.ToSource(points.back())};
         if (kind == 4) {
@@ -609,6 +707,7 @@ void CDevelopMaskStore::OnRepairStroke(int kind, const std::vector<POINT>& point
 
 void CDevelopMaskStore::SetRepairBrush(bool on, int mode, IObserver* observer, QWidget* controls)
 {
+    AbandonLiveStroke();
     if (!on || (mode != kCloneKind && mode != kHealKind)) {
         if (m_repairMode != 0) {
             m_repairMode = 0;
@@ -641,22 +740,27 @@ HWND CDevelopMaskStore::GetRepairValuesWindow() const
     return m_repairValues ? m_repairValues->GetSafeHwnd() : nullptr;
 }
 
+CAirbrushInstructions CDevelopMaskStore::BrushRecord(const MaskStrokeShape& shape)
+{
+    CAirbrushInstructions record;
+    record.mode = kMaskEffect;
+    record.colour = shape.erase ? 0x000000 : 0xFFFFFF;
+    record.opacity = 100;
+    record.size = Fraction(shape.size);
+    record.softness = Fraction(shape.softness);
+    for (const auto& [x, y] : shape.points)
+        record.points.push_back(InstructionPoint{Fraction(x), Fraction(y)});
+    if (record.points.size() == 1)
+        record.points.push_back(record.points[0]); // a lone click is stored twice
+    return record;
+}
+
 void CDevelopMaskStore::AddStroke(const DevelopMaskKey& key, int entry, const MaskStrokeShape& shape)
 {
     if (shape.points.empty())
         return;
     if (key.kind == 2) {
-        CAirbrushInstructions record;
-        record.mode = kMaskEffect;
-        record.colour = shape.erase ? 0x000000 : 0xFFFFFF;
-        record.opacity = 100;
-        record.size = Fraction(shape.size);
-        record.softness = Fraction(shape.softness);
-        for (const auto& [x, y] : shape.points)
-            record.points.push_back(InstructionPoint{Fraction(x), Fraction(y)});
-        if (record.points.size() == 1)
-            record.points.push_back(record.points[0]); // a lone click is stored twice
-        AddStrokeText(key, entry, record.ToText());
+        AddStrokeText(key, entry, BrushRecord(shape).ToText());
         return;
     }
     if (shape.points.size() < 2)

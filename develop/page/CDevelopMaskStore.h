@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class CAirbrushInstructions;
 class CEditDIBView;
 class CDevelopMaskStore;
 
@@ -109,6 +110,19 @@ public:
 
     /// The tool's finished stroke in the view picture's pixels (view the picture's size).
     void OnToolStroke(int kind, const std::vector<POINT>& points, bool erase, SIZE view);
+    /// A tuning brush stroke so far, while the button is down: its newest dabs go into the
+    /// selected entry's mask and only the rectangle under them is rendered again.
+    void OnToolLiveStroke(const std::vector<POINT>& points, bool erase, SIZE view);
+    /// The live stroke's dabs drop (the finished stroke takes their place, or it was abandoned).
+    void EndLiveStroke();
+    bool IsLivePainting() const { return m_liveEntry >= 0; }
+    /// The rectangle of the view picture the newest dabs changed; empty while no stroke is live.
+    RECT GetLiveRect() const { return m_liveRect; }
+    /// The tuning brushes with the live stroke's dabs painted in and the live-painting state set,
+    /// for the render of the live rectangle alone.
+    void WriteLiveEntries(CDevelopParams& out);
+    /// A live stroke's dabs went in: render the rectangle (view picture pixels) again.
+    std::function<void(const RECT&)> onLivePaint;
     /// A stroke in the undeveloped picture's fractions into the active key's selected entry.
     void AddStroke(const DevelopMaskKey& key, int entry, const MaskStrokeShape& shape);
     void AddStrokeText(const DevelopMaskKey& key, int entry, const std::u16string& text);
@@ -156,8 +170,13 @@ private:
     /// What view picture points and lengths are on the undeveloped picture.
     struct ViewMapping;
     void OnRepairStroke(int kind, const std::vector<POINT>& points, SIZE view);
+    /// A brush stroke through the dabs (view picture pixels) on the undeveloped picture.
+    MaskStrokeShape BrushShape(const ViewMapping& mapping, const std::vector<POINT>& dabs, bool erase) const;
+    static CAirbrushInstructions BrushRecord(const MaskStrokeShape& shape);
     int SelectedEntry(const DevelopMaskKey& key) const;
     void RemoveTool();
+    /// A live stroke that ends without its stroke (the tool goes mid-drag).
+    void AbandonLiveStroke();
     void Changed();
 
     IDevelopCallback* m_page;
@@ -175,6 +194,12 @@ private:
     COLORREF m_colour = RGB(255, 0, 0);
     bool m_overlayShown = false;
     bool m_maskHeld = false;
+
+    // The tuning brush stroke being painted: its dabs so far as short strokes of the entry.
+    int m_liveEntry = -1;
+    std::vector<std::u16string> m_liveSegments;
+    std::size_t m_liveDabs = 0;
+    RECT m_liveRect{};
 
     int m_repairMode = 0;
     IObserver* m_repairObserver = nullptr;

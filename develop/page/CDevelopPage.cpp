@@ -22,12 +22,14 @@
 #include "core/RegistrySettings.h"
 #include "develop/page/CDevelopGroup.h"
 #include "develop/page/CDevelopManagePresetsDlg.h"
+#include "edit/CEditDIBView.h"
 #include "edit/CTabCtrlSetColors.h"
 #include "edit/develop/CDevelopSettingsDlg.h"
 #include "edit/develop/DevelopPresets.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/DevelopSettingsText.h"
+#include "imaging/FastScaling.h"
 #include "imaging/HistogramSet.h"
 #include "imaging/develop/CDevelopProcessor.h"
 #include "imaging/develop/LegacyDevelopText.h"
@@ -698,6 +700,7 @@ CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker)
         else
             group->SetSliderEntry(group->GetCurrentEntry());
     };
+    m_masks->onLivePaint = [this](const RECT& rect) { RenderLivePaint(rect); };
     m_masks->onKeyB = [this] {
         if (m_activeTab == kTune || m_activeTab == kDetail)
             if (CDevelopTab* tab = m_tabs[static_cast<std::size_t>(m_activeTab)])
@@ -1067,6 +1070,8 @@ void CDevelopPage::GetXMLParameterString(std::u16string& text)
 void CDevelopPage::OnImageUnloaded()
 {
     ++m_imageGeneration;
+    m_lastPreviewInput = CDIBPtr();
+    m_lastPreviewSize = SIZE{};
     m_proof.Cancel();
     m_proof.ClearCaches();
     if (m_renderProcessor)
@@ -1893,16 +1898,14 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
         output = input;
         return TRUE;
     }
-    if (m_rendering)
+    if (m_rendering || !m_renderProcessor)
         return FALSE;
     m_proof.Cancel();
     CDevelopParams settings(0);
-    GetDevelopSettings(settings);
-    {
-        // Placed on the full picture, as the proof places it, so that equal settings compare equal.
-        const CDIBPtr working = m_host ? m_host->GetWorkingImage() : CDIBPtr();
-        PlaceAutomaticCrop(settings, working.IsValid() ? working->GetSize() : input->GetSize());
-    }
+    DevelopRequest request;
+    CDIBPtr source;
+    if (!PreparePreview(input, settings, request, source))
+        return FALSE;
     CDevelopParams proofSettings(0);
     m_proof.GetDevelopSettings(proofSettings);
     if (!proofSettings.IsSameDevelop(settings))
@@ -1911,32 +1914,13 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     if (m_activeTab == kGeometry)
         if (CDevelopCropGroup* crop = CropGroup(); crop && crop->Tool())
             settings.Crop.Active = 0;
-
-    DevelopRequest request = m_template;
-    request.mode = 0;
-    // A RAW picture develops from its mosaic: the preview from a linear copy at the input's size.
-    const CDIBPtr source = m_template.isRaw && m_rawMosaic.IsValid() ? RawViewSourceFor(input) : input;
-    if (!source.IsValid())
-        return FALSE;
-    request.fullSource = source;
-    request.viewSource = source;
-    request.demosaicInput = 0;
-    request.zoom = 1.0;
-    request.pageRender = 1;
-    // A picture of 8 bits a channel comes back in its own depth.
-    request.convertTo8Bit = input->GetBitCount() <= 32 ? 1 : 0;
     settings.progress = progress;
     settings.progressUser = context;
-    if (!m_renderProcessor)
-        return FALSE;
     const auto* processor = dynamic_cast<const CDevelopProcessor*>(m_renderProcessor.get());
     // The lighting controls need the picture's light statistics: measured once, with the render.
     request.lightingRefresh = processor && !processor->GetLightStatistics(nullptr, nullptr) ? 1 : 0;
     // The Tune tab's histograms come from the tuning pass itself.
     request.wantHistograms = m_activeTab == kTune ? 1 : 0;
-    // The Tune tab's clipping display marks clipped pixels in the preview, never in the proof.
-    request.tuneOption = m_activeTab == kTune && m_tabs[kTune] && m_tabs[kTune]->IsClippingShown() ? 1 : 0;
-    SetDetailProbes(request);
     if (auto* tuning = dynamic_cast<CDevelopProcessor*>(m_renderProcessor.get()))
         tuning->ResetHistograms();
     m_rendering = 1;
@@ -1946,6 +1930,8 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     m_rendering = 0;
     ShowLightStatistics();
     m_renderStatus = processor ? processor->GetStatus() : (output.IsValid() ? 1 : 0);
+    m_lastPreviewInput = output.IsValid() ? input : CDIBPtr();
+    m_lastPreviewSize = output.IsValid() ? output->GetSize() : SIZE{};
     if (!output.IsValid() && m_renderStatus != 2)
         return FALSE;
     // The idle proof follows once the preview is shown, unless the picture changed meanwhile.
@@ -1961,6 +1947,82 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     if (m_activeTab == kTune && !ShowTunedHistograms())
         ShowPreviewHistograms(output);
     return TRUE;
+}
+
+bool CDevelopPage::PreparePreview(const CDIBPtr& input, CDevelopParams& settings, DevelopRequest& request,
+                                  CDIBPtr& source)
+{
+    GetDevelopSettings(settings);
+    {
+        // Placed on the full picture, as the proof places it, so that equal settings compare equal.
+        const CDIBPtr working = m_host ? m_host->GetWorkingImage() : CDIBPtr();
+        PlaceAutomaticCrop(settings, working.IsValid() ? working->GetSize() : input->GetSize());
+    }
+    request = m_template;
+    request.mode = 0;
+    // A RAW picture develops from its mosaic: the preview from a linear copy at the input's size.
+    source = m_template.isRaw && m_rawMosaic.IsValid() ? RawViewSourceFor(input) : input;
+    if (!source.IsValid())
+        return false;
+    request.fullSource = source;
+    request.viewSource = source;
+    request.demosaicInput = 0;
+    request.zoom = 1.0;
+    request.pageRender = 1;
+    // A picture of 8 bits a channel comes back in its own depth.
+    request.convertTo8Bit = input->GetBitCount() <= 32 ? 1 : 0;
+    // The Tune tab's clipping display marks clipped pixels in the preview, never in the proof.
+    request.tuneOption = m_activeTab == kTune && m_tabs[kTune] && m_tabs[kTune]->IsClippingShown() ? 1 : 0;
+    SetDetailProbes(request);
+    return true;
+}
+
+bool CDevelopPage::RenderLivePaint(const RECT& rect)
+{
+    // The preview the view lays over the picture is rendered again in the part under the
+    // rectangle (picture pixels), from the picture it was rendered from and with the live dabs,
+    // and laid into it. The whole preview follows when the stroke ends.
+    CEditDIBView* view = m_host ? m_host->GetEditView() : nullptr;
+    const CDIBPtr shown = view ? view->GetSecondaryImage() : CDIBPtr();
+    const RECT place = view ? view->GetPreviewPlacement() : RECT{};
+    if (m_rendering || !m_renderProcessor || !m_masks || !m_masks->IsLivePainting() || !m_lastPreviewInput.IsValid() ||
+        !shown.IsValid() ||
+        shown->GetWidth() != m_lastPreviewSize.cx || shown->GetHeight() != m_lastPreviewSize.cy ||
+        place.right <= place.left || place.bottom <= place.top || m_activeTab == kGeometry ||
+        (m_host && m_host->ShowsFinishedImage()))
+        return false;
+    // The rectangle on the preview, which may be reduced or show a part of the picture.
+    const double sx = static_cast<double>(shown->GetWidth()) / (place.right - place.left);
+    const double sy = static_cast<double>(shown->GetHeight()) / (place.bottom - place.top);
+    const RECT part{std::max<LONG>(0, static_cast<LONG>(std::floor((rect.left - place.left) * sx))),
+                    std::max<LONG>(0, static_cast<LONG>(std::floor((rect.top - place.top) * sy))),
+                    std::min<LONG>(shown->GetWidth(), static_cast<LONG>(std::ceil((rect.right - place.left) * sx))),
+                    std::min<LONG>(shown->GetHeight(), static_cast<LONG>(std::ceil((rect.bottom - place.top) * sy)))};
+    if (part.right <= part.left || part.bottom <= part.top)
+        return false;
+    CDevelopParams settings(0);
+    DevelopRequest request;
+    CDIBPtr source;
+    if (!PreparePreview(m_lastPreviewInput, settings, request, source))
+        return false;
+    m_masks->WriteLiveEntries(settings);
+    settings.TuningBrushes.repaintRect = part;
+    // The histograms and light statistics stay those of the whole picture.
+    request.wantHistograms = 0;
+    request.lightingRefresh = 0;
+    m_rendering = 1;
+    m_renderProcessor->SetRequest(request);
+    CDIBPtr out;
+    const CDIBPtr tuned = m_renderProcessor->Apply(out, source, settings);
+    m_rendering = 0;
+    if (!tuned.IsValid() || tuned->GetWidth() != part.right - part.left || tuned->GetHeight() != part.bottom - part.top)
+        return false;
+    const CDIBPtr composed = PasteDIB(shown, tuned, part);
+    if (!composed.IsValid())
+        return false;
+    view->SetSecondaryImage(composed);
+    m_proofUpToDate = 0;
+    return true;
 }
 
 bool CDevelopPage::ShowTunedHistograms()

@@ -265,11 +265,16 @@ public:
     CDevelopBackgroundProcessor& GetProofRenderer() { return m_proof; }
     /// After a preview render (posted to itself): the idle proof.
     void OnRenderDone();
+    /// While a tuning brush stroke is painted: the rectangle of the shown preview under its newest
+    /// dabs rendered again and laid over it. False when the preview shown is not the last render.
+    bool RenderLivePaint(const RECT& rect);
     /// The Tune tab's histogram group shows the preview's histograms and clipping.
     void ShowPreviewHistograms(const CDIBPtr& preview);
     /// The same from the histograms the render processor gathered while tuning, when it has some;
     /// false when it has none.
     bool ShowTunedHistograms();
+    /// The settings, the request and the source of a preview render of the input.
+    bool PreparePreview(const CDIBPtr& input, CDevelopParams& settings, DevelopRequest& request, CDIBPtr& source);
     /// The render processor's light statistics to the lighting group.
     void ShowLightStatistics();
 
@@ -386,6 +391,9 @@ private:
     int m_cameraCurvesPresent = 0;
     std::array<int, 2> m_rawOrientation{};
     CDIBPtr m_rawMosaic;
+    /// The picture the last preview was rendered from, and the preview's size.
+    CDIBPtr m_lastPreviewInput;
+    SIZE m_lastPreviewSize{};
     CDIBPtr m_rawView;
     /// Bumped when the image goes: a posted render end of the old image finds another number.
     std::uint64_t m_imageGeneration = 0;

@@ -491,12 +491,16 @@ CDIBPtr CDevelopProcessor::RunFullChain(CDIBPtr& out, const CDIBPtr& input, cons
         first.spareImage = owned ? image : CDIBPtr();
         shares.Give(settings, toneWeight);
         RECT whole{0, 0, image->GetWidth(), image->GetHeight()};
+        const SIZE tuned{image->GetWidth(), image->GetHeight()};
         CDIBPtr toned;
         image = TuneRaw(toned, image, whole, settings, first);
         if (!image.IsValid())
             return fail();
         owned = 1;
         shares.Advance(toneWeight);
+        // A live repaint rectangle left the first pass with that rectangle alone: the second pass
+        // places it on the picture the first one tuned.
+        const int regionOnly = image->GetWidth() != tuned.cx || image->GetHeight() != tuned.cy ? 1 : 0;
 
         CDIBPtr edgeMask;
         if (defringe) {
@@ -511,7 +515,7 @@ CDIBPtr CDevelopProcessor::RunFullChain(CDIBPtr& out, const CDIBPtr& input, cons
         second.edgeMask = edgeMask;
         shares.Give(settings, toneWeight);
         whole = RECT{0, 0, image->GetWidth(), image->GetHeight()};
-        image = TuneRaw(toned, image, whole, settings, second);
+        image = TuneRaw(toned, image, whole, settings, second, regionOnly, tuned.cx, tuned.cy);
         if (!image.IsValid())
             return fail();
         shares.Advance(toneWeight);
@@ -540,7 +544,8 @@ CDIBPtr CDevelopProcessor::RunFullChain(CDIBPtr& out, const CDIBPtr& input, cons
         if (!image.IsValid())
             return fail();
     }
-    if (redEye) {
+    // A live repaint rectangle leaves the rectangle alone, where the eyes' places do not fit.
+    if (redEye && DevelopSizeOf(image) == geometrySize) {
         shares.Give(settings, 1);
         image = ops->RedEye(*this, image, caller, inputSize, geometrySize, owned);
         if (!image.IsValid())

@@ -239,6 +239,16 @@ bool HasActiveDetailMask(const CDevelopParams& s)
     });
 }
 
+bool TuningMasksPresent(const CDevelopParams& s)
+{
+    for (const AdjustmentLayers* g : {&s.TuningBrushes, &s.TuningGradients, &s.TuningRadialGradients})
+        if (g->Active)
+            for (const AdjustmentLayer& e : g->entries)
+                if (e.Active && e.mask.IsValid())
+                    return true;
+    return false;
+}
+
 bool ToneGroupsEqual(const CDevelopParams& a, const CDevelopParams& b)
 {
     return GroupsEqual<&CDevelopParams::Exposure, &CDevelopParams::ColorProfile, &CDevelopParams::WhiteBalance,

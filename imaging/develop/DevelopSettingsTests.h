@@ -37,6 +37,8 @@ bool IsSoftFocusActive(const CDevelopParams& s);
 bool IsCrossProcessActive(const CDevelopParams& s);
 /// Whether an enabled and active mask of the three detail groups exists.
 bool HasActiveDetailMask(const CDevelopParams& s);
+/// Whether one of the three tuning groups is on with an active entry that has its mask.
+bool TuningMasksPresent(const CDevelopParams& s);
 
 bool ToneGroupsEqual(const CDevelopParams& a, const CDevelopParams& b);
 bool DetailGroupsEqual(const CDevelopParams& a, const CDevelopParams& b);

@@ -75,6 +75,9 @@ struct DevelopTunePixels {
     CDIBPtr output;
     RECT region{};
     SIZE fullSize{};
+    /// The source holds the region alone (an earlier pass's output of a live repaint rectangle);
+    /// the region still places it on the full picture for the masks, maps and effects.
+    bool sourceIsRegion = false;
     const DevelopTuneValues* values = nullptr;
     /// Red, green and blue tone-curve tables, or null when the tone curves do nothing.
     const std::uint16_t* toneCurves = nullptr;

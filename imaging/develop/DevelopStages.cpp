@@ -96,6 +96,9 @@ CDIBPtr RegionOf(const CDIBPtr& source, const RECT& region)
     const int width = source->GetWidth(), height = source->GetHeight();
     if (region.left == 0 && region.top == 0 && region.right == width && region.bottom == height)
         return source;
+    if (region.left < 0 || region.top < 0 || region.right > width || region.bottom > height ||
+        region.right <= region.left || region.bottom <= region.top)
+        return CDIBPtr();
     const int w = region.right - region.left, h = region.bottom - region.top;
     CDIBPtr part = CDIBFactory::Acquire()->GetDIB(w, h, source->GetBitCount(), source->GetNumColors(),
                                                   source->GetPalette());
@@ -714,7 +717,7 @@ public:
     {
         if (!block.values || !block.source.IsValid() || !block.output.IsValid() || !block.settings)
             return false;
-        const CDIBPtr source = RegionOf(block.source, block.region);
+        const CDIBPtr source = block.sourceIsRegion ? block.source : RegionOf(block.source, block.region);
         if (!source.IsValid())
             return false;
         TunePassJob job;
@@ -782,7 +785,7 @@ public:
     {
         if (!block.values || !block.source.IsValid() || !block.output.IsValid() || !block.toneTable)
             return false;
-        const CDIBPtr source = RegionOf(block.source, block.region);
+        const CDIBPtr source = block.sourceIsRegion ? block.source : RegionOf(block.source, block.region);
         if (!source.IsValid())
             return false;
         const DevelopTuneValues& v = *block.values;

@@ -31,16 +31,6 @@ SIZE SizeOfImage(const CDIBPtr& image)
     return image.IsValid() ? SIZE{image->GetWidth(), image->GetHeight()} : SIZE{0, 0};
 }
 
-bool TuningMasksPresent(const CDevelopParams& s)
-{
-    for (const AdjustmentLayers* g : {&s.TuningBrushes, &s.TuningGradients, &s.TuningRadialGradients})
-        if (g->Active)
-            for (const AdjustmentLayer& e : g->entries)
-                if (e.Active && e.mask.IsValid())
-                    return true;
-    return false;
-}
-
 LONG HalfUp(double v)
 {
     return static_cast<LONG>(std::round(v));
@@ -95,6 +85,11 @@ CDIBPtr CDevelopProcessor::TabTonePasses(const CDIBPtr& image, RECT rect, CDevel
     }
     RECT whole = WholeOf(toned);
     CDIBPtr finished;
+    if (!useFullSize && settings.TuningBrushes.HasRepaintRect() && !(SizeOfImage(toned) == SizeOfImage(image))) {
+        // The first pass tuned a live repaint rectangle alone: the second places it on the picture.
+        useFullSize = 1;
+        fullSize = SizeOfImage(image);
+    }
     return TuneRaw(finished, toned, whole, settings, second, useFullSize, fullSize.cx, fullSize.cy);
 }
 

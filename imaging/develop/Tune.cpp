@@ -32,6 +32,25 @@ bool SameToneCurves(const DevelopCurveGroup& built, const CDevelopParams& params
     return mixed.IsSameDevelopIgnoringLocal(params);
 }
 
+/// While a brush stroke is painted live, its rectangle is tuned in place of the region, so only
+/// the dabs' area is rendered again; only when the tuning groups have a mask to paint with.
+bool TakeLiveRegion(const CDevelopParams& params, RECT& region)
+{
+    if (!params.TuningBrushes.HasRepaintRect() || !TuningMasksPresent(params))
+        return false;
+    region = params.TuningBrushes.repaintRect;
+    return true;
+}
+
+/// A continuation pass after a live region: its source is the earlier pass's output of that very
+/// rectangle, placed on the full picture by the size the chain hands on.
+bool SourceIsLiveRegion(bool live, const DevelopTonePass& pass, const CDIBPtr& source, const RECT& region,
+                        int useFullSize)
+{
+    return live && pass.continuation && useFullSize && source->GetWidth() == region.right - region.left &&
+           source->GetHeight() == region.bottom - region.top;
+}
+
 CDIBPtr OutputFor(const CDevelopParams& params, const CDIBPtr& source, const RECT& region)
 {
     if (params.outputDIB.IsValid())
@@ -213,9 +232,12 @@ CDIBPtr CDevelopProcessor::TuneRaw(CDIBPtr& result, const CDIBPtr& source, RECT&
     // Camera data without a white level or colour channels cannot be scaled: no image.
     if (!ops || !source.IsValid() || source->GetBitCount() != 64 || !request.rawSettings.IsUsable())
         return result;
+    const bool live = TakeLiveRegion(params, region);
+    const bool sourceIsRegion = SourceIsLiveRegion(live, pass, source, region, useFullSize);
     const int width = useFullSize ? fullWidth : source->GetWidth();
     const int height = useFullSize ? fullHeight : source->GetHeight();
-    if (!RegionFits(region, width, height) || !RegionFits(region, source->GetWidth(), source->GetHeight()))
+    if (!RegionFits(region, width, height) ||
+        (!sourceIsRegion && !RegionFits(region, source->GetWidth(), source->GetHeight())))
         return result;
     CDIBPtr output = OutputFor(params, source, region);
     if (!output.IsValid())
@@ -231,6 +253,7 @@ CDIBPtr CDevelopProcessor::TuneRaw(CDIBPtr& result, const CDIBPtr& source, RECT&
     block.output = output;
     block.region = region;
     block.fullSize = SIZE{width, height};
+    block.sourceIsRegion = sourceIsRegion;
     block.values = &values;
     block.toneCurves = AreToneCurvesActive(params) ? toneCurveTables.data() : nullptr;
     block.pass = pass;
@@ -283,6 +306,7 @@ CDIBPtr CDevelopProcessor::Tune(CDIBPtr& result, const CDIBPtr& source, RECT& re
         return result;
     const bool sixteenBit = bits == 16 || bits == 64;
     const bool grey = bits == 8 || bits == 16;
+    TakeLiveRegion(params, region);
     const int width = useFullSize ? fullWidth : source->GetWidth();
     const int height = useFullSize ? fullHeight : source->GetHeight();
     if (!RegionFits(region, width, height) || !RegionFits(region, source->GetWidth(), source->GetHeight()))

@@ -71,7 +71,7 @@ int MaskAt(const CDIBPtr& mask, int x, int y)
 
 class ViewHost : public IDevelopPageHost {
 public:
-    void RequestPreview() override {}
+    void RequestPreview() override { ++previews; }
     CDIBPtr GetWorkingImage() override { return image; }
     bool IsRawFile() override { return false; }
     bool HasRawDecode() override { return false; }
@@ -84,6 +84,7 @@ public:
     CEditDIBView* GetEditView() override { return view; }
     CDIBPtr image;
     CEditDIBView* view = nullptr;
+    int previews = 0;
 };
 
 std::unique_ptr<CDevelopPage> MakePage(ViewHost& host)
@@ -626,4 +627,132 @@ TEST_F(DevelopMaskBrush, ADetailBrushSharpensOnlyWhereItWasPainted)
         for (const int y : {5, 75})
             ASSERT_EQ(Level(sharpened, x, y), Level(plain, x, y)) << x << "," << y;
     m_host.image = GreyPicture();
+}
+
+TEST_F(DevelopMaskBrush, ALiveStrokeRendersOnlyTheRectangleUnderItsNewestDabsUntilItEnds)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    SetEntryExposure(CDevelopSAGroup::kBrushes, 100);
+    // The preview laid over the picture, as the edit manager lays it: whole, at full size.
+    const CDIBPtr shown = Render();
+    m_view->SetPreviewPlacement(RECT{0, 0, kWidth, kHeight});
+    m_view->SetSecondaryImage(shown);
+    CDevelopMaskStore* store = m_page->GetMaskStore();
+    EXPECT_FALSE(store->IsLivePainting());
+
+    tool->OnLButtonDown(MK_LBUTTON, m_view->ImageToView(POINT{20, 40}));
+    for (int x = 24; x <= 36; x += 4)
+        tool->OnMouseMove(MK_LBUTTON, m_view->ImageToView(POINT{x, 40}));
+    const CDIBPtr earlier = m_view->GetSecondaryImage();
+    tool->OnMouseMove(MK_LBUTTON, m_view->ImageToView(POINT{40, 40}));
+    ASSERT_TRUE(store->IsLivePainting());
+    const RECT rect = store->GetLiveRect();
+    // The newest dabs' area: around the pointer, well short of the picture or the stroke so far.
+    EXPECT_LE(rect.left, 40);
+    EXPECT_GT(rect.right, 40);
+    EXPECT_LE(rect.top, 40);
+    EXPECT_GT(rect.bottom, 40);
+    EXPECT_GT(rect.left, 20);
+    EXPECT_LT(rect.right - rect.left, kWidth / 2);
+    EXPECT_LT(rect.bottom - rect.top, kHeight / 2);
+    // The live state belongs to the live render alone, never to the page's settings.
+    EXPECT_FALSE(m_page->GetCurrentSettings().TuningBrushes.HasRepaintRect());
+
+    // Each move re-renders the newest dabs' rectangle into the preview: the stroke shows as it is
+    // painted, and nothing outside the rectangle is rendered again. The picture stays as it was.
+    const CDIBPtr live = m_view->GetSecondaryImage();
+    ASSERT_TRUE(live.IsValid());
+    ASSERT_FALSE(live == earlier);
+    EXPECT_TRUE(m_view->GetImage() == m_host.image);
+    EXPECT_GT(Level(live, 40, 40), Level(earlier, 40, 40) + 20);
+    EXPECT_GT(Level(earlier, 24, 40), Level(shown, 24, 40) + 20) << "the earlier moves' dabs";
+    int changedOutside = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if ((x < rect.left || x >= rect.right || y < rect.top || y >= rect.bottom) &&
+                Level(live, x, y) != Level(earlier, x, y))
+                ++changedOutside;
+    EXPECT_EQ(changedOutside, 0);
+    EXPECT_EQ(Level(live, 70, 40), Level(shown, 70, 40));
+
+    // The button up ends it: the stroke is the entry's, the next preview renders whole.
+    tool->OnLButtonUp(0, m_view->ImageToView(POINT{40, 40}));
+    EXPECT_FALSE(store->IsLivePainting());
+    const RECT none = store->GetLiveRect();
+    EXPECT_TRUE(none.right <= none.left || none.bottom <= none.top);
+    ASSERT_EQ(m_page->GetCurrentSettings().TuningBrushes.entries[0].strokes.size(), 1u);
+    const CDIBPtr whole = Render();
+    ASSERT_EQ(whole->GetWidth(), kWidth);
+    ASSERT_EQ(whole->GetHeight(), kHeight);
+    EXPECT_GT(Level(whole, 20, 40), Level(shown, 20, 40) + 20);
+    EXPECT_NEAR(Level(whole, 40, 40), Level(live, 40, 40), 2);
+}
+
+TEST_F(DevelopMaskBrush, ALiveStrokeOverAReducedPreviewRendersItsRectangleOnThePreview)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    SetEntryExposure(CDevelopSAGroup::kBrushes, 100);
+    // The edit manager renders a half-size source and stretches the preview over the picture.
+    CDIBPtr half = CDIBFactory::Acquire()->GetDIB(kWidth / 2, kHeight / 2, 24);
+    for (int y = 0; y < kHeight / 2; ++y) {
+        BYTE* row = half->GetScanLine(y);
+        const BYTE* from = m_host.image->GetScanLine(2 * y);
+        for (int x = 0; x < kWidth / 2; ++x)
+            std::memcpy(row + 3 * x, from + 6 * x, 3);
+    }
+    CDIBPtr shown;
+    ASSERT_TRUE(m_page->RenderFilteredImage(half, shown, nullptr, nullptr));
+    ASSERT_EQ(shown->GetWidth(), kWidth / 2);
+    m_view->SetPreviewPlacement(RECT{0, 0, kWidth, kHeight});
+    m_view->SetSecondaryImage(shown);
+
+    tool->OnLButtonDown(MK_LBUTTON, m_view->ImageToView(POINT{80, 40}));
+    tool->OnMouseMove(MK_LBUTTON, m_view->ImageToView(POINT{84, 40}));
+    const CDIBPtr live = m_view->GetSecondaryImage();
+    ASSERT_EQ(live->GetWidth(), kWidth / 2);
+    // Picture point (82, 40) is preview point (41, 20); the left of the picture is untouched.
+    EXPECT_GT(Level(live, 41, 20), Level(shown, 41, 20) + 20);
+    EXPECT_EQ(Level(live, 10, 20), Level(shown, 10, 20));
+    tool->OnLButtonUp(0, m_view->ImageToView(POINT{84, 40}));
+}
+
+TEST_F(DevelopMaskBrush, GradientsAndDetailBrushesPaintNothingLive)
+{
+    m_view->SetPreviewPlacement(RECT{0, 0, kWidth, kHeight});
+    m_view->SetSecondaryImage(Render());
+    const struct {
+        int tab, kind;
+    } cases[] = {{CDevelopPage::kTune, CDevelopSAGroup::kGradients}, {CDevelopPage::kDetail, CDevelopSAGroup::kBrushes}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        m_page->GetTab(c.tab)->SetSelectiveAdjustmentMode(c.kind, true);
+        auto* tool = dynamic_cast<CDevelopMaskTool*>(m_view->GetTool());
+        ASSERT_NE(tool, nullptr);
+        const CDIBPtr before = m_view->GetSecondaryImage();
+        tool->OnLButtonDown(MK_LBUTTON, m_view->ImageToView(POINT{20, 40}));
+        tool->OnMouseMove(MK_LBUTTON, m_view->ImageToView(POINT{60, 40}));
+        EXPECT_FALSE(m_page->GetMaskStore()->IsLivePainting());
+        EXPECT_TRUE(m_view->GetSecondaryImage() == before);
+        tool->OnLButtonUp(0, m_view->ImageToView(POINT{60, 40}));
+        m_page->GetTab(c.tab)->SetSelectiveAdjustmentMode(c.kind, false);
+    }
+}
+
+TEST_F(DevelopMaskBrush, ABrushSwitchedOffMidStrokeDropsItsLiveDabsFromThePreview)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    SetEntryExposure(CDevelopSAGroup::kBrushes, 100);
+    m_view->SetPreviewPlacement(RECT{0, 0, kWidth, kHeight});
+    m_view->SetSecondaryImage(Render());
+    tool->OnLButtonDown(MK_LBUTTON, m_view->ImageToView(POINT{20, 40}));
+    tool->OnMouseMove(MK_LBUTTON, m_view->ImageToView(POINT{30, 40}));
+    ASSERT_TRUE(m_page->GetMaskStore()->IsLivePainting());
+    const int previews = m_host.previews;
+    m_page->GetTab(CDevelopPage::kTune)->SetSelectiveAdjustmentMode(CDevelopSAGroup::kBrushes, false);
+    EXPECT_FALSE(m_page->GetMaskStore()->IsLivePainting());
+    EXPECT_TRUE(m_page->GetCurrentSettings().TuningBrushes.entries[0].strokes.empty());
+    EXPECT_GT(m_host.previews, previews) << "the preview is rendered again without the dabs";
 }
