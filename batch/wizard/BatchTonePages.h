@@ -8,14 +8,22 @@
 
 #include <QString>
 
+#include "imaging/CDIBPtr.h"
+
 #include <array>
-#include <memory>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 class CBatchLCE;
+class CGradientWindow;
+class CHistogramMarker;
 class CurveControl;
+class HistogramDisplay;
 class HistogramSet;
+class QMenu;
 class QImage;
 class QDoubleSpinBox;
 class QLabel;
@@ -35,6 +43,9 @@ double GammaFromGrey(int grey, int black, int white);
 /// leaves two above the black one.
 bool AcceptsBlackPoint(int black, int white);
 bool AcceptsWhitePoint(int white, int black);
+/// A gamma as its two-decimal text shows it ("%5.2f" read back).
+double TwoDecimals(double value);
+
 
 } // namespace batchwizard
 
@@ -77,6 +88,29 @@ public:
     /// The preview's picture changed: the curve editor draws its histogram behind the curve.
     void OnPreviewImage(const QImage& image);
     QCheckBox* ShowHistogramBox() const { return m_showHistogram; }
+    /// The strips beside the curve editor: 0 under it (input), 1 beside it (output).
+    CGradientWindow* CurveGradient(int index) const { return m_gradients[static_cast<std::size_t>(index & 1)]; }
+    QWidget* CurveCaption() const { return m_curveCaption; }
+
+    // The levels tab's histogram with its marker strip, clipping shares and automatic points.
+    HistogramDisplay* LevelsHistogram() const { return m_levelsHistogram; }
+    CHistogramMarker* LevelsMarker() const { return m_marker; }
+    /// Percent of the shown channel's pixels below the black point and above the white one.
+    QDoubleSpinBox* BelowBox() const { return m_below; }
+    QDoubleSpinBox* AboveBox() const { return m_above; }
+    QPushButton* AutomaticButton() const { return m_automaticButton; }
+    /// The automatic button's menu: colour, contrast, levels, tolerance.
+    QMenu* AutomaticMenu() const { return m_automaticMenu; }
+    /// A handle of the marker strip dragged to a level (1 black, 2 grey, 3 white).
+    void OnMarkerMoved(int marker, int level);
+    void OnAutoColor();
+    void OnAutoContrast();
+    void OnAutoLevels();
+    void OnSetTolerance();
+    /// The share in percent clipped at each end by the automatic points.
+    double Tolerance() const { return m_tolerance; }
+    /// Asks for a tolerance (shown value, maximum); none when cancelled. A dialog unless replaced.
+    std::function<std::optional<double>(double, double)> askTolerance;
     const HistogramSet& Histogram() const { return *m_histogram; }
     /// Levels of a channel index: 0 luminance, 1 red, 2 green, 3 blue.
     int Black(int channel) const { return m_levels[static_cast<std::size_t>(channel)].black; }
@@ -94,6 +128,16 @@ private:
     };
     int CurrentChannel() const;
     void ShowLevels();
+    /// The marker strip, the histogram's overlay and the clipping shares of the shown channel.
+    void UpdateLevelsView();
+    void UpdateLevelsOverlay();
+    void ShowChannelAfterAutomatic(int channel);
+    void WriteClipShares();
+    bool ClipShares(int low, int high, double& below, double& above) const;
+    void BelowChanged(double percent);
+    void AboveChanged(double percent);
+    /// The automatic points of the three colours (page channels 1 to 3) taken, red shown.
+    void TakeColourPoints(const int blacks[3], const int whites[3], bool resetGammas);
     void ShowCurve();
     void KeepCurve();
     QTabWidget* m_tabs;
@@ -116,6 +160,19 @@ private:
     QCheckBox* m_showHistogram = nullptr;
     std::unique_ptr<HistogramSet> m_histogram;
     std::vector<std::int32_t> m_sampleTable;
+    std::array<CGradientWindow*, 2> m_gradients{};
+    QWidget* m_curveCaption = nullptr;
+    HistogramDisplay* m_levelsHistogram = nullptr;
+    CHistogramMarker* m_marker = nullptr;
+    QDoubleSpinBox* m_below = nullptr;
+    QDoubleSpinBox* m_above = nullptr;
+    QPushButton* m_automaticButton = nullptr;
+    QMenu* m_automaticMenu = nullptr;
+    /// The preview's picture in 24 bits, which the automatic colour reads.
+    CDIBPtr m_previewPicture;
+    double m_tolerance = 0.5;
+    /// Off while the page writes the clipping shares itself.
+    bool m_clipTextsTyped = true;
     std::array<QCheckBox*, 4> m_warnings{};
     std::array<QPushButton*, 3> m_pickButtons{};
     std::array<Level, 4> m_levels{};
