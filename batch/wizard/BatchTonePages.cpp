@@ -242,6 +242,8 @@ CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw
     m_marker = new CHistogramMarker(levelsHost);
     m_marker->Create(u"", RECT{0, kLevelsHistogramHeight + 2, kLevelsWidth, kLevelsHistogramHeight + 2 + kLevelsMarkerHeight},
                      levelsHost, kLevelsMarkerId);
+    // The plot spans the handles' scale, so a handle stands under the level it sets.
+    m_levelsHistogram->SetMargins(m_marker->ValueToPixel(0), 1, kLevelsWidth - 1 - m_marker->ValueToPixel(255), 1);
     lForm->addRow(levelsHost);
     lForm->addRow(bw::Text(IDS_BW_TONE_BLACK), m_black);
     lForm->addRow(bw::Text(IDS_BW_TONE_WHITE), m_white);
