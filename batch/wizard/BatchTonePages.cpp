@@ -22,6 +22,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -80,6 +81,41 @@ public:
         if (!accepts || accepts(x))
             setValue(x);
     }
+};
+
+/// The colour a pick took, with its red, green and blue values beside it.
+class PickedColourBox : public QWidget {
+public:
+    PickedColourBox() : m_colour(palette().color(QPalette::Button)) { setMinimumSize(150, 18); }
+    void SetColour(const QColor& colour)
+    {
+        m_colour = colour;
+        update();
+    }
+    const QColor& Colour() const { return m_colour; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect inside = rect().adjusted(0, 0, -1, -1);
+        painter.fillRect(inside, palette().color(QPalette::Button));
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(inside);
+        painter.setPen(palette().color(QPalette::ButtonText));
+        painter.fillRect(QRect(QPoint(6, 4), QPoint(15, 13)), m_colour);
+        painter.drawRect(QRect(QPoint(6, 4), QPoint(15, 13)));
+        // Each value stands as far on as the widest one would need.
+        const UINT labels[3] = {IDS_BW_TONE_PICKED_RED, IDS_BW_TONE_PICKED_GREEN, IDS_BW_TONE_PICKED_BLUE};
+        const int values[3] = {m_colour.red(), m_colour.green(), m_colour.blue()};
+        const int step = painter.fontMetrics().horizontalAdvance(bw::Text(labels[0]) + QStringLiteral(" 255 ")) + 3;
+        for (int i = 0; i < 3; ++i)
+            painter.drawText(QRect(20 + i * step, 0, step, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                             bw::Text(labels[i]) + QLatin1Char(' ') + QString::number(values[i]));
+    }
+
+private:
+    QColor m_colour;
 };
 
 /// The histogram's and the strips' channel code of a page channel (luminance or master, red,
@@ -276,6 +312,8 @@ CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw
         });
     }
     lForm->addRow(picks);
+    m_pickedColour = new PickedColourBox;
+    lForm->addRow(m_pickedColour);
     m_automaticButton = new QPushButton(bw::Text(IDS_BW_TONE_AUTOMATIC));
     m_automaticMenu = new QMenu(m_automaticButton);
     m_automaticMenu->addAction(bw::Text(IDS_BW_TONE_AUTO_COLOUR_POINTS), this, [this] { OnAutoColor(); });
@@ -392,8 +430,8 @@ CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw
         UpdateLevelsView();
         report();
     });
-    connect(m_below, &QDoubleSpinBox::valueChanged, this, [this](double value) { BelowChanged(value); });
-    connect(m_above, &QDoubleSpinBox::valueChanged, this, [this](double value) { AboveChanged(value); });
+    connect(m_below, &QDoubleSpinBox::valueChanged, this, [this](double value) { ClipShareChanged(true, value); });
+    connect(m_above, &QDoubleSpinBox::valueChanged, this, [this](double value) { ClipShareChanged(false, value); });
     connect(m_curveChannel, &QComboBox::currentIndexChanged, this, [this] {
         KeepCurve();
         m_shownCurve = m_curveChannel->currentData().toInt();
@@ -487,37 +525,26 @@ void CDialogBatchProcessExposure::UpdateLevelsView()
     WriteClipShares();
 }
 
-void CDialogBatchProcessExposure::BelowChanged(double percent)
+void CDialogBatchProcessExposure::ClipShareChanged(bool dark, double percent)
 {
     if (!m_clipTextsTyped)
         return;
     Level& level = m_levels[static_cast<std::size_t>(CurrentChannel())];
-    double most = 0, unused = 0;
-    // No more may go than what lies below the highest black point the white one allows.
-    if (!ClipShares(level.white - 2, 255, most, unused) || percent < 0 || percent > most)
+    double below = 0, above = 0;
+    // No more may go than what lies beyond the furthest point the other one allows.
+    const bool counted =
+        dark ? ClipShares(level.white - 2, 255, below, above) : ClipShares(0, level.black + 2, below, above);
+    if (!counted || percent < 0 || percent > (dark ? below : above))
         return;
-    const int black = m_levelsHistogram->GetHistogramSet()->FindLevelForShare(HistogramCode(CurrentChannel()),
-                                                                               percent / 100.0, true);
-    level.black = std::clamp(black, 0, level.white - 2);
-    SetSpin(m_black, level.black);
-    m_marker->SetLevels(level.black, level.white, level.gamma);
-    UpdateLevelsOverlay();
-    if (!m_quiet)
-        Changed();
-}
-
-void CDialogBatchProcessExposure::AboveChanged(double percent)
-{
-    if (!m_clipTextsTyped)
-        return;
-    Level& level = m_levels[static_cast<std::size_t>(CurrentChannel())];
-    double unused = 0, most = 0;
-    if (!ClipShares(0, level.black + 2, unused, most) || percent < 0 || percent > most)
-        return;
-    const int white = m_levelsHistogram->GetHistogramSet()->FindLevelForShare(HistogramCode(CurrentChannel()),
-                                                                               percent / 100.0, false);
-    level.white = std::clamp(white, level.black + 2, 255);
-    SetSpin(m_white, level.white);
+    const int found = m_levelsHistogram->GetHistogramSet()->FindLevelForShare(HistogramCode(CurrentChannel()),
+                                                                               percent / 100.0, dark);
+    if (dark) {
+        level.black = std::clamp(found, 0, level.white - 2);
+        SetSpin(m_black, level.black);
+    } else {
+        level.white = std::clamp(found, level.black + 2, 255);
+        SetSpin(m_white, level.white);
+    }
     m_marker->SetLevels(level.black, level.white, level.gamma);
     UpdateLevelsOverlay();
     if (!m_quiet)
@@ -627,8 +654,8 @@ void CDialogBatchProcessExposure::OnSetTolerance()
         const QSignalBlocker block(box);
         box->setValue(m_tolerance);
     }
-    BelowChanged(m_tolerance);
-    AboveChanged(m_tolerance);
+    ClipShareChanged(true, m_tolerance);
+    ClipShareChanged(false, m_tolerance);
 }
 
 void CDialogBatchProcessExposure::ShowCurve()
@@ -716,6 +743,7 @@ void CDialogBatchProcessExposure::PickBlack(int red, int green, int blue)
     set(1, red);
     set(2, green);
     set(3, blue);
+    static_cast<PickedColourBox*>(m_pickedColour)->SetColour(QColor(red, green, blue));
     ShowLevels();
     Changed();
 }
@@ -730,6 +758,7 @@ void CDialogBatchProcessExposure::PickWhite(int red, int green, int blue)
     set(1, red);
     set(2, green);
     set(3, blue);
+    static_cast<PickedColourBox*>(m_pickedColour)->SetColour(QColor(red, green, blue));
     ShowLevels();
     Changed();
 }
@@ -764,8 +793,14 @@ void CDialogBatchProcessExposure::PickGrey(int red, int green, int blue)
     gammaOf(1, red);
     gammaOf(2, green);
     gammaOf(3, blue);
+    static_cast<PickedColourBox*>(m_pickedColour)->SetColour(QColor(red, green, blue));
     ShowLevels();
     Changed();
+}
+
+QColor CDialogBatchProcessExposure::PickedColour() const
+{
+    return static_cast<const PickedColourBox*>(m_pickedColour)->Colour();
 }
 
 void CDialogBatchProcessExposure::ResetBrightness()

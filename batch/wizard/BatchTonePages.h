@@ -6,6 +6,7 @@
 #include "batch/wizard/BatchOperationPages.h"
 #include "platform/base/WinTypes.h"
 
+#include <QColor>
 #include <QString>
 
 #include "imaging/CDIBPtr.h"
@@ -71,6 +72,9 @@ public:
     /// A click on the preview picked this colour.
     void Pick(int red, int green, int blue);
     QPushButton* PickButton(int mode) const { return m_pickButtons[static_cast<std::size_t>(mode - 1)]; }
+    /// The colour the last pick took (the button face before any), shown beside the pick buttons.
+    QColor PickedColour() const;
+    QWidget* PickedColourIndicator() const { return m_pickedColour; }
 
     QTabWidget* Tabs() const { return m_tabs; }
     QSpinBox* ExposureBox() const { return m_exposure; }
@@ -134,8 +138,8 @@ private:
     void ShowChannelAfterAutomatic(int channel);
     void WriteClipShares();
     bool ClipShares(int low, int high, double& below, double& above) const;
-    void BelowChanged(double percent);
-    void AboveChanged(double percent);
+    /// A share typed into the below (dark) or above box moves that point to clip as much.
+    void ClipShareChanged(bool dark, double percent);
     /// The automatic points of the three colours (page channels 1 to 3) taken, red shown.
     void TakeColourPoints(const int blacks[3], const int whites[3], bool resetGammas);
     void ShowCurve();
@@ -168,6 +172,7 @@ private:
     QDoubleSpinBox* m_above = nullptr;
     QPushButton* m_automaticButton = nullptr;
     QMenu* m_automaticMenu = nullptr;
+    QWidget* m_pickedColour = nullptr;
     /// The preview's picture in 24 bits, which the automatic colour reads.
     CDIBPtr m_previewPicture;
     double m_tolerance = 0.5;

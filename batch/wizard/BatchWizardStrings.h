@@ -328,3 +328,6 @@ inline constexpr UINT IDS_BW_TONE_AUTO_LEVELS = 47885;
 inline constexpr UINT IDS_BW_TONE_TOLERANCE = 47886;
 inline constexpr UINT IDS_BW_TONE_TOLERANCE_PROMPT = 47887;
 inline constexpr UINT IDS_BW_TONE_OUTPUT = 47888;
+inline constexpr UINT IDS_BW_TONE_PICKED_RED = 47889;
+inline constexpr UINT IDS_BW_TONE_PICKED_GREEN = 47890;
+inline constexpr UINT IDS_BW_TONE_PICKED_BLUE = 47891;

@@ -187,8 +187,13 @@ TEST_F(TonePagesTest, LevelsPointsThatWouldMeetAreRefused)
     page.ResetLevels();
     EXPECT_EQ(page.Black(0), 0);
 
-    // A black pick sets the luminance point from the weights and each colour from its own.
+    // A black pick sets the luminance point from the weights and each colour from its own; the
+    // colour taken is shown beside the pick buttons.
+    EXPECT_EQ(page.PickedColour(), page.palette().color(QPalette::Button));
     page.PickBlack(40, 80, 120);
+    EXPECT_EQ(page.PickedColour(), QColor(40, 80, 120));
+    page.PickedColourIndicator()->resize(150, 18);
+    EXPECT_EQ(page.PickedColourIndicator()->grab().toImage().pixelColor(10, 8), QColor(40, 80, 120));
     EXPECT_EQ(page.Black(0), 72);
     EXPECT_EQ(page.Black(1), 40);
     EXPECT_EQ(page.Black(2), 80);
@@ -254,6 +259,8 @@ TEST_F(TonePagesTest, AClickOnThePreviewPicksItsColour)
     QApplication::sendEvent(view, &press);
     EXPECT_NE(page->Gamma(1), 1.0) << "the grey pick changed the red gamma";
     EXPECT_EQ(sheet.Context().Profile().Exposure.Activated, 1);
+    EXPECT_EQ(page->PickedColour(), main.Preview().InputView().pixelColor(main.Preview().InputView().rect().center()));
+    orquil::test::ShotWindow(sheet, "wizard-exposure-levels", "ORQUIL_BATCH_SHOTS");
 }
 
 /// 256 columns of four pixels, each column one grey level: every level holds 4 of 1024 pixels.
