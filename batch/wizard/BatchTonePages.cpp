@@ -7,6 +7,9 @@
 #include "imaging/HistogramSet.h"
 #include "imaging/Levels.h"
 #include "platform/widgets/CWnd.h"
+#include "ui/buttons/ButtonImages.h"
+#include "ui/buttons/IconImages.h"
+#include "ui/sliders/CExposureLevelsToleranceDlg.h"
 #include "ui/sliders/CGradientWindow.h"
 #include "ui/sliders/CHistogramMarker.h"
 #include "ui/sliders/CurveControl.h"
@@ -19,10 +22,11 @@
 #include <QGridLayout>
 #include <QImage>
 #include <QHBoxLayout>
-#include <QInputDialog>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -44,6 +48,17 @@ constexpr int kCurveControlId = 1460;
 constexpr int kLevelsHistogramId = 1461;
 constexpr int kLevelsMarkerId = 1462;
 constexpr int kLevelsWidth = 256, kLevelsHistogramHeight = 100, kLevelsMarkerHeight = 16;
+// The pick buttons' pictures, tips and the captions they fall back on: black, grey, white.
+constexpr DWORD kPickIcons[3] = {26283, 26284, 26285};
+constexpr UINT kPickTips[3] = {26281, 26282, 26280};
+constexpr UINT kPickCaptions[3] = {IDS_BW_TONE_PICK_BLACK, IDS_BW_TONE_PICK_GREY, IDS_BW_TONE_PICK_WHITE};
+constexpr int kPickIconSize = 32;
+
+COLORREF ButtonFace(const QPalette& palette)
+{
+    const QColor face = palette.color(QPalette::Button);
+    return RGB(static_cast<BYTE>(face.red()), static_cast<BYTE>(face.green()), static_cast<BYTE>(face.blue()));
+}
 
 /// Holds child windows and hands their notices to the page: true when the page took one.
 class MessageHost : public CWnd {
@@ -294,23 +309,25 @@ CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw
     lForm->addRow(bw::Text(IDS_BW_TONE_BELOW), m_below);
     lForm->addRow(bw::Text(IDS_BW_TONE_ABOVE), m_above);
     auto* picks = new QHBoxLayout;
-    const UINT pickCaptions[3] = {IDS_BW_TONE_PICK_BLACK, IDS_BW_TONE_PICK_GREY, IDS_BW_TONE_PICK_WHITE};
     for (int i = 0; i < 3; ++i) {
-        auto* button = new QPushButton(bw::Text(pickCaptions[i]));
+        auto* button = new QPushButton;
         button->setCheckable(true);
+        const QImage icon = MakeIconOnBackground(nullptr, kPickIcons[i], kPickIconSize, kPickIconSize,
+                                                 ButtonFace(palette()));
+        if (icon.isNull()) {
+            // Without its picture the button still says what it picks.
+            button->setText(bw::Text(kPickCaptions[i]));
+        } else {
+            SetButtonIcon(button, QIcon(QPixmap::fromImage(icon)));
+            button->setAccessibleName(bw::Text(kPickCaptions[i]).remove(QLatin1Char('&')));
+        }
+        button->setToolTip(bw::Text(kPickTips[i]));
         m_pickButtons[static_cast<std::size_t>(i)] = button;
         picks->addWidget(button);
-        // One pick at a time; a second click puts it away.
-        connect(button, &QPushButton::toggled, this, [this, i](bool on) {
-            if (!on)
-                return;
-            for (int other = 0; other < 3; ++other)
-                if (other != i) {
-                    const QSignalBlocker block(m_pickButtons[static_cast<std::size_t>(other)]);
-                    m_pickButtons[static_cast<std::size_t>(other)]->setChecked(false);
-                }
-        });
+        // The button shows the page's state, not its own toggling.
+        connect(button, &QPushButton::clicked, this, [this, i] { OnPickerButton(i + 1); });
     }
+    picks->addStretch(1);
     lForm->addRow(picks);
     m_pickedColour = new PickedColourBox;
     lForm->addRow(m_pickedColour);
@@ -402,7 +419,12 @@ CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw
         });
     for (QRadioButton* button : {m_contrastAndColour, m_contrastOnly})
         connect(button, &QRadioButton::toggled, this, report);
-    connect(m_tabs, &QTabWidget::currentChanged, this, report);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this, report] {
+        // The pick tool serves the levels tab only.
+        if (onToolMode)
+            onToolMode(ToolMode());
+        report();
+    });
     connect(m_channel, &QComboBox::currentIndexChanged, this, [this] { ShowLevels(); });
     // Points that would meet are refused: the box goes back to the last good value.
     connect(m_black, &QSpinBox::valueChanged, this, [this, report](int value) {
@@ -640,11 +662,11 @@ void CDialogBatchProcessExposure::OnSetTolerance()
     if (askTolerance) {
         asked = askTolerance(kShown, kMost);
     } else {
-        bool ok = false;
-        const double value = QInputDialog::getDouble(this, bw::Text(IDS_BW_TONE_AUTOMATIC),
-                                                     bw::Text(IDS_BW_TONE_TOLERANCE_PROMPT), kShown, 0.0, kMost, 2, &ok);
-        if (ok)
-            asked = value;
+        CExposureLevelsToleranceDlg dialog(this);
+        dialog.SetMaximum(static_cast<int>(kMost));
+        dialog.SetValue(kShown);
+        if (dialog.exec() == QDialog::Accepted)
+            asked = dialog.GetValue();
     }
     if (!asked || !std::isfinite(*asked))
         return;
@@ -763,17 +785,48 @@ void CDialogBatchProcessExposure::PickWhite(int red, int green, int blue)
     Changed();
 }
 
-int CDialogBatchProcessExposure::PickMode() const
+void CDialogBatchProcessExposure::OnPickerButton(int button)
 {
-    if (m_tabs->currentIndex() != kLevelsTab)
-        return 0;
-    for (int i = 0; i < 3; ++i)
-        if (m_pickButtons[static_cast<std::size_t>(i)]->isChecked())
-            return i + 1;
-    return 0;
+    if (button < 1 || button > 3)
+        return;
+    if (m_pickerActive == button) {
+        m_pickerPending = 0;
+        m_pickerActive = 0;
+        m_toolMode = 0;
+    } else {
+        if (m_pickerPending == button) {
+            m_pickerActive = button;
+        } else {
+            // Only the button shown pressed may take picks, and it waits for its second click.
+            m_pickerPending = button;
+            m_pickerActive = 0;
+        }
+        m_channel->setFocus();
+        m_toolMode = button + 1;
+    }
+    // Pressed is the button waiting or taking picks; the others are released.
+    for (int i = 0; i < 3; ++i) {
+        QPushButton* other = m_pickButtons[static_cast<std::size_t>(i)];
+        const QSignalBlocker block(other);
+        other->setChecked(m_toolMode != 0 && i + 1 == button);
+    }
+    if (onToolMode)
+        onToolMode(ToolMode());
+    if (!m_quiet)
+        Changed();
 }
 
-void CDialogBatchProcessExposure::Pick(int red, int green, int blue)
+int CDialogBatchProcessExposure::ToolMode() const
+{
+    return m_tabs->currentIndex() == kLevelsTab ? m_toolMode : 0;
+}
+
+int CDialogBatchProcessExposure::PickMode() const
+{
+    return m_tabs->currentIndex() == kLevelsTab ? m_pickerActive : 0;
+}
+
+void CDialogBatchProcessExposure::OnColorPicked(int red, int green, int blue)
 {
     switch (PickMode()) {
     case 1: PickBlack(red, green, blue); break;

@@ -66,11 +66,21 @@ public:
     void PickGrey(int red, int green, int blue);
     void PickBlack(int red, int green, int blue);
     void PickWhite(int red, int green, int blue);
+    /// A click on a pick button (1 black, 2 grey, 3 white): the first shows it pressed and
+    /// waiting, a second on the same button makes it take picks, a third puts it away.
+    void OnPickerButton(int button);
+    int PickerPending() const { return m_pickerPending; }
+    int PickerActive() const { return m_pickerActive; }
+    /// The mode of the preview's pick tool: 0 off, 2 black, 3 grey, 4 white (a button pressed,
+    /// waiting or taking picks; only while the levels tab is shown).
+    int ToolMode() const;
+    /// Told the tool mode whenever it may have changed.
+    std::function<void(int)> onToolMode;
     /// The pick a click on the preview makes: 0 none, 1 black, 2 grey, 3 white (the levels tab's
-    /// pick buttons; only while that tab is shown).
+    /// pick button taking picks; only while that tab is shown).
     int PickMode() const;
-    /// A click on the preview picked this colour.
-    void Pick(int red, int green, int blue);
+    /// A click on the preview picked this colour; nothing while no pick button takes picks.
+    void OnColorPicked(int red, int green, int blue);
     QPushButton* PickButton(int mode) const { return m_pickButtons[static_cast<std::size_t>(mode - 1)]; }
     /// The colour the last pick took (the button face before any), shown beside the pick buttons.
     QColor PickedColour() const;
@@ -113,7 +123,8 @@ public:
     void OnSetTolerance();
     /// The share in percent clipped at each end by the automatic points.
     double Tolerance() const { return m_tolerance; }
-    /// Asks for a tolerance (shown value, maximum); none when cancelled. A dialog unless replaced.
+    /// Asks for a tolerance (shown value, maximum); none when cancelled. The tolerance dialog
+    /// unless replaced.
     std::function<std::optional<double>(double, double)> askTolerance;
     const HistogramSet& Histogram() const { return *m_histogram; }
     /// Levels of a channel index: 0 luminance, 1 red, 2 green, 3 blue.
@@ -180,6 +191,9 @@ private:
     bool m_clipTextsTyped = true;
     std::array<QCheckBox*, 4> m_warnings{};
     std::array<QPushButton*, 3> m_pickButtons{};
+    int m_pickerPending = 0;
+    int m_pickerActive = 0;
+    int m_toolMode = 0;
     std::array<Level, 4> m_levels{};
     std::array<std::vector<POINT>, 4> m_curves;
     int m_shownCurve = 0;

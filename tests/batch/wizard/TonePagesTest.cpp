@@ -23,6 +23,8 @@
 #include <QTabWidget>
 
 #include <chrono>
+#include <iterator>
+#include <vector>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -208,27 +210,99 @@ TEST_F(TonePagesTest, LevelsPointsThatWouldMeetAreRefused)
     EXPECT_NEAR(settings.Levels[2].gamma, 1.0091, 1e-4);
 }
 
-TEST_F(TonePagesTest, PicksFromThePreviewSetTheLevelsOfTheShownTab)
+TEST_F(TonePagesTest, APickButtonWaitsForASecondClickBeforeItTakesPicks)
 {
     CDialogBatchProcessExposure page;
     CBatchExposure settings;
     settings.CurrentTab = CBatchExposure::TAB_LEVEL;
     page.LoadSettings(&settings, true);
+    std::vector<int> modes;
+    page.onToolMode = [&modes](int mode) { modes.push_back(mode); };
+    int reports = 0;
+    page.onParametersChanged = [&reports] { ++reports; };
+    auto pressed = [&page] {
+        std::string shown;
+        for (int button = 1; button <= 3; ++button)
+            shown += page.PickButton(button)->isChecked() ? 'X' : '-';
+        return shown;
+    };
     EXPECT_EQ(page.PickMode(), 0);
-    page.Pick(10, 10, 10);
+    page.OnColorPicked(10, 10, 10);
     EXPECT_EQ(page.Black(0), 0) << "no pick chosen: a click changes nothing";
+
+    // Each click on a button: what waits, what takes picks, what shows pressed, the tool's mode.
+    struct Step {
+        int button, pending, active;
+        const char* pressed;
+        int toolMode;
+    };
+    const Step steps[] = {
+        {1, 1, 0, "X--", 2}, // pressed, waiting
+        {3, 3, 0, "--X", 4}, // another button takes over, still waiting
+        {3, 3, 3, "--X", 4}, // the second click on it: picks count
+        {2, 2, 0, "-X-", 3}, // a new button waits, and the one that took picks takes no more
+        {2, 2, 2, "-X-", 3},
+        {2, 0, 0, "---", 0}, // the third click puts it away
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.button);
+        page.PickButton(step.button)->click();
+        EXPECT_EQ(page.PickerPending(), step.pending);
+        EXPECT_EQ(page.PickerActive(), step.active);
+        EXPECT_EQ(pressed(), step.pressed);
+        EXPECT_EQ(page.ToolMode(), step.toolMode);
+        ASSERT_FALSE(modes.empty());
+        EXPECT_EQ(modes.back(), step.toolMode) << "the preview's tool is told";
+    }
+    EXPECT_EQ(reports, static_cast<int>(std::size(steps)));
+
+    // A pick while the button only waits changes nothing; once it is active it takes effect.
     page.PickButton(1)->click();
+    page.OnColorPicked(40, 80, 120);
+    EXPECT_EQ(page.Black(0), 0);
+    EXPECT_EQ(page.Black(1), 0);
+    EXPECT_EQ(page.PickedColour(), page.palette().color(QPalette::Button)) << "nothing taken, nothing shown";
+    page.PickButton(1)->click();
+    page.OnColorPicked(40, 80, 120);
+    EXPECT_EQ(page.Black(0), 72);
+    EXPECT_EQ(page.Black(1), 40);
+    EXPECT_EQ(page.PickedColour(), QColor(40, 80, 120));
+
+    page.ResetLevels();
     page.PickButton(3)->click();
-    EXPECT_FALSE(page.PickButton(1)->isChecked()) << "one pick at a time";
-    EXPECT_EQ(page.PickMode(), 3);
-    page.Pick(1, 1, 1);
+    page.PickButton(3)->click();
+    page.OnColorPicked(1, 1, 1);
     EXPECT_EQ(page.White(1), 2) << "a white point stays two levels above the black one";
     page.PickButton(2)->click();
+    page.PickButton(2)->click();
     page.ResetLevels();
-    page.Pick(128, 128, 128);
+    page.OnColorPicked(128, 128, 128);
     EXPECT_NEAR(page.Gamma(0), 1.0091, 1e-4);
     page.Tabs()->setCurrentIndex(0);
     EXPECT_EQ(page.PickMode(), 0) << "picks belong to the levels tab";
+    EXPECT_EQ(modes.back(), 0) << "the tool is off on another tab";
+    page.Tabs()->setCurrentIndex(1);
+    EXPECT_EQ(modes.back(), 3);
+}
+
+TEST_F(TonePagesTest, ThePickButtonsShowTheirPicturesAndTips)
+{
+    CDialogBatchProcessExposure page;
+    const char* tips[] = {"Pick the black point in the picture", "Pick a neutral grey in the picture",
+                          "Pick the white point in the picture"};
+    QImage pictures[3];
+    for (int button = 1; button <= 3; ++button) {
+        SCOPED_TRACE(button);
+        QPushButton* pick = page.PickButton(button);
+        EXPECT_EQ(pick->toolTip().toStdString(), tips[button - 1]);
+        ASSERT_FALSE(pick->icon().isNull());
+        EXPECT_EQ(pick->iconSize(), QSize(32, 32));
+        EXPECT_TRUE(pick->text().isEmpty());
+        pictures[button - 1] = pick->icon().pixmap(32, 32).toImage();
+    }
+    // The three differ in what the dropper holds.
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(pictures[1], pictures[2]);
 }
 
 TEST_F(TonePagesTest, AClickOnThePreviewPicksItsColour)
@@ -253,6 +327,8 @@ TEST_F(TonePagesTest, AClickOnThePreviewPicksItsColour)
     page->Tabs()->setCurrentIndex(1);
     page->PickButton(2)->click();
     QLabel* view = main.InputView();
+    EXPECT_EQ(view->cursor().shape(), Qt::CrossCursor) << "the views take picks";
+    page->PickButton(2)->click();
     const QPoint centre = view->contentsRect().center();
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(centre), view->mapToGlobal(QPointF(centre)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);

@@ -1,0 +1,77 @@
+#include "ui/sliders/CExposureLevelsToleranceDlg.h"
+
+#include "platform/lang/LanguageBundle.h"
+
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLocale>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString BundleText(UINT id)
+{
+    return QString::fromStdU16String(orquil::lang::LoadString(id));
+}
+
+} // namespace
+
+CExposureLevelsToleranceDlg::CExposureLevelsToleranceDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(BundleText(kToleranceDialogCaption));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    m_value = new QDoubleSpinBox;
+    m_value->setDecimals(2);
+    m_value->setSingleStep(0.1);
+    m_value->setRange(0.0, m_maximum);
+    // Leaving the edit with a value out of range brings it to the nearest end, not back.
+    m_value->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    m_value->setValue(0.5);
+    form->addRow(BundleText(kToleranceDialogPrompt), m_value);
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+double CExposureLevelsToleranceDlg::CorrectedValue(const QString& text, int maximum)
+{
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    double value = QLocale().toDouble(trimmed, &ok);
+    if (!ok)
+        value = QLocale::c().toDouble(trimmed, &ok);
+    if (!ok || !std::isfinite(value))
+        value = 0.0;
+    value = std::clamp(value, 0.0, static_cast<double>(std::max(maximum, 0)));
+    return QString::asprintf("%5.2f", value).trimmed().toDouble();
+}
+
+void CExposureLevelsToleranceDlg::SetValue(double value)
+{
+    m_value->setValue(std::isfinite(value) ? value : 0.0);
+}
+
+void CExposureLevelsToleranceDlg::SetMaximum(int maximum)
+{
+    m_maximum = std::max(maximum, 0);
+    m_value->setMaximum(m_maximum);
+}
+
+double CExposureLevelsToleranceDlg::GetValue() const
+{
+    return CorrectedValue(m_value->cleanText(), m_maximum);
+}
+
+void CExposureLevelsToleranceDlg::accept()
+{
+    // OK straight after typing: the text is taken as leaving the edit would correct it.
+    m_value->setValue(GetValue());
+    QDialog::accept();
+}
