@@ -5,7 +5,6 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
-#include <QLocale>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,6 +17,34 @@ QString BundleText(UINT id)
     return QString::fromStdU16String(orquil::lang::LoadString(id));
 }
 
+/// Takes any number while it is typed and brings it within range when the edit is left, as the
+/// arrows and OK do.
+class ToleranceBox : public QDoubleSpinBox {
+public:
+    QValidator::State validate(QString& text, int&) const override
+    {
+        for (const QChar c : text)
+            if (!c.isDigit() && c != QLatin1Char('.') && c != QLatin1Char(',') && c != QLatin1Char('-') && !c.isSpace())
+                return QValidator::Invalid;
+        QString number = text.trimmed();
+        number.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const double value = number.toDouble(&ok);
+        const int point = number.indexOf(QLatin1Char('.'));
+        if (!ok || value < minimum() || value > maximum() || (point >= 0 && number.size() - point - 1 > decimals()))
+            return QValidator::Intermediate;
+        return QValidator::Acceptable;
+    }
+    void fixup(QString& text) const override
+    {
+        text = textFromValue(valueFromText(text));
+    }
+    double valueFromText(const QString& text) const override
+    {
+        return CExposureLevelsToleranceDlg::CorrectedValue(text, static_cast<int>(maximum()));
+    }
+};
+
 } // namespace
 
 CExposureLevelsToleranceDlg::CExposureLevelsToleranceDlg(QWidget* parent) : QDialog(parent)
@@ -25,7 +52,7 @@ CExposureLevelsToleranceDlg::CExposureLevelsToleranceDlg(QWidget* parent) : QDia
     setWindowTitle(BundleText(kToleranceDialogCaption));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    m_value = new QDoubleSpinBox;
+    m_value = new ToleranceBox;
     m_value->setDecimals(2);
     m_value->setSingleStep(0.1);
     m_value->setRange(0.0, m_maximum);
@@ -42,11 +69,11 @@ CExposureLevelsToleranceDlg::CExposureLevelsToleranceDlg(QWidget* parent) : QDia
 
 double CExposureLevelsToleranceDlg::CorrectedValue(const QString& text, int maximum)
 {
-    const QString trimmed = text.trimmed();
+    // A decimal comma reads as the point, whatever the locale.
+    QString number = text.trimmed();
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
-    double value = QLocale().toDouble(trimmed, &ok);
-    if (!ok)
-        value = QLocale::c().toDouble(trimmed, &ok);
+    double value = number.toDouble(&ok);
     if (!ok || !std::isfinite(value))
         value = 0.0;
     value = std::clamp(value, 0.0, static_cast<double>(std::max(maximum, 0)));

@@ -5,6 +5,7 @@
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
 #include "tests/support/WindowShot.h"
 #include "imaging/HistogramSet.h"
+#include "ui/sliders/CExposureLevelsToleranceDlg.h"
 #include "ui/sliders/CGradientWindow.h"
 #include "ui/sliders/CHistogramMarker.h"
 #include "ui/sliders/CurveControl.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <chrono>
 #include <iterator>
@@ -561,6 +563,22 @@ TEST_F(TonePagesTest, TheToleranceIsTypedIntoBothSharesAndMovesTheShownPoints)
     page.StoreSettings(&settings);
     EXPECT_EQ(settings.Levels[0].black, 2);
     EXPECT_EQ(settings.Levels[0].white, 253);
+
+    // Without the hook the tolerance dialog asks, showing 0.50 whatever was taken before.
+    page.askTolerance = nullptr;
+    std::string offered;
+    QTimer::singleShot(0, &page, [&offered] {
+        auto* dialog = dynamic_cast<CExposureLevelsToleranceDlg*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        offered = dialog->ValueBox()->text().toStdString() + " of " + std::to_string(dialog->Maximum());
+        dialog->ValueBox()->setValue(2.0);
+        dialog->accept();
+    });
+    page.AutomaticMenu()->actions()[3]->trigger();
+    EXPECT_EQ(offered, "0.50 of 10");
+    EXPECT_EQ(page.Tolerance(), 2.0);
+    page.askTolerance = [&](double, double) { return answer; };
 
     // The tolerance is what the automatic points clip.
     answer = 25.0;
