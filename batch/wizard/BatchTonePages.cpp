@@ -426,27 +426,35 @@ CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw
         report();
     });
     connect(m_channel, &QComboBox::currentIndexChanged, this, [this] { ShowLevels(); });
-    // Points that would meet are refused: the box goes back to the last good value.
+    // Points that would meet are not taken while typed; leaving the box brings the number to the
+    // nearest one allowed, which is then taken.
     connect(m_black, &QSpinBox::valueChanged, this, [this, report](int value) {
         Level& level = m_levels[static_cast<std::size_t>(CurrentChannel())];
-        if (!bw::AcceptsBlackPoint(value, level.white)) {
-            SetSpin(m_black, level.black);
+        if (!bw::AcceptsBlackPoint(value, level.white))
             return;
-        }
         level.black = value;
         UpdateLevelsView();
         report();
     });
     connect(m_white, &QSpinBox::valueChanged, this, [this, report](int value) {
         Level& level = m_levels[static_cast<std::size_t>(CurrentChannel())];
-        if (!bw::AcceptsWhitePoint(value, level.black)) {
-            SetSpin(m_white, level.white);
+        if (!bw::AcceptsWhitePoint(value, level.black))
             return;
-        }
         level.white = value;
         UpdateLevelsView();
         report();
     });
+    connect(m_black, &QSpinBox::editingFinished, this, [this] {
+        const Level& level = m_levels[static_cast<std::size_t>(CurrentChannel())];
+        m_black->setValue(std::clamp(m_black->value(), 0, std::max(0, level.white - 2)));
+    });
+    connect(m_white, &QSpinBox::editingFinished, this, [this] {
+        const Level& level = m_levels[static_cast<std::size_t>(CurrentChannel())];
+        m_white->setValue(std::clamp(m_white->value(), std::min(255, level.black + 2), 255));
+    });
+    // Out of range when left, a number goes to the nearest end rather than back.
+    for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{m_black, m_white, m_gamma, m_below, m_above})
+        box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     connect(m_gamma, &QDoubleSpinBox::valueChanged, this, [this, report](double value) {
         m_levels[static_cast<std::size_t>(CurrentChannel())].gamma = value;
         UpdateLevelsView();

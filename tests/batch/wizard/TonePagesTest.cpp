@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
+#include <QFocusEvent>
 #include <QTimer>
 
 #include <chrono>
@@ -187,9 +189,45 @@ TEST_F(TonePagesTest, LevelsPointsThatWouldMeetAreRefused)
     EXPECT_EQ(page.Black(0), 253);
     page.WhiteBox()->setValue(254);
     EXPECT_EQ(page.White(0), 255) << "254 leaves no room above 253";
-    EXPECT_EQ(page.WhiteBox()->value(), 255);
     page.ResetLevels();
     EXPECT_EQ(page.Black(0), 0);
+
+    // Typed numbers out of reach are not taken; leaving the box brings them to the nearest
+    // allowed, which is then taken.
+    struct Typed {
+        int black; // the black point before
+        QAbstractSpinBox* box;
+        const char* text;
+        const char* whileTyped; // black, white and gamma taken while the box has the focus
+        const char* left;       // the box's text once left
+        const char* afterwards;
+    };
+    auto levels = [&page] {
+        return std::to_string(page.Black(0)) + " " + std::to_string(page.White(0)) + " " +
+               QString::asprintf("%.2f", page.Gamma(0)).toStdString();
+    };
+    const Typed cases[] = {
+        {253, page.WhiteBox(), "254", "253 255 1.00", "255", "253 255 1.00"},
+        {100, page.WhiteBox(), "50", "100 255 1.00", "102", "100 102 1.00"},
+        {0, page.BlackBox(), "254", "25 255 1.00", "253", "253 255 1.00"}, // 25 was taken on the way
+        {0, page.GammaBox(), "0.05", "0 255 1.00", "0.10", "0 255 0.10"},
+        {0, page.GammaBox(), "2.5", "0 255 2.50", "2.50", "0 255 2.50"},
+    };
+    for (const Typed& c : cases) {
+        SCOPED_TRACE(c.text);
+        page.ResetLevels();
+        page.BlackBox()->setValue(c.black);
+        QLineEdit* edit = c.box->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(c.box, QString::fromLatin1(c.text));
+        EXPECT_EQ(levels(), c.whileTyped);
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(c.box, &leave);
+        EXPECT_EQ(c.box->text().trimmed().toStdString(), c.left);
+        EXPECT_EQ(levels(), c.afterwards);
+    }
+    page.ResetLevels();
 
     // A black pick sets the luminance point from the weights and each colour from its own; the
     // colour taken is shown beside the pick buttons.
