@@ -123,10 +123,10 @@ protected:
         // Each value stands as far on as the widest one would need.
         const UINT labels[3] = {IDS_BW_TONE_PICKED_RED, IDS_BW_TONE_PICKED_GREEN, IDS_BW_TONE_PICKED_BLUE};
         const int values[3] = {m_colour.red(), m_colour.green(), m_colour.blue()};
-        const int step = painter.fontMetrics().horizontalAdvance(bw::Text(labels[0]) + QStringLiteral(" 255 ")) + 3;
+        const int step = painter.fontMetrics().horizontalAdvance(bw::Text(labels[0]) + QStringLiteral("255 ")) + 3;
         for (int i = 0; i < 3; ++i)
             painter.drawText(QRect(20 + i * step, 0, step, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                             bw::Text(labels[i]) + QLatin1Char(' ') + QString::number(values[i]));
+                             bw::Text(labels[i]) + QString::number(values[i]));
     }
 
 private:
