@@ -5,16 +5,28 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/HistogramSet.h"
+#include "imaging/Levels.h"
 #include "platform/widgets/CWnd.h"
+#include "ui/buttons/ButtonImages.h"
+#include "ui/buttons/IconImages.h"
+#include "ui/sliders/CExposureLevelsToleranceDlg.h"
+#include "ui/sliders/CGradientWindow.h"
+#include "ui/sliders/CHistogramMarker.h"
 #include "ui/sliders/CurveControl.h"
+#include "ui/sliders/HistogramDisplay.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QImage>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -33,28 +45,101 @@ namespace {
 
 constexpr int kBrightnessTab = 0, kLevelsTab = 1, kAutoTab = 2, kCurvesTab = 3;
 constexpr int kCurveControlId = 1460;
+constexpr int kLevelsHistogramId = 1461;
+constexpr int kLevelsMarkerId = 1462;
+constexpr int kLevelsWidth = 256, kLevelsHistogramHeight = 100, kLevelsMarkerHeight = 16;
+// The pick buttons' pictures, tips and the captions they fall back on: black, grey, white.
+constexpr DWORD kPickIcons[3] = {26283, 26284, 26285};
+constexpr UINT kPickTips[3] = {26281, 26282, 26280};
+constexpr UINT kPickCaptions[3] = {IDS_BW_TONE_PICK_BLACK, IDS_BW_TONE_PICK_GREY, IDS_BW_TONE_PICK_WHITE};
+constexpr int kPickIconSize = 32;
 
-/// Holds the curve editor and hands its change notices to the page.
-class CurveHost : public CWnd {
+COLORREF ButtonFace(const QPalette& palette)
+{
+    const QColor face = palette.color(QPalette::Button);
+    return RGB(static_cast<BYTE>(face.red()), static_cast<BYTE>(face.green()), static_cast<BYTE>(face.blue()));
+}
+
+/// Holds child windows and hands their notices to the page: true when the page took one.
+class MessageHost : public CWnd {
 public:
-    CurveHost(QWidget* parent, const QSize& size, std::function<void()> changed) : m_changed(std::move(changed))
+    using Handler = std::function<bool(UINT, WPARAM, LPARAM)>;
+    MessageHost(QWidget* parent, const QSize& size, Handler handler) : m_handler(std::move(handler))
     {
         Create(u"", RECT{0, 0, size.width(), size.height()}, parent, 0);
         setFixedSize(size);
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == CCN_CHANGED) {
-            if (m_changed)
-                m_changed();
-            return 0;
-        }
+        if (m_handler && m_handler(message, wParam, lParam))
+            return TRUE;
         return CWnd::WindowProc(message, wParam, lParam);
     }
 
 private:
-    std::function<void()> m_changed;
+    Handler m_handler;
 };
+
+/// A clipping share whose arrows step by a hundredth, and only to a share that still fits.
+class ClipShareBox : public QDoubleSpinBox {
+public:
+    ClipShareBox()
+    {
+        setRange(0.0, 100.0);
+        setDecimals(2);
+        setSingleStep(0.01);
+    }
+    std::function<bool(double)> accepts;
+    void stepBy(int steps) override
+    {
+        const double x = value() + steps / 100.0;
+        if (!accepts || accepts(x))
+            setValue(x);
+    }
+};
+
+/// The colour a pick took, with its red, green and blue values beside it.
+class PickedColourBox : public QWidget {
+public:
+    PickedColourBox() : m_colour(palette().color(QPalette::Button)) { setMinimumSize(150, 18); }
+    void SetColour(const QColor& colour)
+    {
+        m_colour = colour;
+        update();
+    }
+    const QColor& Colour() const { return m_colour; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect inside = rect().adjusted(0, 0, -1, -1);
+        painter.fillRect(inside, palette().color(QPalette::Button));
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(inside);
+        painter.setPen(palette().color(QPalette::ButtonText));
+        painter.fillRect(QRect(QPoint(6, 4), QPoint(15, 13)), m_colour);
+        painter.drawRect(QRect(QPoint(6, 4), QPoint(15, 13)));
+        // Each value stands as far on as the widest one would need.
+        const UINT labels[3] = {IDS_BW_TONE_PICKED_RED, IDS_BW_TONE_PICKED_GREEN, IDS_BW_TONE_PICKED_BLUE};
+        const int values[3] = {m_colour.red(), m_colour.green(), m_colour.blue()};
+        const int step = painter.fontMetrics().horizontalAdvance(bw::Text(labels[0]) + QStringLiteral("255 ")) + 3;
+        for (int i = 0; i < 3; ++i)
+            painter.drawText(QRect(20 + i * step, 0, step, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                             bw::Text(labels[i]) + QString::number(values[i]));
+    }
+
+private:
+    QColor m_colour;
+};
+
+/// The histogram's and the strips' channel code of a page channel (luminance or master, red,
+/// green, blue): 3 all, 0 red, 2 green, 1 blue.
+int HistogramCode(int channel)
+{
+    static constexpr int kCodes[] = {3, 0, 2, 1};
+    return kCodes[std::clamp(channel, 0, 3)];
+}
 
 /// Points stored for an editor of another size, in this editor's pixels.
 std::vector<POINT> ScaledCurvePoints(std::vector<POINT> points, int fromWidth, int fromHeight, int toWidth, int toHeight)
@@ -134,6 +219,11 @@ bool AcceptsWhitePoint(int white, int black)
     return white <= 255 && white >= black + 2;
 }
 
+double TwoDecimals(double value)
+{
+    return QString::asprintf("%5.2f", value).trimmed().toDouble();
+}
+
 } // namespace batchwizard
 
 CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw::Text(IDS_BW_OP_EXPOSURE))
@@ -188,28 +278,69 @@ CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw
     m_gamma->setSingleStep(0.01);
     m_gamma->setValue(1.0);
     lForm->addRow(bw::Text(IDS_BW_TONE_CHANNEL), m_channel);
+    // The histogram of the shown channel with the three handles under it.
+    auto* levelsHost = new MessageHost(levels, QSize(kLevelsWidth, kLevelsHistogramHeight + 2 + kLevelsMarkerHeight),
+                                       [this](UINT message, WPARAM, LPARAM lParam) {
+                                           if (message != kHistogramMarkerMoved)
+                                               return false;
+                                           const auto packed = static_cast<DWORD>(lParam);
+                                           OnMarkerMoved(LOWORD(packed), HIWORD(packed));
+                                           return true;
+                                       });
+    m_levelsHistogram = new HistogramDisplay(levelsHost);
+    m_levelsHistogram->Create(u"", RECT{0, 0, kLevelsWidth, kLevelsHistogramHeight}, levelsHost, kLevelsHistogramId);
+    m_levelsHistogram->EnableSelection(0);
+    m_marker = new CHistogramMarker(levelsHost);
+    m_marker->Create(u"", RECT{0, kLevelsHistogramHeight + 2, kLevelsWidth, kLevelsHistogramHeight + 2 + kLevelsMarkerHeight},
+                     levelsHost, kLevelsMarkerId);
+    // The plot spans the handles' scale, so a handle stands under the level it sets.
+    m_levelsHistogram->SetMargins(m_marker->ValueToPixel(0), 1, kLevelsWidth - 1 - m_marker->ValueToPixel(255), 1);
+    lForm->addRow(levelsHost);
     lForm->addRow(bw::Text(IDS_BW_TONE_BLACK), m_black);
     lForm->addRow(bw::Text(IDS_BW_TONE_WHITE), m_white);
     lForm->addRow(bw::Text(IDS_BW_TONE_GAMMA), m_gamma);
+    auto* below = new ClipShareBox;
+    auto* above = new ClipShareBox;
+    // The arrows leave some pixels unclipped: the two shares stay under the whole.
+    below->accepts = [above](double x) { return x >= 0 && x + above->value() < 100; };
+    above->accepts = [below](double x) { return x >= 0 && x <= 100 && below->value() + x < 100; };
+    m_below = below;
+    m_above = above;
+    lForm->addRow(bw::Text(IDS_BW_TONE_BELOW), m_below);
+    lForm->addRow(bw::Text(IDS_BW_TONE_ABOVE), m_above);
     auto* picks = new QHBoxLayout;
-    const UINT pickCaptions[3] = {IDS_BW_TONE_PICK_BLACK, IDS_BW_TONE_PICK_GREY, IDS_BW_TONE_PICK_WHITE};
     for (int i = 0; i < 3; ++i) {
-        auto* button = new QPushButton(bw::Text(pickCaptions[i]));
+        auto* button = new QPushButton;
         button->setCheckable(true);
+        const QImage icon = MakeIconOnBackground(nullptr, kPickIcons[i], kPickIconSize, kPickIconSize,
+                                                 ButtonFace(palette()));
+        if (icon.isNull()) {
+            // Without its picture the button still says what it picks.
+            button->setText(bw::Text(kPickCaptions[i]));
+        } else {
+            SetButtonIcon(button, QIcon(QPixmap::fromImage(icon)));
+            button->setAccessibleName(bw::Text(kPickCaptions[i]).remove(QLatin1Char('&')));
+        }
+        button->setToolTip(bw::Text(kPickTips[i]));
         m_pickButtons[static_cast<std::size_t>(i)] = button;
         picks->addWidget(button);
-        // One pick at a time; a second click puts it away.
-        connect(button, &QPushButton::toggled, this, [this, i](bool on) {
-            if (!on)
-                return;
-            for (int other = 0; other < 3; ++other)
-                if (other != i) {
-                    const QSignalBlocker block(m_pickButtons[static_cast<std::size_t>(other)]);
-                    m_pickButtons[static_cast<std::size_t>(other)]->setChecked(false);
-                }
-        });
+        // The button shows the page's state, not its own toggling.
+        connect(button, &QPushButton::clicked, this, [this, i] { OnPickerButton(i + 1); });
     }
+    picks->addStretch(1);
     lForm->addRow(picks);
+    m_pickedColour = new PickedColourBox;
+    lForm->addRow(m_pickedColour);
+    m_automaticButton = new QPushButton(bw::Text(IDS_BW_TONE_AUTOMATIC));
+    m_automaticMenu = new QMenu(m_automaticButton);
+    m_automaticMenu->addAction(bw::Text(IDS_BW_TONE_AUTO_COLOUR_POINTS), this, [this] { OnAutoColor(); });
+    m_automaticMenu->addAction(bw::Text(IDS_BW_TONE_AUTO_CONTRAST_POINTS), this, [this] { OnAutoContrast(); });
+    m_automaticMenu->addAction(bw::Text(IDS_BW_TONE_AUTO_LEVELS), this, [this] { OnAutoLevels(); });
+    m_automaticMenu->addAction(bw::Text(IDS_BW_TONE_TOLERANCE), this, [this] { OnSetTolerance(); });
+    connect(m_automaticButton, &QPushButton::clicked, this, [this] {
+        m_automaticMenu->exec(m_automaticButton->mapToGlobal(m_automaticButton->rect().bottomLeft()));
+    });
+    lForm->addRow(m_automaticButton);
     lForm->addRow(warningBox(kLevelsTab));
     auto* lReset = new QPushButton(bw::Text(IDS_BW_PAGE_RESET));
     lForm->addRow(lReset);
@@ -236,10 +367,14 @@ CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw
     m_curveChannel->addItem(bw::Text(IDS_BW_TONE_BLUE), CBatchExposure::CURVE_BLUE);
     cForm->addRow(bw::Text(IDS_BW_TONE_CHANNEL), m_curveChannel);
     // The editor keeps its points in its own pixels, so it has the size the settings store.
-    m_curveHost = new CurveHost(curves, QSize(m_controlWidth, m_controlHeight), [this, report] {
-        OnCurveChanged();
-        report();
-    });
+    m_curveHost = new MessageHost(curves, QSize(m_controlWidth, m_controlHeight),
+                                  [this, report](UINT message, WPARAM, LPARAM) {
+                                      if (message != CCN_CHANGED)
+                                          return false;
+                                      OnCurveChanged();
+                                      report();
+                                      return true;
+                                  });
     RegisterCurveControlClass(nullptr);
     m_curve = new CurveControl(m_curveHost);
     m_curve->Create(u"CurveControl", RECT{0, 0, m_controlWidth, m_controlHeight}, m_curveHost, kCurveControlId);
@@ -249,7 +384,24 @@ CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw
     m_curve->WindowProc(CCM_SHOWHISTOGRAM, 0, 1);
     m_showHistogram = new QCheckBox(bw::Text(IDS_BW_TONE_SHOW_HISTOGRAM));
     m_showHistogram->setChecked(true);
-    cForm->addRow(m_curveHost);
+    // The strips show the tones each axis stands for: input along the bottom, output up the side.
+    auto* axes = new QGridLayout;
+    axes->setSpacing(2);
+    m_curveCaption = new CAxisCaption(curves, bw::Text(IDS_BW_TONE_OUTPUT), CAxisCaption::Reading::Downwards);
+    m_curveCaption->setFixedSize(30, m_controlHeight);
+    auto* output = new CGradientWindow(curves);
+    output->SetVertical();
+    output->setFixedSize(12, m_controlHeight);
+    auto* input = new CGradientWindow(curves);
+    input->SetHorizontal();
+    input->setFixedSize(m_controlWidth, 12);
+    m_gradients = {input, output};
+    axes->addWidget(m_curveCaption, 0, 0);
+    axes->addWidget(output, 0, 1);
+    axes->addWidget(m_curveHost, 0, 2);
+    axes->addWidget(input, 1, 2);
+    axes->setColumnStretch(3, 1);
+    cForm->addRow(axes);
     cForm->addRow(m_showHistogram);
     cForm->addRow(warningBox(kCurvesTab));
     auto* cReset = new QPushButton(bw::Text(IDS_BW_PAGE_RESET));
@@ -267,31 +419,49 @@ CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw
         });
     for (QRadioButton* button : {m_contrastAndColour, m_contrastOnly})
         connect(button, &QRadioButton::toggled, this, report);
-    connect(m_tabs, &QTabWidget::currentChanged, this, report);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this, report] {
+        // The pick tool serves the levels tab only.
+        if (onToolMode)
+            onToolMode(ToolMode());
+        report();
+    });
     connect(m_channel, &QComboBox::currentIndexChanged, this, [this] { ShowLevels(); });
-    // Points that would meet are refused: the box goes back to the last good value.
+    // Points that would meet are not taken while typed; leaving the box brings the number to the
+    // nearest one allowed, which is then taken.
     connect(m_black, &QSpinBox::valueChanged, this, [this, report](int value) {
         Level& level = m_levels[static_cast<std::size_t>(CurrentChannel())];
-        if (!bw::AcceptsBlackPoint(value, level.white)) {
-            SetSpin(m_black, level.black);
+        if (!bw::AcceptsBlackPoint(value, level.white))
             return;
-        }
         level.black = value;
+        UpdateLevelsView();
         report();
     });
     connect(m_white, &QSpinBox::valueChanged, this, [this, report](int value) {
         Level& level = m_levels[static_cast<std::size_t>(CurrentChannel())];
-        if (!bw::AcceptsWhitePoint(value, level.black)) {
-            SetSpin(m_white, level.white);
+        if (!bw::AcceptsWhitePoint(value, level.black))
             return;
-        }
         level.white = value;
+        UpdateLevelsView();
         report();
     });
+    connect(m_black, &QSpinBox::editingFinished, this, [this] {
+        const Level& level = m_levels[static_cast<std::size_t>(CurrentChannel())];
+        m_black->setValue(std::clamp(m_black->value(), 0, std::max(0, level.white - 2)));
+    });
+    connect(m_white, &QSpinBox::editingFinished, this, [this] {
+        const Level& level = m_levels[static_cast<std::size_t>(CurrentChannel())];
+        m_white->setValue(std::clamp(m_white->value(), std::min(255, level.black + 2), 255));
+    });
+    // Out of range when left, a number goes to the nearest end rather than back.
+    for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{m_black, m_white, m_gamma, m_below, m_above})
+        box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     connect(m_gamma, &QDoubleSpinBox::valueChanged, this, [this, report](double value) {
         m_levels[static_cast<std::size_t>(CurrentChannel())].gamma = value;
+        UpdateLevelsView();
         report();
     });
+    connect(m_below, &QDoubleSpinBox::valueChanged, this, [this](double value) { ClipShareChanged(true, value); });
+    connect(m_above, &QDoubleSpinBox::valueChanged, this, [this](double value) { ClipShareChanged(false, value); });
     connect(m_curveChannel, &QComboBox::currentIndexChanged, this, [this] {
         KeepCurve();
         m_shownCurve = m_curveChannel->currentData().toInt();
@@ -307,6 +477,7 @@ CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw
         report();
     });
     m_gammaValue->setText(QString::number(bw::GammaOfPosition(50), 'f', 2));
+    ShowLevels();
 }
 
 CDialogBatchProcessExposure::~CDialogBatchProcessExposure()
@@ -334,15 +505,195 @@ void CDialogBatchProcessExposure::ShowLevels()
     const Level& level = m_levels[static_cast<std::size_t>(CurrentChannel())];
     SetSpin(m_black, level.black);
     SetSpin(m_white, level.white);
-    const QSignalBlocker block(m_gamma);
-    m_gamma->setValue(level.gamma);
+    {
+        const QSignalBlocker block(m_gamma);
+        m_gamma->setValue(level.gamma);
+    }
+    UpdateLevelsView();
+}
+
+bool CDialogBatchProcessExposure::ClipShares(int low, int high, double& below, double& above) const
+{
+    const HistogramSet* set = m_levelsHistogram->GetHistogramSet();
+    HistogramRangeStatistics statistics;
+    if (!set->HasData() || !set->GetRangeStatistics(HistogramCode(CurrentChannel()), low, high, statistics))
+        return false;
+    below = statistics.percentBelow;
+    above = statistics.percentAbove;
+    return true;
+}
+
+void CDialogBatchProcessExposure::WriteClipShares()
+{
+    const Level& level = m_levels[static_cast<std::size_t>(CurrentChannel())];
+    double below = 0, above = 0;
+    if (!ClipShares(level.black, level.white, below, above))
+        below = above = 0;
+    m_clipTextsTyped = false;
+    m_below->setValue(below);
+    m_above->setValue(above);
+    m_clipTextsTyped = true;
+}
+
+void CDialogBatchProcessExposure::UpdateLevelsOverlay()
+{
+    const int channel = CurrentChannel();
+    const Level& level = m_levels[static_cast<std::size_t>(channel)];
+    const int code = HistogramCode(channel);
+    HistogramLevels overlay;
+    overlay.gamma = level.gamma;
+    overlay.inputWhite = level.white;
+    overlay.inputBlack = level.black;
+    m_levelsHistogram->SetDisplay(code, code == 0, code == 2, code == 1, code == 3, &overlay, 0);
+}
+
+void CDialogBatchProcessExposure::UpdateLevelsView()
+{
+    const Level& level = m_levels[static_cast<std::size_t>(CurrentChannel())];
+    UpdateLevelsOverlay();
+    m_marker->SetLevels(level.black, level.white, level.gamma);
+    WriteClipShares();
+}
+
+void CDialogBatchProcessExposure::ClipShareChanged(bool dark, double percent)
+{
+    if (!m_clipTextsTyped)
+        return;
+    Level& level = m_levels[static_cast<std::size_t>(CurrentChannel())];
+    double below = 0, above = 0;
+    // No more may go than what lies beyond the furthest point the other one allows.
+    const bool counted =
+        dark ? ClipShares(level.white - 2, 255, below, above) : ClipShares(0, level.black + 2, below, above);
+    if (!counted || percent < 0 || percent > (dark ? below : above))
+        return;
+    const int found = m_levelsHistogram->GetHistogramSet()->FindLevelForShare(HistogramCode(CurrentChannel()),
+                                                                               percent / 100.0, dark);
+    if (dark) {
+        level.black = std::clamp(found, 0, level.white - 2);
+        SetSpin(m_black, level.black);
+    } else {
+        level.white = std::clamp(found, level.black + 2, 255);
+        SetSpin(m_white, level.white);
+    }
+    m_marker->SetLevels(level.black, level.white, level.gamma);
+    UpdateLevelsOverlay();
+    if (!m_quiet)
+        Changed();
+}
+
+void CDialogBatchProcessExposure::OnMarkerMoved(int marker, int value)
+{
+    Level& level = m_levels[static_cast<std::size_t>(CurrentChannel())];
+    if (marker == CHistogramMarker::Low) {
+        level.black = std::clamp(value, 0, level.white - 2);
+        SetSpin(m_black, level.black);
+    } else if (marker == CHistogramMarker::High) {
+        level.white = std::clamp(value, level.black + 2, 255);
+        SetSpin(m_white, level.white);
+    } else if (marker == CHistogramMarker::Mid) {
+        // The gamma as its box shows it, so the stored value is the one the user reads.
+        level.gamma = std::clamp(bw::TwoDecimals(m_marker->GetGamma()), 0.1, 10.0);
+        const QSignalBlocker block(m_gamma);
+        m_gamma->setValue(level.gamma);
+    } else {
+        return;
+    }
+    // The handles stay where they were dragged: only the overlay and the shares follow.
+    UpdateLevelsOverlay();
+    WriteClipShares();
+    Changed();
+}
+
+void CDialogBatchProcessExposure::TakeColourPoints(const int blacks[3], const int whites[3], bool resetGammas)
+{
+    for (int i = 0; i < 3; ++i) {
+        Level& level = m_levels[static_cast<std::size_t>(i + 1)];
+        level.black = std::clamp(blacks[i], 0, 253);
+        level.white = std::clamp(whites[i], level.black + 2, 255);
+        if (resetGammas)
+            level.gamma = 1.0;
+    }
+}
+
+void CDialogBatchProcessExposure::ShowChannelAfterAutomatic(int channel)
+{
+    {
+        const QSignalBlocker block(m_channel);
+        m_channel->setCurrentIndex(m_channel->findData(channel));
+    }
+    ShowLevels();
+    if (!m_quiet)
+        Changed();
+}
+
+void CDialogBatchProcessExposure::OnAutoColor()
+{
+    int blacks[3] = {}, whites[3] = {};
+    if (!m_previewPicture.IsValid() ||
+        !FindShadowHighlightColors(m_previewPicture->GetHeader(), m_previewPicture->GetBits(), &blacks[0], &whites[0],
+                                   &blacks[1], &whites[1], &blacks[2], &whites[2], m_tolerance, m_tolerance))
+        return;
+    TakeColourPoints(blacks, whites, false);
+    ShowChannelAfterAutomatic(1);
+}
+
+void CDialogBatchProcessExposure::OnAutoContrast()
+{
+    int blacks[3] = {}, whites[3] = {};
+    if (!m_previewPicture.IsValid() || !m_histogram->IsComputed() ||
+        !FindChannelClipPoints(m_previewPicture->GetHeader(), &blacks[0], &whites[0], &blacks[1], &whites[1],
+                               &blacks[2], &whites[2], m_histogram->GetHistogram(-1), m_tolerance, m_tolerance,
+                               nullptr, nullptr))
+        return;
+    TakeColourPoints(blacks, whites, true);
+    ShowChannelAfterAutomatic(1);
+}
+
+void CDialogBatchProcessExposure::OnAutoLevels()
+{
+    int black = 0, white = 255;
+    if (!m_previewPicture.IsValid() || !m_histogram->IsComputed() ||
+        !FindLevelsClipPoints(m_previewPicture, &black, &white, m_histogram->GetHistogram(-1), m_tolerance,
+                              m_tolerance, nullptr, nullptr))
+        return;
+    Level& level = m_levels[0];
+    level.black = std::clamp(black, 0, 253);
+    level.white = std::clamp(white, level.black + 2, 255);
+    level.gamma = 1.0;
+    ShowChannelAfterAutomatic(0);
+}
+
+void CDialogBatchProcessExposure::OnSetTolerance()
+{
+    constexpr double kShown = 0.5, kMost = 10.0;
+    std::optional<double> asked;
+    if (askTolerance) {
+        asked = askTolerance(kShown, kMost);
+    } else {
+        CExposureLevelsToleranceDlg dialog(this);
+        dialog.SetMaximum(static_cast<int>(kMost));
+        dialog.SetValue(kShown);
+        if (dialog.exec() == QDialog::Accepted)
+            asked = dialog.GetValue();
+    }
+    if (!asked || !std::isfinite(*asked))
+        return;
+    m_tolerance = bw::TwoDecimals(std::clamp(*asked, 0.0, kMost));
+    // The shares typed as the tolerance move the shown channel's points to clip that much.
+    for (QDoubleSpinBox* box : {m_below, m_above}) {
+        const QSignalBlocker block(box);
+        box->setValue(m_tolerance);
+    }
+    ClipShareChanged(true, m_tolerance);
+    ClipShareChanged(false, m_tolerance);
 }
 
 void CDialogBatchProcessExposure::ShowCurve()
 {
-    // Histogram channels: 0 red, 1 blue, 2 green, 3 all; the curves: master, red, green, blue.
-    static constexpr int kHistogramChannels[] = {3, 0, 2, 1};
-    m_curve->WindowProc(CCM_SETHISTOGRAMCHANNEL, 0, kHistogramChannels[std::clamp(m_shownCurve, 0, 3)]);
+    // The curves: master, red, green, blue.
+    m_curve->WindowProc(CCM_SETHISTOGRAMCHANNEL, 0, HistogramCode(m_shownCurve));
+    for (CGradientWindow* strip : m_gradients)
+        strip->SetChannel(HistogramCode(m_shownCurve));
     const std::vector<POINT>& points = m_curves[static_cast<std::size_t>(m_shownCurve)];
     if (points.size() < 2) {
         m_curve->WindowProc(CCM_RESET, 0, 0);
@@ -383,6 +734,9 @@ void CDialogBatchProcessExposure::OnPreviewImage(const QImage& image)
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
         *m_histogram = HistogramSet();
+        m_previewPicture = CDIBPtr();
+        m_levelsHistogram->SetHistogramSet(m_histogram.get());
+        UpdateLevelsView();
         m_curve->update();
         return;
     }
@@ -401,6 +755,10 @@ void CDialogBatchProcessExposure::OnPreviewImage(const QImage& image)
         }
     }
     m_histogram->Compute(dib);
+    m_previewPicture = dib;
+    // The levels tab's percentages and automatic points read the same counts.
+    m_levelsHistogram->SetHistogramSet(m_histogram.get());
+    UpdateLevelsView();
     m_curve->update();
 }
 
@@ -415,6 +773,7 @@ void CDialogBatchProcessExposure::PickBlack(int red, int green, int blue)
     set(1, red);
     set(2, green);
     set(3, blue);
+    static_cast<PickedColourBox*>(m_pickedColour)->SetColour(QColor(red, green, blue));
     ShowLevels();
     Changed();
 }
@@ -429,21 +788,53 @@ void CDialogBatchProcessExposure::PickWhite(int red, int green, int blue)
     set(1, red);
     set(2, green);
     set(3, blue);
+    static_cast<PickedColourBox*>(m_pickedColour)->SetColour(QColor(red, green, blue));
     ShowLevels();
     Changed();
 }
 
-int CDialogBatchProcessExposure::PickMode() const
+void CDialogBatchProcessExposure::OnPickerButton(int button)
 {
-    if (m_tabs->currentIndex() != kLevelsTab)
-        return 0;
-    for (int i = 0; i < 3; ++i)
-        if (m_pickButtons[static_cast<std::size_t>(i)]->isChecked())
-            return i + 1;
-    return 0;
+    if (button < 1 || button > 3)
+        return;
+    if (m_pickerActive == button) {
+        m_pickerPending = 0;
+        m_pickerActive = 0;
+        m_toolMode = 0;
+    } else {
+        if (m_pickerPending == button) {
+            m_pickerActive = button;
+        } else {
+            // Only the button shown pressed may take picks, and it waits for its second click.
+            m_pickerPending = button;
+            m_pickerActive = 0;
+        }
+        m_channel->setFocus();
+        m_toolMode = button + 1;
+    }
+    // Pressed is the button waiting or taking picks; the others are released.
+    for (int i = 0; i < 3; ++i) {
+        QPushButton* other = m_pickButtons[static_cast<std::size_t>(i)];
+        const QSignalBlocker block(other);
+        other->setChecked(m_toolMode != 0 && i + 1 == button);
+    }
+    if (onToolMode)
+        onToolMode(ToolMode());
+    if (!m_quiet)
+        Changed();
 }
 
-void CDialogBatchProcessExposure::Pick(int red, int green, int blue)
+int CDialogBatchProcessExposure::ToolMode() const
+{
+    return m_tabs->currentIndex() == kLevelsTab ? m_toolMode : 0;
+}
+
+int CDialogBatchProcessExposure::PickMode() const
+{
+    return m_tabs->currentIndex() == kLevelsTab ? m_pickerActive : 0;
+}
+
+void CDialogBatchProcessExposure::OnColorPicked(int red, int green, int blue)
 {
     switch (PickMode()) {
     case 1: PickBlack(red, green, blue); break;
@@ -463,8 +854,14 @@ void CDialogBatchProcessExposure::PickGrey(int red, int green, int blue)
     gammaOf(1, red);
     gammaOf(2, green);
     gammaOf(3, blue);
+    static_cast<PickedColourBox*>(m_pickedColour)->SetColour(QColor(red, green, blue));
     ShowLevels();
     Changed();
+}
+
+QColor CDialogBatchProcessExposure::PickedColour() const
+{
+    return static_cast<const PickedColourBox*>(m_pickedColour)->Colour();
 }
 
 void CDialogBatchProcessExposure::ResetBrightness()

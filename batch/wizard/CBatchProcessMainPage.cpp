@@ -654,6 +654,16 @@ bool CBatchProcessMainPage::ViewToImage(const QLabel* view, const QImage& image,
     return point.x >= 0 && point.y >= 0 && point.x < image.width() && point.y < image.height();
 }
 
+void CBatchProcessMainPage::ShowPickCursor(bool picking)
+{
+    for (QLabel* view : {m_inputView, m_resultView}) {
+        if (picking)
+            view->setCursor(Qt::CrossCursor);
+        else
+            view->unsetCursor();
+    }
+}
+
 bool CBatchProcessMainPage::eventFilter(QObject* watched, QEvent* event)
 {
     // The exposure levels' picks take the colour under a click on either view.
@@ -661,13 +671,13 @@ bool CBatchProcessMainPage::eventFilter(QObject* watched, QEvent* event)
         m_currentPage == BatchProfile::EXPOSURE) {
         auto* exposure = dynamic_cast<CDialogBatchProcessExposure*>(CurrentSettingsPage());
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (exposure != nullptr && exposure->PickMode() != 0 && mouse->button() == Qt::LeftButton) {
+        if (exposure != nullptr && exposure->ToolMode() != 0 && mouse->button() == Qt::LeftButton) {
             const bool input = (watched == m_inputView) != m_swapped;
             const QImage& image = input ? m_preview->InputView() : m_preview->ResultView();
             POINT point{};
             if (ViewToImage(static_cast<QLabel*>(watched), image, mouse->position().toPoint(), point)) {
                 const QColor colour = image.pixelColor(point.x, point.y);
-                exposure->Pick(colour.red(), colour.green(), colour.blue());
+                exposure->OnColorPicked(colour.red(), colour.green(), colour.blue());
             }
             return true;
         }
@@ -757,6 +767,7 @@ void CBatchProcessMainPage::SelectOperation(int value)
 {
     if (CTabFilterPageEx* shown = CurrentSettingsPage())
         shown->hide();
+    ShowPickCursor(false);
     m_currentPage = -1;
     m_pageTitle->clear();
     CBatchProOperation* settings = OperationOf(m_context.Profile(), value);
@@ -770,6 +781,8 @@ void CBatchProcessMainPage::SelectOperation(int value)
         page->setParent(m_pageArea);
         m_pageArea->layout()->addWidget(page.get());
         page->onParametersChanged = [this] { OnParametersChanged(); };
+        if (auto* exposure = dynamic_cast<CDialogBatchProcessExposure*>(page.get()))
+            exposure->onToolMode = [this](int mode) { ShowPickCursor(mode != 0); };
         found = m_pageMap.emplace(value, std::move(page)).first;
     }
     m_currentPage = value;
@@ -779,6 +792,8 @@ void CBatchProcessMainPage::SelectOperation(int value)
     // Showing a page loads it; neither switches its operation on.
     page->LoadSettings(settings, true);
     page->show();
+    if (auto* exposure = dynamic_cast<CDialogBatchProcessExposure*>(page))
+        ShowPickCursor(exposure->ToolMode() != 0);
     m_pageTitle->setText(page->Title());
     GrowToShow(*page);
 }

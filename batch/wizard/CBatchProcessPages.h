@@ -125,6 +125,8 @@ public:
     /// A position of the result view in the shown picture's pixels; false outside it.
     bool ResultViewToImage(QPoint position, POINT& point) const;
     bool ViewToImage(const QLabel* view, const QImage& image, QPoint position, POINT& point) const;
+    /// The preview views show the pick cursor while the exposure page's pick tool is on.
+    void ShowPickCursor(bool picking);
     /// Ends a drag of the text box: its new place goes into the text overlay's settings.
     void OnTextBoxMoved(const RECT& now, const RECT& before);
 

@@ -1,6 +1,6 @@
 #include "edit/pages/CurvesPage.h"
 
-#include "edit/pages/CGradientWindow.h"
+#include "ui/sliders/CGradientWindow.h"
 #include "edit/pages/PageSupport.h"
 #include "imaging/CDIB.h"
 #include "imaging/CEITCCXMLParser.h"
@@ -61,30 +61,6 @@ std::int32_t ScaledNode(std::int32_t value, double factor)
     return static_cast<std::int32_t>(std::clamp(v, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
                                                 static_cast<double>(std::numeric_limits<std::int32_t>::max())));
 }
-
-/// The caption beside the vertical strip, turned to read upwards.
-class CCurveCaption : public QWidget {
-public:
-    CCurveCaption(QWidget* parent, const CTabFilterPage* page, std::u16string text)
-        : QWidget(parent), m_page(page), m_text(std::move(text))
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        const COLORREF color = m_page->GetTextColor();
-        painter.setPen(QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
-        painter.translate(0, height());
-        painter.rotate(270);
-        painter.drawText(QRect(0, 0, height(), width()), Qt::AlignCenter, QString::fromStdU16String(m_text));
-    }
-
-private:
-    const CTabFilterPage* m_page;
-    std::u16string m_text;
-};
 
 } // namespace
 
@@ -176,7 +152,11 @@ int CCurvesDlg::BuildControls(QWidget* surface)
     m_histogramCheck = check;
 
     constexpr int top = 34;
-    auto* caption = new CCurveCaption(surface, this, PageString(kCurvesCaptionId));
+    auto* caption = new CAxisCaption(surface, QString::fromStdU16String(PageString(kCurvesCaptionId)),
+                                     CAxisCaption::Reading::Upwards, [this] {
+                                         const COLORREF color = GetTextColor();
+                                         return QColor(GetRValue(color), GetGValue(color), GetBValue(color));
+                                     });
     caption->setGeometry(4, top, 18, kCurveHeight);
     m_gradientV->setParent(surface);
     m_gradientV->setGeometry(24, top, 12, kCurveHeight);

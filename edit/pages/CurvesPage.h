@@ -3,7 +3,7 @@
 // and blue on the curve control, the picture's histogram behind it, sampled into four lookup
 // tables that the curves filter applies.
 
-#include "edit/pages/CGradientWindow.h"
+#include "ui/sliders/CGradientWindow.h"
 #include "edit/pages/CTabFilterPage.h"
 #include "imaging/HistogramSet.h"
 #include "ui/sliders/CurveControl.h"

@@ -13,6 +13,7 @@
 #include "imaging/Levels.h"
 #include "imaging/ToneOperations.h"
 #include "platform/registry/Registry.h"
+#include "ui/sliders/CExposureLevelsToleranceDlg.h"
 #include "ui/sliders/CHistogramMarker.h"
 #include "ui/sliders/HistogramDisplay.h"
 
@@ -20,7 +21,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -612,12 +612,11 @@ void CExposureLevelsDlg::RunAutomatic(int command)
         if (m_askTolerance) {
             asked = m_askTolerance(m_tolerance);
         } else {
-            bool ok = false;
-            const double value = QInputDialog::getDouble(this, QString(),
-                                                         QString::fromStdU16String(orquil::pages::PageString(kToleranceId)),
-                                                         m_tolerance, 0.0, 10.0, 2, &ok);
-            if (ok)
-                asked = value;
+            CExposureLevelsToleranceDlg dialog(this);
+            dialog.SetMaximum(10);
+            dialog.SetValue(m_tolerance);
+            if (dialog.exec() == QDialog::Accepted)
+                asked = dialog.GetValue();
         }
         if (!asked)
             return;
@@ -766,9 +765,5 @@ void CExposureLevelsDlg::WriteTolerance() const
 
 QString CExposureLevelsDlg::CorrectTolerance(const QString& text)
 {
-    bool ok = false;
-    double value = ReadNumber(text, &ok);
-    if (!ok || !std::isfinite(value))
-        value = 0.0;
-    return QString::asprintf("%5.2f", std::clamp(value, 0.0, 10.0)).trimmed();
+    return QString::asprintf("%5.2f", CExposureLevelsToleranceDlg::CorrectedValue(text, 10)).trimmed();
 }

@@ -2,7 +2,7 @@
 // cannot apply, nodes that follow the curve control's size, the clipping rule, bad texts, and the
 // replay of a recorded step.
 
-#include "edit/pages/CGradientWindow.h"
+#include "ui/sliders/CGradientWindow.h"
 #include "edit/pages/CurvesPage.h"
 #include "edit/pages/ToolSheets.h"
 #include "edit/operations/EditingOperations.h"

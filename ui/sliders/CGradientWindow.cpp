@@ -1,4 +1,4 @@
-#include "edit/pages/CGradientWindow.h"
+#include "ui/sliders/CGradientWindow.h"
 
 #include "platform/gdi/CDC.h"
 #include "ui/DrawingHelpers.h"
@@ -70,4 +70,39 @@ void CGradientWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.drawImage(0, 0, Render());
+}
+
+CAxisCaption::CAxisCaption(QWidget* parent, QString text, Reading reading, std::function<QColor()> color)
+    : QWidget(parent), m_text(std::move(text)), m_reading(reading), m_color(std::move(color))
+{
+}
+
+void CAxisCaption::Draw(QPainter& painter) const
+{
+    painter.setPen(m_color ? m_color() : palette().color(QPalette::WindowText));
+    painter.setFont(font());
+    // Turned about the widget so the text runs along its height.
+    if (m_reading == Reading::Upwards) {
+        painter.translate(0, height());
+        painter.rotate(270);
+    } else {
+        painter.translate(width(), 0);
+        painter.rotate(90);
+    }
+    painter.drawText(QRect(0, 0, height(), width()), Qt::AlignCenter, m_text);
+}
+
+QImage CAxisCaption::Render() const
+{
+    QImage image(std::max(1, width()), std::max(1, height()), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    Draw(painter);
+    return image;
+}
+
+void CAxisCaption::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    Draw(painter);
 }

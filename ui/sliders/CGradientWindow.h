@@ -1,10 +1,16 @@
 #pragma once
 // A strip that paints a gradient from black to the colour of one channel: curve editors put one
-// under the curve and one beside it, so the axes show the tones they stand for.
+// under the curve and one beside it, so the axes show the tones they stand for. Beside the upright
+// strip stands a caption turned on its side.
 
 #include "platform/widgets/CWnd.h"
 
+#include <QColor>
 #include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
 
 class CGradientWindow : public CWnd {
 public:
@@ -34,4 +40,25 @@ private:
     int m_flipped = 0;
     int m_horizontal = 1;
     int m_inverted = 0;
+};
+
+/// A line of text turned a quarter on its side, centred in the widget.
+class CAxisCaption : public QWidget {
+public:
+    enum class Reading { Upwards, Downwards };
+    CAxisCaption(QWidget* parent, QString text, Reading reading, std::function<QColor()> color = {});
+
+    const QString& Text() const { return m_text; }
+    Reading GetReading() const { return m_reading; }
+    /// The caption as it paints now.
+    QImage Render() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void Draw(QPainter& painter) const;
+    QString m_text;
+    Reading m_reading;
+    std::function<QColor()> m_color;
 };
