@@ -230,6 +230,96 @@ struct BaseStride {
     int stride;
 };
 
+#if defined(__SSE2__)
+// CubicWeight of the four taps i - 1 .. i + 2 of position v, one a lane: the scalar form's
+// differences, conversions, products and sums in its order, so every weight is the same float.
+inline __m128 CubicWeights4(double v, int i)
+{
+    const __m128d position = _mm_set1_pd(v);
+    const __m128 t =
+        _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(position, _mm_setr_pd(i - 1, i))),
+                      _mm_cvtpd_ps(_mm_sub_pd(position, _mm_setr_pd(i + 1, i + 2))));
+    const __m128 s = _mm_andnot_ps(_mm_set1_ps(-0.0f), t);
+    const __m128 s3 = _mm_mul_ps(_mm_mul_ps(s, s), s);
+    const __m128 near =
+        _mm_add_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(2.0f), s), s)), s3);
+    const __m128 far = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(_mm_set1_ps(4.0f), _mm_mul_ps(_mm_set1_ps(8.0f), s)),
+                                             _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(5.0f), s), s)),
+                                  s3);
+    const __m128 isNear = _mm_cmplt_ps(s, _mm_set1_ps(1.0f));
+    const __m128 isFar = _mm_andnot_ps(isNear, _mm_cmplt_ps(s, _mm_set1_ps(2.0f)));
+    return _mm_or_ps(_mm_and_ps(isNear, near), _mm_and_ps(isFar, far));
+}
+
+// The three channels of a tap in a vector: its bytes and the next tap's first, which stays in the
+// unused lane.
+inline __m128 TapChannels(const BYTE* tap)
+{
+    int bytes;
+    std::memcpy(&bytes, tap, 4);
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero));
+}
+
+// Whether the bicubic window of (x, y), and the byte read past its last tap, lie inside the picture.
+inline bool WindowInside24(double x, double y, int width, int height)
+{
+    const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+    return ix > 0 && ix < width - 4 && iy > 0 && iy < height - 4;
+}
+
+template <int K> inline __m128 Lane(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, K * 0x55);
+}
+
+// One window row's four taps added to each of N sums, in column order.
+template <int N, int L>
+inline void AddWindowRow(__m128 (&sum)[N], const __m128 (&wx)[N], const __m128 (&wy)[N], const BYTE* const (&taps)[N],
+                         std::ptrdiff_t stride)
+{
+#pragma GCC unroll 4
+    for (int j = 0; j < N; ++j) {
+        const __m128 w = _mm_mul_ps(wx[j], Lane<L>(wy[j]));
+        const BYTE* tap = taps[j] + stride * L;
+        sum[j] = _mm_add_ps(sum[j], _mm_mul_ps(Lane<0>(w), TapChannels(tap)));
+        sum[j] = _mm_add_ps(sum[j], _mm_mul_ps(Lane<1>(w), TapChannels(tap + 3)));
+        sum[j] = _mm_add_ps(sum[j], _mm_mul_ps(Lane<2>(w), TapChannels(tap + 6)));
+        sum[j] = _mm_add_ps(sum[j], _mm_mul_ps(Lane<3>(w), TapChannels(tap + 9)));
+    }
+}
+
+// Bicubic samples of N positions whose windows are inside: each sample sums its sixteen taps in
+// the scalar loop's order (rows, then columns), and the N sums are independent, so that one
+// sample's additions need not wait for another's. Rounding follows the thread's mode, as lrint.
+template <int N> void BicubicInside24(const BYTE* base, int stride, BYTE* out, const double* xs, const double* ys)
+{
+    __m128 wx[N], wy[N], sum[N];
+    const BYTE* taps[N];
+#pragma GCC unroll 4
+    for (int j = 0; j < N; ++j) {
+        const int ix = static_cast<int>(xs[j]), iy = static_cast<int>(ys[j]);
+        wx[j] = CubicWeights4(xs[j], ix);
+        wy[j] = CubicWeights4(ys[j], iy);
+        taps[j] = RowOf(base, stride, iy - 1) + 3 * (ix - 1);
+        sum[j] = _mm_setzero_ps();
+    }
+    AddWindowRow<N, 0>(sum, wx, wy, taps, stride);
+    AddWindowRow<N, 1>(sum, wx, wy, taps, stride);
+    AddWindowRow<N, 2>(sum, wx, wy, taps, stride);
+    AddWindowRow<N, 3>(sum, wx, wy, taps, stride);
+#pragma GCC unroll 4
+    for (int j = 0; j < N; ++j) {
+        const __m128i v = _mm_cvtps_epi32(sum[j]);
+        const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128()));
+        BYTE* px = out + 3 * j;
+        px[0] = static_cast<BYTE>(packed);
+        px[1] = static_cast<BYTE>(packed >> 8);
+        px[2] = static_cast<BYTE>(packed >> 16);
+    }
+}
+#endif
+
 } // namespace
 
 void LagrangeCubic3(BYTE* out, float t, float t2, float t3, const BYTE* p0, const BYTE* p1, const BYTE* p2,
@@ -322,33 +412,8 @@ void InterpolateBicubic24(const BYTE* base, int stride, BYTE* out, int width, in
                           int fillMode, COLORREF fillColour)
 {
 #if defined(__SSE2__)
-    // Inside the picture the three channels of each tap go through one vector, in the scalar
-    // loop's order: the same products and sums, a third of the steps.
-    const int ix = static_cast<int>(x), iy = static_cast<int>(y);
-    if (ix > 0 && ix < width - 4 && iy > 0 && iy < height - 4) {
-        float wx[4];
-        for (int k = 0; k < 4; ++k)
-            wx[k] = CubicWeight(static_cast<float>(x - (ix - 1 + k)));
-        const __m128i zero = _mm_setzero_si128();
-        __m128 sum = _mm_setzero_ps();
-        for (int l = 0; l < 4; ++l) {
-            const int r = iy - 1 + l;
-            const float wy = CubicWeight(static_cast<float>(y - r));
-            // Four bytes a tap: its three and the next tap's first, which stays in the unused lane;
-            // the last tap's fourth byte is still inside the row.
-            const BYTE* tap = RowOf(base, stride, r) + 3 * (ix - 1);
-            for (int k = 0; k < 4; ++k, tap += 3) {
-                int bytes;
-                std::memcpy(&bytes, tap, 4);
-                const __m128 p = _mm_cvtepi32_ps(
-                    _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero));
-                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(wx[k] * wy), p));
-            }
-        }
-        float lanes[4];
-        _mm_storeu_ps(lanes, sum);
-        for (int c = 0; c < 3; ++c)
-            out[c] = ClampTo<BYTE>(lanes[c], 255);
+    if (WindowInside24(x, y, width, height)) {
+        BicubicInside24<1>(base, stride, out, &x, &y);
         return;
     }
 #endif
@@ -360,6 +425,31 @@ void InterpolateBicubic24(const BYTE* base, int stride, BYTE* out, int width, in
         [&](int c, int, int r) { return RowOf(base, stride, r) + c * 3; }, result);
     for (int c = 0; c < 3; ++c)
         out[c] = ClampTo<BYTE>(result[c], 255);
+}
+
+void InterpolateBicubicRow24(const BYTE* base, int stride, BYTE* out, int width, int height, const double* xs,
+                             const double* ys, int count, int fillMode, COLORREF fillColour)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    constexpr int kGroup = 4;
+    while (i + kGroup <= count) {
+        bool inside = true;
+        for (int j = i; j < i + kGroup && inside; ++j)
+            inside = WindowInside24(xs[j], ys[j], width, height);
+        if (inside) {
+            BicubicInside24<kGroup>(base, stride, out + 3 * static_cast<std::ptrdiff_t>(i), xs + i, ys + i);
+            i += kGroup;
+        } else {
+            InterpolateBicubic24(base, stride, out + 3 * static_cast<std::ptrdiff_t>(i), width, height, xs[i], ys[i],
+                                 fillMode, fillColour);
+            ++i;
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        InterpolateBicubic24(base, stride, out + 3 * static_cast<std::ptrdiff_t>(i), width, height, xs[i], ys[i],
+                             fillMode, fillColour);
 }
 
 void InterpolateBicubic8(const BYTE* base, int stride, BYTE* out, int width, int height, double x, double y,
