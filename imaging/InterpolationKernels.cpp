@@ -139,8 +139,9 @@ void BicubicSplit(const double* xs, const double* ys, const int* offset, int pix
         for (int l = 0; l < 4; ++l)
             for (int k = 0; k < 4; ++k)
                 for (int ch = 0; ch < Channels; ++ch)
-                    sum[ch] += wx[ch][k] * wy[ch][l] *
-                               static_cast<float>(rows[ch][l][static_cast<std::ptrdiff_t>(columns[ch][k]) * pixelElements]);
+                    sum[ch] +=
+                        wx[ch][k] * wy[ch][l] *
+                        static_cast<float>(rows[ch][l][static_cast<std::ptrdiff_t>(columns[ch][k]) * pixelElements]);
         std::copy(sum, sum + Channels, result);
         return;
     }
@@ -236,13 +237,11 @@ struct BaseStride {
 inline __m128 CubicWeights4(double v, int i)
 {
     const __m128d position = _mm_set1_pd(v);
-    const __m128 t =
-        _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(position, _mm_setr_pd(i - 1, i))),
-                      _mm_cvtpd_ps(_mm_sub_pd(position, _mm_setr_pd(i + 1, i + 2))));
+    const __m128 t = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(position, _mm_setr_pd(i - 1, i))),
+                                   _mm_cvtpd_ps(_mm_sub_pd(position, _mm_setr_pd(i + 1, i + 2))));
     const __m128 s = _mm_andnot_ps(_mm_set1_ps(-0.0f), t);
     const __m128 s3 = _mm_mul_ps(_mm_mul_ps(s, s), s);
-    const __m128 near =
-        _mm_add_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(2.0f), s), s)), s3);
+    const __m128 near = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(2.0f), s), s)), s3);
     const __m128 far = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(_mm_set1_ps(4.0f), _mm_mul_ps(_mm_set1_ps(8.0f), s)),
                                              _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(5.0f), s), s)),
                                   s3);
@@ -268,46 +267,37 @@ inline bool WindowInside24(double x, double y, int width, int height)
     return ix > 0 && ix < width - 4 && iy > 0 && iy < height - 4;
 }
 
-template <int K> inline __m128 Lane(__m128 v)
-{
-    return _mm_shuffle_ps(v, v, K * 0x55);
-}
-
-// One window row's four taps added to each of N sums, in column order.
-template <int N, int L>
-inline void AddWindowRow(__m128 (&sum)[N], const __m128 (&wx)[N], const __m128 (&wy)[N], const BYTE* const (&taps)[N],
-                         std::ptrdiff_t stride)
-{
-#pragma GCC unroll 4
-    for (int j = 0; j < N; ++j) {
-        const __m128 w = _mm_mul_ps(wx[j], Lane<L>(wy[j]));
-        const BYTE* tap = taps[j] + stride * L;
-        sum[j] = _mm_add_ps(sum[j], _mm_mul_ps(Lane<0>(w), TapChannels(tap)));
-        sum[j] = _mm_add_ps(sum[j], _mm_mul_ps(Lane<1>(w), TapChannels(tap + 3)));
-        sum[j] = _mm_add_ps(sum[j], _mm_mul_ps(Lane<2>(w), TapChannels(tap + 6)));
-        sum[j] = _mm_add_ps(sum[j], _mm_mul_ps(Lane<3>(w), TapChannels(tap + 9)));
-    }
-}
-
 // Bicubic samples of N positions whose windows are inside: each sample sums its sixteen taps in
 // the scalar loop's order (rows, then columns), and the N sums are independent, so that one
-// sample's additions need not wait for another's. Rounding follows the thread's mode, as lrint.
+// sample's additions need not wait for another's. The tap weights wait in memory, read one at a
+// time into all lanes, so only the sums hold registers. Rounding follows the thread's mode, as lrint.
 template <int N> void BicubicInside24(const BYTE* base, int stride, BYTE* out, const double* xs, const double* ys)
 {
-    __m128 wx[N], wy[N], sum[N];
+    alignas(16) float w[N][4][4];
     const BYTE* taps[N];
 #pragma GCC unroll 4
     for (int j = 0; j < N; ++j) {
         const int ix = static_cast<int>(xs[j]), iy = static_cast<int>(ys[j]);
-        wx[j] = CubicWeights4(xs[j], ix);
-        wy[j] = CubicWeights4(ys[j], iy);
+        const __m128 wx = CubicWeights4(xs[j], ix);
+        alignas(16) float wy[4];
+        _mm_store_ps(wy, CubicWeights4(ys[j], iy));
+        for (int l = 0; l < 4; ++l)
+            _mm_store_ps(w[j][l], _mm_mul_ps(wx, _mm_set1_ps(wy[l])));
         taps[j] = RowOf(base, stride, iy - 1) + 3 * (ix - 1);
-        sum[j] = _mm_setzero_ps();
     }
-    AddWindowRow<N, 0>(sum, wx, wy, taps, stride);
-    AddWindowRow<N, 1>(sum, wx, wy, taps, stride);
-    AddWindowRow<N, 2>(sum, wx, wy, taps, stride);
-    AddWindowRow<N, 3>(sum, wx, wy, taps, stride);
+    __m128 sum[N];
+#pragma GCC unroll 4
+    for (int j = 0; j < N; ++j)
+        sum[j] = _mm_setzero_ps();
+#pragma GCC unroll 4
+    for (int l = 0; l < 4; ++l) {
+        const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(stride) * l;
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+#pragma GCC unroll 4
+            for (int j = 0; j < N; ++j)
+                sum[j] = _mm_add_ps(sum[j], _mm_mul_ps(_mm_set1_ps(w[j][l][k]), TapChannels(taps[j] + row + 3 * k)));
+    }
 #pragma GCC unroll 4
     for (int j = 0; j < N; ++j) {
         const __m128i v = _mm_cvtps_epi32(sum[j]);

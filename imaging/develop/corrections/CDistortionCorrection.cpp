@@ -320,8 +320,8 @@ void CubicRowPositions(const Pass& p, int r, double* xs, double* ys)
     const __m128d dy2 = _mm_set1_pd(dy * dy), vdy = _mm_set1_pd(dy);
     const __m128d one = _mm_set1_pd(1.0), zero = _mm_setzero_pd();
     for (; c + 2 <= p.width; c += 2) {
-        const __m128d dx = _mm_mul_pd(
-            _mm_sub_pd(_mm_setr_pd(p.colOffset + c, p.colOffset + c + 1), _mm_set1_pd(p.cx)), _mm_set1_pd(p.q));
+        const __m128d dx = _mm_mul_pd(_mm_sub_pd(_mm_setr_pd(p.colOffset + c, p.colOffset + c + 1), _mm_set1_pd(p.cx)),
+                                      _mm_set1_pd(p.q));
         const __m128d rn = _mm_div_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), dy2)), _mm_set1_pd(p.diag));
         const __m128d rho = _mm_min_pd(rn, one);
         const __m128i index = _mm_cvtps_epi32(_mm_cvtpd_ps(_mm_mul_pd(_mm_set1_pd(p.tableSize), rho)));
@@ -612,7 +612,11 @@ int IP_DistortionCorrection(CDistortionCorrection& filter, const CDIBPtr& destin
     std::atomic<int> cancelled{0};
     std::atomic<int> rowsDone{0};
     const int rows = p.height;
-#pragma omp parallel for schedule(static) if (params.multiThread)
+    // Progress is reported from the calling thread only; read and written by that thread alone.
+    bool reported = false;
+    // Rows in small chunks: a core taken by other work holds up only its chunk, not a share of the
+    // picture.
+#pragma omp parallel for schedule(dynamic, 8) if (params.multiThread)
     for (int r = 0; r < rows; ++r) {
         if (cancelled.load(std::memory_order_relaxed))
             continue;
@@ -620,8 +624,15 @@ int IP_DistortionCorrection(CDistortionCorrection& filter, const CDIBPtr& destin
         RunRow(p, dest, r);
         std::fesetround(FE_TONEAREST);
         const int done = rowsDone.fetch_add(1) + 1;
-        if (omp_get_thread_num() == 0 && params.progress && !params.progress(params.progressUser, done, rows))
-            cancelled = 1;
+        if (omp_get_thread_num() == 0 && params.progress) {
+            reported = true;
+            if (!params.progress(params.progressUser, done, rows))
+                cancelled = 1;
+        }
     }
+    // A small picture may be done before the calling thread takes a chunk: it still hears of the
+    // end and may cancel.
+    if (!reported && !cancelled.load() && params.progress && !params.progress(params.progressUser, rows, rows))
+        cancelled = 1;
     return cancelled.load() ? 0 : 1;
 }
