@@ -1,11 +1,15 @@
 #include "imaging/InterpolationKernels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -267,6 +271,27 @@ inline bool WindowInside24(double x, double y, int width, int height)
     return ix > 0 && ix < width - 4 && iy > 0 && iy < height - 4;
 }
 
+// The sixteen tap weights wx[k] x wy[l] of a window inside the picture, a row of the window a
+// vector; returns its first tap.
+inline const BYTE* WindowWeights(const BYTE* base, int stride, double x, double y, float (&w)[4][4])
+{
+    const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+    const __m128 wx = CubicWeights4(x, ix);
+    alignas(16) float wy[4];
+    _mm_store_ps(wy, CubicWeights4(y, iy));
+    for (int l = 0; l < 4; ++l)
+        _mm_storeu_ps(w[l], _mm_mul_ps(wx, _mm_set1_ps(wy[l])));
+    return RowOf(base, stride, iy - 1) + 3 * (ix - 1);
+}
+
+inline void StoreSample24(__m128i rounded, BYTE* px)
+{
+    const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(rounded, rounded), _mm_setzero_si128()));
+    px[0] = static_cast<BYTE>(packed);
+    px[1] = static_cast<BYTE>(packed >> 8);
+    px[2] = static_cast<BYTE>(packed >> 16);
+}
+
 // Bicubic samples of N positions whose windows are inside: each sample sums its sixteen taps in
 // the scalar loop's order (rows, then columns), and the N sums are independent, so that one
 // sample's additions need not wait for another's. The tap weights wait in memory, read one at a
@@ -275,16 +300,8 @@ template <int N> void BicubicInside24(const BYTE* base, int stride, BYTE* out, c
 {
     alignas(16) float w[N][4][4];
     const BYTE* taps[N];
-#pragma GCC unroll 4
-    for (int j = 0; j < N; ++j) {
-        const int ix = static_cast<int>(xs[j]), iy = static_cast<int>(ys[j]);
-        const __m128 wx = CubicWeights4(xs[j], ix);
-        alignas(16) float wy[4];
-        _mm_store_ps(wy, CubicWeights4(ys[j], iy));
-        for (int l = 0; l < 4; ++l)
-            _mm_store_ps(w[j][l], _mm_mul_ps(wx, _mm_set1_ps(wy[l])));
-        taps[j] = RowOf(base, stride, iy - 1) + 3 * (ix - 1);
-    }
+    for (int j = 0; j < N; ++j)
+        taps[j] = WindowWeights(base, stride, xs[j], ys[j], w[j]);
     __m128 sum[N];
 #pragma GCC unroll 4
     for (int j = 0; j < N; ++j)
@@ -298,17 +315,55 @@ template <int N> void BicubicInside24(const BYTE* base, int stride, BYTE* out, c
             for (int j = 0; j < N; ++j)
                 sum[j] = _mm_add_ps(sum[j], _mm_mul_ps(_mm_set1_ps(w[j][l][k]), TapChannels(taps[j] + row + 3 * k)));
     }
-#pragma GCC unroll 4
-    for (int j = 0; j < N; ++j) {
-        const __m128i v = _mm_cvtps_epi32(sum[j]);
-        const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128()));
-        BYTE* px = out + 3 * j;
-        px[0] = static_cast<BYTE>(packed);
-        px[1] = static_cast<BYTE>(packed >> 8);
-        px[2] = static_cast<BYTE>(packed >> 16);
+    for (int j = 0; j < N; ++j)
+        StoreSample24(_mm_cvtps_epi32(sum[j]), out + 3 * j);
+}
+#endif
+
+#if defined(__x86_64__)
+// Tap k of a window row for two samples at once: the first sample's channels in the low four
+// lanes, the second's in the high four, each multiplied by its own weight.
+template <int K> [[gnu::target("avx2")]] inline __m256 PairTap(__m256 rowWeights, const BYTE* first, const BYTE* second)
+{
+    int a, b;
+    std::memcpy(&a, first + 3 * K, 4);
+    std::memcpy(&b, second + 3 * K, 4);
+    const __m256 p = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(a), b, 1)));
+    return _mm256_mul_ps(_mm256_permute_ps(rowWeights, K * 0x55), p);
+}
+
+// BicubicInside24<4> with two samples a vector: every lane makes the same products and sums in
+// the same order (no fused multiply-add), in half the instructions.
+[[gnu::target("avx2")]] void BicubicInside24x4Avx2(const BYTE* base, int stride, BYTE* out, const double* xs,
+                                                   const double* ys)
+{
+    alignas(16) float w[4][4][4];
+    const BYTE* taps[4];
+    for (int j = 0; j < 4; ++j)
+        taps[j] = WindowWeights(base, stride, xs[j], ys[j], w[j]);
+    __m256 sum[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
+    for (int l = 0; l < 4; ++l) {
+        const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(stride) * l;
+        for (int q = 0; q < 2; ++q) {
+            const __m256 rowWeights = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(w[2 * q][l])),
+                                                           _mm_loadu_ps(w[2 * q + 1][l]), 1);
+            const BYTE* first = taps[2 * q] + row;
+            const BYTE* second = taps[2 * q + 1] + row;
+            sum[q] = _mm256_add_ps(sum[q], PairTap<0>(rowWeights, first, second));
+            sum[q] = _mm256_add_ps(sum[q], PairTap<1>(rowWeights, first, second));
+            sum[q] = _mm256_add_ps(sum[q], PairTap<2>(rowWeights, first, second));
+            sum[q] = _mm256_add_ps(sum[q], PairTap<3>(rowWeights, first, second));
+        }
+    }
+    for (int q = 0; q < 2; ++q) {
+        const __m256i rounded = _mm256_cvtps_epi32(sum[q]);
+        StoreSample24(_mm256_castsi256_si128(rounded), out + 6 * q);
+        StoreSample24(_mm256_extracti128_si256(rounded, 1), out + 6 * q + 3);
     }
 }
 #endif
+
+std::atomic<int> g_sse2RowsForTest{0};
 
 } // namespace
 
@@ -423,12 +478,18 @@ void InterpolateBicubicRow24(const BYTE* base, int stride, BYTE* out, int width,
     int i = 0;
 #if defined(__SSE2__)
     constexpr int kGroup = 4;
+    auto group = &BicubicInside24<kGroup>;
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && !g_sse2RowsForTest.load(std::memory_order_relaxed))
+        group = &BicubicInside24x4Avx2;
+#endif
     while (i + kGroup <= count) {
         bool inside = true;
         for (int j = i; j < i + kGroup && inside; ++j)
             inside = WindowInside24(xs[j], ys[j], width, height);
         if (inside) {
-            BicubicInside24<kGroup>(base, stride, out + 3 * static_cast<std::ptrdiff_t>(i), xs + i, ys + i);
+            group(base, stride, out + 3 * static_cast<std::ptrdiff_t>(i), xs + i, ys + i);
             i += kGroup;
         } else {
             InterpolateBicubic24(base, stride, out + 3 * static_cast<std::ptrdiff_t>(i), width, height, xs[i], ys[i],
@@ -440,6 +501,11 @@ void InterpolateBicubicRow24(const BYTE* base, int stride, BYTE* out, int width,
     for (; i < count; ++i)
         InterpolateBicubic24(base, stride, out + 3 * static_cast<std::ptrdiff_t>(i), width, height, xs[i], ys[i],
                              fillMode, fillColour);
+}
+
+void UseSse2BicubicRowsForTest(bool sse2)
+{
+    g_sse2RowsForTest = sse2 ? 1 : 0;
 }
 
 void InterpolateBicubic8(const BYTE* base, int stride, BYTE* out, int width, int height, double x, double y,

@@ -46,6 +46,8 @@ void InterpolateBicubic24(const BYTE* base, int stride, BYTE* out, int width, in
 /// samples at a time inside the picture.
 void InterpolateBicubicRow24(const BYTE* base, int stride, BYTE* out, int width, int height, const double* xs,
                              const double* ys, int count, int fillMode, COLORREF fillColour);
+/// Keeps InterpolateBicubicRow24 on its SSE2 form where the processor has AVX2, so tests see both.
+void UseSse2BicubicRowsForTest(bool sse2);
 void InterpolateBicubic8(const BYTE* base, int stride, BYTE* out, int width, int height, double x, double y,
                          int fillMode, BYTE fillByte);
 /// rows: the four window rows y0 - 1 .. y0 + 2, their indices clamped to the image by the caller.

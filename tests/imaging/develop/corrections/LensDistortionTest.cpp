@@ -1,6 +1,7 @@
 #include "CorrectionTestSupport.h"
 
 #include "imaging/FastScaling.h"
+#include "imaging/InterpolationKernels.h"
 #include "imaging/develop/corrections/CDistortionCorrection.h"
 #include "imaging/develop/corrections/CorrectionServices.h"
 #include "imaging/develop/corrections/LensModel.h"
@@ -466,19 +467,23 @@ TEST_F(LensDistortionTest, RemapPinsKeepEveryByte)
          },
          0xd06a3e2d452b93c2},
     };
-    for (const Case& c : cases) {
-        CDistortionCorrectionParams params;
-        params.formatSwitch = 0;
-        c.set(params);
-        const CDIBPtr& input = pictures[c.bits == 8 ? 0 : c.bits == 24 ? 1 : 2];
-        CDistortionCorrection filter;
-        CDIBPtr out;
-        ASSERT_TRUE(filter.Apply(out, input, params).IsValid()) << c.name;
-        std::uint64_t hash = 14695981039346656037ULL;
-        const std::size_t rowBytes = static_cast<std::size_t>(w) * c.bits / 8;
-        for (int y = 0; y < h; ++y)
-            for (std::size_t i = 0; i < rowBytes; ++i)
-                hash = (hash ^ out->GetScanLine(y)[i]) * 1099511628211ULL;
-        EXPECT_EQ(hash, c.hash) << c.name << " 0x" << std::hex << hash;
-    }
+    // Both forms of the row sampler give these bytes.
+    for (bool sse2 : {false, true})
+        for (const Case& c : cases) {
+            UseSse2BicubicRowsForTest(sse2);
+            CDistortionCorrectionParams params;
+            params.formatSwitch = 0;
+            c.set(params);
+            const CDIBPtr& input = pictures[c.bits == 8 ? 0 : c.bits == 24 ? 1 : 2];
+            CDistortionCorrection filter;
+            CDIBPtr out;
+            ASSERT_TRUE(filter.Apply(out, input, params).IsValid()) << c.name;
+            std::uint64_t hash = 14695981039346656037ULL;
+            const std::size_t rowBytes = static_cast<std::size_t>(w) * c.bits / 8;
+            for (int y = 0; y < h; ++y)
+                for (std::size_t i = 0; i < rowBytes; ++i)
+                    hash = (hash ^ out->GetScanLine(y)[i]) * 1099511628211ULL;
+            EXPECT_EQ(hash, c.hash) << c.name << (sse2 ? " (SSE2)" : "") << " 0x" << std::hex << hash;
+        }
+    UseSse2BicubicRowsForTest(false);
 }
