@@ -13,6 +13,16 @@ namespace {
 
 constexpr int W = 9, H = 8;
 
+// A 24-bit picture of random bytes, rows of w pixels without padding.
+std::vector<BYTE> RandomPicture24(int w, int h, unsigned seed)
+{
+    std::vector<BYTE> picture(static_cast<std::size_t>(w) * h * 3);
+    std::mt19937 random(seed);
+    for (auto& b : picture)
+        b = static_cast<BYTE>(random());
+    return picture;
+}
+
 struct Pixels {
     Pixels()
     {
@@ -165,10 +175,7 @@ TEST(Interpolation, SplitRoutinesFollowTheThreadsRoundingMode)
 TEST(InterpolationPins, Bicubic24SamplesAreUnchanged)
 {
     constexpr int w = 41, h = 29;
-    std::vector<BYTE> picture(static_cast<std::size_t>(w) * h * 3);
-    std::mt19937 random(17);
-    for (auto& b : picture)
-        b = static_cast<BYTE>(random());
+    const std::vector<BYTE> picture = RandomPicture24(w, h, 17);
     struct Mode {
         int rounding, fill;
         std::uint64_t hash;
@@ -202,10 +209,8 @@ TEST(InterpolationPins, Bicubic24SamplesAreUnchanged)
 TEST(InterpolationPins, Bicubic24RowsEqualTheirSingleSamples)
 {
     constexpr int w = 53, h = 37;
-    std::vector<BYTE> picture(static_cast<std::size_t>(w) * h * 3);
+    const std::vector<BYTE> picture = RandomPicture24(w, h, 29);
     std::mt19937 random(29);
-    for (auto& b : picture)
-        b = static_cast<BYTE>(random());
     std::uniform_real_distribution<double> across(-3.0, w + 3.0), down(-3.0, h + 3.0), inside(1.0, 40.0);
     constexpr int count = 301;
     std::vector<double> xs(count), ys(count);
