@@ -1,4 +1,4 @@
-// The RAW tune worker: a row function over packed pixels, wrapped in one static OpenMP loop.
+// The RAW tune worker: a row function over packed pixels, wrapped in one OpenMP loop over chunks of rows.
 
 #include "imaging/develop/tune/TunePixelWorker.h"
 
@@ -622,6 +622,16 @@ long long TuneRawPixels(TunePassJob& job)
     const int rectHeight = bottom - top;
     long long samples = 0;
     const CompactTables compact(*job.tables);
+    // Progress goes from the calling thread only; it alone reads and writes this flag.
+    bool reported = false;
+    auto report = [&](int done) {
+        reported = true;
+        const float percent = static_cast<float>(
+            (static_cast<double>(done) / rectHeight * (job.progressEnd - job.progressStart) + job.progressStart) *
+            100.0);
+        if (job.progress(job.progressUser, static_cast<int>(std::nearbyint(percent)), 100) == 0)
+            job.cancel.store(1);
+    };
 
 #pragma omp parallel reduction(+ : samples)
     {
@@ -634,15 +644,13 @@ long long TuneRawPixels(TunePassJob& job)
                 continue;
             samples += worker.Row(row);
             const int done = job.rowsDone.fetch_add(1) + 1;
-            if (thread == 0 && row % 10 == 0 && job.progress) {
-                const float percent =
-                    static_cast<float>((static_cast<double>(done) / rectHeight * (job.progressEnd - job.progressStart) +
-                                        job.progressStart) *
-                                       100.0);
-                if (job.progress(job.progressUser, static_cast<int>(std::nearbyint(percent)), 100) == 0)
-                    job.cancel.store(1);
-            }
+            if (thread == 0 && row % 10 == 0 && job.progress)
+                report(done);
         }
     }
+    // Rows go out in chunks: a small job may be done before the calling thread took one. It still
+    // hears of the end, and may cancel, as it did when it always had the first rows.
+    if (!reported && job.progress && !job.cancel.load())
+        report(job.rowsDone.load());
     return samples;
 }

@@ -250,6 +250,26 @@ TEST_F(TuneWorkerTest, CancelSkipsTheRemainingRows)
     EXPECT_EQ(job.rowsDone.load(), 1);
 }
 
+// On many threads a small job may be done before the calling thread takes rows: it still hears
+// of the job and can cancel it.
+TEST_F(TuneWorkerTest, ManyThreadsStillReportAndCancel)
+{
+    const CDIBPtr source = Gradient();
+    TunePassJob job;
+    Prepare(job, source);
+    int calls = 0;
+    job.progress = [](void* user, int, int) {
+        ++*static_cast<int*>(user);
+        return 0;
+    };
+    job.progressUser = &calls;
+    omp_set_num_threads(8);
+    TuneRawPixels(job);
+    omp_set_num_threads(omp_get_num_procs());
+    EXPECT_EQ(job.cancel.load(), 1);
+    EXPECT_GE(calls, 1);
+}
+
 TEST_F(TuneWorkerTest, OutOfRangeSettingsStayInsideTheTables)
 {
     struct Case {
