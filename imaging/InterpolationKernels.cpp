@@ -1,11 +1,15 @@
 #include "imaging/InterpolationKernels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -139,8 +143,9 @@ void BicubicSplit(const double* xs, const double* ys, const int* offset, int pix
         for (int l = 0; l < 4; ++l)
             for (int k = 0; k < 4; ++k)
                 for (int ch = 0; ch < Channels; ++ch)
-                    sum[ch] += wx[ch][k] * wy[ch][l] *
-                               static_cast<float>(rows[ch][l][static_cast<std::ptrdiff_t>(columns[ch][k]) * pixelElements]);
+                    sum[ch] +=
+                        wx[ch][k] * wy[ch][l] *
+                        static_cast<float>(rows[ch][l][static_cast<std::ptrdiff_t>(columns[ch][k]) * pixelElements]);
         std::copy(sum, sum + Channels, result);
         return;
     }
@@ -229,6 +234,136 @@ struct BaseStride {
     const BYTE* base;
     int stride;
 };
+
+#if defined(__SSE2__)
+// CubicWeight of the four taps i - 1 .. i + 2 of position v, one a lane: the scalar form's
+// differences, conversions, products and sums in its order, so every weight is the same float.
+inline __m128 CubicWeights4(double v, int i)
+{
+    const __m128d position = _mm_set1_pd(v);
+    const __m128 t = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(position, _mm_setr_pd(i - 1, i))),
+                                   _mm_cvtpd_ps(_mm_sub_pd(position, _mm_setr_pd(i + 1, i + 2))));
+    const __m128 s = _mm_andnot_ps(_mm_set1_ps(-0.0f), t);
+    const __m128 s3 = _mm_mul_ps(_mm_mul_ps(s, s), s);
+    const __m128 near = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(2.0f), s), s)), s3);
+    const __m128 far = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(_mm_set1_ps(4.0f), _mm_mul_ps(_mm_set1_ps(8.0f), s)),
+                                             _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(5.0f), s), s)),
+                                  s3);
+    const __m128 isNear = _mm_cmplt_ps(s, _mm_set1_ps(1.0f));
+    const __m128 isFar = _mm_andnot_ps(isNear, _mm_cmplt_ps(s, _mm_set1_ps(2.0f)));
+    return _mm_or_ps(_mm_and_ps(isNear, near), _mm_and_ps(isFar, far));
+}
+
+// The three channels of a tap in a vector: its bytes and the next tap's first, which stays in the
+// unused lane.
+inline __m128 TapChannels(const BYTE* tap)
+{
+    int bytes;
+    std::memcpy(&bytes, tap, 4);
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero));
+}
+
+// Whether the bicubic window of (x, y), and the byte read past its last tap, lie inside the picture.
+inline bool WindowInside24(double x, double y, int width, int height)
+{
+    const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+    return ix > 0 && ix < width - 4 && iy > 0 && iy < height - 4;
+}
+
+// The sixteen tap weights wx[k] x wy[l] of a window inside the picture, a row of the window a
+// vector; returns its first tap.
+inline const BYTE* WindowWeights(const BYTE* base, int stride, double x, double y, float (&w)[4][4])
+{
+    const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+    const __m128 wx = CubicWeights4(x, ix);
+    alignas(16) float wy[4];
+    _mm_store_ps(wy, CubicWeights4(y, iy));
+    for (int l = 0; l < 4; ++l)
+        _mm_storeu_ps(w[l], _mm_mul_ps(wx, _mm_set1_ps(wy[l])));
+    return RowOf(base, stride, iy - 1) + 3 * (ix - 1);
+}
+
+inline void StoreSample24(__m128i rounded, BYTE* px)
+{
+    const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(rounded, rounded), _mm_setzero_si128()));
+    px[0] = static_cast<BYTE>(packed);
+    px[1] = static_cast<BYTE>(packed >> 8);
+    px[2] = static_cast<BYTE>(packed >> 16);
+}
+
+// Bicubic samples of N positions whose windows are inside: each sample sums its sixteen taps in
+// the scalar loop's order (rows, then columns), and the N sums are independent, so that one
+// sample's additions need not wait for another's. The tap weights wait in memory, read one at a
+// time into all lanes, so only the sums hold registers. Rounding follows the thread's mode, as lrint.
+template <int N> void BicubicInside24(const BYTE* base, int stride, BYTE* out, const double* xs, const double* ys)
+{
+    alignas(16) float w[N][4][4];
+    const BYTE* taps[N];
+    for (int j = 0; j < N; ++j)
+        taps[j] = WindowWeights(base, stride, xs[j], ys[j], w[j]);
+    __m128 sum[N];
+#pragma GCC unroll 4
+    for (int j = 0; j < N; ++j)
+        sum[j] = _mm_setzero_ps();
+#pragma GCC unroll 4
+    for (int l = 0; l < 4; ++l) {
+        const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(stride) * l;
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+#pragma GCC unroll 4
+            for (int j = 0; j < N; ++j)
+                sum[j] = _mm_add_ps(sum[j], _mm_mul_ps(_mm_set1_ps(w[j][l][k]), TapChannels(taps[j] + row + 3 * k)));
+    }
+    for (int j = 0; j < N; ++j)
+        StoreSample24(_mm_cvtps_epi32(sum[j]), out + 3 * j);
+}
+#endif
+
+#if defined(__x86_64__)
+// Tap k of a window row for two samples at once: the first sample's channels in the low four
+// lanes, the second's in the high four, each multiplied by its own weight.
+template <int K> [[gnu::target("avx2")]] inline __m256 PairTap(__m256 rowWeights, const BYTE* first, const BYTE* second)
+{
+    int a, b;
+    std::memcpy(&a, first + 3 * K, 4);
+    std::memcpy(&b, second + 3 * K, 4);
+    const __m256 p = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(a), b, 1)));
+    return _mm256_mul_ps(_mm256_permute_ps(rowWeights, K * 0x55), p);
+}
+
+// BicubicInside24<4> with two samples a vector: every lane makes the same products and sums in
+// the same order (no fused multiply-add), in half the instructions.
+[[gnu::target("avx2")]] void BicubicInside24x4Avx2(const BYTE* base, int stride, BYTE* out, const double* xs,
+                                                   const double* ys)
+{
+    alignas(16) float w[4][4][4];
+    const BYTE* taps[4];
+    for (int j = 0; j < 4; ++j)
+        taps[j] = WindowWeights(base, stride, xs[j], ys[j], w[j]);
+    __m256 sum[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
+    for (int l = 0; l < 4; ++l) {
+        const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(stride) * l;
+        for (int q = 0; q < 2; ++q) {
+            const __m256 rowWeights = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(w[2 * q][l])),
+                                                           _mm_loadu_ps(w[2 * q + 1][l]), 1);
+            const BYTE* first = taps[2 * q] + row;
+            const BYTE* second = taps[2 * q + 1] + row;
+            sum[q] = _mm256_add_ps(sum[q], PairTap<0>(rowWeights, first, second));
+            sum[q] = _mm256_add_ps(sum[q], PairTap<1>(rowWeights, first, second));
+            sum[q] = _mm256_add_ps(sum[q], PairTap<2>(rowWeights, first, second));
+            sum[q] = _mm256_add_ps(sum[q], PairTap<3>(rowWeights, first, second));
+        }
+    }
+    for (int q = 0; q < 2; ++q) {
+        const __m256i rounded = _mm256_cvtps_epi32(sum[q]);
+        StoreSample24(_mm256_castsi256_si128(rounded), out + 6 * q);
+        StoreSample24(_mm256_extracti128_si256(rounded, 1), out + 6 * q + 3);
+    }
+}
+#endif
+
+std::atomic<int> g_sse2RowsForTest{0};
 
 } // namespace
 
@@ -322,33 +457,8 @@ void InterpolateBicubic24(const BYTE* base, int stride, BYTE* out, int width, in
                           int fillMode, COLORREF fillColour)
 {
 #if defined(__SSE2__)
-    // Inside the picture the three channels of each tap go through one vector, in the scalar
-    // loop's order: the same products and sums, a third of the steps.
-    const int ix = static_cast<int>(x), iy = static_cast<int>(y);
-    if (ix > 0 && ix < width - 4 && iy > 0 && iy < height - 4) {
-        float wx[4];
-        for (int k = 0; k < 4; ++k)
-            wx[k] = CubicWeight(static_cast<float>(x - (ix - 1 + k)));
-        const __m128i zero = _mm_setzero_si128();
-        __m128 sum = _mm_setzero_ps();
-        for (int l = 0; l < 4; ++l) {
-            const int r = iy - 1 + l;
-            const float wy = CubicWeight(static_cast<float>(y - r));
-            // Four bytes a tap: its three and the next tap's first, which stays in the unused lane;
-            // the last tap's fourth byte is still inside the row.
-            const BYTE* tap = RowOf(base, stride, r) + 3 * (ix - 1);
-            for (int k = 0; k < 4; ++k, tap += 3) {
-                int bytes;
-                std::memcpy(&bytes, tap, 4);
-                const __m128 p = _mm_cvtepi32_ps(
-                    _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero));
-                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(wx[k] * wy), p));
-            }
-        }
-        float lanes[4];
-        _mm_storeu_ps(lanes, sum);
-        for (int c = 0; c < 3; ++c)
-            out[c] = ClampTo<BYTE>(lanes[c], 255);
+    if (WindowInside24(x, y, width, height)) {
+        BicubicInside24<1>(base, stride, out, &x, &y);
         return;
     }
 #endif
@@ -360,6 +470,42 @@ void InterpolateBicubic24(const BYTE* base, int stride, BYTE* out, int width, in
         [&](int c, int, int r) { return RowOf(base, stride, r) + c * 3; }, result);
     for (int c = 0; c < 3; ++c)
         out[c] = ClampTo<BYTE>(result[c], 255);
+}
+
+void InterpolateBicubicRow24(const BYTE* base, int stride, BYTE* out, int width, int height, const double* xs,
+                             const double* ys, int count, int fillMode, COLORREF fillColour)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    constexpr int kGroup = 4;
+    auto group = &BicubicInside24<kGroup>;
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && !g_sse2RowsForTest.load(std::memory_order_relaxed))
+        group = &BicubicInside24x4Avx2;
+#endif
+    while (i + kGroup <= count) {
+        bool inside = true;
+        for (int j = i; j < i + kGroup && inside; ++j)
+            inside = WindowInside24(xs[j], ys[j], width, height);
+        if (inside) {
+            group(base, stride, out + 3 * static_cast<std::ptrdiff_t>(i), xs + i, ys + i);
+            i += kGroup;
+        } else {
+            InterpolateBicubic24(base, stride, out + 3 * static_cast<std::ptrdiff_t>(i), width, height, xs[i], ys[i],
+                                 fillMode, fillColour);
+            ++i;
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        InterpolateBicubic24(base, stride, out + 3 * static_cast<std::ptrdiff_t>(i), width, height, xs[i], ys[i],
+                             fillMode, fillColour);
+}
+
+void UseSse2BicubicRowsForTest(bool sse2)
+{
+    g_sse2RowsForTest = sse2 ? 1 : 0;
 }
 
 void InterpolateBicubic8(const BYTE* base, int stride, BYTE* out, int width, int height, double x, double y,

@@ -42,6 +42,12 @@ void InterpolateQuarterBilinear8(const BYTE* base, int stride, BYTE* out, int wi
 /// fillMode non-zero: taps outside the image take the fill colour; zero: they are clamped to the edge.
 void InterpolateBicubic24(const BYTE* base, int stride, BYTE* out, int width, int height, double x, double y,
                           int fillMode, COLORREF fillColour);
+/// InterpolateBicubic24 at count positions (xs[i], ys[i]), sample i at out + 3 * i: the same bytes, several
+/// samples at a time inside the picture.
+void InterpolateBicubicRow24(const BYTE* base, int stride, BYTE* out, int width, int height, const double* xs,
+                             const double* ys, int count, int fillMode, COLORREF fillColour);
+/// Keeps InterpolateBicubicRow24 on its SSE2 form where the processor has AVX2, so tests see both.
+void UseSse2BicubicRowsForTest(bool sse2);
 void InterpolateBicubic8(const BYTE* base, int stride, BYTE* out, int width, int height, double x, double y,
                          int fillMode, BYTE fillByte);
 /// rows: the four window rows y0 - 1 .. y0 + 2, their indices clamped to the image by the caller.

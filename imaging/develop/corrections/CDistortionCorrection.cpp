@@ -14,6 +14,10 @@
 
 #include <omp.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cfenv>
@@ -31,10 +35,14 @@ inline double Bound(double v)
     return std::isfinite(v) ? std::clamp(v, -kMostOffset, kMostOffset) : -kMostOffset;
 }
 
-// Conversion under the pass's rounding mode (down).
+// Conversion under the pass's rounding mode (down); every value converted here is bounded.
 inline int ModeRound(double v)
 {
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
     return static_cast<int>(std::lrint(v));
+#endif
 }
 
 inline WORD* Word(BYTE* row, int x)
@@ -102,6 +110,13 @@ Positions SourcePositions(const Pass& p, int r, int c)
     }
     if (p.distortion) {
         double rn = std::sqrt(dx * dx + dy * dy) / p.diag;
+        if (!p.chromatic) {
+            // Red and blue scale by exactly 1: their factor and position are green's.
+            const double lg = TableFactor(p, std::min(rn, 1.0));
+            s.xg = s.xr = s.xb = lg * dx + cxr;
+            s.yg = s.yr = s.yb = lg * dy + cyr;
+            return s;
+        }
         double rR = p.fRed * rn;
         double rB = p.fBlue * rn;
         rn = std::min(rn, 1.0);
@@ -268,17 +283,88 @@ void Defringe64(const Pass& p, WORD* px, int a)
     px[2] = static_cast<WORD>(std::clamp(std::trunc(Bound(bNew)), 0.0, 65535.0));
 }
 
-void RunRow(const Pass& p, const CDIB& dest, int r)
+// Defringe of a sampled pixel by the edge mask at its green position.
+void DefringeAt(const Pass& p, const Positions& s, BYTE* px)
 {
-    BYTE* out = dest.GetScanLine(r);
+    const int mx = ModeRound(s.xg), my = ModeRound(s.yg);
+    if (mx < 0 || my < 0 || mx >= p.mask->GetWidth() || my >= p.mask->GetHeight())
+        return;
+    const int m = p.mask->GetScanLine(my)[mx];
+    const int a = p.params->ChannelGains ? m * 16 : m * 2;
+    if (a == 0)
+        return;
+    if (p.bits == 24)
+        Defringe24(p, px, a);
+    else if (p.bits == 64)
+        Defringe64(p, reinterpret_cast<WORD*>(px), a);
+}
+
+// What a destination pixel takes: a sample, the fill colour, or a sample of the filled border.
+enum class Take : BYTE { Sample, Fill, Border };
+
+struct RowPlan {
+    std::vector<Positions> at;
+    std::vector<Take> take;
+    std::vector<double> xs, ys; // the green positions again, side by side for the row sampler
+};
+
+// The cubic model's green positions of a row without colour fringes, SourcePositions' sums
+// column by column, two columns a step: the square roots and divisions of neighbours overlap.
+void CubicRowPositions(const Pass& p, int r, double* xs, double* ys)
+{
+    const double dy = (p.rowOffset + r - p.cy) * p.q;
+    const double cxr = p.cx - p.colOffset;
+    const double cyr = p.cy - p.rowOffset;
+    int c = 0;
+#if defined(__SSE2__)
+    const __m128d dy2 = _mm_set1_pd(dy * dy), vdy = _mm_set1_pd(dy);
+    const __m128d one = _mm_set1_pd(1.0), zero = _mm_setzero_pd();
+    for (; c + 2 <= p.width; c += 2) {
+        const __m128d dx = _mm_mul_pd(_mm_sub_pd(_mm_setr_pd(p.colOffset + c, p.colOffset + c + 1), _mm_set1_pd(p.cx)),
+                                      _mm_set1_pd(p.q));
+        const __m128d rn = _mm_div_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), dy2)), _mm_set1_pd(p.diag));
+        const __m128d rho = _mm_min_pd(rn, one);
+        const __m128i index = _mm_cvtps_epi32(_mm_cvtpd_ps(_mm_mul_pd(_mm_set1_pd(p.tableSize), rho)));
+        const int i0 = std::clamp(_mm_cvtsi128_si32(index), 0, p.tableSize);
+        const int i1 = std::clamp(_mm_cvtsi128_si32(_mm_srli_si128(index, 4)), 0, p.tableSize);
+        const __m128d entry = _mm_setr_pd(p.table[static_cast<std::size_t>(i0)], p.table[static_cast<std::size_t>(i1)]);
+        // The centre itself keeps its place: factor 1 where the radius is 0.
+        const __m128d centre = _mm_cmple_pd(rho, zero);
+        const __m128d factor = _mm_or_pd(_mm_and_pd(centre, one), _mm_andnot_pd(centre, _mm_div_pd(entry, rho)));
+        _mm_storeu_pd(xs + c, _mm_add_pd(_mm_mul_pd(factor, dx), _mm_set1_pd(cxr)));
+        _mm_storeu_pd(ys + c, _mm_add_pd(_mm_mul_pd(factor, vdy), _mm_set1_pd(cyr)));
+    }
+#endif
+    for (; c < p.width; ++c) {
+        const Positions s = SourcePositions(p, r, c);
+        xs[c] = s.xg;
+        ys[c] = s.yg;
+    }
+}
+
+void PlanRow(const Pass& p, int r, RowPlan& plan)
+{
     const CDistortionCorrectionParams& prm = *p.params;
-    const int bpp = p.bits / 8;
+    plan.at.resize(static_cast<std::size_t>(p.width));
+    plan.take.resize(static_cast<std::size_t>(p.width));
+    plan.xs.resize(static_cast<std::size_t>(p.width));
+    plan.ys.resize(static_cast<std::size_t>(p.width));
+    const bool cubicRow = p.distortion && p.model != 2 && !p.chromatic;
+    if (cubicRow)
+        CubicRowPositions(p, r, plan.xs.data(), plan.ys.data());
     for (int c = 0; c < p.width; ++c) {
-        Positions s = SourcePositions(p, r, c);
-        s = {Bound(s.xg), Bound(s.yg), Bound(s.xr), Bound(s.yr), Bound(s.xb), Bound(s.yb)};
+        Positions s;
+        if (cubicRow) {
+            const double x = Bound(plan.xs[static_cast<std::size_t>(c)]);
+            const double y = Bound(plan.ys[static_cast<std::size_t>(c)]);
+            s = {x, y, x, y, x, y};
+        } else {
+            s = SourcePositions(p, r, c);
+            s = {Bound(s.xg), Bound(s.yg), Bound(s.xr), Bound(s.yr), Bound(s.xb), Bound(s.yb)};
+        }
         const bool xOut = !InsideX(p, s.xg) || !InsideX(p, s.xr) || !InsideX(p, s.xb);
         const bool yOut = !InsideY(p, s.yg) || !InsideY(p, s.yr) || !InsideY(p, s.yb);
-        bool outside = false;
+        Take take = Take::Sample;
         if (xOut || yOut) {
             if (prm.KeepOwnPixel) {
                 if (xOut)
@@ -286,11 +372,36 @@ void RunRow(const Pass& p, const CDIB& dest, int r)
                 if (yOut)
                     s.yg = s.yr = s.yb = r;
             } else {
-                outside = true;
+                take = prm.Interpolation < 2 || prm.SmoothBorder == 0 ? Take::Fill : Take::Border;
             }
         }
+        plan.at[static_cast<std::size_t>(c)] = s;
+        plan.take[static_cast<std::size_t>(c)] = take;
+        plan.xs[static_cast<std::size_t>(c)] = s.xg;
+        plan.ys[static_cast<std::size_t>(c)] = s.yg;
+    }
+}
+
+// The plain samples of columns [c, end) of a 24-bit bicubic row without colour fringes, side by side.
+void SampleRun24(const Pass& p, const RowPlan& plan, BYTE* out, int c, int end)
+{
+    InterpolateBicubicRow24(p.srcBase, p.srcStride, out + static_cast<std::size_t>(c) * 3, p.width, p.height,
+                            plan.xs.data() + c, plan.ys.data() + c, end - c, p.params->SmoothBorder,
+                            p.params->FillColor);
+}
+
+void RunRow(const Pass& p, const CDIB& dest, int r)
+{
+    thread_local RowPlan plan;
+    PlanRow(p, r, plan);
+    BYTE* out = dest.GetScanLine(r);
+    const CDistortionCorrectionParams& prm = *p.params;
+    const int bpp = p.bits / 8;
+    const bool runs = p.bits == 24 && prm.Interpolation >= 2 && !p.chromatic;
+    for (int c = 0; c < p.width; ++c) {
+        const Take take = plan.take[static_cast<std::size_t>(c)];
         BYTE* px = out + static_cast<std::size_t>(c) * bpp;
-        if (outside && (prm.Interpolation < 2 || prm.SmoothBorder == 0)) {
+        if (take == Take::Fill) {
             if (p.bits == 24)
                 std::copy(p.fill24, p.fill24 + 3, px);
             else if (p.bits == 8)
@@ -299,25 +410,27 @@ void RunRow(const Pass& p, const CDIB& dest, int r)
                 std::copy(p.fill64, p.fill64 + 3, reinterpret_cast<WORD*>(px));
             continue;
         }
+        const Positions& s = plan.at[static_cast<std::size_t>(c)];
+        const bool outside = take == Take::Border;
+        if (runs && !outside) {
+            int end = c + 1;
+            while (end < p.width && plan.take[static_cast<std::size_t>(end)] == Take::Sample)
+                ++end;
+            SampleRun24(p, plan, out, c, end);
+            if (p.defringe && p.mask)
+                for (int i = c; i < end; ++i)
+                    DefringeAt(p, plan.at[static_cast<std::size_t>(i)], out + static_cast<std::size_t>(i) * 3);
+            c = end - 1;
+            continue;
+        }
         if (p.bits == 24)
             Sample24(p, s, px, outside);
         else if (p.bits == 8)
             SampleGrey(p, s, px, outside);
         else
             Sample64(p, s, reinterpret_cast<WORD*>(px), outside);
-        if (!p.defringe || outside || !p.mask)
-            continue;
-        const int mx = ModeRound(s.xg), my = ModeRound(s.yg);
-        if (mx < 0 || my < 0 || mx >= p.mask->GetWidth() || my >= p.mask->GetHeight())
-            continue;
-        const int m = p.mask->GetScanLine(my)[mx];
-        const int a = prm.ChannelGains ? m * 16 : m * 2;
-        if (a == 0)
-            continue;
-        if (p.bits == 24)
-            Defringe24(p, px, a);
-        else if (p.bits == 64)
-            Defringe64(p, reinterpret_cast<WORD*>(px), a);
+        if (p.defringe && !outside && p.mask)
+            DefringeAt(p, s, px);
     }
 }
 
@@ -499,7 +612,11 @@ int IP_DistortionCorrection(CDistortionCorrection& filter, const CDIBPtr& destin
     std::atomic<int> cancelled{0};
     std::atomic<int> rowsDone{0};
     const int rows = p.height;
-#pragma omp parallel for schedule(static) if (params.multiThread)
+    // Progress is reported from the calling thread only; read and written by that thread alone.
+    bool reported = false;
+    // Rows in small chunks: a core taken by other work holds up only its chunk, not a share of the
+    // picture.
+#pragma omp parallel for schedule(dynamic, 8) if (params.multiThread)
     for (int r = 0; r < rows; ++r) {
         if (cancelled.load(std::memory_order_relaxed))
             continue;
@@ -507,8 +624,15 @@ int IP_DistortionCorrection(CDistortionCorrection& filter, const CDIBPtr& destin
         RunRow(p, dest, r);
         std::fesetround(FE_TONEAREST);
         const int done = rowsDone.fetch_add(1) + 1;
-        if (omp_get_thread_num() == 0 && params.progress && !params.progress(params.progressUser, done, rows))
-            cancelled = 1;
+        if (omp_get_thread_num() == 0 && params.progress) {
+            reported = true;
+            if (!params.progress(params.progressUser, done, rows))
+                cancelled = 1;
+        }
     }
+    // A small picture may be done before the calling thread takes a chunk: it still hears of the
+    // end and may cancel.
+    if (!reported && !cancelled.load() && params.progress && !params.progress(params.progressUser, rows, rows))
+        cancelled = 1;
     return cancelled.load() ? 0 : 1;
 }

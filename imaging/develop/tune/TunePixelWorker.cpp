@@ -1,4 +1,4 @@
-// The RAW tune worker: a row function over packed pixels, wrapped in one static OpenMP loop.
+// The RAW tune worker: a row function over packed pixels, wrapped in one OpenMP loop over chunks of rows.
 
 #include "imaging/develop/tune/TunePixelWorker.h"
 
@@ -11,6 +11,10 @@
 #include "imaging/develop/tune/TuneMaskRows.h"
 
 #include <omp.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +37,30 @@ int Clamp(int v, int lo, int hi)
 {
     return std::min(std::max(v, lo), hi);
 }
+
+#if defined(__SSE2__)
+// Clamp(Rint(sum), 0, max) of the first three lanes. Sums beyond [-1, max + 1] give the same ends
+// as Rint would, so the conversion never overflows; a sum that is not a number gives 0, as Rint's
+// lower bound does.
+inline void RoundSums(__m128 sums, int max, int out[3])
+{
+    const __m128 bounded =
+        _mm_max_ps(_mm_set1_ps(-1.0f), _mm_min_ps(_mm_set1_ps(static_cast<float>(max) + 1.0f), sums));
+    alignas(16) int lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_cvtps_epi32(bounded));
+    for (int c = 0; c < 3; ++c)
+        out[c] = Clamp(lanes[c], 0, max);
+}
+
+// m[0] x a + m[1] x b + m[2] x c (+ m[3] x d), row by row in the lanes: the scalar sums' order.
+inline __m128 MatrixSums(const __m128* columns, int terms, const float* v)
+{
+    __m128 s = _mm_mul_ps(columns[0], _mm_set1_ps(v[0]));
+    for (int k = 1; k < terms; ++k)
+        s = _mm_add_ps(s, _mm_mul_ps(columns[k], _mm_set1_ps(v[k])));
+    return s;
+}
+#endif
 
 // A clip level from a multiplier that the settings may have made huge or not a number.
 int ClipLevel(double v)
@@ -89,7 +117,13 @@ public:
 private:
     int MaskColumn(int column) const { return tune::MaskColumn(j, column); }
     double LocalSum(int setting, int xm) const { return m_masks.Sum(j, setting, xm); }
-    Pixel Exposure(const std::uint16_t* in, double ev) const;
+    Pixel Exposure(const std::uint16_t* in, double ev) const
+    {
+        if (!j.skipExposure && !j.anyLocal[kLocalExposure])
+            return {m_exposure[0][in[0]], m_exposure[1][in[1]], m_exposure[2][in[2]], m_exposure[3][in[3]]};
+        return LocalExposure(in, ev);
+    }
+    Pixel LocalExposure(const std::uint16_t* in, double ev) const;
     void Pass1(Pixel& p, const std::uint16_t* in, int column, double ev, int clip, const BYTE* mapB);
     void Pass2(int& r, int& g, int& b, int column, int xm, bool samplePixel, const BYTE* edge, const BYTE* mapA,
                const BYTE* mapB);
@@ -112,6 +146,11 @@ private:
     float m_cameraF[3][4]{};
     double m_output[3][3]{};
     float m_outputF[3][3]{};
+#if defined(__SSE2__)
+    // The single-precision matrices by column, a row a lane.
+    __m128 m_cameraColumns[4]{};
+    __m128 m_outputColumns[3]{};
+#endif
     std::vector<std::uint16_t>& m_buffer;
     TuneHistogramBlock* m_histA;
     TuneHistogramBlock* m_histB;
@@ -120,17 +159,12 @@ private:
     int m_ym = 0;
 };
 
-Pixel RowWorker::Exposure(const std::uint16_t* in, double ev) const
+Pixel RowWorker::LocalExposure(const std::uint16_t* in, double ev) const
 {
     Pixel p{in[0], in[1], in[2], in[3]};
     if (j.skipExposure)
         return p;
     int* v[4] = {&p.r, &p.g, &p.b, &p.x};
-    if (!j.anyLocal[kLocalExposure]) {
-        for (int c = 0; c < 4; ++c)
-            *v[c] = m_exposure[c][*v[c]];
-        return p;
-    }
     int k = static_cast<int>(std::fabs(ev + 5.0) / (1.0 / 70.0));
     k = Clamp(k, 0, DevelopRenderTables::kLocalExposureSteps - 1);
     for (int c = 0; c < 4; ++c) {
@@ -160,6 +194,12 @@ void RowWorker::CopyMatrices()
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
                 m_output[r][c] = O(r, c), m_outputF[r][c] = static_cast<float>(O(r, c));
+#if defined(__SSE2__)
+    for (int c = 0; c < 4; ++c)
+        m_cameraColumns[c] = _mm_setr_ps(m_cameraF[0][c], m_cameraF[1][c], m_cameraF[2][c], 0.0f);
+    for (int c = 0; c < 3; ++c)
+        m_outputColumns[c] = _mm_setr_ps(m_outputF[0][c], m_outputF[1][c], m_outputF[2][c], 0.0f);
+#endif
 }
 
 int RowWorker::LightingIndex(const BYTE* map, int column) const
@@ -243,9 +283,19 @@ void RowWorker::Pass1(Pixel& p, const std::uint16_t* in, int column, double ev, 
             p.g = Clamp(Rint(f * w1 + 0.5), 0, max);
             p.b = Clamp(Rint(f * w2 + 0.5), 0, max);
         } else {
-            p.r = Clamp(Rint(dot(0, vec)), 0, max);
-            p.g = Clamp(Rint(dot(1, vec)), 0, max);
-            p.b = Clamp(Rint(dot(2, vec)), 0, max);
+            int rounded[3];
+#if defined(__SSE2__)
+            if (single) {
+                const float v[4] = {static_cast<float>(p.r), static_cast<float>(p.g), static_cast<float>(p.b),
+                                    static_cast<float>(p.x)};
+                RoundSums(MatrixSums(m_cameraColumns, 4, v), max, rounded);
+            } else
+#endif
+            {
+                for (int row = 0; row < 3; ++row)
+                    rounded[row] = Clamp(Rint(dot(row, vec)), 0, max);
+            }
+            p.r = rounded[0], p.g = rounded[1], p.b = rounded[2];
         }
     } else if (!j.colourCamera) {
         p.g = p.b = p.r;
@@ -374,14 +424,22 @@ void RowWorker::Pass2(int& r, int& g, int& b, int column, int xm, bool samplePix
                               static_cast<double>(m_workingDecode[Clamp(g, 0, 65535)]),
                               static_cast<double>(m_workingDecode[Clamp(b, 0, 65535)])};
         int out[3];
-        for (int row = 0; row < 3; ++row) {
-            double s;
-            if (j.singlePrecision)
-                s = m_outputF[row][0] * static_cast<float>(in[0]) + m_outputF[row][1] * static_cast<float>(in[1]) +
-                    m_outputF[row][2] * static_cast<float>(in[2]);
-            else
-                s = m_output[row][0] * in[0] + m_output[row][1] * in[1] + m_output[row][2] * in[2];
-            out[row] = Clamp(Rint(s), 0, max);
+#if defined(__SSE2__)
+        if (j.singlePrecision) {
+            const float v[3] = {static_cast<float>(in[0]), static_cast<float>(in[1]), static_cast<float>(in[2])};
+            RoundSums(MatrixSums(m_outputColumns, 3, v), max, out);
+        } else
+#endif
+        {
+            for (int row = 0; row < 3; ++row) {
+                double s;
+                if (j.singlePrecision)
+                    s = m_outputF[row][0] * static_cast<float>(in[0]) + m_outputF[row][1] * static_cast<float>(in[1]) +
+                        m_outputF[row][2] * static_cast<float>(in[2]);
+                else
+                    s = m_output[row][0] * in[0] + m_output[row][1] * in[1] + m_output[row][2] * in[2];
+                out[row] = Clamp(Rint(s), 0, max);
+            }
         }
         if (!t.outputEncodeLut.empty())
             for (int& v : out)
@@ -564,27 +622,35 @@ long long TuneRawPixels(TunePassJob& job)
     const int rectHeight = bottom - top;
     long long samples = 0;
     const CompactTables compact(*job.tables);
+    // Progress goes from the calling thread only; it alone reads and writes this flag.
+    bool reported = false;
+    auto report = [&](int done) {
+        reported = true;
+        const float percent = static_cast<float>(
+            (static_cast<double>(done) / rectHeight * (job.progressEnd - job.progressStart) + job.progressStart) *
+            100.0);
+        if (job.progress(job.progressUser, static_cast<int>(std::nearbyint(percent)), 100) == 0)
+            job.cancel.store(1);
+    };
 
 #pragma omp parallel reduction(+ : samples)
     {
         const int thread = omp_get_thread_num();
         std::vector<std::uint16_t> buffer(static_cast<std::size_t>(width) * 3);
         RowWorker worker(job, compact, buffer, &job.histogramA[thread], withB ? &job.histogramB[thread] : nullptr);
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 16)
         for (int row = top; row < bottom; ++row) {
             if (job.cancel.load(std::memory_order_relaxed))
                 continue;
             samples += worker.Row(row);
             const int done = job.rowsDone.fetch_add(1) + 1;
-            if (thread == 0 && row % 10 == 0 && job.progress) {
-                const float percent =
-                    static_cast<float>((static_cast<double>(done) / rectHeight * (job.progressEnd - job.progressStart) +
-                                        job.progressStart) *
-                                       100.0);
-                if (job.progress(job.progressUser, static_cast<int>(std::nearbyint(percent)), 100) == 0)
-                    job.cancel.store(1);
-            }
+            if (thread == 0 && row % 10 == 0 && job.progress)
+                report(done);
         }
     }
+    // Rows go out in chunks: a small job may be done before the calling thread took one. It still
+    // hears of the end, and may cancel, as it did when it always had the first rows.
+    if (!reported && job.progress && !job.cancel.load())
+        report(job.rowsDone.load());
     return samples;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cstdint>
 #include <random>
@@ -11,6 +12,16 @@
 namespace {
 
 constexpr int W = 9, H = 8;
+
+// A 24-bit picture of random bytes, rows of w pixels without padding.
+std::vector<BYTE> RandomPicture24(int w, int h, unsigned seed)
+{
+    std::vector<BYTE> picture(static_cast<std::size_t>(w) * h * 3);
+    std::mt19937 random(seed);
+    for (auto& b : picture)
+        b = static_cast<BYTE>(random());
+    return picture;
+}
 
 struct Pixels {
     Pixels()
@@ -164,16 +175,15 @@ TEST(Interpolation, SplitRoutinesFollowTheThreadsRoundingMode)
 TEST(InterpolationPins, Bicubic24SamplesAreUnchanged)
 {
     constexpr int w = 41, h = 29;
-    std::vector<BYTE> picture(static_cast<std::size_t>(w) * h * 3);
-    std::mt19937 random(17);
-    for (auto& b : picture)
-        b = static_cast<BYTE>(random());
+    const std::vector<BYTE> picture = RandomPicture24(w, h, 17);
     struct Mode {
         int rounding, fill;
         std::uint64_t hash;
     };
-    const Mode modes[] = {{FE_TONEAREST, 0, 0x8fdf829f5efe471e}, {FE_TONEAREST, 1, 0x9465239b1cf4372a},
-                          {FE_DOWNWARD, 0, 0x54620ec41b360fdf}, {FE_DOWNWARD, 1, 0x7e17fd1610d2246d}};
+    const Mode modes[] = {{FE_TONEAREST, 0, 0x8fdf829f5efe471e},
+                          {FE_TONEAREST, 1, 0x9465239b1cf4372a},
+                          {FE_DOWNWARD, 0, 0x54620ec41b360fdf},
+                          {FE_DOWNWARD, 1, 0x7e17fd1610d2246d}};
     for (const Mode& m : modes) {
         std::uint64_t hash = 14695981039346656037ULL;
         const int previous = std::fegetround();
@@ -191,6 +201,47 @@ TEST(InterpolationPins, Bicubic24SamplesAreUnchanged)
         std::fesetround(previous);
         EXPECT_EQ(hash, m.hash) << m.rounding << " " << m.fill << " 0x" << std::hex << hash;
     }
+}
+
+// The row form against the single samples it stands for, byte for byte: positions inside and
+// across the edges, in runs of every length, both fill modes, both rounding modes, and both the
+// SSE2 and, where the processor has it, the AVX2 form.
+TEST(InterpolationPins, Bicubic24RowsEqualTheirSingleSamples)
+{
+    constexpr int w = 53, h = 37;
+    const std::vector<BYTE> picture = RandomPicture24(w, h, 29);
+    std::mt19937 random(29);
+    std::uniform_real_distribution<double> across(-3.0, w + 3.0), down(-3.0, h + 3.0), inside(1.0, 40.0);
+    constexpr int count = 301;
+    std::vector<double> xs(count), ys(count);
+    for (int i = 0; i < count; ++i) {
+        // Mostly inside, with stretches across the edges, so groups of four break up.
+        const bool edge = (i / 7) % 5 == 0;
+        xs[i] = edge ? across(random) : inside(random);
+        ys[i] = edge ? down(random) : inside(random) * h / w;
+    }
+    for (bool sse2 : {false, true}) {
+        UseSse2BicubicRowsForTest(sse2);
+        for (int rounding : {FE_TONEAREST, FE_DOWNWARD})
+            for (int fill : {0, 1})
+                for (int length : {count, 1, 3, 4, 5, 9}) {
+                    const int previous = std::fegetround();
+                    std::fesetround(rounding);
+                    std::vector<BYTE> row(static_cast<std::size_t>(count) * 3), single(row.size());
+                    for (int start = 0; start < count; start += length) {
+                        const int n = std::min(length, count - start);
+                        InterpolateBicubicRow24(picture.data(), w * 3, row.data() + 3 * start, w, h, xs.data() + start,
+                                                ys.data() + start, n, fill, RGB(10, 200, 90));
+                    }
+                    for (int i = 0; i < count; ++i)
+                        InterpolateBicubic24(picture.data(), w * 3, single.data() + 3 * i, w, h, xs[i], ys[i], fill,
+                                             RGB(10, 200, 90));
+                    std::fesetround(previous);
+                    EXPECT_EQ(row, single)
+                        << "sse2 " << sse2 << " rounding " << rounding << " fill " << fill << " runs of " << length;
+                }
+    }
+    UseSse2BicubicRowsForTest(false);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "CorrectionTestSupport.h"
 
 #include "imaging/FastScaling.h"
+#include "imaging/InterpolationKernels.h"
 #include "imaging/develop/corrections/CDistortionCorrection.h"
 #include "imaging/develop/corrections/CorrectionServices.h"
 #include "imaging/develop/corrections/LensModel.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <random>
 
 #include <omp.h>
 
@@ -343,4 +346,144 @@ TEST_F(LensDistortionTest, OneThreadAndEightGiveTheSameBytes)
     }
     omp_set_num_threads(omp_get_num_procs());
     EXPECT_TRUE(SamePixels(one, eight));
+}
+
+// The remap's output pinned by hash over a table of settings (the models, chromatic aberration,
+// fill and smooth border, own pixels, a region, scale, the three samplers, defringe, each depth),
+// so a faster row loop keeps every byte.
+TEST_F(LensDistortionTest, RemapPinsKeepEveryByte)
+{
+    constexpr int w = 97, h = 71;
+    std::mt19937 random(23);
+    auto noise = [&](int, int, BYTE* p, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            p[i] = static_cast<BYTE>(random());
+    };
+    const CDIBPtr pictures[3] = {
+        MakePicture(w, h, 8, [&](int x, int y, BYTE* p) { noise(x, y, p, 1); }),
+        MakePicture(w, h, 24, [&](int x, int y, BYTE* p) { noise(x, y, p, 3); }),
+        MakePicture(w, h, 64, [&](int x, int y, BYTE* p) { noise(x, y, p, 8); }),
+    };
+    struct Case {
+        const char* name;
+        int bits;
+        void (*set)(CDistortionCorrectionParams&);
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {"barrel", 24, [](CDistortionCorrectionParams& q) { q.Amount = 30; }, 0x28d38e71946227e7},
+        {"pincushion, fill, smooth border", 24,
+         [](CDistortionCorrectionParams& q) {
+             q.Amount = -40;
+             q.Model = 1;
+             q.SmoothBorder = 1;
+             q.FillColor = RGB(200, 30, 90);
+         },
+         0x22911dfaddf2d49b},
+        {"tangent, scale 120", 24,
+         [](CDistortionCorrectionParams& q) {
+             q.Amount = 50;
+             q.Model = 2;
+             q.Scale = 120;
+         },
+         0x200f926081a2a57f},
+        {"chromatic with distortion", 24,
+         [](CDistortionCorrectionParams& q) {
+             q.Amount = 25;
+             q.RedCyan = 40;
+             q.BlueYellow = -30;
+             q.SmoothBorder = 1;
+         },
+         0x14d2aedda22709d9},
+        {"chromatic alone", 24,
+         [](CDistortionCorrectionParams& q) {
+             q.RedCyan = -60;
+             q.BlueYellow = 70;
+         },
+         0x5c8f9530e92dd4f8},
+        {"own pixels, off centre", 24,
+         [](CDistortionCorrectionParams& q) {
+             q.Amount = 80;
+             q.Model = 1;
+             q.KeepOwnPixel = 1;
+             q.CenterX = 420;
+             q.CenterY = 610;
+         },
+         0xda52c928cb23091b},
+        {"region", 24,
+         [](CDistortionCorrectionParams& q) {
+             q.Amount = 45;
+             q.UseRegion = 1;
+             q.FullSize = SIZE{300, 200};
+             q.Region = RECT{150, 60, 247, 131};
+         },
+         0x40931c5da949b831},
+        {"nearest", 24,
+         [](CDistortionCorrectionParams& q) {
+             q.Amount = 30;
+             q.RedCyan = 20;
+             q.Interpolation = 0;
+         },
+         0x8cd7b7d5c757366a},
+        {"bilinear", 24,
+         [](CDistortionCorrectionParams& q) {
+             q.Amount = 30;
+             q.Interpolation = 1;
+         },
+         0x8d40ba48e0d5aeff},
+        {"bilinear split", 24,
+         [](CDistortionCorrectionParams& q) {
+             q.Amount = 30;
+             q.BlueYellow = 50;
+             q.Interpolation = 1;
+         },
+         0x99beb1fa94272e9d},
+        {"defringe", 24,
+         [](CDistortionCorrectionParams& q) {
+             q.Amount = 20;
+             q.DefringeStrength = 60;
+             q.DefringeColor = 40;
+         },
+         0xeb15a38d4f67a8e1},
+        {"grey", 8,
+         [](CDistortionCorrectionParams& q) {
+             q.Amount = 30;
+             q.SmoothBorder = 1;
+         },
+         0xb2c4bcf0fe27522e},
+        {"64 bits", 64,
+         [](CDistortionCorrectionParams& q) {
+             q.Amount = 35;
+             q.RedCyan = 30;
+         },
+         0x3cc2583f7f6f429d},
+        {"64 bits, defringe with gains", 64,
+         [](CDistortionCorrectionParams& q) {
+             q.Amount = -20;
+             q.SmoothBorder = 1;
+             q.DefringeStrength = 50;
+             q.ChannelGains = 1;
+             q.Gains = {1.5, 1.0, 0.8};
+         },
+         0xd06a3e2d452b93c2},
+    };
+    // Both forms of the row sampler give these bytes.
+    for (bool sse2 : {false, true})
+        for (const Case& c : cases) {
+            UseSse2BicubicRowsForTest(sse2);
+            CDistortionCorrectionParams params;
+            params.formatSwitch = 0;
+            c.set(params);
+            const CDIBPtr& input = pictures[c.bits == 8 ? 0 : c.bits == 24 ? 1 : 2];
+            CDistortionCorrection filter;
+            CDIBPtr out;
+            ASSERT_TRUE(filter.Apply(out, input, params).IsValid()) << c.name;
+            std::uint64_t hash = 14695981039346656037ULL;
+            const std::size_t rowBytes = static_cast<std::size_t>(w) * c.bits / 8;
+            for (int y = 0; y < h; ++y)
+                for (std::size_t i = 0; i < rowBytes; ++i)
+                    hash = (hash ^ out->GetScanLine(y)[i]) * 1099511628211ULL;
+            EXPECT_EQ(hash, c.hash) << c.name << (sse2 ? " (SSE2)" : "") << " 0x" << std::hex << hash;
+        }
+    UseSse2BicubicRowsForTest(false);
 }

@@ -10,6 +10,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -249,6 +250,26 @@ TEST_F(TuneWorkerTest, CancelSkipsTheRemainingRows)
     EXPECT_EQ(job.rowsDone.load(), 1);
 }
 
+// On many threads a small job may be done before the calling thread takes rows: it still hears
+// of the job and can cancel it.
+TEST_F(TuneWorkerTest, ManyThreadsStillReportAndCancel)
+{
+    const CDIBPtr source = Gradient();
+    TunePassJob job;
+    Prepare(job, source);
+    int calls = 0;
+    job.progress = [](void* user, int, int) {
+        ++*static_cast<int*>(user);
+        return 0;
+    };
+    job.progressUser = &calls;
+    omp_set_num_threads(8);
+    TuneRawPixels(job);
+    omp_set_num_threads(omp_get_num_procs());
+    EXPECT_EQ(job.cancel.load(), 1);
+    EXPECT_GE(calls, 1);
+}
+
 TEST_F(TuneWorkerTest, OutOfRangeSettingsStayInsideTheTables)
 {
     struct Case {
@@ -294,5 +315,60 @@ TEST_F(TuneWorkerTest, JobsThatCannotRun)
         Prepare(job, source);
         t.spoil(job);
         EXPECT_EQ(TuneRawPixels(job), -1) << t.what;
+    }
+}
+
+// The worker's output pinned by hash over a table of jobs (both precisions, mixing camera and
+// output matrices with clipped highlights, fill light, highlight recovery and contrast), so a
+// faster pixel loop keeps every byte.
+TEST_F(TuneWorkerTest, PinsKeepEveryByte)
+{
+    CDIBPtr source = Factory().GetDIB(kW, kH, 64);
+    FillRandom(source, 11);
+    struct Case {
+        const char* name;
+        int singlePrecision;
+        bool mixing;
+        double exposure;
+        bool fillAndRecovery;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {"defaults, single", 1, false, 1.0, false, 0xf456a06f5e2ae477},
+        {"defaults, double", 0, false, 1.0, false, 0xf456a06f5e2ae477},
+        {"mixing, clipped, single", 1, true, 1.7, false, 0x1eb3cb2fba7414b1},
+        {"mixing, clipped, double", 0, true, 1.7, false, 0xb2d34fad416b7b13},
+        {"fill and recovery, single", 1, true, 1.2, true, 0x865fdcdaa3c973e8},
+    };
+    for (const Case& c : cases) {
+        settings.Exposure.Contrast = 25;
+        settings.Exposure.FillLight = c.fillAndRecovery ? 0.4 : 0.0;
+        settings.Exposure.HighlightRecovery = c.fillAndRecovery ? 0.3 : 0.0;
+        TunePassJob job;
+        Prepare(job, source);
+        if (c.mixing) {
+            dng_matrix camera(3, 3), output(3, 3);
+            const double cm[3][3] = {{1.3, -0.2, -0.1}, {-0.15, 1.25, -0.1}, {0.05, -0.3, 1.25}};
+            const double om[3][3] = {{1.2, -0.1, -0.1}, {-0.05, 1.1, -0.05}, {0.0, -0.2, 1.2}};
+            for (std::uint32_t r = 0; r < 3; ++r)
+                for (std::uint32_t k = 0; k < 3; ++k)
+                    camera(r, k) = cm[r][k], output(r, k) = om[r][k];
+            tables->cameraToWorking = camera;
+            tables->workingToOutput = output;
+        }
+        job.singlePrecision = c.singlePrecision;
+        job.exposure = c.exposure;
+        job.contrast = 1;
+        job.fillLight = job.highlightRecovery = c.fillAndRecovery ? 1 : 0;
+        ASSERT_GE(TuneRawPixels(job), 0) << c.name;
+        std::uint64_t hash = 14695981039346656037ULL;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                for (int k = 0; k < 4; ++k) {
+                    const WORD v = Pixel(job.output, x, y)[k];
+                    hash = (hash ^ (v & 0xFF)) * 1099511628211ULL;
+                    hash = (hash ^ (v >> 8)) * 1099511628211ULL;
+                }
+        EXPECT_EQ(hash, c.hash) << c.name << " 0x" << std::hex << hash;
     }
 }
