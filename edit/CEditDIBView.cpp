@@ -100,6 +100,8 @@ void CEditDIBView::SetImage(const CDIBPtr& image)
     m_laidOut = QSize();
     EnsureLayout();
     update();
+    if (onImageSet)
+        onImageSet();
 }
 
 void CEditDIBView::SetOutlineShown(bool shown)
