@@ -72,6 +72,7 @@ CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
     m_histogramButton = new QPushButton(QStringLiteral("\u2581\u2585\u2583"), this);
     m_histogramButton->setProperty("controlId", IDC_HISTOGRAM);
     m_histogramButton->setCheckable(true);
+    m_histogramButton->setFixedWidth(32);
     m_histogramButton->setToolTip(EditPanelText(kHistogramTip));
     connect(m_histogramButton, &QPushButton::clicked, this, [this] { ToggleHistogram(); });
     m_zoomSlider = new QSlider(Qt::Horizontal, this);
@@ -140,6 +141,8 @@ CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
     m_histogramTitle = new QLabel(m_histogramPane);
     m_histogram = new HistogramDisplay(m_histogramPane);
     m_histogram->setMinimumSize(256, 110);
+    m_histogram->SetShownCurves(1, 1, 1, 1);
+    m_histogram->EnableSelection(0);
     paneLayout->addWidget(m_histogramTitle);
     paneLayout->addWidget(m_histogram, 1);
     m_histogramPane->resize(m_histogramPane->sizeHint().expandedTo(QSize(266, 140)));

@@ -502,6 +502,32 @@ TEST(ViewTabs, TheHistogramToggleCountsTheShownViewsPicture)
     EXPECT_TRUE(toggle->isVisibleTo(&tabs));
 }
 
+TEST(ViewTabs, ScreenshotOfTheViewsWithTheHistogram)
+{
+    if (!qEnvironmentVariableIsSet("ORQUIL_EDIT_SCREENSHOTS"))
+        GTEST_SKIP() << "screenshots only on request";
+    orquil::test::EnsureApplication();
+    if (!orquil::lang::IsBundleLoaded())
+        orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+    CViewTabManager tabs;
+    tabs.resize(800, 560);
+    tabs.show();
+    CDIBPtr picture = edit_test::MakeImage(640, 480, 0);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            BYTE* pixel = picture->GetBits() + y * picture->GetStride() + x * 3;
+            pixel[0] = static_cast<BYTE>(x * 255 / 639);
+            pixel[1] = static_cast<BYTE>(y * 255 / 479);
+            pixel[2] = static_cast<BYTE>((x + y) * 255 / 1118);
+        }
+    tabs.SetOriginalImage(picture);
+    tabs.SetTabImage(picture, 0);
+    tabs.ZoomToFit(3, 0);
+    tabs.ToggleHistogram();
+    QCoreApplication::processEvents();
+    tabs.grab().save(QString::fromLocal8Bit(qgetenv("ORQUIL_EDIT_SCREENSHOTS")) + "/view-tabs-histogram.png");
+}
+
 TEST(ViewTabs, TheBottomRowsButtonsSayWhatTheyDo)
 {
     orquil::test::EnsureApplication();
