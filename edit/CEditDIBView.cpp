@@ -150,6 +150,8 @@ void CEditDIBView::SetSecondaryImage(const CDIBPtr& image)
     m_secondary = image;
     m_shownSecondary = ToQImage(image);
     update();
+    if (onImageSet)
+        onImageSet();
 }
 
 LRESULT CEditDIBView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

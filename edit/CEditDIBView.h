@@ -57,7 +57,8 @@ public:
 
     /// Called after every change of the fitted zoom (a resize), so the session re-renders.
     std::function<void()> onViewChanged;
-    /// Called after every new picture, whoever puts it in (the tab manager's histogram follows it).
+    /// Called after every new picture or preview over it, whoever puts it in (the tab manager's
+    /// histogram follows it).
     std::function<void()> onImageSet;
     /// Keeps the view covering its parent, whatever the parent's size.
     void FollowParent();

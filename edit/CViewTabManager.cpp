@@ -271,7 +271,10 @@ void CViewTabManager::RefreshHistogram()
     CEditDIBView* view = GetCurrentView();
     const int label = view == m_original ? kOriginalLabel : view == m_preview ? kPreviewLabel : kEditedLabel;
     m_histogramTitle->setText(EditPanelText(kHistogramTitle) + QStringLiteral(": ") + EditPanelText(label));
-    CDIBPtr image = view ? view->GetImage() : CDIBPtr();
+    // What the view shows: a tool's preview over the picture when there is one.
+    CDIBPtr image = view ? view->GetSecondaryImage() : CDIBPtr();
+    if (!image.IsValid() && view)
+        image = view->GetImage();
     if (image.IsValid() && image->GetWidth() > 0 && image->GetHeight() > 0) {
         // The shape of the histogram needs no more than a small copy.
         const int longer = std::max(image->GetWidth(), image->GetHeight());

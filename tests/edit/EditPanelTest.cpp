@@ -485,6 +485,14 @@ TEST(ViewTabs, TheHistogramToggleCountsTheShownViewsPicture)
     EXPECT_EQ(counts->GetRedCounts()[60], 50 * 50);
     EXPECT_EQ(counts->GetPixelCount(), 50 * 50);
 
+    // A tool's preview over the picture is what the view shows, so it is what is counted.
+    tabs.GetOriginalView()->SetSecondaryImage(edit_test::MakeImage(40, 40, 140));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counts->GetRedCounts()[140], 40 * 40);
+    tabs.GetOriginalView()->SetSecondaryImage({});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counts->GetRedCounts()[60], 50 * 50);
+
     tabs.SetOriginalImage({});
     QCoreApplication::processEvents();
     EXPECT_FALSE(counts->HasData()) << "no picture, no histogram";
