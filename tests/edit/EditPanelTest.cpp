@@ -30,6 +30,22 @@
 
 namespace {
 
+/// The application and its language bundle, before a view tab manager is made.
+void PrepareTabs()
+{
+    orquil::test::EnsureApplication();
+    if (!orquil::lang::IsBundleLoaded())
+        orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+}
+
+/// The manager on the screen at that size, laid out.
+void ShowTabs(CViewTabManager& tabs, int width, int height)
+{
+    tabs.resize(width, height);
+    tabs.show();
+    QCoreApplication::processEvents();
+}
+
 class StepsHost : public IHostAppCB {
 public:
     int GetUndoCount(int) override { return undoCount; }
@@ -354,13 +370,9 @@ TEST(ViewTabs, TheNavigatorShowsForALargePictureAndItsFrameDragsTheView)
 
 TEST(ViewTabs, TheOriginalButtonShowsTheUneditedPictureWhileHeld)
 {
-    orquil::test::EnsureApplication();
-    if (!orquil::lang::IsBundleLoaded())
-        orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+    PrepareTabs();
     CViewTabManager tabs;
-    tabs.resize(600, 500);
-    tabs.show();
-    QCoreApplication::processEvents();
+    ShowTabs(tabs, 600, 500);
     QPushButton* button = tabs.GetOriginalButton();
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QStringLiteral("Original"));
@@ -410,11 +422,9 @@ TEST(ViewTabs, TheOriginalButtonShowsTheUneditedPictureWhileHeld)
 
 TEST(ViewTabs, SwitchingViewsKeepsTheZoomAndTheShownPart)
 {
-    orquil::test::EnsureApplication();
+    PrepareTabs();
     CViewTabManager tabs;
-    tabs.resize(600, 500);
-    tabs.show();
-    QCoreApplication::processEvents();
+    ShowTabs(tabs, 600, 500);
     tabs.SetOriginalImage(edit_test::MakeImage(4000, 2000, 10));
     tabs.SetTabImage(edit_test::MakeImage(4000, 2000, 200), 0);
     tabs.SetPreviewViewImage(edit_test::MakeImage(4000, 2000, 120));
@@ -445,13 +455,9 @@ TEST(ViewTabs, SwitchingViewsKeepsTheZoomAndTheShownPart)
 
 TEST(ViewTabs, TheHistogramToggleCountsTheShownViewsPicture)
 {
-    orquil::test::EnsureApplication();
-    if (!orquil::lang::IsBundleLoaded())
-        orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+    PrepareTabs();
     CViewTabManager tabs;
-    tabs.resize(700, 500);
-    tabs.show();
-    QCoreApplication::processEvents();
+    ShowTabs(tabs, 700, 500);
     tabs.SetOriginalImage(edit_test::MakeImage(4000, 2000, 10));
     tabs.SetTabImage(edit_test::MakeImage(80, 60, 200), 0);
     tabs.SelectViewTab(ViewTabIndices::edited);
@@ -514,12 +520,9 @@ TEST(ViewTabs, ScreenshotOfTheViewsWithTheHistogram)
 {
     if (!qEnvironmentVariableIsSet("ORQUIL_EDIT_SCREENSHOTS"))
         GTEST_SKIP() << "screenshots only on request";
-    orquil::test::EnsureApplication();
-    if (!orquil::lang::IsBundleLoaded())
-        orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+    PrepareTabs();
     CViewTabManager tabs;
-    tabs.resize(800, 560);
-    tabs.show();
+    ShowTabs(tabs, 800, 560);
     CDIBPtr picture = edit_test::MakeImage(640, 480, 0);
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) {
@@ -538,9 +541,7 @@ TEST(ViewTabs, ScreenshotOfTheViewsWithTheHistogram)
 
 TEST(ViewTabs, TheBottomRowsButtonsSayWhatTheyDo)
 {
-    orquil::test::EnsureApplication();
-    if (!orquil::lang::IsBundleLoaded())
-        orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+    PrepareTabs();
     CViewTabManager tabs;
     struct Case {
         int id;
