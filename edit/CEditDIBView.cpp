@@ -100,6 +100,8 @@ void CEditDIBView::SetImage(const CDIBPtr& image)
     m_laidOut = QSize();
     EnsureLayout();
     update();
+    if (onImageSet)
+        onImageSet();
 }
 
 void CEditDIBView::SetOutlineShown(bool shown)
@@ -148,6 +150,8 @@ void CEditDIBView::SetSecondaryImage(const CDIBPtr& image)
     m_secondary = image;
     m_shownSecondary = ToQImage(image);
     update();
+    if (onImageSet)
+        onImageSet();
 }
 
 LRESULT CEditDIBView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

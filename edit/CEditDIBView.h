@@ -59,6 +59,9 @@ public:
 
     /// Called after every change of the fitted zoom (a resize), so the session re-renders.
     std::function<void()> onViewChanged;
+    /// Called after every new picture or preview over it, whoever puts it in (the tab manager's
+    /// histogram follows it).
+    std::function<void()> onImageSet;
     /// Keeps the view covering its parent, whatever the parent's size.
     void FollowParent();
     /// Shows the picture at numerator/denominator (each at least 1), keeping the point in the

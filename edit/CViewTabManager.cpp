@@ -6,6 +6,8 @@
 #include "edit/CViewToolInfo.h"
 #include "edit/EditPanelStrings.h"
 #include "imaging/CDIB.h"
+#include "imaging/ImageScaling.h"
+#include "ui/sliders/HistogramDisplay.h"
 #include "viewer/imageview/SurveyWindow.h"
 
 #include <QCursor>
@@ -14,6 +16,8 @@
 #include <QScreen>
 
 #include <QEvent>
+#include <QFrame>
+#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -56,8 +60,21 @@ CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
     zoomRow->setContentsMargins(4, 2, 4, 2);
     auto* fit = new QPushButton(EditPanelText(kFitButtonText), this);
     fit->setProperty("controlId", IDC_FIT);
+    fit->setToolTip(EditPanelText(kFitTip));
     auto* actual = new QPushButton(QStringLiteral("100%"), this);
     actual->setProperty("controlId", IDC_ACTUAL);
+    actual->setToolTip(EditPanelText(kActualSizeTip));
+    m_originalButton = new QPushButton(this);
+    m_originalButton->setProperty("controlId", IDC_ORIGINAL_BUTTON);
+    m_originalButton->setToolTip(EditPanelText(kOriginalButtonTip));
+    connect(m_originalButton, &QPushButton::pressed, this, [this] { OnOriginalButton(true); });
+    connect(m_originalButton, &QPushButton::released, this, [this] { OnOriginalButton(false); });
+    m_histogramButton = new QPushButton(QStringLiteral("\u2581\u2585\u2583"), this);
+    m_histogramButton->setProperty("controlId", IDC_HISTOGRAM);
+    m_histogramButton->setCheckable(true);
+    m_histogramButton->setFixedWidth(32);
+    m_histogramButton->setToolTip(EditPanelText(kHistogramTip));
+    connect(m_histogramButton, &QPushButton::clicked, this, [this] { ToggleHistogram(); });
     m_zoomSlider = new QSlider(Qt::Horizontal, this);
     m_zoomSlider->setObjectName(QStringLiteral("ThumbSizeCtrl"));
     m_zoomSlider->setProperty("controlId", 5876);
@@ -70,11 +87,14 @@ CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
     m_targetingButton->setProperty("controlId", IDC_TARGETING);
     m_targetingButton->setCheckable(true);
     m_targetingButton->hide();
+    zoomRow->addWidget(m_originalButton);
+    zoomRow->addWidget(m_histogramButton);
     zoomRow->addWidget(m_toolInfo, 1);
     zoomRow->addWidget(m_targetingButton);
     m_navigator = new QPushButton(QStringLiteral("\u2725"), this);
     m_navigator->setProperty("controlId", IDC_NAVIGATOR);
     m_navigator->setFixedWidth(24);
+    m_navigator->setToolTip(EditPanelText(kNavigatorTip));
     m_navigator->hide();
     connect(m_navigator, &QPushButton::pressed, this, [this] { OpenNavigator(); });
     connect(m_navigator, &QPushButton::released, this, [this] { CloseNavigator(); });
@@ -107,12 +127,180 @@ CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
     m_tabs->addTab(EditPanelText(kOriginalLabel));
     m_tabs->addTab(EditPanelText(kEditedLabel));
     m_tabs->addTab(EditPanelText(kPreviewLabel));
-    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
-        if (CEditDIBView* view = ViewOfTab(index))
-            m_stack->setCurrentWidget(view);
-        SyncZoomControls();
-    });
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { OnTabChanged(index); });
     m_tabs->setCurrentIndex(ViewTabIndices::edited);
+    m_shownView = GetCurrentView();
+
+    m_histogramPane = new QFrame(this);
+    m_histogramPane->setObjectName(QStringLiteral("HistogramPane"));
+    static_cast<QFrame*>(m_histogramPane)->setFrameShape(QFrame::StyledPanel);
+    m_histogramPane->setAutoFillBackground(true);
+    auto* paneLayout = new QVBoxLayout(m_histogramPane);
+    paneLayout->setContentsMargins(4, 2, 4, 4);
+    paneLayout->setSpacing(2);
+    m_histogramTitle = new QLabel(m_histogramPane);
+    m_histogram = new HistogramDisplay(m_histogramPane);
+    m_histogram->setMinimumSize(256, 110);
+    m_histogram->SetShownCurves(1, 1, 1, 1);
+    m_histogram->EnableSelection(0);
+    paneLayout->addWidget(m_histogramTitle);
+    paneLayout->addWidget(m_histogram, 1);
+    m_histogramPane->resize(m_histogramPane->sizeHint().expandedTo(QSize(266, 140)));
+    m_histogramPane->hide();
+    for (CEditDIBView* view : {m_original, m_edited, m_preview})
+        view->onImageSet = [this, view] {
+            if (view == GetCurrentView())
+                ScheduleHistogram();
+        };
+    UpdateOriginalButton();
+}
+
+void CViewTabManager::OnTabChanged(int index)
+{
+    if (CEditDIBView* view = ViewOfTab(index)) {
+        // The next view shows the same part of the picture at the same zoom (once it has the size
+        // it is shown at).
+        m_stack->setCurrentWidget(view);
+        if (m_shownView && m_shownView != view)
+            CopyPosition(m_shownView, view);
+        m_shownView = view;
+    }
+    SyncZoomControls();
+    ScheduleHistogram();
+}
+
+void CViewTabManager::CopyPosition(CEditDIBView* from, CEditDIBView* to)
+{
+    if (from->IsFitted()) {
+        to->SetFitted();
+        return;
+    }
+    int n = 1, d = 1;
+    from->GetZoom(n, d);
+    to->SetCentre(from->GetCentre());
+    to->SetZoom(n, d);
+}
+
+void CViewTabManager::SyncViewPosition(int index)
+{
+    CEditDIBView* view = ViewOfTab(index);
+    CEditDIBView* current = GetCurrentView();
+    if (view && current && view != current)
+        CopyPosition(current, view);
+}
+
+void CViewTabManager::OnOriginalButton(bool pressed)
+{
+    if (m_onOriginalButton) {
+        m_onOriginalButton(pressed);
+        return;
+    }
+    if (pressed) {
+        m_tabBeforePress = GetCurrentTab();
+        SelectViewTab(ViewTabIndices::original >= 0 ? ViewTabIndices::original : ViewTabIndices::edited);
+    } else if (m_tabBeforePress >= 0) {
+        SelectViewTab(m_tabBeforePress);
+        m_tabBeforePress = -1;
+    }
+}
+
+void CViewTabManager::SetDevelopMode(bool on)
+{
+    m_developMode = on;
+    ShowHistogramButton(!on);
+    UpdateOriginalButton();
+}
+
+void CViewTabManager::UpdateOriginalButton()
+{
+    const int label = m_developMode ? kDevelopOriginalButtonText
+                      : m_toolOpen  ? kBeforeToolButtonText
+                                    : kOriginalButtonText;
+    m_originalButton->setText(EditPanelText(label));
+    m_originalButton->setFixedWidth(m_originalButton->fontMetrics().horizontalAdvance(m_originalButton->text()) + 16);
+}
+
+void CViewTabManager::ShowHistogramButton(bool show)
+{
+    m_histogramButton->setVisible(show);
+    if (!show && IsHistogramShown())
+        ToggleHistogram();
+}
+
+bool CViewTabManager::IsHistogramShown() const
+{
+    return m_histogramPane && !m_histogramPane->isHidden();
+}
+
+bool CViewTabManager::ToggleHistogram()
+{
+    const bool show = !IsHistogramShown();
+    m_histogramPane->setVisible(show);
+    {
+        const QSignalBlocker block(m_histogramButton);
+        m_histogramButton->setChecked(show);
+    }
+    if (show) {
+        PlaceHistogramPane();
+        m_histogramPane->raise();
+        RefreshHistogram();
+    }
+    return show;
+}
+
+void CViewTabManager::ScheduleHistogram()
+{
+    // A render puts pictures in quickly: they are counted once the events settle.
+    if (!IsHistogramShown() || m_histogramPending)
+        return;
+    m_histogramPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_histogramPending)
+                RefreshHistogram();
+        },
+        Qt::QueuedConnection);
+}
+
+void CViewTabManager::RefreshHistogram()
+{
+    m_histogramPending = false;
+    if (!IsHistogramShown())
+        return;
+    CEditDIBView* view = GetCurrentView();
+    const int label = view == m_original ? kOriginalLabel : view == m_preview ? kPreviewLabel : kEditedLabel;
+    m_histogramTitle->setText(EditPanelText(kHistogramTitle) + QStringLiteral(": ") + EditPanelText(label));
+    // What the view shows: a tool's preview over the picture when there is one.
+    CDIBPtr image = view ? view->GetSecondaryImage() : CDIBPtr();
+    if (!image.IsValid() && view)
+        image = view->GetImage();
+    if (image.IsValid() && image->GetWidth() > 0 && image->GetHeight() > 0) {
+        // The shape of the histogram needs no more than a small copy.
+        const int longer = std::max(image->GetWidth(), image->GetHeight());
+        if (longer > kHistogramSide) {
+            const double f = static_cast<double>(kHistogramSide) / longer;
+            const SIZE size{std::max(1, static_cast<int>(image->GetWidth() * f + 0.5)),
+                            std::max(1, static_cast<int>(image->GetHeight() * f + 0.5))};
+            image = ResizeDIB(image, size, 3, nullptr, nullptr);
+        }
+    }
+    // No picture, or no memory for the copy: the display says it has no histogram.
+    m_histogram->SetImage(image.IsValid() ? image : CDIBPtr());
+}
+
+void CViewTabManager::PlaceHistogramPane()
+{
+    const QSize size = m_histogramPane->size();
+    const QRect views = m_stack->geometry();
+    m_histogramPane->move(std::max(views.left(), views.right() - size.width() - 8), views.top() + 8);
+}
+
+void CViewTabManager::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (IsHistogramShown())
+        PlaceHistogramPane();
 }
 
 CViewTabManager::~CViewTabManager()
@@ -327,6 +515,11 @@ void CViewTabManager::SetTabText(const std::u16string& text, int alternative)
 
 void CViewTabManager::SetPreviewTabText(const std::u16string& text)
 {
+    // The tool's name comes with the tool and goes with it.
+    if (m_toolOpen != !text.empty()) {
+        m_toolOpen = !text.empty();
+        UpdateOriginalButton();
+    }
     QString label = EditPanelText(kPreviewLabel);
     if (!text.empty())
         label += QStringLiteral(": ") + QString::fromStdU16String(text);
@@ -374,16 +567,26 @@ void CViewTabManager::ShowOriginalTab(bool show)
         ViewTabIndices::original = 0;
         ViewTabIndices::edited = 1;
         ViewTabIndices::preview = 2;
-        m_tabs->insertTab(0, EditPanelText(kOriginalLabel));
+        {
+            const QSignalBlocker block(m_tabs);
+            m_tabs->insertTab(0, EditPanelText(kOriginalLabel));
+        }
+        OnTabChanged(m_tabs->currentIndex());
         return;
     }
     if (m_originalRemoved || ViewTabIndices::original < 0)
         return;
-    m_tabs->removeTab(ViewTabIndices::original);
+    const int removed = ViewTabIndices::original;
     m_originalRemoved = true;
     ViewTabIndices::original = -1;
     ViewTabIndices::edited = 0;
     ViewTabIndices::preview = 1;
+    // The indices move first, so the tab that comes to the front names its own view.
+    {
+        const QSignalBlocker block(m_tabs);
+        m_tabs->removeTab(removed);
+    }
+    OnTabChanged(m_tabs->currentIndex());
 }
 
 void CViewTabManager::FollowParent()

@@ -129,6 +129,34 @@ public:
     bool IsSelectionOutlineChecked() const;
     class QPushButton* GetOutlineButton() const { return m_outlineButton; }
 
+    // The original button: held down, it shows the picture without the pending change; released,
+    // the result again.
+    static constexpr int IDC_ORIGINAL_BUTTON = 27245;
+    class QPushButton* GetOriginalButton() const { return m_originalButton; }
+    /// What a press (true) and the release (false) show; without one the original tab shows while
+    /// the button is held and the tab shown before comes back.
+    void SetOriginalButtonHandler(std::function<void(bool pressed)> handler) { m_onOriginalButton = std::move(handler); }
+    /// Develop mode labels the original button its own way and offers no histogram.
+    void SetDevelopMode(bool on);
+    /// The button's label for the mode and whether a tool is open.
+    void UpdateOriginalButton();
+
+    // The histogram toggle and the pane it shows over the views, counting the shown view's picture.
+    static constexpr int IDC_HISTOGRAM = 26206;
+    static constexpr int kHistogramSide = 250;
+    class QPushButton* GetHistogramButton() const { return m_histogramButton; }
+    void ShowHistogramButton(bool show);
+    /// Shows the pane when hidden or hides it; true when it is shown now.
+    bool ToggleHistogram();
+    bool IsHistogramShown() const;
+    class HistogramDisplay* GetHistogramDisplay() const { return m_histogram; }
+    QWidget* GetHistogramPane() const { return m_histogramPane; }
+    /// Counts the shown view's picture again (at most kHistogramSide pixels on its longer side).
+    void RefreshHistogram();
+
+    /// Gives the view of a tab the current view's zoom and shown part, without switching to it.
+    void SyncViewPosition(int index);
+
     // The blend row above the views while a tool is open.
     class CBlendRow* GetBlendRow() const { return m_blendRow; }
     void ShowBlendRow(bool show);
@@ -138,12 +166,18 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Relabel(int index, const QString& label);
     CEditDIBView* ViewOfTab(int index) const;
 
     void SyncZoomControls();
+    void OnOriginalButton(bool pressed);
+    void OnTabChanged(int index);
+    void PlaceHistogramPane();
+    void ScheduleHistogram();
+    static void CopyPosition(CEditDIBView* from, CEditDIBView* to);
 
     QTabBar* m_tabs = nullptr;
     class QSlider* m_zoomSlider = nullptr;
@@ -164,4 +198,15 @@ private:
     TargetingMaker m_targetingMaker;
     std::unique_ptr<ITargetingControls> m_targeting;
     std::function<void(const CDIBPtr&)> m_onTargetingMask;
+    class QPushButton* m_originalButton = nullptr;
+    std::function<void(bool)> m_onOriginalButton;
+    int m_tabBeforePress = -1;
+    bool m_developMode = false;
+    bool m_toolOpen = false;
+    class QPushButton* m_histogramButton = nullptr;
+    QWidget* m_histogramPane = nullptr;
+    class QLabel* m_histogramTitle = nullptr;
+    class HistogramDisplay* m_histogram = nullptr;
+    bool m_histogramPending = false;
+    CEditDIBView* m_shownView = nullptr;
 };

@@ -35,6 +35,15 @@ const char* EnglishText(int id)
     case kToolCancelTip: return "Close the tool without applying";
     case kHideOutlineTip: return "Hide the selection outline";
     case kShowOutlineTip: return "Show the selection outline";
+    case kOriginalButtonText: return "Original";
+    case kDevelopOriginalButtonText: return "Before";
+    case kBeforeToolButtonText: return "Before";
+    case kOriginalButtonTip: return "Hold down to see the picture without the change";
+    case kHistogramTip: return "Show the histogram";
+    case kHistogramTitle: return "Histogram";
+    case kFitTip: return "Fit to window";
+    case kActualSizeTip: return "Actual size";
+    case kNavigatorTip: return "Survey";
     default: return "";
     }
 }

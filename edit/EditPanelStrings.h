@@ -33,5 +33,14 @@ inline constexpr int kToolDoneTip = 26716;
 inline constexpr int kToolCancelTip = 26720;
 inline constexpr int kHideOutlineTip = 26163;
 inline constexpr int kShowOutlineTip = 26076;
+inline constexpr int kOriginalButtonText = 27413;
+inline constexpr int kDevelopOriginalButtonText = 27414;
+inline constexpr int kBeforeToolButtonText = 27415;
+inline constexpr int kOriginalButtonTip = 26722;
+inline constexpr int kHistogramTip = 27063;
+inline constexpr int kHistogramTitle = 1000;
+inline constexpr int kFitTip = 42177;
+inline constexpr int kActualSizeTip = 42178;
+inline constexpr int kNavigatorTip = 1001;
 
 QString EditPanelText(int id);

@@ -10,6 +10,7 @@
 #include "browser/frame/CBrowser.h"
 #include "core/ui/WindowState.h"
 #include "edit/CEditMgr.h"
+#include "edit/CViewTabManager.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CActionCmdUI.h"
 #include "ui/bars/CModeBar.h"
@@ -363,6 +364,8 @@ void Viewer::SyncModeBar()
         m_nPreviousMode = m_nShownMode;
         m_nShownMode = mode;
     }
+    if (m_viewTabs)
+        m_viewTabs->SetDevelopMode(m_inDevelopMode != 0);
     if (!m_wndMenuBar)
         return;
     m_wndMenuBar->SelectMode(mode);

@@ -18,6 +18,7 @@
 #include "ui/frame/COrquilVisualStyle.h"
 #include "ui/frame/CTasksPane.h"
 #include "ui/sliders/CFancySlider.h"
+#include "ui/sliders/HistogramDisplay.h"
 #include "viewer/imageview/SurveyWindow.h"
 
 #include <QComboBox>
@@ -28,6 +29,22 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+/// The application and its language bundle, before a view tab manager is made.
+void PrepareTabs()
+{
+    orquil::test::EnsureApplication();
+    if (!orquil::lang::IsBundleLoaded())
+        orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+}
+
+/// The manager on the screen at that size, laid out.
+void ShowTabs(CViewTabManager& tabs, int width, int height)
+{
+    tabs.resize(width, height);
+    tabs.show();
+    QCoreApplication::processEvents();
+}
 
 class StepsHost : public IHostAppCB {
 public:
@@ -199,6 +216,16 @@ TEST(ViewTabs, RemovingTheOriginalTabMovesTheIndices)
     tabs.ShowOriginalTab(true);
     EXPECT_EQ(ViewTabIndices::original, 0);
     EXPECT_EQ(tabs.GetTabs()->count(), 3);
+    EXPECT_EQ(tabs.GetCurrentView(), tabs.GetPreviewView());
+
+    // The tab in front keeps naming the view in front, whichever way the indices move.
+    tabs.ShowOriginalTab(false);
+    EXPECT_EQ(tabs.GetCurrentTab(), ViewTabIndices::preview);
+    EXPECT_EQ(tabs.GetCurrentView(), tabs.GetPreviewView());
+    tabs.SelectViewTab(ViewTabIndices::edited);
+    tabs.ShowOriginalTab(true);
+    EXPECT_EQ(tabs.GetCurrentTab(), ViewTabIndices::edited);
+    EXPECT_EQ(tabs.GetCurrentView(), tabs.GetEditedView());
 }
 
 TEST(ViewTabs, TheDisplayRatioIsShownOverReferenceWidth)
@@ -339,6 +366,199 @@ TEST(ViewTabs, TheNavigatorShowsForALargePictureAndItsFrameDragsTheView)
     QCoreApplication::processEvents();
     EXPECT_EQ(tabs.GetSurveyWindow(), nullptr) << "the overview goes with the button";
     EXPECT_FALSE(tabs.GetNavigatorButton()->isDown());
+}
+
+TEST(ViewTabs, TheOriginalButtonShowsTheUneditedPictureWhileHeld)
+{
+    PrepareTabs();
+    CViewTabManager tabs;
+    ShowTabs(tabs, 600, 500);
+    QPushButton* button = tabs.GetOriginalButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Original"));
+    EXPECT_FALSE(button->toolTip().isEmpty());
+
+    // Held down, the button shows the original; without the original tab, the picture before the
+    // tool.
+    struct Case {
+        const char* name;
+        bool toolOpen;
+        bool removeOriginal;
+        const char* label;
+    };
+    for (const Case c : {Case{"no tool", false, false, "Original"}, Case{"a tool open", true, false, "Before"},
+                         Case{"no original tab", true, true, "Before"}}) {
+        SCOPED_TRACE(c.name);
+        tabs.ShowOriginalTab(true);
+        if (c.removeOriginal)
+            tabs.ShowOriginalTab(false);
+        tabs.SetPreviewTabText(c.toolOpen ? u"Sharpen" : u"");
+        tabs.SelectViewTab(c.toolOpen ? ViewTabIndices::preview : ViewTabIndices::edited);
+        EXPECT_EQ(button->text(), QString::fromLatin1(c.label));
+        CEditDIBView* shownBefore = tabs.GetCurrentView();
+        CEditDIBView* expectedHeld = c.removeOriginal ? tabs.GetEditedView() : tabs.GetOriginalView();
+        QTest::mousePress(button, Qt::LeftButton);
+        EXPECT_EQ(tabs.GetCurrentView(), expectedHeld);
+        QTest::mouseRelease(button, Qt::LeftButton);
+        EXPECT_EQ(tabs.GetCurrentView(), shownBefore) << "the release brings back what showed before";
+    }
+    tabs.ShowOriginalTab(true);
+
+    // The frame decides what a press and the release show once it takes the button over.
+    std::vector<bool> calls;
+    tabs.SetOriginalButtonHandler([&calls](bool pressed) { calls.push_back(pressed); });
+    tabs.SelectViewTab(ViewTabIndices::edited);
+    QTest::mousePress(button, Qt::LeftButton);
+    QTest::mouseRelease(button, Qt::LeftButton);
+    EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(tabs.GetCurrentView(), tabs.GetEditedView());
+
+    tabs.SetPreviewTabText(u"");
+    tabs.SetDevelopMode(true);
+    EXPECT_EQ(button->text(), QStringLiteral("Before"));
+    tabs.SetDevelopMode(false);
+    EXPECT_EQ(button->text(), QStringLiteral("Original"));
+}
+
+TEST(ViewTabs, SwitchingViewsKeepsTheZoomAndTheShownPart)
+{
+    PrepareTabs();
+    CViewTabManager tabs;
+    ShowTabs(tabs, 600, 500);
+    tabs.SetOriginalImage(edit_test::MakeImage(4000, 2000, 10));
+    tabs.SetTabImage(edit_test::MakeImage(4000, 2000, 200), 0);
+    tabs.SetPreviewViewImage(edit_test::MakeImage(4000, 2000, 120));
+    tabs.SelectViewTab(ViewTabIndices::edited);
+    tabs.SetZoom(1, 2);
+    tabs.GetEditedView()->SetCentre(QPointF(3000, 1500)); // the user panned the edited view
+    tabs.SelectViewTab(ViewTabIndices::original);
+    const QPointF centre = tabs.GetOriginalView()->GetCentre();
+    EXPECT_NEAR(centre.x(), 3000, 1);
+    EXPECT_NEAR(centre.y(), 1500, 1);
+    EXPECT_EQ(tabs.GetZoomPercent(), 50);
+
+    // The preview view takes the shown part without coming to the front.
+    tabs.GetOriginalView()->SetCentre(QPointF(1200, 800));
+    tabs.SyncViewPosition(ViewTabIndices::preview);
+    EXPECT_EQ(tabs.GetCurrentView(), tabs.GetOriginalView());
+    EXPECT_NEAR(tabs.GetPreviewView()->GetCentre().x(), 1200, 1);
+    EXPECT_NEAR(tabs.GetPreviewView()->GetCentre().y(), 800, 1);
+    tabs.SyncViewPosition(ViewTabIndices::original); // the current view itself: nothing to do
+    tabs.SyncViewPosition(7);                        // no such tab
+    EXPECT_EQ(tabs.GetCurrentView(), tabs.GetOriginalView());
+
+    // A fitted view hands on the fit, not a fixed zoom.
+    tabs.ZoomToFit(3, 0);
+    tabs.SelectViewTab(ViewTabIndices::edited);
+    EXPECT_TRUE(tabs.GetEditedView()->IsFitted());
+}
+
+TEST(ViewTabs, TheHistogramToggleCountsTheShownViewsPicture)
+{
+    PrepareTabs();
+    CViewTabManager tabs;
+    ShowTabs(tabs, 700, 500);
+    tabs.SetOriginalImage(edit_test::MakeImage(4000, 2000, 10));
+    tabs.SetTabImage(edit_test::MakeImage(80, 60, 200), 0);
+    tabs.SelectViewTab(ViewTabIndices::edited);
+    QPushButton* toggle = tabs.GetHistogramButton();
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Show the histogram"));
+    EXPECT_FALSE(tabs.IsHistogramShown());
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_TRUE(tabs.IsHistogramShown());
+    EXPECT_TRUE(toggle->isChecked());
+    HistogramSet* counts = tabs.GetHistogramDisplay()->GetHistogramSet();
+    ASSERT_TRUE(counts->HasData());
+    EXPECT_EQ(counts->GetPixelCount(), 80 * 60) << "a small picture is counted whole";
+    EXPECT_EQ(counts->GetRedCounts()[200], 80 * 60);
+    const QRect pane = tabs.GetHistogramPane()->geometry();
+    EXPECT_TRUE(tabs.rect().contains(pane)) << "the pane lies over the views";
+
+    // Another view: its picture is counted once the events settle, from a copy of at most 250
+    // pixels on its longer side.
+    tabs.SelectViewTab(ViewTabIndices::original);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counts->GetPixelCount(), 250 * 125);
+    EXPECT_EQ(counts->GetRedCounts()[10], 250 * 125);
+
+    // A new picture in the shown view, however it arrives, is counted again; one in a hidden view
+    // is not.
+    tabs.GetOriginalView()->SetImage(edit_test::MakeImage(50, 50, 60));
+    tabs.GetPreviewView()->SetImage(edit_test::MakeImage(30, 30, 90));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counts->GetRedCounts()[60], 50 * 50);
+    EXPECT_EQ(counts->GetPixelCount(), 50 * 50);
+
+    // A tool's preview over the picture is what the view shows, so it is what is counted.
+    tabs.GetOriginalView()->SetSecondaryImage(edit_test::MakeImage(40, 40, 140));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counts->GetRedCounts()[140], 40 * 40);
+    tabs.GetOriginalView()->SetSecondaryImage({});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counts->GetRedCounts()[60], 50 * 50);
+
+    tabs.SetOriginalImage({});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(counts->HasData()) << "no picture, no histogram";
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_FALSE(tabs.IsHistogramShown());
+    EXPECT_FALSE(toggle->isChecked());
+
+    // Develop mode offers no histogram: the toggle goes, and with it a shown pane.
+    EXPECT_TRUE(tabs.ToggleHistogram());
+    tabs.SetDevelopMode(true);
+    EXPECT_FALSE(toggle->isVisibleTo(&tabs));
+    EXPECT_FALSE(tabs.IsHistogramShown());
+    tabs.SetDevelopMode(false);
+    EXPECT_TRUE(toggle->isVisibleTo(&tabs));
+}
+
+TEST(ViewTabs, ScreenshotOfTheViewsWithTheHistogram)
+{
+    if (!qEnvironmentVariableIsSet("ORQUIL_EDIT_SCREENSHOTS"))
+        GTEST_SKIP() << "screenshots only on request";
+    PrepareTabs();
+    CViewTabManager tabs;
+    ShowTabs(tabs, 800, 560);
+    CDIBPtr picture = edit_test::MakeImage(640, 480, 0);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            BYTE* pixel = picture->GetBits() + y * picture->GetStride() + x * 3;
+            pixel[0] = static_cast<BYTE>(x * 255 / 639);
+            pixel[1] = static_cast<BYTE>(y * 255 / 479);
+            pixel[2] = static_cast<BYTE>((x + y) * 255 / 1118);
+        }
+    tabs.SetOriginalImage(picture);
+    tabs.SetTabImage(picture, 0);
+    tabs.ZoomToFit(3, 0);
+    tabs.ToggleHistogram();
+    QCoreApplication::processEvents();
+    tabs.grab().save(QString::fromLocal8Bit(qgetenv("ORQUIL_EDIT_SCREENSHOTS")) + "/view-tabs-histogram.png");
+}
+
+TEST(ViewTabs, TheBottomRowsButtonsSayWhatTheyDo)
+{
+    PrepareTabs();
+    CViewTabManager tabs;
+    struct Case {
+        int id;
+        const char* tip;
+    };
+    for (const Case c : {Case{CViewTabManager::IDC_FIT, "Fit to window"},
+                         Case{CViewTabManager::IDC_ACTUAL, "Actual size"},
+                         Case{CViewTabManager::IDC_NAVIGATOR, "Survey"},
+                         Case{CViewTabManager::IDC_HISTOGRAM, "Show the histogram"},
+                         Case{CViewTabManager::IDC_OUTLINE, "Hide the selection outline"}}) {
+        QPushButton* found = nullptr;
+        for (QPushButton* button : tabs.findChildren<QPushButton*>())
+            if (button->property("controlId").toInt() == c.id)
+                found = button;
+        ASSERT_NE(found, nullptr) << c.id;
+        EXPECT_EQ(found->toolTip(), QString::fromLatin1(c.tip)) << c.id;
+    }
 }
 
 TEST(ViewTabs, TheOutlineToggleHidesTheMarchingAntsOfLaterSelectionsToo)

@@ -150,6 +150,13 @@ void Viewer::EnsureEditWindows()
         };
         // Colour targeting limits the open tool to the pixels its window picks.
         m_viewTabs->SetTargetingMaker(MakeColorTargetingControls);
+        // Held down, the original button shows the picture without the pending change.
+        m_viewTabs->SetOriginalButtonHandler([this](bool pressed) {
+            if (pressed)
+                ShowUneditedView();
+            else
+                ShowResultView();
+        });
         m_viewTabs->SetTargetingMaskHandler([this](const CDIBPtr& mask) {
             if (m_editMgr)
                 m_editMgr->SetTargetingMask(mask);

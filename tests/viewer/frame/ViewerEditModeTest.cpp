@@ -42,6 +42,9 @@
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "ui/sliders/CFancySlider.h"
+#include "ui/sliders/HistogramDisplay.h"
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -722,6 +725,49 @@ TEST_F(ViewerEditModeTest, TheCropFrameAndTheTextBoxStartOverTheSelection)
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->GetRect(), box) << "the page holds the box's place";
     session->CloseTool(1);
+}
+
+TEST_F(ViewerEditModeTest, TheOriginalButtonComparesWithoutTheChangeAndTheHistogramFollowsTheTabs)
+{
+    CEditMgr* session = EnterWithTool();
+    CViewTabManager* tabs = m_viewer->GetViewTabs();
+    ASSERT_NE(tabs, nullptr);
+    QPushButton* original = tabs->GetOriginalButton();
+    ASSERT_TRUE(original->isVisibleTo(tabs));
+
+    // Without a tool the button shows the original while held down.
+    EXPECT_EQ(tabs->GetCurrentView(), tabs->GetEditedView());
+    QTest::mousePress(original, Qt::LeftButton);
+    EXPECT_EQ(tabs->GetCurrentView(), tabs->GetOriginalView());
+    QTest::mouseRelease(original, Qt::LeftButton);
+    EXPECT_EQ(tabs->GetCurrentView(), tabs->GetEditedView());
+
+    // With a tool open it shows the picture before the tool, and the preview comes back.
+    ASSERT_EQ(session->OpenTool(u"COLOR", 6, 0, 0), 1);
+    m_viewer->ShowResultView();
+    ASSERT_EQ(tabs->GetCurrentView(), tabs->GetPreviewView());
+    QTest::mousePress(original, Qt::LeftButton);
+    EXPECT_EQ(tabs->GetCurrentView(), tabs->GetEditedView());
+    QTest::mouseRelease(original, Qt::LeftButton);
+    EXPECT_EQ(tabs->GetCurrentView(), tabs->GetPreviewView());
+
+    // The histogram counts what the preview shows: the inverted picture.
+    ASSERT_TRUE(tabs->GetHistogramButton()->isVisibleTo(tabs));
+    ASSERT_TRUE(tabs->ToggleHistogram());
+    session->RequestPreview(1, 1, 1, 0);
+    ASSERT_TRUE(PumpUntilEditReady([&] {
+        const CDIBPtr shown = tabs->GetPreviewView()->GetSecondaryImage();
+        return shown.IsValid() && shown->GetBits()[0] == 255 - session->GetImage()->GetBits()[0];
+    }));
+    QCoreApplication::processEvents();
+    HistogramSet* counts = tabs->GetHistogramDisplay()->GetHistogramSet();
+    ASSERT_TRUE(counts->HasData());
+    HistogramSet expected;
+    ASSERT_TRUE(expected.Compute(tabs->GetPreviewView()->GetSecondaryImage()));
+    EXPECT_TRUE(*counts == expected);
+    session->CloseTool(0);
+    m_viewer->ExitEditMode(0);
+    EXPECT_FALSE(m_viewer->m_inEditMode);
 }
 
 TEST_F(ViewerEditModeTest, TheBlendRowAndTheTargetingWindowReachTheOpenTool)
