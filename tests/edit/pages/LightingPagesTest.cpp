@@ -721,8 +721,8 @@ TEST_F(Lighting, EachPagesStepsReplayOnItsOwnPage)
     lighting->GetSimplePage()->SetValues(30, 10, -20);
     lighting->GetToneEQPage()->SetXMLParameterString(
         PresetEntry{orquil::test::ParameterText(u"LCE", {{u"NumToneBands", 7}, {u"AutoBrigthening", 0},
-                                                         {u"BrightenBand0", 80}, {u"BrightenBand1", 80},
-                                                         {u"BrightenBand2", 60}, {u"Brightening", 60}}),
+                                                         {u"BrightenBand1", 80}, {u"BrightenBand2", 80},
+                                                         {u"BrightenBand3", 60}, {u"Brightening", 60}}),
                     {}},
         0);
     lighting->GetLightCurvesPage()->SetXMLParameterString(PresetEntry{CurveText(1, 30, 256, 1.75), {}}, 0);
