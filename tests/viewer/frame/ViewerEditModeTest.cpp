@@ -218,6 +218,51 @@ protected:
         }));
     }
 
+    /// Applies a step, keeps it in a recipe, and applies the recipe to the next picture: the
+    /// replayed pixels must equal those of the step applied there directly, and differ from the
+    /// picture as it was.
+    void ExpectARecipeReplaysTheStep(const char16_t* recipe, const std::function<void()>& apply)
+    {
+        ASSERT_TRUE(m_viewer->StartEditMode());
+        CEditModePage* modePage = m_viewer->GetEditPanelFaces()->GetEditModePage();
+        std::vector<std::u16string> reports;
+        modePage->reportRecipe = [&](const std::u16string& text) { reports.push_back(text); };
+        modePage->askRecipeName = [recipe] { return std::u16string(recipe); };
+        modePage->chooseRecipe = [recipe](const std::vector<std::u16string>& names) {
+            const auto found = std::find(names.begin(), names.end(), recipe);
+            return found == names.end() ? std::u16string() : *found;
+        };
+        const CDIBPtr orig = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+        apply();
+        ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+        EXPECT_NE(std::memcmp(orig->GetBits(), m_viewer->GetShownDIB()->GetBits(), orig->GetImageSize()), 0);
+        modePage->OnSaveCommand(CEditModePage::ID_SAVERECIPE);
+        EXPECT_TRUE(reports.empty());
+        m_viewer->GetEditManager()->UndoStep(0);
+        ASSERT_EQ(m_viewer->GetUndoCount(1), 0);
+
+        const CDIBPtr first = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+        ASSERT_TRUE(m_viewer->ShowImage(1, false));
+        ASSERT_TRUE(PumpUntilEditReady([&] {
+            const CDIBPtr now = m_viewer->GetEditManager()->GetImage();
+            return now.IsValid() && now->GetImageSize() == first->GetImageSize() &&
+                   std::memcmp(now->GetBits(), first->GetBits(), first->GetImageSize()) != 0;
+        }));
+        const CDIBPtr second = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+
+        modePage->OnSaveCommand(CEditModePage::ID_APPLYRECIPE);
+        EXPECT_TRUE(reports.empty()) << (reports.empty() ? std::string() : orquil::text::Utf16ToUtf8(reports.back()));
+        ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+        const CDIBPtr replayed = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+        m_viewer->GetEditManager()->UndoStep(0);
+        apply();
+        ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+        const CDIBPtr direct = m_viewer->GetShownDIB();
+        ASSERT_EQ(replayed->GetImageSize(), direct->GetImageSize());
+        EXPECT_EQ(std::memcmp(replayed->GetBits(), direct->GetBits(), direct->GetImageSize()), 0);
+        EXPECT_NE(std::memcmp(replayed->GetBits(), second->GetBits(), second->GetImageSize()), 0) << "the step ran";
+    }
+
     ScopedTempDir m_dir;
     DecoderPlugIns m_plugIns;
     std::unique_ptr<COptions> m_options;
@@ -1058,16 +1103,6 @@ TEST_F(ViewerEditModeTest, UndoWithTheSelectionsPageOpenTakesTheSelectionBackNot
 
 TEST_F(ViewerEditModeTest, AToneEqualiserStepKeptInARecipeReplaysOnTheEqualiser)
 {
-    ASSERT_TRUE(m_viewer->StartEditMode());
-    CEditMgr* session = m_viewer->GetEditManager();
-    CEditModePage* modePage = m_viewer->GetEditPanelFaces()->GetEditModePage();
-    std::vector<std::u16string> reports;
-    modePage->reportRecipe = [&](const std::u16string& text) { reports.push_back(text); };
-    modePage->askRecipeName = [] { return std::u16string(u"Bands"); };
-    modePage->chooseRecipe = [](const std::vector<std::u16string>& names) {
-        const auto found = std::find(names.begin(), names.end(), u"Bands");
-        return found == names.end() ? std::u16string() : *found;
-    };
     // The equaliser writes "LCE" as the simple page does: its bands must come back on its own page.
     CEITCCXMLParser parser;
     parser.CreateCommand(u"LCE");
@@ -1077,88 +1112,24 @@ TEST_F(ViewerEditModeTest, AToneEqualiserStepKeptInARecipeReplaysOnTheEqualiser)
     parser.WriteInt(u"AutoBrigthening", 0);
     std::u16string bands;
     parser.Write(bands);
-    auto applyBands = [&] {
+    ExpectARecipeReplaysTheStep(u"Bands", [&] {
+        CEditMgr* session = m_viewer->GetEditManager();
         ASSERT_EQ(session->OpenTool(u"LCE", 85, 0, 0), 1);
         auto* sheet = dynamic_cast<CTabFilterSheet*>(session->GetSheet());
         ASSERT_NE(sheet, nullptr);
         ASSERT_TRUE(sheet->SetXMLParameterString(PresetEntry{bands, u""}, 0));
         ASSERT_EQ(sheet->GetPageClassName(), u"CLCEToneEQDlg");
         session->Apply(0, 0);
-    };
-    applyBands();
-    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
-    modePage->OnSaveCommand(CEditModePage::ID_SAVERECIPE);
-    EXPECT_TRUE(reports.empty());
-    session->UndoStep(0);
-    ASSERT_EQ(m_viewer->GetUndoCount(1), 0);
-
-    const CDIBPtr first = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
-    ASSERT_TRUE(m_viewer->ShowImage(1, false));
-    ASSERT_TRUE(PumpUntilEditReady([&] {
-        const CDIBPtr now = m_viewer->GetEditManager()->GetImage();
-        return now.IsValid() && now->GetImageSize() == first->GetImageSize() &&
-               std::memcmp(now->GetBits(), first->GetBits(), first->GetImageSize()) != 0;
-    }));
-    session = m_viewer->GetEditManager();
-    const CDIBPtr second = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
-
-    modePage->OnSaveCommand(CEditModePage::ID_APPLYRECIPE);
-    EXPECT_TRUE(reports.empty()) << (reports.empty() ? std::string() : orquil::text::Utf16ToUtf8(reports.back()));
-    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
-    const CDIBPtr replayed = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
-    session->UndoStep(0);
-    applyBands();
-    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
-    const CDIBPtr direct = m_viewer->GetShownDIB();
-    ASSERT_EQ(replayed->GetImageSize(), direct->GetImageSize());
-    EXPECT_EQ(std::memcmp(replayed->GetBits(), direct->GetBits(), direct->GetImageSize()), 0);
-    EXPECT_NE(std::memcmp(replayed->GetBits(), second->GetBits(), second->GetImageSize()), 0) << "the bands ran";
+    });
 }
 
 TEST_F(ViewerEditModeTest, AnEffectKeptInARecipeGivesTheSamePixelsOnAnotherPicture)
 {
-    ASSERT_TRUE(m_viewer->StartEditMode());
-    CEditMgr* session = m_viewer->GetEditManager();
-    CEditModePage* modePage = m_viewer->GetEditPanelFaces()->GetEditModePage();
-    std::vector<std::u16string> reports;
-    modePage->reportRecipe = [&](const std::u16string& text) { reports.push_back(text); };
-    modePage->askRecipeName = [] { return std::u16string(u"Pixelated"); };
-    modePage->chooseRecipe = [](const std::vector<std::u16string>& names) {
-        const auto found = std::find(names.begin(), names.end(), u"Pixelated");
-        return found == names.end() ? std::u16string() : *found;
-    };
-    const CDIBPtr orig = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
-    ASSERT_EQ(session->OpenTool(u"EFFECTS_COLOR", 68, 0, 0), 1); // negative
-    session->Apply(0, 0);
-    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
-    EXPECT_NE(std::memcmp(orig->GetBits(), m_viewer->GetShownDIB()->GetBits(), orig->GetImageSize()), 0);
-    modePage->OnSaveCommand(CEditModePage::ID_SAVERECIPE);
-    EXPECT_TRUE(reports.empty());
-    session->UndoStep(0);
-    ASSERT_EQ(m_viewer->GetUndoCount(1), 0);
-
-    const CDIBPtr first = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
-    ASSERT_TRUE(m_viewer->ShowImage(1, false));
-    ASSERT_TRUE(PumpUntilEditReady([&] {
-        const CDIBPtr now = m_viewer->GetEditManager()->GetImage();
-        return now.IsValid() && now->GetImageSize() == first->GetImageSize() &&
-               std::memcmp(now->GetBits(), first->GetBits(), first->GetImageSize()) != 0;
-    }));
-    session = m_viewer->GetEditManager();
-    const CDIBPtr second = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
-
-    modePage->OnSaveCommand(CEditModePage::ID_APPLYRECIPE);
-    EXPECT_TRUE(reports.empty()) << (reports.empty() ? std::string() : orquil::text::Utf16ToUtf8(reports.back()));
-    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
-    const CDIBPtr replayed = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
-    session->UndoStep(0);
-    ASSERT_EQ(session->OpenTool(u"EFFECTS_COLOR", 68, 0, 0), 1);
-    session->Apply(0, 0);
-    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
-    const CDIBPtr direct = m_viewer->GetShownDIB();
-    ASSERT_EQ(replayed->GetImageSize(), direct->GetImageSize());
-    EXPECT_EQ(std::memcmp(replayed->GetBits(), direct->GetBits(), direct->GetImageSize()), 0);
-    EXPECT_NE(std::memcmp(replayed->GetBits(), second->GetBits(), second->GetImageSize()), 0) << "the effect ran";
+    ExpectARecipeReplaysTheStep(u"Pixelated", [&] {
+        CEditMgr* session = m_viewer->GetEditManager();
+        ASSERT_EQ(session->OpenTool(u"EFFECTS_COLOR", 68, 0, 0), 1); // negative
+        session->Apply(0, 0);
+    });
 }
 
 TEST_F(ViewerEditModeTest, TheWheelOverThePictureSizesTheDetailBrush)
