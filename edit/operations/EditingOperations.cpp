@@ -75,6 +75,11 @@ constexpr KeyPage kKeyPages[] = {
     {u"ColorTemperature", u"CColorTemperatureDlg"},
     {u"Split Tone", u"CSplitToneDlg"},
     {u"Advanced Color - Standard", u"CAdvancedColorNewDlg"},
+    // The simple lighting page and the tone equaliser both write "LCE": the first row makes the
+    // replay, which tells them apart by the text; the second names the equaliser's steps.
+    {u"LCE", u"CLCESimple2Dlg"},
+    {u"LCE", u"CLCEToneEQDlg"},
+    {u"Light Curves", u"CLCELightCurveDlg"},
 };
 
 // Pages whose steps the shared name table has no row for: without these a recipe would drop
@@ -90,6 +95,8 @@ constexpr EditOperationName kPageOperationNames[] = {
     {u"ColorTemperature", EditOperationKind::Filter, 0},
     {u"Split Tone", EditOperationKind::Filter, 0},
     {u"Advanced Color - Standard", EditOperationKind::Filter, 0},
+    {u"LCE", EditOperationKind::Filter, 0},
+    {u"Light Curves", EditOperationKind::Filter, 0},
 };
 constexpr std::u16string_view kEffectPage = u"CSliderTabFilterPage";
 constexpr std::u16string_view kSelectionsPage = u"CSelectionsDlg";

@@ -82,6 +82,9 @@ public:
     void SelectSet(int set);
     /// The band the pointer last hovered over (-1 none).
     int GetHighlightedBand() const { return m_highlight; }
+    /// Whether a band slider is drawn highlighted (its thumb lit).
+    bool IsBandHighlighted(int set, int band) const;
+    CFancySlider* GetBandSlider(int set, int band) const { return BandSlider(set, band).GetSlider(); }
 
 protected:
     int BuildControls(QWidget* surface) override;
@@ -91,6 +94,8 @@ private:
     const CSafeFancySlider& BandSlider(int set, int band) const;
     /// The hue under a point of the picture; 0 outside it.
     double HueAt(double x, double y) const;
+    /// Lights the band's slider in the shown set and unlights the others (-1 none).
+    void ShowHighlight(int band);
 
     CSafeFancySlider m_vibrance, m_saturation;
     std::array<CSafeFancySlider, 3 * kBands> m_bands;

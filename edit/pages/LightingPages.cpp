@@ -1411,14 +1411,18 @@ std::u16string CLCEDlg::GetSheetTitle() const
     return PageString(kLightingSheetTitleId);
 }
 
-int CLCEDlg::PageForText(const std::u16string& text) const
+bool IsToneEQText(const std::u16string& text)
 {
-    // Both pages write "LCE"; only the equaliser's text has bands.
-    if (CommandNameOf(text) != u"LCE")
-        return -1;
+    if (CTabFilterSheet::CommandNameOf(text) != u"LCE")
+        return false;
     CEITCCXMLParser parser;
     std::int32_t bands = 0;
-    if (!parser.Parse(text) || !parser.ReadInt(u"NumToneBands", bands))
+    return parser.Parse(text) && parser.ReadInt(u"NumToneBands", bands);
+}
+
+int CLCEDlg::PageForText(const std::u16string& text) const
+{
+    if (!IsToneEQText(text))
         return -1;
     for (int i = 0; i < GetPageCount(); ++i)
         if (GetPage(i) == m_toneEQ)

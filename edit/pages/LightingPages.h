@@ -261,6 +261,10 @@ private:
     POINT m_lastPoint{0, 0};
 };
 
+/// Whether a lighting text is the tone equaliser's: both it and the simple page write "LCE", and
+/// only the equaliser's text has bands.
+bool IsToneEQText(const std::u16string& text);
+
 /// The lighting tool ("LCE"): the simple page, the tone equaliser and the light curves, all of
 /// kind 85.
 class CLCEDlg : public CTabFilterSheet {

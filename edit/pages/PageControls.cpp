@@ -42,6 +42,11 @@ bool CSafeFancySlider::IsSlider(const void* window) const
     return m_slider && window && window == static_cast<const void*>(m_slider->GetSafeHwnd());
 }
 
+bool CSafeFancySlider::IsAltPreviewActive() const
+{
+    return m_slider && m_slider->HasFocus() && m_slider->IsAltHeld();
+}
+
 void CSafeFancySlider::SetCaptionText(const std::u16string& text)
 {
     if (!m_slider)

@@ -21,6 +21,9 @@ public:
                          int maximum, int style);
     CFancySlider* GetSlider() const { return m_slider.data(); }
     bool IsSlider(const void* window) const;
+    /// Alt is held while the slider (or its edit or spin) has the focus: the page previews what the
+    /// slider acts on.
+    bool IsAltPreviewActive() const;
     /// The caption as drawn, with its value display switched off.
     void SetCaptionText(const std::u16string& text);
 

@@ -141,6 +141,13 @@ void RegisterTonePageReplay()
         RegisterFilterPageMaker(u"CColorAutoDlg", ToneReplay<CColorAutoDlg>(u"COLOR"));
         RegisterFilterPageMaker(u"CColorTemperatureDlg", ToneReplay<CColorTemperatureDlg>(u"COLOR"));
         RegisterFilterPageMaker(u"CSplitToneDlg", ToneReplay<CSplitToneDlg>(u"COLOR"));
+        // A recorded "LCE" step names the simple page; an equaliser text replays on the equaliser.
+        RegisterFilterPageMaker(u"CLCESimple2Dlg", [](const std::u16string& xml, IFilterCB& host, int effect) {
+            return IsToneEQText(xml) ? ToneReplay<CLCEToneEQDlg>(u"LCE")(xml, host, effect)
+                                     : ToneReplay<CLCESimple2Dlg>(u"LCE")(xml, host, effect);
+        });
+        RegisterFilterPageMaker(u"CLCEToneEQDlg", ToneReplay<CLCEToneEQDlg>(u"LCE"));
+        RegisterFilterPageMaker(u"CLCELightCurveDlg", ToneReplay<CLCELightCurveDlg>(u"LCE"));
     });
 }
 

@@ -36,12 +36,6 @@ CFancySlider* MakeNoiseSlider(CSafeFancySlider& slider, QWidget* surface, int id
     return orquil::pages::MakeCaptionedSlider(slider, surface, id, y, captionId, lo, hi, kNoiseSliderStyle);
 }
 
-bool AltPreviewOf(const CSafeFancySlider& slider)
-{
-    const CFancySlider* control = slider.GetSlider();
-    return control && control->HasFocus() && control->IsAltHeld();
-}
-
 } // namespace
 
 // ---- noise removal ----
@@ -161,12 +155,12 @@ void CNoiseRemoveDlg::OnPageDeactivate()
 
 bool CNoiseRemoveDlg::ShowsLumaNoise() const
 {
-    return AltPreviewOf(m_luma) || AltPreviewOf(m_lumaStrength);
+    return m_luma.IsAltPreviewActive() || m_lumaStrength.IsAltPreviewActive();
 }
 
 bool CNoiseRemoveDlg::ShowsColorNoise() const
 {
-    return AltPreviewOf(m_color);
+    return m_color.IsAltPreviewActive();
 }
 
 BOOL CNoiseRemoveDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT&, int numerator,

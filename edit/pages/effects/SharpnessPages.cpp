@@ -262,6 +262,7 @@ int CSharpnessUnsharpMaskDlg::BuildControls(QWidget* surface)
         y += control->height() + 8;
         // The edge mask is behind a switch that is off: its slider stays hidden.
         if (slider == &m_maskAmount) {
+            control->SetAltNotify(1);
             control->hide();
             y -= control->height() + 8;
         }
@@ -324,11 +325,21 @@ void CSharpnessUnsharpMaskDlg::RenderDetailSample()
 bool CSharpnessUnsharpMaskDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == kPageSliderChanged || message == WM_USER + 52) {
+        // Alt on the mask slider would show the edge mask: the scaled preview must render anew.
+        if (GetHost())
+            GetHost()->SetPreviewOption(m_maskAmount.IsAltPreviewActive() ? 0 : 1);
         RefreshPreview();
         RenderDetailSample();
         return true;
     }
     return CTabFilterPage::OnPageMessage(message, wParam, lParam);
+}
+
+void CSharpnessUnsharpMaskDlg::OnPageDeactivate()
+{
+    if (GetHost())
+        GetHost()->SetPreviewOption(1);
+    CTabFilterPage::OnPageDeactivate();
 }
 
 void CSharpnessUnsharpMaskDlg::SetXMLParameterString(const PresetEntry& entry, int)

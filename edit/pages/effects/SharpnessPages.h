@@ -110,6 +110,7 @@ public:
     void ResetToDefaults() override;
     void OnImageChanged() override;
     void OnPageActivate() override;
+    void OnPageDeactivate() override;
     int GetTopicId() const override { return 12410; }
     int GetPageKind() const override { return 16; }
     void OnToolNotify(int code, void* data) override;

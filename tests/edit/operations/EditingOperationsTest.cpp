@@ -61,7 +61,9 @@ TEST(EditingOperations, KeysMakeTheirKindAndPagesRecordTheirNames)
         {u"CColorTemperatureDlg", 0, u"ColorTemperature"},
         {u"CSplitToneDlg", 0, u"Split Tone"},
         {u"CAdvancedColorNewDlg", 0, u"Advanced Color - Standard"},
-        {u"CLCEToneEQDlg", 0, u""},
+        {u"CLCESimple2Dlg", 0, u"LCE"},
+        {u"CLCEToneEQDlg", 0, u"LCE"},
+        {u"CLCELightCurveDlg", 0, u"Light Curves"},
         {u"CSliderTabFilterPage", 0, u""},
         {u"CNoSuchDlg", 0, u""},
     };

@@ -5,10 +5,14 @@
 #include "edit/pages/ToolSheets.h"
 #include "edit/operations/EditingOperations.h"
 #include "edit/viewtools/CDragTool.h"
+#include "imaging/HslConversion.h"
+#include "ui/sliders/CFancySlider.h"
 
 #include "PagesTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -128,6 +132,66 @@ TEST_F(AdvancedColor, ADragOverAColourMovesItsBandsInTheShownSet)
     DragEvent away = At(MovedWithoutDrag, -0.2, 0.5);
     page.OnToolNotify(CDragTool::kReport, &away);
     EXPECT_EQ(page.GetHighlightedBand(), -1);
+}
+
+QRgb Hsl(double degrees, float saturation, float lightness)
+{
+    BYTE r = 0, g = 0, b = 0;
+    HSLToRGB(static_cast<float>(degrees / 360), saturation, lightness, &r, &g, &b);
+    return qRgb(r, g, b);
+}
+
+TEST_F(AdvancedColor, BandSlidersShowTheirBandsColoursAndAHoverLightsOne)
+{
+    ASSERT_TRUE(page.Create(nullptr));
+    struct Case {
+        int set, band;
+        QRgb left, middle, right;
+    } cases[] = {
+        {CAdvancedColorNewDlg::SaturationSet, 1, Hsl(23.5, 0, 0.5), Hsl(23.5, 0.5, 0.5), Hsl(23.5, 1, 0.5)},
+        {CAdvancedColorNewDlg::BrightnessSet, 5, Hsl(215, 0.5, 0.2), Hsl(215, 0.5, 0.5), Hsl(215, 0.5, 0.8)},
+        {CAdvancedColorNewDlg::HueSet, 0, Hsl(315, 0.5, 0.5), Hsl(0, 0.5, 0.5), Hsl(45, 0.5, 0.5)},
+        {CAdvancedColorNewDlg::HueSet, 7, Hsl(258.5, 0.5, 0.5), Hsl(303.5, 0.5, 0.5), Hsl(348.5, 0.5, 0.5)},
+    };
+    auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 3;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set * 8 + c.band);
+        CFancySlider* slider = page.GetBandSlider(c.set, c.band);
+        ASSERT_TRUE(slider);
+        CBitmapSlider* inner = slider->GetBitmapSlider();
+        ASSERT_TRUE(inner->IsChannelLoaded());
+        // The track alone, thumb drawn elsewhere: at the far left.
+        page.SetBand(c.set, c.band, 100);
+        const QImage atRight = inner->Render();
+        page.SetBand(c.set, c.band, -100);
+        const QImage atLeft = inner->Render();
+        ASSERT_EQ(atLeft.size(), QSize(210, 24));
+        EXPECT_EQ(atLeft.pixel(105, 4), qRgb(147, 147, 147));
+        EXPECT_TRUE(near(atLeft.pixel(205, 12), c.right)) << std::hex << atLeft.pixel(205, 12);
+        EXPECT_TRUE(near(atLeft.pixel(105, 12), c.middle)) << std::hex << atLeft.pixel(105, 12);
+        EXPECT_TRUE(near(atRight.pixel(4, 12), c.left)) << std::hex << atRight.pixel(4, 12);
+    }
+
+    // A hover lights the slider of the nearest band in the shown set only.
+    page.SelectSet(CAdvancedColorNewDlg::BrightnessSet);
+    DragEvent hover = At(MovedWithoutDrag, 0.2, 0.5);
+    page.OnToolNotify(CDragTool::kReport, &hover);
+    const int lit = page.GetHighlightedBand();
+    ASSERT_GE(lit, 0);
+    const QImage litThumb = page.GetBandSlider(CAdvancedColorNewDlg::BrightnessSet, lit)->GetBitmapSlider()->Render();
+    for (int band = 0; band < 8; ++band) {
+        EXPECT_EQ(page.IsBandHighlighted(CAdvancedColorNewDlg::BrightnessSet, band), band == lit) << band;
+        EXPECT_FALSE(page.IsBandHighlighted(CAdvancedColorNewDlg::SaturationSet, band)) << band;
+    }
+    DragEvent away = At(MovedWithoutDrag, -0.2, 0.5);
+    page.OnToolNotify(CDragTool::kReport, &away);
+    for (int band = 0; band < 8; ++band)
+        EXPECT_FALSE(page.IsBandHighlighted(CAdvancedColorNewDlg::BrightnessSet, band)) << band;
+    // The lit thumb is drawn differently from the plain one.
+    EXPECT_NE(page.GetBandSlider(CAdvancedColorNewDlg::BrightnessSet, lit)->GetBitmapSlider()->Render(), litThumb);
 }
 
 TEST_F(AdvancedColor, ItsTextCarriesAllTwentySixPositions)

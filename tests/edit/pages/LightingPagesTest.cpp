@@ -2,6 +2,7 @@
 // page's fractions and automatic proposal, and the tone equaliser's band counts, band edits and
 // automatic bands over a made picture with dark and bright parts.
 
+#include "edit/operations/EditingOperations.h"
 #include "edit/pages/LightCurveControl.h"
 #include "edit/pages/LightingPages.h"
 #include "edit/pages/PageStrings.h"
@@ -709,3 +710,49 @@ TEST_F(Lighting, ClicksOnThePictureAimAtTheTonesThere)
 }
 
 } // namespace
+
+TEST_F(Lighting, EachPagesStepsReplayOnItsOwnPage)
+{
+    auto sheet = MakeToolSheet(u"LCE", -1, 40, &host);
+    ASSERT_TRUE(sheet);
+    std::unique_ptr<QWidget> window(sheet->CreateSheetWindow(nullptr));
+    auto* lighting = dynamic_cast<CLCEDlg*>(sheet.get());
+    ASSERT_TRUE(lighting);
+    lighting->GetSimplePage()->SetValues(30, 10, -20);
+    lighting->GetToneEQPage()->SetXMLParameterString(
+        PresetEntry{orquil::test::ParameterText(u"LCE", {{u"NumToneBands", 7}, {u"AutoBrigthening", 0},
+                                                         {u"BrightenBand1", 80}, {u"BrightenBand2", 80},
+                                                         {u"BrightenBand3", 60}, {u"Brightening", 60}}),
+                    {}},
+        0);
+    lighting->GetLightCurvesPage()->SetXMLParameterString(PresetEntry{CurveText(1, 30, 256, 1.75), {}}, 0);
+    struct Case {
+        CTabFilterPage* page;
+        const char16_t* pageClass;
+        const char16_t* operation;
+    } cases[] = {{lighting->GetSimplePage(), u"CLCESimple2Dlg", u"LCE"},
+                 {lighting->GetToneEQPage(), u"CLCEToneEQDlg", u"LCE"},
+                 {lighting->GetLightCurvesPage(), u"CLCELightCurveDlg", u"Light Curves"}};
+    for (int i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        sheet->SelectPageIndex(i);
+        EXPECT_EQ(sheet->GetPageClassName(), c.pageClass);
+        EXPECT_EQ(OperationNameForPage(sheet->GetPageClassName(), sheet->GetEffectNumber()), c.operation);
+        const std::u16string text = TextOf(*c.page);
+        const CDIBPtr expected = Render(*c.page, 1);
+        ASSERT_TRUE(expected.IsValid());
+        ASSERT_FALSE(SameBytes(expected, host.image));
+
+        // Both "LCE" texts come back under one name: each replays on the page that wrote it.
+        auto replay = MakeFilterPage(c.operation, text, host);
+        ASSERT_TRUE(replay);
+        EXPECT_EQ(replay->GetPageClassName(), c.pageClass);
+        EXPECT_EQ(replay->GetParameterText(), text);
+        SheetRenderRequest request;
+        request.preview = 0;
+        const CDIBPtr replayed = replay->RenderFilteredImage(host.image, {}, host.image->GetRect(), 1, 1, {}, request);
+        ASSERT_TRUE(replayed.IsValid());
+        EXPECT_TRUE(SameBytes(replayed, expected));
+    }
+}

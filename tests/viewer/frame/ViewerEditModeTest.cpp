@@ -36,6 +36,7 @@
 #include "imaging/BlendModes.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/CEITCCXMLParser.h"
 #include "options/COptions.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestApplication.h"
@@ -218,6 +219,51 @@ protected:
             return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete() &&
                    m_viewer->GetShownDIB().IsValid() && m_viewer->GetShownDIB()->GetWidth() == width;
         }));
+    }
+
+    /// Applies a step, keeps it in a recipe, and applies the recipe to the next picture: the
+    /// replayed pixels must equal those of the step applied there directly, and differ from the
+    /// picture as it was.
+    void ExpectARecipeReplaysTheStep(const char16_t* recipe, const std::function<void()>& apply)
+    {
+        ASSERT_TRUE(m_viewer->StartEditMode());
+        CEditModePage* modePage = m_viewer->GetEditPanelFaces()->GetEditModePage();
+        std::vector<std::u16string> reports;
+        modePage->reportRecipe = [&](const std::u16string& text) { reports.push_back(text); };
+        modePage->askRecipeName = [recipe] { return std::u16string(recipe); };
+        modePage->chooseRecipe = [recipe](const std::vector<std::u16string>& names) {
+            const auto found = std::find(names.begin(), names.end(), recipe);
+            return found == names.end() ? std::u16string() : *found;
+        };
+        const CDIBPtr orig = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+        apply();
+        ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+        EXPECT_NE(std::memcmp(orig->GetBits(), m_viewer->GetShownDIB()->GetBits(), orig->GetImageSize()), 0);
+        modePage->OnSaveCommand(CEditModePage::ID_SAVERECIPE);
+        EXPECT_TRUE(reports.empty());
+        m_viewer->GetEditManager()->UndoStep(0);
+        ASSERT_EQ(m_viewer->GetUndoCount(1), 0);
+
+        const CDIBPtr first = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+        ASSERT_TRUE(m_viewer->ShowImage(1, false));
+        ASSERT_TRUE(PumpUntilEditReady([&] {
+            const CDIBPtr now = m_viewer->GetEditManager()->GetImage();
+            return now.IsValid() && now->GetImageSize() == first->GetImageSize() &&
+                   std::memcmp(now->GetBits(), first->GetBits(), first->GetImageSize()) != 0;
+        }));
+        const CDIBPtr second = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+
+        modePage->OnSaveCommand(CEditModePage::ID_APPLYRECIPE);
+        EXPECT_TRUE(reports.empty()) << (reports.empty() ? std::string() : orquil::text::Utf16ToUtf8(reports.back()));
+        ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+        const CDIBPtr replayed = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+        m_viewer->GetEditManager()->UndoStep(0);
+        apply();
+        ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+        const CDIBPtr direct = m_viewer->GetShownDIB();
+        ASSERT_EQ(replayed->GetImageSize(), direct->GetImageSize());
+        EXPECT_EQ(std::memcmp(replayed->GetBits(), direct->GetBits(), direct->GetImageSize()), 0);
+        EXPECT_NE(std::memcmp(replayed->GetBits(), second->GetBits(), second->GetImageSize()), 0) << "the step ran";
     }
 
     ScopedTempDir m_dir;
@@ -1101,50 +1147,35 @@ TEST_F(ViewerEditModeTest, UndoWithTheSelectionsPageOpenTakesTheSelectionBackNot
     EXPECT_EQ(m_viewer->GetUndoCount(1), 0) << "without the page, undo is the picture's";
 }
 
+TEST_F(ViewerEditModeTest, AToneEqualiserStepKeptInARecipeReplaysOnTheEqualiser)
+{
+    // The equaliser writes "LCE" as the simple page does: its bands must come back on its own page.
+    CEITCCXMLParser parser;
+    parser.CreateCommand(u"LCE");
+    parser.WriteInt(u"NumToneBands", 7);
+    for (const char16_t* band : {u"BrightenBand1", u"BrightenBand2", u"BrightenBand3"})
+        parser.WriteInt(band, 80);
+    parser.WriteInt(u"AutoBrigthening", 0);
+    std::u16string bands;
+    parser.Write(bands);
+    ExpectARecipeReplaysTheStep(u"Bands", [&] {
+        CEditMgr* session = m_viewer->GetEditManager();
+        ASSERT_EQ(session->OpenTool(u"LCE", 85, 0, 0), 1);
+        auto* sheet = dynamic_cast<CTabFilterSheet*>(session->GetSheet());
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetXMLParameterString(PresetEntry{bands, u""}, 0));
+        ASSERT_EQ(sheet->GetPageClassName(), u"CLCEToneEQDlg");
+        session->Apply(0, 0);
+    });
+}
+
 TEST_F(ViewerEditModeTest, AnEffectKeptInARecipeGivesTheSamePixelsOnAnotherPicture)
 {
-    ASSERT_TRUE(m_viewer->StartEditMode());
-    CEditMgr* session = m_viewer->GetEditManager();
-    CEditModePage* modePage = m_viewer->GetEditPanelFaces()->GetEditModePage();
-    std::vector<std::u16string> reports;
-    modePage->reportRecipe = [&](const std::u16string& text) { reports.push_back(text); };
-    modePage->askRecipeName = [] { return std::u16string(u"Pixelated"); };
-    modePage->chooseRecipe = [](const std::vector<std::u16string>& names) {
-        const auto found = std::find(names.begin(), names.end(), u"Pixelated");
-        return found == names.end() ? std::u16string() : *found;
-    };
-    const CDIBPtr orig = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
-    ASSERT_EQ(session->OpenTool(u"EFFECTS_COLOR", 68, 0, 0), 1); // negative
-    session->Apply(0, 0);
-    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
-    EXPECT_NE(std::memcmp(orig->GetBits(), m_viewer->GetShownDIB()->GetBits(), orig->GetImageSize()), 0);
-    modePage->OnSaveCommand(CEditModePage::ID_SAVERECIPE);
-    EXPECT_TRUE(reports.empty());
-    session->UndoStep(0);
-    ASSERT_EQ(m_viewer->GetUndoCount(1), 0);
-
-    const CDIBPtr first = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
-    ASSERT_TRUE(m_viewer->ShowImage(1, false));
-    ASSERT_TRUE(PumpUntilEditReady([&] {
-        const CDIBPtr now = m_viewer->GetEditManager()->GetImage();
-        return now.IsValid() && now->GetImageSize() == first->GetImageSize() &&
-               std::memcmp(now->GetBits(), first->GetBits(), first->GetImageSize()) != 0;
-    }));
-    session = m_viewer->GetEditManager();
-    const CDIBPtr second = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
-
-    modePage->OnSaveCommand(CEditModePage::ID_APPLYRECIPE);
-    EXPECT_TRUE(reports.empty()) << (reports.empty() ? std::string() : orquil::text::Utf16ToUtf8(reports.back()));
-    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
-    const CDIBPtr replayed = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
-    session->UndoStep(0);
-    ASSERT_EQ(session->OpenTool(u"EFFECTS_COLOR", 68, 0, 0), 1);
-    session->Apply(0, 0);
-    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
-    const CDIBPtr direct = m_viewer->GetShownDIB();
-    ASSERT_EQ(replayed->GetImageSize(), direct->GetImageSize());
-    EXPECT_EQ(std::memcmp(replayed->GetBits(), direct->GetBits(), direct->GetImageSize()), 0);
-    EXPECT_NE(std::memcmp(replayed->GetBits(), second->GetBits(), second->GetImageSize()), 0) << "the effect ran";
+    ExpectARecipeReplaysTheStep(u"Pixelated", [&] {
+        CEditMgr* session = m_viewer->GetEditManager();
+        ASSERT_EQ(session->OpenTool(u"EFFECTS_COLOR", 68, 0, 0), 1); // negative
+        session->Apply(0, 0);
+    });
 }
 
 TEST_F(ViewerEditModeTest, TheWheelOverThePictureSizesTheDetailBrush)

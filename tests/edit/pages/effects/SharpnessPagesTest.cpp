@@ -278,6 +278,27 @@ void Pick(PointToolHost& tools, double u, double v)
     tools.tool->Notify(CPointSelectTool::kPicked, point);
 }
 
+TEST_F(SharpnessPages, TheUnsharpMaskKeepsThePlainPreviewAndRestoresItOnLeaving)
+{
+    CSharpnessUnsharpMaskDlg page;
+    PageInfo info;
+    page.AttachManager(info, &host);
+    ASSERT_TRUE(page.CreatePage(nullptr));
+    // The edge mask's slider is hidden, so no slider change ever asks for the mask view.
+    for (UINT message : {static_cast<UINT>(kPageSliderChanged), static_cast<UINT>(WM_USER + 52)}) {
+        SCOPED_TRACE(message);
+        host.previews.clear();
+        host.previewOptions.clear();
+        EXPECT_TRUE(page.OnPageMessage(message, 0, 0));
+        EXPECT_EQ(host.previewOptions, std::vector<int>{1});
+        EXPECT_EQ(host.previews.size(), 1u);
+    }
+    EXPECT_EQ(ParameterInt(Text(page), u"ShowMask"), 0);
+    host.previewOptions.clear();
+    page.OnPageDeactivate();
+    EXPECT_EQ(host.previewOptions, std::vector<int>{1});
+}
+
 TEST_F(SharpnessPages, TheUnsharpDetailBoxShowsAPickedPointAtFullSize)
 {
     PointToolHost tools;
