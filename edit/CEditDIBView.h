@@ -38,6 +38,10 @@ public:
     void Repaint() override { update(); }
     void ShowSelection(const CDIBPtr& mask) override;
     void ShowMaskInstead(const CDIBPtr& mask) override;
+    ColorManagerPtr GetDisplayColorManager() const override
+    {
+        return GetColorManagerRef() ? GetColorManagerRef()->GetManagerForWindow(GetSafeHwnd()) : ColorManagerPtr();
+    }
     /// The selection the view marks (null for none).
     CDIBPtr GetShownSelection() const { return m_selection; }
     /// Whether the selection's marching ants are drawn (the user's outline toggle); kept for the

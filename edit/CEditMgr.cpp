@@ -1532,3 +1532,8 @@ int CEditMgr::ApplyRecipe(const std::u16string& name, std::u16string* error)
     SetImage(m_pDIB, m_pMaskDIB, 1, 0);
     return applied;
 }
+
+ColorManagerPtr CEditMgr::GetDisplayColorManager()
+{
+    return m_pView ? m_pView->GetDisplayColorManager() : ColorManagerPtr();
+}

@@ -116,6 +116,7 @@ public:
     int RequestPreview(int always, int clearSecondary, int refreshMasks, int force) override;
     int SuspendPreview(int suspend) override;
     void SetPreviewOption(int option) override { m_nPreviewOption = option; }
+    ColorManagerPtr GetDisplayColorManager() override;
     /// A page's view command (4 zoom in, 5 zoom out, 6 fit, 7 actual size), run after the page's
     /// own call through the session's deferred host actions.
     void PostViewCommand(int code) override

@@ -2,6 +2,7 @@
 // The edit image view as the session drives it: the working image, the preview over it as its
 // secondary image, and the zoom and visible part the preview is rendered for.
 
+#include "core/CMultiMonitorColorManager.h"
 #include "imaging/CDIBPtr.h"
 #include "platform/base/WinTypes.h"
 
@@ -25,4 +26,6 @@ public:
     virtual void ShowSelection(const CDIBPtr& /*mask*/) {}
     /// Shows a mask in place of the picture (null: the picture again).
     virtual void ShowMaskInstead(const CDIBPtr& /*mask*/) {}
+    /// The colour manager of the screen the view is on; empty when the view paints unmanaged.
+    virtual ColorManagerPtr GetDisplayColorManager() const { return {}; }
 };

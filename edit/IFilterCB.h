@@ -2,6 +2,7 @@
 // The call-backs tool sheets, their pages and the edit tools reach their host through. Operations
 // a host does not offer keep the defaults here (other hosts, such as the batch pages, rely on them).
 
+#include "core/CMultiMonitorColorManager.h"
 #include "imaging/CDIBPtr.h"
 
 #include <cstdint>
@@ -48,6 +49,8 @@ public:
     /// A setting of the scaled preview (1 normal; a page sets 0 while Alt shows what a slider
     /// takes away); a change makes the next preview render even with unchanged parameters.
     virtual void SetPreviewOption(int /*option*/) {}
+    /// The edit view's display colour manager, for pages that draw pictures of their own.
+    virtual ColorManagerPtr GetDisplayColorManager() { return {}; }
     /// The on-screen message over the edit view (one at a time; the id names it), hidden after
     /// that many seconds (0: until dismissed).
     virtual void ShowViewMessage(int /*id*/, const std::u16string& /*text*/, double /*seconds*/) {}

@@ -79,7 +79,7 @@ void CDetailPreviewBox::Init(QWidget* page, QGroupBox* groupBox, std::unique_ptr
 
     auto* surface = new SampleSurface(page);
     surface->setGeometry(box);
-    surface->paint = [this](QPainter& painter) { Paint(painter); };
+    surface->paint = [this](QPainter& painter) { Paint(painter, m_displaySource ? m_displaySource() : ColorManagerPtr()); };
     surface->press = [this](POINT point) { OnMouseDown(point); };
     surface->release = [this] { OnMouseUp(); };
     surface->show();
@@ -165,9 +165,16 @@ void CDetailPreviewBox::Render(CFilterParams& params)
     Redraw();
 }
 
-void CDetailPreviewBox::Paint(QPainter& painter) const
+void CDetailPreviewBox::Paint(QPainter& painter, ColorManagerPtr display) const
 {
-    const CDIBPtr& shown = m_pressed ? m_sample : m_filtered;
+    CDIBPtr shown = m_pressed ? m_sample : m_filtered;
+    if (shown.IsValid() && display.Get() && display.Get()->IsEnabled()) {
+        // A copy: the samples stay as the filter gave them.
+        CDIBPtr converted;
+        display.Get()->TransformDIB(converted, shown, FALSE);
+        if (converted.IsValid())
+            shown = converted;
+    }
     const QImage image = ToQImage(shown);
     if (image.isNull())
         return;

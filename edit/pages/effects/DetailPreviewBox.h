@@ -3,11 +3,13 @@
 // a picked point, run through the page's filter. Holding the mouse button in the box shows the
 // sample unfiltered until the button is released.
 
+#include "core/CMultiMonitorColorManager.h"
 #include "imaging/CDIBPtr.h"
 #include "platform/base/WinTypes.h"
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,8 +39,11 @@ public:
     void SetSamplePoint(const CDIBPtr& image, POINT point);
     /// Runs the filter over the sample with these settings and repaints the box.
     void Render(CFilterParams& params);
-    /// Draws the unfiltered sample while pressed, else the filtered one, stretched into the box.
-    void Paint(QPainter& painter) const;
+    /// Draws the unfiltered sample while pressed, else the filtered one, stretched into the box;
+    /// through the display's colour transform when a manager is given and manages colour.
+    void Paint(QPainter& painter, ColorManagerPtr display = {}) const;
+    /// Where the box's own repaints take the display's colour manager from.
+    void SetDisplayColorSource(std::function<ColorManagerPtr()> source) { m_displaySource = std::move(source); }
     /// A press in the box (page coordinates) shows the unfiltered sample.
     void OnMouseDown(POINT point);
     /// Any release shows the filtered sample again.
@@ -71,4 +76,5 @@ private:
     QPointer<QWidget> m_surface; ///< the widget the samples are drawn on, over the box
     std::u16string m_unfilteredCaption;
     std::u16string m_filteredCaption;
+    std::function<ColorManagerPtr()> m_displaySource;
 };
