@@ -79,7 +79,9 @@ void CDetailPreviewBox::Init(QWidget* page, QGroupBox* groupBox, std::unique_ptr
 
     auto* surface = new SampleSurface(page);
     surface->setGeometry(box);
-    surface->paint = [this](QPainter& painter) { Paint(painter, m_displaySource ? m_displaySource() : ColorManagerPtr()); };
+    surface->paint = [this](QPainter& painter) {
+        Paint(painter, m_displaySource ? m_displaySource() : ColorManagerPtr());
+    };
     surface->press = [this](POINT point) { OnMouseDown(point); };
     surface->release = [this] { OnMouseUp(); };
     surface->show();

@@ -273,7 +273,8 @@ int CSharpnessUnsharpMaskDlg::BuildControls(QWidget* surface)
     group->setGeometry(7, y, 232, 232);
     m_detailBox = std::make_unique<CDetailPreviewBox>();
     m_detailBox->Init(surface, group, std::make_unique<CUnsharpMask>());
-    m_detailBox->SetDisplayColorSource([this] { return GetHost() ? GetHost()->GetDisplayColorManager() : ColorManagerPtr(); });
+    m_detailBox->SetDisplayColorSource(
+        [this] { return GetHost() ? GetHost()->GetDisplayColorManager() : ColorManagerPtr(); });
     y += 232 + 6 + 40 + 8; // the hint sits below the frame
     return y;
 }
