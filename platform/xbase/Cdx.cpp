@@ -729,6 +729,8 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
                kCdxPage;
     };
     std::size_t mid = node->right == kNone && insertedAt + 1 == n && restFits() ? n - 1 : n / 2;
+    if (node->leaf() && !HalvesFit(*node, mid))
+        mid = FittingSplit(*node, mid);
     std::uint32_t offset = 0;
     int rc = Allocate(offset);
     if (rc < 0)
@@ -796,6 +798,41 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
     parent->children.insert(parent->children.begin() + long(pi + 1), offset);
     Store(tag, *parent);
     return SplitUp(tag, path, level - 1, pi + 1);
+}
+
+// Whether a leaf cut before entry mid leaves two nodes that each fit their page: the first entry
+// of the right one loses what it shared with its neighbour.
+bool CdxFile::HalvesFit(const Node& node, std::size_t mid)
+{
+    if (mid == 0 || mid >= node.size())
+        return false;
+    std::size_t leftBytes = 0, rightBytes = 0;
+    std::uint32_t leftMax = 0, rightMax = 0;
+    for (std::size_t i = 0; i < node.size(); ++i) {
+        if (i < mid) {
+            leftBytes += PackedLength(node, i);
+            leftMax = std::max(leftMax, node.recnos[i]);
+        } else {
+            rightBytes += i == mid ? node.keyLength - TrailCount(node.key(i), node.pad) : PackedLength(node, i);
+            rightMax = std::max(rightMax, node.recnos[i]);
+        }
+    }
+    const LeafLayout l = LayoutFor(leftMax, node.keyLength), r = LayoutFor(rightMax, node.keyLength);
+    return kCdxLeafHeader + mid * std::size_t(l.bytes) + leftBytes <= kCdxPage &&
+           kCdxLeafHeader + (node.size() - mid) * std::size_t(r.bytes) + rightBytes <= kCdxPage;
+}
+
+// Long keys among short ones can leave one half of an even cut too full: the cut nearest to the
+// preferred one where both halves fit.
+std::size_t CdxFile::FittingSplit(const Node& node, std::size_t preferred)
+{
+    for (std::size_t step = 1; step < node.size(); ++step) {
+        if (preferred >= step && HalvesFit(node, preferred - step))
+            return preferred - step;
+        if (preferred + step < node.size() && HalvesFit(node, preferred + step))
+            return preferred + step;
+    }
+    return preferred;
 }
 
 int CdxFile::Insert(CdxTag& tag, const std::string& key, std::uint32_t recno)
