@@ -25,12 +25,7 @@ constexpr int kMaxDepth = 64;
 
 int BitsFor(std::uint64_t value)
 {
-    int bits = 0;
-    while (value) {
-        ++bits;
-        value >>= 1;
-    }
-    return std::max(bits, 1);
+    return std::max(int(std::bit_width(value)), 1);
 }
 
 // Leaf layout of a set of entries: bytes per packed entry and the bit split.
@@ -729,7 +724,7 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
                kCdxPage;
     };
     std::size_t mid = node->right == kNone && insertedAt + 1 == n && restFits() ? n - 1 : n / 2;
-    if (node->leaf() && !HalvesFit(*node, mid))
+    if (node->leaf() && mid != n - 1 && !HalvesFit(*node, mid))
         mid = FittingSplit(*node, mid);
     std::uint32_t offset = 0;
     int rc = Allocate(offset);

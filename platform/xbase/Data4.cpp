@@ -190,7 +190,10 @@ Field4::Field4(Data4& data, std::string_view name) : m_data(&data), m_index(data
 
 bool Field4::IsValid() const
 {
-    return m_data && m_data->IsOpen() && m_index >= 0 && std::size_t(m_index) < m_data->impl().fields.size();
+    if (!m_data || m_index < 0)
+        return false;
+    const auto& im = m_data->impl();
+    return im.fd >= 0 && std::size_t(m_index) < im.fields.size();
 }
 
 std::string Field4::Name() const

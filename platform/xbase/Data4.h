@@ -377,6 +377,7 @@ private:
     bool m_autoTimestampOn = true;
     Tag4* m_selected = nullptr;
     std::map<int, std::string> m_pendingMemos; // memo contents assigned but not yet written
+    std::vector<KeyChange> m_keyChanges;       // the index changes of the record being written
     bool m_exclusive = false;                  // opened deny-read-write: nobody else can change it
     long m_recnoForKeys = 0;
 };

@@ -497,6 +497,7 @@ int Data4::ParseFields(bool foxPro, std::uint32_t narrowChars)
     const DbfHeader& h = im.header;
     im.fields.clear();
     im.nullFlags = FieldDef{};
+    im.blankRecord.clear();
     int offset = 1;
     int nullBits = 0;
     std::size_t count = 0;
@@ -1118,9 +1119,26 @@ void Data4::Blank()
     Impl& im = *m_impl;
     if (im.fd < 0)
         return;
-    im.record[0] = ' ';
-    for (int i = 0; i < NumFields(); ++i)
-        Field(i).Blank();
+    if (im.blankRecord.size() != im.record.size()) {
+        // Every field blanked in turn once; later rows take the result whole.
+        im.record[0] = ' ';
+        for (int i = 0; i < NumFields(); ++i)
+            Field(i).Blank();
+        im.blankRecord = im.record;
+        im.blankFlagBits.assign(std::size_t(im.nullFlags.length), '\0');
+        for (const FieldDef& f : im.fields)
+            for (int bit : {f.nullBit, f.varBit})
+                if (bit >= 0 && bit < im.nullFlags.length * 8)
+                    im.blankFlagBits[std::size_t(bit / 8)] |= char(1 << (bit % 8));
+    } else {
+        // The bytes of _NullFlags that no field owns keep what they held.
+        const std::size_t flags = std::size_t(im.nullFlags.offset), flagBytes = im.blankFlagBits.size();
+        std::string kept = im.record.substr(flags, flagBytes);
+        std::memcpy(im.record.data(), im.blankRecord.data(), im.record.size());
+        for (std::size_t i = 0; i < flagBytes; ++i)
+            im.record[flags + i] = char((kept[i] & ~im.blankFlagBits[i]) | (im.blankRecord[flags + i] & im.blankFlagBits[i]));
+        m_pendingMemos.clear(); // only memo fields have entries
+    }
     m_changed = true;
 }
 
@@ -1465,10 +1483,15 @@ int Data4::PrepareKeys(const std::string& oldRecord, bool oldExists, std::vector
 {
     Impl& im = *m_impl;
     clash = false;
-    changes.clear();
+    // The entries of the last change are filled again, so their keys keep their storage.
+    std::size_t count = 0;
     for (auto& tag : im.tags) {
-        KeyChange c;
+        if (count == changes.size())
+            changes.emplace_back();
+        KeyChange& c = changes[count];
         c.tag = tag.get();
+        c.oldKey.clear();
+        c.oldIn = c.newIn = false;
         int rc = TagState(*tag, c.newKey, c.newIn);
         if (rc < 0)
             return rc;
@@ -1493,8 +1516,9 @@ int Data4::PrepareKeys(const std::string& oldRecord, bool oldExists, std::vector
                     clash = true;
             }
         }
-        changes.push_back(std::move(c));
+        ++count;
     }
+    changes.resize(count);
     return 0;
 }
 
@@ -1609,7 +1633,7 @@ int Data4::WriteCurrent()
         rc = ReadRaw(m_recno, old);
         if (rc >= 0) {
             ApplyAutoValues(false);
-            std::vector<KeyChange> changes;
+            std::vector<KeyChange>& changes = m_keyChanges;
             bool clash = false;
             m_recnoForKeys = m_recno;
             if (im.cdx)
@@ -1714,7 +1738,7 @@ int Data4::Append()
     if (rc >= 0 && recno > kMaxRecords)
         rc = m_code.Error(e4append, 0, im.path.string(), "table full");
     im.savedDescriptors = im.descriptors;
-    std::vector<KeyChange> changes;
+    std::vector<KeyChange>& changes = m_keyChanges;
     bool clash = false;
     if (rc >= 0) {
         ApplyAutoValues(true);
