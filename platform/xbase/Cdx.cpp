@@ -654,17 +654,24 @@ int CdxFile::Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, Nod
         const std::size_t compared = std::min(keyLength, key.size());
         const bool shorter = keyLength < key.size();
         const char* keys = node->keys.data();
-        std::size_t lo = 0, hi = node->size();
-        while (lo < hi) {
-            std::size_t mid = (lo + hi) / 2;
-            int c = std::memcmp(keys + mid * keyLength, key.data(), compared);
+        auto below = [&](std::size_t i) {
+            int c = std::memcmp(keys + i * keyLength, key.data(), compared);
             if (c == 0 && shorter)
                 c = -1;
             if (tag.descending)
                 c = -c;
             if (c == 0)
-                c = node->recnos[mid] < recno ? -1 : 0;
-            if (c < 0)
+                c = node->recnos[i] < recno ? -1 : 0;
+            return c < 0;
+        };
+        std::size_t lo = 0, hi = node->size();
+        // Appends mostly go past the last entry (a new record number, keys often rising): one
+        // look at it spares the search.
+        if (hi > 0 && below(hi - 1))
+            lo = hi;
+        while (lo < hi) {
+            std::size_t mid = (lo + hi) / 2;
+            if (below(mid))
                 lo = mid + 1;
             else
                 hi = mid;
