@@ -172,12 +172,26 @@ int CheckOldSchema(CDBConverterBase& converter, int code)
 
 namespace {
 
+/// How a column's value goes across: the target's type, and whether both hold the same binary number.
+struct ColumnCopy {
+    char type = 0;
+    bool binary = false;
+};
+
+ColumnCopy CopyKind(xb::Field4 from, xb::Field4 to)
+{
+    const char type = to.Type();
+    return {type, (type == 'B' || type == 'I') && from.Type() == type && from.Len() == to.Len()};
+}
+
 /// Copies a value between fields of the same name, each read and written as its own type.
-int CopyField(xb::Field4 from, xb::Field4 to)
+int CopyField(xb::Field4 from, xb::Field4 to, ColumnCopy kind)
 {
     if (from.IsNull())
         return 0;
-    switch (to.Type()) {
+    if (kind.binary)
+        return to.AssignBinary(from); // the same bytes as through the number, without the conversions
+    switch (kind.type) {
     case 'N':
     case 'F':
     case 'B':
@@ -191,6 +205,11 @@ int CopyField(xb::Field4 from, xb::Field4 to)
     }
     default: return to.Assign(from.Str());
     }
+}
+
+int CopyField(xb::Field4 from, xb::Field4 to)
+{
+    return CopyField(from, to, CopyKind(from, to));
 }
 
 /// A converter whose old tables have the current columns: tables are copied whole, asset rows
@@ -275,11 +294,11 @@ private:
             old.Close();
             return kDBTableNotOpen;
         }
-        std::vector<std::pair<int, int>> columns; // old index, current index
+        std::vector<std::tuple<int, int, ColumnCopy>> columns; // old index, current index, how
         for (int i = 0; i < target->NumFields(); ++i) {
             const int from = old.FieldNumber(target->Field(i).Name());
             if (from >= 0)
-                columns.emplace_back(from, i);
+                columns.emplace_back(from, i, CopyKind(old.Field(from), target->Field(i)));
         }
         const int idColumn = target->FieldNumber("ASSET_ID");
         const int modifiedColumn = target->FieldNumber("FTMODIFIED");
@@ -299,8 +318,8 @@ private:
                 break;
             }
             target->Blank();
-            for (const auto& [from, to] : columns)
-                CopyField(old.Field(from), target->Field(to));
+            for (const auto& [from, to, kind] : columns)
+                CopyField(old.Field(from), target->Field(to), kind);
             if (modifiedColumn >= 0) {
                 std::int32_t julian = 0, ms = 0;
                 target->Field(modifiedColumn).DateTime(julian, ms);

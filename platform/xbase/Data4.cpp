@@ -579,6 +579,21 @@ int Field4::AssignInt64(std::int64_t value)
     return AssignDouble(double(value));
 }
 
+int Field4::AssignBinary(const Field4& from)
+{
+    if (!IsValid() || !from.IsValid())
+        return e4fieldName;
+    auto& im = m_data->impl();
+    const auto& source = from.m_data->impl();
+    const FieldDef& f = im.fields[std::size_t(m_index)];
+    const FieldDef& g = source.fields[std::size_t(from.m_index)];
+    if ((f.type != 'B' && f.type != 'I') || f.type != g.type || f.length != g.length)
+        return e4fieldType;
+    std::memcpy(im.record.data() + f.offset, source.record.data() + g.offset, std::size_t(f.length));
+    Changed();
+    return 0;
+}
+
 int Field4::AssignLogical(bool value)
 {
     return Assign(value ? "T" : "F");
