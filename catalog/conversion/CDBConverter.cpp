@@ -172,7 +172,7 @@ int CheckOldSchema(CDBConverterBase& converter, int code)
 
 namespace {
 
-/// How a column's value goes across: the target's type, and whether both hold the same binary number.
+/// How a column's value goes across: the target's type, and whether both store it alike.
 struct ColumnCopy {
     char type = 0;
     bool binary = false;
@@ -181,7 +181,7 @@ struct ColumnCopy {
 ColumnCopy CopyKind(xb::Field4 from, xb::Field4 to)
 {
     const char type = to.Type();
-    return {type, (type == 'B' || type == 'I') && from.Type() == type && from.Len() == to.Len()};
+    return {type, (type == 'B' || type == 'I' || type == 'C') && from.Type() == type && from.Len() == to.Len()};
 }
 
 /// Copies a value between fields of the same name, each read and written as its own type.
@@ -190,7 +190,7 @@ int CopyField(xb::Field4 from, xb::Field4 to, ColumnCopy kind)
     if (from.IsNull())
         return 0;
     if (kind.binary)
-        return to.AssignBinary(from); // the same bytes as through the number, without the conversions
+        return to.AssignStored(from); // the same bytes as through the value, without the conversions
     switch (kind.type) {
     case 'N':
     case 'F':

@@ -92,9 +92,9 @@ public:
     int AssignLogical(bool value);
     int AssignDateTime(std::int32_t julian, std::int32_t ms);
     int AssignUtf16(std::u16string_view value);
-    /// Copies the value of another binary number field of the same type and width ('B', 'I') as
-    /// its stored bytes, which is what assigning its number would store. e4fieldType for others.
-    int AssignBinary(const Field4& from);
+    /// Copies the value of another field of the same type and width ('B', 'I', 'C') as its stored
+    /// bytes, which is what assigning its number or text would store. e4fieldType for others.
+    int AssignStored(const Field4& from);
     int Blank();
 
     // Memo access (also valid on fixed fields as Str/Assign).
