@@ -722,13 +722,15 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
     // Keys arriving in order land at the right edge: that node keeps what it had and the new
     // entry starts the next one, so appended indexes fill their pages instead of leaving them half empty.
     // (A page written by another program may pack tighter than we do: then the node splits in the middle.)
+    std::uint32_t restMaxRecno = 0;
+    std::size_t restBytes = 0;
     auto restFits = [&] {
         if (!node->leaf())
             return true;
-        std::uint32_t maxRecno = *std::max_element(node->recnos.begin(), node->recnos.end() - 1);
-        LeafLayout l = LayoutFor(maxRecno, node->keyLength);
-        return kCdxLeafHeader + (n - 1) * std::size_t(l.bytes) + node->packedBytes - PackedLength(*node, n - 1) <=
-               kCdxPage;
+        restMaxRecno = *std::max_element(node->recnos.begin(), node->recnos.end() - 1);
+        restBytes = node->packedBytes - PackedLength(*node, n - 1);
+        LeafLayout l = LayoutFor(restMaxRecno, node->keyLength);
+        return kCdxLeafHeader + (n - 1) * std::size_t(l.bytes) + restBytes <= kCdxPage;
     };
     std::size_t mid = node->right == kNone && insertedAt + 1 == n && restFits() ? n - 1 : n / 2;
     if (node->leaf() && mid != n - 1 && !HalvesFit(*node, mid))
@@ -752,7 +754,13 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
     r->recnos.assign(node->recnos.begin() + long(mid), node->recnos.end());
     node->recnos.resize(mid);
     if (node->leaf()) {
-        RecountLeaf(*node);
+        if (mid == n - 1 && restBytes > 0) {
+            // Cut before the new last entry: what the rest packs to is known already.
+            node->packedBytes = restBytes;
+            node->maxRecno = restMaxRecno;
+        } else {
+            RecountLeaf(*node);
+        }
         RecountLeaf(*r);
     } else {
         r->children.assign(node->children.begin() + long(mid), node->children.end());
