@@ -176,18 +176,20 @@ namespace {
 struct ColumnCopy {
     char type = 0;
     bool binary = false;
+    bool nullable = true; // the old column may hold null
 };
 
-ColumnCopy CopyKind(xb::Field4 from, xb::Field4 to)
+ColumnCopy CopyKind(xb::Field4 from, xb::Field4 to, bool nullable = true)
 {
     const char type = to.Type();
-    return {type, (type == 'B' || type == 'I' || type == 'C') && from.Type() == type && from.Len() == to.Len()};
+    return {type, (type == 'B' || type == 'I' || type == 'C') && from.Type() == type && from.Len() == to.Len(),
+            nullable};
 }
 
 /// Copies a value between fields of the same name, each read and written as its own type.
 int CopyField(xb::Field4 from, xb::Field4 to, ColumnCopy kind)
 {
-    if (from.IsNull())
+    if (kind.nullable && from.IsNull())
         return 0;
     if (kind.binary)
         return to.AssignStored(from); // the same bytes as through the value, without the conversions
@@ -295,10 +297,12 @@ private:
             return kDBTableNotOpen;
         }
         std::vector<std::tuple<int, int, ColumnCopy>> columns; // old index, current index, how
+        const std::vector<xb::Field4Info> oldColumns = old.FieldInfo();
         for (int i = 0; i < target->NumFields(); ++i) {
             const int from = old.FieldNumber(target->Field(i).Name());
             if (from >= 0)
-                columns.emplace_back(from, i, CopyKind(old.Field(from), target->Field(i)));
+                columns.emplace_back(from, i,
+                                     CopyKind(old.Field(from), target->Field(i), oldColumns[std::size_t(from)].nullable));
         }
         const int idColumn = target->FieldNumber("ASSET_ID");
         const int modifiedColumn = target->FieldNumber("FTMODIFIED");
