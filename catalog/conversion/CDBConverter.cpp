@@ -309,35 +309,39 @@ private:
         std::int64_t highest = 0;
         target->SetAutoIncrement(false);
         target->TagSelect(nullptr);
-        for (int step = old.Top(); rc == kDBSuccess && !old.Eof(); step = old.Skip(1)) {
-            if (step < 0) {
-                rc = kDBEngineError;
-                break;
-            }
-            AddProgress(1);
-            if (old.Deleted())
-                continue;
-            if (target->AppendStart(false) != 0) {
-                rc = kDBEngineError;
-                break;
-            }
-            target->Blank();
-            for (const auto& [from, to, kind] : columns)
-                CopyField(old.Field(from), target->Field(to), kind);
-            if (modifiedColumn >= 0) {
-                std::int32_t julian = 0, ms = 0;
-                target->Field(modifiedColumn).DateTime(julian, ms);
-                if (julian == 0) {
-                    // A row without a modification time gets the time of its conversion.
-                    FILETIME now{};
-                    GetSystemTimeAsFileTime(&now);
-                    assets.SetDateTime("FTMODIFIED", now);
+        {
+            // One look at the old table for the whole walk: its rows are read a block at a time.
+            xb::Data4::ReadHold hold(old);
+            for (int step = old.Top(); rc == kDBSuccess && !old.Eof(); step = old.Skip(1)) {
+                if (step < 0) {
+                    rc = kDBEngineError;
+                    break;
                 }
+                AddProgress(1);
+                if (old.Deleted())
+                    continue;
+                if (target->AppendStart(false) != 0) {
+                    rc = kDBEngineError;
+                    break;
+                }
+                target->Blank();
+                for (const auto& [from, to, kind] : columns)
+                    CopyField(old.Field(from), target->Field(to), kind);
+                if (modifiedColumn >= 0) {
+                    std::int32_t julian = 0, ms = 0;
+                    target->Field(modifiedColumn).DateTime(julian, ms);
+                    if (julian == 0) {
+                        // A row without a modification time gets the time of its conversion.
+                        FILETIME now{};
+                        GetSystemTimeAsFileTime(&now);
+                        assets.SetDateTime("FTMODIFIED", now);
+                    }
+                }
+                if (idColumn >= 0)
+                    highest = std::max(highest, target->Field(idColumn).Int64());
+                if (target->Append() != 0)
+                    rc = kDBEngineError;
             }
-            if (idColumn >= 0)
-                highest = std::max(highest, target->Field(idColumn).Int64());
-            if (target->Append() != 0)
-                rc = kDBEngineError;
         }
         old.Close();
         target->SetAutoIncrement(true);

@@ -1039,7 +1039,8 @@ int Data4::RefreshHeader(bool force)
     Impl& im = *m_impl;
     if (im.fd < 0)
         return e4info;
-    if (Owned() && !force)
+    // A read hold keeps the writers out: the count it read stays true while it lasts.
+    if ((Owned() || m_readHolds > 0) && !force)
         return 0;
     if (Buffering() && im.countDirty)
         return 0;

@@ -92,15 +92,21 @@ int MemoFile::Read(std::uint32_t block, std::string& out) const
         return ReadDbt(at, size, out);
     if (at < kFptHeaderSize || at + kMemoEntryHeader > size)
         return e4memoCorrupt;
-    std::uint8_t head[8];
-    if (!ReadAll(m_fd, at, head, sizeof head))
+    // The entry's head and, for most entries, all of its text in one read.
+    std::uint8_t first[512];
+    const std::size_t firstBytes = std::size_t(std::min<std::uint64_t>(sizeof first, size - at));
+    if (!ReadAll(m_fd, at, first, firstBytes))
         return e4read;
-    std::uint64_t length = GetBE32(head + 4);
+    std::uint64_t length = GetBE32(first + 4);
     if (length > size - at - kMemoEntryHeader)
         return e4memoCorrupt;
-    out.resize(std::size_t(length));
-    if (length && !ReadAll(m_fd, at + kMemoEntryHeader, out.data(), out.size()))
-        return e4read;
+    const std::size_t inFirst = std::size_t(std::min<std::uint64_t>(length, firstBytes - kMemoEntryHeader));
+    out.assign(reinterpret_cast<const char*>(first) + kMemoEntryHeader, inFirst);
+    if (length > inFirst) {
+        out.resize(std::size_t(length));
+        if (!ReadAll(m_fd, at + kMemoEntryHeader + inFirst, out.data() + inFirst, out.size() - inFirst))
+            return e4read;
+    }
     return 0;
 }
 
