@@ -1345,12 +1345,15 @@ int Data4::WriteHeaderCount()
 int Data4::FlushBuffers()
 {
     Impl& im = *m_impl;
-    if (im.fd < 0 || (!im.records.HasDirty() && !im.countDirty && !im.autoDirty && !(im.cdx && im.cdx->HasDirty())))
+    if (im.fd < 0 || (!im.records.HasDirty() && !im.countDirty && !im.autoDirty && !(im.cdx && im.cdx->HasDirty()) &&
+                      !(im.memo && im.memo->NextDirty())))
         return 0;
     int rc = BeginChange(false);
     if (rc < 0)
         return rc;
-    if (!im.records.Flush())
+    if (im.memo && im.memo->FlushNext() < 0)
+        rc = m_code.Error(e4write, errno, im.fptPath.string(), "memo header");
+    if (rc >= 0 && !im.records.Flush())
         rc = m_code.Error(e4write, errno, im.path.string());
     if (rc >= 0 && im.countDirty)
         rc = WriteHeaderCount();
@@ -1565,7 +1568,8 @@ int Data4::WriteMemos()
         std::uint32_t block =
             f.length == 4 ? GetLE32(reinterpret_cast<std::uint8_t*>(p))
                           : std::uint32_t(std::strtoul(std::string(p, std::size_t(f.length)).c_str(), nullptr, 10));
-        int rc = im.memo->Write(block, bytes, f.type != 'M', Owned());
+        // Buffered runs write the memo header's free block with the rest of the buffers.
+        int rc = im.memo->Write(block, bytes, f.type != 'M', Owned(), Buffering());
         if (rc < 0)
             return m_code.Error(rc, errno, im.fptPath.string(), "memo write");
         if (f.length == 4) {

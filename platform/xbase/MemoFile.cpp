@@ -29,6 +29,7 @@ MemoFile::~MemoFile()
 
 void MemoFile::Close()
 {
+    FlushNext();
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -181,10 +182,26 @@ int MemoFile::WriteDbt(std::uint32_t& block, std::string_view data)
     return 0;
 }
 
-int MemoFile::Write(std::uint32_t& block, std::string_view data, bool binary, bool owned)
+int MemoFile::FlushNext()
+{
+    if (!m_nextDirty)
+        return 0;
+    std::uint8_t header[4];
+    PutBE32(header, m_knownNext);
+    if (m_fd < 0 || !WriteAll(m_fd, 0, header, sizeof header))
+        return e4write;
+    m_nextDirty = false;
+    return 0;
+}
+
+int MemoFile::Write(std::uint32_t& block, std::string_view data, bool binary, bool owned, bool deferNext)
 {
     if (m_readOnly || m_fd < 0)
         return e4write;
+    if (!owned || !deferNext) {
+        if (int rc = FlushNext(); rc < 0)
+            return rc;
+    }
     if (data.empty()) {
         block = 0;
         return 0;
@@ -238,9 +255,13 @@ int MemoFile::Write(std::uint32_t& block, std::string_view data, bool binary, bo
         return e4write;
     if (target == freeBlock) {
         next = std::uint32_t(freeBlock + need);
-        PutBE32(header, next);
-        if (!WriteAll(m_fd, 0, header, 4))
-            return e4write;
+        if (owned && deferNext) {
+            m_nextDirty = true;
+        } else {
+            PutBE32(header, next);
+            if (!WriteAll(m_fd, 0, header, 4))
+                return e4write;
+        }
     }
     m_knownSize = std::max<std::uint64_t>(fileSize, std::uint64_t(target) * m_blockSize + entry.size());
     m_knownNext = next;
