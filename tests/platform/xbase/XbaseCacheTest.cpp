@@ -589,6 +589,13 @@ TEST(IndexPagesTest, SeekNextWalksEqualKeysAndFollowsAChangedRecord)
 // ---------------------------------------------------------------- memo entries of an owned table
 
 /// The text the n-th memo write of a test leaves: lengths from empty to several blocks.
+void CreateNotesTable(const std::filesystem::path& path)
+{
+    Code4 code;
+    Data4 data(code);
+    ASSERT_EQ(0, data.Create(path, {{"N", 'I'}, {"NOTES", 'M'}}));
+}
+
 std::string MemoText(int n)
 {
     return std::string(std::size_t((n * 37) % 1500), char('a' + n % 26)) + "#" + std::to_string(n);
@@ -598,11 +605,7 @@ TEST(OwnedMemoTest, EntriesWrittenWhileOwnedNeverOverlapAnotherProcesssOrEachOth
 {
     ScopedTempDir dir;
     const std::filesystem::path path = dir.path() / "notes";
-    {
-        Code4 code;
-        Data4 data(code);
-        ASSERT_EQ(0, data.Create(path, {{"N", 'I'}, {"NOTES", 'M'}}));
-    }
+    ASSERT_NO_FATAL_FAILURE(CreateNotesTable(path));
     std::map<long, std::string> expected; // record -> its memo
     Code4 code;
     Data4 data(code);
@@ -676,11 +679,7 @@ TEST(OwnedMemoTest, AWriterKilledInsideABufferedRunLeavesEntriesTheNextWriterKee
     // buffers: one killed after a flush and more appends leaves that block behind the file's end.
     ScopedTempDir dir;
     const std::filesystem::path path = dir.path() / "notes";
-    {
-        Code4 code;
-        Data4 data(code);
-        ASSERT_EQ(0, data.Create(path, {{"N", 'I'}, {"NOTES", 'M'}}));
-    }
+    ASSERT_NO_FATAL_FAILURE(CreateNotesTable(path));
     ASSERT_EQ(0, RunInChild([&] {
                   Code4 childCode;
                   childCode.OptStart();
