@@ -590,7 +590,7 @@ int Field4::AssignStored(const Field4& from)
     const FieldDef& g = source.fields[std::size_t(from.m_index)];
     if ((f.type != 'B' && f.type != 'I' && f.type != 'C') || f.type != g.type || f.length != g.length)
         return e4fieldType;
-    std::memcpy(im.record.data() + f.offset, source.record.data() + g.offset, std::size_t(f.length));
+    std::memmove(im.record.data() + f.offset, source.record.data() + g.offset, std::size_t(f.length));
     Changed();
     return 0;
 }

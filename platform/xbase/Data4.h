@@ -93,7 +93,8 @@ public:
     int AssignDateTime(std::int32_t julian, std::int32_t ms);
     int AssignUtf16(std::u16string_view value);
     /// Copies the value of another field of the same type and width ('B', 'I', 'C') as its stored
-    /// bytes, which is what assigning its number or text would store. e4fieldType for others.
+    /// bytes, which is what assigning its number or text would store; null is not carried over
+    /// (callers look at IsNull first). e4fieldType for other pairs.
     int AssignStored(const Field4& from);
     int Blank();
 
