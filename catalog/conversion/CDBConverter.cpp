@@ -172,12 +172,28 @@ int CheckOldSchema(CDBConverterBase& converter, int code)
 
 namespace {
 
-/// Copies a value between fields of the same name, each read and written as its own type.
-int CopyField(xb::Field4 from, xb::Field4 to)
+/// How a column's value goes across: the target's type, and whether both store it alike.
+struct ColumnCopy {
+    char type = 0;
+    bool binary = false;
+    bool nullable = true; // the old column may hold null
+};
+
+ColumnCopy CopyKind(xb::Field4 from, xb::Field4 to, bool nullable = true)
 {
-    if (from.IsNull())
+    const char type = to.Type();
+    return {type, (type == 'B' || type == 'I' || type == 'C') && from.Type() == type && from.Len() == to.Len(),
+            nullable};
+}
+
+/// Copies a value between fields of the same name, each read and written as its own type.
+int CopyField(xb::Field4 from, xb::Field4 to, ColumnCopy kind)
+{
+    if (kind.nullable && from.IsNull())
         return 0;
-    switch (to.Type()) {
+    if (kind.binary)
+        return to.AssignStored(from); // the same bytes as through the value, without the conversions
+    switch (kind.type) {
     case 'N':
     case 'F':
     case 'B':
@@ -191,6 +207,11 @@ int CopyField(xb::Field4 from, xb::Field4 to)
     }
     default: return to.Assign(from.Str());
     }
+}
+
+int CopyField(xb::Field4 from, xb::Field4 to)
+{
+    return CopyField(from, to, CopyKind(from, to));
 }
 
 /// A converter whose old tables have the current columns: tables are copied whole, asset rows
@@ -275,46 +296,52 @@ private:
             old.Close();
             return kDBTableNotOpen;
         }
-        std::vector<std::pair<int, int>> columns; // old index, current index
+        std::vector<std::tuple<int, int, ColumnCopy>> columns; // old index, current index, how
+        const std::vector<xb::Field4Info> oldColumns = old.FieldInfo();
         for (int i = 0; i < target->NumFields(); ++i) {
             const int from = old.FieldNumber(target->Field(i).Name());
             if (from >= 0)
-                columns.emplace_back(from, i);
+                columns.emplace_back(from, i,
+                                     CopyKind(old.Field(from), target->Field(i), oldColumns[std::size_t(from)].nullable));
         }
         const int idColumn = target->FieldNumber("ASSET_ID");
         const int modifiedColumn = target->FieldNumber("FTMODIFIED");
         std::int64_t highest = 0;
         target->SetAutoIncrement(false);
         target->TagSelect(nullptr);
-        for (int step = old.Top(); rc == kDBSuccess && !old.Eof(); step = old.Skip(1)) {
-            if (step < 0) {
-                rc = kDBEngineError;
-                break;
-            }
-            AddProgress(1);
-            if (old.Deleted())
-                continue;
-            if (target->AppendStart(false) != 0) {
-                rc = kDBEngineError;
-                break;
-            }
-            target->Blank();
-            for (const auto& [from, to] : columns)
-                CopyField(old.Field(from), target->Field(to));
-            if (modifiedColumn >= 0) {
-                std::int32_t julian = 0, ms = 0;
-                target->Field(modifiedColumn).DateTime(julian, ms);
-                if (julian == 0) {
-                    // A row without a modification time gets the time of its conversion.
-                    FILETIME now{};
-                    GetSystemTimeAsFileTime(&now);
-                    assets.SetDateTime("FTMODIFIED", now);
+        {
+            // One look at the old table for the whole walk: its rows are read a block at a time.
+            xb::Data4::ReadHold hold(old);
+            for (int step = old.Top(); rc == kDBSuccess && !old.Eof(); step = old.Skip(1)) {
+                if (step < 0) {
+                    rc = kDBEngineError;
+                    break;
                 }
+                AddProgress(1);
+                if (old.Deleted())
+                    continue;
+                if (target->AppendStart(false) != 0) {
+                    rc = kDBEngineError;
+                    break;
+                }
+                target->Blank();
+                for (const auto& [from, to, kind] : columns)
+                    CopyField(old.Field(from), target->Field(to), kind);
+                if (modifiedColumn >= 0) {
+                    std::int32_t julian = 0, ms = 0;
+                    target->Field(modifiedColumn).DateTime(julian, ms);
+                    if (julian == 0) {
+                        // A row without a modification time gets the time of its conversion.
+                        FILETIME now{};
+                        GetSystemTimeAsFileTime(&now);
+                        assets.SetDateTime("FTMODIFIED", now);
+                    }
+                }
+                if (idColumn >= 0)
+                    highest = std::max(highest, target->Field(idColumn).Int64());
+                if (target->Append() != 0)
+                    rc = kDBEngineError;
             }
-            if (idColumn >= 0)
-                highest = std::max(highest, target->Field(idColumn).Int64());
-            if (target->Append() != 0)
-                rc = kDBEngineError;
         }
         old.Close();
         target->SetAutoIncrement(true);

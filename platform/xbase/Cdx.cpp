@@ -25,12 +25,7 @@ constexpr int kMaxDepth = 64;
 
 int BitsFor(std::uint64_t value)
 {
-    int bits = 0;
-    while (value) {
-        ++bits;
-        value >>= 1;
-    }
-    return std::max(bits, 1);
+    return std::max(int(std::bit_width(value)), 1);
 }
 
 // Leaf layout of a set of entries: bytes per packed entry and the bit split.
@@ -659,17 +654,24 @@ int CdxFile::Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, Nod
         const std::size_t compared = std::min(keyLength, key.size());
         const bool shorter = keyLength < key.size();
         const char* keys = node->keys.data();
-        std::size_t lo = 0, hi = node->size();
-        while (lo < hi) {
-            std::size_t mid = (lo + hi) / 2;
-            int c = std::memcmp(keys + mid * keyLength, key.data(), compared);
+        auto below = [&](std::size_t i) {
+            int c = std::memcmp(keys + i * keyLength, key.data(), compared);
             if (c == 0 && shorter)
                 c = -1;
             if (tag.descending)
                 c = -c;
             if (c == 0)
-                c = node->recnos[mid] < recno ? -1 : 0;
-            if (c < 0)
+                c = node->recnos[i] < recno ? -1 : 0;
+            return c < 0;
+        };
+        std::size_t lo = 0, hi = node->size();
+        // Appends mostly go past the last entry (a new record number, keys often rising): one
+        // look at it spares the search.
+        if (hi > 0 && below(hi - 1))
+            lo = hi;
+        while (lo < hi) {
+            std::size_t mid = (lo + hi) / 2;
+            if (below(mid))
                 lo = mid + 1;
             else
                 hi = mid;
@@ -720,15 +722,19 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
     // Keys arriving in order land at the right edge: that node keeps what it had and the new
     // entry starts the next one, so appended indexes fill their pages instead of leaving them half empty.
     // (A page written by another program may pack tighter than we do: then the node splits in the middle.)
+    std::uint32_t restMaxRecno = 0;
+    std::size_t restBytes = 0;
     auto restFits = [&] {
         if (!node->leaf())
             return true;
-        std::uint32_t maxRecno = *std::max_element(node->recnos.begin(), node->recnos.end() - 1);
-        LeafLayout l = LayoutFor(maxRecno, node->keyLength);
-        return kCdxLeafHeader + (n - 1) * std::size_t(l.bytes) + node->packedBytes - PackedLength(*node, n - 1) <=
-               kCdxPage;
+        restMaxRecno = *std::max_element(node->recnos.begin(), node->recnos.end() - 1);
+        restBytes = node->packedBytes - PackedLength(*node, n - 1);
+        LeafLayout l = LayoutFor(restMaxRecno, node->keyLength);
+        return kCdxLeafHeader + (n - 1) * std::size_t(l.bytes) + restBytes <= kCdxPage;
     };
     std::size_t mid = node->right == kNone && insertedAt + 1 == n && restFits() ? n - 1 : n / 2;
+    if (node->leaf() && mid != n - 1 && !HalvesFit(*node, mid))
+        mid = FittingSplit(*node, mid);
     std::uint32_t offset = 0;
     int rc = Allocate(offset);
     if (rc < 0)
@@ -748,7 +754,13 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
     r->recnos.assign(node->recnos.begin() + long(mid), node->recnos.end());
     node->recnos.resize(mid);
     if (node->leaf()) {
-        RecountLeaf(*node);
+        if (mid == n - 1 && restBytes > 0) {
+            // Cut before the new last entry: what the rest packs to is known already.
+            node->packedBytes = restBytes;
+            node->maxRecno = restMaxRecno;
+        } else {
+            RecountLeaf(*node);
+        }
         RecountLeaf(*r);
     } else {
         r->children.assign(node->children.begin() + long(mid), node->children.end());
@@ -796,6 +808,41 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
     parent->children.insert(parent->children.begin() + long(pi + 1), offset);
     Store(tag, *parent);
     return SplitUp(tag, path, level - 1, pi + 1);
+}
+
+// Whether a leaf cut before entry mid leaves two nodes that each fit their page: the first entry
+// of the right one loses what it shared with its neighbour.
+bool CdxFile::HalvesFit(const Node& node, std::size_t mid)
+{
+    if (mid == 0 || mid >= node.size())
+        return false;
+    std::size_t leftBytes = 0, rightBytes = 0;
+    std::uint32_t leftMax = 0, rightMax = 0;
+    for (std::size_t i = 0; i < node.size(); ++i) {
+        if (i < mid) {
+            leftBytes += PackedLength(node, i);
+            leftMax = std::max(leftMax, node.recnos[i]);
+        } else {
+            rightBytes += i == mid ? node.keyLength - TrailCount(node.key(i), node.pad) : PackedLength(node, i);
+            rightMax = std::max(rightMax, node.recnos[i]);
+        }
+    }
+    const LeafLayout l = LayoutFor(leftMax, node.keyLength), r = LayoutFor(rightMax, node.keyLength);
+    return kCdxLeafHeader + mid * std::size_t(l.bytes) + leftBytes <= kCdxPage &&
+           kCdxLeafHeader + (node.size() - mid) * std::size_t(r.bytes) + rightBytes <= kCdxPage;
+}
+
+// Long keys among short ones can leave one half of an even cut too full: the cut nearest to the
+// preferred one where both halves fit.
+std::size_t CdxFile::FittingSplit(const Node& node, std::size_t preferred)
+{
+    for (std::size_t step = 1; step < node.size(); ++step) {
+        if (preferred >= step && HalvesFit(node, preferred - step))
+            return preferred - step;
+        if (preferred + step < node.size() && HalvesFit(node, preferred + step))
+            return preferred + step;
+    }
+    return preferred;
 }
 
 int CdxFile::Insert(CdxTag& tag, const std::string& key, std::uint32_t recno)

@@ -156,6 +156,8 @@ private:
     static std::size_t PackedLength(const Node& node, std::size_t i);
     static void RecountLeaf(Node& node);
     static bool LeafFits(const Node& node);
+    static bool HalvesFit(const Node& node, std::size_t mid);
+    static std::size_t FittingSplit(const Node& node, std::size_t preferred);
     static void InsertLeafEntry(Node& node, std::size_t i, std::string_view key, std::uint32_t recno);
     static void EraseLeafEntry(Node& node, std::size_t i);
     int WriteDirtyPages();

@@ -20,14 +20,14 @@ void PutDateTime(char* p, std::int32_t julian, std::int32_t ms)
     PutLE32(reinterpret_cast<std::uint8_t*>(p + 4), std::uint32_t(ms));
 }
 
-std::string CutUtf8(std::string_view s, std::size_t width)
+std::string_view CutUtf8(std::string_view s, std::size_t width)
 {
     if (s.size() <= width)
-        return std::string(s);
+        return s;
     std::size_t cut = width;
     while (cut > 0 && (std::uint8_t(s[cut]) & 0xC0) == 0x80)
         --cut;
-    return std::string(s.substr(0, cut));
+    return s.substr(0, cut);
 }
 
 // A varying-length field ('V', 'Q') holds its value's length in its last byte while the value is
@@ -190,7 +190,10 @@ Field4::Field4(Data4& data, std::string_view name) : m_data(&data), m_index(data
 
 bool Field4::IsValid() const
 {
-    return m_data && m_data->IsOpen() && m_index >= 0 && std::size_t(m_index) < m_data->impl().fields.size();
+    if (!m_data || m_index < 0)
+        return false;
+    const auto& im = m_data->impl();
+    return im.fd >= 0 && std::size_t(m_index) < im.fields.size();
 }
 
 std::string Field4::Name() const
@@ -426,16 +429,17 @@ int Field4::Assign(std::string_view value)
     char* p = im.record.data() + f.offset;
     switch (f.type) {
     case 'C': {
-        std::string v = CutUtf8(value, std::size_t(f.length));
-        std::memset(p, ' ', std::size_t(f.length));
-        std::memcpy(p, v.data(), v.size());
+        // The value may be bytes of this very record: moved first, then padded.
+        const std::string_view v = CutUtf8(value, std::size_t(f.length));
+        std::memmove(p, v.data(), v.size());
+        std::memset(p + v.size(), ' ', std::size_t(f.length) - v.size());
         break;
     }
     case 'W': return AssignUtf16(text::Utf8ToUtf16(value));
     case 'V':
     case 'Q': {
         std::string v =
-            f.type == 'V' ? CutUtf8(value, std::size_t(f.length)) : std::string(value.substr(0, std::size_t(f.length)));
+            std::string(f.type == 'V' ? CutUtf8(value, std::size_t(f.length)) : value.substr(0, std::size_t(f.length)));
         bool shorter = v.size() < std::size_t(f.length) && f.varBit >= 0 && im.nullFlags.length;
         std::memset(p, shorter || f.type == 'Q' ? 0 : ' ', std::size_t(f.length));
         std::memcpy(p, v.data(), v.size());
@@ -574,6 +578,21 @@ int Field4::AssignInt64(std::int64_t value)
         return Assign(s);
     }
     return AssignDouble(double(value));
+}
+
+int Field4::AssignStored(const Field4& from)
+{
+    if (!IsValid() || !from.IsValid())
+        return e4fieldName;
+    auto& im = m_data->impl();
+    const auto& source = from.m_data->impl();
+    const FieldDef& f = im.fields[std::size_t(m_index)];
+    const FieldDef& g = source.fields[std::size_t(from.m_index)];
+    if ((f.type != 'B' && f.type != 'I' && f.type != 'C') || f.type != g.type || f.length != g.length)
+        return e4fieldType;
+    std::memmove(im.record.data() + f.offset, source.record.data() + g.offset, std::size_t(f.length));
+    Changed();
+    return 0;
 }
 
 int Field4::AssignLogical(bool value)

@@ -92,6 +92,10 @@ public:
     int AssignLogical(bool value);
     int AssignDateTime(std::int32_t julian, std::int32_t ms);
     int AssignUtf16(std::u16string_view value);
+    /// Copies the value of another field of the same type and width ('B', 'I', 'C') as its stored
+    /// bytes, which is what assigning its number or text would store; null is not carried over
+    /// (callers look at IsNull first). e4fieldType for other pairs.
+    int AssignStored(const Field4& from);
     int Blank();
 
     // Memo access (also valid on fixed fields as Str/Assign).
@@ -377,6 +381,7 @@ private:
     bool m_autoTimestampOn = true;
     Tag4* m_selected = nullptr;
     std::map<int, std::string> m_pendingMemos; // memo contents assigned but not yet written
+    std::vector<KeyChange> m_keyChanges;       // the index changes of the record being written
     bool m_exclusive = false;                  // opened deny-read-write: nobody else can change it
     long m_recnoForKeys = 0;
 };

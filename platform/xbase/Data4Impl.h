@@ -45,6 +45,8 @@ struct Data4::Impl {
     int fieldsLength = 0; // bytes of all fields, system fields included
     std::string record;   // current record buffer
     std::string original; // the current record as last read or written
+    std::string blankRecord;   // the record Blank() makes, once made
+    std::string blankFlagBits; // the bits of _NullFlags the fields own
     std::unique_ptr<detail::CdxFile> cdx;
     std::vector<std::unique_ptr<Tag4>> tags;
     std::unique_ptr<detail::MemoFile> memo;

@@ -497,6 +497,7 @@ int Data4::ParseFields(bool foxPro, std::uint32_t narrowChars)
     const DbfHeader& h = im.header;
     im.fields.clear();
     im.nullFlags = FieldDef{};
+    im.blankRecord.clear();
     int offset = 1;
     int nullBits = 0;
     std::size_t count = 0;
@@ -1038,7 +1039,8 @@ int Data4::RefreshHeader(bool force)
     Impl& im = *m_impl;
     if (im.fd < 0)
         return e4info;
-    if (Owned() && !force)
+    // A read hold keeps the writers out: the count it read stays true while it lasts.
+    if ((Owned() || m_readHolds > 0) && !force)
         return 0;
     if (Buffering() && im.countDirty)
         return 0;
@@ -1118,9 +1120,26 @@ void Data4::Blank()
     Impl& im = *m_impl;
     if (im.fd < 0)
         return;
-    im.record[0] = ' ';
-    for (int i = 0; i < NumFields(); ++i)
-        Field(i).Blank();
+    if (im.blankRecord.size() != im.record.size()) {
+        // Every field blanked in turn once; later rows take the result whole.
+        im.record[0] = ' ';
+        for (int i = 0; i < NumFields(); ++i)
+            Field(i).Blank();
+        im.blankRecord = im.record;
+        im.blankFlagBits.assign(std::size_t(im.nullFlags.length), '\0');
+        for (const FieldDef& f : im.fields)
+            for (int bit : {f.nullBit, f.varBit})
+                if (bit >= 0 && bit < im.nullFlags.length * 8)
+                    im.blankFlagBits[std::size_t(bit / 8)] |= char(1 << (bit % 8));
+    } else {
+        // The bytes of _NullFlags that no field owns keep what they held.
+        const std::size_t flags = std::size_t(im.nullFlags.offset), flagBytes = im.blankFlagBits.size();
+        std::string kept = im.record.substr(flags, flagBytes);
+        std::memcpy(im.record.data(), im.blankRecord.data(), im.record.size());
+        for (std::size_t i = 0; i < flagBytes; ++i)
+            im.record[flags + i] = char((kept[i] & ~im.blankFlagBits[i]) | (im.blankRecord[flags + i] & im.blankFlagBits[i]));
+        m_pendingMemos.clear(); // only memo fields have entries
+    }
     m_changed = true;
 }
 
@@ -1326,12 +1345,15 @@ int Data4::WriteHeaderCount()
 int Data4::FlushBuffers()
 {
     Impl& im = *m_impl;
-    if (im.fd < 0 || (!im.records.HasDirty() && !im.countDirty && !im.autoDirty && !(im.cdx && im.cdx->HasDirty())))
+    if (im.fd < 0 || (!im.records.HasDirty() && !im.countDirty && !im.autoDirty && !(im.cdx && im.cdx->HasDirty()) &&
+                      !(im.memo && im.memo->NextDirty())))
         return 0;
     int rc = BeginChange(false);
     if (rc < 0)
         return rc;
-    if (!im.records.Flush())
+    if (im.memo && im.memo->FlushNext() < 0)
+        rc = m_code.Error(e4write, errno, im.fptPath.string(), "memo header");
+    if (rc >= 0 && !im.records.Flush())
         rc = m_code.Error(e4write, errno, im.path.string());
     if (rc >= 0 && im.countDirty)
         rc = WriteHeaderCount();
@@ -1465,10 +1487,15 @@ int Data4::PrepareKeys(const std::string& oldRecord, bool oldExists, std::vector
 {
     Impl& im = *m_impl;
     clash = false;
-    changes.clear();
+    // The entries of the last change are filled again, so their keys keep their storage.
+    std::size_t count = 0;
     for (auto& tag : im.tags) {
-        KeyChange c;
+        if (count == changes.size())
+            changes.emplace_back();
+        KeyChange& c = changes[count];
         c.tag = tag.get();
+        c.oldKey.clear();
+        c.oldIn = c.newIn = false;
         int rc = TagState(*tag, c.newKey, c.newIn);
         if (rc < 0)
             return rc;
@@ -1493,8 +1520,9 @@ int Data4::PrepareKeys(const std::string& oldRecord, bool oldExists, std::vector
                     clash = true;
             }
         }
-        changes.push_back(std::move(c));
+        ++count;
     }
+    changes.resize(count);
     return 0;
 }
 
@@ -1540,7 +1568,8 @@ int Data4::WriteMemos()
         std::uint32_t block =
             f.length == 4 ? GetLE32(reinterpret_cast<std::uint8_t*>(p))
                           : std::uint32_t(std::strtoul(std::string(p, std::size_t(f.length)).c_str(), nullptr, 10));
-        int rc = im.memo->Write(block, bytes, f.type != 'M', Owned());
+        // Buffered runs write the memo header's free block with the rest of the buffers.
+        int rc = im.memo->Write(block, bytes, f.type != 'M', Owned(), Buffering());
         if (rc < 0)
             return m_code.Error(rc, errno, im.fptPath.string(), "memo write");
         if (f.length == 4) {
@@ -1609,7 +1638,7 @@ int Data4::WriteCurrent()
         rc = ReadRaw(m_recno, old);
         if (rc >= 0) {
             ApplyAutoValues(false);
-            std::vector<KeyChange> changes;
+            std::vector<KeyChange>& changes = m_keyChanges;
             bool clash = false;
             m_recnoForKeys = m_recno;
             if (im.cdx)
@@ -1714,7 +1743,7 @@ int Data4::Append()
     if (rc >= 0 && recno > kMaxRecords)
         rc = m_code.Error(e4append, 0, im.path.string(), "table full");
     im.savedDescriptors = im.descriptors;
-    std::vector<KeyChange> changes;
+    std::vector<KeyChange>& changes = m_keyChanges;
     bool clash = false;
     if (rc >= 0) {
         ApplyAutoValues(true);

@@ -152,6 +152,9 @@ void UpperText(std::string_view s, bool lower, std::string& out)
     // Character fields are mostly blank padding, which no case mapping changes: only the text
     // before it is looked at.
     std::size_t end = s.size();
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    for (std::uint64_t word = 0; end >= 8 && (std::memcpy(&word, s.data() + end - 8, 8), word == kBlanks);)
+        end -= 8; // a word of padding at a time
     while (end > 0 && s[end - 1] == ' ')
         --end;
     if (IsAscii(s.substr(0, end))) {

@@ -29,6 +29,7 @@ MemoFile::~MemoFile()
 
 void MemoFile::Close()
 {
+    FlushNext();
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -92,15 +93,21 @@ int MemoFile::Read(std::uint32_t block, std::string& out) const
         return ReadDbt(at, size, out);
     if (at < kFptHeaderSize || at + kMemoEntryHeader > size)
         return e4memoCorrupt;
-    std::uint8_t head[8];
-    if (!ReadAll(m_fd, at, head, sizeof head))
+    // The entry's head and, for most entries, all of its text in one read.
+    std::uint8_t first[512];
+    const std::size_t firstBytes = std::size_t(std::min<std::uint64_t>(sizeof first, size - at));
+    if (!ReadAll(m_fd, at, first, firstBytes))
         return e4read;
-    std::uint64_t length = GetBE32(head + 4);
+    std::uint64_t length = GetBE32(first + 4);
     if (length > size - at - kMemoEntryHeader)
         return e4memoCorrupt;
-    out.resize(std::size_t(length));
-    if (length && !ReadAll(m_fd, at + kMemoEntryHeader, out.data(), out.size()))
-        return e4read;
+    const std::size_t inFirst = std::size_t(std::min<std::uint64_t>(length, firstBytes - kMemoEntryHeader));
+    out.assign(reinterpret_cast<const char*>(first) + kMemoEntryHeader, inFirst);
+    if (length > inFirst) {
+        out.resize(std::size_t(length));
+        if (!ReadAll(m_fd, at + kMemoEntryHeader + inFirst, out.data() + inFirst, out.size() - inFirst))
+            return e4read;
+    }
     return 0;
 }
 
@@ -175,10 +182,26 @@ int MemoFile::WriteDbt(std::uint32_t& block, std::string_view data)
     return 0;
 }
 
-int MemoFile::Write(std::uint32_t& block, std::string_view data, bool binary, bool owned)
+int MemoFile::FlushNext()
+{
+    if (!m_nextDirty)
+        return 0;
+    std::uint8_t header[4];
+    PutBE32(header, m_knownNext);
+    if (m_fd < 0 || !WriteAll(m_fd, 0, header, sizeof header))
+        return e4write;
+    m_nextDirty = false;
+    return 0;
+}
+
+int MemoFile::Write(std::uint32_t& block, std::string_view data, bool binary, bool owned, bool deferNext)
 {
     if (m_readOnly || m_fd < 0)
         return e4write;
+    if (!owned || !deferNext) {
+        if (int rc = FlushNext(); rc < 0)
+            return rc;
+    }
     if (data.empty()) {
         block = 0;
         return 0;
@@ -232,9 +255,13 @@ int MemoFile::Write(std::uint32_t& block, std::string_view data, bool binary, bo
         return e4write;
     if (target == freeBlock) {
         next = std::uint32_t(freeBlock + need);
-        PutBE32(header, next);
-        if (!WriteAll(m_fd, 0, header, 4))
-            return e4write;
+        if (owned && deferNext) {
+            m_nextDirty = true;
+        } else {
+            PutBE32(header, next);
+            if (!WriteAll(m_fd, 0, header, 4))
+                return e4write;
+        }
     }
     m_knownSize = std::max<std::uint64_t>(fileSize, std::uint64_t(target) * m_blockSize + entry.size());
     m_knownNext = next;

@@ -28,9 +28,18 @@ public:
     /// (0 for empty data). Callers hold the table's update lock.
     /// owned: nobody else can write the file (table open exclusively or locked whole), so the file's
     /// end and next free block learnt by the last owned write still hold and are not read again.
-    int Write(std::uint32_t& block, std::string_view data, bool binary, bool owned = false);
+    /// deferNext (owned writes only): the header's next free block is written by FlushNext, not by
+    /// every write. A file left with it behind its end is read right (the end counts too).
+    int Write(std::uint32_t& block, std::string_view data, bool binary, bool owned = false, bool deferNext = false);
+    /// Writes a deferred next free block. Returns 0 or e4write.
+    int FlushNext();
+    bool NextDirty() const { return m_nextDirty; }
     /// Drops what the owned writes learnt: the table is no longer owned, or its files were rewritten.
-    void Forget() { m_known = false; }
+    void Forget()
+    {
+        FlushNext();
+        m_known = false;
+    }
     std::uint32_t BlockSize() const { return m_blockSize; }
     Kind FileKind() const { return m_kind; }
     int Fd() const { return m_fd; }
@@ -46,6 +55,7 @@ private:
     bool m_known = false;          // the two below are what the file holds
     std::uint64_t m_knownSize = 0; // bytes in the file
     std::uint32_t m_knownNext = 0; // next free block in the header
+    bool m_nextDirty = false;      // m_knownNext is not in the file yet
 };
 
 } // namespace orquil::xbase::detail

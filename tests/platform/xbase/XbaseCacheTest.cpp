@@ -589,6 +589,13 @@ TEST(IndexPagesTest, SeekNextWalksEqualKeysAndFollowsAChangedRecord)
 // ---------------------------------------------------------------- memo entries of an owned table
 
 /// The text the n-th memo write of a test leaves: lengths from empty to several blocks.
+void CreateNotesTable(const std::filesystem::path& path)
+{
+    Code4 code;
+    Data4 data(code);
+    ASSERT_EQ(0, data.Create(path, {{"N", 'I'}, {"NOTES", 'M'}}));
+}
+
 std::string MemoText(int n)
 {
     return std::string(std::size_t((n * 37) % 1500), char('a' + n % 26)) + "#" + std::to_string(n);
@@ -598,11 +605,7 @@ TEST(OwnedMemoTest, EntriesWrittenWhileOwnedNeverOverlapAnotherProcesssOrEachOth
 {
     ScopedTempDir dir;
     const std::filesystem::path path = dir.path() / "notes";
-    {
-        Code4 code;
-        Data4 data(code);
-        ASSERT_EQ(0, data.Create(path, {{"N", 'I'}, {"NOTES", 'M'}}));
-    }
+    ASSERT_NO_FATAL_FAILURE(CreateNotesTable(path));
     std::map<long, std::string> expected; // record -> its memo
     Code4 code;
     Data4 data(code);
@@ -667,6 +670,60 @@ TEST(OwnedMemoTest, EntriesWrittenWhileOwnedNeverOverlapAnotherProcesssOrEachOth
     for (const auto& [recno, text] : expected) {
         ASSERT_EQ(0, data.Go(recno));
         EXPECT_EQ(text, data.Field("NOTES").Text()) << recno;
+    }
+}
+
+TEST(OwnedMemoTest, AWriterKilledInsideABufferedRunLeavesEntriesTheNextWriterKeepsClearOf)
+{
+    // A buffered run writes memo entries at once but the header's free block only with its other
+    // buffers: one killed after a flush and more appends leaves that block behind the file's end.
+    ScopedTempDir dir;
+    const std::filesystem::path path = dir.path() / "notes";
+    ASSERT_NO_FATAL_FAILURE(CreateNotesTable(path));
+    ASSERT_EQ(0, RunInChild([&] {
+                  Code4 childCode;
+                  childCode.OptStart();
+                  Data4 other(childCode);
+                  if (other.Open(path) != 0 || other.LockAll() != 0 || other.OptimizeWrite(1) != 0)
+                      return 1;
+                  for (int i = 1; i <= 30; ++i) {
+                      if (other.AppendStart() != 0)
+                          return 2;
+                      other.Blank();
+                      other.Field("N").AssignLong(i);
+                      other.Field("NOTES").Assign(MemoText(i));
+                      if (other.Append() != 0)
+                          return 3;
+                      if (i == 20 && other.Flush() != 0)
+                          return 4;
+                  }
+                  ::_exit(0); // killed: rows 21 to 30 and the last free block never reach the files
+              }));
+    const std::string fpt = ReadFile(path.string() + ".fpt");
+    ASSERT_GE(fpt.size(), 512u);
+    const std::uint32_t next = (std::uint32_t(std::uint8_t(fpt[0])) << 24) | (std::uint32_t(std::uint8_t(fpt[1])) << 16) |
+                               (std::uint32_t(std::uint8_t(fpt[2])) << 8) | std::uint8_t(fpt[3]);
+    const std::uint32_t blockSize = (std::uint32_t(std::uint8_t(fpt[6])) << 8) | std::uint8_t(fpt[7]);
+    ASSERT_GT(blockSize, 0u);
+    EXPECT_LT(std::uint64_t(next) * blockSize, fpt.size()) << "the free block lags behind the entries";
+
+    Code4 code;
+    Data4 data(code);
+    ASSERT_EQ(0, data.Open(path));
+    ASSERT_EQ(20, data.RecCount());
+    for (int i = 21; i <= 25; ++i) {
+        ASSERT_EQ(0, data.AppendStart());
+        data.Blank();
+        data.Field("N").AssignLong(i);
+        data.Field("NOTES").Assign(MemoText(i + 100));
+        ASSERT_EQ(0, data.Append());
+    }
+    ASSERT_EQ(0, data.Close());
+    ASSERT_EQ(0, data.Open(path));
+    ASSERT_EQ(25, data.RecCount());
+    for (long r = 1; r <= 25; ++r) {
+        ASSERT_EQ(0, data.Go(r));
+        EXPECT_EQ(MemoText(r <= 20 ? int(r) : int(r) + 100), data.Field("NOTES").Text()) << r;
     }
 }
 

@@ -293,6 +293,129 @@ TEST_F(IndexTest, IndexPagesKeepTheirBytesWhetherAddedOneByOneOrBuilt)
     EXPECT_EQ(4275364628575383846u, hashOf(ReadFile(dir.path() / "pages.cdx"))) << "built at once";
 }
 
+TEST_F(IndexTest, AFullWidthKeyAmongShortOnesSplitsItsLeafWhereBothHalvesFit)
+{
+    // An even cut of a leaf holding one key without padding among short ones can leave that half
+    // too full for its page: the index could then not be written at all.
+    ASSERT_EQ(0, data.Create(dir.path() / "long", {{"NAME", 'C', 254}}, {{"NAME_TAG", "LEFT(UPPER(NAME), 240)"}}));
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_EQ(0, data.AppendBlank());
+        data.Field("NAME").Assign(i % 20 == 19 ? std::string(254, char('a' + i % 26)) : "IMG_" + std::to_string(i * 7919 % 1000));
+        ASSERT_EQ(0, data.Write()) << i;
+    }
+    ASSERT_EQ(0, data.Flush());
+    ASSERT_EQ(0, data.Check());
+    ASSERT_EQ(0, data.Close());
+    ASSERT_EQ(0, data.Open(dir.path() / "long"));
+    EXPECT_EQ(0, data.Check());
+    EXPECT_EQ(r4success, data.Seek(std::string(240, 'T')));
+}
+
+TEST(AppendBytesTest, TablesAppendedRowByRowKeepTheirBytes)
+{
+    // The files a run of appends leaves, as this engine has always written them: blanked and
+    // partly filled rows, a row carrying the previous one's values, memos, null and filled
+    // nullable columns, deleted rows, a unique tag refusing a clash, filtered and descending tags
+    // and a long upper-cased name key. Once written straight through and once buffered while the
+    // table is held alone. The figures are FNV-1a hashes of the files (the update date aside).
+    auto hashOf = [](std::string bytes, bool dataFile) {
+        if (dataFile && bytes.size() > 4)
+            bytes.replace(1, 3, 3, '\0');
+        std::uint64_t hash = 14695981039346656037ull;
+        for (unsigned char c : bytes)
+            hash = (hash ^ c) * 1099511628211ull;
+        return hash;
+    };
+    const std::vector<Field4Info> fields{{"ID", 'B', 8, 0, true}, {"NAME", 'C', 254},  {"FOLDER_ID", 'B'},
+                                         {"SORT", 'I'},           {"RATING", 'I'},     {"SIZE", 'N', 14},
+                                         {"MODIFIED", '7'},       {"TAKEN", 'T'},      {"BORN", 'D'},
+                                         {"SEEN", 'L'},           {"NOTES", 'M', 4},   {"LABEL", 'C', 20, 0, false, false, true},
+                                         {"CODE", 'C', 12}};
+    const std::vector<Tag4Info> tags{{"ID_TAG", "ID", "", true},
+                                     {"NAME_TAG", "LEFT(UPPER(NAME), 240)"},
+                                     {"F_ID_TAG", "FOLDER_ID"},
+                                     {"SORT_TAG", "SORT", ".NOT. DELETED()"},
+                                     {"RATED", "RATING", "RATING>2 .AND. .NOT. DELETED()"},
+                                     {"MOD_TAG", "MODIFIED"},
+                                     {"TAKEN_TAG", "TAKEN", "", false, true},
+                                     {"BORN_TAG", "BORN"},
+                                     {"PAIR_TAG", "STRZERO(FOLDER_ID, 10) + STRZERO(SORT, 10)"},
+                                     {"CODE_TAG", "CODE", "LEFT(CODE, 1) = \"C\"", true}};
+    struct Case {
+        const char* name;
+        bool heldAlone;
+        std::uint64_t dbf, cdx, fpt;
+    };
+    const Case cases[] = {
+        {"written through", false, 14266190156716153790u, 10311285258209653833u, 2018936621373628756u},
+        {"buffered", true, 14266190156716153790u, 13190778249993592720u, 2018936621373628756u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedTempDir dir;
+        Code4 code;
+        code.lockAttempts = 1;
+        code.errDefaultUnique = r4unique;
+        if (c.heldAlone) {
+            code.accessMode = OPEN4DENY_RW;
+            code.OptStart();
+        }
+        Data4 data(code);
+        ASSERT_EQ(0, data.Create(dir.path() / "assets", fields, tags));
+        for (int i = 1; i <= 900; ++i) {
+            if (i % 17 == 0) {
+                // A blank row filled in afterwards.
+                ASSERT_EQ(0, data.AppendBlank());
+                data.Field("NAME").Assign("later " + std::to_string(i));
+                data.Field("SORT").AssignLong(i);
+                ASSERT_EQ(0, data.Write());
+                continue;
+            }
+            ASSERT_EQ(0, data.AppendStart(i % 5 == 0));
+            if (i % 7 != 0) {
+                if (i % 3 == 0) {
+                    // Values and a memo set, then blanked again: nothing of them may stay.
+                    data.Field("LABEL").Assign("gone");
+                    data.Field("NOTES").Assign("gone too");
+                }
+                data.Blank();
+            }
+            std::string name = i % 11 == 0 ? "\xc3\xa9t\xc3\xa9 " + std::to_string(i) : "IMG_" + std::to_string(i * 7919 % 1000);
+            if (i % 23 == 0)
+                name = std::string(254, char('a' + i % 26));
+            data.Field("NAME").Assign(name + ".jpg");
+            data.Field("FOLDER_ID").AssignDouble(i % 4 == 0 ? 0 : 2 + i % 6);
+            data.Field("SORT").AssignLong(i % 9 == 0 ? -1 : (i * 37) % 500);
+            data.Field("RATING").AssignLong(i % 6);
+            data.Field("SIZE").AssignDouble(1000.0 * i + 0.5);
+            if (i % 8 != 0)
+                data.Field("MODIFIED").AssignDateTime(2455000 + i % 40, (i * 1237) % 86400000);
+            data.Field("TAKEN").AssignDateTime(2454000 + i % 13, (i % 24) * 3600000);
+            data.Field("BORN").AssignDateTime(2440000 + i % 29, 0);
+            data.Field("SEEN").AssignLogical(i % 2 == 0);
+            if (i % 4 == 1)
+                data.Field("NOTES").Assign("note " + std::string(std::size_t(i % 150), 'n'));
+            if (i % 3 == 1)
+                data.Field("LABEL").Assign(i % 2 ? "Red" : "");
+            data.Field("CODE").Assign("C" + std::to_string(i % 400 == 399 ? 5 : i));
+            const int rc = data.Append();
+            if (i % 400 == 399) {
+                EXPECT_EQ(r4unique, rc); // the code of row 5 again
+                continue;
+            }
+            ASSERT_EQ(0, rc) << i;
+            if (i % 13 == 0)
+                data.Delete();
+        }
+        ASSERT_EQ(0, data.Flush());
+        ASSERT_EQ(0, data.Check());
+        ASSERT_EQ(0, data.Close());
+        EXPECT_EQ(c.dbf, hashOf(ReadFile(dir.path() / "assets.dbf"), true));
+        EXPECT_EQ(c.cdx, hashOf(ReadFile(dir.path() / "assets.cdx"), false));
+        EXPECT_EQ(c.fpt, hashOf(ReadFile(dir.path() / "assets.fpt"), false));
+    }
+}
+
 TEST_F(IndexTest, RebuiltTagsKeepEqualKeysInRecordOrder)
 {
     // Few distinct keys, arriving out of order: a rebuild sorts them, equal keys by record number

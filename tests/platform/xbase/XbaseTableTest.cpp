@@ -120,6 +120,53 @@ TEST_F(TableTest, AssignmentsThatCannotBeStoredFailWithoutChangingTheField)
     EXPECT_EQ(e4fieldName, data.Field("NOPE").Assign("x"));
 }
 
+TEST_F(TableTest, FieldsCopiedBetweenTablesStoreWhatTheirValuesWould)
+{
+    // A nullable target column: the copy clears its null mark as an assignment does.
+    const std::vector<Field4Info> fields{{"B", 'B', 8, 2}, {"I", 'I'}, {"N", 'N', 6}, {"IN", 'I', 4, 0, false, false, true},
+                                         {"C", 'C', 7}};
+    Data4 from(code), byNumber(code), byBytes(code);
+    ASSERT_EQ(0, from.Create(Path("from"), fields));
+    ASSERT_EQ(0, byNumber.Create(Path("number"), fields));
+    ASSERT_EQ(0, byBytes.Create(Path("bytes"), fields));
+    const double values[] = {0.0, -0.0, 1.5, -123456789.25, 1e300, 2147483647, -2147483648.0};
+    for (double value : values) {
+        ASSERT_EQ(0, from.AppendBlank());
+        from.Field("B").AssignDouble(value);
+        from.Field("I").AssignDouble(value > 3e9 ? 7 : value);
+        from.Field("IN").AssignDouble(-5);
+        from.Field("C").Assign(std::to_string(value).substr(0, 6) + "\xc3\xa9"); // the last character cut
+        ASSERT_EQ(0, from.Write());
+        for (Data4* target : {&byNumber, &byBytes})
+            ASSERT_EQ(0, target->AppendBlank());
+        byNumber.Field("B").AssignDouble(from.Field("B").Double());
+        byNumber.Field("I").AssignLong(from.Field("I").Long());
+        byNumber.Field("IN").AssignLong(from.Field("IN").Long());
+        byNumber.Field("C").Assign(from.Field("C").Str());
+        EXPECT_EQ(0, byBytes.Field("B").AssignStored(from.Field("B")));
+        EXPECT_EQ(0, byBytes.Field("I").AssignStored(from.Field("I")));
+        EXPECT_EQ(0, byBytes.Field("IN").AssignStored(from.Field("IN")));
+        EXPECT_EQ(0, byBytes.Field("C").AssignStored(from.Field("C")));
+        EXPECT_FALSE(byBytes.Field("IN").IsNull());
+        // Other pairs are refused and leave the field as it was.
+        EXPECT_EQ(e4fieldType, byBytes.Field("N").AssignStored(from.Field("N")));
+        EXPECT_EQ(e4fieldType, byBytes.Field("I").AssignStored(from.Field("B")));
+        EXPECT_EQ(e4fieldName, byBytes.Field("I").AssignStored(Field4()));
+        for (Data4* target : {&byNumber, &byBytes})
+            ASSERT_EQ(0, target->Write());
+        EXPECT_EQ(byNumber.Field("B").Str(), byBytes.Field("B").Str()) << value;
+        EXPECT_EQ(byNumber.Field("I").Str(), byBytes.Field("I").Str()) << value;
+        EXPECT_EQ(byNumber.Field("IN").Str(), byBytes.Field("IN").Str()) << value;
+        EXPECT_EQ(byNumber.Field("C").Str(), byBytes.Field("C").Str()) << value;
+    }
+    for (Data4* table : {&from, &byNumber, &byBytes})
+        ASSERT_EQ(0, table->Close());
+    auto records = [](std::string bytes) { return bytes.substr(32); }; // the header's date aside
+    const std::string stored = ReadFile(Path("number.dbf"));
+    ASSERT_GT(stored.size(), 32u + 7 * 34);
+    EXPECT_EQ(records(stored), records(ReadFile(Path("bytes.dbf"))));
+}
+
 TEST_F(TableTest, CreateRefusesBadStructuresAndExistingFiles)
 {
     Data4 data(code);
