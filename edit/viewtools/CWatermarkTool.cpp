@@ -62,37 +62,41 @@ SIZE CWatermarkTool::AdjustSize(SIZE proposed, SIZE old)
     return kept;
 }
 
-bool CWatermarkTool::Prepare(bool fast, CDIBPtr& colour, CDIBPtr& mask) const
+bool PrepareWatermark(const WatermarkParams& params, SIZE size, bool fast, CDIBPtr& colour, CDIBPtr& mask)
 {
-    if (!m_params || !m_params->image.IsValid() || m_size.cx <= 0 || m_size.cy <= 0 || m_size.cx > 60000 ||
-        m_size.cy > 60000)
+    if (!params.image.IsValid() || size.cx <= 0 || size.cy <= 0 || size.cx > 60000 || size.cy > 60000)
         return false;
-    CDIBPtr picture = m_params->image;
+    CDIBPtr picture = params.image;
     if (picture->GetBitCount() != 24)
         picture = ConvertDIBPixelFormat(picture, 40, nullptr, nullptr, nullptr, 0);
-    colour = ScaleTo(picture, m_size, fast);
+    colour = ScaleTo(picture, size, fast);
     if (!colour.IsValid() || colour->GetBitCount() != 24)
         return false;
-    if (m_params->useAlpha && m_params->alphaMask.IsValid()) {
-        mask = ScaleTo(m_params->alphaMask, m_size, fast);
+    if (params.useAlpha && params.alphaMask.IsValid()) {
+        mask = ScaleTo(params.alphaMask, size, fast);
         if (mask.IsValid() && mask->GetBitCount() != 8)
             mask = ConvertDIBPixelFormat(mask, 72, nullptr, nullptr, nullptr, 0);
-        return mask.IsValid() && mask->GetWidth() == m_size.cx && mask->GetHeight() == m_size.cy;
+        return mask.IsValid() && mask->GetWidth() == size.cx && mask->GetHeight() == size.cy;
     }
     if (!CDIBFactory::Acquire())
         CDIBFactory::CreateInstance();
-    mask = CDIBFactory::Acquire()->GetGreyDIB(m_size.cx, m_size.cy);
+    mask = CDIBFactory::Acquire()->GetGreyDIB(size.cx, size.cy);
     if (!mask.IsValid())
         return false;
-    const COLORREF key = m_params->transparentColor;
+    const COLORREF key = params.transparentColor;
     const BYTE kr = key & 0xFF, kg = (key >> 8) & 0xFF, kb = (key >> 16) & 0xFF;
-    for (int y = 0; y < m_size.cy; ++y) {
+    for (int y = 0; y < size.cy; ++y) {
         const BYTE* c = colour->GetScanLine(y);
         BYTE* m = mask->GetScanLine(y);
-        for (int x = 0; x < m_size.cx; ++x)
-            m[x] = m_params->applyTransparent && c[3 * x] == kb && c[3 * x + 1] == kg && c[3 * x + 2] == kr ? 0 : 255;
+        for (int x = 0; x < size.cx; ++x)
+            m[x] = params.applyTransparent && c[3 * x] == kb && c[3 * x + 1] == kg && c[3 * x + 2] == kr ? 0 : 255;
     }
     return true;
+}
+
+bool CWatermarkTool::Prepare(bool fast, CDIBPtr& colour, CDIBPtr& mask) const
+{
+    return m_params && PrepareWatermark(*m_params, m_size, fast, colour, mask);
 }
 
 void CWatermarkTool::RenderLayer(bool fromParams, bool fast, bool force)

@@ -28,6 +28,11 @@ struct WatermarkParams {
     bool EqualsForPreparing(const WatermarkParams& o) const;
 };
 
+/// The watermark's picture at the placement's size as 24-bit colour, with its mask as 8-bit grey
+/// (255 opaque): the picture's own alpha when asked for, else opaque but where the transparent
+/// colour is. Fast scales a large placement coarsely, as while a drag runs.
+bool PrepareWatermark(const WatermarkParams& params, SIZE size, bool fast, CDIBPtr& colour, CDIBPtr& mask);
+
 class CWatermarkTool : public COverlayLayerTool {
 public:
     CWatermarkTool() = default;
