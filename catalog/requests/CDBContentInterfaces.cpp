@@ -144,7 +144,9 @@ int CDBAssetInterface::UpdateAssets(CDBAssetRec* records, int count, int* notFou
             if (!addIfMissing || record.FOLDER_ID <= 0 || record.FILE_TP_ID <= 0 || record.NAME.empty())
                 continue;
             record.ASSET_ID = 0;
-            rc = assets->AddRecord(record);
+            // In bulk mode the record's rows and index pages are written once at the end, not
+            // once for every row a new asset brings (its words, list values, field sets).
+            rc = assets->AddRecords({&record}, nullptr);
         }
         if (rc != kDBSuccess)
             return rc;

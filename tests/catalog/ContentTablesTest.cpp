@@ -1522,6 +1522,79 @@ TEST_F(ContentTest, ABulkWriteThatCannotReachTheDiskAnswersAFailure)
     EXPECT_FALSE(connection.GetCore().IsOptimizing());
 }
 
+TEST_F(ContentTest, ANewAssetAddedInBulkModeWritesTheSameRowsAsOneAddedAlone)
+{
+    // Two catalogues get the same assets (caption, notes, keywords from a list, an extended memo
+    // field), one through the plain add and one through a batch of one; afterwards every table
+    // of the two holds the same rows, field by field.
+    auto fill = [](CDBConnection& catalogue, bool bulk) {
+        CDBTableManager& manager = *catalogue.GetCore().GetTableManager();
+        auto& roots = static_cast<CDBFolderRootTable&>(manager.GetTable(DBTable::FolderRoot));
+        auto& folders = static_cast<CDBFolderTable&>(manager.GetTable(DBTable::Folder));
+        CDBFolderRootRec root;
+        root.NAME = u"/";
+        root.DISC_ID = u"D";
+        root.ROOT_TYPE = u"Local";
+        std::int64_t top = 0, folder = 0, red = 0, blue = 0;
+        bool created = false;
+        ASSERT_EQ(kDBSuccess, roots.AddFolderRoot(&folders, &root, &top));
+        ASSERT_EQ(kDBSuccess,
+                  folders.GetFolderIDByPath(root.FOLD_RT_ID, u"pics", true, false, created, folder, &manager.GetAssetTable()));
+        ASSERT_EQ(kDBSuccess, manager.GetLookupListItemTable().AddItem(3, "red", u"Red car", red));
+        ASSERT_EQ(kDBSuccess, manager.GetLookupListItemTable().AddItem(3, "blue", u"Blue sky", blue));
+        for (int i = 0; i < 3; ++i) {
+            CDBAssetRec record = NewAsset(folder, u"photo" + orquil::text::Utf8ToUtf16(std::to_string(i)) + u".jpg");
+            record.CAPTION = u"Harbour at dusk";
+            record.NOTES = i == 1 ? u"" : u"Boats, sea";
+            record.SetBit(bits::CAPTION);
+            record.SetBit(bits::NOTES);
+            const std::vector<std::int64_t> keywords = i == 2 ? std::vector<std::int64_t>{blue}
+                                                              : std::vector<std::int64_t>{red, blue};
+            static_cast<CDBFieldValueMultiStringList*>(
+                CreateFieldValue(kFieldMultiStringList, kFieldSetKeywords, record.FieldValues(), true))
+                ->SetValue(keywords);
+            static_cast<CDBFieldValueMemo*>(CreateFieldValue(kFieldMemo, 341, record.FieldValues(), true))
+                ->SetValue(u"Harbour view");
+            CDBAssetTable& assets = manager.GetAssetTable();
+            ASSERT_EQ(kDBSuccess, bulk ? assets.AddRecords({&record}) : assets.AddRecord(record));
+        }
+    };
+    fill(connection, false);
+    CDBConnection other;
+    const fs::path otherFolder = temp.path() / "Other";
+    CreateCatalog(otherFolder);
+    ASSERT_EQ(kDBSuccess, other.Connect(U16(otherFolder), kDBAccessShared));
+    fill(other, true);
+    connection.Disconnect();
+    other.Disconnect();
+
+    int tables = 0;
+    for (const auto& file : fs::directory_iterator(folder())) {
+        if (file.path().extension() != ".dbf")
+            continue;
+        ++tables;
+        orquil::xbase::Code4 code;
+        orquil::xbase::Data4 plain(code), batched(code);
+        ASSERT_EQ(0, plain.Open(file.path()));
+        ASSERT_EQ(0, batched.Open(otherFolder / file.path().filename()));
+        ASSERT_EQ(plain.RecCount(), batched.RecCount()) << file.path().filename();
+        for (long recno = 1; recno <= plain.RecCount(); ++recno) {
+            ASSERT_EQ(0, plain.Go(recno));
+            ASSERT_EQ(0, batched.Go(recno));
+            EXPECT_EQ(plain.Deleted(), batched.Deleted());
+            for (int i = 0; i < plain.NumFields(); ++i) {
+                // Stamps of the moment a row was written differ between any two catalogues.
+                const std::string name = plain.Field(i).Name();
+                if (name == "TS" || name == "RECCREDATE" || name == "ZELDBLMT" || name == "BKUP_N_DT")
+                    continue;
+                EXPECT_EQ(plain.Field(i).Str(), batched.Field(i).Str())
+                    << file.path().filename() << " row " << recno << " " << plain.Field(i).Name();
+            }
+        }
+    }
+    EXPECT_GT(tables, 10);
+}
+
 TEST_F(ContentTest, AReplacingUpdateKeepsTheKeywordValuesFoundByFieldIDWhateverTheirName)
 {
     std::int64_t rootId = 0;
