@@ -427,7 +427,7 @@ int CDBAssetTable::AppendMergedRecord(CDBTableBase& source, std::int64_t& newId,
 
 // ---------------------------------------------------------------- batch add
 
-int CDBAssetTable::AddRecords(const std::vector<CDBAssetRec*>& records, std::vector<int>* results)
+int CDBAssetTable::RunInBulkMode(const std::function<int()>& work)
 {
     if (!IsOpen())
         return kDBTableNotOpen;
@@ -449,16 +449,7 @@ int CDBAssetTable::AddRecords(const std::vector<CDBAssetRec*>& records, std::vec
             started = core.StartOptimization(kOptimizeAssets) == kDBSuccess;
         }
     }
-    int first = kDBSuccess;
-    if (results)
-        results->clear();
-    for (CDBAssetRec* record : records) {
-        const int rc = record ? AddRecord(*record) : kDBMissingArgument;
-        if (results)
-            results->push_back(rc);
-        if (rc != kDBSuccess && first == kDBSuccess)
-            first = rc;
-    }
+    int first = work();
     // What the bulk mode gathered is written here, before the tables are let go: a write that
     // fails (a full disk) is this call's failure, never a success with the rows lost.
     if (!held.empty() || started) {
@@ -479,6 +470,25 @@ int CDBAssetTable::AddRecords(const std::vector<CDBAssetRec*>& records, std::vec
     if (started)
         core.EndOptimization();
     return first;
+}
+
+int CDBAssetTable::AddRecords(const std::vector<CDBAssetRec*>& records, std::vector<int>* results)
+{
+    if (!IsOpen())
+        return kDBTableNotOpen;
+    if (results)
+        results->clear();
+    return RunInBulkMode([&] {
+        int first = kDBSuccess;
+        for (CDBAssetRec* record : records) {
+            const int rc = record ? AddRecord(*record) : kDBMissingArgument;
+            if (results)
+                results->push_back(rc);
+            if (rc != kDBSuccess && first == kDBSuccess)
+                first = rc;
+        }
+        return first;
+    });
 }
 
 // ---------------------------------------------------------------- whole-table copies

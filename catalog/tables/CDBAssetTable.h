@@ -125,6 +125,9 @@ public:
     /// the whole batch (locked whole, index and row writes gathered until the end). results, when given,
     /// gets each record's answer; the batch goes on past a refused record and answers the first failure.
     int AddRecords(const std::vector<CDBAssetRec*>& records, std::vector<int>* results = nullptr);
+    /// Runs work with the tables AddRecords holds in bulk mode (unless a bulk mode already runs) and
+    /// writes what it gathered at the end; answers work's answer, else the first failed write.
+    int RunInBulkMode(const std::function<int()>& work);
     int EditRecord(CDBAssetRec& record);
     int UpdateRecord(CDBAssetRec& record, bool replace);
     int SetAssetFolder(std::int64_t assetId, std::int64_t folderId);

@@ -1522,11 +1522,11 @@ TEST_F(ContentTest, ABulkWriteThatCannotReachTheDiskAnswersAFailure)
     EXPECT_FALSE(connection.GetCore().IsOptimizing());
 }
 
-TEST_F(ContentTest, ANewAssetAddedInBulkModeWritesTheSameRowsAsOneAddedAlone)
+TEST_F(ContentTest, AssetsAddedAndChangedInBulkModeWriteTheSameRowsAsAlone)
 {
     // Two catalogues get the same assets (caption, notes, keywords from a list, an extended memo
-    // field), one through the plain add and one through a batch of one; afterwards every table
-    // of the two holds the same rows, field by field.
+    // field), then the same changes, one through the plain add and update and one in bulk mode;
+    // afterwards every table of the two holds the same rows, field by field.
     auto fill = [](CDBConnection& catalogue, bool bulk) {
         CDBTableManager& manager = *catalogue.GetCore().GetTableManager();
         auto& roots = static_cast<CDBFolderRootTable&>(manager.GetTable(DBTable::FolderRoot));
@@ -1557,6 +1557,19 @@ TEST_F(ContentTest, ANewAssetAddedInBulkModeWritesTheSameRowsAsOneAddedAlone)
                 ->SetValue(u"Harbour view");
             CDBAssetTable& assets = manager.GetAssetTable();
             ASSERT_EQ(kDBSuccess, bulk ? assets.AddRecords({&record}) : assets.AddRecord(record));
+        }
+        // Then each changes its caption and keywords, as a write of the pane's edits does.
+        for (std::int64_t asset = 1; asset <= 3; ++asset) {
+            CDBAssetRec record;
+            record.ASSET_ID = asset;
+            record.CAPTION = asset == 2 ? u"Harbour" : u"Quay at night";
+            record.SetBit(bits::CAPTION);
+            static_cast<CDBFieldValueMultiStringList*>(
+                CreateFieldValue(kFieldMultiStringList, kFieldSetKeywords, record.FieldValues(), true))
+                ->SetValue(asset == 1 ? std::vector<std::int64_t>{red} : std::vector<std::int64_t>{blue, red});
+            CDBAssetTable& assets = manager.GetAssetTable();
+            auto update = [&] { return assets.UpdateRecord(record, false); };
+            ASSERT_EQ(kDBSuccess, bulk ? assets.RunInBulkMode(update) : update());
         }
     };
     fill(connection, false);
