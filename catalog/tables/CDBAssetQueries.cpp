@@ -427,6 +427,14 @@ int CDBAssetTable::AppendMergedRecord(CDBTableBase& source, std::int64_t& newId,
 
 // ---------------------------------------------------------------- batch add
 
+namespace {
+
+/// The tables an asset's write changes, held together in bulk mode (the asset table with its own).
+constexpr DBTable kBulkModeTables[] = {DBTable::Asset, DBTable::LookupValueItem, DBTable::FTSWordTable,
+                                       DBTable::JoinAssetFTSWordTable};
+
+} // namespace
+
 int CDBAssetTable::RunInBulkMode(const std::function<int()>& work)
 {
     if (!IsOpen())
@@ -439,8 +447,7 @@ int CDBAssetTable::RunInBulkMode(const std::function<int()>& work)
     bool started = false;
     if (manager && !core.IsOptimizing()) {
         if (core.GetAccessMode() == kDBAccessExclusive) {
-            for (DBTable table : {DBTable::Asset, DBTable::LookupValueItem, DBTable::FTSWordTable,
-                                  DBTable::JoinAssetFTSWordTable}) {
+            for (DBTable table : kBulkModeTables) {
                 CDBTableBase& member = manager->GetTable(table);
                 if (member.IsOpen() && !member.IsHeld() && member.StartOptimization(false) == kDBSuccess)
                     held.push_back(&member);
@@ -460,8 +467,7 @@ int CDBAssetTable::RunInBulkMode(const std::function<int()>& work)
         for (auto& [id, table] : m_subTables)
             if (table->IsOpen())
                 keep(table->FlushTable());
-        for (DBTable table :
-             {DBTable::Asset, DBTable::LookupValueItem, DBTable::FTSWordTable, DBTable::JoinAssetFTSWordTable})
+        for (DBTable table : kBulkModeTables)
             if (CDBTableBase& member = manager->GetTable(table); member.IsOpen())
                 keep(member.FlushTable());
     }
