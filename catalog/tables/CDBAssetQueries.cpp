@@ -439,6 +439,7 @@ int CDBAssetTable::RunInBulkMode(const std::function<int()>& work)
 {
     if (!IsOpen())
         return kDBTableNotOpen;
+    std::lock_guard turn(AssetWriteLock());
     CDBConnectionCore& core = GetCore();
     CDBTableManager* manager = core.GetTableManager();
     // Bulk mode unless the caller already runs one: an exclusive connection holds its own tables, a shared
