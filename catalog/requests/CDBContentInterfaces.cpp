@@ -135,21 +135,25 @@ int CDBAssetInterface::UpdateAssets(CDBAssetRec* records, int count, int* notFou
     auto* assets = ContentTable<CDBAssetTable>(GetCore(), DBTable::Asset);
     if (!assets)
         return kDBTableNotOpen;
-    for (int i = 0; i < count; ++i) {
-        CDBAssetRec& record = records[i];
-        int rc = assets->UpdateRecord(record, false);
-        if (rc == kDBNotFound) {
-            if (notFound)
-                ++*notFound;
-            if (!addIfMissing || record.FOLDER_ID <= 0 || record.FILE_TP_ID <= 0 || record.NAME.empty())
-                continue;
-            record.ASSET_ID = 0;
-            rc = assets->AddRecord(record);
+    // In bulk mode the records' rows and index pages are written once at the end, not once for
+    // every row an asset brings or changes (its words, list values, field sets).
+    return assets->RunInBulkMode([&] {
+        for (int i = 0; i < count; ++i) {
+            CDBAssetRec& record = records[i];
+            int rc = assets->UpdateRecord(record, false);
+            if (rc == kDBNotFound) {
+                if (notFound)
+                    ++*notFound;
+                if (!addIfMissing || record.FOLDER_ID <= 0 || record.FILE_TP_ID <= 0 || record.NAME.empty())
+                    continue;
+                record.ASSET_ID = 0;
+                rc = assets->AddRecord(record);
+            }
+            if (rc != kDBSuccess)
+                return rc;
         }
-        if (rc != kDBSuccess)
-            return rc;
-    }
-    return kDBSuccess;
+        return kDBSuccess;
+    });
 }
 
 int CDBAssetInterface::DeleteAsset(const std::int64_t* assetIds, int count)

@@ -427,10 +427,19 @@ int CDBAssetTable::AppendMergedRecord(CDBTableBase& source, std::int64_t& newId,
 
 // ---------------------------------------------------------------- batch add
 
-int CDBAssetTable::AddRecords(const std::vector<CDBAssetRec*>& records, std::vector<int>* results)
+namespace {
+
+/// The tables an asset's write changes, held together in bulk mode (the asset table with its own).
+constexpr DBTable kBulkModeTables[] = {DBTable::Asset, DBTable::LookupValueItem, DBTable::FTSWordTable,
+                                       DBTable::JoinAssetFTSWordTable};
+
+} // namespace
+
+int CDBAssetTable::RunInBulkMode(const std::function<int()>& work)
 {
     if (!IsOpen())
         return kDBTableNotOpen;
+    std::lock_guard turn(AssetWriteLock());
     CDBConnectionCore& core = GetCore();
     CDBTableManager* manager = core.GetTableManager();
     // Bulk mode unless the caller already runs one: an exclusive connection holds its own tables, a shared
@@ -439,8 +448,7 @@ int CDBAssetTable::AddRecords(const std::vector<CDBAssetRec*>& records, std::vec
     bool started = false;
     if (manager && !core.IsOptimizing()) {
         if (core.GetAccessMode() == kDBAccessExclusive) {
-            for (DBTable table : {DBTable::Asset, DBTable::LookupValueItem, DBTable::FTSWordTable,
-                                  DBTable::JoinAssetFTSWordTable}) {
+            for (DBTable table : kBulkModeTables) {
                 CDBTableBase& member = manager->GetTable(table);
                 if (member.IsOpen() && !member.IsHeld() && member.StartOptimization(false) == kDBSuccess)
                     held.push_back(&member);
@@ -449,16 +457,7 @@ int CDBAssetTable::AddRecords(const std::vector<CDBAssetRec*>& records, std::vec
             started = core.StartOptimization(kOptimizeAssets) == kDBSuccess;
         }
     }
-    int first = kDBSuccess;
-    if (results)
-        results->clear();
-    for (CDBAssetRec* record : records) {
-        const int rc = record ? AddRecord(*record) : kDBMissingArgument;
-        if (results)
-            results->push_back(rc);
-        if (rc != kDBSuccess && first == kDBSuccess)
-            first = rc;
-    }
+    int first = work();
     // What the bulk mode gathered is written here, before the tables are let go: a write that
     // fails (a full disk) is this call's failure, never a success with the rows lost.
     if (!held.empty() || started) {
@@ -469,8 +468,7 @@ int CDBAssetTable::AddRecords(const std::vector<CDBAssetRec*>& records, std::vec
         for (auto& [id, table] : m_subTables)
             if (table->IsOpen())
                 keep(table->FlushTable());
-        for (DBTable table :
-             {DBTable::Asset, DBTable::LookupValueItem, DBTable::FTSWordTable, DBTable::JoinAssetFTSWordTable})
+        for (DBTable table : kBulkModeTables)
             if (CDBTableBase& member = manager->GetTable(table); member.IsOpen())
                 keep(member.FlushTable());
     }
@@ -479,6 +477,25 @@ int CDBAssetTable::AddRecords(const std::vector<CDBAssetRec*>& records, std::vec
     if (started)
         core.EndOptimization();
     return first;
+}
+
+int CDBAssetTable::AddRecords(const std::vector<CDBAssetRec*>& records, std::vector<int>* results)
+{
+    if (!IsOpen())
+        return kDBTableNotOpen;
+    if (results)
+        results->clear();
+    return RunInBulkMode([&] {
+        int first = kDBSuccess;
+        for (CDBAssetRec* record : records) {
+            const int rc = record ? AddRecord(*record) : kDBMissingArgument;
+            if (results)
+                results->push_back(rc);
+            if (rc != kDBSuccess && first == kDBSuccess)
+                first = rc;
+        }
+        return first;
+    });
 }
 
 // ---------------------------------------------------------------- whole-table copies

@@ -14,18 +14,16 @@
 #include <cmath>
 #include <mutex>
 
-namespace {
-
-namespace text = orquil::text;
-namespace bits = assetbits;
-
-/// Serialises asset creation among every asset table of the process, so two writers of one name
-/// cannot both pass the duplicate check.
-std::recursive_mutex& AssetCreationLock()
+std::recursive_mutex& CDBAssetTable::AssetWriteLock()
 {
     static std::recursive_mutex lock;
     return lock;
 }
+
+namespace {
+
+namespace text = orquil::text;
+namespace bits = assetbits;
 
 /// One masked column of the asset row and the record member it is written from and read into.
 struct AssetColumn {
@@ -400,7 +398,7 @@ int CDBAssetTable::AddRecord(CDBAssetRec& record)
     if (rc != kDBSuccess)
         return rc;
 
-    std::lock_guard lock(AssetCreationLock());
+    std::lock_guard lock(AssetWriteLock());
     // Checked inside the lock: another writer of the same name is either done or not started.
     std::int64_t existing = 0;
     rc = FindAssetByName(record.FOLDER_ID, record.NAME, existing);
@@ -522,6 +520,7 @@ int CDBAssetTable::EditRecord(CDBAssetRec& record)
 
 int CDBAssetTable::UpdateRecord(CDBAssetRec& record, bool replace)
 {
+    std::lock_guard turn(AssetWriteLock());
     int rc = record.ASSET_ID > 0 ? SeekAsset(record.ASSET_ID)
                                  : FindAssetByName(record.FOLDER_ID, record.NAME, record.ASSET_ID);
     if (rc != kDBSuccess)

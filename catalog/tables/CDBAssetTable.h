@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <map>
 #include <memory>
 #include <string>
@@ -125,6 +126,13 @@ public:
     /// the whole batch (locked whole, index and row writes gathered until the end). results, when given,
     /// gets each record's answer; the batch goes on past a refused record and answers the first failure.
     int AddRecords(const std::vector<CDBAssetRec*>& records, std::vector<int>* results = nullptr);
+    /// Runs work with the tables AddRecords holds in bulk mode (unless a bulk mode already runs) and
+    /// writes what it gathered at the end; answers work's answer, else the first failed write.
+    int RunInBulkMode(const std::function<int()>& work);
+    /// Taken by every asset creation, change and bulk write of the process, before any table lock:
+    /// two writers of one name cannot both pass the duplicate check, and a writer waits for another
+    /// connection's bulk write here instead of being refused by its table holds.
+    static std::recursive_mutex& AssetWriteLock();
     int EditRecord(CDBAssetRec& record);
     int UpdateRecord(CDBAssetRec& record, bool replace);
     int SetAssetFolder(std::int64_t assetId, std::int64_t folderId);

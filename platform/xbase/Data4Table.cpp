@@ -1219,6 +1219,10 @@ int Data4::DoLock(long what, bool autoUnlock)
         im.records.DropClean(); // what was read before the lock may have changed since
         m_lockedAll = true;
         rc = RefreshHeader(true);
+        // The held table numbers its appends from these without reading them again: another
+        // handle's appends since they were read would otherwise get their numbers twice.
+        if (rc >= 0)
+            rc = ReadAutoCounters();
         if (rc >= 0 && im.cdx) {
             rc = im.cdx->Refresh();
             if (rc == 1 && im.cdx->Tags().size() != im.tags.size())

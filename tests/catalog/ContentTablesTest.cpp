@@ -11,11 +11,15 @@
 #include "tests/catalog/CatalogTestSupport.h"
 
 #include <algorithm>
+#include <atomic>
+#include <fstream>
 #include <csignal>
 #include <set>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <tuple>
+#include <unistd.h>
 
 using namespace catalogtest;
 namespace bits = assetbits;
@@ -1520,6 +1524,276 @@ TEST_F(ContentTest, ABulkWriteThatCannotReachTheDiskAnswersAFailure)
     std::signal(SIGXFSZ, previous);
     EXPECT_NE(kDBSuccess, rc);
     EXPECT_FALSE(connection.GetCore().IsOptimizing());
+}
+
+TEST_F(ContentTest, AssetsAddedAndChangedInBulkModeWriteTheSameRowsAsAlone)
+{
+    // Two catalogues get the same assets (caption, notes, keywords from a list, an extended memo
+    // field), then the same changes, one through the plain add and update and one in bulk mode;
+    // afterwards every table of the two holds the same rows, field by field.
+    auto fill = [](CDBConnection& catalogue, bool bulk) {
+        CDBTableManager& manager = *catalogue.GetCore().GetTableManager();
+        auto& roots = static_cast<CDBFolderRootTable&>(manager.GetTable(DBTable::FolderRoot));
+        auto& folders = static_cast<CDBFolderTable&>(manager.GetTable(DBTable::Folder));
+        CDBFolderRootRec root;
+        root.NAME = u"/";
+        root.DISC_ID = u"D";
+        root.ROOT_TYPE = u"Local";
+        std::int64_t top = 0, folder = 0, red = 0, blue = 0;
+        bool created = false;
+        ASSERT_EQ(kDBSuccess, roots.AddFolderRoot(&folders, &root, &top));
+        ASSERT_EQ(kDBSuccess,
+                  folders.GetFolderIDByPath(root.FOLD_RT_ID, u"pics", true, false, created, folder, &manager.GetAssetTable()));
+        ASSERT_EQ(kDBSuccess, manager.GetLookupListItemTable().AddItem(3, "red", u"Red car", red));
+        ASSERT_EQ(kDBSuccess, manager.GetLookupListItemTable().AddItem(3, "blue", u"Blue sky", blue));
+        for (int i = 0; i < 3; ++i) {
+            CDBAssetRec record = NewAsset(folder, u"photo" + orquil::text::Utf8ToUtf16(std::to_string(i)) + u".jpg");
+            record.CAPTION = u"Harbour at dusk";
+            record.NOTES = i == 1 ? u"" : u"Boats, sea";
+            record.SetBit(bits::CAPTION);
+            record.SetBit(bits::NOTES);
+            const std::vector<std::int64_t> keywords = i == 2 ? std::vector<std::int64_t>{blue}
+                                                              : std::vector<std::int64_t>{red, blue};
+            static_cast<CDBFieldValueMultiStringList*>(
+                CreateFieldValue(kFieldMultiStringList, kFieldSetKeywords, record.FieldValues(), true))
+                ->SetValue(keywords);
+            static_cast<CDBFieldValueMemo*>(CreateFieldValue(kFieldMemo, 341, record.FieldValues(), true))
+                ->SetValue(u"Harbour view");
+            CDBAssetTable& assets = manager.GetAssetTable();
+            ASSERT_EQ(kDBSuccess, bulk ? assets.AddRecords({&record}) : assets.AddRecord(record));
+        }
+        // Then each changes its caption and keywords, as a write of the pane's edits does.
+        for (std::int64_t asset = 1; asset <= 3; ++asset) {
+            CDBAssetRec record;
+            record.ASSET_ID = asset;
+            record.CAPTION = asset == 2 ? u"Harbour" : u"Quay at night";
+            record.SetBit(bits::CAPTION);
+            static_cast<CDBFieldValueMultiStringList*>(
+                CreateFieldValue(kFieldMultiStringList, kFieldSetKeywords, record.FieldValues(), true))
+                ->SetValue(asset == 1 ? std::vector<std::int64_t>{red} : std::vector<std::int64_t>{blue, red});
+            CDBAssetTable& assets = manager.GetAssetTable();
+            auto update = [&] { return assets.UpdateRecord(record, false); };
+            ASSERT_EQ(kDBSuccess, bulk ? assets.RunInBulkMode(update) : update());
+        }
+    };
+    fill(connection, false);
+    CDBConnection other;
+    const fs::path otherFolder = temp.path() / "Other";
+    CreateCatalog(otherFolder);
+    ASSERT_EQ(kDBSuccess, other.Connect(U16(otherFolder), kDBAccessShared));
+    fill(other, true);
+    connection.Disconnect();
+    other.Disconnect();
+
+    int tables = 0;
+    for (const auto& file : fs::directory_iterator(folder())) {
+        if (file.path().extension() != ".dbf")
+            continue;
+        ++tables;
+        orquil::xbase::Code4 code;
+        orquil::xbase::Data4 plain(code), batched(code);
+        ASSERT_EQ(0, plain.Open(file.path()));
+        ASSERT_EQ(0, batched.Open(otherFolder / file.path().filename()));
+        ASSERT_EQ(plain.RecCount(), batched.RecCount()) << file.path().filename();
+        for (long recno = 1; recno <= plain.RecCount(); ++recno) {
+            ASSERT_EQ(0, plain.Go(recno));
+            ASSERT_EQ(0, batched.Go(recno));
+            EXPECT_EQ(plain.Deleted(), batched.Deleted());
+            for (int i = 0; i < plain.NumFields(); ++i) {
+                // Stamps of the moment a row was written differ between any two catalogues.
+                const std::string name = plain.Field(i).Name();
+                if (name == "TS" || name == "RECCREDATE" || name == "ZELDBLMT" || name == "BKUP_N_DT")
+                    continue;
+                EXPECT_EQ(plain.Field(i).Str(), batched.Field(i).Str())
+                    << file.path().filename() << " row " << recno << " " << plain.Field(i).Name();
+            }
+        }
+    }
+    EXPECT_GT(tables, 10);
+}
+
+TEST_F(ContentTest, AssetsWrittenInBulkModeAreAllFoundByASearchOfTheirNamesAndWords)
+{
+    // A folder taken in as the program lists it: every picture added alone in bulk mode, then its
+    // file's values (size, date, dimensions, a caption for some) written in bulk mode, a few at a
+    // time; then a quick search for a word of the names, and one for a caption word, from this
+    // connection and from another one.
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    const std::int64_t folderId = Folder(rootId, u"Summer day");
+    std::set<std::u16string> beach, captioned;
+    std::vector<std::int64_t> ids;
+    for (int i = 1; i <= 61; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%s_%04d.jpg", i % 6 == 0 ? "beach" : "IMG", i);
+        CDBAssetRec record = NewAsset(folderId, orquil::text::Utf8ToUtf16(name));
+        ASSERT_EQ(kDBSuccess, Assets().AddRecords({&record})) << name;
+        ids.push_back(record.ASSET_ID);
+        if (i % 6 == 0)
+            beach.insert(record.NAME);
+    }
+    for (std::size_t first = 0; first < ids.size(); first += 7) {
+        ASSERT_EQ(kDBSuccess, Assets().RunInBulkMode([&] {
+            for (std::size_t i = first; i < std::min(ids.size(), first + 7); ++i) {
+                CDBAssetRec record;
+                record.ASSET_ID = ids[i];
+                record.SIZE = 100000 + std::int64_t(i);
+                record.WIDTH = 640;
+                record.HEIGHT = 480;
+                record.ZELDATE = FILETIME{std::uint32_t(i), 30000000};
+                for (int bit : {bits::SIZE, bits::WIDTH, bits::HEIGHT, bits::ZELDATE})
+                    record.SetBit(bit);
+                if (i % 4 == 0) {
+                    record.CAPTION = u"Evening on the sand";
+                    record.SetBit(bits::CAPTION);
+                }
+                if (const int rc = Assets().UpdateRecord(record, false); rc != kDBSuccess)
+                    return rc;
+            }
+            return kDBSuccess;
+        }));
+    }
+    for (std::size_t i = 0; i < ids.size(); i += 4) {
+        CDBAssetRec record;
+        ASSERT_EQ(kDBSuccess, Assets().GetRecord(ids[i], bits::Mask(bits::NAME), {}, record, true)) << i;
+        captioned.insert(record.NAME);
+    }
+
+    auto search = [](CDBAssetTable& assets, const std::u16string& word, bool names) {
+        CDBSearchParams params;
+        params.Words = {word};
+        params.WordsInFileNames = names;
+        params.WordFields = {kFieldSetCaption, kFieldSetNotes};
+        params.Flags = std::uint16_t(kSearchAllWords | kSearchNoFolder | (names ? 0 : kSearchWordFields));
+        CDBAssetCollection found;
+        CDBSearch run(assets);
+        std::set<std::u16string> names_;
+        EXPECT_EQ(kDBSuccess, run.Init(params, kSearchResultRecords, &found));
+        EXPECT_EQ(kDBSuccess, run.DoSearch());
+        for (const CDBAssetRec* record : found.Records())
+            names_.insert(record->NAME);
+        return names_;
+    };
+    EXPECT_EQ(beach, search(Assets(), u"beach", true));
+    EXPECT_EQ(captioned, search(Assets(), u"sand", false));
+    std::vector<std::int64_t> bySand;
+    ASSERT_EQ(kDBSuccess, Assets().FindAssetsByWord(u"SAND", bySand));
+    EXPECT_EQ(captioned.size(), bySand.size());
+    CDBConnection other;
+    ASSERT_EQ(kDBSuccess, other.Connect(U16(folder()), kDBAccessShared));
+    CDBAssetTable& otherAssets = other.GetCore().GetTableManager()->GetAssetTable();
+    EXPECT_EQ(beach, search(otherAssets, u"beach", true));
+    EXPECT_EQ(captioned, search(otherAssets, u"sand", false));
+}
+
+TEST_F(ContentTest, ConnectionsTakingTurnsInBulkModeNumberTheirNewRowsAfterEachOther)
+{
+    // Two loaders of one listing, each on a connection of its own, add pictures and words in turn
+    // in bulk mode: every new asset and word gets a number of its own, so none is refused as a
+    // duplicate and lost, and both connections find all of them by name and by word.
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    const std::int64_t folderId = Folder(rootId, u"Summer day");
+    CDBConnection other;
+    ASSERT_EQ(kDBSuccess, other.Connect(U16(folder()), kDBAccessShared));
+    CDBAssetTable& theirs = other.GetCore().GetTableManager()->GetAssetTable();
+    std::set<std::int64_t> ids;
+    std::set<std::u16string> beach;
+    for (int i = 1; i <= 12; ++i) {
+        const std::u16string name = orquil::text::Utf8ToUtf16((i % 3 == 0 ? "beach_" : "IMG_") + std::to_string(i) + ".jpg");
+        CDBAssetRec record = NewAsset(folderId, name);
+        // A word of the picture's own, and one all of them share.
+        record.CAPTION = u"sand" + orquil::text::Utf8ToUtf16(std::string(1, char('a' + i))) + u" shore";
+        record.SetBit(bits::CAPTION);
+        CDBAssetTable& table = i % 2 ? Assets() : theirs;
+        ASSERT_EQ(kDBSuccess, table.AddRecords({&record})) << i;
+        EXPECT_TRUE(ids.insert(record.ASSET_ID).second) << i;
+        if (i % 3 == 0)
+            beach.insert(name);
+    }
+    for (CDBAssetTable* table : {&Assets(), &theirs}) {
+        CDBSearchParams params;
+        params.Words = {u"beach"};
+        params.WordsInFileNames = true;
+        params.Flags = std::uint16_t(kSearchAllWords | kSearchNoFolder);
+        CDBAssetCollection found;
+        CDBSearch search(*table);
+        ASSERT_EQ(kDBSuccess, search.Init(params, kSearchResultRecords, &found));
+        ASSERT_EQ(kDBSuccess, search.DoSearch());
+        std::set<std::u16string> names;
+        for (const CDBAssetRec* record : found.Records())
+            names.insert(record->NAME);
+        EXPECT_EQ(beach, names);
+        std::vector<std::int64_t> byWord;
+        ASSERT_EQ(kDBSuccess, table->FindAssetsByWord(u"SHORE", byWord));
+        EXPECT_EQ(ids, std::set<std::int64_t>(byWord.begin(), byWord.end()));
+        ASSERT_EQ(kDBSuccess, table->FindAssetsByWord(u"SANDF", byWord));
+        EXPECT_EQ(1u, byWord.size());
+    }
+}
+
+/// Whether the thread sleeps in the kernel inside that system call.
+bool SleepsIn(pid_t thread, long call)
+{
+    const std::string task = "/proc/self/task/" + std::to_string(thread);
+    std::ifstream calls(task + "/syscall"), stat(task + "/stat");
+    std::string number, line;
+    calls >> number;
+    std::getline(stat, line);
+    const std::size_t end = line.rfind(')');
+    return number == std::to_string(call) && end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+}
+
+TEST_F(ContentTest, AnotherConnectionsWriteDuringABulkWriteWaitsForItAndIsKept)
+{
+    // A picture's values written by a second connection of the program (another loader of the
+    // listing) while the first one writes in bulk mode: the second waits for its turn, is written
+    // and is found by its words, where its table locks used to be refused and the write lost.
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    const std::int64_t folderId = Folder(rootId, u"a");
+    std::int64_t mineId = 0, theirsId = 0;
+    ASSERT_EQ(kDBSuccess, AddAsset(folderId, u"IMG_0001.jpg", &mineId));
+    ASSERT_EQ(kDBSuccess, AddAsset(folderId, u"beach_0006.jpg", &theirsId));
+    CDBConnection other;
+    ASSERT_EQ(kDBSuccess, other.Connect(U16(folder()), kDBAccessShared));
+    CDBAssetTable& theirs = other.GetCore().GetTableManager()->GetAssetTable();
+
+    std::atomic<pid_t> writerThread{0};
+    std::atomic<bool> done{false};
+    int theirResult = -1;
+    std::thread writer;
+    const int rc = Assets().RunInBulkMode([&] {
+        CDBAssetRec mine;
+        mine.ASSET_ID = mineId;
+        mine.CAPTION = u"Harbour at dusk";
+        mine.SetBit(bits::CAPTION);
+        const int written = Assets().UpdateRecord(mine, false);
+        writer = std::thread([&] {
+            writerThread = static_cast<pid_t>(::syscall(SYS_gettid));
+            CDBAssetRec record;
+            record.ASSET_ID = theirsId;
+            record.CAPTION = u"Evening on the sand";
+            record.SetBit(bits::CAPTION);
+            theirResult = theirs.UpdateRecord(record, false);
+            done = true;
+        });
+        // Until the other connection sleeps waiting for its turn (or has given up).
+        while (!done && (writerThread == 0 || !SleepsIn(writerThread, SYS_futex)))
+            std::this_thread::yield();
+        EXPECT_FALSE(done) << "the other connection did not wait for the bulk write";
+        return written;
+    });
+    writer.join();
+    EXPECT_EQ(kDBSuccess, rc);
+    EXPECT_EQ(kDBSuccess, theirResult);
+    for (CDBAssetTable* table : {&Assets(), &theirs}) {
+        std::vector<std::int64_t> ids;
+        ASSERT_EQ(kDBSuccess, table->FindAssetsByWord(u"SAND", ids));
+        EXPECT_EQ(std::vector<std::int64_t>{theirsId}, ids);
+        ASSERT_EQ(kDBSuccess, table->FindAssetsByWord(u"HARBOUR", ids));
+        EXPECT_EQ(std::vector<std::int64_t>{mineId}, ids);
+    }
 }
 
 TEST_F(ContentTest, AReplacingUpdateKeepsTheKeywordValuesFoundByFieldIDWhateverTheirName)
