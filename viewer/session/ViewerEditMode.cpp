@@ -135,6 +135,11 @@ void Viewer::EnsureEditWindows()
         m_viewTabs = new CViewTabManager(m_wndImageView);
         m_viewTabs->FollowParent();
         m_viewTabs->hide();
+        // Edit mode shows the picture through the same monitors' colour managers as View mode.
+        if (m_pColorManager)
+            for (CEditDIBView* view :
+                 {m_viewTabs->GetOriginalView(), m_viewTabs->GetEditedView(), m_viewTabs->GetPreviewView()})
+                view->SetColorManager(m_pColorManager);
         m_viewTabs->GetPreviewView()->onViewChanged = [this] {
             if (m_editMgr && m_inEditMode)
                 m_editMgr->OnViewChanged();

@@ -392,6 +392,14 @@ TEST_F(ViewerEditModeTest, TheEditCommandEntersEditModeOnTheShownPicture)
     EXPECT_EQ(session->GetHostTag(), kEditSessionHostTag);
     EXPECT_TRUE(m_viewer->GetEditPanel()->isVisible());
     EXPECT_TRUE(m_viewer->GetViewTabs()->isVisible());
+    // The edit views paint through the viewer's colour managers, and the session's pages get the
+    // shown screen's manager from them.
+    ASSERT_NE(m_viewer->GetColorManager(), nullptr);
+    for (CEditDIBView* view : {m_viewer->GetViewTabs()->GetOriginalView(), m_viewer->GetViewTabs()->GetEditedView(),
+                               m_viewer->GetViewTabs()->GetPreviewView()})
+        EXPECT_EQ(view->GetColorManagerRef().get(), m_viewer->GetColorManager());
+    EXPECT_EQ(session->GetDisplayColorManager().Get(),
+              m_viewer->GetColorManager()->GetManagerForWindow(m_viewer->GetViewTabs()->GetEditedView()->GetSafeHwnd()).Get());
     EXPECT_FALSE(m_viewer->StartEditMode()); // one session at a time
     m_viewer->RunCommand(VIEWER_EXITEDITMODE);
     EXPECT_FALSE(m_viewer->m_inEditMode);
