@@ -442,20 +442,13 @@ void CBatchViewTabManager::OpenNavigator()
     if (!m_extras || m_survey)
         return;
     m_survey = OpenViewNavigator(this, m_current);
-    if (m_survey)
-        m_survey->installEventFilter(this);
 }
 
 void CBatchViewTabManager::CloseNavigator()
 {
     if (!m_survey)
         return;
-    SurveyWindow* survey = m_survey;
-    m_survey = nullptr;
-    survey->removeEventFilter(this);
-    CloseViewNavigator(survey);
-    if (m_navigator && m_navigator->isDown())
-        m_navigator->setDown(false);
+    CloseViewNavigator(m_survey, this, m_navigator);
     if (QWidget* parent = parentWidget())
         parent->setFocus();
 }

@@ -372,20 +372,13 @@ void CViewTabManager::OpenNavigator()
     if (m_survey || !IsPictureLargerThanView())
         return;
     m_survey = OpenViewNavigator(this, GetCurrentView());
-    if (m_survey)
-        m_survey->installEventFilter(this);
 }
 
 void CViewTabManager::CloseNavigator()
 {
     if (!m_survey)
         return;
-    SurveyWindow* survey = m_survey;
-    m_survey = nullptr;
-    survey->removeEventFilter(this);
-    CloseViewNavigator(survey);
-    if (m_navigator->isDown())
-        m_navigator->setDown(false);
+    CloseViewNavigator(m_survey, this, m_navigator);
 }
 
 void CViewTabManager::ShowSelectionOutlineButton(bool show)

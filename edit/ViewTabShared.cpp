@@ -4,6 +4,7 @@
 #include "imaging/CDIB.h"
 #include "viewer/imageview/SurveyWindow.h"
 
+#include <QAbstractButton>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -66,14 +67,20 @@ SurveyWindow* OpenViewNavigator(QWidget* owner, CEditDIBView* view)
     // Holding the button drags the frame: the press starts the drag at the frame's centre.
     const QPoint start = survey->mapFromGlobal(cursor);
     SendMessage(handle, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(start.x(), start.y()));
+    survey->installEventFilter(owner);
     return survey;
 }
 
-void CloseViewNavigator(SurveyWindow* survey)
+void CloseViewNavigator(SurveyWindow*& shown, QWidget* owner, QAbstractButton* button)
 {
-    if (!survey)
+    if (!shown)
         return;
+    SurveyWindow* survey = shown;
+    shown = nullptr;
+    survey->removeEventFilter(owner);
     SendMessage(survey->GetSafeHwnd(), WM_LBUTTONUP, 0, 0);
     survey->hide();
     survey->deleteLater();
+    if (button && button->isDown())
+        button->setDown(false);
 }

@@ -3,6 +3,7 @@
 // opened over a view.
 
 class CEditDIBView;
+class QAbstractButton;
 class QWidget;
 class SurveyWindow;
 
@@ -12,7 +13,9 @@ class SurveyWindow;
 double FitZoomFactor(int viewWidth, int viewHeight, int imageWidth, int imageHeight, int mode);
 
 /// Opens the overview of the view's picture with the frame of the shown part under the mouse (the
-/// window kept on the screen) and starts dragging that frame; null without a picture.
+/// window kept on the screen) and starts dragging that frame; null without a picture. The owner
+/// watches the overview's events (its button coming up ends the drag).
 SurveyWindow* OpenViewNavigator(QWidget* owner, CEditDIBView* view);
-/// Ends the drag and lets the overview go.
-void CloseViewNavigator(SurveyWindow* survey);
+/// Ends the drag, lets the overview go (the pointer cleared first, so a call from its events finds
+/// nothing to close) and lets the navigator button come up.
+void CloseViewNavigator(SurveyWindow*& survey, QWidget* owner, QAbstractButton* button);

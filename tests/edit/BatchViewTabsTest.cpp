@@ -1,5 +1,6 @@
 #include "edit/CBatchViewTabManager.h"
 #include "edit/CEditDIBView.h"
+#include "viewer/imageview/SurveyWindow.h"
 
 #include "EditTestSupport.h"
 #include "tests/support/TestApplication.h"
@@ -257,4 +258,21 @@ TEST(BatchViewTabs, TooltipsByControl)
         EXPECT_EQ(CBatchViewTabManager::TipText(c.id), QString::fromUtf8(c.tip)) << c.id;
     auto manager = MakeManager();
     EXPECT_EQ(manager->GetButton(CBatchViewTabManager::IDC_NEXT)->toolTip(), QStringLiteral("Next picture"));
+}
+
+TEST(BatchViewTabs, TheNavigatorIsUpWhileItsButtonIsHeld)
+{
+    auto manager = MakeManager();
+    QWidget* navigator = manager->GetButton(CBatchViewTabManager::IDC_NAVIGATOR);
+    QTest::mousePress(navigator, Qt::LeftButton);
+    EXPECT_EQ(manager->GetSurveyWindow(), nullptr); // the shown view has no picture
+    QTest::mouseRelease(navigator, Qt::LeftButton);
+    manager->SetFirstImage(edit_test::MakeImage(2000, 1000, 10));
+    manager->SelectViewTab(0, false);
+    manager->SetViewsZoom(100, 100);
+    QTest::mousePress(navigator, Qt::LeftButton);
+    ASSERT_NE(manager->GetSurveyWindow(), nullptr);
+    EXPECT_TRUE(manager->GetSurveyWindow()->isVisible());
+    QTest::mouseRelease(navigator, Qt::LeftButton);
+    EXPECT_EQ(manager->GetSurveyWindow(), nullptr);
 }
