@@ -75,6 +75,7 @@ void CPushButtonEx::mouseReleaseEvent(QMouseEvent* event)
 CBatchViewTabManager::CBatchViewTabManager(QWidget* parent) : CWnd(parent)
 {
     setObjectName(QStringLiteral("BatchViewTabManager"));
+    setAutoFillBackground(true);
 }
 
 CBatchViewTabManager::~CBatchViewTabManager()
@@ -159,15 +160,22 @@ void CBatchViewTabManager::InsertTab(int index, int viewNumber, const QString& c
 {
     const QSignalBlocker block(m_tabs);
     const int at = m_tabs->insertTab(index, caption);
-    m_tabs->setTabData(at, viewNumber);
+    m_tabViews.insert(m_tabViews.begin() + std::clamp<std::ptrdiff_t>(at, 0, std::ssize(m_tabViews)), viewNumber);
+}
+
+void CBatchViewTabManager::RemoveTab(int index)
+{
+    if (index < 0 || index >= m_tabs->count())
+        return;
+    const QSignalBlocker block(m_tabs);
+    m_tabs->removeTab(index);
+    m_tabViews.erase(m_tabViews.begin() + index);
 }
 
 int CBatchViewTabManager::TabOfView(int viewNumber) const
 {
-    for (int i = 0; m_tabs && i < m_tabs->count(); ++i)
-        if (m_tabs->tabData(i).toInt() == viewNumber)
-            return i;
-    return -1;
+    const auto found = std::find(m_tabViews.begin(), m_tabViews.end(), viewNumber);
+    return found == m_tabViews.end() ? -1 : static_cast<int>(found - m_tabViews.begin());
 }
 
 QPushButton* CBatchViewTabManager::GetButton(DWORD id) const
@@ -242,10 +250,7 @@ void CBatchViewTabManager::ShowThirdTab(bool show)
         return;
     const int tab = TabOfView(2);
     const bool wasShown = tab >= 0 && m_tabs->currentIndex() == tab;
-    if (tab >= 0) {
-        const QSignalBlocker block(m_tabs);
-        m_tabs->removeTab(tab);
-    }
+    RemoveTab(tab);
     if (show)
         InsertTab(m_tabs->count(), 2, EditPanelText(kTabLabels[2]));
     // The view shown goes with its tab: the first tab takes over.
@@ -277,7 +282,7 @@ void CBatchViewTabManager::SelectViewTab(int index, bool force)
         m_tabs->setCurrentIndex(index);
     }
     m_previousTab = index;
-    CEditDIBView* view = m_views[std::clamp(m_tabs->tabData(index).toInt(), 0, 2)];
+    CEditDIBView* view = m_views[std::clamp(m_tabViews[index], 0, 2)];
     m_current = view;
     for (CEditDIBView* each : m_views)
         each->hide();
@@ -401,11 +406,8 @@ void CBatchViewTabManager::UseTwoTabs()
         return;
     ResetTabIndices();
     const bool third = TabOfView(2) >= 0;
-    {
-        const QSignalBlocker block(m_tabs);
-        while (m_tabs->count() > 0)
-            m_tabs->removeTab(0);
-    }
+    while (m_tabs->count() > 0)
+        RemoveTab(0);
     InsertTab(0, 0, EditPanelText(kTabLabels[0]));
     InsertTab(1, 1, EditPanelText(kTabLabels[1]));
     if (third)
@@ -418,15 +420,8 @@ void CBatchViewTabManager::UseOneTab()
     if (!m_tabs || (TabOfView(0) >= 0 && TabOfView(1) < 0))
         return;
     ResetTabIndices();
-    const int second = TabOfView(1);
-    {
-        const QSignalBlocker block(m_tabs);
-        if (second >= 0)
-            m_tabs->removeTab(second);
-        const int first = TabOfView(0);
-        if (first >= 0)
-            m_tabs->removeTab(first);
-    }
+    RemoveTab(TabOfView(1));
+    RemoveTab(TabOfView(0));
     InsertTab(0, 0, EditPanelText(kTabLabels[0]));
     SelectViewTab(BatchViewTabIndices::first, true);
 }
@@ -475,7 +470,8 @@ void CBatchViewTabManager::Layout()
     const int h = height();
     const int header = m_stripShown ? kHeader : 0;
     m_tabs->setVisible(m_stripShown);
-    m_tabs->setGeometry(0, 0, w, std::max(0, h - 30));
+    // The strip holds only its tabs (a tab bar centres them in its height): the header row.
+    m_tabs->setGeometry(0, 0, w, std::min(kHeader, std::max(0, h - 30)));
     for (CEditDIBView* view : m_views) {
         view->setGeometry(15, header + 10, std::max(0, w - 30), std::max(0, h - 30 - header - 20));
         view->raise();

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
 class CEditDIBView;
 class CBatchViewTabManager;
@@ -125,6 +126,7 @@ protected:
 private:
     void Layout();
     void InsertTab(int index, int viewNumber, const QString& caption);
+    void RemoveTab(int index);
     int TabOfView(int viewNumber) const;
     void Relabel(int viewNumber, int label, const QString& text, bool replace);
     void ApplyZoom(int percent);
@@ -133,6 +135,8 @@ private:
     QPushButton* MakeButton(DWORD id, const QString& glyph);
 
     std::array<CEditDIBView*, 3> m_views{};
+    /// The view number of each tab of the strip (the strip's own tab data holds text colours).
+    std::vector<int> m_tabViews;
     CEditDIBView* m_current = nullptr;
     QTabBar* m_tabs = nullptr;
     QSlider* m_slider = nullptr;

@@ -4,6 +4,8 @@
 
 #include "EditTestSupport.h"
 #include "tests/support/TestApplication.h"
+#include "ui/ColorSchemes.h"
+#include "ui/frame/COrquilVisualStyle.h"
 
 #include <QLabel>
 #include <QTabBar>
@@ -275,4 +277,23 @@ TEST(BatchViewTabs, TheNavigatorIsUpWhileItsButtonIsHeld)
     EXPECT_TRUE(manager->GetSurveyWindow()->isVisible());
     QTest::mouseRelease(navigator, Qt::LeftButton);
     EXPECT_EQ(manager->GetSurveyWindow(), nullptr);
+}
+
+TEST(BatchViewTabs, ScreenshotOfTheStrip)
+{
+    if (!qEnvironmentVariableIsSet("ORQUIL_EDIT_SCREENSHOTS"))
+        GTEST_SKIP() << "screenshots only on request";
+    orquil::test::EnsureApplication();
+    EnsureSchemeTables();
+    if (!COrquilVisualStyle::Active())
+        COrquilVisualStyle::Install();
+    auto manager = MakeManager();
+    manager->resize(640, 480);
+    manager->SetFirstImage(edit_test::MakeImage(1200, 800, 90));
+    manager->SetSecondImage(edit_test::MakeImage(1200, 800, 200));
+    manager->SetFirstTabText("a.jpg", false);
+    manager->SelectViewTab(1, false);
+    manager->ZoomToFit();
+    QCoreApplication::processEvents();
+    manager->grab().save(QString::fromLocal8Bit(qgetenv("ORQUIL_EDIT_SCREENSHOTS")) + "/batch-strip.png");
 }
