@@ -114,6 +114,7 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
         view->setMinimumSize(160, 120);
         view->setAlignment(Qt::AlignCenter);
         view->setFrameShape(QFrame::StyledPanel);
+        view->setToolTip(bw::Text(IDS_BW_PREVIEW_ENLARGE_TIP));
         views->addWidget(view, 1);
     }
     opLayout->addLayout(views, 3);

@@ -167,6 +167,7 @@ TEST_F(PreviewTest, ADoubleClickOpensTheLargerPreviewWhoseButtonsStepThroughTheF
     ASSERT_TRUE(WaitFor([&] { return page.Preview().Finished() >= 1 && !page.Preview().IsRendering(); }));
     QApplication::processEvents();
     EXPECT_EQ(page.ViewWindow(), nullptr);
+    EXPECT_EQ(page.InputView()->toolTip(), QStringLiteral("Double-click for a larger preview with zoom and compare"));
     QTest::mouseDClick(page.InputView(), Qt::LeftButton);
     BatchViewWindow* window = page.ViewWindow();
     ASSERT_NE(window, nullptr);
