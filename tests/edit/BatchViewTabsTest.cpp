@@ -60,6 +60,11 @@ TEST(BatchViewTabs, TabCaptionsTakeTheTextAfterTheirLabelOrInPlaceOfIt)
     EXPECT_EQ(tabs->currentIndex(), 2);
     EXPECT_EQ(manager->GetCurrentView(), manager->GetView(2));
     EXPECT_EQ(manager->GetView(0)->geometry(), QRect(15, 40, 505, 305));
+    manager->ShowTabStrip(false); // the views take the header's room
+    EXPECT_FALSE(tabs->isVisible());
+    EXPECT_EQ(manager->GetView(2)->geometry(), QRect(15, 10, 505, 335));
+    manager->ShowTabStrip(true);
+    EXPECT_EQ(manager->GetView(2)->geometry(), QRect(15, 40, 505, 305));
 
     struct Case {
         QString text;
