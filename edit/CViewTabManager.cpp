@@ -5,6 +5,7 @@
 #include "edit/CTabCtrlSetColors.h"
 #include "edit/CViewToolInfo.h"
 #include "edit/EditPanelStrings.h"
+#include "edit/ViewTabShared.h"
 #include "imaging/CDIB.h"
 #include "imaging/ImageScaling.h"
 #include "ui/sliders/HistogramDisplay.h"
@@ -368,63 +369,16 @@ void CViewTabManager::UpdateNavigatorButton()
 
 void CViewTabManager::OpenNavigator()
 {
-    CEditDIBView* view = GetCurrentView();
-    const CDIBPtr image = view ? view->GetImage() : CDIBPtr();
-    if (m_survey || !IsPictureLargerThanView() || image->GetWidth() <= 0 || image->GetHeight() <= 0)
+    if (m_survey || !IsPictureLargerThanView())
         return;
-    m_survey = CreateSurveyWindow(nullptr, this, false);
-    if (!m_survey)
-        return;
-    // The overview keeps the picture's shape within 200 pixels.
-    const double f = 200.0 / std::max(image->GetWidth(), image->GetHeight());
-    const QSize size(std::max(16, static_cast<int>(image->GetWidth() * f)),
-                     std::max(16, static_cast<int>(image->GetHeight() * f)));
-    m_survey->resize(size);
-    const HWND survey = m_survey->GetSafeHwnd();
-    const SIZE imageSize{image->GetWidth(), image->GetHeight()};
-    SendMessage(survey, WM_SURVEY_IMAGE_SIZE, 0, reinterpret_cast<LPARAM>(&imageSize));
-    SendMessage(survey, WM_SURVEY_SOURCE, 0, reinterpret_cast<LPARAM>(&image));
-    SendMessage(survey, WM_SURVEY_VIEW, 0, reinterpret_cast<LPARAM>(view->GetSafeHwnd()));
-    int n = 1, d = 1;
-    view->GetZoom(n, d);
-    double zoom = d > 0 ? static_cast<double>(n) / d : 1.0;
-    POINT minimum{}, maximum{};
-    view->GetScrollLimits(&minimum, &maximum);
-    const POINT scroll = view->GetScrollPosition();
-    const POINT maxScroll{std::max<LONG>(0, maximum.x), std::max<LONG>(0, maximum.y)};
-    SendMessage(survey, WM_SURVEY_ZOOM, 0, reinterpret_cast<LPARAM>(&zoom));
-    SendMessage(survey, WM_SURVEY_SCROLL, 0, reinterpret_cast<LPARAM>(&scroll));
-    SendMessage(survey, WM_SURVEY_MAX_SCROLL, 0, reinterpret_cast<LPARAM>(&maxScroll));
-    // The frame of the shown part comes to lie under the mouse, the window kept on the screen.
-    const QRect frame = m_survey->FrameRect();
-    const QPoint cursor = QCursor::pos();
-    QPoint topLeft = cursor - frame.center();
-    if (const QScreen* screen = QGuiApplication::screenAt(cursor)) {
-        const QRect area = screen->availableGeometry();
-        topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() - size.width())));
-        topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
-    }
-    m_survey->move(topLeft);
-    m_survey->show();
-    m_survey->raise();
-    // Holding the button drags the frame: the press starts the drag at the frame's centre.
-    const QPoint start = m_survey->mapFromGlobal(cursor);
-    SendMessage(survey, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(start.x(), start.y()));
-    m_survey->installEventFilter(this);
+    m_survey = OpenViewNavigator(this, GetCurrentView());
 }
 
 void CViewTabManager::CloseNavigator()
 {
     if (!m_survey)
         return;
-    SurveyWindow* survey = m_survey;
-    m_survey = nullptr;
-    survey->removeEventFilter(this);
-    SendMessage(survey->GetSafeHwnd(), WM_LBUTTONUP, 0, 0);
-    survey->hide();
-    survey->deleteLater();
-    if (m_navigator->isDown())
-        m_navigator->setDown(false);
+    CloseViewNavigator(m_survey, this, m_navigator);
 }
 
 void CViewTabManager::ShowSelectionOutlineButton(bool show)
@@ -627,16 +581,9 @@ void CViewTabManager::ZoomToFit(int mode, int allowEnlarge)
     const CDIBPtr image = view ? view->GetImage() : CDIBPtr();
     if (!image.IsValid() || image->GetWidth() <= 0 || image->GetHeight() <= 0)
         return;
-    int width = view->width();
-    int height = view->height();
-    if (width > 5)
-        width -= 5;
-    if (height > 5)
-        height -= 5;
-    const double fx = static_cast<double>(width) / image->GetWidth();
-    const double fy = static_cast<double>(height) / image->GetHeight();
-    double f = mode == 1 ? fx : mode == 2 ? fy : std::min(fx, fy);
-    if (!allowEnlarge && fx > 1 && fy > 1)
+    const int iw = image->GetWidth(), ih = image->GetHeight();
+    double f = FitZoomFactor(view->width(), view->height(), iw, ih, mode);
+    if (!allowEnlarge && FitZoomFactor(view->width(), view->height(), iw, ih, 3) > 1)
         f = 1;
     if (mode == 3 && !allowEnlarge) {
         // The whole picture, never enlarged: the views keep fitting it as the window changes.

@@ -44,6 +44,8 @@ const char* EnglishText(int id)
     case kFitTip: return "Fit to window";
     case kActualSizeTip: return "Actual size";
     case kNavigatorTip: return "Survey";
+    case kResultTabText: return "Result";
+    case kZoomPercentFormat: return "%d%%";
     default: return "";
     }
 }

@@ -42,5 +42,7 @@ inline constexpr int kHistogramTitle = 1000;
 inline constexpr int kFitTip = 42177;
 inline constexpr int kActualSizeTip = 42178;
 inline constexpr int kNavigatorTip = 1001;
+inline constexpr int kResultTabText = 26713;
+inline constexpr int kZoomPercentFormat = 27087;
 
 QString EditPanelText(int id);

@@ -5,6 +5,7 @@
 #include "batch/wizard/BatchOperationPages.h"
 #include "batch/wizard/BatchOverlayPages.h"
 #include "batch/wizard/BatchPreview.h"
+#include "batch/wizard/BatchViewWindow.h"
 #include "batch/wizard/BatchTonePages.h"
 #include "batch/wizard/BatchWizardRules.h"
 #include "batch/wizard/BatchWizardStrings.h"
@@ -113,6 +114,7 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
         view->setMinimumSize(160, 120);
         view->setAlignment(Qt::AlignCenter);
         view->setFrameShape(QFrame::StyledPanel);
+        view->setToolTip(bw::Text(IDS_BW_PREVIEW_ENLARGE_TIP));
         views->addWidget(view, 1);
     }
     opLayout->addLayout(views, 3);
@@ -581,6 +583,33 @@ void CBatchProcessMainPage::ShowViews()
     };
     show(m_inputView, m_swapped ? DecorateResult(first) : DecorateInput(first));
     show(m_resultView, m_swapped ? DecorateInput(second) : DecorateResult(second));
+    UpdateViewWindow();
+}
+
+void CBatchProcessMainPage::OpenViewWindow()
+{
+    if (!m_viewWindow) {
+        m_viewWindow = std::make_unique<BatchViewWindow>(this);
+        m_viewWindow->onStep = [this](int step) {
+            const int row = std::max(0, m_files->currentRow()) + step;
+            if (row >= 0 && row < m_files->count())
+                m_files->setCurrentRow(row);
+            UpdateViewWindow();
+        };
+    }
+    UpdateViewWindow();
+    m_viewWindow->show();
+    m_viewWindow->raise();
+}
+
+void CBatchProcessMainPage::UpdateViewWindow()
+{
+    if (!m_viewWindow)
+        return;
+    const int row = std::max(0, m_files->currentRow());
+    m_viewWindow->EnableSteps(row > 0, row + 1 < m_files->count());
+    const QListWidgetItem* item = m_files->item(row);
+    m_viewWindow->ShowImages(m_preview->InputView(), m_preview->ResultView(), item ? item->text() : QString());
 }
 
 QImage CBatchProcessMainPage::DecorateInput(const QImage& image) const
@@ -666,6 +695,10 @@ void CBatchProcessMainPage::ShowPickCursor(bool picking)
 
 bool CBatchProcessMainPage::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((watched == m_inputView || watched == m_resultView) && event->type() == QEvent::MouseButtonDblClick) {
+        OpenViewWindow();
+        return true;
+    }
     // The exposure levels' picks take the colour under a click on either view.
     if ((watched == m_inputView || watched == m_resultView) && event->type() == QEvent::MouseButtonPress &&
         m_currentPage == BatchProfile::EXPOSURE) {

@@ -54,6 +54,9 @@ public:
     QLabel* InputView() const { return m_inputView; }
     QLabel* ResultView() const { return m_resultView; }
     bool ViewsSwapped() const { return m_swapped; }
+    /// The larger preview window (a double click on either view opens it); null until opened.
+    void OpenViewWindow();
+    class BatchViewWindow* ViewWindow() const { return m_viewWindow.get(); }
     /// The file the preview shows.
     std::u16string PreviewPath() const;
     /// The settings page shown (of the selected operation), or none.
@@ -115,6 +118,8 @@ private:
     QLabel* m_inputView;
     QLabel* m_resultView;
     bool m_swapped = false;
+    std::unique_ptr<class BatchViewWindow> m_viewWindow;
+    void UpdateViewWindow();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

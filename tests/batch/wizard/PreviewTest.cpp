@@ -2,11 +2,18 @@
 // be decoded, and the Z key.
 
 #include "batch/wizard/BatchPreview.h"
+#include "batch/wizard/BatchViewWindow.h"
+#include "edit/CBatchViewTabManager.h"
+#include "edit/CEditDIBView.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <chrono>
@@ -148,6 +155,44 @@ TEST_F(PreviewTest, ThePageShowsItsFileAndZSwapsTheViewsOutsideEditFields)
         QApplication::sendEvent(&page, &press);
         EXPECT_FALSE(page.ViewsSwapped()) << "Z typed into a field stays there";
     }
+    sheet.done(0);
+}
+
+TEST_F(PreviewTest, ADoubleClickOpensTheLargerPreviewWhoseButtonsStepThroughTheFiles)
+{
+    AddFiles(2, 48, 24);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    page.SelectRow(1);
+    ASSERT_TRUE(WaitFor([&] { return page.Preview().Finished() >= 1 && !page.Preview().IsRendering(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(page.ViewWindow(), nullptr);
+    EXPECT_EQ(page.InputView()->toolTip(), QStringLiteral("Double-click for a larger preview with zoom and compare"));
+    QTest::mouseDClick(page.InputView(), Qt::LeftButton);
+    BatchViewWindow* window = page.ViewWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    CBatchViewTabManager* manager = window->Manager();
+    EXPECT_EQ(manager->GetTabs()->count(), 2);
+    EXPECT_EQ(manager->GetTabs()->currentIndex(), 1);
+    ASSERT_TRUE(manager->GetView(0)->GetImage().IsValid());
+    EXPECT_EQ(manager->GetView(0)->GetImageWidth(), page.Preview().InputView().width());
+    EXPECT_TRUE(manager->GetView(1)->GetImage().IsValid());
+    EXPECT_TRUE(manager->GetTabs()->tabText(0).startsWith(QStringLiteral("Original ")));
+
+    QPushButton* previous = manager->GetButton(CBatchViewTabManager::IDC_PREVIOUS);
+    QPushButton* next = manager->GetButton(CBatchViewTabManager::IDC_NEXT);
+    EXPECT_FALSE(previous->isEnabled()); // the first file
+    QTest::mouseClick(next, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(page.FileList()->currentRow(), 1);
+    EXPECT_EQ(page.PreviewPath(), entries.GetAt(1)->GetPath());
+    EXPECT_TRUE(previous->isEnabled());
+    EXPECT_FALSE(next->isEnabled()); // the last file
+    QTest::mouseClick(previous, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(page.FileList()->currentRow(), 0);
+    ASSERT_TRUE(WaitFor([&] { return !page.Preview().IsRendering(); }));
     sheet.done(0);
 }
 
