@@ -54,7 +54,11 @@ void CColorSelectInfo::paintEvent(QPaintEvent*)
     // The swatch runs under the value column by ten pixels, so its rounded right side is hidden.
     const auto byte = [](int v) { return std::clamp(v, 0, 255); };
     painter.setPen(Qt::black);
-    painter.setBrush(QColor(byte(m_red), byte(m_green), byte(m_blue)));
+    BYTE swatch[3] = {static_cast<BYTE>(byte(m_blue)), static_cast<BYTE>(byte(m_green)),
+                      static_cast<BYTE>(byte(m_red))};
+    if (m_display.Get())
+        m_display.Get()->TransformRowsInPlace(swatch, 1, 1, 3);
+    painter.setBrush(QColor(swatch[2], swatch[1], swatch[0]));
     painter.drawRoundedRect(QRectF(0.5, 0.5, b + 10 - 1, h - 1), 5, 5);
     const QColor fills[3] = {QColor(127, 0, 0), QColor(0, 100, 0), QColor(0, 0, 200)};
     const QColor frames[3] = {QColor(64, 0, 0), QColor(0, 50, 0), QColor(0, 0, 100)};

@@ -3,6 +3,8 @@
 // values in three coloured rows. A frameless, translucent tool window that takes no input and is
 // shown without activation; its corners are truly transparent, so any sample (pure red too) shows.
 
+#include "core/CMultiMonitorColorManager.h"
+
 #include <QWidget>
 
 class CColorSelectInfo : public QWidget {
@@ -14,6 +16,8 @@ public:
     /// All three to -1 and hidden.
     void Hide();
     bool HasValues() const { return m_red >= 0 && m_green >= 0 && m_blue >= 0; }
+    /// The screen's colour manager the swatch is drawn through; the values stay as sampled.
+    void SetDisplayColorManager(ColorManagerPtr manager) { m_display = std::move(manager); }
     int Red() const { return m_red; }
     int Green() const { return m_green; }
     int Blue() const { return m_blue; }
@@ -25,4 +29,5 @@ private:
     int m_red = -1;
     int m_green = -1;
     int m_blue = -1;
+    ColorManagerPtr m_display;
 };

@@ -87,8 +87,10 @@ void CColorSelectTool::SetOption(int id, const void* value)
 
 void CColorSelectTool::SetValues(int red, int green, int blue)
 {
-    if (m_info)
-        m_info->SetValues(red, green, blue);
+    if (!m_info)
+        return;
+    m_info->SetDisplayColorManager(m_view ? m_view->GetDisplayColorManager() : ColorManagerPtr());
+    m_info->SetValues(red, green, blue);
 }
 
 void CColorSelectTool::Sample(POINT point, UINT flags)

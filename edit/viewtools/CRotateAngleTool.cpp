@@ -155,8 +155,17 @@ void CRotateAngleTool::Render(QImage& buffer)
     const COLORREF bg = m_view ? m_view->GetBackgroundColor() : RGB(0, 0, 0);
     painter.fillRect(buffer.rect(), QColor(GetRValue(bg), GetGValue(bg), GetBValue(bg)));
     if (m_image.IsValid()) {
+        // Shown as the view shows pictures: through the colour manager of its screen.
+        CDIBPtr shown = m_image;
+        const ColorManagerPtr display = m_view ? m_view->GetDisplayColorManager() : ColorManagerPtr();
+        if (display.Get()) {
+            CDIBPtr converted;
+            display.Get()->TransformDIB(converted, m_image, FALSE);
+            if (converted.IsValid())
+                shown = converted;
+        }
         CDC dc(&painter);
-        StretchDrawDIB(m_image, &dc, GetFitRect(), 0);
+        StretchDrawDIB(shown, &dc, GetFitRect(), 0);
     }
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(QColor(0, 0, 0, 0x40), 3));

@@ -2,6 +2,7 @@
 // Profiles made with Little CMS for the colour tests, and small fakes of the option groups and
 // the display and monitor-profile providers.
 
+#include "core/CMultiMonitorColorManager.h"
 #include "core/ColorManagementOptions.h"
 #include "core/ColorProfiles.h"
 #include "core/DisplayDevices.h"
@@ -174,5 +175,50 @@ inline CString PathText(const std::filesystem::path& path)
 {
     return CString::FromUtf8(path.string());
 }
+
+/// Colour management as on one wide-gamut screen: sRGB pictures shown on the display "DP-1",
+/// whose profile is Adobe RGB; the profiles are written into the folder given. The providers are
+/// put back when it goes.
+class WideGamutScreen {
+public:
+    explicit WideGamutScreen(const std::filesystem::path& folder)
+    {
+        const auto sRGB = folder / "sRGB Color Space Profile.icm";
+        const auto wide = folder / "AdobeRGB1998.icc";
+        if (!WriteSRGBProfile(sRGB) || !WriteRgbProfile(wide, kAdobeRGB))
+            return;
+        orquil::color::SetColorProfileFolders(orquil::color::ColorProfileFolders{{folder}, {}});
+        auto monitors = std::make_shared<CTestMonitorProfiles>();
+        monitors->profiles[u"DP-1"] = PathText(wide).Str();
+        orquil::color::SetMonitorProfileProvider(monitors);
+        auto displays = std::make_shared<CTestDisplays>();
+        displays->devices = {{u"DP-1", u"Main", DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE}};
+        displays->primary = u"DP-1";
+        orquil::display::SetDisplayDeviceProvider(displays);
+        options.input = PathText(sRGB);
+        options.proofProfile = options.input;
+        holder.Reset(&options);
+        managers = std::make_shared<CMultiMonitorColorManager>(holder, CMultiMonitorColorManager::Display, nullptr);
+    }
+    ~WideGamutScreen()
+    {
+        managers.reset();
+        holder.Release();
+        orquil::color::SetColorProfileFolders(std::nullopt);
+        orquil::color::SetMonitorProfileProvider(nullptr);
+        orquil::display::SetDisplayDeviceProvider(nullptr);
+    }
+    WideGamutScreen(const WideGamutScreen&) = delete;
+    WideGamutScreen& operator=(const WideGamutScreen&) = delete;
+
+    /// The manager of the one screen; empty when the profiles could not be written.
+    ColorManagerPtr Screen() const { return managers ? managers->GetManagerForWindow(nullptr) : ColorManagerPtr(); }
+
+    CTestColorOptions options;
+    std::shared_ptr<CMultiMonitorColorManager> managers;
+
+private:
+    ColorOptionsRef holder;
+};
 
 } // namespace orquil::test

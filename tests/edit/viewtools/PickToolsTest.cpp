@@ -6,6 +6,8 @@
 #include "../EditTestSupport.h"
 #include "ViewToolTestSupport.h"
 #include "imaging/CDIB.h"
+#include "tests/core/utilities3/ColorTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/TestApplication.h"
 
 #include <QImage>
@@ -183,6 +185,27 @@ TEST_F(PickTools, ReadoutShowsARedSampleAsRed)
     EXPECT_EQ(qAlpha(shot.pixel(0, 0)), 0) << "the rounded corner lets the picture through";
     info.SetValues(-1, 0, 0);
     EXPECT_FALSE(info.HasValues());
+}
+
+TEST_F(PickTools, TheSwatchIsDrawnThroughTheScreensProfileAndTheValuesStayAsSampled)
+{
+    orquil::test::ScopedTempDir folder;
+    orquil::test::WideGamutScreen screen(folder.path());
+    const ColorManagerPtr display = screen.Screen();
+    ASSERT_TRUE(display.Get());
+    CColorSelectInfo info;
+    info.SetValues(200, 60, 30);
+    const auto swatch = [&] {
+        const QImage shot = info.grab().toImage();
+        return shot.pixel((2 * shot.width()) / 6, shot.height() / 2) & 0xFFFFFF;
+    };
+    EXPECT_EQ(swatch(), 0xC83C1Eu);
+    info.SetDisplayColorManager(display);
+    BYTE pixel[3] = {30, 60, 200};
+    ASSERT_TRUE(display.Get()->TransformRowsInPlace(pixel, 1, 1, 3));
+    EXPECT_EQ(swatch(), static_cast<unsigned>(qRgb(pixel[2], pixel[1], pixel[0]) & 0xFFFFFF));
+    EXPECT_EQ(info.Red(), 200) << "the values are the sample's";
+    info.SetDisplayColorManager({});
 }
 
 TEST_F(PickTools, PointsAreFractionsWithTheSecondFromTheBottom)

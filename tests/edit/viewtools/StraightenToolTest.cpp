@@ -7,6 +7,8 @@
 #include "edit/CFilterGrid.h"
 #include "imaging/CDIB.h"
 #include "platform/gdi/CDC.h"
+#include "tests/core/utilities3/ColorTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/TestApplication.h"
 
 #include <QImage>
@@ -125,6 +127,28 @@ TEST_F(Straighten, EnabledToolPaintsThePictureAndTheLine)
     tool.SetEnabled(0);
     const QImage plain = view.grab().toImage();
     EXPECT_EQ(plain.pixel(200, 150) & 0xFFFFFF, 0x969696u) << "off, the view paints itself";
+}
+
+TEST_F(Straighten, ThePictureIsShownThroughTheViewsScreenProfile)
+{
+    orquil::test::ScopedTempDir folder;
+    orquil::test::WideGamutScreen screen(folder.path());
+    ASSERT_TRUE(screen.managers);
+    view.SetImage(edit_test::MakeImage(200, 100, 200));
+    tool.SetEnabled(1);
+    const QRgb plain = view.grab().toImage().pixel(110, 110);
+    EXPECT_EQ(plain & 0xFFFFFF, 0xC8C8C8u);
+    view.SetColorManager(screen.managers);
+    tool.SetEnabled(1);
+    const QRgb managed = view.grab().toImage().pixel(110, 110);
+    BYTE grey[3] = {200, 200, 200};
+    ASSERT_TRUE(screen.Screen().Get()->TransformRowsInPlace(grey, 1, 1, 3));
+    EXPECT_NE(managed & 0xFFFFFF, plain & 0xFFFFFF) << "a wide-gamut screen shows the copy converted";
+    EXPECT_LE(std::abs(qRed(managed) - grey[2]), 1);
+    EXPECT_LE(std::abs(qGreen(managed) - grey[1]), 1);
+    EXPECT_LE(std::abs(qBlue(managed) - grey[0]), 1);
+    tool.SetEnabled(0);
+    view.SetColorManager(nullptr);
 }
 
 TEST_F(Straighten, GridLinesAreBlackWithWhiteBesideThem)

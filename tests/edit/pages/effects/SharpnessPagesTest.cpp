@@ -399,63 +399,41 @@ TEST_F(SharpnessPages, TheDetailBoxPaintsThroughTheViewsDisplayProfile)
 {
     using namespace orquil::test;
     ScopedTempDir folder;
-    const auto sRGB = folder.path() / "sRGB Color Space Profile.icm";
-    const auto wide = folder.path() / "AdobeRGB1998.icc";
-    ASSERT_TRUE(WriteSRGBProfile(sRGB));
-    ASSERT_TRUE(WriteRgbProfile(wide, kAdobeRGB));
-    orquil::color::SetColorProfileFolders(orquil::color::ColorProfileFolders{{folder.path()}, {}});
-    auto monitors = std::make_shared<CTestMonitorProfiles>();
-    monitors->profiles[u"DP-1"] = PathText(wide).Str();
-    orquil::color::SetMonitorProfileProvider(monitors);
-    auto displays = std::make_shared<CTestDisplays>();
-    displays->devices = {{u"DP-1", u"Main", DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE}};
-    displays->primary = u"DP-1";
-    orquil::display::SetDisplayDeviceProvider(displays);
-    CTestColorOptions options;
-    options.input = PathText(sRGB);
-    options.proofProfile = options.input;
-    ColorOptionsRef holder;
-    holder.Reset(&options);
-    {
-        struct DisplayHost : PointToolHost {
-            ColorManagerPtr GetDisplayColorManager() override { return display; }
-            ColorManagerPtr display;
-        } tools;
-        auto managers = std::make_shared<CMultiMonitorColorManager>(holder, CMultiMonitorColorManager::Display, nullptr);
-        tools.image = MakeRamp(400, 300);
-        CSharpnessUnsharpMaskDlg page;
-        PageInfo info;
-        page.AttachManager(info, &tools);
-        ASSERT_TRUE(page.CreatePage(nullptr));
-        page.OnPageActivate();
-        Pick(tools, 0.5, 0.5);
-        CDetailPreviewBox* box = page.GetDetailBox();
-        ASSERT_TRUE(box->GetFilteredSample().IsValid());
-        QWidget* surface = box->GetSampleWidget();
-        ASSERT_NE(surface, nullptr);
-        const auto shownAt = [&] { return surface->grab().toImage().pixel(40, 30); };
-        const QRgb plain = shownAt();
-        tools.display = managers->GetManagerForWindow(nullptr);
-        ASSERT_TRUE(tools.display.Get() && tools.display.Get()->IsEnabled());
-        const QRgb managed = shownAt();
-        EXPECT_NE(managed, plain) << "a wide-gamut screen shows the sample converted";
-        CDIBPtr converted;
-        tools.display.Get()->TransformDIB(converted, box->GetFilteredSample(), FALSE);
-        ASSERT_TRUE(converted.IsValid());
-        const QRgb expected = DibToQImage(converted->GetBitmapInfo(), converted->GetBits()).pixel(40, 30);
-        const CDIBPtr& sample = box->GetFilteredSample();
-        EXPECT_EQ(plain, DibToQImage(sample->GetBitmapInfo(), sample->GetBits()).pixel(40, 30));
-        EXPECT_LE(std::abs(qRed(managed) - qRed(expected)), 1);
-        EXPECT_LE(std::abs(qGreen(managed) - qGreen(expected)), 1);
-        EXPECT_LE(std::abs(qBlue(managed) - qBlue(expected)), 1);
-        EXPECT_FALSE(SameBytes(converted, box->GetFilteredSample())) << "the sample itself stays as filtered";
-        options.enabled = 0;
-        EXPECT_EQ(shownAt(), plain) << "colour management switched off paints the sample as it is";
-    }
-    holder.Release();
-    orquil::color::SetColorProfileFolders(std::nullopt);
-    orquil::color::SetMonitorProfileProvider(nullptr);
-    orquil::display::SetDisplayDeviceProvider(nullptr);
+    WideGamutScreen screen(folder.path());
+    struct DisplayHost : PointToolHost {
+        ColorManagerPtr GetDisplayColorManager() override { return display; }
+        ColorManagerPtr display;
+    } tools;
+    tools.image = MakeRamp(400, 300);
+    CSharpnessUnsharpMaskDlg page;
+    PageInfo info;
+    page.AttachManager(info, &tools);
+    ASSERT_TRUE(page.CreatePage(nullptr));
+    page.OnPageActivate();
+    Pick(tools, 0.5, 0.5);
+    CDetailPreviewBox* box = page.GetDetailBox();
+    ASSERT_TRUE(box->GetFilteredSample().IsValid());
+    QWidget* surface = box->GetSampleWidget();
+    ASSERT_NE(surface, nullptr);
+    const auto shownAt = [&] { return surface->grab().toImage().pixel(40, 30); };
+    const QRgb plain = shownAt();
+    tools.display = screen.Screen();
+    ASSERT_TRUE(tools.display.Get() && tools.display.Get()->IsEnabled());
+    const QRgb managed = shownAt();
+    EXPECT_NE(managed, plain) << "a wide-gamut screen shows the sample converted";
+    CDIBPtr converted;
+    tools.display.Get()->TransformDIB(converted, box->GetFilteredSample(), FALSE);
+    ASSERT_TRUE(converted.IsValid());
+    const QRgb expected = DibToQImage(converted->GetBitmapInfo(), converted->GetBits()).pixel(40, 30);
+    const CDIBPtr& sample = box->GetFilteredSample();
+    EXPECT_EQ(plain, DibToQImage(sample->GetBitmapInfo(), sample->GetBits()).pixel(40, 30));
+    EXPECT_LE(std::abs(qRed(managed) - qRed(expected)), 1);
+    EXPECT_LE(std::abs(qGreen(managed) - qGreen(expected)), 1);
+    EXPECT_LE(std::abs(qBlue(managed) - qBlue(expected)), 1);
+    EXPECT_FALSE(SameBytes(converted, box->GetFilteredSample())) << "the sample itself stays as filtered";
+    screen.options.enabled = 0;
+    EXPECT_EQ(shownAt(), plain) << "colour management switched off paints the sample as it is";
+    tools.display = {};
 }
 
 TEST_F(SharpnessPages, TheDetailBoxOfASmallPictureHoldsAllOfIt)
