@@ -182,9 +182,8 @@ inline CString PathText(const std::filesystem::path& path)
 class WideGamutScreen {
 public:
     explicit WideGamutScreen(const std::filesystem::path& folder)
+        : sRGB(folder / "sRGB Color Space Profile.icm"), wide(folder / "AdobeRGB1998.icc")
     {
-        const auto sRGB = folder / "sRGB Color Space Profile.icm";
-        const auto wide = folder / "AdobeRGB1998.icc";
         if (!WriteSRGBProfile(sRGB) || !WriteRgbProfile(wide, kAdobeRGB))
             return;
         orquil::color::SetColorProfileFolders(orquil::color::ColorProfileFolders{{folder}, {}});
@@ -214,6 +213,8 @@ public:
     /// The manager of the one screen; empty when the profiles could not be written.
     ColorManagerPtr Screen() const { return managers ? managers->GetManagerForWindow(nullptr) : ColorManagerPtr(); }
 
+    const std::filesystem::path sRGB; ///< the pictures' profile
+    const std::filesystem::path wide; ///< the screen's profile
     CTestColorOptions options;
     std::shared_ptr<CMultiMonitorColorManager> managers;
 

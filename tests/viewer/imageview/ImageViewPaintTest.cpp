@@ -177,25 +177,12 @@ TEST_F(ImageViewPaintTest, AColourManagedPaintAgreesWithTransicc)
         GTEST_SKIP() << "transicc (liblcms2-utils) is not installed";
     const auto profiles = folder.path() / "profiles";
     std::filesystem::create_directories(profiles);
-    const auto sRGB = profiles / "sRGB Color Space Profile.icm";
-    const auto wide = profiles / "AdobeRGB1998.icc";
-    ASSERT_TRUE(WriteSRGBProfile(sRGB));
-    ASSERT_TRUE(WriteRgbProfile(wide, kAdobeRGB));
-    orquil::color::SetColorProfileFolders(orquil::color::ColorProfileFolders{{profiles}, {}});
-    auto monitors = std::make_shared<CTestMonitorProfiles>();
-    monitors->profiles[u"DP-1"] = PathText(wide).Str();
-    orquil::color::SetMonitorProfileProvider(monitors);
-    auto displays = std::make_shared<CTestDisplays>();
-    displays->devices = {{u"DP-1", u"Main", DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE}};
-    displays->primary = u"DP-1";
-    orquil::display::SetDisplayDeviceProvider(displays);
-    CTestColorOptions options;
-    options.input = PathText(sRGB);
-    options.proofProfile = options.input;
-    ColorOptionsRef holder;
-    holder.Reset(&options);
+    WideGamutScreen screen(profiles);
+    ASSERT_TRUE(screen.managers);
+    const auto& sRGB = screen.sRGB;
+    const auto& wide = screen.wide;
     {
-        auto managers = std::make_shared<CMultiMonitorColorManager>(holder, CMultiMonitorColorManager::Display, nullptr);
+        const auto managers = screen.managers;
         ShowDecoded();
         view->SetColourManager(managers);
         const QImage shown = Render();
@@ -216,10 +203,6 @@ TEST_F(ImageViewPaintTest, AColourManagedPaintAgreesWithTransicc)
         }
         view->SetColourManager(nullptr);
     }
-    holder.Release();
-    orquil::color::SetColorProfileFolders(std::nullopt);
-    orquil::color::SetMonitorProfileProvider(nullptr);
-    orquil::display::SetDisplayDeviceProvider(nullptr);
 }
 
 TEST_F(ImageViewPaintTest, WithoutAnImageOnlyTheBackgroundIsPainted)

@@ -71,6 +71,23 @@ protected:
         job.inverseHighlightCompression = 1.0 / tables->highlightCompression;
     }
 
+    /// Runs the job on the given number of threads with a progress call-back that asks to stop at
+    /// once; answers how often it was called.
+    int RunCancelledAtFirstReport(TunePassJob& job, const CDIBPtr& source, int threads)
+    {
+        Prepare(job, source);
+        int calls = 0;
+        job.progress = [](void* user, int, int) {
+            ++*static_cast<int*>(user);
+            return 0;
+        };
+        job.progressUser = &calls;
+        omp_set_num_threads(threads);
+        TuneRawPixels(job);
+        omp_set_num_threads(omp_get_num_procs());
+        return calls;
+    }
+
     CDevelopParams settings;
     std::unique_ptr<DevelopRenderTables> tables;
 };
@@ -235,16 +252,7 @@ TEST_F(TuneWorkerTest, CancelSkipsTheRemainingRows)
 {
     const CDIBPtr source = Gradient();
     TunePassJob job;
-    Prepare(job, source);
-    int calls = 0;
-    job.progress = [](void* user, int, int) {
-        ++*static_cast<int*>(user);
-        return 0;
-    };
-    job.progressUser = &calls;
-    omp_set_num_threads(1);
-    TuneRawPixels(job);
-    omp_set_num_threads(omp_get_num_procs());
+    const int calls = RunCancelledAtFirstReport(job, source, 1);
     EXPECT_EQ(job.cancel.load(), 1);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(job.rowsDone.load(), 1);
@@ -256,16 +264,7 @@ TEST_F(TuneWorkerTest, ManyThreadsStillReportAndCancel)
 {
     const CDIBPtr source = Gradient();
     TunePassJob job;
-    Prepare(job, source);
-    int calls = 0;
-    job.progress = [](void* user, int, int) {
-        ++*static_cast<int*>(user);
-        return 0;
-    };
-    job.progressUser = &calls;
-    omp_set_num_threads(8);
-    TuneRawPixels(job);
-    omp_set_num_threads(omp_get_num_procs());
+    const int calls = RunCancelledAtFirstReport(job, source, 8);
     EXPECT_EQ(job.cancel.load(), 1);
     EXPECT_GE(calls, 1);
 }
