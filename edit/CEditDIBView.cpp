@@ -463,8 +463,10 @@ void CEditDIBView::paintEvent(QPaintEvent* event)
     if (ToolGateOpen()) {
         QPainter painter(this);
         m_paintPainter = &painter;
+        m_paintArea = event->rect();
         const int handled = m_tool->OnPaint();
         m_paintPainter = nullptr;
+        m_paintArea = QRect();
         if (handled)
             return;
     }

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QRect>
 
 #include <functional>
 
@@ -128,6 +129,8 @@ public:
     CFilterGrid* GetGrid() const { return m_grid; }
     /// The painter of the paint event running now (null outside one).
     QPainter* GetPaintPainter() const { return m_paintPainter; }
+    /// The part of the view that paint event repaints (empty outside one).
+    QRect GetPaintArea() const { return m_paintArea; }
 
 protected:
     bool event(QEvent* event) override;
@@ -167,6 +170,7 @@ private:
     POINT m_messagePos{0, 0};
     CEditMgr* m_editMgr = nullptr;
     QPainter* m_paintPainter = nullptr;
+    QRect m_paintArea;
     CFilterGrid* m_grid = nullptr;
     CDIBPtr m_selection;
     QImage m_maskShown; ///< a mask shown in place of the picture

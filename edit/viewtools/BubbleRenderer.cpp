@@ -46,35 +46,6 @@ QImage Surface(int w, int h)
     return surface;
 }
 
-// The surface as a pixel buffer: 24-bit, or 8-bit grey from its red channel for a mask.
-CDIBPtr ToDIB(const QImage& surface, bool grey)
-{
-    if (surface.isNull())
-        return {};
-    CDIBFactoryRef factory = CDIBFactory::Acquire();
-    if (!factory)
-        return {};
-    const int w = surface.width();
-    const int h = surface.height();
-    CDIBPtr dib = grey ? factory->GetGreyDIB(w, h) : factory->GetDIB(w, h, 24);
-    if (!dib.IsValid() || !dib->GetBits())
-        return {};
-    for (int y = 0; y < h; ++y) {
-        const uchar* from = surface.constScanLine(y);
-        BYTE* to = dib->GetScanLine(h - 1 - y);
-        for (int x = 0; x < w; ++x) {
-            if (grey) {
-                to[x] = from[3 * x];
-            } else {
-                to[3 * x] = from[3 * x + 2];
-                to[3 * x + 1] = from[3 * x + 1];
-                to[3 * x + 2] = from[3 * x];
-            }
-        }
-    }
-    return dib;
-}
-
 QFont MakeFont(const BubbleTextParams& p, bool plain)
 {
     QFont font(p.faceName.empty() ? QStringLiteral("DejaVu Sans") : QString::fromStdU16String(p.faceName));
@@ -127,7 +98,7 @@ CDIBPtr RenderText(const BubbleTextParams& p, BOOL asMask)
     const int flags = p.fitText ? (Qt::TextWordWrap | Qt::AlignHCenter) : AlignmentFlags(p);
     painter.drawText(QRect(0, 0, w, h), flags, QString::fromStdU16String(p.text));
     painter.end();
-    return ToDIB(surface, false);
+    return SurfaceToDIB(surface, false);
 }
 
 CDIBPtr RenderSpeechBubble(const BubbleTextParams& p, BOOL asMask)
@@ -168,7 +139,7 @@ CDIBPtr RenderSpeechBubble(const BubbleTextParams& p, BOOL asMask)
     if (!asMask)
         DrawBubbleText(painter, p, cx, cy, a, b);
     painter.end();
-    return ToDIB(surface, asMask != FALSE);
+    return SurfaceToDIB(surface, asMask != FALSE);
 }
 
 CDIBPtr RenderThoughtBubble(const BubbleTextParams& p, BOOL asMask)
@@ -204,7 +175,7 @@ CDIBPtr RenderThoughtBubble(const BubbleTextParams& p, BOOL asMask)
     if (!asMask)
         DrawBubbleText(painter, p, ex, ey, d, g);
     painter.end();
-    return ToDIB(surface, asMask != FALSE);
+    return SurfaceToDIB(surface, asMask != FALSE);
 }
 
 CDIBPtr BubbleRenderer::Render(const BubbleTextParams& params, BOOL asMask, BOOL resetCaches)
@@ -274,17 +245,6 @@ CDIBPtr BubbleRenderer::RenderTextLayer(const BubbleTextParams& params, BOOL asM
     return result;
 }
 
-int ConvertEmbossAngle(int angle)
-{
-    if (angle < 0)
-        return angle;
-    if (angle < 180)
-        return 180 - angle;
-    if (angle < 360)
-        return 540 - angle;
-    return angle;
-}
-
 void BubbleRenderer::ApplyEmboss(const BubbleTextParams& params, const CDIBPtr& image)
 {
     if (!m_maskCache.IsValid() || !image.IsValid() || image->GetBitCount() != 24 ||
@@ -297,26 +257,12 @@ void BubbleRenderer::ApplyEmboss(const BubbleTextParams& params, const CDIBPtr& 
         m_blurredMask->GetHeight() != image->GetHeight()) {
         m_blurredMask = {};
         m_blurRadius = -1;
-        CGaussianBlur blur;
-        CGaussianBlurParams blurParams;
-        blurParams.Radius = static_cast<float>(radius);
-        blurParams.IntegerKernel = 1;
-        CDIBPtr target;
-        CDIBPtr blurred = radius > 0 ? blur.Apply(target, m_maskCache, blurParams) : m_maskCache;
-        if (!blurred.IsValid() || blurred->GetBitCount() != 8)
+        CDIBPtr blurred = BlurShapeMask(m_maskCache, radius);
+        if (!blurred.IsValid())
             return;
         ++m_maskBlurs;
         m_blurredMask = blurred;
         m_blurRadius = radius;
     }
-    CEmboss emboss;
-    CEmbossParams embossParams;
-    embossParams.Azimuth = ConvertEmbossAngle(params.embossAngle);
-    embossParams.Elevation = params.embossP2;
-    embossParams.Depth = params.embossP3;
-    embossParams.RestoreFormat = 1;
-    CDIBPtr target;
-    const CDIBPtr relief = emboss.Apply(target, m_blurredMask, embossParams);
-    if (relief.IsValid() && relief->GetWidth() == image->GetWidth() && relief->GetHeight() == image->GetHeight())
-        ApplyEmbossShading(image, relief);
+    ShadeWithRelief(image, m_blurredMask, params.embossAngle, params.embossP2, params.embossP3);
 }

@@ -5,6 +5,7 @@
 // position, shadow or layer settings do not draw it again.
 
 #include "edit/viewtools/BubbleTextParams.h"
+#include "edit/viewtools/ShapeEdgeEffect.h"
 #include "imaging/CDIBPtr.h"
 
 class BubbleRenderer {
@@ -31,9 +32,6 @@ private:
     int m_maskBlurs = 0;
 };
 
-/// The emboss filter's light direction for a light angle of the pages: below 180 it becomes
-/// 180 − angle, from 180 to below 360 it becomes 540 − angle; other values stay.
-int ConvertEmbossAngle(int angle);
 
 /// The text alone, 24-bit, white for a mask.
 CDIBPtr RenderText(const BubbleTextParams& params, BOOL asMask);

@@ -18,12 +18,16 @@ public:
     bool IsEnabled() const { return m_enabled; }
     int GetOpacity() const { return m_opacity; }
     void MarkDirty() { m_dirty = true; }
+    /// A new size marks the shadow dirty; a width or height below 1 is kept as 1.
+    void SetSize(SIZE size) override;
+    SIZE GetSize() const { return m_size; }
     /// Blurs the source again when it or the blur changed; the count of blurs for tests.
     void Render() override;
     int GetRenderCount() const { return m_renders; }
 
 private:
     CDIBPtr m_source;
+    SIZE m_size{100, 100};
     int m_blur = 0;
     int m_opacity = 0;
     bool m_enabled = false;

@@ -41,6 +41,9 @@ void CRotateAngleTool::SetEnabled(int enabled)
     m_enabled = enabled;
     if (!enabled) {
         m_image = {};
+        m_screenCopy = {};
+        m_screenSource = {};
+        m_screenManager = {};
         return;
     }
     if (!m_view)
@@ -149,21 +152,41 @@ RECT CRotateAngleTool::GetFitRect() const
     return RECT{x, y, x + w, y + h};
 }
 
-void CRotateAngleTool::Render(QImage& buffer)
+CDIBPtr CRotateAngleTool::ScreenCopy()
+{
+    const ColorManagerPtr display = m_view ? m_view->GetDisplayColorManager() : ColorManagerPtr();
+    CColorManager* manager = display.Get();
+    if (!m_image.IsValid() || !manager || !manager->IsEnabled()) {
+        m_screenCopy = {};
+        m_screenSource = {};
+        m_screenManager = {};
+        return m_image;
+    }
+    // Settle a pending change first, so that the build count tells whether the transform moved.
+    manager->UpdateTransform();
+    const int builds = manager->GetBuildCount();
+    if (m_screenCopy.IsValid() && m_screenSource == m_image && m_screenManager.Get() == manager &&
+        m_screenBuilds == builds)
+        return m_screenCopy;
+    CDIBPtr converted;
+    manager->TransformDIB(converted, m_image, FALSE);
+    ++m_screenConversions;
+    m_screenCopy = converted.IsValid() ? converted : m_image;
+    m_screenSource = m_image;
+    m_screenManager = display;
+    m_screenBuilds = builds;
+    return m_screenCopy;
+}
+
+void CRotateAngleTool::Render(QImage& buffer, QPoint origin)
 {
     QPainter painter(&buffer);
+    painter.translate(-origin);
     const COLORREF bg = m_view ? m_view->GetBackgroundColor() : RGB(0, 0, 0);
-    painter.fillRect(buffer.rect(), QColor(GetRValue(bg), GetGValue(bg), GetBValue(bg)));
+    painter.fillRect(QRect(origin, buffer.size()), QColor(GetRValue(bg), GetGValue(bg), GetBValue(bg)));
     if (m_image.IsValid()) {
         // Shown as the view shows pictures: through the colour manager of its screen.
-        CDIBPtr shown = m_image;
-        const ColorManagerPtr display = m_view ? m_view->GetDisplayColorManager() : ColorManagerPtr();
-        if (display.Get()) {
-            CDIBPtr converted;
-            display.Get()->TransformDIB(converted, m_image, FALSE);
-            if (converted.IsValid())
-                shown = converted;
-        }
+        const CDIBPtr shown = ScreenCopy();
         CDC dc(&painter);
         StretchDrawDIB(shown, &dc, GetFitRect(), 0);
     }
@@ -181,10 +204,14 @@ int CRotateAngleTool::OnPaint()
     QPainter* target = m_view->GetPaintPainter();
     if (!target)
         return 1;
-    QImage buffer(m_view->width(), m_view->height(), QImage::Format_RGB32);
+    // Only the part being repainted: a drag invalidates no more than the line's surroundings.
+    QRect area = m_view->GetPaintArea().intersected(m_view->rect());
+    if (area.isEmpty())
+        area = m_view->rect();
+    QImage buffer(area.size(), QImage::Format_RGB32);
     if (buffer.isNull())
         return 1;
-    Render(buffer);
-    target->drawImage(0, 0, buffer);
+    Render(buffer, area.topLeft());
+    target->drawImage(area.topLeft(), buffer);
     return 1;
 }

@@ -1,6 +1,9 @@
 #include "edit/viewtools/ShapeEdgeEffect.h"
 
 #include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/CompositeDIB.h"
+#include "imaging/filters/blur/CEmboss.h"
 #include "imaging/CGaussianBlur.h"
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "imaging/filters/blur/CBlinds.h"
@@ -17,6 +20,10 @@
 #include "imaging/params/ConvolutionKernel.h"
 #include "imaging/params/EffectsParams.h"
 #include "imaging/params/GeometryParams.h"
+
+#include <QImage>
+
+#include <algorithm>
 
 namespace {
 
@@ -159,4 +166,85 @@ CDIBPtr ApplyShapeEdgeEffect(const CDIBPtr& shape, const ShapeEdgeEffect& effect
             return shape;
     }
     return result;
+}
+
+int ConvertEmbossAngle(int angle)
+{
+    if (angle < 0)
+        return angle;
+    if (angle < 180)
+        return 180 - angle;
+    if (angle < 360)
+        return 540 - angle;
+    return angle;
+}
+
+CDIBPtr BlurShapeMask(const CDIBPtr& mask, int radius)
+{
+    if (!mask.IsValid() || mask->GetBitCount() != 8)
+        return {};
+    radius = std::clamp(radius, 0, 1000);
+    if (radius == 0)
+        return mask;
+    CGaussianBlur blur;
+    CGaussianBlurParams params;
+    params.Radius = static_cast<float>(radius);
+    params.IntegerKernel = 1;
+    CDIBPtr target;
+    CDIBPtr blurred = blur.Apply(target, mask, params);
+    if (!blurred.IsValid() || blurred->GetBitCount() != 8)
+        return {};
+    return blurred;
+}
+
+bool ShadeWithRelief(const CDIBPtr& image, const CDIBPtr& blurredMask, int lightAngle, int elevation, int depth)
+{
+    if (!image.IsValid() || !blurredMask.IsValid() || image->GetBitCount() != 24 ||
+        blurredMask->GetWidth() != image->GetWidth() || blurredMask->GetHeight() != image->GetHeight())
+        return false;
+    CEmboss emboss;
+    CEmbossParams params;
+    params.Azimuth = ConvertEmbossAngle(lightAngle);
+    params.Elevation = elevation;
+    params.Depth = depth;
+    params.RestoreFormat = 1;
+    CDIBPtr target;
+    const CDIBPtr relief = emboss.Apply(target, blurredMask, params);
+    if (!relief.IsValid() || relief->GetWidth() != image->GetWidth() || relief->GetHeight() != image->GetHeight())
+        return false;
+    ApplyEmbossShading(image, relief);
+    return true;
+}
+
+bool EmbossShape(const CDIBPtr& image, const CDIBPtr& mask, int lightAngle, int blurRadius, int elevation, int depth)
+{
+    return ShadeWithRelief(image, BlurShapeMask(mask, blurRadius), lightAngle, elevation, depth);
+}
+
+CDIBPtr SurfaceToDIB(const QImage& surface, bool grey)
+{
+    if (surface.isNull() || surface.format() != QImage::Format_RGB888)
+        return {};
+    CDIBFactoryRef factory = CDIBFactory::Acquire();
+    if (!factory)
+        return {};
+    const int w = surface.width();
+    const int h = surface.height();
+    CDIBPtr dib = grey ? factory->GetGreyDIB(w, h) : factory->GetDIB(w, h, 24);
+    if (!dib.IsValid() || !dib->GetBits())
+        return {};
+    for (int y = 0; y < h; ++y) {
+        const uchar* from = surface.constScanLine(y);
+        BYTE* to = dib->GetScanLine(h - 1 - y);
+        for (int x = 0; x < w; ++x) {
+            if (grey) {
+                to[x] = from[3 * x];
+            } else {
+                to[3 * x] = from[3 * x + 2];
+                to[3 * x + 1] = from[3 * x + 1];
+                to[3 * x + 2] = from[3 * x];
+            }
+        }
+    }
+    return dib;
 }

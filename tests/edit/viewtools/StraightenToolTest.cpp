@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 using namespace viewtool_test;
 
@@ -147,6 +149,119 @@ TEST_F(Straighten, ThePictureIsShownThroughTheViewsScreenProfile)
     EXPECT_LE(std::abs(qRed(managed) - grey[2]), 1);
     EXPECT_LE(std::abs(qGreen(managed) - grey[1]), 1);
     EXPECT_LE(std::abs(qBlue(managed) - grey[0]), 1);
+    tool.SetEnabled(0);
+    view.SetColorManager(nullptr);
+}
+
+// Each change that alters what the screen shows is followed at the next paint; none leaves the
+// copy converted before it on the screen.
+TEST_F(Straighten, TheScreenCopyFollowsThePictureTheManagerAndItsTransform)
+{
+    orquil::test::ScopedTempDir folder;
+    orquil::test::WideGamutScreen screen(folder.path());
+    ASSERT_TRUE(screen.managers);
+    // A second screen set-up whose pictures are already in the screen's space: nothing to convert.
+    orquil::test::CTestColorOptions sameSpace = screen.options;
+    sameSpace.input = orquil::test::PathText(screen.wide);
+    ColorOptionsRef sameHolder;
+    sameHolder.Reset(&sameSpace);
+    auto plainScreen =
+        std::make_shared<CMultiMonitorColorManager>(sameHolder, CMultiMonitorColorManager::Display, nullptr);
+
+    // Saturated colours move far between the two spaces; greys hardly do.
+    auto picture = [](BYTE blue, BYTE green, BYTE red) {
+        CDIBPtr image = edit_test::MakeImage(200, 100, 0);
+        for (int y = 0; y < 100; ++y) {
+            BYTE* row = image->GetScanLine(y);
+            for (int x = 0; x < 200; ++x) {
+                row[3 * x] = blue;
+                row[3 * x + 1] = green;
+                row[3 * x + 2] = red;
+            }
+        }
+        return image;
+    };
+    auto converted = [&](BYTE blue, BYTE green, BYTE red) {
+        BYTE bgr[3] = {blue, green, red};
+        EXPECT_TRUE(screen.Screen().Get()->TransformRowsInPlace(bgr, 1, 1, 3));
+        return qRgb(bgr[2], bgr[1], bgr[0]) & 0xFFFFFFu;
+    };
+    auto shown = [&] { return view.grab().toImage().pixel(110, 110) & 0xFFFFFF; };
+    auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 1;
+    };
+
+    view.SetImage(picture(0, 200, 0));
+    view.SetColorManager(screen.managers);
+    tool.SetEnabled(1);
+    const QRgb green = converted(0, 200, 0);
+    ASSERT_FALSE(near(green, 0x00C800u)) << "the screen converts";
+    EXPECT_TRUE(near(shown(), green));
+
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+        QRgb expected;
+    };
+    const Step steps[] = {
+        {"another picture",
+         [&] {
+             view.SetImage(picture(0, 0, 200));
+             tool.SetEnabled(1);
+         },
+         converted(0, 0, 200)},
+        {"another manager", [&] { view.SetColorManager(plainScreen); }, 0xC80000u},
+        {"the first manager again", [&] { view.SetColorManager(screen.managers); }, converted(0, 0, 200)},
+        {"a new transform: the pictures' profile is now the screen's",
+         [&] {
+             screen.options.input = orquil::test::PathText(screen.wide);
+             screen.Screen().Get()->Invalidate();
+         },
+         0xC80000u},
+        {"the transform back",
+         [&] {
+             screen.options.input = orquil::test::PathText(screen.sRGB);
+             screen.Screen().Get()->Invalidate();
+         },
+         converted(0, 0, 200)},
+        {"colour management switched off", [&] { screen.options.enabled = 0; }, 0xC80000u},
+        {"and on again", [&] { screen.options.enabled = 1; }, converted(0, 0, 200)},
+    };
+    for (const Step& step : steps) {
+        step.apply();
+        const QRgb now = shown();
+        EXPECT_TRUE(near(now, step.expected))
+            << step.change << ": shown " << std::hex << now << ", expected " << step.expected;
+    }
+    tool.SetEnabled(0);
+    view.SetColorManager(nullptr);
+    plainScreen.reset();
+    sameHolder.Release();
+}
+
+TEST_F(Straighten, PaintsReuseTheScreenCopyUntilSomethingChanges)
+{
+    orquil::test::ScopedTempDir folder;
+    orquil::test::WideGamutScreen screen(folder.path());
+    ASSERT_TRUE(screen.managers);
+    view.SetColorManager(screen.managers);
+    tool.SetEnabled(1);
+    (void)view.grab();
+    EXPECT_EQ(tool.GetScreenConversionCount(), 1);
+    (void)view.grab();
+    Press(view, {120, 150});
+    Move(view, {280, 150}, kLeftButton);
+    (void)view.grab();
+    Release(view, {280, 150});
+    // A change of options that builds the same transform again keeps the copy too.
+    screen.Screen().Get()->Invalidate();
+    (void)view.grab();
+    EXPECT_EQ(tool.GetScreenConversionCount(), 1) << "paints, a drag and an unchanged transform convert nothing";
+    screen.options.input = orquil::test::PathText(screen.wide);
+    screen.Screen().Get()->Invalidate();
+    (void)view.grab();
+    EXPECT_EQ(tool.GetScreenConversionCount(), 2) << "a new transform converts once";
     tool.SetEnabled(0);
     view.SetColorManager(nullptr);
 }
