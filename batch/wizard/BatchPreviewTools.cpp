@@ -1,7 +1,13 @@
 #include "batch/wizard/BatchPreviewTools.h"
 
 #include "batch/runners/CBatchBaseFilter.h"
+#include "batch/runners/TextLayer.h"
 #include "batch/settings/CBatchTextOverlay.h"
+#include "batch/wizard/BatchPreview.h"
+#include "edit/canvas/CLayerManager.h"
+#include "edit/drawing/DIBSurface.h"
+#include "edit/viewtools/CBubbleTextTool.h"
+#include "imaging/CDIB.h"
 #include "platform/base/WinMath.h"
 
 #include <QFontMetrics>
@@ -252,4 +258,93 @@ void CBatchTextTool::Draw(QImage& preview) const
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRect(m_box.left, m_box.top, ToolWidth(m_box) - 1, ToolHeight(m_box) - 1));
+}
+
+BoxStyle BoxStyleOf(const TextLayerDesc& desc)
+{
+    BoxStyle style;
+    style.fillOn = desc.fillEnabled ? 1 : 0;
+    style.frameOn = desc.borderEnabled ? 1 : 0;
+    style.fillColour = desc.fillColor;
+    style.frameColour = desc.borderColor;
+    style.fillOpacity = desc.fillOpacity;
+    style.frameOpacity = desc.borderOpacity;
+    style.penWidth = std::max(desc.borderThickness, 1);
+    style.embossOn = desc.boxBevel.enabled ? 1 : 0;
+    style.embossAngle = desc.boxBevel.angle;
+    style.embossP2 = desc.boxBevel.elevation;
+    style.embossP3 = desc.boxBevel.strength;
+    style.embossBlur = desc.boxBevel.width;
+    const TextLayerEffect& effect = desc.boxEffect;
+    style.edgeOn = effect.enabled ? 1 : 0;
+    style.edgeKind = effect.kind;
+    style.edgeP1 = effect.p1;
+    style.edgeP2 = effect.p2;
+    style.edgeAngle = effect.p3;
+    // The pixelate effect keeps its square flag third.
+    style.edgeFlag = effect.kind == 9 ? (effect.p3 != 0 ? 1 : effect.p4) : effect.p4;
+    style.insetX = std::max(desc.overhangX, 0);
+    style.insetY = std::max(desc.overhangY, 0);
+    return style;
+}
+
+QImage ComposeTextOverlay(const QImage& input, const TextLayerDesc& desc, TextLayerRenderer& renderer)
+{
+    if (input.isNull() || ToolWidth(desc.box) <= 0 || ToolHeight(desc.box) <= 0)
+        return input;
+    const CDIBPtr picture = drawing::LayerToDIB(input);
+    if (!picture.IsValid())
+        return input;
+    CLayerManager stack(nullptr);
+    stack.CreateCanvas(input.width(), input.height());
+    if (!stack.GetCanvas().IsValid())
+        return input;
+    stack.AddLayer(new CImageLayerContent(picture, CDIBPtr()), nullptr, TRUE);
+
+    // Bottom to top: the box's shadow, the box, the text's shadow, the text.
+    CDropShadowLayer boxShadow;
+    CLayer* boxShadowLayer = stack.AddLayer(&boxShadow, nullptr, FALSE);
+    boxShadowLayer->SetVisible(FALSE);
+    CBoxLayer box;
+    box.AttachToManager(&stack);
+    const bool boxShown = desc.fillEnabled || desc.borderEnabled;
+    if (CLayer* boxLayer = box.GetBoxLayer()) {
+        const RECT outer{desc.box.left - desc.overhangX, desc.box.top - desc.overhangY,
+                         desc.box.right + desc.overhangX, desc.box.bottom + desc.overhangY};
+        boxLayer->SetRect(&outer);
+        boxLayer->SetBlendMode(desc.boxBlendMode);
+        box.SetEnabled(boxShown ? 1 : 0);
+        box.SetStyle(BoxStyleOf(desc));
+        if (boxShown && desc.boxShadow.enabled && boxLayer->GetMask().IsValid()) {
+            boxShadow.SetSource(boxLayer->GetMask());
+            boxShadow.SetShadow(desc.boxShadow.blur, desc.fillOpacity * desc.boxShadow.opacity / 100);
+            boxShadow.SetEnabled(true);
+            boxShadow.Render();
+            const POINT at = boxLayer->GetPosition();
+            boxShadowLayer->SetPosition(POINT{at.x + desc.boxShadow.dx, at.y + desc.boxShadow.dy});
+        }
+    }
+    CDropShadowLayer textShadow;
+    const CDIBPtr textMask = renderer.RenderText(desc, true, false);
+    const CDIBPtr textColour = renderer.RenderText(desc, false, false);
+    if (textMask.IsValid() && textColour.IsValid()) {
+        CLayer* shadowLayer = stack.AddLayer(&textShadow, nullptr, FALSE);
+        shadowLayer->SetVisible(FALSE);
+        if (desc.textShadow.enabled) {
+            textShadow.SetSource(textMask);
+            textShadow.SetShadow(desc.textShadow.blur, desc.textOpacity * desc.textShadow.opacity / 100);
+            textShadow.SetEnabled(true);
+            textShadow.Render();
+            shadowLayer->SetPosition(POINT{desc.box.left + desc.textShadow.dx, desc.box.top + desc.textShadow.dy});
+        }
+        CLayer* text = stack.AddLayer(new CImageLayerContent(textColour, textMask), nullptr, TRUE);
+        text->SetPosition(POINT{desc.box.left, desc.box.top});
+        text->SetBlendMode(desc.textBlendMode);
+        text->SetOpacity(std::clamp(desc.textOpacity, 0, 100), FALSE);
+    }
+    stack.UpdateComposite();
+    const QImage composed = PreviewImageOf(stack.GetCanvas());
+    // The layers point at the locals above: the stack lets them go first.
+    stack.RemoveAllLayers();
+    return composed.isNull() ? input : composed;
 }

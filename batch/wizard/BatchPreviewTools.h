@@ -1,8 +1,9 @@
 #pragma once
 // What the operations page draws over its preview for the crop, resize and text overlay pages:
 // the part a crop takes away shaded, the picture before and after resizing side by side, and the
-// text box, which can be dragged to a new place.
+// text box, which can be dragged to a new place, with its box, shadows and text following it.
 
+#include "edit/viewtools/CBoxLayer.h"
 #include "platform/base/WinTypes.h"
 
 #include <QColor>
@@ -10,6 +11,8 @@
 #include <QString>
 
 class CBatchTextOverlayText;
+class TextLayerRenderer;
+struct TextLayerDesc;
 
 /// The preview with everything outside the crop rectangle (preview pixels, right and bottom
 /// exclusive) shaded at the opacity (0 .. 255) and a one-pixel frame on the rectangle.
@@ -35,6 +38,14 @@ QImage DrawResizePreview(QSize view, const ResizePreviewParams& params, const QS
 /// automatic side from the nearer border; a resize measures each changed side from its nearer
 /// border, in pixels or percent as it was.
 void ApplyTextBoxDrag(CBatchTextOverlayText& text, const RECT& now, const RECT& before, SIZE preview, SIZE input);
+
+/// The look of the text's background box as the box layer draws it: fill, frame, bevel and
+/// artistic effect of the description, inside the margin the effects spread into.
+BoxStyle BoxStyleOf(const TextLayerDesc& desc);
+/// The text overlay over its input (preview pixels) as layers of a stack without a window: the
+/// box's shadow, the box, the text's shadow and the text, each where the description places it.
+/// The input itself when nothing can be drawn. The renderer keeps the text between calls.
+QImage ComposeTextOverlay(const QImage& input, const TextLayerDesc& desc, TextLayerRenderer& renderer);
 
 /// The text box on the preview: a press inside starts a drag, moves follow the pointer, the
 /// release reports the box's place before and after.

@@ -648,14 +648,21 @@ QImage CBatchProcessMainPage::DecorateResult(const QImage& image)
         return comparison.isNull() ? image : comparison;
     }
     if (m_currentPage == BatchProfile::TEXT_OVERLAY) {
-        if (!m_textTool.Dragging()) {
-            TextLayerDesc desc;
-            InitTextLayerDesc(desc);
-            const SIZE shown{image.width(), image.height()};
-            FillTextLayerDesc(profile.TextOverlay, desc, picture.cx > 0 ? picture : shown, shown, {}, nullptr);
-            m_textTool.SetBox(desc.box);
-        }
+        TextLayerDesc desc;
+        InitTextLayerDesc(desc);
+        const SIZE shown{image.width(), image.height()};
+        FillTextLayerDesc(profile.TextOverlay, desc, picture.cx > 0 ? picture : shown, shown, {}, nullptr);
         QImage framed = image;
+        if (!m_textTool.Dragging()) {
+            m_textTool.SetBox(desc.box);
+        } else if (m_preview->InputView().size() == image.size() && !m_swapped) {
+            // While the box is dragged, its box, shadows and text follow the pointer over the
+            // overlay's input; the result renders again once the box is let go.
+            desc.box = m_textTool.Box();
+            if (!m_dragText)
+                m_dragText = std::make_unique<TextLayerRenderer>();
+            framed = ComposeTextOverlay(m_preview->InputView(), desc, *m_dragText);
+        }
         m_textTool.Draw(framed);
         return framed;
     }

@@ -4,6 +4,7 @@
 #include "batch/wizard/BatchPreviewTools.h"
 #include "batch/wizard/CBatchProcessWizard.h"
 #include "batch/engine/BatchEngineStatus.h"
+#include "batch/runners/TextLayer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -140,6 +141,8 @@ private:
     QImage DecorateInput(const QImage& image) const;
     QImage DecorateResult(const QImage& image);
     CBatchTextTool m_textTool;
+    /// Keeps the dragged text's pixels while only its place changes.
+    std::unique_ptr<TextLayerRenderer> m_dragText;
     std::u16string m_lastPreviewPath;
     void keyReleaseEvent(QKeyEvent* event) override;
 

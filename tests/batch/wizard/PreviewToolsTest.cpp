@@ -1,13 +1,19 @@
 // What the operations page draws over its preview: the crop shade, the resize comparison and the
 // text box with its drag, turned back into location settings.
 
+#include "batch/runners/TextLayer.h"
 #include "batch/settings/CBatchTextOverlay.h"
 #include "batch/wizard/BatchPreview.h"
 #include "batch/wizard/BatchPreviewTools.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
 
 #include <QImage>
+#include <QMouseEvent>
+#include <QLabel>
+#include <QApplication>
 #include <QScreen>
+
+#include <vector>
 
 namespace {
 
@@ -124,6 +130,111 @@ TEST_F(PreviewToolsTest, TheTextToolDragsOnlyFromInsideItsBox)
     EXPECT_FALSE(tool.Dragging());
 }
 
+// What a drag shows: the box (through the box layer), its shadow and the text over the overlay's
+// input, wherever the box is taken.
+TEST_F(PreviewToolsTest, TheDraggedBoxShowsWithItsShadowAndTextOverTheInput)
+{
+    const QImage input = Grey(200, 100);
+    TextLayerDesc desc;
+    InitTextLayerDesc(desc);
+    desc.fillEnabled = 1;
+    desc.fillOpacity = 100;
+    desc.fillColor = RGB(0, 0, 255);
+    desc.overhangX = desc.overhangY = 10;
+    desc.boxShadow.enabled = 1;
+    desc.boxShadow.dx = desc.boxShadow.dy = 20;
+    desc.boxShadow.blur = 0;
+    desc.boxShadow.opacity = 100;
+    desc.text.clear();
+    struct Probe {
+        QPoint at;
+        QRgb colour;
+        const char* what;
+    };
+    struct Case {
+        RECT box;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {RECT{60, 30, 140, 70},
+         {{{65, 35}, 0x0000FF, "inside the box"},
+          {{55, 50}, 0x808080, "the effect margin shows the input"},
+          {{150, 80}, 0x000000, "the box's shadow"},
+          {{10, 10}, 0x808080, "away from it"}}},
+        {RECT{20, 20, 60, 40},
+         {{{30, 30}, 0x0000FF, "the box at its new place"},
+          {{100, 50}, 0x808080, "nothing left at the old one"},
+          {{70, 50}, 0x000000, "the shadow follows"}}},
+    };
+    TextLayerRenderer renderer;
+    for (const Case& c : cases) {
+        desc.box = c.box;
+        const QImage shown = ComposeTextOverlay(input, desc, renderer);
+        ASSERT_EQ(shown.size(), input.size());
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(shown.pixel(p.at) & 0xFFFFFF, p.colour)
+                << p.what << " at " << p.at.x() << "," << p.at.y();
+    }
+
+    // The text lies over the box in its own colour; without fill or frame only the text shows.
+    desc.box = RECT{20, 10, 180, 90};
+    desc.text = u"WWW";
+    desc.fontHeight = 40;
+    desc.textColor = RGB(255, 0, 0);
+    desc.textOpacity = 100;
+    const QImage withText = ComposeTextOverlay(input, desc, renderer);
+    EXPECT_GT(CountOf(withText, qRgb(255, 0, 0), QRect(20, 10, 160, 80)), 50);
+    EXPECT_GT(CountOf(withText, qRgb(0, 0, 255), QRect(20, 10, 160, 80)), 50);
+    desc.fillEnabled = 0;
+    const QImage textAlone = ComposeTextOverlay(input, desc, renderer);
+    EXPECT_EQ(CountOf(textAlone, qRgb(0, 0, 255), QRect(0, 0, 200, 100)), 0);
+    EXPECT_GT(CountOf(textAlone, qRgb(255, 0, 0), QRect(20, 10, 160, 80)), 50);
+
+    // Nothing to draw on, or a box of no size: the input as it is.
+    EXPECT_TRUE(ComposeTextOverlay(QImage(), desc, renderer).isNull());
+    desc.box = RECT{50, 50, 50, 80};
+    EXPECT_EQ(ComposeTextOverlay(input, desc, renderer), input);
+}
+
+TEST_F(PreviewToolsTest, TheBoxLayerTakesTheBoxSettingsOfTheText)
+{
+    TextLayerDesc desc;
+    InitTextLayerDesc(desc);
+    desc.fillEnabled = 1;
+    desc.borderEnabled = 1;
+    desc.fillColor = RGB(1, 2, 3);
+    desc.borderColor = RGB(4, 5, 6);
+    desc.fillOpacity = 30;
+    desc.borderOpacity = 70;
+    desc.borderThickness = 0;
+    desc.boxBevel = TextLayerBevel{1, 45, 30, 12, 6};
+    desc.boxEffect = TextLayerEffect{1, 9, 4, 5, 1, 0};
+    desc.overhangX = 12;
+    desc.overhangY = -3;
+    const BoxStyle style = BoxStyleOf(desc);
+    BoxStyle expected;
+    expected.fillOn = expected.frameOn = 1;
+    expected.fillColour = RGB(1, 2, 3);
+    expected.frameColour = RGB(4, 5, 6);
+    expected.fillOpacity = 30;
+    expected.frameOpacity = 70;
+    expected.penWidth = 1;
+    expected.embossOn = 1;
+    expected.embossAngle = 45;
+    expected.embossP2 = 30;
+    expected.embossP3 = 12;
+    expected.embossBlur = 6;
+    expected.edgeOn = 1;
+    expected.edgeKind = 9;
+    expected.edgeP1 = 4;
+    expected.edgeP2 = 5;
+    expected.edgeAngle = 1;
+    expected.edgeFlag = 1; // the pixelate's square flag
+    expected.insetX = 12;
+    expected.insetY = 0;
+    EXPECT_TRUE(style == expected);
+}
+
 TEST_F(PreviewToolsTest, DraggingTheBoxOnTheOperationsPageMovesTheTextAndSwitchesItOn)
 {
     AddFiles(1, 200, 100);
@@ -147,6 +258,70 @@ TEST_F(PreviewToolsTest, DraggingTheBoxOnTheOperationsPageMovesTheTextAndSwitche
     EXPECT_EQ(overlay.Activated, 1);
     EXPECT_TRUE(page.IsRowChecked(row));
     EXPECT_EQ(overlay.Text.rightOffset, 5) << "nearer the right border";
+}
+
+// While the box is dragged on the result view, the box follows the pointer before the result
+// renders again.
+TEST_F(PreviewToolsTest, DraggingTheBoxShowsItAtItsNewPlaceAtOnce)
+{
+    AddFiles(1, 400, 200);
+    auto& sheet = Prepare();
+    sheet.show();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    int row = -1;
+    for (int r = 1; r < CBatchProcessMainPage::kResultRow; ++r)
+        if (CBatchProcessMainPage::RowValue(r) == BatchProfile::TEXT_OVERLAY)
+            row = r;
+    ASSERT_GT(row, 0);
+    CBatchTextOverlayText& text = sheet.Context().Profile().TextOverlay.Text;
+    text.fillEnabled = 1;
+    text.fillOpacity = 100;
+    text.fillRed = text.fillGreen = 0;
+    text.fillBlue = 255;
+    page.SelectRow(row);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while ((page.Preview().ResultView().isNull() || page.Preview().IsRendering()) &&
+           std::chrono::steady_clock::now() < limit)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QImage& result = page.Preview().ResultView();
+    ASSERT_FALSE(result.isNull());
+    QLabel* view = page.ResultView();
+    const QRect room = view->contentsRect();
+    ASSERT_GT(room.width(), 0);
+    const RECT box = page.TextTool().Box();
+    ASSERT_GT(box.right - box.left, 4);
+    ASSERT_GT(box.bottom - box.top, 4);
+    // Image pixels to the view's and to the shown picture's.
+    const double scale = std::min(static_cast<double>(room.width()) / result.width(),
+                                  static_cast<double>(room.height()) / result.height());
+    const QPointF origin(room.left() + (room.width() - result.width() * scale) / 2,
+                         room.top() + (room.height() - result.height() * scale) / 2);
+    auto toView = [&](double x, double y) { return origin + QPointF((x + 0.5) * scale, (y + 0.5) * scale); };
+    auto shownAt = [&](double x, double y) {
+        const QImage shown = view->pixmap().toImage();
+        const double s = static_cast<double>(shown.width()) / result.width();
+        return shown.pixel(static_cast<int>((x + 0.5) * s), static_cast<int>((y + 0.5) * s));
+    };
+    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    };
+    const double cx = (box.left + box.right) / 2.0;
+    const double cy = (box.top + box.bottom) / 2.0;
+    // Up by the box's height and a half: clear of where it was.
+    const double dy = -1.5 * (box.bottom - box.top);
+    ASSERT_GT(cy + dy, 0);
+    const QRgb before = shownAt(cx, cy + dy);
+    EXPECT_LT(qBlue(before) - qRed(before), 100) << "no box there yet";
+    send(QEvent::MouseButtonPress, toView(cx, cy), Qt::LeftButton);
+    send(QEvent::MouseMove, toView(cx, cy + dy), Qt::LeftButton);
+    ASSERT_TRUE(page.TextTool().Dragging());
+    const QRgb moved = shownAt(cx, cy + dy);
+    EXPECT_GT(qBlue(moved) - qRed(moved), 150) << "the box is drawn at its new place";
+    const QRgb left = shownAt(cx, cy);
+    EXPECT_LT(qBlue(left) - qRed(left), 100) << "and not at the old one";
+    send(QEvent::MouseButtonRelease, toView(cx, cy + dy), Qt::NoButton);
+    EXPECT_FALSE(page.TextTool().Dragging());
 }
 
 // Squeezed into the first size of the wizard, the text overlay page's rows overlapped one another:
