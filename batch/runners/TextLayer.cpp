@@ -5,6 +5,7 @@
 #include "filemodel/EntryServices.h"
 #include "filemodel/MetadataTemplate.h"
 #include "imaging/CDIB.h"
+#include "imaging/SurfaceDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CGaussianBlur.h"
 #include "imaging/CompositeDIB.h"
@@ -128,35 +129,6 @@ int TurnedAlignment(int code, double angle)
     const int newHorizontal = fromVertical == 0 ? 2 : fromVertical == 1 ? 1 : 0;
     const int newVertical = horizontal == 2 ? 8 : horizontal == 1 ? 4 : 0;
     return newHorizontal | newVertical;
-}
-
-/// The pixels of a top-down surface as a bottom-up buffer: 24-bit, or 8-bit grey from red.
-CDIBPtr ToDIB(const QImage& surface, bool grey)
-{
-    if (surface.isNull())
-        return {};
-    const CDIBFactoryRef factory = CDIBFactory::Acquire();
-    if (!factory)
-        return {};
-    const int w = surface.width();
-    const int h = surface.height();
-    CDIBPtr dib = grey ? factory->GetGreyDIB(w, h) : factory->GetDIB(w, h, 24);
-    if (!dib.IsValid() || dib->GetBits() == nullptr)
-        return {};
-    for (int y = 0; y < h; ++y) {
-        const uchar* from = surface.constScanLine(y);
-        BYTE* to = dib->GetScanLine(h - 1 - y);
-        for (int x = 0; x < w; ++x) {
-            if (grey) {
-                to[x] = from[3 * x];
-            } else {
-                to[3 * x] = from[3 * x + 2];
-                to[3 * x + 1] = from[3 * x + 1];
-                to[3 * x + 2] = from[3 * x];
-            }
-        }
-    }
-    return dib;
 }
 
 QImage Surface(int w, int h, const QColor& background)
@@ -568,7 +540,7 @@ CDIBPtr RenderTextImage(bool mask, const TextLayerDesc& desc)
             painter.drawText(area, flags, text);
         painter.end();
     }
-    CDIBPtr image = ToDIB(surface, false);
+    CDIBPtr image = SurfaceToDIB(surface, false);
     if (!image.IsValid())
         return {};
     if (turned) {
@@ -608,8 +580,8 @@ bool RenderTextBox(const TextLayerDesc& desc, CDIBPtr& colour, CDIBPtr& mask)
         outline(colourSurface, ToColor(desc.borderColor));
         outline(maskSurface, Grey(desc.borderOpacity * 255 / 100));
     }
-    CDIBPtr boxColour = ToDIB(colourSurface, false);
-    CDIBPtr boxMask = ToDIB(maskSurface, true);
+    CDIBPtr boxColour = SurfaceToDIB(colourSurface, false);
+    CDIBPtr boxMask = SurfaceToDIB(maskSurface, true);
     if (!boxColour.IsValid() || !boxMask.IsValid())
         return false;
     if (desc.boxEffect.enabled) {

@@ -40,6 +40,17 @@ public:
     CLayer* m_layer = nullptr;
 };
 
+/// Keeps a proposed layer size, never below 1 x 1; true when the kept size changed.
+inline bool TakeLayerSize(SIZE& kept, SIZE proposed)
+{
+    proposed.cx = proposed.cx < 1 ? 1 : proposed.cx;
+    proposed.cy = proposed.cy < 1 ? 1 : proposed.cy;
+    if (proposed.cx == kept.cx && proposed.cy == kept.cy)
+        return false;
+    kept = proposed;
+    return true;
+}
+
 class CImageLayerContent : public CLayerContent {
 public:
     CImageLayerContent(CDIBPtr image, CDIBPtr mask) : m_source(std::move(image)), m_sourceMask(std::move(mask)) {}

@@ -3,6 +3,7 @@
 #include "edit/viewtools/ShapeEdgeEffect.h"
 
 #include "imaging/CDIB.h"
+#include "imaging/SurfaceDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CGaussianBlur.h"
 #include "imaging/CompositeDIB.h"

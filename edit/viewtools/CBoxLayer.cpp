@@ -4,6 +4,7 @@
 #include "edit/canvas/CLayerManager.h"
 #include "edit/viewtools/ShapeEdgeEffect.h"
 #include "imaging/CDIB.h"
+#include "imaging/SurfaceDIB.h"
 #include "platform/base/WinMath.h"
 
 #include <QImage>
@@ -85,12 +86,8 @@ void CBoxLayer::SetEnabled(int on)
 
 void CBoxLayer::SetSize(SIZE size)
 {
-    size.cx = std::max<LONG>(size.cx, 1);
-    size.cy = std::max<LONG>(size.cy, 1);
-    if (size.cx == m_size.cx && size.cy == m_size.cy)
-        return;
-    m_size = size;
-    m_dirty = true;
+    if (TakeLayerSize(m_size, size))
+        m_dirty = true;
 }
 
 void CBoxLayer::Render()

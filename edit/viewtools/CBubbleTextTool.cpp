@@ -32,12 +32,8 @@ void CDropShadowLayer::SetShadow(int blurRadius, int opacityPercent)
 
 void CDropShadowLayer::SetSize(SIZE size)
 {
-    size.cx = std::max<LONG>(size.cx, 1);
-    size.cy = std::max<LONG>(size.cy, 1);
-    if (size.cx == m_size.cx && size.cy == m_size.cy)
-        return;
-    m_size = size;
-    m_dirty = true;
+    if (TakeLayerSize(m_size, size))
+        m_dirty = true;
 }
 
 void CDropShadowLayer::Render()

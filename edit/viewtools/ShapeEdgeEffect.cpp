@@ -1,7 +1,6 @@
 #include "edit/viewtools/ShapeEdgeEffect.h"
 
 #include "imaging/CDIB.h"
-#include "imaging/CDIBFactory.h"
 #include "imaging/CompositeDIB.h"
 #include "imaging/filters/blur/CEmboss.h"
 #include "imaging/CGaussianBlur.h"
@@ -20,8 +19,6 @@
 #include "imaging/params/ConvolutionKernel.h"
 #include "imaging/params/EffectsParams.h"
 #include "imaging/params/GeometryParams.h"
-
-#include <QImage>
 
 #include <algorithm>
 
@@ -219,32 +216,4 @@ bool ShadeWithRelief(const CDIBPtr& image, const CDIBPtr& blurredMask, int light
 bool EmbossShape(const CDIBPtr& image, const CDIBPtr& mask, int lightAngle, int blurRadius, int elevation, int depth)
 {
     return ShadeWithRelief(image, BlurShapeMask(mask, blurRadius), lightAngle, elevation, depth);
-}
-
-CDIBPtr SurfaceToDIB(const QImage& surface, bool grey)
-{
-    if (surface.isNull() || surface.format() != QImage::Format_RGB888)
-        return {};
-    CDIBFactoryRef factory = CDIBFactory::Acquire();
-    if (!factory)
-        return {};
-    const int w = surface.width();
-    const int h = surface.height();
-    CDIBPtr dib = grey ? factory->GetGreyDIB(w, h) : factory->GetDIB(w, h, 24);
-    if (!dib.IsValid() || !dib->GetBits())
-        return {};
-    for (int y = 0; y < h; ++y) {
-        const uchar* from = surface.constScanLine(y);
-        BYTE* to = dib->GetScanLine(h - 1 - y);
-        for (int x = 0; x < w; ++x) {
-            if (grey) {
-                to[x] = from[3 * x];
-            } else {
-                to[3 * x] = from[3 * x + 2];
-                to[3 * x + 1] = from[3 * x + 1];
-                to[3 * x + 2] = from[3 * x];
-            }
-        }
-    }
-    return dib;
 }

@@ -6,8 +6,6 @@
 #include "imaging/CDIBPtr.h"
 #include "platform/base/WinTypes.h"
 
-class QImage;
-
 struct ShapeEdgeEffect {
     int kind = 3;
     int p1 = 0;
@@ -31,5 +29,3 @@ CDIBPtr BlurShapeMask(const CDIBPtr& mask, int radius);
 bool ShadeWithRelief(const CDIBPtr& image, const CDIBPtr& blurredMask, int lightAngle, int elevation, int depth);
 /// The blur and the shading in one (the box's emboss, which keeps nothing between renders).
 bool EmbossShape(const CDIBPtr& image, const CDIBPtr& mask, int lightAngle, int blurRadius, int elevation, int depth);
-/// An RGB888 drawing surface as a pixel buffer: 24-bit, or 8-bit grey from its red channel.
-CDIBPtr SurfaceToDIB(const QImage& surface, bool grey);

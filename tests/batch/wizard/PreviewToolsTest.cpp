@@ -25,6 +25,22 @@ protected:
         image.fill(QColor(128, 128, 128));
         return image;
     }
+    /// The operations page's row of the text overlay; -1 without one.
+    static int TextOverlayRow()
+    {
+        for (int r = 1; r < CBatchProcessMainPage::kResultRow; ++r)
+            if (CBatchProcessMainPage::RowValue(r) == BatchProfile::TEXT_OVERLAY)
+                return r;
+        return -1;
+    }
+    /// Until the page's preview shows a finished result (two minutes at the most).
+    static void WaitForPreview(CBatchProcessMainPage& page)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while ((page.Preview().ResultView().isNull() || page.Preview().IsRendering()) &&
+               std::chrono::steady_clock::now() < limit)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     static int CountOf(const QImage& image, QRgb colour, const QRect& area)
     {
         int count = 0;
@@ -240,16 +256,10 @@ TEST_F(PreviewToolsTest, DraggingTheBoxOnTheOperationsPageMovesTheTextAndSwitche
     AddFiles(1, 200, 100);
     auto& sheet = Prepare();
     CBatchProcessMainPage& page = *sheet.MainPage();
-    int row = -1;
-    for (int r = 1; r < CBatchProcessMainPage::kResultRow; ++r)
-        if (CBatchProcessMainPage::RowValue(r) == BatchProfile::TEXT_OVERLAY)
-            row = r;
+    const int row = TextOverlayRow();
     ASSERT_GT(row, 0);
     page.SelectRow(row);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while ((page.Preview().ResultView().isNull() || page.Preview().IsRendering()) &&
-           std::chrono::steady_clock::now() < limit)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    WaitForPreview(page);
     ASSERT_FALSE(page.Preview().ResultView().isNull());
     const CBatchTextOverlay& overlay = sheet.Context().Profile().TextOverlay;
     EXPECT_EQ(overlay.Activated, 0);
@@ -268,10 +278,7 @@ TEST_F(PreviewToolsTest, DraggingTheBoxShowsItAtItsNewPlaceAtOnce)
     auto& sheet = Prepare();
     sheet.show();
     CBatchProcessMainPage& page = *sheet.MainPage();
-    int row = -1;
-    for (int r = 1; r < CBatchProcessMainPage::kResultRow; ++r)
-        if (CBatchProcessMainPage::RowValue(r) == BatchProfile::TEXT_OVERLAY)
-            row = r;
+    const int row = TextOverlayRow();
     ASSERT_GT(row, 0);
     CBatchTextOverlayText& text = sheet.Context().Profile().TextOverlay.Text;
     text.fillEnabled = 1;
@@ -279,10 +286,7 @@ TEST_F(PreviewToolsTest, DraggingTheBoxShowsItAtItsNewPlaceAtOnce)
     text.fillRed = text.fillGreen = 0;
     text.fillBlue = 255;
     page.SelectRow(row);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while ((page.Preview().ResultView().isNull() || page.Preview().IsRendering()) &&
-           std::chrono::steady_clock::now() < limit)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    WaitForPreview(page);
     const QImage& result = page.Preview().ResultView();
     ASSERT_FALSE(result.isNull());
     QLabel* view = page.ResultView();
@@ -333,10 +337,7 @@ TEST_F(PreviewToolsTest, ASettingsPageIsNeverSqueezedAndTheWizardStaysOnTheScree
     auto& sheet = Prepare();
     sheet.show();
     CBatchProcessMainPage& page = *sheet.MainPage();
-    int row = -1;
-    for (int r = 1; r < CBatchProcessMainPage::kResultRow; ++r)
-        if (CBatchProcessMainPage::RowValue(r) == BatchProfile::TEXT_OVERLAY)
-            row = r;
+    const int row = TextOverlayRow();
     ASSERT_GT(row, 0);
     const QSize first = sheet.size();
     page.SelectRow(row);

@@ -1,6 +1,7 @@
 // The companion layers of text overlays on a layer stack: the background box and the soft shadow.
 
 #include "../EditTestSupport.h"
+#include "ViewToolTestSupport.h"
 #include "edit/CEditDIBView.h"
 #include "edit/CEditMgr.h"
 #include "edit/canvas/CLayerManager.h"
@@ -21,12 +22,6 @@ int BoxMaskAt(const CDIBPtr& mask, int x, int y)
     return mask->GetScanLine(mask->GetHeight() - 1 - y)[x];
 }
 
-/// 0xRRGGBB at (x, y) of a 24-bit picture, y from the top.
-unsigned BoxColourAt(const CDIBPtr& image, int x, int y)
-{
-    const BYTE* p = image->GetScanLine(image->GetHeight() - 1 - y) + 3 * x;
-    return (unsigned{p[2]} << 16) | (unsigned{p[1]} << 8) | p[0];
-}
 
 /// A stack without a window over a 300 x 200 picture, with the box of 100 x 60 at (50, 40).
 class BoxLayerStack : public ::testing::Test {
@@ -104,9 +99,9 @@ TEST_F(BoxLayerStack, FillAndFrameShowInsideTheInsetAndTheMarginStaysClear)
         EXPECT_EQ(BoxMaskAt(mask, 10, 30), c.onFrame) << c.what << ": the inset rectangle's left edge";
         EXPECT_EQ(BoxMaskAt(mask, 5, 5), c.margin) << c.what;
         EXPECT_EQ(BoxMaskAt(mask, 95, 55), c.margin) << c.what;
-        EXPECT_EQ(BoxColourAt(colour, 50, 30), c.colourInside) << c.what;
+        EXPECT_EQ(viewtool_test::PixelAt(colour, 50, 30), c.colourInside) << c.what;
         if (c.frameOn)
-            EXPECT_EQ(BoxColourAt(colour, 10, 30), 0x0000FFu) << c.what << ": the frame's colour";
+            EXPECT_EQ(viewtool_test::PixelAt(colour, 10, 30), 0x0000FFu) << c.what << ": the frame's colour";
     }
 }
 
@@ -167,8 +162,8 @@ TEST_F(BoxLayerStack, EdgeEffectAndEmbossWorkOnTheShape)
     style.embossBlur = 3;
     box->SetStyle(style);
     const CDIBPtr embossed = box->GetBoxLayer()->GetImage();
-    EXPECT_EQ(BoxColourAt(plainColour, 20, 30), 0x808080u);
-    EXPECT_NE(BoxColourAt(embossed, 20, 30), BoxColourAt(embossed, 79, 30)) << "the left and right edges differ";
+    EXPECT_EQ(viewtool_test::PixelAt(plainColour, 20, 30), 0x808080u);
+    EXPECT_NE(viewtool_test::PixelAt(embossed, 20, 30), viewtool_test::PixelAt(embossed, 79, 30)) << "the left and right edges differ";
     EXPECT_EQ(BoxMaskAt(box->GetBoxLayer()->GetMask(), 50, 30), 255) << "the mask is kept";
 }
 
@@ -245,8 +240,8 @@ TEST(BoxLayerOnAView, JoinsTheSessionStackOrNothing)
         box.SetStyle(style);
         stack->UpdateComposite();
         const CDIBPtr canvas = stack->GetCanvas();
-        EXPECT_EQ(BoxColourAt(canvas, 150, 100), 0xFFFFFFu) << "the box's inside";
-        EXPECT_EQ(BoxColourAt(canvas, 105, 55), 0x5A5A5Au) << "its margin shows the picture";
+        EXPECT_EQ(viewtool_test::PixelAt(canvas, 150, 100), 0xFFFFFFu) << "the box's inside";
+        EXPECT_EQ(viewtool_test::PixelAt(canvas, 105, 55), 0x5A5A5Au) << "its margin shows the picture";
     }
     session.RemoveLayers();
 }

@@ -40,9 +40,7 @@ CDIBPtr MakeColour(int width, int height, BYTE blue, BYTE green, BYTE red)
 /// The composite's pixel at image (x, y) as 0xRRGGBB.
 unsigned CanvasPixel(const CLayerManager* manager, int x, int y)
 {
-    const CDIBPtr canvas = manager->GetCanvas();
-    const BYTE* p = canvas->GetScanLine(canvas->GetHeight() - 1 - y) + 3 * x;
-    return (unsigned{p[2]} << 16) | (unsigned{p[1]} << 8) | p[0];
+    return viewtool_test::PixelAt(manager->GetCanvas(), x, y);
 }
 
 class OverlayTools : public ::testing::Test {

@@ -4,6 +4,7 @@
 
 #include "edit/CEditDIBView.h"
 #include "edit/CSubject.h"
+#include "imaging/CDIB.h"
 #include "platform/window/WindowMessages.h"
 
 #include <vector>
@@ -51,6 +52,13 @@ inline int Press(CEditDIBView& view, POINT p, UINT flags = kLeftButton)
 inline int Release(CEditDIBView& view, POINT p, UINT flags = 0)
 {
     return view.RouteToolMouse(WM_LBUTTONUP, flags, p);
+}
+
+/// The pixel at (x, y) of a 24-bit picture, y from the top, as 0xRRGGBB.
+inline unsigned PixelAt(const CDIBPtr& image, int x, int y)
+{
+    const BYTE* p = image->GetScanLine(image->GetHeight() - 1 - y) + 3 * x;
+    return (unsigned{p[2]} << 16) | (unsigned{p[1]} << 8) | p[0];
 }
 
 } // namespace viewtool_test
