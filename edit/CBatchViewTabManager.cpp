@@ -51,11 +51,8 @@ CPushButtonEx::CPushButtonEx(QWidget* parent) : QPushButton(parent) {}
 
 void CPushButtonEx::Switch()
 {
-    if (!m_manager || !isEnabled())
-        return;
-    const int first = BatchViewTabIndices::first;
-    const int shown = m_manager->GetTabs()->currentIndex();
-    m_manager->SelectViewTab(shown == first ? BatchViewTabIndices::second : first, false);
+    if (m_manager && isEnabled())
+        m_manager->ShowOtherOfFirstTwo();
 }
 
 void CPushButtonEx::mousePressEvent(QMouseEvent* event)
@@ -303,6 +300,14 @@ void CBatchViewTabManager::SelectViewTab(int index, bool force)
     }
     view->show();
     UpdateZoomText();
+}
+
+void CBatchViewTabManager::ShowOtherOfFirstTwo()
+{
+    if (!m_tabs)
+        return;
+    const int first = BatchViewTabIndices::first;
+    SelectViewTab(m_tabs->currentIndex() == first ? BatchViewTabIndices::second : first, false);
 }
 
 void CBatchViewTabManager::SetViewsZoom(int percent, int base)

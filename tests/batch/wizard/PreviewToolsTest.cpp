@@ -4,9 +4,12 @@
 #include "batch/settings/CBatchTextOverlay.h"
 #include "batch/wizard/BatchPreview.h"
 #include "batch/wizard/BatchPreviewTools.h"
+#include "edit/CBatchViewTabManager.h"
+#include "edit/CEditDIBView.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
 
 #include <QImage>
+#include <QMouseEvent>
 #include <QScreen>
 
 namespace {
@@ -149,6 +152,55 @@ TEST_F(PreviewToolsTest, DraggingTheBoxOnTheOperationsPageMovesTheTextAndSwitche
     EXPECT_EQ(overlay.Text.rightOffset, 5) << "nearer the right border";
 }
 
+TEST_F(PreviewToolsTest, TheBoxIsDraggedWithTheMouseOnTheResultTab)
+{
+    AddFiles(1, 200, 100);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    CBatchTextOverlay& overlay = sheet.Context().Profile().TextOverlay;
+    overlay.Text.value = CString(u"Holiday");
+    int row = -1;
+    for (int r = 1; r < CBatchProcessMainPage::kResultRow; ++r)
+        if (CBatchProcessMainPage::RowValue(r) == BatchProfile::TEXT_OVERLAY)
+            row = r;
+    ASSERT_GT(row, 0);
+    page.SelectRow(row);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while ((page.Preview().ResultView().isNull() || page.Preview().IsRendering()) &&
+           std::chrono::steady_clock::now() < limit)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::processEvents();
+    ASSERT_FALSE(page.Preview().ResultView().isNull());
+    CEditDIBView* view = page.ViewStrip()->GetCurrentView();
+    ASSERT_EQ(view, page.ViewStrip()->GetView(1)) << "the result's tab in front";
+    const RECT box = page.TextTool().Box();
+    ASSERT_GT(box.right - box.left, 0);
+    ASSERT_GT(box.top, 10) << "the box starts low in the picture";
+    // Up to the top border: the place the drag gives is the place the box's move gives.
+    const SIZE shown{page.Preview().ResultView().width(), page.Preview().ResultView().height()};
+    const POINT grab{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    const POINT drop{grab.x, grab.y - box.top + 1};
+    CBatchTextOverlayText expected = overlay.Text;
+    const RECT moved{box.left, 1, box.right, box.bottom - box.top + 1};
+    ApplyTextBoxDrag(expected, moved, box, shown, page.Preview().SourceSize());
+    batchtest::SendViewMouse(*view, QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    EXPECT_TRUE(page.TextTool().Dragging());
+    batchtest::SendViewMouse(*view, QEvent::MouseMove, drop, Qt::LeftButton);
+    EXPECT_EQ(page.TextTool().Box().top, 1) << "the box follows the pointer";
+    batchtest::SendViewMouse(*view, QEvent::MouseButtonRelease, drop, Qt::NoButton);
+    EXPECT_FALSE(page.TextTool().Dragging());
+    EXPECT_EQ(overlay.Activated, 1);
+    EXPECT_TRUE(page.IsRowChecked(row));
+    EXPECT_EQ(overlay.Text.topOffset, expected.topOffset);
+    EXPECT_EQ(overlay.Text.topValue, expected.topValue);
+    EXPECT_EQ(overlay.Text.bottomOffset, expected.bottomOffset);
+    EXPECT_EQ(overlay.Text.bottomValue, expected.bottomValue);
+    const CBatchTextOverlayText& first = CBatchTextOverlayText();
+    EXPECT_TRUE(expected.topOffset != first.topOffset || expected.topValue != first.topValue ||
+                expected.bottomOffset != first.bottomOffset || expected.bottomValue != first.bottomValue)
+        << "the move placed the box elsewhere";
+}
+
 // Squeezed into the first size of the wizard, the text overlay page's rows overlapped one another:
 // the page keeps its own size, the wizard grows within the screen, and the page never runs under
 // the preview beside it.
@@ -175,7 +227,7 @@ TEST_F(PreviewToolsTest, ASettingsPageIsNeverSqueezedAndTheWizardStaysOnTheScree
     const QRect screen = sheet.screen()->availableGeometry();
     EXPECT_TRUE(screen.contains(sheet.frameGeometry())) << "the wizard runs off the screen";
     auto* scroll = page.findChild<QWidget*>(QStringLiteral("pageScroll"));
-    auto* preview = page.findChild<QWidget*>(QStringLiteral("previewInput"));
+    QWidget* preview = page.ViewStrip();
     ASSERT_TRUE(scroll && preview);
     const QRect scrollRect(scroll->mapTo(&sheet, QPoint()), scroll->size());
     const QRect previewRect(preview->mapTo(&sheet, QPoint()), preview->size());
