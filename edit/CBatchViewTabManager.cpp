@@ -467,6 +467,13 @@ void CBatchViewTabManager::resizeEvent(QResizeEvent* event)
     Layout();
 }
 
+QSize CBatchViewTabManager::minimumSizeHint() const
+{
+    // The last button of the zoom bar ends at the slider's width + 204.
+    const int width = m_extras ? kSliderWidth + 184 + kButtonSide : 60;
+    return QSize(width, kHeader + 10 + 120 + 20 + 20);
+}
+
 void CBatchViewTabManager::Layout()
 {
     if (!m_tabs || !m_current)

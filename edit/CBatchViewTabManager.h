@@ -121,6 +121,9 @@ public:
     QPushButton* GetButton(DWORD id) const;
     SurveyWindow* GetSurveyWindow() const { return m_survey; }
 
+    /// Room for the whole zoom bar and a view below the strip.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

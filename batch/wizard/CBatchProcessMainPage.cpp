@@ -145,8 +145,8 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
     left->addWidget(pageScroll, 1);
     opLayout->addLayout(left, 2);
     auto* frame = new PreviewFrame(operations);
-    frame->setMinimumSize(280, 220);
     m_viewStrip = frame->strip;
+    frame->setMinimumSize(m_viewStrip->minimumSizeHint());
     frame->onStep = [this](int step) { StepFile(step); };
     for (int number = 0; number < 2; ++number)
         m_viewStrip->GetView(number)->drawingInput = [this, number](UINT message, UINT, POINT point) {
@@ -500,8 +500,8 @@ void CBatchProcessMainPage::RemoveFiles(const std::vector<int>& rows)
         m_files->setCurrentRow(select);
         m_files->item(select)->setSelected(true);
     }
-    // The list changed under the rows' signals: the preview follows the list as it is now, and
-    // none is left without a file.
+    // The rows' signals came while the list was changing: the preview follows the list as it is
+    // now, and an empty list clears it.
     UpdateSteps();
     RequestRender();
 }

@@ -266,6 +266,12 @@ TEST_F(PreviewTest, TheStripsStepButtonsWalkTheFilesAndStopAtTheEnds)
     QPushButton* previous = strip->GetButton(CBatchViewTabManager::IDC_PREVIOUS);
     QPushButton* next = strip->GetButton(CBatchViewTabManager::IDC_NEXT);
     page.FileList()->setCurrentRow(0);
+    // At the wizard's smallest the whole zoom bar shows, the step buttons too.
+    sheet.show();
+    sheet.resize(sheet.minimumSize());
+    QApplication::processEvents();
+    for (QPushButton* button : {previous, next})
+        EXPECT_TRUE(strip->rect().contains(button->geometry())) << "a step button runs off the strip";
 
     // Each press posts to the page, which moves the file list; the first and last files stop it.
     struct Step {
