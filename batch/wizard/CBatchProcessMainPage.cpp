@@ -152,6 +152,21 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
         m_viewStrip->GetView(number)->drawingInput = [this, number](UINT message, UINT, POINT point) {
             return OnViewMouse(number, message, point);
         };
+    // The resize comparison is drawn for the result view's size and zoom: it follows them, once
+    // the change is over.
+    m_viewStrip->GetView(1)->onViewChanged = [this] {
+        if (m_currentPage != BatchProfile::RESIZE || m_redrawQueued)
+            return;
+        m_redrawQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_redrawQueued = false;
+                if (m_currentPage == BatchProfile::RESIZE)
+                    ShowViews();
+            },
+            Qt::QueuedConnection);
+    };
     opLayout->addWidget(frame, 3);
     m_preview = std::make_unique<BatchPreview>(512);
     m_preview->onRendered = [this] {
@@ -619,21 +634,17 @@ void CBatchProcessMainPage::ShowViews()
     }
     const QImage& input = m_preview->InputView();
     const QImage& result = m_preview->ResultView();
-    QImage first, second;
-    if (m_shownValue < 0) {
-        // The source alone, or the result of all operations, in the one tab.
-        first = result.isNull() ? input : result;
-    } else {
-        first = DecorateInput(input);
-        second = DecorateResult(result);
-    }
+    // The source alone, or the result of all operations, in the one tab.
+    const QImage first = m_shownValue < 0 ? (result.isNull() ? input : result) : DecorateInput(input);
     m_viewStrip->SetFirstImage(first.isNull() ? CDIBPtr() : drawing::LayerToDIB(first));
-    m_viewStrip->SetSecondImage(second.isNull() ? CDIBPtr() : drawing::LayerToDIB(second));
     // A new picture size starts whole in view; the same size keeps the zoom the user chose.
     if (!first.isNull() && first.size() != m_shownSize) {
         m_shownSize = first.size();
         m_viewStrip->ZoomToFit();
     }
+    // After the zoom: the resize comparison is drawn for the view at its zoom.
+    const QImage second = m_shownValue < 0 ? QImage() : DecorateResult(result);
+    m_viewStrip->SetSecondImage(second.isNull() ? CDIBPtr() : drawing::LayerToDIB(second));
 }
 
 void CBatchProcessMainPage::ClearViews()

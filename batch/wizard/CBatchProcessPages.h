@@ -121,6 +121,7 @@ private:
     /// The size of the first tab's last picture: a new size is fitted into the view.
     QSize m_shownSize;
     bool m_swapped = false;
+    bool m_redrawQueued = false;
     void UpdateSteps();
     void ClearViews();
     /// One tab for the source and all operations, two for an operation.

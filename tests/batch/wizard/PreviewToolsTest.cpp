@@ -30,6 +30,21 @@ protected:
                 count += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF) ? 1 : 0;
         return count;
     }
+    /// Selects the operation's row and waits for its preview; the row.
+    static int ShowOperation(CBatchProcessMainPage& page, int operation)
+    {
+        int row = -1;
+        for (int r = 1; r < CBatchProcessMainPage::kResultRow; ++r)
+            if (CBatchProcessMainPage::RowValue(r) == operation)
+                row = r;
+        page.SelectRow(row);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while ((page.Preview().ResultView().isNull() || page.Preview().IsRendering()) &&
+               std::chrono::steady_clock::now() < limit)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents();
+        return row;
+    }
 };
 
 TEST_F(PreviewToolsTest, TheCropShadeCoversWhatTheCropTakesAway)
@@ -132,16 +147,8 @@ TEST_F(PreviewToolsTest, DraggingTheBoxOnTheOperationsPageMovesTheTextAndSwitche
     AddFiles(1, 200, 100);
     auto& sheet = Prepare();
     CBatchProcessMainPage& page = *sheet.MainPage();
-    int row = -1;
-    for (int r = 1; r < CBatchProcessMainPage::kResultRow; ++r)
-        if (CBatchProcessMainPage::RowValue(r) == BatchProfile::TEXT_OVERLAY)
-            row = r;
+    const int row = ShowOperation(page, BatchProfile::TEXT_OVERLAY);
     ASSERT_GT(row, 0);
-    page.SelectRow(row);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while ((page.Preview().ResultView().isNull() || page.Preview().IsRendering()) &&
-           std::chrono::steady_clock::now() < limit)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_FALSE(page.Preview().ResultView().isNull());
     const CBatchTextOverlay& overlay = sheet.Context().Profile().TextOverlay;
     EXPECT_EQ(overlay.Activated, 0);
@@ -159,17 +166,8 @@ TEST_F(PreviewToolsTest, TheBoxIsDraggedWithTheMouseOnTheResultTab)
     CBatchProcessMainPage& page = *sheet.MainPage();
     CBatchTextOverlay& overlay = sheet.Context().Profile().TextOverlay;
     overlay.Text.value = CString(u"Holiday");
-    int row = -1;
-    for (int r = 1; r < CBatchProcessMainPage::kResultRow; ++r)
-        if (CBatchProcessMainPage::RowValue(r) == BatchProfile::TEXT_OVERLAY)
-            row = r;
+    const int row = ShowOperation(page, BatchProfile::TEXT_OVERLAY);
     ASSERT_GT(row, 0);
-    page.SelectRow(row);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while ((page.Preview().ResultView().isNull() || page.Preview().IsRendering()) &&
-           std::chrono::steady_clock::now() < limit)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QApplication::processEvents();
     ASSERT_FALSE(page.Preview().ResultView().isNull());
     CEditDIBView* view = page.ViewStrip()->GetCurrentView();
     ASSERT_EQ(view, page.ViewStrip()->GetView(1)) << "the result's tab in front";
@@ -199,6 +197,38 @@ TEST_F(PreviewToolsTest, TheBoxIsDraggedWithTheMouseOnTheResultTab)
     EXPECT_TRUE(expected.topOffset != first.topOffset || expected.topValue != first.topValue ||
                 expected.bottomOffset != first.bottomOffset || expected.bottomValue != first.bottomValue)
         << "the move placed the box elsewhere";
+}
+
+TEST_F(PreviewToolsTest, TheResizeComparisonFillsTheResultTabAtItsZoom)
+{
+    AddFiles(1, 200, 100);
+    auto& sheet = Prepare();
+    sheet.show();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    sheet.Context().Profile().Resize.Activated = 1;
+    const int row = ShowOperation(page, BatchProfile::RESIZE);
+    ASSERT_GT(row, 0);
+    ASSERT_FALSE(page.Preview().ResultView().isNull());
+    const CEditDIBView* view = page.ViewStrip()->GetView(1);
+    ASSERT_EQ(page.ViewStrip()->GetCurrentView(), view);
+    ASSERT_TRUE(view->GetImage().IsValid());
+    const RECT client = view->GetClientRect();
+    int n = 1, d = 1;
+    view->GetZoom(n, d);
+    const int shownWidth = view->GetImageWidth() * n / d;
+    const int shownHeight = view->GetImageHeight() * n / d;
+    // The before-and-after picture is drawn for the view, not the result's own size.
+    EXPECT_NE(view->GetImageWidth(), page.Preview().ResultView().width());
+    EXPECT_LE(shownWidth, client.right - client.left);
+    EXPECT_GE(shownWidth, client.right - client.left - 3);
+    EXPECT_LE(shownHeight, client.bottom - client.top);
+    EXPECT_GE(shownHeight, client.bottom - client.top - 3);
+
+    // At another zoom it is drawn again for that zoom.
+    page.ViewStrip()->ZoomToActualSize();
+    QApplication::processEvents();
+    EXPECT_EQ(view->GetImageWidth(), view->GetClientRect().right - view->GetClientRect().left - 1);
+    sheet.hide();
 }
 
 // Squeezed into the first size of the wizard, the text overlay page's rows overlapped one another:
