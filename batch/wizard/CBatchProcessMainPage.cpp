@@ -290,6 +290,9 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
 
     // The saved profiles; the last one used comes first when it still exists.
     FillProfiles(batchwizard::ReadLastUsedProfile());
+    // The list's signals are held while the page is built: the strip takes the row chosen here.
+    if (m_currentPage < 0)
+        ShowStripFor(SelectedRow() < 0 ? -2 : RowValue(SelectedRow()));
     UpdateSteps();
     RequestRender();
 }

@@ -188,6 +188,8 @@ TEST_F(PreviewTest, ThePreviewIsTheViewStripWithTheInputAndResultAsItsTabs)
     CBatchViewTabManager* strip = page.ViewStrip();
     ASSERT_NE(strip, nullptr);
     EXPECT_TRUE(page.isAncestorOf(strip));
+    ASSERT_EQ(page.SelectedRow(), CBatchProcessMainPage::kResultRow);
+    EXPECT_EQ(strip->GetTabs()->count(), 1) << "a new page shows the result of all operations alone";
 
     // The source and all operations show one picture in one tab that cannot be switched; an
     // operation shows its input and result, the result in front.
