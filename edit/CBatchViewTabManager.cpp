@@ -51,11 +51,8 @@ CPushButtonEx::CPushButtonEx(QWidget* parent) : QPushButton(parent) {}
 
 void CPushButtonEx::Switch()
 {
-    if (!m_manager || !isEnabled())
-        return;
-    const int first = BatchViewTabIndices::first;
-    const int shown = m_manager->GetTabs()->currentIndex();
-    m_manager->SelectViewTab(shown == first ? BatchViewTabIndices::second : first, false);
+    if (m_manager && isEnabled())
+        m_manager->ShowOtherOfFirstTwo();
 }
 
 void CPushButtonEx::mousePressEvent(QMouseEvent* event)
@@ -305,6 +302,14 @@ void CBatchViewTabManager::SelectViewTab(int index, bool force)
     UpdateZoomText();
 }
 
+void CBatchViewTabManager::ShowOtherOfFirstTwo()
+{
+    if (!m_tabs)
+        return;
+    const int first = BatchViewTabIndices::first;
+    SelectViewTab(m_tabs->currentIndex() == first ? BatchViewTabIndices::second : first, false);
+}
+
 void CBatchViewTabManager::SetViewsZoom(int percent, int base)
 {
     if (!m_tabs)
@@ -460,6 +465,13 @@ void CBatchViewTabManager::resizeEvent(QResizeEvent* event)
 {
     CWnd::resizeEvent(event);
     Layout();
+}
+
+QSize CBatchViewTabManager::minimumSizeHint() const
+{
+    // The last button of the zoom bar ends at the slider's width + 204.
+    const int width = m_extras ? kSliderWidth + 184 + kButtonSide : 60;
+    return QSize(width, kHeader + 10 + 120 + 20 + 20);
 }
 
 void CBatchViewTabManager::Layout()

@@ -88,6 +88,8 @@ public:
     /// Selects a tab of the strip; the new view gets the zoom mode's zoom (the last view's zoom and
     /// shown part in mode 0). Nothing happens for the tab shown unless forced.
     void SelectViewTab(int index, bool force);
+    /// Shows the second tab when the first is shown, else the first (the compare button's switch).
+    void ShowOtherOfFirstTwo();
     /// Zooms the first and second tabs' views to percent / base.
     void SetViewsZoom(int percent, int base);
     int GetZoomPercent() const;
@@ -118,6 +120,9 @@ public:
     QSlider* GetZoomSlider() const { return m_slider; }
     QPushButton* GetButton(DWORD id) const;
     SurveyWindow* GetSurveyWindow() const { return m_survey; }
+
+    /// Room for the whole zoom bar and a view below the strip.
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -331,4 +331,3 @@ inline constexpr UINT IDS_BW_TONE_OUTPUT = 47888;
 inline constexpr UINT IDS_BW_TONE_PICKED_RED = 47889;
 inline constexpr UINT IDS_BW_TONE_PICKED_GREEN = 47890;
 inline constexpr UINT IDS_BW_TONE_PICKED_BLUE = 47891;
-inline constexpr UINT IDS_BW_PREVIEW_ENLARGE_TIP = 47892;

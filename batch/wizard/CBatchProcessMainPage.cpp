@@ -5,12 +5,14 @@
 #include "batch/wizard/BatchOperationPages.h"
 #include "batch/wizard/BatchOverlayPages.h"
 #include "batch/wizard/BatchPreview.h"
-#include "batch/wizard/BatchViewWindow.h"
 #include "batch/wizard/BatchTonePages.h"
 #include "batch/wizard/BatchWizardRules.h"
 #include "batch/wizard/BatchWizardStrings.h"
 #include "batch/wizard/BatchWizardText.h"
 #include "batch/wizard/CBatchProcessPages.h"
+#include "edit/CBatchViewTabManager.h"
+#include "edit/CEditDIBView.h"
+#include "edit/drawing/DIBSurface.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/Image.h"
@@ -46,6 +48,43 @@ namespace bw = batchwizard;
 
 namespace {
 
+/// Holds the preview strip: the window its previous and next buttons post to, and it keeps a
+/// fitted picture fitted when the page changes size.
+class PreviewFrame : public CWnd {
+public:
+    explicit PreviewFrame(QWidget* parent) : CWnd(parent)
+    {
+        setObjectName(QStringLiteral("previewFrame"));
+        Create(u"", RECT{0, 0, 320, 240}, parent, 0);
+        strip = new CBatchViewTabManager(this);
+        strip->Initialize(true);
+        strip->ShowThirdTab(false);
+        strip->UseTwoTabs();
+        strip->setGeometry(rect());
+    }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if ((message == CBatchViewTabManager::WM_BATCH_PREVIOUS || message == CBatchViewTabManager::WM_BATCH_NEXT) &&
+            onStep) {
+            onStep(message == CBatchViewTabManager::WM_BATCH_PREVIOUS ? -1 : 1);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+    CBatchViewTabManager* strip = nullptr;
+    std::function<void(int step)> onStep;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        CWnd::resizeEvent(event);
+        strip->setGeometry(rect());
+        if (strip->GetZoomMode() == 1)
+            strip->ZoomToFit();
+    }
+};
 
 /// The operation settings of a row value, in table order.
 CBatchProOperation* OperationOf(BatchProfile& profile, int value)
@@ -105,22 +144,31 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
     pageScroll->setWidget(m_pageArea);
     left->addWidget(pageScroll, 1);
     opLayout->addLayout(left, 2);
-    auto* views = new QVBoxLayout;
-    m_inputView = new QLabel;
-    m_inputView->setObjectName(QStringLiteral("previewInput"));
-    m_resultView = new QLabel;
-    m_resultView->setObjectName(QStringLiteral("previewResult"));
-    for (QLabel* view : {m_inputView, m_resultView}) {
-        view->setMinimumSize(160, 120);
-        view->setAlignment(Qt::AlignCenter);
-        view->setFrameShape(QFrame::StyledPanel);
-        view->setToolTip(bw::Text(IDS_BW_PREVIEW_ENLARGE_TIP));
-        views->addWidget(view, 1);
-    }
-    opLayout->addLayout(views, 3);
+    auto* frame = new PreviewFrame(operations);
+    m_viewStrip = frame->strip;
+    frame->setMinimumSize(m_viewStrip->minimumSizeHint());
+    frame->onStep = [this](int step) { StepFile(step); };
+    for (int number = 0; number < 2; ++number)
+        m_viewStrip->GetView(number)->drawingInput = [this, number](UINT message, UINT, POINT point) {
+            return OnViewMouse(number, message, point);
+        };
+    // The resize comparison is drawn for the result view's size and zoom: it follows them, once
+    // the change is over.
+    m_viewStrip->GetView(1)->onViewChanged = [this] {
+        if (m_currentPage != BatchProfile::RESIZE || m_redrawQueued)
+            return;
+        m_redrawQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_redrawQueued = false;
+                if (m_currentPage == BatchProfile::RESIZE)
+                    ShowViews();
+            },
+            Qt::QueuedConnection);
+    };
+    opLayout->addWidget(frame, 3);
     m_preview = std::make_unique<BatchPreview>(512);
-    m_resultView->installEventFilter(this);
-    m_inputView->installEventFilter(this);
     m_preview->onRendered = [this] {
         ShowViews();
         // The curves tab draws the histogram of the picture shown.
@@ -187,7 +235,12 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
         SelectOperation(row < 0 ? -2 : RowValue(row));
         RequestRender();
     });
-    connect(m_files, &QListWidget::currentRowChanged, this, [this] { RequestRender(); });
+    connect(m_files, &QListWidget::currentRowChanged, this, [this] {
+        UpdateSteps();
+        RequestRender();
+    });
+    connect(m_files->model(), &QAbstractItemModel::rowsInserted, this, [this] { UpdateSteps(); });
+    connect(m_files->model(), &QAbstractItemModel::rowsRemoved, this, [this] { UpdateSteps(); });
     connect(m_profiles, &QComboBox::activated, this, [this](int) { LoadSelectedProfile(); });
     connect(m_delete, &QPushButton::clicked, this, [this] { DeleteProfile(); });
     connect(m_reset, &QPushButton::clicked, this, [this] { ResetProfile(); });
@@ -237,6 +290,10 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
 
     // The saved profiles; the last one used comes first when it still exists.
     FillProfiles(batchwizard::ReadLastUsedProfile());
+    // The list's signals are held while the page is built: the strip takes the row chosen here.
+    if (m_currentPage < 0)
+        ShowStripFor(SelectedRow() < 0 ? -2 : RowValue(SelectedRow()));
+    UpdateSteps();
     RequestRender();
 }
 
@@ -461,6 +518,10 @@ void CBatchProcessMainPage::RemoveFiles(const std::vector<int>& rows)
         m_files->setCurrentRow(select);
         m_files->item(select)->setSelected(true);
     }
+    // The rows' signals came while the list was changing: the preview follows the list as it is
+    // now, and an empty list clears it.
+    UpdateSteps();
+    RequestRender();
 }
 
 namespace {
@@ -553,8 +614,7 @@ void CBatchProcessMainPage::RequestRender()
 {
     const std::u16string path = PreviewPath();
     if (path.empty()) {
-        m_inputView->clear();
-        m_resultView->clear();
+        ClearViews();
         return;
     }
     const int row = SelectedRow();
@@ -570,46 +630,46 @@ void CBatchProcessMainPage::RequestRender()
 
 void CBatchProcessMainPage::ShowViews()
 {
-    const QImage& first = m_swapped ? m_preview->ResultView() : m_preview->InputView();
-    const QImage& second = m_swapped ? m_preview->InputView() : m_preview->ResultView();
-    auto show = [](QLabel* view, const QImage& image) {
-        // A view of no size, or a picture that could not be made, draws nothing.
-        const QSize room = view->contentsRect().size();
-        if (image.isNull() || room.width() <= 0 || room.height() <= 0) {
-            view->clear();
-            return;
-        }
-        view->setPixmap(QPixmap::fromImage(image).scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    };
-    show(m_inputView, m_swapped ? DecorateResult(first) : DecorateInput(first));
-    show(m_resultView, m_swapped ? DecorateInput(second) : DecorateResult(second));
-    UpdateViewWindow();
-}
-
-void CBatchProcessMainPage::OpenViewWindow()
-{
-    if (!m_viewWindow) {
-        m_viewWindow = std::make_unique<BatchViewWindow>(this);
-        m_viewWindow->onStep = [this](int step) {
-            const int row = std::max(0, m_files->currentRow()) + step;
-            if (row >= 0 && row < m_files->count())
-                m_files->setCurrentRow(row);
-            UpdateViewWindow();
-        };
-    }
-    UpdateViewWindow();
-    m_viewWindow->show();
-    m_viewWindow->raise();
-}
-
-void CBatchProcessMainPage::UpdateViewWindow()
-{
-    if (!m_viewWindow)
+    // A render of a file removed meanwhile shows nothing.
+    if (PreviewPath().empty()) {
+        ClearViews();
         return;
-    const int row = std::max(0, m_files->currentRow());
-    m_viewWindow->EnableSteps(row > 0, row + 1 < m_files->count());
-    const QListWidgetItem* item = m_files->item(row);
-    m_viewWindow->ShowImages(m_preview->InputView(), m_preview->ResultView(), item ? item->text() : QString());
+    }
+    const QImage& input = m_preview->InputView();
+    const QImage& result = m_preview->ResultView();
+    // The source alone, or the result of all operations, in the one tab.
+    const QImage first = m_shownValue < 0 ? (result.isNull() ? input : result) : DecorateInput(input);
+    m_viewStrip->SetFirstImage(first.isNull() ? CDIBPtr() : drawing::LayerToDIB(first));
+    // A new picture size starts whole in view; the same size keeps the zoom the user chose.
+    if (!first.isNull() && first.size() != m_shownSize) {
+        m_shownSize = first.size();
+        m_viewStrip->ZoomToFit();
+    }
+    // After the zoom: the resize comparison is drawn for the view at its zoom.
+    const QImage second = m_shownValue < 0 ? QImage() : DecorateResult(result);
+    m_viewStrip->SetSecondImage(second.isNull() ? CDIBPtr() : drawing::LayerToDIB(second));
+}
+
+void CBatchProcessMainPage::ClearViews()
+{
+    m_viewStrip->SetFirstImage(CDIBPtr());
+    m_viewStrip->SetSecondImage(CDIBPtr());
+    m_shownSize = QSize();
+}
+
+void CBatchProcessMainPage::UpdateSteps()
+{
+    const int row = m_files->currentRow();
+    const int count = m_files->count();
+    m_viewStrip->EnablePrevious(count > 0 && row > 0);
+    m_viewStrip->EnableNext(count > 0 && row + 1 < count);
+}
+
+void CBatchProcessMainPage::StepFile(int step)
+{
+    const int row = std::max(0, m_files->currentRow()) + step;
+    if (row >= 0 && row < m_files->count())
+        m_files->setCurrentRow(row);
 }
 
 QImage CBatchProcessMainPage::DecorateInput(const QImage& image) const
@@ -643,8 +703,15 @@ QImage CBatchProcessMainPage::DecorateResult(const QImage& image)
         const COLORREF bars = profile.Resize.GetBarColor();
         params.barColour = QColor(bars & 0xFF, (bars >> 8) & 0xFF, (bars >> 16) & 0xFF);
         params.background = palette().color(QPalette::Window);
-        const QImage comparison = DrawResizePreview(m_resultView->contentsRect().size(), params,
-                                                    bw::Text(IDS_BW_RESIZE_BEFORE), bw::Text(IDS_BW_RESIZE_AFTER));
+        // Drawn to fill the result view at its zoom.
+        const CEditDIBView* view = m_viewStrip->GetView(1);
+        const RECT client = view->GetClientRect();
+        int n = 1, d = 1;
+        view->GetZoom(n, d);
+        const QSize room(std::max(1, static_cast<int>((client.right - client.left - 1LL) * d / std::max(1, n))),
+                         std::max(1, static_cast<int>((client.bottom - client.top - 1LL) * d / std::max(1, n))));
+        const QImage comparison =
+            DrawResizePreview(room, params, bw::Text(IDS_BW_RESIZE_BEFORE), bw::Text(IDS_BW_RESIZE_AFTER));
         return comparison.isNull() ? image : comparison;
     }
     if (m_currentPage == BatchProfile::TEXT_OVERLAY) {
@@ -669,30 +736,9 @@ QImage CBatchProcessMainPage::DecorateResult(const QImage& image)
     return image;
 }
 
-bool CBatchProcessMainPage::ResultViewToImage(QPoint position, POINT& point) const
-{
-    return ViewToImage(m_resultView, m_preview->ResultView(), position, point);
-}
-
-bool CBatchProcessMainPage::ViewToImage(const QLabel* view, const QImage& image, QPoint position, POINT& point) const
-{
-    const QRect room = view->contentsRect();
-    if (image.isNull() || room.width() <= 0 || room.height() <= 0)
-        return false;
-    const double scale = std::min(static_cast<double>(room.width()) / image.width(),
-                                  static_cast<double>(room.height()) / image.height());
-    const double shownWidth = image.width() * scale;
-    const double shownHeight = image.height() * scale;
-    const double left = room.left() + (room.width() - shownWidth) / 2;
-    const double top = room.top() + (room.height() - shownHeight) / 2;
-    point.x = static_cast<LONG>(std::floor((position.x() - left) / scale));
-    point.y = static_cast<LONG>(std::floor((position.y() - top) / scale));
-    return point.x >= 0 && point.y >= 0 && point.x < image.width() && point.y < image.height();
-}
-
 void CBatchProcessMainPage::ShowPickCursor(bool picking)
 {
-    for (QLabel* view : {m_inputView, m_resultView}) {
+    for (QWidget* view : {static_cast<QWidget*>(m_viewStrip->GetView(0)), static_cast<QWidget*>(m_viewStrip->GetView(1))}) {
         if (picking)
             view->setCursor(Qt::CrossCursor);
         else
@@ -700,52 +746,44 @@ void CBatchProcessMainPage::ShowPickCursor(bool picking)
     }
 }
 
-bool CBatchProcessMainPage::eventFilter(QObject* watched, QEvent* event)
+bool CBatchProcessMainPage::OnViewMouse(int view, UINT message, POINT point)
 {
-    if ((watched == m_inputView || watched == m_resultView) && event->type() == QEvent::MouseButtonDblClick) {
-        OpenViewWindow();
-        return true;
-    }
     // The exposure levels' picks take the colour under a click on either view.
-    if ((watched == m_inputView || watched == m_resultView) && event->type() == QEvent::MouseButtonPress &&
-        m_currentPage == BatchProfile::EXPOSURE) {
+    if (m_currentPage == BatchProfile::EXPOSURE) {
         auto* exposure = dynamic_cast<CDialogBatchProcessExposure*>(CurrentSettingsPage());
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (exposure != nullptr && exposure->ToolMode() != 0 && mouse->button() == Qt::LeftButton) {
-            const bool input = (watched == m_inputView) != m_swapped;
-            const QImage& image = input ? m_preview->InputView() : m_preview->ResultView();
-            POINT point{};
-            if (ViewToImage(static_cast<QLabel*>(watched), image, mouse->position().toPoint(), point)) {
+        if (exposure != nullptr && exposure->ToolMode() != 0) {
+            if (message != WM_LBUTTONDOWN)
+                return message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK;
+            const QImage& image = view == 0 ? m_preview->InputView() : m_preview->ResultView();
+            if (!image.isNull() && point.x >= 0 && point.y >= 0 && point.x < image.width() && point.y < image.height()) {
                 const QColor colour = image.pixelColor(point.x, point.y);
                 exposure->OnColorPicked(colour.red(), colour.green(), colour.blue());
             }
             return true;
         }
     }
-    if (watched != m_resultView || m_swapped || m_currentPage != BatchProfile::TEXT_OVERLAY)
-        return CPropertyPage::eventFilter(watched, event);
-    const auto type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
-        return CPropertyPage::eventFilter(watched, event);
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    POINT point{};
-    const bool inside = ResultViewToImage(mouse->position().toPoint(), point);
-    if (type == QEvent::MouseButtonPress) {
-        if (mouse->button() != Qt::LeftButton || !inside || !m_textTool.Press(point))
-            return false;
-        return true;
-    }
-    if (type == QEvent::MouseMove) {
+    // The text overlay's box is dragged on the result.
+    if (view != 1 || m_currentPage != BatchProfile::TEXT_OVERLAY)
+        return false;
+    const QImage& image = m_preview->ResultView();
+    const bool inside =
+        !image.isNull() && point.x >= 0 && point.y >= 0 && point.x < image.width() && point.y < image.height();
+    switch (message) {
+    case WM_LBUTTONDOWN: return inside && m_textTool.Press(point);
+    case WM_MOUSEMOVE:
         if (!m_textTool.Move(point))
             return false;
         ShowViews();
         return true;
+    case WM_LBUTTONUP: {
+        RECT now{}, before{};
+        if (!m_textTool.Release(point, now, before))
+            return false;
+        OnTextBoxMoved(now, before);
+        return true;
     }
-    RECT now{}, before{};
-    if (mouse->button() != Qt::LeftButton || !m_textTool.Release(point, now, before))
-        return false;
-    OnTextBoxMoved(now, before);
-    return true;
+    default: return false;
+    }
 }
 
 void CBatchProcessMainPage::OnTextBoxMoved(const RECT& now, const RECT& before)
@@ -772,7 +810,7 @@ void CBatchProcessMainPage::keyPressEvent(QKeyEvent* event)
         !typing) {
         if (!event->isAutoRepeat() && !m_swapped) {
             m_swapped = true;
-            ShowViews();
+            m_viewStrip->ShowOtherOfFirstTwo();
         }
         event->accept();
         return;
@@ -784,7 +822,7 @@ void CBatchProcessMainPage::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Z && !event->isAutoRepeat() && m_swapped) {
         m_swapped = false;
-        ShowViews();
+        m_viewStrip->ShowOtherOfFirstTwo();
         event->accept();
         return;
     }
@@ -811,6 +849,7 @@ void CBatchProcessMainPage::SelectOperation(int value)
     m_currentPage = -1;
     m_pageTitle->clear();
     CBatchProOperation* settings = OperationOf(m_context.Profile(), value);
+    ShowStripFor(value);
     if (!settings)
         return;
     auto found = m_pageMap.find(value);
@@ -835,7 +874,28 @@ void CBatchProcessMainPage::SelectOperation(int value)
     if (auto* exposure = dynamic_cast<CDialogBatchProcessExposure*>(page))
         ShowPickCursor(exposure->ToolMode() != 0);
     m_pageTitle->setText(page->Title());
+    m_viewStrip->SetFirstTabText(page->Title(), false);
+    m_viewStrip->SetSecondTabText(page->Title(), false);
     GrowToShow(*page);
+}
+
+void CBatchProcessMainPage::ShowStripFor(int value)
+{
+    m_shownValue = value;
+    const bool operation = value >= 0;
+    // The source and the result of all operations are one picture; an operation has its input
+    // and its result, the result in front.
+    if (operation) {
+        m_viewStrip->UseTwoTabs();
+        m_viewStrip->SelectViewTab(BatchViewTabIndices::second, true);
+    } else {
+        m_viewStrip->UseOneTab();
+        const int row = SelectedRow();
+        const QTreeWidgetItem* item = m_list->topLevelItem(row < 0 ? kResultRow : row);
+        m_viewStrip->SetFirstTabText(item ? item->text(0) : QString(), true);
+    }
+    m_viewStrip->GetTabs()->setEnabled(operation);
+    m_viewStrip->EnableCompare(operation);
 }
 
 void CBatchProcessMainPage::GrowToShow(QWidget& page)

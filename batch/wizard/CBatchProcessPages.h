@@ -30,6 +30,7 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class BatchPreview;
+class CBatchViewTabManager;
 class CTabFilterPageEx;
 
 /// The operations page: thirteen operations with check boxes between the source and result
@@ -51,13 +52,12 @@ public:
     /// Renders the preview file again with the settings as they are now.
     void RequestRender();
     BatchPreview& Preview() const { return *m_preview; }
-    /// The preview's two views; Z held swaps which one is shown.
-    QLabel* InputView() const { return m_inputView; }
-    QLabel* ResultView() const { return m_resultView; }
+    /// The preview area: the operation's input and result as the first and second tab, with the
+    /// zoom bar; Z held shows the other tab.
+    CBatchViewTabManager* ViewStrip() const { return m_viewStrip; }
     bool ViewsSwapped() const { return m_swapped; }
-    /// The larger preview window (a double click on either view opens it); null until opened.
-    void OpenViewWindow();
-    class BatchViewWindow* ViewWindow() const { return m_viewWindow.get(); }
+    /// Shows the previous (-1) or next (+1) file of the list; the ends stop it.
+    void StepFile(int step);
     /// The file the preview shows.
     std::u16string PreviewPath() const;
     /// The settings page shown (of the selected operation), or none.
@@ -116,21 +116,26 @@ private:
     int m_currentPage = -1;
     QWidget* m_pageArea;
     QLabel* m_pageTitle;
-    QLabel* m_inputView;
-    QLabel* m_resultView;
+    CBatchViewTabManager* m_viewStrip;
+    /// The row value shown: the source and all operations show one tab, an operation two.
+    int m_shownValue = -2;
+    /// The size of the first tab's last picture: a new size is fitted into the view.
+    QSize m_shownSize;
     bool m_swapped = false;
-    std::unique_ptr<class BatchViewWindow> m_viewWindow;
-    void UpdateViewWindow();
+    bool m_redrawQueued = false;
+    void UpdateSteps();
+    void ClearViews();
+    /// One tab for the source and all operations, two for an operation.
+    void ShowStripFor(int value);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 public:
     /// The text overlay's box on the preview, which the result view lets the user drag.
     CBatchTextTool& TextTool() { return m_textTool; }
-    /// A position of the result view in the shown picture's pixels; false outside it.
-    bool ResultViewToImage(QPoint position, POINT& point) const;
-    bool ViewToImage(const QLabel* view, const QImage& image, QPoint position, POINT& point) const;
+    /// A mouse message on the first (0) or second (1) tab's view at a point of its picture: the
+    /// exposure page's picks and the text box's drag; true when taken.
+    bool OnViewMouse(int view, UINT message, POINT point);
     /// The preview views show the pick cursor while the exposure page's pick tool is on.
     void ShowPickCursor(bool picking);
     /// Ends a drag of the text box: its new place goes into the text overlay's settings.

@@ -7,11 +7,13 @@
 #include "batch/settings/BatchProfile.h"
 #include "batch/wizard/CBatchProcessPages.h"
 #include "batch/wizard/CBatchProcessWizard.h"
+#include "edit/CEditDIBView.h"
 #include "platform/window/PromptService.h"
 #include "tests/batch/BatchFileTestSupport.h"
 #include "tests/support/TestApplication.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <chrono>
@@ -93,5 +95,28 @@ protected:
     orquil::window::CScriptedPromptService prompts;
     orquil::window::CScopedPromptService scopedPrompts{&prompts};
 };
+
+/// A client point of the view that shows the picture's pixel (the view truncates both ways, so
+/// the pixel's first client column may map back to its neighbour); the view's origin when none.
+inline QPoint ClientPointOf(const CEditDIBView& view, POINT pixel)
+{
+    const POINT start = view.ImageToView(pixel);
+    for (int dy = -2; dy <= 3; ++dy)
+        for (int dx = -2; dx <= 3; ++dx) {
+            const POINT client{start.x + dx, start.y + dy};
+            const POINT back = view.ViewToImage(client);
+            if (back.x == pixel.x && back.y == pixel.y)
+                return QPoint(client.x, client.y);
+        }
+    return QPoint();
+}
+
+/// A left-button mouse event of the type at the picture's pixel, sent to the view.
+inline void SendViewMouse(CEditDIBView& view, QEvent::Type type, POINT pixel, Qt::MouseButtons buttons)
+{
+    const QPointF client(ClientPointOf(view, pixel));
+    QMouseEvent event(type, client, view.mapToGlobal(client), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&view, &event);
+}
 
 } // namespace batchtest

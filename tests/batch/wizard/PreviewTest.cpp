@@ -1,8 +1,7 @@
 // The operations page's live preview: bursts of changes, stopping mid-render, files that cannot
-// be decoded, and the Z key.
+// be decoded, the Z key, and the view strip that shows it.
 
 #include "batch/wizard/BatchPreview.h"
-#include "batch/wizard/BatchViewWindow.h"
 #include "edit/CBatchViewTabManager.h"
 #include "edit/CEditDIBView.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
@@ -12,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSlider>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -33,6 +33,16 @@ protected:
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         return true;
+    }
+    /// Waits for the render asked for after the count of finished renders was before.
+    static bool Settle(CBatchProcessMainPage& page, int before)
+    {
+        const bool settled = WaitFor([&] {
+            return page.Preview().Finished() > before && !page.Preview().IsRendering() &&
+                   !page.Preview().StartTimer().isActive();
+        });
+        QApplication::processEvents();
+        return settled;
     }
 };
 
@@ -137,14 +147,21 @@ TEST_F(PreviewTest, ThePageShowsItsFileAndZSwapsTheViewsOutsideEditFields)
     ASSERT_TRUE(WaitFor([&] { return page.Preview().Finished() >= 1 && !page.Preview().IsRendering(); }));
     QApplication::processEvents();
     EXPECT_EQ(page.PreviewPath(), entries.GetAt(0)->GetPath());
-    ASSERT_NE(page.InputView()->pixmap().isNull(), true);
+    CBatchViewTabManager* strip = page.ViewStrip();
+    ASSERT_TRUE(strip->GetView(0)->GetImage().IsValid());
+    ASSERT_EQ(strip->GetCurrentView(), strip->GetView(1)) << "the result in front";
 
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
     QApplication::sendEvent(&page, &press);
     EXPECT_TRUE(page.ViewsSwapped());
+    EXPECT_EQ(strip->GetCurrentView(), strip->GetView(0)) << "Z held shows the input";
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"), true);
+    QApplication::sendEvent(&page, &repeat);
+    EXPECT_EQ(strip->GetCurrentView(), strip->GetView(0)) << "a held key's repeats switch nothing";
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
     QApplication::sendEvent(&page, &release);
     EXPECT_FALSE(page.ViewsSwapped());
+    EXPECT_EQ(strip->GetCurrentView(), strip->GetView(1));
 
     sheet.show();
     auto* field = new QLineEdit(&page);
@@ -154,44 +171,143 @@ TEST_F(PreviewTest, ThePageShowsItsFileAndZSwapsTheViewsOutsideEditFields)
     if (QApplication::focusWidget() == field) {
         QApplication::sendEvent(&page, &press);
         EXPECT_FALSE(page.ViewsSwapped()) << "Z typed into a field stays there";
+        EXPECT_EQ(strip->GetCurrentView(), strip->GetView(1));
     }
     sheet.done(0);
 }
 
-TEST_F(PreviewTest, ADoubleClickOpensTheLargerPreviewWhoseButtonsStepThroughTheFiles)
+TEST_F(PreviewTest, ThePreviewIsTheViewStripWithTheInputAndResultAsItsTabs)
 {
-    AddFiles(2, 48, 24);
+    AddFiles(1, 48, 24);
     auto& sheet = Prepare();
     CBatchProcessMainPage& page = *sheet.MainPage();
+    BatchProfile& profile = sheet.Context().Profile();
+    profile.Rotate.Option = CBatchProRotate::RIGHT_90;
+    profile.Rotate.Angle = 90.0;
+    page.OperationList()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    CBatchViewTabManager* strip = page.ViewStrip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(page.isAncestorOf(strip));
+    ASSERT_EQ(page.SelectedRow(), CBatchProcessMainPage::kResultRow);
+    EXPECT_EQ(strip->GetTabs()->count(), 1) << "a new page shows the result of all operations alone";
+
+    // The source and all operations show one picture in one tab that cannot be switched; an
+    // operation shows its input and result, the result in front.
+    struct Case {
+        int row;
+        int tabs;
+        bool switchable;
+        QSize first;
+        bool second;
+    };
+    const Case cases[] = {
+        {CBatchProcessMainPage::kSourceRow, 1, false, QSize(48, 24), false},
+        {1, 2, true, QSize(48, 24), true},
+        {CBatchProcessMainPage::kResultRow, 1, false, QSize(24, 48), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        const int before = page.Preview().Finished();
+        page.SelectRow(c.row);
+        ASSERT_TRUE(Settle(page, before));
+        EXPECT_EQ(strip->GetTabs()->count(), c.tabs);
+        EXPECT_EQ(strip->GetCurrentView(), strip->GetView(c.tabs - 1));
+        EXPECT_EQ(strip->GetTabs()->isEnabled(), c.switchable);
+        EXPECT_EQ(strip->GetButton(CBatchViewTabManager::IDC_COMPARE)->isEnabled(), c.switchable);
+        EXPECT_EQ(QSize(strip->GetView(0)->GetImageWidth(), strip->GetView(0)->GetImageHeight()), c.first);
+        EXPECT_EQ(static_cast<bool>(strip->GetView(1)->GetImage().IsValid()), c.second);
+        if (c.tabs == 1)
+            EXPECT_EQ(strip->GetTabs()->tabText(0).trimmed(), page.OperationList()->topLevelItem(c.row)->text(0))
+                << "the one tab is named by its row";
+    }
+    // An operation's tabs carry its page's title after their labels.
+    const int shown = page.Preview().Finished();
     page.SelectRow(1);
+    ASSERT_TRUE(Settle(page, shown));
+    const QString title = page.CurrentSettingsPage()->Title();
+    EXPECT_EQ(strip->GetTabs()->tabText(0), QStringLiteral("Original ") + title);
+    EXPECT_EQ(strip->GetTabs()->tabText(1), QStringLiteral("Result ") + title);
+
+    // The compare button shows the input while it is down.
+    QPushButton* compare = strip->GetButton(CBatchViewTabManager::IDC_COMPARE);
+    QTest::mousePress(compare, Qt::LeftButton);
+    EXPECT_EQ(strip->GetCurrentView(), strip->GetView(0));
+    QTest::mouseRelease(compare, Qt::LeftButton);
+    EXPECT_EQ(strip->GetCurrentView(), strip->GetView(1));
+
+    // A first picture is fitted; the 100 % button and the slider zoom both tabs' views, and the
+    // zoom text follows.
+    EXPECT_EQ(strip->GetZoomMode(), 1);
+    QTest::mouseClick(strip->GetButton(CBatchViewTabManager::IDC_ACTUAL), Qt::LeftButton);
+    EXPECT_EQ(strip->GetZoomMode(), 2);
+    EXPECT_EQ(strip->GetZoomPercent(), 100);
+    EXPECT_EQ(strip->GetZoomText()->text(), QStringLiteral("100%"));
+    strip->GetZoomSlider()->setValue(strip->GetZoomSlider()->maximum());
+    EXPECT_EQ(strip->GetZoomMode(), 0);
+    for (int view = 0; view < 2; ++view) {
+        int n = 0, d = 0;
+        strip->GetView(view)->GetZoom(n, d);
+        EXPECT_EQ(n * 100 / d, strip->GetZoomPercent()) << "view " << view;
+    }
+    EXPECT_GT(strip->GetZoomPercent(), 100);
+    // A render of the same picture keeps the zoom chosen.
+    const int zoom = strip->GetZoomPercent();
+    const int before = page.Preview().Finished();
+    page.RequestRender();
+    ASSERT_TRUE(Settle(page, before));
+    EXPECT_EQ(strip->GetZoomPercent(), zoom);
+    sheet.done(0);
+}
+
+TEST_F(PreviewTest, TheStripsStepButtonsWalkTheFilesAndStopAtTheEnds)
+{
+    AddFiles(3, 48, 24);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    CBatchViewTabManager* strip = page.ViewStrip();
+    QPushButton* previous = strip->GetButton(CBatchViewTabManager::IDC_PREVIOUS);
+    QPushButton* next = strip->GetButton(CBatchViewTabManager::IDC_NEXT);
+    page.FileList()->setCurrentRow(0);
+    // At the wizard's smallest the whole zoom bar shows, the step buttons too.
+    sheet.show();
+    sheet.resize(sheet.minimumSize());
+    QApplication::processEvents();
+    for (QPushButton* button : {previous, next})
+        EXPECT_TRUE(strip->rect().contains(button->geometry())) << "a step button runs off the strip";
+
+    // Each press posts to the page, which moves the file list; the first and last files stop it.
+    struct Step {
+        QPushButton* button;
+        int row;
+        bool previousOn;
+        bool nextOn;
+    };
+    EXPECT_FALSE(previous->isEnabled());
+    EXPECT_TRUE(next->isEnabled());
+    const Step steps[] = {{next, 1, true, true}, {next, 2, true, false}, {previous, 1, true, true},
+                          {previous, 0, false, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.row);
+        QTest::mouseClick(step.button, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(page.FileList()->currentRow(), step.row);
+        EXPECT_EQ(page.PreviewPath(), entries.GetAt(step.row)->GetPath());
+        EXPECT_EQ(previous->isEnabled(), step.previousOn);
+        EXPECT_EQ(next->isEnabled(), step.nextOn);
+    }
+    // A step posted past the end moves nothing.
+    page.StepFile(-1);
+    EXPECT_EQ(page.FileList()->currentRow(), 0);
+
+    // Without files both stop and the views are empty.
     ASSERT_TRUE(WaitFor([&] { return page.Preview().Finished() >= 1 && !page.Preview().IsRendering(); }));
     QApplication::processEvents();
-    EXPECT_EQ(page.ViewWindow(), nullptr);
-    EXPECT_EQ(page.InputView()->toolTip(), QStringLiteral("Double-click for a larger preview with zoom and compare"));
-    QTest::mouseDClick(page.InputView(), Qt::LeftButton);
-    BatchViewWindow* window = page.ViewWindow();
-    ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(window->isVisible());
-    CBatchViewTabManager* manager = window->Manager();
-    EXPECT_EQ(manager->GetTabs()->count(), 2);
-    EXPECT_EQ(manager->GetTabs()->currentIndex(), 1);
-    ASSERT_TRUE(manager->GetView(0)->GetImage().IsValid());
-    EXPECT_EQ(manager->GetView(0)->GetImageWidth(), page.Preview().InputView().width());
-    EXPECT_TRUE(manager->GetView(1)->GetImage().IsValid());
-    EXPECT_TRUE(manager->GetTabs()->tabText(0).startsWith(QStringLiteral("Original ")));
-
-    QPushButton* previous = manager->GetButton(CBatchViewTabManager::IDC_PREVIOUS);
-    QPushButton* next = manager->GetButton(CBatchViewTabManager::IDC_NEXT);
-    EXPECT_FALSE(previous->isEnabled()); // the first file
-    QTest::mouseClick(next, Qt::LeftButton);
+    page.RemoveFiles({0, 1, 2});
     QApplication::processEvents();
-    EXPECT_EQ(page.FileList()->currentRow(), 1);
-    EXPECT_EQ(page.PreviewPath(), entries.GetAt(1)->GetPath());
-    EXPECT_TRUE(previous->isEnabled());
-    EXPECT_FALSE(next->isEnabled()); // the last file
-    QTest::mouseClick(previous, Qt::LeftButton);
-    QApplication::processEvents();
-    EXPECT_EQ(page.FileList()->currentRow(), 0);
+    EXPECT_FALSE(previous->isEnabled());
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_FALSE(strip->GetView(0)->GetImage().IsValid());
+    EXPECT_FALSE(strip->GetView(1)->GetImage().IsValid());
     ASSERT_TRUE(WaitFor([&] { return !page.Preview().IsRendering(); }));
     sheet.done(0);
 }

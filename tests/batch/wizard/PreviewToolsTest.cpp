@@ -5,11 +5,12 @@
 #include "batch/settings/CBatchTextOverlay.h"
 #include "batch/wizard/BatchPreview.h"
 #include "batch/wizard/BatchPreviewTools.h"
+#include "edit/CBatchViewTabManager.h"
+#include "edit/CEditDIBView.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
 
 #include <QImage>
 #include <QMouseEvent>
-#include <QLabel>
 #include <QApplication>
 #include <QScreen>
 
@@ -48,6 +49,21 @@ protected:
             for (int x = area.left(); x <= area.right(); ++x)
                 count += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF) ? 1 : 0;
         return count;
+    }
+    /// Selects the operation's row and waits for its preview; the row.
+    static int ShowOperation(CBatchProcessMainPage& page, int operation)
+    {
+        int row = -1;
+        for (int r = 1; r < CBatchProcessMainPage::kResultRow; ++r)
+            if (CBatchProcessMainPage::RowValue(r) == operation)
+                row = r;
+        page.SelectRow(row);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while ((page.Preview().ResultView().isNull() || page.Preview().IsRendering()) &&
+               std::chrono::steady_clock::now() < limit)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents();
+        return row;
     }
 };
 
@@ -256,10 +272,8 @@ TEST_F(PreviewToolsTest, DraggingTheBoxOnTheOperationsPageMovesTheTextAndSwitche
     AddFiles(1, 200, 100);
     auto& sheet = Prepare();
     CBatchProcessMainPage& page = *sheet.MainPage();
-    const int row = TextOverlayRow();
+    const int row = ShowOperation(page, BatchProfile::TEXT_OVERLAY);
     ASSERT_GT(row, 0);
-    page.SelectRow(row);
-    WaitForPreview(page);
     ASSERT_FALSE(page.Preview().ResultView().isNull());
     const CBatchTextOverlay& overlay = sheet.Context().Profile().TextOverlay;
     EXPECT_EQ(overlay.Activated, 0);
@@ -270,7 +284,7 @@ TEST_F(PreviewToolsTest, DraggingTheBoxOnTheOperationsPageMovesTheTextAndSwitche
     EXPECT_EQ(overlay.Text.rightOffset, 5) << "nearer the right border";
 }
 
-// While the box is dragged on the result view, the box follows the pointer before the result
+// While the box is dragged on the result tab, the box follows the pointer before the result
 // renders again.
 TEST_F(PreviewToolsTest, DraggingTheBoxShowsItAtItsNewPlaceAtOnce)
 {
@@ -278,54 +292,112 @@ TEST_F(PreviewToolsTest, DraggingTheBoxShowsItAtItsNewPlaceAtOnce)
     auto& sheet = Prepare();
     sheet.show();
     CBatchProcessMainPage& page = *sheet.MainPage();
-    const int row = TextOverlayRow();
-    ASSERT_GT(row, 0);
     CBatchTextOverlayText& text = sheet.Context().Profile().TextOverlay.Text;
     text.fillEnabled = 1;
     text.fillOpacity = 100;
     text.fillRed = text.fillGreen = 0;
     text.fillBlue = 255;
-    page.SelectRow(row);
-    WaitForPreview(page);
-    const QImage& result = page.Preview().ResultView();
-    ASSERT_FALSE(result.isNull());
-    QLabel* view = page.ResultView();
-    const QRect room = view->contentsRect();
-    ASSERT_GT(room.width(), 0);
+    const int row = ShowOperation(page, BatchProfile::TEXT_OVERLAY);
+    ASSERT_GT(row, 0);
+    ASSERT_FALSE(page.Preview().ResultView().isNull());
+    CEditDIBView* view = page.ViewStrip()->GetView(1);
+    ASSERT_EQ(page.ViewStrip()->GetCurrentView(), view) << "the result's tab in front";
     const RECT box = page.TextTool().Box();
     ASSERT_GT(box.right - box.left, 4);
     ASSERT_GT(box.bottom - box.top, 4);
-    // Image pixels to the view's and to the shown picture's.
-    const double scale = std::min(static_cast<double>(room.width()) / result.width(),
-                                  static_cast<double>(room.height()) / result.height());
-    const QPointF origin(room.left() + (room.width() - result.width() * scale) / 2,
-                         room.top() + (room.height() - result.height() * scale) / 2);
-    auto toView = [&](double x, double y) { return origin + QPointF((x + 0.5) * scale, (y + 0.5) * scale); };
-    auto shownAt = [&](double x, double y) {
-        const QImage shown = view->pixmap().toImage();
-        const double s = static_cast<double>(shown.width()) / result.width();
-        return shown.pixel(static_cast<int>((x + 0.5) * s), static_cast<int>((y + 0.5) * s));
+    // What the result tab shows at a preview pixel.
+    auto shownAt = [&](int x, int y) {
+        const QImage shown = PreviewImageOf(view->GetImage());
+        return shown.isNull() ? QRgb(0) : shown.pixel(x, y);
     };
-    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(view, &event);
-    };
-    const double cx = (box.left + box.right) / 2.0;
-    const double cy = (box.top + box.bottom) / 2.0;
+    const POINT grab{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
     // Up by the box's height and a half: clear of where it was.
-    const double dy = -1.5 * (box.bottom - box.top);
-    ASSERT_GT(cy + dy, 0);
-    const QRgb before = shownAt(cx, cy + dy);
+    const POINT drop{grab.x, grab.y - 3 * (box.bottom - box.top) / 2};
+    ASSERT_GT(drop.y, 0);
+    const QRgb before = shownAt(drop.x, drop.y);
     EXPECT_LT(qBlue(before) - qRed(before), 100) << "no box there yet";
-    send(QEvent::MouseButtonPress, toView(cx, cy), Qt::LeftButton);
-    send(QEvent::MouseMove, toView(cx, cy + dy), Qt::LeftButton);
+    batchtest::SendViewMouse(*view, QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    batchtest::SendViewMouse(*view, QEvent::MouseMove, drop, Qt::LeftButton);
     ASSERT_TRUE(page.TextTool().Dragging());
-    const QRgb moved = shownAt(cx, cy + dy);
+    const QRgb moved = shownAt(drop.x, drop.y);
     EXPECT_GT(qBlue(moved) - qRed(moved), 150) << "the box is drawn at its new place";
-    const QRgb left = shownAt(cx, cy);
+    const QRgb left = shownAt(grab.x, grab.y);
     EXPECT_LT(qBlue(left) - qRed(left), 100) << "and not at the old one";
-    send(QEvent::MouseButtonRelease, toView(cx, cy + dy), Qt::NoButton);
+    batchtest::SendViewMouse(*view, QEvent::MouseButtonRelease, drop, Qt::NoButton);
     EXPECT_FALSE(page.TextTool().Dragging());
+    sheet.hide();
+}
+
+TEST_F(PreviewToolsTest, TheBoxIsDraggedWithTheMouseOnTheResultTab)
+{
+    AddFiles(1, 200, 100);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    CBatchTextOverlay& overlay = sheet.Context().Profile().TextOverlay;
+    overlay.Text.value = CString(u"Holiday");
+    const int row = ShowOperation(page, BatchProfile::TEXT_OVERLAY);
+    ASSERT_GT(row, 0);
+    ASSERT_FALSE(page.Preview().ResultView().isNull());
+    CEditDIBView* view = page.ViewStrip()->GetCurrentView();
+    ASSERT_EQ(view, page.ViewStrip()->GetView(1)) << "the result's tab in front";
+    const RECT box = page.TextTool().Box();
+    ASSERT_GT(box.right - box.left, 0);
+    ASSERT_GT(box.top, 10) << "the box starts low in the picture";
+    // Up to the top border: the place the drag gives is the place the box's move gives.
+    const SIZE shown{page.Preview().ResultView().width(), page.Preview().ResultView().height()};
+    const POINT grab{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    const POINT drop{grab.x, grab.y - box.top + 1};
+    CBatchTextOverlayText expected = overlay.Text;
+    const RECT moved{box.left, 1, box.right, box.bottom - box.top + 1};
+    ApplyTextBoxDrag(expected, moved, box, shown, page.Preview().SourceSize());
+    batchtest::SendViewMouse(*view, QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    EXPECT_TRUE(page.TextTool().Dragging());
+    batchtest::SendViewMouse(*view, QEvent::MouseMove, drop, Qt::LeftButton);
+    EXPECT_EQ(page.TextTool().Box().top, 1) << "the box follows the pointer";
+    batchtest::SendViewMouse(*view, QEvent::MouseButtonRelease, drop, Qt::NoButton);
+    EXPECT_FALSE(page.TextTool().Dragging());
+    EXPECT_EQ(overlay.Activated, 1);
+    EXPECT_TRUE(page.IsRowChecked(row));
+    EXPECT_EQ(overlay.Text.topOffset, expected.topOffset);
+    EXPECT_EQ(overlay.Text.topValue, expected.topValue);
+    EXPECT_EQ(overlay.Text.bottomOffset, expected.bottomOffset);
+    EXPECT_EQ(overlay.Text.bottomValue, expected.bottomValue);
+    const CBatchTextOverlayText& first = CBatchTextOverlayText();
+    EXPECT_TRUE(expected.topOffset != first.topOffset || expected.topValue != first.topValue ||
+                expected.bottomOffset != first.bottomOffset || expected.bottomValue != first.bottomValue)
+        << "the move placed the box elsewhere";
+}
+
+TEST_F(PreviewToolsTest, TheResizeComparisonFillsTheResultTabAtItsZoom)
+{
+    AddFiles(1, 200, 100);
+    auto& sheet = Prepare();
+    sheet.show();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    sheet.Context().Profile().Resize.Activated = 1;
+    const int row = ShowOperation(page, BatchProfile::RESIZE);
+    ASSERT_GT(row, 0);
+    ASSERT_FALSE(page.Preview().ResultView().isNull());
+    const CEditDIBView* view = page.ViewStrip()->GetView(1);
+    ASSERT_EQ(page.ViewStrip()->GetCurrentView(), view);
+    ASSERT_TRUE(view->GetImage().IsValid());
+    const RECT client = view->GetClientRect();
+    int n = 1, d = 1;
+    view->GetZoom(n, d);
+    const int shownWidth = view->GetImageWidth() * n / d;
+    const int shownHeight = view->GetImageHeight() * n / d;
+    // The before-and-after picture is drawn for the view, not the result's own size.
+    EXPECT_NE(view->GetImageWidth(), page.Preview().ResultView().width());
+    EXPECT_LE(shownWidth, client.right - client.left);
+    EXPECT_GE(shownWidth, client.right - client.left - 3);
+    EXPECT_LE(shownHeight, client.bottom - client.top);
+    EXPECT_GE(shownHeight, client.bottom - client.top - 3);
+
+    // At another zoom it is drawn again for that zoom.
+    page.ViewStrip()->ZoomToActualSize();
+    QApplication::processEvents();
+    EXPECT_EQ(view->GetImageWidth(), view->GetClientRect().right - view->GetClientRect().left - 1);
+    sheet.hide();
 }
 
 // Squeezed into the first size of the wizard, the text overlay page's rows overlapped one another:
@@ -351,7 +423,7 @@ TEST_F(PreviewToolsTest, ASettingsPageIsNeverSqueezedAndTheWizardStaysOnTheScree
     const QRect screen = sheet.screen()->availableGeometry();
     EXPECT_TRUE(screen.contains(sheet.frameGeometry())) << "the wizard runs off the screen";
     auto* scroll = page.findChild<QWidget*>(QStringLiteral("pageScroll"));
-    auto* preview = page.findChild<QWidget*>(QStringLiteral("previewInput"));
+    QWidget* preview = page.ViewStrip();
     ASSERT_TRUE(scroll && preview);
     const QRect scrollRect(scroll->mapTo(&sheet, QPoint()), scroll->size());
     const QRect previewRect(preview->mapTo(&sheet, QPoint()), preview->size());

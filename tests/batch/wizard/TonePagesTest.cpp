@@ -2,6 +2,8 @@
 // gammas, levels points that would meet, picks, and the automatic local contrast values.
 
 #include "batch/wizard/BatchTonePages.h"
+#include "edit/CBatchViewTabManager.h"
+#include "edit/CEditDIBView.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
 #include "tests/support/WindowShot.h"
 #include "imaging/HistogramSet.h"
@@ -366,13 +368,16 @@ TEST_F(TonePagesTest, AClickOnThePreviewPicksItsColour)
     EXPECT_TRUE(page->Histogram().IsComputed()) << "the curves tab has the shown picture's histogram";
     page->Tabs()->setCurrentIndex(1);
     page->PickButton(2)->click();
-    QLabel* view = main.InputView();
-    EXPECT_EQ(view->cursor().shape(), Qt::CrossCursor) << "the views take picks";
+    CBatchViewTabManager* strip = main.ViewStrip();
+    for (int number = 0; number < 2; ++number)
+        EXPECT_EQ(strip->GetView(number)->cursor().shape(), Qt::CrossCursor) << "the views take picks";
     page->PickButton(2)->click();
-    const QPoint centre = view->contentsRect().center();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(centre), view->mapToGlobal(QPointF(centre)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view, &press);
+    // The pick on the input's tab, at the picture's middle pixel.
+    strip->SelectViewTab(BatchViewTabIndices::first, false);
+    CEditDIBView* view = strip->GetCurrentView();
+    ASSERT_EQ(view, strip->GetView(0));
+    const QPoint middle = main.Preview().InputView().rect().center();
+    batchtest::SendViewMouse(*view, QEvent::MouseButtonPress, POINT{middle.x(), middle.y()}, Qt::LeftButton);
     EXPECT_NE(page->Gamma(1), 1.0) << "the grey pick changed the red gamma";
     EXPECT_EQ(sheet.Context().Profile().Exposure.Activated, 1);
     EXPECT_EQ(page->PickedColour(), main.Preview().InputView().pixelColor(main.Preview().InputView().rect().center()));
