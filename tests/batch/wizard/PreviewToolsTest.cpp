@@ -314,14 +314,16 @@ TEST_F(PreviewToolsTest, DraggingTheBoxShowsItAtItsNewPlaceAtOnce)
     // Up by the box's height and a half: clear of where it was.
     const POINT drop{grab.x, grab.y - 3 * (box.bottom - box.top) / 2};
     ASSERT_GT(drop.y, 0);
-    const QRgb before = shownAt(drop.x, drop.y);
+    // Sampled at the box's left end, clear of the text in its middle.
+    const int side = box.left + 2;
+    const QRgb before = shownAt(side, drop.y);
     EXPECT_LT(qBlue(before) - qRed(before), 100) << "no box there yet";
     batchtest::SendViewMouse(*view, QEvent::MouseButtonPress, grab, Qt::LeftButton);
     batchtest::SendViewMouse(*view, QEvent::MouseMove, drop, Qt::LeftButton);
     ASSERT_TRUE(page.TextTool().Dragging());
-    const QRgb moved = shownAt(drop.x, drop.y);
+    const QRgb moved = shownAt(side, drop.y);
     EXPECT_GT(qBlue(moved) - qRed(moved), 150) << "the box is drawn at its new place";
-    const QRgb left = shownAt(grab.x, grab.y);
+    const QRgb left = shownAt(side, grab.y);
     EXPECT_LT(qBlue(left) - qRed(left), 100) << "and not at the old one";
     batchtest::SendViewMouse(*view, QEvent::MouseButtonRelease, drop, Qt::NoButton);
     EXPECT_FALSE(page.TextTool().Dragging());
