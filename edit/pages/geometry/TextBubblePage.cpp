@@ -31,7 +31,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
-#include <QTimer>
 
 #include <cmath>
 #include <cstdio>
@@ -395,11 +394,11 @@ void CBubbleTextDlg::TextChanged()
             m_textEdit->moveCursor(QTextCursor::End);
         }
         orquil::imaging::SeedRandom(static_cast<unsigned>(GetTickCount()));
-        ArmTimer(kStepTimer, 5);
-        ArmTimer(kEffectTimer, 3000);
-        ArmTimer(kShadowTimer, 3000);
-        ArmTimer(kBevelTimer, 3000);
-        ArmTimer(kNextStepTimer, 5000);
+        m_timers.Start(kStepTimer, 5, true);
+        m_timers.Start(kEffectTimer, 3000, true);
+        m_timers.Start(kShadowTimer, 3000, true);
+        m_timers.Start(kBevelTimer, 3000, true);
+        m_timers.Start(kNextStepTimer, 5000, true);
         return;
     }
     if (m_text == kFitPhrase) {
@@ -428,29 +427,6 @@ void CBubbleTextDlg::SetFit(bool on)
     if (CFancySlider* size = m_fontSize.GetSlider())
         size->setEnabled(!on);
     Changed();
-}
-
-void CBubbleTextDlg::ArmTimer(int id, int milliseconds)
-{
-    QPointer<QTimer>& timer = m_timers[id];
-    if (!timer) {
-        timer = new QTimer(this);
-        QObject::connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
-    }
-    timer->start(milliseconds);
-}
-
-void CBubbleTextDlg::KillTestTimers()
-{
-    for (auto& [id, timer] : m_timers)
-        if (timer)
-            timer->stop();
-}
-
-int CBubbleTextDlg::GetTimerInterval(int id) const
-{
-    const auto it = m_timers.find(id);
-    return it != m_timers.end() && it->second && it->second->isActive() ? it->second->interval() : 0;
 }
 
 void CBubbleTextDlg::AdvanceSlider(int index)

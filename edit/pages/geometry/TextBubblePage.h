@@ -7,9 +7,6 @@
 #include "edit/pages/PageControls.h"
 #include "edit/viewtools/BubbleTextParams.h"
 
-#include <QPointer>
-
-#include <map>
 #include <string>
 #include <vector>
 
@@ -17,7 +14,6 @@ class QAbstractButton;
 class QComboBox;
 class QFontComboBox;
 class QPlainTextEdit;
-class QTimer;
 class AngleControl;
 class ColorPicker;
 
@@ -95,7 +91,7 @@ public:
     /// What the run's timers do on each tick (fired by their QTimer or by hand).
     void OnTimer(int id);
     /// The period of a running timer of the sequence; 0 when it is not running.
-    int GetTimerInterval(int id) const;
+    int GetTimerInterval(int id) const { return m_timers.Interval(id); }
     int GetTestStep() const { return m_testStep; }
     /// The settings group the run last chose: 2 effect, 3 shadow, 4 bevel (0 before any).
     int GetShownGroup() const { return m_shownGroup; }
@@ -112,8 +108,7 @@ private:
     SIZE WorkingSize() const;
     /// The text box's change notice: the start and fit phrases, and the end of a running sequence.
     void TextChanged();
-    void ArmTimer(int id, int milliseconds);
-    void KillTestTimers();
+    void KillTestTimers() { m_timers.StopAll(); }
     /// The run's stepping of a slider: back to its minimum from its maximum, then 2 % of its range on.
     void AdvanceSlider(int index);
     void ShowFitOption();
@@ -145,7 +140,7 @@ private:
     int m_testStep = 0;
     int m_shownGroup = 0;
     bool m_fitOffered = false;
-    std::map<int, QPointer<QTimer>> m_timers;
+    PageTimers m_timers{this, [this](int id) { OnTimer(id); }};
     QAbstractButton* m_fitCheck = nullptr;
     CSafeFancySlider m_fontSize, m_opacity, m_borderWidth, m_stem, m_effect1, m_effect2, m_shadowDistance,
         m_shadowOpacity, m_shadowBlur, m_bevelThin, m_bevelElevation, m_bevelWeight;
