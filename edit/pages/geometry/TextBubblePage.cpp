@@ -192,9 +192,7 @@ int CBubbleTextDlg::BuildControls(QWidget* surface)
         m_checks[i] = box;
     }
     y += 100;
-    CSafeFancySlider* sliders[12] = {&m_fontSize,       &m_opacity,      &m_borderWidth,   &m_stem,
-                                     &m_effect1,        &m_effect2,      &m_shadowDistance, &m_shadowOpacity,
-                                     &m_shadowBlur,     &m_bevelThin,    &m_bevelElevation, &m_bevelWeight};
+    const std::array<CSafeFancySlider*, 12> sliders = Sliders();
     const auto& ranges = kTextSliderRanges;
     for (int i = 0; i < 12; ++i) {
         const int kept = sliders[i]->GetValue();
@@ -241,12 +239,7 @@ int CBubbleTextDlg::BuildControls(QWidget* surface)
         }
         y += 46;
     }
-    const bool states[8] = {m_bold, m_italic, m_underline, m_applyBubble, m_bubbleStyle == 2, m_applyEffect,
-                            m_applyShadow, m_applyBevel};
-    for (int i = 0; i < 8; ++i)
-        m_checks[i]->setChecked(states[i]);
-    m_effectList->setCurrentIndex(m_effect);
-    m_blendList->setCurrentIndex(m_blend);
+    SyncChecks();
     return y;
 }
 
@@ -429,11 +422,15 @@ void CBubbleTextDlg::SetFit(bool on)
     Changed();
 }
 
+std::array<CSafeFancySlider*, 12> CBubbleTextDlg::Sliders()
+{
+    return {&m_fontSize,   &m_opacity,   &m_borderWidth,    &m_stem,           &m_effect1,        &m_effect2,
+            &m_shadowDistance, &m_shadowOpacity, &m_shadowBlur, &m_bevelThin, &m_bevelElevation, &m_bevelWeight};
+}
+
 void CBubbleTextDlg::AdvanceSlider(int index)
 {
-    CSafeFancySlider* sliders[12] = {&m_fontSize,       &m_opacity,      &m_borderWidth,   &m_stem,
-                                     &m_effect1,        &m_effect2,      &m_shadowDistance, &m_shadowOpacity,
-                                     &m_shadowBlur,     &m_bevelThin,    &m_bevelElevation, &m_bevelWeight};
+    const std::array<CSafeFancySlider*, 12> sliders = Sliders();
     const int minimum = kTextSliderRanges[index][0], maximum = kTextSliderRanges[index][1];
     int position = sliders[index]->GetValue();
     if (position >= maximum)
@@ -759,14 +756,7 @@ void CBubbleTextDlg::SetXMLParameterString(const PresetEntry& entry, int)
         const QSignalBlocker block(m_textEdit);
         m_textEdit->setPlainText(TText(m_text));
     }
-    if (m_checks[0]) {
-        const bool states[8] = {m_bold, m_italic, m_underline, m_applyBubble, m_bubbleStyle == 2, m_applyEffect,
-                                m_applyShadow, m_applyBevel};
-        for (int i = 0; i < 8; ++i)
-            m_checks[i]->setChecked(states[i]);
-        m_effectList->setCurrentIndex(m_effect);
-        m_blendList->setCurrentIndex(m_blend);
-    }
+    SyncChecks();
     // A loaded text ends a running sequence; replayed texts start nothing and never turn fit on.
     KillTestTimers();
     const COLORREF colours[3] = {m_borderColor, m_textColor, m_bubbleColor};

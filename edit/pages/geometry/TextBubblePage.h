@@ -7,6 +7,7 @@
 #include "edit/pages/PageControls.h"
 #include "edit/viewtools/BubbleTextParams.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,8 @@ private:
     void KillTestTimers() { m_timers.StopAll(); }
     /// The run's stepping of a slider: back to its minimum from its maximum, then 2 % of its range on.
     void AdvanceSlider(int index);
+    /// The sliders in the order of the page's range table.
+    std::array<CSafeFancySlider*, 12> Sliders();
     void ShowFitOption();
     void SyncChecks();
 
