@@ -157,14 +157,6 @@ int CBubbleTextDlg::BuildControls(QWidget* surface)
         Changed();
     });
     y += 64;
-    // Offered only through the fit phrase.
-    m_fitCheck = new QCheckBox(TText(PageString(kFitCaptionId)), surface);
-    m_fitCheck->setProperty("controlId", kFitCheckId);
-    m_fitCheck->move(12, y);
-    m_fitCheck->adjustSize();
-    m_fitCheck->setChecked(m_fit);
-    m_fitCheck->setVisible(m_fitOffered);
-    y += m_fitCheck->height() + 4;
     // Symbols and the picture's metadata fields go in at the cursor.
     auto* symbols = new QPushButton(TText(PageString(kSymbolsCaptionId)), surface);
     symbols->setProperty("controlId", kSymbolsButtonId);
@@ -174,6 +166,13 @@ int CBubbleTextDlg::BuildControls(QWidget* surface)
     fields->setProperty("controlId", kInsertFieldButtonId);
     fields->move(16 + symbols->width(), y);
     fields->adjustSize();
+    // Offered only through the fit phrase, beside the buttons so that it leaves no gap while hidden.
+    m_fitCheck = new QCheckBox(TText(PageString(kFitCaptionId)), surface);
+    m_fitCheck->setProperty("controlId", kFitCheckId);
+    m_fitCheck->adjustSize();
+    m_fitCheck->move(fields->x() + fields->width() + 10, y + (fields->height() - m_fitCheck->height()) / 2);
+    m_fitCheck->setChecked(m_fit);
+    m_fitCheck->setVisible(m_fitOffered);
     y += symbols->height() + 4;
     m_fontList = new QFontComboBox(surface);
     m_fontList->setProperty("controlId", 26751);
