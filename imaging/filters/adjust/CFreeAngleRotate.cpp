@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 namespace {
@@ -225,12 +226,24 @@ CDIBPtr CFreeAngleRotate::Run(CDIBPtr& output, const CDIBPtr& input, CFilterPara
     int reported = 0; // the last count the calling thread reported
     // Rows are handed out a few at a time: with one fixed share a thread, a thread the system
     // deschedules holds up the whole turn.
-#pragma omp parallel
+    // A thread's run of bicubic positions in a row (24-bit), sampled together by the row sampler;
+    // made before the threads start, so a failed allocation fails the turn rather than the program.
+    const bool runs = bits == 24 && interpolation == 2;
+    const int threads = omp_get_max_threads();
+    std::vector<double> runBuffer;
+    if (runs) {
+        try {
+            runBuffer.resize(2 * static_cast<std::size_t>(threads) * static_cast<std::size_t>(outWidth));
+        } catch (const std::bad_alloc&) {
+            m_currentSource = CDIBPtr();
+            return output;
+        }
+    }
+#pragma omp parallel num_threads(threads)
     {
-        // One row's run of bicubic positions (24-bit), sampled together by the row sampler.
-        const bool runs = bits == 24 && interpolation == 2;
-        std::vector<double> runX(runs ? static_cast<std::size_t>(outWidth) : 0);
-        std::vector<double> runY(runX.size());
+        double* const runX =
+            runs ? runBuffer.data() + 2 * static_cast<std::size_t>(omp_get_thread_num()) * outWidth : nullptr;
+        double* const runY = runs ? runX + outWidth : nullptr;
 #pragma omp for schedule(dynamic, 8)
         for (int i = 0; i < outHeight; ++i) {
             if (!go.load(std::memory_order_relaxed))
@@ -242,7 +255,7 @@ CDIBPtr CFreeAngleRotate::Run(CDIBPtr& output, const CDIBPtr& input, CFilterPara
             auto flushRun = [&] {
                 if (runCount > 0)
                     InterpolateBicubicRow24(bitsBase, stride, row + 3 * static_cast<std::size_t>(runStart), width,
-                                            height, runX.data(), runY.data(), runCount, params->SmoothBorder, fill);
+                                            height, runX, runY, runCount, params->SmoothBorder, fill);
                 runCount = 0;
             };
             for (int x = 0; x < outWidth; ++x, dx += 1.0f) {
@@ -301,8 +314,8 @@ CDIBPtr CFreeAngleRotate::Run(CDIBPtr& output, const CDIBPtr& input, CFilterPara
                     }
                     if (runCount == 0)
                         runStart = x;
-                    runX[static_cast<std::size_t>(runCount)] = bx;
-                    runY[static_cast<std::size_t>(runCount)] = by;
+                    runX[runCount] = bx;
+                    runY[runCount] = by;
                     ++runCount;
                     continue;
                 }
