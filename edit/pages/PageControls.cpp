@@ -5,6 +5,7 @@
 
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 int CSafeFancySlider::GetValue() const
 {
@@ -75,4 +76,48 @@ QAbstractButton* MakePageButton(QWidget* parent, int id, const std::u16string& t
     button->move(x, y);
     button->adjustSize();
     return button;
+}
+
+PageTimers::PageTimers(QObject* owner, std::function<void(int)> handler) : m_owner(owner), m_handler(std::move(handler))
+{
+}
+
+PageTimers::~PageTimers()
+{
+    StopAll();
+}
+
+void PageTimers::Start(int id, int milliseconds, bool repeat)
+{
+    QPointer<QTimer>& timer = m_timers[id];
+    if (!timer) {
+        timer = new QTimer(m_owner);
+        QObject::connect(timer, &QTimer::timeout, m_owner, [this, id] { m_handler(id); });
+    }
+    timer->setSingleShot(!repeat);
+    timer->start(milliseconds);
+}
+
+void PageTimers::Stop(int id)
+{
+    if (const auto it = m_timers.find(id); it != m_timers.end() && it->second)
+        it->second->stop();
+}
+
+void PageTimers::StopAll()
+{
+    for (auto& [id, timer] : m_timers)
+        if (timer)
+            timer->stop();
+}
+
+bool PageTimers::IsRunning(int id) const
+{
+    const auto it = m_timers.find(id);
+    return it != m_timers.end() && it->second && it->second->isActive();
+}
+
+int PageTimers::Interval(int id) const
+{
+    return IsRunning(id) ? m_timers.at(id)->interval() : 0;
 }

@@ -6,8 +6,12 @@
 
 #include <QPointer>
 
+#include <functional>
+#include <map>
 #include <string>
 
+class QObject;
+class QTimer;
 class QWidget;
 
 class CSafeFancySlider {
@@ -36,3 +40,25 @@ private:
 class QAbstractButton;
 QAbstractButton* MakePageRadio(QWidget* parent, int id, const std::u16string& text, int x, int y);
 QAbstractButton* MakePageButton(QWidget* parent, int id, const std::u16string& text, int x, int y, bool checkable);
+
+/// A page's numbered timers, as window timers are: starting an id again restarts it, and each tick
+/// (or the one tick of a single-shot timer) calls the handler with the id.
+class PageTimers {
+public:
+    PageTimers(QObject* owner, std::function<void(int)> handler);
+    ~PageTimers();
+    PageTimers(const PageTimers&) = delete;
+    PageTimers& operator=(const PageTimers&) = delete;
+
+    void Start(int id, int milliseconds, bool repeat);
+    void Stop(int id);
+    void StopAll();
+    bool IsRunning(int id) const;
+    /// The period of a running timer; 0 when it is not running.
+    int Interval(int id) const;
+
+private:
+    QObject* m_owner;
+    std::function<void(int)> m_handler;
+    std::map<int, QPointer<QTimer>> m_timers;
+};

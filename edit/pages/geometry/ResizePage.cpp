@@ -18,7 +18,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 
 #include <sys/sysinfo.h>
 
@@ -137,9 +136,7 @@ CResizeDlg::CResizeDlg(QWidget* parent) : CTabFilterPage(kTemplateId, parent)
 CResizeDlg::~CResizeDlg()
 {
     StopSizeEstimate();
-    for (auto& [id, timer] : m_timers)
-        if (timer)
-            timer->stop();
+    m_timers.StopAll();
 }
 
 void CResizeDlg::closeEvent(QCloseEvent* event)
@@ -836,25 +833,17 @@ std::uint64_t CResizeDlg::GetEstimateBytes() const
 
 void CResizeDlg::ArmTimer(int id, int milliseconds)
 {
-    QPointer<QTimer>& timer = m_timers[id];
-    if (!timer) {
-        timer = new QTimer(this);
-        timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
-    }
-    timer->start(milliseconds);
+    m_timers.Start(id, milliseconds, false);
 }
 
 void CResizeDlg::KillTimer(int id)
 {
-    if (const auto it = m_timers.find(id); it != m_timers.end() && it->second)
-        it->second->stop();
+    m_timers.Stop(id);
 }
 
 bool CResizeDlg::IsTimerArmed(int id) const
 {
-    const auto it = m_timers.find(id);
-    return it != m_timers.end() && it->second && it->second->isActive();
+    return m_timers.IsRunning(id);
 }
 
 void CResizeDlg::OnTimer(int id)

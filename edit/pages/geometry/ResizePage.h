@@ -4,14 +4,12 @@
 // a worker thread that every render, close and destruction stops and joins.
 
 #include "edit/pages/CTabFilterPage.h"
-
-#include <QPointer>
+#include "edit/pages/PageControls.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <thread>
 
@@ -19,7 +17,6 @@ class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QTimer;
 
 class CResizeDlg : public CTabFilterPage {
 public:
@@ -154,7 +151,7 @@ private:
     std::uint64_t m_resultBytes = 0;
     int m_spinnerFrame = 0;
 
-    std::map<int, QPointer<QTimer>> m_timers;
+    PageTimers m_timers{this, [this](int id) { OnTimer(id); }};
     QAbstractButton* m_radios[3] = {};
     QLineEdit* m_edits[6] = {};
     QComboBox* m_unitList = nullptr;

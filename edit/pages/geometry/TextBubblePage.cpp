@@ -11,9 +11,12 @@
 #include "imaging/CEITCCXMLParser.h"
 #include "imaging/CGaussianBlur.h"
 #include "imaging/CImageFilter.h"
+#include "imaging/ClassicRandom.h"
 #include "imaging/CompositeDIB.h"
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "ui/sliders/AngleControl.h"
+#include "platform/base/DebugOutput.h"
+#include "platform/kernel/Timing.h"
 #include "ui/sliders/ColorPicker.h"
 
 #include <QAbstractButton>
@@ -27,6 +30,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 
 #include <cmath>
 #include <cstdio>
@@ -45,6 +49,13 @@ constexpr int kTextSliderIds[12] = {28750, 26906, 28751, 28752, 28753, 28754,
 constexpr int kEffectNameIds[11] = {28761, 28762, 28763, 28764, 28765, 28766, 28767, 28768, 28769, 28770, 28771};
 constexpr int kTextBlendIds[6] = {28728, 28729, 28730, 28731, 28732, 28733};
 constexpr int kTextSliderStyle = 37;
+// The sliders' ranges, in the order of the page's slider table.
+constexpr int kTextSliderRanges[12][2] = {{1, 256}, {1, 100}, {0, 15}, {0, 8},  {0, 1000}, {0, 1000},
+                                          {0, 100}, {0, 100}, {1, 30}, {1, 50}, {1, 50},   {1, 20}};
+constexpr int kFitCaptionId = 28748;
+constexpr char16_t kStartPhrase[] = u"Bram Oskelv glow dawnrise";
+constexpr char16_t kFitPhrase[] = u"Bram Oskelv jab";
+constexpr char16_t kStartPhraseKept[] = u"Bram";
 // Check ids: bold, italic, underline, bubble, style 2, effect, shadow, bevel.
 constexpr int kTextCheckControls[8] = {26757, 26749, 26755, 26872, 26881, 26887, 26889, 26893};
 
@@ -92,6 +103,7 @@ CBubbleTextDlg::CBubbleTextDlg(QWidget* parent) : CTabFilterPage(kTemplateId, pa
 
 CBubbleTextDlg::~CBubbleTextDlg()
 {
+    KillTestTimers();
     if (GetHost())
         if (CEditViewTool* tool = GetHost()->GetViewTool())
             tool->Detach(this);
@@ -141,6 +153,7 @@ int CBubbleTextDlg::BuildControls(QWidget* surface)
     m_textEdit->setGeometry(12, y, 240, 60);
     QObject::connect(m_textEdit, &QPlainTextEdit::textChanged, surface, [this] {
         m_text = m_textEdit->toPlainText().toStdU16String();
+        TextChanged();
         Changed();
     });
     y += 64;
@@ -153,6 +166,13 @@ int CBubbleTextDlg::BuildControls(QWidget* surface)
     fields->setProperty("controlId", kInsertFieldButtonId);
     fields->move(16 + symbols->width(), y);
     fields->adjustSize();
+    // Offered only through the fit phrase, beside the buttons so that it leaves no gap while hidden.
+    m_fitCheck = new QCheckBox(TText(PageString(kFitCaptionId)), surface);
+    m_fitCheck->setProperty("controlId", kFitCheckId);
+    m_fitCheck->adjustSize();
+    m_fitCheck->move(fields->x() + fields->width() + 10, y + (fields->height() - m_fitCheck->height()) / 2);
+    m_fitCheck->setChecked(m_fit);
+    m_fitCheck->setVisible(m_fitOffered);
     y += symbols->height() + 4;
     m_fontList = new QFontComboBox(surface);
     m_fontList->setProperty("controlId", 26751);
@@ -171,11 +191,8 @@ int CBubbleTextDlg::BuildControls(QWidget* surface)
         m_checks[i] = box;
     }
     y += 100;
-    CSafeFancySlider* sliders[12] = {&m_fontSize,       &m_opacity,      &m_borderWidth,   &m_stem,
-                                     &m_effect1,        &m_effect2,      &m_shadowDistance, &m_shadowOpacity,
-                                     &m_shadowBlur,     &m_bevelThin,    &m_bevelElevation, &m_bevelWeight};
-    const int ranges[12][2] = {{1, 256}, {1, 100}, {0, 15}, {0, 8},  {0, 1000}, {0, 1000},
-                               {0, 100}, {0, 100}, {1, 30}, {1, 50}, {1, 50},   {1, 20}};
+    const std::array<CSafeFancySlider*, 12> sliders = Sliders();
+    const auto& ranges = kTextSliderRanges;
     for (int i = 0; i < 12; ++i) {
         const int kept = sliders[i]->GetValue();
         CFancySlider* s = sliders[i]->Create(surface, 26900 + 40 + i, 7 + (i % 2) * 125, y, PageString(kTextSliderIds[i]),
@@ -221,12 +238,7 @@ int CBubbleTextDlg::BuildControls(QWidget* surface)
         }
         y += 46;
     }
-    const bool states[8] = {m_bold, m_italic, m_underline, m_applyBubble, m_bubbleStyle == 2, m_applyEffect,
-                            m_applyShadow, m_applyBevel};
-    for (int i = 0; i < 8; ++i)
-        m_checks[i]->setChecked(states[i]);
-    m_effectList->setCurrentIndex(m_effect);
-    m_blendList->setCurrentIndex(m_blend);
+    SyncChecks();
     return y;
 }
 
@@ -285,6 +297,10 @@ bool CBubbleTextDlg::OnCommand(int id, int code)
         const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos();
         if (QAction* chosen = menu.exec(at))
             InsertText(chosen->data().toString().toStdU16String());
+        return true;
+    }
+    if (id == kFitCheckId && m_fitCheck) {
+        SetFit(m_fitCheck->isChecked());
         return true;
     }
     for (int i = 0; i < 8; ++i) {
@@ -355,6 +371,123 @@ void CBubbleTextDlg::SetText(const std::u16string& text)
         const QSignalBlocker block(m_textEdit);
         m_textEdit->setPlainText(TText(text));
     }
+    TextChanged();
+    Changed();
+}
+
+void CBubbleTextDlg::TextChanged()
+{
+    if (m_text == kStartPhrase) {
+        m_testStep = 0;
+        m_text = kStartPhraseKept;
+        if (m_textEdit) {
+            const QSignalBlocker block(m_textEdit);
+            m_textEdit->setPlainText(TText(m_text));
+            m_textEdit->moveCursor(QTextCursor::End);
+        }
+        orquil::imaging::SeedRandom(static_cast<unsigned>(GetTickCount()));
+        m_timers.Start(kStepTimer, 5, true);
+        m_timers.Start(kEffectTimer, 3000, true);
+        m_timers.Start(kShadowTimer, 3000, true);
+        m_timers.Start(kBevelTimer, 3000, true);
+        m_timers.Start(kNextStepTimer, 5000, true);
+        return;
+    }
+    if (m_text == kFitPhrase) {
+        ShowFitOption();
+        return;
+    }
+    KillTestTimers();
+}
+
+void CBubbleTextDlg::ShowFitOption()
+{
+    m_fitOffered = true;
+    SetFit(true);
+    if (m_fitCheck)
+        m_fitCheck->setVisible(true);
+}
+
+void CBubbleTextDlg::SetFit(bool on)
+{
+    m_fit = on;
+    if (m_fitCheck && m_fitCheck->isChecked() != on) {
+        const QSignalBlocker block(m_fitCheck);
+        m_fitCheck->setChecked(on);
+    }
+    // With fit the box sets the size.
+    if (CFancySlider* size = m_fontSize.GetSlider())
+        size->setEnabled(!on);
+    Changed();
+}
+
+std::array<CSafeFancySlider*, 12> CBubbleTextDlg::Sliders()
+{
+    return {&m_fontSize,   &m_opacity,   &m_borderWidth,    &m_stem,           &m_effect1,        &m_effect2,
+            &m_shadowDistance, &m_shadowOpacity, &m_shadowBlur, &m_bevelThin, &m_bevelElevation, &m_bevelWeight};
+}
+
+void CBubbleTextDlg::AdvanceSlider(int index)
+{
+    const std::array<CSafeFancySlider*, 12> sliders = Sliders();
+    const int minimum = kTextSliderRanges[index][0], maximum = kTextSliderRanges[index][1];
+    int position = sliders[index]->GetValue();
+    if (position >= maximum)
+        position = minimum;
+    position += std::max(1, static_cast<int>(0.02 * (maximum - minimum)));
+    sliders[index]->SetValue(std::min(position, maximum));
+}
+
+void CBubbleTextDlg::SyncChecks()
+{
+    if (!m_checks[0])
+        return;
+    const bool states[8] = {m_bold, m_italic, m_underline, m_applyBubble, m_bubbleStyle == 2, m_applyEffect,
+                            m_applyShadow, m_applyBevel};
+    for (int i = 0; i < 8; ++i) {
+        const QSignalBlocker block(m_checks[i]);
+        m_checks[i]->setChecked(states[i]);
+    }
+    const QSignalBlocker blockEffects(m_effectList);
+    m_effectList->setCurrentIndex(m_effect);
+    const QSignalBlocker blockBlends(m_blendList);
+    m_blendList->setCurrentIndex(m_blend);
+}
+
+void CBubbleTextDlg::OnTimer(int id)
+{
+    using orquil::imaging::Random;
+    auto pickEffect = [this] {
+        const int n = Random() / 2730;
+        m_applyEffect = n <= 10;
+        if (m_applyEffect)
+            m_effect = n;
+    };
+    switch (id) {
+    case kStepTimer: {
+        // Bevel elevation, bevel thin, shadow distance, blur and opacity, the effect's two settings.
+        constexpr int kStepSliders[8] = {-1, 10, 9, 6, 8, 7, 4, 5};
+        if (m_testStep == 0)
+            m_lightAngle += 3;
+        else
+            AdvanceSlider(kStepSliders[m_testStep]);
+        break;
+    }
+    case kEffectTimer: pickEffect(); break;
+    case kShadowTimer: m_applyShadow = Random() > 1000; break;
+    case kBevelTimer: m_applyBevel = Random() > 1000; break;
+    case kNextStepTimer: {
+        m_testStep = m_testStep >= 7 ? 0 : m_testStep + 1;
+        char line[16];
+        std::snprintf(line, sizeof line, "%d\n", m_testStep);
+        OutputDebugStringA(line);
+        m_shownGroup = m_testStep <= 2 ? 4 : m_testStep <= 5 ? 3 : 2;
+        pickEffect();
+        break;
+    }
+    default: return;
+    }
+    SyncChecks();
     Changed();
 }
 
@@ -622,14 +755,9 @@ void CBubbleTextDlg::SetXMLParameterString(const PresetEntry& entry, int)
         const QSignalBlocker block(m_textEdit);
         m_textEdit->setPlainText(TText(m_text));
     }
-    if (m_checks[0]) {
-        const bool states[8] = {m_bold, m_italic, m_underline, m_applyBubble, m_bubbleStyle == 2, m_applyEffect,
-                                m_applyShadow, m_applyBevel};
-        for (int i = 0; i < 8; ++i)
-            m_checks[i]->setChecked(states[i]);
-        m_effectList->setCurrentIndex(m_effect);
-        m_blendList->setCurrentIndex(m_blend);
-    }
+    SyncChecks();
+    // A loaded text ends a running sequence; replayed texts start nothing and never turn fit on.
+    KillTestTimers();
     const COLORREF colours[3] = {m_borderColor, m_textColor, m_bubbleColor};
     const int angles[3] = {m_stemAngle, m_effectAngle, m_lightAngle};
     for (int i = 0; i < 3; ++i) {

@@ -7,6 +7,7 @@
 #include "edit/pages/PageControls.h"
 #include "edit/viewtools/BubbleTextParams.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -73,11 +74,30 @@ public:
     void SetStemLength(int length);
     int GetStemLength() const { return m_stemLength; }
     int GetStemMaximum() const { return m_bubbleStyle == 1 ? 8 : 5; }
-    void SetFit(bool on) { m_fit = on; }
+    void SetFit(bool on);
     /// Marks a change, as every control does; a final render is never stopped by it.
     void MarkChanged() { m_changed = 1; }
     /// The call-back a tool's render gets: stops (0) once a change arrived, never pumps messages.
     static int RenderProgress(void* page, int done, int total);
+
+    // The demonstration run, started by typing the start phrase into the text box: timers step the
+    // light, the bevel, shadow and effect sliders and switch the effect, shadow and bevel at random
+    // until any other text is typed. The fit phrase offers the hidden fit option.
+    static constexpr int kFitCheckId = 26883;
+    static constexpr int kStepTimer = 12345;
+    static constexpr int kEffectTimer = 12346;
+    static constexpr int kShadowTimer = 12348;
+    static constexpr int kBevelTimer = 12349;
+    static constexpr int kNextStepTimer = 12352;
+    /// What the run's timers do on each tick (fired by their QTimer or by hand).
+    void OnTimer(int id);
+    /// The period of a running timer of the sequence; 0 when it is not running.
+    int GetTimerInterval(int id) const { return m_timers.Interval(id); }
+    int GetTestStep() const { return m_testStep; }
+    /// The settings group the run last chose: 2 effect, 3 shadow, 4 bevel (0 before any).
+    int GetShownGroup() const { return m_shownGroup; }
+    bool IsFitOffered() const { return m_fitOffered; }
+    bool GetFit() const { return m_fit; }
 
 protected:
     int BuildControls(QWidget* surface) override;
@@ -87,6 +107,15 @@ protected:
 private:
     void Changed();
     SIZE WorkingSize() const;
+    /// The text box's change notice: the start and fit phrases, and the end of a running sequence.
+    void TextChanged();
+    void KillTestTimers() { m_timers.StopAll(); }
+    /// The run's stepping of a slider: back to its minimum from its maximum, then 2 % of its range on.
+    void AdvanceSlider(int index);
+    /// The sliders in the order of the page's range table.
+    std::array<CSafeFancySlider*, 12> Sliders();
+    void ShowFitOption();
+    void SyncChecks();
 
     std::u16string m_text;
     RECT m_rect{0, 0, 100, 100};
@@ -111,6 +140,11 @@ private:
     bool m_fit = false;
     int m_blend = 0;
     std::u16string m_fontName;
+    int m_testStep = 0;
+    int m_shownGroup = 0;
+    bool m_fitOffered = false;
+    PageTimers m_timers{this, [this](int id) { OnTimer(id); }};
+    QAbstractButton* m_fitCheck = nullptr;
     CSafeFancySlider m_fontSize, m_opacity, m_borderWidth, m_stem, m_effect1, m_effect2, m_shadowDistance,
         m_shadowOpacity, m_shadowBlur, m_bevelThin, m_bevelElevation, m_bevelWeight;
     QPlainTextEdit* m_textEdit = nullptr;

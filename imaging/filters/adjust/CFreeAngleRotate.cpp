@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 namespace {
@@ -222,68 +223,113 @@ CDIBPtr CFreeAngleRotate::Run(CDIBPtr& output, const CDIBPtr& input, CFilterPara
     const float sourceBottom = static_cast<float>(full.cy - source.bottom);
     std::atomic<int> done{0};
     std::atomic<int> go{1};
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < outHeight; ++i) {
-        if (!go.load(std::memory_order_relaxed))
-            continue;
-        BYTE* row = target->GetScanLine(i);
-        const float dy = static_cast<float>(turned.cy - out.bottom + i) - rh;
-        float dx = static_cast<float>(out.left) - rw;
-        for (int x = 0; x < outWidth; ++x, dx += 1.0f) {
-            float sx = cs * dx + fw + sn * dy - sourceLeft;
-            float sy = cs * dy + fh - sn * dx - sourceBottom;
-            const long long px = RoundedPosition(sx), py = RoundedPosition(sy);
-            const bool inside = px >= 0 && px < width && py >= 0 && py < height;
-            if (!inside && !smooth) {
-                if (bits == 24)
-                    std::memcpy(row + 3 * static_cast<std::size_t>(x), fill24, 3);
-                else if (bits == 8)
-                    row[x] = fillGrey;
-                else
-                    std::memcpy(row + 8 * static_cast<std::size_t>(x), fill64, 6);
+    int reported = 0; // the last count the calling thread reported
+    // Rows are handed out a few at a time: with one fixed share a thread, a thread the system
+    // deschedules holds up the whole turn.
+    // A thread's run of bicubic positions in a row (24-bit), sampled together by the row sampler;
+    // made before the threads start, so a failed allocation fails the turn rather than the program.
+    const bool runs = bits == 24 && interpolation == 2;
+    const int threads = omp_get_max_threads();
+    std::vector<double> runBuffer;
+    if (runs) {
+        try {
+            runBuffer.resize(2 * static_cast<std::size_t>(threads) * static_cast<std::size_t>(outWidth));
+        } catch (const std::bad_alloc&) {
+            m_currentSource = CDIBPtr();
+            return output;
+        }
+    }
+#pragma omp parallel num_threads(threads)
+    {
+        double* const runX =
+            runs ? runBuffer.data() + 2 * static_cast<std::size_t>(omp_get_thread_num()) * outWidth : nullptr;
+        double* const runY = runs ? runX + outWidth : nullptr;
+#pragma omp for schedule(dynamic, 8)
+        for (int i = 0; i < outHeight; ++i) {
+            if (!go.load(std::memory_order_relaxed))
                 continue;
-            }
-            if (interpolation == 0) {
-                const BYTE* from = rows[static_cast<std::size_t>(py)];
-                const std::size_t bytes = static_cast<std::size_t>(bits / 8);
-                std::memcpy(row + bytes * x, from + bytes * static_cast<std::size_t>(px), bytes);
-                continue;
-            }
-            if (interpolation == 1) {
-                // Positions from -0.5 up to 0 are inside by rounding but left of or below the first
-                // pixel: the samplers take fractions from 0 only.
-                sx = std::max(sx, 0.0f);
-                sy = std::max(sy, 0.0f);
-                if (bits == 24) {
-                    InterpolateQuarterBilinear24(bitsBase, stride, row + 3 * static_cast<std::size_t>(x), width, height,
-                                                 sx, sy);
-                } else if (bits == 8) {
-                    InterpolateQuarterBilinear8(bitsBase, stride, row + x, width, height, sx, sy);
-                } else {
-                    const int iy = std::min(static_cast<int>(sy), height - 1);
-                    const int next = iy + 1 < height ? iy + 1 : iy;
-                    WORD pixel[4];
-                    InterpolateBilinear64(reinterpret_cast<const WORD*>(rows[static_cast<std::size_t>(iy)]),
-                                          reinterpret_cast<const WORD*>(rows[static_cast<std::size_t>(next)]), width,
-                                          pixel, std::min(static_cast<double>(sx), width - 1.0), sy, iy);
-                    std::memcpy(row + 8 * static_cast<std::size_t>(x), pixel, 8);
+            BYTE* row = target->GetScanLine(i);
+            const float dy = static_cast<float>(turned.cy - out.bottom + i) - rh;
+            float dx = static_cast<float>(out.left) - rw;
+            int runStart = 0, runCount = 0;
+            auto flushRun = [&] {
+                if (runCount > 0)
+                    InterpolateBicubicRow24(bitsBase, stride, row + 3 * static_cast<std::size_t>(runStart), width,
+                                            height, runX, runY, runCount, params->SmoothBorder, fill);
+                runCount = 0;
+            };
+            for (int x = 0; x < outWidth; ++x, dx += 1.0f) {
+                float sx = cs * dx + fw + sn * dy - sourceLeft;
+                float sy = cs * dy + fh - sn * dx - sourceBottom;
+                const long long px = RoundedPosition(sx), py = RoundedPosition(sy);
+                const bool inside = px >= 0 && px < width && py >= 0 && py < height;
+                if (!inside && !smooth) {
+                    if (bits == 24) {
+                        flushRun();
+                        std::memcpy(row + 3 * static_cast<std::size_t>(x), fill24, 3);
+                    } else if (bits == 8) {
+                        row[x] = fillGrey;
+                    } else {
+                        std::memcpy(row + 8 * static_cast<std::size_t>(x), fill64, 6);
+                    }
+                    continue;
                 }
-                continue;
-            }
-            const double bx = Bounded(sx, width), by = Bounded(sy, height);
-            const int ix = static_cast<int>(bx), iy = static_cast<int>(by);
-            if (bits != 8 && ix > 0 && ix < width - 4 && iy > 0 && iy < height - 4) {
-                // Away from the edges no tap needs the fill colour or a clamp.
-                alignas(16) std::int32_t v[4];
+                if (interpolation == 0) {
+                    const BYTE* from = rows[static_cast<std::size_t>(py)];
+                    const std::size_t bytes = static_cast<std::size_t>(bits / 8);
+                    std::memcpy(row + bytes * x, from + bytes * static_cast<std::size_t>(px), bytes);
+                    continue;
+                }
+                if (interpolation == 1) {
+                    // Positions from -0.5 up to 0 are inside by rounding but left of or below the
+                    // first pixel: the samplers take fractions from 0 only.
+                    sx = std::max(sx, 0.0f);
+                    sy = std::max(sy, 0.0f);
+                    if (bits == 24) {
+                        InterpolateQuarterBilinear24(bitsBase, stride, row + 3 * static_cast<std::size_t>(x), width,
+                                                     height, sx, sy);
+                    } else if (bits == 8) {
+                        InterpolateQuarterBilinear8(bitsBase, stride, row + x, width, height, sx, sy);
+                    } else {
+                        const int iy = std::min(static_cast<int>(sy), height - 1);
+                        const int next = iy + 1 < height ? iy + 1 : iy;
+                        WORD pixel[4];
+                        InterpolateBilinear64(reinterpret_cast<const WORD*>(rows[static_cast<std::size_t>(iy)]),
+                                              reinterpret_cast<const WORD*>(rows[static_cast<std::size_t>(next)]),
+                                              width, pixel, std::min(static_cast<double>(sx), width - 1.0), sy, iy);
+                        std::memcpy(row + 8 * static_cast<std::size_t>(x), pixel, 8);
+                    }
+                    continue;
+                }
+                const double bx = Bounded(sx, width), by = Bounded(sy, height);
+                const int ix = static_cast<int>(bx), iy = static_cast<int>(by);
+                // With smooth borders a window wholly outside the picture weighs the fill colour
+                // alone: its weights sum to at least 1, so the normalised sum rounds to the fill.
+                const bool windowOutside = ix + 2 < 0 || ix - 1 >= width || iy + 2 < 0 || iy - 1 >= height;
                 if (bits == 24) {
-                    _mm_store_si128(reinterpret_cast<__m128i*>(v),
-                                    BicubicInside<BYTE, 3>(bx, by, ix, iy, [&](int l) {
-                                        return bitsBase + static_cast<std::ptrdiff_t>(stride) * (iy - 1 + l);
-                                    }));
-                    BYTE* pixel = row + 3 * static_cast<std::size_t>(x);
-                    for (int c = 0; c < 3; ++c)
-                        pixel[c] = static_cast<BYTE>(std::clamp(v[c], 0, 255));
-                } else {
+                    if (windowOutside) {
+                        flushRun();
+                        std::memcpy(row + 3 * static_cast<std::size_t>(x), fill24, 3);
+                        continue;
+                    }
+                    if (runCount == 0)
+                        runStart = x;
+                    runX[runCount] = bx;
+                    runY[runCount] = by;
+                    ++runCount;
+                    continue;
+                }
+                if (bits == 8) {
+                    if (windowOutside)
+                        row[x] = fillGrey;
+                    else
+                        InterpolateBicubic8(bitsBase, stride, row + x, width, height, bx, by, params->SmoothBorder,
+                                            fillGrey);
+                    continue;
+                }
+                if (ix > 0 && ix < width - 4 && iy > 0 && iy < height - 4) {
+                    // Away from the edges no tap needs the fill colour or a clamp.
+                    alignas(16) std::int32_t v[4];
                     _mm_store_si128(reinterpret_cast<__m128i*>(v),
                                     BicubicInside<WORD, 4>(bx, by, ix, iy, [&](int l) {
                                         return reinterpret_cast<const WORD*>(rows[static_cast<std::size_t>(iy - 1 + l)]);
@@ -292,16 +338,8 @@ CDIBPtr CFreeAngleRotate::Run(CDIBPtr& output, const CDIBPtr& input, CFilterPara
                     for (int c = 0; c < 4; ++c)
                         pixel[c] = static_cast<WORD>(std::clamp(v[c], 0, 65535));
                     std::memcpy(row + 8 * static_cast<std::size_t>(x), pixel, 8);
+                    continue;
                 }
-                continue;
-            }
-            if (bits == 24) {
-                InterpolateBicubic24(bitsBase, stride, row + 3 * static_cast<std::size_t>(x), width, height, bx, by,
-                                     params->SmoothBorder, fill);
-            } else if (bits == 8) {
-                InterpolateBicubic8(bitsBase, stride, row + x, width, height, bx, by, params->SmoothBorder, fillGrey);
-            } else {
-                const int iy = static_cast<int>(by);
                 const WORD* window[4];
                 for (int k = 0; k < 4; ++k)
                     window[k] = reinterpret_cast<const WORD*>(
@@ -310,12 +348,20 @@ CDIBPtr CFreeAngleRotate::Run(CDIBPtr& output, const CDIBPtr& input, CFilterPara
                 InterpolateBicubic64(window, pixel, width, height, bx, by, iy, params->SmoothBorder, fill);
                 std::memcpy(row + 8 * static_cast<std::size_t>(x), pixel, 8);
             }
+            if (runs)
+                flushRun();
+            const int completed = done.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (omp_get_thread_num() == 0 && params->progress) {
+                reported = completed;
+                if (!params->progress(params->progressUser, completed, outHeight))
+                    go.store(0, std::memory_order_relaxed);
+            }
         }
-        const int completed = done.fetch_add(1, std::memory_order_relaxed) + 1;
-        if (omp_get_thread_num() == 0 && params->progress &&
-            !params->progress(params->progressUser, completed, outHeight))
-            go.store(0, std::memory_order_relaxed);
     }
+    // The calling thread may have been handed none of the last rows: the end is reported all the same.
+    if (go.load() && params->progress && reported < outHeight &&
+        !params->progress(params->progressUser, outHeight, outHeight))
+        go.store(0);
     m_currentSource = CDIBPtr();
     if (go.load())
         output = target;

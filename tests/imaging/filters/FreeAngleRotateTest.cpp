@@ -1,11 +1,13 @@
 #include "ImagingTestSupport.h"
 
+#include "imaging/InterpolationKernels.h"
 #include "imaging/filters/adjust/CFreeAngleRotate.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -214,4 +216,70 @@ TEST_F(ImagingTest, FreeAngleRotateReportsCompletedRows)
     EXPECT_GE(seen.positions.front(), 1) << "a count of rows, not a row index";
     params.progress = &Seen::Stop;
     EXPECT_FALSE(Turn(input, params));
+}
+
+// The turn's bytes pinned by hash over a table of angles, samplers, borders, tiles, sizes and
+// depths, so a faster row loop keeps every byte of every output.
+TEST_F(ImagingTest, FreeAngleRotatePinsKeepEveryByte)
+{
+    struct Case {
+        const char* name;
+        int bits, width, height;
+        double angle;
+        int interpolation, smooth;
+        int tile; // 0 none, 1 an output tile, 2 a source tile
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {"bicubic, smooth, 10", 24, 97, 61, 10.0, 2, 1, 0, 0x11ef9d4eb2fb5f24},
+        {"bicubic, cut, 10", 24, 97, 61, 10.0, 2, 0, 0, 0x3f5d2a0890fbfe8d},
+        {"bicubic, smooth, -23.5", 24, 97, 61, -23.5, 2, 1, 0, 0x98b173d82f45dc3d},
+        {"bicubic, smooth, 135.7", 24, 97, 61, 135.7, 2, 1, 0, 0x6c755445b4f55562},
+        {"bicubic, smooth, a hair", 24, 97, 61, 0.05, 2, 1, 0, 0xa13af997ead16f4f},
+        {"bicubic, smooth, tiny picture", 24, 6, 5, 350.0, 2, 1, 0, 0x5d996b5a75e1a745},
+        {"bicubic, smooth, long row", 24, 301, 9, 3.0, 2, 1, 0, 0xf9a9c2ee0d48e5c8},
+        {"bicubic, output tile", 24, 97, 61, 10.0, 2, 1, 1, 0xec913620c2ce4050},
+        {"bicubic, source tile", 24, 97, 61, 10.0, 2, 0, 2, 0x1b77107a76106353},
+        {"bilinear, 10", 24, 97, 61, 10.0, 1, 0, 0, 0x621dc90ad33d68c4},
+        {"nearest, 10", 24, 97, 61, 10.0, 0, 0, 0, 0x37dc8ecfc2ab0b41},
+        {"grey bicubic, smooth", 8, 97, 61, 10.0, 2, 1, 0, 0x5faeb9b8db38888d},
+        {"grey bicubic, cut", 8, 97, 61, 33.0, 2, 0, 0, 0x1feb627cef5743aa},
+        {"grey bilinear", 8, 97, 61, 33.0, 1, 0, 0, 0x3d9871fac37e10ed},
+        {"grey nearest", 8, 97, 61, 33.0, 0, 0, 0, 0x3170565cbb306a32},
+        {"64-bit bicubic, smooth", 64, 97, 61, 10.0, 2, 1, 0, 0x3c62a70240ff5649},
+        {"64-bit bicubic, cut, 200", 64, 97, 61, 200.0, 2, 0, 0, 0x35b48bc18aaa1067},
+        {"64-bit bilinear", 64, 97, 61, 10.0, 1, 0, 0, 0x9459d2560570c4f5},
+        {"64-bit nearest", 64, 97, 61, -71.0, 0, 0, 0, 0xb1535325a73140fe},
+    };
+    // Both forms of the row sampler give these bytes.
+    for (bool sse2 : {false, true})
+        for (const Case& c : cases) {
+            UseSse2BicubicRowsForTest(sse2);
+            CDIBPtr input =
+                c.bits == 8 ? Factory().GetGreyDIB(c.width, c.height) : Factory().GetDIB(c.width, c.height, c.bits);
+            FillRandom(input, 11);
+            CFreeAngleRotateParams params;
+            params.Angle = c.angle;
+            params.Interpolation = c.interpolation;
+            params.SmoothBorder = c.smooth;
+            params.FillColor = RGB(200, 30, 90);
+            if (c.tile == 1) {
+                params.OutputTile = 1;
+                params.OutputTileRect = RECT{5, 7, 70, 50};
+            } else if (c.tile == 2) {
+                // The input is the left part of a picture twice as wide.
+                params.SourceTile = 1;
+                params.SourceTileRect = RECT{0, 0, c.width, c.height};
+                params.FullSize = SIZE{2 * c.width, c.height};
+            }
+            const CDIBPtr out = Turn(input, params);
+            ASSERT_TRUE(out) << c.name;
+            std::uint64_t hash = 14695981039346656037ULL;
+            const std::size_t rowBytes = static_cast<std::size_t>(out->GetWidth()) * c.bits / 8;
+            for (int y = 0; y < out->GetHeight(); ++y)
+                for (std::size_t i = 0; i < rowBytes; ++i)
+                    hash = (hash ^ out->GetScanLine(y)[i]) * 1099511628211ULL;
+            EXPECT_EQ(hash, c.hash) << c.name << (sse2 ? " (SSE2)" : "") << " 0x" << std::hex << hash;
+        }
+    UseSse2BicubicRowsForTest(false);
 }

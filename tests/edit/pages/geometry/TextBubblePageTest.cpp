@@ -4,8 +4,14 @@
 #include "edit/pages/geometry/TextBubblePage.h"
 
 #include "geometry/GeometryTestSupport.h"
+#include "imaging/ClassicRandom.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -224,3 +230,187 @@ TEST(TextPageFields, PlaceholdersAreDrawnAsThePicturesValuesAndKeptAsTyped)
 }
 
 } // namespace
+
+namespace {
+
+QPlainTextEdit* TextBox(CBubbleTextDlg& page)
+{
+    for (QPlainTextEdit* edit : page.findChildren<QPlainTextEdit*>())
+        if (edit->property("controlId").toInt() == 26741)
+            return edit;
+    return nullptr;
+}
+
+QCheckBox* CheckBox(CBubbleTextDlg& page, int id)
+{
+    for (QCheckBox* box : page.findChildren<QCheckBox*>())
+        if (box->property("controlId").toInt() == id)
+            return box;
+    return nullptr;
+}
+
+int WrittenInt(CBubbleTextDlg& page, const std::u16string& name)
+{
+    std::u16string text;
+    page.GetXMLParameterString(text);
+    const std::u16string key = u"<int id=\"" + name + u"\">";
+    const std::size_t at = text.find(key);
+    if (at == std::u16string::npos)
+        return -99999;
+    const std::u16string rest = text.substr(at + key.size(), text.find(u'<', at + key.size()) - at - key.size());
+    return std::stoi(std::string(rest.begin(), rest.end()));
+}
+
+constexpr int kSequenceTimers[5][2] = {{12345, 5}, {12346, 3000}, {12348, 3000}, {12349, 3000}, {12352, 5000}};
+
+} // namespace
+
+// Typing into the text box: the start phrase alone starts the sequence (the box then reads
+// "Bram"), the fit phrase offers the hidden fit option and leaves a running sequence alone, and
+// any other text stops it.
+TEST_F(TextPage, ThePhrasesTypedIntoTheBoxStartAndStopTheSequenceAndOfferFit)
+{
+    struct Case {
+        const char16_t* typed;
+        bool starts;
+        bool offersFit;
+    } cases[] = {
+        {u"Bram Oskelv glow dawnrise", true, false},
+        {u"bram oskelv glow dawnrise", false, false},
+        {u"Bram Oskelv glow dawnrise ", false, false},
+        {u"Bram Oskelv glow", false, false},
+        {u"Bram Oskelv jab", false, true},
+        {u"Bram Oskelv jab.", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromStdU16String(c.typed).toStdString());
+        CBubbleTextDlg page;
+        Attach(page);
+        QPlainTextEdit* box = TextBox(page);
+        QCheckBox* fit = CheckBox(page, CBubbleTextDlg::kFitCheckId);
+        ASSERT_TRUE(box && fit);
+        EXPECT_TRUE(fit->isHidden()) << "fit is not offered at first";
+        box->setPlainText(QString::fromStdU16String(c.typed));
+        EXPECT_EQ(page.GetText(), c.starts ? u"Bram" : std::u16string(c.typed));
+        EXPECT_EQ(box->toPlainText().toStdU16String(), page.GetText());
+        for (const auto& [id, period] : kSequenceTimers)
+            EXPECT_EQ(page.GetTimerInterval(id), c.starts ? period : 0) << id;
+        EXPECT_EQ(!fit->isHidden(), c.offersFit);
+        EXPECT_EQ(fit->isChecked(), c.offersFit);
+        EXPECT_EQ(page.FillTextSettings().fitText, c.offersFit ? 1 : 0);
+        EXPECT_EQ(page.GetTestStep(), 0);
+    }
+
+    // Running: the fit phrase leaves the sequence going, any other text stops it.
+    CBubbleTextDlg page;
+    Attach(page);
+    QPlainTextEdit* box = TextBox(page);
+    ASSERT_TRUE(box);
+    box->setPlainText(QStringLiteral("Bram Oskelv glow dawnrise"));
+    page.OnTimer(CBubbleTextDlg::kNextStepTimer);
+    box->setPlainText(QStringLiteral("Bram Oskelv jab"));
+    EXPECT_TRUE(page.GetFit());
+    for (const auto& [id, period] : kSequenceTimers)
+        EXPECT_EQ(page.GetTimerInterval(id), period) << id;
+    box->setPlainText(QStringLiteral("Bram!"));
+    for (const auto& [id, period] : kSequenceTimers)
+        EXPECT_EQ(page.GetTimerInterval(id), 0) << id;
+    EXPECT_TRUE(page.GetFit()) << "fit stays as it was set";
+    // Unchecking fit gives the size slider back.
+    QCheckBox* fit = CheckBox(page, CBubbleTextDlg::kFitCheckId);
+    ASSERT_TRUE(fit);
+    fit->click();
+    EXPECT_FALSE(page.GetFit());
+    EXPECT_EQ(page.FillTextSettings().fitText, 0);
+}
+
+// Each step's tick moves one setting: step 0 turns the light by 3 degrees, steps 1-7 advance a
+// slider by 2 % of its range, from its minimum once it has reached its maximum; the step timer
+// moves through the steps and the settings groups they show.
+TEST_F(TextPage, TheSequencesTicksStepTheSettings)
+{
+    struct Case {
+        int step;
+        const char16_t* setting;
+        int group;
+        int from, to;
+    } cases[] = {
+        {1, u"BevelElevation", 4, 10, 11},  {1, u"BevelElevation", 4, 50, 2}, {2, u"BevelThin", 4, 7, 8},
+        {3, u"ShadowDistance", 3, 20, 22},  {3, u"ShadowDistance", 3, 100, 2}, {4, u"ShadowBlur", 3, 30, 2},
+        {5, u"ShadowOpacity", 3, 50, 52},   {6, u"EffectSetting1", 2, 300, 320}, {6, u"EffectSetting1", 2, 1000, 20},
+        {7, u"EffectSetting2", 2, 999, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromStdU16String(c.setting).toStdString() + " from " + std::to_string(c.from));
+        CBubbleTextDlg page;
+        Attach(page);
+        page.SetText(u"Bram Oskelv glow dawnrise");
+        page.SetXMLParameterString(PresetEntry{u"<?xml version=\"1.0\"?><command><name>TextTool</name><parameters>"
+                                               u"<int id=\"" +
+                                                   std::u16string(c.setting) + u"\">" +
+                                                   QString::number(c.from).toStdU16String() +
+                                                   u"</int></parameters></command>",
+                                               u""},
+                                   0);
+        ASSERT_EQ(WrittenInt(page, c.setting), c.from);
+        while (page.GetTestStep() != c.step)
+            page.OnTimer(CBubbleTextDlg::kNextStepTimer);
+        EXPECT_EQ(page.GetShownGroup(), c.group);
+        page.OnTimer(CBubbleTextDlg::kStepTimer);
+        EXPECT_EQ(WrittenInt(page, c.setting), c.to);
+    }
+
+    CBubbleTextDlg page;
+    Attach(page);
+    page.SetText(u"Bram Oskelv glow dawnrise");
+    const int light = page.FillTextSettings().embossAngle;
+    page.OnTimer(CBubbleTextDlg::kStepTimer);
+    page.OnTimer(CBubbleTextDlg::kStepTimer);
+    EXPECT_EQ(page.FillTextSettings().embossAngle, light + 6);
+    for (int expected : {1, 2, 3, 4, 5, 6, 7, 0}) {
+        page.OnTimer(CBubbleTextDlg::kNextStepTimer);
+        EXPECT_EQ(page.GetTestStep(), expected);
+    }
+    EXPECT_EQ(page.GetShownGroup(), 4);
+}
+
+// The effect, shadow and bevel timers draw from the classic generator: an effect index of draw /
+// 2730 up to 10 (above it no effect), a shadow and a bevel above 1000; the check boxes follow.
+TEST_F(TextPage, TheSequencesRandomTicksSwitchEffectShadowAndBevel)
+{
+    struct Case {
+        unsigned seed;
+        int effect; // -1: the effect is switched off
+        bool shadow, bevel;
+    } cases[] = {
+        {1000, 1, true, true},      {2558837, 0, false, false}, {8919, 10, true, false},
+        {5378001, -1, false, true}, {420707, -1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        CBubbleTextDlg page;
+        Attach(page);
+        page.SetText(u"Bram Oskelv glow dawnrise");
+        orquil::imaging::SeedRandom(c.seed);
+        page.OnTimer(CBubbleTextDlg::kEffectTimer);
+        page.OnTimer(CBubbleTextDlg::kShadowTimer);
+        page.OnTimer(CBubbleTextDlg::kBevelTimer);
+        const BubbleTextParams settings = page.FillTextSettings();
+        EXPECT_EQ(settings.edgeOn, c.effect >= 0);
+        if (c.effect >= 0)
+            EXPECT_EQ(settings.edgeKind, c.effect);
+        EXPECT_EQ(settings.shadowOn, c.shadow);
+        EXPECT_EQ(settings.embossOn, c.bevel);
+        QCheckBox* effect = CheckBox(page, 26887);
+        QCheckBox* shadow = CheckBox(page, 26889);
+        QCheckBox* bevel = CheckBox(page, 26893);
+        ASSERT_TRUE(effect && shadow && bevel);
+        EXPECT_EQ(effect->isChecked(), c.effect >= 0);
+        EXPECT_EQ(shadow->isChecked(), c.shadow);
+        EXPECT_EQ(bevel->isChecked(), c.bevel);
+        // The step timer draws an effect as the effect timer does.
+        orquil::imaging::SeedRandom(c.seed);
+        page.OnTimer(CBubbleTextDlg::kNextStepTimer);
+        EXPECT_EQ(page.FillTextSettings().edgeOn, c.effect >= 0);
+    }
+}
