@@ -296,6 +296,9 @@ public:
     BOOL HasSourceForPreview() override { return m_host && m_host->HasSourceForPreview() ? TRUE : FALSE; }
     SIZE GetFullImageSize() override;
     SIZE GetDevelopedImageSize() override;
+    SIZE GetUncroppedImageSize() override;
+    int ComputeGeometryOutline(const CDevelopParams& settings, std::vector<POINT>& points, POINT& centre,
+                               SIZE& size) override;
     void GetRawOrientation(int& angle, int& mirror) override;
     CEditViewTool* SetViewTool(int kind) override { return m_host ? m_host->SetViewTool(kind) : nullptr; }
     CEditViewTool* GetViewTool() override { return m_host ? m_host->GetViewTool() : nullptr; }

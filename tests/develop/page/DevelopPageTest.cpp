@@ -14,6 +14,9 @@
 #include "develop/page/CDevelopAdvancedColorGroup.h"
 #include "edit/viewtools/CDragTool.h"
 #include "edit/viewtools/CDMMultiRedEyeTool.h"
+#include "edit/viewtools/CGeometryCropTool.h"
+#include "ui/edits/CNumEdit.h"
+#include "ui/sliders/CZELSpinButtonCtrl.h"
 #include "develop/page/DevelopCropRatios.h"
 
 #include "core/ColorProfiles.h"
@@ -119,6 +122,8 @@ public:
             tool = std::make_unique<CDMMultiRedEyeTool>();
         if (kind == CDevelopBlackAndWhiteGroup::kDragToolKind)
             tool = std::make_unique<CDragTool>();
+        if (kind == CDevelopCropGroup::kCropToolKind)
+            tool = std::make_unique<CGeometryCropTool>();
         return tool.get();
     }
     CEditViewTool* GetViewTool() override { return tool.get(); }
@@ -599,6 +604,215 @@ TEST_F(DevelopPageTest, TheCropGroupKeepsTheChosenRatioAndCropsThePreview)
     const double width = (proofSettings.Crop.Right - proofSettings.Crop.Left) * 90;
     const double height = (proofSettings.Crop.Bottom - proofSettings.Crop.Top) * 60;
     EXPECT_NEAR(width / height, 5.0 / 9.0, 0.05);
+}
+
+class DevelopCropTest : public DevelopPageTest {
+protected:
+    /// A landscape picture with the crop frame on it, kept to the stored "2 x 3" ratio (3 : 2).
+    CDevelopCropGroup* CropOn(int width, int height)
+    {
+        m_host.image = MakeImage(width, height);
+        auto* crop = dynamic_cast<CDevelopCropGroup*>(Group(CDevelopPage::kGeometry, u"Crop"));
+        if (!crop || !crop->ActivateTool(true))
+            return nullptr;
+        crop->SelectRatio(crop->GetRatios().Find(2, 3));
+        return crop;
+    }
+    CGeometryCropTool* Tool() { return dynamic_cast<CGeometryCropTool*>(m_host.tool.get()); }
+    static std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
+};
+
+TEST_F(DevelopCropTest, TheSizeEditsShowTheCropInEachUnitAndTypingSizesItAboutItsCentre)
+{
+    CDevelopCropGroup* crop = CropOn(1500, 1000);
+    ASSERT_NE(crop, nullptr);
+    EXPECT_EQ(crop->GetNum(), 3);
+    EXPECT_EQ(crop->GetDen(), 2);
+    EXPECT_EQ(Text(crop->GetWidthEdit()), "1500"); // the automatic crop: the whole picture
+    EXPECT_EQ(Text(crop->GetHeightEdit()), "1000");
+
+    crop->GetWidthEdit()->setText(QStringLiteral("1000"));
+    EXPECT_EQ(Text(crop->GetHeightEdit()), "667"); // the ratio holds the other side
+    const CGeometryCropTool::Crop& c = Tool()->GetCrop();
+    EXPECT_NEAR((c.right - c.left) * 1500, 1000, 1.0);
+    EXPECT_NEAR((c.left + c.right) / 2, 0.5, 0.01); // about the centre
+    EXPECT_FALSE(crop->IsAutomatic());
+    EXPECT_NEAR(m_page->GetCurrentSettings().Crop.Right - m_page->GetCurrentSettings().Crop.Left, 1000.0 / 1500, 0.002);
+
+    // More than the picture holds: the widest crop of the ratio.
+    crop->GetWidthEdit()->setText(QStringLiteral("4000"));
+    EXPECT_EQ(Text(crop->GetWidthEdit()), "1500");
+    EXPECT_EQ(Text(crop->GetHeightEdit()), "1000");
+    crop->GetHeightEdit()->setText(QStringLiteral("500"));
+    EXPECT_EQ(Text(crop->GetWidthEdit()), "750");
+
+    // The same crop in the other units at 100 pixels per inch.
+    crop->GetResolutionEdit()->setText(QStringLiteral("100"));
+    struct Unit {
+        int unit;
+        const char* width;
+        const char* height;
+        bool resolution;
+    } const units[] = {{1, "7.50", "5.00", true}, {2, "19.05", "12.70", true}, {3, "190.36", "126.90", true},
+                       {0, "750", "500", false}};
+    for (const Unit& u : units) {
+        crop->SetUnit(u.unit);
+        EXPECT_EQ(Text(crop->GetWidthEdit()), u.width) << u.unit;
+        EXPECT_EQ(Text(crop->GetHeightEdit()), u.height) << u.unit;
+        EXPECT_EQ(crop->GetResolutionEdit()->isEnabled(), u.resolution) << u.unit;
+    }
+    // Inches typed are pixels at the resolution; the other side is shown in inches too.
+    crop->SetUnit(1);
+    crop->GetWidthEdit()->setText(QStringLiteral("6"));
+    EXPECT_EQ(Text(crop->GetHeightEdit()), "4.00");
+    crop->SetUnit(0);
+    EXPECT_EQ(Text(crop->GetWidthEdit()), "600");
+
+    // The spin steps the edit, and the crop follows.
+    crop->GetWidthSpin()->Step(true, 1);
+    EXPECT_EQ(Text(crop->GetWidthEdit()), "601");
+    EXPECT_EQ(Text(crop->GetHeightEdit()), "401");
+    EXPECT_NEAR((Tool()->GetCrop().right - Tool()->GetCrop().left) * 1500, 601, 1.0);
+
+    // Without the frame on the picture the edits stay as they are and typing does nothing.
+    crop->ActivateTool(false);
+    crop->GetWidthEdit()->setText(QStringLiteral("300"));
+    EXPECT_EQ(Text(crop->GetHeightEdit()), "401");
+}
+
+TEST_F(DevelopCropTest, TheRatioMenuMakesTheDefaultProportionAndDeletesStoredRatios)
+{
+    auto* crop = dynamic_cast<CDevelopCropGroup*>(Group(CDevelopPage::kGeometry, u"Crop"));
+    ASSERT_NE(crop, nullptr);
+    const auto commands = [&] {
+        std::vector<std::pair<DWORD, bool>> items; // command, enabled and unticked
+        std::unique_ptr<QMenu> menu = crop->BuildRatioMenu();
+        for (QAction* action : menu->actions())
+            items.emplace_back(action->data().toUInt(), action->isEnabled() && !action->isChecked());
+        return items;
+    };
+    using Items = std::vector<std::pair<DWORD, bool>>;
+    // At the picture's own proportions, the first start's default: nothing to delete or make.
+    EXPECT_EQ(commands(), (Items{{CDevelopCropGroup::kMakeDefaultCommand, false}}));
+
+    const int fourByFive = crop->GetRatios().Find(4, 5);
+    ASSERT_GE(fourByFive, 1);
+    crop->SelectRatio(fourByFive);
+    EXPECT_EQ(commands(), (Items{{CDevelopCropGroup::kMakeDefaultCommand, true}, {CDevelopCropGroup::kDeleteRatioCommand, true}}));
+    crop->RunRatioCommand(CDevelopCropGroup::kMakeDefaultCommand);
+    CRegistrySettings key;
+    ASSERT_EQ(key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey), ERROR_SUCCESS);
+    EXPECT_EQ(key.ReadInt(u"Crop.Default.ProportionConstrained", -1), 1);
+    EXPECT_EQ(key.ReadInt(u"Crop.Default.Proportion.Num", -1), 5);
+    EXPECT_EQ(key.ReadInt(u"Crop.Default.Proportion.Den", -1), 4);
+    EXPECT_EQ(commands().front(), (std::pair<DWORD, bool>{CDevelopCropGroup::kMakeDefaultCommand, false}));
+
+    // Deleting asks with the entry's text; No keeps it.
+    std::vector<QString> asked;
+    bool answer = false;
+    crop->SetQuestion([&](const QString& text, const QString&) {
+        asked.push_back(text);
+        return answer;
+    });
+    crop->RunRatioCommand(CDevelopCropGroup::kDeleteRatioCommand);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("4 x 5")));
+    EXPECT_EQ(crop->GetRatios().Find(4, 5), fourByFive);
+    answer = true;
+    crop->RunRatioCommand(CDevelopCropGroup::kDeleteRatioCommand);
+    EXPECT_EQ(crop->GetRatios().Find(4, 5), -1);
+    EXPECT_EQ(crop->GetRatioList()->currentIndex(), 0);
+    EXPECT_EQ(crop->GetRatioList()->findText(QStringLiteral("4 x 5")), -1);
+    EXPECT_EQ(crop->GetNum(), 5); // in force until another ratio is chosen
+    CropRatioList stored;
+    stored.Load();
+    EXPECT_EQ(stored.Find(4, 5), -1);
+
+    // A new page starts a crop that is off from the stored default, not from the settings' ratio.
+    MakePage(false);
+    crop = dynamic_cast<CDevelopCropGroup*>(Group(CDevelopPage::kGeometry, u"Crop"));
+    CDevelopParams off(0);
+    off.Crop.Active = 0;
+    off.Crop.ProportionNum = 7;
+    off.Crop.ProportionDen = 3;
+    off.Crop.ProportionConstrainedOriginal = 0;
+    m_page->SetDevelopSettings(off, nullptr);
+    EXPECT_EQ(crop->GetNum(), 5);
+    EXPECT_EQ(crop->GetDen(), 4);
+}
+
+TEST_F(DevelopCropTest, ACustomRatioAlreadyListedIsSelectedOnlyWhenTheUserAgrees)
+{
+    CDevelopCropGroup* crop = CropOn(900, 600);
+    ASSERT_NE(crop, nullptr);
+    int prompts = 0;
+    crop->SetRatioPrompt([&](QWidget*, int& w, int& h) {
+        ++prompts;
+        w = 3;
+        h = 2; // "2 x 3" turned: listed already
+        return prompts < 3;
+    });
+    std::vector<bool> answers{false, true};
+    crop->SetQuestion([&](const QString&, const QString&) {
+        const bool a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    });
+    const int before = crop->GetRatioList()->count();
+    crop->SelectRatio(before - 1);
+    EXPECT_EQ(prompts, 2); // declined once: the dialog again
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(crop->GetRatioList()->count(), before); // not stored twice
+    EXPECT_EQ(crop->GetRatioList()->currentText(), QStringLiteral("2 x 3"));
+    EXPECT_EQ(crop->GetNum(), 3);
+    EXPECT_EQ(crop->GetDen(), 2);
+}
+
+TEST_F(DevelopCropTest, TheFrameFollowsLensDistortionAndTurnsWithThePicture)
+{
+    CDevelopCropGroup* crop = CropOn(1500, 1000);
+    ASSERT_NE(crop, nullptr);
+    crop->SetEnabled(FALSE);
+    ASSERT_FALSE(crop->GetEnabled());
+    const int entries = m_page->GetHistory().Count();
+
+    // Lens distortion bends the edges in: the crop comes on by itself, without a history step,
+    // and its automatic frame stays inside the bent edges.
+    CDevelopParams settings = m_page->GetCurrentSettings();
+    settings.LensDistortion.bActive = 1;
+    settings.LensDistortion.nCorrection = -60;
+    DevelopGroupMask lens;
+    lens.SetAllTo(0);
+    lens.LensDistortion = 1;
+    m_page->SetDevelopSettings(settings, &lens);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.Crop.Active, 1);
+    EXPECT_TRUE(crop->GetEnabled());
+    EXPECT_EQ(m_page->GetHistory().Count(), entries);
+    crop->ApplyAutomaticCrop();
+    const CGeometryCropTool::Crop inside = Tool()->GetCrop();
+    EXPECT_GT(inside.left, 0.005);
+    EXPECT_LT(inside.right, 0.995);
+    EXPECT_NEAR((inside.right - inside.left) * 1500 / ((inside.bottom - inside.top) * 1000), 1.5, 0.02);
+
+    // A quarter turn makes the picture portrait: the ratio and its automatic frame turn with it.
+    settings = m_page->GetCurrentSettings();
+    settings.LensDistortion.bActive = 0;
+    settings.Rotation.Active = 1;
+    settings.Rotation.Rotate90 = 1;
+    DevelopGroupMask turn;
+    turn.SetAllTo(0);
+    turn.Rotation = 1;
+    turn.LensDistortion = 1;
+    m_page->SetDevelopSettings(settings, &turn);
+    crop->RefreshTool();
+    EXPECT_EQ(crop->GetNum(), 2);
+    EXPECT_EQ(crop->GetDen(), 3);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.Crop.ProportionNum, 2);
+    const CGeometryCropTool::Crop turned = Tool()->GetCrop();
+    EXPECT_NEAR((turned.right - turned.left) * 1000 / ((turned.bottom - turned.top) * 1500), 2.0 / 3.0, 0.02);
 }
 
 std::u16string PresetExposure(const std::u16string& name)
