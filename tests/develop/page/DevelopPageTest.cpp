@@ -12,6 +12,7 @@
 #include "develop/page/CDevelopSAGroup.h"
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
 #include "develop/page/CDevelopAdvancedColorGroup.h"
+#include "develop/AdvancedColorCurves.h"
 #include "edit/viewtools/CDragTool.h"
 #include "edit/viewtools/CDMMultiRedEyeTool.h"
 #include "edit/viewtools/CGeometryCropTool.h"
@@ -2218,15 +2219,123 @@ TEST_F(DevelopPageTest, TheAdvancedColourModeComesFromTheSettingsOrTheLastChoice
     EXPECT_EQ(out.AdvancedHSL.Mode, 0);
     EXPECT_EQ(out.AdvancedHSL.SaturationSliders[3], 40);
 
-    // Choosing the colour bands remembers them; the curves way cannot be chosen yet.
-    setStored(0);
-    colour->ChooseMode(1);
-    EXPECT_EQ(colour->GetMode(), 1);
-    CRegistrySettings key;
-    ASSERT_EQ(key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey), ERROR_SUCCESS);
-    EXPECT_EQ(key.ReadInt(u"AdvancedColor.Mode", -1), 1);
+    // Choosing a way remembers it for new pictures.
+    for (int mode : {1, 0}) {
+        setStored(1 - mode);
+        colour->ChooseMode(mode);
+        EXPECT_EQ(colour->GetMode(), mode);
+        EXPECT_EQ(colour->GetCurveSubgroup()->isVisibleTo(colour), mode == 0);
+        CRegistrySettings key;
+        ASSERT_EQ(key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey), ERROR_SUCCESS);
+        EXPECT_EQ(key.ReadInt(u"AdvancedColor.Mode", -1), mode);
+    }
+}
+
+TEST_F(DevelopPageTest, TheHueCurvesCombineTheirNodesOffsetAndBandsIntoTheStoredCurves)
+{
+    auto* colour = dynamic_cast<CDevelopAdvancedColorGroup*>(Group(CDevelopPage::kTune, u"Advanced Color"));
+    ASSERT_NE(colour, nullptr);
+    CDevelopAdvancedColorSubgroupOld* curves = colour->GetCurveSubgroup();
+    ASSERT_NE(curves, nullptr);
+    EXPECT_EQ(curves->GetCurve()->width(), curves->GetCurve()->height()); // square, even
+
+    // One band at 64 over the untouched node curve: a dip around its centre, nothing far off.
+    CDevelopParams settings(0);
+    settings.AdvancedHSL.Active = 1;
+    settings.AdvancedHSL.Mode = 0;
+    settings.AdvancedHSL.SaturationSliders[4] = 64;
+    settings.AdvancedHSL.HueSliders[0] = -47;
+    m_page->SetDevelopSettings(settings, nullptr);
+    EXPECT_EQ(curves->BandSlider(0, 4)->GetValue(), 50);
+    EXPECT_EQ(curves->BandSlider(2, 0)->GetValue(), -37);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.AdvancedHSL.Mode, 0);
+    EXPECT_EQ(out.AdvancedHSL.SaturationSliders[4], 64);
+    EXPECT_EQ(out.AdvancedHSL.HueSliders[0], -47);
+    struct Entry {
+        std::size_t at;
+        int stored;
+    } const entries[] = {{126, 57}, {110, 32}, {0, 0}, {255, 0}};
+    for (const Entry& e : entries)
+        EXPECT_EQ(out.AdvancedHSL.SaturationCurve[e.at], e.stored) << e.at;
+    EXPECT_EQ(out.AdvancedHSL.BrightnessCurve[126], 0);
+    EXPECT_LT(out.AdvancedHSL.HueCurve[0], 0); // band 0 acts at both ends
+    EXPECT_EQ(out.AdvancedHSL.HueCurve[0], out.AdvancedHSL.HueCurve[255]);
+    EXPECT_EQ(out.AdvancedHSL.NumSaturationNodes, 2);
+
+    // The offset raises the node curve, and the curve is stored with its nodes.
+    curves->ShowChannel(0);
+    curves->OffsetSlider(0)->SetValue(50);
+    curves->WindowProc(kFancySliderChanged, 0, 0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.AdvancedHSL.VerticalSaturation, 64);
+    EXPECT_GT(out.AdvancedHSL.SaturationCurve[0], 30);
+    EXPECT_LT(out.AdvancedHSL.SaturationNodesY[0], 0.4);
+
+    // Loaded again on a new page, the same curves come out.
+    MakePage(false);
+    m_page->SetDevelopSettings(out, nullptr);
+    CDevelopParams again(0);
+    m_page->GetDevelopSettings(again);
+    EXPECT_EQ(again.AdvancedHSL.SaturationCurve, out.AdvancedHSL.SaturationCurve);
+    EXPECT_EQ(again.AdvancedHSL.HueCurve, out.AdvancedHSL.HueCurve);
+    EXPECT_EQ(again.AdvancedHSL.VerticalSaturation, 64);
+
+    // Damaged node lists keep the curve's two end nodes.
+    CDevelopParams damaged = out;
+    damaged.AdvancedHSL.NumSaturationNodes = 100000;
+    m_page->SetDevelopSettings(damaged, nullptr);
+    m_page->GetDevelopSettings(again);
+    EXPECT_EQ(again.AdvancedHSL.NumSaturationNodes, 2);
+}
+
+TEST_F(DevelopPageTest, TheHueCurvesBandsOfAHueAndTheirDrag)
+{
+    struct Pick {
+        float hue;
+        int primary;
+        double primaryWeight;
+        int secondary;
+        double secondaryWeight;
+    } const picks[] = {{1.0f, 0, 1.0, 7, 0.0},       {1.0f / 3.0f, 3, 0.878, 4, 0.0}, {0.97f, 0, 0.709, 7, 0.267},
+                       {0.12f, 1, 0.640, 2, 0.502}, {-1.0f, 0, 0.0, 0, 0.0}};
+    for (const Pick& p : picks) {
+        const AdvancedColorBandPick got = FindAdvancedColorBands(p.hue);
+        EXPECT_EQ(got.primary, p.primary) << p.hue;
+        EXPECT_NEAR(got.primaryWeight, p.primaryWeight, 0.001) << p.hue;
+        EXPECT_EQ(got.secondary, p.secondary) << p.hue;
+        EXPECT_NEAR(got.secondaryWeight, p.secondaryWeight, 0.001) << p.hue;
+    }
+
+    // A green picture dragged 50 pixels up moves the green band of the shown channel.
+    m_host.image = MakeImage(20, 10, 24);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            BYTE* p = m_host.image->GetScanLine(y) + 3 * x;
+            p[0] = 0, p[1] = 255, p[2] = 0;
+        }
+    auto* colour = dynamic_cast<CDevelopAdvancedColorGroup*>(Group(CDevelopPage::kTune, u"Advanced Color"));
     colour->ChooseMode(0);
-    EXPECT_EQ(colour->GetMode(), 1);
+    CDevelopAdvancedColorSubgroupOld* curves = colour->GetCurveSubgroup();
+    curves->ShowChannel(1);
+    DevelopDragRecord drag;
+    drag.event = DevelopDragRecord::Started;
+    drag.startView = drag.currentView = POINT{5, 100};
+    drag.currentX = drag.currentY = 0.5;
+    curves->OnNotify(kDevelopDragHint, &drag);
+    drag.event = DevelopDragRecord::Dragging;
+    drag.currentView = POINT{5, 50};
+    curves->OnNotify(kDevelopDragHint, &drag);
+    EXPECT_EQ(curves->BandSlider(1, 3)->GetValue(), 43);
+    EXPECT_EQ(curves->BandSlider(1, 4)->GetValue(), 0);
+    EXPECT_EQ(curves->BandSlider(0, 3)->GetValue(), 0);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.AdvancedHSL.Active, 1);
+    EXPECT_EQ(out.AdvancedHSL.BrightnessSliders[3], 55);
+    EXPECT_GT(out.AdvancedHSL.BrightnessCurve[79], 0);
+    m_host.image = CDIBPtr();
 }
 
 TEST_F(DevelopPageTest, TheColourBandsTakeTheTargetedDragAndOnlyOneTargetIsOn)
