@@ -144,8 +144,11 @@ void CDevelopAdvancedColorGroup::SetParameters(const CDevelopParams& in, const D
     m_version = in.AdvancedHSL.Version;
     if (m_bands)
         m_bands->LoadFromSettings(in, mask);
-    if (m_curves)
+    if (m_curves) {
+        // A right click takes a curve slider back to the default of the picture's kind.
+        m_curves->SetResetValues(CDevelopParams(IsRawImage() ? 1 : 0));
         m_curves->LoadFromSettings(in, mask);
+    }
     int mode = in.AdvancedHSL.Mode;
     if (mode != 0 && mode != 1)
         mode = StoredMode();
