@@ -679,6 +679,19 @@ TEST_F(DevelopCropTest, TheSizeEditsShowTheCropInEachUnitAndTypingSizesItAboutIt
     crop->ActivateTool(false);
     crop->GetWidthEdit()->setText(QStringLiteral("300"));
     EXPECT_EQ(Text(crop->GetHeightEdit()), "401");
+
+    // An automatic square is what the picture develops to, and what the edits show.
+    crop->ActivateTool(true);
+    const auto& entries = crop->GetRatios().Entries();
+    const auto square = std::find_if(entries.begin(), entries.end(),
+                                     [](const CropRatioEntry& e) { return e.width == 1 && e.height == 1; });
+    ASSERT_NE(square, entries.end());
+    crop->SelectRatio(static_cast<int>(square - entries.begin()));
+    crop->ApplyAutomaticCrop();
+    EXPECT_EQ(m_page->GetDevelopedImageSize().cx, 1000);
+    EXPECT_EQ(m_page->GetDevelopedImageSize().cy, 1000);
+    EXPECT_EQ(Text(crop->GetWidthEdit()), "1000");
+    EXPECT_EQ(Text(crop->GetHeightEdit()), "1000");
 }
 
 TEST_F(DevelopCropTest, TheRatioMenuMakesTheDefaultProportionAndDeletesStoredRatios)
