@@ -320,21 +320,14 @@ void CDevelopAdvancedColorSubgroupOld::Changed()
 
 bool CDevelopAdvancedColorSubgroupOld::PickHue(const DevelopDragRecord& record, float& hue)
 {
-    hue = 0.0f;
-    const bool inside =
-        record.currentX >= 0.0 && record.currentX <= 1.0 && record.currentY >= 0.0 && record.currentY <= 1.0;
-    if (!inside)
-        return true;
-    const CDIBPtr image = m_host.GetViewImage();
-    if (!image.IsValid())
+    const BYTE* pixel = nullptr;
+    const int read = ReadDraggedPixel(m_host.GetViewImage(), record, pixel);
+    if (read < 0)
         return false;
-    if (image->GetBitCount() != 24)
-        return true;
-    // Fraction 1 lies on the far edge: the last column or row is read, never one past it.
-    const POINT at = PickedPixel(image->GetWidth(), image->GetHeight(), record.currentX, record.currentY);
-    const BYTE* pixel = image->GetScanLine(image->GetHeight() - 1 - at.y) + 3 * at.x;
+    hue = 0.0f;
     float saturation = 0.0f, lightness = 0.0f;
-    RGBToHSL(pixel[2], pixel[1], pixel[0], &hue, &saturation, &lightness);
+    if (read > 0)
+        RGBToHSL(pixel[2], pixel[1], pixel[0], &hue, &saturation, &lightness);
     return true;
 }
 

@@ -1264,26 +1264,28 @@ SIZE CDevelopPage::GetFullImageSize()
     return working.IsValid() ? working->GetSize() : SIZE{};
 }
 
-SIZE CDevelopPage::GetDevelopedImageSize()
+SIZE CDevelopPage::DevelopedSizeOf(bool cropped)
 {
     const SIZE full = GetFullImageSize();
     if (full.cx < 1 || full.cy < 1)
         return full;
     CDevelopParams settings(0);
     GetDevelopSettings(settings);
-    PlaceAutomaticCrop(settings, full);
+    if (cropped)
+        PlaceAutomaticCrop(settings, full);
+    else
+        settings.Crop.Active = 0;
     return GetDevelopedSize(full, 0, settings, m_template);
+}
+
+SIZE CDevelopPage::GetDevelopedImageSize()
+{
+    return DevelopedSizeOf(true);
 }
 
 SIZE CDevelopPage::GetUncroppedImageSize()
 {
-    const SIZE full = GetFullImageSize();
-    if (full.cx < 1 || full.cy < 1)
-        return full;
-    CDevelopParams settings(0);
-    GetDevelopSettings(settings);
-    settings.Crop.Active = 0;
-    return GetDevelopedSize(full, 0, settings, m_template);
+    return DevelopedSizeOf(false);
 }
 
 int CDevelopPage::ComputeGeometryOutline(const CDevelopParams& settings, std::vector<POINT>& points, POINT& centre,

@@ -297,6 +297,8 @@ public:
     SIZE GetFullImageSize() override;
     SIZE GetDevelopedImageSize() override;
     SIZE GetUncroppedImageSize() override;
+    /// The developed size with the automatic crop placed, or with no crop.
+    SIZE DevelopedSizeOf(bool cropped);
     int ComputeGeometryOutline(const CDevelopParams& settings, std::vector<POINT>& points, POINT& centre,
                                SIZE& size) override;
     void GetRawOrientation(int& angle, int& mirror) override;
