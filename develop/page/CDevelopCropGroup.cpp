@@ -362,6 +362,18 @@ void CDevelopCropGroup::OnNotify(int code, void* data)
 
 void CDevelopCropGroup::SetEnabled(BOOL on)
 {
+    // Corrections that leave empty corners keep the crop on.
+    if (!on && m_enabled && m_callback) {
+        CDevelopParams settings(0);
+        m_callback->GetDevelopSettings(settings);
+        if (CornersOpen(settings)) {
+            if (QCheckBox* box = GetSwitch()) {
+                const QSignalBlocker quiet(box);
+                box->setChecked(true);
+            }
+            return;
+        }
+    }
     CDevelopGroup::SetEnabled(on);
     PushToTool();
     UpdateAutoButton();

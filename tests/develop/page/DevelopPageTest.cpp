@@ -804,6 +804,10 @@ TEST_F(DevelopCropTest, TheFrameFollowsLensDistortionAndTurnsWithThePicture)
     EXPECT_EQ(out.Crop.Active, 1);
     EXPECT_TRUE(crop->GetEnabled());
     EXPECT_EQ(m_page->GetHistory().Count(), entries);
+    ASSERT_TRUE(crop->GetSwitch()->isEnabled());
+    crop->GetSwitch()->click(); // switching off is refused while the corners are open
+    EXPECT_TRUE(crop->GetEnabled());
+    EXPECT_TRUE(crop->GetSwitch()->isChecked());
     crop->ApplyAutomaticCrop();
     const CGeometryCropTool::Crop inside = Tool()->GetCrop();
     EXPECT_GT(inside.left, 0.005);
