@@ -195,12 +195,23 @@ void CDevelopCropGroup::FillList()
     m_swap->setVisible(!(m_num == m_den && m_num != 0));
 }
 
+int CDevelopCropGroup::CropChangeReason() const
+{
+    // The Geometry tab shows the picture uncropped: only a vignette placed by the crop needs a
+    // new preview, otherwise the idle proof follows the change.
+    if (!m_callback)
+        return 0;
+    CDevelopParams settings(0);
+    m_callback->GetDevelopSettings(settings);
+    return settings.PostCropVignette.Active ? 0 : -1;
+}
+
 void CDevelopCropGroup::Changed()
 {
     SetEnabledState(1);
     PushToTool();
     UpdateAutoButton();
-    NotifyChanged(0);
+    NotifyChanged(CropChangeReason());
     UpdateSizeEdits(false);
 }
 
@@ -346,7 +357,7 @@ void CDevelopCropGroup::OnNotify(int code, void* data)
         m_automatic = false;
         SetEnabledState(1);
         UpdateAutoButton();
-        NotifyChanged(0);
+        NotifyChanged(CropChangeReason());
         UpdateSizeEdits(true);
     } else if (code == CGeometryCropTool::kImageSized) {
         if (m_editsLive)

@@ -475,6 +475,9 @@ protected:
 private:
     void FillList();
     void Changed();
+    /// How a crop change reaches the page: -1 (no preview, an idle proof) unless a post-crop
+    /// vignette needs the preview again.
+    int CropChangeReason() const;
     /// The picture's size after its quarter turns, the frame's pixels.
     SIZE OrientedSize() const;
     /// The ratio's sides turned as its orientation asks for a picture of that oriented size.

@@ -58,6 +58,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -692,6 +693,22 @@ TEST_F(DevelopCropTest, TheSizeEditsShowTheCropInEachUnitAndTypingSizesItAboutIt
     EXPECT_EQ(m_page->GetDevelopedImageSize().cy, 1000);
     EXPECT_EQ(Text(crop->GetWidthEdit()), "1000");
     EXPECT_EQ(Text(crop->GetHeightEdit()), "1000");
+}
+
+TEST_F(DevelopCropTest, ACropChangeAsksForAPreviewOnlyWhenAVignetteFollowsTheCrop)
+{
+    CDevelopCropGroup* crop = CropOn(300, 200);
+    ASSERT_NE(crop, nullptr);
+    for (int vignette : {0, 1}) {
+        SCOPED_TRACE(vignette);
+        CDevelopParams settings = m_page->GetCurrentSettings();
+        settings.PostCropVignette.Active = vignette;
+        m_page->SetDevelopSettings(settings, nullptr);
+        const int previews = m_host.previews;
+        crop->OnNotify(CGeometryCropTool::kCropChanged, std::array<double, 4>{0.1, 0.1, 0.6 + 0.1 * vignette, 0.7}.data());
+        EXPECT_EQ(m_host.previews > previews, vignette == 1);
+        EXPECT_NEAR(m_page->GetCurrentSettings().Crop.Right, 0.6 + 0.1 * vignette, 1e-9);
+    }
 }
 
 TEST_F(DevelopCropTest, TheRatioMenuMakesTheDefaultProportionAndDeletesStoredRatios)
