@@ -1,5 +1,6 @@
 #include "develop/AdvancedColorCurves.h"
 
+#include <algorithm>
 #include <cmath>
 
 const std::array<AdvancedColorBand, 8> kAdvancedColorBands{{
@@ -55,4 +56,27 @@ std::array<float, 256> CombineChannel(const std::array<float, 256>& samples, con
 int StoredCurveEntry(float combined)
 {
     return static_cast<int>((128.0f - combined) + 0.5f);
+}
+
+AdvancedColorBandPick FindAdvancedColorBands(float hue)
+{
+    const auto distance = [hue](std::size_t band) {
+        const float d = std::fabs(hue - kAdvancedColorBands[band].centre);
+        return band == 0 ? std::min(d, std::fabs(hue - 1.0f - kAdvancedColorBands[0].centre)) : d;
+    };
+    const auto nearest = [&](int skip, int& band) {
+        float best = 1.0f;
+        band = 0;
+        for (std::size_t b = 0; b < kAdvancedColorBands.size(); ++b)
+            if (static_cast<int>(b) != skip && distance(b) < best) {
+                best = distance(b);
+                band = static_cast<int>(b);
+            }
+        const float width = kAdvancedColorBands[static_cast<std::size_t>(band)].width;
+        return width > best ? 1.0 - static_cast<double>(best) / width : 0.0;
+    };
+    AdvancedColorBandPick pick;
+    pick.primaryWeight = nearest(-1, pick.primary);
+    pick.secondaryWeight = nearest(pick.primary, pick.secondary);
+    return pick;
 }

@@ -20,3 +20,13 @@ std::array<float, 256> BuildBandCurve(const std::array<int, 8>& bandValues);
 std::array<float, 256> CombineChannel(const std::array<float, 256>& samples, const std::array<float, 256>& band);
 /// The stored form of a combined curve entry.
 int StoredCurveEntry(float combined);
+
+/// The two bands nearest a hue fraction (band 0 wraps around the hue axis) with their weights;
+/// -1 for a grey pixel gives band 0 twice with no weight.
+struct AdvancedColorBandPick {
+    int primary = 0;
+    double primaryWeight = 0.0;
+    int secondary = 0;
+    double secondaryWeight = 0.0;
+};
+AdvancedColorBandPick FindAdvancedColorBands(float hue);

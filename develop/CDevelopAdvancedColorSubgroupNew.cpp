@@ -103,21 +103,27 @@ void CDevelopAdvancedColorSubgroupNew::LoadFromSettings(const CDevelopParams& se
     m_host.NotifyGroupChange(1);
 }
 
-bool CDevelopAdvancedColorSubgroupNew::PickHue(const DevelopDragRecord& record, double& hue)
+int ReadDraggedPixel(const CDIBPtr& image, const DevelopDragRecord& record, const BYTE*& pixel)
 {
-    const CDIBPtr image = m_host.GetViewImage();
     if (!image.IsValid())
-        return false;
-    hue = 0.0;
+        return -1;
     const bool inside =
         record.currentX >= 0.0 && record.currentX <= 1.0 && record.currentY >= 0.0 && record.currentY <= 1.0;
     if (!inside || image->GetBitCount() != 24)
-        return true;
+        return 0;
     // Fraction 1 lies on the far edge: the last column or row is read, never one past it.
     const POINT at = PickedPixel(image->GetWidth(), image->GetHeight(), record.currentX, record.currentY);
-    const int memoryRow = image->GetHeight() - 1 - at.y;
-    const BYTE* pixel = image->GetScanLine(memoryRow) + 3 * at.x;
-    hue = HueFractionOfPixel(pixel[2], pixel[1], pixel[0]);
+    pixel = image->GetScanLine(image->GetHeight() - 1 - at.y) + 3 * at.x;
+    return 1;
+}
+
+bool CDevelopAdvancedColorSubgroupNew::PickHue(const DevelopDragRecord& record, double& hue)
+{
+    const BYTE* pixel = nullptr;
+    const int read = ReadDraggedPixel(m_host.GetViewImage(), record, pixel);
+    if (read < 0)
+        return false;
+    hue = read > 0 ? HueFractionOfPixel(pixel[2], pixel[1], pixel[0]) : 0.0;
     return true;
 }
 

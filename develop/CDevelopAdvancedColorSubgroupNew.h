@@ -28,6 +28,10 @@ struct DevelopDragRecord {
 };
 inline constexpr int kDevelopDragHint = 10;
 
+/// The pixel under the record's current point (blue, green, red of a 24-bit image): 1 when read,
+/// 0 outside the image or for another pixel format, -1 without an image.
+int ReadDraggedPixel(const CDIBPtr& image, const DevelopDragRecord& record, const BYTE*& pixel);
+
 /// What a subgroup needs of its group and of the develop page.
 class IDevelopSubgroupHost {
 public:

@@ -9,9 +9,7 @@
 #include "platform/registry/Registry.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QSignalBlocker>
-#include <QStandardItemModel>
 #include <QToolButton>
 
 namespace {
@@ -54,18 +52,14 @@ void CDevelopAdvancedColorGroup::CreateGroup(QWidget* parent)
     m_list->setGeometry(kColorMargin, m_listTop, 136, 22);
     m_list->addItem(DevelopQText(27703, u"Hue curves"), 0);
     m_list->addItem(DevelopQText(27704, u"Color bands"), 1);
-    // The curves way cannot be edited yet: it stays in the list for the settings made with it.
-    if (auto* model = qobject_cast<QStandardItemModel*>(m_list->model()))
-        if (QStandardItem* item = model->item(0))
-            item->setEnabled(false);
     m_target = new QToolButton(this);
     m_target->setText(DevelopQText(27706, u"Target"));
     m_target->setToolTip(DevelopQText(27707, u"Drag up or down on the picture to change its colours"));
     m_target->setCheckable(true);
     m_target->setGeometry(kColorMargin + 140, m_listTop, 60, 22);
-    m_note = new QLabel(DevelopQText(27705, u"Made with hue curves, which cannot be edited here yet."), this);
-    m_note->setWordWrap(true);
-    m_note->hide();
+    m_curves = new CDevelopAdvancedColorSubgroupOld(*this, this);
+    m_curves->CreateSubgroup(this);
+    m_curves->hide();
     m_bands = new CDevelopAdvancedColorSubgroupNew(*this, this);
     m_bands->CreateSubgroup(this);
     m_bands->hide();
@@ -86,15 +80,15 @@ void CDevelopAdvancedColorGroup::Layout()
     } else if (m_bands) {
         m_bands->hide();
     }
-    if (m_note && m_mode == 0) {
-        m_note->setGeometry(kColorMargin, top, kWidth - 2 * kColorMargin, 36);
-        m_note->show();
-        bottom = top + 36;
-    } else if (m_note) {
-        m_note->hide();
+    if (m_curves && m_mode == 0) {
+        m_curves->move(0, top);
+        m_curves->show();
+        bottom = top + m_curves->height();
+    } else if (m_curves) {
+        m_curves->hide();
     }
     if (m_target)
-        m_target->setEnabled(m_mode == 1);
+        m_target->setEnabled(m_mode == 0 || m_mode == 1);
     m_bottom = bottom;
     FinishLayout();
 }
@@ -108,7 +102,7 @@ void CDevelopAdvancedColorGroup::ShowMode(int mode)
         const QSignalBlocker quiet(m_list);
         m_list->setCurrentIndex(m_list->findData(mode));
     }
-    if (m_mode != 1 && m_target)
+    if (m_mode != 0 && m_mode != 1 && m_target)
         m_target->setChecked(false);
     Layout();
     NotifyChanged(0);
@@ -116,7 +110,7 @@ void CDevelopAdvancedColorGroup::ShowMode(int mode)
 
 void CDevelopAdvancedColorGroup::ChooseMode(int mode)
 {
-    if (mode != 1) // only the colour bands can be chosen here
+    if (mode != 0 && mode != 1)
         return;
     ShowMode(mode);
     CRegistrySettings key;
@@ -129,9 +123,10 @@ void CDevelopAdvancedColorGroup::GetParameters(CDevelopParams& out)
     out.AdvancedHSL.Active = m_enabled;
     out.AdvancedHSL.Version = m_version;
     out.AdvancedHSL.Mode = m_mode;
-    // Settings of the curves way are left as they came.
     if (m_mode == 1 && m_bands)
         m_bands->SaveToSettings(out);
+    else if (m_mode == 0 && m_curves)
+        m_curves->SaveToSettings(out);
 }
 
 void CDevelopAdvancedColorGroup::GetParameterMask(DevelopGroupMask& mask) const
@@ -149,6 +144,11 @@ void CDevelopAdvancedColorGroup::SetParameters(const CDevelopParams& in, const D
     m_version = in.AdvancedHSL.Version;
     if (m_bands)
         m_bands->LoadFromSettings(in, mask);
+    if (m_curves) {
+        // A right click takes a curve slider back to the default of the picture's kind.
+        m_curves->SetResetValues(CDevelopParams(IsRawImage() ? 1 : 0));
+        m_curves->LoadFromSettings(in, mask);
+    }
     int mode = in.AdvancedHSL.Mode;
     if (mode != 0 && mode != 1)
         mode = StoredMode();
@@ -177,7 +177,7 @@ CEditViewTool* CDevelopAdvancedColorGroup::ActivateTool(bool on)
 
 void CDevelopAdvancedColorGroup::OnNotify(int code, void* data)
 {
-    if (code != CDragTool::kReport || !data || !m_bands || m_mode != 1)
+    if (code != CDragTool::kReport || !data || (m_mode == 1 ? !m_bands : m_mode != 0 || !m_curves))
         return;
     // The view tool's record in the colour bands' own form.
     const auto& event = *static_cast<const DragEvent*>(data);
@@ -191,5 +191,8 @@ void CDevelopAdvancedColorGroup::OnNotify(int code, void* data)
     record.currentY = event.y;
     record.keyFlags = static_cast<int>(event.keyFlags);
     record.wheelDelta = event.wheelDelta;
-    m_bands->OnNotify(kDevelopDragHint, &record);
+    if (m_mode == 1)
+        m_bands->OnNotify(kDevelopDragHint, &record);
+    else
+        m_curves->OnNotify(kDevelopDragHint, &record);
 }

@@ -1,14 +1,13 @@
 #pragma once
 // The advanced colour group of the Tune tab: per-hue colour adjustments in one of two ways of
-// editing, chosen in a list and remembered for new pictures ("AdvancedColor.Mode"). The colour-band
-// way (mode 1) is its subgroup; the curves way (mode 0) is still to come, so settings made with it
-// are kept as they are and shown with a note.
+// editing, chosen in a list and remembered for new pictures ("AdvancedColor.Mode"): the hue curves
+// (mode 0) and the colour bands (mode 1), one subgroup each.
 
 #include "develop/CDevelopAdvancedColorSubgroupNew.h"
+#include "develop/CDevelopAdvancedColorSubgroupOld.h"
 #include "develop/page/CDevelopGroup.h"
 
 class QComboBox;
-class QLabel;
 class QToolButton;
 class CEditViewTool;
 
@@ -31,6 +30,7 @@ public:
     void ChooseMode(int mode);
     QComboBox* GetModeList() const { return m_list; }
     CDevelopAdvancedColorSubgroupNew* GetBandSubgroup() const { return m_bands; }
+    CDevelopAdvancedColorSubgroupOld* GetCurveSubgroup() const { return m_curves; }
     QToolButton* GetTargetButton() const { return m_target; }
     /// On: the drag tool on the view reports to the colour bands; off: no tool.
     CEditViewTool* ActivateTool(bool on);
@@ -41,14 +41,14 @@ public:
     void SetGroupOn(bool on) override { SetEnabledState(on ? 1 : 0); }
     CDIBPtr GetViewImage() override;
 
-    /// The drag tool's reports, handed to the colour bands.
+    /// The drag tool's reports, handed to the way shown.
     void OnNotify(int code, void* data) override;
 
 private:
     void Layout();
     CDevelopAdvancedColorSubgroupNew* m_bands = nullptr;
+    CDevelopAdvancedColorSubgroupOld* m_curves = nullptr;
     QComboBox* m_list = nullptr;
-    QLabel* m_note = nullptr;
     QToolButton* m_target = nullptr;
     int m_mode = -1;
     int m_listTop = 0;

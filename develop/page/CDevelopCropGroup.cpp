@@ -10,21 +10,29 @@
 #include "imaging/develop/DevelopStageOperations.h"
 #include "imaging/develop/TransformedSize.h"
 #include "edit/develop/DevelopPresets.h"
+#include "edit/pages/geometry/CustomRatioDialog.h"
+#include "edit/pages/geometry/GeometryMath.h"
 #include "platform/registry/Registry.h"
+#include "ui/edits/CNumEdit.h"
+#include "ui/sliders/CZELSpinButtonCtrl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QToolButton>
 
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+
+using orquil::geometry::CropUnitFactor;
+using orquil::geometry::FormatCropValue;
+using orquil::geometry::GetCropSpinStep;
 
 namespace {
 
@@ -42,26 +50,26 @@ DevelopGroupPlan CropPlan()
 
 bool AskForRatio(QWidget* parent, int& width, int& height)
 {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Custom Ratio"));
-    auto* layout = new QFormLayout(&dialog);
-    auto* w = new QSpinBox(&dialog);
-    auto* h = new QSpinBox(&dialog);
-    for (QSpinBox* box : {w, h})
-        box->setRange(1, 1000);
-    w->setValue(width > 0 ? width : 4);
-    h->setValue(height > 0 ? height : 3);
-    layout->addRow(QStringLiteral("Width"), w);
-    layout->addRow(QStringLiteral("Height"), h);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    layout->addRow(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    if (dialog.exec() != QDialog::Accepted)
+    CResizeCustomRatioDlg dialog(parent);
+    dialog.SetValues(width > 0 ? width : 4, height > 0 ? height : 3);
+    if (dialog.DoModal() != CResizeCustomRatioDlg::kIdOk)
         return false;
-    width = w->value();
-    height = h->value();
+    dialog.GetValues(width, height);
     return true;
+}
+
+/// Lens distortion, straightening or perspective leave parts of the frame empty.
+bool CornersOpen(const CDevelopParams& s)
+{
+    return (s.LensDistortion.bActive && s.LensDistortion.nCorrection != 0) ||
+           (s.Rotation.Active && s.Rotation.StraightenAngle != 0.0) || s.Perspective.Active;
+}
+
+SIZE TurnedSize(SIZE size, const CDevelopParams& s)
+{
+    if (s.Rotation.Active && (s.Rotation.Rotate90 == 1 || s.Rotation.Rotate90 == -1))
+        std::swap(size.cx, size.cy);
+    return size;
 }
 
 } // namespace
@@ -72,16 +80,16 @@ CDevelopCropGroup::CDevelopCropGroup(QWidget* parent)
     // The proportion a crop starts with, as the user last made it the default.
     CRegistrySettings key;
     if (key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey) == ERROR_SUCCESS) {
-        m_constrained = key.ReadInt(u"Crop.Default.ProportionConstrained", 1) != 0;
-        m_num = key.ReadInt(u"Crop.Default.Proportion.Num", 0);
-        m_den = key.ReadInt(u"Crop.Default.Proportion.Den", 0);
+        m_defaultConstrained = key.ReadInt(u"Crop.Default.ProportionConstrained", 1) != 0;
+        m_defaultNum = key.ReadInt(u"Crop.Default.Proportion.Num", 0);
+        m_defaultDen = key.ReadInt(u"Crop.Default.Proportion.Den", 0);
     }
-    if (m_num <= 0 || m_den <= 0) {
-        m_num = m_den = 0;
-        m_original = true;
-    } else {
-        m_original = false;
-    }
+    if (m_defaultNum <= 0 || m_defaultDen <= 0 || m_defaultNum >= 65536 || m_defaultDen >= 65536)
+        m_defaultNum = m_defaultDen = 0;
+    m_constrained = m_defaultConstrained;
+    m_num = m_defaultNum;
+    m_den = m_defaultDen;
+    m_original = m_num == 0;
 }
 
 const CropRatioList& CDevelopCropGroup::GetRatios() const
@@ -97,8 +105,12 @@ void CDevelopCropGroup::CreateGroup(QWidget* parent)
     m_constrain->setGeometry(kCropMargin, top, 180, 22);
     m_swap = new QToolButton(this);
     m_swap->setText(QStringLiteral("\u21c4"));
-    m_swap->setToolTip(QStringLiteral("Swap landscape and portrait"));
-    m_swap->setGeometry(kWidth - kCropMargin - 24, top, 24, 22);
+    m_swap->setToolTip(DevelopQText(26117, u"Swap landscape and portrait"));
+    m_swap->setGeometry(kWidth - kCropMargin - 52, top, 24, 22);
+    m_menuRatio = new QToolButton(this);
+    m_menuRatio->setText(QStringLiteral("\u25be"));
+    m_menuRatio->setToolTip(DevelopQText(27389, u"Ratio menu"));
+    m_menuRatio->setGeometry(kWidth - kCropMargin - 24, top, 24, 22);
     const int row = NextRow(24);
     m_list = new QComboBox(this);
     m_list->setGeometry(kCropMargin, row, kWidth - 2 * kCropMargin, 22);
@@ -109,12 +121,58 @@ void CDevelopCropGroup::CreateGroup(QWidget* parent)
     m_auto->setGeometry(kCropMargin, autoRow, 64, 22);
     m_auto->setEnabled(false);
     QObject::connect(m_auto, &QToolButton::clicked, this, [this] { ApplyAutomaticCrop(); });
+
+    // The output size: width and height in the unit, the resolution of the units other than pixels.
+    const int sizeRow = NextRow(24);
+    m_widthEdit = new CNumEdit(1, this, static_cast<int>(kWidthEdit));
+    m_widthEdit->setGeometry(kCropMargin, sizeRow, 80, 22);
+    m_widthSpin = new CZELSpinButtonCtrl(this, static_cast<int>(kWidthSpin), 0);
+    m_widthSpin->setGeometry(kCropMargin + 80, sizeRow, 16, 22);
+    auto* by = new QLabel(QStringLiteral("\u00d7"), this);
+    by->setGeometry(kCropMargin + 100, sizeRow, 12, 22);
+    m_heightEdit = new CNumEdit(1, this, static_cast<int>(kHeightEdit));
+    m_heightEdit->setGeometry(kCropMargin + 114, sizeRow, 80, 22);
+    m_heightSpin = new CZELSpinButtonCtrl(this, static_cast<int>(kHeightSpin), 0);
+    m_heightSpin->setGeometry(kCropMargin + 194, sizeRow, 16, 22);
+    for (CZELSpinButtonCtrl* spin : {m_widthSpin, m_heightSpin}) {
+        spin->SetRange32(0, 100);
+        spin->SetPos32(50);
+    }
+    const int unitRow = NextRow(24);
+    m_unitList = new QComboBox(this);
+    m_unitList->setGeometry(kCropMargin, unitRow, 110, 22);
+    m_unitList->addItem(DevelopQText(26658, u"pixels"));
+    m_unitList->addItem(DevelopQText(26659, u"inches"));
+    m_unitList->addItem(DevelopQText(26660, u"centimetres"));
+    m_unitList->addItem(DevelopQText(26661, u"millimetres"));
+    m_resolutionEdit = new CZELEdit(this, static_cast<int>(kResolutionEdit));
+    m_resolutionEdit->setGeometry(kCropMargin + 114, unitRow, 60, 22);
+    m_resolutionSpin = new CZELSpinButtonCtrl(this, static_cast<int>(kResolutionSpin));
+    m_resolutionSpin->setGeometry(kCropMargin + 174, unitRow, 16, 22);
+    m_resolutionSpin->SetBuddy(m_resolutionEdit);
+    m_resolutionSpin->SetRange32(1, 10000);
+    m_resolutionSpin->SetPos32(300);
+    m_resolutionEdit->setEnabled(false);
+    m_resolutionSpin->setEnabled(false);
     FinishLayout();
     m_ratios->Load();
     FillList();
     QObject::connect(m_constrain, &QCheckBox::clicked, this, [this](bool on) { SetConstrained(on); });
     QObject::connect(m_list, &QComboBox::activated, this, [this](int index) { SelectRatio(index); });
     QObject::connect(m_swap, &QToolButton::clicked, this, [this] { SwapOrientation(); });
+    QObject::connect(m_menuRatio, &QToolButton::clicked, this, [this] {
+        std::unique_ptr<QMenu> menu = BuildRatioMenu();
+        if (QAction* chosen = menu->exec(mapToGlobal(rect().center())))
+            RunRatioCommand(chosen->data().toUInt());
+    });
+    QObject::connect(m_unitList, &QComboBox::activated, this, [this](int index) { SetUnit(index); });
+    QObject::connect(m_widthEdit, &QLineEdit::textChanged, this, [this] { ApplyTypedSize(true); });
+    QObject::connect(m_heightEdit, &QLineEdit::textChanged, this, [this] { ApplyTypedSize(false); });
+    QObject::connect(m_resolutionEdit, &QLineEdit::textChanged, this, [this] {
+        if (m_editsLive)
+            UpdateSizeEdits(false);
+    });
+    UpdateSizeEdits(false);
 }
 
 void CDevelopCropGroup::FillList()
@@ -128,6 +186,8 @@ void CDevelopCropGroup::FillList()
     int selected = 0;
     if (!m_original && m_num > 0 && m_den > 0)
         selected = std::max(0, m_ratios->AddOrSelect(m_den, m_num, true, false));
+    if (selected > 0 && static_cast<int>(m_ratios->Entries().size()) != m_list->count())
+        m_list->insertItem(selected, QString::fromStdU16String(m_ratios->Entries()[static_cast<std::size_t>(selected)].text));
     m_list->setCurrentIndex(selected);
     m_constrain->setChecked(m_constrained);
     m_list->setEnabled(m_constrained);
@@ -135,12 +195,24 @@ void CDevelopCropGroup::FillList()
     m_swap->setVisible(!(m_num == m_den && m_num != 0));
 }
 
+int CDevelopCropGroup::CropChangeReason() const
+{
+    // The Geometry tab shows the picture uncropped: only a vignette placed by the crop needs a
+    // new preview, otherwise the idle proof follows the change.
+    if (!m_callback)
+        return 0;
+    CDevelopParams settings(0);
+    m_callback->GetDevelopSettings(settings);
+    return settings.PostCropVignette.Active ? 0 : -1;
+}
+
 void CDevelopCropGroup::Changed()
 {
     SetEnabledState(1);
     PushToTool();
     UpdateAutoButton();
-    NotifyChanged(0);
+    NotifyChanged(CropChangeReason());
+    UpdateSizeEdits(false);
 }
 
 void CDevelopCropGroup::UpdateAutoButton()
@@ -156,10 +228,39 @@ SIZE CDevelopCropGroup::OrientedSize() const
     if (m_callback) {
         CDevelopParams settings(0);
         m_callback->GetDevelopSettings(settings);
-        if (settings.Rotation.Active && (settings.Rotation.Rotate90 == 1 || settings.Rotation.Rotate90 == -1))
-            std::swap(size.cx, size.cy);
+        size = TurnedSize(size, settings);
     }
     return size;
+}
+
+void CDevelopCropGroup::OrientRatio(SIZE oriented)
+{
+    const LONG w = oriented.cx, h = oriented.cy;
+    if (w <= 0 || h <= 0 || m_original || m_num <= 0 || m_den <= 0)
+        return;
+    switch (m_orientation) {
+    case -1: {
+        // Follows the shape of the frame, then keeps to the picture's orientation or its own.
+        const double pw = std::trunc((m_rect[2] - m_rect[0]) * w), ph = std::trunc((m_rect[3] - m_rect[1]) * h);
+        if ((m_num < m_den) != (pw < ph))
+            std::swap(m_num, m_den);
+        m_orientation = (m_num < m_den) == (w < h) ? 2 : m_num < m_den ? 1 : 0;
+        break;
+    }
+    case 0:
+        if (m_num < m_den)
+            std::swap(m_num, m_den);
+        break;
+    case 1:
+        if (m_num > m_den)
+            std::swap(m_num, m_den);
+        break;
+    default:
+        // The ratio turns with the picture: a portrait picture takes the portrait side first.
+        if ((m_num < m_den) != (w < h))
+            std::swap(m_num, m_den);
+        break;
+    }
 }
 
 double CDevelopCropGroup::FrameRatio() const
@@ -183,28 +284,22 @@ void CDevelopCropGroup::PushToTool()
     CGeometryCropTool* tool = Tool();
     if (!tool)
         return;
-    // The corrections' outline bounds the frame: the picture's corners after straightening
-    // and perspective, in the uncropped developed picture the frame lies on.
+    m_editsLive = false;
+    OrientRatio(OrientedSize());
+    // The corrections' outline bounds the frame: the picture's edges after lens distortion,
+    // straightening and perspective, in the uncropped developed picture the frame lies on.
     CDevelopParams settings(0);
     m_callback->GetDevelopSettings(settings);
-    settings.Crop.Active = 0;
-    const SIZE full = m_callback->GetFullImageSize();
-    const auto& p = settings.Perspective;
-    const bool open = (settings.Rotation.Active && settings.Rotation.StraightenAngle != 0.0) ||
-                      (p.Active && (p.Horizontal || p.Vertical || p.TrapezoidH || p.TrapezoidV));
-    POINT outline[4];
-    SIZE transformed{};
-    if (open && full.cx > 0 && full.cy > 0 &&
-        GetTransformedSize(full, settings, outline, &transformed, GetDevelopStageOperations())) {
-        const int turn = settings.Rotation.Active ? NormaliseRightAngle(settings.Rotation.Rotate90 * 90) : 0;
-        if (turn != 0) {
-            RotatePoints(transformed, turn, outline, 4);
-            transformed = RotateSize(transformed, turn);
-        }
+    std::vector<POINT> outline;
+    POINT middle{};
+    SIZE developed{};
+    const int count =
+        CornersOpen(settings) ? m_callback->ComputeGeometryOutline(settings, outline, middle, developed) : 0;
+    if (count >= 3 && developed.cx > 0 && developed.cy > 0) {
         // Crops are placed about the picture's centre, as the automatic one is.
-        const POINT centre{transformed.cx / 2, transformed.cy / 2};
-        tool->SetValidArea(outline, 4, &centre, transformed, 1.0);
-        tool->SetImageSize(transformed);
+        const POINT centre{developed.cx / 2, developed.cy / 2};
+        tool->SetValidArea(outline.data(), count, &centre, developed, 1.0);
+        tool->SetImageSize(developed);
     } else {
         tool->SetValidArea(nullptr, 0, nullptr, OrientedSize(), 1.0);
         tool->SetImageSize(OrientedSize());
@@ -224,6 +319,8 @@ void CDevelopCropGroup::PushToTool()
         const CGeometryCropTool::Crop& c = tool->GetCrop();
         m_rect[0] = c.left, m_rect[1] = c.top, m_rect[2] = c.right, m_rect[3] = c.bottom;
     }
+    m_editsLive = true;
+    UpdateSizeEdits(false);
 }
 
 CGeometryCropTool* CDevelopCropGroup::ActivateTool(bool on)
@@ -260,7 +357,11 @@ void CDevelopCropGroup::OnNotify(int code, void* data)
         m_automatic = false;
         SetEnabledState(1);
         UpdateAutoButton();
-        NotifyChanged(0);
+        NotifyChanged(CropChangeReason());
+        UpdateSizeEdits(true);
+    } else if (code == CGeometryCropTool::kImageSized) {
+        if (m_editsLive)
+            UpdateSizeEdits(false);
     } else if (code == CGeometryCropTool::kDoubleClicked && onFrameDoubleClicked) {
         // Done cropping: once the tool's click is over.
         QTimer::singleShot(0, this, [this] {
@@ -272,6 +373,18 @@ void CDevelopCropGroup::OnNotify(int code, void* data)
 
 void CDevelopCropGroup::SetEnabled(BOOL on)
 {
+    // Corrections that leave empty corners keep the crop on.
+    if (!on && m_enabled && m_callback) {
+        CDevelopParams settings(0);
+        m_callback->GetDevelopSettings(settings);
+        if (CornersOpen(settings)) {
+            if (QCheckBox* box = GetSwitch()) {
+                const QSignalBlocker quiet(box);
+                box->setChecked(true);
+            }
+            return;
+        }
+    }
     CDevelopGroup::SetEnabled(on);
     PushToTool();
     UpdateAutoButton();
@@ -285,6 +398,25 @@ void CDevelopCropGroup::ApplyAutomaticCrop()
     Changed();
 }
 
+bool CDevelopCropGroup::Ask(const QString& text, const QString& caption)
+{
+    if (m_question)
+        return m_question(text, caption);
+    return QMessageBox::question(this, caption, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+bool CDevelopCropGroup::AddOrSelectRatio(int a, int b, bool add, bool save)
+{
+    if (add && save && m_ratios->Find(a, b) >= 0) {
+        // A ratio is never stored twice: the user confirms taking the listed one.
+        if (!Ask(DevelopQText(27446, u"This ratio is in the list already. Select it?"),
+                 QString::fromStdU16String(GetGroupName())))
+            return false;
+        return true;
+    }
+    return m_ratios->AddOrSelect(a, b, add, save) >= 0;
+}
+
 void CDevelopCropGroup::SelectRatio(int index)
 {
     const std::vector<CropRatioEntry>& entries = m_ratios->Entries();
@@ -296,14 +428,13 @@ void CDevelopCropGroup::SelectRatio(int index)
         m_orientation = 2;
     } else if (index + 1 == static_cast<int>(entries.size())) {
         int width = m_den, height = m_num;
-        if (!m_prompt || !m_prompt(this, width, height)) {
-            FillList(); // cancelled: the previous choice again
-            return;
-        }
-        const int at = m_ratios->AddOrSelect(width, height, true, true);
-        if (at < 0) {
-            FillList();
-            return;
+        for (;;) {
+            if (!m_prompt || !m_prompt(this, width, height)) {
+                FillList(); // cancelled: the previous choice again
+                return;
+            }
+            if (width > 0 && height > 0 && AddOrSelectRatio(width, height, true, true))
+                break;
         }
         m_original = false;
         m_num = width;
@@ -339,10 +470,233 @@ void CDevelopCropGroup::SwapOrientation()
     Changed();
 }
 
+std::unique_ptr<QMenu> CDevelopCropGroup::BuildRatioMenu()
+{
+    auto menu = std::make_unique<QMenu>(this);
+    const bool isDefault =
+        m_constrained == m_defaultConstrained &&
+        ((m_original && m_defaultNum == 0 && m_defaultDen == 0) ||
+         (!m_original && ((m_num == m_defaultNum && m_den == m_defaultDen) ||
+                          (m_num == m_defaultDen && m_den == m_defaultNum))));
+    QAction* makeDefault = menu->addAction(DevelopQText(kMakeDefaultCommand, u"Make This the Default Proportion"));
+    makeDefault->setData(static_cast<uint>(kMakeDefaultCommand));
+    makeDefault->setCheckable(true);
+    makeDefault->setChecked(isDefault);
+    makeDefault->setEnabled(!isDefault);
+    // The picture's own proportions are no stored ratio.
+    if (m_list && m_list->currentIndex() > 0 && m_list->currentIndex() + 1 < m_list->count()) {
+        QAction* remove = menu->addAction(DevelopQText(kDeleteRatioCommand, u"Delete Selected Ratio"));
+        remove->setData(static_cast<uint>(kDeleteRatioCommand));
+    }
+    return menu;
+}
+
+void CDevelopCropGroup::RunRatioCommand(DWORD command)
+{
+    if (command == kMakeDefaultCommand)
+        SaveDefaultProportion();
+    else if (command == kDeleteRatioCommand)
+        DeleteSelectedRatio();
+}
+
+void CDevelopCropGroup::SaveDefaultProportion()
+{
+    m_defaultNum = m_original ? 0 : m_num;
+    m_defaultDen = m_original ? 0 : m_den;
+    m_defaultConstrained = m_constrained;
+    CRegistrySettings key;
+    key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
+    key.WriteInt(u"Crop.Default.ProportionConstrained", m_defaultConstrained ? 1 : 0);
+    key.WriteInt(u"Crop.Default.Proportion.Num", m_defaultNum);
+    key.WriteInt(u"Crop.Default.Proportion.Den", m_defaultDen);
+}
+
+void CDevelopCropGroup::DeleteSelectedRatio()
+{
+    if (!m_list)
+        return;
+    const int index = m_list->currentIndex();
+    if (index < 1 || index + 1 >= m_list->count())
+        return;
+    const QString text = DevelopQText(26600, u"Delete \u201c%s\u201d?").replace(QStringLiteral("%s"), m_list->itemText(index));
+    if (!Ask(text, DevelopQText(26601, u"Delete")))
+        return;
+    if (!m_ratios->Delete(index))
+        return;
+    // The ratio stays in force until another is chosen.
+    const QSignalBlocker quiet(m_list);
+    m_list->removeItem(index);
+    m_list->setCurrentIndex(0);
+    m_swap->setVisible(!(m_num == m_den && m_num != 0));
+}
+
+int CDevelopCropGroup::GetResolution() const
+{
+    const int value = m_resolutionEdit ? m_resolutionEdit->text().toInt() : 300;
+    return std::max(value, 1);
+}
+
+void CDevelopCropGroup::SetUnit(int unit)
+{
+    m_unit = std::clamp(unit, 0, 3);
+    if (m_unitList && m_unitList->currentIndex() != m_unit) {
+        const QSignalBlocker quiet(m_unitList);
+        m_unitList->setCurrentIndex(m_unit);
+    }
+    if (m_resolutionEdit) {
+        m_resolutionEdit->setEnabled(m_unit != 0);
+        m_resolutionSpin->setEnabled(m_unit != 0);
+    }
+    UpdateSizeEdits(false);
+}
+
+SIZE CDevelopCropGroup::UncroppedSize() const
+{
+    if (!m_callback)
+        return SIZE{};
+    const SIZE size = m_callback->GetUncroppedImageSize();
+    return size.cx > 0 && size.cy > 0 ? size : OrientedSize();
+}
+
+SIZE CDevelopCropGroup::CroppedSize() const
+{
+    const SIZE u = UncroppedSize();
+    CGeometryCropTool* tool = Tool();
+    if (!m_enabled || !tool)
+        return u;
+    // The automatic crop is the one the page places, to the pixel.
+    if (m_automatic && m_callback) {
+        const SIZE placed = m_callback->GetDevelopedImageSize();
+        if (placed.cx > 0 && placed.cy > 0)
+            return placed;
+    }
+    // The frame is in fractions of the uncropped developed picture.
+    const CGeometryCropTool::Crop& c = tool->GetCrop();
+    return SIZE{static_cast<LONG>((c.right - c.left) * u.cx + 0.5), static_cast<LONG>((c.bottom - c.top) * u.cy + 0.5)};
+}
+
+double CDevelopCropGroup::GetMaxCropWidth(int unit) const
+{
+    const SIZE u = UncroppedSize();
+    const double ratio = FrameRatio();
+    const double pixels = ratio > 0.0 ? std::min<double>(u.cx, u.cy * ratio) : u.cx;
+    return pixels * CropUnitFactor(0, unit, GetResolution());
+}
+
+double CDevelopCropGroup::GetMaxCropHeight(int unit) const
+{
+    const SIZE u = UncroppedSize();
+    const double ratio = FrameRatio();
+    const double pixels = ratio > 0.0 ? std::min<double>(u.cy, u.cx / ratio) : u.cy;
+    return pixels * CropUnitFactor(0, unit, GetResolution());
+}
+
+double CDevelopCropGroup::ReadEdit(const CNumEdit* edit) const
+{
+    bool ok = false;
+    const double value = edit ? edit->text().toDouble(&ok) : 0.0;
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+void CDevelopCropGroup::WriteEdit(CNumEdit* edit, double value)
+{
+    const QString text = QString::fromStdU16String(FormatCropValue(value, m_unit));
+    if (edit && edit->text() != text)
+        edit->setText(text);
+}
+
+void CDevelopCropGroup::UpdateSizeEdits(bool keepTyped)
+{
+    if (!m_widthEdit || !Tool())
+        return; // without the frame the edits keep their text
+    const bool live = m_editsLive;
+    m_editsLive = false;
+    const double toUnit = CropUnitFactor(0, m_unit, GetResolution());
+    if (keepTyped && m_typing) {
+        // A value being typed stays unless it is past what the ratio allows.
+        const double w = ReadEdit(m_widthEdit), h = ReadEdit(m_heightEdit);
+        const double maxW = GetMaxCropWidth(m_unit), maxH = GetMaxCropHeight(m_unit);
+        if (w > maxW + 1e-9 || h > maxH + 1e-9) {
+            WriteEdit(m_widthEdit, std::clamp(w, 0.0, maxW));
+            WriteEdit(m_heightEdit, std::clamp(h, 0.0, maxH));
+        }
+    } else {
+        const SIZE o = CroppedSize();
+        WriteEdit(m_widthEdit, o.cx * toUnit);
+        WriteEdit(m_heightEdit, o.cy * toUnit);
+    }
+    m_editsLive = live;
+}
+
+void CDevelopCropGroup::ApplyTypedSize(bool widthChanged)
+{
+    CGeometryCropTool* tool = Tool();
+    if (!m_editsLive || !tool || m_typing)
+        return;
+    m_typing = true;
+    const int dpi = GetResolution();
+    const double toPixels = CropUnitFactor(m_unit, 0, dpi);
+    const int maxW = static_cast<int>(GetMaxCropWidth(0) + 0.5), maxH = static_cast<int>(GetMaxCropHeight(0) + 0.5);
+    int width = std::clamp(static_cast<int>(std::min(ReadEdit(m_widthEdit) * toPixels + 0.5, 1e9)), 0, maxW);
+    int height = std::clamp(static_cast<int>(std::min(ReadEdit(m_heightEdit) * toPixels + 0.5, 1e9)), 0, maxH);
+    const double ratio = FrameRatio();
+    if (ratio > 0.0) {
+        // The other side follows the ratio, shown in the unit typed in.
+        m_editsLive = false;
+        if (widthChanged) {
+            height = static_cast<int>(width / ratio + 0.5);
+            WriteEdit(m_heightEdit, height * CropUnitFactor(0, m_unit, dpi));
+        } else {
+            width = static_cast<int>(height * ratio + 0.5);
+            WriteEdit(m_widthEdit, width * CropUnitFactor(0, m_unit, dpi));
+        }
+        m_editsLive = true;
+    }
+    const SIZE u = UncroppedSize();
+    if (width > 0 && height > 0 && u.cx > 0 && u.cy > 0) {
+        double placed[2];
+        const double size[2] = {static_cast<double>(width) / u.cx, static_cast<double>(height) / u.cy};
+        tool->SetCropSize(placed, size, 0);
+    }
+    UpdateSizeEdits(true);
+    m_typing = false;
+}
+
+void CDevelopCropGroup::SpinSize(bool width, int delta)
+{
+    CNumEdit* edit = width ? m_widthEdit : m_heightEdit;
+    if (!edit)
+        return;
+    WriteEdit(edit, std::max(0.0, ReadEdit(edit) + GetCropSpinStep(delta, m_unit)));
+}
+
+LRESULT CDevelopCropGroup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NOTIFY && lParam) {
+        const auto* notify = reinterpret_cast<const NMUPDOWN*>(lParam);
+        if (notify->hdr.code == UDN_DELTAPOS && (notify->hdr.idFrom == kWidthSpin || notify->hdr.idFrom == kHeightSpin)) {
+            SpinSize(notify->hdr.idFrom == kWidthSpin, notify->iDelta);
+            return 1; // the edit holds the value, not the spin
+        }
+    }
+    return CDevelopGroup::WindowProc(message, wParam, lParam);
+}
+
 void CDevelopCropGroup::GetParameters(CDevelopParams& out)
 {
     out.Crop.Active = m_enabled;
     out.Crop.Version = m_version;
+    OrientRatio(TurnedSize(m_callback ? m_callback->GetFullImageSize() : SIZE{}, out));
+    // Corrections that leave empty corners need the crop: it comes on by itself, without a step
+    // of its own in the history.
+    if (!m_enabled && CornersOpen(out)) {
+        const BOOL record = m_recordHistory;
+        m_recordHistory = FALSE;
+        SetEnabledState(1);
+        m_recordHistory = record;
+        UpdateAutoButton();
+        out.Crop.Active = 1;
+    }
     // The automatic crop is placed by the page for the picture it develops.
     out.Crop.Automatic = m_automatic ? 1 : 0;
     if (!m_automatic) {
@@ -372,6 +726,13 @@ void CDevelopCropGroup::SetParameters(const CDevelopParams& in, const DevelopGro
         m_num = m_original ? 0 : in.Crop.ProportionNum;
         m_den = m_original ? 0 : in.Crop.ProportionDen;
         m_orientation = in.Crop.ProportionOrientation;
+    } else {
+        // A crop that is off starts from the default proportion when it comes on.
+        m_constrained = m_defaultConstrained;
+        m_num = m_defaultNum;
+        m_den = m_defaultDen;
+        m_original = m_num == 0 || m_den == 0;
+        m_orientation = 2;
     }
     const auto& c = in.Crop;
     const bool usable = std::isfinite(c.Left) && std::isfinite(c.Top) && std::isfinite(c.Right) &&

@@ -377,14 +377,31 @@ private:
 };
 
 /// The crop group: the crop kept to a named or custom aspect ratio (or free), placed as the
-/// largest rectangle of that ratio inside what the geometry corrections leave.
+/// largest rectangle of that ratio inside what the geometry corrections leave; its output size in
+/// pixels, inches, centimetres or millimetres at a resolution, typed or spun.
 class CGeometryCropTool;
+class CNumEdit;
+class CZELEdit;
+class CZELSpinButtonCtrl;
+class QMenu;
 
 class CDevelopCropGroup : public CDevelopGroup, public IObserver {
 public:
     /// Asks for a custom ratio; false when the user cancels.
     using RatioPrompt = std::function<bool(QWidget* parent, int& width, int& height)>;
+    /// A question with its caption; true for OK (or Yes).
+    using Question = std::function<bool(const QString& text, const QString& caption)>;
     static constexpr int kCropToolKind = 10;
+    static constexpr DWORD kRatioMenuButton = 27267;
+    static constexpr DWORD kMakeDefaultCommand = 27391;
+    static constexpr DWORD kDeleteRatioCommand = 27392;
+    static constexpr DWORD kWidthEdit = 26318;
+    static constexpr DWORD kHeightEdit = 27529;
+    static constexpr DWORD kWidthSpin = 26334;
+    static constexpr DWORD kHeightSpin = 26338;
+    static constexpr DWORD kUnitList = 26405;
+    static constexpr DWORD kResolutionEdit = 26325;
+    static constexpr DWORD kResolutionSpin = 26341;
 
     explicit CDevelopCropGroup(QWidget* parent = nullptr);
     void CreateGroup(QWidget* parent) override;
@@ -402,6 +419,35 @@ public:
     int GetNum() const { return m_num; }
     int GetDen() const { return m_den; }
     void SetRatioPrompt(RatioPrompt prompt) { m_prompt = std::move(prompt); }
+    void SetQuestion(Question question) { m_question = std::move(question); }
+
+    // The ratio menu: make the current proportion the default, delete the selected ratio.
+    std::unique_ptr<QMenu> BuildRatioMenu();
+    void RunRatioCommand(DWORD command);
+    /// The proportion a crop starts with: the check state and the ratio (0 : 0 the picture's own).
+    void SaveDefaultProportion();
+    void DeleteSelectedRatio();
+
+    // The output size edits.
+    /// The unit of the size edits: 0 pixels, 1 inches, 2 centimetres, 3 millimetres.
+    void SetUnit(int unit);
+    int GetUnit() const { return m_unit; }
+    /// Pixels per inch of the other units, at least 1.
+    int GetResolution() const;
+    CNumEdit* GetWidthEdit() const { return m_widthEdit; }
+    CNumEdit* GetHeightEdit() const { return m_heightEdit; }
+    CZELEdit* GetResolutionEdit() const { return m_resolutionEdit; }
+    class QComboBox* GetUnitList() const { return m_unitList; }
+    CZELSpinButtonCtrl* GetWidthSpin() const { return m_widthSpin; }
+    /// The edits show the crop's output size in the unit; keepTyped leaves a value being typed.
+    void UpdateSizeEdits(bool keepTyped);
+    /// A size typed into the width (or height) edit sizes the crop about its centre.
+    void ApplyTypedSize(bool widthChanged);
+    /// One spin step of the width or height edit in the unit's step.
+    void SpinSize(bool width, int delta);
+    /// The largest crop width and height of the ratio in the unit.
+    double GetMaxCropWidth(int unit) const;
+    double GetMaxCropHeight(int unit) const;
 
     // The crop frame on the picture (the Geometry tab's view tool).
     /// The frame on the view, or off (another tool is left alone). Answers the tool, or null.
@@ -419,31 +465,64 @@ public:
     /// leave valid, the ratio and the crop.
     void RefreshTool() { PushToTool(); }
     QToolButton* GetAutomaticButton() const { return m_auto; }
+    QToolButton* GetRatioMenuButton() const { return m_menuRatio; }
     /// Where a double click on the frame goes: the first tab.
     std::function<void()> onFrameDoubleClicked;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void FillList();
     void Changed();
+    /// How a crop change reaches the page: -1 (no preview, an idle proof) unless a post-crop
+    /// vignette needs the preview again.
+    int CropChangeReason() const;
     /// The picture's size after its quarter turns, the frame's pixels.
     SIZE OrientedSize() const;
+    /// The ratio's sides turned as its orientation asks for a picture of that oriented size.
+    void OrientRatio(SIZE oriented);
     /// The ratio the frame keeps, width over height in pixels; 0 free.
     double FrameRatio() const;
     void PushToTool();
     void UpdateAutoButton();
+    /// The ratio's entry selected, made when missing (asking first when a stored ratio is added
+    /// again); false when the user declined.
+    bool AddOrSelectRatio(int a, int b, bool add, bool save);
+    bool Ask(const QString& text, const QString& caption);
+    /// The developed size with and without the crop, in pixels.
+    SIZE CroppedSize() const;
+    SIZE UncroppedSize() const;
+    double ReadEdit(const CNumEdit* edit) const;
+    void WriteEdit(CNumEdit* edit, double value);
     QToolButton* m_auto = nullptr;
+    QToolButton* m_menuRatio = nullptr;
     bool m_automatic = true;
     double m_rect[4] = {0.0, 0.0, 1.0, 1.0};
     std::unique_ptr<class CropRatioList> m_ratios;
     class QComboBox* m_list = nullptr;
     QCheckBox* m_constrain = nullptr;
     QToolButton* m_swap = nullptr;
+    CNumEdit* m_widthEdit = nullptr;
+    CNumEdit* m_heightEdit = nullptr;
+    CZELSpinButtonCtrl* m_widthSpin = nullptr;
+    CZELSpinButtonCtrl* m_heightSpin = nullptr;
+    class QComboBox* m_unitList = nullptr;
+    CZELEdit* m_resolutionEdit = nullptr;
+    CZELSpinButtonCtrl* m_resolutionSpin = nullptr;
+    int m_unit = 0;
+    bool m_editsLive = true;
+    bool m_typing = false;
     int m_num = 0;
     int m_den = 0;
     int m_orientation = 2;
     bool m_original = true;
     bool m_constrained = true;
+    int m_defaultNum = 0;
+    int m_defaultDen = 0;
+    bool m_defaultConstrained = true;
     RatioPrompt m_prompt;
+    Question m_question;
 };
 
 /// The output colour profile group: the working space a RAW picture is developed into (the four

@@ -1264,14 +1264,42 @@ SIZE CDevelopPage::GetFullImageSize()
     return working.IsValid() ? working->GetSize() : SIZE{};
 }
 
-SIZE CDevelopPage::GetDevelopedImageSize()
+SIZE CDevelopPage::DevelopedSizeOf(bool cropped)
 {
     const SIZE full = GetFullImageSize();
     if (full.cx < 1 || full.cy < 1)
         return full;
     CDevelopParams settings(0);
     GetDevelopSettings(settings);
+    if (cropped)
+        PlaceAutomaticCrop(settings, full);
+    else
+        settings.Crop.Active = 0;
     return GetDevelopedSize(full, 0, settings, m_template);
+}
+
+SIZE CDevelopPage::GetDevelopedImageSize()
+{
+    return DevelopedSizeOf(true);
+}
+
+SIZE CDevelopPage::GetUncroppedImageSize()
+{
+    return DevelopedSizeOf(false);
+}
+
+int CDevelopPage::ComputeGeometryOutline(const CDevelopParams& settings, std::vector<POINT>& points, POINT& centre,
+                                         SIZE& size)
+{
+    const SIZE full = GetFullImageSize();
+    if (full.cx < 1 || full.cy < 1)
+        return 0;
+    CDevelopParams uncropped = settings;
+    uncropped.Crop.Active = 0;
+    // The frame lies on the picture as it is shown: with the camera's own turn.
+    DevelopRequest request = m_template;
+    request.mode = 0;
+    return GetDevelopedOutline(full, uncropped, request, &points, &centre, &size, 1.0);
 }
 
 void CDevelopPage::GetRawOrientation(int& angle, int& mirror)

@@ -296,6 +296,11 @@ public:
     BOOL HasSourceForPreview() override { return m_host && m_host->HasSourceForPreview() ? TRUE : FALSE; }
     SIZE GetFullImageSize() override;
     SIZE GetDevelopedImageSize() override;
+    SIZE GetUncroppedImageSize() override;
+    /// The developed size with the automatic crop placed, or with no crop.
+    SIZE DevelopedSizeOf(bool cropped);
+    int ComputeGeometryOutline(const CDevelopParams& settings, std::vector<POINT>& points, POINT& centre,
+                               SIZE& size) override;
     void GetRawOrientation(int& angle, int& mirror) override;
     CEditViewTool* SetViewTool(int kind) override { return m_host ? m_host->SetViewTool(kind) : nullptr; }
     CEditViewTool* GetViewTool() override { return m_host ? m_host->GetViewTool() : nullptr; }

@@ -7,6 +7,7 @@
 #include "platform/base/WinTypes.h"
 
 #include <string>
+#include <vector>
 
 class CDevelopGroup;
 class CSelectiveAdjustmentControlsDlg;
@@ -60,6 +61,17 @@ public:
     virtual SIZE GetFullImageSize() { return SIZE{}; }
     /// The developed picture's size with the current settings.
     virtual SIZE GetDevelopedImageSize() { return SIZE{}; }
+    /// The developed picture's size with the current settings but no crop: what a crop is cut from.
+    virtual SIZE GetUncroppedImageSize() { return SIZE{}; }
+    /// The outline of the uncropped developed picture under these settings (lens distortion,
+    /// straightening, perspective and the turns), its centre and bounding size; the point count,
+    /// 0 without a picture.
+    virtual int ComputeGeometryOutline(const CDevelopParams& settings, std::vector<POINT>& points, POINT& centre,
+                                       SIZE& size)
+    {
+        (void)settings, (void)points, (void)centre, (void)size;
+        return 0;
+    }
     /// A RAW picture's turn still to apply (degrees) and mirroring; 0 and 0 for other pictures.
     virtual void GetRawOrientation(int& angle, int& mirror) { angle = mirror = 0; }
     /// The edit view's tool: a new one of the kind (null when there is none), the current one, none.

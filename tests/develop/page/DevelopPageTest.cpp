@@ -12,8 +12,12 @@
 #include "develop/page/CDevelopSAGroup.h"
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
 #include "develop/page/CDevelopAdvancedColorGroup.h"
+#include "develop/AdvancedColorCurves.h"
 #include "edit/viewtools/CDragTool.h"
 #include "edit/viewtools/CDMMultiRedEyeTool.h"
+#include "edit/viewtools/CGeometryCropTool.h"
+#include "ui/edits/CNumEdit.h"
+#include "ui/sliders/CZELSpinButtonCtrl.h"
 #include "develop/page/DevelopCropRatios.h"
 
 #include "core/ColorProfiles.h"
@@ -54,6 +58,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -119,6 +124,8 @@ public:
             tool = std::make_unique<CDMMultiRedEyeTool>();
         if (kind == CDevelopBlackAndWhiteGroup::kDragToolKind)
             tool = std::make_unique<CDragTool>();
+        if (kind == CDevelopCropGroup::kCropToolKind)
+            tool = std::make_unique<CGeometryCropTool>();
         return tool.get();
     }
     CEditViewTool* GetViewTool() override { return tool.get(); }
@@ -599,6 +606,248 @@ TEST_F(DevelopPageTest, TheCropGroupKeepsTheChosenRatioAndCropsThePreview)
     const double width = (proofSettings.Crop.Right - proofSettings.Crop.Left) * 90;
     const double height = (proofSettings.Crop.Bottom - proofSettings.Crop.Top) * 60;
     EXPECT_NEAR(width / height, 5.0 / 9.0, 0.05);
+}
+
+class DevelopCropTest : public DevelopPageTest {
+protected:
+    /// A landscape picture with the crop frame on it, kept to the stored "2 x 3" ratio (3 : 2).
+    CDevelopCropGroup* CropOn(int width, int height)
+    {
+        m_host.image = MakeImage(width, height);
+        auto* crop = dynamic_cast<CDevelopCropGroup*>(Group(CDevelopPage::kGeometry, u"Crop"));
+        if (!crop || !crop->ActivateTool(true))
+            return nullptr;
+        crop->SelectRatio(crop->GetRatios().Find(2, 3));
+        return crop;
+    }
+    CGeometryCropTool* Tool() { return dynamic_cast<CGeometryCropTool*>(m_host.tool.get()); }
+    static std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
+};
+
+TEST_F(DevelopCropTest, TheSizeEditsShowTheCropInEachUnitAndTypingSizesItAboutItsCentre)
+{
+    CDevelopCropGroup* crop = CropOn(1500, 1000);
+    ASSERT_NE(crop, nullptr);
+    EXPECT_EQ(crop->GetNum(), 3);
+    EXPECT_EQ(crop->GetDen(), 2);
+    EXPECT_EQ(Text(crop->GetWidthEdit()), "1500"); // the automatic crop: the whole picture
+    EXPECT_EQ(Text(crop->GetHeightEdit()), "1000");
+
+    crop->GetWidthEdit()->setText(QStringLiteral("1000"));
+    EXPECT_EQ(Text(crop->GetHeightEdit()), "667"); // the ratio holds the other side
+    const CGeometryCropTool::Crop& c = Tool()->GetCrop();
+    EXPECT_NEAR((c.right - c.left) * 1500, 1000, 1.0);
+    EXPECT_NEAR((c.left + c.right) / 2, 0.5, 0.01); // about the centre
+    EXPECT_FALSE(crop->IsAutomatic());
+    EXPECT_NEAR(m_page->GetCurrentSettings().Crop.Right - m_page->GetCurrentSettings().Crop.Left, 1000.0 / 1500, 0.002);
+
+    // More than the picture holds: the widest crop of the ratio.
+    crop->GetWidthEdit()->setText(QStringLiteral("4000"));
+    EXPECT_EQ(Text(crop->GetWidthEdit()), "1500");
+    EXPECT_EQ(Text(crop->GetHeightEdit()), "1000");
+    crop->GetHeightEdit()->setText(QStringLiteral("500"));
+    EXPECT_EQ(Text(crop->GetWidthEdit()), "750");
+
+    // The same crop in the other units at 100 pixels per inch.
+    crop->GetResolutionEdit()->setText(QStringLiteral("100"));
+    struct Unit {
+        int unit;
+        const char* width;
+        const char* height;
+        bool resolution;
+    } const units[] = {{1, "7.50", "5.00", true}, {2, "19.05", "12.70", true}, {3, "190.36", "126.90", true},
+                       {0, "750", "500", false}};
+    for (const Unit& u : units) {
+        crop->SetUnit(u.unit);
+        EXPECT_EQ(Text(crop->GetWidthEdit()), u.width) << u.unit;
+        EXPECT_EQ(Text(crop->GetHeightEdit()), u.height) << u.unit;
+        EXPECT_EQ(crop->GetResolutionEdit()->isEnabled(), u.resolution) << u.unit;
+    }
+    // Inches typed are pixels at the resolution; the other side is shown in inches too.
+    crop->SetUnit(1);
+    crop->GetWidthEdit()->setText(QStringLiteral("6"));
+    EXPECT_EQ(Text(crop->GetHeightEdit()), "4.00");
+    crop->SetUnit(0);
+    EXPECT_EQ(Text(crop->GetWidthEdit()), "600");
+
+    // The spin steps the edit, and the crop follows.
+    crop->GetWidthSpin()->Step(true, 1);
+    EXPECT_EQ(Text(crop->GetWidthEdit()), "601");
+    EXPECT_EQ(Text(crop->GetHeightEdit()), "401");
+    EXPECT_NEAR((Tool()->GetCrop().right - Tool()->GetCrop().left) * 1500, 601, 1.0);
+
+    // Without the frame on the picture the edits stay as they are and typing does nothing.
+    crop->ActivateTool(false);
+    crop->GetWidthEdit()->setText(QStringLiteral("300"));
+    EXPECT_EQ(Text(crop->GetHeightEdit()), "401");
+
+    // An automatic square is what the picture develops to, and what the edits show.
+    crop->ActivateTool(true);
+    const auto& entries = crop->GetRatios().Entries();
+    const auto square = std::find_if(entries.begin(), entries.end(),
+                                     [](const CropRatioEntry& e) { return e.width == 1 && e.height == 1; });
+    ASSERT_NE(square, entries.end());
+    crop->SelectRatio(static_cast<int>(square - entries.begin()));
+    crop->ApplyAutomaticCrop();
+    EXPECT_EQ(m_page->GetDevelopedImageSize().cx, 1000);
+    EXPECT_EQ(m_page->GetDevelopedImageSize().cy, 1000);
+    EXPECT_EQ(Text(crop->GetWidthEdit()), "1000");
+    EXPECT_EQ(Text(crop->GetHeightEdit()), "1000");
+}
+
+TEST_F(DevelopCropTest, ACropChangeAsksForAPreviewOnlyWhenAVignetteFollowsTheCrop)
+{
+    CDevelopCropGroup* crop = CropOn(300, 200);
+    ASSERT_NE(crop, nullptr);
+    for (int vignette : {0, 1}) {
+        SCOPED_TRACE(vignette);
+        CDevelopParams settings = m_page->GetCurrentSettings();
+        settings.PostCropVignette.Active = vignette;
+        m_page->SetDevelopSettings(settings, nullptr);
+        const int previews = m_host.previews;
+        crop->OnNotify(CGeometryCropTool::kCropChanged, std::array<double, 4>{0.1, 0.1, 0.6 + 0.1 * vignette, 0.7}.data());
+        EXPECT_EQ(m_host.previews > previews, vignette == 1);
+        EXPECT_NEAR(m_page->GetCurrentSettings().Crop.Right, 0.6 + 0.1 * vignette, 1e-9);
+    }
+}
+
+TEST_F(DevelopCropTest, TheRatioMenuMakesTheDefaultProportionAndDeletesStoredRatios)
+{
+    auto* crop = dynamic_cast<CDevelopCropGroup*>(Group(CDevelopPage::kGeometry, u"Crop"));
+    ASSERT_NE(crop, nullptr);
+    const auto commands = [&] {
+        std::vector<std::pair<DWORD, bool>> items; // command, enabled and unticked
+        std::unique_ptr<QMenu> menu = crop->BuildRatioMenu();
+        for (QAction* action : menu->actions())
+            items.emplace_back(action->data().toUInt(), action->isEnabled() && !action->isChecked());
+        return items;
+    };
+    using Items = std::vector<std::pair<DWORD, bool>>;
+    // At the picture's own proportions, the first start's default: nothing to delete or make.
+    EXPECT_EQ(commands(), (Items{{CDevelopCropGroup::kMakeDefaultCommand, false}}));
+
+    const int fourByFive = crop->GetRatios().Find(4, 5);
+    ASSERT_GE(fourByFive, 1);
+    crop->SelectRatio(fourByFive);
+    EXPECT_EQ(commands(), (Items{{CDevelopCropGroup::kMakeDefaultCommand, true}, {CDevelopCropGroup::kDeleteRatioCommand, true}}));
+    crop->RunRatioCommand(CDevelopCropGroup::kMakeDefaultCommand);
+    CRegistrySettings key;
+    ASSERT_EQ(key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey), ERROR_SUCCESS);
+    EXPECT_EQ(key.ReadInt(u"Crop.Default.ProportionConstrained", -1), 1);
+    EXPECT_EQ(key.ReadInt(u"Crop.Default.Proportion.Num", -1), 5);
+    EXPECT_EQ(key.ReadInt(u"Crop.Default.Proportion.Den", -1), 4);
+    EXPECT_EQ(commands().front(), (std::pair<DWORD, bool>{CDevelopCropGroup::kMakeDefaultCommand, false}));
+
+    // Deleting asks with the entry's text; No keeps it.
+    std::vector<QString> asked;
+    bool answer = false;
+    crop->SetQuestion([&](const QString& text, const QString&) {
+        asked.push_back(text);
+        return answer;
+    });
+    crop->RunRatioCommand(CDevelopCropGroup::kDeleteRatioCommand);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("4 x 5")));
+    EXPECT_EQ(crop->GetRatios().Find(4, 5), fourByFive);
+    answer = true;
+    crop->RunRatioCommand(CDevelopCropGroup::kDeleteRatioCommand);
+    EXPECT_EQ(crop->GetRatios().Find(4, 5), -1);
+    EXPECT_EQ(crop->GetRatioList()->currentIndex(), 0);
+    EXPECT_EQ(crop->GetRatioList()->findText(QStringLiteral("4 x 5")), -1);
+    EXPECT_EQ(crop->GetNum(), 5); // in force until another ratio is chosen
+    CropRatioList stored;
+    stored.Load();
+    EXPECT_EQ(stored.Find(4, 5), -1);
+
+    // A new page starts a crop that is off from the stored default, not from the settings' ratio.
+    MakePage(false);
+    crop = dynamic_cast<CDevelopCropGroup*>(Group(CDevelopPage::kGeometry, u"Crop"));
+    CDevelopParams off(0);
+    off.Crop.Active = 0;
+    off.Crop.ProportionNum = 7;
+    off.Crop.ProportionDen = 3;
+    off.Crop.ProportionConstrainedOriginal = 0;
+    m_page->SetDevelopSettings(off, nullptr);
+    EXPECT_EQ(crop->GetNum(), 5);
+    EXPECT_EQ(crop->GetDen(), 4);
+}
+
+TEST_F(DevelopCropTest, ACustomRatioAlreadyListedIsSelectedOnlyWhenTheUserAgrees)
+{
+    CDevelopCropGroup* crop = CropOn(900, 600);
+    ASSERT_NE(crop, nullptr);
+    int prompts = 0;
+    crop->SetRatioPrompt([&](QWidget*, int& w, int& h) {
+        ++prompts;
+        w = 3;
+        h = 2; // "2 x 3" turned: listed already
+        return prompts < 3;
+    });
+    std::vector<bool> answers{false, true};
+    crop->SetQuestion([&](const QString&, const QString&) {
+        const bool a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    });
+    const int before = crop->GetRatioList()->count();
+    crop->SelectRatio(before - 1);
+    EXPECT_EQ(prompts, 2); // declined once: the dialog again
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(crop->GetRatioList()->count(), before); // not stored twice
+    EXPECT_EQ(crop->GetRatioList()->currentText(), QStringLiteral("2 x 3"));
+    EXPECT_EQ(crop->GetNum(), 3);
+    EXPECT_EQ(crop->GetDen(), 2);
+}
+
+TEST_F(DevelopCropTest, TheFrameFollowsLensDistortionAndTurnsWithThePicture)
+{
+    CDevelopCropGroup* crop = CropOn(1500, 1000);
+    ASSERT_NE(crop, nullptr);
+    crop->SetEnabled(FALSE);
+    ASSERT_FALSE(crop->GetEnabled());
+    const int entries = m_page->GetHistory().Count();
+
+    // Lens distortion bends the edges in: the crop comes on by itself, without a history step,
+    // and its automatic frame stays inside the bent edges.
+    CDevelopParams settings = m_page->GetCurrentSettings();
+    settings.LensDistortion.bActive = 1;
+    settings.LensDistortion.nCorrection = -60;
+    DevelopGroupMask lens;
+    lens.SetAllTo(0);
+    lens.LensDistortion = 1;
+    m_page->SetDevelopSettings(settings, &lens);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.Crop.Active, 1);
+    EXPECT_TRUE(crop->GetEnabled());
+    EXPECT_EQ(m_page->GetHistory().Count(), entries);
+    ASSERT_TRUE(crop->GetSwitch()->isEnabled());
+    crop->GetSwitch()->click(); // switching off is refused while the corners are open
+    EXPECT_TRUE(crop->GetEnabled());
+    EXPECT_TRUE(crop->GetSwitch()->isChecked());
+    crop->ApplyAutomaticCrop();
+    const CGeometryCropTool::Crop inside = Tool()->GetCrop();
+    EXPECT_GT(inside.left, 0.005);
+    EXPECT_LT(inside.right, 0.995);
+    EXPECT_NEAR((inside.right - inside.left) * 1500 / ((inside.bottom - inside.top) * 1000), 1.5, 0.02);
+
+    // A quarter turn makes the picture portrait: the ratio and its automatic frame turn with it.
+    settings = m_page->GetCurrentSettings();
+    settings.LensDistortion.bActive = 0;
+    settings.Rotation.Active = 1;
+    settings.Rotation.Rotate90 = 1;
+    DevelopGroupMask turn;
+    turn.SetAllTo(0);
+    turn.Rotation = 1;
+    turn.LensDistortion = 1;
+    m_page->SetDevelopSettings(settings, &turn);
+    crop->RefreshTool();
+    EXPECT_EQ(crop->GetNum(), 2);
+    EXPECT_EQ(crop->GetDen(), 3);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.Crop.ProportionNum, 2);
+    const CGeometryCropTool::Crop turned = Tool()->GetCrop();
+    EXPECT_NEAR((turned.right - turned.left) * 1000 / ((turned.bottom - turned.top) * 1500), 2.0 / 3.0, 0.02);
 }
 
 std::u16string PresetExposure(const std::u16string& name)
@@ -2004,15 +2253,123 @@ TEST_F(DevelopPageTest, TheAdvancedColourModeComesFromTheSettingsOrTheLastChoice
     EXPECT_EQ(out.AdvancedHSL.Mode, 0);
     EXPECT_EQ(out.AdvancedHSL.SaturationSliders[3], 40);
 
-    // Choosing the colour bands remembers them; the curves way cannot be chosen yet.
-    setStored(0);
-    colour->ChooseMode(1);
-    EXPECT_EQ(colour->GetMode(), 1);
-    CRegistrySettings key;
-    ASSERT_EQ(key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey), ERROR_SUCCESS);
-    EXPECT_EQ(key.ReadInt(u"AdvancedColor.Mode", -1), 1);
+    // Choosing a way remembers it for new pictures.
+    for (int mode : {1, 0}) {
+        setStored(1 - mode);
+        colour->ChooseMode(mode);
+        EXPECT_EQ(colour->GetMode(), mode);
+        EXPECT_EQ(colour->GetCurveSubgroup()->isVisibleTo(colour), mode == 0);
+        CRegistrySettings key;
+        ASSERT_EQ(key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey), ERROR_SUCCESS);
+        EXPECT_EQ(key.ReadInt(u"AdvancedColor.Mode", -1), mode);
+    }
+}
+
+TEST_F(DevelopPageTest, TheHueCurvesCombineTheirNodesOffsetAndBandsIntoTheStoredCurves)
+{
+    auto* colour = dynamic_cast<CDevelopAdvancedColorGroup*>(Group(CDevelopPage::kTune, u"Advanced Color"));
+    ASSERT_NE(colour, nullptr);
+    CDevelopAdvancedColorSubgroupOld* curves = colour->GetCurveSubgroup();
+    ASSERT_NE(curves, nullptr);
+    EXPECT_EQ(curves->GetCurve()->width(), curves->GetCurve()->height()); // square, even
+
+    // One band at 64 over the untouched node curve: a dip around its centre, nothing far off.
+    CDevelopParams settings(0);
+    settings.AdvancedHSL.Active = 1;
+    settings.AdvancedHSL.Mode = 0;
+    settings.AdvancedHSL.SaturationSliders[4] = 64;
+    settings.AdvancedHSL.HueSliders[0] = -47;
+    m_page->SetDevelopSettings(settings, nullptr);
+    EXPECT_EQ(curves->BandSlider(0, 4)->GetValue(), 50);
+    EXPECT_EQ(curves->BandSlider(2, 0)->GetValue(), -37);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.AdvancedHSL.Mode, 0);
+    EXPECT_EQ(out.AdvancedHSL.SaturationSliders[4], 64);
+    EXPECT_EQ(out.AdvancedHSL.HueSliders[0], -47);
+    struct Entry {
+        std::size_t at;
+        int stored;
+    } const entries[] = {{126, 57}, {110, 32}, {0, 0}, {255, 0}};
+    for (const Entry& e : entries)
+        EXPECT_EQ(out.AdvancedHSL.SaturationCurve[e.at], e.stored) << e.at;
+    EXPECT_EQ(out.AdvancedHSL.BrightnessCurve[126], 0);
+    EXPECT_LT(out.AdvancedHSL.HueCurve[0], 0); // band 0 acts at both ends
+    EXPECT_EQ(out.AdvancedHSL.HueCurve[0], out.AdvancedHSL.HueCurve[255]);
+    EXPECT_EQ(out.AdvancedHSL.NumSaturationNodes, 2);
+
+    // The offset raises the node curve, and the curve is stored with its nodes.
+    curves->ShowChannel(0);
+    curves->OffsetSlider(0)->SetValue(50);
+    curves->WindowProc(kFancySliderChanged, 0, 0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.AdvancedHSL.VerticalSaturation, 64);
+    EXPECT_GT(out.AdvancedHSL.SaturationCurve[0], 30);
+    EXPECT_LT(out.AdvancedHSL.SaturationNodesY[0], 0.4);
+
+    // Loaded again on a new page, the same curves come out.
+    MakePage(false);
+    m_page->SetDevelopSettings(out, nullptr);
+    CDevelopParams again(0);
+    m_page->GetDevelopSettings(again);
+    EXPECT_EQ(again.AdvancedHSL.SaturationCurve, out.AdvancedHSL.SaturationCurve);
+    EXPECT_EQ(again.AdvancedHSL.HueCurve, out.AdvancedHSL.HueCurve);
+    EXPECT_EQ(again.AdvancedHSL.VerticalSaturation, 64);
+
+    // Damaged node lists keep the curve's two end nodes.
+    CDevelopParams damaged = out;
+    damaged.AdvancedHSL.NumSaturationNodes = 100000;
+    m_page->SetDevelopSettings(damaged, nullptr);
+    m_page->GetDevelopSettings(again);
+    EXPECT_EQ(again.AdvancedHSL.NumSaturationNodes, 2);
+}
+
+TEST_F(DevelopPageTest, TheHueCurvesBandsOfAHueAndTheirDrag)
+{
+    struct Pick {
+        float hue;
+        int primary;
+        double primaryWeight;
+        int secondary;
+        double secondaryWeight;
+    } const picks[] = {{1.0f, 0, 1.0, 7, 0.0},       {1.0f / 3.0f, 3, 0.878, 4, 0.0}, {0.97f, 0, 0.709, 7, 0.267},
+                       {0.12f, 1, 0.640, 2, 0.502}, {-1.0f, 0, 0.0, 0, 0.0}};
+    for (const Pick& p : picks) {
+        const AdvancedColorBandPick got = FindAdvancedColorBands(p.hue);
+        EXPECT_EQ(got.primary, p.primary) << p.hue;
+        EXPECT_NEAR(got.primaryWeight, p.primaryWeight, 0.001) << p.hue;
+        EXPECT_EQ(got.secondary, p.secondary) << p.hue;
+        EXPECT_NEAR(got.secondaryWeight, p.secondaryWeight, 0.001) << p.hue;
+    }
+
+    // A green picture dragged 50 pixels up moves the green band of the shown channel.
+    m_host.image = MakeImage(20, 10, 24);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            BYTE* p = m_host.image->GetScanLine(y) + 3 * x;
+            p[0] = 0, p[1] = 255, p[2] = 0;
+        }
+    auto* colour = dynamic_cast<CDevelopAdvancedColorGroup*>(Group(CDevelopPage::kTune, u"Advanced Color"));
     colour->ChooseMode(0);
-    EXPECT_EQ(colour->GetMode(), 1);
+    CDevelopAdvancedColorSubgroupOld* curves = colour->GetCurveSubgroup();
+    curves->ShowChannel(1);
+    DevelopDragRecord drag;
+    drag.event = DevelopDragRecord::Started;
+    drag.startView = drag.currentView = POINT{5, 100};
+    drag.currentX = drag.currentY = 0.5;
+    curves->OnNotify(kDevelopDragHint, &drag);
+    drag.event = DevelopDragRecord::Dragging;
+    drag.currentView = POINT{5, 50};
+    curves->OnNotify(kDevelopDragHint, &drag);
+    EXPECT_EQ(curves->BandSlider(1, 3)->GetValue(), 43);
+    EXPECT_EQ(curves->BandSlider(1, 4)->GetValue(), 0);
+    EXPECT_EQ(curves->BandSlider(0, 3)->GetValue(), 0);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.AdvancedHSL.Active, 1);
+    EXPECT_EQ(out.AdvancedHSL.BrightnessSliders[3], 55);
+    EXPECT_GT(out.AdvancedHSL.BrightnessCurve[79], 0);
+    m_host.image = CDIBPtr();
 }
 
 TEST_F(DevelopPageTest, TheColourBandsTakeTheTargetedDragAndOnlyOneTargetIsOn)

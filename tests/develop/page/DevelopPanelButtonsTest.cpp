@@ -468,6 +468,7 @@ TEST_F(DevelopPanelButtons, TheCropFrameOnThePictureSetsTheCrop)
         w = h = 1;
         return true;
     });
+    crop->SetQuestion([](const QString&, const QString&) { return true; }); // the square chosen again
     crop->SelectRatio(static_cast<int>(crop->GetRatios().Entries().size()) - 1); // a square
     EXPECT_EQ(Render()->GetWidth(), 400); // the automatic square, cropped on the Tune tab
     auto frame = [&] { return dynamic_cast<CGeometryCropTool*>(m_host.tool.get()); };
