@@ -56,18 +56,30 @@ bool FailWithErrno()
     return false;
 }
 
-bool SyncFolder(const std::string& folder)
+// Flushes a file's content, or a folder's entries, to the disk.
+bool SyncPath(const std::string& path, bool folder)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
     if (fd < 0)
         return FailWithErrno();
-    const bool ok = ::fsync(fd) == 0;
+    // A file on a file system that cannot flush files (EINVAL) has nothing more to write.
+    const bool ok = ::fsync(fd) == 0 || (!folder && errno == EINVAL);
     if (!ok)
         orquil::SetLastErrorFromErrno();
     ::close(fd);
     if (ok)
-        Trace(ReplaceStep::FolderSynced, folder);
+        Trace(folder ? ReplaceStep::FolderSynced : ReplaceStep::Synced, path);
     return ok;
+}
+
+bool SyncFolder(const std::string& folder)
+{
+    return SyncPath(folder, true);
+}
+
+bool SyncFile(const std::string& path)
+{
+    return SyncPath(path, false);
 }
 
 // The folder's entries flushed now, or by the thread's batch when one is open.
@@ -93,20 +105,6 @@ bool Unlink(const std::string& path)
         return false;
     Trace(ReplaceStep::Removed, path);
     return true;
-}
-
-bool SyncFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return FailWithErrno();
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-    if (!ok)
-        orquil::SetLastErrorFromErrno();
-    ::close(fd);
-    if (ok)
-        Trace(ReplaceStep::Synced, path);
-    return ok;
 }
 
 // Copies a file into a temporary file beside the destination (for moves between file systems).
