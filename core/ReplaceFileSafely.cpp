@@ -348,6 +348,7 @@ bool SafeFileWriter::WriteAll(const void* data, std::size_t size)
         bytes += put;
         size -= static_cast<std::size_t>(put);
     }
+    Trace(ReplaceStep::Written, m_temp);
     return true;
 }
 

@@ -75,9 +75,9 @@ void SetReplaceFileSafelyHook(ReplaceStepHook hook);
 bool SyncFolderOf(const std::string& nativePath);
 
 /// Each disk step of a safe replacement as it is made, for tests that cut it short there: a
-/// file's content flushed, a name given (a link or a rename, from the old name), a folder's
-/// entries flushed, a name removed.
-enum class ReplaceStep { Synced, Linked, Renamed, FolderSynced, Removed };
+/// writer's bytes written (not yet flushed), a file's content flushed, a name given (a link or a
+/// rename, from the old name), a folder's entries flushed, a name removed.
+enum class ReplaceStep { Written, Synced, Linked, Renamed, FolderSynced, Removed };
 using ReplaceTraceHook = void (*)(ReplaceStep step, const std::string& path, const std::string& from);
 void SetReplaceTraceHookForTest(ReplaceTraceHook hook);
 

@@ -40,6 +40,7 @@ struct Replacement {
     std::string target; // relative to the work folder
     std::string bytes;
     bool succeeds = true;
+    bool throughWriter = false; // written through SafeFileWriter (a sidecar), not a finished file
 };
 
 /// The files before the apply (a missing one is new; "dir:" makes a folder in the file's place).
@@ -47,6 +48,7 @@ const std::map<std::string, std::string> kBefore = {
     {"a/one.jpg", "one, as the camera wrote it, with its long original caption"},
     {"a/two.jpg", "two, old"},
     {"b/three.jpg", "three, the old version"},
+    {"b/three.xmp", "<x:xmpmeta>three's old sidecar</x:xmpmeta>"},
     {"b/six.jpg", "dir:"},
 };
 
@@ -58,6 +60,7 @@ const std::vector<Replacement> kApply = {
     {"b/six.jpg", "never written: a folder stands there", false},
     {"b/three.jpg", "three, new"},
     {"b/four.jpg", "four, a new file"},
+    {"b/three.xmp", "<x:xmpmeta>three's new sidecar, longer</x:xmpmeta>", true, true},
     {"a/one.jpg", "one, second write, after the first one was in place"},
 };
 
@@ -163,12 +166,13 @@ std::string FolderOfPath(const std::string& path)
 void OnStep(ReplaceStep step, const std::string& path, const std::string& from)
 {
     switch (step) {
+    case ReplaceStep::Written: g_unsynced.insert(path); break;
     case ReplaceStep::Synced: g_unsynced.erase(path); break;
     case ReplaceStep::Linked:
     case ReplaceStep::Renamed: {
         NameGiven name{path, from, step == ReplaceStep::Linked, {}};
-        // A rename over a name takes its file away; the file lives on where a lost rename
-        // would bring it back, so keep a link to it (made from the backup link, which holds it).
+        // A rename over a name takes its file away, which a lost rename would bring back: keep
+        // a link to it (the original's, or one made from the backup link, which holds it).
         auto& earlier = g_shadows[path];
         if (step == ReplaceStep::Renamed && !earlier.empty()) {
             name.shadow = earlier.back();
@@ -196,6 +200,24 @@ void OnStep(ReplaceStep step, const std::string& path, const std::string& from)
         CutNow();
 }
 
+/// One replacement of the apply: a finished temporary (as an encoder leaves it) put in place,
+/// or a sidecar written through the writer. True when the new content stands.
+bool Replace(const fs::path& work, const Replacement& r, int n, bool followUnsynced)
+{
+    if (r.throughWriter) {
+        SafeFileWriter writer;
+        return writer.Open(U(work / r.target)) && writer.WriteAll(r.bytes.data(), r.bytes.size()) && writer.Commit();
+    }
+    const fs::path temporary = work / fs::path(r.target).parent_path() / (".w" + std::to_string(n));
+    WriteFile(temporary, r.bytes);
+    if (followUnsynced)
+        g_unsynced.insert(temporary.string());
+    const bool replaced = ReplaceFileSafely(U(work / r.target), U(temporary)) == 1;
+    if (!replaced)
+        fs::remove(temporary);
+    return replaced;
+}
+
 /// Runs the apply's replacements in one batch in a child cut short after cutAfter steps (a cut
 /// past the last step comes right after the batch finished). True when the cut came first.
 bool ApplyCutShort(const fs::path& work, const fs::path& shadows, int cutAfter, Cut cut)
@@ -207,21 +229,20 @@ bool ApplyCutShort(const fs::path& work, const fs::path& shadows, int cutAfter, 
         g_cutAfter = cutAfter;
         g_cut = cut;
         g_shadowFolder = shadows.string();
+        // A name that held a file before the apply gets it back when the rename over it is lost.
+        int original = 0;
+        for (const auto& [name, bytes] : kBefore) {
+            const std::string shadow = g_shadowFolder + "/original" + std::to_string(original++);
+            if (bytes != "dir:" && ::link((work / name).c_str(), shadow.c_str()) == 0)
+                g_shadows[(work / name).string()].push_back(shadow);
+        }
         orquil::detail::SetReplaceTraceHookForTest(OnStep);
         bool asExpected = true;
         {
             SafeReplaceBatch batch;
             int n = 0;
-            for (const Replacement& r : kApply) {
-                // The encoder's temporary beside the picture, written and not yet flushed.
-                const fs::path temporary = work / fs::path(r.target).parent_path() / (".w" + std::to_string(n++));
-                WriteFile(temporary, r.bytes);
-                g_unsynced.insert(temporary.string());
-                const bool replaced = ReplaceFileSafely(U(work / r.target), U(temporary)) == 1;
-                asExpected = asExpected && replaced == r.succeeds;
-                if (!replaced)
-                    fs::remove(temporary);
-            }
+            for (const Replacement& r : kApply)
+                asExpected = Replace(work, r, n++, true) == r.succeeds && asExpected;
             asExpected = batch.Finish() && asExpected;
         }
         if (cut != Cut::Killed)
@@ -303,13 +324,8 @@ TEST(SafeReplaceBatch, EachFileIsFlushedBeforeItsRenameAndEachFolderOnceAtTheEnd
         {
             SafeReplaceBatch joined; // an inner batch (a nested apply) leaves the flushing to the outer one
             int n = 0;
-            for (const Replacement& r : kApply) {
-                const fs::path temporary = work / fs::path(r.target).parent_path() / (".w" + std::to_string(n++));
-                WriteFile(temporary, r.bytes);
-                results.push_back(ReplaceFileSafely(U(work / r.target), U(temporary)));
-                if (results.back() == 0)
-                    fs::remove(temporary);
-            }
+            for (const Replacement& r : kApply)
+                results.push_back(Replace(work, r, n++, false) ? 1 : 0);
         }
         beforeFinish = g_trace.size();
         finished = batch.Finish();
