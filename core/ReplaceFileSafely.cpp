@@ -9,17 +9,31 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+using orquil::detail::ReplaceStep;
+
 std::atomic<orquil::detail::ReplaceStepHook> g_stepHook{nullptr};
+std::atomic<orquil::detail::ReplaceTraceHook> g_traceHook{nullptr};
+
+// The outermost batch of this thread and the folders its replacements changed.
+thread_local SafeReplaceBatch* t_batch = nullptr;
+thread_local std::set<std::string> t_batchFolders;
 
 void Step(int step)
 {
     if (auto hook = g_stepHook.load())
         hook(step);
+}
+
+void Trace(ReplaceStep step, const std::string& path, const std::string& from = {})
+{
+    if (auto hook = g_traceHook.load())
+        hook(step, path, from);
 }
 
 bool Exists(const std::string& path)
@@ -42,16 +56,55 @@ bool FailWithErrno()
     return false;
 }
 
-bool SyncFile(const std::string& path)
+// Flushes a file's content, or a folder's entries, to the disk.
+bool SyncPath(const std::string& path, bool folder)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
     if (fd < 0)
         return FailWithErrno();
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    // A file on a file system that cannot flush files (EINVAL) has nothing more to write.
+    const bool ok = ::fsync(fd) == 0 || (!folder && errno == EINVAL);
     if (!ok)
         orquil::SetLastErrorFromErrno();
     ::close(fd);
+    if (ok)
+        Trace(folder ? ReplaceStep::FolderSynced : ReplaceStep::Synced, path);
     return ok;
+}
+
+bool SyncFolder(const std::string& folder)
+{
+    return SyncPath(folder, true);
+}
+
+bool SyncFile(const std::string& path)
+{
+    return SyncPath(path, false);
+}
+
+// The folder's entries flushed now, or by the thread's batch when one is open.
+void SyncFolderOrDefer(const std::string& nativePath)
+{
+    if (t_batch != nullptr)
+        t_batchFolders.insert(FolderOf(nativePath));
+    else
+        SyncFolder(FolderOf(nativePath));
+}
+
+bool Rename(const std::string& from, const std::string& to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return false;
+    Trace(ReplaceStep::Renamed, to, from);
+    return true;
+}
+
+bool Unlink(const std::string& path)
+{
+    if (::unlink(path.c_str()) != 0)
+        return false;
+    Trace(ReplaceStep::Removed, path);
+    return true;
 }
 
 // Copies a file into a temporary file beside the destination (for moves between file systems).
@@ -79,12 +132,15 @@ bool CopyBeside(const std::string& from, const std::string& to, SafeFileWriter& 
 // MoveFile: fails when the destination exists.
 bool MoveFileNoReplace(const std::string& from, const std::string& to)
 {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        Trace(ReplaceStep::Renamed, to, from);
         return true;
+    }
     if (errno == EINVAL || errno == ENOSYS) {
         // The file system cannot refuse to replace: a link can.
         if (::link(from.c_str(), to.c_str()) == 0) {
-            ::unlink(from.c_str());
+            Trace(ReplaceStep::Linked, to, from);
+            Unlink(from);
             return true;
         }
         if (errno != EXDEV)
@@ -99,21 +155,21 @@ bool MoveFileNoReplace(const std::string& from, const std::string& to)
     SafeFileWriter writer;
     if (!CopyBeside(from, to, writer) || !writer.Commit())
         return false;
-    ::unlink(from.c_str());
+    Unlink(from);
     return true;
 }
 
 // Moves a file over an existing one in one step.
 bool MoveFileReplacing(const std::string& from, const std::string& to)
 {
-    if (::rename(from.c_str(), to.c_str()) == 0)
+    if (Rename(from, to))
         return true;
     if (errno != EXDEV)
         return FailWithErrno();
     SafeFileWriter writer;
     if (!CopyBeside(from, to, writer) || !writer.Commit())
         return false;
-    ::unlink(from.c_str());
+    Unlink(from);
     return true;
 }
 
@@ -148,7 +204,7 @@ int ReplaceFileSafely(std::u16string_view targetPath, std::u16string_view newFil
     struct stat st;
     if (::lstat(target.c_str(), &st) != 0) {
         if (MoveFileNoReplace(newFile, target) && Exists(target)) {
-            orquil::detail::SyncFolderOf(target);
+            SyncFolderOrDefer(target);
             return 1;
         }
     } else if (S_ISDIR(st.st_mode)) {
@@ -164,7 +220,9 @@ int ReplaceFileSafely(std::u16string_view targetPath, std::u16string_view newFil
     // A hard link keeps the old version under the backup name while the target name stays
     // taken throughout; where links are not supported the target is renamed instead.
     bool linked = ::link(target.c_str(), backup.c_str()) == 0;
-    if (!linked) {
+    if (linked) {
+        Trace(ReplaceStep::Linked, backup, target);
+    } else {
         if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) {
             orquil::SetLastErrorFromErrno();
             return 0;
@@ -176,29 +234,62 @@ int ReplaceFileSafely(std::u16string_view targetPath, std::u16string_view newFil
         SetLastError(ERROR_FILE_NOT_FOUND);
         return 0;
     }
-    orquil::detail::SyncFolderOf(target);
+    SyncFolderOrDefer(target);
     Step(2);
 
     if (!MoveFileReplacing(newFile, target) || !Exists(target)) {
         const DWORD reason = GetLastError();
         if (linked)
-            ::unlink(backup.c_str());
+            Unlink(backup);
         else
-            ::rename(backup.c_str(), target.c_str());
+            Rename(backup, target);
         SetLastError(reason);
         return 0;
     }
-    orquil::detail::SyncFolderOf(target);
+    SyncFolderOrDefer(target);
     Step(3);
 
-    if (::unlink(backup.c_str()) != 0) {
+    if (!Unlink(backup)) {
         // The new content stands; the old one stays under the backup name.
         orquil::SetLastErrorFromErrno();
         return 0;
     }
-    orquil::detail::SyncFolderOf(target);
+    SyncFolderOrDefer(target);
     Step(4);
     return 1;
+}
+
+SafeReplaceBatch::SafeReplaceBatch()
+{
+    if (t_batch == nullptr)
+        t_batch = this;
+    else
+        m_outer = t_batch;
+}
+
+SafeReplaceBatch::~SafeReplaceBatch()
+{
+    if (m_outer != nullptr)
+        return;
+    Finish();
+    t_batch = nullptr;
+}
+
+bool SafeReplaceBatch::Finish()
+{
+    if (m_outer != nullptr)
+        return true;
+    bool ok = true;
+    DWORD reason = 0;
+    for (const std::string& folder : t_batchFolders)
+        if (!SyncFolder(folder) && ok) {
+            ok = false;
+            reason = GetLastError();
+        }
+    t_batchFolders.clear();
+    if (!ok)
+        SetLastError(reason);
+    return ok;
 }
 
 SafeFileWriter::~SafeFileWriter()
@@ -257,6 +348,7 @@ bool SafeFileWriter::WriteAll(const void* data, std::size_t size)
         bytes += put;
         size -= static_cast<std::size_t>(put);
     }
+    Trace(ReplaceStep::Written, m_temp);
     return true;
 }
 
@@ -269,11 +361,13 @@ bool SafeFileWriter::Commit()
     const bool flushed = ::fsync(m_fd) == 0;
     if (!flushed)
         orquil::SetLastErrorFromErrno();
+    else
+        Trace(ReplaceStep::Synced, m_temp);
     const bool closed = ::close(m_fd) == 0;
     if (flushed && !closed)
         orquil::SetLastErrorFromErrno();
     m_fd = -1;
-    if (!flushed || !closed || ::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+    if (!flushed || !closed || !Rename(m_temp, m_target)) {
         if (flushed && closed)
             orquil::SetLastErrorFromErrno();
         ::unlink(m_temp.c_str());
@@ -281,7 +375,7 @@ bool SafeFileWriter::Commit()
         return false;
     }
     m_temp.clear();
-    orquil::detail::SyncFolderOf(m_target);
+    SyncFolderOrDefer(m_target);
     return true;
 }
 
@@ -306,12 +400,12 @@ void SetReplaceFileSafelyHook(ReplaceStepHook hook)
 
 bool SyncFolderOf(const std::string& nativePath)
 {
-    const int fd = ::open(FolderOf(nativePath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+    return SyncFolder(FolderOf(nativePath));
+}
+
+void SetReplaceTraceHookForTest(ReplaceTraceHook hook)
+{
+    g_traceHook.store(hook);
 }
 
 } // namespace orquil::detail

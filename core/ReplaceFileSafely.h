@@ -43,6 +43,27 @@ private:
     int m_fd = -1;
 };
 
+/// Gathers the disk waits of many replacements: while a batch lives on a thread, the safe
+/// replacements made on that thread (ReplaceFileSafely, SafeFileWriter::Commit) still flush each
+/// new file before it takes its name, but leave the folders' entries to the batch, which flushes
+/// every folder they changed once. A replacement reported done inside a batch may, after a power
+/// cut before Finish, still show the file's old version; it never shows a mix of the two.
+/// Batches nest: an inner one joins the outermost, which alone flushes.
+class SafeReplaceBatch {
+public:
+    SafeReplaceBatch();
+    SafeReplaceBatch(const SafeReplaceBatch&) = delete;
+    SafeReplaceBatch& operator=(const SafeReplaceBatch&) = delete;
+    /// Finishes the batch when Finish was not called.
+    ~SafeReplaceBatch();
+    /// Flushes every folder changed since the batch began (or since the last Finish); false (the
+    /// last error set) when one could not be flushed.
+    bool Finish();
+
+private:
+    SafeReplaceBatch* m_outer = nullptr;
+};
+
 namespace orquil::detail {
 
 /// Called by ReplaceFileSafely after each of its steps (1 new file flushed, 2 backup made,
@@ -52,5 +73,12 @@ void SetReplaceFileSafelyHook(ReplaceStepHook hook);
 
 /// Flushes a folder's entries to the disk; false when it cannot be opened or flushed.
 bool SyncFolderOf(const std::string& nativePath);
+
+/// Each disk step of a safe replacement as it is made, for tests that cut it short there: a
+/// writer's bytes written (not yet flushed), a file's content flushed, a name given (a link or a
+/// rename, from the old name), a folder's entries flushed, a name removed.
+enum class ReplaceStep { Written, Synced, Linked, Renamed, FolderSynced, Removed };
+using ReplaceTraceHook = void (*)(ReplaceStep step, const std::string& path, const std::string& from);
+void SetReplaceTraceHookForTest(ReplaceTraceHook hook);
 
 } // namespace orquil::detail

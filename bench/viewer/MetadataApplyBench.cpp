@@ -4,6 +4,7 @@
 // The copies start with an IPTC caption, as camera files edited before do.
 
 #include "bench/support/BenchRatios.h"
+#include "core/ReplaceFileSafely.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
@@ -185,6 +186,7 @@ void Ours_ApplyCaptionAndKeywords(benchmark::State& state)
         const PropsGroupSnapshot snapshot = group.TakeSnapshot();
         state.ResumeTiming();
         written = 0;
+        SafeReplaceBatch batch; // as the tab's apply gathers its files' disk waits
         for (std::size_t i = 0; i < entries.size(); ++i)
             if (group.ApplyToEntry(snapshot, entries[i], static_cast<int>(i)) &&
                 entries[i]->WriteMetadata(tags.data(), static_cast<int>(tags.size()), true))

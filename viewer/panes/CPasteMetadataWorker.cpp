@@ -1,5 +1,6 @@
 #include "viewer/panes/CPasteMetadataWorker.h"
 
+#include "core/ReplaceFileSafely.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CMetadataClipboard.h"
@@ -65,14 +66,18 @@ public:
         m_iptcTags = UsableTags(copied.GetIptcTags(), copied.IsIptcHeld());
         m_context.bracket->Begin();
         const CDirRefTable& entries = *m_context.entries;
-        for (int i = 0; i < entries.GetCount(); ++i) {
-            if (QuitRequested())
-                break;
-            m_first = i == 0;
-            DirEntryRefCountPtr entry = entries.GetAt(i);
-            if (!entry.IsNull())
-                PasteInto(entry);
-            Report(WM_APPLY_STEP, nullptr);
+        {
+            // The files' folders are flushed once, after the last file, not after each one.
+            SafeReplaceBatch batch;
+            for (int i = 0; i < entries.GetCount(); ++i) {
+                if (QuitRequested())
+                    break;
+                m_first = i == 0;
+                DirEntryRefCountPtr entry = entries.GetAt(i);
+                if (!entry.IsNull())
+                    PasteInto(entry);
+                Report(WM_APPLY_STEP, nullptr);
+            }
         }
         m_context.bracket->End(entries);
         if (m_context.head.dialog)

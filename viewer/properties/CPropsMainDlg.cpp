@@ -2,6 +2,7 @@
 
 #include "browser/IBrowser.h"
 #include "core/RegistrySettings.h"
+#include "core/ReplaceFileSafely.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/EncoderMetadataSupport.h"
@@ -844,6 +845,8 @@ void CPropsMainDlg::SyncField(METADATA_TAG tag)
 
 void CPropsMainDlg::RunApply(ApplyJob& job)
 {
+    // The files' folders are flushed once, after the last file, not after each one.
+    SafeReplaceBatch batch;
     const int count = job.entries.GetCount();
     for (int i = 0; i < count; ++i) {
         if (job.head.quit && (*job.head.quit)->IsQuitRequested()) {

@@ -1,0 +1,398 @@
+// Safe replacements gathered in one batch, as an apply writes many pictures: each file is flushed
+// before it takes its name, the folders once at the end. The batch is cut short after every step
+// it takes on the disk: as a killed process, and as a power cut that turns what was written but
+// not flushed into junk and either loses every name given since its folder's last flush or keeps
+// them all (the disk may write a folder's entries on its own; a removal is taken as made). After
+// every cut each picture holds one of its versions whole, never junk, a mix or nothing.
+
+#include "core/ReplaceFileSafely.h"
+
+#include "platform/base/LastError.h"
+#include "platform/base/Text.h"
+#include "platform/base/WinError.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orquil::replace_batch_test {
+namespace {
+
+namespace fs = std::filesystem;
+using orquil::detail::ReplaceStep;
+using orquil::test::ReadFile;
+using orquil::test::WriteFile;
+
+std::u16string U(const fs::path& path)
+{
+    return orquil::text::Utf8ToUtf16(path.string());
+}
+
+// ---- the pictures of one apply
+
+/// One replacement of the batch: the target, the bytes it gets, and whether it must stand.
+struct Replacement {
+    std::string target; // relative to the work folder
+    std::string bytes;
+    bool succeeds = true;
+    bool throughWriter = false; // written through SafeFileWriter (a sidecar), not a finished file
+};
+
+/// The files before the apply (a missing one is new; "dir:" makes a folder in the file's place).
+const std::map<std::string, std::string> kBefore = {
+    {"a/one.jpg", "one, as the camera wrote it, with its long original caption"},
+    {"a/two.jpg", "two, old"},
+    {"b/three.jpg", "three, the old version"},
+    {"b/three.xmp", "<x:xmpmeta>three's old sidecar</x:xmpmeta>"},
+    {"b/six.jpg", "dir:"},
+};
+
+// Longer and shorter than before, a file written twice (as a comment then IPTC change does), a new
+// file, and a target that is a folder: refused, the rest go on.
+const std::vector<Replacement> kApply = {
+    {"a/one.jpg", "one, first write"},
+    {"a/two.jpg", "two, the new version, longer than the old one was"},
+    {"b/six.jpg", "never written: a folder stands there", false},
+    {"b/three.jpg", "three, new"},
+    {"b/four.jpg", "four, a new file"},
+    {"b/three.xmp", "<x:xmpmeta>three's new sidecar, longer</x:xmpmeta>", true, true},
+    {"a/one.jpg", "one, second write, after the first one was in place"},
+};
+
+/// Every content a target may show after a cut: its old one (or none), and each written one.
+std::map<std::string, std::set<std::string>> AllowedContents()
+{
+    std::map<std::string, std::set<std::string>> allowed;
+    for (const Replacement& r : kApply) {
+        auto before = kBefore.find(r.target);
+        allowed[r.target].insert(before != kBefore.end() ? before->second : "<missing>");
+        if (r.succeeds)
+            allowed[r.target].insert(r.bytes);
+    }
+    return allowed;
+}
+
+std::string NewestContent(const std::string& target)
+{
+    std::string newest;
+    for (const Replacement& r : kApply)
+        if (r.target == target)
+            newest = r.succeeds ? r.bytes : kBefore.at(target);
+    return newest;
+}
+
+void MakeBefore(const fs::path& work)
+{
+    fs::remove_all(work);
+    fs::create_directories(work / "a");
+    fs::create_directories(work / "b");
+    for (const auto& [name, bytes] : kBefore) {
+        if (bytes == "dir:")
+            fs::create_directories(work / name);
+        else
+            WriteFile(work / name, bytes);
+    }
+}
+
+std::string ContentOf(const fs::path& path)
+{
+    std::error_code error;
+    if (fs::is_directory(path, error))
+        return "dir:";
+    if (!fs::exists(path, error))
+        return "<missing>";
+    return ReadFile(path);
+}
+
+// ---- the child's side: following each step, cutting after the chosen one
+
+enum class Cut { Killed, PowerCutNamesLost, PowerCutNamesKept };
+
+struct NameGiven {
+    std::string to;
+    std::string from;
+    bool isLink = false;
+    std::string shadow; // the file the name held before, when it held one
+};
+
+int g_cutAfter = 0;
+Cut g_cut = Cut::Killed;
+int g_steps = 0;
+std::string g_shadowFolder;
+std::set<std::string> g_unsynced;  // files whose content was written since their last flush
+std::vector<NameGiven> g_names;    // names given since their folder's last flush
+std::map<std::string, std::vector<std::string>> g_shadows; // a name's earlier files, latest last
+
+std::string FolderOfPath(const std::string& path)
+{
+    return fs::path(path).parent_path().string();
+}
+
+[[noreturn]] void CutNow(int exitCode = 0)
+{
+    if (g_cut != Cut::Killed) {
+        for (const std::string& file : g_unsynced) {
+            std::error_code error;
+            const auto size = fs::file_size(file, error);
+            if (error)
+                continue;
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+            const std::string junk(std::size_t(size), '\xA5');
+            if (fd >= 0) {
+                (void)!::pwrite(fd, junk.data(), junk.size(), 0);
+                ::close(fd);
+            }
+        }
+        if (g_cut == Cut::PowerCutNamesLost) {
+            for (auto it = g_names.rbegin(); it != g_names.rend(); ++it) {
+                if (it->isLink)
+                    ::unlink(it->to.c_str());
+                else
+                    ::rename(it->to.c_str(), it->from.c_str());
+                if (!it->shadow.empty())
+                    ::link(it->shadow.c_str(), it->to.c_str());
+            }
+        }
+    }
+    std::fflush(nullptr);
+    ::_exit(exitCode);
+}
+
+void OnStep(ReplaceStep step, const std::string& path, const std::string& from)
+{
+    switch (step) {
+    case ReplaceStep::Written: g_unsynced.insert(path); break;
+    case ReplaceStep::Synced: g_unsynced.erase(path); break;
+    case ReplaceStep::Linked:
+    case ReplaceStep::Renamed: {
+        NameGiven name{path, from, step == ReplaceStep::Linked, {}};
+        // A rename over a name takes its file away, which a lost rename would bring back: keep
+        // a link to it (the original's, or one made from the backup link, which holds it).
+        auto& earlier = g_shadows[path];
+        if (step == ReplaceStep::Renamed && !earlier.empty()) {
+            name.shadow = earlier.back();
+            earlier.pop_back();
+        }
+        if (step == ReplaceStep::Linked) {
+            const std::string shadow = g_shadowFolder + "/" + std::to_string(g_steps);
+            if (::link(path.c_str(), shadow.c_str()) == 0)
+                g_shadows[from].push_back(shadow);
+        }
+        if (g_unsynced.count(from) != 0) {
+            if (step == ReplaceStep::Renamed)
+                g_unsynced.erase(from);
+            g_unsynced.insert(path);
+        }
+        g_names.push_back(std::move(name));
+        break;
+    }
+    case ReplaceStep::FolderSynced:
+        std::erase_if(g_names, [&](const NameGiven& name) { return FolderOfPath(name.to) == path; });
+        break;
+    case ReplaceStep::Removed: g_unsynced.erase(path); break;
+    }
+    if (++g_steps == g_cutAfter)
+        CutNow();
+}
+
+/// One replacement of the apply: a finished temporary (as an encoder leaves it) put in place,
+/// or a sidecar written through the writer. True when the new content stands.
+bool Replace(const fs::path& work, const Replacement& r, int n, bool followUnsynced)
+{
+    if (r.throughWriter) {
+        SafeFileWriter writer;
+        return writer.Open(U(work / r.target)) && writer.WriteAll(r.bytes.data(), r.bytes.size()) && writer.Commit();
+    }
+    const fs::path temporary = work / fs::path(r.target).parent_path() / (".w" + std::to_string(n));
+    WriteFile(temporary, r.bytes);
+    if (followUnsynced)
+        g_unsynced.insert(temporary.string());
+    const bool replaced = ReplaceFileSafely(U(work / r.target), U(temporary)) == 1;
+    if (!replaced)
+        fs::remove(temporary);
+    return replaced;
+}
+
+/// Runs the apply's replacements in one batch in a child cut short after cutAfter steps (a cut
+/// past the last step comes right after the batch finished). True when the cut came first.
+bool ApplyCutShort(const fs::path& work, const fs::path& shadows, int cutAfter, Cut cut)
+{
+    MakeBefore(work);
+    fs::remove_all(shadows);
+    fs::create_directories(shadows);
+    const int status = orquil::test::RunInChild([&] {
+        g_cutAfter = cutAfter;
+        g_cut = cut;
+        g_shadowFolder = shadows.string();
+        // A name that held a file before the apply gets it back when the rename over it is lost.
+        int original = 0;
+        for (const auto& [name, bytes] : kBefore) {
+            const std::string shadow = g_shadowFolder + "/original" + std::to_string(original++);
+            if (bytes != "dir:" && ::link((work / name).c_str(), shadow.c_str()) == 0)
+                g_shadows[(work / name).string()].push_back(shadow);
+        }
+        orquil::detail::SetReplaceTraceHookForTest(OnStep);
+        bool asExpected = true;
+        {
+            SafeReplaceBatch batch;
+            int n = 0;
+            for (const Replacement& r : kApply)
+                asExpected = Replace(work, r, n++, true) == r.succeeds && asExpected;
+            asExpected = batch.Finish() && asExpected;
+        }
+        if (cut != Cut::Killed)
+            CutNow(asExpected ? 3 : 5); // a power cut right after the batch: everything must stand
+        return asExpected ? 3 : 5;
+    });
+    EXPECT_TRUE(status == 0 || status == 3) << "the apply failed (" << status << ") with a cut after " << cutAfter;
+    return status == 0;
+}
+
+class SafeReplaceBatchCutTest : public ::testing::TestWithParam<Cut> {};
+
+TEST_P(SafeReplaceBatchCutTest, EveryCutLeavesEachPictureOneOfItsVersionsWhole)
+{
+    orquil::test::ScopedTempDir dir;
+    const fs::path work = dir.path() / "work";
+    const fs::path shadows = dir.path() / "shadows";
+    const auto allowed = AllowedContents();
+    std::set<std::string> seen;
+    int cutAfter = 1;
+    for (; cutAfter < 200 && ApplyCutShort(work, shadows, cutAfter, GetParam()); ++cutAfter) {
+        for (const auto& [target, contents] : allowed) {
+            const std::string now = ContentOf(work / target);
+            EXPECT_TRUE(contents.count(now) != 0) << target << " holds \"" << now << "\" after a cut after step "
+                                                  << cutAfter;
+            seen.insert(target + "=" + now);
+        }
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    ASSERT_LT(cutAfter, 200) << "the apply never ended";
+    // The sweep found both the old and the new versions under the names.
+    EXPECT_TRUE(seen.count("a/two.jpg=" + kBefore.at("a/two.jpg")) != 0);
+    EXPECT_TRUE(seen.count("a/two.jpg=" + NewestContent("a/two.jpg")) != 0);
+
+    // The finished batch, even with the power cut right after it, left every picture new.
+    for (const auto& [target, contents] : allowed)
+        EXPECT_EQ(ContentOf(work / target), NewestContent(target)) << target;
+    for (const char* folder : {"a", "b"})
+        for (const auto& item : fs::directory_iterator(work / folder))
+            EXPECT_TRUE(allowed.count(std::string(folder) + "/" + item.path().filename().string()) != 0)
+                << "left behind: " << item.path().filename();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, SafeReplaceBatchCutTest,
+                         ::testing::Values(Cut::Killed, Cut::PowerCutNamesLost, Cut::PowerCutNamesKept),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case Cut::Killed: return "Killed";
+                             case Cut::PowerCutNamesLost: return "PowerCutNamesLost";
+                             default: return "PowerCutNamesKept";
+                             }
+                         });
+
+// ---- the order of the steps in the parent, traced
+
+struct Traced {
+    ReplaceStep step;
+    std::string path;
+    std::string from;
+};
+std::vector<Traced> g_trace;
+
+TEST(SafeReplaceBatch, EachFileIsFlushedBeforeItsRenameAndEachFolderOnceAtTheEnd)
+{
+    orquil::test::ScopedTempDir dir;
+    const fs::path work = dir.path() / "work";
+    MakeBefore(work);
+    g_trace.clear();
+    orquil::detail::SetReplaceTraceHookForTest(
+        +[](ReplaceStep step, const std::string& path, const std::string& from) {
+            g_trace.push_back({step, path, from});
+        });
+    std::vector<int> results;
+    bool finished = false;
+    std::size_t beforeFinish = 0;
+    {
+        SafeReplaceBatch batch;
+        {
+            SafeReplaceBatch joined; // an inner batch (a nested apply) leaves the flushing to the outer one
+            int n = 0;
+            for (const Replacement& r : kApply)
+                results.push_back(Replace(work, r, n++, false) ? 1 : 0);
+        }
+        beforeFinish = g_trace.size();
+        finished = batch.Finish();
+    }
+    const std::size_t afterDestruction = g_trace.size();
+    orquil::detail::SetReplaceTraceHookForTest(nullptr);
+
+    for (std::size_t i = 0; i < kApply.size(); ++i)
+        EXPECT_EQ(results[i], kApply[i].succeeds ? 1 : 0) << kApply[i].target;
+    EXPECT_TRUE(finished);
+    for (const auto& [target, before] : kBefore)
+        EXPECT_EQ(ContentOf(work / target), NewestContent(target)) << target;
+    EXPECT_EQ(ContentOf(work / "b/four.jpg"), NewestContent("b/four.jpg"));
+
+    // Every new file's content reached the disk before its name was given; the folders were
+    // flushed once each, after the last rename.
+    std::set<std::string> flushed, synced;
+    for (std::size_t i = 0; i < g_trace.size(); ++i) {
+        const Traced& t = g_trace[i];
+        if (t.step == ReplaceStep::Synced)
+            synced.insert(t.path);
+        if (t.step == ReplaceStep::Renamed && t.path.find(".bak") == std::string::npos) {
+            EXPECT_TRUE(synced.count(t.from) != 0) << t.path << " took its name before its content was flushed";
+            EXPECT_TRUE(flushed.empty()) << t.path << " renamed after a folder flush";
+        }
+        if (t.step == ReplaceStep::FolderSynced) {
+            EXPECT_GE(i, beforeFinish) << "a folder was flushed inside the batch";
+            EXPECT_TRUE(flushed.insert(t.path).second) << t.path << " flushed twice";
+        }
+    }
+    EXPECT_EQ(flushed, (std::set<std::string>{(work / "a").string(), (work / "b").string()}));
+    EXPECT_EQ(afterDestruction, g_trace.size()) << "the end of a finished batch flushed again";
+}
+
+TEST(SafeReplaceBatch, WithoutABatchAReplacementFlushesItsFolderBeforeItReturns)
+{
+    orquil::test::ScopedTempDir dir;
+    WriteFile(dir.path() / "p.jpg", "old");
+    WriteFile(dir.path() / "p.new", "new");
+    g_trace.clear();
+    orquil::detail::SetReplaceTraceHookForTest(
+        +[](ReplaceStep step, const std::string& path, const std::string& from) {
+            g_trace.push_back({step, path, from});
+        });
+    EXPECT_EQ(ReplaceFileSafely(U(dir.path() / "p.jpg"), U(dir.path() / "p.new")), 1);
+    orquil::detail::SetReplaceTraceHookForTest(nullptr);
+    ASSERT_FALSE(g_trace.empty());
+    EXPECT_EQ(g_trace.back().step, ReplaceStep::FolderSynced);
+    EXPECT_EQ(g_trace.back().path, dir.path().string());
+    EXPECT_EQ(ReadFile(dir.path() / "p.jpg"), "new");
+}
+
+TEST(SafeReplaceBatch, AFolderThatCannotBeFlushedFailsTheFinish)
+{
+    orquil::test::ScopedTempDir dir;
+    const fs::path folder = dir.path() / "gone";
+    fs::create_directories(folder);
+    WriteFile(folder / "x.new", "new");
+    SafeReplaceBatch batch;
+    ASSERT_EQ(ReplaceFileSafely(U(folder / "x.jpg"), U(folder / "x.new")), 1);
+    fs::remove_all(folder);
+    SetLastError(0);
+    EXPECT_FALSE(batch.Finish());
+    EXPECT_NE(GetLastError(), 0u);
+    // Once finished, the batch has nothing left to flush.
+    EXPECT_TRUE(batch.Finish());
+}
+
+} // namespace
+} // namespace orquil::replace_batch_test
