@@ -85,6 +85,7 @@ void BlendRows24(const CDIB& layer, const CDIB& base, const Span& span, int x0, 
             std::memcpy(b, l, bytes);
             continue;
         }
+#pragma omp simd
         for (std::size_t i = 0; i < bytes; ++i)
             b[i] = static_cast<BYTE>(b[i] + ((amount * (l[i] - b[i])) >> 8));
     }
