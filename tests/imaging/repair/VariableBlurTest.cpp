@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -191,4 +192,63 @@ TEST(VariableBlur, SixteenBitPicturesKeepTheirFormat)
     const auto* mid = reinterpret_cast<const std::uint16_t*>(result->GetScanLine(5)) + 4 * 10;
     EXPECT_GT(mid[0], 0);
     EXPECT_LT(mid[0], 60000) << "the edge is blurred across";
+}
+
+namespace {
+
+std::uint64_t Fnv(const CDIBPtr& dib)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    const std::size_t bytes = static_cast<std::size_t>(dib->GetWidth()) * (dib->GetBitCount() / 8);
+    for (int row = 0; row < dib->GetHeight(); ++row) {
+        const BYTE* p = dib->GetScanLine(row);
+        for (std::size_t i = 0; i < bytes; ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+    }
+    return h;
+}
+
+} // namespace
+
+// Every depth, line lengths shorter and longer than the boxes, radii from none to past the
+// picture and one to three passes, each pinned by a hash of the blurred bytes.
+TEST(VariableBlur, EveryCaseBlursToItsPinnedBytes)
+{
+    enum class MaskKind { Ramp, Full, Stripes };
+    struct Case {
+        const char* name;
+        int bits;
+        SIZE size;
+        MaskKind mask;
+        float strength;
+        int passes;
+        std::uint64_t hash;
+    } const cases[] = {
+        {"8 bits ramp", 8, {61, 47}, MaskKind::Ramp, 50.0f, 2, 0xe6b20b8acf525006ull},
+        {"8 bits full", 8, {64, 40}, MaskKind::Full, 30.0f, 1, 0x78d046aae48d8256ull},
+        {"8 bits past the picture", 8, {23, 9}, MaskKind::Full, 200.0f, 1, 0x73b7db61940a8873ull},
+        {"24 bits ramp", 24, {61, 47}, MaskKind::Ramp, 50.0f, 2, 0x971254db391e15a2ull},
+        {"24 bits full three passes", 24, {50, 33}, MaskKind::Full, 60.0f, 3, 0x648d74a9c53236ceull},
+        {"24 bits stripes", 24, {40, 40}, MaskKind::Stripes, 100.0f, 2, 0xacb3694654bf8305ull},
+        {"24 bits one column", 24, {1, 30}, MaskKind::Full, 20.0f, 1, 0x14b25e0df0c09dd1ull},
+        {"24 bits one row", 24, {30, 1}, MaskKind::Ramp, 20.0f, 1, 0x390eff43ef55f824ull},
+        {"24 bits tiny radius", 24, {30, 20}, MaskKind::Ramp, 2.0f, 1, 0x76d768043851013full},
+        {"64 bits ramp", 64, {37, 29}, MaskKind::Ramp, 40.0f, 2, 0x43e492137cb94df7ull},
+        {"64 bits full", 64, {20, 45}, MaskKind::Full, 90.0f, 1, 0x780ec3f5cec205ebull},
+    };
+    for (const Case& c : cases) {
+        const CDIBPtr input = Noise(c.size.cx, c.size.cy, c.bits, 11);
+        const CDIBPtr mask = Mask(c.size.cx, c.size.cy, [&c](int x, int y) {
+            switch (c.mask) {
+            case MaskKind::Full: return BYTE{255};
+            case MaskKind::Stripes: return static_cast<BYTE>(y % 5 < 2 ? 0 : 200);
+            default: return static_cast<BYTE>((x * 7 + y * 3) % 256);
+            }
+        });
+        for (int threads : {1, 3}) {
+            const CDIBPtr result = Blur(input, mask, c.strength, c.passes, threads);
+            ASSERT_TRUE(result.IsValid()) << c.name;
+            EXPECT_EQ(Fnv(result), c.hash) << c.name << ", " << threads << " threads: 0x" << std::hex << Fnv(result);
+        }
+    }
 }
