@@ -54,13 +54,35 @@ template <class T> struct Line {
     std::vector<T*> at; // first channel of each pixel
 };
 
+// Exact quotients of the box sums by their widths without a division: q = n * M(d) >> 64 with
+// M(d) = ceil(2^64 / d) is floor(n / d) for every n and d below 2^32, since n (M d - 2^64) < 2^64.
+__extension__ typedef unsigned __int128 Wide;
+
+class Divisors {
+public:
+    explicit Divisors(int largest) : m_magic(static_cast<std::size_t>(std::max(largest, 1)) + 1, 0)
+    {
+        for (std::size_t d = 2; d < m_magic.size(); ++d)
+            m_magic[d] = ~std::uint64_t{0} / d + 1;
+    }
+    unsigned Divide(std::uint32_t n, int d) const
+    {
+        if (d == 1)
+            return n;
+        return static_cast<unsigned>((static_cast<Wide>(n) * m_magic[static_cast<std::size_t>(d)]) >> 64);
+    }
+
+private:
+    std::vector<std::uint64_t> m_magic;
+};
+
 // The blurred value of one channel at x from its prefix sums, the two boxes mixed by the radius' fraction.
-inline unsigned BoxMix(const std::uint32_t* P, int x, int n, int F, float r)
+inline unsigned BoxMix(const std::uint32_t* P, int x, int n, int F, float r, const Divisors& divisors)
 {
     const int o0 = std::max(x - F, 0), o1 = std::min(x + F + 1, n);
     const int i0 = std::max(x - F + 1, 0), i1 = std::min(x + F, n);
-    const unsigned outer = (P[o1] - P[o0]) / static_cast<unsigned>(o1 - o0);
-    const unsigned inner = i1 > i0 ? (P[i1] - P[i0]) / static_cast<unsigned>(i1 - i0) : outer;
+    const unsigned outer = divisors.Divide(P[o1] - P[o0], o1 - o0);
+    const unsigned inner = i1 > i0 ? divisors.Divide(P[i1] - P[i0], i1 - i0) : outer;
     const float mixed = static_cast<float>(outer) +
                         (static_cast<float>(inner) - static_cast<float>(outer)) * (static_cast<float>(F) - r);
     return static_cast<unsigned>(mixed);
@@ -70,12 +92,13 @@ inline unsigned BoxMix(const std::uint32_t* P, int x, int n, int F, float r)
 // written through `to`, with the mask values of the line; `fourth` is set for 64-bit pixels.
 template <class T>
 void BlurLine(const std::vector<const T*>& from, const std::vector<T*>& to, const std::vector<BYTE>& mask, int channels,
-              const RadiusTable& table, std::vector<std::uint32_t>& sums, bool fourth)
+              const RadiusTable& table, const Divisors& divisors, std::vector<std::uint32_t>& sums, bool fourth)
 {
     const int n = static_cast<int>(from.size());
-    sums.assign(static_cast<std::size_t>(channels) * (n + 1), 0);
+    sums.resize(static_cast<std::size_t>(channels) * (n + 1));
     for (int c = 0; c < channels; ++c) {
         std::uint32_t* P = sums.data() + static_cast<std::size_t>(c) * (n + 1);
+        P[0] = 0;
         for (int x = 0; x < n; ++x)
             P[x + 1] = P[x] + from[static_cast<std::size_t>(x)][c];
     }
@@ -90,7 +113,8 @@ void BlurLine(const std::vector<const T*>& from, const std::vector<T*>& to, cons
             continue;
         }
         for (int c = 0; c < channels; ++c)
-            out[c] = static_cast<T>(BoxMix(sums.data() + static_cast<std::size_t>(c) * (n + 1), x, n, F, table.r[m]));
+            out[c] = static_cast<T>(BoxMix(sums.data() + static_cast<std::size_t>(c) * (n + 1), x, n, F, table.r[m],
+                                                divisors));
         if (fourth)
             out[3] = 255;
     }
@@ -98,14 +122,19 @@ void BlurLine(const std::vector<const T*>& from, const std::vector<T*>& to, cons
 
 template <class T>
 bool Pass(const CDIBPtr& source, const CDIBPtr& output, const CDIBPtr& mask, int channels, int pixelSamples,
-          const RadiusTable& table, int threads, Shared& shared)
+          const RadiusTable& table, const Divisors& divisors, int threads, Shared& shared)
 {
     const int w = output->GetWidth(), h = output->GetHeight();
     const bool fourth = pixelSamples == 4;
-    const auto pixel = [&](const CDIBPtr& dib, int x, int row) {
-        return reinterpret_cast<T*>(dib->GetScanLine(row)) + static_cast<std::size_t>(x) * pixelSamples;
-    };
-    const auto maskAt = [&](int x, int row) { return mask->GetScanLine(row)[x]; };
+    // Each row's start is looked up once: a column reads a pixel of every row.
+    std::vector<const T*> sourceRows(static_cast<std::size_t>(h));
+    std::vector<T*> outputRows(static_cast<std::size_t>(h));
+    std::vector<const BYTE*> maskRows(static_cast<std::size_t>(h));
+    for (int row = 0; row < h; ++row) {
+        sourceRows[static_cast<std::size_t>(row)] = reinterpret_cast<const T*>(source->GetScanLine(row));
+        outputRows[static_cast<std::size_t>(row)] = reinterpret_cast<T*>(output->GetScanLine(row));
+        maskRows[static_cast<std::size_t>(row)] = mask->GetScanLine(row);
+    }
     // Horizontal step: rows of the source into the output.
     const int chunks = std::max(1, threads);
 #pragma omp parallel for schedule(static) num_threads(chunks)
@@ -119,18 +148,20 @@ bool Pass(const CDIBPtr& source, const CDIBPtr& output, const CDIBPtr& mask, int
             if (shared.stop)
                 break;
             bool any = false;
+            const T* sourceRow = sourceRows[static_cast<std::size_t>(row)];
+            T* outputRow = outputRows[static_cast<std::size_t>(row)];
+            const BYTE* maskRow = maskRows[static_cast<std::size_t>(row)];
             for (int x = 0; x < w; ++x) {
-                m[static_cast<std::size_t>(x)] = maskAt(x, row);
-                any = any || m[static_cast<std::size_t>(x)] != 0;
-                from[static_cast<std::size_t>(x)] = pixel(source, x, row);
-                to[static_cast<std::size_t>(x)] = pixel(output, x, row);
+                m[static_cast<std::size_t>(x)] = maskRow[x];
+                any = any || maskRow[x] != 0;
+                from[static_cast<std::size_t>(x)] = sourceRow + static_cast<std::size_t>(x) * pixelSamples;
+                to[static_cast<std::size_t>(x)] = outputRow + static_cast<std::size_t>(x) * pixelSamples;
             }
             if (!any) {
                 if (source != output)
-                    std::memcpy(output->GetScanLine(row), source->GetScanLine(row),
-                                static_cast<std::size_t>(w) * pixelSamples * sizeof(T));
+                    std::memcpy(outputRow, sourceRow, static_cast<std::size_t>(w) * pixelSamples * sizeof(T));
             } else {
-                BlurLine<T>(from, to, m, channels, table, sums, fourth);
+                BlurLine<T>(from, to, m, channels, table, divisors, sums, fourth);
             }
             Report(shared, c == 0);
         }
@@ -153,15 +184,15 @@ bool Pass(const CDIBPtr& source, const CDIBPtr& output, const CDIBPtr& mask, int
             // Rows from the top, so the boxes run down the picture.
             for (int y = 0; y < h; ++y) {
                 const int row = h - 1 - y;
-                m[static_cast<std::size_t>(y)] = maskAt(x, row);
+                m[static_cast<std::size_t>(y)] = maskRows[static_cast<std::size_t>(row)][x];
                 any = any || m[static_cast<std::size_t>(y)] != 0;
-                T* p = pixel(output, x, row);
+                T* p = outputRows[static_cast<std::size_t>(row)] + static_cast<std::size_t>(x) * pixelSamples;
                 std::memcpy(column.data() + static_cast<std::size_t>(y) * pixelSamples, p, pixelSamples * sizeof(T));
                 from[static_cast<std::size_t>(y)] = column.data() + static_cast<std::size_t>(y) * pixelSamples;
                 to[static_cast<std::size_t>(y)] = p;
             }
             if (any)
-                BlurLine<T>(from, to, m, channels, table, sums, fourth);
+                BlurLine<T>(from, to, m, channels, table, divisors, sums, fourth);
             Report(shared, c == 0);
         }
     }
@@ -215,16 +246,19 @@ CDIBPtr CVariableBlur::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams&
     shared.total = std::max(1, ProgressTotal);
     shared.params = params;
     const RadiusTable table = MakeTable(params->Strength, params->Passes);
+    // A box is never wider than 2 R + 1 pixels, nor than its line.
+    const Divisors divisors(static_cast<int>(
+        std::min(2LL * table.R[255] + 1, static_cast<long long>(std::max(working->GetWidth(), working->GetHeight())))));
     const int threads = GetThreadCount();
     bool ok = true;
     for (int pass = 0; pass < params->Passes && ok; ++pass) {
         const CDIBPtr& source = pass == 0 ? working : out;
         if (bits == 8)
-            ok = Pass<BYTE>(source, out, params->Mask, 1, 1, table, threads, shared);
+            ok = Pass<BYTE>(source, out, params->Mask, 1, 1, table, divisors, threads, shared);
         else if (bits == 24)
-            ok = Pass<BYTE>(source, out, params->Mask, 3, 3, table, threads, shared);
+            ok = Pass<BYTE>(source, out, params->Mask, 3, 3, table, divisors, threads, shared);
         else
-            ok = Pass<std::uint16_t>(source, out, params->Mask, 3, 4, table, threads, shared);
+            ok = Pass<std::uint16_t>(source, out, params->Mask, 3, 4, table, divisors, threads, shared);
     }
     ProgressDone = shared.done;
     m_currentSource = CDIBPtr();
