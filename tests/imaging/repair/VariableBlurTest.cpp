@@ -2,6 +2,7 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/CDevelopParams.h"
 
 #include <gtest/gtest.h>
 
@@ -251,4 +252,145 @@ TEST(VariableBlur, EveryCaseBlursToItsPinnedBytes)
             EXPECT_EQ(Fnv(result), c.hash) << c.name << ", " << threads << " threads: 0x" << std::hex << Fnv(result);
         }
     }
+}
+
+namespace {
+
+// A develop block whose Detail brushes blur through one mask of the given value everywhere.
+struct DevelopBlur {
+    CDevelopParams settings{0};
+    explicit DevelopBlur(SIZE maskSize, int sharpness, BYTE value = 255)
+    {
+        settings.DetailBrushes.Active = 1;
+        AdjustmentLayer& entry = settings.DetailBrushes.entries[0];
+        entry.Enabled = entry.Active = 1;
+        entry.Sharpness = sharpness;
+        entry.mask = Mask(maskSize.cx, maskSize.cy, [value](int, int) { return value; });
+    }
+    CDIBPtr Run(const CDIBPtr& input, float sizeScale = 1.0f, int passes = 1)
+    {
+        CVariableBlur blur;
+        CVariableBlurParams params;
+        params.DevelopParams = &settings;
+        params.Passes = passes;
+        params.sizeScale = sizeScale;
+        CDIBPtr out;
+        return blur.Apply(out, input, params);
+    }
+};
+
+// A grey 24-bit line of pixels, stored rows in order when vertical.
+CDIBPtr GreyLine(const std::vector<int>& values, bool vertical)
+{
+    const int n = static_cast<int>(values.size());
+    CDIBPtr line = Factory()->GetDIB(vertical ? 1 : n, vertical ? n : 1, 24);
+    for (int i = 0; i < n; ++i) {
+        BYTE* p = vertical ? line->GetScanLine(i) : line->GetScanLine(0) + 3 * i;
+        p[0] = p[1] = p[2] = static_cast<BYTE>(values[static_cast<std::size_t>(i)]);
+    }
+    return line;
+}
+
+std::vector<int> GreyValues(const CDIBPtr& line, bool vertical)
+{
+    std::vector<int> out;
+    const int n = vertical ? line->GetHeight() : line->GetWidth();
+    for (int i = 0; i < n; ++i) {
+        const BYTE* p = vertical ? line->GetScanLine(i) : line->GetScanLine(0) + 3 * i;
+        EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]);
+        out.push_back(p[0]);
+    }
+    return out;
+}
+
+} // namespace
+
+// Sharpness -5 at a resolution factor of 1.5 asks for a radius of 1.5 everywhere: inner pixels mix
+// the mean of their two neighbours by three quarters, the row's ends take the boxes of radius 1
+// and 0 half and half, the column's ends a plain box of radius 2.
+TEST(VariableBlurDevelop, NegativeSharpnessBlursRowsAndColumnsByTheirOwnRules)
+{
+    const std::vector<int> values = {11, 50, 200, 130, 250};
+    struct Case {
+        const char* name;
+        bool vertical;
+        std::vector<int> expected;
+    } const cases[] = {
+        {"a row", false, {20, 91, 117, 201, 220}},
+        {"a column", true, {87, 91, 117, 201, 193}},
+    };
+    for (const Case& c : cases) {
+        const CDIBPtr line = GreyLine(values, c.vertical);
+        DevelopBlur blur(line->GetSize(), -5);
+        const CDIBPtr result = blur.Run(line, 2.0f / 3.0f);
+        ASSERT_TRUE(result.IsValid()) << c.name;
+        EXPECT_EQ(GreyValues(result, c.vertical), c.expected) << c.name;
+        EXPECT_EQ(GreyValues(line, c.vertical), values) << c.name << ": the input stays";
+    }
+}
+
+TEST(VariableBlurDevelop, OnlyANegativeSumBlurs)
+{
+    const CDIBPtr input = Noise(30, 20, 24, 9);
+    struct Case {
+        const char* name;
+        int sharpness;
+        BYTE maskValue;
+        bool changes;
+    } const cases[] = {
+        {"sharpening", 40, 255, false},
+        {"a zero mask", -40, 0, false},
+        {"blurring", -40, 255, true},
+        {"blurring faintly", -40, 20, true},
+    };
+    for (const Case& c : cases) {
+        DevelopBlur blur(input->GetSize(), c.sharpness, c.maskValue);
+        const CDIBPtr result = blur.Run(input, 1.0f, 2);
+        ASSERT_TRUE(result.IsValid()) << c.name;
+        EXPECT_EQ(!SameBytes(result, input), c.changes) << c.name;
+    }
+}
+
+TEST(VariableBlurDevelop, WithoutAUsableDetailMaskNothingIsMadeAndBadMasksAreSkipped)
+{
+    const CDIBPtr input = Noise(30, 20, 24, 4);
+    DevelopBlur none(input->GetSize(), -40);
+    none.settings.DetailBrushes.entries[0].mask = CDIBPtr();
+    EXPECT_FALSE(none.Run(input).IsValid());
+    DevelopBlur disabled(input->GetSize(), -40);
+    disabled.settings.DetailBrushes.entries[0].Enabled = 0;
+    EXPECT_FALSE(disabled.Run(input).IsValid());
+
+    // A second mask of another size or depth is left out; the first still blurs, at any mask size.
+    DevelopBlur mixed(SIZE{15, 10}, -40);
+    AdjustmentLayer& odd = mixed.settings.DetailBrushes.entries[1];
+    odd.Enabled = odd.Active = 1;
+    odd.Sharpness = -100;
+    odd.mask = Noise(7, 3, 24, 1);
+    const CDIBPtr result = mixed.Run(input);
+    ASSERT_TRUE(result.IsValid());
+    EXPECT_FALSE(SameBytes(result, input));
+}
+
+TEST(VariableBlurDevelop, TheOverlayTintsWhereTheShownMaskIs)
+{
+    const CDIBPtr input = Factory()->GetDIB(8, 4, 24);
+    std::memset(input->GetBits(), 0, input->GetImageSize());
+    DevelopBlur blur(input->GetSize(), -1, 255);
+    blur.settings.DetailBrushes.entries[0].maskValid = 1; // shown
+    blur.settings.DetailBrushes.entries[0].mask = Mask(8, 4, [](int x, int) { return BYTE(x < 4 ? 255 : 0); });
+    blur.settings.TuningBrushes.overlayColor = 0x000000FF; // red
+    CVariableBlur filter;
+    CVariableBlurParams params;
+    params.DevelopParams = &blur.settings;
+    params.OverlayEnabled = 1;
+    params.Passes = 1;
+    CDIBPtr out;
+    const CDIBPtr result = filter.Apply(out, input, params);
+    ASSERT_TRUE(result.IsValid());
+    const BYTE* row = result->GetScanLine(0);
+    // 150 of 255 of red over black: (150 * 255) >> 8.
+    EXPECT_EQ(row[2], 149);
+    EXPECT_EQ(row[0], 0);
+    EXPECT_EQ(row[3 * 7 + 2], 0);
 }
