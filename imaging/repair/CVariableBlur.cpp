@@ -122,6 +122,32 @@ void BlurLine(const std::vector<const T*>& from, const std::vector<T*>& to, cons
     }
 }
 
+// One step's lines 0 .. count - 1 in chunks over the threads: each chunk makes its scratch once,
+// the shared stop flag is read before each line, and chunk 0 reports.
+template <class MakeScratch, class Body>
+void ForEachLine(int chunks, int count, Shared& shared, MakeScratch makeScratch, Body body)
+{
+#pragma omp parallel for schedule(static) num_threads(chunks)
+    for (int c = 0; c < chunks; ++c) {
+        auto scratch = makeScratch();
+        for (int line = static_cast<int>(static_cast<long long>(c) * count / chunks);
+             line < static_cast<int>(static_cast<long long>(c + 1) * count / chunks); ++line) {
+            if (shared.stop)
+                break;
+            body(scratch, line);
+            Report(shared, c == 0);
+        }
+    }
+}
+
+template <class T> struct LineScratch {
+    std::vector<std::uint32_t> sums;
+    std::vector<T> column;
+    std::vector<const T*> from;
+    std::vector<T*> to;
+    std::vector<BYTE> m;
+};
+
 template <class T>
 bool Pass(const CDIBPtr& source, const CDIBPtr& output, const CDIBPtr& mask, int channels, int pixelSamples,
           const RadiusTable& table, const Divisors& divisors, int threads, Shared& shared)
@@ -137,67 +163,54 @@ bool Pass(const CDIBPtr& source, const CDIBPtr& output, const CDIBPtr& mask, int
         outputRows[static_cast<std::size_t>(row)] = reinterpret_cast<T*>(output->GetScanLine(row));
         maskRows[static_cast<std::size_t>(row)] = mask->GetScanLine(row);
     }
-    // Horizontal step: rows of the source into the output.
     const int chunks = std::max(1, threads);
-#pragma omp parallel for schedule(static) num_threads(chunks)
-    for (int c = 0; c < chunks; ++c) {
-        std::vector<std::uint32_t> sums;
-        std::vector<const T*> from(static_cast<std::size_t>(w));
-        std::vector<T*> to(static_cast<std::size_t>(w));
-        std::vector<BYTE> m(static_cast<std::size_t>(w));
-        for (int row = static_cast<int>(static_cast<long long>(c) * h / chunks);
-             row < static_cast<int>(static_cast<long long>(c + 1) * h / chunks); ++row) {
-            if (shared.stop)
-                break;
-            bool any = false;
-            const T* sourceRow = sourceRows[static_cast<std::size_t>(row)];
-            T* outputRow = outputRows[static_cast<std::size_t>(row)];
-            const BYTE* maskRow = maskRows[static_cast<std::size_t>(row)];
-            for (int x = 0; x < w; ++x) {
-                m[static_cast<std::size_t>(x)] = maskRow[x];
-                any = any || maskRow[x] != 0;
-                from[static_cast<std::size_t>(x)] = sourceRow + static_cast<std::size_t>(x) * pixelSamples;
-                to[static_cast<std::size_t>(x)] = outputRow + static_cast<std::size_t>(x) * pixelSamples;
-            }
-            if (!any) {
-                if (source != output)
-                    std::memcpy(outputRow, sourceRow, static_cast<std::size_t>(w) * pixelSamples * sizeof(T));
-            } else {
-                BlurLine<T>(from, to, m, channels, table, divisors, sums, fourth);
-            }
-            Report(shared, c == 0);
+    const auto scratchOf = [](int n, int columnSamples) {
+        return [n, columnSamples] {
+            LineScratch<T> s;
+            s.column.resize(static_cast<std::size_t>(n) * columnSamples);
+            s.from.resize(static_cast<std::size_t>(n));
+            s.to.resize(static_cast<std::size_t>(n));
+            s.m.resize(static_cast<std::size_t>(n));
+            return s;
+        };
+    };
+    // Horizontal step: rows of the source into the output.
+    ForEachLine(chunks, h, shared, scratchOf(w, 0), [&](LineScratch<T>& s, int row) {
+        bool any = false;
+        const T* sourceRow = sourceRows[static_cast<std::size_t>(row)];
+        T* outputRow = outputRows[static_cast<std::size_t>(row)];
+        const BYTE* maskRow = maskRows[static_cast<std::size_t>(row)];
+        for (int x = 0; x < w; ++x) {
+            s.m[static_cast<std::size_t>(x)] = maskRow[x];
+            any = any || maskRow[x] != 0;
+            s.from[static_cast<std::size_t>(x)] = sourceRow + static_cast<std::size_t>(x) * pixelSamples;
+            s.to[static_cast<std::size_t>(x)] = outputRow + static_cast<std::size_t>(x) * pixelSamples;
         }
-    }
+        if (!any) {
+            if (source != output)
+                std::memcpy(outputRow, sourceRow, static_cast<std::size_t>(w) * pixelSamples * sizeof(T));
+        } else {
+            BlurLine<T>(s.from, s.to, s.m, channels, table, divisors, s.sums, fourth);
+        }
+    });
     if (shared.stop)
         return false;
-        // Vertical step: columns of the output in place.
-#pragma omp parallel for schedule(static) num_threads(chunks)
-    for (int c = 0; c < chunks; ++c) {
-        std::vector<std::uint32_t> sums;
-        std::vector<T> column(static_cast<std::size_t>(h) * pixelSamples);
-        std::vector<const T*> from(static_cast<std::size_t>(h));
-        std::vector<T*> to(static_cast<std::size_t>(h));
-        std::vector<BYTE> m(static_cast<std::size_t>(h));
-        for (int x = static_cast<int>(static_cast<long long>(c) * w / chunks);
-             x < static_cast<int>(static_cast<long long>(c + 1) * w / chunks); ++x) {
-            if (shared.stop)
-                break;
-            bool any = false;
-            // Rows from the top, so the boxes run down the picture.
-            for (int y = 0; y < h; ++y) {
-                const int row = h - 1 - y;
-                m[static_cast<std::size_t>(y)] = maskRows[static_cast<std::size_t>(row)][x];
-                any = any || m[static_cast<std::size_t>(y)] != 0;
-                T* p = outputRows[static_cast<std::size_t>(row)] + static_cast<std::size_t>(x) * pixelSamples;
-                std::memcpy(column.data() + static_cast<std::size_t>(y) * pixelSamples, p, pixelSamples * sizeof(T));
-                from[static_cast<std::size_t>(y)] = column.data() + static_cast<std::size_t>(y) * pixelSamples;
-                to[static_cast<std::size_t>(y)] = p;
-            }
-            if (any)
-                BlurLine<T>(from, to, m, channels, table, divisors, sums, fourth);
-            Report(shared, c == 0);
+    // Vertical step: columns of the output in place.
+    ForEachLine(chunks, w, shared, scratchOf(h, pixelSamples), [&](LineScratch<T>& s, int x) {
+        bool any = false;
+        // Rows from the top, so the boxes run down the picture.
+        for (int y = 0; y < h; ++y) {
+            const int row = h - 1 - y;
+            s.m[static_cast<std::size_t>(y)] = maskRows[static_cast<std::size_t>(row)][x];
+            any = any || s.m[static_cast<std::size_t>(y)] != 0;
+            T* p = outputRows[static_cast<std::size_t>(row)] + static_cast<std::size_t>(x) * pixelSamples;
+            std::memcpy(s.column.data() + static_cast<std::size_t>(y) * pixelSamples, p, pixelSamples * sizeof(T));
+            s.from[static_cast<std::size_t>(y)] = s.column.data() + static_cast<std::size_t>(y) * pixelSamples;
+            s.to[static_cast<std::size_t>(y)] = p;
         }
-    }
+        if (any)
+            BlurLine<T>(s.from, s.to, s.m, channels, table, divisors, s.sums, fourth);
+    });
     return !shared.stop;
 }
 
@@ -347,43 +360,33 @@ bool DevelopPass(const CDIBPtr& source, const CDIBPtr& output, int samples, cons
     const int w = output->GetWidth(), h = output->GetHeight();
     const bool fourth = samples == 4;
     const int chunks = std::max(1, threads);
-#pragma omp parallel for schedule(static) num_threads(chunks)
-    for (int c = 0; c < chunks; ++c) {
-        std::vector<std::uint32_t> sums;
-        for (int row = static_cast<int>(static_cast<long long>(c) * h / chunks);
-             row < static_cast<int>(static_cast<long long>(c + 1) * h / chunks); ++row) {
-            if (shared.stop)
-                break;
-            DevelopLine<T>(reinterpret_cast<const T*>(source->GetScanLine(row)),
-                           reinterpret_cast<T*>(output->GetScanLine(row)),
-                           strength.rho.data() + static_cast<std::size_t>(row) * w, 1, w, 3, samples, false, fourth,
-                           sums);
-            Report(shared, c == 0);
-        }
-    }
+    ForEachLine(chunks, h, shared, [] { return LineScratch<T>(); }, [&](LineScratch<T>& s, int row) {
+        DevelopLine<T>(reinterpret_cast<const T*>(source->GetScanLine(row)),
+                       reinterpret_cast<T*>(output->GetScanLine(row)),
+                       strength.rho.data() + static_cast<std::size_t>(row) * w, 1, w, 3, samples, false, fourth,
+                       s.sums);
+    });
     if (shared.stop)
         return false;
-#pragma omp parallel for schedule(static) num_threads(chunks)
-    for (int c = 0; c < chunks; ++c) {
-        std::vector<std::uint32_t> sums;
-        std::vector<T> column(static_cast<std::size_t>(h) * samples);
-        std::vector<T> result(static_cast<std::size_t>(h) * samples);
-        for (int x = static_cast<int>(static_cast<long long>(c) * w / chunks);
-             x < static_cast<int>(static_cast<long long>(c + 1) * w / chunks); ++x) {
-            if (shared.stop)
-                break;
-            for (int row = 0; row < h; ++row)
-                std::memcpy(column.data() + static_cast<std::size_t>(row) * samples,
-                            reinterpret_cast<const T*>(output->GetScanLine(row)) + static_cast<std::size_t>(x) * samples,
-                            samples * sizeof(T));
-            DevelopLine<T>(column.data(), result.data(), strength.rho.data() + x, static_cast<std::size_t>(w), h, 3,
-                           samples, true, fourth, sums);
-            for (int row = 0; row < h; ++row)
-                std::memcpy(reinterpret_cast<T*>(output->GetScanLine(row)) + static_cast<std::size_t>(x) * samples,
-                            result.data() + static_cast<std::size_t>(row) * samples, samples * sizeof(T));
-            Report(shared, c == 0);
-        }
-    }
+    // The column's source values and its results apart, as the step works in place.
+    const auto scratch = [h, samples] {
+        LineScratch<T> s;
+        s.column.resize(2 * static_cast<std::size_t>(h) * samples);
+        return s;
+    };
+    ForEachLine(chunks, w, shared, scratch, [&](LineScratch<T>& s, int x) {
+        T* in = s.column.data();
+        T* out = in + static_cast<std::size_t>(h) * samples;
+        for (int row = 0; row < h; ++row)
+            std::memcpy(in + static_cast<std::size_t>(row) * samples,
+                        reinterpret_cast<const T*>(output->GetScanLine(row)) + static_cast<std::size_t>(x) * samples,
+                        samples * sizeof(T));
+        DevelopLine<T>(in, out, strength.rho.data() + x, static_cast<std::size_t>(w), h, 3, samples, true, fourth,
+                       s.sums);
+        for (int row = 0; row < h; ++row)
+            std::memcpy(reinterpret_cast<T*>(output->GetScanLine(row)) + static_cast<std::size_t>(x) * samples,
+                        out + static_cast<std::size_t>(row) * samples, samples * sizeof(T));
+    });
     return !shared.stop;
 }
 
