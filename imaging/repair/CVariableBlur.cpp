@@ -397,7 +397,7 @@ void DrawDevelopOverlay(const CVariableBlurParams& params, const CDIBPtr& output
     MaskOverlayColour colour;
     const CDIBPtr shown = PickDetailMask(settings, settings.DetailBrushes.HasEffect(), settings.DetailGradients.HasEffect(),
                                          settings.DetailRadialGradients.HasEffect(), &colour);
-    const CDIB* mask = shown.Get();
+    const CDIB* mask = shown.IsValid();
     if (!mask || mask->GetBitCount() != 8 || mask->GetWidth() < 1 || mask->GetHeight() < 1)
         return;
     const int wm = mask->GetWidth(), hm = mask->GetHeight();

@@ -629,6 +629,49 @@ TEST_F(DevelopMaskBrush, ADetailBrushSharpensOnlyWhereItWasPainted)
     m_host.image = GreyPicture();
 }
 
+TEST_F(DevelopMaskBrush, ADetailBrushWithNegativeSharpnessBlursOnlyWhereItWasPainted)
+{
+    // Stripes two pixels wide, which a blur of a few pixels greys out.
+    CDIBPtr stripes = GreyPicture();
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            BYTE* p = stripes->GetScanLine(y) + 3 * x;
+            p[0] = p[1] = p[2] = static_cast<BYTE>((x / 2) % 2 ? 150 : 90);
+        }
+    m_host.image = stripes;
+    m_view->SetImage(stripes);
+    m_page = MakePage(m_host);
+    const CDIBPtr plain = Render();
+    m_page->SwitchToTab(CDevelopPage::kDetail);
+    m_page->GetTab(CDevelopPage::kDetail)->SetSelectiveAdjustmentMode(CDevelopSAGroup::kBrushes, true);
+    auto* tool = dynamic_cast<CDevelopMaskTool*>(m_view->GetTool());
+    ASSERT_NE(tool, nullptr);
+    Drag(tool, POINT{20, 40}, POINT{60, 40});
+    CSelectiveAdjustmentFilterControlsDlg* sliders =
+        m_page->GetTab(CDevelopPage::kDetail)->GetSelectiveGroup(CDevelopSAGroup::kBrushes)->GetSliders();
+    CFancySlider* sharpness = sliders->SliderOfColumn(5);
+    ASSERT_NE(sharpness, nullptr);
+    // A radius of 5 pixels: the boxes stay inside the stroke's middle rows.
+    sharpness->SetValue(-25);
+    sliders->WindowProc(kFancySliderChanged, reinterpret_cast<WPARAM>(sharpness->GetSafeHwnd()), 0);
+    ASSERT_EQ(m_page->GetCurrentSettings().DetailBrushes.entries[0].Sharpness, -25);
+    const CDIBPtr blurred = Render();
+    // Under the stroke the stripes' contrast falls; far from it nothing changes.
+    const auto contrast = [](const CDIBPtr& image, int y) {
+        int low = 255, high = 0;
+        for (int x = 34; x < 46; ++x) {
+            low = std::min(low, Level(image, x, y));
+            high = std::max(high, Level(image, x, y));
+        }
+        return high - low;
+    };
+    EXPECT_LT(contrast(blurred, 40), contrast(plain, 40) / 2);
+    for (int x = 0; x < kWidth; ++x)
+        for (const int y : {5, 75})
+            ASSERT_EQ(Level(blurred, x, y), Level(plain, x, y)) << x << "," << y;
+    m_host.image = GreyPicture();
+}
+
 TEST_F(DevelopMaskBrush, ALiveStrokeRendersOnlyTheRectangleUnderItsNewestDabsUntilItEnds)
 {
     CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);

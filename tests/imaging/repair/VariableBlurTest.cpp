@@ -393,4 +393,24 @@ TEST(VariableBlurDevelop, TheOverlayTintsWhereTheShownMaskIs)
     EXPECT_EQ(row[2], 149);
     EXPECT_EQ(row[0], 0);
     EXPECT_EQ(row[3 * 7 + 2], 0);
+
+    // With no entry shown the overlay draws nothing.
+    blur.settings.DetailBrushes.entries[0].maskValid = 0;
+    CDIBPtr plain;
+    ASSERT_TRUE(filter.Apply(plain, input, params).IsValid());
+    EXPECT_EQ(plain->GetScanLine(0)[2], 0);
+}
+
+TEST(VariableBlurDevelop, AStrongBlurFlattensFineStripes)
+{
+    std::vector<int> values;
+    for (int x = 0; x < 60; ++x)
+        values.push_back((x / 2) % 2 ? 150 : 90);
+    const CDIBPtr line = GreyLine(values, false);
+    DevelopBlur blur(line->GetSize(), -100);
+    const CDIBPtr result = blur.Run(line, 1.0f, 2);
+    ASSERT_TRUE(result.IsValid());
+    const std::vector<int> out = GreyValues(result, false);
+    for (int x = 20; x < 40; ++x)
+        EXPECT_NEAR(out[static_cast<std::size_t>(x)], 120, 3) << x;
 }
