@@ -222,6 +222,25 @@ struct DevelopStrength {
     bool any = false;
 };
 
+// Where an output pixel (x, stored row y) reads a develop mask of wm x hm pixels: scaled from the
+// full image and offset to the part of it the input shows, kept inside the mask.
+struct MaskMapping {
+    double scale = 1.0;
+    int mx = 0, my = 0, wm = 1, hm = 1;
+    MaskMapping(const CVariableBlurParams& params, int maskWidth, int maskHeight) : wm(maskWidth), hm(maskHeight)
+    {
+        const int fullWidth = params.FullImageSize.cx;
+        scale = fullWidth > 0 ? static_cast<double>(wm) / fullWidth : 1.0;
+        const RECT& area = params.AreaRect;
+        if (area.right > area.left && area.bottom > area.top) {
+            mx = static_cast<int>(area.left * scale);
+            my = std::max(hm - static_cast<int>(area.bottom * scale) - 1, 0);
+        }
+    }
+    int Column(int x) const { return std::clamp(static_cast<int>(x * scale) + mx, 0, wm - 1); }
+    int Row(int y) const { return std::clamp(static_cast<int>(y * scale) + my, 0, hm - 1); }
+};
+
 // Builds the radius map of an output of w x h pixels; false when no Detail entry has a mask.
 bool BuildDevelopStrength(const CVariableBlurParams& params, int w, int h, DevelopStrength& out)
 {
@@ -247,14 +266,7 @@ bool BuildDevelopStrength(const CVariableBlurParams& params, int w, int h, Devel
             sharpness.push_back(static_cast<float>(weights.sharpness[i]));
         }
     }
-    const int fullWidth = params.FullImageSize.cx;
-    const double scale = fullWidth > 0 ? static_cast<double>(wm) / fullWidth : 1.0;
-    int mx = 0, my = 0;
-    const RECT& area = params.AreaRect;
-    if (area.right > area.left && area.bottom > area.top) {
-        mx = static_cast<int>(area.left * scale);
-        my = std::max(hm - static_cast<int>(area.bottom * scale) - 1, 0);
-    }
+    const MaskMapping map(params, wm, hm);
     const float zoom = params.sizeScale > 0.0f && std::isfinite(params.sizeScale) ? 1.0f / params.sizeScale : 1.0f;
     const float factor = static_cast<float>(static_cast<double>(zoom) * 0.2);
     const float base = static_cast<float>(settings.Sharpening.Amount) * 0.33333334f;
@@ -265,9 +277,9 @@ bool BuildDevelopStrength(const CVariableBlurParams& params, int w, int h, Devel
     }
     std::vector<int> columns(static_cast<std::size_t>(w));
     for (int x = 0; x < w; ++x)
-        columns[static_cast<std::size_t>(x)] = std::clamp(static_cast<int>(x * scale) + mx, 0, wm - 1);
+        columns[static_cast<std::size_t>(x)] = map.Column(x);
     for (int y = 0; y < h; ++y) {
-        const int row = std::clamp(static_cast<int>(y * scale) + my, 0, hm - 1);
+        const int row = map.Row(y);
         float* r = out.rho.data() + static_cast<std::size_t>(y) * w;
         for (int x = 0; x < w; ++x) {
             float n = base;
@@ -401,20 +413,13 @@ void DrawDevelopOverlay(const CVariableBlurParams& params, const CDIBPtr& output
     if (!mask || mask->GetBitCount() != 8 || mask->GetWidth() < 1 || mask->GetHeight() < 1)
         return;
     const int wm = mask->GetWidth(), hm = mask->GetHeight();
-    const int fullWidth = params.FullImageSize.cx;
-    const double scale = fullWidth > 0 ? static_cast<double>(wm) / fullWidth : 1.0;
-    int mx = 0, my = 0;
-    const RECT& area = params.AreaRect;
-    if (area.right > area.left && area.bottom > area.top) {
-        mx = static_cast<int>(area.left * scale);
-        my = std::max(hm - static_cast<int>(area.bottom * scale) - 1, 0);
-    }
+    const MaskMapping map(params, wm, hm);
     const bool deep = output->GetBitCount() == 64;
     for (int y = 0; y < output->GetHeight(); ++y) {
-        const BYTE* m = mask->GetScanLine(std::clamp(static_cast<int>(y * scale) + my, 0, hm - 1));
+        const BYTE* m = mask->GetScanLine(map.Row(y));
         BYTE* row = output->GetScanLine(y);
         for (int x = 0; x < output->GetWidth(); ++x) {
-            const int a = m[std::clamp(static_cast<int>(x * scale) + mx, 0, wm - 1)] * 150 / 255;
+            const int a = m[map.Column(x)] * 150 / 255;
             if (a == 0)
                 continue;
             if (deep) {
