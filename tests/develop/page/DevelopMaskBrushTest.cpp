@@ -519,6 +519,25 @@ TEST_F(DevelopMaskBrush, TheOverlayShowsThePaintedEntryInItsColourOnPreviewsOnly
     EXPECT_LT(std::abs(redness(Render(), 40, 40)), 3);
 }
 
+TEST_F(DevelopMaskBrush, InvertingABrushedEntryRecordsOneInvertStepAndTurnsItsEffectOver)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    Drag(tool, POINT{20, 40}, POINT{60, 40});
+    SetEntryExposure(CDevelopSAGroup::kBrushes, 100);
+    const CDIBPtr brushed = Render();
+    SendMessageW(m_page->GetMaskStore()->GetSafeHwnd(), kSelAdjInvert, 0, 0);
+    const AdjustmentLayer& entry = m_page->GetCurrentSettings().TuningBrushes.entries[0];
+    ASSERT_EQ(entry.strokes.size(), 2u);
+    EXPECT_EQ(entry.strokes.back(), u"Invert");
+    // What was brushed is now plain and what was plain is brushed.
+    const CDIBPtr inverted = Render();
+    EXPECT_NE(Level(brushed, 40, 40), Level(m_plain, 40, 40));
+    EXPECT_EQ(Level(inverted, 40, 40), Level(m_plain, 40, 40));
+    EXPECT_EQ(Level(brushed, 40, 5), Level(m_plain, 40, 5));
+    EXPECT_GT(Level(inverted, 40, 5), Level(m_plain, 40, 5));
+}
+
 TEST_F(DevelopMaskBrush, TheBrushControlsShowTheMaskWhileHeldAndTakeB)
 {
     CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
