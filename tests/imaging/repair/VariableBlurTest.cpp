@@ -401,16 +401,27 @@ TEST(VariableBlurDevelop, TheOverlayTintsWhereTheShownMaskIs)
     EXPECT_EQ(plain->GetScanLine(0)[2], 0);
 }
 
-TEST(VariableBlurDevelop, AStrongBlurFlattensFineStripes)
+TEST(VariableBlurDevelop, AStrongBlurFlattensFineStripesAtEitherDepth)
 {
-    std::vector<int> values;
-    for (int x = 0; x < 60; ++x)
-        values.push_back((x / 2) % 2 ? 150 : 90);
-    const CDIBPtr line = GreyLine(values, false);
-    DevelopBlur blur(line->GetSize(), -100);
-    const CDIBPtr result = blur.Run(line, 1.0f, 2);
-    ASSERT_TRUE(result.IsValid());
-    const std::vector<int> out = GreyValues(result, false);
-    for (int x = 20; x < 40; ++x)
-        EXPECT_NEAR(out[static_cast<std::size_t>(x)], 120, 3) << x;
+    for (const int bits : {24, 64}) {
+        const int high = bits == 24 ? 150 : 150 * 256, low = bits == 24 ? 90 : 90 * 256;
+        CDIBPtr line = Factory()->GetDIB(60, 1, bits);
+        for (int x = 0; x < 60; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int v = (x / 2) % 2 ? high : low;
+                if (bits == 24)
+                    line->GetScanLine(0)[3 * x + c] = static_cast<BYTE>(v);
+                else
+                    reinterpret_cast<std::uint16_t*>(line->GetScanLine(0))[4 * x + c] = static_cast<std::uint16_t>(v);
+            }
+        DevelopBlur blur(line->GetSize(), -100);
+        const CDIBPtr result = blur.Run(line, 1.0f, 2);
+        ASSERT_TRUE(result.IsValid()) << bits;
+        ASSERT_EQ(result->GetBitCount(), bits);
+        for (int x = 20; x < 40; ++x) {
+            const int v = bits == 24 ? result->GetScanLine(0)[3 * x]
+                                     : reinterpret_cast<const std::uint16_t*>(result->GetScanLine(0))[4 * x];
+            EXPECT_NEAR(v, (high + low) / 2, (high - low) / 20) << bits << " bits, " << x;
+        }
+    }
 }
