@@ -17,6 +17,9 @@ namespace {
 using orquil::imaging::LoadWord;
 using orquil::imaging::StoreWord;
 
+// Below this many bytes the threads would cost more than they save.
+constexpr std::size_t kParallelBytes = 1u << 18;
+
 struct Span {
     int left = 0;
     int right = 0;          // exclusive
@@ -60,11 +63,65 @@ bool CopyLayerRows(const CDIB& layer, const CDIB& base, const Span& span, int x0
     const int n = BytesPerPixel(base.GetBitCount());
     if (n == 0)
         return false;
+    const std::size_t bytes = static_cast<std::size_t>(span.right - span.left) * n;
+    // A large copy is shared out: one thread does not reach the memory's bandwidth.
+#pragma omp parallel for schedule(static) if (bytes * static_cast<std::size_t>(span.top - span.bottom) > kParallelBytes)
     for (int y = span.bottom; y < span.top; ++y)
         std::memcpy(base.GetScanLine(y) + static_cast<std::size_t>(span.left) * n,
-                    layer.GetScanLine(y - span.layerRowOffset) + static_cast<std::size_t>(span.left - x0) * n,
-                    static_cast<std::size_t>(span.right - span.left) * n);
+                    layer.GetScanLine(y - span.layerRowOffset) + static_cast<std::size_t>(span.left - x0) * n, bytes);
     return true;
+}
+
+// Mode 0 on 24 bits with one amount for every pixel (no masks): each byte mixed alone, which the
+// compiler turns into wide arithmetic. Amounts above 254 copy, as BlendPixelNormal does.
+void BlendRows24(const CDIB& layer, const CDIB& base, const Span& span, int x0, int amount)
+{
+    const std::size_t bytes = static_cast<std::size_t>(span.right - span.left) * 3;
+#pragma omp parallel for schedule(static) if (bytes * static_cast<std::size_t>(span.top - span.bottom) > kParallelBytes)
+    for (int y = span.bottom; y < span.top; ++y) {
+        BYTE* b = base.GetScanLine(y) + static_cast<std::size_t>(span.left) * 3;
+        const BYTE* l = layer.GetScanLine(y - span.layerRowOffset) + static_cast<std::size_t>(span.left - x0) * 3;
+        if (amount > 254) {
+            std::memcpy(b, l, bytes);
+            continue;
+        }
+#pragma omp simd
+        for (std::size_t i = 0; i < bytes; ++i)
+            b[i] = static_cast<BYTE>(b[i] + ((amount * (l[i] - b[i])) >> 8));
+    }
+}
+
+// Mode 0 on 24 bits through an 8-bit layer mask, mixed as BlendPixelNormal does; the amount of
+// each mask value is worked out once.
+void BlendRows24Masked(const CDIB& layer, const CDIB& layerMask, const CDIB& base, const Span& span, int x0, int e)
+{
+    int amounts[256];
+    for (int w = 0; w < 256; ++w)
+        amounts[w] = w * e / 255;
+    const std::size_t bytes = static_cast<std::size_t>(span.right - span.left) * 3;
+#pragma omp parallel for schedule(static) if (bytes * static_cast<std::size_t>(span.top - span.bottom) > kParallelBytes)
+    for (int y = span.bottom; y < span.top; ++y) {
+        const int layerRow = y - span.layerRowOffset;
+        BYTE* b = base.GetScanLine(y);
+        const BYTE* l = layer.GetScanLine(layerRow);
+        const BYTE* m = layerMask.GetScanLine(layerRow);
+        for (int x = span.left; x < span.right; ++x) {
+            const int lx = x - x0;
+            const int amount = amounts[m[lx]];
+            if (amount == 0)
+                continue;
+            BYTE* bp = b + 3 * static_cast<std::size_t>(x);
+            const BYTE* lp = l + 3 * static_cast<std::size_t>(lx);
+            if (amount > 254) {
+                bp[0] = lp[0];
+                bp[1] = lp[1];
+                bp[2] = lp[2];
+            } else {
+                for (int c = 0; c < 3; ++c)
+                    bp[c] = static_cast<BYTE>(bp[c] + ((amount * (lp[c] - bp[c])) >> 8));
+            }
+        }
+    }
 }
 
 bool BlendLayerThroughMask(const CDIB& layer, const CDIB& layerMask, const CDIB& base, const Span& span, int x0)
@@ -72,6 +129,10 @@ bool BlendLayerThroughMask(const CDIB& layer, const CDIB& layerMask, const CDIB&
     const int bits = base.GetBitCount();
     if (bits != 24 && bits != 8 && bits != 64 && bits != 16)
         return false;
+    if (bits == 24 && layerMask.GetBitCount() == 8) {
+        BlendRows24Masked(layer, layerMask, base, span, x0, 255);
+        return true;
+    }
 #pragma omp parallel for schedule(static)
     for (int y = span.bottom; y < span.top; ++y) {
         BYTE* b = base.GetScanLine(y);
@@ -184,6 +245,14 @@ int BlendLayerDIBs(const CDIBPtr& base, const CDIBPtr& baseMask, const CDIBPtr& 
         return 1;
     if (params->Opacity == 100 && mode == BlendNormal && !bm && lm && BlendLayerThroughMask(l, *lm, b, span, params->X))
         return 1;
+
+    if (bits == 24 && mode == BlendNormal && !bm && (!lm || lm->GetBitCount() == 8)) {
+        if (lm)
+            BlendRows24Masked(l, *lm, b, span, params->X, e);
+        else
+            BlendRows24(l, b, span, params->X, e);
+        return 1;
+    }
 
     const int x0 = params->X;
     const int* modeParam = params->ModeParam;

@@ -3,6 +3,7 @@
 #include "edit/canvas/CLayerView.h"
 #include "edit/canvas/LayerContent.h"
 #include "imaging/BlendLayerDIBs.h"
+#include "imaging/BlendModes.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CompositeDIB.h"
@@ -38,6 +39,23 @@ RECT IntersectRect(const RECT& a, const RECT& b)
 }
 
 // The copy of a highlighted, selected layer: every pixel under its mask halfway to the highlight.
+// Whether the layer is put down as a plain copy of its pixels over the whole area: what lies
+// below it there is overwritten.
+bool HidesBelow(const CLayer& layer, const CDIB& canvas, const RECT& area)
+{
+    if (!layer.IsVisible() || (layer.IsSelected() && layer.GetHighlightSelection()) || layer.GetMask().IsValid() ||
+        layer.GetBlendMode() != BlendNormal || layer.GetOpacity() * 255 / 100 != 255)
+        return false;
+    const CDIBPtr image = layer.GetImage();
+    const CDIB* dib = image.IsValid();
+    if (!dib || dib->GetBitCount() != canvas.GetBitCount() || !dib->GetScanLine(0))
+        return false;
+    const POINT at = layer.GetPosition();
+    return at.x <= area.left && at.y <= area.top &&
+           static_cast<long long>(at.x) + dib->GetWidth() >= area.right &&
+           static_cast<long long>(at.y) + dib->GetHeight() >= area.bottom;
+}
+
 CDIBPtr TintedCopy(const CLayer& layer)
 {
     CDIBFactoryRef factory = CDIBFactory::Acquire();
@@ -133,12 +151,22 @@ void CLayerManager::UpdateComposite()
     if (!m_dirtyFlag)
         return;
     if (m_canvas.IsValid() && !IsEmptyRect(m_dirty)) {
-        const int h = m_canvas->GetHeight();
-        for (int y = m_dirty.top; y < m_dirty.bottom; ++y)
-            std::memset(m_canvas->GetScanLine(h - 1 - y) + 3 * m_dirty.left, 0,
-                        static_cast<std::size_t>(3 * (m_dirty.right - m_dirty.left)));
+        // Layers under the topmost one that hides the whole dirty area are never seen there, and
+        // neither is the cleared canvas.
+        std::size_t first = m_layers.size();
+        while (first > 0 && !HidesBelow(*m_layers[first - 1], *m_canvas, m_dirty))
+            --first;
+        if (first == 0) {
+            const int h = m_canvas->GetHeight();
+            for (int y = m_dirty.top; y < m_dirty.bottom; ++y)
+                std::memset(m_canvas->GetScanLine(h - 1 - y) + 3 * m_dirty.left, 0,
+                            static_cast<std::size_t>(3 * (m_dirty.right - m_dirty.left)));
+        } else {
+            --first;
+        }
         RECT clip = m_dirty;
-        for (CLayer* layer : m_layers) {
+        for (std::size_t i = first; i < m_layers.size(); ++i) {
+            CLayer* layer = m_layers[i];
             if (!layer->IsVisible() || !layer->GetImage().IsValid())
                 continue;
             LayerBlendParams params;

@@ -193,9 +193,7 @@ int RenderAllDevelopMasks(CDevelopParams& settings, int width, int height)
             AdjustmentLayer& entry = list->entries[i];
             if (entry.strokes.empty() || !entry.Enabled || !entry.Active)
                 continue;
-            bool success = true;
-            entry.mask = RenderDevelopMask(painter, static_cast<int>(i), settings, SIZE{width, height}, target, success);
-            if (!success)
+            if (!RebuildDevelopMask(painter, static_cast<int>(i), settings, SIZE{width, height}, target))
                 ++failed;
         }
     }

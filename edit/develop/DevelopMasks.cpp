@@ -136,6 +136,22 @@ CDIBPtr RenderDevelopMask(IDevelopStrokeReplayer& replayer, int index, const CDe
     return replayed;
 }
 
+bool RebuildDevelopMask(IDevelopStrokeReplayer& replayer, int index, CDevelopParams& settings, SIZE size,
+                        const MaskTarget& key)
+{
+    AdjustmentLayers* list = GetAdjustmentList(settings, key);
+    if (!list || index < 0 || static_cast<std::size_t>(index) >= list->entries.size())
+        return false;
+    bool success = true;
+    CDIBPtr mask = RenderDevelopMask(replayer, index, settings, size, key, success);
+    AdjustmentLayer& entry = list->entries[static_cast<std::size_t>(index)];
+    if (success)
+        entry.mask = mask;
+    else if (entry.mask.IsValid() && (entry.mask->GetWidth() != size.cx || entry.mask->GetHeight() != size.cy))
+        entry.mask = CDIBPtr();
+    return success;
+}
+
 bool ReplayDevelopMasks(IDevelopStrokeReplayer& replayer, CDevelopParams* settings, SIZE size, HWND owner)
 {
     if (!settings)
@@ -143,12 +159,8 @@ bool ReplayDevelopMasks(IDevelopStrokeReplayer& replayer, CDevelopParams* settin
     bool allReplayed = true;
     for (const ListOfTarget& entry : kLists) {
         AdjustmentLayers& list = settings->*entry.list;
-        for (std::size_t i = 0; i < list.entries.size(); ++i) {
-            bool success = true;
-            list.entries[i].mask = RenderDevelopMask(replayer, static_cast<int>(i), *settings, size, entry.target,
-                                                     success);
-            allReplayed = allReplayed && success;
-        }
+        for (std::size_t i = 0; i < list.entries.size(); ++i)
+            allReplayed = RebuildDevelopMask(replayer, static_cast<int>(i), *settings, size, entry.target) && allReplayed;
     }
     if (!allReplayed)
         ShowMaskError(owner);

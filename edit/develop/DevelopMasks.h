@@ -84,6 +84,10 @@ public:
 /// null with success false when the replay failed.
 CDIBPtr RenderDevelopMask(IDevelopStrokeReplayer& replayer, int index, const CDevelopParams& settings, SIZE size,
                           const MaskTarget& key, bool& success);
+/// Rebuilds the entry's mask in place. A failed rebuild leaves the mask the entry had when that one
+/// is of the size asked for (one of another size would not fit the picture) and answers false.
+bool RebuildDevelopMask(IDevelopStrokeReplayer& replayer, int index, CDevelopParams& settings, SIZE size,
+                        const MaskTarget& key);
 /// Rebuilds every entry's mask; after all entries, one error box (owned by owner) when any failed.
 /// False when one failed.
 bool ReplayDevelopMasks(IDevelopStrokeReplayer& replayer, CDevelopParams* settings, SIZE size, HWND owner);

@@ -1037,6 +1037,8 @@ public:
         AdjustmentLayers* groups[] = {&settings.TuningBrushes, &settings.TuningGradients,
                                       &settings.TuningRadialGradients, &settings.DetailBrushes,
                                       &settings.DetailGradients, &settings.DetailRadialGradients};
+        // All masks turn or none does: one that cannot turn leaves every mask as it was.
+        std::vector<std::pair<AdjustmentLayer*, CDIBPtr>> turned;
         for (AdjustmentLayers* group : groups)
             for (AdjustmentLayer& entry : group->entries) {
                 if (!entry.mask.IsValid())
@@ -1047,8 +1049,10 @@ public:
                     return false;
                 if (angle != 0 && !(mask = RotateDIB90(mask, angle, nullptr, nullptr, 0.0, 1.0)).IsValid())
                     return false;
-                entry.mask = mask;
+                turned.emplace_back(&entry, mask);
             }
+        for (auto& [entry, mask] : turned)
+            entry->mask = mask;
         return true;
     }
     CDIBPtr VariableBlur(CDevelopProcessor&, const CDIBPtr& image, CVariableBlurParams& params) override

@@ -143,6 +143,15 @@ CDIBPtr PickDetailMask(const CDevelopParams& params, bool brushes, bool gradient
     return PickMask(params, groups, {brushes, gradients, radialGradients}, colour);
 }
 
+void CollectDetailWeights(const AdjustmentLayers& group, DetailWeights& out)
+{
+    for (const AdjustmentLayer& layer : group.entries)
+        if (layer.mask.IsValid() && layer.Active && layer.Enabled) {
+            out.masks.push_back(layer.mask);
+            out.sharpness.push_back(layer.Sharpness);
+        }
+}
+
 bool HasTuningMask(const CDevelopParams& params)
 {
     return PickTuningMask(params, TakesEffect(params.TuningBrushes), TakesEffect(params.TuningGradients),

@@ -32,6 +32,13 @@ CDIBPtr PickTuningMask(const CDevelopParams& params, bool brushes, bool gradient
 /// The same over the detail groups; the colour still comes from the tuning brushes.
 CDIBPtr PickDetailMask(const CDevelopParams& params, bool brushes, bool gradients, bool radialGradients,
                        MaskOverlayColour* colour = nullptr);
+/// The masks of a detail group's entries that are enabled and active and have one, with their
+/// Sharpness values, in entry order.
+struct DetailWeights {
+    std::vector<CDIBPtr> masks;
+    std::vector<std::int32_t> sharpness;
+};
+void CollectDetailWeights(const AdjustmentLayers& group, DetailWeights& out);
 /// Whether the tuning (detail) groups that are active and have an effect yield a mask.
 bool HasTuningMask(const CDevelopParams& params);
 bool HasDetailMask(const CDevelopParams& params);

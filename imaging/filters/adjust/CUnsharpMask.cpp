@@ -177,11 +177,10 @@ UnsharpDevelopServices DefaultUnsharpDevelopServices()
         const AdjustmentLayers* layers = DetailGroup(group, settings);
         if (!layers || !list)
             return;
-        for (const AdjustmentLayer& layer : layers->entries)
-            if (layer.mask.IsValid() && layer.Active && layer.Enabled) {
-                list->masks.push_back(layer.mask);
-                list->values.push_back(layer.Sharpness);
-            }
+        DetailWeights weights;
+        CollectDetailWeights(*layers, weights);
+        list->masks.insert(list->masks.end(), weights.masks.begin(), weights.masks.end());
+        list->values.insert(list->values.end(), weights.sharpness.begin(), weights.sharpness.end());
     };
     s.getBrushMaskSize = [](int kind, const CDevelopParams& settings, SIZE* size) {
         if (kind != 3 || !size)

@@ -164,6 +164,38 @@ protected:
             tool->OnLButtonUp(0, b);
     }
 
+    /// Fine stripes two pixels wide as the picture, rendered plain; then a Detail brush stroke
+    /// across the middle given that Sharpness. The plain render.
+    CDIBPtr PaintDetailStripes(int sharpnessValue)
+    {
+        CDIBPtr stripes = GreyPicture();
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                BYTE* p = stripes->GetScanLine(y) + 3 * x;
+                p[0] = p[1] = p[2] = static_cast<BYTE>((x / 2) % 2 ? 150 : 90);
+            }
+        m_host.image = stripes;
+        m_view->SetImage(stripes);
+        m_page = MakePage(m_host);
+        const CDIBPtr plain = Render();
+        m_page->SwitchToTab(CDevelopPage::kDetail);
+        m_page->GetTab(CDevelopPage::kDetail)->SetSelectiveAdjustmentMode(CDevelopSAGroup::kBrushes, true);
+        auto* tool = dynamic_cast<CDevelopMaskTool*>(m_view->GetTool());
+        EXPECT_NE(tool, nullptr);
+        if (!tool)
+            return plain;
+        Drag(tool, POINT{20, 40}, POINT{60, 40});
+        CSelectiveAdjustmentFilterControlsDlg* sliders =
+            m_page->GetTab(CDevelopPage::kDetail)->GetSelectiveGroup(CDevelopSAGroup::kBrushes)->GetSliders();
+        CFancySlider* sharpness = sliders->SliderOfColumn(5);
+        EXPECT_NE(sharpness, nullptr);
+        if (!sharpness)
+            return plain;
+        sharpness->SetValue(sharpnessValue);
+        sliders->WindowProc(kFancySliderChanged, reinterpret_cast<WPARAM>(sharpness->GetSafeHwnd()), 0);
+        return plain;
+    }
+
     ViewHost m_host;
     std::unique_ptr<CEditDIBView> m_view;
     std::unique_ptr<CDevelopPage> m_page;
@@ -487,6 +519,25 @@ TEST_F(DevelopMaskBrush, TheOverlayShowsThePaintedEntryInItsColourOnPreviewsOnly
     EXPECT_LT(std::abs(redness(Render(), 40, 40)), 3);
 }
 
+TEST_F(DevelopMaskBrush, InvertingABrushedEntryRecordsOneInvertStepAndTurnsItsEffectOver)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    Drag(tool, POINT{20, 40}, POINT{60, 40});
+    SetEntryExposure(CDevelopSAGroup::kBrushes, 100);
+    const CDIBPtr brushed = Render();
+    SendMessageW(m_page->GetMaskStore()->GetSafeHwnd(), kSelAdjInvert, 0, 0);
+    const AdjustmentLayer& entry = m_page->GetCurrentSettings().TuningBrushes.entries[0];
+    ASSERT_EQ(entry.strokes.size(), 2u);
+    EXPECT_EQ(entry.strokes.back(), u"Invert");
+    // What was brushed is now plain and what was plain is brushed.
+    const CDIBPtr inverted = Render();
+    EXPECT_NE(Level(brushed, 40, 40), Level(m_plain, 40, 40));
+    EXPECT_EQ(Level(inverted, 40, 40), Level(m_plain, 40, 40));
+    EXPECT_EQ(Level(brushed, 40, 5), Level(m_plain, 40, 5));
+    EXPECT_GT(Level(inverted, 40, 5), Level(m_plain, 40, 5));
+}
+
 TEST_F(DevelopMaskBrush, TheBrushControlsShowTheMaskWhileHeldAndTakeB)
 {
     CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
@@ -593,28 +644,7 @@ TEST_F(DevelopMaskBrush, HistoryStepsKeepNoMaskImages)
 
 TEST_F(DevelopMaskBrush, ADetailBrushSharpensOnlyWhereItWasPainted)
 {
-    // Fine stripes for the sharpening to find.
-    CDIBPtr stripes = GreyPicture();
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            BYTE* p = stripes->GetScanLine(y) + 3 * x;
-            p[0] = p[1] = p[2] = static_cast<BYTE>((x / 2) % 2 ? 150 : 90);
-        }
-    m_host.image = stripes;
-    m_view->SetImage(stripes);
-    m_page = MakePage(m_host);
-    const CDIBPtr plain = Render();
-    m_page->SwitchToTab(CDevelopPage::kDetail);
-    m_page->GetTab(CDevelopPage::kDetail)->SetSelectiveAdjustmentMode(CDevelopSAGroup::kBrushes, true);
-    auto* tool = dynamic_cast<CDevelopMaskTool*>(m_view->GetTool());
-    ASSERT_NE(tool, nullptr);
-    Drag(tool, POINT{20, 40}, POINT{60, 40});
-    CDevelopSAGroup* group = m_page->GetTab(CDevelopPage::kDetail)->GetSelectiveGroup(CDevelopSAGroup::kBrushes);
-    CSelectiveAdjustmentFilterControlsDlg* sliders = group->GetSliders();
-    CFancySlider* sharpness = sliders->SliderOfColumn(5);
-    ASSERT_NE(sharpness, nullptr);
-    sharpness->SetValue(100);
-    sliders->WindowProc(kFancySliderChanged, reinterpret_cast<WPARAM>(sharpness->GetSafeHwnd()), 0);
+    const CDIBPtr plain = PaintDetailStripes(100);
     const AdjustmentLayer& entry = m_page->GetCurrentSettings().DetailBrushes.entries[0];
     ASSERT_EQ(entry.strokes.size(), 1u);
     EXPECT_EQ(entry.Sharpness, 100);
@@ -626,6 +656,28 @@ TEST_F(DevelopMaskBrush, ADetailBrushSharpensOnlyWhereItWasPainted)
     for (int x = 0; x < kWidth; ++x)
         for (const int y : {5, 75})
             ASSERT_EQ(Level(sharpened, x, y), Level(plain, x, y)) << x << "," << y;
+    m_host.image = GreyPicture();
+}
+
+TEST_F(DevelopMaskBrush, ADetailBrushWithNegativeSharpnessBlursOnlyWhereItWasPainted)
+{
+    // A radius of 5 pixels: the boxes stay inside the stroke's middle rows.
+    const CDIBPtr plain = PaintDetailStripes(-25);
+    ASSERT_EQ(m_page->GetCurrentSettings().DetailBrushes.entries[0].Sharpness, -25);
+    const CDIBPtr blurred = Render();
+    // Under the stroke the stripes' contrast falls; far from it nothing changes.
+    const auto contrast = [](const CDIBPtr& image, int y) {
+        int low = 255, high = 0;
+        for (int x = 34; x < 46; ++x) {
+            low = std::min(low, Level(image, x, y));
+            high = std::max(high, Level(image, x, y));
+        }
+        return high - low;
+    };
+    EXPECT_LT(contrast(blurred, 40), contrast(plain, 40) / 2);
+    for (int x = 0; x < kWidth; ++x)
+        for (const int y : {5, 75})
+            ASSERT_EQ(Level(blurred, x, y), Level(plain, x, y)) << x << "," << y;
     m_host.image = GreyPicture();
 }
 

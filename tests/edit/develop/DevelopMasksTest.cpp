@@ -202,4 +202,42 @@ TEST_F(DevelopMasks, FailingEntriesGiveOneBoxAndTheOthersReplay)
     EXPECT_EQ(settings.DetailBrushes.entries[2].mask->GetWidth(), 16);
 }
 
+TEST_F(DevelopMasks, AFailedRebuildKeepsTheMaskThatStillFitsAndASuccessReplacesIt)
+{
+    auto factory = edit_test::Factory();
+    FakeReplayer replayer;
+    const MaskTarget tuneBrushes{2, 2, 3};
+    struct Case {
+        const char* name;
+        std::u16string stroke;
+        SIZE old;     // the mask the entry had; 0 x 0: none
+        SIZE rebuilt; // the size rebuilt at
+        bool succeeds;
+        bool keepsOld;
+        bool hasMask;
+    } const cases[] = {
+        {"fails at the same size", u"bad", {16, 8}, {16, 8}, false, true, true},
+        {"fails at another size", u"bad", {16, 8}, {32, 16}, false, false, false},
+        {"fails without a mask", u"bad", {0, 0}, {16, 8}, false, false, false},
+        {"succeeds", u"good", {16, 8}, {16, 8}, true, false, true},
+    };
+    for (const Case& c : cases) {
+        CDevelopParams settings;
+        AdjustmentLayer& entry = settings.TuningBrushes.entries[4];
+        entry.strokes = {c.stroke};
+        CDIBPtr old = c.old.cx > 0 ? factory->GetGreyDIB(c.old.cx, c.old.cy) : CDIBPtr();
+        entry.mask = old;
+        EXPECT_EQ(RebuildDevelopMask(replayer, 4, settings, c.rebuilt, tuneBrushes), c.succeeds) << c.name;
+        EXPECT_EQ(entry.mask.IsValid() != nullptr, c.hasMask) << c.name;
+        EXPECT_EQ(old.IsValid() && entry.mask.IsValid() == old.IsValid(), c.keepsOld) << c.name;
+        if (entry.mask.IsValid()) {
+            EXPECT_EQ(entry.mask->GetWidth(), c.rebuilt.cx) << c.name;
+            EXPECT_EQ(entry.mask->GetHeight(), c.rebuilt.cy) << c.name;
+        }
+    }
+    CDevelopParams settings;
+    EXPECT_FALSE(RebuildDevelopMask(replayer, 7, settings, SIZE{16, 8}, tuneBrushes));
+    EXPECT_FALSE(RebuildDevelopMask(replayer, 0, settings, SIZE{16, 8}, MaskTarget{9, 2, 3}));
+}
+
 } // namespace

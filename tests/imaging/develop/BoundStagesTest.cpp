@@ -108,6 +108,30 @@ TEST_F(BoundStagesTest, MasksTurnWithTheCameraOrientation)
     EXPECT_FALSE(Stages().TurnMaskGroups(mirrored, 45, 0));
 }
 
+TEST_F(BoundStagesTest, AMaskThatCannotTurnLeavesEveryMaskAsItWas)
+{
+    CDIBPtr mask = CDIBFactory::Acquire()->GetDIB(6, 4, 8, 256, nullptr, nullptr, true);
+    std::memset(mask->GetBits(), 0, mask->GetImageSize());
+    // A mask of a depth no turn takes, in a group turned after a good one.
+    CDIBPtr odd = CDIBFactory::Acquire()->GetDIB(6, 4, 32);
+    ASSERT_TRUE(odd.IsValid());
+    struct Case {
+        const char* name;
+        int orientation;
+        int mirrored;
+    } const cases[] = {{"quarter turn", 90, 0}, {"mirrored", 0, 1}, {"both", 270, 1}};
+    for (const Case& c : cases) {
+        CDevelopParams settings(1);
+        settings.TuningBrushes.entries[1].mask = mask;
+        settings.TuningRadialGradients.entries[4].mask = mask;
+        settings.DetailBrushes.entries[3].mask = odd;
+        EXPECT_FALSE(Stages().TurnMaskGroups(settings, c.orientation, c.mirrored)) << c.name;
+        EXPECT_EQ(settings.TuningBrushes.entries[1].mask.Get(), mask.Get()) << c.name;
+        EXPECT_EQ(settings.TuningRadialGradients.entries[4].mask.Get(), mask.Get()) << c.name;
+        EXPECT_EQ(settings.DetailBrushes.entries[3].mask.Get(), odd.Get()) << c.name;
+    }
+}
+
 TEST_F(BoundStagesTest, ThePostCropVignetteDarkensTheFramesCorners)
 {
     CDIBPtr picture = CDIBFactory::Acquire()->GetDIB(40, 30, 24);

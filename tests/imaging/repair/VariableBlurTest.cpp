@@ -2,10 +2,12 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/CDevelopParams.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -191,4 +193,235 @@ TEST(VariableBlur, SixteenBitPicturesKeepTheirFormat)
     const auto* mid = reinterpret_cast<const std::uint16_t*>(result->GetScanLine(5)) + 4 * 10;
     EXPECT_GT(mid[0], 0);
     EXPECT_LT(mid[0], 60000) << "the edge is blurred across";
+}
+
+namespace {
+
+std::uint64_t Fnv(const CDIBPtr& dib)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    const std::size_t bytes = static_cast<std::size_t>(dib->GetWidth()) * (dib->GetBitCount() / 8);
+    for (int row = 0; row < dib->GetHeight(); ++row) {
+        const BYTE* p = dib->GetScanLine(row);
+        for (std::size_t i = 0; i < bytes; ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+    }
+    return h;
+}
+
+} // namespace
+
+// Every depth, line lengths shorter and longer than the boxes, radii from none to past the
+// picture and one to three passes, each pinned by a hash of the blurred bytes.
+TEST(VariableBlur, EveryCaseBlursToItsPinnedBytes)
+{
+    enum class MaskKind { Ramp, Full, Stripes };
+    struct Case {
+        const char* name;
+        int bits;
+        SIZE size;
+        MaskKind mask;
+        float strength;
+        int passes;
+        std::uint64_t hash;
+    } const cases[] = {
+        {"8 bits ramp", 8, {61, 47}, MaskKind::Ramp, 50.0f, 2, 0xe6b20b8acf525006ull},
+        {"8 bits full", 8, {64, 40}, MaskKind::Full, 30.0f, 1, 0x78d046aae48d8256ull},
+        {"8 bits past the picture", 8, {23, 9}, MaskKind::Full, 200.0f, 1, 0x73b7db61940a8873ull},
+        {"24 bits ramp", 24, {61, 47}, MaskKind::Ramp, 50.0f, 2, 0x971254db391e15a2ull},
+        {"24 bits full three passes", 24, {50, 33}, MaskKind::Full, 60.0f, 3, 0x648d74a9c53236ceull},
+        {"24 bits stripes", 24, {40, 40}, MaskKind::Stripes, 100.0f, 2, 0xacb3694654bf8305ull},
+        {"24 bits one column", 24, {1, 30}, MaskKind::Full, 20.0f, 1, 0x14b25e0df0c09dd1ull},
+        {"24 bits one row", 24, {30, 1}, MaskKind::Ramp, 20.0f, 1, 0x390eff43ef55f824ull},
+        {"24 bits tiny radius", 24, {30, 20}, MaskKind::Ramp, 2.0f, 1, 0x76d768043851013full},
+        {"64 bits ramp", 64, {37, 29}, MaskKind::Ramp, 40.0f, 2, 0x43e492137cb94df7ull},
+        {"64 bits full", 64, {20, 45}, MaskKind::Full, 90.0f, 1, 0x780ec3f5cec205ebull},
+    };
+    for (const Case& c : cases) {
+        const CDIBPtr input = Noise(c.size.cx, c.size.cy, c.bits, 11);
+        const CDIBPtr mask = Mask(c.size.cx, c.size.cy, [&c](int x, int y) {
+            switch (c.mask) {
+            case MaskKind::Full: return BYTE{255};
+            case MaskKind::Stripes: return static_cast<BYTE>(y % 5 < 2 ? 0 : 200);
+            default: return static_cast<BYTE>((x * 7 + y * 3) % 256);
+            }
+        });
+        for (int threads : {1, 3}) {
+            const CDIBPtr result = Blur(input, mask, c.strength, c.passes, threads);
+            ASSERT_TRUE(result.IsValid()) << c.name;
+            EXPECT_EQ(Fnv(result), c.hash) << c.name << ", " << threads << " threads: 0x" << std::hex << Fnv(result);
+        }
+    }
+}
+
+namespace {
+
+// A develop block whose Detail brushes blur through one mask of the given value everywhere.
+struct DevelopBlur {
+    CDevelopParams settings{0};
+    explicit DevelopBlur(SIZE maskSize, int sharpness, BYTE value = 255)
+    {
+        settings.DetailBrushes.Active = 1;
+        AdjustmentLayer& entry = settings.DetailBrushes.entries[0];
+        entry.Enabled = entry.Active = 1;
+        entry.Sharpness = sharpness;
+        entry.mask = Mask(maskSize.cx, maskSize.cy, [value](int, int) { return value; });
+    }
+    CDIBPtr Run(const CDIBPtr& input, float sizeScale = 1.0f, int passes = 1)
+    {
+        CVariableBlur blur;
+        CVariableBlurParams params;
+        params.DevelopParams = &settings;
+        params.Passes = passes;
+        params.sizeScale = sizeScale;
+        CDIBPtr out;
+        return blur.Apply(out, input, params);
+    }
+};
+
+// A grey 24-bit line of pixels, stored rows in order when vertical.
+CDIBPtr GreyLine(const std::vector<int>& values, bool vertical)
+{
+    const int n = static_cast<int>(values.size());
+    CDIBPtr line = Factory()->GetDIB(vertical ? 1 : n, vertical ? n : 1, 24);
+    for (int i = 0; i < n; ++i) {
+        BYTE* p = vertical ? line->GetScanLine(i) : line->GetScanLine(0) + 3 * i;
+        p[0] = p[1] = p[2] = static_cast<BYTE>(values[static_cast<std::size_t>(i)]);
+    }
+    return line;
+}
+
+std::vector<int> GreyValues(const CDIBPtr& line, bool vertical)
+{
+    std::vector<int> out;
+    const int n = vertical ? line->GetHeight() : line->GetWidth();
+    for (int i = 0; i < n; ++i) {
+        const BYTE* p = vertical ? line->GetScanLine(i) : line->GetScanLine(0) + 3 * i;
+        EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]);
+        out.push_back(p[0]);
+    }
+    return out;
+}
+
+} // namespace
+
+// Sharpness -5 at a resolution factor of 1.5 asks for a radius of 1.5 everywhere: inner pixels mix
+// the mean of their two neighbours by three quarters, the row's ends take the boxes of radius 1
+// and 0 half and half, the column's ends a plain box of radius 2.
+TEST(VariableBlurDevelop, NegativeSharpnessBlursRowsAndColumnsByTheirOwnRules)
+{
+    const std::vector<int> values = {11, 50, 200, 130, 250};
+    struct Case {
+        const char* name;
+        bool vertical;
+        std::vector<int> expected;
+    } const cases[] = {
+        {"a row", false, {20, 91, 117, 201, 220}},
+        {"a column", true, {87, 91, 117, 201, 193}},
+    };
+    for (const Case& c : cases) {
+        const CDIBPtr line = GreyLine(values, c.vertical);
+        DevelopBlur blur(line->GetSize(), -5);
+        const CDIBPtr result = blur.Run(line, 2.0f / 3.0f);
+        ASSERT_TRUE(result.IsValid()) << c.name;
+        EXPECT_EQ(GreyValues(result, c.vertical), c.expected) << c.name;
+        EXPECT_EQ(GreyValues(line, c.vertical), values) << c.name << ": the input stays";
+    }
+}
+
+TEST(VariableBlurDevelop, OnlyANegativeSumBlurs)
+{
+    const CDIBPtr input = Noise(30, 20, 24, 9);
+    struct Case {
+        const char* name;
+        int sharpness;
+        BYTE maskValue;
+        bool changes;
+    } const cases[] = {
+        {"sharpening", 40, 255, false},
+        {"a zero mask", -40, 0, false},
+        {"blurring", -40, 255, true},
+        {"blurring faintly", -40, 20, true},
+    };
+    for (const Case& c : cases) {
+        DevelopBlur blur(input->GetSize(), c.sharpness, c.maskValue);
+        const CDIBPtr result = blur.Run(input, 1.0f, 2);
+        ASSERT_TRUE(result.IsValid()) << c.name;
+        EXPECT_EQ(!SameBytes(result, input), c.changes) << c.name;
+    }
+}
+
+TEST(VariableBlurDevelop, WithoutAUsableDetailMaskNothingIsMadeAndBadMasksAreSkipped)
+{
+    const CDIBPtr input = Noise(30, 20, 24, 4);
+    DevelopBlur none(input->GetSize(), -40);
+    none.settings.DetailBrushes.entries[0].mask = CDIBPtr();
+    EXPECT_FALSE(none.Run(input).IsValid());
+    DevelopBlur disabled(input->GetSize(), -40);
+    disabled.settings.DetailBrushes.entries[0].Enabled = 0;
+    EXPECT_FALSE(disabled.Run(input).IsValid());
+
+    // A second mask of another size or depth is left out; the first still blurs, at any mask size.
+    DevelopBlur mixed(SIZE{15, 10}, -40);
+    AdjustmentLayer& odd = mixed.settings.DetailBrushes.entries[1];
+    odd.Enabled = odd.Active = 1;
+    odd.Sharpness = -100;
+    odd.mask = Noise(7, 3, 24, 1);
+    const CDIBPtr result = mixed.Run(input);
+    ASSERT_TRUE(result.IsValid());
+    EXPECT_FALSE(SameBytes(result, input));
+}
+
+TEST(VariableBlurDevelop, TheOverlayTintsWhereTheShownMaskIs)
+{
+    const CDIBPtr input = Factory()->GetDIB(8, 4, 24);
+    std::memset(input->GetBits(), 0, input->GetImageSize());
+    DevelopBlur blur(input->GetSize(), -1, 255);
+    blur.settings.DetailBrushes.entries[0].maskValid = 1; // shown
+    blur.settings.DetailBrushes.entries[0].mask = Mask(8, 4, [](int x, int) { return BYTE(x < 4 ? 255 : 0); });
+    blur.settings.TuningBrushes.overlayColor = 0x000000FF; // red
+    CVariableBlur filter;
+    CVariableBlurParams params;
+    params.DevelopParams = &blur.settings;
+    params.OverlayEnabled = 1;
+    params.Passes = 1;
+    CDIBPtr out;
+    const CDIBPtr result = filter.Apply(out, input, params);
+    ASSERT_TRUE(result.IsValid());
+    const BYTE* row = result->GetScanLine(0);
+    // 150 of 255 of red over black: (150 * 255) >> 8.
+    EXPECT_EQ(row[2], 149);
+    EXPECT_EQ(row[0], 0);
+    EXPECT_EQ(row[3 * 7 + 2], 0);
+
+    // With no entry shown the overlay draws nothing.
+    blur.settings.DetailBrushes.entries[0].maskValid = 0;
+    CDIBPtr plain;
+    ASSERT_TRUE(filter.Apply(plain, input, params).IsValid());
+    EXPECT_EQ(plain->GetScanLine(0)[2], 0);
+}
+
+TEST(VariableBlurDevelop, AStrongBlurFlattensFineStripesAtEitherDepth)
+{
+    for (const int bits : {24, 64}) {
+        const int high = bits == 24 ? 150 : 150 * 256, low = bits == 24 ? 90 : 90 * 256;
+        CDIBPtr line = Factory()->GetDIB(60, 1, bits);
+        for (int x = 0; x < 60; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int v = (x / 2) % 2 ? high : low;
+                if (bits == 24)
+                    line->GetScanLine(0)[3 * x + c] = static_cast<BYTE>(v);
+                else
+                    reinterpret_cast<std::uint16_t*>(line->GetScanLine(0))[4 * x + c] = static_cast<std::uint16_t>(v);
+            }
+        DevelopBlur blur(line->GetSize(), -100);
+        const CDIBPtr result = blur.Run(line, 1.0f, 2);
+        ASSERT_TRUE(result.IsValid()) << bits;
+        ASSERT_EQ(result->GetBitCount(), bits);
+        for (int x = 20; x < 40; ++x) {
+            const int v = bits == 24 ? result->GetScanLine(0)[3 * x]
+                                     : reinterpret_cast<const std::uint16_t*>(result->GetScanLine(0))[4 * x];
+            EXPECT_NEAR(v, (high + low) / 2, (high - low) / 20) << bits << " bits, " << x;
+        }
+    }
 }
