@@ -83,15 +83,22 @@ std::size_t DupCount(std::string_view prev, std::string_view key, std::size_t li
 
 } // namespace
 
-std::string EncodeNumericKey(double value)
+void AppendNumericKey(double value, std::string& key)
 {
     if (value == 0)
         value = 0; // one key for +0 and -0
     std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     bits = (bits >> 63) ? ~bits : (bits | (1ULL << 63));
-    std::string key(8, '\0');
+    char bytes[8];
     for (int i = 0; i < 8; ++i)
-        key[std::size_t(i)] = char(bits >> (8 * (7 - i)));
+        bytes[i] = char(bits >> (8 * (7 - i)));
+    key.append(bytes, 8);
+}
+
+std::string EncodeNumericKey(double value)
+{
+    std::string key;
+    AppendNumericKey(value, key);
     return key;
 }
 

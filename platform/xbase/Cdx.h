@@ -191,6 +191,7 @@ private:
 
 /// Key encodings shared by the index and the expression evaluator.
 std::string EncodeNumericKey(double value);
+void AppendNumericKey(double value, std::string& key);
 double DecodeNumericKey(std::string_view key);
 
 } // namespace orquil::xbase::detail

@@ -159,10 +159,7 @@ int Data4::Impl::FieldValue(int index, Value& out, const Data4& data) const
     case 'T':
     case '7': {
         out.type = ExprType::DateTime;
-        std::uint32_t j = GetLE32(reinterpret_cast<const std::uint8_t*>(p));
-        std::uint32_t m = GetLE32(reinterpret_cast<const std::uint8_t*>(p + 4));
-        out.julian = j == 0x20202020 ? 0 : std::int32_t(j);
-        out.ms = (m == 0x20202020 || m >= 86400000) ? 0 : std::int32_t(m);
+        StoredDateTime(p, out.julian, out.ms);
         return 0;
     }
     case 'L':
