@@ -52,6 +52,19 @@ std::uint64_t LoadWord(const char* bytes)
     return word;
 }
 
+// The first 8 or 4 bytes (or none) as a number ordered as the bytes are.
+std::uint64_t HeadWord(const char* bytes, std::size_t size)
+{
+    if (size == 8)
+        return __builtin_bswap64(LoadWord(bytes));
+    if (size == 4) {
+        std::uint32_t word;
+        std::memcpy(&word, bytes, 4);
+        return __builtin_bswap32(word);
+    }
+    return 0;
+}
+
 std::size_t TrailCount(std::string_view key, std::uint8_t pad)
 {
     const std::uint64_t pads = 0x0101010101010101ull * pad;
@@ -127,7 +140,7 @@ void CdxFile::Close()
 // Drops every node, unwritten change and tag held for the file.
 void CdxFile::ForgetTree()
 {
-    m_cache.clear();
+    CacheClear();
     m_dirty.clear();
     m_dirtyRoots.clear();
     m_freedPages.clear();
@@ -188,7 +201,7 @@ int CdxFile::Refresh()
     // corrupt the new one, and dropping them unnoticed would lose their entries.
     if (!m_dirty.empty() || !m_freedPages.empty() || !m_dirtyRoots.empty() || m_freeListDirty)
         m_lostChanges = true;
-    m_cache.clear();
+    CacheClear();
     m_dirty.clear();
     m_freedPages.clear();
     m_dirtyRoots.clear();
@@ -211,7 +224,7 @@ int CdxFile::ReadTags()
     int rc = Walk(master, &entries);
     if (rc < 0)
         return rc;
-    m_cache.clear(); // master nodes share the cache keyed by offset only
+    CacheClear(); // master nodes share the cache keyed by offset only
     for (auto& [name, offset] : entries) {
         if (offset % kCdxPage != 0 || offset < kCdxHeaderSize || offset + kCdxHeaderSize > m_fileSize)
             return e4index;
@@ -438,11 +451,42 @@ bool CdxFile::EncodeInterior(const Node& node, std::uint8_t* page)
 
 // ---- node cache ----
 
+void CdxFile::CachePut(std::uint32_t offset, std::unique_ptr<Node> node)
+{
+    ForgetRecent(offset);
+    m_cache[offset] = std::move(node);
+}
+
+void CdxFile::CacheErase(std::uint32_t offset)
+{
+    ForgetRecent(offset);
+    m_cache.erase(offset);
+}
+
+void CdxFile::CacheClear()
+{
+    m_cache.clear();
+    m_recent.fill({});
+}
+
+void CdxFile::ForgetRecent(std::uint32_t offset)
+{
+    RecentNode& slot = m_recent[RecentSlot(offset)];
+    if (slot.offset == offset)
+        slot = {};
+}
+
 int CdxFile::Load(const CdxTag& tag, std::uint32_t offset, Node*& node)
 {
+    RecentNode& slot = m_recent[RecentSlot(offset)];
+    if (slot.node && slot.offset == offset && slot.node->keyLength == tag.keyLength) {
+        node = slot.node;
+        return 0;
+    }
     auto it = m_cache.find(offset);
     if (it != m_cache.end() && it->second->keyLength == tag.keyLength) {
         node = it->second.get();
+        slot = {offset, node};
         return 0;
     }
     if (offset % kCdxPage != 0 || offset < kCdxHeaderSize || std::uint64_t(offset) + kCdxPage > m_fileSize)
@@ -461,14 +505,15 @@ int CdxFile::Load(const CdxTag& tag, std::uint32_t offset, Node*& node)
     if (rc < 0)
         return rc;
     node = n.get();
-    m_cache[offset] = std::move(n);
+    CachePut(offset, std::move(n));
+    m_recent[RecentSlot(offset)] = {offset, node};
     return 0;
 }
 
 void CdxFile::TrimCache()
 {
     if (m_cache.size() > 200000 && m_dirty.empty() && m_freedPages.empty()) {
-        m_cache.clear();
+        CacheClear();
         ++m_generation;
     }
 }
@@ -497,7 +542,7 @@ int CdxFile::Allocate(std::uint32_t& offset)
             m_freeList = 0;
         }
         m_freeListDirty = true;
-        m_cache.erase(offset);
+        CacheErase(offset);
         return 0;
     }
     m_freeList = 0;
@@ -515,7 +560,7 @@ int CdxFile::FreePage(std::uint32_t offset)
     auto n = std::make_unique<Node>();
     n->offset = offset;
     n->left = m_freeList;
-    m_cache[offset] = std::move(n);
+    CachePut(offset, std::move(n));
     m_dirty.erase(offset);
     m_freedPages.push_back(offset);
     m_freeList = offset;
@@ -580,7 +625,7 @@ int CdxFile::Flush()
         std::memset(page, 0, sizeof page);
         auto it = m_cache.find(offset);
         PutLE32(page, it != m_cache.end() ? it->second->left : 0);
-        m_cache.erase(offset);
+        CacheErase(offset);
         if (WritePage(offset, page, sizeof page) < 0)
             return e4write;
     }
@@ -657,12 +702,18 @@ int CdxFile::Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, Nod
             return rc;
         // EntryCompare written out for the binary search, which every change runs once per level:
         // the node's keys are all keyLength long, so only the target's length varies.
+        // Keys differ mostly in their first bytes: a word of them is compared without a call.
         const std::size_t keyLength = tag.keyLength;
         const std::size_t compared = std::min(keyLength, key.size());
         const bool shorter = keyLength < key.size();
         const char* keys = node->keys.data();
+        const std::size_t head = compared >= 8 ? 8 : (compared >= 4 ? 4 : 0);
+        const std::uint64_t target = HeadWord(key.data(), head);
         auto below = [&](std::size_t i) {
-            int c = std::memcmp(keys + i * keyLength, key.data(), compared);
+            const char* entry = keys + i * keyLength;
+            const std::uint64_t word = HeadWord(entry, head);
+            int c = word != target ? (word < target ? -1 : 1)
+                                   : (compared > head ? std::memcmp(entry + head, key.data() + head, compared - head) : 0);
             if (c == 0 && shorter)
                 c = -1;
             if (tag.descending)
@@ -784,7 +835,7 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
         Store(tag, *rn);
     }
     node->right = offset;
-    m_cache[offset] = std::move(right);
+    CachePut(offset, std::move(right));
     Store(tag, *node);
     Store(tag, *r);
     if (level == 0 || wasRoot) {
@@ -801,7 +852,7 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
         root->recnos = {node->recnos.back(), r->recnos.back()};
         root->children = {node->offset, r->offset};
         Store(tag, *root);
-        m_cache[rootOffset] = std::move(root);
+        CachePut(rootOffset, std::move(root));
         tag.root = rootOffset;
         WriteTagRoot(tag);
         return 0;

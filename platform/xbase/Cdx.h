@@ -5,6 +5,7 @@
 
 #include "platform/xbase/Format.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -139,6 +140,13 @@ private:
     using NodePath = std::vector<std::pair<Node*, int>>;
 
     int Load(const CdxTag& tag, std::uint32_t offset, Node*& node);
+    // Every change of the node cache goes through these, so the recent slots never point at a
+    // node that is gone.
+    void CachePut(std::uint32_t offset, std::unique_ptr<Node> node);
+    void CacheErase(std::uint32_t offset);
+    void CacheClear();
+    void ForgetRecent(std::uint32_t offset);
+    static std::size_t RecentSlot(std::uint32_t offset) { return offset / format::kCdxPage % kRecentNodes; }
     int SettleRight(CdxTag& tag, Node*& node, std::size_t& idx, CdxCursor& cursor);
     static void Place(CdxCursor& cursor, const Node& leaf, std::size_t idx);
     int Store(const CdxTag& tag, Node& node);
@@ -184,6 +192,14 @@ private:
     std::uint32_t m_freeList = 0;
     bool m_buffered = false;
     std::unordered_map<std::uint32_t, std::unique_ptr<Node>> m_cache;
+    // The nodes last found, by page: a descent looks up every level, mostly the same pages as
+    // the change before, without a search of the cache.
+    struct RecentNode {
+        std::uint32_t offset = 0;
+        Node* node = nullptr;
+    };
+    static constexpr std::size_t kRecentNodes = 256;
+    std::array<RecentNode, kRecentNodes> m_recent{};
     std::unordered_map<std::uint32_t, const CdxTag*> m_dirty; // node offset -> its tag
     std::vector<CdxTag*> m_dirtyRoots;                        // tags whose root moved
     NodePath m_descent;                                       // scratch for tree descents
