@@ -350,8 +350,8 @@ TEST(AppendBytesTest, TablesAppendedRowByRowKeepTheirBytes)
         std::uint64_t dbf, cdx, fpt;
     };
     const Case cases[] = {
-        {"written through", false, 14266190156716153790u, 8323078025632008896u, 2018936621373628756u},
-        {"buffered", true, 14266190156716153790u, 2246868344277162397u, 2018936621373628756u},
+        {"written through", false, 11012621825521932013u, 8323078025632008896u, 2501101757113955240u},
+        {"buffered", true, 11012621825521932013u, 2246868344277162397u, 2501101757113955240u},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -398,6 +398,8 @@ TEST(AppendBytesTest, TablesAppendedRowByRowKeepTheirBytes)
             data.Field("SEEN").AssignLogical(i % 2 == 0);
             if (i % 4 == 1)
                 data.Field("NOTES").Assign("note " + std::string(std::size_t(i % 150), 'n'));
+            else if (i % 4 == 2)
+                data.Field("NOTES").Assign(""); // also over a carried entry
             if (i % 3 == 1)
                 data.Field("LABEL").Assign(i % 2 ? "Red" : "");
             data.Field("CODE").Assign("C" + std::to_string(i % 400 == 399 ? 5 : i));
