@@ -457,7 +457,13 @@ int Field4::Assign(std::string_view value)
     }
     case 'M':
     case 'X':
-    case 'G': m_data->m_pendingMemos[m_index] = std::string(value); break;
+    case 'G':
+        // Nothing is written for an empty value where the record holds no entry.
+        if (value.empty() && f.length == 4 && GetLE32(reinterpret_cast<const std::uint8_t*>(p)) == 0)
+            m_data->m_pendingMemos.erase(m_index);
+        else
+            m_data->m_pendingMemos[m_index] = std::string(value);
+        break;
     case 'D': {
         std::string v(value);
         v.resize(8, ' ');
