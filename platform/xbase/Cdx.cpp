@@ -390,12 +390,21 @@ bool CdxFile::LeafFits(const Node& node)
 }
 
 // An insert changes the packed length of the new entry and of the one after it only.
+// The entry that moves up keeps its trailing count: only what it shares with its new neighbour changes.
 void CdxFile::InsertLeafEntry(Node& node, std::size_t i, std::string_view key, std::uint32_t recno)
 {
-    std::size_t before = i < node.size() ? PackedLength(node, i) : 0;
-    node.keys.insert(i * node.keyLength, key);
+    const std::size_t kl = node.keyLength;
+    const bool hasNext = i < node.size();
+    const std::size_t nextTrail = hasNext ? TrailCount(node.key(i), node.pad) : 0;
+    std::size_t before = 0;
+    if (hasNext)
+        before = kl - nextTrail - (i == 0 ? 0 : DupCount(node.key(i - 1), node.key(i), kl - nextTrail));
+    node.keys.insert(i * kl, key);
     node.recnos.insert(node.recnos.begin() + long(i), recno);
-    std::size_t after = PackedLength(node, i) + (i + 1 < node.size() ? PackedLength(node, i + 1) : 0);
+    const std::size_t trail = TrailCount(key, node.pad);
+    std::size_t after = kl - trail - (i == 0 ? 0 : DupCount(node.key(i - 1), key, kl - trail));
+    if (hasNext)
+        after += kl - nextTrail - DupCount(key, node.key(i + 1), kl - nextTrail);
     node.packedBytes = node.packedBytes - before + after;
     node.maxRecno = std::max(node.maxRecno, recno);
 }
@@ -520,7 +529,10 @@ void CdxFile::TrimCache()
 
 int CdxFile::Store(const CdxTag& tag, Node& node)
 {
-    m_dirty[node.offset] = &tag;
+    if (!node.dirty) {
+        m_dirty[node.offset] = &tag;
+        node.dirty = true;
+    }
     ++m_generation;
     return 0;
 }
@@ -610,6 +622,8 @@ int CdxFile::WriteDirtyPages()
     }
     if (!run.empty() && WritePage(runStart, run.data(), run.size()) < 0)
         return e4write;
+    for (auto& [offset, node] : nodes)
+        node->dirty = false;
     m_dirty.clear();
     return 0;
 }
@@ -791,8 +805,20 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
         return kCdxLeafHeader + (n - 1) * std::size_t(l.bytes) + restBytes <= kCdxPage;
     };
     std::size_t mid = node->right == kNone && insertedAt + 1 == n && restFits() ? n - 1 : n / 2;
-    if (node->leaf() && mid != n - 1 && !HalvesFit(*node, mid))
-        mid = FittingSplit(*node, mid);
+    // A cut inside the leaf is measured to see that both halves fit; the halves keep the figures.
+    CutSizes cut;
+    bool measured = false;
+    if (node->leaf() && mid != n - 1) {
+        measured = mid > 0 && mid < n;
+        if (measured)
+            cut = MeasureCut(*node, mid);
+        if (!measured || !CutFits(*node, mid, cut)) {
+            mid = FittingSplit(*node, mid);
+            measured = mid > 0 && mid < n;
+            if (measured)
+                cut = MeasureCut(*node, mid);
+        }
+    }
     std::uint32_t offset = 0;
     int rc = Allocate(offset);
     if (rc < 0)
@@ -812,14 +838,21 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
     r->recnos.assign(node->recnos.begin() + long(mid), node->recnos.end());
     node->recnos.resize(mid);
     if (node->leaf()) {
-        if (mid == n - 1 && restBytes > 0) {
-            // Cut before the new last entry: what the rest packs to is known already.
-            node->packedBytes = restBytes;
-            node->maxRecno = restMaxRecno;
+        if (measured) {
+            node->packedBytes = cut.leftBytes;
+            node->maxRecno = cut.leftMax;
+            r->packedBytes = cut.rightBytes;
+            r->maxRecno = cut.rightMax;
         } else {
-            RecountLeaf(*node);
+            if (mid == n - 1 && restBytes > 0) {
+                // Cut before the new last entry: what the rest packs to is known already.
+                node->packedBytes = restBytes;
+                node->maxRecno = restMaxRecno;
+            } else {
+                RecountLeaf(*node);
+            }
+            RecountLeaf(*r);
         }
-        RecountLeaf(*r);
     } else {
         r->children.assign(node->children.begin() + long(mid), node->children.end());
         node->children.resize(mid);
@@ -874,20 +907,30 @@ bool CdxFile::HalvesFit(const Node& node, std::size_t mid)
 {
     if (mid == 0 || mid >= node.size())
         return false;
-    std::size_t leftBytes = 0, rightBytes = 0;
-    std::uint32_t leftMax = 0, rightMax = 0;
+    return CutFits(node, mid, MeasureCut(node, mid));
+}
+
+// What the two leaves of a cut before entry mid pack to (0 < mid < size).
+CdxFile::CutSizes CdxFile::MeasureCut(const Node& node, std::size_t mid)
+{
+    CutSizes cut;
     for (std::size_t i = 0; i < node.size(); ++i) {
         if (i < mid) {
-            leftBytes += PackedLength(node, i);
-            leftMax = std::max(leftMax, node.recnos[i]);
+            cut.leftBytes += PackedLength(node, i);
+            cut.leftMax = std::max(cut.leftMax, node.recnos[i]);
         } else {
-            rightBytes += i == mid ? node.keyLength - TrailCount(node.key(i), node.pad) : PackedLength(node, i);
-            rightMax = std::max(rightMax, node.recnos[i]);
+            cut.rightBytes += i == mid ? node.keyLength - TrailCount(node.key(i), node.pad) : PackedLength(node, i);
+            cut.rightMax = std::max(cut.rightMax, node.recnos[i]);
         }
     }
-    const LeafLayout l = LayoutFor(leftMax, node.keyLength), r = LayoutFor(rightMax, node.keyLength);
-    return kCdxLeafHeader + mid * std::size_t(l.bytes) + leftBytes <= kCdxPage &&
-           kCdxLeafHeader + (node.size() - mid) * std::size_t(r.bytes) + rightBytes <= kCdxPage;
+    return cut;
+}
+
+bool CdxFile::CutFits(const Node& node, std::size_t mid, const CutSizes& cut)
+{
+    const LeafLayout l = LayoutFor(cut.leftMax, node.keyLength), r = LayoutFor(cut.rightMax, node.keyLength);
+    return kCdxLeafHeader + mid * std::size_t(l.bytes) + cut.leftBytes <= kCdxPage &&
+           kCdxLeafHeader + (node.size() - mid) * std::size_t(r.bytes) + cut.rightBytes <= kCdxPage;
 }
 
 // Long keys among short ones can leave one half of an even cut too full: the cut nearest to the

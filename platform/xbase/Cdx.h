@@ -132,6 +132,7 @@ private:
         // learns whether the node still fits without encoding it.
         std::size_t packedBytes = 0; // key bytes left after duplicate and trailing compression
         std::uint32_t maxRecno = 0;  // sets the width of the packed entries
+        bool dirty = false;          // listed among the changed nodes to write
         bool leaf() const { return attr & format::kNodeLeaf; }
         std::size_t size() const { return recnos.size(); }
         std::string_view key(std::size_t i) const { return std::string_view(keys).substr(i * keyLength, keyLength); }
@@ -164,6 +165,12 @@ private:
     static std::size_t PackedLength(const Node& node, std::size_t i);
     static void RecountLeaf(Node& node);
     static bool LeafFits(const Node& node);
+    struct CutSizes {
+        std::size_t leftBytes = 0, rightBytes = 0;
+        std::uint32_t leftMax = 0, rightMax = 0;
+    };
+    static CutSizes MeasureCut(const Node& node, std::size_t mid);
+    static bool CutFits(const Node& node, std::size_t mid, const CutSizes& cut);
     static bool HalvesFit(const Node& node, std::size_t mid);
     static std::size_t FittingSplit(const Node& node, std::size_t preferred);
     static void InsertLeafEntry(Node& node, std::size_t i, std::string_view key, std::uint32_t recno);
