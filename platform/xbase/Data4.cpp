@@ -583,6 +583,16 @@ int Field4::AssignInt64(std::int64_t value)
     return AssignDouble(double(value));
 }
 
+namespace {
+
+// Fields whose stored bytes are what assigning the other's value would store.
+bool StoredAlike(const FieldDef& to, const FieldDef& from)
+{
+    return (to.type == 'B' || to.type == 'I' || to.type == 'C') && to.type == from.type && to.length == from.length;
+}
+
+} // namespace
+
 int Field4::AssignStored(const Field4& from)
 {
     if (!IsValid() || !from.IsValid())
@@ -591,10 +601,35 @@ int Field4::AssignStored(const Field4& from)
     const auto& source = from.m_data->impl();
     const FieldDef& f = im.fields[std::size_t(m_index)];
     const FieldDef& g = source.fields[std::size_t(from.m_index)];
-    if ((f.type != 'B' && f.type != 'I' && f.type != 'C') || f.type != g.type || f.length != g.length)
+    if (!StoredAlike(f, g))
         return e4fieldType;
     std::memmove(im.record.data() + f.offset, source.record.data() + g.offset, std::size_t(f.length));
     Changed();
+    return 0;
+}
+
+int Data4::AssignStoredColumns(const Data4& from, const std::vector<std::pair<int, int>>& columns)
+{
+    if (!IsOpen() || !from.IsOpen())
+        return e4fieldName;
+    Impl& im = *m_impl;
+    const Impl& source = *from.m_impl;
+    for (const auto& [fromIndex, toIndex] : columns) {
+        if (fromIndex < 0 || toIndex < 0 || std::size_t(fromIndex) >= source.fields.size() ||
+            std::size_t(toIndex) >= im.fields.size())
+            return e4fieldName;
+        if (!StoredAlike(im.fields[std::size_t(toIndex)], source.fields[std::size_t(fromIndex)]))
+            return e4fieldType;
+    }
+    for (const auto& [fromIndex, toIndex] : columns) {
+        const FieldDef& g = source.fields[std::size_t(fromIndex)];
+        if (source.IsNull(g))
+            continue;
+        const FieldDef& f = im.fields[std::size_t(toIndex)];
+        std::memmove(im.record.data() + f.offset, source.record.data() + g.offset, std::size_t(f.length));
+        im.SetFlagBit(f.nullBit, false);
+        m_changed = true;
+    }
     return 0;
 }
 
