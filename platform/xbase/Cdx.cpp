@@ -487,11 +487,17 @@ void CdxFile::ForgetRecent(std::uint32_t offset)
 
 int CdxFile::Load(const CdxTag& tag, std::uint32_t offset, Node*& node)
 {
-    RecentNode& slot = m_recent[RecentSlot(offset)];
+    const RecentNode& slot = m_recent[RecentSlot(offset)];
     if (slot.node && slot.offset == offset && slot.node->keyLength == tag.keyLength) {
         node = slot.node;
         return 0;
     }
+    return LoadUncached(tag, offset, node);
+}
+
+int CdxFile::LoadUncached(const CdxTag& tag, std::uint32_t offset, Node*& node)
+{
+    RecentNode& slot = m_recent[RecentSlot(offset)];
     auto it = m_cache.find(offset);
     if (it != m_cache.end() && it->second->keyLength == tag.keyLength) {
         node = it->second.get();

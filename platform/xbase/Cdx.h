@@ -141,6 +141,7 @@ private:
     using NodePath = std::vector<std::pair<Node*, int>>;
 
     int Load(const CdxTag& tag, std::uint32_t offset, Node*& node);
+    [[gnu::noinline]] int LoadUncached(const CdxTag& tag, std::uint32_t offset, Node*& node);
     // Every change of the node cache goes through these, so the recent slots never point at a
     // node that is gone.
     void CachePut(std::uint32_t offset, std::unique_ptr<Node> node);

@@ -626,7 +626,14 @@ int Data4::AssignStoredColumns(const Data4& from, const std::vector<std::pair<in
         if (source.IsNull(g))
             continue;
         const FieldDef& f = im.fields[std::size_t(toIndex)];
-        std::memmove(im.record.data() + f.offset, source.record.data() + g.offset, std::size_t(f.length));
+        char* to = im.record.data() + f.offset;
+        const char* bytes = source.record.data() + g.offset;
+        if (f.length == 8 && to != bytes) // numbers: copied without a call
+            std::memcpy(to, bytes, 8);
+        else if (f.length == 4 && to != bytes)
+            std::memcpy(to, bytes, 4);
+        else
+            std::memmove(to, bytes, std::size_t(f.length));
         im.SetFlagBit(f.nullBit, false);
         m_changed = true;
     }
