@@ -399,8 +399,13 @@ void CdxFile::InsertLeafEntry(Node& node, std::size_t i, std::string_view key, s
     std::size_t before = 0;
     if (hasNext)
         before = kl - nextTrail - (i == 0 ? 0 : DupCount(node.key(i - 1), node.key(i), kl - nextTrail));
-    node.keys.insert(i * kl, key);
-    node.recnos.insert(node.recnos.begin() + long(i), recno);
+    if (hasNext) {
+        node.keys.insert(i * kl, key);
+        node.recnos.insert(node.recnos.begin() + long(i), recno);
+    } else { // past the last entry, as most appends are
+        node.keys.append(key);
+        node.recnos.push_back(recno);
+    }
     const std::size_t trail = TrailCount(key, node.pad);
     std::size_t after = kl - trail - (i == 0 ? 0 : DupCount(node.key(i - 1), key, kl - trail));
     if (hasNext)
