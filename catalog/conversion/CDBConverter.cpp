@@ -200,7 +200,8 @@ int CopyField(xb::Field4 from, xb::Field4 to, ColumnCopy kind)
     case 'Y': return to.AssignDouble(from.Double());
     case 'I': return to.AssignLong(static_cast<long>(from.Long()));
     case 'L': return to.AssignLogical(from.True());
-    case 'T': {
+    case 'T':
+    case '7': { // their stored bytes are no text
         std::int32_t julian = 0, ms = 0;
         from.DateTime(julian, ms);
         return to.AssignDateTime(julian, ms);

@@ -367,6 +367,12 @@ void Field4::DateTime(std::int32_t& julian, std::int32_t& ms) const
     julian = ms = 0;
     if (!IsValid())
         return;
+    const auto& im = m_data->impl();
+    const FieldDef& f = im.fields[std::size_t(m_index)];
+    if (f.type == 'T' || f.type == '7') { // the stored value itself, without making a Value
+        StoredDateTime(im.record.data() + f.offset, julian, ms);
+        return;
+    }
     Value v;
     if (m_data->impl().FieldValue(m_index, v, *m_data) == 0) {
         julian = v.julian;
