@@ -129,7 +129,7 @@ int Data4::Impl::FieldValue(int index, Value& out, const Data4& data) const
         return e4fieldName;
     const FieldDef& f = fields[std::size_t(index)];
     const char* p = record.data() + f.offset;
-    out = Value{};
+    out.Reset();
     switch (f.type) {
     case 'C':
         out.type = ExprType::Character;

@@ -930,7 +930,7 @@ int EvalFunction(const Node& n, Value& out)
                 return rc;
         }
     }
-    out = Value{};
+    out.Reset();
     out.type = n.type;
     auto num = [&](std::size_t i, double dflt) { return i < a.size() ? a[i].number : dflt; };
     switch (n.fn) {
@@ -1081,22 +1081,22 @@ int EvalOp(const Node& n, Value& out)
     if (rc < 0)
         return rc;
     if (n.op == Tok::Not) {
-        out = Value{};
+        out.Reset();
         out.logical = !a.logical;
         return 0;
     }
     if (n.op == Tok::And && !a.logical) { // short circuit
-        out = Value{};
+        out.Reset();
         return 0;
     }
     if (n.op == Tok::Or && a.logical) {
-        out = Value{};
+        out.Reset();
         out.logical = true;
         return 0;
     }
     if ((rc = Eval(*n.args[1], b)) < 0)
         return rc;
-    out = Value{};
+    out.Reset();
     out.type = n.type;
     switch (n.op) {
     case Tok::And:

@@ -21,6 +21,15 @@ struct Value {
     std::int32_t julian = 0;
     std::int32_t ms = 0;
     bool logical = false;
+    /// Back to the default value, keeping the text's storage for the next one.
+    void Reset()
+    {
+        type = ExprType::Logical;
+        text.clear();
+        number = 0;
+        julian = ms = 0;
+        logical = false;
+    }
 };
 
 class Expr4 {
