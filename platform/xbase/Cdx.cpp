@@ -921,19 +921,20 @@ bool CdxFile::HalvesFit(const Node& node, std::size_t mid)
     return CutFits(node, mid, MeasureCut(node, mid));
 }
 
-// What the two leaves of a cut before entry mid pack to (0 < mid < size).
+// What the two leaves of a cut before entry mid pack to (0 < mid < size). The right one is the
+// rest of the node's running size, where only its first entry changes: it loses what it shared
+// with its neighbour.
 CdxFile::CutSizes CdxFile::MeasureCut(const Node& node, std::size_t mid)
 {
     CutSizes cut;
-    for (std::size_t i = 0; i < node.size(); ++i) {
-        if (i < mid) {
-            cut.leftBytes += PackedLength(node, i);
-            cut.leftMax = std::max(cut.leftMax, node.recnos[i]);
-        } else {
-            cut.rightBytes += i == mid ? node.keyLength - TrailCount(node.key(i), node.pad) : PackedLength(node, i);
-            cut.rightMax = std::max(cut.rightMax, node.recnos[i]);
-        }
+    for (std::size_t i = 0; i < mid; ++i) {
+        cut.leftBytes += PackedLength(node, i);
+        cut.leftMax = std::max(cut.leftMax, node.recnos[i]);
     }
+    for (std::size_t i = mid; i < node.size(); ++i)
+        cut.rightMax = std::max(cut.rightMax, node.recnos[i]);
+    cut.rightBytes = node.packedBytes - cut.leftBytes - PackedLength(node, mid) +
+                     (node.keyLength - TrailCount(node.key(mid), node.pad));
     return cut;
 }
 
