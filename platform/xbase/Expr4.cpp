@@ -1225,7 +1225,6 @@ int Expr4::Parse(Data4& data, std::string_view source)
     if (rc < 0)
         return rc;
     m_root = std::move(root);
-    m_keyRoad = KeyRoad::Evaluate;
     auto isText = [](const Node& n) { return n.kind == Node::FieldRef && n.type == ExprType::Character; };
     if (m_root->kind == Node::FieldRef) {
         m_keyRoad = KeyRoad::Field;
