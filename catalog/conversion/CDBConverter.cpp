@@ -200,7 +200,8 @@ int CopyField(xb::Field4 from, xb::Field4 to, ColumnCopy kind)
     case 'Y': return to.AssignDouble(from.Double());
     case 'I': return to.AssignLong(static_cast<long>(from.Long()));
     case 'L': return to.AssignLogical(from.True());
-    case 'T': {
+    case 'T':
+    case '7': { // their stored bytes are no text
         std::int32_t julian = 0, ms = 0;
         from.DateTime(julian, ms);
         return to.AssignDateTime(julian, ms);
@@ -297,12 +298,18 @@ private:
             return kDBTableNotOpen;
         }
         std::vector<std::tuple<int, int, ColumnCopy>> columns; // old index, current index, how
+        std::vector<std::pair<int, int>> storedColumns;         // the same stored bytes: copied as they are
         const std::vector<xb::Field4Info> oldColumns = old.FieldInfo();
         for (int i = 0; i < target->NumFields(); ++i) {
             const int from = old.FieldNumber(target->Field(i).Name());
-            if (from >= 0)
-                columns.emplace_back(from, i,
-                                     CopyKind(old.Field(from), target->Field(i), oldColumns[std::size_t(from)].nullable));
+            if (from < 0)
+                continue;
+            const ColumnCopy kind =
+                CopyKind(old.Field(from), target->Field(i), oldColumns[std::size_t(from)].nullable);
+            if (kind.binary)
+                storedColumns.emplace_back(from, i);
+            else
+                columns.emplace_back(from, i, kind);
         }
         const int idColumn = target->FieldNumber("ASSET_ID");
         const int modifiedColumn = target->FieldNumber("FTMODIFIED");
@@ -325,6 +332,10 @@ private:
                     break;
                 }
                 target->Blank();
+                if (target->AssignStoredColumns(old, storedColumns) != 0) {
+                    rc = kDBEngineError;
+                    break;
+                }
                 for (const auto& [from, to, kind] : columns)
                     CopyField(old.Field(from), target->Field(to), kind);
                 if (modifiedColumn >= 0) {

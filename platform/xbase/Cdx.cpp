@@ -52,6 +52,19 @@ std::uint64_t LoadWord(const char* bytes)
     return word;
 }
 
+// The first 8 or 4 bytes (or none) as a number ordered as the bytes are.
+std::uint64_t HeadWord(const char* bytes, std::size_t size)
+{
+    if (size == 8)
+        return __builtin_bswap64(LoadWord(bytes));
+    if (size == 4) {
+        std::uint32_t word;
+        std::memcpy(&word, bytes, 4);
+        return __builtin_bswap32(word);
+    }
+    return 0;
+}
+
 std::size_t TrailCount(std::string_view key, std::uint8_t pad)
 {
     const std::uint64_t pads = 0x0101010101010101ull * pad;
@@ -83,15 +96,22 @@ std::size_t DupCount(std::string_view prev, std::string_view key, std::size_t li
 
 } // namespace
 
-std::string EncodeNumericKey(double value)
+void AppendNumericKey(double value, std::string& key)
 {
     if (value == 0)
         value = 0; // one key for +0 and -0
     std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     bits = (bits >> 63) ? ~bits : (bits | (1ULL << 63));
-    std::string key(8, '\0');
+    char bytes[8];
     for (int i = 0; i < 8; ++i)
-        key[std::size_t(i)] = char(bits >> (8 * (7 - i)));
+        bytes[i] = char(bits >> (8 * (7 - i)));
+    key.append(bytes, 8);
+}
+
+std::string EncodeNumericKey(double value)
+{
+    std::string key;
+    AppendNumericKey(value, key);
     return key;
 }
 
@@ -120,7 +140,7 @@ void CdxFile::Close()
 // Drops every node, unwritten change and tag held for the file.
 void CdxFile::ForgetTree()
 {
-    m_cache.clear();
+    CacheClear();
     m_dirty.clear();
     m_dirtyRoots.clear();
     m_freedPages.clear();
@@ -181,7 +201,7 @@ int CdxFile::Refresh()
     // corrupt the new one, and dropping them unnoticed would lose their entries.
     if (!m_dirty.empty() || !m_freedPages.empty() || !m_dirtyRoots.empty() || m_freeListDirty)
         m_lostChanges = true;
-    m_cache.clear();
+    CacheClear();
     m_dirty.clear();
     m_freedPages.clear();
     m_dirtyRoots.clear();
@@ -204,7 +224,7 @@ int CdxFile::ReadTags()
     int rc = Walk(master, &entries);
     if (rc < 0)
         return rc;
-    m_cache.clear(); // master nodes share the cache keyed by offset only
+    CacheClear(); // master nodes share the cache keyed by offset only
     for (auto& [name, offset] : entries) {
         if (offset % kCdxPage != 0 || offset < kCdxHeaderSize || offset + kCdxHeaderSize > m_fileSize)
             return e4index;
@@ -370,12 +390,26 @@ bool CdxFile::LeafFits(const Node& node)
 }
 
 // An insert changes the packed length of the new entry and of the one after it only.
+// The entry that moves up keeps its trailing count: only what it shares with its new neighbour changes.
 void CdxFile::InsertLeafEntry(Node& node, std::size_t i, std::string_view key, std::uint32_t recno)
 {
-    std::size_t before = i < node.size() ? PackedLength(node, i) : 0;
-    node.keys.insert(i * node.keyLength, key);
-    node.recnos.insert(node.recnos.begin() + long(i), recno);
-    std::size_t after = PackedLength(node, i) + (i + 1 < node.size() ? PackedLength(node, i + 1) : 0);
+    const std::size_t kl = node.keyLength;
+    const bool hasNext = i < node.size();
+    const std::size_t nextTrail = hasNext ? TrailCount(node.key(i), node.pad) : 0;
+    std::size_t before = 0;
+    if (hasNext)
+        before = kl - nextTrail - (i == 0 ? 0 : DupCount(node.key(i - 1), node.key(i), kl - nextTrail));
+    if (hasNext) {
+        node.keys.insert(i * kl, key);
+        node.recnos.insert(node.recnos.begin() + long(i), recno);
+    } else { // past the last entry, as most appends are
+        node.keys.append(key);
+        node.recnos.push_back(recno);
+    }
+    const std::size_t trail = TrailCount(key, node.pad);
+    std::size_t after = kl - trail - (i == 0 ? 0 : DupCount(node.key(i - 1), key, kl - trail));
+    if (hasNext)
+        after += kl - nextTrail - DupCount(key, node.key(i + 1), kl - nextTrail);
     node.packedBytes = node.packedBytes - before + after;
     node.maxRecno = std::max(node.maxRecno, recno);
 }
@@ -431,11 +465,48 @@ bool CdxFile::EncodeInterior(const Node& node, std::uint8_t* page)
 
 // ---- node cache ----
 
+void CdxFile::CachePut(std::uint32_t offset, std::unique_ptr<Node> node)
+{
+    ForgetRecent(offset);
+    m_cache[offset] = std::move(node);
+}
+
+void CdxFile::CacheErase(std::uint32_t offset)
+{
+    ForgetRecent(offset);
+    m_cache.erase(offset);
+}
+
+void CdxFile::CacheClear()
+{
+    m_cache.clear();
+    m_recent.fill({});
+}
+
+void CdxFile::ForgetRecent(std::uint32_t offset)
+{
+    RecentNode& slot = m_recent[RecentSlot(offset)];
+    if (slot.offset == offset)
+        slot = {};
+}
+
 int CdxFile::Load(const CdxTag& tag, std::uint32_t offset, Node*& node)
 {
+    const RecentNode& slot = m_recent[RecentSlot(offset)];
+    if (slot.node && slot.offset == offset && slot.node->keyLength == tag.keyLength) {
+        node = slot.node;
+        return 0;
+    }
+    return LoadUncached(tag, offset, node);
+}
+
+int CdxFile::LoadUncached(const CdxTag& tag, std::uint32_t offset, Node*& node)
+{
+    RecentNode& slot = m_recent[RecentSlot(offset)];
     auto it = m_cache.find(offset);
     if (it != m_cache.end() && it->second->keyLength == tag.keyLength) {
         node = it->second.get();
+        slot = {offset, node};
         return 0;
     }
     if (offset % kCdxPage != 0 || offset < kCdxHeaderSize || std::uint64_t(offset) + kCdxPage > m_fileSize)
@@ -454,21 +525,25 @@ int CdxFile::Load(const CdxTag& tag, std::uint32_t offset, Node*& node)
     if (rc < 0)
         return rc;
     node = n.get();
-    m_cache[offset] = std::move(n);
+    CachePut(offset, std::move(n));
+    m_recent[RecentSlot(offset)] = {offset, node};
     return 0;
 }
 
 void CdxFile::TrimCache()
 {
     if (m_cache.size() > 200000 && m_dirty.empty() && m_freedPages.empty()) {
-        m_cache.clear();
+        CacheClear();
         ++m_generation;
     }
 }
 
 int CdxFile::Store(const CdxTag& tag, Node& node)
 {
-    m_dirty[node.offset] = &tag;
+    if (!node.dirty) {
+        m_dirty[node.offset] = &tag;
+        node.dirty = true;
+    }
     ++m_generation;
     return 0;
 }
@@ -490,7 +565,7 @@ int CdxFile::Allocate(std::uint32_t& offset)
             m_freeList = 0;
         }
         m_freeListDirty = true;
-        m_cache.erase(offset);
+        CacheErase(offset);
         return 0;
     }
     m_freeList = 0;
@@ -508,7 +583,7 @@ int CdxFile::FreePage(std::uint32_t offset)
     auto n = std::make_unique<Node>();
     n->offset = offset;
     n->left = m_freeList;
-    m_cache[offset] = std::move(n);
+    CachePut(offset, std::move(n));
     m_dirty.erase(offset);
     m_freedPages.push_back(offset);
     m_freeList = offset;
@@ -558,6 +633,8 @@ int CdxFile::WriteDirtyPages()
     }
     if (!run.empty() && WritePage(runStart, run.data(), run.size()) < 0)
         return e4write;
+    for (auto& [offset, node] : nodes)
+        node->dirty = false;
     m_dirty.clear();
     return 0;
 }
@@ -573,7 +650,7 @@ int CdxFile::Flush()
         std::memset(page, 0, sizeof page);
         auto it = m_cache.find(offset);
         PutLE32(page, it != m_cache.end() ? it->second->left : 0);
-        m_cache.erase(offset);
+        CacheErase(offset);
         if (WritePage(offset, page, sizeof page) < 0)
             return e4write;
     }
@@ -650,12 +727,18 @@ int CdxFile::Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, Nod
             return rc;
         // EntryCompare written out for the binary search, which every change runs once per level:
         // the node's keys are all keyLength long, so only the target's length varies.
+        // Keys differ mostly in their first bytes: a word of them is compared without a call.
         const std::size_t keyLength = tag.keyLength;
         const std::size_t compared = std::min(keyLength, key.size());
         const bool shorter = keyLength < key.size();
         const char* keys = node->keys.data();
+        const std::size_t head = compared >= 8 ? 8 : (compared >= 4 ? 4 : 0);
+        const std::uint64_t target = HeadWord(key.data(), head);
         auto below = [&](std::size_t i) {
-            int c = std::memcmp(keys + i * keyLength, key.data(), compared);
+            const char* entry = keys + i * keyLength;
+            const std::uint64_t word = HeadWord(entry, head);
+            int c = word != target ? (word < target ? -1 : 1)
+                                   : (compared > head ? std::memcmp(entry + head, key.data() + head, compared - head) : 0);
             if (c == 0 && shorter)
                 c = -1;
             if (tag.descending)
@@ -733,8 +816,20 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
         return kCdxLeafHeader + (n - 1) * std::size_t(l.bytes) + restBytes <= kCdxPage;
     };
     std::size_t mid = node->right == kNone && insertedAt + 1 == n && restFits() ? n - 1 : n / 2;
-    if (node->leaf() && mid != n - 1 && !HalvesFit(*node, mid))
-        mid = FittingSplit(*node, mid);
+    // A cut inside the leaf is measured to see that both halves fit; the halves keep the figures.
+    CutSizes cut;
+    bool measured = false;
+    if (node->leaf() && mid != n - 1) {
+        measured = mid > 0 && mid < n;
+        if (measured)
+            cut = MeasureCut(*node, mid);
+        if (!measured || !CutFits(*node, mid, cut)) {
+            mid = FittingSplit(*node, mid);
+            measured = mid > 0 && mid < n;
+            if (measured)
+                cut = MeasureCut(*node, mid);
+        }
+    }
     std::uint32_t offset = 0;
     int rc = Allocate(offset);
     if (rc < 0)
@@ -754,14 +849,21 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
     r->recnos.assign(node->recnos.begin() + long(mid), node->recnos.end());
     node->recnos.resize(mid);
     if (node->leaf()) {
-        if (mid == n - 1 && restBytes > 0) {
-            // Cut before the new last entry: what the rest packs to is known already.
-            node->packedBytes = restBytes;
-            node->maxRecno = restMaxRecno;
+        if (measured) {
+            node->packedBytes = cut.leftBytes;
+            node->maxRecno = cut.leftMax;
+            r->packedBytes = cut.rightBytes;
+            r->maxRecno = cut.rightMax;
         } else {
-            RecountLeaf(*node);
+            if (mid == n - 1 && restBytes > 0) {
+                // Cut before the new last entry: what the rest packs to is known already.
+                node->packedBytes = restBytes;
+                node->maxRecno = restMaxRecno;
+            } else {
+                RecountLeaf(*node);
+            }
+            RecountLeaf(*r);
         }
-        RecountLeaf(*r);
     } else {
         r->children.assign(node->children.begin() + long(mid), node->children.end());
         node->children.resize(mid);
@@ -777,7 +879,7 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
         Store(tag, *rn);
     }
     node->right = offset;
-    m_cache[offset] = std::move(right);
+    CachePut(offset, std::move(right));
     Store(tag, *node);
     Store(tag, *r);
     if (level == 0 || wasRoot) {
@@ -794,7 +896,7 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
         root->recnos = {node->recnos.back(), r->recnos.back()};
         root->children = {node->offset, r->offset};
         Store(tag, *root);
-        m_cache[rootOffset] = std::move(root);
+        CachePut(rootOffset, std::move(root));
         tag.root = rootOffset;
         WriteTagRoot(tag);
         return 0;
@@ -816,20 +918,31 @@ bool CdxFile::HalvesFit(const Node& node, std::size_t mid)
 {
     if (mid == 0 || mid >= node.size())
         return false;
-    std::size_t leftBytes = 0, rightBytes = 0;
-    std::uint32_t leftMax = 0, rightMax = 0;
-    for (std::size_t i = 0; i < node.size(); ++i) {
-        if (i < mid) {
-            leftBytes += PackedLength(node, i);
-            leftMax = std::max(leftMax, node.recnos[i]);
-        } else {
-            rightBytes += i == mid ? node.keyLength - TrailCount(node.key(i), node.pad) : PackedLength(node, i);
-            rightMax = std::max(rightMax, node.recnos[i]);
-        }
+    return CutFits(node, mid, MeasureCut(node, mid));
+}
+
+// What the two leaves of a cut before entry mid pack to (0 < mid < size). The right one is the
+// rest of the node's running size, where only its first entry changes: it loses what it shared
+// with its neighbour.
+CdxFile::CutSizes CdxFile::MeasureCut(const Node& node, std::size_t mid)
+{
+    CutSizes cut;
+    for (std::size_t i = 0; i < mid; ++i) {
+        cut.leftBytes += PackedLength(node, i);
+        cut.leftMax = std::max(cut.leftMax, node.recnos[i]);
     }
-    const LeafLayout l = LayoutFor(leftMax, node.keyLength), r = LayoutFor(rightMax, node.keyLength);
-    return kCdxLeafHeader + mid * std::size_t(l.bytes) + leftBytes <= kCdxPage &&
-           kCdxLeafHeader + (node.size() - mid) * std::size_t(r.bytes) + rightBytes <= kCdxPage;
+    for (std::size_t i = mid; i < node.size(); ++i)
+        cut.rightMax = std::max(cut.rightMax, node.recnos[i]);
+    cut.rightBytes = node.packedBytes - cut.leftBytes - PackedLength(node, mid) +
+                     (node.keyLength - TrailCount(node.key(mid), node.pad));
+    return cut;
+}
+
+bool CdxFile::CutFits(const Node& node, std::size_t mid, const CutSizes& cut)
+{
+    const LeafLayout l = LayoutFor(cut.leftMax, node.keyLength), r = LayoutFor(cut.rightMax, node.keyLength);
+    return kCdxLeafHeader + mid * std::size_t(l.bytes) + cut.leftBytes <= kCdxPage &&
+           kCdxLeafHeader + (node.size() - mid) * std::size_t(r.bytes) + cut.rightBytes <= kCdxPage;
 }
 
 // Long keys among short ones can leave one half of an even cut too full: the cut nearest to the

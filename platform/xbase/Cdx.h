@@ -5,6 +5,7 @@
 
 #include "platform/xbase/Format.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -131,6 +132,7 @@ private:
         // learns whether the node still fits without encoding it.
         std::size_t packedBytes = 0; // key bytes left after duplicate and trailing compression
         std::uint32_t maxRecno = 0;  // sets the width of the packed entries
+        bool dirty = false;          // listed among the changed nodes to write
         bool leaf() const { return attr & format::kNodeLeaf; }
         std::size_t size() const { return recnos.size(); }
         std::string_view key(std::size_t i) const { return std::string_view(keys).substr(i * keyLength, keyLength); }
@@ -139,6 +141,14 @@ private:
     using NodePath = std::vector<std::pair<Node*, int>>;
 
     int Load(const CdxTag& tag, std::uint32_t offset, Node*& node);
+    [[gnu::noinline]] int LoadUncached(const CdxTag& tag, std::uint32_t offset, Node*& node);
+    // Every change of the node cache goes through these, so the recent slots never point at a
+    // node that is gone.
+    void CachePut(std::uint32_t offset, std::unique_ptr<Node> node);
+    void CacheErase(std::uint32_t offset);
+    void CacheClear();
+    void ForgetRecent(std::uint32_t offset);
+    static std::size_t RecentSlot(std::uint32_t offset) { return offset / format::kCdxPage % kRecentNodes; }
     int SettleRight(CdxTag& tag, Node*& node, std::size_t& idx, CdxCursor& cursor);
     static void Place(CdxCursor& cursor, const Node& leaf, std::size_t idx);
     int Store(const CdxTag& tag, Node& node);
@@ -156,6 +166,12 @@ private:
     static std::size_t PackedLength(const Node& node, std::size_t i);
     static void RecountLeaf(Node& node);
     static bool LeafFits(const Node& node);
+    struct CutSizes {
+        std::size_t leftBytes = 0, rightBytes = 0;
+        std::uint32_t leftMax = 0, rightMax = 0;
+    };
+    static CutSizes MeasureCut(const Node& node, std::size_t mid);
+    static bool CutFits(const Node& node, std::size_t mid, const CutSizes& cut);
     static bool HalvesFit(const Node& node, std::size_t mid);
     static std::size_t FittingSplit(const Node& node, std::size_t preferred);
     static void InsertLeafEntry(Node& node, std::size_t i, std::string_view key, std::uint32_t recno);
@@ -184,6 +200,14 @@ private:
     std::uint32_t m_freeList = 0;
     bool m_buffered = false;
     std::unordered_map<std::uint32_t, std::unique_ptr<Node>> m_cache;
+    // The nodes last found, by page: a descent looks up every level, mostly the same pages as
+    // the change before, without a search of the cache.
+    struct RecentNode {
+        std::uint32_t offset = 0;
+        Node* node = nullptr;
+    };
+    static constexpr std::size_t kRecentNodes = 256;
+    std::array<RecentNode, kRecentNodes> m_recent{};
     std::unordered_map<std::uint32_t, const CdxTag*> m_dirty; // node offset -> its tag
     std::vector<CdxTag*> m_dirtyRoots;                        // tags whose root moved
     NodePath m_descent;                                       // scratch for tree descents
@@ -191,6 +215,7 @@ private:
 
 /// Key encodings shared by the index and the expression evaluator.
 std::string EncodeNumericKey(double value);
+void AppendNumericKey(double value, std::string& key);
 double DecodeNumericKey(std::string_view key);
 
 } // namespace orquil::xbase::detail

@@ -129,7 +129,7 @@ int Data4::Impl::FieldValue(int index, Value& out, const Data4& data) const
         return e4fieldName;
     const FieldDef& f = fields[std::size_t(index)];
     const char* p = record.data() + f.offset;
-    out = Value{};
+    out.Reset();
     switch (f.type) {
     case 'C':
         out.type = ExprType::Character;
@@ -159,10 +159,7 @@ int Data4::Impl::FieldValue(int index, Value& out, const Data4& data) const
     case 'T':
     case '7': {
         out.type = ExprType::DateTime;
-        std::uint32_t j = GetLE32(reinterpret_cast<const std::uint8_t*>(p));
-        std::uint32_t m = GetLE32(reinterpret_cast<const std::uint8_t*>(p + 4));
-        out.julian = j == 0x20202020 ? 0 : std::int32_t(j);
-        out.ms = (m == 0x20202020 || m >= 86400000) ? 0 : std::int32_t(m);
+        StoredDateTime(p, out.julian, out.ms);
         return 0;
     }
     case 'L':
@@ -370,6 +367,12 @@ void Field4::DateTime(std::int32_t& julian, std::int32_t& ms) const
     julian = ms = 0;
     if (!IsValid())
         return;
+    const auto& im = m_data->impl();
+    const FieldDef& f = im.fields[std::size_t(m_index)];
+    if (f.type == 'T' || f.type == '7') { // the stored value itself, without making a Value
+        StoredDateTime(im.record.data() + f.offset, julian, ms);
+        return;
+    }
     Value v;
     if (m_data->impl().FieldValue(m_index, v, *m_data) == 0) {
         julian = v.julian;
@@ -460,7 +463,13 @@ int Field4::Assign(std::string_view value)
     }
     case 'M':
     case 'X':
-    case 'G': m_data->m_pendingMemos[m_index] = std::string(value); break;
+    case 'G':
+        // Nothing is written for an empty value where the record holds no entry.
+        if (value.empty() && f.length == 4 && GetLE32(reinterpret_cast<const std::uint8_t*>(p)) == 0)
+            m_data->m_pendingMemos.erase(m_index);
+        else
+            m_data->m_pendingMemos[m_index] = std::string(value);
+        break;
     case 'D': {
         std::string v(value);
         v.resize(8, ' ');
@@ -580,6 +589,16 @@ int Field4::AssignInt64(std::int64_t value)
     return AssignDouble(double(value));
 }
 
+namespace {
+
+// Fields whose stored bytes are what assigning the other's value would store.
+bool StoredAlike(const FieldDef& to, const FieldDef& from)
+{
+    return (to.type == 'B' || to.type == 'I' || to.type == 'C') && to.type == from.type && to.length == from.length;
+}
+
+} // namespace
+
 int Field4::AssignStored(const Field4& from)
 {
     if (!IsValid() || !from.IsValid())
@@ -588,10 +607,42 @@ int Field4::AssignStored(const Field4& from)
     const auto& source = from.m_data->impl();
     const FieldDef& f = im.fields[std::size_t(m_index)];
     const FieldDef& g = source.fields[std::size_t(from.m_index)];
-    if ((f.type != 'B' && f.type != 'I' && f.type != 'C') || f.type != g.type || f.length != g.length)
+    if (!StoredAlike(f, g))
         return e4fieldType;
     std::memmove(im.record.data() + f.offset, source.record.data() + g.offset, std::size_t(f.length));
     Changed();
+    return 0;
+}
+
+int Data4::AssignStoredColumns(const Data4& from, const std::vector<std::pair<int, int>>& columns)
+{
+    if (!IsOpen() || !from.IsOpen())
+        return e4fieldName;
+    Impl& im = *m_impl;
+    const Impl& source = *from.m_impl;
+    for (const auto& [fromIndex, toIndex] : columns) {
+        if (fromIndex < 0 || toIndex < 0 || std::size_t(fromIndex) >= source.fields.size() ||
+            std::size_t(toIndex) >= im.fields.size())
+            return e4fieldName;
+        if (!StoredAlike(im.fields[std::size_t(toIndex)], source.fields[std::size_t(fromIndex)]))
+            return e4fieldType;
+    }
+    for (const auto& [fromIndex, toIndex] : columns) {
+        const FieldDef& g = source.fields[std::size_t(fromIndex)];
+        if (source.IsNull(g))
+            continue;
+        const FieldDef& f = im.fields[std::size_t(toIndex)];
+        char* to = im.record.data() + f.offset;
+        const char* bytes = source.record.data() + g.offset;
+        if (f.length == 8 && to != bytes) // numbers: copied without a call
+            std::memcpy(to, bytes, 8);
+        else if (f.length == 4 && to != bytes)
+            std::memcpy(to, bytes, 4);
+        else
+            std::memmove(to, bytes, std::size_t(f.length));
+        im.SetFlagBit(f.nullBit, false);
+        m_changed = true;
+    }
     return 0;
 }
 

@@ -186,6 +186,10 @@ public:
     int Append();
     int AppendBlank();
     void Blank();
+    /// Field4::AssignStored for many columns of another table's current row at once: pairs of
+    /// (column in from, column here). A column null in from leaves this one as it is. Every pair
+    /// is checked first: e4fieldName or e4fieldType, and nothing is copied.
+    int AssignStoredColumns(const Data4& from, const std::vector<std::pair<int, int>>& columns);
     /// Writes the current record (recno -1) or the buffer to record recno.
     int Write(long recno = -1);
     void Delete();

@@ -27,6 +27,15 @@ struct FieldDef {
     bool IsMemo() const { return type == 'M' || type == 'X' || type == 'G'; }
 };
 
+/// A stored date-time ('T', '7'): blanks or a time past the day read as zero.
+inline void StoredDateTime(const char* p, std::int32_t& julian, std::int32_t& ms)
+{
+    std::uint32_t j = format::GetLE32(reinterpret_cast<const std::uint8_t*>(p));
+    std::uint32_t m = format::GetLE32(reinterpret_cast<const std::uint8_t*>(p + 4));
+    julian = j == 0x20202020 ? 0 : std::int32_t(j);
+    ms = (m == 0x20202020 || m >= 86400000) ? 0 : std::int32_t(m);
+}
+
 struct Data4::Impl {
     std::filesystem::path path, cdxPath, fptPath;
     int fd = -1;

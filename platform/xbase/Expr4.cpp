@@ -147,16 +147,22 @@ bool IsAscii(std::string_view s)
 
 // Upper-casing as the platform's text layer does it, kept to the input's byte length.
 // Written into out, whose buffer is reused from one record to the next.
-void UpperText(std::string_view s, bool lower, std::string& out)
+// Character fields are mostly blank padding, which no case mapping changes: only the text before
+// it is looked at.
+std::size_t TextEnd(std::string_view s)
 {
-    // Character fields are mostly blank padding, which no case mapping changes: only the text
-    // before it is looked at.
     std::size_t end = s.size();
     constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
     for (std::uint64_t word = 0; end >= 8 && (std::memcpy(&word, s.data() + end - 8, 8), word == kBlanks);)
         end -= 8; // a word of padding at a time
     while (end > 0 && s[end - 1] == ' ')
         --end;
+    return end;
+}
+
+void UpperText(std::string_view s, bool lower, std::string& out)
+{
+    const std::size_t end = TextEnd(s);
     if (IsAscii(s.substr(0, end))) {
         out.assign(s);
         const char first = lower ? 'A' : 'a';
@@ -924,7 +930,7 @@ int EvalFunction(const Node& n, Value& out)
                 return rc;
         }
     }
-    out = Value{};
+    out.Reset();
     out.type = n.type;
     auto num = [&](std::size_t i, double dflt) { return i < a.size() ? a[i].number : dflt; };
     switch (n.fn) {
@@ -1075,22 +1081,22 @@ int EvalOp(const Node& n, Value& out)
     if (rc < 0)
         return rc;
     if (n.op == Tok::Not) {
-        out = Value{};
+        out.Reset();
         out.logical = !a.logical;
         return 0;
     }
     if (n.op == Tok::And && !a.logical) { // short circuit
-        out = Value{};
+        out.Reset();
         return 0;
     }
     if (n.op == Tok::Or && a.logical) {
-        out = Value{};
+        out.Reset();
         out.logical = true;
         return 0;
     }
     if ((rc = Eval(*n.args[1], b)) < 0)
         return rc;
-    out = Value{};
+    out.Reset();
     out.type = n.type;
     switch (n.op) {
     case Tok::And:
@@ -1211,6 +1217,7 @@ Expr4& Expr4::operator=(Expr4&&) noexcept = default;
 int Expr4::Parse(Data4& data, std::string_view source)
 {
     m_root.reset();
+    m_keyRoad = KeyRoad::Evaluate;
     m_source.assign(source);
     m_data = &data;
     std::unique_ptr<Node> root;
@@ -1218,6 +1225,15 @@ int Expr4::Parse(Data4& data, std::string_view source)
     if (rc < 0)
         return rc;
     m_root = std::move(root);
+    auto isText = [](const Node& n) { return n.kind == Node::FieldRef && n.type == ExprType::Character; };
+    if (m_root->kind == Node::FieldRef) {
+        m_keyRoad = KeyRoad::Field;
+    } else if (m_root->kind == Node::Func && m_root->fn == Fn::Left && m_root->args.size() == 2 &&
+               m_root->args[1]->isConstant() && m_root->args[1]->type == ExprType::Numeric &&
+               m_root->args[0]->kind == Node::Func && m_root->args[0]->fn == Fn::Upper &&
+               m_root->args[0]->args.size() == 1 && isText(*m_root->args[0]->args[0])) {
+        m_keyRoad = KeyRoad::UpperLeft;
+    }
     return 0;
 }
 
@@ -1274,19 +1290,83 @@ void Expr4::KeyOf(const Value& v, std::string& key) const
         return;
     case ExprType::Numeric:
         if (m_integerKey) {
-            double r = std::nearbyint(v.number);
-            std::int32_t i = r <= -2147483648.0 ? INT32_MIN : r >= 2147483647.0 ? INT32_MAX : std::int32_t(r);
-            std::uint32_t bits = std::uint32_t(i) ^ 0x80000000u;
-            for (int b = 3; b >= 0; --b)
-                key.push_back(char(bits >> (8 * b)));
+            AppendIntegerKey(v.number, key);
             return;
         }
-        key.append(NumericKey(v.number));
+        detail::AppendNumericKey(v.number, key);
         return;
-    case ExprType::Date: key.append(NumericKey(double(v.julian))); return;
-    case ExprType::DateTime: key.append(NumericKey(DateTimeKeyValue(v.julian, v.ms))); return;
+    case ExprType::Date: detail::AppendNumericKey(double(v.julian), key); return;
+    case ExprType::DateTime: detail::AppendNumericKey(DateTimeKeyValue(v.julian, v.ms), key); return;
     case ExprType::Logical: key.push_back(v.logical ? 'T' : 'F'); return;
     }
+}
+
+// The key of one field, or of LEFT(UPPER(field), n), straight from the record: the same bytes
+// as KeyOf makes of the evaluated value, without building the value first. False where the value
+// has to be evaluated after all (other types, text with bytes past ASCII).
+bool Expr4::DirectKey(std::string& key) const
+{
+    const Node& field = m_keyRoad == KeyRoad::Field ? *m_root : *m_root->args[0]->args[0];
+    const auto& im = field.data->impl();
+    const FieldDef& f = im.fields[std::size_t(field.field)];
+    const char* p = im.record.data() + f.offset;
+    key.clear();
+    if (m_nullPrefix)
+        key.push_back(char(0x80));
+    if (m_keyRoad == KeyRoad::UpperLeft) {
+        if (f.type != 'C')
+            return false;
+        const std::string_view text(p, std::size_t(f.length));
+        const std::size_t end = TextEnd(text);
+        if (!IsAscii(text.substr(0, end)))
+            return false;
+        const long count = std::max(0L, long(m_root->args[1]->constant.number));
+        const std::size_t kept = std::min<std::size_t>(std::size_t(count), text.size());
+        const std::size_t start = key.size();
+        key.append(p, kept);
+        for (std::size_t i = start, upTo = start + std::min(kept, end); i < upTo; ++i)
+            if (static_cast<unsigned char>(key[i] - 'a') < 26)
+                key[i] = char(key[i] ^ 0x20);
+        key.resize(std::size_t(KeyLen()), ' ');
+        return true;
+    }
+    switch (f.type) {
+    case 'C':
+        key.append(p, std::size_t(f.length));
+        key.resize(std::size_t(KeyLen()), ' ');
+        return true;
+    case 'I': {
+        const double value = double(std::int32_t(format::GetLE32(reinterpret_cast<const std::uint8_t*>(p))));
+        if (m_integerKey)
+            AppendIntegerKey(value, key);
+        else
+            detail::AppendNumericKey(value, key);
+        return true;
+    }
+    case 'B': {
+        double value;
+        std::memcpy(&value, p, 8);
+        detail::AppendNumericKey(value, key);
+        return true;
+    }
+    case 'T':
+    case '7': {
+        std::int32_t julian = 0, ms = 0;
+        StoredDateTime(p, julian, ms);
+        detail::AppendNumericKey(DateTimeKeyValue(julian, ms), key);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void Expr4::AppendIntegerKey(double number, std::string& key)
+{
+    double r = std::nearbyint(number);
+    std::int32_t i = r <= -2147483648.0 ? INT32_MIN : r >= 2147483647.0 ? INT32_MAX : std::int32_t(r);
+    std::uint32_t bits = std::uint32_t(i) ^ 0x80000000u;
+    for (int b = 3; b >= 0; --b)
+        key.push_back(char(bits >> (8 * b)));
 }
 
 int Expr4::Key(std::string& out) const
@@ -1295,6 +1375,8 @@ int Expr4::Key(std::string& out) const
         out.assign(std::size_t(KeyLen()), '\0');
         return 0;
     }
+    if (m_keyRoad != KeyRoad::Evaluate && DirectKey(out))
+        return 0;
     Value& v = m_value;
     int rc = Evaluate(v);
     if (rc < 0)

@@ -21,6 +21,15 @@ struct Value {
     std::int32_t julian = 0;
     std::int32_t ms = 0;
     bool logical = false;
+    /// Back to the default value, keeping the text's storage for the next one.
+    void Reset()
+    {
+        type = ExprType::Logical;
+        text.clear();
+        number = 0;
+        julian = ms = 0;
+        logical = false;
+    }
 };
 
 class Expr4 {
@@ -66,11 +75,16 @@ public:
     struct Node;
 
 private:
+    // How Key gets its bytes: through the evaluator, or for the common shapes from the record.
+    enum class KeyRoad : char { Evaluate, Field, UpperLeft };
+    bool DirectKey(std::string& key) const;
+    static void AppendIntegerKey(double number, std::string& key);
     static bool AnyNull(const Node* n);
     std::unique_ptr<Node> m_root;
     std::string m_source;
     Data4* m_data = nullptr;
     mutable Value m_value; // the last result, kept so that its text buffer is reused
+    KeyRoad m_keyRoad = KeyRoad::Evaluate;
     bool m_integerKey = false;
     bool m_nullPrefix = false;
 };

@@ -197,6 +197,8 @@ TEST_F(CatalogConversionTest, ADiscCatalogueIsRefusedUnlessAskedNotToLook)
 
 TEST_F(CatalogConversionTest, ASchema111CatalogueComesOverWithItsIdentifiersAndLeavesTheOldFolderAlone)
 {
+    // Times of the file and of the picture, in whole milliseconds as the columns keep them.
+    static constexpr std::uint64_t kCreated = 128000000000000000ull + 1234560000ull, kTaken = 127900000000000000ull;
     std::int64_t assetId = 0, keywordId = 0;
     const fs::path old = MakeOld("Old111", 1, 11, [&](CDBConnection& connection) {
         CDBTableManager& tables = *connection.GetCore().GetTableManager();
@@ -229,7 +231,10 @@ TEST_F(CatalogConversionTest, ASchema111CatalogueComesOverWithItsIdentifiersAndL
         record.FILE_TP_ID = 2;
         record.CAPTION = u"Été à Paris";
         record.RATING = 3;
-        for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID, bits::CAPTION, bits::RATING})
+        record.FTCREATED = orquil::time::FromTicks(kCreated);
+        record.EXIFDATE = orquil::time::FromTicks(kTaken);
+        for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID, bits::CAPTION, bits::RATING, bits::FTCREATED,
+                        bits::EXIFDATE})
             record.SetBit(bit);
         ASSERT_EQ(kDBSuccess, tables.GetAssetTable().AddRecord(record));
         assetId = record.ASSET_ID;
@@ -248,9 +253,12 @@ TEST_F(CatalogConversionTest, ASchema111CatalogueComesOverWithItsIdentifiersAndL
     CDBTableManager& tables = *converted.GetCore().GetTableManager();
     CDBAssetRec got;
     ASSERT_EQ(kDBSuccess, tables.GetAssetTable().GetRecord(assetId, bits::Mask(bits::NAME) | bits::Mask(bits::CAPTION) | bits::Mask(bits::FOLDER_ID) |
-                                                                        bits::Mask(bits::RATING) | bits::Mask(bits::HasKeywords),
+                                                                        bits::Mask(bits::RATING) | bits::Mask(bits::HasKeywords) |
+                                                                        bits::Mask(bits::FTCREATED) | bits::Mask(bits::EXIFDATE),
                                                            {}, got, true));
     EXPECT_EQ(u"Café.jpg", got.NAME);
+    EXPECT_EQ(kCreated, orquil::time::ToTicks(got.FTCREATED));
+    EXPECT_EQ(kTaken, orquil::time::ToTicks(got.EXIFDATE));
     EXPECT_EQ(u"Été à Paris", got.CAPTION);
     EXPECT_EQ(3, got.RATING);
     EXPECT_TRUE(got.HasKeywords);

@@ -315,9 +315,10 @@ TEST(AppendBytesTest, TablesAppendedRowByRowKeepTheirBytes)
 {
     // The files a run of appends leaves, as this engine has always written them: blanked and
     // partly filled rows, a row carrying the previous one's values, memos, null and filled
-    // nullable columns, deleted rows, a unique tag refusing a clash, filtered and descending tags
-    // and a long upper-cased name key. Once written straight through and once buffered while the
-    // table is held alone. The figures are FNV-1a hashes of the files (the update date aside).
+    // nullable columns, deleted rows, a unique tag refusing a clash, filtered and descending tags,
+    // a long upper-cased name key, a short cut of one and a key on a nullable column. Once written
+    // straight through and once buffered while the table is held alone. The figures are FNV-1a
+    // hashes of the files (the update date aside).
     auto hashOf = [](std::string bytes, bool dataFile) {
         if (dataFile && bytes.size() > 4)
             bytes.replace(1, 3, 3, '\0');
@@ -340,15 +341,17 @@ TEST(AppendBytesTest, TablesAppendedRowByRowKeepTheirBytes)
                                      {"TAKEN_TAG", "TAKEN", "", false, true},
                                      {"BORN_TAG", "BORN"},
                                      {"PAIR_TAG", "STRZERO(FOLDER_ID, 10) + STRZERO(SORT, 10)"},
-                                     {"CODE_TAG", "CODE", "LEFT(CODE, 1) = \"C\"", true}};
+                                     {"CODE_TAG", "CODE", "LEFT(CODE, 1) = \"C\"", true},
+                                     {"LABEL_TAG", "LABEL"},
+                                     {"UP_TAG", "LEFT(UPPER(CODE), 4)", "", false, true}};
     struct Case {
         const char* name;
         bool heldAlone;
         std::uint64_t dbf, cdx, fpt;
     };
     const Case cases[] = {
-        {"written through", false, 14266190156716153790u, 10311285258209653833u, 2018936621373628756u},
-        {"buffered", true, 14266190156716153790u, 13190778249993592720u, 2018936621373628756u},
+        {"written through", false, 11012621825521932013u, 8323078025632008896u, 2501101757113955240u},
+        {"buffered", true, 11012621825521932013u, 2246868344277162397u, 2501101757113955240u},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,6 +398,8 @@ TEST(AppendBytesTest, TablesAppendedRowByRowKeepTheirBytes)
             data.Field("SEEN").AssignLogical(i % 2 == 0);
             if (i % 4 == 1)
                 data.Field("NOTES").Assign("note " + std::string(std::size_t(i % 150), 'n'));
+            else if (i % 4 == 2)
+                data.Field("NOTES").Assign(""); // also over a carried entry
             if (i % 3 == 1)
                 data.Field("LABEL").Assign(i % 2 ? "Red" : "");
             data.Field("CODE").Assign("C" + std::to_string(i % 400 == 399 ? 5 : i));

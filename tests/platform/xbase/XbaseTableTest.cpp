@@ -125,10 +125,12 @@ TEST_F(TableTest, FieldsCopiedBetweenTablesStoreWhatTheirValuesWould)
     // A nullable target column: the copy clears its null mark as an assignment does.
     const std::vector<Field4Info> fields{{"B", 'B', 8, 2}, {"I", 'I'}, {"N", 'N', 6}, {"IN", 'I', 4, 0, false, false, true},
                                          {"C", 'C', 7}};
-    Data4 from(code), byNumber(code), byBytes(code);
+    Data4 from(code), byNumber(code), byBytes(code), byRow(code);
     ASSERT_EQ(0, from.Create(Path("from"), fields));
     ASSERT_EQ(0, byNumber.Create(Path("number"), fields));
     ASSERT_EQ(0, byBytes.Create(Path("bytes"), fields));
+    ASSERT_EQ(0, byRow.Create(Path("row"), fields));
+    const std::vector<std::pair<int, int>> columns{{0, 0}, {1, 1}, {3, 3}, {4, 4}};
     const double values[] = {0.0, -0.0, 1.5, -123456789.25, 1e300, 2147483647, -2147483648.0};
     for (double value : values) {
         ASSERT_EQ(0, from.AppendBlank());
@@ -137,7 +139,7 @@ TEST_F(TableTest, FieldsCopiedBetweenTablesStoreWhatTheirValuesWould)
         from.Field("IN").AssignDouble(-5);
         from.Field("C").Assign(std::to_string(value).substr(0, 6) + "\xc3\xa9"); // the last character cut
         ASSERT_EQ(0, from.Write());
-        for (Data4* target : {&byNumber, &byBytes})
+        for (Data4* target : {&byNumber, &byBytes, &byRow})
             ASSERT_EQ(0, target->AppendBlank());
         byNumber.Field("B").AssignDouble(from.Field("B").Double());
         byNumber.Field("I").AssignLong(from.Field("I").Long());
@@ -152,19 +154,26 @@ TEST_F(TableTest, FieldsCopiedBetweenTablesStoreWhatTheirValuesWould)
         EXPECT_EQ(e4fieldType, byBytes.Field("N").AssignStored(from.Field("N")));
         EXPECT_EQ(e4fieldType, byBytes.Field("I").AssignStored(from.Field("B")));
         EXPECT_EQ(e4fieldName, byBytes.Field("I").AssignStored(Field4()));
-        for (Data4* target : {&byNumber, &byBytes})
+        // A row's columns at once; a list with one pair that cannot go across copies nothing.
+        EXPECT_EQ(e4fieldType, byRow.AssignStoredColumns(from, {{0, 0}, {2, 2}}));
+        EXPECT_EQ(e4fieldName, byRow.AssignStoredColumns(from, {{0, 0}, {9, 9}}));
+        EXPECT_EQ(0, byRow.Field("B").Double());
+        EXPECT_EQ(0, byRow.AssignStoredColumns(from, columns));
+        EXPECT_FALSE(byRow.Field("IN").IsNull());
+        for (Data4* target : {&byNumber, &byBytes, &byRow})
             ASSERT_EQ(0, target->Write());
         EXPECT_EQ(byNumber.Field("B").Str(), byBytes.Field("B").Str()) << value;
         EXPECT_EQ(byNumber.Field("I").Str(), byBytes.Field("I").Str()) << value;
         EXPECT_EQ(byNumber.Field("IN").Str(), byBytes.Field("IN").Str()) << value;
         EXPECT_EQ(byNumber.Field("C").Str(), byBytes.Field("C").Str()) << value;
     }
-    for (Data4* table : {&from, &byNumber, &byBytes})
+    for (Data4* table : {&from, &byNumber, &byBytes, &byRow})
         ASSERT_EQ(0, table->Close());
     auto records = [](std::string bytes) { return bytes.substr(32); }; // the header's date aside
     const std::string stored = ReadFile(Path("number.dbf"));
     ASSERT_GT(stored.size(), 32u + 7 * 34);
     EXPECT_EQ(records(stored), records(ReadFile(Path("bytes.dbf"))));
+    EXPECT_EQ(records(stored), records(ReadFile(Path("row.dbf"))));
 }
 
 TEST_F(TableTest, CreateRefusesBadStructuresAndExistingFiles)
