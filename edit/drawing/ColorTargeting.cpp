@@ -158,25 +158,22 @@ const RampTables& Ramps()
     return tables;
 }
 
-// The hue step (0..255) of a pixel that is not grey, in the float steps of the HSL conversion.
+// The hue step (0..255) of a pixel that is not grey, in the float steps of the HSL conversion. The
+// sector is picked without branches (a photo's pixels jump between them); adding a zero offset or
+// a zero turn changes no step.
 inline int HueIndex(int R, int G, int B, int high, int low)
 {
     const float delta = static_cast<float>(high - low);
-    float h;
-    if (high == R)
-        h = static_cast<float>(G - B) / delta;
-    else if (high == G)
-        h = 2.0f + static_cast<float>(B - R) / delta;
-    else
-        h = 4.0f + static_cast<float>(R - G) / delta;
+    const int numerator = high == R ? G - B : high == G ? B - R : R - G;
+    const float offset = high == R ? 0.0f : high == G ? 2.0f : 4.0f;
+    float h = offset + static_cast<float>(numerator) / delta;
     h /= 6.0f;
-    if (h < 0.0f)
-        h += 1.0f;
+    h += h < 0.0f ? 1.0f : 0.0f;
     return std::clamp(RoundHalfEven(h * 255.0), 0, 255);
 }
 
 constexpr int kRowsPerChunk = 16;
-constexpr long long kPixelsPerThread = 65536;
+constexpr long long kPixelsPerThread = 32768;
 
 } // namespace
 
