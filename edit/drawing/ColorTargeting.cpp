@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <system_error>
 #include <vector>
@@ -128,12 +129,36 @@ inline int RoundHalfEven(double v)
     return static_cast<int>((v + kShift) - kShift);
 }
 
-// The lightness and saturation ramp factors depend only on the largest and smallest channel, and
-// not on any slider: worked out once for every pair, in the same float steps as the HSL conversion.
+// The hue step (0..255) of a pixel that is not grey, in the float steps of the HSL conversion: by
+// the sector (0 red, 1 green, 2 blue largest), the difference of the other two channels and the
+// spread between the largest and smallest channel.
+int HueStep(int sector, int numerator, int delta)
+{
+    float h = static_cast<float>(numerator) / static_cast<float>(delta);
+    if (sector > 0)
+        h += sector == 1 ? 2.0f : 4.0f;
+    h /= 6.0f;
+    if (h < 0.0f)
+        h += 1.0f;
+    return std::clamp(RoundHalfEven(h * 255.0), 0, 255);
+}
+
+// The hue step and the lightness and saturation ramp factors depend on no slider: they are worked
+// out once for every channel combination that tells them apart, in the same float steps as the HSL
+// conversion.
 struct RampTables {
-    std::array<float, 511> lightness{};  ///< by largest + smallest channel
-    std::array<float, 65536> saturation; ///< by largest * 256 + smallest; 1 (no change) where unused
+    std::array<float, 511> lightness{};            ///< by largest + smallest channel
+    std::array<float, 65536> saturation;           ///< by largest * 256 + smallest; 1 (no change) where unused
+    std::array<std::uint8_t, 3 * 256 * 512> hue{}; ///< by HueSlot
 };
+
+// The hue table's slot of a pixel whose channels are not all equal.
+inline int HueSlot(int R, int G, int B, int high, int low)
+{
+    const int sector = high == R ? 0 : high == G ? 1 : 2;
+    const int numerator = high == R ? G - B : high == G ? B - R : R - G;
+    return (sector * 256 + (high - low)) * 512 + numerator + 255;
+}
 
 const RampTables& Ramps()
 {
@@ -143,6 +168,11 @@ const RampTables& Ramps()
             const float l = static_cast<float>(sum) / (2.0f * 255);
             t.lightness[sum] = l > 0.5f ? TargetingRamp(1.0 - l) : TargetingRamp(l);
         }
+        for (int sector = 0; sector < 3; ++sector)
+            for (int delta = 1; delta < 256; ++delta)
+                for (int numerator = -delta; numerator <= delta; ++numerator)
+                    t.hue[(sector * 256 + delta) * 512 + numerator + 255] =
+                        static_cast<std::uint8_t>(HueStep(sector, numerator, delta));
         t.saturation.fill(1.0f);
         for (int high = 1; high < 256; ++high)
             for (int low = 0; low < high; ++low) {
@@ -156,20 +186,6 @@ const RampTables& Ramps()
         return t;
     }();
     return tables;
-}
-
-// The hue step (0..255) of a pixel that is not grey, in the float steps of the HSL conversion. The
-// sector is picked without branches (a photo's pixels jump between them); adding a zero offset or
-// a zero turn changes no step.
-inline int HueIndex(int R, int G, int B, int high, int low)
-{
-    const float delta = static_cast<float>(high - low);
-    const int numerator = high == R ? G - B : high == G ? B - R : R - G;
-    const float offset = high == R ? 0.0f : high == G ? 2.0f : 4.0f;
-    float h = offset + static_cast<float>(numerator) / delta;
-    h /= 6.0f;
-    h += h < 0.0f ? 1.0f : 0.0f;
-    return std::clamp(RoundHalfEven(h * 255.0), 0, 255);
 }
 
 constexpr int kRowsPerChunk = 16;
@@ -213,7 +229,7 @@ CDIBPtr CreateColorTargetingMask(const CDIBPtr& source, const TargetingTable& ex
             const int low = std::min(R, std::min(G, B));
             int m = 0;
             if (high != low) {
-                const int index = HueIndex(R, G, B, high, low);
+                const int index = ramps->hue[HueSlot(R, G, B, high, low)];
                 m = colour ? (*colour)[index] : 255;
                 m = RoundHalfEven(static_cast<double>(ramps->lightness[high + low]) * m);
                 m = RoundHalfEven(static_cast<double>(ramps->saturation[high * 256 + low]) * m);
