@@ -160,10 +160,13 @@ inline int HueSlot(int R, int G, int B, int high, int low)
     return (sector * 256 + (high - low)) * 512 + numerator + 255;
 }
 
+// Made on the heap once (too large for a worker's stack); throws std::bad_alloc, and a later call
+// tries again.
 const RampTables& Ramps()
 {
-    static const RampTables tables = [] {
-        RampTables t;
+    static const std::unique_ptr<const RampTables> tables = [] {
+        auto made = std::make_unique<RampTables>();
+        RampTables& t = *made;
         for (int sum = 0; sum <= 510; ++sum) {
             const float l = static_cast<float>(sum) / (2.0f * 255);
             t.lightness[sum] = l > 0.5f ? TargetingRamp(1.0 - l) : TargetingRamp(l);
@@ -183,9 +186,9 @@ const RampTables& Ramps()
                 if (s < 0.5f)
                     t.saturation[high * 256 + low] = TargetingRamp(s);
             }
-        return t;
+        return made;
     }();
-    return tables;
+    return *tables;
 }
 
 constexpr int kRowsPerChunk = 16;
@@ -213,7 +216,13 @@ CDIBPtr CreateColorTargetingMask(const CDIBPtr& source, const TargetingTable& ex
         return {};
     const std::array<float, 256> skinTable = skin != 0 ? BuildSkinWeights(skin) : std::array<float, 256>{};
     const bool hueWork = colour || skin != 0;
-    const RampTables* ramps = hueWork ? &Ramps() : nullptr;
+    const RampTables* ramps = nullptr;
+    try {
+        if (hueWork)
+            ramps = &Ramps();
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
     const int strength = std::abs(skin);
     auto rowOf = [&](int row) {
         const BYTE* in = source->GetScanLine(row);
