@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 using namespace drawing_test;
 
@@ -282,6 +283,37 @@ TEST(ColorTargeting, OnlyTheNewestWorkersMaskIsShown)
     }
     QCoreApplication::processEvents();
     EXPECT_TRUE(late.empty());
+}
+
+TEST(ColorTargeting, AMaskQueuedBeforeARestartIsDropped)
+{
+    orquil::test::EnsureApplication();
+    const CDIBPtr image = Swatches();
+    CColorTargetingWorker worker;
+    std::vector<CDIBPtr> handed;
+    worker.SetMaskHandler([&](const CDIBPtr& mask) { handed.push_back(mask); });
+    worker.SetSource(image);
+    std::array<int, 8> first = kOpenColour;
+    first[0] = 0;
+    worker.SetSliders(kOpenExposure, first, 0);
+    // The first worker finishes and its result is posted before the second one starts.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (worker.IsRunning() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    ASSERT_FALSE(worker.IsRunning());
+    std::array<int, 8> second = kOpenColour;
+    second[6] = 30;
+    worker.SetSliders(kOpenExposure, second, 0);
+    while (worker.GetShownGeneration() != worker.GetGeneration() && std::chrono::steady_clock::now() < limit)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+    const std::atomic<int> run{1};
+    const TargetingTable colour = BuildColorWeights(second);
+    const CDIBPtr expected = CreateColorTargetingMask(image, BuildExposureWeights(kOpenExposure), &colour, 0, run);
+    ASSERT_FALSE(handed.empty());
+    for (const CDIBPtr& mask : handed)
+        EXPECT_TRUE(SameBytes(mask, expected)) << "the first worker's mask was shown";
+    EXPECT_TRUE(SameBytes(worker.GetShownMask(), expected));
 }
 
 // The sliders draw their tracks from the bundle's bitmaps.
