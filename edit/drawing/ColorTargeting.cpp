@@ -3,7 +3,6 @@
 #include "core/DeltaTimer.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
-#include "imaging/FastScaling.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -11,8 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstdint>
 #include <new>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -45,11 +45,6 @@ double NaturalSpline(const double (&xs)[5], const double (&ys)[5], double x)
         ++k;
     const double t = x - xs[k];
     return ys[k] + b[k] * t + c[k] * t * t + d[k] * t * t * t;
-}
-
-int RoundEven(double v)
-{
-    return static_cast<int>(std::nearbyint(v));
 }
 
 } // namespace
@@ -124,6 +119,83 @@ float TargetingRamp(double x)
     return static_cast<float>(1.0 - 0.2 * std::pow(4.8, -2.6 * (x - 0.4)));
 }
 
+namespace {
+
+// Round half to even as nearbyint does in the default rounding mode, without a library call; exact
+// for every value the mask works with (far below 2^51).
+inline int RoundHalfEven(double v)
+{
+    constexpr double kShift = 6755399441055744.0; // 1.5 * 2^52: the sum's last bit is the units
+    return static_cast<int>((v + kShift) - kShift);
+}
+
+// The hue step (0..255) of a pixel that is not grey, in the float steps of the HSL conversion: by
+// the sector (0 red, 1 green, 2 blue largest), the difference of the other two channels and the
+// spread between the largest and smallest channel.
+int HueStep(int sector, int numerator, int delta)
+{
+    float h = static_cast<float>(numerator) / static_cast<float>(delta);
+    if (sector > 0)
+        h += sector == 1 ? 2.0f : 4.0f;
+    h /= 6.0f;
+    if (h < 0.0f)
+        h += 1.0f;
+    return std::clamp(RoundHalfEven(h * 255.0), 0, 255);
+}
+
+// The hue step and the lightness and saturation ramp factors depend on no slider: they are worked
+// out once for every channel combination that tells them apart, in the same float steps as the HSL
+// conversion.
+struct RampTables {
+    std::array<float, 511> lightness{};            ///< by largest + smallest channel
+    std::array<float, 65536> saturation;           ///< by largest * 256 + smallest; 1 (no change) where unused
+    std::array<std::uint8_t, 3 * 256 * 512> hue{}; ///< by HueSlot
+};
+
+// The hue table's slot of a pixel whose channels are not all equal.
+inline int HueSlot(int R, int G, int B, int high, int low)
+{
+    const int sector = high == R ? 0 : high == G ? 1 : 2;
+    const int numerator = high == R ? G - B : high == G ? B - R : R - G;
+    return (sector * 256 + (high - low)) * 512 + numerator + 255;
+}
+
+// Made on the heap once (too large for a worker's stack); throws std::bad_alloc, and a later call
+// tries again.
+const RampTables& Ramps()
+{
+    static const std::unique_ptr<const RampTables> tables = [] {
+        auto made = std::make_unique<RampTables>();
+        RampTables& t = *made;
+        for (int sum = 0; sum <= 510; ++sum) {
+            const float l = static_cast<float>(sum) / (2.0f * 255);
+            t.lightness[sum] = l > 0.5f ? TargetingRamp(1.0 - l) : TargetingRamp(l);
+        }
+        for (int sector = 0; sector < 3; ++sector)
+            for (int delta = 1; delta < 256; ++delta)
+                for (int numerator = -delta; numerator <= delta; ++numerator)
+                    t.hue[(sector * 256 + delta) * 512 + numerator + 255] =
+                        static_cast<std::uint8_t>(HueStep(sector, numerator, delta));
+        t.saturation.fill(1.0f);
+        for (int high = 1; high < 256; ++high)
+            for (int low = 0; low < high; ++low) {
+                const float l = static_cast<float>(high + low) / (2.0f * 255);
+                const float delta = static_cast<float>(high - low);
+                const float s = l <= 0.5f ? delta / static_cast<float>(high + low)
+                                          : delta / static_cast<float>(2 * 255 - high - low);
+                if (s < 0.5f)
+                    t.saturation[high * 256 + low] = TargetingRamp(s);
+            }
+        return made;
+    }();
+    return *tables;
+}
+
+constexpr int kRowsPerChunk = 16;
+constexpr long long kPixelsPerThread = 32768;
+
+} // namespace
+
 CDIBPtr CreateColorTargetingMask(const CDIBPtr& source, const TargetingTable& exposure, const TargetingTable* colour,
                                  int skin, const std::atomic<int>& run)
 {
@@ -144,73 +216,69 @@ CDIBPtr CreateColorTargetingMask(const CDIBPtr& source, const TargetingTable& ex
         return {};
     const std::array<float, 256> skinTable = skin != 0 ? BuildSkinWeights(skin) : std::array<float, 256>{};
     const bool hueWork = colour || skin != 0;
-    const int strength = std::abs(skin);
-    // Rows are independent: strips of them run on their own threads, each with its own ramp memo.
-    auto strip = [&](int firstRow, int endRow) {
-        std::vector<float> ramps;
+    const RampTables* ramps = nullptr;
+    try {
         if (hueWork)
-            ramps.assign(2 * 256 * 256, std::numeric_limits<float>::quiet_NaN());
-        for (int row = firstRow; row < endRow; ++row) {
+            ramps = &Ramps();
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    const int strength = std::abs(skin);
+    auto rowOf = [&](int row) {
+        const BYTE* in = source->GetScanLine(row);
+        BYTE* out = mask->GetScanLine(row);
+        if (!hueWork) {
+            for (int x = 0; x < width; ++x)
+                out[x] = static_cast<BYTE>(std::min(255, exposure[(in[3 * x] + in[3 * x + 1] + in[3 * x + 2]) / 3]));
+            return;
+        }
+        for (int x = 0; x < width; ++x) {
+            const int B = in[3 * x], G = in[3 * x + 1], R = in[3 * x + 2];
+            const int high = std::max(R, std::max(G, B));
+            const int low = std::min(R, std::min(G, B));
+            int m = 0;
+            if (high != low) {
+                const int index = ramps->hue[HueSlot(R, G, B, high, low)];
+                m = colour ? (*colour)[index] : 255;
+                m = RoundHalfEven(static_cast<double>(ramps->lightness[high + low]) * m);
+                m = RoundHalfEven(static_cast<double>(ramps->saturation[high * 256 + low]) * m);
+                if (skin > 0)
+                    m = static_cast<int>(m * skinTable[index]);
+                else if (skin < 0)
+                    m = static_cast<int>(m - m * skinTable[index] * strength / 256.0f);
+                m = std::clamp(m, 0, 255);
+            }
+            out[x] = static_cast<BYTE>(std::min(m, exposure[(R + G + B) / 3]));
+        }
+    };
+    // Rows are independent. They are handed out in small chunks, so a thread the system holds back
+    // only delays the chunk it has, not a fixed share of the picture.
+    const int chunks = (height + kRowsPerChunk - 1) / kRowsPerChunk;
+    std::atomic<int> nextChunk{0};
+    auto work = [&] {
+        for (int chunk = nextChunk.fetch_add(1, std::memory_order_relaxed); chunk < chunks;
+             chunk = nextChunk.fetch_add(1, std::memory_order_relaxed)) {
             if (!run.load(std::memory_order_relaxed))
                 return;
-            const BYTE* in = source->GetScanLine(row);
-            BYTE* out = mask->GetScanLine(row);
-            for (int x = 0; x < width; ++x) {
-                const int B = in[3 * x], G = in[3 * x + 1], R = in[3 * x + 2];
-                int m = 255;
-                if (hueWork) {
-                    if (R == G && G == B) {
-                        m = 0;
-                    } else {
-                        float h = 0, S = 0, L = 0;
-                        RGBToHSL(R, G, B, &h, &S, &L);
-                        const int index = std::clamp(RoundEven(h * 255.0), 0, 255);
-                        if (colour)
-                            m = (*colour)[index];
-                        // Lightness and saturation depend on the largest and smallest channel only:
-                        // their ramp factors are worked out once per pair.
-                        const int high = std::max({R, G, B});
-                        const int low = std::min({R, G, B});
-                        float* factors = &ramps[2 * (static_cast<std::size_t>(high) * 256 + low)];
-                        if (std::isnan(factors[0])) {
-                            factors[0] = L > 0.5f ? TargetingRamp(1.0 - L) : TargetingRamp(L);
-                            factors[1] = S < 0.5f ? TargetingRamp(S) : -1.0f;
-                        }
-                        m = RoundEven(static_cast<double>(factors[0]) * m);
-                        if (factors[1] >= -0.5f)
-                            m = RoundEven(static_cast<double>(factors[1]) * m);
-                        if (skin > 0)
-                            m = static_cast<int>(m * skinTable[index]);
-                        else if (skin < 0)
-                            m = static_cast<int>(m - m * skinTable[index] * strength / 256.0f);
-                        m = std::clamp(m, 0, 255);
-                    }
-                }
-                out[x] = static_cast<BYTE>(std::min(m, exposure[(R + G + B) / 3]));
-            }
+            const int end = std::min(height, (chunk + 1) * kRowsPerChunk);
+            for (int row = chunk * kRowsPerChunk; row < end; ++row)
+                rowOf(row);
         }
     };
     const long long pixels = static_cast<long long>(width) * height;
-    const int threads = pixels < 200000 ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    if (threads == 1) {
-        strip(0, height);
-    } else {
-        std::vector<std::thread> workers;
-        const int rows = (height + threads - 1) / threads;
-        try {
-            for (int first = rows; first < height; first += rows)
-                workers.emplace_back(strip, first, std::min(height, first + rows));
-        } catch (const std::system_error&) {
-            // Fewer threads: the rest of the rows are done here below.
-            for (std::thread& worker : workers)
-                worker.join();
-            strip(0, height);
-            return run.load() ? mask : CDIBPtr();
-        }
-        strip(0, std::min(height, rows));
-        for (std::thread& worker : workers)
-            worker.join();
+    const int threads = static_cast<int>(std::clamp<long long>(
+        std::min<long long>(pixels / kPixelsPerThread, std::clamp(std::thread::hardware_concurrency(), 1u, 8u)), 1,
+        std::max(1, chunks)));
+    std::vector<std::thread> helpers;
+    try {
+        for (int t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads: the ones made and this one share the chunks.
     }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
     return run.load() ? mask : CDIBPtr();
 }
 
@@ -256,9 +324,9 @@ void CColorTargetingWorker::SetSliders(const std::array<int, 5>& exposure, const
     Job* running = m_pJob.get();
     QPointer<QObject> receiver(m_pReceiver.get());
     auto work = [this, running, receiver] {
-        const CDIBPtr mask = CreateColorTargetingMask(running->source, running->exposure,
-                                                      running->hasColour ? &running->colour : nullptr,
-                                                      running->skin, running->run);
+        const CDIBPtr mask =
+            CreateColorTargetingMask(running->source, running->exposure,
+                                     running->hasColour ? &running->colour : nullptr, running->skin, running->run);
         const unsigned generation = running->generation;
         const bool publish = mask.IsValid() && running->run.load();
         running->finished = true;

@@ -1,9 +1,9 @@
 // Colour targeting: the weight tables, the mask of made pictures, and the worker showing only the
 // newest mask. Posted results are run by processing events, with a limit that only ends a hung test.
 
+#include "edit/drawing/ColorTargeting.h"
 #include "DrawingFakes.h"
 #include "edit/CEditDIBView.h"
-#include "edit/drawing/ColorTargeting.h"
 #include "edit/drawing/ColorTargetingControls.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/TestApplication.h"
@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <thread>
 
 using namespace drawing_test;
 
@@ -108,6 +111,120 @@ TEST(ColorTargeting, MaskOfOpenSlidersIsFullAndGreyDropsOnceHueMatters)
     EXPECT_FALSE(CreateColorTargetingMask(MakeMask(8, 8, 0), exposure, nullptr, 0, run).IsValid());
 }
 
+// Pictures for holding the mask bytes: greys and near-greys, saturated hues at every lightness,
+// a smooth photo-like gradient with a little grain, and odd sizes (one large enough for threads).
+CDIBPtr PinnedPicture(int kind)
+{
+    const int sizes[5][2] = {{64, 64}, {97, 41}, {160, 120}, {37, 13}, {333, 601}};
+    const int w = sizes[kind][0], h = sizes[kind][1];
+    CDIBPtr image = MakeImage(w, h, 0);
+    unsigned grain = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            grain = grain * 1103515245u + 12345u;
+            const int noise = static_cast<int>((grain >> 16) % 7) - 3;
+            int r = 0, g = 0, b = 0;
+            if (kind == 0) {
+                r = g = b = (x * 4 + y * 256 / h) & 255;
+                (y % 3 == 1 ? r : y % 3 == 2 ? b : g) += (x % 2 == 0 ? 1 : -1); // a step off grey
+            } else if (kind == 1) {
+                const int hue = x * 1530 / w, lightness = y * 255 / (h - 1);
+                const int rise = hue % 255, fall = 255 - rise;
+                const int c[6][3] = {{255, rise, 0}, {fall, 255, 0}, {0, 255, rise},
+                                     {0, fall, 255}, {rise, 0, 255}, {255, 0, fall}};
+                const int* pure = c[std::min(hue / 255, 5)];
+                for (int k = 0; k < 3; ++k) {
+                    const int v = lightness < 128 ? pure[k] * lightness / 127
+                                                  : pure[k] + (255 - pure[k]) * (lightness - 128) / 127;
+                    (k == 0 ? r : k == 1 ? g : b) = v;
+                }
+            } else {
+                r = 40 + x * 200 / w + noise;
+                g = 30 + y * 180 / h + (x * y) % 9 - 4 + noise;
+                b = 90 + (x - y) * 60 / (w + h) + noise;
+            }
+            SetPixel(image, x, y, static_cast<BYTE>(std::clamp(b, 0, 255)), static_cast<BYTE>(std::clamp(g, 0, 255)),
+                     static_cast<BYTE>(std::clamp(r, 0, 255)));
+        }
+    return image;
+}
+
+std::uint64_t MaskHash(const CDIBPtr& mask)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (int y = 0; y < mask->GetHeight(); ++y) {
+        const BYTE* row = mask->GetScanLine(y);
+        for (int x = 0; x < mask->GetWidth(); ++x)
+            hash = (hash ^ row[x]) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// The bytes of the mask over pictures, slider settings and skin strengths, held so that a faster
+// mask stays the same mask.
+TEST(ColorTargeting, MaskBytesStayPinned)
+{
+    struct Setting {
+        std::array<int, 5> exposure;
+        std::array<int, 8> colour;
+        bool withColour;
+    };
+    const Setting settings[4] = {
+        {kOpenExposure, kOpenColour, false},
+        {kOpenExposure, {255, 100, 255, 255, 40, 255, 255, 255}, true},
+        {{0, 90, 255, 200, 30}, kOpenColour, false},
+        {{255, 200, 255, 180, 255}, {0, 255, 60, 255, 255, 130, 0, 255}, true},
+    };
+    const int skins[3] = {0, 90, -120};
+    const std::uint64_t pinned[5][4][3] = {
+        {
+            {0xc0b014328067f325ull, 0x0f1043c09d6f5ec5ull, 0xa6f846020dc35145ull},
+            {0x999cb6df83181550ull, 0xbcf4cfb28df4a571ull, 0x0ce82050cf2a5d5dull},
+            {0x85b30176d4038191ull, 0x0f1043c09d6f5ec5ull, 0xa6f846020dc35145ull},
+            {0xa43b14a48d4b4761ull, 0x81629dd3bd75015dull, 0xc5c4ac7f6fe66764ull},
+        },
+        {
+            {0x7e83097751ed5a26ull, 0x5082aa8d74a7d120ull, 0x76bd6928f1ff430cull},
+            {0xa84ea4f69783f49cull, 0x006d2510a261ba40ull, 0xbff678fdbfa1362cull},
+            {0xa692879bb967b3d7ull, 0x108b1a0bdaf41742ull, 0x7f46375b18a2d8e3ull},
+            {0xf19ccde36b625481ull, 0x7c678e6e489e68c9ull, 0x1fe28c94ad20d15eull},
+        },
+        {
+            {0xa357ac0c8c336225ull, 0x5ae05a0098450b62ull, 0x747ceeea8ccd09c9ull},
+            {0xa011f9a9975b8509ull, 0x5ff597730375a2eaull, 0x1230867586fcfe01ull},
+            {0x8d59d2640308432full, 0x158fe4edc558ca20ull, 0xce98c3fa4b9ac6d0ull},
+            {0x433185cf68a56b86ull, 0x34058156095e688aull, 0x2e5fd0f13c6d8c63ull},
+        },
+        {
+            {0xa2783b7d12c5608eull, 0x7165f8e7c4c44787ull, 0x1bcb51282fe1a053ull},
+            {0x174788ea30c2c6bcull, 0x3e1c529bd49d8925ull, 0x1260fd24eb5cf7a8ull},
+            {0x5e52f8350e54e564ull, 0xe9d9b936e0342fffull, 0xf59a2d0a041878f8ull},
+            {0xc9f653512475bbf7ull, 0x6212cadb16da9a3eull, 0x4b69b42f230a8e40ull},
+        },
+        {
+            {0x17a2e4b311104aeaull, 0x18806e860fdc006aull, 0xe06d42427be28a3bull},
+            {0x6ee31ccc51e49376ull, 0xd6a0bc3196d985c8ull, 0xf716485be9a71099ull},
+            {0xead0e6b7fd2d3181ull, 0xa9e9b85af04a3bdfull, 0x9d36ca0ef01d9b5cull},
+            {0xf23e3c81facd479eull, 0x4d746aa73a96ef91ull, 0x5659edf99a24a861ull},
+        },
+    };
+    const std::atomic<int> run{1};
+    for (int kind = 0; kind < 5; ++kind) {
+        const CDIBPtr picture = PinnedPicture(kind);
+        for (int s = 0; s < 4; ++s) {
+            const TargetingTable exposure = BuildExposureWeights(settings[s].exposure);
+            const TargetingTable colour = BuildColorWeights(settings[s].colour);
+            for (int k = 0; k < 3; ++k) {
+                const CDIBPtr mask = CreateColorTargetingMask(
+                    picture, exposure, settings[s].withColour ? &colour : nullptr, skins[k], run);
+                ASSERT_TRUE(mask.IsValid());
+                EXPECT_EQ(MaskHash(mask), pinned[kind][s][k])
+                    << "picture " << kind << " setting " << s << " skin " << skins[k];
+            }
+        }
+    }
+}
+
 TEST(ColorTargeting, OnlyTheNewestWorkersMaskIsShown)
 {
     orquil::test::EnsureApplication();
@@ -133,18 +250,19 @@ TEST(ColorTargeting, OnlyTheNewestWorkersMaskIsShown)
     QCoreApplication::processEvents();
     ASSERT_EQ(worker.GetShownGeneration(), worker.GetGeneration());
     ASSERT_FALSE(handed.empty());
-    EXPECT_TRUE(handed.back() == worker.GetShownMask());
+    for (const CDIBPtr& mask : handed)
+        EXPECT_TRUE(mask == worker.GetShownMask()) << "a replaced worker's mask was handed on";
     const std::atomic<int> run{1};
-    const CDIBPtr expected = CreateColorTargetingMask(big, BuildExposureWeights(kOpenExposure),
-                                                      &worker.GetColorWeights(), 40, run);
+    const CDIBPtr expected =
+        CreateColorTargetingMask(big, BuildExposureWeights(kOpenExposure), &worker.GetColorWeights(), 40, run);
     EXPECT_TRUE(SameBytes(worker.GetShownMask(), expected));
     // The same rows of a picture small enough for one thread give the same mask.
     for (int first = 0; first < 500; first += 100) {
         CDIBPtr band = MakeImage(500, 100, 0);
         for (int y = 0; y < 100; ++y)
             std::memcpy(band->GetScanLine(99 - y), big->GetScanLine(499 - first - y), 1500);
-        const CDIBPtr part = CreateColorTargetingMask(band, BuildExposureWeights(kOpenExposure),
-                                                      &worker.GetColorWeights(), 40, run);
+        const CDIBPtr part =
+            CreateColorTargetingMask(band, BuildExposureWeights(kOpenExposure), &worker.GetColorWeights(), 40, run);
         ASSERT_TRUE(part.IsValid());
         for (int y = 0; y < 100; ++y)
             ASSERT_EQ(std::memcmp(part->GetScanLine(99 - y), worker.GetShownMask()->GetScanLine(499 - first - y), 500),
@@ -154,6 +272,48 @@ TEST(ColorTargeting, OnlyTheNewestWorkersMaskIsShown)
     const std::size_t count = handed.size();
     worker.PublishMask();
     EXPECT_EQ(handed.size(), count + 1) << "showing the window again hands the last mask on";
+
+    // A worker closed while its mask may still be on its way: the late result goes nowhere.
+    std::vector<CDIBPtr> late;
+    {
+        CColorTargetingWorker closing;
+        closing.SetMaskHandler([&](const CDIBPtr& mask) { late.push_back(mask); });
+        closing.SetSource(big);
+        closing.SetSliders(kOpenExposure, colour, -60);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(late.empty());
+}
+
+TEST(ColorTargeting, AMaskQueuedBeforeARestartIsDropped)
+{
+    orquil::test::EnsureApplication();
+    const CDIBPtr image = Swatches();
+    CColorTargetingWorker worker;
+    std::vector<CDIBPtr> handed;
+    worker.SetMaskHandler([&](const CDIBPtr& mask) { handed.push_back(mask); });
+    worker.SetSource(image);
+    std::array<int, 8> first = kOpenColour;
+    first[0] = 0;
+    worker.SetSliders(kOpenExposure, first, 0);
+    // The first worker finishes and its result is posted before the second one starts.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (worker.IsRunning() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    ASSERT_FALSE(worker.IsRunning());
+    std::array<int, 8> second = kOpenColour;
+    second[6] = 30;
+    worker.SetSliders(kOpenExposure, second, 0);
+    while (worker.GetShownGeneration() != worker.GetGeneration() && std::chrono::steady_clock::now() < limit)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+    const std::atomic<int> run{1};
+    const TargetingTable colour = BuildColorWeights(second);
+    const CDIBPtr expected = CreateColorTargetingMask(image, BuildExposureWeights(kOpenExposure), &colour, 0, run);
+    ASSERT_FALSE(handed.empty());
+    for (const CDIBPtr& mask : handed)
+        EXPECT_TRUE(SameBytes(mask, expected)) << "the first worker's mask was shown";
+    EXPECT_TRUE(SameBytes(worker.GetShownMask(), expected));
 }
 
 // The sliders draw their tracks from the bundle's bitmaps.
