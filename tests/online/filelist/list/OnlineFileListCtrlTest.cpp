@@ -1,6 +1,5 @@
 #include "browser/CLabelEdit.h"
 #include "online/filelist/list/COnlineFileListCtrl.h"
-#include "online/filelist/list/OnlineFileItem.h"
 #include "online/filelist/list/OnlineFileListController.h"
 #include "online/model/OnlineDragFormat.h"
 #include "options/COptions.h"
@@ -38,6 +37,7 @@
 #include <memory>
 #include <set>
 
+using online_list_test::GivenPictureItem;
 using online_list_test::RecordingRequests;
 using online_test::FakeOnlineModel;
 using orquil::test::PumpUntil;
@@ -797,23 +797,6 @@ TEST_F(OnlineFileListCtrlTest, KeptLabelBandsPaintTheSamePixelsAsDrawnLabels)
     EXPECT_GT(colours.size(), 4u);
     model.GetDataTree().SetThumbnailCache(nullptr);
 }
-
-/// A file whose picture is given, as the thumbnail cache hands it over.
-class GivenPictureItem : public OnlineFileItem {
-public:
-    GivenPictureItem(const OnlineItemContext* context, OnlineNodePtr node, QImage picture)
-        : OnlineFileItem(context, std::move(node)), m_picture(std::move(picture))
-    {
-    }
-    bool GetThumbnail(QSize, QImage& out) override
-    {
-        out = m_picture;
-        return !out.isNull();
-    }
-
-private:
-    QImage m_picture;
-};
 
 TEST_F(OnlineFileListCtrlTest, FileCellsWrittenStraightIntoTheImagePaintTheSamePixelsAsDrawnOnes)
 {
