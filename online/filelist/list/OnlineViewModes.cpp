@@ -400,17 +400,23 @@ bool ThumbnailViewMode::CopyFileCell(QPainter& painter, unsigned state, const st
     const qsizetype stride = device->bytesPerLine();
     const int x0 = cell.left() - origin.x(), x1 = cell.right() + 1 - origin.x();
     const int p0 = std::clamp(target.left(), x0, x1), p1 = std::clamp(target.right() + 1, x0, x1);
+    const uchar* frameBits = frame.constBits();
+    const uchar* bandBits = band.constBits();
+    const uchar* pictureBits = picture.constBits();
+    const qsizetype frameStride = frame.bytesPerLine(), bandStride = band.bytesPerLine();
+    const qsizetype pictureStride = picture.bytesPerLine();
     constexpr std::size_t kPixel = sizeof(QRgb);
     for (int y = cell.top(); y <= cell.bottom(); ++y) {
         const int row = y - origin.y();
         auto* out = reinterpret_cast<QRgb*>(bits + y * stride) + origin.x();
-        const auto* back = reinterpret_cast<const QRgb*>(row < boxBottom ? frame.constScanLine(row)
-                                                                         : band.constScanLine(row - boxBottom));
+        const auto* back = reinterpret_cast<const QRgb*>(row < boxBottom ? frameBits + row * frameStride
+                                                                         : bandBits + (row - boxBottom) * bandStride);
         if (row < target.top() || row > target.bottom() || p0 >= p1) {
             std::memcpy(out + x0, back + x0, std::size_t(x1 - x0) * kPixel);
             continue;
         }
-        const auto* shown = reinterpret_cast<const QRgb*>(picture.constScanLine(row - target.top())) - target.left();
+        const auto* shown =
+            reinterpret_cast<const QRgb*>(pictureBits + (row - target.top()) * pictureStride) - target.left();
         std::memcpy(out + x0, back + x0, std::size_t(p0 - x0) * kPixel);
         std::memcpy(out + p0, shown + p0, std::size_t(p1 - p0) * kPixel);
         std::memcpy(out + p1, back + p1, std::size_t(x1 - p1) * kPixel);
