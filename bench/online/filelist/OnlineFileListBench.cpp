@@ -8,6 +8,7 @@
 #include "online/model/COnlineEntry.h"
 #include "online/model/COnlineModel.h"
 #include "options/COptions.h"
+#include "tests/online/filelist/list/OnlineListTestSupport.h"
 #include "ui/ColorSchemes.h"
 
 #include <QApplication>
@@ -130,29 +131,12 @@ BENCHMARK(Sort_VersionOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int kCells = 500;
 
-/// An item with a ready picture, as the thumbnail cache would give it.
-class PictureItem : public OnlineFileItem {
-public:
-    PictureItem(const OnlineItemContext* context, OnlineNodePtr node, QImage picture)
-        : OnlineFileItem(context, std::move(node)), m_picture(std::move(picture))
-    {
-    }
-    bool GetThumbnail(QSize, QImage& out) override
-    {
-        out = m_picture;
-        return true;
-    }
-
-private:
-    QImage m_picture;
-};
-
 struct PaintScene {
     BenchModel model;
     COptions options{kKey};
     OnlineItemContext context;
     std::unique_ptr<COnlineFileListCtrl> list;
-    std::vector<std::unique_ptr<PictureItem>> items;
+    std::vector<std::unique_ptr<online_list_test::GivenPictureItem>> items;
     std::vector<QImage> pictures;
     QImage target{1920, 1080, QImage::Format_ARGB32_Premultiplied};
 
@@ -173,7 +157,7 @@ struct PaintScene {
                                                              std::u16string(name.begin(), name.end()),
                                                          false),
                                       -1);
-            items.push_back(std::make_unique<PictureItem>(&context, node, picture));
+            items.push_back(std::make_unique<online_list_test::GivenPictureItem>(&context, node, picture));
         }
     }
 };

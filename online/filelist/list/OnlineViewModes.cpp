@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -188,6 +189,7 @@ void ThumbnailViewMode::Relayout()
         frame = QImage();
     m_labelCache.clear();
     m_bandCache.clear();
+    m_opaquePictures.clear();
     m_list.SetItemMargin(spacing);
     m_thumbnailSize = ShapeThumbnailSize(base, aspect);
     m_geometry = ComputeThumbnailCell(m_thumbnailSize, m_labelHeight, maxDisplay, iconRow, secondRow, shadow);
@@ -341,9 +343,97 @@ const QImage& ThumbnailViewMode::LabelBand(QPainter& painter, unsigned state, co
     return band.image;
 }
 
+QRect ThumbnailViewMode::FilePictureTarget(QSize picture) const
+{
+    const QRect r = ToQRect(m_geometry.Picture);
+    const double scale = std::min(double(r.width()) / picture.width(), double(r.height()) / picture.height());
+    const int w = static_cast<int>(std::lround(picture.width() * scale));
+    const int h = static_cast<int>(std::lround(picture.height() * scale));
+    return QRect(r.center().x() - w / 2 + 1, r.center().y() - h / 2 + 1, w, h);
+}
+
+bool ThumbnailViewMode::IsOpaquePicture(const QImage& picture)
+{
+    if (picture.format() == QImage::Format_RGB32)
+        return true;
+    if (picture.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const qint64 key = picture.cacheKey();
+    if (auto found = m_opaquePictures.find(key); found != m_opaquePictures.end())
+        return found->second;
+    if (m_opaquePictures.size() >= 4096)
+        m_opaquePictures.clear();
+    bool opaque = true;
+    const int width = picture.width(), height = picture.height();
+    for (int y = 0; y < height && opaque; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        opaque = std::all_of(line, line + width, [](QRgb pixel) { return qAlpha(pixel) == 255; });
+    }
+    m_opaquePictures.emplace(key, opaque);
+    return opaque;
+}
+
+bool ThumbnailViewMode::CopyFileCell(QPainter& painter, unsigned state, const std::u16string& name,
+                                     const QImage& picture, const QStaticText& label, QPointF at, QColor colour)
+{
+    // An opaque picture drawn at its own size over an opaque frame leaves nothing to blend: the
+    // cell's rows are plain copies of the frame's, the picture's and the band's.
+    if (picture.isNull() || m_dropShadow || std::fabs(m_gamma - 1.0) > 0.001 || painter.hasClipping())
+        return false;
+    const int boxBottom = m_geometry.Box.bottom;
+    const QRect target = FilePictureTarget(picture.size());
+    if (target.size() != picture.size() || target.left() < 0 || target.top() < 0 ||
+        target.right() >= m_geometry.Cell.cx || target.bottom() >= boxBottom || !IsOpaquePicture(picture))
+        return false;
+    auto* device = static_cast<QImage*>(painter.device());
+    // A shared image would be copied by writing to it, away from the painter's pixels.
+    if (!device->isDetached())
+        return false;
+    const QImage& frame = CellFrame(state);
+    const QImage& band = LabelBand(painter, state, name, label, at, colour);
+    const QTransform& placed = painter.deviceTransform();
+    const QPoint origin(static_cast<int>(placed.dx()), static_cast<int>(placed.dy()));
+    const QRect cell = QRect(origin, QSize(m_geometry.Cell.cx, m_geometry.Cell.cy)) & device->rect();
+    if (cell.isEmpty())
+        return true;
+    uchar* bits = device->bits();
+    const qsizetype stride = device->bytesPerLine();
+    const int x0 = cell.left() - origin.x(), x1 = cell.right() + 1 - origin.x();
+    const int p0 = std::clamp(target.left(), x0, x1), p1 = std::clamp(target.right() + 1, x0, x1);
+    const uchar* frameBits = frame.constBits();
+    const uchar* bandBits = band.constBits();
+    const uchar* pictureBits = picture.constBits();
+    const qsizetype frameStride = frame.bytesPerLine(), bandStride = band.bytesPerLine();
+    const qsizetype pictureStride = picture.bytesPerLine();
+    constexpr std::size_t kPixel = sizeof(QRgb);
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        const int row = y - origin.y();
+        auto* out = reinterpret_cast<QRgb*>(bits + y * stride) + origin.x();
+        const auto* back = reinterpret_cast<const QRgb*>(row < boxBottom ? frameBits + row * frameStride
+                                                                         : bandBits + (row - boxBottom) * bandStride);
+        if (row < target.top() || row > target.bottom() || p0 >= p1) {
+            std::memcpy(out + x0, back + x0, std::size_t(x1 - x0) * kPixel);
+            continue;
+        }
+        const auto* shown =
+            reinterpret_cast<const QRgb*>(pictureBits + (row - target.top()) * pictureStride) - target.left();
+        std::memcpy(out + x0, back + x0, std::size_t(p0 - x0) * kPixel);
+        std::memcpy(out + p0, shown + p0, std::size_t(p1 - p0) * kPixel);
+        std::memcpy(out + p1, back + p1, std::size_t(x1 - p1) * kPixel);
+    }
+    return true;
+}
+
 void ThumbnailViewMode::DrawCell(QPainter& painter, IOnlineFileListItem* item, const RECT& cell, unsigned state,
                                  const std::u16string& name)
 {
+    // Kept frames and bands hold the scheme's colours: a new scheme paints them again.
+    if (const int scheme = GetColorScheme(); scheme != m_keptScheme) {
+        for (QImage& frame : m_frames)
+            frame = QImage();
+        m_bandCache.clear();
+        m_keptScheme = scheme;
+    }
     painter.save();
     painter.translate(cell.left, cell.top);
     const bool selected = (state & (kRowSelected | kRowDropTarget)) != 0;
@@ -351,16 +441,30 @@ void ThumbnailViewMode::DrawCell(QPainter& painter, IOnlineFileListItem* item, c
     // Nothing but the label reaches below the box: there a kept band, frame and label in one,
     // stands in for both when copying it gives the same pixels.
     const bool banded = m_geometry.Cell.cy > m_geometry.Box.bottom && CopiesLikeDrawing(painter);
-    const QImage& frame = CellFrame(state);
-    if (banded)
-        painter.drawImage(QPoint(0, 0), frame, QRect(0, 0, frame.width(), m_geometry.Box.bottom));
-    else
-        painter.drawImage(QPoint(0, 0), frame);
 
     const RECT& area = m_geometry.Picture;
     QImage picture;
     if (item)
         item->GetThumbnail(QSize(area.right - area.left, area.bottom - area.top), picture);
+    const QColor colour = ToQColor(selected ? (focused ? Scheme(244) : Scheme(245)) : Scheme(239));
+    const QRect labelRect = ToQRect(m_geometry.Label);
+    const QStaticText& label = LaidOutLabel(name);
+    const QSizeF size = label.size();
+    const QPointF at(labelRect.left() + (labelRect.width() - size.width()) / 2.0,
+                     labelRect.top() + (labelRect.height() - size.height()) / 2.0);
+    if (banded && !(state & kRowFolder) && CopyFileCell(painter, state, name, picture, label, at, colour)) {
+        // The overlays stay within the box, above the band.
+        if (item)
+            DrawOverlays(painter, item, cell, selected);
+        painter.restore();
+        return;
+    }
+
+    const QImage& frame = CellFrame(state);
+    if (banded)
+        painter.drawImage(QPoint(0, 0), frame, QRect(0, 0, frame.width(), m_geometry.Box.bottom));
+    else
+        painter.drawImage(QPoint(0, 0), frame);
     if (state & kRowFolder) {
         painter.setRenderHint(QPainter::Antialiasing, true);
         DrawFolderPicture(painter, picture, area, state);
@@ -370,12 +474,6 @@ void ThumbnailViewMode::DrawCell(QPainter& painter, IOnlineFileListItem* item, c
     if (item)
         DrawOverlays(painter, item, cell, selected);
 
-    const QColor colour = ToQColor(selected ? (focused ? Scheme(244) : Scheme(245)) : Scheme(239));
-    const QRect labelRect = ToQRect(m_geometry.Label);
-    const QStaticText& label = LaidOutLabel(name);
-    const QSizeF size = label.size();
-    const QPointF at(labelRect.left() + (labelRect.width() - size.width()) / 2.0,
-                     labelRect.top() + (labelRect.height() - size.height()) / 2.0);
     if (banded) {
         painter.drawImage(QPoint(0, m_geometry.Box.bottom), LabelBand(painter, state, name, label, at, colour));
     } else {
@@ -422,10 +520,7 @@ void ThumbnailViewMode::DrawFilePicture(QPainter& painter, const QImage& shownPi
         painter.drawPath(path);
         return;
     }
-    const double scale = std::min(double(r.width()) / picture.width(), double(r.height()) / picture.height());
-    const int w = static_cast<int>(std::lround(picture.width() * scale));
-    const int h = static_cast<int>(std::lround(picture.height() * scale));
-    const QRect target(r.center().x() - w / 2 + 1, r.center().y() - h / 2 + 1, w, h);
+    const QRect target = FilePictureTarget(picture.size());
     if (m_dropShadow) {
         CDropShadow drop;
         drop.Paint(painter, RECT{target.left(), target.top(), target.right() + 1, target.bottom() + 1}, 4);

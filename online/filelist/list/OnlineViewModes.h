@@ -133,6 +133,14 @@ private:
     const QImage& LabelBand(QPainter& painter, unsigned state, const std::u16string& name, const QStaticText& label,
                             QPointF at, QColor colour);
     const QStaticText& LaidOutLabel(const std::u16string& name);
+    /// Where an unscaled file picture of a size goes in the cell.
+    QRect FilePictureTarget(QSize picture) const;
+    /// Whether a picture has no pixel that lets the background through (kept per picture).
+    bool IsOpaquePicture(const QImage& picture);
+    /// Writes the frame, a file's picture and the label band straight into the painter's image,
+    /// each pixel once, where that gives the very pixels drawing them would; else false.
+    bool CopyFileCell(QPainter& painter, unsigned state, const std::u16string& name, const QImage& picture,
+                      const QStaticText& label, QPointF at, QColor colour);
 
     QFont m_labelFont;
     QFontMetrics m_labelMetrics;
@@ -142,6 +150,8 @@ private:
     bool m_dropShadow = false;
     bool m_iconOverlay = false;
     std::array<QImage, 8> m_frames;
+    // The colour scheme the kept frames and bands were painted in.
+    int m_keptScheme = -1;
     std::unordered_map<std::u16string, QStaticText> m_labelCache;
     // Nothing but the label reaches the band below the box: once made, a band is one plain copy in
     // place of the label's glyphs and the frame's rows. Per name, one band per frame state.
@@ -150,6 +160,8 @@ private:
         QPainter::RenderHints hints;
     };
     std::unordered_map<std::u16string, std::array<LabelBandImage, 8>> m_bandCache;
+    // Per picture (its cache key, which changes with its pixels): whether it is wholly opaque.
+    std::unordered_map<qint64, bool> m_opaquePictures;
     SIZE m_thumbnailSize{100, 75};
     ThumbnailCellGeometry m_geometry;
     double m_gamma = 1.0;

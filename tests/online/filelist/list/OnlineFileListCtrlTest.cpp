@@ -37,6 +37,7 @@
 #include <memory>
 #include <set>
 
+using online_list_test::GivenPictureItem;
 using online_list_test::RecordingRequests;
 using online_test::FakeOnlineModel;
 using orquil::test::PumpUntil;
@@ -795,6 +796,124 @@ TEST_F(OnlineFileListCtrlTest, KeptLabelBandsPaintTheSamePixelsAsDrawnLabels)
             colours.insert(plain.pixel(x, y));
     EXPECT_GT(colours.size(), 4u);
     model.GetDataTree().SetThumbnailCache(nullptr);
+}
+
+TEST_F(OnlineFileListCtrlTest, FileCellsWrittenStraightIntoTheImagePaintTheSamePixelsAsDrawnOnes)
+{
+    const auto nodes = Fill({u"a.jpg", u"busy.jpg"});
+    nodes[1]->BusyKind = 3;
+    ofl::ThumbnailViewMode* mode = list->GetThumbnailMode();
+    const ofl::ThumbnailCellGeometry& g = mode->GetGeometry();
+    const QSize fits(g.Picture.right - g.Picture.left, g.Picture.bottom - g.Picture.top);
+    ASSERT_FALSE(fits.isEmpty());
+    auto picture = [&](QSize size, QImage::Format format, int alpha) {
+        QImage made(size, format);
+        made.fill(QColor(40, 90, 200, alpha));
+        // Rows that differ, so that a row copied from the wrong place shows.
+        QPainter lines(&made);
+        for (int y = 0; y < size.height(); y += 3)
+            lines.fillRect(0, y, size.width(), 1, QColor(230, 10 + y % 200, 60, alpha));
+        return made;
+    };
+    struct PictureCase {
+        const char* what;
+        QImage picture;
+    };
+    const PictureCase pictures[] = {
+        {"opaque premultiplied", picture(fits, QImage::Format_ARGB32_Premultiplied, 255)},
+        {"no alpha channel", picture(fits, QImage::Format_RGB32, 255)},
+        {"half transparent", picture(fits, QImage::Format_ARGB32_Premultiplied, 128)},
+        {"smaller, so scaled", picture(fits / 2, QImage::Format_ARGB32_Premultiplied, 255)},
+        {"another format", picture(fits, QImage::Format_RGB888, 255)},
+    };
+    // Off the origin, over the image's edges on each side, with and without a clip.
+    struct Placement {
+        const char* what;
+        QPoint at;
+        bool clipped;
+    };
+    const Placement placements[] = {
+        {"inside", {3, 5}, false},
+        {"over the right and bottom edges", {20, 30}, false},
+        {"over the left and top edges", {-15, -40}, false},
+        {"clipped", {3, 5}, true},
+    };
+    const QSize canvas(g.Cell.cx + 10, g.Cell.cy + 12);
+    auto paint = [&](QPainter& painter, IOnlineFileListItem* item, QPoint at, bool clipped, unsigned state) {
+        if (clipped)
+            painter.setClipRect(QRect(at + QPoint(7, 9), QSize(g.Cell.cx / 2, g.Cell.cy)));
+        mode->DrawCell(painter, item, RECT{at.x(), at.y(), at.x() + g.Cell.cx, at.y() + g.Cell.cy}, state,
+                       item->GetDisplayName());
+    };
+    OnlineItemContext context;
+    context.Model = &model;
+    const unsigned states[] = {0, kRowSelected, kRowSelected | kRowListFocused, kRowFocused | kRowListFocused,
+                               kRowDropTarget};
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+        for (const PictureCase& shown : pictures) {
+            for (const OnlineNodePtr& node : nodes) {
+                GivenPictureItem item(&context, node, shown.picture);
+                for (const Placement& place : placements) {
+                    for (const unsigned state : states) {
+                        SCOPED_TRACE(std::string(shown.what) + ", " + place.what + ", busy " +
+                                     std::to_string(node->BusyKind) + ", state " + std::to_string(state) +
+                                     ", format " + std::to_string(format));
+                        // On a pixmap every part is drawn, never copied.
+                        QPixmap pixmap(canvas);
+                        pixmap.fill(format == QImage::Format_RGB32 ? QColor(Qt::black) : QColor(Qt::transparent));
+                        {
+                            QPainter painter(&pixmap);
+                            if (format != QImage::Format_RGB32)
+                                painter.fillRect(pixmap.rect(), Qt::black);
+                            paint(painter, &item, place.at, place.clipped, state);
+                        }
+                        QImage copied(canvas, format);
+                        copied.fill(Qt::black);
+                        {
+                            QPainter painter(&copied);
+                            paint(painter, &item, place.at, place.clipped, state);
+                        }
+                        const QImage expected = pixmap.toImage();
+                        ASSERT_EQ(expected.format(), format);
+                        EXPECT_TRUE(copied == expected);
+                    }
+                }
+            }
+        }
+    }
+    // Another colour scheme paints the kept frames and bands again in its colours.
+    const int scheme = GetColorScheme();
+    const int other = scheme == 0 ? 1 : 0;
+    ASSERT_NE(GetSchemeColorOf(scheme, 238), GetSchemeColorOf(other, 238));
+    const QPoint backgroundSpot(6, g.Label.top + 2);
+    for (const int shown : {other, scheme}) {
+        SCOPED_TRACE("scheme " + std::to_string(shown));
+        SetColorScheme(shown);
+        GivenPictureItem item(&context, nodes[0], pictures[0].picture);
+        QImage copied(canvas, QImage::Format_ARGB32_Premultiplied);
+        copied.fill(Qt::black);
+        QPainter painter(&copied);
+        paint(painter, &item, QPoint(0, 0), false, 0);
+        EXPECT_TRUE(Near(copied.pixel(backgroundSpot), GetSchemeColorOf(shown, 238), 12));
+    }
+    ASSERT_EQ(GetColorScheme(), scheme);
+
+    // The picture is there at all, row for row (centred, so perhaps a row lower).
+    GivenPictureItem item(&context, nodes[0], pictures[0].picture);
+    QImage copied(canvas, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&copied);
+        paint(painter, &item, QPoint(0, 0), false, 0);
+    }
+    const int column = fits.width() / 2;
+    auto rowsMatch = [&](int below) {
+        for (int y = 0; y < fits.height(); ++y)
+            if (copied.pixel(g.Picture.left + column, g.Picture.top + below + y) !=
+                pictures[0].picture.pixel(column, y))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(rowsMatch(0) || rowsMatch(1));
 }
 
 TEST_F(OnlineFileListCtrlTest, TheBusyTextWaitsAndEnterOpensTheSelection)

@@ -4,14 +4,34 @@
 
 #include "online/filelist/list/IOnlineFileListView.h"
 #include "online/filelist/list/OnlineFileListController.h"
+#include "online/filelist/list/OnlineFileItem.h"
 #include "online/filelist/list/OnlineListRequests.h"
 #include "online/model/COnlineEntry.h"
+
+#include <QImage>
 
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace online_list_test {
+
+/// A file whose picture is given, as the thumbnail cache hands it over.
+class GivenPictureItem : public OnlineFileItem {
+public:
+    GivenPictureItem(const OnlineItemContext* context, OnlineNodePtr node, QImage picture)
+        : OnlineFileItem(context, std::move(node)), m_picture(std::move(picture))
+    {
+    }
+    bool GetThumbnail(QSize, QImage& out) override
+    {
+        out = m_picture;
+        return !out.isNull();
+    }
+
+private:
+    QImage m_picture;
+};
 
 class RecordingRequests : public IOnlineListRequests {
 public:
