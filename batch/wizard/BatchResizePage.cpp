@@ -280,7 +280,12 @@ CDialogBatchProcessResize::CDialogBatchProcessResize() : CTabFilterPageEx(bw::Te
     m_type->addItem(bw::Text(IDS_BW_RESIZE_PIXELS), CBatchProResize::PIXEL_DIMENSIONS);
     m_type->addItem(bw::Text(kTypePrint), CBatchProResize::PRINT_DIMENSIONS);
     m_presets = new QPushButton(bw::Text(kPresets), m_surface);
-    grid->addWidget(label(kType), row, 0);
+    auto buddied = [&label](UINT id, QWidget* buddy) {
+        QLabel* caption = label(id);
+        caption->setBuddy(buddy);
+        return caption;
+    };
+    grid->addWidget(buddied(kType, m_type), row, 0);
     grid->addWidget(m_type, row, 1, 1, 2);
     grid->addWidget(m_presets, row++, 3);
 
@@ -300,17 +305,17 @@ CDialogBatchProcessResize::CDialogBatchProcessResize() : CTabFilterPageEx(bw::Te
     m_widthSpin->SetPos32(800);
     m_heightSpin->SetRange32(1, 20000);
     m_heightSpin->SetPos32(600);
-    m_megaLabel = label(kMegapixels);
+    m_megaLabel = buddied(kMegapixels, m_megapixels);
     grid->addWidget(m_megaLabel, row, 0);
     grid->addWidget(m_megapixels, row, 1);
     grid->addWidget(m_megaSpin, row++, 2);
-    m_widthLabel = label(IDS_BW_RESIZE_WIDTH);
+    m_widthLabel = buddied(IDS_BW_RESIZE_WIDTH, m_width);
     m_unitLabel = new QLabel(m_surface);
     grid->addWidget(m_widthLabel, row, 0);
     grid->addWidget(m_width, row, 1);
     grid->addWidget(m_widthSpin, row, 2);
     grid->addWidget(m_unitLabel, row++, 3);
-    m_heightLabel = label(IDS_BW_RESIZE_HEIGHT);
+    m_heightLabel = buddied(IDS_BW_RESIZE_HEIGHT, m_height);
     m_swap = new QPushButton(bw::Text(kSwap), m_surface);
     grid->addWidget(m_heightLabel, row, 0);
     grid->addWidget(m_height, row, 1);
@@ -325,33 +330,34 @@ CDialogBatchProcessResize::CDialogBatchProcessResize() : CTabFilterPageEx(bw::Te
     m_original = new QRadioButton(bw::Text(kKeepOriginal), m_surface);
     m_addBars = new QRadioButton(bw::Text(kAddBars), m_surface);
     m_stretch = new QRadioButton(bw::Text(kStretch), m_surface);
-    for (QRadioButton* radio : {m_original, m_addBars, m_stretch})
-        grid->addWidget(radio, row++, 0, 1, 4);
-    m_barLabel = label(kBarColour);
+    grid->addWidget(m_original, row++, 0, 1, 4);
+    grid->addWidget(m_addBars, row, 0, 1, 2);
+    grid->addWidget(m_stretch, row++, 2, 1, 2);
     m_barPicker = new ColorPicker(m_surface);
     m_barPicker->Create(u"ColorPicker", RECT{0, 0, 50, 20}, m_surface, static_cast<int>(kBarPickerId));
+    m_barLabel = buddied(kBarColour, m_barPicker);
     m_barPicker->setMinimumSize(50, 20);
     grid->addWidget(m_barLabel, row, 0);
     grid->addWidget(m_barPicker, row++, 1);
 
-    m_unitCaption = label(kUnit);
     m_unit = new QComboBox(m_surface);
+    m_unitCaption = buddied(kUnit, m_unit);
     m_unit->addItem(bw::Text(kInches), CBatchProResize::INCHES);
     m_unit->addItem(bw::Text(kCentimetres), CBatchProResize::CM);
     m_unit->addItem(bw::Text(kMillimetres), CBatchProResize::MM);
     grid->addWidget(m_unitCaption, row, 0);
     grid->addWidget(m_unit, row++, 1, 1, 3);
-    m_resolutionLabel = label(kResolution);
     m_resolution = new QComboBox(m_surface);
+    m_resolutionLabel = buddied(kResolution, m_resolution);
     m_resolution->setEditable(true);
     m_resolution->setInsertPolicy(QComboBox::NoInsert);
-    for (const char* dpi : {"72", "96", "150", "200", "240", "300", "600"})
+    for (const char* dpi : {"72", "96", "100", "150", "200", "240", "300", "600"})
         m_resolution->addItem(QString::fromLatin1(dpi));
     grid->addWidget(m_resolutionLabel, row, 0);
     grid->addWidget(m_resolution, row++, 1, 1, 3);
 
-    m_reduceLabel = label(kSizeChange);
     m_reduceEnlarge = new QComboBox(m_surface);
+    m_reduceLabel = buddied(kSizeChange, m_reduceEnlarge);
     m_reduceEnlarge->addItem(bw::Text(kReduce), CBatchProResize::REDUCE);
     m_reduceEnlarge->addItem(bw::Text(kEnlarge), CBatchProResize::ENLARGE);
     m_reduceEnlarge->addItem(bw::Text(kReduceOrEnlarge), CBatchProResize::REDUCE_OR_ENLARGE);
@@ -360,7 +366,7 @@ CDialogBatchProcessResize::CDialogBatchProcessResize() : CTabFilterPageEx(bw::Te
     m_resampling = new QComboBox(m_surface);
     for (int code = CBatchProResize::BOX; code <= CBatchProResize::VEDUVORO; ++code)
         m_resampling->addItem(bw::Text(kFirstFilter + static_cast<UINT>(code - CBatchProResize::BOX)), code);
-    grid->addWidget(label(kResampling), row, 0);
+    grid->addWidget(buddied(kResampling, m_resampling), row, 0);
     grid->addWidget(m_resampling, row++, 1, 1, 3);
     m_defaults = new QPushButton(bw::Text(kDefaults), m_surface);
     grid->addWidget(m_defaults, row++, 0, 1, 2);
@@ -665,34 +671,21 @@ bool CDialogBatchProcessResize::OnSpin(CUpDownCtrl* spin, int position, int delt
     return moves;
 }
 
-void CDialogBatchProcessResize::ClickWidthBinds()
-{
-    if (m_busy)
-        return;
-    const bool original = m_work.aspectHandling == CBatchProResize::ORIGINAL;
-    if (m_work.fit != CBatchProResize::WIDTH) {
-        if (original)
-            m_work.fit = m_work.fit == CBatchProResize::HEIGHT ? CBatchProResize::WIDTH : CBatchProResize::HEIGHT;
-        else
-            m_work.fit =
-                m_work.fit == CBatchProResize::HEIGHT ? CBatchProResize::WIDTH_AND_HEIGHT : CBatchProResize::HEIGHT;
-    }
-    ShowFitBoxes();
-    EnableEdits();
-    Restart();
-}
+void CDialogBatchProcessResize::ClickWidthBinds() { ClickBinds(CBatchProResize::WIDTH, CBatchProResize::HEIGHT); }
 
-void CDialogBatchProcessResize::ClickHeightBinds()
+void CDialogBatchProcessResize::ClickHeightBinds() { ClickBinds(CBatchProResize::HEIGHT, CBatchProResize::WIDTH); }
+
+void CDialogBatchProcessResize::ClickBinds(int self, int other)
 {
     if (m_busy)
         return;
-    const bool original = m_work.aspectHandling == CBatchProResize::ORIGINAL;
-    if (m_work.fit != CBatchProResize::HEIGHT) {
-        if (original)
-            m_work.fit = m_work.fit == CBatchProResize::WIDTH ? CBatchProResize::HEIGHT : CBatchProResize::WIDTH;
+    // A box that alone binds stays ticked; kept proportions move the binding, the others add or
+    // take away a side.
+    if (m_work.fit != self) {
+        if (m_work.aspectHandling == CBatchProResize::ORIGINAL)
+            m_work.fit = m_work.fit == other ? self : other;
         else
-            m_work.fit =
-                m_work.fit == CBatchProResize::WIDTH ? CBatchProResize::WIDTH_AND_HEIGHT : CBatchProResize::WIDTH;
+            m_work.fit = m_work.fit == other ? int(CBatchProResize::WIDTH_AND_HEIGHT) : other;
     }
     ShowFitBoxes();
     EnableEdits();

@@ -112,6 +112,8 @@ private:
     void EnableEdits();
     void ShowFitBoxes();
     void ApplyKeepOriginal();
+    /// A binding box clicked: `self` the fit code of that box's side alone, `other` the other's.
+    void ClickBinds(int self, int other);
     void ShowBarColour();
     void OnEditChanged(CMyNumericEdit* edit);
     void OnEditLostFocus(CMyNumericEdit* edit);

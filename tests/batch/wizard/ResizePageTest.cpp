@@ -3,6 +3,7 @@
 
 #include "batch/wizard/BatchResizePage.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
+#include "tests/support/WindowShot.h"
 #include "ui/edits/CUpDownCtrl.h"
 #include "ui/sliders/ColorPicker.h"
 
@@ -490,6 +491,44 @@ TEST_F(ResizePageTest, OnlyTheUsersEditsSwitchTheOperationOn)
     EXPECT_EQ(profileResize.Activated, 1);
     EXPECT_EQ(profileResize.type, R::PIXEL_DIMENSIONS);
     EXPECT_EQ(profileResize.pixelWidth, 640);
+}
+
+TEST_F(ResizePageTest, TheOperationsPageShowsTheProfilesMegapixelsAndAnEditSwitchesItOn)
+{
+    AddFiles(1);
+    auto& sheet = Prepare();
+    sheet.show();
+    CBatchProcessMainPage& main = *sheet.MainPage();
+    int row = -1;
+    for (int r = 1; r < CBatchProcessMainPage::kResultRow; ++r)
+        if (CBatchProcessMainPage::RowValue(r) == BatchProfile::RESIZE)
+            row = r;
+    ASSERT_GT(row, 0);
+    main.SelectRow(row);
+    auto* resize = dynamic_cast<Page*>(main.CurrentSettingsPage());
+    ASSERT_NE(resize, nullptr);
+    EXPECT_EQ(resize->TypeBox()->currentData().toInt(), R::MEGAPIXELS);
+    EXPECT_TRUE(resize->MegapixelsEdit()->isVisible());
+    EXPECT_EQ(resize->MegapixelsEdit()->text(), QStringLiteral("1"));
+    const R& settings = sheet.Context().Profile().Resize;
+    EXPECT_EQ(settings.Activated, 0) << "showing the page switches nothing on";
+
+    Type(resize->MegapixelsEdit(), QStringLiteral("2"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings.Activated == 1; }, 10000));
+    EXPECT_EQ(settings.type, R::MEGAPIXELS);
+    EXPECT_DOUBLE_EQ(settings.megapixels, 2.0);
+    EXPECT_TRUE(main.IsRowChecked(row));
+    orquil::test::ShotWindow(sheet, "wizard-resize-megapixels", "ORQUIL_BATCH_SHOTS");
+
+    resize->ChooseType(R::PRINT_DIMENSIONS);
+    resize->ChooseAspect(R::ADD_BARS);
+    orquil::test::ShotWindow(sheet, "wizard-resize-print", "ORQUIL_BATCH_SHOTS");
+    R print;
+    print.type = R::PRINT_DIMENSIONS;
+    print.aspectHandling = R::ADD_BARS;
+    Page alone;
+    alone.LoadSettings(&print, true);
+    orquil::test::ShotWindow(alone, "resize-page-print", "ORQUIL_BATCH_SHOTS");
 }
 
 } // namespace
