@@ -613,6 +613,8 @@ void CDialogBatchProcessResize::ChooseType(int type)
     m_work.type = type;
     EnableEdits();
     SetUpTypeControls();
+    // The edits restart the timer only when their text changed; the type itself is a change.
+    Restart();
 }
 
 void CDialogBatchProcessResize::OnEditChanged(CMyNumericEdit* edit)

@@ -484,10 +484,20 @@ TEST_F(ResizePageTest, OnlyTheUsersEditsSwitchTheOperationOn)
     page->BarColourPicker()->Render();
     EXPECT_FALSE(page->ChangeTimer().isActive());
 
+    // A type whose values read as the last type's is still a change.
+    R pixels;
+    pixels.type = R::PIXEL_DIMENSIONS;
+    pixels.pixelWidth = pixels.pixelHeight = 100;
+    pixels.aspectHandling = R::STRETCH;
+    page->LoadSettings(&pixels, true);
+    page->ChooseType(R::PERCENT); // 100 % by 100 %: the edits read as they did
+    EXPECT_TRUE(page->ChangeTimer().isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return profileResize.type == R::PERCENT; }, 10000));
+
     page->ChooseType(R::PIXEL_DIMENSIONS);
     Type(page->WidthEdit(), QStringLiteral("640"));
     EXPECT_TRUE(page->ChangeTimer().isActive());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reports > 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return profileResize.pixelWidth == 640; }, 10000));
     EXPECT_EQ(profileResize.Activated, 1);
     EXPECT_EQ(profileResize.type, R::PIXEL_DIMENSIONS);
     EXPECT_EQ(profileResize.pixelWidth, 640);
