@@ -60,16 +60,16 @@ constexpr DWORD kBarPickerId = 1104;
 using Preset = CDialogBatchProcessResize::Preset;
 
 constexpr Preset kMegapixelRows[] = {
-    {"0.1", 0.1, 0, 0}, {"0.2", 0.2, 0, 0}, {"0.3", 0.3, 0, 0}, {"0.4", 0.4, 0, 0}, {"0.5", 0.5, 0, 0},
-    {"1", 1, 0, 0},     {"1.5", 1.5, 0, 0}, {"2", 2, 0, 0},     {"3", 3, 0, 0},     {"4", 4, 0, 0},
-    {"5", 5, 0, 0},     {"6", 6, 0, 0},     {"7", 7, 0, 0},     {"8", 8, 0, 0},     {"9", 9, 0, 0},
-    {"10", 10, 0, 0},
+    {"0.1", 0.1, 0, 0}, {"0.2", 0.2, 0, 0}, {"0.3", 0.3, 0, 0}, {"0.4", 0.4, 0, 0}, {"0.5", 0.5, 0, 0}, {"1", 1, 0, 0},
+    {"1.5", 1.5, 0, 0}, {"2", 2, 0, 0},     {"3", 3, 0, 0},     {"4", 4, 0, 0},     {"5", 5, 0, 0},     {"6", 6, 0, 0},
+    {"7", 7, 0, 0},     {"8", 8, 0, 0},     {"9", 9, 0, 0},     {"10", 10, 0, 0},
 };
 
 constexpr Preset kPercentRows[] = {
-    {"5%", 5, 5, 0},       {"10%", 10, 10, 0},    {"20%", 20, 20, 0},    {"25%", 25, 25, 0},    {"33%", 33, 33, 0},
-    {"50%", 50, 50, 0},    {"100%", 100, 100, 0}, {"150%", 150, 150, 0}, {"200%", 200, 200, 0}, {"300%", 300, 300, 0},
-    {"400%", 400, 400, 0}, {"500%", 500, 500, 0}, {"1000%", 1000, 1000, 0},
+    {"5%", 5, 5, 0},          {"10%", 10, 10, 0},    {"20%", 20, 20, 0},    {"25%", 25, 25, 0},
+    {"33%", 33, 33, 0},       {"50%", 50, 50, 0},    {"100%", 100, 100, 0}, {"150%", 150, 150, 0},
+    {"200%", 200, 200, 0},    {"300%", 300, 300, 0}, {"400%", 400, 400, 0}, {"500%", 500, 500, 0},
+    {"1000%", 1000, 1000, 0},
 };
 
 // clang-format off
@@ -421,7 +421,10 @@ CDialogBatchProcessResize::CDialogBatchProcessResize() : CTabFilterPageEx(bw::Te
     };
 }
 
-CDialogBatchProcessResize::~CDialogBatchProcessResize() { m_surface->handler = nullptr; }
+CDialogBatchProcessResize::~CDialogBatchProcessResize()
+{
+    m_surface->handler = nullptr;
+}
 
 QRadioButton* CDialogBatchProcessResize::AspectButton(int aspect) const
 {
@@ -530,9 +533,9 @@ void CDialogBatchProcessResize::SetUpTypeControls()
     const bool print = type == CBatchProResize::PRINT_DIMENSIONS;
     for (QWidget* w : std::initializer_list<QWidget*>{m_megaLabel, m_megapixels, m_megaSpin})
         w->setVisible(mega);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_widthLabel, m_width, m_widthSpin, m_heightLabel, m_height,
-                                                      m_heightSpin, m_unitLabel, m_swap, m_original, m_addBars,
-                                                      m_stretch})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_widthLabel, m_width, m_widthSpin, m_heightLabel, m_height, m_heightSpin,
+                                         m_unitLabel, m_swap, m_original, m_addBars, m_stretch})
         w->setVisible(sides);
     ShowBarColour();
     m_widthBinds->setVisible(binds);
@@ -673,9 +676,15 @@ bool CDialogBatchProcessResize::OnSpin(CUpDownCtrl* spin, int position, int delt
     return moves;
 }
 
-void CDialogBatchProcessResize::ClickWidthBinds() { ClickBinds(CBatchProResize::WIDTH, CBatchProResize::HEIGHT); }
+void CDialogBatchProcessResize::ClickWidthBinds()
+{
+    ClickBinds(CBatchProResize::WIDTH, CBatchProResize::HEIGHT);
+}
 
-void CDialogBatchProcessResize::ClickHeightBinds() { ClickBinds(CBatchProResize::HEIGHT, CBatchProResize::WIDTH); }
+void CDialogBatchProcessResize::ClickHeightBinds()
+{
+    ClickBinds(CBatchProResize::HEIGHT, CBatchProResize::WIDTH);
+}
 
 void CDialogBatchProcessResize::ClickBinds(int self, int other)
 {
@@ -808,7 +817,10 @@ void CDialogBatchProcessResize::ResetToDefaults()
     Restart();
 }
 
-void CDialogBatchProcessResize::Reload() { LoadSettings(&m_work, false); }
+void CDialogBatchProcessResize::Reload()
+{
+    LoadSettings(&m_work, false);
+}
 
 void CDialogBatchProcessResize::Restart()
 {

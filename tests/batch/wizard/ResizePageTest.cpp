@@ -231,7 +231,8 @@ TEST_F(ResizePageTest, SwapExchangesTheSidesOfTheType)
         int type;
         QString width, height;
     };
-    const Case cases[] = {{R::PERCENT, "25", "50"}, {R::PIXEL_DIMENSIONS, "600", "800"}, {R::PRINT_DIMENSIONS, "4", "6"}};
+    const Case cases[] = {
+        {R::PERCENT, "25", "50"}, {R::PIXEL_DIMENSIONS, "600", "800"}, {R::PRINT_DIMENSIONS, "4", "6"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         R settings;
@@ -265,8 +266,7 @@ TEST_F(ResizePageTest, TheBindingBoxesGiveTheFitCodes)
         {"original: the binding moves to height", R::ORIGINAL, R::WIDTH, false, R::HEIGHT, false, true},
         {"original: the binding moves to width", R::ORIGINAL, R::HEIGHT, true, R::WIDTH, true, false},
         {"original: the bound box stays ticked", R::ORIGINAL, R::WIDTH, true, R::WIDTH, true, false},
-        {"original: both become width, then height", R::ORIGINAL, R::WIDTH_AND_HEIGHT, false, R::HEIGHT, false,
-         true},
+        {"original: both become width, then height", R::ORIGINAL, R::WIDTH_AND_HEIGHT, false, R::HEIGHT, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,10 +321,14 @@ TEST_F(ResizePageTest, ValuesAreClampedIntoTheTypesLimits)
         const char* shown;
     };
     const Case cases[] = {
-        {R::PIXEL_DIMENSIONS, R::INCHES, false, "0", "1"},    {R::PIXEL_DIMENSIONS, R::INCHES, false, "40000", "32767"},
-        {R::PERCENT, R::INCHES, false, "20000", "10000"},     {R::PRINT_DIMENSIONS, R::INCHES, false, "400", "327.67"},
-        {R::PRINT_DIMENSIONS, R::CM, false, "5000", "3276.7"}, {R::MEGAPIXELS, R::INCHES, true, "100", "60"},
-        {R::MEGAPIXELS, R::INCHES, true, "0", "0.1"},          {R::PIXEL_DIMENSIONS, R::INCHES, false, "1234.9", "1234.9"},
+        {R::PIXEL_DIMENSIONS, R::INCHES, false, "0", "1"},
+        {R::PIXEL_DIMENSIONS, R::INCHES, false, "40000", "32767"},
+        {R::PERCENT, R::INCHES, false, "20000", "10000"},
+        {R::PRINT_DIMENSIONS, R::INCHES, false, "400", "327.67"},
+        {R::PRINT_DIMENSIONS, R::CM, false, "5000", "3276.7"},
+        {R::MEGAPIXELS, R::INCHES, true, "100", "60"},
+        {R::MEGAPIXELS, R::INCHES, true, "0", "0.1"},
+        {R::PIXEL_DIMENSIONS, R::INCHES, false, "1234.9", "1234.9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -376,7 +380,8 @@ TEST_F(ResizePageTest, EachTypeKeepsItsOwnValuesAndPrintUnitsConvert)
         const char* width;
         const char* height;
     };
-    const Step steps[] = {{R::MM, "152", "102"}, {R::INCHES, "5.98", "4.02"}, {R::CM, "15.2", "10.2"}, {R::MM, "152", "102"}};
+    const Step steps[] = {
+        {R::MM, "152", "102"}, {R::INCHES, "5.98", "4.02"}, {R::CM, "15.2", "10.2"}, {R::MM, "152", "102"}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.unit);
         page->ChooseUnit(s.unit);
