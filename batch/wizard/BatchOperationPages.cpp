@@ -2,6 +2,7 @@
 
 #include "batch/settings/BatchProfile.h"
 #include "batch/wizard/BatchOverlayPages.h"
+#include "batch/wizard/BatchResizePage.h"
 #include "batch/wizard/BatchTonePages.h"
 #include "batch/wizard/BatchWizardText.h"
 
@@ -89,51 +90,6 @@ void CDialogBatchRotate::StoreSettings(CBatchProOperation* settings)
     case CBatchProRotate::CUSTOM_ANGLE: rotate->Angle = m_angle->value(); break;
     default: rotate->Angle = 0.0; break;
     }
-}
-
-CDialogBatchProcessResize::CDialogBatchProcessResize() : CTabFilterPageEx(bw::Text(IDS_BW_OP_RESIZE))
-{
-    auto* layout = new QFormLayout(this);
-    m_type = new QComboBox;
-    m_type->addItem(bw::Text(IDS_BW_RESIZE_PIXELS), CBatchProResize::PIXEL_DIMENSIONS);
-    m_type->addItem(bw::Text(IDS_BW_RESIZE_PERCENT), CBatchProResize::PERCENT);
-    m_width = new QSpinBox;
-    m_height = new QSpinBox;
-    for (QSpinBox* box : {m_width, m_height})
-        box->setRange(1, 30000);
-    m_percent = new QDoubleSpinBox;
-    m_percent->setRange(1.0, 1000.0);
-    layout->addRow(bw::Text(IDS_BW_OP_RESIZE), m_type);
-    layout->addRow(bw::Text(IDS_BW_RESIZE_WIDTH), m_width);
-    layout->addRow(bw::Text(IDS_BW_RESIZE_HEIGHT), m_height);
-    layout->addRow(bw::Text(IDS_BW_RESIZE_PERCENT), m_percent);
-    connect(m_type, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
-    for (QSpinBox* box : {m_width, m_height})
-        connect(box, &QSpinBox::valueChanged, this, [this] { Changed(); });
-    connect(m_percent, &QDoubleSpinBox::valueChanged, this, [this] { Changed(); });
-}
-
-void CDialogBatchProcessResize::WriteControls(CBatchProOperation* settings)
-{
-    auto* resize = static_cast<CBatchProResize*>(settings);
-    const int index = m_type->findData(resize->type);
-    m_type->setCurrentIndex(index >= 0 ? index : 0);
-    m_width->setValue(resize->pixelWidth);
-    m_height->setValue(resize->pixelHeight);
-    m_percent->setValue(resize->percentWidth);
-}
-
-void CDialogBatchProcessResize::StoreSettings(CBatchProOperation* settings)
-{
-    CTabFilterPageEx::StoreSettings(settings);
-    if (!settings)
-        return;
-    auto* resize = static_cast<CBatchProResize*>(settings);
-    resize->type = m_type->currentData().toInt();
-    resize->pixelWidth = m_width->value();
-    resize->pixelHeight = m_height->value();
-    resize->percentWidth = m_percent->value();
-    resize->percentHeight = m_percent->value();
 }
 
 CDialogBatchSharpness::CDialogBatchSharpness() : CTabFilterPageEx(bw::Text(IDS_BW_OP_SHARPEN))

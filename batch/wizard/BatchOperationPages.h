@@ -59,24 +59,6 @@ private:
     QDoubleSpinBox* m_angle;
 };
 
-class CDialogBatchProcessResize : public CTabFilterPageEx {
-public:
-    CDialogBatchProcessResize();
-    void StoreSettings(CBatchProOperation* settings) override;
-    QComboBox* TypeBox() const { return m_type; }
-    QSpinBox* WidthBox() const { return m_width; }
-    QSpinBox* HeightBox() const { return m_height; }
-
-protected:
-    void WriteControls(CBatchProOperation* settings) override;
-
-private:
-    QComboBox* m_type;
-    QSpinBox* m_width;
-    QSpinBox* m_height;
-    QDoubleSpinBox* m_percent;
-};
-
 class CDialogBatchSharpness : public CTabFilterPageEx {
 public:
     CDialogBatchSharpness();
