@@ -3,6 +3,7 @@
 // settings object and reports every change its user makes; writing its own controls never
 // counts as a change.
 
+#include <QColor>
 #include <QTimer>
 #include <QWidget>
 
@@ -10,7 +11,9 @@
 #include <memory>
 
 class CBatchProOperation;
+class CIEObserverTable;
 class QCheckBox;
+class QPushButton;
 class QComboBox;
 class QDoubleSpinBox;
 class QSpinBox;
@@ -23,7 +26,7 @@ public:
 
     /// Writes the settings into the controls without reporting; unless silent, one report
     /// follows (made while the report flag is still 0, so it switches nothing on).
-    void LoadSettings(CBatchProOperation* settings, bool silent);
+    virtual void LoadSettings(CBatchProOperation* settings, bool silent);
     /// Takes the controls' values; a report made by the user switches the operation on.
     virtual void StoreSettings(CBatchProOperation* settings);
     const QString& Title() const { return m_title; }
@@ -44,19 +47,37 @@ private:
 /// The page of an operation index (table order), or none for an operation without a page yet.
 std::unique_ptr<CTabFilterPageEx> CreateBatchSettingsPage(int operation);
 
+/// The rotate page: a fixed turn or a free angle, the background of the uncovered corners and
+/// automatic cropping.
 class CDialogBatchRotate : public CTabFilterPageEx {
 public:
+    /// An angle as the page keeps it: the remainder of a turn, from -180 up to 179.99.
+    static double WrapAngle(double angle);
+
     CDialogBatchRotate();
     void StoreSettings(CBatchProOperation* settings) override;
+    void SetBackground(const QColor& colour);
+    QColor Background() const { return m_background; }
+    /// Back to no rotation on white with automatic cropping; switches nothing on.
+    void Reset();
     QComboBox* OptionBox() const { return m_option; }
     QDoubleSpinBox* AngleBox() const { return m_angle; }
+    QCheckBox* CroppingBox() const { return m_cropping; }
+    QPushButton* BackgroundButton() const { return m_backgroundButton; }
 
 protected:
     void WriteControls(CBatchProOperation* settings) override;
 
 private:
+    void ApplyMode();
+    void AngleEdited(double value);
+    void SetAngleQuietly(double angle);
     QComboBox* m_option;
     QDoubleSpinBox* m_angle;
+    QCheckBox* m_cropping;
+    QPushButton* m_backgroundButton;
+    QColor m_background{Qt::white};
+    bool m_quiet = false;
 };
 
 class CDialogBatchProcessResize : public CTabFilterPageEx {
@@ -77,11 +98,16 @@ private:
     QDoubleSpinBox* m_percent;
 };
 
+/// The sharpen page: the amount is shown in thirds of the stored value.
 class CDialogBatchSharpness : public CTabFilterPageEx {
 public:
     CDialogBatchSharpness();
     void StoreSettings(CBatchProOperation* settings) override;
+    /// Back to the defaults; switches nothing on.
+    void Reset();
     QSpinBox* AmountBox() const { return m_amount; }
+    QSpinBox* RadiusBox() const { return m_radius; }
+    QSpinBox* ThresholdBox() const { return m_threshold; }
 
 protected:
     void WriteControls(CBatchProOperation* settings) override;
@@ -106,8 +132,14 @@ public:
     static int TemperatureStep(int temperature);
 
     CDialogBatchColor();
+    ~CDialogBatchColor() override;
     void StoreSettings(CBatchProOperation* settings) override;
     void ChoosePreset(int index);
+    /// The colour cast tab back to its defaults, the saturation tab back to 0; both report.
+    void ResetColourCast();
+    void ResetSaturation();
+    /// The reference colour the run corrects for (red, green, blue).
+    QColor ReferenceColour() const { return QColor(m_red, m_green, m_blue); }
     QTabWidget* Tabs() const { return m_tabs; }
     QSpinBox* TemperatureBox() const { return m_temperature; }
     QSpinBox* TintBox() const { return m_tint; }
@@ -119,6 +151,8 @@ protected:
 
 private:
     void SetQuietly(QSpinBox* box, int value);
+    void FollowTemperature(int temperature);
+    std::unique_ptr<CIEObserverTable> m_model;
     QTabWidget* m_tabs;
     QSpinBox* m_strength;
     QSpinBox* m_temperature;
@@ -167,6 +201,8 @@ public:
     CDialogBatchProcessVignette();
     void StoreSettings(CBatchProOperation* settings) override;
     void ChooseEffect(int operation);
+    void SetEffectColour(const QColor& colour);
+    QColor EffectColour() const { return m_effectColour; }
     void Reset();
     QSpinBox* StrengthBox() const { return m_strength; }
     QComboBox* EffectBox() const { return m_effect; }
@@ -186,7 +222,8 @@ private:
     QCheckBox* m_outline;
     QComboBox* m_effect;
     QWidget* m_options;
-    QComboBox* m_colour;
+    QPushButton* m_colour;
+    QColor m_effectColour{Qt::black};
     QSpinBox* m_strength;
 };
 
@@ -218,6 +255,8 @@ public:
     void Reset();
     QComboBox* ProportionBox() const { return m_proportion; }
     QRadioButton* Landscape() const { return m_landscape; }
+    /// The width and height parts of the custom proportion.
+    QSize CustomRatio() const { return QSize(m_num, m_den); }
     /// Timer 2300: 10 ms after the last change.
     QTimer& ChangeTimer() { return m_timer; }
 
@@ -226,6 +265,7 @@ protected:
 
 private:
     void Restart();
+    void AskCustomRatio();
     void UpdateCustomItem();
     QComboBox* m_proportion;
     QRadioButton* m_automatic;
@@ -237,9 +277,12 @@ private:
     bool m_customKnown = false;
 };
 
+/// The sepia page has nothing to set: showing it reports nothing and storing switches nothing on.
 class CDialogBatchSepia : public CTabFilterPageEx {
 public:
     CDialogBatchSepia();
+    void LoadSettings(CBatchProOperation*, bool) override {}
+    void StoreSettings(CBatchProOperation*) override {}
 
 protected:
     void WriteControls(CBatchProOperation*) override {}
