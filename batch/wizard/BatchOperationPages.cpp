@@ -5,7 +5,9 @@
 #include "batch/wizard/BatchTonePages.h"
 #include "batch/wizard/BatchWizardText.h"
 #include "edit/pages/geometry/CustomRatioDialog.h"
+#include "imaging/filters/adjust/CChannelMixer.h"
 #include "imaging/filters/adjust/CIEObserverTable.h"
+#include "imaging/params/ToneParams.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -14,6 +16,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -21,6 +24,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace bw = batchwizard;
@@ -728,9 +732,48 @@ CDialogBatchChannelMixer::CDialogBatchChannelMixer() : CTabFilterPageEx(bw::Text
     layout->addRow(bw::Text(IDS_BW_MIXER_GREEN), m_green);
     layout->addRow(bw::Text(IDS_BW_MIXER_BLUE), m_blue);
     layout->addRow(bw::Text(IDS_BW_MIXER_BRIGHTNESS), m_brightness);
+    // The spectrum and what the mix makes of it show at a glance which colours turn light or dark.
+    m_spectrum = HueSpectrum(kSpectrumWidth, kSpectrumHeight);
+    m_spectrumView = new QLabel;
+    m_spectrumView->setPixmap(QPixmap::fromImage(m_spectrum));
+    m_mixedView = new QLabel;
+    layout->addRow(m_spectrumView);
+    layout->addRow(m_mixedView);
     auto* reset = new QPushButton(bw::Text(IDS_BW_RESET));
     layout->addRow(reset);
     connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
+    for (QSpinBox* spin : {m_red, m_green, m_blue, m_brightness})
+        connect(spin, &QSpinBox::valueChanged, this, [this] { UpdateSpectrumResult(); });
+    UpdateSpectrumResult();
+}
+
+QImage CDialogBatchChannelMixer::HueSpectrum(int width, int height)
+{
+    QImage spectrum(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
+    for (int x = 0; x < spectrum.width(); ++x) {
+        const QRgb colour = QColor::fromHslF(static_cast<float>(x) / static_cast<float>(spectrum.width()), 1.0f, 0.5f).rgb();
+        for (int y = 0; y < spectrum.height(); ++y)
+            spectrum.setPixel(x, y, colour);
+    }
+    return spectrum;
+}
+
+void CDialogBatchChannelMixer::UpdateSpectrumResult()
+{
+    // The same mix the run applies to every pixel.
+    CChannelMixerParams params;
+    params.Red = m_red->value();
+    params.Green = m_green->value();
+    params.Blue = m_blue->value();
+    params.Constant = m_brightness->value();
+    m_mixed = QImage(m_spectrum.size(), QImage::Format_RGB32);
+    for (int x = 0; x < m_spectrum.width(); ++x) {
+        const QRgb source = m_spectrum.pixel(x, 0);
+        const int grey = MixChannels(params, qRed(source), qGreen(source), qBlue(source), false);
+        for (int y = 0; y < m_mixed.height(); ++y)
+            m_mixed.setPixel(x, y, qRgb(grey, grey, grey));
+    }
+    m_mixedView->setPixmap(QPixmap::fromImage(m_mixed));
 }
 
 void CDialogBatchChannelMixer::WriteControls(CBatchProOperation* settings)

@@ -4,6 +4,7 @@
 // counts as a change.
 
 #include <QColor>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
@@ -15,6 +16,7 @@ class CIEObserverTable;
 class QCheckBox;
 class QPushButton;
 class QComboBox;
+class QLabel;
 class QDoubleSpinBox;
 class QSpinBox;
 class QTabWidget;
@@ -231,19 +233,34 @@ private:
 /// brightness offset.
 class CDialogBatchChannelMixer : public CTabFilterPageEx {
 public:
+    static constexpr int kSpectrumWidth = 256;
+    static constexpr int kSpectrumHeight = 16;
+    /// Hues from left to right at full saturation and half lightness.
+    static QImage HueSpectrum(int width, int height);
+
     CDialogBatchChannelMixer();
     void StoreSettings(CBatchProOperation* settings) override;
     void Reset();
     QSpinBox* RedBox() const { return m_red; }
+    QSpinBox* GreenBox() const { return m_green; }
+    QSpinBox* BlueBox() const { return m_blue; }
+    QSpinBox* BrightnessBox() const { return m_brightness; }
+    /// The hue spectrum as the current mix turns it grey.
+    const QImage& MixedSpectrum() const { return m_mixed; }
 
 protected:
     void WriteControls(CBatchProOperation* settings) override;
 
 private:
+    void UpdateSpectrumResult();
     QSpinBox* m_red;
     QSpinBox* m_green;
     QSpinBox* m_blue;
     QSpinBox* m_brightness;
+    QLabel* m_spectrumView;
+    QLabel* m_mixedView;
+    QImage m_spectrum;
+    QImage m_mixed;
 };
 
 /// The crop page: the proportion of the centred crop and its orientation. A burst of changes is

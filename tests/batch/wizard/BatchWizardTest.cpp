@@ -24,6 +24,7 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -1054,6 +1055,49 @@ TEST_F(BatchOperationsPageTest, ChoosingTheCustomProportionAsksForItsRatio)
         EXPECT_EQ(settings.Num, a.num);
         EXPECT_EQ(settings.Den, a.den);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BatchOperationsPageTest, TheMixedSpectrumShowsWhatTheMixMakesOfEachHue)
+{
+    const QImage spectrum = CDialogBatchChannelMixer::HueSpectrum(CDialogBatchChannelMixer::kSpectrumWidth, 4);
+    EXPECT_EQ(spectrum.pixel(0, 0), qRgb(255, 0, 0)) << "the spectrum starts at red";
+    struct Mix {
+        int red, green, blue, brightness;
+    };
+    for (const Mix m : {Mix{30, 59, 11, 0}, Mix{100, 0, 0, 0}, Mix{0, 100, 0, -50}, Mix{50, 50, 50, 100}}) {
+        CDialogBatchChannelMixer mixer;
+        CBatchChannelMixer settings;
+        settings.Red = m.red;
+        settings.Green = m.green;
+        settings.Blue = m.blue;
+        settings.Brightness = m.brightness;
+        mixer.LoadSettings(&settings, true);
+        const QImage& mixed = mixer.MixedSpectrum();
+        ASSERT_EQ(mixed.width(), spectrum.width());
+        for (const int x : {0, 43, 85, 128, 170, 213, 255}) {
+            const QRgb p = spectrum.pixel(x, 0);
+            const double level = (m.red * qRed(p) + m.green * qGreen(p) + m.blue * qBlue(p)) / 100.0 + 0.5;
+            const int grey = std::clamp(m.brightness + static_cast<int>(level), 0, 255);
+            EXPECT_EQ(mixed.pixel(x, 0), qRgb(grey, grey, grey)) << m.red << "/" << m.green << "/" << m.blue << " at " << x;
+        }
+    }
+
+    AddFiles(1);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    constexpr int kMixerRow = 5;
+    page.SelectRow(kMixerRow);
+    auto* mixer = dynamic_cast<CDialogBatchChannelMixer*>(page.CurrentSettingsPage());
+    ASSERT_NE(mixer, nullptr);
+    const QRgb before = mixer->MixedSpectrum().pixel(0, 0);
+    mixer->RedBox()->setValue(100);
+    EXPECT_EQ(sheet.Context().Profile().ChannelMixer.Red, 100);
+    EXPECT_NE(mixer->MixedSpectrum().pixel(0, 0), before) << "red turns white under a full red share";
+    EXPECT_EQ(mixer->MixedSpectrum().pixel(0, 0), qRgb(255, 255, 255));
 }
 
 } // namespace
