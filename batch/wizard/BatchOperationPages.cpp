@@ -356,6 +356,10 @@ CDialogBatchColor::CDialogBatchColor()
     castLayout->addRow(bw::Text(IDS_BW_COLOR_TEMPERATURE), m_temperature);
     castLayout->addRow(bw::Text(IDS_BW_COLOR_TINT), m_tint);
     castLayout->addRow(bw::Text(IDS_BW_COLOR_WHITE_POINT), m_whitePoint);
+    m_swatch = new QLabel;
+    m_swatch->setFixedSize(60, 20);
+    m_values = new QLabel;
+    castLayout->addRow(m_swatch, m_values);
     auto* castReset = new QPushButton(bw::Text(IDS_BW_RESET));
     castLayout->addRow(castReset);
     connect(castReset, &QPushButton::clicked, this, [this] { ResetColourCast(); });
@@ -379,6 +383,7 @@ CDialogBatchColor::CDialogBatchColor()
             return;
         m_temperature->setSingleStep(TemperatureStep(value));
         FollowTemperature(value);
+        UpdateSwatch();
         const QSignalBlocker block(m_whitePoint);
         m_whitePoint->setCurrentIndex(0);
         Changed();
@@ -386,15 +391,47 @@ CDialogBatchColor::CDialogBatchColor()
     connect(m_tint, &QSpinBox::valueChanged, this, [this] {
         if (m_quiet)
             return;
+        UpdateSwatch();
         const QSignalBlocker block(m_whitePoint);
         m_whitePoint->setCurrentIndex(0);
         Changed();
     });
     connect(m_whitePoint, &QComboBox::activated, this, [this](int index) { ChoosePreset(index); });
     m_temperature->setSingleStep(TemperatureStep(4920));
+    SetQuietly(m_strength, 100);
+    SetQuietly(m_temperature, 4920);
+    SetQuietly(m_tint, 5);
+    UpdateSwatch();
 }
 
 CDialogBatchColor::~CDialogBatchColor() = default;
+
+QColor CDialogBatchColor::SwatchColour() const
+{
+    const RGBTRIPLE shift = ColorShiftToSwatch(m_tint->value());
+    auto scaled = [](int component, int multiplier) { return std::clamp(component * multiplier / 255, 0, 255); };
+    return QColor(scaled(m_red, shift.rgbtRed), scaled(m_green, shift.rgbtGreen), scaled(m_blue, shift.rgbtBlue));
+}
+
+QString CDialogBatchColor::SwatchValues() const
+{
+    // At the untouched defaults the values are shown as dashes.
+    const bool untouched = m_temperature->value() == 4920 && m_tint->value() == 5;
+    const QColor colour = SwatchColour();
+    QString text = bw::Text(IDS_BW_COLOR_VALUES);
+    for (const int value : {colour.red(), colour.green(), colour.blue()}) {
+        const int at = text.indexOf(QLatin1String("%d"));
+        if (at >= 0)
+            text.replace(at, 2, untouched ? QStringLiteral("---") : QString::number(value));
+    }
+    return text;
+}
+
+void CDialogBatchColor::UpdateSwatch()
+{
+    m_swatch->setStyleSheet(QStringLiteral("background-color: %1;").arg(SwatchColour().name()));
+    m_values->setText(SwatchValues());
+}
 
 void CDialogBatchColor::FollowTemperature(int temperature)
 {
@@ -418,6 +455,7 @@ void CDialogBatchColor::ResetColourCast()
     SetQuietly(m_temperature, 4920);
     SetQuietly(m_tint, 5);
     m_red = m_green = m_blue = 255;
+    UpdateSwatch();
     Changed();
 }
 
@@ -449,6 +487,7 @@ void CDialogBatchColor::ChoosePreset(int index)
     SetQuietly(m_temperature, kPresets[index].temperature);
     SetQuietly(m_tint, kPresets[index].tint);
     FollowTemperature(kPresets[index].temperature);
+    UpdateSwatch();
     Changed();
 }
 
@@ -471,6 +510,7 @@ void CDialogBatchColor::WriteControls(CBatchProOperation* settings)
     m_red = color->red;
     m_green = color->green;
     m_blue = color->blue;
+    UpdateSwatch();
 }
 
 void CDialogBatchColor::StoreSettings(CBatchProOperation* settings)

@@ -142,6 +142,9 @@ public:
     void ResetSaturation();
     /// The reference colour the run corrects for (red, green, blue).
     QColor ReferenceColour() const { return QColor(m_red, m_green, m_blue); }
+    /// The reference colour under the current tint, and its values as text.
+    QColor SwatchColour() const;
+    QString SwatchValues() const;
     QTabWidget* Tabs() const { return m_tabs; }
     QSpinBox* TemperatureBox() const { return m_temperature; }
     QSpinBox* TintBox() const { return m_tint; }
@@ -154,6 +157,9 @@ protected:
 private:
     void SetQuietly(QSpinBox* box, int value);
     void FollowTemperature(int temperature);
+    void UpdateSwatch();
+    QLabel* m_swatch;
+    QLabel* m_values;
     std::unique_ptr<CIEObserverTable> m_model;
     QTabWidget* m_tabs;
     QSpinBox* m_strength;

@@ -1101,3 +1101,32 @@ TEST_F(BatchOperationsPageTest, TheMixedSpectrumShowsWhatTheMixMakesOfEachHue)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ColourPageTest, TheSwatchShowsTheReferenceColourUnderTheTint)
+{
+    struct Case {
+        int temperature, tint, red, green, blue;
+        const char* values;
+    };
+    for (const Case c : {Case{5000, 0, 200, 100, 50, "R: 200  G: 100  B: 50"},
+                         Case{5000, 50, 255, 255, 255, "R: 205  G: 255  B: 205"},
+                         Case{5000, -40, 255, 255, 255, "R: 235  G: 215  B: 255"},
+                         Case{4920, 5, 255, 255, 255, "R: ---  G: ---  B: ---"}}) {
+        CDialogBatchColor colour;
+        CBatchColor settings;
+        settings.Temperature = c.temperature;
+        settings.Tint = c.tint;
+        settings.red = c.red;
+        settings.green = c.green;
+        settings.blue = c.blue;
+        colour.LoadSettings(&settings, true);
+        EXPECT_EQ(colour.SwatchValues(), QString::fromLatin1(c.values)) << c.tint;
+    }
+    CDialogBatchColor fresh;
+    EXPECT_EQ(fresh.TemperatureBox()->value(), 4920) << "a new page starts at the defaults";
+    EXPECT_EQ(fresh.TintBox()->value(), 5);
+}
+
+} // namespace
