@@ -5,19 +5,28 @@
 #include "batch/wizard/BatchResizePage.h"
 #include "batch/wizard/BatchTonePages.h"
 #include "batch/wizard/BatchWizardText.h"
+#include "edit/pages/geometry/CustomRatioDialog.h"
+#include "imaging/filters/adjust/CChannelMixer.h"
+#include "imaging/filters/adjust/CIEObserverTable.h"
+#include "imaging/params/ToneParams.h"
 
 #include <QCheckBox>
 #include <QColor>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace bw = batchwizard;
 
@@ -46,6 +55,41 @@ void CTabFilterPageEx::Changed()
         onParametersChanged();
 }
 
+double CDialogBatchRotate::WrapAngle(double angle)
+{
+    double wrapped = std::fmod(angle, 360.0);
+    if (wrapped > 179.99)
+        wrapped -= 360.0;
+    if (wrapped < -180.0)
+        wrapped += 360.0;
+    return wrapped;
+}
+
+namespace {
+
+bool IsRightAngleMultiple(double angle)
+{
+    return std::fabs(std::fmod(angle, 90.0)) < 0.01;
+}
+
+int FixedTurnOf(double rightAngle)
+{
+    const long quarter = std::lround(rightAngle / 90.0);
+    switch (((quarter % 4) + 4) % 4) {
+    case 1: return CBatchProRotate::RIGHT_90;
+    case 2: return CBatchProRotate::ROTATE_180;
+    case 3: return CBatchProRotate::LEFT_90;
+    default: return CBatchProRotate::NO_ROTATION;
+    }
+}
+
+QString SwatchStyle(const QColor& colour)
+{
+    return QStringLiteral("background-color: %1; min-width: 60px;").arg(colour.name());
+}
+
+} // namespace
+
 CDialogBatchRotate::CDialogBatchRotate() : CTabFilterPageEx(bw::Text(IDS_BW_OP_ROTATE))
 {
     auto* layout = new QFormLayout(this);
@@ -56,24 +100,94 @@ CDialogBatchRotate::CDialogBatchRotate() : CTabFilterPageEx(bw::Text(IDS_BW_OP_R
     m_option->addItem(bw::Text(IDS_BW_ROTATE_180), CBatchProRotate::ROTATE_180);
     m_option->addItem(bw::Text(IDS_BW_ROTATE_FREE), CBatchProRotate::CUSTOM_ANGLE);
     m_angle = new QDoubleSpinBox;
-    m_angle->setRange(-360.0, 360.0);
+    m_angle->setRange(-359.99, 359.99);
     m_angle->setDecimals(2);
+    m_angle->setKeyboardTracking(false);
+    m_backgroundButton = new QPushButton;
+    m_backgroundButton->setStyleSheet(SwatchStyle(m_background));
+    m_cropping = new QCheckBox(bw::Text(IDS_BW_ROTATE_AUTOCROP));
+    m_cropping->setChecked(true);
+    auto* reset = new QPushButton(bw::Text(IDS_BW_RESET));
     layout->addRow(bw::Text(IDS_BW_OP_ROTATE), m_option);
     layout->addRow(bw::Text(IDS_BW_ROTATE_ANGLE), m_angle);
+    layout->addRow(bw::Text(IDS_BW_ROTATE_BACKGROUND), m_backgroundButton);
+    layout->addRow(m_cropping);
+    layout->addRow(reset);
     connect(m_option, &QComboBox::currentIndexChanged, this, [this] {
-        m_angle->setEnabled(m_option->currentData().toInt() == CBatchProRotate::CUSTOM_ANGLE);
+        if (m_quiet)
+            return;
+        ApplyMode();
         Changed();
     });
-    connect(m_angle, &QDoubleSpinBox::valueChanged, this, [this] { Changed(); });
+    connect(m_angle, &QDoubleSpinBox::valueChanged, this, [this](double value) { AngleEdited(value); });
+    connect(m_cropping, &QCheckBox::clicked, this, [this] { Changed(); });
+    connect(m_backgroundButton, &QPushButton::clicked, this, [this] {
+        const QColor chosen = QColorDialog::getColor(m_background, this);
+        if (chosen.isValid())
+            SetBackground(chosen);
+    });
+    connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
+}
+
+void CDialogBatchRotate::SetAngleQuietly(double angle)
+{
+    m_quiet = true;
+    m_angle->setValue(angle);
+    m_quiet = false;
+}
+
+void CDialogBatchRotate::ApplyMode()
+{
+    // A fixed turn shows its own angle; the free angle keeps what was typed.
+    switch (m_option->currentData().toInt()) {
+    case CBatchProRotate::LEFT_90: SetAngleQuietly(-90.0); break;
+    case CBatchProRotate::RIGHT_90: SetAngleQuietly(90.0); break;
+    case CBatchProRotate::ROTATE_180: SetAngleQuietly(180.0); break;
+    case CBatchProRotate::CUSTOM_ANGLE: break;
+    default: SetAngleQuietly(0.0); break;
+    }
+}
+
+void CDialogBatchRotate::AngleEdited(double value)
+{
+    if (m_quiet)
+        return;
+    const double angle = WrapAngle(value);
+    if (angle != value)
+        SetAngleQuietly(angle);
+    // The run turns by what is shown: an angle off the right angles is a free turn, and a right
+    // angle typed over a fixed turn is the fixed turn of that angle.
+    int option = m_option->currentData().toInt();
+    if (!IsRightAngleMultiple(angle))
+        option = CBatchProRotate::CUSTOM_ANGLE;
+    else if (option != CBatchProRotate::CUSTOM_ANGLE)
+        option = FixedTurnOf(angle);
+    m_quiet = true;
+    m_option->setCurrentIndex(m_option->findData(option));
+    m_quiet = false;
+    Changed();
+}
+
+void CDialogBatchRotate::SetBackground(const QColor& colour)
+{
+    m_background = colour.rgb();
+    m_backgroundButton->setStyleSheet(SwatchStyle(m_background));
+    Changed();
 }
 
 void CDialogBatchRotate::WriteControls(CBatchProOperation* settings)
 {
     auto* rotate = static_cast<CBatchProRotate*>(settings);
     const int index = m_option->findData(rotate->Option);
+    m_quiet = true;
     m_option->setCurrentIndex(index >= 0 ? index : 0);
-    m_angle->setValue(rotate->Angle);
-    m_angle->setEnabled(rotate->Option == CBatchProRotate::CUSTOM_ANGLE);
+    m_quiet = false;
+    ApplyMode();
+    if (m_option->currentData().toInt() == CBatchProRotate::CUSTOM_ANGLE)
+        SetAngleQuietly(rotate->Angle > 180.0 ? rotate->Angle - 360.0 : rotate->Angle);
+    m_cropping->setChecked(rotate->AutomaticCropping != 0);
+    m_background = QColor(rotate->red & 0xFF, rotate->green & 0xFF, rotate->blue & 0xFF);
+    m_backgroundButton->setStyleSheet(SwatchStyle(m_background));
 }
 
 void CDialogBatchRotate::StoreSettings(CBatchProOperation* settings)
@@ -90,28 +204,45 @@ void CDialogBatchRotate::StoreSettings(CBatchProOperation* settings)
     case CBatchProRotate::CUSTOM_ANGLE: rotate->Angle = m_angle->value(); break;
     default: rotate->Angle = 0.0; break;
     }
+    rotate->AutomaticCropping = m_cropping->isChecked() ? 1 : 0;
+    rotate->red = m_background.red();
+    rotate->green = m_background.green();
+    rotate->blue = m_background.blue();
+}
+
+void CDialogBatchRotate::Reset()
+{
+    CBatchProRotate defaults;
+    defaults.SetDefaults();
+    LoadSettings(&defaults, false);
 }
 
 CDialogBatchSharpness::CDialogBatchSharpness() : CTabFilterPageEx(bw::Text(IDS_BW_OP_SHARPEN))
 {
     auto* layout = new QFormLayout(this);
-    m_amount = new QSpinBox;
-    m_amount->setRange(0, 500);
-    m_radius = new QSpinBox;
-    m_radius->setRange(1, 100);
-    m_threshold = new QSpinBox;
-    m_threshold->setRange(0, 255);
+    auto box = [this](int high, int value) {
+        auto* spin = new QSpinBox;
+        spin->setRange(1, high);
+        spin->setValue(value);
+        connect(spin, &QSpinBox::valueChanged, this, [this] { Changed(); });
+        return spin;
+    };
+    // The amount runs in thirds: 30 on the page is 90 in the profile.
+    m_amount = box(100, 30);
+    m_radius = box(20, 2);
+    m_threshold = box(50, 1);
     layout->addRow(bw::Text(IDS_BW_SHARPEN_AMOUNT), m_amount);
     layout->addRow(bw::Text(IDS_BW_SHARPEN_RADIUS), m_radius);
     layout->addRow(bw::Text(IDS_BW_SHARPEN_THRESHOLD), m_threshold);
-    for (QSpinBox* box : {m_amount, m_radius, m_threshold})
-        connect(box, &QSpinBox::valueChanged, this, [this] { Changed(); });
+    auto* reset = new QPushButton(bw::Text(IDS_BW_RESET));
+    layout->addRow(reset);
+    connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
 }
 
 void CDialogBatchSharpness::WriteControls(CBatchProOperation* settings)
 {
     auto* sharp = static_cast<CBatchSharpness*>(settings);
-    m_amount->setValue(sharp->Amount);
+    m_amount->setValue(sharp->Amount / 3);
     m_radius->setValue(sharp->Radius);
     m_threshold->setValue(sharp->Threshold);
 }
@@ -122,9 +253,16 @@ void CDialogBatchSharpness::StoreSettings(CBatchProOperation* settings)
     if (!settings)
         return;
     auto* sharp = static_cast<CBatchSharpness*>(settings);
-    sharp->Amount = m_amount->value();
+    sharp->Amount = m_amount->value() * 3;
     sharp->Radius = m_radius->value();
     sharp->Threshold = m_threshold->value();
+}
+
+void CDialogBatchSharpness::Reset()
+{
+    CBatchSharpness defaults;
+    defaults.SetDefaults();
+    LoadSettings(&defaults, false);
 }
 
 CDialogBatchSepia::CDialogBatchSepia() : CTabFilterPageEx(bw::Text(IDS_BW_OP_SEPIA))
@@ -152,8 +290,10 @@ int CDialogBatchColor::TemperatureStep(int t)
     return 50;
 }
 
-CDialogBatchColor::CDialogBatchColor() : CTabFilterPageEx(bw::Text(IDS_BW_OP_COLOR))
+CDialogBatchColor::CDialogBatchColor()
+    : CTabFilterPageEx(bw::Text(IDS_BW_OP_COLOR)), m_model(std::make_unique<CIEObserverTable>())
 {
+    m_model->SetRanges(1500, 50000, -150, 150);
     auto* layout = new QVBoxLayout(this);
     m_tabs = new QTabWidget;
     layout->addWidget(m_tabs);
@@ -172,12 +312,22 @@ CDialogBatchColor::CDialogBatchColor() : CTabFilterPageEx(bw::Text(IDS_BW_OP_COL
     castLayout->addRow(bw::Text(IDS_BW_COLOR_TEMPERATURE), m_temperature);
     castLayout->addRow(bw::Text(IDS_BW_COLOR_TINT), m_tint);
     castLayout->addRow(bw::Text(IDS_BW_COLOR_WHITE_POINT), m_whitePoint);
+    m_swatch = new QLabel;
+    m_swatch->setFixedSize(60, 20);
+    m_values = new QLabel;
+    castLayout->addRow(m_swatch, m_values);
+    auto* castReset = new QPushButton(bw::Text(IDS_BW_RESET));
+    castLayout->addRow(castReset);
+    connect(castReset, &QPushButton::clicked, this, [this] { ResetColourCast(); });
     m_tabs->addTab(cast, bw::Text(IDS_BW_COLOR_CAST_TAB));
     auto* saturation = new QWidget;
     auto* saturationLayout = new QFormLayout(saturation);
     m_saturation = new QSpinBox;
     m_saturation->setRange(-100, 100);
     saturationLayout->addRow(bw::Text(IDS_BW_COLOR_SATURATION), m_saturation);
+    auto* saturationReset = new QPushButton(bw::Text(IDS_BW_RESET));
+    saturationLayout->addRow(saturationReset);
+    connect(saturationReset, &QPushButton::clicked, this, [this] { ResetSaturation(); });
     m_tabs->addTab(saturation, bw::Text(IDS_BW_COLOR_SATURATION_TAB));
 
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] { Changed(); });
@@ -188,6 +338,8 @@ CDialogBatchColor::CDialogBatchColor() : CTabFilterPageEx(bw::Text(IDS_BW_OP_COL
         if (m_quiet)
             return;
         m_temperature->setSingleStep(TemperatureStep(value));
+        FollowTemperature(value);
+        UpdateSwatch();
         const QSignalBlocker block(m_whitePoint);
         m_whitePoint->setCurrentIndex(0);
         Changed();
@@ -195,12 +347,81 @@ CDialogBatchColor::CDialogBatchColor() : CTabFilterPageEx(bw::Text(IDS_BW_OP_COL
     connect(m_tint, &QSpinBox::valueChanged, this, [this] {
         if (m_quiet)
             return;
+        UpdateSwatch();
         const QSignalBlocker block(m_whitePoint);
         m_whitePoint->setCurrentIndex(0);
         Changed();
     });
     connect(m_whitePoint, &QComboBox::activated, this, [this](int index) { ChoosePreset(index); });
     m_temperature->setSingleStep(TemperatureStep(4920));
+    SetQuietly(m_strength, 100);
+    SetQuietly(m_temperature, 4920);
+    SetQuietly(m_tint, 5);
+    UpdateSwatch();
+}
+
+CDialogBatchColor::~CDialogBatchColor() = default;
+
+QColor CDialogBatchColor::SwatchColour() const
+{
+    const RGBTRIPLE shift = ColorShiftToSwatch(m_tint->value());
+    auto scaled = [](int component, int multiplier) { return std::clamp(component * multiplier / 255, 0, 255); };
+    return QColor(scaled(m_red, shift.rgbtRed), scaled(m_green, shift.rgbtGreen), scaled(m_blue, shift.rgbtBlue));
+}
+
+QString CDialogBatchColor::SwatchValues() const
+{
+    // At the untouched defaults the values are shown as dashes.
+    const bool untouched = m_temperature->value() == 4920 && m_tint->value() == 5;
+    const QColor colour = SwatchColour();
+    QString text = bw::Text(IDS_BW_COLOR_VALUES);
+    for (const int value : {colour.red(), colour.green(), colour.blue()}) {
+        const int at = text.indexOf(QLatin1String("%d"));
+        if (at >= 0)
+            text.replace(at, 2, untouched ? QStringLiteral("---") : QString::number(value));
+    }
+    return text;
+}
+
+void CDialogBatchColor::UpdateSwatch()
+{
+    m_swatch->setStyleSheet(QStringLiteral("background-color: %1;").arg(SwatchColour().name()));
+    m_values->setText(SwatchValues());
+}
+
+void CDialogBatchColor::FollowTemperature(int temperature)
+{
+    // The run corrects for the reference colour, so it follows every change of the temperature.
+    const COLORREF light = m_model->TemperatureToColor(temperature);
+    m_red = GetRValue(light);
+    m_green = GetGValue(light);
+    m_blue = GetBValue(light);
+}
+
+void CDialogBatchColor::ResetColourCast()
+{
+    {
+        const QSignalBlocker block(m_whitePoint);
+        m_whitePoint->setCurrentIndex(0);
+    }
+    {
+        const QSignalBlocker block(m_strength);
+        m_strength->setValue(100);
+    }
+    SetQuietly(m_temperature, 4920);
+    SetQuietly(m_tint, 5);
+    m_red = m_green = m_blue = 255;
+    UpdateSwatch();
+    Changed();
+}
+
+void CDialogBatchColor::ResetSaturation()
+{
+    {
+        const QSignalBlocker block(m_saturation);
+        m_saturation->setValue(0);
+    }
+    Changed();
 }
 
 void CDialogBatchColor::SetQuietly(QSpinBox* box, int value)
@@ -221,6 +442,8 @@ void CDialogBatchColor::ChoosePreset(int index)
     // A preset sets both values at once; the step stays what it was.
     SetQuietly(m_temperature, kPresets[index].temperature);
     SetQuietly(m_tint, kPresets[index].tint);
+    FollowTemperature(kPresets[index].temperature);
+    UpdateSwatch();
     Changed();
 }
 
@@ -243,6 +466,7 @@ void CDialogBatchColor::WriteControls(CBatchProOperation* settings)
     m_red = color->red;
     m_green = color->green;
     m_blue = color->blue;
+    UpdateSwatch();
 }
 
 void CDialogBatchColor::StoreSettings(CBatchProOperation* settings)
@@ -350,9 +574,6 @@ namespace {
 
 constexpr int kCloudsEffect = 3;
 
-/// The vignette's colours as a short list: black, white and the greys between.
-constexpr QRgb kVignetteColours[] = {0x000000, 0x404040, 0x808080, 0xC0C0C0, 0xFFFFFF};
-
 } // namespace
 
 CDialogBatchProcessVignette::CDialogBatchProcessVignette() : CTabFilterPageEx(bw::Text(IDS_BW_OP_VIGNETTE))
@@ -385,9 +606,8 @@ CDialogBatchProcessVignette::CDialogBatchProcessVignette() : CTabFilterPageEx(bw
     layout->addRow(bw::Text(IDS_BW_VIGNETTE_EFFECT), m_effect);
     m_options = new QWidget;
     auto* options = new QFormLayout(m_options);
-    m_colour = new QComboBox;
-    for (const QRgb colour : kVignetteColours)
-        m_colour->addItem(QColor(colour).name(), static_cast<qlonglong>(colour));
+    m_colour = new QPushButton;
+    m_colour->setStyleSheet(SwatchStyle(m_effectColour));
     m_strength = new QSpinBox;
     m_strength->setRange(0, 1000);
     m_strength->setValue(200);
@@ -399,7 +619,11 @@ CDialogBatchProcessVignette::CDialogBatchProcessVignette() : CTabFilterPageEx(bw
     for (QRadioButton* radio : {m_round, m_other})
         connect(radio, &QRadioButton::clicked, this, [this] { Changed(); });
     connect(m_outline, &QCheckBox::clicked, this, [this] { Changed(); });
-    connect(m_colour, &QComboBox::activated, this, [this] { Changed(); });
+    connect(m_colour, &QPushButton::clicked, this, [this] {
+        const QColor chosen = QColorDialog::getColor(m_effectColour, this);
+        if (chosen.isValid())
+            SetEffectColour(chosen);
+    });
     connect(m_strength, &QSpinBox::valueChanged, this, [this] { Changed(); });
     connect(m_effect, &QComboBox::activated, this, [this](int index) { ChooseEffect(index); });
     connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
@@ -444,13 +668,8 @@ void CDialogBatchProcessVignette::WriteControls(CBatchProOperation* settings)
     m_other->setChecked(v->Round == 0);
     m_outline->setChecked(v->ShowOutline != 0);
     m_effect->setCurrentIndex(v->Operation >= 0 && v->Operation < 14 ? v->Operation : 0);
-    const QRgb colour = qRgb(v->red & 0xFF, v->green & 0xFF, v->blue & 0xFF);
-    int index = m_colour->findData(static_cast<qlonglong>(colour & 0xFFFFFF));
-    if (index < 0) {
-        m_colour->addItem(QColor(colour).name(), static_cast<qlonglong>(colour & 0xFFFFFF));
-        index = m_colour->count() - 1;
-    }
-    m_colour->setCurrentIndex(index);
+    m_effectColour = QColor(v->red & 0xFF, v->green & 0xFF, v->blue & 0xFF);
+    m_colour->setStyleSheet(SwatchStyle(m_effectColour));
     Arrange(false);
     const QSignalBlocker block(m_strength);
     m_strength->setValue(v->Operation == kCloudsEffect ? 150 - v->Setting : v->Setting);
@@ -470,11 +689,17 @@ void CDialogBatchProcessVignette::StoreSettings(CBatchProOperation* settings)
     v->Round = m_round->isChecked() ? 1 : 0;
     v->ShowOutline = m_outline->isChecked() ? 1 : 0;
     v->Operation = m_effect->currentIndex();
-    const auto colour = static_cast<QRgb>(m_colour->currentData().toLongLong());
-    v->red = qRed(colour);
-    v->green = qGreen(colour);
-    v->blue = qBlue(colour);
+    v->red = m_effectColour.red();
+    v->green = m_effectColour.green();
+    v->blue = m_effectColour.blue();
     v->Setting = v->Operation == kCloudsEffect ? 150 - m_strength->value() : m_strength->value();
+}
+
+void CDialogBatchProcessVignette::SetEffectColour(const QColor& colour)
+{
+    m_effectColour = colour.rgb();
+    m_colour->setStyleSheet(SwatchStyle(m_effectColour));
+    Changed();
 }
 
 void CDialogBatchProcessVignette::Reset()
@@ -503,9 +728,48 @@ CDialogBatchChannelMixer::CDialogBatchChannelMixer() : CTabFilterPageEx(bw::Text
     layout->addRow(bw::Text(IDS_BW_MIXER_GREEN), m_green);
     layout->addRow(bw::Text(IDS_BW_MIXER_BLUE), m_blue);
     layout->addRow(bw::Text(IDS_BW_MIXER_BRIGHTNESS), m_brightness);
+    // The spectrum and what the mix makes of it show at a glance which colours turn light or dark.
+    m_spectrum = HueSpectrum(kSpectrumWidth, kSpectrumHeight);
+    m_spectrumView = new QLabel;
+    m_spectrumView->setPixmap(QPixmap::fromImage(m_spectrum));
+    m_mixedView = new QLabel;
+    layout->addRow(m_spectrumView);
+    layout->addRow(m_mixedView);
     auto* reset = new QPushButton(bw::Text(IDS_BW_RESET));
     layout->addRow(reset);
     connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
+    for (QSpinBox* spin : {m_red, m_green, m_blue, m_brightness})
+        connect(spin, &QSpinBox::valueChanged, this, [this] { UpdateSpectrumResult(); });
+    UpdateSpectrumResult();
+}
+
+QImage CDialogBatchChannelMixer::HueSpectrum(int width, int height)
+{
+    QImage spectrum(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
+    for (int x = 0; x < spectrum.width(); ++x) {
+        const QRgb colour = QColor::fromHslF(static_cast<float>(x) / static_cast<float>(spectrum.width()), 1.0f, 0.5f).rgb();
+        for (int y = 0; y < spectrum.height(); ++y)
+            spectrum.setPixel(x, y, colour);
+    }
+    return spectrum;
+}
+
+void CDialogBatchChannelMixer::UpdateSpectrumResult()
+{
+    // The same mix the run applies to every pixel.
+    CChannelMixerParams params;
+    params.Red = m_red->value();
+    params.Green = m_green->value();
+    params.Blue = m_blue->value();
+    params.Constant = m_brightness->value();
+    m_mixed = QImage(m_spectrum.size(), QImage::Format_RGB32);
+    for (int x = 0; x < m_spectrum.width(); ++x) {
+        const QRgb source = m_spectrum.pixel(x, 0);
+        const int grey = MixChannels(params, qRed(source), qGreen(source), qBlue(source), false);
+        for (int y = 0; y < m_mixed.height(); ++y)
+            m_mixed.setPixel(x, y, qRgb(grey, grey, grey));
+    }
+    m_mixedView->setPixmap(QPixmap::fromImage(m_mixed));
 }
 
 void CDialogBatchChannelMixer::WriteControls(CBatchProOperation* settings)
@@ -565,7 +829,11 @@ CDialogBatchCrop::CDialogBatchCrop() : CTabFilterPageEx(bw::Text(IDS_BW_OP_CROP)
     m_timer.setSingleShot(true);
     m_timer.setInterval(10);
     connect(&m_timer, &QTimer::timeout, this, [this] { Changed(); });
-    connect(m_proportion, &QComboBox::activated, this, [this] { Restart(); });
+    connect(m_proportion, &QComboBox::activated, this, [this](int index) {
+        if (m_proportion->itemData(index).toInt() == CBatchCrop::kCustom)
+            AskCustomRatio();
+        Restart();
+    });
     for (QRadioButton* radio : {m_automatic, m_landscape, m_portrait})
         connect(radio, &QRadioButton::clicked, this, [this] { Restart(); });
     connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
@@ -575,6 +843,18 @@ void CDialogBatchCrop::Restart()
 {
     if (Reporting())
         m_timer.start();
+}
+
+void CDialogBatchCrop::AskCustomRatio()
+{
+    // Cancel keeps the ratio there was.
+    CResizeCustomRatioDlg dialog(this);
+    dialog.SetValues(m_num, m_den);
+    if (dialog.DoModal() != CResizeCustomRatioDlg::kIdOk)
+        return;
+    dialog.GetValues(m_num, m_den);
+    m_customKnown = true;
+    UpdateCustomItem();
 }
 
 void CDialogBatchCrop::UpdateCustomItem()

@@ -3,6 +3,8 @@
 // settings object and reports every change its user makes; writing its own controls never
 // counts as a change.
 
+#include <QColor>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
@@ -10,8 +12,11 @@
 #include <memory>
 
 class CBatchProOperation;
+class CIEObserverTable;
 class QCheckBox;
+class QPushButton;
 class QComboBox;
+class QLabel;
 class QDoubleSpinBox;
 class QSpinBox;
 class QTabWidget;
@@ -23,7 +28,7 @@ public:
 
     /// Writes the settings into the controls without reporting; unless silent, one report
     /// follows (made while the report flag is still 0, so it switches nothing on).
-    void LoadSettings(CBatchProOperation* settings, bool silent);
+    virtual void LoadSettings(CBatchProOperation* settings, bool silent);
     /// Takes the controls' values; a report made by the user switches the operation on.
     virtual void StoreSettings(CBatchProOperation* settings);
     const QString& Title() const { return m_title; }
@@ -44,26 +49,49 @@ private:
 /// The page of an operation index (table order), or none for an operation without a page yet.
 std::unique_ptr<CTabFilterPageEx> CreateBatchSettingsPage(int operation);
 
+/// The rotate page: a fixed turn or a free angle, the background of the uncovered corners and
+/// automatic cropping.
 class CDialogBatchRotate : public CTabFilterPageEx {
 public:
+    /// An angle as the page keeps it: the remainder of a turn, from -180 up to 179.99.
+    static double WrapAngle(double angle);
+
     CDialogBatchRotate();
     void StoreSettings(CBatchProOperation* settings) override;
+    void SetBackground(const QColor& colour);
+    QColor Background() const { return m_background; }
+    /// Back to no rotation on white with automatic cropping; switches nothing on.
+    void Reset();
     QComboBox* OptionBox() const { return m_option; }
     QDoubleSpinBox* AngleBox() const { return m_angle; }
+    QCheckBox* CroppingBox() const { return m_cropping; }
+    QPushButton* BackgroundButton() const { return m_backgroundButton; }
 
 protected:
     void WriteControls(CBatchProOperation* settings) override;
 
 private:
+    void ApplyMode();
+    void AngleEdited(double value);
+    void SetAngleQuietly(double angle);
     QComboBox* m_option;
     QDoubleSpinBox* m_angle;
+    QCheckBox* m_cropping;
+    QPushButton* m_backgroundButton;
+    QColor m_background{Qt::white};
+    bool m_quiet = false;
 };
 
+/// The sharpen page: the amount is shown in thirds of the stored value.
 class CDialogBatchSharpness : public CTabFilterPageEx {
 public:
     CDialogBatchSharpness();
     void StoreSettings(CBatchProOperation* settings) override;
+    /// Back to the defaults; switches nothing on.
+    void Reset();
     QSpinBox* AmountBox() const { return m_amount; }
+    QSpinBox* RadiusBox() const { return m_radius; }
+    QSpinBox* ThresholdBox() const { return m_threshold; }
 
 protected:
     void WriteControls(CBatchProOperation* settings) override;
@@ -88,8 +116,17 @@ public:
     static int TemperatureStep(int temperature);
 
     CDialogBatchColor();
+    ~CDialogBatchColor() override;
     void StoreSettings(CBatchProOperation* settings) override;
     void ChoosePreset(int index);
+    /// The colour cast tab back to its defaults, the saturation tab back to 0; both report.
+    void ResetColourCast();
+    void ResetSaturation();
+    /// The reference colour the run corrects for (red, green, blue).
+    QColor ReferenceColour() const { return QColor(m_red, m_green, m_blue); }
+    /// The reference colour under the current tint, and its values as text.
+    QColor SwatchColour() const;
+    QString SwatchValues() const;
     QTabWidget* Tabs() const { return m_tabs; }
     QSpinBox* TemperatureBox() const { return m_temperature; }
     QSpinBox* TintBox() const { return m_tint; }
@@ -101,6 +138,11 @@ protected:
 
 private:
     void SetQuietly(QSpinBox* box, int value);
+    void FollowTemperature(int temperature);
+    void UpdateSwatch();
+    QLabel* m_swatch;
+    QLabel* m_values;
+    std::unique_ptr<CIEObserverTable> m_model;
     QTabWidget* m_tabs;
     QSpinBox* m_strength;
     QSpinBox* m_temperature;
@@ -149,6 +191,8 @@ public:
     CDialogBatchProcessVignette();
     void StoreSettings(CBatchProOperation* settings) override;
     void ChooseEffect(int operation);
+    void SetEffectColour(const QColor& colour);
+    QColor EffectColour() const { return m_effectColour; }
     void Reset();
     QSpinBox* StrengthBox() const { return m_strength; }
     QComboBox* EffectBox() const { return m_effect; }
@@ -168,7 +212,8 @@ private:
     QCheckBox* m_outline;
     QComboBox* m_effect;
     QWidget* m_options;
-    QComboBox* m_colour;
+    QPushButton* m_colour;
+    QColor m_effectColour{Qt::black};
     QSpinBox* m_strength;
 };
 
@@ -176,19 +221,34 @@ private:
 /// brightness offset.
 class CDialogBatchChannelMixer : public CTabFilterPageEx {
 public:
+    static constexpr int kSpectrumWidth = 256;
+    static constexpr int kSpectrumHeight = 16;
+    /// Hues from left to right at full saturation and half lightness.
+    static QImage HueSpectrum(int width, int height);
+
     CDialogBatchChannelMixer();
     void StoreSettings(CBatchProOperation* settings) override;
     void Reset();
     QSpinBox* RedBox() const { return m_red; }
+    QSpinBox* GreenBox() const { return m_green; }
+    QSpinBox* BlueBox() const { return m_blue; }
+    QSpinBox* BrightnessBox() const { return m_brightness; }
+    /// The hue spectrum as the current mix turns it grey.
+    const QImage& MixedSpectrum() const { return m_mixed; }
 
 protected:
     void WriteControls(CBatchProOperation* settings) override;
 
 private:
+    void UpdateSpectrumResult();
     QSpinBox* m_red;
     QSpinBox* m_green;
     QSpinBox* m_blue;
     QSpinBox* m_brightness;
+    QLabel* m_spectrumView;
+    QLabel* m_mixedView;
+    QImage m_spectrum;
+    QImage m_mixed;
 };
 
 /// The crop page: the proportion of the centred crop and its orientation. A burst of changes is
@@ -200,6 +260,8 @@ public:
     void Reset();
     QComboBox* ProportionBox() const { return m_proportion; }
     QRadioButton* Landscape() const { return m_landscape; }
+    /// The width and height parts of the custom proportion.
+    QSize CustomRatio() const { return QSize(m_num, m_den); }
     /// Timer 2300: 10 ms after the last change.
     QTimer& ChangeTimer() { return m_timer; }
 
@@ -208,6 +270,7 @@ protected:
 
 private:
     void Restart();
+    void AskCustomRatio();
     void UpdateCustomItem();
     QComboBox* m_proportion;
     QRadioButton* m_automatic;
@@ -219,9 +282,12 @@ private:
     bool m_customKnown = false;
 };
 
+/// The sepia page has nothing to set: showing it reports nothing and storing switches nothing on.
 class CDialogBatchSepia : public CTabFilterPageEx {
 public:
     CDialogBatchSepia();
+    void LoadSettings(CBatchProOperation*, bool) override {}
+    void StoreSettings(CBatchProOperation*) override {}
 
 protected:
     void WriteControls(CBatchProOperation*) override {}

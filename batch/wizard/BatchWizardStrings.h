@@ -331,3 +331,6 @@ inline constexpr UINT IDS_BW_TONE_OUTPUT = 47888;
 inline constexpr UINT IDS_BW_TONE_PICKED_RED = 47889;
 inline constexpr UINT IDS_BW_TONE_PICKED_GREEN = 47890;
 inline constexpr UINT IDS_BW_TONE_PICKED_BLUE = 47891;
+inline constexpr UINT IDS_BW_ROTATE_BACKGROUND = 47970;
+inline constexpr UINT IDS_BW_ROTATE_AUTOCROP = 47971;
+inline constexpr UINT IDS_BW_COLOR_VALUES = 47972;

@@ -4,8 +4,10 @@
 #include "batch/wizard/BatchOperationPages.h"
 #include "batch/wizard/BatchTonePages.h"
 #include "batch/wizard/BatchWizardRules.h"
+#include "edit/pages/geometry/CustomRatioDialog.h"
 #include "core/ui/WindowState.h"
 #include "imageio/EncodeParams.h"
+#include "imaging/filters/adjust/CIEObserverTable.h"
 #include "platform/registry/Registry.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
 #include "tests/support/TestCatalogManager.h"
@@ -13,12 +15,16 @@
 
 #include <QComboBox>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QTabWidget>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -592,11 +598,11 @@ TEST_F(BatchOperationsPageTest, AnEditOnASettingsPageChecksItsRowButShowingAndRe
     page.SelectRow(kSharpenRow);
     auto* sharpen = dynamic_cast<CDialogBatchSharpness*>(page.CurrentSettingsPage());
     ASSERT_NE(sharpen, nullptr);
-    EXPECT_EQ(sharpen->AmountBox()->value(), 120) << "loaded from the profile";
+    EXPECT_EQ(sharpen->AmountBox()->value(), 40) << "loaded from the profile, in thirds";
     EXPECT_FALSE(page.IsRowChecked(kSharpenRow)) << "showing switches nothing on";
     EXPECT_EQ(sheet.Context().Profile().Sharpness.Activated, 0);
 
-    sharpen->AmountBox()->setValue(150);
+    sharpen->AmountBox()->setValue(50);
     EXPECT_TRUE(page.IsRowChecked(kSharpenRow));
     EXPECT_EQ(sheet.Context().Profile().Sharpness.Amount, 150);
     EXPECT_EQ(sheet.Context().Profile().Sharpness.Activated, 1);
@@ -605,7 +611,7 @@ TEST_F(BatchOperationsPageTest, AnEditOnASettingsPageChecksItsRowButShowingAndRe
     EXPECT_FALSE(page.IsRowChecked(kSharpenRow));
     page.SelectRow(kSharpenRow);
     EXPECT_FALSE(page.IsRowChecked(kSharpenRow)) << "the reset page shows the defaults, off";
-    EXPECT_EQ(sharpen->AmountBox()->value(), CBatchSharpness().Amount);
+    EXPECT_EQ(sharpen->AmountBox()->value(), CBatchSharpness().Amount / 3);
 
     // The exposure page shows without switching its operation on.
     page.SelectRow(7);
@@ -731,6 +737,12 @@ TEST_F(BatchOperationsPageTest, TheVignettePageArrangesItsEffectOptions)
     EXPECT_TRUE(vignette->OptionsGroup()->isHidden()) << "saturation has no options";
     EXPECT_EQ(settings.PreviewWarning, 1);
 
+    vignette->ChooseEffect(0);
+    vignette->SetEffectColour(QColor(200, 100, 50));
+    EXPECT_EQ(settings.red, 200) << "any colour, not one of a short list";
+    EXPECT_EQ(settings.green, 100);
+    EXPECT_EQ(settings.blue, 50);
+
     vignette->Reset();
     EXPECT_EQ(vignette->EffectBox()->currentIndex(), 0);
     EXPECT_EQ(settings.Operation, 0);
@@ -792,6 +804,329 @@ TEST_F(BatchOperationsPageTest, TheCropPageReportsABurstOnceItsTimerRunsOut)
     EXPECT_EQ(settings.Orientation, CBatchCrop::LANDSCAPE);
     EXPECT_EQ(settings.Num, 7) << "the custom ratio is kept";
     EXPECT_FALSE(crop->ChangeTimer().isActive());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BatchOperationsPageTest, TheSharpenPageShowsTheAmountInThirdsAndResetsWithoutSwitchingOn)
+{
+    struct Case {
+        int stored, shown, storedBack;
+    };
+    for (const Case c : {Case{90, 30, 90}, Case{91, 30, 90}, Case{100, 33, 99}, Case{3, 1, 3}}) {
+        CDialogBatchSharpness sharpen;
+        CBatchSharpness settings;
+        settings.Amount = c.stored;
+        settings.Radius = 7;
+        settings.Threshold = 12;
+        sharpen.LoadSettings(&settings, true);
+        EXPECT_EQ(sharpen.AmountBox()->value(), c.shown) << c.stored;
+        // Any edit stores the shown amount back, three times over.
+        sharpen.RadiusBox()->setValue(8);
+        sharpen.StoreSettings(&settings);
+        EXPECT_EQ(settings.Amount, c.storedBack) << c.stored;
+        EXPECT_EQ(settings.Radius, 8);
+        EXPECT_EQ(settings.Threshold, 12);
+    }
+
+    AddFiles(1);
+    SaveProfile(u"Soft", [](BatchProfile& p) {
+        p.Sharpness.Amount = 30;
+        p.Sharpness.Radius = 9;
+    });
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    constexpr int kSharpenRow = 10;
+    page.SelectRow(kSharpenRow);
+    auto* sharpen = dynamic_cast<CDialogBatchSharpness*>(page.CurrentSettingsPage());
+    ASSERT_NE(sharpen, nullptr);
+    sharpen->Reset();
+    const CBatchSharpness& settings = sheet.Context().Profile().Sharpness;
+    EXPECT_EQ(settings.Amount, 90);
+    EXPECT_EQ(settings.Radius, 2);
+    EXPECT_EQ(settings.Threshold, 1);
+    EXPECT_FALSE(page.IsRowChecked(kSharpenRow)) << "a reset switches nothing on";
+}
+
+TEST_F(BatchOperationsPageTest, TheSepiaPageNeitherReportsNorSwitchesOn)
+{
+    CDialogBatchSepia sepia;
+    bool reported = false;
+    sepia.onParametersChanged = [&reported] { reported = true; };
+    CBatchSepia settings;
+    sepia.LoadSettings(&settings, false);
+    EXPECT_FALSE(reported) << "showing the page renders nothing again";
+    sepia.StoreSettings(&settings);
+    EXPECT_EQ(settings.Activated, 0) << "only the list's check box switches sepia on";
+
+    AddFiles(1);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    constexpr int kSepiaRow = 6;
+    page.SelectRow(kSepiaRow);
+    EXPECT_NE(dynamic_cast<CDialogBatchSepia*>(page.CurrentSettingsPage()), nullptr);
+    EXPECT_FALSE(page.IsRowChecked(kSepiaRow));
+    EXPECT_EQ(sheet.Context().Profile().Sepia.Activated, 0);
+}
+
+TEST_F(BatchOperationsPageTest, TheRotatePageKeepsTheAngleInATurnAndTheRunsBackground)
+{
+    struct Typed {
+        int startOption;
+        double typed, angle;
+        int option;
+    };
+    constexpr int kNone = CBatchProRotate::NO_ROTATION;
+    constexpr int kFree = CBatchProRotate::CUSTOM_ANGLE;
+    for (const Typed t : {Typed{kNone, 350.0, -10.0, kFree}, Typed{kNone, -190.5, 169.5, kFree},
+                          Typed{kNone, 12.75, 12.75, kFree}, Typed{kNone, 45.0, 45.0, kFree},
+                          Typed{kNone, 180.0, -180.0, CBatchProRotate::ROTATE_180},
+                          Typed{kNone, 90.0, 90.0, CBatchProRotate::RIGHT_90},
+                          Typed{kNone, -270.0, 90.0, CBatchProRotate::RIGHT_90},
+                          Typed{CBatchProRotate::RIGHT_90, 0.0, 0.0, kNone},
+                          Typed{CBatchProRotate::ROTATE_180, -90.0, -90.0, CBatchProRotate::LEFT_90},
+                          Typed{kFree, 90.0, 90.0, kFree}, Typed{kFree, 270.0, -90.0, kFree}}) {
+        CDialogBatchRotate rotate;
+        CBatchProRotate settings;
+        settings.Option = t.startOption;
+        settings.Angle = 30.0;
+        rotate.LoadSettings(&settings, true);
+        rotate.AngleBox()->setValue(t.typed);
+        EXPECT_DOUBLE_EQ(rotate.AngleBox()->value(), t.angle) << t.typed;
+        rotate.StoreSettings(&settings);
+        // What the run turns by is what the page shows.
+        EXPECT_EQ(settings.Option, t.option) << t.typed;
+        EXPECT_DOUBLE_EQ(CDialogBatchRotate::WrapAngle(settings.Angle), t.angle) << t.typed;
+    }
+
+    {
+        CDialogBatchRotate rotate;
+        CBatchProRotate settings;
+        settings.Option = CBatchProRotate::CUSTOM_ANGLE;
+        settings.Angle = 200.0;
+        settings.AutomaticCropping = 0;
+        settings.red = 10;
+        settings.green = 20;
+        settings.blue = 30;
+        rotate.LoadSettings(&settings, true);
+        EXPECT_DOUBLE_EQ(rotate.AngleBox()->value(), -160.0);
+        EXPECT_FALSE(rotate.CroppingBox()->isChecked());
+        EXPECT_EQ(rotate.Background(), QColor(10, 20, 30));
+        CBatchProRotate stored;
+        rotate.StoreSettings(&stored);
+        EXPECT_EQ(stored.AutomaticCropping, 0) << "loaded values go back as they came";
+        EXPECT_EQ(stored.red, 10);
+        EXPECT_EQ(stored.green, 20);
+        EXPECT_EQ(stored.blue, 30);
+    }
+
+    AddFiles(1);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    page.SelectRow(1);
+    auto* rotate = dynamic_cast<CDialogBatchRotate*>(page.CurrentSettingsPage());
+    ASSERT_NE(rotate, nullptr);
+    const CBatchProRotate& settings = sheet.Context().Profile().Rotate;
+    rotate->SetBackground(QColor(0, 128, 255));
+    EXPECT_TRUE(page.IsRowChecked(1));
+    EXPECT_EQ(settings.red, 0);
+    EXPECT_EQ(settings.green, 128);
+    EXPECT_EQ(settings.blue, 255);
+    rotate->CroppingBox()->click();
+    EXPECT_EQ(settings.AutomaticCropping, 0);
+    rotate->OptionBox()->setCurrentIndex(rotate->OptionBox()->findData(CBatchProRotate::LEFT_90));
+    EXPECT_DOUBLE_EQ(rotate->AngleBox()->value(), -90.0) << "a fixed turn shows its angle";
+    EXPECT_DOUBLE_EQ(settings.Angle, -90.0);
+
+    page.OperationList()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    rotate->Reset();
+    EXPECT_EQ(settings.Option, CBatchProRotate::NO_ROTATION);
+    EXPECT_EQ(settings.AutomaticCropping, 1);
+    EXPECT_EQ(settings.red + settings.green + settings.blue, 3 * 255) << "white";
+    EXPECT_FALSE(page.IsRowChecked(1)) << "a reset switches nothing on";
+}
+
+TEST_F(ColourPageTest, TheReferenceColourTheRunCorrectsForFollowsTheTemperature)
+{
+    CIEObserverTable model;
+    model.SetRanges(1500, 50000, -150, 150);
+    auto expected = [&model](int temperature) {
+        const COLORREF c = model.TemperatureToColor(temperature);
+        return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+    };
+
+    AddFiles(1);
+    SaveProfile(u"Warm", [](BatchProfile& p) {
+        p.Color.Temperature = 3000;
+        p.Color.red = 12;
+        p.Color.green = 34;
+        p.Color.blue = 56;
+    });
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    constexpr int kColourRow = 4;
+    page.SelectRow(kColourRow);
+    auto* colour = dynamic_cast<CDialogBatchColor*>(page.CurrentSettingsPage());
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->ReferenceColour(), QColor(12, 34, 56)) << "loading keeps the stored colour";
+    const CBatchColor& settings = sheet.Context().Profile().Color;
+
+    struct Change {
+        int preset; ///< -1 for the temperature box
+        int temperature;
+    };
+    for (const Change c : {Change{-1, 2000}, Change{-1, 9000}, Change{-1, 45000}, Change{4, 2850}, Change{3, 7500}}) {
+        if (c.preset < 0)
+            colour->TemperatureBox()->setValue(c.temperature);
+        else
+            colour->ChoosePreset(c.preset);
+        EXPECT_EQ(settings.Temperature, c.temperature);
+        const QColor want = expected(c.temperature);
+        EXPECT_EQ(QColor(settings.red, settings.green, settings.blue), want) << c.temperature;
+    }
+    EXPECT_NE(QColor(settings.red, settings.green, settings.blue), expected(2000)) << "the colour really moved";
+
+    colour->TintBox()->setValue(40);
+    EXPECT_EQ(QColor(settings.red, settings.green, settings.blue), expected(7500)) << "the tint leaves the colour";
+
+    colour->ResetColourCast();
+    EXPECT_EQ(settings.Temperature, 4920);
+    EXPECT_EQ(settings.Tint, 5);
+    EXPECT_EQ(settings.Strength, 100);
+    EXPECT_EQ(settings.WhitePoint, 0);
+    EXPECT_EQ(settings.red + settings.green + settings.blue, 3 * 255) << "white";
+
+    colour->Tabs()->setCurrentIndex(1);
+    colour->SaturationBox()->setValue(-40);
+    EXPECT_EQ(settings.Saturation, -40);
+    colour->ResetSaturation();
+    EXPECT_EQ(settings.Saturation, 0);
+    EXPECT_EQ(settings.CurrentTab, CBatchColor::SATURATION);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BatchOperationsPageTest, ChoosingTheCustomProportionAsksForItsRatio)
+{
+    struct Answer {
+        int answer;
+        const char16_t* width;
+        const char16_t* height;
+        int num, den;
+        const char* shown;
+    };
+    AddFiles(1);
+    SaveProfile(u"Custom", [](BatchProfile& p) {
+        p.Crop.Proportion = CBatchCrop::kCustom;
+        p.Crop.Num = 7;
+        p.Crop.Den = 3;
+    });
+    for (const Answer a : {Answer{CResizeCustomRatioDlg::kIdOk, u"16", u"9", 16, 9, "(16 x 9)"},
+                           Answer{CResizeCustomRatioDlg::kIdCancel, u"16", u"9", 7, 3, "(7 x 3)"}}) {
+        auto& sheet = Prepare();
+        CBatchProcessMainPage& page = *sheet.MainPage();
+        page.SelectRow(2);
+        auto* crop = dynamic_cast<CDialogBatchCrop*>(page.CurrentSettingsPage());
+        ASSERT_NE(crop, nullptr);
+        crop->ProportionBox()->setCurrentIndex(0);
+        int asked = 0;
+        CResizeCustomRatioDlg::SetModalRunner([&a, &asked](CResizeCustomRatioDlg& dialog) {
+            int width = 0, height = 0;
+            dialog.GetValues(width, height);
+            asked = width * 100 + height;
+            dialog.GetWidthEdit()->setText(QString::fromStdU16String(a.width));
+            dialog.GetHeightEdit()->setText(QString::fromStdU16String(a.height));
+            return a.answer;
+        });
+        orquil::test::TestClock clock;
+        const int custom = crop->ProportionBox()->findData(CBatchCrop::kCustom);
+        crop->ProportionBox()->setCurrentIndex(custom);
+        Q_EMIT crop->ProportionBox()->activated(custom);
+        CResizeCustomRatioDlg::SetModalRunner({});
+        EXPECT_EQ(asked, 703) << "the dialog opens on the ratio there was";
+        EXPECT_TRUE(crop->ProportionBox()->currentText().contains(QString::fromLatin1(a.shown))) << a.shown;
+        ASSERT_TRUE(clock.Fire(crop->ChangeTimer()));
+        const CBatchCrop& settings = sheet.Context().Profile().Crop;
+        EXPECT_EQ(settings.Proportion, CBatchCrop::kCustom) << "cancel still keeps the custom proportion";
+        EXPECT_EQ(settings.Num, a.num);
+        EXPECT_EQ(settings.Den, a.den);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BatchOperationsPageTest, TheMixedSpectrumShowsWhatTheMixMakesOfEachHue)
+{
+    const QImage spectrum = CDialogBatchChannelMixer::HueSpectrum(CDialogBatchChannelMixer::kSpectrumWidth, 4);
+    EXPECT_EQ(spectrum.pixel(0, 0), qRgb(255, 0, 0)) << "the spectrum starts at red";
+    struct Mix {
+        int red, green, blue, brightness;
+    };
+    for (const Mix m : {Mix{30, 59, 11, 0}, Mix{100, 0, 0, 0}, Mix{0, 100, 0, -50}, Mix{50, 50, 50, 100}}) {
+        CDialogBatchChannelMixer mixer;
+        CBatchChannelMixer settings;
+        settings.Red = m.red;
+        settings.Green = m.green;
+        settings.Blue = m.blue;
+        settings.Brightness = m.brightness;
+        mixer.LoadSettings(&settings, true);
+        const QImage& mixed = mixer.MixedSpectrum();
+        ASSERT_EQ(mixed.width(), spectrum.width());
+        for (const int x : {0, 43, 85, 128, 170, 213, 255}) {
+            const QRgb p = spectrum.pixel(x, 0);
+            const double level = (m.red * qRed(p) + m.green * qGreen(p) + m.blue * qBlue(p)) / 100.0 + 0.5;
+            const int grey = std::clamp(m.brightness + static_cast<int>(level), 0, 255);
+            EXPECT_EQ(mixed.pixel(x, 0), qRgb(grey, grey, grey)) << m.red << "/" << m.green << "/" << m.blue << " at " << x;
+        }
+    }
+
+    AddFiles(1);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    constexpr int kMixerRow = 5;
+    page.SelectRow(kMixerRow);
+    auto* mixer = dynamic_cast<CDialogBatchChannelMixer*>(page.CurrentSettingsPage());
+    ASSERT_NE(mixer, nullptr);
+    const QRgb before = mixer->MixedSpectrum().pixel(0, 0);
+    mixer->RedBox()->setValue(100);
+    EXPECT_EQ(sheet.Context().Profile().ChannelMixer.Red, 100);
+    EXPECT_NE(mixer->MixedSpectrum().pixel(0, 0), before) << "red turns white under a full red share";
+    EXPECT_EQ(mixer->MixedSpectrum().pixel(0, 0), qRgb(255, 255, 255));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ColourPageTest, TheSwatchShowsTheReferenceColourUnderTheTint)
+{
+    struct Case {
+        int temperature, tint, red, green, blue;
+        const char* values;
+    };
+    for (const Case c : {Case{5000, 0, 200, 100, 50, "R: 200  G: 100  B: 50"},
+                         Case{5000, 50, 255, 255, 255, "R: 205  G: 255  B: 205"},
+                         Case{5000, -40, 255, 255, 255, "R: 235  G: 215  B: 255"},
+                         Case{4920, 5, 255, 255, 255, "R: ---  G: ---  B: ---"}}) {
+        CDialogBatchColor colour;
+        CBatchColor settings;
+        settings.Temperature = c.temperature;
+        settings.Tint = c.tint;
+        settings.red = c.red;
+        settings.green = c.green;
+        settings.blue = c.blue;
+        colour.LoadSettings(&settings, true);
+        EXPECT_EQ(colour.SwatchValues(), QString::fromLatin1(c.values)) << c.tint;
+    }
+    CDialogBatchColor fresh;
+    EXPECT_EQ(fresh.TemperatureBox()->value(), 4920) << "a new page starts at the defaults";
+    EXPECT_EQ(fresh.TintBox()->value(), 5);
 }
 
 } // namespace
