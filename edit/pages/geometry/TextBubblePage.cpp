@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QFontDatabase>
+#include <QGroupBox>
 #include <QCursor>
 #include <QLocale>
 #include <QMenu>
@@ -58,6 +59,14 @@ constexpr char16_t kFitPhrase[] = u"Bram Oskelv jab";
 constexpr char16_t kStartPhraseKept[] = u"Bram";
 // Check ids: bold, italic, underline, bubble, style 2, effect, shadow, bevel.
 constexpr int kTextCheckControls[8] = {26757, 26749, 26755, 26872, 26881, 26887, 26889, 26893};
+// The sliders' control ids, in the order of the page's slider table.
+constexpr int kTextSliderControls[12] = {26761, 26760, 26877, 26878, 26870, 26871,
+                                         26884, 26885, 26888, 26895, 26897, 26898};
+constexpr int kJustifyControls[3] = {26758, 26759, 26762};
+constexpr int kJustifyCaptionIds[3] = {28773, 28774, 28775};
+constexpr int kSettingsButtonControls[3] = {CBubbleTextDlg::kEffectButtonId, CBubbleTextDlg::kShadowButtonId,
+                                            CBubbleTextDlg::kBevelButtonId};
+constexpr int kSettingsCaptionId = 28772;
 
 QString TText(const std::u16string& text)
 {
@@ -183,63 +192,211 @@ int CBubbleTextDlg::BuildControls(QWidget* surface)
         Changed();
     });
     y += 30;
-    for (int i = 0; i < 8; ++i) {
+    // Bold, italic and underline, then the justification.
+    for (int i = 0; i < 3; ++i) {
         auto* box = new QCheckBox(TText(PageString(kTextCheckIds[i])), surface);
         box->setProperty("controlId", kTextCheckControls[i]);
-        box->move(12 + (i % 2) * 125, y + (i / 2) * 24);
+        box->move(12 + 82 * i, y);
         box->adjustSize();
         m_checks[i] = box;
     }
-    y += 100;
+    y += 24;
+    for (int i = 0; i < 3; ++i) {
+        m_justify[i] = MakePageButton(surface, kJustifyControls[i], PageString(kJustifyCaptionIds[i]), 12 + 82 * i, y,
+                                      true);
+        m_justify[i]->resize(78, m_justify[i]->height());
+    }
+    y += m_justify[0]->height() + 4;
     const std::array<CSafeFancySlider*, 12> sliders = Sliders();
     const auto& ranges = kTextSliderRanges;
+    std::array<CFancySlider*, 12> made{};
     for (int i = 0; i < 12; ++i) {
         const int kept = sliders[i]->GetValue();
-        CFancySlider* s = sliders[i]->Create(surface, 26900 + 40 + i, 7 + (i % 2) * 125, y, PageString(kTextSliderIds[i]),
-                                             ranges[i][0], ranges[i][1], kTextSliderStyle);
-        FitSlider(s);
-        s->move(7 + (i % 2) * 125, y);
+        made[i] = sliders[i]->Create(surface, kTextSliderControls[i], 7, y, PageString(kTextSliderIds[i]),
+                                     ranges[i][0], ranges[i][1], kTextSliderStyle);
+        FitSlider(made[i]);
         sliders[i]->SetValue(kept);
-        if (i % 2 == 1)
-            y = s->geometry().bottom() + 4;
     }
-    m_effectList = new QComboBox(surface);
-    m_effectList->setProperty("controlId", 26415);
-    for (int id : kEffectNameIds)
-        m_effectList->addItem(TText(PageString(id)));
-    m_effectList->setGeometry(12, y, 115, 24);
-    QObject::connect(m_effectList, &QComboBox::activated, surface, [this](int index) {
-        m_effect = index;
-        Changed();
-    });
+    const int w = made[0]->width(), h = made[0]->height();
+    made[1]->move(w + 12, y);
+    y += h + 4;
     m_blendList = new QComboBox(surface);
     m_blendList->setProperty("controlId", 26416);
     for (int id : kTextBlendIds)
         m_blendList->addItem(TText(PageString(id)));
-    m_blendList->setGeometry(137, y, 115, 24);
+    m_blendList->setGeometry(100, y, 115, 24);
     QObject::connect(m_blendList, &QComboBox::activated, surface, [this](int index) {
         m_blend = index;
         Changed();
     });
+    auto* owner = dynamic_cast<CWnd*>(surface);
+    const int pickerIds[3] = {26426, 26427, 26428};
+    const COLORREF colours[3] = {m_borderColor, m_textColor, m_bubbleColor};
+    auto makePicker = [&](int i, int x, int top) {
+        m_pickers[i] = new ColorPicker(surface);
+        m_pickers[i]->Create(u"ColorPicker", RECT{x, top, x + 80, top + 22}, owner, pickerIds[i]);
+        SendMessageW(m_pickers[i]->GetSafeHwnd(), CPM_SETCOLOR, 0, static_cast<LPARAM>(colours[i]));
+    };
+    if (owner)
+        makePicker(1, 12, y);
     y += 30;
-    if (auto* owner = dynamic_cast<CWnd*>(surface)) {
-        const int pickerIds[3] = {26426, 26427, 26428};
-        const COLORREF colours[3] = {m_borderColor, m_textColor, m_bubbleColor};
-        for (int i = 0; i < 3; ++i) {
-            m_pickers[i] = new ColorPicker(surface);
-            m_pickers[i]->Create(u"ColorPicker", RECT{12 + 82 * i, y, 82 + 82 * i, y + 22}, owner, pickerIds[i]);
-            SendMessageW(m_pickers[i]->GetSafeHwnd(), CPM_SETCOLOR, 0, static_cast<LPARAM>(colours[i]));
+    // The apply boxes; the effect, shadow and bevel ones with their settings buttons.
+    const int applyIndex[4] = {3, 5, 6, 7};
+    for (int row = 0; row < 4; ++row) {
+        const int i = applyIndex[row];
+        auto* box = new QCheckBox(TText(PageString(kTextCheckIds[i])), surface);
+        box->setProperty("controlId", kTextCheckControls[i]);
+        box->move(12, y);
+        box->adjustSize();
+        m_checks[i] = box;
+        if (row > 0) {
+            m_settingsButtons[row - 1] =
+                MakePageButton(surface, kSettingsButtonControls[row - 1], PageString(kSettingsCaptionId), 150, y - 2,
+                               false);
+            y += std::max(box->height(), m_settingsButtons[row - 1]->height()) + 2;
+        } else {
+            y += box->height() + 6;
         }
-        y += 28;
+    }
+    // The group box, made before its controls so that they lie above it.
+    m_groupBox = new QGroupBox(surface);
+    m_groupBox->setProperty("controlId", kGroupBoxId);
+    const QRect g(4, y, 2 * w + 20, 0);
+    m_groupBox->lower();
+    for (auto& list : m_groupControls)
+        list.clear();
+    // Bubble: its style, colours, border and stem, and the stem's direction.
+    auto* style2 = new QCheckBox(TText(PageString(kTextCheckIds[4])), surface);
+    style2->setProperty("controlId", kTextCheckControls[4]);
+    style2->move(g.left() + 5, g.top() + 20);
+    style2->adjustSize();
+    m_checks[4] = style2;
+    m_groupControls[0] = {style2, made[2], made[3]};
+    made[2]->move(g.left() + 5, g.top() + 72);
+    made[3]->move(g.left() + w + 10, g.top() + 72);
+    // Effect: the list on top, its two settings below, its direction under them.
+    m_effectList = new QComboBox(surface);
+    m_effectList->setProperty("controlId", 26415);
+    for (int id : kEffectNameIds)
+        m_effectList->addItem(TText(PageString(id)));
+    m_effectList->setGeometry(g.left() + 5, g.top() + 20, 140, 24);
+    QObject::connect(m_effectList, &QComboBox::activated, surface, [this](int index) {
+        m_effect = index;
+        Changed();
+    });
+    const int listHeight = m_effectList->height();
+    made[4]->move(g.left() + 5, g.top() + listHeight + 28);
+    made[5]->move(g.left() + w + 15, g.top() + listHeight + 28);
+    m_groupControls[1] = {m_effectList, made[4], made[5]};
+    // Shadow and bevel: two sliders in each row, the light's direction beside the last.
+    made[6]->move(g.left() + 5, g.top() + 20);
+    made[7]->move(g.left() + w + 10, g.top() + 20);
+    made[8]->move(g.left() + 5, g.top() + h + 28);
+    m_groupControls[2] = {made[6], made[7], made[8]};
+    made[9]->move(g.left() + 5, g.top() + 20);
+    made[10]->move(g.left() + w + 10, g.top() + 20);
+    made[11]->move(g.left() + 5, g.top() + h + 28);
+    m_groupControls[3] = {made[9], made[10], made[11]};
+    int bottom = g.top() + h + 28 + std::max(h, 40);
+    bottom = std::max(bottom, g.top() + listHeight + h + 36 + 30);
+    if (owner) {
+        makePicker(0, g.left() + 5, g.top() + 44);
+        makePicker(2, g.left() + w + 10, g.top() + 44);
+        m_groupControls[0].push_back(m_pickers[0]);
+        m_groupControls[0].push_back(m_pickers[2]);
         const int angleIds[3] = {26743, 26744, 26746};
+        const QPoint at[3] = {{g.left() + 5, g.top() + h + 76},
+                              {g.left() + 5, g.top() + listHeight + h + 36},
+                              {g.left() + w + 10, g.top() + h + 28}};
+        const int side[3] = {40, 30, 40};
         for (int i = 0; i < 3; ++i) {
             m_angles[i] = new AngleControl(surface);
-            m_angles[i]->Create(u"AngleControl", RECT{12 + 50 * i, y, 52 + 50 * i, y + 40}, owner, angleIds[i]);
+            m_angles[i]->Create(u"AngleControl", RECT{at[i].x(), at[i].y(), at[i].x() + side[i], at[i].y() + side[i]},
+                                owner, angleIds[i]);
         }
-        y += 46;
+        m_groupControls[0].push_back(m_angles[0]);
+        m_groupControls[1].push_back(m_angles[1]);
+        m_groupControls[2].push_back(m_angles[2]);
+        m_groupControls[3].push_back(m_angles[2]);
+        bottom = std::max(bottom, g.top() + h + 76 + 40);
+    } else {
+        bottom = std::max(bottom, g.top() + h + 76);
     }
+    m_groupBox->setGeometry(g.left(), g.top(), g.width(), bottom + 6 - g.top());
+    y = m_groupBox->geometry().bottom() + 6;
     SyncChecks();
+    // The page opens on the shadow's settings, which are on at first.
+    ShowSettingsGroup(3);
     return y;
+}
+
+void CBubbleTextDlg::SetJustificationFromButtons()
+{
+    m_justification = 0;
+    for (int i = 0; i < 3; ++i)
+        if (m_justify[i]->isChecked()) {
+            m_justification = i;
+            break;
+        }
+}
+
+void CBubbleTextDlg::ChooseSettingsGroup()
+{
+    ShowSettingsGroup(m_applyBubble ? 1 : m_applyEffect ? 2 : m_applyShadow ? 3 : m_applyBevel ? 4 : 0);
+}
+
+void CBubbleTextDlg::ShowSettingsGroup(int group)
+{
+    m_shownGroup = std::clamp(group, 0, 4);
+    ApplySettingsGroup();
+}
+
+void CBubbleTextDlg::ApplySettingsGroup()
+{
+    if (!m_groupBox)
+        return;
+    for (const auto& list : m_groupControls)
+        for (QWidget* control : list)
+            control->hide();
+    for (QAbstractButton* button : m_settingsButtons)
+        button->setFont(QFont());
+    if (m_shownGroup == 0) {
+        m_groupBox->hide();
+        return;
+    }
+    constexpr int kCaptions[4] = {26901, 26904, 26902, 26903};
+    m_groupBox->setTitle(TText(PageString(kCaptions[m_shownGroup - 1])));
+    for (QWidget* control : m_groupControls[m_shownGroup - 1])
+        control->show();
+    if (m_shownGroup >= 2) {
+        QAbstractButton* button = m_settingsButtons[m_shownGroup - 2];
+        QFont bold = button->font();
+        bold.setWeight(QFont::Bold);
+        button->setFont(bold);
+    }
+    m_groupBox->show();
+}
+
+void CBubbleTextDlg::UpdateGroupEnabling()
+{
+    if (!m_groupBox)
+        return;
+    const bool free = !m_applyBubble;
+    const bool on[3] = {m_applyEffect, m_applyShadow, m_applyBevel};
+    for (int i = 0; i < 3; ++i) {
+        m_checks[5 + i]->setEnabled(free);
+        m_justify[i]->setEnabled(free);
+        m_settingsButtons[i]->setEnabled(free && on[i]);
+    }
+}
+
+void CBubbleTextDlg::ApplyBoxClicked(int group, bool on)
+{
+    if (m_shownGroup == 0)
+        ShowSettingsGroup(group);
+    if (!on && m_shownGroup == group)
+        ShowSettingsGroup(0);
+    UpdateGroupEnabling();
 }
 
 std::u16string CBubbleTextDlg::GetShownText() const
@@ -303,6 +460,25 @@ bool CBubbleTextDlg::OnCommand(int id, int code)
         SetFit(m_fitCheck->isChecked());
         return true;
     }
+    for (int i = 0; i < 3; ++i)
+        if (id == kJustifyControls[i] && m_justify[i]) {
+            // The two others take the opposite of the clicked one.
+            const bool on = m_justify[i]->isChecked();
+            for (int other = 0; other < 3; ++other)
+                if (other != i) {
+                    const QSignalBlocker block(m_justify[other]);
+                    m_justify[other]->setChecked(!on);
+                }
+            SetJustificationFromButtons();
+            Changed();
+            return true;
+        }
+    for (int i = 0; i < 3; ++i)
+        if (id == kSettingsButtonControls[i]) {
+            ShowSettingsGroup(2 + i);
+            Changed();
+            return true;
+        }
     for (int i = 0; i < 8; ++i) {
         if (id != kTextCheckControls[i] || !m_checks[i])
             continue;
@@ -311,11 +487,17 @@ bool CBubbleTextDlg::OnCommand(int id, int code)
         case 0: m_bold = on; break;
         case 1: m_italic = on; break;
         case 2: m_underline = on; break;
-        case 3: SetApplyBubble(on); break;
+        case 3:
+            SetApplyBubble(on);
+            if (m_shownGroup == 0)
+                ShowSettingsGroup(1);
+            ChooseSettingsGroup();
+            UpdateGroupEnabling();
+            break;
         case 4: SetBubbleStyle(on ? 2 : 1); break;
-        case 5: m_applyEffect = on; break;
-        case 6: m_applyShadow = on; break;
-        default: m_applyBevel = on; break;
+        case 5: m_applyEffect = on; ApplyBoxClicked(2, on); break;
+        case 6: m_applyShadow = on; ApplyBoxClicked(3, on); break;
+        default: m_applyBevel = on; ApplyBoxClicked(4, on); break;
         }
         Changed();
         return true;
@@ -448,6 +630,11 @@ void CBubbleTextDlg::SyncChecks()
         const QSignalBlocker block(m_checks[i]);
         m_checks[i]->setChecked(states[i]);
     }
+    for (int i = 0; i < 3; ++i) {
+        const QSignalBlocker block(m_justify[i]);
+        m_justify[i]->setChecked(m_justification == i);
+    }
+    UpdateGroupEnabling();
     const QSignalBlocker blockEffects(m_effectList);
     m_effectList->setCurrentIndex(m_effect);
     const QSignalBlocker blockBlends(m_blendList);
@@ -481,7 +668,7 @@ void CBubbleTextDlg::OnTimer(int id)
         char line[16];
         std::snprintf(line, sizeof line, "%d\n", m_testStep);
         OutputDebugStringA(line);
-        m_shownGroup = m_testStep <= 2 ? 4 : m_testStep <= 5 ? 3 : 2;
+        ShowSettingsGroup(m_testStep <= 2 ? 4 : m_testStep <= 5 ? 3 : 2);
         pickEffect();
         break;
     }
@@ -756,6 +943,7 @@ void CBubbleTextDlg::SetXMLParameterString(const PresetEntry& entry, int)
         m_textEdit->setPlainText(TText(m_text));
     }
     SyncChecks();
+    ChooseSettingsGroup();
     // A loaded text ends a running sequence; replayed texts start nothing and never turn fit on.
     KillTestTimers();
     const COLORREF colours[3] = {m_borderColor, m_textColor, m_bubbleColor};

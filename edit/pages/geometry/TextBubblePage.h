@@ -14,6 +14,7 @@
 class QAbstractButton;
 class QComboBox;
 class QFontComboBox;
+class QGroupBox;
 class QPlainTextEdit;
 class AngleControl;
 class ColorPicker;
@@ -94,8 +95,22 @@ public:
     /// The period of a running timer of the sequence; 0 when it is not running.
     int GetTimerInterval(int id) const { return m_timers.Interval(id); }
     int GetTestStep() const { return m_testStep; }
-    /// The settings group the run last chose: 2 effect, 3 shadow, 4 bevel (0 before any).
+    /// The settings group in the group box: 0 none, 1 bubble, 2 effect, 3 shadow, 4 bevel.
     int GetShownGroup() const { return m_shownGroup; }
+
+    // The group box below the apply check boxes shows the settings of one of them at a time; the
+    // settings buttons beside the effect, shadow and bevel boxes bring theirs back.
+    static constexpr int kGroupBoxId = 26873;
+    static constexpr int kBubbleCheckId = 26872;
+    static constexpr int kEffectCheckId = 26887;
+    static constexpr int kShadowCheckId = 26889;
+    static constexpr int kBevelCheckId = 26893;
+    static constexpr int kEffectButtonId = 26891;
+    static constexpr int kShadowButtonId = 26892;
+    static constexpr int kBevelButtonId = 26894;
+    /// Shows the bubble's group when it is on, else the first of effect, shadow and bevel that is.
+    void ChooseSettingsGroup();
+    void ShowSettingsGroup(int group);
     bool IsFitOffered() const { return m_fitOffered; }
     bool GetFit() const { return m_fit; }
 
@@ -116,6 +131,14 @@ private:
     std::array<CSafeFancySlider*, 12> Sliders();
     void ShowFitOption();
     void SyncChecks();
+    /// Shows the shown group's controls, its caption and its bold settings button.
+    void ApplySettingsGroup();
+    /// Without the bubble the effect, shadow and bevel boxes and the justification can be changed,
+    /// and each settings button while its box is checked.
+    void UpdateGroupEnabling();
+    /// The apply box of group 2, 3 or 4 was clicked.
+    void ApplyBoxClicked(int group, bool on);
+    void SetJustificationFromButtons();
 
     std::u16string m_text;
     RECT m_rect{0, 0, 100, 100};
@@ -154,4 +177,8 @@ private:
     QAbstractButton* m_checks[8] = {};
     ColorPicker* m_pickers[3] = {}; // border 26426, text 26427, bubble 26428
     AngleControl* m_angles[3] = {}; // stem 26743, effect 26744, light 26746
+    QGroupBox* m_groupBox = nullptr;
+    QAbstractButton* m_settingsButtons[3] = {}; // effect 26891, shadow 26892, bevel 26894
+    QAbstractButton* m_justify[3] = {};         // left 26758, centre 26759, right 26762
+    std::vector<QWidget*> m_groupControls[4];   // bubble, effect, shadow, bevel
 };

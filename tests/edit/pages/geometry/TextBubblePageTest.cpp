@@ -6,12 +6,15 @@
 #include "geometry/GeometryTestSupport.h"
 #include "imaging/ClassicRandom.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -412,5 +415,154 @@ TEST_F(TextPage, TheSequencesRandomTicksSwitchEffectShadowAndBevel)
         orquil::imaging::SeedRandom(c.seed);
         page.OnTimer(CBubbleTextDlg::kNextStepTimer);
         EXPECT_EQ(page.FillTextSettings().edgeOn, c.effect >= 0);
+    }
+}
+
+// The group box below the apply boxes shows one group of settings at a time: which one follows
+// the clicks on the apply boxes and the settings buttons, and a loaded document.
+namespace {
+
+constexpr int kGroupIds[4][5] = {{26881, 26877, 26878, 26426, 26743},
+                                 {26415, 26870, 26871, 26744, 0},
+                                 {26884, 26885, 26888, 26746, 0},
+                                 {26895, 26897, 26898, 26746, 0}};
+constexpr const char* kGroupCaptions[5] = {"", "Bubble", "Effect", "Drop Shadow", "Bevel"};
+constexpr int kButtons[3] = {26891, 26892, 26894};
+
+QWidget* Control(CBubbleTextDlg& page, int id)
+{
+    for (QWidget* each : page.findChildren<QWidget*>())
+        if (each->property("controlId").toInt() == id)
+            return each;
+    return nullptr;
+}
+
+QAbstractButton* Button(CBubbleTextDlg& page, int id)
+{
+    return qobject_cast<QAbstractButton*>(Control(page, id));
+}
+
+/// What the group box shows: its group, caption, which controls, the bold button, the enabling.
+void ExpectGroup(CBubbleTextDlg& page, int group, const bool buttonsEnabled[3], bool bubbleFree)
+{
+    EXPECT_EQ(page.GetShownGroup(), group);
+    auto* box = qobject_cast<QGroupBox*>(Control(page, CBubbleTextDlg::kGroupBoxId));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(!box->isHidden(), group != 0);
+    if (group != 0)
+        EXPECT_EQ(box->title().toStdString(), kGroupCaptions[group]);
+    for (int g = 0; g < 4; ++g)
+        for (int id : kGroupIds[g]) {
+            if (id == 0)
+                continue;
+            QWidget* control = Control(page, id);
+            ASSERT_NE(control, nullptr) << id;
+            // The light's direction belongs to both the shadow and the bevel group.
+            const bool shown = group == g + 1 || (id == 26746 && (group == 3 || group == 4));
+            EXPECT_EQ(!control->isHidden(), shown) << "control " << id;
+        }
+    for (int i = 0; i < 3; ++i) {
+        QAbstractButton* button = Button(page, kButtons[i]);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->font().bold(), group == i + 2) << "button " << kButtons[i];
+        EXPECT_EQ(button->isEnabled(), buttonsEnabled[i]) << "button " << kButtons[i];
+    }
+    for (int id : {26887, 26889, 26893, 26758, 26759, 26762})
+        EXPECT_EQ(Button(page, id)->isEnabled(), bubbleFree) << "control " << id;
+}
+
+} // namespace
+
+TEST_F(TextPage, TheClickedBoxesAndButtonsChooseTheShownGroup)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> clicks;
+        int group;
+        bool buttons[3];
+        bool free;
+    } cases[] = {
+        {"opened", {}, 3, {false, true, false}, true},
+        {"effect on keeps the shown shadow", {26887}, 3, {true, true, false}, true},
+        {"effect's button", {26887, 26891}, 2, {true, true, false}, true},
+        {"shadow off hides its group", {26889}, 0, {false, false, false}, true},
+        {"bevel on into the empty box", {26889, 26893}, 4, {false, false, true}, true},
+        {"bevel off again", {26889, 26893, 26893}, 0, {false, false, false}, true},
+        {"effect off leaves the shadow", {26887, 26887}, 3, {false, true, false}, true},
+        {"bevel's then shadow's button", {26893, 26894, 26892}, 3, {false, true, true}, true},
+        {"bubble on", {26872}, 1, {false, false, false}, false},
+        {"bubble off chooses", {26887, 26872, 26872}, 2, {true, true, false}, true},
+        {"a disabled box cannot be clicked", {26872, 26893, 26894}, 1, {false, false, false}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBubbleTextDlg page;
+        Attach(page);
+        for (int id : c.clicks) {
+            QAbstractButton* button = Button(page, id);
+            ASSERT_NE(button, nullptr) << id;
+            button->click();
+        }
+        ExpectGroup(page, c.group, c.buttons, c.free);
+    }
+}
+
+TEST_F(TextPage, ALoadedDocumentChoosesItsGroup)
+{
+    struct Case {
+        int bubble, effect, shadow, bevel;
+        int group;
+        bool buttons[3];
+    } cases[] = {
+        {1, 1, 1, 1, 1, {false, false, false}}, {0, 1, 1, 0, 2, {true, true, false}},
+        {0, 0, 1, 1, 3, {false, true, true}},   {0, 0, 0, 1, 4, {false, false, true}},
+        {0, 0, 0, 0, 0, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bubble) + std::to_string(c.effect) + std::to_string(c.shadow) +
+                     std::to_string(c.bevel));
+        CBubbleTextDlg page;
+        Attach(page);
+        // Start from the effect's group, so that the load has to move away from it.
+        Button(page, 26887)->click();
+        Button(page, 26891)->click();
+        auto entry = [](const char* id, int value) {
+            return u"<int id=\"" + QString::fromLatin1(id).toStdU16String() + u"\">" +
+                   QString::number(value).toStdU16String() + u"</int>";
+        };
+        const std::u16string text = u"<?xml version=\"1.0\"?><command><name>TextTool</name><parameters>" +
+                                    entry("ApplyShadow", c.shadow) + entry("ApplyEffect", c.effect) +
+                                    entry("ApplyBevel", c.bevel) + entry("ApplyBubble", c.bubble) +
+                                    u"</parameters></command>";
+        page.SetXMLParameterString(PresetEntry{text, u""}, 0);
+        ExpectGroup(page, c.group, c.buttons, c.bubble == 0);
+    }
+
+    // The sequence's step timer shows its group through the same path: the bevel's first.
+    CBubbleTextDlg page;
+    Attach(page);
+    page.SetText(u"Bram Oskelv glow dawnrise");
+    page.OnTimer(CBubbleTextDlg::kNextStepTimer);
+    ASSERT_EQ(page.GetTestStep(), 1);
+    EXPECT_EQ(qobject_cast<QGroupBox*>(Control(page, CBubbleTextDlg::kGroupBoxId))->title(), "Bevel");
+    EXPECT_FALSE(Control(page, 26895)->isHidden());
+    EXPECT_TRUE(Control(page, 26884)->isHidden());
+    EXPECT_TRUE(Button(page, 26894)->font().bold());
+}
+
+TEST_F(TextPage, TheJustificationButtonsSetTheWrittenJustification)
+{
+    struct Case {
+        int click;
+        int justification;
+    } cases[] = {{26758, 0}, {26762, 2}, {26759, 1}, {26759, 0}};
+    CBubbleTextDlg page;
+    Attach(page);
+    EXPECT_TRUE(Button(page, 26759)->isChecked());
+    // The two others take the opposite of the clicked one: unchecking centre checks left and
+    // right, and left is written.
+    for (const Case& c : cases) {
+        Button(page, c.click)->click();
+        EXPECT_EQ(WrittenInt(page, u"Justification"), c.justification) << c.click;
     }
 }
