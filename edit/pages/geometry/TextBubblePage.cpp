@@ -26,6 +26,7 @@
 #include <QFontComboBox>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QLabel>
 #include <QCursor>
 #include <QLocale>
 #include <QMenu>
@@ -67,6 +68,33 @@ constexpr int kJustifyCaptionIds[3] = {28773, 28774, 28775};
 constexpr int kSettingsButtonControls[3] = {CBubbleTextDlg::kEffectButtonId, CBubbleTextDlg::kShadowButtonId,
                                             CBubbleTextDlg::kBevelButtonId};
 constexpr int kSettingsCaptionId = 28772;
+constexpr int kStyle1CaptionId = 28782;
+constexpr int kEffectListCaptionId = 28778;
+// Labels of the bubble group: fill colour 26874, border colour 26875, stem direction 26876.
+constexpr int kBubbleLabelControls[3] = {26874, 26875, 26876};
+constexpr int kBubbleLabelCaptions[3] = {28779, 28780, 28781};
+
+// What each effect takes: caption, range and default of its two settings (no caption: the
+// setting is not used), whether it has a direction, and its option's caption (0: no option).
+struct EffectSliderRow {
+    int caption1, minimum1, maximum1, default1;
+    int caption2, minimum2, maximum2, default2;
+    bool angle;
+    int option;
+};
+constexpr EffectSliderRow kEffectSliderRows[11] = {
+    {26831, 0, 1000, 300, 26832, 0, 1000, 300, false, 0},   // dauber
+    {26908, 1, 1000, 200, 26909, 1, 500, 200, false, 0},    // scattered tiles
+    {26746, 1, 100, 20, 0, 0, 0, 0, false, 0},              // blur
+    {26905, 1, 1000, 400, 0, 0, 0, 0, false, 0},            // spread
+    {26832, 1, 1000, 200, 26907, 1, 1000, 200, true, 26880}, // furry edges
+    {26849, 1, 25, 6, 26850, 20, 100, 20, false, 0},        // ripple
+    {26723, 1, 600, 100, 26841, 1, 100, 40, true, 0},       // shift
+    {26746, -150, 150, 40, 0, 0, 0, 0, false, 0},           // swirl
+    {26841, 1, 100, 40, 26906, 1, 99, 50, true, 0},         // blinds
+    {26841, 1, 30, 10, 26842, 1, 30, 10, false, 26656},     // pixelate
+    {28776, 2, 50, 27, 28777, 2, 1000, 99, false, 0},       // weave
+};
 
 QString TText(const std::u16string& text)
 {
@@ -265,29 +293,43 @@ int CBubbleTextDlg::BuildControls(QWidget* surface)
     m_groupBox->lower();
     for (auto& list : m_groupControls)
         list.clear();
-    // Bubble: its style, colours, border and stem, and the stem's direction.
-    auto* style2 = new QCheckBox(TText(PageString(kTextCheckIds[4])), surface);
-    style2->setProperty("controlId", kTextCheckControls[4]);
-    style2->move(g.left() + 5, g.top() + 20);
-    style2->adjustSize();
-    m_checks[4] = style2;
-    m_groupControls[0] = {style2, made[2], made[3]};
+    // Bubble: its two styles, colours, border and stem, and the stem's direction.
+    m_style1 = MakePageRadio(surface, kStyle1Id, PageString(kStyle1CaptionId), g.left() + 5, g.top() + 20);
+    m_checks[4] = MakePageRadio(surface, kStyle2Id, PageString(kTextCheckIds[4]), g.left() + w + 10, g.top() + 20);
+    QLabel* bubbleLabels[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        bubbleLabels[i] = new QLabel(TText(PageString(kBubbleLabelCaptions[i])), surface);
+        bubbleLabels[i]->setProperty("controlId", kBubbleLabelControls[i]);
+        bubbleLabels[i]->adjustSize();
+    }
+    m_groupControls[0] = {m_style1, m_checks[4], made[2], made[3], bubbleLabels[0], bubbleLabels[1], bubbleLabels[2]};
     made[2]->move(g.left() + 5, g.top() + 72);
     made[3]->move(g.left() + w + 10, g.top() + 72);
-    // Effect: the list on top, its two settings below, its direction under them.
+    // Effect: the list with its label on top, its two settings below, its direction and option
+    // under them.
+    auto* effectLabel = new QLabel(TText(PageString(kEffectListCaptionId)), surface);
+    effectLabel->setProperty("controlId", kEffectLabelId);
+    effectLabel->adjustSize();
+    effectLabel->move(g.left() + 5, g.top() + 20);
+    m_effectLabel = effectLabel;
+    const QSize label = effectLabel->size();
     m_effectList = new QComboBox(surface);
-    m_effectList->setProperty("controlId", 26415);
+    m_effectList->setProperty("controlId", kEffectListId);
     for (int id : kEffectNameIds)
         m_effectList->addItem(TText(PageString(id)));
-    m_effectList->setGeometry(g.left() + 5, g.top() + 20, 140, 24);
+    m_effectList->setGeometry(g.left() + label.width() + 5, g.top() + 20, 140, 24);
     QObject::connect(m_effectList, &QComboBox::activated, surface, [this](int index) {
         m_effect = index;
+        PrepareEffectSliders();
         Changed();
     });
-    const int listHeight = m_effectList->height();
+    const int listHeight = std::max(label.height(), m_effectList->height());
     made[4]->move(g.left() + 5, g.top() + listHeight + 28);
     made[5]->move(g.left() + w + 15, g.top() + listHeight + 28);
-    m_groupControls[1] = {m_effectList, made[4], made[5]};
+    m_effectOptionBox = new QCheckBox(surface);
+    m_effectOptionBox->setProperty("controlId", kEffectOptionId);
+    m_effectOptionBox->setGeometry(g.left() + 45, g.top() + listHeight + h + 36, w, h);
+    m_groupControls[1] = {m_effectLabel, m_effectList, made[4], made[5], m_effectOptionBox};
     // Shadow and bevel: two sliders in each row, the light's direction beside the last.
     made[6]->move(g.left() + 5, g.top() + 20);
     made[7]->move(g.left() + w + 10, g.top() + 20);
@@ -300,12 +342,16 @@ int CBubbleTextDlg::BuildControls(QWidget* surface)
     int bottom = g.top() + h + 28 + std::max(h, 40);
     bottom = std::max(bottom, g.top() + listHeight + h + 36 + 30);
     if (owner) {
-        makePicker(0, g.left() + 5, g.top() + 44);
-        makePicker(2, g.left() + w + 10, g.top() + 44);
+        // Border colour on the left, fill on the right, each behind its label.
+        bubbleLabels[1]->move(g.left() + 5, g.top() + 48);
+        makePicker(0, g.left() + 10 + bubbleLabels[1]->width(), g.top() + 44);
+        bubbleLabels[0]->move(g.left() + w + 10, g.top() + 48);
+        makePicker(2, g.left() + w + 15 + bubbleLabels[0]->width(), g.top() + 44);
         m_groupControls[0].push_back(m_pickers[0]);
         m_groupControls[0].push_back(m_pickers[2]);
+        bubbleLabels[2]->move(g.left() + 5, g.top() + h + 76 + (40 - bubbleLabels[2]->height()) / 2);
         const int angleIds[3] = {26743, 26744, 26746};
-        const QPoint at[3] = {{g.left() + 5, g.top() + h + 76},
+        const QPoint at[3] = {{g.left() + 10 + bubbleLabels[2]->width(), g.top() + h + 76},
                               {g.left() + 5, g.top() + listHeight + h + 36},
                               {g.left() + w + 10, g.top() + h + 28}};
         const int side[3] = {40, 30, 40};
@@ -324,6 +370,8 @@ int CBubbleTextDlg::BuildControls(QWidget* surface)
     }
     m_groupBox->setGeometry(g.left(), g.top(), g.width(), bottom + 6 - g.top());
     y = m_groupBox->geometry().bottom() + 6;
+    // The first effect's settings are ready before the effect group is first shown.
+    PrepareEffectSliders();
     SyncChecks();
     // The page opens on the shadow's settings, which are on at first.
     ShowSettingsGroup(3);
@@ -368,6 +416,9 @@ void CBubbleTextDlg::ApplySettingsGroup()
     m_groupBox->setTitle(TText(PageString(kCaptions[m_shownGroup - 1])));
     for (QWidget* control : m_groupControls[m_shownGroup - 1])
         control->show();
+    // The effect shows only what it takes.
+    if (m_shownGroup == 2)
+        PrepareEffectSliders();
     if (m_shownGroup >= 2) {
         QAbstractButton* button = m_settingsButtons[m_shownGroup - 2];
         QFont bold = button->font();
@@ -375,6 +426,45 @@ void CBubbleTextDlg::ApplySettingsGroup()
         button->setFont(bold);
     }
     m_groupBox->show();
+}
+
+void CBubbleTextDlg::PrepareEffectSliders()
+{
+    static constexpr EffectSliderRow kNone{0, 1, 1, 1, 0, 1, 1, 1, false, 0};
+    const bool known = m_effect >= 0 && m_effect < 11;
+    const EffectSliderRow& row = known ? kEffectSliderRows[m_effect] : kNone;
+    // Without an effect both settings stay in view with empty captions.
+    const bool second = row.caption2 != 0 || !known;
+    if (m_effectOptionBox && row.option)
+        m_effectOptionBox->setText(TText(PageString(row.option)));
+    if (m_prepareDefaults && m_effect != m_preparedEffect) {
+        struct Setting {
+            CSafeFancySlider& slider;
+            int caption, minimum, maximum, value;
+        } settings[2] = {{m_effect1, row.caption1, row.minimum1, row.maximum1, row.default1},
+                         {m_effect2, row.caption2, row.minimum2, row.maximum2, row.default2}};
+        for (int i = 0; i < (second ? 2 : 1); ++i) {
+            const Setting& s = settings[i];
+            m_effectRanges[i][0] = s.minimum;
+            m_effectRanges[i][1] = s.maximum;
+            if (CFancySlider* slider = s.slider.GetSlider()) {
+                const std::u16string caption = s.caption ? PageString(s.caption) : std::u16string();
+                slider->SetRangeAndValue(static_cast<float>(s.minimum), static_cast<float>(s.maximum),
+                                         static_cast<float>(s.value), &caption);
+            }
+            s.slider.SetValue(s.value);
+        }
+    }
+    m_preparedEffect = m_effect;
+    if (!m_groupBox)
+        return;
+    // Only while the effect group is in view; another group keeps them hidden.
+    const bool shown = m_shownGroup == 2;
+    const bool visible[4] = {shown, shown && second, shown && row.angle, shown && row.option != 0};
+    QWidget* controls[4] = {m_effect1.GetSlider(), m_effect2.GetSlider(), m_angles[1], m_effectOptionBox};
+    for (int i = 0; i < 4; ++i)
+        if (controls[i])
+            controls[i]->setVisible(visible[i]);
 }
 
 void CBubbleTextDlg::UpdateGroupEnabling()
@@ -479,6 +569,18 @@ bool CBubbleTextDlg::OnCommand(int id, int code)
             Changed();
             return true;
         }
+    if (id == kStyle1Id && m_style1) {
+        if (m_style1->isChecked())
+            SetBubbleStyle(1);
+        SyncChecks();
+        Changed();
+        return true;
+    }
+    if (id == kEffectOptionId && m_effectOptionBox) {
+        m_effectOption = m_effectOptionBox->isChecked();
+        Changed();
+        return true;
+    }
     for (int i = 0; i < 8; ++i) {
         if (id != kTextCheckControls[i] || !m_checks[i])
             continue;
@@ -494,7 +596,11 @@ bool CBubbleTextDlg::OnCommand(int id, int code)
             ChooseSettingsGroup();
             UpdateGroupEnabling();
             break;
-        case 4: SetBubbleStyle(on ? 2 : 1); break;
+        case 4:
+            if (on)
+                SetBubbleStyle(2);
+            SyncChecks();
+            break;
         case 5: m_applyEffect = on; ApplyBoxClicked(2, on); break;
         case 6: m_applyShadow = on; ApplyBoxClicked(3, on); break;
         default: m_applyBevel = on; ApplyBoxClicked(4, on); break;
@@ -612,7 +718,10 @@ std::array<CSafeFancySlider*, 12> CBubbleTextDlg::Sliders()
 void CBubbleTextDlg::AdvanceSlider(int index)
 {
     const std::array<CSafeFancySlider*, 12> sliders = Sliders();
-    const int minimum = kTextSliderRanges[index][0], maximum = kTextSliderRanges[index][1];
+    // The effect's settings step through the ranges its effect gave them.
+    const bool effect = index == 4 || index == 5;
+    const int minimum = effect ? m_effectRanges[index - 4][0] : kTextSliderRanges[index][0];
+    const int maximum = effect ? m_effectRanges[index - 4][1] : kTextSliderRanges[index][1];
     int position = sliders[index]->GetValue();
     if (position >= maximum)
         position = minimum;
@@ -633,6 +742,12 @@ void CBubbleTextDlg::SyncChecks()
     for (int i = 0; i < 3; ++i) {
         const QSignalBlocker block(m_justify[i]);
         m_justify[i]->setChecked(m_justification == i);
+    }
+    {
+        const QSignalBlocker block(m_style1);
+        m_style1->setChecked(m_bubbleStyle == 1);
+        const QSignalBlocker blockOption(m_effectOptionBox);
+        m_effectOptionBox->setChecked(m_effectOption);
     }
     UpdateGroupEnabling();
     const QSignalBlocker blockEffects(m_effectList);
@@ -897,8 +1012,9 @@ void CBubbleTextDlg::SetXMLParameterString(const PresetEntry& entry, int)
     m_applyEffect = ReadIntOr(parser, u"ApplyEffect", m_applyEffect) != 0;
     const int effect = ReadIntOr(parser, u"Effect", m_effect);
     m_effect = effect >= 0 && effect <= 10 ? effect : 0;
-    slider(m_effect1, u"EffectSetting1", -150, 1000);
-    slider(m_effect2, u"EffectSetting2", 0, 1000);
+    // The loaded effect's ranges are not set up: its settings stay within the prepared ones.
+    slider(m_effect1, u"EffectSetting1", m_effectRanges[0][0], m_effectRanges[0][1]);
+    slider(m_effect2, u"EffectSetting2", m_effectRanges[1][0], m_effectRanges[1][1]);
     m_effectAngle = ReadIntOr(parser, u"EffectAngle", m_effectAngle) % 3600;
     m_effectOption = ReadIntOr(parser, u"EffectCheckbox", m_effectOption) != 0;
     m_applyBevel = ReadIntOr(parser, u"ApplyBevel", m_applyBevel) != 0;
@@ -943,7 +1059,9 @@ void CBubbleTextDlg::SetXMLParameterString(const PresetEntry& entry, int)
         m_textEdit->setPlainText(TText(m_text));
     }
     SyncChecks();
+    m_prepareDefaults = 0;
     ChooseSettingsGroup();
+    m_prepareDefaults = 1;
     // A loaded text ends a running sequence; replayed texts start nothing and never turn fit on.
     KillTestTimers();
     const COLORREF colours[3] = {m_borderColor, m_textColor, m_bubbleColor};

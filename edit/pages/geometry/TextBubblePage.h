@@ -9,6 +9,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QAbstractButton;
@@ -112,6 +113,20 @@ public:
     void ChooseSettingsGroup();
     void ShowSettingsGroup(int group);
     bool IsFitOffered() const { return m_fitOffered; }
+
+    // The effect group: its list with a label, two settings, a direction and an option, of which
+    // each effect shows the ones it takes, with its own captions, ranges and defaults.
+    static constexpr int kEffectListId = 26415;
+    static constexpr int kEffectLabelId = 26879;
+    static constexpr int kEffectOptionId = 26882;
+    static constexpr int kStyle1Id = 26880;
+    static constexpr int kStyle2Id = 26881;
+    /// Sets the effect sliders up for the selected effect; ranges and values only when it is another
+    /// effect than last time and no document is being loaded.
+    void PrepareEffectSliders();
+    int GetPreparedEffect() const { return m_preparedEffect; }
+    /// The current range of effect setting 1 or 2 (index 0 or 1).
+    std::pair<int, int> GetEffectRange(int index) const { return {m_effectRanges[index][0], m_effectRanges[index][1]}; }
     bool GetFit() const { return m_fit; }
 
 protected:
@@ -165,6 +180,9 @@ private:
     std::u16string m_fontName;
     int m_testStep = 0;
     int m_shownGroup = 0;
+    int m_preparedEffect = 9999;
+    int m_prepareDefaults = 1;
+    int m_effectRanges[2][2] = {{0, 1000}, {0, 1000}};
     bool m_fitOffered = false;
     PageTimers m_timers{this, [this](int id) { OnTimer(id); }};
     QAbstractButton* m_fitCheck = nullptr;
@@ -175,6 +193,9 @@ private:
     QComboBox* m_effectList = nullptr;
     QComboBox* m_blendList = nullptr;
     QAbstractButton* m_checks[8] = {};
+    QAbstractButton* m_style1 = nullptr;
+    QAbstractButton* m_effectOptionBox = nullptr;
+    QWidget* m_effectLabel = nullptr;
     ColorPicker* m_pickers[3] = {}; // border 26426, text 26427, bubble 26428
     AngleControl* m_angles[3] = {}; // stem 26743, effect 26744, light 26746
     QGroupBox* m_groupBox = nullptr;

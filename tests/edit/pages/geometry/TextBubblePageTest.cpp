@@ -5,10 +5,14 @@
 
 #include "geometry/GeometryTestSupport.h"
 #include "imaging/ClassicRandom.h"
+#include "ui/sliders/CBitmapSlider.h"
+#include "ui/sliders/CFancySlider.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
@@ -264,6 +268,33 @@ int WrittenInt(CBubbleTextDlg& page, const std::u16string& name)
     return std::stoi(std::string(rest.begin(), rest.end()));
 }
 
+QWidget* Control(CBubbleTextDlg& page, int id)
+{
+    for (QWidget* each : page.findChildren<QWidget*>())
+        if (each->property("controlId").toInt() == id)
+            return each;
+    return nullptr;
+}
+
+QAbstractButton* Button(CBubbleTextDlg& page, int id)
+{
+    return qobject_cast<QAbstractButton*>(Control(page, id));
+}
+
+CFancySlider* Slider(CBubbleTextDlg& page, int id)
+{
+    return dynamic_cast<CFancySlider*>(Control(page, id));
+}
+
+/// Picks an entry of the effect list as the user does.
+void ChooseEffect(CBubbleTextDlg& page, int index)
+{
+    auto* list = qobject_cast<QComboBox*>(Control(page, CBubbleTextDlg::kEffectListId));
+    ASSERT_NE(list, nullptr);
+    list->setCurrentIndex(index);
+    Q_EMIT list->activated(index);
+}
+
 constexpr int kSequenceTimers[5][2] = {{12345, 5}, {12346, 3000}, {12348, 3000}, {12349, 3000}, {12352, 5000}};
 
 } // namespace
@@ -359,6 +390,12 @@ TEST_F(TextPage, TheSequencesTicksStepTheSettings)
         while (page.GetTestStep() != c.step)
             page.OnTimer(CBubbleTextDlg::kNextStepTimer);
         EXPECT_EQ(page.GetShownGroup(), c.group);
+        if (c.group == 2) {
+            // The effect group set up the effect the random ticks picked: back to the first one's
+            // ranges, and the value to step from.
+            ChooseEffect(page, 0);
+            Slider(page, c.setting == std::u16string(u"EffectSetting1") ? 26870 : 26871)->SetValue(c.from);
+        }
         page.OnTimer(CBubbleTextDlg::kStepTimer);
         EXPECT_EQ(WrittenInt(page, c.setting), c.to);
     }
@@ -422,25 +459,13 @@ TEST_F(TextPage, TheSequencesRandomTicksSwitchEffectShadowAndBevel)
 // the clicks on the apply boxes and the settings buttons, and a loaded document.
 namespace {
 
-constexpr int kGroupIds[4][5] = {{26881, 26877, 26878, 26426, 26743},
-                                 {26415, 26870, 26871, 26744, 0},
-                                 {26884, 26885, 26888, 26746, 0},
-                                 {26895, 26897, 26898, 26746, 0}};
+// The effect's direction and option come and go with the effect (tested per effect below).
+constexpr int kGroupIds[4][10] = {{26880, 26881, 26877, 26878, 26426, 26428, 26743, 26874, 26875, 26876},
+                                  {26879, 26415, 26870, 26871},
+                                  {26884, 26885, 26888, 26746},
+                                  {26895, 26897, 26898, 26746}};
 constexpr const char* kGroupCaptions[5] = {"", "Bubble", "Effect", "Drop Shadow", "Bevel"};
 constexpr int kButtons[3] = {26891, 26892, 26894};
-
-QWidget* Control(CBubbleTextDlg& page, int id)
-{
-    for (QWidget* each : page.findChildren<QWidget*>())
-        if (each->property("controlId").toInt() == id)
-            return each;
-    return nullptr;
-}
-
-QAbstractButton* Button(CBubbleTextDlg& page, int id)
-{
-    return qobject_cast<QAbstractButton*>(Control(page, id));
-}
 
 /// What the group box shows: its group, caption, which controls, the bold button, the enabling.
 void ExpectGroup(CBubbleTextDlg& page, int group, const bool buttonsEnabled[3], bool bubbleFree)
@@ -565,4 +590,157 @@ TEST_F(TextPage, TheJustificationButtonsSetTheWrittenJustification)
         Button(page, c.click)->click();
         EXPECT_EQ(WrittenInt(page, u"Justification"), c.justification) << c.click;
     }
+}
+
+// Each effect shows the settings it takes, with its own captions, ranges and defaults, and its
+// direction and option only when it has them.
+TEST_F(TextPage, EachEffectShowsItsOwnSettings)
+{
+    struct Setting {
+        const char* caption; // nullptr: not shown
+        int minimum, maximum, value;
+    };
+    struct Case {
+        int effect;
+        Setting first, second;
+        bool angle;
+        const char* option; // nullptr: not shown
+    } cases[] = {
+        {0, {"Intensity", 0, 1000, 300}, {"Density", 0, 1000, 300}, false, nullptr},
+        {1, {"Size", 1, 1000, 200}, {"Scatter", 1, 500, 200}, false, nullptr},
+        {2, {"Strength", 1, 100, 20}, {nullptr, 0, 0, 0}, false, nullptr},
+        {3, {"Distance", 1, 1000, 400}, {nullptr, 0, 0, 0}, false, nullptr},
+        {4, {"Density", 1, 1000, 200}, {"Length", 1, 1000, 200}, true, "Outline"},
+        {5, {"Strength", 1, 25, 6}, {"Wavelength", 20, 100, 20}, false, nullptr},
+        {6, {"Amount", 1, 600, 100}, {"Width", 1, 100, 40}, true, nullptr},
+        {7, {"Strength", -150, 150, 40}, {nullptr, 0, 0, 0}, false, nullptr},
+        {8, {"Width", 1, 100, 40}, {"Opacity", 1, 99, 50}, true, nullptr},
+        {9, {"Width", 1, 30, 10}, {"Height", 1, 30, 10}, false, "Square"},
+        {10, {"Strip width", 2, 50, 27}, {"Gap width", 2, 1000, 99}, false, nullptr},
+        // Back to the first effect: its defaults again.
+        {0, {"Intensity", 0, 1000, 300}, {"Density", 0, 1000, 300}, false, nullptr},
+    };
+    CBubbleTextDlg page;
+    Attach(page);
+    Button(page, 26887)->click();
+    Button(page, 26891)->click();
+    ASSERT_EQ(page.GetShownGroup(), 2);
+    const auto* label = qobject_cast<QLabel*>(Control(page, CBubbleTextDlg::kEffectLabelId));
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(label->text().isEmpty());
+    EXPECT_FALSE(label->isHidden());
+    const char16_t* names[2] = {u"EffectSetting1", u"EffectSetting2"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("effect " + std::to_string(c.effect));
+        ChooseEffect(page, c.effect);
+        EXPECT_EQ(WrittenInt(page, u"Effect"), c.effect);
+        const Setting* settings[2] = {&c.first, &c.second};
+        for (int i = 0; i < 2; ++i) {
+            CFancySlider* slider = Slider(page, 26870 + i);
+            ASSERT_NE(slider, nullptr);
+            const Setting& s = *settings[i];
+            EXPECT_EQ(!slider->isHidden(), s.caption != nullptr) << "setting " << i + 1;
+            if (!s.caption)
+                continue;
+            CBitmapSlider* inner = slider->GetBitmapSlider();
+            EXPECT_EQ(QString::fromStdU16String(inner->CaptionText()).toStdString(),
+                      std::string(s.caption) + " = " + std::to_string(s.value));
+            EXPECT_EQ(inner->GetRangeMin(), s.minimum);
+            EXPECT_EQ(inner->GetRangeMax(), s.maximum);
+            EXPECT_EQ(WrittenInt(page, names[i]), s.value);
+        }
+        EXPECT_EQ(!Control(page, 26744)->isHidden(), c.angle);
+        QAbstractButton* option = Button(page, CBubbleTextDlg::kEffectOptionId);
+        ASSERT_NE(option, nullptr);
+        EXPECT_EQ(!option->isHidden(), c.option != nullptr);
+        if (c.option)
+            EXPECT_EQ(option->text().toStdString(), c.option);
+    }
+
+    // The option is written as checked once clicked; the other groups hide the effect's controls.
+    ChooseEffect(page, 9);
+    Button(page, CBubbleTextDlg::kEffectOptionId)->click();
+    EXPECT_EQ(WrittenInt(page, u"EffectCheckbox"), 1);
+    EXPECT_EQ(page.FillTextSettings().edgeFlag, 1);
+    Button(page, 26892)->click();
+    for (int id : {26870, 26871, 26744, CBubbleTextDlg::kEffectOptionId, CBubbleTextDlg::kEffectLabelId})
+        EXPECT_TRUE(Control(page, id)->isHidden()) << id;
+}
+
+// A document loads its effect without setting that effect up: the settings stay within the
+// ranges prepared before. Picking the effect already set up keeps what the user set.
+TEST_F(TextPage, PreparingTheEffectKeepsLoadedAndChosenSettings)
+{
+    CBubbleTextDlg page;
+    Attach(page);
+    Button(page, 26887)->click();
+    Button(page, 26891)->click();
+    ChooseEffect(page, 2); // blur: 1-100, one setting
+    page.SetXMLParameterString(PresetEntry{u"<?xml version=\"1.0\"?><command><name>TextTool</name><parameters>"
+                                           u"<int id=\"ApplyEffect\">1</int><int id=\"Effect\">5</int>"
+                                           u"<int id=\"EffectSetting1\">900</int><int id=\"EffectSetting2\">0</int>"
+                                           u"</parameters></command>",
+                                           u""},
+                               0);
+    EXPECT_EQ(page.GetShownGroup(), 2);
+    EXPECT_EQ(page.GetPreparedEffect(), 5);
+    EXPECT_EQ(WrittenInt(page, u"Effect"), 5);
+    EXPECT_EQ(WrittenInt(page, u"EffectSetting1"), 100);
+    EXPECT_EQ(Slider(page, 26870)->GetBitmapSlider()->GetRangeMax(), 100);
+    // Showing the group again does not set the loaded effect's defaults over the loaded values.
+    Button(page, 26892)->click();
+    Button(page, 26891)->click();
+    EXPECT_EQ(WrittenInt(page, u"EffectSetting1"), 100);
+    // The loaded effect's second setting is in view.
+    EXPECT_FALSE(Slider(page, 26871)->isHidden());
+
+    ChooseEffect(page, 6);
+    Slider(page, 26870)->SetValue(250);
+    ChooseEffect(page, 6);
+    EXPECT_EQ(WrittenInt(page, u"EffectSetting1"), 250);
+    EXPECT_EQ(page.GetEffectRange(0), std::make_pair(1, 600));
+}
+
+// The bubble's two styles are a pair of radio buttons; the group's colours and stem have labels.
+TEST_F(TextPage, TheBubbleStylesAreAPairOfButtons)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> clicks;
+        int style;
+    } cases[] = {
+        {"opened", {}, 1},
+        {"style 2", {26881}, 2},
+        {"style 2 then 1", {26881, 26880}, 1},
+        {"style 1 clicked again stays", {26880}, 1},
+        {"style 2 clicked again stays", {26881, 26881}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBubbleTextDlg page;
+        Attach(page);
+        Button(page, 26872)->click();
+        for (int id : c.clicks)
+            Button(page, id)->click();
+        EXPECT_EQ(WrittenInt(page, u"BubbleStyle"), c.style);
+        EXPECT_EQ(Button(page, 26880)->isChecked(), c.style == 1);
+        EXPECT_EQ(Button(page, 26881)->isChecked(), c.style == 2);
+        for (int id : {26874, 26875, 26876}) {
+            const auto* label = qobject_cast<QLabel*>(Control(page, id));
+            ASSERT_NE(label, nullptr) << id;
+            EXPECT_FALSE(label->text().isEmpty()) << id;
+            EXPECT_FALSE(label->isHidden()) << id;
+        }
+    }
+
+    // A loaded style checks its button.
+    CBubbleTextDlg page;
+    Attach(page);
+    page.SetXMLParameterString(PresetEntry{u"<?xml version=\"1.0\"?><command><name>TextTool</name><parameters>"
+                                           u"<int id=\"ApplyBubble\">1</int><int id=\"BubbleStyle\">2</int>"
+                                           u"</parameters></command>",
+                                           u""},
+                               0);
+    EXPECT_FALSE(Button(page, 26880)->isChecked());
+    EXPECT_TRUE(Button(page, 26881)->isChecked());
 }
