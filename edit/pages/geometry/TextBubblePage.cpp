@@ -46,7 +46,7 @@ constexpr int kTextTitleId = 26651;
 constexpr int kTextDescriptionId = 26743;
 constexpr int kTextInitialId = 26900;
 constexpr int kTextCheckIds[8] = {28740, 28741, 28742, 28743, 28744, 28745, 28746, 28747};
-constexpr int kTextSliderIds[12] = {28750, 26906, 28751, 28752, 28753, 28754,
+constexpr int kTextSliderIds[12] = {28750, 26906, 28751, 26907, 28753, 28754,
                                     28755, 28756, 28757, 28758, 28759, 28760};
 constexpr int kEffectNameIds[11] = {28761, 28762, 28763, 28764, 28765, 28766, 28767, 28768, 28769, 28770, 28771};
 constexpr int kTextBlendIds[6] = {28728, 28729, 28730, 28731, 28732, 28733};
@@ -372,6 +372,7 @@ int CBubbleTextDlg::BuildControls(QWidget* surface)
     y = m_groupBox->geometry().bottom() + 6;
     // The first effect's settings are ready before the effect group is first shown.
     PrepareEffectSliders();
+    SetStemRange();
     SyncChecks();
     // The page opens on the shadow's settings, which are on at first.
     ShowSettingsGroup(3);
@@ -805,7 +806,18 @@ void CBubbleTextDlg::SetBubbleStyle(int style)
     // The thought bubble's trail holds at most five circles.
     if (m_bubbleStyle == 2 && m_stemLength > 8)
         m_stemLength = 5;
+    SetStemRange();
     SetStemLength(m_stemLength);
+}
+
+void CBubbleTextDlg::SetStemRange()
+{
+    CFancySlider* stem = m_stem.GetSlider();
+    if (!stem)
+        return;
+    const std::u16string caption = PageString(kTextSliderIds[3]);
+    stem->SetRangeAndValue(0.0f, static_cast<float>(GetStemMaximum()), m_bubbleStyle == 1 ? 5.0f : 4.0f, &caption);
+    m_stem.SetValue(m_stemLength);
 }
 
 void CBubbleTextDlg::SetStemLength(int length)

@@ -154,6 +154,8 @@ private:
     /// The apply box of group 2, 3 or 4 was clicked.
     void ApplyBoxClicked(int group, bool on);
     void SetJustificationFromButtons();
+    /// The stem slider's range and default follow the bubble style.
+    void SetStemRange();
 
     std::u16string m_text;
     RECT m_rect{0, 0, 100, 100};

@@ -725,6 +725,9 @@ TEST_F(TextPage, TheBubbleStylesAreAPairOfButtons)
         EXPECT_EQ(WrittenInt(page, u"BubbleStyle"), c.style);
         EXPECT_EQ(Button(page, 26880)->isChecked(), c.style == 1);
         EXPECT_EQ(Button(page, 26881)->isChecked(), c.style == 2);
+        // The thought bubble's stem is shorter.
+        EXPECT_EQ(Slider(page, 26878)->GetBitmapSlider()->GetRangeMax(), c.style == 1 ? 8 : 5);
+        EXPECT_EQ(Slider(page, 26878)->GetDefaultValue(), c.style == 1 ? 5.0f : 4.0f);
         for (int id : {26874, 26875, 26876}) {
             const auto* label = qobject_cast<QLabel*>(Control(page, id));
             ASSERT_NE(label, nullptr) << id;
