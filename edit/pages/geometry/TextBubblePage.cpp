@@ -295,7 +295,8 @@ int CBubbleTextDlg::BuildControls(QWidget* surface)
         list.clear();
     // Bubble: its two styles, colours, border and stem, and the stem's direction.
     m_style1 = MakePageRadio(surface, kStyle1Id, PageString(kStyle1CaptionId), g.left() + 5, g.top() + 20);
-    m_checks[4] = MakePageRadio(surface, kStyle2Id, PageString(kTextCheckIds[4]), g.left() + w + 10, g.top() + 20);
+    m_checks[4] = MakePageRadio(surface, kStyle2Id, PageString(kTextCheckIds[4]),
+                                std::max(g.left() + w + 10, m_style1->geometry().right() + 12), g.top() + 20);
     QLabel* bubbleLabels[3] = {};
     for (int i = 0; i < 3; ++i) {
         bubbleLabels[i] = new QLabel(TText(PageString(kBubbleLabelCaptions[i])), surface);
@@ -345,8 +346,9 @@ int CBubbleTextDlg::BuildControls(QWidget* surface)
         // Border colour on the left, fill on the right, each behind its label.
         bubbleLabels[1]->move(g.left() + 5, g.top() + 48);
         makePicker(0, g.left() + 10 + bubbleLabels[1]->width(), g.top() + 44);
-        bubbleLabels[0]->move(g.left() + w + 10, g.top() + 48);
-        makePicker(2, g.left() + w + 15 + bubbleLabels[0]->width(), g.top() + 44);
+        const int fillX = std::max(g.left() + w + 10, m_pickers[0]->geometry().right() + 12);
+        bubbleLabels[0]->move(fillX, g.top() + 48);
+        makePicker(2, fillX + 5 + bubbleLabels[0]->width(), g.top() + 44);
         m_groupControls[0].push_back(m_pickers[0]);
         m_groupControls[0].push_back(m_pickers[2]);
         bubbleLabels[2]->move(g.left() + 5, g.top() + h + 76 + (40 - bubbleLabels[2]->height()) / 2);
@@ -368,7 +370,12 @@ int CBubbleTextDlg::BuildControls(QWidget* surface)
     } else {
         bottom = std::max(bottom, g.top() + h + 76);
     }
-    m_groupBox->setGeometry(g.left(), g.top(), g.width(), bottom + 6 - g.top());
+    // Wide enough for the longest row of any group.
+    int right = g.right();
+    for (const auto& list : m_groupControls)
+        for (const QWidget* control : list)
+            right = std::max(right, control->geometry().right() + 6);
+    m_groupBox->setGeometry(g.left(), g.top(), right - g.left() + 1, bottom + 6 - g.top());
     y = m_groupBox->geometry().bottom() + 6;
     // The first effect's settings are ready before the effect group is first shown.
     PrepareEffectSliders();
