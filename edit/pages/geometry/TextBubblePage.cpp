@@ -381,6 +381,7 @@ int CBubbleTextDlg::BuildControls(QWidget* surface)
     PrepareEffectSliders();
     SetStemRange();
     SyncChecks();
+    EnableBubbleControls();
     // The page opens on the shadow's settings, which are on at first.
     ShowSettingsGroup(3);
     return y;
@@ -804,7 +805,20 @@ void CBubbleTextDlg::OnTimer(int id)
 void CBubbleTextDlg::SetApplyBubble(bool on)
 {
     m_applyBubble = on;
+    EnableBubbleControls();
     SetBubbleStyle(m_bubbleStyle);
+}
+
+void CBubbleTextDlg::EnableBubbleControls()
+{
+    // The bubble's own colours and stem direction mean nothing without a bubble.
+    for (ColorPicker* picker : {m_pickers[0], m_pickers[2]})
+        if (picker)
+            SendMessageW(picker->GetSafeHwnd(), CPM_ENABLE, 0, m_applyBubble ? 1 : 0);
+    if (m_angles[0]) {
+        m_angles[0]->setEnabled(m_applyBubble);
+        m_angles[0]->update();
+    }
 }
 
 void CBubbleTextDlg::SetBubbleStyle(int style)
@@ -1051,6 +1065,7 @@ void CBubbleTextDlg::SetXMLParameterString(const PresetEntry& entry, int)
     m_applyBubble = bubble;
     m_bubbleStyle = style == 2 ? 2 : 1;
     m_stemLength = stem;
+    EnableBubbleControls();
     SetBubbleStyle(m_bubbleStyle);
     m_blend = std::clamp(ReadIntOr(parser, u"BlendMode", m_blend), 0, 5);
     slider(m_opacity, u"Opacity", 1, 100);

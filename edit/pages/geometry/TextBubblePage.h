@@ -146,6 +146,8 @@ private:
     std::array<CSafeFancySlider*, 12> Sliders();
     void ShowFitOption();
     void SyncChecks();
+    /// The bubble's colour pickers and stem direction are on only with the bubble.
+    void EnableBubbleControls();
     /// Shows the shown group's controls, its caption and its bold settings button.
     void ApplySettingsGroup();
     /// Without the bubble the effect, shadow and bevel boxes and the justification can be changed,

@@ -5,7 +5,9 @@
 
 #include "geometry/GeometryTestSupport.h"
 #include "imaging/ClassicRandom.h"
+#include "ui/sliders/AngleControl.h"
 #include "ui/sliders/CBitmapSlider.h"
+#include "ui/sliders/ColorPicker.h"
 #include "ui/sliders/CFancySlider.h"
 
 #include <QAbstractButton>
@@ -747,3 +749,47 @@ TEST_F(TextPage, TheBubbleStylesAreAPairOfButtons)
     EXPECT_FALSE(Button(page, 26880)->isChecked());
     EXPECT_TRUE(Button(page, 26881)->isChecked());
 }
+
+namespace {
+
+TEST_F(TextPage, TheBubblesColoursAndStemDirectionAreOnOnlyWithTheBubble)
+{
+    CBubbleTextDlg page;
+    Attach(page);
+    auto picker = [&](int id) -> ColorPicker* {
+        for (ColorPicker* each : page.findChildren<ColorPicker*>())
+            if (each->GetDlgCtrlID() == id)
+                return each;
+        return nullptr;
+    };
+    auto stem = [&]() -> AngleControl* {
+        for (AngleControl* each : page.findChildren<AngleControl*>())
+            if (each->GetDlgCtrlID() == 26743)
+                return each;
+        return nullptr;
+    };
+    ASSERT_TRUE(picker(26426) && picker(26427) && picker(26428) && stem());
+    struct Step {
+        const char* name;
+        bool click;
+        bool bubble;
+    } steps[] = {{"opened", false, false}, {"bubble on", true, true}, {"bubble off", true, false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.click)
+            Button(page, 26872)->click();
+        EXPECT_EQ(picker(26426)->IsEnabledPicker(), step.bubble) << "border colour";
+        EXPECT_EQ(picker(26428)->IsEnabledPicker(), step.bubble) << "bubble colour";
+        EXPECT_TRUE(picker(26427)->IsEnabledPicker()) << "the text's colour is always there";
+        EXPECT_EQ(stem()->isEnabled(), step.bubble) << "stem direction";
+    }
+    // A loaded bubble turns them on.
+    page.SetXMLParameterString(PresetEntry{u"<?xml version=\"1.0\"?><command><name>TextTool</name><parameters>"
+                                           u"<int id=\"ApplyBubble\">1</int></parameters></command>",
+                                           u""},
+                               0);
+    EXPECT_TRUE(picker(26426)->IsEnabledPicker());
+    EXPECT_TRUE(stem()->isEnabled());
+}
+
+} // namespace
