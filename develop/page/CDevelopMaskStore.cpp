@@ -345,6 +345,7 @@ void CDevelopMaskStore::WriteEntries(CDevelopParams& out, const DevelopMaskKey& 
     into.entries.resize(AdjustmentLayers::kEntries);
     into.overlayColor = from.overlayColor;
     into.maskState = 0; // painted on the undeveloped picture: the geometry carries them
+    bool anyShown = false;
     for (std::size_t e = 0; e < AdjustmentLayers::kEntries; ++e) {
         AdjustmentLayer entry = from.entries[e];
         if (entry.strokes.empty() && !entry.Differs(AdjustmentLayer{})) {
@@ -354,14 +355,14 @@ void CDevelopMaskStore::WriteEntries(CDevelopParams& out, const DevelopMaskKey& 
             entry.Active = into.entries[e].Active;
         }
         entry.mask = PaintedMask(list, static_cast<int>(e), size);
-        // The entry being painted shows its mask in the overlay colour on page previews.
-        entry.maskValid = (m_overlayShown || m_maskHeld) && list == m_activeList && static_cast<int>(e) == SelectedEntry(key) &&
-                                  entry.mask.IsValid()
-                              ? 1
-                              : 0;
+        // The entries of the list being edited show their masks in the overlay colour on page
+        // previews while their overlay is on.
+        const bool shown = list == m_activeList && IsOverlayShown(key, static_cast<int>(e));
+        entry.maskValid = shown && entry.mask.IsValid() ? 1 : 0;
+        anyShown = anyShown || shown;
         into.entries[e] = entry;
     }
-    if ((m_overlayShown || m_maskHeld) && list == m_activeList)
+    if (anyShown)
         out.TuningBrushes.overlayColor = static_cast<std::int32_t>(m_colour);
 }
 
@@ -380,6 +381,11 @@ void CDevelopMaskStore::Clear()
         m_lists[i].entries.assign(AdjustmentLayers::kEntries, AdjustmentLayer{});
         m_painted[i] = {};
     }
+    // Another picture: its entries are all fresh.
+    m_showOverlay = {};
+    m_hintShown = {};
+    m_autoShown = {};
+    m_temporaryShow = false;
 }
 
 void CDevelopMaskStore::RemoveTool()
@@ -419,6 +425,11 @@ void CDevelopMaskStore::SetActive(const DevelopMaskKey& key, bool on, QWidget* c
     const int list = ListIndex(key);
     if (!on) {
         if (list == m_activeList && list >= 0) {
+            // S held as the tool goes: its release would find nothing being edited.
+            if (m_temporaryShow) {
+                const std::int32_t hide[3] = {4, SelectedEntry(key), static_cast<std::int32_t>(m_colour)};
+                ApplyOverlayCommand(hide, &key);
+            }
             m_activeList = -1;
             RemoveTool();
         }
@@ -440,6 +451,120 @@ void CDevelopMaskStore::SetActive(const DevelopMaskKey& key, bool on, QWidget* c
     view->SetTool(m_tool.get());
     // Painting needs no Alt held: the view gives the tool every mouse event.
     view->SetToolInput(true);
+    UpdateOverlayAutoShow();
+}
+
+bool CDevelopMaskStore::IsOverlayShown(const DevelopMaskKey& key, int entry) const
+{
+    const int list = ListIndex(key);
+    if (list < 0 || !ValidEntry(entry))
+        return false;
+    if (m_showOverlay[static_cast<std::size_t>(list)][static_cast<std::size_t>(entry)])
+        return true;
+    // The overlay check and the show-mask button follow the selected entry.
+    return (m_overlayMode == 1 || m_maskHeld) && list == m_activeList && entry == SelectedEntry(key);
+}
+
+struct CDevelopMaskStore::OverlayState {
+    int mode;
+    bool held;
+    COLORREF colour;
+    EntryFlags shown;
+    bool operator==(const OverlayState&) const = default;
+};
+
+CDevelopMaskStore::OverlayState CDevelopMaskStore::CaptureOverlay() const
+{
+    return OverlayState{m_overlayMode, m_maskHeld, m_colour, m_showOverlay};
+}
+
+bool CDevelopMaskStore::ApplyOverlayCommand(const std::int32_t* command, const DevelopMaskKey* given)
+{
+    if (!command)
+        return false;
+    const int code = command[0];
+    if (code < 1 || code > 4)
+        return false;
+    const DevelopMaskKey key = given && ListIndex(*given) >= 0 ? *given : GetActiveKey();
+    const int list = ListIndex(key);
+    // Showing for a moment needs an entry being edited.
+    if ((code == 3 || code == 4) && (m_activeList < 0 || list < 0))
+        return false;
+    const OverlayState before = CaptureOverlay();
+    m_temporaryShow = code == 3;
+    const int current = SelectedEntry(key);
+    auto show = [&](int entry, bool on) {
+        if (list >= 0 && ValidEntry(entry)) {
+            m_showOverlay[static_cast<std::size_t>(list)][static_cast<std::size_t>(entry)] = on;
+            m_autoShown[static_cast<std::size_t>(list)][static_cast<std::size_t>(entry)] = false;
+        }
+    };
+    if (code == 1 || code == 2) {
+        m_overlayMode = code;
+        if (code == 2 && list >= 0) {
+            // The check cleared hides every overlay of the list, not only the selected entry's:
+            // one shown for another entry earlier would otherwise stay with nothing to hide it.
+            for (std::size_t e = 0; e < AdjustmentLayers::kEntries; ++e)
+                show(static_cast<int>(e), false);
+        }
+        show(current, code == 1);
+    } else if (command[1] == current) {
+        // The check already shows it; S changes nothing, not even the colour.
+        if (m_overlayMode == 1)
+            return true;
+        show(current, code == 3);
+    } else if (code == 3) {
+        show(command[1], true);
+    } else {
+        show(command[1], false);
+        show(current, m_overlayMode == 1);
+    }
+    m_colour = static_cast<COLORREF>(command[2]) & 0xFFFFFF;
+    if (m_activeList >= 0 && !(CaptureOverlay() == before))
+        Changed();
+    return true;
+}
+
+bool CDevelopMaskStore::AutoShowStep(bool& changed)
+{
+    changed = false;
+    if (m_activeList < 0 || !m_page || m_page->IsGrayscaleImage())
+        return false;
+    const DevelopMaskKey key = GetActiveKey();
+    const auto list = static_cast<std::size_t>(m_activeList);
+    const auto entry = static_cast<std::size_t>(SelectedEntry(key));
+    bool& flag = m_showOverlay[list][entry];
+    bool& automatic = m_autoShown[list][entry];
+    const bool neutral = !m_lists[list].entries[entry].Differs(AdjustmentLayer{});
+    if (neutral && m_overlayMode == 0 && !m_hintShown[list][entry]) {
+        if (setOverlayCheck)
+            setOverlayCheck(key, true);
+        if (!flag) {
+            flag = automatic = true;
+            changed = true;
+        }
+        return true;
+    }
+    if ((flag && !automatic) || m_overlayMode == 1)
+        return true;
+    if (m_overlayMode == 0 && setOverlayCheck)
+        setOverlayCheck(key, false);
+    // Once offered the entry is no longer fresh; what the hint showed goes with it.
+    if (automatic) {
+        flag = automatic = false;
+        changed = true;
+    }
+    m_hintShown[list][entry] = true;
+    return false;
+}
+
+bool CDevelopMaskStore::UpdateOverlayAutoShow()
+{
+    bool changed = false;
+    const bool shown = AutoShowStep(changed);
+    if (changed)
+        Changed();
+    return shown;
 }
 
 int CDevelopMaskStore::NibPixels(SIZE view) const
@@ -639,6 +764,11 @@ void CDevelopMaskStore::OnToolStroke(int kind, const std::vector<POINT>& points,
         }
     }
     AddStroke(key, SelectedEntry(key), shape);
+    // S let go while the button was down: its release never came, so the stroke ends it.
+    if (kind == 2 && m_temporaryShow && !m_showKeyDown) {
+        const std::int32_t hide[3] = {4, SelectedEntry(key), static_cast<std::int32_t>(m_colour)};
+        ApplyOverlayCommand(hide, &key);
+    }
 }
 
 int CDevelopMaskStore::RepairNibPixels(SIZE view) const
@@ -850,6 +980,9 @@ LRESULT CDevelopMaskStore::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
             entry.Sharpness = values->sharpness;
             entry.seventhAdjustment = values->secondDetail;
         }
+        // Values set end the hint of a fresh entry; the group's change report renders it.
+        bool changed = false;
+        AutoShowStep(changed);
         return 0;
     }
     case kSelAdjEntryMessage: {
@@ -879,6 +1012,7 @@ LRESULT CDevelopMaskStore::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
             // Another entry selected in a group of that kind; the page knows which tab it is on.
             if (onEntryChanged)
                 onEntryChanged(DevelopMaskKey{static_cast<int>(wParam) + 2, 0, 3}, static_cast<int>(wParam), -1);
+            UpdateOverlayAutoShow();
         }
         return 0;
     }
@@ -892,17 +1026,12 @@ LRESULT CDevelopMaskStore::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         m_radialFeather = std::clamp(static_cast<int>(wParam), 0, 100);
         return 0;
     case kSelAdjOverlay:
-        // {1 shown or 2 hidden, 0, colour}: the selected entry's mask over the preview.
-        if (const auto* overlay = reinterpret_cast<const std::int32_t*>(wParam)) {
-            const bool shown = overlay[0] == 1;
-            const COLORREF colour = static_cast<COLORREF>(overlay[2]) & 0xFFFFFF;
-            const bool changed = shown != m_overlayShown || (shown && colour != m_colour);
-            m_overlayShown = shown;
-            m_colour = colour;
-            if (changed && m_activeList >= 0)
-                Changed();
+        // lParam: the controls' {kind, category, third}.
+        if (const auto* target = reinterpret_cast<const std::int32_t*>(lParam)) {
+            const DevelopMaskKey key{target[0], target[1], target[2]};
+            return ApplyOverlayCommand(reinterpret_cast<const std::int32_t*>(wParam), &key) ? 1 : 0;
         }
-        return 0;
+        return ApplyOverlayCommand(reinterpret_cast<const std::int32_t*>(wParam), nullptr) ? 1 : 0;
     case kSelAdjShowMaskHeld:
         // The show-mask button: the entry's mask over the preview while it is held.
         if (m_maskHeld != (wParam != 0)) {

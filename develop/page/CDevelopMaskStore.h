@@ -158,6 +158,25 @@ public:
     int RepairNibPixels(SIZE view) const;
     COLORREF GetStrokeColour() const { return m_colour; }
 
+    /// An overlay command {code, entry, colour}, from the controls' overlay check and colour
+    /// (codes 1 shown, 2 hidden: the overlay mode, for the selected entry) or from S held and
+    /// released (3 and 4: the named entry's overlay for a moment). The key is the controls' own
+    /// one, or the key being edited when it names no list. False for a null command, and for 3
+    /// and 4 while no mask is being edited.
+    bool ApplyOverlayCommand(const std::int32_t* command, const DevelopMaskKey* key);
+    /// Shows the overlay by itself while a fresh entry is worked on with its values untouched,
+    /// once per entry: the overlay check goes on, and off again once the values change (unless
+    /// the overlay mode was chosen meanwhile). True while the overlay is shown for it.
+    bool UpdateOverlayAutoShow();
+    /// 0 none chosen, 1 shown, 2 hidden (the last of codes 1 and 2).
+    int GetOverlayMode() const { return m_overlayMode; }
+    /// Whether the entry's mask goes over the preview when its list is being edited.
+    bool IsOverlayShown(const DevelopMaskKey& key, int entry) const;
+    /// S down or up, whether or not the page acted on it (it ignores S while a button is down).
+    void SetShowKeyDown(bool down) { m_showKeyDown = down; }
+    /// Sets or clears the overlay check of the key's group.
+    std::function<void(const DevelopMaskKey&, bool)> setOverlayCheck;
+
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
@@ -178,6 +197,10 @@ private:
     /// A live stroke that ends without its stroke (the tool goes mid-drag).
     void AbandonLiveStroke();
     void Changed();
+    /// Whether anything of the overlays drawn for the active list differs from before.
+    struct OverlayState;
+    OverlayState CaptureOverlay() const;
+    bool AutoShowStep(bool& changed);
 
     IDevelopCallback* m_page;
     bool m_notifying = false;
@@ -192,8 +215,14 @@ private:
     int m_feather = 20;
     int m_radialFeather = 30;
     COLORREF m_colour = RGB(255, 0, 0);
-    bool m_overlayShown = false;
     bool m_maskHeld = false;
+    int m_overlayMode = 0;
+    bool m_temporaryShow = false; ///< the last overlay command was 3 (S held)
+    bool m_showKeyDown = false;
+    using EntryFlags = std::array<std::array<bool, AdjustmentLayers::kEntries>, 6>;
+    EntryFlags m_showOverlay{};
+    EntryFlags m_hintShown{};
+    EntryFlags m_autoShown{}; ///< shown by UpdateOverlayAutoShow, not by a command
 
     // The tuning brush stroke being painted: its dabs so far as short strokes of the entry.
     int m_liveEntry = -1;

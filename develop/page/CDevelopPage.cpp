@@ -701,6 +701,11 @@ CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker)
             group->SetSliderEntry(group->GetCurrentEntry());
     };
     m_masks->onLivePaint = [this](const RECT& rect) { RenderLivePaint(rect); };
+    m_masks->setOverlayCheck = [this](const DevelopMaskKey& key, bool on) {
+        if (CDevelopSAGroup* group = SelectiveGroupOf(key))
+            if (CSelectiveAdjustmentControlsDlg* controls = group->GetToolControls())
+                controls->SetOverlayChecked(on);
+    };
     m_masks->onKeyB = [this] {
         if (m_activeTab == kTune || m_activeTab == kDetail)
             if (CDevelopTab* tab = m_tabs[static_cast<std::size_t>(m_activeTab)])
@@ -1830,11 +1835,18 @@ bool CDevelopPage::TakeDevelopKey(const QKeyEvent& key)
         return true;
     }
     case Qt::Key_S:
-        // The selected entry's mask shows over the preview while S is held, as while the
-        // controls' show-mask button is.
-        if (!key.isAutoRepeat() && QGuiApplication::mouseButtons() == Qt::NoButton && m_masks &&
-            (m_masks->IsActive() || !press))
-            m_masks->WindowProc(kSelAdjShowMaskHeld, press ? 1 : 0, 0);
+        // The selected entry's mask shows over the preview while S is held, in the overlay's
+        // colour. A release while a button is down is left to the stroke's end.
+        if (!key.isAutoRepeat() && m_masks) {
+            m_masks->SetShowKeyDown(press);
+            if (QGuiApplication::mouseButtons() == Qt::NoButton && m_masks->IsActive()) {
+                const DevelopMaskKey active = m_masks->GetActiveKey();
+                const CDevelopSAGroup* group = SelectiveGroupOf(active);
+                const std::int32_t command[3] = {press ? 3 : 4, group ? group->GetCurrentEntry() : 0,
+                                                 static_cast<std::int32_t>(m_masks->GetStrokeColour())};
+                m_masks->ApplyOverlayCommand(command, &active);
+            }
+        }
         return true;
     case Qt::Key_Asterisk:
     case Qt::Key_Slash:

@@ -20,9 +20,11 @@ class CDevelopParams;
 inline constexpr DWORD kSelAdjBrushSettings = 10456;  ///< wParam: {nib width, feather}
 inline constexpr DWORD kSelAdjShowMaskHeld = 10457;   ///< wParam: 1 pressed, 0 released
 inline constexpr DWORD kSelAdjNewOverlayStroke = 10459;
-inline constexpr DWORD kSelAdjOverlay = 10460;        ///< wParam: {1 shown / 2 hidden, 0, colour}; lParam: target
-inline constexpr DWORD kSelAdjClear = 10462;
-inline constexpr DWORD kSelAdjInvert = 10463;
+/// wParam: {code, entry, colour}: the check sends 1 shown or 2 hidden with entry 0; S held and
+/// released on the develop page 3 and 4 with the entry. lParam: the target.
+inline constexpr DWORD kSelAdjOverlay = 10460;
+inline constexpr DWORD kSelAdjClear = 10462;          ///< the remove button (strokes or gradient)
+inline constexpr DWORD kSelAdjInvert = 10463;         ///< the brush's invert button
 inline constexpr DWORD kSelAdjKeyB = 10467;
 inline constexpr DWORD kSelAdjFeather = 10470;        ///< wParam: the feather value
 /// From the brush's show-mask button to the dialog: wParam its id, lParam 1 down, 0 up.

@@ -75,7 +75,7 @@ public:
     CDIBPtr GetWorkingImage() override { return image; }
     bool IsRawFile() override { return false; }
     bool HasRawDecode() override { return false; }
-    bool IsGrayscaleImage() override { return false; }
+    bool IsGrayscaleImage() override { return grey; }
     bool IsBusy() override { return false; }
     bool HasSourceForPreview() override { return true; }
     bool ShowsFinishedImage() override { return false; }
@@ -85,6 +85,7 @@ public:
     CDIBPtr image;
     CEditDIBView* view = nullptr;
     int previews = 0;
+    bool grey = false;
 };
 
 std::unique_ptr<CDevelopPage> MakePage(ViewHost& host)
@@ -543,6 +544,8 @@ TEST_F(DevelopMaskBrush, TheBrushControlsShowTheMaskWhileHeldAndTakeB)
     CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
     ASSERT_NE(tool, nullptr);
     Drag(tool, POINT{20, 40}, POINT{60, 40});
+    // Values end the entry's automatic overlay.
+    SetEntryExposure(CDevelopSAGroup::kBrushes, 100);
     CSelectiveAdjustmentControlsDlg* controls = Group(CDevelopSAGroup::kBrushes)->GetToolControls();
     const HWND store = m_page->GetMaskStore()->GetSafeHwnd();
     auto red = [](const CDIBPtr& image) {
@@ -580,6 +583,8 @@ TEST_F(DevelopMaskBrush, HoldingSShowsTheMaskOfTheEntryBeingPainted)
     CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
     ASSERT_NE(tool, nullptr);
     Drag(tool, POINT{20, 40}, POINT{60, 40});
+    // Values end the entry's automatic overlay.
+    SetEntryExposure(CDevelopSAGroup::kBrushes, 100);
     EXPECT_LT(std::abs(red(Render())), 3);
     EXPECT_TRUE(key(QEvent::KeyPress));
     EXPECT_GT(red(Render()), 30);
@@ -807,4 +812,173 @@ TEST_F(DevelopMaskBrush, ABrushSwitchedOffMidStrokeDropsItsLiveDabsFromThePrevie
     EXPECT_FALSE(m_page->GetMaskStore()->IsLivePainting());
     EXPECT_TRUE(m_page->GetCurrentSettings().TuningBrushes.entries[0].strokes.empty());
     EXPECT_GT(m_host.previews, previews) << "the preview is rendered again without the dabs";
+}
+
+namespace {
+
+/// Which of the brush list's seven entries the store would draw an overlay for.
+std::vector<int> ShownEntries(const CDevelopMaskStore& store, const DevelopMaskKey& key)
+{
+    std::vector<int> shown;
+    for (int e = 0; e < static_cast<int>(AdjustmentLayers::kEntries); ++e)
+        if (store.IsOverlayShown(key, e))
+            shown.push_back(e);
+    return shown;
+}
+
+} // namespace
+
+TEST_F(DevelopMaskBrush, OverlayCommandsShowAndHideEntriesByCodeAndMode)
+{
+    // Each case runs on a fresh store editing entry 0 of the tuning brushes, its overlay mode
+    // unchosen; the commands are {code, entry, colour}.
+    using Command = std::array<std::int32_t, 3>;
+    const std::int32_t red = static_cast<std::int32_t>(RGB(255, 0, 0));
+    const std::int32_t green = static_cast<std::int32_t>(RGB(0, 200, 0));
+    const std::int32_t white = 0xFFFFFF;
+    struct Case {
+        const char* what;
+        std::vector<Command> commands;
+        bool lastResult;
+        std::vector<int> shown;
+        int mode;
+        COLORREF colour;
+    };
+    const Case cases[] = {
+        {"check on", {{1, 0, green}}, true, {0}, 1, RGB(0, 200, 0)},
+        {"check on then off", {{1, 0, green}, {2, 0, red}}, true, {}, 2, RGB(255, 0, 0)},
+        {"S on the checked entry keeps the colour", {{1, 0, green}, {3, 0, white}}, true, {0}, 1, RGB(0, 200, 0)},
+        {"S released on the checked entry", {{1, 0, green}, {3, 0, white}, {4, 0, white}}, true, {0}, 1,
+         RGB(0, 200, 0)},
+        {"S held, unchecked", {{3, 0, white}}, true, {0}, 0, 0xFFFFFF},
+        {"S held and released, unchecked", {{3, 0, white}, {4, 0, green}}, true, {}, 0, RGB(0, 200, 0)},
+        {"another entry shown for a moment", {{3, 2, green}}, true, {2}, 0, RGB(0, 200, 0)},
+        {"another entry hidden again, checked", {{1, 0, red}, {3, 2, green}, {4, 2, green}}, true, {0}, 1,
+         RGB(0, 200, 0)},
+        {"another entry hidden again, unchecked", {{2, 0, red}, {3, 2, green}, {4, 2, green}}, true, {}, 2,
+         RGB(0, 200, 0)},
+        {"the check cleared hides every entry", {{3, 2, green}, {3, 4, green}, {2, 0, red}}, true, {}, 2,
+         RGB(255, 0, 0)},
+        {"an unknown code", {{1, 0, green}, {7, 0, red}}, false, {0}, 1, RGB(0, 200, 0)},
+    };
+    const DevelopMaskKey brushes{2, 2, 3};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDevelopMaskStore store(m_page.get(), nullptr);
+        store.SetActive(brushes, true);
+        // The entry has values, so no hint shows it by itself.
+        store.AddStrokeText(brushes, 0, u"Invert");
+        bool result = false;
+        for (const Command& command : c.commands)
+            result = store.ApplyOverlayCommand(command.data(), &brushes);
+        EXPECT_EQ(result, c.lastResult);
+        EXPECT_EQ(ShownEntries(store, brushes), c.shown);
+        EXPECT_EQ(store.GetOverlayMode(), c.mode);
+        EXPECT_EQ(store.GetStrokeColour(), c.colour);
+    }
+}
+
+TEST_F(DevelopMaskBrush, OverlayCommandsThatCannotActAreRefused)
+{
+    const DevelopMaskKey brushes{2, 2, 3};
+    const std::int32_t show[3] = {3, 0, 0xFFFFFF};
+    const std::int32_t hide[3] = {4, 0, 0xFFFFFF};
+    CDevelopMaskStore store(m_page.get(), nullptr);
+    EXPECT_FALSE(store.ApplyOverlayCommand(nullptr, &brushes));
+    // S with nothing being edited.
+    EXPECT_FALSE(store.ApplyOverlayCommand(show, &brushes));
+    EXPECT_FALSE(store.ApplyOverlayCommand(hide, nullptr));
+    EXPECT_EQ(ShownEntries(store, brushes), std::vector<int>{});
+    // The check is kept while nothing is edited and shows once the list is.
+    const std::int32_t check[3] = {1, 0, static_cast<std::int32_t>(RGB(0, 0, 255))};
+    EXPECT_TRUE(store.ApplyOverlayCommand(check, nullptr));
+    store.SetActive(brushes, true);
+    EXPECT_EQ(ShownEntries(store, brushes), std::vector<int>{0});
+    EXPECT_EQ(ShownEntries(store, DevelopMaskKey{3, 2, 3}), std::vector<int>{});
+}
+
+TEST_F(DevelopMaskBrush, AStrokeEndsTheMomentaryOverlayWhenSWasLetGoDuringIt)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+    ASSERT_NE(tool, nullptr);
+    SetEntryExposure(CDevelopSAGroup::kBrushes, 100);
+    CDevelopMaskStore* store = m_page->GetMaskStore();
+    const DevelopMaskKey brushes{2, 2, 3};
+    struct Case {
+        const char* what;
+        bool checked;
+        bool keyDownAtEnd;
+        std::vector<int> shownAfter;
+    };
+    const Case cases[] = {
+        {"S still held", false, true, {0}},
+        {"S let go mid-stroke", false, false, {}},
+        {"S let go, the check on", true, false, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::int32_t mode[3] = {c.checked ? 1 : 2, 0, static_cast<std::int32_t>(RGB(255, 0, 0))};
+        ASSERT_TRUE(store->ApplyOverlayCommand(mode, &brushes));
+        const std::int32_t show[3] = {3, 0, static_cast<std::int32_t>(RGB(255, 0, 0))};
+        ASSERT_TRUE(store->ApplyOverlayCommand(show, &brushes));
+        store->SetShowKeyDown(true);
+        const POINT a = m_view->ImageToView(POINT{20, 40});
+        tool->OnLButtonDown(MK_LBUTTON, a);
+        tool->OnMouseMove(MK_LBUTTON, m_view->ImageToView(POINT{60, 40}));
+        store->SetShowKeyDown(c.keyDownAtEnd);
+        tool->OnLButtonUp(0, m_view->ImageToView(POINT{60, 40}));
+        EXPECT_EQ(ShownEntries(*store, brushes), c.shownAfter);
+        store->SetShowKeyDown(false);
+    }
+}
+
+TEST_F(DevelopMaskBrush, AFreshEntryShowsItsOverlayByItselfUntilItsValuesAreSet)
+{
+    struct Case {
+        const char* what;
+        bool grey;
+        int chosenMode; // 0: the check never touched
+        bool checkedOnOpen;
+        bool shownOnOpen;
+    };
+    const Case cases[] = {
+        {"a colour picture", false, 0, true, true},
+        {"a grey picture", true, 0, false, false},
+        {"the check already cleared", false, 2, false, false},
+    };
+    const DevelopMaskKey brushes{2, 2, 3};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_host.grey = c.grey;
+        m_page = MakePage(m_host);
+        CDevelopMaskStore* store = m_page->GetMaskStore();
+        CSelectiveAdjustmentControlsDlg* controls = Group(CDevelopSAGroup::kBrushes)->GetToolControls();
+        ASSERT_NE(controls, nullptr);
+        if (c.chosenMode) {
+            const std::int32_t mode[3] = {c.chosenMode, 0, static_cast<std::int32_t>(RGB(255, 0, 0))};
+            store->ApplyOverlayCommand(mode, &brushes);
+        }
+        CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(controls->IsOverlayChecked(), c.checkedOnOpen);
+        EXPECT_EQ(store->IsOverlayShown(brushes, 0), c.shownOnOpen);
+        EXPECT_EQ(store->UpdateOverlayAutoShow(), c.shownOnOpen);
+        if (!c.shownOnOpen)
+            continue;
+        // A stroke with no values still shows where it went.
+        Drag(tool, POINT{20, 40}, POINT{60, 40});
+        const CDIBPtr painted = Render();
+        const BYTE* p = painted->GetScanLine(painted->GetHeight() - 1 - 40) + 3 * 40;
+        EXPECT_GT(static_cast<int>(p[2]) - p[0], 30);
+        // Values end the hint: the check goes off with it, and the entry is not offered again.
+        SetEntryExposure(CDevelopSAGroup::kBrushes, 100);
+        EXPECT_FALSE(controls->IsOverlayChecked());
+        EXPECT_FALSE(store->IsOverlayShown(brushes, 0));
+        SetEntryExposure(CDevelopSAGroup::kBrushes, 0);
+        m_page->GetTab(CDevelopPage::kTune)->SetSelectiveAdjustmentMode(CDevelopSAGroup::kBrushes, false);
+        StartMode(CDevelopSAGroup::kBrushes);
+        EXPECT_FALSE(store->UpdateOverlayAutoShow());
+        EXPECT_FALSE(controls->IsOverlayChecked());
+    }
+    m_host.grey = false;
 }

@@ -4,6 +4,7 @@
 #include "edit/develop/CSelectiveAdjustmentControlsDlg.h"
 
 #include "core/RegistrySettings.h"
+#include "ui/controls/CZELButtonST.h"
 #include "imaging/CDevelopParams.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -230,3 +232,43 @@ TEST_F(SelectiveAdjustmentControls, TheRadialFeatherFollowsTheDevelopSettingsAnd
 }
 
 } // namespace
+
+TEST_F(SelectiveAdjustmentControls, TheRemoveAndInvertButtonsSendTheirOwnMessages)
+{
+    // The owner tells them apart by message alone: 10462 removes the strokes or the gradient,
+    // 10463 inverts the brush's mask.
+    CBrushControlsDlg brush;
+    CGradientControlsDlg gradient;
+    CRadialGradientControlsDlg radial;
+    struct Case {
+        const char* what;
+        CSelectiveAdjustmentControlsDlg* dialog;
+        int button;
+        UINT message;
+    };
+    const Case cases[] = {
+        {"brush remove", &brush, CSelectiveAdjustmentControlsDlg::kClearButton, 10462},
+        {"brush invert", &brush, CBrushControlsDlg::kInvertButton, 10463},
+        {"gradient remove", &gradient, CSelectiveAdjustmentControlsDlg::kClearButton, 10462},
+        {"radial remove", &radial, CSelectiveAdjustmentControlsDlg::kClearButton, 10462},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.dialog->GetSafeHwnd()) {
+            ASSERT_TRUE(c.dialog->CreateControls(&host));
+            c.dialog->SetOwner(owner.GetSafeHwnd());
+        }
+        CZELButtonST* button = nullptr;
+        for (CZELButtonST* child : c.dialog->findChildren<CZELButtonST*>())
+            if (child->GetDlgCtrlID() == c.button)
+                button = child;
+        ASSERT_NE(button, nullptr);
+        owner.Clear();
+        button->click();
+        std::vector<UINT> sent;
+        for (UINT message : {kSelAdjClear, kSelAdjInvert})
+            if (!owner.Of(message).empty())
+                sent.push_back(message);
+        EXPECT_EQ(sent, std::vector<UINT>{c.message});
+    }
+}
