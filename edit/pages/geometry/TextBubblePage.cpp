@@ -34,8 +34,10 @@
 #include <QPushButton>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -1034,7 +1036,13 @@ void CBubbleTextDlg::SetXMLParameterString(const PresetEntry& entry, int)
     slider(m_shadowDistance, u"ShadowDistance", 0, 100);
     slider(m_shadowOpacity, u"ShadowOpacity", 0, 100);
     slider(m_shadowBlur, u"ShadowBlur", 1, 30);
-    m_applyShadow = ReadIntOr(parser, u"ApplyShadow", m_applyShadow) != 0;
+    // A shadow takes the bubble away; a stored "ApplyBubble" below can bring it back.
+    constexpr int kAbsent = std::numeric_limits<int>::min();
+    if (const int shadow = ReadIntOr(parser, u"ApplyShadow", kAbsent); shadow != kAbsent) {
+        m_applyShadow = shadow != 0;
+        if (shadow == 1)
+            m_applyBubble = false;
+    }
     slider(m_fontSize, u"FontSize", 1, 256);
     const int justification = ReadIntOr(parser, u"Justification", m_justification);
     m_justification = justification == 0 ? 0 : justification == 2 ? 2 : 1;

@@ -793,3 +793,36 @@ TEST_F(TextPage, TheBubblesColoursAndStemDirectionAreOnOnlyWithTheBubble)
 }
 
 } // namespace
+
+namespace {
+
+// A stored shadow takes the bubble away unless the same text also asks for the bubble.
+TEST_F(TextPage, ALoadedShadowTakesTheBubbleAwayUnlessTheTextAsksForIt)
+{
+    struct Case {
+        const char* name;
+        const char16_t* parameters;
+        bool bubble;
+    } cases[] = {
+        {"shadow on", u"<int id=\"ApplyShadow\">1</int>", false},
+        {"shadow off", u"<int id=\"ApplyShadow\">0</int>", true},
+        {"no shadow value", u"<int id=\"Opacity\">50</int>", true},
+        {"shadow and bubble", u"<int id=\"ApplyShadow\">1</int><int id=\"ApplyBubble\">1</int>", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBubbleTextDlg page;
+        Attach(page);
+        Button(page, 26872)->click();
+        ASSERT_TRUE(Button(page, 26872)->isChecked());
+        page.SetXMLParameterString(PresetEntry{std::u16string(u"<?xml version=\"1.0\"?><command><name>TextTool</name>"
+                                                              u"<parameters>") +
+                                                   c.parameters + u"</parameters></command>",
+                                               u""},
+                                   0);
+        EXPECT_EQ(Button(page, 26872)->isChecked(), c.bubble);
+        EXPECT_EQ(WrittenInt(page, u"ApplyBubble"), c.bubble ? 1 : 0);
+    }
+}
+
+} // namespace
