@@ -756,16 +756,17 @@ TEST_F(TextPage, TheBubblesColoursAndStemDirectionAreOnOnlyWithTheBubble)
 {
     CBubbleTextDlg page;
     Attach(page);
+    // Neither control declares its own meta-object, so they are told apart by their type.
     auto picker = [&](int id) -> ColorPicker* {
-        for (ColorPicker* each : page.findChildren<ColorPicker*>())
-            if (each->GetDlgCtrlID() == id)
-                return each;
+        for (QWidget* each : page.findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<ColorPicker*>(each); found && found->GetDlgCtrlID() == id)
+                return found;
         return nullptr;
     };
     auto stem = [&]() -> AngleControl* {
-        for (AngleControl* each : page.findChildren<AngleControl*>())
-            if (each->GetDlgCtrlID() == 26743)
-                return each;
+        for (QWidget* each : page.findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<AngleControl*>(each); found && found->GetDlgCtrlID() == 26743)
+                return found;
         return nullptr;
     };
     ASSERT_TRUE(picker(26426) && picker(26427) && picker(26428) && stem());
