@@ -223,6 +223,14 @@ TEST_F(BatchWizardSheetTest, ClosingKeepsThePlacementAndTheSheetCannotShrinkBelo
     EXPECT_EQ(stored.rcNormalPosition.right - stored.rcNormalPosition.left, first.width() + 120);
 }
 
+/// Selects the operation's row; its settings page as the page's own type (null when it is not).
+template <class Page>
+Page* ShowSettingsPage(CBatchProcessMainPage& page, int row)
+{
+    page.SelectRow(row);
+    return dynamic_cast<Page*>(page.CurrentSettingsPage());
+}
+
 class BatchOperationsPageTest : public BatchWizardTest {};
 
 TEST_F(BatchOperationsPageTest, WithoutProfilesTheResultRowIsChosenAndNothingIsOn)
@@ -595,8 +603,7 @@ TEST_F(BatchOperationsPageTest, AnEditOnASettingsPageChecksItsRowButShowingAndRe
     auto& sheet = Prepare();
     CBatchProcessMainPage& page = *sheet.MainPage();
     constexpr int kSharpenRow = 10;
-    page.SelectRow(kSharpenRow);
-    auto* sharpen = dynamic_cast<CDialogBatchSharpness*>(page.CurrentSettingsPage());
+    auto* sharpen = ShowSettingsPage<CDialogBatchSharpness>(page, kSharpenRow);
     ASSERT_NE(sharpen, nullptr);
     EXPECT_EQ(sharpen->AmountBox()->value(), 40) << "loaded from the profile, in thirds";
     EXPECT_FALSE(page.IsRowChecked(kSharpenRow)) << "showing switches nothing on";
@@ -614,12 +621,10 @@ TEST_F(BatchOperationsPageTest, AnEditOnASettingsPageChecksItsRowButShowingAndRe
     EXPECT_EQ(sharpen->AmountBox()->value(), CBatchSharpness().Amount / 3);
 
     // The exposure page shows without switching its operation on.
-    page.SelectRow(7);
-    EXPECT_NE(dynamic_cast<CDialogBatchProcessExposure*>(page.CurrentSettingsPage()), nullptr);
+    EXPECT_NE(ShowSettingsPage<CDialogBatchProcessExposure>(page, 7), nullptr);
     EXPECT_FALSE(page.IsRowChecked(7));
 
-    page.SelectRow(1);
-    auto* rotate = dynamic_cast<CDialogBatchRotate*>(page.CurrentSettingsPage());
+    auto* rotate = ShowSettingsPage<CDialogBatchRotate>(page, 1);
     ASSERT_NE(rotate, nullptr);
     rotate->OptionBox()->setCurrentIndex(rotate->OptionBox()->findData(CBatchProRotate::RIGHT_90));
     EXPECT_TRUE(page.IsRowChecked(1));
@@ -646,8 +651,7 @@ TEST_F(ColourPageTest, PresetsTemperatureStepsAndTheTabThatRuns)
     auto& sheet = Prepare();
     CBatchProcessMainPage& page = *sheet.MainPage();
     constexpr int kColourRow = 4;
-    page.SelectRow(kColourRow);
-    auto* colour = dynamic_cast<CDialogBatchColor*>(page.CurrentSettingsPage());
+    auto* colour = ShowSettingsPage<CDialogBatchColor>(page, kColourRow);
     ASSERT_NE(colour, nullptr);
     EXPECT_EQ(colour->Tabs()->currentIndex(), 0) << "colour cast first";
     const int step = colour->TemperatureBox()->singleStep();
@@ -685,8 +689,7 @@ TEST_F(BatchOperationsPageTest, TheNoisePageShowsItsMethodAndResetsWithoutSwitch
     auto& sheet = Prepare();
     CBatchProcessMainPage& page = *sheet.MainPage();
     constexpr int kNoiseRow = 9;
-    page.SelectRow(kNoiseRow);
-    auto* noise = dynamic_cast<CDialogBatchNoiseReduction*>(page.CurrentSettingsPage());
+    auto* noise = ShowSettingsPage<CDialogBatchNoiseReduction>(page, kNoiseRow);
     ASSERT_NE(noise, nullptr);
     EXPECT_EQ(noise->CheckedButton(), 2) << "X is the third button";
     EXPECT_FALSE(noise->AmountBox()->isEnabled());
@@ -719,8 +722,7 @@ TEST_F(BatchOperationsPageTest, TheVignettePageArrangesItsEffectOptions)
     auto& sheet = Prepare();
     CBatchProcessMainPage& page = *sheet.MainPage();
     constexpr int kVignetteRow = 11;
-    page.SelectRow(kVignetteRow);
-    auto* vignette = dynamic_cast<CDialogBatchProcessVignette*>(page.CurrentSettingsPage());
+    auto* vignette = ShowSettingsPage<CDialogBatchProcessVignette>(page, kVignetteRow);
     ASSERT_NE(vignette, nullptr);
     EXPECT_EQ(vignette->StrengthBox()->value(), 110) << "clouds show 150 less the setting";
     const CBatchVignette& settings = sheet.Context().Profile().Vignette;
@@ -759,8 +761,7 @@ TEST_F(BatchOperationsPageTest, TheChannelMixerPageEditsTheSharesAndResetsToTheG
     auto& sheet = Prepare();
     CBatchProcessMainPage& page = *sheet.MainPage();
     constexpr int kMixerRow = 5;
-    page.SelectRow(kMixerRow);
-    auto* mixer = dynamic_cast<CDialogBatchChannelMixer*>(page.CurrentSettingsPage());
+    auto* mixer = ShowSettingsPage<CDialogBatchChannelMixer>(page, kMixerRow);
     ASSERT_NE(mixer, nullptr);
     mixer->RedBox()->setValue(80);
     const CBatchChannelMixer& settings = sheet.Context().Profile().ChannelMixer;
@@ -787,8 +788,7 @@ TEST_F(BatchOperationsPageTest, TheCropPageReportsABurstOnceItsTimerRunsOut)
     });
     auto& sheet = Prepare();
     CBatchProcessMainPage& page = *sheet.MainPage();
-    page.SelectRow(2);
-    auto* crop = dynamic_cast<CDialogBatchCrop*>(page.CurrentSettingsPage());
+    auto* crop = ShowSettingsPage<CDialogBatchCrop>(page, 2);
     ASSERT_NE(crop, nullptr);
     EXPECT_TRUE(crop->ProportionBox()->currentText().contains(QStringLiteral("(7 x 3)")));
     orquil::test::TestClock clock;
@@ -839,8 +839,7 @@ TEST_F(BatchOperationsPageTest, TheSharpenPageShowsTheAmountInThirdsAndResetsWit
     auto& sheet = Prepare();
     CBatchProcessMainPage& page = *sheet.MainPage();
     constexpr int kSharpenRow = 10;
-    page.SelectRow(kSharpenRow);
-    auto* sharpen = dynamic_cast<CDialogBatchSharpness*>(page.CurrentSettingsPage());
+    auto* sharpen = ShowSettingsPage<CDialogBatchSharpness>(page, kSharpenRow);
     ASSERT_NE(sharpen, nullptr);
     sharpen->Reset();
     const CBatchSharpness& settings = sheet.Context().Profile().Sharpness;
@@ -865,8 +864,7 @@ TEST_F(BatchOperationsPageTest, TheSepiaPageNeitherReportsNorSwitchesOn)
     auto& sheet = Prepare();
     CBatchProcessMainPage& page = *sheet.MainPage();
     constexpr int kSepiaRow = 6;
-    page.SelectRow(kSepiaRow);
-    EXPECT_NE(dynamic_cast<CDialogBatchSepia*>(page.CurrentSettingsPage()), nullptr);
+    EXPECT_NE(ShowSettingsPage<CDialogBatchSepia>(page, kSepiaRow), nullptr);
     EXPECT_FALSE(page.IsRowChecked(kSepiaRow));
     EXPECT_EQ(sheet.Context().Profile().Sepia.Activated, 0);
 }
@@ -925,8 +923,7 @@ TEST_F(BatchOperationsPageTest, TheRotatePageKeepsTheAngleInATurnAndTheRunsBackg
     AddFiles(1);
     auto& sheet = Prepare();
     CBatchProcessMainPage& page = *sheet.MainPage();
-    page.SelectRow(1);
-    auto* rotate = dynamic_cast<CDialogBatchRotate*>(page.CurrentSettingsPage());
+    auto* rotate = ShowSettingsPage<CDialogBatchRotate>(page, 1);
     ASSERT_NE(rotate, nullptr);
     const CBatchProRotate& settings = sheet.Context().Profile().Rotate;
     rotate->SetBackground(QColor(0, 128, 255));
@@ -967,8 +964,7 @@ TEST_F(ColourPageTest, TheReferenceColourTheRunCorrectsForFollowsTheTemperature)
     auto& sheet = Prepare();
     CBatchProcessMainPage& page = *sheet.MainPage();
     constexpr int kColourRow = 4;
-    page.SelectRow(kColourRow);
-    auto* colour = dynamic_cast<CDialogBatchColor*>(page.CurrentSettingsPage());
+    auto* colour = ShowSettingsPage<CDialogBatchColor>(page, kColourRow);
     ASSERT_NE(colour, nullptr);
     EXPECT_EQ(colour->ReferenceColour(), QColor(12, 34, 56)) << "loading keeps the stored colour";
     const CBatchColor& settings = sheet.Context().Profile().Color;
@@ -1029,8 +1025,7 @@ TEST_F(BatchOperationsPageTest, ChoosingTheCustomProportionAsksForItsRatio)
                            Answer{CResizeCustomRatioDlg::kIdCancel, u"16", u"9", 7, 3, "(7 x 3)"}}) {
         auto& sheet = Prepare();
         CBatchProcessMainPage& page = *sheet.MainPage();
-        page.SelectRow(2);
-        auto* crop = dynamic_cast<CDialogBatchCrop*>(page.CurrentSettingsPage());
+        auto* crop = ShowSettingsPage<CDialogBatchCrop>(page, 2);
         ASSERT_NE(crop, nullptr);
         crop->ProportionBox()->setCurrentIndex(0);
         int asked = 0;
@@ -1090,8 +1085,7 @@ TEST_F(BatchOperationsPageTest, TheMixedSpectrumShowsWhatTheMixMakesOfEachHue)
     auto& sheet = Prepare();
     CBatchProcessMainPage& page = *sheet.MainPage();
     constexpr int kMixerRow = 5;
-    page.SelectRow(kMixerRow);
-    auto* mixer = dynamic_cast<CDialogBatchChannelMixer*>(page.CurrentSettingsPage());
+    auto* mixer = ShowSettingsPage<CDialogBatchChannelMixer>(page, kMixerRow);
     ASSERT_NE(mixer, nullptr);
     const QRgb before = mixer->MixedSpectrum().pixel(0, 0);
     mixer->RedBox()->setValue(100);
