@@ -62,6 +62,23 @@ POINT ToPoint(QPointF p)
 
 } // namespace
 
+void DrawThirdsGuide(QPainter& painter, const RECT& area)
+{
+    const LONG w3 = (area.right - area.left) / 3;
+    const LONG h3 = (area.bottom - area.top) / 3;
+    auto lines = [&](QColor colour, int width, int shift) {
+        painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
+        painter.drawLine(QPointF(area.left, area.top + h3 + shift), QPointF(area.right - 1, area.top + h3 + shift));
+        painter.drawLine(QPointF(area.left, area.bottom - h3 + shift),
+                         QPointF(area.right - 1, area.bottom - h3 + shift));
+        painter.drawLine(QPointF(area.left + w3 + shift, area.top), QPointF(area.left + w3 + shift, area.bottom - 1));
+        painter.drawLine(QPointF(area.right - w3 + shift, area.top),
+                         QPointF(area.right - w3 + shift, area.bottom - 1));
+    };
+    lines(QColor(0, 0, 0, 0x32), 2, 1);
+    lines(QColor(255, 255, 255, 0x64), 1, 0);
+}
+
 CEditDIBView::CEditDIBView(QWidget* parent) : CLayerView(parent)
 {
     setObjectName(QStringLiteral("EditDIBView"));
@@ -309,8 +326,45 @@ bool CEditDIBView::ToolGateOpen() const
     return altKeyState ? altKeyState() : (QApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0;
 }
 
+void CEditDIBView::SetComparisonView(bool developed)
+{
+    if (m_comparison == !developed)
+        return;
+    m_comparison = !developed;
+    update();
+}
+
+void CEditDIBView::SetPanMode(bool on)
+{
+    if (m_panMode == on)
+        return;
+    m_panMode = on;
+    if (on) {
+        // The tool lets go of what it was showing under the pointer.
+        RouteToolMouse(WM_MOUSELEAVE, 0, m_messagePos);
+        ShowPanCursor();
+    } else if (!m_dragging) {
+        UpdateToolCursor();
+    }
+}
+
+void CEditDIBView::ShowPanCursor()
+{
+    setCursor(m_dragging ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
+}
+
+void CEditDIBView::ToggleViewGuide()
+{
+    m_viewGuide = !m_viewGuide;
+    update();
+}
+
 void CEditDIBView::UpdateToolCursor()
 {
+    if (m_panMode) {
+        ShowPanCursor();
+        return;
+    }
     if (m_toolCapture)
         return; // a tool that holds the pointer keeps its cursor
     if (!ToolGateOpen()) {
@@ -484,6 +538,11 @@ void CEditDIBView::paintEvent(QPaintEvent* event)
     CDC dc(&painter);
     if (m_grid)
         m_grid->Draw(&dc, &client);
+    if (m_viewGuide) {
+        const RECT picture = GetImageClientRect();
+        if (picture.right > picture.left && picture.bottom > picture.top)
+            DrawThirdsGuide(painter, picture);
+    }
     if (ToolGateOpen())
         m_tool->DrawOverlay(&dc);
     if (drawingOverlay)
@@ -498,7 +557,7 @@ void CEditDIBView::DrawOverPicture(QImage& target, const RECT& paintRect)
     RECT place{0, 0, m_image->GetWidth(), m_image->GetHeight()};
     if (!m_maskShown.isNull()) {
         over = &m_maskShown;
-    } else if (!GetLayerManager() && !m_shownSecondary.isNull() && m_placement.right > m_placement.left &&
+    } else if (!m_comparison && !GetLayerManager() && !m_shownSecondary.isNull() && m_placement.right > m_placement.left &&
                m_placement.bottom > m_placement.top) {
         over = &m_shownSecondary;
         place = m_placement;
@@ -553,6 +612,16 @@ bool CEditDIBView::eventFilter(QObject* watched, QEvent* event)
 
 void CEditDIBView::mousePressEvent(QMouseEvent* event)
 {
+    if (m_panMode) {
+        // Only the hand acts: the left button takes hold of the picture.
+        if (event->button() == Qt::LeftButton) {
+            m_dragging = true;
+            m_dragFrom = event->pos();
+            ShowPanCursor();
+        }
+        event->accept();
+        return;
+    }
     const UINT message = event->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
     if ((event->button() == Qt::LeftButton || event->button() == Qt::RightButton) &&
         RouteToolMouse(message, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
@@ -572,6 +641,10 @@ void CEditDIBView::mousePressEvent(QMouseEvent* event)
 
 void CEditDIBView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_panMode && !m_dragging) {
+        event->accept();
+        return;
+    }
     if (!m_dragging &&
         RouteToolMouse(WM_MOUSEMOVE, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
         return;
@@ -590,6 +663,10 @@ void CEditDIBView::mouseMoveEvent(QMouseEvent* event)
 
 void CEditDIBView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (m_panMode && !m_dragging) {
+        event->accept();
+        return;
+    }
     const UINT message = event->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP;
     if (!m_dragging && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) &&
         RouteToolMouse(message, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
@@ -599,9 +676,12 @@ void CEditDIBView::mouseReleaseEvent(QMouseEvent* event)
         return;
     if (!m_dragging && RouteDrawingMouse(event->button() == Qt::MiddleButton ? kMButtonUp : message, event))
         return;
-    if (m_dragging) {
+    if (m_dragging && (!m_panMode || event->button() == Qt::LeftButton)) {
         m_dragging = false;
-        unsetCursor();
+        if (m_panMode)
+            ShowPanCursor();
+        else
+            UpdateToolCursor();
         if (onViewChanged)
             onViewChanged();
     }
@@ -610,6 +690,10 @@ void CEditDIBView::mouseReleaseEvent(QMouseEvent* event)
 
 void CEditDIBView::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    if (m_panMode) {
+        event->accept();
+        return;
+    }
     const UINT message = event->button() == Qt::RightButton ? kRButtonDblClk : WM_LBUTTONDBLCLK;
     if (RouteToolMouse(message, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
         return;

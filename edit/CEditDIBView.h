@@ -15,6 +15,11 @@
 class CEditMgr;
 class CFilterGrid;
 class CEditViewTool;
+class QPainter;
+
+/// The rule-of-thirds lines over a rectangle of client pixels: a dark line with a light one just
+/// above or left of it, so they show on light and dark pictures alike.
+void DrawThirdsGuide(QPainter& painter, const RECT& area);
 
 class CEditDIBView : public CLayerView, public IEditImageView {
 public:
@@ -127,6 +132,17 @@ public:
         update();
     }
     CFilterGrid* GetGrid() const { return m_grid; }
+    /// The comparison view: with developed false the picture as it was loaded, without the
+    /// preview over it (Develop mode while Z is held); true shows the preview again.
+    void SetComparisonView(bool developed);
+    bool IsComparisonShown() const { return m_comparison; }
+    /// The hand: while on, a left drag scrolls the picture whatever the tool, and the tool hears
+    /// no mouse (Develop mode while Space is held).
+    void SetPanMode(bool on);
+    bool IsPanMode() const { return m_panMode; }
+    /// The view guide: the thirds over the picture, on or off.
+    void ToggleViewGuide();
+    bool IsViewGuideShown() const { return m_viewGuide; }
     /// The painter of the paint event running now (null outside one).
     QPainter* GetPaintPainter() const { return m_paintPainter; }
     /// The part of the view that paint event repaints (empty outside one).
@@ -148,6 +164,8 @@ protected:
 
 private:
     bool RouteDrawingMouse(UINT message, QMouseEvent* event);
+    /// The hand for pan mode, open or held.
+    void ShowPanCursor();
     /// The fitted zoom for the current size; the view's zoom follows it while fitted.
     void ApplyFit();
     /// Lays the picture out for the current size when it changed without a resize event (a view
@@ -175,4 +193,7 @@ private:
     CDIBPtr m_selection;
     QImage m_maskShown; ///< a mask shown in place of the picture
     bool m_drawingDrag = false;
+    bool m_comparison = false;
+    bool m_panMode = false;
+    bool m_viewGuide = false;
 };

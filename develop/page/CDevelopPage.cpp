@@ -40,6 +40,7 @@
 #include "ui/frame/CTasksPane.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -1847,6 +1848,26 @@ bool CDevelopPage::TakeDevelopKey(const QKeyEvent& key)
                 m_masks->ApplyOverlayCommand(command, &active);
             }
         }
+        return true;
+    case Qt::Key_Z:
+        // Held: the picture as it was loaded; let go, the developed one again.
+        if (CEditDIBView* view = m_host ? m_host->GetEditView() : nullptr; view && !key.isAutoRepeat())
+            view->SetComparisonView(!press);
+        return true;
+    case Qt::Key_Space: {
+        // Held over the picture: the hand, whatever tool is on the view.
+        if (key.isAutoRepeat())
+            return false;
+        CEditDIBView* view = m_host ? m_host->GetEditView() : nullptr;
+        if (view && press && !view->IsPanMode() && view->rect().contains(view->mapFromGlobal(QCursor::pos())))
+            view->SetPanMode(true);
+        else if (view && !press)
+            view->SetPanMode(false);
+        return true;
+    }
+    case Qt::Key_Backslash:
+        if (CEditDIBView* view = m_host ? m_host->GetEditView() : nullptr; view && first)
+            view->ToggleViewGuide();
         return true;
     case Qt::Key_Asterisk:
     case Qt::Key_Slash:

@@ -334,7 +334,8 @@ public:
     BOOL GetLightLevelsAt(double fx, double fy, int& brightening, int& darkening) override;
     void LoadRepairSettings(const CDevelopParams& in) override;
 
-    /// The develop keys, offered by the page list's key hook: Ctrl+Z and Ctrl+Y, Esc, F and F11.
+    /// The develop keys, offered by the page list's key hook: Ctrl+Z and Ctrl+Y, Esc, F and F11, Z (the
+    /// picture before developing while held), Space (the hand while held) and backslash (the guide).
     bool TakeDevelopKey(const QKeyEvent& key) override;
 
 protected:

@@ -712,8 +712,6 @@ void CCropTool::Render(QImage& buffer, const QRect& update)
         painter.fillRect(update, background);
         return;
     }
-    const LONG w3 = (R.right - R.left) / 3;
-    const LONG h3 = (R.bottom - R.top) / 3;
     const LONG pw = P.right - P.left;
     const LONG ph = P.bottom - P.top;
 
@@ -736,16 +734,7 @@ void CCropTool::Render(QImage& buffer, const QRect& update)
         painter.fillRect(QRect(R.right, R.top, P.right - R.right, R.bottom - R.top), shade);
     }
 
-    // The thirds: a dark line with a light one just above or left of it.
-    auto thirds = [&](QColor colour, int width, int shift) {
-        painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
-        painter.drawLine(QPointF(R.left, R.top + h3 + shift), QPointF(R.right - 1, R.top + h3 + shift));
-        painter.drawLine(QPointF(R.left, R.bottom - h3 + shift), QPointF(R.right - 1, R.bottom - h3 + shift));
-        painter.drawLine(QPointF(R.left + w3 + shift, R.top), QPointF(R.left + w3 + shift, R.bottom - 1));
-        painter.drawLine(QPointF(R.right - w3 + shift, R.top), QPointF(R.right - w3 + shift, R.bottom - 1));
-    };
-    thirds(QColor(0, 0, 0, 0x32), 2, 1);
-    thirds(QColor(255, 255, 255, 0x64), 1, 0);
+    DrawThirdsGuide(painter, R);
 
     // The frame.
     painter.setBrush(Qt::NoBrush);

@@ -11,6 +11,7 @@
 #include "develop/page/CDevelopSAGroup.h"
 #include "develop/page/CDevelopSpotHealGroup.h"
 #include "edit/CEditDIBView.h"
+#include "edit/CEditViewTool.h"
 #include "edit/develop/CSelectiveAdjustmentControlsDlg.h"
 #include "edit/develop/DevelopMaskPainter.h"
 #include "edit/drawing/DrawingReplay.h"
@@ -30,7 +31,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -981,4 +985,144 @@ TEST_F(DevelopMaskBrush, AFreshEntryShowsItsOverlayByItselfUntilItsValuesAreSet)
         EXPECT_FALSE(controls->IsOverlayChecked());
     }
     m_host.grey = false;
+}
+
+namespace {
+
+/// A view tool that takes every press and counts what reaches it.
+class CountingTool : public CEditViewTool {
+public:
+    int OnLButtonDown(UINT, POINT) override { return ++presses; }
+    int OnMouseMove(UINT, POINT) override { return ++moves; }
+    int OnLButtonUp(UINT, POINT) override { return 1; }
+    int presses = 0;
+    int moves = 0;
+};
+
+} // namespace
+
+class DevelopViewKeys : public DevelopMaskBrush {
+protected:
+    bool Key(QEvent::Type type, int key, bool repeat = false)
+    {
+        const QKeyEvent event(type, key, Qt::NoModifier, QString(), repeat);
+        return m_page->TakeDevelopKey(event);
+    }
+    void Mouse(QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, QPointF(at), m_view->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(m_view.get(), &event);
+    }
+    /// The blue, green, red bytes the view paints at a client point.
+    QRgb Shown(QPoint at)
+    {
+        m_view->PaintInto(RECT{0, 0, m_view->width(), m_view->height()});
+        return m_view->GetBackBuffer().pixel(at) & 0xFFFFFF;
+    }
+};
+
+TEST_F(DevelopViewKeys, HoldingZShowsThePictureAsItWasLoadedAndLettingGoTheDevelopedOne)
+{
+    m_page->show();
+    CDevelopParams brighter(0);
+    m_page->GetDevelopSettings(brighter);
+    brighter.Exposure.Active = 1;
+    brighter.Exposure.Exposure = 1.0;
+    m_page->SetDevelopSettings(brighter, nullptr);
+    const CDIBPtr developed = Render();
+    const POINT middle = m_view->ImageToView(POINT{kWidth / 2, kHeight / 2});
+    const QPoint at(middle.x, middle.y);
+    const QRgb loaded = Shown(at);
+    m_view->SetPreviewPlacement(RECT{0, 0, kWidth, kHeight});
+    m_view->SetSecondaryImage(developed);
+    const QRgb lighter = Shown(at);
+    ASSERT_GT(qGreen(lighter), qGreen(loaded) + 20);
+
+    struct Step {
+        QEvent::Type type;
+        bool repeat;
+        QRgb shown;
+    } const steps[] = {
+        {QEvent::KeyPress, false, loaded},
+        {QEvent::KeyPress, true, loaded}, // held
+        {QEvent::KeyRelease, false, lighter},
+        {QEvent::KeyPress, false, loaded}, // and again
+        {QEvent::KeyRelease, false, lighter},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "type " << step.type << " repeat " << step.repeat);
+        EXPECT_TRUE(Key(step.type, Qt::Key_Z, step.repeat));
+        EXPECT_EQ(Shown(at), step.shown);
+    }
+    // Ctrl+Z stays the undo.
+    const QKeyEvent undo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(m_page->TakeDevelopKey(undo));
+    EXPECT_FALSE(m_view->IsComparisonShown());
+}
+
+TEST_F(DevelopViewKeys, HoldingSpaceOverThePictureGivesTheHandThatDragsItWhateverTheTool)
+{
+    m_page->show();
+    m_view->SetZoom(4, 1); // larger than the view: it scrolls
+    CountingTool tool;
+    m_view->SetTool(&tool);
+    const QPoint inside(60, 60);
+
+    // Away from the view Space is taken but brings no hand.
+    QCursor::setPos(m_view->mapToGlobal(QPoint(-50, -50)));
+    EXPECT_TRUE(Key(QEvent::KeyPress, Qt::Key_Space));
+    EXPECT_FALSE(m_view->IsPanMode());
+    EXPECT_TRUE(Key(QEvent::KeyRelease, Qt::Key_Space));
+
+    QCursor::setPos(m_view->mapToGlobal(inside));
+    EXPECT_TRUE(Key(QEvent::KeyPress, Qt::Key_Space));
+    EXPECT_TRUE(m_view->IsPanMode());
+    EXPECT_EQ(m_view->cursor().shape(), Qt::OpenHandCursor);
+    EXPECT_FALSE(Key(QEvent::KeyPress, Qt::Key_Space, true)); // repeats go on
+
+    const POINT before = m_view->GetScrollPosition();
+    Mouse(QEvent::MouseButtonPress, inside, Qt::LeftButton);
+    EXPECT_EQ(m_view->cursor().shape(), Qt::ClosedHandCursor);
+    Mouse(QEvent::MouseMove, inside - QPoint(30, 20), Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, inside - QPoint(30, 20), Qt::NoButton);
+    const POINT after = m_view->GetScrollPosition();
+    EXPECT_EQ(after.x - before.x, 30);
+    EXPECT_EQ(after.y - before.y, 20);
+    EXPECT_EQ(m_view->cursor().shape(), Qt::OpenHandCursor);
+    EXPECT_EQ(tool.presses, 0);
+    EXPECT_EQ(tool.moves, 0);
+
+    // Let go: the tool has the mouse again and the picture stays where it was dragged.
+    EXPECT_TRUE(Key(QEvent::KeyRelease, Qt::Key_Space));
+    EXPECT_FALSE(m_view->IsPanMode());
+    Mouse(QEvent::MouseButtonPress, inside, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, inside, Qt::NoButton);
+    EXPECT_EQ(tool.presses, 1);
+    EXPECT_EQ(m_view->GetScrollPosition().x, after.x);
+    EXPECT_EQ(m_view->GetScrollPosition().y, after.y);
+    m_view->SetTool(nullptr);
+}
+
+TEST_F(DevelopViewKeys, BackslashLaysTheThirdsOverThePictureAndTakesThemOff)
+{
+    m_page->show();
+    const RECT picture = m_view->GetImageClientRect();
+    const LONG third = picture.left + (picture.right - picture.left) / 3;
+    const QPoint onLine(third, picture.top + 5), offLine(third + 10, picture.top + 5);
+    auto grabbed = [&](QPoint at) { return m_view->grab().toImage().pixel(at) & 0xFFFFFF; };
+    const QRgb plain = grabbed(onLine);
+    ASSERT_EQ(plain, grabbed(offLine));
+
+    EXPECT_TRUE(Key(QEvent::KeyPress, Qt::Key_Backslash));
+    EXPECT_TRUE(m_view->IsViewGuideShown());
+    EXPECT_NE(grabbed(onLine), plain);
+    EXPECT_EQ(grabbed(offLine), plain);
+    // Held or let go it stays; the next press takes it off.
+    EXPECT_TRUE(Key(QEvent::KeyPress, Qt::Key_Backslash, true));
+    EXPECT_TRUE(Key(QEvent::KeyRelease, Qt::Key_Backslash));
+    EXPECT_TRUE(m_view->IsViewGuideShown());
+    EXPECT_TRUE(Key(QEvent::KeyPress, Qt::Key_Backslash));
+    EXPECT_FALSE(m_view->IsViewGuideShown());
+    EXPECT_EQ(grabbed(onLine), plain);
 }
