@@ -118,6 +118,12 @@ void CDevelopAdvancedColorGroup::ChooseMode(int mode)
     key.WriteInt(kModeValue, mode);
 }
 
+void CDevelopAdvancedColorGroup::KeepOnReset(CDevelopParams& defaults) const
+{
+    if (m_mode == 0 || m_mode == 1)
+        defaults.AdvancedHSL.Mode = m_mode;
+}
+
 void CDevelopAdvancedColorGroup::GetParameters(CDevelopParams& out)
 {
     out.AdvancedHSL.Active = m_enabled;

@@ -44,6 +44,10 @@ public:
     /// The drag tool's reports, handed to the way shown.
     void OnNotify(int code, void* data) override;
 
+protected:
+    /// A reset keeps the way of editing shown.
+    void KeepOnReset(CDevelopParams& defaults) const override;
+
 private:
     void Layout();
     CDevelopAdvancedColorSubgroupNew* m_bands = nullptr;

@@ -352,7 +352,8 @@ void CDevelopGroup::ResetToDefaults()
 {
     if (!m_callback)
         return;
-    const CDevelopParams defaults(IsRawImage() ? 1 : 0);
+    CDevelopParams defaults(IsRawImage() ? 1 : 0);
+    KeepOnReset(defaults);
     DevelopGroupMask mask;
     GetParameterMask(mask);
     m_callback->SetDevelopSettings(defaults, &mask);

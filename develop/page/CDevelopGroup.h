@@ -151,6 +151,8 @@ public:
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    /// What of the group's own state a reset to the defaults keeps, written into them.
+    virtual void KeepOnReset(CDevelopParams& defaults) const { (void)defaults; }
     /// A slider of the group moved.
     virtual void OnSliderChanged(int id);
     /// Places a control row below the last one; answers its top.

@@ -2265,6 +2265,42 @@ TEST_F(DevelopPageTest, TheAdvancedColourModeComesFromTheSettingsOrTheLastChoice
     }
 }
 
+TEST_F(DevelopPageTest, ResettingTheAdvancedColourGroupKeepsTheWayShown)
+{
+    auto* colour = dynamic_cast<CDevelopAdvancedColorGroup*>(Group(CDevelopPage::kTune, u"Advanced Color"));
+    ASSERT_NE(colour, nullptr);
+    // The way shown came with the picture's settings, not from the last choice.
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        CRegistrySettings key;
+        key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
+        key.WriteInt(u"AdvancedColor.Mode", 1 - mode);
+        CDevelopParams settings(0);
+        settings.AdvancedHSL.Active = 1;
+        settings.AdvancedHSL.Mode = mode;
+        settings.AdvancedHSL.SaturationSliders[2] = 30;
+        settings.AdvancedHSL.HueSliders[5] = -20;
+        m_page->SetDevelopSettings(settings, nullptr);
+        ASSERT_EQ(colour->GetMode(), mode);
+
+        colour->ResetToDefaults();
+        EXPECT_EQ(colour->GetMode(), mode);
+        EXPECT_EQ(colour->GetModeList()->currentData().toInt(), mode);
+        CDevelopParams out(0);
+        m_page->GetDevelopSettings(out);
+        EXPECT_EQ(out.AdvancedHSL.Mode, mode);
+        EXPECT_EQ(out.AdvancedHSL.Active, 0);
+        EXPECT_EQ(out.AdvancedHSL.SaturationSliders[2], 0);
+        EXPECT_EQ(out.AdvancedHSL.HueSliders[5], 0);
+        // The reset's own step holds the way too: undone and redone it stays.
+        m_page->Undo();
+        m_page->Redo();
+        EXPECT_EQ(colour->GetMode(), mode);
+        // The last choice is left as it was.
+        EXPECT_EQ(key.ReadInt(u"AdvancedColor.Mode", -1), 1 - mode);
+    }
+}
+
 TEST_F(DevelopPageTest, TheHueCurvesCombineTheirNodesOffsetAndBandsIntoTheStoredCurves)
 {
     auto* colour = dynamic_cast<CDevelopAdvancedColorGroup*>(Group(CDevelopPage::kTune, u"Advanced Color"));
