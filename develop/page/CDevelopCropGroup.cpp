@@ -464,10 +464,22 @@ void CDevelopCropGroup::SwapOrientation()
     if (m_original || m_num <= 0 || m_den <= 0)
         return;
     std::swap(m_num, m_den);
+    // The turned ratio's way until the frame has taken it; then the frame's own shape says.
     m_orientation = m_num < m_den ? 1 : 0;
     m_constrained = true;
     FillList();
-    Changed();
+    SetEnabledState(1);
+    PushToTool();
+    if (CGeometryCropTool* tool = Tool()) {
+        const CGeometryCropTool::Crop& c = tool->GetCrop();
+        const SIZE oriented = OrientedSize();
+        const double pw = std::trunc((c.right - c.left) * oriented.cx);
+        const double ph = std::trunc((c.bottom - c.top) * oriented.cy);
+        m_orientation = pw < ph ? 1 : 0;
+    }
+    UpdateAutoButton();
+    NotifyChanged(CropChangeReason());
+    UpdateSizeEdits(false);
 }
 
 std::unique_ptr<QMenu> CDevelopCropGroup::BuildRatioMenu()
@@ -564,12 +576,10 @@ SIZE CDevelopCropGroup::CroppedSize() const
     CGeometryCropTool* tool = Tool();
     if (!m_enabled || !tool)
         return u;
-    // The automatic crop is the one the page places, to the pixel.
-    if (m_automatic && m_callback) {
-        const SIZE placed = m_callback->GetDevelopedImageSize();
-        if (placed.cx > 0 && placed.cy > 0)
-            return placed;
-    }
+    // What the developed picture measures, to the pixel, with the crop placed as it will be.
+    const SIZE developed = m_callback ? m_callback->GetDevelopedImageSize() : SIZE{};
+    if (developed.cx > 0 && developed.cy > 0)
+        return developed;
     // The frame is in fractions of the uncropped developed picture.
     const CGeometryCropTool::Crop& c = tool->GetCrop();
     return SIZE{static_cast<LONG>((c.right - c.left) * u.cx + 0.5), static_cast<LONG>((c.bottom - c.top) * u.cy + 0.5)};

@@ -850,6 +850,76 @@ TEST_F(DevelopCropTest, TheFrameFollowsLensDistortionAndTurnsWithThePicture)
     EXPECT_NEAR((turned.right - turned.left) * 1000 / ((turned.bottom - turned.top) * 1500), 2.0 / 3.0, 0.02);
 }
 
+TEST_F(DevelopCropTest, TheSizeEditsShowWhatTheDevelopedPictureMeasures)
+{
+    CDevelopCropGroup* crop = CropOn(1501, 1001);
+    ASSERT_NE(crop, nullptr);
+    crop->SetConstrained(false);
+    // Hand-made frames, plain, straightened (the frame lies on the turned picture's bounds) and
+    // turned a quarter: the edits give the developed size to the pixel.
+    struct Case {
+        double straighten;
+        int quarter;
+        std::array<double, 4> frame;
+    } const cases[] = {
+        {0.0, 0, {0.1, 0.1, 0.6, 0.7}},
+        {0.0, 0, {0.0, 0.0, 0.3333, 1.0}},
+        {4.5, 0, {0.2, 0.15, 0.8, 0.85}},
+        {0.0, 1, {0.05, 0.1, 0.55, 0.9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.straighten << " / " << c.quarter << " / " << c.frame[2]);
+        CDevelopParams settings = m_page->GetCurrentSettings();
+        settings.Rotation.Active = c.straighten != 0.0 || c.quarter != 0 ? 1 : 0;
+        settings.Rotation.StraightenAngle = c.straighten;
+        settings.Rotation.Rotate90 = c.quarter;
+        DevelopGroupMask rotation;
+        rotation.SetAllTo(0);
+        rotation.Rotation = 1;
+        m_page->SetDevelopSettings(settings, &rotation);
+        crop->RefreshTool();
+        // The frame as a drag leaves it: moved on the view, then told.
+        Tool()->SetCropRect(CGeometryCropTool::Crop{c.frame[0], c.frame[1], c.frame[2], c.frame[3]}, FALSE);
+        crop->OnNotify(CGeometryCropTool::kCropChanged, std::array<double, 4>(c.frame).data());
+        const SIZE developed = m_page->GetDevelopedImageSize();
+        ASSERT_GT(developed.cx, 0);
+        EXPECT_EQ(Text(crop->GetWidthEdit()), std::to_string(developed.cx));
+        EXPECT_EQ(Text(crop->GetHeightEdit()), std::to_string(developed.cy));
+    }
+}
+
+TEST_F(DevelopCropTest, TheSwapButtonTurnsTheRatioAndTheFrameSaysWhichWayItLies)
+{
+    struct Case {
+        int width, height;
+        int num, den;      // the ratio before the swap
+        int orientation;   // after it, from the frame
+    } const cases[] = {{1500, 1000, 3, 2, 1}, {1000, 1500, 2, 3, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        CDevelopCropGroup* crop = CropOn(c.width, c.height);
+        ASSERT_NE(crop, nullptr);
+        ASSERT_EQ(crop->GetNum(), c.num);
+        ASSERT_EQ(crop->GetDen(), c.den);
+        crop->SwapOrientation();
+        EXPECT_EQ(crop->GetNum(), c.den);
+        EXPECT_EQ(crop->GetDen(), c.num);
+        const CGeometryCropTool::Crop& frame = Tool()->GetCrop();
+        const double w = (frame.right - frame.left) * c.width, h = (frame.bottom - frame.top) * c.height;
+        EXPECT_NEAR(w / h, static_cast<double>(c.den) / c.num, 0.01);
+        CDevelopParams out(0);
+        m_page->GetDevelopSettings(out);
+        EXPECT_EQ(out.Crop.ProportionOrientation, c.orientation);
+        EXPECT_EQ(out.Crop.ProportionNum, c.den); // the turned ratio stays through the next read
+        EXPECT_EQ(out.Crop.Active, 1);
+        // Swapped back, the frame lies the other way again.
+        crop->SwapOrientation();
+        m_page->GetDevelopSettings(out);
+        EXPECT_EQ(out.Crop.ProportionOrientation, 1 - c.orientation);
+        EXPECT_EQ(out.Crop.ProportionNum, c.num);
+    }
+}
+
 std::u16string PresetExposure(const std::u16string& name)
 {
     CDevelopParams settings(0);
