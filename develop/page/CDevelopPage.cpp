@@ -673,6 +673,11 @@ CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker)
 {
     m_renderProcessor = MakeProcessor();
     setObjectName(QStringLiteral("DevelopPage"));
+    // Keys let go while another program has the keyboard never reach the page.
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            LetGoOfHeldViewKeys();
+    });
     CRegistrySettings key;
     if (key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey) == ERROR_SUCCESS)
         m_autoCollapse = key.ReadInt(u"AutoCollapse", 1) != 0 ? TRUE : FALSE;
@@ -1930,6 +1935,20 @@ void CDevelopPage::contextMenuEvent(QContextMenuEvent* event)
     *popup = 0;
     if (alive && chosen)
         RunContextCommand(chosen->data().toInt());
+}
+
+void CDevelopPage::LetGoOfHeldViewKeys()
+{
+    if (CEditDIBView* view = m_host ? m_host->GetEditView() : nullptr) {
+        view->SetPanMode(false);
+        view->SetComparisonView(true);
+    }
+}
+
+void CDevelopPage::hideEvent(QHideEvent* event)
+{
+    LetGoOfHeldViewKeys();
+    QWidget::hideEvent(event);
 }
 
 void CDevelopPage::keyPressEvent(QKeyEvent* event)

@@ -338,9 +338,13 @@ public:
     /// picture before developing while held), Space (the hand while held) and backslash (the guide).
     bool TakeDevelopKey(const QKeyEvent& key) override;
 
+    /// What Z and Space held show on the view ends: their release may go to another window.
+    void LetGoOfHeldViewKeys();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void BuildWindow();

@@ -1126,3 +1126,18 @@ TEST_F(DevelopViewKeys, BackslashLaysTheThirdsOverThePictureAndTakesThemOff)
     EXPECT_FALSE(m_view->IsViewGuideShown());
     EXPECT_EQ(grabbed(onLine), plain);
 }
+
+TEST_F(DevelopViewKeys, ZAndSpaceHeldAreLetGoWhenThePageGoes)
+{
+    m_page->show();
+    QCursor::setPos(m_view->mapToGlobal(QPoint(60, 60)));
+    EXPECT_TRUE(Key(QEvent::KeyPress, Qt::Key_Z));
+    EXPECT_TRUE(Key(QEvent::KeyPress, Qt::Key_Space));
+    ASSERT_TRUE(m_view->IsComparisonShown());
+    ASSERT_TRUE(m_view->IsPanMode());
+    // Their releases go elsewhere.
+    m_page->hide();
+    EXPECT_FALSE(m_view->IsComparisonShown());
+    EXPECT_FALSE(m_view->IsPanMode());
+    EXPECT_NE(m_view->cursor().shape(), Qt::OpenHandCursor);
+}
