@@ -7,6 +7,8 @@
 #include "imaging/CDIB.h"
 
 #include "CanvasTestSupport.h"
+#include "tests/core/utilities3/ColorTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QImage>
 
@@ -14,14 +16,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
 // Content that differs in every byte and position, so a shifted or swapped byte shows.
 CDIBPtr Noise(int width, int height, int bits, bool grey)
 {
-    CDIBPtr picture = grey && bits == 8 ? canvas_test::Factory()->GetGreyDIB(width, height)
-                                        : canvas_test::Factory()->GetDIB(width, height, bits, 0, nullptr, nullptr, grey);
+    CDIBPtr picture = grey && bits == 8
+                          ? canvas_test::Factory()->GetGreyDIB(width, height)
+                          : canvas_test::Factory()->GetDIB(width, height, bits, 0, nullptr, nullptr, grey);
     if (!picture.IsValid())
         return picture;
     if (bits <= 8 && !grey) {
@@ -147,5 +151,53 @@ TEST(LayerViewPin, EveryDepthAndZoomPaintsItsPinnedBytes)
     for (const PinCase& c : cases) {
         const std::uint64_t h = PaintAll(c);
         EXPECT_EQ(h, c.hash) << c.name << std::hex << ": 0x" << h << "ull";
+    }
+}
+
+TEST(LayerViewPin, AColourManagedPaintIsThePlainPaintConvertedPixelByPixel)
+{
+    // Large enough to be painted on several threads, each converting its own rows.
+    orquil::test::ScopedTempDir folder;
+    orquil::test::WideGamutScreen screen(folder.path());
+    ASSERT_TRUE(screen.managers);
+    const struct {
+        const char* name;
+        int bits, num, den;
+        bool smooth;
+        double gamma;
+    } cases[] = {
+        {"24-bit 1:1", 24, 1, 1, false, 1.0}, {"24-bit 1:1 gamma", 24, 1, 1, false, 2.2},
+        {"24-bit 2:1", 24, 2, 1, false, 1.0}, {"24-bit 1:3 smooth", 24, 1, 3, true, 2.2},
+        {"64-bit 3:2", 64, 3, 2, false, 1.0}, {"16-bit 1:2", 16, 1, 2, false, 2.2},
+    };
+    for (const auto& c : cases) {
+        const CDIBPtr picture = Noise(900, 700, c.bits, false);
+        auto paint = [&](bool managed) {
+            auto view = std::make_unique<CLayerView>();
+            view->SetShowScrollBars(FALSE);
+            view->resize(420, 330);
+            view->SetImage(picture, FALSE, FALSE);
+            view->SetZoom(c.num, c.den);
+            view->SetSmoothShrink(c.smooth ? TRUE : FALSE);
+            view->CenterOnImage();
+            LayerViewOptions options;
+            view->GetDisplayOptions(&options);
+            options.gamma = c.gamma;
+            view->SetDisplayOptions(&options);
+            if (managed)
+                view->SetColorManager(screen.managers);
+            view->PaintInto(view->GetClientRect());
+            return view->GetBackBuffer().copy();
+        };
+        const QImage plain = paint(false), managed = paint(true);
+        ASSERT_EQ(plain.size(), managed.size()) << c.name;
+        bool converted = false;
+        for (int y = 0; y < plain.height(); ++y) {
+            std::vector<BYTE> row(plain.constScanLine(y), plain.constScanLine(y) + 3 * plain.width());
+            ASSERT_TRUE(screen.Screen().Get()->TransformRowsInPlace(row.data(), 1, plain.width(), 3 * plain.width()));
+            ASSERT_EQ(std::memcmp(row.data(), managed.constScanLine(y), row.size()), 0) << c.name << ", row " << y;
+            converted = converted || std::memcmp(row.data(), plain.constScanLine(y), row.size()) != 0;
+        }
+        EXPECT_TRUE(converted) << c.name << ": the wide-gamut screen changes the colours";
     }
 }
