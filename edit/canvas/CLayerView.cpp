@@ -5,7 +5,7 @@
 
 #include "core/CMultiMonitorColorManager.h"
 #include "imaging/CDIB.h"
-#include "imaging/FormatConversion.h"
+#include "imaging/filters/adjust/TeamSize.h"
 #include "platform/base/WinMath.h"
 #include "platform/kernel/Timing.h"
 #include "platform/window/WindowFunctions.h"
@@ -21,7 +21,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -69,15 +72,14 @@ POINT PointFromLParam(LPARAM lParam)
     return POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
 }
 
-// Nearest-neighbour stretch of a row by error accumulation: destination pixel i shows source
-// pixel trunc(i × count / dstCount).
-void StretchRow24(const BYTE* source, int count, BYTE* destination, int dstCount)
+// Which picture column each destination pixel of a stretched row shows, by error accumulation:
+// destination pixel i shows source pixel trunc(i × count / dstCount).
+void ErrorStretchColumns(int count, int dstCount, std::vector<int>& columns)
 {
-    if (count <= 0 || dstCount <= 0)
-        return;
+    columns.resize(static_cast<std::size_t>(std::max(0, dstCount)));
     int sx = 0, error = 0;
     for (int i = 0; i < dstCount; ++i) {
-        std::memcpy(destination + 3 * i, source + 3 * sx, 3);
+        columns[static_cast<std::size_t>(i)] = sx;
         error += count;
         while (error >= dstCount && sx < count - 1) {
             error -= dstCount;
@@ -88,60 +90,109 @@ void StretchRow24(const BYTE* source, int count, BYTE* destination, int dstCount
     }
 }
 
-void ExpandPixel555(std::uint16_t v, BYTE* out)
+// Where the shown bytes of one picture pixel are: 16-bit samples show their high byte, 16-bit
+// grey shows it in all three channels, 5-5-5 pixels are expanded.
+struct PixelLayout {
+    int bytes = 0;
+    int blue = 0, green = 1, red = 2;
+    bool packed555 = false;
+};
+
+bool LayoutOf(const CDIB& picture, PixelLayout* layout)
 {
-    out[0] = static_cast<BYTE>((v & 31) << 3);
-    out[1] = static_cast<BYTE>(((v >> 5) & 31) << 3);
-    out[2] = static_cast<BYTE>(((v >> 10) & 31) << 3);
+    const int format = picture.GetPixelFormat();
+    if (format == PF_RGB64)
+        *layout = PixelLayout{8, 5, 3, 1, false};
+    else if (format == PF_GREY16)
+        *layout = PixelLayout{2, 1, 1, 1, false};
+    else if (picture.GetBitCount() == 24)
+        *layout = PixelLayout{3, 0, 1, 2, false};
+    else if (picture.GetBitCount() == 32)
+        *layout = PixelLayout{4, 0, 1, 2, false};
+    else if (picture.GetBitCount() == 16)
+        *layout = PixelLayout{2, 0, 0, 0, true};
+    else
+        return false;
+    return true;
 }
 
-void StretchRow555(const BYTE* source, int count, BYTE* destination, int dstCount)
+// Bytes through a lookup table, four loaded before any is stored so that the stores (which may
+// alias anything) do not hold the loads back.
+void MapBytes(const BYTE* source, BYTE* destination, std::size_t count, const BYTE* table)
 {
-    if (count <= 0 || dstCount <= 0)
-        return;
-    int sx = 0, error = 0;
-    for (int i = 0; i < dstCount; ++i) {
-        std::uint16_t v;
-        std::memcpy(&v, source + 2 * sx, 2);
-        ExpandPixel555(v, destination + 3 * i);
-        error += count;
-        while (error >= dstCount && sx < count - 1) {
-            error -= dstCount;
-            ++sx;
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const BYTE a = table[source[i]], b = table[source[i + 1]], c = table[source[i + 2]], d = table[source[i + 3]];
+        destination[i] = a;
+        destination[i + 1] = b;
+        destination[i + 2] = c;
+        destination[i + 3] = d;
+    }
+    for (; i < count; ++i)
+        destination[i] = table[source[i]];
+}
+
+// Destination pixels 0..count-1 show picture pixels columns[0..count-1] of the row, through the
+// table when there is one.
+template <int Bytes, int Blue, int Green, int Red>
+void GatherRow(const BYTE* row, const int* columns, int count, const BYTE* table, BYTE* out)
+{
+    if (!table) {
+        for (int k = 0; k < count; ++k) {
+            const BYTE* p = row + static_cast<std::ptrdiff_t>(Bytes) * columns[k];
+            out[3 * k] = p[Blue];
+            out[3 * k + 1] = p[Green];
+            out[3 * k + 2] = p[Red];
         }
-        if (error >= dstCount)
-            error %= dstCount;
+        return;
+    }
+    for (int k = 0; k < count; ++k) {
+        const BYTE* p = row + static_cast<std::ptrdiff_t>(Bytes) * columns[k];
+        out[3 * k] = table[p[Blue]];
+        out[3 * k + 1] = table[p[Green]];
+        out[3 * k + 2] = table[p[Red]];
     }
 }
 
-void ExpandRow555(const BYTE* source, BYTE* destination, int count)
+void GatherRow555(const BYTE* row, const int* columns, int count, const BYTE* table, BYTE* out)
 {
-    for (int i = 0; i < count; ++i) {
+    for (int k = 0; k < count; ++k) {
         std::uint16_t v;
-        std::memcpy(&v, source + 2 * i, 2);
-        ExpandPixel555(v, destination + 3 * i);
+        std::memcpy(&v, row + 2 * static_cast<std::ptrdiff_t>(columns[k]), 2);
+        const BYTE blue = static_cast<BYTE>((v & 31) << 3), green = static_cast<BYTE>(((v >> 5) & 31) << 3),
+                   red = static_cast<BYTE>(((v >> 10) & 31) << 3);
+        out[3 * k] = table ? table[blue] : blue;
+        out[3 * k + 1] = table ? table[green] : green;
+        out[3 * k + 2] = table ? table[red] : red;
     }
 }
 
-void StretchRow32(const BYTE* source, int count, BYTE* destination, int dstCount)
+void GatherRow(const PixelLayout& layout, const BYTE* row, const int* columns, int count, const BYTE* table, BYTE* out)
 {
-    if (count <= 0 || dstCount <= 0)
-        return;
-    for (int i = 0; i < dstCount; ++i) {
-        const int sx = static_cast<int>(static_cast<long long>(i) * count / dstCount);
-        std::memcpy(destination + 3 * i, source + 4 * sx, 3);
-    }
+    if (layout.packed555)
+        GatherRow555(row, columns, count, table, out);
+    else if (layout.bytes == 3)
+        GatherRow<3, 0, 1, 2>(row, columns, count, table, out);
+    else if (layout.bytes == 4)
+        GatherRow<4, 0, 1, 2>(row, columns, count, table, out);
+    else if (layout.bytes == 8)
+        GatherRow<8, 5, 3, 1>(row, columns, count, table, out);
+    else
+        GatherRow<2, 1, 1, 1>(row, columns, count, table, out);
 }
 
-// Copies n 24-bit pixels into the target row at x, clipped to the target and the clip.
-void PutRow(QImage& target, const QRect& clip, int x, int y, const BYTE* row, int n)
+// Runs rows [0, count) in one contiguous block a thread, block(thread, begin, end), on the
+// threads the area pays for.
+template <class Block> void RunRowBlocks(int count, int team, Block&& block)
 {
-    if (y < clip.top() || y > clip.bottom())
+    if (team <= 1 || count < 2 * team) {
+        block(0, 0, count);
         return;
-    const int x0 = std::max(x, clip.left()), x1 = std::min(x + n, clip.right() + 1);
-    if (x0 >= x1)
-        return;
-    std::memcpy(target.scanLine(y) + 3 * x0, row + 3 * (x0 - x), static_cast<std::size_t>(3 * (x1 - x0)));
+    }
+#pragma omp parallel for schedule(static) num_threads(team)
+    for (int t = 0; t < team; ++t)
+        block(t, static_cast<int>(static_cast<long long>(count) * t / team),
+              static_cast<int>(static_cast<long long>(count) * (t + 1) / team));
 }
 
 QRgb FromColorRef(COLORREF c)
@@ -186,13 +237,28 @@ BOOL LayerViewDrawImage(CLayerView* view, const CDIBPtr& picture, const RECT* pa
     if (view && view->GetColorManagerRef())
         transform = view->GetColorManagerRef()->GetManagerForWindow(view->GetSafeHwnd());
 
-    // The row buffer is sized from the destination: a paint wider than any fixed buffer stays inside.
+    // Only the clipped part is drawn: its destination pixel c is j = j0 + c from the picture's left
+    // edge on screen, its row k is i = i0 + k.
+    const int j0 = clip.left() - out.left, cw = clip.width();
+    const int i0 = clip.top() - out.top, ch = clip.height();
+    const std::size_t span = static_cast<std::size_t>(cw) * 3;
+    // A repaint is short: past a few threads the wait for the last one costs more than it shares.
+    constexpr int kMostPaintThreads = 8;
+    const int team = std::min(kMostPaintThreads, orquil::imaging::TeamForSamples(span * static_cast<std::size_t>(ch)));
+    // One scratch row a thread, sized from the destination and kept by the view between paints.
     std::vector<BYTE> local;
     std::vector<BYTE>& buffer = view ? view->RowBuffer() : local;
-    const std::size_t need = static_cast<std::size_t>(dw) * 3 + 4;
-    if (buffer.size() < need)
-        buffer.resize(need);
-    std::vector<BYTE> second(need);
+    const std::size_t need = span + 4;
+    if (buffer.size() < need * static_cast<std::size_t>(team))
+        buffer.resize(need * static_cast<std::size_t>(team));
+    uchar* const base = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    const auto destination = [&](int k) { return base + (clip.top() + k) * stride + 3 * clip.left(); };
+    // Colour management last, from a scratch row; a manager that is off leaves the row as it is.
+    const auto finish = [&](const BYTE* shown, BYTE* d) {
+        if (!transform->TransformRows(shown, d, 1, cw, static_cast<int>(span)))
+            std::memcpy(d, shown, span);
+    };
 
     if (bits <= 8) {
         RGBQUAD colours[256]{};
@@ -201,104 +267,135 @@ BOOL LayerViewDrawImage(CLayerView* view, const CDIBPtr& picture, const RECT* pa
             std::memcpy(colours, palette, sizeof(RGBQUAD) * static_cast<std::size_t>(count));
         if (gamma)
             gamma->MapTable(colours, count);
-        for (int i = 0; i < dh; ++i) {
-            const int y = out.top + i;
-            if (y < clip.top() || y > clip.bottom())
+        RunRowBlocks(ch, team, [&](int, int begin, int end) {
+            int shownRow = -1;
+            for (int k = begin; k < end; ++k) {
+                const int i = i0 + k;
+                const int sy = std::min(H - 1, top + static_cast<int>(static_cast<long long>(i) * D / N));
+                BYTE* d = destination(k);
+                // A row showing the same picture row as the one above it is a copy of it.
+                if (sy == shownRow) {
+                    std::memcpy(d, d - stride, span);
+                    continue;
+                }
+                shownRow = -1;
+                const BYTE* row = picture->GetScanLine(H - 1 - sy);
+                if (!row)
+                    continue;
+                for (int c = 0; c < cw; ++c) {
+                    const int j = j0 + c;
+                    const int sx = std::min(W - 1, left + static_cast<int>(static_cast<long long>(j) * D / N));
+                    int index = 0;
+                    if (bits == 8)
+                        index = row[sx];
+                    else if (bits == 4)
+                        index = (row[sx / 2] >> ((sx & 1) ? 0 : 4)) & 15;
+                    else if (bits == 1)
+                        index = (row[sx / 8] >> (7 - (sx & 7))) & 1;
+                    const RGBQUAD& colour = colours[index & 255];
+                    d[3 * c] = colour.rgbBlue;
+                    d[3 * c + 1] = colour.rgbGreen;
+                    d[3 * c + 2] = colour.rgbRed;
+                }
+                shownRow = sy;
+            }
+        });
+        return TRUE;
+    }
+
+    PixelLayout layout;
+    if (!LayoutOf(*picture, &layout))
+        return TRUE;
+    BYTE table[256];
+    for (int v = 0; v < 256; ++v)
+        table[v] = applyGamma ? gamma->Map(static_cast<BYTE>(v)) : static_cast<BYTE>(v);
+
+    if (D > N && view && view->GetSmoothShrink() && !layout.packed555) {
+        // Box filter: every screen pixel averages the block of picture pixels it covers.
+        const int bytes = layout.bytes;
+        const int offsets[3] = {layout.blue, layout.green, layout.red};
+        RunRowBlocks(ch, team, [&](int thread, int begin, int end) {
+            BYTE* scratch = buffer.data() + need * static_cast<std::size_t>(thread);
+            for (int k = begin; k < end; ++k) {
+                const int i = i0 + k;
+                const int y0 = std::min(H - 1, top + static_cast<int>(static_cast<long long>(i) * D / N));
+                const int y1 =
+                    std::max(y0 + 1, std::min(H, top + static_cast<int>(static_cast<long long>(i + 1) * D / N)));
+                BYTE* d = destination(k);
+                BYTE* o = transform ? scratch : d;
+                for (int c = 0; c < cw; ++c) {
+                    const int j = j0 + c;
+                    const int x0 = std::min(W - 1, left + static_cast<int>(static_cast<long long>(j) * D / N));
+                    const int x1 =
+                        std::max(x0 + 1, std::min(W, left + static_cast<int>(static_cast<long long>(j + 1) * D / N)));
+                    unsigned long long sum[3] = {0, 0, 0};
+                    for (int yy = y0; yy < y1; ++yy) {
+                        const BYTE* row = picture->GetScanLine(H - 1 - yy);
+                        for (int xx = x0; xx < x1; ++xx)
+                            for (int s = 0; s < 3; ++s)
+                                sum[s] += row[static_cast<std::ptrdiff_t>(bytes) * xx + offsets[s]];
+                    }
+                    const unsigned long long n =
+                        static_cast<unsigned long long>(x1 - x0) * static_cast<unsigned long long>(y1 - y0);
+                    for (int s = 0; s < 3; ++s)
+                        o[3 * c + s] = table[sum[s] / n];
+                }
+                if (transform)
+                    finish(o, d);
+            }
+        });
+        return TRUE;
+    }
+
+    // 24-bit rows at 1:1 are read in place; other rows pick their columns from a map made once.
+    const bool inPlace = layout.bytes == 3 && N == D;
+    std::vector<int> columns;
+    if (!inPlace) {
+        if (layout.bytes == 4) {
+            columns.resize(static_cast<std::size_t>(dw));
+            for (int j = 0; j < dw; ++j)
+                columns[static_cast<std::size_t>(j)] = static_cast<int>(static_cast<long long>(j) * sw / dw);
+        } else if (N == D) {
+            columns.resize(static_cast<std::size_t>(dw));
+            for (int j = 0; j < dw; ++j)
+                columns[static_cast<std::size_t>(j)] = j;
+        } else {
+            ErrorStretchColumns(sw, dw, columns);
+        }
+    }
+    RunRowBlocks(ch, team, [&](int thread, int begin, int end) {
+        BYTE* scratch = buffer.data() + need * static_cast<std::size_t>(thread);
+        int shownRow = -1;
+        for (int k = begin; k < end; ++k) {
+            const int i = i0 + k;
+            const int offset = static_cast<int>(static_cast<float>(i) * static_cast<float>(D) / static_cast<float>(N));
+            const int r = std::max(0, std::min(H - 1, (H - 1) - offset - top));
+            BYTE* d = destination(k);
+            if (r == shownRow) {
+                std::memcpy(d, d - stride, span);
                 continue;
-            const int sy = std::min(H - 1, top + static_cast<int>(static_cast<long long>(i) * D / N));
-            const BYTE* row = picture->GetScanLine(H - 1 - sy);
+            }
+            shownRow = -1;
+            const BYTE* row = picture->GetScanLine(r);
             if (!row)
                 continue;
-            for (int j = 0; j < dw; ++j) {
-                const int sx = std::min(W - 1, left + static_cast<int>(static_cast<long long>(j) * D / N));
-                int index = 0;
-                if (bits == 8)
-                    index = row[sx];
-                else if (bits == 4)
-                    index = (row[sx / 2] >> ((sx & 1) ? 0 : 4)) & 15;
-                else if (bits == 1)
-                    index = (row[sx / 8] >> (7 - (sx & 7))) & 1;
-                const RGBQUAD& c = colours[index & 255];
-                buffer[3 * j] = c.rgbBlue;
-                buffer[3 * j + 1] = c.rgbGreen;
-                buffer[3 * j + 2] = c.rgbRed;
+            row += static_cast<std::ptrdiff_t>(layout.bytes) * left;
+            BYTE* o = transform ? scratch : d;
+            const BYTE* shown = o;
+            if (!inPlace) {
+                GatherRow(layout, row, columns.data() + j0, cw, applyGamma ? table : nullptr, o);
+            } else if (applyGamma) {
+                MapBytes(row + 3 * static_cast<std::ptrdiff_t>(j0), o, span, table);
+            } else if (transform) {
+                shown = row + 3 * static_cast<std::ptrdiff_t>(j0);
+            } else {
+                std::memcpy(d, row + 3 * static_cast<std::ptrdiff_t>(j0), span);
             }
-            PutRow(target, clip, out.left, y, buffer.data(), dw);
+            if (transform)
+                finish(shown, d);
+            shownRow = r;
         }
-        return TRUE;
-    }
-
-    if (D > N && view && view->GetSmoothShrink() && (bits == 24 || bits == 32)) {
-        // Box filter: every screen pixel averages the block of picture pixels it covers.
-        const int bpp = bits / 8;
-        for (int i = 0; i < dh; ++i) {
-            const int y = out.top + i;
-            if (y < clip.top() || y > clip.bottom())
-                continue;
-            const int y0 = std::min(H - 1, top + static_cast<int>(static_cast<long long>(i) * D / N));
-            const int y1 = std::max(y0 + 1, std::min(H, top + static_cast<int>(static_cast<long long>(i + 1) * D / N)));
-            for (int j = 0; j < dw; ++j) {
-                const int x0 = std::min(W - 1, left + static_cast<int>(static_cast<long long>(j) * D / N));
-                const int x1 =
-                    std::max(x0 + 1, std::min(W, left + static_cast<int>(static_cast<long long>(j + 1) * D / N)));
-                unsigned long long sum[3] = {0, 0, 0};
-                for (int yy = y0; yy < y1; ++yy) {
-                    const BYTE* row = picture->GetScanLine(H - 1 - yy);
-                    for (int xx = x0; xx < x1; ++xx)
-                        for (int c = 0; c < 3; ++c)
-                            sum[c] += row[bpp * xx + c];
-                }
-                const unsigned long long n =
-                    static_cast<unsigned long long>(x1 - x0) * static_cast<unsigned long long>(y1 - y0);
-                for (int c = 0; c < 3; ++c)
-                    buffer[3 * j + c] = static_cast<BYTE>(sum[c] / n);
-            }
-            const BYTE* current = buffer.data();
-            if (applyGamma)
-                gamma->ApplyToRow24InPlace(buffer.data(), dw);
-            if (transform && transform->TransformRows(current, second.data(), 1, dw, dw * 3))
-                current = second.data();
-            PutRow(target, clip, out.left, y, current, dw);
-        }
-        return TRUE;
-    }
-
-    for (int i = 0; i < dh; ++i) {
-        const int y = out.top + i;
-        if (y < clip.top() || y > clip.bottom())
-            continue;
-        const int offset = static_cast<int>(static_cast<float>(i) * static_cast<float>(D) / static_cast<float>(N));
-        const int r = std::max(0, std::min(H - 1, (H - 1) - offset - top));
-        const BYTE* row = picture->GetScanLine(r);
-        if (!row)
-            continue;
-        row += static_cast<std::size_t>(bits / 8) * static_cast<std::size_t>(left);
-        const BYTE* current = row;
-        if (bits == 24) {
-            if (N != D) {
-                StretchRow24(row, sw, buffer.data(), dw);
-                current = buffer.data();
-            }
-        } else if (bits == 16) {
-            if (N != D)
-                StretchRow555(row, sw, buffer.data(), dw);
-            else
-                ExpandRow555(row, buffer.data(), dw);
-            current = buffer.data();
-        } else if (bits == 32) {
-            StretchRow32(row, sw, buffer.data(), dw);
-            current = buffer.data();
-        } else {
-            continue;
-        }
-        if (applyGamma) {
-            gamma->ApplyToRow24(current, buffer.data(), dw);
-            current = buffer.data();
-        }
-        if (transform && transform->TransformRows(current, second.data(), 1, dw, dw * 3))
-            current = second.data();
-        PutRow(target, clip, out.left, y, current, dw);
-    }
+    });
     return TRUE;
 }
 
@@ -915,18 +1012,9 @@ void CLayerView::PaintInto(const RECT& paintRect)
     if (IsRectEmpty(P))
         return;
     RECT O{0, 0, 0, 0};
-    if (m_image.IsValid()) {
-        CDIBPtr shown = m_image;
-        const int format = m_image->GetPixelFormat();
-        if (format == PF_RGB64)
-            shown = Convert48To24(m_image, nullptr, nullptr);
-        else if (format == PF_GREY16)
-            shown = ConvertGrey16To24(m_image, nullptr, nullptr);
-        if (shown.IsValid())
-            LayerViewDrawImage(this, shown, &P, m_backBuffer, &O, m_scroll, m_num, m_den);
-        else
-            O = RECT{0, 0, 0, 0};
-    }
+    // 16-bit samples are read where they are: only the area painted is ever converted.
+    if (m_image.IsValid())
+        LayerViewDrawImage(this, m_image, &P, m_backBuffer, &O, m_scroll, m_num, m_den);
     // The background around the picture: the paint rectangle less what the picture covers.
     const RECT covered = Intersect(O, P);
     if (IsRectEmpty(covered)) {
