@@ -15,6 +15,22 @@ int GammaEntry(double v, double max)
 
 } // namespace
 
+// Four loaded before any is stored, so that the stores (which may alias anything) do not hold the
+// loads back.
+void MapBytesThroughTable(const BYTE* source, BYTE* destination, std::size_t count, const BYTE* table)
+{
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const BYTE a = table[source[i]], b = table[source[i + 1]], c = table[source[i + 2]], d = table[source[i + 3]];
+        destination[i] = a;
+        destination[i + 1] = b;
+        destination[i + 2] = c;
+        destination[i + 3] = d;
+    }
+    for (; i < count; ++i)
+        destination[i] = table[source[i]];
+}
+
 GammaCurve::GammaCurve()
 {
     SetGamma(1.0);
@@ -59,8 +75,8 @@ void GammaCurve::SetGamma(double gamma)
 
 void GammaCurve::ApplyToRow24(const BYTE* source, BYTE* destination, int count) const
 {
-    for (int i = 0; i < 3 * count; ++i)
-        destination[i] = m_table8[source[i]];
+    if (count > 0)
+        MapBytesThroughTable(source, destination, 3 * static_cast<std::size_t>(count), m_table8.data());
 }
 
 void GammaCurve::ApplyToRow24InPlace(BYTE* row, int count) const
@@ -85,8 +101,7 @@ void GammaCurve::ApplyToRow555(const std::uint16_t* source, std::uint16_t* desti
 
 void GammaCurve::Map8(BYTE* samples, std::size_t count) const
 {
-    for (std::size_t i = 0; i < count; ++i)
-        samples[i] = m_table8[samples[i]];
+    MapBytesThroughTable(samples, samples, count, m_table8.data());
 }
 
 void GammaCurve::Map16(std::uint16_t* samples, std::size_t count) const

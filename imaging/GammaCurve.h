@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <memory>
 
+/// Bytes through a 256-entry table; source and destination may be the same bytes.
+void MapBytesThroughTable(const BYTE* source, BYTE* destination, std::size_t count, const BYTE* table);
+
 class GammaCurve {
 public:
     /// Gamma 1.

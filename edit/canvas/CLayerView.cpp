@@ -5,6 +5,7 @@
 
 #include "core/CMultiMonitorColorManager.h"
 #include "imaging/CDIB.h"
+#include "imaging/GammaCurve.h"
 #include "imaging/filters/adjust/TeamSize.h"
 #include "platform/base/WinMath.h"
 #include "platform/kernel/Timing.h"
@@ -114,22 +115,6 @@ bool LayoutOf(const CDIB& picture, PixelLayout* layout)
     else
         return false;
     return true;
-}
-
-// Bytes through a lookup table, four loaded before any is stored so that the stores (which may
-// alias anything) do not hold the loads back.
-void MapBytes(const BYTE* source, BYTE* destination, std::size_t count, const BYTE* table)
-{
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const BYTE a = table[source[i]], b = table[source[i + 1]], c = table[source[i + 2]], d = table[source[i + 3]];
-        destination[i] = a;
-        destination[i + 1] = b;
-        destination[i + 2] = c;
-        destination[i + 3] = d;
-    }
-    for (; i < count; ++i)
-        destination[i] = table[source[i]];
 }
 
 // Destination pixels 0..count-1 show picture pixels columns[0..count-1] of the row, through the
@@ -385,7 +370,7 @@ BOOL LayerViewDrawImage(CLayerView* view, const CDIBPtr& picture, const RECT* pa
             if (!inPlace) {
                 GatherRow(layout, row, columns.data() + j0, cw, applyGamma ? table : nullptr, o);
             } else if (applyGamma) {
-                MapBytes(row + 3 * static_cast<std::ptrdiff_t>(j0), o, span, table);
+                MapBytesThroughTable(row + 3 * static_cast<std::ptrdiff_t>(j0), o, span, table);
             } else if (transform) {
                 shown = row + 3 * static_cast<std::ptrdiff_t>(j0);
             } else {
