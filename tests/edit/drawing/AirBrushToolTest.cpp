@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 using namespace drawing_test;
 
@@ -403,6 +404,35 @@ TEST_F(AirBrushTest, BadRecordsDrawNothingAndNeverOutsideThePicture)
             EXPECT_EQ(out->GetHeight(), 16);
         }
     }
+    // Develop clone and heal records with sizes and points no stroke can have.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Bad {
+        const char* name;
+        float size, softness, pointX, sourceX;
+    };
+    const Bad bad[] = {
+        {"NaN nib", nan, 0.1f, 0.5f, 0.2f},   {"NaN feather", 0.05f, nan, 0.5f, 0.2f},
+        {"huge nib", 1000.0f, 0.1f, 0.5f, 0.2f}, {"negative nib", -5.0f, 0.1f, 0.5f, 0.2f},
+        {"far-off point", 0.05f, 0.1f, 1e30f, 0.2f}, {"far-off source", 0.05f, 0.1f, 0.5f, -1e30f},
+        {"NaN point", 0.05f, 0.1f, nan, 0.2f},
+    };
+    for (const int mode : {10, 11})
+        for (const Bad& b : bad) {
+            SCOPED_TRACE(std::string(b.name) + (mode == 10 ? ", clone" : ", heal"));
+            CRepairToolInstructions record;
+            record.mode = mode;
+            record.size = b.size;
+            record.softness = b.softness;
+            record.points = {InstructionPoint{b.pointX, 0.5f}, InstructionPoint{0.6f, 0.5f}};
+            record.source = InstructionPoint{b.sourceX, 0.5f};
+            record.start = InstructionPoint{0.5f, 0.5f};
+            CDIBPtr out;
+            brush.DrawRecord(out, &record);
+            if (out.IsValid()) {
+                EXPECT_EQ(out->GetWidth(), 16);
+                EXPECT_EQ(out->GetHeight(), 16);
+            }
+        }
 }
 
 TEST_F(AirBrushTest, TheSharpenBrushSharpensWhatItTouches)
