@@ -934,6 +934,8 @@ public:
     void DiscardRedo() override;
     /// The tool warning message: the frame's message box tells how to set a clone source.
     void ReportNoCloneSource() override;
+    /// Develop mode keeps a develop clone or heal stroke in its settings' repair list.
+    bool TakeDevelopRepairStroke(const CRepairToolInstructions& stroke, SIZE picture) override;
     /// Progress of the session's renders: a dialog the user can cancel for a modal one (an apply),
     /// else pane 7 of the status bar, redrawn only in steps of more than a tenth.
     int SetProgress(int position, int total) override;

@@ -592,8 +592,11 @@ struct CDevelopMaskStore::ViewMapping {
     }
     std::pair<double, double> ToSource(POINT p) const
     {
-        const double fx = static_cast<double>(p.x) / view.cx;
-        const double fy = static_cast<double>(p.y) / view.cy;
+        return FractionToSource(static_cast<double>(p.x) / view.cx, static_cast<double>(p.y) / view.cy);
+    }
+    /// A point given as fractions of the view picture.
+    std::pair<double, double> FractionToSource(double fx, double fy) const
+    {
         if (!mapped)
             return {fx, fy};
         const POINT in{static_cast<LONG>(std::lround(fx * developed.cx)),
@@ -826,7 +829,32 @@ void CDevelopMaskStore::OnRepairStroke(int kind, const std::vector<POINT>& point
     }
     record.source = InstructionPoint{Fraction(source.first), Fraction(source.second)};
     record.start = InstructionPoint{Fraction(start.first), Fraction(start.second)};
-    m_repairStrokes.push_back(record.ToText());
+    StoreRepairStroke(kind, record.ToText());
+}
+
+bool CDevelopMaskStore::AddRepairStroke(const CRepairToolInstructions& stroke, SIZE view)
+{
+    if ((stroke.mode != kCloneKind && stroke.mode != kHealKind) || stroke.points.empty() || view.cx < 1 ||
+        view.cy < 1 || !m_page)
+        return false;
+    const ViewMapping mapping(*m_page, view);
+    CRepairToolInstructions record = stroke;
+    auto toSource = [&mapping](const InstructionPoint& p) {
+        const auto [x, y] = mapping.FractionToSource(p.x, p.y);
+        return InstructionPoint{Fraction(x), Fraction(y)};
+    };
+    for (InstructionPoint& p : record.points)
+        p = toSource(p);
+    record.source = toSource(stroke.source);
+    record.start = toSource(stroke.start);
+    record.size = Fraction(mapping.RelativeLength(static_cast<double>(stroke.size) * (view.cx + view.cy)));
+    StoreRepairStroke(stroke.mode, record.ToText());
+    return true;
+}
+
+void CDevelopMaskStore::StoreRepairStroke(int kind, const std::u16string& text)
+{
+    m_repairStrokes.push_back(text);
     if (m_repairObserver)
         m_repairObserver->OnNotify(32, nullptr); // the group switches on
     if (onRepairStroke)

@@ -20,6 +20,7 @@
 #include <vector>
 
 class CAirbrushInstructions;
+class CRepairToolInstructions;
 class CEditDIBView;
 class CDevelopMaskStore;
 
@@ -142,6 +143,10 @@ public:
     HWND GetRepairValuesWindow() const;
     const std::vector<std::u16string>& GetRepairStrokes() const { return m_repairStrokes; }
     void SetRepairStrokes(const std::vector<std::u16string>& strokes) { m_repairStrokes = strokes; }
+    /// A develop clone or heal stroke painted elsewhere (the airbrush), its points fractions of a
+    /// view picture of that size: into the repair list as the brush's own strokes go. False for
+    /// a stroke of another kind or without points.
+    bool AddRepairStroke(const CRepairToolInstructions& stroke, SIZE view);
     /// The clone source at a view picture point; the next stroke anchors to it.
     void SetCloneSource(POINT point, SIZE view);
     /// B pressed inside the mask tool's controls.
@@ -189,6 +194,7 @@ private:
     /// What view picture points and lengths are on the undeveloped picture.
     struct ViewMapping;
     void OnRepairStroke(int kind, const std::vector<POINT>& points, SIZE view);
+    void StoreRepairStroke(int kind, const std::u16string& text);
     /// A brush stroke through the dabs (view picture pixels) on the undeveloped picture.
     MaskStrokeShape BrushShape(const ViewMapping& mapping, const std::vector<POINT>& dabs, bool erase) const;
     static CAirbrushInstructions BrushRecord(const MaskStrokeShape& shape);

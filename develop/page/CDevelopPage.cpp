@@ -718,6 +718,12 @@ CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker)
                 tab->ToggleSelectiveAdjustmentMode(CDevelopSAGroup::kBrushes);
     };
     m_masks->onRepairStroke = [this](int mode) {
+        // Wherever the stroke was painted (the airbrush hands its own over), it switches the
+        // retouch group on as the group's own brush does.
+        if (CDevelopTab* repair = m_tabs[kRepair])
+            for (CDevelopGroup* group : repair->GetGroups())
+                if (auto* spot = dynamic_cast<CDevelopSpotHealGroup*>(group))
+                    spot->SetEnabledState(TRUE);
         AddHistoryEntry(kNamedStep, DevelopText(mode == CDevelopMaskStore::kHealKind ? 26899 : 26898,
                                                 mode == CDevelopMaskStore::kHealKind ? u"Heal" : u"Clone"));
     };

@@ -7,6 +7,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/GeometryHelpers.h"
+#include "imaging/develop/RepairStroke.h"
 #include "imaging/filters/blur/CNegative.h"
 #include "imaging/params/RepairParams.h"
 #include "imaging/repair/RepairBrush.h"
@@ -250,6 +251,18 @@ bool AirbrushDabPainter::Dab(POINT point, const AirbrushDabSettings& s, RECT* ch
 }
 
 // ---- heal and full-depth clone ----
+
+CDIBPtr RenderDevelopRepairStroke(const CDIBPtr& picture, const CRepairToolInstructions& stroke)
+{
+    if (!picture.IsValid() || (stroke.mode != 10 && stroke.mode != 11))
+        return {};
+    CDIBPtr image = picture; // replaced by the rendered copy, the picture itself stays
+    RepairStrokeLayout layout;
+    layout.layoutSize = SIZE{picture->GetWidth(), picture->GetHeight()};
+    if (ApplyDevelopRepairStroke(image, stroke.ToText(), layout) != 1 || image == picture)
+        return {};
+    return image;
+}
 
 CDIBPtr HealStroke(const CDIBPtr& base, const CDIBPtr& coverage, const std::vector<POINT>& points, int nib,
                    int feather, POINT offset)
@@ -509,15 +522,48 @@ int CAirBrushTool::OnButtonDown(POINT point, UINT flags)
         if (session->GetBlend().selectionEnabled)
             selection = session->GetMask();
     m_painter.Reset(m_pWorking, m_effect, m_coverage, selection, settings->MaskImage);
-    Queue(point);
+    if (DevelopSourceCheck(point))
+        Queue(point);
     return 1;
+}
+
+bool CAirBrushTool::DevelopSourceCheck(POINT& point)
+{
+    if (m_dab.effect != 10 && m_dab.effect != 11)
+        return true;
+    if (!m_pWorking.IsValid())
+        return false;
+    // The develop render clones the whole square under the source; one leaving the picture would
+    // take pixels that are not there, so the point moves until the square fits.
+    const DrawingToolSettings* settings = GetSettings();
+    const LONG half = BrushHalfRound(settings->Width) + BrushHalfRound(settings->Feather);
+    const LONG right = m_pWorking->GetWidth() - 1;
+    const LONG bottom = m_pWorking->GetHeight() - 1;
+    const LONG dx = m_source.x - m_anchor.x;
+    const LONG dy = m_source.y - m_anchor.y;
+    POINT moved = point;
+    if (moved.x + dx - half < 0)
+        moved.x = half - dx;
+    else if (moved.x + dx + half > right)
+        moved.x = right - half - dx;
+    if (moved.y + dy - half < 0)
+        moved.y = half - dy;
+    else if (moved.y + dy + half > bottom)
+        moved.y = bottom - half - dy;
+    const bool fits = moved.x + dx - half >= 0 && moved.x + dx + half <= right && moved.y + dy - half >= 0 &&
+                      moved.y + dy + half <= bottom;
+    if (!fits || moved.x < 0 || moved.y < 0 || moved.x > right || moved.y > bottom)
+        return false;
+    point = moved;
+    return true;
 }
 
 void CAirBrushTool::OnMouseMove(POINT point)
 {
     if (!m_active)
         return;
-    QueueToward(point);
+    if (DevelopSourceCheck(point))
+        QueueToward(point);
     RunTimeSlice();
 }
 
@@ -526,7 +572,9 @@ void CAirBrushTool::OnButtonUp(POINT point, UINT /*flags*/)
     if (!m_active)
         return;
     m_active = false;
-    QueueToward(point);
+    const bool accepted = DevelopSourceCheck(point);
+    if (accepted)
+        QueueToward(point);
     POINT last{0, 0};
     bool haveLast = false;
     if (!m_queue.empty()) {
@@ -537,7 +585,7 @@ void CAirBrushTool::OnButtonUp(POINT point, UINT /*flags*/)
                      static_cast<LONG>(m_points.back().y * m_pWorking->GetHeight() + 0.5f)};
         haveLast = true;
     }
-    if (haveLast && (last.x != point.x || last.y != point.y))
+    if (accepted && haveLast && (last.x != point.x || last.y != point.y))
         Queue(point);
     m_timer.stop();
     while (!m_queue.empty())
@@ -614,8 +662,8 @@ void CAirBrushTool::OnHostCommand(int code, void*)
 void CAirBrushTool::RecordStroke(const CDIBPtr& result)
 {
     const int effect = m_dab.effect;
-    if (effect < 0 || effect > 9 || !result.IsValid() || m_points.empty())
-        return; // "none", or the develop kinds without a develop mask store: nothing changes
+    if (effect < 0 || effect > 11 || !result.IsValid() || m_points.empty())
+        return; // "none": nothing changes
     const bool clone = IsCloneEffect(effect);
     std::unique_ptr<CAirbrushInstructions> record =
         clone ? std::make_unique<CRepairToolInstructions>() : std::make_unique<CAirbrushInstructions>();
@@ -639,8 +687,10 @@ void CAirBrushTool::RecordStroke(const CDIBPtr& result)
     case 4: name = IDS_AIRBRUSH_VIBRANCE_2; break;
     case 5: name = IDS_AIRBRUSH_BLUR; break;
     case 6: name = IDS_AIRBRUSH_SHARPEN; break;
-    case 8: name = IDS_AIRBRUSH_CLONE; break;
-    case 9: name = IDS_AIRBRUSH_HEAL; break;
+    case 8:
+    case 10: name = IDS_AIRBRUSH_CLONE; break;
+    case 9:
+    case 11: name = IDS_AIRBRUSH_HEAL; break;
     default: break;
     }
     if (effect >= 1 && effect <= 6) {
@@ -673,7 +723,20 @@ void CAirBrushTool::RecordStroke(const CDIBPtr& result)
               std::min<LONG>(width, bounds.right + grow), std::min<LONG>(height, bounds.bottom + grow)};
     if (IsEmptyBrushRect(rect))
         return; // no point inside the picture: nothing is committed
-    CommitStroke(result, rect, DrawingString(name), record.get());
+    CDIBPtr committed = result;
+    if (effect == 10 || effect == 11) {
+        const auto& repair = static_cast<const CRepairToolInstructions&>(*record);
+        if (m_pHost && m_pHost->TakeDevelopRepairStroke(repair, SIZE{width, height})) {
+            m_strokeRect = rect;
+            return;
+        }
+        // No developed picture keeps the stroke: it is rendered here as the develop settings
+        // render it, which is also what its replay draws.
+        committed = RenderDevelopRepairStroke(m_base.IsValid() ? m_base : result, repair);
+        if (!committed.IsValid())
+            return;
+    }
+    CommitStroke(committed, rect, DrawingString(name), record.get());
     m_strokeRect = rect;
 }
 
@@ -695,7 +758,7 @@ void CAirBrushTool::DrawRecord(CDIBPtr& out, const DrawingInstruction* record)
         return;
     }
     const int effect = stroke->mode;
-    if (effect < 0 || effect > 9 || !std::isfinite(stroke->size) || !std::isfinite(stroke->softness))
+    if (effect < 0 || effect > 11 || !std::isfinite(stroke->size) || !std::isfinite(stroke->softness))
         return;
     const int side = std::max(1, std::min(width, height));
     AirbrushDabSettings dab;
@@ -718,6 +781,10 @@ void CAirBrushTool::DrawRecord(CDIBPtr& out, const DrawingInstruction* record)
     if (clone && (!BrushToPixel(repair->source.x, width, source.x) || !BrushToPixel(repair->source.y, height, source.y) ||
                   !BrushToPixel(repair->start.x, width, anchor.x) || !BrushToPixel(repair->start.y, height, anchor.y)))
         return;
+    if (effect == 10 || effect == 11) {
+        out = RenderDevelopRepairStroke(image, *repair);
+        return;
+    }
 
     CDIBPtr working = drawing::Copy24(image);
     if (!working.IsValid())

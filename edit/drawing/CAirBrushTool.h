@@ -85,6 +85,9 @@ public:
 private:
     static bool IsCloneEffect(int effect) { return effect >= 8 && effect <= 11; }
     AirbrushDabSettings LimitedDabSettings();
+    /// Develop clone and heal: moves the point so that the square under its source stays on the
+    /// picture; false when it cannot (the point is dropped). Other effects always pass.
+    bool DevelopSourceCheck(POINT& point);
     void QueueToward(POINT mouse);
     void Queue(POINT point);
     bool DrawNextDab(bool update);
@@ -117,6 +120,9 @@ private:
 /// coverage, the points densified; null when it cannot be run.
 CDIBPtr HealStroke(const CDIBPtr& base, const CDIBPtr& coverage, const std::vector<POINT>& points, int nib,
                    int feather, POINT offset);
+/// A develop clone or heal stroke (kinds 10 and 11) rendered on a copy of the picture as the
+/// develop settings' clone and heal list renders it; null when it has nothing to do.
+CDIBPtr RenderDevelopRepairStroke(const CDIBPtr& picture, const CRepairToolInstructions& stroke);
 /// A clone stroke re-applied at 16 bits a channel: each channel of the 64-bit base moves toward the
 /// 8-bit effect pixel by the coverage; null when the buffers do not fit.
 CDIBPtr CloneAtFullDepth(const CDIBPtr& base, const CDIBPtr& effect, const CDIBPtr& coverage);

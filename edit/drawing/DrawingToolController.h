@@ -74,6 +74,10 @@ public:
         if (m_frame)
             m_frame->ReportNoCloneSource();
     }
+    bool TakeDevelopRepairStroke(const CRepairToolInstructions& stroke, SIZE picture) override
+    {
+        return m_frame && m_frame->TakeDevelopRepairStroke(stroke, picture);
+    }
 
 private:
     bool IsSelectionDrag() const { return m_kind == kRectSelectTool || m_kind == kFreeSelectTool; }

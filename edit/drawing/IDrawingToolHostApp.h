@@ -8,6 +8,7 @@
 #include <string>
 
 class CEditMgr;
+class CRepairToolInstructions;
 class IViewTabManager;
 class QWidget;
 struct DrawingToolSettings;
@@ -33,4 +34,8 @@ public:
     /// A clone or heal stroke was started before its source was set (the posted message 32959):
     /// the frame tells the user how to set it.
     virtual void ReportNoCloneSource() {}
+    /// A develop clone or heal stroke (kinds 10 and 11), its points fractions of a picture of the
+    /// size given, for the develop settings' clone and heal list. False when no developed picture
+    /// takes it: the tool then renders and commits the stroke itself.
+    virtual bool TakeDevelopRepairStroke(const CRepairToolInstructions& /*stroke*/, SIZE /*picture*/) { return false; }
 };

@@ -5,6 +5,8 @@
 
 #include "core/ColorProfiles.h"
 #include "develop/page/CDevelopDlg.h"
+#include "develop/page/CDevelopMaskStore.h"
+#include "develop/page/CDevelopPage.h"
 #include "develop/page/DevelopRawDecode.h"
 #include "edit/CEditMgr.h"
 #include "filemodel/CAsset.h"
@@ -165,6 +167,16 @@ BOOL Viewer::StartDevelopMode()
     ApplyDevelopStartSettings();
     SyncModeBar();
     return TRUE;
+}
+
+bool Viewer::TakeDevelopRepairStroke(const CRepairToolInstructions& stroke, SIZE picture)
+{
+    if (!m_inDevelopMode)
+        return false;
+    CDevelopDlg* sheet = GetDevelopSheet();
+    CDevelopPage* page = sheet ? sheet->GetPage() : nullptr;
+    CDevelopMaskStore* store = page ? page->GetMaskStore() : nullptr;
+    return store && store->AddRepairStroke(stroke, picture);
 }
 
 CDIBPtr Viewer::GetDevelopedPictureForSave()

@@ -470,6 +470,52 @@ TEST_F(DevelopMaskBrush, HealAndCloneStrokesOnTheRepairTabRetouchThePicture)
     m_host.image = GreyPicture();
 }
 
+TEST_F(DevelopMaskBrush, AnAirbrushCloneStrokeHandedOverRetouchesThePictureAsARepairStroke)
+{
+    CDIBPtr picture = GreyPicture();
+    for (int y = 30; y <= 50; ++y)
+        for (int x = 10; x <= 30; ++x) {
+            BYTE* p = picture->GetScanLine(kHeight - 1 - y) + 3 * x;
+            p[0] = p[1] = p[2] = 240;
+        }
+    m_host.image = picture;
+    m_view->SetImage(picture);
+    m_page = MakePage(m_host);
+    const CDIBPtr before = Render();
+    CDevelopMaskStore* store = m_page->GetMaskStore();
+
+    // The airbrush's record: fractions of the view picture, a nib of 18 pixels.
+    CRepairToolInstructions stroke;
+    stroke.mode = CDevelopMaskStore::kCloneKind;
+    stroke.size = 18.0f / (kWidth + kHeight);
+    for (const int x : {58, 60, 62})
+        stroke.points.push_back(InstructionPoint{static_cast<float>(x) / kWidth, 40.0f / kHeight});
+    stroke.source = InstructionPoint{20.0f / kWidth, 40.0f / kHeight};
+    stroke.start = InstructionPoint{60.0f / kWidth, 40.0f / kHeight};
+    const SIZE view{kWidth, kHeight};
+
+    CRepairToolInstructions other = stroke;
+    other.mode = 8; // Edit mode's own clone: not a develop stroke
+    EXPECT_FALSE(store->AddRepairStroke(other, view));
+    EXPECT_TRUE(m_page->GetCurrentSettings().CloneHeal.strokes.empty());
+
+    ASSERT_TRUE(store->AddRepairStroke(stroke, view));
+    const CDevelopParams& settings = m_page->GetCurrentSettings();
+    ASSERT_EQ(settings.CloneHeal.strokes.size(), 1u);
+    EXPECT_EQ(settings.CloneHeal.Active, 1);
+    CRepairToolInstructions kept;
+    ASSERT_TRUE(kept.FromText(settings.CloneHeal.strokes[0]));
+    EXPECT_EQ(kept.mode, CDevelopMaskStore::kCloneKind);
+    EXPECT_NEAR(kept.source.x, stroke.source.x, 1e-4);
+    EXPECT_NEAR(kept.points.front().x, stroke.points.front().x, 1e-4);
+    EXPECT_NEAR(kept.size, stroke.size, 1e-4);
+    const CDIBPtr after = Render();
+    EXPECT_GE(Level(after, 60, 40), 200) << "the bright patch was cloned over the stroke";
+    EXPECT_EQ(Level(after, 100, 10), Level(before, 100, 10));
+    m_page->Undo();
+    EXPECT_TRUE(m_page->GetCurrentSettings().CloneHeal.strokes.empty());
+    m_host.image = GreyPicture();
+}
 
 TEST_F(DevelopMaskBrush, TheWheelOverThePictureSizesTheBrushInUse)
 {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 using namespace drawing_test;
 
@@ -242,6 +243,8 @@ TEST_F(AirBrushTest, LiveStrokesEqualTheirReplayByteForByte)
         {"blur", 5, 0, 70, 2},
         {"clone", 8, 0, 100, 2},
         {"heal", 9, 0, 100, 2},
+        {"develop clone without a developed picture", 10, 0, 100, 2},
+        {"develop heal without a developed picture", 11, 0, 100, 2},
         {"dodge the shadows", 1, 0, 100, 2, 0},
         {"burn the highlights", 2, 0, 100, 2, 2},
         {"dodge the midtones", 1, 0, 100, 2, 1},
@@ -293,6 +296,90 @@ TEST_F(AirBrushTest, LiveStrokesEqualTheirReplayByteForByte)
     }
 }
 
+TEST_F(AirBrushTest, DevelopCloneAndHealStrokesGoToTheDevelopedPictureAndReplayAlike)
+{
+    for (const int effect : {10, 11}) {
+        SCOPED_TRACE(effect);
+        FakeDrawingHost host(true);
+        host.takesDevelopStrokes = true;
+        const CDIBPtr before = Gradient(64, 64);
+        host.SetImage(before);
+        host.settings.BrushEffect = effect;
+        host.settings.Width = 6;
+        host.settings.Feather = 2;
+        CAirBrushTool brush(&host);
+        ASSERT_EQ(brush.OnButtonDown(POINT{12, 14}, MK_RBUTTON), 1);
+        m_step = 0;
+        ASSERT_EQ(brush.OnButtonDown(POINT{30, 32}, MK_LBUTTON), 1);
+        brush.OnMouseMove(POINT{38, 36});
+        brush.OnButtonUp(POINT{46, 44}, 0);
+
+        // The developed picture keeps the stroke; nothing is committed to the edit session.
+        EXPECT_TRUE(host.sessionHost.recorded.empty());
+        EXPECT_EQ(std::memcmp(host.session->GetImage()->GetBits(), before->GetBits(), before->GetImageSize()), 0);
+        ASSERT_EQ(host.developStrokes.size(), 1u);
+        EXPECT_EQ(host.developPicture.cx, 64);
+        EXPECT_EQ(host.developPicture.cy, 64);
+        CRepairToolInstructions kept;
+        ASSERT_TRUE(kept.FromText(host.developStrokes[0]));
+        EXPECT_EQ(kept.mode, effect);
+        ASSERT_GE(kept.points.size(), 2u);
+        EXPECT_FLOAT_EQ(kept.points.front().x, 30.0f / 64);
+        EXPECT_FLOAT_EQ(kept.points.front().y, 32.0f / 64);
+        EXPECT_FLOAT_EQ(kept.source.x, 12.0f / 64);
+        EXPECT_FLOAT_EQ(kept.source.y, 14.0f / 64);
+        EXPECT_FLOAT_EQ(kept.start.x, 30.0f / 64);
+        EXPECT_FLOAT_EQ(kept.start.y, 32.0f / 64);
+
+        // What the develop settings render from the kept text is what the record replays.
+        const CDIBPtr developed = RenderDevelopRepairStroke(before, kept);
+        ASSERT_TRUE(developed.IsValid());
+        EXPECT_NE(std::memcmp(developed->GetBits(), before->GetBits(), before->GetImageSize()), 0);
+        CDIBPtr replayed;
+        brush.DrawRecord(replayed, &kept);
+        ASSERT_TRUE(replayed.IsValid());
+        ASSERT_EQ(replayed->GetImageSize(), developed->GetImageSize());
+        EXPECT_EQ(std::memcmp(replayed->GetBits(), developed->GetBits(), developed->GetImageSize()), 0);
+    }
+}
+
+TEST_F(AirBrushTest, DevelopClonePointsMoveSoTheirSourceStaysOnThePicture)
+{
+    FakeDrawingHost host(true);
+    host.takesDevelopStrokes = true;
+    host.SetImage(Gradient(64, 64));
+    host.settings.BrushEffect = 10;
+    host.settings.Width = 6;
+    host.settings.Feather = 2; // the source square reaches 3 + 1 pixels around its centre
+    CAirBrushTool brush(&host);
+    ASSERT_EQ(brush.OnButtonDown(POINT{10, 30}, MK_RBUTTON), 1);
+    m_step = 0;
+    ASSERT_EQ(brush.OnButtonDown(POINT{30, 30}, MK_LBUTTON), 1); // the source lies 20 pixels to the left
+    brush.OnMouseMove(POINT{20, 30});
+    brush.OnButtonUp(POINT{10, 30}, 0);
+    ASSERT_EQ(host.developStrokes.size(), 1u);
+    CRepairToolInstructions kept;
+    ASSERT_TRUE(kept.FromText(host.developStrokes[0]));
+    ASSERT_GE(kept.points.size(), 3u);
+    EXPECT_FLOAT_EQ(kept.points.front().x, 30.0f / 64);
+    for (const InstructionPoint& p : kept.points)
+        EXPECT_GE(static_cast<int>(p.x * 64 + 0.5f), 24) << "a source square left the picture";
+    EXPECT_FLOAT_EQ(kept.points.back().x, 24.0f / 64) << "held at the last point that fits";
+
+    // A source so far off that no square fits: the stroke keeps no point and nothing is kept.
+    FakeDrawingHost far(true);
+    far.takesDevelopStrokes = true;
+    far.SetImage(Gradient(64, 64));
+    far.settings = host.settings;
+    CAirBrushTool other(&far);
+    ASSERT_EQ(other.OnButtonDown(POINT{0, 0}, MK_RBUTTON), 1);
+    m_step = 0;
+    ASSERT_EQ(other.OnButtonDown(POINT{63, 63}, MK_LBUTTON), 1);
+    other.OnButtonUp(POINT{63, 63}, 0);
+    EXPECT_TRUE(far.developStrokes.empty());
+    EXPECT_TRUE(far.sessionHost.recorded.empty());
+}
+
 TEST_F(AirBrushTest, BadRecordsDrawNothingAndNeverOutsideThePicture)
 {
     FakeDrawingHost host(false);
@@ -317,6 +404,35 @@ TEST_F(AirBrushTest, BadRecordsDrawNothingAndNeverOutsideThePicture)
             EXPECT_EQ(out->GetHeight(), 16);
         }
     }
+    // Develop clone and heal records with sizes and points no stroke can have.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Bad {
+        const char* name;
+        float size, softness, pointX, sourceX;
+    };
+    const Bad bad[] = {
+        {"NaN nib", nan, 0.1f, 0.5f, 0.2f},   {"NaN feather", 0.05f, nan, 0.5f, 0.2f},
+        {"huge nib", 1000.0f, 0.1f, 0.5f, 0.2f}, {"negative nib", -5.0f, 0.1f, 0.5f, 0.2f},
+        {"far-off point", 0.05f, 0.1f, 1e30f, 0.2f}, {"far-off source", 0.05f, 0.1f, 0.5f, -1e30f},
+        {"NaN point", 0.05f, 0.1f, nan, 0.2f},
+    };
+    for (const int mode : {10, 11})
+        for (const Bad& b : bad) {
+            SCOPED_TRACE(std::string(b.name) + (mode == 10 ? ", clone" : ", heal"));
+            CRepairToolInstructions record;
+            record.mode = mode;
+            record.size = b.size;
+            record.softness = b.softness;
+            record.points = {InstructionPoint{b.pointX, 0.5f}, InstructionPoint{0.6f, 0.5f}};
+            record.source = InstructionPoint{b.sourceX, 0.5f};
+            record.start = InstructionPoint{0.5f, 0.5f};
+            CDIBPtr out;
+            brush.DrawRecord(out, &record);
+            if (out.IsValid()) {
+                EXPECT_EQ(out->GetWidth(), 16);
+                EXPECT_EQ(out->GetHeight(), 16);
+            }
+        }
 }
 
 TEST_F(AirBrushTest, TheSharpenBrushSharpensWhatItTouches)

@@ -12,6 +12,7 @@
 #include "edit/drawing/CDrawingTool.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/repair/DrawingInstructions.h"
 
 #include <cstring>
 #include <map>
@@ -130,6 +131,14 @@ public:
     COLORREF GetSecondaryColor() override { return secondary; }
     void ImageChanged(const CDIBPtr& image) override { changed.push_back(image); }
     void ReportNoCloneSource() override { ++noSourceReports; }
+    bool TakeDevelopRepairStroke(const CRepairToolInstructions& stroke, SIZE picture) override
+    {
+        if (!takesDevelopStrokes)
+            return false;
+        developStrokes.push_back(stroke.ToText());
+        developPicture = picture;
+        return true;
+    }
 
     FakeTabs tabs;
     FakeTimers timers;
@@ -141,6 +150,9 @@ public:
     COLORREF secondary = 0x0000FF; // red
     std::vector<CDIBPtr> changed;
     int noSourceReports = 0;
+    bool takesDevelopStrokes = false; ///< a developed picture keeps the develop clone and heal
+    std::vector<std::u16string> developStrokes;
+    SIZE developPicture{};
 };
 
 } // namespace drawing_test

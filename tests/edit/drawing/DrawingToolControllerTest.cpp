@@ -263,6 +263,22 @@ TEST_F(DrawingControllerTest, ABlurStrokeOnAReplacedPictureBlursTheNewOne)
     CAirBrushTool::SetClock({});
 }
 
+TEST_F(DrawingControllerTest, ADevelopCloneStrokeReachesTheFrameThroughTheController)
+{
+    CAirBrushTool::SetClock([] { return std::int64_t{0}; });
+    host.takesDevelopStrokes = true;
+    host.session->SelectDrawingTool(kAirBrushTool, 1);
+    controller.GetSettings().BrushEffect = 10;
+    controller.GetSettings().Width = 6;
+    controller.GetSettings().Feather = 0;
+    controller.OnMouse(WM_RBUTTONDOWN, MK_RBUTTON, POINT{12, 12});
+    controller.OnMouse(WM_RBUTTONUP, 0, POINT{12, 12});
+    Drag(POINT{40, 40}, POINT{50, 44});
+    EXPECT_EQ(host.developStrokes.size(), 1u);
+    EXPECT_TRUE(host.sessionHost.recorded.empty()) << "the developed picture keeps it, Edit mode does not";
+    CAirBrushTool::SetClock({});
+}
+
 TEST_F(DrawingControllerTest, AToolReplacedFromItsOwnNotificationLivesUntilItsCallReturns)
 {
     // A page that answers the brush's stroke notification by choosing another tool.
