@@ -20,6 +20,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 QColor ToQColor(COLORREF color)
@@ -90,9 +94,92 @@ bool CopiesLikeDrawing(QPainter& painter)
     return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
 }
 
+/// Up to 32 bytes as two copies of a fixed size that may overlap, written in line.
+inline void CopyFewBytes(uchar* out, const uchar* in, std::size_t bytes)
+{
+    if (bytes >= 16) {
+        std::memcpy(out, in, 16);
+        std::memcpy(out + bytes - 16, in + bytes - 16, 16);
+    } else if (bytes >= 8) {
+        std::memcpy(out, in, 8);
+        std::memcpy(out + bytes - 8, in + bytes - 8, 8);
+    } else if (bytes >= 4) {
+        std::memcpy(out, in, 4);
+        std::memcpy(out + bytes - 4, in + bytes - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < bytes; ++i)
+            out[i] = in[i];
+    }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"), always_inline)) inline void CopyBytesAvx2(uchar* out, const uchar* in, std::size_t bytes)
+{
+    if (bytes <= 32) {
+        CopyFewBytes(out, in, bytes);
+        return;
+    }
+    std::size_t i = 0;
+    for (; i + 128 <= bytes; i += 128) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 32));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 64));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 96));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 32), b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 64), c);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 96), d);
+    }
+    for (; i + 32 <= bytes; i += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)));
+    // The last 32 bytes once more, over what is already there: source and target never overlap.
+    if (i < bytes)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + bytes - 32),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + bytes - 32)));
+}
+
+__attribute__((target("avx2"))) void CopyCellRowsAvx2(const ofl::CellRows& rows)
+{
+    uchar* out = rows.out;
+    const uchar* back = rows.back;
+    const uchar* in = rows.in;
+    for (int row = 0; row < rows.rows; ++row, out += rows.outStride, back += rows.backStride, in += rows.inStride) {
+        CopyBytesAvx2(out, back, rows.left);
+        if (rows.shown == 0)
+            continue;
+        CopyBytesAvx2(out + rows.left, in, rows.shown);
+        CopyBytesAvx2(out + rows.left + rows.shown, back + rows.left + rows.shown, rows.right);
+    }
+}
+#endif
+
 } // namespace
 
 namespace ofl {
+
+void CopyCellRows(const CellRows& rows, bool vectors)
+{
+    // A cell is a hundred-odd rows of a few hundred bytes, the pieces beside a picture only a few
+    // pixels: the library's copy costs as much in set-up per call as in moving them.
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide && vectors) {
+        CopyCellRowsAvx2(rows);
+        return;
+    }
+#endif
+    uchar* out = rows.out;
+    const uchar* back = rows.back;
+    const uchar* in = rows.in;
+    for (int row = 0; row < rows.rows; ++row, out += rows.outStride, back += rows.backStride, in += rows.inStride) {
+        std::memcpy(out, back, rows.left);
+        if (rows.shown == 0)
+            continue;
+        std::memcpy(out + rows.left, in, rows.shown);
+        std::memcpy(out + rows.left + rows.shown, back + rows.left + rows.shown, rows.right);
+    }
+}
 
 ViewMode::ViewMode(COptions& options, COnlineFileListCtrl& list)
     : m_options(options), m_thumbnailOptions(options.GetOnlineThumbnailOptions()),
@@ -373,7 +460,7 @@ bool ThumbnailViewMode::IsOpaquePicture(const QImage& picture)
     return opaque;
 }
 
-bool ThumbnailViewMode::CopyFileCell(QPainter& painter, unsigned state, const std::u16string& name,
+bool ThumbnailViewMode::CopyFileCell(QPainter& painter, QPoint cellAt, unsigned state, const std::u16string& name,
                                      const QImage& picture, const QStaticText& label, QPointF at, QColor colour)
 {
     // An opaque picture drawn at its own size over an opaque frame leaves nothing to blend: the
@@ -392,35 +479,42 @@ bool ThumbnailViewMode::CopyFileCell(QPainter& painter, unsigned state, const st
     const QImage& frame = CellFrame(state);
     const QImage& band = LabelBand(painter, state, name, label, at, colour);
     const QTransform& placed = painter.deviceTransform();
-    const QPoint origin(static_cast<int>(placed.dx()), static_cast<int>(placed.dy()));
+    const QPoint origin = QPoint(static_cast<int>(placed.dx()), static_cast<int>(placed.dy())) + cellAt;
     const QRect cell = QRect(origin, QSize(m_geometry.Cell.cx, m_geometry.Cell.cy)) & device->rect();
     if (cell.isEmpty())
         return true;
     uchar* bits = device->bits();
     const qsizetype stride = device->bytesPerLine();
-    const int x0 = cell.left() - origin.x(), x1 = cell.right() + 1 - origin.x();
-    const int p0 = std::clamp(target.left(), x0, x1), p1 = std::clamp(target.right() + 1, x0, x1);
-    const uchar* frameBits = frame.constBits();
-    const uchar* bandBits = band.constBits();
-    const uchar* pictureBits = picture.constBits();
-    const qsizetype frameStride = frame.bytesPerLine(), bandStride = band.bytesPerLine();
-    const qsizetype pictureStride = picture.bytesPerLine();
     constexpr std::size_t kPixel = sizeof(QRgb);
-    for (int y = cell.top(); y <= cell.bottom(); ++y) {
-        const int row = y - origin.y();
-        auto* out = reinterpret_cast<QRgb*>(bits + y * stride) + origin.x();
-        const auto* back = reinterpret_cast<const QRgb*>(row < boxBottom ? frameBits + row * frameStride
-                                                                         : bandBits + (row - boxBottom) * bandStride);
-        if (row < target.top() || row > target.bottom() || p0 >= p1) {
-            std::memcpy(out + x0, back + x0, std::size_t(x1 - x0) * kPixel);
-            continue;
-        }
-        const auto* shown =
-            reinterpret_cast<const QRgb*>(pictureBits + (row - target.top()) * pictureStride) - target.left();
-        std::memcpy(out + x0, back + x0, std::size_t(p0 - x0) * kPixel);
-        std::memcpy(out + p0, shown + p0, std::size_t(p1 - p0) * kPixel);
-        std::memcpy(out + p1, back + p1, std::size_t(x1 - p1) * kPixel);
+    // The cell's visible columns and rows, in cell coordinates.
+    const int x0 = cell.left() - origin.x(), x1 = cell.right() + 1 - origin.x();
+    const int r0 = cell.top() - origin.y(), r1 = cell.bottom() + 1 - origin.y();
+    const int p0 = std::clamp(target.left(), x0, x1), p1 = std::clamp(target.right() + 1, x0, x1);
+    const std::size_t width = std::size_t(x1 - x0) * kPixel;
+    const auto outRow = [&](int row) { return bits + (origin.y() + row) * stride + (origin.x() + x0) * qsizetype(kPixel); };
+    // Whole rows of one source, from..to (cell rows, clipped to the visible ones).
+    const auto copyRows = [&](int from, int to, const uchar* source, qsizetype sourceStride, int sourceTop) {
+        from = std::max(from, r0);
+        to = std::min(to, r1);
+        if (from < to)
+            CopyCellRows({outRow(from), stride, source + (from - sourceTop) * sourceStride + x0 * qsizetype(kPixel),
+                          sourceStride, nullptr, 0, to - from, width, 0, 0});
+    };
+    const qsizetype frameStride = frame.bytesPerLine();
+    const int top = target.top(), bottom = target.bottom() + 1;
+    copyRows(0, top, frame.constBits(), frameStride, 0);
+    if (p0 >= p1) {
+        copyRows(top, bottom, frame.constBits(), frameStride, 0);
+    } else if (const int from = std::max(top, r0), to = std::min(bottom, r1); from < to) {
+        // The picture's rows: the frame's pixels left of it, the picture's, the frame's right of it.
+        const qsizetype pictureStride = picture.bytesPerLine();
+        CopyCellRows({outRow(from), stride, frame.constBits() + from * frameStride + x0 * qsizetype(kPixel), frameStride,
+                      picture.constBits() + (from - top) * pictureStride + (p0 - target.left()) * qsizetype(kPixel),
+                      pictureStride, to - from, std::size_t(p0 - x0) * kPixel, std::size_t(p1 - p0) * kPixel,
+                      std::size_t(x1 - p1) * kPixel});
     }
+    copyRows(bottom, boxBottom, frame.constBits(), frameStride, 0);
+    copyRows(boxBottom, m_geometry.Cell.cy, band.constBits(), band.bytesPerLine(), boxBottom);
     return true;
 }
 
@@ -434,12 +528,11 @@ void ThumbnailViewMode::DrawCell(QPainter& painter, IOnlineFileListItem* item, c
         m_bandCache.clear();
         m_keptScheme = scheme;
     }
-    painter.save();
-    painter.translate(cell.left, cell.top);
     const bool selected = (state & (kRowSelected | kRowDropTarget)) != 0;
     const bool focused = (state & kRowListFocused) != 0;
     // Nothing but the label reaches below the box: there a kept band, frame and label in one,
-    // stands in for both when copying it gives the same pixels.
+    // stands in for both when copying it gives the same pixels. The cell's own offset is whole
+    // pixels, so the painter as it stands tells.
     const bool banded = m_geometry.Cell.cy > m_geometry.Box.bottom && CopiesLikeDrawing(painter);
 
     const RECT& area = m_geometry.Picture;
@@ -452,14 +545,20 @@ void ThumbnailViewMode::DrawCell(QPainter& painter, IOnlineFileListItem* item, c
     const QSizeF size = label.size();
     const QPointF at(labelRect.left() + (labelRect.width() - size.width()) / 2.0,
                      labelRect.top() + (labelRect.height() - size.height()) / 2.0);
-    if (banded && !(state & kRowFolder) && CopyFileCell(painter, state, name, picture, label, at, colour)) {
-        // The overlays stay within the box, above the band.
-        if (item)
+    if (banded && !(state & kRowFolder) &&
+        CopyFileCell(painter, QPoint(cell.left, cell.top), state, name, picture, label, at, colour)) {
+        // The overlays stay within the box, above the band. A whole-pixel shift there and back
+        // leaves the painter as it was, without a saved state per cell.
+        if (item) {
+            painter.translate(cell.left, cell.top);
             DrawOverlays(painter, item, cell, selected);
-        painter.restore();
+            painter.translate(-cell.left, -cell.top);
+        }
         return;
     }
 
+    painter.save();
+    painter.translate(cell.left, cell.top);
     const QImage& frame = CellFrame(state);
     if (banded)
         painter.drawImage(QPoint(0, 0), frame, QRect(0, 0, frame.width(), m_geometry.Box.bottom));

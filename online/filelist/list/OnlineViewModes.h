@@ -78,6 +78,22 @@ protected:
     COnlineFileListCtrl& m_list;
 };
 
+/// Rows copied into an image from others that never overlap it: per row, `left` bytes of the
+/// back, then `shown` bytes of `in`, then `right` bytes of the back again (from the same columns).
+/// With nothing shown, `left` bytes of the back alone.
+struct CellRows {
+    uchar* out;
+    qsizetype outStride;
+    const uchar* back;
+    qsizetype backStride;
+    const uchar* in;
+    qsizetype inStride;
+    int rows;
+    std::size_t left, shown, right;
+};
+/// Through vector registers where the processor has them, unless `vectors` is off (tests).
+void CopyCellRows(const CellRows& rows, bool vectors = true);
+
 /// The geometry of one thumbnail cell, relative to the cell's top-left corner.
 struct ThumbnailCellGeometry {
     SIZE Cell{};
@@ -137,9 +153,10 @@ private:
     QRect FilePictureTarget(QSize picture) const;
     /// Whether a picture has no pixel that lets the background through (kept per picture).
     bool IsOpaquePicture(const QImage& picture);
-    /// Writes the frame, a file's picture and the label band straight into the painter's image,
-    /// each pixel once, where that gives the very pixels drawing them would; else false.
-    bool CopyFileCell(QPainter& painter, unsigned state, const std::u16string& name, const QImage& picture,
+    /// Writes the frame, a file's picture and the label band straight into the painter's image at
+    /// the cell's place, each pixel once, where that gives the very pixels drawing them would;
+    /// else false.
+    bool CopyFileCell(QPainter& painter, QPoint cellAt, unsigned state, const std::u16string& name, const QImage& picture,
                       const QStaticText& label, QPointF at, QColor colour);
 
     QFont m_labelFont;
