@@ -547,13 +547,9 @@ void ThumbnailViewMode::DrawCell(QPainter& painter, IOnlineFileListItem* item, c
                      labelRect.top() + (labelRect.height() - size.height()) / 2.0);
     if (banded && !(state & kRowFolder) &&
         CopyFileCell(painter, QPoint(cell.left, cell.top), state, name, picture, label, at, colour)) {
-        // The overlays stay within the box, above the band. A whole-pixel shift there and back
-        // leaves the painter as it was, without a saved state per cell.
-        if (item) {
-            painter.translate(cell.left, cell.top);
-            DrawOverlays(painter, item, cell, selected);
-            painter.translate(-cell.left, -cell.top);
-        }
+        // The overlays stay within the box, above the band.
+        if (item)
+            DrawOverlays(painter, item, cell, selected, QPoint(cell.left, cell.top));
         return;
     }
 
@@ -684,9 +680,31 @@ void ThumbnailViewMode::DrawFolderPicture(QPainter& painter, const QImage& shown
     CThumbnail::DrawFolderFront(painter, art, flags);
 }
 
-void ThumbnailViewMode::DrawOverlays(QPainter& painter, IOnlineFileListItem* item, const RECT& cell, bool selected)
+void ThumbnailViewMode::DrawOverlays(QPainter& painter, IOnlineFileListItem* item, const RECT& cell, bool selected,
+                                     QPoint shift)
 {
     (void)cell;
+    const int busy = item->GetBusyState();
+    const bool folder = item->IsFolder();
+    const QIcon icon = m_iconOverlay && !folder ? item->GetIcon(false) : QIcon();
+    // Files at rest without an icon have nothing on them: nothing to set up for them.
+    if (icon.isNull() && busy == kItemIdle && !folder)
+        return;
+    // A whole-pixel shift there and back leaves the painter as it was, without a saved state.
+    struct Shifted {
+        QPainter& painter;
+        QPoint by;
+        Shifted(QPainter& p, QPoint b) : painter(p), by(b)
+        {
+            if (!by.isNull())
+                painter.translate(by);
+        }
+        ~Shifted()
+        {
+            if (!by.isNull())
+                painter.translate(-by);
+        }
+    } shifted(painter, shift);
     const RECT& box = m_geometry.Box;
     const int e = std::max(0, ((box.right - box.left) / 5 - 16) / 2);
     const int x0 = box.left + e + 2;
@@ -705,13 +723,8 @@ void ThumbnailViewMode::DrawOverlays(QPainter& painter, IOnlineFileListItem* ite
         painter.setFont(font);
         painter.drawText(QRectF(x, y, 16, 16), Qt::AlignCenter, mark);
     };
-    const int busy = item->GetBusyState();
-    const bool folder = item->IsFolder();
-    if (m_iconOverlay && !folder) {
-        const QIcon icon = item->GetIcon(false);
-        if (!icon.isNull())
-            icon.paint(&painter, QRect(box.right - e - 21, box.top + 5, 16, 16));
-    }
+    if (!icon.isNull())
+        icon.paint(&painter, QRect(box.right - e - 21, box.top + 5, 16, 16));
     // Files at rest have no badge: nothing to set up for them.
     if (busy == kItemIdle && !folder)
         return;

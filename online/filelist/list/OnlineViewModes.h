@@ -137,7 +137,10 @@ public:
 private:
     void DrawFilePicture(QPainter& painter, const QImage& picture, const RECT& area);
     void DrawFolderPicture(QPainter& painter, const QImage& preview, const RECT& area, unsigned state);
-    void DrawOverlays(QPainter& painter, IOnlineFileListItem* item, const RECT& cell, bool selected);
+    /// The badges and icon of the item; `shift` moves the painter there for them when it is not
+    /// already at the cell.
+    void DrawOverlays(QPainter& painter, IOnlineFileListItem* item, const RECT& cell, bool selected,
+                      QPoint shift = QPoint());
     int Margin() const;
     /// The picture through the display gamma; itself when the gamma is 1.
     QImage GammaCorrected(const QImage& picture) const;
