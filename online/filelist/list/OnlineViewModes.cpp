@@ -404,8 +404,10 @@ const QStaticText& ThumbnailViewMode::LaidOutLabel(const std::u16string& name)
     return m_labelCache.emplace(name, std::move(laidOut)).first->second;
 }
 
-const QImage& ThumbnailViewMode::LabelBand(QPainter& painter, unsigned state, const std::u16string& name,
-                                           const QStaticText& label, QPointF at, QColor colour)
+const ThumbnailViewMode::LabelBandImage& ThumbnailViewMode::LabelBand(QPainter& painter, unsigned state,
+                                                                     const std::u16string& name,
+                                                                     const QStaticText& label, QPointF at,
+                                                                     QColor colour)
 {
     const int top = m_geometry.Box.bottom;
     auto found = m_bandCache.find(name);
@@ -415,19 +417,39 @@ const QImage& ThumbnailViewMode::LabelBand(QPainter& painter, unsigned state, co
         found = m_bandCache.emplace(name, std::array<LabelBandImage, 8>{}).first;
     }
     LabelBandImage& band = found->second[static_cast<std::size_t>(FrameKey(state))];
-    if (!band.image.isNull() && band.hints == painter.renderHints())
-        return band.image;
+    if (band.made && band.hints == painter.renderHints())
+        return band;
     // The frame's rows below the box with the label drawn over them as the cell would draw it.
     // Opaque, so that drawing it is a plain copy.
     band.hints = painter.renderHints();
-    band.image = CellFrame(state).copy(0, top, m_geometry.Cell.cx, m_geometry.Cell.cy - top);
-    QPainter text(&band.image);
-    text.setRenderHints(band.hints);
-    text.translate(0, -top);
-    text.setFont(m_labelFont);
-    text.setPen(colour);
-    text.drawStaticText(at, label);
-    return band.image;
+    const QImage& frame = CellFrame(state);
+    QImage whole = frame.copy(0, top, m_geometry.Cell.cx, m_geometry.Cell.cy - top);
+    {
+        QPainter text(&whole);
+        text.setRenderHints(band.hints);
+        text.translate(0, -top);
+        text.setFont(m_labelFont);
+        text.setPen(colour);
+        text.drawStaticText(at, label);
+    }
+    // Only where the label changed the frame's pixels is kept: the rest is the frame's to give.
+    int left = whole.width(), right = -1, first = whole.height(), last = -1;
+    for (int y = 0; y < whole.height(); ++y) {
+        const auto* drawn = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
+        const auto* under = reinterpret_cast<const QRgb*>(frame.constScanLine(top + y));
+        for (int x = 0; x < whole.width(); ++x) {
+            if (drawn[x] == under[x])
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            first = std::min(first, y);
+            last = y;
+        }
+    }
+    band.box = right < 0 ? QRect() : QRect(QPoint(left, first), QPoint(right, last));
+    band.image = right < 0 ? QImage() : whole.copy(band.box);
+    band.made = true;
+    return band;
 }
 
 QRect ThumbnailViewMode::FilePictureTarget(QSize picture) const
@@ -477,7 +499,7 @@ bool ThumbnailViewMode::CopyFileCell(QPainter& painter, QPoint cellAt, unsigned 
     if (!device->isDetached())
         return false;
     const QImage& frame = CellFrame(state);
-    const QImage& band = LabelBand(painter, state, name, label, at, colour);
+    const LabelBandImage& band = LabelBand(painter, state, name, label, at, colour);
     const QTransform& placed = painter.deviceTransform();
     const QPoint origin = QPoint(static_cast<int>(placed.dx()), static_cast<int>(placed.dy())) + cellAt;
     const QRect cell = QRect(origin, QSize(m_geometry.Cell.cx, m_geometry.Cell.cy)) & device->rect();
@@ -489,7 +511,6 @@ bool ThumbnailViewMode::CopyFileCell(QPainter& painter, QPoint cellAt, unsigned 
     // The cell's visible columns and rows, in cell coordinates.
     const int x0 = cell.left() - origin.x(), x1 = cell.right() + 1 - origin.x();
     const int r0 = cell.top() - origin.y(), r1 = cell.bottom() + 1 - origin.y();
-    const int p0 = std::clamp(target.left(), x0, x1), p1 = std::clamp(target.right() + 1, x0, x1);
     const std::size_t width = std::size_t(x1 - x0) * kPixel;
     const auto outRow = [&](int row) { return bits + (origin.y() + row) * stride + (origin.x() + x0) * qsizetype(kPixel); };
     // Whole rows of one source, from..to (cell rows, clipped to the visible ones).
@@ -501,20 +522,33 @@ bool ThumbnailViewMode::CopyFileCell(QPainter& painter, QPoint cellAt, unsigned 
                           sourceStride, nullptr, 0, to - from, width, 0, 0});
     };
     const qsizetype frameStride = frame.bytesPerLine();
-    const int top = target.top(), bottom = target.bottom() + 1;
-    copyRows(0, top, frame.constBits(), frameStride, 0);
-    if (p0 >= p1) {
-        copyRows(top, bottom, frame.constBits(), frameStride, 0);
-    } else if (const int from = std::max(top, r0), to = std::min(bottom, r1); from < to) {
-        // The picture's rows: the frame's pixels left of it, the picture's, the frame's right of it.
-        const qsizetype pictureStride = picture.bytesPerLine();
+    // Rows from..to with a piece of another image (its rectangle in cell coordinates) over the
+    // frame's: the frame's pixels left of it, the piece's, the frame's right of it.
+    const auto copyPieces = [&](const QImage& piece, const QRect& place) {
+        const int from = std::max(place.top(), r0), to = std::min(place.bottom() + 1, r1);
+        const int q0 = std::clamp(place.left(), x0, x1), q1 = std::clamp(place.right() + 1, x0, x1);
+        if (from >= to)
+            return;
+        if (q0 >= q1) {
+            copyRows(from, to, frame.constBits(), frameStride, 0);
+            return;
+        }
+        const qsizetype pieceStride = piece.bytesPerLine();
         CopyCellRows({outRow(from), stride, frame.constBits() + from * frameStride + x0 * qsizetype(kPixel), frameStride,
-                      picture.constBits() + (from - top) * pictureStride + (p0 - target.left()) * qsizetype(kPixel),
-                      pictureStride, to - from, std::size_t(p0 - x0) * kPixel, std::size_t(p1 - p0) * kPixel,
-                      std::size_t(x1 - p1) * kPixel});
+                      piece.constBits() + (from - place.top()) * pieceStride + (q0 - place.left()) * qsizetype(kPixel),
+                      pieceStride, to - from, std::size_t(q0 - x0) * kPixel, std::size_t(q1 - q0) * kPixel,
+                      std::size_t(x1 - q1) * kPixel});
+    };
+    copyRows(0, target.top(), frame.constBits(), frameStride, 0);
+    copyPieces(picture, target);
+    if (band.image.isNull()) {
+        copyRows(target.bottom() + 1, m_geometry.Cell.cy, frame.constBits(), frameStride, 0);
+    } else {
+        const QRect label = band.box.translated(0, boxBottom);
+        copyRows(target.bottom() + 1, label.top(), frame.constBits(), frameStride, 0);
+        copyPieces(band.image, label);
+        copyRows(label.bottom() + 1, m_geometry.Cell.cy, frame.constBits(), frameStride, 0);
     }
-    copyRows(bottom, boxBottom, frame.constBits(), frameStride, 0);
-    copyRows(boxBottom, m_geometry.Cell.cy, band.constBits(), band.bytesPerLine(), boxBottom);
     return true;
 }
 
@@ -555,11 +589,7 @@ void ThumbnailViewMode::DrawCell(QPainter& painter, IOnlineFileListItem* item, c
 
     painter.save();
     painter.translate(cell.left, cell.top);
-    const QImage& frame = CellFrame(state);
-    if (banded)
-        painter.drawImage(QPoint(0, 0), frame, QRect(0, 0, frame.width(), m_geometry.Box.bottom));
-    else
-        painter.drawImage(QPoint(0, 0), frame);
+    painter.drawImage(QPoint(0, 0), CellFrame(state));
     if (state & kRowFolder) {
         painter.setRenderHint(QPainter::Antialiasing, true);
         DrawFolderPicture(painter, picture, area, state);
@@ -570,7 +600,9 @@ void ThumbnailViewMode::DrawCell(QPainter& painter, IOnlineFileListItem* item, c
         DrawOverlays(painter, item, cell, selected);
 
     if (banded) {
-        painter.drawImage(QPoint(0, m_geometry.Box.bottom), LabelBand(painter, state, name, label, at, colour));
+        // Over the frame's rows already there.
+        if (const LabelBandImage& band = LabelBand(painter, state, name, label, at, colour); !band.image.isNull())
+            painter.drawImage(band.box.topLeft() + QPoint(0, m_geometry.Box.bottom), band.image);
     } else {
         painter.setFont(m_labelFont);
         painter.setPen(colour);

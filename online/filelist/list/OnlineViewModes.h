@@ -147,10 +147,17 @@ private:
 
     /// The cell's background, selection frame and focus ring for a state, made once per layout.
     const QImage& CellFrame(unsigned state);
-    /// The label band below the box for a name and state: the frame's rows there with the label
-    /// drawn over them with the painter's render hints.
-    const QImage& LabelBand(QPainter& painter, unsigned state, const std::u16string& name, const QStaticText& label,
-                            QPointF at, QColor colour);
+    /// The label below the box for a name and state: the frame's pixels there with the label
+    /// drawn over them with the painter's render hints, kept only within the label's own
+    /// rectangle (band coordinates: rows from the box's bottom); around it the band is the frame's.
+    struct LabelBandImage {
+        QImage image;
+        QRect box;
+        QPainter::RenderHints hints;
+        bool made = false;
+    };
+    const LabelBandImage& LabelBand(QPainter& painter, unsigned state, const std::u16string& name,
+                                    const QStaticText& label, QPointF at, QColor colour);
     const QStaticText& LaidOutLabel(const std::u16string& name);
     /// Where an unscaled file picture of a size goes in the cell.
     QRect FilePictureTarget(QSize picture) const;
@@ -174,11 +181,7 @@ private:
     int m_keptScheme = -1;
     std::unordered_map<std::u16string, QStaticText> m_labelCache;
     // Nothing but the label reaches the band below the box: once made, a band is one plain copy in
-    // place of the label's glyphs and the frame's rows. Per name, one band per frame state.
-    struct LabelBandImage {
-        QImage image;
-        QPainter::RenderHints hints;
-    };
+    // place of the label's glyphs over the frame's rows. Per name, one band per frame state.
     std::unordered_map<std::u16string, std::array<LabelBandImage, 8>> m_bandCache;
     // Per picture (its cache key, which changes with its pixels): whether it is wholly opaque.
     std::unordered_map<qint64, bool> m_opaquePictures;

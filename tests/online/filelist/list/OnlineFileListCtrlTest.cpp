@@ -800,7 +800,8 @@ TEST_F(OnlineFileListCtrlTest, KeptLabelBandsPaintTheSamePixelsAsDrawnLabels)
 
 TEST_F(OnlineFileListCtrlTest, FileCellsWrittenStraightIntoTheImagePaintTheSamePixelsAsDrawnOnes)
 {
-    const auto nodes = Fill({u"a.jpg", u"busy.jpg"});
+    // A short name keeps its label within the middle columns, a long one is cut to the band's width.
+    const auto nodes = Fill({u"a.jpg", u"busy.jpg", u"a rather long name for one picture of the summer.jpg"});
     nodes[1]->BusyKind = 3;
     ofl::ThumbnailViewMode* mode = list->GetThumbnailMode();
     const ofl::ThumbnailCellGeometry& g = mode->GetGeometry();
@@ -836,6 +837,8 @@ TEST_F(OnlineFileListCtrlTest, FileCellsWrittenStraightIntoTheImagePaintTheSameP
         {"inside", {3, 5}, false},
         {"over the right and bottom edges", {20, 30}, false},
         {"over the left and top edges", {-15, -40}, false},
+        {"far over the left edge, part of the label off", {-70, 5}, false},
+        {"half over the right edge, part of the label off", {60, -5}, false},
         {"clipped", {3, 5}, true},
     };
     const QSize canvas(g.Cell.cx + 10, g.Cell.cy + 12);
