@@ -512,16 +512,19 @@ bool ThumbnailViewMode::CopyFileCell(QPainter& painter, QPoint cellAt, unsigned 
     const int x0 = cell.left() - origin.x(), x1 = cell.right() + 1 - origin.x();
     const int r0 = cell.top() - origin.y(), r1 = cell.bottom() + 1 - origin.y();
     const std::size_t width = std::size_t(x1 - x0) * kPixel;
-    const auto outRow = [&](int row) { return bits + (origin.y() + row) * stride + (origin.x() + x0) * qsizetype(kPixel); };
-    // Whole rows of one source, from..to (cell rows, clipped to the visible ones).
-    const auto copyRows = [&](int from, int to, const uchar* source, qsizetype sourceStride, int sourceTop) {
+    const auto outRow = [&](int row) {
+        return bits + (origin.y() + row) * stride + (origin.x() + x0) * qsizetype(kPixel);
+    };
+    const uchar* frameBits = frame.constBits();
+    const qsizetype frameStride = frame.bytesPerLine();
+    const auto frameRow = [&](int row) { return frameBits + row * frameStride + x0 * qsizetype(kPixel); };
+    // The frame's rows from..to (cell rows, clipped to the visible ones).
+    const auto copyRows = [&](int from, int to) {
         from = std::max(from, r0);
         to = std::min(to, r1);
         if (from < to)
-            CopyCellRows({outRow(from), stride, source + (from - sourceTop) * sourceStride + x0 * qsizetype(kPixel),
-                          sourceStride, nullptr, 0, to - from, width, 0, 0});
+            CopyCellRows({outRow(from), stride, frameRow(from), frameStride, nullptr, 0, to - from, width, 0, 0});
     };
-    const qsizetype frameStride = frame.bytesPerLine();
     // Rows from..to with a piece of another image (its rectangle in cell coordinates) over the
     // frame's: the frame's pixels left of it, the piece's, the frame's right of it.
     const auto copyPieces = [&](const QImage& piece, const QRect& place) {
@@ -530,24 +533,24 @@ bool ThumbnailViewMode::CopyFileCell(QPainter& painter, QPoint cellAt, unsigned 
         if (from >= to)
             return;
         if (q0 >= q1) {
-            copyRows(from, to, frame.constBits(), frameStride, 0);
+            copyRows(from, to);
             return;
         }
         const qsizetype pieceStride = piece.bytesPerLine();
-        CopyCellRows({outRow(from), stride, frame.constBits() + from * frameStride + x0 * qsizetype(kPixel), frameStride,
+        CopyCellRows({outRow(from), stride, frameRow(from), frameStride,
                       piece.constBits() + (from - place.top()) * pieceStride + (q0 - place.left()) * qsizetype(kPixel),
                       pieceStride, to - from, std::size_t(q0 - x0) * kPixel, std::size_t(q1 - q0) * kPixel,
                       std::size_t(x1 - q1) * kPixel});
     };
-    copyRows(0, target.top(), frame.constBits(), frameStride, 0);
+    copyRows(0, target.top());
     copyPieces(picture, target);
     if (band.image.isNull()) {
-        copyRows(target.bottom() + 1, m_geometry.Cell.cy, frame.constBits(), frameStride, 0);
+        copyRows(target.bottom() + 1, m_geometry.Cell.cy);
     } else {
         const QRect label = band.box.translated(0, boxBottom);
-        copyRows(target.bottom() + 1, label.top(), frame.constBits(), frameStride, 0);
+        copyRows(target.bottom() + 1, label.top());
         copyPieces(band.image, label);
-        copyRows(label.bottom() + 1, m_geometry.Cell.cy, frame.constBits(), frameStride, 0);
+        copyRows(label.bottom() + 1, m_geometry.Cell.cy);
     }
     return true;
 }
