@@ -405,9 +405,9 @@ const QStaticText& ThumbnailViewMode::LaidOutLabel(const std::u16string& name)
 }
 
 const ThumbnailViewMode::LabelBandImage& ThumbnailViewMode::LabelBand(QPainter& painter, unsigned state,
-                                                                     const std::u16string& name,
-                                                                     const QStaticText& label, QPointF at,
-                                                                     QColor colour)
+                                                                      const std::u16string& name,
+                                                                      const QStaticText& label, QPointF at,
+                                                                      QColor colour)
 {
     const int top = m_geometry.Box.bottom;
     auto found = m_bandCache.find(name);

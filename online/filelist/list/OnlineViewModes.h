@@ -166,8 +166,8 @@ private:
     /// Writes the frame, a file's picture and the label band straight into the painter's image at
     /// the cell's place, each pixel once, where that gives the very pixels drawing them would;
     /// else false.
-    bool CopyFileCell(QPainter& painter, QPoint cellAt, unsigned state, const std::u16string& name, const QImage& picture,
-                      const QStaticText& label, QPointF at, QColor colour);
+    bool CopyFileCell(QPainter& painter, QPoint cellAt, unsigned state, const std::u16string& name,
+                      const QImage& picture, const QStaticText& label, QPointF at, QColor colour);
 
     QFont m_labelFont;
     QFontMetrics m_labelMetrics;

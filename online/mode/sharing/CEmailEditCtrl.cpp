@@ -207,7 +207,8 @@ bool CEmailEditCtrl::PickRecipientsWithDefaultClient()
 
 bool CEmailEditCtrl::ShowSourceMenu(QPoint screenPoint)
 {
-    QAction* chosen = SourceMenuRunner() ? SourceMenuRunner()(*m_sourceMenu, screenPoint) : m_sourceMenu->exec(screenPoint);
+    QAction* chosen =
+        SourceMenuRunner() ? SourceMenuRunner()(*m_sourceMenu, screenPoint) : m_sourceMenu->exec(screenPoint);
     if (chosen == nullptr)
         return false;
     // A real menu has triggered the item already.

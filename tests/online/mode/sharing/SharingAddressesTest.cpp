@@ -161,7 +161,10 @@ public:
 struct ScopedMailtoRunner {
     ScopedMailtoRunner() { previous = orquil::SetCommandRunner(&runner); }
     ~ScopedMailtoRunner() { orquil::SetCommandRunner(previous); }
-    void Answer(bool started, int status, std::string output) { runner.answer = {started, status, 0, std::move(output)}; }
+    void Answer(bool started, int status, std::string output)
+    {
+        runner.answer = {started, status, 0, std::move(output)};
+    }
     FakeMailtoRunner runner;
     orquil::CommandRunner* previous = nullptr;
 };
@@ -190,13 +193,13 @@ TEST(SharingAddresses, TheDefaultMailProgramIsToldByItsDesktopEntryName)
         {true, 0, "", true, 0},
         {true, 0, "\n", true, 0},
         {true, 0, "corp-mail.desktop\n", true, 1},
-        {true, 0, "old-mail.desktop\n", true, 5},          // the main group's name, any letter case
-        {true, 0, "Netscape.desktop\n", true, 4},          // no entry found: its id
-        {true, 0, "nameless.desktop\n", true, 6},          // an empty name: its id
+        {true, 0, "old-mail.desktop\n", true, 5}, // the main group's name, any letter case
+        {true, 0, "Netscape.desktop\n", true, 4}, // no entry found: its id
+        {true, 0, "nameless.desktop\n", true, 6}, // an empty name: its id
         {true, 0, "org.example.Mailer.desktop\n", true, 6},
-        {false, -1, "", false, -1},                          // the desktop cannot be asked
+        {false, -1, "", false, -1}, // the desktop cannot be asked
         {true, 1, "corp-mail.desktop\n", false, -1},
-        {true, 0, "../corp-mail.desktop\n", false, -1},    // not an entry id
+        {true, 0, "../corp-mail.desktop\n", false, -1}, // not an entry id
         {true, 0, "a.desktop\nb.desktop\n", false, -1},
     };
     for (const Case& c : cases) {
@@ -256,7 +259,8 @@ TEST(SharingAddresses, RecipientsArePickedFromTheDefaultProgramsBookOrTheChosenO
         EXPECT_EQ(box.PickRecipientsWithDefaultClient(), c.picked) << c.handler;
         EXPECT_EQ(dialogs, c.picked ? 1 : 0) << c.handler;
         EXPECT_EQ(box.AddressBook().GetKind(), c.bookKind) << c.handler;
-        EXPECT_EQ(box.toPlainText(), c.picked ? QStringLiteral("friend@home.org; Bob Stone") : QStringLiteral("friend@home.org"))
+        EXPECT_EQ(box.toPlainText(),
+                  c.picked ? QStringLiteral("friend@home.org; Bob Stone") : QStringLiteral("friend@home.org"))
             << c.handler;
     }
 
