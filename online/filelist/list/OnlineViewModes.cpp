@@ -434,17 +434,20 @@ const ThumbnailViewMode::LabelBandImage& ThumbnailViewMode::LabelBand(QPainter& 
     }
     // Only where the label changed the frame's pixels is kept: the rest is the frame's to give.
     int left = whole.width(), right = -1, first = whole.height(), last = -1;
+    const int width = whole.width();
     for (int y = 0; y < whole.height(); ++y) {
         const auto* drawn = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
         const auto* under = reinterpret_cast<const QRgb*>(frame.constScanLine(top + y));
-        for (int x = 0; x < whole.width(); ++x) {
-            if (drawn[x] == under[x])
-                continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            first = std::min(first, y);
-            last = y;
-        }
+        const int from = static_cast<int>(std::mismatch(drawn, drawn + width, under).first - drawn);
+        if (from == width)
+            continue;
+        int to = width - 1;
+        while (drawn[to] == under[to])
+            --to;
+        left = std::min(left, from);
+        right = std::max(right, to);
+        first = std::min(first, y);
+        last = y;
     }
     band.box = right < 0 ? QRect() : QRect(QPoint(left, first), QPoint(right, last));
     band.image = right < 0 ? QImage() : whole.copy(band.box);
