@@ -1,5 +1,6 @@
 #include "browser/ShellContextMenu.h"
 
+#include "core/DesktopEntry.h"
 #include "platform/base/Text.h"
 
 #include <QDesktopServices>
@@ -45,23 +46,6 @@ std::string HomeDir()
 {
     const char* home = std::getenv("HOME");
     return home ? home : "";
-}
-
-/// Data folders in order of preference: the user's first.
-std::vector<fs::path> ShellMenuDataDirs()
-{
-    std::vector<fs::path> dirs;
-    dirs.emplace_back(EnvOr("XDG_DATA_HOME", HomeDir() + "/.local/share"));
-    std::string list = EnvOr("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        const std::size_t end = std::min(list.find(':', start), list.size());
-        const std::string dir = list.substr(start, end - start);
-        if (!dir.empty() && dir.front() == '/')
-            dirs.emplace_back(dir);
-        start = end + 1;
-    }
-    return dirs;
 }
 
 std::string TrimShellMenuText(std::string text)
@@ -258,7 +242,7 @@ std::vector<DesktopApplication> ApplicationsForMimeType(const std::string& mimeT
 {
     if (mimeType.empty())
         return {};
-    const std::vector<fs::path> dataDirs = ShellMenuDataDirs();
+    const std::vector<fs::path> dataDirs = XdgDataFolders();
     std::vector<fs::path> lists;
     lists.emplace_back(fs::path(EnvOr("XDG_CONFIG_HOME", HomeDir() + "/.config")) / "mimeapps.list");
     for (const fs::path& dir : dataDirs)

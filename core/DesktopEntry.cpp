@@ -3,6 +3,7 @@
 #include "core/ReplaceFileSafely.h"
 #include "platform/base/Text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -72,7 +73,34 @@ std::optional<std::string> AutostartEntryText(const std::filesystem::path& progr
     return text;
 }
 
-bool DesktopEntryHasExec(const std::filesystem::path& file)
+std::vector<std::filesystem::path> XdgDataFolders()
+{
+    const auto absolute = [](const char* name) -> std::string {
+        const char* value = std::getenv(name);
+        return value && *value == '/' ? std::string(value) : std::string();
+    };
+    std::vector<std::filesystem::path> folders;
+    std::string user = absolute("XDG_DATA_HOME");
+    if (user.empty()) {
+        const char* home = std::getenv("HOME");
+        user = std::string(home ? home : "") + "/.local/share";
+    }
+    folders.emplace_back(user);
+    std::string list = absolute("XDG_DATA_DIRS");
+    if (list.empty())
+        list = "/usr/local/share:/usr/share";
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(':', start), list.size());
+        const std::string folder = list.substr(start, end - start);
+        if (!folder.empty() && folder.front() == '/')
+            folders.emplace_back(folder);
+        start = end + 1;
+    }
+    return folders;
+}
+
+std::optional<std::string> DesktopEntryValue(const std::filesystem::path& file, std::string_view key)
 {
     std::ifstream in(file, std::ios::binary);
     std::string line;
@@ -84,14 +112,21 @@ bool DesktopEntryHasExec(const std::filesystem::path& file)
             inMainGroup = line == "[Desktop Entry]";
             continue;
         }
-        if (!inMainGroup || line.rfind("Exec", 0) != 0)
+        if (!inMainGroup || line.rfind(key, 0) != 0)
             continue;
         const std::size_t equals = line.find('=');
-        if (equals == std::string::npos || line.find_first_not_of(" \t", 4) != equals)
+        if (equals == std::string::npos || line.find_first_not_of(" \t", key.size()) != equals)
             continue;
-        return line.find_first_not_of(" \t", equals + 1) != std::string::npos;
+        const std::size_t value = line.find_first_not_of(" \t", equals + 1);
+        return value == std::string::npos ? std::string() : line.substr(value);
     }
-    return false;
+    return std::nullopt;
+}
+
+bool DesktopEntryHasExec(const std::filesystem::path& file)
+{
+    const std::optional<std::string> exec = DesktopEntryValue(file, "Exec");
+    return exec && !exec->empty();
 }
 
 bool WriteDesktopEntryFile(const std::filesystem::path& file, const std::string& text)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// One argument of a desktop entry's Exec= key: quoted when it holds a reserved character,
 /// with '%' doubled and the string-value escapes applied. Nothing for an argument that cannot
@@ -20,6 +21,15 @@ std::optional<std::filesystem::path> UserAutostartFolder();
 /// user logs in; nothing when the program's path cannot be written into Exec=.
 std::optional<std::string> AutostartEntryText(const std::filesystem::path& program, std::string_view name,
                                               std::string_view arguments);
+
+/// The folders desktop entries are looked up in, the user's first: $XDG_DATA_HOME (else
+/// $HOME/.local/share), then every absolute folder of $XDG_DATA_DIRS (else /usr/local/share and
+/// /usr/share).
+std::vector<std::filesystem::path> XdgDataFolders();
+
+/// The value of the first `key=` line of the entry's main group, blanks before it taken off;
+/// nothing without the file or the key.
+std::optional<std::string> DesktopEntryValue(const std::filesystem::path& file, std::string_view key);
 
 /// Whether the entry file has an Exec= key with a value.
 bool DesktopEntryHasExec(const std::filesystem::path& file);

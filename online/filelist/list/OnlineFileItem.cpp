@@ -98,7 +98,15 @@ QIcon OnlineFileItem::GetIcon(bool)
 {
     if (!m_node || !m_node->Entry)
         return {};
-    return QIcon::fromTheme(IsFolder() ? QStringLiteral("folder") : QStringLiteral("image-x-generic"));
+    // The theme is searched at every look-up and the list asks for each cell it paints: the two
+    // icons are looked up once (a theme icon follows a change of theme by itself). Kept for the
+    // program's life, past the application object; user-interface thread only, as the look-up is.
+    struct ThemeIcons {
+        QIcon folder = QIcon::fromTheme(QStringLiteral("folder"));
+        QIcon file = QIcon::fromTheme(QStringLiteral("image-x-generic"));
+    };
+    static const ThemeIcons* icons = new ThemeIcons;
+    return IsFolder() ? icons->folder : icons->file;
 }
 
 bool OnlineFileItem::IsSameItem(IOnlineFileListItem& other)

@@ -20,6 +20,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 QColor ToQColor(COLORREF color)
@@ -90,9 +94,92 @@ bool CopiesLikeDrawing(QPainter& painter)
     return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
 }
 
+/// Up to 32 bytes as two copies of a fixed size that may overlap, written in line.
+inline void CopyFewBytes(uchar* out, const uchar* in, std::size_t bytes)
+{
+    if (bytes >= 16) {
+        std::memcpy(out, in, 16);
+        std::memcpy(out + bytes - 16, in + bytes - 16, 16);
+    } else if (bytes >= 8) {
+        std::memcpy(out, in, 8);
+        std::memcpy(out + bytes - 8, in + bytes - 8, 8);
+    } else if (bytes >= 4) {
+        std::memcpy(out, in, 4);
+        std::memcpy(out + bytes - 4, in + bytes - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < bytes; ++i)
+            out[i] = in[i];
+    }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"), always_inline)) inline void CopyBytesAvx2(uchar* out, const uchar* in, std::size_t bytes)
+{
+    if (bytes <= 32) {
+        CopyFewBytes(out, in, bytes);
+        return;
+    }
+    std::size_t i = 0;
+    for (; i + 128 <= bytes; i += 128) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 32));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 64));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 96));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 32), b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 64), c);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 96), d);
+    }
+    for (; i + 32 <= bytes; i += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)));
+    // The last 32 bytes once more, over what is already there: source and target never overlap.
+    if (i < bytes)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + bytes - 32),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + bytes - 32)));
+}
+
+__attribute__((target("avx2"))) void CopyCellRowsAvx2(const ofl::CellRows& rows)
+{
+    uchar* out = rows.out;
+    const uchar* back = rows.back;
+    const uchar* in = rows.in;
+    for (int row = 0; row < rows.rows; ++row, out += rows.outStride, back += rows.backStride, in += rows.inStride) {
+        CopyBytesAvx2(out, back, rows.left);
+        if (rows.shown == 0)
+            continue;
+        CopyBytesAvx2(out + rows.left, in, rows.shown);
+        CopyBytesAvx2(out + rows.left + rows.shown, back + rows.left + rows.shown, rows.right);
+    }
+}
+#endif
+
 } // namespace
 
 namespace ofl {
+
+void CopyCellRows(const CellRows& rows, bool vectors)
+{
+    // A cell is a hundred-odd rows of a few hundred bytes, the pieces beside a picture only a few
+    // pixels: the library's copy costs as much in set-up per call as in moving them.
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide && vectors) {
+        CopyCellRowsAvx2(rows);
+        return;
+    }
+#endif
+    uchar* out = rows.out;
+    const uchar* back = rows.back;
+    const uchar* in = rows.in;
+    for (int row = 0; row < rows.rows; ++row, out += rows.outStride, back += rows.backStride, in += rows.inStride) {
+        std::memcpy(out, back, rows.left);
+        if (rows.shown == 0)
+            continue;
+        std::memcpy(out + rows.left, in, rows.shown);
+        std::memcpy(out + rows.left + rows.shown, back + rows.left + rows.shown, rows.right);
+    }
+}
 
 ViewMode::ViewMode(COptions& options, COnlineFileListCtrl& list)
     : m_options(options), m_thumbnailOptions(options.GetOnlineThumbnailOptions()),
@@ -317,8 +404,10 @@ const QStaticText& ThumbnailViewMode::LaidOutLabel(const std::u16string& name)
     return m_labelCache.emplace(name, std::move(laidOut)).first->second;
 }
 
-const QImage& ThumbnailViewMode::LabelBand(QPainter& painter, unsigned state, const std::u16string& name,
-                                           const QStaticText& label, QPointF at, QColor colour)
+const ThumbnailViewMode::LabelBandImage& ThumbnailViewMode::LabelBand(QPainter& painter, unsigned state,
+                                                                      const std::u16string& name,
+                                                                      const QStaticText& label, QPointF at,
+                                                                      QColor colour)
 {
     const int top = m_geometry.Box.bottom;
     auto found = m_bandCache.find(name);
@@ -328,19 +417,42 @@ const QImage& ThumbnailViewMode::LabelBand(QPainter& painter, unsigned state, co
         found = m_bandCache.emplace(name, std::array<LabelBandImage, 8>{}).first;
     }
     LabelBandImage& band = found->second[static_cast<std::size_t>(FrameKey(state))];
-    if (!band.image.isNull() && band.hints == painter.renderHints())
-        return band.image;
+    if (band.made && band.hints == painter.renderHints())
+        return band;
     // The frame's rows below the box with the label drawn over them as the cell would draw it.
     // Opaque, so that drawing it is a plain copy.
     band.hints = painter.renderHints();
-    band.image = CellFrame(state).copy(0, top, m_geometry.Cell.cx, m_geometry.Cell.cy - top);
-    QPainter text(&band.image);
-    text.setRenderHints(band.hints);
-    text.translate(0, -top);
-    text.setFont(m_labelFont);
-    text.setPen(colour);
-    text.drawStaticText(at, label);
-    return band.image;
+    const QImage& frame = CellFrame(state);
+    QImage whole = frame.copy(0, top, m_geometry.Cell.cx, m_geometry.Cell.cy - top);
+    {
+        QPainter text(&whole);
+        text.setRenderHints(band.hints);
+        text.translate(0, -top);
+        text.setFont(m_labelFont);
+        text.setPen(colour);
+        text.drawStaticText(at, label);
+    }
+    // Only where the label changed the frame's pixels is kept: the rest is the frame's to give.
+    int left = whole.width(), right = -1, first = whole.height(), last = -1;
+    const int width = whole.width();
+    for (int y = 0; y < whole.height(); ++y) {
+        const auto* drawn = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
+        const auto* under = reinterpret_cast<const QRgb*>(frame.constScanLine(top + y));
+        const int from = static_cast<int>(std::mismatch(drawn, drawn + width, under).first - drawn);
+        if (from == width)
+            continue;
+        int to = width - 1;
+        while (drawn[to] == under[to])
+            --to;
+        left = std::min(left, from);
+        right = std::max(right, to);
+        first = std::min(first, y);
+        last = y;
+    }
+    band.box = right < 0 ? QRect() : QRect(QPoint(left, first), QPoint(right, last));
+    band.image = right < 0 ? QImage() : whole.copy(band.box);
+    band.made = true;
+    return band;
 }
 
 QRect ThumbnailViewMode::FilePictureTarget(QSize picture) const
@@ -373,7 +485,7 @@ bool ThumbnailViewMode::IsOpaquePicture(const QImage& picture)
     return opaque;
 }
 
-bool ThumbnailViewMode::CopyFileCell(QPainter& painter, unsigned state, const std::u16string& name,
+bool ThumbnailViewMode::CopyFileCell(QPainter& painter, QPoint cellAt, unsigned state, const std::u16string& name,
                                      const QImage& picture, const QStaticText& label, QPointF at, QColor colour)
 {
     // An opaque picture drawn at its own size over an opaque frame leaves nothing to blend: the
@@ -390,36 +502,58 @@ bool ThumbnailViewMode::CopyFileCell(QPainter& painter, unsigned state, const st
     if (!device->isDetached())
         return false;
     const QImage& frame = CellFrame(state);
-    const QImage& band = LabelBand(painter, state, name, label, at, colour);
+    const LabelBandImage& band = LabelBand(painter, state, name, label, at, colour);
     const QTransform& placed = painter.deviceTransform();
-    const QPoint origin(static_cast<int>(placed.dx()), static_cast<int>(placed.dy()));
+    const QPoint origin = QPoint(static_cast<int>(placed.dx()), static_cast<int>(placed.dy())) + cellAt;
     const QRect cell = QRect(origin, QSize(m_geometry.Cell.cx, m_geometry.Cell.cy)) & device->rect();
     if (cell.isEmpty())
         return true;
     uchar* bits = device->bits();
     const qsizetype stride = device->bytesPerLine();
-    const int x0 = cell.left() - origin.x(), x1 = cell.right() + 1 - origin.x();
-    const int p0 = std::clamp(target.left(), x0, x1), p1 = std::clamp(target.right() + 1, x0, x1);
-    const uchar* frameBits = frame.constBits();
-    const uchar* bandBits = band.constBits();
-    const uchar* pictureBits = picture.constBits();
-    const qsizetype frameStride = frame.bytesPerLine(), bandStride = band.bytesPerLine();
-    const qsizetype pictureStride = picture.bytesPerLine();
     constexpr std::size_t kPixel = sizeof(QRgb);
-    for (int y = cell.top(); y <= cell.bottom(); ++y) {
-        const int row = y - origin.y();
-        auto* out = reinterpret_cast<QRgb*>(bits + y * stride) + origin.x();
-        const auto* back = reinterpret_cast<const QRgb*>(row < boxBottom ? frameBits + row * frameStride
-                                                                         : bandBits + (row - boxBottom) * bandStride);
-        if (row < target.top() || row > target.bottom() || p0 >= p1) {
-            std::memcpy(out + x0, back + x0, std::size_t(x1 - x0) * kPixel);
-            continue;
+    // The cell's visible columns and rows, in cell coordinates.
+    const int x0 = cell.left() - origin.x(), x1 = cell.right() + 1 - origin.x();
+    const int r0 = cell.top() - origin.y(), r1 = cell.bottom() + 1 - origin.y();
+    const std::size_t width = std::size_t(x1 - x0) * kPixel;
+    const auto outRow = [&](int row) {
+        return bits + (origin.y() + row) * stride + (origin.x() + x0) * qsizetype(kPixel);
+    };
+    const uchar* frameBits = frame.constBits();
+    const qsizetype frameStride = frame.bytesPerLine();
+    const auto frameRow = [&](int row) { return frameBits + row * frameStride + x0 * qsizetype(kPixel); };
+    // The frame's rows from..to (cell rows, clipped to the visible ones).
+    const auto copyRows = [&](int from, int to) {
+        from = std::max(from, r0);
+        to = std::min(to, r1);
+        if (from < to)
+            CopyCellRows({outRow(from), stride, frameRow(from), frameStride, nullptr, 0, to - from, width, 0, 0});
+    };
+    // Rows from..to with a piece of another image (its rectangle in cell coordinates) over the
+    // frame's: the frame's pixels left of it, the piece's, the frame's right of it.
+    const auto copyPieces = [&](const QImage& piece, const QRect& place) {
+        const int from = std::max(place.top(), r0), to = std::min(place.bottom() + 1, r1);
+        const int q0 = std::clamp(place.left(), x0, x1), q1 = std::clamp(place.right() + 1, x0, x1);
+        if (from >= to)
+            return;
+        if (q0 >= q1) {
+            copyRows(from, to);
+            return;
         }
-        const auto* shown =
-            reinterpret_cast<const QRgb*>(pictureBits + (row - target.top()) * pictureStride) - target.left();
-        std::memcpy(out + x0, back + x0, std::size_t(p0 - x0) * kPixel);
-        std::memcpy(out + p0, shown + p0, std::size_t(p1 - p0) * kPixel);
-        std::memcpy(out + p1, back + p1, std::size_t(x1 - p1) * kPixel);
+        const qsizetype pieceStride = piece.bytesPerLine();
+        CopyCellRows({outRow(from), stride, frameRow(from), frameStride,
+                      piece.constBits() + (from - place.top()) * pieceStride + (q0 - place.left()) * qsizetype(kPixel),
+                      pieceStride, to - from, std::size_t(q0 - x0) * kPixel, std::size_t(q1 - q0) * kPixel,
+                      std::size_t(x1 - q1) * kPixel});
+    };
+    copyRows(0, target.top());
+    copyPieces(picture, target);
+    if (band.image.isNull()) {
+        copyRows(target.bottom() + 1, m_geometry.Cell.cy);
+    } else {
+        const QRect label = band.box.translated(0, boxBottom);
+        copyRows(target.bottom() + 1, label.top());
+        copyPieces(band.image, label);
+        copyRows(label.bottom() + 1, m_geometry.Cell.cy);
     }
     return true;
 }
@@ -434,12 +568,11 @@ void ThumbnailViewMode::DrawCell(QPainter& painter, IOnlineFileListItem* item, c
         m_bandCache.clear();
         m_keptScheme = scheme;
     }
-    painter.save();
-    painter.translate(cell.left, cell.top);
     const bool selected = (state & (kRowSelected | kRowDropTarget)) != 0;
     const bool focused = (state & kRowListFocused) != 0;
     // Nothing but the label reaches below the box: there a kept band, frame and label in one,
-    // stands in for both when copying it gives the same pixels.
+    // stands in for both when copying it gives the same pixels. The cell's own offset is whole
+    // pixels, so the painter as it stands tells.
     const bool banded = m_geometry.Cell.cy > m_geometry.Box.bottom && CopiesLikeDrawing(painter);
 
     const RECT& area = m_geometry.Picture;
@@ -452,19 +585,17 @@ void ThumbnailViewMode::DrawCell(QPainter& painter, IOnlineFileListItem* item, c
     const QSizeF size = label.size();
     const QPointF at(labelRect.left() + (labelRect.width() - size.width()) / 2.0,
                      labelRect.top() + (labelRect.height() - size.height()) / 2.0);
-    if (banded && !(state & kRowFolder) && CopyFileCell(painter, state, name, picture, label, at, colour)) {
+    if (banded && !(state & kRowFolder) &&
+        CopyFileCell(painter, QPoint(cell.left, cell.top), state, name, picture, label, at, colour)) {
         // The overlays stay within the box, above the band.
         if (item)
-            DrawOverlays(painter, item, cell, selected);
-        painter.restore();
+            DrawOverlays(painter, item, cell, selected, QPoint(cell.left, cell.top));
         return;
     }
 
-    const QImage& frame = CellFrame(state);
-    if (banded)
-        painter.drawImage(QPoint(0, 0), frame, QRect(0, 0, frame.width(), m_geometry.Box.bottom));
-    else
-        painter.drawImage(QPoint(0, 0), frame);
+    painter.save();
+    painter.translate(cell.left, cell.top);
+    painter.drawImage(QPoint(0, 0), CellFrame(state));
     if (state & kRowFolder) {
         painter.setRenderHint(QPainter::Antialiasing, true);
         DrawFolderPicture(painter, picture, area, state);
@@ -475,7 +606,9 @@ void ThumbnailViewMode::DrawCell(QPainter& painter, IOnlineFileListItem* item, c
         DrawOverlays(painter, item, cell, selected);
 
     if (banded) {
-        painter.drawImage(QPoint(0, m_geometry.Box.bottom), LabelBand(painter, state, name, label, at, colour));
+        // Over the frame's rows already there.
+        if (const LabelBandImage& band = LabelBand(painter, state, name, label, at, colour); !band.image.isNull())
+            painter.drawImage(band.box.topLeft() + QPoint(0, m_geometry.Box.bottom), band.image);
     } else {
         painter.setFont(m_labelFont);
         painter.setPen(colour);
@@ -585,9 +718,31 @@ void ThumbnailViewMode::DrawFolderPicture(QPainter& painter, const QImage& shown
     CThumbnail::DrawFolderFront(painter, art, flags);
 }
 
-void ThumbnailViewMode::DrawOverlays(QPainter& painter, IOnlineFileListItem* item, const RECT& cell, bool selected)
+void ThumbnailViewMode::DrawOverlays(QPainter& painter, IOnlineFileListItem* item, const RECT& cell, bool selected,
+                                     QPoint shift)
 {
     (void)cell;
+    const int busy = item->GetBusyState();
+    const bool folder = item->IsFolder();
+    const QIcon icon = m_iconOverlay && !folder ? item->GetIcon(false) : QIcon();
+    // Files at rest without an icon have nothing on them: nothing to set up for them.
+    if (icon.isNull() && busy == kItemIdle && !folder)
+        return;
+    // A whole-pixel shift there and back leaves the painter as it was, without a saved state.
+    struct Shifted {
+        QPainter& painter;
+        QPoint by;
+        Shifted(QPainter& p, QPoint b) : painter(p), by(b)
+        {
+            if (!by.isNull())
+                painter.translate(by);
+        }
+        ~Shifted()
+        {
+            if (!by.isNull())
+                painter.translate(-by);
+        }
+    } shifted(painter, shift);
     const RECT& box = m_geometry.Box;
     const int e = std::max(0, ((box.right - box.left) / 5 - 16) / 2);
     const int x0 = box.left + e + 2;
@@ -606,13 +761,8 @@ void ThumbnailViewMode::DrawOverlays(QPainter& painter, IOnlineFileListItem* ite
         painter.setFont(font);
         painter.drawText(QRectF(x, y, 16, 16), Qt::AlignCenter, mark);
     };
-    const int busy = item->GetBusyState();
-    const bool folder = item->IsFolder();
-    if (m_iconOverlay && !folder) {
-        const QIcon icon = item->GetIcon(false);
-        if (!icon.isNull())
-            icon.paint(&painter, QRect(box.right - e - 21, box.top + 5, 16, 16));
-    }
+    if (!icon.isNull())
+        icon.paint(&painter, QRect(box.right - e - 21, box.top + 5, 16, 16));
     // Files at rest have no badge: nothing to set up for them.
     if (busy == kItemIdle && !folder)
         return;

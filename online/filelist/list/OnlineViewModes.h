@@ -78,6 +78,22 @@ protected:
     COnlineFileListCtrl& m_list;
 };
 
+/// Rows copied into an image from others that never overlap it: per row, `left` bytes of the
+/// back, then `shown` bytes of `in`, then `right` bytes of the back again (from the same columns).
+/// With nothing shown, `left` bytes of the back alone.
+struct CellRows {
+    uchar* out;
+    qsizetype outStride;
+    const uchar* back;
+    qsizetype backStride;
+    const uchar* in;
+    qsizetype inStride;
+    int rows;
+    std::size_t left, shown, right;
+};
+/// Through vector registers where the processor has them, unless `vectors` is off (tests).
+void CopyCellRows(const CellRows& rows, bool vectors = true);
+
 /// The geometry of one thumbnail cell, relative to the cell's top-left corner.
 struct ThumbnailCellGeometry {
     SIZE Cell{};
@@ -121,26 +137,37 @@ public:
 private:
     void DrawFilePicture(QPainter& painter, const QImage& picture, const RECT& area);
     void DrawFolderPicture(QPainter& painter, const QImage& preview, const RECT& area, unsigned state);
-    void DrawOverlays(QPainter& painter, IOnlineFileListItem* item, const RECT& cell, bool selected);
+    /// The badges and icon of the item; `shift` moves the painter there for them when it is not
+    /// already at the cell.
+    void DrawOverlays(QPainter& painter, IOnlineFileListItem* item, const RECT& cell, bool selected,
+                      QPoint shift = QPoint());
     int Margin() const;
     /// The picture through the display gamma; itself when the gamma is 1.
     QImage GammaCorrected(const QImage& picture) const;
 
     /// The cell's background, selection frame and focus ring for a state, made once per layout.
     const QImage& CellFrame(unsigned state);
-    /// The label band below the box for a name and state: the frame's rows there with the label
-    /// drawn over them with the painter's render hints.
-    const QImage& LabelBand(QPainter& painter, unsigned state, const std::u16string& name, const QStaticText& label,
-                            QPointF at, QColor colour);
+    /// The label below the box for a name and state: the frame's pixels there with the label
+    /// drawn over them with the painter's render hints, kept only within the label's own
+    /// rectangle (band coordinates: rows from the box's bottom); around it the band is the frame's.
+    struct LabelBandImage {
+        QImage image;
+        QRect box;
+        QPainter::RenderHints hints;
+        bool made = false;
+    };
+    const LabelBandImage& LabelBand(QPainter& painter, unsigned state, const std::u16string& name,
+                                    const QStaticText& label, QPointF at, QColor colour);
     const QStaticText& LaidOutLabel(const std::u16string& name);
     /// Where an unscaled file picture of a size goes in the cell.
     QRect FilePictureTarget(QSize picture) const;
     /// Whether a picture has no pixel that lets the background through (kept per picture).
     bool IsOpaquePicture(const QImage& picture);
-    /// Writes the frame, a file's picture and the label band straight into the painter's image,
-    /// each pixel once, where that gives the very pixels drawing them would; else false.
-    bool CopyFileCell(QPainter& painter, unsigned state, const std::u16string& name, const QImage& picture,
-                      const QStaticText& label, QPointF at, QColor colour);
+    /// Writes the frame, a file's picture and the label band straight into the painter's image at
+    /// the cell's place, each pixel once, where that gives the very pixels drawing them would;
+    /// else false.
+    bool CopyFileCell(QPainter& painter, QPoint cellAt, unsigned state, const std::u16string& name,
+                      const QImage& picture, const QStaticText& label, QPointF at, QColor colour);
 
     QFont m_labelFont;
     QFontMetrics m_labelMetrics;
@@ -154,11 +181,7 @@ private:
     int m_keptScheme = -1;
     std::unordered_map<std::u16string, QStaticText> m_labelCache;
     // Nothing but the label reaches the band below the box: once made, a band is one plain copy in
-    // place of the label's glyphs and the frame's rows. Per name, one band per frame state.
-    struct LabelBandImage {
-        QImage image;
-        QPainter::RenderHints hints;
-    };
+    // place of the label's glyphs over the frame's rows. Per name, one band per frame state.
     std::unordered_map<std::u16string, std::array<LabelBandImage, 8>> m_bandCache;
     // Per picture (its cache key, which changes with its pixels): whether it is wholly opaque.
     std::unordered_map<qint64, bool> m_opaquePictures;

@@ -1,8 +1,21 @@
 #include "online/mode/sharing/CEmailEditCtrl.h"
 
+#include "core/DesktopEntry.h"
+#include "online/mode/OnlineTexts.h"
+#include "platform/kernel/CommandRunner.h"
+
+#include <QMenu>
 #include <QRegularExpression>
 
+#include <filesystem>
+
 namespace {
+
+CEmailEditCtrl::MenuRunner& SourceMenuRunner()
+{
+    static CEmailEditCtrl::MenuRunner runner;
+    return runner;
+}
 
 const QString kLocalExtras = QStringLiteral("!#$%&'*+-/=?^_`{|}~");
 const QString kLabelExtras = QStringLiteral("-_~");
@@ -79,10 +92,64 @@ std::vector<Recipient> RecipientsOf(const std::vector<AddrInfo>& entries)
     return out;
 }
 
+int MailClientKindOfName(const QString& name)
+{
+    if (name.isEmpty())
+        return 0;
+    static const char* const kNamed[] = {"Microsoft Outlook", "Outlook Express", "Windows Mail", "Netscape", "Eudora"};
+    for (int i = 0; i < 5; ++i)
+        if (name.compare(QLatin1String(kNamed[i]), Qt::CaseInsensitive) == 0)
+            return i + 1;
+    return 6;
+}
+
+bool GetDefaultMailClient(int& kind)
+{
+    const orquil::CommandResult result =
+        orquil::GetCommandRunner().Run("xdg-mime", {"query", "default", "x-scheme-handler/mailto"}, {});
+    if (!result.started || result.exitStatus != 0)
+        return false;
+    const QString id = QString::fromUtf8(result.output).trimmed();
+    if (id.isEmpty()) {
+        kind = 0;
+        return true;
+    }
+    // One entry id: a file name in an applications folder, nothing path-like.
+    if (id.contains(u'\n') || id.contains(u'/') || id == QLatin1String(".") || id == QLatin1String(".."))
+        return false;
+    QString name = id.endsWith(QLatin1String(".desktop")) ? id.chopped(8) : id;
+    for (const std::filesystem::path& folder : XdgDataFolders()) {
+        std::error_code error;
+        const std::filesystem::path entry = folder / "applications" / id.toStdString();
+        if (!std::filesystem::is_regular_file(entry, error))
+            continue;
+        if (const std::optional<std::string> shown = DesktopEntryValue(entry, "Name"); shown && !shown->empty())
+            name = QString::fromStdString(*shown);
+        break;
+    }
+    kind = MailClientKindOfName(name);
+    return true;
+}
+
 CEmailEditCtrl::CEmailEditCtrl(QWidget* parent) : CAddressBox(parent)
 {
-    // Without a contacts folder the book stays closed and every recipient is typed.
-    m_book.Open(nullptr, orquil::address::CAddressBook::kAddressBook);
+    // The default mail program's own book when it has one, else the desktop's contacts; without
+    // a contacts folder the book stays closed and every recipient is typed.
+    int mailClient = 0;
+    const bool known = GetDefaultMailClient(mailClient);
+    m_book.Open(nullptr, known && mailClient == 1 ? orquil::address::CAddressBook::kMessaging
+                                                  : orquil::address::CAddressBook::kAddressBook);
+    m_sourceMenu = new QMenu(this);
+    const std::pair<DWORD, std::pair<unsigned, const char*>> sources[] = {
+        {kPickFromMessagingCommand, {22231, "Mail Program's Address Book..."}},
+        {kPickFromAddressBookCommand, {22241, "Contacts..."}}};
+    for (const auto& [command, text] : sources) {
+        QAction* action = m_sourceMenu->addAction(OnlineText(text.first, text.second));
+        action->setData(static_cast<uint>(command));
+        const int kind = command == kPickFromMessagingCommand ? orquil::address::CAddressBook::kMessaging
+                                                              : orquil::address::CAddressBook::kAddressBook;
+        connect(action, &QAction::triggered, this, [this, kind] { PickRecipientsFrom(kind); });
+    }
     Attach(&m_book, &m_recipients);
     setAcceptRichText(false);
     setTabChangesFocus(true);
@@ -112,14 +179,45 @@ void CEmailEditCtrl::GetRecipients(std::vector<Recipient>& out)
     }
 }
 
-bool CEmailEditCtrl::PickRecipients()
+bool CEmailEditCtrl::PickRecipientsFrom(int kind)
 {
+    // What was typed becomes recipients before the other book is opened, so none is lost.
     m_book.ResolveNames(m_recipients, toPlainText().toStdU16String());
-    if (m_book.Open(nullptr, orquil::address::CAddressBook::kAddressBook) == orquil::address::CAddressBook::kNone) {
+    m_book.Close();
+    if (m_book.Open(nullptr, kind) != kind) {
         Render();
         return false;
     }
-    const bool picked = m_book.ShowAddressDialog(-1, m_recipients, &m_second);
+    m_book.ShowAddressDialog(-1, m_recipients, &m_second);
     Render();
-    return picked;
+    return true;
+}
+
+bool CEmailEditCtrl::PickRecipientsWithDefaultClient()
+{
+    int kind = 0;
+    if (!GetDefaultMailClient(kind))
+        return false;
+    if (kind == 1)
+        return PickRecipientsFrom(orquil::address::CAddressBook::kMessaging);
+    if (kind >= 2 && kind <= 5)
+        return PickRecipientsFrom(orquil::address::CAddressBook::kAddressBook);
+    return false;
+}
+
+bool CEmailEditCtrl::ShowSourceMenu(QPoint screenPoint)
+{
+    QAction* chosen =
+        SourceMenuRunner() ? SourceMenuRunner()(*m_sourceMenu, screenPoint) : m_sourceMenu->exec(screenPoint);
+    if (chosen == nullptr)
+        return false;
+    // A real menu has triggered the item already.
+    if (SourceMenuRunner())
+        chosen->trigger();
+    return true;
+}
+
+void CEmailEditCtrl::SetMenuRunner(MenuRunner runner)
+{
+    SourceMenuRunner() = std::move(runner);
 }

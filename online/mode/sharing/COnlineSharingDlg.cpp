@@ -164,7 +164,11 @@ COnlineSharingDlg::COnlineSharingDlg(QWidget* parent, IOnlineSharingService& ser
     m_addressBook = new QPushButton(OnlineText(5373, "Address Book"), this);
     m_addressBook->setObjectName(QStringLiteral("22245"));
     m_addressBook->setAutoDefault(false);
-    connect(m_addressBook, &QPushButton::clicked, this, [this] { m_recipients->PickRecipients(); });
+    connect(m_addressBook, &QPushButton::clicked, this, [this] {
+        // A mail program without an address book of its own, or none: the user picks the book.
+        if (!m_recipients->PickRecipientsWithDefaultClient())
+            m_recipients->ShowSourceMenu(m_addressBook->mapToGlobal(m_addressBook->rect().topRight()));
+    });
     auto* recipientsRow = new QHBoxLayout;
     recipientsRow->addWidget(m_recipients, 1);
     recipientsRow->addWidget(m_addressBook, 0, Qt::AlignTop);

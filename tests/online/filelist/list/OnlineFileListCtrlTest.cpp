@@ -800,7 +800,8 @@ TEST_F(OnlineFileListCtrlTest, KeptLabelBandsPaintTheSamePixelsAsDrawnLabels)
 
 TEST_F(OnlineFileListCtrlTest, FileCellsWrittenStraightIntoTheImagePaintTheSamePixelsAsDrawnOnes)
 {
-    const auto nodes = Fill({u"a.jpg", u"busy.jpg"});
+    // A short name keeps its label within the middle columns, a long one is cut to the band's width.
+    const auto nodes = Fill({u"a.jpg", u"busy.jpg", u"a rather long name for one picture of the summer.jpg"});
     nodes[1]->BusyKind = 3;
     ofl::ThumbnailViewMode* mode = list->GetThumbnailMode();
     const ofl::ThumbnailCellGeometry& g = mode->GetGeometry();
@@ -836,6 +837,8 @@ TEST_F(OnlineFileListCtrlTest, FileCellsWrittenStraightIntoTheImagePaintTheSameP
         {"inside", {3, 5}, false},
         {"over the right and bottom edges", {20, 30}, false},
         {"over the left and top edges", {-15, -40}, false},
+        {"far over the left edge, part of the label off", {-70, 5}, false},
+        {"half over the right edge, part of the label off", {60, -5}, false},
         {"clipped", {3, 5}, true},
     };
     const QSize canvas(g.Cell.cx + 10, g.Cell.cy + 12);
@@ -914,6 +917,52 @@ TEST_F(OnlineFileListCtrlTest, FileCellsWrittenStraightIntoTheImagePaintTheSameP
         return true;
     };
     EXPECT_TRUE(rowsMatch(0) || rowsMatch(1));
+}
+
+// The cells' row copies write exactly the bytes asked for, whole rows and rows in three pieces,
+// at any length and alignment, and nothing beside them.
+TEST(OnlineCellRowCopy, CopiesEveryLengthAndAlignmentExactly)
+{
+    constexpr qsizetype kBackStride = 700, kInStride = 650, kOutStride = 1400;
+    constexpr int kRows = 3;
+    std::vector<uchar> back(kBackStride * kRows), in(kInStride * kRows), out(kOutStride * kRows);
+    for (std::size_t i = 0; i < back.size(); ++i)
+        back[i] = static_cast<uchar>(i * 37 + 11);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] = static_cast<uchar>(i * 53 + 200);
+    struct Pieces {
+        std::size_t left, shown, right;
+    };
+    std::vector<Pieces> cases;
+    for (std::size_t bytes = 0; bytes <= 640; ++bytes)
+        cases.push_back({bytes, 0, 0});
+    for (std::size_t shown : {1u, 4u, 31u, 32u, 33u, 127u, 128u, 129u, 400u, 600u})
+        for (std::size_t side : {0u, 4u, 8u, 12u, 16u, 24u, 32u})
+            cases.push_back({side, shown, side / 2});
+    for (const Pieces& c : cases) {
+        for (const auto& [shift, vectors] : {std::pair{0u, true}, {1u, true}, {13u, true}, {0u, false}, {13u, false}}) {
+            std::fill(out.begin(), out.end(), uchar(0xA5));
+            ofl::CopyCellRows({out.data() + 8 + shift, kOutStride, back.data() + shift / 2, kBackStride,
+                               in.data() + shift, kInStride, kRows, c.left, c.shown, c.right},
+                              vectors);
+            bool exact = true;
+            for (int row = 0; row < kRows; ++row) {
+                for (qsizetype x = 0; x < kOutStride; ++x) {
+                    const qsizetype at = x - 8 - qsizetype(shift);
+                    uchar expected = 0xA5;
+                    if (at >= 0 && std::size_t(at) < c.left)
+                        expected = back[row * kBackStride + shift / 2 + at];
+                    else if (c.shown && at >= 0 && std::size_t(at) < c.left + c.shown)
+                        expected = in[row * kInStride + shift + at - c.left];
+                    else if (c.shown && at >= 0 && std::size_t(at) < c.left + c.shown + c.right)
+                        expected = back[row * kBackStride + shift / 2 + at];
+                    exact = exact && out[row * kOutStride + x] == expected;
+                }
+            }
+            ASSERT_TRUE(exact) << c.left << " + " << c.shown << " + " << c.right << " bytes, shifted by " << shift
+                               << (vectors ? "" : ", plain");
+        }
+    }
 }
 
 TEST_F(OnlineFileListCtrlTest, TheBusyTextWaitsAndEnterOpensTheSelection)

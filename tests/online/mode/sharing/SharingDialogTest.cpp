@@ -1,12 +1,17 @@
+#include "online/mode/sharing/CEmailEditCtrl.h"
 #include "online/mode/sharing/COnlineSharingDlg.h"
+#include "platform/kernel/CommandRunner.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -292,6 +297,39 @@ TEST_F(SharingFixture, UploadDialogFiguresAndTheFolderNameLimit)
     dialog.GetParentCombo()->setCurrentIndex(1);
     EXPECT_EQ(dialog.GetNameEdit()->maxLength(), 2047 - static_cast<int>(parents[1].path.size()));
     EXPECT_EQ(dialog.GetFormatCombo()->count(), 4);
+}
+
+/// A desktop whose mailto handler is a program without an address book of its own.
+class OtherMailProgram final : public orquil::CommandRunner {
+public:
+    orquil::CommandResult Run(const std::string&, const std::vector<std::string>&, std::string_view) override
+    {
+        return {true, 0, 0, "org.example.Mailer.desktop\n"};
+    }
+};
+
+TEST_F(SharingFixture, TheAddressBookButtonOffersTheBooksWhenTheMailProgramHasNone)
+{
+    OtherMailProgram desktop;
+    orquil::CommandRunner* previous = orquil::SetCommandRunner(&desktop);
+    std::vector<SharingFolder> parents = {{u"\\\\orquil-online-root", u"\\\\Anna"}};
+    COnlineSharingDlg dialog(nullptr, *fake, {}, parents, 3, prompts);
+    dialog.show();
+    auto* button = dialog.findChild<QPushButton*>(QStringLiteral("22245"));
+    ASSERT_NE(button, nullptr);
+    QPoint shownAt;
+    std::vector<uint> commands;
+    CEmailEditCtrl::SetMenuRunner([&](QMenu& menu, QPoint at) -> QAction* {
+        shownAt = at;
+        for (QAction* action : menu.actions())
+            commands.push_back(action->data().toUInt());
+        return nullptr;
+    });
+    button->click();
+    CEmailEditCtrl::SetMenuRunner({});
+    orquil::SetCommandRunner(previous);
+    EXPECT_EQ(commands, (std::vector<uint>{22246, 22247}));
+    EXPECT_EQ(shownAt, button->mapToGlobal(button->rect().topRight())) << "at the button's top-right corner";
 }
 
 } // namespace sharing_dialog_test
