@@ -44,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -1581,6 +1582,77 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             Activate(frame);
         }
 
+        Step("resize three pictures to half a megapixel into a folder for the web in a batch run");
+        {
+            // The user picks three pictures, chooses Tools > Batch Processing..., clicks the resize
+            // among the operations and types 0.5 over the megapixels offered (which switches the
+            // resize on), has the results go as PNG files into the folder kept for the web, lets the
+            // run go and closes the wizard with Finish, the output folder left unshown.
+            const fs::path web = m_home / "Pictures" / "For the web";
+            fs::create_directories(web);
+            constexpr double kMegapixels = 0.5;
+            std::map<std::string, std::string> originals;
+            for (const std::string& name : FileNames(m_day))
+                originals.emplace(name, orquil::test::ReadFile(m_day / name));
+            const std::size_t missed = answers.MissedChoices().size();
+            [&] {
+                ASSERT_TRUE(PickFirstPictures(frame, 3)) << "fewer than three pictures to pick";
+                answers.AnswerNextDialogTypingInto(QStringLiteral("Next >"), QStringLiteral("Megapixels:"),
+                                                   QStringLiteral("0.5"), QStringLiteral("3. Resize"));
+                answers.AnswerNextDialogSetting(QStringLiteral("Next >"), {{QStringLiteral("Into this folder:"), true}},
+                                                QStringLiteral("folderBox"), QString::fromStdString(web.string()),
+                                                QStringLiteral("PNG - Portable Network Graphics"));
+                answers.AnswerNextDialogSetting(QStringLiteral("Finish"),
+                                                {{QStringLiteral("Show the output folder when I click Finish"), false}});
+                ChooseFromMenuBar(answers, frame, "Tools", QStringLiteral("Batch Processing..."));
+                ExpectAnsweredAsQueued(answers, missed, "the batch wizard does not close with Finish",
+                                       std::chrono::seconds(120));
+                const std::vector<std::string> made = FileNames(web);
+                ASSERT_EQ(made.size(), 3u) << "the run wrote " << made.size() << " files into " << web;
+                for (const std::string& name : made) {
+                    SCOPED_TRACE(name);
+                    const fs::path result = web / name;
+                    // Named with the format's short name, as the output page lists it.
+                    EXPECT_EQ(result.extension(), ".PNG");
+                    EXPECT_EQ(orquil::test::ReadFile(result).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8))
+                        << "not a PNG file";
+                    // The picture it came from: the one of the day's of the same name.
+                    const auto source = std::find_if(originals.begin(), originals.end(), [&](const auto& original) {
+                        return fs::path(original.first).stem() == result.stem();
+                    });
+                    ASSERT_NE(source, originals.end()) << "no picture of the day is named like it";
+                    QImageReader sourceReader(QString::fromStdString((m_day / source->first).string()));
+                    QImageReader resultReader(QString::fromStdString(result.string()));
+                    sourceReader.setAutoTransform(true);
+                    resultReader.setAutoTransform(true);
+                    EXPECT_EQ(resultReader.format(), QByteArray("png"));
+                    const QSize from = sourceReader.read().size();
+                    const QSize to = resultReader.read().size();
+                    ASSERT_FALSE(from.isEmpty() || to.isEmpty()) << "it or its original does not read";
+                    // Half a megapixel in the original's proportions, each side to the nearest pixel.
+                    const double pixels = kMegapixels * 1e6;
+                    const int height = static_cast<int>(std::lround(std::sqrt(pixels * from.height() / from.width())));
+                    const int width = static_cast<int>(std::lround(pixels / height));
+                    EXPECT_LE(std::abs(to.width() - width), 1) << from.width() << " x " << from.height() << " became "
+                                                               << to.width() << " x " << to.height();
+                    EXPECT_LE(std::abs(to.height() - height), 1) << from.width() << " x " << from.height()
+                                                                 << " became " << to.width() << " x " << to.height();
+                }
+                // The originals are as they were, and nothing was written beside them.
+                std::map<std::string, std::string> after;
+                for (const std::string& name : FileNames(m_day))
+                    after.emplace(name, orquil::test::ReadFile(m_day / name));
+                EXPECT_EQ(after.size(), originals.size()) << "files came or went beside the originals";
+                for (const auto& [name, bytes] : originals) {
+                    const auto now = after.find(name);
+                    EXPECT_TRUE(now != after.end() && now->second == bytes) << name << " changed";
+                }
+            }();
+            answers.ForgetPending();
+            answers.ForgetMissedSince(missed);
+            Activate(frame);
+        }
+
         Step("make a web album of three pictures");
         {
             // The user picks three pictures, chooses Tools > Create > Web Album..., takes the first
@@ -1866,11 +1938,11 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
     // Beside the sort-field picker, the keyword and category dialogs, the delete's question, the
     // three writes' choices and summaries, the metadata copy's choice and the question to keep the
     // edited picture, the two pages of the batch resize's wizard, the three pages of the batch
-    // run's wizard, the web album's wizard with its
+    // run's wizard twice (the signature and the resize to half a megapixel), the web album's wizard with its
     // question to make the output folder, the print dialog, the five pages of the PDF wizard, and
     // the slideshow builder's note on its engine and its six pages, and the import's folder chooser
     // and its dialog, and the batch rotate's wizard answered three times, which the day asked for.
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 41u) << "only the start-up panels opened unasked";
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 44u) << "only the start-up panels opened unasked";
 }
 
 } // namespace
