@@ -1405,6 +1405,129 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             }
         }
 
+        Step("write a line of text onto a picture in Edit mode and keep it");
+        {
+            // The user opens another picture, chooses Edit mode's Text and Balloons tool, clicks into its
+            // text box and types the line, takes it with Done and keeps the change on leaving:
+            // the file carries the text in the middle, its top as it was.
+            const std::vector<QRect> all = FindThumbnails(Look(frame));
+            ASSERT_GT(all.size(), 30u);
+            Select(frame, all[24]);
+            PressKey(Qt::Key_Return);
+            QWidget* viewer = nullptr;
+            QString title;
+            EXPECT_TRUE(PumpUntil(
+                [&] {
+                    for (QWidget* window : QApplication::topLevelWidgets())
+                        if (window != frame && window->isVisible() &&
+                            window->windowTitle().endsWith(QStringLiteral(" - Orquil Vantor"))) {
+                            viewer = window;
+                            title = window->windowTitle().chopped(16);
+                        }
+                    return viewer && ColourCount(viewer->grab().toImage()) > 8;
+                },
+                std::chrono::seconds(20)))
+                << "Enter on a thumbnail shows no picture";
+            ASSERT_NE(viewer, nullptr);
+            const fs::path file = m_day / title.toStdString();
+            // As shown: the edit may write the picture turned upright.
+            const auto upright = [](const fs::path& path) {
+                QImageReader reader(QString::fromStdString(path.string()));
+                reader.setAutoTransform(true);
+                return reader.read();
+            };
+            const QImage before = upright(file);
+            ASSERT_FALSE(before.isNull()) << file;
+            Activate(viewer);
+            QCoreApplication::processEvents();
+            PressKey(Qt::Key_E, Qt::ControlModifier);
+            CTasksPane* tools = nullptr;
+            QRect task;
+            EXPECT_TRUE(PumpUntil(
+                [&] {
+                    for (CTasksPane* pane : viewer->findChildren<CTasksPane*>())
+                        for (int g = 0; pane->isVisible() && g < pane->GetGroupCount(); ++g)
+                            for (int t = 0; t < pane->GetTaskCount(g); ++t)
+                                if (pane->GetTaskText(g, t) == QStringLiteral("Text and Balloons") &&
+                                    !pane->GetTaskRect(g, t).isEmpty()) {
+                                    tools = pane;
+                                    task = pane->GetTaskRect(g, t);
+                                }
+                    return tools != nullptr;
+                },
+                std::chrono::seconds(60)))
+                << "Ctrl+E shows no edit panel with a Text and Balloons tool; its tools: " << [&] {
+                       std::string texts;
+                       for (CTasksPane* pane : viewer->findChildren<CTasksPane*>())
+                           for (int g = 0; pane->isVisible() && g < pane->GetGroupCount(); ++g)
+                               for (int t = 0; t < pane->GetTaskCount(g); ++t)
+                                   texts += "\"" + pane->GetTaskText(g, t).toStdString() + "\"" +
+                                            (pane->GetTaskRect(g, t).isEmpty() ? " (hidden) " : " ");
+                       return texts;
+                   }();
+            QPlainTextEdit* box = nullptr;
+            if (tools) {
+                ClickAt(viewer, tools->widget()->mapTo(viewer, task.center()));
+                EXPECT_TRUE(PumpUntil(
+                    [&] {
+                        for (QWidget* sheet : viewer->findChildren<QWidget*>(QStringLiteral("ToolSheet")))
+                            for (QPlainTextEdit* edit : sheet->findChildren<QPlainTextEdit*>())
+                                if (!box && sheet->isVisible() && edit->isVisible() && edit->isEnabled())
+                                    box = edit;
+                        return box != nullptr;
+                    },
+                    std::chrono::seconds(60)))
+                    << "the Text and Balloons tool opens no page with a text box";
+            }
+            if (box) {
+                // Over the text offered: a click into the box, Ctrl+A, the line.
+                ClickAt(viewer, box->mapTo(viewer, box->rect().center()));
+                box->setFocus(Qt::MouseFocusReason);
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(box, QStringLiteral("SUMMER DAY"));
+                EXPECT_EQ(box->toPlainText(), QStringLiteral("SUMMER DAY"));
+                const auto button = [&](const QString& tip) -> QPushButton* {
+                    for (QPushButton* b : viewer->findChildren<QPushButton*>())
+                        if (b->isVisible() && b->isEnabled() && b->toolTip() == tip)
+                            return b;
+                    return nullptr;
+                };
+                QPushButton* apply = nullptr;
+                EXPECT_TRUE(PumpUntil([&] { return (apply = button(QStringLiteral("Apply and close the tool"))); },
+                                      std::chrono::seconds(60)))
+                    << "the tool offers no Done once a line is typed";
+                if (apply)
+                    QTest::mouseClick(apply, Qt::LeftButton);
+                QPushButton* leave = nullptr;
+                EXPECT_TRUE(PumpUntil([&] { return (leave = button(QStringLiteral("Leave Edit mode"))) &&
+                                                   !button(QStringLiteral("Apply and close the tool")); },
+                                      std::chrono::seconds(60)))
+                    << "the tool does not close on Done";
+                viewer->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-edit-text.png"));
+                if (leave)
+                    QTest::mouseClick(leave, Qt::LeftButton);
+                answers.AnswerNextDialog(QStringLiteral("Yes"));
+                Activate(viewer);
+                QCoreApplication::processEvents();
+                PressKey(Qt::Key_Escape);
+                EXPECT_TRUE(PumpUntil([&] { return !viewer->isVisible() && frame->isVisible(); },
+                                      std::chrono::seconds(30)))
+                    << "Escape does not leave the edited picture";
+                const QImage after = upright(file);
+                ASSERT_EQ(after.size(), before.size()) << file;
+                const int h = before.height();
+                EXPECT_LT(MeanDifference(after, before, 0, h / 8), 2.0) << "the top of " << file.filename() << " changed";
+                EXPECT_GT(MeanDifference(after, before, h * 2 / 5, h * 3 / 5), 2.0)
+                    << "no text in the middle of " << file.filename();
+            }
+            answers.ForgetPending();
+            if (viewer->isVisible())
+                PressKey(Qt::Key_Escape);
+            EXPECT_TRUE(PumpUntil([&] { return !viewer->isVisible() && frame->isVisible(); }, std::chrono::seconds(20)))
+                << "Escape does not bring the list back in place of the picture";
+            Activate(frame);
+        }
+
         Step("find the day's pictures in the calendar");
         {
             // The calendar counts the catalogue's pictures by the date they were taken; the user
@@ -1937,12 +2060,12 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
     }
     // Beside the sort-field picker, the keyword and category dialogs, the delete's question, the
     // three writes' choices and summaries, the metadata copy's choice and the question to keep the
-    // edited picture, the two pages of the batch resize's wizard, the three pages of the batch
+    // edited picture twice, the two pages of the batch resize's wizard, the three pages of the batch
     // run's wizard twice (the signature and the resize to half a megapixel), the web album's wizard with its
     // question to make the output folder, the print dialog, the five pages of the PDF wizard, and
     // the slideshow builder's note on its engine and its six pages, and the import's folder chooser
     // and its dialog, and the batch rotate's wizard answered three times, which the day asked for.
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 44u) << "only the start-up panels opened unasked";
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 45u) << "only the start-up panels opened unasked";
 }
 
 } // namespace
