@@ -368,6 +368,89 @@ QString EditText(QWidget* edit)
     return {};
 }
 
+/// Edit mode (Ctrl+E) with the tool of that name chosen from its panel, where the tools are
+/// listed by group; false when the panel shows no such tool.
+bool OpenEditTool(QWidget* viewer, const QString& name)
+{
+    PressKey(Qt::Key_E, Qt::ControlModifier);
+    CTasksPane* tools = nullptr;
+    QRect task;
+    const auto eachTool = [&](const std::function<void(CTasksPane*, int, int)>& visit) {
+        for (CTasksPane* pane : viewer->findChildren<CTasksPane*>())
+            for (int g = 0; pane->isVisible() && g < pane->GetGroupCount(); ++g)
+                for (int t = 0; t < pane->GetTaskCount(g); ++t)
+                    visit(pane, g, t);
+    };
+    const bool shown = PumpUntil(
+        [&] {
+            eachTool([&](CTasksPane* pane, int g, int t) {
+                if (pane->GetTaskText(g, t) == name && !pane->GetTaskRect(g, t).isEmpty()) {
+                    tools = pane;
+                    task = pane->GetTaskRect(g, t);
+                }
+            });
+            return tools != nullptr;
+        },
+        std::chrono::seconds(60));
+    std::string listed;
+    eachTool([&](CTasksPane* pane, int g, int t) { listed += "\"" + pane->GetTaskText(g, t).toStdString() + "\" "; });
+    EXPECT_TRUE(shown) << "Ctrl+E shows no edit panel with a " << name.toStdString() << " tool; its tools: " << listed;
+    if (!shown)
+        return false;
+    ClickAt(viewer, tools->widget()->mapTo(viewer, task.center()));
+    return true;
+}
+
+/// The first control of that kind on the open tool's page, once it shows; none within the limit.
+template <class Control>
+Control* ToolControl(QWidget* viewer)
+{
+    Control* found = nullptr;
+    PumpUntil(
+        [&] {
+            for (QWidget* sheet : viewer->findChildren<QWidget*>(QStringLiteral("ToolSheet")))
+                for (Control* control : sheet->findChildren<Control*>())
+                    if (!found && sheet->isVisible() && control->isVisible())
+                        found = control;
+            return found != nullptr;
+        },
+        std::chrono::seconds(60));
+    return found;
+}
+
+/// Done on the open tool, then out of Edit mode and back to the list, keeping the change when
+/// leaving the edited picture asks (Yes writes it); the window is saved once the tool has closed.
+void ApplyToolAndKeep(UserAnswers& answers, QWidget* viewer, QWidget* frame, const char* screenshot)
+{
+    const auto button = [&](const QString& tip) -> QPushButton* {
+        for (QPushButton* b : viewer->findChildren<QPushButton*>())
+            if (b->isVisible() && b->isEnabled() && b->toolTip() == tip)
+                return b;
+        return nullptr;
+    };
+    QPushButton* apply = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return (apply = button(QStringLiteral("Apply and close the tool"))); },
+                          std::chrono::seconds(60)))
+        << "the tool offers no Done once its setting is made";
+    // The user points at the button itself: a note the panel shows may float near it.
+    if (apply)
+        QTest::mouseClick(apply, Qt::LeftButton);
+    QPushButton* leave = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return (leave = button(QStringLiteral("Leave Edit mode"))) &&
+                                       !button(QStringLiteral("Apply and close the tool")); },
+                          std::chrono::seconds(60)))
+        << "the tool does not close on Done";
+    viewer->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/") + QString::fromUtf8(screenshot));
+    if (leave)
+        QTest::mouseClick(leave, Qt::LeftButton);
+    answers.AnswerNextDialog(QStringLiteral("Yes"));
+    Activate(viewer);
+    QCoreApplication::processEvents();
+    PressKey(Qt::Key_Escape);
+    EXPECT_TRUE(PumpUntil([&] { return !viewer->isVisible() && frame->isVisible(); }, std::chrono::seconds(30)))
+        << "Escape does not leave the edited picture";
+}
+
 /// How many of the values are not empty (a file may carry an empty colour label).
 std::size_t NonEmpty(const std::map<std::string, std::string>& values)
 {
@@ -1324,73 +1407,18 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                 {
                     const fs::path file = m_day / pictureTitle(viewer).toStdString();
                     const double before = MeanLevel(QImage(QString::fromStdString(file.string())));
-                    PressKey(Qt::Key_E, Qt::ControlModifier);
-                    // The edit panel lists the tools by group; the Exposure tool opens its page.
-                    CTasksPane* tools = nullptr;
-                    QRect task;
-                    EXPECT_TRUE(PumpUntil(
-                        [&] {
-                            for (CTasksPane* pane : viewer->findChildren<CTasksPane*>())
-                                for (int g = 0; pane->isVisible() && g < pane->GetGroupCount(); ++g)
-                                    for (int t = 0; t < pane->GetTaskCount(g); ++t)
-                                        if (pane->GetTaskText(g, t) == QStringLiteral("Exposure") &&
-                                            !pane->GetTaskRect(g, t).isEmpty()) {
-                                            tools = pane;
-                                            task = pane->GetTaskRect(g, t);
-                                        }
-                            return tools != nullptr;
-                        },
-                        std::chrono::seconds(60)))
-                        << "Ctrl+E shows no edit panel with an Exposure tool";
+                    // The Exposure tool's page has a brightness box.
                     QLineEdit* amount = nullptr;
-                    if (tools) {
-                        ClickAt(viewer, tools->widget()->mapTo(viewer, task.center()));
-                        EXPECT_TRUE(PumpUntil(
-                            [&] {
-                                for (QWidget* sheet : viewer->findChildren<QWidget*>(QStringLiteral("ToolSheet")))
-                                    for (QLineEdit* edit : sheet->findChildren<QLineEdit*>())
-                                        if (!amount && sheet->isVisible() && edit->isVisible())
-                                            amount = edit;
-                                return amount != nullptr;
-                            },
-                            std::chrono::seconds(60)))
+                    if (OpenEditTool(viewer, QStringLiteral("Exposure")))
+                        EXPECT_NE(amount = ToolControl<QLineEdit>(viewer), nullptr)
                             << "the Exposure tool opens no page with a brightness box";
-                    }
                     if (amount) {
                         // The brightness box: the user types a value over the one shown.
                         ClickAt(viewer, amount->mapTo(viewer, amount->rect().center()));
                         amount->selectAll();
                         QTest::keyClicks(amount, QStringLiteral("40"));
                         QTest::keyClick(amount, Qt::Key_Tab);
-                        const auto button = [&](const QString& tip) -> QPushButton* {
-                            for (QPushButton* b : viewer->findChildren<QPushButton*>())
-                                if (b->isVisible() && b->isEnabled() && b->toolTip() == tip)
-                                    return b;
-                            return nullptr;
-                        };
-                        QPushButton* apply = nullptr;
-                        EXPECT_TRUE(PumpUntil([&] { return (apply = button(QStringLiteral("Apply and close the tool"))); },
-                                              std::chrono::seconds(60)))
-                            << "the tool offers no Done once a value is typed";
-                        // The user points at the button itself: a note the panel shows may float near it.
-                        if (apply)
-                            QTest::mouseClick(apply, Qt::LeftButton);
-                        QPushButton* leave = nullptr;
-                        EXPECT_TRUE(PumpUntil([&] { return (leave = button(QStringLiteral("Leave Edit mode"))) &&
-                                                           !button(QStringLiteral("Apply and close the tool")); },
-                                              std::chrono::seconds(60)))
-                            << "the tool does not close on Done";
-                        viewer->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-edit-mode.png"));
-                        if (leave)
-                            QTest::mouseClick(leave, Qt::LeftButton);
-                        // Leaving the edited picture asks whether to keep the change: Yes writes it.
-                        answers.AnswerNextDialog(QStringLiteral("Yes"));
-                        Activate(viewer);
-                        QCoreApplication::processEvents();
-                        PressKey(Qt::Key_Escape);
-                        EXPECT_TRUE(PumpUntil([&] { return !viewer->isVisible() && frame->isVisible(); },
-                                              std::chrono::seconds(30)))
-                            << "Escape does not leave the edited picture";
+                        ApplyToolAndKeep(answers, viewer, frame, "day-edit-mode.png");
                         const double after = MeanLevel(QImage(QString::fromStdString(file.string())));
                         EXPECT_GT(after, before + 4) << file.filename() << " is not brighter on disk";
                     }
@@ -1440,45 +1468,10 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             ASSERT_FALSE(before.isNull()) << file;
             Activate(viewer);
             QCoreApplication::processEvents();
-            PressKey(Qt::Key_E, Qt::ControlModifier);
-            CTasksPane* tools = nullptr;
-            QRect task;
-            EXPECT_TRUE(PumpUntil(
-                [&] {
-                    for (CTasksPane* pane : viewer->findChildren<CTasksPane*>())
-                        for (int g = 0; pane->isVisible() && g < pane->GetGroupCount(); ++g)
-                            for (int t = 0; t < pane->GetTaskCount(g); ++t)
-                                if (pane->GetTaskText(g, t) == QStringLiteral("Text and Balloons") &&
-                                    !pane->GetTaskRect(g, t).isEmpty()) {
-                                    tools = pane;
-                                    task = pane->GetTaskRect(g, t);
-                                }
-                    return tools != nullptr;
-                },
-                std::chrono::seconds(60)))
-                << "Ctrl+E shows no edit panel with a Text and Balloons tool; its tools: " << [&] {
-                       std::string texts;
-                       for (CTasksPane* pane : viewer->findChildren<CTasksPane*>())
-                           for (int g = 0; pane->isVisible() && g < pane->GetGroupCount(); ++g)
-                               for (int t = 0; t < pane->GetTaskCount(g); ++t)
-                                   texts += "\"" + pane->GetTaskText(g, t).toStdString() + "\"" +
-                                            (pane->GetTaskRect(g, t).isEmpty() ? " (hidden) " : " ");
-                       return texts;
-                   }();
             QPlainTextEdit* box = nullptr;
-            if (tools) {
-                ClickAt(viewer, tools->widget()->mapTo(viewer, task.center()));
-                EXPECT_TRUE(PumpUntil(
-                    [&] {
-                        for (QWidget* sheet : viewer->findChildren<QWidget*>(QStringLiteral("ToolSheet")))
-                            for (QPlainTextEdit* edit : sheet->findChildren<QPlainTextEdit*>())
-                                if (!box && sheet->isVisible() && edit->isVisible() && edit->isEnabled())
-                                    box = edit;
-                        return box != nullptr;
-                    },
-                    std::chrono::seconds(60)))
+            if (OpenEditTool(viewer, QStringLiteral("Text and Balloons")))
+                EXPECT_NE(box = ToolControl<QPlainTextEdit>(viewer), nullptr)
                     << "the Text and Balloons tool opens no page with a text box";
-            }
             if (box) {
                 // Over the text offered: a click into the box, Ctrl+A, the line.
                 ClickAt(viewer, box->mapTo(viewer, box->rect().center()));
@@ -1486,33 +1479,7 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                 QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClicks(box, QStringLiteral("SUMMER DAY"));
                 EXPECT_EQ(box->toPlainText(), QStringLiteral("SUMMER DAY"));
-                const auto button = [&](const QString& tip) -> QPushButton* {
-                    for (QPushButton* b : viewer->findChildren<QPushButton*>())
-                        if (b->isVisible() && b->isEnabled() && b->toolTip() == tip)
-                            return b;
-                    return nullptr;
-                };
-                QPushButton* apply = nullptr;
-                EXPECT_TRUE(PumpUntil([&] { return (apply = button(QStringLiteral("Apply and close the tool"))); },
-                                      std::chrono::seconds(60)))
-                    << "the tool offers no Done once a line is typed";
-                if (apply)
-                    QTest::mouseClick(apply, Qt::LeftButton);
-                QPushButton* leave = nullptr;
-                EXPECT_TRUE(PumpUntil([&] { return (leave = button(QStringLiteral("Leave Edit mode"))) &&
-                                                   !button(QStringLiteral("Apply and close the tool")); },
-                                      std::chrono::seconds(60)))
-                    << "the tool does not close on Done";
-                viewer->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-edit-text.png"));
-                if (leave)
-                    QTest::mouseClick(leave, Qt::LeftButton);
-                answers.AnswerNextDialog(QStringLiteral("Yes"));
-                Activate(viewer);
-                QCoreApplication::processEvents();
-                PressKey(Qt::Key_Escape);
-                EXPECT_TRUE(PumpUntil([&] { return !viewer->isVisible() && frame->isVisible(); },
-                                      std::chrono::seconds(30)))
-                    << "Escape does not leave the edited picture";
+                ApplyToolAndKeep(answers, viewer, frame, "day-edit-text.png");
                 const QImage after = upright(file);
                 ASSERT_EQ(after.size(), before.size()) << file;
                 const int h = before.height();
