@@ -621,6 +621,14 @@ TEST_F(ResizePageTest, AnEditStillWaitingForItsTimerIsKeptWhenThePageIsLeft)
     EXPECT_EQ(main.OnWizardNext(), orquil::ui::kWizardDefaultPage);
     EXPECT_DOUBLE_EQ(profile.Resize.megapixels, 0.5);
     EXPECT_FALSE(resize->ChangeTimer().isActive());
+
+    // Typed, then saved as a profile at once: the saved profile holds it.
+    Type(resize->MegapixelsEdit(), QStringLiteral("3"));
+    main.askProfileName = [] { return CString(u"Web"); };
+    main.SaveProfileAs();
+    const BatchProfile* saved = sheet.Context().Store().Load(CString(u"Web"));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_DOUBLE_EQ(saved->Resize.megapixels, 3.0);
 }
 
 } // namespace
