@@ -845,6 +845,14 @@ void CDialogBatchCrop::Restart()
         m_timer.start();
 }
 
+void CDialogBatchCrop::ReportPendingChange()
+{
+    if (!m_timer.isActive())
+        return;
+    m_timer.stop();
+    Changed();
+}
+
 void CDialogBatchCrop::AskCustomRatio()
 {
     // Cancel keeps the ratio there was.

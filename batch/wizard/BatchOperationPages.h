@@ -32,6 +32,9 @@ public:
     /// Takes the controls' values; a report made by the user switches the operation on.
     virtual void StoreSettings(CBatchProOperation* settings);
     const QString& Title() const { return m_title; }
+    /// Reports at once a change still waiting for the page's timer: the page is being left, and
+    /// a report due later would miss it or land on the next page shown.
+    virtual void ReportPendingChange() {}
     /// The host's call on every change (the page's values changed).
     std::function<void()> onParametersChanged;
     bool Reporting() const { return m_report == 1; }
@@ -257,6 +260,7 @@ class CDialogBatchCrop : public CTabFilterPageEx {
 public:
     CDialogBatchCrop();
     void StoreSettings(CBatchProOperation* settings) override;
+    void ReportPendingChange() override;
     void Reset();
     QComboBox* ProportionBox() const { return m_proportion; }
     QRadioButton* Landscape() const { return m_landscape; }

@@ -630,7 +630,10 @@ void CDialogBatchProcessResize::OnEditChanged(CMyNumericEdit* edit)
         const Limits limits = LimitsOfEdit(edit);
         const double clamped = std::clamp(value, limits.minimum, limits.maximum);
         SpinOf(edit)->SetPos32(static_cast<int>(std::lround(clamped / limits.step)));
-        if (clamped != value)
+        // Only a value too large is rewritten while typing: one below the smallest may be the
+        // start of a larger one ("0" of "0.5", an emptied edit), and rewriting it would mix the
+        // smallest value into what is typed. Leaving the edit writes it back clamped.
+        if (value > limits.maximum)
             WriteNumber(edit, clamped);
         value = clamped;
     }
@@ -826,6 +829,12 @@ void CDialogBatchProcessResize::Restart()
 {
     if (Reporting())
         m_timer.start();
+}
+
+void CDialogBatchProcessResize::ReportPendingChange()
+{
+    if (m_timer.isActive())
+        OnTimer();
 }
 
 void CDialogBatchProcessResize::OnTimer()

@@ -57,6 +57,7 @@ public:
     ~CDialogBatchProcessResize() override;
 
     void StoreSettings(CBatchProOperation* settings) override;
+    void ReportPendingChange() override;
     const CBatchProResize& Working() const { return m_work; }
 
     // What the user's clicks and choices do.

@@ -409,6 +409,8 @@ void CBatchProcessMainPage::LoadSelectedProfile()
 
 void CBatchProcessMainPage::SaveProfile()
 {
+    if (CTabFilterPageEx* shown = CurrentSettingsPage())
+        shown->ReportPendingChange();
     const int index = m_profiles->currentIndex();
     if (index < 0) {
         SaveProfileAs();
@@ -421,6 +423,8 @@ void CBatchProcessMainPage::SaveProfile()
 
 void CBatchProcessMainPage::SaveProfileAs()
 {
+    if (CTabFilterPageEx* shown = CurrentSettingsPage())
+        shown->ReportPendingChange();
     const CString name = askProfileName ? askProfileName() : CString();
     if (name.IsEmpty())
         return;
@@ -576,6 +580,9 @@ bool CBatchProcessMainPage::OnSetActive()
 
 int CBatchProcessMainPage::OnWizardNext()
 {
+    // The last edit goes into the run even when Next comes before the page's timer.
+    if (CTabFilterPageEx* shown = CurrentSettingsPage())
+        shown->ReportPendingChange();
     if (m_fileEntries.GetCount() == 0) {
         bw::Ask(this, bw::Text(IDS_BW_NO_FILES), MB_OK | MB_ICONWARNING);
         return kWizardStay;
@@ -843,8 +850,10 @@ CTabFilterPageEx* CBatchProcessMainPage::CurrentSettingsPage() const
 
 void CBatchProcessMainPage::SelectOperation(int value)
 {
-    if (CTabFilterPageEx* shown = CurrentSettingsPage())
+    if (CTabFilterPageEx* shown = CurrentSettingsPage()) {
+        shown->ReportPendingChange();
         shown->hide();
+    }
     ShowPickCursor(false);
     m_currentPage = -1;
     m_pageTitle->clear();

@@ -99,8 +99,8 @@ bool SetChecked(QWidget* window, const QString& text, bool checked)
 }
 
 /// Types the text over what it held into the window's line of text that the label of this
-/// visible text (its mnemonic marks left out) names, or without a label the one that has the
-/// keyboard, else its first visible one.
+/// visible text (its mnemonic marks left out) names, else the one of that object name, or
+/// without a label the one that has the keyboard, else its first visible one.
 bool TypeInto(QWidget* window, const QString& text, const QString& label)
 {
     QList<QLineEdit*> edits;
@@ -122,6 +122,14 @@ bool TypeInto(QWidget* window, const QString& text, const QString& label)
                     continue;
                 if (QLineEdit* beside = LineBeside(window, named))
                     edits.push_back(beside);
+            }
+        // A line with no caption of its own (a folder box under its option button) by its object name.
+        if (edits.isEmpty())
+            for (QWidget* named : window->findChildren<QWidget*>(label)) {
+                if (auto* edit = qobject_cast<QLineEdit*>(named))
+                    edits.push_back(edit);
+                else if (auto* box = qobject_cast<QComboBox*>(named); box && box->lineEdit())
+                    edits.push_back(box->lineEdit());
             }
     } else {
         edits = window->findChildren<QLineEdit*>();

@@ -57,7 +57,8 @@ public:
     {
         m_dialogAnswers.push_back({button, item, typed, {}});
     }
-    /// The same, typing into the line of text the label of that visible text names.
+    /// The same, typing into the line of text the label of that visible text names (or, with no
+    /// such label, the line or editable drop-down of that object name).
     void AnswerNextDialogTypingInto(const QString& button, const QString& label, const QString& typed,
                                     const QString& item = {})
     {

@@ -44,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -365,6 +366,89 @@ QString EditText(QWidget* edit)
     if (auto* lines = qobject_cast<QPlainTextEdit*>(edit))
         return lines->toPlainText();
     return {};
+}
+
+/// Edit mode (Ctrl+E) with the tool of that name chosen from its panel, where the tools are
+/// listed by group; false when the panel shows no such tool.
+bool OpenEditTool(QWidget* viewer, const QString& name)
+{
+    PressKey(Qt::Key_E, Qt::ControlModifier);
+    CTasksPane* tools = nullptr;
+    QRect task;
+    const auto eachTool = [&](const std::function<void(CTasksPane*, int, int)>& visit) {
+        for (CTasksPane* pane : viewer->findChildren<CTasksPane*>())
+            for (int g = 0; pane->isVisible() && g < pane->GetGroupCount(); ++g)
+                for (int t = 0; t < pane->GetTaskCount(g); ++t)
+                    visit(pane, g, t);
+    };
+    const bool shown = PumpUntil(
+        [&] {
+            eachTool([&](CTasksPane* pane, int g, int t) {
+                if (pane->GetTaskText(g, t) == name && !pane->GetTaskRect(g, t).isEmpty()) {
+                    tools = pane;
+                    task = pane->GetTaskRect(g, t);
+                }
+            });
+            return tools != nullptr;
+        },
+        std::chrono::seconds(60));
+    std::string listed;
+    eachTool([&](CTasksPane* pane, int g, int t) { listed += "\"" + pane->GetTaskText(g, t).toStdString() + "\" "; });
+    EXPECT_TRUE(shown) << "Ctrl+E shows no edit panel with a " << name.toStdString() << " tool; its tools: " << listed;
+    if (!shown)
+        return false;
+    ClickAt(viewer, tools->widget()->mapTo(viewer, task.center()));
+    return true;
+}
+
+/// The first control of that kind on the open tool's page, once it shows; none within the limit.
+template <class Control>
+Control* ToolControl(QWidget* viewer)
+{
+    Control* found = nullptr;
+    PumpUntil(
+        [&] {
+            for (QWidget* sheet : viewer->findChildren<QWidget*>(QStringLiteral("ToolSheet")))
+                for (Control* control : sheet->findChildren<Control*>())
+                    if (!found && sheet->isVisible() && control->isVisible())
+                        found = control;
+            return found != nullptr;
+        },
+        std::chrono::seconds(60));
+    return found;
+}
+
+/// Done on the open tool, then out of Edit mode and back to the list, keeping the change when
+/// leaving the edited picture asks (Yes writes it); the window is saved once the tool has closed.
+void ApplyToolAndKeep(UserAnswers& answers, QWidget* viewer, QWidget* frame, const char* screenshot)
+{
+    const auto button = [&](const QString& tip) -> QPushButton* {
+        for (QPushButton* b : viewer->findChildren<QPushButton*>())
+            if (b->isVisible() && b->isEnabled() && b->toolTip() == tip)
+                return b;
+        return nullptr;
+    };
+    QPushButton* apply = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return (apply = button(QStringLiteral("Apply and close the tool"))); },
+                          std::chrono::seconds(60)))
+        << "the tool offers no Done once its setting is made";
+    // The user points at the button itself: a note the panel shows may float near it.
+    if (apply)
+        QTest::mouseClick(apply, Qt::LeftButton);
+    QPushButton* leave = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return (leave = button(QStringLiteral("Leave Edit mode"))) &&
+                                       !button(QStringLiteral("Apply and close the tool")); },
+                          std::chrono::seconds(60)))
+        << "the tool does not close on Done";
+    viewer->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/") + QString::fromUtf8(screenshot));
+    if (leave)
+        QTest::mouseClick(leave, Qt::LeftButton);
+    answers.AnswerNextDialog(QStringLiteral("Yes"));
+    Activate(viewer);
+    QCoreApplication::processEvents();
+    PressKey(Qt::Key_Escape);
+    EXPECT_TRUE(PumpUntil([&] { return !viewer->isVisible() && frame->isVisible(); }, std::chrono::seconds(30)))
+        << "Escape does not leave the edited picture";
 }
 
 /// How many of the values are not empty (a file may carry an empty colour label).
@@ -1323,73 +1407,18 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                 {
                     const fs::path file = m_day / pictureTitle(viewer).toStdString();
                     const double before = MeanLevel(QImage(QString::fromStdString(file.string())));
-                    PressKey(Qt::Key_E, Qt::ControlModifier);
-                    // The edit panel lists the tools by group; the Exposure tool opens its page.
-                    CTasksPane* tools = nullptr;
-                    QRect task;
-                    EXPECT_TRUE(PumpUntil(
-                        [&] {
-                            for (CTasksPane* pane : viewer->findChildren<CTasksPane*>())
-                                for (int g = 0; pane->isVisible() && g < pane->GetGroupCount(); ++g)
-                                    for (int t = 0; t < pane->GetTaskCount(g); ++t)
-                                        if (pane->GetTaskText(g, t) == QStringLiteral("Exposure") &&
-                                            !pane->GetTaskRect(g, t).isEmpty()) {
-                                            tools = pane;
-                                            task = pane->GetTaskRect(g, t);
-                                        }
-                            return tools != nullptr;
-                        },
-                        std::chrono::seconds(60)))
-                        << "Ctrl+E shows no edit panel with an Exposure tool";
+                    // The Exposure tool's page has a brightness box.
                     QLineEdit* amount = nullptr;
-                    if (tools) {
-                        ClickAt(viewer, tools->widget()->mapTo(viewer, task.center()));
-                        EXPECT_TRUE(PumpUntil(
-                            [&] {
-                                for (QWidget* sheet : viewer->findChildren<QWidget*>(QStringLiteral("ToolSheet")))
-                                    for (QLineEdit* edit : sheet->findChildren<QLineEdit*>())
-                                        if (!amount && sheet->isVisible() && edit->isVisible())
-                                            amount = edit;
-                                return amount != nullptr;
-                            },
-                            std::chrono::seconds(60)))
+                    if (OpenEditTool(viewer, QStringLiteral("Exposure")))
+                        EXPECT_NE(amount = ToolControl<QLineEdit>(viewer), nullptr)
                             << "the Exposure tool opens no page with a brightness box";
-                    }
                     if (amount) {
                         // The brightness box: the user types a value over the one shown.
                         ClickAt(viewer, amount->mapTo(viewer, amount->rect().center()));
                         amount->selectAll();
                         QTest::keyClicks(amount, QStringLiteral("40"));
                         QTest::keyClick(amount, Qt::Key_Tab);
-                        const auto button = [&](const QString& tip) -> QPushButton* {
-                            for (QPushButton* b : viewer->findChildren<QPushButton*>())
-                                if (b->isVisible() && b->isEnabled() && b->toolTip() == tip)
-                                    return b;
-                            return nullptr;
-                        };
-                        QPushButton* apply = nullptr;
-                        EXPECT_TRUE(PumpUntil([&] { return (apply = button(QStringLiteral("Apply and close the tool"))); },
-                                              std::chrono::seconds(60)))
-                            << "the tool offers no Done once a value is typed";
-                        // The user points at the button itself: a note the panel shows may float near it.
-                        if (apply)
-                            QTest::mouseClick(apply, Qt::LeftButton);
-                        QPushButton* leave = nullptr;
-                        EXPECT_TRUE(PumpUntil([&] { return (leave = button(QStringLiteral("Leave Edit mode"))) &&
-                                                           !button(QStringLiteral("Apply and close the tool")); },
-                                              std::chrono::seconds(60)))
-                            << "the tool does not close on Done";
-                        viewer->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-edit-mode.png"));
-                        if (leave)
-                            QTest::mouseClick(leave, Qt::LeftButton);
-                        // Leaving the edited picture asks whether to keep the change: Yes writes it.
-                        answers.AnswerNextDialog(QStringLiteral("Yes"));
-                        Activate(viewer);
-                        QCoreApplication::processEvents();
-                        PressKey(Qt::Key_Escape);
-                        EXPECT_TRUE(PumpUntil([&] { return !viewer->isVisible() && frame->isVisible(); },
-                                              std::chrono::seconds(30)))
-                            << "Escape does not leave the edited picture";
+                        ApplyToolAndKeep(answers, viewer, frame, "day-edit-mode.png");
                         const double after = MeanLevel(QImage(QString::fromStdString(file.string())));
                         EXPECT_GT(after, before + 4) << file.filename() << " is not brighter on disk";
                     }
@@ -1402,6 +1431,68 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                     << "Escape does not bring the list back in place of the picture";
                 Activate(frame);
             }
+        }
+
+        Step("write a line of text onto a picture in Edit mode and keep it");
+        {
+            // The user opens another picture, chooses Edit mode's Text and Balloons tool, clicks into its
+            // text box and types the line, takes it with Done and keeps the change on leaving:
+            // the file carries the text in the middle, its top as it was.
+            const std::vector<QRect> all = FindThumbnails(Look(frame));
+            ASSERT_GT(all.size(), 30u);
+            Select(frame, all[24]);
+            PressKey(Qt::Key_Return);
+            QWidget* viewer = nullptr;
+            QString title;
+            EXPECT_TRUE(PumpUntil(
+                [&] {
+                    for (QWidget* window : QApplication::topLevelWidgets())
+                        if (window != frame && window->isVisible() &&
+                            window->windowTitle().endsWith(QStringLiteral(" - Orquil Vantor"))) {
+                            viewer = window;
+                            title = window->windowTitle().chopped(16);
+                        }
+                    return viewer && ColourCount(viewer->grab().toImage()) > 8;
+                },
+                std::chrono::seconds(20)))
+                << "Enter on a thumbnail shows no picture";
+            ASSERT_NE(viewer, nullptr);
+            const fs::path file = m_day / title.toStdString();
+            // As shown: the edit may write the picture turned upright.
+            const auto upright = [](const fs::path& path) {
+                QImageReader reader(QString::fromStdString(path.string()));
+                reader.setAutoTransform(true);
+                return reader.read();
+            };
+            const QImage before = upright(file);
+            ASSERT_FALSE(before.isNull()) << file;
+            Activate(viewer);
+            QCoreApplication::processEvents();
+            QPlainTextEdit* box = nullptr;
+            if (OpenEditTool(viewer, QStringLiteral("Text and Balloons")))
+                EXPECT_NE(box = ToolControl<QPlainTextEdit>(viewer), nullptr)
+                    << "the Text and Balloons tool opens no page with a text box";
+            if (box) {
+                // Over the text offered: a click into the box, Ctrl+A, the line.
+                ClickAt(viewer, box->mapTo(viewer, box->rect().center()));
+                box->setFocus(Qt::MouseFocusReason);
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(box, QStringLiteral("SUMMER DAY"));
+                EXPECT_EQ(box->toPlainText(), QStringLiteral("SUMMER DAY"));
+                ApplyToolAndKeep(answers, viewer, frame, "day-edit-text.png");
+                const QImage after = upright(file);
+                ASSERT_EQ(after.size(), before.size()) << file;
+                const int h = before.height();
+                EXPECT_LT(MeanDifference(after, before, 0, h / 8), 2.0) << "the top of " << file.filename() << " changed";
+                EXPECT_GT(MeanDifference(after, before, h * 2 / 5, h * 3 / 5), 2.0)
+                    << "no text in the middle of " << file.filename();
+            }
+            answers.ForgetPending();
+            if (viewer->isVisible())
+                PressKey(Qt::Key_Escape);
+            EXPECT_TRUE(PumpUntil([&] { return !viewer->isVisible() && frame->isVisible(); }, std::chrono::seconds(20)))
+                << "Escape does not bring the list back in place of the picture";
+            Activate(frame);
         }
 
         Step("find the day's pictures in the calendar");
@@ -1575,6 +1666,77 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                 const double bottomDifference = MeanDifference(result, source, h * 85 / 100, h);
                 EXPECT_LT(topDifference, 2.0) << "the top half changed";
                 EXPECT_GT(bottomDifference, 4.0) << "no signature along the bottom of " << made.front();
+            }();
+            answers.ForgetPending();
+            answers.ForgetMissedSince(missed);
+            Activate(frame);
+        }
+
+        Step("resize three pictures to half a megapixel into a folder for the web in a batch run");
+        {
+            // The user picks three pictures, chooses Tools > Batch Processing..., clicks the resize
+            // among the operations and types 0.5 over the megapixels offered (which switches the
+            // resize on), has the results go as PNG files into the folder kept for the web, lets the
+            // run go and closes the wizard with Finish, the output folder left unshown.
+            const fs::path web = m_home / "Pictures" / "For the web";
+            fs::create_directories(web);
+            constexpr double kMegapixels = 0.5;
+            std::map<std::string, std::string> originals;
+            for (const std::string& name : FileNames(m_day))
+                originals.emplace(name, orquil::test::ReadFile(m_day / name));
+            const std::size_t missed = answers.MissedChoices().size();
+            [&] {
+                ASSERT_TRUE(PickFirstPictures(frame, 3)) << "fewer than three pictures to pick";
+                answers.AnswerNextDialogTypingInto(QStringLiteral("Next >"), QStringLiteral("Megapixels:"),
+                                                   QStringLiteral("0.5"), QStringLiteral("3. Resize"));
+                answers.AnswerNextDialogSetting(QStringLiteral("Next >"), {{QStringLiteral("Into this folder:"), true}},
+                                                QStringLiteral("folderBox"), QString::fromStdString(web.string()),
+                                                QStringLiteral("PNG - Portable Network Graphics"));
+                answers.AnswerNextDialogSetting(QStringLiteral("Finish"),
+                                                {{QStringLiteral("Show the output folder when I click Finish"), false}});
+                ChooseFromMenuBar(answers, frame, "Tools", QStringLiteral("Batch Processing..."));
+                ExpectAnsweredAsQueued(answers, missed, "the batch wizard does not close with Finish",
+                                       std::chrono::seconds(120));
+                const std::vector<std::string> made = FileNames(web);
+                ASSERT_EQ(made.size(), 3u) << "the run wrote " << made.size() << " files into " << web;
+                for (const std::string& name : made) {
+                    SCOPED_TRACE(name);
+                    const fs::path result = web / name;
+                    // Named with the format's short name, as the output page lists it.
+                    EXPECT_EQ(result.extension(), ".PNG");
+                    EXPECT_EQ(orquil::test::ReadFile(result).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8))
+                        << "not a PNG file";
+                    // The picture it came from: the one of the day's of the same name.
+                    const auto source = std::find_if(originals.begin(), originals.end(), [&](const auto& original) {
+                        return fs::path(original.first).stem() == result.stem();
+                    });
+                    ASSERT_NE(source, originals.end()) << "no picture of the day is named like it";
+                    QImageReader sourceReader(QString::fromStdString((m_day / source->first).string()));
+                    QImageReader resultReader(QString::fromStdString(result.string()));
+                    sourceReader.setAutoTransform(true);
+                    resultReader.setAutoTransform(true);
+                    EXPECT_EQ(resultReader.format(), QByteArray("png"));
+                    const QSize from = sourceReader.read().size();
+                    const QSize to = resultReader.read().size();
+                    ASSERT_FALSE(from.isEmpty() || to.isEmpty()) << "it or its original does not read";
+                    // Half a megapixel in the original's proportions, each side to the nearest pixel.
+                    const double pixels = kMegapixels * 1e6;
+                    const int height = static_cast<int>(std::lround(std::sqrt(pixels * from.height() / from.width())));
+                    const int width = static_cast<int>(std::lround(pixels / height));
+                    EXPECT_LE(std::abs(to.width() - width), 1) << from.width() << " x " << from.height() << " became "
+                                                               << to.width() << " x " << to.height();
+                    EXPECT_LE(std::abs(to.height() - height), 1) << from.width() << " x " << from.height()
+                                                                 << " became " << to.width() << " x " << to.height();
+                }
+                // The originals are as they were, and nothing was written beside them.
+                std::map<std::string, std::string> after;
+                for (const std::string& name : FileNames(m_day))
+                    after.emplace(name, orquil::test::ReadFile(m_day / name));
+                EXPECT_EQ(after.size(), originals.size()) << "files came or went beside the originals";
+                for (const auto& [name, bytes] : originals) {
+                    const auto now = after.find(name);
+                    EXPECT_TRUE(now != after.end() && now->second == bytes) << name << " changed";
+                }
             }();
             answers.ForgetPending();
             answers.ForgetMissedSince(missed);
@@ -1865,12 +2027,12 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
     }
     // Beside the sort-field picker, the keyword and category dialogs, the delete's question, the
     // three writes' choices and summaries, the metadata copy's choice and the question to keep the
-    // edited picture, the two pages of the batch resize's wizard, the three pages of the batch
-    // run's wizard, the web album's wizard with its
+    // edited picture twice, the two pages of the batch resize's wizard, the three pages of the batch
+    // run's wizard twice (the signature and the resize to half a megapixel), the web album's wizard with its
     // question to make the output folder, the print dialog, the five pages of the PDF wizard, and
     // the slideshow builder's note on its engine and its six pages, and the import's folder chooser
     // and its dialog, and the batch rotate's wizard answered three times, which the day asked for.
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 41u) << "only the start-up panels opened unasked";
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 45u) << "only the start-up panels opened unasked";
 }
 
 } // namespace

@@ -7,8 +7,10 @@
 #include "ui/edits/CUpDownCtrl.h"
 #include "ui/sliders/ColorPicker.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -314,21 +317,27 @@ TEST_F(ResizePageTest, KeepingTheProportionsBindsOneSide)
 
 TEST_F(ResizePageTest, ValuesAreClampedIntoTheTypesLimits)
 {
+    // Too large is rewritten at once; too small only when the edit is left, since it may be the
+    // start of what is being typed. The working copy holds the clamped value throughout.
     struct Case {
         int type, unit;
         bool megapixels;
         const char* typed;
         const char* shown;
+        const char* left;
+        double value;
     };
     const Case cases[] = {
-        {R::PIXEL_DIMENSIONS, R::INCHES, false, "0", "1"},
-        {R::PIXEL_DIMENSIONS, R::INCHES, false, "40000", "32767"},
-        {R::PERCENT, R::INCHES, false, "20000", "10000"},
-        {R::PRINT_DIMENSIONS, R::INCHES, false, "400", "327.67"},
-        {R::PRINT_DIMENSIONS, R::CM, false, "5000", "3276.7"},
-        {R::MEGAPIXELS, R::INCHES, true, "100", "60"},
-        {R::MEGAPIXELS, R::INCHES, true, "0", "0.1"},
-        {R::PIXEL_DIMENSIONS, R::INCHES, false, "1234.9", "1234.9"},
+        {R::PIXEL_DIMENSIONS, R::INCHES, false, "0", "0", "1", 1},
+        {R::PIXEL_DIMENSIONS, R::INCHES, false, "", "", "1", 1},
+        {R::PIXEL_DIMENSIONS, R::INCHES, false, "40000", "32767", "32767", 32767},
+        {R::PERCENT, R::INCHES, false, "20000", "10000", "10000", 10000},
+        {R::PRINT_DIMENSIONS, R::INCHES, false, "400", "327.67", "327.67", 327.67},
+        {R::PRINT_DIMENSIONS, R::CM, false, "5000", "3276.7", "3276.7", 3276.7},
+        {R::MEGAPIXELS, R::INCHES, true, "100", "60", "60", 60},
+        {R::MEGAPIXELS, R::INCHES, true, "0", "0", "0.1", 0.1},
+        {R::MEGAPIXELS, R::INCHES, true, "0.05", "0.05", "0.1", 0.1},
+        {R::PIXEL_DIMENSIONS, R::INCHES, false, "1234.9", "1234.9", "1234.9", 1234},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -340,8 +349,30 @@ TEST_F(ResizePageTest, ValuesAreClampedIntoTheTypesLimits)
         QLineEdit* edit = c.megapixels ? page->MegapixelsEdit() : page->WidthEdit();
         Type(edit, QString::fromLatin1(c.typed));
         EXPECT_EQ(edit->text(), QString::fromLatin1(c.shown));
+        const R& work = page->Working();
+        const double value = c.megapixels                      ? work.megapixels
+                             : c.type == R::PRINT_DIMENSIONS ? work.printWidth
+                             : c.type == R::PERCENT          ? work.percentWidth
+                                                             : work.pixelWidth;
+        EXPECT_DOUBLE_EQ(value, c.value);
+        QFocusEvent leaving(QEvent::FocusOut);
+        QApplication::sendEvent(edit, &leaving);
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.left));
     }
     EXPECT_EQ(page->Working().pixelWidth, 1234) << "pixels are whole";
+
+    // Typed key by key into an emptied edit, a value below one comes out as typed.
+    for (auto [typed, megapixels] : {std::pair{"0.5", 0.5}, std::pair{"0.25", 0.25}}) {
+        SCOPED_TRACE(typed);
+        R settings;
+        Load(settings);
+        QLineEdit* edit = page->MegapixelsEdit();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, QString::fromLatin1(typed));
+        EXPECT_EQ(edit->text(), QString::fromLatin1(typed));
+        EXPECT_DOUBLE_EQ(page->Working().megapixels, megapixels);
+    }
 
     // A spin click below one step leaves the spin and shows one step.
     R settings;
@@ -544,6 +575,60 @@ TEST_F(ResizePageTest, TheOperationsPageShowsTheProfilesMegapixelsAndAnEditSwitc
     Page alone;
     alone.LoadSettings(&print, true);
     orquil::test::ShotWindow(alone, "resize-page-print", "ORQUIL_BATCH_SHOTS");
+}
+
+TEST_F(ResizePageTest, AnEditStillWaitingForItsTimerIsKeptWhenThePageIsLeft)
+{
+    AddFiles(1);
+    auto& sheet = Prepare();
+    sheet.show();
+    CBatchProcessMainPage& main = *sheet.MainPage();
+    const BatchProfile& profile = sheet.Context().Profile();
+    constexpr int kCropRow = 2;
+    constexpr int kResizeRow = 3;
+    constexpr int kSharpenRow = 10;
+
+    // Typed, then another operation clicked before the timer ran out.
+    main.SelectRow(kResizeRow);
+    auto* resize = dynamic_cast<Page*>(main.CurrentSettingsPage());
+    ASSERT_NE(resize, nullptr);
+    Type(resize->MegapixelsEdit(), QStringLiteral("2"));
+    ASSERT_TRUE(resize->ChangeTimer().isActive());
+    main.SelectRow(kCropRow);
+    EXPECT_EQ(profile.Resize.Activated, 1);
+    EXPECT_DOUBLE_EQ(profile.Resize.megapixels, 2.0);
+    EXPECT_TRUE(main.IsRowChecked(kResizeRow));
+    EXPECT_FALSE(resize->ChangeTimer().isActive());
+
+    // A crop proportion chosen, then another operation: the crop is kept, and its report does
+    // not land on the page shown next (switching that operation on).
+    auto* crop = dynamic_cast<CDialogBatchCrop*>(main.CurrentSettingsPage());
+    ASSERT_NE(crop, nullptr);
+    const int fourByThree = crop->ProportionBox()->findData(4);
+    crop->ProportionBox()->setCurrentIndex(fourByThree);
+    Q_EMIT crop->ProportionBox()->activated(fourByThree);
+    ASSERT_TRUE(crop->ChangeTimer().isActive());
+    main.SelectRow(kSharpenRow);
+    EXPECT_EQ(profile.Crop.Activated, 1);
+    EXPECT_EQ(profile.Crop.Proportion, 4);
+    EXPECT_FALSE(crop->ChangeTimer().isActive());
+    EXPECT_EQ(profile.Sharpness.Activated, 0);
+    EXPECT_FALSE(main.IsRowChecked(kSharpenRow));
+
+    // Typed, then Next at once: the run takes what was typed.
+    main.SelectRow(kResizeRow);
+    Type(resize->MegapixelsEdit(), QStringLiteral("0.5"));
+    EXPECT_EQ(main.OnWizardNext(), orquil::ui::kWizardDefaultPage);
+    EXPECT_DOUBLE_EQ(profile.Resize.megapixels, 0.5);
+    EXPECT_FALSE(resize->ChangeTimer().isActive());
+
+    // Typed, then saved as a profile at once: the saved profile holds it.
+    Type(resize->MegapixelsEdit(), QStringLiteral("3"));
+    main.askProfileName = [] { return CString(u"Web"); };
+    main.SaveProfileAs();
+    const BatchProfile* saved = sheet.Context().Store().Load(CString(u"Web"));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_DOUBLE_EQ(saved->Resize.megapixels, 3.0);
 }
 
 } // namespace
