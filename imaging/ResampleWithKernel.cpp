@@ -169,6 +169,7 @@ template <typename In, typename Out> struct SumFloatSse2 {
 };
 
 std::atomic<int> g_plainSumsForTest{0};
+std::atomic<int> g_columnBlocksForTest{0};
 
 // Both passes over blocks of target columns: the horizontal pass of every source row into the
 // block's columns, then the vertical pass of every target row from them. Each value is the same
@@ -441,4 +442,9 @@ int ResampleWithKernel(const BITMAPINFO* sourceInfo, const BYTE* sourceBits, BIT
 void UsePlainResampleSumsForTest(bool plain)
 {
     g_plainSumsForTest = plain ? 1 : 0;
+}
+
+void UseColumnBlockResampleForTest(bool columns)
+{
+    g_columnBlocksForTest = columns ? 1 : 0;
 }

@@ -23,6 +23,10 @@ int ResampleWithKernel(const ResampleImage& source, ResampleImage& target, int f
 /// tests can hold the vector sums against the plain ones.
 void UsePlainResampleSumsForTest(bool plain);
 
+/// Makes every resample take the column-block passes, which large supports use to bound their
+/// memory, so that tests can hold them against the row passes.
+void UseColumnBlockResampleForTest(bool columns);
+
 /// The same over contiguous header-and-bits pairs.
 int ResampleWithKernel(const BITMAPINFO* sourceInfo, const BYTE* sourceBits, BITMAPINFO* targetInfo, BYTE* targetBits,
                        int filterId, ImagingProgress progress, void* user);
