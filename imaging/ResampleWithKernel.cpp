@@ -251,6 +251,111 @@ int ResampleBlocks(const std::vector<const BYTE*>& sourceRows, const Lists& hori
     return result.load();
 }
 
+// Both passes over runs of target rows: each thread takes one run and keeps the horizontal pass of
+// the source rows it needs in a ring of rows (row j in slot j % ring, so the rows of one list never
+// share a slot), so every source row is read whole and summed once for the run. The values are
+// the same weighted sums of the same values as in the column blocks.
+constexpr std::size_t kRingBytes = 2 * 1024 * 1024;
+
+template <typename S, typename M, int Channels, int Compared, typename SumH, typename SumV>
+int ResampleRows(const std::vector<const BYTE*>& sourceRows, const Lists& horizontal, const Lists& vertical,
+                 ResampleImage& target, int width, int ring, ImagingProgress progress, void* user, SumH sumH,
+                 SumV sumV)
+{
+    const int height = static_cast<int>(target.rows.size());
+    const int threads = std::max(1, std::min(omp_get_max_threads(), height));
+    const std::size_t rowSamples = static_cast<std::size_t>(width) * Channels;
+    const int taps = *std::max_element(vertical.count.begin(), vertical.count.end());
+    std::atomic<int> result{1};
+    std::atomic<int> finished{0};
+#pragma omp parallel num_threads(threads)
+    {
+        std::unique_ptr<M[]> rows(new (std::nothrow) M[rowSamples * static_cast<std::size_t>(ring)]);
+        std::unique_ptr<int[]> held(new (std::nothrow) int[static_cast<std::size_t>(ring)]);
+        std::unique_ptr<const M*[]> tap(new (std::nothrow) const M*[static_cast<std::size_t>(taps)]);
+        if (!rows || !held || !tap)
+            result = 0;
+        else
+            std::fill_n(held.get(), ring, -1);
+        const int thread = omp_get_thread_num(), team = omp_get_num_threads();
+        const int first = static_cast<int>(static_cast<long long>(height) * thread / team);
+        const int last = static_cast<int>(static_cast<long long>(height) * (thread + 1) / team);
+        int lastPercent = -1;
+        for (int r = first; r < last && result.load(std::memory_order_relaxed) != 0; ++r) {
+            const std::size_t start = static_cast<std::size_t>(vertical.start[static_cast<std::size_t>(r)]);
+            const int* index = vertical.index.data() + start;
+            const int* weight = vertical.weight.data() + start;
+            const int n = vertical.count[static_cast<std::size_t>(r)];
+            for (int k = 0; k < n; ++k) {
+                const int y = index[k];
+                const int slot = y % ring;
+                M* row = rows.get() + static_cast<std::size_t>(slot) * rowSamples;
+                if (held[static_cast<std::size_t>(slot)] != y) {
+                    const S* source = reinterpret_cast<const S*>(sourceRows[static_cast<std::size_t>(y)]);
+                    for (int x = 0; x < width; ++x) {
+                        const std::size_t s = static_cast<std::size_t>(horizontal.start[static_cast<std::size_t>(x)]);
+                        const int* from = horizontal.index.data() + s;
+                        WeightedSum<Channels, Compared>(
+                            [&](int j) { return source + static_cast<std::size_t>(from[j]) * Channels; },
+                            horizontal.weight.data() + s, horizontal.count[static_cast<std::size_t>(x)],
+                            row + static_cast<std::size_t>(x) * Channels, sumH);
+                    }
+                    held[static_cast<std::size_t>(slot)] = y;
+                }
+                tap[static_cast<std::size_t>(k)] = row;
+            }
+            S* out = reinterpret_cast<S*>(target.rows[static_cast<std::size_t>(r)]);
+            for (int x = 0; x < width; ++x) {
+                const std::size_t at = static_cast<std::size_t>(x) * Channels;
+                WeightedSum<Channels, Compared>([&](int k) { return tap[static_cast<std::size_t>(k)] + at; }, weight,
+                                                n, out + at, sumV);
+            }
+            const int done = ++finished;
+            if (progress && thread == 0) {
+                const int percent = MulDiv(done, 100, height);
+                if (percent != MulDiv(done - 1, 100, height)) {
+                    lastPercent = percent;
+                    if (progress(user, percent, 100) == 0)
+                        result = 0;
+                }
+            }
+        }
+        // As with the column blocks: the calling thread's run may end before the others'.
+#pragma omp barrier
+        if (progress && thread == 0 && lastPercent != 100 && result.load() != 0 && progress(user, 100, 100) == 0)
+            result = 0;
+    }
+    return result.load();
+}
+
+// Rows a ring must hold: the widest span of source rows that one vertical list reaches.
+int RingRows(const Lists& vertical)
+{
+    int span = 1;
+    for (std::size_t r = 0; r < vertical.count.size(); ++r) {
+        const int* index = vertical.index.data() + vertical.start[r];
+        const auto [low, high] = std::minmax_element(index, index + vertical.count[r]);
+        if (vertical.count[r] > 0)
+            span = std::max(span, *high - *low + 1);
+    }
+    return span;
+}
+
+// The row passes where a ring of horizontal rows stays small, else the column blocks, whose
+// memory does not grow with the vertical support.
+template <typename S, typename M, int Channels, int Compared, typename SumH, typename SumV>
+int ResamplePasses(const std::vector<const BYTE*>& sourceRows, const Lists& horizontal, const Lists& vertical,
+                   ResampleImage& target, int width, ImagingProgress progress, void* user, SumH sumH, SumV sumV)
+{
+    const int ring = RingRows(vertical);
+    const std::size_t ringBytes = static_cast<std::size_t>(ring) * static_cast<std::size_t>(width) * Channels * sizeof(M);
+    if (ringBytes <= kRingBytes && g_columnBlocksForTest.load() == 0)
+        return ResampleRows<S, M, Channels, Compared>(sourceRows, horizontal, vertical, target, width, ring, progress,
+                                                      user, sumH, sumV);
+    return ResampleBlocks<S, M, Channels, Compared>(sourceRows, horizontal, vertical, target, width, progress, user,
+                                                    sumH, sumV);
+}
+
 enum class Pass { Grey8, Bgr24, Grey16, Rgba64, Rgba64Float };
 
 // Rows of the source in the intermediate format: used as they are, or decoded once.
@@ -399,23 +504,23 @@ int ResampleWithKernel(const ResampleImage& source, ResampleImage& target, int f
     const bool vectorSums = pass == Pass::Rgba64Float && HasCpuFeature(2) && !g_plainSumsForTest.load();
     switch (pass) {
     case Pass::Grey8:
-        return ResampleBlocks<BYTE, BYTE, 1, 1>(rows, horizontal, vertical, target, tw, progress, user, Sum8<1>{},
+        return ResamplePasses<BYTE, BYTE, 1, 1>(rows, horizontal, vertical, target, tw, progress, user, Sum8<1>{},
                                               Sum8<1>{});
     case Pass::Bgr24:
-        return ResampleBlocks<BYTE, BYTE, 3, 3>(rows, horizontal, vertical, target, tw, progress, user, Sum8<3>{},
+        return ResamplePasses<BYTE, BYTE, 3, 3>(rows, horizontal, vertical, target, tw, progress, user, Sum8<3>{},
                                               Sum8<3>{});
     case Pass::Grey16:
-        return ResampleBlocks<std::uint16_t, std::uint16_t, 1, 1>(rows, horizontal, vertical, target, tw, progress, user,
+        return ResamplePasses<std::uint16_t, std::uint16_t, 1, 1>(rows, horizontal, vertical, target, tw, progress, user,
                                                                 Sum16<1>{}, Sum16<1>{});
     case Pass::Rgba64:
-        return ResampleBlocks<std::uint16_t, std::uint16_t, 4, 3>(rows, horizontal, vertical, target, tw, progress, user,
+        return ResamplePasses<std::uint16_t, std::uint16_t, 4, 3>(rows, horizontal, vertical, target, tw, progress, user,
                                                                 Sum16<4>{}, Sum16<4>{});
     case Pass::Rgba64Float:
         if (vectorSums)
-            return ResampleBlocks<std::uint16_t, std::int32_t, 4, 3>(rows, horizontal, vertical, target, tw, progress,
+            return ResamplePasses<std::uint16_t, std::int32_t, 4, 3>(rows, horizontal, vertical, target, tw, progress,
                                                                    user, SumFloatSse2<std::uint16_t, std::int32_t>{},
                                                                    SumFloatSse2<std::int32_t, std::uint16_t>{});
-        return ResampleBlocks<std::uint16_t, std::int32_t, 4, 3>(rows, horizontal, vertical, target, tw, progress, user,
+        return ResamplePasses<std::uint16_t, std::int32_t, 4, 3>(rows, horizontal, vertical, target, tw, progress, user,
                                                                SumFloat<std::uint16_t, std::int32_t>{},
                                                                SumFloat<std::int32_t, std::uint16_t>{});
     }
