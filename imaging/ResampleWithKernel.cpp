@@ -251,8 +251,8 @@ int ResampleBlocks(const std::vector<const BYTE*>& sourceRows, const Lists& hori
     return result.load();
 }
 
-// Both passes over runs of target rows: each thread takes one run and keeps the horizontal pass of
-// the source rows it needs in a ring of rows (row j in slot j % ring, so the rows of one list never
+// Both passes over runs of target rows: each thread keeps the horizontal pass of the source rows
+// its run needs in a ring of rows (row j in slot j % ring, so the rows of one list never
 // share a slot), so every source row is read whole and summed once for the run. The values are
 // the same weighted sums of the same values as in the column blocks.
 constexpr std::size_t kRingBytes = 2 * 1024 * 1024;
@@ -277,11 +277,14 @@ int ResampleRows(const std::vector<const BYTE*>& sourceRows, const Lists& horizo
             result = 0;
         else
             std::fill_n(held.get(), ring, -1);
-        const int thread = omp_get_thread_num(), team = omp_get_num_threads();
-        const int first = static_cast<int>(static_cast<long long>(height) * thread / team);
-        const int last = static_cast<int>(static_cast<long long>(height) * (thread + 1) / team);
+        const int thread = omp_get_thread_num();
         int lastPercent = -1;
-        for (int r = first; r < last && result.load(std::memory_order_relaxed) != 0; ++r) {
+        // Runs shrink towards the end, so a thread held up elsewhere delays little; each run
+        // after the first sums again only the few rows its first target rows share.
+#pragma omp for schedule(guided, 8)
+        for (int r = 0; r < height; ++r) {
+            if (result.load(std::memory_order_relaxed) == 0)
+                continue;
             const std::size_t start = static_cast<std::size_t>(vertical.start[static_cast<std::size_t>(r)]);
             const int* index = vertical.index.data() + start;
             const int* weight = vertical.weight.data() + start;
@@ -320,8 +323,7 @@ int ResampleRows(const std::vector<const BYTE*>& sourceRows, const Lists& horizo
                 }
             }
         }
-        // As with the column blocks: the calling thread's run may end before the others'.
-#pragma omp barrier
+        // As with the column blocks: the calling thread's rows may end before the others'.
         if (progress && thread == 0 && lastPercent != 100 && result.load() != 0 && progress(user, 100, 100) == 0)
             result = 0;
     }
