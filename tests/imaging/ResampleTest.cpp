@@ -300,7 +300,10 @@ TEST_F(ImagingTest, ResamplePinsKeepEveryByte)
     };
     const SIZE sizes[] = {{78, 56},  {300, 217}, {61, 190}, {157, 113}, {20, 14},
                           {7, 5},    {150, 3},   {3, 160},  {401, 29},  {1, 1}};
-    for (bool columns : {false, true}) {
+    // The row passes with and without vector sums, and the column blocks.
+    for (const int mode : {0, 1, 2}) {
+        const bool plain = mode == 1, columns = mode == 2;
+        UsePlainResampleSumsForTest(plain);
         UseColumnBlockResampleForTest(columns);
         for (const Case& c : cases) {
             const CDIBPtr source = PinPicture(Factory(), c.bits, c.palette, 157, 113);
@@ -318,8 +321,10 @@ TEST_F(ImagingTest, ResamplePinsKeepEveryByte)
                 hash = out ? HashRows(hash, out) : (hash ^ 0xFFu) * 1099511628211ULL;
             }
             EXPECT_EQ(hash, c.hash) << c.bits << "-bit" << (c.palette ? " palette" : "") << (c.useFloat ? " float" : "") << ", method " << c.method
-                                    << (columns ? ", column blocks" : "") << " 0x" << std::hex << hash;
+                                    << (plain ? ", plain sums" : "") << (columns ? ", column blocks" : "") << " 0x"
+                                    << std::hex << hash;
         }
     }
+    UsePlainResampleSumsForTest(false);
     UseColumnBlockResampleForTest(false);
 }
