@@ -184,7 +184,7 @@ int ResampleBlocks(const std::vector<const BYTE*>& sourceRows, const Lists& hori
 {
     const int sourceHeight = static_cast<int>(sourceRows.size());
     const int height = static_cast<int>(target.rows.size());
-    const int threads = omp_get_max_threads();
+    const int threads = static_cast<long long>(width) * height < 32768 ? 1 : omp_get_max_threads();
     // Blocks small enough for a few per thread and for the second cache level, wide enough for runs
     // of pixels.
     const std::size_t columnBytes = static_cast<std::size_t>(sourceHeight) * Channels * sizeof(M);
@@ -378,7 +378,9 @@ int ResampleRows(const std::vector<const BYTE*>& sourceRows, const Lists& horizo
                  SumV sumV)
 {
     const int height = static_cast<int>(target.rows.size());
-    const int threads = std::max(1, std::min(omp_get_max_threads(), height));
+    // Small pictures on one thread: waking a team costs more than it saves there.
+    const bool small = static_cast<long long>(width) * height < 32768;
+    const int threads = small ? 1 : std::clamp(height / 8, 1, omp_get_max_threads());
     const std::size_t rowSamples = static_cast<std::size_t>(width) * Channels;
     const int taps = *std::max_element(vertical.count.begin(), vertical.count.end());
     constexpr bool kBytes8 = std::is_same_v<S, BYTE> && std::is_same_v<M, BYTE> && Channels == Compared;
