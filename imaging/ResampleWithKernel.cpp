@@ -7,6 +7,7 @@
 #include "imaging/NumericHelpers.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -169,6 +171,7 @@ template <typename In, typename Out> struct SumFloatSse2 {
 };
 
 std::atomic<int> g_plainSumsForTest{0};
+std::atomic<int> g_columnBlocksForTest{0};
 
 // Both passes over blocks of target columns: the horizontal pass of every source row into the
 // block's columns, then the vertical pass of every target row from them. Each value is the same
@@ -181,7 +184,7 @@ int ResampleBlocks(const std::vector<const BYTE*>& sourceRows, const Lists& hori
 {
     const int sourceHeight = static_cast<int>(sourceRows.size());
     const int height = static_cast<int>(target.rows.size());
-    const int threads = omp_get_max_threads();
+    const int threads = static_cast<long long>(width) * height < 32768 ? 1 : omp_get_max_threads();
     // Blocks small enough for a few per thread and for the second cache level, wide enough for runs
     // of pixels.
     const std::size_t columnBytes = static_cast<std::size_t>(sourceHeight) * Channels * sizeof(M);
@@ -248,6 +251,240 @@ int ResampleBlocks(const std::vector<const BYTE*>& sourceRows, const Lists& hori
             result = 0;
     }
     return result.load();
+}
+
+// 8-bit rows with AVX2. Integer sums do not depend on their order, so a whole run of samples
+// summed tap by tap gives the plain sums; a pixel whose taps are all alike is passed unchanged, as
+// in WeightedSum.
+constexpr int kVectorPixels = 32;
+
+// The vertical pass of one target row over its whole runs of 32 pixels; answers the pixels done.
+template <int Channels>
+[[gnu::target("avx2")]] int VerticalRow8Avx2(const BYTE* const* tap, const int* weight, int n, int width, BYTE* out)
+{
+    constexpr int kBytes = kVectorPixels * Channels;
+    int x = 0;
+    for (; x + kVectorPixels <= width; x += kVectorPixels) {
+        const std::size_t at = static_cast<std::size_t>(x) * Channels;
+        __m256i sum[kBytes / 8];
+        __m256i same[kBytes / 32];
+        const __m256i w0 = _mm256_set1_epi32(weight[0]);
+        const BYTE* first = tap[0] + at;
+#pragma GCC unroll 12
+        for (int j = 0; j < kBytes / 8; ++j)
+            sum[j] = _mm256_mullo_epi32(
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + 8 * j))), w0);
+#pragma GCC unroll 3
+        for (int j = 0; j < kBytes / 32; ++j)
+            same[j] = _mm256_set1_epi8(-1);
+        for (int k = 1; k < n; ++k) {
+            const BYTE* p = tap[k] + at;
+            const __m256i w = _mm256_set1_epi32(weight[k]);
+#pragma GCC unroll 12
+            for (int j = 0; j < kBytes / 8; ++j)
+                sum[j] = _mm256_add_epi32(
+                    sum[j], _mm256_mullo_epi32(
+                                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8 * j))), w));
+#pragma GCC unroll 3
+            for (int j = 0; j < kBytes / 32; ++j)
+                same[j] = _mm256_and_si256(
+                    same[j], _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * j)),
+                                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + 32 * j))));
+        }
+        alignas(32) std::int32_t sums[kBytes];
+        alignas(32) BYTE alike[kBytes];
+        for (int j = 0; j < kBytes / 8; ++j)
+            _mm256_store_si256(reinterpret_cast<__m256i*>(sums + 8 * j), sum[j]);
+        for (int j = 0; j < kBytes / 32; ++j)
+            _mm256_store_si256(reinterpret_cast<__m256i*>(alike + 32 * j), same[j]);
+        BYTE* to = out + at;
+        for (int i = 0; i < kVectorPixels; ++i) {
+            const int c0 = i * Channels;
+            bool equal = true;
+            for (int c = 0; c < Channels; ++c)
+                equal = equal && alike[c0 + c] != 0;
+            for (int c = 0; c < Channels; ++c)
+                to[c0 + c] = equal ? first[c0 + c] : Clamp8(sums[c0 + c]);
+        }
+    }
+    return x;
+}
+
+[[gnu::target("avx2")]] inline __m128i LoadPixel24(const BYTE* source, int i)
+{
+    std::int32_t v;
+    std::memcpy(&v, source + static_cast<std::size_t>(i) * 3, 4);
+    return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(v));
+}
+
+// The horizontal pass of one 24-bit source row for target pixels [0, count): each tap read as four
+// bytes, so only pixels whose taps all lie before the row's last pixel may come here.
+[[gnu::target("avx2")]] void HorizontalRow24Avx2(const BYTE* source, const int* start, const int* count,
+                                                 const int* index, const int* weight, int pixels, BYTE* out)
+{
+    for (int x = 0; x < pixels; ++x) {
+        const int* from = index + start[x];
+        const int* w = weight + start[x];
+        const int n = count[x];
+        const __m128i first = LoadPixel24(source, from[0]);
+        __m128i sum = _mm_mullo_epi32(first, _mm_set1_epi32(w[0]));
+        __m128i differ = _mm_setzero_si128();
+        for (int k = 1; k < n; ++k) {
+            const __m128i v = LoadPixel24(source, from[k]);
+            sum = _mm_add_epi32(sum, _mm_mullo_epi32(v, _mm_set1_epi32(w[k])));
+            differ = _mm_or_si128(differ, _mm_xor_si128(v, first));
+        }
+        BYTE* to = out + static_cast<std::size_t>(x) * 3;
+        const bool equal =
+            (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(differ, _mm_setzero_si128()))) & 7) == 7;
+        // Saturating packs clamp to 0..255 as Clamp8 does.
+        const __m128i shifted = equal ? first : _mm_srai_epi32(sum, 16);
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(shifted, shifted), _mm_setzero_si128());
+        const std::uint32_t bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
+        to[0] = static_cast<BYTE>(bytes);
+        to[1] = static_cast<BYTE>(bytes >> 8);
+        to[2] = static_cast<BYTE>(bytes >> 16);
+    }
+}
+
+bool UseVectorRows()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    return avx2 && g_plainSumsForTest.load() == 0;
+}
+
+// Target pixels from the first whose taps reach the source row's last pixel (read as four bytes
+// that would pass the row's end).
+int FourByteTapsUntil(const Lists& horizontal, int width, int sourceWidth)
+{
+    for (int x = 0; x < width; ++x) {
+        const int* from = horizontal.index.data() + horizontal.start[static_cast<std::size_t>(x)];
+        for (int k = 0; k < horizontal.count[static_cast<std::size_t>(x)]; ++k)
+            if (from[k] >= sourceWidth - 1)
+                return x;
+    }
+    return width;
+}
+
+// Both passes over runs of target rows: each thread keeps the horizontal pass of the source rows
+// its run needs in a ring of rows (row j in slot j % ring, so the rows of one list never
+// share a slot), so every source row is read whole and summed once for the run. The values are
+// the same weighted sums of the same values as in the column blocks.
+constexpr std::size_t kRingBytes = 2 * 1024 * 1024;
+
+template <typename S, typename M, int Channels, int Compared, typename SumH, typename SumV>
+int ResampleRows(const std::vector<const BYTE*>& sourceRows, const Lists& horizontal, const Lists& vertical,
+                 ResampleImage& target, int width, int ring, ImagingProgress progress, void* user, SumH sumH,
+                 SumV sumV)
+{
+    const int height = static_cast<int>(target.rows.size());
+    // Small pictures on one thread: waking a team costs more than it saves there.
+    const bool small = static_cast<long long>(width) * height < 32768;
+    const int threads = small ? 1 : std::clamp(height / 8, 1, omp_get_max_threads());
+    const std::size_t rowSamples = static_cast<std::size_t>(width) * Channels;
+    const int taps = *std::max_element(vertical.count.begin(), vertical.count.end());
+    constexpr bool kBytes8 = std::is_same_v<S, BYTE> && std::is_same_v<M, BYTE> && Channels == Compared;
+    const bool vector = kBytes8 && UseVectorRows();
+    const int reach = *std::max_element(horizontal.index.begin(), horizontal.index.end());
+    const int wide = vector && Channels == 3 ? FourByteTapsUntil(horizontal, width, reach + 1) : 0;
+    std::atomic<int> result{1};
+    std::atomic<int> finished{0};
+#pragma omp parallel num_threads(threads)
+    {
+        std::unique_ptr<M[]> rows(new (std::nothrow) M[rowSamples * static_cast<std::size_t>(ring)]);
+        std::unique_ptr<int[]> held(new (std::nothrow) int[static_cast<std::size_t>(ring)]);
+        std::unique_ptr<const M*[]> tap(new (std::nothrow) const M*[static_cast<std::size_t>(taps)]);
+        if (!rows || !held || !tap)
+            result = 0;
+        else
+            std::fill_n(held.get(), ring, -1);
+        const int thread = omp_get_thread_num();
+        int lastPercent = -1;
+        // Runs shrink towards the end, so a thread held up elsewhere delays little; each run
+        // after the first sums again only the few rows its first target rows share.
+#pragma omp for schedule(guided, 8)
+        for (int r = 0; r < height; ++r) {
+            if (result.load(std::memory_order_relaxed) == 0)
+                continue;
+            const std::size_t start = static_cast<std::size_t>(vertical.start[static_cast<std::size_t>(r)]);
+            const int* index = vertical.index.data() + start;
+            const int* weight = vertical.weight.data() + start;
+            const int n = vertical.count[static_cast<std::size_t>(r)];
+            for (int k = 0; k < n; ++k) {
+                const int y = index[k];
+                const int slot = y % ring;
+                M* row = rows.get() + static_cast<std::size_t>(slot) * rowSamples;
+                if (held[static_cast<std::size_t>(slot)] != y) {
+                    const S* source = reinterpret_cast<const S*>(sourceRows[static_cast<std::size_t>(y)]);
+                    if constexpr (kBytes8 && Channels == 3)
+                        if (wide > 0)
+                            HorizontalRow24Avx2(source, horizontal.start.data(), horizontal.count.data(),
+                                                horizontal.index.data(), horizontal.weight.data(), wide, row);
+                    for (int x = wide; x < width; ++x) {
+                        const std::size_t s = static_cast<std::size_t>(horizontal.start[static_cast<std::size_t>(x)]);
+                        const int* from = horizontal.index.data() + s;
+                        WeightedSum<Channels, Compared>(
+                            [&](int j) { return source + static_cast<std::size_t>(from[j]) * Channels; },
+                            horizontal.weight.data() + s, horizontal.count[static_cast<std::size_t>(x)],
+                            row + static_cast<std::size_t>(x) * Channels, sumH);
+                    }
+                    held[static_cast<std::size_t>(slot)] = y;
+                }
+                tap[static_cast<std::size_t>(k)] = row;
+            }
+            S* out = reinterpret_cast<S*>(target.rows[static_cast<std::size_t>(r)]);
+            int x0 = 0;
+            if constexpr (kBytes8)
+                if (vector)
+                    x0 = VerticalRow8Avx2<Channels>(tap.get(), weight, n, width, out);
+            for (int x = x0; x < width; ++x) {
+                const std::size_t at = static_cast<std::size_t>(x) * Channels;
+                WeightedSum<Channels, Compared>([&](int k) { return tap[static_cast<std::size_t>(k)] + at; }, weight,
+                                                n, out + at, sumV);
+            }
+            const int done = ++finished;
+            if (progress && thread == 0) {
+                const int percent = MulDiv(done, 100, height);
+                if (percent != MulDiv(done - 1, 100, height)) {
+                    lastPercent = percent;
+                    if (progress(user, percent, 100) == 0)
+                        result = 0;
+                }
+            }
+        }
+        // As with the column blocks: the calling thread's rows may end before the others'.
+        if (progress && thread == 0 && lastPercent != 100 && result.load() != 0 && progress(user, 100, 100) == 0)
+            result = 0;
+    }
+    return result.load();
+}
+
+// Rows a ring must hold: the widest span of source rows that one vertical list reaches.
+int RingRows(const Lists& vertical)
+{
+    int span = 1;
+    for (std::size_t r = 0; r < vertical.count.size(); ++r) {
+        const int* index = vertical.index.data() + vertical.start[r];
+        const auto [low, high] = std::minmax_element(index, index + vertical.count[r]);
+        if (vertical.count[r] > 0)
+            span = std::max(span, *high - *low + 1);
+    }
+    return span;
+}
+
+// The row passes where a ring of horizontal rows stays small, else the column blocks, whose
+// memory does not grow with the vertical support.
+template <typename S, typename M, int Channels, int Compared, typename SumH, typename SumV>
+int ResamplePasses(const std::vector<const BYTE*>& sourceRows, const Lists& horizontal, const Lists& vertical,
+                   ResampleImage& target, int width, ImagingProgress progress, void* user, SumH sumH, SumV sumV)
+{
+    const int ring = RingRows(vertical);
+    const std::size_t ringBytes = static_cast<std::size_t>(ring) * static_cast<std::size_t>(width) * Channels * sizeof(M);
+    if (ringBytes <= kRingBytes && g_columnBlocksForTest.load() == 0)
+        return ResampleRows<S, M, Channels, Compared>(sourceRows, horizontal, vertical, target, width, ring, progress,
+                                                      user, sumH, sumV);
+    return ResampleBlocks<S, M, Channels, Compared>(sourceRows, horizontal, vertical, target, width, progress, user,
+                                                    sumH, sumV);
 }
 
 enum class Pass { Grey8, Bgr24, Grey16, Rgba64, Rgba64Float };
@@ -398,23 +635,23 @@ int ResampleWithKernel(const ResampleImage& source, ResampleImage& target, int f
     const bool vectorSums = pass == Pass::Rgba64Float && HasCpuFeature(2) && !g_plainSumsForTest.load();
     switch (pass) {
     case Pass::Grey8:
-        return ResampleBlocks<BYTE, BYTE, 1, 1>(rows, horizontal, vertical, target, tw, progress, user, Sum8<1>{},
+        return ResamplePasses<BYTE, BYTE, 1, 1>(rows, horizontal, vertical, target, tw, progress, user, Sum8<1>{},
                                               Sum8<1>{});
     case Pass::Bgr24:
-        return ResampleBlocks<BYTE, BYTE, 3, 3>(rows, horizontal, vertical, target, tw, progress, user, Sum8<3>{},
+        return ResamplePasses<BYTE, BYTE, 3, 3>(rows, horizontal, vertical, target, tw, progress, user, Sum8<3>{},
                                               Sum8<3>{});
     case Pass::Grey16:
-        return ResampleBlocks<std::uint16_t, std::uint16_t, 1, 1>(rows, horizontal, vertical, target, tw, progress, user,
+        return ResamplePasses<std::uint16_t, std::uint16_t, 1, 1>(rows, horizontal, vertical, target, tw, progress, user,
                                                                 Sum16<1>{}, Sum16<1>{});
     case Pass::Rgba64:
-        return ResampleBlocks<std::uint16_t, std::uint16_t, 4, 3>(rows, horizontal, vertical, target, tw, progress, user,
+        return ResamplePasses<std::uint16_t, std::uint16_t, 4, 3>(rows, horizontal, vertical, target, tw, progress, user,
                                                                 Sum16<4>{}, Sum16<4>{});
     case Pass::Rgba64Float:
         if (vectorSums)
-            return ResampleBlocks<std::uint16_t, std::int32_t, 4, 3>(rows, horizontal, vertical, target, tw, progress,
+            return ResamplePasses<std::uint16_t, std::int32_t, 4, 3>(rows, horizontal, vertical, target, tw, progress,
                                                                    user, SumFloatSse2<std::uint16_t, std::int32_t>{},
                                                                    SumFloatSse2<std::int32_t, std::uint16_t>{});
-        return ResampleBlocks<std::uint16_t, std::int32_t, 4, 3>(rows, horizontal, vertical, target, tw, progress, user,
+        return ResamplePasses<std::uint16_t, std::int32_t, 4, 3>(rows, horizontal, vertical, target, tw, progress, user,
                                                                SumFloat<std::uint16_t, std::int32_t>{},
                                                                SumFloat<std::int32_t, std::uint16_t>{});
     }
@@ -441,4 +678,9 @@ int ResampleWithKernel(const BITMAPINFO* sourceInfo, const BYTE* sourceBits, BIT
 void UsePlainResampleSumsForTest(bool plain)
 {
     g_plainSumsForTest = plain ? 1 : 0;
+}
+
+void UseColumnBlockResampleForTest(bool columns)
+{
+    g_columnBlocksForTest = columns ? 1 : 0;
 }

@@ -19,9 +19,14 @@ struct ResampleImage {
 int ResampleWithKernel(const ResampleImage& source, ResampleImage& target, int filterId, ImagingProgress progress,
                        void* user, bool useFloat = true);
 
-/// Makes the single-precision path sum one channel at a time even where SSE2 is present, so that
-/// tests can hold the vector sums against the plain ones.
+/// Makes the single-precision path sum one channel at a time even where SSE2 is present, and the
+/// 8-bit passes sum pixel by pixel even where AVX2 is, so that tests can hold the vector sums
+/// against the plain ones.
 void UsePlainResampleSumsForTest(bool plain);
+
+/// Makes every resample take the column-block passes, which large supports use to bound their
+/// memory, so that tests can hold them against the row passes.
+void UseColumnBlockResampleForTest(bool columns);
 
 /// The same over contiguous header-and-bits pairs.
 int ResampleWithKernel(const BITMAPINFO* sourceInfo, const BYTE* sourceBits, BITMAPINFO* targetInfo, BYTE* targetBits,

@@ -9,7 +9,9 @@
 #include <vips/vips.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <random>
 
 using orquil::test::ImagingTest;
 
@@ -203,4 +205,126 @@ TEST_F(ImagingTest, DownscaleAgreesWithLibvips)
         g_object_unref(reduced);
         g_object_unref(in);
     }
+}
+
+namespace {
+
+// A photo-like picture: flat patches (where the sums are skipped), gradients and grain.
+CDIBPtr PinPicture(CDIBFactory& factory, int bits, bool palette, int width, int height)
+{
+    static const auto colours = orquil::test::ColourPalette(256);
+    CDIBPtr dib = palette     ? factory.GetDIB(width, height, 8, 256, colours.data())
+                  : bits == 8 ? factory.GetGreyDIB(width, height)
+                              : factory.GetDIB(width, height, bits);
+    std::mt19937 random(29);
+    const int bytes = bits / 8;
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = dib->GetScanLine(y);
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < bytes; ++c) {
+                const bool flat = ((x / 13) + (y / 11)) % 3 == 0;
+                const int grain = static_cast<int>(random() % 23);
+                row[x * bytes + c] =
+                    static_cast<BYTE>(flat ? 40 * c + 17 * ((x / 13) % 5) : (x * 5 + y * 3 + 61 * c + grain) & 255);
+            }
+    }
+    return dib;
+}
+
+std::uint64_t HashRows(std::uint64_t hash, const CDIBPtr& dib)
+{
+    const auto mix = [&hash](unsigned v) { hash = (hash ^ v) * 1099511628211ULL; };
+    mix(static_cast<unsigned>(dib->GetWidth()));
+    mix(static_cast<unsigned>(dib->GetHeight()));
+    mix(static_cast<unsigned>(dib->GetBitCount()));
+    const std::size_t rowBytes = static_cast<std::size_t>(dib->GetWidth()) * dib->GetBitCount() / 8;
+    for (int y = 0; y < dib->GetHeight(); ++y)
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            mix(dib->GetScanLine(y)[i]);
+    return hash;
+}
+
+} // namespace
+
+// Every method the resize page offers, on grey, palette, colour and wide colour pictures, over shrinks, enlargements, mixed and
+// extreme sizes, pinned by hash so that faster passes keep every byte.
+TEST_F(ImagingTest, ResamplePinsKeepEveryByte)
+{
+    struct Case {
+        int bits;
+        bool palette, useFloat;
+        int method;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {8, false, false, 0, 0xae4f565ca2ea0f96},
+        {8, false, false, 1, 0xd425f57b86f78154},
+        {8, false, false, 2, 0x1ba14bede806e26b},
+        {8, false, false, 3, 0x7f2976d495b6e64},
+        {8, false, false, 4, 0x9aad3d3a30c3425d},
+        {8, false, false, 5, 0x528eaeaf5a673f3b},
+        {8, false, false, 6, 0xd9a6cc183d314a8c},
+        {8, false, false, 7, 0x7c8353ed824b6254},
+        {8, true, false, 0, 0x79e566e22780c7d1},
+        {8, true, false, 1, 0x9882c67611e128cf},
+        {8, true, false, 2, 0x3bbb0741b4d2ced3},
+        {8, true, false, 3, 0x817cd9d01932b7f0},
+        {8, true, false, 4, 0xf5683abe4cf4d00b},
+        {8, true, false, 5, 0xe4f2e8e04af101da},
+        {8, true, false, 6, 0x50c629dc11dc7ff0},
+        {8, true, false, 7, 0xc35261bbe0ba88be},
+        {24, false, false, 0, 0x4ba32c33663317fa},
+        {24, false, false, 1, 0x40c07bb7b27a28c2},
+        {24, false, false, 2, 0xc7f57ab92833ca17},
+        {24, false, false, 3, 0xda7ba5b34d2ce82f},
+        {24, false, false, 4, 0x54a7b6b385fe93fc},
+        {24, false, false, 5, 0x341c6d0299e66eaa},
+        {24, false, false, 6, 0x7ca1631d18c32d40},
+        {24, false, false, 7, 0x35e14de055bcd38c},
+        {64, false, false, 0, 0xd7c6e98d4be8c4fa},
+        {64, false, false, 1, 0x4db1be36900aecf3},
+        {64, false, false, 2, 0xb92496ab05df37a3},
+        {64, false, false, 3, 0x8a3ae08884a9e204},
+        {64, false, false, 4, 0xc5a1526bd5cf2783},
+        {64, false, false, 5, 0x6b0ae056ba1af76a},
+        {64, false, false, 6, 0x77dff019ef517bc4},
+        {64, false, false, 7, 0x1e0df01500d4b307},
+        {64, false, true, 0, 0xd3c5c8b23525088},
+        {64, false, true, 1, 0xdf0a11a5c7a46746},
+        {64, false, true, 2, 0x410d5ed0c0cb7dd3},
+        {64, false, true, 3, 0xecbb69795561b96e},
+        {64, false, true, 4, 0xc1103e82776cf339},
+        {64, false, true, 5, 0x6a4a659ff53570d9},
+        {64, false, true, 6, 0xf186032f77030258},
+        {64, false, true, 7, 0x1e0df01500d4b307},
+    };
+    const SIZE sizes[] = {{78, 56},  {300, 217}, {61, 190}, {157, 113}, {20, 14},
+                          {7, 5},    {150, 3},   {3, 160},  {401, 29},  {1, 1}};
+    // The row passes with and without vector sums, and the column blocks.
+    for (const int mode : {0, 1, 2}) {
+        const bool plain = mode == 1, columns = mode == 2;
+        UsePlainResampleSumsForTest(plain);
+        UseColumnBlockResampleForTest(columns);
+        for (const Case& c : cases) {
+            const CDIBPtr source = PinPicture(Factory(), c.bits, c.palette, 157, 113);
+            std::uint64_t hash = 14695981039346656037ULL;
+            for (const SIZE& size : sizes) {
+                CResample resample;
+                CResampleParams params;
+                params.targetSize = size;
+                params.filterId = c.method;
+                params.sharpness = 1.0f;
+                params.option = 1;
+                params.fastPathFlag = c.useFloat;
+                CDIBPtr slot;
+                const CDIBPtr out = resample.Apply(slot, source, params);
+                hash = out ? HashRows(hash, out) : (hash ^ 0xFFu) * 1099511628211ULL;
+            }
+            EXPECT_EQ(hash, c.hash) << c.bits << "-bit" << (c.palette ? " palette" : "") << (c.useFloat ? " float" : "") << ", method " << c.method
+                                    << (plain ? ", plain sums" : "") << (columns ? ", column blocks" : "") << " 0x"
+                                    << std::hex << hash;
+        }
+    }
+    UsePlainResampleSumsForTest(false);
+    UseColumnBlockResampleForTest(false);
 }

@@ -12,8 +12,15 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <vector>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -64,6 +71,84 @@ std::int32_t StillGoing(void* context, std::int32_t, std::int32_t)
     return !keepGoing || keepGoing->load() != 0 ? 1 : 0;
 }
 
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void JpegFailed(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
+
+void JpegQuiet(j_common_ptr) {}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Qt's JPEG writer's file, written straight from the picture's rows (bottom-up, blue first) with
+// the same settings, so no converted copy of the whole picture is made: quality 75 within
+// baseline tables, its density in whole dots per inch or per centimetre, nothing else.
+bool WriteJpegRows(const CDIB& picture, const std::u16string& path, const std::atomic<int>* keepGoing)
+{
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    if (w <= 0 || h <= 0 || w > JPEG_MAX_DIMENSION || h > JPEG_MAX_DIMENSION)
+        return false;
+    const QImage probe(1, 1, QImage::Format_RGB888);
+    const int dpmX = probe.dotsPerMeterX(), dpmY = probe.dotsPerMeterY();
+    const double inchX = dpmX * 2.54 / 100.0, inchY = dpmY * 2.54 / 100.0;
+    const double cmX = dpmX / 100.0, cmY = dpmY / 100.0;
+    const double diffInch = std::abs(inchX - std::round(inchX)) + std::abs(inchY - std::round(inchY));
+    const double diffCm = std::abs(cmX - std::round(cmX)) + std::abs(cmY - std::round(cmY));
+    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(QFile::encodeName(ToQString(path)).constData(), "wb"));
+    if (!file)
+        return false;
+    jpeg_compress_struct info{};
+    JpegErrors errors{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = &JpegFailed;
+    errors.manager.output_message = &JpegQuiet;
+    bool stopped = false;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file.get());
+    info.image_width = static_cast<JDIMENSION>(w);
+    info.image_height = static_cast<JDIMENSION>(h);
+    info.input_components = 3;
+    info.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&info);
+    if (diffInch < diffCm) {
+        info.density_unit = 1;
+        info.X_density = static_cast<UINT16>(std::lround(inchX));
+        info.Y_density = static_cast<UINT16>(std::lround(inchY));
+    } else {
+        info.density_unit = 2;
+        info.X_density = static_cast<UINT16>((dpmX + 50) / 100);
+        info.Y_density = static_cast<UINT16>((dpmY + 50) / 100);
+    }
+    jpeg_set_quality(&info, 75, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        if (keepGoing && !keepGoing->load()) {
+            stopped = true;
+            break;
+        }
+        // Memory rows count from the bottom.
+        JSAMPROW row = const_cast<BYTE*>(picture.GetScanLine(h - 1 - static_cast<int>(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    if (stopped)
+        jpeg_abort_compress(&info);
+    else
+        jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return !stopped && std::fflush(file.get()) == 0 && !std::ferror(file.get());
+}
+
 bool QtWriterEncoder(const CDIBPtr& image, std::uint32_t code, const std::u16string& path,
                      const std::atomic<int>* keepGoing)
 {
@@ -72,9 +157,12 @@ bool QtWriterEncoder(const CDIBPtr& image, std::uint32_t code, const std::u16str
     const QByteArray format = WriterFormat(code);
     if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
         return false;
-    const CDIBPtr rgb = ConvertDIBPixelFormat(image, 40, nullptr, nullptr, nullptr, 0);
+    const CDIBPtr rgb = image->GetPixelFormat() == PF_RGB24 ? image
+                                                            : ConvertDIBPixelFormat(image, 40, nullptr, nullptr, nullptr, 0);
     if (!rgb.IsValid())
         return false;
+    if (format == "jpeg")
+        return WriteJpegRows(*rgb, path, keepGoing);
     const int w = rgb->GetWidth(), h = rgb->GetHeight();
     QImage picture(w, h, QImage::Format_RGB888);
     if (picture.isNull())

@@ -1086,7 +1086,8 @@ void CBubbleTextDlg::SetXMLParameterString(const PresetEntry& entry, int)
             }
     }
     std::u16string text;
-    if (parser.ReadString(u"Text", text, 65535))
+    const bool textLoaded = parser.ReadString(u"Text", text, 65535);
+    if (textLoaded)
         m_text = text;
     m_rect = RECT{0, 0, 100, 100};
     std::u16string rect;
@@ -1104,8 +1105,12 @@ void CBubbleTextDlg::SetXMLParameterString(const PresetEntry& entry, int)
     m_prepareDefaults = 0;
     ChooseSettingsGroup();
     m_prepareDefaults = 1;
-    // A loaded text ends a running sequence; replayed texts start nothing and never turn fit on.
-    KillTestTimers();
+    // A loaded text goes into the box as typing would, so its phrases answer as typed ones do; a
+    // replay has no box and starts nothing.
+    if (!m_textEdit)
+        KillTestTimers();
+    else if (textLoaded)
+        TextChanged();
     const COLORREF colours[3] = {m_borderColor, m_textColor, m_bubbleColor};
     const int angles[3] = {m_stemAngle, m_effectAngle, m_lightAngle};
     for (int i = 0; i < 3; ++i) {

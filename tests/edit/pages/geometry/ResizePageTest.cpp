@@ -8,9 +8,12 @@
 
 #include "geometry/GeometryTestSupport.h"
 #include "imageio/ImageEncoder.h"
+#include "imaging/ConvertDIBPixelFormat.h"
 #include "tests/support/DecoderPlugIns.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QImageWriter>
 
 #include <gtest/gtest.h>
 
@@ -304,6 +307,46 @@ TEST_F(ResizePage, TheEstimateIsTheSizeTheProgramsEncoderWrites)
               0);
     EXPECT_EQ(*estimate, std::filesystem::file_size(direct));
 #endif
+}
+
+// Without the encoder plug-in a JPEG estimate is written row by row from the picture: its file is
+// as long as the one Qt's writer makes of the whole picture, for every depth and odd sizes.
+TEST_F(ResizePage, WithoutThePlugInTheEstimateIsTheSizeQtsJpegWriterWrites)
+{
+    const auto texture = [](int x, int y, BYTE* p) {
+        p[0] = static_cast<BYTE>(x * 7 + y);
+        p[1] = static_cast<BYTE>((x ^ y) * 3);
+        p[2] = static_cast<BYTE>((x / 9 + y / 5) % 2 ? 200 : y * 5);
+    };
+    const struct {
+        int width, height, bits;
+    } cases[] = {{320, 200, 24}, {17, 9, 24}, {1, 1, 24}, {93, 61, 8}, {64, 33, 64}, {2001, 3, 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << ", " << c.bits << " bits");
+        const CDIBPtr picture = orquil::test::MakePicture(c.width, c.height, texture, c.bits);
+        const auto estimate = orquil::geometry::EstimateFileSize(picture, orquil::geometry::kJpegFormatCode);
+        ASSERT_TRUE(estimate.has_value());
+        EXPECT_TRUE(FolderEmpty());
+        const CDIBPtr rgb = ConvertDIBPixelFormat(picture, 40, nullptr, nullptr, nullptr, 0);
+        ASSERT_TRUE(rgb.IsValid());
+        QImage whole(c.width, c.height, QImage::Format_RGB888);
+        for (int y = 0; y < c.height; ++y) {
+            const BYTE* from = rgb->GetScanLine(c.height - 1 - y);
+            uchar* to = whole.scanLine(y);
+            for (int x = 0; x < c.width; ++x)
+                for (int k = 0; k < 3; ++k)
+                    to[3 * x + k] = from[3 * x + 2 - k];
+        }
+        const std::filesystem::path byQt = folder / "qt.jpg";
+        ASSERT_TRUE(QImageWriter(QString::fromStdString(byQt.string()), "jpeg").write(whole));
+        EXPECT_EQ(*estimate, std::filesystem::file_size(byQt));
+        std::filesystem::remove(byQt);
+    }
+    // A stop between rows gives no size and leaves no file.
+    std::atomic<int> keepGoing{0};
+    const CDIBPtr picture = orquil::test::MakePicture(40, 30, texture);
+    EXPECT_FALSE(orquil::geometry::EstimateFileSize(picture, orquil::geometry::kJpegFormatCode, &keepGoing));
+    EXPECT_TRUE(FolderEmpty());
 }
 
 } // namespace

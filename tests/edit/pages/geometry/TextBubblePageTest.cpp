@@ -304,6 +304,62 @@ constexpr int kSequenceTimers[5][2] = {{12345, 5}, {12346, 3000}, {12348, 3000},
 // Typing into the text box: the start phrase alone starts the sequence (the box then reads
 // "Bram"), the fit phrase offers the hidden fit option and leaves a running sequence alone, and
 // any other text stops it.
+namespace {
+
+std::u16string TextDocument(const char16_t* text)
+{
+    std::u16string document = u"<?xml version=\"1.0\"?><command><name>TextTool</name><parameters>";
+    if (text)
+        document += u"<string id=\"Text\">" + std::u16string(text) + u"</string>";
+    return document + u"<int id=\"FontSize\">30</int></parameters></command>";
+}
+
+} // namespace
+
+// A text loaded from a preset or a recipe goes into the box, so its phrases answer as typed ones
+// do; a replay has no box and starts nothing.
+TEST_F(TextPage, ALoadedTextAnswersThePhrasesAsTypingDoes)
+{
+    struct Case {
+        const char16_t* loaded; // null: the document has no text
+        bool running;           // a sequence runs before the load
+        bool runsAfter, offersFit;
+        const char16_t* textAfter;
+    } cases[] = {
+        {u"Bram Oskelv glow dawnrise", false, true, false, u"Bram"},
+        {u"Bram Oskelv jab", false, false, true, u"Bram Oskelv jab"},
+        {u"Bram Oskelv jab", true, true, true, u"Bram Oskelv jab"},
+        {u"Hello", true, false, false, u"Hello"},
+        {nullptr, true, true, false, u"Bram"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loaded ? QString::fromStdU16String(c.loaded).toStdString() : std::string("no text"));
+        CBubbleTextDlg page;
+        Attach(page);
+        if (c.running)
+            page.SetText(u"Bram Oskelv glow dawnrise");
+        page.SetXMLParameterString(PresetEntry{TextDocument(c.loaded), u""}, 0);
+        EXPECT_EQ(page.GetText(), c.textAfter);
+        ASSERT_TRUE(TextBox(page));
+        EXPECT_EQ(TextBox(page)->toPlainText().toStdU16String(), page.GetText());
+        for (const auto& [id, period] : kSequenceTimers)
+            EXPECT_EQ(page.GetTimerInterval(id), c.runsAfter ? period : 0) << id;
+        QCheckBox* fit = CheckBox(page, CBubbleTextDlg::kFitCheckId);
+        ASSERT_TRUE(fit);
+        EXPECT_EQ(!fit->isHidden(), c.offersFit);
+        EXPECT_EQ(page.GetFit(), c.offersFit);
+    }
+    // Replayed: the text stays as written and no timer starts.
+    CBubbleTextDlg replayed;
+    PageInfo info;
+    replayed.AttachManager(info, &host);
+    replayed.SetXMLParameterString(PresetEntry{TextDocument(u"Bram Oskelv glow dawnrise"), u""}, 0);
+    EXPECT_EQ(replayed.GetText(), u"Bram Oskelv glow dawnrise");
+    for (const auto& [id, period] : kSequenceTimers)
+        EXPECT_EQ(replayed.GetTimerInterval(id), 0) << id;
+    EXPECT_FALSE(replayed.GetFit());
+}
+
 TEST_F(TextPage, ThePhrasesTypedIntoTheBoxStartAndStopTheSequenceAndOfferFit)
 {
     struct Case {
