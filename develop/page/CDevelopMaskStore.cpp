@@ -1170,11 +1170,16 @@ LRESULT CDevelopMaskStore::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
             if (onEntryChanged)
                 onEntryChanged(key, 6, removed[3]);
             Changed();
+            if (m_tool && m_tool->GetView())
+                m_tool->GetView()->update();
         } else if (wParam <= 2) {
             // Another entry selected in a group of that kind; the page knows which tab it is on.
             if (onEntryChanged)
                 onEntryChanged(DevelopMaskKey{static_cast<int>(wParam) + 2, 0, 3}, static_cast<int>(wParam), -1);
             UpdateOverlayAutoShow();
+            // The handles on the picture are the newly selected entry's gradient.
+            if (m_tool && m_tool->GetView())
+                m_tool->GetView()->update();
         }
         return 0;
     }

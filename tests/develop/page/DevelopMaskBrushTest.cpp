@@ -361,6 +361,33 @@ TEST_F(DevelopMaskBrush, TheSelectedGradientsHandlesMoveItAndAClickLeavesIt)
     }
 }
 
+TEST_F(DevelopMaskBrush, TheHandlesAreThoseOfTheSelectedEntrysGradient)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kGradients);
+    ASSERT_NE(tool, nullptr);
+    CDevelopMaskStore* store = m_page->GetMaskStore();
+    Drag(tool, POINT{30, 40}, POINT{60, 40});
+    CDevelopBrushSelectionDlg* slots = Group(CDevelopSAGroup::kGradients)->GetList();
+    ASSERT_NE(slots, nullptr);
+    slots->Slots().OpenSlot(1);
+    ASSERT_EQ(Group(CDevelopSAGroup::kGradients)->GetCurrentEntry(), 1);
+    POINT from{}, to{};
+    EXPECT_FALSE(store->GetSelectedGradientDrag(m_host.image->GetSize(), from, to));
+    // Where entry 0's handle lies, entry 1 draws a gradient of its own.
+    Drag(tool, POINT{30, 40}, POINT{90, 70});
+    const AdjustmentLayers& list = m_page->GetCurrentSettings().TuningGradients;
+    ASSERT_EQ(list.entries[0].strokes.size(), 1u);
+    ASSERT_EQ(list.entries[1].strokes.size(), 1u);
+    CGradientInstructions first(false), second(false);
+    ASSERT_TRUE(first.FromText(list.entries[0].strokes[0]));
+    ASSERT_TRUE(second.FromText(list.entries[1].strokes[0]));
+    EXPECT_NEAR(first.x1 * kWidth, 60, 1);
+    EXPECT_NEAR(second.x1 * kWidth, 90, 1);
+    EXPECT_NEAR(second.y1 * kHeight, 70, 1);
+    ASSERT_TRUE(store->GetSelectedGradientDrag(m_host.image->GetSize(), from, to));
+    EXPECT_NEAR(to.x, 90, 1);
+}
+
 TEST_F(DevelopMaskBrush, AMovedGradientAdjustsWhereItNowLies)
 {
     CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kGradients);
