@@ -15,9 +15,11 @@
 #include "bench/support/DecoderPlugIns.h"
 #include "bench/support/QuietTool.h"
 
+#include "develop/page/CDevelopPage.h"
 #include "develop/page/DevelopRawDecode.h"
 #include "develop/page/DevelopRawSource.h"
 #include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
 #include "imaging/CDevelopParams.h"
 #include "imaging/develop/CDevelopProcessor.h"
 #include "platform/base/Text.h"
@@ -86,6 +88,9 @@ void FirstView(benchmark::State& state)
         return;
     }
     const std::u16string path = orquil::text::Utf8ToUtf16(picture.file.string());
+    // The preview keeps the depth of the picture the viewer shows (8 bits a channel); only that
+    // depth is read from it.
+    const CDIBPtr shownPicture = CDIBFactory::Acquire()->GetDIB(1, 1, 24);
     for (auto _ : state) {
         DevelopRawSource raw;
         if (!DecodeCameraData(path, raw)) {
@@ -97,20 +102,15 @@ void FirstView(benchmark::State& state)
             state.SkipWithError("no view source");
             return;
         }
-        // The page's first preview: its RAW template, the view source, a fresh processor.
-        DevelopRequest request;
-        request.isRaw = 1;
-        request.rawSettings = raw.settings;
+        // The page's first preview: its RAW template, the view source (the viewer shows the
+        // picture in 8 bits a channel), a fresh processor.
+        DevelopRequest base;
+        base.isRaw = 1;
+        base.rawSettings = raw.settings;
         if (raw.hasCameraMultipliers)
             for (std::size_t k = 0; k < 4; ++k)
-                request.channelMultipliers[k] = raw.cameraMultipliers[k];
-        request.mode = 0;
-        request.fullSource = view;
-        request.viewSource = view;
-        request.demosaicInput = 0;
-        request.zoom = 1.0;
-        request.pageRender = 1;
-        request.convertTo8Bit = 1;
+                base.channelMultipliers[k] = raw.cameraMultipliers[k];
+        DevelopRequest request = CDevelopPage::MakePreviewRequest(base, view, shownPicture);
         request.wantHistograms = 1;
         request.lightingRefresh = 1;
         CDevelopParams settings(1);
