@@ -70,12 +70,39 @@ POINT CDevelopMaskTool::ToImage(POINT client) const
     return p;
 }
 
+int CDevelopMaskTool::HandleAt(POINT client, POINT& from, POINT& to) const
+{
+    if ((m_kind != 3 && m_kind != 4) || !m_view || !m_view->GetImage().IsValid() ||
+        !m_store.GetSelectedGradientDrag(m_view->GetImage()->GetSize(), from, to))
+        return -1;
+    int best = -1;
+    double nearest = kHandleReach + 0.5;
+    for (int k = 0; k < 2; ++k) {
+        const POINT h = m_view->ImageToView(k == 0 ? from : to);
+        const double d = std::hypot(static_cast<double>(h.x - client.x), static_cast<double>(h.y - client.y));
+        if (d < nearest) {
+            nearest = d;
+            best = k;
+        }
+    }
+    return best;
+}
+
 int CDevelopMaskTool::Begin(POINT client, bool erase, UINT)
 {
     if (m_drawing || !m_view || !m_view->GetImage().IsValid())
         return m_drawing ? 1 : 0;
     m_drawing = true;
     m_erase = erase;
+    POINT from{}, to{};
+    m_handle = erase ? -1 : HandleAt(client, from, to);
+    if (m_handle >= 0) {
+        // The gradient's own drag, its handle to follow the mouse.
+        m_points = {from, to};
+        m_grabbed = m_points[static_cast<std::size_t>(m_handle)];
+        m_view->update();
+        return 1;
+    }
     m_points.assign(1, ToImage(client));
     if (m_kind == 2)
         m_store.OnToolLiveStroke(m_points, m_erase, m_view->GetImage()->GetSize());
@@ -100,7 +127,14 @@ int CDevelopMaskTool::OnMouseMove(UINT, POINT point)
     if (!m_drawing)
         return 0;
     const POINT p = ToImage(point);
-    if (m_kind == 2 || m_kind == CDevelopMaskStore::kCloneKind || m_kind == CDevelopMaskStore::kHealKind) {
+    if (m_handle >= 0) {
+        if (m_kind == 4 && m_handle == 0) {
+            // The centre takes the circle along.
+            m_points[1].x += p.x - m_points[0].x;
+            m_points[1].y += p.y - m_points[0].y;
+        }
+        m_points[static_cast<std::size_t>(m_handle)] = p;
+    } else if (m_kind == 2 || m_kind == CDevelopMaskStore::kCloneKind || m_kind == CDevelopMaskStore::kHealKind) {
         if (m_points.back().x != p.x || m_points.back().y != p.y) {
             m_points.push_back(p);
             if (m_kind == 2 && m_view && m_view->GetImage().IsValid())
@@ -123,9 +157,17 @@ int CDevelopMaskTool::OnLButtonUp(UINT flags, POINT point)
     m_drawing = false;
     const std::vector<POINT> points = std::move(m_points);
     m_points.clear();
+    const int handle = m_handle;
+    m_handle = -1;
     const CDIBPtr image = m_view ? m_view->GetImage() : CDIBPtr();
     if (m_view)
         m_view->update();
+    if (handle >= 0) {
+        const POINT moved = points[static_cast<std::size_t>(handle)];
+        if (image.IsValid() && (moved.x != m_grabbed.x || moved.y != m_grabbed.y))
+            m_store.MoveSelectedGradientHandle(handle, moved, image->GetSize()); // may replace this tool
+        return 1;
+    }
     if (image.IsValid())
         m_store.OnToolStroke(m_kind, points, m_erase, image->GetSize()); // may replace this tool
     else
@@ -151,10 +193,22 @@ int CDevelopMaskTool::OnSetCursor(CWnd*, UINT, UINT)
 void CDevelopMaskTool::DrawOverlay(CDC* dc)
 {
     QPainter* painter = dc ? dc->GetPainter() : nullptr;
-    if (!painter || !m_view || !m_drawing || m_points.empty())
+    if (!painter || !m_view)
         return;
     const CDIBPtr image = m_view->GetImage();
     if (!image.IsValid())
+        return;
+    std::vector<POINT> shown = m_points;
+    bool handles = m_handle >= 0;
+    if (!m_drawing) {
+        // Between drags the selected gradient shows with its handles.
+        POINT from{}, to{};
+        if ((m_kind != 3 && m_kind != 4) || !m_store.GetSelectedGradientDrag(image->GetSize(), from, to))
+            return;
+        shown = {from, to};
+        handles = true;
+    }
+    if (shown.empty())
         return;
     const COLORREF c = m_store.GetStrokeColour();
     const QColor colour(GetRValue(c), GetGValue(c), GetBValue(c), 128);
@@ -178,15 +232,21 @@ void CDevelopMaskTool::DrawOverlay(CDC* dc)
             painter->drawPoint(client(m_points.front()));
         else
             painter->drawPath(path);
-    } else if (m_points.size() > 1) {
-        const QPointF a = client(m_points.front());
-        const QPointF b = client(m_points.back());
+    } else if (shown.size() > 1) {
+        const QPointF a = client(shown.front());
+        const QPointF b = client(shown.back());
         painter->setPen(QPen(colour, 2));
         if (m_kind == 4) {
             const double r = std::hypot(b.x() - a.x(), b.y() - a.y());
             painter->drawEllipse(a, r, r);
         }
         painter->drawLine(a, b);
+        if (handles) {
+            painter->setBrush(QColor(255, 255, 255, 200));
+            painter->setPen(QPen(QColor(0, 0, 0, 200), 1));
+            for (const QPointF& h : {a, b})
+                painter->drawEllipse(h, 4.5, 4.5);
+        }
     }
     painter->restore();
 }
@@ -605,6 +665,18 @@ struct CDevelopMaskStore::ViewMapping {
         mapper.MapToSource(in, &out);
         return {static_cast<double>(out.x) / full.cx, static_cast<double>(out.y) / full.cy};
     }
+    /// The view picture point of a point of the undeveloped picture (fractions).
+    POINT ToView(std::pair<double, double> f) const
+    {
+        if (!mapped)
+            return {static_cast<LONG>(std::lround(f.first * view.cx)), static_cast<LONG>(std::lround(f.second * view.cy))};
+        const POINT in{static_cast<LONG>(std::lround(f.first * full.cx)),
+                       static_cast<LONG>(std::lround(f.second * full.cy))};
+        POINT out{};
+        mapper.MapToOutput(in, &out);
+        return {static_cast<LONG>(std::lround(static_cast<double>(out.x) * view.cx / developed.cx)),
+                static_cast<LONG>(std::lround(static_cast<double>(out.y) * view.cy / developed.cy))};
+    }
     /// A length in view pixels relative to the undeveloped picture's width + height.
     double RelativeLength(double pixels) const
     {
@@ -748,8 +820,8 @@ void CDevelopMaskStore::OnToolStroke(int kind, const std::vector<POINT>& points,
     const DevelopMaskKey key = GetActiveKey();
     if (key.kind != kind)
         return;
-    if (kind != 2 && points.size() < 2)
-        return; // a gradient needs a drag
+    if (kind != 2 && (points.size() < 2 || (points.front().x == points.back().x && points.front().y == points.back().y)))
+        return; // a gradient needs a drag: a click leaves the entry's gradient as it is
     const ViewMapping mapping(*m_page, view);
     MaskStrokeShape shape;
     shape.erase = erase;
@@ -913,6 +985,54 @@ CAirbrushInstructions CDevelopMaskStore::BrushRecord(const MaskStrokeShape& shap
     return record;
 }
 
+namespace {
+
+/// The gradient's four points from its drag: a linear one's start and end with the ends of the
+/// line across its middle, a radial one's axis across the circle, then the one down it.
+void PlaceGradient(CGradientInstructions& record, const MaskStrokeShape& shape)
+{
+    const auto [ax, ay] = shape.points[0];
+    const auto [bx, by] = shape.points[1];
+    if (record.radial) {
+        record.x0 = Fraction(ax - shape.radiusX);
+        record.y0 = Fraction(ay);
+        record.x1 = Fraction(ax + shape.radiusX);
+        record.y1 = Fraction(ay);
+        record.x2 = Fraction(ax);
+        record.y2 = Fraction(ay - shape.radiusY);
+        record.x3 = Fraction(ax);
+        record.y3 = Fraction(ay + shape.radiusY);
+    } else {
+        record.x0 = Fraction(ax);
+        record.y0 = Fraction(ay);
+        record.x1 = Fraction(bx);
+        record.y1 = Fraction(by);
+        record.x2 = Fraction((ax + bx) / 2 - (by - ay) / 2);
+        record.y2 = Fraction((ay + by) / 2 + (bx - ax) / 2);
+        record.x3 = Fraction((ax + bx) / 2 + (by - ay) / 2);
+        record.y3 = Fraction((ay + by) / 2 - (bx - ax) / 2);
+    }
+}
+
+/// The drag that draws a stored gradient (radial: the centre and the point right of it on the
+/// circle, with both radii), in the undeveloped picture's fractions.
+MaskStrokeShape GradientDrag(const CGradientInstructions& record)
+{
+    MaskStrokeShape shape;
+    if (record.radial) {
+        const double cx = (static_cast<double>(record.x0) + record.x1) / 2;
+        const double cy = (static_cast<double>(record.y2) + record.y3) / 2;
+        shape.radiusX = (static_cast<double>(record.x1) - record.x0) / 2;
+        shape.radiusY = (static_cast<double>(record.y3) - record.y2) / 2;
+        shape.points = {{cx, cy}, {cx + shape.radiusX, cy}};
+    } else {
+        shape.points = {{record.x0, record.y0}, {record.x1, record.y1}};
+    }
+    return shape;
+}
+
+} // namespace
+
 void CDevelopMaskStore::AddStroke(const DevelopMaskKey& key, int entry, const MaskStrokeShape& shape)
 {
     if (shape.points.empty())
@@ -924,33 +1044,75 @@ void CDevelopMaskStore::AddStroke(const DevelopMaskKey& key, int entry, const Ma
     if (shape.points.size() < 2)
         return;
     CGradientInstructions record(key.kind == 4);
-    const auto [ax, ay] = shape.points[0];
-    const auto [bx, by] = shape.points[1];
-    if (key.kind == 4) {
-        // The axis across the circle, then the one down it.
-        record.x0 = Fraction(ax - shape.radiusX);
-        record.y0 = Fraction(ay);
-        record.x1 = Fraction(ax + shape.radiusX);
-        record.y1 = Fraction(ay);
-        record.x2 = Fraction(ax);
-        record.y2 = Fraction(ay - shape.radiusY);
-        record.x3 = Fraction(ax);
-        record.y3 = Fraction(ay + shape.radiusY);
+    PlaceGradient(record, shape);
+    if (key.kind == 4)
         record.softness = std::clamp(m_radialFeather, 0, 100);
-    } else {
-        record.x0 = Fraction(ax);
-        record.y0 = Fraction(ay);
-        record.x1 = Fraction(bx);
-        record.y1 = Fraction(by);
-        record.x2 = Fraction((ax + bx) / 2 - (by - ay) / 2);
-        record.y2 = Fraction((ay + by) / 2 + (bx - ax) / 2);
-        record.x3 = Fraction((ax + bx) / 2 + (by - ay) / 2);
-        record.y3 = Fraction((ay + by) / 2 - (bx - ax) / 2);
-    }
     // One gradient per entry: a new drag replaces it.
     const int list = ListIndex(key);
     if (list >= 0 && ValidEntry(entry))
         m_lists[static_cast<std::size_t>(list)].entries[static_cast<std::size_t>(entry)].strokes.clear();
+    AddStrokeText(key, entry, record.ToText());
+}
+
+bool CDevelopMaskStore::SelectedGradient(DevelopMaskKey& key, int& entry, CGradientInstructions& record) const
+{
+    if (m_activeList < 0)
+        return false;
+    key = GetActiveKey();
+    if (key.kind != 3 && key.kind != 4)
+        return false;
+    entry = SelectedEntry(key);
+    const AdjustmentLayer& layer = m_lists[static_cast<std::size_t>(m_activeList)].entries[static_cast<std::size_t>(entry)];
+    record = CGradientInstructions(key.kind == 4);
+    return !layer.strokes.empty() && record.FromText(layer.strokes.back()) && (record.radial != 0) == (key.kind == 4);
+}
+
+bool CDevelopMaskStore::GetSelectedGradientDrag(SIZE view, POINT& from, POINT& to) const
+{
+    DevelopMaskKey key{};
+    int entry = 0;
+    CGradientInstructions record(false);
+    if (!m_page || view.cx < 1 || view.cy < 1 || !SelectedGradient(key, entry, record))
+        return false;
+    const MaskStrokeShape drag = GradientDrag(record);
+    const ViewMapping mapping(*m_page, view);
+    from = mapping.ToView(drag.points[0]);
+    to = mapping.ToView(drag.points[1]);
+    return true;
+}
+
+void CDevelopMaskStore::MoveSelectedGradientHandle(int handle, POINT point, SIZE view)
+{
+    DevelopMaskKey key{};
+    int entry = 0;
+    CGradientInstructions record(false);
+    if ((handle != 0 && handle != 1) || !m_page || view.cx < 1 || view.cy < 1 ||
+        !SelectedGradient(key, entry, record))
+        return;
+    const ViewMapping mapping(*m_page, view);
+    MaskStrokeShape drag = GradientDrag(record);
+    const std::pair<double, double> moved = mapping.ToSource(point);
+    if (record.radial && handle == 0) {
+        // The circle goes along with its centre.
+        drag.points[0] = moved;
+    } else if (record.radial) {
+        const double dx = (moved.first - drag.points[0].first) * mapping.Width();
+        const double dy = (moved.second - drag.points[0].second) * mapping.Height();
+        const double r = std::hypot(dx, dy);
+        if (r < 0.5)
+            return;
+        drag.radiusX = r / mapping.Width();
+        drag.radiusY = r / mapping.Height();
+    } else {
+        drag.points[static_cast<std::size_t>(handle)] = moved;
+        const double dx = (drag.points[1].first - drag.points[0].first) * mapping.Width();
+        const double dy = (drag.points[1].second - drag.points[0].second) * mapping.Height();
+        if (std::hypot(dx, dy) < 0.5)
+            return;
+    }
+    PlaceGradient(record, drag);
+    AdjustmentLayer& layer = m_lists[static_cast<std::size_t>(m_activeList)].entries[static_cast<std::size_t>(entry)];
+    layer.strokes.clear();
     AddStrokeText(key, entry, record.ToText());
 }
 
@@ -1036,11 +1198,16 @@ LRESULT CDevelopMaskStore::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
             if (onEntryChanged)
                 onEntryChanged(key, 6, removed[3]);
             Changed();
+            if (m_tool && m_tool->GetView())
+                m_tool->GetView()->update();
         } else if (wParam <= 2) {
             // Another entry selected in a group of that kind; the page knows which tab it is on.
             if (onEntryChanged)
                 onEntryChanged(DevelopMaskKey{static_cast<int>(wParam) + 2, 0, 3}, static_cast<int>(wParam), -1);
             UpdateOverlayAutoShow();
+            // The handles on the picture are the newly selected entry's gradient.
+            if (m_tool && m_tool->GetView())
+                m_tool->GetView()->update();
         }
         return 0;
     }

@@ -20,6 +20,7 @@
 #include <vector>
 
 class CAirbrushInstructions;
+class CGradientInstructions;
 class CRepairToolInstructions;
 class CEditDIBView;
 class CDevelopMaskStore;
@@ -36,7 +37,8 @@ struct MaskStrokeShape {
 
 /// Paints brush strokes (left button paints, right button erases), drags gradients, and paints
 /// the Repair tab's heal and clone strokes (kinds 11 and 10: the right button sets the clone
-/// source) on the edit view; each finished stroke goes to the store.
+/// source) on the edit view; each finished stroke goes to the store. The selected gradient shows
+/// with its two handles; a drag from a handle moves it, a drag elsewhere draws a new gradient.
 class CDevelopMaskTool : public CEditViewTool {
 public:
     CDevelopMaskTool(CDevelopMaskStore& store, int kind) : m_store(store), m_kind(kind) {}
@@ -55,9 +57,13 @@ public:
     int CanResetWhenIdle() override { return 0; }
     void DrawOverlay(CDC* dc) override;
     bool IsDrawing() const { return m_drawing; }
+    /// How far from a gradient's handle (view pixels) a press takes the handle.
+    static constexpr int kHandleReach = 15;
 
 private:
     int Begin(POINT client, bool erase, UINT flags);
+    /// The handle of the selected gradient under a client point: 0, 1, or -1 for none.
+    int HandleAt(POINT client, POINT& from, POINT& to) const;
     /// The view picture's point under a client point, kept inside the picture.
     POINT ToImage(POINT client) const;
 
@@ -67,6 +73,8 @@ private:
     bool m_drawing = false;
     bool m_erase = false;
     std::vector<POINT> m_points; ///< in the view picture's pixels
+    int m_handle = -1;           ///< the gradient handle being dragged
+    POINT m_grabbed{};           ///< where that handle was
 };
 
 class CDevelopMaskStore : public CWnd {
@@ -126,6 +134,15 @@ public:
     std::function<void(const RECT&)> onLivePaint;
     /// A stroke in the undeveloped picture's fractions into the active key's selected entry.
     void AddStroke(const DevelopMaskKey& key, int entry, const MaskStrokeShape& shape);
+    /// The selected entry's gradient of the list being edited as the drag that draws it, in view
+    /// picture pixels: a linear gradient's start and end, a radial one's centre and the point of
+    /// its circle right of the centre. False without a gradient list being edited or a gradient.
+    bool GetSelectedGradientDrag(SIZE view, POINT& from, POINT& to) const;
+    /// Handle 0 (the start; a radial gradient's centre, its circle going along) or 1 (the end;
+    /// the circle's point) of the selected gradient moved to a view picture point. The gradient
+    /// keeps its other handle, feather and inversion; a move that would leave it no length does
+    /// nothing.
+    void MoveSelectedGradientHandle(int handle, POINT point, SIZE view);
     void AddStrokeText(const DevelopMaskKey& key, int entry, const std::u16string& text);
     /// The entry's strokes and values go.
     void ClearEntry(const DevelopMaskKey& key, int entry);
@@ -193,6 +210,8 @@ private:
     CDIBPtr PaintedMask(int list, int entry, SIZE size);
     /// What view picture points and lengths are on the undeveloped picture.
     struct ViewMapping;
+    /// The list being edited when it holds gradients, its selected entry and that entry's gradient.
+    bool SelectedGradient(DevelopMaskKey& key, int& entry, CGradientInstructions& record) const;
     void OnRepairStroke(int kind, const std::vector<POINT>& points, SIZE view);
     void StoreRepairStroke(int kind, const std::u16string& text);
     /// A brush stroke through the dabs (view picture pixels) on the undeveloped picture.

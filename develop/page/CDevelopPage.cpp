@@ -2035,6 +2035,20 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     return TRUE;
 }
 
+DevelopRequest CDevelopPage::MakePreviewRequest(const DevelopRequest& base, const CDIBPtr& source, const CDIBPtr& input)
+{
+    DevelopRequest request = base;
+    request.mode = 0;
+    request.fullSource = source;
+    request.viewSource = source;
+    request.demosaicInput = 0;
+    request.zoom = 1.0;
+    request.pageRender = 1;
+    // A picture of 8 bits a channel comes back in its own depth.
+    request.convertTo8Bit = input.IsValid() && input->GetBitCount() <= 32 ? 1 : 0;
+    return request;
+}
+
 bool CDevelopPage::PreparePreview(const CDIBPtr& input, CDevelopParams& settings, DevelopRequest& request,
                                   CDIBPtr& source)
 {
@@ -2044,19 +2058,11 @@ bool CDevelopPage::PreparePreview(const CDIBPtr& input, CDevelopParams& settings
         const CDIBPtr working = m_host ? m_host->GetWorkingImage() : CDIBPtr();
         PlaceAutomaticCrop(settings, working.IsValid() ? working->GetSize() : input->GetSize());
     }
-    request = m_template;
-    request.mode = 0;
     // A RAW picture develops from its mosaic: the preview from a linear copy at the input's size.
     source = m_template.isRaw && m_rawMosaic.IsValid() ? RawViewSourceFor(input) : input;
     if (!source.IsValid())
         return false;
-    request.fullSource = source;
-    request.viewSource = source;
-    request.demosaicInput = 0;
-    request.zoom = 1.0;
-    request.pageRender = 1;
-    // A picture of 8 bits a channel comes back in its own depth.
-    request.convertTo8Bit = input->GetBitCount() <= 32 ? 1 : 0;
+    request = MakePreviewRequest(m_template, source, input);
     // The Tune tab's clipping display marks clipped pixels in the preview, never in the proof.
     request.tuneOption = m_activeTab == kTune && m_tabs[kTune] && m_tabs[kTune]->IsClippingShown() ? 1 : 0;
     SetDetailProbes(request);

@@ -180,6 +180,10 @@ public:
     void AttachHost(IDevelopPageHost* host) { m_host = host; }
     IDevelopPageHost* GetHost() const { return m_host; }
     static std::u16string GetPageTitle();
+    /// A preview's request: the page's template (its RAW description) rendering the source, the
+    /// view-sized picture (for a RAW picture the linear copy of its mosaic), at its own size, in
+    /// the input's depth when that has 8 bits a channel.
+    static DevelopRequest MakePreviewRequest(const DevelopRequest& base, const CDIBPtr& source, const CDIBPtr& input);
 
     // Per image.
     void OnImageUnloaded();

@@ -441,13 +441,16 @@ std::int32_t RawDecoder::DecodeMosaic(DibBuffer& out)
         return kCodecNoMemory;
     for (std::int32_t y = 0; y < height; ++y) {
         std::uint8_t* row = out.Row(y);
+        const auto* from = image + static_cast<std::size_t>(y) * width;
+        // Along a row the colours only change with the column's parity.
+        const int site[2] = {MosaicColor(idata.filters, y, 0), MosaicColor(idata.filters, y, 1)};
+        const int channel[2] = {MosaicColor(visible, y, 0), MosaicColor(visible, y, 1)};
         for (std::int32_t x = 0; x < width; ++x, row += 8) {
-            const int site = MosaicColor(idata.filters, y, x);
-            const int channel = MosaicColor(visible, y, x);
-            const std::uint16_t value = image[static_cast<std::size_t>(y) * width + x][site];
+            const std::uint16_t value = from[x][site[x & 1]];
+            std::uint8_t* to = row + 2 * channel[x & 1];
             std::memset(row, 0, 8);
-            row[2 * channel] = static_cast<std::uint8_t>(value);
-            row[2 * channel + 1] = static_cast<std::uint8_t>(value >> 8);
+            to[0] = static_cast<std::uint8_t>(value);
+            to[1] = static_cast<std::uint8_t>(value >> 8);
         }
     }
     // Memory row m holds picture row height - 1 - m; the pattern repeats within 8 rows.

@@ -21,6 +21,7 @@
 #include "imaging/DevelopSettingsText.h"
 #include "imaging/develop/CDevelopProcessor.h"
 #include "imaging/develop/DevelopStages.h"
+#include "imaging/filters/effects/DrawingInstructions.h"
 #include "imaging/repair/DrawingInstructions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
@@ -286,13 +287,128 @@ TEST_F(DevelopMaskBrush, GradientsDraggedOnThePictureAdjustTheirSide)
         const CDIBPtr out = Render();
         EXPECT_GT(Level(out, c.adjusted.x, c.adjusted.y), Level(m_plain, c.adjusted.x, c.adjusted.y) + 20);
         EXPECT_EQ(Level(out, c.untouched.x, c.untouched.y), Level(m_plain, c.untouched.x, c.untouched.y));
-        // A second drag replaces the entry's gradient.
-        Drag(tool, c.from, c.to);
+        // A second drag, away from the gradient's handles, replaces the entry's gradient.
+        Drag(tool, POINT{20, 70}, POINT{50, 65});
         const AdjustmentLayers& list = c.kind == CDevelopSAGroup::kGradients
                                            ? m_page->GetCurrentSettings().TuningGradients
                                            : m_page->GetCurrentSettings().TuningRadialGradients;
         EXPECT_EQ(list.entries[0].strokes.size(), 1u);
     }
+}
+
+TEST_F(DevelopMaskBrush, TheSelectedGradientsHandlesMoveItAndAClickLeavesIt)
+{
+    struct Case {
+        const char* what;
+        int kind;
+        POINT from, to; ///< the first drag
+        POINT press, release;
+        POINT handleFrom, handleTo; ///< the gradient's handles afterwards
+    };
+    // A press within reach of a handle takes it; a radial gradient's centre takes its circle
+    // along; a press elsewhere draws a new gradient; a click draws none.
+    const Case cases[] = {
+        {"linear end", CDevelopSAGroup::kGradients, {30, 40}, {60, 40}, {61, 41}, {90, 20}, {30, 40}, {90, 20}},
+        {"linear start", CDevelopSAGroup::kGradients, {30, 40}, {60, 40}, {29, 39}, {10, 70}, {10, 70}, {60, 40}},
+        {"radial centre", CDevelopSAGroup::kRadialGradients, {60, 40}, {80, 40}, {60, 40}, {40, 30}, {40, 30}, {60, 30}},
+        {"radial circle", CDevelopSAGroup::kRadialGradients, {60, 40}, {80, 40}, {80, 41}, {60, 10}, {60, 40}, {90, 40}},
+        {"linear elsewhere", CDevelopSAGroup::kGradients, {30, 40}, {60, 40}, {45, 70}, {100, 70}, {45, 70}, {100, 70}},
+        {"linear click", CDevelopSAGroup::kGradients, {30, 40}, {60, 40}, {45, 70}, {45, 70}, {30, 40}, {60, 40}},
+        {"handle click", CDevelopSAGroup::kGradients, {30, 40}, {60, 40}, {60, 40}, {60, 40}, {30, 40}, {60, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_page = MakePage(m_host);
+        CDevelopMaskTool* tool = StartMode(c.kind);
+        ASSERT_NE(tool, nullptr);
+        CDevelopMaskStore* store = m_page->GetMaskStore();
+        ASSERT_NE(store, nullptr);
+        POINT from{}, to{};
+        EXPECT_FALSE(store->GetSelectedGradientDrag(m_host.image->GetSize(), from, to)) << "no gradient yet";
+        Drag(tool, c.from, c.to);
+        ASSERT_TRUE(store->GetSelectedGradientDrag(m_host.image->GetSize(), from, to));
+        EXPECT_NEAR(from.x, c.from.x, 1);
+        EXPECT_NEAR(from.y, c.from.y, 1);
+        EXPECT_NEAR(to.x, c.to.x, 1);
+        EXPECT_NEAR(to.y, c.to.y, 1);
+        const AdjustmentLayers& list = c.kind == CDevelopSAGroup::kGradients
+                                           ? m_page->GetCurrentSettings().TuningGradients
+                                           : m_page->GetCurrentSettings().TuningRadialGradients;
+        CGradientInstructions before(false);
+        ASSERT_TRUE(before.FromText(list.entries[0].strokes.at(0)));
+
+        Drag(tool, c.press, c.release);
+        ASSERT_EQ(list.entries[0].strokes.size(), 1u);
+        ASSERT_TRUE(store->GetSelectedGradientDrag(m_host.image->GetSize(), from, to));
+        EXPECT_NEAR(from.x, c.handleFrom.x, 1);
+        EXPECT_NEAR(from.y, c.handleFrom.y, 1);
+        EXPECT_NEAR(to.x, c.handleTo.x, 1);
+        EXPECT_NEAR(to.y, c.handleTo.y, 1);
+        CGradientInstructions after(false);
+        ASSERT_TRUE(after.FromText(list.entries[0].strokes[0]));
+        EXPECT_EQ(after.radial, c.kind == CDevelopSAGroup::kRadialGradients ? 1 : 0);
+        if (c.handleFrom.x == c.from.x && c.handleFrom.y == c.from.y) {
+            // The handle left where it was keeps its stored place exactly.
+            if (after.radial) {
+                EXPECT_FLOAT_EQ((after.x0 + after.x1) / 2, (before.x0 + before.x1) / 2);
+                EXPECT_FLOAT_EQ((after.y2 + after.y3) / 2, (before.y2 + before.y3) / 2);
+            } else {
+                EXPECT_EQ(after.x0, before.x0);
+                EXPECT_EQ(after.y0, before.y0);
+            }
+        }
+        EXPECT_EQ(after.softness, before.softness);
+        if (c.kind == CDevelopSAGroup::kRadialGradients && c.handleTo.x - c.handleFrom.x == c.to.x - c.from.x) {
+            EXPECT_FLOAT_EQ(after.x1 - after.x0, before.x1 - before.x0);
+            EXPECT_FLOAT_EQ(after.y3 - after.y2, before.y3 - before.y2);
+        }
+    }
+}
+
+TEST_F(DevelopMaskBrush, TheHandlesAreThoseOfTheSelectedEntrysGradient)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kGradients);
+    ASSERT_NE(tool, nullptr);
+    CDevelopMaskStore* store = m_page->GetMaskStore();
+    Drag(tool, POINT{30, 40}, POINT{60, 40});
+    CDevelopBrushSelectionDlg* slots = Group(CDevelopSAGroup::kGradients)->GetList();
+    ASSERT_NE(slots, nullptr);
+    slots->Slots().OpenSlot(1);
+    ASSERT_EQ(Group(CDevelopSAGroup::kGradients)->GetCurrentEntry(), 1);
+    POINT from{}, to{};
+    EXPECT_FALSE(store->GetSelectedGradientDrag(m_host.image->GetSize(), from, to));
+    // Where entry 0's handle lies, entry 1 draws a gradient of its own.
+    Drag(tool, POINT{30, 40}, POINT{90, 70});
+    const AdjustmentLayers& list = m_page->GetCurrentSettings().TuningGradients;
+    ASSERT_EQ(list.entries[0].strokes.size(), 1u);
+    ASSERT_EQ(list.entries[1].strokes.size(), 1u);
+    CGradientInstructions first(false), second(false);
+    ASSERT_TRUE(first.FromText(list.entries[0].strokes[0]));
+    ASSERT_TRUE(second.FromText(list.entries[1].strokes[0]));
+    EXPECT_NEAR(first.x1 * kWidth, 60, 1);
+    EXPECT_NEAR(second.x1 * kWidth, 90, 1);
+    EXPECT_NEAR(second.y1 * kHeight, 70, 1);
+    ASSERT_TRUE(store->GetSelectedGradientDrag(m_host.image->GetSize(), from, to));
+    EXPECT_NEAR(to.x, 90, 1);
+}
+
+TEST_F(DevelopMaskBrush, AMovedGradientAdjustsWhereItNowLies)
+{
+    CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kGradients);
+    ASSERT_NE(tool, nullptr);
+    // Full at its start, gone past its end: moving the end right adjusts more of the middle.
+    Drag(tool, POINT{10, 40}, POINT{40, 40});
+    SetEntryExposure(CDevelopSAGroup::kGradients, 100);
+    const CDIBPtr first = Render();
+    for (const int x : {50, 70})
+        EXPECT_EQ(Level(first, x, 40), Level(m_plain, x, 40)) << x;
+    Drag(tool, POINT{40, 40}, POINT{110, 40});
+    const CDIBPtr moved = Render();
+    EXPECT_GT(Level(moved, 50, 40), Level(m_plain, 50, 40) + 20);
+    EXPECT_GT(Level(moved, 70, 40), Level(m_plain, 70, 40) + 5);
+    EXPECT_GT(Level(moved, 12, 40), Level(m_plain, 12, 40) + 40);
+    EXPECT_EQ(Level(moved, 115, 40), Level(m_plain, 115, 40));
+    EXPECT_DOUBLE_EQ(m_page->GetCurrentSettings().TuningGradients.entries[0].Exposure, 1.0);
 }
 
 TEST_F(DevelopMaskBrush, StrokesStayThroughUndoAndComeBackWithTheSettingsText)

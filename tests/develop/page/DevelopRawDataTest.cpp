@@ -205,6 +205,64 @@ TEST(DevelopRawViewSource, BoxesOfTheMosaicAverageEachColourOverItsOwnSites)
     }
 }
 
+TEST(DevelopRawViewSource, EveryBoxAveragingGivesItsPinnedBytes)
+{
+    // Uneven sites (each channel its own ramp, noise from a hash) under several patterns and box
+    // layouts, pattern 0 for a demosaiced picture (all three channels a site, enlarged too).
+    struct Case {
+        int width, height;
+        std::uint32_t pattern;
+        SIZE target;
+        std::uint64_t hash; ///< of the result's rows; 0: no result
+    } const cases[] = {
+        {64, 48, kGbrgBottomUp, {32, 24}, 0x9752f899aa915d8full},
+        {64, 48, kGbrgBottomUp, {10, 7}, 0xb340dd7dddf5da09ull},
+        {61, 47, kGbrgBottomUp, {9, 13}, 0xb721e514adeaa519ull},
+        {61, 47, 0x16161616u, {30, 23}, 0xded4e1904ba24819ull},
+        {200, 130, 0x94949494u, {37, 29}, 0x5186ce323d82562full},
+        {200, 130, 0x61616161u, {1, 1}, 0x6d4b4f4585db244eull},
+        {96, 64, kGbrgBottomUp, {96, 64}, 0}, // boxes of one site miss colours
+        {33, 21, 0, {33, 21}, 0xb224fa16fda0502dull},
+        {33, 21, 0, {7, 5}, 0x356ade0f994c3974ull},
+        {33, 21, 0, {50, 40}, 0x13a5acbcca88195full},
+        {1001, 667, kGbrgBottomUp, {300, 200}, 0xe37ec96e1ac5088bull},
+        {64, 48, kGbrgBottomUp, {33, 24}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " pattern " << c.pattern << " to "
+                                        << c.target.cx << " x " << c.target.cy);
+        CDIBPtr mosaic = MakeImage(c.width, c.height, 64);
+        ASSERT_TRUE(mosaic.IsValid());
+        for (int y = 0; y < c.height; ++y) {
+            auto* row = reinterpret_cast<std::uint16_t*>(mosaic->GetScanLine(y));
+            for (int x = 0; x < c.width; ++x) {
+                const std::uint32_t noise = (static_cast<std::uint32_t>(x) * 2654435761u) ^ (static_cast<std::uint32_t>(y) * 40503u);
+                for (int k = 0; k < 4; ++k)
+                    row[4 * x + k] = static_cast<std::uint16_t>((x * 97 + y * 31 + k * 4000 + (noise >> (k * 5)) % 700) & 0xffff);
+                if (c.pattern != 0) {
+                    // One measured value a site, in its own channel.
+                    const int index = static_cast<int>((c.pattern >> ((((y << 1) & 14) | (x & 1)) << 1)) & 3);
+                    const int channel = index == 3 ? 1 : index;
+                    for (int k = 0; k < 4; ++k)
+                        if (k != channel)
+                            row[4 * x + k] = 0;
+                }
+            }
+        }
+        const CDIBPtr boxes = AverageMosaicBoxes(mosaic, c.pattern, c.target);
+        std::uint64_t hash = 0;
+        if (boxes.IsValid()) {
+            hash = 1469598103934665603ull;
+            for (int y = 0; y < boxes->GetHeight(); ++y) {
+                const BYTE* row = boxes->GetScanLine(y);
+                for (int i = 0; i < boxes->GetWidth() * 8; ++i)
+                    hash = (hash ^ row[i]) * 1099511628211ull;
+            }
+        }
+        EXPECT_EQ(hash, c.hash);
+    }
+}
+
 TEST(DevelopRawViewSource, AViewLargerThanHalfTheMosaicIsDemosaicedFirst)
 {
     const int rgb[3] = {1000, 2000, 3000};
@@ -248,15 +306,17 @@ protected:
     }
     void TearDown() override { ThePlugInManager().Shutdown(); }
 
-    /// A CFA DNG of an RGGB mosaic, a ramp across, above a black level.
-    fs::path WriteDng(int width, int height)
+    /// A CFA DNG of an RGGB mosaic, a ramp across (with noise: uneven sites), above a black level.
+    fs::path WriteDng(int width, int height, bool noisy = false)
     {
         using namespace orquil::qxm;
         DibBuffer page;
         EXPECT_TRUE(page.Create(width, height, 16, BI_GREY16));
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                const auto value = static_cast<std::uint16_t>(256 + (x * 16000) / width);
+                const std::uint32_t noise =
+                    noisy ? ((static_cast<std::uint32_t>(x) * 2654435761u) ^ (static_cast<std::uint32_t>(y) * 40503u)) % 97 : 0;
+                const auto value = static_cast<std::uint16_t>(256 + (x * 16000) / width + noise);
                 page.Row(y)[2 * x] = static_cast<std::uint8_t>(value);
                 page.Row(y)[2 * x + 1] = static_cast<std::uint8_t>(value >> 8);
             }
@@ -300,6 +360,28 @@ TEST_F(DevelopRawDecodeTest, ADngGivesItsSensorMosaicWithItsDescription)
     EXPECT_NEAR(profile.ColorMatrix1()(0, 0), 3.2404542, 1e-5);
     EXPECT_NEAR(profile.ColorMatrix1()(2, 1), -0.2040259, 1e-5);
     EXPECT_TRUE(CameraColourSpec(profile).IsUsable());
+}
+
+TEST_F(DevelopRawDecodeTest, TheDecodedMosaicKeepsItsPinnedBytes)
+{
+    struct Case {
+        int width, height;
+        std::uint64_t hash;
+    } const cases[] = {{96, 64, 0x693b98ac9a78fb21ull}, {130, 86, 0x9e4224f4baa7dcf5ull}, {128, 40, 0xe37348eed9eb4ee9ull}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const fs::path path = WriteDng(c.width, c.height, true);
+        DevelopRawSource source;
+        ASSERT_TRUE(DecodeCameraData(orquil::text::Utf8ToUtf16(path.string()), source));
+        std::uint64_t hash = 1469598103934665603ull;
+        for (int y = 0; y < source.mosaic->GetHeight(); ++y) {
+            const BYTE* row = source.mosaic->GetScanLine(y);
+            for (int i = 0; i < source.mosaic->GetWidth() * 8; ++i)
+                hash = (hash ^ row[i]) * 1099511628211ull;
+        }
+        EXPECT_EQ(hash, c.hash);
+        EXPECT_EQ(source.settings.mosaic, static_cast<std::int32_t>(kGbrgBottomUp));
+    }
 }
 
 TEST_F(DevelopRawDecodeTest, FilesWithoutASensorMosaicGiveNothing)
