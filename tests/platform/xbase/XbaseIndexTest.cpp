@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <random>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace orquil::xbase;
 namespace fs = std::filesystem;
@@ -515,6 +517,65 @@ TEST(DeferredIndexTest, ATableFilledWithItsIndexBuiltOnceMatchesOneFilledRowByRo
         EXPECT_EQ(r4success, data.Seek("C398 moved"));
         EXPECT_EQ(moved, data.RecNo());
         EXPECT_EQ(0, data.Check());
+    }
+}
+
+TEST(DeferredIndexTest, ARunCutShortLeavesATableWhoseIndexAgreesWithIt)
+{
+    // A process filling a table with its index held back dies: before anything was flushed,
+    // after a flush but before closing, or in a power cut that lost the index pages of the flush
+    // while the records survived. The table opens, its index agrees with its records, and every
+    // row that reached the file is found through the tags.
+    struct Case {
+        const char* name;
+        bool flushed, indexLost;
+    };
+    const Case cases[] = {
+        {"killed before the first flush", false, false},
+        {"killed after a flush, before closing", true, false},
+        {"a power cut losing the index pages", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedTempDir dir;
+        const fs::path path = dir.path() / "assets";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Code4 code;
+            code.errDefaultUnique = r4unique;
+            code.accessMode = OPEN4DENY_RW;
+            code.OptStart();
+            Data4 data(code);
+            if (data.Create(path, kAppendFields, kAppendTags) != 0)
+                ::_exit(2);
+            std::error_code ec;
+            fs::copy_file(dir.path() / "assets.cdx", dir.path() / "before.cdx", ec);
+            if (ec || data.DeferIndex(true) != 0)
+                ::_exit(3);
+            AppendRows(data, 1, 600, false);
+            if (c.flushed && data.Flush() != 0)
+                ::_exit(4);
+            ::_exit(0);
+        }
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        if (c.indexLost)
+            fs::copy_file(dir.path() / "before.cdx", dir.path() / "assets.cdx", fs::copy_options::overwrite_existing);
+
+        Code4 code;
+        code.errDefaultUnique = r4unique;
+        Data4 data(code);
+        ASSERT_EQ(0, data.Open(path.string() + ".dbf"));
+        EXPECT_EQ(0, data.Check());
+        const long rows = data.RecCount();
+        if (c.flushed)
+            EXPECT_EQ(599, rows); // the clash on the unique tag is not among them
+        const auto orders = TagOrders(data);
+        EXPECT_EQ(std::size_t(rows), orders[0].size());
+        data.TagSelect(data.Tag("CODE_TAG"));
+        EXPECT_EQ(rows >= 77 ? r4success : r4eof, data.Seek("C77"));
     }
 }
 
