@@ -72,7 +72,7 @@ struct ConversionState {
     int code = 0;
     std::u16string source;
     bool optimizeAfter = true;
-    int result = 1;        ///< 0 done, 1 failed
+    int result = 1;        ///< 0 done, 1 failed, 2 the old catalogue's format is not known
     int resultMessage = 0; ///< the finish page's message, 0 none
     bool finished = false;
 };
