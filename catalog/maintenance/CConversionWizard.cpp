@@ -402,7 +402,7 @@ protected:
             const auto row = RowReporter();
             const auto progress = ProgressReporter();
             const DriveMapper mapDrives = DriveMapping();
-            state.result = RunConversion(catalogue, state, row, progress, mapDrives);
+            state.result = RunConversion(catalogue, state, row, progress, mapDrives, StatusReporter());
             return true;
         });
     }
@@ -497,8 +497,13 @@ std::array<std::u16string, 21> FindOlderCatalogs(const std::u16string& dataFolde
 }
 
 int RunConversion(IConvertCatalogue& catalogue, ConversionState& state, const std::function<void(int, int)>& row,
-                  const std::function<void(int)>& progress, const DriveMapper& mapDrives)
+                  const std::function<void(int)>& progress, const DriveMapper& mapDrives,
+                  const std::function<void(int)>& status)
 {
+    const auto show = [&status](int text) {
+        if (status)
+            status(text);
+    };
     state.resultMessage = 0;
     row(kRowPrepare, Pending);
     if (catalogue.PrepareTemporary() != kOk) {
@@ -518,7 +523,9 @@ int RunConversion(IConvertCatalogue& catalogue, ConversionState& state, const st
         catalogue.RemoveTemporary();
         return 1;
     }
+    show(IDS_CONVERTING);
     const int converted = catalogue.Convert(state.code, state.source, progress);
+    show(0);
     int result = 0;
     if (converted != kOk) {
         row(kRowConvert, Failed);

@@ -318,6 +318,16 @@ TEST_F(ConversionWizardTest, TheFinishPageTellsHowTheRunEnded)
         {1023, 1, "The conversion failed.", "The catalogue was made by a newer version and cannot be converted."},
         {1019, 2, "The conversion failed.", "The older catalogue is in a format this program does not know."},
     };
+    // While the old catalogue is read, the status line says so.
+    ConversionState direct;
+    direct.code = 20;
+    direct.source = u"/old";
+    std::vector<std::string> shown;
+    RunConversion(
+        catalogue, direct, [](int, int) {}, [](int) {}, {},
+        [&](int text) { shown.push_back(text::Utf16ToUtf8(lang::LoadString(static_cast<UINT>(text)))); });
+    EXPECT_EQ(shown, (std::vector<std::string>{"Reading the older catalogue. This can take a few minutes.", ""}));
+
     const fs::path old = MakeOld(11);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.converted);
