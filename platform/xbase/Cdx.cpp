@@ -683,8 +683,18 @@ int CdxFile::PlaceHeld(CdxTag& tag)
     // the keys stay where they are; many tags are filled in order already.
     std::vector<std::uint32_t> order(recnos.size());
     std::iota(order.begin(), order.end(), 0U);
-    auto before = [&keys, &recnos, &tag, kl](std::uint32_t a, std::uint32_t b) {
-        int c = std::memcmp(keys.data() + a * kl, keys.data() + b * kl, kl);
+    // The first bytes of each key as a number ordered as they are: most comparisons end there.
+    const std::size_t headBytes = std::min<std::size_t>(kl, 8);
+    std::vector<std::uint64_t> heads(recnos.size());
+    for (std::size_t i = 0; i < heads.size(); ++i) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, keys.data() + i * kl, headBytes);
+        heads[i] = __builtin_bswap64(word);
+    }
+    auto before = [&keys, &recnos, &heads, &tag, kl, headBytes](std::uint32_t a, std::uint32_t b) {
+        int c = heads[a] < heads[b] ? -1 : (heads[a] > heads[b] ? 1 : 0);
+        if (c == 0 && kl > headBytes)
+            c = std::memcmp(keys.data() + a * kl + headBytes, keys.data() + b * kl + headBytes, kl - headBytes);
         if (c != 0)
             return tag.descending ? c > 0 : c < 0;
         return recnos[a] < recnos[b];
