@@ -316,6 +316,8 @@ private:
         std::int64_t highest = 0;
         target->SetAutoIncrement(false);
         target->TagSelect(nullptr);
+        // The current catalogue's asset table starts empty: its tags are built once, not row by row.
+        target->DeferIndex(true);
         {
             // One look at the old table for the whole walk: its rows are read a block at a time.
             xb::Data4::ReadHold hold(old);
@@ -355,6 +357,8 @@ private:
             }
         }
         old.Close();
+        if (target->DeferIndex(false) != 0 && rc == kDBSuccess)
+            rc = kDBEngineError;
         target->SetAutoIncrement(true);
         if (highest > 0)
             target->SetAutoIncrementNext(std::max(highest + 1, target->AutoIncrementNext()));

@@ -41,11 +41,11 @@ using pagecontrols::SetText;
 using pagecontrols::ShowControl;
 
 constexpr int kOk = 513;
+constexpr int kKind = 4; // among the catalogue wizards
+constexpr int kUnknownFormat = 1019;
 constexpr std::uint32_t kOptimizeEverything = 7;
 enum : int {
-    IDS_CAPTION = 11547,
-    IDS_DONE = 11548,
-    IDS_FAILED = 11549,
+    IDS_CAPTION = 11464,
     IDS_VERSION_MISMATCH = 6025,
     IDS_NOT_A_CATALOGUE = 6051,
     IDS_BROWSE_TITLE = 6119,
@@ -368,9 +368,7 @@ public:
         // A run is never repeated: Back would import the converted catalogue a second time.
         Sheet()->SetWizardButtons(ui::PSWIZB_FINISH);
         Sheet()->CancelButton()->hide();
-        const bool ok = State().result == 0;
-        SetText(this, 6266, Str(ok ? IDS_DONE : IDS_FAILED));
-        SetText(this, 6059, State().resultMessage ? Str(State().resultMessage) : QString());
+        pagecontrols::ShowFinishTexts(this, *Sheet(), kKind, State().result, State().resultMessage);
         return true;
     }
     int OnWizardBack() override { return ui::kWizardStay; }
@@ -404,7 +402,7 @@ protected:
             const auto row = RowReporter();
             const auto progress = ProgressReporter();
             const DriveMapper mapDrives = DriveMapping();
-            state.result = RunConversion(catalogue, state, row, progress, mapDrives);
+            state.result = RunConversion(catalogue, state, row, progress, mapDrives, StatusReporter());
             return true;
         });
     }
@@ -499,8 +497,13 @@ std::array<std::u16string, 21> FindOlderCatalogs(const std::u16string& dataFolde
 }
 
 int RunConversion(IConvertCatalogue& catalogue, ConversionState& state, const std::function<void(int, int)>& row,
-                  const std::function<void(int)>& progress, const DriveMapper& mapDrives)
+                  const std::function<void(int)>& progress, const DriveMapper& mapDrives,
+                  const std::function<void(int)>& status)
 {
+    const auto show = [&status](int text) {
+        if (status)
+            status(text);
+    };
     state.resultMessage = 0;
     row(kRowPrepare, Pending);
     if (catalogue.PrepareTemporary() != kOk) {
@@ -520,12 +523,14 @@ int RunConversion(IConvertCatalogue& catalogue, ConversionState& state, const st
         catalogue.RemoveTemporary();
         return 1;
     }
+    show(IDS_CONVERTING);
     const int converted = catalogue.Convert(state.code, state.source, progress);
+    show(0);
     int result = 0;
     if (converted != kOk) {
         row(kRowConvert, Failed);
         state.resultMessage = converted == 1023 ? IDS_TOO_NEW : IDS_CONVERSION_FAILED;
-        result = 1;
+        result = converted == kUnknownFormat ? 2 : 1;
     } else {
         row(kRowConvert, Done);
         row(kRowImportConverted, Pending);

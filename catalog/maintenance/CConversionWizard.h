@@ -72,7 +72,7 @@ struct ConversionState {
     int code = 0;
     std::u16string source;
     bool optimizeAfter = true;
-    int result = 1;        ///< 0 done, 1 failed
+    int result = 1;        ///< 0 done, 1 failed, 2 the old catalogue's format is not known
     int resultMessage = 0; ///< the finish page's message, 0 none
     bool finished = false;
 };
@@ -92,8 +92,11 @@ private:
 };
 
 /// The run on the wizard's worker: 0 done, 1 failed (state.resultMessage tells why).
+/// Runs a conversion, marking its rows, moving the bar and showing the status text of this id
+/// (0 hides it) through the reporters.
 int RunConversion(IConvertCatalogue& catalogue, ConversionState& state, const std::function<void(int, int)>& row,
-                  const std::function<void(int)>& progress, const DriveMapper& mapDrives = {});
+                  const std::function<void(int)>& progress, const DriveMapper& mapDrives = {},
+                  const std::function<void(int)>& status = {});
 
 ConversionState RunConversionWizard(IConvertCatalogue& catalogue, QWidget* owner, std::array<std::u16string, 21> found);
 using ConversionWizardRunner = std::function<void(CConversionWizard&)>;

@@ -78,12 +78,8 @@ enum : int {
     IDS_SELECTION_COPY = 11504,
     IDS_DISC_CATALOGUE = 11505,
     IDS_ID_FILE = 11527,
-    IDS_EXPORT_CAPTION = 11540,
-    IDS_IMPORT_CAPTION = 11541,
-    IDS_EXPORT_DONE = 11542,
-    IDS_EXPORT_FAILED = 11543,
-    IDS_IMPORT_DONE = 11544,
-    IDS_IMPORT_FAILED = 11545,
+    IDS_EXPORT_CAPTION = 11461,
+    IDS_IMPORT_CAPTION = 11462,
     IDS_PARTS = 11546,
     IDS_CATALOGUE_FILTER = 22780,
 };
@@ -571,11 +567,7 @@ public:
         Sheet()->SetWizardButtons(ui::PSWIZB_FINISH);
         Sheet()->CancelButton()->hide();
         const ExchangeState& state = State();
-        const bool ok = state.result == 0;
-        const int title = state.import ? (ok ? IDS_IMPORT_DONE : IDS_IMPORT_FAILED)
-                                       : (ok ? IDS_EXPORT_DONE : IDS_EXPORT_FAILED);
-        SetText(this, 6266, Str(title));
-        SetText(this, 6059, state.resultMessage ? Str(state.resultMessage) : QString());
+        pagecontrols::ShowFinishTexts(this, *Sheet(), state.import ? 2 : 1, state.result, state.resultMessage);
         return true;
     }
     int OnWizardBack() override { return ui::kWizardStay; }

@@ -35,10 +35,6 @@ enum : int {
     IDS_SUMMARY_ORPHANS = 6140,
     IDS_YES = 6141,
     IDS_NO = 6142,
-    IDS_SUCCEEDED = 6163,
-    IDS_FAILED = 6164,
-    IDS_TITLE_DONE = 6110,
-    IDS_TITLE_NOT_DONE = 6159,
 };
 
 QString Str(int id)
@@ -133,9 +129,7 @@ public:
     {
         CPage::OnSetActive();
         Sheet()->CancelButton()->hide();
-        const bool ok = m_wizard.Outcome().result == 0;
-        SetText(this, 6266, Str(ok ? IDS_TITLE_DONE : IDS_TITLE_NOT_DONE));
-        SetText(this, IDC_OPT_RESULT, Str(ok ? IDS_SUCCEEDED : IDS_FAILED));
+        pagecontrols::ShowFinishTexts(this, *Sheet(), 3, m_wizard.Outcome().result, 0);
         return true;
     }
     bool OnWizardFinish() override

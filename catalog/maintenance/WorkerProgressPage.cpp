@@ -130,6 +130,21 @@ std::function<void(int)> CStepRowsPage::ProgressReporter()
     };
 }
 
+std::function<void(int)> CStepRowsPage::StatusReporter()
+{
+    return [this](int textId) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, textId] {
+                pagecontrols::ShowControl(this, 6258, textId != 0);
+                pagecontrols::SetText(this, 6258,
+                                      textId ? QString::fromStdU16String(lang::LoadString(static_cast<UINT>(textId)))
+                                             : QString());
+            },
+            Qt::QueuedConnection);
+    };
+}
+
 orquil::maintenance::DriveMapper CStepRowsPage::DriveMapping()
 {
     return [this](const std::vector<CDBFolderRootRec>& roots, const std::vector<CDBFolderRootRec>& drives,

@@ -68,6 +68,8 @@ protected:
     std::function<void(int, int)> RowReporter();
     /// For the worker: shows the bar at this percent on this page's thread.
     std::function<void(int)> ProgressReporter();
+    /// For the worker: shows the status text (6258) of this string id, or hides it for 0.
+    std::function<void(int)> StatusReporter();
     /// For the worker: asks the user on this page's thread where the source's drives go, and
     /// waits for the answer.
     orquil::maintenance::DriveMapper DriveMapping();

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <map>
+#include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,7 +201,7 @@ int CdxFile::Refresh()
     m_freeList = m_master.freeList == kNone ? 0 : m_master.freeList;
     // Our unwritten pages, freed pages and roots belong to the old tree: writing them now would
     // corrupt the new one, and dropping them unnoticed would lose their entries.
-    if (!m_dirty.empty() || !m_freedPages.empty() || !m_dirtyRoots.empty() || m_freeListDirty)
+    if (HasDirty() || !m_freedPages.empty() || !m_dirtyRoots.empty() || m_freeListDirty)
         m_lostChanges = true;
     CacheClear();
     m_dirty.clear();
@@ -639,10 +641,104 @@ int CdxFile::WriteDirtyPages()
     return 0;
 }
 
+bool CdxFile::HasDirty() const
+{
+    return !m_dirty.empty() || std::any_of(m_tags.begin(), m_tags.end(), [](const auto& t) { return t->holds(); });
+}
+
+int CdxFile::DeferInserts(bool on)
+{
+    for (auto& tag : m_tags) {
+        if (!on) {
+            tag->deferring = false;
+            if (int rc = PlaceHeld(*tag); rc < 0)
+                return rc;
+            continue;
+        }
+        if (tag->deferring)
+            continue;
+        Node* root = nullptr;
+        if (int rc = Load(*tag, tag->root, root); rc < 0)
+            return rc;
+        tag->deferring = root->leaf() && root->size() == 0;
+    }
+    return 0;
+}
+
+// The held entries become the tag's tree: full leaves in key order, written to new pages, the
+// levels above them up to the root, which keeps the page of the empty root it replaces.
+int CdxFile::PlaceHeld(CdxTag& tag)
+{
+    if (!tag.holds())
+        return 0;
+    tag.deferring = false;
+    const std::string keys = std::move(tag.heldKeys);
+    const std::vector<std::uint32_t> recnos = std::move(tag.heldRecnos);
+    tag.heldKeys.clear();
+    tag.heldRecnos.clear();
+    tag.heldUnique.clear();
+    const std::size_t kl = tag.keyLength;
+    auto key = [&keys, kl](std::size_t i) { return std::string_view(keys.data() + i * kl, kl); };
+    // Tag order (the key, reversed for descending tags, then the record) over positions, so
+    // the keys stay where they are; many tags are filled in order already.
+    std::vector<std::uint32_t> order(recnos.size());
+    std::iota(order.begin(), order.end(), 0U);
+    // The first bytes of each key as a number ordered as they are: most comparisons end there.
+    const std::size_t headBytes = std::min<std::size_t>(kl, 8);
+    std::vector<std::uint64_t> heads(recnos.size());
+    for (std::size_t i = 0; i < heads.size(); ++i) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, keys.data() + i * kl, headBytes);
+        heads[i] = __builtin_bswap64(word);
+    }
+    auto before = [&keys, &recnos, &heads, &tag, kl, headBytes](std::uint32_t a, std::uint32_t b) {
+        int c = heads[a] < heads[b] ? -1 : (heads[a] > heads[b] ? 1 : 0);
+        if (c == 0 && kl > headBytes)
+            c = std::memcmp(keys.data() + a * kl + headBytes, keys.data() + b * kl + headBytes, kl - headBytes);
+        if (c != 0)
+            return tag.descending ? c > 0 : c < 0;
+        return recnos[a] < recnos[b];
+    };
+    if (!std::is_sorted(order.begin(), order.end(), before))
+        std::sort(order.begin(), order.end(), before);
+    Node* root = nullptr;
+    if (int rc = Load(tag, tag.root, root); rc < 0)
+        return rc;
+    ++m_generation;
+    if (!root->leaf() || root->size() != 0) {
+        // Entries came in another way meanwhile: these join the tree one at a time.
+        for (std::uint32_t i : order)
+            if (int rc = Insert(tag, std::string(key(i)), recnos[i]); rc < 0)
+                return rc;
+        return 0;
+    }
+    const std::uint32_t rootAt = tag.root;
+    std::uint32_t placedRoot = 0;
+    return PackTree(
+        tag, order.size(), [&](std::size_t i) { return std::pair(key(order[i]), recnos[order[i]]); },
+        [this, rootAt](bool top, std::uint32_t& offset) {
+            if (top) {
+                offset = rootAt;
+                return 0;
+            }
+            return Allocate(offset);
+        },
+        [this, &tag](Node& n) {
+            auto node = std::make_unique<Node>(std::move(n));
+            Node& placed = *node;
+            CachePut(placed.offset, std::move(node));
+            Store(tag, placed);
+        },
+        placedRoot);
+}
+
 int CdxFile::Flush()
 {
     if (m_readOnly)
         return m_dirty.empty() ? 0 : e4write;
+    for (auto& tag : m_tags)
+        if (int rc = PlaceHeld(*tag); rc < 0)
+            return rc;
     if (int rc = WriteDirtyPages(); rc < 0)
         return rc;
     std::uint8_t page[kCdxPage];
@@ -719,6 +815,9 @@ int CdxFile::EndUpdate(std::uint32_t coveredRecords)
 int CdxFile::Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, NodePath& path)
 {
     path.clear();
+    if (tag.holds())
+        if (int rc = PlaceHeld(tag); rc < 0)
+            return rc;
     std::uint32_t offset = tag.root;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
         Node* node = nullptr;
@@ -962,6 +1061,14 @@ int CdxFile::Insert(CdxTag& tag, const std::string& key, std::uint32_t recno)
 {
     if (key.size() != tag.keyLength)
         return e4index;
+    if (tag.deferring) {
+        tag.heldKeys.append(key);
+        tag.heldRecnos.push_back(recno);
+        if (tag.unique())
+            tag.heldUnique.emplace(key, recno);
+        ++m_generation;
+        return 0;
+    }
     NodePath& path = m_descent;
     int rc = Descend(tag, key, recno, path);
     if (rc < 0)
@@ -1091,6 +1198,9 @@ int CdxFile::Last(CdxTag& tag, CdxCursor& cursor)
 // Down the first (or last) child of each level to the leaf; empty leaves are passed by.
 int CdxFile::Edge(CdxTag& tag, CdxCursor& cursor, bool last)
 {
+    if (tag.holds())
+        if (int rc = PlaceHeld(tag); rc < 0)
+            return rc;
     std::uint32_t offset = tag.root;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
         Node* node = nullptr;
@@ -1185,6 +1295,16 @@ int CdxFile::Prev(CdxTag& tag, CdxCursor& cursor)
 int CdxFile::HasOtherKey(CdxTag& tag, const std::string& key, std::uint32_t recno, bool& found)
 {
     found = false;
+    if (tag.unique() && tag.holds()) {
+        // Held keys of a unique tag are distinct: one look answers, unless it finds this record.
+        auto it = tag.heldUnique.find(key);
+        if (it == tag.heldUnique.end())
+            return 0;
+        if (it->second != recno) {
+            found = true;
+            return 0;
+        }
+    }
     CdxCursor c;
     int rc = LowerBound(tag, key, 0, c);
     while (rc >= 0 && c.valid() && c.key == key) {
@@ -1250,68 +1370,63 @@ struct ImageWriter {
 
 } // namespace
 
-std::vector<std::uint8_t> CdxFile::BuildImage(std::vector<CdxBuildTag>& tags, std::uint32_t coveredRecords,
-                                              std::uint32_t counter)
+int CdxFile::PackTree(const CdxTag& tag, std::size_t count, const EntryAt& entry,
+                      const std::function<int(bool top, std::uint32_t& offset)>& allocate,
+                      const std::function<void(Node& node)>& emit, std::uint32_t& root)
 {
-    ImageWriter w;
-    w.Allocate(kCdxHeaderSize);
-
-    // Builds one B-tree bottom-up and returns its root offset.
-    auto buildTree = [&w](const CdxTag& tag, const std::vector<std::pair<std::string, std::uint32_t>>& entries) {
-        struct Level {
-            std::vector<Node> nodes;
-        };
-        std::vector<Node> level;
-        Node cur;
-        cur.keyLength = tag.keyLength;
-        cur.attr = kNodeLeaf;
-        std::size_t dataBytes = 0;
-        std::uint32_t maxRec = 0;
-        std::string_view prev;
-        for (auto& [key, recno] : entries) {
-            std::size_t trail = TrailCount(key, tag.pad);
-            std::size_t dup = cur.size() == 0 ? 0 : DupCount(prev, key, tag.keyLength - trail);
-            std::size_t len = tag.keyLength - dup - trail;
-            std::uint32_t newMax = std::max(maxRec, recno);
-            LeafLayout l = LayoutFor(newMax, tag.keyLength);
-            if (cur.size() > 0 &&
-                kCdxLeafHeader + (cur.size() + 1) * std::size_t(l.bytes) + dataBytes + len > kCdxPage) {
-                level.push_back(std::move(cur));
-                cur = Node();
-                cur.keyLength = tag.keyLength;
-                cur.attr = kNodeLeaf;
-                dataBytes = 0;
-                maxRec = 0;
-                trail = TrailCount(key, tag.pad);
-                len = tag.keyLength - trail;
-                newMax = recno;
-            }
-            cur.keys.append(key);
-            cur.recnos.push_back(recno);
-            dataBytes += len;
-            maxRec = newMax;
-            prev = std::string_view(cur.keys).substr((cur.size() - 1) * tag.keyLength, tag.keyLength);
+    std::vector<Node> level;
+    Node cur;
+    cur.keyLength = tag.keyLength;
+    cur.attr = kNodeLeaf;
+    cur.pad = tag.pad;
+    std::size_t dataBytes = 0;
+    std::uint32_t maxRec = 0;
+    std::string_view prev;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [key, recno] = entry(i);
+        std::size_t trail = TrailCount(key, tag.pad);
+        std::size_t dup = cur.size() == 0 ? 0 : DupCount(prev, key, tag.keyLength - trail);
+        std::size_t len = tag.keyLength - dup - trail;
+        std::uint32_t newMax = std::max(maxRec, recno);
+        LeafLayout l = LayoutFor(newMax, tag.keyLength);
+        if (cur.size() > 0 && kCdxLeafHeader + (cur.size() + 1) * std::size_t(l.bytes) + dataBytes + len > kCdxPage) {
+            cur.packedBytes = dataBytes;
+            cur.maxRecno = maxRec;
+            level.push_back(std::move(cur));
+            cur = Node();
+            cur.keyLength = tag.keyLength;
+            cur.attr = kNodeLeaf;
+            cur.pad = tag.pad;
+            dataBytes = 0;
+            maxRec = 0;
+            trail = TrailCount(key, tag.pad);
+            len = tag.keyLength - trail;
+            newMax = recno;
         }
-        level.push_back(std::move(cur));
-        std::size_t perInterior = (kCdxPage - kCdxNodeHeader) / (std::size_t(tag.keyLength) + 8);
-        while (true) {
-            for (auto& n : level)
-                n.offset = w.Allocate(kCdxPage);
-            for (std::size_t i = 0; i < level.size(); ++i) {
-                level[i].left = i == 0 ? kNone : level[i - 1].offset;
-                level[i].right = i + 1 == level.size() ? kNone : level[i + 1].offset;
-            }
-            if (level.size() == 1)
-                level[0].attr |= kNodeRoot;
-            for (auto& n : level) {
-                if (n.leaf())
-                    EncodeLeaf(n, tag.pad, w.image.data() + n.offset);
-                else
-                    EncodeInterior(n, w.image.data() + n.offset);
-            }
-            if (level.size() == 1)
-                return level[0].offset;
-            std::vector<Node> up;
+        cur.keys.append(key);
+        cur.recnos.push_back(recno);
+        dataBytes += len;
+        maxRec = newMax;
+        prev = std::string_view(cur.keys).substr((cur.size() - 1) * tag.keyLength, tag.keyLength);
+    }
+    cur.packedBytes = dataBytes;
+    cur.maxRecno = maxRec;
+    level.push_back(std::move(cur));
+    const std::size_t perInterior = (kCdxPage - kCdxNodeHeader) / (std::size_t(tag.keyLength) + 8);
+    while (true) {
+        const bool top = level.size() == 1;
+        for (auto& n : level)
+            if (int rc = allocate(top, n.offset); rc < 0)
+                return rc;
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            level[i].left = i == 0 ? kNone : level[i - 1].offset;
+            level[i].right = i + 1 == level.size() ? kNone : level[i + 1].offset;
+        }
+        std::vector<Node> up;
+        if (top) {
+            level[0].attr |= kNodeRoot;
+            root = level[0].offset;
+        } else {
             for (std::size_t i = 0; i < level.size(); ++i) {
                 if (i % perInterior == 0) {
                     up.emplace_back();
@@ -1323,8 +1438,38 @@ std::vector<std::uint8_t> CdxFile::BuildImage(std::vector<CdxBuildTag>& tags, st
                 p.recnos.push_back(level[i].recnos.back());
                 p.children.push_back(level[i].offset);
             }
-            level = std::move(up);
         }
+        for (auto& n : level)
+            emit(n);
+        if (top)
+            return 0;
+        level = std::move(up);
+    }
+}
+
+std::vector<std::uint8_t> CdxFile::BuildImage(std::vector<CdxBuildTag>& tags, std::uint32_t coveredRecords,
+                                              std::uint32_t counter)
+{
+    ImageWriter w;
+    w.Allocate(kCdxHeaderSize);
+
+    // Builds one B-tree bottom-up and returns its root offset.
+    auto buildTree = [&w](const CdxTag& tag, const std::vector<std::pair<std::string, std::uint32_t>>& entries) {
+        std::uint32_t root = 0;
+        PackTree(
+            tag, entries.size(), [&entries](std::size_t i) { return std::pair<std::string_view, std::uint32_t>(entries[i]); },
+            [&w](bool, std::uint32_t& offset) {
+                offset = w.Allocate(kCdxPage);
+                return 0;
+            },
+            [&w, &tag](Node& n) {
+                if (n.leaf())
+                    EncodeLeaf(n, tag.pad, w.image.data() + n.offset);
+                else
+                    EncodeInterior(n, w.image.data() + n.offset);
+            },
+            root);
+        return root;
     };
 
     auto writeHeader = [&w](std::uint32_t at, const CdxTag& tag, std::uint32_t root) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,13 @@ struct CdxTag {
     std::uint8_t options = 0;
     bool descending = false;
     std::uint8_t pad = ' '; // byte removed by trailing compression: blank for character keys, NUL for others
+    // Inserts into a tag filled from empty, held in memory until its next read or flush, then
+    // sorted and packed into full leaves at once (see CdxFile::DeferInserts).
+    bool deferring = false;
+    std::string heldKeys; // keyLength bytes each
+    std::vector<std::uint32_t> heldRecnos;
+    std::unordered_map<std::string, std::uint32_t> heldUnique; // unique tags: the record holding each key
+    bool holds() const { return !heldRecnos.empty(); }
     bool unique() const { return options & (format::kCdxOptUnique | format::kCdxOptCandidate); }
 };
 
@@ -112,12 +120,17 @@ public:
     int Flush();
     /// Drops clean cached nodes when the cache grew large; only between operations.
     void TrimCache();
-    bool HasDirty() const { return !m_dirty.empty(); }
+    bool HasDirty() const;
+    /// While on, a tag without entries keeps what is inserted into it in memory; its next read or
+    /// the next flush sorts the entries and writes them as packed leaves under one tree, instead of
+    /// growing the tree an entry at a time. Turning it off places what is held.
+    int DeferInserts(bool on);
 
     int Compare(const CdxTag& tag, std::string_view a, std::string_view b) const;
 
 private:
     int Edge(CdxTag& tag, CdxCursor& cursor, bool last);
+    int PlaceHeld(CdxTag& tag);
     void ForgetTree();
     struct Node {
         std::uint32_t offset = 0;
@@ -163,6 +176,10 @@ private:
     int ReadTags();
     int WritePage(std::uint32_t offset, const std::uint8_t* bytes, std::size_t size);
 
+    using EntryAt = std::function<std::pair<std::string_view, std::uint32_t>(std::size_t)>;
+    static int PackTree(const CdxTag& tag, std::size_t count, const EntryAt& entry,
+                        const std::function<int(bool top, std::uint32_t& offset)>& allocate,
+                        const std::function<void(Node& node)>& emit, std::uint32_t& root);
     static std::size_t PackedLength(const Node& node, std::size_t i);
     static void RecountLeaf(Node& node);
     static bool LeafFits(const Node& node);

@@ -254,6 +254,10 @@ public:
     // ---- options ----
     int Optimize(int mode);
     int OptimizeWrite(int mode);
+    /// For a run that fills tags from empty while write buffering is on: their entries wait in
+    /// memory and each tag is built once, sorted into full leaves, at its next read or the next
+    /// flush, instead of growing an entry at a time. Off places what waits. 0 or an error code.
+    int DeferIndex(bool on);
     void SetAutoIncrement(bool on) { m_autoIncrementOn = on; }
     void SetAutoTimestamp(bool on) { m_autoTimestampOn = on; }
     std::int64_t AutoIncrementNext();

@@ -312,6 +312,18 @@ int Data4::OptimizeWrite(int mode)
     return 0;
 }
 
+int Data4::DeferIndex(bool on)
+{
+    if (!IsOpen())
+        return e4info;
+    Impl& im = *m_impl;
+    if (!im.cdx || im.readOnly)
+        return 0;
+    // Unbuffered changes flush the index with every row, which places whatever waits at once.
+    int rc = im.cdx->DeferInserts(on && Buffering());
+    return rc < 0 ? m_code.Error(rc, errno, im.cdxPath.string(), "index write") : 0;
+}
+
 bool Data4::Buffering() const
 {
     int mode = m_impl->optimizeWrite;

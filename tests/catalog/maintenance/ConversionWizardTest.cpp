@@ -289,6 +289,67 @@ TEST_F(ConversionWizardTest, ATemporaryCatalogueThatCannotBeClearedStopsTheRunBe
     EXPECT_NE(0, state.resultMessage);
 }
 
+TEST_F(ConversionWizardTest, TheFinishPageTellsHowTheRunEnded)
+{
+    // The run's end as the finish page words it: its title, the failure's own message or the
+    // result's text, and the Finish button; an old catalogue of a format not known is a result of its own.
+    class Scripted : public IConvertCatalogue {
+    public:
+        int converted = 513;
+        std::u16string CatalogFolder() override { return u"/catalogs/Default/"; }
+        std::u16string TemporaryFolder() override { return u"/tmp/ConvDB/"; }
+        int PrepareTemporary() override { return 513; }
+        int Convert(int, const std::u16string&, const std::function<void(int)>&) override { return converted; }
+        int SourceRoots(int, const std::u16string&, std::vector<CDBFolderRootRec>&) override { return 513; }
+        int LocalRoots(std::vector<CDBFolderRootRec>&) override { return 513; }
+        int ImportTemporary(const std::map<std::u16string, std::int64_t>&, const std::function<void(int)>&) override
+        {
+            return 513;
+        }
+        int RemoveTemporary() override { return 513; }
+        int Optimize(const std::function<void(int)>&) override { return 513; }
+    } catalogue;
+    struct Case {
+        int converted, result;
+        const char *title, *text;
+    };
+    const Case cases[] = {
+        {513, 0, "The conversion is finished.", "The catalogue maintenance finished."},
+        {1023, 1, "The conversion failed.", "The catalogue was made by a newer version and cannot be converted."},
+        {1019, 2, "The conversion failed.", "The older catalogue is in a format this program does not know."},
+    };
+    // While the old catalogue is read, the status line says so.
+    ConversionState direct;
+    direct.code = 20;
+    direct.source = u"/old";
+    std::vector<std::string> shown;
+    RunConversion(
+        catalogue, direct, [](int, int) {}, [](int) {}, {},
+        [&](int text) { shown.push_back(text::Utf16ToUtf8(lang::LoadString(static_cast<UINT>(text)))); });
+    EXPECT_EQ(shown, (std::vector<std::string>{"Reading the older catalogue. This can take a few minutes.", ""}));
+
+    const fs::path old = MakeOld(11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.converted);
+        catalogue.converted = c.converted;
+        std::array<std::u16string, 21> found;
+        found[20] = Path16(old);
+        SetConversionWizardRunner([&](CConversionWizard& wizard) {
+            EXPECT_EQ("Catalogue Conversion Wizard", wizard.windowTitle().toStdString());
+            wizard.show();
+            wizard.SetActivePage(0);
+            for (int page = 0; page < 3; ++page)
+                EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
+            EXPECT_TRUE(ServeEventsUntil([&] { return wizard.GetActiveIndex() == 4; }));
+            EXPECT_EQ(c.title, ConversionWizardTest::Label(wizard, 6266));
+            EXPECT_EQ(c.text, ConversionWizardTest::Label(wizard, 6059));
+            EXPECT_EQ("Finish", wizard.FinishButton()->text().toStdString());
+            EXPECT_TRUE(wizard.PressButton(ui::PSBTN_FINISH));
+        });
+        EXPECT_EQ(c.result, RunConversionWizard(catalogue, nullptr, found).result);
+    }
+}
+
 TEST_F(ConversionWizardTest, ASchema111CatalogueConvertsAndImportsAndTheTemporaryCatalogueGoes)
 {
     ConvertThroughTheWizard(*this, 20, 11, "Made by: Orquil 16");

@@ -284,7 +284,7 @@ TEST_F(ExchangeWizardTest, ImportsMapMatchingDrivesAndShowTheRefusal)
     };
     // Leaving the unmatched root as it is: it comes in as a root of its own.
     SetDriveMappingRunner([](CMapImportedDrivesDlg&) { return true; });
-    for (const Case& c : {Case{513, true, "The import is finished.", ""},
+    for (const Case& c : {Case{513, true, "The import is finished.", "The catalogue maintenance finished."},
                           Case{1052, false, "The import failed.",
                                "The source cannot be read: it is missing, damaged, or made by another version."}}) {
         catalogue.importResult = c.result;

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <random>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace orquil::xbase;
+namespace fs = std::filesystem;
 using orquil::test::ReadFile;
 using orquil::test::ScopedTempDir;
 using orquil::test::WriteFile;
@@ -311,6 +314,78 @@ TEST_F(IndexTest, AFullWidthKeyAmongShortOnesSplitsItsLeafWhereBothHalvesFit)
     EXPECT_EQ(r4success, data.Seek(std::string(240, 'T')));
 }
 
+// The appends of AppendBytesTest: blanked and partly filled rows, a row carrying the previous
+// one's values, memos, null and filled nullable columns, a unique tag refusing a clash. Mixed
+// runs also write blank rows filled in afterwards and delete rows, which read the tags meanwhile.
+const std::vector<Field4Info> kAppendFields{{"ID", 'B', 8, 0, true}, {"NAME", 'C', 254},  {"FOLDER_ID", 'B'},
+                                            {"SORT", 'I'},           {"RATING", 'I'},     {"SIZE", 'N', 14},
+                                            {"MODIFIED", '7'},       {"TAKEN", 'T'},      {"BORN", 'D'},
+                                            {"SEEN", 'L'},           {"NOTES", 'M', 4},   {"LABEL", 'C', 20, 0, false, false, true},
+                                            {"CODE", 'C', 12}};
+const std::vector<Tag4Info> kAppendTags{{"ID_TAG", "ID", "", true},
+                                        {"NAME_TAG", "LEFT(UPPER(NAME), 240)"},
+                                        {"F_ID_TAG", "FOLDER_ID"},
+                                        {"SORT_TAG", "SORT", ".NOT. DELETED()"},
+                                        {"RATED", "RATING", "RATING>2 .AND. .NOT. DELETED()"},
+                                        {"MOD_TAG", "MODIFIED"},
+                                        {"TAKEN_TAG", "TAKEN", "", false, true},
+                                        {"BORN_TAG", "BORN"},
+                                        {"PAIR_TAG", "STRZERO(FOLDER_ID, 10) + STRZERO(SORT, 10)"},
+                                        {"CODE_TAG", "CODE", "LEFT(CODE, 1) = \"C\"", true},
+                                        {"LABEL_TAG", "LABEL"},
+                                        {"UP_TAG", "LEFT(UPPER(CODE), 4)", "", false, true}};
+
+void AppendRows(Data4& data, int first, int last, bool mixed)
+{
+    for (int i = first; i <= last; ++i) {
+        if (mixed && i % 17 == 0) {
+            // A blank row filled in afterwards.
+            EXPECT_EQ(0, data.AppendBlank());
+            data.Field("NAME").Assign("later " + std::to_string(i));
+            data.Field("SORT").AssignLong(i);
+            EXPECT_EQ(0, data.Write());
+            continue;
+        }
+        EXPECT_EQ(0, data.AppendStart(i % 5 == 0));
+        if (i % 7 != 0) {
+            if (i % 3 == 0) {
+                // Values and a memo set, then blanked again: nothing of them may stay.
+                data.Field("LABEL").Assign("gone");
+                data.Field("NOTES").Assign("gone too");
+            }
+            data.Blank();
+        }
+        std::string name = i % 11 == 0 ? "\xc3\xa9t\xc3\xa9 " + std::to_string(i) : "IMG_" + std::to_string(i * 7919 % 1000);
+        if (i % 23 == 0)
+            name = std::string(254, char('a' + i % 26));
+        data.Field("NAME").Assign(name + ".jpg");
+        data.Field("FOLDER_ID").AssignDouble(i % 4 == 0 ? 0 : 2 + i % 6);
+        data.Field("SORT").AssignLong(i % 9 == 0 ? -1 : (i * 37) % 500);
+        data.Field("RATING").AssignLong(i % 6);
+        data.Field("SIZE").AssignDouble(1000.0 * i + 0.5);
+        if (i % 8 != 0)
+            data.Field("MODIFIED").AssignDateTime(2455000 + i % 40, (i * 1237) % 86400000);
+        data.Field("TAKEN").AssignDateTime(2454000 + i % 13, (i % 24) * 3600000);
+        data.Field("BORN").AssignDateTime(2440000 + i % 29, 0);
+        data.Field("SEEN").AssignLogical(i % 2 == 0);
+        if (i % 4 == 1)
+            data.Field("NOTES").Assign("note " + std::string(std::size_t(i % 150), 'n'));
+        else if (i % 4 == 2)
+            data.Field("NOTES").Assign(""); // also over a carried entry
+        if (i % 3 == 1)
+            data.Field("LABEL").Assign(i % 2 ? "Red" : "");
+        data.Field("CODE").Assign("C" + std::to_string(i % 400 == 399 ? 5 : i));
+        const int rc = data.Append();
+        if (i % 400 == 399) {
+            EXPECT_EQ(r4unique, rc); // the code of row 5 again
+            continue;
+        }
+        EXPECT_EQ(0, rc) << i;
+        if (mixed && i % 13 == 0)
+            data.Delete();
+    }
+}
+
 TEST(AppendBytesTest, TablesAppendedRowByRowKeepTheirBytes)
 {
     // The files a run of appends leaves, as this engine has always written them: blanked and
@@ -327,23 +402,6 @@ TEST(AppendBytesTest, TablesAppendedRowByRowKeepTheirBytes)
             hash = (hash ^ c) * 1099511628211ull;
         return hash;
     };
-    const std::vector<Field4Info> fields{{"ID", 'B', 8, 0, true}, {"NAME", 'C', 254},  {"FOLDER_ID", 'B'},
-                                         {"SORT", 'I'},           {"RATING", 'I'},     {"SIZE", 'N', 14},
-                                         {"MODIFIED", '7'},       {"TAKEN", 'T'},      {"BORN", 'D'},
-                                         {"SEEN", 'L'},           {"NOTES", 'M', 4},   {"LABEL", 'C', 20, 0, false, false, true},
-                                         {"CODE", 'C', 12}};
-    const std::vector<Tag4Info> tags{{"ID_TAG", "ID", "", true},
-                                     {"NAME_TAG", "LEFT(UPPER(NAME), 240)"},
-                                     {"F_ID_TAG", "FOLDER_ID"},
-                                     {"SORT_TAG", "SORT", ".NOT. DELETED()"},
-                                     {"RATED", "RATING", "RATING>2 .AND. .NOT. DELETED()"},
-                                     {"MOD_TAG", "MODIFIED"},
-                                     {"TAKEN_TAG", "TAKEN", "", false, true},
-                                     {"BORN_TAG", "BORN"},
-                                     {"PAIR_TAG", "STRZERO(FOLDER_ID, 10) + STRZERO(SORT, 10)"},
-                                     {"CODE_TAG", "CODE", "LEFT(CODE, 1) = \"C\"", true},
-                                     {"LABEL_TAG", "LABEL"},
-                                     {"UP_TAG", "LEFT(UPPER(CODE), 4)", "", false, true}};
     struct Case {
         const char* name;
         bool heldAlone;
@@ -364,60 +422,160 @@ TEST(AppendBytesTest, TablesAppendedRowByRowKeepTheirBytes)
             code.OptStart();
         }
         Data4 data(code);
-        ASSERT_EQ(0, data.Create(dir.path() / "assets", fields, tags));
-        for (int i = 1; i <= 900; ++i) {
-            if (i % 17 == 0) {
-                // A blank row filled in afterwards.
-                ASSERT_EQ(0, data.AppendBlank());
-                data.Field("NAME").Assign("later " + std::to_string(i));
-                data.Field("SORT").AssignLong(i);
-                ASSERT_EQ(0, data.Write());
-                continue;
-            }
-            ASSERT_EQ(0, data.AppendStart(i % 5 == 0));
-            if (i % 7 != 0) {
-                if (i % 3 == 0) {
-                    // Values and a memo set, then blanked again: nothing of them may stay.
-                    data.Field("LABEL").Assign("gone");
-                    data.Field("NOTES").Assign("gone too");
-                }
-                data.Blank();
-            }
-            std::string name = i % 11 == 0 ? "\xc3\xa9t\xc3\xa9 " + std::to_string(i) : "IMG_" + std::to_string(i * 7919 % 1000);
-            if (i % 23 == 0)
-                name = std::string(254, char('a' + i % 26));
-            data.Field("NAME").Assign(name + ".jpg");
-            data.Field("FOLDER_ID").AssignDouble(i % 4 == 0 ? 0 : 2 + i % 6);
-            data.Field("SORT").AssignLong(i % 9 == 0 ? -1 : (i * 37) % 500);
-            data.Field("RATING").AssignLong(i % 6);
-            data.Field("SIZE").AssignDouble(1000.0 * i + 0.5);
-            if (i % 8 != 0)
-                data.Field("MODIFIED").AssignDateTime(2455000 + i % 40, (i * 1237) % 86400000);
-            data.Field("TAKEN").AssignDateTime(2454000 + i % 13, (i % 24) * 3600000);
-            data.Field("BORN").AssignDateTime(2440000 + i % 29, 0);
-            data.Field("SEEN").AssignLogical(i % 2 == 0);
-            if (i % 4 == 1)
-                data.Field("NOTES").Assign("note " + std::string(std::size_t(i % 150), 'n'));
-            else if (i % 4 == 2)
-                data.Field("NOTES").Assign(""); // also over a carried entry
-            if (i % 3 == 1)
-                data.Field("LABEL").Assign(i % 2 ? "Red" : "");
-            data.Field("CODE").Assign("C" + std::to_string(i % 400 == 399 ? 5 : i));
-            const int rc = data.Append();
-            if (i % 400 == 399) {
-                EXPECT_EQ(r4unique, rc); // the code of row 5 again
-                continue;
-            }
-            ASSERT_EQ(0, rc) << i;
-            if (i % 13 == 0)
-                data.Delete();
-        }
+        ASSERT_EQ(0, data.Create(dir.path() / "assets", kAppendFields, kAppendTags));
+        AppendRows(data, 1, 900, true);
         ASSERT_EQ(0, data.Flush());
         ASSERT_EQ(0, data.Check());
         ASSERT_EQ(0, data.Close());
         EXPECT_EQ(c.dbf, hashOf(ReadFile(dir.path() / "assets.dbf"), true));
         EXPECT_EQ(c.cdx, hashOf(ReadFile(dir.path() / "assets.cdx"), false));
         EXPECT_EQ(c.fpt, hashOf(ReadFile(dir.path() / "assets.fpt"), false));
+    }
+}
+
+// Every tag's records in its order.
+std::vector<std::vector<long>> TagOrders(Data4& data)
+{
+    std::vector<std::vector<long>> orders;
+    for (Tag4* tag : data.Tags()) {
+        data.TagSelect(tag);
+        std::vector<long>& order = orders.emplace_back();
+        for (int rc = data.Top(); rc == 0 && !data.Eof(); rc = data.Skip(1))
+            order.push_back(data.RecNo());
+    }
+    data.TagSelect(nullptr);
+    return orders;
+}
+
+TEST(DeferredIndexTest, ATableFilledWithItsIndexBuiltOnceMatchesOneFilledRowByRow)
+{
+    // The same run of appends into two tables held alone and buffered, one growing its tags an
+    // entry at a time, the other holding them back and building each once: the same records and
+    // memos, the same tag orders, the same refusal of a clash on the unique tag. A mixed run reads
+    // the tags halfway, which places what is held; what follows grows the tree as usual.
+    // Afterwards the built index takes seeks, changes and a shared open like any other.
+    for (const bool mixed : {false, true}) {
+        SCOPED_TRACE(mixed ? "blank rows written and rows deleted meanwhile" : "appends only");
+        ScopedTempDir dir;
+        Code4 code;
+        code.lockAttempts = 1;
+        code.errDefaultUnique = r4unique;
+        code.accessMode = OPEN4DENY_RW;
+        code.OptStart();
+        std::vector<std::vector<long>> orders[2];
+        for (const bool deferred : {false, true}) {
+            Data4 data(code);
+            const fs::path path = dir.path() / (deferred ? "deferred" : "grown");
+            ASSERT_EQ(0, data.Create(path, kAppendFields, kAppendTags));
+            if (deferred)
+                ASSERT_EQ(0, data.DeferIndex(true));
+            AppendRows(data, 1, 450, mixed);
+            if (deferred && !mixed) {
+                // A seek in the middle of the run finds a held row; the rest is held again only
+                // where a tag was not read.
+                data.TagSelect(data.Tag("CODE_TAG"));
+                EXPECT_EQ(r4success, data.Seek("C77"));
+                EXPECT_EQ(77, data.RecNo());
+                data.TagSelect(nullptr);
+            }
+            AppendRows(data, 451, 900, mixed);
+            if (deferred)
+                ASSERT_EQ(0, data.DeferIndex(false));
+            ASSERT_EQ(0, data.Flush());
+            EXPECT_EQ(0, data.Check());
+            orders[deferred] = TagOrders(data);
+            ASSERT_EQ(0, data.Close());
+        }
+        auto withoutDate = [](std::string bytes) { return bytes.replace(1, 3, 3, '\0'); };
+        EXPECT_EQ(withoutDate(ReadFile(dir.path() / "grown.dbf")), withoutDate(ReadFile(dir.path() / "deferred.dbf")));
+        EXPECT_EQ(ReadFile(dir.path() / "grown.fpt"), ReadFile(dir.path() / "deferred.fpt"));
+        ASSERT_EQ(orders[0].size(), kAppendTags.size());
+        for (std::size_t t = 0; t < kAppendTags.size(); ++t)
+            EXPECT_EQ(orders[0][t], orders[1][t]) << kAppendTags[t].name;
+        if (!mixed) // full leaves: the index built once is the smaller
+            EXPECT_LT(fs::file_size(dir.path() / "deferred.cdx"), fs::file_size(dir.path() / "grown.cdx"));
+
+        Code4 shared;
+        shared.errDefaultUnique = r4unique;
+        Data4 data(shared);
+        ASSERT_EQ(0, data.Open(dir.path() / "deferred.dbf"));
+        EXPECT_EQ(0, data.Check());
+        data.TagSelect(data.Tag("NAME_TAG"));
+        EXPECT_EQ(r4success, data.Seek("IMG_919.JPG"));
+        data.TagSelect(data.Tag("CODE_TAG"));
+        EXPECT_EQ(r4success, data.Seek("C398"));
+        const long moved = data.RecNo();
+        data.Field("CODE").Assign("C398 moved");
+        ASSERT_EQ(0, data.Write());
+        ASSERT_EQ(0, data.AppendStart(false));
+        data.Field("CODE").Assign("C5");
+        EXPECT_EQ(r4unique, data.Append());
+        data.Field("CODE").Assign("C new");
+        ASSERT_EQ(0, data.Append());
+        EXPECT_EQ(r4success, data.Seek("C new"));
+        EXPECT_EQ(data.RecCount(), data.RecNo());
+        EXPECT_EQ(r4success, data.Seek("C398 moved"));
+        EXPECT_EQ(moved, data.RecNo());
+        EXPECT_EQ(0, data.Check());
+    }
+}
+
+TEST(DeferredIndexTest, ARunCutShortLeavesATableWhoseIndexAgreesWithIt)
+{
+    // A process filling a table with its index held back dies: before anything was flushed,
+    // after a flush but before closing, or in a power cut that lost the index pages of the flush
+    // while the records survived. The table opens, its index agrees with its records, and every
+    // row that reached the file is found through the tags.
+    struct Case {
+        const char* name;
+        bool flushed, indexLost;
+    };
+    const Case cases[] = {
+        {"killed before the first flush", false, false},
+        {"killed after a flush, before closing", true, false},
+        {"a power cut losing the index pages", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedTempDir dir;
+        const fs::path path = dir.path() / "assets";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Code4 code;
+            code.errDefaultUnique = r4unique;
+            code.accessMode = OPEN4DENY_RW;
+            code.OptStart();
+            Data4 data(code);
+            if (data.Create(path, kAppendFields, kAppendTags) != 0)
+                ::_exit(2);
+            std::error_code ec;
+            fs::copy_file(dir.path() / "assets.cdx", dir.path() / "before.cdx", ec);
+            if (ec || data.DeferIndex(true) != 0)
+                ::_exit(3);
+            AppendRows(data, 1, 600, false);
+            if (c.flushed && data.Flush() != 0)
+                ::_exit(4);
+            ::_exit(0);
+        }
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        if (c.indexLost)
+            fs::copy_file(dir.path() / "before.cdx", dir.path() / "assets.cdx", fs::copy_options::overwrite_existing);
+
+        Code4 code;
+        code.errDefaultUnique = r4unique;
+        Data4 data(code);
+        ASSERT_EQ(0, data.Open(path.string() + ".dbf"));
+        EXPECT_EQ(0, data.Check());
+        const long rows = data.RecCount();
+        if (c.flushed)
+            EXPECT_EQ(599, rows); // the clash on the unique tag is not among them
+        const auto orders = TagOrders(data);
+        EXPECT_EQ(std::size_t(rows), orders[0].size());
+        data.TagSelect(data.Tag("CODE_TAG"));
+        EXPECT_EQ(rows >= 77 ? r4success : r4eof, data.Seek("C77"));
     }
 }
 
