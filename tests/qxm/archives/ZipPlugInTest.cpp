@@ -577,28 +577,26 @@ std::string ManyEmptyMembersZip(std::size_t count, std::uint64_t claimed)
     std::string central;
     local.reserve(count * 40);
     central.reserve(count * 56);
+    // The fields both headers share, from the version needed to the name's length.
+    const auto putShared = [](std::string& out, const std::string& name) {
+        PutLittle(out, 10, 2);     // version needed
+        PutLittle(out, 0, 2);      // flags
+        PutLittle(out, 0, 2);      // stored
+        PutLittle(out, 0x6000, 2); // 12:00
+        PutLittle(out, 0x5A21, 2); // 2025-01-01
+        PutLittle(out, 0, 12);     // crc, sizes
+        PutLittle(out, name.size(), 2);
+    };
     for (std::size_t i = 0; i < count; ++i) {
         const std::string name = "m/" + std::to_string(i);
         const std::uint64_t offset = local.size();
         PutLittle(local, 0x04034B50, 4);
-        PutLittle(local, 10, 2);     // version needed
-        PutLittle(local, 0, 2);      // flags
-        PutLittle(local, 0, 2);      // stored
-        PutLittle(local, 0x6000, 2); // 12:00
-        PutLittle(local, 0x5A21, 2); // 2025-01-01
-        PutLittle(local, 0, 12);     // crc, sizes
-        PutLittle(local, name.size(), 2);
-        PutLittle(local, 0, 2);
+        putShared(local, name);
+        PutLittle(local, 0, 2); // extra
         local += name;
         PutLittle(central, 0x02014B50, 4);
         PutLittle(central, 0x031E, 2); // made on Unix
-        PutLittle(central, 10, 2);
-        PutLittle(central, 0, 2);
-        PutLittle(central, 0, 2);
-        PutLittle(central, 0x6000, 2);
-        PutLittle(central, 0x5A21, 2);
-        PutLittle(central, 0, 12);
-        PutLittle(central, name.size(), 2);
+        putShared(central, name);
         PutLittle(central, 0, 6);                 // extra, comment, disk
         PutLittle(central, 0, 2);                 // internal attributes
         PutLittle(central, 0100644u << 16, 4);    // a plain file
