@@ -1,5 +1,6 @@
 // A zip of 2,000 members as a folder: opening and listing it into entries, and extracting every
-// member, side by side with bsdtar and unzip doing the same from the command line.
+// member, side by side with bsdtar and unzip doing the same from the command line; and, as a
+// scale run, listing a zip of a million empty members beside bsdtar.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
@@ -23,20 +24,39 @@ int MemberCount()
     return orquil::bench::FullSize() ? 20000 : 2000;
 }
 
+/// A zip of count members named after the pictures, each holding body, made once.
+fs::path MakeZip(const std::string& fileName, int count, const std::string& body)
+{
+    const fs::path zip = ScratchFolder("archives") / fileName;
+    int error = 0;
+    zip_t* archive = zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "IMG_" + std::to_string(100000 + i) + ".jpg";
+        const zip_int64_t added =
+            zip_file_add(archive, name.c_str(), zip_source_buffer(archive, body.data(), body.size(), 0), 0);
+        if (body.empty() && added >= 0)
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(added), ZIP_CM_STORE, 0);
+    }
+    zip_close(archive);
+    return zip;
+}
+
 const fs::path& Zip()
 {
-    static const fs::path path = [] {
-        const fs::path zip = ScratchFolder("archives") / "photos.zip";
-        int error = 0;
-        zip_t* archive = zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-        static const std::string body(4096, 'p');
-        for (int i = 0; i < MemberCount(); ++i) {
-            const std::string name = "IMG_" + std::to_string(100000 + i) + ".jpg";
-            zip_file_add(archive, name.c_str(), zip_source_buffer(archive, body.data(), body.size(), 0), 0);
-        }
-        zip_close(archive);
-        return zip;
-    }();
+    static const std::string body(4096, 'p');
+    static const fs::path path = MakeZip("photos.zip", MemberCount(), body);
+    return path;
+}
+
+/// The scale run: a million empty members at full size.
+int ManyMemberCount()
+{
+    return orquil::bench::FullSize() ? 1000000 : 50000;
+}
+
+const fs::path& ManyMembersZip()
+{
+    static const fs::path path = MakeZip("many.zip", ManyMemberCount(), {});
     return path;
 }
 
@@ -60,26 +80,33 @@ ZipOnly& PlugIns()
     return plugIns;
 }
 
-void BM_ArchiveListing_Ours(benchmark::State& state)
+/// Lists the archive file (in the scratch folder) into its entries on every iteration.
+void ListArchive(benchmark::State& state, const fs::path& zip, int members)
 {
     PlugIns();
     CRootDataManager manager;
-    const std::u16string root = orquil::text::Utf8ToUtf16(Zip().parent_path().string());
-    DirEntryRefCountPtr entry = manager.Roots().GetDirEntryFromPath(root + u"/photos.zip");
+    const std::u16string root = orquil::text::Utf8ToUtf16(zip.parent_path().string());
+    const std::u16string name = orquil::text::Utf8ToUtf16(zip.filename().string());
+    DirEntryRefCountPtr entry = manager.Roots().GetDirEntryFromPath(root + u"/" + name);
     if (entry.IsNull()) {
         state.SkipWithError("the archive has no entry");
         return;
     }
     for (auto _ : state) {
-        CArchiveFolder folder(&manager, root, u"photos.zip", {});
-        CDirRefTable table(MemberCount());
-        if (!folder.ListContents(entry, table, {}, nullptr) || table.GetCount() != MemberCount()) {
+        CArchiveFolder folder(&manager, root, name, {});
+        CDirRefTable table(members);
+        if (!folder.ListContents(entry, table, {}, nullptr) || table.GetCount() != members) {
             state.SkipWithError("the listing failed");
             break;
         }
         benchmark::DoNotOptimize(table.GetCount());
     }
-    state.SetItemsProcessed(state.iterations() * MemberCount());
+    state.SetItemsProcessed(state.iterations() * members);
+}
+
+void BM_ArchiveListing_Ours(benchmark::State& state)
+{
+    ListArchive(state, Zip(), MemberCount());
 }
 BENCHMARK(BM_ArchiveListing_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -108,7 +135,8 @@ BENCHMARK(BM_ArchiveExtract_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// Runs a tool once per iteration, its output thrown away; before each run (untimed) the
 /// destination folder, when given, is made empty.
-void RunTool(benchmark::State& state, std::vector<std::string> args, const fs::path& destination = {})
+void RunTool(benchmark::State& state, std::vector<std::string> args, const fs::path& destination = {},
+             int members = MemberCount())
 {
     if (!fs::exists(args[0])) {
         state.SkipWithError("the tool is not installed");
@@ -127,7 +155,7 @@ void RunTool(benchmark::State& state, std::vector<std::string> args, const fs::p
             break;
         }
     }
-    state.SetItemsProcessed(state.iterations() * MemberCount());
+    state.SetItemsProcessed(state.iterations() * members);
 }
 
 void BM_ArchiveListing_Bsdtar(benchmark::State& state)
@@ -156,9 +184,22 @@ void BM_ArchiveExtract_Unzip(benchmark::State& state)
 }
 BENCHMARK(BM_ArchiveExtract_Unzip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_ManyMemberListing_Ours(benchmark::State& state)
+{
+    ListArchive(state, ManyMembersZip(), ManyMemberCount());
+}
+BENCHMARK(BM_ManyMemberListing_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ManyMemberListing_Bsdtar(benchmark::State& state)
+{
+    RunTool(state, {"/usr/bin/bsdtar", "-tvf", ManyMembersZip().string()}, {}, ManyMemberCount());
+}
+BENCHMARK(BM_ManyMemberListing_Bsdtar)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 ORQUIL_BENCH_RATIO("archive_listing_vs_bsdtar", "BM_ArchiveListing_Ours", "BM_ArchiveListing_Bsdtar", Wall);
 ORQUIL_BENCH_RATIO("archive_listing_vs_unzip", "BM_ArchiveListing_Ours", "BM_ArchiveListing_Unzip", Wall);
 ORQUIL_BENCH_RATIO("archive_extract_vs_bsdtar", "BM_ArchiveExtract_Ours", "BM_ArchiveExtract_Bsdtar", Wall);
+ORQUIL_BENCH_RATIO("many_member_listing_vs_bsdtar", "BM_ManyMemberListing_Ours", "BM_ManyMemberListing_Bsdtar", Wall);
 ORQUIL_BENCH_RATIO("archive_extract_vs_unzip", "BM_ArchiveExtract_Ours", "BM_ArchiveExtract_Unzip", Wall);
 
 } // namespace

@@ -909,23 +909,34 @@ int CDBTableBase::RunLockedOperation(int (Data4::*operation)())
 
 int CDBTableBase::PackTable(int step, CDBProgress* progress)
 {
-    CDBTableBase* self[] = {this};
-    return PackTables(self, step, progress);
+    std::vector<CDBTableBase*> set;
+    AddToPackSet(set);
+    const std::vector<int> steps(set.size(), step);
+    return PackTables(set, steps, progress);
 }
 
-int CDBTableBase::PackTables(std::span<CDBTableBase* const> tables, int step, CDBProgress* progress)
+void CDBTableBase::AddToPackSet(std::vector<CDBTableBase*>& set)
+{
+    set.push_back(this);
+}
+
+int CDBTableBase::PackTables(std::span<CDBTableBase* const> tables, std::span<const int> steps, CDBProgress* progress,
+                             std::size_t* reached)
 {
     std::vector<CDBTableBase*> locked;
     std::vector<Data4*> data;
     int stopped = kDBSuccess;
+    std::size_t came = 0;
     for (CDBTableBase* table : tables) {
-        ReportMaintenanceStep(progress, step, 40004, u"Packing %s", table->TableName());
+        ReportMaintenanceStep(progress, steps[came++], 40004, u"Packing %s", table->TableName());
         stopped = table->IsOpen() ? table->LockTable() : kDBTableNotOpen;
         if (stopped != kDBSuccess)
             break;
         locked.push_back(table);
         data.push_back(table->m_data.get());
     }
+    if (reached)
+        *reached = came;
     int result = kDBSuccess;
     if (!data.empty()) {
         // An engine failure of the pack is the result; an unlock's own failure only when the pack

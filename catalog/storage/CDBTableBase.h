@@ -64,6 +64,14 @@ public:
     /// Merges the same table of another catalogue through the merge hooks; fills the ID map.
     virtual int MergeFrom(CDBTableBase& source, int flags, CDBProgress* progress);
     virtual int PackTable(int step, CDBProgress* progress);
+    /// The tables this one is packed with, itself first: PackTable packs them as one set.
+    virtual void AddToPackSet(std::vector<CDBTableBase*>& set);
+    /// The tables in order as one set that waits for the disk as often as one table, steps[i]
+    /// the progress step tables[i] reports: a table that is not open or cannot be locked ends
+    /// the set, the tables before it still packed; the first failure is the result. reached, when
+    /// given, counts the tables the set came to.
+    static int PackTables(std::span<CDBTableBase* const> tables, std::span<const int> steps, CDBProgress* progress,
+                          std::size_t* reached = nullptr);
     virtual int CompressMemo(int step, CDBProgress* progress);
     virtual int ReindexTable(int step, CDBProgress* progress);
     virtual int PoundTable(const char* tagName);
@@ -149,10 +157,6 @@ public:
     std::map<std::int64_t, std::int64_t>& IdMap() { return m_idMap; }
 
 protected:
-    /// PackTable of each table in order as one set that waits for the disk as often as one
-    /// table: a table that is not open or cannot be locked ends the set, the tables before it
-    /// still packed; the first failure is the result.
-    static int PackTables(std::span<CDBTableBase* const> tables, int step, CDBProgress* progress);
     /// The full tag list the class's index holds: its own tags plus the two standard ones.
     std::vector<Tag4Info> AllTags() const;
     int OpenData(const std::filesystem::path& path);

@@ -595,7 +595,54 @@ std::vector<CDBTableBase*> CDBTableManager::MaintenanceTables(bool withThumbnail
 
 int CDBTableManager::PackAllTables(int step, CDBProgress* progress)
 {
-    return RunMaintenance(MaintenanceTables(false), step, progress, &CDBTableBase::PackTable);
+    // The tables go a set at a time, each set waiting for the disk as often as one table does; a
+    // set takes tables until their files pass a bound, as a set holds all its new files at once.
+    constexpr std::uintmax_t kSetBytes = 64u << 20;
+    const std::vector<CDBTableBase*> tables = MaintenanceTables(false);
+    if (progress)
+        progress->Start(step, step + static_cast<int>(tables.size()));
+    int result = kDBSuccess;
+    int next = step; // the step after the last table reached
+    std::vector<CDBTableBase*> set;
+    std::vector<int> steps;
+    std::uintmax_t setBytes = 0;
+    const auto packSet = [&] {
+        if (set.empty())
+            return;
+        std::size_t reached = 0;
+        result = CDBTableBase::PackTables(set, steps, progress, &reached);
+        if (reached > 0)
+            next = steps[reached - 1] + 1;
+        set.clear();
+        steps.clear();
+        setBytes = 0;
+    };
+    std::vector<CDBTableBase*> own;
+    for (std::size_t i = 0; i < tables.size() && result == kDBSuccess; ++i) {
+        own.clear();
+        tables[i]->AddToPackSet(own);
+        std::uintmax_t bytes = 0;
+        for (CDBTableBase* table : own) {
+            std::error_code error;
+            const std::uintmax_t size =
+                table->IsOpen() ? std::filesystem::file_size(table->GetDataHandle()->FileName(), error) : 0;
+            bytes += error ? 0 : size;
+        }
+        if (!set.empty() && setBytes + bytes > kSetBytes)
+            packSet();
+        if (result != kDBSuccess)
+            break;
+        set.insert(set.end(), own.begin(), own.end());
+        steps.insert(steps.end(), own.size(), step + static_cast<int>(i));
+        setBytes += bytes;
+    }
+    if (result == kDBSuccess)
+        packSet();
+    if (progress) {
+        progress->Report(orquil::text::Utf8ToUtf16(std::to_string(next)) + u"," + CatalogText(40012, u"Done"), 1);
+        progress->Done();
+    }
+    return result;
 }
 
 int CDBTableManager::CompressAllMemos(int step, CDBProgress* progress)

@@ -942,13 +942,12 @@ int CDBAssetTable::EndOptimization()
     return CDBDeclaredTable::EndOptimization();
 }
 
-int CDBAssetTable::PackTable(int step, CDBProgress* progress)
+void CDBAssetTable::AddToPackSet(std::vector<CDBTableBase*>& set)
 {
     // The sub-tables are packed with the asset table as one set.
-    std::vector<CDBTableBase*> tables{this};
+    set.push_back(this);
     for (auto& [id, table] : m_subTables)
-        tables.push_back(table.get());
-    return PackTables(tables, step, progress);
+        set.push_back(table.get());
 }
 
 int CDBAssetTable::CompressMemo(int step, CDBProgress* progress)

@@ -102,7 +102,7 @@ public:
     void DescribeTags(std::vector<Tag4Info>& tags, std::string& idFieldName, int& tableFlags) const override;
     int StartOptimization(bool lockFile) override;
     int EndOptimization() override;
-    int PackTable(int step, CDBProgress* progress) override;
+    void AddToPackSet(std::vector<CDBTableBase*>& set) override;
     int CompressMemo(int step, CDBProgress* progress) override;
     int ReindexTable(int step, CDBProgress* progress) override;
 

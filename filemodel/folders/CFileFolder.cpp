@@ -20,6 +20,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <string>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -94,66 +95,141 @@ bool IsDotName(const char* name)
 
 namespace {
 
+/// The find records of one directory batch, kept small: a batch holds thousands of items, and
+/// a full record is mostly room for a name of 255 characters. Each reader keeps the names it
+/// read in its own pool.
+class ListedRecords {
+public:
+    static constexpr std::size_t kPools = 4;
+
+    void Start(std::size_t count)
+    {
+        m_items.resize(count);
+        for (std::vector<char16_t>& pool : m_pools)
+            pool.clear();
+    }
+    std::size_t size() const { return m_items.size(); }
+    /// Called by reader pool only, for item i of its own share.
+    void Set(std::size_t i, std::size_t pool, const WIN32_FIND_DATAW& record)
+    {
+        Item& item = m_items[i];
+        item.attributes = record.dwFileAttributes;
+        item.creation = record.ftCreationTime;
+        item.access = record.ftLastAccessTime;
+        item.write = record.ftLastWriteTime;
+        item.sizeHigh = record.nFileSizeHigh;
+        item.sizeLow = record.nFileSizeLow;
+        std::vector<char16_t>& names = m_pools[pool];
+        const std::size_t length = std::char_traits<char16_t>::length(record.cFileName);
+        item.pool = static_cast<std::uint8_t>(pool);
+        item.nameAt = static_cast<std::uint32_t>(names.size());
+        item.nameLength = static_cast<std::uint16_t>(length);
+        names.insert(names.end(), record.cFileName, record.cFileName + length);
+    }
+    /// Keeps the items for which keep[i] is set, in their order, at the front; their count.
+    std::size_t KeepOnly(const std::vector<char>& keep)
+    {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            if (!keep[i])
+                continue;
+            if (kept != i)
+                m_items[kept] = m_items[i];
+            ++kept;
+        }
+        m_items.resize(kept);
+        return kept;
+    }
+    /// The full record of item i (its name ended, the rest of the name's room left as it was).
+    void Fill(std::size_t i, WIN32_FIND_DATAW& record) const
+    {
+        const Item& item = m_items[i];
+        record.dwFileAttributes = item.attributes;
+        record.ftCreationTime = item.creation;
+        record.ftLastAccessTime = item.access;
+        record.ftLastWriteTime = item.write;
+        record.nFileSizeHigh = item.sizeHigh;
+        record.nFileSizeLow = item.sizeLow;
+        std::copy_n(m_pools[item.pool].data() + item.nameAt, item.nameLength, record.cFileName);
+        record.cFileName[item.nameLength] = 0;
+    }
+
+private:
+    struct Item {
+        DWORD attributes = 0;
+        FILETIME creation;
+        FILETIME access;
+        FILETIME write;
+        DWORD sizeHigh = 0;
+        DWORD sizeLow = 0;
+        std::uint32_t nameAt = 0;
+        std::uint16_t nameLength = 0;
+        std::uint8_t pool = 0;
+    };
+    std::vector<Item> m_items;
+    std::array<std::vector<char16_t>, kPools> m_pools;
+};
+
 /// Reads the find records of names (items of the open folder dir, native its path ending in
-/// "/"); the ones read are moved to the front of records in their order, and counted. failed
+/// "/") into records; the ones read are kept at the front in their order, and counted. failed
 /// is set when a reader ran out of memory.
 std::size_t ReadListedRecords(int dir, const std::string& native, const std::vector<const char*>& names,
-                              std::vector<WIN32_FIND_DATAW>& records, BrowseJob* job, bool& failed)
+                              ListedRecords& records, BrowseJob* job, bool& failed)
 {
     // Each reader fills the records of its share of the names; found[i] says whether names[i]
     // could be read (an item removed since the directory was read is simply not listed).
     std::vector<char> found(names.size(), 0);
-    const auto readShare = [&](std::size_t from, std::size_t to) {
+    records.Start(names.size());
+    const auto readShare = [&](std::size_t pool, std::size_t from, std::size_t to) {
         std::string itemPath;
+        WIN32_FIND_DATAW record;
         for (std::size_t i = from; i < to; ++i) {
             if (job != nullptr && job->IsCancelled())
                 return;
             // Names that are not valid UTF-8 are kept through the lossless mapping, never dropped.
-            found[i] = GetListedFindDataAt(dir, native, names[i], itemPath, records[i]) ? 1 : 0;
+            if (GetListedFindDataAt(dir, native, names[i], itemPath, record)) {
+                records.Set(i, pool, record);
+                found[i] = 1;
+            }
         }
     };
     // The status reads are most of a listing's time and independent of one another: a large
     // batch is shared out, the calling thread reading the first share.
     constexpr std::size_t kItemsPerReader = 512;
     // At most four, and no more than the machine has processors.
-    const std::size_t mostReaders = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const std::size_t mostReaders =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, ListedRecords::kPools);
     const std::size_t readers = std::clamp<std::size_t>(names.size() / kItemsPerReader, 1, mostReaders);
     const std::size_t share = (names.size() + readers - 1) / readers;
     std::atomic<bool> lacked{false};
-    const auto readOnHelper = [&](std::size_t from, std::size_t to) {
+    const auto readOnHelper = [&](std::size_t pool, std::size_t from, std::size_t to) {
         try {
-            readShare(from, to);
+            readShare(pool, from, to);
         } catch (const std::bad_alloc&) {
             lacked = true;
         }
     };
     std::vector<std::thread> helpers;
-    std::vector<std::pair<std::size_t, std::size_t>> unstarted;
+    struct Share {
+        std::size_t pool, from, to;
+    };
+    std::vector<Share> unstarted;
     for (std::size_t r = 1; r < readers; ++r) {
         const std::size_t from = std::min(names.size(), r * share);
         const std::size_t to = std::min(names.size(), from + share);
         try {
-            helpers.emplace_back(readOnHelper, from, to);
+            helpers.emplace_back(readOnHelper, r, from, to);
         } catch (const std::system_error&) {
-            unstarted.emplace_back(from, to); // no thread to be had: read here
+            unstarted.push_back({r, from, to}); // no thread to be had: read here
         }
     }
-    readShare(0, std::min(names.size(), share));
-    for (const auto& [from, to] : unstarted)
-        readShare(from, to);
+    readShare(0, 0, std::min(names.size(), share));
+    for (const Share& left : unstarted)
+        readShare(left.pool, left.from, left.to);
     for (std::thread& helper : helpers)
         helper.join();
     failed = lacked.load();
-    // The records that were read, in the directory's order, at the front.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!found[i])
-            continue;
-        if (kept != i)
-            records[kept] = records[i];
-        ++kept;
-    }
-    return kept;
+    return records.KeepOnly(found);
 }
 
 /// The first four images of the open folder dir, as ListContents gives them with firstImagesOnly.
@@ -235,8 +311,8 @@ bool CFileFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTable& 
         bool failed = false;
     };
     std::vector<const char*> names;
-    std::array<std::vector<WIN32_FIND_DATAW>, 2> records;
-    const auto readBatch = [&, dir](std::vector<WIN32_FIND_DATAW>& into) {
+    std::array<ListedRecords, 2> records;
+    const auto readBatch = [&, dir](ListedRecords& into) {
         ReadBatch read;
         read.filled = ::getdents64(dir, batch.get(), kBatchBytes);
         if (read.filled <= 0)
@@ -248,17 +324,18 @@ bool CFileFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTable& 
             if (!IsDotName(item->d_name))
                 names.push_back(item->d_name);
         }
-        into.resize(names.size());
         read.count = ReadListedRecords(dir, native, names, into, job, read.failed);
         return read;
     };
-    const auto startRead = [&](std::vector<WIN32_FIND_DATAW>& into) {
+    const auto startRead = [&](ListedRecords& into) {
         try {
             return std::async(std::launch::async, readBatch, std::ref(into));
         } catch (const std::system_error&) {
             return std::async(std::launch::deferred, readBatch, std::ref(into)); // no thread to be had
         }
     };
+    // The full records of one block at a time, for the data manager.
+    std::vector<WIN32_FIND_DATAW> block;
     std::vector<DirEntryRefCountPtr> made;
     std::size_t current = 0;
     // Declared after what it reads into: a read still running is waited for before they go. The
@@ -275,12 +352,14 @@ bool CFileFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTable& 
             ok = false;
             break;
         }
-        const std::span<const WIN32_FIND_DATAW> ready(records[current].data(), read.count);
+        const ListedRecords& ready = records[current];
         current ^= 1;
         next = startRead(records[current]);
-        for (std::size_t first = 0; first < ready.size(); first += kBlockItems) {
-            m_dataManager->GetDirEntriesForFindRecords(
-                ready.subspan(first, std::min(kBlockItems, ready.size() - first)), folder, made);
+        for (std::size_t first = 0; first < read.count; first += kBlockItems) {
+            block.resize(std::min(kBlockItems, read.count - first));
+            for (std::size_t i = 0; i < block.size(); ++i)
+                ready.Fill(first + i, block[i]);
+            m_dataManager->GetDirEntriesForFindRecords(block, folder, made);
             for (DirEntryRefCountPtr& entry : made)
                 if (!entry.IsNull())
                     table.Add(entry);

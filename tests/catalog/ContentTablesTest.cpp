@@ -8,6 +8,7 @@
 #include "catalog/tables/CDBTables.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
+#include "platform/xbase/FileIo.h"
 #include "tests/catalog/CatalogTestSupport.h"
 
 #include <algorithm>
@@ -1851,6 +1852,70 @@ void AppendRowsEveryOtherDeleted(orquil::xbase::Data4& data, const char* idField
 }
 
 } // namespace
+
+namespace {
+
+int g_folderSyncs = 0;
+
+void CountFolderSyncs(orquil::xbase::detail::RewriteStep step, const fs::path&, const fs::path&)
+{
+    if (step == orquil::xbase::detail::RewriteStep::FolderSynced)
+        ++g_folderSyncs;
+}
+
+} // namespace
+
+TEST_F(ContentTest, PackingAllTablesGoesInSetsThatWaitForTheDiskAsOneTableAndStopsAtOneHeldElsewhere)
+{
+    orquil::xbase::Data4& assets = *Assets().GetDataHandle();
+    orquil::xbase::Data4& folders = *Folders().GetDataHandle();
+    orquil::xbase::Data4& types = *Manager().GetTable(DBTable::FileType).GetDataHandle();
+    const long assetRows = assets.RecCount(), folderRows = folders.RecCount(), typeRows = types.RecCount();
+    ASSERT_NO_FATAL_FAILURE(AppendRowsEveryOtherDeleted(assets, "ASSET_ID", 6, 100));
+    ASSERT_NO_FATAL_FAILURE(AppendRowsEveryOtherDeleted(folders, "FOLDER_ID", 6, 900));
+    ASSERT_NO_FATAL_FAILURE(AppendRowsEveryOtherDeleted(types, "FILE_TP_ID", 6, 900));
+
+    // FileType held by another holder: the tables before it are packed, it and those after it
+    // are not, and the progress ends at it.
+    {
+        orquil::xbase::Code4 other;
+        orquil::xbase::Data4 held(other);
+        ASSERT_EQ(0, held.Open(folder() / "FileType.dbf"));
+        ASSERT_EQ(0, held.LockAll());
+        std::vector<std::u16string> reports;
+        CDBProgress progress([&](const std::u16string& text, int) { return reports.push_back(text), true; });
+        EXPECT_EQ(kDBLocked, Manager().PackAllTables(1, &progress));
+        EXPECT_EQ(assetRows + 3, assets.RecCount());
+        EXPECT_EQ(folderRows + 3, folders.RecCount());
+        EXPECT_EQ(typeRows + 6, types.RecCount());
+        ASSERT_GE(reports.size(), 2u);
+        const std::u16string& stoppedAt = reports[reports.size() - 2];
+        EXPECT_TRUE(stoppedAt.ends_with(u"FileType")) << orquil::text::Utf16ToUtf8(stoppedAt);
+        const std::u16string step = stoppedAt.substr(0, stoppedAt.find(u','));
+        const std::u16string done = reports.back();
+        EXPECT_EQ(std::stoi(orquil::text::Utf16ToUtf8(step)) + 1,
+                  std::stoi(orquil::text::Utf16ToUtf8(done.substr(0, done.find(u',')))));
+    }
+
+    // Free again: every table packs, each reporting its own step in order, and the small
+    // catalogue goes as one set with the folder synced as often as for one table.
+    std::vector<int> steps;
+    CDBProgress progress([&](const std::u16string& text, int) {
+        return steps.push_back(std::stoi(orquil::text::Utf16ToUtf8(text.substr(0, text.find(u','))))), true;
+    });
+    g_folderSyncs = 0;
+    orquil::xbase::detail::SetRewriteStepHookForTest(CountFolderSyncs);
+    const int packed = Manager().PackAllTables(1, &progress);
+    orquil::xbase::detail::SetRewriteStepHookForTest(nullptr);
+    ASSERT_EQ(kDBSuccess, packed);
+    EXPECT_EQ(2, g_folderSyncs);
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+    EXPECT_EQ(1, steps.front());
+    EXPECT_EQ(29, steps.back()); // Done, after the 28 tables
+    EXPECT_EQ(typeRows + 3, types.RecCount());
+    for (orquil::xbase::Data4* data : {&assets, &folders, &types})
+        EXPECT_EQ(0, data->Check()) << data->FileName();
+}
 
 TEST_F(ContentTest, PackingTheAssetTablePacksItsSubTablesWithItAndStopsAtOneHeldElsewhere)
 {

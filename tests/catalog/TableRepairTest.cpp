@@ -185,6 +185,32 @@ TEST_F(RepairTest, DamagedAssetIndexListsRightOrFailsClearlyAndReadingWritesNoth
                      bytes[page + 2] = bytes[page + 3] = char(0xFF);
              return bytes;
          }},
+        {"each leaf its own right and left neighbour",
+         [](std::string bytes) {
+             for (std::size_t page = 2048; page + 512 <= bytes.size(); page += 512)
+                 if ((bytes[page] & 0x02) != 0)
+                     for (std::size_t link : {4, 8})
+                         for (int i = 0; i < 4; ++i)
+                             bytes[page + link + i] = char((page >> (8 * i)) & 0xFF);
+             return bytes;
+         }},
+        {"the leaves linked in a ring",
+         [](std::string bytes) {
+             // Each leaf's right neighbour is the first leaf, and the first leaf's left the last.
+             std::vector<std::size_t> leaves;
+             for (std::size_t page = 2048; page + 512 <= bytes.size(); page += 512)
+                 if ((bytes[page] & 0x02) != 0)
+                     leaves.push_back(page);
+             const auto link = [&](std::size_t page, std::size_t at, std::size_t to) {
+                 for (int i = 0; i < 4; ++i)
+                     bytes[page + at + i] = char((to >> (8 * i)) & 0xFF);
+             };
+             for (std::size_t leaf : leaves)
+                 link(leaf, 8, leaves.front());
+             if (!leaves.empty())
+                 link(leaves.front(), 4, leaves.back());
+             return bytes;
+         }},
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.what);

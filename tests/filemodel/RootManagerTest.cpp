@@ -465,6 +465,75 @@ TEST_F(RootManagerTest, ListingsOnSeveralThreadsShareOneEntryPerItem)
     EXPECT_FALSE(m_manager->roots.IsPathCached(m_root + u"/c/0.jpg"));
 }
 
+TEST_F(RootManagerTest, AFolderChangedWhileListedInManyBatchesListsEachStableItemOnce)
+{
+    // Enough items for several directory batches read on several threads, some of them named
+    // with bytes that are not UTF-8, while another thread adds and removes files in the folder:
+    // every stable item is listed once with its own size and its entry found again by its path,
+    // whatever the other thread does meanwhile.
+    constexpr int kStable = 5000;
+    const auto stableName = [](int i) {
+        return i % 97 == 0 ? "raw-\xFF\xC3-" + std::to_string(i) + ".jpg" : "s" + std::to_string(i) + ".jpg";
+    };
+    std::map<std::string, std::uint64_t> stable;
+    fs::create_directory(m_dir.path() / "busy");
+    for (int i = 0; i < kStable; ++i) {
+        const std::string name = stableName(i);
+        WriteFile(m_dir.path() / "busy" / name, std::string(1 + i % 50, 'x'));
+        stable[name] = 1 + i % 50;
+    }
+    std::vector<std::string> churn;
+    for (int i = 0; i < 64; ++i)
+        churn.push_back((m_dir.path() / "busy" / ((i % 2 ? "churn-\xE9-" : "churn-") + std::to_string(i))).string());
+    DirEntryRefCountPtr folder = Get(u"busy");
+    ASSERT_FALSE(folder.IsNull());
+    auto* files = dynamic_cast<CFileFolder*>(m_manager->roots.GetFolder(m_root, u"busy").get());
+    ASSERT_NE(files, nullptr);
+
+    const auto listOnce = [&](bool churning) {
+        CDirRefTable table;
+        ASSERT_TRUE(files->ListContents(folder, table, {}, nullptr));
+        std::set<std::string> names;
+        for (int i = 0; i < table.GetCount(); ++i) {
+            const DirEntryRefCountPtr& entry = table.GetAt(i);
+            const std::string name = orquil::text::Utf16ToUtf8(entry->GetName());
+            ASSERT_TRUE(names.insert(name).second) << "listed twice: " << name;
+            const auto found = stable.find(name);
+            if (found == stable.end()) {
+                EXPECT_TRUE(churning && name.rfind("churn-", 0) == 0) << name;
+                continue;
+            }
+            std::uint64_t size = 0;
+            EXPECT_TRUE(entry->GetFileSize(size, kReadRecordOnly));
+            EXPECT_EQ(size, found->second) << name;
+            EXPECT_TRUE(m_manager->roots.GetDirEntryFromPath(entry->GetPath(false), folder) == entry) << name;
+        }
+        for (const auto& [name, size] : stable)
+            EXPECT_TRUE(names.count(name)) << "missing: " << name;
+        if (!churning) {
+            EXPECT_EQ(names.size(), stable.size());
+        }
+    };
+
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        while (!stop.load())
+            for (const std::string& path : churn) {
+                const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+                if (fd >= 0)
+                    ::close(fd);
+                ::unlink(path.c_str());
+            }
+    });
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        listOnce(true);
+    }
+    stop = true;
+    writer.join();
+    listOnce(false);
+}
+
 TEST_F(RootManagerTest, HandlesOnEightThreads)
 {
     for (int i = 0; i < 8; ++i)

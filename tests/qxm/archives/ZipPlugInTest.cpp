@@ -563,6 +563,129 @@ TEST(ZipPlugIn, DamagedArchivesGiveErrors)
     }
 }
 
+void PutLittle(std::string& out, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+/// A zip of count empty stored members "m/<n>", with zip64 end records (the count does not fit
+/// 16 bits); claimed is the member count the end records give.
+std::string ManyEmptyMembersZip(std::size_t count, std::uint64_t claimed)
+{
+    std::string local;
+    std::string central;
+    local.reserve(count * 40);
+    central.reserve(count * 56);
+    // The fields both headers share, from the version needed to the name's length.
+    const auto putShared = [](std::string& out, const std::string& name) {
+        PutLittle(out, 10, 2);     // version needed
+        PutLittle(out, 0, 2);      // flags
+        PutLittle(out, 0, 2);      // stored
+        PutLittle(out, 0x6000, 2); // 12:00
+        PutLittle(out, 0x5A21, 2); // 2025-01-01
+        PutLittle(out, 0, 12);     // crc, sizes
+        PutLittle(out, name.size(), 2);
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name = "m/" + std::to_string(i);
+        const std::uint64_t offset = local.size();
+        PutLittle(local, 0x04034B50, 4);
+        putShared(local, name);
+        PutLittle(local, 0, 2); // extra
+        local += name;
+        PutLittle(central, 0x02014B50, 4);
+        PutLittle(central, 0x031E, 2); // made on Unix
+        putShared(central, name);
+        PutLittle(central, 0, 6);                 // extra, comment, disk
+        PutLittle(central, 0, 2);                 // internal attributes
+        PutLittle(central, 0100644u << 16, 4);    // a plain file
+        PutLittle(central, offset, 4);
+        central += name;
+    }
+    std::string zip = std::move(local);
+    const std::uint64_t centralOffset = zip.size();
+    zip += central;
+    const std::uint64_t end64Offset = zip.size();
+    PutLittle(zip, 0x06064B50, 4);
+    PutLittle(zip, 44, 8);
+    PutLittle(zip, 0x032D, 2);
+    PutLittle(zip, 45, 2);
+    PutLittle(zip, 0, 8); // disks
+    PutLittle(zip, claimed, 8);
+    PutLittle(zip, claimed, 8);
+    PutLittle(zip, central.size(), 8);
+    PutLittle(zip, centralOffset, 8);
+    PutLittle(zip, 0x07064B50, 4);
+    PutLittle(zip, 0, 4);
+    PutLittle(zip, end64Offset, 8);
+    PutLittle(zip, 1, 4);
+    PutLittle(zip, 0x06054B50, 4);
+    PutLittle(zip, 0, 4);
+    PutLittle(zip, 0xFFFF, 2);
+    PutLittle(zip, 0xFFFF, 2);
+    PutLittle(zip, 0xFFFFFFFF, 4);
+    PutLittle(zip, 0xFFFFFFFF, 4);
+    PutLittle(zip, 0, 2);
+    return zip;
+}
+
+TEST(ZipPlugIn, AnArchiveOfManyMembersListsEachOnceAndAFalseCountFailsClearly)
+{
+    // Enough members that the count needs the zip64 records, few enough for a short run.
+    constexpr std::size_t kMembers = 100000;
+    ScopedTempDir folder;
+    const fs::path path = folder.path() / "many.zip";
+    orquil::test::WriteFile(path, ManyEmptyMembersZip(kMembers, kMembers));
+    std::intptr_t handle = 0;
+    ASSERT_EQ(Zip().Open(path, handle), 0);
+    const std::vector<AMP_FileInfo> records = Zip().List(handle);
+    ASSERT_EQ(records.size(), kMembers);
+    // Every member once, each record its own.
+    std::vector<char> seen(kMembers, 0);
+    for (const AMP_FileInfo& record : records) {
+        const std::string name = record.name;
+        ASSERT_EQ(name.rfind("m/", 0), 0u) << name;
+        const std::size_t number = std::stoul(name.substr(2));
+        ASSERT_LT(number, kMembers);
+        EXPECT_EQ(seen[number]++, 0) << name;
+        EXPECT_EQ(record.fullSize, 0u);
+    }
+    std::string content = "left";
+    const auto last = FindRecord(records, "m/" + std::to_string(kMembers - 1));
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(Zip().ExtractToMemory(handle, *last, content), 0);
+    EXPECT_TRUE(content.empty());
+    EXPECT_EQ(Zip().Close(handle), 0);
+
+    // End records that claim more members than the directory holds, or more than any archive may
+    // have, are damage: an error at once, no listing and no attempt to make room for them.
+    const std::string small = ManyEmptyMembersZip(1000, 1000);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a million claimed, a thousand there", ManyEmptyMembersZip(1000, 1000000)},
+        {"more than any archive may hold", ManyEmptyMembersZip(1000, std::uint64_t{1} << 40)},
+        {"the directory cut out", small.substr(0, small.size() / 3) + small.substr(small.size() - 98)},
+    };
+    for (const Case& damaged : cases) {
+        SCOPED_TRACE(damaged.what);
+        const fs::path bad = folder.path() / "bad.zip";
+        orquil::test::WriteFile(bad, damaged.bytes);
+        std::intptr_t opened = 0;
+        const std::int32_t result = Zip().Open(bad, opened);
+        if (result == 0) {
+            EXPECT_TRUE(Zip().List(opened).empty());
+            EXPECT_EQ(Zip().Close(opened), 0);
+        } else {
+            EXPECT_LT(result, 0);
+        }
+        EXPECT_EQ(ReadAll(bad), damaged.bytes);
+    }
+}
+
 TEST(ZipPlugIn, RequestsThatCannotBeUsedAreRefused)
 {
     ScopedTempDir folder;
