@@ -452,9 +452,13 @@ TEST_F(BrowserResultsTest, PayloadsPostedToAFrameThatClosesAreFreed)
     CBrowser* browser = OpenPhotos();
     ASSERT_NE(browser, nullptr);
     const HWND window = browser->GetSafeHwnd();
-    // A picture the list does not show, so that only the payloads hold its entry besides this test.
-    orquil::test::WriteFile(Photos() / "later.jpg", "picture later.jpg");
-    const DirEntryRefCountPtr entry = Entry("later.jpg");
+    // A picture outside the shown folder, so that no watcher of that folder takes its entry up
+    // while the count is read: only the payloads hold it besides this test.
+    fs::create_directories(m_dir.path() / "elsewhere");
+    orquil::test::WriteFile(m_dir.path() / "elsewhere" / "later.jpg", "picture later.jpg");
+    const DirEntryRefCountPtr entry =
+        m_manager->GetDirEntryFromPath((m_dir.path() / "elsewhere" / "later.jpg").u16string(), {});
+    ASSERT_FALSE(entry.IsNull());
     const std::int32_t held = entry.UseCount();
     for (UINT message : {orquil::browse::WM_BROWSE_SCAN_FINISHED, orquil::browse::WM_BROWSE_SEARCH_RESULTS,
                          orquil::browse::WM_BROWSE_SEARCH_RESULTS_FINAL}) {
