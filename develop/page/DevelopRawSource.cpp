@@ -8,6 +8,7 @@
 #include "imaging/develop/raw/CDemosaik.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -233,78 +234,85 @@ CDIBPtr AverageMosaicBoxes(const CDIBPtr& mosaic, std::uint32_t pattern, SIZE ta
     // A box is one site at least: an enlarged copy repeats sites.
     std::vector<int> columnEnd(static_cast<std::size_t>(target.cx));
     for (int i = 0; i < target.cx; ++i)
-        columnEnd[static_cast<std::size_t>(i)] = std::max(columnStart[static_cast<std::size_t>(i) + 1],
-                                                          std::min(columnStart[static_cast<std::size_t>(i)] + 1, width));
+        columnEnd[static_cast<std::size_t>(i)] =
+            std::max(columnStart[static_cast<std::size_t>(i) + 1],
+                     std::min(columnStart[static_cast<std::size_t>(i)] + 1, width));
     // One row of boxes at a time, summed row by row of the mosaic: along a row the colour of a
-    // site only changes with the column's parity.
-    std::vector<std::uint64_t> sums(3 * static_cast<std::size_t>(target.cx));
-    std::vector<std::uint64_t> counts(3 * static_cast<std::size_t>(target.cx));
-    bool complete = true;
-    for (int j = 0; j < target.cy && complete; ++j) {
-        const int top = static_cast<int>(static_cast<long long>(j) * height / target.cy);
-        const int bottom =
-            std::max(static_cast<int>(static_cast<long long>(j + 1) * height / target.cy), std::min(top + 1, height));
-        std::fill(sums.begin(), sums.end(), 0);
-        std::fill(counts.begin(), counts.end(), 0);
-        for (int y = top; y < bottom; ++y) {
-            const auto* row = reinterpret_cast<const std::uint16_t*>(mosaic->GetScanLine(y));
-            const int even = pattern == 0 ? 0 : SiteChannel(pattern, y, 0);
-            const int odd = pattern == 0 ? 0 : SiteChannel(pattern, y, 1);
-            for (int i = 0; i < target.cx; ++i) {
-                std::uint64_t* sum = sums.data() + 3 * static_cast<std::size_t>(i);
-                std::uint64_t* count = counts.data() + 3 * static_cast<std::size_t>(i);
-                int x = columnStart[static_cast<std::size_t>(i)];
-                const int right = columnEnd[static_cast<std::size_t>(i)];
-                if (pattern == 0) {
-                    std::uint64_t r = 0, g = 0, b = 0;
-                    for (; x < right; ++x) {
-                        const std::uint16_t* site = row + 4 * static_cast<std::size_t>(x);
-                        r += site[0];
-                        g += site[1];
-                        b += site[2];
+    // site only changes with the column's parity. Rows of boxes apart on the thread team.
+    std::atomic<bool> complete{true};
+#pragma omp parallel
+    {
+        std::vector<std::uint64_t> sums(3 * static_cast<std::size_t>(target.cx));
+        std::vector<std::uint64_t> counts(3 * static_cast<std::size_t>(target.cx));
+#pragma omp for schedule(static)
+        for (int j = 0; j < target.cy; ++j) {
+            if (!complete.load(std::memory_order_relaxed))
+                continue;
+            const int top = static_cast<int>(static_cast<long long>(j) * height / target.cy);
+            const int bottom = std::max(static_cast<int>(static_cast<long long>(j + 1) * height / target.cy),
+                                        std::min(top + 1, height));
+            std::fill(sums.begin(), sums.end(), 0);
+            std::fill(counts.begin(), counts.end(), 0);
+            for (int y = top; y < bottom; ++y) {
+                const auto* row = reinterpret_cast<const std::uint16_t*>(mosaic->GetScanLine(y));
+                const int even = pattern == 0 ? 0 : SiteChannel(pattern, y, 0);
+                const int odd = pattern == 0 ? 0 : SiteChannel(pattern, y, 1);
+                for (int i = 0; i < target.cx; ++i) {
+                    std::uint64_t* sum = sums.data() + 3 * static_cast<std::size_t>(i);
+                    std::uint64_t* count = counts.data() + 3 * static_cast<std::size_t>(i);
+                    int x = columnStart[static_cast<std::size_t>(i)];
+                    const int right = columnEnd[static_cast<std::size_t>(i)];
+                    if (pattern == 0) {
+                        std::uint64_t r = 0, g = 0, b = 0;
+                        for (; x < right; ++x) {
+                            const std::uint16_t* site = row + 4 * static_cast<std::size_t>(x);
+                            r += site[0];
+                            g += site[1];
+                            b += site[2];
+                        }
+                        const auto n = static_cast<std::uint64_t>(right - columnStart[static_cast<std::size_t>(i)]);
+                        sum[0] += r;
+                        sum[1] += g;
+                        sum[2] += b;
+                        count[0] += n;
+                        count[1] += n;
+                        count[2] += n;
+                        continue;
                     }
-                    const auto n = static_cast<std::uint64_t>(right - columnStart[static_cast<std::size_t>(i)]);
-                    sum[0] += r;
-                    sum[1] += g;
-                    sum[2] += b;
-                    count[0] += n;
-                    count[1] += n;
-                    count[2] += n;
-                    continue;
-                }
-                if ((x & 1) != 0 && x < right) {
-                    sum[odd] += row[4 * static_cast<std::size_t>(x) + odd];
-                    ++count[odd];
-                    ++x;
-                }
-                std::uint64_t evenSum = 0, oddSum = 0, pairs = 0;
-                for (; x + 1 < right; x += 2, ++pairs) {
-                    evenSum += row[4 * static_cast<std::size_t>(x) + even];
-                    oddSum += row[4 * static_cast<std::size_t>(x) + 4 + odd];
-                }
-                sum[even] += evenSum;
-                count[even] += pairs;
-                sum[odd] += oddSum;
-                count[odd] += pairs;
-                if (x < right) {
-                    sum[even] += row[4 * static_cast<std::size_t>(x) + even];
-                    ++count[even];
+                    if ((x & 1) != 0 && x < right) {
+                        sum[odd] += row[4 * static_cast<std::size_t>(x) + odd];
+                        ++count[odd];
+                        ++x;
+                    }
+                    std::uint64_t evenSum = 0, oddSum = 0, pairs = 0;
+                    for (; x + 1 < right; x += 2, ++pairs) {
+                        evenSum += row[4 * static_cast<std::size_t>(x) + even];
+                        oddSum += row[4 * static_cast<std::size_t>(x) + 4 + odd];
+                    }
+                    sum[even] += evenSum;
+                    count[even] += pairs;
+                    sum[odd] += oddSum;
+                    count[odd] += pairs;
+                    if (x < right) {
+                        sum[even] += row[4 * static_cast<std::size_t>(x) + even];
+                        ++count[even];
+                    }
                 }
             }
-        }
-        auto* destination = reinterpret_cast<std::uint16_t*>(out->GetScanLine(j));
-        for (int i = 0; i < target.cx && complete; ++i) {
-            const std::uint64_t* sum = sums.data() + 3 * static_cast<std::size_t>(i);
-            const std::uint64_t* count = counts.data() + 3 * static_cast<std::size_t>(i);
-            std::uint16_t* pixel = destination + 4 * static_cast<std::size_t>(i);
-            for (int c = 0; c < 3; ++c) {
-                if (count[c] == 0) {
-                    complete = false;
-                    break;
+            auto* destination = reinterpret_cast<std::uint16_t*>(out->GetScanLine(j));
+            for (int i = 0; i < target.cx; ++i) {
+                const std::uint64_t* sum = sums.data() + 3 * static_cast<std::size_t>(i);
+                const std::uint64_t* count = counts.data() + 3 * static_cast<std::size_t>(i);
+                std::uint16_t* pixel = destination + 4 * static_cast<std::size_t>(i);
+                for (int c = 0; c < 3; ++c) {
+                    if (count[c] == 0) {
+                        complete.store(false, std::memory_order_relaxed);
+                        break;
+                    }
+                    pixel[c] = static_cast<std::uint16_t>((sum[c] + count[c] / 2) / count[c]);
                 }
-                pixel[c] = static_cast<std::uint16_t>((sum[c] + count[c] / 2) / count[c]);
+                pixel[3] = 0;
             }
-            pixel[3] = 0;
         }
     }
     if (!complete)

@@ -405,6 +405,18 @@ std::int32_t RawDecoder::DecodeSensor(bool half, DibBuffer& out)
     return kCodecOk;
 }
 
+namespace {
+
+/// Phase One's compressed data is corrected on its way into LibRaw's four-sample copy.
+bool PhaseOneCompressed(LibRaw& raw)
+{
+    libraw_decoder_info_t info{};
+    return raw.get_decoder_info(&info) != LIBRAW_SUCCESS || info.decoder_name == nullptr ||
+           std::strstr(info.decoder_name, "phase_one") != nullptr;
+}
+
+} // namespace
+
 std::int32_t RawDecoder::DecodeMosaic(DibBuffer& out)
 {
     out.Reset();
@@ -425,28 +437,59 @@ std::int32_t RawDecoder::DecodeMosaic(DibBuffer& out)
     int result = LIBRAW_SUCCESS;
     if (!(m_raw->imgdata.progress_flags & LIBRAW_PROGRESS_LOAD_RAW))
         result = WithBudget(true, [&] { return m_raw->unpack(); });
-    if (result == LIBRAW_SUCCESS)
+    // A plain sensor mosaic is read where the decoder left it: the four-sample copy LibRaw would
+    // make of it first is as large as the result and adds nothing to it. Anything the copy would
+    // correct on its way takes that road.
+    const bool plainMosaic = result == LIBRAW_SUCCESS && m_raw->imgdata.rawdata.raw_image != nullptr &&
+                             m_raw->imgdata.rawdata.color3_image == nullptr &&
+                             m_raw->imgdata.rawdata.color4_image == nullptr && !PhaseOneCompressed(*m_raw) &&
+                             m_raw->imgdata.rawdata.ioparams.fuji_width == 0;
+    if (plainMosaic)
+        m_raw->raw2image_start(); // the record of the unpacked data, as the copy would take it
+    else if (result == LIBRAW_SUCCESS)
         result = WithBudget(true, [&] { return m_raw->raw2image(); });
     m_raw->set_progress_handler(nullptr, nullptr);
     if (result != LIBRAW_SUCCESS)
         return ResultOf(result);
     const std::int32_t width = m_raw->imgdata.sizes.iwidth;
     const std::int32_t height = m_raw->imgdata.sizes.iheight;
-    const auto* image = m_raw->imgdata.image;
-    if (image == nullptr || width <= 0 || height <= 0 || width != sizes.width || height != sizes.height)
+    if (width <= 0 || height <= 0 || width != sizes.width || height != sizes.height)
         return kCodecCorrupt;
+    // Sample x of row y: base[y * rowStep + x * step + offset[x & 1]].
+    const std::uint16_t* base = nullptr;
+    std::size_t rowStep = 0;
+    std::size_t step = 1;
+    if (plainMosaic) {
+        const auto& raw = m_raw->imgdata.rawdata;
+        const std::size_t pitch = sizes.raw_pitch / 2;
+        if (pitch < std::size_t{sizes.left_margin} + static_cast<std::size_t>(width) ||
+            std::size_t{sizes.top_margin} + static_cast<std::size_t>(height) > sizes.raw_height)
+            return kCodecCorrupt;
+        base = raw.raw_image + std::size_t{sizes.top_margin} * pitch + sizes.left_margin;
+        rowStep = pitch;
+    } else {
+        if (m_raw->imgdata.image == nullptr)
+            return kCodecCorrupt;
+        base = &m_raw->imgdata.image[0][0];
+        rowStep = 4 * static_cast<std::size_t>(width);
+        step = 4;
+    }
     // A second green of index 3 is green: its value goes to channel 1 and the pattern names it 1.
     const std::uint32_t visible = idata.filters & ~((idata.filters & 0x55555555u) << 1);
     if (!out.Create(width, height, 64, BI_RGB16))
         return kCodecNoMemory;
+    // Rows apart: the first touch of the result's pages is shared out too.
+#pragma omp parallel for schedule(static)
     for (std::int32_t y = 0; y < height; ++y) {
         std::uint8_t* row = out.Row(y);
-        const auto* from = image + static_cast<std::size_t>(y) * width;
+        const std::uint16_t* from = base + static_cast<std::size_t>(y) * rowStep;
         // Along a row the colours only change with the column's parity.
-        const int site[2] = {MosaicColor(idata.filters, y, 0), MosaicColor(idata.filters, y, 1)};
+        const std::size_t offset[2] = {
+            plainMosaic ? 0 : static_cast<std::size_t>(MosaicColor(idata.filters, y, 0)),
+            plainMosaic ? 0 : static_cast<std::size_t>(MosaicColor(idata.filters, y, 1))};
         const int channel[2] = {MosaicColor(visible, y, 0), MosaicColor(visible, y, 1)};
         for (std::int32_t x = 0; x < width; ++x, row += 8) {
-            const std::uint16_t value = from[x][site[x & 1]];
+            const std::uint16_t value = from[static_cast<std::size_t>(x) * step + offset[x & 1]];
             std::uint8_t* to = row + 2 * channel[x & 1];
             std::memset(row, 0, 8);
             to[0] = static_cast<std::uint8_t>(value);

@@ -11,6 +11,8 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/CDevelopParams.h"
+#include "imaging/develop/CDevelopProcessor.h"
 #include "platform/base/Text.h"
 #include "plugins/PlugInManager.h"
 #include "qxm/ID_DCRaw/RawDecodeInfo.h"
@@ -381,6 +383,51 @@ TEST_F(DevelopRawDecodeTest, TheDecodedMosaicKeepsItsPinnedBytes)
         }
         EXPECT_EQ(hash, c.hash);
         EXPECT_EQ(source.settings.mosaic, static_cast<std::int32_t>(kGbrgBottomUp));
+    }
+}
+
+TEST_F(DevelopRawDecodeTest, TheFirstPreviewOfADecodedMosaicKeepsItsPinnedBytes)
+{
+    // Develop's first view of a RAW file: its camera data, the view-sized copy of the mosaic and
+    // the page's preview at the RAW defaults with the shot's white balance.
+    struct Case {
+        int width, height;
+        SIZE view;
+        std::uint64_t hash;
+    } const cases[] = {{192, 128, {80, 54}, 0x8a6b3740ad56e0daull}, {130, 86, {64, 42}, 0x04c2eaa9bd16325cull}};
+    const CDIBPtr shownPicture = CDIBFactory::Acquire()->GetDIB(1, 1, 24);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const fs::path path = WriteDng(c.width, c.height, true);
+        DevelopRawSource raw;
+        ASSERT_TRUE(DecodeCameraData(orquil::text::Utf8ToUtf16(path.string()), raw));
+        const CDIBPtr view = MakeRawViewSource(raw, c.view);
+        ASSERT_TRUE(view.IsValid());
+        DevelopRequest base;
+        base.isRaw = 1;
+        base.rawSettings = raw.settings;
+        for (std::size_t k = 0; k < 4; ++k)
+            base.channelMultipliers[k] = raw.cameraMultipliers[k];
+        DevelopRequest request = CDevelopPage::MakePreviewRequest(base, view, shownPicture);
+        request.wantHistograms = 1;
+        request.lightingRefresh = 1;
+        CDevelopParams settings(1);
+        settings.WhiteBalance.AsShot = 1;
+        CDevelopProcessor processor;
+        processor.SetRequest(request);
+        CDIBPtr out;
+        const CDIBPtr shown = processor.Apply(out, view, settings);
+        ASSERT_TRUE(shown.IsValid());
+        EXPECT_EQ(shown->GetWidth(), c.view.cx);
+        EXPECT_EQ(shown->GetHeight(), c.view.cy);
+        const int rowBytes = (shown->GetWidth() * shown->GetBitCount() + 7) / 8;
+        std::uint64_t hash = 1469598103934665603ull;
+        for (int y = 0; y < shown->GetHeight(); ++y) {
+            const BYTE* row = shown->GetScanLine(y);
+            for (int i = 0; i < rowBytes; ++i)
+                hash = (hash ^ row[i]) * 1099511628211ull;
+        }
+        EXPECT_EQ(hash, c.hash);
     }
 }
 
