@@ -9,6 +9,8 @@
 #include <bit>
 #include <charconv>
 #include <limits>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -99,8 +101,7 @@ std::int32_t IntOf(std::u16string_view text)
 
 std::u16string_view ValueOf(const CXMLElement& element, std::u16string_view name)
 {
-    const std::u16string* value = element.FindAttribute(name);
-    return value ? std::u16string_view(*value) : std::u16string_view();
+    return element.FindAttribute(name).value_or(std::u16string_view());
 }
 
 void WriteLeaf(xmlBBuffer& out, std::u16string_view name, std::u16string_view value)
@@ -135,7 +136,7 @@ void Always(xmlBBuffer& out, const CXMLElement& element, const char16_t* name)
 }
 void WhenPresent(xmlBBuffer& out, const CXMLElement& element, const char16_t* name)
 {
-    if (const std::u16string* value = element.FindAttribute(name))
+    if (const std::optional<std::u16string_view> value = element.FindAttribute(name))
         WriteLeaf(out, name, *value);
 }
 void IntWhenNotZero(xmlBBuffer& out, const CXMLElement& element, const char16_t* name)
@@ -340,10 +341,10 @@ bool CloseLeaf(Context& context, std::u16string_view name)
     return !context.HasError() && ExpectJoined(context, u"</", name, u">");
 }
 
-void StoreText(CXMLElement& element, const char16_t* name, std::optional<std::u16string> text)
+/// The text content as the named value; an empty one leaves the value absent.
+void StoreText(Context& context, CXMLElement& element, const char16_t* name)
 {
-    if (text && !text->empty())
-        element.SetAttribute(name, std::move(*text));
+    element.SetAttributeBy(name, [&](std::u16string& out) { return context.ReadTextInto(out); });
 }
 
 void ReadTextLeaf(Context& context, CXMLElement& element, const char16_t* name, bool required)
@@ -352,7 +353,7 @@ void ReadTextLeaf(Context& context, CXMLElement& element, const char16_t* name, 
         return;
     if (required ? !OpenLeaf(context, name) : !OpenOptionalLeaf(context, name))
         return;
-    StoreText(element, name, context.ReadText());
+    StoreText(context, element, name);
     CloseLeaf(context, name);
 }
 
@@ -547,7 +548,7 @@ std::unique_ptr<CXMLFolderRoot> ReadFolderRoot(Context& context)
             return;
         if (!context.ExpectChar(u'>'))
             return;
-        StoreText(*root, u"FileSystemType", context.ReadText());
+        StoreText(context, *root, u"FileSystemType");
         context.ExpectString(u"</FileSystemType>");
     });
     return ok ? std::move(root) : nullptr;
@@ -629,44 +630,88 @@ std::unique_ptr<CXMLZELDatabase> AcceptDocument(Context& context)
 
 } // namespace
 
-void CXMLElement::SetAttribute(std::u16string_view name, std::u16string value)
+namespace {
+
+/// Every leaf name the document's elements have.
+constexpr std::u16string_view kLeafNames[] = {
+    u"Name",       u"Folder",     u"FileType",    u"ImageType",      u"SortOrder", u"CRC",        u"DBDate",
+    u"Caption",    u"Label",      u"Author",      u"Notes",          u"Rating",    u"DiscID",     u"RootType",
+    u"SysPath",    u"DBRootPath", u"VolumeLabel", u"FileSystemType", u"NewName",   u"Attributes", u"IconID"};
+
+/// The name held for as long as the program runs. Names come from the code, never from a file, so
+/// the few that are none of the document's are kept once each.
+std::u16string_view LastingName(std::u16string_view name)
 {
-    for (auto& [existing, held] : m_attributes) {
-        if (existing == name) {
-            held = std::move(value);
-            return;
-        }
-    }
-    // Room for an asset's usual leaves at once.
-    if (m_attributes.empty())
-        m_attributes.reserve(8);
-    m_attributes.emplace_back(name, std::move(value));
+    for (const std::u16string_view known : kLeafNames)
+        if (known == name)
+            return known;
+    static std::mutex guard;
+    static std::set<std::u16string, std::less<>> others;
+    const std::lock_guard lock(guard);
+    return *others.emplace(name).first;
+}
+
+} // namespace
+
+void CXMLElement::SetAttribute(std::u16string_view name, std::u16string_view value)
+{
+    SetAttributeBy(name, [value](std::u16string& out) {
+        out.append(value);
+        return true;
+    });
+    // An empty value is held too.
+    if (value.empty())
+        Keep(name, m_values.size(), 0);
 }
 
 void CXMLElement::SetAttribute(std::u16string_view name, std::int64_t value)
 {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    SetAttribute(name, std::u16string(digits, end));
+    char16_t units[24];
+    std::copy(digits, end, units);
+    SetAttribute(name, std::u16string_view(units, std::size_t(end - digits)));
 }
 
-const std::u16string* CXMLElement::FindAttribute(std::u16string_view name) const
+void CXMLElement::Keep(std::u16string_view name, std::size_t at, std::size_t length)
 {
-    for (const auto& [existing, value] : m_attributes)
-        if (existing == name)
-            return &value;
+    for (Entry& entry : m_entries) {
+        if (entry.name == name) {
+            // The old units stay in the buffer unused; values are seldom set twice.
+            entry.at = static_cast<std::uint32_t>(at);
+            entry.length = static_cast<std::uint32_t>(length);
+            return;
+        }
+    }
+    const std::u16string_view held = LastingName(name);
+    if (m_entries.empty())
+        m_entries.reserve(8);
+    m_entries.push_back({held, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(length)});
+}
+
+const CXMLElement::Entry* CXMLElement::Find(std::u16string_view name) const
+{
+    for (const Entry& entry : m_entries)
+        if (entry.name == name)
+            return &entry;
     return nullptr;
+}
+
+std::optional<std::u16string_view> CXMLElement::FindAttribute(std::u16string_view name) const
+{
+    if (const Entry* entry = Find(name))
+        return std::u16string_view(m_values).substr(entry->at, entry->length);
+    return std::nullopt;
 }
 
 std::u16string CXMLElement::GetAttribute(std::u16string_view name) const
 {
-    const std::u16string* value = FindAttribute(name);
-    return value ? *value : std::u16string();
+    return std::u16string(FindAttribute(name).value_or(std::u16string_view()));
 }
 
 bool CXMLElement::HasAttribute(std::u16string_view name) const
 {
-    return FindAttribute(name) != nullptr;
+    return Find(name) != nullptr;
 }
 
 void CXMLZELDatabase::WriteTo(xmlBBuffer& out) const
