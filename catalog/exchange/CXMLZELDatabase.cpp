@@ -277,11 +277,9 @@ bool MatchJoined(Context& context, std::u16string_view a, std::u16string_view b,
     const std::int32_t start = context.GetPosition();
     // All of it on the held page: compared there at once (Match refuses a text holding a 0).
     if (const std::u16string_view held = context.HeldFrom(start); held.size() >= a.size() + b.size() + c.size()) {
+        // The parts are the code's own tag texts, which hold no 0.
         const auto same = [&held](std::u16string_view part, std::size_t from) {
-            for (std::size_t i = 0; i < part.size(); ++i)
-                if (part[i] == 0 || held[from + i] != part[i])
-                    return false;
-            return true;
+            return held.substr(from, part.size()) == part;
         };
         if (!same(a, 0) || !same(b, a.size()) || !same(c, a.size() + b.size()))
             return false;
@@ -313,7 +311,7 @@ bool MatchTagOf(Context& context, std::u16string_view name)
     return false;
 }
 
-/// The tag name at the position, not followed by a letter or digit; records the Part's messages.
+/// The tag name at the position, not followed by a letter or digit; records the reader's messages.
 bool OpenLeaf(Context& context, std::u16string_view name)
 {
     context.SkipBlanks();
