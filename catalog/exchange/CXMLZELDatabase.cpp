@@ -6,6 +6,7 @@
 #include "platform/base/Text.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <limits>
@@ -15,6 +16,17 @@
 namespace {
 
 using Context = xmlBFileContext<std::u16string>;
+
+/// Equality of short texts such as tag and leaf names, without the ordering a compare works out.
+bool SameUnits(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
 
 // ---- writing ----
 
@@ -279,7 +291,7 @@ bool MatchJoined(Context& context, std::u16string_view a, std::u16string_view b,
     if (const std::u16string_view held = context.HeldFrom(start); held.size() >= a.size() + b.size() + c.size()) {
         // The parts are the code's own tag texts, which hold no 0.
         const auto same = [&held](std::u16string_view part, std::size_t from) {
-            return held.substr(from, part.size()) == part;
+            return SameUnits(held.substr(from, part.size()), part);
         };
         if (!same(a, 0) || !same(b, a.size()) || !same(c, a.size() + b.size()))
             return false;
@@ -636,17 +648,53 @@ constexpr std::u16string_view kLeafNames[] = {
     u"Caption",    u"Label",      u"Author",      u"Notes",          u"Rating",    u"DiscID",     u"RootType",
     u"SysPath",    u"DBRootPath", u"VolumeLabel", u"FileSystemType", u"NewName",   u"Attributes", u"IconID"};
 
-/// The name held for as long as the program runs. Names come from the code, never from a file, so
-/// the few that are none of the document's are kept once each.
-std::u16string_view LastingName(std::u16string_view name)
+/// Where a name of two units or more lies in kLeafSlots: the document's names each have a slot.
+constexpr std::size_t LeafSlot(std::u16string_view name)
 {
-    for (const std::u16string_view known : kLeafNames)
-        if (known == name)
-            return known;
-    static std::mutex guard;
-    static std::set<std::u16string, std::less<>> others;
-    const std::lock_guard lock(guard);
-    return *others.emplace(name).first;
+    return (std::size_t(name[0]) + 6 * std::size_t(name[1]) + name.size()) % 64;
+}
+
+constexpr std::array<std::u16string_view, 64> kLeafSlots = [] {
+    std::array<std::u16string_view, 64> slots{};
+    for (const std::u16string_view name : kLeafNames)
+        slots[LeafSlot(name)] = name;
+    return slots;
+}();
+
+constexpr bool EveryLeafHasItsSlot()
+{
+    for (const std::u16string_view name : kLeafNames)
+        if (kLeafSlots[LeafSlot(name)] != name)
+            return false;
+    return true;
+}
+static_assert(EveryLeafHasItsSlot(), "two leaf names share a slot");
+
+/// The document's own name equal to name; none (a null view) when it is none of them.
+std::u16string_view LeafName(std::u16string_view name)
+{
+    if (name.size() < 2)
+        return {};
+    const std::u16string_view known = kLeafSlots[LeafSlot(name)];
+    // The code's literals are mostly the very texts of the table.
+    const bool same = known.data() && ((known.data() == name.data() && known.size() == name.size()) || SameUnits(known, name));
+    return same ? known : std::u16string_view();
+}
+
+/// The one lasting text of the name, so equal names are the same text; with add false, a null
+/// view when the name was never held.
+std::u16string_view LastingName(std::u16string_view name, bool add)
+{
+    if (const std::u16string_view known = LeafName(name); known.data())
+        return known;
+    // Names that are none of the document's. Names come from the code, never from a file, so the
+    // few there are are kept once each for as long as the program runs.
+    static std::mutex otherNamesGuard;
+    static std::set<std::u16string, std::less<>> otherNames;
+    const std::lock_guard lock(otherNamesGuard);
+    if (const auto found = otherNames.find(name); found != otherNames.end())
+        return *found;
+    return add ? std::u16string_view(*otherNames.emplace(name).first) : std::u16string_view();
 }
 
 } // namespace
@@ -673,15 +721,15 @@ void CXMLElement::SetAttribute(std::u16string_view name, std::int64_t value)
 
 void CXMLElement::Keep(std::u16string_view name, std::size_t at, std::size_t length)
 {
+    const std::u16string_view held = LastingName(name, true);
     for (Entry& entry : m_entries) {
-        if (entry.name == name) {
+        if (entry.name.data() == held.data()) {
             // The old units stay in the buffer unused; values are seldom set twice.
             entry.at = static_cast<std::uint32_t>(at);
             entry.length = static_cast<std::uint32_t>(length);
             return;
         }
     }
-    const std::u16string_view held = LastingName(name);
     if (m_entries.empty())
         m_entries.reserve(8);
     m_entries.push_back({held, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(length)});
@@ -689,8 +737,11 @@ void CXMLElement::Keep(std::u16string_view name, std::size_t at, std::size_t len
 
 const CXMLElement::Entry* CXMLElement::Find(std::u16string_view name) const
 {
+    const std::u16string_view held = LastingName(name, false);
+    if (!held.data())
+        return nullptr;
     for (const Entry& entry : m_entries)
-        if (entry.name == name)
+        if (entry.name.data() == held.data())
             return &entry;
     return nullptr;
 }
