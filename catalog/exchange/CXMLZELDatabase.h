@@ -29,8 +29,6 @@ public:
     template <class Fill> bool SetAttributeBy(std::u16string_view name, Fill fill)
     {
         const std::size_t at = m_values.size();
-        if (m_values.capacity() == 0)
-            m_values.reserve(kFirstUnits);
         if (!fill(m_values) || m_values.size() == at) {
             m_values.resize(at);
             return false;
@@ -45,8 +43,6 @@ public:
     bool HasAttribute(std::u16string_view name) const;
 
 private:
-    // Room for an asset's usual values at once.
-    static constexpr std::size_t kFirstUnits = 128;
     struct Entry {
         std::u16string_view name;
         std::uint32_t at;
