@@ -503,6 +503,13 @@ template <class T> char16_t xmlBContext<T>::ReadEntity()
 template <class T> std::optional<T> xmlBContext<T>::ReadText()
 {
     T text;
+    if (!ReadTextInto(text))
+        return std::nullopt;
+    return text;
+}
+
+template <class T> bool xmlBContext<T>::ReadTextInto(T& text)
+{
     const std::int32_t start = GetPosition();
     bool any = false;
     for (;;) {
@@ -519,7 +526,7 @@ template <class T> std::optional<T> xmlBContext<T>::ReadText()
                 m_position += static_cast<std::int32_t>(at - from);
                 any = true;
                 if (m_errorFlag)
-                    return std::nullopt;
+                    return false;
                 unit = Current();
                 continue;
             }
@@ -532,7 +539,7 @@ template <class T> std::optional<T> xmlBContext<T>::ReadText()
             }
             any = true;
             if (m_errorFlag)
-                return std::nullopt;
+                return false;
             unit = Current();
         }
         if (unit == u'<' && Match(u"<![CDATA[")) {
@@ -543,7 +550,7 @@ template <class T> std::optional<T> xmlBContext<T>::ReadText()
                 SkipTo(u']');
             }
             if (m_errorFlag)
-                return std::nullopt;
+                return false;
             const std::int32_t length = GetPosition() - 3 - from;
             if (length > 0)
                 text += Extract(from, length);
@@ -556,9 +563,7 @@ template <class T> std::optional<T> xmlBContext<T>::ReadText()
     // The same bound as for attribute values, so no value of a document is unlimited.
     if (any && !HasData(start))
         RecordError(u"Value too long");
-    if (m_errorFlag || !any)
-        return std::nullopt;
-    return text;
+    return !m_errorFlag && any;
 }
 
 // ---- The paged file reader ----

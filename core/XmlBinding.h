@@ -144,6 +144,9 @@ public:
     /// Text content up to the next tag, entities decoded and CDATA sections taken verbatim;
     /// nothing when no unit was collected or an error was recorded.
     std::optional<T> ReadText();
+    /// ReadText appending to out (what is appended on a failure is left to the caller); whether
+    /// units were collected without an error.
+    bool ReadTextInto(T& out);
     /// After "&": the unit of the entity, 0 on failure.
     char16_t ReadEntity();
 

@@ -6,13 +6,27 @@
 #include "platform/base/Text.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <limits>
+#include <mutex>
+#include <set>
 
 namespace {
 
 using Context = xmlBFileContext<std::u16string>;
+
+/// Equality of short texts such as tag and leaf names, without the ordering a compare works out.
+bool SameUnits(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
 
 // ---- writing ----
 
@@ -99,8 +113,7 @@ std::int32_t IntOf(std::u16string_view text)
 
 std::u16string_view ValueOf(const CXMLElement& element, std::u16string_view name)
 {
-    const std::u16string* value = element.FindAttribute(name);
-    return value ? std::u16string_view(*value) : std::u16string_view();
+    return element.FindAttribute(name).value_or(std::u16string_view());
 }
 
 void WriteLeaf(xmlBBuffer& out, std::u16string_view name, std::u16string_view value)
@@ -135,7 +148,7 @@ void Always(xmlBBuffer& out, const CXMLElement& element, const char16_t* name)
 }
 void WhenPresent(xmlBBuffer& out, const CXMLElement& element, const char16_t* name)
 {
-    if (const std::u16string* value = element.FindAttribute(name))
+    if (const std::optional<std::u16string_view> value = element.FindAttribute(name))
         WriteLeaf(out, name, *value);
 }
 void IntWhenNotZero(xmlBBuffer& out, const CXMLElement& element, const char16_t* name)
@@ -276,11 +289,9 @@ bool MatchJoined(Context& context, std::u16string_view a, std::u16string_view b,
     const std::int32_t start = context.GetPosition();
     // All of it on the held page: compared there at once (Match refuses a text holding a 0).
     if (const std::u16string_view held = context.HeldFrom(start); held.size() >= a.size() + b.size() + c.size()) {
+        // The parts are the code's own tag texts, which hold no 0.
         const auto same = [&held](std::u16string_view part, std::size_t from) {
-            for (std::size_t i = 0; i < part.size(); ++i)
-                if (part[i] == 0 || held[from + i] != part[i])
-                    return false;
-            return true;
+            return SameUnits(held.substr(from, part.size()), part);
         };
         if (!same(a, 0) || !same(b, a.size()) || !same(c, a.size() + b.size()))
             return false;
@@ -312,7 +323,7 @@ bool MatchTagOf(Context& context, std::u16string_view name)
     return false;
 }
 
-/// The tag name at the position, not followed by a letter or digit; records the Part's messages.
+/// The tag name at the position, not followed by a letter or digit; records the reader's messages.
 bool OpenLeaf(Context& context, std::u16string_view name)
 {
     context.SkipBlanks();
@@ -340,10 +351,10 @@ bool CloseLeaf(Context& context, std::u16string_view name)
     return !context.HasError() && ExpectJoined(context, u"</", name, u">");
 }
 
-void StoreText(CXMLElement& element, const char16_t* name, std::optional<std::u16string> text)
+/// The text content as the named value; an empty one leaves the value absent.
+void StoreText(Context& context, CXMLElement& element, const char16_t* name)
 {
-    if (text && !text->empty())
-        element.SetAttribute(name, std::move(*text));
+    element.SetAttributeBy(name, [&](std::u16string& out) { return context.ReadTextInto(out); });
 }
 
 void ReadTextLeaf(Context& context, CXMLElement& element, const char16_t* name, bool required)
@@ -352,7 +363,7 @@ void ReadTextLeaf(Context& context, CXMLElement& element, const char16_t* name, 
         return;
     if (required ? !OpenLeaf(context, name) : !OpenOptionalLeaf(context, name))
         return;
-    StoreText(element, name, context.ReadText());
+    StoreText(context, element, name);
     CloseLeaf(context, name);
 }
 
@@ -547,7 +558,7 @@ std::unique_ptr<CXMLFolderRoot> ReadFolderRoot(Context& context)
             return;
         if (!context.ExpectChar(u'>'))
             return;
-        StoreText(*root, u"FileSystemType", context.ReadText());
+        StoreText(context, *root, u"FileSystemType");
         context.ExpectString(u"</FileSystemType>");
     });
     return ok ? std::move(root) : nullptr;
@@ -629,44 +640,127 @@ std::unique_ptr<CXMLZELDatabase> AcceptDocument(Context& context)
 
 } // namespace
 
-void CXMLElement::SetAttribute(std::u16string_view name, std::u16string value)
+namespace {
+
+/// Every leaf name the document's elements have.
+constexpr std::u16string_view kLeafNames[] = {
+    u"Name",       u"Folder",     u"FileType",    u"ImageType",      u"SortOrder", u"CRC",        u"DBDate",
+    u"Caption",    u"Label",      u"Author",      u"Notes",          u"Rating",    u"DiscID",     u"RootType",
+    u"SysPath",    u"DBRootPath", u"VolumeLabel", u"FileSystemType", u"NewName",   u"Attributes", u"IconID"};
+
+/// Where a name of two units or more lies in kLeafSlots: the document's names each have a slot.
+constexpr std::size_t LeafSlot(std::u16string_view name)
 {
-    for (auto& [existing, held] : m_attributes) {
-        if (existing == name) {
-            held = std::move(value);
-            return;
-        }
-    }
-    // Room for an asset's usual leaves at once.
-    if (m_attributes.empty())
-        m_attributes.reserve(8);
-    m_attributes.emplace_back(name, std::move(value));
+    return (std::size_t(name[0]) + 6 * std::size_t(name[1]) + name.size()) % 64;
+}
+
+constexpr std::array<std::u16string_view, 64> kLeafSlots = [] {
+    std::array<std::u16string_view, 64> slots{};
+    for (const std::u16string_view name : kLeafNames)
+        slots[LeafSlot(name)] = name;
+    return slots;
+}();
+
+constexpr bool EveryLeafHasItsSlot()
+{
+    for (const std::u16string_view name : kLeafNames)
+        if (kLeafSlots[LeafSlot(name)] != name)
+            return false;
+    return true;
+}
+static_assert(EveryLeafHasItsSlot(), "two leaf names share a slot");
+
+/// The document's own name equal to name; none (a null view) when it is none of them.
+std::u16string_view LeafName(std::u16string_view name)
+{
+    if (name.size() < 2)
+        return {};
+    const std::u16string_view known = kLeafSlots[LeafSlot(name)];
+    // The code's literals are mostly the very texts of the table.
+    const bool same = known.data() && ((known.data() == name.data() && known.size() == name.size()) || SameUnits(known, name));
+    return same ? known : std::u16string_view();
+}
+
+/// The one lasting text of the name, so equal names are the same text; with add false, a null
+/// view when the name was never held.
+std::u16string_view LastingName(std::u16string_view name, bool add)
+{
+    if (const std::u16string_view known = LeafName(name); known.data())
+        return known;
+    // Names that are none of the document's. Names come from the code, never from a file, so the
+    // few there are are kept once each for as long as the program runs.
+    static std::mutex otherNamesGuard;
+    static std::set<std::u16string, std::less<>> otherNames;
+    const std::lock_guard lock(otherNamesGuard);
+    if (const auto found = otherNames.find(name); found != otherNames.end())
+        return *found;
+    return add ? std::u16string_view(*otherNames.emplace(name).first) : std::u16string_view();
+}
+
+} // namespace
+
+void CXMLElement::SetAttribute(std::u16string_view name, std::u16string_view value)
+{
+    SetAttributeBy(name, [value](std::u16string& out) {
+        out.append(value);
+        return true;
+    });
+    // An empty value is held too.
+    if (value.empty())
+        Keep(name, m_values.size(), 0);
 }
 
 void CXMLElement::SetAttribute(std::u16string_view name, std::int64_t value)
 {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    SetAttribute(name, std::u16string(digits, end));
+    char16_t units[24];
+    std::copy(digits, end, units);
+    SetAttribute(name, std::u16string_view(units, std::size_t(end - digits)));
 }
 
-const std::u16string* CXMLElement::FindAttribute(std::u16string_view name) const
+void CXMLElement::Keep(std::u16string_view name, std::size_t at, std::size_t length)
 {
-    for (const auto& [existing, value] : m_attributes)
-        if (existing == name)
-            return &value;
+    const std::u16string_view held = LastingName(name, true);
+    for (Entry& entry : m_entries) {
+        if (entry.name.data() == held.data()) {
+            // The old units stay in the buffer unused; values are seldom set twice.
+            entry.at = static_cast<std::uint32_t>(at);
+            entry.length = static_cast<std::uint32_t>(length);
+            return;
+        }
+    }
+    if (m_entries.empty())
+        m_entries.reserve(8);
+    m_entries.push_back({held, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(length)});
+}
+
+const CXMLElement::Entry* CXMLElement::Find(std::u16string_view name) const
+{
+    const std::u16string_view held = LastingName(name, false);
+    if (!held.data())
+        return nullptr;
+    for (const Entry& entry : m_entries)
+        if (entry.name.data() == held.data())
+            return &entry;
     return nullptr;
+}
+
+std::optional<std::u16string_view> CXMLElement::FindAttribute(std::u16string_view name) const
+{
+    if (const Entry* entry = Find(name))
+        return std::u16string_view(m_values).substr(entry->at, entry->length);
+    return std::nullopt;
 }
 
 std::u16string CXMLElement::GetAttribute(std::u16string_view name) const
 {
-    const std::u16string* value = FindAttribute(name);
-    return value ? *value : std::u16string();
+    return std::u16string(FindAttribute(name).value_or(std::u16string_view()));
 }
 
 bool CXMLElement::HasAttribute(std::u16string_view name) const
 {
-    return FindAttribute(name) != nullptr;
+    return Find(name) != nullptr;
 }
 
 void CXMLZELDatabase::WriteTo(xmlBBuffer& out) const

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,20 +17,43 @@
 class xmlBBuffer;
 
 /// An element with named leaf values (absent until set), kept in the order they were first set.
+/// The values share one buffer and the names are the document's own, so a read catalogue costs
+/// few allocations an element.
 class CXMLElement {
 public:
     virtual ~CXMLElement() = default;
-    void SetAttribute(std::u16string_view name, std::u16string value);
+    void SetAttribute(std::u16string_view name, std::u16string_view value);
     void SetAttribute(std::u16string_view name, std::int64_t value);
-    /// Null when absent.
-    const std::u16string* FindAttribute(std::u16string_view name) const;
+    /// Sets the value fill appends to the text it is handed; when fill fails or appends nothing,
+    /// nothing changes and false comes back.
+    template <class Fill> bool SetAttributeBy(std::u16string_view name, Fill fill)
+    {
+        const std::size_t at = m_values.size();
+        if (!fill(m_values) || m_values.size() == at) {
+            m_values.resize(at);
+            return false;
+        }
+        Keep(name, at, m_values.size() - at);
+        return true;
+    }
+    /// Nothing when absent; the view lasts until the element changes.
+    std::optional<std::u16string_view> FindAttribute(std::u16string_view name) const;
     /// Empty when absent.
     std::u16string GetAttribute(std::u16string_view name) const;
     bool HasAttribute(std::u16string_view name) const;
-    const std::vector<std::pair<std::u16string, std::u16string>>& Attributes() const { return m_attributes; }
 
 private:
-    std::vector<std::pair<std::u16string, std::u16string>> m_attributes;
+    struct Entry {
+        std::u16string_view name;
+        std::uint32_t at;
+        std::uint32_t length;
+    };
+    /// Points the name at the value held in m_values from at.
+    void Keep(std::u16string_view name, std::size_t at, std::size_t length);
+    const Entry* Find(std::u16string_view name) const;
+
+    std::vector<Entry> m_entries;
+    std::u16string m_values;
 };
 
 class CXMLAssetKeyword {
@@ -65,12 +89,20 @@ public:
     void SetCRC(std::int64_t v) { SetAttribute(u"CRC", v); }
     void SetRating(std::int64_t v) { SetAttribute(u"Rating", v); }
     /// The asset takes ownership.
-    void AddKeyword(std::unique_ptr<CXMLAssetKeyword> keyword) { m_keywords.push_back(std::move(keyword)); }
-    void AddCategory(std::unique_ptr<CXMLAssetCategory> category) { m_categories.push_back(std::move(category)); }
+    void AddKeyword(std::unique_ptr<CXMLAssetKeyword> keyword) { AddPath(m_keywords, std::move(keyword)); }
+    void AddCategory(std::unique_ptr<CXMLAssetCategory> category) { AddPath(m_categories, std::move(category)); }
     const std::vector<std::unique_ptr<CXMLAssetKeyword>>& Keywords() const { return m_keywords; }
     const std::vector<std::unique_ptr<CXMLAssetCategory>>& Categories() const { return m_categories; }
 
 private:
+    template <class T> static void AddPath(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> item)
+    {
+        // An asset seldom has more than a few: grown once rather than at every one.
+        if (list.empty())
+            list.reserve(4);
+        list.push_back(std::move(item));
+    }
+
     std::vector<std::unique_ptr<CXMLAssetKeyword>> m_keywords;
     std::vector<std::unique_ptr<CXMLAssetCategory>> m_categories;
 };

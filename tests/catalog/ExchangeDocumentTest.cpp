@@ -295,6 +295,109 @@ TEST_F(ExchangeDocumentTest, ALargeDocumentKeepsItsExactBytesAndReadsBackAcrossT
     EXPECT_FALSE(back->GetAsset(1000)->HasAttribute(u"ImageType")) << "an empty value reads as absent";
 }
 
+/// FNV-1a of the text and an end mark.
+void Mix(std::uint64_t& hash, std::u16string_view text)
+{
+    for (char16_t unit : text)
+        hash = (hash ^ unit) * 1099511628211ull;
+    hash = (hash ^ 0xFFFF) * 1099511628211ull;
+}
+
+/// FNV-1a over every leaf of an element as read: each name with whether it is held and its value.
+void HashLeaves(std::uint64_t& hash, const CXMLElement& element)
+{
+    static const char16_t* const names[] = {
+        u"Name",    u"Folder",      u"FileType",       u"ImageType", u"SortOrder",  u"CRC",   u"DBDate",
+        u"Caption", u"Label",       u"Author",         u"Notes",     u"Rating",     u"DiscID", u"RootType",
+        u"SysPath", u"DBRootPath",  u"VolumeLabel",    u"FileSystemType", u"NewName", u"Attributes", u"IconID"};
+    const auto add = [&hash](std::u16string_view text) { Mix(hash, text); };
+    for (const char16_t* name : names) {
+        add(name);
+        add(element.HasAttribute(name) ? u"+" : u"-");
+        add(element.GetAttribute(name));
+    }
+}
+
+template <class Tree> void HashTree(std::uint64_t& hash, const Tree& node)
+{
+    HashLeaves(hash, node);
+    hash = (hash ^ node.Children().size()) * 1099511628211ull;
+    for (const auto& child : node.Children())
+        HashTree(hash, *child);
+}
+
+TEST_F(ExchangeDocumentTest, EveryValueOfAManyAssetFileReadsAsBefore)
+{
+    // Every leaf kind, set, empty and absent, over enough assets for the reader's window to move.
+    auto document = LargeDocument();
+    for (int i = 0; i < 40; ++i) {
+        auto asset = std::make_unique<CXMLAsset>();
+        asset->SetName(u"Full " + Digits(i));
+        asset->SetFolder(i % 2 ? u"Local\\1A2B3C4D\\" : u"");
+        asset->SetFileType(u"TIFF");
+        asset->SetImageType(u"TIFF");
+        asset->SetSortOrder(-i);
+        asset->SetCRC(i == 0 ? INT32_MIN : INT32_MAX - i);
+        asset->SetDBDate(u"2020-01-0" + Digits(1 + i % 9) + u" 00:00:00");
+        asset->SetCaption(std::u16string(std::size_t(i * 37), u'c') + u"&lt;");
+        asset->SetLabel(i % 3 ? u"Red" : u"");
+        asset->SetAuthor(u"A. \"Author\" " + Digits(i));
+        asset->SetNotes(u"n<![CDATA[x]]>" + Digits(i));
+        asset->SetRating(5);
+        for (int k = 0; k < i % 4; ++k)
+            asset->AddKeyword(std::make_unique<CXMLAssetKeyword>(u"K" + Digits(k)));
+        if (i % 3 == 1)
+            asset->AddCategory(std::make_unique<CXMLAssetCategory>(u""));
+        document->AddAsset(std::move(asset));
+    }
+    auto category = std::make_unique<CXMLCategory>();
+    category->SetName(u"People");
+    category->SetAttributes(-3);
+    category->SetNewName(u"Persons");
+    auto child = std::make_unique<CXMLCategory>();
+    child->SetName(u"Friends");
+    child->SetAttributes(1);
+    child->SetIconID(12);
+    category->AddCategory(std::move(child));
+    document->AddCategory(std::move(category));
+    auto keyword = std::make_unique<CXMLKeyword>();
+    keyword->SetName(u"Old");
+    keyword->SetAttributes(1);
+    keyword->SetNewName(u"New");
+    document->AddKeyword(std::move(keyword));
+    auto root = std::make_unique<CXMLFolderRoot>();
+    root->SetName(u"D:\\");
+    root->SetDiscID(u"99");
+    root->SetRootType(u"CD/DVD");
+    root->SetSysPath(u"/media/cd");
+    root->SetDBRootPath(u"CD/DVD\\99");
+    root->SetVolumeLabel(u"DISC & <1>");
+    root->SetFileSystemType(u"iso9660");
+    document->AddFolderRoot(std::move(root));
+    ASSERT_TRUE(document->Write(File("full.txt")));
+
+    std::u16string error;
+    const auto back = CXMLZELDatabase::Parse(File("full.txt"), &error);
+    ASSERT_NE(nullptr, back) << orquil::text::Utf16ToUtf8(error);
+    std::uint64_t hash = 14695981039346656037ull;
+    for (int i = 0; i < back->GetKeywordCount(); ++i)
+        HashTree(hash, *back->GetKeyword(i));
+    for (int i = 0; i < back->GetCategoryCount(); ++i)
+        HashTree(hash, *back->GetCategory(i));
+    for (int i = 0; i < back->GetAssetCount(); ++i) {
+        const CXMLAsset& asset = *back->GetAsset(i);
+        HashLeaves(hash, asset);
+        for (const auto& path : asset.Keywords())
+            Mix(hash, u"k" + path->GetText());
+        for (const auto& path : asset.Categories())
+            Mix(hash, u"c" + path->GetText());
+    }
+    for (int i = 0; i < back->GetFolderRootCount(); ++i)
+        HashLeaves(hash, *back->GetFolderRoot(i));
+    EXPECT_EQ(1541, back->GetAssetCount());
+    EXPECT_EQ(13880851581255376997ull, hash) << "the values the reader handed out before: " << hash;
+}
+
 TEST_F(ExchangeDocumentTest, LongValuesAndFilesCutAtEveryPlaceReadAsBefore)
 {
     const std::u16string head = u"<ZELDB Version=\"1.11.0\">\n<AssetList>\n";
