@@ -39,7 +39,7 @@ int Mix16(int base, int top, int amount)
     return base + static_cast<int>((static_cast<long long>(amount) * (top - base)) >> 16);
 }
 
-// The expected result pixel of the plain mix (mode 0) for each layout, from the Part's formulas.
+// The expected result pixel of the plain mix (mode 0) for each layout, from the blend's own formulas.
 void ExpectedNormal(Kind result, Kind base, const BYTE* b, const BYTE* t, int mask, int opacity, BYTE* out)
 {
     if (result == Kind::Rgb24 && base == Kind::Rgb24) {

@@ -34,7 +34,7 @@ TEST(BlendModeTable, ModesAndDepths)
                                         static_cast<BYTE>(c.layer)};
         BlendPixelByMode(base.data(), layer.data(), c.opacity, c.mode);
         EXPECT_EQ(base[0], c.expected) << c.name;
-        // The same rule at 16 bits, where the Part gives the value scaled.
+        // The same rule at 16 bits, where the value is given scaled.
         std::array<WORD, 4> base16{static_cast<WORD>(c.base * 257), static_cast<WORD>(c.base * 257),
                                    static_cast<WORD>(c.base * 257), 11};
         const std::array<WORD, 4> layer16{static_cast<WORD>(c.layer * 257), static_cast<WORD>(c.layer * 257),
