@@ -444,9 +444,10 @@ TEST_F(ResizePage, AStoppedOrRefusedResizedEstimateGivesNoSizeAndNoFile)
     };
     const auto stopAt = [](void* user, int done, int) {
         auto* stop = static_cast<Stop*>(user);
+        // As the page's progress does: the stop is the flag and the answer.
         if (done >= stop->at)
             stop->keepGoing = 0;
-        return 1;
+        return stop->keepGoing.load();
     };
     for (const int at : {0, 1, 50, 100, 101}) {
         SCOPED_TRACE(testing::Message() << "stopped at " << at << " %");
