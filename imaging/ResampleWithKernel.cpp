@@ -400,14 +400,9 @@ int ResampleRows(const std::vector<const BYTE*>& sourceRows, const Lists& horizo
             std::fill_n(held.get(), ring, -1);
         const int thread = omp_get_thread_num();
         int lastPercent = -1;
-        // Runs shrink towards the end, so a thread held up elsewhere delays little; each run
-        // after the first sums again only the few rows its first target rows share.
-#pragma omp for schedule(guided, 8)
-        for (int i = 0; i < height; ++i) {
+        const auto makeRow = [&](int r) {
             if (result.load(std::memory_order_relaxed) == 0)
-                continue;
-            // A row listener takes the picture top first, so the rows are made in that order.
-            const int r = target.rowDone ? height - 1 - i : i;
+                return;
             const std::size_t start = static_cast<std::size_t>(vertical.start[static_cast<std::size_t>(r)]);
             const int* index = vertical.index.data() + start;
             const int* weight = vertical.weight.data() + start;
@@ -455,6 +450,19 @@ int ResampleRows(const std::vector<const BYTE*>& sourceRows, const Lists& horizo
                         result = 0;
                 }
             }
+        };
+        if (target.rowDone) {
+            // A row listener takes the picture top first: short runs handed out in that order
+            // finish the rows nearly in order, so it can take them while the rest are made.
+#pragma omp for schedule(dynamic, 16)
+            for (int i = 0; i < height; ++i)
+                makeRow(height - 1 - i);
+        } else {
+            // Runs shrink towards the end, so a thread held up elsewhere delays little; each run
+            // after the first sums again only the few rows its first target rows share.
+#pragma omp for schedule(guided, 8)
+            for (int r = 0; r < height; ++r)
+                makeRow(r);
         }
         // As with the column blocks: the calling thread's rows may end before the others'.
         if (progress && thread == 0 && lastPercent != 100 && result.load() != 0 && progress(user, 100, 100) == 0)
