@@ -338,7 +338,7 @@ std::optional<std::uint64_t> StreamedEstimate(const CDIBPtr& image, SIZE size, i
     RowFlow flow(h);
     StreamProgress feed{progress, progressUser, keepGoing};
     CDIBPtr made;
-    auto resampleRows = [&] {
+    const auto resampleRows = [&] {
         CResample resample;
         CResampleParams params;
         params.targetSize = size;
@@ -356,26 +356,32 @@ std::optional<std::uint64_t> StreamedEstimate(const CDIBPtr& image, SIZE size, i
                     flow.Ready(y, made->GetScanLine(y));
         flow.End();
     };
-    std::thread producer;
+    // The writer has a thread of its own: the resample stays on the calling thread, whose team of
+    // resampling threads lives on from one estimate to the next.
+    std::optional<std::uint64_t> measured;
+    auto writeRows = [&] {
+        measured = MeasureWritten([&](const std::u16string& path) {
+            const bool written = WriteJpegRows(w, h, [&](int line) -> const BYTE* {
+                return GoingOn(keepGoing) ? flow.Take(h - 1 - line) : nullptr; // memory rows count from the bottom
+            }, path);
+            if (!written)
+                feed.writerFailed = 1;
+            flow.WriterDone();
+            return written;
+        }, keepGoing);
+        // A temporary file that could not be made leaves the writer unstarted: the resample stops too.
+        if (!measured)
+            feed.writerFailed = 1;
+        flow.WriterDone();
+    };
+    std::thread writer;
     try {
-        producer = std::thread(resampleRows);
+        writer = std::thread(writeRows);
     } catch (const std::system_error&) {
         return std::nullopt;
     }
-    const auto measured = MeasureWritten([&](const std::u16string& path) {
-        const bool written = WriteJpegRows(w, h, [&](int line) -> const BYTE* {
-            return GoingOn(keepGoing) ? flow.Take(h - 1 - line) : nullptr; // memory rows count from the bottom
-        }, path);
-        if (!written)
-            feed.writerFailed = 1;
-        flow.WriterDone();
-        return written;
-    }, keepGoing);
-    // A temporary file that could not be made leaves the writer unstarted: the resample stops too.
-    if (!measured)
-        feed.writerFailed = 1;
-    flow.WriterDone();
-    producer.join();
+    resampleRows();
+    writer.join();
     return made.IsValid() ? measured : std::nullopt;
 }
 
