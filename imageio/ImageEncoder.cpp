@@ -428,14 +428,23 @@ int ImageEncoder::Close()
 
 namespace {
 
+// The encoder plug-in that writes the format; the raw formats' plug-ins write no pictures.
+IE_PlugIn* UsableEncoder(std::uint32_t formatCode)
+{
+    IE_PlugIn* plugIn = ThePlugInManager().FindEncoderByFormatId(formatCode);
+    if (plugIn == nullptr || orquil::text::EqualsNoCase(plugIn->GetFileName(), u"IE_DNG.qxm") ||
+        orquil::text::EqualsNoCase(plugIn->GetFileName(), u"ID_DCRaw.qxm"))
+        return nullptr;
+    return plugIn;
+}
+
 int EncodeRawDIB(const BITMAPINFOHEADER* header, const void* bits, std::uint32_t formatCode, const void* encodeParams,
                  const char16_t* fileName, PlugInProgressCallback progress, void* progressData, bool scratch)
 {
     if (header == nullptr || bits == nullptr || fileName == nullptr || *fileName == 0)
         return -7;
-    IE_PlugIn* plugIn = ThePlugInManager().FindEncoderByFormatId(formatCode);
-    if (plugIn == nullptr || orquil::text::EqualsNoCase(plugIn->GetFileName(), u"IE_DNG.qxm") ||
-        orquil::text::EqualsNoCase(plugIn->GetFileName(), u"ID_DCRaw.qxm"))
+    IE_PlugIn* plugIn = UsableEncoder(formatCode);
+    if (plugIn == nullptr)
         return -1;
     EncodeProgressRecord progressRecord{progress, progressData, 0, 2};
     ConvertedBuffers converted;
@@ -493,6 +502,11 @@ int EncodeDIBToScratchFile(CDIBPtr dib, std::uint32_t formatCode, const void* en
         return -7;
     return EncodeRawDIB(contiguous->GetHeader(), contiguous->GetBits(), formatCode, encodeParams, fileName, nullptr,
                         nullptr, true);
+}
+
+bool HasEncoderForFormat(std::uint32_t formatCode)
+{
+    return UsableEncoder(formatCode) != nullptr;
 }
 
 int EncodeDIBToFile(CDIBPtr dib, std::uint32_t formatCode, const void* encodeParams, const char16_t* fileName,

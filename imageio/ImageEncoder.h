@@ -96,6 +96,8 @@ private:
     std::unique_ptr<Image> m_source;
 };
 
+/// Whether a loaded encoder plug-in writes the format (else the Encode calls answer -1).
+bool HasEncoderForFormat(std::uint32_t formatCode);
 /// One image in one IEP_ImageEncode call. The DIB is released on return.
 int EncodeDIBToFile(CDIBPtr dib, std::uint32_t formatCode, const void* encodeParams, const char16_t* fileName,
                     PlugInProgressCallback progress, void* progressData);

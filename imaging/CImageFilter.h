@@ -58,6 +58,10 @@ public:
     float sharpness = 0.5f; ///< read by method 7 only
     int option = 0;         ///< read by method 7 only
     int fastPathFlag = 1;   ///< non-zero allows the single-precision path for 64-bit sources
+    /// Told each finished target row (memory index and bits), the picture's top row first, from the
+    /// resampling threads; then once with row -1 and no bits, while the rows still exist.
+    void (*rowDone)(void* user, int row, const BYTE* bits) = nullptr;
+    void* rowUser = nullptr;
 };
 
 class CGaussianBlurParams : public CFilterParams {

@@ -92,9 +92,12 @@ CDIBPtr CResample::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& bas
                 if (flat && flat->GetBitCount() == outBits && (outBits == 24 || outBits == 64))
                     ok = ResampleTwoPass(flat->GetHeader(), flat->GetBits(), target->GetHeader(), target->GetBits(),
                                          params->sharpness, params->option, progress, &range);
+                if (ok == 1 && !range.cancelled && params->rowDone)
+                    for (int y = th - 1; y >= 0; --y)
+                        params->rowDone(params->rowUser, y, target->GetScanLine(y));
             } else {
                 ResampleImage from{src.GetBitmapInfo(), {}};
-                ResampleImage to{target->GetBitmapInfo(), {}};
+                ResampleImage to{target->GetBitmapInfo(), {}, params->rowDone, params->rowUser};
                 for (int y = 0; y < src.GetHeight(); ++y)
                     from.rows.push_back(src.GetScanLine(y));
                 for (int y = 0; y < th; ++y)
@@ -106,6 +109,8 @@ CDIBPtr CResample::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& bas
             // The two-pass kernels stop on a cancel but still answer 1: never hand out a partial image.
             if (ok == 1 && !range.cancelled)
                 output = target;
+            if (params->rowDone)
+                params->rowDone(params->rowUser, -1, nullptr);
         }
     }
     factory->SetRowBlocksAllowed(savedRowBlocks);

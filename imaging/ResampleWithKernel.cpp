@@ -400,12 +400,9 @@ int ResampleRows(const std::vector<const BYTE*>& sourceRows, const Lists& horizo
             std::fill_n(held.get(), ring, -1);
         const int thread = omp_get_thread_num();
         int lastPercent = -1;
-        // Runs shrink towards the end, so a thread held up elsewhere delays little; each run
-        // after the first sums again only the few rows its first target rows share.
-#pragma omp for schedule(guided, 8)
-        for (int r = 0; r < height; ++r) {
+        const auto makeRow = [&](int r) {
             if (result.load(std::memory_order_relaxed) == 0)
-                continue;
+                return;
             const std::size_t start = static_cast<std::size_t>(vertical.start[static_cast<std::size_t>(r)]);
             const int* index = vertical.index.data() + start;
             const int* weight = vertical.weight.data() + start;
@@ -442,6 +439,8 @@ int ResampleRows(const std::vector<const BYTE*>& sourceRows, const Lists& horizo
                 WeightedSum<Channels, Compared>([&](int k) { return tap[static_cast<std::size_t>(k)] + at; }, weight,
                                                 n, out + at, sumV);
             }
+            if (target.rowDone)
+                target.rowDone(target.rowUser, r, reinterpret_cast<const BYTE*>(out));
             const int done = ++finished;
             if (progress && thread == 0) {
                 const int percent = MulDiv(done, 100, height);
@@ -451,6 +450,19 @@ int ResampleRows(const std::vector<const BYTE*>& sourceRows, const Lists& horizo
                         result = 0;
                 }
             }
+        };
+        if (target.rowDone) {
+            // A row listener takes the picture top first: short runs handed out in that order
+            // finish the rows nearly in order, so it can take them while the rest are made.
+#pragma omp for schedule(dynamic, 16)
+            for (int i = 0; i < height; ++i)
+                makeRow(height - 1 - i);
+        } else {
+            // Runs shrink towards the end, so a thread held up elsewhere delays little; each run
+            // after the first sums again only the few rows its first target rows share.
+#pragma omp for schedule(guided, 8)
+            for (int r = 0; r < height; ++r)
+                makeRow(r);
         }
         // As with the column blocks: the calling thread's rows may end before the others'.
         if (progress && thread == 0 && lastPercent != 100 && result.load() != 0 && progress(user, 100, 100) == 0)
@@ -472,6 +484,15 @@ int RingRows(const Lists& vertical)
     return span;
 }
 
+// Every row of a finished target to its listener, top first (the column blocks end all rows at once).
+void ReportRows(const ResampleImage& target)
+{
+    if (!target.rowDone)
+        return;
+    for (std::size_t r = target.rows.size(); r-- > 0;)
+        target.rowDone(target.rowUser, static_cast<int>(r), target.rows[r]);
+}
+
 // The row passes where a ring of horizontal rows stays small, else the column blocks, whose
 // memory does not grow with the vertical support.
 template <typename S, typename M, int Channels, int Compared, typename SumH, typename SumV>
@@ -483,8 +504,11 @@ int ResamplePasses(const std::vector<const BYTE*>& sourceRows, const Lists& hori
     if (ringBytes <= kRingBytes && g_columnBlocksForTest.load() == 0)
         return ResampleRows<S, M, Channels, Compared>(sourceRows, horizontal, vertical, target, width, ring, progress,
                                                       user, sumH, sumV);
-    return ResampleBlocks<S, M, Channels, Compared>(sourceRows, horizontal, vertical, target, width, progress, user,
-                                                    sumH, sumV);
+    const int ok = ResampleBlocks<S, M, Channels, Compared>(sourceRows, horizontal, vertical, target, width, progress,
+                                                           user, sumH, sumV);
+    if (ok == 1)
+        ReportRows(target);
+    return ok;
 }
 
 enum class Pass { Grey8, Bgr24, Grey16, Rgba64, Rgba64Float };

@@ -10,6 +10,10 @@
 struct ResampleImage {
     BITMAPINFO* info = nullptr; ///< header followed by its colour table
     std::vector<BYTE*> rows;
+    /// On a target: told each finished row (its index and bits) from the resampling threads, the
+    /// last memory row (the picture's top) first, so a writer can take rows as they are made.
+    void (*rowDone)(void* user, int row, const BYTE* bits) = nullptr;
+    void* rowUser = nullptr;
 };
 
 /// Resamples with kernel filterId (0 box .. 6 Mitchell). The target's depth decides the output:

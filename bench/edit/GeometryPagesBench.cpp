@@ -141,13 +141,9 @@ void SizeEstimate(benchmark::State& state)
 {
     Ground& g = TheGround();
     for (auto _ : state) {
-        CResample resample;
-        CResampleParams params;
-        params.targetSize = SIZE{g.width / 2, g.height / 2};
-        params.filterId = 0;
-        CDIBPtr target;
-        const CDIBPtr small = resample.Apply(target, g.image, params);
-        const auto size = orquil::geometry::EstimateFileSize(small, orquil::geometry::kJpegFormatCode);
+        // The page's estimate: the resample to half size with its JPEG written and measured.
+        const auto size = orquil::geometry::EstimateResizedFileSize(g.image, SIZE{g.width / 2, g.height / 2}, 0,
+                                                                    orquil::geometry::kJpegFormatCode);
         if (!size) {
             state.SkipWithError("the estimate failed");
             return;

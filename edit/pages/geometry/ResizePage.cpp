@@ -791,26 +791,17 @@ void CResizeDlg::StartSizeEstimate()
             size.cy = std::max<LONG>(size.cy / 2, 1);
             factor = 4;
         }
-        CResample resample;
-        CResampleParams params;
-        params.targetSize = size;
-        params.filterId = 0;
-        params.progress = &CResizeDlg::EstimateProgress;
-        params.progressUser = this;
-        CDIBPtr out;
-        const CDIBPtr small = resample.Apply(out, image, params);
-        if (small.IsValid() && m_continue.load()) {
-            if (const auto bytes = orquil::geometry::EstimateFileSize(small, format, &m_continue)) {
-                {
-                    std::lock_guard lock(m_resultLock);
-                    m_resultBytes = *bytes * factor;
-                    m_result = orquil::geometry::FormatEstimate(m_resultBytes);
-                }
-                QMetaObject::invokeMethod(this, [this] {
-                    KillTimer(kSpinnerTimer);
-                    ArmTimer(kResultTimer, 10);
-                }, Qt::QueuedConnection);
+        if (const auto bytes = orquil::geometry::EstimateResizedFileSize(image, size, 0, format, &m_continue,
+                                                                         &CResizeDlg::EstimateProgress, this)) {
+            {
+                std::lock_guard lock(m_resultLock);
+                m_resultBytes = *bytes * factor;
+                m_result = orquil::geometry::FormatEstimate(m_resultBytes);
             }
+            QMetaObject::invokeMethod(this, [this] {
+                KillTimer(kSpinnerTimer);
+                ArmTimer(kResultTimer, 10);
+            }, Qt::QueuedConnection);
         }
         m_running = 0;
     });

@@ -4,6 +4,8 @@
 #include "core/LocaleFormat.h"
 #include "imageio/ImageEncoder.h"
 #include "imaging/CDIB.h"
+#include "imaging/CImageFilter.h"
+#include "imaging/CResample.h"
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "platform/lang/LanguageBundle.h"
 
@@ -18,6 +20,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -87,12 +91,14 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Qt's JPEG writer's file, written straight from the picture's rows (bottom-up, blue first) with
-// the same settings, so no converted copy of the whole picture is made: quality 75 within
-// baseline tables, its density in whole dots per inch or per centimetre, nothing else.
-bool WriteJpegRows(const CDIB& picture, const std::u16string& path, const std::atomic<int>* keepGoing)
+/// The picture's row at a line counted from the top (blue first), or null to stop.
+using TopRowSource = std::function<const BYTE*(int line)>;
+
+// Qt's JPEG writer's file, written straight from 24-bit rows with the same settings, so no
+// converted copy of the whole picture is made: quality 75 within baseline tables, its density in
+// whole dots per inch or per centimetre, nothing else.
+bool WriteJpegRows(int w, int h, const TopRowSource& rowAt, const std::u16string& path)
 {
-    const int w = picture.GetWidth(), h = picture.GetHeight();
     if (w <= 0 || h <= 0 || w > JPEG_MAX_DIMENSION || h > JPEG_MAX_DIMENSION)
         return false;
     const QImage probe(1, 1, QImage::Format_RGB888);
@@ -133,12 +139,11 @@ bool WriteJpegRows(const CDIB& picture, const std::u16string& path, const std::a
     jpeg_set_quality(&info, 75, TRUE);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        if (keepGoing && !keepGoing->load()) {
+        JSAMPROW row = const_cast<BYTE*>(rowAt(static_cast<int>(info.next_scanline)));
+        if (!row) {
             stopped = true;
             break;
         }
-        // Memory rows count from the bottom.
-        JSAMPROW row = const_cast<BYTE*>(picture.GetScanLine(h - 1 - static_cast<int>(info.next_scanline)));
         jpeg_write_scanlines(&info, &row, 1);
     }
     if (stopped)
@@ -161,8 +166,15 @@ bool QtWriterEncoder(const CDIBPtr& image, std::uint32_t code, const std::u16str
                                                             : ConvertDIBPixelFormat(image, 40, nullptr, nullptr, nullptr, 0);
     if (!rgb.IsValid())
         return false;
-    if (format == "jpeg")
-        return WriteJpegRows(*rgb, path, keepGoing);
+    if (format == "jpeg") {
+        const CDIB& picture = *rgb;
+        const int h = picture.GetHeight();
+        return WriteJpegRows(picture.GetWidth(), h, [&](int line) -> const BYTE* {
+            if (keepGoing && !keepGoing->load())
+                return nullptr;
+            return picture.GetScanLine(h - 1 - line); // memory rows count from the bottom
+        }, path);
+    }
     const int w = rgb->GetWidth(), h = rgb->GetHeight();
     QImage picture(w, h, QImage::Format_RGB888);
     if (picture.isNull())
@@ -208,6 +220,171 @@ bool MakeTempFile(std::u16string& path)
     return GetTempFileInTempFolder(path, u"zel") != 0 && !path.empty();
 }
 
+bool GoingOn(const std::atomic<int>* keepGoing)
+{
+    return !keepGoing || keepGoing->load() != 0;
+}
+
+// The size of what the writer puts in a fresh temporary file, which is gone on return.
+std::optional<std::uint64_t> MeasureWritten(const std::function<bool(const std::u16string& path)>& write,
+                                            const std::atomic<int>* keepGoing)
+{
+    std::u16string path;
+    if (!MakeTempFile(path))
+        return std::nullopt;
+    const bool written = GoingOn(keepGoing) && write(path);
+    std::optional<std::uint64_t> size;
+    if (written && GoingOn(keepGoing)) {
+        const QFileInfo info(ToQString(path));
+        if (info.exists())
+            size = static_cast<std::uint64_t>(info.size());
+    }
+    QFile::remove(ToQString(path));
+    return size;
+}
+
+// Finished rows handed from the resampling threads to the JPEG writer, which takes them top first
+// while the rows below are still being made.
+class RowFlow {
+public:
+    explicit RowFlow(int height) : m_state(static_cast<std::size_t>(height)), m_bits(static_cast<std::size_t>(height)) {}
+
+    static void Done(void* self, int row, const BYTE* bits)
+    {
+        auto* flow = static_cast<RowFlow*>(self);
+        if (row < 0)
+            flow->End();
+        else if (static_cast<std::size_t>(row) < flow->m_state.size())
+            flow->Ready(row, bits);
+    }
+
+    /// The bits of memory row `row` once made; null when it never will be.
+    const BYTE* Take(int row)
+    {
+        std::atomic<unsigned char>& state = m_state[static_cast<std::size_t>(row)];
+        state.wait(kPending, std::memory_order_acquire);
+        return state.load(std::memory_order_acquire) == kReady ? m_bits[static_cast<std::size_t>(row)] : nullptr;
+    }
+
+    bool Pending(int row) const { return m_state[static_cast<std::size_t>(row)].load() == kPending; }
+
+    void Ready(int row, const BYTE* bits)
+    {
+        std::atomic<unsigned char>& state = m_state[static_cast<std::size_t>(row)];
+        m_bits[static_cast<std::size_t>(row)] = bits;
+        state.store(kReady, std::memory_order_release);
+        state.notify_one();
+    }
+
+    /// No more rows come: the writer stops at the first missing one. Returns once the writer has
+    /// left the rows, so they may go away.
+    void End()
+    {
+        for (auto& state : m_state) {
+            unsigned char pending = kPending;
+            if (state.compare_exchange_strong(pending, kNever))
+                state.notify_one();
+        }
+        m_writerDone.wait(0);
+    }
+
+    void WriterDone()
+    {
+        m_writerDone.store(1);
+        m_writerDone.notify_all();
+    }
+
+private:
+    static constexpr unsigned char kPending = 0, kReady = 1, kNever = 2;
+    std::vector<std::atomic<unsigned char>> m_state;
+    std::vector<const BYTE*> m_bits;
+    std::atomic<int> m_writerDone{0};
+};
+
+// The resample's progress, stopped as well when the writer gave up.
+struct StreamProgress {
+    ImagingProgress progress;
+    void* user;
+    const std::atomic<int>* keepGoing;
+    std::atomic<int> writerFailed{0};
+
+    static int Call(void* self, int done, int total)
+    {
+        auto* p = static_cast<StreamProgress*>(self);
+        if (p->writerFailed.load() || !GoingOn(p->keepGoing))
+            return 0;
+        return p->progress ? p->progress(p->user, done, total) : 1;
+    }
+};
+
+// Where Qt's JPEG writer writes the estimate (no test encoder, no plug-in of the format), from a
+// 24-bit picture, its rows can be written while the later ones are being resampled.
+bool CanStreamRows(const CDIBPtr& image, std::uint32_t formatCode)
+{
+    {
+        std::lock_guard lock(HookLock());
+        if (EncoderHook())
+            return false;
+    }
+    return image->GetPixelFormat() == PF_RGB24 && WriterFormat(formatCode) == "jpeg" &&
+           !HasEncoderForFormat(formatCode);
+}
+
+std::optional<std::uint64_t> StreamedEstimate(const CDIBPtr& image, SIZE size, int filterId,
+                                              const std::atomic<int>* keepGoing, ImagingProgress progress,
+                                              void* progressUser)
+{
+    const int w = size.cx, h = size.cy;
+    RowFlow flow(h);
+    StreamProgress feed{progress, progressUser, keepGoing};
+    CDIBPtr made;
+    const auto resampleRows = [&] {
+        CResample resample;
+        CResampleParams params;
+        params.targetSize = size;
+        params.filterId = filterId;
+        params.progress = &StreamProgress::Call;
+        params.progressUser = &feed;
+        params.rowDone = &RowFlow::Done;
+        params.rowUser = &flow;
+        CDIBPtr out;
+        made = resample.Apply(out, image, params);
+        // Ways of resampling that report no rows hand the finished picture over at once.
+        if (made.IsValid() && made->GetWidth() == w && made->GetHeight() == h)
+            for (int y = h - 1; y >= 0; --y)
+                if (flow.Pending(y))
+                    flow.Ready(y, made->GetScanLine(y));
+        flow.End();
+    };
+    // The writer has a thread of its own: the resample stays on the calling thread, whose team of
+    // resampling threads lives on from one estimate to the next.
+    std::optional<std::uint64_t> measured;
+    auto writeRows = [&] {
+        measured = MeasureWritten([&](const std::u16string& path) {
+            const bool written = WriteJpegRows(w, h, [&](int line) -> const BYTE* {
+                return GoingOn(keepGoing) ? flow.Take(h - 1 - line) : nullptr; // memory rows count from the bottom
+            }, path);
+            if (!written)
+                feed.writerFailed = 1;
+            flow.WriterDone();
+            return written;
+        }, keepGoing);
+        // A temporary file that could not be made leaves the writer unstarted: the resample stops too.
+        if (!measured)
+            feed.writerFailed = 1;
+        flow.WriterDone();
+    };
+    std::thread writer;
+    try {
+        writer = std::thread(writeRows);
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+    resampleRows();
+    writer.join();
+    return made.IsValid() ? measured : std::nullopt;
+}
+
 } // namespace
 
 namespace orquil::geometry {
@@ -229,9 +406,6 @@ std::optional<std::uint64_t> EstimateFileSize(const CDIBPtr& image, std::uint32_
 {
     if (!image.IsValid())
         return std::nullopt;
-    std::u16string path;
-    if (!MakeTempFile(path))
-        return std::nullopt;
     EstimateEncoder encoder;
     {
         std::lock_guard lock(HookLock());
@@ -239,18 +413,33 @@ std::optional<std::uint64_t> EstimateFileSize(const CDIBPtr& image, std::uint32_
     }
     if (!encoder)
         encoder = BuiltInEncoder;
-    auto going = [keepGoing] { return !keepGoing || keepGoing->load() != 0; };
-    bool written = going() && encoder(image, formatCode, path, keepGoing);
-    if (!written && going() && formatCode != kJpegFormatCode)
-        written = encoder(image, kJpegFormatCode, path, keepGoing);
-    std::optional<std::uint64_t> size;
-    if (written && going()) {
-        const QFileInfo info(ToQString(path));
-        if (info.exists())
-            size = static_cast<std::uint64_t>(info.size());
-    }
-    QFile::remove(ToQString(path));
-    return size;
+    return MeasureWritten([&](const std::u16string& path) {
+        bool written = encoder(image, formatCode, path, keepGoing);
+        if (!written && GoingOn(keepGoing) && formatCode != kJpegFormatCode)
+            written = encoder(image, kJpegFormatCode, path, keepGoing);
+        return written;
+    }, keepGoing);
+}
+
+std::optional<std::uint64_t> EstimateResizedFileSize(const CDIBPtr& image, SIZE size, int filterId,
+                                                     std::uint32_t formatCode, const std::atomic<int>* keepGoing,
+                                                     ImagingProgress progress, void* progressUser)
+{
+    if (!image.IsValid() || size.cx <= 0 || size.cy <= 0)
+        return std::nullopt;
+    if (CanStreamRows(image, formatCode))
+        return StreamedEstimate(image, size, filterId, keepGoing, progress, progressUser);
+    CResample resample;
+    CResampleParams params;
+    params.targetSize = size;
+    params.filterId = filterId;
+    params.progress = progress;
+    params.progressUser = progressUser;
+    CDIBPtr out;
+    const CDIBPtr small = resample.Apply(out, image, params);
+    if (!small.IsValid() || !GoingOn(keepGoing))
+        return std::nullopt;
+    return EstimateFileSize(small, formatCode, keepGoing);
 }
 
 std::u16string FormatEstimate(std::uint64_t bytes)

@@ -4,6 +4,8 @@
 // every path, success, failure or cancel alike.
 
 #include "imaging/CDIBPtr.h"
+#include "imaging/Progress.h"
+#include "platform/gdi/WinGdi.h"
 
 #include <atomic>
 #include <cstdint>
@@ -30,6 +32,14 @@ void SetEstimateTempFileMaker(TempFileMaker maker);
 /// fail or the flag turned 0. The temporary file is gone when this returns.
 std::optional<std::uint64_t> EstimateFileSize(const CDIBPtr& image, std::uint32_t formatCode,
                                               const std::atomic<int>* keepGoing = nullptr);
+
+/// The size of the picture resampled to the size with the kernel method and written as above
+/// (the same bytes as EstimateFileSize of the resampled picture). Where Qt's JPEG writer writes
+/// it, its rows are encoded while the later rows are still being resampled.
+std::optional<std::uint64_t> EstimateResizedFileSize(const CDIBPtr& image, SIZE size, int filterId,
+                                                     std::uint32_t formatCode,
+                                                     const std::atomic<int>* keepGoing = nullptr,
+                                                     ImagingProgress progress = nullptr, void* progressUser = nullptr);
 
 /// The localised short size text ("1.2 MB").
 std::u16string FormatEstimate(std::uint64_t bytes);

@@ -8,7 +8,10 @@
 
 #include "geometry/GeometryTestSupport.h"
 #include "imageio/ImageEncoder.h"
+#include "imaging/CImageFilter.h"
+#include "imaging/CResample.h"
 #include "imaging/ConvertDIBPixelFormat.h"
+#include "imaging/ResampleWithKernel.h"
 #include "tests/support/DecoderPlugIns.h"
 
 #include <QApplication>
@@ -19,6 +22,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -347,6 +352,160 @@ TEST_F(ResizePage, WithoutThePlugInTheEstimateIsTheSizeQtsJpegWriterWrites)
     const CDIBPtr picture = orquil::test::MakePicture(40, 30, texture);
     EXPECT_FALSE(orquil::geometry::EstimateFileSize(picture, orquil::geometry::kJpegFormatCode, &keepGoing));
     EXPECT_TRUE(FolderEmpty());
+}
+
+/// The bytes of every estimate file written while it lives: the temporary file keeps a second
+/// name outside the folder, so its bytes outlast the estimate's removal.
+struct KeptEstimates {
+    explicit KeptEstimates(const std::filesystem::path& folder) : folder(folder), kept(folder.string() + "-kept")
+    {
+        std::filesystem::create_directories(kept);
+        orquil::geometry::SetEstimateTempFileMaker([this](std::u16string& path) {
+            const std::filesystem::path file = this->folder / ("zel" + std::to_string(++made) + ".tmp");
+            std::FILE* f = std::fopen(file.string().c_str(), "wb");
+            if (!f)
+                return false;
+            std::fclose(f);
+            std::filesystem::create_hard_link(file, kept / std::to_string(made));
+            path = file.u16string();
+            return true;
+        });
+    }
+    ~KeptEstimates() { std::filesystem::remove_all(kept); }
+    std::string Last() const
+    {
+        std::ifstream in(kept / std::to_string(made), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::filesystem::path folder, kept;
+    int made = 0;
+};
+
+// The resized estimate writes its JPEG while the resample still makes the later rows: its bytes
+// are those of the resampled picture written whole, over one and several threads, the row ring
+// and the column blocks, the other ways of resampling, growing and shrinking.
+TEST_F(ResizePage, TheResizedEstimateWritesTheBytesOfTheWholeResampledPicture)
+{
+    KeptEstimates files(folder);
+    const auto texture = [](int x, int y, BYTE* p) {
+        p[0] = static_cast<BYTE>(x * 7 + y);
+        p[1] = static_cast<BYTE>((x ^ y) * 3);
+        p[2] = static_cast<BYTE>((x / 9 + y / 5) % 2 ? 200 : y * 5);
+    };
+    const struct {
+        int width, height, targetWidth, targetHeight, filter;
+        bool columnBlocks;
+    } cases[] = {{320, 200, 160, 100, 0, false}, {1200, 800, 600, 400, 0, false}, {1200, 800, 600, 400, 0, true},
+                 {1200, 800, 599, 401, 5, false}, {90, 70, 400, 300, 3, false},  {300, 200, 150, 100, 7, false},
+                 {40, 30, 2, 2, 0, false},       {2, 2, 9, 7, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " to " << c.targetWidth << "x"
+                                        << c.targetHeight << ", method " << c.filter
+                                        << (c.columnBlocks ? ", column blocks" : ""));
+        UseColumnBlockResampleForTest(c.columnBlocks);
+        const CDIBPtr picture = orquil::test::MakePicture(c.width, c.height, texture);
+        const SIZE size{c.targetWidth, c.targetHeight};
+        CResample resample;
+        CResampleParams params;
+        params.targetSize = size;
+        params.filterId = c.filter;
+        CDIBPtr out;
+        const CDIBPtr whole = resample.Apply(out, picture, params);
+        ASSERT_TRUE(whole.IsValid());
+        const auto reference = orquil::geometry::EstimateFileSize(whole, orquil::geometry::kJpegFormatCode);
+        const std::string referenceBytes = files.Last();
+        int reported = 0;
+        const auto estimate = orquil::geometry::EstimateResizedFileSize(
+            picture, size, c.filter, orquil::geometry::kJpegFormatCode, nullptr,
+            [](void* user, int, int) { return ++*static_cast<int*>(user), 1; }, &reported);
+        UseColumnBlockResampleForTest(false);
+        ASSERT_TRUE(reference.has_value());
+        ASSERT_TRUE(estimate.has_value());
+        EXPECT_EQ(*estimate, *reference);
+        EXPECT_EQ(files.Last(), referenceBytes);
+        if (c.width >= 3 && c.targetWidth >= 3) // the tiny pictures' scaler reports no progress
+            EXPECT_GT(reported, 0) << "the caller hears the resample's progress";
+        EXPECT_TRUE(FolderEmpty());
+    }
+}
+
+// A stop before, during or after the resample, or a picture the JPEG writer refuses, gives no
+// size and leaves no file, with the resample and the writer both ended.
+TEST_F(ResizePage, AStoppedOrRefusedResizedEstimateGivesNoSizeAndNoFile)
+{
+    const CDIBPtr picture = orquil::test::MakePicture(1200, 800, [](int x, int y, BYTE* p) {
+        p[0] = static_cast<BYTE>(x + y);
+        p[1] = static_cast<BYTE>(x * y);
+        p[2] = static_cast<BYTE>(x ^ y);
+    });
+    struct Stop {
+        std::atomic<int> keepGoing{1};
+        int at = 0;
+    };
+    const auto stopAt = [](void* user, int done, int) {
+        auto* stop = static_cast<Stop*>(user);
+        // As the page's progress does: the stop is the flag and the answer.
+        if (done >= stop->at)
+            stop->keepGoing = 0;
+        return stop->keepGoing.load();
+    };
+    for (const int at : {0, 1, 50, 100, 101}) {
+        SCOPED_TRACE(testing::Message() << "stopped at " << at << " %");
+        Stop stop;
+        stop.at = at;
+        if (at == 0)
+            stop.keepGoing = 0;
+        const auto estimate = orquil::geometry::EstimateResizedFileSize(
+            picture, SIZE{600, 400}, 0, orquil::geometry::kJpegFormatCode, &stop.keepGoing, stopAt, &stop);
+        EXPECT_EQ(estimate.has_value(), at > 100);
+        EXPECT_TRUE(FolderEmpty());
+    }
+    // Wider than a JPEG can be: the writer gives up at once and the resample stops with it.
+    const CDIBPtr narrow = orquil::test::MakePicture(3, 3, [](int, int, BYTE* p) { p[0] = p[1] = p[2] = 9; });
+    EXPECT_FALSE(orquil::geometry::EstimateResizedFileSize(narrow, SIZE{70000, 3}, 0, orquil::geometry::kJpegFormatCode));
+    EXPECT_TRUE(FolderEmpty());
+}
+
+// With an encoder of the format (the plug-in or a stand-in), the resized estimate hands it the
+// whole resampled picture and measures what it wrote; other formats fall back to JPEG as before.
+TEST_F(ResizePage, TheResizedEstimateGivesAnEncoderTheWholeResampledPicture)
+{
+    std::vector<std::pair<SIZE, std::uint32_t>> seen;
+    orquil::geometry::SetEstimateEncoder([&](const CDIBPtr& image, std::uint32_t format, const std::u16string& path,
+                                             const std::atomic<int>*) {
+        seen.emplace_back(SIZE{image->GetWidth(), image->GetHeight()}, format);
+        if (format != orquil::geometry::kJpegFormatCode)
+            return false;
+        std::FILE* f = std::fopen(std::filesystem::path(path).string().c_str(), "wb");
+        std::fputs("twelve bytes", f);
+        std::fclose(f);
+        return true;
+    });
+    const CDIBPtr picture = orquil::test::MakePicture(120, 80, [](int x, int, BYTE* p) { p[0] = p[1] = p[2] = static_cast<BYTE>(x); });
+    const std::uint32_t png = 0x00474E50;
+    EXPECT_EQ(orquil::geometry::EstimateResizedFileSize(picture, SIZE{60, 40}, 0, png), 12u);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first.cx, 60);
+    EXPECT_EQ(seen[0].first.cy, 40);
+    EXPECT_EQ(seen[0].second, png);
+    EXPECT_EQ(seen[1].second, orquil::geometry::kJpegFormatCode);
+    EXPECT_TRUE(FolderEmpty());
+#ifdef ZELSTD_PLUGIN_PATH
+    orquil::geometry::SetEstimateEncoder({});
+    orquil::test::DecoderPlugIns plugIns;
+    CResample resample;
+    CResampleParams params;
+    params.targetSize = SIZE{60, 40};
+    params.filterId = 0;
+    CDIBPtr out;
+    const CDIBPtr whole = resample.Apply(out, picture, params);
+    ASSERT_TRUE(whole.IsValid());
+    const auto estimate = orquil::geometry::EstimateResizedFileSize(picture, SIZE{60, 40}, 0,
+                                                                    orquil::geometry::kJpegFormatCode);
+    ASSERT_TRUE(estimate.has_value());
+    EXPECT_EQ(estimate, orquil::geometry::EstimateFileSize(whole, orquil::geometry::kJpegFormatCode));
+    EXPECT_TRUE(FolderEmpty());
+#endif
 }
 
 } // namespace
