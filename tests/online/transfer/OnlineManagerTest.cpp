@@ -1478,7 +1478,11 @@ namespace {
 
 TEST_F(OnlineListingTest, StoppedUploadsGoOnWhenRestartedAndOnlyEndedItemsCanBeRemoved)
 {
-    m_service->Script("[" + Rule(Listing({}, {})) + R"(, {"kind": "CreateUpload", "hold": true, "times": 1}])");
+    // The held request fails when let go: the stop reaches the job through a thread of its own, so
+    // a request that succeeded could end the upload before the stop arrives; a stopped job, or one
+    // that fails while asked to stop, is a stopped item either way.
+    m_service->Script("[" + Rule(Listing({}, {})) +
+                      R"(, {"kind": "CreateUpload", "hold": true, "times": 1, "status": "HTTP/1.1 500 Broken"}])");
     const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
     ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
     ASSERT_TRUE(m_manager->WaitForRequests());
