@@ -1,6 +1,6 @@
 // The two-strip path of the demosaic: a mosaic with repeated rows is first reduced to its distinct
-// rows; the image is demosaiced in two halves at once (a worker thread takes the lower buffer rows),
-// and a small band demosaiced on its own replaces the rows where the halves meet.
+// rows; the image is demosaiced in two halves at once (two threads of the caller's team), and a small
+// band demosaiced on its own replaces the rows where the halves meet.
 
 #include "imaging/develop/raw/CDemosaik.h"
 
@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cstring>
 #include <new>
-#include <thread>
 
 namespace {
 
@@ -124,13 +123,24 @@ bool CDemosaik::RunTwoStrips(CDIBPtr& working, const CDemosaikParams& params)
             std::unique_ptr<CDemosaikParams> lower = StripClone(params, 0, m - 1);
             lower->progress = PollContinue;
             lower->progressUser = &wanted;
-            bool lowerDone = false;
-            std::thread worker(
-                [&image, &lower, &pairs, &lowerDone] { lowerDone = RunStripSequence(image, *lower, pairs.data()); });
-            const bool upperDone = RunStripSequence(image, *StripClone(params, m, reducedHeight), pairs.data());
-            if (!upperDone)
-                wanted.store(0);
-            worker.join();
+            const std::unique_ptr<CDemosaikParams> upper = StripClone(params, m, reducedHeight);
+            bool upperDone = false, lowerDone = false;
+            // The halves run on the caller's own team, whose threads the OpenMP runtime keeps: a
+            // thread of our own would root teams of its own in each pass and end with them. Their few
+            // parallel passes stay on their own thread then. Inside another team's loop the sections
+            // run one after the other, the upper first, so that its cancel still stops the lower.
+            // Nothing in them throws.
+#pragma omp parallel sections num_threads(2)
+            {
+#pragma omp section
+                {
+                    upperDone = RunStripSequence(image, *upper, pairs.data());
+                    if (!upperDone)
+                        wanted.store(0);
+                }
+#pragma omp section
+                lowerDone = RunStripSequence(image, *lower, pairs.data());
+            }
             if (!upperDone || !lowerDone)
                 return false;
             const int bottom = m + 16 + p;
@@ -139,8 +149,6 @@ bool CDemosaik::RunTwoStrips(CDIBPtr& working, const CDemosaikParams& params)
                 return false;
         }
     } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::system_error&) {
         return false;
     }
 

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
+#include <array>
 #include <thread>
 
 namespace {
@@ -203,6 +206,57 @@ TEST_F(TwoStripDemosaicTest, ACancelStopsOnlyItsOwnRun)
         ref::Mosaic actual = FromDIB(complete);
         EXPECT_EQ(FirstDifference(actual, expected), "") << round;
     }
+}
+
+TEST_F(TwoStripDemosaicTest, ManyRunsAtOnceEachCancelOnlyItselfAndTheRestGiveTheirBytes)
+{
+    // The callers are a team of this thread, and each run's halves a team of two inside it: no
+    // thread here roots a team and ends. Teams one level deeper would only run on one thread.
+    SetFilterProcessorCountForTest(4);
+    const int levels = omp_get_max_active_levels();
+    omp_set_max_active_levels(2);
+    ref::Mosaic m = RandomMosaic(40, 400, kRGGB, 9);
+    ref::Settings s;
+    const CDemosaikParams templ = Block(kRGGB, 1, 1, 2, 400);
+    for (int k = 0; k < 4; ++k)
+        s.multipliers[k] = templ.Multipliers[static_cast<std::size_t>(k)];
+    ref::Mosaic expected = TwoStripReference(m, s, 1, true);
+    constexpr int kRuns = 8;
+    // Where a cancelled run stops: on its first call (in the band, before the lower strip starts),
+    // or in its upper strip while the lower one runs; 0 runs to the end.
+    const std::array<int, kRuns> cancelAt = {1, 0, 20, 0, 170, 0, 320, 0};
+    for (int round = 0; round < 12; ++round) {
+        std::array<CDIBPtr, kRuns> images, results;
+        std::array<Canceller, kRuns> cancellers;
+        for (int i = 0; i < kRuns; ++i) {
+            images[static_cast<std::size_t>(i)] = ToDIB(m);
+            cancellers[static_cast<std::size_t>(i)].at = cancelAt[static_cast<std::size_t>((i + round) % kRuns)];
+        }
+#pragma omp parallel for num_threads(kRuns) schedule(static, 1)
+        for (int i = 0; i < kRuns; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            CDemosaik filter;
+            CDemosaikParams block = templ;
+            if (cancellers[k].at > 0) {
+                block.progress = Canceller::Call;
+                block.progressUser = &cancellers[k];
+            }
+            CDIBPtr out;
+            results[k] = filter.Apply(out, images[k], block);
+        }
+        for (int i = 0; i < kRuns; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            SCOPED_TRACE(testing::Message() << "round " << round << ", run " << i);
+            if (cancellers[k].at > 0) {
+                EXPECT_FALSE(results[k].IsValid());
+                continue;
+            }
+            EXPECT_TRUE(results[k].IsValid());
+            ref::Mosaic actual = FromDIB(images[k]);
+            EXPECT_EQ(FirstDifference(actual, expected), "");
+        }
+    }
+    omp_set_max_active_levels(levels);
 }
 
 TEST_F(TwoStripDemosaicTest, RowBlocksAreMadeContiguousFirst)
