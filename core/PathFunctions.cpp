@@ -498,3 +498,9 @@ char* GetShortPathAnsi(const char16_t* path)
     const std::string text = orquil::text::Utf16ToUtf8(View(path));
     return Duplicate(text.c_str());
 }
+
+bool IsOnlineStoragePath(std::u16string_view path)
+{
+    const std::u16string_view root(kOnlineStorageRoot);
+    return path.starts_with(root) && (path.size() == root.size() || path[root.size()] == u'/');
+}
