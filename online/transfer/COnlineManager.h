@@ -368,6 +368,7 @@ public:
     void SetDownloadCatalogue(IDownloadCatalogue* catalogue) { m_downloadCatalogue = catalogue; }
     /// Where uploaded items find their local files (null: they have none); it must outlive the manager.
     void SetUploadLocalFiles(IUploadLocalFiles* files);
+    IUploadLocalFiles* GetUploadLocalFiles() const { return m_localFiles; }
 
 private:
     struct UploadPair {
