@@ -1,11 +1,19 @@
 #include "online/mode/sharing/CEmailEditCtrl.h"
+#include "core/ui/DialogTemplates.h"
+#include "core/ui/ProgressDialog.h"
 #include "online/mode/sharing/COnlineSharingDlg.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/kernel/CommandRunner.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -330,6 +338,70 @@ TEST_F(SharingFixture, TheAddressBookButtonOffersTheBooksWhenTheMailProgramHasNo
     orquil::SetCommandRunner(previous);
     EXPECT_EQ(commands, (std::vector<uint>{22246, 22247}));
     EXPECT_EQ(shownAt, button->mapToGlobal(button->rect().topRight())) << "at the button's top-right corner";
+}
+
+TEST_F(SharingFixture, EachEntryIsLookedAtUnderAProgressWindowThatCancelStops)
+{
+    MakeFiles(QStringLiteral("prep"), 3);
+    const std::u16string a = File(QStringLiteral("prep/p0.jpg"));
+    const std::u16string b = File(QStringLiteral("prep/p1.jpg"));
+    const std::u16string gone = File(QStringLiteral("prep/gone.jpg"));
+    const std::u16string unmounted = u"<Unmounted [42]>/photos/c.jpg";
+    // The progress window comes from the program's own dialog template.
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    struct Unload {
+        ~Unload() { orquil::lang::UnloadBundle(); }
+    } unload;
+    QWidget owner;
+    owner.show();
+    // Every message the window's line showed, read from its events; Cancel pressed as it shows.
+    struct Watcher : QObject {
+        QStringList shown;
+        bool cancel = false;
+        bool eventFilter(QObject* object, QEvent* event) override
+        {
+            if (auto* label = qobject_cast<QLabel*>(object);
+                label && label->property("controlId").toInt() == kProgressMessageId &&
+                (shown.isEmpty() || shown.back() != label->text()))
+                shown.push_back(label->text());
+            if (auto* dialog = qobject_cast<QDialog*>(object); dialog && cancel && event->type() == QEvent::Show)
+                if (auto* button =
+                        qobject_cast<QAbstractButton*>(orquil::ui::FindDialogControl(dialog, kProgressCancelId)))
+                    QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+            return false;
+        }
+    } watcher;
+    qApp->installEventFilter(&watcher);
+    QStringList& shown = watcher.shown;
+    bool& cancel = watcher.cancel;
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> paths;
+        bool cancel;
+        bool ready;
+    };
+    const Case cases[] = {
+        {"all there", {a, b}, false, true},
+        {"one gone", {a, gone, b}, false, false},
+        {"a volume not mounted is passed over", {unmounted, a}, false, true},
+        {"cancelled", {a, b}, true, false},
+        {"nothing to look at", {}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        cancel = c.cancel;
+        EXPECT_EQ(PrepareShareEntries(c.paths, &owner), c.ready);
+        EXPECT_TRUE(owner.isEnabled()) << "the owner is given back";
+        if (c.ready && !c.paths.empty()) {
+            EXPECT_TRUE(shown.contains(QString::fromStdU16String(a))) << shown.join(u'|').toStdString();
+        }
+        EXPECT_FALSE(shown.contains(QString::fromStdU16String(unmounted)));
+    }
+    qApp->removeEventFilter(&watcher);
+    // The prepare step stops the share before the dialog.
+    EXPECT_FALSE(ShareSelectedFiles(nullptr, *fake, {gone}, prompts));
+    EXPECT_EQ(dialogFiles, 0);
 }
 
 } // namespace sharing_dialog_test
