@@ -12,8 +12,6 @@ class CBlockArrayFile;
 class CMarkup;
 class COTMOutputPayload;
 
-/// The online root of local online paths: "//orquil-online-root/<account folder>/...".
-inline constexpr const char16_t* kOnlineRootPath = kOnlineStorageRoot;
 inline constexpr const char16_t* kOsapProtocolTag = u"2-0-0";
 
 enum OsapKind : int {

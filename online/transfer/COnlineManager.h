@@ -146,7 +146,7 @@ public:
     CString GetProfileID() const;
     bool IsUploadAllowed() const;
     bool IsDownloadAllowed() const;
-    /// "\\orquil-online-root", then "\" and the account folder name when there is one.
+    /// The online root ("//orquil-online-root"), then "/" and the account folder name when there is one.
     CString GetAccountRootPath() const;
 
     /// Changes the name until no child of the folder has it: Trip, Trip 1, Trip 2...; true when changed.

@@ -223,6 +223,21 @@ TEST(PathFunctions, OnlineStoragePaths)
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsOnlineStoragePath(c.path), c.online) << orquil::text::Utf16ToUtf8(c.path);
+
+    struct StoredCase {
+        const char16_t* stored;
+        const char16_t* path;
+    };
+    const StoredCase stored[] = {
+        {u"\\\\orquil-online-root\\u1\\Trips\\a.jpg", u"//orquil-online-root/u1/Trips/a.jpg"},
+        {u"\\\\orquil-online-root", u"//orquil-online-root"},
+        {u"//orquil-online-root/u1/a.jpg", u"//orquil-online-root/u1/a.jpg"},
+        {u"\\\\orquil-online-rootx\\a.jpg", u"\\\\orquil-online-rootx\\a.jpg"}, // another server's name
+        {u"/home/u1/a\\b.jpg", u"/home/u1/a\\b.jpg"},
+        {u"", u""},
+    };
+    for (const StoredCase& c : stored)
+        EXPECT_EQ(OnlineStoragePathFromStored(c.stored), c.path) << orquil::text::Utf16ToUtf8(c.stored);
 }
 
 } // namespace

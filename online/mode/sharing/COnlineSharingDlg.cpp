@@ -225,7 +225,7 @@ int COnlineSharingDlg::GetUploadFormat() const
 
 std::u16string COnlineSharingDlg::GetNewFolderPath() const
 {
-    return GetChosenParent().path + u"\\" + m_name->text().trimmed().toStdU16String();
+    return GetChosenParent().path + u"/" + m_name->text().trimmed().toStdU16String();
 }
 
 bool COnlineSharingDlg::Refuse(int stringId, const char* fallback, QWidget* field)

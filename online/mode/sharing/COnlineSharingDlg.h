@@ -120,7 +120,7 @@ public:
     CThumbnailListCtrl* GetThumbnails() const { return m_thumbnails; }
     int GetUploadFormat() const;
     const SharingFolder& GetChosenParent() const;
-    /// The new folder: the chosen parent, a backslash and the name.
+    /// The new folder: the chosen parent, "/" and the name.
     std::u16string GetNewFolderPath() const;
     void SetNameLimit();
 

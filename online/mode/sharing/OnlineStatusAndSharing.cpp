@@ -21,7 +21,7 @@ namespace {
 
 std::u16string ParentOf(const std::u16string& path, std::u16string* name)
 {
-    const std::size_t slash = path.find_last_of(u'\\');
+    const std::size_t slash = path.find_last_of(u'/');
     if (slash == std::u16string::npos) {
         if (name)
             *name = path;

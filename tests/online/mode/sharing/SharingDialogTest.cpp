@@ -61,15 +61,15 @@ struct FakeSharingService : IOnlineSharingService {
     {
         if (!listable)
             return false;
-        out.push_back({u"\\\\orquil-online-root", u"\\\\Anna"});
+        out.push_back({u"//orquil-online-root", u"\\\\Anna"});
         for (const std::u16string& child : childFolders)
-            out.push_back({u"\\\\orquil-online-root\\" + child, u"\\\\Anna\\" + child});
+            out.push_back({u"//orquil-online-root/" + child, u"\\\\Anna\\" + child});
         return true;
     }
     bool BrowseFolderAndWait(const std::u16string&) override { return browsable; }
     std::vector<std::u16string> GetChildFolderNames(const std::u16string& path) override
     {
-        return path == u"\\\\orquil-online-root" ? childFolders : std::vector<std::u16string>{};
+        return path == u"//orquil-online-root" ? childFolders : std::vector<std::u16string>{};
     }
     void RemoveFinishedUploads() override
     {
@@ -200,7 +200,7 @@ TEST_F(SharingFixture, FiveHundredFilesAreSharedAndTheSharePageOpens)
     EXPECT_EQ(dialogFiles, 500);
     ASSERT_EQ(fake->rounds.size(), 1u);
     EXPECT_EQ(fake->rounds[0].size(), 500u);
-    EXPECT_EQ(fake->uploadFolders[0], u"\\\\orquil-online-root\\Trip\\Summer");
+    EXPECT_EQ(fake->uploadFolders[0], u"//orquil-online-root/Trip/Summer");
     EXPECT_EQ(storedFormat, 4) << "the format goes back as chosen";
     ASSERT_EQ(fake->pages.size(), 1u);
     EXPECT_EQ(fake->pages[0], u"http://share.test/share_folder.php?folderid=15&email=anna%40example.com%2C%20bob%40example.org");
@@ -258,7 +258,7 @@ TEST_F(SharingFixture, FailedUploadsAreRetriedAloneOrTheFolderGoes)
     const std::vector<std::u16string> files = {File(QStringLiteral("three/p0.jpg")), File(QStringLiteral("three/p1.jpg")),
                                                File(QStringLiteral("three/p2.jpg"))};
     fake->failOnce = {files[1], files[2]};
-    ASSERT_TRUE(UploadFilesForSharing(*fake, nullptr, files, u"\\\\orquil-online-root\\Summer", 3, prompts));
+    ASSERT_TRUE(UploadFilesForSharing(*fake, nullptr, files, u"//orquil-online-root/Summer", 3, prompts));
     ASSERT_EQ(fake->rounds.size(), 2u);
     EXPECT_EQ(fake->rounds[1], (std::vector<std::u16string>{files[1], files[2]})) << "only the two that failed";
     ASSERT_EQ(messages.size(), 1u);
@@ -269,9 +269,9 @@ TEST_F(SharingFixture, FailedUploadsAreRetriedAloneOrTheFolderGoes)
     messages.clear();
     retry = false;
     fake->failOnce = {files[0]};
-    EXPECT_FALSE(UploadFilesForSharing(*fake, nullptr, files, u"\\\\orquil-online-root\\Summer", 3, prompts));
+    EXPECT_FALSE(UploadFilesForSharing(*fake, nullptr, files, u"//orquil-online-root/Summer", 3, prompts));
     EXPECT_EQ(fake->rounds.size(), 1u);
-    EXPECT_EQ(fake->deleted, (std::vector<std::u16string>{u"\\\\orquil-online-root\\Summer"}));
+    EXPECT_EQ(fake->deleted, (std::vector<std::u16string>{u"//orquil-online-root/Summer"}));
 }
 
 TEST_F(SharingFixture, CancellingMidUploadCancelsTheJobsAndOpensNoPage)
@@ -282,7 +282,7 @@ TEST_F(SharingFixture, CancellingMidUploadCancelsTheJobsAndOpensNoPage)
     EXPECT_FALSE(ShareSelectedFiles(nullptr, *fake, {few}, prompts));
     EXPECT_EQ(fake->cancels, 1);
     EXPECT_TRUE(fake->pages.empty());
-    EXPECT_EQ(fake->deleted, (std::vector<std::u16string>{u"\\\\orquil-online-root\\Summer"}));
+    EXPECT_EQ(fake->deleted, (std::vector<std::u16string>{u"//orquil-online-root/Summer"}));
     EXPECT_TRUE(fake->states.empty()) << "the jobs of the shared files left the queue";
 }
 
@@ -297,8 +297,8 @@ TEST_F(SharingFixture, UploadDialogFiguresAndTheFolderNameLimit)
     EXPECT_EQ(upload.CountText(), QStringLiteral("7"));
     EXPECT_EQ(upload.TimeText(), QStringLiteral("00:00:00"));
 
-    std::vector<SharingFolder> parents = {{u"\\\\orquil-online-root", u"\\\\Anna"},
-                                          {u"\\\\orquil-online-root\\" + std::u16string(1990, u'x'), u"long"}};
+    std::vector<SharingFolder> parents = {{u"//orquil-online-root", u"\\\\Anna"},
+                                          {u"//orquil-online-root/" + std::u16string(1990, u'x'), u"long"}};
     COnlineSharingDlg dialog(nullptr, *fake, {}, parents, 9, prompts);
     EXPECT_EQ(dialog.GetUploadFormat(), 3) << "an unknown stored format falls back";
     EXPECT_EQ(dialog.GetNameEdit()->maxLength(), 100);
@@ -320,7 +320,7 @@ TEST_F(SharingFixture, TheAddressBookButtonOffersTheBooksWhenTheMailProgramHasNo
 {
     OtherMailProgram desktop;
     orquil::CommandRunner* previous = orquil::SetCommandRunner(&desktop);
-    std::vector<SharingFolder> parents = {{u"\\\\orquil-online-root", u"\\\\Anna"}};
+    std::vector<SharingFolder> parents = {{u"//orquil-online-root", u"\\\\Anna"}};
     COnlineSharingDlg dialog(nullptr, *fake, {}, parents, 3, prompts);
     dialog.show();
     auto* button = dialog.findChild<QPushButton*>(QStringLiteral("22245"));

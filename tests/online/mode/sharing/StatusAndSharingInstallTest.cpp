@@ -54,7 +54,7 @@ TEST(StatusAndSharingInstall, ToolBarButtonsReachTheManagersTransfers)
     job.itemId = 4;
     job.state = TRANSFER_ITEM_RUNNING;
     job.size = 8192;
-    job.destinationPath = u"\\\\orquil-online-root\\Trip\\a.jpg";
+    job.destinationPath = u"//orquil-online-root/Trip/a.jpg";
     manager->GetUploadList().Add(job);
     buttons[0]->click();
     COnlineTransferStatusWnd* window = installed->GetStatusWindow();
