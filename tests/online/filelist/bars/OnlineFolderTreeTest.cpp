@@ -1,6 +1,7 @@
 // The online folder tree over the fake online model: nodes, listings that arrive from a worker
 // thread, the pending new folder, renaming, and drops of local files and online items.
 
+#include "core/PathFunctions.h"
 #include "filemodel/CDirEntry.h"
 #include "online/filelist/bars/COnlineFolderTreeCtrl.h"
 #include "online/filelist/bars/OnlineFolderDrops.h"
@@ -238,6 +239,17 @@ TEST(OnlineFolderNodes, PathsInsideTheOnlineRoot)
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsInOnlineRoot(c.path, kRoot), c.inside) << QString::fromStdU16String(c.path).toStdString();
+
+    // A folder the model made is inside the tree's root and is what the file model takes for an
+    // online path, so no local file command acts on it; the old backslash spelling is neither.
+    FakeOnlineModel model;
+    const std::u16string made = model.AddFolder(model.AddFolder(model.GetDataTree().GetRoot(), u"A"), u"B")->GetPath();
+    EXPECT_TRUE(IsInOnlineRoot(made, model.GetRootPath()));
+    EXPECT_TRUE(IsOnlineStoragePath(made));
+    std::u16string old = made;
+    std::replace(old.begin(), old.end(), u'/', u'\\');
+    EXPECT_FALSE(IsInOnlineRoot(old, model.GetRootPath()));
+    EXPECT_EQ(OnlineStoragePathFromStored(old), made);
 }
 
 TEST(OnlineFolderNodes, PlaceholderAndSpecialNodes)
