@@ -4,6 +4,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -497,4 +498,20 @@ char* GetShortPathAnsi(const char16_t* path)
 {
     const std::string text = orquil::text::Utf16ToUtf8(View(path));
     return Duplicate(text.c_str());
+}
+
+bool IsOnlineStoragePath(std::u16string_view path)
+{
+    const std::u16string_view root(kOnlineStorageRoot);
+    return path.starts_with(root) && (path.size() == root.size() || path[root.size()] == u'/');
+}
+
+std::u16string OnlineStoragePathFromStored(std::u16string_view path)
+{
+    std::u16string text(path);
+    std::u16string old(kOnlineStorageRoot);
+    std::replace(old.begin(), old.end(), u'/', u'\\');
+    if (text.starts_with(old) && (text.size() == old.size() || text[old.size()] == u'\\'))
+        std::replace(text.begin(), text.end(), u'\\', u'/');
+    return text;
 }

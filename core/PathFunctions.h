@@ -6,6 +6,20 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <string>
+#include <string_view>
+
+/// The root of the online storage namespace. Paths below it name items of the online service,
+/// never local files, though the file system would read them as paths from its own root.
+inline constexpr char16_t kOnlineStorageRoot[] = u"//orquil-online-root";
+
+/// True for the online root and the paths below it ("//orquil-online-rootx" is not one).
+bool IsOnlineStoragePath(std::u16string_view path);
+
+/// An online path read from a list that older builds wrote with "\\" as the separator
+/// ("\\\\orquil-online-root\\u1\\Trips") comes back in the "/" form; other text is returned as it is.
+std::u16string OnlineStoragePathFromStored(std::u16string_view path);
+
 /// Adds a trailing separator (unless one is there) or removes one; an empty path stays empty.
 void SetTrailingBackslash(char16_t* path, BOOL add);
 void SetTrailingBackslashA(char* path, BOOL add);

@@ -1,5 +1,6 @@
 #include "imageio/FileOperationSteps.h"
 
+#include "core/PathFunctions.h"
 #include "core/Shortcut.h"
 #include "imageio/CDevelopedController.h"
 #include "imageio/COriginalsController.h"
@@ -211,18 +212,42 @@ int CFileOperation::Execute()
     }
 }
 
+namespace {
+
+/// The online storage's items are no local files, though the file system would read their paths
+/// as paths from its own root: a set that names one, or goes into one, is not run here.
+bool TouchesOnlineStorage(const CFileOperation& set, const std::u16string& destination)
+{
+    if (IsOnlineStoragePath(destination))
+        return true;
+    for (int i = 0; i < set.GetGroupCount(); ++i) {
+        const SaverEntryPtr& entry = set.GetGroup(i)->entry;
+        if (entry && IsOnlineStoragePath(entry->GetPath()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int CFileOperation::Run(const std::u16string& destinationPath)
 {
+    if (TouchesOnlineStorage(*this, destinationPath))
+        return kFileOpNotSupported;
     return FileOperationSteps(*this).Run(destinationPath);
 }
 
 int CFileOperation::Delete(bool prepare)
 {
+    if (TouchesOnlineStorage(*this, {}))
+        return kFileOpNotSupported;
     return FileOperationSteps(*this).Delete(prepare);
 }
 
 int CFileOperation::Rename()
 {
+    if (TouchesOnlineStorage(*this, {}))
+        return kFileOpNotSupported;
     return FileOperationSteps(*this).Rename();
 }
 

@@ -1,6 +1,7 @@
 #include "imageio/NewFolderAndShortcut.h"
 
 #include "core/MessageBoxes.h"
+#include "core/PathFunctions.h"
 #include "imageio/SaverPaths.h"
 #include "platform/base/LastError.h"
 #include "platform/base/WinError.h"
@@ -48,7 +49,10 @@ std::u16string FolderPathOf(const SaverEntryPtr& folder)
 /// Shows why nothing can be made in the folder; false when something can.
 bool RefusesNewItems(HWND owner, const std::u16string& folder, UINT captionId)
 {
-    if (::access(orquil::text::Utf16ToUtf8(folder).c_str(), W_OK) == 0)
+    // An online folder's path names no local folder, though the file system would take it for one.
+    if (IsOnlineStoragePath(folder))
+        errno = ENOTSUP;
+    else if (::access(orquil::text::Utf16ToUtf8(folder).c_str(), W_OK) == 0)
         return false;
     orquil::SetLastErrorFromErrno();
     ShowLastErrorBox(orquil::lang::GetResourceHandle(), owner, captionId);

@@ -3,6 +3,7 @@
 #include "core/ReplaceFileSafely.h"
 #include "platform/base/Text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -207,6 +208,8 @@ bool COnlineSyncList::Deserialize(const std::string& bytes)
         good = reader.String(record.LocalPath) && reader.String(record.OnlinePath) && reader.Int32(record.Reserved1)
             && reader.Int32(record.Reserved2) && reader.Int32(record.SyncMode) && reader.Int32(record.LastSyncMode)
             && reader.String(record.LastSyncTime);
+        // Older builds kept "\" between the online folders.
+        std::replace(record.OnlinePath.begin(), record.OnlinePath.end(), u'\\', u'/');
         if (good)
             good = Add(record) != 0;
     }
@@ -304,26 +307,26 @@ void LocalDeSyncStatus::Compute()
 std::u16string ToSyncOnlinePath(const std::u16string& path)
 {
     std::u16string rest = path;
-    if (rest.compare(0, 2, u"\\\\") == 0) {
+    if (rest.compare(0, 2, u"//") == 0) {
         // Past the root's name and the account's root folder name.
-        const std::size_t first = rest.find(u'\\', 2);
+        const std::size_t first = rest.find(u'/', 2);
         if (first == std::u16string::npos)
             return {};
-        const std::size_t second = rest.find(u'\\', first + 1);
+        const std::size_t second = rest.find(u'/', first + 1);
         if (second == std::u16string::npos)
             return {};
         rest = rest.substr(second);
-    } else if (rest.find(u"\\\\") != std::u16string::npos) {
+    } else if (rest.find(u"//") != std::u16string::npos) {
         return rest;
     }
-    if (!rest.empty() && rest.front() == u'\\')
+    if (!rest.empty() && rest.front() == u'/')
         rest.erase(rest.begin());
     return rest;
 }
 
 std::u16string ParentPathOf(const std::u16string& path)
 {
-    const std::size_t slash = path.find_last_of(u'\\');
+    const std::size_t slash = path.find_last_of(u'/');
     return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
 }
 

@@ -19,7 +19,7 @@ struct SyncFolderRec {
     }
 
     std::u16string LocalPath;
-    /// Relative to the account's root, without a leading backslash.
+    /// Relative to the account's root, "/" between folders, without a leading one.
     std::u16string OnlinePath;
     /// Carried through unchanged (the first two are stored, the third is 1 after loading).
     std::int32_t Reserved1 = 1;
@@ -128,10 +128,10 @@ public:
     void Compute() override;
 };
 
-/// An online path in the list's form: relative to the account's root, without a leading backslash
-/// ("\\root\account\Trips\2012" gives "Trips\2012").
+/// An online path in the list's form: relative to the account's root, without a leading separator
+/// ("//orquil-online-root/alice/Trips/2012" gives "Trips/2012").
 std::u16string ToSyncOnlinePath(const std::u16string& path);
-/// The text before the last backslash; empty without one.
+/// The text before the last "/"; empty without one.
 std::u16string ParentPathOf(const std::u16string& path);
 bool IsOnlineSyncFolder(const IDeSyncEntry* entry, const COnlineSyncList* list);
 bool IsLocalSyncFolder(const IDeSyncEntry* entry, const COnlineSyncList* list);

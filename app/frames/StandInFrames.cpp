@@ -17,6 +17,7 @@
 #include "online/mode/COnlineFrameContent.h"
 #include "online/mode/COnlineWebBrowserView.h"
 #include "online/mode/browserview/COnlineFileBrowserView.h"
+#include "online/mode/browserview/COnlineLocalBrowser.h"
 #include "online/mode/browserview/OnlineCatalogueLinks.h"
 #include "online/mode/OnlineDialogs.h"
 #include "online/mode/sharing/OnlineStatusAndSharing.h"
@@ -254,8 +255,8 @@ std::shared_ptr<COnlineServices> ProgramOnlineServices()
 
 COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHandlers* handlers, COptions* options)
     : m_options(options),
-      m_browser(new CBrowser(handlers, options, family->m_dataManager, &family->m_onlineBrowseManager,
-                             &family->m_thumbnailCache, nullptr, &family->m_secondMonitorBar))
+      m_browser(new COnlineLocalBrowser(handlers, options, family->m_dataManager, &family->m_onlineBrowseManager,
+                                        &family->m_thumbnailCache, nullptr, &family->m_secondMonitorBar))
 {
     m_browser->setParent(this);
     // The service's web host is a deployment setting; without it no service page is shown.
@@ -284,6 +285,8 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
         model = std::make_unique<COnlineModelStandIn>();
     }
     m_content = new COnlineFrameContent(this, options, std::move(model), nullptr);
+    // The browser's busy animation goes to the bar this frame shows.
+    static_cast<COnlineLocalBrowser*>(m_browser)->SetOnlineStatusBar(m_content->GetStatusBar());
     // Local and online side by side: the browser becomes the view's local pane.
     m_fileView = new COnlineFileBrowserView(nullptr, options, m_content->GetModel(), m_browser,
                                             m_content->GetStatusBar(), &m_content->GetHistory());

@@ -35,14 +35,14 @@ struct TreeData {
 
 std::u16string FolderPath(int f)
 {
-    return std::u16string(kOnlineRootPath) + u"\\Album " + orquil::text::Utf8ToUtf16(std::to_string(f));
+    return std::u16string(kOnlineStorageRoot) + u"/Album " + orquil::text::Utf8ToUtf16(std::to_string(f));
 }
 
 TreeData& Data()
 {
     static TreeData data = [] {
         TreeData d;
-        d.tree = std::make_unique<COnlineDataTree>(COnlineEntry::Make(kOnlineRootPath, true));
+        d.tree = std::make_unique<COnlineDataTree>(COnlineEntry::Make(kOnlineStorageRoot, true));
         sqlite3_open(":memory:", &d.db);
         sqlite3_exec(d.db, "CREATE TABLE nodes(id INTEGER, path TEXT COLLATE NOCASE);"
                            "CREATE INDEX by_id ON nodes(id); CREATE INDEX by_path ON nodes(path);",
@@ -65,7 +65,7 @@ TreeData& Data()
             add(node->GetFolderId(), folder);
             d.ids.push_back(node->GetFolderId());
             for (int i = 0; i < kFilesPerFolder; ++i) {
-                const std::u16string file = folder + u"\\IMG_" + orquil::text::Utf8ToUtf16(std::to_string(i)) + u".JPG";
+                const std::u16string file = folder + u"/IMG_" + orquil::text::Utf8ToUtf16(std::to_string(i)) + u".JPG";
                 d.tree->AddChild(node, COnlineEntry::Make(file, false), -1);
                 add(0, file);
                 d.paths.push_back(file);

@@ -22,3 +22,9 @@ std::int32_t COnlineFolder::GetSystemIconIndex(bool open, bool isFolder, LPCITEM
     const std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
     return GetFileIconIndexByName(name, isFolder, open && isFolder);
 }
+
+bool COnlineFolder::CreateFolder(const std::u16string& /*path*/, bool& alreadyExisted)
+{
+    alreadyExisted = false;
+    return false;
+}

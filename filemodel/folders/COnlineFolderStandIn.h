@@ -1,9 +1,10 @@
 #pragma once
 // The online storage root folder (kind 9): a folder of the right kind that says it is online
 // storage, lists nothing itself (the online tree is filled from the service's replies) and takes its
-// icons by name and kind. Its permission answers stay the base's until the online file operations
-// carry out creating, renaming, deleting, copying and moving online items: saying yes here would let
-// the file commands act on the local disk under the online root's path.
+// icons by name and kind. It answers yes to every permission question, so that the interface offers
+// creating, renaming, deleting, copying and moving online items; the online file operations carry
+// those out. The folder itself never acts on the local disk: an online path names no local file, so
+// it makes no directory, and the local file operations refuse online paths.
 
 #include "filemodel/folders/CVirtualFolder.h"
 
@@ -19,4 +20,17 @@ public:
     /// nothing is looked up on disk or on the service. 0 without a path.
     std::int32_t GetSystemIconIndex(bool open, bool isFolder, LPCITEMIDLIST list, const std::u16string& path,
                                     const DirEntryRefCountPtr& entry) override;
+
+    // Every permission question answers yes, signed in or not.
+    bool CanRename(const ShellFolder*, LPCITEMIDLIST, const std::u16string&) override { return true; }
+    bool CanDelete(const ShellFolder*, LPCITEMIDLIST, const std::u16string&) override { return true; }
+    bool CanCopy(const ShellFolder*, LPCITEMIDLIST, const std::u16string&) override { return true; }
+    bool CanMove(const ShellFolder*, LPCITEMIDLIST, const std::u16string&) override { return true; }
+    bool CanWriteFiles(const std::u16string& /*folderPath*/, std::u16string& /*message*/) override { return true; }
+    bool CanCreateFolders(const std::u16string& /*folderPath*/, std::u16string& /*message*/) override { return true; }
+    /// New folder, new shortcut and paste.
+    bool CanAddFiles(int /*operation*/, bool /*flag*/) override { return true; }
+
+    /// No directory is made under the online root's path on the local disk.
+    bool CreateFolder(const std::u16string& path, bool& alreadyExisted) override;
 };

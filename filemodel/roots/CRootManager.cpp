@@ -1197,8 +1197,7 @@ DirEntryRefCountPtr CRootManager::GetOnlineDirEntry(const std::u16string& path, 
     if (path.size() > kMaxOnlinePath || path.rfind(prefix, 0) != 0)
         return {};
     const std::u16string canonical = Canonical(path);
-    // The root's name ends where the prefix does: "//orquil-online-rootx" is no online path.
-    if (canonical.size() > prefix.size() && canonical[prefix.size()] != u'/')
+    if (!IsOnlineStoragePath(canonical))
         return {};
     std::u16string relative = canonical.substr(prefix.size());
     while (!relative.empty() && relative.front() == u'/')

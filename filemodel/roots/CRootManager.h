@@ -14,6 +14,7 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirRefTable.h"
+#include "core/PathFunctions.h"
 #include "core/Volumes.h"
 #include "filemodel/folders/CFileFolder.h"
 #include "filemodel/folders/COfflineFolders.h"
@@ -62,7 +63,7 @@ bool KeepsDirectoryTimesCurrent(const std::u16string& fsType);
 
 /// The root texts of the tree's own nodes (the online root is a path prefix, like a server).
 inline constexpr char16_t kTopRootText[] = u"zel root";
-inline constexpr char16_t kOnlineRootText[] = u"//orquil-online-root";
+inline constexpr const auto& kOnlineRootText = kOnlineStorageRoot;
 inline constexpr char16_t kOfflineMediaText[] = u"Offline Media";
 /// The Desktop's name when the user has no desktop directory.
 inline constexpr char16_t kDesktopText[] = u"Desktop";

@@ -2,6 +2,7 @@
 // The osap message format of the online storage service, version 1.1: builds request texts and
 // reads replies. The class holds no state; a sender makes one for each exchange.
 
+#include "core/PathFunctions.h"
 #include "online/client/OnlineRecords.h"
 #include "platform/base/CString.h"
 
@@ -11,8 +12,6 @@ class CBlockArrayFile;
 class CMarkup;
 class COTMOutputPayload;
 
-/// The online root of local online paths: "//orquil-online-root/<account folder>/...".
-inline constexpr const char16_t* kOnlineRootPath = u"//orquil-online-root";
 inline constexpr const char16_t* kOsapProtocolTag = u"2-0-0";
 
 enum OsapKind : int {

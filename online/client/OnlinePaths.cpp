@@ -96,10 +96,10 @@ CString COnlineStorageAccessProtocol::ToServicePath(const CString& localPath, co
 {
     // A path outside the account has no service path: an empty one is refused by the service
     // instead of naming some other folder.
-    const int root = localPath.Find(kOnlineRootPath);
+    const int root = localPath.Find(kOnlineStorageRoot);
     if (root < 0)
         return CString();
-    CString rest = localPath.Mid(root + static_cast<int>(std::char_traits<char16_t>::length(kOnlineRootPath)));
+    CString rest = localPath.Mid(root + static_cast<int>(std::char_traits<char16_t>::length(kOnlineStorageRoot)));
     const int account = accountFolder.IsEmpty() ? -1 : rest.Find(accountFolder.GetString());
     if (account < 0)
         return CString();
@@ -112,5 +112,5 @@ CString COnlineStorageAccessProtocol::ToServicePath(const CString& localPath, co
 
 CString COnlineStorageAccessProtocol::ToLocalPath(const CString& servicePath, const CString& accountFolder)
 {
-    return CString(kOnlineRootPath) + u"/" + accountFolder + servicePath;
+    return CString(kOnlineStorageRoot) + u"/" + accountFolder + servicePath;
 }

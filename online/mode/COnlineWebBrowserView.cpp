@@ -177,10 +177,7 @@ bool COnlineWebBrowserView::LoginUser(const std::u16string& userName, const std:
 void COnlineWebBrowserView::SetCurrentFolder(const std::u16string& path)
 {
     std::u16string folder = m_model.GetRootPath() + path;
-    for (char16_t& c : folder) {
-        if (c == u'/')
-            c = u'\\';
-    }
+    std::replace(folder.begin(), folder.end(), u'\\', u'/');
     m_lastWebFolder = folder;
 }
 
@@ -275,7 +272,7 @@ bool COnlineWebBrowserView::UploadPathOf(const std::u16string& address, std::u16
     const QByteArray decoded = QByteArray::fromPercentEncoding(QString::fromStdU16String(raw).toUtf8());
     path = QString::fromUtf8(decoded).toStdU16String();
     if (path.empty())
-        path = u"\\";
+        path = u"/";
     return true;
 }
 
@@ -288,13 +285,10 @@ bool COnlineWebBrowserView::OnBeforeNavigate(int id, const std::u16string& addre
     if (id == m_uploadHook) {
         std::u16string path;
         if (UploadPathOf(address, path)) {
-            for (char16_t& c : path) {
-                if (c == u'/')
-                    c = u'\\';
-            }
-            if (path.empty() || path.front() != u'\\')
-                path.insert(path.begin(), u'\\');
-            const std::u16string online = m_model.GetRootPath() + (path == u"\\" ? std::u16string() : path);
+            std::replace(path.begin(), path.end(), u'\\', u'/');
+            if (path.empty() || path.front() != u'/')
+                path.insert(path.begin(), u'/');
+            const std::u16string online = m_model.GetRootPath() + (path == u"/" ? std::u16string() : path);
             if (m_owner)
                 m_owner->ShowFileViewAt(online);
         }

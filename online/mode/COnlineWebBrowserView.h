@@ -79,7 +79,7 @@ public:
     void OnDocumentComplete(int id, const std::u16string& current, const std::u16string& url) override;
     bool OnNavigateError(int id, const std::u16string& address, int status) override;
 
-    /// The web folder the page last reported (internal form with a trailing backslash).
+    /// The web folder the page last reported (internal form, "/" between folders).
     const std::u16string& GetLastWebFolder() const { return m_lastWebFolder; }
     const std::vector<std::u16string>& GetFolderActions() const { return m_folderActions; }
 

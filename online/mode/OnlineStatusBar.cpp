@@ -3,9 +3,12 @@
 #include "online/mode/OnlineTexts.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
+#include "ui/bars/CAnimateControl.h"
 
 #include <QLabel>
 #include <QProgressBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -67,6 +70,11 @@ OnlineStatusBar::OnlineStatusBar(QWidget* parent, COnlineModel& model, std::func
 
 OnlineStatusBar::~OnlineStatusBar()
 {
+    // The view that asked for the animation deletes it.
+    if (m_animation) {
+        m_animation->hide();
+        m_animation->setParent(nullptr);
+    }
     m_model.GetNotifier().RemoveObserver(this);
     DestroyHandle();
 }
@@ -78,6 +86,36 @@ void OnlineStatusBar::ShowTexts(const QStringList& texts)
         m_panes[i]->setText(text);
         m_panes[i]->setVisible(!text.isEmpty());
     }
+    // The animation shows only over the file view, and only while it runs.
+    if (m_animation)
+        m_animation->setVisible(m_viewMode() == 1 && m_animation->IsAnimating());
+}
+
+CAnimateControl* OnlineStatusBar::CreateBusyAnimation(HWND view)
+{
+    delete m_animation.data();
+    auto* animation = new CAnimateControl(view);
+    if (!animation->Create(this)) {
+        delete animation;
+        return nullptr;
+    }
+    animation->hide();
+    m_animation = animation;
+    return animation;
+}
+
+void OnlineStatusBar::PlaceBusyAnimation()
+{
+    if (!m_animation)
+        return;
+    int lastPane = 0;
+    for (const QLabel* pane : m_panes) {
+        if (pane->isVisible())
+            lastPane = pane->width();
+    }
+    const int width = std::max(m_animation->GetPreferredWidth(), lastPane);
+    m_animation->setGeometry(rect().right() + 1 - width, (height() - CAnimateControl::kFrameSize) / 2,
+                             std::max(0, width - 10), CAnimateControl::kFrameSize);
 }
 
 QStringList OnlineStatusBar::GetPaneTexts() const

@@ -6,7 +6,9 @@
 #include "core/Observable.h"
 #include "online/model/COnlineModel.h"
 #include "platform/window/CWindowBase.h"
+#include "ui/bars/CAnimateControl.h"
 
+#include <QPointer>
 #include <QStatusBar>
 #include <QString>
 
@@ -46,6 +48,14 @@ public:
     /// File view only: the selection texts of the focused list.
     void UpdateSelectionInfo(const QStringList& texts);
 
+    /// The file browser view's busy animation: a hidden control in this bar that tells the view of
+    /// clicks; a previous one is deleted. The view deletes it when it goes; a bar that goes first
+    /// leaves it to the view.
+    CAnimateControl* CreateBusyAnimation(HWND view);
+    /// Right-aligned over the last pane (at least the control's own width), 16 high and centred.
+    void PlaceBusyAnimation();
+    CAnimateControl* GetBusyAnimation() const { return m_animation; }
+
     QStringList GetPaneTexts() const;
     OnlinePageProgress GetProgress() const { return m_progress; }
 
@@ -60,4 +70,5 @@ private:
     QLabel* m_panes[5] = {};
     QProgressBar* m_progressBar = nullptr;
     OnlinePageProgress m_progress;
+    QPointer<CAnimateControl> m_animation;
 };

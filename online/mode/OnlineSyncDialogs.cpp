@@ -4,6 +4,8 @@
 #include "online/model/OnlineNames.h"
 #include "platform/base/Text.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -42,6 +44,19 @@ QString LastComponent(const std::u16string& path)
         text.chop(1);
     const qsizetype slash = std::max(text.lastIndexOf(u'/'), text.lastIndexOf(u'\\'));
     return slash < 0 ? text : text.mid(slash + 1);
+}
+
+// The list keeps "/" between online folders; the dialogs show "\" as the online windows do.
+std::u16string ShownSyncFolder(std::u16string path)
+{
+    std::replace(path.begin(), path.end(), u'/', u'\\');
+    return path;
+}
+
+std::u16string StoredSyncFolder(std::u16string path)
+{
+    std::replace(path.begin(), path.end(), u'\\', u'/');
+    return path;
 }
 
 int RunModal(const SyncEditHooks& hooks, QDialog& dialog)
@@ -85,7 +100,7 @@ COnlineSyncFolderDlg::COnlineSyncFolderDlg(QWidget* parent, const SyncFolderRec&
     localRow->addWidget(m_localEdit, 1);
     localRow->addWidget(browse);
     form->addRow(OnlineText(22312, "Local folder"), localRow);
-    std::u16string online = record.OnlinePath;
+    std::u16string online = ShownSyncFolder(record.OnlinePath);
     if (online.empty())
         online = LastComponent(record.LocalPath).toStdU16String();
     m_onlineEdit = new QLineEdit(QString::fromStdU16String(online), this);
@@ -166,7 +181,7 @@ void COnlineSyncFolderDlg::accept()
     }
     m_record.SyncMode = m_uploadType;
     m_record.LocalPath = local;
-    m_record.OnlinePath = online;
+    m_record.OnlinePath = StoredSyncFolder(online);
     QDialog::accept();
 }
 
@@ -357,7 +372,7 @@ void COnlineSyncManageDlg::FillList()
         const SyncFolderRec* record = m_list.GetRecord(static_cast<std::uint32_t>(id));
         auto* item = new QTreeWidgetItem(m_rows);
         item->setText(0, QString::fromStdU16String(record->LocalPath));
-        item->setText(1, QStringLiteral("\\\\") + QString::fromStdU16String(record->OnlinePath));
+        item->setText(1, QStringLiteral("\\\\") + QString::fromStdU16String(ShownSyncFolder(record->OnlinePath)));
     }
     const int width = std::max(0, this->width() - 30);
     m_rows->setColumnWidth(0, static_cast<int>(width * 0.6));
@@ -385,7 +400,7 @@ void COnlineSyncManageDlg::ShowSelection()
     const int row = SelectedRow();
     const SyncFolderRec* record = row < 0 ? nullptr : m_list.GetRecord(static_cast<std::uint32_t>(m_ids[static_cast<std::size_t>(row)]));
     m_local->setText(record ? QString::fromStdU16String(record->LocalPath) : QString());
-    m_online->setText(record ? QString::fromStdU16String(record->OnlinePath) : QString());
+    m_online->setText(record ? QString::fromStdU16String(ShownSyncFolder(record->OnlinePath)) : QString());
     m_mode->setText(record ? ModeLabel(record->SyncMode) : QString());
     m_time->setText(record ? SyncTimeText(record->LastSyncTime) : QString());
     m_remove->setEnabled(record != nullptr);

@@ -49,7 +49,7 @@ struct SyncEditHooks {
 };
 
 /// One pair of a local and an online folder as the user edits it. The online folder is in the
-/// sync list's form (backslashes, relative to the account's root).
+/// sync list's form, relative to the account's root; the dialog shows "\" between its folders.
 class COnlineSyncFolderDlg : public QDialog {
 public:
     COnlineSyncFolderDlg(QWidget* parent, const SyncFolderRec& record, bool newRecord, int defaultUploadType);

@@ -12,7 +12,7 @@ std::u16string COnlineEntry::GetPath(bool)
 
 std::u16string COnlineEntry::GetName(bool)
 {
-    const std::size_t slash = m_path.find_last_of(u'\\');
+    const std::size_t slash = m_path.find_last_of(u'/');
     return slash == std::u16string::npos ? m_path : m_path.substr(slash + 1);
 }
 

@@ -2,7 +2,7 @@
 
 #include "online/model/COnlineEntry.h"
 
-COnlineModelStandIn::COnlineModelStandIn() : m_tree(COnlineEntry::Make(kOnlineRootPath, true)) {}
+COnlineModelStandIn::COnlineModelStandIn() : m_tree(COnlineEntry::Make(kOnlineStorageRoot, true)) {}
 
 bool COnlineModel::HasChildFolderNamed(const OnlineNodePtr& folder, const std::u16string& name)
 {

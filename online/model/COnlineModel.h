@@ -4,6 +4,7 @@
 // manager implements it; until it runs, the frame works on the stand-in below, which is signed out
 // and cannot reach the service.
 
+#include "core/PathFunctions.h"
 #include "filemodel/CDirRefTable.h"
 #include "online/model/COnlineDataTree.h"
 #include "online/model/OnlineChangeParms.h"
@@ -47,7 +48,7 @@ public:
     virtual OnlineNodePtr GetCurrentFolder() const = 0;
     virtual COnlineDataTree& GetDataTree() = 0;
     virtual COnlineChangeNotifier& GetNotifier() = 0;
-    /// "\\orquil-online-root", then "\" and the account's root folder name when there is one.
+    /// The online root ("//orquil-online-root"), then "/" and the account's root folder name when there is one.
     virtual std::u16string GetRootPath() const = 0;
     virtual std::u16string GetAccountDisplayName() const = 0;
     /// The MD5 of the signed-in user's name, as the service's pages report it (lower-case hex).
@@ -95,8 +96,6 @@ private:
 /// The web link of a folder for an account's profile identifier.
 std::u16string MakeOnlineShareLink(const std::u16string& profileId, const OnlineNodePtr& folder);
 
-inline constexpr char16_t kOnlineRootPath[] = u"\\\\orquil-online-root";
-
 /// The model while the transfers manager is not there: signed out, the service not reachable, a
 /// data tree of the root alone.
 class COnlineModelStandIn : public COnlineModel {
@@ -113,7 +112,7 @@ public:
     OnlineNodePtr GetCurrentFolder() const override { return {}; }
     COnlineDataTree& GetDataTree() override { return m_tree; }
     COnlineChangeNotifier& GetNotifier() override { return m_notifier; }
-    std::u16string GetRootPath() const override { return kOnlineRootPath; }
+    std::u16string GetRootPath() const override { return kOnlineStorageRoot; }
     std::u16string GetAccountDisplayName() const override { return {}; }
     std::u16string GetSignedInUserMD5() const override { return {}; }
     void RefreshClientProfile() override {}

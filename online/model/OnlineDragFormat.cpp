@@ -144,11 +144,11 @@ bool CanUploadLocalItems(const std::vector<LocalDropItem>& items)
 
 bool GetParentOnlinePath(const std::u16string& path, std::u16string& parent)
 {
-    const std::size_t slash = path.find_last_of(u'\\');
+    const std::size_t slash = path.find_last_of(u'/');
     if (slash == std::u16string::npos)
         return false;
     parent = path.substr(0, slash);
-    while (!parent.empty() && parent.back() == u'\\')
+    while (!parent.empty() && parent.back() == u'/')
         parent.pop_back();
     return !parent.empty();
 }
@@ -159,8 +159,8 @@ bool IsValidOnlineDropTarget(const std::u16string& itemPath, bool isFolder, cons
         return false;
     if (!isFolder)
         return targetPath != itemPath;
-    const std::u16string target = targetPath + u"\\";
-    const std::u16string item = itemPath + u"\\";
+    const std::u16string target = targetPath + u"/";
+    const std::u16string item = itemPath + u"/";
     // The target is the folder itself or lies inside it.
     if (target.compare(0, item.size(), item) == 0 && target.size() >= item.size())
         return false;

@@ -60,7 +60,7 @@ struct LocalDropItem {
 /// At least one item can be uploaded and no refused folder is among them.
 bool CanUploadLocalItems(const std::vector<LocalDropItem>& items);
 
-/// The text before the last backslash without trailing backslashes; false when there is none.
+/// The text before the last "/" without trailing ones; false when there is none.
 bool GetParentOnlinePath(const std::u16string& path, std::u16string& parent);
 /// A file may go to any folder but its own (its folder path is given); a folder neither into
 /// itself, nor below itself, nor into its own parent.

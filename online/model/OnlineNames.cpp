@@ -33,24 +33,25 @@ std::u16string ExtensionOf(const std::u16string& name)
 
 std::u16string ParentOf(const std::u16string& path)
 {
-    const std::size_t slash = path.find_last_of(u'\\');
+    const std::size_t slash = path.find_last_of(u'/');
     if (slash == std::u16string::npos)
         return {};
     if (slash == 0)
-        return u"\\";
+        return u"/";
     return path.substr(0, slash);
 }
 
-bool ReplaceAll(std::u16string& text, const std::u16string& from, const std::u16string& to)
+// Swaps a leading prefix (whole components only) for another, turning the separators after it
+// from one kind into the other.
+bool ReplacePrefix(std::u16string& path, const std::u16string& from, char16_t fromSeparator, const std::u16string& to,
+                   char16_t toSeparator)
 {
-    if (from.empty())
+    if (from.empty() || !path.starts_with(from) || (path.size() > from.size() && path[from.size()] != fromSeparator))
         return false;
-    bool replaced = false;
-    for (std::size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-        replaced = true;
-    }
-    return replaced;
+    std::u16string rest = path.substr(from.size());
+    std::replace(rest.begin(), rest.end(), fromSeparator, toSeparator);
+    path = to + rest;
+    return true;
 }
 
 } // namespace
@@ -105,7 +106,7 @@ int MaxRenameLength(const std::u16string& itemPath, bool isFolder)
     const std::u16string parent = ParentOf(itemPath);
     if (isFolder)
         return MaxChildNameLength(parent);
-    const std::size_t slash = itemPath.find_last_of(u'\\');
+    const std::size_t slash = itemPath.find_last_of(u'/');
     const std::u16string name = slash == std::u16string::npos ? itemPath : itemPath.substr(slash + 1);
     const int extension = static_cast<int>(ExtensionOf(name).size());
     const long long room = static_cast<long long>(kOnlinePathLimit - 1) - extension - static_cast<long long>(parent.size());
@@ -118,7 +119,7 @@ void LimitFileNameLength(std::u16string& path)
 {
     const std::size_t slash = path.find_last_of(u"\\/");
     const std::u16string folder = slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
-    const char16_t separator = slash == std::u16string::npos ? u'\\' : path[slash];
+    const char16_t separator = slash == std::u16string::npos ? u'/' : path[slash];
     const std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
     const std::size_t dot = name.find_last_of(u'.');
     if (dot == std::u16string::npos)
@@ -158,10 +159,10 @@ OnlineSize FitSizeInBox(OnlineSize picture, OnlineSize box)
 
 bool ToDisplayPath(std::u16string& path, const std::u16string& rootPath, const std::u16string& displayName)
 {
-    return ReplaceAll(path, rootPath, u"\\\\" + displayName);
+    return ReplacePrefix(path, rootPath, u'/', u"\\\\" + displayName, u'\\');
 }
 
 bool ToInternalPath(std::u16string& path, const std::u16string& rootPath, const std::u16string& displayName)
 {
-    return ReplaceAll(path, u"\\\\" + displayName, rootPath);
+    return ReplacePrefix(path, u"\\\\" + displayName, u'\\', rootPath, u'/');
 }

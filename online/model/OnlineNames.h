@@ -32,7 +32,8 @@ struct OnlineSize {
 /// The largest size of the picture's aspect inside the box, each side at least 1.
 OnlineSize FitSizeInBox(OnlineSize picture, OnlineSize box);
 
-/// Every occurrence of the root path becomes two backslashes and the display name; true when
-/// something was replaced. ToInternalPath is the reverse.
+/// A path below the root path is shown as two backslashes, the display name and the folders
+/// after it with backslashes between them ("\\Alice\Trips"); true when it was below the root.
+/// ToInternalPath is the reverse.
 bool ToDisplayPath(std::u16string& path, const std::u16string& rootPath, const std::u16string& displayName);
 bool ToInternalPath(std::u16string& path, const std::u16string& rootPath, const std::u16string& displayName);

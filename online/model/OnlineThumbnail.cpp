@@ -5,6 +5,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 
 int Half(int channel, int towards)
@@ -18,6 +20,22 @@ QRgb HalfColour(QRgb c, QRgb towards)
 }
 
 } // namespace
+
+QImage GammaCorrected(const QImage& picture, const GammaCurve& curve)
+{
+    if (picture.isNull() || std::fabs(curve.GetGamma() - 1.0) <= 0.001)
+        return picture;
+    QImage corrected =
+        picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < corrected.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(corrected.scanLine(y));
+        for (int x = 0; x < corrected.width(); ++x) {
+            const QRgb p = line[x];
+            line[x] = qRgba(curve.Map(BYTE(qRed(p))), curve.Map(BYTE(qGreen(p))), curve.Map(BYTE(qBlue(p))), qAlpha(p));
+        }
+    }
+    return corrected;
+}
 
 void BlendHalfWithColor(QImage& image, QRgb colour)
 {

@@ -3,6 +3,7 @@
 // is pending. The cache's own picture is never changed.
 
 #include "filemodel/DirEntryRefCountPtr.h"
+#include "imaging/GammaCurve.h"
 
 #include <QImage>
 #include <QSize>
@@ -22,6 +23,10 @@ QImage GetOnlineEntryThumbnail(IOnlineThumbnailCache* cache, const DirEntryRefCo
 /// Every colour half-way toward the colour: the channels of true-colour pictures, the palette of
 /// indexed ones (their indexes are no colours), the bytes of grey ones; other formats stay as they are.
 void BlendHalfWithColor(QImage& image, QRgb colour);
+
+/// The picture through the display gamma's curve, as a 32-bit copy with its alpha kept; the
+/// picture itself for gamma 1 (within 0.001) or a null picture.
+QImage GammaCorrected(const QImage& picture, const GammaCurve& curve);
 
 /// A folder's picture made of up to four of its pictures on a yellow gradient, height width * 2 / 3;
 /// each picture shrunk to fit its cell, keeping its aspect, and centred there. Null for width 0.

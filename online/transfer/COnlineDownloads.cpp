@@ -352,7 +352,7 @@ bool COnlineTransferController::RetryDownload(std::int32_t itemId, bool fromScra
     const std::u16string treePath = TreePath(item.sourcePath);
     OnlineNodePtr node = context->tree.FindNodeByPath(treePath);
     if (!node && context->folderLoader) {
-        const std::size_t slash = treePath.find_last_of(u'\\');
+        const std::size_t slash = treePath.find_last_of(u'/');
         if (slash != std::u16string::npos) {
             context->folderLoader->OpenPath(treePath.substr(0, slash), false, true);
             // Automatic retries run on transfer threads, where no dialog can end the wait.

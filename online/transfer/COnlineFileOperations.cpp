@@ -21,7 +21,7 @@ struct FileOperationRecord {
 
 std::u16string ParentPath(const std::u16string& path)
 {
-    const std::size_t slash = path.find_last_of(u'\\');
+    const std::size_t slash = path.find_last_of(u'/');
     return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
 }
 
@@ -131,7 +131,7 @@ bool COnlineFileOperations::RenameItem(const OnlineNodePtr& node, const std::u16
         return false;
     const std::u16string oldName = node->GetName();
     const std::u16string oldPath = node->GetPath();
-    const std::u16string newPath = ParentPath(oldPath) + u"\\" + newName;
+    const std::u16string newPath = ParentPath(oldPath) + u"/" + newName;
     const bool folder = node->IsFolder();
     GiveNodeName(context->tree, node, newPath);
     node->BeginBusy(3, false, true);
@@ -170,7 +170,7 @@ void COnlineFileOperations::OnRenameReply(COSAccessResults* results)
         if (results->status == 1) {
             context->notifier.NotifyNodeChanged(node, false, true, true);
         } else {
-            GiveNodeName(context->tree, node, ParentPath(node->GetPath()) + u"\\" + record->oldName);
+            GiveNodeName(context->tree, node, ParentPath(node->GetPath()) + u"/" + record->oldName);
             if (parent)
                 context->notifier.NotifyChildrenRenamed(parent, {node}, 0);
             context->notifier.NotifyNodeChanged(node, false, true, false);
@@ -274,7 +274,7 @@ bool COnlineFileOperations::CreateFolder(const std::u16string& name, const Onlin
     std::lock_guard guard(context->contextLock);
     if (parent->BusyKind == 3 || context->tree.FindChildByName(parent, name))
         return false;
-    const std::u16string path = parent->GetPath() + u"\\" + name;
+    const std::u16string path = parent->GetPath() + u"/" + name;
     OnlineNodePtr node = context->tree.AddChild(parent, COnlineEntry::Make(path, true), -1);
     if (!node)
         return false;
@@ -363,7 +363,7 @@ void PlaceNode(COnlineDataTree& tree, const OnlineNodePtr& node, const OnlineNod
         node->SubfolderState = 0;
         node->FileState = 0;
     }
-    tree.ReplaceNodeEntry(node, COnlineEntry::Make(folder->GetPath() + u"\\" + name, isFolder));
+    tree.ReplaceNodeEntry(node, COnlineEntry::Make(folder->GetPath() + u"/" + name, isFolder));
 }
 
 } // namespace
@@ -441,7 +441,7 @@ bool COnlineFileOperations::CopyNodes(const std::vector<OnlineNodePtr>& sources,
             }
         }
         OnlineNodePtr copy = context->tree.AddChild(
-            destination, COnlineEntry::Make(destination->GetPath() + u"\\" + name, source->IsFolder()), -1);
+            destination, COnlineEntry::Make(destination->GetPath() + u"/" + name, source->IsFolder()), -1);
         if (!copy)
             continue;
         copy->SetFolderId(-1);

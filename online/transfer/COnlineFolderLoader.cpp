@@ -4,6 +4,7 @@
 #include "online/client/COnlineStorageManager.h"
 #include "online/model/COnlineEntry.h"
 #include "online/transfer/COnlineManager.h"
+#include "online/transfer/OnlinePathForms.h"
 #include "online/transfer/OnlineSafeNames.h"
 
 #include <map>
@@ -22,16 +23,6 @@ struct ListingRequest {
     bool items;
     bool forced;
 };
-
-// The request service writes online paths with forward slashes; the tree keeps backslashes.
-CString ToServiceForm(const std::u16string& treePath)
-{
-    std::u16string path = treePath;
-    for (char16_t& c : path)
-        if (c == u'\\')
-            c = u'/';
-    return CString(path);
-}
 
 /// The record's own name below the listed folder (prefix: its path and a slash); empty when it is
 /// not one plain component.
@@ -81,7 +72,7 @@ bool COnlineFolderLoader::LoadFolder(const OnlineNodePtr& node, bool makeCurrent
     bool result = true;
     if (folders || items) {
         auto* request = new ListingRequest{this, node, folders, items, force};
-        const CString path = ToServiceForm(node->GetPath());
+        const CString path = ServicePath(node->GetPath());
         const auto user = reinterpret_cast<std::uintptr_t>(request);
         const DWORD timeout = static_cast<DWORD>(context->requestTimeout);
         context->listingRequests.fetch_add(1);
@@ -174,7 +165,7 @@ OnlineNodePtr COnlineFolderLoader::OpenPath(const std::u16string& path, bool mak
             return {};
         return node;
     }
-    const std::size_t slash = path.find_last_of(u'\\');
+    const std::size_t slash = path.find_last_of(u'/');
     if (slash == std::u16string::npos || slash < 2)
         return {};
     const std::u16string parentPath = path.substr(0, slash);
@@ -226,7 +217,7 @@ void COnlineFolderLoader::MergeListing(const OnlineNodePtr& node, bool folders, 
     if (!node->Entry || tree.FindNodeByPath(node->GetPath()) != node)
         return;
     const std::u16string base = node->GetPath();
-    std::u16string listed = ToServiceForm(base).Str();
+    std::u16string listed = base;
     if (listed.empty() || listed.back() != u'/')
         listed.push_back(u'/');
     struct Candidate {
@@ -250,7 +241,7 @@ void COnlineFolderLoader::MergeListing(const OnlineNodePtr& node, bool folders, 
             FILETIME time{};
             if (TimeDigitsToFileTime(record.modificationTime, time)) {
                 std::lock_guard timeGuard(m_timeLock);
-                m_itemTimes[OnlineLower(base + u"\\" + name)] = orquil::time::ToTicks(time);
+                m_itemTimes[OnlineLower(base + u"/" + name)] = orquil::time::ToTicks(time);
             }
             candidates.push_back({std::move(name), false, -1});
         }
@@ -283,7 +274,7 @@ void COnlineFolderLoader::MergeListing(const OnlineNodePtr& node, bool folders, 
             index.erase(it);
             continue;
         }
-        DirEntryRefCountPtr entry = COnlineEntry::Make(base + u"\\" + candidate.name, candidate.folder);
+        DirEntryRefCountPtr entry = COnlineEntry::Make(base + u"/" + candidate.name, candidate.folder);
         if (!entry)
             continue;
         OnlineNodePtr child = tree.AddChild(node, entry, -1);

@@ -110,7 +110,7 @@ void ParseAccountProfile(const CString& text, OnlineAccountProfileRecord& record
 // --- COnlineContext --------------------------------------------------------------------------
 
 COnlineContext::COnlineContext(COnlineServices* onlineServices, COptions* frameOptions, HWND frame)
-    : services(onlineServices), tree(COnlineEntry::Make(kOnlineRootPath, true)), frameWindow(frame),
+    : services(onlineServices), tree(COnlineEntry::Make(kOnlineStorageRoot, true)), frameWindow(frame),
       options(frameOptions)
 {
     if (options) {
@@ -186,10 +186,10 @@ bool COnlineContextHolder::IsDownloadAllowed() const
 
 CString COnlineContextHolder::GetAccountRootPath() const
 {
-    CString path(kOnlineRootPath);
+    CString path(kOnlineStorageRoot);
     const CString name = m_context->GetAccountFolderName();
     if (!name.IsEmpty()) {
-        path += u'\\';
+        path += u'/';
         path += name;
     }
     return path;

@@ -146,7 +146,7 @@ public:
     CString GetProfileID() const;
     bool IsUploadAllowed() const;
     bool IsDownloadAllowed() const;
-    /// "\\orquil-online-root", then "\" and the account folder name when there is one.
+    /// The online root ("//orquil-online-root"), then "/" and the account folder name when there is one.
     CString GetAccountRootPath() const;
 
     /// Changes the name until no child of the folder has it: Trip, Trip 1, Trip 2...; true when changed.
@@ -368,6 +368,7 @@ public:
     void SetDownloadCatalogue(IDownloadCatalogue* catalogue) { m_downloadCatalogue = catalogue; }
     /// Where uploaded items find their local files (null: they have none); it must outlive the manager.
     void SetUploadLocalFiles(IUploadLocalFiles* files);
+    IUploadLocalFiles* GetUploadLocalFiles() const { return m_localFiles; }
 
 private:
     struct UploadPair {

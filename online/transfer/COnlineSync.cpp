@@ -91,10 +91,10 @@ bool COnlineFileOperations::SyncFolderPair(const SyncDefinition& definition, con
     if (!std::filesystem::is_directory(localRoot, error))
         return false;
     std::u16string onlinePath = context->tree.GetRoot()->GetPath();
-    if (definition.onlineFolder.empty() || definition.onlineFolder.front() != u'\\')
-        onlinePath += u'\\';
+    if (definition.onlineFolder.empty() || definition.onlineFolder.front() != u'/')
+        onlinePath += u'/';
     onlinePath += definition.onlineFolder;
-    while (onlinePath.size() > 1 && onlinePath.back() == u'\\')
+    while (onlinePath.size() > 1 && onlinePath.back() == u'/')
         onlinePath.pop_back();
 
     const bool addJpg = definition.direction == 1 &&
@@ -120,7 +120,6 @@ bool COnlineFileOperations::SyncFolderPair(const SyncDefinition& definition, con
         for (const OnlineNodePtr& child : context->tree.GetChildren(folder)) {
             const std::u16string path = child->GetPath();
             std::u16string relative = path.substr(onlinePath.size() + 1);
-            std::replace(relative.begin(), relative.end(), u'\\', u'/');
             if (child->IsFolder()) {
                 if (!definition.subfolders)
                     continue;
@@ -160,7 +159,7 @@ bool COnlineFileOperations::SyncFolderPair(const SyncDefinition& definition, con
             if (j < destination.size() && item.key == destination[j].key) {
                 if (!item.folder && (forced || item.time > destination[j].time + kOneSecond)) {
                     if (uploading)
-                        uploads[destination[j].path.substr(0, destination[j].path.find_last_of(u'\\'))].push_back(item.path);
+                        uploads[destination[j].path.substr(0, destination[j].path.find_last_of(u'/'))].push_back(item.path);
                     else
                         downloads.emplace_back(item.node, CString::FromUtf8(std::filesystem::path(CString(destination[j].path).ToUtf8()).parent_path().string()).Str());
                 }
@@ -177,9 +176,7 @@ bool COnlineFileOperations::SyncFolderPair(const SyncDefinition& definition, con
                 std::u16string parent = onlinePath;
                 if (!parentKey.empty()) {
                     // Only into online folders that exist: new local folders go up whole.
-                    std::u16string treeKey = parentKey;
-                    std::replace(treeKey.begin(), treeKey.end(), u'/', u'\\');
-                    parent += u"\\" + treeKey;
+                    parent += u"/" + parentKey;
                 }
                 uploads[parent].push_back(item.path);
             } else {

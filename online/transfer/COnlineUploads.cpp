@@ -216,7 +216,7 @@ OnlineNodePtr COnlineTransferController::AddUploadItem(const std::u16string& loc
         // A selected folder whose name is taken goes up as the next free "name N".
         MakeUniqueName(target, name);
     }
-    OnlineNodePtr node = context->tree.AddChild(target, COnlineEntry::Make(target->GetPath() + u"\\" + name, folder), -1);
+    OnlineNodePtr node = context->tree.AddChild(target, COnlineEntry::Make(target->GetPath() + u"/" + name, folder), -1);
     if (!node) {
         AddUploadProblem(2, name);
         return {};
@@ -643,7 +643,7 @@ bool COnlineTransferController::RetryUpload(std::int32_t itemId, bool fromScratc
     if (!transfers || !m_uploads.GetItem(itemId, item) || context->signedIn.load() == 0)
         return false;
     const std::u16string path = TreePath(item.destinationPath);
-    const std::size_t slash = path.find_last_of(u'\\');
+    const std::size_t slash = path.find_last_of(u'/');
     if (slash == std::u16string::npos)
         return false;
     // The target folder may not be listed yet after a sign-in: it is opened first, before any lock.

@@ -1,22 +1,11 @@
 #pragma once
-// The two spellings of an online path: the tree's, with backslashes, and the request service's,
-// with forward slashes.
+// The tree and the request service spell an online path the same way ("//orquil-online-root/u1/a.jpg");
+// these only change the string type between the two sides.
 
 #include "platform/base/CString.h"
 
-#include <algorithm>
 #include <string>
 
-inline CString ServicePath(const std::u16string& treePath)
-{
-    std::u16string path = treePath;
-    std::replace(path.begin(), path.end(), u'\\', u'/');
-    return CString(path);
-}
+inline CString ServicePath(const std::u16string& treePath) { return CString(treePath); }
 
-inline std::u16string TreePath(const CString& servicePath)
-{
-    std::u16string path = servicePath.Str();
-    std::replace(path.begin(), path.end(), u'/', u'\\');
-    return path;
-}
+inline std::u16string TreePath(const CString& servicePath) { return servicePath.Str(); }

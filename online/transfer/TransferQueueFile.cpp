@@ -1,5 +1,6 @@
 #include "online/transfer/TransferQueueFile.h"
 
+#include "core/PathFunctions.h"
 #include "core/ReplaceFileSafely.h"
 #include "online/transfer/ArchiveIO.h"
 
@@ -80,6 +81,9 @@ bool ReadItem(ArchiveReader& in, TransferItem& item)
         !in.ReadInt32(item.packageHeight) || !in.ReadInt32(item.originalSize) || !in.ReadInt32(item.packageSize) ||
         !in.ReadInt32(tableLength))
         return false;
+    // Older builds kept the online root with backslashes; local paths are left as they are.
+    item.sourcePath = CString(OnlineStoragePathFromStored(item.sourcePath.Str()));
+    item.destinationPath = CString(OnlineStoragePathFromStored(item.destinationPath.Str()));
     item.size = size;
     item.bytesDone = bytesDone;
     if (tableLength < 0)

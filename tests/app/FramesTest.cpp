@@ -7,6 +7,7 @@
 #include "browser/UpdateTypes.h"
 #include "filemodel/CDirEntryURL.h"
 #include "online/mode/COnlineFrameContent.h"
+#include "online/mode/OnlineStatusBar.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
@@ -291,6 +292,23 @@ TEST_F(FramesFixture, TheOnlineFrameShowsItsMenuOverTheStartingView)
         EXPECT_TRUE(shortcut->isEnabled()) << shortcut->key().toString().toStdString();
     }
     EXPECT_EQ(keys, (std::vector<QString>{"F5", "Alt+Left", "Alt+Right", "Alt+Home"}));
+}
+
+TEST_F(FramesFixture, TheOnlineFileViewsBusyAnimationIsInTheBarTheOnlineFrameShows)
+{
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(browser, true);
+    ASSERT_NE(online, nullptr);
+    ASSERT_TRUE(online->LoadFrame());
+    OnlineStatusBar* bar = online->GetContent()->GetStatusBar();
+    CBrowser* local = online->GetOnlineBrowser();
+    ASSERT_NE(local->GetBusyIndicator(), nullptr);
+    EXPECT_EQ(local->GetBusyIndicator(), bar->GetBusyAnimation());
+    EXPECT_EQ(local->GetBusyIndicator()->parentWidget(), bar);
+    // Placed by the bar: right-aligned with its margin.
+    bar->resize(700, 24);
+    local->LayoutBusyIndicator();
+    EXPECT_EQ(local->GetBusyIndicator()->geometry().right() + 1 + 10, 700);
 }
 
 TEST_F(FramesFixture, RunningTransfersKeepTheFrameOpen)

@@ -1,4 +1,5 @@
 #include "core/PathFunctions.h"
+#include "platform/base/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,41 @@ TEST(PathFunctions, PatternMatching)
     // Many stars over a long name stay quick: no retrying once the name ran out.
     std::u16string longName(200, u'a');
     EXPECT_FALSE(MatchPattern(longName.c_str(), u"*a*a*a*a*a*a*a*a*a*b"));
+}
+
+TEST(PathFunctions, OnlineStoragePaths)
+{
+    struct Case {
+        const char16_t* path;
+        bool online;
+    };
+    const Case cases[] = {
+        {u"//orquil-online-root", true},
+        {u"//orquil-online-root/", true},
+        {u"//orquil-online-root/u1/Trips/a.jpg", true},
+        {u"//orquil-online-rootx/a.jpg", false}, // another server's name
+        {u"/orquil-online-root/a.jpg", false},   // a local folder of that name
+        {u"//orquil-online-roo", false},
+        {u"", false},
+        {u"/home/u1/Pictures", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsOnlineStoragePath(c.path), c.online) << orquil::text::Utf16ToUtf8(c.path);
+
+    struct StoredCase {
+        const char16_t* stored;
+        const char16_t* path;
+    };
+    const StoredCase stored[] = {
+        {u"\\\\orquil-online-root\\u1\\Trips\\a.jpg", u"//orquil-online-root/u1/Trips/a.jpg"},
+        {u"\\\\orquil-online-root", u"//orquil-online-root"},
+        {u"//orquil-online-root/u1/a.jpg", u"//orquil-online-root/u1/a.jpg"},
+        {u"\\\\orquil-online-rootx\\a.jpg", u"\\\\orquil-online-rootx\\a.jpg"}, // another server's name
+        {u"/home/u1/a\\b.jpg", u"/home/u1/a\\b.jpg"},
+        {u"", u""},
+    };
+    for (const StoredCase& c : stored)
+        EXPECT_EQ(OnlineStoragePathFromStored(c.stored), c.path) << orquil::text::Utf16ToUtf8(c.stored);
 }
 
 } // namespace

@@ -102,7 +102,7 @@ TEST_F(SpecialFoldersTest, PicturesFallBackToDocumentsAndMissingFoldersStayEmpty
     EXPECT_FALSE(LookupSpecialFolder(u"Schreibtisch", parsed, list));
 }
 
-TEST(OnlineFolderStandInTest, IsOnlineStorageOfItsKindAndOtherwiseNeutral)
+TEST(OnlineFolderTest, IsOnlineStorageOfItsKindListsNothingAndTakesIconsByName)
 {
     SetFileIconIndexProvider([](const std::u16string& name, bool folder, bool open) {
         return folder ? (open ? 4 : 3) : (name.size() > 4 && name.substr(name.size() - 4) == u".jpg" ? 20 : 10);
@@ -115,9 +115,6 @@ TEST(OnlineFolderStandInTest, IsOnlineStorageOfItsKindAndOtherwiseNeutral)
     CDirRefTable table;
     EXPECT_TRUE(folder.ListContents({}, table, {}, nullptr)); // no entries, no error
     EXPECT_EQ(table.GetCount(), 0);
-    std::u16string message;
-    EXPECT_FALSE(folder.CanWriteFiles(u"/", message));
-    EXPECT_FALSE(folder.CanCreateFolders(u"/", message));
     EXPECT_FALSE(folder.AcceptsDrops());
     EXPECT_FALSE(folder.HasSubfolders({}, false, false, false));
     EXPECT_EQ(folder.OpenItemImage(nullptr, {}, 0), nullptr);
@@ -127,6 +124,50 @@ TEST(OnlineFolderStandInTest, IsOnlineStorageOfItsKindAndOtherwiseNeutral)
     EXPECT_EQ(folder.GetSystemIconIndex(false, false, nullptr, u"//orquil-online-root/u1/a.jpg", {}), 20);
     EXPECT_EQ(folder.GetSystemIconIndex(false, false, nullptr, u"//orquil-online-root/u1/a.txt", {}), 10);
     SetFileIconIndexProvider({});
+}
+
+TEST(OnlineFolderTest, EveryPermissionQuestionAnswersYesAndNothingIsMadeOnTheDisk)
+{
+    CRootDataManager manager;
+    manager.Roots().Init();
+    const std::u16string root(kOnlineRootText);
+    const DirEntryRefCountPtr folder = manager.Roots().GetOnlineDirEntry(root + u"/u1/Trips/", {}, true);
+    const DirEntryRefCountPtr file = manager.Roots().GetDirEntryFromPath(root + u"/u1/Trips/a.jpg");
+    ASSERT_FALSE(folder.IsNull());
+    ASSERT_FALSE(file.IsNull());
+    ASSERT_TRUE(folder->IsFolderOnline());
+    // Asked through the entries, as the file commands ask; no one is signed in.
+    struct Case {
+        const char* what;
+        bool answer;
+    };
+    int canDelete = 0, canRename = 0, canMove = 0, canCopy = 0, fileSystem = 0;
+    file->GetCapabilities(canDelete, canRename, canMove, canCopy, fileSystem);
+    const Case cases[] = {
+        {"rename a file", file->CanRename()},
+        {"delete a file", file->CanDelete()},
+        {"move a file", file->CanMove()},
+        {"copy a file", file->CanCopy()},
+        {"rename a folder", folder->CanRename()},
+        {"delete a folder", folder->CanDelete()},
+        {"new folder, shortcut and paste", folder->CanAddItems()},
+        {"create a subfolder", folder->TestCreateSubfolder()},
+        {"create files", folder->TestWritable()},
+        {"capabilities: delete", canDelete != 0},
+        {"capabilities: rename", canRename != 0},
+        {"capabilities: move", canMove != 0},
+        {"capabilities: copy", canCopy != 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(c.answer) << c.what;
+    // The folder answers yes but never acts on the local disk itself.
+    bool existed = true;
+    EXPECT_EQ(folder->CreateSubfolder(root + u"/u1/Trips/New Folder", existed), 0);
+    EXPECT_FALSE(existed);
+    EXPECT_FALSE(folder->SupportsFileWrites()) << "no local file is copied into an online folder";
+    CFileOperation copy(nullptr);
+    copy.kind = FileOperationKind::Copy;
+    EXPECT_EQ(folder->CopyInto(copy), kFileOpNotSupported);
 }
 
 TEST(FileFolderLinkTest, ALinkToAFolderLeadsToThatFolder)

@@ -65,6 +65,12 @@ TEST(OnlineSyncListFile, StoredBytes)
     one.Add(record);
     EXPECT_EQ(one.Serialize(), Stored("ZELONLINE_SYNCLIST_VER1.2") + Int32(1) + Stored("/home/a") + Stored("Trips/2012")
                                    + Int32(1) + Int32(7) + Int32(4) + Int32(3) + Stored("20120304050607") + Stored("END"));
+    // A list from an older build has "\" between the online folders: it reads in the "/" form.
+    COnlineSyncList old;
+    ASSERT_TRUE(old.Deserialize(Stored("ZELONLINE_SYNCLIST_VER1.2") + Int32(1) + Stored("/home/a") + Stored("Trips\\2012")
+                                + Int32(1) + Int32(7) + Int32(4) + Int32(3) + Stored("20120304050607") + Stored("END")));
+    EXPECT_EQ(old.GetRecord(1)->OnlinePath, u"Trips/2012");
+    EXPECT_EQ(old.FindByOnlinePath(u"Trips/2012"), 1u);
 
     // Lengths from 255 on take the three-byte form after the Unicode tag.
     struct LengthCase {
@@ -222,8 +228,8 @@ TEST(OnlineSyncStatus, OnlineEntriesByTheirPathText)
 {
     COnlineSyncList list;
     list.Add({u"/home/trips", u"Trips"});
-    list.Add({u"/home/file", u"Trips\\2012\\a.jpg"});
-    const std::u16string root = u"\\\\orquil-online-root\\alice\\";
+    list.Add({u"/home/file", u"Trips/2012/a.jpg"});
+    const std::u16string root = u"//orquil-online-root/alice/";
     struct StatusCase {
         std::u16string path;
         bool folder;
@@ -231,8 +237,8 @@ TEST(OnlineSyncStatus, OnlineEntriesByTheirPathText)
     };
     const StatusCase cases[] = {
         {root + u"Trips", true, SYNCSTATUS_SYNCFOLDER},
-        {root + u"Trips\\2012", true, SYNCSTATUS_INSYNCFOLDER},
-        {root + u"Trips\\2012\\a.jpg", false, SYNCSTATUS_INSYNCFOLDER},
+        {root + u"Trips/2012", true, SYNCSTATUS_INSYNCFOLDER},
+        {root + u"Trips/2012/a.jpg", false, SYNCSTATUS_INSYNCFOLDER},
         {root + u"Tripsx", true, SYNCSTATUS_NOTSYNCED},
         {root + u"trips", true, SYNCSTATUS_NOTSYNCED},
         {root + u"Trips", false, SYNCSTATUS_NOTSYNCED},
@@ -254,11 +260,11 @@ TEST(OnlineSyncStatus, OnlineEntriesByTheirPathText)
         std::u16string expected;
     };
     const PathCase paths[] = {
-        {u"\\\\root\\account\\Trips\\2012", u"Trips\\2012"},
-        {u"\\\\root\\account", u""},
-        {u"\\\\root", u""},
-        {u"\\Trips", u"Trips"},
-        {u"a\\\\b", u"a\\\\b"},
+        {u"//root/account/Trips/2012", u"Trips/2012"},
+        {u"//root/account", u""},
+        {u"//root", u""},
+        {u"/Trips", u"Trips"},
+        {u"a//b", u"a//b"},
         {u"Trips", u"Trips"},
     };
     for (const PathCase& c : paths)

@@ -3,6 +3,7 @@
 // runs: a label with a percentage, then a 16 x 16 animation of four frames. A click on it is
 // posted to the owning frame.
 
+#include "platform/gdi/WinGdi.h"
 #include "platform/widgets/CWnd.h"
 
 #include <array>

@@ -77,8 +77,8 @@ struct RefillScene {
     RefillScene()
     {
         COnlineDataTree& tree = model.GetDataTree();
-        model.current = tree.AddChild(tree.GetRoot(), COnlineEntry::Make(std::u16string(kOnlineRootPath) + u"\\Big", true), -1);
-        const std::u16string base = model.current->GetPath() + u"\\";
+        model.current = tree.AddChild(tree.GetRoot(), COnlineEntry::Make(std::u16string(kOnlineStorageRoot) + u"/Big", true), -1);
+        const std::u16string base = model.current->GetPath() + u"/";
         namesFile = orquil::bench::ScratchFolder("online-filelist") / "names.txt";
         std::ofstream out(namesFile);
         for (const std::u16string& name : ListingNames(FolderSize())) {
@@ -153,7 +153,7 @@ struct PaintScene {
             pictures.push_back(picture);
             const std::string name = "IMG_" + std::to_string(i) + ".jpg";
             auto node = tree.AddChild(tree.GetRoot(),
-                                      COnlineEntry::Make(std::u16string(kOnlineRootPath) + u"\\" +
+                                      COnlineEntry::Make(std::u16string(kOnlineStorageRoot) + u"/" +
                                                              std::u16string(name.begin(), name.end()),
                                                          false),
                                       -1);

@@ -36,7 +36,7 @@ TransferItem Job(std::int32_t id)
     job.size = 10'000'000;
     job.secondsLeft = 90;
     job.rate = 120.0;
-    job.destinationPath = CString(u"\\\\orquil-online-root\\Trip\\IMG_" + std::u16string(QString::number(id).toStdU16String()) + u".jpg");
+    job.destinationPath = CString(u"//orquil-online-root/Trip/IMG_" + std::u16string(QString::number(id).toStdU16String()) + u".jpg");
     return job;
 }
 

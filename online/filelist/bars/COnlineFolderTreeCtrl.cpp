@@ -154,7 +154,7 @@ int COnlineFolderTreeCtrl::CompareSorted(const SortedNode& a, const SortedNode& 
 COnlineFolderTreeCtrl::COnlineFolderTreeCtrl(COptions* options, COnlineModel* model, IUpdateOnlineStatusBar* statusBar,
                                              Observable* frameObservable, QWidget* parent)
     : CBaseTreeCtrl(nullptr, parent), m_options(options), m_model(model), m_statusBar(statusBar),
-      m_frameObservable(frameObservable), m_resolver(model ? model->GetRootPath() : std::u16string(kOnlineRootPath))
+      m_frameObservable(frameObservable), m_resolver(model ? model->GetRootPath() : std::u16string(kOnlineStorageRoot))
 {
 }
 
@@ -797,7 +797,7 @@ int COnlineFolderTreeCtrl::NameRoom(const std::u16string& parentPath)
 
 std::u16string COnlineFolderTreeCtrl::ParentPathOf(const std::u16string& path)
 {
-    const size_t slash = path.find_last_of(u'\\');
+    const size_t slash = path.find_last_of(u'/');
     if (slash != std::u16string::npos && slash > 1)
         return path.substr(0, slash);
     return path;

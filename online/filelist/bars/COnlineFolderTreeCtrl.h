@@ -149,7 +149,7 @@ public:
     int GetItemIcon(HTREEITEM item);
     /// The room for a folder name below a parent path (capped at 100).
     static int NameRoom(const std::u16string& parentPath);
-    /// The text before the last backslash when it lies past the second character, else the path.
+    /// The text before the last "/" when it lies past the second character, else the path.
     static std::u16string ParentPathOf(const std::u16string& path);
 
 protected:

@@ -30,7 +30,7 @@ std::u16string SyncListForm(COnlineModel* model, const std::u16string& path)
         if (const OnlineNodePtr root = model->GetDataTree().GetRoot()) {
             const std::u16string rootPath = root->GetPath();
             if (!rootPath.empty() && path.size() > rootPath.size() && path.compare(0, rootPath.size(), rootPath) == 0 &&
-                (path[rootPath.size()] == u'\\' || path[rootPath.size()] == u'/'))
+                path[rootPath.size()] == u'/')
                 return path.substr(rootPath.size() + 1);
         }
     }
@@ -47,11 +47,11 @@ bool IsInOnlineRoot(const std::u16string& path, const std::u16string& root)
         return true;
     // A sibling name that only begins like the root is outside it; so are empty, "." and ".."
     // steps, which could lead out of it.
-    if (path[root.size()] != u'\\')
+    if (path[root.size()] != u'/')
         return false;
     size_t start = root.size() + 1;
     while (true) {
-        const size_t end = path.find(u'\\', start);
+        const size_t end = path.find(u'/', start);
         const std::u16string_view step(path.data() + start, (end == std::u16string::npos ? path.size() : end) - start);
         if (step.empty() || step == u"." || step == u"..")
             return false;

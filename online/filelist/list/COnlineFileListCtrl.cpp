@@ -1245,7 +1245,7 @@ void COnlineFileListCtrl::StartDrag()
             allowed &= ~Qt::MoveAction;
         items.push_back({item->GetPath(), item->IsFolder()});
         urls.push_back(QUrl(QStringLiteral("orquil-online:") +
-                            QString::fromStdU16String(item->GetPath()).replace(QLatin1Char('\\'), QLatin1Char('/'))));
+                            QString::fromStdU16String(item->GetPath())));
     }
     if (!items.empty() && allowed != Qt::IgnoreAction) {
         auto* data = new QMimeData;

@@ -72,7 +72,7 @@ std::u16string OnlineFileItem::GetFolderPath()
     std::u16string path = GetPath();
     if (IsFolder())
         return path;
-    const std::size_t slash = path.rfind(u'\\');
+    const std::size_t slash = path.rfind(u'/');
     return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
 }
 

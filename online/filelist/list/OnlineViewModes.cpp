@@ -2,6 +2,7 @@
 
 #include "browser/CThumbnail.h"
 #include "online/filelist/list/COnlineFileListCtrl.h"
+#include "online/model/OnlineThumbnail.h"
 #include "options/COptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/ColorSchemes.h"
@@ -619,19 +620,7 @@ void ThumbnailViewMode::DrawCell(QPainter& painter, IOnlineFileListItem* item, c
 
 QImage ThumbnailViewMode::GammaCorrected(const QImage& picture) const
 {
-    if (picture.isNull() || std::fabs(m_gamma - 1.0) <= 0.001)
-        return picture;
-    QImage corrected = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                                          : QImage::Format_RGB32);
-    for (int y = 0; y < corrected.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(corrected.scanLine(y));
-        for (int x = 0; x < corrected.width(); ++x) {
-            const QRgb p = line[x];
-            line[x] = qRgba(m_curve.Map(BYTE(qRed(p))), m_curve.Map(BYTE(qGreen(p))), m_curve.Map(BYTE(qBlue(p))),
-                            qAlpha(p));
-        }
-    }
-    return corrected;
+    return ::GammaCorrected(picture, m_curve);
 }
 
 void ThumbnailViewMode::DrawFilePicture(QPainter& painter, const QImage& shownPicture, const RECT& area)

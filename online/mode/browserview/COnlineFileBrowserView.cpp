@@ -916,7 +916,7 @@ bool COnlineFileBrowserView::EditSyncPair(const std::u16string& localPath, const
         const std::u16string rootPath = root->GetPath();
         if (!rootPath.empty() && onlinePath.compare(0, rootPath.size(), rootPath) == 0) {
             syncForm = onlinePath.substr(rootPath.size());
-            while (!syncForm.empty() && (syncForm.front() == u'\\' || syncForm.front() == u'/'))
+            while (!syncForm.empty() && syncForm.front() == u'/')
                 syncForm.erase(syncForm.begin());
         }
     }
@@ -945,7 +945,7 @@ void COnlineFileBrowserView::AnnounceSyncPairs(const std::vector<SyncFolderRec>&
     for (const SyncFolderRec& pair : pairs) {
         if (pair.OnlinePath.empty())
             continue;
-        if (const OnlineNodePtr node = m_model.GetDataTree().FindNodeByPath(root->GetPath() + u"\\" + pair.OnlinePath))
+        if (const OnlineNodePtr node = m_model.GetDataTree().FindNodeByPath(root->GetPath() + u"/" + pair.OnlinePath))
             m_model.GetNotifier().NotifyNodeChanged(node, false, false, true);
     }
 }

@@ -3,6 +3,8 @@
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
 #include "core/ThreadLib.h"
+#include "core/ui/ProgressDialog.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "imageio/CFileSystemDataManager.h"
 #include "online/mode/OnlineTexts.h"
@@ -24,6 +26,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -74,12 +77,27 @@ void CollectShareFiles(const std::u16string& path, std::vector<std::u16string>& 
     }
 }
 
-bool PrepareShareEntries(const std::vector<std::u16string>& paths)
+bool PrepareShareEntries(const std::vector<std::u16string>& paths, QWidget* parent)
 {
-    for (const std::u16string& path : paths)
-        if (!QFileInfo::exists(Text16(path)))
-            return false;
-    return true;
+    ProgressDialog progress;
+    progress.Create(orquil::lang::GetResourceHandle(), parent, 0, 0, FALSE, FALSE, FALSE);
+    progress.SetTitleFromResource(979);
+    progress.ShowCancelButton(TRUE);
+    const int total = static_cast<int>(std::min<std::size_t>(paths.size(), 1u << 20)) * 100;
+    bool ready = true;
+    for (std::size_t i = 0; i < paths.size() && ready; ++i) {
+        const std::u16string& path = paths[i];
+        // An item of a volume that is not mounted is left to the upload, which reports it.
+        if (path.starts_with(u"<Unmounted ["))
+            continue;
+        progress.SetMessageText(CString(path));
+        const int from = static_cast<int>(std::min<std::size_t>(i, 1u << 20)) * 100;
+        progress.SetSubRange(from, from + 100, total);
+        progress.SetProgress(0, 100);
+        ready = progress.PumpMessages() && QFileInfo::exists(Text16(path));
+    }
+    progress.Destroy();
+    return ready;
 }
 
 QString MakeSharePageAddress(const std::u16string& webHost, std::int32_t folderId, const QString& recipients)
@@ -207,7 +225,7 @@ int COnlineSharingDlg::GetUploadFormat() const
 
 std::u16string COnlineSharingDlg::GetNewFolderPath() const
 {
-    return GetChosenParent().path + u"\\" + m_name->text().trimmed().toStdU16String();
+    return GetChosenParent().path + u"/" + m_name->text().trimmed().toStdU16String();
 }
 
 bool COnlineSharingDlg::Refuse(int stringId, const char* fallback, QWidget* field)
@@ -470,7 +488,7 @@ bool ShareSelectedFiles(QWidget* parent, IOnlineSharingService& service, const s
         if (prompts.message)
             prompts.message(id, text, false);
     };
-    if (!PrepareShareEntries(selection))
+    if (!PrepareShareEntries(selection, parent))
         return false;
     std::vector<std::u16string> files;
     for (const std::u16string& path : selection)
@@ -503,7 +521,7 @@ bool ShareSelectedFiles(QWidget* parent, IOnlineSharingService& service, const s
     const int chosenFormat = dialog.GetUploadFormat();
     if (prompts.writeUploadFormat)
         prompts.writeUploadFormat(chosenFormat);
-    if (!PrepareShareEntries(files))
+    if (!PrepareShareEntries(files, parent))
         return false;
     if (!UploadFilesForSharing(service, parent, files, folder, chosenFormat, prompts))
         return false;

@@ -94,8 +94,10 @@ inline constexpr int kMaxSharedFiles = 500;
 /// The pictures among the paths: a picture (not a RAW file) itself, a folder the pictures directly
 /// inside it (with descend), nothing deeper.
 void CollectShareFiles(const std::u16string& path, std::vector<std::u16string>& out, bool descend);
-/// Whether every path is there to be read.
-bool PrepareShareEntries(const std::vector<std::u16string>& paths);
+/// Under a progress window over parent (Cancel stops it): each path, in order, on the message
+/// line while it is looked at; false once one is not there to be read or the user cancelled.
+/// Paths of a volume that is not mounted are passed over.
+bool PrepareShareEntries(const std::vector<std::u16string>& paths, QWidget* parent);
 /// "http://host/share_folder.php?folderid=%d&email=%s", the recipients percent-encoded.
 QString MakeSharePageAddress(const std::u16string& webHost, std::int32_t folderId, const QString& recipients);
 /// The valid addresses of the recipients, joined with ", ".
@@ -118,7 +120,7 @@ public:
     CThumbnailListCtrl* GetThumbnails() const { return m_thumbnails; }
     int GetUploadFormat() const;
     const SharingFolder& GetChosenParent() const;
-    /// The new folder: the chosen parent, a backslash and the name.
+    /// The new folder: the chosen parent, "/" and the name.
     std::u16string GetNewFolderPath() const;
     void SetNameLimit();
 

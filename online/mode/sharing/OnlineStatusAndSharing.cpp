@@ -3,9 +3,12 @@
 #include "online/mode/COnlineModalWebDlg.h"
 #include "online/mode/OnlineTexts.h"
 #include "online/model/OnlineNames.h"
+#include "online/model/OnlineThumbnail.h"
 #include "online/transfer/COnlineManager.h"
 #include "options/COptions.h"
+#include "options/ModeOptions.h"
 #include "options/OnlineOptions.h"
+#include "options/ThumbnailOptions.h"
 
 #include <QFileDialog>
 #include <QLayout>
@@ -18,7 +21,7 @@ namespace {
 
 std::u16string ParentOf(const std::u16string& path, std::u16string* name)
 {
-    const std::size_t slash = path.find_last_of(u'\\');
+    const std::size_t slash = path.find_last_of(u'/');
     if (slash == std::u16string::npos) {
         if (name)
             *name = path;
@@ -244,10 +247,45 @@ void OnlineStatusAndSharing::ShowTransferStatus()
     m_statusWindow->ShowTransferWindow();
 }
 
+ThumbnailSource MakeFamilyThumbnailSource(IUploadLocalFiles* files, COptions* options)
+{
+    if (!files)
+        return ReadFileThumbnail;
+    // The browser's box while no options say otherwise: "ThumbWidth" 130 at "ThumbAspect" 0.75.
+    ThumbnailBoxSize box = ComputeThumbnailBoxSize(130, 0.75f);
+    double gamma = 1.0;
+    if (options) {
+        {
+            auto ref = options->GetThumbnailOptions();
+            auto guard = ref.GetGuard();
+            if (const CThumbnailOptions* thumbnails = guard.Lock())
+                box = thumbnails->GetThumbnailBoxSize(false);
+        }
+        auto ref = options->GetDisplayOptions();
+        auto guard = ref.GetGuard();
+        if (const CDisplayOptions* display = guard.Lock(); display && display->UseGamma)
+            gamma = display->GammaVal;
+    }
+    auto curve = std::make_shared<GammaCurve>();
+    curve->SetGamma(gamma);
+    const QSize size(box.width, box.height);
+    return [files, size, curve](const QString& path, QSize) {
+        const DirEntryRefCountPtr entry = files->GetLocalEntry(path.toStdU16String());
+        QImage thumbnail;
+        if (entry.IsNull() || !files->GetLocalThumbnail(entry, size, thumbnail, true))
+            return QImage();
+        // A step that fails keeps the thumbnail as it was.
+        QImage corrected = GammaCorrected(thumbnail, *curve);
+        return corrected.isNull() ? thumbnail : corrected;
+    };
+}
+
 bool OnlineStatusAndSharing::ShareFiles(const std::vector<std::u16string>& selection, QWidget* parent)
 {
     QWidget* owner = parent ? parent : m_frame;
-    return ShareSelectedFiles(owner, m_sharing, selection, DefaultSharingPrompts(owner));
+    SharingPrompts prompts = DefaultSharingPrompts(owner);
+    prompts.thumbnails = MakeFamilyThumbnailSource(m_manager.GetUploadLocalFiles(), m_options);
+    return ShareSelectedFiles(owner, m_sharing, selection, prompts);
 }
 
 bool OnlineStatusAndSharing::OpenFolderSharePage(const std::u16string& folderPath, QWidget* parent)

@@ -10,7 +10,14 @@
 
 class COnlineManager;
 class COptions;
+class IUploadLocalFiles;
 class QPushButton;
+
+/// The sharing list's pictures as the browser's: each file's thumbnail from the family's cache at
+/// the browser's thumbnail size, through the display gamma when that is on; the list shrinks them
+/// into its box. The options are read here, once: the list asks on its render thread. Without the
+/// family's files the list reads the files themselves.
+ThumbnailSource MakeFamilyThumbnailSource(IUploadLocalFiles* files, COptions* options);
 
 /// The sharing service over the online manager.
 class COnlineManagerSharingService : public IOnlineSharingService {

@@ -625,6 +625,56 @@ TEST_F(FileOperationDeleteTest, ADeleteThatFailsForOneItemStillRecordsTheOthersT
     EXPECT_TRUE(m_manager.deleted[0].broadcast);
 }
 
+TEST_F(FileOperationDeleteTest, OnlineItemsAreNeverTakenForLocalFiles)
+{
+    // The file system would read these paths from its own root; they name items of the service.
+    const fs::path online = "//orquil-online-root/u1/Trips";
+    struct Case {
+        const char* what;
+        FileOperationKind kind;
+        std::vector<fs::path> items;
+        fs::path destination;
+    };
+    const Case cases[] = {
+        {"delete an online file", FileOperationKind::Delete, {online / "a.jpg"}, {}},
+        {"delete a local file with an online one", FileOperationKind::Delete, {Source() / "photo.jpg", online / "a.jpg"},
+         {}},
+        {"rename an online file", FileOperationKind::Rename, {online / "a.jpg"}, {}},
+        {"copy a local file into an online folder", FileOperationKind::Copy, {Source() / "photo.jpg"}, online},
+        {"move a local file into the online root", FileOperationKind::Move, {Source() / "photo.jpg"},
+         "//orquil-online-root"},
+        {"move an online file into a local folder", FileOperationKind::Move, {online / "a.jpg"}, Target()},
+        {"link an online file", FileOperationKind::CreateShortcut, {online / "a.jpg"}, Target()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make(Source() / "photo.jpg");
+        ProgressScript script;
+        CFileOperation set(&m_manager);
+        Prepare(set, c.kind, c.items, &script, c.destination);
+        set.newName = u"b.jpg";
+        EXPECT_EQ(set.Execute(), kFileOpNotSupported);
+        EXPECT_TRUE(script.questions.empty());
+        EXPECT_TRUE(m_prompt.Questions().empty()) << "nothing is asked of a set that is not run";
+        EXPECT_TRUE(fs::exists(Source() / "photo.jpg"));
+        EXPECT_TRUE(fs::is_empty(Target()));
+        EXPECT_TRUE(m_manager.deleted.empty());
+        EXPECT_TRUE(m_manager.renamed.empty());
+    }
+    // No new folder or shortcut is made there either; the refusal is shown.
+    std::u16string made;
+    EXPECT_EQ(CreateNewFolder(Entry(online), made), 0);
+    EXPECT_TRUE(made.empty());
+    EXPECT_EQ(CreateNewShortcut(nullptr, Entry(online)), 0);
+    EXPECT_EQ(m_prompt.Questions().size(), 2u);
+    // The same copy with local paths only is run.
+    Make(Source() / "photo.jpg");
+    CFileOperation set(&m_manager);
+    Prepare(set, FileOperationKind::Copy, {Source() / "photo.jpg"});
+    EXPECT_EQ(set.Execute(), 0);
+    EXPECT_TRUE(fs::exists(Target() / "photo.jpg"));
+}
+
 constexpr char kReadOnlyDeleteFolder[] = "ORQUIL_READONLY_DELETE_FOLDER";
 
 /// As an ordinary user: deletes photo.jpg of a folder that user may not change. 0 when the delete

@@ -1,10 +1,13 @@
 #include "online/mode/OnlineDialogs.h"
+#include "online/mode/OnlineStatusBar.h"
 #include "online/model/OnlineNames.h"
 #include "tests/online/model/FakeOnlineModel.h"
 #include "tests/support/TestApplication.h"
+#include "ui/bars/CAnimateControl.h"
 
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -261,6 +264,47 @@ TEST(OnlineStatusBar, TextsAndProgress)
     EXPECT_FALSE(bar.GetProgress().On) << "an update in the other view mode changes nothing";
     bar.UpdateSelectionInfo({QStringLiteral("3 items")});
     EXPECT_EQ(bar.GetPaneTexts(), QStringList{QStringLiteral("3 items")});
+}
+
+TEST(OnlineStatusBar, TheBusyAnimationShowsOverTheFileViewWhileItRunsAndStaysWithTheViewThatMadeIt)
+{
+    orquil::test::EnsureApplication();
+    AccountModel model;
+    int mode = 1;
+    QPointer<CAnimateControl> animation;
+    {
+        OnlineStatusBar bar(nullptr, model, [&] { return mode; });
+        bar.resize(600, 24);
+        animation = bar.CreateBusyAnimation(nullptr);
+        ASSERT_FALSE(animation.isNull());
+        EXPECT_EQ(animation->parentWidget(), &bar);
+        EXPECT_EQ(bar.GetBusyAnimation(), animation.data());
+        bar.UpdateSelectionInfo({QStringLiteral("1 item")});
+        EXPECT_FALSE(animation->isVisibleTo(&bar)) << "not running";
+        animation->Start(false);
+        bar.UpdateSelectionInfo({QStringLiteral("2 items")});
+        EXPECT_TRUE(animation->isVisibleTo(&bar));
+        mode = 0;
+        bar.UpdateAccountInfo();
+        EXPECT_FALSE(animation->isVisibleTo(&bar)) << "the web view";
+        animation->Stop();
+
+        // Right-aligned, a margin of 10 on its right, 16 high in the middle of the bar.
+        bar.PlaceBusyAnimation();
+        EXPECT_EQ(animation->geometry().right() + 1 + 10, 600);
+        EXPECT_GE(animation->width() + 10, animation->GetPreferredWidth());
+        EXPECT_EQ(animation->y(), (bar.height() - 16) / 2);
+        EXPECT_EQ(animation->height(), 16);
+
+        // A second request replaces the first control.
+        const QPointer<CAnimateControl> first = animation;
+        animation = bar.CreateBusyAnimation(nullptr);
+        EXPECT_TRUE(first.isNull());
+    }
+    // A bar that goes first leaves the control to the view, which deletes it.
+    ASSERT_FALSE(animation.isNull());
+    EXPECT_EQ(animation->parentWidget(), nullptr);
+    delete animation.data();
 }
 
 } // namespace online_status_bar_test

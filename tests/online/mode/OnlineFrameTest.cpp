@@ -329,7 +329,7 @@ TEST_F(OnlineFrame, ASessionFrameSignsInThroughTheServicePages)
     // The upload page is cancelled and opens that online folder in the file view.
     control->View()->page()->runJavaScript(QStringLiteral("location.href = '/upload.php?path=/Albums/2012&x=1';"));
     ASSERT_TRUE(Pump([&] { return !model->opened.empty(); }));
-    EXPECT_EQ(model->opened.back(), std::u16string(kOnlineRootPath) + u"\\Albums\\2012");
+    EXPECT_EQ(model->opened.back(), std::u16string(kOnlineStorageRoot) + u"/Albums/2012");
     EXPECT_EQ(frame.GetViewMode(), COnlineFrameContent::kFileView);
     EXPECT_TRUE(model->GetCurrentFolder() && model->GetCurrentFolder()->GetName() == u"2012");
 

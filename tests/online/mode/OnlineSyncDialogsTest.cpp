@@ -181,7 +181,7 @@ TEST(OnlineSyncDialogs, ThePairDialogChecksItsTexts)
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.name;
         EXPECT_EQ(messages, c.message ? std::vector<int>{c.message} : std::vector<int>{}) << c.name;
         if (c.accepted) {
-            EXPECT_EQ(dialog.GetRecord().OnlinePath, u"Trips\\2012");
+            EXPECT_EQ(dialog.GetRecord().OnlinePath, u"Trips/2012");
             EXPECT_EQ(dialog.GetRecord().LocalPath, u"/home/u/Trips");
             EXPECT_EQ(dialog.GetRecord().SyncMode, 5);
         }
@@ -240,7 +240,7 @@ TEST(OnlineSyncDialogs, EditingPairsStoresNewAndChangedPairsOnly)
     EXPECT_FALSE(answer.hadSyncNow);
     EXPECT_EQ(answer.title, QStringLiteral("Edit Synchronised Folder"));
     EXPECT_EQ(answer.shownLocal, QStringLiteral("/home/u/Beach"));
-    EXPECT_EQ(list.GetRecord(beach)->OnlinePath, u"Beach\\2013");
+    EXPECT_EQ(list.GetRecord(beach)->OnlinePath, u"Beach/2013");
     EXPECT_EQ(list.GetRecord(beach)->SyncMode, 4);
 
     // Another pair's local folder: 339, nothing stored. Cancel: nothing. A reserved folder: 341, no dialog.
@@ -259,7 +259,7 @@ TEST(OnlineSyncDialogs, EditingPairsStoresNewAndChangedPairsOnly)
     std::vector<std::int32_t> ids;
     list.GetIds(ids);
     EXPECT_EQ(ids.size(), 2u);
-    EXPECT_EQ(changed, (std::vector<std::u16string>{U16(dir.path().filename()), u"Beach\\2013"}));
+    EXPECT_EQ(changed, (std::vector<std::u16string>{U16(dir.path().filename()), u"Beach/2013"}));
 
     // The manage dialog's Edit and Add open the same dialog.
     COnlineSyncManageDlg manage(nullptr, list, [] { return true; }, hooks.runner);
@@ -270,7 +270,7 @@ TEST(OnlineSyncDialogs, EditingPairsStoresNewAndChangedPairsOnly)
     answer = PairAnswer{};
     answer.online = QStringLiteral("Beach\\2014");
     manage.OnEdit();
-    EXPECT_EQ(list.GetRecord(beach)->OnlinePath, u"Beach\\2014");
+    EXPECT_EQ(list.GetRecord(beach)->OnlinePath, u"Beach/2014");
     answer = PairAnswer{};
     answer.local = QStringLiteral("/home/u/Hills");
     answer.online = QStringLiteral("Hills");

@@ -187,7 +187,7 @@ TEST(OnlineWebHooks, PageAddressesAndDigests)
     const PathCase paths[] = {
         {u"http://s/upload.php?path=/Albums/2012&x=1", true, u"/Albums/2012"},
         {u"http://s/upload.php?path=%2FReisen%2FM%C3%BCnchen", true, u"/Reisen/M\u00fcnchen"},
-        {u"http://s/upload.php?path=", true, u"\\"},
+        {u"http://s/upload.php?path=", true, u"/"},
         {u"http://s/upload.php?x=1", false, u""},
         {u"path=/a", false, u""},
     };

@@ -16,7 +16,7 @@ namespace online_test {
 
 class FakeOnlineModel : public COnlineModel {
 public:
-    FakeOnlineModel() : m_tree(COnlineEntry::Make(kOnlineRootPath, true)) {}
+    FakeOnlineModel() : m_tree(COnlineEntry::Make(kOnlineStorageRoot, true)) {}
     ~FakeOnlineModel() override { JoinWorkers(); }
 
     bool IsConnected() const override { return connected.load(); }
@@ -76,7 +76,7 @@ public:
     }
     COnlineDataTree& GetDataTree() override { return m_tree; }
     COnlineChangeNotifier& GetNotifier() override { return m_notifier; }
-    std::u16string GetRootPath() const override { return kOnlineRootPath; }
+    std::u16string GetRootPath() const override { return kOnlineStorageRoot; }
     std::u16string GetAccountDisplayName() const override { return u"Alice"; }
     std::u16string GetSignedInUserMD5() const override { return userMD5; }
     void RefreshClientProfile() override { ++profileRefreshes; }
@@ -84,7 +84,7 @@ public:
     // The folder operations record what was asked and answer as the test sets.
     bool CreateFolder(const std::u16string& name, const OnlineNodePtr& parent) override
     {
-        requests.push_back(u"create " + (parent ? parent->GetPath() : u"") + u"\\" + name);
+        requests.push_back(u"create " + (parent ? parent->GetPath() : u"") + u"/" + name);
         return acceptRequests;
     }
     bool RenameFolder(const OnlineNodePtr& folder, const std::u16string& name) override
@@ -141,7 +141,7 @@ public:
     /// A folder below a parent, by its name.
     OnlineNodePtr AddFolder(const OnlineNodePtr& parent, const std::u16string& name, bool folder = true)
     {
-        return m_tree.AddChild(parent, COnlineEntry::Make(parent->GetPath() + u"\\" + name, folder), -1);
+        return m_tree.AddChild(parent, COnlineEntry::Make(parent->GetPath() + u"/" + name, folder), -1);
     }
 
     /// Sends from another thread, as the client's workers do.

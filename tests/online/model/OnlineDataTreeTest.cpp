@@ -34,15 +34,15 @@ TEST(OnlineDataTree, InsertChildPositions)
         {-1, u"abX"}, {0, u"Xab"}, {1, u"aXb"}, {2, u"abX"}, {5, u"abX"},
     };
     for (const InsertCase& c : cases) {
-        COnlineDataTree tree(COnlineEntry::Make(u"\\\\root", true));
+        COnlineDataTree tree(COnlineEntry::Make(u"//root", true));
         const OnlineNodePtr root = tree.GetRoot();
-        tree.AddChild(root, COnlineEntry::Make(u"\\\\root\\a", false), -1);
-        tree.AddChild(root, COnlineEntry::Make(u"\\\\root\\b", false), -1);
-        tree.AddChild(root, COnlineEntry::Make(u"\\\\root\\X", false), c.position);
+        tree.AddChild(root, COnlineEntry::Make(u"//root/a", false), -1);
+        tree.AddChild(root, COnlineEntry::Make(u"//root/b", false), -1);
+        tree.AddChild(root, COnlineEntry::Make(u"//root/X", false), c.position);
         EXPECT_EQ(Names(tree, root), c.expected) << c.position;
     }
-    COnlineDataTree tree(COnlineEntry::Make(u"\\\\root", true));
-    const OnlineNodePtr first = tree.AddChild(tree.GetRoot(), COnlineEntry::Make(u"\\\\root\\only", false), 3);
+    COnlineDataTree tree(COnlineEntry::Make(u"//root", true));
+    const OnlineNodePtr first = tree.AddChild(tree.GetRoot(), COnlineEntry::Make(u"//root/only", false), 3);
     EXPECT_EQ(Names(tree, tree.GetRoot()), u"only");
     EXPECT_EQ(first->Serial, 1);
 }
@@ -55,19 +55,19 @@ TEST(OnlineDataTree, RemovingKeepsTheNeighboursLinkedAndTheNodeValid)
     };
     const RemoveCase cases[] = {{0, u"bc"}, {1, u"ac"}, {2, u"ab"}};
     for (const RemoveCase& c : cases) {
-        COnlineDataTree tree(COnlineEntry::Make(u"\\\\root", true));
+        COnlineDataTree tree(COnlineEntry::Make(u"//root", true));
         const OnlineNodePtr root = tree.GetRoot();
         std::vector<OnlineNodePtr> nodes;
         for (const char16_t* name : {u"a", u"b", u"c"})
-            nodes.push_back(tree.AddChild(root, COnlineEntry::Make(std::u16string(u"\\\\root\\") + name, true), -1));
-        tree.AddChild(nodes[c.index], COnlineEntry::Make(u"\\\\root\\x\\inner", false), -1);
+            nodes.push_back(tree.AddChild(root, COnlineEntry::Make(std::u16string(u"//root/") + name, true), -1));
+        tree.AddChild(nodes[c.index], COnlineEntry::Make(u"//root/x/inner", false), -1);
         const DirEntryRefCountPtr entry = nodes[c.index]->Entry;
         tree.RemoveNode(nodes[c.index], false);
         EXPECT_EQ(Names(tree, root), c.expected);
         EXPECT_FALSE(nodes[c.index]->Parent);
         EXPECT_FALSE(nodes[c.index]->FirstChild);
         EXPECT_FALSE(tree.FindNodeByEntry(entry));
-        EXPECT_EQ(nodes[c.index]->GetPath().substr(0, 7), u"\\\\root\\");
+        EXPECT_EQ(nodes[c.index]->GetPath().substr(0, 7), u"//root/");
     }
 }
 
@@ -76,7 +76,7 @@ TEST(OnlineDataTree, RemovingKeepsTheNeighboursLinkedAndTheNodeValid)
 TEST(OnlineDataTree, AnOnlineEntryAnswersTheKindTestsOfAFileItDoesNotHave)
 {
     for (const bool folder : {false, true}) {
-        const DirEntryRefCountPtr entry = COnlineEntry::Make(u"\\\\root\\a.jpg", folder);
+        const DirEntryRefCountPtr entry = COnlineEntry::Make(u"//root/a.jpg", folder);
         EXPECT_EQ(entry->IsFolder(0), folder);
         EXPECT_EQ(entry->IsFile(), !folder);
         EXPECT_FALSE(entry->IsShortcut());
@@ -153,15 +153,15 @@ TEST(OnlineDataTree, LookUps)
         std::u16string path;
         OnlineNodePtr expected;
     };
-    const std::u16string top = std::u16string(kOnlineRootPath) + u"\\";
+    const std::u16string top = std::u16string(kOnlineStorageRoot) + u"/";
     const PathCase paths[] = {
         {top + u"Trips", trips},
-        {top + u"TRIPS\\2012", year},
+        {top + u"TRIPS/2012", year},
         {top + u"tripsx", tripsx},
-        {top + u"Tripsx\\2012", OnlineNodePtr()},
-        {top + u"Trips\\2012\\a.JPG", picture},
+        {top + u"Tripsx/2012", OnlineNodePtr()},
+        {top + u"Trips/2012/a.JPG", picture},
         {top + u"Trip", OnlineNodePtr()},
-        {kOnlineRootPath, root},
+        {kOnlineStorageRoot, root},
     };
     for (const PathCase& c : paths)
         EXPECT_TRUE(tree.FindNodeByPath(c.path) == c.expected) << std::string(c.path.begin(), c.path.end());
@@ -184,16 +184,16 @@ TEST(OnlineDataTree, LookUps)
     // A folder emptied for a move keeps its place out of the index, then takes its new entry.
     tree.RemoveNode(year, true);
     EXPECT_FALSE(tree.FindNodeByEntry(year->Entry));
-    EXPECT_TRUE(tree.FindNodeByPath(top + u"Trips\\2012\\A.jpg").IsNull());
-    tree.ReplaceNodeEntry(year, COnlineEntry::Make(top + u"Tripsx\\2013", true));
-    EXPECT_TRUE(tree.FindNodeByPath(top + u"tripsx\\2013") == year);
+    EXPECT_TRUE(tree.FindNodeByPath(top + u"Trips/2012/A.jpg").IsNull());
+    tree.ReplaceNodeEntry(year, COnlineEntry::Make(top + u"Tripsx/2013", true));
+    EXPECT_TRUE(tree.FindNodeByPath(top + u"tripsx/2013") == year);
     EXPECT_TRUE(tree.FindNodeById(12) == year);
     year->SetFolderId(14);
     EXPECT_FALSE(tree.FindNodeById(12));
     EXPECT_TRUE(tree.FindNodeById(14) == year);
     tree.RemoveNode(year, false);
     EXPECT_FALSE(tree.FindNodeById(14));
-    EXPECT_TRUE(tree.FindNodeByPath(top + u"Tripsx\\2013").IsNull());
+    EXPECT_TRUE(tree.FindNodeByPath(top + u"Tripsx/2013").IsNull());
 }
 
 TEST(OnlineDataTree, BusyStates)
@@ -241,7 +241,7 @@ TEST(OnlineDataTree, ResetRootClearsEverything)
     COnlineDataTree& tree = model.GetDataTree();
     const OnlineNodePtr oldRoot = tree.GetRoot();
     const OnlineNodePtr folder = model.AddFolder(oldRoot, u"F");
-    tree.ResetRoot(COnlineEntry::Make(u"\\\\orquil-online-root\\alice", true));
+    tree.ResetRoot(COnlineEntry::Make(u"//orquil-online-root/alice", true));
     EXPECT_FALSE(tree.GetRoot() == oldRoot);
     EXPECT_TRUE(tree.GetRoot()->IsRoot());
     EXPECT_FALSE(tree.FindNodeByEntry(folder->Entry));
@@ -262,7 +262,7 @@ TEST(OnlineDataTree, FourThreadsInsertRemoveAndFind)
         threads.emplace_back([&, t] {
             const OnlineNodePtr mine = folders[static_cast<std::size_t>(t)];
             for (int i = 0; i < 300; ++i) {
-                const std::u16string path = mine->GetPath() + u"\\n" + std::u16string(1, char16_t(u'a' + i % 26));
+                const std::u16string path = mine->GetPath() + u"/n" + std::u16string(1, char16_t(u'a' + i % 26));
                 OnlineNodePtr node = tree.AddChild(mine, COnlineEntry::Make(path, i % 3 == 0), i % 4 - 1);
                 node->SetFolderId(1000 * t + i);
                 tree.FindNodeByPath(path);

@@ -156,12 +156,12 @@ TEST(OnlineNameRules, LengthLimits)
         int expected;
     };
     const RenameCase renames[] = {
-        {u"\\\\root\\a\\pic.jpeg", false, 105},
-        {u"\\\\root\\" + std::u16string(1990, u'p') + u"\\pic.jpg", false, 2047 - 4 - 1997},
-        {u"\\\\root\\" + std::u16string(2100, u'p') + u"\\pic.jpg", false, 0},
-        {u"\\\\root\\a\\Folder", true, 100},
+        {u"//root/a/pic.jpeg", false, 105},
+        {u"//root/" + std::u16string(1990, u'p') + u"/pic.jpg", false, 2047 - 4 - 1997},
+        {u"//root/" + std::u16string(2100, u'p') + u"/pic.jpg", false, 0},
+        {u"//root/a/Folder", true, 100},
         {u"noslash.jpg", false, 104},
-        {u"\\top.jpg", false, 104},
+        {u"/top.jpg", false, 104},
     };
     for (const RenameCase& c : renames)
         EXPECT_EQ(MaxRenameLength(c.path, c.folder), c.expected) << c.path.size();
@@ -200,14 +200,25 @@ TEST(OnlineNameRules, FileNameAndSizeHelpers)
     for (const FitCase& c : fits)
         EXPECT_EQ(FitSizeInBox(c.picture, c.box), c.expected) << c.picture.cx << "x" << c.picture.cy;
 
-    std::u16string path = u"\\\\orquil-online-root\\Trips";
-    EXPECT_TRUE(ToDisplayPath(path, kOnlineRootPath, u"Alice"));
+    std::u16string path = u"//orquil-online-root/Trips";
+    EXPECT_TRUE(ToDisplayPath(path, kOnlineStorageRoot, u"Alice"));
     EXPECT_EQ(path, u"\\\\Alice\\Trips");
-    EXPECT_TRUE(ToInternalPath(path, kOnlineRootPath, u"Alice"));
-    EXPECT_EQ(path, u"\\\\orquil-online-root\\Trips");
+    EXPECT_TRUE(ToInternalPath(path, kOnlineStorageRoot, u"Alice"));
+    EXPECT_EQ(path, u"//orquil-online-root/Trips");
     std::u16string outside = u"/home/a";
-    EXPECT_FALSE(ToDisplayPath(outside, kOnlineRootPath, u"Alice"));
+    EXPECT_FALSE(ToDisplayPath(outside, kOnlineStorageRoot, u"Alice"));
     EXPECT_EQ(outside, u"/home/a");
+    // Below an account's root every folder is shown after a backslash; another account that only
+    // begins like it stays as it is.
+    const std::u16string account = std::u16string(kOnlineStorageRoot) + u"/u1";
+    path = account + u"/Trips/2012";
+    EXPECT_TRUE(ToDisplayPath(path, account, u"Alice"));
+    EXPECT_EQ(path, u"\\\\Alice\\Trips\\2012");
+    EXPECT_TRUE(ToInternalPath(path, account, u"Alice"));
+    EXPECT_EQ(path, account + u"/Trips/2012");
+    path = std::u16string(kOnlineStorageRoot) + u"/u10/Trips";
+    EXPECT_FALSE(ToDisplayPath(path, account, u"Alice"));
+    EXPECT_EQ(path, std::u16string(kOnlineStorageRoot) + u"/u10/Trips");
 }
 
 std::string Utf16(const std::u16string& text)
@@ -223,10 +234,10 @@ std::string Utf16(const std::u16string& text)
 TEST(OnlineDragFormat, BlockBytes)
 {
     const std::vector<OnlineClipboardFileItem> items = {
-        {u"\\\\r\\a.jpg", false}, {u"\\\\r\\b.png", false}, {u"\\\\r\\Folder", true}};
+        {u"//r/a.jpg", false}, {u"//r/b.png", false}, {u"//r/Folder", true}};
     const std::string block = EncodeOnlineItems(items);
     const std::string nul("\0\0", 2);
-    EXPECT_EQ(block, Utf16(u"\\\\r\\a.jpg") + nul + Utf16(u"\\\\r\\b.png") + nul + Utf16(u"\\\\r\\Folder")
+    EXPECT_EQ(block, Utf16(u"//r/a.jpg") + nul + Utf16(u"//r/b.png") + nul + Utf16(u"//r/Folder")
                          + Utf16(kOnlineFolderTag) + nul + nul);
     EXPECT_EQ(block.size(), 2u * (1 + 9 + 9 + 10 + 3 + 20));
     EXPECT_EQ(DecodeOnlineItems(block), items);
@@ -244,8 +255,8 @@ TEST(OnlineDragFormat, BlockBytes)
     };
     const DecodeCase cases[] = {
         {"only a NUL", nul, {}},
-        {"no final NUL", Utf16(u"\\\\r\\a") + nul, {}},
-        {"no terminator at all", Utf16(u"\\\\r\\a"), {}},
+        {"no final NUL", Utf16(u"//r/a") + nul, {}},
+        {"no terminator at all", Utf16(u"//r/a"), {}},
         {"odd length", Utf16(u"ab") + nul + nul + std::string(1, 'x'), {{u"ab", false}}},
         {"one byte", std::string(1, '\0'), {}},
         {"empty", std::string(), {}},
@@ -277,17 +288,17 @@ TEST(OnlineDragFormat, DropRules)
         std::u16string target;
         bool expected;
     };
-    const std::u16string r = u"\\\\orquil-online-root";
+    const std::u16string r = u"//orquil-online-root";
     const RuleCase cases[] = {
-        {"folder on itself", r + u"\\A", true, r + u"\\A", false},
-        {"folder on a subfolder", r + u"\\A", true, r + u"\\A\\B", false},
-        {"folder on its own parent", r + u"\\A\\B", true, r + u"\\A", false},
-        {"folder on a sibling", r + u"\\A\\B", true, r + u"\\A\\C", true},
-        {"folder on a sibling sharing a prefix", r + u"\\A", true, r + u"\\AB", true},
-        {"file on its own folder", r + u"\\A", false, r + u"\\A", false},
-        {"file elsewhere", r + u"\\A", false, r + u"\\B", true},
+        {"folder on itself", r + u"/A", true, r + u"/A", false},
+        {"folder on a subfolder", r + u"/A", true, r + u"/A/B", false},
+        {"folder on its own parent", r + u"/A/B", true, r + u"/A", false},
+        {"folder on a sibling", r + u"/A/B", true, r + u"/A/C", true},
+        {"folder on a sibling sharing a prefix", r + u"/A", true, r + u"/AB", true},
+        {"file on its own folder", r + u"/A", false, r + u"/A", false},
+        {"file elsewhere", r + u"/A", false, r + u"/B", true},
         {"empty item", u"", false, r, false},
-        {"empty target", r + u"\\A", true, u"", false},
+        {"empty target", r + u"/A", true, u"", false},
     };
     for (const RuleCase& c : cases)
         EXPECT_EQ(IsValidOnlineDropTarget(c.item, c.folder, c.target), c.expected) << c.name;
@@ -347,7 +358,7 @@ TEST(OnlineDragFormat, DropRules)
         std::u16string parent;
     };
     const ParentCase parents[] = {
-        {u"a\\b", true, u"a"}, {u"a\\\\b", true, u"a"}, {u"noslash", false, u""}, {u"\\top", false, u""}};
+        {u"a/b", true, u"a"}, {u"a//b", true, u"a"}, {u"noslash", false, u""}, {u"/top", false, u""}};
     for (const ParentCase& c : parents) {
         std::u16string parent;
         EXPECT_EQ(GetParentOnlinePath(c.path, parent), c.found) << Narrow(c.path);

@@ -75,9 +75,9 @@ TEST(OnlineThumbnail, NodesFallBackToTheirLocalFileThenWait)
     QImage local(8, 8, QImage::Format_RGB32);
     local.fill(Qt::red);
     cache.pictures[u"/home/u/a.jpg"] = local;
-    COnlineDataTree tree(COnlineEntry::Make(u"\\\\root", true));
+    COnlineDataTree tree(COnlineEntry::Make(u"//root", true));
     tree.SetThumbnailCache(&cache);
-    const OnlineNodePtr node = tree.AddChild(tree.GetRoot(), COnlineEntry::Make(u"\\\\root\\a.jpg", false), -1);
+    const OnlineNodePtr node = tree.AddChild(tree.GetRoot(), COnlineEntry::Make(u"//root/a.jpg", false), -1);
     QImage out;
     EXPECT_FALSE(tree.GetNodeThumbnail(node, {50, 50}, out, false));
     EXPECT_FALSE(tree.GetNodeThumbnail(node, {50, 50}, out, false));

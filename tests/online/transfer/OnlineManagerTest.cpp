@@ -1,3 +1,4 @@
+#include "core/PathFunctions.h"
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/CAsset.h"
@@ -5,14 +6,17 @@
 #include "imageio/Image.h"
 #include "online/client/COnlineLoginManager.h"
 #include "online/client/COnlineServices.h"
+#include "online/client/COnlineStorageAccessProtocol.h"
 #include "online/client/COnlineTransferManager.h"
 #include "online/model/COnlineEntry.h"
+#include "online/model/OnlineNames.h"
 #include "online/model/OnlinePackages.h"
 #include "online/transfer/COnlineManager.h"
 #include "online/transfer/OnlinePathForms.h"
 #include "online/transfer/TransferQueueFile.h"
 #include "options/COptions.h"
 #include "options/OnlineOptions.h"
+#include "options/OnlineSyncList.h"
 #include "tests/online/client/TlsServiceTestSupport.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestJpeg.h"
@@ -153,7 +157,7 @@ TEST_F(OnlineManagerTest, SignedOutTheManagerAsksNothingAndHasTheBareRoot)
     OnlineManagerPrompts prompts;
     prompts.confirmStopTransfers = [&](HWND, UINT, bool&) { return asked = true; };
     m_manager->SetPrompts(prompts);
-    EXPECT_EQ(m_manager->GetRootPath(), std::u16string(u"\\\\orquil-online-root"));
+    EXPECT_EQ(m_manager->GetRootPath(), std::u16string(u"//orquil-online-root"));
     EXPECT_TRUE(m_manager->EndOnlineSession(1));
     EXPECT_EQ(m_manager->SignOut(0, nullptr), TRUE);
     EXPECT_FALSE(asked);
@@ -249,7 +253,7 @@ TEST_F(OnlineSignInTest, SignInSetsTheRootAnnouncesItAndLoadsTheQueues)
         ASSERT_TRUE(orquil::test::WaitUntil([&] { return manager.GetContext()->signInPending.load() == 0; }));
         ASSERT_TRUE(manager.IsSignedIn());
         EXPECT_EQ(codes.Codes(), (std::vector<std::int32_t>{OCP_SIGNEDIN, OCP_ROOTREPLACED, OCP_ACCOUNTCHANGED}));
-        EXPECT_EQ(manager.GetRootPath(), std::u16string(u"\\\\orquil-online-root\\acct42"));
+        EXPECT_EQ(manager.GetRootPath(), std::u16string(u"//orquil-online-root/acct42"));
         EXPECT_EQ(manager.GetDataTree().GetRoot()->GetPath(), manager.GetRootPath());
         EXPECT_EQ(manager.GetProfileID(), CString(u"p7"));
         EXPECT_TRUE(manager.IsStorageNearlyFull());
@@ -400,6 +404,65 @@ std::string Rule(const std::string& results, int times = 1)
     return R"({"kind": "GetAssetsAndSubFolders", "times": )" + std::to_string(times) + R"(, "results": ")" + results + "\"}";
 }
 
+// One spelling of an online path: what the service's listing puts in the tree is what the request
+// service, the address text, the saved transfer lists (also an older build's) and the sync list lead back to.
+TEST_F(OnlineListingTest, APathMadeFromAListingIsFoundByEveryPartThatKeepsOne)
+{
+    m_service->Script("[" + Rule(Listing({"Trips"}, {})) + "," + Rule(Listing({}, {"a.jpg"})) + "]");
+    COnlineDataTree& tree = m_manager->GetDataTree();
+    const OnlineNodePtr root = tree.GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    const OnlineNodePtr trips = tree.FindChildByName(root, u"Trips");
+    ASSERT_TRUE(trips);
+    ASSERT_TRUE(m_manager->BrowseFolder(trips, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    const OnlineNodePtr picture = tree.FindChildByName(trips, u"a.jpg");
+    ASSERT_TRUE(picture);
+
+    const std::u16string path = picture->GetPath();
+    EXPECT_EQ(m_manager->GetRootPath(), std::u16string(kOnlineStorageRoot) + u"/u1");
+    EXPECT_EQ(path, std::u16string(kOnlineStorageRoot) + u"/u1/Trips/a.jpg");
+    EXPECT_TRUE(IsOnlineStoragePath(path));
+    EXPECT_EQ(COnlineStorageAccessProtocol::ToServicePath(ServicePath(path), u"u1", false), CString(u"/Trips/a.jpg"));
+    EXPECT_EQ(TreePath(COnlineStorageAccessProtocol::ToLocalPath(u"/Trips/a.jpg", u"u1")), path);
+
+    // The address text keeps its own form and leads back to the node.
+    const std::u16string name = m_manager->GetAccountDisplayName();
+    std::u16string shown = path;
+    ASSERT_TRUE(ToDisplayPath(shown, m_manager->GetRootPath(), name));
+    EXPECT_EQ(shown, u"\\\\" + name + u"\\Trips\\a.jpg");
+    ASSERT_TRUE(ToInternalPath(shown, m_manager->GetRootPath(), name));
+    EXPECT_EQ(tree.FindNodeByPath(shown), picture);
+
+    // Saved transfer lists, and one an older build wrote with backslashes.
+    TransferItemList saved(TransferItemList::kDownloads);
+    TransferItem item;
+    item.itemId = 1;
+    item.state = TRANSFER_ITEM_STOPPED;
+    item.sourcePath = ServicePath(path);
+    item.destinationPath = u"/pics/a.jpg";
+    saved.Add(item);
+    item.itemId = 2;
+    std::u16string old = path;
+    std::replace(old.begin(), old.end(), u'/', u'\\');
+    item.sourcePath = CString(old);
+    saved.Add(item);
+    const CString file = CString::FromUtf8((m_folder.path() / "paths.dat").string());
+    ASSERT_TRUE(TransferQueueFile::Write(saved, file));
+    TransferItemList back(TransferItemList::kDownloads);
+    ASSERT_TRUE(TransferQueueFile::Read(back, file));
+    const std::vector<TransferItem> items = back.Snapshot();
+    ASSERT_EQ(items.size(), 2u);
+    for (const TransferItem& read : items)
+        EXPECT_EQ(tree.FindNodeByPath(TreePath(read.sourcePath)), picture) << read.itemId;
+
+    // The sync list keeps the folder below the account's root; joined again it is the tree's.
+    const std::u16string synced = ToSyncOnlinePath(trips->GetPath());
+    EXPECT_EQ(synced, u"Trips");
+    EXPECT_EQ(tree.FindNodeByPath(m_manager->GetRootPath() + u"/" + synced), trips);
+}
+
 TEST_F(OnlineListingTest, ListingsMergeInServiceOrderAndRefuseHostileNames)
 {
     m_service->Script("[" + Rule(Listing({"Trips", "..", "a/b", "."}, {"b.jpg", "a.jpg", "..\\\\x.jpg", "c.jpg"})) + "]");
@@ -436,7 +499,7 @@ TEST_F(OnlineListingTest, OpeningThreeLevelsBelowTheKnownFolderListsThemOneAfter
     ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
     ASSERT_TRUE(m_manager->WaitForRequests());
     const int before = Requests("GetAssetsAndSubFolders");
-    const std::u16string path = root->GetPath() + u"\\L1\\L2\\L3";
+    const std::u16string path = root->GetPath() + u"/L1/L2/L3";
     ASSERT_TRUE(m_manager->OpenFolderByPath(path, true, false));
     ASSERT_TRUE(m_manager->WaitForRequests());
     EXPECT_EQ(Requests("GetAssetsAndSubFolders") - before, 3);
@@ -465,7 +528,7 @@ TEST_F(OnlineListingTest, ALevelListedSlowlyIsWaitedForBehindTheProgressDialog)
     m_service->Script("[" + HeldListing(Listing({"L2"}, {})) + ", " + Rule(Listing({}, {"x.jpg"})) + "]");
     std::vector<UINT> shown;
     WaitBehindProgress(shown, false);
-    const std::u16string path = root->GetPath() + u"\\L1\\L2";
+    const std::u16string path = root->GetPath() + u"/L1/L2";
     const OnlineNodePtr found = m_manager->OpenPath(path, false, true);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->GetPath(), path);
@@ -786,7 +849,7 @@ TEST_F(OnlineListingTest, JobsTakenBeforeARefusalAreCancelledAndNeverCounted)
     stopped.itemId = 1;
     stopped.state = TRANSFER_ITEM_STOPPED;
     stopped.sourcePath = CString::FromUtf8((local.path() / "b.jpg").string());
-    stopped.destinationPath = ServicePath(root->GetPath() + u"\\b.jpg");
+    stopped.destinationPath = ServicePath(root->GetPath() + u"/b.jpg");
     stopped.size = std::int64_t{3} << 30;
     m_manager->GetUploadList().Add(stopped);
 
@@ -875,7 +938,7 @@ TEST_F(OnlineListingTest, ResumeRestartsStoppedThenFailedUploadsAndDeferredOnesW
     const std::filesystem::path cache = m_folder.path() / "UploadCache";
     std::filesystem::create_directories(cache);
     orquil::test::WriteFile(cache / "ZIP0000ABCD.zip", std::string(70000, 'z'));
-    const std::u16string trip = m_manager->GetRootPath() + u"\\Trip\\";
+    const std::u16string trip = m_manager->GetRootPath() + u"/Trip/";
     auto saved = [&](std::int32_t id, std::int32_t state, const char* name, const char* package) {
         TransferItem item;
         item.itemId = id;
@@ -942,7 +1005,7 @@ protected:
         m_root = m_manager->GetDataTree().GetRoot();
         for (auto [name, folder] : {std::pair{u"Trip", true}, std::pair{u"Trip 1", true}, std::pair{u"a.png.jpg", false},
                                     std::pair{u"photo.jpg", false}, std::pair{u"busy.jpg", false}})
-            m_manager->GetDataTree().AddChild(m_root, COnlineEntry::Make(m_root->GetPath() + u"\\" + name, folder), -1);
+            m_manager->GetDataTree().AddChild(m_root, COnlineEntry::Make(m_root->GetPath() + u"/" + name, folder), -1);
     }
     std::unique_ptr<COnlineManager> m_manager;
     OnlineNodePtr m_root;
@@ -950,9 +1013,9 @@ protected:
 
 TEST_F(CollisionTest, UniqueNamesCountUpFromTheTrailingNumber)
 {
-    m_manager->GetDataTree().AddChild(m_root, COnlineEntry::Make(m_root->GetPath() + u"\\Trip 12abc", true), -1);
-    m_manager->GetDataTree().AddChild(m_root, COnlineEntry::Make(m_root->GetPath() + u"\\Trip abc", true), -1);
-    m_manager->GetDataTree().AddChild(m_root, COnlineEntry::Make(m_root->GetPath() + u"\\ 5", true), -1);
+    m_manager->GetDataTree().AddChild(m_root, COnlineEntry::Make(m_root->GetPath() + u"/Trip 12abc", true), -1);
+    m_manager->GetDataTree().AddChild(m_root, COnlineEntry::Make(m_root->GetPath() + u"/Trip abc", true), -1);
+    m_manager->GetDataTree().AddChild(m_root, COnlineEntry::Make(m_root->GetPath() + u"/ 5", true), -1);
     struct Case {
         const char16_t* name;
         const char16_t* unique;
@@ -1106,7 +1169,7 @@ TEST_F(OnlineListingTest, ADropOnAStoppedDownloadGoesOnInItsOwnCacheFile)
     TransferItem stopped;
     stopped.itemId = 1;
     stopped.state = TRANSFER_ITEM_STOPPED;
-    stopped.sourcePath = ServicePath(root->GetPath() + u"\\a.jpg");
+    stopped.sourcePath = ServicePath(root->GetPath() + u"/a.jpg");
     stopped.destinationPath = CString::FromUtf8((dest / "a.jpg").string());
     stopped.cachePath = CString::FromUtf8(partial.string());
     stopped.size = static_cast<std::int64_t>(package.size());
@@ -1175,7 +1238,7 @@ TEST_F(OnlineListingTest, ARetriedDownloadWaitsForItsFolderBehindTheProgressDial
     TransferItem failed;
     failed.itemId = 1;
     failed.state = TRANSFER_ITEM_FAILED;
-    failed.sourcePath = ServicePath(root->GetPath() + u"\\Trip\\a.jpg");
+    failed.sourcePath = ServicePath(root->GetPath() + u"/Trip/a.jpg");
     failed.destinationPath = CString::FromUtf8((work.path() / "dest" / "a.jpg").string());
     m_manager->GetDownloadList().Add(failed);
     const std::string heldListing = "[" + HeldListing(Listing({}, {"a.jpg"})) + "]";

@@ -53,7 +53,7 @@ TransferItem Item(std::int32_t id, std::int32_t state, std::vector<std::int32_t>
     item.itemId = id;
     item.state = state;
     item.sourcePath = u"/pics/a.jpg";
-    item.destinationPath = u"\\\\orquil-online-root\\acct42\\Trip\\a.jpg";
+    item.destinationPath = u"//orquil-online-root/acct42/Trip/a.jpg";
     item.size = 200000;
     item.bytesDone = 65536;
     item.uploadType = 3;
@@ -75,7 +75,7 @@ TEST(TransferQueueFile, ThreeItemsAreWrittenFieldByFieldInAscendingIds)
     TransferItem a;
     a.itemId = 9;
     a.state = TRANSFER_ITEM_STOPPED;
-    a.sourcePath = u"\\\\orquil-online-root\\u\\x.png";
+    a.sourcePath = u"//orquil-online-root/u/x.png";
     a.destinationPath = u"/d/x.png";
     a.cachePath = u"/c/1.bin";
     a.size = 131072;
@@ -107,7 +107,7 @@ TEST(TransferQueueFile, ThreeItemsAreWrittenFieldByFieldInAscendingIds)
     expected += I32(2) + Str("") + Str("p") + Str("") + Str("") + I32(1) + I32(3) + session + I32(0) + I32(0) +
                 I32(1) + I32(1024) + I32(768) + I32(5) + I32(6) + I32(0);
     // Item 9: stopped keeps its table; the taken block is saved as pending.
-    expected += I32(9) + Str("\\\\orquil-online-root\\u\\x.png") + Str("") + Str("/d/x.png") + Str("/c/1.bin") +
+    expected += I32(9) + Str("//orquil-online-root/u/x.png") + Str("") + Str("/d/x.png") + Str("/c/1.bin") +
                 I32(0) + I32(3) + session + I32(131072) + I32(65536) + I32(1) + I32(0) + I32(0) + I32(0) + I32(0) +
                 I32(8) + I32(1) + I32(0);
     expected += Str("END");
@@ -147,7 +147,7 @@ TEST(TransferQueueFile, StatesAreMappedOnWritingAndOnlyFailedAndStoppedKeepTheir
             EXPECT_EQ(items[i].blockTable.GetCount(), 0u);
         }
         EXPECT_EQ(items[i].size, 200000);
-        EXPECT_EQ(items[i].destinationPath, CString(u"\\\\orquil-online-root\\acct42\\Trip\\a.jpg"));
+        EXPECT_EQ(items[i].destinationPath, CString(u"//orquil-online-root/acct42/Trip/a.jpg"));
     }
     EXPECT_EQ(recorder.added.size(), items.size());
 
@@ -219,6 +219,29 @@ TEST(TransferQueueFile, PackageFilesAreCheckedWhenTheQueueIsRead)
     EXPECT_EQ(items[1].blockTable.GetCount(), 0u);
     EXPECT_EQ(items[2].state, TRANSFER_ITEM_FAILED); // package gone
     EXPECT_EQ(items[2].blockTable.GetCount(), 0u);
+}
+
+TEST(TransferQueueFile, OnlinePathsFromOlderBuildsAreReadInTheSlashForm)
+{
+    ScopedTempDir folder;
+    TransferItemList list(TransferItemList::kUploads);
+    TransferItem upload = Item(1, TRANSFER_ITEM_STOPPED);
+    upload.destinationPath = u"\\\\orquil-online-root\\acct42\\Trip\\a.jpg";
+    list.Add(upload);
+    TransferItem download = Item(2, TRANSFER_ITEM_STOPPED);
+    download.sourcePath = u"\\\\orquil-online-root\\acct42\\Trip\\b.jpg";
+    download.destinationPath = u"/pics/b\\c.jpg"; // a local name: kept as it is
+    list.Add(download);
+    const CString file = Path(folder.path() / "q.dat");
+    ASSERT_TRUE(TransferQueueFile::Write(list, file));
+    TransferItemList back(TransferItemList::kUploads);
+    ASSERT_TRUE(TransferQueueFile::Read(back, file));
+    const std::vector<TransferItem> items = back.Snapshot();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].sourcePath, CString(u"/pics/a.jpg"));
+    EXPECT_EQ(items[0].destinationPath, CString(u"//orquil-online-root/acct42/Trip/a.jpg"));
+    EXPECT_EQ(items[1].sourcePath, CString(u"//orquil-online-root/acct42/Trip/b.jpg"));
+    EXPECT_EQ(items[1].destinationPath, CString(u"/pics/b\\c.jpg"));
 }
 
 TEST(TransferQueueFile, AFailedWriteKeepsTheOldFile)

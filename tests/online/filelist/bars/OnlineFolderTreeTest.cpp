@@ -1,6 +1,7 @@
 // The online folder tree over the fake online model: nodes, listings that arrive from a worker
 // thread, the pending new folder, renaming, and drops of local files and online items.
 
+#include "core/PathFunctions.h"
 #include "filemodel/CDirEntry.h"
 #include "online/filelist/bars/COnlineFolderTreeCtrl.h"
 #include "online/filelist/bars/OnlineFolderDrops.h"
@@ -35,7 +36,7 @@ namespace online_folder_tree_test {
 using online_test::FakeOnlineModel;
 using orquil::test::PumpUntil;
 
-const std::u16string kRoot = kOnlineRootPath;
+const std::u16string kRoot = kOnlineStorageRoot;
 
 void LoadTestBundle()
 {
@@ -122,7 +123,7 @@ TEST(OnlineFolderNodes, WhatEachNodeAllows)
         if (c.canDelete)
             expected.push_back(u"delete " + folder->GetPath());
         if (c.canCreate)
-            expected.push_back(u"create " + folder->GetPath() + u"\\Sub");
+            expected.push_back(u"create " + folder->GetPath() + u"/Sub");
         EXPECT_EQ(model.requests, expected);
     }
 }
@@ -148,7 +149,7 @@ TEST(OnlineFolderNodes, TheSyncListIsAskedForTheFolderBelowTheRoot)
     const OnlineNodePtr picture = model.AddFolder(trips, u"pic.jpg", false);
     COnlineSyncList list;
     const std::uint32_t tripsId = list.Add(SyncFolderRec(u"/home/u/Trips", u"Trips"));
-    const std::uint32_t yearId = list.Add(SyncFolderRec(u"/home/u/2012", u"Trips\\2012"));
+    const std::uint32_t yearId = list.Add(SyncFolderRec(u"/home/u/2012", u"Trips/2012"));
     // A whole node path is not how the list keeps a folder.
     list.Add(SyncFolderRec(u"/home/u/x", tripsx->GetPath()));
     const struct {
@@ -193,8 +194,8 @@ TEST(OnlineFolderNodes, CopyItemsHereUploadsLocalItemsAndCopiesOnlineOnes)
         std::vector<OnlineDragItem> items;
         std::u16string expected; // empty: nothing asked
     };
-    const std::u16string a = kRoot + u"\\A";
-    const std::u16string b = kRoot + u"\\B\\pic.jpg";
+    const std::u16string a = kRoot + u"/A";
+    const std::u16string b = kRoot + u"/B/pic.jpg";
     const Case cases[] = {
         {"local files",
          {{u"/home/u/one.jpg", false, false}, {u"/home/u/two.jpg", false, false}},
@@ -203,7 +204,7 @@ TEST(OnlineFolderNodes, CopyItemsHereUploadsLocalItemsAndCopiesOnlineOnes)
         {"the first item decides",
          {{b, false, true}, {u"/home/u/one.jpg", false, false}},
          u"copy " + b + u" /home/u/one.jpg -> " + a},
-        {"paths outside the online root", {{u"\\\\elsewhere\\x.jpg", false, true}, {kRoot + u"x\\y", true, true}}, u""},
+        {"paths outside the online root", {{u"//elsewhere/x.jpg", false, true}, {kRoot + u"x/y", true, true}}, u""},
         {"shortcuts",
          {{u"/home/u/link-good", false, false}, {u"/home/u/link-gone", false, false}, {u"/home/u/dir", true, false}},
          u"upload /home/u/target.jpg /home/u/dir -> " + a},
@@ -226,18 +227,29 @@ TEST(OnlineFolderNodes, PathsInsideTheOnlineRoot)
         bool inside;
     } cases[] = {
         {kRoot, true},
-        {kRoot + u"\\A", true},
-        {kRoot + u"\\A\\..pic.jpg", true},
-        {kRoot + u"x\\A", false},
-        {kRoot + u"\\", false},
-        {kRoot + u"\\A\\\\B", false},
-        {kRoot + u"\\..\\other", false},
-        {kRoot + u"\\A\\.", false},
-        {u"\\\\elsewhere\\A", false},
+        {kRoot + u"/A", true},
+        {kRoot + u"/A/..pic.jpg", true},
+        {kRoot + u"x/A", false},
+        {kRoot + u"/", false},
+        {kRoot + u"/A//B", false},
+        {kRoot + u"/../other", false},
+        {kRoot + u"/A/.", false},
+        {u"//elsewhere/A", false},
         {u"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsInOnlineRoot(c.path, kRoot), c.inside) << QString::fromStdU16String(c.path).toStdString();
+
+    // A folder the model made is inside the tree's root and is what the file model takes for an
+    // online path, so no local file command acts on it; the old backslash spelling is neither.
+    FakeOnlineModel model;
+    const std::u16string made = model.AddFolder(model.AddFolder(model.GetDataTree().GetRoot(), u"A"), u"B")->GetPath();
+    EXPECT_TRUE(IsInOnlineRoot(made, model.GetRootPath()));
+    EXPECT_TRUE(IsOnlineStoragePath(made));
+    std::u16string old = made;
+    std::replace(old.begin(), old.end(), u'/', u'\\');
+    EXPECT_FALSE(IsInOnlineRoot(old, model.GetRootPath()));
+    EXPECT_EQ(OnlineStoragePathFromStored(old), made);
 }
 
 TEST(OnlineFolderNodes, PlaceholderAndSpecialNodes)
@@ -453,7 +465,7 @@ TEST_F(OnlineFolderTree, NewFolderFromTheTreeAsksForAFreeNameAndRecordsThePendin
     tree->RunCommand(kCmdOnlineNewFolder);
     EXPECT_EQ(offered, orquil::lang::LoadString(21802) + u" 1");
     EXPECT_EQ(limit, 100);
-    EXPECT_EQ(model.requests, std::vector<std::u16string>{u"create " + rootData->GetPath() + u"\\Trips"});
+    EXPECT_EQ(model.requests, std::vector<std::u16string>{u"create " + rootData->GetPath() + u"/Trips"});
     EXPECT_TRUE(model.IsPendingParent(rootData));
 }
 
@@ -531,7 +543,7 @@ TEST_F(OnlineFolderTree, ListingForAWindowThatIsGoneIsFreed)
     // Posts still queued when the tree goes are freed with its queue (the sanitizer checks).
     const OnlineNodePtr a = model.AddFolder(rootData, u"A");
     model.GetNotifier().NotifyChildrenAdded(rootData, {a}, 1, 0);
-    model.GetNotifier().NotifyTreeReset(rootData, u"\\\\orquil-online-root\\A");
+    model.GetNotifier().NotifyTreeReset(rootData, u"//orquil-online-root/A");
     delete tree;
     tree = nullptr;
     QCoreApplication::processEvents();
@@ -713,7 +725,7 @@ TEST_F(OnlineFolderTree, OnlineDropsOnFolders)
         OnlineNodePtr target;
         DROPEFFECT expected;
     };
-    const std::u16string file = a->GetPath() + u"\\pic.jpg";
+    const std::u16string file = a->GetPath() + u"/pic.jpg";
     const Case cases[] = {
         {"a folder on itself", {a->GetPath(), true}, a, DROPEFFECT_NONE},
         {"a folder on its subfolder", {a->GetPath(), true}, a1, DROPEFFECT_NONE},
@@ -721,7 +733,7 @@ TEST_F(OnlineFolderTree, OnlineDropsOnFolders)
         {"a folder on a sibling", {a->GetPath(), true}, b, DROPEFFECT_MOVE},
         {"a file on its own folder", {file, false}, a, DROPEFFECT_NONE},
         {"a file on another folder", {file, false}, b, DROPEFFECT_MOVE},
-        {"a path outside the online root", {u"\\\\elsewhere\\A", true}, b, DROPEFFECT_NONE},
+        {"a path outside the online root", {u"//elsewhere/A", true}, b, DROPEFFECT_NONE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

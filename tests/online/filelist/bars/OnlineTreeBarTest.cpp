@@ -112,7 +112,7 @@ TEST_F(OnlineTreeBar, ADragRestingAtTheBottomEdgeScrollsTheTree)
     QScrollBar* own = tree->GetView()->verticalScrollBar();
     ASSERT_GT(own->maximum(), 0);
     QMimeData data;
-    SetOnlineItems(data, {{u"\\\\orquil-online-root\\Folder 1", true}});
+    SetOnlineItems(data, {{u"//orquil-online-root/Folder 1", true}});
     const int bottom = tree->GetViewport()->height() - 5;
     tree->DragEnter(data, MK_LBUTTON, POINT{50, 40});
     EXPECT_FALSE(tree->IsDropScrolling());

@@ -137,7 +137,7 @@ TEST_F(OnlineFileListControllerTest, RemovingANodeWhoseEntryChangedRemovesItsOwn
     const auto nodes = AddChildren(folder, {u"a.jpg", u"b.jpg", u"c.jpg"});
     AnnounceAdded(folder, nodes);
     // The service renamed b.jpg to z.jpg before the list was sorted again: its key moved.
-    model.GetDataTree().ReplaceNodeEntry(nodes[1], COnlineEntry::Make(folder->GetPath() + u"\\z.jpg", false));
+    model.GetDataTree().ReplaceNodeEntry(nodes[1], COnlineEntry::Make(folder->GetPath() + u"/z.jpg", false));
     AnnounceRemoved(folder, {nodes[1]});
     EXPECT_EQ(ShownNames(), (Names{u"a.jpg", u"c.jpg"}));
     ASSERT_EQ(view.removedCalls.size(), 1u);
@@ -181,7 +181,7 @@ TEST_F(OnlineFileListControllerTest, RecordsForOtherFoldersAndIgnoredCodesChange
     EXPECT_FALSE(controller->Update(&notifier, &downloaded));
 
     // Service answers with hostile contents are shown without a crash.
-    const auto odd = AddChildren(folder, {u"", u"a\\b.jpg", std::u16string(5000, u'x') + u".jpg"});
+    const auto odd = AddChildren(folder, {u"", u"a/b.jpg", std::u16string(5000, u'x') + u".jpg"});
     auto record = std::make_unique<OnlineChangeRecord>();
     record->Folder = folder;
     record->Nodes = odd;
@@ -262,7 +262,7 @@ TEST_F(OnlineFileListControllerTest, NewFolderNameLengthFollowsThePathLength)
         int limit;
     };
     for (const Case c : {Case{1990, 57}, Case{1900, 100}, Case{2046, 1}, Case{2047, 0}, Case{3000, 0}}) {
-        const std::u16string parentPath = folder->GetPath() + u"\\";
+        const std::u16string parentPath = folder->GetPath() + u"/";
         ASSERT_LT(parentPath.size(), c.pathLength);
         const OnlineNodePtr deep = model.AddFolder(folder, std::u16string(c.pathLength - parentPath.size(), u'd'));
         ASSERT_EQ(deep->GetPath().size(), c.pathLength);
@@ -317,7 +317,7 @@ TEST_F(OnlineFileListControllerTest, DropsGoToTheFolderRowOrTheShownFolder)
     AnnounceAdded(folder, nodes);
     const OnlineNodePtr elsewhere = model.AddFolder(root, u"Elsewhere");
     const auto moved = AddChildren(elsewhere, {u"m.jpg"});
-    const std::vector<DroppedItem> items{{moved[0]->GetPath(), false, true}, {u"\\\\nowhere\\x.jpg", false, true}};
+    const std::vector<DroppedItem> items{{moved[0]->GetPath(), false, true}, {u"//nowhere/x.jpg", false, true}};
 
     controller->MoveItemsInto(items, {0, 0});
     ASSERT_EQ(requests.moved.size(), 1u);

@@ -294,7 +294,7 @@ TEST_F(OnlineFileBrowserViewTest, TheListsRequestsReachTheModel)
     EXPECT_TRUE(requests.UploadLocal({u"/home/alice/x.jpg"}, trips));
     const std::vector<std::u16string> expected = {
         u"rename " + photo->GetPath() + u" b.jpg",
-        u"create " + trips->GetPath() + u"\\New",
+        u"create " + trips->GetPath() + u"/New",
         u"delete " + photo->GetPath(),
         u"copy " + photo->GetPath() + u" -> " + model.GetDataTree().GetRoot()->GetPath(),
         u"public " + trips->GetPath(),
@@ -356,11 +356,11 @@ TEST(OnlineTransferCommandsTest, DownloadsNeedAnIdleSelectionAndOnePlainLocalFol
     int source = 0;
     EXPECT_FALSE(CanDownloadSelection(view, model, source)); // no online focus
     view.onlineFocus = IOnlineTransferView::kOnlineTree;
-    view.treeEntry = COnlineEntry::Make(u"\\\\orquil-online-root", true);
+    view.treeEntry = COnlineEntry::Make(u"//orquil-online-root", true);
     view.treeUsable = false; // the root
     EXPECT_FALSE(CanDownloadSelection(view, model, source));
     view.treeUsable = true;
-    view.treeEntry = COnlineEntry::Make(u"\\\\orquil-online-root\\Trips", true);
+    view.treeEntry = COnlineEntry::Make(u"//orquil-online-root/Trips", true);
     EXPECT_TRUE(CanDownloadSelection(view, model, source));
     EXPECT_EQ(source, 3);
     view.singleFolder = false; // two folders shown at once
@@ -368,7 +368,7 @@ TEST(OnlineTransferCommandsTest, DownloadsNeedAnIdleSelectionAndOnePlainLocalFol
     view.singleFolder = true;
 
     view.onlineFocus = IOnlineTransferView::kOnlineList;
-    view.listSelection = Entries({{u"\\\\orquil-online-root\\a.jpg", false}, {u"\\\\orquil-online-root\\b.jpg", false}});
+    view.listSelection = Entries({{u"//orquil-online-root/a.jpg", false}, {u"//orquil-online-root/b.jpg", false}});
     view.listHasBusy = true;
     EXPECT_FALSE(CanDownloadSelection(view, model, source));
     view.listHasBusy = false;
@@ -527,7 +527,7 @@ TEST_F(OnlineFileBrowserViewTest, OnlineItemsDroppedOnTheLocalListAreDownloadedT
         data->setData(QString::fromLatin1(kOnlineFilesMimeType), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
         return std::unique_ptr<QMimeData>(data);
     };
-    const auto good = block({{photo->GetPath(), false}, {trips->GetPath(), true}, {u"\\\\elsewhere\\x.jpg", false}});
+    const auto good = block({{photo->GetPath(), false}, {trips->GetPath(), true}, {u"//elsewhere/x.jpg", false}});
     EXPECT_FALSE(view->CanDropOnlineItems(*good)); // signed out
     model.signedIn = true;
     view->singleFolder = false;
@@ -629,7 +629,7 @@ TEST_F(OnlineFileBrowserViewTest, AnOnlineFoldersSyncSettingsOpenItsOwnPairAndSt
     const COnlineSyncList& list = guard.Lock()->GetSyncList();
     const std::uint32_t id = list.FindByLocalPath(u"/home/alice/Trips");
     ASSERT_NE(id, 0u);
-    EXPECT_EQ(list.GetRecord(id)->OnlinePath, u"Trips\\2015");
+    EXPECT_EQ(list.GetRecord(id)->OnlinePath, u"Trips/2015");
     model.GetNotifier().RemoveObserver(&changes);
     EXPECT_EQ(changes.nodes, std::vector<const void*>{year.Get()});
 }

@@ -1,11 +1,19 @@
 #include "online/mode/sharing/CEmailEditCtrl.h"
+#include "core/ui/DialogTemplates.h"
+#include "core/ui/ProgressDialog.h"
 #include "online/mode/sharing/COnlineSharingDlg.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/kernel/CommandRunner.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -53,15 +61,15 @@ struct FakeSharingService : IOnlineSharingService {
     {
         if (!listable)
             return false;
-        out.push_back({u"\\\\orquil-online-root", u"\\\\Anna"});
+        out.push_back({u"//orquil-online-root", u"\\\\Anna"});
         for (const std::u16string& child : childFolders)
-            out.push_back({u"\\\\orquil-online-root\\" + child, u"\\\\Anna\\" + child});
+            out.push_back({u"//orquil-online-root/" + child, u"\\\\Anna\\" + child});
         return true;
     }
     bool BrowseFolderAndWait(const std::u16string&) override { return browsable; }
     std::vector<std::u16string> GetChildFolderNames(const std::u16string& path) override
     {
-        return path == u"\\\\orquil-online-root" ? childFolders : std::vector<std::u16string>{};
+        return path == u"//orquil-online-root" ? childFolders : std::vector<std::u16string>{};
     }
     void RemoveFinishedUploads() override
     {
@@ -192,7 +200,7 @@ TEST_F(SharingFixture, FiveHundredFilesAreSharedAndTheSharePageOpens)
     EXPECT_EQ(dialogFiles, 500);
     ASSERT_EQ(fake->rounds.size(), 1u);
     EXPECT_EQ(fake->rounds[0].size(), 500u);
-    EXPECT_EQ(fake->uploadFolders[0], u"\\\\orquil-online-root\\Trip\\Summer");
+    EXPECT_EQ(fake->uploadFolders[0], u"//orquil-online-root/Trip/Summer");
     EXPECT_EQ(storedFormat, 4) << "the format goes back as chosen";
     ASSERT_EQ(fake->pages.size(), 1u);
     EXPECT_EQ(fake->pages[0], u"http://share.test/share_folder.php?folderid=15&email=anna%40example.com%2C%20bob%40example.org");
@@ -250,7 +258,7 @@ TEST_F(SharingFixture, FailedUploadsAreRetriedAloneOrTheFolderGoes)
     const std::vector<std::u16string> files = {File(QStringLiteral("three/p0.jpg")), File(QStringLiteral("three/p1.jpg")),
                                                File(QStringLiteral("three/p2.jpg"))};
     fake->failOnce = {files[1], files[2]};
-    ASSERT_TRUE(UploadFilesForSharing(*fake, nullptr, files, u"\\\\orquil-online-root\\Summer", 3, prompts));
+    ASSERT_TRUE(UploadFilesForSharing(*fake, nullptr, files, u"//orquil-online-root/Summer", 3, prompts));
     ASSERT_EQ(fake->rounds.size(), 2u);
     EXPECT_EQ(fake->rounds[1], (std::vector<std::u16string>{files[1], files[2]})) << "only the two that failed";
     ASSERT_EQ(messages.size(), 1u);
@@ -261,9 +269,9 @@ TEST_F(SharingFixture, FailedUploadsAreRetriedAloneOrTheFolderGoes)
     messages.clear();
     retry = false;
     fake->failOnce = {files[0]};
-    EXPECT_FALSE(UploadFilesForSharing(*fake, nullptr, files, u"\\\\orquil-online-root\\Summer", 3, prompts));
+    EXPECT_FALSE(UploadFilesForSharing(*fake, nullptr, files, u"//orquil-online-root/Summer", 3, prompts));
     EXPECT_EQ(fake->rounds.size(), 1u);
-    EXPECT_EQ(fake->deleted, (std::vector<std::u16string>{u"\\\\orquil-online-root\\Summer"}));
+    EXPECT_EQ(fake->deleted, (std::vector<std::u16string>{u"//orquil-online-root/Summer"}));
 }
 
 TEST_F(SharingFixture, CancellingMidUploadCancelsTheJobsAndOpensNoPage)
@@ -274,7 +282,7 @@ TEST_F(SharingFixture, CancellingMidUploadCancelsTheJobsAndOpensNoPage)
     EXPECT_FALSE(ShareSelectedFiles(nullptr, *fake, {few}, prompts));
     EXPECT_EQ(fake->cancels, 1);
     EXPECT_TRUE(fake->pages.empty());
-    EXPECT_EQ(fake->deleted, (std::vector<std::u16string>{u"\\\\orquil-online-root\\Summer"}));
+    EXPECT_EQ(fake->deleted, (std::vector<std::u16string>{u"//orquil-online-root/Summer"}));
     EXPECT_TRUE(fake->states.empty()) << "the jobs of the shared files left the queue";
 }
 
@@ -289,8 +297,8 @@ TEST_F(SharingFixture, UploadDialogFiguresAndTheFolderNameLimit)
     EXPECT_EQ(upload.CountText(), QStringLiteral("7"));
     EXPECT_EQ(upload.TimeText(), QStringLiteral("00:00:00"));
 
-    std::vector<SharingFolder> parents = {{u"\\\\orquil-online-root", u"\\\\Anna"},
-                                          {u"\\\\orquil-online-root\\" + std::u16string(1990, u'x'), u"long"}};
+    std::vector<SharingFolder> parents = {{u"//orquil-online-root", u"\\\\Anna"},
+                                          {u"//orquil-online-root/" + std::u16string(1990, u'x'), u"long"}};
     COnlineSharingDlg dialog(nullptr, *fake, {}, parents, 9, prompts);
     EXPECT_EQ(dialog.GetUploadFormat(), 3) << "an unknown stored format falls back";
     EXPECT_EQ(dialog.GetNameEdit()->maxLength(), 100);
@@ -312,7 +320,7 @@ TEST_F(SharingFixture, TheAddressBookButtonOffersTheBooksWhenTheMailProgramHasNo
 {
     OtherMailProgram desktop;
     orquil::CommandRunner* previous = orquil::SetCommandRunner(&desktop);
-    std::vector<SharingFolder> parents = {{u"\\\\orquil-online-root", u"\\\\Anna"}};
+    std::vector<SharingFolder> parents = {{u"//orquil-online-root", u"\\\\Anna"}};
     COnlineSharingDlg dialog(nullptr, *fake, {}, parents, 3, prompts);
     dialog.show();
     auto* button = dialog.findChild<QPushButton*>(QStringLiteral("22245"));
@@ -330,6 +338,70 @@ TEST_F(SharingFixture, TheAddressBookButtonOffersTheBooksWhenTheMailProgramHasNo
     orquil::SetCommandRunner(previous);
     EXPECT_EQ(commands, (std::vector<uint>{22246, 22247}));
     EXPECT_EQ(shownAt, button->mapToGlobal(button->rect().topRight())) << "at the button's top-right corner";
+}
+
+TEST_F(SharingFixture, EachEntryIsLookedAtUnderAProgressWindowThatCancelStops)
+{
+    MakeFiles(QStringLiteral("prep"), 3);
+    const std::u16string a = File(QStringLiteral("prep/p0.jpg"));
+    const std::u16string b = File(QStringLiteral("prep/p1.jpg"));
+    const std::u16string gone = File(QStringLiteral("prep/gone.jpg"));
+    const std::u16string unmounted = u"<Unmounted [42]>/photos/c.jpg";
+    // The progress window comes from the program's own dialog template.
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    struct Unload {
+        ~Unload() { orquil::lang::UnloadBundle(); }
+    } unload;
+    QWidget owner;
+    owner.show();
+    // Every message the window's line showed, read from its events; Cancel pressed as it shows.
+    struct Watcher : QObject {
+        QStringList shown;
+        bool cancel = false;
+        bool eventFilter(QObject* object, QEvent* event) override
+        {
+            if (auto* label = qobject_cast<QLabel*>(object);
+                label && label->property("controlId").toInt() == kProgressMessageId &&
+                (shown.isEmpty() || shown.back() != label->text()))
+                shown.push_back(label->text());
+            if (auto* dialog = qobject_cast<QDialog*>(object); dialog && cancel && event->type() == QEvent::Show)
+                if (auto* button =
+                        qobject_cast<QAbstractButton*>(orquil::ui::FindDialogControl(dialog, kProgressCancelId)))
+                    QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+            return false;
+        }
+    } watcher;
+    qApp->installEventFilter(&watcher);
+    QStringList& shown = watcher.shown;
+    bool& cancel = watcher.cancel;
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> paths;
+        bool cancel;
+        bool ready;
+    };
+    const Case cases[] = {
+        {"all there", {a, b}, false, true},
+        {"one gone", {a, gone, b}, false, false},
+        {"a volume not mounted is passed over", {unmounted, a}, false, true},
+        {"cancelled", {a, b}, true, false},
+        {"nothing to look at", {}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        cancel = c.cancel;
+        EXPECT_EQ(PrepareShareEntries(c.paths, &owner), c.ready);
+        EXPECT_TRUE(owner.isEnabled()) << "the owner is given back";
+        if (c.ready && !c.paths.empty()) {
+            EXPECT_TRUE(shown.contains(QString::fromStdU16String(a))) << shown.join(u'|').toStdString();
+        }
+        EXPECT_FALSE(shown.contains(QString::fromStdU16String(unmounted)));
+    }
+    qApp->removeEventFilter(&watcher);
+    // The prepare step stops the share before the dialog.
+    EXPECT_FALSE(ShareSelectedFiles(nullptr, *fake, {gone}, prompts));
+    EXPECT_EQ(dialogFiles, 0);
 }
 
 } // namespace sharing_dialog_test

@@ -110,7 +110,7 @@ TEST_F(SharingServiceTest, PicturesGoIntoANewFolderAndItsSharePageOpens)
     ASSERT_TRUE(service.GetParentFolders(parents));
     ASSERT_GE(parents.size(), 2u);
     EXPECT_EQ(parents[0].path, m_manager->GetRootPath()) << "the root first";
-    EXPECT_EQ(parents[1].path, m_manager->GetRootPath() + u"\\Trips");
+    EXPECT_EQ(parents[1].path, m_manager->GetRootPath() + u"/Trips");
 
     std::vector<std::pair<int, QString>> messages;
     SharingPrompts prompts;
@@ -136,7 +136,7 @@ TEST_F(SharingServiceTest, PicturesGoIntoANewFolderAndItsSharePageOpens)
     EXPECT_EQ(Requests("CreateUpload"), 2);
     ASSERT_EQ(service.pages.size(), 1u);
     // The folder's id as the service last gave it (the uploads' answers name it too).
-    const OnlineNodePtr summer = m_manager->GetDataTree().FindNodeByPath(m_manager->GetRootPath() + u"\\Summer");
+    const OnlineNodePtr summer = m_manager->GetDataTree().FindNodeByPath(m_manager->GetRootPath() + u"/Summer");
     ASSERT_TRUE(summer);
     ASSERT_GT(summer->GetFolderId(), 0);
     EXPECT_EQ(service.pages[0], u"http://share.test/share_folder.php?folderid=" +
@@ -148,7 +148,7 @@ TEST_F(SharingServiceTest, PicturesGoIntoANewFolderAndItsSharePageOpens)
     ASSERT_EQ(service.pages.size(), 2u);
     EXPECT_EQ(service.pages[1], u"http://share.test/share_folder.php?folderid=" +
                                     QString::number(summer->GetFolderId()).toStdU16String() + u"&email=");
-    EXPECT_FALSE(OpenSharePage(service, nullptr, m_manager->GetRootPath() + u"\\Nowhere\\Deeper", QString()))
+    EXPECT_FALSE(OpenSharePage(service, nullptr, m_manager->GetRootPath() + u"/Nowhere/Deeper", QString()))
         << "a folder the service does not know";
 }
 

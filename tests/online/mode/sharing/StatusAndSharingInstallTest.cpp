@@ -1,10 +1,15 @@
 // The online frame's install over a real online manager (without a service): the tool bar's two
 // buttons, the status window over the manager's own transfer lists, the window rectangle kept in
 // the online options, and sharing that ends quietly while signed out.
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "imaging/GammaCurve.h"
 #include "online/mode/sharing/OnlineStatusAndSharing.h"
 #include "online/transfer/COnlineManager.h"
 #include "options/COptions.h"
+#include "options/ModeOptions.h"
 #include "options/OnlineOptions.h"
+#include "options/ThumbnailOptions.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 
@@ -14,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
 namespace status_and_sharing_install_test {
@@ -48,7 +54,7 @@ TEST(StatusAndSharingInstall, ToolBarButtonsReachTheManagersTransfers)
     job.itemId = 4;
     job.state = TRANSFER_ITEM_RUNNING;
     job.size = 8192;
-    job.destinationPath = u"\\\\orquil-online-root\\Trip\\a.jpg";
+    job.destinationPath = u"//orquil-online-root/Trip/a.jpg";
     manager->GetUploadList().Add(job);
     buttons[0]->click();
     COnlineTransferStatusWnd* window = installed->GetStatusWindow();
@@ -82,6 +88,88 @@ TEST(StatusAndSharingInstall, ToolBarButtonsReachTheManagersTransfers)
 
     installed.reset();
     EXPECT_EQ(manager->GetUploadList().GetListener(), nullptr) << "the window let go of the lists";
+}
+
+// The family's side of local files: plain entries, and a flat grey picture of the box asked for,
+// for every file but those named "none".
+class FamilyFiles : public IUploadLocalFiles {
+public:
+    DirEntryRefCountPtr GetLocalEntry(const std::u16string& path) override
+    {
+        return MakeDirEntry(std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, false,
+                                                     false),
+                            DirEntryRefCountPtr(), nullptr);
+    }
+    bool GetLocalThumbnail(const DirEntryRefCountPtr& entry, QSize box, QImage& out, bool decode) override
+    {
+        std::lock_guard guard(lock);
+        asked.push_back({box, decode});
+        if (entry->GetPath().ends_with(u"none.jpg"))
+            return false;
+        out = QImage(box, QImage::Format_RGB32);
+        out.fill(QColor(64, 128, 192));
+        return true;
+    }
+    std::mutex lock;
+    std::vector<std::pair<QSize, bool>> asked;
+};
+
+TEST(StatusAndSharingInstall, TheSharingListTakesTheFamilysThumbnailsAtTheBrowsersSizeAndGamma)
+{
+    orquil::test::EnsureApplication();
+    struct Case {
+        const char* what;
+        std::int32_t width;
+        float aspect;
+        DWORD useGamma;
+        QSize asked;
+        QRgb pixel; // 64, 128, 192 through the curve
+    };
+    GammaCurve bright;
+    bright.SetGamma(2.0);
+    const QRgb brightened = qRgb(bright.Map(64), bright.Map(128), bright.Map(192));
+    const Case cases[] = {
+        {"landscape box, no gamma", 200, 0.75f, 0, QSize(200, 150), qRgb(64, 128, 192)},
+        {"portrait box", 200, 1.5f, 0, QSize(100, 200), qRgb(64, 128, 192)},
+        {"display gamma on", 160, 1.0f, 1, QSize(160, 160), brightened},
+    };
+    ASSERT_NE(brightened, qRgb(64, 128, 192));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        COptions options(u"Software\\Orquil Tests\\SharingThumbnails");
+        {
+            auto ref = options.GetThumbnailOptions();
+            auto guard = ref.GetGuard();
+            guard.Lock()->ThumbWidth = c.width;
+            guard.Lock()->ThumbAspect = c.aspect;
+        }
+        {
+            auto ref = options.GetDisplayOptions();
+            auto guard = ref.GetGuard();
+            guard.Lock()->UseGamma = c.useGamma;
+            guard.Lock()->GammaVal = 2.0;
+        }
+        FamilyFiles files;
+        const ThumbnailSource source = MakeFamilyThumbnailSource(&files, &options);
+        // The list's own box size plays no part: the browser's size is asked, decoding allowed.
+        const QImage thumbnail = source(QStringLiteral("/pictures/a.jpg"), QSize(180, 120));
+        ASSERT_FALSE(thumbnail.isNull());
+        EXPECT_EQ(thumbnail.size(), c.asked);
+        EXPECT_EQ(thumbnail.pixel(0, 0), c.pixel);
+        ASSERT_EQ(files.asked.size(), 1u);
+        EXPECT_EQ(files.asked[0].first, c.asked);
+        EXPECT_TRUE(files.asked[0].second);
+        EXPECT_TRUE(source(QStringLiteral("/pictures/none.jpg"), QSize(180, 120)).isNull()) << "no thumbnail";
+    }
+    // Without the family's files the list reads the file itself.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage picture(QSize(300, 200), QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const QString path = folder.filePath(QStringLiteral("p.png"));
+    ASSERT_TRUE(picture.save(path));
+    const QImage read = MakeFamilyThumbnailSource(nullptr, nullptr)(path, QSize(180, 120));
+    EXPECT_EQ(read.size(), QSize(180, 120));
 }
 
 } // namespace status_and_sharing_install_test

@@ -21,7 +21,7 @@ TransferItem Job(std::int32_t id, std::int32_t state, std::int64_t size = 2048, 
     job.size = size;
     job.bytesDone = done;
     job.sourcePath = u"/home/user/pictures/pic" + std::u16string(1, static_cast<char16_t>(u'0' + id % 10)) + u".jpg";
-    job.destinationPath = u"\\\\orquil-online-root\\Trip\\pic" + std::u16string(1, static_cast<char16_t>(u'0' + id % 10)) + u".jpg";
+    job.destinationPath = u"//orquil-online-root/Trip/pic" + std::u16string(1, static_cast<char16_t>(u'0' + id % 10)) + u".jpg";
     return job;
 }
 
@@ -118,7 +118,7 @@ TEST(TransferStatusRows, ButtonFlagsAndPartsOfARow)
     TransferItem elsewhere = Job(3, TRANSFER_RUNNING);
     CopyJobToItem(elsewhere, moved, TransferItemList::kDownloads);
     EXPECT_EQ(moved.name, QStringLiteral("pic3.jpg"));
-    elsewhere.destinationPath = u"\\\\orquil-online-root\\Trip\\renamed.jpg";
+    elsewhere.destinationPath = u"//orquil-online-root/Trip/renamed.jpg";
     CopyJobToItem(elsewhere, moved, TransferItemList::kDownloads);
     EXPECT_EQ(moved.name, QStringLiteral("renamed.jpg"));
     elsewhere.destinationPath = u"";

@@ -45,7 +45,7 @@ TransferItem Job(std::int32_t id, std::int32_t state)
     job.itemId = id;
     job.state = state;
     job.size = 4096;
-    job.destinationPath = u"\\\\orquil-online-root\\Trip\\p" + std::u16string(1, static_cast<char16_t>(u'a' + id % 26)) + u".jpg";
+    job.destinationPath = u"//orquil-online-root/Trip/p" + std::u16string(1, static_cast<char16_t>(u'a' + id % 26)) + u".jpg";
     return job;
 }
 
