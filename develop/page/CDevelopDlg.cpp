@@ -45,8 +45,7 @@ void CDevelopDlg::TakeRawSource()
     }
     if (!m_page)
         return;
-    m_page->SetRawSource(&m_raw.settings, m_raw.hasCameraMultipliers ? m_raw.cameraMultipliers.data() : nullptr,
-                         m_raw.curveText, m_raw.orientation, m_raw.mirrored);
+    m_page->SetRawSource(m_raw);
     m_page->SetRawMosaic(m_raw.mosaic);
 }
 

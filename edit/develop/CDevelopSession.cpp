@@ -126,6 +126,29 @@ CDevelopSession::CDevelopSession(IDevelopSessionHost& host, IDevelopRenderer& re
 
 CDevelopSession::~CDevelopSession() { StopDevelopJob(); }
 
+void CDevelopSession::SetSourceImage(const CDIBPtr& image)
+{
+    CDIBPtr source = image;
+    if (source.IsValid() && !NormaliseDevelopSource(source))
+        source = CDIBPtr();
+    m_sourceBeforeTransform = source;
+    m_viewSource = m_viewSourceOf = CDIBPtr();
+}
+
+CDIBPtr CDevelopSession::GetViewSource(SIZE target)
+{
+    const CDIBPtr source = m_sourceBeforeTransform;
+    if (!source.IsValid() || target.cx < 1 || target.cy < 1)
+        return CDIBPtr();
+    // Kept by identity: a job that hands back another source (a demosaiced one) makes it again.
+    if (m_viewSource.IsValid() && m_viewSourceOf.IsSameDIB(source.Get()) && m_viewSource->GetWidth() == target.cx &&
+        m_viewSource->GetHeight() == target.cy)
+        return m_viewSource;
+    m_viewSource = m_renderer.MakeViewSource(source, target);
+    m_viewSourceOf = m_viewSource.IsValid() ? source : CDIBPtr();
+    return m_viewSource;
+}
+
 void CDevelopSession::SetBackgroundOptions(bool noBackground, bool notify)
 {
     m_noBackground = noBackground;
@@ -138,6 +161,7 @@ void CDevelopSession::StartDevelopSession(int imageKind, int quarterTurn, int or
 {
     StopDevelopJob();
     m_sourceBeforeTransform = CDIBPtr();
+    m_viewSource = m_viewSourceOf = CDIBPtr();
     if (m_page && m_page->GetCurrentTab() >= 0)
         m_page->ClearSelectiveAdjustmentLists();
 

@@ -60,6 +60,8 @@ public:
     virtual CDIBPtr CorrectLens(const CDIBPtr& source, const std::atomic<bool>& cancel) = 0;
     /// Whether the last failure came from running out of memory.
     virtual bool RanOutOfMemory() = 0;
+    /// The source at the size the view shows it (in the source's own orientation); null on failure.
+    virtual CDIBPtr MakeViewSource(const CDIBPtr& source, SIZE target) = 0;
 };
 
 /// The session's user-interface side.
@@ -119,8 +121,13 @@ public:
     void ClearSavedDevelopState();
     bool HoldsDevelopSettings() const { return !m_keptText.empty(); }
 
-    void SetSourceImage(const CDIBPtr& image) { m_sourceBeforeTransform = image; }
+    /// The develop source, in a format the pipeline takes (NormaliseDevelopSource); an image
+    /// that cannot be converted leaves none.
+    void SetSourceImage(const CDIBPtr& image);
     CDIBPtr GetSourceBeforeTransform() const { return m_sourceBeforeTransform; }
+    /// The develop source at the view's size, made by the renderer and kept while the source and
+    /// the size hold; null without a source or when the renderer makes none.
+    CDIBPtr GetViewSource(SIZE target);
     void SetSettingsText(std::u16string text) { m_settingsText = std::move(text); }
     const std::u16string& GetSettingsText() const { return m_settingsText; }
 
@@ -183,6 +190,9 @@ private:
     CDevelopUndoManager m_keptHistory;
 
     CDIBPtr m_sourceBeforeTransform;
+    CDIBPtr m_viewSource;
+    /// The source the kept view source was made from (held, so that its identity stays its own).
+    CDIBPtr m_viewSourceOf;
     std::unique_ptr<Job> m_job;
     /// Bumped by every stop, so a completion posted by a job that was stopped since finds nothing.
     std::uint64_t m_jobGeneration = 0;
