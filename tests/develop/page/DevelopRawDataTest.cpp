@@ -292,6 +292,19 @@ TEST(DevelopRawViewSource, AViewLargerThanHalfTheMosaicIsDemosaicedFirst)
 
 // ---- The decode through the RAW plug-in ----
 
+/// The picture's bytes, row by row without the padding, as one number.
+std::uint64_t PixelHash(const CDIBPtr& image)
+{
+    const int rowBytes = (image->GetWidth() * image->GetBitCount() + 7) / 8;
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int y = 0; y < image->GetHeight(); ++y) {
+        const BYTE* row = image->GetScanLine(y);
+        for (int i = 0; i < rowBytes; ++i)
+            hash = (hash ^ row[i]) * 1099511628211ull;
+    }
+    return hash;
+}
+
 class DevelopRawDecodeTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -375,13 +388,8 @@ TEST_F(DevelopRawDecodeTest, TheDecodedMosaicKeepsItsPinnedBytes)
         const fs::path path = WriteDng(c.width, c.height, true);
         DevelopRawSource source;
         ASSERT_TRUE(DecodeCameraData(orquil::text::Utf8ToUtf16(path.string()), source));
-        std::uint64_t hash = 1469598103934665603ull;
-        for (int y = 0; y < source.mosaic->GetHeight(); ++y) {
-            const BYTE* row = source.mosaic->GetScanLine(y);
-            for (int i = 0; i < source.mosaic->GetWidth() * 8; ++i)
-                hash = (hash ^ row[i]) * 1099511628211ull;
-        }
-        EXPECT_EQ(hash, c.hash);
+        ASSERT_EQ(source.mosaic->GetBitCount(), 64);
+        EXPECT_EQ(PixelHash(source.mosaic), c.hash);
         EXPECT_EQ(source.settings.mosaic, static_cast<std::int32_t>(kGbrgBottomUp));
     }
 }
@@ -415,14 +423,7 @@ TEST_F(DevelopRawDecodeTest, TheFirstPreviewOfADecodedMosaicKeepsItsPinnedBytes)
         ASSERT_TRUE(shown.IsValid());
         EXPECT_EQ(shown->GetWidth(), c.view.cx);
         EXPECT_EQ(shown->GetHeight(), c.view.cy);
-        const int rowBytes = (shown->GetWidth() * shown->GetBitCount() + 7) / 8;
-        std::uint64_t hash = 1469598103934665603ull;
-        for (int y = 0; y < shown->GetHeight(); ++y) {
-            const BYTE* row = shown->GetScanLine(y);
-            for (int i = 0; i < rowBytes; ++i)
-                hash = (hash ^ row[i]) * 1099511628211ull;
-        }
-        EXPECT_EQ(hash, c.hash);
+        EXPECT_EQ(PixelHash(shown), c.hash);
     }
 }
 
@@ -437,16 +438,6 @@ TEST_F(DevelopRawDecodeTest, DevelopModesFirstPreviewAndProofOfADecodedMosaicKee
         std::uint64_t preview, proof;
     } const cases[] = {{192, 128, {80, 54}, 0x8a6b3740ad56e0daull, 0xb6b39caffa593dfbull},
                     {130, 86, {64, 42}, 0x04c2eaa9bd16325cull, 0xf40f44580d0aadbdull}};
-    const auto hashOf = [](const CDIBPtr& image) {
-        const int rowBytes = (image->GetWidth() * image->GetBitCount() + 7) / 8;
-        std::uint64_t hash = 1469598103934665603ull;
-        for (int y = 0; y < image->GetHeight(); ++y) {
-            const BYTE* row = image->GetScanLine(y);
-            for (int i = 0; i < rowBytes; ++i)
-                hash = (hash ^ row[i]) * 1099511628211ull;
-        }
-        return hash;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         const std::u16string path = orquil::text::Utf8ToUtf16(WriteDng(c.width, c.height, true).string());
@@ -463,12 +454,12 @@ TEST_F(DevelopRawDecodeTest, DevelopModesFirstPreviewAndProofOfADecodedMosaicKee
         CDIBPtr preview;
         ASSERT_TRUE(page->RenderFilteredImage(shownPicture, preview, nullptr, nullptr));
         ASSERT_EQ(preview->GetWidth(), c.view.cx);
-        EXPECT_EQ(hashOf(preview), c.preview);
+        EXPECT_EQ(PixelHash(preview), c.preview);
         int complete = 0;
         const CDIBPtr proof = page->GetDevelopedImageProof(&complete, CDevelopPage::kProofFinal);
         ASSERT_TRUE(proof.IsValid());
         EXPECT_EQ(proof->GetWidth(), c.width);
-        EXPECT_EQ(hashOf(proof), c.proof);
+        EXPECT_EQ(PixelHash(proof), c.proof);
     }
 }
 

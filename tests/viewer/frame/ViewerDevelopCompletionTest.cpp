@@ -27,12 +27,14 @@
 #include "metadata/CMetadataList.h"
 #include "platform/widgets/CActionCmdUI.h"
 #include "platform/window/PromptService.h"
+#include "ui/CDialog.h"
 #include "ui/bars/COrquilMenuBar.h"
 #include "app/services/OptionGroupAccess.h"
 #include "options/COptions.h"
 #include "options/FileOperationOptions.h"
 #include "options/ModeOptions.h"
 #include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
@@ -44,8 +46,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QTimer>
 
 #include <cstring>
 #include <filesystem>
@@ -303,6 +308,40 @@ TEST_F(ViewerDevelopCompletionTest, ATickedBoxStopsTheQuestionEvenWhenTheUserSta
     EXPECT_EQ(m_asked.size(), 1u);
     EXPECT_FALSE(m_viewer->m_inEditMode);
     EXPECT_TRUE(FileBytes(KeptOriginal("p1.jpg")) == m_before);
+}
+
+TEST_F(ViewerDevelopCompletionTest, TheQuestionIsThePendingChangesBoxOfferingSaveDiscardAndStay)
+{
+    // The program's own box, not the test's answer: its texts, its buttons and its tick.
+    if (!orquil::lang::IsBundleLoaded())
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    Viewer::SetPendingDevelopQuestion({});
+    ASSERT_NE(DevelopBrighter(), nullptr);
+    QString title;
+    bool laterShown = true, tickShown = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = dynamic_cast<orquil::ui::CDialog*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        answer.stop();
+        title = box->windowTitle();
+        laterShown = box->GetDlgItem(27522)->isVisibleTo(box);
+        tickShown = box->GetDlgItem(25728)->isVisibleTo(box);
+        qobject_cast<QAbstractButton*>(box->GetDlgItem(25728))->click();
+        qobject_cast<QAbstractButton*>(box->GetDlgItem(25726))->click();
+    });
+    answer.start(10);
+    m_viewer->OnNext();
+    answer.stop();
+    EXPECT_EQ(title, QStringLiteral("Develop Changes Not Saved"));
+    EXPECT_FALSE(laterShown);
+    EXPECT_TRUE(tickShown);
+    // Discarded: the next picture, nothing kept, and the tick stops the question from then on.
+    EXPECT_EQ(CurrentName(), "p2.jpg");
+    EXPECT_FALSE(fs::exists(KeptOriginal("p1.jpg")));
+    EXPECT_EQ(AutoSave(), 1u);
+    m_viewer->ExitEditMode(0);
 }
 
 TEST_F(ViewerDevelopCompletionTest, AFileWithASidecarWarnsBeforeDevelopMovesToIt)
