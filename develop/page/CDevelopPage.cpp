@@ -671,28 +671,54 @@ void CDevelopTab::LoadExpandStates()
 
 /// The page renders its previews and its proof itself: of the session's host it takes only the
 /// posted calls, and of its pipeline only the view-sized copy of the mosaic.
-class CDevelopPage::SessionLinks final : public IDevelopSessionHost, public IDevelopRenderer {
+class CDevelopPage::SessionLinks final : public DevelopDetachedLinks, public IDevelopSessionPage {
 public:
     explicit SessionLinks(CDevelopPage& page) : m_page(page) {}
 
-    SIZE GetViewClientSize() override { return SIZE{}; }
-    void SetDevelopViewSources(const CDIBPtr&, const CDIBPtr&, int) override {}
-    void ShowPreviewControls(int) override {}
-    void ShowLowMemoryNotice() override {}
-    void ShowDemosaicCompleted() override {}
+    // What the session asks of the page.
+    int GetCurrentTab() const override { return m_page.m_activeTab; }
+    // A page is made for each develop session: it starts reset, its lists empty, and the view
+    // state is the frame's to keep.
+    void Reset() override {}
+    void SetViewState(int, int, int) override {}
+    void ClearSelectiveAdjustmentLists() override {}
+    void SetDevelopSettingsText(const std::u16string& text) override
+    {
+        if (!text.empty())
+            m_page.SetXMLParameterString(text);
+    }
+    void RestoreDevelopState(const std::u16string& text, const CDevelopUndoManager& history) override
+    {
+        CDevelopParams kept(m_page.IsRawImage() ? 1 : 0);
+        if (!ParseDevelopSettings(text, kept))
+            return;
+        m_page.m_current = kept;
+        m_page.SetDevelopSettings(kept, nullptr);
+        if (history.Count() > 0)
+            m_page.m_history = history;
+        m_page.UpdateHistoryButtons();
+        if (m_page.m_host)
+            m_page.m_host->RequestPreview();
+    }
+    SIZE GetDevelopOutputSize(SIZE source) override { return source; }
+    void SetBackgroundRenderBusy(bool) override {}
+    CDIBPtr GetDevelopedImageProof(int* stale, int flags) override
+    {
+        return m_page.GetDevelopedImageProof(stale, flags);
+    }
+    bool HasPendingChanges() const override { return m_page.HasUnsavedChanges() != FALSE; }
+    int GetAutoCollapse() const override { return m_page.m_autoCollapse; }
+    void SetAutoCollapse(int value) override { m_page.SetAutoCollapse(value ? TRUE : FALSE, TRUE); }
+    void ExpandAllGroups() override { m_page.ExpandAll(); }
+    void CollapseAllGroups() override { m_page.CollapseAll(); }
+    void Undo() override { m_page.Undo(); }
+    void Redo() override { m_page.Redo(); }
+    const CDevelopUndoManager& GetUndoHistory() const override { return m_page.m_history; }
+
     void PostToUiThread(std::function<void()> call) override
     {
         QTimer::singleShot(0, &m_page, std::move(call));
     }
-
-    bool BuildTabSources(const CDevelopParams&, const CDIBPtr&, int, bool, const std::atomic<bool>&, CDIBPtr&,
-                         CDIBPtr&) override
-    {
-        return false;
-    }
-    CDIBPtr Demosaic(const CDIBPtr&, const std::atomic<bool>&) override { return CDIBPtr(); }
-    CDIBPtr CorrectLens(const CDIBPtr&, const std::atomic<bool>&) override { return CDIBPtr(); }
-    bool RanOutOfMemory() override { return false; }
     CDIBPtr MakeViewSource(const CDIBPtr& source, SIZE target) override
     {
         DevelopRawSource raw;
@@ -705,11 +731,27 @@ private:
     CDevelopPage& m_page;
 };
 
-CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker)
-    : QWidget(parent), m_maker(std::move(maker)), m_sessionLinks(std::make_unique<SessionLinks>(*this)),
-      m_session(std::make_unique<CDevelopSession>(*m_sessionLinks, *m_sessionLinks)), m_proof(MakeProcessor()),
-      m_current(0), m_previous(0), m_initial(0)
+void CDevelopPage::LeaveDevelopSession()
 {
+    if (!m_session || m_session->GetPage() != m_sessionLinks.get())
+        return;
+    if (m_sharedSession) {
+        // The next page of the same picture starts where this one stopped.
+        std::u16string text;
+        GetXMLParameterString(text);
+        m_session->SetSettingsText(std::move(text));
+        m_session->SaveDevelopState();
+    }
+    m_session->DetachPage(*m_sessionLinks);
+}
+
+CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker, CDevelopSession* session)
+    : QWidget(parent), m_maker(std::move(maker)), m_sessionLinks(std::make_unique<SessionLinks>(*this)),
+      m_ownSession(session ? nullptr : std::make_unique<CDevelopSession>()),
+      m_session(session ? session : m_ownSession.get()), m_sharedSession(session != nullptr),
+      m_proof(MakeProcessor()), m_current(0), m_previous(0), m_initial(0)
+{
+    m_session->AttachPage(*m_sessionLinks, *m_sessionLinks, *m_sessionLinks);
     m_renderProcessor = MakeProcessor();
     setObjectName(QStringLiteral("DevelopPage"));
     // Keys let go while another program has the keyboard never reach the page.
@@ -790,6 +832,7 @@ CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker)
 
 CDevelopPage::~CDevelopPage()
 {
+    LeaveDevelopSession();
     ReleaseViewTool();
     GetDevelopPageList().Remove(this);
     // The tabs and their groups go while the page is whole: nothing they do on the way out may

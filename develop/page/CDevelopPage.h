@@ -173,7 +173,9 @@ public:
     /// A tab the user picks is switched to this long after the pick.
     static constexpr int kTabSwitchDelayMs = 50;
 
-    explicit CDevelopPage(QWidget* parent = nullptr, ProcessorMaker maker = {});
+    /// With a develop session, the page runs on it (it outlives the page and keeps the develop
+    /// state for the next page of the same picture); without one, on a session of its own.
+    explicit CDevelopPage(QWidget* parent = nullptr, ProcessorMaker maker = {}, CDevelopSession* session = nullptr);
     ~CDevelopPage() override;
     CDevelopPage(const CDevelopPage&) = delete;
     CDevelopPage& operator=(const CDevelopPage&) = delete;
@@ -211,6 +213,9 @@ public:
     /// The develop session the page runs on: it keeps the picture's develop source (a RAW
     /// picture's mosaic) and the view-sized copy of it that previews develop.
     CDevelopSession& GetDevelopSession() const { return *m_session; }
+    /// Hands the settings text and the history to the session that outlives the page and lets go
+    /// of it; nothing the second time.
+    void LeaveDevelopSession();
     /// Whether the RAW picture's curve text gave camera curves (the RAW rendering's tone curves).
     bool HasCameraCurves() const { return m_cameraCurvesPresent != 0; }
     /// What every request of the picture starts from (the RAW description among it).
@@ -386,7 +391,9 @@ private:
     /// session and gone after it.
     class SessionLinks;
     std::unique_ptr<SessionLinks> m_sessionLinks;
-    std::unique_ptr<CDevelopSession> m_session;
+    std::unique_ptr<CDevelopSession> m_ownSession;
+    CDevelopSession* m_session = nullptr;
+    bool m_sharedSession = false;
     std::unique_ptr<CDevelopProcessorBase> m_renderProcessor;
     std::unique_ptr<CDevelopProcessorBase> m_detailProcessor;
     CDevelopBackgroundProcessor m_proof;

@@ -80,6 +80,24 @@ public:
     virtual void PostToUiThread(std::function<void()> call) = 0;
 };
 
+/// Shows nothing and renders nothing: what a session has while no page is attached, and the
+/// ground of a page that answers only a few of the calls.
+class DevelopDetachedLinks : public IDevelopSessionHost, public IDevelopRenderer {
+public:
+    SIZE GetViewClientSize() override { return SIZE{}; }
+    void SetDevelopViewSources(const CDIBPtr&, const CDIBPtr&, int) override {}
+    void ShowPreviewControls(int) override {}
+    void ShowLowMemoryNotice() override {}
+    void ShowDemosaicCompleted() override {}
+    void PostToUiThread(std::function<void()>) override {}
+    bool BuildTabSources(const CDevelopParams& settings, const CDIBPtr& source, int tab, bool demosaiced,
+                         const std::atomic<bool>& cancel, CDIBPtr& processed, CDIBPtr& unprocessed) override;
+    CDIBPtr Demosaic(const CDIBPtr&, const std::atomic<bool>&) override { return CDIBPtr(); }
+    CDIBPtr CorrectLens(const CDIBPtr&, const std::atomic<bool>&) override { return CDIBPtr(); }
+    bool RanOutOfMemory() override { return false; }
+    CDIBPtr MakeViewSource(const CDIBPtr&, SIZE) override { return CDIBPtr(); }
+};
+
 /// The RAW side of the current image, as the viewer hands it over.
 struct DevelopRawState {
     bool hasRawRenderSettings = false;
@@ -102,12 +120,19 @@ class CDevelopSession {
 public:
     static constexpr DWORD kLensCorrectedFlag = 0x1;
 
+    /// A session without a page yet: it keeps its values and its kept state until one attaches.
+    CDevelopSession();
     CDevelopSession(IDevelopSessionHost& host, IDevelopRenderer& renderer);
     ~CDevelopSession();
     CDevelopSession(const CDevelopSession&) = delete;
     CDevelopSession& operator=(const CDevelopSession&) = delete;
 
     void SetPage(IDevelopSessionPage* page) { m_page = page; }
+    /// A develop page comes to a session that outlives it: the session shows and renders through
+    /// the page until the page leaves (any job of the page's ends with it).
+    void AttachPage(IDevelopSessionPage& page, IDevelopSessionHost& host, IDevelopRenderer& renderer);
+    /// Nothing when another page is attached.
+    void DetachPage(const IDevelopSessionPage& page);
     IDevelopSessionPage* GetPage() const { return m_page; }
     /// "Disable Demosaik & DNG LENS BG Thread" and "Demosaik Notify Message".
     void SetBackgroundOptions(bool noBackground, bool notify);
@@ -165,8 +190,8 @@ private:
     bool HasActiveGradient(const CDevelopParams& settings) const;
     void OnJobEnded(std::uint64_t generation);
 
-    IDevelopSessionHost& m_host;
-    IDevelopRenderer& m_renderer;
+    IDevelopSessionHost* m_host;
+    IDevelopRenderer* m_renderer;
     IDevelopSessionPage* m_page = nullptr;
     DevelopRawState m_raw;
     bool m_noBackground = false;

@@ -447,6 +447,47 @@ TEST_F(DevelopSession, StoppingARunningJobReturnsAndKeepsItsSource)
     EXPECT_TRUE(session.RawState().fullQualityDemosaicPending);
 }
 
+TEST_F(DevelopSession, ASessionOutlivesItsPagesAndKeepsTheStateOfTheOneThatLeft)
+{
+    CDevelopSession outliving;
+    FakePage first;
+    outliving.AttachPage(first, host, renderer);
+    std::u16string text;
+    outliving.StartDevelopSession(0, 0, 0, text, SIZE{64, 48}, {});
+    outliving.SetSourceImage(MakeImage(64, 48, 0));
+    outliving.RawState() = DevelopRawState{true, 3, true, false};
+    renderer.blockBuilds = true;
+    outliving.StartDevelopBackgroundJob();
+    ASSERT_TRUE(renderer.WaitUntilEntered());
+
+    first.history.Reset(CDevelopParams());
+    first.history.PushKind3(CDevelopParams(1));
+    outliving.SetSettingsText(StraightenedText());
+    outliving.SaveDevelopState();
+    FakePage stranger;
+    outliving.DetachPage(stranger); // not the attached page: nothing
+    EXPECT_EQ(outliving.GetPage(), &first);
+    EXPECT_TRUE(outliving.HasJob());
+    // The page's job ends with it; nothing it would have shown arrives later.
+    outliving.DetachPage(first);
+    renderer.Wake();
+    EXPECT_EQ(outliving.GetPage(), nullptr);
+    EXPECT_FALSE(outliving.HasJob());
+    host.Drain();
+    EXPECT_TRUE(host.shown.empty());
+    // Without a page nothing is rendered, and nothing fails.
+    EXPECT_FALSE(outliving.GetViewSource(SIZE{16, 12}).IsValid());
+    outliving.RenderDevelopSources();
+    EXPECT_TRUE(host.shown.empty());
+
+    FakePage next;
+    outliving.AttachPage(next, host, renderer);
+    outliving.StartDevelopSession(0, 0, 0, text, SIZE{64, 48}, {});
+    EXPECT_EQ(next.restoredText, StraightenedText());
+    EXPECT_EQ(next.history.Count(), 2);
+    EXPECT_EQ(first.restoredText, u"never");
+}
+
 TEST_F(DevelopSession, ALensCorrectedSourceIsNeverCorrectedAgain)
 {
     Start(u"", MakeImage(64, 48, 0));

@@ -9,6 +9,7 @@
 #include "core/ThreadLib.h"
 #include "develop/page/CDevelopDlg.h"
 #include "develop/page/CDevelopGroup.h"
+#include "edit/develop/CDevelopSession.h"
 #include "edit/CEditMgr.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -278,6 +279,79 @@ TEST_F(ViewerDevelopCompletionTest, SteppingWithUnappliedChangesAsksAndThePageFo
             m_viewer->OnPrevious();
         ASSERT_EQ(CurrentName(), "p1.jpg");
         ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    }
+}
+
+TEST_F(ViewerDevelopCompletionTest, ComingBackToTheSamePictureKeepsItsDevelopSettingsAndHistory)
+{
+    // The develop page goes with Develop mode; the frame's develop session keeps what it left for
+    // the next page of the same picture, as long as nothing of it was saved, dropped or applied.
+    enum Leave { kCancelInEdit, kDiscardToView, kCancelThenNext };
+    struct Case {
+        const char* name;
+        Leave leave;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the page's Cancel, the session goes on in Edit", kCancelInEdit, true},
+        {"changes dropped on leaving", kDiscardToView, false},
+        {"another picture", kCancelThenNext, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_viewer->StartEditMode());
+        CDevelopPage* page = DevelopBrighter();
+        ASSERT_NE(page, nullptr);
+        page->GetTab(CDevelopPage::kTune)->FindGroup(u"Exposure")->MoveSlider(27289, 30);
+        const CDevelopUndoManager history = page->GetHistory();
+        ASSERT_GE(history.Count(), 2);
+        std::u16string text;
+        page->GetXMLParameterString(text);
+
+        m_answer = Viewer::kDevelopDiscard;
+        if (c.leave == kDiscardToView) {
+            ASSERT_EQ(m_viewer->ExitEditMode(0), 1);
+            ASSERT_FALSE(m_viewer->m_inEditMode);
+        } else {
+            m_viewer->GetEditManager()->CloseTool(1);
+            ASSERT_TRUE(PumpUntil([&] { return !m_viewer->m_inDevelopMode; }));
+            ASSERT_TRUE(m_viewer->m_inEditMode);
+            EXPECT_TRUE(m_viewer->GetDevelopSession().HoldsDevelopSettings());
+            if (c.leave == kCancelThenNext) {
+                m_viewer->OnNext();
+                ASSERT_EQ(CurrentName(), "p2.jpg");
+                ASSERT_TRUE(PumpUntil([&] { return CurrentDecoded(); }));
+            }
+        }
+
+        ASSERT_TRUE(m_viewer->StartDevelopMode());
+        CDevelopPage* again = m_viewer->GetDevelopSheet()->GetPage();
+        ASSERT_NE(again, nullptr);
+        std::u16string restored;
+        again->GetXMLParameterString(restored);
+        EXPECT_EQ(restored == text, c.kept);
+        if (c.kept) {
+            EXPECT_EQ(again->GetHistory().Count(), history.Count());
+            EXPECT_EQ(again->GetHistory().Position(), history.Position());
+            for (int i = 0; i < history.Count(); ++i)
+                EXPECT_EQ(again->GetHistory().At(i).settings.Exposure.Exposure,
+                          history.At(i).settings.Exposure.Exposure);
+            // The kept history goes on working: its undo takes the last step back.
+            again->Undo();
+            EXPECT_EQ(again->GetCurrentSettings().Exposure.Exposure,
+                      history.At(history.Position() - 1).settings.Exposure.Exposure);
+        } else {
+            EXPECT_EQ(again->GetHistory().Count(), 1);
+            EXPECT_EQ(again->GetCurrentSettings().Exposure.Exposure, 0.0);
+        }
+
+        m_answer = Viewer::kDevelopDiscard;
+        m_viewer->ExitEditMode(0);
+        ASSERT_FALSE(m_viewer->m_inEditMode);
+        if (m_viewer->GetCurrent() != 0)
+            m_viewer->OnPrevious();
+        ASSERT_EQ(CurrentName(), "p1.jpg");
+        ASSERT_TRUE(PumpUntil([&] { return CurrentDecoded(); }));
     }
 }
 
