@@ -715,10 +715,7 @@ public:
     void Redo() override { m_page.Redo(); }
     const CDevelopUndoManager& GetUndoHistory() const override { return m_page.m_history; }
 
-    void PostToUiThread(std::function<void()> call) override
-    {
-        QTimer::singleShot(0, &m_page, std::move(call));
-    }
+    void PostToUiThread(std::function<void()> call) override { QTimer::singleShot(0, &m_page, std::move(call)); }
     CDIBPtr MakeViewSource(const CDIBPtr& source, SIZE target) override
     {
         DevelopRawSource raw;
@@ -733,23 +730,29 @@ private:
 
 void CDevelopPage::LeaveDevelopSession()
 {
-    if (!m_session || m_session->GetPage() != m_sessionLinks.get())
+    if (!m_sharedSession)
         return;
-    if (m_sharedSession) {
+    if (m_session->GetPage() == m_sessionLinks.get()) {
         // The next page of the same picture starts where this one stopped.
         std::u16string text;
         GetXMLParameterString(text);
         m_session->SetSettingsText(std::move(text));
         m_session->SaveDevelopState();
+        m_session->DetachPage(*m_sessionLinks);
     }
-    m_session->DetachPage(*m_sessionLinks);
+    // The page may go later than the session (with the window that holds it): from here on it
+    // never reaches the session again.
+    m_sharedSession = false;
+    m_ownSession = std::make_unique<CDevelopSession>();
+    m_session = m_ownSession.get();
+    m_session->AttachPage(*m_sessionLinks, *m_sessionLinks, *m_sessionLinks);
 }
 
 CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker, CDevelopSession* session)
     : QWidget(parent), m_maker(std::move(maker)), m_sessionLinks(std::make_unique<SessionLinks>(*this)),
       m_ownSession(session ? nullptr : std::make_unique<CDevelopSession>()),
-      m_session(session ? session : m_ownSession.get()), m_sharedSession(session != nullptr),
-      m_proof(MakeProcessor()), m_current(0), m_previous(0), m_initial(0)
+      m_session(session ? session : m_ownSession.get()), m_sharedSession(session != nullptr), m_proof(MakeProcessor()),
+      m_current(0), m_previous(0), m_initial(0)
 {
     m_session->AttachPage(*m_sessionLinks, *m_sessionLinks, *m_sessionLinks);
     m_renderProcessor = MakeProcessor();

@@ -214,7 +214,7 @@ public:
     /// picture's mosaic) and the view-sized copy of it that previews develop.
     CDevelopSession& GetDevelopSession() const { return *m_session; }
     /// Hands the settings text and the history to the session that outlives the page and lets go
-    /// of it; nothing the second time.
+    /// of it for one of its own; nothing the second time.
     void LeaveDevelopSession();
     /// Whether the RAW picture's curve text gave camera curves (the RAW rendering's tone curves).
     bool HasCameraCurves() const { return m_cameraCurvesPresent != 0; }

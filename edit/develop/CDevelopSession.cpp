@@ -129,9 +129,7 @@ DevelopDetachedLinks& Detached()
 
 } // namespace
 
-CDevelopSession::CDevelopSession() : m_host(&Detached()), m_renderer(&Detached()), m_alive(std::make_shared<int>(0))
-{
-}
+CDevelopSession::CDevelopSession() : m_host(&Detached()), m_renderer(&Detached()), m_alive(std::make_shared<int>(0)) {}
 
 CDevelopSession::CDevelopSession(IDevelopSessionHost& host, IDevelopRenderer& renderer)
     : m_host(&host), m_renderer(&renderer), m_alive(std::make_shared<int>(0))
@@ -168,8 +166,8 @@ void CDevelopSession::SetSourceImage(const CDIBPtr& image)
     m_viewSource = m_viewSourceOf = CDIBPtr();
 }
 
-bool DevelopDetachedLinks::BuildTabSources(const CDevelopParams&, const CDIBPtr&, int, bool,
-                                           const std::atomic<bool>&, CDIBPtr&, CDIBPtr&)
+bool DevelopDetachedLinks::BuildTabSources(const CDevelopParams&, const CDIBPtr&, int, bool, const std::atomic<bool>&,
+                                           CDIBPtr&, CDIBPtr&)
 {
     return false;
 }
