@@ -7,6 +7,7 @@
 #include "viewer/periphery/ViewerPeriphery.h"
 
 #include "edit/CEditMgr.h"
+#include "edit/develop/CDevelopSession.h" // the frame owns it
 #include "edit/drawing/DrawingToolController.h" // the frame owns it
 
 #include "browser/CInfoPalette.h"

@@ -866,6 +866,11 @@ public:
     BOOL StartDevelopMode();
     /// The develop sheet of the session while Develop mode is on; null otherwise.
     class CDevelopDlg* GetDevelopSheet() const;
+    /// The develop session of the frame: it outlives each develop page and keeps the settings
+    /// and history of the last one for the next develop page of the same picture.
+    class CDevelopSession& GetDevelopSession();
+    /// The develop session's kept state stays only for the same picture, untouched since.
+    void KeepDevelopStateFor(const std::u16string& picture);
     /// In Develop mode the page's full-size proof of its current settings; null otherwise.
     CDIBPtr GetDevelopedPictureForSave();
     /// The output colour profile the develop settings in force name (the page's in Develop mode,
@@ -952,6 +957,10 @@ private:
     void EnsureEditWindows();
     /// Gives the session the shown picture once its decode is complete.
     void HandPictureToSession();
+    /// Goes after the edit session, whose develop sheet lets go of it on the way out.
+    std::unique_ptr<class CDevelopSession> m_developSession;
+    /// The picture the develop session's kept state belongs to.
+    std::u16string m_developPicture;
     std::unique_ptr<CEditMgr> m_editMgr;
     CViewTabManager* m_viewTabs = nullptr;
     CEditPanelFaces* m_editFaces = nullptr;

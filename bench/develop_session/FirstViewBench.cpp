@@ -104,13 +104,7 @@ void FirstView(benchmark::State& state)
         }
         // The page's first preview: its RAW template, the view source (the viewer shows the
         // picture in 8 bits a channel), a fresh processor.
-        DevelopRequest base;
-        base.isRaw = 1;
-        base.rawSettings = raw.settings;
-        if (raw.hasCameraMultipliers)
-            for (std::size_t k = 0; k < 4; ++k)
-                base.channelMultipliers[k] = raw.cameraMultipliers[k];
-        DevelopRequest request = CDevelopPage::MakePreviewRequest(base, view, shownPicture);
+        DevelopRequest request = CDevelopPage::MakePreviewRequest(MakeRawRequestTemplate(raw), view, shownPicture);
         request.wantHistograms = 1;
         request.lightingRefresh = 1;
         CDevelopParams settings(1);

@@ -5,6 +5,7 @@
 #include "edit/CEditDIBView.h"
 #include "edit/CEditMgr.h"
 #include "edit/CScreenMessageThingee.h"
+#include "edit/develop/CDevelopSession.h"
 #include "imaging/CDIB.h"
 
 #include <QGuiApplication>
@@ -31,9 +32,23 @@ int BridgeProgress(void* user, int done, int total)
 
 } // namespace
 
-CDevelopDlg::CDevelopDlg(CEditMgr* session, CDevelopPage::ProcessorMaker maker, RawSourceProvider raw)
-    : m_session(session), m_maker(std::move(maker)), m_rawProvider(std::move(raw))
+CDevelopDlg::CDevelopDlg(CEditMgr* session, CDevelopPage::ProcessorMaker maker, RawSourceProvider raw,
+                         CDevelopSession* developSession)
+    : m_session(session), m_developSession(developSession), m_maker(std::move(maker)), m_rawProvider(std::move(raw))
 {
+}
+
+void CDevelopDlg::StartDevelopSession(int imageKind, std::u16string& settingsText, SIZE sourceSize)
+{
+    if (!m_page) {
+        settingsText.clear();
+        return;
+    }
+    CDevelopSession& develop = m_page->GetDevelopSession();
+    develop.StartDevelopSession(imageKind, 0, 0, settingsText, sourceSize, {});
+    // The start clears the session's sources; the picture's own comes back to it.
+    if (m_raw.IsUsable())
+        m_page->SetRawMosaic(m_raw.mosaic);
 }
 
 void CDevelopDlg::TakeRawSource()
@@ -45,8 +60,7 @@ void CDevelopDlg::TakeRawSource()
     }
     if (!m_page)
         return;
-    m_page->SetRawSource(&m_raw.settings, m_raw.hasCameraMultipliers ? m_raw.cameraMultipliers.data() : nullptr,
-                         m_raw.curveText, m_raw.orientation, m_raw.mirrored);
+    m_page->SetRawSource(m_raw);
     m_page->SetRawMosaic(m_raw.mosaic);
 }
 
@@ -54,6 +68,7 @@ CDevelopDlg::~CDevelopDlg()
 {
     // The page may outlive the sheet in its host's hands: it must not call back into it.
     if (m_page) {
+        m_page->LeaveDevelopSession(); // its settings and history stay with the picture's session
         m_page->RememberAsPrevious(); // what "Apply Previous Settings" offers the next picture
         m_page->ReleaseViewTool();
         m_page->AttachHost(nullptr);
@@ -105,7 +120,7 @@ CDIBPtr CDevelopDlg::RenderFilteredImage(const CDIBPtr& source, const CDIBPtr&, 
 QWidget* CDevelopDlg::CreatePageWindow(QWidget* parent)
 {
     if (!m_page) {
-        m_page = new CDevelopPage(parent, m_maker);
+        m_page = new CDevelopPage(parent, m_maker, m_developSession);
         m_page->AttachHost(this);
         TakeRawSource();
         m_page->SetXMLParameterString({});

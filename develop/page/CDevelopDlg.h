@@ -17,12 +17,17 @@ public:
     /// The RAW data of the picture the session shows; an unusable source for other pictures.
     using RawSourceProvider = std::function<DevelopRawSource()>;
 
-    explicit CDevelopDlg(CEditMgr* session, CDevelopPage::ProcessorMaker maker = {}, RawSourceProvider raw = {});
+    /// With a develop session, the page runs on it (see CDevelopPage).
+    explicit CDevelopDlg(CEditMgr* session, CDevelopPage::ProcessorMaker maker = {}, RawSourceProvider raw = {},
+                         CDevelopSession* developSession = nullptr);
     ~CDevelopDlg() override;
     CDevelopDlg(const CDevelopDlg&) = delete;
     CDevelopDlg& operator=(const CDevelopDlg&) = delete;
 
     CDevelopPage* GetPage() const { return m_page.data(); }
+    /// The frame puts the picture into Develop mode: the develop session starts over the page
+    /// (settingsText is emptied), then the page's develop source goes to it again.
+    void StartDevelopSession(int imageKind, std::u16string& settingsText, SIZE sourceSize);
 
     // IFilterBase.
     std::u16string GetKey() const override { return u"DEVELOP"; }
@@ -60,6 +65,7 @@ private:
     void TakeRawSource();
 
     CEditMgr* m_session;
+    CDevelopSession* m_developSession;
     CDevelopPage::ProcessorMaker m_maker;
     RawSourceProvider m_rawProvider;
     DevelopRawSource m_raw;

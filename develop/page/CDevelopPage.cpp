@@ -24,6 +24,7 @@
 #include "develop/page/CDevelopManagePresetsDlg.h"
 #include "edit/CEditDIBView.h"
 #include "edit/CTabCtrlSetColors.h"
+#include "edit/develop/CDevelopSession.h"
 #include "edit/develop/CDevelopSettingsDlg.h"
 #include "edit/develop/DevelopPresets.h"
 #include "imaging/CDIB.h"
@@ -668,9 +669,92 @@ void CDevelopTab::LoadExpandStates()
 
 // ---- The page ----
 
-CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker)
-    : QWidget(parent), m_maker(std::move(maker)), m_proof(MakeProcessor()), m_current(0), m_previous(0), m_initial(0)
+/// The page renders its previews and its proof itself: of the session's host it takes only the
+/// posted calls, and of its pipeline only the view-sized copy of the mosaic.
+class CDevelopPage::SessionLinks final : public DevelopDetachedLinks, public IDevelopSessionPage {
+public:
+    explicit SessionLinks(CDevelopPage& page) : m_page(page) {}
+
+    // What the session asks of the page.
+    int GetCurrentTab() const override { return m_page.m_activeTab; }
+    // A page is made for each develop session: it starts reset, its lists empty, and the view
+    // state is the frame's to keep.
+    void Reset() override {}
+    void SetViewState(int, int, int) override {}
+    void ClearSelectiveAdjustmentLists() override {}
+    void SetDevelopSettingsText(const std::u16string& text) override
+    {
+        if (!text.empty())
+            m_page.SetXMLParameterString(text);
+    }
+    void RestoreDevelopState(const std::u16string& text, const CDevelopUndoManager& history) override
+    {
+        CDevelopParams kept(m_page.IsRawImage() ? 1 : 0);
+        if (!ParseDevelopSettings(text, kept))
+            return;
+        m_page.m_current = kept;
+        m_page.SetDevelopSettings(kept, nullptr);
+        if (history.Count() > 0)
+            m_page.m_history = history;
+        m_page.UpdateHistoryButtons();
+        if (m_page.m_host)
+            m_page.m_host->RequestPreview();
+    }
+    SIZE GetDevelopOutputSize(SIZE source) override { return source; }
+    void SetBackgroundRenderBusy(bool) override {}
+    CDIBPtr GetDevelopedImageProof(int* stale, int flags) override
+    {
+        return m_page.GetDevelopedImageProof(stale, flags);
+    }
+    bool HasPendingChanges() const override { return m_page.HasUnsavedChanges() != FALSE; }
+    int GetAutoCollapse() const override { return m_page.m_autoCollapse; }
+    void SetAutoCollapse(int value) override { m_page.SetAutoCollapse(value ? TRUE : FALSE, TRUE); }
+    void ExpandAllGroups() override { m_page.ExpandAll(); }
+    void CollapseAllGroups() override { m_page.CollapseAll(); }
+    void Undo() override { m_page.Undo(); }
+    void Redo() override { m_page.Redo(); }
+    const CDevelopUndoManager& GetUndoHistory() const override { return m_page.m_history; }
+
+    void PostToUiThread(std::function<void()> call) override { QTimer::singleShot(0, &m_page, std::move(call)); }
+    CDIBPtr MakeViewSource(const CDIBPtr& source, SIZE target) override
+    {
+        DevelopRawSource raw;
+        raw.mosaic = source;
+        raw.settings = m_page.m_template.rawSettings;
+        return MakeRawViewSource(raw, target);
+    }
+
+private:
+    CDevelopPage& m_page;
+};
+
+void CDevelopPage::LeaveDevelopSession()
 {
+    if (!m_sharedSession)
+        return;
+    if (m_session->GetPage() == m_sessionLinks.get()) {
+        // The next page of the same picture starts where this one stopped.
+        std::u16string text;
+        GetXMLParameterString(text);
+        m_session->SetSettingsText(std::move(text));
+        m_session->SaveDevelopState();
+        m_session->DetachPage(*m_sessionLinks);
+    }
+    // The page may go later than the session (with the window that holds it): from here on it
+    // never reaches the session again.
+    m_sharedSession = false;
+    m_ownSession = std::make_unique<CDevelopSession>();
+    m_session = m_ownSession.get();
+    m_session->AttachPage(*m_sessionLinks, *m_sessionLinks, *m_sessionLinks);
+}
+
+CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker, CDevelopSession* session)
+    : QWidget(parent), m_maker(std::move(maker)), m_sessionLinks(std::make_unique<SessionLinks>(*this)),
+      m_ownSession(session ? nullptr : std::make_unique<CDevelopSession>()),
+      m_session(session ? session : m_ownSession.get()), m_sharedSession(session != nullptr), m_proof(MakeProcessor()),
+      m_current(0), m_previous(0), m_initial(0)
+{
+    m_session->AttachPage(*m_sessionLinks, *m_sessionLinks, *m_sessionLinks);
     m_renderProcessor = MakeProcessor();
     setObjectName(QStringLiteral("DevelopPage"));
     // Keys let go while another program has the keyboard never reach the page.
@@ -751,6 +835,7 @@ CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker)
 
 CDevelopPage::~CDevelopPage()
 {
+    LeaveDevelopSession();
     ReleaseViewTool();
     GetDevelopPageList().Remove(this);
     // The tabs and their groups go while the page is whole: nothing they do on the way out may
@@ -1098,9 +1183,7 @@ void CDevelopPage::OnImageUnloaded()
     m_cameraValuesPresent = 0;
     m_cameraCurvesPresent = 0;
     m_cameraCurves = DevelopCurveGroup();
-    m_rawOrientation = {};
-    m_rawMosaic = CDIBPtr();
-    m_rawView = CDIBPtr();
+    m_session->SetSourceImage(CDIBPtr());
     for (CDevelopTab* tab : m_tabs)
         if (tab)
             tab->OnImageUnloaded();
@@ -1195,26 +1278,16 @@ void CDevelopPage::InvalidateMask(const DevelopMaskKey& key)
         m_masks->Invalidate(key);
 }
 
-void CDevelopPage::SetRawSource(const RAWRenderSettings* info, const float* four, const std::u16string& curveText,
-                                int a, int b)
+void CDevelopPage::SetRawSource(const DevelopRawSource& raw)
 {
-    m_template.isRaw = 1;
-    m_rawOrientation = {a, b};
-    if (info) {
-        m_template.rawSettings = *info;
-        m_rawInfoPresent = 1;
-    }
-    if (four) {
-        for (std::size_t k = 0; k < 4; ++k)
-            m_template.channelMultipliers[k] = four[k];
-        m_cameraValuesPresent = 1;
-    }
+    m_template = MakeRawRequestTemplate(raw);
+    m_rawInfoPresent = 1;
+    m_cameraValuesPresent = raw.hasCameraMultipliers ? 1 : 0;
     // The decoder's tone curves: the RAW rendering's own, unless the settings bring active ones.
     m_cameraCurvesPresent = 0;
-    m_template.useCameraCurves = 0;
-    if (!curveText.empty()) {
+    if (!raw.curveText.empty()) {
         DevelopCurveGroup curves;
-        if (ReadCurveControlText(curveText, &m_template, &curves)) {
+        if (ReadCurveControlText(raw.curveText, &m_template, &curves)) {
             m_cameraCurves = curves;
             m_cameraCurvesPresent = 1;
         } else {
@@ -1223,13 +1296,13 @@ void CDevelopPage::SetRawSource(const RAWRenderSettings* info, const float* four
             m_template.cameraCurves = DevelopRequest().cameraCurves;
         }
     }
-    m_rawView = CDIBPtr();
+    // The view-sized copy follows the description: the session makes it again.
+    m_session->SetSourceImage(RawMosaic());
 }
 
 void CDevelopPage::SetRawMosaic(const CDIBPtr& mosaic)
 {
-    m_rawMosaic = mosaic;
-    m_rawView = CDIBPtr();
+    m_session->SetSourceImage(mosaic);
     m_proof.Cancel();
     m_proof.ClearCaches();
     if (m_renderProcessor)
@@ -1252,15 +1325,16 @@ const RAWRenderSettings* CDevelopPage::GetRAWRenderSettings()
 
 BOOL CDevelopPage::EstimateRawNeutral(double multipliers[3])
 {
-    if (!multipliers || !m_rawMosaic.IsValid() || !m_rawInfoPresent)
+    const CDIBPtr mosaic = RawMosaic();
+    if (!multipliers || !mosaic.IsValid() || !m_rawInfoPresent)
         return FALSE;
     const RAWRenderSettings& raw = m_template.rawSettings;
     // About a million boxes of the mosaic, each of two sites at least both ways.
-    const SIZE size = m_rawMosaic->GetSize();
+    const SIZE size = mosaic->GetSize();
     const double pixels = static_cast<double>(size.cx) * size.cy;
     const int box = std::max(2, static_cast<int>(std::ceil(std::sqrt(pixels / 1e6))));
     const SIZE target{std::max<LONG>(1, size.cx / box), std::max<LONG>(1, size.cy / box)};
-    const CDIBPtr boxes = AverageMosaicBoxes(m_rawMosaic, static_cast<std::uint32_t>(raw.mosaic), target);
+    const CDIBPtr boxes = AverageMosaicBoxes(mosaic, static_cast<std::uint32_t>(raw.mosaic), target);
     if (!boxes.IsValid())
         return FALSE;
     double judge[4] = {1.0, 1.0, 1.0, 1.0};
@@ -1275,8 +1349,8 @@ BOOL CDevelopPage::EstimateRawNeutral(double multipliers[3])
 
 SIZE CDevelopPage::GetFullImageSize()
 {
-    if (m_template.isRaw && m_rawMosaic.IsValid())
-        return m_rawMosaic->GetSize();
+    if (const CDIBPtr mosaic = RawMosaic(); m_template.isRaw && mosaic.IsValid())
+        return mosaic->GetSize();
     const CDIBPtr working = m_host ? m_host->GetWorkingImage() : CDIBPtr();
     return working.IsValid() ? working->GetSize() : SIZE{};
 }
@@ -1325,9 +1399,14 @@ void CDevelopPage::GetRawOrientation(int& angle, int& mirror)
     mirror = m_template.isRaw ? m_template.rawSettings.mirrored : 0;
 }
 
+CDIBPtr CDevelopPage::RawMosaic() const
+{
+    return m_session->GetSourceBeforeTransform();
+}
+
 CDIBPtr CDevelopPage::RawViewSourceFor(const CDIBPtr& input)
 {
-    if (!m_rawMosaic.IsValid() || !m_template.isRaw || !input.IsValid())
+    if (!m_template.isRaw || !input.IsValid())
         return CDIBPtr();
     // The preview comes out turned by the camera's orientation: its source is the input's size
     // in the mosaic's own orientation.
@@ -1335,13 +1414,7 @@ CDIBPtr CDevelopPage::RawViewSourceFor(const CDIBPtr& input)
     const int turn = ((m_template.rawSettings.orientation % 360) + 360) % 360;
     if (turn == 90 || turn == 270)
         std::swap(target.cx, target.cy);
-    if (m_rawView.IsValid() && m_rawView->GetWidth() == target.cx && m_rawView->GetHeight() == target.cy)
-        return m_rawView;
-    DevelopRawSource source;
-    source.mosaic = m_rawMosaic;
-    source.settings = m_template.rawSettings;
-    m_rawView = MakeRawViewSource(source, target);
-    return m_rawView;
+    return m_session->GetViewSource(target);
 }
 
 void CDevelopPage::OnImageLoaded()
@@ -2059,7 +2132,7 @@ bool CDevelopPage::PreparePreview(const CDIBPtr& input, CDevelopParams& settings
         PlaceAutomaticCrop(settings, working.IsValid() ? working->GetSize() : input->GetSize());
     }
     // A RAW picture develops from its mosaic: the preview from a linear copy at the input's size.
-    source = m_template.isRaw && m_rawMosaic.IsValid() ? RawViewSourceFor(input) : input;
+    source = m_template.isRaw && HasRawMosaic() ? RawViewSourceFor(input) : input;
     if (!source.IsValid())
         return false;
     request = MakePreviewRequest(m_template, source, input);
@@ -2232,8 +2305,9 @@ void CDevelopPage::UpdateDetailPreview()
         return;
     DevelopRequest request = m_template;
     request.mode = 2;
-    const bool mosaic = m_template.isRaw && m_rawMosaic.IsValid();
-    request.fullSource = mosaic ? m_rawMosaic : m_host->GetWorkingImage();
+    const CDIBPtr rawMosaic = RawMosaic();
+    const bool mosaic = m_template.isRaw && rawMosaic.IsValid();
+    request.fullSource = mosaic ? rawMosaic : m_host->GetWorkingImage();
     request.viewSource = request.fullSource;
     request.demosaicInput = mosaic ? 1 : 0;
     request.convertTo8Bit = 1;
@@ -2262,8 +2336,9 @@ DevelopRequest CDevelopPage::BuildProofRequest(int flags, bool& screenFitted)
     request.mode = 0;
     request.final = 1;
     // A RAW picture's proof develops the camera's mosaic through the whole chain.
-    const bool mosaic = m_template.isRaw && m_rawMosaic.IsValid();
-    request.fullSource = mosaic ? m_rawMosaic : m_host ? m_host->GetWorkingImage() : CDIBPtr();
+    const CDIBPtr rawMosaic = RawMosaic();
+    const bool mosaic = m_template.isRaw && rawMosaic.IsValid();
+    request.fullSource = mosaic ? rawMosaic : m_host ? m_host->GetWorkingImage() : CDIBPtr();
     request.demosaicInput = mosaic ? 1 : 0;
     request.viewSource = request.fullSource;
     request.zoom = 1.0;

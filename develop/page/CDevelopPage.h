@@ -29,6 +29,7 @@
 
 class CDevelopGroup;
 class CDevelopMaskStore;
+class CDevelopSession;
 class CEditDIBView;
 class CTasksPane;
 class QMenu;
@@ -172,7 +173,9 @@ public:
     /// A tab the user picks is switched to this long after the pick.
     static constexpr int kTabSwitchDelayMs = 50;
 
-    explicit CDevelopPage(QWidget* parent = nullptr, ProcessorMaker maker = {});
+    /// With a develop session, the page runs on it (it outlives the page and keeps the develop
+    /// state for the next page of the same picture); without one, on a session of its own.
+    explicit CDevelopPage(QWidget* parent = nullptr, ProcessorMaker maker = {}, CDevelopSession* session = nullptr);
     ~CDevelopPage() override;
     CDevelopPage(const CDevelopPage&) = delete;
     CDevelopPage& operator=(const CDevelopPage&) = delete;
@@ -197,16 +200,22 @@ public:
     const CDevelopParams& GetCurrentSettings() const { return m_current; }
 
     // RAW data, after the decode of a RAW picture.
-    /// The decoder's description of the mosaic (copied into the requests), the shot's four
-    /// white-balance multipliers, the decoder's curve text and the orientation still to apply.
-    void SetRawSource(const RAWRenderSettings* info, const float* four, const std::u16string& curveText, int a, int b);
+    /// The decoder's description of the mosaic, the shot's white balance and the decoder's curve
+    /// text: the template every request of the picture starts from.
+    void SetRawSource(const DevelopRawSource& raw);
     /// The camera's mosaic: the proof develops it, previews a view-sized linear copy of it.
     void SetRawMosaic(const CDIBPtr& mosaic);
     /// FALSE until the shot's multipliers arrived with the RAW data.
     BOOL GetRawCameraValues(double out[4]) const override;
     const RAWRenderSettings* GetRAWRenderSettings() override;
     BOOL EstimateRawNeutral(double multipliers[3]) override;
-    bool HasRawMosaic() const { return m_rawMosaic.IsValid(); }
+    bool HasRawMosaic() const { return RawMosaic().IsValid(); }
+    /// The develop session the page runs on: it keeps the picture's develop source (a RAW
+    /// picture's mosaic) and the view-sized copy of it that previews develop.
+    CDevelopSession& GetDevelopSession() const { return *m_session; }
+    /// Hands the settings text and the history to the session that outlives the page and lets go
+    /// of it for one of its own; nothing the second time.
+    void LeaveDevelopSession();
     /// Whether the RAW picture's curve text gave camera curves (the RAW rendering's tone curves).
     bool HasCameraCurves() const { return m_cameraCurvesPresent != 0; }
     /// What every request of the picture starts from (the RAW description among it).
@@ -356,8 +365,10 @@ private:
     void PlaceAutomaticCrop(CDevelopParams& settings, SIZE imageSize) const;
     std::unique_ptr<CDevelopProcessorBase> MakeProcessor() const;
     DevelopRequest BuildProofRequest(int flags, bool& screenFitted);
-    /// The linear copy of the mosaic a preview of input develops, kept while the size holds.
+    /// The linear copy of the mosaic a preview of input develops, kept by the session.
     CDIBPtr RawViewSourceFor(const CDIBPtr& input);
+    /// The camera's mosaic, the session's develop source of a RAW picture.
+    CDIBPtr RawMosaic() const;
     void DeleteDevelopPresetKey(const std::u16string& name);
     std::function<bool(const QString&)> m_confirm;
 
@@ -376,6 +387,13 @@ private:
     std::array<CDevelopTab*, 4> m_tabs{};
     std::array<int, 4> m_tabStates{};
 
+    /// What the session asks of its host and its pipeline, answered by the page; made before the
+    /// session and gone after it.
+    class SessionLinks;
+    std::unique_ptr<SessionLinks> m_sessionLinks;
+    std::unique_ptr<CDevelopSession> m_ownSession;
+    CDevelopSession* m_session = nullptr;
+    bool m_sharedSession = false;
     std::unique_ptr<CDevelopProcessorBase> m_renderProcessor;
     std::unique_ptr<CDevelopProcessorBase> m_detailProcessor;
     CDevelopBackgroundProcessor m_proof;
@@ -403,12 +421,9 @@ private:
     /// The decoder's tone curves of a RAW picture, when its curve text held usable ones.
     DevelopCurveGroup m_cameraCurves;
     int m_cameraCurvesPresent = 0;
-    std::array<int, 2> m_rawOrientation{};
-    CDIBPtr m_rawMosaic;
     /// The picture the last preview was rendered from, and the preview's size.
     CDIBPtr m_lastPreviewInput;
     SIZE m_lastPreviewSize{};
-    CDIBPtr m_rawView;
     /// Bumped when the image goes: a posted render end of the old image finds another number.
     std::uint64_t m_imageGeneration = 0;
 };

@@ -111,6 +111,17 @@ bool DevelopRawSource::IsUsable() const
            settings.mosaic != 0 && settings.IsUsable();
 }
 
+DevelopRequest MakeRawRequestTemplate(const DevelopRawSource& source)
+{
+    DevelopRequest request;
+    request.isRaw = 1;
+    request.rawSettings = source.settings;
+    if (source.hasCameraMultipliers)
+        for (std::size_t k = 0; k < 4; ++k)
+            request.channelMultipliers[k] = source.cameraMultipliers[k];
+    return request;
+}
+
 bool ReadRawDecodeRecord(const void* data, std::size_t size, DevelopRawSource& out)
 {
     if (data == nullptr || size < kRecordSize)

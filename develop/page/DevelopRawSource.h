@@ -5,6 +5,7 @@
 // view-sized linear copy of it.
 
 #include "imaging/CDIBPtr.h"
+#include "imaging/develop/DevelopRequest.h"
 #include "imaging/develop/RAWRenderSettings.h"
 #include "platform/base/WinTypes.h"
 
@@ -27,6 +28,10 @@ struct DevelopRawSource {
     /// A mosaic the develop chain can work on: 64 bits a pixel, a pattern, a usable description.
     bool IsUsable() const;
 };
+
+/// What every develop request of the picture starts from: the RAW flag, the decoder's description
+/// and the shot's white-balance multipliers when it gave them.
+DevelopRequest MakeRawRequestTemplate(const DevelopRawSource& source);
 
 /// Reads the RAW decoder's record handed out with a decoded page (its fields at their offsets, of
 /// a block of size bytes) into the source's description. False when the record does not describe

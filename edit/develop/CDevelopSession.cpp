@@ -119,12 +119,72 @@ SIZE DevelopedFitSize(SIZE actual, SIZE fitSize)
                 std::max(1, static_cast<int>(actual.cy * ratio + 0.5))};
 }
 
+namespace {
+
+DevelopDetachedLinks& Detached()
+{
+    static DevelopDetachedLinks links;
+    return links;
+}
+
+} // namespace
+
+CDevelopSession::CDevelopSession() : m_host(&Detached()), m_renderer(&Detached()), m_alive(std::make_shared<int>(0)) {}
+
 CDevelopSession::CDevelopSession(IDevelopSessionHost& host, IDevelopRenderer& renderer)
-    : m_host(host), m_renderer(renderer), m_alive(std::make_shared<int>(0))
+    : m_host(&host), m_renderer(&renderer), m_alive(std::make_shared<int>(0))
 {
 }
 
+void CDevelopSession::AttachPage(IDevelopSessionPage& page, IDevelopSessionHost& host, IDevelopRenderer& renderer)
+{
+    StopDevelopJob();
+    m_page = &page;
+    m_host = &host;
+    m_renderer = &renderer;
+}
+
+void CDevelopSession::DetachPage(const IDevelopSessionPage& page)
+{
+    if (m_page != &page)
+        return;
+    // The job works for the page's views: it ends with them.
+    StopDevelopJob();
+    m_page = nullptr;
+    m_host = &Detached();
+    m_renderer = &Detached();
+}
+
 CDevelopSession::~CDevelopSession() { StopDevelopJob(); }
+
+void CDevelopSession::SetSourceImage(const CDIBPtr& image)
+{
+    CDIBPtr source = image;
+    if (source.IsValid() && !NormaliseDevelopSource(source))
+        source = CDIBPtr();
+    m_sourceBeforeTransform = source;
+    m_viewSource = m_viewSourceOf = CDIBPtr();
+}
+
+bool DevelopDetachedLinks::BuildTabSources(const CDevelopParams&, const CDIBPtr&, int, bool, const std::atomic<bool>&,
+                                           CDIBPtr&, CDIBPtr&)
+{
+    return false;
+}
+
+CDIBPtr CDevelopSession::GetViewSource(SIZE target)
+{
+    const CDIBPtr source = m_sourceBeforeTransform;
+    if (!source.IsValid() || target.cx < 1 || target.cy < 1)
+        return CDIBPtr();
+    // Kept by identity: a job that hands back another source (a demosaiced one) makes it again.
+    if (m_viewSource.IsValid() && m_viewSourceOf.IsSameDIB(source.Get()) && m_viewSource->GetWidth() == target.cx &&
+        m_viewSource->GetHeight() == target.cy)
+        return m_viewSource;
+    m_viewSource = m_renderer->MakeViewSource(source, target);
+    m_viewSourceOf = m_viewSource.IsValid() ? source : CDIBPtr();
+    return m_viewSource;
+}
 
 void CDevelopSession::SetBackgroundOptions(bool noBackground, bool notify)
 {
@@ -138,6 +198,7 @@ void CDevelopSession::StartDevelopSession(int imageKind, int quarterTurn, int or
 {
     StopDevelopJob();
     m_sourceBeforeTransform = CDIBPtr();
+    m_viewSource = m_viewSourceOf = CDIBPtr();
     if (m_page && m_page->GetCurrentTab() >= 0)
         m_page->ClearSelectiveAdjustmentLists();
 
@@ -165,7 +226,7 @@ void CDevelopSession::StartDevelopSession(int imageKind, int quarterTurn, int or
             m_viewState[i] = static_cast<int>(std::lround(viewState[i] * 100.0));
         m_page->SetViewState(m_viewState[0], m_viewState[1], m_viewState[2]);
         m_page->SetDevelopSettingsText(m_settingsText);
-        m_host.ShowPreviewControls(1);
+        m_host->ShowPreviewControls(1);
         if (!m_keptText.empty())
             m_page->RestoreDevelopState(m_keptText, m_keptHistory);
     }
@@ -192,7 +253,7 @@ CDIBPtr CDevelopSession::CorrectLensOnce(const CDIBPtr& source, const DevelopRaw
     if (!source.IsValid() || !raw.hasRawRenderSettings || !raw.lensWarp ||
         (source->GetFlags() & kLensCorrectedFlag))
         return source;
-    CDIBPtr corrected = m_renderer.CorrectLens(source, cancel);
+    CDIBPtr corrected = m_renderer->CorrectLens(source, cancel);
     if (corrected.IsValid())
         corrected->AddFlags(source->GetFlags() | kLensCorrectedFlag);
     return corrected;
@@ -228,9 +289,9 @@ bool CDevelopSession::RenderDevelopSources()
         const CDIBPtr source = CorrectLensOnce(fullSource, m_raw, never);
         CDIBPtr processed, unprocessed;
         if (!source.IsValid() ||
-            !m_renderer.BuildTabSources(settings, source, tab, false, never, processed, unprocessed))
+            !m_renderer->BuildTabSources(settings, source, tab, false, never, processed, unprocessed))
             return false;
-        m_host.SetDevelopViewSources(processed, unprocessed, 0);
+        m_host->SetDevelopViewSources(processed, unprocessed, 0);
         m_sourceBeforeTransform = source;
         return true;
     }
@@ -239,7 +300,7 @@ bool CDevelopSession::RenderDevelopSources()
     bool jobFollows = false;
     if (m_page && !m_reducedSize && !HasActiveGradient(settings) && GeometryWantsReducedPass(settings)) {
         const SIZE output = m_page->GetDevelopOutputSize(fullSource->GetSize());
-        const SIZE client = m_host.GetViewClientSize();
+        const SIZE client = m_host->GetViewClientSize();
         if (client.cx > 0 && client.cy > 0) {
             const double factor = std::max(static_cast<double>(output.cx) / client.cx,
                                            static_cast<double>(output.cy) / client.cy);
@@ -260,10 +321,10 @@ bool CDevelopSession::RenderDevelopSources()
     const CDIBPtr corrected = CorrectLensOnce(source, m_raw, never);
     CDIBPtr processed, unprocessed;
     if (corrected.IsValid() &&
-        m_renderer.BuildTabSources(settings, corrected, tab, false, never, processed, unprocessed)) {
+        m_renderer->BuildTabSources(settings, corrected, tab, false, never, processed, unprocessed)) {
         processed->SetName(u"DevelopMode.ProcessedTabSrc");
         unprocessed->SetName(u"DevelopMode.UnprocessedTab");
-        m_host.SetDevelopViewSources(processed, unprocessed, m_reducedSize ? 0 : 1);
+        m_host->SetDevelopViewSources(processed, unprocessed, m_reducedSize ? 0 : 1);
     }
     if (jobFollows)
         StartDevelopJob(fullSource, false, false);
@@ -293,7 +354,7 @@ void CDevelopSession::StartDevelopJob(const CDIBPtr& source, bool copySource, bo
 void CDevelopSession::RunJob(CDevelopSession* session, Job* job)
 {
     LowerThisThreadsPriority();
-    IDevelopSessionHost& host = session->m_host;
+    IDevelopSessionHost& host = *session->m_host;
     const std::weak_ptr<int> alive = session->m_alive;
     // Calls for the user-interface thread reach the session only while it exists.
     const auto post = [&host, alive](std::function<void()> call) {
@@ -311,7 +372,7 @@ void CDevelopSession::RunJob(CDevelopSession* session, Job* job)
             session->m_page->SetBackgroundRenderBusy(false);
     };
 
-    IDevelopRenderer& renderer = session->m_renderer;
+    IDevelopRenderer& renderer = *session->m_renderer;
     bool demosaiced = false;
     if (job->highQuality && job->source.IsValid()) {
         CDIBPtr result = renderer.Demosaic(job->source, job->cancel);
@@ -352,10 +413,10 @@ void CDevelopSession::RunJob(CDevelopSession* session, Job* job)
             } else {
                 session->m_developHold = true;
                 post([session] {
-                    session->m_host.ShowPreviewControls(0);
+                    session->m_host->ShowPreviewControls(0);
                     if (!session->m_lowMemoryNoticeShown) {
                         session->m_lowMemoryNoticeShown = true;
-                        session->m_host.ShowLowMemoryNotice();
+                        session->m_host->ShowLowMemoryNotice();
                     }
                 });
             }
@@ -412,9 +473,9 @@ bool CDevelopSession::FinishDevelopJob()
         m_sourceBeforeTransform = job->sourceBeforeTransform;
     if (job->highQuality)
         m_raw.fullQualityDemosaicPending = false;
-    m_host.SetDevelopViewSources(job->processedTabSource, job->unprocessedTab, 1);
+    m_host->SetDevelopViewSources(job->processedTabSource, job->unprocessedTab, 1);
     if (job->highQuality && m_notify)
-        m_host.ShowDemosaicCompleted();
+        m_host->ShowDemosaicCompleted();
     m_reducedSize = false;
     StartDevelopBackgroundJob();
     return true;

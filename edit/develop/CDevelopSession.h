@@ -60,6 +60,8 @@ public:
     virtual CDIBPtr CorrectLens(const CDIBPtr& source, const std::atomic<bool>& cancel) = 0;
     /// Whether the last failure came from running out of memory.
     virtual bool RanOutOfMemory() = 0;
+    /// The source at the size the view shows it (in the source's own orientation); null on failure.
+    virtual CDIBPtr MakeViewSource(const CDIBPtr& source, SIZE target) = 0;
 };
 
 /// The session's user-interface side.
@@ -76,6 +78,24 @@ public:
     virtual void ShowDemosaicCompleted() = 0;
     /// Runs the call on the user-interface thread later; may be called from any thread.
     virtual void PostToUiThread(std::function<void()> call) = 0;
+};
+
+/// Shows nothing and renders nothing: what a session has while no page is attached, and the
+/// ground of a page that answers only a few of the calls.
+class DevelopDetachedLinks : public IDevelopSessionHost, public IDevelopRenderer {
+public:
+    SIZE GetViewClientSize() override { return SIZE{}; }
+    void SetDevelopViewSources(const CDIBPtr&, const CDIBPtr&, int) override {}
+    void ShowPreviewControls(int) override {}
+    void ShowLowMemoryNotice() override {}
+    void ShowDemosaicCompleted() override {}
+    void PostToUiThread(std::function<void()>) override {}
+    bool BuildTabSources(const CDevelopParams& settings, const CDIBPtr& source, int tab, bool demosaiced,
+                         const std::atomic<bool>& cancel, CDIBPtr& processed, CDIBPtr& unprocessed) override;
+    CDIBPtr Demosaic(const CDIBPtr&, const std::atomic<bool>&) override { return CDIBPtr(); }
+    CDIBPtr CorrectLens(const CDIBPtr&, const std::atomic<bool>&) override { return CDIBPtr(); }
+    bool RanOutOfMemory() override { return false; }
+    CDIBPtr MakeViewSource(const CDIBPtr&, SIZE) override { return CDIBPtr(); }
 };
 
 /// The RAW side of the current image, as the viewer hands it over.
@@ -100,12 +120,19 @@ class CDevelopSession {
 public:
     static constexpr DWORD kLensCorrectedFlag = 0x1;
 
+    /// A session without a page yet: it keeps its values and its kept state until one attaches.
+    CDevelopSession();
     CDevelopSession(IDevelopSessionHost& host, IDevelopRenderer& renderer);
     ~CDevelopSession();
     CDevelopSession(const CDevelopSession&) = delete;
     CDevelopSession& operator=(const CDevelopSession&) = delete;
 
     void SetPage(IDevelopSessionPage* page) { m_page = page; }
+    /// A develop page comes to a session that outlives it: the session shows and renders through
+    /// the page until the page leaves (any job of the page's ends with it).
+    void AttachPage(IDevelopSessionPage& page, IDevelopSessionHost& host, IDevelopRenderer& renderer);
+    /// Nothing when another page is attached.
+    void DetachPage(const IDevelopSessionPage& page);
     IDevelopSessionPage* GetPage() const { return m_page; }
     /// "Disable Demosaik & DNG LENS BG Thread" and "Demosaik Notify Message".
     void SetBackgroundOptions(bool noBackground, bool notify);
@@ -119,8 +146,13 @@ public:
     void ClearSavedDevelopState();
     bool HoldsDevelopSettings() const { return !m_keptText.empty(); }
 
-    void SetSourceImage(const CDIBPtr& image) { m_sourceBeforeTransform = image; }
+    /// The develop source, in a format the pipeline takes (NormaliseDevelopSource); an image
+    /// that cannot be converted leaves none.
+    void SetSourceImage(const CDIBPtr& image);
     CDIBPtr GetSourceBeforeTransform() const { return m_sourceBeforeTransform; }
+    /// The develop source at the view's size, made by the renderer and kept while the source and
+    /// the size hold; null without a source or when the renderer makes none.
+    CDIBPtr GetViewSource(SIZE target);
     void SetSettingsText(std::u16string text) { m_settingsText = std::move(text); }
     const std::u16string& GetSettingsText() const { return m_settingsText; }
 
@@ -158,8 +190,8 @@ private:
     bool HasActiveGradient(const CDevelopParams& settings) const;
     void OnJobEnded(std::uint64_t generation);
 
-    IDevelopSessionHost& m_host;
-    IDevelopRenderer& m_renderer;
+    IDevelopSessionHost* m_host;
+    IDevelopRenderer* m_renderer;
     IDevelopSessionPage* m_page = nullptr;
     DevelopRawState m_raw;
     bool m_noBackground = false;
@@ -183,6 +215,9 @@ private:
     CDevelopUndoManager m_keptHistory;
 
     CDIBPtr m_sourceBeforeTransform;
+    CDIBPtr m_viewSource;
+    /// The source the kept view source was made from (held, so that its identity stays its own).
+    CDIBPtr m_viewSourceOf;
     std::unique_ptr<Job> m_job;
     /// Bumped by every stop, so a completion posted by a job that was stopped since finds nothing.
     std::uint64_t m_jobGeneration = 0;

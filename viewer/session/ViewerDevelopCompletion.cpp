@@ -9,6 +9,7 @@
 #include "edit/CEditMgr.h"
 #include "edit/CScreenMessageThingee.h"
 #include "edit/CViewTabManager.h"
+#include "edit/develop/CDevelopSettingsDlg.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
@@ -24,9 +25,6 @@
 #include "viewer/imageview/ImageView.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QMessageBox>
-#include <QPushButton>
 
 namespace {
 
@@ -37,12 +35,8 @@ using orquil::viewer::DevelopRunResult;
 constexpr int kDevelopSavingMessage = 21942;
 constexpr int kDevelopStoreFailedText = 22124;
 constexpr int kProgramCaption = 2;
-constexpr int kPendingDevelopTitle = 27518;
-constexpr int kPendingDevelopText = 27519;
-constexpr int kPendingDevelopSave = 27521;
-constexpr int kPendingDevelopDiscard = 25726;
-constexpr int kPendingDevelopStay = 25727;
-constexpr int kPendingDevelopDontAsk = 25728;
+/// The pending-changes box's button whose answer (0) the develop question does not offer.
+constexpr int kPendingKeepForLater = 27522;
 
 QString BundleText(int id, const char16_t* fallback)
 {
@@ -62,32 +56,32 @@ Viewer::StorageWarning& StorageWarningSlot()
     return warning;
 }
 
-/// The develop question as the program shows it.
+/// The develop question as the program shows it: the pending-changes box offering to save, to
+/// discard or to stay.
+class PendingDevelopBox final : public develop_ui::CPendingProcessModeChangesMessageBox {
+public:
+    using CPendingProcessModeChangesMessageBox::CPendingProcessModeChangesMessageBox;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        const BOOL done = CPendingProcessModeChangesMessageBox::OnInitDialog();
+        if (QWidget* later = GetDlgItem(kPendingKeepForLater))
+            later->hide();
+        return done;
+    }
+};
+
 int AskPendingDevelopQuestion(QWidget* owner, bool offerCheckBox, bool& dontAskAgain)
 {
-    QMessageBox box(owner);
-    box.setIcon(QMessageBox::Question);
-    box.setWindowTitle(BundleText(kPendingDevelopTitle, u"Develop Changes Not Saved"));
-    box.setText(BundleText(kPendingDevelopText,
-                           u"The develop changes to this picture are not saved. Save them before leaving it?"));
-    QPushButton* save = box.addButton(BundleText(kPendingDevelopSave, u"&Save Changes"), QMessageBox::AcceptRole);
-    QPushButton* discard =
-        box.addButton(BundleText(kPendingDevelopDiscard, u"&Discard Changes"), QMessageBox::DestructiveRole);
-    QPushButton* stay = box.addButton(BundleText(kPendingDevelopStay, u"Cancel"), QMessageBox::RejectRole);
-    box.setDefaultButton(save);
-    box.setEscapeButton(stay);
-    QCheckBox* check = nullptr;
-    if (offerCheckBox) {
-        check = new QCheckBox(BundleText(kPendingDevelopDontAsk, u"Always save develop changes without asking"));
-        box.setCheckBox(check);
+    PendingDevelopBox box(owner, offerCheckBox);
+    const int answer = static_cast<int>(box.DoModal());
+    dontAskAgain = offerCheckBox && box.GetCheckBoxState() != 0;
+    switch (answer) {
+    case 1: return Viewer::kDevelopSave;
+    case 2: return Viewer::kDevelopDiscard;
+    default: return Viewer::kDevelopStay;
     }
-    box.exec();
-    dontAskAgain = check && check->isChecked();
-    if (box.clickedButton() == save)
-        return Viewer::kDevelopSave;
-    if (box.clickedButton() == discard)
-        return Viewer::kDevelopDiscard;
-    return Viewer::kDevelopStay;
 }
 
 /// The developed picture of the session: the result the page's Done made, or its final proof.

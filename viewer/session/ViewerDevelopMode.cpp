@@ -9,6 +9,7 @@
 #include "develop/page/CDevelopPage.h"
 #include "develop/page/DevelopRawDecode.h"
 #include "edit/CEditMgr.h"
+#include "edit/develop/CDevelopSession.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/CFileSystemDataManager.h"
@@ -70,7 +71,26 @@ std::unique_ptr<IFilterBase> MakeDevelopSheet(CEditMgr& session)
     // A RAW picture develops from its camera data, asked for each picture the sheet gets.
     QPointer<Viewer> viewer(dynamic_cast<Viewer*>(session.GetHost()));
     return std::make_unique<CDevelopDlg>(&session, CDevelopPage::ProcessorMaker{},
-                                         [viewer] { return ShownPictureRawData(viewer.data()); });
+                                         [viewer] { return ShownPictureRawData(viewer.data()); },
+                                         viewer ? &viewer->GetDevelopSession() : nullptr);
+}
+
+CDevelopSession& Viewer::GetDevelopSession()
+{
+    if (!m_developSession)
+        m_developSession = std::make_unique<CDevelopSession>();
+    return *m_developSession;
+}
+
+void Viewer::KeepDevelopStateFor(const std::u16string& picture)
+{
+    // What a develop page left is for coming back to the same picture as it was: another picture,
+    // this one since edited or developed, or changes the user saved or dropped start from the
+    // picture's own settings.
+    const bool untouched = m_undoBuffer.GetPosition() == 0 && !m_bModifiedInView && !m_bDevelopSaved;
+    if (picture.empty() || picture != m_developPicture || !untouched)
+        GetDevelopSession().ClearSavedDevelopState();
+    m_developPicture = picture;
 }
 
 CDevelopDlg* Viewer::GetDevelopSheet() const
@@ -157,6 +177,8 @@ BOOL Viewer::StartDevelopMode()
     m_inDevelopMode = 1;
     m_bDevelopSingleTool = fromView ? 1 : 0;
     m_bLeaveAfterDevelop = false;
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    KeepDevelopStateFor(entry.IsNull() ? std::u16string() : entry->GetPath());
     DevelopPictureChanged();
     if (m_editMgr->OpenTool(u"DEVELOP", 0, 0, 0) != 1 || !GetDevelopSheet()) {
         m_inDevelopMode = 0;
@@ -164,7 +186,10 @@ BOOL Viewer::StartDevelopMode()
         SyncModeBar();
         return FALSE;
     }
-    ApplyDevelopStartSettings();
+    CDevelopDlg* sheet = GetDevelopSheet();
+    std::u16string settings = m_strDevelopStartSettings;
+    const CDIBPtr working = m_editMgr->GetImage();
+    sheet->StartDevelopSession(sheet->IsRawFile() ? 1 : 0, settings, working.IsValid() ? working->GetSize() : SIZE{});
     SyncModeBar();
     return TRUE;
 }

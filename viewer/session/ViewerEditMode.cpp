@@ -389,8 +389,11 @@ void Viewer::HandPictureToSession()
     if (!source.IsValid())
         return;
     m_editMgr->SetImage(source, CDIBPtr(), 1, 0);
-    if (m_inDevelopMode)
+    if (m_inDevelopMode) {
+        const DirEntryRefCountPtr entry = GetCurrentEntry();
+        KeepDevelopStateFor(entry.IsNull() ? std::u16string() : entry->GetPath());
         ApplyDevelopStartSettings();
+    }
     DevelopPictureChanged();
     if (m_drawingTools)
         m_drawingTools->PictureReplaced();

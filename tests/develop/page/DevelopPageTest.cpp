@@ -25,6 +25,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
 
+#include "edit/develop/CDevelopSession.h"
 #include "edit/develop/DevelopPresets.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -210,6 +211,31 @@ TEST_F(DevelopPageTest, HistoryCoalescesOneGroupsChangesAndUndoRestoresValues)
     m_page->AddHistoryEntry(IDevelopCallback::kReplaceCurrent, u"x");
     EXPECT_EQ(m_host.previews, previews);
     EXPECT_EQ(m_page->GetHistory().Count(), 3);
+}
+
+TEST_F(DevelopPageTest, APageOnAnOutlivingSessionLeavesItsStateThereAndNeverReachesItAgain)
+{
+    auto session = std::make_unique<CDevelopSession>();
+    auto page = std::make_unique<CDevelopPage>(
+        nullptr, [this] { return std::make_unique<ScriptedProcessor>(false, &m_runs); }, session.get());
+    page->AttachHost(&m_host);
+    EXPECT_EQ(&page->GetDevelopSession(), session.get());
+    page->GetTab(CDevelopPage::kTune)->FindGroup(u"Exposure")->MoveSlider(27288, 50);
+    std::u16string text;
+    page->GetXMLParameterString(text);
+
+    page->LeaveDevelopSession();
+    EXPECT_TRUE(session->HoldsDevelopSettings());
+    EXPECT_EQ(session->GetSettingsText(), text);
+    EXPECT_EQ(session->GetPage(), nullptr);
+    EXPECT_NE(&page->GetDevelopSession(), session.get());
+
+    // The page's window may go after the session: what it still does stays on its own.
+    session.reset();
+    page->SetRawMosaic(MakeImage(16, 12));
+    EXPECT_TRUE(page->HasRawMosaic());
+    page->LeaveDevelopSession();
+    page.reset();
 }
 
 TEST_F(DevelopPageTest, SelectiveMasksStayOutOfUndo)

@@ -292,6 +292,19 @@ TEST(DevelopRawViewSource, AViewLargerThanHalfTheMosaicIsDemosaicedFirst)
 
 // ---- The decode through the RAW plug-in ----
 
+/// The picture's bytes, row by row without the padding, as one number.
+std::uint64_t PixelHash(const CDIBPtr& image)
+{
+    const int rowBytes = (image->GetWidth() * image->GetBitCount() + 7) / 8;
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int y = 0; y < image->GetHeight(); ++y) {
+        const BYTE* row = image->GetScanLine(y);
+        for (int i = 0; i < rowBytes; ++i)
+            hash = (hash ^ row[i]) * 1099511628211ull;
+    }
+    return hash;
+}
+
 class DevelopRawDecodeTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -375,13 +388,8 @@ TEST_F(DevelopRawDecodeTest, TheDecodedMosaicKeepsItsPinnedBytes)
         const fs::path path = WriteDng(c.width, c.height, true);
         DevelopRawSource source;
         ASSERT_TRUE(DecodeCameraData(orquil::text::Utf8ToUtf16(path.string()), source));
-        std::uint64_t hash = 1469598103934665603ull;
-        for (int y = 0; y < source.mosaic->GetHeight(); ++y) {
-            const BYTE* row = source.mosaic->GetScanLine(y);
-            for (int i = 0; i < source.mosaic->GetWidth() * 8; ++i)
-                hash = (hash ^ row[i]) * 1099511628211ull;
-        }
-        EXPECT_EQ(hash, c.hash);
+        ASSERT_EQ(source.mosaic->GetBitCount(), 64);
+        EXPECT_EQ(PixelHash(source.mosaic), c.hash);
         EXPECT_EQ(source.settings.mosaic, static_cast<std::int32_t>(kGbrgBottomUp));
     }
 }
@@ -403,12 +411,7 @@ TEST_F(DevelopRawDecodeTest, TheFirstPreviewOfADecodedMosaicKeepsItsPinnedBytes)
         ASSERT_TRUE(DecodeCameraData(orquil::text::Utf8ToUtf16(path.string()), raw));
         const CDIBPtr view = MakeRawViewSource(raw, c.view);
         ASSERT_TRUE(view.IsValid());
-        DevelopRequest base;
-        base.isRaw = 1;
-        base.rawSettings = raw.settings;
-        for (std::size_t k = 0; k < 4; ++k)
-            base.channelMultipliers[k] = raw.cameraMultipliers[k];
-        DevelopRequest request = CDevelopPage::MakePreviewRequest(base, view, shownPicture);
+        DevelopRequest request = CDevelopPage::MakePreviewRequest(MakeRawRequestTemplate(raw), view, shownPicture);
         request.wantHistograms = 1;
         request.lightingRefresh = 1;
         CDevelopParams settings(1);
@@ -420,14 +423,43 @@ TEST_F(DevelopRawDecodeTest, TheFirstPreviewOfADecodedMosaicKeepsItsPinnedBytes)
         ASSERT_TRUE(shown.IsValid());
         EXPECT_EQ(shown->GetWidth(), c.view.cx);
         EXPECT_EQ(shown->GetHeight(), c.view.cy);
-        const int rowBytes = (shown->GetWidth() * shown->GetBitCount() + 7) / 8;
-        std::uint64_t hash = 1469598103934665603ull;
-        for (int y = 0; y < shown->GetHeight(); ++y) {
-            const BYTE* row = shown->GetScanLine(y);
-            for (int i = 0; i < rowBytes; ++i)
-                hash = (hash ^ row[i]) * 1099511628211ull;
-        }
-        EXPECT_EQ(hash, c.hash);
+        EXPECT_EQ(PixelHash(shown), c.hash);
+    }
+}
+
+TEST_F(DevelopRawDecodeTest, DevelopModesFirstPreviewAndProofOfADecodedMosaicKeepTheirPinnedBytes)
+{
+    // Develop mode's own road: the sheet hands the page the camera data, the page previews the
+    // view-sized copy of the mosaic and proves the mosaic itself, at the RAW defaults.
+    orquil::test::EnsureApplication();
+    struct Case {
+        int width, height;
+        SIZE view;
+        std::uint64_t preview, proof;
+    } const cases[] = {{192, 128, {80, 54}, 0x8a6b3740ad56e0daull, 0xb6b39caffa593dfbull},
+                    {130, 86, {64, 42}, 0x04c2eaa9bd16325cull, 0xf40f44580d0aadbdull}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const std::u16string path = orquil::text::Utf8ToUtf16(WriteDng(c.width, c.height, true).string());
+        CDevelopDlg sheet(nullptr, {}, [&path] {
+            DevelopRawSource raw;
+            DecodeCameraData(path, raw);
+            return raw;
+        });
+        sheet.CreatePageWindow(nullptr);
+        CDevelopPage* page = sheet.GetPage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->HasRawMosaic());
+        const CDIBPtr shownPicture = CDIBFactory::Acquire()->GetDIB(c.view.cx, c.view.cy, 24);
+        CDIBPtr preview;
+        ASSERT_TRUE(page->RenderFilteredImage(shownPicture, preview, nullptr, nullptr));
+        ASSERT_EQ(preview->GetWidth(), c.view.cx);
+        EXPECT_EQ(PixelHash(preview), c.preview);
+        int complete = 0;
+        const CDIBPtr proof = page->GetDevelopedImageProof(&complete, CDevelopPage::kProofFinal);
+        ASSERT_TRUE(proof.IsValid());
+        EXPECT_EQ(proof->GetWidth(), c.width);
+        EXPECT_EQ(PixelHash(proof), c.proof);
     }
 }
 
@@ -516,13 +548,15 @@ protected:
     {
         const int rgb[3] = {3000, 6000, 4000};
         m_mosaic = FlatMosaic(160, 120, kGbrgBottomUp, rgb);
-        RAWRenderSettings info;
-        info.mosaic = static_cast<std::int32_t>(kGbrgBottomUp);
-        info.whiteLevel = 16383;
-        info.orientation = orientation;
-        info.multipliers = {2.0, 1.0, 1.5, 1.0};
-        const float four[4] = {2.0f, 1.0f, 1.5f, 1.0f};
-        m_page->SetRawSource(&info, four, u"", orientation, 0);
+        DevelopRawSource raw;
+        raw.settings.mosaic = static_cast<std::int32_t>(kGbrgBottomUp);
+        raw.settings.whiteLevel = 16383;
+        raw.settings.orientation = orientation;
+        raw.settings.multipliers = {2.0, 1.0, 1.5, 1.0};
+        raw.cameraMultipliers = {2.0f, 1.0f, 1.5f, 1.0f};
+        raw.hasCameraMultipliers = true;
+        raw.orientation = orientation;
+        m_page->SetRawSource(raw);
         m_page->SetRawMosaic(m_mosaic);
         m_page->SetXMLParameterString({});
         m_page->OnImageLoaded();
@@ -647,15 +681,16 @@ TEST_F(DevelopPageRawTest, TheWhiteBalanceReadsTheShotAndTheAutomaticLightThroug
         MakePage(false);
         m_host.image = MakeImage(80, 60, 24);
         m_mosaic = FlatMosaic(160, 120, kGbrgBottomUp, card);
-        RAWRenderSettings info;
-        info.mosaic = static_cast<std::int32_t>(kGbrgBottomUp);
-        info.whiteLevel = 16383;
-        info.cameraValues[0] = black;
+        DevelopRawSource raw;
+        raw.settings.mosaic = static_cast<std::int32_t>(kGbrgBottomUp);
+        raw.settings.whiteLevel = 16383;
+        raw.settings.cameraValues[0] = black;
         if (withMatrix)
-            info.renderParams.CameraProfile = profile;
-        const float four[4] = {static_cast<float>(shotWhite[1] / shotWhite[0]), 1.0f,
-                               static_cast<float>(shotWhite[1] / shotWhite[2]), 1.0f};
-        m_page->SetRawSource(&info, four, u"", 0, 0);
+            raw.settings.renderParams.CameraProfile = profile;
+        raw.cameraMultipliers = {static_cast<float>(shotWhite[1] / shotWhite[0]), 1.0f,
+                                 static_cast<float>(shotWhite[1] / shotWhite[2]), 1.0f};
+        raw.hasCameraMultipliers = true;
+        m_page->SetRawSource(raw);
         m_page->SetRawMosaic(m_mosaic);
         m_page->SetXMLParameterString({});
         m_page->OnImageLoaded();
@@ -723,11 +758,13 @@ TEST_F(DevelopPageRawTest, TheDecodersCurveTextBecomesTheCameraCurves)
         SCOPED_TRACE(c.name);
         MakePage(false);
         m_host.image = MakeImage(40, 30, 24);
-        RAWRenderSettings info;
-        info.mosaic = static_cast<std::int32_t>(kGbrgBottomUp);
-        info.whiteLevel = 16383;
-        const float four[4] = {2.0f, 1.0f, 1.5f, 1.0f};
-        m_page->SetRawSource(&info, four, c.text, 0, 0);
+        DevelopRawSource raw;
+        raw.settings.mosaic = static_cast<std::int32_t>(kGbrgBottomUp);
+        raw.settings.whiteLevel = 16383;
+        raw.cameraMultipliers = {2.0f, 1.0f, 1.5f, 1.0f};
+        raw.hasCameraMultipliers = true;
+        raw.curveText = c.text;
+        m_page->SetRawSource(raw);
         m_page->SetXMLParameterString({});
         m_page->OnImageLoaded();
         EXPECT_EQ(m_page->HasCameraCurves(), c.curves);

@@ -109,6 +109,12 @@ public:
         return Factory()->GetDIB(source->GetWidth(), source->GetHeight(), 24);
     }
     bool RanOutOfMemory() override { return failBuilds; }
+    CDIBPtr MakeViewSource(const CDIBPtr& source, SIZE target) override
+    {
+        std::lock_guard lock(m_mutex);
+        viewSourcesFrom.push_back(source.IsValid());
+        return failViewSources ? CDIBPtr() : Factory()->GetDIB(target.cx, target.cy, source->GetBitCount());
+    }
 
     bool WaitUntilEntered()
     {
@@ -119,6 +125,9 @@ public:
     void Wake() { m_changed.notify_all(); }
 
     std::vector<SIZE> builds;
+    /// The sources view sources were made from, in order.
+    std::vector<const CDIB*> viewSourcesFrom;
+    bool failViewSources = false;
     int demosaics = 0;
     int lensCorrections = 0;
     CDIBPtr demosaiced;
@@ -282,6 +291,52 @@ TEST(DevelopSource, OnlySourcesOutsideTheDevelopFormatsAreConverted)
     EXPECT_FALSE(NormaliseDevelopSource(none));
 }
 
+TEST_F(DevelopSession, TheViewSourceIsKeptWhileTheSourceAndTheSizeHold)
+{
+    EXPECT_FALSE(session.GetViewSource(SIZE{40, 30}).IsValid()); // no source yet
+    EXPECT_TRUE(renderer.viewSourcesFrom.empty());
+
+    const CDIBPtr mosaic = Factory()->GetDIB(160, 120, 64);
+    session.SetSourceImage(mosaic);
+    const CDIBPtr first = session.GetViewSource(SIZE{40, 30});
+    ASSERT_TRUE(first.IsValid());
+    EXPECT_EQ(first->GetWidth(), 40);
+    EXPECT_TRUE(session.GetViewSource(SIZE{40, 30}).IsSameDIB(first.Get()));
+    EXPECT_EQ(renderer.viewSourcesFrom, std::vector<const CDIB*>{mosaic.Get()});
+
+    // Another size, then the same source set again, then another source: each makes a new one.
+    EXPECT_EQ(session.GetViewSource(SIZE{80, 60})->GetWidth(), 80);
+    session.SetSourceImage(mosaic);
+    EXPECT_FALSE(session.GetViewSource(SIZE{80, 60}).IsSameDIB(first.Get()));
+    const CDIBPtr other = Factory()->GetDIB(160, 120, 64);
+    session.SetSourceImage(other);
+    session.GetViewSource(SIZE{80, 60});
+    EXPECT_EQ(renderer.viewSourcesFrom,
+              (std::vector<const CDIB*>{mosaic.Get(), mosaic.Get(), mosaic.Get(), other.Get()}));
+    EXPECT_FALSE(session.GetViewSource(SIZE{0, 60}).IsValid());
+
+    // A renderer that makes none keeps nothing: the next ask tries again.
+    renderer.failViewSources = true;
+    EXPECT_FALSE(session.GetViewSource(SIZE{20, 15}).IsValid());
+    EXPECT_FALSE(session.GetViewSource(SIZE{20, 15}).IsValid());
+    EXPECT_EQ(renderer.viewSourcesFrom.size(), 6u);
+}
+
+TEST_F(DevelopSession, TheSourceIsTakenInADevelopFormat)
+{
+    const CDIBPtr deep = Factory()->GetDIB(8, 4, 64);
+    session.SetSourceImage(deep);
+    EXPECT_TRUE(session.GetSourceBeforeTransform().IsSameDIB(deep.Get()));
+
+    const CDIBPtr rgba = Factory()->GetDIB(8, 4, 32);
+    session.SetSourceImage(rgba);
+    ASSERT_TRUE(session.GetSourceBeforeTransform().IsValid());
+    EXPECT_EQ(session.GetSourceBeforeTransform()->GetPixelFormat(), PF_RGB24);
+
+    session.SetSourceImage(CDIBPtr());
+    EXPECT_FALSE(session.GetSourceBeforeTransform().IsValid());
+}
+
 TEST_F(DevelopSession, SlowGeometryGetsAReducedPassThenAFullSizeJob)
 {
     host.client = SIZE{300, 100};
@@ -390,6 +445,47 @@ TEST_F(DevelopSession, StoppingARunningJobReturnsAndKeepsItsSource)
     host.Drain(); // nothing late reaches the views
     EXPECT_TRUE(host.shown.empty());
     EXPECT_TRUE(session.RawState().fullQualityDemosaicPending);
+}
+
+TEST_F(DevelopSession, ASessionOutlivesItsPagesAndKeepsTheStateOfTheOneThatLeft)
+{
+    CDevelopSession outliving;
+    FakePage first;
+    outliving.AttachPage(first, host, renderer);
+    std::u16string text;
+    outliving.StartDevelopSession(0, 0, 0, text, SIZE{64, 48}, {});
+    outliving.SetSourceImage(MakeImage(64, 48, 0));
+    outliving.RawState() = DevelopRawState{true, 3, true, false};
+    renderer.blockBuilds = true;
+    outliving.StartDevelopBackgroundJob();
+    ASSERT_TRUE(renderer.WaitUntilEntered());
+
+    first.history.Reset(CDevelopParams());
+    first.history.PushKind3(CDevelopParams(1));
+    outliving.SetSettingsText(StraightenedText());
+    outliving.SaveDevelopState();
+    FakePage stranger;
+    outliving.DetachPage(stranger); // not the attached page: nothing
+    EXPECT_EQ(outliving.GetPage(), &first);
+    EXPECT_TRUE(outliving.HasJob());
+    // The page's job ends with it; nothing it would have shown arrives later.
+    outliving.DetachPage(first);
+    renderer.Wake();
+    EXPECT_EQ(outliving.GetPage(), nullptr);
+    EXPECT_FALSE(outliving.HasJob());
+    host.Drain();
+    EXPECT_TRUE(host.shown.empty());
+    // Without a page nothing is rendered, and nothing fails.
+    EXPECT_FALSE(outliving.GetViewSource(SIZE{16, 12}).IsValid());
+    outliving.RenderDevelopSources();
+    EXPECT_TRUE(host.shown.empty());
+
+    FakePage next;
+    outliving.AttachPage(next, host, renderer);
+    outliving.StartDevelopSession(0, 0, 0, text, SIZE{64, 48}, {});
+    EXPECT_EQ(next.restoredText, StraightenedText());
+    EXPECT_EQ(next.history.Count(), 2);
+    EXPECT_EQ(first.restoredText, u"never");
 }
 
 TEST_F(DevelopSession, ALensCorrectedSourceIsNeverCorrectedAgain)

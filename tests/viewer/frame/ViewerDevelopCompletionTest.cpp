@@ -9,6 +9,7 @@
 #include "core/ThreadLib.h"
 #include "develop/page/CDevelopDlg.h"
 #include "develop/page/CDevelopGroup.h"
+#include "edit/develop/CDevelopSession.h"
 #include "edit/CEditMgr.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -27,12 +28,14 @@
 #include "metadata/CMetadataList.h"
 #include "platform/widgets/CActionCmdUI.h"
 #include "platform/window/PromptService.h"
+#include "ui/CDialog.h"
 #include "ui/bars/COrquilMenuBar.h"
 #include "app/services/OptionGroupAccess.h"
 #include "options/COptions.h"
 #include "options/FileOperationOptions.h"
 #include "options/ModeOptions.h"
 #include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
@@ -44,8 +47,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QTimer>
 
 #include <cstring>
 #include <filesystem>
@@ -276,6 +282,79 @@ TEST_F(ViewerDevelopCompletionTest, SteppingWithUnappliedChangesAsksAndThePageFo
     }
 }
 
+TEST_F(ViewerDevelopCompletionTest, ComingBackToTheSamePictureKeepsItsDevelopSettingsAndHistory)
+{
+    // The develop page goes with Develop mode; the frame's develop session keeps what it left for
+    // the next page of the same picture, as long as nothing of it was saved, dropped or applied.
+    enum Leave { kCancelInEdit, kDiscardToView, kCancelThenNext };
+    struct Case {
+        const char* name;
+        Leave leave;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the page's Cancel, the session goes on in Edit", kCancelInEdit, true},
+        {"changes dropped on leaving", kDiscardToView, false},
+        {"another picture", kCancelThenNext, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_viewer->StartEditMode());
+        CDevelopPage* page = DevelopBrighter();
+        ASSERT_NE(page, nullptr);
+        page->GetTab(CDevelopPage::kTune)->FindGroup(u"Exposure")->MoveSlider(27289, 30);
+        const CDevelopUndoManager history = page->GetHistory();
+        ASSERT_GE(history.Count(), 2);
+        std::u16string text;
+        page->GetXMLParameterString(text);
+
+        m_answer = Viewer::kDevelopDiscard;
+        if (c.leave == kDiscardToView) {
+            ASSERT_EQ(m_viewer->ExitEditMode(0), 1);
+            ASSERT_FALSE(m_viewer->m_inEditMode);
+        } else {
+            m_viewer->GetEditManager()->CloseTool(1);
+            ASSERT_TRUE(PumpUntil([&] { return !m_viewer->m_inDevelopMode; }));
+            ASSERT_TRUE(m_viewer->m_inEditMode);
+            EXPECT_TRUE(m_viewer->GetDevelopSession().HoldsDevelopSettings());
+            if (c.leave == kCancelThenNext) {
+                m_viewer->OnNext();
+                ASSERT_EQ(CurrentName(), "p2.jpg");
+                ASSERT_TRUE(PumpUntil([&] { return CurrentDecoded(); }));
+            }
+        }
+
+        ASSERT_TRUE(m_viewer->StartDevelopMode());
+        CDevelopPage* again = m_viewer->GetDevelopSheet()->GetPage();
+        ASSERT_NE(again, nullptr);
+        std::u16string restored;
+        again->GetXMLParameterString(restored);
+        EXPECT_EQ(restored == text, c.kept);
+        if (c.kept) {
+            EXPECT_EQ(again->GetHistory().Count(), history.Count());
+            EXPECT_EQ(again->GetHistory().Position(), history.Position());
+            for (int i = 0; i < history.Count(); ++i)
+                EXPECT_EQ(again->GetHistory().At(i).settings.Exposure.Exposure,
+                          history.At(i).settings.Exposure.Exposure);
+            // The kept history goes on working: its undo takes the last step back.
+            again->Undo();
+            EXPECT_EQ(again->GetCurrentSettings().Exposure.Exposure,
+                      history.At(history.Position() - 1).settings.Exposure.Exposure);
+        } else {
+            EXPECT_EQ(again->GetHistory().Count(), 1);
+            EXPECT_EQ(again->GetCurrentSettings().Exposure.Exposure, 0.0);
+        }
+
+        m_answer = Viewer::kDevelopDiscard;
+        m_viewer->ExitEditMode(0);
+        ASSERT_FALSE(m_viewer->m_inEditMode);
+        if (m_viewer->GetCurrent() != 0)
+            m_viewer->OnPrevious();
+        ASSERT_EQ(CurrentName(), "p1.jpg");
+        ASSERT_TRUE(PumpUntil([&] { return CurrentDecoded(); }));
+    }
+}
+
 TEST_F(ViewerDevelopCompletionTest, AutoSaveDevelopSettingsSavesWithoutAsking)
 {
     SetAutoSave(1);
@@ -303,6 +382,40 @@ TEST_F(ViewerDevelopCompletionTest, ATickedBoxStopsTheQuestionEvenWhenTheUserSta
     EXPECT_EQ(m_asked.size(), 1u);
     EXPECT_FALSE(m_viewer->m_inEditMode);
     EXPECT_TRUE(FileBytes(KeptOriginal("p1.jpg")) == m_before);
+}
+
+TEST_F(ViewerDevelopCompletionTest, TheQuestionIsThePendingChangesBoxOfferingSaveDiscardAndStay)
+{
+    // The program's own box, not the test's answer: its texts, its buttons and its tick.
+    if (!orquil::lang::IsBundleLoaded())
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    Viewer::SetPendingDevelopQuestion({});
+    ASSERT_NE(DevelopBrighter(), nullptr);
+    QString title;
+    bool laterShown = true, tickShown = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = dynamic_cast<orquil::ui::CDialog*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        answer.stop();
+        title = box->windowTitle();
+        laterShown = box->GetDlgItem(27522)->isVisibleTo(box);
+        tickShown = box->GetDlgItem(25728)->isVisibleTo(box);
+        qobject_cast<QAbstractButton*>(box->GetDlgItem(25728))->click();
+        qobject_cast<QAbstractButton*>(box->GetDlgItem(25726))->click();
+    });
+    answer.start(10);
+    m_viewer->OnNext();
+    answer.stop();
+    EXPECT_EQ(title, QStringLiteral("Develop Changes Not Saved"));
+    EXPECT_FALSE(laterShown);
+    EXPECT_TRUE(tickShown);
+    // Discarded: the next picture, nothing kept, and the tick stops the question from then on.
+    EXPECT_EQ(CurrentName(), "p2.jpg");
+    EXPECT_FALSE(fs::exists(KeptOriginal("p1.jpg")));
+    EXPECT_EQ(AutoSave(), 1u);
+    m_viewer->ExitEditMode(0);
 }
 
 TEST_F(ViewerDevelopCompletionTest, AFileWithASidecarWarnsBeforeDevelopMovesToIt)
