@@ -3,12 +3,14 @@
 #include "edit/drawing/DIBSurface.h"
 #include "edit/drawing/DrawingStrings.h"
 #include "imaging/CDIB.h"
+#include "imaging/filters/effects/DrawingInstructions.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -50,6 +52,43 @@ QImage PathMask(const QPainterPath& path, const QPen& pen, int margin, POINT& or
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(path);
     return mask;
+}
+
+// Corners recorded this far off the picture are taken as bad records: the band a user can click
+// in around a picture is much narrower, and pixel coordinates stay well inside what the painter
+// rasterises.
+constexpr float kFarLow = -64.0f;
+constexpr float kFarHigh = 65.0f;
+constexpr int kMaxCoordinate = 1 << 22;
+
+InstructionPoint RecordPoint(POINT p, SIZE size)
+{
+    return InstructionPoint{std::clamp(drawing::Fraction(p.x, size.cx), kFarLow, kFarHigh),
+                            std::clamp(drawing::Fraction(p.y, size.cy), kFarLow, kFarHigh)};
+}
+
+bool RestorePoint(const InstructionPoint& p, int width, int height, QPoint& out)
+{
+    int x = 0, y = 0;
+    if (!drawing::RestoreCoordinate(p.x, width, x, kFarLow, kFarHigh) ||
+        !drawing::RestoreCoordinate(p.y, height, y, kFarLow, kFarHigh) || std::abs(x) > kMaxCoordinate ||
+        std::abs(y) > kMaxCoordinate)
+        return false;
+    out = QPoint(x, y);
+    return true;
+}
+
+// The part of the box round the points, widened by the margin, that lies on the picture: the
+// layer a shape is drawn in, so corners far off the picture cost no memory.
+QRect LayerBox(const QPolygon& points, int margin, int width, int height)
+{
+    return points.boundingRect().adjusted(-margin, -margin, margin, margin).intersected(QRect(0, 0, width, height));
+}
+
+// The picture the shapes are composited on: the view's own when it is 24-bit, else a 24-bit copy.
+CDIBPtr ShapeBase(const CDIBPtr& view)
+{
+    return view.IsValid() && view->GetPixelFormat() != 40 ? drawing::Copy24(view) : view;
 }
 
 } // namespace
@@ -137,34 +176,63 @@ void CPolygonTool::Finish(POINT point)
     m_Band = QImage();
 
     DiscardDraw();
-    const CDIBPtr view = GetViewImage();
-    const CDIBPtr base = view.IsValid() && view->GetPixelFormat() != 40 ? drawing::Copy24(view) : view;
-    if (!base.IsValid())
-        return;
-    const int half = width / 2;
-    QImage layer = drawing::NewLayer(rect.right - rect.left + width, rect.bottom - rect.top + width);
-    QImage mask = drawing::NewMask(layer.width(), layer.height());
-    if (layer.isNull() || mask.isNull())
-        return;
-    QPolygon polygon;
+    const SIZE size = GetViewImageSize();
+    CPolygonInstructions record;
     for (const POINT& v : vertices)
-        polygon << QPoint(v.x + half - rect.left, v.y + half - rect.top);
+        record.points.push_back(RecordPoint(v, size));
+    record.width = drawing::WidthFraction(settings.Width, size.cx, size.cy);
+    record.color = static_cast<int>(settings.Colour);
+    record.fillColor = static_cast<int>(settings.FillColour);
+    record.filled = settings.Fill;
+    record.opacity = settings.Opacity;
+    record.blendMode = settings.BlendMode;
+    CDIBPtr result;
+    DrawRecord(result, &record);
+    if (MeetsImage(rect, result))
+        CommitStroke(result, rect, DrawingString(IDS_DRAW_POLYGON), &record);
+}
+
+void CPolygonTool::DrawRecord(CDIBPtr& out, const DrawingInstruction* record)
+{
+    out = {};
+    const auto* polygon = dynamic_cast<const CPolygonInstructions*>(record);
+    const CDIBPtr view = GetViewImage();
+    if (!polygon || !view.IsValid() || polygon->points.size() < 2)
+        return;
+    const int W = view->GetWidth();
+    const int H = view->GetHeight();
+    QPolygon corners;
+    for (const InstructionPoint& p : polygon->points) {
+        QPoint corner;
+        if (!RestorePoint(p, W, H, corner))
+            return;
+        corners << corner;
+    }
+    const int t = std::max(1, drawing::RestoreWidth(polygon->width, W, H));
+    const QRect box = LayerBox(corners, t + 1, W, H);
+    if (box.isEmpty())
+        return;
+    const CDIBPtr base = ShapeBase(view);
+    QImage layer = drawing::NewLayer(box.width(), box.height());
+    QImage mask = drawing::NewMask(box.width(), box.height());
+    if (!base.IsValid() || layer.isNull() || mask.isNull())
+        return;
+    corners.translate(-box.left(), -box.top());
+    const COLORREF outline = static_cast<COLORREF>(polygon->color) & 0xFFFFFF;
+    const COLORREF fill = static_cast<COLORREF>(polygon->fillColor) & 0xFFFFFF;
     for (int pass = 0; pass < 2; ++pass) {
         QPainter painter(pass == 0 ? static_cast<QPaintDevice*>(&layer) : &mask);
         drawing::PreparePainter(painter);
-        if (settings.Fill) {
+        if (polygon->filled) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(drawing::ToQColor(pass == 0 ? settings.FillColour : 0xFFFFFF));
-            painter.drawPolygon(polygon, Qt::WindingFill);
+            painter.setBrush(drawing::ToQColor(pass == 0 ? fill : 0xFFFFFF));
+            painter.drawPolygon(corners, Qt::WindingFill);
         }
-        painter.setPen(drawing::RoundPen(width, pass == 0 ? settings.Colour : 0xFFFFFF));
+        painter.setPen(drawing::RoundPen(t, pass == 0 ? outline : 0xFFFFFF));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPolyline(polygon);
+        painter.drawPolyline(corners);
     }
-    const CDIBPtr result =
-        CompositeShape(base, layer, mask, POINT{rect.left - half, rect.top - half}, settings.BlendMode, settings.Opacity);
-    if (MeetsImage(rect, result))
-        CommitStroke(result, rect, DrawingString(IDS_DRAW_POLYGON), nullptr);
+    out = CompositeShape(base, layer, mask, POINT{box.left(), box.top()}, polygon->blendMode, polygon->opacity);
 }
 
 // ---- Bezier curve ----
@@ -265,31 +333,60 @@ void CBezierTool::Paint()
     const DrawingToolSettings settings = *GetSettings();
     const int width = std::max(1, settings.Width);
     RECT rect = Bounds(m_Points.data(), m_Points.size());
+    rect = RECT{rect.left - width, rect.top - width, rect.right + width, rect.bottom + width};
     DiscardDraw();
+    const SIZE size = GetViewImageSize();
+    CBezierInstructions record;
+    for (std::size_t i = 0; i < m_Points.size(); ++i)
+        record.points[i] = RecordPoint(m_Points[i], size);
+    record.width = drawing::WidthFraction(settings.Width, size.cx, size.cy);
+    record.color = static_cast<int>(settings.Colour);
+    record.opacity = settings.Opacity;
+    record.blendMode = settings.BlendMode;
+    record.penStyle = settings.PenStyle;
+    CDIBPtr result;
+    DrawRecord(result, &record);
+    if (MeetsImage(rect, result))
+        CommitStroke(result, rect, DrawingString(IDS_DRAW_BEZIER), &record);
+}
+
+void CBezierTool::DrawRecord(CDIBPtr& out, const DrawingInstruction* record)
+{
+    out = {};
+    const auto* curve = dynamic_cast<const CBezierInstructions*>(record);
     const CDIBPtr view = GetViewImage();
-    const CDIBPtr base = view.IsValid() && view->GetPixelFormat() != 40 ? drawing::Copy24(view) : view;
-    if (!base.IsValid())
+    if (!curve || !view.IsValid())
         return;
-    QImage layer = drawing::NewLayer(rect.right - rect.left + 2 * width + 1, rect.bottom - rect.top + 2 * width + 1);
-    QImage mask = drawing::NewMask(layer.width(), layer.height());
-    if (layer.isNull() || mask.isNull())
+    const int W = view->GetWidth();
+    const int H = view->GetHeight();
+    QPolygon points;
+    for (const InstructionPoint& p : curve->points) {
+        QPoint point;
+        if (!RestorePoint(p, W, H, point))
+            return;
+        points << point;
+    }
+    // The curve lies inside the box of its four points.
+    const int t = std::max(1, drawing::RestoreWidth(curve->width, W, H));
+    const QRect box = LayerBox(points, t + 1, W, H);
+    if (box.isEmpty())
         return;
-    const int dx = width - rect.left;
-    const int dy = width - rect.top;
+    const CDIBPtr base = ShapeBase(view);
+    QImage layer = drawing::NewLayer(box.width(), box.height());
+    QImage mask = drawing::NewMask(box.width(), box.height());
+    if (!base.IsValid() || layer.isNull() || mask.isNull())
+        return;
+    points.translate(-box.left(), -box.top());
     QPainterPath path;
-    path.moveTo(m_Points[0].x + dx, m_Points[0].y + dy);
-    path.cubicTo(m_Points[1].x + dx, m_Points[1].y + dy, m_Points[2].x + dx, m_Points[2].y + dy, m_Points[3].x + dx,
-                 m_Points[3].y + dy);
+    path.moveTo(points[0]);
+    path.cubicTo(points[1], points[2], points[3]);
+    const COLORREF colour = static_cast<COLORREF>(curve->color) & 0xFFFFFF;
     for (int pass = 0; pass < 2; ++pass) {
         QPainter painter(pass == 0 ? static_cast<QPaintDevice*>(&layer) : &mask);
         drawing::PreparePainter(painter);
-        painter.setPen(drawing::StylePen(settings.PenStyle, width, pass == 0 ? settings.Colour : 0xFFFFFF));
+        painter.setPen(drawing::StylePen(curve->penStyle, t, pass == 0 ? colour : 0xFFFFFF));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(path);
     }
-    const CDIBPtr result = CompositeShape(base, layer, mask, POINT{rect.left - width, rect.top - width},
-                                          settings.BlendMode, settings.Opacity);
-    rect = RECT{rect.left - width, rect.top - width, rect.right + width, rect.bottom + width};
-    if (MeetsImage(rect, result))
-        CommitStroke(result, rect, DrawingString(IDS_DRAW_BEZIER), nullptr);
+    out = CompositeShape(base, layer, mask, POINT{box.left(), box.top()}, curve->blendMode, curve->opacity);
 }

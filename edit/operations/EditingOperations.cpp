@@ -405,19 +405,7 @@ CDIBPtr CDrawingToolOperation::Apply(CDIBPtr image, CDIBPtr&, const OperationPro
     if (!replayer || !image.IsValid())
         return image;
     // A text its instruction class cannot read draws nothing.
-    std::unique_ptr<DrawingInstruction> instruction;
-    if (m_strKey == u"Airbrush")
-        instruction = std::make_unique<CAirbrushInstructions>();
-    else if (m_strKey == u"Repair")
-        instruction = std::make_unique<CRepairToolInstructions>();
-    else if (m_strKey == u"Line")
-        instruction = std::make_unique<CLineInstructions>();
-    else if (m_strKey == u"Ellipse")
-        instruction = std::make_unique<CEllipseInstructions>();
-    else if (m_strKey == u"Rectangle")
-        instruction = std::make_unique<CRectangleInstructions>();
-    else if (m_strKey == u"Gradient" || m_strKey == u"Radial Gradient")
-        instruction = std::make_unique<CGradientInstructions>(m_strKey == u"Radial Gradient");
+    std::unique_ptr<DrawingInstruction> instruction = MakeDrawingInstruction(m_strKey);
     if (!instruction || !instruction->FromText(m_strInstructions))
         return image;
     CDIBPtr drawn = replayer(image, m_strInstructions, m_pHost);

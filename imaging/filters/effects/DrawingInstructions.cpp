@@ -90,6 +90,18 @@ void PutFloat(std::u16string& out, float value, const char* after)
         out.push_back(static_cast<char16_t>(*p));
 }
 
+// The shortest text that reads back as the same float: pen widths over a picture's area are far
+// below what six decimals hold.
+void PutExactFloat(std::u16string& out, float value, const char* after)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    for (const char* p = buffer; p < result.ptr; ++p)
+        out.push_back(static_cast<char16_t>(*p));
+    for (const char* p = after; *p; ++p)
+        out.push_back(static_cast<char16_t>(*p));
+}
+
 void PutInt(std::u16string& out, int value, const char* after)
 {
     char buffer[16];
@@ -277,6 +289,91 @@ bool CGradientInstructions::FromText(const std::u16string& text)
         FieldReader r(text);
         return r.Int(radial) && r.Float(x0) && r.Float(y0) && r.Float(x1) && r.Float(y1) && r.Float(x2) &&
                r.Float(y2) && r.Float(x3) && r.Float(y3) && r.Int(invert) && r.Int(softness);
+    } catch (...) {
+        return false;
+    }
+}
+
+namespace {
+
+// More corners than any clicked polygon has: a text claiming more is refused before it is read.
+constexpr int kMaxPolygonPoints = 1 << 16;
+
+} // namespace
+
+CPolygonInstructions::CPolygonInstructions()
+{
+    name = u"Polygon";
+    displayName = Resource(29340);
+}
+
+std::u16string CPolygonInstructions::ToText() const
+{
+    std::u16string out;
+    PutInt(out, static_cast<int>(points.size()), ", ");
+    for (const InstructionPoint& p : points) {
+        PutFloat(out, p.x, ",");
+        PutFloat(out, p.y, ", ");
+    }
+    PutExactFloat(out, width, ", ");
+    PutInt(out, color, ", ");
+    PutInt(out, fillColor, ", ");
+    PutInt(out, filled, ", ");
+    PutInt(out, opacity, ", ");
+    PutInt(out, blendMode, "");
+    return out;
+}
+
+bool CPolygonInstructions::FromText(const std::u16string& text)
+{
+    try {
+        FieldReader r(text);
+        int count = 0;
+        if (!r.Int(count) || count < 0 || count > kMaxPolygonPoints)
+            return false;
+        points.clear();
+        for (int i = 0; i < count; ++i) {
+            InstructionPoint p;
+            if (!r.Float(p.x) || !r.Float(p.y))
+                return false;
+            points.push_back(p);
+        }
+        return r.Float(width) && r.Int(color) && r.Int(fillColor) && r.Int(filled) && r.Int(opacity) &&
+               r.Int(blendMode);
+    } catch (...) {
+        return false;
+    }
+}
+
+CBezierInstructions::CBezierInstructions()
+{
+    name = u"Bezier";
+    displayName = Resource(29341);
+}
+
+std::u16string CBezierInstructions::ToText() const
+{
+    std::u16string out;
+    for (int i = 0; i < 4; ++i) {
+        PutFloat(out, points[i].x, ",");
+        PutFloat(out, points[i].y, i < 3 ? "," : ", ");
+    }
+    PutExactFloat(out, width, ", ");
+    PutInt(out, color, ", ");
+    PutInt(out, opacity, ", ");
+    PutInt(out, blendMode, ", ");
+    PutInt(out, penStyle, "");
+    return out;
+}
+
+bool CBezierInstructions::FromText(const std::u16string& text)
+{
+    try {
+        FieldReader r(text);
+        for (InstructionPoint& p : points)
+            if (!r.Float(p.x) || !r.Float(p.y))
+                return false;
+        return r.Float(width) && r.Int(color) && r.Int(opacity) && r.Int(blendMode) && r.Int(penStyle);
     } catch (...) {
         return false;
     }

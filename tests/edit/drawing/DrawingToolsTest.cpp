@@ -543,6 +543,30 @@ TEST_F(DrawingTest, PolygonOfOneClickAndAnOutsideClickIsALineThereAndBack)
     if (orquil::lang::IsBundleLoaded()) {
         EXPECT_EQ(host.sessionHost.recorded[0].operation->GetName(), orquil::lang::LoadString(IDS_DRAW_POLYGON));
     }
+
+    // The step keeps the corners as painted, in fractions of the picture, and replays them at any size.
+    const auto* step = dynamic_cast<CDrawingToolOperation*>(host.sessionHost.recorded[0].operation.get());
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->GetKey(), u"Polygon");
+    CPolygonInstructions record;
+    ASSERT_TRUE(record.FromText(step->GetInstructions()));
+    ASSERT_EQ(record.points.size(), 3u);
+    EXPECT_FLOAT_EQ(record.points[0].x, 10 / 64.0f);
+    EXPECT_FLOAT_EQ(record.points[1].x, 80 / 64.0f) << "the outside corner";
+    EXPECT_FLOAT_EQ(record.points[2].y, 30 / 64.0f);
+    EXPECT_FLOAT_EQ(record.width, 3.0f / (64 * 64));
+    EXPECT_EQ(record.filled, 0);
+    FakeDrawingHost replay(false);
+    replay.SetImage(MakeImage(128, 128, 255));
+    CPolygonTool player(&replay);
+    CDIBPtr out;
+    player.DrawRecord(out, &record);
+    ASSERT_TRUE(out.IsValid());
+    int thickness = 0;
+    for (int y = 50; y < 70; ++y)
+        thickness += Pixel(out, 80, y)[0] == 0;
+    EXPECT_NEAR(thickness, 12, 1) << "a pen of the same share of the area";
+    EXPECT_EQ(Pixel(out, 10, 60)[0], 255) << "left of the first corner";
 }
 
 TEST_F(DrawingTest, PolygonIsClosedOnceAndFilledWhenFinishedByTheFrame)
@@ -602,6 +626,15 @@ TEST_F(DrawingTest, BezierWithOneControlPointNeedsTwoReleases)
             break;
         }
     EXPECT_NEAR(top, 14, 3);
+    const auto* step = dynamic_cast<CDrawingToolOperation*>(host.sessionHost.recorded[0].operation.get());
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->GetKey(), u"Bezier");
+    CBezierInstructions record;
+    ASSERT_TRUE(record.FromText(step->GetInstructions()));
+    EXPECT_FLOAT_EQ(record.points[0].x, 5 / 64.0f);
+    EXPECT_FLOAT_EQ(record.points[1].y, 5 / 64.0f);
+    EXPECT_FLOAT_EQ(record.points[2].x, 30 / 64.0f) << "the one control point used twice";
+    EXPECT_FLOAT_EQ(record.points[3].x, 58 / 64.0f);
 }
 
 TEST_F(DrawingTest, BezierReleasedOutsideThePictureIsDropped)
