@@ -196,6 +196,12 @@ int RestoreWidth(float fraction, int width, int height)
     return static_cast<int>(std::min(limit, std::floor(pixels + 0.5)));
 }
 
+bool MeetsPicture(const RECT& rect, SIZE size)
+{
+    return rect.right > 0 && rect.bottom > 0 && rect.left < size.cx && rect.top < size.cy && rect.right > rect.left &&
+           rect.bottom > rect.top;
+}
+
 float Fraction(int value, int side)
 {
     return side > 0 ? static_cast<float>(static_cast<double>(value) / side) : 0.0f;

@@ -57,6 +57,8 @@ bool RestoreCoordinate(float fraction, int side, int& out, float low = -4.0f, fl
 /// The pen width stored relative to the picture's area, in pixels of this picture: negative or
 /// unreadable widths draw the thinnest pen, huge ones are held at twice the diagonal.
 int RestoreWidth(float fraction, int width, int height);
+/// True when the rectangle is not empty and meets the picture of the size.
+bool MeetsPicture(const RECT& rect, SIZE size);
 /// A pixel coordinate as a fraction of the side, and a pen width over the picture's area.
 float Fraction(int value, int side);
 float WidthFraction(int width, int imageWidth, int imageHeight);

@@ -14,12 +14,6 @@
 
 namespace {
 
-bool MeetsImage(const RECT& rect, const CDIBPtr& image)
-{
-    return image.IsValid() && rect.right > 0 && rect.bottom > 0 && rect.left < image->GetWidth() &&
-           rect.top < image->GetHeight() && rect.right > rect.left && rect.bottom > rect.top;
-}
-
 RECT Bounds(const POINT* points, std::size_t count)
 {
     RECT r{points[0].x, points[0].y, points[0].x, points[0].y};
@@ -78,11 +72,50 @@ bool RestorePoint(const InstructionPoint& p, int width, int height, QPoint& out)
     return true;
 }
 
-// The part of the box round the points, widened by the margin, that lies on the picture: the
-// layer a shape is drawn in, so corners far off the picture cost no memory.
-QRect LayerBox(const QPolygon& points, int margin, int width, int height)
+// A recorded shape over the part of the picture it covers: its points back in pixels and moved
+// into the layer and the mask, and its pen width in pixels.
+struct ShapeSurface {
+    QPolygon points;
+    int pen = 1;
+    QRect box;
+    QImage layer;
+    QImage mask;
+};
+
+// False when the record draws nothing on the picture. Only the part of the shape on the picture
+// gets a layer, so corners far off it cost no memory.
+bool PrepareShape(const InstructionPoint* points, std::size_t count, float width, const CDIBPtr& view,
+                  ShapeSurface& shape)
 {
-    return points.boundingRect().adjusted(-margin, -margin, margin, margin).intersected(QRect(0, 0, width, height));
+    const int W = view->GetWidth();
+    const int H = view->GetHeight();
+    for (std::size_t i = 0; i < count; ++i) {
+        QPoint point;
+        if (!RestorePoint(points[i], W, H, point))
+            return false;
+        shape.points << point;
+    }
+    shape.pen = std::max(1, drawing::RestoreWidth(width, W, H));
+    const int margin = shape.pen + 1;
+    shape.box = shape.points.boundingRect().adjusted(-margin, -margin, margin, margin).intersected(QRect(0, 0, W, H));
+    if (shape.box.isEmpty())
+        return false;
+    shape.layer = drawing::NewLayer(shape.box.width(), shape.box.height());
+    shape.mask = drawing::NewMask(shape.box.width(), shape.box.height());
+    if (shape.layer.isNull() || shape.mask.isNull())
+        return false;
+    shape.points.translate(-shape.box.left(), -shape.box.top());
+    return true;
+}
+
+// Paints the shape in its colours into the layer and in white into the mask.
+template <class Paint> void PaintLayerAndMask(ShapeSurface& shape, Paint paint)
+{
+    for (const bool white : {false, true}) {
+        QPainter painter(white ? &shape.mask : &shape.layer);
+        drawing::PreparePainter(painter);
+        paint(painter, white);
+    }
 }
 
 // The picture the shapes are composited on: the view's own when it is 24-bit, else a 24-bit copy.
@@ -186,10 +219,7 @@ void CPolygonTool::Finish(POINT point)
     record.filled = settings.Fill;
     record.opacity = settings.Opacity;
     record.blendMode = settings.BlendMode;
-    CDIBPtr result;
-    DrawRecord(result, &record);
-    if (MeetsImage(rect, result))
-        CommitStroke(result, rect, DrawingString(IDS_DRAW_POLYGON), &record);
+    PaintAndCommit(record, rect, DrawingString(IDS_DRAW_POLYGON));
 }
 
 void CPolygonTool::DrawRecord(CDIBPtr& out, const DrawingInstruction* record)
@@ -197,42 +227,27 @@ void CPolygonTool::DrawRecord(CDIBPtr& out, const DrawingInstruction* record)
     out = {};
     const auto* polygon = dynamic_cast<const CPolygonInstructions*>(record);
     const CDIBPtr view = GetViewImage();
-    if (!polygon || !view.IsValid() || polygon->points.size() < 2)
-        return;
-    const int W = view->GetWidth();
-    const int H = view->GetHeight();
-    QPolygon corners;
-    for (const InstructionPoint& p : polygon->points) {
-        QPoint corner;
-        if (!RestorePoint(p, W, H, corner))
-            return;
-        corners << corner;
-    }
-    const int t = std::max(1, drawing::RestoreWidth(polygon->width, W, H));
-    const QRect box = LayerBox(corners, t + 1, W, H);
-    if (box.isEmpty())
+    ShapeSurface shape;
+    if (!polygon || !view.IsValid() || polygon->points.size() < 2 ||
+        !PrepareShape(polygon->points.data(), polygon->points.size(), polygon->width, view, shape))
         return;
     const CDIBPtr base = ShapeBase(view);
-    QImage layer = drawing::NewLayer(box.width(), box.height());
-    QImage mask = drawing::NewMask(box.width(), box.height());
-    if (!base.IsValid() || layer.isNull() || mask.isNull())
+    if (!base.IsValid())
         return;
-    corners.translate(-box.left(), -box.top());
     const COLORREF outline = static_cast<COLORREF>(polygon->color) & 0xFFFFFF;
     const COLORREF fill = static_cast<COLORREF>(polygon->fillColor) & 0xFFFFFF;
-    for (int pass = 0; pass < 2; ++pass) {
-        QPainter painter(pass == 0 ? static_cast<QPaintDevice*>(&layer) : &mask);
-        drawing::PreparePainter(painter);
+    PaintLayerAndMask(shape, [&](QPainter& painter, bool white) {
         if (polygon->filled) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(drawing::ToQColor(pass == 0 ? fill : 0xFFFFFF));
-            painter.drawPolygon(corners, Qt::WindingFill);
+            painter.setBrush(drawing::ToQColor(white ? 0xFFFFFF : fill));
+            painter.drawPolygon(shape.points, Qt::WindingFill);
         }
-        painter.setPen(drawing::RoundPen(t, pass == 0 ? outline : 0xFFFFFF));
+        painter.setPen(drawing::RoundPen(shape.pen, white ? 0xFFFFFF : outline));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPolyline(corners);
-    }
-    out = CompositeShape(base, layer, mask, POINT{box.left(), box.top()}, polygon->blendMode, polygon->opacity);
+        painter.drawPolyline(shape.points);
+    });
+    out = CompositeShape(base, shape.layer, shape.mask, POINT{shape.box.left(), shape.box.top()}, polygon->blendMode,
+                         polygon->opacity);
 }
 
 // ---- Bezier curve ----
@@ -344,10 +359,7 @@ void CBezierTool::Paint()
     record.opacity = settings.Opacity;
     record.blendMode = settings.BlendMode;
     record.penStyle = settings.PenStyle;
-    CDIBPtr result;
-    DrawRecord(result, &record);
-    if (MeetsImage(rect, result))
-        CommitStroke(result, rect, DrawingString(IDS_DRAW_BEZIER), &record);
+    PaintAndCommit(record, rect, DrawingString(IDS_DRAW_BEZIER));
 }
 
 void CBezierTool::DrawRecord(CDIBPtr& out, const DrawingInstruction* record)
@@ -355,38 +367,22 @@ void CBezierTool::DrawRecord(CDIBPtr& out, const DrawingInstruction* record)
     out = {};
     const auto* curve = dynamic_cast<const CBezierInstructions*>(record);
     const CDIBPtr view = GetViewImage();
-    if (!curve || !view.IsValid())
-        return;
-    const int W = view->GetWidth();
-    const int H = view->GetHeight();
-    QPolygon points;
-    for (const InstructionPoint& p : curve->points) {
-        QPoint point;
-        if (!RestorePoint(p, W, H, point))
-            return;
-        points << point;
-    }
     // The curve lies inside the box of its four points.
-    const int t = std::max(1, drawing::RestoreWidth(curve->width, W, H));
-    const QRect box = LayerBox(points, t + 1, W, H);
-    if (box.isEmpty())
+    ShapeSurface shape;
+    if (!curve || !view.IsValid() || !PrepareShape(curve->points, 4, curve->width, view, shape))
         return;
     const CDIBPtr base = ShapeBase(view);
-    QImage layer = drawing::NewLayer(box.width(), box.height());
-    QImage mask = drawing::NewMask(box.width(), box.height());
-    if (!base.IsValid() || layer.isNull() || mask.isNull())
+    if (!base.IsValid())
         return;
-    points.translate(-box.left(), -box.top());
     QPainterPath path;
-    path.moveTo(points[0]);
-    path.cubicTo(points[1], points[2], points[3]);
+    path.moveTo(shape.points[0]);
+    path.cubicTo(shape.points[1], shape.points[2], shape.points[3]);
     const COLORREF colour = static_cast<COLORREF>(curve->color) & 0xFFFFFF;
-    for (int pass = 0; pass < 2; ++pass) {
-        QPainter painter(pass == 0 ? static_cast<QPaintDevice*>(&layer) : &mask);
-        drawing::PreparePainter(painter);
-        painter.setPen(drawing::StylePen(curve->penStyle, t, pass == 0 ? colour : 0xFFFFFF));
+    PaintLayerAndMask(shape, [&](QPainter& painter, bool white) {
+        painter.setPen(drawing::StylePen(curve->penStyle, shape.pen, white ? 0xFFFFFF : colour));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(path);
-    }
-    out = CompositeShape(base, layer, mask, POINT{box.left(), box.top()}, curve->blendMode, curve->opacity);
+    });
+    out = CompositeShape(base, shape.layer, shape.mask, POINT{shape.box.left(), shape.box.top()}, curve->blendMode,
+                         curve->opacity);
 }

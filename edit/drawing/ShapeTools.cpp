@@ -26,12 +26,6 @@ int HeadSize(int arrowMode, int width)
     return arrowMode != 0 ? 2 * width + 10 : 0;
 }
 
-bool MeetsImage(const RECT& rect, SIZE size)
-{
-    return rect.right > 0 && rect.bottom > 0 && rect.left < size.cx && rect.top < size.cy && rect.right > rect.left &&
-           rect.bottom > rect.top;
-}
-
 RECT Normalised(POINT a, POINT b)
 {
     return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
@@ -122,7 +116,7 @@ void CShapeTool::OnButtonUp(POINT point, UINT /*flags*/)
     std::unique_ptr<DrawingInstruction> record;
     CompleteShape(end, result, dirty, name, record);
     DiscardDraw();
-    if (result.IsValid() && MeetsImage(dirty, SIZE{result->GetWidth(), result->GetHeight()}))
+    if (result.IsValid() && drawing::MeetsPicture(dirty, SIZE{result->GetWidth(), result->GetHeight()}))
         CommitStroke(result, dirty, name, record.get());
 }
 
