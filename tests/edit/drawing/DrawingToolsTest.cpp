@@ -305,6 +305,26 @@ TEST_F(DrawingTest, StrokeWithoutASurfaceOrOutOfTurnInputRecordsNothing)
 
 // ---- line, ellipse and rectangle ----
 
+// The record drawn by a tool of the recipe host on a white picture of the size.
+template <class Tool> CDIBPtr ReplayOnWhite(const DrawingInstruction& record, int width, int height)
+{
+    FakeDrawingHost replay(false);
+    replay.SetImage(MakeImage(width, height, 255));
+    Tool player(&replay);
+    CDIBPtr out;
+    player.DrawRecord(out, &record);
+    return out;
+}
+
+// How many pixels of the column from top to bottom (not included) are painted black.
+int PaintedRun(const CDIBPtr& image, int x, int top, int bottom)
+{
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+        n += Pixel(image, x, y)[0] == 0;
+    return n;
+}
+
 TEST_F(DrawingTest, LineRecordsItsEndOnePixelPastTheRelease)
 {
     struct Case {
@@ -388,16 +408,9 @@ TEST_F(DrawingTest, PenWidthIsStoredRelativeToTheAreaAndReplaysAtAnySize)
         static_cast<CDrawingToolOperation*>(host.sessionHost.recorded[0].operation.get())->GetInstructions()));
     EXPECT_NEAR(record.width, 0.00001f, 1e-9);
 
-    FakeDrawingHost replay(false);
-    replay.SetImage(MakeImage(2000, 1000, 255));
-    CLineTool player(&replay);
-    CDIBPtr out;
-    player.DrawRecord(out, &record);
+    const CDIBPtr out = ReplayOnWhite<CLineTool>(record, 2000, 1000);
     ASSERT_TRUE(out.IsValid());
-    int thickness = 0;
-    for (int y = 470; y < 530; ++y)
-        thickness += Pixel(out, 1000, y)[0] == 0;
-    EXPECT_NEAR(thickness, 20, 1);
+    EXPECT_NEAR(PaintedRun(out, 1000, 470, 530), 20, 1);
 }
 
 TEST_F(DrawingTest, ArrowHeadsAreTwiceTheWidthPlusTen)
@@ -556,16 +569,9 @@ TEST_F(DrawingTest, PolygonOfOneClickAndAnOutsideClickIsALineThereAndBack)
     EXPECT_FLOAT_EQ(record.points[2].y, 30 / 64.0f);
     EXPECT_FLOAT_EQ(record.width, 3.0f / (64 * 64));
     EXPECT_EQ(record.filled, 0);
-    FakeDrawingHost replay(false);
-    replay.SetImage(MakeImage(128, 128, 255));
-    CPolygonTool player(&replay);
-    CDIBPtr out;
-    player.DrawRecord(out, &record);
+    const CDIBPtr out = ReplayOnWhite<CPolygonTool>(record, 128, 128);
     ASSERT_TRUE(out.IsValid());
-    int thickness = 0;
-    for (int y = 50; y < 70; ++y)
-        thickness += Pixel(out, 80, y)[0] == 0;
-    EXPECT_NEAR(thickness, 12, 1) << "a pen of the same share of the area";
+    EXPECT_NEAR(PaintedRun(out, 80, 50, 70), 12, 1) << "a pen of the same share of the area";
     EXPECT_EQ(Pixel(out, 10, 60)[0], 255) << "left of the first corner";
 }
 
