@@ -90,12 +90,13 @@ void PutFloat(std::u16string& out, float value, const char* after)
         out.push_back(static_cast<char16_t>(*p));
 }
 
-// The shortest text that reads back as the same float: pen widths over a picture's area are far
-// below what six decimals hold.
-void PutExactFloat(std::u16string& out, float value, const char* after)
+// Pen widths are shares of the picture's area, far below what six decimals hold: the shortest
+// plain decimal that reads back as the same float (a 5-pixel pen on 6000 x 4000 would otherwise
+// be written as 0 and replay 1 pixel wide). Texts written with six decimals read as before.
+void PutWidth(std::u16string& out, float value, const char* after)
 {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     for (const char* p = buffer; p < result.ptr; ++p)
         out.push_back(static_cast<char16_t>(*p));
     for (const char* p = after; *p; ++p)
@@ -178,7 +179,7 @@ std::u16string CLineInstructions::ToText() const
     PutFloat(out, startY, ",");
     PutFloat(out, endX, ",");
     PutFloat(out, endY, ", ");
-    PutFloat(out, width, ", ");
+    PutWidth(out, width, ", ");
     PutInt(out, color, ", ");
     PutInt(out, opacity, ", ");
     PutInt(out, blendMode, ", ");
@@ -211,7 +212,7 @@ std::u16string CEllipseInstructions::ToText() const
     PutFloat(out, top, ",");
     PutFloat(out, right, ",");
     PutFloat(out, bottom, ", ");
-    PutFloat(out, outlineWidth, ", ");
+    PutWidth(out, outlineWidth, ", ");
     PutInt(out, outlineColor, ", ");
     PutInt(out, fillColor, ", ");
     PutInt(out, filled, ", ");
@@ -244,7 +245,7 @@ std::u16string CRectangleInstructions::ToText() const
     PutFloat(out, top, ",");
     PutFloat(out, right, ",");
     PutFloat(out, bottom, ", ");
-    PutFloat(out, outlineWidth, ", ");
+    PutWidth(out, outlineWidth, ", ");
     PutInt(out, outlineColor, ", ");
     PutInt(out, fillColor, ", ");
     PutInt(out, filled, ", ");
@@ -315,7 +316,7 @@ std::u16string CPolygonInstructions::ToText() const
         PutFloat(out, p.x, ",");
         PutFloat(out, p.y, ", ");
     }
-    PutExactFloat(out, width, ", ");
+    PutWidth(out, width, ", ");
     PutInt(out, color, ", ");
     PutInt(out, fillColor, ", ");
     PutInt(out, filled, ", ");
@@ -358,7 +359,7 @@ std::u16string CBezierInstructions::ToText() const
         PutFloat(out, points[i].x, ",");
         PutFloat(out, points[i].y, i < 3 ? "," : ", ");
     }
-    PutExactFloat(out, width, ", ");
+    PutWidth(out, width, ", ");
     PutInt(out, color, ", ");
     PutInt(out, opacity, ", ");
     PutInt(out, blendMode, ", ");

@@ -413,6 +413,54 @@ TEST_F(DrawingTest, PenWidthIsStoredRelativeToTheAreaAndReplaysAtAnySize)
     EXPECT_NEAR(PaintedRun(out, 1000, 470, 530), 20, 1);
 }
 
+// A 5-pixel pen on 6000 x 4000 is a share of the area six decimals write as 0; texts written so
+// before (a 5-pixel pen on 1000 x 500) still replay as they did.
+TEST_F(DrawingTest, AThinPenOnALargePictureReplaysAsWideAsItWasDrawn)
+{
+    struct Case {
+        int type;
+        const char16_t* sixDecimals;
+    };
+    const Case cases[] = {
+        {kLineTool, u"0.100000,0.250000,0.900000,0.250000, 0.000010, 0, 100, 0, 0, 0"},
+        {kEllipseTool, u"0.100000,0.250000,0.900000,0.750000, 0.000010, 0, 0, 0, 100, 0"},
+        {kRectangleTool, u"0.100000,0.250000,0.900000,0.750000, 0.000010, 0, 0, 0, 100, 0, 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        FakeDrawingHost host(true);
+        host.SetImage(MakeImage(6000, 4000, 255));
+        host.settings.Width = 5;
+        host.settings.Fill = 0;
+        auto tool = CreateDrawingTool(c.type, &host);
+        tool->OnButtonDown(POINT{1000, 1000}, MK_LBUTTON);
+        tool->OnButtonUp(POINT{5000, c.type == kLineTool ? 1000 : 3000}, MK_LBUTTON);
+        ASSERT_EQ(host.sessionHost.recorded.size(), 1u);
+        const auto* step = static_cast<CDrawingToolOperation*>(host.sessionHost.recorded[0].operation.get());
+        const int live = PaintedRun(host.changed.at(0), 3000, 980, 1020);
+        EXPECT_NEAR(live, 5, 1);
+
+        auto record = MakeDrawingInstruction(step->GetKey());
+        ASSERT_NE(record, nullptr);
+        ASSERT_TRUE(record->FromText(step->GetInstructions()));
+        FakeDrawingHost replay(false);
+        replay.SetImage(MakeImage(6000, 4000, 255));
+        CDIBPtr out;
+        CreateDrawingTool(c.type, &replay)->DrawRecord(out, record.get());
+        ASSERT_TRUE(out.IsValid());
+        EXPECT_EQ(PaintedRun(out, 3000, 980, 1020), live) << "the recorded pen is the drawn one";
+
+        auto old = MakeDrawingInstruction(step->GetKey());
+        ASSERT_TRUE(old->FromText(c.sixDecimals));
+        FakeDrawingHost small(false);
+        small.SetImage(MakeImage(1000, 500, 255));
+        CDIBPtr oldOut;
+        CreateDrawingTool(c.type, &small)->DrawRecord(oldOut, old.get());
+        ASSERT_TRUE(oldOut.IsValid());
+        EXPECT_NEAR(PaintedRun(oldOut, 500, 110, 140), 5, 1) << "an old text's pen";
+    }
+}
+
 TEST_F(DrawingTest, ArrowHeadsAreTwiceTheWidthPlusTen)
 {
     FakeDrawingHost host(false);

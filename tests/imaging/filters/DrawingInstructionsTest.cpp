@@ -39,6 +39,22 @@ TEST(DrawingInstructionsTest, TheLineExampleIsWrittenExactlyInAnyLocale)
     CLineInstructions back;
     EXPECT_TRUE(back.FromText(U(expected.c_str())));
     EXPECT_FLOAT_EQ(back.endY, 0.6f);
+
+    // Pen widths are written in the fewest digits that read back exactly, never as an exponent.
+    CLineInstructions thin = ExampleLine();
+    thin.width = 5.0f / 24000000;
+    CEllipseInstructions ellipse;
+    ellipse.outlineWidth = thin.width;
+    CRectangleInstructions rectangle;
+    rectangle.outlineWidth = 1.0f / 1000000;
+    EXPECT_EQ(A(thin.ToText()), "0.100000,0.200000,0.500000,0.600000, 0.00000020833333, 255, 100, 0, 0, 0");
+    EXPECT_EQ(A(ellipse.ToText()), "0.000000,0.000000,0.000000,0.000000, 0.00000020833333, 0, 0, 0, 0, 0");
+    EXPECT_EQ(A(rectangle.ToText()), "0.000000,0.000000,0.000000,0.000000, 0.000001, 0, 0, 0, 0, 0, 0");
+    CLineInstructions thinBack;
+    CEllipseInstructions ellipseBack;
+    ASSERT_TRUE(thinBack.FromText(thin.ToText()) && ellipseBack.FromText(ellipse.ToText()));
+    EXPECT_EQ(thinBack.width, thin.width);
+    EXPECT_EQ(ellipseBack.outlineWidth, thin.width);
     if (german)
         std::setlocale(LC_NUMERIC, "C");
 
@@ -155,7 +171,8 @@ TEST(DrawingInstructionsTest, PolygonsAndCurvesAreWrittenExactlyAndReadBack)
     curve.width = 5.0f / 24000000; // a 5-pixel pen on 6000 x 4000
     curve.color = 255, curve.opacity = 100, curve.blendMode = 0, curve.penStyle = 0x201;
     const std::string curveText =
-        "0.100000,0.600000,0.500000,0.100000,0.500000,0.100000,0.900000,0.600000, 2.0833333e-07, 255, 100, 0, 513";
+        "0.100000,0.600000,0.500000,0.100000,0.500000,0.100000,0.900000,0.600000, 0.00000020833333, 255, 100, 0, "
+        "513";
     EXPECT_EQ(A(curve.ToText()), curveText);
     CBezierInstructions curveBack;
     ASSERT_TRUE(curveBack.FromText(U(curveText.c_str())));
