@@ -97,6 +97,11 @@ constexpr EditOperationName kPageOperationNames[] = {
     {u"Advanced Color - Standard", EditOperationKind::Filter, 0},
     {u"LCE", EditOperationKind::Filter, 0},
     {u"Light Curves", EditOperationKind::Filter, 0},
+    // Drawing records beside those of the table above, so recipes keeping them read back.
+    {u"Polygon", EditOperationKind::DrawingTool, 0},
+    {u"Bezier", EditOperationKind::DrawingTool, 0},
+    {u"Repair", EditOperationKind::DrawingTool, 0},
+    {u"Radial Gradient", EditOperationKind::DrawingTool, 0},
 };
 constexpr std::u16string_view kEffectPage = u"CSliderTabFilterPage";
 constexpr std::u16string_view kSelectionsPage = u"CSelectionsDlg";
