@@ -177,6 +177,12 @@ void CDevelopDlg::ShowFullScreenPreview()
         m_session->ShowFullScreenPreview(m_page->window());
 }
 
+void CDevelopDlg::HostCommand(int command, int value)
+{
+    if (m_session && m_session->GetHost())
+        m_session->GetHost()->ExecuteHostAction(command, value, 0);
+}
+
 void CDevelopDlg::ZoomCommand(int code)
 {
     if (m_session)

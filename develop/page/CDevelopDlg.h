@@ -59,6 +59,7 @@ public:
     CEditViewTool* GetViewTool() override;
     void ClearViewTool() override;
     CEditDIBView* GetEditView() override;
+    void HostCommand(int command, int value) override;
 
 private:
     /// Asks for the shown picture's RAW data and hands it to the page, before its settings load.

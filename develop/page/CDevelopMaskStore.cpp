@@ -1219,6 +1219,8 @@ LRESULT CDevelopMaskStore::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     case kSelAdjFeather:
         m_radialFeather = std::clamp(static_cast<int>(wParam), 0, 100);
+        if (onRadialFeather)
+            onRadialFeather(m_radialFeather);
         return 0;
     case kSelAdjOverlay:
         // lParam: the controls' {kind, category, third}.

@@ -168,6 +168,8 @@ public:
     void SetCloneSource(POINT point, SIZE view);
     /// B pressed inside the mask tool's controls.
     std::function<void()> onKeyB;
+    /// The radial gradient's feather slider moved (the value in percent).
+    std::function<void(int feather)> onRadialFeather;
     /// A heal or clone stroke went into the settings (the page records it).
     std::function<void(int mode)> onRepairStroke;
     /// The brush's nib width and feather as the controls set them (percent).

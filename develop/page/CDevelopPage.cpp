@@ -801,6 +801,11 @@ CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker, CDevelopSessio
             if (CDevelopTab* tab = m_tabs[static_cast<std::size_t>(m_activeTab)])
                 tab->ToggleSelectiveAdjustmentMode(CDevelopSAGroup::kBrushes);
     };
+    // The frame's drawing tool hears of the feather too (a radial gradient tool takes it).
+    m_masks->onRadialFeather = [this](int feather) {
+        if (m_host)
+            m_host->HostCommand(22, feather);
+    };
     m_masks->onRepairStroke = [this](int mode) {
         // Wherever the stroke was painted (the airbrush hands its own over), it switches the
         // retouch group on as the group's own brush does.

@@ -70,6 +70,8 @@ public:
     virtual void ClearViewTool() {}
     /// The edit view the selective adjustments are painted on; null without one.
     virtual CEditDIBView* GetEditView() { return nullptr; }
+    /// A numbered notification for the frame's drawing tool (22: the radial gradient's feather).
+    virtual void HostCommand(int /*command*/, int /*value*/) {}
 };
 
 /// The tab of a develop page: its groups in a column of collapsible sections.

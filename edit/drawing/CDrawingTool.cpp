@@ -283,6 +283,15 @@ CDIBPtr CDrawingTool::CompositeShape(const CDIBPtr& base, const QImage& layer, c
     return CompositeDIB(base, baseMask, layerDib, maskDib, &params, nullptr, nullptr);
 }
 
+void CDrawingTool::PaintAndCommit(const DrawingInstruction& record, const RECT& dirty,
+                                  const std::u16string& operationName)
+{
+    CDIBPtr result;
+    DrawRecord(result, &record);
+    if (result.IsValid() && drawing::MeetsPicture(dirty, SIZE{result->GetWidth(), result->GetHeight()}))
+        CommitStroke(result, dirty, operationName, &record);
+}
+
 void CDrawingTool::CommitStroke(const CDIBPtr& image, const RECT& dirty, const std::u16string& operationName,
                                 const DrawingInstruction* record)
 {

@@ -93,6 +93,10 @@ protected:
     void CommitStroke(const CDIBPtr& image, const RECT& dirty, const std::u16string& operationName,
                       const DrawingInstruction* record);
 
+    /// Paints the record with DrawRecord and commits the result with it when the dirty rectangle
+    /// meets the picture; nothing is committed when the record draws nothing.
+    void PaintAndCommit(const DrawingInstruction& record, const RECT& dirty, const std::u16string& operationName);
+
     CEditDIBView* RefreshView();
 
     int m_nToolType = kNoTool;

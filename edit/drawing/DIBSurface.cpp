@@ -7,6 +7,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -175,6 +177,40 @@ int MaskValue(const CDIBPtr& mask, int x, int y)
     if (!mask.IsValid() || mask->GetBitCount() != 8 || !mask->Contains(x, y))
         return 0;
     return mask->GetScanLine(mask->GetHeight() - 1 - y)[x];
+}
+
+bool RestoreCoordinate(float fraction, int side, int& out, float low, float high)
+{
+    if (!std::isfinite(fraction) || fraction < low || fraction > high)
+        return false;
+    out = static_cast<int>(side * static_cast<double>(fraction) + 0.5);
+    return true;
+}
+
+int RestoreWidth(float fraction, int width, int height)
+{
+    if (!std::isfinite(fraction) || fraction <= 0.0f)
+        return 0;
+    const double limit = 2.0 * std::sqrt(static_cast<double>(width) * width + static_cast<double>(height) * height);
+    const double pixels = static_cast<double>(width) * height * fraction;
+    return static_cast<int>(std::min(limit, std::floor(pixels + 0.5)));
+}
+
+bool MeetsPicture(const RECT& rect, SIZE size)
+{
+    return rect.right > 0 && rect.bottom > 0 && rect.left < size.cx && rect.top < size.cy && rect.right > rect.left &&
+           rect.bottom > rect.top;
+}
+
+float Fraction(int value, int side)
+{
+    return side > 0 ? static_cast<float>(static_cast<double>(value) / side) : 0.0f;
+}
+
+float WidthFraction(int width, int imageWidth, int imageHeight)
+{
+    const double area = static_cast<double>(imageWidth) * imageHeight;
+    return area > 0 ? static_cast<float>(width / area) : 0.0f;
 }
 
 } // namespace drawing

@@ -51,4 +51,16 @@ CDIBPtr Copy24(const CDIBPtr& image);
 /// The grey value of the 8-bit mask at (x, y) counted from the top; 0 outside.
 int MaskValue(const CDIBPtr& mask, int x, int y);
 
+/// A recorded fraction back in pixels of a side; false for values no picture holds (NaN, or more
+/// than the limits' sides off the picture), so a bad record is skipped.
+bool RestoreCoordinate(float fraction, int side, int& out, float low = -4.0f, float high = 5.0f);
+/// The pen width stored relative to the picture's area, in pixels of this picture: negative or
+/// unreadable widths draw the thinnest pen, huge ones are held at twice the diagonal.
+int RestoreWidth(float fraction, int width, int height);
+/// True when the rectangle is not empty and meets the picture of the size.
+bool MeetsPicture(const RECT& rect, SIZE size);
+/// A pixel coordinate as a fraction of the side, and a pen width over the picture's area.
+float Fraction(int value, int side);
+float WidthFraction(int width, int imageWidth, int imageHeight);
+
 } // namespace drawing

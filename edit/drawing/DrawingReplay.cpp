@@ -30,22 +30,22 @@ private:
     CEditDIBView m_view;
 };
 
+// The recorded tool names and the tools that draw them.
 struct RecordKind {
     const char16_t* name;
     int tool;
-    std::unique_ptr<DrawingInstruction> (*make)();
 };
 
 const RecordKind kKinds[] = {
-    {u"Line", kLineTool, [] { return std::unique_ptr<DrawingInstruction>(new CLineInstructions()); }},
-    {u"Ellipse", kEllipseTool, [] { return std::unique_ptr<DrawingInstruction>(new CEllipseInstructions()); }},
-    {u"Rectangle", kRectangleTool, [] { return std::unique_ptr<DrawingInstruction>(new CRectangleInstructions()); }},
-    {u"Gradient", kLinearGradientTool,
-     [] { return std::unique_ptr<DrawingInstruction>(new CGradientInstructions(false)); }},
-    {u"Radial Gradient", kRadialGradientTool,
-     [] { return std::unique_ptr<DrawingInstruction>(new CGradientInstructions(true)); }},
-    {u"Airbrush", kAirBrushTool, [] { return std::unique_ptr<DrawingInstruction>(new CAirbrushInstructions()); }},
-    {u"Repair", kAirBrushTool, [] { return std::unique_ptr<DrawingInstruction>(new CRepairToolInstructions()); }},
+    {u"Line", kLineTool},
+    {u"Ellipse", kEllipseTool},
+    {u"Rectangle", kRectangleTool},
+    {u"Polygon", kPolygonTool},
+    {u"Bezier", kBezierTool},
+    {u"Gradient", kLinearGradientTool},
+    {u"Radial Gradient", kRadialGradientTool},
+    {u"Airbrush", kAirBrushTool},
+    {u"Repair", kAirBrushTool},
 };
 
 } // namespace
@@ -62,8 +62,8 @@ CDIBPtr ReplayDrawingInstruction(const std::u16string& toolName, const CDIBPtr& 
     for (const RecordKind& kind : kKinds) {
         if (toolName != kind.name)
             continue;
-        std::unique_ptr<DrawingInstruction> record = kind.make();
-        if (!record->FromText(text))
+        std::unique_ptr<DrawingInstruction> record = MakeDrawingInstruction(kind.name);
+        if (!record || !record->FromText(text))
             return {};
         ReplayHost host(image);
         std::unique_ptr<CDrawingTool> tool = CreateDrawingTool(kind.tool, &host);

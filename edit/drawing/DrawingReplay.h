@@ -8,7 +8,8 @@
 
 class IDrawingToolHostApp;
 
-/// Registers the replayers of the line, ellipse, rectangle, gradient, airbrush and repair records; safe to call again.
+/// Registers the replayers of the line, ellipse, rectangle, polygon, Bezier, gradient, airbrush and
+/// repair records; safe to call again.
 void RegisterDrawingReplayers();
 /// Draws one instruction text of the named tool onto a copy of the picture; null when the text
 /// does not read or the tool draws nothing (the step then leaves the picture as it was).

@@ -126,13 +126,41 @@ void CDrawingToolController::PictureReplaced()
         m_tool->OnHostCommand(1, nullptr);
 }
 
+CDrawingToolController::CallScope::CallScope(CDrawingToolController& owner) : m_owner(owner)
+{
+    ++m_owner.m_callDepth;
+}
+
+CDrawingToolController::CallScope::~CallScope()
+{
+    if (--m_owner.m_callDepth == 0)
+        m_owner.m_retired.clear();
+}
+
+bool CDrawingToolController::RelayFrameNotification(int notification, int value)
+{
+    int code = 0;
+    switch (notification) {
+    case 14: code = 0; break;
+    case 21: code = 2; break;
+    case 22: code = 3; break;
+    default: return false;
+    }
+    if (m_tool) {
+        const CallScope scope(*this);
+        m_tool->OnHostCommand(code, &value);
+    }
+    return true;
+}
+
 void CDrawingToolController::SelectDrawingTool(int kind, int variant)
 {
     if (kind == m_kind && variant == m_variant && (m_tool || kind == kNoTool))
         return;
     CloseTool();
     m_variant = variant;
-    std::unique_ptr<CDrawingTool> tool = kind == kNoTool ? nullptr : CreateDrawingTool(kind, this);
+    std::unique_ptr<CDrawingTool> tool =
+        kind == kNoTool ? nullptr : (makeTool ? makeTool(kind, this) : CreateDrawingTool(kind, this));
     if (!tool)
         return; // a kind without a tool here: the view keeps panning
     m_kind = kind;
@@ -215,17 +243,7 @@ bool CDrawingToolController::OnMouse(UINT message, UINT flags, POINT point)
         return OnSelectionMouse(message, flags, point);
     if (!m_tool)
         return false;
-    struct CallScope {
-        CDrawingToolController& owner;
-        explicit CallScope(CDrawingToolController& c) : owner(c) { ++owner.m_callDepth; }
-        ~CallScope()
-        {
-            if (--owner.m_callDepth == 0)
-                owner.m_retired.clear();
-        }
-        CallScope(const CallScope&) = delete;
-        CallScope& operator=(const CallScope&) = delete;
-    } scope(*this);
+    const CallScope scope(*this);
     CDrawingTool* tool = m_tool.get();
     const ScopedKeyState keys(flags);
     const UINT button = ButtonOf(message);

@@ -39,6 +39,12 @@ public:
     /// The picture was replaced (undo, redo, another picture): a held stroke ends, and the tool
     /// drops what it kept of the old picture (the airbrush's effect image).
     void PictureReplaced();
+    /// The frame's numbered notifications that concern the tool: 14 (stop what runs in the
+    /// background), 21 (invert) and 22 (a new value, the radial gradient's feather) reach it as
+    /// its host commands 0, 2 and 3. False when the number is none of these.
+    bool RelayFrameNotification(int notification, int value);
+    /// Makes the tool of a kind (CreateDrawingTool unless replaced).
+    std::function<std::unique_ptr<CDrawingTool>(int kind, IDrawingToolHostApp* host)> makeTool;
     CDrawingTool* GetTool() const { return m_tool.get(); }
     /// A tool that paints on the edited picture (not a selection) is chosen: it draws its strokes
     /// in the edited view, so that one should show.
@@ -80,6 +86,17 @@ public:
     }
 
 private:
+    // Held around a call into the tool: a tool replaced meanwhile goes once the call has returned.
+    class CallScope {
+    public:
+        explicit CallScope(CDrawingToolController& owner);
+        ~CallScope();
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+
+    private:
+        CDrawingToolController& m_owner;
+    };
     bool IsSelectionDrag() const { return m_kind == kRectSelectTool || m_kind == kFreeSelectTool; }
     bool OnSelectionMouse(UINT message, UINT flags, POINT point);
     void FinishSelection(UINT flags);

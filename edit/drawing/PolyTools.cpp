@@ -3,20 +3,16 @@
 #include "edit/drawing/DIBSurface.h"
 #include "edit/drawing/DrawingStrings.h"
 #include "imaging/CDIB.h"
+#include "imaging/filters/effects/DrawingInstructions.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
-
-bool MeetsImage(const RECT& rect, const CDIBPtr& image)
-{
-    return image.IsValid() && rect.right > 0 && rect.bottom > 0 && rect.left < image->GetWidth() &&
-           rect.top < image->GetHeight() && rect.right > rect.left && rect.bottom > rect.top;
-}
 
 RECT Bounds(const POINT* points, std::size_t count)
 {
@@ -50,6 +46,82 @@ QImage PathMask(const QPainterPath& path, const QPen& pen, int margin, POINT& or
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(path);
     return mask;
+}
+
+// Corners recorded this far off the picture are taken as bad records: the band a user can click
+// in around a picture is much narrower, and pixel coordinates stay well inside what the painter
+// rasterises.
+constexpr float kFarLow = -64.0f;
+constexpr float kFarHigh = 65.0f;
+constexpr int kMaxCoordinate = 1 << 22;
+
+InstructionPoint RecordPoint(POINT p, SIZE size)
+{
+    return InstructionPoint{std::clamp(drawing::Fraction(p.x, size.cx), kFarLow, kFarHigh),
+                            std::clamp(drawing::Fraction(p.y, size.cy), kFarLow, kFarHigh)};
+}
+
+bool RestorePoint(const InstructionPoint& p, int width, int height, QPoint& out)
+{
+    int x = 0, y = 0;
+    if (!drawing::RestoreCoordinate(p.x, width, x, kFarLow, kFarHigh) ||
+        !drawing::RestoreCoordinate(p.y, height, y, kFarLow, kFarHigh) || std::abs(x) > kMaxCoordinate ||
+        std::abs(y) > kMaxCoordinate)
+        return false;
+    out = QPoint(x, y);
+    return true;
+}
+
+// A recorded shape over the part of the picture it covers: its points back in pixels and moved
+// into the layer and the mask, and its pen width in pixels.
+struct ShapeSurface {
+    QPolygon points;
+    int pen = 1;
+    QRect box;
+    QImage layer;
+    QImage mask;
+};
+
+// False when the record draws nothing on the picture. Only the part of the shape on the picture
+// gets a layer, so corners far off it cost no memory.
+bool PrepareShape(const InstructionPoint* points, std::size_t count, float width, const CDIBPtr& view,
+                  ShapeSurface& shape)
+{
+    const int W = view->GetWidth();
+    const int H = view->GetHeight();
+    for (std::size_t i = 0; i < count; ++i) {
+        QPoint point;
+        if (!RestorePoint(points[i], W, H, point))
+            return false;
+        shape.points << point;
+    }
+    shape.pen = std::max(1, drawing::RestoreWidth(width, W, H));
+    const int margin = shape.pen + 1;
+    shape.box = shape.points.boundingRect().adjusted(-margin, -margin, margin, margin).intersected(QRect(0, 0, W, H));
+    if (shape.box.isEmpty())
+        return false;
+    shape.layer = drawing::NewLayer(shape.box.width(), shape.box.height());
+    shape.mask = drawing::NewMask(shape.box.width(), shape.box.height());
+    if (shape.layer.isNull() || shape.mask.isNull())
+        return false;
+    shape.points.translate(-shape.box.left(), -shape.box.top());
+    return true;
+}
+
+// Paints the shape in its colours into the layer and in white into the mask.
+template <class Paint> void PaintLayerAndMask(ShapeSurface& shape, Paint paint)
+{
+    for (const bool white : {false, true}) {
+        QPainter painter(white ? &shape.mask : &shape.layer);
+        drawing::PreparePainter(painter);
+        paint(painter, white);
+    }
+}
+
+// The picture the shapes are composited on: the view's own when it is 24-bit, else a 24-bit copy.
+CDIBPtr ShapeBase(const CDIBPtr& view)
+{
+    return view.IsValid() && view->GetPixelFormat() != 40 ? drawing::Copy24(view) : view;
 }
 
 } // namespace
@@ -137,34 +209,45 @@ void CPolygonTool::Finish(POINT point)
     m_Band = QImage();
 
     DiscardDraw();
+    const SIZE size = GetViewImageSize();
+    CPolygonInstructions record;
+    for (const POINT& v : vertices)
+        record.points.push_back(RecordPoint(v, size));
+    record.width = drawing::WidthFraction(settings.Width, size.cx, size.cy);
+    record.color = static_cast<int>(settings.Colour);
+    record.fillColor = static_cast<int>(settings.FillColour);
+    record.filled = settings.Fill;
+    record.opacity = settings.Opacity;
+    record.blendMode = settings.BlendMode;
+    PaintAndCommit(record, rect, DrawingString(IDS_DRAW_POLYGON));
+}
+
+void CPolygonTool::DrawRecord(CDIBPtr& out, const DrawingInstruction* record)
+{
+    out = {};
+    const auto* polygon = dynamic_cast<const CPolygonInstructions*>(record);
     const CDIBPtr view = GetViewImage();
-    const CDIBPtr base = view.IsValid() && view->GetPixelFormat() != 40 ? drawing::Copy24(view) : view;
+    ShapeSurface shape;
+    if (!polygon || !view.IsValid() || polygon->points.size() < 2 ||
+        !PrepareShape(polygon->points.data(), polygon->points.size(), polygon->width, view, shape))
+        return;
+    const CDIBPtr base = ShapeBase(view);
     if (!base.IsValid())
         return;
-    const int half = width / 2;
-    QImage layer = drawing::NewLayer(rect.right - rect.left + width, rect.bottom - rect.top + width);
-    QImage mask = drawing::NewMask(layer.width(), layer.height());
-    if (layer.isNull() || mask.isNull())
-        return;
-    QPolygon polygon;
-    for (const POINT& v : vertices)
-        polygon << QPoint(v.x + half - rect.left, v.y + half - rect.top);
-    for (int pass = 0; pass < 2; ++pass) {
-        QPainter painter(pass == 0 ? static_cast<QPaintDevice*>(&layer) : &mask);
-        drawing::PreparePainter(painter);
-        if (settings.Fill) {
+    const COLORREF outline = static_cast<COLORREF>(polygon->color) & 0xFFFFFF;
+    const COLORREF fill = static_cast<COLORREF>(polygon->fillColor) & 0xFFFFFF;
+    PaintLayerAndMask(shape, [&](QPainter& painter, bool white) {
+        if (polygon->filled) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(drawing::ToQColor(pass == 0 ? settings.FillColour : 0xFFFFFF));
-            painter.drawPolygon(polygon, Qt::WindingFill);
+            painter.setBrush(drawing::ToQColor(white ? 0xFFFFFF : fill));
+            painter.drawPolygon(shape.points, Qt::WindingFill);
         }
-        painter.setPen(drawing::RoundPen(width, pass == 0 ? settings.Colour : 0xFFFFFF));
+        painter.setPen(drawing::RoundPen(shape.pen, white ? 0xFFFFFF : outline));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPolyline(polygon);
-    }
-    const CDIBPtr result =
-        CompositeShape(base, layer, mask, POINT{rect.left - half, rect.top - half}, settings.BlendMode, settings.Opacity);
-    if (MeetsImage(rect, result))
-        CommitStroke(result, rect, DrawingString(IDS_DRAW_POLYGON), nullptr);
+        painter.drawPolyline(shape.points);
+    });
+    out = CompositeShape(base, shape.layer, shape.mask, POINT{shape.box.left(), shape.box.top()}, polygon->blendMode,
+                         polygon->opacity);
 }
 
 // ---- Bezier curve ----
@@ -265,31 +348,41 @@ void CBezierTool::Paint()
     const DrawingToolSettings settings = *GetSettings();
     const int width = std::max(1, settings.Width);
     RECT rect = Bounds(m_Points.data(), m_Points.size());
+    rect = RECT{rect.left - width, rect.top - width, rect.right + width, rect.bottom + width};
     DiscardDraw();
+    const SIZE size = GetViewImageSize();
+    CBezierInstructions record;
+    for (std::size_t i = 0; i < m_Points.size(); ++i)
+        record.points[i] = RecordPoint(m_Points[i], size);
+    record.width = drawing::WidthFraction(settings.Width, size.cx, size.cy);
+    record.color = static_cast<int>(settings.Colour);
+    record.opacity = settings.Opacity;
+    record.blendMode = settings.BlendMode;
+    record.penStyle = settings.PenStyle;
+    PaintAndCommit(record, rect, DrawingString(IDS_DRAW_BEZIER));
+}
+
+void CBezierTool::DrawRecord(CDIBPtr& out, const DrawingInstruction* record)
+{
+    out = {};
+    const auto* curve = dynamic_cast<const CBezierInstructions*>(record);
     const CDIBPtr view = GetViewImage();
-    const CDIBPtr base = view.IsValid() && view->GetPixelFormat() != 40 ? drawing::Copy24(view) : view;
+    // The curve lies inside the box of its four points.
+    ShapeSurface shape;
+    if (!curve || !view.IsValid() || !PrepareShape(curve->points, 4, curve->width, view, shape))
+        return;
+    const CDIBPtr base = ShapeBase(view);
     if (!base.IsValid())
         return;
-    QImage layer = drawing::NewLayer(rect.right - rect.left + 2 * width + 1, rect.bottom - rect.top + 2 * width + 1);
-    QImage mask = drawing::NewMask(layer.width(), layer.height());
-    if (layer.isNull() || mask.isNull())
-        return;
-    const int dx = width - rect.left;
-    const int dy = width - rect.top;
     QPainterPath path;
-    path.moveTo(m_Points[0].x + dx, m_Points[0].y + dy);
-    path.cubicTo(m_Points[1].x + dx, m_Points[1].y + dy, m_Points[2].x + dx, m_Points[2].y + dy, m_Points[3].x + dx,
-                 m_Points[3].y + dy);
-    for (int pass = 0; pass < 2; ++pass) {
-        QPainter painter(pass == 0 ? static_cast<QPaintDevice*>(&layer) : &mask);
-        drawing::PreparePainter(painter);
-        painter.setPen(drawing::StylePen(settings.PenStyle, width, pass == 0 ? settings.Colour : 0xFFFFFF));
+    path.moveTo(shape.points[0]);
+    path.cubicTo(shape.points[1], shape.points[2], shape.points[3]);
+    const COLORREF colour = static_cast<COLORREF>(curve->color) & 0xFFFFFF;
+    PaintLayerAndMask(shape, [&](QPainter& painter, bool white) {
+        painter.setPen(drawing::StylePen(curve->penStyle, shape.pen, white ? 0xFFFFFF : colour));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(path);
-    }
-    const CDIBPtr result = CompositeShape(base, layer, mask, POINT{rect.left - width, rect.top - width},
-                                          settings.BlendMode, settings.Opacity);
-    rect = RECT{rect.left - width, rect.top - width, rect.right + width, rect.bottom + width};
-    if (MeetsImage(rect, result))
-        CommitStroke(result, rect, DrawingString(IDS_DRAW_BEZIER), nullptr);
+    });
+    out = CompositeShape(base, shape.layer, shape.mask, POINT{shape.box.left(), shape.box.top()}, curve->blendMode,
+                         curve->opacity);
 }

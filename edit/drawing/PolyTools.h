@@ -1,6 +1,7 @@
 #pragma once
 // Shapes built click by click under an inverting rubber band and painted in one committed change:
-// a closed polygon (filled with Fill) and one cubic Bezier curve.
+// a closed polygon (filled with Fill) and one cubic Bezier curve. Each is stored as a record of
+// picture-size fractions and painted from it, so a recipe replays it alike at any size.
 
 #include "edit/drawing/CDrawingTool.h"
 
@@ -19,6 +20,7 @@ public:
     void FinishShape() override;
     bool SupportsPixelFormat(int format) const override { return format == 40; }
     bool IsIdle() const override { return m_Vertices.empty(); }
+    void DrawRecord(CDIBPtr& out, const DrawingInstruction* record) override;
     /// The closed outline of the polygon painted last (for the frame's tests of a finished shape).
     const std::vector<POINT>& GetLastOutline() const { return m_LastOutline; }
 
@@ -44,6 +46,7 @@ public:
     void OnButtonUp(POINT point, UINT flags) override;
     bool SupportsPixelFormat(int format) const override { return format == 40; }
     bool IsIdle() const override { return m_nState == 0; }
+    void DrawRecord(CDIBPtr& out, const DrawingInstruction* record) override;
     /// 0 idle, 1 end point dragged, 2 first control point, 3 second control point, 4 complete.
     int GetState() const { return m_nState; }
     /// Start, first control point, second control point, end.

@@ -12,51 +12,18 @@
 #include <cstdlib>
 #include <numbers>
 
+using drawing::Fraction;
+using drawing::RestoreCoordinate;
+using drawing::RestoreWidth;
+using drawing::WidthFraction;
+
 namespace {
 
 constexpr double kWingAngle = 0.47123889803846897; // 27 degrees
 
-// A recorded fraction back in pixels of a side; false for values no picture holds (NaN, or far
-// off the picture), so a bad record is skipped instead of asking for a huge surface.
-bool RestoreCoordinate(float fraction, int side, int& out)
-{
-    if (!std::isfinite(fraction) || fraction < -4.0f || fraction > 5.0f)
-        return false;
-    out = static_cast<int>(side * static_cast<double>(fraction) + 0.5);
-    return true;
-}
-
-// The pen width stored relative to the picture's area, in pixels of this picture: negative or
-// unreadable widths draw the thinnest pen, huge ones are held at twice the diagonal.
-int RestoreWidth(float fraction, int width, int height)
-{
-    if (!std::isfinite(fraction) || fraction <= 0.0f)
-        return 0;
-    const double limit = 2.0 * std::sqrt(static_cast<double>(width) * width + static_cast<double>(height) * height);
-    const double pixels = static_cast<double>(width) * height * fraction;
-    return static_cast<int>(std::min(limit, std::floor(pixels + 0.5)));
-}
-
-float Fraction(int value, int side)
-{
-    return side > 0 ? static_cast<float>(static_cast<double>(value) / side) : 0.0f;
-}
-
-float WidthFraction(int width, int imageWidth, int imageHeight)
-{
-    const double area = static_cast<double>(imageWidth) * imageHeight;
-    return area > 0 ? static_cast<float>(width / area) : 0.0f;
-}
-
 int HeadSize(int arrowMode, int width)
 {
     return arrowMode != 0 ? 2 * width + 10 : 0;
-}
-
-bool MeetsImage(const RECT& rect, SIZE size)
-{
-    return rect.right > 0 && rect.bottom > 0 && rect.left < size.cx && rect.top < size.cy && rect.right > rect.left &&
-           rect.bottom > rect.top;
 }
 
 RECT Normalised(POINT a, POINT b)
@@ -149,7 +116,7 @@ void CShapeTool::OnButtonUp(POINT point, UINT /*flags*/)
     std::unique_ptr<DrawingInstruction> record;
     CompleteShape(end, result, dirty, name, record);
     DiscardDraw();
-    if (result.IsValid() && MeetsImage(dirty, SIZE{result->GetWidth(), result->GetHeight()}))
+    if (result.IsValid() && drawing::MeetsPicture(dirty, SIZE{result->GetWidth(), result->GetHeight()}))
         CommitStroke(result, dirty, name, record.get());
 }
 

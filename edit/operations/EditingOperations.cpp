@@ -97,6 +97,11 @@ constexpr EditOperationName kPageOperationNames[] = {
     {u"Advanced Color - Standard", EditOperationKind::Filter, 0},
     {u"LCE", EditOperationKind::Filter, 0},
     {u"Light Curves", EditOperationKind::Filter, 0},
+    // Drawing records beside those of the table above, so recipes keeping them read back.
+    {u"Polygon", EditOperationKind::DrawingTool, 0},
+    {u"Bezier", EditOperationKind::DrawingTool, 0},
+    {u"Repair", EditOperationKind::DrawingTool, 0},
+    {u"Radial Gradient", EditOperationKind::DrawingTool, 0},
 };
 constexpr std::u16string_view kEffectPage = u"CSliderTabFilterPage";
 constexpr std::u16string_view kSelectionsPage = u"CSelectionsDlg";
@@ -405,19 +410,7 @@ CDIBPtr CDrawingToolOperation::Apply(CDIBPtr image, CDIBPtr&, const OperationPro
     if (!replayer || !image.IsValid())
         return image;
     // A text its instruction class cannot read draws nothing.
-    std::unique_ptr<DrawingInstruction> instruction;
-    if (m_strKey == u"Airbrush")
-        instruction = std::make_unique<CAirbrushInstructions>();
-    else if (m_strKey == u"Repair")
-        instruction = std::make_unique<CRepairToolInstructions>();
-    else if (m_strKey == u"Line")
-        instruction = std::make_unique<CLineInstructions>();
-    else if (m_strKey == u"Ellipse")
-        instruction = std::make_unique<CEllipseInstructions>();
-    else if (m_strKey == u"Rectangle")
-        instruction = std::make_unique<CRectangleInstructions>();
-    else if (m_strKey == u"Gradient" || m_strKey == u"Radial Gradient")
-        instruction = std::make_unique<CGradientInstructions>(m_strKey == u"Radial Gradient");
+    std::unique_ptr<DrawingInstruction> instruction = MakeDrawingInstruction(m_strKey);
     if (!instruction || !instruction->FromText(m_strInstructions))
         return image;
     CDIBPtr drawn = replayer(image, m_strInstructions, m_pHost);

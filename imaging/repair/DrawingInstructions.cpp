@@ -192,6 +192,27 @@ bool CRepairToolInstructions::FromText(const std::u16string& text)
            tokens.Float(source.y) && tokens.Float(start.x) && tokens.Float(start.y);
 }
 
+std::unique_ptr<DrawingInstruction> MakeDrawingInstruction(std::u16string_view toolName)
+{
+    if (toolName == u"Airbrush")
+        return std::make_unique<CAirbrushInstructions>();
+    if (toolName == u"Repair")
+        return std::make_unique<CRepairToolInstructions>();
+    if (toolName == u"Line")
+        return std::make_unique<CLineInstructions>();
+    if (toolName == u"Ellipse")
+        return std::make_unique<CEllipseInstructions>();
+    if (toolName == u"Rectangle")
+        return std::make_unique<CRectangleInstructions>();
+    if (toolName == u"Gradient" || toolName == u"Radial Gradient")
+        return std::make_unique<CGradientInstructions>(toolName == u"Radial Gradient");
+    if (toolName == u"Polygon")
+        return std::make_unique<CPolygonInstructions>();
+    if (toolName == u"Bezier")
+        return std::make_unique<CBezierInstructions>();
+    return nullptr;
+}
+
 CDIBPtr& BrushDabCache::GetDab(CDIBPtr& result, int a, int b, int bits)
 {
     if (image.IsValid() && blur == b && diameter == a && image->GetBitCount() == bits) {

@@ -9,13 +9,10 @@
 #include "imaging/filters/effects/DrawingInstructions.h"
 #include "platform/base/WinTypes.h"
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
-
-struct InstructionPoint {
-    float x = 0;
-    float y = 0;
-};
 
 class CAirbrushInstructions : public DrawingInstruction {
 public:
@@ -51,6 +48,10 @@ public:
     InstructionPoint source;
     InstructionPoint start;
 };
+
+/// An empty record of the kind a recorded step names by its tool name; null for a name no drawing
+/// tool records.
+std::unique_ptr<DrawingInstruction> MakeDrawingInstruction(std::u16string_view toolName);
 
 /// The last dab a repair run stamped: a disc of the diameter softened by a Gaussian of the blur.
 struct BrushDabCache {

@@ -656,9 +656,15 @@ void Viewer::ShowUneditedView()
     m_viewTabs->SelectViewTab(toolOpen ? ViewTabIndices::edited : ViewTabIndices::original);
 }
 
-void Viewer::ExecuteHostAction(int type, int, int)
+void Viewer::ExecuteHostAction(int type, int arg, int)
 {
     switch (type) {
+    case 14:
+    case 21:
+    case 22:
+        if (m_drawingTools)
+            m_drawingTools->RelayFrameNotification(type, arg);
+        break;
     case 3:
         // The preview tab shows the tool's result, unless Z is held to compare.
         if (m_viewTabs && !(GetKeyState('Z') & 0x8000) && !(m_drawingTools && m_drawingTools->PaintsOnPicture()))

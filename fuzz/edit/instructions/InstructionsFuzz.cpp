@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes, as UTF-16 units, to the record readers of the shape, gradient, airbrush and
-// repair tools and draws every record that reads onto a small picture through the tools' DrawRecord:
+// Feeds arbitrary bytes, as UTF-16 units, to the record readers of the shape, polygon, curve,
+// gradient, airbrush and repair tools and draws every record that reads onto a small picture through the tools' DrawRecord:
 // whatever the numbers (NaN, huge, negative), a replay never writes outside the picture and never
 // crashes.
 
@@ -7,6 +7,7 @@
 #include "edit/CViewTabManager.h"
 #include "edit/drawing/CAirBrushTool.h"
 #include "edit/drawing/CGradientTool.h"
+#include "edit/drawing/PolyTools.h"
 #include "edit/drawing/ShapeTools.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -72,6 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CLineTool lineTool(g_host);
     CEllipseTool ellipseTool(g_host);
     CRectangleTool rectangleTool(g_host);
+    CPolygonInstructions polygon;
+    CBezierInstructions curve;
+    CPolygonTool polygonTool(g_host);
+    CBezierTool curveTool(g_host);
     CGradientTool gradientTool(g_host, false);
     CAirbrushInstructions stroke;
     CRepairToolInstructions repair;
@@ -81,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CDrawingTool* tool;
     };
     for (const Pair& pair : {Pair{&line, &lineTool}, Pair{&ellipse, &ellipseTool}, Pair{&rectangle, &rectangleTool},
+                             Pair{&polygon, &polygonTool}, Pair{&curve, &curveTool},
                              Pair{&linear, &gradientTool}, Pair{&radial, &gradientTool}, Pair{&stroke, &brush},
                              Pair{&repair, &brush}}) {
         if (!pair.record->FromText(text))

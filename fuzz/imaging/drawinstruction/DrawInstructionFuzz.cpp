@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<DrawingInstruction> kinds[] = {
         std::make_unique<CLineInstructions>(), std::make_unique<CEllipseInstructions>(),
         std::make_unique<CRectangleInstructions>(), std::make_unique<CGradientInstructions>(false),
-        std::make_unique<CGradientInstructions>(true)};
+        std::make_unique<CGradientInstructions>(true), std::make_unique<CPolygonInstructions>(),
+        std::make_unique<CBezierInstructions>()};
     for (auto& kind : kinds) {
         if (!kind->FromText(text))
             continue;

@@ -90,6 +90,19 @@ void PutFloat(std::u16string& out, float value, const char* after)
         out.push_back(static_cast<char16_t>(*p));
 }
 
+// Pen widths are shares of the picture's area, far below what six decimals hold: the shortest
+// plain decimal that reads back as the same float (a 5-pixel pen on 6000 x 4000 would otherwise
+// be written as 0 and replay 1 pixel wide). Texts written with six decimals read as before.
+void PutWidth(std::u16string& out, float value, const char* after)
+{
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    for (const char* p = buffer; p < result.ptr; ++p)
+        out.push_back(static_cast<char16_t>(*p));
+    for (const char* p = after; *p; ++p)
+        out.push_back(static_cast<char16_t>(*p));
+}
+
 void PutInt(std::u16string& out, int value, const char* after)
 {
     char buffer[16];
@@ -166,7 +179,7 @@ std::u16string CLineInstructions::ToText() const
     PutFloat(out, startY, ",");
     PutFloat(out, endX, ",");
     PutFloat(out, endY, ", ");
-    PutFloat(out, width, ", ");
+    PutWidth(out, width, ", ");
     PutInt(out, color, ", ");
     PutInt(out, opacity, ", ");
     PutInt(out, blendMode, ", ");
@@ -199,7 +212,7 @@ std::u16string CEllipseInstructions::ToText() const
     PutFloat(out, top, ",");
     PutFloat(out, right, ",");
     PutFloat(out, bottom, ", ");
-    PutFloat(out, outlineWidth, ", ");
+    PutWidth(out, outlineWidth, ", ");
     PutInt(out, outlineColor, ", ");
     PutInt(out, fillColor, ", ");
     PutInt(out, filled, ", ");
@@ -232,7 +245,7 @@ std::u16string CRectangleInstructions::ToText() const
     PutFloat(out, top, ",");
     PutFloat(out, right, ",");
     PutFloat(out, bottom, ", ");
-    PutFloat(out, outlineWidth, ", ");
+    PutWidth(out, outlineWidth, ", ");
     PutInt(out, outlineColor, ", ");
     PutInt(out, fillColor, ", ");
     PutInt(out, filled, ", ");
@@ -277,6 +290,91 @@ bool CGradientInstructions::FromText(const std::u16string& text)
         FieldReader r(text);
         return r.Int(radial) && r.Float(x0) && r.Float(y0) && r.Float(x1) && r.Float(y1) && r.Float(x2) &&
                r.Float(y2) && r.Float(x3) && r.Float(y3) && r.Int(invert) && r.Int(softness);
+    } catch (...) {
+        return false;
+    }
+}
+
+namespace {
+
+// More corners than any clicked polygon has: a text claiming more is refused before it is read.
+constexpr int kMaxPolygonPoints = 1 << 16;
+
+} // namespace
+
+CPolygonInstructions::CPolygonInstructions()
+{
+    name = u"Polygon";
+    displayName = Resource(29340);
+}
+
+std::u16string CPolygonInstructions::ToText() const
+{
+    std::u16string out;
+    PutInt(out, static_cast<int>(points.size()), ", ");
+    for (const InstructionPoint& p : points) {
+        PutFloat(out, p.x, ",");
+        PutFloat(out, p.y, ", ");
+    }
+    PutWidth(out, width, ", ");
+    PutInt(out, color, ", ");
+    PutInt(out, fillColor, ", ");
+    PutInt(out, filled, ", ");
+    PutInt(out, opacity, ", ");
+    PutInt(out, blendMode, "");
+    return out;
+}
+
+bool CPolygonInstructions::FromText(const std::u16string& text)
+{
+    try {
+        FieldReader r(text);
+        int count = 0;
+        if (!r.Int(count) || count < 0 || count > kMaxPolygonPoints)
+            return false;
+        points.clear();
+        for (int i = 0; i < count; ++i) {
+            InstructionPoint p;
+            if (!r.Float(p.x) || !r.Float(p.y))
+                return false;
+            points.push_back(p);
+        }
+        return r.Float(width) && r.Int(color) && r.Int(fillColor) && r.Int(filled) && r.Int(opacity) &&
+               r.Int(blendMode);
+    } catch (...) {
+        return false;
+    }
+}
+
+CBezierInstructions::CBezierInstructions()
+{
+    name = u"Bezier";
+    displayName = Resource(29341);
+}
+
+std::u16string CBezierInstructions::ToText() const
+{
+    std::u16string out;
+    for (int i = 0; i < 4; ++i) {
+        PutFloat(out, points[i].x, ",");
+        PutFloat(out, points[i].y, i < 3 ? "," : ", ");
+    }
+    PutWidth(out, width, ", ");
+    PutInt(out, color, ", ");
+    PutInt(out, opacity, ", ");
+    PutInt(out, blendMode, ", ");
+    PutInt(out, penStyle, "");
+    return out;
+}
+
+bool CBezierInstructions::FromText(const std::u16string& text)
+{
+    try {
+        FieldReader r(text);
+        for (InstructionPoint& p : points)
+            if (!r.Float(p.x) || !r.Float(p.y))
+                return false;
+        return r.Float(width) && r.Int(color) && r.Int(opacity) && r.Int(blendMode) && r.Int(penStyle);
     } catch (...) {
         return false;
     }

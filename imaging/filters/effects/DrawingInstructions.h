@@ -72,6 +72,44 @@ public:
     int softness = 0;
 };
 
+/// A point of a recorded stroke or shape: x as a fraction of the picture's width, y of its height.
+struct InstructionPoint {
+    float x = 0;
+    float y = 0;
+};
+
+/// A polygon clicked corner by corner: its corners as painted (the closing copy of the first one
+/// included), outlined with a round pen and filled when asked.
+class CPolygonInstructions : public DrawingInstruction {
+public:
+    CPolygonInstructions();
+    std::u16string ToText() const override;
+    bool FromText(const std::u16string& text) override;
+
+    std::vector<InstructionPoint> points;
+    float width = 0; ///< the pen width over the picture's area
+    int color = 0;
+    int fillColor = 0;
+    int filled = 0;
+    int opacity = 0;
+    int blendMode = 0;
+};
+
+/// One cubic Bezier curve: start, first and second control points, end.
+class CBezierInstructions : public DrawingInstruction {
+public:
+    CBezierInstructions();
+    std::u16string ToText() const override;
+    bool FromText(const std::u16string& text) override;
+
+    InstructionPoint points[4];
+    float width = 0; ///< the pen width over the picture's area
+    int color = 0;
+    int opacity = 0;
+    int blendMode = 0;
+    int penStyle = 0;
+};
+
 /// The tokens of an instruction text: split at commas, runs of commas counting as one.
 std::vector<std::u16string> SplitInstructionText(const std::u16string& text);
 /// The line tool's display name for an arrow (its arrow mode 2).

@@ -43,6 +43,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -87,7 +89,9 @@ public:
     void ShowScreenMessage(const std::u16string&, double) override {}
     QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
     CEditDIBView* GetEditView() override { return view; }
+    void HostCommand(int command, int value) override { commands.push_back({command, value}); }
     CDIBPtr image;
+    std::vector<std::pair<int, int>> commands;
     CEditDIBView* view = nullptr;
     int previews = 0;
     bool grey = false;
@@ -631,6 +635,19 @@ TEST_F(DevelopMaskBrush, AnAirbrushCloneStrokeHandedOverRetouchesThePictureAsARe
     m_page->Undo();
     EXPECT_TRUE(m_page->GetCurrentSettings().CloneHeal.strokes.empty());
     m_host.image = GreyPicture();
+}
+
+TEST_F(DevelopMaskBrush, TheRadialFeatherSliderTellsTheFramesDrawingToolItsValue)
+{
+    ASSERT_NE(StartMode(CDevelopSAGroup::kRadialGradients), nullptr);
+    auto* radial =
+        dynamic_cast<CRadialGradientControlsDlg*>(Group(CDevelopSAGroup::kRadialGradients)->GetToolControls());
+    ASSERT_NE(radial, nullptr);
+    m_host.commands.clear();
+    radial->SetFeatherValue(65);
+    radial->SendFeather();
+    ASSERT_EQ(m_host.commands.size(), 1u);
+    EXPECT_EQ(m_host.commands[0], std::make_pair(22, 65));
 }
 
 TEST_F(DevelopMaskBrush, TheWheelOverThePictureSizesTheBrushInUse)

@@ -1,9 +1,12 @@
 // The airbrush over a fake frame with an edit session on made pictures: dab spacing and the queue,
-// the recorded stroke, the clone source, a 16-bit clone, and live strokes against their replay.
+// the recorded stroke, the clone source, a 16-bit clone, and live strokes (the brush's, the polygon's
+// and the Bezier curve's) against their replay.
 
 #include "DrawingFakes.h"
 #include "edit/drawing/CAirBrushTool.h"
 #include "edit/drawing/DrawingReplay.h"
+#include "edit/drawing/DrawingToolFactory.h"
+#include "edit/drawing/PolyTools.h"
 #include "edit/operations/EditingOperations.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/TestApplication.h"
@@ -12,6 +15,7 @@
 
 #include <cstring>
 #include <limits>
+#include <span>
 
 using namespace drawing_test;
 
@@ -44,6 +48,29 @@ protected:
                 SetPixel(image, x, y, static_cast<BYTE>(x * 4), static_cast<BYTE>(y * 4),
                          static_cast<BYTE>((x * 37) ^ (y * 91))); // not smooth: a blur changes it
         return image;
+    }
+    // The one step recorded replays, through the recipe road, to the picture the live stroke left.
+    void ExpectReplayIsTheLiveStroke(FakeDrawingHost& host, const CDIBPtr& before)
+    {
+        CDrawingToolOperation* step = LastStep(host);
+        ASSERT_NE(step, nullptr);
+        const CDIBPtr live = host.session->GetImage();
+        ASSERT_NE(std::memcmp(live->GetBits(), before->GetBits(), live->GetImageSize()), 0) << "the stroke drew";
+        CDIBPtr mask;
+        const CDIBPtr replayed = step->Apply(before, mask, {});
+        ASSERT_TRUE(replayed.IsValid());
+        ASSERT_EQ(replayed->GetImageSize(), live->GetImageSize());
+        int differing = 0;
+        int firstX = -1, firstY = -1;
+        for (int y = 0; y < live->GetHeight(); ++y)
+            for (int x = 0; x < live->GetWidth(); ++x)
+                if (std::memcmp(Pixel(replayed, x, y), Pixel(live, x, y), 3) != 0) {
+                    if (differing++ == 0) {
+                        firstX = x;
+                        firstY = y;
+                    }
+                }
+        EXPECT_EQ(differing, 0) << "first at " << firstX << "," << firstY;
     }
     CDrawingToolOperation* LastStep(FakeDrawingHost& host)
     {
@@ -274,25 +301,74 @@ TEST_F(AirBrushTest, LiveStrokesEqualTheirReplayByteForByte)
         brush.OnMouseMove(POINT{46, 44});
         brush.OnButtonUp(POINT{50, 50}, 0);
         ASSERT_EQ(host.sessionHost.recorded.size(), 1u);
-        CDrawingToolOperation* step = LastStep(host);
-        ASSERT_NE(step, nullptr);
-        const CDIBPtr live = host.session->GetImage();
-        ASSERT_NE(std::memcmp(live->GetBits(), before->GetBits(), live->GetImageSize()), 0) << "the stroke drew";
-        CDIBPtr mask;
-        const CDIBPtr replayed = step->Apply(before, mask, {});
-        ASSERT_TRUE(replayed.IsValid());
-        ASSERT_EQ(replayed->GetImageSize(), live->GetImageSize());
-        int differing = 0;
-        int firstX = -1, firstY = -1;
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-                if (std::memcmp(Pixel(replayed, x, y), Pixel(live, x, y), 3) != 0) {
-                    if (differing++ == 0) {
-                        firstX = x;
-                        firstY = y;
-                    }
-                }
-        EXPECT_EQ(differing, 0) << "first at " << firstX << "," << firstY;
+        ExpectReplayIsTheLiveStroke(host, before);
+    }
+
+    // The shapes clicked point by point: polygons and Bezier curves.
+    struct ShapeCase {
+        const char* name;
+        int tool;
+        int fill;
+        int blendMode;
+        int opacity;
+        int penStyle;
+        bool offThePicture; // the polygon is finished by a click outside, the curve has a second control point
+    };
+    const ShapeCase shapes[] = {
+        {"polygon outline finished by the frame", kPolygonTool, 0, 0, 100, 0, false},
+        {"filled polygon at half opacity", kPolygonTool, 1, 0, 50, 0, false},
+        {"filled polygon, multiply, finished off the picture", kPolygonTool, 1, 3, 100, 0, true},
+        {"curve with one control point", kBezierTool, 0, 0, 100, 0, false},
+        {"dashed curve with two control points at 70 per cent", kBezierTool, 0, 0, 70, 1, true},
+        {"curve, screen, flat caps", kBezierTool, 0, 4, 100, 0x200, false},
+    };
+    for (const ShapeCase& c : shapes) {
+        SCOPED_TRACE(c.name);
+        FakeDrawingHost host(true);
+        const CDIBPtr before = Gradient(64, 64);
+        host.SetImage(before);
+        host.settings.Width = 4;
+        host.settings.Colour = 0x3080C0;
+        host.settings.FillColour = 0x20F040;
+        host.settings.Fill = c.fill;
+        host.settings.BlendMode = c.blendMode;
+        host.settings.Opacity = c.opacity;
+        host.settings.PenStyle = c.penStyle;
+        host.settings.SingleControlPoint = c.offThePicture ? 0 : 1;
+        auto tool = CreateDrawingTool(c.tool, &host);
+        ASSERT_NE(tool, nullptr);
+        if (c.tool == kPolygonTool) {
+            CDrawingTool::SetKeyStateSource([](int key) { return key == VK_LBUTTON; });
+            tool->OnButtonDown(POINT{10, 12}, MK_LBUTTON);
+            CDrawingTool::SetKeyStateSource([](int) { return false; });
+            tool->OnButtonUp(POINT{10, 12}, 0);
+            for (POINT p : {POINT{50, 8}, POINT{56, 50}, POINT{20, 44}}) {
+                tool->OnMouseMove(p);
+                tool->OnButtonUp(p, 0);
+            }
+            if (c.offThePicture) {
+                tool->OnMouseMove(POINT{90, 30});
+                tool->OnButtonUp(POINT{90, 30}, 0);
+            } else {
+                tool->OnMouseMove(POINT{14, 30});
+                tool->FinishShape();
+            }
+        } else {
+            ASSERT_EQ(tool->OnButtonDown(POINT{6, 40}, MK_LBUTTON), 1);
+            tool->OnMouseMove(POINT{58, 40});
+            tool->OnButtonUp(POINT{58, 40}, 0);
+            tool->OnMouseMove(POINT{30, 5});
+            tool->OnButtonUp(POINT{30, 5}, 0);
+            if (c.offThePicture) {
+                tool->OnMouseMove(POINT{44, 60});
+                tool->OnButtonUp(POINT{44, 60}, 0);
+            }
+        }
+        EXPECT_TRUE(tool->IsIdle());
+        ASSERT_EQ(host.sessionHost.recorded.size(), 1u);
+        ASSERT_NE(LastStep(host), nullptr);
+        EXPECT_EQ(LastStep(host)->GetKey(), c.tool == kPolygonTool ? u"Polygon" : u"Bezier");
+        ExpectReplayIsTheLiveStroke(host, before);
     }
 }
 
@@ -404,6 +480,54 @@ TEST_F(AirBrushTest, BadRecordsDrawNothingAndNeverOutsideThePicture)
             EXPECT_EQ(out->GetHeight(), 16);
         }
     }
+    // Polygons and curves with corners, widths and counts no shape drawn here has.
+    CPolygonTool polygon(&host);
+    CBezierTool curve(&host);
+    struct Shape {
+        const char* name;
+        const char16_t* text;
+        bool drawn;
+    };
+    const Shape polygons[] = {
+        {"NaN corner", u"3, 0.1,0.1, nan,0.5, 0.1,0.1, 0.01, 0, 0, 1, 100, 0", false},
+        {"huge corner", u"3, 0.1,0.1, 1e30,0.5, 0.1,0.1, 0.01, 0, 0, 1, 100, 0", false},
+        {"corner a hundred pictures off", u"3, 0.1,0.1, -100,0.5, 0.1,0.1, 0.01, 0, 0, 1, 100, 0", false},
+        {"corners far off either side, the edge across", u"3, -60,0.5, 61,0.5, -60,0.5, 0.01, 0, 0, 0, 100, 0", true},
+        {"negative width", u"3, 0.1,0.1, 0.9,0.5, 0.1,0.1, -3, 0, 0, 1, 100, 0", true},
+        {"huge width and opacity", u"3, 0.1,0.1, 0.9,0.5, 0.1,0.1, 1e30, 0, 0, 1, 900, 0", true},
+        {"NaN width", u"3, 0.1,0.1, 0.9,0.5, 0.1,0.1, nan, 0, 0, 0, 100, 0", true},
+        {"one corner", u"1, 0.5,0.5, 0.01, 0, 0, 1, 100, 0", false},
+        {"no corner", u"0, 0.01, 0, 0, 1, 100, 0", false},
+        {"wholly off the picture", u"3, 2,2, 3,2, 2,3, 0.001, 0, 0, 1, 100, 0", false},
+    };
+    const Shape curves[] = {
+        {"NaN control point", u"0.1,0.5,nan,0.1,0.5,0.1,0.9,0.5, 0.01, 0, 100, 0, 0", false},
+        {"huge end", u"0.1,0.5,0.5,0.1,0.5,0.1,1e30,0.5, 0.01, 0, 100, 0, 0", false},
+        {"negative width, an unknown pen style", u"0.1,0.5,0.5,0.1,0.5,0.1,0.9,0.5, -1, 0, 100, 0, 99999", true},
+        {"huge width", u"0.1,0.5,0.5,0.1,0.5,0.1,0.9,0.5, 1e30, 0, -50, 77, 0", true},
+        {"wholly off the picture", u"-3,-3,-3,-2,-2,-2,-2,-3, 0.001, 0, 100, 0, 0", false},
+    };
+    struct Kind {
+        CDrawingTool* tool;
+        const char16_t* name;
+        std::span<const Shape> shapes;
+    };
+    for (const Kind& kind : {Kind{&polygon, u"Polygon", polygons}, Kind{&curve, u"Bezier", curves}}) {
+        for (const Shape& shape : kind.shapes) {
+            SCOPED_TRACE(shape.name);
+            const std::unique_ptr<DrawingInstruction> record = MakeDrawingInstruction(kind.name);
+            ASSERT_TRUE(record->FromText(shape.text));
+            CDIBPtr out;
+            kind.tool->DrawRecord(out, record.get());
+            EXPECT_EQ(static_cast<bool>(out.IsValid()), shape.drawn);
+            if (out.IsValid()) {
+                EXPECT_EQ(out->GetWidth(), 16);
+                EXPECT_EQ(out->GetHeight(), 16);
+            }
+        }
+    }
+    EXPECT_FALSE(CPolygonInstructions().FromText(u"5, 0.1,0.1, 0.2,0.2")) << "a count the text does not hold";
+
     // Develop clone and heal records with sizes and points no stroke can have.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Bad {

@@ -2,12 +2,12 @@
 // tool through the session, selections dragged in the view, strokes that end once, and the replay
 // of a recorded stroke through the same tool.
 
+#include "edit/drawing/DrawingToolController.h"
 #include "DrawingFakes.h"
 #include "edit/IBrushHost.h"
 #include "edit/ISelectionHost.h"
 #include "edit/drawing/CAirBrushTool.h"
 #include "edit/drawing/DrawingReplay.h"
-#include "edit/drawing/DrawingToolController.h"
 #include "edit/operations/EditingOperations.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowMessages.h"
@@ -15,6 +15,9 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -304,6 +307,92 @@ TEST_F(DrawingControllerTest, AToolReplacedFromItsOwnNotificationLivesUntilItsCa
     EXPECT_EQ(controller.GetTool()->GetToolType(), kLineTool);
     controller.OnMouse(WM_LBUTTONUP, 0, POINT{40, 30});
     controller.SetToolObserver(nullptr);
+}
+
+TEST_F(DrawingControllerTest, TheFramesToolNotificationsReachTheToolAsItsHostCommands)
+{
+    // A tool that keeps every host command it is given, with the value it came with.
+    struct Heard {
+        int code;
+        int value;
+    };
+    class CountingTool : public CDrawingTool {
+    public:
+        CountingTool(IDrawingToolHostApp* host, std::vector<Heard>& heard)
+            : CDrawingTool(host, kLineTool), m_heard(heard)
+        {
+        }
+        void OnHostCommand(int code, void* data) override
+        {
+            m_heard.push_back({code, data ? *static_cast<const int*>(data) : -1});
+        }
+
+    private:
+        std::vector<Heard>& m_heard;
+    };
+    std::vector<Heard> heard;
+    EXPECT_TRUE(controller.RelayFrameNotification(14, 0)) << "without a tool nothing is told";
+    controller.makeTool = [&](int, IDrawingToolHostApp* toolHost) {
+        return std::make_unique<CountingTool>(toolHost, heard);
+    };
+    host.session->SelectDrawingTool(kLineTool, 1);
+    ASSERT_NE(controller.GetTool(), nullptr);
+
+    const struct {
+        int notification;
+        int value;
+        int code;
+    } relayed[] = {{14, 0, 0}, {21, 0, 2}, {22, 35, 3}, {22, 100, 3}};
+    for (const auto& row : relayed) {
+        heard.clear();
+        EXPECT_TRUE(controller.RelayFrameNotification(row.notification, row.value));
+        ASSERT_EQ(heard.size(), 1u) << row.notification;
+        EXPECT_EQ(heard[0].code, row.code) << row.notification;
+        EXPECT_EQ(heard[0].value, row.value) << row.notification;
+    }
+    heard.clear();
+    for (const int other : {0, 1, 15, 16, 17, 18, 19, 20, 23})
+        EXPECT_FALSE(controller.RelayFrameNotification(other, 5)) << other;
+    EXPECT_TRUE(heard.empty()) << "only 14, 21 and 22 are the tool's";
+    controller.CloseTool();
+}
+
+TEST_F(DrawingControllerTest, APendingPolygonOrCurveOutlastsTheFramesNotificationsAndFinishesWhole)
+{
+    for (const int kind : {kPolygonTool, kBezierTool}) {
+        SCOPED_TRACE(kind);
+        host.SetImage(MakeImage(64, 64, 200));
+        host.sessionHost.recorded.clear();
+        host.session->SelectDrawingTool(kind, 1);
+        controller.GetSettings().Fill = 0;
+        controller.GetSettings().Width = 1;
+        auto click = [&](POINT at) {
+            controller.OnMouse(WM_LBUTTONDOWN, MK_LBUTTON, at);
+            controller.OnMouse(WM_LBUTTONUP, 0, at);
+        };
+        if (kind == kPolygonTool) {
+            click(POINT{10, 10});
+            click(POINT{50, 10}); // the second corner
+        } else {
+            controller.OnMouse(WM_LBUTTONDOWN, MK_LBUTTON, POINT{10, 10}); // the curve dragged to its end
+            controller.OnMouse(WM_LBUTTONUP, 0, POINT{50, 10});
+        }
+        ASSERT_FALSE(controller.GetTool()->IsIdle());
+        for (const int notification : {14, 21, 22}) {
+            controller.RelayFrameNotification(notification, 40);
+            EXPECT_FALSE(controller.GetTool()->IsIdle()) << notification;
+        }
+        EXPECT_TRUE(host.sessionHost.recorded.empty()) << "nothing is committed by a notification";
+        click(POINT{30, 50}); // the polygon's third corner, the curve's control point
+        if (kind == kPolygonTool)
+            controller.CloseTool(); // finishes the pending shape
+        EXPECT_TRUE(controller.GetTool() == nullptr || controller.GetTool()->IsIdle());
+        ASSERT_EQ(host.sessionHost.recorded.size(), 1u) << "one step for the whole shape";
+        const CDIBPtr after = host.session->GetImage();
+        EXPECT_EQ(Pixel(after, 10, 10)[0], 0) << "the first point drawn before the notifications";
+        EXPECT_EQ(Pixel(after, 50, 10)[0], 0) << "the second point drawn before the notifications";
+        controller.CloseTool();
+    }
 }
 
 } // namespace

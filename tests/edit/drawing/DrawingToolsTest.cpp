@@ -305,6 +305,26 @@ TEST_F(DrawingTest, StrokeWithoutASurfaceOrOutOfTurnInputRecordsNothing)
 
 // ---- line, ellipse and rectangle ----
 
+// The record drawn by a tool of the recipe host on a white picture of the size.
+template <class Tool> CDIBPtr ReplayOnWhite(const DrawingInstruction& record, int width, int height)
+{
+    FakeDrawingHost replay(false);
+    replay.SetImage(MakeImage(width, height, 255));
+    Tool player(&replay);
+    CDIBPtr out;
+    player.DrawRecord(out, &record);
+    return out;
+}
+
+// How many pixels of the column from top to bottom (not included) are painted black.
+int PaintedRun(const CDIBPtr& image, int x, int top, int bottom)
+{
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+        n += Pixel(image, x, y)[0] == 0;
+    return n;
+}
+
 TEST_F(DrawingTest, LineRecordsItsEndOnePixelPastTheRelease)
 {
     struct Case {
@@ -388,16 +408,57 @@ TEST_F(DrawingTest, PenWidthIsStoredRelativeToTheAreaAndReplaysAtAnySize)
         static_cast<CDrawingToolOperation*>(host.sessionHost.recorded[0].operation.get())->GetInstructions()));
     EXPECT_NEAR(record.width, 0.00001f, 1e-9);
 
-    FakeDrawingHost replay(false);
-    replay.SetImage(MakeImage(2000, 1000, 255));
-    CLineTool player(&replay);
-    CDIBPtr out;
-    player.DrawRecord(out, &record);
+    const CDIBPtr out = ReplayOnWhite<CLineTool>(record, 2000, 1000);
     ASSERT_TRUE(out.IsValid());
-    int thickness = 0;
-    for (int y = 470; y < 530; ++y)
-        thickness += Pixel(out, 1000, y)[0] == 0;
-    EXPECT_NEAR(thickness, 20, 1);
+    EXPECT_NEAR(PaintedRun(out, 1000, 470, 530), 20, 1);
+}
+
+// A 5-pixel pen on 6000 x 4000 is a share of the area six decimals write as 0; texts written so
+// before (a 5-pixel pen on 1000 x 500) still replay as they did.
+TEST_F(DrawingTest, AThinPenOnALargePictureReplaysAsWideAsItWasDrawn)
+{
+    struct Case {
+        int type;
+        const char16_t* sixDecimals;
+    };
+    const Case cases[] = {
+        {kLineTool, u"0.100000,0.250000,0.900000,0.250000, 0.000010, 0, 100, 0, 0, 0"},
+        {kEllipseTool, u"0.100000,0.250000,0.900000,0.750000, 0.000010, 0, 0, 0, 100, 0"},
+        {kRectangleTool, u"0.100000,0.250000,0.900000,0.750000, 0.000010, 0, 0, 0, 100, 0, 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        FakeDrawingHost host(true);
+        host.SetImage(MakeImage(6000, 4000, 255));
+        host.settings.Width = 5;
+        host.settings.Fill = 0;
+        auto tool = CreateDrawingTool(c.type, &host);
+        tool->OnButtonDown(POINT{1000, 1000}, MK_LBUTTON);
+        tool->OnButtonUp(POINT{5000, c.type == kLineTool ? 1000 : 3000}, MK_LBUTTON);
+        ASSERT_EQ(host.sessionHost.recorded.size(), 1u);
+        const auto* step = static_cast<CDrawingToolOperation*>(host.sessionHost.recorded[0].operation.get());
+        const int live = PaintedRun(host.changed.at(0), 3000, 980, 1020);
+        EXPECT_NEAR(live, 5, 1);
+
+        auto record = MakeDrawingInstruction(step->GetKey());
+        ASSERT_NE(record, nullptr);
+        ASSERT_TRUE(record->FromText(step->GetInstructions()));
+        FakeDrawingHost replay(false);
+        replay.SetImage(MakeImage(6000, 4000, 255));
+        CDIBPtr out;
+        CreateDrawingTool(c.type, &replay)->DrawRecord(out, record.get());
+        ASSERT_TRUE(out.IsValid());
+        EXPECT_EQ(PaintedRun(out, 3000, 980, 1020), live) << "the recorded pen is the drawn one";
+
+        auto old = MakeDrawingInstruction(step->GetKey());
+        ASSERT_TRUE(old->FromText(c.sixDecimals));
+        FakeDrawingHost small(false);
+        small.SetImage(MakeImage(1000, 500, 255));
+        CDIBPtr oldOut;
+        CreateDrawingTool(c.type, &small)->DrawRecord(oldOut, old.get());
+        ASSERT_TRUE(oldOut.IsValid());
+        EXPECT_NEAR(PaintedRun(oldOut, 500, 110, 140), 5, 1) << "an old text's pen";
+    }
 }
 
 TEST_F(DrawingTest, ArrowHeadsAreTwiceTheWidthPlusTen)
@@ -543,6 +604,23 @@ TEST_F(DrawingTest, PolygonOfOneClickAndAnOutsideClickIsALineThereAndBack)
     if (orquil::lang::IsBundleLoaded()) {
         EXPECT_EQ(host.sessionHost.recorded[0].operation->GetName(), orquil::lang::LoadString(IDS_DRAW_POLYGON));
     }
+
+    // The step keeps the corners as painted, in fractions of the picture, and replays them at any size.
+    const auto* step = dynamic_cast<CDrawingToolOperation*>(host.sessionHost.recorded[0].operation.get());
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->GetKey(), u"Polygon");
+    CPolygonInstructions record;
+    ASSERT_TRUE(record.FromText(step->GetInstructions()));
+    ASSERT_EQ(record.points.size(), 3u);
+    EXPECT_FLOAT_EQ(record.points[0].x, 10 / 64.0f);
+    EXPECT_FLOAT_EQ(record.points[1].x, 80 / 64.0f) << "the outside corner";
+    EXPECT_FLOAT_EQ(record.points[2].y, 30 / 64.0f);
+    EXPECT_FLOAT_EQ(record.width, 3.0f / (64 * 64));
+    EXPECT_EQ(record.filled, 0);
+    const CDIBPtr out = ReplayOnWhite<CPolygonTool>(record, 128, 128);
+    ASSERT_TRUE(out.IsValid());
+    EXPECT_NEAR(PaintedRun(out, 80, 50, 70), 12, 1) << "a pen of the same share of the area";
+    EXPECT_EQ(Pixel(out, 10, 60)[0], 255) << "left of the first corner";
 }
 
 TEST_F(DrawingTest, PolygonIsClosedOnceAndFilledWhenFinishedByTheFrame)
@@ -602,6 +680,15 @@ TEST_F(DrawingTest, BezierWithOneControlPointNeedsTwoReleases)
             break;
         }
     EXPECT_NEAR(top, 14, 3);
+    const auto* step = dynamic_cast<CDrawingToolOperation*>(host.sessionHost.recorded[0].operation.get());
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->GetKey(), u"Bezier");
+    CBezierInstructions record;
+    ASSERT_TRUE(record.FromText(step->GetInstructions()));
+    EXPECT_FLOAT_EQ(record.points[0].x, 5 / 64.0f);
+    EXPECT_FLOAT_EQ(record.points[1].y, 5 / 64.0f);
+    EXPECT_FLOAT_EQ(record.points[2].x, 30 / 64.0f) << "the one control point used twice";
+    EXPECT_FLOAT_EQ(record.points[3].x, 58 / 64.0f);
 }
 
 TEST_F(DrawingTest, BezierReleasedOutsideThePictureIsDropped)

@@ -23,8 +23,11 @@ TEST(EditingOperations, KeysMakeTheirKindAndPagesRecordTheirNames)
         {u"SelectionInvert", "selection"},
         {u"Airbrush", "drawing"},
         {u"DodgeandBurn", "drawing"},
-        {u"Repair", "none"},
-        {u"Radial Gradient", "none"},
+        // Every name a drawing tool records reads back, so its step replays from a recipe.
+        {u"Repair", "drawing"},
+        {u"Radial Gradient", "drawing"},
+        {u"Polygon", "drawing"},
+        {u"Bezier", "drawing"},
         {u"UserDefinedConvolution", "filter"},
         {u"Clarity", "filter"},
         {u"SharpSimple", "filter"},

@@ -111,7 +111,7 @@ TEST(Recipes, UnusableStepsAreSkippedAndTheOthersLoad)
         const char* name;
         std::u16string step;
     } cases[] = {
-        {"a key without a row", u"<ScriptableOperation id=\"Repair\"><RenderingParams><BlendMode>0</BlendMode>"
+        {"a key without a row", u"<ScriptableOperation id=\"Spray\"><RenderingParams><BlendMode>0</BlendMode>"
                                 u"<Opacity>100</Opacity><Feathering>0</Feathering><UseSelection>0</UseSelection>"
                                 u"</RenderingParams><OpInstructions><DrawingDetails>1</DrawingDetails>"
                                 u"</OpInstructions></ScriptableOperation>"},

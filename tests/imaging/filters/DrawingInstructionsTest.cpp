@@ -39,6 +39,22 @@ TEST(DrawingInstructionsTest, TheLineExampleIsWrittenExactlyInAnyLocale)
     CLineInstructions back;
     EXPECT_TRUE(back.FromText(U(expected.c_str())));
     EXPECT_FLOAT_EQ(back.endY, 0.6f);
+
+    // Pen widths are written in the fewest digits that read back exactly, never as an exponent.
+    CLineInstructions thin = ExampleLine();
+    thin.width = 5.0f / 24000000;
+    CEllipseInstructions ellipse;
+    ellipse.outlineWidth = thin.width;
+    CRectangleInstructions rectangle;
+    rectangle.outlineWidth = 1.0f / 1000000;
+    EXPECT_EQ(A(thin.ToText()), "0.100000,0.200000,0.500000,0.600000, 0.00000020833333, 255, 100, 0, 0, 0");
+    EXPECT_EQ(A(ellipse.ToText()), "0.000000,0.000000,0.000000,0.000000, 0.00000020833333, 0, 0, 0, 0, 0");
+    EXPECT_EQ(A(rectangle.ToText()), "0.000000,0.000000,0.000000,0.000000, 0.000001, 0, 0, 0, 0, 0, 0");
+    CLineInstructions thinBack;
+    CEllipseInstructions ellipseBack;
+    ASSERT_TRUE(thinBack.FromText(thin.ToText()) && ellipseBack.FromText(ellipse.ToText()));
+    EXPECT_EQ(thinBack.width, thin.width);
+    EXPECT_EQ(ellipseBack.outlineWidth, thin.width);
     if (german)
         std::setlocale(LC_NUMERIC, "C");
 
@@ -132,4 +148,55 @@ TEST(DrawingInstructionsTest, ParsingRules)
     EXPECT_FALSE(CRectangleInstructions().FromText(U(",,,,")));
 }
 
+TEST(DrawingInstructionsTest, PolygonsAndCurvesAreWrittenExactlyAndReadBack)
+{
+    CPolygonInstructions polygon;
+    polygon.points = {{0.1f, 0.2f}, {1.25f, 0.2f}, {0.1f, 0.2f}};
+    polygon.width = 3.0f / 4096, polygon.color = 0x102030, polygon.fillColor = 255, polygon.filled = 1;
+    polygon.opacity = 50, polygon.blendMode = 3;
+    const std::string polygonText =
+        "3, 0.100000,0.200000, 1.250000,0.200000, 0.100000,0.200000, 0.0007324219, 1056816, 255, 1, 50, 3";
+    const char* german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    EXPECT_EQ(A(polygon.ToText()), polygonText);
+    CPolygonInstructions polygonBack;
+    polygonBack.points = {{9.0f, 9.0f}}; // what was there before goes
+    ASSERT_TRUE(polygonBack.FromText(U(polygonText.c_str())));
+    ASSERT_EQ(polygonBack.points.size(), 3u);
+    EXPECT_FLOAT_EQ(polygonBack.points[1].x, 1.25f);
+    EXPECT_EQ(polygonBack.ToText(), polygon.ToText());
+
+    CBezierInstructions curve;
+    curve.points[0] = {0.1f, 0.6f}, curve.points[1] = {0.5f, 0.1f}, curve.points[2] = {0.5f, 0.1f};
+    curve.points[3] = {0.9f, 0.6f};
+    curve.width = 5.0f / 24000000; // a 5-pixel pen on 6000 x 4000
+    curve.color = 255, curve.opacity = 100, curve.blendMode = 0, curve.penStyle = 0x201;
+    const std::string curveText =
+        "0.100000,0.600000,0.500000,0.100000,0.500000,0.100000,0.900000,0.600000, 0.00000020833333, 255, 100, 0, "
+        "513";
+    EXPECT_EQ(A(curve.ToText()), curveText);
+    CBezierInstructions curveBack;
+    ASSERT_TRUE(curveBack.FromText(U(curveText.c_str())));
+    EXPECT_FLOAT_EQ(curveBack.points[3].x, 0.9f);
+    EXPECT_EQ(curveBack.penStyle, 0x201);
+    EXPECT_EQ(curveBack.width, curve.width) << "the pen width reads back exactly";
+    EXPECT_EQ(curveBack.ToText(), curve.ToText());
+    if (german)
+        std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(A(polygon.GetName()), "Polygon");
+    EXPECT_EQ(A(curve.GetName()), "Bezier");
+
+    // Counts no polygon has, and texts that end early.
+    struct Bad {
+        const char* text;
+        bool reads;
+    };
+    for (const Bad b : {Bad{"-1, 0.5", false}, Bad{"70000, 0.5,0.5", false}, Bad{"4, 0.1,0.1, 0.2,0.2", false},
+                        Bad{"", false}, Bad{"1, 0.5,0.5, 0.001, 0, 0, 0, 0", true}}) {
+        CPolygonInstructions p;
+        EXPECT_EQ(p.FromText(U(b.text)), b.reads) << b.text;
+    }
+    EXPECT_FALSE(CBezierInstructions().FromText(U("0.1,0.2,0.3,0.4,0.5,0.6, 0.001, 0")));
+}
+
 } // namespace
+

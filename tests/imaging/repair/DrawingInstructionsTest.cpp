@@ -126,3 +126,15 @@ TEST(DrawingInstructions, DabsAreCachedDiscsAndRectanglesClipToTheLastPixel)
     EXPECT_EQ(clipped, (RECT{0, 0, 15, 12}));
     EXPECT_FALSE(ClipDabRect(RECT{0, 0, 20, 20}, POINT{99, 0}, POINT{0, 0}, SIZE{100, 50}, &offset, &clipped));
 }
+
+TEST(DrawingInstructions, EveryRecordedToolNameMakesItsOwnKindOfRecord)
+{
+    for (const char16_t* name : {u"Airbrush", u"Repair", u"Line", u"Ellipse", u"Rectangle", u"Gradient",
+                                 u"Radial Gradient", u"Polygon", u"Bezier"}) {
+        const auto record = MakeDrawingInstruction(name);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->GetName(), name);
+    }
+    EXPECT_EQ(MakeDrawingInstruction(u"polygon"), nullptr);
+    EXPECT_EQ(MakeDrawingInstruction(u""), nullptr);
+}

@@ -9,8 +9,13 @@
 #include "core/ThreadLib.h"
 #include "develop/page/CDevelopDlg.h"
 #include "develop/page/CDevelopGroup.h"
-#include "edit/develop/CDevelopSession.h"
+#include "develop/page/CDevelopPage.h"
+#include "develop/page/CDevelopSAGroup.h"
 #include "edit/CEditMgr.h"
+#include "edit/IHostAppCB.h"
+#include "edit/develop/CDevelopSession.h"
+#include "edit/develop/CSelectiveAdjustmentControlsDlg.h"
+#include "edit/drawing/DrawingToolController.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/DataCallbacks.h"
@@ -57,9 +62,11 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orquil::test {
@@ -837,6 +844,57 @@ TEST_F(ViewerDevelopCompletionTest, DevelopStepsOverFilesItCannotDevelop)
     // View mode shows every file.
     m_viewer->OnNext();
     EXPECT_EQ(CurrentName(), "pages.tif");
+}
+
+TEST_F(ViewerDevelopCompletionTest, TheRadialFeatherAndTheFramesToolNotificationsReachTheDrawingTool)
+{
+    // A tool that keeps the host commands it is given, with their values.
+    class CountingTool : public CDrawingTool {
+    public:
+        CountingTool(IDrawingToolHostApp* host, std::vector<std::pair<int, int>>& heard)
+            : CDrawingTool(host, kLineTool), m_heard(heard)
+        {
+        }
+        void OnHostCommand(int code, void* data) override
+        {
+            m_heard.emplace_back(code, data ? *static_cast<const int*>(data) : -1);
+        }
+
+    private:
+        std::vector<std::pair<int, int>>& m_heard;
+    };
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    CDevelopDlg* sheet = m_viewer->GetDevelopSheet();
+    CDevelopPage* page = sheet ? sheet->GetPage() : nullptr;
+    CDrawingToolController* tools = m_viewer->GetDrawingTools();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(tools, nullptr);
+    std::vector<std::pair<int, int>> heard;
+    tools->makeTool = [&](int, IDrawingToolHostApp* host) { return std::make_unique<CountingTool>(host, heard); };
+    tools->SelectDrawingTool(kLineTool, 0);
+    ASSERT_NE(tools->GetTool(), nullptr);
+
+    // The radial gradient's feather slider on the Tune tab.
+    page->GetTab(CDevelopPage::kTune)->SetSelectiveAdjustmentMode(CDevelopSAGroup::kRadialGradients, true);
+    CDevelopSAGroup* group = page->GetTab(CDevelopPage::kTune)->GetSelectiveGroup(CDevelopSAGroup::kRadialGradients);
+    ASSERT_NE(group, nullptr);
+    auto* radial = dynamic_cast<CRadialGradientControlsDlg*>(group->GetToolControls());
+    ASSERT_NE(radial, nullptr);
+    radial->SetFeatherValue(72);
+    radial->SendFeather();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], std::make_pair(3, 72));
+
+    // The frame's other two notifications, as the session's host receives them.
+    heard.clear();
+    IHostAppCB* host = m_viewer->GetEditManager()->GetHost();
+    ASSERT_NE(host, nullptr);
+    host->ExecuteHostAction(14, 0, 0);
+    host->ExecuteHostAction(21, 0, 0);
+    host->ExecuteHostAction(18, 0, 0); // a query, not a command
+    EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{0, 0}, {2, 0}}));
+    tools->SelectDrawingTool(kNoTool, 0);
+    tools->makeTool = nullptr;
 }
 
 } // namespace

@@ -1220,5 +1220,88 @@ TEST_F(ViewerEditModeTest, TheWheelOverThePictureSizesTheDetailBrush)
     wheel(inside, 120, Qt::NoModifier); // no brush page: the view's own wheel, no page to reach
 }
 
+// Each tool of the tool page's drawing and retouch groups: a gesture on the edited picture is one
+// step, and a recipe keeping it gives the next picture the pixels the gesture gives there.
+enum class PageTool { kPencil, kEllipse, kRectangle, kLine, kArrow, kPolygon, kBezier, kDetail, kDodge, kRepair };
+
+class ToolPageStrokeTest : public ViewerEditModeTest, public ::testing::WithParamInterface<PageTool> {
+protected:
+    void Click(CEditDIBView* view, POINT p, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const POINT c = view->ImageToView(p);
+        const QPointF at(c.x + 0.5, c.y + 0.5);
+        QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &move);
+        QMouseEvent press(QEvent::MouseButtonPress, at, at, button, button, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, at, button, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &release);
+    }
+    void Paint()
+    {
+        CEditMgr* session = m_viewer->GetEditManager();
+        CDrawingToolController* tools = m_viewer->GetDrawingTools();
+        CEditDIBView* view = m_viewer->GetViewTabs()->GetEditedView();
+        const PageTool tool = GetParam();
+        if (tool <= PageTool::kBezier) {
+            ASSERT_EQ(session->OpenTool(u"DRAWING_TOOLS", -1, 0, 0), 1);
+            auto* sheet = dynamic_cast<CTabFilterSheet*>(session->GetSheet());
+            ASSERT_NE(sheet, nullptr);
+            auto* page = dynamic_cast<CDrawingToolsDlg*>(sheet->GetPage(0));
+            ASSERT_NE(page, nullptr);
+            page->ChooseTool(static_cast<CDrawingToolsDlg::Tool>(tool));
+        } else if (tool == PageTool::kDetail) {
+            ASSERT_EQ(session->OpenTool(u"DETAIL_BRUSH", -1, 0, 0), 1);
+        } else if (tool == PageTool::kDodge) {
+            ASSERT_EQ(session->OpenTool(u"EXPOSURE", 86, 0, 0), 1);
+            auto* sheet = dynamic_cast<CExposureDlg*>(session->GetSheet());
+            ASSERT_NE(sheet, nullptr);
+            CDodgeAndBurnToolDlg* page = sheet->GetDodgeBurnPage();
+            ASSERT_NE(page, nullptr);
+            page->Click(CDodgeAndBurnToolDlg::kDodge);
+            page->Click(CDodgeAndBurnToolDlg::kMidtones);
+            page->OnPageMessage(WM_USER + 76, 2, 100);
+        } else {
+            ASSERT_EQ(session->OpenTool(u"HEALING_BRUSH", -1, 0, 0), 1);
+        }
+        ASSERT_NE(tools->GetTool(), nullptr);
+        switch (tool) {
+        case PageTool::kPolygon:
+            Click(view, POINT{10, 10});
+            Click(view, POINT{50, 10});
+            Click(view, POINT{50, 40});
+            Click(view, POINT{50, 40}); // the last corner again finishes it
+            break;
+        case PageTool::kBezier:
+            DragOnView(view, POINT{5, 40}, POINT{58, 40});
+            Click(view, POINT{20, 5});
+            if (!tools->GetSettings().SingleControlPoint)
+                Click(view, POINT{40, 5});
+            break;
+        case PageTool::kEllipse:
+        case PageTool::kRectangle: DragOnView(view, POINT{10, 10}, POINT{50, 40}); break;
+        case PageTool::kDetail:
+        case PageTool::kDodge: DragOnView(view, POINT{30, 4}, POINT{30, 44}); break;
+        case PageTool::kRepair:
+            Click(view, POINT{8, 8}, Qt::RightButton);
+            DragOnView(view, POINT{36, 28}, POINT{46, 32});
+            break;
+        default: DragOnView(view, POINT{5, 24}, POINT{58, 24}); break;
+        }
+        session->CloseTool(0);
+    }
+};
+
+TEST_P(ToolPageStrokeTest, AGestureIsOneStepAndReplaysFromARecipe)
+{
+    ExpectARecipeReplaysTheStep(u"Stroke", [this] { Paint(); });
+}
+
+INSTANTIATE_TEST_SUITE_P(DrawingAndRetouchGroups, ToolPageStrokeTest,
+                         ::testing::Values(PageTool::kPencil, PageTool::kEllipse, PageTool::kRectangle,
+                                           PageTool::kLine, PageTool::kArrow, PageTool::kPolygon,
+                                           PageTool::kBezier, PageTool::kDetail, PageTool::kDodge,
+                                           PageTool::kRepair));
+
 } // namespace
 } // namespace orquil::test
