@@ -362,6 +362,27 @@ TEST_F(TrayWindowTest, AssociationCheckAsksOnTheWindowThreadAndStoresNo)
     orquil::SetCommandRunner(previous);
 }
 
+// The MIME database is read by the check on its own thread: the first window does not wait for it.
+TEST_F(TrayWindowTest, TheAssociationCheckReadsTheMimeTypesOnItsOwnThread)
+{
+    FakeMimeRunner runner("other.desktop");
+    orquil::CommandRunner* previous = orquil::SetCommandRunner(&runner);
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    prompts.QueueAnswer(IDNO);
+    host.Global().VerifyFileAssocs = 1;
+    Create();
+    for (int i = 0; i < 3000 && prompts.Questions().empty(); ++i) {
+        DrainPostedMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    tray.reset();
+    ASSERT_EQ(prompts.Questions().size(), 1u) << "the check asked about the types it read";
+    EXPECT_NE(host.mimeTypesThread, std::thread::id());
+    EXPECT_NE(host.mimeTypesThread, std::this_thread::get_id());
+    orquil::SetCommandRunner(previous);
+}
+
 // The program's close arrives while the question shows (the question's own event loop runs it):
 // the close waits for the question instead of joining the check that waits for the answer.
 class CloseWhileAsking : public orquil::window::IPromptService {
