@@ -359,25 +359,7 @@ TEST_F(TrayWindowTest, AssociationCheckAsksOnTheWindowThreadAndStoresNo)
     EXPECT_EQ(prompts.Questions().front().type & MB_TYPEMASK, MB_YESNO);
     auto guard = host.options.GetGuard();
     EXPECT_EQ(guard.Lock()->VerifyFileAssocs, 0u);
-    orquil::SetCommandRunner(previous);
-}
-
-// The MIME database is read by the check on its own thread: the first window does not wait for it.
-TEST_F(TrayWindowTest, TheAssociationCheckReadsTheMimeTypesOnItsOwnThread)
-{
-    FakeMimeRunner runner("other.desktop");
-    orquil::CommandRunner* previous = orquil::SetCommandRunner(&runner);
-    orquil::window::CScriptedPromptService prompts;
-    orquil::window::CScopedPromptService scoped(&prompts);
-    prompts.QueueAnswer(IDNO);
-    host.Global().VerifyFileAssocs = 1;
-    Create();
-    for (int i = 0; i < 3000 && prompts.Questions().empty(); ++i) {
-        DrainPostedMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    tray.reset();
-    ASSERT_EQ(prompts.Questions().size(), 1u) << "the check asked about the types it read";
+    // The MIME database is read on the check's own thread: the first window does not wait for it.
     EXPECT_NE(host.mimeTypesThread, std::thread::id());
     EXPECT_NE(host.mimeTypesThread, std::this_thread::get_id());
     orquil::SetCommandRunner(previous);
