@@ -381,8 +381,6 @@ void CTrayWnd::StartAssociationCheck()
     setup.viewerProgram = m_host.GetProgramFolder() / orquil::text::Utf16ToUtf8(kViewerExecutable);
     if (!m_host.HasViewerProgram(setup.viewerProgram))
         return;
-    // Reading the MIME database is the dear part of the check: only for a viewer that can take them.
-    setup.mimeTypes = m_host.GetImageMimeTypes();
     setup.displayName = orquil::text::Utf16ToUtf8(kProductName);
     // Each type asks an outside program, at idle priority: on a busy machine that takes long,
     // and closing the program must not wait for it.
@@ -390,9 +388,15 @@ void CTrayWnd::StartAssociationCheck()
     const HWND self = GetSafeHwnd();
     // The thread holds its own reference to the option group; exit joins it before the group goes.
     try {
-        m_associationThread = std::thread([options, setup = std::move(setup), self, stop = m_stopCheck] {
+        m_associationThread = std::thread([options, setup = std::move(setup), host = &m_host, self,
+                                           stop = m_stopCheck]() mutable {
             sched_param idle{};
             pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+            // Reading the MIME database is the dear part of the check: here, not on the way to
+            // the first window, and only for a viewer that can take the types.
+            if (stop->load())
+                return;
+            setup.mimeTypes = host->GetImageMimeTypes();
             std::int32_t value = 0;
             WithOptionGroup(
                 options, [&](CGlobalOptions& global) { value = static_cast<std::int32_t>(global.VerifyFileAssocs); });

@@ -294,16 +294,29 @@ void CBurnBasketBar::SetContentFactory(ContentFactory factory)
     BurnBasketContentFactory() = std::move(factory);
 }
 
-CBurnBasketBar::CBurnBasketBar(CBrowser* frame)
-{
-    if (BurnBasketContentFactory())
-        m_content = BurnBasketContentFactory()(*this, frame);
-}
+CBurnBasketBar::CBurnBasketBar(CBrowser* frame) : m_frame(frame), m_factory(BurnBasketContentFactory()) {}
 
 CBurnBasketBar::~CBurnBasketBar() = default;
 
+IBurnBasketContent* CBurnBasketBar::GetContent()
+{
+    if (!m_content && m_factory) {
+        ContentFactory factory = std::move(m_factory);
+        m_factory = nullptr;
+        m_content = factory(*this, m_frame);
+    }
+    return m_content.get();
+}
+
+void CBurnBasketBar::OnFirstShow()
+{
+    CFramePaneBar::OnFirstShow();
+    GetContent();
+}
+
 bool CBurnBasketBar::Update(Observable* observable, void* hint)
 {
+    // Until the content is made the basket is empty and shown nowhere: nothing to refresh.
     return m_content && m_content->OnFrameNotice(observable, hint);
 }
 
@@ -348,7 +361,7 @@ void CBurnBasketBar::Remove(const DirEntryRefCountPtr& entry)
 
 void CBurnBasketBar::Put(const DirEntryRefCountPtr& entry)
 {
-    if (m_content) {
+    if (GetContent()) {
         CDirRefTable one;
         one.Add(entry);
         m_content->Put(one);

@@ -404,7 +404,13 @@ public:
     /// Takes the entry out of the basket (its file stays).
     void Remove(const DirEntryRefCountPtr& entry);
     /// The controller's remove: the selected entries leave the basket.
-    bool CanRemove() const { return m_content ? m_content->CanRemove() : m_selection.GetSelectedCount() > 0; }
+    bool CanRemove() const
+    {
+        if (m_content)
+            return m_content->CanRemove();
+        // A basket whose content is not made yet is empty.
+        return !m_factory && m_selection.GetSelectedCount() > 0;
+    }
     void RemoveSelected();
     const std::vector<DirEntryRefCountPtr>& GetEntries() const { return m_entries; }
     /// The frame closes.
@@ -414,14 +420,20 @@ public:
     bool AskSaveOnClose() { return !m_content || m_content->AskSaveOnClose(); }
     bool DoIdleWork() { return false; }
     CBasketSelection& Selection() { return m_selection; }
-    IBurnBasketContent* GetContent() const { return m_content.get(); }
+    /// The basket's content, made on first use: a frame starts with an empty basket that is
+    /// neither shown nor used.
+    IBurnBasketContent* GetContent();
+    bool HasContent() const { return m_content != nullptr; }
     /// The frame's notices go to the basket's content.
     bool Update(Observable* observable, void* hint) override;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnFirstShow() override;
 
 private:
+    CBrowser* m_frame = nullptr;
+    ContentFactory m_factory;
     std::vector<DirEntryRefCountPtr> m_entries;
     CBasketSelection m_selection;
     int m_closings = 0;

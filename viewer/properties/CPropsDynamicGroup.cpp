@@ -196,10 +196,30 @@ CPropsControl* CPropsDynamicGroup::FindRowById(int controlId) const
     return found == m_rowsById.end() ? nullptr : found->second;
 }
 
+void CPropsDynamicGroup::MakeDeferredRows() const
+{
+    if (!m_rowsDeferred)
+        return;
+    // The groups are never const objects; a reader of the rows sees them made.
+    auto* self = const_cast<CPropsDynamicGroup*>(this);
+    self->m_rowsDeferred = false;
+    self->BuildDeferredRows();
+}
+
+void CPropsDynamicGroup::MakeDeferredRowsFor(METADATA_TAG tag) const
+{
+    if (!m_rowsDeferred || tag < 0 || tag >= kMetadataTagCount)
+        return;
+    const auto known = m_controlTags.find(PropsFieldRowTable()[static_cast<std::size_t>(tag)].controlId);
+    if (known != m_controlTags.end() && known->second == tag)
+        MakeDeferredRows();
+}
+
 CPropsControl* CPropsDynamicGroup::FindRowByTag(METADATA_TAG tag) const
 {
     if (tag < 0 || tag >= kMetadataTagCount)
         return nullptr;
+    MakeDeferredRowsFor(tag);
     CPropsControl* row = FindRowById(PropsFieldRowTable()[static_cast<std::size_t>(tag)].controlId);
     return row && row->GetFieldTag() == tag ? row : nullptr;
 }
@@ -226,6 +246,12 @@ void CPropsDynamicGroup::RemoveAllRows()
 }
 
 int CPropsDynamicGroup::GetRowsHeight() const
+{
+    MakeDeferredRows();
+    return MadeRowsHeight();
+}
+
+int CPropsDynamicGroup::MadeRowsHeight() const
 {
     if (m_rows.empty())
         return 0;
@@ -508,7 +534,7 @@ void CPropsDynamicGroup::Relayout()
     FitRowWidths();
     LayoutRows();
     if (m_autoLayout)
-        RequestHeight(GetRowsHeight());
+        RequestHeight(MadeRowsHeight());
 }
 
 void CPropsDynamicGroup::resizeEvent(QResizeEvent* event)
@@ -519,7 +545,7 @@ void CPropsDynamicGroup::resizeEvent(QResizeEvent* event)
     if (height() != 0 && FitRowWidths()) {
         LayoutRows();
         if (m_autoLayout)
-            RequestHeight(GetRowsHeight());
+            RequestHeight(MadeRowsHeight());
     }
     if (m_splitter)
         m_splitter->resize(m_splitter->width(), height());
@@ -590,6 +616,7 @@ void CPropsDynamicGroup::SetFieldReadOnly(METADATA_TAG tag, BOOL readOnly)
 
 void CPropsDynamicGroup::SetReadOnly(BOOL readOnly)
 {
+    MakeDeferredRows();
     for (const auto& row : m_rows)
         if (row->GetValueWnd())
             SetFieldReadOnly(row->GetFieldTag(), readOnly);
@@ -597,6 +624,7 @@ void CPropsDynamicGroup::SetReadOnly(BOOL readOnly)
 
 void CPropsDynamicGroup::GetFieldTags(std::vector<METADATA_TAG>& tags) const
 {
+    MakeDeferredRows();
     for (const auto& row : m_rows)
         if (row->GetValueWnd() && row->GetFieldTag() != -1)
             tags.push_back(row->GetFieldTag());
@@ -604,6 +632,7 @@ void CPropsDynamicGroup::GetFieldTags(std::vector<METADATA_TAG>& tags) const
 
 BOOL CPropsDynamicGroup::HasField(METADATA_TAG tag) const
 {
+    MakeDeferredRowsFor(tag);
     for (const auto& row : m_rows)
         if (row->GetValueWnd() && row->GetFieldTag() == tag)
             return TRUE;
@@ -752,6 +781,7 @@ void CPropsDynamicGroup::ShowListValue(CPropsComboBoxControl& row, const Metadat
 
 BOOL CPropsDynamicGroup::ShowEntryValues(const DirEntryRefCountPtr& entry)
 {
+    MakeDeferredRows();
     ClearNotAvailable();
     if (entry.IsNull())
         return FALSE;
@@ -800,6 +830,7 @@ BOOL CPropsDynamicGroup::ShowEntryValues(const DirEntryRefCountPtr& entry)
 
 void CPropsDynamicGroup::ShowMergedValues(const PropsResultMap* values)
 {
+    MakeDeferredRows();
     ClearNotAvailable();
     if (!values)
         return;
@@ -881,6 +912,7 @@ void CPropsDynamicGroup::ShowMergedValues(const PropsResultMap* values)
 
 void CPropsDynamicGroup::ShowNotAvailable()
 {
+    MakeDeferredRows();
     m_notAvailableShown = true;
     for (const auto& rowPtr : m_rows) {
         CPropsControl& row = *rowPtr;
@@ -1231,6 +1263,7 @@ void CPropsDynamicGroup::GetFieldValue(METADATA_TAG tag, std::u16string& text, S
 
 void CPropsDynamicGroup::ApplyPreset(IPresetValues& preset)
 {
+    MakeDeferredRows();
     CMetadataHandler* handler = m_data ? m_data->GetMetadataHandler() : nullptr;
     m_autoLayout = false;
     for (int id = m_firstControlId; id <= m_lastControlId && id > 0; ++id) {
@@ -1366,6 +1399,7 @@ void CPropsDynamicGroup::PickValues(int buttonId)
 
 PropsGroupSnapshot CPropsDynamicGroup::TakeSnapshot()
 {
+    MakeDeferredRows();
     DoDataExchange(true);
     PropsGroupSnapshot snapshot;
     for (const auto& rowPtr : m_rows) {

@@ -178,7 +178,13 @@ public:
 
     // Read by the owner tab and the tests.
     CPropsControl* FindRowByTag(METADATA_TAG tag) const;
-    const std::vector<std::unique_ptr<CPropsControl>>& GetRows() const { return m_rows; }
+    const std::vector<std::unique_ptr<CPropsControl>>& GetRows() const
+    {
+        MakeDeferredRows();
+        return m_rows;
+    }
+    /// Whether the rows still wait for their first use.
+    bool AreRowsDeferred() const { return m_rowsDeferred; }
     const std::map<METADATA_TAG, PropsPendingValue>& GetPendingValues() const { return m_pendingValues; }
     CSplitterControl* GetSplitter() const { return m_splitter; }
     int GetWidestLabel() const { return m_widestLabel; }
@@ -198,6 +204,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+    /// Puts off making the rows: whatever first reads them has BuildDeferredRows make them.
+    void DeferRows() { m_rowsDeferred = true; }
+    virtual void BuildDeferredRows() {}
+    /// The rows as made so far, without making deferred ones.
+    const std::vector<std::unique_ptr<CPropsControl>>& RowsMadeSoFar() const { return m_rows; }
+
     /// The dialog data exchange: save takes the controls' texts into the rows.
     void DoDataExchange(bool save);
     void RefreshColours();
@@ -211,6 +223,10 @@ protected:
     bool m_autoLayout = true;
 
 private:
+    void MakeDeferredRows() const;
+    /// Makes deferred rows when the group knows the tag.
+    void MakeDeferredRowsFor(METADATA_TAG tag) const;
+    int MadeRowsHeight() const;
     CPropsControl* FindRowById(int controlId) const;
     CPropsControl* RowOfWidget(const QObject* widget) const;
     void BuildRowWindows(CPropsValueControl& row, const MetadataField& field, const PropsFieldRow& record);
@@ -256,6 +272,7 @@ private:
     int m_shownLabelSpace = 100;
     bool m_labelSpaceAutomatic = false;
     std::vector<std::unique_ptr<CPropsControl>> m_rows;
+    bool m_rowsDeferred = false;
     std::map<unsigned, CPropsControl*> m_rowsById;
     std::map<METADATA_TAG, PropsPendingValue> m_pendingValues;
 };

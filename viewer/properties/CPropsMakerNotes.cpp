@@ -60,9 +60,13 @@ BOOL CPropsMakerNotes::CreateGroup(QWidget* container)
 {
     if (!CPropsDynamicGroup::CreateGroup(container))
         return FALSE;
-    BuildRows();
+    // Eleven brands' rows are hundreds of hidden windows: they are made when something first
+    // reads them, or when an entry's note gives one of them a value.
+    DeferRows();
     return TRUE;
 }
+
+void CPropsMakerNotes::BuildDeferredRows() { BuildRows(); }
 
 void CPropsMakerNotes::BuildRows()
 {
@@ -76,9 +80,30 @@ void CPropsMakerNotes::BuildRows()
 
 BOOL CPropsMakerNotes::SyncWithView(int)
 {
-    if (GetRows().empty())
+    if (!AreRowsDeferred() && RowsMadeSoFar().empty())
         BuildRows();
     return FALSE;
+}
+
+bool CPropsMakerNotes::NoteGivesAnyRowAValue(const DirEntryRefCountPtr& entry) const
+{
+    CMetadataHandler* handler = m_data ? m_data->GetMetadataHandler() : nullptr;
+    if (!handler)
+        return false;
+    EntryMakerNote source(entry);
+    CMakerNoteCache cache;
+    std::u16string text;
+    // The tags that would have an edit row, as AddFieldRow makes them.
+    for (METADATA_TAG tag = m_firstTag; tag <= m_lastTag; ++tag) {
+        const MetadataField* field = handler->GetField(tag);
+        if (!field || field->GetEditKind() != 0)
+            continue;
+        text.clear();
+        cache.Lookup(source, *handler, tag, text);
+        if (!text.empty())
+            return true;
+    }
+    return false;
 }
 
 BOOL CPropsMakerNotes::ShowEntryValues(const DirEntryRefCountPtr& entry)
@@ -86,6 +111,9 @@ BOOL CPropsMakerNotes::ShowEntryValues(const DirEntryRefCountPtr& entry)
     ClearNotAvailable();
     if (entry.IsNull())
         return FALSE;
+    // Rows not made yet would all show empty: they stay unmade.
+    if (AreRowsDeferred() && !NoteGivesAnyRowAValue(entry))
+        return TRUE;
     CMetadataHandler* handler = m_data ? m_data->GetMetadataHandler() : nullptr;
     EntryMakerNote source(entry);
     // One cache per entry shown: the note is decoded once for all the rows.
@@ -104,7 +132,7 @@ BOOL CPropsMakerNotes::ShowEntryValues(const DirEntryRefCountPtr& entry)
 
 BOOL CPropsMakerNotes::HasAnyValue() const
 {
-    for (const auto& row : GetRows()) {
+    for (const auto& row : RowsMadeSoFar()) {
         switch (row->GetKind()) {
         case kRowEdit:
             if (!static_cast<const CPropsEditControl&>(*row).text.empty())

@@ -18,10 +18,10 @@ public:
 
     CPropsMakerNotes(IPropsGroupOwner* owner, CDataManager* data, QWidget* ownerWidget, const Brand& brand);
 
-    /// Creates the window with one row for every tag of the range.
+    /// Creates the window; its row for every tag of the range is made on first use.
     BOOL CreateGroup(QWidget* container) override;
-    /// The rows never follow the view: they are only made when the field descriptors, read
-    /// with the catalogue, were missing at creation.
+    /// The rows never follow the view: they are only made again when the field descriptors,
+    /// read with the catalogue, were missing when they were first made.
     BOOL SyncWithView(int = 0) override;
     /// The texts the entry's decoded maker note gives the rows; rows it does not decode stay empty.
     BOOL ShowEntryValues(const DirEntryRefCountPtr& entry) override;
@@ -32,8 +32,13 @@ public:
     METADATA_TAG GetLastTag() const { return m_lastTag; }
     int GetTemplateId() const { return m_templateId; }
 
+protected:
+    void BuildDeferredRows() override;
+
 private:
     void BuildRows();
+    /// Whether the entry's note has a text for some tag of the range that has an edit row.
+    bool NoteGivesAnyRowAValue(const DirEntryRefCountPtr& entry) const;
 
     METADATA_TAG m_firstTag;
     METADATA_TAG m_lastTag;

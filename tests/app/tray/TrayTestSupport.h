@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orquil::test {
@@ -86,7 +87,11 @@ public:
     }
     void RunForwardedRequest(std::u16string_view text) override { requests.emplace_back(text); }
     std::filesystem::path GetProgramFolder() override { return "/opt/orquil"; }
-    std::vector<std::string> GetImageMimeTypes() override { return mimeTypes; }
+    std::vector<std::string> GetImageMimeTypes() override
+    {
+        mimeTypesThread = std::this_thread::get_id();
+        return mimeTypes;
+    }
     bool HasViewerProgram(const std::filesystem::path&) override { return viewerInstalled; }
 
     bool viewerInstalled = true;
@@ -96,6 +101,8 @@ public:
     std::vector<std::u16string> requests;
     std::vector<QWidget*> frames;
     std::vector<std::string> mimeTypes{"image/jpeg"};
+    /// Where the types were last read (the check reads them on its own thread).
+    std::thread::id mimeTypesThread;
     QWidget* viewer = nullptr;
     HWND aboutOwner = nullptr;
     bool framesClose = true;

@@ -359,6 +359,9 @@ TEST_F(TrayWindowTest, AssociationCheckAsksOnTheWindowThreadAndStoresNo)
     EXPECT_EQ(prompts.Questions().front().type & MB_TYPEMASK, MB_YESNO);
     auto guard = host.options.GetGuard();
     EXPECT_EQ(guard.Lock()->VerifyFileAssocs, 0u);
+    // The MIME database is read on the check's own thread: the first window does not wait for it.
+    EXPECT_NE(host.mimeTypesThread, std::thread::id());
+    EXPECT_NE(host.mimeTypesThread, std::this_thread::get_id());
     orquil::SetCommandRunner(previous);
 }
 

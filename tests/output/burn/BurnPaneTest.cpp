@@ -15,6 +15,7 @@
 #include "platform/window/WindowFunctions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestSupport.h"
@@ -27,6 +28,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QRadioButton>
@@ -663,6 +665,51 @@ TEST_F(BurnPane, TheFramesBasketPaneHoldsTheBurnBasket)
     EXPECT_TRUE(bar->Update(nullptr, &rebrowsed));
     UpdateType other(UpdateCode::SearchEnded);
     EXPECT_FALSE(bar->Update(nullptr, &other));
+}
+
+// A frame's basket makes its pane when the bar first shows or something is put in it; until
+// then it answers as the empty basket it is.
+TEST_F(BurnPane, TheBasketsPaneIsMadeWhenTheBarFirstShowsOrTakesAnEntry)
+{
+    InstallBurnBasket();
+    auto unused = std::make_unique<CBurnBasketBar>();
+    auto used = std::make_unique<CBurnBasketBar>();
+    QMainWindow window;
+    auto shown = std::make_unique<CBurnBasketBar>();
+    CBurnBasketBar::SetContentFactory({});
+    WriteFile(dir.path() / "a.jpg", "a");
+    const DirEntryRefCountPtr disk = data.Entry(dir.path() / "a.jpg");
+    UpdateType rebrowsed(UpdateCode::ScopeRebrowsed);
+    for (CBurnBasketBar* bar : {unused.get(), used.get(), shown.get()}) {
+        EXPECT_FALSE(bar->Contains(disk));
+        EXPECT_FALSE(bar->CanRemove());
+        bar->Remove(disk);
+        bar->RemoveSelected();
+        EXPECT_TRUE(bar->AskSaveOnClose());
+        EXPECT_FALSE(bar->Update(nullptr, &rebrowsed));
+        EXPECT_FALSE(bar->HasContent());
+        EXPECT_EQ(bar->findChild<QWidget*>(QStringLiteral("burnBasketPane")), nullptr);
+    }
+
+    used->Put(disk);
+    EXPECT_TRUE(used->HasContent());
+    EXPECT_TRUE(used->Contains(disk));
+    EXPECT_TRUE(used->GetEntries().empty()) << "the entry is in the pane's basket";
+    auto* pane = static_cast<CBurnBasketPane*>(used->findChild<QWidget*>(QStringLiteral("burnBasketPane")));
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->FileListWindow()->GetItemCount(), 1);
+
+    ASSERT_TRUE(shown->Create(&window, Qt::BottomDockWidgetArea));
+    window.show();
+    shown->show();
+    EXPECT_TRUE(shown->HasContent());
+    QWidget* shownPane = shown->findChild<QWidget*>(QStringLiteral("burnBasketPane"));
+    ASSERT_TRUE(shownPane);
+    EXPECT_TRUE(PumpUntil([&] { return shownPane->isVisible(); }));
+
+    EXPECT_FALSE(unused->HasContent());
+    ASSERT_NE(unused->GetContent(), nullptr) << "asking for the content makes it";
+    EXPECT_TRUE(unused->HasContent());
 }
 
 TEST_F(BurnWizard, TheEraseQuestionRecordsTheWayChosen)

@@ -36,6 +36,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace orquil::test {
@@ -340,6 +341,102 @@ TEST_F(CPropsMainDlgTest, AtMostTheFirstMakerNoteGroupWithAValueShows)
     tab.OnViewChanged(tab.GetViewCombo()->currentIndex());
     tab.ShowEntries(Table({fixture("Canon.jpg")}));
     EXPECT_EQ(ShownMakerNote(tab), nullptr);
+}
+
+// The maker-note rows are made on first use: a tab whose rows were all made at once shows every
+// entry alike, and rows no shown note needs stay unmade.
+TEST_F(CPropsMainDlgTest, MakerNoteRowsMadeOnFirstUseShowAsRowsMadeAtOnce)
+{
+    DecoderPlugIns plugIns;
+    const fs::path cameras = FixturesDir() / "camera-metadata";
+    std::vector<std::pair<std::string, DirEntryRefCountPtr>> entries{{"a file without maker notes", Jpeg("plain.jpg")}};
+    if (!FixturesDir().empty())
+        for (const char* file : {"Canon.jpg", "Casio.jpg", "FujiFilm.jpg", "Minolta.jpg", "Nikon.jpg", "Olympus.jpg",
+                                 "Panasonic.jpg", "Pentax.jpg", "Sony.jpg"})
+            if (fs::exists(cameras / file))
+                entries.emplace_back(file, m_files.Data().GetDirEntryFromPath((cameras / file).u16string(), {}));
+    CPropsMainDlg lazy(nullptr, &m_files.Data(), &m_frame);
+    CPropsMainDlg eager(nullptr, &m_files.Data(), &m_frame);
+    for (const CPropsMainDlg::GroupSlot& slot : lazy.GetSlots())
+        if (slot.IsMakerNote)
+            EXPECT_TRUE(slot.group->AreRowsDeferred()) << "no row is made with the tab";
+    for (const CPropsMainDlg::GroupSlot& slot : eager.GetSlots())
+        if (slot.IsMakerNote)
+            EXPECT_FALSE(slot.group->GetRows().empty());
+
+    auto textsOf = [](const CPropsDynamicGroup& group) {
+        std::vector<std::u16string> texts;
+        for (const auto& row : group.GetRows())
+            texts.push_back(row->GetKind() == kRowEdit ? static_cast<const CPropsEditControl&>(*row).text : u"-");
+        return texts;
+    };
+    for (const auto& [name, entry] : entries) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(entry.IsNull());
+        lazy.ShowEntries(Table({entry}));
+        eager.ShowEntries(Table({entry}));
+        const auto& lazySlots = lazy.GetSlots();
+        const auto& eagerSlots = eager.GetSlots();
+        ASSERT_EQ(lazySlots.size(), eagerSlots.size());
+        for (std::size_t i = 0; i < lazySlots.size(); ++i) {
+            if (!lazySlots[i].IsMakerNote)
+                continue;
+            const auto* lazyGroup = static_cast<const CPropsMakerNotes*>(lazySlots[i].group);
+            const auto* eagerGroup = static_cast<const CPropsMakerNotes*>(eagerSlots[i].group);
+            SCOPED_TRACE(lazyGroup->GetFirstTag());
+            EXPECT_EQ(lazySlots[i].Shown, eagerSlots[i].Shown);
+            EXPECT_EQ(lazyGroup->HasAnyValue(), eagerGroup->HasAnyValue());
+            EXPECT_EQ(lazy.GetContainer()->HasGroupWindow(lazyGroup), eager.GetContainer()->HasGroupWindow(eagerGroup));
+            if (!lazySlots[i].Shown)
+                continue;
+            EXPECT_FALSE(lazyGroup->AreRowsDeferred());
+            EXPECT_EQ(TagsOf(*lazyGroup), TagsOf(*eagerGroup));
+            EXPECT_EQ(textsOf(*lazyGroup), textsOf(*eagerGroup));
+            EXPECT_EQ(lazyGroup->GetWidestLabel(), eagerGroup->GetWidestLabel());
+            EXPECT_EQ(lazyGroup->GetShownLabelSpace(), eagerGroup->GetShownLabelSpace());
+            EXPECT_EQ(lazyGroup->GetRowsHeight(), eagerGroup->GetRowsHeight());
+            EXPECT_EQ(lazyGroup->geometry(), eagerGroup->geometry());
+        }
+    }
+    // Only the groups a shown note needed made their rows.
+    for (const CPropsMainDlg::GroupSlot& slot : lazy.GetSlots())
+        if (slot.IsMakerNote && slot.group->AreRowsDeferred())
+            EXPECT_FALSE(static_cast<CPropsMakerNotes*>(slot.group)->HasAnyValue());
+}
+
+// Every road that reads a maker-note group's rows makes them first; a tag outside the brand's
+// range leaves them unmade.
+TEST_F(CPropsMainDlgTest, EveryRoadThatReadsMakerNoteRowsMakesThemFirst)
+{
+    DecoderPlugIns plugIns;
+    struct Road {
+        const char* name;
+        std::function<bool(CPropsDynamicGroup&, METADATA_TAG first)> read; // true when it saw the rows
+    };
+    const Road roads[] = {
+        {"GetRows", [](CPropsDynamicGroup& g, METADATA_TAG) { return !g.GetRows().empty(); }},
+        {"FindRowByTag", [](CPropsDynamicGroup& g, METADATA_TAG first) { return g.FindRowByTag(first + 1) != nullptr; }},
+        {"HasField", [](CPropsDynamicGroup& g, METADATA_TAG first) { return g.HasField(first) != FALSE; }},
+        {"GetFieldTags", [](CPropsDynamicGroup& g, METADATA_TAG first) { return TagsOf(g).front() == first; }},
+        {"GetRowsHeight", [](CPropsDynamicGroup& g, METADATA_TAG) { return g.GetRowsHeight() > 0; }},
+        {"TakeSnapshot", [](CPropsDynamicGroup& g, METADATA_TAG) { return !g.TakeSnapshot().rows.empty(); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+        for (const CPropsMainDlg::GroupSlot& slot : tab.GetSlots()) {
+            if (!slot.IsMakerNote)
+                continue;
+            auto& group = *static_cast<CPropsMakerNotes*>(slot.group);
+            SCOPED_TRACE(group.GetFirstTag());
+            ASSERT_TRUE(group.AreRowsDeferred());
+            EXPECT_FALSE(group.HasField(1));
+            EXPECT_EQ(group.FindRowByTag(1), nullptr);
+            EXPECT_TRUE(group.AreRowsDeferred()) << "a tag of another group";
+            EXPECT_TRUE(road.read(group, group.GetFirstTag()));
+            EXPECT_FALSE(group.AreRowsDeferred());
+        }
+    }
 }
 
 // ---- Views ----
