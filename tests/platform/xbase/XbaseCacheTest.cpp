@@ -123,6 +123,59 @@ TEST(RecordCacheTest, BlocksServeTheFileAndBufferedRecordsReachItOnFlush)
     }
 }
 
+TEST(RecordCacheTest, AFlushWritesBlocksInFileOrderAndKeepsWhatItCouldNotWrite)
+{
+    constexpr std::uint32_t kLength = 1000, kCount = 200;
+    constexpr std::uint64_t kHeader = 100;
+    ScopedTempDir dir;
+    std::filesystem::path path = dir.path() / "records";
+    std::string file(kHeader, 'H');
+    for (std::uint32_t r = 1; r <= kCount; ++r)
+        file += RecordBytes(r, kLength, '.');
+    WriteFile(path, file);
+    // Edits from the last block back to the first, among clean blocks read before.
+    const std::uint32_t edits[] = {kCount, 150, 99, 50, 1};
+    std::string out(kLength, '\0');
+    {
+        const int readOnly = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(readOnly, 0);
+        orquil::xbase::detail::RecordCache cache;
+        cache.Reset(readOnly, kHeader, kLength);
+        for (std::uint32_t r = 1; r <= kCount; r += 7)
+            ASSERT_TRUE(cache.Read(r, kCount, out.data()));
+        for (std::uint32_t r : edits)
+            ASSERT_TRUE(cache.PutDirty(r, RecordBytes(r, kLength, '*').data()));
+        EXPECT_FALSE(cache.Flush()) << "a file that takes no write";
+        EXPECT_TRUE(cache.HasDirty());
+        for (std::uint32_t r : edits) {
+            ASSERT_TRUE(cache.ReadDirty(r, out.data())) << r;
+            EXPECT_EQ(RecordBytes(r, kLength, '*'), out);
+        }
+        ::close(readOnly);
+    }
+    EXPECT_EQ(file, ReadFile(path));
+
+    Fd fd(path);
+    orquil::xbase::detail::RecordCache cache;
+    cache.Reset(fd.get(), kHeader, kLength);
+    for (std::uint32_t r = 1; r <= kCount; r += 7)
+        ASSERT_TRUE(cache.Read(r, kCount, out.data()));
+    for (std::uint32_t r : edits)
+        ASSERT_TRUE(cache.PutDirty(r, RecordBytes(r, kLength, '*').data()));
+    ASSERT_TRUE(cache.Flush());
+    EXPECT_FALSE(cache.HasDirty());
+    for (std::uint32_t r : edits)
+        file.replace(kHeader + (r - 1) * std::uint64_t(kLength), kLength, RecordBytes(r, kLength, '*'));
+    EXPECT_EQ(file, ReadFile(path));
+    // Written blocks are clean: a second flush writes nothing, a new edit only itself.
+    EXPECT_FALSE(cache.ReadDirty(1, out.data()));
+    ASSERT_TRUE(cache.Flush());
+    ASSERT_TRUE(cache.PutDirty(2, RecordBytes(2, kLength, '+').data()));
+    ASSERT_TRUE(cache.Flush());
+    file.replace(kHeader + kLength, kLength, RecordBytes(2, kLength, '+'));
+    EXPECT_EQ(file, ReadFile(path));
+}
+
 // ---------------------------------------------------------------- tables
 
 std::vector<Field4Info> Fields()
