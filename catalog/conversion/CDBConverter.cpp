@@ -182,8 +182,8 @@ struct ColumnCopy {
 ColumnCopy CopyKind(xb::Field4 from, xb::Field4 to, bool nullable = true)
 {
     const char type = to.Type();
-    return {type, (type == 'B' || type == 'I' || type == 'C') && from.Type() == type && from.Len() == to.Len(),
-            nullable};
+    const bool stored = type == 'B' || type == 'I' || type == 'C' || type == 'T' || type == '7';
+    return {type, stored && from.Type() == type && from.Len() == to.Len(), nullable};
 }
 
 /// Copies a value between fields of the same name, each read and written as its own type.
@@ -341,13 +341,14 @@ private:
                 for (const auto& [from, to, kind] : columns)
                     CopyField(old.Field(from), target->Field(to), kind);
                 if (modifiedColumn >= 0) {
+                    xb::Field4 modified = target->Field(modifiedColumn);
                     std::int32_t julian = 0, ms = 0;
-                    target->Field(modifiedColumn).DateTime(julian, ms);
+                    modified.DateTime(julian, ms);
                     if (julian == 0) {
                         // A row without a modification time gets the time of its conversion.
                         FILETIME now{};
                         GetSystemTimeAsFileTime(&now);
-                        assets.SetDateTime("FTMODIFIED", now);
+                        assets.SetDateTime(now, &modified, false);
                     }
                 }
                 if (idColumn >= 0)
