@@ -34,6 +34,17 @@ std::string RecordBytes(std::uint32_t recno, std::uint32_t length, char salt)
     return r;
 }
 
+/// Writes a file of a header and count records of RecordBytes; answers its bytes.
+std::string WriteRecordFile(const std::filesystem::path& path, std::uint64_t header, std::uint32_t length,
+                            std::uint32_t count)
+{
+    std::string file(header, 'H');
+    for (std::uint32_t r = 1; r <= count; ++r)
+        file += RecordBytes(r, length, '.');
+    WriteFile(path, file);
+    return file;
+}
+
 class Fd {
 public:
     explicit Fd(const std::filesystem::path& path) : m_fd(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {}
@@ -56,10 +67,7 @@ TEST(RecordCacheTest, BlocksServeTheFileAndBufferedRecordsReachItOnFlush)
         SCOPED_TRACE(length);
         ScopedTempDir dir;
         std::filesystem::path path = dir.path() / "records";
-        std::string file(kHeader, 'H');
-        for (std::uint32_t r = 1; r <= count; ++r)
-            file += RecordBytes(r, length, '.');
-        WriteFile(path, file);
+        std::string file = WriteRecordFile(path, kHeader, length, count);
         auto record = [&](std::uint32_t r) { return file.substr(kHeader + (r - 1) * std::uint64_t(length), length); };
         Fd fd(path);
         orquil::xbase::detail::RecordCache cache;
@@ -129,10 +137,7 @@ TEST(RecordCacheTest, AFlushWritesBlocksInFileOrderAndKeepsWhatItCouldNotWrite)
     constexpr std::uint64_t kHeader = 100;
     ScopedTempDir dir;
     std::filesystem::path path = dir.path() / "records";
-    std::string file(kHeader, 'H');
-    for (std::uint32_t r = 1; r <= kCount; ++r)
-        file += RecordBytes(r, kLength, '.');
-    WriteFile(path, file);
+    std::string file = WriteRecordFile(path, kHeader, kLength, kCount);
     // Edits from the last block back to the first, among clean blocks read before.
     const std::uint32_t edits[] = {kCount, 150, 99, 50, 1};
     std::string out(kLength, '\0');
