@@ -1,5 +1,6 @@
 #include "catalog/maintenance/CConversionWizard.h"
 
+#include "catalog/interface/CDBAssetRec.h"
 #include "catalog/interface/CLocalDatabase.h"
 #include "catalog/maintenance/JobWait.h"
 #include "catalog/maintenance/PageControls.h"
@@ -44,6 +45,9 @@ constexpr int kOk = 513;
 constexpr int kKind = 4; // among the catalogue wizards
 constexpr int kUnknownFormat = 1019;
 constexpr std::uint32_t kOptimizeEverything = 7;
+constexpr std::uint32_t kWholeCatalogue = 0x200;
+constexpr std::int32_t kPhraseEqual = 1;
+constexpr std::int32_t kPhraseNotEqual = 2;
 enum : int {
     IDS_CAPTION = 11464,
     IDS_VERSION_MISMATCH = 6025,
@@ -55,6 +59,7 @@ enum : int {
     IDS_YES = 6141,
     IDS_NO = 6142,
     IDS_CONVERTING = 6299,
+    IDS_CLEANING_RATINGS = 6288,
     IDS_CONVERSION_FAILED = 6274,
     IDS_TOO_NEW = 6280,
 };
@@ -201,6 +206,34 @@ public:
         std::error_code error;
         fs::remove_all(Native(m_temporary), error);
         return error ? 1014 : kOk;
+    }
+    int ClearFolderRatings() override
+    {
+        // Folders are the assets of file type 1.
+        CDBAssetListQuery query;
+        query.Flags = kWholeCatalogue;
+        query.IncludeFolderAssets = true;
+        CDBQueryPhraseRec folders, rated;
+        folders.Set(u"FILE_TP_ID", kPhraseEqual, u"1", nullptr, nullptr);
+        rated.Set(u"RATING", kPhraseNotEqual, u"0", nullptr, nullptr);
+        query.Phrases = {folders, rated};
+        CDatabaseRequestManager& manager = CDatabaseRequestManager::Global();
+        CDBIDVector ids;
+        int rc = manager.GetAssetList(&m_temporaryHandle, &query, &ids);
+        for (std::int64_t id : ids.Ids()) {
+            if (rc != kOk)
+                break;
+            CDBAssetRec record;
+            std::uint32_t flags = 0;
+            rc = manager.GetAssetInfo(&m_temporaryHandle, id, &flags, nullptr, 0, &record);
+            if (rc != kOk)
+                break;
+            record.RATING = 0;
+            record.SetBit(assetbits::RATING);
+            rc = manager.EditAsset(&m_temporaryHandle, &record);
+        }
+        CDatabaseRequestManager::Global().CloseCatalogConnections(&m_temporaryHandle);
+        return rc;
     }
     int Optimize(const std::function<void(int)>& progress) override
     {
@@ -525,6 +558,11 @@ int RunConversion(IConvertCatalogue& catalogue, ConversionState& state, const st
     }
     show(IDS_CONVERTING);
     const int converted = catalogue.Convert(state.code, state.source, progress);
+    if (converted == kOk) {
+        // A rating left on a folder is not worth failing the run for: the pictures come across.
+        show(IDS_CLEANING_RATINGS);
+        catalogue.ClearFolderRatings();
+    }
     show(0);
     int result = 0;
     if (converted != kOk) {

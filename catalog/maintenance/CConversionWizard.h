@@ -62,6 +62,9 @@ public:
                                 const std::function<void(int)>& progress) = 0;
     virtual int RemoveTemporary() = 0;
     virtual int Optimize(const std::function<void(int)>& progress) = 0;
+    /// Older versions rated folders as if they were pictures: folders of the temporary catalogue
+    /// lose their ratings before the import.
+    virtual int ClearFolderRatings() { return 513; }
 };
 
 /// Over the request manager on the catalogue of the handle.

@@ -35,6 +35,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 namespace orquil::test {
 namespace {
@@ -90,8 +91,10 @@ public:
         unsetenv("TMPDIR");
         MaintenanceFixture::TearDown();
     }
-    /// An older catalogue with one picture in a folder of one root.
-    fs::path MakeOld(int minor)
+    /// An older catalogue with one picture in a folder of one root; more adds to it before it
+    /// is closed (the catalogue, its top folder, the picture's folder).
+    fs::path MakeOld(int minor,
+                     const std::function<void(CLocalDatabase&, std::int64_t, std::int64_t)>& more = {})
     {
         const fs::path folder = dir.path() / ("Old" + std::to_string(minor));
         CLocalDatabase old(Path16(folder));
@@ -112,6 +115,8 @@ public:
         asset.FILE_TP_ID = 2;
         asset.NAME = u"party.jpg";
         EXPECT_EQ(513, manager.AddAsset(&old, &asset));
+        if (more)
+            more(old, top, sub.FOLDER_ID);
         manager.CloseCatalogConnections(&old);
         SetSchema(folder, 1, minor);
         return folder;
@@ -326,7 +331,8 @@ TEST_F(ConversionWizardTest, TheFinishPageTellsHowTheRunEnded)
     RunConversion(
         catalogue, direct, [](int, int) {}, [](int) {}, {},
         [&](int text) { shown.push_back(text::Utf16ToUtf8(lang::LoadString(static_cast<UINT>(text)))); });
-    EXPECT_EQ(shown, (std::vector<std::string>{"Reading the older catalogue. This can take a few minutes.", ""}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Reading the older catalogue. This can take a few minutes.",
+                                               "Clearing the ratings of converted folders...", ""}));
 
     const fs::path old = MakeOld(11);
     for (const Case& c : cases) {
@@ -347,6 +353,152 @@ TEST_F(ConversionWizardTest, TheFinishPageTellsHowTheRunEnded)
             EXPECT_TRUE(wizard.PressButton(ui::PSBTN_FINISH));
         });
         EXPECT_EQ(c.result, RunConversionWizard(catalogue, nullptr, found).result);
+    }
+}
+
+/// Runs the wizard from its first page to its finish over the catalogue, the older one found for
+/// the code; answers the result.
+int RunToTheFinish(IConvertCatalogue& catalogue, int code, const fs::path& old)
+{
+    std::array<std::u16string, 21> found;
+    found[std::size_t(code)] = Path16(old);
+    SetConversionWizardRunner([&](CConversionWizard& wizard) {
+        wizard.show();
+        wizard.SetActivePage(0);
+        for (int page = 0; page < 3; ++page)
+            EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
+        EXPECT_TRUE(ServeEventsUntil([&] { return wizard.GetActiveIndex() == 4; }));
+        EXPECT_TRUE(wizard.PressButton(ui::PSBTN_FINISH));
+    });
+    return RunConversionWizard(catalogue, nullptr, found).result;
+}
+
+TEST_F(ConversionWizardTest, ConvertedFoldersLoseTheirRatingsAndPicturesKeepTheirs)
+{
+    // Older versions rated folders like pictures. Folder-like assets (file type 1) come across
+    // unrated, an out-of-range rating too; the pictures keep theirs, but one out of range is not
+    // taken and the picture arrives unrated.
+    const fs::path old = MakeOld(11, [&](CLocalDatabase& db, std::int64_t top, std::int64_t sub) {
+        struct Row {
+            std::int64_t folder;
+            const char16_t* name;
+            std::int64_t fileType;
+            std::int32_t rating;
+        };
+        for (const Row& row : {Row{top, u"Trips", 1, 3}, Row{top, u"Odd", 1, 9}, Row{top, u"Plain", 1, 0},
+                               Row{sub, u"rated.jpg", 2, 4}, Row{sub, u"wild.jpg", 2, 7}}) {
+            CDBAssetRec asset;
+            asset.FOLDER_ID = row.folder;
+            asset.FILE_TP_ID = row.fileType;
+            asset.NAME = row.name;
+            asset.RATING = row.rating;
+            asset.SetBit(assetbits::RATING);
+            EXPECT_EQ(513, manager.AddAsset(&db, &asset));
+        }
+    });
+    const auto before = ReadFile(old / "Asset.dbf");
+    CDBFolderRootRec mine;
+    mine.NAME = u"/media/new";
+    mine.DISC_ID = u"CUR1";
+    mine.ROOT_TYPE = u"Local";
+    ASSERT_EQ(513, manager.AddFolderRoot(&current, &mine));
+    SetDriveMappingRunner([&](CMapImportedDrivesDlg& dialog) {
+        dialog.SelectRoot(0);
+        dialog.ChooseDrive(1);
+        return true;
+    });
+    const auto catalogue = MakeConvertCatalogue(current);
+    ASSERT_EQ(0, RunToTheFinish(*catalogue, 20, old));
+    // The older catalogue is read, never written.
+    EXPECT_EQ(before, ReadFile(old / "Asset.dbf"));
+
+    std::int64_t top = 0, sub = 0;
+    ASSERT_EQ(513, manager.GetFolderID(&current, mine.FOLD_RT_ID, u"", &top));
+    ASSERT_EQ(513, manager.GetFolderID(&current, mine.FOLD_RT_ID, u"1999/", &sub));
+    struct Expected {
+        std::int64_t folder;
+        const char16_t* name;
+        std::int32_t rating;
+    };
+    for (const Expected& e : {Expected{top, u"Trips", 0}, Expected{top, u"Odd", 0}, Expected{top, u"Plain", 0},
+                              Expected{sub, u"rated.jpg", 4}, Expected{sub, u"wild.jpg", 0}}) {
+        SCOPED_TRACE(text::Utf16ToUtf8(e.name));
+        std::int64_t id = 0;
+        ASSERT_EQ(513, manager.GetAssetID(&current, e.folder, e.name, &id));
+        CDBAssetRec record;
+        std::uint32_t flags = 0;
+        ASSERT_EQ(513, manager.GetAssetInfo(&current, id, &flags, nullptr, 0, &record));
+        EXPECT_EQ(e.rating, record.RATING);
+    }
+    manager.CloseCatalogConnections(&current);
+}
+
+TEST_F(ConversionWizardTest, TheCleanUpStepsRunOnlyAfterTheStepTheyFollowSucceeded)
+{
+    // The folder ratings are cleared once the conversion succeeded and before the import. A
+    // failed clean-up does not fail the run: the pictures come across.
+    class Scripted : public IConvertCatalogue {
+    public:
+        int converted = 513, imported = 513, cleared = 513;
+        std::vector<std::string> calls;
+        std::u16string CatalogFolder() override { return u"/catalogs/Default/"; }
+        std::u16string TemporaryFolder() override { return u"/tmp/ConvDB/"; }
+        int PrepareTemporary() override { return 513; }
+        int Convert(int, const std::u16string&, const std::function<void(int)>&) override
+        {
+            return Call("convert", converted);
+        }
+        int SourceRoots(int, const std::u16string&, std::vector<CDBFolderRootRec>&) override { return 513; }
+        int LocalRoots(std::vector<CDBFolderRootRec>&) override { return 513; }
+        int ImportTemporary(const std::map<std::u16string, std::int64_t>&, const std::function<void(int)>&) override
+        {
+            return Call("import", imported);
+        }
+        int RemoveTemporary() override { return Call("remove"); }
+        int Optimize(const std::function<void(int)>&) override { return Call("optimise"); }
+        int ClearFolderRatings() override { return Call("ratings", cleared); }
+
+    private:
+        int Call(const char* name, int rc = 513)
+        {
+            calls.emplace_back(name);
+            return rc;
+        }
+    };
+    struct Case {
+        const char* name;
+        int converted, cleared, imported, result;
+        std::vector<std::string> calls;
+        std::vector<int> status;
+    };
+    const Case cases[] = {
+        {"all well", 513, 513, 513, 0,
+         {"convert", "ratings", "import", "remove"}, {6299, 6288, 0}},
+        {"conversion failed", 1024, 513, 513, 1, {"convert", "remove"}, {6299, 0}},
+        {"import failed", 513, 513, 1017, 1, {"convert", "ratings", "import", "remove"}, {6299, 6288, 0}},
+        {"clean-up failed", 513, 1060, 513, 0,
+         {"convert", "ratings", "import", "remove"}, {6299, 6288, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scripted catalogue;
+        catalogue.converted = c.converted;
+        catalogue.cleared = c.cleared;
+        catalogue.imported = c.imported;
+        ConversionState state;
+        state.code = 20;
+        state.source = u"/old";
+        state.optimizeAfter = false;
+        std::vector<int> shown;
+        std::map<int, int> rows;
+        EXPECT_EQ(c.result, RunConversion(
+                                catalogue, state, [&](int row, int mark) { rows[row] = mark; }, [](int) {}, {},
+                                [&](int text) { shown.push_back(text); }));
+        EXPECT_EQ(c.calls, catalogue.calls);
+        EXPECT_EQ(c.status, shown);
+        EXPECT_EQ(c.converted == 513 ? backup::Done : backup::Failed, rows[kRowConvert]);
+        if (c.converted == 513)
+            EXPECT_EQ(c.imported == 513 ? backup::Done : backup::Failed, rows[kRowImportConverted]);
     }
 }
 
