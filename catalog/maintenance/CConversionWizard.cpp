@@ -60,6 +60,7 @@ enum : int {
     IDS_NO = 6142,
     IDS_CONVERTING = 6299,
     IDS_CLEANING_RATINGS = 6288,
+    IDS_REAPPLYING_EXCLUSIONS = 6289,
     IDS_CONVERSION_FAILED = 6274,
     IDS_TOO_NEW = 6280,
 };
@@ -233,6 +234,31 @@ public:
             rc = manager.EditAsset(&m_temporaryHandle, &record);
         }
         CDatabaseRequestManager::Global().CloseCatalogConnections(&m_temporaryHandle);
+        return rc;
+    }
+    int ReapplyExclusions() override
+    {
+        CDatabaseRequestManager& manager = CDatabaseRequestManager::Global();
+        CDBFolderRootRec* roots = nullptr;
+        int count = 0;
+        int rc = manager.GetFolderRootList(&m_catalogue, &roots, &count);
+        const std::unique_ptr<CDBFolderRootRec[]> owned(roots);
+        for (int i = 0; rc == kOk && roots && i < count; ++i) {
+            std::int64_t top = 0;
+            std::vector<std::u16string> paths;
+            rc = manager.GetFolderID(&m_catalogue, roots[i].FOLD_RT_ID, u"", &top);
+            if (rc == kOk)
+                rc = manager.GetExclusionPaths(&m_catalogue, top, &paths);
+            for (const std::u16string& path : paths) {
+                std::int64_t folder = 0;
+                // A path whose folder is not found has nothing below it to exclude.
+                if (rc != kOk || manager.GetFolderID(&m_catalogue, roots[i].FOLD_RT_ID, path.c_str(), &folder) != kOk)
+                    continue;
+                rc = manager.SetFolderExclusionState(&m_catalogue, folder, 0);
+                if (rc == kOk)
+                    rc = manager.SetFolderExclusionState(&m_catalogue, folder, 1);
+            }
+        }
         return rc;
     }
     int Optimize(const std::function<void(int)>& progress) override
@@ -573,6 +599,12 @@ int RunConversion(IConvertCatalogue& catalogue, ConversionState& state, const st
         row(kRowConvert, Done);
         row(kRowImportConverted, Pending);
         const int imported = catalogue.ImportTemporary(driveMap, progress);
+        if (imported == kOk) {
+            // The pictures are in; the row tells of the import itself.
+            show(IDS_REAPPLYING_EXCLUSIONS);
+            catalogue.ReapplyExclusions();
+            show(0);
+        }
         row(kRowImportConverted, imported == kOk ? Done : Failed);
         if (imported != kOk) {
             state.resultMessage = IDS_CONVERSION_FAILED;

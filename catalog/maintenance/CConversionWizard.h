@@ -65,6 +65,9 @@ public:
     /// Older versions rated folders as if they were pictures: folders of the temporary catalogue
     /// lose their ratings before the import.
     virtual int ClearFolderRatings() { return 513; }
+    /// Sets every excluded folder of the current catalogue's roots to included and back, so that
+    /// the exclusion holds for what the import brought below it.
+    virtual int ReapplyExclusions() { return 513; }
 };
 
 /// Over the request manager on the catalogue of the handle.

@@ -332,7 +332,8 @@ TEST_F(ConversionWizardTest, TheFinishPageTellsHowTheRunEnded)
         catalogue, direct, [](int, int) {}, [](int) {}, {},
         [&](int text) { shown.push_back(text::Utf16ToUtf8(lang::LoadString(static_cast<UINT>(text)))); });
     EXPECT_EQ(shown, (std::vector<std::string>{"Reading the older catalogue. This can take a few minutes.",
-                                               "Clearing the ratings of converted folders...", ""}));
+                                               "Clearing the ratings of converted folders...", "",
+                                               "Applying the folder exclusions to the imported pictures...", ""}));
 
     const fs::path old = MakeOld(11);
     for (const Case& c : cases) {
@@ -433,13 +434,65 @@ TEST_F(ConversionWizardTest, ConvertedFoldersLoseTheirRatingsAndPicturesKeepThei
     manager.CloseCatalogConnections(&current);
 }
 
+TEST_F(ConversionWizardTest, FolderExclusionsOfTheCurrentCatalogueHoldAfterTheImport)
+{
+    // The user had excluded "1999" and "2000/Private" here, and the older catalogue has a picture
+    // below "1999": both folders stay excluded and the picture is kept out.
+    const fs::path old = MakeOld(11);
+    CDBFolderRootRec mine;
+    mine.NAME = u"/media/new";
+    mine.DISC_ID = u"CUR1";
+    mine.ROOT_TYPE = u"Local";
+    ASSERT_EQ(513, manager.AddFolderRoot(&current, &mine));
+    std::int64_t top = 0;
+    ASSERT_EQ(513, manager.GetFolderID(&current, mine.FOLD_RT_ID, u"", &top));
+    const auto addFolder = [&](std::int64_t parent, const char16_t* name) {
+        CDBFolderRec folder;
+        folder.PRNT_ID = parent;
+        folder.NAME = name;
+        EXPECT_EQ(513, manager.AddFolder(&current, &folder));
+        return folder.FOLDER_ID;
+    };
+    const std::int64_t nineties = addFolder(top, u"1999");
+    const std::int64_t private2000 = addFolder(addFolder(top, u"2000"), u"Private");
+    ASSERT_EQ(513, manager.SetFolderExclusionState(&current, nineties, 1));
+    ASSERT_EQ(513, manager.SetFolderExclusionState(&current, private2000, 1));
+    std::vector<std::u16string> excludedBefore;
+    ASSERT_EQ(513, manager.GetExclusionPaths(&current, top, &excludedBefore));
+    ASSERT_EQ(2u, excludedBefore.size());
+    manager.CloseCatalogConnections(&current);
+
+    SetDriveMappingRunner([&](CMapImportedDrivesDlg& dialog) {
+        dialog.SelectRoot(0);
+        dialog.ChooseDrive(1);
+        return true;
+    });
+    const auto catalogue = MakeConvertCatalogue(current);
+    ASSERT_EQ(0, RunToTheFinish(*catalogue, 20, old));
+
+    std::int64_t folder = 0, asset = 0;
+    ASSERT_EQ(513, manager.GetFolderID(&current, mine.FOLD_RT_ID, u"1999/", &folder));
+    EXPECT_EQ(nineties, folder);
+    EXPECT_EQ(1017, manager.GetAssetID(&current, folder, u"party.jpg", &asset));
+    std::vector<std::u16string> excludedAfter;
+    ASSERT_EQ(513, manager.GetExclusionPaths(&current, top, &excludedAfter));
+    EXPECT_EQ(excludedBefore, excludedAfter);
+    for (std::int64_t id : {nineties, private2000}) {
+        CDBFolderRec record;
+        ASSERT_EQ(513, manager.GetFolderInfo(&current, id, &record));
+        EXPECT_EQ(1, record.IS_EXCLUDE) << id;
+    }
+    manager.CloseCatalogConnections(&current);
+}
+
 TEST_F(ConversionWizardTest, TheCleanUpStepsRunOnlyAfterTheStepTheyFollowSucceeded)
 {
-    // The folder ratings are cleared once the conversion succeeded and before the import. A
-    // failed clean-up does not fail the run: the pictures come across.
+    // The folder ratings are cleared once the conversion succeeded and before the import; the
+    // exclusions are applied again only after a successful import. A failed clean-up does not
+    // fail the run: the pictures are across.
     class Scripted : public IConvertCatalogue {
     public:
-        int converted = 513, imported = 513, cleared = 513;
+        int converted = 513, imported = 513, cleared = 513, reapplied = 513;
         std::vector<std::string> calls;
         std::u16string CatalogFolder() override { return u"/catalogs/Default/"; }
         std::u16string TemporaryFolder() override { return u"/tmp/ConvDB/"; }
@@ -457,6 +510,7 @@ TEST_F(ConversionWizardTest, TheCleanUpStepsRunOnlyAfterTheStepTheyFollowSucceed
         int RemoveTemporary() override { return Call("remove"); }
         int Optimize(const std::function<void(int)>&) override { return Call("optimise"); }
         int ClearFolderRatings() override { return Call("ratings", cleared); }
+        int ReapplyExclusions() override { return Call("exclusions", reapplied); }
 
     private:
         int Call(const char* name, int rc = 513)
@@ -467,17 +521,17 @@ TEST_F(ConversionWizardTest, TheCleanUpStepsRunOnlyAfterTheStepTheyFollowSucceed
     };
     struct Case {
         const char* name;
-        int converted, cleared, imported, result;
+        int converted, cleared, imported, reapplied, result;
         std::vector<std::string> calls;
         std::vector<int> status;
     };
     const Case cases[] = {
-        {"all well", 513, 513, 513, 0,
-         {"convert", "ratings", "import", "remove"}, {6299, 6288, 0}},
-        {"conversion failed", 1024, 513, 513, 1, {"convert", "remove"}, {6299, 0}},
-        {"import failed", 513, 513, 1017, 1, {"convert", "ratings", "import", "remove"}, {6299, 6288, 0}},
-        {"clean-up failed", 513, 1060, 513, 0,
-         {"convert", "ratings", "import", "remove"}, {6299, 6288, 0}},
+        {"all well", 513, 513, 513, 513, 0,
+         {"convert", "ratings", "import", "exclusions", "remove"}, {6299, 6288, 0, 6289, 0}},
+        {"conversion failed", 1024, 513, 513, 513, 1, {"convert", "remove"}, {6299, 0}},
+        {"import failed", 513, 513, 1017, 513, 1, {"convert", "ratings", "import", "remove"}, {6299, 6288, 0}},
+        {"clean-ups failed", 513, 1060, 513, 1060, 0,
+         {"convert", "ratings", "import", "exclusions", "remove"}, {6299, 6288, 0, 6289, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -485,6 +539,7 @@ TEST_F(ConversionWizardTest, TheCleanUpStepsRunOnlyAfterTheStepTheyFollowSucceed
         catalogue.converted = c.converted;
         catalogue.cleared = c.cleared;
         catalogue.imported = c.imported;
+        catalogue.reapplied = c.reapplied;
         ConversionState state;
         state.code = 20;
         state.source = u"/old";
