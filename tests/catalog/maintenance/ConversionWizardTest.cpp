@@ -557,6 +557,196 @@ TEST_F(ConversionWizardTest, TheCleanUpStepsRunOnlyAfterTheStepTheyFollowSucceed
     }
 }
 
+TEST_F(ConversionWizardTest, OldPathsArePlacedBelowTheRootTheirDriveWasSentTo)
+{
+    std::vector<CDBFolderRootRec> source(2), local(1);
+    source[0].NAME = u"C:\\";
+    source[0].DISC_ID = u"1234ABCD";
+    source[0].ROOT_TYPE = u"Local";
+    source[1].NAME = u"D:\\";
+    source[1].DISC_ID = u"0000BEEF";
+    source[1].ROOT_TYPE = u"Local";
+    local[0].FOLD_RT_ID = 7;
+    local[0].NAME = u"/media/new";
+    const std::map<std::u16string, std::int64_t> driveMap{{DriveMapKey(source[0]), 7}};
+    struct Case {
+        const char16_t* old;
+        bool placed;
+        const char16_t* folder;
+        const char16_t* name;
+        const char* file;
+    };
+    const Case cases[] = {
+        {u"C:\\Photos\\Beach.JPG", true, u"Photos/", u"Beach.JPG", "/media/new/Photos/Beach.JPG"},
+        {u"c:\\a\\b\\c.jpg", true, u"a/b/", u"c.jpg", "/media/new/a/b/c.jpg"},
+        {u"C:\\top.jpg", true, u"", u"top.jpg", "/media/new/top.jpg"},
+        {u"D:\\Else\\x.jpg", false}, // its drive went nowhere
+        {u"E:\\x.jpg", false},       // no root of the older catalogue
+        {u"C:\\Photos\\..\\..\\etc\\passwd", false},
+        {u"C:\\", false},
+        {u"", false},
+        {u"CX:\\x.jpg", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(text::Utf16ToUtf8(c.old));
+        CataloguedPicture place;
+        fs::path file;
+        ASSERT_EQ(c.placed, PlaceOfOldPath(c.old, source, driveMap, local, place, file));
+        if (!c.placed)
+            continue;
+        EXPECT_EQ(7, place.rootId);
+        EXPECT_EQ(c.folder, place.folder);
+        EXPECT_EQ(c.name, place.name);
+        EXPECT_EQ(c.file, file.string());
+    }
+}
+
+TEST_F(ConversionWizardTest, AListFileGivesOnePathALine)
+{
+    const fs::path list = dir.path() / "Trip.ZID";
+    WriteFile(list, "\"C:\\My Photos\\Beach.JPG\" 12\r\nC:\\Photos\\Hill.JPG\tsecond column\r\n\r\n   \n"
+                    "  C:\\Photos\\Caf\xE9.jpg\n\"C:\\unclosed.jpg\n");
+    std::vector<std::u16string> paths;
+    ASSERT_TRUE(ReadListFile(list, paths));
+    EXPECT_EQ(paths, (std::vector<std::u16string>{u"C:\\My Photos\\Beach.JPG", u"C:\\Photos\\Hill.JPG",
+                                                  u"C:\\Photos\\Caf\u00E9.jpg", u"C:\\unclosed.jpg"}));
+    EXPECT_FALSE(ReadListFile(dir.path() / "missing.ZID", paths));
+    EXPECT_TRUE(paths.empty());
+}
+
+TEST_F(ConversionWizardTest, ListFilesOfAnImageDatabaseBecomeCategoriesOfTheirPictures)
+{
+    // Version 4 kept lists of pictures as ".ZID" files among the pictures. Each one found here
+    // becomes a category named after it, holding the catalogued pictures it lists whose files are
+    // here; a list whose file is gone, or that is a folder, adds nothing.
+    using namespace imagedbfixture;
+    ScopedTempDir data;
+    const fs::path database = data.path() / "ImageDB.ddf";
+    MakeDatabase(database,
+                 {{kIndexBlockType, IndexBlock({{3, -1, 1, -1, -1, "Root", kRoot},
+                                                {3, -1, 2, -1, 0, "Local", kLocal},
+                                                {3, 1, 3, -1, 1, "C:", kLocalVolume, "SYSTEM", "C:\\", 0x1234ABCDu},
+                                                {1, 2, -1, -1, 2, "Photos"}},
+                                               0)},
+                  {kItemListBlockType, ItemList({Record(TestItem{"Photos"})})},
+                  {kItemListBlockType,
+                   ItemList({Record(TestItem{"Beach.JPG"}), Record(TestItem{"Hill.JPG"}), Record(TestItem{"Away.JPG"}),
+                             Record(TestItem{"Trip.ZID"}), Record(TestItem{"Gone.zid"}), Record(TestItem{"Odd.ZID"})})}});
+    const auto before = ReadFile(database);
+    // The drive's pictures are here now; "Away.JPG" is catalogued but its file went.
+    const fs::path pictures = dir.path() / "Pictures";
+    fs::create_directories(pictures / "Photos" / "Odd.ZID");
+    for (const char* name : {"Beach.JPG", "Hill.JPG"})
+        WriteFile(pictures / "Photos" / name, "jpeg");
+    WriteFile(pictures / "Photos" / "Trip.ZID",
+              "\"C:\\Photos\\Beach.JPG\"\r\nC:\\Photos\\Hill.JPG 2\r\nC:\\Photos\\Away.JPG\r\nC:\\Photos\\Never.JPG\r\n"
+              "C:\\Photos\\..\\..\\outside.jpg\r\nD:\\Else\\x.jpg\r\n\x01\x02\xFF\xFE garbage\r\n");
+    CDBFolderRootRec mine;
+    mine.NAME = Path16(pictures);
+    mine.DISC_ID = u"CUR1";
+    mine.ROOT_TYPE = u"Local";
+    ASSERT_EQ(513, manager.AddFolderRoot(&current, &mine));
+    SetDriveMappingRunner([&](CMapImportedDrivesDlg& dialog) {
+        dialog.SelectRoot(0);
+        dialog.ChooseDrive(1);
+        return true;
+    });
+    const auto catalogue = MakeConvertCatalogue(current);
+    std::vector<int> rows;
+    SetConversionWizardRunner([&](CConversionWizard& wizard) {
+        wizard.show();
+        wizard.SetActivePage(0);
+        for (int page = 0; page < 3; ++page)
+            EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
+        EXPECT_TRUE(ServeEventsUntil([&] { return wizard.GetActiveIndex() == 4; }));
+        rows = wizard.Rows();
+        EXPECT_TRUE(wizard.PressButton(ui::PSBTN_FINISH));
+    });
+    std::array<std::u16string, 21> found;
+    found[1] = Path16(database);
+    ASSERT_EQ(0, RunConversionWizard(*catalogue, nullptr, found).result);
+    EXPECT_EQ(rows, (std::vector<int>{kRowPrepare, kRowConvert, kRowImportConverted, kRowRemoveTemporary,
+                                      kRowOptimizeConverted, kRowLists}));
+    EXPECT_EQ(before, ReadFile(database));
+
+    std::int64_t folder = 0;
+    ASSERT_EQ(513, manager.GetFolderID(&current, mine.FOLD_RT_ID, u"Photos/", &folder));
+    const auto assetOf = [&](const char16_t* name) {
+        std::int64_t id = 0;
+        EXPECT_EQ(513, manager.GetAssetID(&current, folder, name, &id)) << text::Utf16ToUtf8(name);
+        return id;
+    };
+    CDBCategoryTree tree;
+    ASSERT_EQ(513, manager.GetCategoryTree(&current, 0, 0, &tree));
+    std::vector<std::u16string> names;
+    std::int64_t trip = 0;
+    for (int i = 0; i < static_cast<int>(tree.GetCount()); ++i) {
+        names.push_back(tree.GetAt(i)->NAME);
+        if (tree.GetAt(i)->NAME == u"Trip")
+            trip = tree.GetAt(i)->CAT_ID;
+    }
+    ASSERT_NE(0, trip);
+    for (const char16_t* other : {u"Gone", u"Odd"})
+        EXPECT_EQ(std::count(names.begin(), names.end(), other), 0) << text::Utf16ToUtf8(other);
+    CDBIDVector joined;
+    ASSERT_EQ(513, manager.GetCategoryAssetJoinList(&current, trip, 0, &joined));
+    std::vector<std::int64_t> members(joined.Ids().begin(), joined.Ids().end());
+    std::sort(members.begin(), members.end());
+    std::vector<std::int64_t> expected{assetOf(u"Beach.JPG"), assetOf(u"Hill.JPG")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, members);
+    manager.CloseCatalogConnections(&current);
+}
+
+TEST_F(ConversionWizardTest, TheListsStepFollowsASuccessfulRunAndIsLeftOutForVersionSix)
+{
+    class Scripted : public IConvertCatalogue {
+    public:
+        int imported = 513;
+        std::vector<std::u16string> lists{u"C:\\missing.ZID"};
+        std::u16string CatalogFolder() override { return u"/catalogs/Default/"; }
+        std::u16string TemporaryFolder() override { return u"/tmp/ConvDB/"; }
+        int PrepareTemporary() override { return 513; }
+        int Convert(int, const std::u16string&, const std::function<void(int)>&) override { return 513; }
+        int SourceRoots(int, const std::u16string&, std::vector<CDBFolderRootRec>&) override { return 513; }
+        int LocalRoots(std::vector<CDBFolderRootRec>&) override { return 513; }
+        int ImportTemporary(const std::map<std::u16string, std::int64_t>&, const std::function<void(int)>&) override
+        {
+            return imported;
+        }
+        int RemoveTemporary() override { return 513; }
+        int Optimize(const std::function<void(int)>&) override { return 513; }
+        std::vector<std::u16string> ListFiles() override { return lists; }
+    };
+    struct Case {
+        int code, imported, listsMark; // -1: no lists row
+    };
+    for (const Case& c : {Case{1, 513, backup::Done}, Case{20, 513, backup::Done}, Case{1, 1017, backup::Failed},
+                          Case{3, 513, -1}}) {
+        SCOPED_TRACE(c.code * 10000 + c.imported);
+        Scripted catalogue;
+        catalogue.imported = c.imported;
+        ConversionState state;
+        state.code = c.code;
+        state.source = u"/old";
+        std::map<int, int> rows;
+        std::vector<int> percents;
+        RunConversion(
+            catalogue, state, [&](int row, int mark) { rows[row] = mark; }, [&](int p) { percents.push_back(p); });
+        if (c.listsMark < 0) {
+            EXPECT_FALSE(rows.contains(kRowLists));
+        } else {
+            ASSERT_TRUE(rows.contains(kRowLists));
+            EXPECT_EQ(c.listsMark, rows[kRowLists]);
+        }
+        // The bar moves once per list file, also for one that is not here.
+        if (c.listsMark == backup::Done) {
+            ASSERT_FALSE(percents.empty());
+            EXPECT_EQ(100, percents.back());
+        }
+    }
+}
+
 TEST_F(ConversionWizardTest, ASchema111CatalogueConvertsAndImportsAndTheTemporaryCatalogueGoes)
 {
     ConvertThroughTheWizard(*this, 20, 11, "Made by: Orquil 16");
