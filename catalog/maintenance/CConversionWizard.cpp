@@ -10,6 +10,7 @@
 #include "catalog/requests/CAssetDatabase.h"
 #include "catalog/requests/CDBJobRecords.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
+#include "catalog/tables/CDBSearch.h"
 #include "core/RegistrySettings.h"
 #include "core/ui/DialogTemplates.h"
 #include "filemodel/catalog/CatalogVersionFiles.h"
@@ -50,9 +51,6 @@ constexpr int kKind = 4; // among the catalogue wizards
 constexpr int kUnknownFormat = 1019;
 constexpr int kNameTaken = 1016;
 constexpr std::uint32_t kOptimizeEverything = 7;
-constexpr std::uint32_t kWholeCatalogue = 0x200;
-constexpr std::int32_t kPhraseEqual = 1;
-constexpr std::int32_t kPhraseNotEqual = 2;
 enum : int {
     IDS_CAPTION = 11464,
     IDS_VERSION_MISMATCH = 6025,
@@ -219,7 +217,7 @@ public:
     {
         // Folders are the assets of file type 1.
         CDBAssetListQuery query;
-        query.Flags = kWholeCatalogue;
+        query.Flags = kSearchNoFolder;
         query.IncludeFolderAssets = true;
         CDBQueryPhraseRec folders, rated;
         folders.Set(u"FILE_TP_ID", kPhraseEqual, u"1", nullptr, nullptr);
