@@ -318,6 +318,9 @@ private:
         target->TagSelect(nullptr);
         // The current catalogue's asset table starts empty: its tags are built once, not row by row.
         target->DeferIndex(true);
+        xb::StoredColumnPairs storedPairs;
+        if (target->PrepareStoredColumns(old, storedColumns, storedPairs) != 0)
+            rc = kDBEngineError;
         {
             // One look at the old table for the whole walk: its rows are read a block at a time.
             xb::Data4::ReadHold hold(old);
@@ -334,7 +337,7 @@ private:
                     break;
                 }
                 target->Blank();
-                if (target->AssignStoredColumns(old, storedColumns) != 0) {
+                if (target->AssignStoredColumns(old, storedPairs) != 0) {
                     rc = kDBEngineError;
                     break;
                 }

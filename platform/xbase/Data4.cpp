@@ -637,11 +637,13 @@ int Field4::AssignStored(const Field4& from)
     return 0;
 }
 
-int Data4::AssignStoredColumns(const Data4& from, const std::vector<std::pair<int, int>>& columns)
+int Data4::PrepareStoredColumns(const Data4& from, const std::vector<std::pair<int, int>>& columns,
+                                StoredColumnPairs& pairs) const
 {
+    pairs = StoredColumnPairs{};
     if (!IsOpen() || !from.IsOpen())
         return e4fieldName;
-    Impl& im = *m_impl;
+    const Impl& im = *m_impl;
     const Impl& source = *from.m_impl;
     for (const auto& [fromIndex, toIndex] : columns) {
         if (fromIndex < 0 || toIndex < 0 || std::size_t(fromIndex) >= source.fields.size() ||
@@ -650,7 +652,26 @@ int Data4::AssignStoredColumns(const Data4& from, const std::vector<std::pair<in
         if (!StoredAlike(im.fields[std::size_t(toIndex)], source.fields[std::size_t(fromIndex)]))
             return e4fieldType;
     }
-    for (const auto& [fromIndex, toIndex] : columns) {
+    pairs.m_pairs = columns;
+    pairs.m_fromLayout = source.layout;
+    pairs.m_toLayout = im.layout;
+    return 0;
+}
+
+int Data4::AssignStoredColumns(const Data4& from, const std::vector<std::pair<int, int>>& columns)
+{
+    StoredColumnPairs pairs;
+    const int rc = PrepareStoredColumns(from, columns, pairs);
+    return rc != 0 ? rc : AssignStoredColumns(from, pairs);
+}
+
+int Data4::AssignStoredColumns(const Data4& from, const StoredColumnPairs& pairs)
+{
+    if (!IsOpen() || !from.IsOpen() || pairs.m_fromLayout != from.m_impl->layout || pairs.m_toLayout != m_impl->layout)
+        return e4fieldName;
+    Impl& im = *m_impl;
+    const Impl& source = *from.m_impl;
+    for (const auto& [fromIndex, toIndex] : pairs.m_pairs) {
         const FieldDef& g = source.fields[std::size_t(fromIndex)];
         if (source.IsNull(g))
             continue;

@@ -136,6 +136,15 @@ private:
     bool m_hasFilter = false;
 };
 
+/// Column pairs for Data4::AssignStoredColumns checked once, for the rows of one walk between
+/// the same two open tables. Once either table is opened again the copy refuses (e4fieldName).
+class StoredColumnPairs {
+private:
+    friend class Data4;
+    std::vector<std::pair<int, int>> m_pairs;
+    std::uint64_t m_fromLayout = 0, m_toLayout = 0;
+};
+
 class Data4 {
 public:
     explicit Data4(Code4& code);
@@ -192,6 +201,10 @@ public:
     /// refuses, leaves this one as it is. Every pair is checked first: e4fieldName or
     /// e4fieldType, and nothing is copied.
     int AssignStoredColumns(const Data4& from, const std::vector<std::pair<int, int>>& columns);
+    /// Checks the pairs as AssignStoredColumns does, once, for copies from from into this table.
+    int PrepareStoredColumns(const Data4& from, const std::vector<std::pair<int, int>>& columns,
+                             StoredColumnPairs& pairs) const;
+    int AssignStoredColumns(const Data4& from, const StoredColumnPairs& pairs);
     /// Writes the current record (recno -1) or the buffer to record recno.
     int Write(long recno = -1);
     void Delete();

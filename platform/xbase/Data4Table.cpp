@@ -7,6 +7,7 @@
 #include "platform/xbase/FileIo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -507,6 +508,8 @@ int Data4::ParseFields(bool foxPro, std::uint32_t narrowChars)
 {
     Impl& im = *m_impl;
     const DbfHeader& h = im.header;
+    static std::atomic<std::uint64_t> layouts{0};
+    im.layout = ++layouts;
     im.fields.clear();
     im.memoFields.clear();
     im.autoFields.clear();

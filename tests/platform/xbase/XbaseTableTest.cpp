@@ -176,6 +176,48 @@ TEST_F(TableTest, FieldsCopiedBetweenTablesStoreWhatTheirValuesWould)
     EXPECT_EQ(records(stored), records(ReadFile(Path("row.dbf"))));
 }
 
+TEST_F(TableTest, ColumnPairsCheckedOnceCopyUntilEitherTableIsOpenedAgain)
+{
+    const std::vector<Field4Info> fields{{"B", 'B', 8, 2}, {"I", 'I'}, {"N", 'N', 6}, {"C", 'C', 7}};
+    Data4 from(code), to(code);
+    ASSERT_EQ(0, from.Create(Path("from"), fields));
+    ASSERT_EQ(0, to.Create(Path("to"), fields));
+    ASSERT_EQ(0, from.AppendBlank());
+    from.Field("B").AssignDouble(-2.5);
+    from.Field("I").AssignLong(41);
+    from.Field("C").Assign("abc");
+    ASSERT_EQ(0, from.Write());
+    // Pairs that cannot go across are refused when prepared, as by the one-call copy.
+    StoredColumnPairs pairs;
+    EXPECT_EQ(e4fieldType, to.PrepareStoredColumns(from, {{0, 0}, {2, 2}}, pairs));
+    EXPECT_EQ(e4fieldName, to.PrepareStoredColumns(from, {{0, 0}, {9, 9}}, pairs));
+    ASSERT_EQ(0, to.AppendBlank());
+    EXPECT_EQ(e4fieldName, to.AssignStoredColumns(from, pairs)); // what a refused preparation left
+    EXPECT_EQ(0, to.Field("B").Double());
+    ASSERT_EQ(0, to.PrepareStoredColumns(from, {{0, 0}, {1, 1}, {3, 3}}, pairs));
+    for (int row = 0; row < 2; ++row) {
+        if (row > 0)
+            ASSERT_EQ(0, to.AppendBlank());
+        ASSERT_EQ(0, to.AssignStoredColumns(from, pairs));
+        ASSERT_EQ(0, to.Write());
+        EXPECT_EQ(-2.5, to.Field("B").Double());
+        EXPECT_EQ(41, to.Field("I").Long());
+        EXPECT_EQ("abc", to.Field("C").Text());
+    }
+    // Opened again, a table may hold other columns: the prepared pairs no longer serve.
+    from.Close();
+    ASSERT_EQ(0, from.Open(Path("from")));
+    ASSERT_EQ(0, from.Top());
+    ASSERT_EQ(0, to.AppendBlank());
+    EXPECT_EQ(e4fieldName, to.AssignStoredColumns(from, pairs));
+    EXPECT_EQ(0, to.Field("I").Long());
+    ASSERT_EQ(0, to.PrepareStoredColumns(from, {{1, 1}}, pairs));
+    EXPECT_EQ(0, to.AssignStoredColumns(from, pairs));
+    EXPECT_EQ(41, to.Field("I").Long());
+    from.Close();
+    to.Close();
+}
+
 TEST_F(TableTest, TimesCopiedBetweenTablesStoreWhatTheirValuesWould)
 {
     // Stored times as other programs leave them too: parts of a second in a whole-second column,
