@@ -121,6 +121,21 @@ public:
         SetSchema(folder, 1, minor);
         return folder;
     }
+    /// A local root of the current catalogue, where the older catalogue's one drive is sent.
+    CDBFolderRootRec AddRootForTheOldDrive(const std::u16string& name = u"/media/new")
+    {
+        CDBFolderRootRec mine;
+        mine.NAME = name;
+        mine.DISC_ID = u"CUR1";
+        mine.ROOT_TYPE = u"Local";
+        EXPECT_EQ(513, manager.AddFolderRoot(&current, &mine));
+        SetDriveMappingRunner([](CMapImportedDrivesDlg& dialog) {
+            dialog.SelectRoot(0);
+            dialog.ChooseDrive(1);
+            return true;
+        });
+        return mine;
+    }
     static std::string Label(CConversionWizard& wizard, int id)
     {
         return qobject_cast<QLabel*>(ui::FindDialogControl(wizard.GetActivePage(), id))->text().toStdString();
@@ -398,16 +413,7 @@ TEST_F(ConversionWizardTest, ConvertedFoldersLoseTheirRatingsAndPicturesKeepThei
         }
     });
     const auto before = ReadFile(old / "Asset.dbf");
-    CDBFolderRootRec mine;
-    mine.NAME = u"/media/new";
-    mine.DISC_ID = u"CUR1";
-    mine.ROOT_TYPE = u"Local";
-    ASSERT_EQ(513, manager.AddFolderRoot(&current, &mine));
-    SetDriveMappingRunner([&](CMapImportedDrivesDlg& dialog) {
-        dialog.SelectRoot(0);
-        dialog.ChooseDrive(1);
-        return true;
-    });
+    const CDBFolderRootRec mine = AddRootForTheOldDrive();
     const auto catalogue = MakeConvertCatalogue(current);
     ASSERT_EQ(0, RunToTheFinish(*catalogue, 20, old));
     // The older catalogue is read, never written.
@@ -439,11 +445,7 @@ TEST_F(ConversionWizardTest, FolderExclusionsOfTheCurrentCatalogueHoldAfterTheIm
     // The user had excluded "1999" and "2000/Private" here, and the older catalogue has a picture
     // below "1999": both folders stay excluded and the picture is kept out.
     const fs::path old = MakeOld(11);
-    CDBFolderRootRec mine;
-    mine.NAME = u"/media/new";
-    mine.DISC_ID = u"CUR1";
-    mine.ROOT_TYPE = u"Local";
-    ASSERT_EQ(513, manager.AddFolderRoot(&current, &mine));
+    const CDBFolderRootRec mine = AddRootForTheOldDrive();
     std::int64_t top = 0;
     ASSERT_EQ(513, manager.GetFolderID(&current, mine.FOLD_RT_ID, u"", &top));
     const auto addFolder = [&](std::int64_t parent, const char16_t* name) {
@@ -462,11 +464,6 @@ TEST_F(ConversionWizardTest, FolderExclusionsOfTheCurrentCatalogueHoldAfterTheIm
     ASSERT_EQ(2u, excludedBefore.size());
     manager.CloseCatalogConnections(&current);
 
-    SetDriveMappingRunner([&](CMapImportedDrivesDlg& dialog) {
-        dialog.SelectRoot(0);
-        dialog.ChooseDrive(1);
-        return true;
-    });
     const auto catalogue = MakeConvertCatalogue(current);
     ASSERT_EQ(0, RunToTheFinish(*catalogue, 20, old));
 
@@ -641,16 +638,7 @@ TEST_F(ConversionWizardTest, ListFilesOfAnImageDatabaseBecomeCategoriesOfTheirPi
     WriteFile(pictures / "Photos" / "Trip.ZID",
               "\"C:\\Photos\\Beach.JPG\"\r\nC:\\Photos\\Hill.JPG 2\r\nC:\\Photos\\Away.JPG\r\nC:\\Photos\\Never.JPG\r\n"
               "C:\\Photos\\..\\..\\outside.jpg\r\nD:\\Else\\x.jpg\r\n\x01\x02\xFF\xFE garbage\r\n");
-    CDBFolderRootRec mine;
-    mine.NAME = Path16(pictures);
-    mine.DISC_ID = u"CUR1";
-    mine.ROOT_TYPE = u"Local";
-    ASSERT_EQ(513, manager.AddFolderRoot(&current, &mine));
-    SetDriveMappingRunner([&](CMapImportedDrivesDlg& dialog) {
-        dialog.SelectRoot(0);
-        dialog.ChooseDrive(1);
-        return true;
-    });
+    const CDBFolderRootRec mine = AddRootForTheOldDrive(Path16(pictures));
     const auto catalogue = MakeConvertCatalogue(current);
     std::vector<int> rows;
     SetConversionWizardRunner([&](CConversionWizard& wizard) {
