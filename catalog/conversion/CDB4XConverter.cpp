@@ -68,6 +68,11 @@ std::vector<std::int32_t> SiblingChain(const imagedb::ImageDB& db, std::int32_t 
 
 } // namespace cdb4x
 
+void* ListFilesResult(const std::vector<std::u16string>& paths)
+{
+    return paths.empty() ? nullptr : new CDBConvertedListFiles{paths};
+}
+
 using namespace cdb4x;
 
 std::vector<std::string> OldKeywordTokens(const std::string& keywords)
@@ -175,7 +180,8 @@ int CDB4XConverter::Convert()
     // Embedded, the version-5 conversion posts the one final entry.
     if (!m_paths) {
         if (CQueryResultQueue* queue = Queue())
-            queue->Post(nullptr, rc == kDBSuccess ? 513 : rc, rc == kDBSuccess ? 100 : std::max(m_lastPercent, 0));
+            queue->Post(rc == kDBSuccess ? ListFilesResult(m_listFiles) : nullptr, rc == kDBSuccess ? 513 : rc,
+                        rc == kDBSuccess ? 100 : std::max(m_lastPercent, 0));
     }
     if (opened == kDBSuccess)
         CloseSource();

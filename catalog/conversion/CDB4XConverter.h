@@ -81,6 +81,9 @@ private:
     std::vector<std::u16string> m_listFiles;
 };
 
+/// The final entry's object of a conversion that met list files (none when it met none).
+void* ListFilesResult(const std::vector<std::u16string>& paths);
+
 /// The volumes of the "Local" group of the image database file, as ListLocalFolderRoots gives
 /// them, without a catalogue: 1019 when the file cannot be read.
 int ListOldImageDBLocalRoots(const std::filesystem::path& database, std::vector<CDBFolderRootRec>& roots);

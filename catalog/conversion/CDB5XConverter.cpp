@@ -135,7 +135,8 @@ void CDB5XConverter::PostPercent(int percent)
 
 int CDB5XConverter::Convert()
 {
-    int rc = CDB4XConverter(Target(), m_database, Queue(), &m_paths).Convert();
+    CDB4XConverter images(Target(), m_database, Queue(), &m_paths);
+    int rc = images.Convert();
     OldTables old;
     if (rc == kDBSuccess)
         rc = OpenSource(old);
@@ -150,7 +151,7 @@ int CDB5XConverter::Convert()
             rc = ConvertFileCategories(old);
     }
     if (CQueryResultQueue* queue = Queue())
-        queue->Post(nullptr, rc == kDBSuccess ? 513 : rc, 100);
+        queue->Post(rc == kDBSuccess ? ListFilesResult(images.ListFiles()) : nullptr, rc == kDBSuccess ? 513 : rc, 100);
     return rc;
 }
 

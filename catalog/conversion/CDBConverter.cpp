@@ -182,8 +182,8 @@ struct ColumnCopy {
 ColumnCopy CopyKind(xb::Field4 from, xb::Field4 to, bool nullable = true)
 {
     const char type = to.Type();
-    return {type, (type == 'B' || type == 'I' || type == 'C') && from.Type() == type && from.Len() == to.Len(),
-            nullable};
+    const bool stored = type == 'B' || type == 'I' || type == 'C' || type == 'T' || type == '7';
+    return {type, stored && from.Type() == type && from.Len() == to.Len(), nullable};
 }
 
 /// Copies a value between fields of the same name, each read and written as its own type.
@@ -318,6 +318,9 @@ private:
         target->TagSelect(nullptr);
         // The current catalogue's asset table starts empty: its tags are built once, not row by row.
         target->DeferIndex(true);
+        xb::StoredColumnPairs storedPairs;
+        if (target->PrepareStoredColumns(old, storedColumns, storedPairs) != 0)
+            rc = kDBEngineError;
         {
             // One look at the old table for the whole walk: its rows are read a block at a time.
             xb::Data4::ReadHold hold(old);
@@ -334,20 +337,21 @@ private:
                     break;
                 }
                 target->Blank();
-                if (target->AssignStoredColumns(old, storedColumns) != 0) {
+                if (target->AssignStoredColumns(old, storedPairs) != 0) {
                     rc = kDBEngineError;
                     break;
                 }
                 for (const auto& [from, to, kind] : columns)
                     CopyField(old.Field(from), target->Field(to), kind);
                 if (modifiedColumn >= 0) {
+                    xb::Field4 modified = target->Field(modifiedColumn);
                     std::int32_t julian = 0, ms = 0;
-                    target->Field(modifiedColumn).DateTime(julian, ms);
+                    modified.DateTime(julian, ms);
                     if (julian == 0) {
                         // A row without a modification time gets the time of its conversion.
                         FILETIME now{};
                         GetSystemTimeAsFileTime(&now);
-                        assets.SetDateTime("FTMODIFIED", now);
+                        assets.SetDateTime(now, &modified, false);
                     }
                 }
                 if (idColumn >= 0)

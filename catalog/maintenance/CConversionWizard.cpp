@@ -1,5 +1,8 @@
 #include "catalog/maintenance/CConversionWizard.h"
 
+#include "catalog/conversion/CDBConverter.h"
+#include "catalog/interface/CDBAssetRec.h"
+#include "catalog/interface/CDBEntityRecords.h"
 #include "catalog/interface/CLocalDatabase.h"
 #include "catalog/maintenance/JobWait.h"
 #include "catalog/maintenance/PageControls.h"
@@ -7,6 +10,7 @@
 #include "catalog/requests/CAssetDatabase.h"
 #include "catalog/requests/CDBJobRecords.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
+#include "catalog/tables/CDBSearch.h"
 #include "core/RegistrySettings.h"
 #include "core/ui/DialogTemplates.h"
 #include "filemodel/catalog/CatalogVersionFiles.h"
@@ -26,7 +30,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
 #include <condition_variable>
+#include <fstream>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -43,6 +49,7 @@ using pagecontrols::ShowControl;
 constexpr int kOk = 513;
 constexpr int kKind = 4; // among the catalogue wizards
 constexpr int kUnknownFormat = 1019;
+constexpr int kNameTaken = 1016;
 constexpr std::uint32_t kOptimizeEverything = 7;
 enum : int {
     IDS_CAPTION = 11464,
@@ -55,6 +62,8 @@ enum : int {
     IDS_YES = 6141,
     IDS_NO = 6142,
     IDS_CONVERTING = 6299,
+    IDS_CLEANING_RATINGS = 6288,
+    IDS_REAPPLYING_EXCLUSIONS = 6289,
     IDS_CONVERSION_FAILED = 6274,
     IDS_TOO_NEW = 6280,
 };
@@ -157,6 +166,8 @@ public:
     int Convert(int code, const std::u16string& source, const std::function<void(int)>& progress) override
     {
         CJobWait wait(progress, m_cancel);
+        m_listFiles.clear();
+        wait.KeepFiles(&m_listFiles);
         CDBConverterIDs ids;
         return wait.Wait(CDatabaseRequestManager::Global().ConvertDatabaseAsync(
             new CLocalDatabase(m_temporary, m_catalogue.GetProtocols()), &CJobWait::Callback, &wait, code,
@@ -202,6 +213,96 @@ public:
         fs::remove_all(Native(m_temporary), error);
         return error ? 1014 : kOk;
     }
+    int ClearFolderRatings() override
+    {
+        // Folders are the assets of file type 1.
+        CDBAssetListQuery query;
+        query.Flags = kSearchNoFolder;
+        query.IncludeFolderAssets = true;
+        CDBQueryPhraseRec folders, rated;
+        folders.Set(u"FILE_TP_ID", kPhraseEqual, u"1", nullptr, nullptr);
+        rated.Set(u"RATING", kPhraseNotEqual, u"0", nullptr, nullptr);
+        query.Phrases = {folders, rated};
+        CDatabaseRequestManager& manager = CDatabaseRequestManager::Global();
+        CDBIDVector ids;
+        int rc = manager.GetAssetList(&m_temporaryHandle, &query, &ids);
+        for (std::int64_t id : ids.Ids()) {
+            if (rc != kOk)
+                break;
+            CDBAssetRec record;
+            std::uint32_t flags = 0;
+            rc = manager.GetAssetInfo(&m_temporaryHandle, id, &flags, nullptr, 0, &record);
+            if (rc != kOk)
+                break;
+            record.RATING = 0;
+            record.SetBit(assetbits::RATING);
+            rc = manager.EditAsset(&m_temporaryHandle, &record);
+        }
+        CDatabaseRequestManager::Global().CloseCatalogConnections(&m_temporaryHandle);
+        return rc;
+    }
+    int ReapplyExclusions() override
+    {
+        CDatabaseRequestManager& manager = CDatabaseRequestManager::Global();
+        CDBFolderRootRec* roots = nullptr;
+        int count = 0;
+        int rc = manager.GetFolderRootList(&m_catalogue, &roots, &count);
+        const std::unique_ptr<CDBFolderRootRec[]> owned(roots);
+        for (int i = 0; rc == kOk && roots && i < count; ++i) {
+            std::int64_t top = 0;
+            std::vector<std::u16string> paths;
+            rc = manager.GetFolderID(&m_catalogue, roots[i].FOLD_RT_ID, u"", &top);
+            if (rc == kOk)
+                rc = manager.GetExclusionPaths(&m_catalogue, top, &paths);
+            for (const std::u16string& path : paths) {
+                std::int64_t folder = 0;
+                // A path whose folder is not found has nothing below it to exclude.
+                if (rc != kOk || manager.GetFolderID(&m_catalogue, roots[i].FOLD_RT_ID, path.c_str(), &folder) != kOk)
+                    continue;
+                rc = manager.SetFolderExclusionState(&m_catalogue, folder, 0);
+                if (rc == kOk)
+                    rc = manager.SetFolderExclusionState(&m_catalogue, folder, 1);
+            }
+        }
+        return rc;
+    }
+    std::vector<std::u16string> ListFiles() override { return m_listFiles; }
+    int AddListCategory(const std::u16string& name, const std::vector<CataloguedPicture>& pictures) override
+    {
+        // A category at the top of the tree is a category root.
+        CDatabaseRequestManager& manager = CDatabaseRequestManager::Global();
+        CDBCategoryRootRec root;
+        root.NAME = name;
+        std::int64_t categoryId = 0;
+        int rc = manager.AddCategoryRoot(&m_catalogue, &root, &categoryId, 1);
+        if (rc == kNameTaken) {
+            // A second list of the same name adds to the first one's category.
+            CDBCategoryRootRec* roots = nullptr;
+            int count = 0;
+            rc = manager.GetCategoryRootList(&m_catalogue, &roots, &count);
+            const std::unique_ptr<CDBCategoryRootRec[]> owned(roots);
+            const CDBCategoryRootRec* same = nullptr;
+            for (int i = 0; rc == kOk && roots && i < count; ++i)
+                if (text::EqualsNoCase(roots[i].NAME, name))
+                    same = &roots[i];
+            if (rc == kOk)
+                rc = same ? manager.GetCategoryIDByRootID(&m_catalogue, same->CAT_ROOTID, &categoryId) : kNameTaken;
+        }
+        if (rc != kOk)
+            return rc;
+        std::vector<std::int64_t> assets;
+        for (const CataloguedPicture& picture : pictures) {
+            std::int64_t folder = 0, asset = 0;
+            if (manager.GetFolderID(&m_catalogue, picture.rootId, picture.folder.c_str(), &folder) == kOk &&
+                manager.GetAssetID(&m_catalogue, folder, picture.name.c_str(), &asset) == kOk)
+                assets.push_back(asset);
+        }
+        if (assets.empty())
+            return kOk;
+        CDBIDVector categories;
+        categories.Add(categoryId);
+        return manager.AddAssetsToCategory(&m_catalogue, assets.data(), static_cast<int>(assets.size()), &categories);
+    }
     int Optimize(const std::function<void(int)>& progress) override
     {
         CJobWait wait(progress, m_cancel);
@@ -214,6 +315,7 @@ public:
 
 private:
     const std::atomic<bool>* m_cancel = nullptr;
+    std::vector<std::u16string> m_listFiles;
     CAssetDatabase& m_catalogue;
     std::u16string m_temporary;
     CLocalDatabase m_temporaryHandle;
@@ -496,6 +598,123 @@ std::array<std::u16string, 21> FindOlderCatalogs(const std::u16string& dataFolde
     return found;
 }
 
+bool PlaceOfOldPath(const std::u16string& oldPath, const std::vector<CDBFolderRootRec>& sourceRoots,
+                    const std::map<std::u16string, std::int64_t>& driveMap,
+                    const std::vector<CDBFolderRootRec>& localRoots, CataloguedPicture& place, fs::path& file)
+{
+    const auto isSeparator = [](char16_t c) { return c == u'\\' || c == u'/'; };
+    // The root of the longest path that holds it.
+    const CDBFolderRootRec* holder = nullptr;
+    std::size_t rest = 0;
+    for (const CDBFolderRootRec& root : sourceRoots) {
+        std::u16string_view top = root.NAME;
+        while (!top.empty() && isSeparator(top.back()))
+            top.remove_suffix(1);
+        if (top.empty() || oldPath.size() <= top.size() + 1 || !isSeparator(oldPath[top.size()]) ||
+            !text::EqualsNoCase(std::u16string_view(oldPath).substr(0, top.size()), top))
+            continue;
+        if (!holder || top.size() + 1 > rest) {
+            holder = &root;
+            rest = top.size() + 1;
+        }
+    }
+    if (!holder)
+        return false;
+    const auto mapped = driveMap.find(DriveMapKey(*holder));
+    if (mapped == driveMap.end())
+        return false;
+    const auto here = std::find_if(localRoots.begin(), localRoots.end(),
+                                   [&](const CDBFolderRootRec& root) { return root.FOLD_RT_ID == mapped->second; });
+    if (here == localRoots.end() || here->NAME.empty())
+        return false;
+    std::vector<std::u16string> parts;
+    std::u16string part;
+    for (std::size_t i = rest; i <= oldPath.size(); ++i) {
+        if (i == oldPath.size() || isSeparator(oldPath[i])) {
+            // A list written elsewhere must not lead out of the root.
+            if (part == u"." || part == u"..")
+                return false;
+            if (!part.empty())
+                parts.push_back(std::move(part));
+            part.clear();
+        } else {
+            part += oldPath[i];
+        }
+    }
+    if (parts.empty())
+        return false;
+    place.rootId = here->FOLD_RT_ID;
+    place.folder.clear();
+    file = Native(here->NAME);
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        place.folder += parts[i] + u"/";
+        file /= Native(parts[i]);
+    }
+    place.name = parts.back();
+    file /= Native(place.name);
+    return true;
+}
+
+bool ReadListFile(const fs::path& file, std::vector<std::u16string>& paths)
+{
+    paths.clear();
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::string path;
+        const std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos)
+            continue;
+        if (line[start] == '"') {
+            const std::size_t end = line.find('"', start + 1);
+            path = line.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+        } else {
+            path = line.substr(start, line.find_first_of(" \t", start) - start);
+        }
+        if (!path.empty())
+            paths.push_back(text::Utf8ToUtf16(LegacyToUtf8(path)));
+    }
+    return !in.bad();
+}
+
+namespace {
+
+/// Each list file the conversion met that is here becomes a category of the pictures it lists.
+void ImportListFiles(IConvertCatalogue& catalogue, const std::vector<CDBFolderRootRec>& sourceRoots,
+                     const std::map<std::u16string, std::int64_t>& driveMap,
+                     const std::vector<CDBFolderRootRec>& localRoots, const std::function<void(int)>& progress)
+{
+    const std::vector<std::u16string> lists = catalogue.ListFiles();
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        CataloguedPicture where;
+        fs::path file;
+        std::vector<std::u16string> paths;
+        std::error_code error;
+        if (PlaceOfOldPath(lists[i], sourceRoots, driveMap, localRoots, where, file) &&
+            fs::is_regular_file(file, error) && ReadListFile(file, paths)) {
+            std::vector<CataloguedPicture> pictures;
+            for (const std::u16string& path : paths) {
+                CataloguedPicture picture;
+                fs::path listed;
+                if (PlaceOfOldPath(path, sourceRoots, driveMap, localRoots, picture, listed) &&
+                    fs::is_regular_file(listed, error))
+                    pictures.push_back(std::move(picture));
+            }
+            std::u16string name = where.name;
+            if (const auto dot = name.rfind(u'.'); dot != std::u16string::npos && dot > 0)
+                name.resize(dot);
+            catalogue.AddListCategory(name, pictures);
+        }
+        progress(static_cast<int>((i + 1) * 100 / lists.size()));
+    }
+}
+
+} // namespace
+
 int RunConversion(IConvertCatalogue& catalogue, ConversionState& state, const std::function<void(int, int)>& row,
                   const std::function<void(int)>& progress, const DriveMapper& mapDrives,
                   const std::function<void(int)>& status)
@@ -525,6 +744,11 @@ int RunConversion(IConvertCatalogue& catalogue, ConversionState& state, const st
     }
     show(IDS_CONVERTING);
     const int converted = catalogue.Convert(state.code, state.source, progress);
+    if (converted == kOk) {
+        // A rating left on a folder is not worth failing the run for: the pictures come across.
+        show(IDS_CLEANING_RATINGS);
+        catalogue.ClearFolderRatings();
+    }
     show(0);
     int result = 0;
     if (converted != kOk) {
@@ -535,6 +759,12 @@ int RunConversion(IConvertCatalogue& catalogue, ConversionState& state, const st
         row(kRowConvert, Done);
         row(kRowImportConverted, Pending);
         const int imported = catalogue.ImportTemporary(driveMap, progress);
+        if (imported == kOk) {
+            // The pictures are in; the row tells of the import itself.
+            show(IDS_REAPPLYING_EXCLUSIONS);
+            catalogue.ReapplyExclusions();
+            show(0);
+        }
         row(kRowImportConverted, imported == kOk ? Done : Failed);
         if (imported != kOk) {
             state.resultMessage = IDS_CONVERSION_FAILED;
@@ -547,6 +777,16 @@ int RunConversion(IConvertCatalogue& catalogue, ConversionState& state, const st
     if (result == 0 && state.optimizeAfter) {
         row(kRowOptimizeConverted, Pending);
         row(kRowOptimizeConverted, catalogue.Optimize(progress) == kOk ? Done : Failed);
+    }
+    // Version 6 kept no list files.
+    if (state.code != 3) {
+        if (result != 0) {
+            row(kRowLists, Failed);
+        } else {
+            row(kRowLists, Pending);
+            ImportListFiles(catalogue, sourceRoots, driveMap, localRoots, progress);
+            row(kRowLists, Done);
+        }
     }
     return result;
 }
@@ -566,6 +806,8 @@ std::vector<int> CConversionWizard::Rows() const
     std::vector<int> rows{kRowPrepare, kRowConvert, kRowImportConverted, kRowRemoveTemporary};
     if (m_state.optimizeAfter)
         rows.push_back(kRowOptimizeConverted);
+    if (m_state.code != 3)
+        rows.push_back(kRowLists);
     return rows;
 }
 

@@ -7,6 +7,8 @@
 #include "ui/CPropertySheet.h"
 
 #include <array>
+#include <cstdint>
+#include <filesystem>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -30,6 +32,7 @@ inline constexpr int kRowConvert = 6144;
 inline constexpr int kRowImportConverted = 6145;
 inline constexpr int kRowRemoveTemporary = 6146;
 inline constexpr int kRowOptimizeConverted = 6114;
+inline constexpr int kRowLists = 6153;
 
 /// The display name of a version code's format (versions sharing a format joined by ", "), empty
 /// outside 1 to 20.
@@ -41,6 +44,23 @@ bool IsOlderCatalogPath(const std::u16string& path, int code);
 /// under the version's key when that folder holds a catalogue, else the version's default folder;
 /// for codes 1 and 2 the image database file of the "ImageDB" value or the default file.
 std::array<std::u16string, 21> FindOlderCatalogs(const std::u16string& dataFolder);
+
+/// A picture of the current catalogue: its root and its folder's path below the root ("a/b/").
+struct CataloguedPicture {
+    std::int64_t rootId = 0;
+    std::u16string folder;
+    std::u16string name;
+};
+
+/// Where an older catalogue's path ("C:\Photos\a.jpg") is here, by the root the drive map sent
+/// its drive to; false when no root of the older catalogue holds it or its drive went nowhere.
+bool PlaceOfOldPath(const std::u16string& oldPath, const std::vector<CDBFolderRootRec>& sourceRoots,
+                    const std::map<std::u16string, std::int64_t>& driveMap,
+                    const std::vector<CDBFolderRootRec>& localRoots, CataloguedPicture& place,
+                    std::filesystem::path& file);
+/// The paths of a list file of an older version: one a line in the old code page, quoted or up
+/// to the first blank or tab; empty lines are skipped. False when the file cannot be read.
+bool ReadListFile(const std::filesystem::path& file, std::vector<std::u16string>& paths);
 
 /// What the conversion asks of the catalogues; codes are the request layer's (513 success).
 class IConvertCatalogue {
@@ -62,6 +82,22 @@ public:
                                 const std::function<void(int)>& progress) = 0;
     virtual int RemoveTemporary() = 0;
     virtual int Optimize(const std::function<void(int)>& progress) = 0;
+    /// Older versions rated folders as if they were pictures: folders of the temporary catalogue
+    /// lose their ratings before the import.
+    virtual int ClearFolderRatings() { return 513; }
+    /// Sets every excluded folder of the current catalogue's roots to included and back, so that
+    /// the exclusion holds for what the import brought below it.
+    virtual int ReapplyExclusions() { return 513; }
+    /// The list files the last conversion met, as the older catalogue wrote their paths.
+    virtual std::vector<std::u16string> ListFiles() { return {}; }
+    /// A category named name at the top of the category tree (one already there of that name
+    /// serves), holding those of the pictures the current catalogue has.
+    virtual int AddListCategory(const std::u16string& name, const std::vector<CataloguedPicture>& pictures)
+    {
+        (void)name;
+        (void)pictures;
+        return 513;
+    }
 };
 
 /// Over the request manager on the catalogue of the handle.

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace orquil::maintenance {
 
@@ -18,13 +20,17 @@ public:
         : m_progress(std::move(progress)), m_cancel(cancel)
     {
     }
-    static int Callback(void* context, const CDBJobStatus& status, void* data, std::int64_t, int done)
+    /// Keeps the file paths a last report hands over (with their count) in files.
+    void KeepFiles(std::vector<std::u16string>* files) { m_files = files; }
+    static int Callback(void* context, const CDBJobStatus& status, void* data, std::int64_t count, int done)
     {
         auto& self = *static_cast<CJobWait*>(context);
-        (void)data; // the job's own copy of its latest text, kept by the job
+        // Otherwise data is the job's own copy of its latest text, kept by the job.
         if (self.m_progress && !done)
             self.m_progress(status.Value);
         std::lock_guard guard(self.m_lock);
+        if (done && count > 0 && data && self.m_files)
+            *self.m_files = *static_cast<const std::vector<std::u16string>*>(data);
         if (status.Code != kJobOk)
             self.m_last = status.Code;
         if (done) {
@@ -50,6 +56,7 @@ private:
     const std::atomic<bool>* m_cancel;
     std::mutex m_lock;
     std::condition_variable m_wake;
+    std::vector<std::u16string>* m_files = nullptr;
     bool m_done = false;
     int m_last = kJobOk;
 };

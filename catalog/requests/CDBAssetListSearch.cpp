@@ -22,6 +22,7 @@ int SearchAssetList(CDBConnectionCore& core, const CDBAssetListQuery& query, CDB
     params.WordFields = query.WordFields;
     params.WordsInFileNames = query.WordsInFileNames;
     params.NamePattern = query.NamePattern;
+    params.IncludePseudoAssets = query.IncludeFolderAssets;
     if (params.FolderIds.empty())
         params.Flags |= kSearchNoFolder;
     std::vector<std::int64_t> found;

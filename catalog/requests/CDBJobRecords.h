@@ -32,4 +32,6 @@ public:
     std::vector<std::int64_t> WordFields;
     bool WordsInFileNames = false;
     std::u16string NamePattern;
+    /// The assets that stand for folders (file type 1) are left out unless asked for.
+    bool IncludeFolderAssets = false;
 };

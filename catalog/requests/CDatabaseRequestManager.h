@@ -305,6 +305,9 @@ public:
                            const char16_t* target, std::uint32_t flags);
     int RestoreCatalogAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, const char16_t* source,
                             std::uint32_t flags);
+    /// Its last report, after a success, may hand over the list files the older catalogue held:
+    /// data a std::vector<std::u16string> of their paths (as the older catalogue wrote them),
+    /// count how many.
     int ConvertDatabaseAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int32_t kind,
                              const char16_t* source, const char16_t* second, const CDBConverterIDs* ids);
     int ImportCatalogFromConnectionAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,

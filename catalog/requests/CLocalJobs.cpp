@@ -4,6 +4,7 @@
 #include "catalog/requests/CAsyncQueryManager.h"
 #include "catalog/requests/CDBLocalInterfaces.h"
 #include "catalog/requests/CLocalProtocols.h"
+#include "catalog/requests/CQueryResultQueue.h"
 #include "catalog/requests/ConnectionManager.h"
 
 #include <memory>
@@ -102,12 +103,28 @@ void CLocalProtocols::RunJob(CAssetDatabase* db, DBAsyncCallback callback, void*
     }
     // From here the query thread owns the block, the connection and the session it may end.
 
+    // A conversion's final entry holds its list files, handed over as the last report's data.
+    std::unique_ptr<CDBConvertedListFiles> files;
     queries.ReadResults(
         query,
-        [](std::int32_t&, void* data) { return std::unique_ptr<std::u16string>(static_cast<std::u16string*>(data)); },
+        [&](std::int32_t& code, void* data) {
+            if (resultKind == kConversionResultKind && code != 0) {
+                files.reset(static_cast<CDBConvertedListFiles*>(data));
+                return std::unique_ptr<std::u16string>();
+            }
+            return std::unique_ptr<std::u16string>(static_cast<std::u16string*>(data));
+        },
         [&](std::unique_ptr<std::u16string> progress, int code, std::int64_t value, bool final) {
             if (progress)
                 text = *progress;
+            if (final && files && !files->paths.empty()) {
+                CDBJobStatus status;
+                status.Code = code;
+                status.Value = static_cast<std::int32_t>(value);
+                return callback ? callback(context, status, &files->paths,
+                                           static_cast<std::int64_t>(files->paths.size()), 1)
+                                : 0;
+            }
             return report(code, value, final ? 1 : 0);
         });
 }

@@ -7,6 +7,15 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <vector>
+
+/// The result kind of a conversion's queue: its progress entries carry texts (std::u16string),
+/// its final entry, after a success, the list files the older catalogue held.
+inline constexpr int kConversionResultKind = 9;
+struct CDBConvertedListFiles {
+    std::vector<std::u16string> paths;
+};
 
 class CQueryResultQueue {
 public:

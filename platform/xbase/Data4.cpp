@@ -591,10 +591,32 @@ int Field4::AssignInt64(std::int64_t value)
 
 namespace {
 
-// Fields whose stored bytes are what assigning the other's value would store.
+// Fields whose stored bytes are what assigning the other's value would store (times once checked).
 bool StoredAlike(const FieldDef& to, const FieldDef& from)
 {
-    return (to.type == 'B' || to.type == 'I' || to.type == 'C') && to.type == from.type && to.length == from.length;
+    return (to.type == 'B' || to.type == 'I' || to.type == 'C' || to.type == 'T' || to.type == '7') &&
+           to.type == from.type && to.length == from.length;
+}
+
+// Stores the value of a field that StoredAlike pairs with to: its bytes, or for a time what
+// Field4::AssignDateTime makes of the value read (blanks and a time past the day as zero, a
+// whole-second column cut to the second); false, with nothing changed, for a day it refuses.
+bool CopyStored(const FieldDef& to, char* into, const char* bytes)
+{
+    if (to.type == 'T' || to.type == '7') {
+        std::int32_t julian = 0, ms = 0;
+        StoredDateTime(bytes, julian, ms);
+        if (julian < 0)
+            return false;
+        PutDateTime(into, julian, to.type == 'T' ? ms / 1000 * 1000 : ms);
+    } else if (to.length == 8 && into != bytes) { // numbers: copied without a call
+        std::memcpy(into, bytes, 8);
+    } else if (to.length == 4 && into != bytes) {
+        std::memcpy(into, bytes, 4);
+    } else {
+        std::memmove(into, bytes, std::size_t(to.length));
+    }
+    return true;
 }
 
 } // namespace
@@ -609,16 +631,19 @@ int Field4::AssignStored(const Field4& from)
     const FieldDef& g = source.fields[std::size_t(from.m_index)];
     if (!StoredAlike(f, g))
         return e4fieldType;
-    std::memmove(im.record.data() + f.offset, source.record.data() + g.offset, std::size_t(f.length));
+    if (!CopyStored(f, im.record.data() + f.offset, source.record.data() + g.offset))
+        return e4fieldType;
     Changed();
     return 0;
 }
 
-int Data4::AssignStoredColumns(const Data4& from, const std::vector<std::pair<int, int>>& columns)
+int Data4::PrepareStoredColumns(const Data4& from, const std::vector<std::pair<int, int>>& columns,
+                                StoredColumnPairs& pairs) const
 {
+    pairs = StoredColumnPairs{};
     if (!IsOpen() || !from.IsOpen())
         return e4fieldName;
-    Impl& im = *m_impl;
+    const Impl& im = *m_impl;
     const Impl& source = *from.m_impl;
     for (const auto& [fromIndex, toIndex] : columns) {
         if (fromIndex < 0 || toIndex < 0 || std::size_t(fromIndex) >= source.fields.size() ||
@@ -627,19 +652,32 @@ int Data4::AssignStoredColumns(const Data4& from, const std::vector<std::pair<in
         if (!StoredAlike(im.fields[std::size_t(toIndex)], source.fields[std::size_t(fromIndex)]))
             return e4fieldType;
     }
-    for (const auto& [fromIndex, toIndex] : columns) {
+    pairs.m_pairs = columns;
+    pairs.m_fromLayout = source.layout;
+    pairs.m_toLayout = im.layout;
+    return 0;
+}
+
+int Data4::AssignStoredColumns(const Data4& from, const std::vector<std::pair<int, int>>& columns)
+{
+    StoredColumnPairs pairs;
+    const int rc = PrepareStoredColumns(from, columns, pairs);
+    return rc != 0 ? rc : AssignStoredColumns(from, pairs);
+}
+
+int Data4::AssignStoredColumns(const Data4& from, const StoredColumnPairs& pairs)
+{
+    if (!IsOpen() || !from.IsOpen() || pairs.m_fromLayout != from.m_impl->layout || pairs.m_toLayout != m_impl->layout)
+        return e4fieldName;
+    Impl& im = *m_impl;
+    const Impl& source = *from.m_impl;
+    for (const auto& [fromIndex, toIndex] : pairs.m_pairs) {
         const FieldDef& g = source.fields[std::size_t(fromIndex)];
         if (source.IsNull(g))
             continue;
         const FieldDef& f = im.fields[std::size_t(toIndex)];
-        char* to = im.record.data() + f.offset;
-        const char* bytes = source.record.data() + g.offset;
-        if (f.length == 8 && to != bytes) // numbers: copied without a call
-            std::memcpy(to, bytes, 8);
-        else if (f.length == 4 && to != bytes)
-            std::memcpy(to, bytes, 4);
-        else
-            std::memmove(to, bytes, std::size_t(f.length));
+        if (!CopyStored(f, im.record.data() + f.offset, source.record.data() + g.offset))
+            continue;
         im.SetFlagBit(f.nullBit, false);
         m_changed = true;
     }

@@ -92,9 +92,10 @@ public:
     int AssignLogical(bool value);
     int AssignDateTime(std::int32_t julian, std::int32_t ms);
     int AssignUtf16(std::u16string_view value);
-    /// Copies the value of another field of the same type and width ('B', 'I', 'C') as its stored
-    /// bytes, which is what assigning its number or text would store; null is not carried over
-    /// (callers look at IsNull first). e4fieldType for other pairs.
+    /// Copies the value of another field of the same type and width ('B', 'I', 'C', 'T', '7') as
+    /// its stored bytes, which is what assigning its number, text or time would store (a time is
+    /// stored as AssignDateTime stores the value read, and refused as it refuses it); null is not
+    /// carried over (callers look at IsNull first). e4fieldType for other pairs.
     int AssignStored(const Field4& from);
     int Blank();
 
@@ -133,6 +134,15 @@ private:
     Expr4 m_expr;
     Expr4 m_filter;
     bool m_hasFilter = false;
+};
+
+/// Column pairs for Data4::AssignStoredColumns checked once, for the rows of one walk between
+/// the same two open tables. Once either table is opened again the copy refuses (e4fieldName).
+class StoredColumnPairs {
+private:
+    friend class Data4;
+    std::vector<std::pair<int, int>> m_pairs;
+    std::uint64_t m_fromLayout = 0, m_toLayout = 0;
 };
 
 class Data4 {
@@ -187,9 +197,14 @@ public:
     int AppendBlank();
     void Blank();
     /// Field4::AssignStored for many columns of another table's current row at once: pairs of
-    /// (column in from, column here). A column null in from leaves this one as it is. Every pair
-    /// is checked first: e4fieldName or e4fieldType, and nothing is copied.
+    /// (column in from, column here). A column null in from, or holding a time AssignStored
+    /// refuses, leaves this one as it is. Every pair is checked first: e4fieldName or
+    /// e4fieldType, and nothing is copied.
     int AssignStoredColumns(const Data4& from, const std::vector<std::pair<int, int>>& columns);
+    /// Checks the pairs as AssignStoredColumns does, once, for copies from from into this table.
+    int PrepareStoredColumns(const Data4& from, const std::vector<std::pair<int, int>>& columns,
+                             StoredColumnPairs& pairs) const;
+    int AssignStoredColumns(const Data4& from, const StoredColumnPairs& pairs);
     /// Writes the current record (recno -1) or the buffer to record recno.
     int Write(long recno = -1);
     void Delete();

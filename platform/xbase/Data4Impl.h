@@ -50,6 +50,10 @@ struct Data4::Impl {
     bool countStale = false;
     std::uint32_t staleCount = 0, repairedCount = 0;
     std::vector<FieldDef> fields;
+    std::uint64_t layout = 0; // changes whenever fields are read anew
+    // Fields an append must visit, by index: memos (blanked or carried) and those given a value of
+    // their own (stamps, automatic numbers). Most tables have few, and appends run per row.
+    std::vector<int> memoFields, autoFields;
     FieldDef nullFlags;   // the _NullFlags system field (length 0 when the table has none)
     int fieldsLength = 0; // bytes of all fields, system fields included
     std::string record;   // current record buffer

@@ -7,6 +7,7 @@
 #include "platform/xbase/FileIo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -507,7 +508,11 @@ int Data4::ParseFields(bool foxPro, std::uint32_t narrowChars)
 {
     Impl& im = *m_impl;
     const DbfHeader& h = im.header;
+    static std::atomic<std::uint64_t> layouts{0};
+    im.layout = ++layouts;
     im.fields.clear();
+    im.memoFields.clear();
+    im.autoFields.clear();
     im.nullFlags = FieldDef{};
     im.blankRecord.clear();
     int offset = 1;
@@ -583,6 +588,13 @@ int Data4::ParseFields(bool foxPro, std::uint32_t narrowChars)
         for (FieldDef& f : im.fields) // no room for the bits: nothing is null, every width is full
             f.nullBit = f.varBit = -1;
     im.fieldsLength = offset - 1;
+    for (std::size_t i = 0; i < im.fields.size(); ++i) {
+        const FieldDef& f = im.fields[i];
+        if (f.IsMemo())
+            im.memoFields.push_back(int(i));
+        if ((f.attributes & kAttrAutoTimestamp) || (f.flags & kFieldAutoIncrement) == kFieldAutoIncrement)
+            im.autoFields.push_back(int(i));
+    }
     return 0;
 }
 
@@ -1448,11 +1460,13 @@ int Data4::SetAutoIncrementNext(std::int64_t next)
 int Data4::ApplyAutoValues(bool append)
 {
     Impl& im = *m_impl;
+    if (im.autoFields.empty())
+        return 0;
     std::int32_t julian = 0, ms = 0;
     NowUtc(julian, ms);
-    for (std::size_t i = 0; i < im.fields.size(); ++i) {
-        const FieldDef& f = im.fields[i];
-        Field4 field(*this, int(i));
+    for (const int i : im.autoFields) {
+        const FieldDef& f = im.fields[std::size_t(i)];
+        Field4 field(*this, i);
         if (m_autoTimestampOn && (f.attributes & kAttrAutoTimestamp)) {
             // The stamp is the row's version: every write must move it on, even within one
             // millisecond or after the clock stepped back.
@@ -1715,14 +1729,12 @@ int Data4::AppendStart(bool useMemoEntries)
         return rc;
     Impl& im = *m_impl;
     m_pendingMemos.clear();
-    for (std::size_t i = 0; i < im.fields.size(); ++i) {
-        if (!im.fields[i].IsMemo())
-            continue;
-        Field4 f(*this, int(i));
+    for (const int i : im.memoFields) {
+        Field4 f(*this, i);
         std::string contents = useMemoEntries ? f.Str() : std::string();
         f.Blank();
         if (!contents.empty())
-            m_pendingMemos[int(i)] = contents;
+            m_pendingMemos[i] = contents;
     }
     m_appending = true;
     m_changed = true;

@@ -31,7 +31,7 @@ void RecordCache::Clear()
 {
     m_blocks.clear();
     m_bytes = 0;
-    m_dirtyBlocks = 0;
+    m_dirtyList.clear();
 }
 
 void RecordCache::DropClean()
@@ -50,7 +50,7 @@ void RecordCache::MakeRoom()
 {
     // Only clean blocks can go: while every block held is buffered (a long run of appends under a
     // table lock), looking through them for clean ones on each new block would cost a pass per block.
-    if (m_bytes + kBlockBytes > kMaxBytes && m_blocks.size() > m_dirtyBlocks)
+    if (m_bytes + kBlockBytes > kMaxBytes && m_blocks.size() > m_dirtyList.size())
         DropClean();
 }
 
@@ -104,7 +104,7 @@ bool RecordCache::Read(std::uint32_t recno, std::uint32_t count, char* out)
 
 bool RecordCache::ReadDirty(std::uint32_t recno, char* out) const
 {
-    if (m_dirtyBlocks == 0 || recno < 1)
+    if (m_dirtyList.empty() || recno < 1)
         return false;
     std::uint32_t block = BlockOf(recno);
     auto it = m_blocks.find(block);
@@ -138,7 +138,7 @@ bool RecordCache::PutDirty(std::uint32_t recno, const char* bytes)
     if (!b.dirty()) {
         b.dirtyLo = at;
         b.dirtyHi = at + 1;
-        ++m_dirtyBlocks;
+        m_dirtyList.push_back(block);
     } else {
         b.dirtyLo = std::min(b.dirtyLo, at);
         b.dirtyHi = std::max(b.dirtyHi, at + 1);
@@ -167,24 +167,23 @@ void RecordCache::PutWritten(std::uint32_t recno, const char* bytes)
 
 bool RecordCache::Flush()
 {
-    if (m_dirtyBlocks == 0)
-        return true;
-    std::vector<std::uint32_t> order;
-    order.reserve(m_dirtyBlocks);
-    for (auto& [block, b] : m_blocks)
-        if (b.dirty())
-            order.push_back(block);
-    std::sort(order.begin(), order.end());
-    for (std::uint32_t block : order) {
-        Block& b = m_blocks[block];
-        std::uint64_t at = m_headerLength + std::uint64_t(FirstOf(block) + b.dirtyLo - 1) * m_recordLength;
+    // Appends list their blocks in file order already; edits may not.
+    if (!std::is_sorted(m_dirtyList.begin(), m_dirtyList.end()))
+        std::sort(m_dirtyList.begin(), m_dirtyList.end());
+    std::size_t done = 0;
+    bool ok = true;
+    for (; done < m_dirtyList.size(); ++done) {
+        Block& b = m_blocks.at(m_dirtyList[done]);
+        std::uint64_t at = m_headerLength + std::uint64_t(FirstOf(m_dirtyList[done]) + b.dirtyLo - 1) * m_recordLength;
         if (!WriteAll(m_fd, at, b.bytes.data() + std::size_t(b.dirtyLo) * m_recordLength,
-                      std::size_t(b.dirtyHi - b.dirtyLo) * m_recordLength))
-            return false;
+                      std::size_t(b.dirtyHi - b.dirtyLo) * m_recordLength)) {
+            ok = false;
+            break;
+        }
         b.dirtyLo = b.dirtyHi = 0;
-        --m_dirtyBlocks;
     }
-    return true;
+    m_dirtyList.erase(m_dirtyList.begin(), m_dirtyList.begin() + long(done));
+    return ok;
 }
 
 } // namespace orquil::xbase::detail

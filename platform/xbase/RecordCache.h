@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace orquil::xbase::detail {
 
@@ -28,7 +29,7 @@ public:
 
     /// Writes the buffered records; false on a write error (errno set), the rest stays buffered.
     bool Flush();
-    bool HasDirty() const { return m_dirtyBlocks != 0; }
+    bool HasDirty() const { return !m_dirtyList.empty(); }
     /// Drops every block without buffered records (when another process may change the file).
     void DropClean();
     void Clear();
@@ -54,7 +55,9 @@ private:
     std::uint32_t m_recordLength = 1;
     std::uint32_t m_perBlock = 1;
     std::size_t m_bytes = 0; // held by all blocks
-    std::size_t m_dirtyBlocks = 0;
+    // The blocks holding buffered records, so that a flush after every row does not walk every
+    // block held: a table filled one row at a time holds up to the cap's worth of clean ones.
+    std::vector<std::uint32_t> m_dirtyList;
     std::unordered_map<std::uint32_t, Block> m_blocks;
 };
 

@@ -570,6 +570,23 @@ TEST_F(LocalContentOperationsTest, QueriesCountAndListAssets)
     ASSERT_EQ(513, manager.GetAssetList(&db, &query, &named));
     ASSERT_EQ(1, named.GetCount());
     EXPECT_EQ(a, named.GetAt(0));
+    // The assets standing for folders are listed only when asked for.
+    const std::int64_t sub = AddFolder(folder, u"sub");
+    ASSERT_NE(0, sub);
+    CDBQueryPhraseRec folders;
+    folders.Set(u"FILE_TP_ID", kPhraseEqual, u"1", nullptr, nullptr);
+    query.Phrases = {folders};
+    CDBIDVector hidden;
+    ASSERT_EQ(513, manager.GetAssetList(&db, &query, &hidden));
+    EXPECT_EQ(0, hidden.GetCount());
+    query.IncludeFolderAssets = true;
+    CDBIDVector shown;
+    ASSERT_EQ(513, manager.GetAssetList(&db, &query, &shown));
+    ASSERT_EQ(1, shown.GetCount());
+    std::int64_t subAsset = 0;
+    ASSERT_EQ(513, manager.GetAssetID(&db, folder, u"sub", &subAsset));
+    EXPECT_EQ(subAsset, shown.GetAt(0));
+    query.IncludeFolderAssets = false;
     CDBQueryPhraseRec unknown;
     unknown.Set(u"NOSUCHFIELD", kPhraseEqual, u"x", nullptr, nullptr);
     query.Phrases = {unknown};

@@ -277,6 +277,112 @@ TEST_F(CatalogConversionTest, ASchema111CatalogueComesOverWithItsIdentifiersAndL
     converted.Disconnect();
 }
 
+TEST_F(CatalogConversionTest, TheConvertedAssetTableKeepsItsBytes)
+{
+    // Old asset rows with every column set by its type (texts of many lengths and non-ASCII ones,
+    // memos, numbers, logicals, times with and without milliseconds, blank and null values,
+    // deleted rows) come over as the conversion has always written them. The figures are FNV-1a
+    // hashes of the new table's files, without the header's update date and the row stamp the
+    // engine sets at each append.
+    const fs::path old = MakeOld("OldBytes", 1, 11);
+    {
+        orquil::xbase::Code4 code;
+        code.accessMode = orquil::xbase::OPEN4DENY_RW;
+        orquil::xbase::Data4 data(code);
+        ASSERT_EQ(0, data.Open(old / "Asset.dbf"));
+        data.SetAutoIncrement(false);
+        const std::vector<orquil::xbase::Field4Info> fields = data.FieldInfo();
+        for (int row = 1; row <= 300; ++row) {
+            ASSERT_EQ(0, data.AppendStart(false));
+            data.Blank();
+            for (int i = 0; i < int(fields.size()); ++i) {
+                const orquil::xbase::Field4Info& info = fields[std::size_t(i)];
+                orquil::xbase::Field4 field = data.Field(i);
+                const int pick = (row * 7 + i * 13) % 11;
+                if (info.name == "ASSET_ID") {
+                    field.AssignInt64(row * 3);
+                    continue;
+                }
+                if (info.name == "FTMODIFIED") { // an empty one would take the time of the run
+                    field.AssignDateTime(2455000 + row % 300, (row * 86413) % 86400000);
+                    continue;
+                }
+                if (info.autoTimestamp || (pick == 0 && info.nullable))
+                    continue; // null where it may be
+                switch (info.type) {
+                case 'C':
+                case 'V':
+                case 'M': {
+                    std::string text = pick == 1 ? std::string() : "IMG_" + std::to_string(row * 7919 % 1000);
+                    if (pick == 2)
+                        text += " \xc3\xa9t\xc3\xa9";
+                    if (pick == 3)
+                        text += std::string(std::size_t(row % 90), 'x');
+                    field.Assign(text);
+                    break;
+                }
+                case 'N':
+                case 'F':
+                case 'B':
+                case 'Y': field.AssignDouble(pick == 1 ? 0.0 : row * 1000.0 + i); break;
+                case 'I': field.AssignLong(pick == 1 ? 0 : (row * 37 + i) % 500 - 20); break;
+                case 'L': field.AssignLogical(pick % 2 == 0); break;
+                case 'T':
+                case '7':
+                    if (pick != 1)
+                        field.AssignDateTime(2454000 + (row + i) % 400, (row * 1237 + i * 999) % 86400000);
+                    break;
+                case 'D': field.AssignDateTime(pick == 1 ? 0 : 2440000 + row % 29, 0); break;
+                default: break;
+                }
+            }
+            if (row % 41 == 0)
+                data.Delete();
+            ASSERT_EQ(0, data.Append()) << row;
+        }
+        data.Close();
+    }
+    ASSERT_EQ(kDBSuccess, Convert(20, old));
+
+    auto fnv = [](std::string_view bytes) {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (unsigned char c : bytes)
+            hash = (hash ^ c) * 1099511628211ull;
+        return hash;
+    };
+    std::string table = ReadBytes(lastTarget / "Asset.dbf");
+    ASSERT_GT(table.size(), 32u);
+    table.replace(1, 3, 3, '\0');
+    // The row stamp's place in each record, from the field descriptors.
+    std::vector<std::pair<std::size_t, std::size_t>> stamps;
+    {
+        orquil::xbase::Code4 code;
+        orquil::xbase::Data4 data(code);
+        ASSERT_EQ(0, data.Open(lastTarget / "Asset.dbf"));
+        for (const auto& info : data.FieldInfo())
+            if (info.autoTimestamp)
+                for (std::size_t at = 32; at + 32 <= table.size() && table[at] != '\r'; at += 32)
+                    if (std::string_view(table.data() + at, 11).substr(0, info.name.size()) == info.name &&
+                        (info.name.size() == 11 || table[at + info.name.size()] == '\0'))
+                        stamps.emplace_back(std::size_t(std::uint8_t(table[at + 12])) |
+                                                std::size_t(std::uint8_t(table[at + 13])) << 8,
+                                            std::size_t(std::uint8_t(table[at + 16])));
+        data.Close();
+    }
+    const std::size_t headerLength = std::size_t(std::uint8_t(table[8])) | std::size_t(std::uint8_t(table[9])) << 8;
+    const std::size_t recordLength = std::size_t(std::uint8_t(table[10])) | std::size_t(std::uint8_t(table[11])) << 8;
+    ASSERT_GT(recordLength, 0u);
+    for (std::size_t at = headerLength; at + recordLength <= table.size(); at += recordLength)
+        for (const auto& [offset, length] : stamps)
+            table.replace(at + offset, length, length, '\0');
+    EXPECT_EQ(5523409044818158600u, fnv(table));
+    EXPECT_EQ(9578741768278012619u, fnv(ReadBytes(lastTarget / "Asset.fpt")));
+    EXPECT_EQ(12990424221274633268u, fnv(ReadBytes(lastTarget / "Asset.cdx")));
+    int live = 0;
+    ForEachRow(lastTarget / "Asset.dbf", [&](orquil::xbase::Data4&) { ++live; });
+    EXPECT_EQ(300 - 7, live);
+}
+
 TEST_F(CatalogConversionTest, TheQueueGetsTheStatusTextProgressAndOneFinalEntry)
 {
     const fs::path old = MakeOld("Queued", 1, 10);

@@ -284,6 +284,7 @@ protected:
         auto* face = static_cast<CDBMaintenanceInterface*>(target.GetInterface(DBEntity::Maintenance));
         int rc = -1;
         entries.clear();
+        finalLists.clear();
         texts = 0;
         if (!withQueue) {
             rc = face ? face->ConvertDatabase(code, U16(source), true, nullptr) : -1;
@@ -296,7 +297,11 @@ protected:
             });
             CQueryResultQueue::Result result;
             while (queue.Take(result)) {
-                if (auto* text = static_cast<std::u16string*>(result.data)) {
+                // The final entry may carry the list files; the others may carry a text.
+                if (result.code != 0) {
+                    std::unique_ptr<CDBConvertedListFiles> files(static_cast<CDBConvertedListFiles*>(result.data));
+                    finalLists = files ? files->paths : std::vector<std::u16string>{};
+                } else if (auto* text = static_cast<std::u16string*>(result.data)) {
                     ++texts;
                     delete text;
                 }
@@ -313,6 +318,7 @@ protected:
     int targets = 0;
     fs::path lastTarget;
     std::vector<std::pair<int, std::int64_t>> entries;
+    std::vector<std::u16string> finalLists;
     int texts = 0;
 };
 
@@ -637,6 +643,8 @@ TEST_F(OldImageDBConversionTest, TheQueueSeesTheStatusTextsRisingPercentagesAndO
         EXPECT_EQ(c.statusTexts, texts);
         ASSERT_GE(entries.size(), 3u);
         EXPECT_EQ(std::make_pair(513, std::int64_t(100)), entries.back());
+        // The final entry hands over the list file the database held, embedded or not.
+        EXPECT_EQ(std::vector<std::u16string>{u"C:\\Photos\\list.zid"}, finalLists);
         std::int64_t previous = 0;
         for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
             EXPECT_EQ(0, entries[i].first);
@@ -652,6 +660,7 @@ TEST_F(OldImageDBConversionTest, TheQueueSeesTheStatusTextsRisingPercentagesAndO
     MakeVersionFiveTables(Database().parent_path() / "ExtendedDB", {});
     fs::remove(Database().parent_path() / "ExtendedDB" / "CATFILE.DB3");
     ASSERT_EQ(kDBEngineError, Convert(2, Database(), true));
+    EXPECT_TRUE(finalLists.empty());
     std::vector<std::pair<int, std::int64_t>> finals;
     for (const auto& entry : entries)
         if (entry.first != 0)

@@ -35,6 +35,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 namespace orquil::test {
 namespace {
@@ -90,8 +91,10 @@ public:
         unsetenv("TMPDIR");
         MaintenanceFixture::TearDown();
     }
-    /// An older catalogue with one picture in a folder of one root.
-    fs::path MakeOld(int minor)
+    /// An older catalogue with one picture in a folder of one root; more adds to it before it
+    /// is closed (the catalogue, its top folder, the picture's folder).
+    fs::path MakeOld(int minor,
+                     const std::function<void(CLocalDatabase&, std::int64_t, std::int64_t)>& more = {})
     {
         const fs::path folder = dir.path() / ("Old" + std::to_string(minor));
         CLocalDatabase old(Path16(folder));
@@ -112,9 +115,26 @@ public:
         asset.FILE_TP_ID = 2;
         asset.NAME = u"party.jpg";
         EXPECT_EQ(513, manager.AddAsset(&old, &asset));
+        if (more)
+            more(old, top, sub.FOLDER_ID);
         manager.CloseCatalogConnections(&old);
         SetSchema(folder, 1, minor);
         return folder;
+    }
+    /// A local root of the current catalogue, where the older catalogue's one drive is sent.
+    CDBFolderRootRec AddRootForTheOldDrive(const std::u16string& name = u"/media/new")
+    {
+        CDBFolderRootRec mine;
+        mine.NAME = name;
+        mine.DISC_ID = u"CUR1";
+        mine.ROOT_TYPE = u"Local";
+        EXPECT_EQ(513, manager.AddFolderRoot(&current, &mine));
+        SetDriveMappingRunner([](CMapImportedDrivesDlg& dialog) {
+            dialog.SelectRoot(0);
+            dialog.ChooseDrive(1);
+            return true;
+        });
+        return mine;
     }
     static std::string Label(CConversionWizard& wizard, int id)
     {
@@ -326,7 +346,9 @@ TEST_F(ConversionWizardTest, TheFinishPageTellsHowTheRunEnded)
     RunConversion(
         catalogue, direct, [](int, int) {}, [](int) {}, {},
         [&](int text) { shown.push_back(text::Utf16ToUtf8(lang::LoadString(static_cast<UINT>(text)))); });
-    EXPECT_EQ(shown, (std::vector<std::string>{"Reading the older catalogue. This can take a few minutes.", ""}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Reading the older catalogue. This can take a few minutes.",
+                                               "Clearing the ratings of converted folders...", "",
+                                               "Applying the folder exclusions to the imported pictures...", ""}));
 
     const fs::path old = MakeOld(11);
     for (const Case& c : cases) {
@@ -347,6 +369,369 @@ TEST_F(ConversionWizardTest, TheFinishPageTellsHowTheRunEnded)
             EXPECT_TRUE(wizard.PressButton(ui::PSBTN_FINISH));
         });
         EXPECT_EQ(c.result, RunConversionWizard(catalogue, nullptr, found).result);
+    }
+}
+
+/// Runs the wizard from its first page to its finish over the catalogue, the older one found for
+/// the code; answers the result.
+int RunToTheFinish(IConvertCatalogue& catalogue, int code, const fs::path& old)
+{
+    std::array<std::u16string, 21> found;
+    found[std::size_t(code)] = Path16(old);
+    SetConversionWizardRunner([&](CConversionWizard& wizard) {
+        wizard.show();
+        wizard.SetActivePage(0);
+        for (int page = 0; page < 3; ++page)
+            EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
+        EXPECT_TRUE(ServeEventsUntil([&] { return wizard.GetActiveIndex() == 4; }));
+        EXPECT_TRUE(wizard.PressButton(ui::PSBTN_FINISH));
+    });
+    return RunConversionWizard(catalogue, nullptr, found).result;
+}
+
+TEST_F(ConversionWizardTest, ConvertedFoldersLoseTheirRatingsAndPicturesKeepTheirs)
+{
+    // Older versions rated folders like pictures. Folder-like assets (file type 1) come across
+    // unrated, an out-of-range rating too; the pictures keep theirs, but one out of range is not
+    // taken and the picture arrives unrated.
+    const fs::path old = MakeOld(11, [&](CLocalDatabase& db, std::int64_t top, std::int64_t sub) {
+        struct Row {
+            std::int64_t folder;
+            const char16_t* name;
+            std::int64_t fileType;
+            std::int32_t rating;
+        };
+        for (const Row& row : {Row{top, u"Trips", 1, 3}, Row{top, u"Odd", 1, 9}, Row{top, u"Plain", 1, 0},
+                               Row{sub, u"rated.jpg", 2, 4}, Row{sub, u"wild.jpg", 2, 7}}) {
+            CDBAssetRec asset;
+            asset.FOLDER_ID = row.folder;
+            asset.FILE_TP_ID = row.fileType;
+            asset.NAME = row.name;
+            asset.RATING = row.rating;
+            asset.SetBit(assetbits::RATING);
+            EXPECT_EQ(513, manager.AddAsset(&db, &asset));
+        }
+    });
+    const auto before = ReadFile(old / "Asset.dbf");
+    const CDBFolderRootRec mine = AddRootForTheOldDrive();
+    const auto catalogue = MakeConvertCatalogue(current);
+    ASSERT_EQ(0, RunToTheFinish(*catalogue, 20, old));
+    // The older catalogue is read, never written.
+    EXPECT_EQ(before, ReadFile(old / "Asset.dbf"));
+
+    std::int64_t top = 0, sub = 0;
+    ASSERT_EQ(513, manager.GetFolderID(&current, mine.FOLD_RT_ID, u"", &top));
+    ASSERT_EQ(513, manager.GetFolderID(&current, mine.FOLD_RT_ID, u"1999/", &sub));
+    struct Expected {
+        std::int64_t folder;
+        const char16_t* name;
+        std::int32_t rating;
+    };
+    for (const Expected& e : {Expected{top, u"Trips", 0}, Expected{top, u"Odd", 0}, Expected{top, u"Plain", 0},
+                              Expected{sub, u"rated.jpg", 4}, Expected{sub, u"wild.jpg", 0}}) {
+        SCOPED_TRACE(text::Utf16ToUtf8(e.name));
+        std::int64_t id = 0;
+        ASSERT_EQ(513, manager.GetAssetID(&current, e.folder, e.name, &id));
+        CDBAssetRec record;
+        std::uint32_t flags = 0;
+        ASSERT_EQ(513, manager.GetAssetInfo(&current, id, &flags, nullptr, 0, &record));
+        EXPECT_EQ(e.rating, record.RATING);
+    }
+    manager.CloseCatalogConnections(&current);
+}
+
+TEST_F(ConversionWizardTest, FolderExclusionsOfTheCurrentCatalogueHoldAfterTheImport)
+{
+    // The user had excluded "1999" and "2000/Private" here, and the older catalogue has a picture
+    // below "1999": both folders stay excluded and the picture is kept out.
+    const fs::path old = MakeOld(11);
+    const CDBFolderRootRec mine = AddRootForTheOldDrive();
+    std::int64_t top = 0;
+    ASSERT_EQ(513, manager.GetFolderID(&current, mine.FOLD_RT_ID, u"", &top));
+    const auto addFolder = [&](std::int64_t parent, const char16_t* name) {
+        CDBFolderRec folder;
+        folder.PRNT_ID = parent;
+        folder.NAME = name;
+        EXPECT_EQ(513, manager.AddFolder(&current, &folder));
+        return folder.FOLDER_ID;
+    };
+    const std::int64_t nineties = addFolder(top, u"1999");
+    const std::int64_t private2000 = addFolder(addFolder(top, u"2000"), u"Private");
+    ASSERT_EQ(513, manager.SetFolderExclusionState(&current, nineties, 1));
+    ASSERT_EQ(513, manager.SetFolderExclusionState(&current, private2000, 1));
+    std::vector<std::u16string> excludedBefore;
+    ASSERT_EQ(513, manager.GetExclusionPaths(&current, top, &excludedBefore));
+    ASSERT_EQ(2u, excludedBefore.size());
+    manager.CloseCatalogConnections(&current);
+
+    const auto catalogue = MakeConvertCatalogue(current);
+    ASSERT_EQ(0, RunToTheFinish(*catalogue, 20, old));
+
+    std::int64_t folder = 0, asset = 0;
+    ASSERT_EQ(513, manager.GetFolderID(&current, mine.FOLD_RT_ID, u"1999/", &folder));
+    EXPECT_EQ(nineties, folder);
+    EXPECT_EQ(1017, manager.GetAssetID(&current, folder, u"party.jpg", &asset));
+    std::vector<std::u16string> excludedAfter;
+    ASSERT_EQ(513, manager.GetExclusionPaths(&current, top, &excludedAfter));
+    EXPECT_EQ(excludedBefore, excludedAfter);
+    for (std::int64_t id : {nineties, private2000}) {
+        CDBFolderRec record;
+        ASSERT_EQ(513, manager.GetFolderInfo(&current, id, &record));
+        EXPECT_EQ(1, record.IS_EXCLUDE) << id;
+    }
+    manager.CloseCatalogConnections(&current);
+}
+
+TEST_F(ConversionWizardTest, TheCleanUpStepsRunOnlyAfterTheStepTheyFollowSucceeded)
+{
+    // The folder ratings are cleared once the conversion succeeded and before the import; the
+    // exclusions are applied again only after a successful import. A failed clean-up does not
+    // fail the run: the pictures are across.
+    class Scripted : public IConvertCatalogue {
+    public:
+        int converted = 513, imported = 513, cleared = 513, reapplied = 513;
+        std::vector<std::string> calls;
+        std::u16string CatalogFolder() override { return u"/catalogs/Default/"; }
+        std::u16string TemporaryFolder() override { return u"/tmp/ConvDB/"; }
+        int PrepareTemporary() override { return 513; }
+        int Convert(int, const std::u16string&, const std::function<void(int)>&) override
+        {
+            return Call("convert", converted);
+        }
+        int SourceRoots(int, const std::u16string&, std::vector<CDBFolderRootRec>&) override { return 513; }
+        int LocalRoots(std::vector<CDBFolderRootRec>&) override { return 513; }
+        int ImportTemporary(const std::map<std::u16string, std::int64_t>&, const std::function<void(int)>&) override
+        {
+            return Call("import", imported);
+        }
+        int RemoveTemporary() override { return Call("remove"); }
+        int Optimize(const std::function<void(int)>&) override { return Call("optimise"); }
+        int ClearFolderRatings() override { return Call("ratings", cleared); }
+        int ReapplyExclusions() override { return Call("exclusions", reapplied); }
+
+    private:
+        int Call(const char* name, int rc = 513)
+        {
+            calls.emplace_back(name);
+            return rc;
+        }
+    };
+    struct Case {
+        const char* name;
+        int converted, cleared, imported, reapplied, result;
+        std::vector<std::string> calls;
+        std::vector<int> status;
+    };
+    const Case cases[] = {
+        {"all well", 513, 513, 513, 513, 0,
+         {"convert", "ratings", "import", "exclusions", "remove"}, {6299, 6288, 0, 6289, 0}},
+        {"conversion failed", 1024, 513, 513, 513, 1, {"convert", "remove"}, {6299, 0}},
+        {"import failed", 513, 513, 1017, 513, 1, {"convert", "ratings", "import", "remove"}, {6299, 6288, 0}},
+        {"clean-ups failed", 513, 1060, 513, 1060, 0,
+         {"convert", "ratings", "import", "exclusions", "remove"}, {6299, 6288, 0, 6289, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scripted catalogue;
+        catalogue.converted = c.converted;
+        catalogue.cleared = c.cleared;
+        catalogue.imported = c.imported;
+        catalogue.reapplied = c.reapplied;
+        ConversionState state;
+        state.code = 20;
+        state.source = u"/old";
+        state.optimizeAfter = false;
+        std::vector<int> shown;
+        std::map<int, int> rows;
+        EXPECT_EQ(c.result, RunConversion(
+                                catalogue, state, [&](int row, int mark) { rows[row] = mark; }, [](int) {}, {},
+                                [&](int text) { shown.push_back(text); }));
+        EXPECT_EQ(c.calls, catalogue.calls);
+        EXPECT_EQ(c.status, shown);
+        EXPECT_EQ(c.converted == 513 ? backup::Done : backup::Failed, rows[kRowConvert]);
+        if (c.converted == 513)
+            EXPECT_EQ(c.imported == 513 ? backup::Done : backup::Failed, rows[kRowImportConverted]);
+    }
+}
+
+TEST_F(ConversionWizardTest, OldPathsArePlacedBelowTheRootTheirDriveWasSentTo)
+{
+    std::vector<CDBFolderRootRec> source(2), local(1);
+    source[0].NAME = u"C:\\";
+    source[0].DISC_ID = u"1234ABCD";
+    source[0].ROOT_TYPE = u"Local";
+    source[1].NAME = u"D:\\";
+    source[1].DISC_ID = u"0000BEEF";
+    source[1].ROOT_TYPE = u"Local";
+    local[0].FOLD_RT_ID = 7;
+    local[0].NAME = u"/media/new";
+    const std::map<std::u16string, std::int64_t> driveMap{{DriveMapKey(source[0]), 7}};
+    struct Case {
+        const char16_t* old;
+        bool placed;
+        const char16_t* folder;
+        const char16_t* name;
+        const char* file;
+    };
+    const Case cases[] = {
+        {u"C:\\Photos\\Beach.JPG", true, u"Photos/", u"Beach.JPG", "/media/new/Photos/Beach.JPG"},
+        {u"c:\\a\\b\\c.jpg", true, u"a/b/", u"c.jpg", "/media/new/a/b/c.jpg"},
+        {u"C:\\top.jpg", true, u"", u"top.jpg", "/media/new/top.jpg"},
+        {u"D:\\Else\\x.jpg", false}, // its drive went nowhere
+        {u"E:\\x.jpg", false},       // no root of the older catalogue
+        {u"C:\\Photos\\..\\..\\etc\\passwd", false},
+        {u"C:\\", false},
+        {u"", false},
+        {u"CX:\\x.jpg", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(text::Utf16ToUtf8(c.old));
+        CataloguedPicture place;
+        fs::path file;
+        ASSERT_EQ(c.placed, PlaceOfOldPath(c.old, source, driveMap, local, place, file));
+        if (!c.placed)
+            continue;
+        EXPECT_EQ(7, place.rootId);
+        EXPECT_EQ(c.folder, place.folder);
+        EXPECT_EQ(c.name, place.name);
+        EXPECT_EQ(c.file, file.string());
+    }
+}
+
+TEST_F(ConversionWizardTest, AListFileGivesOnePathALine)
+{
+    const fs::path list = dir.path() / "Trip.ZID";
+    WriteFile(list, "\"C:\\My Photos\\Beach.JPG\" 12\r\nC:\\Photos\\Hill.JPG\tsecond column\r\n\r\n   \n"
+                    "  C:\\Photos\\Caf\xE9.jpg\n\"C:\\unclosed.jpg\n");
+    std::vector<std::u16string> paths;
+    ASSERT_TRUE(ReadListFile(list, paths));
+    EXPECT_EQ(paths, (std::vector<std::u16string>{u"C:\\My Photos\\Beach.JPG", u"C:\\Photos\\Hill.JPG",
+                                                  u"C:\\Photos\\Caf\u00E9.jpg", u"C:\\unclosed.jpg"}));
+    EXPECT_FALSE(ReadListFile(dir.path() / "missing.ZID", paths));
+    EXPECT_TRUE(paths.empty());
+}
+
+TEST_F(ConversionWizardTest, ListFilesOfAnImageDatabaseBecomeCategoriesOfTheirPictures)
+{
+    // Version 4 kept lists of pictures as ".ZID" files among the pictures. Each one found here
+    // becomes a category named after it, holding the catalogued pictures it lists whose files are
+    // here; a list whose file is gone, or that is a folder, adds nothing.
+    using namespace imagedbfixture;
+    ScopedTempDir data;
+    const fs::path database = data.path() / "ImageDB.ddf";
+    MakeDatabase(database,
+                 {{kIndexBlockType, IndexBlock({{3, -1, 1, -1, -1, "Root", kRoot},
+                                                {3, -1, 2, -1, 0, "Local", kLocal},
+                                                {3, 1, 3, -1, 1, "C:", kLocalVolume, "SYSTEM", "C:\\", 0x1234ABCDu},
+                                                {1, 2, -1, -1, 2, "Photos"}},
+                                               0)},
+                  {kItemListBlockType, ItemList({Record(TestItem{"Photos"})})},
+                  {kItemListBlockType,
+                   ItemList({Record(TestItem{"Beach.JPG"}), Record(TestItem{"Hill.JPG"}), Record(TestItem{"Away.JPG"}),
+                             Record(TestItem{"Trip.ZID"}), Record(TestItem{"Gone.zid"}), Record(TestItem{"Odd.ZID"})})}});
+    const auto before = ReadFile(database);
+    // The drive's pictures are here now; "Away.JPG" is catalogued but its file went.
+    const fs::path pictures = dir.path() / "Pictures";
+    fs::create_directories(pictures / "Photos" / "Odd.ZID");
+    for (const char* name : {"Beach.JPG", "Hill.JPG"})
+        WriteFile(pictures / "Photos" / name, "jpeg");
+    WriteFile(pictures / "Photos" / "Trip.ZID",
+              "\"C:\\Photos\\Beach.JPG\"\r\nC:\\Photos\\Hill.JPG 2\r\nC:\\Photos\\Away.JPG\r\nC:\\Photos\\Never.JPG\r\n"
+              "C:\\Photos\\..\\..\\outside.jpg\r\nD:\\Else\\x.jpg\r\n\x01\x02\xFF\xFE garbage\r\n");
+    const CDBFolderRootRec mine = AddRootForTheOldDrive(Path16(pictures));
+    const auto catalogue = MakeConvertCatalogue(current);
+    std::vector<int> rows;
+    SetConversionWizardRunner([&](CConversionWizard& wizard) {
+        wizard.show();
+        wizard.SetActivePage(0);
+        for (int page = 0; page < 3; ++page)
+            EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
+        EXPECT_TRUE(ServeEventsUntil([&] { return wizard.GetActiveIndex() == 4; }));
+        rows = wizard.Rows();
+        EXPECT_TRUE(wizard.PressButton(ui::PSBTN_FINISH));
+    });
+    std::array<std::u16string, 21> found;
+    found[1] = Path16(database);
+    ASSERT_EQ(0, RunConversionWizard(*catalogue, nullptr, found).result);
+    EXPECT_EQ(rows, (std::vector<int>{kRowPrepare, kRowConvert, kRowImportConverted, kRowRemoveTemporary,
+                                      kRowOptimizeConverted, kRowLists}));
+    EXPECT_EQ(before, ReadFile(database));
+
+    std::int64_t folder = 0;
+    ASSERT_EQ(513, manager.GetFolderID(&current, mine.FOLD_RT_ID, u"Photos/", &folder));
+    const auto assetOf = [&](const char16_t* name) {
+        std::int64_t id = 0;
+        EXPECT_EQ(513, manager.GetAssetID(&current, folder, name, &id)) << text::Utf16ToUtf8(name);
+        return id;
+    };
+    CDBCategoryTree tree;
+    ASSERT_EQ(513, manager.GetCategoryTree(&current, 0, 0, &tree));
+    std::vector<std::u16string> names;
+    std::int64_t trip = 0;
+    for (int i = 0; i < static_cast<int>(tree.GetCount()); ++i) {
+        names.push_back(tree.GetAt(i)->NAME);
+        if (tree.GetAt(i)->NAME == u"Trip")
+            trip = tree.GetAt(i)->CAT_ID;
+    }
+    ASSERT_NE(0, trip);
+    for (const char16_t* other : {u"Gone", u"Odd"})
+        EXPECT_EQ(std::count(names.begin(), names.end(), other), 0) << text::Utf16ToUtf8(other);
+    CDBIDVector joined;
+    ASSERT_EQ(513, manager.GetCategoryAssetJoinList(&current, trip, 0, &joined));
+    std::vector<std::int64_t> members(joined.Ids().begin(), joined.Ids().end());
+    std::sort(members.begin(), members.end());
+    std::vector<std::int64_t> expected{assetOf(u"Beach.JPG"), assetOf(u"Hill.JPG")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, members);
+    manager.CloseCatalogConnections(&current);
+}
+
+TEST_F(ConversionWizardTest, TheListsStepFollowsASuccessfulRunAndIsLeftOutForVersionSix)
+{
+    class Scripted : public IConvertCatalogue {
+    public:
+        int imported = 513;
+        std::vector<std::u16string> lists{u"C:\\missing.ZID"};
+        std::u16string CatalogFolder() override { return u"/catalogs/Default/"; }
+        std::u16string TemporaryFolder() override { return u"/tmp/ConvDB/"; }
+        int PrepareTemporary() override { return 513; }
+        int Convert(int, const std::u16string&, const std::function<void(int)>&) override { return 513; }
+        int SourceRoots(int, const std::u16string&, std::vector<CDBFolderRootRec>&) override { return 513; }
+        int LocalRoots(std::vector<CDBFolderRootRec>&) override { return 513; }
+        int ImportTemporary(const std::map<std::u16string, std::int64_t>&, const std::function<void(int)>&) override
+        {
+            return imported;
+        }
+        int RemoveTemporary() override { return 513; }
+        int Optimize(const std::function<void(int)>&) override { return 513; }
+        std::vector<std::u16string> ListFiles() override { return lists; }
+    };
+    struct Case {
+        int code, imported, listsMark; // -1: no lists row
+    };
+    for (const Case& c : {Case{1, 513, backup::Done}, Case{20, 513, backup::Done}, Case{1, 1017, backup::Failed},
+                          Case{3, 513, -1}}) {
+        SCOPED_TRACE(c.code * 10000 + c.imported);
+        Scripted catalogue;
+        catalogue.imported = c.imported;
+        ConversionState state;
+        state.code = c.code;
+        state.source = u"/old";
+        std::map<int, int> rows;
+        std::vector<int> percents;
+        RunConversion(
+            catalogue, state, [&](int row, int mark) { rows[row] = mark; }, [&](int p) { percents.push_back(p); });
+        if (c.listsMark < 0) {
+            EXPECT_FALSE(rows.contains(kRowLists));
+        } else {
+            ASSERT_TRUE(rows.contains(kRowLists));
+            EXPECT_EQ(c.listsMark, rows[kRowLists]);
+        }
+        // The bar moves once per list file, also for one that is not here.
+        if (c.listsMark == backup::Done) {
+            ASSERT_FALSE(percents.empty());
+            EXPECT_EQ(100, percents.back());
+        }
     }
 }
 

@@ -34,6 +34,17 @@ std::string RecordBytes(std::uint32_t recno, std::uint32_t length, char salt)
     return r;
 }
 
+/// Writes a file of a header and count records of RecordBytes; answers its bytes.
+std::string WriteRecordFile(const std::filesystem::path& path, std::uint64_t header, std::uint32_t length,
+                            std::uint32_t count)
+{
+    std::string file(header, 'H');
+    for (std::uint32_t r = 1; r <= count; ++r)
+        file += RecordBytes(r, length, '.');
+    WriteFile(path, file);
+    return file;
+}
+
 class Fd {
 public:
     explicit Fd(const std::filesystem::path& path) : m_fd(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {}
@@ -56,10 +67,7 @@ TEST(RecordCacheTest, BlocksServeTheFileAndBufferedRecordsReachItOnFlush)
         SCOPED_TRACE(length);
         ScopedTempDir dir;
         std::filesystem::path path = dir.path() / "records";
-        std::string file(kHeader, 'H');
-        for (std::uint32_t r = 1; r <= count; ++r)
-            file += RecordBytes(r, length, '.');
-        WriteFile(path, file);
+        std::string file = WriteRecordFile(path, kHeader, length, count);
         auto record = [&](std::uint32_t r) { return file.substr(kHeader + (r - 1) * std::uint64_t(length), length); };
         Fd fd(path);
         orquil::xbase::detail::RecordCache cache;
@@ -121,6 +129,56 @@ TEST(RecordCacheTest, BlocksServeTheFileAndBufferedRecordsReachItOnFlush)
         }
         ASSERT_TRUE(cache.Flush());
     }
+}
+
+TEST(RecordCacheTest, AFlushWritesBlocksInFileOrderAndKeepsWhatItCouldNotWrite)
+{
+    constexpr std::uint32_t kLength = 1000, kCount = 200;
+    constexpr std::uint64_t kHeader = 100;
+    ScopedTempDir dir;
+    std::filesystem::path path = dir.path() / "records";
+    std::string file = WriteRecordFile(path, kHeader, kLength, kCount);
+    // Edits from the last block back to the first, among clean blocks read before.
+    const std::uint32_t edits[] = {kCount, 150, 99, 50, 1};
+    std::string out(kLength, '\0');
+    {
+        const int readOnly = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(readOnly, 0);
+        orquil::xbase::detail::RecordCache cache;
+        cache.Reset(readOnly, kHeader, kLength);
+        for (std::uint32_t r = 1; r <= kCount; r += 7)
+            ASSERT_TRUE(cache.Read(r, kCount, out.data()));
+        for (std::uint32_t r : edits)
+            ASSERT_TRUE(cache.PutDirty(r, RecordBytes(r, kLength, '*').data()));
+        EXPECT_FALSE(cache.Flush()) << "a file that takes no write";
+        EXPECT_TRUE(cache.HasDirty());
+        for (std::uint32_t r : edits) {
+            ASSERT_TRUE(cache.ReadDirty(r, out.data())) << r;
+            EXPECT_EQ(RecordBytes(r, kLength, '*'), out);
+        }
+        ::close(readOnly);
+    }
+    EXPECT_EQ(file, ReadFile(path));
+
+    Fd fd(path);
+    orquil::xbase::detail::RecordCache cache;
+    cache.Reset(fd.get(), kHeader, kLength);
+    for (std::uint32_t r = 1; r <= kCount; r += 7)
+        ASSERT_TRUE(cache.Read(r, kCount, out.data()));
+    for (std::uint32_t r : edits)
+        ASSERT_TRUE(cache.PutDirty(r, RecordBytes(r, kLength, '*').data()));
+    ASSERT_TRUE(cache.Flush());
+    EXPECT_FALSE(cache.HasDirty());
+    for (std::uint32_t r : edits)
+        file.replace(kHeader + (r - 1) * std::uint64_t(kLength), kLength, RecordBytes(r, kLength, '*'));
+    EXPECT_EQ(file, ReadFile(path));
+    // Written blocks are clean: a second flush writes nothing, a new edit only itself.
+    EXPECT_FALSE(cache.ReadDirty(1, out.data()));
+    ASSERT_TRUE(cache.Flush());
+    ASSERT_TRUE(cache.PutDirty(2, RecordBytes(2, kLength, '+').data()));
+    ASSERT_TRUE(cache.Flush());
+    file.replace(kHeader + kLength, kLength, RecordBytes(2, kLength, '+'));
+    EXPECT_EQ(file, ReadFile(path));
 }
 
 // ---------------------------------------------------------------- tables

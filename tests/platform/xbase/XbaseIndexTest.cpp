@@ -392,8 +392,9 @@ TEST(AppendBytesTest, TablesAppendedRowByRowKeepTheirBytes)
     // partly filled rows, a row carrying the previous one's values, memos, null and filled
     // nullable columns, deleted rows, a unique tag refusing a clash, filtered and descending tags,
     // a long upper-cased name key, a short cut of one and a key on a nullable column. Once written
-    // straight through and once buffered while the table is held alone. The figures are FNV-1a
-    // hashes of the files (the update date aside).
+    // straight through, once buffered while the table is held alone, and once held alone with a
+    // flush after every row (as a catalogue adding rows one at a time unlocks after each). The
+    // figures are FNV-1a hashes of the files (the update date aside).
     auto hashOf = [](std::string bytes, bool dataFile) {
         if (dataFile && bytes.size() > 4)
             bytes.replace(1, 3, 3, '\0');
@@ -405,11 +406,13 @@ TEST(AppendBytesTest, TablesAppendedRowByRowKeepTheirBytes)
     struct Case {
         const char* name;
         bool heldAlone;
+        bool flushEachRow;
         std::uint64_t dbf, cdx, fpt;
     };
     const Case cases[] = {
-        {"written through", false, 11012621825521932013u, 8323078025632008896u, 2501101757113955240u},
-        {"buffered", true, 11012621825521932013u, 2246868344277162397u, 2501101757113955240u},
+        {"written through", false, false, 11012621825521932013u, 8323078025632008896u, 2501101757113955240u},
+        {"buffered", true, false, 11012621825521932013u, 2246868344277162397u, 2501101757113955240u},
+        {"buffered, flushed after every row", true, true, 11012621825521932013u, 7957398249447831254u, 2501101757113955240u},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -423,7 +426,14 @@ TEST(AppendBytesTest, TablesAppendedRowByRowKeepTheirBytes)
         }
         Data4 data(code);
         ASSERT_EQ(0, data.Create(dir.path() / "assets", kAppendFields, kAppendTags));
-        AppendRows(data, 1, 900, true);
+        if (c.flushEachRow) {
+            for (int i = 1; i <= 900; ++i) {
+                AppendRows(data, i, i, true);
+                ASSERT_EQ(0, data.Flush()) << i;
+            }
+        } else {
+            AppendRows(data, 1, 900, true);
+        }
         ASSERT_EQ(0, data.Flush());
         ASSERT_EQ(0, data.Check());
         ASSERT_EQ(0, data.Close());

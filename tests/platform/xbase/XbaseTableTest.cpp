@@ -176,6 +176,117 @@ TEST_F(TableTest, FieldsCopiedBetweenTablesStoreWhatTheirValuesWould)
     EXPECT_EQ(records(stored), records(ReadFile(Path("row.dbf"))));
 }
 
+TEST_F(TableTest, ColumnPairsCheckedOnceCopyUntilEitherTableIsOpenedAgain)
+{
+    const std::vector<Field4Info> fields{{"B", 'B', 8, 2}, {"I", 'I'}, {"N", 'N', 6}, {"C", 'C', 7}};
+    Data4 from(code), to(code);
+    ASSERT_EQ(0, from.Create(Path("from"), fields));
+    ASSERT_EQ(0, to.Create(Path("to"), fields));
+    ASSERT_EQ(0, from.AppendBlank());
+    from.Field("B").AssignDouble(-2.5);
+    from.Field("I").AssignLong(41);
+    from.Field("C").Assign("abc");
+    ASSERT_EQ(0, from.Write());
+    // Pairs that cannot go across are refused when prepared, as by the one-call copy.
+    StoredColumnPairs pairs;
+    EXPECT_EQ(e4fieldType, to.PrepareStoredColumns(from, {{0, 0}, {2, 2}}, pairs));
+    EXPECT_EQ(e4fieldName, to.PrepareStoredColumns(from, {{0, 0}, {9, 9}}, pairs));
+    ASSERT_EQ(0, to.AppendBlank());
+    EXPECT_EQ(e4fieldName, to.AssignStoredColumns(from, pairs)); // what a refused preparation left
+    EXPECT_EQ(0, to.Field("B").Double());
+    ASSERT_EQ(0, to.PrepareStoredColumns(from, {{0, 0}, {1, 1}, {3, 3}}, pairs));
+    for (int row = 0; row < 2; ++row) {
+        if (row > 0)
+            ASSERT_EQ(0, to.AppendBlank());
+        ASSERT_EQ(0, to.AssignStoredColumns(from, pairs));
+        ASSERT_EQ(0, to.Write());
+        EXPECT_EQ(-2.5, to.Field("B").Double());
+        EXPECT_EQ(41, to.Field("I").Long());
+        EXPECT_EQ("abc", to.Field("C").Text());
+    }
+    // Opened again, a table may hold other columns: the prepared pairs no longer serve.
+    from.Close();
+    ASSERT_EQ(0, from.Open(Path("from")));
+    ASSERT_EQ(0, from.Top());
+    ASSERT_EQ(0, to.AppendBlank());
+    EXPECT_EQ(e4fieldName, to.AssignStoredColumns(from, pairs));
+    EXPECT_EQ(0, to.Field("I").Long());
+    ASSERT_EQ(0, to.PrepareStoredColumns(from, {{1, 1}}, pairs));
+    EXPECT_EQ(0, to.AssignStoredColumns(from, pairs));
+    EXPECT_EQ(41, to.Field("I").Long());
+    from.Close();
+    to.Close();
+}
+
+TEST_F(TableTest, TimesCopiedBetweenTablesStoreWhatTheirValuesWould)
+{
+    // Stored times as other programs leave them too: parts of a second in a whole-second column,
+    // blanks, a time past the day, a day before the calendar's start. Each goes across as its
+    // value would: cut to the second, read as zero, or refused and left as it was.
+    const std::vector<Field4Info> fields{{"T", 'T'}, {"M", '7'}, {"TN", 'T', 0, 0, false, false, true}};
+    struct Stored {
+        std::uint32_t julian, ms;
+    };
+    const Stored kinds[] = {{2455000, 45296000}, {2455000, 45296789}, {0, 0},          {0x20202020, 0x20202020},
+                            {2455000, 86400000}, {2455000, 0xFFFFFFF0}, {0x80000001, 5}, {2451545, 999}};
+    {
+        Data4 from(code);
+        ASSERT_EQ(0, from.Create(Path("times"), fields));
+        for (std::size_t i = 0; i < std::size(kinds) + 1; ++i) {
+            ASSERT_EQ(0, from.AppendBlank());
+            if (i < std::size(kinds)) // the last row keeps its nullable column null
+                from.Field("TN").AssignDateTime(1, 0);
+            from.Field("T").AssignDateTime(1, 0);
+            from.Field("M").AssignDateTime(1, 0);
+            ASSERT_EQ(0, from.Write());
+        }
+        ASSERT_EQ(0, from.Close());
+    }
+    // The stored bytes put in place.
+    std::string file = ReadFile(Path("times.dbf"));
+    const std::size_t header = std::uint8_t(file[8]) | std::size_t(std::uint8_t(file[9])) << 8;
+    const std::size_t length = std::uint8_t(file[10]) | std::size_t(std::uint8_t(file[11])) << 8;
+    for (std::size_t i = 0; i < std::size(kinds); ++i)
+        for (int column = 0; column < 3; ++column) {
+            const Stored k = kinds[(i + std::size_t(column)) % std::size(kinds)];
+            char* p = file.data() + header + i * length + 1 + std::size_t(column) * 8;
+            for (int b = 0; b < 4; ++b) {
+                p[b] = char(k.julian >> (8 * b));
+                p[4 + b] = char(k.ms >> (8 * b));
+            }
+        }
+    WriteFile(Path("times.dbf"), file);
+
+    Data4 from(code), byValue(code), byBytes(code), byRow(code);
+    ASSERT_EQ(0, from.Open(Path("times")));
+    ASSERT_EQ(0, byValue.Create(Path("value"), fields));
+    ASSERT_EQ(0, byBytes.Create(Path("bytes"), fields));
+    ASSERT_EQ(0, byRow.Create(Path("row"), fields));
+    for (int rc = from.Top(); rc == 0 && !from.Eof(); rc = from.Skip(1)) {
+        for (Data4* target : {&byValue, &byBytes, &byRow})
+            ASSERT_EQ(0, target->AppendBlank());
+        for (const char* name : {"T", "M", "TN"}) {
+            if (from.Field(name).IsNull())
+                continue;
+            std::int32_t julian = 0, ms = 0;
+            from.Field(name).DateTime(julian, ms);
+            const int assigned = byValue.Field(name).AssignDateTime(julian, ms);
+            EXPECT_EQ(assigned, byBytes.Field(name).AssignStored(from.Field(name))) << from.RecNo() << name;
+        }
+        EXPECT_EQ(0, byRow.AssignStoredColumns(from, {{0, 0}, {1, 1}, {2, 2}}));
+        for (Data4* target : {&byValue, &byBytes, &byRow}) {
+            EXPECT_EQ(from.Field("TN").IsNull(), target->Field("TN").IsNull());
+            ASSERT_EQ(0, target->Write());
+        }
+    }
+    for (Data4* table : {&from, &byValue, &byBytes, &byRow})
+        ASSERT_EQ(0, table->Close());
+    auto records = [](std::string bytes) { return bytes.substr(32); }; // the header's date aside
+    const std::string stored = ReadFile(Path("value.dbf"));
+    EXPECT_EQ(records(stored), records(ReadFile(Path("bytes.dbf"))));
+    EXPECT_EQ(records(stored), records(ReadFile(Path("row.dbf"))));
+}
+
 TEST_F(TableTest, CreateRefusesBadStructuresAndExistingFiles)
 {
     Data4 data(code);
