@@ -193,6 +193,20 @@ std::string Utf16ToUtf8(std::u16string_view utf16)
     const int32_t length = static_cast<int32_t>(utf16.size());
     int32_t i = 0;
     while (i < length) {
+        // Paths and names are mostly ASCII: a run of it goes across unit for unit.
+        int32_t run = i;
+        while (run < length && s[run] < 0x80)
+            ++run;
+        if (run > i) {
+            const std::size_t at = out.size();
+            out.resize(at + static_cast<std::size_t>(run - i));
+            char* into = out.data() + at;
+            for (int32_t k = i; k < run; ++k)
+                *into++ = static_cast<char>(s[k]);
+            i = run;
+            if (i == length)
+                break;
+        }
         UChar32 c;
         U16_NEXT(s, i, length, c);
         if (c >= 0xDC80 && c <= 0xDCFF) {

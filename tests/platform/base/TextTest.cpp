@@ -32,6 +32,33 @@ TEST(Text, IllFormedInputBecomesReplacementCharacters)
     EXPECT_EQ(Utf16ToUtf8(lone), "x\xEF\xBF\xBDy");
 }
 
+TEST(Text, Utf8OfMixedTextKeepsEveryUnitWhereverTheAsciiRunsEnd)
+{
+    struct Case {
+        std::u16string text;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {u"", ""},
+        {u"\u007F\u0080", "\x7F\xC2\x80"},
+        {u"\u00E9", "\xC3\xA9"},
+        {u"ab\u00E9", "ab\xC3\xA9"},
+        {u"\u00E9ab", "\xC3\xA9" "ab"},
+        {u"a\u20ACb\u20AC", "a\xE2\x82\xAC" "b\xE2\x82\xAC"},
+        {u"IMG_\U0001F600.jpg", "IMG_\xF0\x9F\x98\x80.jpg"},
+        {std::u16string(u"x") + char16_t(0xD83D), "x\xEF\xBF\xBD"}, // a lead unit at the end
+        {char16_t(0xDE00) + std::u16string(u"y"), "\xEF\xBF\xBDy"}, // a trail unit alone
+        {u"raw " + std::u16string(1, char16_t(0xDCE9)) + u".jpg", "raw \xE9.jpg"},
+        {u"/photos/2025/" + std::u16string(1, char16_t(0xDC80)) + std::u16string(1, char16_t(0xDCFF)),
+         "/photos/2025/\x80\xFF"},
+        {std::u16string(300, u'p') + u"\u00FC" + std::u16string(5, u'q'), std::string(300, 'p') + "\xC3\xBC" + "qqqqq"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(Utf16ToUtf8(c.text), c.utf8);
+    }
+}
+
 TEST(Text, FileNamesThatAreNotUtf8ComeBackByteForByte)
 {
     const std::string names[] = {
