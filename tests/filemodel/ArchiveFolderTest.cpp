@@ -298,6 +298,42 @@ TEST_F(ArchiveFolderTest, MemberNamesNeverLeadOutOfTheDestination)
     EXPECT_EQ(ReadFile(destination / "ok/fine.txt"), "f");
 }
 
+TEST_F(ArchiveFolderTest, ExtractAllWritesEveryFileWithItsBytesAndTimeBelowTheDestination)
+{
+    ScopedTempDir destination;
+    const std::vector<TestMember> members = {
+        {"top.jpg", std::string(70000, 't')},
+        {"a/b/deep.jpg", "deep picture"},
+        {"a/empty.txt", ""},
+        {"caf\xC3\xA9/\xC3\xBC.jpg", "not ascii"},
+    };
+    MakeZip(m_dir.path() / "all.zip", members);
+    auto archive = Archive(u"all.zip");
+    CArchiveFolder::ExtractAllResult result;
+    ASSERT_TRUE(archive->ExtractAll(U16(destination.path()) + u"/", result));
+    EXPECT_EQ(result.extracted, 4);
+    EXPECT_EQ(result.kept, 0);
+    EXPECT_TRUE(result.failed.empty());
+    std::map<fs::path, ino_t> inodes;
+    for (const TestMember& member : members) {
+        SCOPED_TRACE(member.name);
+        const fs::path file = destination.path() / member.name;
+        EXPECT_EQ(ReadFile(file), member.data);
+        struct stat item {};
+        ASSERT_EQ(::stat(file.c_str(), &item), 0);
+        EXPECT_EQ(item.st_mtim.tv_sec, 1600000000);
+        EXPECT_EQ(item.st_mtim.tv_nsec, 0);
+        inodes[file] = item.st_ino;
+    }
+    // Again: the files are the same ones, counted and not written again.
+    CArchiveFolder::ExtractAllResult again;
+    ASSERT_TRUE(archive->ExtractAll(U16(destination.path()), again));
+    EXPECT_EQ(again.extracted, 4);
+    EXPECT_TRUE(again.failed.empty());
+    for (const auto& [file, inode] : inodes)
+        EXPECT_EQ(InodeOf(file), inode) << file;
+}
+
 TEST_F(ArchiveFolderTest, ExtractAllKeepsADifferentFileUnlessTheUserSaysReplace)
 {
     ScopedTempDir destination;
