@@ -119,10 +119,10 @@ std::u16string SafeMemberPath(const std::u16string& name)
     return out;
 }
 
-/// The path stays within the system's limits: at most 4095 bytes, no name over 255.
-bool WithinLimits(const std::u16string& path)
+/// The path (as the system's bytes) stays within the system's limits: at most 4095 bytes, no
+/// name over 255.
+bool BytesWithinLimits(const std::string& bytes)
 {
-    const std::string bytes = Ansi(path);
     if (bytes.empty() || bytes.size() > kPathBytes)
         return false;
     std::size_t start = 0;
@@ -135,6 +135,11 @@ bool WithinLimits(const std::u16string& path)
         start = end + 1;
     }
     return true;
+}
+
+bool WithinLimits(const std::u16string& path)
+{
+    return BytesWithinLimits(Ansi(path));
 }
 
 /// The text survives the trip to the plug-ins' 8-bit names and back, and holds none of the
@@ -1081,13 +1086,21 @@ bool CArchiveFolder::ExtractOne(const std::u16string& member, const std::u16stri
         return false;
     }
     outPath = Join(base, safe);
-    if (!WithinLimits(outPath))
-        return false;
     const std::string native = Ansi(outPath);
-    const int index = listing->passwordIndex;
+    if (!BytesWithinLimits(native))
+        return false;
+    return ExtractOneTo(*listing, member, base, outPath, native, status, alreadyPresent, progress, context,
+                        interactive, lookFirst);
+}
 
-    std::unique_lock guard(listing->lock);
-    const ArchiveListing::Member* found = listing->Find(member);
+bool CArchiveFolder::ExtractOneTo(ArchiveListing& listing, const std::u16string& member, const std::u16string& base,
+                                  const std::u16string& outPath, const std::string& native, std::int32_t& status,
+                                  bool& alreadyPresent, AMP_ProgressCallback progress, std::intptr_t context,
+                                  bool interactive, bool lookFirst)
+{
+    const int index = listing.passwordIndex;
+    std::unique_lock guard(listing.lock);
+    const ArchiveListing::Member* found = listing.Find(member);
     if (found == nullptr) {
         status = -1003;
         return false;
@@ -1122,7 +1135,7 @@ bool CArchiveFolder::ExtractOne(const std::u16string& member, const std::u16stri
                 guard.unlock();
                 const bool answered = CPasswordCache::AskPassword(index, outPath, password);
                 guard.lock();
-                found = listing->Find(member);
+                found = listing.Find(member);
                 if (!answered || found == nullptr) {
                     WipeSecret(password);
                     status = found == nullptr ? -1003 : AMP_ERROR_CANCELLED;
@@ -1134,15 +1147,15 @@ bool CArchiveFolder::ExtractOne(const std::u16string& member, const std::u16stri
             std::memcpy(record.password, password.data(), std::min(password.size(), sizeof record.password - 1));
             WipeSecret(password);
         }
-        listing->passwordWanted = false;
+        listing.passwordWanted = false;
         AMP_DecodeOutput output{0, 0, native.c_str(), nullptr, progress, context};
-        status = listing->plugIn->FileDecode(listing->handle, reinterpret_cast<std::intptr_t>(&record),
+        status = listing.plugIn->FileDecode(listing.handle, reinterpret_cast<std::intptr_t>(&record),
                                              reinterpret_cast<std::intptr_t>(&output));
         std::memset(record.password, 0, sizeof record.password);
         if (status == AMP_OK)
             break;
         const bool wrong =
-            encrypted && (status == AMP_ERROR_PASSWORD || (status == AMP_ERROR_CANCELLED && listing->passwordWanted));
+            encrypted && (status == AMP_ERROR_PASSWORD || (status == AMP_ERROR_CANCELLED && listing.passwordWanted));
         if (!wrong)
             return false;
         CPasswordCache::ClearPassword(index);
@@ -1153,7 +1166,7 @@ bool CArchiveFolder::ExtractOne(const std::u16string& member, const std::u16stri
         if (!retry)
             CPasswordCache::SetRefused(index, true);
         guard.lock();
-        found = listing->Find(member);
+        found = listing.Find(member);
         if (!retry || found == nullptr)
             return false;
         record = found->info;
@@ -1240,7 +1253,8 @@ bool CArchiveFolder::ExtractAll(const std::u16string& destination, ExtractAllRes
             continue;
         }
         // A different file of that name is never replaced unasked.
-        const std::string target = Ansi(Join(base, safe));
+        const std::u16string outPath = Join(base, safe);
+        const std::string target = Ansi(outPath);
         struct stat item {};
         if (::lstat(target.c_str(), &item) == 0) {
             const bool same = S_ISREG(item.st_mode) &&
@@ -1267,12 +1281,24 @@ bool CArchiveFolder::ExtractAll(const std::u16string& destination, ExtractAllRes
                 continue;
             }
         }
-        std::u16string outPath;
         std::int32_t status = 0;
         bool present = false;
-        if (ExtractOne(member.name, base, outPath, status, present, nullptr, 0, true, false)) {
+        bool extracted = false;
+        std::u16string placed = outPath;
+        if (base.empty()) {
+            // No destination: the extraction folder, as for one member.
+            extracted = ExtractOne(member.name, base, placed, status, present, nullptr, 0, true, false);
+        } else {
+            // The member's place is the one looked at above; the listing is asked for again per
+            // member, as a single extraction does.
+            const auto current = GetListing(false, true, false);
+            extracted = current && BytesWithinLimits(target) &&
+                        ExtractOneTo(*current, member.name, base, outPath, target, status, present, nullptr, 0,
+                                     true, false);
+        }
+        if (extracted) {
             ++result.extracted;
-            CopyCatalogAsset(Join(FullArchivePath(), safe), outPath);
+            CopyCatalogAsset(Join(FullArchivePath(), safe), placed);
             continue;
         }
         if (status == AMP_ERROR_CANCELLED && CPasswordCache::IsRefused(listing->passwordIndex)) {
