@@ -373,15 +373,7 @@ bool ZipArchive::DecodeDirect(const ArchiveMember& member, const AMP_DecodeOutpu
     if (m_fd < 0)
         return false;
     const auto readAt = [this](std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
-        while (size > 0) {
-            const ssize_t done = ::pread(m_fd, buffer, size, static_cast<off_t>(offset));
-            if (done <= 0)
-                return false;
-            buffer += done;
-            offset += static_cast<std::uint64_t>(done);
-            size -= static_cast<std::size_t>(done);
-        }
-        return true;
+        return ReadZipBytes(m_fd, offset, buffer, size);
     };
 
     // The local header and the first block of data in one read; the header must still be the one

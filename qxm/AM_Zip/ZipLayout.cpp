@@ -65,16 +65,7 @@ public:
     }
     bool Read(std::uint64_t offset, void* buffer, std::size_t size) const
     {
-        auto* out = static_cast<std::uint8_t*>(buffer);
-        while (size > 0) {
-            const ssize_t done = ::pread(m_fd, out, size, static_cast<off_t>(offset));
-            if (done <= 0)
-                return false;
-            out += done;
-            offset += static_cast<std::uint64_t>(done);
-            size -= static_cast<std::size_t>(done);
-        }
-        return true;
+        return ReadZipBytes(m_fd, offset, buffer, size);
     }
 
 private:
@@ -395,6 +386,20 @@ ZipLocalTimes ParseLocalTimes(const std::uint8_t* extra, std::size_t size)
 }
 
 } // namespace
+
+bool ReadZipBytes(int fd, std::uint64_t offset, void* buffer, std::size_t size)
+{
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    while (size > 0) {
+        const ssize_t done = ::pread(fd, out, size, static_cast<off_t>(offset));
+        if (done <= 0)
+            return false;
+        out += done;
+        offset += static_cast<std::uint64_t>(done);
+        size -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
 
 bool IdentifyZipFile(int fd, ZipFileIdentity& identity)
 {

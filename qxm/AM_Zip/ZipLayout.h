@@ -45,6 +45,9 @@ struct ZipFileIdentity {
     bool operator==(const ZipFileIdentity&) const = default;
 };
 
+/// Reads size bytes at offset of an open file whole; false when the file ends or fails first.
+bool ReadZipBytes(int fd, std::uint64_t offset, void* buffer, std::size_t size);
+
 /// The identity of an open file; false when it cannot be asked.
 bool IdentifyZipFile(int fd, ZipFileIdentity& identity);
 
