@@ -1,7 +1,7 @@
 #pragma once
-// A zip archive: listed from its own reading of the central directory; extracted (with
-// traditional PKWARE and AES passwords) and changed (add, replace, delete, rename) through
-// libzip. Every change is one transaction: libzip writes a temporary file beside the archive and
+// A zip archive: listed from its own reading of the central directory; plain stored and
+// deflated members read straight from the file; the rest extracted (with traditional PKWARE and
+// AES passwords) and changed (add, replace, delete, rename) through libzip. Every change is one transaction: libzip writes a temporary file beside the archive and
 // renames it over the archive only when it is complete, so a failed or cancelled change leaves
 // the archive as it was.
 

@@ -3,7 +3,8 @@
 // listing. A zip names its members' data by offset, so a hostile archive can point many entries at
 // one stream of data and extract it again and again: an archive is only read when every member's
 // header and data end before the next member begins. The listing needs no other library: libzip
-// is only opened to extract or change members, and it numbers members in the same order.
+// is only opened to change members or read those the plug-in does not read itself, and it numbers
+// members in the same order.
 
 #include <cstdint>
 #include <string>
