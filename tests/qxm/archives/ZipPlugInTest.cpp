@@ -697,6 +697,7 @@ struct HandMember {
     bool spoilData = false;    // bytes inside the stored data changed
     std::uint16_t dosTime = 0x6000;
     std::uint16_t dosDate = 0x5A21;
+    std::string localName; // when the local header names the member otherwise
 };
 
 std::string RawDeflate(const std::string& data)
@@ -728,6 +729,7 @@ std::string HandMadeZip(const std::vector<HandMember>& members)
                                              static_cast<uInt>(member.data.size()))) ^
             member.crcXor;
         const std::uint16_t flags = member.descriptor ? 8 : 0;
+        const std::string& localName = member.localName.empty() ? member.name : member.localName;
         const auto putFields = [&](std::string& out, bool local) {
             PutLittle(out, 20, 2);
             PutLittle(out, flags, 2);
@@ -738,13 +740,13 @@ std::string HandMadeZip(const std::vector<HandMember>& members)
             PutLittle(out, zeros ? 0 : crc, 4);
             PutLittle(out, zeros ? 0 : claimed, 4);
             PutLittle(out, zeros ? 0 : member.data.size(), 4);
-            PutLittle(out, member.name.size(), 2);
+            PutLittle(out, local ? localName.size() : member.name.size(), 2);
         };
         const std::uint64_t offset = zip.size();
         PutLittle(zip, 0x04034B50, 4);
         putFields(zip, true);
         PutLittle(zip, 0, 2);
-        zip += member.name;
+        zip += localName;
         zip += stored;
         if (member.descriptor) {
             PutLittle(zip, 0x08074B50, 4);
@@ -790,6 +792,8 @@ TEST(ZipPlugIn, ExtractedMembersKeepTheirBytesAndTimesAndDamagedOnesLeaveNoFile)
         {{"empty.txt", ""}, 0},
         {{"empty-deflated.txt", "", true}, 0},
         {{"late.jpg", "late in the day", false, false, 0, false, 0xBF7D, 0x5B9F}, 0}, // 2025-12-31 23:59:58
+        // Named otherwise in its local header: read as the directory names it.
+        {{"central.txt", text, true, false, 0, false, 0x6000, 0x5A21, "local-name.txt"}, 0},
         {{"bad-crc.bin", random, true, false, 1}, AMP_ERROR_DAMAGED},
         {{"bad-crc-stored.bin", "stored", false, false, 0x100}, AMP_ERROR_DAMAGED},
         {{"spoilt.bin", random, true, false, 0, true}, AMP_ERROR_DAMAGED},
