@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
 #include <future>
 #include <random>
 #include <set>
@@ -142,6 +145,101 @@ TEST_F(ArchiveFolderTest, EachLevelListsItsFilesAndFirstComponentsOfDeeperMember
     EXPECT_TRUE(archive->HasSubfolders({}, false, false, false));
     EXPECT_TRUE(sub->HasSubfolders({}, false, false, false));
     EXPECT_FALSE(Inside(archive, u"b.zip/subway")->HasSubfolders({}, false, false, false));
+}
+
+/// Sets the time zone for one test and puts the old one back.
+class ScopedZone {
+public:
+    explicit ScopedZone(const char* zone)
+    {
+        if (const char* old = std::getenv("TZ"))
+            m_previous = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ScopedZone()
+    {
+        if (m_previous)
+            ::setenv("TZ", m_previous->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> m_previous;
+};
+
+/// Every entry below folder, level by level, one line each: its path, whether it is a folder, its
+/// size, its three times as the record keeps them (local) and its read-only and hidden marks.
+void DumpLevels(const std::shared_ptr<CArchiveFolder>& folder, const DirEntryRefCountPtr& entry,
+                const std::u16string& path, std::string& out,
+                const std::function<std::shared_ptr<CArchiveFolder>(const std::u16string&)>& inside)
+{
+    CDirRefTable table;
+    ASSERT_TRUE(folder->ListContents(entry, table, {}, nullptr));
+    std::map<std::u16string, DirEntryRefCountPtr> byName;
+    for (const DirEntryRefCountPtr& item : table)
+        byName[item->GetName()] = item;
+    ASSERT_EQ(byName.size(), static_cast<std::size_t>(table.GetCount()));
+    for (const auto& [name, item] : byName) {
+        const std::u16string itemPath = path + u"/" + name;
+        const AssetRecord* record = item->GetAsset()->LockRecord();
+        const auto ticks = [](const FILETIME& time) {
+            return std::to_string((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+        };
+        out += orquil::text::Utf16ToUtf8(itemPath) + "|" + std::to_string(item->IsFolder(0)) + "|" +
+               std::to_string(static_cast<std::uint64_t>(record->SIZE)) + "|" + ticks(record->FTMODIFIED) + "|" +
+               ticks(record->FTCREATED) + "|" + ticks(record->FTACCESSED) + "|" + std::to_string(record->ISREADONLY) +
+               std::to_string(record->ISHIDDEN) + "\n";
+        item->GetAsset()->UnlockRecord();
+        if (item->IsFolder(0))
+            DumpLevels(inside(itemPath), item, itemPath, out, inside);
+    }
+}
+
+TEST_F(ArchiveFolderTest, EveryLevelListsItsEntriesWithTheirSizesAndLocalTimes)
+{
+    // Winter and summer times a zone apart, names that fold longer, members differing only in
+    // case, a directory member and folders known only from deeper members.
+    const ScopedZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    const struct {
+        const char* name;
+        std::string data;
+        std::int64_t mtime;
+    } members[] = {
+        {"top.jpg", "t", 1600000000},          {"Straße/Sub/a.jpg", "aa", 1610000000},
+        {"STRASSE/b.jpg", "bbb", 1620000000},  {"straße/Sub/c.jpg", "c", 1590000000},
+        {"ﬃ/x/y/z.jpg", "zzzz", 1580000000},   {"Photo.JPG", "first", 1570000000},
+        {"photo.jpg", "second", 1560000000},   {"deep/er/est/file.raw", std::string(3000, 'r'), 1550000000},
+        {"Mixed/Case/Name.TIF", "m", 1640000000}, {"mixed/case/other.tif", "o", 1650000000},
+        {"ΣΊΣΥΦΟΣ/σ.jpg", "s", 1660000000},     {"dir/", "", 1670000000},
+    };
+    {
+        int error = 0;
+        zip_t* zip = zip_open((m_dir.path() / "t.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(zip, nullptr);
+        for (const auto& member : members) {
+            const std::string name = member.name;
+            const zip_int64_t index =
+                name.back() == '/'
+                    ? zip_dir_add(zip, name.c_str(), ZIP_FL_ENC_UTF_8)
+                    : zip_file_add(zip, name.c_str(), zip_source_buffer(zip, member.data.data(), member.data.size(), 0),
+                                   ZIP_FL_ENC_UTF_8);
+            ASSERT_GE(index, 0) << name;
+            ASSERT_EQ(zip_file_set_mtime(zip, static_cast<zip_uint64_t>(index), member.mtime, 0), 0);
+        }
+        ASSERT_EQ(zip_close(zip), 0);
+    }
+    auto archive = Archive(u"t.zip");
+    std::string dump;
+    DumpLevels(archive, m_manager.Entry(u"t.zip"), u"t.zip", dump,
+               [&](const std::u16string& path) { return Inside(archive, path); });
+    // The listing as it was before the listing was made faster, byte for byte.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : dump)
+        hash = (hash ^ c) * 1099511628211ull;
+    EXPECT_EQ(hash, 17357980314147325274ull) << dump;
 }
 
 TEST_F(ArchiveFolderTest, ALevelWhoseNameFoldsLongerListsItsSubfoldersByTheirOwnNames)
@@ -548,12 +646,14 @@ TEST_F(ArchiveFolderTest, AMemberClaimingMoreThanItsArchiveCanHoldTakesNoMemoryO
     std::string bytes;
     // Whether the plug-in refuses the member or gives what it really holds, the claimed 800 MB
     // are never set aside.
-    if (archive->ReadMember(Full(u"f.zip/x.jpg"), bytes, false))
+    if (archive->ReadMember(Full(u"f.zip/x.jpg"), bytes, false)) {
         EXPECT_EQ(bytes, "y");
+    }
     EXPECT_LT(bytes.capacity(), 64u * 1024);
     CArchiveFolder::MemberRead read;
-    if (archive->BeginMemberRead(Full(u"f.zip/x.jpg"), false, read))
+    if (archive->BeginMemberRead(Full(u"f.zip/x.jpg"), false, read)) {
         EXPECT_EQ(std::string(read.buffer.begin(), read.buffer.end()), "y");
+    }
     EXPECT_LT(read.buffer.capacity(), 64u * 1024);
 }
 
