@@ -892,7 +892,10 @@ bool CArchiveFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTabl
             std::tie(first, last) = listing->WithPrefix(level + u'/');
         const std::size_t levelComponents =
             level.empty() ? 0 : static_cast<std::size_t>(std::count(level.begin(), level.end(), u'/')) + 1;
-        std::unordered_set<std::u16string> seen;
+        // The folded names seen, as views of the members' folded paths (held while the lock is):
+        // folding never moves a "/", so a component's folded form is the same component of the
+        // folded path.
+        std::unordered_set<std::u16string_view> seen;
         // The members of one subfolder follow each other: one spelled as the last is not folded again.
         std::u16string lastSubfolder;
         for (auto it = first; it != last; ++it) {
@@ -905,9 +908,12 @@ bool CArchiveFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTabl
             const std::u16string_view directory =
                 cut == std::u16string::npos ? std::u16string_view() : std::u16string_view(member.folded).substr(0, cut);
             std::u16string component;
+            std::u16string_view folded;
             bool isDirectory = member.directory;
             if (directory == level) {
                 component = LastComponent(member.name);
+                folded = cut == std::u16string::npos ? std::u16string_view(member.folded)
+                                                     : std::u16string_view(member.folded).substr(cut + 1);
             } else if (level.empty() ||
                        (directory.size() > level.size() && directory.compare(0, level.size(), level) == 0 &&
                         directory[level.size()] == u'/')) {
@@ -922,10 +928,15 @@ bool CArchiveFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTabl
                 component = member.name.substr(start, end - start);
                 lastSubfolder = component;
                 isDirectory = true;
+                const std::size_t foldedStart = AfterComponents(member.folded, levelComponents);
+                if (foldedStart == std::u16string::npos)
+                    continue;
+                const std::size_t foldedEnd = member.folded.find(u'/', foldedStart);
+                folded = std::u16string_view(member.folded).substr(foldedStart, foldedEnd - foldedStart);
             } else {
                 continue;
             }
-            if (component.empty() || !seen.insert(orquil::text::FoldCase(component)).second)
+            if (component.empty() || !seen.insert(folded).second)
                 continue;
             if (!joinsWithinLimits(component))
                 continue;
