@@ -119,6 +119,28 @@ std::u16string SafeMemberPath(const std::u16string& name)
     return out;
 }
 
+/// Whether SafeMemberPath leaves name as it is (an empty name too), found without building the
+/// tidied path: every part is a plain name and "/" the only separator.
+bool IsTidyMemberPath(std::u16string_view name)
+{
+    if (name.empty())
+        return true;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = name.find_first_of(u"/\\", start);
+        if (end != std::u16string_view::npos && name[end] == u'\\')
+            return false;
+        if (end == std::u16string_view::npos)
+            end = name.size();
+        const std::u16string_view part = name.substr(start, end - start);
+        if (part.empty() || part == u"." || part == u".." || (part.size() >= 2 && part[1] == u':'))
+            return false;
+        if (end == name.size())
+            return true;
+        start = end + 1;
+    }
+}
+
 /// The path (as the system's bytes) stays within the system's limits: at most 4095 bytes, no
 /// name over 255.
 bool BytesWithinLimits(const std::string& bytes)
@@ -255,7 +277,7 @@ struct CArchiveFolder::ArchiveListing {
             }
             // The plug-ins leave such names out already; a name that would leave the folder
             // never reaches the listing either way.
-            if (SafeMemberPath(name) != name)
+            if (!IsTidyMemberPath(name))
                 continue;
             if (member.directory)
                 member.info.flags |= AMP_FILE_DIRECTORY;
@@ -1607,7 +1629,7 @@ int CArchiveFolder::CopyFileIn(const std::u16string& sourcePath, const std::u16s
     if (!IsAnsiSafePath(sourcePath) || !IsAnsiSafePath(destinationPath))
         return kArchiveNotStorable;
     std::u16string member;
-    if (!MemberOf(*this, StripSlash(destinationPath), member) || member.empty() || SafeMemberPath(member) != member)
+    if (!MemberOf(*this, StripSlash(destinationPath), member) || member.empty() || !IsTidyMemberPath(member))
         return kArchiveNotInside;
     auto listing = GetListing(false, false, true);
     if (!listing)
@@ -1633,7 +1655,7 @@ bool CArchiveFolder::CreateFolder(const std::u16string& path, bool& alreadyExist
 {
     alreadyExisted = false;
     std::u16string member;
-    if (!MemberOf(*this, StripSlash(path), member) || member.empty() || SafeMemberPath(member) != member)
+    if (!MemberOf(*this, StripSlash(path), member) || member.empty() || !IsTidyMemberPath(member))
         return false;
     const std::u16string level = m_pathInArchive;
     const std::size_t cut = member.find_last_of(u'/');
@@ -1690,7 +1712,7 @@ int CArchiveFolder::RenameMember(const std::u16string& oldPath, const std::u16st
     auto listing = GetListing(false, false, true);
     if (!listing)
         return -4;
-    if (!MemberOf(*this, target, newMember) || newMember.empty() || SafeMemberPath(newMember) != newMember)
+    if (!MemberOf(*this, target, newMember) || newMember.empty() || !IsTidyMemberPath(newMember))
         return kFolderNotSupported;
     std::unique_lock guard(listing->lock);
     if (listing->HasPath(newMember)) {
@@ -1825,7 +1847,7 @@ void CArchiveFolder::OnItemReplaced(const std::u16string& changedPath)
         return;
     }
     std::u16string member;
-    if (!GetPathInArchive(changedPath, member, true) || member.empty() || SafeMemberPath(member) != member)
+    if (!GetPathInArchive(changedPath, member, true) || member.empty() || !IsTidyMemberPath(member))
         return;
     const std::u16string local = Join(GetTempFolder(), member);
     auto listing = GetListing(false, false, true);

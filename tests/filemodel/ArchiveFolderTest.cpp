@@ -242,6 +242,50 @@ TEST_F(ArchiveFolderTest, EveryLevelListsItsEntriesWithTheirSizesAndLocalTimes)
     EXPECT_EQ(hash, 17357980314147325274ull) << dump;
 }
 
+TEST_F(ArchiveFolderTest, MembersWhosePathsAreNotPlainAreLeftOutOfTheListing)
+{
+    MakeZip(m_dir.path() / "n.zip", {{"ok.jpg", "o"},
+                                     {"../up.jpg", "u"},
+                                     {"a/../b.jpg", "b"},
+                                     {"./dot.jpg", "d"},
+                                     {"x/./y.jpg", "y"},
+                                     {"back\\slash.jpg", "s"},
+                                     {"dbl//s.jpg", "s"},
+                                     {"C:/drive.jpg", "c"},
+                                     {"d:x.jpg", "x"},
+                                     {"sub/c:y.jpg", "y"},
+                                     {"sub/.hidden", "h"},
+                                     {"sub/a.b..c", "a"},
+                                     {"plain/ok2.jpg", "p"}});
+    auto archive = Archive(u"n.zip");
+    std::map<std::u16string, DirEntryRefCountPtr> entries;
+    // The plug-in tidies "." parts, doubled and backward slashes itself; what still leads up or
+    // names a drive never shows.
+    EXPECT_EQ(List(*archive, m_manager.Entry(u"n.zip"), &entries),
+              (std::set<std::u16string>{u"back", u"dbl", u"dot.jpg", u"ok.jpg", u"plain", u"sub", u"x"}));
+    EXPECT_EQ(List(*Inside(archive, u"n.zip/plain"), entries.at(u"plain")), (std::set<std::u16string>{u"ok2.jpg"}));
+    EXPECT_EQ(List(*Inside(archive, u"n.zip/sub"), entries.at(u"sub")),
+              (std::set<std::u16string>{u".hidden", u"a.b..c"}));
+    EXPECT_EQ(List(*Inside(archive, u"n.zip/x"), entries.at(u"x")), (std::set<std::u16string>{u"y.jpg"}));
+
+    orquil::qxm::test::MakeTar(m_dir.path() / "n.tar", {{"ok.jpg", "o"},
+                                                        {"../up.jpg", "u"},
+                                                        {"a/../b.jpg", "b"},
+                                                        {"./dot.jpg", "d"},
+                                                        {"x/./y.jpg", "y"},
+                                                        {"back\\slash.jpg", "s"},
+                                                        {"dbl//s.jpg", "s"},
+                                                        {"C:/drive.jpg", "c"},
+                                                        {"d:x.jpg", "x"},
+                                                        {"sub/c:y.jpg", "y"},
+                                                        {"sub/.hidden", "h"}});
+    auto tar = Archive(u"n.tar");
+    std::map<std::u16string, DirEntryRefCountPtr> inTar;
+    EXPECT_EQ(List(*tar, m_manager.Entry(u"n.tar"), &inTar),
+              (std::set<std::u16string>{u"back", u"dbl", u"dot.jpg", u"ok.jpg", u"sub", u"x"}));
+    EXPECT_EQ(List(*Inside(tar, u"n.tar/sub"), inTar.at(u"sub")), (std::set<std::u16string>{u".hidden"}));
+}
+
 TEST_F(ArchiveFolderTest, ALevelWhoseNameFoldsLongerListsItsSubfoldersByTheirOwnNames)
 {
     // "ß" folds to "ss" and "ﬃ" to "ffi": each level's folded path is longer than its name, and
