@@ -147,29 +147,6 @@ TEST_F(ArchiveFolderTest, EachLevelListsItsFilesAndFirstComponentsOfDeeperMember
     EXPECT_FALSE(Inside(archive, u"b.zip/subway")->HasSubfolders({}, false, false, false));
 }
 
-/// Sets the time zone for one test and puts the old one back.
-class ScopedZone {
-public:
-    explicit ScopedZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_previous = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedZone()
-    {
-        if (m_previous)
-            ::setenv("TZ", m_previous->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> m_previous;
-};
-
 /// Every entry below folder, level by level, one line each: its path, whether it is a folder, its
 /// size, its three times as the record keeps them (local) and its read-only and hidden marks.
 void DumpLevels(const std::shared_ptr<CArchiveFolder>& folder, const DirEntryRefCountPtr& entry,
@@ -202,7 +179,7 @@ TEST_F(ArchiveFolderTest, EveryLevelListsItsEntriesWithTheirSizesAndLocalTimes)
 {
     // Winter and summer times a zone apart, names that fold longer, members differing only in
     // case, a directory member and folders known only from deeper members.
-    const ScopedZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    const ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
     const struct {
         const char* name;
         std::string data;
@@ -244,46 +221,28 @@ TEST_F(ArchiveFolderTest, EveryLevelListsItsEntriesWithTheirSizesAndLocalTimes)
 
 TEST_F(ArchiveFolderTest, MembersWhosePathsAreNotPlainAreLeftOutOfTheListing)
 {
-    MakeZip(m_dir.path() / "n.zip", {{"ok.jpg", "o"},
-                                     {"../up.jpg", "u"},
-                                     {"a/../b.jpg", "b"},
-                                     {"./dot.jpg", "d"},
-                                     {"x/./y.jpg", "y"},
-                                     {"back\\slash.jpg", "s"},
-                                     {"dbl//s.jpg", "s"},
-                                     {"C:/drive.jpg", "c"},
-                                     {"d:x.jpg", "x"},
-                                     {"sub/c:y.jpg", "y"},
-                                     {"sub/.hidden", "h"},
-                                     {"sub/a.b..c", "a"},
-                                     {"plain/ok2.jpg", "p"}});
-    auto archive = Archive(u"n.zip");
-    std::map<std::u16string, DirEntryRefCountPtr> entries;
-    // The plug-in tidies "." parts, doubled and backward slashes itself; what still leads up or
-    // names a drive never shows.
-    EXPECT_EQ(List(*archive, m_manager.Entry(u"n.zip"), &entries),
-              (std::set<std::u16string>{u"back", u"dbl", u"dot.jpg", u"ok.jpg", u"plain", u"sub", u"x"}));
-    EXPECT_EQ(List(*Inside(archive, u"n.zip/plain"), entries.at(u"plain")), (std::set<std::u16string>{u"ok2.jpg"}));
-    EXPECT_EQ(List(*Inside(archive, u"n.zip/sub"), entries.at(u"sub")),
-              (std::set<std::u16string>{u".hidden", u"a.b..c"}));
-    EXPECT_EQ(List(*Inside(archive, u"n.zip/x"), entries.at(u"x")), (std::set<std::u16string>{u"y.jpg"}));
-
-    orquil::qxm::test::MakeTar(m_dir.path() / "n.tar", {{"ok.jpg", "o"},
-                                                        {"../up.jpg", "u"},
-                                                        {"a/../b.jpg", "b"},
-                                                        {"./dot.jpg", "d"},
-                                                        {"x/./y.jpg", "y"},
-                                                        {"back\\slash.jpg", "s"},
-                                                        {"dbl//s.jpg", "s"},
-                                                        {"C:/drive.jpg", "c"},
-                                                        {"d:x.jpg", "x"},
-                                                        {"sub/c:y.jpg", "y"},
-                                                        {"sub/.hidden", "h"}});
-    auto tar = Archive(u"n.tar");
-    std::map<std::u16string, DirEntryRefCountPtr> inTar;
-    EXPECT_EQ(List(*tar, m_manager.Entry(u"n.tar"), &inTar),
-              (std::set<std::u16string>{u"back", u"dbl", u"dot.jpg", u"ok.jpg", u"sub", u"x"}));
-    EXPECT_EQ(List(*Inside(tar, u"n.tar/sub"), inTar.at(u"sub")), (std::set<std::u16string>{u".hidden"}));
+    const std::vector<TestMember> members = {
+        {"ok.jpg", "o"},     {"../up.jpg", "u"},  {"a/../b.jpg", "b"},   {"./dot.jpg", "d"},      {"x/./y.jpg", "y"},
+        {"back\\slash.jpg", "s"}, {"dbl//s.jpg", "s"}, {"C:/drive.jpg", "c"}, {"d:x.jpg", "x"},
+        {"sub/c:y.jpg", "y"}, {"sub/.hidden", "h"}, {"sub/a.b..c", "a"},   {"plain/ok2.jpg", "p"},
+    };
+    MakeZip(m_dir.path() / "n.zip", members);
+    orquil::qxm::test::MakeTar(m_dir.path() / "n.tar", members);
+    for (const std::u16string name : {u"n.zip", u"n.tar"}) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(name));
+        // The plug-ins tidy "." parts, doubled and backward slashes themselves; what still leads
+        // up or names a drive never shows.
+        auto archive = Archive(name);
+        std::map<std::u16string, DirEntryRefCountPtr> entries;
+        EXPECT_EQ(List(*archive, m_manager.Entry(name), &entries),
+                  (std::set<std::u16string>{u"back", u"dbl", u"dot.jpg", u"ok.jpg", u"plain", u"sub", u"x"}));
+        const std::pair<std::u16string, std::set<std::u16string>> levels[] = {
+            {u"plain", {u"ok2.jpg"}}, {u"sub", {u".hidden", u"a.b..c"}}, {u"x", {u"y.jpg"}}};
+        for (const auto& [level, names] : levels) {
+            ASSERT_TRUE(entries.count(level)) << orquil::text::Utf16ToUtf8(level);
+            EXPECT_EQ(List(*Inside(archive, name + u"/" + level), entries.at(level)), names);
+        }
+    }
 }
 
 TEST_F(ArchiveFolderTest, ALevelWhoseNameFoldsLongerListsItsSubfoldersByTheirOwnNames)

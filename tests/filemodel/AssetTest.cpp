@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace orquil::test {
 namespace {
 
@@ -224,10 +222,7 @@ TEST_F(AssetTest, FindDataWithAZeroCreationTimeKeepsTheOldValue)
 TEST_F(AssetTest, FindDataTimesEachBecomeTheirOwnLocalTime)
 {
     // Winter and summer instants, some of the three the same, one missing (its old value stays).
-    const char* previousZone = std::getenv("TZ");
-    const std::string previous = previousZone != nullptr ? previousZone : "";
-    ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    ::tzset();
+    const ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
     const std::uint64_t winter = 132544772000000000ull, summer = 132644808000000000ull, other = 131944772000000000ull;
     const struct {
         std::uint64_t write, created, accessed;
@@ -260,11 +255,6 @@ TEST_F(AssetTest, FindDataTimesEachBecomeTheirOwnLocalTime)
         EXPECT_EQ(record.FTCREATED, local(c.created, before.FTCREATED));
         EXPECT_EQ(record.FTACCESSED, local(c.accessed, before.FTACCESSED));
     }
-    if (previousZone != nullptr)
-        ::setenv("TZ", previous.c_str(), 1);
-    else
-        ::unsetenv("TZ");
-    ::tzset();
 }
 
 TEST_F(AssetTest, MergeTakesOnlyFieldsThisRecordLacks)

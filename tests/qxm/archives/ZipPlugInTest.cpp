@@ -697,7 +697,7 @@ struct HandMember {
     bool spoilData = false;    // bytes inside the stored data changed
     std::uint16_t dosTime = 0x6000;
     std::uint16_t dosDate = 0x5A21;
-    std::string localName; // when the local header names the member otherwise
+    std::string localName = {}; // when the local header names the member otherwise
 };
 
 std::string RawDeflate(const std::string& data)
