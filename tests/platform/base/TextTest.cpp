@@ -3,6 +3,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <vector>
 
 using namespace orquil::text;
 
@@ -56,6 +60,37 @@ TEST(Text, Utf8OfMixedTextKeepsEveryUnitWhereverTheAsciiRunsEnd)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8);
         EXPECT_EQ(Utf16ToUtf8(c.text), c.utf8);
+    }
+}
+
+TEST(Text, FoldingGivesWhatTheUnicodeFoldingOfEveryUnitGives)
+{
+    // Every ASCII unit alone and in runs, and names beyond ASCII, where folding changes lengths,
+    // maps dotted I, takes a final sigma like any other or meets a lone surrogate.
+    std::vector<std::u16string> samples = {u"",
+                                           u"Photo.JPG",
+                                           u"IMG_100000.jpg",
+                                           u"Straße/Sub",
+                                           u"İstanbul",
+                                           u"ΣΊΣΥΦΟΣ",
+                                           u"ﬃ/X/y",
+                                           std::u16string(u"A\0B", 3),
+                                           std::u16string(1, u'\xD800') + u"AB",
+                                           u"mixed ASCII then É"};
+    std::u16string all;
+    for (char16_t unit = 0; unit < 0x80; ++unit) {
+        samples.push_back(std::u16string(1, unit));
+        all += unit;
+    }
+    samples.push_back(all);
+    for (const std::u16string& sample : samples) {
+        std::u16string expected(sample.size() * 3 + 8, u'\0');
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = u_strFoldCase(expected.data(), static_cast<int32_t>(expected.size()), sample.data(),
+                                             static_cast<int32_t>(sample.size()), U_FOLD_CASE_DEFAULT, &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        expected.resize(static_cast<std::size_t>(length));
+        EXPECT_EQ(FoldCase(sample), expected) << Utf16ToUtf8(sample);
     }
 }
 
