@@ -7,6 +7,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -250,6 +251,15 @@ std::u16string Transform(std::u16string_view text, Convert convert)
 
 std::u16string FoldCase(std::u16string_view text)
 {
+    // ASCII folds unit by unit to its lower case: most names never need the full tables.
+    if (std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; })) {
+        std::u16string out(text);
+        for (char16_t& unit : out) {
+            if (unit >= u'A' && unit <= u'Z')
+                unit = static_cast<char16_t>(unit + (u'a' - u'A'));
+        }
+        return out;
+    }
     return Transform(text, [](UChar* dest, int32_t cap, const UChar* src, int32_t len, UErrorCode* status) {
         return u_strFoldCase(dest, cap, src, len, U_FOLD_CASE_DEFAULT, status);
     });
