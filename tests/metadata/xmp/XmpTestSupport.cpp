@@ -18,25 +18,6 @@ void StartXmp()
     RegisterXmpNamespaces();
 }
 
-ScopedTimeZone::ScopedTimeZone(const char* zone)
-{
-    if (const char* old = std::getenv("TZ")) {
-        m_previous = old;
-        m_hadZone = true;
-    }
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-}
-
-ScopedTimeZone::~ScopedTimeZone()
-{
-    if (m_hadZone)
-        ::setenv("TZ", m_previous.c_str(), 1);
-    else
-        ::unsetenv("TZ");
-    ::tzset();
-}
-
 ExifMetadataItem* Ascii(std::uint16_t tag, const char* text)
 {
     ExifMetadataItem* field = NewExifField(tag, EXIF_ASCII);
