@@ -5,9 +5,7 @@
 #include "metadata/XmpChain.h"
 #include "metadata/XmpNamespaces.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace xmptest {
 
