@@ -409,10 +409,20 @@ void CAsset::ReadFindData(const WIN32_FIND_DATAW& found)
 {
     std::lock_guard guard(m_lock);
     m_texts.fileSize.clear();
-    auto local = [](const FILETIME& utc, FILETIME& out) {
-        FILETIME converted;
-        if (orquil::time::ToTicks(utc) != 0 && FileTimeToLocalFileTime(&utc, &converted))
-            out = converted;
+    // The three times are often one instant (archive members have only one): each instant is
+    // converted once, as the zone lookup costs far more than the rest of the record.
+    std::uint64_t lastUtc = 0;
+    FILETIME lastLocal{};
+    auto local = [&](const FILETIME& utc, FILETIME& out) {
+        const std::uint64_t ticks = orquil::time::ToTicks(utc);
+        if (ticks == 0)
+            return;
+        if (ticks != lastUtc) {
+            if (!FileTimeToLocalFileTime(&utc, &lastLocal))
+                return;
+            lastUtc = ticks;
+        }
+        out = lastLocal;
     };
     local(found.ftLastWriteTime, m_record.FTMODIFIED);
     local(found.ftCreationTime, m_record.FTCREATED);

@@ -119,10 +119,32 @@ std::u16string SafeMemberPath(const std::u16string& name)
     return out;
 }
 
-/// The path stays within the system's limits: at most 4095 bytes, no name over 255.
-bool WithinLimits(const std::u16string& path)
+/// Whether SafeMemberPath leaves name as it is (an empty name too), found without building the
+/// tidied path: every part is a plain name and "/" the only separator.
+bool IsTidyMemberPath(std::u16string_view name)
 {
-    const std::string bytes = Ansi(path);
+    if (name.empty())
+        return true;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = name.find_first_of(u"/\\", start);
+        if (end != std::u16string_view::npos && name[end] == u'\\')
+            return false;
+        if (end == std::u16string_view::npos)
+            end = name.size();
+        const std::u16string_view part = name.substr(start, end - start);
+        if (part.empty() || part == u"." || part == u".." || (part.size() >= 2 && part[1] == u':'))
+            return false;
+        if (end == name.size())
+            return true;
+        start = end + 1;
+    }
+}
+
+/// The path (as the system's bytes) stays within the system's limits: at most 4095 bytes, no
+/// name over 255.
+bool BytesWithinLimits(const std::string& bytes)
+{
     if (bytes.empty() || bytes.size() > kPathBytes)
         return false;
     std::size_t start = 0;
@@ -135,6 +157,11 @@ bool WithinLimits(const std::u16string& path)
         start = end + 1;
     }
     return true;
+}
+
+bool WithinLimits(const std::u16string& path)
+{
+    return BytesWithinLimits(Ansi(path));
 }
 
 /// The text survives the trip to the plug-ins' 8-bit names and back, and holds none of the
@@ -250,7 +277,7 @@ struct CArchiveFolder::ArchiveListing {
             }
             // The plug-ins leave such names out already; a name that would leave the folder
             // never reaches the listing either way.
-            if (SafeMemberPath(name) != name)
+            if (!IsTidyMemberPath(name))
                 continue;
             if (member.directory)
                 member.info.flags |= AMP_FILE_DIRECTORY;
@@ -887,7 +914,10 @@ bool CArchiveFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTabl
             std::tie(first, last) = listing->WithPrefix(level + u'/');
         const std::size_t levelComponents =
             level.empty() ? 0 : static_cast<std::size_t>(std::count(level.begin(), level.end(), u'/')) + 1;
-        std::unordered_set<std::u16string> seen;
+        // The folded names seen, as views of the members' folded paths (held while the lock is):
+        // folding never moves a "/", so a component's folded form is the same component of the
+        // folded path.
+        std::unordered_set<std::u16string_view> seen;
         // The members of one subfolder follow each other: one spelled as the last is not folded again.
         std::u16string lastSubfolder;
         for (auto it = first; it != last; ++it) {
@@ -900,9 +930,12 @@ bool CArchiveFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTabl
             const std::u16string_view directory =
                 cut == std::u16string::npos ? std::u16string_view() : std::u16string_view(member.folded).substr(0, cut);
             std::u16string component;
+            std::u16string_view folded;
             bool isDirectory = member.directory;
             if (directory == level) {
                 component = LastComponent(member.name);
+                folded = cut == std::u16string::npos ? std::u16string_view(member.folded)
+                                                     : std::u16string_view(member.folded).substr(cut + 1);
             } else if (level.empty() ||
                        (directory.size() > level.size() && directory.compare(0, level.size(), level) == 0 &&
                         directory[level.size()] == u'/')) {
@@ -917,10 +950,15 @@ bool CArchiveFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTabl
                 component = member.name.substr(start, end - start);
                 lastSubfolder = component;
                 isDirectory = true;
+                const std::size_t foldedStart = AfterComponents(member.folded, levelComponents);
+                if (foldedStart == std::u16string::npos)
+                    continue;
+                const std::size_t foldedEnd = member.folded.find(u'/', foldedStart);
+                folded = std::u16string_view(member.folded).substr(foldedStart, foldedEnd - foldedStart);
             } else {
                 continue;
             }
-            if (component.empty() || !seen.insert(orquil::text::FoldCase(component)).second)
+            if (component.empty() || !seen.insert(folded).second)
                 continue;
             if (!joinsWithinLimits(component))
                 continue;
@@ -1081,13 +1119,21 @@ bool CArchiveFolder::ExtractOne(const std::u16string& member, const std::u16stri
         return false;
     }
     outPath = Join(base, safe);
-    if (!WithinLimits(outPath))
-        return false;
     const std::string native = Ansi(outPath);
-    const int index = listing->passwordIndex;
+    if (!BytesWithinLimits(native))
+        return false;
+    return ExtractOneTo(*listing, member, base, outPath, native, status, alreadyPresent, progress, context,
+                        interactive, lookFirst);
+}
 
-    std::unique_lock guard(listing->lock);
-    const ArchiveListing::Member* found = listing->Find(member);
+bool CArchiveFolder::ExtractOneTo(ArchiveListing& listing, const std::u16string& member, const std::u16string& base,
+                                  const std::u16string& outPath, const std::string& native, std::int32_t& status,
+                                  bool& alreadyPresent, AMP_ProgressCallback progress, std::intptr_t context,
+                                  bool interactive, bool lookFirst)
+{
+    const int index = listing.passwordIndex;
+    std::unique_lock guard(listing.lock);
+    const ArchiveListing::Member* found = listing.Find(member);
     if (found == nullptr) {
         status = -1003;
         return false;
@@ -1122,7 +1168,7 @@ bool CArchiveFolder::ExtractOne(const std::u16string& member, const std::u16stri
                 guard.unlock();
                 const bool answered = CPasswordCache::AskPassword(index, outPath, password);
                 guard.lock();
-                found = listing->Find(member);
+                found = listing.Find(member);
                 if (!answered || found == nullptr) {
                     WipeSecret(password);
                     status = found == nullptr ? -1003 : AMP_ERROR_CANCELLED;
@@ -1134,15 +1180,15 @@ bool CArchiveFolder::ExtractOne(const std::u16string& member, const std::u16stri
             std::memcpy(record.password, password.data(), std::min(password.size(), sizeof record.password - 1));
             WipeSecret(password);
         }
-        listing->passwordWanted = false;
+        listing.passwordWanted = false;
         AMP_DecodeOutput output{0, 0, native.c_str(), nullptr, progress, context};
-        status = listing->plugIn->FileDecode(listing->handle, reinterpret_cast<std::intptr_t>(&record),
+        status = listing.plugIn->FileDecode(listing.handle, reinterpret_cast<std::intptr_t>(&record),
                                              reinterpret_cast<std::intptr_t>(&output));
         std::memset(record.password, 0, sizeof record.password);
         if (status == AMP_OK)
             break;
         const bool wrong =
-            encrypted && (status == AMP_ERROR_PASSWORD || (status == AMP_ERROR_CANCELLED && listing->passwordWanted));
+            encrypted && (status == AMP_ERROR_PASSWORD || (status == AMP_ERROR_CANCELLED && listing.passwordWanted));
         if (!wrong)
             return false;
         CPasswordCache::ClearPassword(index);
@@ -1153,7 +1199,7 @@ bool CArchiveFolder::ExtractOne(const std::u16string& member, const std::u16stri
         if (!retry)
             CPasswordCache::SetRefused(index, true);
         guard.lock();
-        found = listing->Find(member);
+        found = listing.Find(member);
         if (!retry || found == nullptr)
             return false;
         record = found->info;
@@ -1240,7 +1286,8 @@ bool CArchiveFolder::ExtractAll(const std::u16string& destination, ExtractAllRes
             continue;
         }
         // A different file of that name is never replaced unasked.
-        const std::string target = Ansi(Join(base, safe));
+        const std::u16string outPath = Join(base, safe);
+        const std::string target = Ansi(outPath);
         struct stat item {};
         if (::lstat(target.c_str(), &item) == 0) {
             const bool same = S_ISREG(item.st_mode) &&
@@ -1267,12 +1314,24 @@ bool CArchiveFolder::ExtractAll(const std::u16string& destination, ExtractAllRes
                 continue;
             }
         }
-        std::u16string outPath;
         std::int32_t status = 0;
         bool present = false;
-        if (ExtractOne(member.name, base, outPath, status, present, nullptr, 0, true, false)) {
+        bool extracted = false;
+        std::u16string placed = outPath;
+        if (base.empty()) {
+            // No destination: the extraction folder, as for one member.
+            extracted = ExtractOne(member.name, base, placed, status, present, nullptr, 0, true, false);
+        } else {
+            // The member's place is the one looked at above; the listing is asked for again per
+            // member, as a single extraction does.
+            const auto current = GetListing(false, true, false);
+            extracted = current && BytesWithinLimits(target) &&
+                        ExtractOneTo(*current, member.name, base, outPath, target, status, present, nullptr, 0,
+                                     true, false);
+        }
+        if (extracted) {
             ++result.extracted;
-            CopyCatalogAsset(Join(FullArchivePath(), safe), outPath);
+            CopyCatalogAsset(Join(FullArchivePath(), safe), placed);
             continue;
         }
         if (status == AMP_ERROR_CANCELLED && CPasswordCache::IsRefused(listing->passwordIndex)) {
@@ -1570,7 +1629,7 @@ int CArchiveFolder::CopyFileIn(const std::u16string& sourcePath, const std::u16s
     if (!IsAnsiSafePath(sourcePath) || !IsAnsiSafePath(destinationPath))
         return kArchiveNotStorable;
     std::u16string member;
-    if (!MemberOf(*this, StripSlash(destinationPath), member) || member.empty() || SafeMemberPath(member) != member)
+    if (!MemberOf(*this, StripSlash(destinationPath), member) || member.empty() || !IsTidyMemberPath(member))
         return kArchiveNotInside;
     auto listing = GetListing(false, false, true);
     if (!listing)
@@ -1596,7 +1655,7 @@ bool CArchiveFolder::CreateFolder(const std::u16string& path, bool& alreadyExist
 {
     alreadyExisted = false;
     std::u16string member;
-    if (!MemberOf(*this, StripSlash(path), member) || member.empty() || SafeMemberPath(member) != member)
+    if (!MemberOf(*this, StripSlash(path), member) || member.empty() || !IsTidyMemberPath(member))
         return false;
     const std::u16string level = m_pathInArchive;
     const std::size_t cut = member.find_last_of(u'/');
@@ -1653,7 +1712,7 @@ int CArchiveFolder::RenameMember(const std::u16string& oldPath, const std::u16st
     auto listing = GetListing(false, false, true);
     if (!listing)
         return -4;
-    if (!MemberOf(*this, target, newMember) || newMember.empty() || SafeMemberPath(newMember) != newMember)
+    if (!MemberOf(*this, target, newMember) || newMember.empty() || !IsTidyMemberPath(newMember))
         return kFolderNotSupported;
     std::unique_lock guard(listing->lock);
     if (listing->HasPath(newMember)) {
@@ -1788,7 +1847,7 @@ void CArchiveFolder::OnItemReplaced(const std::u16string& changedPath)
         return;
     }
     std::u16string member;
-    if (!GetPathInArchive(changedPath, member, true) || member.empty() || SafeMemberPath(member) != member)
+    if (!GetPathInArchive(changedPath, member, true) || member.empty() || !IsTidyMemberPath(member))
         return;
     const std::u16string local = Join(GetTempFolder(), member);
     auto listing = GetListing(false, false, true);

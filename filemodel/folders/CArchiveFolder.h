@@ -196,6 +196,11 @@ private:
     bool ExtractOne(const std::u16string& member, const std::u16string& destination, std::u16string& outPath,
                     std::int32_t& status, bool& alreadyPresent, AMP_ProgressCallback progress, std::intptr_t context,
                     bool interactive, bool lookFirst = true);
+    /// ExtractOne's work once the member's place is known: outPath below base, native its bytes.
+    bool ExtractOneTo(ArchiveListing& listing, const std::u16string& member, const std::u16string& base,
+                      const std::u16string& outPath, const std::string& native, std::int32_t& status,
+                      bool& alreadyPresent, AMP_ProgressCallback progress, std::intptr_t context, bool interactive,
+                      bool lookFirst);
     bool AddFromDisk(ArchiveListing& listing, const std::string& diskPath, const std::string& memberPath,
                      AMP_ProgressCallback progress, std::intptr_t context, std::int32_t& result);
     int PasswordIndex();

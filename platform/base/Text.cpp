@@ -7,6 +7,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -193,6 +194,20 @@ std::string Utf16ToUtf8(std::u16string_view utf16)
     const int32_t length = static_cast<int32_t>(utf16.size());
     int32_t i = 0;
     while (i < length) {
+        // Paths and names are mostly ASCII: a run of it goes across unit for unit.
+        int32_t run = i;
+        while (run < length && s[run] < 0x80)
+            ++run;
+        if (run > i) {
+            const std::size_t at = out.size();
+            out.resize(at + static_cast<std::size_t>(run - i));
+            char* into = out.data() + at;
+            for (int32_t k = i; k < run; ++k)
+                *into++ = static_cast<char>(s[k]);
+            i = run;
+            if (i == length)
+                break;
+        }
         UChar32 c;
         U16_NEXT(s, i, length, c);
         if (c >= 0xDC80 && c <= 0xDCFF) {
@@ -236,6 +251,15 @@ std::u16string Transform(std::u16string_view text, Convert convert)
 
 std::u16string FoldCase(std::u16string_view text)
 {
+    // ASCII folds unit by unit to its lower case: most names never need the full tables.
+    if (std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; })) {
+        std::u16string out(text);
+        for (char16_t& unit : out) {
+            if (unit >= u'A' && unit <= u'Z')
+                unit = static_cast<char16_t>(unit + (u'a' - u'A'));
+        }
+        return out;
+    }
     return Transform(text, [](UChar* dest, int32_t cap, const UChar* src, int32_t len, UErrorCode* status) {
         return u_strFoldCase(dest, cap, src, len, U_FOLD_CASE_DEFAULT, status);
     });

@@ -3,10 +3,13 @@
 
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 namespace orquil::qxm::archive {
 
@@ -112,6 +115,8 @@ ZipArchive::~ZipArchive()
 {
     if (m_reader != nullptr)
         zip_discard(m_reader);
+    if (m_fd >= 0)
+        ::close(m_fd);
     WipeString(m_password);
 }
 
@@ -149,21 +154,27 @@ std::int32_t ZipArchive::Reload()
     if (m_reader != nullptr)
         zip_discard(m_reader);
     m_reader = nullptr;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_directChecked = false;
     m_listed = false;
     m_members.clear();
     m_records.clear();
     m_rawNames.clear();
+    m_streams.clear();
     m_hasEncrypted = false;
 
     // Listed from the directory alone; libzip opens the archive when a member is first read.
     std::vector<ZipDirectoryEntry> directory;
-    if (const std::int32_t result = ReadZipDirectory(m_path, directory); result != AMP_OK)
+    if (const std::int32_t result = ReadZipDirectory(m_path, directory, &m_identity); result != AMP_OK)
         return result;
     if (directory.size() > kMaxEntries)
         return AMP_ERROR_DAMAGED;
 
     std::vector<RawEntry> entries(directory.size());
     m_rawNames.reserve(directory.size());
+    m_streams.resize(directory.size());
     DosTimeConverter dosTimes;
     for (std::size_t i = 0; i < directory.size(); ++i) {
         ZipDirectoryEntry& found = directory[i];
@@ -179,6 +190,8 @@ std::int32_t ZipArchive::Reload()
         raw.readableEncryption = !raw.encrypted || zip_encryption_method_supported(found.encryption, 0) != 0;
         m_hasEncrypted = m_hasEncrypted || raw.encrypted;
         m_rawNames.push_back(std::move(found.rawName));
+        m_streams[i] = {found.headerOffset, found.dataStart, found.compressed, found.crc,
+                        found.storedNameCrc,  found.storedNameSize, found.method};
     }
     m_members = BuildMembers(entries);
     m_listed = true;
@@ -296,6 +309,9 @@ std::int32_t ZipArchive::Decode(const AMP_FileInfo& record, const AMP_DecodeOutp
     if (member.directory)
         return MakeMemberFolder(output, member);
 
+    if (std::int32_t direct = AMP_OK; DecodeDirect(member, output, record.size, direct))
+        return direct;
+
     zip_t* reader = nullptr;
     if (const std::int32_t result = Reader(reader); result != AMP_OK)
         return result;
@@ -331,6 +347,126 @@ std::int32_t ZipArchive::Decode(const AMP_FileInfo& record, const AMP_DecodeOutp
     if (result != AMP_OK)
         sink.Abort();
     return result;
+}
+
+bool ZipArchive::DecodeDirect(const ArchiveMember& member, const AMP_DecodeOutput& output, std::uint32_t recordSize,
+                              std::int32_t& result)
+{
+    constexpr std::uint16_t kStored = 0;
+    constexpr std::uint16_t kDeflated = 8;
+    constexpr std::size_t kLocalSize = 30;
+    if (member.encrypted || member.position >= m_streams.size())
+        return false;
+    const Stream& stream = m_streams[member.position];
+    if (stream.method != kStored && stream.method != kDeflated)
+        return false;
+    if (!m_directChecked) {
+        // Read only while the file is the one listed; else libzip finds out what became of it.
+        m_directChecked = true;
+        m_fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+        ZipFileIdentity now;
+        if (m_fd >= 0 && (!IdentifyZipFile(m_fd, now) || !(now == m_identity))) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    if (m_fd < 0)
+        return false;
+    const auto readAt = [this](std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
+        return ReadZipBytes(m_fd, offset, buffer, size);
+    };
+
+    // The local header and the first block of data in one read; the header must still be the one
+    // the listing read, name and all.
+    const std::uint64_t headerSize = stream.dataStart - stream.headerOffset;
+    if (headerSize < kLocalSize + stream.nameSize || headerSize > kLocalSize + 2 * 0xFFFF)
+        return false;
+    const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(stream.compressed, kBlockSize));
+    m_input.resize(static_cast<std::size_t>(headerSize) + std::max(first, kBlockSize));
+    std::uint8_t* header = m_input.data();
+    if (!readAt(stream.headerOffset, header, static_cast<std::size_t>(headerSize) + first))
+        return false;
+    const auto u16 = [](const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); };
+    const std::uint32_t signature = u16(header) | static_cast<std::uint32_t>(u16(header + 2)) << 16;
+    if (signature != 0x04034B50u || u16(header + 26) != stream.nameSize ||
+        kLocalSize + u16(header + 26) + u16(header + 28) != headerSize ||
+        crc32(0, header + kLocalSize, stream.nameSize) != stream.nameCrc)
+        return false;
+
+    MemberOutput sink;
+    if ((result = sink.Begin(output, member, recordSize)) != AMP_OK)
+        return true;
+    const std::uint8_t* data = header + headerSize;
+    std::uint64_t left = stream.compressed - first;
+    std::size_t available = first;
+    std::uint64_t offset = stream.dataStart + first;
+    // The next block of compressed data into the front of the buffer; false when the file fails.
+    const auto refill = [&] {
+        available = static_cast<std::size_t>(std::min<std::uint64_t>(left, kBlockSize));
+        std::uint8_t* into = m_input.data() + headerSize;
+        if (!readAt(offset, into, available))
+            return false;
+        data = into;
+        offset += available;
+        left -= available;
+        return true;
+    };
+    uLong crc = crc32(0, nullptr, 0);
+    result = AMP_OK;
+    if (stream.method == kStored) {
+        for (;;) {
+            crc = crc32(crc, data, static_cast<uInt>(available));
+            if (available > 0 && (result = sink.Write(data, available)) != AMP_OK)
+                break;
+            if (left == 0)
+                break;
+            if (!refill()) {
+                result = AMP_ERROR_DAMAGED;
+                break;
+            }
+        }
+    } else {
+        z_stream inflater{};
+        if (inflateInit2(&inflater, -MAX_WBITS) != Z_OK) {
+            result = kErrorNoMemory;
+        } else {
+            m_output.resize(kBlockSize);
+            bool ended = false;
+            inflater.next_in = const_cast<Bytef*>(data);
+            inflater.avail_in = static_cast<uInt>(available);
+            while (!ended && result == AMP_OK) {
+                if (inflater.avail_in == 0 && left > 0) {
+                    if (!refill()) {
+                        result = AMP_ERROR_DAMAGED;
+                        break;
+                    }
+                    inflater.next_in = const_cast<Bytef*>(data);
+                    inflater.avail_in = static_cast<uInt>(available);
+                }
+                inflater.next_out = m_output.data();
+                inflater.avail_out = static_cast<uInt>(m_output.size());
+                const int status = inflate(&inflater, Z_NO_FLUSH);
+                const std::size_t produced = m_output.size() - inflater.avail_out;
+                if (status == Z_STREAM_END)
+                    ended = true;
+                else if (status != Z_OK && !(status == Z_BUF_ERROR && produced > 0)) {
+                    result = AMP_ERROR_DAMAGED; // bad data, or the data ran out before its end
+                    break;
+                }
+                crc = crc32(crc, m_output.data(), static_cast<uInt>(produced));
+                if (produced > 0)
+                    result = sink.Write(m_output.data(), produced);
+            }
+            inflateEnd(&inflater);
+        }
+    }
+    if (result == AMP_OK && crc != stream.crc)
+        result = AMP_ERROR_DAMAGED;
+    if (result == AMP_OK)
+        result = sink.Finish();
+    else
+        sink.Abort();
+    return true;
 }
 
 std::int32_t ZipArchive::StartDecode(const AMP_FileInfo& record, const AMP_DecodeOutput& output,

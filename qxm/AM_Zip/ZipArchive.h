@@ -1,11 +1,12 @@
 #pragma once
-// A zip archive: listed from its own reading of the central directory; extracted (with
-// traditional PKWARE and AES passwords) and changed (add, replace, delete, rename) through
-// libzip. Every change is one transaction: libzip writes a temporary file beside the archive and
+// A zip archive: listed from its own reading of the central directory; plain stored and
+// deflated members read straight from the file; the rest extracted (with traditional PKWARE and
+// AES passwords) and changed (add, replace, delete, rename) through libzip. Every change is one transaction: libzip writes a temporary file beside the archive and
 // renames it over the archive only when it is complete, so a failed or cancelled change leaves
 // the archive as it was.
 
 #include "qxm/AM_Archive/ArchiveKit.h"
+#include "qxm/AM_Zip/ZipLayout.h"
 
 #include <functional>
 #include <memory>
@@ -77,6 +78,22 @@ private:
     std::int32_t Reload();
     /// libzip's reader of the archive, opened at the first read of a member.
     std::int32_t Reader(struct ::zip*& reader);
+    /// Where a member's data lies, as the listing found it.
+    struct Stream {
+        std::uint64_t headerOffset = 0;
+        std::uint64_t dataStart = 0;
+        std::uint64_t compressed = 0;
+        std::uint32_t crc = 0;
+        std::uint32_t nameCrc = 0;
+        std::uint16_t nameSize = 0;
+        std::uint16_t method = 0;
+    };
+    /// Reads a plain stored or deflated member straight from the file into the sink, with no
+    /// libzip archive to open. Returns false, having written nothing, where libzip must do it: an
+    /// encrypted member, another method, a file that is no longer the one listed, or a local
+    /// header that is not the listing's; else true with the result in result.
+    bool DecodeDirect(const ArchiveMember& member, const AMP_DecodeOutput& output, std::uint32_t recordSize,
+                      std::int32_t& result);
     /// Whether an archive opened by libzip has the listed member at its position.
     bool SameEntry(struct ::zip* archive, const ArchiveMember& member) const;
     /// Opens a member for reading with the password it needs: the record's, the one that worked
@@ -102,6 +119,12 @@ private:
     bool m_listed = false;
     std::vector<ArchiveMember> m_members;
     std::vector<std::string> m_rawNames; // by position, as libzip keeps them
+    std::vector<Stream> m_streams;       // by position
+    ZipFileIdentity m_identity;          // of the file as listed
+    int m_fd = -1;                       // the archive for direct reads, opened at the first
+    bool m_directChecked = false;        // m_fd was opened (or found to be another file)
+    std::vector<std::uint8_t> m_input;   // compressed data read for a direct decode
+    std::vector<std::uint8_t> m_output;
     std::vector<AMP_FileInfo> m_records;
 };
 

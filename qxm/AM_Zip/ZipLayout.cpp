@@ -57,6 +57,7 @@ public:
     File& operator=(const File&) = delete;
 
     bool IsOpen() const { return m_fd >= 0; }
+    int Descriptor() const { return m_fd; }
     std::uint64_t Size() const
     {
         struct stat status {};
@@ -64,16 +65,7 @@ public:
     }
     bool Read(std::uint64_t offset, void* buffer, std::size_t size) const
     {
-        auto* out = static_cast<std::uint8_t*>(buffer);
-        while (size > 0) {
-            const ssize_t done = ::pread(m_fd, out, size, static_cast<off_t>(offset));
-            if (done <= 0)
-                return false;
-            out += done;
-            offset += static_cast<std::uint64_t>(done);
-            size -= static_cast<std::size_t>(done);
-        }
-        return true;
+        return ReadZipBytes(m_fd, offset, buffer, size);
     }
 
 private:
@@ -395,11 +387,41 @@ ZipLocalTimes ParseLocalTimes(const std::uint8_t* extra, std::size_t size)
 
 } // namespace
 
-std::int32_t ReadZipDirectory(const std::string& path, std::vector<ZipDirectoryEntry>& entries)
+bool ReadZipBytes(int fd, std::uint64_t offset, void* buffer, std::size_t size)
+{
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    while (size > 0) {
+        const ssize_t done = ::pread(fd, out, size, static_cast<off_t>(offset));
+        if (done <= 0)
+            return false;
+        out += done;
+        offset += static_cast<std::uint64_t>(done);
+        size -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+bool IdentifyZipFile(int fd, ZipFileIdentity& identity)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return false;
+    identity.device = status.st_dev;
+    identity.inode = status.st_ino;
+    identity.size = static_cast<std::uint64_t>(status.st_size);
+    identity.modifiedSeconds = status.st_mtim.tv_sec;
+    identity.modifiedNanoseconds = status.st_mtim.tv_nsec;
+    return true;
+}
+
+std::int32_t ReadZipDirectory(const std::string& path, std::vector<ZipDirectoryEntry>& entries,
+                              ZipFileIdentity* identity)
 {
     entries.clear();
     File file(path);
     if (!file.IsOpen())
+        return AMP_ERROR_OPEN;
+    if (identity != nullptr && !IdentifyZipFile(file.Descriptor(), *identity))
         return AMP_ERROR_OPEN;
     const std::uint64_t fileSize = file.Size();
     Directory directory;
@@ -452,6 +474,12 @@ std::int32_t ReadZipDirectory(const std::string& path, std::vector<ZipDirectoryE
         out.attributes = U32(entry + 38);
         out.dosTime = U16(entry + 12);
         out.dosDate = U16(entry + 14);
+        out.method = U16(entry + 10);
+        out.crc = U32(entry + 16);
+        out.compressed = member.compressed;
+        out.headerOffset = member.headerOffset;
+        out.storedNameSize = static_cast<std::uint16_t>(nameSize);
+        out.storedNameCrc = static_cast<std::uint32_t>(crc32(0, entry + kCentralSize, static_cast<uInt>(nameSize)));
 
         // A NUL inside a stored name reads as a space, as in libzip.
         out.rawName.assign(reinterpret_cast<const char*>(entry + kCentralSize), nameSize);
@@ -520,6 +548,7 @@ std::int32_t ReadZipDirectory(const std::string& path, std::vector<ZipDirectoryE
         previousEnd = dataStart + member.compressed;
 
         ZipDirectoryEntry& out = read[member.index];
+        out.dataStart = dataStart;
         const std::uint8_t kind = centralTime[member.index];
         if (kind == 1)
             continue; // the central extended timestamp wins

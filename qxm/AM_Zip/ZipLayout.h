@@ -3,7 +3,8 @@
 // listing. A zip names its members' data by offset, so a hostile archive can point many entries at
 // one stream of data and extract it again and again: an archive is only read when every member's
 // header and data end before the next member begins. The listing needs no other library: libzip
-// is only opened to extract or change members, and it numbers members in the same order.
+// is only opened to change members or read those the plug-in does not read itself, and it numbers
+// members in the same order.
 
 #include <cstdint>
 #include <string>
@@ -24,7 +25,32 @@ struct ZipDirectoryEntry {
     std::uint16_t dosDate = 0;
     bool hasUtcTime = false; // of the extended-timestamp or the older Unix field, central or local
     std::int64_t utcTime = 0;
+    // Where the member's data lies, for reading it without libzip.
+    std::uint16_t method = 0;
+    std::uint32_t crc = 0;
+    std::uint64_t compressed = 0;
+    std::uint64_t headerOffset = 0;
+    std::uint64_t dataStart = 0;
+    std::uint32_t storedNameCrc = 0; // of the name bytes as the central directory stores them
+    std::uint16_t storedNameSize = 0;
 };
+
+/// The archive file as it was when its directory was read: a file that differs in any of these
+/// is no longer the one listed.
+struct ZipFileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    bool operator==(const ZipFileIdentity&) const = default;
+};
+
+/// Reads size bytes at offset of an open file whole; false when the file ends or fails first.
+bool ReadZipBytes(int fd, std::uint64_t offset, void* buffer, std::size_t size);
+
+/// The identity of an open file; false when it cannot be asked.
+bool IdentifyZipFile(int fd, ZipFileIdentity& identity);
 
 /// The modification times a member's local header carries in its extra field, UTC seconds: of the
 /// extended-timestamp field and of the older Unix field (the first of each kind).
@@ -39,7 +65,8 @@ struct ZipLocalTimes {
 /// all, AMP_ERROR_FORMAT when it has no end record, AMP_ERROR_DAMAGED when any field of the
 /// directory or a local header points outside the file or the directory, when members overlap,
 /// or when a name flagged as UTF-8 is not.
-std::int32_t ReadZipDirectory(const std::string& path, std::vector<ZipDirectoryEntry>& entries);
+std::int32_t ReadZipDirectory(const std::string& path, std::vector<ZipDirectoryEntry>& entries,
+                              ZipFileIdentity* identity = nullptr);
 
 /// A DOS date and time as local time, as mktime takes them (fields out of range carried over).
 /// Memoises by the minute, since mktime looks up the time zone file on every call.

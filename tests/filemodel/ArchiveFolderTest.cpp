@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
 #include <future>
 #include <random>
 #include <set>
@@ -142,6 +145,104 @@ TEST_F(ArchiveFolderTest, EachLevelListsItsFilesAndFirstComponentsOfDeeperMember
     EXPECT_TRUE(archive->HasSubfolders({}, false, false, false));
     EXPECT_TRUE(sub->HasSubfolders({}, false, false, false));
     EXPECT_FALSE(Inside(archive, u"b.zip/subway")->HasSubfolders({}, false, false, false));
+}
+
+/// Every entry below folder, level by level, one line each: its path, whether it is a folder, its
+/// size, its three times as the record keeps them (local) and its read-only and hidden marks.
+void DumpLevels(const std::shared_ptr<CArchiveFolder>& folder, const DirEntryRefCountPtr& entry,
+                const std::u16string& path, std::string& out,
+                const std::function<std::shared_ptr<CArchiveFolder>(const std::u16string&)>& inside)
+{
+    CDirRefTable table;
+    ASSERT_TRUE(folder->ListContents(entry, table, {}, nullptr));
+    std::map<std::u16string, DirEntryRefCountPtr> byName;
+    for (const DirEntryRefCountPtr& item : table)
+        byName[item->GetName()] = item;
+    ASSERT_EQ(byName.size(), static_cast<std::size_t>(table.GetCount()));
+    for (const auto& [name, item] : byName) {
+        const std::u16string itemPath = path + u"/" + name;
+        const AssetRecord* record = item->GetAsset()->LockRecord();
+        const auto ticks = [](const FILETIME& time) {
+            return std::to_string((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+        };
+        out += orquil::text::Utf16ToUtf8(itemPath) + "|" + std::to_string(item->IsFolder(0)) + "|" +
+               std::to_string(static_cast<std::uint64_t>(record->SIZE)) + "|" + ticks(record->FTMODIFIED) + "|" +
+               ticks(record->FTCREATED) + "|" + ticks(record->FTACCESSED) + "|" + std::to_string(record->ISREADONLY) +
+               std::to_string(record->ISHIDDEN) + "\n";
+        item->GetAsset()->UnlockRecord();
+        if (item->IsFolder(0))
+            DumpLevels(inside(itemPath), item, itemPath, out, inside);
+    }
+}
+
+TEST_F(ArchiveFolderTest, EveryLevelListsItsEntriesWithTheirSizesAndLocalTimes)
+{
+    // Winter and summer times a zone apart, names that fold longer, members differing only in
+    // case, a directory member and folders known only from deeper members.
+    const ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    const struct {
+        const char* name;
+        std::string data;
+        std::int64_t mtime;
+    } members[] = {
+        {"top.jpg", "t", 1600000000},          {"Straße/Sub/a.jpg", "aa", 1610000000},
+        {"STRASSE/b.jpg", "bbb", 1620000000},  {"straße/Sub/c.jpg", "c", 1590000000},
+        {"ﬃ/x/y/z.jpg", "zzzz", 1580000000},   {"Photo.JPG", "first", 1570000000},
+        {"photo.jpg", "second", 1560000000},   {"deep/er/est/file.raw", std::string(3000, 'r'), 1550000000},
+        {"Mixed/Case/Name.TIF", "m", 1640000000}, {"mixed/case/other.tif", "o", 1650000000},
+        {"ΣΊΣΥΦΟΣ/σ.jpg", "s", 1660000000},     {"dir/", "", 1670000000},
+    };
+    {
+        int error = 0;
+        zip_t* zip = zip_open((m_dir.path() / "t.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(zip, nullptr);
+        for (const auto& member : members) {
+            const std::string name = member.name;
+            const zip_int64_t index =
+                name.back() == '/'
+                    ? zip_dir_add(zip, name.c_str(), ZIP_FL_ENC_UTF_8)
+                    : zip_file_add(zip, name.c_str(), zip_source_buffer(zip, member.data.data(), member.data.size(), 0),
+                                   ZIP_FL_ENC_UTF_8);
+            ASSERT_GE(index, 0) << name;
+            ASSERT_EQ(zip_file_set_mtime(zip, static_cast<zip_uint64_t>(index), member.mtime, 0), 0);
+        }
+        ASSERT_EQ(zip_close(zip), 0);
+    }
+    auto archive = Archive(u"t.zip");
+    std::string dump;
+    DumpLevels(archive, m_manager.Entry(u"t.zip"), u"t.zip", dump,
+               [&](const std::u16string& path) { return Inside(archive, path); });
+    // The listing as it was before the listing was made faster, byte for byte.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : dump)
+        hash = (hash ^ c) * 1099511628211ull;
+    EXPECT_EQ(hash, 17357980314147325274ull) << dump;
+}
+
+TEST_F(ArchiveFolderTest, MembersWhosePathsAreNotPlainAreLeftOutOfTheListing)
+{
+    const std::vector<TestMember> members = {
+        {"ok.jpg", "o"},     {"../up.jpg", "u"},  {"a/../b.jpg", "b"},   {"./dot.jpg", "d"},      {"x/./y.jpg", "y"},
+        {"back\\slash.jpg", "s"}, {"dbl//s.jpg", "s"}, {"C:/drive.jpg", "c"}, {"d:x.jpg", "x"},
+        {"sub/c:y.jpg", "y"}, {"sub/.hidden", "h"}, {"sub/a.b..c", "a"},   {"plain/ok2.jpg", "p"},
+    };
+    MakeZip(m_dir.path() / "n.zip", members);
+    orquil::qxm::test::MakeTar(m_dir.path() / "n.tar", members);
+    for (const std::u16string name : {u"n.zip", u"n.tar"}) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(name));
+        // The plug-ins tidy "." parts, doubled and backward slashes themselves; what still leads
+        // up or names a drive never shows.
+        auto archive = Archive(name);
+        std::map<std::u16string, DirEntryRefCountPtr> entries;
+        EXPECT_EQ(List(*archive, m_manager.Entry(name), &entries),
+                  (std::set<std::u16string>{u"back", u"dbl", u"dot.jpg", u"ok.jpg", u"plain", u"sub", u"x"}));
+        const std::pair<std::u16string, std::set<std::u16string>> levels[] = {
+            {u"plain", {u"ok2.jpg"}}, {u"sub", {u".hidden", u"a.b..c"}}, {u"x", {u"y.jpg"}}};
+        for (const auto& [level, names] : levels) {
+            ASSERT_TRUE(entries.count(level)) << orquil::text::Utf16ToUtf8(level);
+            EXPECT_EQ(List(*Inside(archive, name + u"/" + level), entries.at(level)), names);
+        }
+    }
 }
 
 TEST_F(ArchiveFolderTest, ALevelWhoseNameFoldsLongerListsItsSubfoldersByTheirOwnNames)
@@ -296,6 +397,42 @@ TEST_F(ArchiveFolderTest, MemberNamesNeverLeadOutOfTheDestination)
     EXPECT_FALSE(fs::exists(fs::path(orquil::text::Utf16ToUtf8(CArchiveFolder::ExtractionRoot())) / "evil"));
     EXPECT_FALSE(fs::exists("/abs"));
     EXPECT_EQ(ReadFile(destination / "ok/fine.txt"), "f");
+}
+
+TEST_F(ArchiveFolderTest, ExtractAllWritesEveryFileWithItsBytesAndTimeBelowTheDestination)
+{
+    ScopedTempDir destination;
+    const std::vector<TestMember> members = {
+        {"top.jpg", std::string(70000, 't')},
+        {"a/b/deep.jpg", "deep picture"},
+        {"a/empty.txt", ""},
+        {"caf\xC3\xA9/\xC3\xBC.jpg", "not ascii"},
+    };
+    MakeZip(m_dir.path() / "all.zip", members);
+    auto archive = Archive(u"all.zip");
+    CArchiveFolder::ExtractAllResult result;
+    ASSERT_TRUE(archive->ExtractAll(U16(destination.path()) + u"/", result));
+    EXPECT_EQ(result.extracted, 4);
+    EXPECT_EQ(result.kept, 0);
+    EXPECT_TRUE(result.failed.empty());
+    std::map<fs::path, ino_t> inodes;
+    for (const TestMember& member : members) {
+        SCOPED_TRACE(member.name);
+        const fs::path file = destination.path() / member.name;
+        EXPECT_EQ(ReadFile(file), member.data);
+        struct stat item {};
+        ASSERT_EQ(::stat(file.c_str(), &item), 0);
+        EXPECT_EQ(item.st_mtim.tv_sec, 1600000000);
+        EXPECT_EQ(item.st_mtim.tv_nsec, 0);
+        inodes[file] = item.st_ino;
+    }
+    // Again: the files are the same ones, counted and not written again.
+    CArchiveFolder::ExtractAllResult again;
+    ASSERT_TRUE(archive->ExtractAll(U16(destination.path()), again));
+    EXPECT_EQ(again.extracted, 4);
+    EXPECT_TRUE(again.failed.empty());
+    for (const auto& [file, inode] : inodes)
+        EXPECT_EQ(InodeOf(file), inode) << file;
 }
 
 TEST_F(ArchiveFolderTest, ExtractAllKeepsADifferentFileUnlessTheUserSaysReplace)
@@ -512,12 +649,14 @@ TEST_F(ArchiveFolderTest, AMemberClaimingMoreThanItsArchiveCanHoldTakesNoMemoryO
     std::string bytes;
     // Whether the plug-in refuses the member or gives what it really holds, the claimed 800 MB
     // are never set aside.
-    if (archive->ReadMember(Full(u"f.zip/x.jpg"), bytes, false))
+    if (archive->ReadMember(Full(u"f.zip/x.jpg"), bytes, false)) {
         EXPECT_EQ(bytes, "y");
+    }
     EXPECT_LT(bytes.capacity(), 64u * 1024);
     CArchiveFolder::MemberRead read;
-    if (archive->BeginMemberRead(Full(u"f.zip/x.jpg"), false, read))
+    if (archive->BeginMemberRead(Full(u"f.zip/x.jpg"), false, read)) {
         EXPECT_EQ(std::string(read.buffer.begin(), read.buffer.end()), "y");
+    }
     EXPECT_LT(read.buffer.capacity(), 64u * 1024);
 }
 

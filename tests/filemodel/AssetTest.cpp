@@ -219,6 +219,44 @@ TEST_F(AssetTest, FindDataWithAZeroCreationTimeKeepsTheOldValue)
     EXPECT_EQ(record.ISHIDDEN, kTriNo);
 }
 
+TEST_F(AssetTest, FindDataTimesEachBecomeTheirOwnLocalTime)
+{
+    // Winter and summer instants, some of the three the same, one missing (its old value stays).
+    const ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    const std::uint64_t winter = 132544772000000000ull, summer = 132644808000000000ull, other = 131944772000000000ull;
+    const struct {
+        std::uint64_t write, created, accessed;
+    } cases[] = {
+        {winter, winter, winter}, {winter, summer, winter}, {summer, summer, winter},
+        {winter, summer, other},  {summer, 0, summer},      {other, winter, 0},
+    };
+    WIN32_FIND_DATAW found;
+    ASSERT_TRUE(GetFileFindData(File("a.jpg")->GetPath(), found));
+    auto asset = std::make_shared<CAsset>(found, m_folder, DirEntryRefCountPtr(), &m_manager, false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.write) + " " + std::to_string(c.created) + " " + std::to_string(c.accessed));
+        const AssetRecord before = asset->GetRecord();
+        const auto utc = [](std::uint64_t ticks) {
+            return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+        };
+        const auto local = [&](std::uint64_t ticks, const FILETIME& old) {
+            FILETIME in = utc(ticks), out{};
+            if (ticks == 0)
+                return old;
+            EXPECT_TRUE(FileTimeToLocalFileTime(&in, &out));
+            return out;
+        };
+        found.ftLastWriteTime = utc(c.write);
+        found.ftCreationTime = utc(c.created);
+        found.ftLastAccessTime = utc(c.accessed);
+        asset->ReadFindData(found);
+        const AssetRecord record = asset->GetRecord();
+        EXPECT_EQ(record.FTMODIFIED, local(c.write, before.FTMODIFIED));
+        EXPECT_EQ(record.FTCREATED, local(c.created, before.FTCREATED));
+        EXPECT_EQ(record.FTACCESSED, local(c.accessed, before.FTACCESSED));
+    }
+}
+
 TEST_F(AssetTest, MergeTakesOnlyFieldsThisRecordLacks)
 {
     DirEntryRefCountPtr file = File("merge.jpg");

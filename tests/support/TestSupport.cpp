@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include <ctime>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -95,6 +96,18 @@ ScopedEnv::~ScopedEnv()
         ::setenv(m_name.c_str(), m_previous->c_str(), 1);
     else
         ::unsetenv(m_name.c_str());
+}
+
+ScopedTimeZone::ScopedTimeZone(const char* zone)
+{
+    m_env.emplace("TZ", std::string(zone));
+    ::tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone()
+{
+    m_env.reset();
+    ::tzset();
 }
 
 fs::path TestHome()

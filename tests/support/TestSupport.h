@@ -52,6 +52,19 @@ private:
     std::optional<std::string> m_previous;
 };
 
+/// Sets the time zone (TZ; a POSIX zone string needs no zone files) for the life of the object,
+/// then puts back the one before.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<ScopedEnv> m_env;
+};
+
 /// The ORQUIL_HOME folder of the running test (fresh for each test).
 std::filesystem::path TestHome();
 

@@ -5,9 +5,7 @@
 #include "metadata/XmpChain.h"
 #include "metadata/XmpNamespaces.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace xmptest {
 
@@ -16,25 +14,6 @@ using namespace orquil::metadata;
 void StartXmp()
 {
     RegisterXmpNamespaces();
-}
-
-ScopedTimeZone::ScopedTimeZone(const char* zone)
-{
-    if (const char* old = std::getenv("TZ")) {
-        m_previous = old;
-        m_hadZone = true;
-    }
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-}
-
-ScopedTimeZone::~ScopedTimeZone()
-{
-    if (m_hadZone)
-        ::setenv("TZ", m_previous.c_str(), 1);
-    else
-        ::unsetenv("TZ");
-    ::tzset();
 }
 
 ExifMetadataItem* Ascii(std::uint16_t tag, const char* text)

@@ -2,6 +2,7 @@
 // Small builders for the XMP tests: fields and datasets, lists around them, a pinned time zone.
 
 #include "metadata/CMetadataList.h"
+#include "tests/support/TestSupport.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -15,17 +16,7 @@ namespace xmptest {
 void StartXmp();
 
 /// Sets TZ for the scope and puts the previous zone back afterwards.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone);
-    ~ScopedTimeZone();
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::string m_previous;
-    bool m_hadZone = false;
-};
+using orquil::test::ScopedTimeZone;
 
 ExifMetadataItem* Ascii(std::uint16_t tag, const char* text);
 ExifMetadataItem* Short(std::uint16_t tag, std::uint16_t value);

@@ -3,6 +3,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <vector>
 
 using namespace orquil::text;
 
@@ -30,6 +34,64 @@ TEST(Text, IllFormedInputBecomesReplacementCharacters)
     EXPECT_EQ(Utf8ToUtf16("\xF0\x9F"), u"\uFFFD");
     const char16_t lone[] = {u'x', 0xD800, u'y', 0};
     EXPECT_EQ(Utf16ToUtf8(lone), "x\xEF\xBF\xBDy");
+}
+
+TEST(Text, Utf8OfMixedTextKeepsEveryUnitWhereverTheAsciiRunsEnd)
+{
+    struct Case {
+        std::u16string text;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {u"", ""},
+        {u"\u007F\u0080", "\x7F\xC2\x80"},
+        {u"\u00E9", "\xC3\xA9"},
+        {u"ab\u00E9", "ab\xC3\xA9"},
+        {u"\u00E9ab", "\xC3\xA9" "ab"},
+        {u"a\u20ACb\u20AC", "a\xE2\x82\xAC" "b\xE2\x82\xAC"},
+        {u"IMG_\U0001F600.jpg", "IMG_\xF0\x9F\x98\x80.jpg"},
+        {std::u16string(u"x") + char16_t(0xD83D), "x\xEF\xBF\xBD"}, // a lead unit at the end
+        {char16_t(0xDE00) + std::u16string(u"y"), "\xEF\xBF\xBDy"}, // a trail unit alone
+        {u"raw " + std::u16string(1, char16_t(0xDCE9)) + u".jpg", "raw \xE9.jpg"},
+        {u"/photos/2025/" + std::u16string(1, char16_t(0xDC80)) + std::u16string(1, char16_t(0xDCFF)),
+         "/photos/2025/\x80\xFF"},
+        {std::u16string(300, u'p') + u"\u00FC" + std::u16string(5, u'q'), std::string(300, 'p') + "\xC3\xBC" + "qqqqq"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(Utf16ToUtf8(c.text), c.utf8);
+    }
+}
+
+TEST(Text, FoldingGivesWhatTheUnicodeFoldingOfEveryUnitGives)
+{
+    // Every ASCII unit alone and in runs, and names beyond ASCII, where folding changes lengths,
+    // maps dotted I, takes a final sigma like any other or meets a lone surrogate.
+    std::vector<std::u16string> samples = {u"",
+                                           u"Photo.JPG",
+                                           u"IMG_100000.jpg",
+                                           u"Straße/Sub",
+                                           u"İstanbul",
+                                           u"ΣΊΣΥΦΟΣ",
+                                           u"ﬃ/X/y",
+                                           std::u16string(u"A\0B", 3),
+                                           std::u16string(1, u'\xD800') + u"AB",
+                                           u"mixed ASCII then É"};
+    std::u16string all;
+    for (char16_t unit = 0; unit < 0x80; ++unit) {
+        samples.push_back(std::u16string(1, unit));
+        all += unit;
+    }
+    samples.push_back(all);
+    for (const std::u16string& sample : samples) {
+        std::u16string expected(sample.size() * 3 + 8, u'\0');
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = u_strFoldCase(expected.data(), static_cast<int32_t>(expected.size()), sample.data(),
+                                             static_cast<int32_t>(sample.size()), U_FOLD_CASE_DEFAULT, &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        expected.resize(static_cast<std::size_t>(length));
+        EXPECT_EQ(FoldCase(sample), expected) << Utf16ToUtf8(sample);
+    }
 }
 
 TEST(Text, FileNamesThatAreNotUtf8ComeBackByteForByte)

@@ -2,6 +2,7 @@
 
 #include "platform/base/LastError.h"
 #include "platform/base/WinError.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+using orquil::test::ScopedTimeZone;
 using orquil::time::FromTicks;
 using orquil::time::ToTicks;
 
@@ -35,29 +37,6 @@ std::string Show(const SYSTEMTIME& t)
                   t.wMinute, t.wSecond, t.wMilliseconds);
     return text;
 }
-
-// Sets TZ for one test and puts the previous zone back afterwards.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_previous = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_previous.empty())
-            ::unsetenv("TZ");
-        else
-            ::setenv("TZ", m_previous.c_str(), 1);
-        ::tzset();
-    }
-
-private:
-    std::string m_previous;
-};
 
 } // namespace
 

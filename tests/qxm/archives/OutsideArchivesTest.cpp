@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using orquil::test::ScopedTempDir;
+using orquil::test::ScopedTimeZone;
 
 ArchivePlugIn& Zip()
 {
@@ -182,29 +183,6 @@ std::uint64_t RecordTime(const AMP_FileInfo& record)
 {
     return record.lastWriteTime;
 }
-
-/// Sets the time zone for the scope (a POSIX zone string, so no zone files are needed).
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_old)
-            ::setenv("TZ", m_old->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
 
 /// The member records of an archive listed under a time zone.
 std::vector<AMP_FileInfo> ListUnder(ArchivePlugIn& plugIn, const fs::path& path, const char* zone)

@@ -12,6 +12,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <zip.h>
+#include <zlib.h>
 
 namespace orquil::qxm::test {
 namespace {
@@ -684,6 +685,170 @@ TEST(ZipPlugIn, AnArchiveOfManyMembersListsEachOnceAndAFalseCountFailsClearly)
         }
         EXPECT_EQ(ReadAll(bad), damaged.bytes);
     }
+}
+
+/// One member of a zip written byte by byte: how its data is stored and what its headers claim.
+struct HandMember {
+    std::string name;
+    std::string data;
+    bool deflate = false;
+    bool descriptor = false;   // sizes and checksum after the data (flag bit 3), zeros in the local header
+    std::uint32_t crcXor = 0;  // spoils the stored checksum
+    bool spoilData = false;    // bytes inside the stored data changed
+    std::uint16_t dosTime = 0x6000;
+    std::uint16_t dosDate = 0x5A21;
+    std::string localName = {}; // when the local header names the member otherwise
+};
+
+std::string RawDeflate(const std::string& data)
+{
+    z_stream stream{};
+    deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+std::string HandMadeZip(const std::vector<HandMember>& members)
+{
+    std::string zip;
+    std::string central;
+    for (const HandMember& member : members) {
+        std::string stored = member.deflate ? RawDeflate(member.data) : member.data;
+        const std::size_t claimed = stored.size();
+        for (std::size_t i = 10; member.spoilData && i < std::min<std::size_t>(stored.size(), 400); ++i)
+            stored[i] = static_cast<char>(stored[i] ^ 0x5A);
+        const std::uint32_t crc =
+            static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(member.data.data()),
+                                             static_cast<uInt>(member.data.size()))) ^
+            member.crcXor;
+        const std::uint16_t flags = member.descriptor ? 8 : 0;
+        const std::string& localName = member.localName.empty() ? member.name : member.localName;
+        const auto putFields = [&](std::string& out, bool local) {
+            PutLittle(out, 20, 2);
+            PutLittle(out, flags, 2);
+            PutLittle(out, member.deflate ? 8 : 0, 2);
+            PutLittle(out, member.dosTime, 2);
+            PutLittle(out, member.dosDate, 2);
+            const bool zeros = local && member.descriptor;
+            PutLittle(out, zeros ? 0 : crc, 4);
+            PutLittle(out, zeros ? 0 : claimed, 4);
+            PutLittle(out, zeros ? 0 : member.data.size(), 4);
+            PutLittle(out, local ? localName.size() : member.name.size(), 2);
+        };
+        const std::uint64_t offset = zip.size();
+        PutLittle(zip, 0x04034B50, 4);
+        putFields(zip, true);
+        PutLittle(zip, 0, 2);
+        zip += localName;
+        zip += stored;
+        if (member.descriptor) {
+            PutLittle(zip, 0x08074B50, 4);
+            PutLittle(zip, crc, 4);
+            PutLittle(zip, claimed, 4);
+            PutLittle(zip, member.data.size(), 4);
+        }
+        PutLittle(central, 0x02014B50, 4);
+        PutLittle(central, 0x031E, 2);
+        putFields(central, false);
+        PutLittle(central, 0, 8); // extra, comment, disk, internal attributes
+        PutLittle(central, 0100644u << 16, 4);
+        PutLittle(central, offset, 4);
+        central += member.name;
+    }
+    const std::uint64_t centralOffset = zip.size();
+    zip += central;
+    PutLittle(zip, 0x06054B50, 4);
+    PutLittle(zip, 0, 4);
+    PutLittle(zip, members.size(), 2);
+    PutLittle(zip, members.size(), 2);
+    PutLittle(zip, central.size(), 4);
+    PutLittle(zip, centralOffset, 4);
+    PutLittle(zip, 0, 2);
+    return zip;
+}
+
+TEST(ZipPlugIn, ExtractedMembersKeepTheirBytesAndTimesAndDamagedOnesLeaveNoFile)
+{
+    ScopedTempDir folder;
+    const std::string random = RandomBytes(200 * 1024, 11); // past a read block of its own
+    const std::string text(150000, 'p');
+    struct Case {
+        HandMember member;
+        std::int32_t result; // of both extractions
+    };
+    const Case cases[] = {
+        {{"stored.bin", random}, 0},
+        {{"deflated.bin", random, true}, 0},
+        {{"text.txt", text, true}, 0},
+        {{"deep/er/descriptor.txt", text, true, true}, 0},
+        {{"stored-descriptor.bin", "small and stored", false, true}, 0},
+        {{"empty.txt", ""}, 0},
+        {{"empty-deflated.txt", "", true}, 0},
+        {{"late.jpg", "late in the day", false, false, 0, false, 0xBF7D, 0x5B9F}, 0}, // 2025-12-31 23:59:58
+        // Named otherwise in its local header: read as the directory names it.
+        {{"central.txt", text, true, false, 0, false, 0x6000, 0x5A21, "local-name.txt"}, 0},
+        {{"bad-crc.bin", random, true, false, 1}, AMP_ERROR_DAMAGED},
+        {{"bad-crc-stored.bin", "stored", false, false, 0x100}, AMP_ERROR_DAMAGED},
+        {{"spoilt.bin", random, true, false, 0, true}, AMP_ERROR_DAMAGED},
+        {{"spoilt-text.txt", text, true, true, 0, true}, AMP_ERROR_DAMAGED},
+    };
+    std::vector<HandMember> members;
+    for (const Case& c : cases)
+        members.push_back(c.member);
+    const fs::path zip = folder.path() / "hand.zip";
+    orquil::test::WriteFile(zip, HandMadeZip(members));
+    std::intptr_t handle = 0;
+    ASSERT_EQ(Zip().Open(zip, handle), 0);
+    const std::vector<AMP_FileInfo> records = Zip().List(handle);
+    ASSERT_EQ(records.size(), std::size(cases));
+    const fs::path out = folder.path() / "out";
+    fs::create_directory(out);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member.name);
+        const auto record = FindRecord(records, c.member.name);
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->fullSize, c.member.data.size());
+        std::string bytes;
+        EXPECT_EQ(Zip().ExtractToMemory(handle, *record, bytes), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(bytes, c.member.data);
+        }
+        const fs::path target = out / c.member.name;
+        EXPECT_EQ(Zip().ExtractToFile(handle, *record, target), c.result);
+        if (c.result != 0) {
+            EXPECT_FALSE(fs::exists(target));
+            continue;
+        }
+        EXPECT_EQ(ReadAll(target), c.member.data);
+        struct stat status {};
+        ASSERT_EQ(::stat(target.c_str(), &status), 0);
+        EXPECT_EQ(AmpFileTimeFromUnix(status.st_mtim.tv_sec) + status.st_mtim.tv_nsec / 100, record->lastWriteTime);
+        EXPECT_EQ(status.st_mode & 0777, 0644u);
+    }
+    EXPECT_EQ(Zip().Close(handle), 0);
+}
+
+TEST(ZipPlugIn, AnArchiveChangedAfterItsListingIsNotReadAsTheOld)
+{
+    ScopedTempDir folder;
+    const fs::path zip = folder.path() / "changing.zip";
+    orquil::test::WriteFile(zip, HandMadeZip({{"a.txt", "first a", true}, {"b.txt", "first b"}}));
+    std::intptr_t handle = 0;
+    ASSERT_EQ(Zip().Open(zip, handle), 0);
+    const std::vector<AMP_FileInfo> records = Zip().List(handle);
+    ASSERT_EQ(records.size(), 2u);
+    // Replaced by an archive of other members before any is read: the listing no longer holds.
+    orquil::test::WriteFile(zip, HandMadeZip({{"c.txt", "other c", true}, {"d.txt", "other d"}}));
+    std::string bytes;
+    EXPECT_EQ(Zip().ExtractToMemory(handle, *FindRecord(records, "a.txt"), bytes), AMP_ERROR_DAMAGED);
+    EXPECT_EQ(Zip().Close(handle), 0);
 }
 
 TEST(ZipPlugIn, RequestsThatCannotBeUsedAreRefused)
