@@ -3,6 +3,8 @@
 // writing the record's metadata back into the file.
 
 #include "filemodel/CAsset.h"
+
+#include "core/ReplaceFileSafely.h"
 #include "filemodel/CDirEntry.h"
 
 #include "imageio/CMetadataLibWrapper.h"
@@ -449,8 +451,9 @@ void CAsset::RescanPartnersOfWrite(const std::vector<int>& written)
     }
 }
 
-bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDates)
+bool CAsset::WriteMetadataIntoFile(const std::vector<int>& slots, std::vector<int>& written)
 {
+    written.clear();
     bool result = true;
     {
         std::lock_guard guard(m_lock);
@@ -535,13 +538,31 @@ bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDate
             result = SetIPTCAndEXIFMetadata(path, iptc, exif) != 0;
         if (!result)
             return false;
-        if (!exif.empty() || !iptc.empty()) {
-            std::vector<int> written;
-            for (const auto* side : {&exif, &iptc})
-                for (const MetadataWriteValue& write : *side)
-                    written.push_back(static_cast<int>(write.slot));
+        for (const auto* side : {&exif, &iptc})
+            for (const MetadataWriteValue& write : *side)
+                written.push_back(static_cast<int>(write.slot));
+    }
+    return true;
+}
+
+bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDates)
+{
+    std::vector<int> written;
+    if (!WriteMetadataIntoFile(slots, written))
+        return false;
+    // Inside a batch the new version may still be held back: what is read back comes from it.
+    if (!SafeReplaceBatch::Settle(GetPath()))
+        return false;
+    ReadBackMetadataWrite(written, refreshDates);
+    return true;
+}
+
+void CAsset::ReadBackMetadataWrite(const std::vector<int>& written, bool refreshDates)
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (!written.empty())
             RescanPartnersOfWrite(written);
-        }
         // With the dates refreshed the record is stored once, after them.
         if (!refreshDates && !IsOutsideCatalog(0))
             StoreRecord(true, false);
@@ -562,7 +583,6 @@ bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDate
             }
         }
     }
-    return true;
 }
 
 std::int32_t CAsset::HasCategories(bool cachedOnly, bool force)

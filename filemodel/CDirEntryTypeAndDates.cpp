@@ -2,6 +2,8 @@
 
 #include "filemodel/CDirEntry.h"
 
+#include "core/ReplaceFileSafely.h"
+
 #include <vector>
 
 bool CDirEntry::GetExifDate(FILETIME& date, int mode)
@@ -63,5 +65,17 @@ bool CDirEntry::WriteMetadata(const int* tags, int count, bool refresh)
 {
     if (m_asset == nullptr || count < 0 || (count > 0 && tags == nullptr))
         return false;
-    return m_asset->WriteMetadataToFile(std::vector<int>(tags, tags + count), refresh);
+    std::vector<int> slots(tags, tags + count);
+    if (!SafeReplaceBatch::IsOpen())
+        return m_asset->WriteMetadataToFile(slots, refresh);
+    // The batch puts the file's new version in place at its end; what the write changed is read
+    // back from it then, and only when it stood (a failed one is the caller's to report).
+    std::vector<int> written;
+    if (!m_asset->WriteMetadataIntoFile(slots, written))
+        return false;
+    SafeReplaceBatch::AfterFinish(m_asset->GetPath(), [asset = m_asset, written = std::move(written), refresh](bool stood) {
+        if (stood)
+            asset->ReadBackMetadataWrite(written, refresh);
+    });
+    return true;
 }

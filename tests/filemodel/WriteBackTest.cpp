@@ -3,6 +3,7 @@
 
 #include "FakeEntryServices.h"
 #include "core/LocaleFormat.h"
+#include "core/ReplaceFileSafely.h"
 #include "filemodel/CAsset.h"
 #include "imageio/Image.h"
 #include "imageio/FileMetadataWriter.h"
@@ -22,6 +23,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 
 namespace orquil::test {
 namespace {
@@ -352,6 +354,84 @@ TEST_F(WriteBack, ThePartnerTheWriterKeptInStepReachesTheRecordAndTheCatalogue)
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(*text, u"Harbour at dusk");
     }
+}
+
+// Inside a batch (an apply over many files) the plug-in's new version of each file waits for the
+// batch's end: the files change there, a second write into one builds on the first, what the
+// writer changed beside the written field is read back only then, and a file that cannot take its
+// new version at the end is reported as not written while the others stand.
+TEST_F(WriteBack, InsideABatchTheFilesChangeAtItsEndAndEachKeepsItsOwnOutcome)
+{
+    int status = -1;
+    RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-EXIF:ImageDescription=Old",
+                "-IPTC:Caption-Abstract=Old", "-XMP-dc:Description=Old", m_path.string()},
+               &status);
+    ASSERT_EQ(status, 0);
+    const fs::path second = m_dir.path() / "second.jpg";
+    fs::copy_file(m_path, second);
+    FakeDataManager manager;
+    manager.metadataHandler = &m_handler;
+    manager.metadataCatalog = &m_fields;
+    manager.fileMetadata = true;
+    const int folderId = manager.catalog.FolderId(U16(m_dir.path()), true);
+    std::vector<DirEntryRefCountPtr> entries;
+    for (const char16_t* name : {u"photo.jpg", u"second.jpg"}) {
+        AssetRecord row;
+        row.NAME = name;
+        row.IMAGE_TYPE = kJpegTypeId;
+        manager.catalog.AddRow(folderId, row);
+        DirEntryRefCountPtr entry = manager.Child(manager.Folder(U16(m_dir.path())), name);
+        ASSERT_NE(entry->GetAsset()->GetAssetID(1), 0);
+        entry->GetAsset()->SetMetadataKinds(kJpegCode, kJpegTypeId);
+        MetadataValue scanned;
+        ASSERT_TRUE(entry->GetAsset()->GetMetadataValue(54, scanned, kReadFileOnly));
+        entries.push_back(entry);
+    }
+    auto recordText = [](CAsset& asset, int tag) {
+        MetadataValue value;
+        std::u16string text;
+        if (asset.GetMetadataValue(tag, value, kReadRecordOnly))
+            value.GetDisplayText(text);
+        return text;
+    };
+    auto set = [&](CAsset& asset, int tag, const std::u16string& text) {
+        MetadataValue value;
+        ASSERT_TRUE(value.SetString(m_handler.GetField(tag), text));
+        ASSERT_TRUE(asset.SetMetadataValue(tag, value, kUpdateRecordOnly, 0, 0));
+    };
+    CAsset& first = *entries[0]->GetAsset();
+    set(first, 53, u"A comment");
+    set(first, 506, u"Harbour at dusk");
+    set(*entries[1]->GetAsset(), 506, u"Never written");
+    const std::string firstBefore = ReadFile(m_path);
+    std::vector<int> outcomes;
+    {
+        SafeReplaceBatch batch;
+        const int tags[] = {53, 506};
+        ASSERT_TRUE(entries[0]->WriteMetadata(tags, 2, false));
+        ASSERT_TRUE(entries[1]->WriteMetadata(tags + 1, 1, false));
+        for (const DirEntryRefCountPtr& entry : entries)
+            SafeReplaceBatch::AfterFinish(entry->GetPath(), [&outcomes](bool stood) { outcomes.push_back(stood); });
+        // The comment went in place for the caption's write to build on; the caption waits.
+        EXPECT_EQ(Tag("Comment"), "A comment\n");
+        EXPECT_EQ(Tag("IPTC:Caption-Abstract"), "Old\n") << "the new version is held back until the end";
+        EXPECT_NE(ReadFile(m_path), firstBefore);
+        EXPECT_EQ(recordText(first, 54), u"Old") << "read back before the file changed";
+        // A folder takes the second file's place: its new version cannot.
+        fs::rename(second, m_dir.path() / "second.old");
+        fs::create_directory(second);
+        EXPECT_FALSE(batch.Finish());
+    }
+    EXPECT_EQ(outcomes, (std::vector<int>{1, 0}));
+    EXPECT_EQ(Tag("Comment"), "A comment\n");
+    EXPECT_EQ(Tag("IPTC:Caption-Abstract"), "Harbour at dusk\n");
+    EXPECT_EQ(Tag("EXIF:ImageDescription"), "Harbour at dusk\n");
+    EXPECT_EQ(recordText(first, 54), u"Harbour at dusk") << "the writer's partner read back after the end";
+    EXPECT_EQ(recordText(*entries[1]->GetAsset(), 54), u"Old") << "nothing read back from a file not written";
+    std::set<std::string> left;
+    for (const auto& item : fs::directory_iterator(m_dir.path()))
+        left.insert(item.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"photo.jpg", "second.jpg", "second.old"}));
 }
 
 TEST_F(WriteBack, AMissingFileIsAFailedWrite)
