@@ -4,13 +4,13 @@
 #include "platform/base/Text.h"
 #include "platform/base/WinError.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
 #include <random>
 #include <set>
 #include <vector>
@@ -38,7 +38,7 @@ struct AfterAction {
     std::string target;
     std::function<void(bool)> action;
 };
-thread_local std::vector<DeferredFile> t_deferred;
+thread_local std::map<std::string, std::string> t_deferred; // target, new file
 thread_local std::set<std::string> t_deferredTargets;
 thread_local std::set<std::string> t_failedTargets;
 thread_local std::vector<AfterAction> t_afterActions;
@@ -89,6 +89,16 @@ bool SyncPath(const std::string& path, bool folder)
     if (ok)
         Trace(folder ? ReplaceStep::FolderSynced : ReplaceStep::Synced, path);
     return ok;
+}
+
+// Starts writing a file's content out without waiting for it (the flush still waits).
+void StartWriting(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
 }
 
 bool SyncFolder(const std::string& folder)
@@ -370,8 +380,13 @@ bool SafeReplaceBatch::Finish()
     while (!t_deferred.empty() || !t_batchFolders.empty() || !t_afterActions.empty()) {
         // Every new file's content first, one after the other (the disk writes them together),
         // then their names: no name is given to content that is not on the disk.
-        std::vector<DeferredFile> deferred = std::move(t_deferred);
+        std::vector<DeferredFile> deferred;
+        for (const auto& [target, newFile] : t_deferred)
+            deferred.push_back({target, newFile});
         t_deferred.clear();
+        // The disk is first asked to start writing them all, so that their flushes overlap.
+        for (const DeferredFile& file : deferred)
+            StartWriting(file.newFile);
         std::vector<bool> flushed(deferred.size(), false);
         for (std::size_t i = 0; i < deferred.size(); ++i) {
             flushed[i] = SyncFile(deferred[i].newFile);
@@ -430,7 +445,7 @@ bool SafeReplaceBatch::Defer(std::u16string_view targetPath, std::u16string_view
     // A second version of a file waits behind the first, which stands by then.
     Settle(orquil::text::Utf8ToUtf16(file.target));
     t_deferredTargets.insert(file.target);
-    t_deferred.push_back(std::move(file));
+    t_deferred[file.target] = file.newFile;
     return true;
 }
 
@@ -439,11 +454,10 @@ bool SafeReplaceBatch::Settle(std::u16string_view targetPath)
     if (t_deferred.empty())
         return true;
     const std::string target = ResolvedTarget(orquil::text::Utf16ToUtf8(targetPath));
-    const auto pending =
-        std::find_if(t_deferred.begin(), t_deferred.end(), [&](const DeferredFile& file) { return file.target == target; });
+    const auto pending = t_deferred.find(target);
     if (pending == t_deferred.end())
         return true;
-    const DeferredFile file = *pending;
+    const DeferredFile file{pending->first, pending->second};
     t_deferred.erase(pending);
     return PutInPlace(file);
 }

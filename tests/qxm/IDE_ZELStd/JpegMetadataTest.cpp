@@ -541,6 +541,11 @@ TEST_F(JpegMetadataEntryTest, WithTheHostFileFlagTheNewVersionGoesIntoTheHostsFi
     ASSERT_EQ(::stat(hostFile.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.path()), {}), 2) << "a file of its own left";
+    // The very bytes the plug-in's own write puts in place.
+    ASSERT_EQ(Write(), 0);
+    EXPECT_EQ(test::ReadBytes(m_path), written);
+    orquil::test::WriteFile(m_path, std::string(before.begin(), before.end()));
+    ::chmod(m_path.c_str(), 0640);
 
     // Nothing to change: the host's file stays empty and the picture as it is.
     orquil::test::WriteFile(m_path, std::string(written.begin(), written.end()));
