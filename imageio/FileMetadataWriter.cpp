@@ -61,7 +61,8 @@ std::int32_t WriteIntoBatch(IE_PlugIn& writer, const std::u16string& file, std::
     if (result == 0 && written && SafeReplaceBatch::Defer(target, made))
         return 0;
     ::unlink(native.c_str());
-    return result;
+    // A new version the batch would not take is not written.
+    return result == 0 && written ? -1 : result;
 }
 
 } // namespace
