@@ -434,6 +434,87 @@ TEST_F(WriteBack, InsideABatchTheFilesChangeAtItsEndAndEachKeepsItsOwnOutcome)
     EXPECT_EQ(left, (std::set<std::string>{"photo.jpg", "second.jpg", "second.old"}));
 }
 
+// The bytes an apply writes into each kind of picture, alone and inside a batch, as the writer
+// has always made them: a change to how the writes are gathered or read back must not move one.
+TEST_F(WriteBack, TheBytesWrittenIntoEachKindOfPictureStayTheSame)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> make; // convert arguments after the picture's size and colour
+        bool seeded;                   // EXIF, IPTC and XMP given by exiftool first
+        std::uint32_t code;
+        std::int64_t type;
+        std::uint64_t written; // the same alone and inside a batch
+    };
+    const std::vector<Case> cases{
+        {"plain.jpg", {"-strip"}, false, kJpegCode, kJpegTypeId, 0x3e9b191e05291cebull},
+        {"seeded.jpg", {"-strip"}, true, kJpegCode, kJpegTypeId, 0xe09a89e32ae3f649ull},
+        {"plain.png", {"-strip", "+set", "date:create", "+set", "date:modify", "-define", "png:exclude-chunk=date,time,tIME"},
+         false, kPngCode, kPngTypeId, 0xa003eed512104f4dull},
+        {"plain.tif", {"-strip", "+set", "date:create", "+set", "date:modify", "-compress", "none"}, false, kTiffCode,
+         kTiffTypeId, 0x306d61056be3829dull},
+    };
+    auto hash = [](const std::string& bytes) {
+        std::uint64_t h = 14695981039346656037ull;
+        for (unsigned char c : bytes)
+            h = (h ^ c) * 1099511628211ull;
+        return h;
+    };
+    FakeDataManager manager;
+    manager.metadataHandler = &m_handler;
+    manager.metadataCatalog = &m_fields;
+    manager.fileMetadata = true;
+    const int folderId = manager.catalog.FolderId(U16(m_dir.path()), true);
+    const MetadataValue::LookupItemList items{{1, 0, "1", u"sea"}, {2, 0, "2", u"boats"}};
+    for (const MetadataLookupItem& item : items)
+        manager.catalog.lookupItems[item.itemId] = item;
+    for (const Case& c : cases) {
+        for (bool inBatch : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (inBatch ? " in a batch" : " alone"));
+            const std::string name = std::string(inBatch ? "b-" : "a-") + c.name;
+            const fs::path path = m_dir.path() / name;
+            std::vector<std::string> make{"/usr/bin/convert", "-size", "32x24", "xc:red"};
+            make.insert(make.end(), c.make.begin(), c.make.end());
+            make.push_back(path.string());
+            int status = -1;
+            RunProgram(make, &status);
+            ASSERT_EQ(status, 0);
+            if (c.seeded) {
+                RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-EXIF:ImageDescription=Old",
+                            "-IPTC:Caption-Abstract=Old", "-XMP-dc:Description=Old", path.string()},
+                           &status);
+                ASSERT_EQ(status, 0);
+            }
+            const std::string before = ReadFile(path);
+            AssetRecord row;
+            row.NAME = U16(fs::path(name));
+            row.IMAGE_TYPE = c.type;
+            manager.catalog.AddRow(folderId, row);
+            DirEntryRefCountPtr entry = manager.Child(manager.Folder(U16(m_dir.path())), row.NAME);
+            CAsset& asset = *entry->GetAsset();
+            ASSERT_NE(asset.GetAssetID(1), 0);
+            asset.SetMetadataKinds(c.code, c.type);
+            MetadataValue caption;
+            ASSERT_TRUE(caption.SetString(m_handler.GetField(506), u"Harbour at dusk"));
+            ASSERT_TRUE(asset.SetMetadataValue(506, caption, kUpdateRecordOnly, 0, 0));
+            MetadataValue keywords;
+            ASSERT_TRUE(keywords.SetStringList(m_handler.GetField(488), items));
+            ASSERT_TRUE(asset.SetMetadataValue(488, keywords, kUpdateRecordOnly, 0, 0));
+            const int tags[] = {506, 488};
+            if (inBatch) {
+                SafeReplaceBatch batch;
+                ASSERT_TRUE(entry->WriteMetadata(tags, 2, false));
+                EXPECT_TRUE(batch.Finish());
+            } else {
+                ASSERT_TRUE(entry->WriteMetadata(tags, 2, false));
+            }
+            const std::string after = ReadFile(path);
+            EXPECT_NE(after, before);
+            EXPECT_EQ(hash(after), c.written) << std::hex << "0x" << hash(after);
+        }
+    }
+}
+
 TEST_F(WriteBack, AMissingFileIsAFailedWrite)
 {
     CAsset& asset = *m_entry->GetAsset();
