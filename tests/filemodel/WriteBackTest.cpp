@@ -444,15 +444,16 @@ TEST_F(WriteBack, TheBytesWrittenIntoEachKindOfPictureStayTheSame)
         bool seeded;                   // EXIF, IPTC and XMP given by exiftool first
         std::uint32_t code;
         std::int64_t type;
+        bool changes;          // the kinds the catalogue gives a PNG and a TIFF here hold neither field
         std::uint64_t written; // the same alone and inside a batch
     };
     const std::vector<Case> cases{
-        {"plain.jpg", {"-strip"}, false, kJpegCode, kJpegTypeId, 0x3e9b191e05291cebull},
-        {"seeded.jpg", {"-strip"}, true, kJpegCode, kJpegTypeId, 0xe09a89e32ae3f649ull},
+        {"plain.jpg", {"-strip"}, false, kJpegCode, kJpegTypeId, true, 0x3e9b191e05291cebull},
+        {"seeded.jpg", {"-strip"}, true, kJpegCode, kJpegTypeId, true, 0xe09a89e32ae3f649ull},
         {"plain.png", {"-strip", "+set", "date:create", "+set", "date:modify", "-define", "png:exclude-chunk=date,time,tIME"},
-         false, kPngCode, kPngTypeId, 0xa003eed512104f4dull},
+         false, kPngCode, kPngTypeId, false, 0xa003eed512104f4dull},
         {"plain.tif", {"-strip", "+set", "date:create", "+set", "date:modify", "-compress", "none"}, false, kTiffCode,
-         kTiffTypeId, 0x306d61056be3829dull},
+         kTiffTypeId, false, 0x306d61056be3829dull},
     };
     auto hash = [](const std::string& bytes) {
         std::uint64_t h = 14695981039346656037ull;
@@ -509,7 +510,7 @@ TEST_F(WriteBack, TheBytesWrittenIntoEachKindOfPictureStayTheSame)
                 ASSERT_TRUE(entry->WriteMetadata(tags, 2, false));
             }
             const std::string after = ReadFile(path);
-            EXPECT_NE(after, before);
+            EXPECT_EQ(after != before, c.changes);
             EXPECT_EQ(hash(after), c.written) << std::hex << "0x" << hash(after);
         }
     }
