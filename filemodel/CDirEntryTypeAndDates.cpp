@@ -6,6 +6,13 @@
 
 #include <vector>
 
+namespace {
+
+// The assets whose records a batch's end has read back and not yet stored, on this thread.
+thread_local std::vector<AssetPtr> t_readBackStores;
+
+} // namespace
+
 bool CDirEntry::GetExifDate(FILETIME& date, int mode)
 {
     DirEntryRefCountPtr target;
@@ -74,8 +81,20 @@ bool CDirEntry::WriteMetadata(const int* tags, int count, bool refresh)
     if (!m_asset->WriteMetadataIntoFile(slots, written))
         return false;
     SafeReplaceBatch::AfterFinish(m_asset->GetPath(), [asset = m_asset, written = std::move(written), refresh](bool stood) {
-        if (stood)
-            asset->ReadBackMetadataWrite(written, refresh);
+        if (!stood)
+            return;
+        // The records read back at the batch's end are stored together once all are read, in
+        // an action of the batch's own that follows them.
+        const bool batched = SafeReplaceBatch::IsOpen();
+        if (!asset->ReadBackMetadataWrite(written, refresh, batched))
+            return;
+        if (t_readBackStores.empty())
+            SafeReplaceBatch::AfterFinish(u"", [](bool) {
+                const std::vector<AssetPtr> assets = std::move(t_readBackStores);
+                t_readBackStores.clear();
+                CAsset::StoreRecordsTogether(assets);
+            });
+        t_readBackStores.push_back(asset);
     });
     return true;
 }

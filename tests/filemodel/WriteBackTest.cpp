@@ -423,6 +423,7 @@ TEST_F(WriteBack, InsideABatchTheFilesChangeAtItsEndAndEachKeepsItsOwnOutcome)
         EXPECT_FALSE(batch.Finish());
     }
     EXPECT_EQ(outcomes, (std::vector<int>{1, 0}));
+    EXPECT_EQ(manager.catalog.togetherSizes, std::vector<int>{1}) << "what the end read back is stored together";
     EXPECT_EQ(Tag("Comment"), "A comment\n");
     EXPECT_EQ(Tag("IPTC:Caption-Abstract"), "Harbour at dusk\n");
     EXPECT_EQ(Tag("EXIF:ImageDescription"), "Harbour at dusk\n");
