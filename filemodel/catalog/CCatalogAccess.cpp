@@ -856,8 +856,8 @@ void CCatalogAccess::UpdateAssetsTogether(const std::vector<AssetRecord*>& recor
                                    : Requests().UpdateAssets(&m_database, out.data(), static_cast<int>(out.size()),
                                                              &notFound, addIfMissing ? 1 : 0, 0);
     if (rc != kRequestSucceeded || (notFound != 0 && !addIfMissing)) {
-        // Which records the request stored is not known: each is written on its own, as alone;
-        // a row it added is kept by its identifier.
+        // One record, or a request that failed part way (which records it stored is not known):
+        // each is written on its own, as alone; a row the request added is kept by its identifier.
         for (std::size_t k = 0; k < sent.size(); ++k) {
             AssetRecord& record = *records[sent[k]];
             if (record.ASSET_ID == 0 && out[k].ASSET_ID != 0)
