@@ -6,10 +6,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <map>
 #include <random>
 #include <set>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +27,21 @@ std::atomic<orquil::detail::ReplaceTraceHook> g_traceHook{nullptr};
 // The outermost batch of this thread and the folders its replacements changed.
 thread_local SafeReplaceBatch* t_batch = nullptr;
 thread_local std::set<std::string> t_batchFolders;
+
+// What the batch puts in place at its end, the targets it was given (and those of them that did
+// not get their new version), and what runs once they all stand.
+struct DeferredFile {
+    std::string target;
+    std::string newFile;
+};
+struct AfterAction {
+    std::string target;
+    std::function<void(bool)> action;
+};
+thread_local std::map<std::string, std::string> t_deferred; // target, new file
+thread_local std::set<std::string> t_deferredTargets;
+thread_local std::set<std::string> t_failedTargets;
+thread_local std::vector<AfterAction> t_afterActions;
 
 void Step(int step)
 {
@@ -70,6 +89,16 @@ bool SyncPath(const std::string& path, bool folder)
     if (ok)
         Trace(folder ? ReplaceStep::FolderSynced : ReplaceStep::Synced, path);
     return ok;
+}
+
+// Starts writing a file's content out without waiting for it (the flush still waits).
+void StartWriting(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
 }
 
 bool SyncFolder(const std::string& folder)
@@ -173,6 +202,63 @@ bool MoveFileReplacing(const std::string& from, const std::string& to)
     return true;
 }
 
+// A symbolic link's file is replaced where it lies: renaming over the link would put a plain
+// file in its place and leave the real one as it was.
+std::string ResolvedTarget(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr)
+        return path;
+    return resolved;
+}
+
+// Creates a new hidden file beside the target, so that folder listings do not show it half
+// written; its descriptor, or -1 (errno set).
+int CreateBeside(const std::string& target, std::string& temp)
+{
+    const std::string folder = FolderOf(target);
+    const std::string name = target.substr(target.rfind('/') + 1);
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    int fd = -1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[20];
+        std::snprintf(suffix, sizeof suffix, ".%012llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+        temp = folder + "/." + name + suffix + ".tmp";
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        temp.clear();
+        return -1;
+    }
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(fd, st.st_mode & 07777);
+    return fd;
+}
+
+// A deferred new file takes its target's name; the folder is left to the batch.
+bool PutInPlace(const DeferredFile& file)
+{
+    bool ok = SyncFile(file.newFile);
+    if (ok && !Rename(file.newFile, file.target)) {
+        orquil::SetLastErrorFromErrno();
+        ok = false;
+    }
+    if (!ok) {
+        Unlink(file.newFile);
+        t_failedTargets.insert(file.target);
+        return false;
+    }
+    t_batchFolders.insert(FolderOf(file.target));
+    return true;
+}
+
 bool ChooseBackupName(const std::string& target, std::string& backup)
 {
     backup = target + ".bak";
@@ -196,6 +282,9 @@ int ReplaceFileSafely(std::u16string_view targetPath, std::u16string_view newFil
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    // A version the batch still holds back would otherwise come over this one at its end.
+    if (!SafeReplaceBatch::Settle(targetPath))
+        return 0;
     // The new content must be on the disk before it takes the target's name.
     if (!SyncFile(newFile))
         return 0;
@@ -281,15 +370,126 @@ bool SafeReplaceBatch::Finish()
         return true;
     bool ok = true;
     DWORD reason = 0;
-    for (const std::string& folder : t_batchFolders)
-        if (!SyncFolder(folder) && ok) {
+    auto fail = [&] {
+        if (ok) {
             ok = false;
             reason = GetLastError();
         }
-    t_batchFolders.clear();
+    };
+    // What the actions write is flushed too, until nothing is left.
+    while (!t_deferred.empty() || !t_batchFolders.empty() || !t_afterActions.empty()) {
+        // Every new file's content first, one after the other (the disk writes them together),
+        // then their names: no name is given to content that is not on the disk.
+        std::vector<DeferredFile> deferred;
+        for (const auto& [target, newFile] : t_deferred)
+            deferred.push_back({target, newFile});
+        t_deferred.clear();
+        // The disk is first asked to start writing them all, so that their flushes overlap.
+        for (const DeferredFile& file : deferred)
+            StartWriting(file.newFile);
+        std::vector<bool> flushed(deferred.size(), false);
+        for (std::size_t i = 0; i < deferred.size(); ++i) {
+            flushed[i] = SyncFile(deferred[i].newFile);
+            if (!flushed[i]) {
+                fail();
+                Unlink(deferred[i].newFile);
+                t_failedTargets.insert(deferred[i].target);
+            }
+        }
+        for (std::size_t i = 0; i < deferred.size(); ++i) {
+            if (!flushed[i])
+                continue;
+            if (Rename(deferred[i].newFile, deferred[i].target)) {
+                t_batchFolders.insert(FolderOf(deferred[i].target));
+            } else {
+                orquil::SetLastErrorFromErrno();
+                fail();
+                Unlink(deferred[i].newFile);
+                t_failedTargets.insert(deferred[i].target);
+            }
+        }
+        const std::set<std::string> folders = std::move(t_batchFolders);
+        t_batchFolders.clear();
+        for (const std::string& folder : folders) {
+            if (SyncFolder(folder))
+                continue;
+            fail();
+            // The names may not survive a power cut: not reported as written.
+            for (const std::string& target : t_deferredTargets)
+                if (FolderOf(target) == folder)
+                    t_failedTargets.insert(target);
+        }
+        std::vector<AfterAction> actions = std::move(t_afterActions);
+        t_afterActions.clear();
+        const std::set<std::string> failed = std::move(t_failedTargets);
+        t_failedTargets.clear();
+        t_deferredTargets.clear();
+        for (AfterAction& after : actions)
+            after.action(failed.count(after.target) == 0);
+    }
     if (!ok)
         SetLastError(reason);
     return ok;
+}
+
+bool SafeReplaceBatch::IsOpen()
+{
+    return t_batch != nullptr;
+}
+
+bool SafeReplaceBatch::Defer(std::u16string_view targetPath, std::u16string_view newFilePath)
+{
+    if (t_batch == nullptr || targetPath.empty() || newFilePath.empty())
+        return false;
+    DeferredFile file{ResolvedTarget(orquil::text::Utf16ToUtf8(targetPath)), orquil::text::Utf16ToUtf8(newFilePath)};
+    // A second version of a file waits behind the first, which stands by then.
+    Settle(orquil::text::Utf8ToUtf16(file.target));
+    t_deferredTargets.insert(file.target);
+    t_deferred[file.target] = file.newFile;
+    return true;
+}
+
+bool SafeReplaceBatch::Settle(std::u16string_view targetPath)
+{
+    if (t_deferred.empty())
+        return true;
+    const std::string target = ResolvedTarget(orquil::text::Utf16ToUtf8(targetPath));
+    const auto pending = t_deferred.find(target);
+    if (pending == t_deferred.end())
+        return true;
+    const DeferredFile file{pending->first, pending->second};
+    t_deferred.erase(pending);
+    return PutInPlace(file);
+}
+
+void SafeReplaceBatch::AfterFinish(std::u16string_view targetPath, std::function<void(bool stood)> action)
+{
+    if (!action)
+        return;
+    if (t_batch == nullptr) {
+        action(true);
+        return;
+    }
+    t_afterActions.push_back({ResolvedTarget(orquil::text::Utf16ToUtf8(targetPath)), std::move(action)});
+}
+
+std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16string& resolvedTarget)
+{
+    resolvedTarget.clear();
+    const std::string target = ResolvedTarget(orquil::text::Utf16ToUtf8(targetPath));
+    if (target.empty() || target.back() == '/') {
+        SetLastError(ERROR_INVALID_NAME);
+        return {};
+    }
+    std::string temp;
+    const int fd = CreateBeside(target, temp);
+    if (fd < 0) {
+        orquil::SetLastErrorFromErrno();
+        return {};
+    }
+    ::close(fd);
+    resolvedTarget = orquil::text::Utf8ToUtf16(target);
+    return orquil::text::Utf8ToUtf16(temp);
 }
 
 SafeFileWriter::~SafeFileWriter()
@@ -305,29 +505,11 @@ bool SafeFileWriter::Open(std::u16string_view targetPath)
         SetLastError(ERROR_INVALID_NAME);
         return false;
     }
-    const std::string folder = FolderOf(m_target);
-    const std::string name = m_target.substr(m_target.rfind('/') + 1);
-    std::random_device seed;
-    std::mt19937_64 random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[20];
-        std::snprintf(suffix, sizeof suffix, ".%012llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-        // Hidden, so that folder listings do not show the half-written file.
-        m_temp = folder + "/." + name + suffix + ".tmp";
-        m_fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd >= 0)
-            break;
-        if (errno != EEXIST)
-            break;
-    }
+    m_fd = CreateBeside(m_target, m_temp);
     if (m_fd < 0) {
         orquil::SetLastErrorFromErrno();
-        m_temp.clear();
         return false;
     }
-    struct stat st;
-    if (::stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        ::fchmod(m_fd, st.st_mode & 07777);
     return true;
 }
 
@@ -367,8 +549,9 @@ bool SafeFileWriter::Commit()
     if (flushed && !closed)
         orquil::SetLastErrorFromErrno();
     m_fd = -1;
-    if (!flushed || !closed || !Rename(m_temp, m_target)) {
-        if (flushed && closed)
+    const bool settled = flushed && closed && SafeReplaceBatch::Settle(orquil::text::Utf8ToUtf16(m_target));
+    if (!settled || !Rename(m_temp, m_target)) {
+        if (settled)
             orquil::SetLastErrorFromErrno();
         ::unlink(m_temp.c_str());
         m_temp.clear();

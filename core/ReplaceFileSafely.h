@@ -6,6 +6,7 @@
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,12 @@ private:
 /// every folder they changed once. A replacement reported done inside a batch may, after a power
 /// cut before Finish, still show the file's old version; it never shows a mix of the two.
 /// Batches nest: an inner one joins the outermost, which alone flushes.
+///
+/// A writer that leaves its finished new file to the host (a plug-in writing metadata into a file
+/// the host made) hands it to the batch with Defer: Finish flushes all such files one after the
+/// other, renames each over its target and then flushes the folders, so a whole apply waits for
+/// the disk once. Until then readers of the target see its old version; whatever must read the
+/// new one runs after Finish (AfterFinish) or puts it in place first (Settle).
 class SafeReplaceBatch {
 public:
     SafeReplaceBatch();
@@ -56,13 +63,34 @@ public:
     SafeReplaceBatch& operator=(const SafeReplaceBatch&) = delete;
     /// Finishes the batch when Finish was not called.
     ~SafeReplaceBatch();
-    /// Flushes every folder changed since the batch began (or since the last Finish); false (the
-    /// last error set) when one could not be flushed.
+    /// Puts the deferred new files in place, flushes every folder changed since the batch began
+    /// (or since the last Finish), then runs the AfterFinish actions; false (the last error set)
+    /// when a file or a folder could not be flushed or a file not put in place.
     bool Finish();
+
+    /// A batch is open on this thread.
+    static bool IsOpen();
+    /// The finished new file (beside the target, written but not flushed) takes the target's
+    /// place at Finish; an earlier deferred one of the same target is put in place first. False,
+    /// with nothing taken, when no batch is open on this thread.
+    static bool Defer(std::u16string_view targetPath, std::u16string_view newFilePath);
+    /// Puts a deferred new file of the target in place now (flushed, renamed; the folder left
+    /// to the batch), so that a reader sees it. True when none was pending or it now stands.
+    static bool Settle(std::u16string_view targetPath);
+    /// Runs the action at the end of Finish, with whether every new file deferred for the target
+    /// in this batch took its place (and its folder was flushed); at once, with true, when no
+    /// batch is open. Actions run in the order they were given.
+    static void AfterFinish(std::u16string_view targetPath, std::function<void(bool stood)> action);
 
 private:
     SafeReplaceBatch* m_outer = nullptr;
 };
+
+/// Makes an empty hidden file beside the target (the target's permission bits, or the given
+/// default) for a new version of it that the caller has written elsewhere, and returns its path;
+/// empty (the last error set) when it cannot be made. A target reached through a symbolic link
+/// is replaced where the link points: the file is made there, and `resolvedTarget` names it.
+std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16string& resolvedTarget);
 
 namespace orquil::detail {
 

@@ -243,7 +243,18 @@ public:
     /// Whether the item has a label, a rating above 0; mode 3 looks at the record only.
     bool HasLabel(int mode);
     bool HasRating(int mode);
+    /// Writes the slots' values into the file, then reads back what the write changed there.
     bool WriteMetadataToFile(const std::vector<int>& slots, bool refreshDates);
+    /// The two halves of WriteMetadataToFile, for a write whose new version a safe-replace batch
+    /// puts in place later: the write (the EXIF and IPTC slots written in `written`), and the
+    /// read-back, once the file holds what was written.
+    bool WriteMetadataIntoFile(const std::vector<int>& slots, std::vector<int>& written);
+    /// With storeLater the record's store is left to the caller when this returns true, for
+    /// StoreRecordsTogether to write it with others.
+    bool ReadBackMetadataWrite(const std::vector<int>& written, bool refreshDates, bool storeLater = false);
+    /// Stores the records of the assets as StoreRecord(true, false) would, those of one catalogue
+    /// in one write. An asset another thread holds is stored on its own once the rest are.
+    static void StoreRecordsTogether(const std::vector<std::shared_ptr<CAsset>>& assets);
     /// Imports all of the file's metadata into the record (develop settings applied); an
     /// exception of the import sets exceptionThrown and answers false.
     bool ReadMetadataFromFile(bool allSlots, int* found, bool& exceptionThrown);

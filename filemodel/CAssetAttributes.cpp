@@ -3,6 +3,8 @@
 // writing the record's metadata back into the file.
 
 #include "filemodel/CAsset.h"
+
+#include "core/ReplaceFileSafely.h"
 #include "filemodel/CDirEntry.h"
 
 #include "imageio/CMetadataLibWrapper.h"
@@ -19,6 +21,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -449,8 +454,9 @@ void CAsset::RescanPartnersOfWrite(const std::vector<int>& written)
     }
 }
 
-bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDates)
+bool CAsset::WriteMetadataIntoFile(const std::vector<int>& slots, std::vector<int>& written)
 {
+    written.clear();
     bool result = true;
     {
         std::lock_guard guard(m_lock);
@@ -535,25 +541,51 @@ bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDate
             result = SetIPTCAndEXIFMetadata(path, iptc, exif) != 0;
         if (!result)
             return false;
-        if (!exif.empty() || !iptc.empty()) {
-            std::vector<int> written;
-            for (const auto* side : {&exif, &iptc})
-                for (const MetadataWriteValue& write : *side)
-                    written.push_back(static_cast<int>(write.slot));
+        for (const auto* side : {&exif, &iptc})
+            for (const MetadataWriteValue& write : *side)
+                written.push_back(static_cast<int>(write.slot));
+    }
+    return true;
+}
+
+bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDates)
+{
+    std::vector<int> written;
+    if (!WriteMetadataIntoFile(slots, written))
+        return false;
+    // Inside a batch the new version may still be held back: what is read back comes from it.
+    if (!SafeReplaceBatch::Settle(GetPath()))
+        return false;
+    ReadBackMetadataWrite(written, refreshDates);
+    return true;
+}
+
+bool CAsset::ReadBackMetadataWrite(const std::vector<int>& written, bool refreshDates, bool storeLater)
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (!written.empty())
             RescanPartnersOfWrite(written);
-        }
         // With the dates refreshed the record is stored once, after them.
-        if (!refreshDates && !IsOutsideCatalog(0))
+        if (!refreshDates && !IsOutsideCatalog(0)) {
+            if (storeLater)
+                return true;
             StoreRecord(true, false);
+        }
     }
     if (refreshDates) {
         MetadataValue modified;
         GetMetadataValue(10, modified, kReadFileOnly);
         std::lock_guard guard(m_lock);
         StampScanTime();
-        if (!IsOutsideCatalog(0))
+        // A RAW file's sidecar is stored after it, so it keeps to its own store.
+        const bool raw = IsRAW();
+        if (!IsOutsideCatalog(0)) {
+            if (storeLater && !raw)
+                return true;
             StoreRecord(true, false);
-        if (IsRAW()) {
+        }
+        if (raw) {
             DirEntryRefCountPtr sidecar = GetXmpSidecarEntry();
             if (!sidecar.IsNull() && sidecar->GetAsset() != nullptr && sidecar->GetAsset().get() != this) {
                 MetadataValue sidecarModified;
@@ -562,7 +594,42 @@ bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDate
             }
         }
     }
-    return true;
+    return false;
+}
+
+void CAsset::StoreRecordsTogether(const std::vector<std::shared_ptr<CAsset>>& assets)
+{
+    // Only locks that are free at once are taken, so holding many never waits on another thread.
+    std::map<ICatalogAccess*, std::vector<CAsset*>> byCatalog;
+    std::vector<std::unique_lock<std::recursive_mutex>> held;
+    std::vector<CAsset*> alone;
+    std::set<CAsset*> seen;
+    for (const std::shared_ptr<CAsset>& asset : assets) {
+        if (!asset || !seen.insert(asset.get()).second)
+            continue;
+        std::unique_lock lock(asset->m_lock, std::try_to_lock);
+        ICatalogAccess* catalog = asset->m_dataManager ? asset->m_dataManager->GetCatalogAccess() : nullptr;
+        if (!lock.owns_lock()) {
+            alone.push_back(asset.get());
+            continue;
+        }
+        if (catalog == nullptr)
+            continue;
+        asset->EnsureFolderID();
+        asset->GetFileTypeID();
+        byCatalog[catalog].push_back(asset.get());
+        held.push_back(std::move(lock));
+    }
+    std::vector<bool> ok;
+    for (auto& [catalog, members] : byCatalog) {
+        std::vector<AssetRecord*> records;
+        for (CAsset* asset : members)
+            records.push_back(&asset->m_record);
+        catalog->UpdateAssetsTogether(records, true, ok);
+    }
+    held.clear();
+    for (CAsset* asset : alone)
+        asset->StoreRecord(true, false);
 }
 
 std::int32_t CAsset::HasCategories(bool cachedOnly, bool force)

@@ -2,7 +2,16 @@
 
 #include "filemodel/CDirEntry.h"
 
+#include "core/ReplaceFileSafely.h"
+
 #include <vector>
+
+namespace {
+
+// The assets whose records a batch's end has read back and not yet stored, on this thread.
+thread_local std::vector<AssetPtr> t_readBackStores;
+
+} // namespace
 
 bool CDirEntry::GetExifDate(FILETIME& date, int mode)
 {
@@ -63,5 +72,29 @@ bool CDirEntry::WriteMetadata(const int* tags, int count, bool refresh)
 {
     if (m_asset == nullptr || count < 0 || (count > 0 && tags == nullptr))
         return false;
-    return m_asset->WriteMetadataToFile(std::vector<int>(tags, tags + count), refresh);
+    std::vector<int> slots(tags, tags + count);
+    if (!SafeReplaceBatch::IsOpen())
+        return m_asset->WriteMetadataToFile(slots, refresh);
+    // The batch puts the file's new version in place at its end; what the write changed is read
+    // back from it then, and only when it stood (a failed one is the caller's to report).
+    std::vector<int> written;
+    if (!m_asset->WriteMetadataIntoFile(slots, written))
+        return false;
+    SafeReplaceBatch::AfterFinish(m_asset->GetPath(), [asset = m_asset, written = std::move(written), refresh](bool stood) {
+        if (!stood)
+            return;
+        // The records read back at the batch's end are stored together once all are read, in
+        // an action of the batch's own that follows them.
+        const bool batched = SafeReplaceBatch::IsOpen();
+        if (!asset->ReadBackMetadataWrite(written, refresh, batched))
+            return;
+        if (t_readBackStores.empty())
+            SafeReplaceBatch::AfterFinish(u"", [](bool) {
+                const std::vector<AssetPtr> assets = std::move(t_readBackStores);
+                t_readBackStores.clear();
+                CAsset::StoreRecordsTogether(assets);
+            });
+        t_readBackStores.push_back(asset);
+    });
+    return true;
 }

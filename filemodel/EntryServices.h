@@ -49,6 +49,15 @@ public:
     /// Writes the record's changed columns (adding a missing row when asked) and clears the
     /// changed mask on success.
     virtual bool UpdateAssets(AssetRecord& record, bool addIfMissing, bool afterScan) = 0;
+    /// Writes each record as UpdateAssets does, in one request where it can; ok[i] is record i's
+    /// outcome. The records stay locked by the caller.
+    virtual void UpdateAssetsTogether(const std::vector<AssetRecord*>& records, bool addIfMissing,
+                                      std::vector<bool>& ok)
+    {
+        ok.clear();
+        for (AssetRecord* record : records)
+            ok.push_back(UpdateAssets(*record, addIfMissing, false));
+    }
     /// Loads SORT_ORDER into every record in one request; the records stay locked by the caller.
     virtual bool GetSortOrders(const std::vector<AssetRecord*>& records)
     {

@@ -1,5 +1,6 @@
 #include "imageio/FileMetadataWriter.h"
 
+#include "core/ReplaceFileSafely.h"
 #include "core/SidecarPath.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/EncoderMetadataSupport.h"
@@ -10,6 +11,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orquil::saving;
 
@@ -35,6 +38,31 @@ int WriteNewItem(const char16_t* path, std::uint32_t flags, MD_MetadataItem* ite
     const int result = WriteFileMetadataItem(path, flags, item, progress, progressData);
     item->Release();
     return result;
+}
+
+/// Inside a batch the plug-in writes the new version into a file the host made beside the
+/// picture, and the batch puts it in place with the others at its end: one wait for the disk for
+/// the whole batch, not one for each picture.
+std::int32_t WriteIntoBatch(IE_PlugIn& writer, const std::u16string& file, std::uint32_t flags,
+                            MD_MetadataList* list, const ProgressPair* progress)
+{
+    std::u16string target;
+    const std::u16string made = MakeReplacementFile(file, target);
+    if (made.empty())
+        return writer.SetMetadataList(file.c_str(), flags, list, progress);
+    std::u16string paths = file;
+    paths.push_back(u'\0');
+    paths += made;
+    const std::int32_t result = writer.SetMetadataList(paths.c_str(), flags | SET_METADATA_TO_HOST_FILE, list, progress);
+    // Empty: nothing changed, or a plug-in that wrote the file itself.
+    const std::string native = orquil::text::Utf16ToUtf8(made);
+    struct stat st {};
+    const bool written = ::stat(native.c_str(), &st) == 0 && st.st_size > 0;
+    if (result == 0 && written && SafeReplaceBatch::Defer(target, made))
+        return 0;
+    ::unlink(native.c_str());
+    // A new version the batch would not take is not written.
+    return result == 0 && written ? -1 : result;
 }
 
 } // namespace
@@ -75,7 +103,15 @@ int WriteFileMetadataMerged(const char16_t* path, std::uint32_t flags, MD_Metada
         }
     }
     const ProgressPair pair{progress, progressData};
-    switch (writer->SetMetadataList(path, flags, fileList, &pair)) {
+    const bool batched = SafeReplaceBatch::IsOpen() && !IsRawDecoderPlugIn(writer) &&
+                         (flags & SET_METADATA_TO_HOST_FILE) == 0;
+    // The plug-in reads the file itself: a version the batch still holds back goes in place first,
+    // or this write would be made over the old one and the held-back one lost.
+    if (!SafeReplaceBatch::Settle(file))
+        return -2;
+    const std::int32_t written = batched ? WriteIntoBatch(*writer, file, flags, fileList, &pair)
+                                         : writer->SetMetadataList(path, flags, fileList, &pair);
+    switch (written) {
     case 0: return 0;
     case -13: return -9;
     case -5: return -2;
@@ -89,6 +125,9 @@ int WriteFileMetadataList(const char16_t* path, std::uint32_t flags, MD_Metadata
     if (path == nullptr || newItems == nullptr)
         return -7;
     MD_MetadataList* fileList = nullptr;
+    // The list is read from the version the write goes over.
+    if (!SafeReplaceBatch::Settle(path))
+        return -2;
     if (std::unique_ptr<ISaverDocument> document = OpenSaverDocument(path))
         fileList = document->GetPageMetadataList(0);
     // A file whose list cannot be read is written with the new items alone.

@@ -1,5 +1,7 @@
 #include "plugins/ID_PlugIn.h"
 
+#include "core/ReplaceFileSafely.h"
+
 #include "plugins/PlugInColumns.h"
 #include "plugins/PlugInManager.h"
 #include "plugins/PlugInQuarantine.h"
@@ -169,6 +171,9 @@ std::int32_t ID_PlugIn::OpenImage(const ImageOpenRecord& record, PlugInHandle* h
     auto ansi = reinterpret_cast<IDP_OpenImageEntry>(EntryAt(OpenImageA));
     if (wide == nullptr && ansi == nullptr)
         return kKind.missingCode;
+    // A new version this thread's batch still holds back is what the file now is.
+    if (record.name != nullptr && record.name[0] != 0)
+        SafeReplaceBatch::Settle(record.name);
 
     AnsiCopy name(wide == nullptr ? record.name : nullptr);
     ImageOpenRecordA ansiRecord{};

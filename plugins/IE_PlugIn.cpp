@@ -238,9 +238,10 @@ std::int32_t IE_PlugIn::SetMetadataList(const char16_t* path, std::uint32_t flag
         auto ansi = reinterpret_cast<IEP_SetMetadataListEntry>(EntryAt(SetMetadataListA));
         if (ansi == nullptr)
             return kKind.missingCode;
+        // The narrow entry takes one path: it writes the file itself, the host's file stays empty.
         AnsiTexts texts;
         const char* ansiPath = texts.Add(path);
-        return ansi(ansiPath, flags, list, progress);
+        return ansi(ansiPath, flags & ~SET_METADATA_TO_HOST_FILE, list, progress);
     });
 }
 

@@ -190,7 +190,8 @@ void Ours_ApplyCaptionAndKeywords(benchmark::State& state)
         for (std::size_t i = 0; i < entries.size(); ++i)
             if (group.ApplyToEntry(snapshot, entries[i], static_cast<int>(i)) &&
                 entries[i]->WriteMetadata(tags.data(), static_cast<int>(tags.size()), true))
-                ++written;
+                SafeReplaceBatch::AfterFinish(entries[i]->GetPath(), [&written](bool stood) { written += stood; });
+        batch.Finish();
     }
     if (written != static_cast<int>(entries.size()))
         state.SkipWithError("not every file was written");

@@ -802,6 +802,24 @@ bool CCatalogAccess::GetAssetInfo(AssetRecord& record, std::uint64_t mask, const
     return true;
 }
 
+namespace {
+
+// The record as the catalogue now holds it: its row's identifier, nothing left to write.
+void MarkStored(AssetRecord& record, const CDBAssetRec& out)
+{
+    if (out.ASSET_ID != 0)
+        record.ASSET_ID = out.ASSET_ID;
+    record.changedMask = 0;
+    AssetFieldValueMap* map = record.fieldValues.Get();
+    if (const CDBFieldValueRecMap* written = out.GetFieldValues(); map && written) {
+        for (int i = 0; i < written->GetCount(); ++i)
+            if (AssetFieldValue* value = map->Find(written->GetAt(i)->GetFieldID()))
+                value->changed = false;
+    }
+}
+
+} // namespace
+
 bool CCatalogAccess::UpdateAssets(AssetRecord& record, bool addIfMissing, bool afterScan)
 {
     if (record.changedMask == 0 && record.ASSET_ID != 0 && !CaHasChangedFieldValues(record))
@@ -812,16 +830,44 @@ bool CCatalogAccess::UpdateAssets(AssetRecord& record, bool addIfMissing, bool a
                                            afterScan ? CaUpdateOptionScan : 0);
     if (rc != kRequestSucceeded || (notFound != 0 && !addIfMissing))
         return false;
-    if (out.ASSET_ID != 0)
-        record.ASSET_ID = out.ASSET_ID;
-    record.changedMask = 0;
-    AssetFieldValueMap* map = record.fieldValues.Get();
-    if (const CDBFieldValueRecMap* written = out.GetFieldValues(); map && written) {
-        for (int i = 0; i < written->GetCount(); ++i)
-            if (AssetFieldValue* value = map->Find(written->GetAt(i)->GetFieldID()))
-                value->changed = false;
-    }
+    MarkStored(record, out);
     return true;
+}
+
+// One request writes the rows and index pages once for all the records, where one each would
+// write them once per record.
+void CCatalogAccess::UpdateAssetsTogether(const std::vector<AssetRecord*>& records, bool addIfMissing,
+                                          std::vector<bool>& ok)
+{
+    ok.assign(records.size(), true);
+    std::vector<std::size_t> sent;
+    std::vector<CDBAssetRec> out;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        AssetRecord& record = *records[i];
+        if (record.changedMask == 0 && record.ASSET_ID != 0 && !CaHasChangedFieldValues(record))
+            continue;
+        sent.push_back(i);
+        out.push_back(ToCatalogRecord(record));
+    }
+    if (sent.empty())
+        return;
+    int notFound = 0;
+    const int rc = out.size() == 1 ? kRequestFailed
+                                   : Requests().UpdateAssets(&m_database, out.data(), static_cast<int>(out.size()),
+                                                             &notFound, addIfMissing ? 1 : 0, 0);
+    if (rc != kRequestSucceeded || (notFound != 0 && !addIfMissing)) {
+        // One record, or a request that failed part way (which records it stored is not known):
+        // each is written on its own, as alone; a row the request added is kept by its identifier.
+        for (std::size_t k = 0; k < sent.size(); ++k) {
+            AssetRecord& record = *records[sent[k]];
+            if (record.ASSET_ID == 0 && out[k].ASSET_ID != 0)
+                record.ASSET_ID = out[k].ASSET_ID;
+            ok[sent[k]] = UpdateAssets(record, addIfMissing, false);
+        }
+        return;
+    }
+    for (std::size_t k = 0; k < sent.size(); ++k)
+        MarkStored(*records[sent[k]], out[k]);
 }
 
 bool CCatalogAccess::GetKeywordStatusList(std::int64_t assetId, std::vector<MetadataIDEntry>& rows)

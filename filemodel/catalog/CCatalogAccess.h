@@ -122,6 +122,8 @@ public:
     bool FindAssetID(std::int64_t folderId, const std::u16string& name, std::int64_t& assetId, bool& found) override;
     bool GetAssetInfo(AssetRecord& record, std::uint64_t mask, const std::vector<std::int64_t>& fieldIds) override;
     bool UpdateAssets(AssetRecord& record, bool addIfMissing, bool afterScan) override;
+    void UpdateAssetsTogether(const std::vector<AssetRecord*>& records, bool addIfMissing,
+                              std::vector<bool>& ok) override;
     bool GetKeywordStatusList(std::int64_t assetId, std::vector<MetadataIDEntry>& rows) override;
     bool GetCategoryStatusList(std::int64_t assetId, std::vector<MetadataIDEntry>& rows) override;
     bool GetLookupListItemInfo(std::int64_t itemId, MetadataLookupItem& item) override;

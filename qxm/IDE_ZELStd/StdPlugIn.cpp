@@ -213,8 +213,10 @@ std::int32_t WritePage(EncodeJob& job, const void* params, const EncodeImageReco
 }
 
 // Replaces the metadata of an existing file; the new file takes the old one's place only once it
-// is whole, so a failure or a cancel leaves the file as it was.
-std::int32_t RewriteFileMetadata(const std::filesystem::path& path, MD_MetadataList* list, const ProgressPair* progress)
+// is whole, so a failure or a cancel leaves the file as it was. With a host file the new version
+// goes there instead, and the host puts it in place.
+std::int32_t RewriteFileMetadata(const std::filesystem::path& path, MD_MetadataList* list, const ProgressPair* progress,
+                                 const std::filesystem::path& hostFile = {})
 {
     if (::access(path.c_str(), F_OK) != 0)
         return kCodecReadFailed;
@@ -241,7 +243,8 @@ std::int32_t RewriteFileMetadata(const std::filesystem::path& path, MD_MetadataL
     if (std::ranges::equal(rewritten, file))
         return kCodecOk;
     SafeFileWriter writer;
-    if (!writer.Open(path) || !writer.KeepModeOf(path))
+    writer.SetHostTemporary(!hostFile.empty());
+    if (!writer.Open(hostFile.empty() ? path : hostFile) || !writer.KeepModeOf(path))
         return kCodecNotWritable;
     if (!writer.Write(rewritten.data(), rewritten.size()) || !writer.Commit())
         return kCodecWriteFailed;
@@ -556,12 +559,22 @@ QXM_EXPORT std::int32_t IEP_ImageEncodeW(const EncodeStartRecord* start, const v
     return IEP_ImageEncodeFinish(job, progress);
 }
 
-QXM_EXPORT std::int32_t IEP_SetMetadataListW(const char16_t* path, std::uint32_t, MD_MetadataList* list,
+QXM_EXPORT std::int32_t IEP_SetMetadataListW(const char16_t* path, std::uint32_t flags, MD_MetadataList* list,
                                              const ProgressPair* progress)
 {
     if (path == nullptr || path[0] == 0 || list == nullptr)
         return kCodecBadArgument;
-    return Guarded([&] { return RewriteFileMetadata(PathFromWide(path), list, progress); });
+    const std::u16string_view file(path);
+    std::u16string_view hostFile;
+    if ((flags & SET_METADATA_TO_HOST_FILE) != 0) {
+        hostFile = std::u16string_view(path + file.size() + 1);
+        if (hostFile.empty())
+            return kCodecBadArgument;
+    }
+    return Guarded([&] {
+        return RewriteFileMetadata(PathFromWide(path), list, progress,
+                                   hostFile.empty() ? std::filesystem::path() : PathFromWide(hostFile.data()));
+    });
 }
 
 QXM_EXPORT std::int32_t IEP_SetMetadataList(const char* path, std::uint32_t, MD_MetadataList* list,

@@ -127,8 +127,8 @@ bool SafeFileWriter::Open(const std::filesystem::path& target)
     for (int attempt = 0; attempt < 16 && m_file == nullptr; ++attempt) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
-        m_temp = m_target;
-        m_temp += suffix;
+        // Hidden, so that a folder listing does not show the half-written file.
+        m_temp = m_target.parent_path() / ("." + m_target.filename().string() + suffix);
         const int fd = ::open(m_temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)

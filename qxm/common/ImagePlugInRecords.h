@@ -262,6 +262,15 @@ using IEP_ImageEncodePageWEntry = std::int32_t (*)(PlugInHandle job, std::int32_
 using IEP_ImageEncodePageEntry = std::int32_t (*)(PlugInHandle job, std::int32_t page, const void* params,
                                                   const EncodeImageRecordA* image, const ProgressPair* progress);
 using IEP_ImageEncodeFinishEntry = std::int32_t (*)(PlugInHandle job, const ProgressPair* progress);
+/// IEP_SetMetadataListW's flags. With SET_METADATA_TO_HOST_FILE the path holds two texts one after
+/// the other, each ending in its NUL: the file whose metadata changes, then an empty file the host
+/// made beside it. The plug-in writes the changed file into the second one and leaves it there
+/// unflushed (the host flushes it and puts it in the first one's place), or leaves it empty when
+/// nothing changes; the first file stays as it is. A plug-in that does not know the flag reads the
+/// first text alone and writes the file itself, and the second stays empty. 0: the plug-in writes
+/// the file in place itself.
+inline constexpr std::uint32_t SET_METADATA_TO_HOST_FILE = 0x1;
+
 using IEP_SetMetadataListWEntry = std::int32_t (*)(const char16_t* path, std::uint32_t flags, MD_MetadataList* list,
                                                    const ProgressPair* progress);
 using IEP_SetMetadataListEntry = std::int32_t (*)(const char* path, std::uint32_t flags, MD_MetadataList* list,

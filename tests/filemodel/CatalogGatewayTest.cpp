@@ -222,6 +222,59 @@ TEST_F(CatalogGatewayTest, TheEntryModelsRecordsAreWrittenAndReadColumnByColumn)
     EXPECT_TRUE(assets.empty());
 }
 
+// Records written together end as each written alone would: changed rows stored, a missing one
+// added, an unchanged one left, and a row gone (not to be added) failing alone.
+TEST_F(CatalogGatewayTest, RecordsWrittenTogetherEndAsEachWrittenAlone)
+{
+    const std::int64_t first = AddFile(m_top.FOLDER_ID, u"a.jpg");
+    const std::int64_t second = AddFile(m_top.FOLDER_ID, u"b.jpg");
+    const std::int64_t gone = AddFile(m_top.FOLDER_ID, u"c.jpg");
+    auto captioned = [](std::int64_t id, const std::u16string& caption) {
+        AssetRecord record;
+        record.ASSET_ID = id;
+        record.CAPTION = caption;
+        record.MarkChanged(kFieldCaption);
+        return record;
+    };
+    auto caption = [&](std::int64_t id) {
+        AssetRecord read;
+        read.ASSET_ID = id;
+        EXPECT_TRUE(m_access.GetAssetInfo(read, kFieldCaption, {}));
+        return read.CAPTION;
+    };
+    AssetRecord a = captioned(first, u"Harbour");
+    AssetRecord unchanged;
+    unchanged.ASSET_ID = second;
+    AssetRecord added;
+    added.FOLDER_ID = m_top.FOLDER_ID;
+    added.NAME = u"d.jpg";
+    added.FILE_TP_ID = 2;
+    added.CAPTION = u"Dusk";
+    added.MarkChanged(kFieldFolderId | kFieldName | kFieldFileTypeId | kFieldCaption);
+    std::vector<bool> ok;
+    m_access.UpdateAssetsTogether({&a, &unchanged, &added}, true, ok);
+    EXPECT_EQ(ok, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(a.changedMask, 0u);
+    EXPECT_EQ(added.changedMask, 0u);
+    ASSERT_NE(added.ASSET_ID, 0);
+    EXPECT_EQ(caption(first), u"Harbour");
+    EXPECT_EQ(caption(added.ASSET_ID), u"Dusk");
+
+    ASSERT_TRUE(m_access.DeleteAsset({gone}));
+    AssetRecord again = captioned(first, u"Sea");
+    AssetRecord missing = captioned(gone, u"Never");
+    AssetRecord later = captioned(second, u"Boats");
+    m_access.UpdateAssetsTogether({&again, &missing, &later}, false, ok);
+    EXPECT_EQ(ok, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(again.changedMask, 0u);
+    EXPECT_NE(missing.changedMask, 0u) << "a record not stored keeps what it has to write";
+    EXPECT_EQ(caption(first), u"Sea");
+    EXPECT_EQ(caption(second), u"Boats");
+    std::vector<VaultrineAsset> assets;
+    ASSERT_TRUE(m_access.GetFolderAssets(m_top.FOLDER_ID, assets));
+    EXPECT_EQ(assets.size(), 3u) << "the row gone is not made again";
+}
+
 TEST_F(CatalogGatewayTest, CategoryChangesFlagTheirAssetsForWriting)
 {
     const std::int64_t a = AddFile(m_top.FOLDER_ID, u"a.jpg");

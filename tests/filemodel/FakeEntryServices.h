@@ -37,6 +37,12 @@ public:
     bool FindAssetID(std::int64_t folderId, const std::u16string& name, std::int64_t& assetId, bool& found) override;
     bool GetAssetInfo(AssetRecord& record, std::uint64_t mask, const std::vector<std::int64_t>& fieldIds) override;
     bool UpdateAssets(AssetRecord& record, bool addIfMissing, bool afterScan) override;
+    void UpdateAssetsTogether(const std::vector<AssetRecord*>& records, bool addIfMissing,
+                              std::vector<bool>& ok) override
+    {
+        togetherSizes.push_back(static_cast<int>(records.size()));
+        ICatalogAccess::UpdateAssetsTogether(records, addIfMissing, ok);
+    }
     bool GetKeywordStatusList(std::int64_t assetId, std::vector<MetadataIDEntry>& rows) override;
     bool CopyAsset(std::int64_t assetId, std::int64_t folderId, const std::u16string& name) override;
     bool GetLookupListItemInfo(std::int64_t itemId, MetadataLookupItem& item) override;
@@ -50,6 +56,7 @@ public:
     int findCalls = 0;
     int infoCalls = 0;
     int updateCalls = 0;
+    std::vector<int> togetherSizes; // the records of each write together
     int fieldLoads = 0;
     int copyCalls = 0;
     std::map<std::int64_t, std::vector<MetadataIDEntry>> keywordRows;

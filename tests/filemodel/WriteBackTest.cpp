@@ -3,6 +3,7 @@
 
 #include "FakeEntryServices.h"
 #include "core/LocaleFormat.h"
+#include "core/ReplaceFileSafely.h"
 #include "filemodel/CAsset.h"
 #include "imageio/Image.h"
 #include "imageio/FileMetadataWriter.h"
@@ -22,6 +23,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 
 namespace orquil::test {
 namespace {
@@ -351,6 +353,167 @@ TEST_F(WriteBack, ThePartnerTheWriterKeptInStepReachesTheRecordAndTheCatalogue)
         const auto* text = std::get_if<std::u16string>(&value->content);
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(*text, u"Harbour at dusk");
+    }
+}
+
+// Inside a batch (an apply over many files) the plug-in's new version of each file waits for the
+// batch's end: the files change there, a second write into one builds on the first, what the
+// writer changed beside the written field is read back only then, and a file that cannot take its
+// new version at the end is reported as not written while the others stand.
+TEST_F(WriteBack, InsideABatchTheFilesChangeAtItsEndAndEachKeepsItsOwnOutcome)
+{
+    int status = -1;
+    RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-EXIF:ImageDescription=Old",
+                "-IPTC:Caption-Abstract=Old", "-XMP-dc:Description=Old", m_path.string()},
+               &status);
+    ASSERT_EQ(status, 0);
+    const fs::path second = m_dir.path() / "second.jpg";
+    fs::copy_file(m_path, second);
+    FakeDataManager manager;
+    manager.metadataHandler = &m_handler;
+    manager.metadataCatalog = &m_fields;
+    manager.fileMetadata = true;
+    const int folderId = manager.catalog.FolderId(U16(m_dir.path()), true);
+    std::vector<DirEntryRefCountPtr> entries;
+    for (const char16_t* name : {u"photo.jpg", u"second.jpg"}) {
+        AssetRecord row;
+        row.NAME = name;
+        row.IMAGE_TYPE = kJpegTypeId;
+        manager.catalog.AddRow(folderId, row);
+        DirEntryRefCountPtr entry = manager.Child(manager.Folder(U16(m_dir.path())), name);
+        ASSERT_NE(entry->GetAsset()->GetAssetID(1), 0);
+        entry->GetAsset()->SetMetadataKinds(kJpegCode, kJpegTypeId);
+        MetadataValue scanned;
+        ASSERT_TRUE(entry->GetAsset()->GetMetadataValue(54, scanned, kReadFileOnly));
+        entries.push_back(entry);
+    }
+    auto recordText = [](CAsset& asset, int tag) {
+        MetadataValue value;
+        std::u16string text;
+        if (asset.GetMetadataValue(tag, value, kReadRecordOnly))
+            value.GetDisplayText(text);
+        return text;
+    };
+    auto set = [&](CAsset& asset, int tag, const std::u16string& text) {
+        MetadataValue value;
+        ASSERT_TRUE(value.SetString(m_handler.GetField(tag), text));
+        ASSERT_TRUE(asset.SetMetadataValue(tag, value, kUpdateRecordOnly, 0, 0));
+    };
+    CAsset& first = *entries[0]->GetAsset();
+    set(first, 53, u"A comment");
+    set(first, 506, u"Harbour at dusk");
+    set(*entries[1]->GetAsset(), 506, u"Never written");
+    const std::string firstBefore = ReadFile(m_path);
+    std::vector<int> outcomes;
+    {
+        SafeReplaceBatch batch;
+        const int tags[] = {53, 506};
+        ASSERT_TRUE(entries[0]->WriteMetadata(tags, 2, false));
+        ASSERT_TRUE(entries[1]->WriteMetadata(tags + 1, 1, false));
+        for (const DirEntryRefCountPtr& entry : entries)
+            SafeReplaceBatch::AfterFinish(entry->GetPath(), [&outcomes](bool stood) { outcomes.push_back(stood); });
+        // The comment went in place for the caption's write to build on; the caption waits.
+        EXPECT_EQ(Tag("Comment"), "A comment\n");
+        EXPECT_EQ(Tag("IPTC:Caption-Abstract"), "Old\n") << "the new version is held back until the end";
+        EXPECT_NE(ReadFile(m_path), firstBefore);
+        EXPECT_EQ(recordText(first, 54), u"Old") << "read back before the file changed";
+        // A folder takes the second file's place: its new version cannot.
+        fs::rename(second, m_dir.path() / "second.old");
+        fs::create_directory(second);
+        EXPECT_FALSE(batch.Finish());
+    }
+    EXPECT_EQ(outcomes, (std::vector<int>{1, 0}));
+    EXPECT_EQ(manager.catalog.togetherSizes, std::vector<int>{1}) << "what the end read back is stored together";
+    EXPECT_EQ(Tag("Comment"), "A comment\n");
+    EXPECT_EQ(Tag("IPTC:Caption-Abstract"), "Harbour at dusk\n");
+    EXPECT_EQ(Tag("EXIF:ImageDescription"), "Harbour at dusk\n");
+    EXPECT_EQ(recordText(first, 54), u"Harbour at dusk") << "the writer's partner read back after the end";
+    EXPECT_EQ(recordText(*entries[1]->GetAsset(), 54), u"Old") << "nothing read back from a file not written";
+    std::set<std::string> left;
+    for (const auto& item : fs::directory_iterator(m_dir.path()))
+        left.insert(item.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"photo.jpg", "second.jpg", "second.old"}));
+}
+
+// The bytes an apply writes into each kind of picture, alone and inside a batch, as the writer
+// has always made them: a change to how the writes are gathered or read back must not move one.
+TEST_F(WriteBack, TheBytesWrittenIntoEachKindOfPictureStayTheSame)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> make; // convert arguments after the picture's size and colour
+        bool seeded;                   // EXIF, IPTC and XMP given by exiftool first
+        std::uint32_t code;
+        std::int64_t type;
+        bool changes;          // the kinds the catalogue gives a PNG and a TIFF here hold neither field
+        std::uint64_t written; // the same alone and inside a batch
+    };
+    const std::vector<Case> cases{
+        {"plain.jpg", {"-strip"}, false, kJpegCode, kJpegTypeId, true, 0x3e9b191e05291cebull},
+        {"seeded.jpg", {"-strip"}, true, kJpegCode, kJpegTypeId, true, 0xe09a89e32ae3f649ull},
+        {"plain.png", {"-strip", "+set", "date:create", "+set", "date:modify", "-define", "png:exclude-chunk=date,time,tIME"},
+         false, kPngCode, kPngTypeId, false, 0xa003eed512104f4dull},
+        {"plain.tif", {"-strip", "+set", "date:create", "+set", "date:modify", "-compress", "none"}, false, kTiffCode,
+         kTiffTypeId, false, 0x306d61056be3829dull},
+    };
+    auto hash = [](const std::string& bytes) {
+        std::uint64_t h = 14695981039346656037ull;
+        for (unsigned char c : bytes)
+            h = (h ^ c) * 1099511628211ull;
+        return h;
+    };
+    FakeDataManager manager;
+    manager.metadataHandler = &m_handler;
+    manager.metadataCatalog = &m_fields;
+    manager.fileMetadata = true;
+    const int folderId = manager.catalog.FolderId(U16(m_dir.path()), true);
+    const MetadataValue::LookupItemList items{{1, 0, "1", u"sea"}, {2, 0, "2", u"boats"}};
+    for (const MetadataLookupItem& item : items)
+        manager.catalog.lookupItems[item.itemId] = item;
+    for (const Case& c : cases) {
+        for (bool inBatch : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (inBatch ? " in a batch" : " alone"));
+            const std::string name = std::string(inBatch ? "b-" : "a-") + c.name;
+            const fs::path path = m_dir.path() / name;
+            std::vector<std::string> make{"/usr/bin/convert", "-size", "32x24", "xc:red"};
+            make.insert(make.end(), c.make.begin(), c.make.end());
+            make.push_back(path.string());
+            int status = -1;
+            RunProgram(make, &status);
+            ASSERT_EQ(status, 0);
+            if (c.seeded) {
+                RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-EXIF:ImageDescription=Old",
+                            "-IPTC:Caption-Abstract=Old", "-XMP-dc:Description=Old", path.string()},
+                           &status);
+                ASSERT_EQ(status, 0);
+            }
+            const std::string before = ReadFile(path);
+            AssetRecord row;
+            row.NAME = U16(fs::path(name));
+            row.IMAGE_TYPE = c.type;
+            manager.catalog.AddRow(folderId, row);
+            DirEntryRefCountPtr entry = manager.Child(manager.Folder(U16(m_dir.path())), row.NAME);
+            CAsset& asset = *entry->GetAsset();
+            ASSERT_NE(asset.GetAssetID(1), 0);
+            asset.SetMetadataKinds(c.code, c.type);
+            MetadataValue caption;
+            ASSERT_TRUE(caption.SetString(m_handler.GetField(506), u"Harbour at dusk"));
+            ASSERT_TRUE(asset.SetMetadataValue(506, caption, kUpdateRecordOnly, 0, 0));
+            MetadataValue keywords;
+            ASSERT_TRUE(keywords.SetStringList(m_handler.GetField(488), items));
+            ASSERT_TRUE(asset.SetMetadataValue(488, keywords, kUpdateRecordOnly, 0, 0));
+            const int tags[] = {506, 488};
+            if (inBatch) {
+                SafeReplaceBatch batch;
+                ASSERT_TRUE(entry->WriteMetadata(tags, 2, false));
+                EXPECT_TRUE(batch.Finish());
+            } else {
+                ASSERT_TRUE(entry->WriteMetadata(tags, 2, false));
+            }
+            const std::string after = ReadFile(path);
+            EXPECT_EQ(after != before, c.changes);
+            EXPECT_EQ(hash(after), c.written) << std::hex << "0x" << hash(after);
+        }
     }
 }
 

@@ -67,7 +67,8 @@ public:
         m_context.bracket->Begin();
         const CDirRefTable& entries = *m_context.entries;
         {
-            // The files' folders are flushed once, after the last file, not after each one.
+            // The files' new versions are put in place together after the last file, and their
+            // folders flushed once, not after each one.
             SafeReplaceBatch batch;
             for (int i = 0; i < entries.GetCount(); ++i) {
                 if (QuitRequested())
@@ -173,8 +174,15 @@ private:
             Log(kPasteWriteFailed, entry);
             return;
         }
-        if (!entry->WriteMetadata(tags.data(), static_cast<int>(tags.size()), true))
+        if (!entry->WriteMetadata(tags.data(), static_cast<int>(tags.size()), true)) {
             Log(kPasteWriteFailed, entry);
+            return;
+        }
+        // The batch puts the new version in place at its end, and says then whether it stood.
+        SafeReplaceBatch::AfterFinish(entry->GetPath(), [this, entry](bool stood) {
+            if (!stood)
+                Log(kPasteWriteFailed, entry);
+        });
     }
 
     PasteMetadataContext& m_context;

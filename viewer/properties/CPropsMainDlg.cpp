@@ -845,7 +845,8 @@ void CPropsMainDlg::SyncField(METADATA_TAG tag)
 
 void CPropsMainDlg::RunApply(ApplyJob& job)
 {
-    // The files' folders are flushed once, after the last file, not after each one.
+    // The files' new versions are flushed and put in place together after the last file, and
+    // their folders flushed once, not after each one.
     SafeReplaceBatch batch;
     const int count = job.entries.GetCount();
     for (int i = 0; i < count; ++i) {
@@ -873,15 +874,24 @@ void CPropsMainDlg::RunApply(ApplyJob& job)
             // A file that cannot take IPTC and EXIF gets its catalogue values only.
             written = entry->WriteMetadata(nullptr, 0, true);
         }
-        if (written)
-            ++job.written;
-        else
+        if (!written) {
             job.failed.Add(entry);
+        } else {
+            // Whether the file's new version took its place is known once the batch has ended.
+            SafeReplaceBatch::AfterFinish(path, [&job, entry](bool stood) {
+                if (stood)
+                    ++job.written;
+                else
+                    job.failed.Add(entry);
+            });
+        }
         if (job.head.dialog)
             PostMessageW(job.head.dialog, WM_APPLY_STEP, 0, 0);
         if (job.head.quit && StepHook())
             StepHook()(i, **job.head.quit);
     }
+    // Every file written is flushed and put in place here, then read back.
+    batch.Finish();
 }
 
 DWORD CPropsMainDlg::ApplyWorker(void* context)

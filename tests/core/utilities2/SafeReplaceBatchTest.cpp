@@ -1,5 +1,6 @@
 // Safe replacements gathered in one batch, as an apply writes many pictures: each file is flushed
-// before it takes its name, the folders once at the end. The batch is cut short after every step
+// before it takes its name, the folders once at the end; new files a plug-in wrote into files the
+// host made are flushed together and renamed at the end. The batch is cut short after every step
 // it takes on the disk: as a killed process, and as a power cut that turns what was written but
 // not flushed into junk and either loses every name given since its folder's last flush or keeps
 // them all (the disk may write a folder's entries on its own; a removal is taken as made). After
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -41,6 +43,7 @@ struct Replacement {
     std::string bytes;
     bool succeeds = true;
     bool throughWriter = false; // written through SafeFileWriter (a sidecar), not a finished file
+    bool deferred = false;      // left to the batch, as a plug-in's write into the host's file
 };
 
 /// The files before the apply (a missing one is new; "dir:" makes a folder in the file's place).
@@ -50,6 +53,8 @@ const std::map<std::string, std::string> kBefore = {
     {"b/three.jpg", "three, the old version"},
     {"b/three.xmp", "<x:xmpmeta>three's old sidecar</x:xmpmeta>"},
     {"b/six.jpg", "dir:"},
+    {"a/five.jpg", "five, before the apply"},
+    {"b/eight.jpg", "dir:"},
 };
 
 // Longer and shorter than before, a file written twice (as a comment then IPTC change does), a new
@@ -62,6 +67,16 @@ const std::vector<Replacement> kApply = {
     {"b/four.jpg", "four, a new file"},
     {"b/three.xmp", "<x:xmpmeta>three's new sidecar, longer</x:xmpmeta>", true, true},
     {"a/one.jpg", "one, second write, after the first one was in place"},
+    // Left to the batch: twice the same file (the second waits for the first), a new file, a
+    // folder in the way (refused at the end, the rest stand), then a finished file over a
+    // deferred one, which must not come back over it.
+    {"a/five.jpg", "five, through the host's file", true, false, true},
+    {"b/seven.jpg", "seven, a new file put in place at the end", true, false, true},
+    {"a/five.jpg", "five, again through the host's file, longer than before", true, false, true},
+    {"b/eight.jpg", "never written: a folder stands there too", false, false, true},
+    {"a/two.jpg", "two, its last version through the host's file", true, false, true},
+    {"b/three.jpg", "three, through the host's file", true, false, true},
+    {"b/three.jpg", "three, last, as a finished file"},
 };
 
 /// Every content a target may show after a cut: its old one (or none), and each written one.
@@ -201,9 +216,27 @@ void OnStep(ReplaceStep step, const std::string& path, const std::string& from)
 }
 
 /// One replacement of the apply: a finished temporary (as an encoder leaves it) put in place,
-/// or a sidecar written through the writer. True when the new content stands.
-bool Replace(const fs::path& work, const Replacement& r, int n, bool followUnsynced)
+/// a sidecar written through the writer, or a file the host made, written and left to the batch
+/// (whose outcome comes after its end, to `outcome`). True when the new content stands.
+bool Replace(const fs::path& work, const Replacement& r, int n, bool followUnsynced,
+             std::function<void(bool)> outcome = {})
 {
+    if (r.deferred) {
+        std::u16string resolved;
+        const std::u16string made = MakeReplacementFile(U(work / r.target), resolved);
+        if (made.empty())
+            return false;
+        const fs::path file(orquil::text::Utf16ToUtf8(made));
+        EXPECT_EQ(file.parent_path(), (work / r.target).parent_path());
+        EXPECT_EQ(file.filename().string()[0], '.') << "a listing would show the file half written";
+        WriteFile(file, r.bytes);
+        if (followUnsynced)
+            g_unsynced.insert(file.string());
+        if (!SafeReplaceBatch::Defer(U(work / r.target), made))
+            return false;
+        SafeReplaceBatch::AfterFinish(U(work / r.target), std::move(outcome));
+        return true;
+    }
     if (r.throughWriter) {
         SafeFileWriter writer;
         return writer.Open(U(work / r.target)) && writer.WriteAll(r.bytes.data(), r.bytes.size()) && writer.Commit();
@@ -241,9 +274,14 @@ bool ApplyCutShort(const fs::path& work, const fs::path& shadows, int cutAfter, 
         {
             SafeReplaceBatch batch;
             int n = 0;
-            for (const Replacement& r : kApply)
-                asExpected = Replace(work, r, n++, true) == r.succeeds && asExpected;
-            asExpected = batch.Finish() && asExpected;
+            for (const Replacement& r : kApply) {
+                const bool done = Replace(work, r, n++, true, [&asExpected, &r](bool stood) {
+                    asExpected = stood == r.succeeds && asExpected;
+                });
+                asExpected = done == (r.succeeds || r.deferred) && asExpected;
+            }
+            // A folder stands in the way of one deferred file: the finish says so.
+            asExpected = !batch.Finish() && asExpected;
         }
         if (cut != Cut::Killed)
             CutNow(asExpected ? 3 : 5); // a power cut right after the batch: everything must stand
@@ -324,8 +362,15 @@ TEST(SafeReplaceBatch, EachFileIsFlushedBeforeItsRenameAndEachFolderOnceAtTheEnd
         {
             SafeReplaceBatch joined; // an inner batch (a nested apply) leaves the flushing to the outer one
             int n = 0;
-            for (const Replacement& r : kApply)
-                results.push_back(Replace(work, r, n++, false) ? 1 : 0);
+            for (const Replacement& r : kApply) {
+                results.push_back(-1);
+                const std::size_t at = results.size() - 1;
+                const bool done = Replace(work, r, n++, false, [&results, at](bool stood) { results[at] = stood; });
+                if (!r.deferred)
+                    results[at] = done ? 1 : 0;
+                else if (done)
+                    EXPECT_EQ(results[at], -1) << r.target << ": an outcome before the end of the batch";
+            }
         }
         beforeFinish = g_trace.size();
         finished = batch.Finish();
@@ -335,10 +380,15 @@ TEST(SafeReplaceBatch, EachFileIsFlushedBeforeItsRenameAndEachFolderOnceAtTheEnd
 
     for (std::size_t i = 0; i < kApply.size(); ++i)
         EXPECT_EQ(results[i], kApply[i].succeeds ? 1 : 0) << kApply[i].target;
-    EXPECT_TRUE(finished);
+    EXPECT_FALSE(finished) << "a deferred file could not take its name";
     for (const auto& [target, before] : kBefore)
         EXPECT_EQ(ContentOf(work / target), NewestContent(target)) << target;
     EXPECT_EQ(ContentOf(work / "b/four.jpg"), NewestContent("b/four.jpg"));
+    EXPECT_EQ(ContentOf(work / "b/seven.jpg"), NewestContent("b/seven.jpg"));
+    for (const char* folder : {"a", "b"})
+        for (const auto& item : fs::directory_iterator(work / folder))
+            EXPECT_EQ(item.path().filename().string().find(".tmp"), std::string::npos)
+                << "left behind: " << item.path().filename();
 
     // Every new file's content reached the disk before its name was given; the folders were
     // flushed once each, after the last rename.
@@ -351,6 +401,10 @@ TEST(SafeReplaceBatch, EachFileIsFlushedBeforeItsRenameAndEachFolderOnceAtTheEnd
             EXPECT_TRUE(synced.count(t.from) != 0) << t.path << " took its name before its content was flushed";
             EXPECT_TRUE(flushed.empty()) << t.path << " renamed after a folder flush";
         }
+        // A file left to the batch is flushed and renamed there, a second version of one only
+        // after the first stands, and a finished file over a deferred one after it.
+        if (t.step == ReplaceStep::Renamed && t.from.find(".tmp") != std::string::npos && t.path.ends_with("seven.jpg"))
+            EXPECT_GE(i, beforeFinish) << "a deferred file took its name inside the batch";
         if (t.step == ReplaceStep::FolderSynced) {
             EXPECT_GE(i, beforeFinish) << "a folder was flushed inside the batch";
             EXPECT_TRUE(flushed.insert(t.path).second) << t.path << " flushed twice";

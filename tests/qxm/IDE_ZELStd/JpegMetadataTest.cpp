@@ -514,6 +514,57 @@ TEST_F(JpegMetadataEntryTest, AFileReachedThroughALinkIsWrittenWhereItLies)
     EXPECT_EQ(ImageData(test::ReadBytes(m_path)), ImageData(before));
 }
 
+// Asked to, the plug-in writes the new version into the file the host made and leaves the rest
+// (the flush, the rename, the folder) to the host, which does them for many files at once.
+TEST_F(JpegMetadataEntryTest, WithTheHostFileFlagTheNewVersionGoesIntoTheHostsFileAlone)
+{
+    ::chmod(m_path.c_str(), 0640);
+    const Bytes before = test::ReadBytes(m_path);
+    const std::filesystem::path hostFile = m_dir.path() / ".photo.jpg.new";
+    orquil::test::WriteFile(hostFile, "");
+    auto wide = [](const std::filesystem::path& path) {
+        const std::string narrow = path.string();
+        return std::u16string(narrow.begin(), narrow.end());
+    };
+    auto paths = [&](const std::filesystem::path& second) {
+        std::u16string both = wide(m_path);
+        both.push_back(u'\0');
+        both += wide(second);
+        return both;
+    };
+    ASSERT_EQ(m_write(paths(hostFile).c_str(), SET_METADATA_TO_HOST_FILE, m_list, nullptr), 0);
+    EXPECT_EQ(test::ReadBytes(m_path), before);
+    const Bytes written = test::ReadBytes(hostFile);
+    EXPECT_EQ(Read(written).comment, "New caption");
+    EXPECT_EQ(ImageData(written), ImageData(before));
+    struct stat info {};
+    ASSERT_EQ(::stat(hostFile.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.path()), {}), 2) << "a file of its own left";
+    // The very bytes the plug-in's own write puts in place.
+    ASSERT_EQ(Write(), 0);
+    EXPECT_EQ(test::ReadBytes(m_path), written);
+    orquil::test::WriteFile(m_path, std::string(before.begin(), before.end()));
+    ::chmod(m_path.c_str(), 0640);
+
+    // Nothing to change: the host's file stays empty and the picture as it is.
+    orquil::test::WriteFile(m_path, std::string(written.begin(), written.end()));
+    orquil::test::WriteFile(hostFile, "");
+    ASSERT_EQ(m_write(paths(hostFile).c_str(), SET_METADATA_TO_HOST_FILE, m_list, nullptr), 0);
+    EXPECT_EQ(std::filesystem::file_size(hostFile), 0u);
+    EXPECT_EQ(test::ReadBytes(m_path), written);
+
+    // The flag without the second path, and a cancel, write nothing anywhere.
+    std::u16string lone = wide(m_path);
+    lone.push_back(u'\0');
+    EXPECT_EQ(m_write(lone.c_str(), SET_METADATA_TO_HOST_FILE, m_list, nullptr), kCodecBadArgument);
+    orquil::test::WriteFile(m_path, std::string(before.begin(), before.end()));
+    ProgressPair cancel{[](void*, int, int) { return 0; }, nullptr};
+    EXPECT_EQ(m_write(paths(hostFile).c_str(), SET_METADATA_TO_HOST_FILE, m_list, &cancel), kCodecCancelled);
+    EXPECT_EQ(std::filesystem::file_size(hostFile), 0u);
+    EXPECT_EQ(test::ReadBytes(m_path), before);
+}
+
 TEST_F(JpegMetadataEntryTest, CancelAndRefusalsLeaveTheFileAlone)
 {
     const Bytes before = test::ReadBytes(m_path);

@@ -914,6 +914,59 @@ TEST_F(CPropsMainDlgTest, FilesThatCannotBeWrittenAreNamedOnceTheDialogHasClosed
     EXPECT_EQ(CatalogueText(entries[2], 19), u"Tide");
 }
 
+// The files' new versions are put in place together after the last one is written: one that
+// cannot take its place then is named as not written, read again, and the others stand.
+TEST_F(CPropsMainDlgTest, AFileThatCannotTakeItsNewVersionAtTheEndIsNamedAndTheOthersStand)
+{
+    DecoderPlugIns plugIns;
+    std::vector<DirEntryRefCountPtr> entries;
+    std::vector<std::string> bytes;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        entries.push_back(Jpeg(name));
+        bytes.push_back(ReadBytes(m_files.Pictures() / name));
+    }
+    const fs::path blocked = m_files.Pictures() / "b.jpg";
+    RescanRecorder frame;
+    frame.SetDataManager(&m_files.Data());
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &frame);
+    tab.SetViewFields(ViewOf({506}));
+    CDirRefTable selection;
+    for (const DirEntryRefCountPtr& entry : entries)
+        selection.Add(entry);
+    tab.ShowEntries(selection);
+    ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
+    tab.GetIptcGroup()->SetFieldValue(506, u"Evening tide", SYSTEMTIME{}, -1, TRUE);
+    bool heldBack = false;
+    // Once b.jpg is written its new version waits: a folder takes its name before the end.
+    CPropsMainDlg::SetApplyStepHook([&](int index, CThreadStore::CQuitThread&) {
+        if (index != 1)
+            return;
+        heldBack = ReadBytes(blocked) == bytes[1];
+        fs::rename(blocked, m_files.Pictures() / "b.old");
+        fs::create_directory(blocked);
+    });
+    window::CScriptedPromptService prompts;
+    window::CScopedPromptService scope(&prompts);
+    const int written = tab.ApplyChanges();
+    CPropsMainDlg::SetApplyStepHook({});
+    EXPECT_TRUE(heldBack) << "the file changed before the end of the apply";
+    EXPECT_EQ(written, 2);
+    EXPECT_EQ(tab.GetFailedPaths(), std::vector<std::u16string>{blocked.u16string()});
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(frame.rescanned, std::vector<std::u16string>{blocked.u16string()});
+    EXPECT_EQ(ReadBytes(m_files.Pictures() / "b.old"), bytes[1]);
+    for (const std::size_t i : {0u, 2u}) {
+        const fs::path path = m_files.Pictures() / (i == 0 ? "a.jpg" : "c.jpg");
+        SCOPED_TRACE(path.filename());
+        EXPECT_NE(ReadBytes(path), bytes[i]);
+        if (HaveProgram("/usr/bin/exiftool"))
+            EXPECT_EQ(ReadTag(path, "IPTC:Caption-Abstract"), "Evening tide");
+    }
+    for (const auto& item : fs::directory_iterator(m_files.Pictures()))
+        EXPECT_EQ(item.path().filename().string().find(".tmp"), std::string::npos)
+            << "left behind: " << item.path().filename();
+}
+
 TEST_F(CPropsMainDlgTest, AShortcutsEditsGoIntoItsTargetAndTheLinkStays)
 {
     DecoderPlugIns plugIns;
