@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::uint8_t kDbt4Marker[4] = {0xFF, 0xFF, 0x08, 0x00};
 constexpr std::size_t kDbtHeaderSize = 512;
+constexpr std::size_t kMaxHeld = 1 << 20; // entries held before they are written anyway
 
 } // namespace
 
@@ -84,6 +85,8 @@ int MemoFile::Read(std::uint32_t block, std::string& out) const
     out.clear();
     if (block == 0)
         return 0;
+    if (int rc = WriteHeld(); rc < 0)
+        return rc;
     struct stat st {};
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
         return e4read;
@@ -182,8 +185,20 @@ int MemoFile::WriteDbt(std::uint32_t& block, std::string_view data)
     return 0;
 }
 
+int MemoFile::WriteHeld() const
+{
+    if (m_held.empty())
+        return 0;
+    if (m_fd < 0 || !WriteAll(m_fd, m_heldAt, m_held.data(), m_held.size()))
+        return e4write;
+    m_held.clear();
+    return 0;
+}
+
 int MemoFile::FlushNext()
 {
+    if (int rc = WriteHeld(); rc < 0)
+        return rc;
     if (!m_nextDirty)
         return 0;
     std::uint8_t header[4];
@@ -211,6 +226,11 @@ int MemoFile::Write(std::uint32_t& block, std::string_view data, bool binary, bo
     if (m_kind != Kind::Fpt)
         return WriteDbt(block, data);
     const bool known = owned && m_known;
+    // A write in place may land on a held entry; an unowned one reads the file.
+    if (!known || block != 0 || !deferNext) {
+        if (int rc = WriteHeld(); rc < 0)
+            return rc;
+    }
     m_known = false; // until this write has gone through
     std::uint64_t need = (kMemoEntryHeader + data.size() + m_blockSize - 1) / m_blockSize;
     std::uint64_t fileSize = m_knownSize;
@@ -246,13 +266,25 @@ int MemoFile::Write(std::uint32_t& block, std::string_view data, bool binary, bo
             return e4memoCorrupt;
         target = std::uint32_t(freeBlock);
     }
-    std::string entry(std::size_t(need * m_blockSize), '\0');
-    auto* p = reinterpret_cast<std::uint8_t*>(entry.data());
+    const std::uint64_t at = std::uint64_t(target) * m_blockSize;
+    const std::size_t entryBytes = std::size_t(need * m_blockSize);
+    // Appended under a deferred header: held while they run on from the last one held.
+    const bool hold = owned && deferNext && target == freeBlock && at >= fileSize &&
+                      (m_held.empty() || at == m_heldAt + m_held.size());
+    std::string own;
+    std::string& into = hold ? m_held : own;
+    if (hold && m_held.empty())
+        m_heldAt = at;
+    const std::size_t start = into.size();
+    into.resize(start + entryBytes, '\0');
+    auto* p = reinterpret_cast<std::uint8_t*>(into.data() + start);
     PutBE32(p, binary ? kMemoTypePicture : kMemoTypeText);
     PutBE32(p + 4, std::uint32_t(data.size()));
-    std::copy(data.begin(), data.end(), entry.begin() + kMemoEntryHeader);
-    if (!WriteAll(m_fd, std::uint64_t(target) * m_blockSize, entry.data(), entry.size()))
+    std::copy(data.begin(), data.end(), into.begin() + std::ptrdiff_t(start + kMemoEntryHeader));
+    if (!hold && !WriteAll(m_fd, at, own.data(), own.size()))
         return e4write;
+    if (hold && m_held.size() >= kMaxHeld)
+        WriteHeld(); // what fails stays held, and the flush reports it
     if (target == freeBlock) {
         next = std::uint32_t(freeBlock + need);
         if (owned && deferNext) {
@@ -263,7 +295,7 @@ int MemoFile::Write(std::uint32_t& block, std::string_view data, bool binary, bo
                 return e4write;
         }
     }
-    m_knownSize = std::max<std::uint64_t>(fileSize, std::uint64_t(target) * m_blockSize + entry.size());
+    m_knownSize = std::max<std::uint64_t>(fileSize, at + entryBytes);
     m_knownNext = next;
     m_known = owned;
     block = target;

@@ -29,11 +29,14 @@ public:
     /// owned: nobody else can write the file (table open exclusively or locked whole), so the file's
     /// end and next free block learnt by the last owned write still hold and are not read again.
     /// deferNext (owned writes only): the header's next free block is written by FlushNext, not by
-    /// every write. A file left with it behind its end is read right (the end counts too).
+    /// every write. A file left with it behind its end is read right (the end counts too). New
+    /// entries at the end are then held too, and written together by FlushNext, a read or a
+    /// write in place.
     int Write(std::uint32_t& block, std::string_view data, bool binary, bool owned = false, bool deferNext = false);
-    /// Writes a deferred next free block. Returns 0 or e4write.
+    /// Writes the entries held and a deferred next free block. Returns 0 or e4write; what could
+    /// not be written stays held.
     int FlushNext();
-    bool NextDirty() const { return m_nextDirty; }
+    bool NextDirty() const { return m_nextDirty || !m_held.empty(); }
     /// Drops what the owned writes learnt: the table is no longer owned, or its files were rewritten.
     void Forget()
     {
@@ -48,6 +51,7 @@ private:
     int ReadHeader();
     int ReadDbt(std::uint64_t at, std::uint64_t size, std::string& out) const;
     int WriteDbt(std::uint32_t& block, std::string_view data);
+    int WriteHeld() const;
     Kind m_kind = Kind::Fpt;
     int m_fd = -1;
     bool m_readOnly = false;
@@ -56,6 +60,10 @@ private:
     std::uint64_t m_knownSize = 0; // bytes in the file
     std::uint32_t m_knownNext = 0; // next free block in the header
     bool m_nextDirty = false;      // m_knownNext is not in the file yet
+    // Entries appended by deferred writes, not yet in the file: they end it, from m_heldAt on.
+    // Mutable: a read writes them out first, so what it sees is the file.
+    mutable std::string m_held;
+    mutable std::uint64_t m_heldAt = 0;
 };
 
 } // namespace orquil::xbase::detail

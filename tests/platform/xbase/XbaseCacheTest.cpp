@@ -733,8 +733,9 @@ TEST(OwnedMemoTest, EntriesWrittenWhileOwnedNeverOverlapAnotherProcesssOrEachOth
 
 TEST(OwnedMemoTest, AWriterKilledInsideABufferedRunLeavesEntriesTheNextWriterKeepsClearOf)
 {
-    // A buffered run writes memo entries at once but the header's free block only with its other
-    // buffers: one killed after a flush and more appends leaves that block behind the file's end.
+    // A buffered run writes its memo entries once a megabyte is held but the header's free block
+    // only with its other buffers: one killed after a flush and a megabyte more of appends leaves
+    // that block behind the file's end.
     ScopedTempDir dir;
     const std::filesystem::path path = dir.path() / "notes";
     ASSERT_NO_FATAL_FAILURE(CreateNotesTable(path));
@@ -749,7 +750,7 @@ TEST(OwnedMemoTest, AWriterKilledInsideABufferedRunLeavesEntriesTheNextWriterKee
                           return 2;
                       other.Blank();
                       other.Field("N").AssignLong(i);
-                      other.Field("NOTES").Assign(MemoText(i));
+                      other.Field("NOTES").Assign(i <= 20 ? MemoText(i) : std::string(200000, 'z'));
                       if (other.Append() != 0)
                           return 3;
                       if (i == 20 && other.Flush() != 0)
@@ -783,6 +784,58 @@ TEST(OwnedMemoTest, AWriterKilledInsideABufferedRunLeavesEntriesTheNextWriterKee
         ASSERT_EQ(0, data.Go(r));
         EXPECT_EQ(MemoText(r <= 20 ? int(r) : int(r) + 100), data.Field("NOTES").Text()) << r;
     }
+}
+
+TEST(OwnedMemoTest, ABufferedRunLeavesTheMemoFileAsWritingEachEntryAtOnceWould)
+{
+    // Entries appended in a buffered run are held and written together: reads, rewrites in place
+    // and the flush must see them as if each had gone to the file when it was written.
+    ScopedTempDir dir;
+    std::map<bool, std::string> files; // buffered -> the memo file it left
+    for (bool buffered : {false, true}) {
+        const std::filesystem::path path = dir.path() / (buffered ? "held" : "direct");
+        ASSERT_NO_FATAL_FAILURE(CreateNotesTable(path));
+        Code4 code;
+        if (buffered)
+            code.OptStart();
+        Data4 data(code);
+        ASSERT_EQ(0, data.Open(path));
+        ASSERT_EQ(0, data.LockAll());
+        ASSERT_EQ(0, data.OptimizeWrite(buffered ? 1 : 0));
+        std::map<long, std::string> expected;
+        auto append = [&](int from, int to) {
+            for (int i = from; i <= to; ++i) {
+                ASSERT_EQ(0, data.AppendStart());
+                data.Blank();
+                data.Field("N").AssignLong(i);
+                data.Field("NOTES").Assign(i % 9 == 0 ? std::string() : MemoText(i));
+                ASSERT_EQ(0, data.Append());
+                expected[data.RecNo()] = i % 9 == 0 ? std::string() : MemoText(i);
+            }
+        };
+        append(1, 40);
+        ASSERT_EQ(0, data.Go(7)); // a read of an entry still held
+        EXPECT_EQ(MemoText(7), data.Field("NOTES").Text());
+        append(41, 60);
+        for (const auto& [r, text] : std::map<long, std::string>{{45, "short"}, {50, std::string(3000, 'g')}}) {
+            ASSERT_EQ(0, data.Go(r)); // rewritten in place, and grown past its blocks
+            data.Field("NOTES").Assign(text);
+            ASSERT_EQ(0, data.Write());
+            expected[r] = text;
+        }
+        append(61, 1600); // past a megabyte held
+        ASSERT_EQ(0, data.Unlock());
+        ASSERT_EQ(0, data.Close());
+        ASSERT_EQ(0, data.Open(path));
+        ASSERT_EQ(long(expected.size()), data.RecCount());
+        for (const auto& [r, text] : expected) {
+            ASSERT_EQ(0, data.Go(r));
+            ASSERT_EQ(text, data.Field("NOTES").Text()) << r;
+        }
+        ASSERT_EQ(0, data.Close());
+        files[buffered] = ReadFile(path.string() + ".fpt");
+    }
+    EXPECT_EQ(files[false], files[true]);
 }
 
 } // namespace
