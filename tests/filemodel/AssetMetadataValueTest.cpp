@@ -473,6 +473,64 @@ TEST_F(EntryGroupTest, SortingByDateTakenKeepsItsOrder)
     }
 }
 
+/// A date that changes between two sorts moves its entry on the second: set in the record, dropped
+/// with the metadata cache (gone from the record, back from the catalogue), taken over from another
+/// record of the same file.
+TEST_F(EntryGroupTest, SortingByDateTakenAgainSeesEveryDateChangedSinceTheLastSort)
+{
+    constexpr std::uint64_t kDay = 864000000000;
+    constexpr std::uint64_t kFirst = 132400000000000000;
+    CDirRefTable list;
+    for (auto [name, taken] : {std::pair{"a.jpg", kFirst}, {"b.jpg", kFirst + kDay}, {"c.jpg", kFirst + 2 * kDay},
+                               {"d.jpg", kFirst + 3 * kDay}}) {
+        AssetRecord row;
+        row.NAME = orquil::text::Utf8ToUtf16(name);
+        row.IMAGE_TYPE = kJpegTypeId;
+        row.HASEXIFSCN = kTriYes;
+        row.LMTSCNCMPL = GetCurrentFileTimeUtc();
+        row.EXIFDATE = orquil::time::FromTicks(taken);
+        m_manager.catalog.AddRow(m_manager.catalog.FolderId(U16(m_dir.path()), true), row);
+        list.Add(File(name));
+    }
+    auto sorted = [&](int mode) {
+        SortEntryList(list, &m_manager, 83, false, 0, true, false, false, mode);
+        std::u16string names;
+        for (int i = 0; i < list.GetCount(); ++i)
+            names += list.GetAt(i)->GetName().substr(0, 1);
+        return names;
+    };
+    auto asset = [&](const char16_t* name) {
+        for (int i = 0; i < list.GetCount(); ++i) {
+            if (list.GetAt(i)->GetName() == name)
+                return list.GetAt(i)->GetAsset();
+        }
+        return AssetPtr();
+    };
+    EXPECT_EQ(sorted(kReadCatalogOnly), u"abcd");
+    EXPECT_EQ(sorted(kReadRecordOnly), u"abcd");
+
+    ASSERT_TRUE(asset(u"a.jpg")->SetExifDate(orquil::time::FromTicks(kFirst + 4 * kDay), kUpdateRecordOnly));
+    EXPECT_EQ(sorted(kReadRecordOnly), u"bcda");
+    EXPECT_EQ(sorted(kReadCatalogOnly), u"bcda");
+    ASSERT_TRUE(asset(u"c.jpg")->SetExifDate(orquil::time::FromTicks(kFirst + 1), kUpdateRecordOnly));
+    EXPECT_EQ(sorted(kReadCatalogOnly), u"cbda");
+
+    // Dropped, the record has no date until the catalogue gives it back.
+    ASSERT_TRUE(asset(u"d.jpg")->FreeMetadataCache());
+    EXPECT_EQ(sorted(kReadRecordOnly), u"cbad");
+    EXPECT_EQ(sorted(kReadCatalogOnly), u"cbda");
+
+    // Another record of the same file gives its date only where this one has none.
+    AssetRecord other;
+    other.EXIFDATE = orquil::time::FromTicks(kFirst - kDay);
+    other.MarkLoaded(kFieldExifDate);
+    asset(u"b.jpg")->MergeRecord(other);
+    EXPECT_EQ(sorted(kReadCatalogOnly), u"cbda");
+    ASSERT_TRUE(asset(u"b.jpg")->FreeMetadataCache());
+    asset(u"b.jpg")->MergeRecord(other);
+    EXPECT_EQ(sorted(kReadRecordOnly), u"bcda");
+}
+
 TEST_F(EntryGroupTest, GroupsSortTheirEntriesByName)
 {
     CGroupTable table(-1, -1, false);
