@@ -506,27 +506,29 @@ TEST_F(EntryGroupTest, SortingByDateTakenAgainSeesEveryDateChangedSinceTheLastSo
         }
         return AssetPtr();
     };
-    EXPECT_EQ(sorted(kReadCatalogOnly), u"abcd");
-    EXPECT_EQ(sorted(kReadRecordOnly), u"abcd");
+    // Every step sorts both ways, so that a date kept from the step before would show.
+    auto both = [&] { return std::pair{sorted(kReadRecordOnly), sorted(kReadCatalogOnly)}; };
+    using Orders = std::pair<std::u16string, std::u16string>;
+    EXPECT_EQ(both(), (Orders{u"abcd", u"abcd"}));
 
     ASSERT_TRUE(asset(u"a.jpg")->SetExifDate(orquil::time::FromTicks(kFirst + 4 * kDay), kUpdateRecordOnly));
-    EXPECT_EQ(sorted(kReadRecordOnly), u"bcda");
-    EXPECT_EQ(sorted(kReadCatalogOnly), u"bcda");
+    EXPECT_EQ(both(), (Orders{u"bcda", u"bcda"}));
     ASSERT_TRUE(asset(u"c.jpg")->SetExifDate(orquil::time::FromTicks(kFirst + 1), kUpdateRecordOnly));
-    EXPECT_EQ(sorted(kReadCatalogOnly), u"cbda");
+    EXPECT_EQ(both(), (Orders{u"cbda", u"cbda"}));
 
     // Dropped, the record has no date until the catalogue gives it back.
     ASSERT_TRUE(asset(u"d.jpg")->FreeMetadataCache());
-    EXPECT_EQ(sorted(kReadRecordOnly), u"cbad");
-    EXPECT_EQ(sorted(kReadCatalogOnly), u"cbda");
+    EXPECT_EQ(both(), (Orders{u"cbad", u"cbda"}));
+    EXPECT_EQ(both(), (Orders{u"cbda", u"cbda"}));
 
     // Another record of the same file gives its date only where this one has none.
     AssetRecord other;
     other.EXIFDATE = orquil::time::FromTicks(kFirst - kDay);
     other.MarkLoaded(kFieldExifDate);
     asset(u"b.jpg")->MergeRecord(other);
-    EXPECT_EQ(sorted(kReadCatalogOnly), u"cbda");
+    EXPECT_EQ(both(), (Orders{u"cbda", u"cbda"}));
     ASSERT_TRUE(asset(u"b.jpg")->FreeMetadataCache());
+    EXPECT_EQ(sorted(kReadRecordOnly), u"cdab");
     asset(u"b.jpg")->MergeRecord(other);
     EXPECT_EQ(sorted(kReadRecordOnly), u"bcda");
 }
