@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 namespace orquil::test {
 namespace {
@@ -473,16 +474,16 @@ TEST_F(EntryGroupTest, SortingByDateTakenKeepsItsOrder)
     }
 }
 
-/// A date that changes between two sorts moves its entry on the second: set in the record, dropped
-/// with the metadata cache (gone from the record, back from the catalogue), taken over from another
-/// record of the same file.
+/// A date that changes between two sorts moves its entry on the second, sorted the same way: set in
+/// the record, dropped with the metadata cache (gone from the record, back from the catalogue when
+/// read from it), taken over from another record of the same file.
 TEST_F(EntryGroupTest, SortingByDateTakenAgainSeesEveryDateChangedSinceTheLastSort)
 {
     constexpr std::uint64_t kDay = 864000000000;
     constexpr std::uint64_t kFirst = 132400000000000000;
-    CDirRefTable list;
-    for (auto [name, taken] : {std::pair{"a.jpg", kFirst}, {"b.jpg", kFirst + kDay}, {"c.jpg", kFirst + 2 * kDay},
-                               {"d.jpg", kFirst + 3 * kDay}}) {
+    const std::pair<const char*, std::uint64_t> files[] = {
+        {"a.jpg", kFirst}, {"b.jpg", kFirst + kDay}, {"c.jpg", kFirst + 2 * kDay}, {"d.jpg", kFirst + 3 * kDay}};
+    for (auto [name, taken] : files) {
         AssetRecord row;
         row.NAME = orquil::text::Utf8ToUtf16(name);
         row.IMAGE_TYPE = kJpegTypeId;
@@ -490,47 +491,59 @@ TEST_F(EntryGroupTest, SortingByDateTakenAgainSeesEveryDateChangedSinceTheLastSo
         row.LMTSCNCMPL = GetCurrentFileTimeUtc();
         row.EXIFDATE = orquil::time::FromTicks(taken);
         m_manager.catalog.AddRow(m_manager.catalog.FolderId(U16(m_dir.path()), true), row);
-        list.Add(File(name));
     }
-    auto sorted = [&](int mode) {
-        SortEntryList(list, &m_manager, 83, false, 0, true, false, false, mode);
-        std::u16string names;
-        for (int i = 0; i < list.GetCount(); ++i)
-            names += list.GetAt(i)->GetName().substr(0, 1);
-        return names;
-    };
-    auto asset = [&](const char16_t* name) {
-        for (int i = 0; i < list.GetCount(); ++i) {
-            if (list.GetAt(i)->GetName() == name)
-                return list.GetAt(i)->GetAsset();
-        }
-        return AssetPtr();
-    };
-    // Every step sorts both ways, so that a date kept from the step before would show.
-    auto both = [&] { return std::pair{sorted(kReadRecordOnly), sorted(kReadCatalogOnly)}; };
-    using Orders = std::pair<std::u16string, std::u16string>;
-    EXPECT_EQ(both(), (Orders{u"abcd", u"abcd"}));
-
-    ASSERT_TRUE(asset(u"a.jpg")->SetExifDate(orquil::time::FromTicks(kFirst + 4 * kDay), kUpdateRecordOnly));
-    EXPECT_EQ(both(), (Orders{u"bcda", u"bcda"}));
-    ASSERT_TRUE(asset(u"c.jpg")->SetExifDate(orquil::time::FromTicks(kFirst + 1), kUpdateRecordOnly));
-    EXPECT_EQ(both(), (Orders{u"cbda", u"cbda"}));
-
-    // Dropped, the record has no date until the catalogue gives it back.
-    ASSERT_TRUE(asset(u"d.jpg")->FreeMetadataCache());
-    EXPECT_EQ(both(), (Orders{u"cbad", u"cbda"}));
-    EXPECT_EQ(both(), (Orders{u"cbda", u"cbda"}));
-
-    // Another record of the same file gives its date only where this one has none.
     AssetRecord other;
     other.EXIFDATE = orquil::time::FromTicks(kFirst - kDay);
     other.MarkLoaded(kFieldExifDate);
-    asset(u"b.jpg")->MergeRecord(other);
-    EXPECT_EQ(both(), (Orders{u"cbda", u"cbda"}));
-    ASSERT_TRUE(asset(u"b.jpg")->FreeMetadataCache());
-    EXPECT_EQ(sorted(kReadRecordOnly), u"cdab");
-    asset(u"b.jpg")->MergeRecord(other);
-    EXPECT_EQ(sorted(kReadRecordOnly), u"bcda");
+    using Change = std::function<void(const std::function<AssetPtr(const char16_t*)>&)>;
+    auto setDate = [](const char16_t* name, std::uint64_t ticks) {
+        return Change([=](const auto& asset) {
+            ASSERT_TRUE(asset(name)->SetExifDate(orquil::time::FromTicks(ticks), kUpdateRecordOnly));
+        });
+    };
+    auto drop = [](const char16_t* name) {
+        return Change([=](const auto& asset) { ASSERT_TRUE(asset(name)->FreeMetadataCache()); });
+    };
+    auto merge = [&](const char16_t* name) { return Change([=](const auto& asset) { asset(name)->MergeRecord(other); }); };
+    struct Step {
+        Change change;
+        const char16_t* fromRecord;
+        const char16_t* fromCatalogue;
+    };
+    const Step steps[] = {
+        {nullptr, u"abcd", u"abcd"},
+        {setDate(u"a.jpg", kFirst + 4 * kDay), u"bcda", u"bcda"},
+        {setDate(u"c.jpg", kFirst + 1), u"cbda", u"cbda"},
+        {drop(u"d.jpg"), u"cbad", u"cbda"},
+        {drop(u"a.jpg"), u"cbad", u"acbd"}, // the catalogue still holds the first date
+        {merge(u"b.jpg"), u"cbad", u"acbd"}, // b has its own date
+        {drop(u"b.jpg"), u"cabd", u"acbd"},
+        {merge(u"b.jpg"), u"bcad", u"acbd"}, // read from the catalogue, b has read its date again
+    };
+    for (const int mode : {kReadRecordOnly, kReadCatalogOnly}) {
+        CDirRefTable list;
+        for (auto [name, taken] : files)
+            list.Add(File(name));
+        auto asset = [&](const char16_t* name) {
+            for (int i = 0; i < list.GetCount(); ++i) {
+                if (list.GetAt(i)->GetName() == name)
+                    return list.GetAt(i)->GetAsset();
+            }
+            return AssetPtr();
+        };
+        // The records are read from the catalogue once, as showing the folder would.
+        SortEntryList(list, &m_manager, 83, false, 0, true, false, false, kReadCatalogOnly);
+        for (std::size_t i = 0; i < std::size(steps); ++i) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " step " << i);
+            if (steps[i].change)
+                steps[i].change(asset);
+            SortEntryList(list, &m_manager, 83, false, 0, true, false, false, mode);
+            std::u16string names;
+            for (int j = 0; j < list.GetCount(); ++j)
+                names += list.GetAt(j)->GetName().substr(0, 1);
+            EXPECT_EQ(names, mode == kReadRecordOnly ? steps[i].fromRecord : steps[i].fromCatalogue);
+        }
+    }
 }
 
 TEST_F(EntryGroupTest, GroupsSortTheirEntriesByName)
