@@ -403,6 +403,7 @@ void CAsset::MergeRecord(const AssetRecord& other)
     take(kFieldZelDbLmt, &AssetRecord::ZELDBLMT);
     take(kFieldMdDirty, &AssetRecord::MDDIRTY);
     take(kFieldLabel, &AssetRecord::LABEL);
+    DateInputsChanged();
 }
 
 void CAsset::ReadFindData(const WIN32_FIND_DATAW& found)

@@ -90,7 +90,12 @@ public:
 
     // Record access.
     AssetRecord* LockRecord();
-    void UnlockRecord() { m_lock.unlock(); }
+    /// Whoever held the record may have changed it: the kept date key goes with the lock.
+    void UnlockRecord()
+    {
+        DateInputsChanged();
+        m_lock.unlock();
+    }
     /// A copy of the record as it stands.
     AssetRecord GetRecord();
     void MergeRecord(const AssetRecord& other);
@@ -351,6 +356,18 @@ private:
     AtomicTri m_ownKind{kTriUnknown};
     AtomicTri m_profileKind{kTriUnknown};
     AtomicTri m_audioKind{kTriUnknown};
+
+    /// The date taken as a sort key, kept so that sorting again does not read it again. Every change
+    /// to what it comes from (the record's date, whether it is loaded, the format's EXIF support)
+    /// moves m_dateInputs on, after the change; a key kept under an older count is not used.
+    /// m_dateKeyTag holds the count and how the key was read, 0 while it is being written; the key
+    /// is written under m_lock and read without it.
+    void DateInputsChanged() noexcept { m_dateInputs.fetch_add(1, std::memory_order_release); }
+    bool KeptDateKey(int mode, bool& dated, std::int64_t& ticks) const noexcept;
+    void KeepDateKey(std::uint32_t inputs, int mode, bool dated, std::int64_t ticks) noexcept;
+    std::atomic<std::uint32_t> m_dateInputs{1};
+    std::atomic<std::uint64_t> m_dateKeyTag{0};
+    std::atomic<std::int64_t> m_dateKeyTicks{0};
     struct DisplayTexts {
         std::u16string imageInfo;
         std::u16string orientation;

@@ -86,6 +86,7 @@ void CAsset::SetHasExifScn(TriState scanned)
     std::lock_guard guard(m_lock);
     m_record.HASEXIFSCN = scanned;
     m_record.MarkChanged(kFieldHasExifScn);
+    DateInputsChanged();
 }
 
 void CAsset::SetHasZelDbSc(TriState found)

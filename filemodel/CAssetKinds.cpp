@@ -259,8 +259,10 @@ void CAsset::SetMetadataKinds(std::uint32_t formatCode, std::int64_t imageTypeId
                            &m_ownKind,     &m_profileKind, &m_audioKind};
     for (AtomicTri* cache : caches)
         cache->store(kTriNo);
-    if (m_dataManager == nullptr)
+    if (m_dataManager == nullptr) {
+        DateInputsChanged();
         return;
+    }
     IImageTypeTable* table = m_dataManager->GetImageTypeTable();
     // Without a catalogue image type the file's format still says what its decoder reads.
     std::vector<GUID> kinds;
@@ -284,6 +286,7 @@ void CAsset::SetMetadataKinds(std::uint32_t formatCode, std::int64_t imageTypeId
         else if (kind == MetadataKind::Media)
             m_mediaKind.store(kTriYes);
     }
+    DateInputsChanged();
 }
 
 void CAsset::ReloadMetadataKinds()

@@ -25,6 +25,7 @@ bool CAsset::LoadFromCatalog(const std::vector<std::int64_t>& fieldIds, std::uin
     EnsureFolderID();
     m_record.loadStatus = 0;
     const bool loaded = catalog->GetAssetInfo(m_record, mask, fieldIds) && m_record.loadStatus == 0;
+    DateInputsChanged();
     if (m_heldFormat != 0 && (m_record.loadStatus & kLoadStatusNotFound) != 0)
         m_heldNotCatalogued = true;
     return loaded;
@@ -55,6 +56,7 @@ void CAsset::StoreRecord(bool addIfMissing, bool afterScan)
     EnsureFolderID();
     GetFileTypeID();
     catalog->UpdateAssets(m_record, addIfMissing, afterScan);
+    DateInputsChanged();
 }
 
 void CAsset::SyncWithCatalog(bool addIfMissing)
@@ -187,7 +189,9 @@ bool CAsset::ScanFileMetadata(int tag, int refreshOnly)
 {
     if (!IsImage() || m_dataManager == nullptr)
         return false;
-    if (!m_dataManager->ImportEmbeddedMetadata(*this, tag, refreshOnly))
+    const bool imported = m_dataManager->ImportEmbeddedMetadata(*this, tag, refreshOnly);
+    DateInputsChanged(); // a failed import may still have set some of what it read
+    if (!imported)
         return false;
     SetHasExifScn(kTriYes);
     return true;

@@ -242,15 +242,64 @@ bool CAsset::GetDateTicks(int tag, std::int64_t& ticks, int mode)
         return true;
     }
     // As GetMetadataValue's case 83 and the value's SetInt64 and GetInt64.
+    const bool keepable = mode == kReadRecordOnly || mode == kReadCatalogOnly || mode == kReadCatalogThenFile;
+    bool dated = false;
+    if (keepable && KeptDateKey(mode, dated, ticks))
+        return dated;
     CMetadataHandler* handler = m_dataManager ? m_dataManager->GetMetadataHandler() : nullptr;
     const MetadataField* field = handler ? handler->GetField(tag) : nullptr;
     if (!field || field->GetType() != kFieldTypeDateTime)
         return false;
+    std::lock_guard guard(m_lock);
+    const std::uint32_t inputs = m_dateInputs.load(std::memory_order_acquire);
     FILETIME date{};
-    if (!GetExifDate(date, mode) || IsFileTimeEmpty(date))
+    dated = GetExifDate(date, mode) && !IsFileTimeEmpty(date);
+    if (dated)
+        ticks = FileTimeValue(date);
+    // Kept only where reading again the same way gives the same answer: a read that went to the
+    // catalogue or the file for a date and found none would go again.
+    const bool settled = keepable && !IsTriUnknown(m_exifKind.load()) &&
+                         (mode == kReadRecordOnly ||
+                          (m_record.IsLoaded(kFieldExifDate) && (dated || mode == kReadCatalogOnly)));
+    if (settled)
+        KeepDateKey(inputs, mode, dated, dated ? ticks : 0);
+    return dated;
+}
+
+namespace {
+
+/// How a kept date key was read: set, dated or not, in which mode.
+std::uint32_t DateKeyHow(int mode, bool dated)
+{
+    return 1u | (dated ? 2u : 0u) | (static_cast<std::uint32_t>(mode) << 2);
+}
+
+} // namespace
+
+bool CAsset::KeptDateKey(int mode, bool& dated, std::int64_t& ticks) const noexcept
+{
+    const std::uint64_t tag = m_dateKeyTag.load(std::memory_order_acquire);
+    const std::int64_t kept = m_dateKeyTicks.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (tag == 0 || m_dateKeyTag.load(std::memory_order_relaxed) != tag)
+        return false; // none, or rewritten meanwhile
+    if (static_cast<std::uint32_t>(tag >> 32) != m_dateInputs.load(std::memory_order_acquire))
         return false;
-    ticks = FileTimeValue(date);
+    const auto how = static_cast<std::uint32_t>(tag);
+    if ((how & ~2u) != DateKeyHow(mode, false))
+        return false;
+    dated = (how & 2u) != 0;
+    if (dated)
+        ticks = kept;
     return true;
+}
+
+void CAsset::KeepDateKey(std::uint32_t inputs, int mode, bool dated, std::int64_t ticks) noexcept
+{
+    m_dateKeyTag.store(0, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    m_dateKeyTicks.store(ticks, std::memory_order_relaxed);
+    m_dateKeyTag.store((std::uint64_t{inputs} << 32) | DateKeyHow(mode, dated), std::memory_order_release);
 }
 
 bool CAsset::GetMetadataValue(int tag, MetadataValue& value, int mode)
@@ -530,6 +579,7 @@ bool CAsset::FreeMetadataCache()
     m_record.EXIFDATE = FILETIME{};
     m_record.loadedMask &= ~static_cast<std::uint64_t>(kFieldExifDate);
     m_record.changedMask &= ~static_cast<std::uint64_t>(kFieldExifDate);
+    DateInputsChanged();
     return true;
 }
 

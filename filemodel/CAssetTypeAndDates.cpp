@@ -107,6 +107,7 @@ bool CAsset::SetExifDate(const FILETIME& date, int mode)
     }
     m_record.EXIFDATE = date;
     m_record.MarkChanged(kFieldExifDate);
+    DateInputsChanged();
     if (mode != kUpdateRecordOnly)
         QuickStore();
     return true;

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 namespace orquil::test {
 namespace {
@@ -469,6 +470,78 @@ TEST_F(EntryGroupTest, SortingByDateTakenKeepsItsOrder)
             for (int i = 0; i < list.GetCount(); ++i)
                 names.push_back(list.GetAt(i)->GetName());
             EXPECT_EQ(names, c.order);
+        }
+    }
+}
+
+/// A date that changes between two sorts moves its entry on the second, sorted the same way: set in
+/// the record, dropped with the metadata cache (gone from the record, back from the catalogue when
+/// read from it), taken over from another record of the same file.
+TEST_F(EntryGroupTest, SortingByDateTakenAgainSeesEveryDateChangedSinceTheLastSort)
+{
+    constexpr std::uint64_t kDay = 864000000000;
+    constexpr std::uint64_t kFirst = 132400000000000000;
+    const std::pair<const char*, std::uint64_t> files[] = {
+        {"a.jpg", kFirst}, {"b.jpg", kFirst + kDay}, {"c.jpg", kFirst + 2 * kDay}, {"d.jpg", kFirst + 3 * kDay}};
+    for (auto [name, taken] : files) {
+        AssetRecord row;
+        row.NAME = orquil::text::Utf8ToUtf16(name);
+        row.IMAGE_TYPE = kJpegTypeId;
+        row.HASEXIFSCN = kTriYes;
+        row.LMTSCNCMPL = GetCurrentFileTimeUtc();
+        row.EXIFDATE = orquil::time::FromTicks(taken);
+        m_manager.catalog.AddRow(m_manager.catalog.FolderId(U16(m_dir.path()), true), row);
+    }
+    AssetRecord other;
+    other.EXIFDATE = orquil::time::FromTicks(kFirst - kDay);
+    other.MarkLoaded(kFieldExifDate);
+    using Change = std::function<void(const std::function<AssetPtr(const char16_t*)>&)>;
+    auto setDate = [](const char16_t* name, std::uint64_t ticks) {
+        return Change([=](const auto& asset) {
+            ASSERT_TRUE(asset(name)->SetExifDate(orquil::time::FromTicks(ticks), kUpdateRecordOnly));
+        });
+    };
+    auto drop = [](const char16_t* name) {
+        return Change([=](const auto& asset) { ASSERT_TRUE(asset(name)->FreeMetadataCache()); });
+    };
+    auto merge = [&](const char16_t* name) { return Change([=](const auto& asset) { asset(name)->MergeRecord(other); }); };
+    struct Step {
+        Change change;
+        const char16_t* fromRecord;
+        const char16_t* fromCatalogue;
+    };
+    const Step steps[] = {
+        {nullptr, u"abcd", u"abcd"},
+        {setDate(u"a.jpg", kFirst + 4 * kDay), u"bcda", u"bcda"},
+        {setDate(u"c.jpg", kFirst + 1), u"cbda", u"cbda"},
+        {drop(u"d.jpg"), u"cbad", u"cbda"},
+        {drop(u"a.jpg"), u"cbad", u"acbd"}, // the catalogue still holds the first date
+        {merge(u"b.jpg"), u"cbad", u"acbd"}, // b has its own date
+        {drop(u"b.jpg"), u"cabd", u"acbd"},
+        {merge(u"b.jpg"), u"bcad", u"acbd"}, // read from the catalogue, b has read its date again
+    };
+    for (const int mode : {kReadRecordOnly, kReadCatalogOnly}) {
+        CDirRefTable list;
+        for (auto [name, taken] : files)
+            list.Add(File(name));
+        auto asset = [&](const char16_t* name) {
+            for (int i = 0; i < list.GetCount(); ++i) {
+                if (list.GetAt(i)->GetName() == name)
+                    return list.GetAt(i)->GetAsset();
+            }
+            return AssetPtr();
+        };
+        // The records are read from the catalogue once, as showing the folder would.
+        SortEntryList(list, &m_manager, 83, false, 0, true, false, false, kReadCatalogOnly);
+        for (std::size_t i = 0; i < std::size(steps); ++i) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " step " << i);
+            if (steps[i].change)
+                steps[i].change(asset);
+            SortEntryList(list, &m_manager, 83, false, 0, true, false, false, mode);
+            std::u16string names;
+            for (int j = 0; j < list.GetCount(); ++j)
+                names += list.GetAt(j)->GetName().substr(0, 1);
+            EXPECT_EQ(names, mode == kReadRecordOnly ? steps[i].fromRecord : steps[i].fromCatalogue);
         }
     }
 }
