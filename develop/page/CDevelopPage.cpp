@@ -40,6 +40,9 @@
 #include "platform/registry/Registry.h"
 #include "ui/frame/CTasksPane.h"
 
+#include <atomic>
+#include <cstdint>
+
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -669,8 +672,20 @@ void CDevelopTab::LoadExpandStates()
 
 // ---- The page ----
 
-/// The page renders its previews and its proof itself: of the session's host it takes only the
-/// posted calls, and of its pipeline only the view-sized copy of the mosaic.
+namespace {
+
+/// A RAW develop source that is still the camera's mosaic (the session's job has not demosaiced it).
+bool NeedsDemosaic(const CDIBPtr& source)
+{
+    constexpr DWORD kDemosaicedFlag = 32;
+    return source.IsValid() && !(source->GetFlags() & kDemosaicedFlag);
+}
+
+} // namespace
+
+/// The page renders its previews and its proof itself; the session's job demosaics the camera
+/// mosaic in full quality (and corrects its lens) in the background and hands back the view
+/// source of the result, which the session keeps for the previews from then on.
 class CDevelopPage::SessionLinks final : public DevelopDetachedLinks, public IDevelopSessionPage {
 public:
     explicit SessionLinks(CDevelopPage& page) : m_page(page) {}
@@ -716,16 +731,60 @@ public:
     const CDevelopUndoManager& GetUndoHistory() const override { return m_page.m_history; }
 
     void PostToUiThread(std::function<void()> call) override { QTimer::singleShot(0, &m_page, std::move(call)); }
+    SIZE GetViewClientSize() override { return ViewTarget(); }
+    void SetDevelopViewSources(const CDIBPtr& processed, const CDIBPtr&, int) override
+    {
+        m_page.m_session->KeepViewSource(processed);
+        if (m_page.m_host)
+            m_page.m_host->RequestPreview();
+    }
+    void ShowDemosaicCompleted() override { m_page.ShowScreenMessage(u"High Quality Demosaik Completed!", 5.0); }
+
+    // The job's stages, on its thread: the picture's description they read changes only after the
+    // page has stopped the job.
     CDIBPtr MakeViewSource(const CDIBPtr& source, SIZE target) override
     {
-        DevelopRawSource raw;
-        raw.mosaic = source;
-        raw.settings = m_page.m_template.rawSettings;
-        return MakeRawViewSource(raw, target);
+        return MakeDevelopViewSource(m_page.m_template.rawSettings, source, target);
+    }
+    bool BuildTabSources(const CDevelopParams&, const CDIBPtr& source, int, bool, const std::atomic<bool>& cancel,
+                         CDIBPtr& processed, CDIBPtr& unprocessed) override
+    {
+        // The previews develop the whole chain themselves: both tabs show the view source.
+        const SIZE target = ViewTarget();
+        processed = target.cx > 0 && target.cy > 0 ? MakeViewSource(source, target) : source;
+        unprocessed = processed;
+        return processed.IsValid() && !cancel.load();
+    }
+    CDIBPtr Demosaic(const CDIBPtr& source, const std::atomic<bool>& cancel) override
+    {
+        return DemosaicCameraMosaic(m_page.m_template, source, cancel);
+    }
+    CDIBPtr CorrectLens(const CDIBPtr& source, const std::atomic<bool>& cancel) override
+    {
+        return CorrectCameraLens(m_page.m_template, source, cancel);
+    }
+    bool RanOutOfMemory() override
+    {
+        CDIBFactoryRef factory = CDIBFactory::Acquire();
+        return factory && factory->IsLowMemory();
+    }
+
+    /// The size the previews show the picture at, in the mosaic's own orientation.
+    void SetViewTarget(SIZE target)
+    {
+        m_target.store((static_cast<std::uint64_t>(static_cast<std::uint32_t>(target.cx)) << 32) |
+                       static_cast<std::uint32_t>(target.cy));
+    }
+    SIZE ViewTarget() const
+    {
+        const std::uint64_t packed = m_target.load();
+        return SIZE{static_cast<LONG>(static_cast<std::int32_t>(packed >> 32)),
+                    static_cast<LONG>(static_cast<std::int32_t>(packed & 0xffffffffu))};
     }
 
 private:
     CDevelopPage& m_page;
+    std::atomic<std::uint64_t> m_target{0};
 };
 
 void CDevelopPage::LeaveDevelopSession()
@@ -841,6 +900,8 @@ CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker, CDevelopSessio
 CDevelopPage::~CDevelopPage()
 {
     LeaveDevelopSession();
+    // The job's stages read the page's description of the picture.
+    m_session->StopDevelopJob();
     ReleaseViewTool();
     GetDevelopPageList().Remove(this);
     // The tabs and their groups go while the page is whole: nothing they do on the way out may
@@ -1177,6 +1238,9 @@ void CDevelopPage::GetXMLParameterString(std::u16string& text)
 void CDevelopPage::OnImageUnloaded()
 {
     ++m_imageGeneration;
+    m_session->StopDevelopJob();
+    m_session->RawState() = DevelopRawState();
+    m_cameraMosaic = CDIBPtr();
     m_lastPreviewInput = CDIBPtr();
     m_lastPreviewSize = SIZE{};
     m_proof.Cancel();
@@ -1285,6 +1349,8 @@ void CDevelopPage::InvalidateMask(const DevelopMaskKey& key)
 
 void CDevelopPage::SetRawSource(const DevelopRawSource& raw)
 {
+    // The job's stages read the description: it changes only while none runs.
+    m_session->StopDevelopJob();
     m_template = MakeRawRequestTemplate(raw);
     m_rawInfoPresent = 1;
     m_cameraValuesPresent = raw.hasCameraMultipliers ? 1 : 0;
@@ -1301,13 +1367,28 @@ void CDevelopPage::SetRawSource(const DevelopRawSource& raw)
             m_template.cameraCurves = DevelopRequest().cameraCurves;
         }
     }
-    // The view-sized copy follows the description: the session makes it again.
-    m_session->SetSourceImage(RawMosaic());
+    // The view-sized copy and the demosaic follow the description: the session makes them again.
+    m_session->SetSourceImage(m_cameraMosaic.IsValid() ? m_cameraMosaic : RawMosaic());
+    OweFullQualityDemosaic();
+}
+
+void CDevelopPage::OweFullQualityDemosaic()
+{
+    // A camera mosaic still owes the chain's own full-quality demosaic: the session's job runs it
+    // while the page is idle, and the proofs and previews develop its result from then on.
+    DevelopRawState& state = m_session->RawState();
+    state.hasRawRenderSettings = m_rawInfoPresent != 0;
+    state.lensWarp = m_rawInfoPresent && !m_template.rawSettings.renderParams.LensWarp.IsNOP();
+    state.renderMode = 3;
+    state.fullQualityDemosaicPending =
+        m_rawInfoPresent && m_template.isRaw && m_template.rawSettings.mosaic && NeedsDemosaic(RawMosaic());
 }
 
 void CDevelopPage::SetRawMosaic(const CDIBPtr& mosaic)
 {
+    m_cameraMosaic = mosaic;
     m_session->SetSourceImage(mosaic);
+    OweFullQualityDemosaic();
     m_proof.Cancel();
     m_proof.ClearCaches();
     if (m_renderProcessor)
@@ -1330,7 +1411,8 @@ const RAWRenderSettings* CDevelopPage::GetRAWRenderSettings()
 
 BOOL CDevelopPage::EstimateRawNeutral(double multipliers[3])
 {
-    const CDIBPtr mosaic = RawMosaic();
+    // The camera's own measured sites, whether or not the job has demosaiced them since.
+    const CDIBPtr mosaic = m_cameraMosaic;
     if (!multipliers || !mosaic.IsValid() || !m_rawInfoPresent)
         return FALSE;
     const RAWRenderSettings& raw = m_template.rawSettings;
@@ -1419,6 +1501,7 @@ CDIBPtr CDevelopPage::RawViewSourceFor(const CDIBPtr& input)
     const int turn = ((m_template.rawSettings.orientation % 360) + 360) % 360;
     if (turn == 90 || turn == 270)
         std::swap(target.cx, target.cy);
+    m_sessionLinks->SetViewTarget(target);
     return m_session->GetViewSource(target);
 }
 
@@ -2314,7 +2397,7 @@ void CDevelopPage::UpdateDetailPreview()
     const bool mosaic = m_template.isRaw && rawMosaic.IsValid();
     request.fullSource = mosaic ? rawMosaic : m_host->GetWorkingImage();
     request.viewSource = request.fullSource;
-    request.demosaicInput = mosaic ? 1 : 0;
+    request.demosaicInput = mosaic && NeedsDemosaic(rawMosaic) ? 1 : 0;
     request.convertTo8Bit = 1;
     SetDetailProbes(request);
     if (!request.fullSource.IsValid())
@@ -2331,7 +2414,12 @@ void CDevelopPage::OnRenderDone()
 {
     if (m_activeTab == kDetail)
         UpdateDetailPreview();
-    if (m_idleProofEnabled && m_host && !m_host->IsBusy() && m_host->HasSourceForPreview())
+    if (!m_idleProofEnabled || !m_host || m_host->IsBusy() || !m_host->HasSourceForPreview())
+        return;
+    // The full-quality demosaic first: the proof that follows its end develops its result
+    // rather than demosaicing the mosaic beside it.
+    m_session->StartDevelopBackgroundJob();
+    if (!m_session->IsJobRunning())
         StartProof(0);
 }
 
@@ -2344,7 +2432,7 @@ DevelopRequest CDevelopPage::BuildProofRequest(int flags, bool& screenFitted)
     const CDIBPtr rawMosaic = RawMosaic();
     const bool mosaic = m_template.isRaw && rawMosaic.IsValid();
     request.fullSource = mosaic ? rawMosaic : m_host ? m_host->GetWorkingImage() : CDIBPtr();
-    request.demosaicInput = mosaic ? 1 : 0;
+    request.demosaicInput = mosaic && NeedsDemosaic(rawMosaic) ? 1 : 0;
     request.viewSource = request.fullSource;
     request.zoom = 1.0;
     request.viewScale = 1.0;
@@ -2415,6 +2503,17 @@ void CDevelopPage::StartProof(int flags)
 CDIBPtr CDevelopPage::GetDevelopedImageProof(int* complete, int flags)
 {
     DeltaTimer timer(u"CDevelopPage::GetDevelopedImageProof");
+    // A demosaic under way is either given up or waited for, and its result then proved.
+    if (m_session->IsJobRunning()) {
+        if (flags & kProofDoNotStart) {
+            m_session->StopDevelopJob();
+        } else {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            m_session->WaitDevelopJob();
+            QGuiApplication::restoreOverrideCursor();
+            m_session->FinishDevelopJob();
+        }
+    }
     StartProof(flags);
     if (m_proof.IsRunning()) {
         if (flags & kProofDoNotStart) {

@@ -369,8 +369,13 @@ private:
     DevelopRequest BuildProofRequest(int flags, bool& screenFitted);
     /// The linear copy of the mosaic a preview of input develops, kept by the session.
     CDIBPtr RawViewSourceFor(const CDIBPtr& input);
-    /// The camera's mosaic, the session's develop source of a RAW picture.
+    /// The session's develop source of a RAW picture: the camera's mosaic, or its demosaic once
+    /// the session's job has made it.
     CDIBPtr RawMosaic() const;
+    /// The camera's mosaic as the decoder gave it (the neutral estimate reads its sites).
+    CDIBPtr m_cameraMosaic;
+    /// Tells the session what the RAW picture's develop source still needs.
+    void OweFullQualityDemosaic();
     void DeleteDevelopPresetKey(const std::u16string& name);
     std::function<bool(const QString&)> m_confirm;
 

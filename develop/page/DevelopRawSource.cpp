@@ -5,6 +5,8 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/develop/CDevelopProcessor.h"
+#include "imaging/develop/DevelopStageOperations.h"
 #include "imaging/develop/raw/CDemosaik.h"
 
 #include <algorithm>
@@ -45,6 +47,7 @@ constexpr std::size_t kRecordSize = 1960;
 constexpr std::size_t kTextLimit = 1u << 20;
 
 constexpr DWORD kFlagDemosaiced = 32;
+constexpr DWORD kFlagLensCorrected = 1;
 
 template <class T>
 T ReadAt(const BYTE* record, std::size_t offset)
@@ -368,4 +371,84 @@ CDIBPtr MakeRawViewSource(const DevelopRawSource& source, SIZE target)
         return full;
     }
     return AverageMosaicBoxes(full, 0, target);
+}
+
+CDIBPtr MakeDevelopViewSource(const RAWRenderSettings& settings, const CDIBPtr& source, SIZE target)
+{
+    if (!source.IsValid())
+        return CDIBPtr();
+    const DWORD flags = source->GetFlags();
+    CDIBPtr view;
+    if (flags & kFlagDemosaiced) {
+        view = source->GetWidth() == target.cx && source->GetHeight() == target.cy
+                   ? CDIBFactory::Acquire()->CopyDIB(source)
+                   : AverageMosaicBoxes(source, 0, target);
+    } else {
+        DevelopRawSource raw;
+        raw.mosaic = source;
+        raw.settings = settings;
+        view = MakeRawViewSource(raw, target);
+    }
+    // The previews must not correct the lens of a view made from a corrected picture again.
+    if (view.IsValid())
+        view->AddFlags(kFlagDemosaiced | (flags & kFlagLensCorrected));
+    return view;
+}
+
+namespace {
+
+int KeepGoing(void* cancel, int, int)
+{
+    return static_cast<const std::atomic<bool>*>(cancel)->load() ? 0 : 1;
+}
+
+/// A processor holding the picture's request over the image, and settings that poll the flag.
+struct StageRun {
+    StageRun(const DevelopRequest& base, const CDIBPtr& image, const std::atomic<bool>& cancel) : settings(1)
+    {
+        DevelopRequest request = base;
+        request.mode = 2;
+        request.fullSource = image;
+        request.viewSource = image;
+        processor.SetRequest(request);
+        settings.progress = &KeepGoing;
+        settings.progressUser = const_cast<std::atomic<bool>*>(&cancel);
+    }
+    CDevelopProcessor processor;
+    CDevelopParams settings;
+};
+
+} // namespace
+
+CDIBPtr DemosaicCameraMosaic(const DevelopRequest& base, const CDIBPtr& mosaic, const std::atomic<bool>& cancel)
+{
+    if (!mosaic.IsValid() || !base.isRaw || !base.rawSettings.mosaic)
+        return CDIBPtr();
+    if (mosaic->GetFlags() & kFlagDemosaiced)
+        return mosaic;
+    DevelopStageOperations* stages = GetDevelopStageOperations();
+    CDIBFactoryRef factory = CDIBFactory::Acquire();
+    CDIBPtr work = stages && factory ? factory->CopyDIB(mosaic) : CDIBPtr();
+    if (!work.IsValid())
+        return CDIBPtr();
+    // The proof's chain demosaics a copy of the mosaic just so: its result then stands for that step.
+    StageRun run(base, mosaic, cancel);
+    CDIBPtr image = stages->Demosaic(run.processor, work, run.settings, 1);
+    if (!image.IsValid() || cancel.load())
+        return CDIBPtr();
+    image->AddFlags(kFlagDemosaiced);
+    return image;
+}
+
+CDIBPtr CorrectCameraLens(const DevelopRequest& base, const CDIBPtr& image, const std::atomic<bool>& cancel)
+{
+    DevelopStageOperations* stages = GetDevelopStageOperations();
+    if (!image.IsValid() || !stages || !base.isRaw)
+        return CDIBPtr();
+    StageRun run(base, image, cancel);
+    CDIBPtr corrected = stages->LensWarp(run.processor, image, run.settings);
+    if (!corrected.IsValid() || cancel.load())
+        return CDIBPtr();
+    corrected->AddFlags(kFlagLensCorrected);
+    return corrected;
 }

@@ -10,6 +10,7 @@
 #include "platform/base/WinTypes.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -46,3 +47,15 @@ CDIBPtr AverageMosaicBoxes(const CDIBPtr& mosaic, std::uint32_t pattern, SIZE ta
 /// The view-sized linear copy of target size (in the mosaic's own orientation): boxes of the
 /// mosaic when they are large enough, else the demosaiced mosaic averaged down. Null on failure.
 CDIBPtr MakeRawViewSource(const DevelopRawSource& source, SIZE target);
+
+/// The view source of a develop source: MakeRawViewSource of a camera mosaic, the mean of boxes
+/// of one already demosaiced; a lens-corrected source gives a view marked so. Null on failure.
+CDIBPtr MakeDevelopViewSource(const RAWRenderSettings& settings, const CDIBPtr& source, SIZE target);
+
+/// The develop chain's own full-quality demosaic of the camera mosaic, as a proof would run it,
+/// marked demosaiced; a source already demosaiced comes back as it is. Null on failure or cancel.
+CDIBPtr DemosaicCameraMosaic(const DevelopRequest& base, const CDIBPtr& mosaic, const std::atomic<bool>& cancel);
+
+/// The camera's lens warp of the request over a demosaiced picture, marked corrected. Null on
+/// failure or cancel.
+CDIBPtr CorrectCameraLens(const DevelopRequest& base, const CDIBPtr& image, const std::atomic<bool>& cancel);

@@ -159,6 +159,8 @@ CDevelopSession::~CDevelopSession() { StopDevelopJob(); }
 
 void CDevelopSession::SetSourceImage(const CDIBPtr& image)
 {
+    // A job of the old source would hand its images back over the new one.
+    StopDevelopJob();
     CDIBPtr source = image;
     if (source.IsValid() && !NormaliseDevelopSource(source))
         source = CDIBPtr();
@@ -184,6 +186,12 @@ CDIBPtr CDevelopSession::GetViewSource(SIZE target)
     m_viewSource = m_renderer->MakeViewSource(source, target);
     m_viewSourceOf = m_viewSource.IsValid() ? source : CDIBPtr();
     return m_viewSource;
+}
+
+void CDevelopSession::KeepViewSource(const CDIBPtr& view)
+{
+    m_viewSource = view;
+    m_viewSourceOf = view.IsValid() ? m_sourceBeforeTransform : CDIBPtr();
 }
 
 void CDevelopSession::SetBackgroundOptions(bool noBackground, bool notify)
@@ -454,6 +462,11 @@ void CDevelopSession::StopDevelopJob()
     m_job.reset();
     ++m_jobGeneration;
     m_reducedSize = false;
+}
+
+bool CDevelopSession::IsJobRunning() const
+{
+    return m_job && m_job->running;
 }
 
 void CDevelopSession::WaitDevelopJob()

@@ -137,6 +137,7 @@ public:
     /// "Disable Demosaik & DNG LENS BG Thread" and "Demosaik Notify Message".
     void SetBackgroundOptions(bool noBackground, bool notify);
     DevelopRawState& RawState() { return m_raw; }
+    const DevelopRawState& GetRawState() const { return m_raw; }
 
     /// settingsText is emptied before the call returns.
     void StartDevelopSession(int imageKind, int quarterTurn, int orientationFlag, std::u16string& settingsText,
@@ -147,12 +148,15 @@ public:
     bool HoldsDevelopSettings() const { return !m_keptText.empty(); }
 
     /// The develop source, in a format the pipeline takes (NormaliseDevelopSource); an image
-    /// that cannot be converted leaves none.
+    /// that cannot be converted leaves none. A job working on the old source is stopped first.
     void SetSourceImage(const CDIBPtr& image);
     CDIBPtr GetSourceBeforeTransform() const { return m_sourceBeforeTransform; }
     /// The develop source at the view's size, made by the renderer and kept while the source and
     /// the size hold; null without a source or when the renderer makes none.
     CDIBPtr GetViewSource(SIZE target);
+    /// A view source of the current develop source made elsewhere (by the job): GetViewSource
+    /// answers it while the source and its size hold.
+    void KeepViewSource(const CDIBPtr& view);
     void SetSettingsText(std::u16string text) { m_settingsText = std::move(text); }
     const std::u16string& GetSettingsText() const { return m_settingsText; }
 
@@ -167,6 +171,8 @@ public:
     /// Takes over a finished job's results (on the user-interface thread).
     bool FinishDevelopJob();
     bool HasJob() const { return m_job != nullptr; }
+    /// A job's thread is still at work (a failed or finished one is not).
+    bool IsJobRunning() const;
 
     /// The viewer frame's develop commands; 0 where the page is needed and missing.
     int DevelopCommand(int kind, void* arg);
