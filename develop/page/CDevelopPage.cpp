@@ -2503,9 +2503,10 @@ void CDevelopPage::StartProof(int flags)
 CDIBPtr CDevelopPage::GetDevelopedImageProof(int* complete, int flags)
 {
     DeltaTimer timer(u"CDevelopPage::GetDevelopedImageProof");
-    // A demosaic under way is either given up or waited for, and its result then proved.
-    if (m_session->IsJobRunning()) {
-        if (flags & kProofDoNotStart) {
+    // A demosaic under way is either given up or waited for, and its result then proved (one
+    // that ended with its end not yet taken over is taken now).
+    if (m_session->HasJob()) {
+        if ((flags & kProofDoNotStart) && m_session->IsJobRunning()) {
             m_session->StopDevelopJob();
         } else {
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);

@@ -7,6 +7,7 @@
 #include "develop/page/CDevelopPreviewGroup.h"
 #include "develop/page/DevelopRawDecode.h"
 #include "develop/page/DevelopRawSource.h"
+#include "edit/develop/CDevelopSession.h"
 #include "imaging/develop/tune/CameraColourSpec.h"
 
 #include "imaging/CDIB.h"
@@ -21,6 +22,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include <cmath>
 #include <cstring>
@@ -463,6 +466,68 @@ TEST_F(DevelopRawDecodeTest, DevelopModesFirstPreviewAndProofOfADecodedMosaicKee
     }
 }
 
+TEST_F(DevelopRawDecodeTest, TheSessionsJobDemosaicsTheMosaicOnceAndTheProofOfItsResultKeepsThePinnedBytes)
+{
+    // Once the first preview is shown the page is idle: the session's job runs the chain's own
+    // demosaic of the mosaic, and the proof develops that result to the bytes the proof of the
+    // mosaic itself has (the pins above).
+    orquil::test::EnsureApplication();
+    struct Case {
+        int width, height;
+        SIZE view;
+        std::uint64_t preview, proof;
+    } const cases[] = {{192, 128, {80, 54}, 0x8a6b3740ad56e0daull, 0xb6b39caffa593dfbull},
+                    {130, 86, {64, 42}, 0x04c2eaa9bd16325cull, 0xf40f44580d0aadbdull}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const std::u16string path = orquil::text::Utf8ToUtf16(WriteDng(c.width, c.height, true).string());
+        CDevelopDlg sheet(nullptr, {}, [&path] {
+            DevelopRawSource raw;
+            DecodeCameraData(path, raw);
+            return raw;
+        });
+        sheet.CreatePageWindow(nullptr);
+        CDevelopPage* page = sheet.GetPage();
+        ASSERT_NE(page, nullptr);
+        CDevelopSession& session = page->GetDevelopSession();
+        EXPECT_TRUE(session.GetRawState().fullQualityDemosaicPending);
+        const CDIBPtr camera = session.GetSourceBeforeTransform();
+
+        const CDIBPtr shownPicture = CDIBFactory::Acquire()->GetDIB(c.view.cx, c.view.cy, 24);
+        CDIBPtr preview;
+        ASSERT_TRUE(page->RenderFilteredImage(shownPicture, preview, nullptr, nullptr));
+        EXPECT_EQ(PixelHash(preview), c.preview);
+        QCoreApplication::sendPostedEvents(); // the render's end: the demosaic starts, no proof beside it
+        EXPECT_FALSE(page->GetProofRenderer().IsRunning());
+        CDIBPtr none;
+        page->GetProofRenderer().GetResult(none);
+        EXPECT_FALSE(none.IsValid());
+
+        int complete = 0;
+        const CDIBPtr proof = page->GetDevelopedImageProof(&complete, CDevelopPage::kProofFinal);
+        ASSERT_TRUE(proof.IsValid());
+        EXPECT_EQ(PixelHash(proof), c.proof);
+        EXPECT_FALSE(session.HasJob());
+        EXPECT_FALSE(session.GetRawState().fullQualityDemosaicPending);
+        const CDIBPtr developed = session.GetSourceBeforeTransform();
+        ASSERT_TRUE(developed.IsValid());
+        EXPECT_FALSE(developed == camera);
+        EXPECT_NE(developed->GetFlags() & 32u, 0u);
+        DevelopRequest proved;
+        page->GetProofRenderer().GetRequest(proved);
+        EXPECT_EQ(proved.demosaicInput, 0);
+
+        // The next idle moment demosaics nothing again: its proof develops the same result.
+        CDIBPtr again;
+        ASSERT_TRUE(page->RenderFilteredImage(shownPicture, again, nullptr, nullptr));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(session.HasJob());
+        EXPECT_EQ(PixelHash(page->GetDevelopedImageProof(&complete, CDevelopPage::kProofFinal)), c.proof);
+        page->GetProofRenderer().GetRequest(proved);
+        EXPECT_TRUE(proved.fullSource == developed);
+    }
+}
+
 TEST_F(DevelopRawDecodeTest, FilesWithoutASensorMosaicGiveNothing)
 {
     orquil::test::WriteFile(m_photos.path() / "not-a-picture.dng", "II*\0 this is no DNG");
@@ -518,7 +583,7 @@ private:
 
 class RawHost : public IDevelopPageHost {
 public:
-    void RequestPreview() override {}
+    void RequestPreview() override { ++previews; }
     CDIBPtr GetWorkingImage() override { return image; }
     bool IsRawFile() override { return raw; }
     bool HasRawDecode() override { return raw; }
@@ -530,6 +595,7 @@ public:
     QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
     CDIBPtr image;
     bool raw = true;
+    int previews = 0;
 };
 
 class DevelopPageRawTest : public ::testing::Test {
@@ -615,6 +681,57 @@ TEST_F(DevelopPageRawTest, PreviewsDevelopALinearCopyOfTheMosaicAndTheProofTheMo
         EXPECT_EQ(complete, 1);
         m_page.reset();
     }
+}
+
+TEST_F(DevelopPageRawTest, TheDemosaicsEndBringsAPreviewOfItsResultAndAProofThatMayNotWaitGivesItUp)
+{
+    MakePage(true);
+    m_host.image = MakeImage(40, 30, 24);
+    GiveRawData(0);
+    CDevelopSession& session = m_page->GetDevelopSession();
+    const CDIBPtr input = MakeImage(40, 30, 24);
+    CDIBPtr output;
+    ASSERT_TRUE(m_page->RenderFilteredImage(input, output, nullptr, nullptr));
+    const CDIBPtr firstView = session.GetViewSource({40, 30});
+
+    // Idle: the demosaic starts, and its end (taken over on this thread) asks for a preview of
+    // the view source it made of its result.
+    m_page->OnRenderDone();
+    ASSERT_TRUE(session.HasJob());
+    EXPECT_FALSE(m_page->GetProofRenderer().IsRunning());
+    session.WaitDevelopJob();
+    m_host.previews = 0;
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(session.HasJob());
+    EXPECT_EQ(m_host.previews, 1);
+    const CDIBPtr developed = session.GetSourceBeforeTransform();
+    ASSERT_TRUE(developed.IsValid());
+    EXPECT_NE(developed->GetFlags() & 32u, 0u);
+    const CDIBPtr view = session.GetViewSource({40, 30});
+    ASSERT_TRUE(view.IsValid());
+    EXPECT_FALSE(view == firstView);
+    EXPECT_TRUE(view == session.GetViewSource({40, 30}));
+    EXPECT_EQ(view->GetBitCount(), 64);
+
+    // The idle proof now develops the demosaiced picture.
+    m_page->OnRenderDone();
+    EXPECT_FALSE(session.HasJob());
+    DevelopRequest proved;
+    m_page->GetProofRenderer().GetRequest(proved);
+    EXPECT_TRUE(proved.fullSource == developed);
+    EXPECT_EQ(proved.demosaicInput, 0);
+
+    // Another picture's mosaic owes its demosaic again; a proof that may not wait stops it and
+    // develops nothing.
+    m_page->GetProofRenderer().Cancel();
+    GiveRawData(0);
+    EXPECT_TRUE(session.GetRawState().fullQualityDemosaicPending);
+    m_page->OnRenderDone();
+    ASSERT_TRUE(session.HasJob());
+    int complete = 1;
+    m_page->GetDevelopedImageProof(&complete, CDevelopPage::kProofDoNotStart);
+    EXPECT_FALSE(session.HasJob()); // stopped, or taken over when it had ended already
+    EXPECT_FALSE(m_page->GetProofRenderer().IsRunning());
 }
 
 TEST_F(DevelopPageRawTest, AnotherPictureForgetsTheRawData)
