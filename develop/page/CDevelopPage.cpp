@@ -2503,18 +2503,13 @@ void CDevelopPage::StartProof(int flags)
 CDIBPtr CDevelopPage::GetDevelopedImageProof(int* complete, int flags)
 {
     DeltaTimer timer(u"CDevelopPage::GetDevelopedImageProof");
-    // A demosaic under way is either given up or waited for, and its result then proved (one
-    // that ended with its end not yet taken over is taken now).
-    if (m_session->HasJob()) {
-        if ((flags & kProofDoNotStart) && m_session->IsJobRunning()) {
-            m_session->StopDevelopJob();
-        } else {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            m_session->WaitDevelopJob();
-            QGuiApplication::restoreOverrideCursor();
-            m_session->FinishDevelopJob();
-        }
-    }
+    // A demosaic under way is either given up or waited for, and its result then proved.
+    const bool waits = !(flags & kProofDoNotStart) && m_session->IsJobRunning();
+    if (waits)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_session->SettleDevelopJob(!(flags & kProofDoNotStart));
+    if (waits)
+        QGuiApplication::restoreOverrideCursor();
     StartProof(flags);
     if (m_proof.IsRunning()) {
         if (flags & kProofDoNotStart) {

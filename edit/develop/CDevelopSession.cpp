@@ -494,6 +494,19 @@ bool CDevelopSession::FinishDevelopJob()
     return true;
 }
 
+void CDevelopSession::SettleDevelopJob(bool mayWait)
+{
+    if (!m_job)
+        return;
+    if (!mayWait) {
+        StopDevelopJob();
+        return;
+    }
+    m_completionAllowed = true;
+    WaitDevelopJob();
+    FinishDevelopJob();
+}
+
 int CDevelopSession::DevelopCommand(int kind, void* arg)
 {
     if (!m_page)
@@ -533,15 +546,7 @@ CDIBPtr CDevelopSession::GetDevelopedImage(const SIZE* fitSize, SIZE* sizeOut, i
         *stale = 0;
     if (!m_page)
         return CDIBPtr();
-    if (m_job) {
-        if (flags & 0x8) {
-            StopDevelopJob();
-        } else {
-            m_completionAllowed = true;
-            WaitDevelopJob();
-            FinishDevelopJob();
-        }
-    }
+    SettleDevelopJob(!(flags & 0x8));
     m_completionAllowed = false;
     CDIBPtr image = m_page->GetDevelopedImageProof(stale, flags);
     m_completionAllowed = true;

@@ -170,6 +170,9 @@ public:
     void WaitDevelopJob();
     /// Takes over a finished job's results (on the user-interface thread).
     bool FinishDevelopJob();
+    /// Before the developed image is read: the job is stopped, or (mayWait) waited for and its
+    /// results taken over.
+    void SettleDevelopJob(bool mayWait);
     bool HasJob() const { return m_job != nullptr; }
     /// A job's thread is still at work (a failed or finished one is not).
     bool IsJobRunning() const;
