@@ -447,6 +447,42 @@ TEST_F(DevelopSession, StoppingARunningJobReturnsAndKeepsItsSource)
     EXPECT_TRUE(session.RawState().fullQualityDemosaicPending);
 }
 
+TEST_F(DevelopSession, ANewSourceEndsTheJobOfTheOldOneWhichHandsNothingBack)
+{
+    Start(u"", MakeImage(64, 48, 0));
+    session.RawState() = DevelopRawState{true, 3, true, false};
+    renderer.blockBuilds = true;
+    session.StartDevelopBackgroundJob();
+    ASSERT_TRUE(renderer.WaitUntilEntered());
+
+    // The old source's demosaic is done and its build under way when the next picture comes.
+    const CDIBPtr next = MakeImage(32, 24, 0);
+    renderer.Wake();
+    session.SetSourceImage(next);
+    EXPECT_FALSE(session.HasJob());
+    EXPECT_EQ(session.GetSourceBeforeTransform(), next);
+    session.StopDevelopJob();
+    host.Drain();
+    EXPECT_EQ(session.GetSourceBeforeTransform(), next);
+    EXPECT_TRUE(host.shown.empty());
+}
+
+TEST_F(DevelopSession, AViewSourceMadeElsewhereIsKeptForItsSourceAndSize)
+{
+    const CDIBPtr source = MakeImage(64, 48, 0);
+    Start(u"", source);
+    const CDIBPtr made = MakeImage(32, 24, 0);
+    session.KeepViewSource(made);
+    EXPECT_EQ(session.GetViewSource({32, 24}), made);
+    EXPECT_TRUE(renderer.viewSourcesFrom.empty());
+    // Another size, or another source, is made again.
+    EXPECT_NE(session.GetViewSource({16, 12}), made);
+    session.KeepViewSource(made);
+    session.SetSourceImage(MakeImage(64, 48, 0));
+    EXPECT_NE(session.GetViewSource({32, 24}), made);
+    EXPECT_EQ(renderer.viewSourcesFrom.size(), 2u);
+}
+
 TEST_F(DevelopSession, ASessionOutlivesItsPagesAndKeepsTheStateOfTheOneThatLeft)
 {
     CDevelopSession outliving;
