@@ -2444,7 +2444,9 @@ DevelopRequest CDevelopPage::BuildProofRequest(int flags, bool& screenFitted)
     const long long width = request.fullSource->GetWidth();
     const long long height = request.fullSource->GetHeight();
     const bool fullSize = !m_host->HasRawDecode() || width * height / 1024 / 1024 < kScreenFitMegapixels;
-    if (!fullSize && !(flags & kProofFinal)) {
+    // A mosaic cannot be resampled before its demosaic (its sites' colours would mix): only a
+    // demosaiced picture is fitted.
+    if (!fullSize && !(flags & kProofFinal) && !request.demosaicInput) {
         const QRect monitor = m_host->GetMonitorRect();
         if (monitor.width() > 0 && monitor.height() > 0 && width > 0 && height > 0) {
             const double r = std::min(static_cast<double>(monitor.height()) / static_cast<double>(height),

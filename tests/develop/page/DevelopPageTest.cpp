@@ -19,6 +19,7 @@
 #include "ui/edits/CNumEdit.h"
 #include "ui/sliders/CZELSpinButtonCtrl.h"
 #include "develop/page/DevelopCropRatios.h"
+#include "develop/page/DevelopRawSource.h"
 
 #include "core/ColorProfiles.h"
 #include "core/RegistrySettings.h"
@@ -408,6 +409,41 @@ TEST_F(DevelopPageTest, TheProofIsScreenFittedOnlyForLargeRawPictures)
         EXPECT_FALSE(m_page->GetProofRenderer().IsRunning());
         EXPECT_TRUE(proof.IsNull());
         EXPECT_EQ(complete, 0);
+        EXPECT_EQ(m_runs.load(), 0);
+    }
+    m_page.reset();
+    m_host.image = CDIBPtr();
+}
+
+TEST_F(DevelopPageTest, ALargeRawProofIsScreenFittedOnlyOnceItsMosaicIsDemosaiced)
+{
+    // Resampling a camera mosaic mixes the colours of its sites: the proof of one still owing
+    // its demosaic develops it at full size.
+    struct Case {
+        bool demosaiced;
+        double zoom;
+    } const cases[] = {{false, 1.0}, {true, 1080.0 / 4912.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.demosaiced);
+        MakePage(true);
+        m_host.raw = true;
+        m_host.image = MakeImage(8, 8);
+        DevelopRawSource raw;
+        raw.settings.mosaic = 0x16161616;
+        m_page->SetRawSource(raw);
+        const CDIBPtr source = MakeImage(7360, 4912); // 36 MP on 1920 x 1080
+        if (c.demosaiced)
+            source->AddFlags(32);
+        m_page->SetRawMosaic(source);
+        m_page->GetProofRenderer().SetGracePeriod(std::chrono::hours(1));
+        m_page->StartProof(0);
+        ASSERT_TRUE(m_page->GetProofRenderer().IsRunning());
+        DevelopRequest request;
+        m_page->GetProofRenderer().GetRequest(request);
+        EXPECT_DOUBLE_EQ(request.zoom, c.zoom);
+        EXPECT_EQ(request.demosaicInput, c.demosaiced ? 0 : 1);
+        int complete = -1;
+        EXPECT_TRUE(m_page->GetDevelopedImageProof(&complete, CDevelopPage::kProofDoNotStart).IsNull());
         EXPECT_EQ(m_runs.load(), 0);
     }
     m_page.reset();
