@@ -70,6 +70,10 @@ std::unique_ptr<IFilterBase> MakeDevelopSheet(CEditMgr& session)
 {
     // A RAW picture develops from its camera data, asked for each picture the sheet gets.
     QPointer<Viewer> viewer(dynamic_cast<Viewer*>(session.GetHost()));
+    // The edit session's background switches, read from the Edit key, hold for its develop side.
+    if (viewer)
+        viewer->GetDevelopSession().SetBackgroundOptions(session.GetDisableDevelopBackground() != 0,
+                                                         session.GetDevelopNotify() != 0);
     return std::make_unique<CDevelopDlg>(&session, CDevelopPage::ProcessorMaker{},
                                          [viewer] { return ShownPictureRawData(viewer.data()); },
                                          viewer ? &viewer->GetDevelopSession() : nullptr);

@@ -11,7 +11,9 @@
 #include "develop/page/CDevelopGroup.h"
 #include "develop/page/CDevelopPage.h"
 #include "develop/page/CDevelopSAGroup.h"
+#include "core/RegistrySettings.h"
 #include "edit/CEditMgr.h"
+#include "edit/EditRegistry.h"
 #include "edit/IHostAppCB.h"
 #include "edit/develop/CDevelopSession.h"
 #include "edit/develop/CSelectiveAdjustmentControlsDlg.h"
@@ -360,6 +362,18 @@ TEST_F(ViewerDevelopCompletionTest, ComingBackToTheSamePictureKeepsItsDevelopSet
         ASSERT_EQ(CurrentName(), "p1.jpg");
         ASSERT_TRUE(PumpUntil([&] { return CurrentDecoded(); }));
     }
+}
+
+TEST_F(ViewerDevelopCompletionTest, TheEditKeysBackgroundSwitchReachesTheFramesDevelopSession)
+{
+    // "Disable Demosaik & DNG LENS BG Thread" starts each develop session short of memory: its job
+    // then never demosaics in the background.
+    CRegistrySettings edit;
+    edit.Open(HKEY_CURRENT_USER, kEditRegistryKey);
+    edit.WriteInt(u"Disable Demosaik & DNG LENS BG Thread", 1);
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    EXPECT_TRUE(m_viewer->GetDevelopSession().IsLowMemory());
+    edit.DeleteValue(u"Disable Demosaik & DNG LENS BG Thread");
 }
 
 TEST_F(ViewerDevelopCompletionTest, AutoSaveDevelopSettingsSavesWithoutAsking)
