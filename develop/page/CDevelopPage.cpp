@@ -735,9 +735,12 @@ public:
     void SetDevelopViewSources(const CDIBPtr& processed, const CDIBPtr&, int) override
     {
         m_page.m_session->KeepViewSource(processed);
-        if (m_page.m_host)
+        // Taken over for a proof (a save, the apply): the next preview develops it anyway.
+        if (m_page.m_host && !m_settlingForProof)
             m_page.m_host->RequestPreview();
     }
+    /// While set, the job's end is taken over for a proof that waits.
+    bool m_settlingForProof = false;
     void ShowDemosaicCompleted() override { m_page.ShowScreenMessage(u"High Quality Demosaik Completed!", 5.0); }
 
     // The job's stages, on its thread: the picture's description they read changes only after the
@@ -2509,7 +2512,9 @@ CDIBPtr CDevelopPage::GetDevelopedImageProof(int* complete, int flags)
     const bool waits = !(flags & kProofDoNotStart) && m_session->IsJobRunning();
     if (waits)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_sessionLinks->m_settlingForProof = true;
     m_session->SettleDevelopJob(!(flags & kProofDoNotStart));
+    m_sessionLinks->m_settlingForProof = false;
     if (waits)
         QGuiApplication::restoreOverrideCursor();
     StartProof(flags);

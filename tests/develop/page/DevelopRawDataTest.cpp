@@ -721,14 +721,27 @@ TEST_F(DevelopPageRawTest, TheDemosaicsEndBringsAPreviewOfItsResultAndAProofThat
     EXPECT_TRUE(proved.fullSource == developed);
     EXPECT_EQ(proved.demosaicInput, 0);
 
-    // Another picture's mosaic owes its demosaic again; a proof that may not wait stops it and
-    // develops nothing.
+    // Another picture's mosaic owes its demosaic again; a proof that waits for it takes its end
+    // over without a preview of its own (the next preview develops it anyway).
+    m_page->GetProofRenderer().Cancel();
+    GiveRawData(0);
+    m_page->OnRenderDone();
+    ASSERT_TRUE(session.HasJob());
+    m_host.previews = 0;
+    int complete = 0;
+    EXPECT_TRUE(m_page->GetDevelopedImageProof(&complete, CDevelopPage::kProofFinal).IsValid());
+    EXPECT_FALSE(session.HasJob());
+    EXPECT_NE(session.GetSourceBeforeTransform()->GetFlags() & 32u, 0u);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(m_host.previews, 0);
+
+    // Once more; a proof that may not wait stops it and develops nothing.
     m_page->GetProofRenderer().Cancel();
     GiveRawData(0);
     EXPECT_TRUE(session.GetRawState().fullQualityDemosaicPending);
     m_page->OnRenderDone();
     ASSERT_TRUE(session.HasJob());
-    int complete = 1;
+    complete = 1;
     m_page->GetDevelopedImageProof(&complete, CDevelopPage::kProofDoNotStart);
     EXPECT_FALSE(session.HasJob()); // stopped, or taken over when it had ended already
     EXPECT_FALSE(m_page->GetProofRenderer().IsRunning());
