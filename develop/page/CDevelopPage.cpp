@@ -714,6 +714,10 @@ public:
     void Undo() override { m_page.Undo(); }
     void Redo() override { m_page.Redo(); }
     const CDevelopUndoManager& GetUndoHistory() const override { return m_page.m_history; }
+    void CopySettings() override { m_page.CopySettings(); }
+    int PasteSettings() override { return m_page.PasteSettings() ? 1 : 0; }
+    void ApplyKeptParameters() override { m_page.RevertSettings(); }
+    void ResetParameters() override { m_page.ResetSettings(); }
 
     void PostToUiThread(std::function<void()> call) override { QTimer::singleShot(0, &m_page, std::move(call)); }
     CDIBPtr MakeViewSource(const CDIBPtr& source, SIZE target) override

@@ -206,12 +206,11 @@ bool Viewer::TakeDevelopRepairStroke(const CRepairToolInstructions& stroke, SIZE
 
 CDIBPtr Viewer::GetDevelopedPictureForSave()
 {
-    CDevelopDlg* sheet = GetDevelopSheet();
-    CDevelopPage* page = sheet ? sheet->GetPage() : nullptr;
-    if (!page)
+    if (!GetDevelopSheet())
         return CDIBPtr();
+    // Through the session: a background job of the develop session ends before the proof.
     int complete = 0;
-    return page->GetDevelopedImageProof(&complete, CDevelopPage::kProofFinal);
+    return m_editMgr->GetDevelopedImage(nullptr, nullptr, &complete, CDevelopPage::kProofFinal);
 }
 
 bool Viewer::GetDevelopOutputProfilePath(std::u16string& path)
