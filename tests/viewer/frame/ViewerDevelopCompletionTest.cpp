@@ -50,6 +50,8 @@
 #include "tests/support/TestSupport.h"
 #include "tests/viewer/MultiPageTiff.h"
 #include "viewer/commands/ViewerCommandHooks.h"
+#include "viewer/filmstrip/CRawProcessFileList.h"
+#include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
 #include "viewer/periphery/ViewerPeriphery.h"
 
 #include <gtest/gtest.h>
@@ -422,6 +424,28 @@ TEST_F(ViewerDevelopCompletionTest, TheFramesDevelopCommandsAndTheDevelopedPictu
     m_answer = Viewer::kDevelopDiscard;
     ASSERT_EQ(m_viewer->ExitEditMode(0), 1);
     EXPECT_FALSE(edit->GetDevelopedImage(nullptr, nullptr, nullptr, CDevelopPage::kProofFinal).IsValid());
+}
+
+TEST_F(ViewerDevelopCompletionTest, TheFilmstripsResetPutsTheShownPicturesPageBackToItsDefaults)
+{
+    CDevelopPage* page = DevelopBrighter();
+    ASSERT_NE(page, nullptr);
+    const double brighter = page->GetCurrentSettings().Exposure.Exposure;
+    CViewerThumbnailListWrapper* strip = m_viewer->GetFilmstrip();
+    ASSERT_NE(strip, nullptr);
+    CRawProcessFileList* list = strip->GetListController();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return list->GetSelectedCount() == 1; }));
+    // The page's change counts as the shown picture's, and the reset takes it back on the page.
+    EXPECT_TRUE(list->HasDevelopChanges());
+    list->RunMenuCommand(CRawProcessFileList::ID_DEVELOP_RESETSETTINGS);
+    EXPECT_EQ(page->GetCurrentSettings().Exposure.Exposure, 0.0);
+    // One step of the page's history, as the page's own reset is; the file waits for Done.
+    m_viewer->RunCommand(VIEWER_EDIT_UNDO);
+    EXPECT_EQ(page->GetCurrentSettings().Exposure.Exposure, brighter);
+    EXPECT_EQ(FileBytes(m_dir.path() / "p1.jpg"), m_before);
+    m_answer = Viewer::kDevelopDiscard;
+    ASSERT_EQ(m_viewer->ExitEditMode(0), 1);
 }
 
 TEST_F(ViewerDevelopCompletionTest, TheEditSettingsOfTheBackgroundRenderReachTheDevelopSession)
