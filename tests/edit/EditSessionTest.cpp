@@ -132,10 +132,7 @@ public:
             *stale = 1;
         return developed;
     }
-    void SetBackgroundOptions(bool noBackground, bool notify) override
-    {
-        options.emplace_back(noBackground, notify);
-    }
+    void SetBackgroundOptions(bool noBackground, bool notify) override { options.emplace_back(noBackground, notify); }
     std::vector<int> kinds;
     std::vector<int> imageFlags;
     std::vector<std::pair<bool, bool>> options;
@@ -734,8 +731,8 @@ TEST_F(EditSession, DevelopCommandsAndTheDevelopedPictureReachTheDevelopSessionO
     session.SetDevelopSession(&develop);
     // The session's own background options go with it (none set here).
     ASSERT_EQ(develop.options.size(), 1u);
-    EXPECT_EQ(develop.options[0], std::make_pair(session.GetDisableDevelopBackground() != 0,
-                                                 session.GetDevelopNotify() != 0));
+    EXPECT_EQ(develop.options[0],
+              std::make_pair(session.GetDisableDevelopBackground() != 0, session.GetDevelopNotify() != 0));
 
     struct Case {
         const char* name;

@@ -392,6 +392,21 @@ TEST_F(ViewerDevelopCompletionTest, TheFramesDevelopCommandsAndTheDevelopedPictu
     std::u16string label;
     EXPECT_EQ(edit->DevelopCommand(kDevelopCanUndo, &label), 1);
     EXPECT_FALSE(label.empty());
+    // The view's menu names the step undo takes back.
+    QStringList items;
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (const QAction* action : menu->actions())
+                items << action->text();
+            menu->close();
+        }
+    });
+    reader.start(5);
+    m_viewer->OnViewContextMenu(POINT{10, 10});
+    reader.stop();
+    const QString step = QString::fromStdU16String(label).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    EXPECT_TRUE(items.contains(QStringLiteral("&Undo ") + step)) << items.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(m_viewer->IsEditCommandEnabled(VIEWER_EDIT_UNDO));
     EXPECT_FALSE(m_viewer->IsEditCommandEnabled(VIEWER_EDIT_REDO));
     m_viewer->RunCommand(VIEWER_EDIT_UNDO);
