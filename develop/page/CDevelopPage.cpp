@@ -65,7 +65,7 @@ namespace {
 
 constexpr UINT kPageTitle = 26134;
 constexpr UINT kPresetAppliedText = 27272;
-constexpr UINT kResetText = 27273;
+constexpr UINT kResetText = 27409;
 constexpr UINT kRevertText = 27274;
 constexpr UINT kPastedText = 27275;
 constexpr UINT kPreviousText = 27276;
