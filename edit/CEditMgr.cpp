@@ -194,6 +194,32 @@ int CEditMgr::EndSession()
     return 1;
 }
 
+// ---- develop ----
+
+void CEditMgr::SetDevelopSession(IDevelopSessionLink* develop)
+{
+    m_pDevelop = develop;
+    if (m_pDevelop)
+        m_pDevelop->SetBackgroundOptions(m_bNoDevelopBackground != 0, m_bDevelopNotify != 0);
+}
+
+int CEditMgr::DevelopCommand(int kind, void* arg)
+{
+    // Every kind works on the develop sheet's page: nothing of it outside Develop mode.
+    if (kind < 0 || kind > 13 || !m_pDevelop || !m_pSheet || !m_pSheet->IsDevelopSheet())
+        return 0;
+    return m_pDevelop->DevelopCommand(kind, arg);
+}
+
+CDIBPtr CEditMgr::GetDevelopedImage(const SIZE* fitSize, SIZE* sizeOut, int* stale, int flags)
+{
+    if (stale)
+        *stale = 0;
+    if (!m_pDevelop || !m_pSheet || !m_pSheet->IsDevelopSheet() || !m_pDIB.IsValid())
+        return CDIBPtr();
+    return m_pDevelop->GetDevelopedImage(fitSize, sizeOut, stale, flags);
+}
+
 // ---- timers ----
 
 void CEditMgr::ArmTimer(int id, int milliseconds)

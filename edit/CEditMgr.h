@@ -8,6 +8,7 @@
 #include "edit/BlendSettings.h"
 #include "edit/CEditViewTool.h"
 #include "edit/IBrushHost.h"
+#include "edit/IDevelopSessionLink.h"
 #include "edit/IDrawingToolControl.h"
 #include "edit/IFilterBase.h"
 #include "edit/IFilterCB.h"
@@ -229,6 +230,15 @@ public:
     int GetDisableDevelopBackground() const { return m_bNoDevelopBackground; }
     int GetDevelopNotify() const { return m_bDevelopNotify; }
 
+    // Develop mode: the develop session beside this one (owned by the frame, null for none). It
+    // takes this session's background options when it is handed over.
+    void SetDevelopSession(IDevelopSessionLink* develop);
+    IDevelopSessionLink* GetDevelopSession() const { return m_pDevelop; }
+    /// The frame's develop commands (kinds 0-13, while the develop sheet is open); 0 otherwise.
+    int DevelopCommand(int kind, void* arg);
+    /// The developed picture while the develop sheet is open over a working image; null otherwise.
+    CDIBPtr GetDevelopedImage(const SIZE* fitSize, SIZE* sizeOut, int* stale, int flags);
+
     /// The feathered selection mask for a render at the mask's own size; the mask itself without
     /// feather, null without a selection or when the blur fails.
     CDIBPtr GetFeatheredMask();
@@ -337,6 +347,7 @@ private:
     QPointer<CEditDIBView> m_gridView; // the view the tool was handed to, null once it is gone
     int m_bNoDevelopBackground = 0;
     int m_bDevelopNotify = 0;
+    IDevelopSessionLink* m_pDevelop = nullptr;
     SheetMaker m_sheetMaker;
     Clock m_clock;
     std::function<void()> m_pump;

@@ -68,7 +68,7 @@ namespace {
 
 constexpr UINT kPageTitle = 26134;
 constexpr UINT kPresetAppliedText = 27272;
-constexpr UINT kResetText = 27273;
+constexpr UINT kResetText = 27409;
 constexpr UINT kRevertText = 27274;
 constexpr UINT kPastedText = 27275;
 constexpr UINT kPreviousText = 27276;
@@ -729,6 +729,10 @@ public:
     void Undo() override { m_page.Undo(); }
     void Redo() override { m_page.Redo(); }
     const CDevelopUndoManager& GetUndoHistory() const override { return m_page.m_history; }
+    void CopySettings() override { m_page.CopySettings(); }
+    int PasteSettings() override { return m_page.PasteSettings() ? 1 : 0; }
+    void ApplyKeptParameters() override { m_page.RevertSettings(); }
+    void ResetParameters() override { m_page.ResetSettings(); }
 
     void PostToUiThread(std::function<void()> call) override { QTimer::singleShot(0, &m_page, std::move(call)); }
     SIZE GetViewClientSize() override { return ViewTarget(); }

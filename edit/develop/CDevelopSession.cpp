@@ -514,6 +514,10 @@ int CDevelopSession::DevelopCommand(int kind, void* arg)
     switch (kind) {
     case 0: m_page->Undo(); return 1;
     case 1: m_page->Redo(); return 1;
+    case 2: m_page->CopySettings(); return 1;
+    case 3: return m_page->PasteSettings() ? 1 : 0;
+    case 4: m_page->ApplyKeptParameters(); return 1;
+    case 5: m_page->ResetParameters(); return 1;
     case 6:
     case 7: {
         const CDevelopUndoManager& history = m_page->GetUndoHistory();

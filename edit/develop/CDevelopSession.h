@@ -8,6 +8,7 @@
 // low-memory notice, hiding the preview controls) reaches the user-interface thread as a posted
 // call, so StopDevelopJob may wait for the thread without a limit.
 
+#include "edit/IDevelopSessionLink.h"
 #include "edit/develop/CDevelopUndoManager.h"
 #include "imaging/CDIBPtr.h"
 #include "imaging/CDevelopParams.h"
@@ -46,6 +47,14 @@ public:
     virtual void Undo() = 0;
     virtual void Redo() = 0;
     virtual const CDevelopUndoManager& GetUndoHistory() const = 0;
+    // The frame's settings commands; a page without them does nothing.
+    /// The chosen groups of the current settings to the clipboard.
+    virtual void CopySettings() {}
+    /// Settings from the clipboard; 1 when it held them.
+    virtual int PasteSettings() { return 0; }
+    /// Back to the settings the page keeps (those it started from).
+    virtual void ApplyKeptParameters() {}
+    virtual void ResetParameters() {}
 };
 
 /// The develop pipeline's stages as the session runs them; called on the job thread too, so an
@@ -116,14 +125,14 @@ bool NormaliseDevelopSource(CDIBPtr& image);
 /// (so it covers the fit size); the size itself when it is no larger.
 SIZE DevelopedFitSize(SIZE actual, SIZE fitSize);
 
-class CDevelopSession {
+class CDevelopSession : public IDevelopSessionLink {
 public:
     static constexpr DWORD kLensCorrectedFlag = 0x1;
 
     /// A session without a page yet: it keeps its values and its kept state until one attaches.
     CDevelopSession();
     CDevelopSession(IDevelopSessionHost& host, IDevelopRenderer& renderer);
-    ~CDevelopSession();
+    ~CDevelopSession() override;
     CDevelopSession(const CDevelopSession&) = delete;
     CDevelopSession& operator=(const CDevelopSession&) = delete;
 
@@ -135,7 +144,9 @@ public:
     void DetachPage(const IDevelopSessionPage& page);
     IDevelopSessionPage* GetPage() const { return m_page; }
     /// "Disable Demosaik & DNG LENS BG Thread" and "Demosaik Notify Message".
-    void SetBackgroundOptions(bool noBackground, bool notify);
+    void SetBackgroundOptions(bool noBackground, bool notify) override;
+    bool IsBackgroundDisabled() const { return m_noBackground; }
+    bool NotifiesDemosaicCompleted() const { return m_notify; }
     DevelopRawState& RawState() { return m_raw; }
     const DevelopRawState& GetRawState() const { return m_raw; }
 
@@ -178,9 +189,9 @@ public:
     bool IsJobRunning() const;
 
     /// The viewer frame's develop commands; 0 where the page is needed and missing.
-    int DevelopCommand(int kind, void* arg);
+    int DevelopCommand(int kind, void* arg) override;
     /// The developed image fitted to fitSize (when given); null without a page.
-    CDIBPtr GetDevelopedImage(const SIZE* fitSize, SIZE* sizeOut, int* stale, int flags);
+    CDIBPtr GetDevelopedImage(const SIZE* fitSize, SIZE* sizeOut, int* stale, int flags) override;
 
     int GetDevelopImageKind() const { return m_imageKind; }
     int GetDevelopOrientationFlag() const { return m_orientationFlag; }

@@ -93,7 +93,8 @@ std::uint32_t CThumbnailCache::BytesPerThumbnail(SIZE box)
 CThumbnailCache::CThumbnailCache(IThumbnailCacheOwner* owner) : m_owner(owner)
 {
     ComputeMemoryBudget(static_cast<double>(PhysicalMemory()), m_budget, m_prime);
-    m_map.reserve(static_cast<std::size_t>(m_prime));
+    // The table grows with what it holds: its buckets for the whole capacity took a megabyte at
+    // start, before a single thumbnail.
     m_capacity = m_prime;
 }
 

@@ -86,6 +86,7 @@ public:
     int HasChanges(int) override { return 1; }
     void SelectPage(int value) override { page = value; }
     std::u16string GetPageClassName() const override { return pageClass; }
+    int IsDevelopSheet() const override { return key == u"DEVELOP" ? 1 : 0; }
     CDIBPtr RenderFilteredImage(const CDIBPtr& source, const CDIBPtr&, const RECT&, int n, int d,
                                 const SheetRenderProgress& progress, SheetRenderRequest& request) override
     {
@@ -114,6 +115,28 @@ public:
     std::vector<std::pair<int, int>> scales;
     std::vector<int> qualities;
     std::function<void()> duringRender;
+};
+
+/// The develop session as the edit session reaches it: it counts what arrives.
+class FakeDevelopLink : public IDevelopSessionLink {
+public:
+    int DevelopCommand(int kind, void*) override
+    {
+        kinds.push_back(kind);
+        return 1;
+    }
+    CDIBPtr GetDevelopedImage(const SIZE*, SIZE*, int* stale, int flags) override
+    {
+        imageFlags.push_back(flags);
+        if (stale)
+            *stale = 1;
+        return developed;
+    }
+    void SetBackgroundOptions(bool noBackground, bool notify) override { options.emplace_back(noBackground, notify); }
+    std::vector<int> kinds;
+    std::vector<int> imageFlags;
+    std::vector<std::pair<bool, bool>> options;
+    CDIBPtr developed;
 };
 
 class EditSession : public ::testing::Test {
@@ -699,4 +722,57 @@ TEST_F(EditSession, ASheetAnsweringNullRecordsNothing)
     sheet->fail = false;
     session.Apply(0, 0);
     EXPECT_EQ(host.recorded.size(), 1u); // the session stays usable
+}
+
+TEST_F(EditSession, DevelopCommandsAndTheDevelopedPictureReachTheDevelopSessionOnlyFromTheDevelopSheet)
+{
+    FakeDevelopLink develop;
+    develop.developed = MakeImage(20, 10, 50);
+    session.SetDevelopSession(&develop);
+    // The session's own background options go with it (none set here).
+    ASSERT_EQ(develop.options.size(), 1u);
+    EXPECT_EQ(develop.options[0],
+              std::make_pair(session.GetDisableDevelopBackground() != 0, session.GetDevelopNotify() != 0));
+
+    struct Case {
+        const char* name;
+        const char16_t* key; // the open sheet; null for none
+        bool reaches;
+    };
+    const Case cases[] = {
+        {"no sheet", nullptr, false},
+        {"another tool's sheet", u"COLOR", false},
+        {"the develop sheet", u"DEVELOP", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.key)
+            Open(7, c.key);
+        develop.kinds.clear();
+        develop.imageFlags.clear();
+        int collapse = 1;
+        EXPECT_EQ(session.DevelopCommand(kDevelopSetAutoCollapse, &collapse), c.reaches ? 1 : 0);
+        EXPECT_EQ(session.DevelopCommand(kDevelopUndo, nullptr), c.reaches ? 1 : 0);
+        int stale = 1;
+        const CDIBPtr image = session.GetDevelopedImage(nullptr, nullptr, &stale, 6);
+        EXPECT_EQ(image.IsValid() != 0, c.reaches);
+        EXPECT_EQ(stale, c.reaches ? 1 : 0);
+        EXPECT_EQ(develop.kinds, c.reaches ? (std::vector<int>{11, 0}) : std::vector<int>{});
+        EXPECT_EQ(develop.imageFlags, c.reaches ? std::vector<int>{6} : std::vector<int>{});
+    }
+
+    // Kinds outside the table, and a develop sheet without a picture, reach nothing.
+    develop.kinds.clear();
+    develop.imageFlags.clear();
+    EXPECT_EQ(session.DevelopCommand(-1, nullptr), 0);
+    EXPECT_EQ(session.DevelopCommand(14, nullptr), 0);
+    session.SetImage(CDIBPtr(), CDIBPtr(), 0, 0);
+    EXPECT_FALSE(session.GetDevelopedImage(nullptr, nullptr, nullptr, 0).IsValid());
+    EXPECT_TRUE(develop.kinds.empty());
+    EXPECT_TRUE(develop.imageFlags.empty());
+
+    // Without a develop session nothing answers.
+    session.SetDevelopSession(nullptr);
+    EXPECT_EQ(session.DevelopCommand(kDevelopRedo, nullptr), 0);
+    EXPECT_EQ(develop.options.size(), 1u);
 }

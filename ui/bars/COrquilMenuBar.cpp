@@ -69,6 +69,7 @@ BOOL COrquilMenuBar::Create(QWidget* parent, const CPlugInCommandList* plugIns,
 
 void COrquilMenuBar::SetDefaultMenu(std::unique_ptr<QMenu> menu)
 {
+    m_defaultMenuId = 0;
     m_defaultMenu = std::move(menu);
     if (m_defaultMenu)
         LoadMenu(*m_defaultMenu);
@@ -76,10 +77,14 @@ void COrquilMenuBar::SetDefaultMenu(std::unique_ptr<QMenu> menu)
 
 BOOL COrquilMenuBar::LoadDefaultMenu(UINT menuId)
 {
+    // A menu from the resources is read again when wanted instead of kept beside the shown copy:
+    // the kept tree of every menu and action took more memory than the frame's first screen needs.
     std::unique_ptr<QMenu> menu = orquil::ui::LoadMenuResource(menuId);
     if (!menu)
         return FALSE;
-    SetDefaultMenu(std::move(menu));
+    m_defaultMenu.reset();
+    m_defaultMenuId = menuId;
+    LoadMenu(*menu);
     return TRUE;
 }
 
@@ -93,10 +98,19 @@ void COrquilMenuBar::LoadMenu(const QMenu& menu)
     m_shownMenu = std::move(shown);
 }
 
+void COrquilMenuBar::ReloadDefaultMenu()
+{
+    if (m_defaultMenuId != 0) {
+        if (const std::unique_ptr<QMenu> menu = orquil::ui::LoadMenuResource(m_defaultMenuId))
+            LoadMenu(*menu);
+    } else if (m_defaultMenu) {
+        LoadMenu(*m_defaultMenu);
+    }
+}
+
 void COrquilMenuBar::OnStateRestored(int resetValue)
 {
-    if (m_defaultMenu)
-        LoadMenu(*m_defaultMenu);
+    ReloadDefaultMenu();
     const HWND frame = orquil::widgets::HandleFromWidget(parentWidget());
     if (!frame)
         return;

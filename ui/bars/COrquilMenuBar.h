@@ -54,9 +54,12 @@ protected:
     const std::vector<PlugInCommandItem>* m_extensions = nullptr;
 
 private:
+    void ReloadDefaultMenu();
+
     int m_mode = 0;
     BOOL m_schemeBackground = TRUE;
     int m_colorStyle = 2;
+    UINT m_defaultMenuId = 0; // the resource the default menu is read from, else 0 and kept whole
     std::unique_ptr<QMenu> m_defaultMenu;
     std::unique_ptr<QMenu> m_shownMenu;
 };

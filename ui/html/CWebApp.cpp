@@ -250,7 +250,8 @@ void CWebApp::Load(const std::u16string& address, bool addToHistory)
             m_sink->Invoke(DISPID_NAVIGATEERROR, error);
             return;
         }
-        html = QString::fromUtf8(file.read(kMaxPageBytes));
+        // A read of the largest page size would take that much memory for any page, however small.
+        html = QString::fromUtf8(file.read(file.isSequential() ? kMaxPageBytes : std::min(file.size(), kMaxPageBytes)));
     } else {
         // Nothing is fetched from a network here: only local pages are shown.
         BOOL cancel = FALSE;

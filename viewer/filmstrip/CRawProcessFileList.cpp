@@ -3,6 +3,7 @@
 #include "app/vocabulary/DevelopSettingsClipboard.h"
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/DevelopPresetList.h"
+#include "edit/CEditMgr.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/DevelopSettingsExchange.h"
@@ -88,6 +89,14 @@ bool IsSameFilmstripEntry(const DirEntryRefCountPtr& a, const DirEntryRefCountPt
     if (a.IsNull() || b.IsNull())
         return false;
     return a.GetEntryOrNull() == b.GetEntryOrNull() || a->GetPath() == b->GetPath();
+}
+
+/// The develop sheet while the frame is in Develop mode; null otherwise.
+IFilterBase* ShownDevelopSheet(Viewer* frame)
+{
+    CEditMgr* edit = frame && frame->m_inDevelopMode ? frame->GetEditManager() : nullptr;
+    IFilterBase* sheet = edit ? edit->GetSheet() : nullptr;
+    return sheet && sheet->IsDevelopSheet() ? sheet : nullptr;
 }
 
 } // namespace
@@ -601,6 +610,9 @@ bool CRawProcessFileList::HasDevelopChanges()
         if (IsSameFilmstripEntry(entry, current)) {
             if (m_pFrame && m_pFrame->IsModifiedInView())
                 return true;
+            // Develop mode's picture has what its page shows.
+            if (IFilterBase* sheet = ShownDevelopSheet(m_pFrame); sheet && sheet->HasChanges(0))
+                return true;
             continue;
         }
         std::u16string text;
@@ -696,9 +708,16 @@ void CRawProcessFileList::ResetDevelopSettings()
     GetSelectedEntries(selected);
     if (selected.GetCount() == 0 || !HasDevelopChanges())
         return;
+    const DirEntryRefCountPtr current = m_pFrame ? m_pFrame->GetCurrentEntry() : DirEntryRefCountPtr();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     for (int i = 0; i < selected.GetCount(); ++i) {
         const DirEntryRefCountPtr entry = selected.GetAt(i);
+        // The picture Develop mode shows goes back to the defaults on its page, kept at Done as
+        // any change of the page is.
+        if (ShownDevelopSheet(m_pFrame) && IsSameFilmstripEntry(entry, current)) {
+            m_pFrame->GetEditManager()->DevelopCommand(kDevelopResetSettings, nullptr);
+            continue;
+        }
         AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
         if (asset && asset->IsDeveloped(0))
             asset->SaveDevelopSettings(std::u16string(), entry, nullptr, false);

@@ -249,8 +249,8 @@ bool ViewerPeriphery::OnDevelopCommand(WORD command)
             return true;
         // The develop page copies the settings it shows, through its own dialog.
         if (m_viewer.m_inDevelopMode) {
-            if (CDevelopPage* page = DevelopPageOf(m_viewer))
-                page->CopySettings();
+            if (CEditMgr* edit = m_viewer.GetEditManager())
+                edit->DevelopCommand(kDevelopCopySettings, nullptr);
             return true;
         }
         CopyDevelopSettings(entry);
@@ -262,8 +262,8 @@ bool ViewerPeriphery::OnDevelopCommand(WORD command)
         if (!enabled)
             return true;
         if (m_viewer.m_inDevelopMode) {
-            if (CDevelopPage* page = DevelopPageOf(m_viewer))
-                page->PasteSettings();
+            if (CEditMgr* edit = m_viewer.GetEditManager())
+                edit->DevelopCommand(kDevelopPasteSettings, nullptr);
             return true;
         }
         const std::optional<std::u16string> settings = PasteDevelopSettingsFromClipboard();
@@ -273,18 +273,18 @@ bool ViewerPeriphery::OnDevelopCommand(WORD command)
     }
     case VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS:
         // The open page takes the new value at once and stores it.
-        if (CDevelopPage* page = DevelopPageOf(m_viewer))
-            page->SetAutoCollapse(page->GetAutoCollapse() ? FALSE : TRUE, TRUE);
-        else if (m_viewer.m_inDevelopMode)
+        if (DevelopPageOf(m_viewer)) {
+            int on = m_viewer.GetEditManager()->DevelopCommand(kDevelopGetAutoCollapse, nullptr) ? 0 : 1;
+            m_viewer.GetEditManager()->DevelopCommand(kDevelopSetAutoCollapse, &on);
+        } else if (m_viewer.m_inDevelopMode) {
             WriteAutoCollapse(!ReadAutoCollapse());
+        }
         return true;
     case VIEWER_EXPAND_DEVELOP_GROUPS:
-        if (CDevelopPage* page = DevelopPageOf(m_viewer))
-            page->ExpandAll();
-        return true;
     case VIEWER_COLLAPSE_DEVELOP_GROUPS:
-        if (CDevelopPage* page = DevelopPageOf(m_viewer))
-            page->CollapseAll();
+        if (DevelopPageOf(m_viewer))
+            m_viewer.GetEditManager()->DevelopCommand(
+                command == VIEWER_EXPAND_DEVELOP_GROUPS ? kDevelopExpandGroups : kDevelopCollapseGroups, nullptr);
         return true;
     case VIEWER_COPY_SESSION_IMAGE: {
         bool enabled = false, checked = false;
@@ -475,7 +475,8 @@ bool ViewerPeriphery::GetDevelopCommandState(WORD command, bool& enabled, bool& 
     case VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS: {
         enabled = m_viewer.m_inDevelopMode != 0;
         CDevelopPage* page = DevelopPageOf(m_viewer);
-        checked = enabled && (page ? page->GetAutoCollapse() != FALSE : ReadAutoCollapse());
+        checked = enabled && (page ? m_viewer.GetEditManager()->DevelopCommand(kDevelopGetAutoCollapse, nullptr) != 0
+                                   : ReadAutoCollapse());
         return true;
     }
     case VIEWER_EXPAND_DEVELOP_GROUPS:

@@ -70,10 +70,6 @@ std::unique_ptr<IFilterBase> MakeDevelopSheet(CEditMgr& session)
 {
     // A RAW picture develops from its camera data, asked for each picture the sheet gets.
     QPointer<Viewer> viewer(dynamic_cast<Viewer*>(session.GetHost()));
-    // The edit session's background switches, read from the Edit key, hold for its develop side.
-    if (viewer)
-        viewer->GetDevelopSession().SetBackgroundOptions(session.GetDisableDevelopBackground() != 0,
-                                                         session.GetDevelopNotify() != 0);
     return std::make_unique<CDevelopDlg>(&session, CDevelopPage::ProcessorMaker{},
                                          [viewer] { return ShownPictureRawData(viewer.data()); },
                                          viewer ? &viewer->GetDevelopSession() : nullptr);
@@ -210,12 +206,11 @@ bool Viewer::TakeDevelopRepairStroke(const CRepairToolInstructions& stroke, SIZE
 
 CDIBPtr Viewer::GetDevelopedPictureForSave()
 {
-    CDevelopDlg* sheet = GetDevelopSheet();
-    CDevelopPage* page = sheet ? sheet->GetPage() : nullptr;
-    if (!page)
+    if (!GetDevelopSheet())
         return CDIBPtr();
+    // Through the session: a background job of the develop session ends before the proof.
     int complete = 0;
-    return page->GetDevelopedImageProof(&complete, CDevelopPage::kProofFinal);
+    return m_editMgr->GetDevelopedImage(nullptr, nullptr, &complete, CDevelopPage::kProofFinal);
 }
 
 bool Viewer::GetDevelopOutputProfilePath(std::u16string& path)

@@ -102,6 +102,15 @@ bool Viewer::OnEditModeCommand(WORD command)
             page->UndoLastSelection();
             return true;
         }
+        [[fallthrough]];
+    case VIEWER_EDIT_REDO:
+        // Develop mode steps through the develop page's history, not the picture's edits.
+        if (GetDevelopSheet()) {
+            const bool redo = command == VIEWER_EDIT_REDO;
+            if (m_editMgr->DevelopCommand(redo ? kDevelopCanRedo : kDevelopCanUndo, nullptr))
+                m_editMgr->DevelopCommand(redo ? kDevelopRedo : kDevelopUndo, nullptr);
+            return true;
+        }
         return false;
     default: return false;
     }
@@ -111,6 +120,8 @@ void Viewer::EnsureEditWindows()
 {
     if (!m_editMgr) {
         m_editMgr = std::make_unique<CEditMgr>();
+        // Develop mode's half of the session: the frame's develop session, which outlives it.
+        m_editMgr->SetDevelopSession(&GetDevelopSession());
         m_editMgr->SetViewToolMaker(CreateEditViewTool);
         // Replayed steps whose pages ask for a tool get the same tools.
         RegisterReplayViewToolMaker(CreateEditViewTool);

@@ -5,6 +5,7 @@
 
 #include "app/services/OptionGroupAccess.h"
 #include "browser/ScreenMessage.h"
+#include "edit/CEditMgr.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/CFileSystemDataManager.h"
@@ -189,6 +190,9 @@ bool Viewer::IsEditCommandEnabled(WORD command) const
 {
     if (m_bSaving)
         return false;
+    // Develop mode undoes and redoes the develop page's steps.
+    if ((command == VIEWER_EDIT_UNDO || command == VIEWER_EDIT_REDO) && GetDevelopSheet())
+        return m_editMgr->DevelopCommand(command == VIEWER_EDIT_UNDO ? kDevelopCanUndo : kDevelopCanRedo, nullptr) != 0;
     switch (command) {
     case VIEWER_EDIT_UNDO:
     case VIEWER_EDIT_UNDOALL:
@@ -240,7 +244,14 @@ void Viewer::AddEditMenuItems(QMenu& menu)
                                                   {VIEWER_FILE_SAVE, "&Save"},
                                                   {VIEWER_FILE_SAVEAS, "Save &As..."}};
     for (const auto& [command, text] : items) {
-        QAction* action = menu.addAction(QString::fromUtf8(text));
+        QString label = QString::fromUtf8(text);
+        // Develop mode names the page's step that undo or redo takes.
+        std::u16string step;
+        if ((command == VIEWER_EDIT_UNDO || command == VIEWER_EDIT_REDO) && GetDevelopSheet() &&
+            m_editMgr->DevelopCommand(command == VIEWER_EDIT_UNDO ? kDevelopCanUndo : kDevelopCanRedo, &step) &&
+            !step.empty())
+            label += QLatin1Char(' ') + QString::fromStdU16String(step).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* action = menu.addAction(label);
         action->setEnabled(IsEditCommandEnabled(command));
         const WORD id = command;
         connect(action, &QAction::triggered, this, [this, id] { OnFrameCommand(id); });

@@ -491,6 +491,7 @@ TEST_F(DevelopPageTest, PresetsAreSavedListedAppliedAndRefusedByName)
     }
     m_page->ResetSettings();
     EXPECT_EQ(exposure->GetSliderPosition(27288), 0);
+    EXPECT_EQ(m_host.lastMessage, orquil::lang::LoadString(27409));
     {
         std::unique_ptr<QMenu> menu = m_page->BuildSettingsMenu();
         for (QAction* action : menu->actions())

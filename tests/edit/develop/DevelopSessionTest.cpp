@@ -163,8 +163,18 @@ public:
     void Undo() override {}
     void Redo() override {}
     const CDevelopUndoManager& GetUndoHistory() const override { return history; }
+    void CopySettings() override { settingsCommands.push_back(u"copy"); }
+    int PasteSettings() override
+    {
+        settingsCommands.push_back(u"paste");
+        return clipboardHoldsSettings ? 1 : 0;
+    }
+    void ApplyKeptParameters() override { settingsCommands.push_back(u"kept"); }
+    void ResetParameters() override { settingsCommands.push_back(u"reset"); }
 
     int tab = kTune;
+    std::vector<std::u16string> settingsCommands;
+    bool clipboardHoldsSettings = false;
     int resets = 0;
     int autoCollapse = 1;
     std::array<int, 3> viewState{};
@@ -578,6 +588,16 @@ TEST_F(DevelopSession, CommandsNeedThePage)
     std::u16string label = u"untouched";
     EXPECT_EQ(session.DevelopCommand(6, &label), 0);
     EXPECT_EQ(label, u"untouched");
+
+    // The settings commands go to the page; paste answers whether the clipboard held settings.
+    EXPECT_EQ(pageless.DevelopCommand(kDevelopCopySettings, nullptr), 0);
+    EXPECT_EQ(session.DevelopCommand(kDevelopCopySettings, nullptr), 1);
+    EXPECT_EQ(session.DevelopCommand(kDevelopPasteSettings, nullptr), 0);
+    page.clipboardHoldsSettings = true;
+    EXPECT_EQ(session.DevelopCommand(kDevelopPasteSettings, nullptr), 1);
+    EXPECT_EQ(session.DevelopCommand(kDevelopApplyKeptSettings, nullptr), 1);
+    EXPECT_EQ(session.DevelopCommand(kDevelopResetSettings, nullptr), 1);
+    EXPECT_EQ(page.settingsCommands, (std::vector<std::u16string>{u"copy", u"paste", u"paste", u"kept", u"reset"}));
 }
 
 TEST_F(DevelopSession, TheDevelopedImageIsFittedByTheLargerRatio)

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
+#include <QStringList>
 
 #include <algorithm>
 #include <set>
@@ -43,6 +44,26 @@ std::set<int> Commands(const QWidget* menu)
     std::set<int> commands;
     CollectCommands(menu, commands);
     return commands;
+}
+
+/// Every item of a menu bar or menu as the user meets it, nested menus indented.
+void DescribeItems(const QWidget* menu, const QString& indent, QStringList& lines)
+{
+    for (const QAction* action : menu->actions()) {
+        lines << indent + action->text() + u'|' + action->property(kCommandIdProperty).toString() + u'|' +
+                     QString::number(action->isSeparator()) + QString::number(action->isCheckable()) +
+                     QString::number(action->isChecked()) + QString::number(action->isEnabled()) + u'|' +
+                     action->shortcut().toString();
+        if (const QMenu* popup = action->menu())
+            DescribeItems(popup, indent + QStringLiteral("  "), lines);
+    }
+}
+
+QStringList DescribeItems(const QWidget* menu)
+{
+    QStringList lines;
+    DescribeItems(menu, {}, lines);
+    return lines;
 }
 
 std::set<int> Lost(const std::set<int>& before, const std::set<int>& after)
@@ -345,9 +366,11 @@ TEST_F(MenuBarTest, RestoredStateShowsTheDefaultMenuAndTellsTheFrame)
         COrquilMenuBar bar;
         bar.Create(&frame, nullptr, nullptr, kBrowserMenuMode);
         bar.LoadDefaultMenu(kBrowserMenu);
+        const QStringList first = DescribeItems(&bar);
         bar.clear();
         bar.OnStateRestored(resetValue);
         EXPECT_EQ(bar.actions().size(), 5);
+        EXPECT_EQ(DescribeItems(&bar), first); // read again from the resources, item for item the same
         std::vector<std::pair<UINT, WPARAM>> expected;
         if (resetValue == 0)
             expected.push_back({870u, 0u});

@@ -6,6 +6,7 @@
 
 #include "core/ColorProfiles.h"
 #include "core/ProgramKey.h"
+#include "core/RegistrySettings.h"
 #include "core/ThreadLib.h"
 #include "develop/page/CDevelopDlg.h"
 #include "develop/page/CDevelopGroup.h"
@@ -50,6 +51,8 @@
 #include "tests/support/TestSupport.h"
 #include "tests/viewer/MultiPageTiff.h"
 #include "viewer/commands/ViewerCommandHooks.h"
+#include "viewer/filmstrip/CRawProcessFileList.h"
+#include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
 #include "viewer/periphery/ViewerPeriphery.h"
 
 #include <gtest/gtest.h>
@@ -96,13 +99,7 @@ protected:
         m_before = FileBytes(m_dir.path() / "p1.jpg");
         m_options = std::make_unique<COptions>(kProgramRegistryKey);
         SetAutoSave(0);
-        m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), nullptr, nullptr, nullptr, &m_secondMonitor);
-        ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
-        m_viewer->resize(800, 600);
-        m_viewer->show();
-        ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetViewArea().cx > 0; }));
-        ASSERT_TRUE(Open({"p1.jpg", "p2.jpg", "p3.jpg"}));
-        ASSERT_TRUE(PumpUntil([&] { return CurrentDecoded(); }));
+        ASSERT_NO_FATAL_FAILURE(MakeViewer());
         // Entries made here have no catalogue to tell their kind: the session's rule comes by name,
         // a file of several pages never developed.
         GetViewerCommandHooks().sessionSupports = [](const DirEntryRefCountPtr& entry, int mode) {
@@ -124,6 +121,18 @@ protected:
         m_options.reset();
     }
 
+    /// A new frame over the three pictures, the first shown.
+    void MakeViewer()
+    {
+        m_viewer.reset();
+        m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), nullptr, nullptr, nullptr, &m_secondMonitor);
+        ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
+        m_viewer->resize(800, 600);
+        m_viewer->show();
+        ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetViewArea().cx > 0; }));
+        ASSERT_TRUE(Open({"p1.jpg", "p2.jpg", "p3.jpg"}));
+        ASSERT_TRUE(PumpUntil([&] { return CurrentDecoded(); }));
+    }
     std::u16string In(const char* name) const { return orquil::text::Utf8ToUtf16((m_dir.path() / name).string()); }
     /// Opens the files of the test folder in the viewer, the first shown; false when it refuses.
     bool Open(std::initializer_list<const char*> names)
@@ -364,16 +373,134 @@ TEST_F(ViewerDevelopCompletionTest, ComingBackToTheSamePictureKeepsItsDevelopSet
     }
 }
 
-TEST_F(ViewerDevelopCompletionTest, TheEditKeysBackgroundSwitchReachesTheFramesDevelopSession)
+TEST_F(ViewerDevelopCompletionTest, TheFramesDevelopCommandsAndTheDevelopedPictureGoThroughTheEditSession)
 {
-    // "Disable Demosaik & DNG LENS BG Thread" starts each develop session short of memory: its job
-    // then never demosaics in the background.
+    // Outside Develop mode the edit session has no develop page to reach.
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* edit = m_viewer->GetEditManager();
+    ASSERT_EQ(edit->GetDevelopSession(), &m_viewer->GetDevelopSession());
+    int collapse = 0;
+    EXPECT_EQ(edit->DevelopCommand(kDevelopSetAutoCollapse, &collapse), 0);
+    EXPECT_FALSE(edit->GetDevelopedImage(nullptr, nullptr, nullptr, CDevelopPage::kProofFinal).IsValid());
+
+    CDevelopPage* page = DevelopBrighter();
+    ASSERT_NE(page, nullptr);
+    const double brighter = page->GetCurrentSettings().Exposure.Exposure;
+    ASSERT_GT(brighter, 0.0);
+    const int editSteps = m_viewer->GetUndoBuffer().GetPosition();
+
+    // The frame's undo and redo step through the page's history; the picture's edits stay.
+    std::u16string label;
+    EXPECT_EQ(edit->DevelopCommand(kDevelopCanUndo, &label), 1);
+    EXPECT_FALSE(label.empty());
+    // The view's menu names the step undo takes back.
+    QStringList items;
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (const QAction* action : menu->actions())
+                items << action->text();
+            menu->close();
+        }
+    });
+    reader.start(5);
+    m_viewer->OnViewContextMenu(POINT{10, 10});
+    reader.stop();
+    const QString step = QString::fromStdU16String(label).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    EXPECT_TRUE(items.contains(QStringLiteral("&Undo ") + step)) << items.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(m_viewer->IsEditCommandEnabled(VIEWER_EDIT_UNDO));
+    EXPECT_FALSE(m_viewer->IsEditCommandEnabled(VIEWER_EDIT_REDO));
+    m_viewer->RunCommand(VIEWER_EDIT_UNDO);
+    EXPECT_EQ(page->GetCurrentSettings().Exposure.Exposure, 0.0);
+    EXPECT_TRUE(m_viewer->IsEditCommandEnabled(VIEWER_EDIT_REDO));
+    m_viewer->RunCommand(VIEWER_EDIT_REDO);
+    EXPECT_EQ(page->GetCurrentSettings().Exposure.Exposure, brighter);
+    EXPECT_EQ(m_viewer->GetUndoBuffer().GetPosition(), editSteps);
+
+    // Auto-collapse: the frame's switch turns the page's setting over and back.
+    const BOOL collapsing = page->GetAutoCollapse();
+    m_viewer->RunCommand(orquil::viewer::VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS);
+    EXPECT_NE(page->GetAutoCollapse(), collapsing);
+    EXPECT_EQ(edit->DevelopCommand(kDevelopGetAutoCollapse, nullptr), page->GetAutoCollapse() ? 1 : 0);
+    m_viewer->RunCommand(orquil::viewer::VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS);
+    EXPECT_EQ(page->GetAutoCollapse(), collapsing);
+
+    // The picture saving takes is the page's final proof at full size; fitted when asked.
+    const CDIBPtr developed = m_viewer->GetDevelopedPictureForSave();
+    ASSERT_TRUE(developed.IsValid());
+    EXPECT_EQ(developed->GetWidth(), 64);
+    EXPECT_EQ(developed->GetHeight(), 48);
+    const SIZE fit{32, 32};
+    SIZE size{};
+    const CDIBPtr fitted = edit->GetDevelopedImage(&fit, &size, nullptr, CDevelopPage::kProofFinal);
+    ASSERT_TRUE(fitted.IsValid());
+    EXPECT_EQ(size.cx, DevelopedFitSize(SIZE{64, 48}, fit).cx);
+    EXPECT_EQ(size.cy, 32);
+
+    m_answer = Viewer::kDevelopDiscard;
+    ASSERT_EQ(m_viewer->ExitEditMode(0), 1);
+    EXPECT_FALSE(edit->GetDevelopedImage(nullptr, nullptr, nullptr, CDevelopPage::kProofFinal).IsValid());
+}
+
+TEST_F(ViewerDevelopCompletionTest, TheFilmstripsResetPutsTheShownPicturesPageBackToItsDefaults)
+{
+    CDevelopPage* page = DevelopBrighter();
+    ASSERT_NE(page, nullptr);
+    const double brighter = page->GetCurrentSettings().Exposure.Exposure;
+    CViewerThumbnailListWrapper* strip = m_viewer->GetFilmstrip();
+    ASSERT_NE(strip, nullptr);
+    CRawProcessFileList* list = strip->GetListController();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return list->GetSelectedCount() == 1; }));
+    // The page's change counts as the shown picture's, and the reset takes it back on the page.
+    EXPECT_TRUE(list->HasDevelopChanges());
+    list->RunMenuCommand(CRawProcessFileList::ID_DEVELOP_RESETSETTINGS);
+    EXPECT_EQ(page->GetCurrentSettings().Exposure.Exposure, 0.0);
+    // One step of the page's history, as the page's own reset is; the file waits for Done.
+    m_viewer->RunCommand(VIEWER_EDIT_UNDO);
+    EXPECT_EQ(page->GetCurrentSettings().Exposure.Exposure, brighter);
+    EXPECT_EQ(FileBytes(m_dir.path() / "p1.jpg"), m_before);
+    m_answer = Viewer::kDevelopDiscard;
+    ASSERT_EQ(m_viewer->ExitEditMode(0), 1);
+}
+
+TEST_F(ViewerDevelopCompletionTest, TheEditSettingsOfTheBackgroundRenderReachTheDevelopSession)
+{
+    // "Disable Demosaik & DNG LENS BG Thread" keeps the develop session from any full-quality
+    // background job; "Demosaik Notify Message" asks for the notice when one completes.
+    struct Case {
+        const char* name;
+        DWORD noBackground;
+        DWORD notify;
+    };
+    const Case cases[] = {
+        {"both off", 0, 0},
+        {"background disabled", 1, 0},
+        {"notice wanted", 0, 1},
+    };
     CRegistrySettings edit;
     edit.Open(HKEY_CURRENT_USER, kEditRegistryKey);
-    edit.WriteInt(u"Disable Demosaik & DNG LENS BG Thread", 1);
-    ASSERT_TRUE(m_viewer->StartDevelopMode());
-    EXPECT_TRUE(m_viewer->GetDevelopSession().IsLowMemory());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit.WriteInt(u"Disable Demosaik & DNG LENS BG Thread", static_cast<int>(c.noBackground));
+        edit.WriteInt(u"Demosaik Notify Message", static_cast<int>(c.notify));
+        ASSERT_NO_FATAL_FAILURE(MakeViewer());
+        ASSERT_TRUE(m_viewer->StartDevelopMode());
+        CDevelopSession& session = m_viewer->GetDevelopSession();
+        EXPECT_EQ(session.IsBackgroundDisabled(), c.noBackground != 0);
+        // Without the background job the session starts short of memory: it never demosaics behind the page.
+        EXPECT_EQ(session.IsLowMemory(), c.noBackground != 0);
+        EXPECT_EQ(session.NotifiesDemosaicCompleted(), c.notify != 0);
+        // The picture wants its full-quality demosaic: only a session allowed a background job starts one.
+        session.RawState() = DevelopRawState{true, 3, true, false};
+        session.StartDevelopBackgroundJob();
+        EXPECT_EQ(session.HasJob(), c.noBackground == 0);
+        session.StopDevelopJob();
+        m_answer = Viewer::kDevelopDiscard;
+        ASSERT_EQ(m_viewer->ExitEditMode(0), 1);
+    }
     edit.DeleteValue(u"Disable Demosaik & DNG LENS BG Thread");
+    edit.DeleteValue(u"Demosaik Notify Message");
 }
 
 TEST_F(ViewerDevelopCompletionTest, AutoSaveDevelopSettingsSavesWithoutAsking)
