@@ -687,6 +687,30 @@ protected:
 
     /// Selects the thumbnail with a click on its picture, as a user picks one.
     void Select(QWidget* frame, const QRect& thumbnail) { ClickAt(frame, thumbnail.center()); }
+    /// Enter on the selected thumbnail: the window of its own that shows the picture, named in
+    /// its title, once it shows; none within the limit.
+    QWidget* OpenInViewMode(QWidget* frame, const QRect& thumbnail)
+    {
+        Select(frame, thumbnail);
+        PressKey(Qt::Key_Return);
+        QWidget* viewer = nullptr;
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    if (window != frame && window->isVisible() && !PictureTitle(window).isEmpty())
+                        viewer = window;
+                return viewer && ColourCount(viewer->grab().toImage()) > 8;
+            },
+            std::chrono::seconds(20)))
+            << "Enter on a thumbnail shows no picture in a window of its own; shown: " << [&] {
+                   std::string titles;
+                   for (QWidget* window : QApplication::topLevelWidgets())
+                       if (window->isVisible())
+                           titles += "\"" + window->windowTitle().toStdString() + "\" ";
+                   return titles;
+               }();
+        return viewer;
+    }
     /// Picks the first count pictures shown: a click on the first, Ctrl+clicks on the others.
     /// False when fewer show.
     bool PickFirstPictures(QWidget* frame, std::size_t count)
@@ -1350,24 +1374,7 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                 },
                 std::chrono::seconds(20));
             ASSERT_GT(all.size(), 30u);
-            Select(frame, all[20]);
-            PressKey(Qt::Key_Return);
-            QWidget* viewer = nullptr;
-            EXPECT_TRUE(PumpUntil(
-                [&] {
-                    for (QWidget* window : QApplication::topLevelWidgets())
-                        if (window != frame && window->isVisible() && !PictureTitle(window).isEmpty())
-                            viewer = window;
-                    return viewer && ColourCount(viewer->grab().toImage()) > 8;
-                },
-                std::chrono::seconds(20)))
-                << "Enter on a thumbnail shows no picture in a window of its own; shown: " << [&] {
-                       std::string titles;
-                       for (QWidget* window : QApplication::topLevelWidgets())
-                           if (window->isVisible())
-                               titles += "\"" + window->windowTitle().toStdString() + "\" ";
-                       return titles;
-                   }();
+            QWidget* viewer = OpenInViewMode(frame, all[20]);
             if (viewer) {
                 const QString first = PictureTitle(viewer);
                 Activate(viewer);
@@ -1507,18 +1514,7 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             // the file carries the text in the middle, its top as it was.
             const std::vector<QRect> all = FindThumbnails(Look(frame));
             ASSERT_GT(all.size(), 30u);
-            Select(frame, all[24]);
-            PressKey(Qt::Key_Return);
-            QWidget* viewer = nullptr;
-            EXPECT_TRUE(PumpUntil(
-                [&] {
-                    for (QWidget* window : QApplication::topLevelWidgets())
-                        if (window != frame && window->isVisible() && !PictureTitle(window).isEmpty())
-                            viewer = window;
-                    return viewer && ColourCount(viewer->grab().toImage()) > 8;
-                },
-                std::chrono::seconds(20)))
-                << "Enter on a thumbnail shows no picture";
+            QWidget* viewer = OpenInViewMode(frame, all[24]);
             ASSERT_NE(viewer, nullptr);
             const fs::path file = m_day / PictureTitle(viewer).toStdString();
             const QImage before = Upright(file);
@@ -1562,18 +1558,7 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             const std::size_t missed = answers.MissedChoices().size();
             const std::vector<QRect> all = FindThumbnails(Look(frame));
             ASSERT_GT(all.size(), 30u);
-            Select(frame, all[28]);
-            PressKey(Qt::Key_Return);
-            QWidget* viewer = nullptr;
-            EXPECT_TRUE(PumpUntil(
-                [&] {
-                    for (QWidget* window : QApplication::topLevelWidgets())
-                        if (window != frame && window->isVisible() && !PictureTitle(window).isEmpty())
-                            viewer = window;
-                    return viewer && ColourCount(viewer->grab().toImage()) > 8;
-                },
-                std::chrono::seconds(20)))
-                << "Enter on a thumbnail shows no picture";
+            QWidget* viewer = OpenInViewMode(frame, all[28]);
             ASSERT_NE(viewer, nullptr);
             const fs::path first = m_day / PictureTitle(viewer).toStdString();
             const QImage firstBefore = Upright(first);
