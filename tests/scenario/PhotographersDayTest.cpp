@@ -489,16 +489,20 @@ bool HasFileNamed(const fs::path& folder, const std::string& name)
     return false;
 }
 
+/// The window's visible, enabled button with that tip, if any.
+QPushButton* ButtonWithTip(QWidget* window, const QString& tip)
+{
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->isVisible() && button->isEnabled() && button->toolTip() == tip)
+            return button;
+    return nullptr;
+}
+
 /// Done on the open tool, then out of Edit mode and back to the list, keeping the change when
 /// leaving the edited picture asks (Yes writes it); the window is saved once the tool has closed.
 void ApplyToolAndKeep(UserAnswers& answers, QWidget* viewer, QWidget* frame, const char* screenshot)
 {
-    const auto button = [&](const QString& tip) -> QPushButton* {
-        for (QPushButton* b : viewer->findChildren<QPushButton*>())
-            if (b->isVisible() && b->isEnabled() && b->toolTip() == tip)
-                return b;
-        return nullptr;
-    };
+    const auto button = [&](const QString& tip) { return ButtonWithTip(viewer, tip); };
     QPushButton* apply = nullptr;
     EXPECT_TRUE(PumpUntil([&] { return (apply = button(QStringLiteral("Apply and close the tool"))); },
                           std::chrono::seconds(60)))
@@ -687,11 +691,16 @@ protected:
 
     /// Selects the thumbnail with a click on its picture, as a user picks one.
     void Select(QWidget* frame, const QRect& thumbnail) { ClickAt(frame, thumbnail.center()); }
-    /// Enter on the selected thumbnail: the window of its own that shows the picture, named in
-    /// its title, once it shows; none within the limit.
-    QWidget* OpenInViewMode(QWidget* frame, const QRect& thumbnail)
+    /// Enter on the index'th thumbnail shown, selected: the window of its own that shows the
+    /// picture, named in its title, made active once it shows; none within the limit.
+    QWidget* OpenInViewMode(QWidget* frame, std::size_t index)
     {
-        Select(frame, thumbnail);
+        const std::vector<QRect> shown = FindThumbnails(Look(frame));
+        if (shown.size() <= index) {
+            ADD_FAILURE() << shown.size() << " thumbnails shown, none to open at " << index;
+            return nullptr;
+        }
+        Select(frame, shown[index]);
         PressKey(Qt::Key_Return);
         QWidget* viewer = nullptr;
         EXPECT_TRUE(PumpUntil(
@@ -709,6 +718,10 @@ protected:
                            titles += "\"" + window->windowTitle().toStdString() + "\" ";
                    return titles;
                }();
+        if (viewer) {
+            Activate(viewer);
+            QCoreApplication::processEvents();
+        }
         return viewer;
     }
     /// Picks the first count pictures shown: a click on the first, Ctrl+clicks on the others.
@@ -1374,11 +1387,9 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                 },
                 std::chrono::seconds(20));
             ASSERT_GT(all.size(), 30u);
-            QWidget* viewer = OpenInViewMode(frame, all[20]);
+            QWidget* viewer = OpenInViewMode(frame, 20);
             if (viewer) {
                 const QString first = PictureTitle(viewer);
-                Activate(viewer);
-                QCoreApplication::processEvents();
                 PressKey(Qt::Key_Right);
                 EXPECT_TRUE(PumpUntil([&] { return !PictureTitle(viewer).isEmpty() && PictureTitle(viewer) != first; },
                                       std::chrono::seconds(20)))
@@ -1459,11 +1470,8 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                         EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(keptIn), {}) == untouched)
                             << "the untouched picture is not kept as " << kept;
                         // Leaving Edit mode keeps the developed picture on screen.
-                        for (QPushButton* button : viewer->findChildren<QPushButton*>())
-                            if (button->isVisible() && button->isEnabled() && button->toolTip() == QStringLiteral("Leave Edit mode")) {
-                                QTest::mouseClick(button, Qt::LeftButton);
-                                break;
-                            }
+                        if (QPushButton* leave = ButtonWithTip(viewer, QStringLiteral("Leave Edit mode")))
+                            QTest::mouseClick(leave, Qt::LeftButton);
                         double left = viewed;
                         EXPECT_TRUE(PumpUntil([&] { return (left = pictureLevel()) > viewed + 1; }, std::chrono::seconds(30)))
                             << "the developed picture is not shown once Develop mode is left (" << viewed << " -> " << left
@@ -1512,15 +1520,11 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             // The user opens another picture, chooses Edit mode's Text and Balloons tool, clicks into its
             // text box and types the line, takes it with Done and keeps the change on leaving:
             // the file carries the text in the middle, its top as it was.
-            const std::vector<QRect> all = FindThumbnails(Look(frame));
-            ASSERT_GT(all.size(), 30u);
-            QWidget* viewer = OpenInViewMode(frame, all[24]);
+            QWidget* viewer = OpenInViewMode(frame, 24);
             ASSERT_NE(viewer, nullptr);
             const fs::path file = m_day / PictureTitle(viewer).toStdString();
             const QImage before = Upright(file);
             ASSERT_FALSE(before.isNull()) << file;
-            Activate(viewer);
-            QCoreApplication::processEvents();
             QPlainTextEdit* box = nullptr;
             if (OpenEditTool(viewer, QStringLiteral("Text and Balloons")))
                 EXPECT_NE(box = ToolControl<QPlainTextEdit>(viewer), nullptr)
@@ -1556,15 +1560,11 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             // picture keeps the drawn picture and shows the next one, where Save > Apply a
             // Recipe... draws the same polygon. Both files then hold it in the same place.
             const std::size_t missed = answers.MissedChoices().size();
-            const std::vector<QRect> all = FindThumbnails(Look(frame));
-            ASSERT_GT(all.size(), 30u);
-            QWidget* viewer = OpenInViewMode(frame, all[28]);
+            QWidget* viewer = OpenInViewMode(frame, 28);
             ASSERT_NE(viewer, nullptr);
             const fs::path first = m_day / PictureTitle(viewer).toStdString();
             const QImage firstBefore = Upright(first);
             ASSERT_FALSE(firstBefore.isNull()) << first;
-            Activate(viewer);
-            QCoreApplication::processEvents();
             // The polygon's corners as fractions of the picture, and a patch well inside it.
             const QPointF corners[] = {{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}};
             const QRectF inside(0.6, 0.28, 0.12, 0.12);
@@ -1594,12 +1594,7 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                 DoubleClick(view, at(corners[2]));
                 EXPECT_TRUE(PumpUntil([&] { return view->grab().toImage() != undrawn; }, std::chrono::seconds(20)))
                     << "the polygon does not show on the picture";
-                const auto button = [&](const QString& tip) -> QPushButton* {
-                    for (QPushButton* b : viewer->findChildren<QPushButton*>())
-                        if (b->isVisible() && b->isEnabled() && b->toolTip() == tip)
-                            return b;
-                    return nullptr;
-                };
+                const auto button = [&](const QString& tip) { return ButtonWithTip(viewer, tip); };
                 QPushButton* done = nullptr;
                 ASSERT_TRUE(PumpUntil([&] { return (done = button(QStringLiteral("Apply and close the tool"))); },
                                       std::chrono::seconds(60)))
