@@ -18,7 +18,7 @@ public:
 
     std::int32_t GetKind() const { return m_kind; }
     CProtocols* GetProtocols() const { return m_protocols; }
-    std::u16string GetPath() const { return m_path; }
+    const std::u16string& GetPath() const { return m_path; }
     void SetPath(std::u16string path) { m_path = std::move(path); }
     const std::u16string& GetName() const { return m_name; }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 struct ConnectionManager::Entry {
     std::u16string path;
@@ -86,6 +87,19 @@ CByteBuffer PathKey(const std::u16string& path)
     return CByteBuffer(path.c_str(), static_cast<std::uint32_t>((path.size() + 1) * sizeof(char16_t)));
 }
 
+/// The key of the known entries: the path normalised, without its final separator (what the path
+/// is without trailing spaces and one final separator); empty for a path that names no folder.
+std::optional<std::u16string_view> KnownKey(std::u16string_view path)
+{
+    while (!path.empty() && path.back() == u' ')
+        path.remove_suffix(1);
+    if (path.empty())
+        return std::nullopt;
+    if (path.back() == u'/')
+        path.remove_suffix(1);
+    return path;
+}
+
 } // namespace
 
 ConnectionManager::ConnectionManager() = default;
@@ -136,20 +150,27 @@ int ConnectionManager::Start(int limit, bool runTimer)
 
 void ConnectionManager::RememberEntry(const std::u16string& normalized, Entry* entry, std::uint64_t stopCount)
 {
+    const auto key = KnownKey(normalized);
+    if (!key)
+        return;
     std::unique_lock guard(m_knownLock);
     if (m_stops == stopCount)
-        m_known.emplace(normalized, entry);
+        m_known.emplace(std::u16string(*key), entry);
 }
 
-ConnectionManager::Entry* ConnectionManager::LookUpEntry(const std::u16string& normalized)
+ConnectionManager::Entry* ConnectionManager::LookUpEntry(std::u16string_view path)
 {
+    const auto key = KnownKey(path);
+    if (!key)
+        return nullptr;
     std::uint64_t stopCount = 0;
     {
         std::shared_lock guard(m_knownLock);
-        if (auto it = m_known.find(normalized); it != m_known.end())
+        if (auto it = m_known.find(*key); it != m_known.end())
             return it->second;
         stopCount = m_stops;
     }
+    const std::u16string normalized = NormalizePath(std::u16string(path));
     CTuple row = m_table.Find(0, PathKey(normalized));
     if (row.GetFieldCount() != 2)
         return nullptr;
@@ -212,12 +233,17 @@ std::vector<ConnectionManager::Entry*> ConnectionManager::SnapshotEntries()
     return entries;
 }
 
-int ConnectionManager::ObtainConnection(std::u16string path, CDBConnection*& connection, std::int32_t token)
+int ConnectionManager::ObtainConnection(const std::u16string& path, CDBConnection*& connection, std::int32_t token)
 {
     connection = nullptr;
     if (m_closing)
         return kDBPoolClosing;
-    Entry* entry = FindEntry(path);
+    // A folder met before is found as the caller spells it; only a new one is normalised.
+    Entry* entry = LookUpEntry(path);
+    if (!entry) {
+        std::u16string normalized = path;
+        entry = FindEntry(normalized);
+    }
     if (!entry)
         return kDBNotCreated;
     std::unique_lock entryLock(entry->lock);
@@ -253,7 +279,8 @@ int ConnectionManager::ObtainConnection(std::u16string path, CDBConnection*& con
     }
     entry->EnterShared();
     entryLock.unlock();
-    return GetConnection(*entry, path, Kind::Ordinary, 0, 0, connection, nullptr);
+    // The entry's path is the folder's normalised path, which it was made for.
+    return GetConnection(*entry, entry->path, Kind::Ordinary, 0, 0, connection, nullptr);
 }
 
 int ConnectionManager::GetConnection(Entry& entry, const std::u16string& path, Kind kind, int mode, std::uint32_t flags,
@@ -453,7 +480,7 @@ void ConnectionManager::ReleaseConnection(CDBConnection* connection)
 {
     if (!connection)
         return;
-    Entry* entry = LookUpEntry(NormalizePath(connection->GetDBPath()));
+    Entry* entry = LookUpEntry(connection->GetDBPath());
     if (!entry) {
         // Given back after the pool stopped: nothing keeps it any more.
         std::lock_guard pool(m_lock);

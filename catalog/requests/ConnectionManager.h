@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <list>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -51,7 +53,7 @@ public:
     bool IsClosing() const { return m_closing.load(); }
 
     /// 513 with a connection, 1019 with one to a folder without a catalogue, else a code without one.
-    int ObtainConnection(std::u16string path, CDBConnection*& connection, std::int32_t token);
+    int ObtainConnection(const std::u16string& path, CDBConnection*& connection, std::int32_t token);
     void ReleaseConnection(CDBConnection* connection);
     int BeginExclusiveSession(std::u16string path, std::int32_t& token, int accessMode);
     int BeginSession(std::u16string path, std::uint32_t optimizationFlags, std::int32_t& token);
@@ -85,8 +87,8 @@ private:
     enum class Kind { Ordinary, Session, Exclusive };
 
     Entry* FindEntry(std::u16string& path);
-    /// The entry of a normalised path that the table holds, or null.
-    Entry* LookUpEntry(const std::u16string& normalized);
+    /// The entry of a path (normalised or not) that the table holds, or null.
+    Entry* LookUpEntry(std::u16string_view path);
     /// Remembers the entry the table gave for a path, unless the pool stopped since stopCount was read.
     void RememberEntry(const std::u16string& normalized, Entry* entry, std::uint64_t stopCount);
     int GetConnection(Entry& entry, const std::u16string& path, Kind kind, int mode, std::uint32_t flags,
@@ -108,8 +110,21 @@ private:
     std::vector<std::unique_ptr<Entry>> m_entries;
     // The table's rows by path, so that a call does not search the table three times: filled from
     // the table and emptied with it when the pool stops.
+    // Keyed by the normalised path without its final separator, so that a path as a caller spells it
+    // is looked up without building its normalised form.
+    struct KnownHash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view key) const { return std::hash<std::u16string_view>{}(key); }
+    };
+    struct KnownEqual {
+        using is_transparent = void;
+        bool operator()(std::u16string_view a, std::u16string_view b) const
+        {
+            return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+        }
+    };
     std::shared_mutex m_knownLock;
-    std::unordered_map<std::u16string, Entry*> m_known;
+    std::unordered_map<std::u16string, Entry*, KnownHash, KnownEqual> m_known;
     std::uint64_t m_stops = 0;
 
     std::mutex m_lock; // the pool lock

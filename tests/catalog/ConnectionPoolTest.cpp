@@ -6,6 +6,7 @@
 #include "catalog/requests/ConnectionManager.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -60,6 +61,49 @@ TEST_F(ConnectionPoolTest, PathsAreKeyedTrimmedWithATrailingSeparatorAndByCase)
     pool.ReleaseConnection(other);
     EXPECT_EQ(2, pool.GetEntryCount());
     EXPECT_EQ(2, log.created.load());
+}
+
+TEST_F(ConnectionPoolTest, EverySpellingOfAFolderReachesItsOneEntryAndItsIdleConnection)
+{
+    // Each row: a spelling, the folder it keys (empty: none).
+    const struct {
+        std::u16string path;
+        std::u16string folder;
+    } cases[] = {
+        {u"/cat/A", u"/cat/A/"},     {u"/cat/A/", u"/cat/A/"}, {u"/cat/A   ", u"/cat/A/"},
+        {u"/cat/A/  ", u"/cat/A/"},  {u"/cat/A//", u"/cat/A//"}, {u"/cat/A// ", u"/cat/A//"},
+        {u"/cat/A /", u"/cat/A /"},  {u"/cat/A /  ", u"/cat/A /"}, {u"/", u"/"},
+        {u"/ ", u"/"},               {u"//", u"//"},            {u"a", u"a/"},
+        {u" ", u""},                 {u"", u""},
+    };
+    std::vector<std::u16string> folders;
+    std::vector<CDBConnection*> firsts;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& row : cases) {
+            int code = 0;
+            CDBConnection* connection = Obtain(row.path, 0, &code);
+            if (row.folder.empty()) {
+                EXPECT_EQ(nullptr, connection);
+                EXPECT_EQ(kDBNotCreated, code);
+                continue;
+            }
+            ASSERT_NE(nullptr, connection);
+            EXPECT_EQ(kDBRequestSuccess, code);
+            EXPECT_EQ(row.folder, connection->GetDBPath());
+            const auto known = std::find(folders.begin(), folders.end(), row.folder);
+            if (known == folders.end()) {
+                folders.push_back(row.folder);
+                firsts.push_back(connection);
+            } else {
+                // Given back before, so the folder's idle connection comes again.
+                EXPECT_EQ(firsts[static_cast<std::size_t>(known - folders.begin())], connection);
+            }
+            pool.ReleaseConnection(connection);
+        }
+    }
+    EXPECT_EQ(static_cast<int>(folders.size()), pool.GetEntryCount());
+    EXPECT_EQ(static_cast<int>(folders.size()), log.created.load());
+    EXPECT_EQ(static_cast<int>(folders.size()), pool.GetIdleCount());
 }
 
 TEST_F(ConnectionPoolTest, FirstUseOfAFolderDeletesTheEnginesOldLog)

@@ -418,16 +418,91 @@ Control* ToolControl(QWidget* viewer)
     return found;
 }
 
+/// The button or check box of that visible text on the open tool's page, once it shows; none
+/// within the limit.
+QAbstractButton* ToolButton(QWidget* viewer, const QString& text)
+{
+    QAbstractButton* found = nullptr;
+    PumpUntil(
+        [&] {
+            for (QWidget* sheet : viewer->findChildren<QWidget*>(QStringLiteral("ToolSheet")))
+                for (QAbstractButton* button : sheet->findChildren<QAbstractButton*>())
+                    if (!found && sheet->isVisible() && button->isVisible() &&
+                        button->text().remove(QLatin1Char('&')) == text)
+                        found = button;
+            return found != nullptr;
+        },
+        std::chrono::seconds(20));
+    return found;
+}
+
+/// Where the picture is in a grab of an edit view: what is not the grey around it.
+QRect PictureIn(const QImage& view)
+{
+    const QImage rgb = view.convertToFormat(QImage::Format_RGB32);
+    int left = rgb.width(), top = rgb.height(), right = -1, bottom = -1;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            if (std::abs(qRed(row[x]) - 48) > 24 || std::abs(qGreen(row[x]) - 48) > 24 ||
+                std::abs(qBlue(row[x]) - 48) > 24) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+/// A double click as the window system sends it: press, release, the second press, release.
+void DoubleClick(QWidget* target, QPoint at)
+{
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+/// The name of the picture a View-mode window shows, from its title; empty for other windows.
+QString PictureTitle(const QWidget* window)
+{
+    const QString title = window->windowTitle();
+    const QString program = QStringLiteral(" - Orquil Vantor");
+    return title.endsWith(program) ? title.chopped(program.size()) : QString();
+}
+
+/// A picture file as it shows: the edits may write it turned upright.
+QImage Upright(const fs::path& path)
+{
+    QImageReader reader(QString::fromStdString(path.string()));
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+/// Whether a file of that name is anywhere under the folder.
+bool HasFileNamed(const fs::path& folder, const std::string& name)
+{
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().filename() == name)
+            return true;
+    return false;
+}
+
+/// The window's visible, enabled button with that tip, if any.
+QPushButton* ButtonWithTip(QWidget* window, const QString& tip)
+{
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->isVisible() && button->isEnabled() && button->toolTip() == tip)
+            return button;
+    return nullptr;
+}
+
 /// Done on the open tool, then out of Edit mode and back to the list, keeping the change when
 /// leaving the edited picture asks (Yes writes it); the window is saved once the tool has closed.
 void ApplyToolAndKeep(UserAnswers& answers, QWidget* viewer, QWidget* frame, const char* screenshot)
 {
-    const auto button = [&](const QString& tip) -> QPushButton* {
-        for (QPushButton* b : viewer->findChildren<QPushButton*>())
-            if (b->isVisible() && b->isEnabled() && b->toolTip() == tip)
-                return b;
-        return nullptr;
-    };
+    const auto button = [&](const QString& tip) { return ButtonWithTip(viewer, tip); };
     QPushButton* apply = nullptr;
     EXPECT_TRUE(PumpUntil([&] { return (apply = button(QStringLiteral("Apply and close the tool"))); },
                           std::chrono::seconds(60)))
@@ -616,6 +691,39 @@ protected:
 
     /// Selects the thumbnail with a click on its picture, as a user picks one.
     void Select(QWidget* frame, const QRect& thumbnail) { ClickAt(frame, thumbnail.center()); }
+    /// Enter on the index'th thumbnail shown, selected: the window of its own that shows the
+    /// picture, named in its title, made active once it shows; none within the limit.
+    QWidget* OpenInViewMode(QWidget* frame, std::size_t index)
+    {
+        const std::vector<QRect> shown = FindThumbnails(Look(frame));
+        if (shown.size() <= index) {
+            ADD_FAILURE() << shown.size() << " thumbnails shown, none to open at " << index;
+            return nullptr;
+        }
+        Select(frame, shown[index]);
+        PressKey(Qt::Key_Return);
+        QWidget* viewer = nullptr;
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    if (window != frame && window->isVisible() && !PictureTitle(window).isEmpty())
+                        viewer = window;
+                return viewer && ColourCount(viewer->grab().toImage()) > 8;
+            },
+            std::chrono::seconds(20)))
+            << "Enter on a thumbnail shows no picture in a window of its own; shown: " << [&] {
+                   std::string titles;
+                   for (QWidget* window : QApplication::topLevelWidgets())
+                       if (window->isVisible())
+                           titles += "\"" + window->windowTitle().toStdString() + "\" ";
+                   return titles;
+               }();
+        if (viewer) {
+            Activate(viewer);
+            QCoreApplication::processEvents();
+        }
+        return viewer;
+    }
     /// Picks the first count pictures shown: a click on the first, Ctrl+clicks on the others.
     /// False when fewer show.
     bool PickFirstPictures(QWidget* frame, std::size_t count)
@@ -1279,34 +1387,11 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                 },
                 std::chrono::seconds(20));
             ASSERT_GT(all.size(), 30u);
-            Select(frame, all[20]);
-            PressKey(Qt::Key_Return);
-            QWidget* viewer = nullptr;
-            const auto pictureTitle = [](const QWidget* window) {
-                const QString title = window->windowTitle();
-                return title.endsWith(QStringLiteral(" - Orquil Vantor")) ? title.chopped(16) : QString();
-            };
-            EXPECT_TRUE(PumpUntil(
-                [&] {
-                    for (QWidget* window : QApplication::topLevelWidgets())
-                        if (window != frame && window->isVisible() && !pictureTitle(window).isEmpty())
-                            viewer = window;
-                    return viewer && ColourCount(viewer->grab().toImage()) > 8;
-                },
-                std::chrono::seconds(20)))
-                << "Enter on a thumbnail shows no picture in a window of its own; shown: " << [&] {
-                       std::string titles;
-                       for (QWidget* window : QApplication::topLevelWidgets())
-                           if (window->isVisible())
-                               titles += "\"" + window->windowTitle().toStdString() + "\" ";
-                       return titles;
-                   }();
+            QWidget* viewer = OpenInViewMode(frame, 20);
             if (viewer) {
-                const QString first = pictureTitle(viewer);
-                Activate(viewer);
-                QCoreApplication::processEvents();
+                const QString first = PictureTitle(viewer);
                 PressKey(Qt::Key_Right);
-                EXPECT_TRUE(PumpUntil([&] { return !pictureTitle(viewer).isEmpty() && pictureTitle(viewer) != first; },
+                EXPECT_TRUE(PumpUntil([&] { return !PictureTitle(viewer).isEmpty() && PictureTitle(viewer) != first; },
                                       std::chrono::seconds(20)))
                     << "the Right key does not step from " << first.toStdString() << " to the next picture";
                 viewer->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-view-mode.png"));
@@ -1317,7 +1402,7 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                     // slider the focus and pages it up, sees the brighter preview and takes it with
                     // Done, which keeps it in the file and its untouched copy among the originals.
                     const std::size_t missed = answers.MissedChoices().size();
-                    const fs::path developedFile = m_day / pictureTitle(viewer).toStdString();
+                    const fs::path developedFile = m_day / PictureTitle(viewer).toStdString();
                     const std::string untouched = [&] {
                         std::ifstream in(developedFile, std::ios::binary);
                         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -1385,11 +1470,8 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                         EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(keptIn), {}) == untouched)
                             << "the untouched picture is not kept as " << kept;
                         // Leaving Edit mode keeps the developed picture on screen.
-                        for (QPushButton* button : viewer->findChildren<QPushButton*>())
-                            if (button->isVisible() && button->isEnabled() && button->toolTip() == QStringLiteral("Leave Edit mode")) {
-                                QTest::mouseClick(button, Qt::LeftButton);
-                                break;
-                            }
+                        if (QPushButton* leave = ButtonWithTip(viewer, QStringLiteral("Leave Edit mode")))
+                            QTest::mouseClick(leave, Qt::LeftButton);
                         double left = viewed;
                         EXPECT_TRUE(PumpUntil([&] { return (left = pictureLevel()) > viewed + 1; }, std::chrono::seconds(30)))
                             << "the developed picture is not shown once Develop mode is left (" << viewed << " -> " << left
@@ -1405,7 +1487,7 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
 
                 Step("brighten the picture in Edit mode and keep the change");
                 {
-                    const fs::path file = m_day / pictureTitle(viewer).toStdString();
+                    const fs::path file = m_day / PictureTitle(viewer).toStdString();
                     const double before = MeanLevel(QImage(QString::fromStdString(file.string())));
                     // The Exposure tool's page has a brightness box.
                     QLineEdit* amount = nullptr;
@@ -1438,36 +1520,11 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             // The user opens another picture, chooses Edit mode's Text and Balloons tool, clicks into its
             // text box and types the line, takes it with Done and keeps the change on leaving:
             // the file carries the text in the middle, its top as it was.
-            const std::vector<QRect> all = FindThumbnails(Look(frame));
-            ASSERT_GT(all.size(), 30u);
-            Select(frame, all[24]);
-            PressKey(Qt::Key_Return);
-            QWidget* viewer = nullptr;
-            QString title;
-            EXPECT_TRUE(PumpUntil(
-                [&] {
-                    for (QWidget* window : QApplication::topLevelWidgets())
-                        if (window != frame && window->isVisible() &&
-                            window->windowTitle().endsWith(QStringLiteral(" - Orquil Vantor"))) {
-                            viewer = window;
-                            title = window->windowTitle().chopped(16);
-                        }
-                    return viewer && ColourCount(viewer->grab().toImage()) > 8;
-                },
-                std::chrono::seconds(20)))
-                << "Enter on a thumbnail shows no picture";
+            QWidget* viewer = OpenInViewMode(frame, 24);
             ASSERT_NE(viewer, nullptr);
-            const fs::path file = m_day / title.toStdString();
-            // As shown: the edit may write the picture turned upright.
-            const auto upright = [](const fs::path& path) {
-                QImageReader reader(QString::fromStdString(path.string()));
-                reader.setAutoTransform(true);
-                return reader.read();
-            };
-            const QImage before = upright(file);
+            const fs::path file = m_day / PictureTitle(viewer).toStdString();
+            const QImage before = Upright(file);
             ASSERT_FALSE(before.isNull()) << file;
-            Activate(viewer);
-            QCoreApplication::processEvents();
             QPlainTextEdit* box = nullptr;
             if (OpenEditTool(viewer, QStringLiteral("Text and Balloons")))
                 EXPECT_NE(box = ToolControl<QPlainTextEdit>(viewer), nullptr)
@@ -1480,7 +1537,7 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                 QTest::keyClicks(box, QStringLiteral("SUMMER DAY"));
                 EXPECT_EQ(box->toPlainText(), QStringLiteral("SUMMER DAY"));
                 ApplyToolAndKeep(answers, viewer, frame, "day-edit-text.png");
-                const QImage after = upright(file);
+                const QImage after = Upright(file);
                 ASSERT_EQ(after.size(), before.size()) << file;
                 const int h = before.height();
                 EXPECT_LT(MeanDifference(after, before, 0, h / 8), 2.0) << "the top of " << file.filename() << " changed";
@@ -1493,6 +1550,147 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             EXPECT_TRUE(PumpUntil([&] { return !viewer->isVisible() && frame->isVisible(); }, std::chrono::seconds(20)))
                 << "Escape does not bring the list back in place of the picture";
             Activate(frame);
+        }
+
+        Step("draw a polygon in Edit mode, keep it as a recipe and replay it on the next picture");
+        {
+            // The user opens a picture, chooses Edit mode's Drawing Tools, picks the polygon and
+            // ticks Fill, clicks two corners on the picture and double-clicks the third, takes it
+            // with Done and keeps the steps with Save > Save as Recipe...; the edit panel's Next
+            // picture keeps the drawn picture and shows the next one, where Save > Apply a
+            // Recipe... draws the same polygon. Both files then hold it in the same place.
+            const std::size_t missed = answers.MissedChoices().size();
+            QWidget* viewer = OpenInViewMode(frame, 28);
+            ASSERT_NE(viewer, nullptr);
+            const fs::path first = m_day / PictureTitle(viewer).toStdString();
+            const QImage firstBefore = Upright(first);
+            ASSERT_FALSE(firstBefore.isNull()) << first;
+            // The polygon's corners as fractions of the picture, and a patch well inside it.
+            const QPointF corners[] = {{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}};
+            const QRectF inside(0.6, 0.28, 0.12, 0.12);
+            fs::path second;
+            [&] {
+                ASSERT_TRUE(OpenEditTool(viewer, QStringLiteral("Drawing Tools")));
+                QAbstractButton* polygon = ToolButton(viewer, QStringLiteral("Polygon"));
+                ASSERT_NE(polygon, nullptr) << "the Drawing Tools page has no Polygon";
+                QTest::mouseClick(polygon, Qt::LeftButton);
+                QAbstractButton* fill = ToolButton(viewer, QStringLiteral("Fill"));
+                ASSERT_NE(fill, nullptr) << "the polygon offers no Fill";
+                QTest::mouseClick(fill, Qt::LeftButton);
+                EXPECT_TRUE(fill->isChecked());
+                // The picture where it shows in the view, which grey surrounds, left of the panel.
+                const auto shownView = [&] { return viewer->childAt(viewer->width() / 3, viewer->height() / 2); };
+                QWidget* view = shownView();
+                ASSERT_NE(view, nullptr);
+                const QRect picture = PictureIn(view->grab().toImage());
+                ASSERT_GT(picture.width(), 40) << "the view shows no picture to draw on";
+                const auto at = [&](QPointF fraction) {
+                    return QPoint(picture.left() + int(fraction.x() * picture.width()),
+                                  picture.top() + int(fraction.y() * picture.height()));
+                };
+                const QImage undrawn = view->grab().toImage();
+                QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at(corners[0]));
+                QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at(corners[1]));
+                DoubleClick(view, at(corners[2]));
+                EXPECT_TRUE(PumpUntil([&] { return view->grab().toImage() != undrawn; }, std::chrono::seconds(20)))
+                    << "the polygon does not show on the picture";
+                const auto button = [&](const QString& tip) { return ButtonWithTip(viewer, tip); };
+                QPushButton* done = nullptr;
+                ASSERT_TRUE(PumpUntil([&] { return (done = button(QStringLiteral("Apply and close the tool"))); },
+                                      std::chrono::seconds(60)))
+                    << "the Drawing Tools page offers no Done";
+                QTest::mouseClick(done, Qt::LeftButton);
+                QPushButton* save = nullptr;
+                ASSERT_TRUE(PumpUntil([&] { return (save = button(QStringLiteral("Save the edited picture"))) &&
+                                                   !button(QStringLiteral("Apply and close the tool")); },
+                                      std::chrono::seconds(60)))
+                    << "the tool does not close on Done";
+                viewer->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-edit-polygon.png"));
+                const QImage drawn = view->grab().toImage();
+                answers.ChooseFromNextMenu(QStringLiteral("Save as Recipe..."));
+                answers.AnswerNextDialog(QStringLiteral("OK"), {}, QStringLiteral("Polygon corner"));
+                QTest::mouseClick(save, Qt::LeftButton);
+                ExpectAnsweredAsQueued(answers, missed, "Save > Save as Recipe... does not take the recipe's name",
+                                       std::chrono::seconds(30));
+                EXPECT_TRUE(HasFileNamed(orquil::test::TestHome(), "Polygon corner.rcp")) << "the recipe is kept in no file";
+
+                // The next picture; leaving this one keeps the polygon in its file.
+                QPushButton* next = button(QStringLiteral("Next picture"));
+                ASSERT_NE(next, nullptr) << "the edit panel has no Next picture";
+                answers.AnswerNextDialog(QStringLiteral("Yes"));
+                QTest::mouseClick(next, Qt::LeftButton);
+                ASSERT_TRUE(PumpUntil([&] { return PictureTitle(viewer) != QString::fromStdString(first.filename().string()) &&
+                                                   !PictureTitle(viewer).isEmpty(); },
+                                      std::chrono::seconds(30)))
+                    << "Next picture does not step from " << first.filename();
+                ExpectAnsweredAsQueued(answers, missed, "leaving the drawn picture does not ask to keep it",
+                                       std::chrono::seconds(30));
+                second = m_day / PictureTitle(viewer).toStdString();
+                const QImage secondBefore = Upright(second);
+                ASSERT_FALSE(secondBefore.isNull()) << second;
+                ASSERT_TRUE(PumpUntil([&] { return (save = button(QStringLiteral("Save the edited picture"))); },
+                                      std::chrono::seconds(30)));
+                // The user waits for the next picture in the view before the recipe draws on it.
+                EXPECT_TRUE(PumpUntil([&] {
+                    QWidget* now = shownView();
+                    const QImage look = now ? now->grab().toImage() : QImage();
+                    return !look.isNull() && look != drawn && PictureIn(look).width() > 40;
+                }, std::chrono::seconds(30)))
+                    << "the view does not show " << second.filename();
+                answers.ChooseFromNextMenu(QStringLiteral("Apply a Recipe..."));
+                answers.AnswerNextDialog(QStringLiteral("OK"), QStringLiteral("Polygon corner"));
+                QTest::mouseClick(save, Qt::LeftButton);
+                ExpectAnsweredAsQueued(answers, missed, "Save > Apply a Recipe... does not take the recipe",
+                                       std::chrono::seconds(60));
+                viewer->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-edit-recipe.png"));
+                // Out of Edit mode and back to the list, keeping the replayed picture when leaving
+                // it asks.
+                QPushButton* leave = button(QStringLiteral("Leave Edit mode"));
+                ASSERT_NE(leave, nullptr) << "the edit panel has no Done";
+                QTest::mouseClick(leave, Qt::LeftButton);
+                answers.AnswerNextDialog(QStringLiteral("Yes"));
+                Activate(viewer);
+                QCoreApplication::processEvents();
+                PressKey(Qt::Key_Escape);
+                EXPECT_TRUE(PumpUntil([&] { return !viewer->isVisible() && frame->isVisible(); },
+                                      std::chrono::seconds(30)))
+                    << "Escape does not leave the replayed picture";
+                ExpectAnsweredAsQueued(answers, missed, "leaving the replayed picture does not ask to keep it",
+                                       std::chrono::seconds(30));
+
+                // On disk: each picture has the filled polygon where it was drawn, the same in
+                // both, and the rest of the picture as it was.
+                const QImage firstAfter = Upright(first);
+                const QImage secondAfter = Upright(second);
+                ASSERT_EQ(firstAfter.size(), firstBefore.size()) << first;
+                ASSERT_EQ(secondAfter.size(), secondBefore.size()) << second;
+                const auto patch = [&](const QImage& image) {
+                    return image.copy(QRectF(inside.x() * image.width(), inside.y() * image.height(),
+                                             inside.width() * image.width(), inside.height() * image.height())
+                                          .toRect())
+                        .scaled(32, 32);
+                };
+                const auto top = [](const QImage& image) { return image.copy(0, 0, image.width(), image.height() / 8); };
+                EXPECT_GT(MeanDifference(patch(firstAfter), patch(firstBefore), 0, 32), 20.0)
+                    << "no polygon in " << first.filename();
+                EXPECT_GT(MeanDifference(patch(secondAfter), patch(secondBefore), 0, 32), 20.0)
+                    << "the recipe drew no polygon in " << second.filename();
+                EXPECT_LT(MeanDifference(patch(secondAfter), patch(firstAfter), 0, 32), 6.0)
+                    << "the replayed polygon is not the drawn one";
+                EXPECT_LT(MeanDifference(top(firstAfter), top(firstBefore), 0, firstBefore.height() / 8), 2.0)
+                    << "the top of " << first.filename() << " changed";
+                EXPECT_LT(MeanDifference(top(secondAfter), top(secondBefore), 0, secondBefore.height() / 8), 2.0)
+                    << "the top of " << second.filename() << " changed";
+            }();
+            answers.ForgetPending();
+            answers.ForgetMissedSince(missed);
+            if (viewer->isVisible()) {
+                Activate(viewer);
+                PressKey(Qt::Key_Escape);
+            }
+            EXPECT_TRUE(PumpUntil([&] { return !viewer->isVisible() && frame->isVisible(); }, std::chrono::seconds(20)))
+                << "Escape does not bring the list back in place of the picture";
+            ActivateSteadily(frame);
         }
 
         Step("find the day's pictures in the calendar");
@@ -2031,8 +2229,9 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
     // run's wizard twice (the signature and the resize to half a megapixel), the web album's wizard with its
     // question to make the output folder, the print dialog, the five pages of the PDF wizard, and
     // the slideshow builder's note on its engine and its six pages, and the import's folder chooser
-    // and its dialog, and the batch rotate's wizard answered three times, which the day asked for.
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 45u) << "only the start-up panels opened unasked";
+    // and its dialog, and the batch rotate's wizard answered three times, and the recipe's name,
+    // its choice and the two questions to keep the drawn pictures, which the day asked for.
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 49u) << "only the start-up panels opened unasked";
 }
 
 } // namespace

@@ -190,43 +190,52 @@ BOOL CPropsDynamicGroup::CreateGroup(QWidget* container)
     return TRUE;
 }
 
-CPropsControl* CPropsDynamicGroup::FindRowById(int controlId) const
+const CPropsDynamicGroup::RowTable& CPropsDynamicGroup::Rows() const
 {
-    const auto found = m_rowsById.find(static_cast<unsigned>(controlId));
-    return found == m_rowsById.end() ? nullptr : found->second;
+    if (m_rowsDeferred) {
+        // The groups are never const objects; a reader of the rows sees them made.
+        auto* self = const_cast<CPropsDynamicGroup*>(this);
+        self->m_rowsDeferred = false;
+        self->BuildDeferredRows();
+    }
+    return m_rows;
 }
 
-void CPropsDynamicGroup::MakeDeferredRows() const
+const CPropsDynamicGroup::RowTable& CPropsDynamicGroup::RowsIfMade() const
+{
+    static const RowTable none;
+    return m_rowsDeferred ? none : Rows();
+}
+
+bool CPropsDynamicGroup::IsTagOutsidePutOffRows(METADATA_TAG tag) const
 {
     if (!m_rowsDeferred)
-        return;
-    // The groups are never const objects; a reader of the rows sees them made.
-    auto* self = const_cast<CPropsDynamicGroup*>(this);
-    self->m_rowsDeferred = false;
-    self->BuildDeferredRows();
+        return false;
+    if (tag < 0 || tag >= kMetadataTagCount)
+        return true;
+    const auto known = m_controlTags.find(PropsFieldRowTable()[static_cast<std::size_t>(tag)].controlId);
+    return known == m_controlTags.end() || known->second != tag;
 }
 
-void CPropsDynamicGroup::MakeDeferredRowsFor(METADATA_TAG tag) const
+CPropsControl* CPropsDynamicGroup::FindRowById(int controlId) const
 {
-    if (!m_rowsDeferred || tag < 0 || tag >= kMetadataTagCount)
-        return;
-    const auto known = m_controlTags.find(PropsFieldRowTable()[static_cast<std::size_t>(tag)].controlId);
-    if (known != m_controlTags.end() && known->second == tag)
-        MakeDeferredRows();
+    const std::map<unsigned, CPropsControl*>& byId = Rows().byId;
+    const auto found = byId.find(static_cast<unsigned>(controlId));
+    return found == byId.end() ? nullptr : found->second;
 }
 
 CPropsControl* CPropsDynamicGroup::FindRowByTag(METADATA_TAG tag) const
 {
-    if (tag < 0 || tag >= kMetadataTagCount)
+    if (tag < 0 || tag >= kMetadataTagCount || IsTagOutsidePutOffRows(tag))
         return nullptr;
-    MakeDeferredRowsFor(tag);
     CPropsControl* row = FindRowById(PropsFieldRowTable()[static_cast<std::size_t>(tag)].controlId);
     return row && row->GetFieldTag() == tag ? row : nullptr;
 }
 
 CPropsControl* CPropsDynamicGroup::RowOfWidget(const QObject* widget) const
 {
-    for (const auto& row : m_rows) {
+    // Only the value windows of rows made are watched.
+    for (const auto& row : Rows().list) {
         if (row->GetValueWnd() &&
             (row->GetValueWnd() == widget || row->GetValueWnd()->isAncestorOf(qobject_cast<const QWidget*>(widget))))
             return row.get();
@@ -236,26 +245,26 @@ CPropsControl* CPropsDynamicGroup::RowOfWidget(const QObject* widget) const
 
 void CPropsDynamicGroup::RemoveAllRows()
 {
-    // A focused control going away reports its focus loss: not to a row half destroyed.
-    for (const auto& row : m_rows)
+    // A focused control going away reports its focus loss: not to a row half destroyed. Rows put
+    // off have no windows, and are not made only to go.
+    for (const auto& row : m_rows.list)
         if (QWidget* value = row->GetValueWnd())
             value->removeEventFilter(this);
-    m_rowsById.clear();
-    m_rows.clear();
+    m_rows.byId.clear();
+    m_rows.list.clear();
     m_widestLabel = 0;
 }
 
 int CPropsDynamicGroup::GetRowsHeight() const
 {
-    MakeDeferredRows();
-    return MadeRowsHeight();
+    return HeightOf(Rows());
 }
 
-int CPropsDynamicGroup::MadeRowsHeight() const
+int CPropsDynamicGroup::HeightOf(const RowTable& rows) const
 {
-    if (m_rows.empty())
+    if (rows.list.empty())
         return 0;
-    const CPropsControl& last = *m_rows.back();
+    const CPropsControl& last = *rows.list.back();
     int bottom = last.label ? last.label->geometry().bottom() + 1 : 0;
     if (QWidget* value = last.GetValueWnd())
         bottom = std::max(bottom, value->geometry().bottom() + 1);
@@ -284,8 +293,8 @@ void CPropsDynamicGroup::AddFieldRow(METADATA_TAG tag)
     }
     row->lineHeight = GetLineHeight();
     BuildRowWindows(*row, *field, record);
-    m_rowsById[static_cast<unsigned>(record.controlId)] = row.get();
-    m_rows.push_back(std::move(row));
+    m_rows.byId[static_cast<unsigned>(record.controlId)] = row.get();
+    m_rows.list.push_back(std::move(row));
 }
 
 void CPropsDynamicGroup::BuildRowWindows(CPropsValueControl& row, const MetadataField& field,
@@ -409,8 +418,8 @@ void CPropsDynamicGroup::AddHeadingRow(UINT stringId)
     row->label->setFont(GetGroupFont());
     row->label->setGeometry(m_shownLabelSpace + 10, GetRowsHeight(), clientWidth - 1 - (m_shownLabelSpace + 10), GetLineHeight());
     row->label->show();
-    m_rowsById[kHeadingKey] = row.get();
-    m_rows.push_back(std::move(row));
+    m_rows.byId[kHeadingKey] = row.get();
+    m_rows.list.push_back(std::move(row));
 }
 
 // ---- Layout ----
@@ -452,7 +461,8 @@ void CPropsDynamicGroup::SetLabelSpace(int width, BOOL initSplitter, BOOL moveSp
     if (m_labelSpaceAutomatic && m_splitter)
         m_splitter->move(width + 2, 0);
     const int clientWidth = this->width();
-    for (const auto& row : m_rows) {
+    // Rows put off take the label space when they are made.
+    for (const auto& row : RowsIfMade().list) {
         QWidget* value = row->GetValueWnd();
         if (row->GetKind() == kRowLabel) {
             row->label->setGeometry(width + 10, row->label->y(), std::max(0, clientWidth - width - 10),
@@ -486,7 +496,7 @@ bool CPropsDynamicGroup::FitRowWidths()
 {
     bool changed = false;
     const int clientWidth = width();
-    for (const auto& row : m_rows) {
+    for (const auto& row : RowsIfMade().list) {
         if (row->GetKind() == kRowLabel) {
             row->label->resize(std::max(0, clientWidth - row->label->x()), row->label->height());
             continue;
@@ -509,7 +519,7 @@ void CPropsDynamicGroup::LayoutRows()
     if (!m_autoLayout)
         return;
     int y = 0;
-    for (const auto& row : m_rows) {
+    for (const auto& row : RowsIfMade().list) {
         QWidget* value = row->GetValueWnd();
         if (!value) {
             row->label->move(row->label->x(), y);
@@ -534,7 +544,7 @@ void CPropsDynamicGroup::Relayout()
     FitRowWidths();
     LayoutRows();
     if (m_autoLayout)
-        RequestHeight(MadeRowsHeight());
+        RequestHeight(HeightOf(RowsIfMade()));
 }
 
 void CPropsDynamicGroup::resizeEvent(QResizeEvent* event)
@@ -545,7 +555,7 @@ void CPropsDynamicGroup::resizeEvent(QResizeEvent* event)
     if (height() != 0 && FitRowWidths()) {
         LayoutRows();
         if (m_autoLayout)
-            RequestHeight(MadeRowsHeight());
+            RequestHeight(HeightOf(RowsIfMade()));
     }
     if (m_splitter)
         m_splitter->resize(m_splitter->width(), height());
@@ -616,24 +626,23 @@ void CPropsDynamicGroup::SetFieldReadOnly(METADATA_TAG tag, BOOL readOnly)
 
 void CPropsDynamicGroup::SetReadOnly(BOOL readOnly)
 {
-    MakeDeferredRows();
-    for (const auto& row : m_rows)
+    for (const auto& row : Rows().list)
         if (row->GetValueWnd())
             SetFieldReadOnly(row->GetFieldTag(), readOnly);
 }
 
 void CPropsDynamicGroup::GetFieldTags(std::vector<METADATA_TAG>& tags) const
 {
-    MakeDeferredRows();
-    for (const auto& row : m_rows)
+    for (const auto& row : Rows().list)
         if (row->GetValueWnd() && row->GetFieldTag() != -1)
             tags.push_back(row->GetFieldTag());
 }
 
 BOOL CPropsDynamicGroup::HasField(METADATA_TAG tag) const
 {
-    MakeDeferredRowsFor(tag);
-    for (const auto& row : m_rows)
+    if (IsTagOutsidePutOffRows(tag))
+        return FALSE;
+    for (const auto& row : Rows().list)
         if (row->GetValueWnd() && row->GetFieldTag() == tag)
             return TRUE;
     return FALSE;
@@ -656,7 +665,8 @@ void CPropsDynamicGroup::RefreshColours()
     own.setColor(QPalette::WindowText, SchemeQColor(orquil::props::kPaneText));
     setPalette(own);
     const COLORREF fieldColour = GetSchemeColor(kValueFieldColour);
-    for (const auto& row : m_rows) {
+    // Rows put off take the colours when they are made.
+    for (const auto& row : RowsIfMade().list) {
         if (row->label) {
             QPalette labelPalette = row->label->palette();
             labelPalette.setColor(QPalette::WindowText, SchemeQColor(orquil::props::kPaneText));
@@ -781,11 +791,11 @@ void CPropsDynamicGroup::ShowListValue(CPropsComboBoxControl& row, const Metadat
 
 BOOL CPropsDynamicGroup::ShowEntryValues(const DirEntryRefCountPtr& entry)
 {
-    MakeDeferredRows();
+    const RowTable& rows = Rows();
     ClearNotAvailable();
     if (entry.IsNull())
         return FALSE;
-    for (const auto& rowPtr : m_rows) {
+    for (const auto& rowPtr : rows.list) {
         CPropsControl& row = *rowPtr;
         if (!row.GetValueWnd() || row.GetFieldTag() == -1)
             continue;
@@ -830,11 +840,11 @@ BOOL CPropsDynamicGroup::ShowEntryValues(const DirEntryRefCountPtr& entry)
 
 void CPropsDynamicGroup::ShowMergedValues(const PropsResultMap* values)
 {
-    MakeDeferredRows();
+    const RowTable& rows = Rows();
     ClearNotAvailable();
     if (!values)
         return;
-    for (const auto& rowPtr : m_rows) {
+    for (const auto& rowPtr : rows.list) {
         CPropsControl& row = *rowPtr;
         if (!row.GetValueWnd() || row.GetFieldTag() == -1)
             continue;
@@ -912,9 +922,9 @@ void CPropsDynamicGroup::ShowMergedValues(const PropsResultMap* values)
 
 void CPropsDynamicGroup::ShowNotAvailable()
 {
-    MakeDeferredRows();
+    const RowTable& rows = Rows();
     m_notAvailableShown = true;
-    for (const auto& rowPtr : m_rows) {
+    for (const auto& rowPtr : rows.list) {
         CPropsControl& row = *rowPtr;
         if (!row.GetValueWnd() || row.GetFieldTag() == -1)
             continue;
@@ -960,9 +970,10 @@ void CPropsDynamicGroup::ShowNotAvailable()
 
 void CPropsDynamicGroup::ClearNotAvailable()
 {
+    // Only rows made show the note: ShowNotAvailable makes them first.
     if (!m_notAvailableShown)
         return;
-    for (const auto& rowPtr : m_rows) {
+    for (const auto& rowPtr : Rows().list) {
         CPropsControl& row = *rowPtr;
         QWidget* value = row.GetValueWnd();
         if (!value)
@@ -1011,7 +1022,7 @@ void CPropsDynamicGroup::LoadRichText(CPropsRichEditControl& row)
 
 void CPropsDynamicGroup::DoDataExchange(bool save)
 {
-    for (const auto& rowPtr : m_rows) {
+    for (const auto& rowPtr : RowsIfMade().list) {
         CPropsControl& row = *rowPtr;
         if (row.GetKind() == kRowEdit) {
             auto& edit = static_cast<CPropsEditControl&>(row);
@@ -1036,7 +1047,8 @@ void CPropsDynamicGroup::DoDataExchange(bool save)
 
 void CPropsDynamicGroup::ResetModifiedRows(BOOL resetValues)
 {
-    for (const auto& row : m_rows)
+    // Rows put off have no edits to drop.
+    for (const auto& row : RowsIfMade().list)
         row->ResetModified(resetValues);
     DoDataExchange(false);
     m_pendingValues.clear();
@@ -1045,7 +1057,7 @@ void CPropsDynamicGroup::ResetModifiedRows(BOOL resetValues)
 
 BOOL CPropsDynamicGroup::HasChanges() const
 {
-    for (const auto& row : m_rows)
+    for (const auto& row : RowsIfMade().list)
         if (row->IsModified())
             return TRUE;
     return HasPendingValues();
@@ -1053,7 +1065,7 @@ BOOL CPropsDynamicGroup::HasChanges() const
 
 BOOL CPropsDynamicGroup::AreAllTextsEmpty() const
 {
-    for (const auto& row : m_rows)
+    for (const auto& row : RowsIfMade().list)
         if (row->GetKind() == kRowEdit && !static_cast<const CPropsEditControl&>(*row).text.empty())
             return FALSE;
     return TRUE;
@@ -1263,7 +1275,8 @@ void CPropsDynamicGroup::GetFieldValue(METADATA_TAG tag, std::u16string& text, S
 
 void CPropsDynamicGroup::ApplyPreset(IPresetValues& preset)
 {
-    MakeDeferredRows();
+    // The preset's values go into the rows, made first.
+    Rows();
     CMetadataHandler* handler = m_data ? m_data->GetMetadataHandler() : nullptr;
     m_autoLayout = false;
     for (int id = m_firstControlId; id <= m_lastControlId && id > 0; ++id) {
@@ -1399,10 +1412,10 @@ void CPropsDynamicGroup::PickValues(int buttonId)
 
 PropsGroupSnapshot CPropsDynamicGroup::TakeSnapshot()
 {
-    MakeDeferredRows();
+    const RowTable& rows = Rows();
     DoDataExchange(true);
     PropsGroupSnapshot snapshot;
-    for (const auto& rowPtr : m_rows) {
+    for (const auto& rowPtr : rows.list) {
         const CPropsControl& row = *rowPtr;
         if (!row.GetValueWnd() || row.GetFieldTag() == -1)
             continue;
@@ -1465,7 +1478,7 @@ PropsGroupSnapshot CPropsDynamicGroup::TakeSnapshot()
 
 void CPropsDynamicGroup::GetModifiedTags(std::vector<METADATA_TAG>& tags)
 {
-    for (const auto& row : m_rows) {
+    for (const auto& row : RowsIfMade().list) {
         if (row->GetKind() == kRowEdit) {
             if (auto& owner = static_cast<CPropsEditControl&>(*row).owner)
                 owner->ReloadLookupList(m_data);

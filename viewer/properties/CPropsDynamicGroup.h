@@ -178,11 +178,7 @@ public:
 
     // Read by the owner tab and the tests.
     CPropsControl* FindRowByTag(METADATA_TAG tag) const;
-    const std::vector<std::unique_ptr<CPropsControl>>& GetRows() const
-    {
-        MakeDeferredRows();
-        return m_rows;
-    }
+    const std::vector<std::unique_ptr<CPropsControl>>& GetRows() const { return Rows().list; }
     /// Whether the rows still wait for their first use.
     bool AreRowsDeferred() const { return m_rowsDeferred; }
     const std::map<METADATA_TAG, PropsPendingValue>& GetPendingValues() const { return m_pendingValues; }
@@ -207,8 +203,6 @@ protected:
     /// Puts off making the rows: whatever first reads them has BuildDeferredRows make them.
     void DeferRows() { m_rowsDeferred = true; }
     virtual void BuildDeferredRows() {}
-    /// The rows as made so far, without making deferred ones.
-    const std::vector<std::unique_ptr<CPropsControl>>& RowsMadeSoFar() const { return m_rows; }
 
     /// The dialog data exchange: save takes the controls' texts into the rows.
     void DoDataExchange(bool save);
@@ -223,10 +217,21 @@ protected:
     bool m_autoLayout = true;
 
 private:
-    void MakeDeferredRows() const;
-    /// Makes deferred rows when the group knows the tag.
-    void MakeDeferredRowsFor(METADATA_TAG tag) const;
-    int MadeRowsHeight() const;
+    /// The rows in order, and by control id (the heading row under kHeadingKey).
+    struct RowTable {
+        std::vector<std::unique_ptr<CPropsControl>> list;
+        std::map<unsigned, CPropsControl*> byId;
+    };
+    /// The rows, made first when they were put off. Every read of them goes through here, so no
+    /// road can find a group without the rows it is about to make.
+    const RowTable& Rows() const;
+    /// The rows, or none while they are put off: for what only touches the rows' windows (layout,
+    /// colours, edits and their marks), which rows not made yet do not have.
+    const RowTable& RowsIfMade() const;
+    /// Whether the rows are put off and the group has no field of the tag: a look-up of the tag
+    /// finds no row without making them.
+    bool IsTagOutsidePutOffRows(METADATA_TAG tag) const;
+    int HeightOf(const RowTable& rows) const;
     CPropsControl* FindRowById(int controlId) const;
     CPropsControl* RowOfWidget(const QObject* widget) const;
     void BuildRowWindows(CPropsValueControl& row, const MetadataField& field, const PropsFieldRow& record);
@@ -271,9 +276,9 @@ private:
     /// The label column's width as placed, and whether it was set for the labels rather than dragged.
     int m_shownLabelSpace = 100;
     bool m_labelSpaceAutomatic = false;
-    std::vector<std::unique_ptr<CPropsControl>> m_rows;
+    /// Read only through Rows(); written by the row makers and RemoveAllRows.
+    RowTable m_rows;
     bool m_rowsDeferred = false;
-    std::map<unsigned, CPropsControl*> m_rowsById;
     std::map<METADATA_TAG, PropsPendingValue> m_pendingValues;
 };
 

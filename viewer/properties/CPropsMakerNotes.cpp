@@ -80,7 +80,7 @@ void CPropsMakerNotes::BuildRows()
 
 BOOL CPropsMakerNotes::SyncWithView(int)
 {
-    if (!AreRowsDeferred() && RowsMadeSoFar().empty())
+    if (!AreRowsDeferred() && GetRows().empty())
         BuildRows();
     return FALSE;
 }
@@ -132,7 +132,10 @@ BOOL CPropsMakerNotes::ShowEntryValues(const DirEntryRefCountPtr& entry)
 
 BOOL CPropsMakerNotes::HasAnyValue() const
 {
-    for (const auto& row : RowsMadeSoFar()) {
+    // Rows put off have shown no entry.
+    if (AreRowsDeferred())
+        return FALSE;
+    for (const auto& row : GetRows()) {
         switch (row->GetKind()) {
         case kRowEdit:
             if (!static_cast<const CPropsEditControl&>(*row).text.empty())

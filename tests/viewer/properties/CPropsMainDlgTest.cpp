@@ -439,6 +439,35 @@ TEST_F(CPropsMainDlgTest, EveryRoadThatReadsMakerNoteRowsMakesThemFirst)
     }
 }
 
+// What only lays out, colours, resets or asks after the rows (a picture shown without a maker
+// note, the label columns lined up, the values shown again) leaves the maker-note rows unmade.
+TEST_F(CPropsMainDlgTest, MakerNoteRowsStayUnmadeWhileNoNoteNeedsThem)
+{
+    DecoderPlugIns plugIns;
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    tab.resize(400, 700);
+    tab.ShowEntries(Table({Jpeg("plain.jpg")}));
+    tab.Revert();
+    tab.ShowEntries(Table({Jpeg("other.jpg", {"-Make=Canon"})}));
+    for (const CPropsMainDlg::GroupSlot& slot : tab.GetSlots()) {
+        if (!slot.IsMakerNote)
+            continue;
+        auto& group = *static_cast<CPropsMakerNotes*>(slot.group);
+        SCOPED_TRACE(group.GetFirstTag());
+        group.resize(300, 200);
+        group.SetLabelSpace(80, TRUE, FALSE);
+        group.Relayout();
+        group.ResetModifiedRows(TRUE);
+        EXPECT_FALSE(group.HasChanges());
+        EXPECT_TRUE(group.AreAllTextsEmpty());
+        std::vector<METADATA_TAG> modified;
+        group.GetModifiedTags(modified);
+        EXPECT_TRUE(modified.empty());
+        EXPECT_FALSE(group.HasAnyValue());
+        EXPECT_TRUE(group.AreRowsDeferred());
+    }
+}
+
 // ---- Views ----
 
 TEST_F(CPropsMainDlgTest, ASavedViewNamedLikeABuiltInOneIsListedOnce)
