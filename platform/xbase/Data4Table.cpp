@@ -1881,8 +1881,12 @@ Data4::ReadHold::ReadHold(Data4& data) : m_data(data)
         return;
     }
     m_held = locked;
-    if (m_held)
+    if (m_held) {
         ++data.m_readHolds;
+        // Nobody writes the memo file while the lock is held: its entries are read ahead too.
+        if (data.m_impl->memo)
+            data.m_impl->memo->KeepReads(true);
+    }
 }
 
 Data4::ReadHold::~ReadHold()
@@ -1890,6 +1894,8 @@ Data4::ReadHold::~ReadHold()
     if (!m_held)
         return;
     --m_data.m_readHolds;
+    if (m_data.m_impl->memo)
+        m_data.m_impl->memo->KeepReads(false);
     // Blocks read under the lock may be old once it is gone.
     if (!m_data.ReadBuffering())
         m_data.m_impl->records.DropClean();
