@@ -206,6 +206,12 @@ int CopyField(xb::Field4 from, xb::Field4 to, ColumnCopy kind)
         from.DateTime(julian, ms);
         return to.AssignDateTime(julian, ms);
     }
+    case 'M':
+    case 'X':
+    case 'G':
+        if (from.IsMemo())
+            return to.AssignMemo(from); // the old entry's text, read once into the new one
+        return to.Assign(from.Str());
     default: return to.Assign(from.Str());
     }
 }
