@@ -282,12 +282,24 @@ int Field4::AssignMemo(const Field4& from)
         return e4fieldType;
     if (from.m_data == m_data && from.m_index == m_index)
         return Assign(from.Str()); // itself: nothing to read into
-    std::string& text = m_data->m_pendingMemos[m_index];
-    from.ReadMemo(text);
+    const auto& source = from.m_data->impl();
+    const FieldDef& g = source.fields[std::size_t(from.m_index)];
+    const bool none = g.length == 4 &&
+                      GetLE32(reinterpret_cast<const std::uint8_t*>(source.record.data() + g.offset)) == 0 &&
+                      from.m_data->m_pendingMemos.find(from.m_index) == from.m_data->m_pendingMemos.end();
     // As Assign: nothing is written for an empty value where the record holds no entry.
-    const char* p = im.record.data() + f.offset;
-    if (text.empty() && f.length == 4 && GetLE32(reinterpret_cast<const std::uint8_t*>(p)) == 0)
-        m_data->m_pendingMemos.erase(m_index);
+    const bool noEntry = f.length == 4 && GetLE32(reinterpret_cast<const std::uint8_t*>(im.record.data() + f.offset)) == 0;
+    if (none) {
+        if (noEntry)
+            m_data->m_pendingMemos.erase(m_index);
+        else
+            m_data->m_pendingMemos[m_index].clear();
+    } else {
+        std::string& text = m_data->m_pendingMemos[m_index];
+        from.ReadMemo(text);
+        if (text.empty() && noEntry)
+            m_data->m_pendingMemos.erase(m_index);
+    }
     Changed();
     return 0;
 }
