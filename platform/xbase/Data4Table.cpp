@@ -1731,10 +1731,14 @@ int Data4::AppendStart(bool useMemoEntries)
     m_pendingMemos.clear();
     for (const int i : im.memoFields) {
         Field4 f(*this, i);
-        std::string contents = useMemoEntries ? f.Str() : std::string();
+        if (!useMemoEntries) {
+            f.Blank();
+            continue;
+        }
+        std::string contents = f.Str();
         f.Blank();
         if (!contents.empty())
-            m_pendingMemos[i] = contents;
+            m_pendingMemos[i] = std::move(contents);
     }
     m_appending = true;
     m_changed = true;

@@ -1365,8 +1365,8 @@ void Expr4::AppendIntegerKey(double number, std::string& key)
     double r = std::nearbyint(number);
     std::int32_t i = r <= -2147483648.0 ? INT32_MIN : r >= 2147483647.0 ? INT32_MAX : std::int32_t(r);
     std::uint32_t bits = std::uint32_t(i) ^ 0x80000000u;
-    for (int b = 3; b >= 0; --b)
-        key.push_back(char(bits >> (8 * b)));
+    const char bytes[4] = {char(bits >> 24), char(bits >> 16), char(bits >> 8), char(bits)};
+    key.append(bytes, 4);
 }
 
 int Expr4::Key(std::string& out) const

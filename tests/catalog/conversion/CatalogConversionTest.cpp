@@ -277,6 +277,49 @@ TEST_F(CatalogConversionTest, ASchema111CatalogueComesOverWithItsIdentifiersAndL
     converted.Disconnect();
 }
 
+TEST_F(CatalogConversionTest, RowsWithoutAModificationTimeAllTakeTheTimeOfTheConversion)
+{
+    // One time for the whole conversion, taken during it, stored as the catalogue stores a time; a
+    // row that had one keeps it.
+    const fs::path old = MakeOld("NoTimes", 1, 11);
+    for (std::int64_t id = 11; id <= 14; ++id)
+        ASSERT_NO_FATAL_FAILURE(AppendOldRow(old / "Asset.dbf", [&](orquil::xbase::Data4& data) {
+            data.Field("ASSET_ID").AssignInt64(id);
+            data.Field("NAME").Assign("IMG_" + std::to_string(id) + ".jpg");
+            data.Field("FILE_TP_ID").AssignInt64(2);
+            if (id == 13)
+                data.Field("FTMODIFIED").AssignDateTime(2455123, 3723000);
+        }));
+    FILETIME before{}, after{};
+    GetSystemTimeAsFileTime(&before);
+    ASSERT_EQ(kDBSuccess, Convert(20, old));
+    GetSystemTimeAsFileTime(&after);
+
+    CDBConnection converted;
+    ASSERT_EQ(kDBSuccess, converted.Connect(U16(lastTarget), kDBAccessShared));
+    CDBAssetTable& assets = converted.GetCore().GetTableManager()->GetAssetTable();
+    std::map<std::int64_t, std::uint64_t> modified;
+    for (std::int64_t id : {11, 12, 14}) {
+        CDBAssetRec got;
+        ASSERT_EQ(kDBSuccess, assets.GetRecord(id, bits::Mask(bits::FTMODIFIED), {}, got, true)) << id;
+        modified[id] = orquil::time::ToTicks(got.FTMODIFIED);
+    }
+    converted.Disconnect();
+    std::map<std::int64_t, std::pair<std::int32_t, std::int32_t>> stored;
+    ForEachRow(lastTarget / "Asset.dbf", [&](orquil::xbase::Data4& data) {
+        std::int32_t julian = 0, ms = 0;
+        data.Field("FTMODIFIED").DateTime(julian, ms);
+        stored[data.Field("ASSET_ID").Int64()] = {julian, ms};
+    });
+    EXPECT_EQ((std::pair<std::int32_t, std::int32_t>{2455123, 3723000}), stored[13]);
+    EXPECT_EQ(stored[11], stored[12]);
+    EXPECT_EQ(stored[11], stored[14]);
+    // Whole seconds: the run's start, cut to its second, up to its end.
+    constexpr std::uint64_t kSecond = 10000000;
+    EXPECT_GE(modified[11], orquil::time::ToTicks(before) / kSecond * kSecond);
+    EXPECT_LE(modified[11], orquil::time::ToTicks(after));
+}
+
 TEST_F(CatalogConversionTest, TheConvertedAssetTableKeepsItsBytes)
 {
     // Old asset rows with every column set by its type (texts of many lengths and non-ASCII ones,
