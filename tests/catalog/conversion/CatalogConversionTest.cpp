@@ -13,6 +13,7 @@
 #include "platform/base/TimeConv.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <tuple>
@@ -70,6 +71,54 @@ void MakeOldTable(const fs::path& path, const std::vector<orquil::xbase::Field4I
         ASSERT_EQ(0, data.Append());
     }
     data.Close();
+}
+
+/// Gives a table a _NullFlags column, as tables of other writers have: the named columns become
+/// nullable, and each (record number, column) listed is null. The cells keep their bytes (blanks
+/// of a blanked row, as those writers leave them).
+void MakeColumnsNullable(const fs::path& path, const std::vector<std::string>& names,
+                         const std::set<std::pair<long, std::string>>& nulls)
+{
+    std::string table = ReadBytes(path);
+    auto le16 = [&](std::size_t at) {
+        return std::size_t(std::uint8_t(table[at])) | std::size_t(std::uint8_t(table[at + 1])) << 8;
+    };
+    const std::size_t count = le16(4) | le16(6) << 16, headerLength = le16(8), recordLength = le16(10);
+    std::map<std::string, int> bitOf;
+    std::size_t at = 32;
+    for (; at < headerLength && table[at] != '\r'; at += 32) {
+        const std::string name(table.data() + at, ::strnlen(table.data() + at, 11));
+        if (std::find(names.begin(), names.end(), name) != names.end()) {
+            table[at + 18] = char(table[at + 18] | 0x02);
+            const int bit = int(bitOf.size());
+            bitOf[name] = bit;
+        }
+    }
+    ASSERT_EQ(names.size(), bitOf.size());
+    const std::size_t flagBytes = (bitOf.size() + 7) / 8;
+    std::string descriptor(32, '\0');
+    descriptor.replace(0, 10, "_NullFlags");
+    descriptor[11] = '0';
+    descriptor[12] = char(recordLength & 0xFF);
+    descriptor[13] = char(recordLength >> 8);
+    descriptor[16] = char(flagBytes);
+    descriptor[18] = 0x05; // system, binary
+    std::string out = table.substr(0, at) + descriptor + table.substr(at, headerLength - at);
+    const std::size_t newRecordLength = recordLength + flagBytes, newHeaderLength = headerLength + 32;
+    out[8] = char(newHeaderLength & 0xFF);
+    out[9] = char(newHeaderLength >> 8);
+    out[10] = char(newRecordLength & 0xFF);
+    out[11] = char(newRecordLength >> 8);
+    for (std::size_t row = 0; row < count; ++row) {
+        out += table.substr(headerLength + row * recordLength, recordLength);
+        std::string flags(flagBytes, '\0');
+        for (const auto& [name, bit] : bitOf)
+            if (nulls.count({long(row + 1), name}))
+                flags[std::size_t(bit / 8)] = char(flags[std::size_t(bit / 8)] | 1 << bit % 8);
+        out += flags;
+    }
+    out += table.substr(headerLength + count * recordLength); // the end-of-file mark
+    orquil::test::WriteFile(path, out);
 }
 
 /// Visits every live row of a table of a folder.
@@ -323,11 +372,14 @@ TEST_F(CatalogConversionTest, RowsWithoutAModificationTimeAllTakeTheTimeOfTheCon
 TEST_F(CatalogConversionTest, TheConvertedAssetTableKeepsItsBytes)
 {
     // Old asset rows with every column set by its type (texts of many lengths and non-ASCII ones,
-    // memos, numbers, logicals, times with and without milliseconds, blank and null values,
-    // deleted rows) come over as the conversion has always written them. The figures are FNV-1a
+    // memos, numbers, logicals, times with and without milliseconds, blank values, null cells of
+    // columns an older writer made nullable, deleted rows) come over as the conversion has always written them. The figures are FNV-1a
     // hashes of the new table's files, without the header's update date and the row stamp the
     // engine sets at each append.
     const fs::path old = MakeOld("OldBytes", 1, 11);
+    // Columns without a tag that an older writer may have left null.
+    const std::vector<std::string> nullable = {"SIZE", "BPP", "NOTES", "AUTHOR", "RAWDATE", "ATTRS"};
+    std::set<std::pair<long, std::string>> nulls;
     {
         orquil::xbase::Code4 code;
         code.accessMode = orquil::xbase::OPEN4DENY_RW;
@@ -350,8 +402,13 @@ TEST_F(CatalogConversionTest, TheConvertedAssetTableKeepsItsBytes)
                     field.AssignDateTime(2455000 + row % 300, (row * 86413) % 86400000);
                     continue;
                 }
-                if (info.autoTimestamp || (pick == 0 && info.nullable))
-                    continue; // null where it may be
+                if (info.autoTimestamp)
+                    continue;
+                if ((pick == 0 || row % 50 == 0) &&
+                    std::find(nullable.begin(), nullable.end(), info.name) != nullable.end()) {
+                    nulls.insert({long(row), info.name}); // null where it may be
+                    continue;
+                }
                 switch (info.type) {
                 case 'C':
                 case 'V':
@@ -383,6 +440,17 @@ TEST_F(CatalogConversionTest, TheConvertedAssetTableKeepsItsBytes)
                 data.Delete();
             ASSERT_EQ(0, data.Append()) << row;
         }
+        data.Close();
+    }
+    MakeColumnsNullable(old / "Asset.dbf", nullable, nulls);
+    {
+        orquil::xbase::Code4 code;
+        orquil::xbase::Data4 data(code);
+        ASSERT_EQ(0, data.Open(old / "Asset.dbf"));
+        ASSERT_EQ(0, data.Go(50));
+        EXPECT_TRUE(data.Field("NOTES").IsNull());
+        EXPECT_TRUE(data.Field("SIZE").IsNull());
+        EXPECT_FALSE(data.Field("NAME").IsNull());
         data.Close();
     }
     ASSERT_EQ(kDBSuccess, Convert(20, old));
@@ -418,8 +486,8 @@ TEST_F(CatalogConversionTest, TheConvertedAssetTableKeepsItsBytes)
     for (std::size_t at = headerLength; at + recordLength <= table.size(); at += recordLength)
         for (const auto& [offset, length] : stamps)
             table.replace(at + offset, length, length, '\0');
-    EXPECT_EQ(5523409044818158600u, fnv(table));
-    EXPECT_EQ(9578741768278012619u, fnv(ReadBytes(lastTarget / "Asset.fpt")));
+    EXPECT_EQ(14959291684631872753u, fnv(table));
+    EXPECT_EQ(17465306096648429188u, fnv(ReadBytes(lastTarget / "Asset.fpt")));
     EXPECT_EQ(12990424221274633268u, fnv(ReadBytes(lastTarget / "Asset.cdx")));
     int live = 0;
     ForEachRow(lastTarget / "Asset.dbf", [&](orquil::xbase::Data4&) { ++live; });
