@@ -351,7 +351,9 @@ private:
     std::int64_t AutoCounter(const FieldDef& f) const;
     void SetAutoCounter(const FieldDef& f, std::int64_t next);
     int ApplyAutoValues(bool append);
-    int TagState(Tag4& tag, std::string& key, bool& in);
+    /// Whether the record is in the tag (its filter) and its key; without keyWhenOut a record left
+    /// out gets an empty key (a key change has nothing to place or compare for it).
+    int TagState(Tag4& tag, std::string& key, bool& in, bool keyWhenOut = true);
     int PrepareKeys(const std::string& oldRecord, bool oldExists, std::vector<KeyChange>& changes, bool& clash);
     int ApplyKeys(const std::vector<KeyChange>& changes, std::uint32_t recno);
     int WriteMemos();

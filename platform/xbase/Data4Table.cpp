@@ -1501,7 +1501,7 @@ int Data4::ApplyAutoValues(bool append)
 
 // ---------------------------------------------------------------- index maintenance
 
-int Data4::TagState(Tag4& tag, std::string& key, bool& in)
+int Data4::TagState(Tag4& tag, std::string& key, bool& in, bool keyWhenOut)
 {
     in = true;
     if (tag.m_hasFilter) {
@@ -1509,6 +1509,10 @@ int Data4::TagState(Tag4& tag, std::string& key, bool& in)
         if (t < 0)
             return t;
         in = t == 1;
+        if (!in && !keyWhenOut) {
+            key.clear();
+            return 0;
+        }
     }
     return tag.m_expr.Key(key);
 }
@@ -1526,12 +1530,12 @@ int Data4::PrepareKeys(const std::string& oldRecord, bool oldExists, std::vector
         c.tag = tag.get();
         c.oldKey.clear();
         c.oldIn = c.newIn = false;
-        int rc = TagState(*tag, c.newKey, c.newIn);
+        int rc = TagState(*tag, c.newKey, c.newIn, false);
         if (rc < 0)
             return rc;
         if (oldExists) {
             std::swap(im.record, const_cast<std::string&>(oldRecord));
-            rc = TagState(*tag, c.oldKey, c.oldIn);
+            rc = TagState(*tag, c.oldKey, c.oldIn, false);
             std::swap(im.record, const_cast<std::string&>(oldRecord));
             if (rc < 0)
                 return rc;

@@ -1336,11 +1336,11 @@ bool Expr4::DirectKey(std::string& key) const
         key.resize(std::size_t(KeyLen()), ' ');
         return true;
     case 'I': {
-        const double value = double(std::int32_t(format::GetLE32(reinterpret_cast<const std::uint8_t*>(p))));
+        const std::int32_t value = std::int32_t(format::GetLE32(reinterpret_cast<const std::uint8_t*>(p)));
         if (m_integerKey)
-            AppendIntegerKey(value, key);
+            AppendIntegerKey(value, key); // already whole and in range: no rounding
         else
-            detail::AppendNumericKey(value, key);
+            detail::AppendNumericKey(double(value), key);
         return true;
     }
     case 'B': {
@@ -1363,8 +1363,12 @@ bool Expr4::DirectKey(std::string& key) const
 void Expr4::AppendIntegerKey(double number, std::string& key)
 {
     double r = std::nearbyint(number);
-    std::int32_t i = r <= -2147483648.0 ? INT32_MIN : r >= 2147483647.0 ? INT32_MAX : std::int32_t(r);
-    std::uint32_t bits = std::uint32_t(i) ^ 0x80000000u;
+    AppendIntegerKey(r <= -2147483648.0 ? INT32_MIN : r >= 2147483647.0 ? INT32_MAX : std::int32_t(r), key);
+}
+
+void Expr4::AppendIntegerKey(std::int32_t number, std::string& key)
+{
+    std::uint32_t bits = std::uint32_t(number) ^ 0x80000000u;
     const char bytes[4] = {char(bits >> 24), char(bits >> 16), char(bits >> 8), char(bits)};
     key.append(bytes, 4);
 }
