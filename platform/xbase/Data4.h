@@ -139,6 +139,7 @@ private:
     Expr4 m_expr;
     Expr4 m_filter;
     bool m_hasFilter = false;
+    int m_filterAs = -1; // an earlier tag of the table with the same filter, whose result this one takes
 };
 
 /// Column pairs for Data4::AssignStoredColumns checked once, for the rows of one walk between
@@ -351,9 +352,7 @@ private:
     std::int64_t AutoCounter(const FieldDef& f) const;
     void SetAutoCounter(const FieldDef& f, std::int64_t next);
     int ApplyAutoValues(bool append);
-    /// Whether the record is in the tag (its filter) and its key; without keyWhenOut a record left
-    /// out gets an empty key (a key change has nothing to place or compare for it).
-    int TagState(Tag4& tag, std::string& key, bool& in, bool keyWhenOut = true);
+    int TagState(Tag4& tag, std::string& key, bool& in);
     int PrepareKeys(const std::string& oldRecord, bool oldExists, std::vector<KeyChange>& changes, bool& clash);
     int ApplyKeys(const std::vector<KeyChange>& changes, std::uint32_t recno);
     int WriteMemos();

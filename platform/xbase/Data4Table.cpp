@@ -663,6 +663,9 @@ int Data4::BuildTags()
             if (rc == 0 && tag->m_filter.Type() != ExprType::Logical)
                 rc = e4tagExpr;
             tag->m_hasFilter = true;
+            for (std::size_t i = 0; i < im.tags.size() && tag->m_filterAs < 0; ++i)
+                if (im.tags[i]->m_hasFilter && im.tags[i]->m_filterAs < 0 && t->filter == im.tags[i]->m_tag->filter)
+                    tag->m_filterAs = int(i);
         }
         if (rc == 0 && !MatchKeyForm(tag->m_expr, *t))
             rc = e4tagExpr;
@@ -1501,7 +1504,7 @@ int Data4::ApplyAutoValues(bool append)
 
 // ---------------------------------------------------------------- index maintenance
 
-int Data4::TagState(Tag4& tag, std::string& key, bool& in, bool keyWhenOut)
+int Data4::TagState(Tag4& tag, std::string& key, bool& in)
 {
     in = true;
     if (tag.m_hasFilter) {
@@ -1509,10 +1512,6 @@ int Data4::TagState(Tag4& tag, std::string& key, bool& in, bool keyWhenOut)
         if (t < 0)
             return t;
         in = t == 1;
-        if (!in && !keyWhenOut) {
-            key.clear();
-            return 0;
-        }
     }
     return tag.m_expr.Key(key);
 }
@@ -1523,19 +1522,38 @@ int Data4::PrepareKeys(const std::string& oldRecord, bool oldExists, std::vector
     clash = false;
     // The entries of the last change are filled again, so their keys keep their storage.
     std::size_t count = 0;
-    for (auto& tag : im.tags) {
+    // Each filter's result by tag, for the new record and the old one: tags with the same filter
+    // take the first one's. A record a tag leaves out has no key to place or compare there.
+    im.filterResults.resize(im.tags.size() * 2);
+    auto state = [&](std::size_t at, Tag4& tag, std::string& key, bool& in, std::size_t side) {
+        in = true;
+        if (tag.m_hasFilter) {
+            int& seen = im.filterResults[at * 2 + side];
+            seen = tag.m_filterAs >= 0 ? im.filterResults[std::size_t(tag.m_filterAs) * 2 + side] : tag.m_filter.True();
+            if (seen < 0)
+                return seen;
+            in = seen == 1;
+            if (!in) {
+                key.clear();
+                return 0;
+            }
+        }
+        return tag.m_expr.Key(key);
+    };
+    for (std::size_t at = 0; at < im.tags.size(); ++at) {
+        const auto& tag = im.tags[at];
         if (count == changes.size())
             changes.emplace_back();
         KeyChange& c = changes[count];
         c.tag = tag.get();
         c.oldKey.clear();
         c.oldIn = c.newIn = false;
-        int rc = TagState(*tag, c.newKey, c.newIn, false);
+        int rc = state(at, *tag, c.newKey, c.newIn, 0);
         if (rc < 0)
             return rc;
         if (oldExists) {
             std::swap(im.record, const_cast<std::string&>(oldRecord));
-            rc = TagState(*tag, c.oldKey, c.oldIn, false);
+            rc = state(at, *tag, c.oldKey, c.oldIn, 1);
             std::swap(im.record, const_cast<std::string&>(oldRecord));
             if (rc < 0)
                 return rc;

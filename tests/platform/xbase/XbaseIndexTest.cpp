@@ -221,6 +221,57 @@ TEST_F(IndexTest, DeletedRecordsMoveBetweenFilteredTags)
     EXPECT_EQ(0, data.Check());
 }
 
+TEST_F(IndexTest, TagsSharingAFilterEachKeepTheirOwnEntries)
+{
+    ASSERT_EQ(0, data.Create(dir.path() / "shared", {{"CAT_ID", 'B'}, {"ASSET_ID", 'B'}},
+                             {{"ASSET_LIVE", "ASSET_ID", ".NOT. DELETED()"},
+                              {"CAT_LIVE", "CAT_ID", ".NOT. DELETED()"},
+                              {"ASSET_GONE", "ASSET_ID", "DELETED()"},
+                              {"CAT_BIG", "CAT_ID", "CAT_ID > 5 .AND. .NOT. DELETED()"},
+                              {"ASSET_BIG", "ASSET_ID", "CAT_ID > 5 .AND. .NOT. DELETED()"}}));
+    for (int i = 1; i <= 12; ++i) {
+        ASSERT_EQ(0, data.AppendBlank());
+        data.Field("CAT_ID").AssignDouble(i);
+        data.Field("ASSET_ID").AssignDouble(100 + i);
+    }
+    ASSERT_EQ(0, data.Flush());
+    auto entries = [&](const char* tag) {
+        std::vector<long> recnos;
+        data.TagSelect(data.Tag(tag));
+        for (int rc = data.Top(); rc == 0 && !data.Eof(); rc = data.Skip(1))
+            recnos.push_back(data.RecNo());
+        return recnos;
+    };
+    // Out of every live tag, a new key while out, then back in; across the shared bigger filter.
+    ASSERT_EQ(0, data.Go(3));
+    data.Delete();
+    ASSERT_EQ(0, data.Flush());
+    ASSERT_EQ(0, data.Go(3));
+    data.Field("ASSET_ID").AssignDouble(1);
+    data.Field("CAT_ID").AssignDouble(20);
+    ASSERT_EQ(0, data.Flush());
+    ASSERT_EQ(0, data.Go(7));
+    data.Field("CAT_ID").AssignDouble(2);
+    ASSERT_EQ(0, data.Flush());
+    ASSERT_EQ(0, data.Go(2));
+    data.Field("CAT_ID").AssignDouble(9);
+    ASSERT_EQ(0, data.Flush());
+    EXPECT_EQ(0, data.Check());
+    EXPECT_EQ((std::vector<long>{1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12}), entries("ASSET_LIVE"));
+    EXPECT_EQ((std::vector<long>{1, 7, 4, 5, 6, 8, 2, 9, 10, 11, 12}), entries("CAT_LIVE"));
+    EXPECT_EQ((std::vector<long>{3}), entries("ASSET_GONE"));
+    EXPECT_EQ((std::vector<long>{6, 8, 2, 9, 10, 11, 12}), entries("CAT_BIG"));
+    EXPECT_EQ((std::vector<long>{2, 6, 8, 9, 10, 11, 12}), entries("ASSET_BIG"));
+    ASSERT_EQ(0, data.Go(3));
+    data.Recall();
+    ASSERT_EQ(0, data.Flush());
+    EXPECT_EQ(0, data.Check());
+    EXPECT_EQ((std::vector<long>{3, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12}), entries("ASSET_LIVE"));
+    EXPECT_EQ((std::vector<long>{}), entries("ASSET_GONE"));
+    EXPECT_EQ((std::vector<long>{6, 8, 2, 9, 10, 11, 12, 3}), entries("CAT_BIG"));
+    EXPECT_EQ((std::vector<long>{3, 2, 6, 8, 9, 10, 11, 12}), entries("ASSET_BIG"));
+}
+
 TEST_F(IndexTest, UniqueTagsRefuseDuplicatesAndKeepTheTable)
 {
     ASSERT_EQ(0, MakeJoinTable());
