@@ -347,6 +347,36 @@ TEST_F(IndexTest, IndexPagesKeepTheirBytesWhetherAddedOneByOneOrBuilt)
     EXPECT_EQ(4275364628575383846u, hashOf(ReadFile(dir.path() / "pages.cdx"))) << "built at once";
 }
 
+TEST_F(IndexTest, CutUpperCaseKeysFollowTheTextRuleWhereverItsNonAsciiBytesLie)
+{
+    ASSERT_EQ(0, data.Create(dir.path() / "cut", {{"NAME", 'C', 200}}, {{"NAME_TAG", "LEFT(UPPER(NAME), 20)"}}));
+    const std::string e = "\xc3\xa9", omega = "\xce\xa9";
+    const std::string names[] = {
+        "img_0042",                                  // short, long padding
+        "abcdefghijklmnopqrst",                      // exactly the cut
+        e + "clair",                                 // past ASCII within the cut
+        std::string(19, 'a') + e,                    // a character across the cut
+        std::string(25, 'b') + e + "t" + e,          // past ASCII only after the cut
+        std::string(150, 'c') + " " + omega,         // far after it
+        std::string(200, 'd'),                       // the whole width
+        std::string(70, 'f') + std::string(100, ' ') + "g", // padding inside, text at the end
+        "",
+    };
+    Tag4* tag = data.Tag("NAME_TAG");
+    ASSERT_NE(nullptr, tag);
+    for (const std::string& name : names) {
+        ASSERT_EQ(0, data.AppendBlank());
+        ASSERT_EQ(0, data.Field("NAME").Assign(name));
+        std::string upper = orquil::text::Utf16ToUtf8(orquil::text::ToUpper(orquil::text::Utf8ToUtf16(name)));
+        upper.resize(200, ' ');
+        std::string key;
+        ASSERT_EQ(0, tag->Key(key));
+        EXPECT_EQ(upper.substr(0, 20), key) << name;
+    }
+    ASSERT_EQ(0, data.Flush());
+    EXPECT_EQ(0, data.Check());
+}
+
 TEST_F(IndexTest, AFullWidthKeyAmongShortOnesSplitsItsLeafWhereBothHalvesFit)
 {
     // An even cut of a leaf holding one key without padding among short ones can leave that half
