@@ -206,6 +206,12 @@ int CopyField(xb::Field4 from, xb::Field4 to, ColumnCopy kind)
         from.DateTime(julian, ms);
         return to.AssignDateTime(julian, ms);
     }
+    case 'M':
+    case 'X':
+    case 'G':
+        if (from.IsMemo())
+            return to.AssignMemo(from); // the old entry's text, read once into the new one
+        return to.Assign(from.Str());
     default: return to.Assign(from.Str());
     }
 }
@@ -314,6 +320,7 @@ private:
         const int idColumn = target->FieldNumber("ASSET_ID");
         const int modifiedColumn = target->FieldNumber("FTMODIFIED");
         std::int64_t highest = 0;
+        std::pair<std::int32_t, std::int32_t> convertedAt{0, 0}; // julian day and milliseconds
         target->SetAutoIncrement(false);
         target->TagSelect(nullptr);
         // The current catalogue's asset table starts empty: its tags are built once, not row by row.
@@ -347,11 +354,15 @@ private:
                     xb::Field4 modified = target->Field(modifiedColumn);
                     std::int32_t julian = 0, ms = 0;
                     modified.DateTime(julian, ms);
-                    if (julian == 0) {
-                        // A row without a modification time gets the time of its conversion.
+                    if (julian == 0 && convertedAt.first != 0) {
+                        modified.AssignDateTime(convertedAt.first, convertedAt.second);
+                    } else if (julian == 0) {
+                        // A row without a modification time gets the time of the conversion: the
+                        // first such row's, as it was stored, for all of them.
                         FILETIME now{};
                         GetSystemTimeAsFileTime(&now);
                         assets.SetDateTime(now, &modified, false);
+                        modified.DateTime(convertedAt.first, convertedAt.second);
                     }
                 }
                 if (idColumn >= 0)
@@ -952,6 +963,7 @@ protected:
         }
         const int idColumn = target->FieldNumber(names.front());
         std::int64_t highest = 0;
+        std::pair<std::int32_t, std::int32_t> convertedAt{0, 0}; // julian day and milliseconds
         target->SetAutoIncrement(false);
         target->TagSelect(nullptr);
         for (int step = old.Top(); !old.Eof(); step = old.Skip(1)) {
@@ -1201,6 +1213,7 @@ protected:
         };
         int firstFailure = kDBSuccess;
         std::int64_t highest = 0;
+        std::pair<std::int32_t, std::int32_t> convertedAt{0, 0}; // julian day and milliseconds
         target->SetAutoIncrement(false);
         for (int step = old.Top(); !old.Eof(); step = old.Skip(1)) {
             if (step < 0) {

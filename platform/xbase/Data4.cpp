@@ -235,9 +235,21 @@ std::string Field4::Str() const
         return std::string(VarValue(im, f));
     if (!f.IsMemo())
         return im.record.substr(std::size_t(f.offset), std::size_t(f.length));
+    std::string out;
+    ReadMemo(out);
+    return out;
+}
+
+void Field4::ReadMemo(std::string& out) const
+{
+    out.clear();
+    auto& im = m_data->impl();
+    const FieldDef& f = im.fields[std::size_t(m_index)];
     auto pending = m_data->m_pendingMemos.find(m_index);
-    if (pending != m_data->m_pendingMemos.end())
-        return pending->second;
+    if (pending != m_data->m_pendingMemos.end()) {
+        out = pending->second;
+        return;
+    }
     std::uint32_t block = 0;
     if (f.length == 4) {
         block = GetLE32(reinterpret_cast<const std::uint8_t*>(im.record.data() + f.offset));
@@ -245,12 +257,11 @@ std::string Field4::Str() const
         std::string digits = im.record.substr(std::size_t(f.offset), std::size_t(f.length));
         block = std::uint32_t(std::strtoul(digits.c_str(), nullptr, 10));
     }
-    std::string out;
-    if (!im.memo) {
-        return {};
-    }
+    if (!im.memo || block == 0)
+        return;
     int rc = im.memo->Read(block, out);
     if (rc < 0) {
+        out.clear();
         // General (OLE) fields of other programs may point into the memo header: they read as
         // empty and are reported once per field, not at every read.
         const bool generalInHeader = f.type == 'G' && im.memo->InHeader(block);
@@ -258,9 +269,39 @@ std::string Field4::Str() const
             m_data->CodeBase().Error(rc, int(block), im.fptPath.string(),
                                      generalInHeader ? "general field points into the memo header"
                                                      : "memo entry out of range");
-        return {};
     }
-    return out;
+}
+
+int Field4::AssignMemo(const Field4& from)
+{
+    if (!IsValid() || !from.IsValid())
+        return e4fieldName;
+    auto& im = m_data->impl();
+    const FieldDef& f = im.fields[std::size_t(m_index)];
+    if (!f.IsMemo() || !from.m_data->impl().fields[std::size_t(from.m_index)].IsMemo())
+        return e4fieldType;
+    if (from.m_data == m_data && from.m_index == m_index)
+        return Assign(from.Str()); // itself: nothing to read into
+    const auto& source = from.m_data->impl();
+    const FieldDef& g = source.fields[std::size_t(from.m_index)];
+    const bool none = g.length == 4 &&
+                      GetLE32(reinterpret_cast<const std::uint8_t*>(source.record.data() + g.offset)) == 0 &&
+                      from.m_data->m_pendingMemos.find(from.m_index) == from.m_data->m_pendingMemos.end();
+    // As Assign: nothing is written for an empty value where the record holds no entry.
+    const bool noEntry = f.length == 4 && GetLE32(reinterpret_cast<const std::uint8_t*>(im.record.data() + f.offset)) == 0;
+    if (none) {
+        if (noEntry)
+            m_data->m_pendingMemos.erase(m_index);
+        else
+            m_data->m_pendingMemos[m_index].clear();
+    } else {
+        std::string& text = m_data->m_pendingMemos[m_index];
+        from.ReadMemo(text);
+        if (text.empty() && noEntry)
+            m_data->m_pendingMemos.erase(m_index);
+    }
+    Changed();
+    return 0;
 }
 
 std::string Field4::Text() const
@@ -652,7 +693,24 @@ int Data4::PrepareStoredColumns(const Data4& from, const std::vector<std::pair<i
         if (!StoredAlike(im.fields[std::size_t(toIndex)], source.fields[std::size_t(fromIndex)]))
             return e4fieldType;
     }
-    pairs.m_pairs = columns;
+    auto nullBit = [](const Impl& table, const FieldDef& f, int& byte, std::uint8_t& mask) {
+        if (f.nullBit < 0 || table.nullFlags.length * 8 <= f.nullBit)
+            return;
+        byte = table.nullFlags.offset + f.nullBit / 8;
+        mask = std::uint8_t(1u << (f.nullBit % 8));
+    };
+    for (const auto& [fromIndex, toIndex] : columns) {
+        const FieldDef& g = source.fields[std::size_t(fromIndex)];
+        const FieldDef& f = im.fields[std::size_t(toIndex)];
+        StoredColumnPairs::Copy copy;
+        copy.from = g.offset;
+        copy.to = f.offset;
+        copy.length = f.length;
+        copy.kind = f.type == 'T' || f.type == '7' ? f.type : f.length == 8 ? '8' : f.length == 4 ? '4' : 0;
+        nullBit(source, g, copy.fromNullByte, copy.fromNullMask);
+        nullBit(im, f, copy.toNullByte, copy.toNullMask);
+        pairs.m_copies.push_back(copy);
+    }
     pairs.m_fromLayout = source.layout;
     pairs.m_toLayout = im.layout;
     return 0;
@@ -669,18 +727,44 @@ int Data4::AssignStoredColumns(const Data4& from, const StoredColumnPairs& pairs
 {
     if (!IsOpen() || !from.IsOpen() || pairs.m_fromLayout != from.m_impl->layout || pairs.m_toLayout != m_impl->layout)
         return e4fieldName;
-    Impl& im = *m_impl;
-    const Impl& source = *from.m_impl;
-    for (const auto& [fromIndex, toIndex] : pairs.m_pairs) {
-        const FieldDef& g = source.fields[std::size_t(fromIndex)];
-        if (source.IsNull(g))
+    char* into = m_impl->record.data();
+    const char* bytes = from.m_impl->record.data();
+    bool changed = false;
+    for (const StoredColumnPairs::Copy& c : pairs.m_copies) {
+        if (c.fromNullByte >= 0 && (std::uint8_t(bytes[c.fromNullByte]) & c.fromNullMask) != 0)
             continue;
-        const FieldDef& f = im.fields[std::size_t(toIndex)];
-        if (!CopyStored(f, im.record.data() + f.offset, source.record.data() + g.offset))
-            continue;
-        im.SetFlagBit(f.nullBit, false);
-        m_changed = true;
+        char* to = into + c.to;
+        const char* p = bytes + c.from;
+        switch (c.kind) {
+        case '8': { // through a value: the two may be one record
+            std::uint64_t v;
+            std::memcpy(&v, p, 8);
+            std::memcpy(to, &v, 8);
+            break;
+        }
+        case '4': {
+            std::uint32_t v;
+            std::memcpy(&v, p, 4);
+            std::memcpy(to, &v, 4);
+            break;
+        }
+        case 'T':
+        case '7': {
+            std::int32_t julian = 0, ms = 0;
+            StoredDateTime(p, julian, ms);
+            if (julian < 0)
+                continue; // a day AssignDateTime refuses: left as it is
+            PutDateTime(to, julian, c.kind == 'T' ? ms / 1000 * 1000 : ms);
+            break;
+        }
+        default: std::memmove(to, p, std::size_t(c.length)); break;
+        }
+        if (c.toNullByte >= 0)
+            into[c.toNullByte] = char(std::uint8_t(into[c.toNullByte]) & ~c.toNullMask);
+        changed = true;
     }
+    if (changed)
+        m_changed = true;
     return 0;
 }
 

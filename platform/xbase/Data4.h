@@ -98,6 +98,9 @@ public:
     /// carried over (callers look at IsNull first). e4fieldType for other pairs.
     int AssignStored(const Field4& from);
     int Blank();
+    /// Assign(from.Str()) between memo fields ('M', 'X', 'G'), the entry read straight into this
+    /// field's pending text; e4fieldType where either is no memo.
+    int AssignMemo(const Field4& from);
 
     // Memo access (also valid on fixed fields as Str/Assign).
     int MemoAssign(std::string_view bytes) { return Assign(bytes); }
@@ -106,6 +109,8 @@ public:
 
 private:
     void Changed();
+    /// Str() of a memo field, into out.
+    void ReadMemo(std::string& out) const;
     Data4* m_data = nullptr;
     int m_index = -1;
 };
@@ -134,6 +139,7 @@ private:
     Expr4 m_expr;
     Expr4 m_filter;
     bool m_hasFilter = false;
+    int m_filterAs = -1; // an earlier tag of the table with the same filter, whose result this one takes
 };
 
 /// Column pairs for Data4::AssignStoredColumns checked once, for the rows of one walk between
@@ -141,7 +147,15 @@ private:
 class StoredColumnPairs {
 private:
     friend class Data4;
-    std::vector<std::pair<int, int>> m_pairs;
+    /// One column's copy, worked out once: where its bytes lie in each record, how they go
+    /// across, and its null bits (a byte and a mask; byte -1 where the field has none).
+    struct Copy {
+        int from = 0, to = 0, length = 0;
+        char kind = 0; // '8', '4': numbers; 'T', '7': times; 0: other bytes
+        int fromNullByte = -1, toNullByte = -1;
+        std::uint8_t fromNullMask = 0, toNullMask = 0;
+    };
+    std::vector<Copy> m_copies;
     std::uint64_t m_fromLayout = 0, m_toLayout = 0;
 };
 

@@ -60,6 +60,7 @@ struct Data4::Impl {
     std::string original; // the current record as last read or written
     std::string blankRecord;   // the record Blank() makes, once made
     std::string blankFlagBits; // the bits of _NullFlags the fields own
+    std::vector<int> filterResults; // each tag's filter result while a key change is worked out
     std::unique_ptr<detail::CdxFile> cdx;
     std::vector<std::unique_ptr<Tag4>> tags;
     std::unique_ptr<detail::MemoFile> memo;

@@ -663,6 +663,9 @@ int Data4::BuildTags()
             if (rc == 0 && tag->m_filter.Type() != ExprType::Logical)
                 rc = e4tagExpr;
             tag->m_hasFilter = true;
+            for (std::size_t i = 0; i < im.tags.size() && tag->m_filterAs < 0; ++i)
+                if (im.tags[i]->m_hasFilter && im.tags[i]->m_filterAs < 0 && t->filter == im.tags[i]->m_tag->filter)
+                    tag->m_filterAs = int(i);
         }
         if (rc == 0 && !MatchKeyForm(tag->m_expr, *t))
             rc = e4tagExpr;
@@ -1519,19 +1522,38 @@ int Data4::PrepareKeys(const std::string& oldRecord, bool oldExists, std::vector
     clash = false;
     // The entries of the last change are filled again, so their keys keep their storage.
     std::size_t count = 0;
-    for (auto& tag : im.tags) {
+    // Each filter's result by tag, for the new record and the old one: tags with the same filter
+    // take the first one's. A record a tag leaves out has no key to place or compare there.
+    im.filterResults.resize(im.tags.size() * 2);
+    auto state = [&](std::size_t at, Tag4& tag, std::string& key, bool& in, std::size_t side) {
+        in = true;
+        if (tag.m_hasFilter) {
+            int& seen = im.filterResults[at * 2 + side];
+            seen = tag.m_filterAs >= 0 ? im.filterResults[std::size_t(tag.m_filterAs) * 2 + side] : tag.m_filter.True();
+            if (seen < 0)
+                return seen;
+            in = seen == 1;
+            if (!in) {
+                key.clear();
+                return 0;
+            }
+        }
+        return tag.m_expr.Key(key);
+    };
+    for (std::size_t at = 0; at < im.tags.size(); ++at) {
+        const auto& tag = im.tags[at];
         if (count == changes.size())
             changes.emplace_back();
         KeyChange& c = changes[count];
         c.tag = tag.get();
         c.oldKey.clear();
         c.oldIn = c.newIn = false;
-        int rc = TagState(*tag, c.newKey, c.newIn);
+        int rc = state(at, *tag, c.newKey, c.newIn, 0);
         if (rc < 0)
             return rc;
         if (oldExists) {
             std::swap(im.record, const_cast<std::string&>(oldRecord));
-            rc = TagState(*tag, c.oldKey, c.oldIn);
+            rc = state(at, *tag, c.oldKey, c.oldIn, 1);
             std::swap(im.record, const_cast<std::string&>(oldRecord));
             if (rc < 0)
                 return rc;
@@ -1731,10 +1753,14 @@ int Data4::AppendStart(bool useMemoEntries)
     m_pendingMemos.clear();
     for (const int i : im.memoFields) {
         Field4 f(*this, i);
-        std::string contents = useMemoEntries ? f.Str() : std::string();
+        if (!useMemoEntries) {
+            f.Blank();
+            continue;
+        }
+        std::string contents = f.Str();
         f.Blank();
         if (!contents.empty())
-            m_pendingMemos[i] = contents;
+            m_pendingMemos[i] = std::move(contents);
     }
     m_appending = true;
     m_changed = true;
@@ -1881,8 +1907,12 @@ Data4::ReadHold::ReadHold(Data4& data) : m_data(data)
         return;
     }
     m_held = locked;
-    if (m_held)
+    if (m_held) {
         ++data.m_readHolds;
+        // Nobody writes the memo file while the lock is held: its entries are read ahead too.
+        if (data.m_impl->memo)
+            data.m_impl->memo->KeepReads(true);
+    }
 }
 
 Data4::ReadHold::~ReadHold()
@@ -1890,6 +1920,8 @@ Data4::ReadHold::~ReadHold()
     if (!m_held)
         return;
     --m_data.m_readHolds;
+    if (m_data.m_impl->memo)
+        m_data.m_impl->memo->KeepReads(false);
     // Blocks read under the lock may be old once it is gone.
     if (!m_data.ReadBuffering())
         m_data.m_impl->records.DropClean();

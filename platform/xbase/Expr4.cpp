@@ -152,9 +152,13 @@ bool IsAscii(std::string_view s)
 std::size_t TextEnd(std::string_view s)
 {
     std::size_t end = s.size();
+    static constexpr std::size_t kRun = 64;
+    static const std::string kRunOfBlanks(kRun, ' ');
+    while (end >= kRun && std::memcmp(s.data() + end - kRun, kRunOfBlanks.data(), kRun) == 0)
+        end -= kRun; // long padding a run at a time
     constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
     for (std::uint64_t word = 0; end >= 8 && (std::memcpy(&word, s.data() + end - 8, 8), word == kBlanks);)
-        end -= 8; // a word of padding at a time
+        end -= 8; // then a word at a time
     while (end > 0 && s[end - 1] == ' ')
         --end;
     return end;
@@ -1318,15 +1322,22 @@ bool Expr4::DirectKey(std::string& key) const
             return false;
         const std::string_view text(p, std::size_t(f.length));
         const std::size_t end = TextEnd(text);
-        if (!IsAscii(text.substr(0, end)))
-            return false;
         const long count = std::max(0L, long(m_root->args[1]->constant.number));
         const std::size_t kept = std::min<std::size_t>(std::size_t(count), text.size());
+        if (end > kept && !IsAscii(text.substr(kept, end - kept)))
+            return false;
         const std::size_t start = key.size();
         key.append(p, kept);
-        for (std::size_t i = start, upTo = start + std::min(kept, end); i < upTo; ++i)
-            if (static_cast<unsigned char>(key[i] - 'a') < 26)
-                key[i] = char(key[i] ^ 0x20);
+        // The kept text is checked for bytes past ASCII as it is upper-cased.
+        unsigned char seen = 0;
+        for (std::size_t i = start, upTo = start + std::min(kept, end); i < upTo; ++i) {
+            const char c = key[i];
+            seen |= static_cast<unsigned char>(c);
+            if (static_cast<unsigned char>(c - 'a') < 26)
+                key[i] = char(c ^ 0x20);
+        }
+        if (seen >= 0x80)
+            return false;
         key.resize(std::size_t(KeyLen()), ' ');
         return true;
     }
@@ -1336,11 +1347,11 @@ bool Expr4::DirectKey(std::string& key) const
         key.resize(std::size_t(KeyLen()), ' ');
         return true;
     case 'I': {
-        const double value = double(std::int32_t(format::GetLE32(reinterpret_cast<const std::uint8_t*>(p))));
+        const std::int32_t value = std::int32_t(format::GetLE32(reinterpret_cast<const std::uint8_t*>(p)));
         if (m_integerKey)
-            AppendIntegerKey(value, key);
+            AppendIntegerKey(value, key); // already whole and in range: no rounding
         else
-            detail::AppendNumericKey(value, key);
+            detail::AppendNumericKey(double(value), key);
         return true;
     }
     case 'B': {
@@ -1363,10 +1374,14 @@ bool Expr4::DirectKey(std::string& key) const
 void Expr4::AppendIntegerKey(double number, std::string& key)
 {
     double r = std::nearbyint(number);
-    std::int32_t i = r <= -2147483648.0 ? INT32_MIN : r >= 2147483647.0 ? INT32_MAX : std::int32_t(r);
-    std::uint32_t bits = std::uint32_t(i) ^ 0x80000000u;
-    for (int b = 3; b >= 0; --b)
-        key.push_back(char(bits >> (8 * b)));
+    AppendIntegerKey(r <= -2147483648.0 ? INT32_MIN : r >= 2147483647.0 ? INT32_MAX : std::int32_t(r), key);
+}
+
+void Expr4::AppendIntegerKey(std::int32_t number, std::string& key)
+{
+    std::uint32_t bits = std::uint32_t(number) ^ 0x80000000u;
+    const char bytes[4] = {char(bits >> 24), char(bits >> 16), char(bits >> 8), char(bits)};
+    key.append(bytes, 4);
 }
 
 int Expr4::Key(std::string& out) const

@@ -79,6 +79,7 @@ private:
     enum class KeyRoad : char { Evaluate, Field, UpperLeft };
     bool DirectKey(std::string& key) const;
     static void AppendIntegerKey(double number, std::string& key);
+    static void AppendIntegerKey(std::int32_t number, std::string& key);
     static bool AnyNull(const Node* n);
     std::unique_ptr<Node> m_root;
     std::string m_source;

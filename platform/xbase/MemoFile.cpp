@@ -20,6 +20,7 @@ namespace {
 constexpr std::uint8_t kDbt4Marker[4] = {0xFF, 0xFF, 0x08, 0x00};
 constexpr std::size_t kDbtHeaderSize = 512;
 constexpr std::size_t kMaxHeld = 1 << 20; // entries held before they are written anyway
+constexpr std::size_t kReadWindow = 64 << 10; // bytes read ahead at a time while reads are kept
 
 } // namespace
 
@@ -31,6 +32,8 @@ MemoFile::~MemoFile()
 void MemoFile::Close()
 {
     FlushNext();
+    DropWindow();
+    m_keepReads = false;
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -87,11 +90,13 @@ int MemoFile::Read(std::uint32_t block, std::string& out) const
         return 0;
     if (int rc = WriteHeld(); rc < 0)
         return rc;
+    std::uint64_t at = std::uint64_t(block) * m_blockSize;
+    if (m_keepReads && m_kind == Kind::Fpt)
+        return ReadKept(at, out);
     struct stat st {};
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
         return e4read;
     std::uint64_t size = std::uint64_t(st.st_size);
-    std::uint64_t at = std::uint64_t(block) * m_blockSize;
     if (m_kind != Kind::Fpt)
         return ReadDbt(at, size, out);
     if (at < kFptHeaderSize || at + kMemoEntryHeader > size)
@@ -111,6 +116,51 @@ int MemoFile::Read(std::uint32_t block, std::string& out) const
         if (!ReadAll(m_fd, at + kMemoEntryHeader + inFirst, out.data() + inFirst, out.size() - inFirst))
             return e4read;
     }
+    return 0;
+}
+
+void MemoFile::KeepReads(bool on)
+{
+    m_keepReads = on;
+    DropWindow();
+}
+
+// Read answers the same entries and the same errors; only the bytes come from the window when
+// the entry lies inside it.
+int MemoFile::ReadKept(std::uint64_t at, std::string& out) const
+{
+    const bool inWindow = !m_window.empty() && at >= m_windowAt && at - m_windowAt + kMemoEntryHeader <= m_window.size();
+    if (!inWindow) {
+        DropWindow();
+        struct stat st {};
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+            return e4read;
+        m_windowFileSize = std::uint64_t(st.st_size);
+        if (at < kFptHeaderSize || at + kMemoEntryHeader > m_windowFileSize)
+            return e4memoCorrupt;
+        m_window.resize(std::size_t(std::min<std::uint64_t>(kReadWindow, m_windowFileSize - at)));
+        if (!ReadAll(m_fd, at, m_window.data(), m_window.size())) {
+            DropWindow();
+            return e4read;
+        }
+        m_windowAt = at;
+    }
+    const std::uint64_t size = m_windowFileSize;
+    if (at < kFptHeaderSize || at + kMemoEntryHeader > size)
+        return e4memoCorrupt;
+    const char* head = m_window.data() + (at - m_windowAt);
+    const std::uint64_t length = GetBE32(reinterpret_cast<const std::uint8_t*>(head) + 4);
+    if (length > size - at - kMemoEntryHeader)
+        return e4memoCorrupt;
+    const std::uint64_t held = m_window.size() - (at - m_windowAt) - kMemoEntryHeader;
+    if (length <= held) {
+        out.assign(head + kMemoEntryHeader, std::size_t(length));
+        return 0;
+    }
+    // Longer than what the window holds of it: read whole, past the window.
+    out.resize(std::size_t(length));
+    if (!ReadAll(m_fd, at + kMemoEntryHeader, out.data(), out.size()))
+        return e4read;
     return 0;
 }
 
@@ -152,6 +202,7 @@ int MemoFile::ReadDbt(std::uint64_t at, std::uint64_t size, std::string& out) co
 
 int MemoFile::WriteDbt(std::uint32_t& block, std::string_view data)
 {
+    DropWindow();
     // Entries go to the end; the old one's blocks are left, as dBASE does.
     std::uint8_t header[4];
     struct stat st {};
@@ -189,6 +240,7 @@ int MemoFile::WriteHeld() const
 {
     if (m_held.empty())
         return 0;
+    DropWindow();
     if (m_fd < 0 || !WriteAll(m_fd, m_heldAt, m_held.data(), m_held.size()))
         return e4write;
     m_held.clear();
@@ -201,6 +253,7 @@ int MemoFile::FlushNext()
         return rc;
     if (!m_nextDirty)
         return 0;
+    DropWindow();
     std::uint8_t header[4];
     PutBE32(header, m_knownNext);
     if (m_fd < 0 || !WriteAll(m_fd, 0, header, sizeof header))
@@ -211,6 +264,7 @@ int MemoFile::FlushNext()
 
 int MemoFile::Write(std::uint32_t& block, std::string_view data, bool binary, bool owned, bool deferNext)
 {
+    DropWindow();
     if (m_readOnly || m_fd < 0)
         return e4write;
     if (!owned || !deferNext) {

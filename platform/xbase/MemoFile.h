@@ -22,6 +22,10 @@ public:
 
     /// Reads the entry at block; block 0 is the empty memo. Checks the entry against the file.
     int Read(std::uint32_t block, std::string& out) const;
+    /// While on, reads come from one window of the file read ahead at a time (one look at the
+    /// file a window, not two system calls an entry): for a walk under a read hold, while the
+    /// file cannot change. Off, or any write here, drops the window.
+    void KeepReads(bool on);
     /// True when a non-zero block lies inside the file's header, where no entry can be.
     bool InHeader(std::uint32_t block) const;
     /// Stores data, in place when it fits the old entry's blocks, else at the end. Sets block
@@ -52,6 +56,8 @@ private:
     int ReadDbt(std::uint64_t at, std::uint64_t size, std::string& out) const;
     int WriteDbt(std::uint32_t& block, std::string_view data);
     int WriteHeld() const;
+    int ReadKept(std::uint64_t at, std::string& out) const;
+    void DropWindow() const { m_window.clear(); }
     Kind m_kind = Kind::Fpt;
     int m_fd = -1;
     bool m_readOnly = false;
@@ -64,6 +70,11 @@ private:
     // Mutable: a read writes them out first, so what it sees is the file.
     mutable std::string m_held;
     mutable std::uint64_t m_heldAt = 0;
+    // Reads kept (KeepReads): the file's bytes from m_windowAt on, and its size when they were read.
+    bool m_keepReads = false;
+    mutable std::string m_window;
+    mutable std::uint64_t m_windowAt = 0;
+    mutable std::uint64_t m_windowFileSize = 0;
 };
 
 } // namespace orquil::xbase::detail

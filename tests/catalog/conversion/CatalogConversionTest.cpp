@@ -13,6 +13,7 @@
 #include "platform/base/TimeConv.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <tuple>
@@ -70,6 +71,54 @@ void MakeOldTable(const fs::path& path, const std::vector<orquil::xbase::Field4I
         ASSERT_EQ(0, data.Append());
     }
     data.Close();
+}
+
+/// Gives a table a _NullFlags column, as tables of other writers have: the named columns become
+/// nullable, and each (record number, column) listed is null. The cells keep their bytes (blanks
+/// of a blanked row, as those writers leave them).
+void MakeColumnsNullable(const fs::path& path, const std::vector<std::string>& names,
+                         const std::set<std::pair<long, std::string>>& nulls)
+{
+    std::string table = ReadBytes(path);
+    auto le16 = [&](std::size_t at) {
+        return std::size_t(std::uint8_t(table[at])) | std::size_t(std::uint8_t(table[at + 1])) << 8;
+    };
+    const std::size_t count = le16(4) | le16(6) << 16, headerLength = le16(8), recordLength = le16(10);
+    std::map<std::string, int> bitOf;
+    std::size_t at = 32;
+    for (; at < headerLength && table[at] != '\r'; at += 32) {
+        const std::string name(table.data() + at, ::strnlen(table.data() + at, 11));
+        if (std::find(names.begin(), names.end(), name) != names.end()) {
+            table[at + 18] = char(table[at + 18] | 0x02);
+            const int bit = int(bitOf.size());
+            bitOf[name] = bit;
+        }
+    }
+    ASSERT_EQ(names.size(), bitOf.size());
+    const std::size_t flagBytes = (bitOf.size() + 7) / 8;
+    std::string descriptor(32, '\0');
+    descriptor.replace(0, 10, "_NullFlags");
+    descriptor[11] = '0';
+    descriptor[12] = char(recordLength & 0xFF);
+    descriptor[13] = char(recordLength >> 8);
+    descriptor[16] = char(flagBytes);
+    descriptor[18] = 0x05; // system, binary
+    std::string out = table.substr(0, at) + descriptor + table.substr(at, headerLength - at);
+    const std::size_t newRecordLength = recordLength + flagBytes, newHeaderLength = headerLength + 32;
+    out[8] = char(newHeaderLength & 0xFF);
+    out[9] = char(newHeaderLength >> 8);
+    out[10] = char(newRecordLength & 0xFF);
+    out[11] = char(newRecordLength >> 8);
+    for (std::size_t row = 0; row < count; ++row) {
+        out += table.substr(headerLength + row * recordLength, recordLength);
+        std::string flags(flagBytes, '\0');
+        for (const auto& [name, bit] : bitOf)
+            if (nulls.count({long(row + 1), name}))
+                flags[std::size_t(bit / 8)] = char(flags[std::size_t(bit / 8)] | 1 << bit % 8);
+        out += flags;
+    }
+    out += table.substr(headerLength + count * recordLength); // the end-of-file mark
+    orquil::test::WriteFile(path, out);
 }
 
 /// Visits every live row of a table of a folder.
@@ -277,14 +326,60 @@ TEST_F(CatalogConversionTest, ASchema111CatalogueComesOverWithItsIdentifiersAndL
     converted.Disconnect();
 }
 
+TEST_F(CatalogConversionTest, RowsWithoutAModificationTimeAllTakeTheTimeOfTheConversion)
+{
+    // One time for the whole conversion, taken during it, stored as the catalogue stores a time; a
+    // row that had one keeps it.
+    const fs::path old = MakeOld("NoTimes", 1, 11);
+    for (std::int64_t id = 11; id <= 14; ++id)
+        ASSERT_NO_FATAL_FAILURE(AppendOldRow(old / "Asset.dbf", [&](orquil::xbase::Data4& data) {
+            data.Field("ASSET_ID").AssignInt64(id);
+            data.Field("NAME").Assign("IMG_" + std::to_string(id) + ".jpg");
+            data.Field("FILE_TP_ID").AssignInt64(2);
+            if (id == 13)
+                data.Field("FTMODIFIED").AssignDateTime(2455123, 3723000);
+        }));
+    FILETIME before{}, after{};
+    GetSystemTimeAsFileTime(&before);
+    ASSERT_EQ(kDBSuccess, Convert(20, old));
+    GetSystemTimeAsFileTime(&after);
+
+    CDBConnection converted;
+    ASSERT_EQ(kDBSuccess, converted.Connect(U16(lastTarget), kDBAccessShared));
+    CDBAssetTable& assets = converted.GetCore().GetTableManager()->GetAssetTable();
+    std::map<std::int64_t, std::uint64_t> modified;
+    for (std::int64_t id : {11, 12, 14}) {
+        CDBAssetRec got;
+        ASSERT_EQ(kDBSuccess, assets.GetRecord(id, bits::Mask(bits::FTMODIFIED), {}, got, true)) << id;
+        modified[id] = orquil::time::ToTicks(got.FTMODIFIED);
+    }
+    converted.Disconnect();
+    std::map<std::int64_t, std::pair<std::int32_t, std::int32_t>> stored;
+    ForEachRow(lastTarget / "Asset.dbf", [&](orquil::xbase::Data4& data) {
+        std::int32_t julian = 0, ms = 0;
+        data.Field("FTMODIFIED").DateTime(julian, ms);
+        stored[data.Field("ASSET_ID").Int64()] = {julian, ms};
+    });
+    EXPECT_EQ((std::pair<std::int32_t, std::int32_t>{2455123, 3723000}), stored[13]);
+    EXPECT_EQ(stored[11], stored[12]);
+    EXPECT_EQ(stored[11], stored[14]);
+    // Whole seconds: the run's start, cut to its second, up to its end.
+    constexpr std::uint64_t kSecond = 10000000;
+    EXPECT_GE(modified[11], orquil::time::ToTicks(before) / kSecond * kSecond);
+    EXPECT_LE(modified[11], orquil::time::ToTicks(after));
+}
+
 TEST_F(CatalogConversionTest, TheConvertedAssetTableKeepsItsBytes)
 {
     // Old asset rows with every column set by its type (texts of many lengths and non-ASCII ones,
-    // memos, numbers, logicals, times with and without milliseconds, blank and null values,
-    // deleted rows) come over as the conversion has always written them. The figures are FNV-1a
+    // memos, numbers, logicals, times with and without milliseconds, blank values, null cells of
+    // columns an older writer made nullable, deleted rows) come over as the conversion has always written them. The figures are FNV-1a
     // hashes of the new table's files, without the header's update date and the row stamp the
     // engine sets at each append.
     const fs::path old = MakeOld("OldBytes", 1, 11);
+    // Columns without a tag that an older writer may have left null.
+    const std::vector<std::string> nullable = {"SIZE", "BPP", "NOTES", "AUTHOR", "RAWDATE", "ATTRS"};
+    std::set<std::pair<long, std::string>> nulls;
     {
         orquil::xbase::Code4 code;
         code.accessMode = orquil::xbase::OPEN4DENY_RW;
@@ -307,8 +402,13 @@ TEST_F(CatalogConversionTest, TheConvertedAssetTableKeepsItsBytes)
                     field.AssignDateTime(2455000 + row % 300, (row * 86413) % 86400000);
                     continue;
                 }
-                if (info.autoTimestamp || (pick == 0 && info.nullable))
-                    continue; // null where it may be
+                if (info.autoTimestamp)
+                    continue;
+                if ((pick == 0 || row % 50 == 0) &&
+                    std::find(nullable.begin(), nullable.end(), info.name) != nullable.end()) {
+                    nulls.insert({long(row), info.name}); // null where it may be
+                    continue;
+                }
                 switch (info.type) {
                 case 'C':
                 case 'V':
@@ -340,6 +440,17 @@ TEST_F(CatalogConversionTest, TheConvertedAssetTableKeepsItsBytes)
                 data.Delete();
             ASSERT_EQ(0, data.Append()) << row;
         }
+        data.Close();
+    }
+    MakeColumnsNullable(old / "Asset.dbf", nullable, nulls);
+    {
+        orquil::xbase::Code4 code;
+        orquil::xbase::Data4 data(code);
+        ASSERT_EQ(0, data.Open(old / "Asset.dbf"));
+        ASSERT_EQ(0, data.Go(50));
+        EXPECT_TRUE(data.Field("NOTES").IsNull());
+        EXPECT_TRUE(data.Field("SIZE").IsNull());
+        EXPECT_FALSE(data.Field("NAME").IsNull());
         data.Close();
     }
     ASSERT_EQ(kDBSuccess, Convert(20, old));
@@ -375,8 +486,8 @@ TEST_F(CatalogConversionTest, TheConvertedAssetTableKeepsItsBytes)
     for (std::size_t at = headerLength; at + recordLength <= table.size(); at += recordLength)
         for (const auto& [offset, length] : stamps)
             table.replace(at + offset, length, length, '\0');
-    EXPECT_EQ(5523409044818158600u, fnv(table));
-    EXPECT_EQ(9578741768278012619u, fnv(ReadBytes(lastTarget / "Asset.fpt")));
+    EXPECT_EQ(14959291684631872753u, fnv(table));
+    EXPECT_EQ(17465306096648429188u, fnv(ReadBytes(lastTarget / "Asset.fpt")));
     EXPECT_EQ(12990424221274633268u, fnv(ReadBytes(lastTarget / "Asset.cdx")));
     int live = 0;
     ForEachRow(lastTarget / "Asset.dbf", [&](orquil::xbase::Data4&) { ++live; });

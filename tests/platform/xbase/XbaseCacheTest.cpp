@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sys/wait.h>
@@ -836,6 +837,108 @@ TEST(OwnedMemoTest, ABufferedRunLeavesTheMemoFileAsWritingEachEntryAtOnceWould)
         files[buffered] = ReadFile(path.string() + ".fpt");
     }
     EXPECT_EQ(files[false], files[true]);
+}
+
+TEST(KeptMemoReadsTest, EntriesReadUnderAReadHoldAreWhatTheFileHoldsAndItsDamageReadsTheSame)
+{
+    // Under a read hold the memo file is read a window at a time. Entries of every length (empty,
+    // within a window, across a window's end, longer than a window), a file cut short under them,
+    // and a change made after the hold must all read as they do without one.
+    ScopedTempDir dir;
+    const std::filesystem::path path = dir.path() / "notes";
+    auto text = [](int i) {
+        if (i % 11 == 0)
+            return std::string();
+        if (i % 97 == 0)
+            return std::string(std::size_t(70000 + i), char('A' + i % 26)); // more than a window
+        return MemoText(i);
+    };
+    constexpr int kRows = 400;
+    {
+        Code4 code;
+        Data4 data(code);
+        ASSERT_EQ(0, data.Create(path, {{"N", 'I'}, {"NOTES", 'M'}}, {{"N_TAG", "N"}}));
+        for (int i = 1; i <= kRows; ++i) {
+            ASSERT_EQ(0, data.AppendStart());
+            data.Blank();
+            data.Field("N").AssignLong(i);
+            data.Field("NOTES").Assign(text(i));
+            ASSERT_EQ(0, data.Append());
+        }
+        ASSERT_EQ(0, data.Close());
+    }
+    // Each row's text and the error its read left, walked in the order given.
+    auto readAll = [&](bool held, const std::vector<long>& order) {
+        Code4 code;
+        code.errorMessages = false;
+        Data4 data(code);
+        std::map<long, std::pair<std::string, int>> got;
+        if (data.Open(path) != 0)
+            return got;
+        std::optional<Data4::ReadHold> hold;
+        if (held) {
+            hold.emplace(data);
+            if (hold->rc() != 0)
+                return got;
+        }
+        for (long r : order) {
+            code.ErrorSet(0);
+            if (data.Go(r) != 0)
+                break;
+            std::string notes = data.Field("NOTES").Text();
+            got[r] = {std::move(notes), code.ErrorCode()};
+        }
+        hold.reset();
+        data.Close();
+        return got;
+    };
+    std::vector<long> forward(kRows), scattered(kRows);
+    for (int i = 0; i < kRows; ++i) {
+        forward[std::size_t(i)] = i + 1;
+        scattered[std::size_t(i)] = (i * 149) % kRows + 1;
+    }
+    const auto plain = readAll(false, forward);
+    ASSERT_EQ(std::size_t(kRows), plain.size());
+    for (int i = 1; i <= kRows; ++i)
+        ASSERT_EQ(text(i), plain.at(i).first) << i;
+    EXPECT_EQ(plain, readAll(true, forward));
+    EXPECT_EQ(plain, readAll(true, scattered));
+
+    // Cut inside an entry: the later ones lie past the end, that one runs past it.
+    const std::string fpt = path.string() + ".fpt";
+    const std::string whole = ReadFile(fpt);
+    WriteFile(fpt, whole.substr(0, whole.size() * 2 / 3 + 5));
+    const auto cut = readAll(false, forward);
+    ASSERT_EQ(std::size_t(kRows), cut.size());
+    EXPECT_EQ(e4memoCorrupt, cut.at(kRows).second);
+    EXPECT_EQ(cut, readAll(true, forward));
+    EXPECT_EQ(readAll(false, scattered), readAll(true, scattered));
+    WriteFile(fpt, whole);
+
+    // A hold's window does not outlive it: another process's change is read by the next hold.
+    Code4 code;
+    Data4 data(code);
+    ASSERT_EQ(0, data.Open(path));
+    {
+        Data4::ReadHold hold(data);
+        ASSERT_EQ(0, hold.rc());
+        ASSERT_EQ(0, data.Go(5));
+        EXPECT_EQ(text(5), data.Field("NOTES").Text());
+    }
+    ASSERT_EQ(0, RunInChild([&] {
+                  Code4 other;
+                  Data4 writer(other);
+                  if (writer.Open(path) != 0 || writer.Go(5) != 0 || writer.Lock(5) != 0)
+                      return 1;
+                  writer.Field("NOTES").Assign("changed elsewhere");
+                  return writer.Unlock() == 0 && writer.Close() == 0 ? 0 : 2;
+              }));
+    Data4::ReadHold hold(data);
+    ASSERT_EQ(0, hold.rc());
+    ASSERT_EQ(0, data.Go(5));
+    EXPECT_EQ("changed elsewhere", data.Field("NOTES").Text());
+    ASSERT_EQ(0, data.Go(6));
+    EXPECT_EQ(text(6), data.Field("NOTES").Text());
 }
 
 } // namespace

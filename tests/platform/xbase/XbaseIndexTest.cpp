@@ -221,6 +221,57 @@ TEST_F(IndexTest, DeletedRecordsMoveBetweenFilteredTags)
     EXPECT_EQ(0, data.Check());
 }
 
+TEST_F(IndexTest, TagsSharingAFilterEachKeepTheirOwnEntries)
+{
+    ASSERT_EQ(0, data.Create(dir.path() / "shared", {{"CAT_ID", 'B'}, {"ASSET_ID", 'B'}},
+                             {{"ASSET_LIVE", "ASSET_ID", ".NOT. DELETED()"},
+                              {"CAT_LIVE", "CAT_ID", ".NOT. DELETED()"},
+                              {"ASSET_GONE", "ASSET_ID", "DELETED()"},
+                              {"CAT_BIG", "CAT_ID", "CAT_ID > 5 .AND. .NOT. DELETED()"},
+                              {"ASSET_BIG", "ASSET_ID", "CAT_ID > 5 .AND. .NOT. DELETED()"}}));
+    for (int i = 1; i <= 12; ++i) {
+        ASSERT_EQ(0, data.AppendBlank());
+        data.Field("CAT_ID").AssignDouble(i);
+        data.Field("ASSET_ID").AssignDouble(100 + i);
+    }
+    ASSERT_EQ(0, data.Flush());
+    auto entries = [&](const char* tag) {
+        std::vector<long> recnos;
+        data.TagSelect(data.Tag(tag));
+        for (int rc = data.Top(); rc == 0 && !data.Eof(); rc = data.Skip(1))
+            recnos.push_back(data.RecNo());
+        return recnos;
+    };
+    // Out of every live tag, a new key while out, then back in; across the shared bigger filter.
+    ASSERT_EQ(0, data.Go(3));
+    data.Delete();
+    ASSERT_EQ(0, data.Flush());
+    ASSERT_EQ(0, data.Go(3));
+    data.Field("ASSET_ID").AssignDouble(1);
+    data.Field("CAT_ID").AssignDouble(20);
+    ASSERT_EQ(0, data.Flush());
+    ASSERT_EQ(0, data.Go(7));
+    data.Field("CAT_ID").AssignDouble(2);
+    ASSERT_EQ(0, data.Flush());
+    ASSERT_EQ(0, data.Go(2));
+    data.Field("CAT_ID").AssignDouble(9);
+    ASSERT_EQ(0, data.Flush());
+    EXPECT_EQ(0, data.Check());
+    EXPECT_EQ((std::vector<long>{1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12}), entries("ASSET_LIVE"));
+    EXPECT_EQ((std::vector<long>{1, 7, 4, 5, 6, 8, 2, 9, 10, 11, 12}), entries("CAT_LIVE"));
+    EXPECT_EQ((std::vector<long>{3}), entries("ASSET_GONE"));
+    EXPECT_EQ((std::vector<long>{6, 8, 2, 9, 10, 11, 12}), entries("CAT_BIG"));
+    EXPECT_EQ((std::vector<long>{2, 6, 8, 9, 10, 11, 12}), entries("ASSET_BIG"));
+    ASSERT_EQ(0, data.Go(3));
+    data.Recall();
+    ASSERT_EQ(0, data.Flush());
+    EXPECT_EQ(0, data.Check());
+    EXPECT_EQ((std::vector<long>{3, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12}), entries("ASSET_LIVE"));
+    EXPECT_EQ((std::vector<long>{}), entries("ASSET_GONE"));
+    EXPECT_EQ((std::vector<long>{6, 8, 2, 9, 10, 11, 12, 3}), entries("CAT_BIG"));
+    EXPECT_EQ((std::vector<long>{3, 2, 6, 8, 9, 10, 11, 12}), entries("ASSET_BIG"));
+}
+
 TEST_F(IndexTest, UniqueTagsRefuseDuplicatesAndKeepTheTable)
 {
     ASSERT_EQ(0, MakeJoinTable());
@@ -294,6 +345,36 @@ TEST_F(IndexTest, IndexPagesKeepTheirBytesWhetherAddedOneByOneOrBuilt)
     ASSERT_EQ(0, data.Reindex());
     ASSERT_EQ(0, data.Close());
     EXPECT_EQ(4275364628575383846u, hashOf(ReadFile(dir.path() / "pages.cdx"))) << "built at once";
+}
+
+TEST_F(IndexTest, CutUpperCaseKeysFollowTheTextRuleWhereverItsNonAsciiBytesLie)
+{
+    ASSERT_EQ(0, data.Create(dir.path() / "cut", {{"NAME", 'C', 200}}, {{"NAME_TAG", "LEFT(UPPER(NAME), 20)"}}));
+    const std::string e = "\xc3\xa9", omega = "\xce\xa9";
+    const std::string names[] = {
+        "img_0042",                                  // short, long padding
+        "abcdefghijklmnopqrst",                      // exactly the cut
+        e + "clair",                                 // past ASCII within the cut
+        std::string(19, 'a') + e,                    // a character across the cut
+        std::string(25, 'b') + e + "t" + e,          // past ASCII only after the cut
+        std::string(150, 'c') + " " + omega,         // far after it
+        std::string(200, 'd'),                       // the whole width
+        std::string(70, 'f') + std::string(100, ' ') + "g", // padding inside, text at the end
+        "",
+    };
+    Tag4* tag = data.Tag("NAME_TAG");
+    ASSERT_NE(nullptr, tag);
+    for (const std::string& name : names) {
+        ASSERT_EQ(0, data.AppendBlank());
+        ASSERT_EQ(0, data.Field("NAME").Assign(name));
+        std::string upper = orquil::text::Utf16ToUtf8(orquil::text::ToUpper(orquil::text::Utf8ToUtf16(name)));
+        upper.resize(200, ' ');
+        std::string key;
+        ASSERT_EQ(0, tag->Key(key));
+        EXPECT_EQ(upper.substr(0, 20), key) << name;
+    }
+    ASSERT_EQ(0, data.Flush());
+    EXPECT_EQ(0, data.Check());
 }
 
 TEST_F(IndexTest, AFullWidthKeyAmongShortOnesSplitsItsLeafWhereBothHalvesFit)

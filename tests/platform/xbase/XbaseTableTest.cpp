@@ -176,6 +176,82 @@ TEST_F(TableTest, FieldsCopiedBetweenTablesStoreWhatTheirValuesWould)
     EXPECT_EQ(records(stored), records(ReadFile(Path("row.dbf"))));
 }
 
+TEST_F(TableTest, MemosCopiedBetweenTablesLeaveWhatAssigningTheirTextWould)
+{
+    // Old texts of every kind (none, empty, short, several blocks, one not yet written, one
+    // running past the memo file's end) into new rows and over rows holding an entry: the copy leaves the
+    // same files and values as assigning the text read.
+    const std::vector<Field4Info> fields{{"N", 'I'}, {"NOTES", 'M', 0, 0, false, false, true}, {"C", 'C', 5}};
+    Data4 from(code), byText(code), byMemo(code);
+    ASSERT_EQ(0, from.Create(Path("from"), fields));
+    ASSERT_EQ(0, byText.Create(Path("text"), fields));
+    ASSERT_EQ(0, byMemo.Create(Path("memo"), fields));
+    const std::vector<std::string> texts{"", "short", std::string(700, 'x') + "end"};
+    for (std::size_t i = 0; i < texts.size() + 3; ++i) {
+        ASSERT_EQ(0, from.AppendBlank());
+        from.Field("N").AssignLong(long(i));
+        if (i < texts.size())
+            from.Field("NOTES").Assign(texts[i]);
+        else if (i == texts.size() + 2)
+            from.Field("NOTES").Assign("soon cut away");
+        ASSERT_EQ(0, from.Write()); // the row after the texts has none
+    }
+    ASSERT_EQ(0, from.Close());
+    {
+        // The last row's entry is cut off the file: it reads as empty, with an error.
+        std::string fpt = ReadFile(Path("from.fpt"));
+        const std::size_t at = fpt.rfind("soon cut away");
+        ASSERT_NE(std::string::npos, at);
+        WriteFile(Path("from.fpt"), fpt.substr(0, at + 4));
+    }
+    ASSERT_EQ(0, from.Open(Path("from")));
+    code.errorMessages = false;
+    for (bool overExisting : {false, true}) {
+        for (long r = 1; r <= from.RecCount(); ++r) {
+            SCOPED_TRACE(testing::Message() << overExisting << " row " << r);
+            ASSERT_EQ(0, from.Go(r));
+            for (Data4* to : {&byText, &byMemo}) {
+                if (overExisting) {
+                    ASSERT_EQ(0, to->Go(r));
+                } else {
+                    ASSERT_EQ(0, to->AppendStart());
+                    to->Blank();
+                }
+                code.ErrorSet(0);
+                if (from.Field("NOTES").IsNull())
+                    continue;
+                ASSERT_EQ(0, to == &byText ? to->Field("NOTES").Assign(from.Field("NOTES").Str())
+                                           : to->Field("NOTES").AssignMemo(from.Field("NOTES")));
+                EXPECT_EQ(r == long(texts.size()) + 3 ? e4memoCorrupt : 0, code.ErrorCode());
+            }
+            EXPECT_EQ(e4fieldType, byMemo.Field("C").AssignMemo(from.Field("NOTES")));
+            EXPECT_EQ(e4fieldType, byMemo.Field("NOTES").AssignMemo(from.Field("C")));
+            for (Data4* to : {&byText, &byMemo})
+                ASSERT_EQ(0, overExisting ? to->Write() : to->Append());
+            EXPECT_EQ(byText.Field("NOTES").Str(), byMemo.Field("NOTES").Str());
+            EXPECT_EQ(byText.Field("NOTES").IsNull(), byMemo.Field("NOTES").IsNull());
+        }
+    }
+    // A text assigned to a row still being appended, not written: read as the field's text.
+    Data4 held(code);
+    ASSERT_EQ(0, held.Create(Path("held"), fields));
+    ASSERT_EQ(0, held.AppendStart());
+    held.Blank();
+    held.Field("NOTES").Assign("held, not written");
+    for (Data4* to : {&byText, &byMemo}) {
+        ASSERT_EQ(0, to->AppendStart());
+        to->Blank();
+        ASSERT_EQ(0, to == &byText ? to->Field("NOTES").Assign(held.Field("NOTES").Str())
+                                   : to->Field("NOTES").AssignMemo(held.Field("NOTES")));
+        ASSERT_EQ(0, to->Append());
+        EXPECT_EQ("held, not written", to->Field("NOTES").Str());
+    }
+    for (Data4* table : {&from, &byText, &byMemo, &held})
+        ASSERT_EQ(0, table->Close());
+    EXPECT_EQ(ReadFile(Path("text.dbf")).substr(32), ReadFile(Path("memo.dbf")).substr(32)); // the date aside
+    EXPECT_EQ(ReadFile(Path("text.fpt")), ReadFile(Path("memo.fpt")));
+}
+
 TEST_F(TableTest, ColumnPairsCheckedOnceCopyUntilEitherTableIsOpenedAgain)
 {
     const std::vector<Field4Info> fields{{"B", 'B', 8, 2}, {"I", 'I'}, {"N", 'N', 6}, {"C", 'C', 7}};
