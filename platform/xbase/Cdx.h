@@ -5,6 +5,7 @@
 
 #include "platform/xbase/Format.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -132,12 +133,13 @@ private:
     int Edge(CdxTag& tag, CdxCursor& cursor, bool last);
     int PlaceHeld(CdxTag& tag);
     void ForgetTree();
-    struct Node {
+    // A node's entries change only through its own calls, each of which tells the page kept from
+    // its last write how much of it still holds: a flush after appends packs the new entries alone.
+    class Node {
+    public:
         std::uint32_t offset = 0;
         std::uint16_t attr = 0;
         std::uint32_t left = 0xFFFFFFFF, right = 0xFFFFFFFF;
-        std::string keys; // count * keyLength
-        std::vector<std::uint32_t> recnos;
         std::vector<std::uint32_t> children; // interior nodes only
         std::uint16_t keyLength = 0;
         std::uint8_t pad = 0; // leaves: the tag's trailing byte
@@ -146,9 +148,50 @@ private:
         std::size_t packedBytes = 0; // key bytes left after duplicate and trailing compression
         std::uint32_t maxRecno = 0;  // sets the width of the packed entries
         bool dirty = false;          // listed among the changed nodes to write
+        bool written = false;        // packed for writing before
+
         bool leaf() const { return attr & format::kNodeLeaf; }
-        std::size_t size() const { return recnos.size(); }
-        std::string_view key(std::size_t i) const { return std::string_view(keys).substr(i * keyLength, keyLength); }
+        std::size_t size() const { return m_recnos.size(); }
+        std::string_view key(std::size_t i) const { return std::string_view(m_keys).substr(i * keyLength, keyLength); }
+        const char* keyBytes() const { return m_keys.data(); }
+        std::uint32_t recno(std::size_t i) const { return m_recnos[i]; }
+        std::uint32_t lastRecno() const { return m_recnos.back(); }
+        const std::vector<std::uint32_t>& recnos() const { return m_recnos; }
+
+        void InsertEntry(std::size_t i, std::string_view key, std::uint32_t recno);
+        void AppendEntry(std::string_view key, std::uint32_t recno) { InsertEntry(size(), key, recno); }
+        void EraseEntry(std::size_t i);
+        void SetEntry(std::size_t i, std::string_view key, std::uint32_t recno);
+        /// Keeps the first count entries.
+        void Truncate(std::size_t count);
+        /// Takes the entries of other from entry first on (other keeps them).
+        void AssignTail(const Node& other, std::size_t first);
+        /// count entries to be filled in place (a decode): their key bytes and record numbers.
+        std::pair<char*, std::uint32_t*> Refill(std::size_t count);
+
+        // The page as last packed, valid for its first entries while they have not changed.
+        struct Kept {
+            std::array<std::uint8_t, format::kCdxPage> page;
+            std::size_t entries = 0; // entries the page was packed with
+            std::size_t dataEnd = 0; // where their key bytes begin
+        };
+        Kept* kept() const { return m_kept.get(); }
+        /// Entries at the head of the kept page that are as they are now.
+        std::size_t keptValid() const { return m_kept ? m_keptValid : 0; }
+        Kept& Keep();
+        void KeptAll() { m_keptValid = m_kept ? m_kept->entries : 0; }
+        void DropKept()
+        {
+            m_kept.reset();
+            m_keptValid = 0;
+        }
+
+    private:
+        void Changed(std::size_t from) { m_keptValid = std::min(m_keptValid, from); }
+        std::string m_keys; // count * keyLength
+        std::vector<std::uint32_t> m_recnos;
+        std::unique_ptr<Kept> m_kept;
+        std::size_t m_keptValid = 0;
     };
 
     using NodePath = std::vector<std::pair<Node*, int>>;
@@ -196,6 +239,9 @@ private:
     int WriteDirtyPages();
 
     static bool EncodeLeaf(const Node& node, std::uint8_t pad, std::uint8_t* page);
+    static bool EncodeLeafEntries(const Node& node, std::uint8_t pad, std::uint8_t* page, std::size_t from,
+                                  std::size_t& dataEnd);
+    bool PackLeaf(Node& node, std::uint8_t pad, std::uint8_t* page);
     static int DecodeLeaf(const std::uint8_t* page, std::uint16_t keyLength, std::uint8_t pad, Node& node);
     static bool EncodeInterior(const Node& node, std::uint8_t* page);
     static int DecodeInterior(const std::uint8_t* page, std::uint16_t keyLength, Node& node);
@@ -228,6 +274,10 @@ private:
     std::unordered_map<std::uint32_t, const CdxTag*> m_dirty; // node offset -> its tag
     std::vector<CdxTag*> m_dirtyRoots;                        // tags whose root moved
     NodePath m_descent;                                       // scratch for tree descents
+    // The leaves holding a kept page, oldest first, so that only the last few written keep one.
+    static constexpr std::size_t kKeptPages = 64;
+    std::array<std::uint32_t, kKeptPages> m_keptPages{};
+    std::size_t m_keptNext = 0;
 };
 
 /// Key encodings shared by the index and the expression evaluator.
