@@ -290,7 +290,7 @@ int CdxFile::DecodeLeaf(const std::uint8_t* page, std::uint16_t keyLength, std::
         recBits + dupBits + trailBits > bytes * 8 || count * std::size_t(bytes) > kCdxPage - kCdxLeafHeader)
         return e4index;
     std::uint64_t recMask = (1ULL << recBits) - 1, dupMask = (1ULL << dupBits) - 1, trailMask = (1ULL << trailBits) - 1;
-    const auto [keys, recnos] = node.Refill(count);
+    const auto [keys, recnos, children] = node.Refill(count, false);
     std::size_t dataEnd = kCdxPage;
     std::size_t infoEnd = kCdxLeafHeader + count * std::size_t(bytes);
     for (std::size_t i = 0; i < count; ++i) {
@@ -313,7 +313,6 @@ int CdxFile::DecodeLeaf(const std::uint8_t* page, std::uint16_t keyLength, std::
         std::memset(key + dup + len, pad, trail);
         recnos[i] = std::uint32_t(v & recMask);
     }
-    node.children.clear();
     node.pad = pad;
     RecountLeaf(node);
     return 0;
@@ -377,57 +376,70 @@ bool CdxFile::EncodeLeafEntries(const Node& node, std::uint8_t pad, std::uint8_t
     return true;
 }
 
-// A leaf's page for writing, from the page kept at its last write where the node changed only
-// past its head (appends, a cut) and the entries keep their width: the unchanged entries are
-// not packed again. The bytes are those EncodeLeaf gives.
-bool CdxFile::PackLeaf(Node& node, std::uint8_t pad, std::uint8_t* out)
+// A node's page for writing, from the page kept at its last write where the node changed only
+// past its head (appends, a cut, a new last separator) and a leaf's entries keep their width:
+// the unchanged entries are not packed again. The bytes are those EncodeLeaf or EncodeInterior give.
+bool CdxFile::PackNode(Node& node, std::uint8_t pad, std::uint8_t* out)
 {
-    const LeafLayout l = LayoutFor(node.maxRecno, node.keyLength);
     Node::Kept* kept = node.kept();
-    const std::size_t from = node.keptValid();
+    if (!kept && !node.written) {
+        // A node is kept from its second write on: a batch written once keeps nothing.
+        node.written = true;
+        return node.leaf() ? EncodeLeaf(node, pad, out) : EncodeInterior(node, out);
+    }
+    const std::size_t from = kept && kept->leaf == node.leaf() ? node.keptValid() : 0;
     bool ok = false;
-    if (kept && from > 0 && kept->page[23] == l.bytes && kept->page[20] == l.recBits) {
-        // Where the key bytes of the unchanged entries begin: those cut off give theirs back.
-        std::size_t dataEnd = kept->dataEnd;
-        const std::uint64_t countMask = (1ULL << l.countBits) - 1;
-        for (std::size_t i = from; i < kept->entries; ++i) {
-            const std::uint8_t* p = kept->page.data() + kCdxLeafHeader + i * std::size_t(l.bytes);
-            std::uint64_t v = 0;
-            for (int b = l.bytes - 1; b >= 0; --b)
-                v = (v << 8) | p[b];
-            const std::size_t dup = std::size_t((v >> l.recBits) & countMask);
-            const std::size_t trail = std::size_t((v >> (l.recBits + l.countBits)) & countMask);
-            dataEnd += node.keyLength - dup - trail;
+    if (node.leaf()) {
+        const LeafLayout l = LayoutFor(node.maxRecno, node.keyLength);
+        if (from > 0 && kept->page[23] == l.bytes && kept->page[20] == l.recBits) {
+            // Where the key bytes of the unchanged entries begin: those cut off give theirs back.
+            std::size_t dataEnd = kept->dataEnd;
+            const std::uint64_t countMask = (1ULL << l.countBits) - 1;
+            for (std::size_t i = from; i < kept->entries; ++i) {
+                const std::uint8_t* p = kept->page.data() + kCdxLeafHeader + i * std::size_t(l.bytes);
+                std::uint64_t v = 0;
+                for (int b = l.bytes - 1; b >= 0; --b)
+                    v = (v << 8) | p[b];
+                const std::size_t dup = std::size_t((v >> l.recBits) & countMask);
+                const std::size_t trail = std::size_t((v >> (l.recBits + l.countBits)) & countMask);
+                dataEnd += node.keyLength - dup - trail;
+            }
+            ok = EncodeLeafEntries(node, pad, kept->page.data(), from, dataEnd);
+            kept->dataEnd = dataEnd;
+        } else {
+            kept = &KeepPage(node);
+            ok = EncodeLeaf(node, pad, kept->page.data());
+            kept->dataEnd = kCdxLeafHeader + node.size() * std::size_t(kept->page[23]) + GetLE16(kept->page.data() + 12);
         }
-        ok = EncodeLeafEntries(node, pad, kept->page.data(), from, dataEnd);
-        kept->dataEnd = dataEnd;
+    } else if (from > 0) {
+        ok = EncodeInteriorEntries(node, kept->page.data(), from);
     } else {
-        if (!kept && !node.written) {
-            // A leaf is kept from its second write on: a batch written once keeps nothing.
-            node.written = true;
-            return EncodeLeaf(node, pad, out);
-        }
-        if (!kept) {
-            // Only the last few leaves written keep their page.
-            std::uint32_t& slot = m_keptPages[m_keptNext];
-            m_keptNext = (m_keptNext + 1) % kKeptPages;
-            if (slot != 0 && slot != node.offset)
-                if (auto it = m_cache.find(slot); it != m_cache.end())
-                    it->second->DropKept();
-            slot = node.offset;
-        }
-        kept = &node.Keep();
-        ok = EncodeLeaf(node, pad, kept->page.data());
-        kept->dataEnd = kCdxLeafHeader + node.size() * std::size_t(kept->page[23]) + GetLE16(kept->page.data() + 12);
+        kept = &KeepPage(node);
+        ok = EncodeInterior(node, kept->page.data());
     }
     if (!ok) {
         node.DropKept();
         return false;
     }
+    kept->leaf = node.leaf();
     kept->entries = node.size();
     node.KeptAll();
     std::memcpy(out, kept->page.data(), kCdxPage);
     return true;
+}
+
+// Only the last few nodes written keep their page.
+CdxFile::Node::Kept& CdxFile::KeepPage(Node& node)
+{
+    if (!node.kept()) {
+        std::uint32_t& slot = m_keptPages[m_keptNext];
+        m_keptNext = (m_keptNext + 1) % kKeptPages;
+        if (slot != 0 && slot != node.offset)
+            if (auto it = m_cache.find(slot); it != m_cache.end())
+                it->second->DropKept();
+        slot = node.offset;
+    }
+    return node.Keep();
 }
 
 // Stored bytes of entry i as EncodeLeaf packs it: it depends on the entry and the one before.
@@ -491,33 +503,41 @@ int CdxFile::DecodeInterior(const std::uint8_t* page, std::uint16_t keyLength, N
     std::size_t entry = std::size_t(keyLength) + 8;
     if (count * entry > kCdxPage - kCdxNodeHeader)
         return e4index;
-    const auto [keys, recnos] = node.Refill(count);
-    node.children.resize(count);
+    const auto [keys, recnos, children] = node.Refill(count, true);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* p = page + kCdxNodeHeader + i * entry;
         std::memcpy(keys + i * keyLength, p, keyLength);
         recnos[i] = GetBE32(p + keyLength);
-        node.children[i] = GetBE32(p + keyLength + 4);
+        children[i] = GetBE32(p + keyLength + 4);
     }
     return 0;
 }
 
 bool CdxFile::EncodeInterior(const Node& node, std::uint8_t* page)
 {
+    std::memset(page, 0, kCdxPage);
+    return EncodeInteriorEntries(node, page, 0);
+}
+
+// Writes the node header and the entries from on; those before are in the page already, and what
+// lies past the last entry is zero.
+bool CdxFile::EncodeInteriorEntries(const Node& node, std::uint8_t* page, std::size_t from)
+{
     std::size_t entry = std::size_t(node.keyLength) + 8;
     if (node.size() * entry > kCdxPage - kCdxNodeHeader)
         return false;
-    std::memset(page, 0, kCdxPage);
     PutLE16(page, node.attr);
     PutLE16(page + 2, std::uint16_t(node.size()));
     PutLE32(page + 4, node.left);
     PutLE32(page + 8, node.right);
-    for (std::size_t i = 0; i < node.size(); ++i) {
+    for (std::size_t i = from; i < node.size(); ++i) {
         std::uint8_t* p = page + kCdxNodeHeader + i * entry;
         std::memcpy(p, node.keyBytes() + i * node.keyLength, node.keyLength);
         PutBE32(p + node.keyLength, node.recno(i));
-        PutBE32(p + node.keyLength + 4, node.children[i]);
+        PutBE32(p + node.keyLength + 4, node.child(i));
     }
+    const std::size_t end = kCdxNodeHeader + node.size() * entry;
+    std::memset(page + end, 0, kCdxPage - end);
     return true;
 }
 
@@ -535,11 +555,19 @@ void CdxFile::Node::InsertEntry(std::size_t i, std::string_view key, std::uint32
     }
 }
 
+void CdxFile::Node::InsertEntry(std::size_t i, std::string_view key, std::uint32_t recno, std::uint32_t child)
+{
+    InsertEntry(i, key, recno);
+    m_children.insert(m_children.begin() + long(i), child);
+}
+
 void CdxFile::Node::EraseEntry(std::size_t i)
 {
     Changed(i);
     m_keys.erase(i * keyLength, keyLength);
     m_recnos.erase(m_recnos.begin() + long(i));
+    if (i < m_children.size())
+        m_children.erase(m_children.begin() + long(i));
 }
 
 void CdxFile::Node::SetEntry(std::size_t i, std::string_view key, std::uint32_t recno)
@@ -554,6 +582,8 @@ void CdxFile::Node::Truncate(std::size_t count)
     Changed(count);
     m_keys.resize(count * keyLength);
     m_recnos.resize(count);
+    if (m_children.size() > count)
+        m_children.resize(count);
 }
 
 void CdxFile::Node::AssignTail(const Node& other, std::size_t first)
@@ -563,14 +593,19 @@ void CdxFile::Node::AssignTail(const Node& other, std::size_t first)
     m_keys.assign(other.m_keys, first * keyLength);
     m_recnos.reserve(other.m_recnos.capacity());
     m_recnos.assign(other.m_recnos.begin() + long(first), other.m_recnos.end());
+    if (first < other.m_children.size())
+        m_children.assign(other.m_children.begin() + long(first), other.m_children.end());
+    else
+        m_children.clear();
 }
 
-std::pair<char*, std::uint32_t*> CdxFile::Node::Refill(std::size_t count)
+CdxFile::Node::Slots CdxFile::Node::Refill(std::size_t count, bool interior)
 {
     DropKept();
     m_keys.assign(count * keyLength, '\0');
     m_recnos.resize(count);
-    return {m_keys.data(), m_recnos.data()};
+    m_children.resize(interior ? count : 0);
+    return {m_keys.data(), m_recnos.data(), m_children.data()};
 }
 
 CdxFile::Node::Kept& CdxFile::Node::Keep()
@@ -747,7 +782,7 @@ int CdxFile::WriteDirtyPages()
             runStart = offset;
         run.resize(run.size() + kCdxPage);
         std::uint8_t* page = run.data() + run.size() - kCdxPage;
-        bool ok = node->leaf() ? PackLeaf(*node, m_dirty[offset]->pad, page) : EncodeInterior(*node, page);
+        bool ok = PackNode(*node, m_dirty[offset]->pad, page);
         if (!ok)
             return e4index;
     }
@@ -985,7 +1020,7 @@ int CdxFile::Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, Nod
         if (lo == node->size())
             lo = node->size() - 1;
         path.emplace_back(node, int(lo));
-        offset = node->children[lo];
+        offset = node->child(lo);
     }
     return e4index;
 }
@@ -1076,9 +1111,6 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
             }
             RecountLeaf(*r);
         }
-    } else {
-        r->children.assign(node->children.begin() + long(mid), node->children.end());
-        node->children.resize(mid);
     }
     r->left = node->offset;
     r->right = node->right;
@@ -1103,9 +1135,8 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
         root->offset = rootOffset;
         root->attr = kNodeRoot;
         root->keyLength = tag.keyLength;
-        root->AppendEntry(node->key(node->size() - 1), node->lastRecno());
-        root->AppendEntry(r->key(r->size() - 1), r->lastRecno());
-        root->children = {node->offset, r->offset};
+        root->AppendEntry(node->key(node->size() - 1), node->lastRecno(), node->offset);
+        root->AppendEntry(r->key(r->size() - 1), r->lastRecno(), r->offset);
         Store(tag, *root);
         CachePut(rootOffset, std::move(root));
         tag.root = rootOffset;
@@ -1115,8 +1146,7 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
     Node* parent = path[level - 1].first;
     std::size_t pi = std::size_t(path[level - 1].second);
     parent->SetEntry(pi, node->key(node->size() - 1), node->lastRecno());
-    parent->InsertEntry(pi + 1, r->key(r->size() - 1), r->lastRecno());
-    parent->children.insert(parent->children.begin() + long(pi + 1), offset);
+    parent->InsertEntry(pi + 1, r->key(r->size() - 1), r->lastRecno(), offset);
     Store(tag, *parent);
     return SplitUp(tag, path, level - 1, pi + 1);
 }
@@ -1240,7 +1270,6 @@ int CdxFile::Remove(CdxTag& tag, const std::string& key, std::uint32_t recno)
         Node* parent = path[level - 1].first;
         std::size_t pi = std::size_t(path[level - 1].second);
         parent->EraseEntry(pi);
-        parent->children.erase(parent->children.begin() + long(pi));
         Store(tag, *parent);
         FreePage(node->offset);
     }
@@ -1333,7 +1362,7 @@ int CdxFile::Edge(CdxTag& tag, CdxCursor& cursor, bool last)
         }
         if (node->size() == 0)
             return e4index;
-        offset = last ? node->children.back() : node->children.front();
+        offset = node->child(last ? node->size() - 1 : 0);
     }
     return e4index;
 }
@@ -1542,8 +1571,7 @@ int CdxFile::PackTree(const CdxTag& tag, std::size_t count, const EntryAt& entry
                     up.back().attr = kNodeIndex;
                 }
                 Node& p = up.back();
-                p.AppendEntry(level[i].key(level[i].size() - 1), level[i].lastRecno());
-                p.children.push_back(level[i].offset);
+                p.AppendEntry(level[i].key(level[i].size() - 1), level[i].lastRecno(), level[i].offset);
             }
         }
         for (auto& n : level)

@@ -140,7 +140,6 @@ private:
         std::uint32_t offset = 0;
         std::uint16_t attr = 0;
         std::uint32_t left = 0xFFFFFFFF, right = 0xFFFFFFFF;
-        std::vector<std::uint32_t> children; // interior nodes only
         std::uint16_t keyLength = 0;
         std::uint8_t pad = 0; // leaves: the tag's trailing byte
         // Leaves: what the packed page needs, kept up to date by every change so that an insert
@@ -148,7 +147,7 @@ private:
         std::size_t packedBytes = 0; // key bytes left after duplicate and trailing compression
         std::uint32_t maxRecno = 0;  // sets the width of the packed entries
         bool dirty = false;          // listed among the changed nodes to write
-        bool written = false;        // packed for writing before
+        bool written = false;        // packed for writing before (then kept, see PackNode)
 
         bool leaf() const { return attr & format::kNodeLeaf; }
         std::size_t size() const { return m_recnos.size(); }
@@ -157,23 +156,37 @@ private:
         std::uint32_t recno(std::size_t i) const { return m_recnos[i]; }
         std::uint32_t lastRecno() const { return m_recnos.back(); }
         const std::vector<std::uint32_t>& recnos() const { return m_recnos; }
+        /// Interior nodes: the page below entry i.
+        std::uint32_t child(std::size_t i) const { return m_children[i]; }
 
         void InsertEntry(std::size_t i, std::string_view key, std::uint32_t recno);
+        void InsertEntry(std::size_t i, std::string_view key, std::uint32_t recno, std::uint32_t child);
         void AppendEntry(std::string_view key, std::uint32_t recno) { InsertEntry(size(), key, recno); }
+        void AppendEntry(std::string_view key, std::uint32_t recno, std::uint32_t child)
+        {
+            InsertEntry(size(), key, recno, child);
+        }
         void EraseEntry(std::size_t i);
         void SetEntry(std::size_t i, std::string_view key, std::uint32_t recno);
         /// Keeps the first count entries.
         void Truncate(std::size_t count);
         /// Takes the entries of other from entry first on (other keeps them).
         void AssignTail(const Node& other, std::size_t first);
-        /// count entries to be filled in place (a decode): their key bytes and record numbers.
-        std::pair<char*, std::uint32_t*> Refill(std::size_t count);
+        /// count entries to be filled in place (a decode): their key bytes, record numbers and,
+        /// for an interior node, children.
+        struct Slots {
+            char* keys;
+            std::uint32_t* recnos;
+            std::uint32_t* children;
+        };
+        Slots Refill(std::size_t count, bool interior);
 
         // The page as last packed, valid for its first entries while they have not changed.
         struct Kept {
             std::array<std::uint8_t, format::kCdxPage> page;
             std::size_t entries = 0; // entries the page was packed with
-            std::size_t dataEnd = 0; // where their key bytes begin
+            std::size_t dataEnd = 0; // a leaf's: where their key bytes begin
+            bool leaf = false;
         };
         Kept* kept() const { return m_kept.get(); }
         /// Entries at the head of the kept page that are as they are now.
@@ -190,6 +203,7 @@ private:
         void Changed(std::size_t from) { m_keptValid = std::min(m_keptValid, from); }
         std::string m_keys; // count * keyLength
         std::vector<std::uint32_t> m_recnos;
+        std::vector<std::uint32_t> m_children; // interior nodes only
         std::unique_ptr<Kept> m_kept;
         std::size_t m_keptValid = 0;
     };
@@ -241,9 +255,11 @@ private:
     static bool EncodeLeaf(const Node& node, std::uint8_t pad, std::uint8_t* page);
     static bool EncodeLeafEntries(const Node& node, std::uint8_t pad, std::uint8_t* page, std::size_t from,
                                   std::size_t& dataEnd);
-    bool PackLeaf(Node& node, std::uint8_t pad, std::uint8_t* page);
     static int DecodeLeaf(const std::uint8_t* page, std::uint16_t keyLength, std::uint8_t pad, Node& node);
     static bool EncodeInterior(const Node& node, std::uint8_t* page);
+    static bool EncodeInteriorEntries(const Node& node, std::uint8_t* page, std::size_t from);
+    bool PackNode(Node& node, std::uint8_t pad, std::uint8_t* page);
+    Node::Kept& KeepPage(Node& node);
     static int DecodeInterior(const std::uint8_t* page, std::uint16_t keyLength, Node& node);
 
     int m_fd = -1;
