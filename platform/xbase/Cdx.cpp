@@ -761,35 +761,42 @@ int CdxFile::WritePage(std::uint32_t offset, const std::uint8_t* bytes, std::siz
 int CdxFile::WriteDirtyPages()
 {
     constexpr std::size_t kMaxRun = 128 * kCdxPage;
-    std::vector<std::pair<std::uint32_t, Node*>> nodes;
+    struct Dirty {
+        std::uint32_t offset;
+        Node* node;
+        const CdxTag* tag;
+        bool operator<(const Dirty& other) const { return offset < other.offset; }
+    };
+    std::vector<Dirty> nodes;
     nodes.reserve(m_dirty.size());
     for (auto& [offset, tag] : m_dirty) {
         auto it = m_cache.find(offset);
         if (it != m_cache.end())
-            nodes.emplace_back(offset, it->second.get());
+            nodes.push_back({offset, it->second.get(), tag});
     }
     std::sort(nodes.begin(), nodes.end());
-    std::vector<std::uint8_t> run;
-    run.reserve(std::min(kMaxRun, nodes.size() * kCdxPage));
+    // Every page of a run is packed in full before it is written.
+    const std::size_t capacity = std::min(kMaxRun, nodes.size() * kCdxPage);
+    const auto run = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    std::size_t runSize = 0;
     std::uint32_t runStart = 0;
-    for (auto& [offset, node] : nodes) {
-        if (!run.empty() && (offset != runStart + run.size() || run.size() >= kMaxRun)) {
-            if (WritePage(runStart, run.data(), run.size()) < 0)
+    for (const Dirty& d : nodes) {
+        if (runSize > 0 && (d.offset != runStart + runSize || runSize >= kMaxRun)) {
+            if (WritePage(runStart, run.get(), runSize) < 0)
                 return e4write;
-            run.clear();
+            runSize = 0;
         }
-        if (run.empty())
-            runStart = offset;
-        run.resize(run.size() + kCdxPage);
-        std::uint8_t* page = run.data() + run.size() - kCdxPage;
-        bool ok = PackNode(*node, m_dirty[offset]->pad, page);
-        if (!ok)
+        if (runSize == 0)
+            runStart = d.offset;
+        std::uint8_t* page = run.get() + runSize;
+        runSize += kCdxPage;
+        if (!PackNode(*d.node, d.tag->pad, page))
             return e4index;
     }
-    if (!run.empty() && WritePage(runStart, run.data(), run.size()) < 0)
+    if (runSize > 0 && WritePage(runStart, run.get(), runSize) < 0)
         return e4write;
-    for (auto& [offset, node] : nodes)
-        node->dirty = false;
+    for (const Dirty& d : nodes)
+        d.node->dirty = false;
     m_dirty.clear();
     return 0;
 }
