@@ -543,47 +543,10 @@ bool CdxFile::EncodeInteriorEntries(const Node& node, std::uint8_t* page, std::s
 
 // ---- node entries ----
 
-void CdxFile::Node::InsertEntry(std::size_t i, std::string_view key, std::uint32_t recno)
-{
-    Changed(i);
-    if (i < size()) {
-        m_keys.insert(i * keyLength, key);
-        m_recnos.insert(m_recnos.begin() + long(i), recno);
-    } else { // past the last entry, as most appends are
-        m_keys.append(key);
-        m_recnos.push_back(recno);
-    }
-}
-
 void CdxFile::Node::InsertEntry(std::size_t i, std::string_view key, std::uint32_t recno, std::uint32_t child)
 {
     InsertEntry(i, key, recno);
     m_children.insert(m_children.begin() + long(i), child);
-}
-
-void CdxFile::Node::EraseEntry(std::size_t i)
-{
-    Changed(i);
-    m_keys.erase(i * keyLength, keyLength);
-    m_recnos.erase(m_recnos.begin() + long(i));
-    if (i < m_children.size())
-        m_children.erase(m_children.begin() + long(i));
-}
-
-void CdxFile::Node::SetEntry(std::size_t i, std::string_view key, std::uint32_t recno)
-{
-    Changed(i);
-    std::memcpy(m_keys.data() + i * keyLength, key.data(), keyLength);
-    m_recnos[i] = recno;
-}
-
-void CdxFile::Node::Truncate(std::size_t count)
-{
-    Changed(count);
-    m_keys.resize(count * keyLength);
-    m_recnos.resize(count);
-    if (m_children.size() > count)
-        m_children.resize(count);
 }
 
 void CdxFile::Node::AssignTail(const Node& other, std::size_t first)

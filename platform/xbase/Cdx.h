@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -159,17 +160,47 @@ private:
         /// Interior nodes: the page below entry i.
         std::uint32_t child(std::size_t i) const { return m_children[i]; }
 
-        void InsertEntry(std::size_t i, std::string_view key, std::uint32_t recno);
+        // Inlined: every insert of every tag comes here.
+        [[gnu::always_inline]] void InsertEntry(std::size_t i, std::string_view key, std::uint32_t recno)
+        {
+            Changed(i);
+            if (i < size()) {
+                m_keys.insert(i * keyLength, key);
+                m_recnos.insert(m_recnos.begin() + long(i), recno);
+            } else { // past the last entry, as most appends are
+                m_keys.append(key);
+                m_recnos.push_back(recno);
+            }
+        }
         void InsertEntry(std::size_t i, std::string_view key, std::uint32_t recno, std::uint32_t child);
         void AppendEntry(std::string_view key, std::uint32_t recno) { InsertEntry(size(), key, recno); }
         void AppendEntry(std::string_view key, std::uint32_t recno, std::uint32_t child)
         {
             InsertEntry(size(), key, recno, child);
         }
-        void EraseEntry(std::size_t i);
-        void SetEntry(std::size_t i, std::string_view key, std::uint32_t recno);
+        void EraseEntry(std::size_t i)
+        {
+            Changed(i);
+            m_keys.erase(i * keyLength, keyLength);
+            m_recnos.erase(m_recnos.begin() + long(i));
+            if (i < m_children.size())
+                m_children.erase(m_children.begin() + long(i));
+        }
+        void SetEntry(std::size_t i, std::string_view key, std::uint32_t recno)
+        {
+            Changed(i);
+            std::memcpy(m_keys.data() + i * keyLength, key.data(), keyLength);
+            m_recnos[i] = recno;
+        }
         /// Keeps the first count entries.
-        void Truncate(std::size_t count);
+        void Truncate(std::size_t count)
+        {
+            Changed(count);
+            m_keys.resize(count * keyLength);
+            m_recnos.resize(count);
+            if (m_children.size() > count)
+                m_children.resize(count);
+        }
         /// Takes the entries of other from entry first on (other keeps them).
         void AssignTail(const Node& other, std::size_t first);
         /// count entries to be filled in place (a decode): their key bytes, record numbers and,
