@@ -1,8 +1,8 @@
-// Archives as folders, over the zip and libarchive plug-ins of the build (and one that leaves file times to the host): what each directory
-// level lists, member queries, renames of whole directories, extraction (reused copies, names
-// that would leave the destination, files already in the destination), changes that fail,
-// nested archives written back into their enclosing archive, and the password cache with its
-// prompts asked with no lock held.
+// Archives as folders, over the zip and libarchive plug-ins of the build (and one that leaves file
+// times to the host): what each directory level lists, member queries, renames of whole
+// directories, extraction (reused copies, names that would leave the destination, files already in
+// the destination), changes that fail, nested archives written back into their enclosing archive,
+// and the password cache with its prompts asked with no lock held.
 
 #include "ArchiveFolderTestSupport.h"
 #include "FakeFolderServices.h"
