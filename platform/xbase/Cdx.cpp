@@ -935,9 +935,12 @@ int CdxFile::EndUpdate(std::uint32_t coveredRecords)
 
 // ---- tree walking ----
 
-int CdxFile::Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, NodePath& path)
+int CdxFile::Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, NodePath& path, std::uint64_t* above)
 {
+    static_assert(kMaxDepth <= 64, "a bit of above for each level");
     path.clear();
+    if (above)
+        *above = 0;
     if (tag.holds())
         if (int rc = PlaceHeld(tag); rc < 0)
             return rc;
@@ -987,33 +990,28 @@ int CdxFile::Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, Nod
         }
         if (node->size() == 0)
             return e4index;
-        if (lo == node->size())
+        if (lo == node->size()) {
             lo = node->size() - 1;
+            if (above)
+                *above |= std::uint64_t(1) << depth;
+        }
         path.emplace_back(node, int(lo));
         offset = node->child(lo);
     }
     return e4index;
 }
 
-int CdxFile::FixSeparators(CdxTag& tag, NodePath& path, std::size_t level)
+void CdxFile::FixSeparators(CdxTag& tag, NodePath& path, std::size_t level, std::uint64_t above)
 {
-    // The child at path[level] got a new largest entry: carry it up while it is the last one.
-    for (std::size_t l = level; l > 0; --l) {
+    // The leaf at path[level] got the inserted entry as its new last one. A separator is below it
+    // exactly where the descent found the key above every entry of that node (and so took its
+    // last): those take the new entry, up to the first level where the descent was not above.
+    for (std::size_t l = level; l > 0 && (above >> (l - 1) & 1); --l) {
         Node* child = path[l].first;
         Node* parent = path[l - 1].first;
-        std::size_t pi = std::size_t(path[l - 1].second);
-        if (child->size() == 0)
-            return 0;
-        std::string_view maxKey = child->key(child->size() - 1);
-        std::uint32_t maxRec = child->lastRecno();
-        if (EntryCompare(tag, parent->key(pi), parent->recno(pi), maxKey, maxRec) >= 0)
-            return 0;
-        parent->SetEntry(pi, maxKey, maxRec);
+        parent->SetEntry(std::size_t(path[l - 1].second), child->key(child->size() - 1), child->lastRecno());
         Store(tag, *parent);
-        if (pi + 1 != parent->size())
-            return 0;
     }
-    return 0;
 }
 
 int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t insertedAt)
@@ -1180,7 +1178,8 @@ int CdxFile::Insert(CdxTag& tag, const std::string& key, std::uint32_t recno)
         return 0;
     }
     NodePath& path = m_descent;
-    int rc = Descend(tag, key, recno, path);
+    std::uint64_t above = 0;
+    int rc = Descend(tag, key, recno, path, &above);
     if (rc < 0)
         return rc;
     Node* leaf = path.back().first;
@@ -1188,7 +1187,7 @@ int CdxFile::Insert(CdxTag& tag, const std::string& key, std::uint32_t recno)
     InsertLeafEntry(*leaf, idx, key, recno);
     Store(tag, *leaf);
     if (idx + 1 == leaf->size())
-        FixSeparators(tag, path, path.size() - 1);
+        FixSeparators(tag, path, path.size() - 1, above);
     return SplitUp(tag, path, path.size() - 1, idx);
 }
 

@@ -256,9 +256,12 @@ private:
     int Allocate(std::uint32_t& offset);
     int FreePage(std::uint32_t offset);
     void WriteTagRoot(CdxTag& tag);
-    int Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, NodePath& path);
+    /// above, where given, gets bit d set for each interior level d whose entries were all below the
+    /// key (the descent took the last).
+    int Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, NodePath& path,
+                std::uint64_t* above = nullptr);
     int SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t insertedAt);
-    int FixSeparators(CdxTag& tag, NodePath& path, std::size_t level);
+    void FixSeparators(CdxTag& tag, NodePath& path, std::size_t level, std::uint64_t above);
     int EntryCompare(const CdxTag& tag, std::string_view keyA, std::uint32_t recA, std::string_view keyB,
                      std::uint32_t recB) const;
     int ReadTags();
