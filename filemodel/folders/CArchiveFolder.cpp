@@ -183,16 +183,36 @@ std::uint64_t FileTimeOf(const struct stat& item)
            static_cast<std::uint64_t>(item.st_mtim.tv_nsec / 100);
 }
 
-void StampFileTime(const std::string& path, std::uint64_t fileTime)
+/// A member's time as the file time to set; false when it is unknown or before 1970.
+bool FileTimeToTimespec(std::uint64_t fileTime, timespec& when)
 {
     constexpr std::uint64_t kOffset = 116444736000000000ull;
     if (fileTime < kOffset)
-        return;
+        return false;
     const std::uint64_t since = fileTime - kOffset;
-    timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(since / 10000000u);
-    times[0].tv_nsec = times[1].tv_nsec = static_cast<long>((since % 10000000u) * 100);
+    when.tv_sec = static_cast<time_t>(since / 10000000u);
+    when.tv_nsec = static_cast<long>((since % 10000000u) * 100);
+    return true;
+}
+
+void StampFileTime(const std::string& path, const timespec& when)
+{
+    const timespec times[2] = {when, when};
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+void StampFileTime(const std::string& path, std::uint64_t fileTime)
+{
+    if (timespec when{}; FileTimeToTimespec(fileTime, when))
+        StampFileTime(path, when);
+}
+
+/// True when the file's access and change times are both when.
+bool HasFileTime(const std::string& path, const timespec& when)
+{
+    struct stat item {};
+    auto same = [&when](const timespec& t) { return t.tv_sec == when.tv_sec && t.tv_nsec == when.tv_nsec; };
+    return ::lstat(path.c_str(), &item) == 0 && same(item.st_mtim) && same(item.st_atim);
 }
 
 /// Makes the folders from below base down to folder; a link on the way is refused.
@@ -376,6 +396,9 @@ struct CArchiveFolder::ArchiveListing {
     bool passwordWanted = false;
     /// The archive file's size when it was opened.
     std::uint64_t archiveBytes = 0;
+    /// Whether the plug-in gives the files it extracts their members' times itself: learnt from
+    /// the first one extracted with a time (-1 until then), so that the time is not set twice.
+    int plugInSetsTimes = -1;
 };
 
 namespace orquil::arcfolder {
@@ -1204,7 +1227,12 @@ bool CArchiveFolder::ExtractOneTo(ArchiveListing& listing, const std::u16string&
             return false;
         record = found->info;
     }
-    StampFileTime(native, record.lastWriteTime);
+    if (timespec when{}; FileTimeToTimespec(record.lastWriteTime, when)) {
+        if (listing.plugInSetsTimes < 0)
+            listing.plugInSetsTimes = HasFileTime(native, when) ? 1 : 0;
+        if (listing.plugInSetsTimes == 0)
+            StampFileTime(native, when);
+    }
     return true;
 }
 

@@ -290,8 +290,7 @@ int CdxFile::DecodeLeaf(const std::uint8_t* page, std::uint16_t keyLength, std::
         recBits + dupBits + trailBits > bytes * 8 || count * std::size_t(bytes) > kCdxPage - kCdxLeafHeader)
         return e4index;
     std::uint64_t recMask = (1ULL << recBits) - 1, dupMask = (1ULL << dupBits) - 1, trailMask = (1ULL << trailBits) - 1;
-    node.keys.assign(count * keyLength, '\0');
-    node.recnos.resize(count);
+    const auto [keys, recnos, children] = node.Refill(count, false);
     std::size_t dataEnd = kCdxPage;
     std::size_t infoEnd = kCdxLeafHeader + count * std::size_t(bytes);
     for (std::size_t i = 0; i < count; ++i) {
@@ -307,14 +306,13 @@ int CdxFile::DecodeLeaf(const std::uint8_t* page, std::uint16_t keyLength, std::
         if (dataEnd < infoEnd + len)
             return e4index;
         dataEnd -= len;
-        char* key = node.keys.data() + i * keyLength;
+        char* key = keys + i * keyLength;
         if (dup)
             std::memcpy(key, key - keyLength, dup);
         std::memcpy(key + dup, page + dataEnd, len);
         std::memset(key + dup + len, pad, trail);
-        node.recnos[i] = std::uint32_t(v & recMask);
+        recnos[i] = std::uint32_t(v & recMask);
     }
-    node.children.clear();
     node.pad = pad;
     RecountLeaf(node);
     return 0;
@@ -324,14 +322,10 @@ bool CdxFile::EncodeLeaf(const Node& node, std::uint8_t pad, std::uint8_t* page)
 {
     std::uint16_t kl = node.keyLength;
     std::uint32_t maxRec = 0;
-    for (auto r : node.recnos)
+    for (auto r : node.recnos())
         maxRec = std::max(maxRec, r);
     LeafLayout l = LayoutFor(maxRec, kl);
     std::memset(page, 0, kCdxPage);
-    PutLE16(page, node.attr);
-    PutLE16(page + 2, std::uint16_t(node.size()));
-    PutLE32(page + 4, node.left);
-    PutLE32(page + 8, node.right);
     PutLE32(page + 14, l.recBits >= 32 ? 0xFFFFFFFF : std::uint32_t((1ULL << l.recBits) - 1));
     page[18] = std::uint8_t((1U << l.countBits) - 1);
     page[19] = std::uint8_t((1U << l.countBits) - 1);
@@ -339,11 +333,26 @@ bool CdxFile::EncodeLeaf(const Node& node, std::uint8_t pad, std::uint8_t* page)
     page[21] = std::uint8_t(l.countBits);
     page[22] = std::uint8_t(l.countBits);
     page[23] = std::uint8_t(l.bytes);
-    std::size_t infoEnd = kCdxLeafHeader + node.size() * std::size_t(l.bytes);
-    if (infoEnd > kCdxPage)
-        return false;
     std::size_t dataEnd = kCdxPage;
-    for (std::size_t i = 0; i < node.size(); ++i) {
+    return EncodeLeafEntries(node, pad, page, 0, dataEnd);
+}
+
+// Packs entries from on into a page whose layout bytes (14-23) are set and whose earlier entries
+// are packed already, their key bytes starting at dataEnd; the node header and the free space
+// are written anew, and what lies between the entries and the key bytes is zero.
+bool CdxFile::EncodeLeafEntries(const Node& node, std::uint8_t pad, std::uint8_t* page, std::size_t from,
+                                std::size_t& dataEnd)
+{
+    const std::uint16_t kl = node.keyLength;
+    const int recBits = page[20], countBits = page[21], bytes = page[23];
+    PutLE16(page, node.attr);
+    PutLE16(page + 2, std::uint16_t(node.size()));
+    PutLE32(page + 4, node.left);
+    PutLE32(page + 8, node.right);
+    std::size_t infoEnd = kCdxLeafHeader + node.size() * std::size_t(bytes);
+    if (infoEnd > kCdxPage || dataEnd < infoEnd)
+        return false;
+    for (std::size_t i = from; i < node.size(); ++i) {
         std::string_view key = node.key(i);
         std::size_t trail = TrailCount(key, pad);
         std::size_t dup = i == 0 ? 0 : DupCount(node.key(i - 1), key, kl - trail);
@@ -353,17 +362,84 @@ bool CdxFile::EncodeLeaf(const Node& node, std::uint8_t pad, std::uint8_t* page)
         dataEnd -= len;
         std::memcpy(page + dataEnd, key.data() + dup, len);
         std::uint64_t v =
-            node.recnos[i] | (std::uint64_t(dup) << l.recBits) | (std::uint64_t(trail) << (l.recBits + l.countBits));
-        std::uint8_t* p = page + kCdxLeafHeader + i * std::size_t(l.bytes);
+            node.recno(i) | (std::uint64_t(dup) << recBits) | (std::uint64_t(trail) << (recBits + countBits));
+        std::uint8_t* p = page + kCdxLeafHeader + i * std::size_t(bytes);
         // A whole word where later entries (written next) cover what lies past this one.
         if (p + 8 <= page + infoEnd)
             std::memcpy(p, &v, 8);
         else
-            for (int b = 0; b < l.bytes; ++b)
+            for (int b = 0; b < bytes; ++b)
                 p[b] = std::uint8_t(v >> (8 * b));
     }
+    std::memset(page + infoEnd, 0, dataEnd - infoEnd);
     PutLE16(page + 12, std::uint16_t(dataEnd - infoEnd));
     return true;
+}
+
+// A node's page for writing, from the page kept at its last write where the node changed only
+// past its head (appends, a cut, a new last separator) and a leaf's entries keep their width:
+// the unchanged entries are not packed again. The bytes are those EncodeLeaf or EncodeInterior give.
+bool CdxFile::PackNode(Node& node, std::uint8_t pad, std::uint8_t* out)
+{
+    Node::Kept* kept = node.kept();
+    if (!kept && !node.written) {
+        // A node is kept from its second write on: a batch written once keeps nothing.
+        node.written = true;
+        return node.leaf() ? EncodeLeaf(node, pad, out) : EncodeInterior(node, out);
+    }
+    const std::size_t from = kept && kept->leaf == node.leaf() ? node.keptValid() : 0;
+    bool ok = false;
+    if (node.leaf()) {
+        const LeafLayout l = LayoutFor(node.maxRecno, node.keyLength);
+        if (from > 0 && kept->page[23] == l.bytes && kept->page[20] == l.recBits) {
+            // Where the key bytes of the unchanged entries begin: those cut off give theirs back.
+            std::size_t dataEnd = kept->dataEnd;
+            const std::uint64_t countMask = (1ULL << l.countBits) - 1;
+            for (std::size_t i = from; i < kept->entries; ++i) {
+                const std::uint8_t* p = kept->page.data() + kCdxLeafHeader + i * std::size_t(l.bytes);
+                std::uint64_t v = 0;
+                for (int b = l.bytes - 1; b >= 0; --b)
+                    v = (v << 8) | p[b];
+                const std::size_t dup = std::size_t((v >> l.recBits) & countMask);
+                const std::size_t trail = std::size_t((v >> (l.recBits + l.countBits)) & countMask);
+                dataEnd += node.keyLength - dup - trail;
+            }
+            ok = EncodeLeafEntries(node, pad, kept->page.data(), from, dataEnd);
+            kept->dataEnd = dataEnd;
+        } else {
+            kept = &KeepPage(node);
+            ok = EncodeLeaf(node, pad, kept->page.data());
+            kept->dataEnd = kCdxLeafHeader + node.size() * std::size_t(kept->page[23]) + GetLE16(kept->page.data() + 12);
+        }
+    } else if (from > 0) {
+        ok = EncodeInteriorEntries(node, kept->page.data(), from);
+    } else {
+        kept = &KeepPage(node);
+        ok = EncodeInterior(node, kept->page.data());
+    }
+    if (!ok) {
+        node.DropKept();
+        return false;
+    }
+    kept->leaf = node.leaf();
+    kept->entries = node.size();
+    node.KeptAll();
+    std::memcpy(out, kept->page.data(), kCdxPage);
+    return true;
+}
+
+// Only the last few nodes written keep their page.
+CdxFile::Node::Kept& CdxFile::KeepPage(Node& node)
+{
+    if (!node.kept()) {
+        std::uint32_t& slot = m_keptPages[m_keptNext];
+        m_keptNext = (m_keptNext + 1) % kKeptPages;
+        if (slot != 0 && slot != node.offset)
+            if (auto it = m_cache.find(slot); it != m_cache.end())
+                it->second->DropKept();
+        slot = node.offset;
+    }
+    return node.Keep();
 }
 
 // Stored bytes of entry i as EncodeLeaf packs it: it depends on the entry and the one before.
@@ -381,7 +457,7 @@ void CdxFile::RecountLeaf(Node& node)
     node.maxRecno = 0;
     for (std::size_t i = 0; i < node.size(); ++i) {
         node.packedBytes += PackedLength(node, i);
-        node.maxRecno = std::max(node.maxRecno, node.recnos[i]);
+        node.maxRecno = std::max(node.maxRecno, node.recno(i));
     }
 }
 
@@ -401,13 +477,7 @@ void CdxFile::InsertLeafEntry(Node& node, std::size_t i, std::string_view key, s
     std::size_t before = 0;
     if (hasNext)
         before = kl - nextTrail - (i == 0 ? 0 : DupCount(node.key(i - 1), node.key(i), kl - nextTrail));
-    if (hasNext) {
-        node.keys.insert(i * kl, key);
-        node.recnos.insert(node.recnos.begin() + long(i), recno);
-    } else { // past the last entry, as most appends are
-        node.keys.append(key);
-        node.recnos.push_back(recno);
-    }
+    node.InsertEntry(i, key, recno);
     const std::size_t trail = TrailCount(key, node.pad);
     std::size_t after = kl - trail - (i == 0 ? 0 : DupCount(node.key(i - 1), key, kl - trail));
     if (hasNext)
@@ -419,13 +489,12 @@ void CdxFile::InsertLeafEntry(Node& node, std::size_t i, std::string_view key, s
 void CdxFile::EraseLeafEntry(Node& node, std::size_t i)
 {
     std::size_t before = PackedLength(node, i) + (i + 1 < node.size() ? PackedLength(node, i + 1) : 0);
-    std::uint32_t recno = node.recnos[i];
-    node.keys.erase(i * node.keyLength, node.keyLength);
-    node.recnos.erase(node.recnos.begin() + long(i));
+    std::uint32_t recno = node.recno(i);
+    node.EraseEntry(i);
     std::size_t after = i < node.size() ? PackedLength(node, i) : 0;
     node.packedBytes = node.packedBytes - before + after;
     if (recno == node.maxRecno)
-        node.maxRecno = node.recnos.empty() ? 0 : *std::max_element(node.recnos.begin(), node.recnos.end());
+        node.maxRecno = node.size() == 0 ? 0 : *std::max_element(node.recnos().begin(), node.recnos().end());
 }
 
 int CdxFile::DecodeInterior(const std::uint8_t* page, std::uint16_t keyLength, Node& node)
@@ -434,35 +503,81 @@ int CdxFile::DecodeInterior(const std::uint8_t* page, std::uint16_t keyLength, N
     std::size_t entry = std::size_t(keyLength) + 8;
     if (count * entry > kCdxPage - kCdxNodeHeader)
         return e4index;
-    node.keys.resize(count * keyLength);
-    node.recnos.resize(count);
-    node.children.resize(count);
+    const auto [keys, recnos, children] = node.Refill(count, true);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* p = page + kCdxNodeHeader + i * entry;
-        std::memcpy(node.keys.data() + i * keyLength, p, keyLength);
-        node.recnos[i] = GetBE32(p + keyLength);
-        node.children[i] = GetBE32(p + keyLength + 4);
+        std::memcpy(keys + i * keyLength, p, keyLength);
+        recnos[i] = GetBE32(p + keyLength);
+        children[i] = GetBE32(p + keyLength + 4);
     }
     return 0;
 }
 
 bool CdxFile::EncodeInterior(const Node& node, std::uint8_t* page)
 {
+    std::memset(page, 0, kCdxPage);
+    return EncodeInteriorEntries(node, page, 0);
+}
+
+// Writes the node header and the entries from on; those before are in the page already, and what
+// lies past the last entry is zero.
+bool CdxFile::EncodeInteriorEntries(const Node& node, std::uint8_t* page, std::size_t from)
+{
     std::size_t entry = std::size_t(node.keyLength) + 8;
     if (node.size() * entry > kCdxPage - kCdxNodeHeader)
         return false;
-    std::memset(page, 0, kCdxPage);
     PutLE16(page, node.attr);
     PutLE16(page + 2, std::uint16_t(node.size()));
     PutLE32(page + 4, node.left);
     PutLE32(page + 8, node.right);
-    for (std::size_t i = 0; i < node.size(); ++i) {
+    for (std::size_t i = from; i < node.size(); ++i) {
         std::uint8_t* p = page + kCdxNodeHeader + i * entry;
-        std::memcpy(p, node.keys.data() + i * node.keyLength, node.keyLength);
-        PutBE32(p + node.keyLength, node.recnos[i]);
-        PutBE32(p + node.keyLength + 4, node.children[i]);
+        std::memcpy(p, node.keyBytes() + i * node.keyLength, node.keyLength);
+        PutBE32(p + node.keyLength, node.recno(i));
+        PutBE32(p + node.keyLength + 4, node.child(i));
     }
+    const std::size_t end = kCdxNodeHeader + node.size() * entry;
+    std::memset(page + end, 0, kCdxPage - end);
     return true;
+}
+
+// ---- node entries ----
+
+void CdxFile::Node::InsertEntry(std::size_t i, std::string_view key, std::uint32_t recno, std::uint32_t child)
+{
+    InsertEntry(i, key, recno);
+    m_children.insert(m_children.begin() + long(i), child);
+}
+
+void CdxFile::Node::AssignTail(const Node& other, std::size_t first)
+{
+    Changed(0);
+    m_keys.reserve(other.m_keys.capacity()); // it will grow as its neighbour did
+    m_keys.assign(other.m_keys, first * keyLength);
+    m_recnos.reserve(other.m_recnos.capacity());
+    m_recnos.assign(other.m_recnos.begin() + long(first), other.m_recnos.end());
+    if (first < other.m_children.size())
+        m_children.assign(other.m_children.begin() + long(first), other.m_children.end());
+    else
+        m_children.clear();
+}
+
+CdxFile::Node::Slots CdxFile::Node::Refill(std::size_t count, bool interior)
+{
+    DropKept();
+    m_keys.assign(count * keyLength, '\0');
+    m_recnos.resize(count);
+    m_children.resize(interior ? count : 0);
+    return {m_keys.data(), m_recnos.data(), m_children.data()};
+}
+
+CdxFile::Node::Kept& CdxFile::Node::Keep()
+{
+    if (!m_kept) {
+        m_kept.reset(new Kept); // its bytes are written before they are read
+        m_keptValid = 0;
+    }
+    return *m_kept;
 }
 
 // ---- node cache ----
@@ -483,6 +598,7 @@ void CdxFile::CacheClear()
 {
     m_cache.clear();
     m_recent.fill({});
+    m_keptPages.fill(0);
 }
 
 void CdxFile::ForgetRecent(std::uint32_t offset)
@@ -608,35 +724,42 @@ int CdxFile::WritePage(std::uint32_t offset, const std::uint8_t* bytes, std::siz
 int CdxFile::WriteDirtyPages()
 {
     constexpr std::size_t kMaxRun = 128 * kCdxPage;
-    std::vector<std::pair<std::uint32_t, Node*>> nodes;
+    struct Dirty {
+        std::uint32_t offset;
+        Node* node;
+        const CdxTag* tag;
+        bool operator<(const Dirty& other) const { return offset < other.offset; }
+    };
+    std::vector<Dirty> nodes;
     nodes.reserve(m_dirty.size());
     for (auto& [offset, tag] : m_dirty) {
         auto it = m_cache.find(offset);
         if (it != m_cache.end())
-            nodes.emplace_back(offset, it->second.get());
+            nodes.push_back({offset, it->second.get(), tag});
     }
     std::sort(nodes.begin(), nodes.end());
-    std::vector<std::uint8_t> run;
-    run.reserve(std::min(kMaxRun, nodes.size() * kCdxPage));
+    // Every page of a run is packed in full before it is written.
+    const std::size_t capacity = std::min(kMaxRun, nodes.size() * kCdxPage);
+    const auto run = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    std::size_t runSize = 0;
     std::uint32_t runStart = 0;
-    for (auto& [offset, node] : nodes) {
-        if (!run.empty() && (offset != runStart + run.size() || run.size() >= kMaxRun)) {
-            if (WritePage(runStart, run.data(), run.size()) < 0)
+    for (const Dirty& d : nodes) {
+        if (runSize > 0 && (d.offset != runStart + runSize || runSize >= kMaxRun)) {
+            if (WritePage(runStart, run.get(), runSize) < 0)
                 return e4write;
-            run.clear();
+            runSize = 0;
         }
-        if (run.empty())
-            runStart = offset;
-        run.resize(run.size() + kCdxPage);
-        std::uint8_t* page = run.data() + run.size() - kCdxPage;
-        bool ok = node->leaf() ? EncodeLeaf(*node, m_dirty[offset]->pad, page) : EncodeInterior(*node, page);
-        if (!ok)
+        if (runSize == 0)
+            runStart = d.offset;
+        std::uint8_t* page = run.get() + runSize;
+        runSize += kCdxPage;
+        if (!PackNode(*d.node, d.tag->pad, page))
             return e4index;
     }
-    if (!run.empty() && WritePage(runStart, run.data(), run.size()) < 0)
+    if (runSize > 0 && WritePage(runStart, run.get(), runSize) < 0)
         return e4write;
-    for (auto& [offset, node] : nodes)
-        node->dirty = false;
+    for (const Dirty& d : nodes)
+        d.node->dirty = false;
     m_dirty.clear();
     return 0;
 }
@@ -812,9 +935,12 @@ int CdxFile::EndUpdate(std::uint32_t coveredRecords)
 
 // ---- tree walking ----
 
-int CdxFile::Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, NodePath& path)
+int CdxFile::Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, NodePath& path, std::uint64_t* above)
 {
+    static_assert(kMaxDepth <= 64, "a bit of above for each level");
     path.clear();
+    if (above)
+        *above = 0;
     if (tag.holds())
         if (int rc = PlaceHeld(tag); rc < 0)
             return rc;
@@ -830,7 +956,7 @@ int CdxFile::Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, Nod
         const std::size_t keyLength = tag.keyLength;
         const std::size_t compared = std::min(keyLength, key.size());
         const bool shorter = keyLength < key.size();
-        const char* keys = node->keys.data();
+        const char* keys = node->keyBytes();
         const std::size_t head = compared >= 8 ? 8 : (compared >= 4 ? 4 : 0);
         const std::uint64_t target = HeadWord(key.data(), head);
         auto below = [&](std::size_t i) {
@@ -843,7 +969,7 @@ int CdxFile::Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, Nod
             if (tag.descending)
                 c = -c;
             if (c == 0)
-                c = node->recnos[i] < recno ? -1 : 0;
+                c = node->recno(i) < recno ? -1 : 0;
             return c < 0;
         };
         std::size_t lo = 0, hi = node->size();
@@ -864,34 +990,28 @@ int CdxFile::Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, Nod
         }
         if (node->size() == 0)
             return e4index;
-        if (lo == node->size())
+        if (lo == node->size()) {
             lo = node->size() - 1;
+            if (above)
+                *above |= std::uint64_t(1) << depth;
+        }
         path.emplace_back(node, int(lo));
-        offset = node->children[lo];
+        offset = node->child(lo);
     }
     return e4index;
 }
 
-int CdxFile::FixSeparators(CdxTag& tag, NodePath& path, std::size_t level)
+void CdxFile::FixSeparators(CdxTag& tag, NodePath& path, std::size_t level, std::uint64_t above)
 {
-    // The child at path[level] got a new largest entry: carry it up while it is the last one.
-    for (std::size_t l = level; l > 0; --l) {
+    // The leaf at path[level] got the inserted entry as its new last one. A separator is below it
+    // exactly where the descent found the key above every entry of that node (and so took its
+    // last): those take the new entry, up to the first level where the descent was not above.
+    for (std::size_t l = level; l > 0 && (above >> (l - 1) & 1); --l) {
         Node* child = path[l].first;
         Node* parent = path[l - 1].first;
-        std::size_t pi = std::size_t(path[l - 1].second);
-        if (child->size() == 0)
-            return 0;
-        std::string_view maxKey = child->key(child->size() - 1);
-        std::uint32_t maxRec = child->recnos.back();
-        if (EntryCompare(tag, parent->key(pi), parent->recnos[pi], maxKey, maxRec) >= 0)
-            return 0;
-        std::memcpy(parent->keys.data() + pi * tag.keyLength, maxKey.data(), tag.keyLength);
-        parent->recnos[pi] = maxRec;
+        parent->SetEntry(std::size_t(path[l - 1].second), child->key(child->size() - 1), child->lastRecno());
         Store(tag, *parent);
-        if (pi + 1 != parent->size())
-            return 0;
     }
-    return 0;
 }
 
 int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t insertedAt)
@@ -909,7 +1029,7 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
     auto restFits = [&] {
         if (!node->leaf())
             return true;
-        restMaxRecno = *std::max_element(node->recnos.begin(), node->recnos.end() - 1);
+        restMaxRecno = *std::max_element(node->recnos().begin(), node->recnos().end() - 1);
         restBytes = node->packedBytes - PackedLength(*node, n - 1);
         LeafLayout l = LayoutFor(restMaxRecno, node->keyLength);
         return kCdxLeafHeader + (n - 1) * std::size_t(l.bytes) + restBytes <= kCdxPage;
@@ -941,12 +1061,8 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
     bool wasRoot = node->attr & kNodeRoot;
     node->attr &= std::uint16_t(~kNodeRoot);
     r->attr = node->attr;
-    r->keys.reserve(node->keys.capacity()); // it will grow as its neighbour did
-    r->keys.assign(node->keys, mid * tag.keyLength);
-    node->keys.resize(mid * tag.keyLength);
-    r->recnos.reserve(node->recnos.capacity());
-    r->recnos.assign(node->recnos.begin() + long(mid), node->recnos.end());
-    node->recnos.resize(mid);
+    r->AssignTail(*node, mid);
+    node->Truncate(mid);
     if (node->leaf()) {
         if (measured) {
             node->packedBytes = cut.leftBytes;
@@ -963,9 +1079,6 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
             }
             RecountLeaf(*r);
         }
-    } else {
-        r->children.assign(node->children.begin() + long(mid), node->children.end());
-        node->children.resize(mid);
     }
     r->left = node->offset;
     r->right = node->right;
@@ -990,10 +1103,8 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
         root->offset = rootOffset;
         root->attr = kNodeRoot;
         root->keyLength = tag.keyLength;
-        root->keys.append(node->key(node->size() - 1));
-        root->keys.append(r->key(r->size() - 1));
-        root->recnos = {node->recnos.back(), r->recnos.back()};
-        root->children = {node->offset, r->offset};
+        root->AppendEntry(node->key(node->size() - 1), node->lastRecno(), node->offset);
+        root->AppendEntry(r->key(r->size() - 1), r->lastRecno(), r->offset);
         Store(tag, *root);
         CachePut(rootOffset, std::move(root));
         tag.root = rootOffset;
@@ -1002,11 +1113,8 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
     }
     Node* parent = path[level - 1].first;
     std::size_t pi = std::size_t(path[level - 1].second);
-    std::memcpy(parent->keys.data() + pi * tag.keyLength, node->key(node->size() - 1).data(), tag.keyLength);
-    parent->recnos[pi] = node->recnos.back();
-    parent->keys.insert(((pi + 1) * tag.keyLength), r->key(r->size() - 1));
-    parent->recnos.insert(parent->recnos.begin() + long(pi + 1), r->recnos.back());
-    parent->children.insert(parent->children.begin() + long(pi + 1), offset);
+    parent->SetEntry(pi, node->key(node->size() - 1), node->lastRecno());
+    parent->InsertEntry(pi + 1, r->key(r->size() - 1), r->lastRecno(), offset);
     Store(tag, *parent);
     return SplitUp(tag, path, level - 1, pi + 1);
 }
@@ -1028,10 +1136,10 @@ CdxFile::CutSizes CdxFile::MeasureCut(const Node& node, std::size_t mid)
     CutSizes cut;
     for (std::size_t i = 0; i < mid; ++i) {
         cut.leftBytes += PackedLength(node, i);
-        cut.leftMax = std::max(cut.leftMax, node.recnos[i]);
+        cut.leftMax = std::max(cut.leftMax, node.recno(i));
     }
     for (std::size_t i = mid; i < node.size(); ++i)
-        cut.rightMax = std::max(cut.rightMax, node.recnos[i]);
+        cut.rightMax = std::max(cut.rightMax, node.recno(i));
     cut.rightBytes = node.packedBytes - cut.leftBytes - PackedLength(node, mid) +
                      (node.keyLength - TrailCount(node.key(mid), node.pad));
     return cut;
@@ -1070,7 +1178,8 @@ int CdxFile::Insert(CdxTag& tag, const std::string& key, std::uint32_t recno)
         return 0;
     }
     NodePath& path = m_descent;
-    int rc = Descend(tag, key, recno, path);
+    std::uint64_t above = 0;
+    int rc = Descend(tag, key, recno, path, &above);
     if (rc < 0)
         return rc;
     Node* leaf = path.back().first;
@@ -1078,7 +1187,7 @@ int CdxFile::Insert(CdxTag& tag, const std::string& key, std::uint32_t recno)
     InsertLeafEntry(*leaf, idx, key, recno);
     Store(tag, *leaf);
     if (idx + 1 == leaf->size())
-        FixSeparators(tag, path, path.size() - 1);
+        FixSeparators(tag, path, path.size() - 1, above);
     return SplitUp(tag, path, path.size() - 1, idx);
 }
 
@@ -1098,13 +1207,13 @@ int CdxFile::Remove(CdxTag& tag, const std::string& key, std::uint32_t recno)
         rc = Load(tag, leaf->right, next);
         if (rc < 0)
             return rc;
-        if (!next->leaf() || next->size() == 0 || next->recnos[0] != recno || next->key(0) != key)
+        if (!next->leaf() || next->size() == 0 || next->recno(0) != recno || next->key(0) != key)
             return r4entry;
         // Fall back: remove directly from that leaf without touching parents.
         EraseLeafEntry(*next, 0);
         return Store(tag, *next);
     }
-    if (leaf->recnos[idx] != recno || leaf->key(idx) != key)
+    if (leaf->recno(idx) != recno || leaf->key(idx) != key)
         return r4entry;
     EraseLeafEntry(*leaf, idx);
     Store(tag, *leaf);
@@ -1129,9 +1238,7 @@ int CdxFile::Remove(CdxTag& tag, const std::string& key, std::uint32_t recno)
         }
         Node* parent = path[level - 1].first;
         std::size_t pi = std::size_t(path[level - 1].second);
-        parent->keys.erase(pi * tag.keyLength, tag.keyLength);
-        parent->recnos.erase(parent->recnos.begin() + long(pi));
-        parent->children.erase(parent->children.begin() + long(pi));
+        parent->EraseEntry(pi);
         Store(tag, *parent);
         FreePage(node->offset);
     }
@@ -1182,7 +1289,7 @@ void CdxFile::Place(CdxCursor& cursor, const Node& leaf, std::size_t idx)
     cursor.leaf = leaf.offset;
     cursor.index = int(idx);
     cursor.key.assign(leaf.key(idx));
-    cursor.recno = leaf.recnos[idx];
+    cursor.recno = leaf.recno(idx);
 }
 
 int CdxFile::First(CdxTag& tag, CdxCursor& cursor)
@@ -1224,7 +1331,7 @@ int CdxFile::Edge(CdxTag& tag, CdxCursor& cursor, bool last)
         }
         if (node->size() == 0)
             return e4index;
-        offset = last ? node->children.back() : node->children.front();
+        offset = node->child(last ? node->size() - 1 : 0);
     }
     return e4index;
 }
@@ -1403,11 +1510,10 @@ int CdxFile::PackTree(const CdxTag& tag, std::size_t count, const EntryAt& entry
             len = tag.keyLength - trail;
             newMax = recno;
         }
-        cur.keys.append(key);
-        cur.recnos.push_back(recno);
+        cur.AppendEntry(key, recno);
         dataBytes += len;
         maxRec = newMax;
-        prev = std::string_view(cur.keys).substr((cur.size() - 1) * tag.keyLength, tag.keyLength);
+        prev = cur.key(cur.size() - 1);
     }
     cur.packedBytes = dataBytes;
     cur.maxRecno = maxRec;
@@ -1434,9 +1540,7 @@ int CdxFile::PackTree(const CdxTag& tag, std::size_t count, const EntryAt& entry
                     up.back().attr = kNodeIndex;
                 }
                 Node& p = up.back();
-                p.keys.append(level[i].key(level[i].size() - 1));
-                p.recnos.push_back(level[i].recnos.back());
-                p.children.push_back(level[i].offset);
+                p.AppendEntry(level[i].key(level[i].size() - 1), level[i].lastRecno(), level[i].offset);
             }
         }
         for (auto& n : level)

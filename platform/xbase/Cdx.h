@@ -5,8 +5,10 @@
 
 #include "platform/xbase/Format.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -132,13 +134,13 @@ private:
     int Edge(CdxTag& tag, CdxCursor& cursor, bool last);
     int PlaceHeld(CdxTag& tag);
     void ForgetTree();
-    struct Node {
+    // A node's entries change only through its own calls, each of which tells the page kept from
+    // its last write how much of it still holds: a flush after appends packs the new entries alone.
+    class Node {
+    public:
         std::uint32_t offset = 0;
         std::uint16_t attr = 0;
         std::uint32_t left = 0xFFFFFFFF, right = 0xFFFFFFFF;
-        std::string keys; // count * keyLength
-        std::vector<std::uint32_t> recnos;
-        std::vector<std::uint32_t> children; // interior nodes only
         std::uint16_t keyLength = 0;
         std::uint8_t pad = 0; // leaves: the tag's trailing byte
         // Leaves: what the packed page needs, kept up to date by every change so that an insert
@@ -146,9 +148,95 @@ private:
         std::size_t packedBytes = 0; // key bytes left after duplicate and trailing compression
         std::uint32_t maxRecno = 0;  // sets the width of the packed entries
         bool dirty = false;          // listed among the changed nodes to write
+        bool written = false;        // packed for writing before (then kept, see PackNode)
+
         bool leaf() const { return attr & format::kNodeLeaf; }
-        std::size_t size() const { return recnos.size(); }
-        std::string_view key(std::size_t i) const { return std::string_view(keys).substr(i * keyLength, keyLength); }
+        std::size_t size() const { return m_recnos.size(); }
+        std::string_view key(std::size_t i) const { return std::string_view(m_keys).substr(i * keyLength, keyLength); }
+        const char* keyBytes() const { return m_keys.data(); }
+        std::uint32_t recno(std::size_t i) const { return m_recnos[i]; }
+        std::uint32_t lastRecno() const { return m_recnos.back(); }
+        const std::vector<std::uint32_t>& recnos() const { return m_recnos; }
+        /// Interior nodes: the page below entry i.
+        std::uint32_t child(std::size_t i) const { return m_children[i]; }
+
+        // Inlined: every insert of every tag comes here.
+        [[gnu::always_inline]] void InsertEntry(std::size_t i, std::string_view key, std::uint32_t recno)
+        {
+            Changed(i);
+            if (i < size()) {
+                m_keys.insert(i * keyLength, key);
+                m_recnos.insert(m_recnos.begin() + long(i), recno);
+            } else { // past the last entry, as most appends are
+                m_keys.append(key);
+                m_recnos.push_back(recno);
+            }
+        }
+        void InsertEntry(std::size_t i, std::string_view key, std::uint32_t recno, std::uint32_t child);
+        void AppendEntry(std::string_view key, std::uint32_t recno) { InsertEntry(size(), key, recno); }
+        void AppendEntry(std::string_view key, std::uint32_t recno, std::uint32_t child)
+        {
+            InsertEntry(size(), key, recno, child);
+        }
+        void EraseEntry(std::size_t i)
+        {
+            Changed(i);
+            m_keys.erase(i * keyLength, keyLength);
+            m_recnos.erase(m_recnos.begin() + long(i));
+            if (i < m_children.size())
+                m_children.erase(m_children.begin() + long(i));
+        }
+        void SetEntry(std::size_t i, std::string_view key, std::uint32_t recno)
+        {
+            Changed(i);
+            std::memcpy(m_keys.data() + i * keyLength, key.data(), keyLength);
+            m_recnos[i] = recno;
+        }
+        /// Keeps the first count entries.
+        void Truncate(std::size_t count)
+        {
+            Changed(count);
+            m_keys.resize(count * keyLength);
+            m_recnos.resize(count);
+            if (m_children.size() > count)
+                m_children.resize(count);
+        }
+        /// Takes the entries of other from entry first on (other keeps them).
+        void AssignTail(const Node& other, std::size_t first);
+        /// count entries to be filled in place (a decode): their key bytes, record numbers and,
+        /// for an interior node, children.
+        struct Slots {
+            char* keys;
+            std::uint32_t* recnos;
+            std::uint32_t* children;
+        };
+        Slots Refill(std::size_t count, bool interior);
+
+        // The page as last packed, valid for its first entries while they have not changed.
+        struct Kept {
+            std::array<std::uint8_t, format::kCdxPage> page;
+            std::size_t entries = 0; // entries the page was packed with
+            std::size_t dataEnd = 0; // a leaf's: where their key bytes begin
+            bool leaf = false;
+        };
+        Kept* kept() const { return m_kept.get(); }
+        /// Entries at the head of the kept page that are as they are now.
+        std::size_t keptValid() const { return m_kept ? m_keptValid : 0; }
+        Kept& Keep();
+        void KeptAll() { m_keptValid = m_kept ? m_kept->entries : 0; }
+        void DropKept()
+        {
+            m_kept.reset();
+            m_keptValid = 0;
+        }
+
+    private:
+        void Changed(std::size_t from) { m_keptValid = std::min(m_keptValid, from); }
+        std::string m_keys; // count * keyLength
+        std::vector<std::uint32_t> m_recnos;
+        std::vector<std::uint32_t> m_children; // interior nodes only
+        std::unique_ptr<Kept> m_kept;
+        std::size_t m_keptValid = 0;
     };
 
     using NodePath = std::vector<std::pair<Node*, int>>;
@@ -168,9 +256,12 @@ private:
     int Allocate(std::uint32_t& offset);
     int FreePage(std::uint32_t offset);
     void WriteTagRoot(CdxTag& tag);
-    int Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, NodePath& path);
+    /// above, where given, gets bit d set for each interior level d whose entries were all below the
+    /// key (the descent took the last).
+    int Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, NodePath& path,
+                std::uint64_t* above = nullptr);
     int SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t insertedAt);
-    int FixSeparators(CdxTag& tag, NodePath& path, std::size_t level);
+    void FixSeparators(CdxTag& tag, NodePath& path, std::size_t level, std::uint64_t above);
     int EntryCompare(const CdxTag& tag, std::string_view keyA, std::uint32_t recA, std::string_view keyB,
                      std::uint32_t recB) const;
     int ReadTags();
@@ -196,8 +287,13 @@ private:
     int WriteDirtyPages();
 
     static bool EncodeLeaf(const Node& node, std::uint8_t pad, std::uint8_t* page);
+    static bool EncodeLeafEntries(const Node& node, std::uint8_t pad, std::uint8_t* page, std::size_t from,
+                                  std::size_t& dataEnd);
     static int DecodeLeaf(const std::uint8_t* page, std::uint16_t keyLength, std::uint8_t pad, Node& node);
     static bool EncodeInterior(const Node& node, std::uint8_t* page);
+    static bool EncodeInteriorEntries(const Node& node, std::uint8_t* page, std::size_t from);
+    bool PackNode(Node& node, std::uint8_t pad, std::uint8_t* page);
+    Node::Kept& KeepPage(Node& node);
     static int DecodeInterior(const std::uint8_t* page, std::uint16_t keyLength, Node& node);
 
     int m_fd = -1;
@@ -228,6 +324,10 @@ private:
     std::unordered_map<std::uint32_t, const CdxTag*> m_dirty; // node offset -> its tag
     std::vector<CdxTag*> m_dirtyRoots;                        // tags whose root moved
     NodePath m_descent;                                       // scratch for tree descents
+    // The leaves holding a kept page, oldest first, so that only the last few written keep one.
+    static constexpr std::size_t kKeptPages = 64;
+    std::array<std::uint32_t, kKeptPages> m_keptPages{};
+    std::size_t m_keptNext = 0;
 };
 
 /// Key encodings shared by the index and the expression evaluator.

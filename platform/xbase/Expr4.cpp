@@ -1237,6 +1237,25 @@ int Expr4::Parse(Data4& data, std::string_view source)
                m_root->args[0]->kind == Node::Func && m_root->args[0]->fn == Fn::Upper &&
                m_root->args[0]->args.size() == 1 && isText(*m_root->args[0]->args[0])) {
         m_keyRoad = KeyRoad::UpperLeft;
+    } else if (m_root->type == ExprType::Character) {
+        // STR(field, n[, d]) or STRZERO(...) of a numeric field with constant widths, joined by +.
+        auto collect = [this](const auto& self, const Node& n) -> bool {
+            if (n.kind == Node::Op && n.op == Tok::Plus && n.type == ExprType::Character && n.args.size() == 2)
+                return self(self, *n.args[0]) && self(self, *n.args[1]);
+            if (n.kind != Node::Func || (n.fn != Fn::Str && n.fn != Fn::StrZero) || n.args.empty() ||
+                n.args[0]->kind != Node::FieldRef || n.args[0]->type != ExprType::Numeric)
+                return false;
+            for (std::size_t i = 1; i < n.args.size(); ++i)
+                if (!n.args[i]->isConstant() || n.args[i]->type != ExprType::Numeric)
+                    return false;
+            m_parts.push_back(&n);
+            return true;
+        };
+        m_parts.clear();
+        if (collect(collect, *m_root))
+            m_keyRoad = KeyRoad::Joined;
+        else
+            m_parts.clear();
     }
     return 0;
 }
@@ -1310,6 +1329,23 @@ void Expr4::KeyOf(const Value& v, std::string& key) const
 // has to be evaluated after all (other types, text with bytes past ASCII).
 bool Expr4::DirectKey(std::string& key) const
 {
+    if (m_keyRoad == KeyRoad::Joined) {
+        // What EvalFunction and the + of texts make of it, without the values in between.
+        key.clear();
+        if (m_nullPrefix)
+            key.push_back(char(0x80));
+        for (const Node* part : m_parts) {
+            const Node& field = *part->args[0];
+            if (field.data->impl().FieldValue(field.field, m_partValue, *field.data) < 0)
+                return false; // the evaluator reports it
+            const double len = part->args.size() > 1 ? part->args[1]->constant.number : 10;
+            const double dec = part->args.size() > 2 ? part->args[2]->constant.number : 0;
+            FormatNumber(m_partValue.number, int(len), int(dec), part->fn == Fn::StrZero, m_partText);
+            key.append(m_partText);
+        }
+        key.resize(std::size_t(KeyLen()), ' ');
+        return true;
+    }
     const Node& field = m_keyRoad == KeyRoad::Field ? *m_root : *m_root->args[0]->args[0];
     const auto& im = field.data->impl();
     const FieldDef& f = im.fields[std::size_t(field.field)];

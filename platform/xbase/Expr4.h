@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orquil::xbase {
 
@@ -76,7 +77,8 @@ public:
 
 private:
     // How Key gets its bytes: through the evaluator, or for the common shapes from the record.
-    enum class KeyRoad : char { Evaluate, Field, UpperLeft };
+    // Joined: STR or STRZERO of numeric fields, alone or joined with +, as keys of joins are.
+    enum class KeyRoad : char { Evaluate, Field, UpperLeft, Joined };
     bool DirectKey(std::string& key) const;
     static void AppendIntegerKey(double number, std::string& key);
     static void AppendIntegerKey(std::int32_t number, std::string& key);
@@ -86,6 +88,9 @@ private:
     Data4* m_data = nullptr;
     mutable Value m_value; // the last result, kept so that its text buffer is reused
     KeyRoad m_keyRoad = KeyRoad::Evaluate;
+    std::vector<const Node*> m_parts; // the Joined road's STR and STRZERO calls, in order
+    mutable Value m_partValue;
+    mutable std::string m_partText;
     bool m_integerKey = false;
     bool m_nullPrefix = false;
 };

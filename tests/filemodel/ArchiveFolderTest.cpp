@@ -1,8 +1,8 @@
-// Archives as folders, over the zip and libarchive plug-ins of the build: what each directory
-// level lists, member queries, renames of whole directories, extraction (reused copies, names
-// that would leave the destination, files already in the destination), changes that fail,
-// nested archives written back into their enclosing archive, and the password cache with its
-// prompts asked with no lock held.
+// Archives as folders, over the zip and libarchive plug-ins of the build (and one that leaves file
+// times to the host): what each directory level lists, member queries, renames of whole
+// directories, extraction (reused copies, names that would leave the destination, files already in
+// the destination), changes that fail, nested archives written back into their enclosing archive,
+// and the password cache with its prompts asked with no lock held.
 
 #include "ArchiveFolderTestSupport.h"
 #include "FakeFolderServices.h"
@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <future>
@@ -68,7 +69,7 @@ ino_t InodeOf(const fs::path& path)
 
 class ArchiveFolderTest : public ::testing::Test {
 protected:
-    ArchiveFolderTest() : m_root(U16(m_dir.path())), m_plugIns({AM_ZIP_PATH, AM_ARCHIVE_PATH}), m_manager(m_root)
+    ArchiveFolderTest() : m_root(U16(m_dir.path())), m_plugIns({AM_ZIP_PATH, AM_ARCHIVE_PATH, AM_TIMELESS_PATH}), m_manager(m_root)
     {
         CArchiveFolder::StaticInit();
     }
@@ -433,6 +434,28 @@ TEST_F(ArchiveFolderTest, ExtractAllWritesEveryFileWithItsBytesAndTimeBelowTheDe
     EXPECT_TRUE(again.failed.empty());
     for (const auto& [file, inode] : inodes)
         EXPECT_EQ(InodeOf(file), inode) << file;
+}
+
+TEST_F(ArchiveFolderTest, FilesOfAPlugInThatLeavesTheirTimesAloneGetTheirMembersTimes)
+{
+    // The zip plug-in gives the files it writes their times itself; this one does not, so the
+    // archive folder must, for the first file and for every one after it.
+    ScopedTempDir destination;
+    std::ofstream(m_dir.path() / "plain.tla") << "any";
+    auto archive = Archive(u"plain.tla");
+    CArchiveFolder::ExtractAllResult result;
+    ASSERT_TRUE(archive->ExtractAll(U16(destination.path()) + u"/", result));
+    EXPECT_EQ(result.extracted, 2);
+    EXPECT_TRUE(result.failed.empty());
+    for (const char* name : {"first.jpg", "second.jpg"}) {
+        SCOPED_TRACE(name);
+        const fs::path file = destination.path() / name;
+        EXPECT_EQ(ReadFile(file), name);
+        struct stat item {};
+        ASSERT_EQ(::stat(file.c_str(), &item), 0);
+        EXPECT_EQ(item.st_mtim.tv_sec, 1609459200);
+        EXPECT_EQ(item.st_mtim.tv_nsec, 0);
+    }
 }
 
 TEST_F(ArchiveFolderTest, ExtractAllKeepsADifferentFileUnlessTheUserSaysReplace)

@@ -161,6 +161,44 @@ TEST_F(ExprTest, WholeNumbersFormatAsPrintfWould)
     }
 }
 
+TEST_F(ExprTest, JoinedNumberKeysAreTheEvaluatedOnes)
+{
+    // Keys of STR and STRZERO of fields joined by + are made straight from the record: they must
+    // be the bytes the evaluator gives, for every value and width (overflow stars, signs, fractions).
+    const char* sources[] = {"STRZERO(ID, 17) + STRZERO(N, 17) + STRZERO(ID, 3)",
+                             "STR(ID, 8, 2) + STRZERO(N, 4)",
+                             "STRZERO(ID)",
+                             "STR(N) + STR(ID, 5) + STRZERO(ID, 20, 3)",
+                             "STRZERO(ID, 10) + NAME"}; // not all numbers: evaluated as before
+    const double ids[] = {0, 345, -7, 2.5, -2.5, 0.4, 99999.5, 1e20, -0.0, 123456789012345678.0};
+    const long ns[] = {0, -12, 99999, -2147483647};
+    for (const char* source : sources) {
+        Expr4 e;
+        ASSERT_EQ(0, e.Parse(data, source)) << source;
+        for (double id : ids) {
+            for (long n : ns) {
+                data.Field("ID").AssignDouble(id);
+                data.Field("N").AssignLong(n);
+                Value v;
+                ASSERT_EQ(0, e.Evaluate(v)) << source;
+                std::string want;
+                e.KeyOf(v, want);
+                std::string key;
+                ASSERT_EQ(0, e.Key(key)) << source;
+                EXPECT_EQ(want, key) << source << " " << id << " " << n;
+                EXPECT_EQ(std::size_t(e.KeyLen()), key.size()) << source;
+            }
+        }
+    }
+    Expr4 e;
+    ASSERT_EQ(0, e.Parse(data, "STRZERO(ID, 17) + STRZERO(N, 3)"));
+    data.Field("ID").AssignDouble(345);
+    data.Field("N").AssignLong(-12);
+    std::string key;
+    ASSERT_EQ(0, e.Key(key));
+    EXPECT_EQ("00000000000000345-12", key);
+}
+
 TEST_F(ExprTest, QuotedDoubleQuoteReadsBackAsTheSameText)
 {
     // The catalogue splices a double quote in as a one-character literal in apostrophes.
