@@ -7,6 +7,7 @@
 #include "filemodel/TriState.h"
 #include "platform/base/WinTypes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -63,6 +64,61 @@ enum AssetField : std::uint64_t {
 inline constexpr std::uint16_t kLoadStatusNotFound = 2;
 inline constexpr std::uint16_t kLoadStatusIncomplete = 4;
 
+/// A column that what a kept value is read from depends on. A record owned by an asset counts
+/// every write of it in the asset's count, after the write, whoever writes and by whatever road
+/// (a setter, the catalogue's copy, a held record, a whole record assigned), so that no writer
+/// has to remember to. A copy is not owned: it counts nothing until bound.
+template <class T> class CountedColumn {
+public:
+    CountedColumn() = default;
+    CountedColumn(const T& value) : m_value(value) {}
+    CountedColumn(const CountedColumn& other) : m_value(other.m_value) {}
+    CountedColumn& operator=(const CountedColumn& other)
+    {
+        return *this = other.m_value;
+    }
+    CountedColumn& operator=(const T& value)
+    {
+        m_value = value;
+        Counted();
+        return *this;
+    }
+    operator const T&() const { return m_value; }
+    const T& Get() const { return m_value; }
+    void CountIn(std::atomic<std::uint32_t>* count) { m_count = count; }
+
+protected:
+    void Counted() const
+    {
+        if (m_count)
+            m_count->fetch_add(1, std::memory_order_release);
+    }
+    T m_value{};
+
+private:
+    std::atomic<std::uint32_t>* m_count = nullptr;
+};
+
+/// The loaded mask: only a change of the bits in watched counts.
+class CountedMask : public CountedColumn<std::uint64_t> {
+public:
+    static constexpr std::uint64_t kWatched = kFieldExifDate | kFieldHasExifScn;
+    CountedMask() = default;
+    CountedMask(std::uint64_t value) : CountedColumn(value) {}
+    CountedMask(const CountedMask& other) = default;
+    CountedMask& operator=(const CountedMask& other) { return *this = other.Get(); }
+    CountedMask& operator=(std::uint64_t value)
+    {
+        const bool watched = ((m_value ^ value) & kWatched) != 0;
+        m_value = value;
+        if (watched)
+            Counted();
+        return *this;
+    }
+    CountedMask& operator|=(std::uint64_t bits) { return *this = m_value | bits; }
+    CountedMask& operator&=(std::uint64_t bits) { return *this = m_value & bits; }
+};
+
 struct AssetRecord {
     std::int64_t ASSET_ID = 0;
     std::int64_t FOLDER_ID = 0;
@@ -74,7 +130,7 @@ struct AssetRecord {
     TriState ISHIDDEN = kTriUnknown;
     TriState HASASAUDIO = kTriUnknown;
     TriState HASEMCPROF = kTriUnknown;
-    TriState HASEXIFSCN = kTriUnknown;
+    CountedColumn<TriState> HASEXIFSCN{kTriUnknown};
     TriState TAGGED = kTriNo;
     TriState RPPUSED = kTriUnknown;
     TriState ISTHMBROT = kTriNo;
@@ -88,7 +144,7 @@ struct AssetRecord {
     FILETIME FTCREATED;
     FILETIME FTACCESSED;
     FILETIME ZELDATE;
-    FILETIME EXIFDATE;
+    CountedColumn<FILETIME> EXIFDATE;
     FILETIME LMTSCNCMPL;
     FILETIME RECCREDATE;
     FILETIME RAWDATE;
@@ -114,10 +170,18 @@ struct AssetRecord {
     /// The catalogue's typed field values of the asset, made on first use.
     FieldValueMapHolder fieldValues;
 
-    std::uint64_t loadedMask = 0;
+    CountedMask loadedMask{0};
     std::uint64_t changedMask = 0;
     std::uint16_t loadStatus = 0;
 
+    /// What the date taken is read from (the EXIF date, its scan mark and their loaded bits): every
+    /// write of them is counted in count from now on.
+    void CountDateInputsIn(std::atomic<std::uint32_t>* count)
+    {
+        EXIFDATE.CountIn(count);
+        HASEXIFSCN.CountIn(count);
+        loadedMask.CountIn(count);
+    }
     bool IsLoaded(std::uint64_t bits) const { return (loadedMask & bits) != 0; }
     void MarkLoaded(std::uint64_t bits) { loadedMask |= bits; }
     void MarkChanged(std::uint64_t bits)

@@ -48,6 +48,7 @@ std::uint32_t ImageTypeItem::FormatCode() const
 
 void CAsset::InitCommon(IEntryDataManager* dataManager, DirEntryRefCountPtr parent, DirEntryRefCountPtr source)
 {
+    m_record.CountDateInputsIn(&m_dateInputs);
     m_dataManager = dataManager;
     m_parent = std::move(parent);
     m_source = std::move(source);
@@ -403,7 +404,6 @@ void CAsset::MergeRecord(const AssetRecord& other)
     take(kFieldZelDbLmt, &AssetRecord::ZELDBLMT);
     take(kFieldMdDirty, &AssetRecord::MDDIRTY);
     take(kFieldLabel, &AssetRecord::LABEL);
-    DateInputsChanged();
 }
 
 void CAsset::ReadFindData(const WIN32_FIND_DATAW& found)

@@ -90,12 +90,8 @@ public:
 
     // Record access.
     AssetRecord* LockRecord();
-    /// Whoever held the record may have changed it: the kept date key goes with the lock.
-    void UnlockRecord()
-    {
-        DateInputsChanged();
-        m_lock.unlock();
-    }
+    /// What the holder wrote of the date's inputs was counted as it wrote (see CountedColumn).
+    void UnlockRecord() { m_lock.unlock(); }
     /// A copy of the record as it stands.
     AssetRecord GetRecord();
     void MergeRecord(const AssetRecord& other);
@@ -358,10 +354,12 @@ private:
     AtomicTri m_audioKind{kTriUnknown};
 
     /// The date taken as a sort key, kept so that sorting again does not read it again. Every change
-    /// to what it comes from (the record's date, whether it is loaded, the format's EXIF support)
-    /// moves m_dateInputs on, after the change; a key kept under an older count is not used.
-    /// m_dateKeyTag holds the count and how the key was read, 0 while it is being written; the key
-    /// is written under m_lock and read without it.
+    /// to what it comes from moves m_dateInputs on, after the change; a key kept under an older
+    /// count is not used. The record's inputs (its date, its scan mark and whether they are loaded)
+    /// count their own writes (m_record is bound to the count at construction); the format's EXIF
+    /// support is set in SetMetadataKinds alone, which moves the count itself. m_dateKeyTag holds
+    /// the count and how the key was read, 0 while it is being written; the key is written under
+    /// m_lock and read without it.
     void DateInputsChanged() noexcept { m_dateInputs.fetch_add(1, std::memory_order_release); }
     bool KeptDateKey(int mode, bool& dated, std::int64_t& ticks) const noexcept;
     void KeepDateKey(std::uint32_t inputs, int mode, bool dated, std::int64_t ticks) noexcept;

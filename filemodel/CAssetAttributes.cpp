@@ -86,7 +86,6 @@ void CAsset::SetHasExifScn(TriState scanned)
     std::lock_guard guard(m_lock);
     m_record.HASEXIFSCN = scanned;
     m_record.MarkChanged(kFieldHasExifScn);
-    DateInputsChanged();
 }
 
 void CAsset::SetHasZelDbSc(TriState found)

@@ -25,7 +25,6 @@ bool CAsset::LoadFromCatalog(const std::vector<std::int64_t>& fieldIds, std::uin
     EnsureFolderID();
     m_record.loadStatus = 0;
     const bool loaded = catalog->GetAssetInfo(m_record, mask, fieldIds) && m_record.loadStatus == 0;
-    DateInputsChanged();
     if (m_heldFormat != 0 && (m_record.loadStatus & kLoadStatusNotFound) != 0)
         m_heldNotCatalogued = true;
     return loaded;
@@ -56,7 +55,6 @@ void CAsset::StoreRecord(bool addIfMissing, bool afterScan)
     EnsureFolderID();
     GetFileTypeID();
     catalog->UpdateAssets(m_record, addIfMissing, afterScan);
-    DateInputsChanged();
 }
 
 void CAsset::SyncWithCatalog(bool addIfMissing)
@@ -190,7 +188,6 @@ bool CAsset::ScanFileMetadata(int tag, int refreshOnly)
     if (!IsImage() || m_dataManager == nullptr)
         return false;
     const bool imported = m_dataManager->ImportEmbeddedMetadata(*this, tag, refreshOnly);
-    DateInputsChanged(); // a failed import may still have set some of what it read
     if (!imported)
         return false;
     SetHasExifScn(kTriYes);

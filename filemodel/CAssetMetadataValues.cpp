@@ -579,7 +579,6 @@ bool CAsset::FreeMetadataCache()
     m_record.EXIFDATE = FILETIME{};
     m_record.loadedMask &= ~static_cast<std::uint64_t>(kFieldExifDate);
     m_record.changedMask &= ~static_cast<std::uint64_t>(kFieldExifDate);
-    DateInputsChanged();
     return true;
 }
 

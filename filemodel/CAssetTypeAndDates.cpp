@@ -107,7 +107,6 @@ bool CAsset::SetExifDate(const FILETIME& date, int mode)
     }
     m_record.EXIFDATE = date;
     m_record.MarkChanged(kFieldExifDate);
-    DateInputsChanged();
     if (mode != kUpdateRecordOnly)
         QuickStore();
     return true;

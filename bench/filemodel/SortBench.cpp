@@ -106,8 +106,10 @@ EntrySet& Entries()
             auto asset = std::make_shared<CAsset>(found, made->folder, DirEntryRefCountPtr(), &made->manager, false);
             asset->SetMetadataKinds(1, 1);
             AssetRecord* record = asset->LockRecord();
-            record->EXIFDATE.dwLowDateTime = static_cast<DWORD>(plain.date & 0xFFFFFFFFu);
-            record->EXIFDATE.dwHighDateTime = static_cast<DWORD>(plain.date >> 32);
+            FILETIME date{};
+            date.dwLowDateTime = static_cast<DWORD>(plain.date & 0xFFFFFFFFu);
+            date.dwHighDateTime = static_cast<DWORD>(plain.date >> 32);
+            record->EXIFDATE = date;
             record->MarkLoaded(kFieldExifDate);
             asset->UnlockRecord();
             made->list.Add(MakeDirEntry(std::move(asset), made->folder, &made->manager));

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -31,6 +32,23 @@ std::string RootParentKey(std::int64_t rootId, std::int64_t parentId)
     AppendZeroPadded(key, parentId, 10);
     return key;
 }
+
+/// A walk of reads only over the table (a folder's children, a chain of parents): one read lock
+/// and one look at the files for the whole walk instead of one for every row, and rows read in
+/// blocks. Writers elsewhere wait for it to end as they wait for each row's own lock.
+class ReadWalk {
+public:
+    explicit ReadWalk(CDBTableBase& table)
+    {
+        // A changed row still to be written would be written by the first seek: no hold then.
+        orquil::xbase::Data4* data = table.IsOpen() ? table.GetDataHandle() : nullptr;
+        if (data && !data->Changed())
+            m_hold.emplace(*data);
+    }
+
+private:
+    std::optional<orquil::xbase::Data4::ReadHold> m_hold;
+};
 
 } // namespace
 
@@ -96,6 +114,7 @@ int CDBFolderTable::GetFolder(CDBFolderRec& record)
 int CDBFolderTable::GetRootFolderID(std::int64_t rootId, std::int64_t& folderId)
 {
     folderId = 0;
+    ReadWalk walk(*this);
     const int rc = ForEachKeyRow("FR_PR_TAG", RootParentKey(rootId, 0), [&](bool& stop) {
         folderId = GetInt64("FOLDER_ID");
         stop = true;
@@ -108,6 +127,7 @@ int CDBFolderTable::GetRootFolderID(std::int64_t rootId, std::int64_t& folderId)
 
 int CDBFolderTable::GetParentFolder(std::int64_t folderId, CDBFolderRec& parent)
 {
+    ReadWalk walk(*this);
     int rc = SeekFolder(folderId);
     if (rc != kDBSuccess)
         return rc;
@@ -124,6 +144,7 @@ int CDBFolderTable::GetFolderPath(std::int64_t folderId, std::u16string& path)
 {
     std::u16string below;
     std::int64_t current = folderId;
+    ReadWalk walk(*this);
     // A chain longer than the table has rows is a loop in damaged data.
     long guard = IsOpen() ? GetDataHandle()->RecCount() + 1 : 0;
     while (current != 0) {
@@ -143,6 +164,7 @@ int CDBFolderTable::GetFolderPath(std::int64_t folderId, std::u16string& path)
 int CDBFolderTable::FindChild(std::int64_t parentId, const std::u16string& name, std::int64_t& folderId)
 {
     folderId = 0;
+    ReadWalk walk(*this);
     return ForEachNumberRow("PRID_TAG", double(parentId), [&](bool& stop) {
         if (GetString("NAME") == name) {
             folderId = GetInt64("FOLDER_ID");
@@ -155,6 +177,7 @@ int CDBFolderTable::FindChild(std::int64_t parentId, const std::u16string& name,
 int CDBFolderTable::HasChildren(std::int64_t folderId, bool& has)
 {
     has = false;
+    ReadWalk walk(*this);
     return ForEachNumberRow("PRID_TAG", double(folderId), [&](bool& stop) {
         has = stop = true;
         return kDBSuccess;
@@ -164,6 +187,7 @@ int CDBFolderTable::HasChildren(std::int64_t folderId, bool& has)
 int CDBFolderTable::GetChildList(std::int64_t parentId, std::vector<CDBFolderRec>& children)
 {
     children.clear();
+    ReadWalk walk(*this);
     return ForEachNumberRow("PRID_TAG", double(parentId), [&](bool&) {
         CDBFolderRec record;
         ReadFolder(record);
@@ -175,6 +199,7 @@ int CDBFolderTable::GetChildList(std::int64_t parentId, std::vector<CDBFolderRec
 int CDBFolderTable::GetFolderTree(std::int64_t folderId, std::vector<CDBFolderRec>& tree)
 {
     tree.clear();
+    ReadWalk walk(*this);
     CDBFolderRec top;
     top.FOLDER_ID = folderId;
     int rc = GetFolder(top);
@@ -207,6 +232,7 @@ int CDBFolderTable::CollectSubtree(std::int64_t folderId, std::vector<std::int64
 int CDBFolderTable::FindFoldersByName(const std::u16string& name, std::vector<std::int64_t>& ids)
 {
     ids.clear();
+    ReadWalk walk(*this);
     const std::string key = text::Utf16ToUtf8(text::ToUpper(name));
     return ForEachKeyRow("NAME_TAG", key, [&](bool&) {
         ids.push_back(GetInt64("FOLDER_ID"));
@@ -355,6 +381,10 @@ int CDBFolderTable::GetFolderIDByPath(std::int64_t rootId, const std::u16string&
 {
     created = false;
     folderId = 0;
+    // A walk that may add folders writes: then each lookup holds its own.
+    std::optional<ReadWalk> walk;
+    if (!create)
+        walk.emplace(*this);
     std::int64_t current = 0;
     int rc = GetRootFolderID(rootId, current);
     if (rc != kDBSuccess)

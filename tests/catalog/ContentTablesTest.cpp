@@ -398,6 +398,100 @@ TEST_F(ContentTest, FolderPathsAreFoundOrMadeLevelByLevel)
     EXPECT_EQ(3, folder.SORT);
 }
 
+/// The folder walks the tree's workers run (a folder's children, a child by name, a path, a whole
+/// subtree) over a parent with rows enough for several blocks of the file, and what another
+/// connection writes between two walks is seen by the next.
+TEST_F(ContentTest, FolderWalksSeeEveryChildAndWhatAnotherConnectionWroteBetweenThem)
+{
+    std::int64_t rootId = 0;
+    const std::int64_t top = AddRoot(u"/", u"D", &rootId);
+    const std::int64_t photos = Folder(rootId, u"photos");
+    std::vector<std::int64_t> days;
+    for (int i = 0; i < 60; ++i)
+        days.push_back(Folder(rootId, u"photos/day" + orquil::text::Utf8ToUtf16(std::to_string(i))));
+    const std::int64_t deep = Folder(rootId, u"photos/day59/raw/best");
+
+    auto childNames = [&](std::int64_t parent) {
+        std::vector<CDBFolderRec> children;
+        EXPECT_EQ(kDBSuccess, Folders().GetChildList(parent, children));
+        std::vector<std::u16string> names;
+        for (const CDBFolderRec& child : children)
+            names.push_back(child.NAME);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    auto find = [&](std::int64_t parent, const std::u16string& name) {
+        std::int64_t id = -1;
+        EXPECT_EQ(kDBSuccess, Folders().FindChild(parent, name, id));
+        return id;
+    };
+    auto lookUp = [&](const std::u16string& path) {
+        bool created = true;
+        std::int64_t id = 0;
+        const int rc = Folders().GetFolderIDByPath(rootId, path, false, false, created, id, nullptr);
+        EXPECT_FALSE(created);
+        return rc == kDBSuccess ? id : -1;
+    };
+    auto subtree = [&](std::int64_t id) {
+        std::vector<std::int64_t> ids;
+        EXPECT_EQ(kDBSuccess, Folders().CollectSubtree(id, ids));
+        return ids.size();
+    };
+
+    std::vector<std::u16string> expected;
+    for (int i = 0; i < 60; ++i)
+        expected.push_back(u"day" + orquil::text::Utf8ToUtf16(std::to_string(i)));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, childNames(photos));
+    for (int i : {0, 31, 59})
+        EXPECT_EQ(days[std::size_t(i)], find(photos, u"day" + orquil::text::Utf8ToUtf16(std::to_string(i)))) << i;
+    EXPECT_EQ(0, find(photos, u"day60"));
+    EXPECT_EQ(0, find(photos, u"DAY1")); // names are matched exactly
+    bool has = false;
+    ASSERT_EQ(kDBSuccess, Folders().HasChildren(days[59], has));
+    EXPECT_TRUE(has);
+    ASSERT_EQ(kDBSuccess, Folders().HasChildren(days[58], has));
+    EXPECT_FALSE(has);
+    EXPECT_EQ(deep, lookUp(u"photos/day59/raw/best"));
+    EXPECT_EQ(-1, lookUp(u"photos/day59/raw/worst"));
+    std::u16string path;
+    ASSERT_EQ(kDBSuccess, Folders().GetFolderPath(deep, path));
+    EXPECT_EQ(u"photos/day59/raw/best/", path);
+    CDBFolderRec parent;
+    ASSERT_EQ(kDBSuccess, Folders().GetParentFolder(deep, parent));
+    EXPECT_EQ(u"raw", parent.NAME);
+    EXPECT_EQ(64u, subtree(top)); // top, photos, 60 days, raw, best
+
+    // Another connection adds one child and renames another between two walks.
+    CDBConnection other;
+    ASSERT_EQ(kDBSuccess, other.Connect(U16(folder()), kDBAccessShared));
+    auto& theirs = static_cast<CDBFolderTable&>(other.GetCore().GetTableManager()->GetTable(DBTable::Folder));
+    bool created = false;
+    std::int64_t added = 0;
+    ASSERT_EQ(kDBSuccess, theirs.GetFolderIDByPath(rootId, u"photos/day60", true, false, created, added,
+                                                   &other.GetCore().GetTableManager()->GetAssetTable()));
+    ASSERT_TRUE(created);
+    CDBFolderRec renamed;
+    renamed.FOLDER_ID = days[0];
+    ASSERT_EQ(kDBSuccess, theirs.GetFolder(renamed));
+    renamed.NAME = u"first";
+    StampTick();
+    ASSERT_EQ(kDBSuccess, theirs.EditFolder(renamed));
+
+    expected.erase(std::find(expected.begin(), expected.end(), u"day0"));
+    expected.push_back(u"day60");
+    expected.push_back(u"first");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, childNames(photos));
+    EXPECT_EQ(added, find(photos, u"day60"));
+    EXPECT_EQ(days[0], find(photos, u"first"));
+    EXPECT_EQ(0, find(photos, u"day0"));
+    ASSERT_EQ(kDBSuccess, Folders().HasChildren(days[58], has));
+    EXPECT_FALSE(has);
+    EXPECT_EQ(added, lookUp(u"photos/day60"));
+    EXPECT_EQ(65u, subtree(top));
+}
+
 TEST_F(ContentTest, TwoThreadsMakingOnePathLeaveOneRowPerLevel)
 {
     std::int64_t rootId = 0;

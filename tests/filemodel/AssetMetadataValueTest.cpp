@@ -546,6 +546,71 @@ TEST_F(EntryGroupTest, SortingByDateTakenAgainSeesEveryDateChangedSinceTheLastSo
     }
 }
 
+/// Writers that hold the record itself (the catalogue's copy, a held record, a whole record put in
+/// its place) are seen by the next sort without telling anyone: the record counts its own writes.
+TEST_F(EntryGroupTest, SortingByDateTakenAgainSeesDatesWrittenStraightIntoTheRecord)
+{
+    constexpr std::uint64_t kDay = 864000000000;
+    constexpr std::uint64_t kFirst = 132400000000000000;
+    const std::pair<const char*, std::uint64_t> files[] = {{"a.jpg", kFirst}, {"b.jpg", kFirst + kDay},
+                                                           {"c.jpg", kFirst + 2 * kDay}};
+    for (auto [name, taken] : files) {
+        AssetRecord row;
+        row.NAME = orquil::text::Utf8ToUtf16(name);
+        row.IMAGE_TYPE = kJpegTypeId;
+        row.HASEXIFSCN = kTriYes;
+        row.LMTSCNCMPL = GetCurrentFileTimeUtc();
+        row.EXIFDATE = orquil::time::FromTicks(taken);
+        m_manager.catalog.AddRow(m_manager.catalog.FolderId(U16(m_dir.path()), true), row);
+    }
+    using Write = std::function<void(AssetRecord&)>;
+    auto dated = [](std::uint64_t ticks) {
+        return Write([=](AssetRecord& record) { record.EXIFDATE = orquil::time::FromTicks(ticks); });
+    };
+    struct Step {
+        const char16_t* name;
+        Write write;
+        const char16_t* fromRecord;
+        const char16_t* fromCatalogue;
+    };
+    const Step steps[] = {
+        {u"a.jpg", dated(kFirst + 3 * kDay), u"bca", u"bca"},
+        {u"c.jpg",
+         [&](AssetRecord& record) {
+             AssetRecord other = record;
+             other.EXIFDATE = orquil::time::FromTicks(kFirst - kDay);
+             record = other;
+         },
+         u"cba", u"cba"},
+        // Forgotten: read from the catalogue, the first date is back.
+        {u"a.jpg", [](AssetRecord& record) { record.loadedMask &= ~static_cast<std::uint64_t>(kFieldExifDate); },
+         u"cba", u"cab"},
+    };
+    for (const int mode : {kReadRecordOnly, kReadCatalogOnly}) {
+        CDirRefTable list;
+        for (auto [name, taken] : files)
+            list.Add(File(name));
+        SortEntryList(list, &m_manager, 83, false, 0, true, false, false, kReadCatalogOnly);
+        for (std::size_t i = 0; i < std::size(steps); ++i) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " step " << i);
+            for (int j = 0; j < list.GetCount(); ++j) {
+                if (list.GetAt(j)->GetName() != steps[i].name)
+                    continue;
+                const AssetPtr asset = list.GetAt(j)->GetAsset();
+                AssetRecord* record = asset->LockRecord();
+                ASSERT_NE(record, nullptr);
+                steps[i].write(*record);
+                asset->UnlockRecord();
+            }
+            SortEntryList(list, &m_manager, 83, false, 0, true, false, false, mode);
+            std::u16string names;
+            for (int j = 0; j < list.GetCount(); ++j)
+                names += list.GetAt(j)->GetName().substr(0, 1);
+            EXPECT_EQ(names, mode == kReadRecordOnly ? steps[i].fromRecord : steps[i].fromCatalogue);
+        }
+    }
+}
+
 TEST_F(EntryGroupTest, GroupsSortTheirEntriesByName)
 {
     CGroupTable table(-1, -1, false);
