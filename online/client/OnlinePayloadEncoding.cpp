@@ -84,8 +84,8 @@ bool COnlineHTTPClient::CipherInPlace(std::vector<std::uint8_t>& bytes, bool enc
 {
     const std::size_t length = bytes.size();
     // A short secret would make a weak key; the exchange is refused instead.
-    if (m_sessionSecret.GetLength() < static_cast<int>(kKeyLength) || length == 0 ||
-        (!encrypt && length % 8 != 0) || length > (SIZE_MAX - 8)) {
+    if (m_sessionSecret.GetLength() < static_cast<int>(kKeyLength) || length == 0 || (!encrypt && length % 8 != 0) ||
+        length > (SIZE_MAX - 8)) {
         bytes.clear();
         return false;
     }
