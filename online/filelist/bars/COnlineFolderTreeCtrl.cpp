@@ -185,10 +185,14 @@ void COnlineFolderTreeCtrl::MakeSortKeys(std::vector<SortedNode>& names, std::st
     // Natural order by keys made once per name, all in one buffer: a large listing is neither
     // folded in every comparison nor given an allocation per key.
     std::size_t letters = 0;
-    for (const SortedNode& name : names)
+    std::size_t longest = 0;
+    for (const SortedNode& name : names) {
         letters += name.name.size();
+        longest = std::max(longest, name.name.size());
+    }
     keys.clear();
-    keys.reserve(letters * 2 + names.size() * 4);
+    // Keys are mostly shorter than twice their names; each is written into room for its longest form.
+    keys.reserve(letters * 2 + names.size() * 4 + longest * 7);
     std::vector<std::size_t> ends;
     ends.reserve(names.size());
     for (SortedNode& name : names) {
