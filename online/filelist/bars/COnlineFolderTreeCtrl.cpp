@@ -307,8 +307,7 @@ TVITEMW COnlineFolderTreeCtrl::NodeItem(const IOnlineFolderNode& node, bool topL
     return NodeItem(node, topLevel, placeholder, node.GetIconIndex() != -1 || node.IsPlaceholder());
 }
 
-TVITEMW COnlineFolderTreeCtrl::NodeItem(const IOnlineFolderNode& node, bool topLevel, bool placeholder,
-                                        bool withImages)
+TVITEMW COnlineFolderTreeCtrl::NodeItem(const IOnlineFolderNode& node, bool topLevel, bool placeholder, bool withImages)
 {
     TVITEMW item;
     item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_INTEGRAL | TVIF_CHILDREN;
