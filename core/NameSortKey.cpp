@@ -63,31 +63,43 @@ char16_t FoldedCharacter(char16_t c)
     return (*block)[c & 0xFF];
 }
 
+// Keys are written through a pointer into room made for the longest key the name can have, so
+// that a key costs no call and no capacity check per byte.
+
 /// A 16-bit value in UTF-8's byte pattern, whose byte order is the values' order.
-void AppendValue(std::string& keys, unsigned value)
+char* PutValue(char* out, unsigned value)
 {
     if (value < 0x80) {
-        keys.push_back(static_cast<char>(value));
+        *out++ = static_cast<char>(value);
     } else if (value < 0x800) {
-        keys.push_back(static_cast<char>(0xC0 | value >> 6));
-        keys.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+        *out++ = static_cast<char>(0xC0 | value >> 6);
+        *out++ = static_cast<char>(0x80 | (value & 0x3F));
     } else {
-        keys.push_back(static_cast<char>(0xE0 | value >> 12));
-        keys.push_back(static_cast<char>(0x80 | (value >> 6 & 0x3F)));
-        keys.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+        *out++ = static_cast<char>(0xE0 | value >> 12);
+        *out++ = static_cast<char>(0x80 | (value >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (value & 0x3F));
     }
+    return out;
 }
 
-bool AppendFolded(std::string& keys, char16_t c)
+/// Null when the character has no single folding.
+char* PutFolded(char* out, char16_t c)
 {
     const char16_t folded = FoldedCharacter(c);
-    if (folded == kNoSingleFolding)
-        return false;
-    AppendValue(keys, folded);
-    return true;
+    return folded == kNoSingleFolding ? nullptr : PutValue(out, folded);
 }
 
-bool AppendNumericKey(std::u16string_view name, std::string& keys)
+char* PutPlainKey(std::u16string_view name, char* out)
+{
+    for (const char16_t c : name) {
+        out = PutFolded(out, c);
+        if (!out)
+            return nullptr;
+    }
+    return out;
+}
+
+char* PutNumericKey(std::u16string_view name, char* out)
 {
     if (const std::size_t end = name.find(u'\0'); end != std::u16string_view::npos)
         name = name.substr(0, end);
@@ -100,21 +112,22 @@ bool AppendNumericKey(std::u16string_view name, std::string& keys)
             while (end - at > 1 && name[at] == u'0')
                 ++at;
             if (end - at > 0xFFFF)
-                return false;
-            keys.push_back(kDigitRun);
-            AppendValue(keys, static_cast<unsigned>(end - at));
+                return nullptr;
+            *out++ = kDigitRun;
+            out = PutValue(out, static_cast<unsigned>(end - at));
             for (; at < end; ++at)
-                keys.push_back(static_cast<char>(name[at]));
+                *out++ = static_cast<char>(name[at]);
             continue;
         }
-        keys.push_back(kTextRun);
+        *out++ = kTextRun;
         for (; at < name.size() && !IsDigit(name[at]); ++at) {
-            if (!AppendFolded(keys, name[at]))
-                return false;
+            out = PutFolded(out, name[at]);
+            if (!out)
+                return nullptr;
         }
-        keys.push_back(kEndOfText);
+        *out++ = kEndOfText;
     }
-    return true;
+    return out;
 }
 
 } // namespace
@@ -122,20 +135,13 @@ bool AppendNumericKey(std::u16string_view name, std::string& keys)
 bool AppendNameSortKey(std::u16string_view name, bool numeric, std::string& keys)
 {
     const std::size_t start = keys.size();
-    bool made = true;
-    if (numeric) {
-        made = AppendNumericKey(name, keys);
-    } else {
-        for (const char16_t c : name) {
-            if (!AppendFolded(keys, c)) {
-                made = false;
-                break;
-            }
-        }
-    }
-    if (!made)
-        keys.resize(start);
-    return made;
+    // A letter takes at most three bytes; a run adds at most four (a marker and the digits' count,
+    // or a marker and an end), and holds at least one character.
+    keys.resize(start + (numeric ? 7 : 3) * name.size());
+    char* const begin = keys.data() + start;
+    const char* const end = numeric ? PutNumericKey(name, begin) : PutPlainKey(name, begin);
+    keys.resize(end ? start + static_cast<std::size_t>(end - begin) : start);
+    return end != nullptr;
 }
 
 } // namespace orquil

@@ -319,7 +319,7 @@ int COnlineHTTPClient::Exchange(CTCPSocket& socket, Semaphore* cancel, std::uint
     if (connectFirst && Connect(socket, cancel, timeoutMs) != kOk)
         return kNoConnection;
     const int wait = WaitSeconds(timeoutMs);
-    if (!socket.SendAll(header.data(), header.size(), wait) || !socket.SendAll(body, length, wait))
+    if (!socket.SendAll(header.data(), header.size(), wait, true) || !socket.SendAll(body, length, wait))
         return kSendFailed;
     return ReceiveReply(socket, timeoutMs, reply);
 }
@@ -363,17 +363,17 @@ int COnlineHTTPClient::PostBinary(CTCPSocket& socket, Semaphore* cancel, std::ui
                                   const std::uint8_t* request, std::size_t length, std::vector<std::uint8_t>& reply,
                                   bool connectFirst)
 {
-    std::vector<std::uint8_t> body(kBodyLimit);
-    const std::size_t encrypted = EncryptBytes(request, length, body.data(), body.size());
-    if (encrypted == 0)
+    // Encrypted where it is sent from, and the reply decrypted where it was received: a block is
+    // copied once on its way out and once on its way in.
+    std::vector<std::uint8_t> body;
+    if (!Cipher(request, length, body, true) || body.size() > kBodyLimit)
         return kNothingToSend;
     std::vector<std::uint8_t> raw;
-    const int result = Exchange(socket, cancel, timeoutMs, body.data(), encrypted, raw, connectFirst);
+    const int result = Exchange(socket, cancel, timeoutMs, body.data(), body.size(), raw, connectFirst);
     if (result != kOk)
         return result;
-    std::vector<std::uint8_t> decrypted;
-    if (!DecryptBytes(raw.data(), raw.size(), decrypted) || decrypted.empty())
+    if (!CipherInPlace(raw, false))
         return kReplyFailed;
-    reply = std::move(decrypted);
+    reply = std::move(raw);
     return kOk;
 }

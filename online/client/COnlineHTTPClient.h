@@ -63,6 +63,8 @@ private:
     /// One line up to its LF (included); false when a read fails or limit bytes came without one.
     static bool ReadLine(CTCPSocket& socket, std::string& line, std::size_t limit, int waitSeconds);
     bool Cipher(const std::uint8_t* bytes, std::size_t length, std::vector<std::uint8_t>& out, bool encrypt) const;
+    /// The bytes padded and encrypted or decrypted where they are; emptied on failure.
+    bool CipherInPlace(std::vector<std::uint8_t>& bytes, bool encrypt) const;
 
     CString m_host;
     int m_port;

@@ -291,7 +291,7 @@ std::size_t CTCPSocket::Receive(void* buffer, std::size_t size, int waitSeconds)
     return static_cast<std::size_t>(got);
 }
 
-bool CTCPSocket::SendAll(const void* bytes, std::size_t count, int waitSeconds)
+bool CTCPSocket::SendAll(const void* bytes, std::size_t count, int waitSeconds, bool moreFollows)
 {
     if (!bytes && count > 0)
         return false;
@@ -308,7 +308,10 @@ bool CTCPSocket::SendAll(const void* bytes, std::size_t count, int waitSeconds)
             }
             if (!IsValid() || !WaitReady(Wait::Write, waitSeconds))
                 return false;
-            const ssize_t sent = ::send(m_socket.load(), next, slice, MSG_NOSIGNAL);
+            // The slices of one send leave as full segments, not one small segment each: all but
+            // the last are marked as followed by more (the last one too when the caller says so).
+            const int more = left > slice || moreFollows ? MSG_MORE : 0;
+            const ssize_t sent = ::send(m_socket.load(), next, slice, MSG_NOSIGNAL | more);
             if (sent < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
             if (sent <= 0) {

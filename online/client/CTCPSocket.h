@@ -39,7 +39,9 @@ public:
     bool Connect(const char* host, std::uint16_t port);
     /// Bytes received; 0 on failure, time-out or a closed connection.
     std::size_t Receive(void* buffer, std::size_t size, int waitSeconds);
-    bool SendAll(const void* bytes, std::size_t count, int waitSeconds);
+    /// moreFollows: the caller sends again at once (a request's header before its body), so the
+    /// last slice too may wait in the kernel to share a segment with what follows.
+    bool SendAll(const void* bytes, std::size_t count, int waitSeconds, bool moreFollows = false);
     bool ReceiveAll(void* buffer, std::size_t count, int waitSeconds);
     /// Waits for the socket to become readable or writable (seconds; -1 no limit, 0 a poll).
     bool WaitReadable(int waitSeconds) { return WaitReady(Wait::Read, waitSeconds); }

@@ -73,13 +73,22 @@ bool COnlineHTTPClient::Cipher(const std::uint8_t* bytes, std::size_t length, st
                                bool encrypt) const
 {
     out.clear();
+    if (!bytes || length == 0 || length > SIZE_MAX - 8)
+        return false;
+    out.reserve((length + 7) / 8 * 8); // the padding needs no second copy
+    out.assign(bytes, bytes + length);
+    return CipherInPlace(out, encrypt);
+}
+
+bool COnlineHTTPClient::CipherInPlace(std::vector<std::uint8_t>& bytes, bool encrypt) const
+{
+    const std::size_t length = bytes.size();
     // A short secret would make a weak key; the exchange is refused instead.
-    if (m_sessionSecret.GetLength() < static_cast<int>(kKeyLength) || !bytes || length == 0)
+    if (m_sessionSecret.GetLength() < static_cast<int>(kKeyLength) || length == 0 || (!encrypt && length % 8 != 0) ||
+        length > (SIZE_MAX - 8)) {
+        bytes.clear();
         return false;
-    if (!encrypt && length % 8 != 0)
-        return false;
-    if (length > (SIZE_MAX - 8))
-        return false;
+    }
     unsigned char key[kKeyLength];
     for (std::size_t i = 0; i < kKeyLength; ++i)
         key[i] = static_cast<unsigned char>(m_sessionSecret[static_cast<int>(i)]);
@@ -87,12 +96,12 @@ bool COnlineHTTPClient::Cipher(const std::uint8_t* bytes, std::size_t length, st
     BF_set_key(&schedule, static_cast<int>(kKeyLength), key);
     OPENSSL_cleanse(key, sizeof key);
     const std::size_t padded = (length + 7) / 8 * 8;
-    out.assign(bytes, bytes + length);
-    out.resize(padded, 0);
+    bytes.resize(padded, 0);
     unsigned char iv[8];
     std::memcpy(iv, kInitialVector, sizeof iv);
     // In place: the CBC routine reads each block before it writes it.
-    BF_cbc_encrypt(out.data(), out.data(), static_cast<long>(padded), &schedule, iv, encrypt ? BF_ENCRYPT : BF_DECRYPT);
+    BF_cbc_encrypt(bytes.data(), bytes.data(), static_cast<long>(padded), &schedule, iv,
+                   encrypt ? BF_ENCRYPT : BF_DECRYPT);
     OPENSSL_cleanse(&schedule, sizeof schedule);
     return true;
 }

@@ -104,4 +104,63 @@ TEST(NameSortKey, NamesWhoseFoldingIsNotOneLetterHaveNoKey)
     }
 }
 
+TEST(NameSortKey, TheKeysBytesStayTheSame)
+{
+    const std::u16string longRun = u"x" + std::u16string(70000, u'7');
+    const std::u16string names[] = {u"",
+                                    u"IMG_0012.jpg",
+                                    u"Folder 10",
+                                    u"Trip 3 part 2",
+                                    u"a007b",
+                                    u"R\u00C9SUM\u00C9 2",
+                                    u"\u212A9",
+                                    std::u16string(u"a\0b", 3),
+                                    u"\u4e2d\u6587 12",
+                                    u"99999999999999999999",
+                                    u"\u0001\u07ff\u0800",
+                                    u"stra\u00DFe",
+                                    longRun};
+    // Each name's numeric and plain keys after a byte already there: whether one was made, its
+    // first bytes in hexadecimal and the length of all.
+    std::vector<std::string> made;
+    for (const std::u16string& name : names) {
+        for (const bool numeric : {true, false}) {
+            std::string keys = "|";
+            std::string row = orquil::AppendNameSortKey(name, numeric, keys) ? "+" : "-";
+            for (const char c : keys.substr(0, 40)) {
+                row += "0123456789abcdef"[static_cast<unsigned char>(c) >> 4];
+                row += "0123456789abcdef"[c & 15];
+            }
+            made.push_back(row + ":" + std::to_string(keys.size()));
+        }
+    }
+    EXPECT_EQ(made, (std::vector<std::string>{
+                        "+7c:1",
+                        "+7c:1",
+                        "+7c02696d675f0001023132022e6a706700:17",
+                        "+7c696d675f303031322e6a7067:13",
+                        "+7c02666f6c646572200001023130:14",
+                        "+7c666f6c646572203130:10",
+                        "+7c027472697020000101330220706172742000010132:22",
+                        "+7c74726970203320706172742032:14",
+                        "+7c026100010137026200:10",
+                        "+7c6130303762:6",
+                        "+7c0272c3a973756dc3a92000010132:15",
+                        "+7c72c3a973756dc3a92032:11",
+                        "+7c026b00010139:7",
+                        "+7c6b39:3",
+                        "+7c026100:4",
+                        "+7c610062:4",
+                        "+7c02e4b8ade69687200001023132:14",
+                        "+7ce4b8ade69687203132:10",
+                        "+7c01143939393939393939393939393939393939393939:23",
+                        "+7c3939393939393939393939393939393939393939:21",
+                        "+7c0201dfbfe0a08000:9",
+                        "+7c01dfbfe0a080:7",
+                        "-7c:1",
+                        "-7c:1",
+                        "-7c:1",
+                        "+7c783737373737373737373737373737373737373737373737373737373737373737373737373737:70002"}));
+}
+
 } // namespace

@@ -140,8 +140,11 @@ int LogicalDpi()
 struct COnlineFolderTreeCtrl::SortedNode {
     std::unique_ptr<IOnlineFolderNode> node;
     std::u16string name;
-    std::string key;
+    std::string_view key; // in the one buffer of the names sorted together
     bool keyed = false;
+    // Read off the data node while it is at hand, not again in sorted order.
+    std::intptr_t dataKey = 0;
+    bool withImages = false;
 };
 
 int COnlineFolderTreeCtrl::CompareSorted(const SortedNode& a, const SortedNode& b)
@@ -149,6 +152,58 @@ int COnlineFolderTreeCtrl::CompareSorted(const SortedNode& a, const SortedNode& 
     if (a.keyed && b.keyed)
         return a.key.compare(b.key);
     return CompareNamesLogical(a.name.c_str(), b.name.c_str());
+}
+
+namespace {
+
+/// A key's first 16 bytes as two numbers, zeros past its end: where they differ they order two
+/// keys as the whole keys do.
+struct KeyPrefix {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    bool keyed = false;
+
+    template <class Sorted> static KeyPrefix Of(const Sorted& entry)
+    {
+        KeyPrefix prefix;
+        prefix.keyed = entry.keyed;
+        for (std::size_t i = 0; i < 16 && i < entry.key.size(); ++i) {
+            const std::uint64_t byte = static_cast<unsigned char>(entry.key[i]);
+            if (i < 8)
+                prefix.high |= byte << (56 - 8 * i);
+            else
+                prefix.low |= byte << (56 - 8 * (i - 8));
+        }
+        return prefix;
+    }
+};
+
+} // namespace
+
+void COnlineFolderTreeCtrl::MakeSortKeys(std::vector<SortedNode>& names, std::string& keys)
+{
+    // Natural order by keys made once per name, all in one buffer: a large listing is neither
+    // folded in every comparison nor given an allocation per key.
+    std::size_t letters = 0;
+    std::size_t longest = 0;
+    for (const SortedNode& name : names) {
+        letters += name.name.size();
+        longest = std::max(longest, name.name.size());
+    }
+    keys.clear();
+    // Keys are mostly shorter than twice their names; each is written into room for its longest form.
+    keys.reserve(letters * 2 + names.size() * 4 + longest * 7);
+    std::vector<std::size_t> ends;
+    ends.reserve(names.size());
+    for (SortedNode& name : names) {
+        name.keyed = orquil::AppendNameSortKey(name.name, true, keys);
+        ends.push_back(keys.size());
+    }
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        names[i].key = std::string_view(keys).substr(start, ends[i] - start);
+        start = ends[i];
+    }
 }
 
 COnlineFolderTreeCtrl::COnlineFolderTreeCtrl(COptions* options, COnlineModel* model, IUpdateOnlineStatusBar* statusBar,
@@ -249,13 +304,18 @@ BOOL COnlineFolderTreeCtrl::IsHeaderItem(HTREEITEM item)
 
 TVITEMW COnlineFolderTreeCtrl::NodeItem(const IOnlineFolderNode& node, bool topLevel, bool placeholder)
 {
+    return NodeItem(node, topLevel, placeholder, node.GetIconIndex() != -1 || node.IsPlaceholder());
+}
+
+TVITEMW COnlineFolderTreeCtrl::NodeItem(const IOnlineFolderNode& node, bool topLevel, bool placeholder, bool withImages)
+{
     TVITEMW item;
     item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_INTEGRAL | TVIF_CHILDREN;
     item.pszText = LPSTR_TEXTCALLBACKW;
     item.cchTextMax = 2048;
     item.iIntegral = topLevel ? GetHeaderRowCount() : 1;
     item.cChildren = placeholder ? 1 : 0;
-    if (node.GetIconIndex() != -1 || node.IsPlaceholder()) {
+    if (withImages) {
         item.mask |= TVIF_IMAGE | TVIF_SELECTEDIMAGE;
         item.iImage = I_IMAGECALLBACK;
         item.iSelectedImage = I_IMAGECALLBACK;
@@ -266,10 +326,17 @@ TVITEMW COnlineFolderTreeCtrl::NodeItem(const IOnlineFolderNode& node, bool topL
 
 void COnlineFolderTreeCtrl::AdoptNode(std::unique_ptr<IOnlineFolderNode> node, HTREEITEM item, bool placeholder)
 {
+    const std::intptr_t key = node ? node->GetDataKey() : 0;
+    AdoptNode(std::move(node), key, item, placeholder);
+}
+
+void COnlineFolderTreeCtrl::AdoptNode(std::unique_ptr<IOnlineFolderNode> node, std::intptr_t dataKey, HTREEITEM item,
+                                      bool placeholder)
+{
     IOnlineFolderNode* raw = node.release();
     m_itemByNode[raw] = item;
-    if (const std::intptr_t key = raw->GetDataKey())
-        m_nodeByDataKey[key] = raw;
+    if (dataKey)
+        m_nodeByDataKey[dataKey] = raw;
     if (!placeholder)
         return;
     // Every placeholder item shows the one placeholder node the tree keeps.
@@ -358,7 +425,6 @@ void COnlineFolderTreeCtrl::Rebuild(bool atCreation)
 
 void COnlineFolderTreeCtrl::SortChildrenOf(HTREEITEM parent)
 {
-    // Natural order by keys made once per name: a large listing is not folded in every comparison.
     std::vector<SortedNode> names;
     for (HTREEITEM child = GetChildItem(parent); child; child = GetNextSiblingItem(child)) {
         auto* node = reinterpret_cast<IOnlineFolderNode*>(GetItemData(child));
@@ -367,9 +433,10 @@ void COnlineFolderTreeCtrl::SortChildrenOf(HTREEITEM parent)
         node->SortSlot = static_cast<int>(names.size());
         SortedNode name;
         name.name = node->GetDisplayName();
-        name.keyed = orquil::AppendNameSortKey(name.name, true, name.key);
         names.push_back(std::move(name));
     }
+    std::string keys;
+    MakeSortKeys(names, keys);
     SortChildrenCB(
         parent,
         [](LPARAM a, LPARAM b, LPARAM table) {
@@ -424,15 +491,17 @@ bool COnlineFolderTreeCtrl::Update(Observable*, void* hint)
     return true;
 }
 
-void COnlineFolderTreeCtrl::PostRecord(UINT message, std::unique_ptr<OnlineTreeRecord> record)
+void COnlineFolderTreeCtrl::PostRecord(UINT message, std::unique_ptr<OnlineTreeRecord> made)
 {
     const HWND window = GetSafeHwnd();
     const bool uiThread = QThread::currentThread() == thread();
     const auto pause = std::chrono::milliseconds(uiThread ? 50 : 250);
+    const std::shared_ptr<const OnlineTreeRecord> record = std::move(made);
     for (int attempt = 0; attempt < kPostAttempts; ++attempt) {
-        // A failed post frees its payload: each try sends its own copy.
-        auto copy = std::make_unique<OnlineTreeRecord>(*record);
-        if (orquil::window::PostOwnedMessage(window, message, 0, std::move(copy)))
+        // A failed post frees its payload: each try sends its own hold on the record (a listing's
+        // nodes are not copied again for it), and the last hold to go frees the record.
+        auto hold = std::make_unique<OnlineTreeRecordHold>(record);
+        if (orquil::window::PostOwnedMessage(window, message, 0, std::move(hold)))
             return;
         if (!::IsWindow(window))
             return;
@@ -440,7 +509,7 @@ void COnlineFolderTreeCtrl::PostRecord(UINT message, std::unique_ptr<OnlineTreeR
     }
 }
 
-void COnlineFolderTreeCtrl::OnListed(OnlineTreeRecord& record)
+void COnlineFolderTreeCtrl::OnListed(const OnlineTreeRecord& record)
 {
     if (!record.Complete)
         return;
@@ -482,14 +551,28 @@ void COnlineFolderTreeCtrl::OnListed(OnlineTreeRecord& record)
         SortedNode entry;
         entry.node = MakeOnlineFolderNode(m_model, dataNode);
         entry.name = entry.node->GetDisplayName();
-        entry.keyed = orquil::AppendNameSortKey(entry.name, true, entry.key);
+        entry.dataKey = entry.node->GetDataKey();
+        entry.withImages = entry.node->GetIconIndex() != -1;
         sorted.push_back(std::move(entry));
     }
+    std::string keys;
+    MakeSortKeys(sorted, keys);
     std::vector<std::uint32_t> order(sorted.size());
     for (std::uint32_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&sorted](std::uint32_t a, std::uint32_t b) { return CompareSorted(sorted[a], sorted[b]) < 0; });
+    // The first bytes of each key side by side: most comparisons end there, without going out to
+    // the names and their keys.
+    std::vector<KeyPrefix> prefixes;
+    prefixes.reserve(sorted.size());
+    for (const SortedNode& entry : sorted)
+        prefixes.push_back(KeyPrefix::Of(entry));
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const KeyPrefix& first = prefixes[a];
+        const KeyPrefix& second = prefixes[b];
+        if (first.keyed && second.keyed && (first.high != second.high || first.low != second.low))
+            return first.high != second.high ? first.high < second.high : first.low < second.low;
+        return CompareSorted(sorted[a], sorted[b]) < 0;
+    });
     SetRedraw(FALSE);
     m_itemByNode.reserve(m_itemByNode.size() + sorted.size());
     m_nodeByDataKey.reserve(m_nodeByDataKey.size() + sorted.size());
@@ -504,10 +587,11 @@ void COnlineFolderTreeCtrl::OnListed(OnlineTreeRecord& record)
         if (isNew)
             created = entry.node.get();
         placeholders.push_back(!isNew);
-        items.push_back(NodeItem(*entry.node, false, !isNew));
+        items.push_back(NodeItem(*entry.node, false, !isNew, entry.withImages));
     }
     const std::vector<HTREEITEM> made = InsertItems(parentItem, TVI_LAST, items, [&](HTREEITEM item, size_t i) {
-        AdoptNode(std::move(sorted[order[i]].node), item, placeholders[i]);
+        SortedNode& entry = sorted[order[i]];
+        AdoptNode(std::move(entry.node), entry.dataKey, item, placeholders[i]);
     });
     if (made.empty())
         created = nullptr; // the nodes were not taken: they go with the listing
@@ -533,7 +617,7 @@ void COnlineFolderTreeCtrl::OnListed(OnlineTreeRecord& record)
     GetView()->resizeColumnToContents(0);
 }
 
-void COnlineFolderTreeCtrl::OnRemoved(OnlineTreeRecord& record)
+void COnlineFolderTreeCtrl::OnRemoved(const OnlineTreeRecord& record)
 {
     for (const OnlineNodePtr& dataNode : record.Nodes) {
         if (!dataNode || dataNode->Entry.IsNull() || !dataNode->Entry->IsFolder(0, false, true))
@@ -543,7 +627,7 @@ void COnlineFolderTreeCtrl::OnRemoved(OnlineTreeRecord& record)
     }
 }
 
-void COnlineFolderTreeCtrl::OnRenamed(OnlineTreeRecord& record)
+void COnlineFolderTreeCtrl::OnRenamed(const OnlineTreeRecord& record)
 {
     if (record.Node && GetItemForDataNode(record.Node)) {
         for (const OnlineNodePtr& dataNode : record.Nodes) {
@@ -574,9 +658,10 @@ LRESULT COnlineFolderTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lP
     case WM_ONLINETREE_RENAMED:
     case WM_ONLINETREE_STATES:
     case WM_ONLINETREE_REBUILDPATH: {
-        auto record = orquil::window::TakeOwnedPayload<OnlineTreeRecord>(lParam);
-        if (!record)
+        const auto hold = orquil::window::TakeOwnedPayload<OnlineTreeRecordHold>(lParam);
+        if (!hold || !*hold)
             return 0;
+        const OnlineTreeRecord* record = hold->get();
         if (message == WM_ONLINETREE_LISTED)
             OnListed(*record);
         else if (message == WM_ONLINETREE_REMOVED)

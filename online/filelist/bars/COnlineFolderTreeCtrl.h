@@ -60,6 +60,8 @@ struct OnlineTreeRecord {
     std::int32_t Complete = 1;
     std::u16string Text;
 };
+/// What a posted message owns: one hold on the record, shared by the tries to post it.
+using OnlineTreeRecordHold = std::shared_ptr<const OnlineTreeRecord>;
 
 class COnlineFolderTreeCtrl : public CBaseTreeCtrl, public Observer {
 public:
@@ -79,8 +81,11 @@ public:
     HTREEITEM InsertNode(std::unique_ptr<IOnlineFolderNode> node, HTREEITEM parent, HTREEITEM after, bool placeholder);
     /// The item's fields for a node: callback text and images, the header's rows at the top level.
     TVITEMW NodeItem(const IOnlineFolderNode& node, bool topLevel, bool placeholder);
+    TVITEMW NodeItem(const IOnlineFolderNode& node, bool topLevel, bool placeholder, bool withImages);
     /// Hands the node to its new item (indexes it, adds the placeholder child when asked).
     void AdoptNode(std::unique_ptr<IOnlineFolderNode> node, HTREEITEM item, bool placeholder);
+    /// The same with the node's data key known already.
+    void AdoptNode(std::unique_ptr<IOnlineFolderNode> node, std::intptr_t dataKey, HTREEITEM item, bool placeholder);
     /// Deletes the item, its subtree and their nodes.
     void DeleteTreeItem(HTREEITEM item);
 
@@ -163,12 +168,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void OnListed(OnlineTreeRecord& record);
-    void OnRemoved(OnlineTreeRecord& record);
-    void OnRenamed(OnlineTreeRecord& record);
+    void OnListed(const OnlineTreeRecord& record);
+    void OnRemoved(const OnlineTreeRecord& record);
+    void OnRenamed(const OnlineTreeRecord& record);
     void SelectCurrentFolder();
     struct SortedNode;
     static int CompareSorted(const SortedNode& a, const SortedNode& b);
+    /// Each name's sort key, all of them in keys.
+    static void MakeSortKeys(std::vector<SortedNode>& names, std::string& keys);
     void SortChildrenOf(HTREEITEM parent);
     void PostRecord(UINT message, std::unique_ptr<OnlineTreeRecord> record);
     void OnSelectionChanged(HTREEITEM item);

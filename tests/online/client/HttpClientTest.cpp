@@ -10,9 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+
+#include <algorithm>
 #include <atomic>
+#include <string>
 #include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -242,6 +247,106 @@ std::vector<std::size_t>* g_slices = nullptr;
 void RecordSlice(std::size_t bytes)
 {
     g_slices->push_back(bytes);
+}
+
+// The peer of one block upload: takes the request off the other end of the pair and answers it.
+std::string TakeRequestAndAnswer(int fd, const std::vector<std::uint8_t>& answer)
+{
+    std::string request;
+    char chunk[8192];
+    std::size_t end = std::string::npos;
+    std::size_t length = 0;
+    while (end == std::string::npos || request.size() < end + 4 + length) {
+        const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            break;
+        request.append(chunk, static_cast<std::size_t>(n));
+        if (end == std::string::npos && (end = request.find("\r\n\r\n")) != std::string::npos) {
+            const std::size_t field = request.find("Content-Length: ");
+            length = field < end ? std::stoul(request.substr(field + 16)) : 0;
+        }
+    }
+    std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(answer.size()) + "\r\n\r\n";
+    reply.append(reinterpret_cast<const char*>(answer.data()), answer.size());
+    send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+    return request;
+}
+
+TEST(BlockUpload, TheBytesSentForEachSizeOfBlockStayTheSame)
+{
+    // Digests of the whole request (header and encrypted payload) as first sent.
+    struct Case {
+        std::size_t data;
+        const char* sha256;
+    };
+    const Case cases[] = {
+        {0, "ec4b30105226c402ffa450f0a58ce66444e55a79596dc8960ee95f22768e8157"},
+        {1, "1b13b61f233d0a461f714be3595ae8a56d0489245c136abfc1de9c41e1cc0974"},
+        {7, "7606bef87adbff6cbb892b387a7621ba7e6fbe16d21bcab62c3a4a763a96183e"},
+        {13, "3c74898901f6c355e40bab11739247867df172256b07d675d5d122171ee19672"},
+        {4000, "950ab5b7b2f67a6d95a4a4750ca5401bc158dfd2e749760b2d2648a8b428dbc0"},
+        {4096, "0089ff9b03468f223b9ee6e093fb46d2b2798ac64524b9fc741f0d02cffc3f05"},
+        {10000, "5f03a5147f1905ba71cc99b5193d77a4e68bd79eae3c420e1c3ae6a675812293"},
+        {65536, "4d24d15d88cf250931f2d63502763003f1ebb76adacd844b4d10399fe3fc5805"},
+        {70000 - 65536, "384519aea1473395978dba4c5e8e0958ac8672ac5a10c17654eb30d6b8cc2690"},
+        {102400 - 256, "be6ed4497026ead0465c2b4800f4e601d2193048cb365247bcb12f692cd146f8"},
+    };
+    COnlineHTTPClient client(u"127.0.0.1", 80, u"/client/otm.php?osap=2-0-0&sid=42", kSecret);
+    COTMOutputPayload answerPayload;
+    answerPayload.SetText(u"<osap><action-result>1</action-result></osap>");
+    CBinaryBlock answerBytes;
+    answerPayload.Serialize(answerBytes);
+    std::vector<std::uint8_t> answer(COnlineHTTPClient::kBodyLimit);
+    answer.resize(client.EncryptBytes(answerBytes.GetData(), answerBytes.GetLength(), answer.data(), answer.size()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        COTMOutputPayload payload;
+        payload.SetText(
+            u"<?xml version='1.0'?>\r\n<osap version='1.1'>\r\n<protocol-id>UploadBlock</protocol-id>\r\n"
+            u"<protocol-params>\r\n<assetpath>/A&amp;B/a.jpg</assetpath>\r\n</protocol-params>\r\n</osap>\r\n");
+        std::vector<std::uint8_t> data(c.data);
+        for (std::size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+        payload.SetData(data.data(), data.size());
+        CBinaryBlock bytes;
+        payload.Serialize(bytes);
+
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        CTCPSocket socket;
+        socket.Attach(ends[0]);
+        std::string request;
+        std::thread peer([&] { request = TakeRequestAndAnswer(ends[1], answer); });
+        std::vector<std::size_t> slices;
+        g_slices = &slices;
+        CTCPSocket::SetSliceObserver(&RecordSlice);
+        std::vector<std::uint8_t> reply;
+        const int result = client.PostBinary(socket, nullptr, 30000, bytes.GetData(), bytes.GetLength(), reply, false);
+        CTCPSocket::SetSliceObserver(nullptr);
+        socket.Shutdown(); // a refused post leaves the peer waiting
+        peer.join();
+        close(ends[1]);
+        ASSERT_EQ(result, COnlineHTTPClient::kOk);
+
+        // The reply is the answer's bytes with their padding.
+        ASSERT_GE(reply.size(), answerBytes.GetLength());
+        EXPECT_EQ(std::vector<std::uint8_t>(reply.begin(), reply.begin() + answerBytes.GetLength()),
+                  answerBytes.Bytes());
+        const std::size_t padded = (bytes.GetLength() + 7) / 8 * 8;
+        const std::string head = client.BuildRequestHeader(padded);
+        ASSERT_EQ(request.size(), head.size() + padded);
+        EXPECT_EQ(request.substr(0, head.size()), head);
+        // The header in one slice, then the body in slices of 4096 bytes.
+        std::vector<std::size_t> expected{head.size()};
+        for (std::size_t left = padded; left > 0; left -= std::min<std::size_t>(left, CTCPSocket::kSendSlice))
+            expected.push_back(std::min<std::size_t>(left, CTCPSocket::kSendSlice));
+        EXPECT_EQ(slices, expected);
+        const QByteArray digest =
+            QCryptographicHash::hash(QByteArray(request.data(), static_cast<qsizetype>(request.size())),
+                                     QCryptographicHash::Sha256)
+                .toHex();
+        EXPECT_EQ(digest.toStdString(), c.sha256);
+    }
 }
 
 TEST(TcpSocket, SendsGoInSlicesAndWaitsEndAsAsked)

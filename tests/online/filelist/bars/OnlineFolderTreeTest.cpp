@@ -386,6 +386,87 @@ TEST_F(OnlineFolderTree, WorkerListingArrivesInNaturalOrderAndDropsThePlaceholde
     EXPECT_TRUE(tree->GetItemNode(Root())->ChildrenLoaded);
 }
 
+TEST_F(OnlineFolderTree, ATreeBuiltFromListingsStaysTheSame)
+{
+    // Digits in different places, case, leading zeros, names equal but for case, names without a
+    // sort key of their own (a folding of two letters, a character outside the basic plane).
+    const std::vector<std::u16string> firstNames = {u"Folder 10",
+                                                    u"folder 2",
+                                                    u"Folder 02",
+                                                    u"Folder 2",
+                                                    u"FOLDER 1",
+                                                    u"Trip 3 part 2",
+                                                    u"Trip 3 part 10",
+                                                    u"Trip 03 part 1",
+                                                    u"photos9",
+                                                    u"photos10",
+                                                    u"Photos9",
+                                                    u"stra\u00dfe 1",
+                                                    u"STRASSE 1",
+                                                    u"\u03a9mega",
+                                                    u"\u03c9mega",
+                                                    u"\U0001F600 smile",
+                                                    u"a",
+                                                    u"A",
+                                                    u"a1b2",
+                                                    u"a01b02",
+                                                    u"12345678901234567890",
+                                                    u"99",
+                                                    u"9",
+                                                    u"\u00e9",
+                                                    u"e",
+                                                    u"E",
+                                                    u"z",
+                                                    u"Z 10",
+                                                    u"Z 9",
+                                                    u"notes.txt"};
+    const std::vector<std::u16string> laterNames = {u"Folder 3", u"a0", u"Trip 3 part 5", u"\u00c9", u"Z 09"};
+    auto listing = [&](const std::vector<std::u16string>& names) {
+        std::vector<OnlineNodePtr> nodes;
+        for (const std::u16string& name : names)
+            nodes.push_back(model.AddFolder(rootData, name, name.find(u'.') == std::u16string::npos));
+        nodes.insert(nodes.begin() + 3, OnlineNodePtr());
+        return nodes;
+    };
+    const std::vector<OnlineNodePtr> first = listing(firstNames);
+    const std::vector<OnlineNodePtr> later = listing(laterNames);
+    // The names in order; each folder has a placeholder, callback images, an expand button, one
+    // row and the private folder icon, and is found again through its data node.
+    auto order = [&] {
+        std::string names;
+        for (HTREEITEM child = tree->GetChildItem(Root()); child; child = tree->GetNextSiblingItem(child)) {
+            IOnlineFolderNode* node = tree->GetItemNode(child);
+            const std::string name = QString::fromStdU16String(node->GetDisplayName()).toStdString();
+            TVITEMW item{};
+            item.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN | TVIF_INTEGRAL;
+            item.hItem = child;
+            tree->GetItem(&item);
+            EXPECT_TRUE(HasPlaceholder(child)) << name;
+            EXPECT_EQ((std::vector<int>{item.iImage, item.iSelectedImage, item.cChildren, item.iIntegral,
+                                        tree->GetItemIcon(child)}),
+                      (std::vector<int>{3, 3, 1, 1, 3}))
+                << name;
+            EXPECT_EQ(tree->GetItemForDataNode(node->GetDataNode()), child) << name;
+            names += (names.empty() ? "" : " / ") + name;
+        }
+        return names;
+    };
+    tree->Expand(Root(), TVE_EXPAND);
+    ListFromWorker(rootData, first);
+    EXPECT_EQ(order(), "9 / 99 / 12345678901234567890 / a / A / a1b2 / a01b02 / e / E / FOLDER 1 / folder 2 / "
+                       "Folder 02 / Folder 2 / Folder 10 / photos9 / Photos9 / photos10 / STRASSE 1 / stra\u00dfe 1 / "
+                       "Trip 03 part 1 / Trip 3 part 2 / Trip 3 part 10 / z / Z 9 / Z 10 / \u00e9 / \u03a9mega / "
+                       "\u03c9mega / \U0001F600 smile");
+    // A second listing goes in among the folders already there.
+    ListFromWorker(rootData, later);
+    EXPECT_EQ(order(), "9 / 99 / 12345678901234567890 / a / A / a0 / a1b2 / a01b02 / e / E / FOLDER 1 / folder 2 / "
+                       "Folder 02 / Folder 2 / Folder 3 / Folder 10 / photos9 / Photos9 / photos10 / STRASSE 1 / "
+                       "stra\u00dfe 1 / Trip 03 part 1 / Trip 3 part 2 / Trip 3 part 5 / Trip 3 part 10 / z / Z 9 / "
+                       "Z 09 / Z 10 / \u00e9 / \u00c9 / \u03a9mega / \u03c9mega / \U0001F600 smile");
+    // The root, and each folder (not the file) with its placeholder.
+    EXPECT_EQ(tree->GetCount(), 1 + 2 * static_cast<int>(firstNames.size() + laterNames.size() - 1));
+}
+
 TEST_F(OnlineFolderTree, AListingWithoutSubfoldersLeavesNoExpandButton)
 {
     const OnlineNodePtr empty = model.AddFolder(rootData, u"Empty");
