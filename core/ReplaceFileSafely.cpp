@@ -13,6 +13,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <unordered_map>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,7 +45,11 @@ thread_local std::set<std::string> t_failedTargets;
 thread_local std::vector<AfterAction> t_afterActions;
 // Each target's native, resolved name, worked out once while a batch is open: the batch hears of
 // the same picture several times (the reads before its write, the write, the action after it).
-thread_local std::map<std::u16string, std::string, std::less<>> t_resolvedTargets;
+struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view path) const { return std::hash<std::u16string_view>{}(path); }
+};
+thread_local std::unordered_map<std::u16string, std::string, PathHash, std::equal_to<>> t_resolvedTargets;
 
 void Step(int step)
 {
