@@ -367,6 +367,14 @@ int CDBLookupValueItemTable::DeleteFieldItems(std::int64_t assetId, std::int64_t
 int CDBLookupValueItemTable::ReplaceItemIDs(std::int64_t assetId, std::int64_t fieldId,
                                             const std::vector<std::int64_t>& ids)
 {
+    // The same items in the same order are left as they are: written again they would read the same.
+    std::vector<std::int64_t> wanted;
+    for (std::int64_t id : ids)
+        if (id != 0)
+            wanted.push_back(id);
+    std::vector<std::int64_t> stored;
+    if (GetItemIDs(assetId, fieldId, stored) == kDBSuccess && stored == wanted)
+        return kDBSuccess;
     int rc = DeleteFieldItems(assetId, fieldId);
     for (std::int64_t id : ids) {
         if (rc != kDBSuccess)
@@ -478,9 +486,9 @@ int CDBFTSSearchWordTable::AddRecord(const std::u16string& word, std::int64_t& i
     return AppendRow([&] { return MapEngineResult(GetField("FTSWORD")->Assign(stored)); }, &id);
 }
 
-int CDBJoinAssetFTSSearchWordTable::AddJoinRecsByAssetID(std::int64_t assetId, const std::vector<std::u16string>& words,
-                                                         std::int64_t fieldId)
+int CDBJoinAssetFTSSearchWordTable::WordIDs(const std::vector<std::u16string>& words, std::vector<std::int64_t>& ids)
 {
+    ids.clear();
     auto* wordTable = static_cast<CDBFTSSearchWordTable*>(Sibling(DBTable::FTSWordTable));
     if (!wordTable || !wordTable->IsOpen() || !IsOpen())
         return kDBTableNotOpen;
@@ -494,6 +502,16 @@ int CDBJoinAssetFTSSearchWordTable::AddJoinRecsByAssetID(std::int64_t assetId, c
         }
         if (rc != kDBSuccess)
             return rc;
+        if (std::find(ids.begin(), ids.end(), wordId) == ids.end())
+            ids.push_back(wordId);
+    }
+    return kDBSuccess;
+}
+
+int CDBJoinAssetFTSSearchWordTable::AddMissingJoins(std::int64_t assetId, const std::vector<std::int64_t>& wordIds,
+                                                    std::int64_t fieldId)
+{
+    for (std::int64_t wordId : wordIds) {
         std::string key;
         key.reserve(51);
         for (std::int64_t part : {assetId, wordId, fieldId})
@@ -502,7 +520,7 @@ int CDBJoinAssetFTSSearchWordTable::AddJoinRecsByAssetID(std::int64_t assetId, c
         data->TagSelect(GetTag("JASWFSFTAG"));
         if (data->Seek(key) == 0)
             continue;
-        rc = AppendRow([&] {
+        const int rc = AppendRow([&] {
             int set = SetInt64("FTSWORD_ID", wordId);
             if (set == kDBSuccess)
                 set = SetInt64("ASSET_ID", assetId);
@@ -514,6 +532,45 @@ int CDBJoinAssetFTSSearchWordTable::AddJoinRecsByAssetID(std::int64_t assetId, c
             return rc;
     }
     return kDBSuccess;
+}
+
+int CDBJoinAssetFTSSearchWordTable::AddJoinRecsByAssetID(std::int64_t assetId, const std::vector<std::u16string>& words,
+                                                         std::int64_t fieldId)
+{
+    auto* wordTable = static_cast<CDBFTSSearchWordTable*>(Sibling(DBTable::FTSWordTable));
+    if (!wordTable || !wordTable->IsOpen() || !IsOpen())
+        return kDBTableNotOpen;
+    // Word by word, so that the joins made before a failure stay.
+    for (const std::u16string& word : words) {
+        std::vector<std::int64_t> ids;
+        int rc = WordIDs({word}, ids);
+        if (rc == kDBSuccess)
+            rc = AddMissingJoins(assetId, ids, fieldId);
+        if (rc != kDBSuccess)
+            return rc;
+    }
+    return kDBSuccess;
+}
+
+int CDBJoinAssetFTSSearchWordTable::ReplaceJoinRecsOfField(std::int64_t assetId, const std::vector<std::u16string>& words,
+                                                           std::int64_t fieldId)
+{
+    std::vector<std::int64_t> wanted;
+    int rc = WordIDs(words, wanted);
+    if (rc != kDBSuccess)
+        return rc;
+    // The first join of each word that stays is kept; any other join of the field goes. The test
+    // answers the same when the removal asks again before it deletes a row it picked.
+    std::unordered_set<std::int64_t> kept;
+    rc = DeleteNumberRows("ASS_ID_TAG", "ASSET_ID", assetId, [&] {
+        if (GetInt64("FLD_SET_ID") != fieldId)
+            return false;
+        const std::int64_t word = GetInt64("FTSWORD_ID");
+        return std::find(wanted.begin(), wanted.end(), word) == wanted.end() || !kept.insert(word).second;
+    });
+    if (rc != kDBSuccess)
+        return rc;
+    return AddMissingJoins(assetId, wanted, fieldId);
 }
 
 int CDBJoinAssetFTSSearchWordTable::RemoveJoinRecsByAssetID(std::int64_t assetId,

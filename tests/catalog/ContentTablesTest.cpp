@@ -842,6 +842,79 @@ TEST_F(ContentTest, AListFieldWithFullTextKeepsItsItemsAndWordsInStep)
     EXPECT_TRUE(ids.empty());
 }
 
+// A text kept in a sub-table and a keyword list written again keep the rows that stay: only the
+// words and items that changed are removed and added, and the result reads as a full rewrite's.
+TEST_F(ContentTest, AnEditedSubTableTextOrKeywordListWritesOnlyWhatChanged)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    auto& items = Manager().GetLookupListItemTable();
+    std::int64_t red = 0, blue = 0;
+    ASSERT_EQ(kDBSuccess, items.AddItem(3, "red", u"Red car", red));
+    ASSERT_EQ(kDBSuccess, items.AddItem(3, "blue", u"Blue sky", blue));
+    std::int64_t asset = 0;
+    ASSERT_EQ(kDBSuccess, AddAsset(Folder(rootId, u"a"), u"x.jpg", &asset));
+    auto& words = Table<CDBFTSSearchWordTable>(DBTable::FTSWordTable);
+    auto& joins = Table<CDBJoinAssetFTSSearchWordTable>(DBTable::JoinAssetFTSWordTable);
+    auto& lists = Table<CDBLookupValueItemTable>(DBTable::LookupValueItem);
+    constexpr std::int64_t kText = 341;
+    struct Case {
+        const char16_t* text;                // the text written, or null
+        std::vector<std::int64_t> keywords;  // the list written when no text is
+        std::vector<std::u16string> joined;  // the words joined afterwards, both fields
+        long joinsAppended;
+        long itemsAppended;
+    };
+    const Case cases[] = {
+        {u"Harbour at dusk", {}, {u"at", u"dusk", u"harbour"}, 3, 0},
+        {nullptr, {red, blue}, {u"at", u"blue", u"car", u"dusk", u"harbour", u"red", u"sky"}, 4, 2},
+        {u"Harbour at night", {}, {u"at", u"blue", u"car", u"harbour", u"night", u"red", u"sky"}, 1, 0},
+        {u"harbour AT night", {}, {u"at", u"blue", u"car", u"harbour", u"night", u"red", u"sky"}, 0, 0},
+        {nullptr, {red, blue}, {u"at", u"blue", u"car", u"harbour", u"night", u"red", u"sky"}, 0, 0},
+        {nullptr, {blue, red}, {u"at", u"blue", u"car", u"harbour", u"night", u"red", u"sky"}, 0, 2},
+        {nullptr, {blue}, {u"at", u"blue", u"harbour", u"night", u"sky"}, 0, 1},
+        {u"", {}, {u"blue", u"sky"}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? orquil::text::Utf16ToUtf8(c.text) : std::to_string(c.keywords.size()) + " keywords");
+        const long joinsBefore = joins.GetDataHandle()->RecCount();
+        const long itemsBefore = lists.GetDataHandle()->RecCount();
+        CDBAssetRec edit;
+        ASSERT_EQ(kDBSuccess, Assets().GetRecord(asset, 0, {kText, kFieldSetKeywords}, edit, true));
+        if (c.text) {
+            static_cast<CDBFieldValueMemo*>(CreateFieldValue(kFieldMemo, kText, edit.FieldValues(), true))->SetValue(c.text);
+        } else {
+            static_cast<CDBFieldValueMultiStringList*>(
+                CreateFieldValue(kFieldMultiStringList, kFieldSetKeywords, edit.FieldValues(), true))
+                ->SetValue(c.keywords);
+        }
+        ASSERT_EQ(kDBSuccess, Assets().EditRecord(edit));
+        std::vector<std::pair<std::int64_t, std::int64_t>> expected, list;
+        for (const std::u16string& word : c.joined) {
+            std::int64_t id = 0;
+            ASSERT_EQ(kDBSuccess, words.GetSearchWordID(word, id));
+            const bool keyword = word == u"blue" || word == u"sky" || word == u"red" || word == u"car";
+            expected.emplace_back(id, keyword ? kFieldSetKeywords : kText);
+        }
+        ASSERT_EQ(kDBSuccess, joins.GetAssetJoins(asset, list));
+        std::sort(expected.begin(), expected.end());
+        std::sort(list.begin(), list.end());
+        EXPECT_EQ(expected, list);
+        EXPECT_EQ(c.joinsAppended, joins.GetDataHandle()->RecCount() - joinsBefore);
+        EXPECT_EQ(c.itemsAppended, lists.GetDataHandle()->RecCount() - itemsBefore);
+        if (!c.text) {
+            std::vector<std::int64_t> ids;
+            ASSERT_EQ(kDBSuccess, lists.GetItemIDs(asset, kFieldSetKeywords, ids));
+            EXPECT_EQ(c.keywords, ids);
+        }
+    }
+    std::vector<std::int64_t> found;
+    ASSERT_EQ(kDBSuccess, Assets().FindAssetsByWord(u"sky", found));
+    EXPECT_EQ(std::vector<std::int64_t>{asset}, found);
+    const int rc = Assets().FindAssetsByWord(u"harbour", found);
+    EXPECT_TRUE(rc == kDBNotFound || found.empty()) << rc;
+}
+
 TEST_F(ContentTest, FlagsAndRatingsReadBackAsWritten)
 {
     std::int64_t rootId = 0;
