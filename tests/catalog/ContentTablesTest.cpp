@@ -47,6 +47,17 @@ protected:
     CDBFolderTable& Folders() { return Table<CDBFolderTable>(DBTable::Folder); }
     CDBFolderRootTable& Roots() { return Table<CDBFolderRootTable>(DBTable::FolderRoot); }
 
+    /// The folder "a" of a root "D", and the keyword list's items "Red car" and "Blue sky".
+    std::int64_t FolderWithRedAndBlue(std::int64_t& red, std::int64_t& blue)
+    {
+        std::int64_t rootId = 0;
+        AddRoot(u"/", u"D", &rootId);
+        auto& items = Manager().GetLookupListItemTable();
+        EXPECT_EQ(kDBSuccess, items.AddItem(3, "red", u"Red car", red));
+        EXPECT_EQ(kDBSuccess, items.AddItem(3, "blue", u"Blue sky", blue));
+        return Folder(rootId, u"a");
+    }
+
     /// A "Local" root with its top folder; returns the top folder.
     std::int64_t AddRoot(const std::u16string& name, const std::u16string& disc, std::int64_t* rootId = nullptr)
     {
@@ -812,14 +823,8 @@ TEST_F(ContentTest, CategoryAssignmentsAreUniquePerPairAndNeedBothEnds)
 
 TEST_F(ContentTest, AListFieldWithFullTextKeepsItsItemsAndWordsInStep)
 {
-    std::int64_t rootId = 0;
-    AddRoot(u"/", u"D", &rootId);
-    auto& items = Manager().GetLookupListItemTable();
     std::int64_t red = 0, blue = 0;
-    ASSERT_EQ(kDBSuccess, items.AddItem(3, "red", u"Red car", red));
-    ASSERT_EQ(kDBSuccess, items.AddItem(3, "blue", u"Blue sky", blue));
-
-    CDBAssetRec record = NewAsset(Folder(rootId, u"a"), u"x.jpg");
+    CDBAssetRec record = NewAsset(FolderWithRedAndBlue(red, blue), u"x.jpg");
     static_cast<CDBFieldValueMultiStringList*>(CreateFieldValue(kFieldMultiStringList, kFieldSetKeywords,
                                                                 record.FieldValues(), true))
         ->SetValue({red, blue});
@@ -846,14 +851,9 @@ TEST_F(ContentTest, AListFieldWithFullTextKeepsItsItemsAndWordsInStep)
 // words and items that changed are removed and added, and the result reads as a full rewrite's.
 TEST_F(ContentTest, AnEditedSubTableTextOrKeywordListWritesOnlyWhatChanged)
 {
-    std::int64_t rootId = 0;
-    AddRoot(u"/", u"D", &rootId);
-    auto& items = Manager().GetLookupListItemTable();
     std::int64_t red = 0, blue = 0;
-    ASSERT_EQ(kDBSuccess, items.AddItem(3, "red", u"Red car", red));
-    ASSERT_EQ(kDBSuccess, items.AddItem(3, "blue", u"Blue sky", blue));
     std::int64_t asset = 0;
-    ASSERT_EQ(kDBSuccess, AddAsset(Folder(rootId, u"a"), u"x.jpg", &asset));
+    ASSERT_EQ(kDBSuccess, AddAsset(FolderWithRedAndBlue(red, blue), u"x.jpg", &asset));
     auto& words = Table<CDBFTSSearchWordTable>(DBTable::FTSWordTable);
     auto& joins = Table<CDBJoinAssetFTSSearchWordTable>(DBTable::JoinAssetFTSWordTable);
     auto& lists = Table<CDBLookupValueItemTable>(DBTable::LookupValueItem);
