@@ -830,17 +830,41 @@ int CDBAssetTable::UpdateListFieldValues(std::int64_t assetId, const std::vector
             continue;
         CDBFieldSetFieldRec field;
         int rc = fields->GetFieldByID(id, field);
+        // The same items keep their words: a renamed item rewords every asset holding it.
+        bool changed = true;
         if (rc == kDBSuccess)
-            rc = items->empty() ? lists->DeleteFieldItems(assetId, id) : lists->ReplaceItemIDs(assetId, id, *items);
-        if (rc == kDBSuccess && value->GetDataType() == kFieldMultiStringList && field.IS_FULLTXT == 1) {
+            rc = items->empty() ? lists->DeleteFieldItems(assetId, id)
+                                : lists->ReplaceItemIDs(assetId, id, *items, &changed);
+        if (rc == kDBSuccess && changed && value->GetDataType() == kFieldMultiStringList && field.IS_FULLTXT == 1)
             rc = AddListWords(*this, assetId, field, *items, true);
-        }
         if (rc != kDBSuccess)
             return rc;
         value->SetModified(false);
         value->SetLoaded(kFieldValueLoaded);
     }
     return kDBSuccess;
+}
+
+int CDBAssetTable::RewordListItem(std::int64_t itemId)
+{
+    CDBFieldSetFieldTable* fields = FieldSetFields();
+    auto* lists = static_cast<CDBLookupValueItemTable*>(Sibling(DBTable::LookupValueItem));
+    if (!fields || !lists)
+        return kDBTableNotOpen;
+    std::vector<std::pair<std::int64_t, std::int64_t>> uses;
+    int rc = lists->GetItemUses(itemId, uses);
+    for (std::size_t i = 0; i < uses.size() && rc == kDBSuccess; ++i) {
+        const auto [assetId, fieldId] = uses[i];
+        CDBFieldSetFieldRec field;
+        if ((rc = fields->GetFieldByID(fieldId, field)) != kDBSuccess)
+            break;
+        if (field.DATA_TYPE != kFieldMultiStringList || field.IS_FULLTXT != 1)
+            continue;
+        std::vector<std::int64_t> items;
+        if ((rc = lists->GetItemIDs(assetId, fieldId, items)) == kDBSuccess)
+            rc = AddListWords(*this, assetId, field, items, true);
+    }
+    return rc;
 }
 
 // ---------------------------------------------------------------- structure changes

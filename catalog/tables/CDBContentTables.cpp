@@ -365,8 +365,10 @@ int CDBLookupValueItemTable::DeleteFieldItems(std::int64_t assetId, std::int64_t
 }
 
 int CDBLookupValueItemTable::ReplaceItemIDs(std::int64_t assetId, std::int64_t fieldId,
-                                            const std::vector<std::int64_t>& ids)
+                                            const std::vector<std::int64_t>& ids, bool* changed)
 {
+    if (changed)
+        *changed = false;
     // The same items in the same order are left as they are: written again they would read the same.
     std::vector<std::int64_t> wanted;
     for (std::int64_t id : ids)
@@ -375,6 +377,8 @@ int CDBLookupValueItemTable::ReplaceItemIDs(std::int64_t assetId, std::int64_t f
     std::vector<std::int64_t> stored;
     if (GetItemIDs(assetId, fieldId, stored) == kDBSuccess && stored == wanted)
         return kDBSuccess;
+    if (changed)
+        *changed = true;
     int rc = DeleteFieldItems(assetId, fieldId);
     for (std::int64_t id : ids) {
         if (rc != kDBSuccess)
@@ -383,6 +387,17 @@ int CDBLookupValueItemTable::ReplaceItemIDs(std::int64_t assetId, std::int64_t f
             rc = AddRecord(assetId, fieldId, id);
     }
     return rc;
+}
+
+int CDBLookupValueItemTable::GetItemUses(std::int64_t itemId, std::vector<std::pair<std::int64_t, std::int64_t>>& uses)
+{
+    uses.clear();
+    return ForEachNumberRow("LLIT_ND_TG", double(itemId), [&](bool&) {
+        const std::pair<std::int64_t, std::int64_t> use{GetInt64("ASSET_ID"), GetInt64("FLD_SET_ID")};
+        if (std::find(uses.begin(), uses.end(), use) == uses.end())
+            uses.push_back(use);
+        return kDBSuccess;
+    });
 }
 
 int CDBLookupValueItemTable::RemoveAssetValues(std::int64_t assetId)

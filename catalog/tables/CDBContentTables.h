@@ -75,7 +75,11 @@ public:
     int AddRecord(std::int64_t assetId, std::int64_t fieldId, std::int64_t itemId);
     int GetItemIDs(std::int64_t assetId, std::int64_t fieldId, std::vector<std::int64_t>& ids);
     int DeleteFieldItems(std::int64_t assetId, std::int64_t fieldId);
-    int ReplaceItemIDs(std::int64_t assetId, std::int64_t fieldId, const std::vector<std::int64_t>& ids);
+    /// With changed, whether the field's items differ from those it had.
+    int ReplaceItemIDs(std::int64_t assetId, std::int64_t fieldId, const std::vector<std::int64_t>& ids,
+                       bool* changed = nullptr);
+    /// The (asset ID, field ID) pairs of the live rows that hold the item, each once.
+    int GetItemUses(std::int64_t itemId, std::vector<std::pair<std::int64_t, std::int64_t>>& uses);
     int HasAssetFieldValue(std::int64_t assetId, std::int64_t fieldId, bool& found);
     /// Every row of the asset; 1017 when it has none.
     int RemoveAssetValues(std::int64_t assetId);

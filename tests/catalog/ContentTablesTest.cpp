@@ -1,6 +1,7 @@
 // The content tables of a catalogue: the field-set schema of a new catalogue, folders and roots,
 // asset names, full-text words, scan checks and date queries.
 
+#include "catalog/requests/CDBContentInterfaces.h"
 #include "catalog/storage/CDBProgress.h"
 #include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBSearch.h"
@@ -913,6 +914,72 @@ TEST_F(ContentTest, AnEditedSubTableTextOrKeywordListWritesOnlyWhatChanged)
     EXPECT_EQ(std::vector<std::int64_t>{asset}, found);
     const int rc = Assets().FindAssetsByWord(u"harbour", found);
     EXPECT_TRUE(rc == kDBNotFound || found.empty()) << rc;
+}
+
+// The same keyword list written again leaves its words alone; a renamed item gives every asset
+// holding it the words of its new text, and only the text counts.
+TEST_F(ContentTest, ARenamedKeywordIsFoundByItsNewWordsAndAnUnchangedListWritesNoWords)
+{
+    std::int64_t red = 0, blue = 0;
+    const std::int64_t folder = FolderWithRedAndBlue(red, blue);
+    std::int64_t first = 0, second = 0, plain = 0;
+    ASSERT_EQ(kDBSuccess, AddAsset(folder, u"x.jpg", &first));
+    ASSERT_EQ(kDBSuccess, AddAsset(folder, u"y.jpg", &second));
+    ASSERT_EQ(kDBSuccess, AddAsset(folder, u"z.jpg", &plain));
+    auto& joins = Table<CDBJoinAssetFTSSearchWordTable>(DBTable::JoinAssetFTSWordTable);
+    const auto write = [&](std::int64_t asset, std::vector<std::int64_t> keywords) {
+        CDBAssetRec edit;
+        ASSERT_EQ(kDBSuccess, Assets().GetRecord(asset, 0, {kFieldSetKeywords}, edit, true));
+        static_cast<CDBFieldValueMultiStringList*>(
+            CreateFieldValue(kFieldMultiStringList, kFieldSetKeywords, edit.FieldValues(), true))
+            ->SetValue(std::move(keywords));
+        ASSERT_EQ(kDBSuccess, Assets().EditRecord(edit));
+    };
+    const auto found = [&](const std::u16string& word) {
+        std::vector<std::int64_t> ids;
+        const int rc = Assets().FindAssetsByWord(word, ids);
+        EXPECT_TRUE(rc == kDBSuccess || rc == kDBNotFound) << rc;
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    write(first, {red, blue});
+    write(second, {red});
+    write(plain, {blue});
+    const std::vector<std::int64_t> both{first, second};
+
+    long joinsBefore = joins.GetDataHandle()->RecCount();
+    write(first, {red, blue});
+    EXPECT_EQ(joinsBefore, joins.GetDataHandle()->RecCount());
+
+    CDBLookupListInterface lists(connection.GetCore());
+    struct Rename {
+        const char* key;
+        const char16_t* value;
+        std::vector<std::u16string> words; // the words that find both holders of the item
+        std::vector<std::u16string> gone;  // the words that find neither
+    };
+    for (const Rename& r : {Rename{"red", u"Crimson car", {u"crimson", u"car"}, {u"red"}},
+                            Rename{"crimson", u"Crimson car", {u"crimson", u"car"}, {u"red"}},
+                            Rename{"crimson", u"Crimson van", {u"crimson", u"van"}, {u"car", u"red"}}}) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(r.value));
+        CDBLookupListItemRec item;
+        ASSERT_EQ(kDBSuccess, lists.GetLookupListItemInfo(red, &item));
+        item.KEY = r.key;
+        item.VALUE = r.value;
+        ASSERT_EQ(kDBSuccess, lists.EditLookupListItem(&item));
+        for (const std::u16string& word : r.words)
+            EXPECT_EQ(both, found(word)) << orquil::text::Utf16ToUtf8(word);
+        for (const std::u16string& word : r.gone)
+            EXPECT_TRUE(found(word).empty()) << orquil::text::Utf16ToUtf8(word);
+        EXPECT_EQ((std::vector<std::int64_t>{first, plain}), found(u"sky"));
+    }
+    // The renamed item written again as it stands keeps the words it was given.
+    joinsBefore = joins.GetDataHandle()->RecCount();
+    write(second, {red});
+    EXPECT_EQ(joinsBefore, joins.GetDataHandle()->RecCount());
+    EXPECT_EQ(both, found(u"van"));
+    write(second, {blue});
+    EXPECT_EQ(std::vector<std::int64_t>{first}, found(u"van"));
 }
 
 TEST_F(ContentTest, FlagsAndRatingsReadBackAsWritten)
