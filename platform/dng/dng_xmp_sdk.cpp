@@ -246,10 +246,10 @@ bool dng_xmp_sdk::GetStructField(const char* ns, const char* structPath, const c
     return GetProperty(ns, path.c_str(), value);
 }
 
+// The toolkit leaves a packet without the property as it is: asking first would look it up twice.
 void dng_xmp_sdk::DeleteProperty(const char* ns, const char* path)
 {
-    if (Exists(ns, path))
-        xmp_delete_property(Packet(m_packet), ns, path);
+    xmp_delete_property(Packet(m_packet), ns, path);
 }
 
 void dng_xmp_sdk::SetProperty(const char* ns, const char* path, std::string_view value)
@@ -287,8 +287,11 @@ void dng_xmp_sdk::AppendArrayItem(const char* ns, const char* path, std::string_
 void dng_xmp_sdk::SetArray(const char* ns, const char* path, const std::vector<std::string>& items, bool ordered)
 {
     DeleteProperty(ns, path);
+    // With the old property gone the first item makes the array and the others join it: no form to check.
+    const std::uint32_t arrayOptions = ordered ? XMP_PROP_ARRAY_IS_ORDERED : XMP_PROP_VALUE_IS_ARRAY;
     for (const std::string& item : items)
-        AppendArrayItem(ns, path, item, ordered);
+        if (!xmp_append_array_item(Packet(m_packet), ns, path, arrayOptions, WellFormed(item).c_str(), 0))
+            ThrowXmpError("appending to", path);
 }
 
 void dng_xmp_sdk::SetStructField(const char* ns, const char* structPath, const char* /*fieldNs*/, const char* fieldPath,
