@@ -76,6 +76,9 @@ void ResolveAltTextAlias(const char*& ns, const char*& path)
     }
 }
 
+// The toolkit's mark of a schema node, which the library's header names without defining.
+constexpr std::uint32_t kSchemaNode = 0x80000000u;
+
 std::uint32_t PropertyOptions(XmpPtr packet, const char* ns, const char* path, bool& exists)
 {
     std::uint32_t options = 0;
@@ -172,8 +175,6 @@ bool dng_xmp_sdk::IsEmpty() const
 std::vector<std::pair<std::string, std::string>> dng_xmp_sdk::TopLevelProperties() const
 {
     std::vector<std::pair<std::string, std::string>> names;
-    // The toolkit's mark of a schema node, which the library's header names without defining.
-    constexpr std::uint32_t kSchemaNode = 0x80000000u;
     XmpIteratorPtr iterator = xmp_iterator_new(Packet(m_packet), nullptr, nullptr,
                                                static_cast<XmpIterOptions>(XMP_ITER_PROPERTIES | XMP_ITER_OMITQUALIFIERS));
     if (iterator == nullptr)
@@ -194,6 +195,20 @@ std::vector<std::pair<std::string, std::string>> dng_xmp_sdk::TopLevelProperties
 bool dng_xmp_sdk::Exists(const char* ns, const char* path) const
 {
     return xmp_has_property(Packet(m_packet), ns, path);
+}
+
+bool dng_xmp_sdk::HoldsNamespace(const char* ns) const
+{
+    // One walk into the namespace's own node, where each property would be looked up by its path.
+    XmpIteratorPtr iterator = xmp_iterator_new(Packet(m_packet), ns, nullptr, XMP_ITER_PROPERTIES);
+    if (iterator == nullptr)
+        return true;
+    std::uint32_t options = 0;
+    bool any = false;
+    while (!any && xmp_iterator_next(iterator, nullptr, nullptr, nullptr, &options))
+        any = (options & kSchemaNode) == 0;
+    xmp_iterator_free(iterator);
+    return any;
 }
 
 bool dng_xmp_sdk::GetProperty(const char* ns, const char* path, std::string& value) const

@@ -130,6 +130,29 @@ TEST_F(DngXmpSdkTest, AnArrayWrittenOverAnyFormReadsAsOneWrittenAfresh)
     }
 }
 
+TEST_F(DngXmpSdkTest, ANamespaceIsHeldWhileAnyOfItsPropertiesIs)
+{
+    dng_xmp_sdk packet;
+    EXPECT_FALSE(packet.HoldsNamespace(kOwnNs));
+    packet.SetProperty(XMP_NS_DC, "dc:format", "image/jpeg");
+    EXPECT_FALSE(packet.HoldsNamespace(kOwnNs));
+    EXPECT_TRUE(packet.HoldsNamespace(XMP_NS_DC));
+    const std::function<void(dng_xmp_sdk&)> writes[] = {
+        [](dng_xmp_sdk& p) { p.SetProperty(kOwnNs, "orquiltest:flag", "1"); },
+        [](dng_xmp_sdk& p) { p.SetArray(kOwnNs, "orquiltest:list", {"a"}, false); },
+        [](dng_xmp_sdk& p) { p.SetStructField(kOwnNs, "orquiltest:place", kOwnNs, "orquiltest:name", "x"); },
+    };
+    for (const auto& write : writes) {
+        dng_xmp_sdk held;
+        ASSERT_TRUE(held.Parse(packet.Serialize()));
+        write(held);
+        EXPECT_TRUE(held.HoldsNamespace(kOwnNs));
+        dng_xmp_sdk parsed;
+        ASSERT_TRUE(parsed.Parse(held.Serialize()));
+        EXPECT_TRUE(parsed.HoldsNamespace(kOwnNs));
+    }
+}
+
 TEST_F(DngXmpSdkTest, EmptyArrayOnlyDeletesAndDeleteOfAbsentIsHarmless)
 {
     dng_xmp_sdk packet;
