@@ -13,6 +13,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <unordered_map>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +43,13 @@ thread_local std::map<std::string, std::string> t_deferred; // target, new file
 thread_local std::set<std::string> t_deferredTargets;
 thread_local std::set<std::string> t_failedTargets;
 thread_local std::vector<AfterAction> t_afterActions;
+// Each target's native, resolved name, worked out once while a batch is open: the batch hears of
+// the same picture several times (the reads before its write, the write, the action after it).
+struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view path) const { return std::hash<std::u16string_view>{}(path); }
+};
+thread_local std::unordered_map<std::u16string, std::string, PathHash, std::equal_to<>> t_resolvedTargets;
 
 void Step(int step)
 {
@@ -215,6 +223,18 @@ std::string ResolvedTarget(const std::string& path)
     return resolved;
 }
 
+// The target's resolved native name, kept for the rest of the open batch.
+std::string BatchTarget(std::u16string_view path)
+{
+    if (t_batch == nullptr)
+        return ResolvedTarget(orquil::text::Utf16ToUtf8(path));
+    if (const auto known = t_resolvedTargets.find(path); known != t_resolvedTargets.end())
+        return known->second;
+    std::string target = ResolvedTarget(orquil::text::Utf16ToUtf8(path));
+    t_resolvedTargets.emplace(path, target);
+    return target;
+}
+
 // Creates a new hidden file beside the target, so that folder listings do not show it half
 // written; its descriptor, or -1 (errno set).
 int CreateBeside(const std::string& target, std::string& temp)
@@ -257,6 +277,17 @@ bool PutInPlace(const DeferredFile& file)
     }
     t_batchFolders.insert(FolderOf(file.target));
     return true;
+}
+
+// Puts a deferred new file of the resolved target in place now; true when none was pending.
+bool SettleTarget(const std::string& target)
+{
+    const auto pending = t_deferred.find(target);
+    if (pending == t_deferred.end())
+        return true;
+    const DeferredFile file{pending->first, pending->second};
+    t_deferred.erase(pending);
+    return PutInPlace(file);
 }
 
 bool ChooseBackupName(const std::string& target, std::string& backup)
@@ -427,6 +458,7 @@ bool SafeReplaceBatch::Finish()
         for (AfterAction& after : actions)
             after.action(failed.count(after.target) == 0);
     }
+    t_resolvedTargets.clear();
     if (!ok)
         SetLastError(reason);
     return ok;
@@ -441,9 +473,9 @@ bool SafeReplaceBatch::Defer(std::u16string_view targetPath, std::u16string_view
 {
     if (t_batch == nullptr || targetPath.empty() || newFilePath.empty())
         return false;
-    DeferredFile file{ResolvedTarget(orquil::text::Utf16ToUtf8(targetPath)), orquil::text::Utf16ToUtf8(newFilePath)};
+    DeferredFile file{BatchTarget(targetPath), orquil::text::Utf16ToUtf8(newFilePath)};
     // A second version of a file waits behind the first, which stands by then.
-    Settle(orquil::text::Utf8ToUtf16(file.target));
+    SettleTarget(file.target);
     t_deferredTargets.insert(file.target);
     t_deferred[file.target] = file.newFile;
     return true;
@@ -453,13 +485,7 @@ bool SafeReplaceBatch::Settle(std::u16string_view targetPath)
 {
     if (t_deferred.empty())
         return true;
-    const std::string target = ResolvedTarget(orquil::text::Utf16ToUtf8(targetPath));
-    const auto pending = t_deferred.find(target);
-    if (pending == t_deferred.end())
-        return true;
-    const DeferredFile file{pending->first, pending->second};
-    t_deferred.erase(pending);
-    return PutInPlace(file);
+    return SettleTarget(BatchTarget(targetPath));
 }
 
 void SafeReplaceBatch::AfterFinish(std::u16string_view targetPath, std::function<void(bool stood)> action)
@@ -470,13 +496,13 @@ void SafeReplaceBatch::AfterFinish(std::u16string_view targetPath, std::function
         action(true);
         return;
     }
-    t_afterActions.push_back({ResolvedTarget(orquil::text::Utf16ToUtf8(targetPath)), std::move(action)});
+    t_afterActions.push_back({BatchTarget(targetPath), std::move(action)});
 }
 
 std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16string& resolvedTarget)
 {
     resolvedTarget.clear();
-    const std::string target = ResolvedTarget(orquil::text::Utf16ToUtf8(targetPath));
+    const std::string target = BatchTarget(targetPath);
     if (target.empty() || target.back() == '/') {
         SetLastError(ERROR_INVALID_NAME);
         return {};

@@ -1,5 +1,6 @@
 #include "imageio/FileImageSource.h"
 
+#include "core/ReplaceFileSafely.h"
 #include "core/Shortcut.h"
 #include "platform/base/Text.h"
 
@@ -100,6 +101,9 @@ bool FileImageSource::Open()
 {
     Close();
     FollowShortcut();
+    // A new version this thread's batch still holds back is what the file now is: it goes in
+    // place before the bytes are read, or a reader would see the old ones.
+    SafeReplaceBatch::Settle(m_path);
 
     const std::string path = orquil::text::Utf16ToUtf8(m_path);
     // Non-blocking, so a FIFO or device given as an image cannot hang the open.

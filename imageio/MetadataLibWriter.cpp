@@ -70,9 +70,14 @@ struct DocumentMetadata {
 bool OpenDocument(const std::u16string& path, DocumentMetadata& document)
 {
     document.image = std::make_unique<Image>(path.c_str(), 0);
-    if (document.image->GetFormatCode() == 0)
+    // Opened once for both its format and its list, which would each open it again.
+    document.image->Open();
+    if (document.image->GetFormatCode() == 0) {
+        document.image->Close();
         return false;
+    }
     document.list = document.image->GetPageMetadataList(-1);
+    document.image->Close();
     const char16_t* name = document.image->GetSource() != nullptr ? document.image->GetSource()->GetName() : nullptr;
     document.withoutNative = IsMetadataUnsupportedNatively(name != nullptr ? name : path.c_str(), nullptr);
     return true;

@@ -1001,7 +1001,7 @@ MD_MetadataList* BuildReconciledMetadataList(MD_MetadataList* list, bool sourceW
     std::unique_ptr<dng_xmp_sdk> packet = parsed ? std::move(parsed) : std::make_unique<dng_xmp_sdk>();
     const std::int32_t P = list != nullptr ? GetFlagValue(list) : -1;
 
-    if (stripPrivate) {
+    if (stripPrivate && packet->HoldsNamespace(XMP_NS_ORQUIL)) {
         for (const char* path : {"orquil:image_edited", "orquil:rawrppused", "orquil:dpp", kLatitudeFlag,
                                  kLongitudeFlag})
             packet->DeleteProperty(XMP_NS_ORQUIL, path);

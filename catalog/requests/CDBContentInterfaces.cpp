@@ -1728,14 +1728,22 @@ int CDBLookupListInterface::EditLookupListItem(CDBLookupListItemRec* record)
         return kDBMissingArgument;
     if (IsReadOnly(GetCore()))
         return kDBReadOnly;
-    auto* table = ContentTable<CDBLookupListItemTable>(GetCore(), DBTable::LookupListItem);
-    if (!table)
+    CDBTableManager* tables = ContentTablesOf(GetCore());
+    if (!tables)
         return kDBTableNotOpen;
-    const int rc = RewriteRow(*table, record->LLITEM_ID, &record->TS, [&] {
-        const int set = table->SetText("KEY", orquil::text::Utf8ToUtf16(record->KEY));
-        return set == kDBSuccess ? table->SetText("VALUE", record->VALUE) : set;
+    CDBLookupListItemTable& table = tables->GetLookupListItemTable();
+    CDBLookupListItemRec before;
+    int rc = table.GetItem(record->LLITEM_ID, before);
+    if (rc != kDBSuccess)
+        return rc;
+    rc = RewriteRow(table, record->LLITEM_ID, &record->TS, [&] {
+        const int set = table.SetText("KEY", orquil::text::Utf8ToUtf16(record->KEY));
+        return set == kDBSuccess ? table.SetText("VALUE", record->VALUE) : set;
     });
-    return rc == kDBSuccess ? table->GetItem(record->LLITEM_ID, *record) : rc;
+    // An asset's search words follow the text of its items; a write of the same items leaves them.
+    if (rc == kDBSuccess && before.VALUE != record->VALUE)
+        rc = tables->GetAssetTable().RewordListItem(record->LLITEM_ID);
+    return rc == kDBSuccess ? table.GetItem(record->LLITEM_ID, *record) : rc;
 }
 
 int CDBLookupListInterface::DeleteLookupListItem(std::int64_t itemId)

@@ -514,15 +514,13 @@ int CDBSubTableBase::WriteValue(std::int64_t assetId, CDBFieldValueBase& value, 
     auto* joins = static_cast<CDBJoinAssetFTSSearchWordTable*>(Sibling(DBTable::JoinAssetFTSWordTable));
     if (!joins)
         return kDBTableNotOpen;
-    if ((rc = joins->RemoveJoinRecsByAssetID(assetId, {field.FLD_SET_ID})) != kDBSuccess)
-        return rc;
     const std::u16string& textValue = type == kFieldString ? static_cast<CDBFieldValueString&>(value).GetValue()
                                                            : static_cast<CDBFieldValueMemo&>(value).GetValue();
-    if (textValue.empty())
-        return kDBSuccess;
     std::vector<std::u16string> words;
-    CDBAssetTable::CreateFTSWordList(textValue, words);
-    return joins->AddJoinRecsByAssetID(assetId, words, field.FLD_SET_ID);
+    if (!textValue.empty())
+        CDBAssetTable::CreateFTSWordList(textValue, words);
+    // Only the words that changed are written: an edited caption keeps most of its words.
+    return joins->ReplaceJoinRecsOfField(assetId, words, field.FLD_SET_ID);
 }
 
 int CDBSubTableBase::DeleteAssetRows(std::int64_t assetId)
@@ -744,14 +742,17 @@ int CDBAssetTable::ReadFieldValues(CDBFieldValueRecMap& values, const std::vecto
 
 namespace {
 
+/// The words of the items' values, item by item; with replace the field's joins become theirs,
+/// otherwise the joins are added to those the field has.
 int AddListWords(CDBTableBase& asset, std::int64_t assetId, const CDBFieldSetFieldRec& field,
-                 const std::vector<std::int64_t>& items)
+                 const std::vector<std::int64_t>& items, bool replace = false)
 {
     auto* owner = static_cast<CDBDeclaredTable*>(&asset);
     auto* itemTable = static_cast<CDBLookupListItemTable*>(owner->Sibling(DBTable::LookupListItem));
     auto* joins = static_cast<CDBJoinAssetFTSSearchWordTable*>(owner->Sibling(DBTable::JoinAssetFTSWordTable));
     if (!itemTable || !joins)
         return kDBTableNotOpen;
+    std::vector<std::u16string> all;
     for (std::int64_t item : items) {
         CDBLookupListItemRec record;
         int rc = itemTable->GetItem(item, record);
@@ -759,10 +760,13 @@ int AddListWords(CDBTableBase& asset, std::int64_t assetId, const CDBFieldSetFie
             return rc;
         std::vector<std::u16string> words;
         CDBAssetTable::CreateFTSWordList(record.VALUE, words);
-        if ((rc = joins->AddJoinRecsByAssetID(assetId, words, field.FLD_SET_ID)) != kDBSuccess)
+        if (replace) {
+            all.insert(all.end(), words.begin(), words.end());
+        } else if ((rc = joins->AddJoinRecsByAssetID(assetId, words, field.FLD_SET_ID)) != kDBSuccess) {
             return rc;
+        }
     }
-    return kDBSuccess;
+    return replace ? joins->ReplaceJoinRecsOfField(assetId, all, field.FLD_SET_ID) : kDBSuccess;
 }
 
 const std::vector<std::int64_t>* ListItems(CDBFieldValueBase* value)
@@ -826,19 +830,41 @@ int CDBAssetTable::UpdateListFieldValues(std::int64_t assetId, const std::vector
             continue;
         CDBFieldSetFieldRec field;
         int rc = fields->GetFieldByID(id, field);
+        // The same items keep their words: a renamed item rewords every asset holding it.
+        bool changed = true;
         if (rc == kDBSuccess)
-            rc = items->empty() ? lists->DeleteFieldItems(assetId, id) : lists->ReplaceItemIDs(assetId, id, *items);
-        if (rc == kDBSuccess && value->GetDataType() == kFieldMultiStringList && field.IS_FULLTXT == 1) {
-            rc = joins->RemoveJoinRecsByAssetID(assetId, {id});
-            if (rc == kDBSuccess && !items->empty())
-                rc = AddListWords(*this, assetId, field, *items);
-        }
+            rc = items->empty() ? lists->DeleteFieldItems(assetId, id)
+                                : lists->ReplaceItemIDs(assetId, id, *items, &changed);
+        if (rc == kDBSuccess && changed && value->GetDataType() == kFieldMultiStringList && field.IS_FULLTXT == 1)
+            rc = AddListWords(*this, assetId, field, *items, true);
         if (rc != kDBSuccess)
             return rc;
         value->SetModified(false);
         value->SetLoaded(kFieldValueLoaded);
     }
     return kDBSuccess;
+}
+
+int CDBAssetTable::RewordListItem(std::int64_t itemId)
+{
+    CDBFieldSetFieldTable* fields = FieldSetFields();
+    auto* lists = static_cast<CDBLookupValueItemTable*>(Sibling(DBTable::LookupValueItem));
+    if (!fields || !lists)
+        return kDBTableNotOpen;
+    std::vector<std::pair<std::int64_t, std::int64_t>> uses;
+    int rc = lists->GetItemUses(itemId, uses);
+    for (std::size_t i = 0; i < uses.size() && rc == kDBSuccess; ++i) {
+        const auto [assetId, fieldId] = uses[i];
+        CDBFieldSetFieldRec field;
+        if ((rc = fields->GetFieldByID(fieldId, field)) != kDBSuccess)
+            break;
+        if (field.DATA_TYPE != kFieldMultiStringList || field.IS_FULLTXT != 1)
+            continue;
+        std::vector<std::int64_t> items;
+        if ((rc = lists->GetItemIDs(assetId, fieldId, items)) == kDBSuccess)
+            rc = AddListWords(*this, assetId, field, items, true);
+    }
+    return rc;
 }
 
 // ---------------------------------------------------------------- structure changes

@@ -96,6 +96,8 @@ public:
                            CDBFieldValueRecMap& values);
     int UpdateListFieldValues(std::int64_t assetId, const std::vector<std::int64_t>& deferred,
                               CDBFieldValueRecMap& values);
+    /// Makes the search words of every asset holding the list item match its text again.
+    int RewordListItem(std::int64_t itemId);
     /// Adds columns (and tags) to the table; 1027 when another process has it open, the table unchanged.
     int AddFieldSetColumns(const std::vector<CDBFieldSetColumnDef>* definitions);
     int RemoveFieldSetColumns(const std::vector<CDBFieldSetColumnDef>* definitions);

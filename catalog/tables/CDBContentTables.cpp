@@ -365,8 +365,20 @@ int CDBLookupValueItemTable::DeleteFieldItems(std::int64_t assetId, std::int64_t
 }
 
 int CDBLookupValueItemTable::ReplaceItemIDs(std::int64_t assetId, std::int64_t fieldId,
-                                            const std::vector<std::int64_t>& ids)
+                                            const std::vector<std::int64_t>& ids, bool* changed)
 {
+    if (changed)
+        *changed = false;
+    // The same items in the same order are left as they are: written again they would read the same.
+    std::vector<std::int64_t> wanted;
+    for (std::int64_t id : ids)
+        if (id != 0)
+            wanted.push_back(id);
+    std::vector<std::int64_t> stored;
+    if (GetItemIDs(assetId, fieldId, stored) == kDBSuccess && stored == wanted)
+        return kDBSuccess;
+    if (changed)
+        *changed = true;
     int rc = DeleteFieldItems(assetId, fieldId);
     for (std::int64_t id : ids) {
         if (rc != kDBSuccess)
@@ -375,6 +387,17 @@ int CDBLookupValueItemTable::ReplaceItemIDs(std::int64_t assetId, std::int64_t f
             rc = AddRecord(assetId, fieldId, id);
     }
     return rc;
+}
+
+int CDBLookupValueItemTable::GetItemUses(std::int64_t itemId, std::vector<std::pair<std::int64_t, std::int64_t>>& uses)
+{
+    uses.clear();
+    return ForEachNumberRow("LLIT_ND_TG", double(itemId), [&](bool&) {
+        const std::pair<std::int64_t, std::int64_t> use{GetInt64("ASSET_ID"), GetInt64("FLD_SET_ID")};
+        if (std::find(uses.begin(), uses.end(), use) == uses.end())
+            uses.push_back(use);
+        return kDBSuccess;
+    });
 }
 
 int CDBLookupValueItemTable::RemoveAssetValues(std::int64_t assetId)
@@ -478,9 +501,9 @@ int CDBFTSSearchWordTable::AddRecord(const std::u16string& word, std::int64_t& i
     return AppendRow([&] { return MapEngineResult(GetField("FTSWORD")->Assign(stored)); }, &id);
 }
 
-int CDBJoinAssetFTSSearchWordTable::AddJoinRecsByAssetID(std::int64_t assetId, const std::vector<std::u16string>& words,
-                                                         std::int64_t fieldId)
+int CDBJoinAssetFTSSearchWordTable::WordIDs(const std::vector<std::u16string>& words, std::vector<std::int64_t>& ids)
 {
+    ids.clear();
     auto* wordTable = static_cast<CDBFTSSearchWordTable*>(Sibling(DBTable::FTSWordTable));
     if (!wordTable || !wordTable->IsOpen() || !IsOpen())
         return kDBTableNotOpen;
@@ -494,6 +517,16 @@ int CDBJoinAssetFTSSearchWordTable::AddJoinRecsByAssetID(std::int64_t assetId, c
         }
         if (rc != kDBSuccess)
             return rc;
+        if (std::find(ids.begin(), ids.end(), wordId) == ids.end())
+            ids.push_back(wordId);
+    }
+    return kDBSuccess;
+}
+
+int CDBJoinAssetFTSSearchWordTable::AddMissingJoins(std::int64_t assetId, const std::vector<std::int64_t>& wordIds,
+                                                    std::int64_t fieldId)
+{
+    for (std::int64_t wordId : wordIds) {
         std::string key;
         key.reserve(51);
         for (std::int64_t part : {assetId, wordId, fieldId})
@@ -502,7 +535,7 @@ int CDBJoinAssetFTSSearchWordTable::AddJoinRecsByAssetID(std::int64_t assetId, c
         data->TagSelect(GetTag("JASWFSFTAG"));
         if (data->Seek(key) == 0)
             continue;
-        rc = AppendRow([&] {
+        const int rc = AppendRow([&] {
             int set = SetInt64("FTSWORD_ID", wordId);
             if (set == kDBSuccess)
                 set = SetInt64("ASSET_ID", assetId);
@@ -514,6 +547,45 @@ int CDBJoinAssetFTSSearchWordTable::AddJoinRecsByAssetID(std::int64_t assetId, c
             return rc;
     }
     return kDBSuccess;
+}
+
+int CDBJoinAssetFTSSearchWordTable::AddJoinRecsByAssetID(std::int64_t assetId, const std::vector<std::u16string>& words,
+                                                         std::int64_t fieldId)
+{
+    auto* wordTable = static_cast<CDBFTSSearchWordTable*>(Sibling(DBTable::FTSWordTable));
+    if (!wordTable || !wordTable->IsOpen() || !IsOpen())
+        return kDBTableNotOpen;
+    // Word by word, so that the joins made before a failure stay.
+    for (const std::u16string& word : words) {
+        std::vector<std::int64_t> ids;
+        int rc = WordIDs({word}, ids);
+        if (rc == kDBSuccess)
+            rc = AddMissingJoins(assetId, ids, fieldId);
+        if (rc != kDBSuccess)
+            return rc;
+    }
+    return kDBSuccess;
+}
+
+int CDBJoinAssetFTSSearchWordTable::ReplaceJoinRecsOfField(std::int64_t assetId, const std::vector<std::u16string>& words,
+                                                           std::int64_t fieldId)
+{
+    std::vector<std::int64_t> wanted;
+    int rc = WordIDs(words, wanted);
+    if (rc != kDBSuccess)
+        return rc;
+    // The first join of each word that stays is kept; any other join of the field goes. The test
+    // answers the same when the removal asks again before it deletes a row it picked.
+    std::unordered_set<std::int64_t> kept;
+    rc = DeleteNumberRows("ASS_ID_TAG", "ASSET_ID", assetId, [&] {
+        if (GetInt64("FLD_SET_ID") != fieldId)
+            return false;
+        const std::int64_t word = GetInt64("FTSWORD_ID");
+        return std::find(wanted.begin(), wanted.end(), word) == wanted.end() || !kept.insert(word).second;
+    });
+    if (rc != kDBSuccess)
+        return rc;
+    return AddMissingJoins(assetId, wanted, fieldId);
 }
 
 int CDBJoinAssetFTSSearchWordTable::RemoveJoinRecsByAssetID(std::int64_t assetId,

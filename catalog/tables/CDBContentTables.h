@@ -75,7 +75,11 @@ public:
     int AddRecord(std::int64_t assetId, std::int64_t fieldId, std::int64_t itemId);
     int GetItemIDs(std::int64_t assetId, std::int64_t fieldId, std::vector<std::int64_t>& ids);
     int DeleteFieldItems(std::int64_t assetId, std::int64_t fieldId);
-    int ReplaceItemIDs(std::int64_t assetId, std::int64_t fieldId, const std::vector<std::int64_t>& ids);
+    /// With changed, whether the field's items differ from those it had.
+    int ReplaceItemIDs(std::int64_t assetId, std::int64_t fieldId, const std::vector<std::int64_t>& ids,
+                       bool* changed = nullptr);
+    /// The (asset ID, field ID) pairs of the live rows that hold the item, each once.
+    int GetItemUses(std::int64_t itemId, std::vector<std::pair<std::int64_t, std::int64_t>>& uses);
     int HasAssetFieldValue(std::int64_t assetId, std::int64_t fieldId, bool& found);
     /// Every row of the asset; 1017 when it has none.
     int RemoveAssetValues(std::int64_t assetId);
@@ -140,10 +144,19 @@ public:
     int AddJoinRecsByAssetID(std::int64_t assetId, const std::vector<std::u16string>& words, std::int64_t fieldId);
     /// The asset's joins of the listed fields, or all of them for an empty list.
     int RemoveJoinRecsByAssetID(std::int64_t assetId, const std::vector<std::int64_t>& fieldIds);
+    /// Makes the asset's joins of the field one per word (missing words added): joins of words no
+    /// longer there go, missing ones are added, and those that stay are left as they are.
+    int ReplaceJoinRecsOfField(std::int64_t assetId, const std::vector<std::u16string>& words, std::int64_t fieldId);
     /// The asset's joins as (word ID, field ID) pairs.
     int GetAssetJoins(std::int64_t assetId, std::vector<std::pair<std::int64_t, std::int64_t>>& joins);
     /// The assets joined to a word.
     int GetWordAssets(std::int64_t wordId, std::vector<std::int64_t>& assetIds);
+
+private:
+    /// The IDs of the words, each once, in their order; missing words are added.
+    int WordIDs(const std::vector<std::u16string>& words, std::vector<std::int64_t>& ids);
+    /// A join for each word ID the asset's field lacks.
+    int AddMissingJoins(std::int64_t assetId, const std::vector<std::int64_t>& wordIds, std::int64_t fieldId);
 };
 
 /// A category or keyword assignment table: one live row per (owner, asset) pair.

@@ -76,6 +76,9 @@ void ResolveAltTextAlias(const char*& ns, const char*& path)
     }
 }
 
+// The toolkit's mark of a schema node, which the library's header names without defining.
+constexpr std::uint32_t kSchemaNode = 0x80000000u;
+
 std::uint32_t PropertyOptions(XmpPtr packet, const char* ns, const char* path, bool& exists)
 {
     std::uint32_t options = 0;
@@ -172,8 +175,6 @@ bool dng_xmp_sdk::IsEmpty() const
 std::vector<std::pair<std::string, std::string>> dng_xmp_sdk::TopLevelProperties() const
 {
     std::vector<std::pair<std::string, std::string>> names;
-    // The toolkit's mark of a schema node, which the library's header names without defining.
-    constexpr std::uint32_t kSchemaNode = 0x80000000u;
     XmpIteratorPtr iterator = xmp_iterator_new(Packet(m_packet), nullptr, nullptr,
                                                static_cast<XmpIterOptions>(XMP_ITER_PROPERTIES | XMP_ITER_OMITQUALIFIERS));
     if (iterator == nullptr)
@@ -194,6 +195,20 @@ std::vector<std::pair<std::string, std::string>> dng_xmp_sdk::TopLevelProperties
 bool dng_xmp_sdk::Exists(const char* ns, const char* path) const
 {
     return xmp_has_property(Packet(m_packet), ns, path);
+}
+
+bool dng_xmp_sdk::HoldsNamespace(const char* ns) const
+{
+    // One walk into the namespace's own node, where each property would be looked up by its path.
+    XmpIteratorPtr iterator = xmp_iterator_new(Packet(m_packet), ns, nullptr, XMP_ITER_PROPERTIES);
+    if (iterator == nullptr)
+        return true;
+    std::uint32_t options = 0;
+    bool any = false;
+    while (!any && xmp_iterator_next(iterator, nullptr, nullptr, nullptr, &options))
+        any = (options & kSchemaNode) == 0;
+    xmp_iterator_free(iterator);
+    return any;
 }
 
 bool dng_xmp_sdk::GetProperty(const char* ns, const char* path, std::string& value) const
@@ -246,10 +261,10 @@ bool dng_xmp_sdk::GetStructField(const char* ns, const char* structPath, const c
     return GetProperty(ns, path.c_str(), value);
 }
 
+// The toolkit leaves a packet without the property as it is: asking first would look it up twice.
 void dng_xmp_sdk::DeleteProperty(const char* ns, const char* path)
 {
-    if (Exists(ns, path))
-        xmp_delete_property(Packet(m_packet), ns, path);
+    xmp_delete_property(Packet(m_packet), ns, path);
 }
 
 void dng_xmp_sdk::SetProperty(const char* ns, const char* path, std::string_view value)
@@ -287,8 +302,11 @@ void dng_xmp_sdk::AppendArrayItem(const char* ns, const char* path, std::string_
 void dng_xmp_sdk::SetArray(const char* ns, const char* path, const std::vector<std::string>& items, bool ordered)
 {
     DeleteProperty(ns, path);
+    // With the old property gone the first item makes the array and the others join it: no form to check.
+    const std::uint32_t arrayOptions = ordered ? XMP_PROP_ARRAY_IS_ORDERED : XMP_PROP_VALUE_IS_ARRAY;
     for (const std::string& item : items)
-        AppendArrayItem(ns, path, item, ordered);
+        if (!xmp_append_array_item(Packet(m_packet), ns, path, arrayOptions, WellFormed(item).c_str(), 0))
+            ThrowXmpError("appending to", path);
 }
 
 void dng_xmp_sdk::SetStructField(const char* ns, const char* structPath, const char* /*fieldNs*/, const char* fieldPath,

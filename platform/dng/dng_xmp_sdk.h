@@ -53,6 +53,8 @@ public:
     bool IsEmpty() const;
 
     bool Exists(const char* ns, const char* path) const;
+    /// Whether any property of the namespace is present.
+    bool HoldsNamespace(const char* ns) const;
     /// The value of a simple property; false when absent or not simple.
     bool GetProperty(const char* ns, const char* path, std::string& value) const;
     /// The "x-default" item of an alternative text. tiff:ImageDescription and tiff:Copyright,

@@ -1,6 +1,7 @@
 // The content tables of a catalogue: the field-set schema of a new catalogue, folders and roots,
 // asset names, full-text words, scan checks and date queries.
 
+#include "catalog/requests/CDBContentInterfaces.h"
 #include "catalog/storage/CDBProgress.h"
 #include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBSearch.h"
@@ -46,6 +47,17 @@ protected:
     CDBAssetTable& Assets() { return Manager().GetAssetTable(); }
     CDBFolderTable& Folders() { return Table<CDBFolderTable>(DBTable::Folder); }
     CDBFolderRootTable& Roots() { return Table<CDBFolderRootTable>(DBTable::FolderRoot); }
+
+    /// The folder "a" of a root "D", and the keyword list's items "Red car" and "Blue sky".
+    std::int64_t FolderWithRedAndBlue(std::int64_t& red, std::int64_t& blue)
+    {
+        std::int64_t rootId = 0;
+        AddRoot(u"/", u"D", &rootId);
+        auto& items = Manager().GetLookupListItemTable();
+        EXPECT_EQ(kDBSuccess, items.AddItem(3, "red", u"Red car", red));
+        EXPECT_EQ(kDBSuccess, items.AddItem(3, "blue", u"Blue sky", blue));
+        return Folder(rootId, u"a");
+    }
 
     /// A "Local" root with its top folder; returns the top folder.
     std::int64_t AddRoot(const std::u16string& name, const std::u16string& disc, std::int64_t* rootId = nullptr)
@@ -906,14 +918,8 @@ TEST_F(ContentTest, CategoryAssignmentsAreUniquePerPairAndNeedBothEnds)
 
 TEST_F(ContentTest, AListFieldWithFullTextKeepsItsItemsAndWordsInStep)
 {
-    std::int64_t rootId = 0;
-    AddRoot(u"/", u"D", &rootId);
-    auto& items = Manager().GetLookupListItemTable();
     std::int64_t red = 0, blue = 0;
-    ASSERT_EQ(kDBSuccess, items.AddItem(3, "red", u"Red car", red));
-    ASSERT_EQ(kDBSuccess, items.AddItem(3, "blue", u"Blue sky", blue));
-
-    CDBAssetRec record = NewAsset(Folder(rootId, u"a"), u"x.jpg");
+    CDBAssetRec record = NewAsset(FolderWithRedAndBlue(red, blue), u"x.jpg");
     static_cast<CDBFieldValueMultiStringList*>(CreateFieldValue(kFieldMultiStringList, kFieldSetKeywords,
                                                                 record.FieldValues(), true))
         ->SetValue({red, blue});
@@ -934,6 +940,140 @@ TEST_F(ContentTest, AListFieldWithFullTextKeepsItsItemsAndWordsInStep)
     EXPECT_TRUE(ids.empty());
     ASSERT_EQ(kDBSuccess, Assets().FindAssetsByWord(u"sky", ids));
     EXPECT_TRUE(ids.empty());
+}
+
+// A text kept in a sub-table and a keyword list written again keep the rows that stay: only the
+// words and items that changed are removed and added, and the result reads as a full rewrite's.
+TEST_F(ContentTest, AnEditedSubTableTextOrKeywordListWritesOnlyWhatChanged)
+{
+    std::int64_t red = 0, blue = 0;
+    std::int64_t asset = 0;
+    ASSERT_EQ(kDBSuccess, AddAsset(FolderWithRedAndBlue(red, blue), u"x.jpg", &asset));
+    auto& words = Table<CDBFTSSearchWordTable>(DBTable::FTSWordTable);
+    auto& joins = Table<CDBJoinAssetFTSSearchWordTable>(DBTable::JoinAssetFTSWordTable);
+    auto& lists = Table<CDBLookupValueItemTable>(DBTable::LookupValueItem);
+    constexpr std::int64_t kText = 341;
+    struct Case {
+        const char16_t* text;                // the text written, or null
+        std::vector<std::int64_t> keywords;  // the list written when no text is
+        std::vector<std::u16string> joined;  // the words joined afterwards, both fields
+        long joinsAppended;
+        long itemsAppended;
+    };
+    const Case cases[] = {
+        {u"Harbour at dusk", {}, {u"at", u"dusk", u"harbour"}, 3, 0},
+        {nullptr, {red, blue}, {u"at", u"blue", u"car", u"dusk", u"harbour", u"red", u"sky"}, 4, 2},
+        {u"Harbour at night", {}, {u"at", u"blue", u"car", u"harbour", u"night", u"red", u"sky"}, 1, 0},
+        {u"harbour AT night", {}, {u"at", u"blue", u"car", u"harbour", u"night", u"red", u"sky"}, 0, 0},
+        {nullptr, {red, blue}, {u"at", u"blue", u"car", u"harbour", u"night", u"red", u"sky"}, 0, 0},
+        {nullptr, {blue, red}, {u"at", u"blue", u"car", u"harbour", u"night", u"red", u"sky"}, 0, 2},
+        {nullptr, {blue}, {u"at", u"blue", u"harbour", u"night", u"sky"}, 0, 1},
+        {u"", {}, {u"blue", u"sky"}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? orquil::text::Utf16ToUtf8(c.text) : std::to_string(c.keywords.size()) + " keywords");
+        const long joinsBefore = joins.GetDataHandle()->RecCount();
+        const long itemsBefore = lists.GetDataHandle()->RecCount();
+        CDBAssetRec edit;
+        ASSERT_EQ(kDBSuccess, Assets().GetRecord(asset, 0, {kText, kFieldSetKeywords}, edit, true));
+        if (c.text) {
+            static_cast<CDBFieldValueMemo*>(CreateFieldValue(kFieldMemo, kText, edit.FieldValues(), true))->SetValue(c.text);
+        } else {
+            static_cast<CDBFieldValueMultiStringList*>(
+                CreateFieldValue(kFieldMultiStringList, kFieldSetKeywords, edit.FieldValues(), true))
+                ->SetValue(c.keywords);
+        }
+        ASSERT_EQ(kDBSuccess, Assets().EditRecord(edit));
+        std::vector<std::pair<std::int64_t, std::int64_t>> expected, list;
+        for (const std::u16string& word : c.joined) {
+            std::int64_t id = 0;
+            ASSERT_EQ(kDBSuccess, words.GetSearchWordID(word, id));
+            const bool keyword = word == u"blue" || word == u"sky" || word == u"red" || word == u"car";
+            expected.emplace_back(id, keyword ? kFieldSetKeywords : kText);
+        }
+        ASSERT_EQ(kDBSuccess, joins.GetAssetJoins(asset, list));
+        std::sort(expected.begin(), expected.end());
+        std::sort(list.begin(), list.end());
+        EXPECT_EQ(expected, list);
+        EXPECT_EQ(c.joinsAppended, joins.GetDataHandle()->RecCount() - joinsBefore);
+        EXPECT_EQ(c.itemsAppended, lists.GetDataHandle()->RecCount() - itemsBefore);
+        if (!c.text) {
+            std::vector<std::int64_t> ids;
+            ASSERT_EQ(kDBSuccess, lists.GetItemIDs(asset, kFieldSetKeywords, ids));
+            EXPECT_EQ(c.keywords, ids);
+        }
+    }
+    std::vector<std::int64_t> found;
+    ASSERT_EQ(kDBSuccess, Assets().FindAssetsByWord(u"sky", found));
+    EXPECT_EQ(std::vector<std::int64_t>{asset}, found);
+    const int rc = Assets().FindAssetsByWord(u"harbour", found);
+    EXPECT_TRUE(rc == kDBNotFound || found.empty()) << rc;
+}
+
+// The same keyword list written again leaves its words alone; a renamed item gives every asset
+// holding it the words of its new text, and only the text counts.
+TEST_F(ContentTest, ARenamedKeywordIsFoundByItsNewWordsAndAnUnchangedListWritesNoWords)
+{
+    std::int64_t red = 0, blue = 0;
+    const std::int64_t folder = FolderWithRedAndBlue(red, blue);
+    std::int64_t first = 0, second = 0, plain = 0;
+    ASSERT_EQ(kDBSuccess, AddAsset(folder, u"x.jpg", &first));
+    ASSERT_EQ(kDBSuccess, AddAsset(folder, u"y.jpg", &second));
+    ASSERT_EQ(kDBSuccess, AddAsset(folder, u"z.jpg", &plain));
+    auto& joins = Table<CDBJoinAssetFTSSearchWordTable>(DBTable::JoinAssetFTSWordTable);
+    const auto write = [&](std::int64_t asset, std::vector<std::int64_t> keywords) {
+        CDBAssetRec edit;
+        ASSERT_EQ(kDBSuccess, Assets().GetRecord(asset, 0, {kFieldSetKeywords}, edit, true));
+        static_cast<CDBFieldValueMultiStringList*>(
+            CreateFieldValue(kFieldMultiStringList, kFieldSetKeywords, edit.FieldValues(), true))
+            ->SetValue(std::move(keywords));
+        ASSERT_EQ(kDBSuccess, Assets().EditRecord(edit));
+    };
+    const auto found = [&](const std::u16string& word) {
+        std::vector<std::int64_t> ids;
+        const int rc = Assets().FindAssetsByWord(word, ids);
+        EXPECT_TRUE(rc == kDBSuccess || rc == kDBNotFound) << rc;
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    write(first, {red, blue});
+    write(second, {red});
+    write(plain, {blue});
+    const std::vector<std::int64_t> both{first, second};
+
+    long joinsBefore = joins.GetDataHandle()->RecCount();
+    write(first, {red, blue});
+    EXPECT_EQ(joinsBefore, joins.GetDataHandle()->RecCount());
+
+    CDBLookupListInterface lists(connection.GetCore());
+    struct Rename {
+        const char* key;
+        const char16_t* value;
+        std::vector<std::u16string> words; // the words that find both holders of the item
+        std::vector<std::u16string> gone;  // the words that find neither
+    };
+    for (const Rename& r : {Rename{"red", u"Crimson car", {u"crimson", u"car"}, {u"red"}},
+                            Rename{"crimson", u"Crimson car", {u"crimson", u"car"}, {u"red"}},
+                            Rename{"crimson", u"Crimson van", {u"crimson", u"van"}, {u"car", u"red"}}}) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(r.value));
+        CDBLookupListItemRec item;
+        ASSERT_EQ(kDBSuccess, lists.GetLookupListItemInfo(red, &item));
+        item.KEY = r.key;
+        item.VALUE = r.value;
+        ASSERT_EQ(kDBSuccess, lists.EditLookupListItem(&item));
+        for (const std::u16string& word : r.words)
+            EXPECT_EQ(both, found(word)) << orquil::text::Utf16ToUtf8(word);
+        for (const std::u16string& word : r.gone)
+            EXPECT_TRUE(found(word).empty()) << orquil::text::Utf16ToUtf8(word);
+        EXPECT_EQ((std::vector<std::int64_t>{first, plain}), found(u"sky"));
+    }
+    // The renamed item written again as it stands keeps the words it was given.
+    joinsBefore = joins.GetDataHandle()->RecCount();
+    write(second, {red});
+    EXPECT_EQ(joinsBefore, joins.GetDataHandle()->RecCount());
+    EXPECT_EQ(both, found(u"van"));
+    write(second, {blue});
+    EXPECT_EQ(std::vector<std::int64_t>{first}, found(u"van"));
 }
 
 TEST_F(ContentTest, FlagsAndRatingsReadBackAsWritten)

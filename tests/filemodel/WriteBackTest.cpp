@@ -442,18 +442,22 @@ TEST_F(WriteBack, TheBytesWrittenIntoEachKindOfPictureStayTheSame)
     struct Case {
         const char* name;
         std::vector<std::string> make; // convert arguments after the picture's size and colour
-        bool seeded;                   // EXIF, IPTC and XMP given by exiftool first
+        std::vector<std::string> seed; // exiftool arguments giving the picture its fields first
         std::uint32_t code;
         std::int64_t type;
         bool changes;          // the kinds the catalogue gives a PNG and a TIFF here hold neither field
         std::uint64_t written; // the same alone and inside a batch
     };
     const std::vector<Case> cases{
-        {"plain.jpg", {"-strip"}, false, kJpegCode, kJpegTypeId, true, 0x3e9b191e05291cebull},
-        {"seeded.jpg", {"-strip"}, true, kJpegCode, kJpegTypeId, true, 0xe09a89e32ae3f649ull},
+        {"plain.jpg", {"-strip"}, {}, kJpegCode, kJpegTypeId, true, 0x3e9b191e05291cebull},
+        {"seeded.jpg", {"-strip"}, {"-EXIF:ImageDescription=Old", "-IPTC:Caption-Abstract=Old", "-XMP-dc:Description=Old"},
+         kJpegCode, kJpegTypeId, true, 0xe09a89e32ae3f649ull},
+        {"caption.jpg", {"-strip"}, {"-IPTC:Caption-Abstract=Old"}, kJpegCode, kJpegTypeId, true, 0xd716ae20bc5e4c7eull},
+        {"tagged.jpg", {"-strip"}, {"-IPTC:Caption-Abstract=Old", "-IPTC:Keywords=Sea", "-XMP-dc:Subject=Sea", "-XMP-dc:Description=Old"},
+         kJpegCode, kJpegTypeId, true, 0xd1c6daa873f594faull},
         {"plain.png", {"-strip", "+set", "date:create", "+set", "date:modify", "-define", "png:exclude-chunk=date,time,tIME"},
-         false, kPngCode, kPngTypeId, false, 0xa003eed512104f4dull},
-        {"plain.tif", {"-strip", "+set", "date:create", "+set", "date:modify", "-compress", "none"}, false, kTiffCode,
+         {}, kPngCode, kPngTypeId, false, 0xa003eed512104f4dull},
+        {"plain.tif", {"-strip", "+set", "date:create", "+set", "date:modify", "-compress", "none"}, {}, kTiffCode,
          kTiffTypeId, false, 0x306d61056be3829dull},
     };
     auto hash = [](const std::string& bytes) {
@@ -481,10 +485,11 @@ TEST_F(WriteBack, TheBytesWrittenIntoEachKindOfPictureStayTheSame)
             int status = -1;
             RunProgram(make, &status);
             ASSERT_EQ(status, 0);
-            if (c.seeded) {
-                RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-EXIF:ImageDescription=Old",
-                            "-IPTC:Caption-Abstract=Old", "-XMP-dc:Description=Old", path.string()},
-                           &status);
+            if (!c.seed.empty()) {
+                std::vector<std::string> seed{"/usr/bin/exiftool", "-q", "-overwrite_original"};
+                seed.insert(seed.end(), c.seed.begin(), c.seed.end());
+                seed.push_back(path.string());
+                RunProgram(seed, &status);
                 ASSERT_EQ(status, 0);
             }
             const std::string before = ReadFile(path);

@@ -1492,6 +1492,16 @@ void CPropsDynamicGroup::GetModifiedTags(std::vector<METADATA_TAG>& tags)
         tags.push_back(tag);
 }
 
+CMultiValueOwner& CPropsDynamicGroup::LookupOwner(const PropsGroupSnapshot& snapshot, METADATA_TAG tag) const
+{
+    std::shared_ptr<CMultiValueOwner>& owner = snapshot.lookupOwners.owners[tag];
+    if (!owner) {
+        owner = std::make_shared<CMultiValueOwner>(tag);
+        owner->ReloadLookupList(m_data);
+    }
+    return *owner;
+}
+
 BOOL CPropsDynamicGroup::ApplyToEntry(const PropsGroupSnapshot& snapshot, const DirEntryRefCountPtr& entry,
                                       int entryIndex) const
 {
@@ -1503,20 +1513,16 @@ BOOL CPropsDynamicGroup::ApplyToEntry(const PropsGroupSnapshot& snapshot, const 
         switch (row.kind) {
         case kRowEdit:
             if (row.hasOwner) {
-                CMultiValueOwner owner(row.tag);
-                owner.ReloadLookupList(m_data);
-                CommitMultiValue(snapshot, entry, owner, false, row.tag, row.text, entryIndex, nullptr, nullptr);
+                CommitMultiValue(snapshot, entry, LookupOwner(snapshot, row.tag), false, row.tag, row.text, entryIndex,
+                                 nullptr, nullptr);
             } else {
                 CommitTextValue(snapshot, entry, row.tag, row.text, entryIndex);
             }
             break;
-        case kRowRichEdit: {
-            CMultiValueOwner owner(row.tag);
-            owner.ReloadLookupList(m_data);
-            CommitMultiValue(snapshot, entry, owner, true, row.tag, row.text, entryIndex, &row.partialValues,
-                             &row.partialKeywordIds);
+        case kRowRichEdit:
+            CommitMultiValue(snapshot, entry, LookupOwner(snapshot, row.tag), true, row.tag, row.text, entryIndex,
+                             &row.partialValues, &row.partialKeywordIds);
             break;
-        }
         case kRowDateTime:
             // No date writes the FILETIME 0, which clears the field.
             CommitDateValue(snapshot, row.hasDate ? row.date : FILETIME{}, entry, row.tag);
@@ -1534,10 +1540,8 @@ BOOL CPropsDynamicGroup::ApplyToEntry(const PropsGroupSnapshot& snapshot, const 
             CommitDateValue(snapshot, pending.date, entry, tag);
         } else if (field->GetEditKind() == 3 ||
                    (field->GetEditKind() == 0 && field->GetType() == kFieldTypeMultiStringList)) {
-            CMultiValueOwner owner(tag);
-            owner.ReloadLookupList(m_data);
-            CommitMultiValue(snapshot, entry, owner, field->GetEditKind() == 3, tag, pending.text, entryIndex, nullptr,
-                             nullptr);
+            CommitMultiValue(snapshot, entry, LookupOwner(snapshot, tag), field->GetEditKind() == 3, tag, pending.text,
+                             entryIndex, nullptr, nullptr);
         } else {
             CommitTextValue(snapshot, entry, tag, pending.text, entryIndex);
         }
@@ -1573,8 +1577,7 @@ bool CPropsDynamicGroup::SetLinkedPartner(const PropsGroupSnapshot& snapshot, co
         return false;
     MetadataValue copy;
     if (text && (field->GetType() == kFieldTypeMultiLookupList || field->GetType() == kFieldTypeMultiStringList)) {
-        CMultiValueOwner owner(partner);
-        owner.ReloadLookupList(m_data);
+        CMultiValueOwner& owner = LookupOwner(snapshot, partner);
         AssignedMultiValues assigned;
         if (!owner.TokenizeValues(*text, nullptr, assigned, m_data, u""))
             return false;

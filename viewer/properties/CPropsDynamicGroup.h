@@ -109,6 +109,21 @@ struct PropsPendingValue {
     FILETIME date{};
 };
 
+/// The lookup lists an apply reads, loaded once for all its entries: the apply's own additions go
+/// into them as it makes them. A copy starts empty, so that no two applies share one.
+struct PropsLookupOwners {
+    PropsLookupOwners() = default;
+    PropsLookupOwners(const PropsLookupOwners&) {}
+    PropsLookupOwners& operator=(const PropsLookupOwners&)
+    {
+        owners.clear();
+        return *this;
+    }
+    PropsLookupOwners(PropsLookupOwners&&) noexcept = default;
+    PropsLookupOwners& operator=(PropsLookupOwners&&) noexcept = default;
+    std::map<METADATA_TAG, std::shared_ptr<CMultiValueOwner>> owners;
+};
+
 struct PropsGroupSnapshot {
     std::vector<PropsRowSnapshot> rows;
     std::map<METADATA_TAG, PropsPendingValue> pending;
@@ -117,6 +132,7 @@ struct PropsGroupSnapshot {
     /// The text expansion's options, copied from the frame's.
     std::shared_ptr<CBrowserOptions> options;
     IBrowser* frame = nullptr;
+    mutable PropsLookupOwners lookupOwners;
 };
 
 class CPropsDynamicGroup : public CPropsGroup, public CWindowBase {
@@ -250,6 +266,8 @@ private:
     // Commit steps, over one row's or pending value's snapshot.
     BOOL CommitTextValue(const PropsGroupSnapshot& snapshot, const DirEntryRefCountPtr& entry, METADATA_TAG tag,
                          const std::u16string& text, int entryIndex) const;
+    /// The field's lookup list as the apply of the snapshot has it, loaded at its first use.
+    CMultiValueOwner& LookupOwner(const PropsGroupSnapshot& snapshot, METADATA_TAG tag) const;
     BOOL CommitMultiValue(const PropsGroupSnapshot& snapshot, const DirEntryRefCountPtr& entry, CMultiValueOwner& owner,
                           bool severalValues, METADATA_TAG tag, const std::u16string& text, int entryIndex,
                           const std::vector<std::u16string>* partialValues,

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+#include <string>
+
 #include <algorithm>
 
 namespace {
@@ -98,6 +102,55 @@ TEST_F(DngXmpSdkTest, WritesReplaceAValueOfAnotherForm)
     ASSERT_TRUE(packet.GetStructField(XMP_NS_EXIF, "exif:Flash", XMP_NS_EXIF, "exif:Mode", value));
     EXPECT_EQ(value, "3");
     EXPECT_EQ(packet.GetArrayItems(XMP_NS_DC, "dc:subject"), std::vector<std::string>{"y"});
+}
+
+// An array written over a property of any form serialises as the same array written afresh.
+TEST_F(DngXmpSdkTest, AnArrayWrittenOverAnyFormReadsAsOneWrittenAfresh)
+{
+    const std::function<void(dng_xmp_sdk&)> before[] = {
+        [](dng_xmp_sdk&) {},
+        [](dng_xmp_sdk& p) { p.SetProperty(XMP_NS_DC, "dc:subject", "plain"); },
+        [](dng_xmp_sdk& p) { p.SetLocalizedText(XMP_NS_DC, "dc:subject", "alt"); },
+        [](dng_xmp_sdk& p) { p.SetArray(XMP_NS_DC, "dc:subject", {"old", "older", "oldest"}, true); },
+        [](dng_xmp_sdk& p) { p.SetArray(XMP_NS_DC, "dc:subject", {"old"}, false); },
+        [](dng_xmp_sdk& p) { p.SetStructField(XMP_NS_DC, "dc:subject", XMP_NS_EXIF, "exif:Mode", "3"); },
+    };
+    for (const bool ordered : {false, true}) {
+        dng_xmp_sdk fresh;
+        fresh.SetProperty(XMP_NS_DC, "dc:format", "image/jpeg");
+        fresh.SetArray(XMP_NS_DC, "dc:subject", {"sea", "boats"}, ordered);
+        for (std::size_t i = 0; i < std::size(before); ++i) {
+            SCOPED_TRACE(std::to_string(i) + (ordered ? " ordered" : " bag"));
+            dng_xmp_sdk packet;
+            packet.SetProperty(XMP_NS_DC, "dc:format", "image/jpeg");
+            before[i](packet);
+            packet.SetArray(XMP_NS_DC, "dc:subject", {"sea", "boats"}, ordered);
+            EXPECT_EQ(fresh.Serialize(), packet.Serialize());
+        }
+    }
+}
+
+TEST_F(DngXmpSdkTest, ANamespaceIsHeldWhileAnyOfItsPropertiesIs)
+{
+    dng_xmp_sdk packet;
+    EXPECT_FALSE(packet.HoldsNamespace(kOwnNs));
+    packet.SetProperty(XMP_NS_DC, "dc:format", "image/jpeg");
+    EXPECT_FALSE(packet.HoldsNamespace(kOwnNs));
+    EXPECT_TRUE(packet.HoldsNamespace(XMP_NS_DC));
+    const std::function<void(dng_xmp_sdk&)> writes[] = {
+        [](dng_xmp_sdk& p) { p.SetProperty(kOwnNs, "orquiltest:flag", "1"); },
+        [](dng_xmp_sdk& p) { p.SetArray(kOwnNs, "orquiltest:list", {"a"}, false); },
+        [](dng_xmp_sdk& p) { p.SetStructField(kOwnNs, "orquiltest:place", kOwnNs, "orquiltest:name", "x"); },
+    };
+    for (const auto& write : writes) {
+        dng_xmp_sdk held;
+        ASSERT_TRUE(held.Parse(packet.Serialize()));
+        write(held);
+        EXPECT_TRUE(held.HoldsNamespace(kOwnNs));
+        dng_xmp_sdk parsed;
+        ASSERT_TRUE(parsed.Parse(held.Serialize()));
+        EXPECT_TRUE(parsed.HoldsNamespace(kOwnNs));
+    }
 }
 
 TEST_F(DngXmpSdkTest, EmptyArrayOnlyDeletesAndDeleteOfAbsentIsHarmless)
