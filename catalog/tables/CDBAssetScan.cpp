@@ -5,11 +5,13 @@
 #include "catalog/storage/DBText.h"
 #include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
+#include "catalog/tables/ReadWalk.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 #include "platform/xbase/Relate4.h"
 
 #include <algorithm>
+#include <deque>
 
 namespace {
 
@@ -35,6 +37,26 @@ int CDBAssetTable::GetScanInfo(std::vector<CDBAssetRec*>& records, std::uint64_t
                                bool requireExifScan, bool requireDBScan, int width, int height, int colourTransform,
                                bool rotatedWanted)
 {
+    // A folder's worth of checks reads rows only: each table read is held once for the whole
+    // list instead of locked again for every row of every picture.
+    std::deque<ReadWalk> walks;
+    std::vector<CDBTableBase*> held;
+    const auto hold = [&](CDBTableBase* table) {
+        if (!table || std::find(held.begin(), held.end(), table) != held.end())
+            return;
+        held.push_back(table);
+        walks.emplace_back(table);
+    };
+    CDBTableManager* manager = GetCore().GetTableManager();
+    hold(this);
+    hold(Sibling(DBTable::JoinCategoryAsset));
+    hold(Sibling(DBTable::JoinKeywordAsset));
+    hold(Sibling(DBTable::LookupListItem));
+    hold(FieldSetFields());
+    if (manager && checkThumbnails) {
+        hold(manager->GetThumbTable(1));
+        hold(manager->GetThumbTable(2));
+    }
     for (CDBAssetRec* record : records) {
         if (!record)
             continue;
@@ -64,7 +86,6 @@ int CDBAssetTable::GetScanInfo(std::vector<CDBAssetRec*>& records, std::uint64_t
         }
         const int imageWidth = GetInt("WIDTH");
         const int imageHeight = GetInt("HEIGHT");
-        CDBTableManager* manager = GetCore().GetTableManager();
         bool checked = false;
         if (checkThumbnail1) {
             CDBThumbTable* thumbs = manager ? manager->GetThumbTable(1) : nullptr;
@@ -105,6 +126,7 @@ int CDBAssetTable::GetScanInfo(std::vector<CDBAssetRec*>& records, std::uint64_t
         CDBFieldSetFieldRec orientation;
         if (fields && fields->GetFieldByID(kFieldSetExifOrientation, orientation) == kDBSuccess) {
             if (CDBSubTableBase* sub = GetSubTable(orientation.FS_TABL_ID)) {
+                hold(sub);
                 CDBFieldValueSingleLookupList value(kFieldSetExifOrientation);
                 sub->ReadValue(record->ASSET_ID, value, orientation);
                 auto* items = static_cast<CDBLookupListItemTable*>(Sibling(DBTable::LookupListItem));

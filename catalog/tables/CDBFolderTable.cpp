@@ -6,6 +6,7 @@
 #include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
 #include "catalog/storage/CDBProgress.h"
+#include "catalog/tables/ReadWalk.h"
 #include "catalog/tables/SeekRowByID.h"
 #include "core/IniFile.h"
 #include "platform/base/Text.h"
@@ -32,23 +33,6 @@ std::string RootParentKey(std::int64_t rootId, std::int64_t parentId)
     AppendZeroPadded(key, parentId, 10);
     return key;
 }
-
-/// A walk of reads only over the table (a folder's children, a chain of parents): one read lock
-/// and one look at the files for the whole walk instead of one for every row, and rows read in
-/// blocks. Writers elsewhere wait for it to end as they wait for each row's own lock.
-class ReadWalk {
-public:
-    explicit ReadWalk(CDBTableBase& table)
-    {
-        // A changed row still to be written would be written by the first seek: no hold then.
-        orquil::xbase::Data4* data = table.IsOpen() ? table.GetDataHandle() : nullptr;
-        if (data && !data->Changed())
-            m_hold.emplace(*data);
-    }
-
-private:
-    std::optional<orquil::xbase::Data4::ReadHold> m_hold;
-};
 
 } // namespace
 

@@ -1619,6 +1619,88 @@ TEST_F(ContentTest, ScanChecksThumbnailSizesColourTransformsAndOrientationByFiel
 }
 
 
+TEST_F(ContentTest, ScanChecksOfAWholeFolderSeeEveryPictureAndWhatAnotherConnectionWroteBetweenThem)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    const std::int64_t album = Folder(rootId, u"a");
+    const FILETIME scanned = At(2024, 5, 6, 7, 8, 9);
+    auto add = [&](CDBAssetTable& assets, const std::u16string& name) {
+        CDBAssetRec record = NewAsset(album, name);
+        record.LMTSCNCMPL = scanned;
+        record.HASEXIFSCN = record.HASZELDBSC = 1;
+        record.WIDTH = 4000;
+        record.HEIGHT = 3000;
+        for (int bit : {bits::LMTSCNCMPL, bits::HASEXIFSCN, bits::HASZELDBSC, bits::WIDTH, bits::HEIGHT})
+            record.SetBit(bit);
+        EXPECT_EQ(kDBSuccess, assets.AddRecord(record));
+        return record.ASSET_ID;
+    };
+    auto thumb = [&](CDBTableManager& manager, std::int64_t asset, int width) {
+        CDBThumbTable* table = manager.GetThumbTable(2);
+        ASSERT_NE(nullptr, table);
+        ASSERT_EQ(kDBSuccess, table->AppendRow([&] {
+            int rc = table->SetInt64("ASSET_ID", asset);
+            for (auto [column, value] : {std::pair{"WIDTH", width}, std::pair{"HEIGHT", width * 3 / 4}})
+                if (rc == kDBSuccess)
+                    rc = table->SetInt(column, value);
+            return rc;
+        }));
+    };
+    // Every third picture has a fitting thumbnail, every third one too small, the rest none.
+    const int count = 45;
+    auto name = [](int i) { return u"p" + orquil::text::Utf8ToUtf16(std::to_string(i)) + u".jpg"; };
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < count; ++i) {
+        ids.push_back(add(Assets(), name(i)));
+        if (i % 3 != 2)
+            thumb(Manager(), ids.back(), i % 3 == 0 ? 160 : 100);
+    }
+    auto scan = [&](int upTo) {
+        std::vector<CDBAssetRec> probes(std::size_t(upTo) + 1);
+        std::vector<CDBAssetRec*> records;
+        for (int i = 0; i <= upTo; ++i) {
+            probes[std::size_t(i)].NAME = name(i);
+            probes[std::size_t(i)].FOLDER_ID = album;
+            probes[std::size_t(i)].FileModified = scanned;
+            records.push_back(&probes[std::size_t(i)]);
+        }
+        EXPECT_EQ(kDBSuccess, Assets().GetScanInfo(records, bits::Mask(bits::HasKeywords) | bits::Mask(bits::WIDTH),
+                                                   {}, true, false, true, true, 160, 160, 0, false));
+        std::vector<std::pair<std::int64_t, std::uint16_t>> seen;
+        for (const CDBAssetRec& probe : probes) {
+            seen.emplace_back(probe.ASSET_ID, probe.ScanStatus);
+            EXPECT_EQ(probe.ScanStatus == kScanNotCatalogued ? 0 : 4000, probe.WIDTH);
+        }
+        return seen;
+    };
+    auto expected = [&](int i, bool theirThumb) -> std::pair<std::int64_t, std::uint16_t> {
+        if (i >= count)
+            return {0, kScanNotCatalogued};
+        const int kind = theirThumb && i == 2 ? 0 : i % 3;
+        return {ids[std::size_t(i)], kind == 0 ? std::uint16_t(0) : kind == 1 ? kScanThumb2NoFit : kScanRescan};
+    };
+    std::vector<std::pair<std::int64_t, std::uint16_t>> want;
+    for (int i = 0; i <= count; ++i)
+        want.push_back(expected(i, false));
+    EXPECT_EQ(want, scan(count));
+
+    // Another connection adds the next picture and a fitting thumbnail for one that had none.
+    CDBConnection other;
+    ASSERT_EQ(kDBSuccess, other.Connect(U16(folder()), kDBAccessShared));
+    CDBTableManager& theirs = *other.GetCore().GetTableManager();
+    StampTick();
+    ids.push_back(add(theirs.GetAssetTable(), name(count)));
+    thumb(theirs, ids.back(), 160);
+    thumb(theirs, ids[2], 160);
+
+    want.clear();
+    for (int i = 0; i <= count; ++i)
+        want.push_back(i == count ? std::pair{ids.back(), std::uint16_t(0)} : expected(i, true));
+    EXPECT_EQ(want, scan(count));
+}
+
+
 TEST_F(ContentTest, MergingAssetsMapsTheirFoldersAndKeepsDevelopStateOfEqualSettings)
 {
     std::int64_t ownRoot = 0;
