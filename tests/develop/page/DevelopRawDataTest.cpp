@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -308,6 +309,16 @@ std::uint64_t PixelHash(const CDIBPtr& image)
     return hash;
 }
 
+/// Develop mode's first preview and final proof of a decoded noisy mosaic at the RAW defaults,
+/// hashed from the page's own road before the session's job took the demosaic.
+struct DecodedMosaicPin {
+    int width, height;
+    SIZE view;
+    std::uint64_t preview, proof;
+};
+constexpr DecodedMosaicPin kDecodedMosaicPins[] = {{192, 128, {80, 54}, 0x8a6b3740ad56e0daull, 0xb6b39caffa593dfbull},
+                                                   {130, 86, {64, 42}, 0x04c2eaa9bd16325cull, 0xf40f44580d0aadbdull}};
+
 class DevelopRawDecodeTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -323,6 +334,19 @@ protected:
         ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER);
     }
     void TearDown() override { ThePlugInManager().Shutdown(); }
+
+    /// The develop sheet on a noisy DNG of that size, its page made, as Develop mode opens it.
+    std::unique_ptr<CDevelopDlg> OpenSheetOnNoisyDng(int width, int height)
+    {
+        const std::u16string path = orquil::text::Utf8ToUtf16(WriteDng(width, height, true).string());
+        auto sheet = std::make_unique<CDevelopDlg>(nullptr, CDevelopPage::ProcessorMaker{}, [path] {
+            DevelopRawSource raw;
+            DecodeCameraData(path, raw);
+            return raw;
+        });
+        sheet->CreatePageWindow(nullptr);
+        return sheet;
+    }
 
     /// A CFA DNG of an RGGB mosaic, a ramp across (with noise: uneven sites), above a black level.
     fs::path WriteDng(int width, int height, bool noisy = false)
@@ -435,22 +459,10 @@ TEST_F(DevelopRawDecodeTest, DevelopModesFirstPreviewAndProofOfADecodedMosaicKee
     // Develop mode's own road: the sheet hands the page the camera data, the page previews the
     // view-sized copy of the mosaic and proves the mosaic itself, at the RAW defaults.
     orquil::test::EnsureApplication();
-    struct Case {
-        int width, height;
-        SIZE view;
-        std::uint64_t preview, proof;
-    } const cases[] = {{192, 128, {80, 54}, 0x8a6b3740ad56e0daull, 0xb6b39caffa593dfbull},
-                    {130, 86, {64, 42}, 0x04c2eaa9bd16325cull, 0xf40f44580d0aadbdull}};
-    for (const Case& c : cases) {
+    for (const DecodedMosaicPin& c : kDecodedMosaicPins) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        const std::u16string path = orquil::text::Utf8ToUtf16(WriteDng(c.width, c.height, true).string());
-        CDevelopDlg sheet(nullptr, {}, [&path] {
-            DevelopRawSource raw;
-            DecodeCameraData(path, raw);
-            return raw;
-        });
-        sheet.CreatePageWindow(nullptr);
-        CDevelopPage* page = sheet.GetPage();
+        const std::unique_ptr<CDevelopDlg> sheet = OpenSheetOnNoisyDng(c.width, c.height);
+        CDevelopPage* page = sheet->GetPage();
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(page->HasRawMosaic());
         const CDIBPtr shownPicture = CDIBFactory::Acquire()->GetDIB(c.view.cx, c.view.cy, 24);
@@ -472,22 +484,10 @@ TEST_F(DevelopRawDecodeTest, TheSessionsJobDemosaicsTheMosaicOnceAndTheProofOfIt
     // demosaic of the mosaic, and the proof develops that result to the bytes the proof of the
     // mosaic itself has (the pins above).
     orquil::test::EnsureApplication();
-    struct Case {
-        int width, height;
-        SIZE view;
-        std::uint64_t preview, proof;
-    } const cases[] = {{192, 128, {80, 54}, 0x8a6b3740ad56e0daull, 0xb6b39caffa593dfbull},
-                    {130, 86, {64, 42}, 0x04c2eaa9bd16325cull, 0xf40f44580d0aadbdull}};
-    for (const Case& c : cases) {
+    for (const DecodedMosaicPin& c : kDecodedMosaicPins) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        const std::u16string path = orquil::text::Utf8ToUtf16(WriteDng(c.width, c.height, true).string());
-        CDevelopDlg sheet(nullptr, {}, [&path] {
-            DevelopRawSource raw;
-            DecodeCameraData(path, raw);
-            return raw;
-        });
-        sheet.CreatePageWindow(nullptr);
-        CDevelopPage* page = sheet.GetPage();
+        const std::unique_ptr<CDevelopDlg> sheet = OpenSheetOnNoisyDng(c.width, c.height);
+        CDevelopPage* page = sheet->GetPage();
         ASSERT_NE(page, nullptr);
         CDevelopSession& session = page->GetDevelopSession();
         EXPECT_TRUE(session.GetRawState().fullQualityDemosaicPending);
