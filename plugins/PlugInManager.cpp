@@ -383,6 +383,8 @@ std::vector<PlugIn*> PlugInManager::CopyTable(KindTableIndex table) const
 {
     std::vector<PlugIn*> copy;
     std::lock_guard lock(m_tableLocks[table]);
+    // Every lookup takes a copy: one allocation, not one per doubling.
+    copy.reserve(m_tables[table].size());
     for (const auto& plugIn : m_tables[table]) {
         if (!plugIn->IsExcluded())
             copy.push_back(plugIn.get());

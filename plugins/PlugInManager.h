@@ -161,8 +161,10 @@ private:
     std::vector<PlugIn*> CopyTable(TableIndex table) const;
     template <class Kind> std::vector<Kind*> TypedCopy(TableIndex table) const
     {
+        const std::vector<PlugIn*> copy = CopyTable(table);
         std::vector<Kind*> typed;
-        for (PlugIn* plugIn : CopyTable(table))
+        typed.reserve(copy.size());
+        for (PlugIn* plugIn : copy)
             typed.push_back(static_cast<Kind*>(plugIn));
         return typed;
     }

@@ -138,6 +138,51 @@ TEST_F(LookupsTest, FindDecoderForFile)
     }
 }
 
+TEST_F(LookupsTest, DecoderByExtensionIsTheFirstListingInPlugInOrder)
+{
+    struct Case {
+        const char16_t* extension;
+        const char16_t* disabled;
+        const char16_t* expected; // null: none
+        const char* format;
+    };
+    const Case cases[] = {
+        {u"tqx", nullptr, u"ID_Trivial.qxm", "TQX"},
+        {u"TQZ", nullptr, u"ID_Trivial.qxm", "TQX"},
+        // Two decoders list these: the first in plug-in order answers.
+        {u"Jpg", nullptr, u"ID_Second.qxm", "TQ2"},
+        {u"TIF", nullptr, u"ID_Second.qxm", "TQ2"},
+        {u"jpg", u"ID_Second.qxm", u"ID_Trivial.qxm", "TQX"},
+        {u"cR2", nullptr, u"ID_Raw.qxm", "CR2"},
+        {u"std", nullptr, u"IDE_ZELStd.qxm", "STD"},
+        {u"tqx", u"ID_Trivial.qxm", nullptr, nullptr},
+        {u"xyz", nullptr, nullptr, nullptr},
+        {u"", nullptr, nullptr, nullptr},
+        {u".tqx", nullptr, nullptr, nullptr},
+        {u"tqx\u00e9", nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(c.extension));
+        if (c.disabled != nullptr)
+            manager.DisablePlugInByName(c.disabled);
+        int index = -7;
+        ID_PlugIn* decoder = manager.FindDecoderByExtension(c.extension, &index);
+        if (c.expected != nullptr) {
+            ASSERT_NE(decoder, nullptr);
+            EXPECT_EQ(decoder->GetFileName(), c.expected);
+            EXPECT_EQ(index, 0);
+            EXPECT_EQ(manager.GetFormatIdForExtension(c.extension), MakeFormatId(c.format));
+        } else {
+            EXPECT_EQ(decoder, nullptr);
+            EXPECT_EQ(index, -1);
+            EXPECT_EQ(manager.GetFormatIdForExtension(c.extension), kNoFormatId);
+        }
+        EXPECT_EQ(manager.IsDecoderExtension(c.extension), c.expected != nullptr);
+        if (c.disabled != nullptr)
+            manager.EnablePlugInByName(c.disabled);
+    }
+}
+
 TEST_F(LookupsTest, FindEncoderForExtension)
 {
     struct Case {
