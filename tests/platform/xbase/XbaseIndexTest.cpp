@@ -524,6 +524,100 @@ TEST(AppendBytesTest, TablesAppendedRowByRowKeepTheirBytes)
     }
 }
 
+TEST(AppendBytesTest, ABatchOfAppendsSeekingThroughItsTagsMeanwhileKeepsItsBytes)
+{
+    // One run of appends flushed once at its end, as the catalogue adds many rows: keys rising,
+    // repeated, falling and with long shared heads (the join tables' kind), each looked for before
+    // its row is added and after; the last row deleted now and then (its filtered entries go and
+    // leave the separators above them as they were), a row's key moved back into the middle, and a
+    // unique key refused. The answers are checked as they come; the figures are FNV-1a hashes of
+    // the index file, written straight through and buffered while the table is held alone.
+    auto hashOf = [](const std::string& bytes) {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (unsigned char c : bytes)
+            hash = (hash ^ c) * 1099511628211ull;
+        return hash;
+    };
+    const std::vector<Field4Info> fields{{"ID", 'B'}, {"NAME", 'C', 40}, {"GRP", 'I'}, {"SEQ", 'I'}};
+    const std::vector<Tag4Info> tags{{"ID_TAG", "ID", "", true},
+                                    {"NAME_TAG", "UPPER(NAME)"},
+                                    {"GRP_TAG", "GRP"},
+                                    {"SEQ_TAG", "SEQ", ".NOT. DELETED()"},
+                                    {"ID_DESC", "ID", "", false, true},
+                                    {"JOIN_TAG", "STRZERO(ID,17)+STRZERO(GRP,17)"}};
+    auto zeroPadded = [](long value) {
+        std::string digits = std::to_string(value);
+        return std::string(17 - digits.size(), '0') + digits;
+    };
+    struct Case {
+        const char* name;
+        bool heldAlone;
+        std::uint64_t cdx;
+    };
+    const Case cases[] = {
+        {"written through", false, 10991428948302408433u},
+        {"buffered", true, 7769329995720686585u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedTempDir dir;
+        Code4 code;
+        code.lockAttempts = 1;
+        code.errDefaultUnique = r4unique;
+        if (c.heldAlone) {
+            code.accessMode = OPEN4DENY_RW;
+            code.OptStart();
+        }
+        Data4 data(code);
+        ASSERT_EQ(0, data.Create(dir.path() / "batch", fields, tags));
+        std::vector<long> recnoOfId(1, 0); // by ID; 0 for none
+        for (long i = 1; i <= 3000; ++i) {
+            const bool refused = i % 97 == 0;
+            const long id = refused ? i - 5 : i;
+            const long group = i % 7;
+            const std::string join = zeroPadded(i) + zeroPadded(group);
+            data.TagSelect(data.Tag("JOIN_TAG"));
+            EXPECT_EQ(r4eof, data.Seek(join)) << i;
+            ASSERT_EQ(0, data.AppendStart());
+            data.Blank();
+            data.Field("ID").AssignDouble(double(id));
+            data.Field("NAME").Assign(i % 13 == 0 ? "a" + std::to_string(i) : "IMG_" + zeroPadded(i));
+            data.Field("GRP").AssignLong(group);
+            data.Field("SEQ").AssignLong(i / 3);
+            const int rc = data.Append();
+            recnoOfId.push_back(0);
+            if (refused) {
+                EXPECT_EQ(r4unique, rc) << i;
+                continue;
+            }
+            ASSERT_EQ(0, rc) << i;
+            recnoOfId[std::size_t(i)] = data.RecNo();
+            EXPECT_EQ(r4success, data.Seek(join)) << i;
+            data.TagSelect(data.Tag("ID_TAG"));
+            EXPECT_EQ(r4success, data.SeekDouble(double(i))) << i;
+            EXPECT_EQ(recnoOfId[std::size_t(i)], data.RecNo()) << i;
+            EXPECT_EQ(r4eof, data.SeekDouble(i + 0.5)) << i;
+            const long half = i / 2;
+            EXPECT_EQ(recnoOfId[std::size_t(half)] ? r4success : r4after, data.SeekDouble(double(half))) << i;
+            if (i % 50 == 0) {
+                ASSERT_EQ(0, data.Go(recnoOfId[std::size_t(i)]));
+                data.Delete();
+                ASSERT_EQ(0, data.Write());
+            }
+            if (i % 71 == 0 && recnoOfId[std::size_t(i / 3)]) {
+                ASSERT_EQ(0, data.Go(recnoOfId[std::size_t(i / 3)]));
+                data.Field("NAME").Assign("IMG_" + zeroPadded(i / 3) + "b");
+                data.Field("SEQ").AssignLong(i / 9);
+                ASSERT_EQ(0, data.Write());
+            }
+        }
+        ASSERT_EQ(0, data.Flush());
+        ASSERT_EQ(0, data.Check());
+        ASSERT_EQ(0, data.Close());
+        EXPECT_EQ(c.cdx, hashOf(ReadFile(dir.path() / "batch.cdx")));
+    }
+}
+
 // Every tag's records in its order.
 std::vector<std::vector<long>> TagOrders(Data4& data)
 {
