@@ -25,6 +25,12 @@ namespace {
 constexpr std::uint32_t kNone = 0xFFFFFFFF;
 constexpr int kMaxDepth = 64;
 
+// The descent's bit for each of levels interior levels.
+std::uint64_t AllLevels(std::size_t levels)
+{
+    return levels >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << levels) - 1;
+}
+
 int BitsFor(std::uint64_t value)
 {
     return std::max(int(std::bit_width(value)), 1);
@@ -148,6 +154,7 @@ void CdxFile::ForgetTree()
     m_freedPages.clear();
     m_freeListDirty = false;
     m_lostChanges = false;
+    m_edges.clear();
     m_tags.clear();
 }
 
@@ -585,18 +592,23 @@ CdxFile::Node::Kept& CdxFile::Node::Keep()
 void CdxFile::CachePut(std::uint32_t offset, std::unique_ptr<Node> node)
 {
     ForgetRecent(offset);
-    m_cache[offset] = std::move(node);
+    std::unique_ptr<Node>& slot = m_cache[offset];
+    if (slot)
+        ++m_cacheEpoch;
+    slot = std::move(node);
 }
 
 void CdxFile::CacheErase(std::uint32_t offset)
 {
     ForgetRecent(offset);
-    m_cache.erase(offset);
+    if (m_cache.erase(offset))
+        ++m_cacheEpoch;
 }
 
 void CdxFile::CacheClear()
 {
     m_cache.clear();
+    ++m_cacheEpoch;
     m_recent.fill({});
     m_keptPages.fill(0);
 }
@@ -794,6 +806,7 @@ int CdxFile::PlaceHeld(CdxTag& tag)
 {
     if (!tag.holds())
         return 0;
+    DropEdge(tag);
     tag.deferring = false;
     const std::string keys = std::move(tag.heldKeys);
     const std::vector<std::uint32_t> recnos = std::move(tag.heldRecnos);
@@ -1049,6 +1062,8 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
                 cut = MeasureCut(*node, mid);
         }
     }
+    ++m_splits;
+    DropEdge(tag);
     std::uint32_t offset = 0;
     int rc = Allocate(offset);
     if (rc < 0)
@@ -1179,20 +1194,69 @@ int CdxFile::Insert(CdxTag& tag, const std::string& key, std::uint32_t recno)
     }
     NodePath& path = m_descent;
     std::uint64_t above = 0;
-    int rc = Descend(tag, key, recno, path, &above);
-    if (rc < 0)
-        return rc;
+    bool onEdge = false, noted = false;
+    if (const RightEdge* edge = tag.holds() ? nullptr : EdgeOf(tag); edge && PastEdge(tag, *edge, key, recno)) {
+        // The path a descent would take: the last entry of each interior node, past the leaf's last.
+        path.clear();
+        for (Node* node : edge->nodes)
+            path.emplace_back(node, int(node->size()) - (node->leaf() ? 0 : 1));
+        above = AllLevels(path.size() - 1);
+        onEdge = noted = true;
+    } else {
+        if (int rc = Descend(tag, key, recno, path, &above); rc < 0)
+            return rc;
+        onEdge = std::size_t(path.back().second) == path.back().first->size() && above == AllLevels(path.size() - 1);
+    }
     Node* leaf = path.back().first;
     std::size_t idx = std::size_t(path.back().second);
     InsertLeafEntry(*leaf, idx, key, recno);
     Store(tag, *leaf);
     if (idx + 1 == leaf->size())
         FixSeparators(tag, path, path.size() - 1, above);
-    return SplitUp(tag, path, path.size() - 1, idx);
+    const std::uint64_t splits = m_splits;
+    const int rc = SplitUp(tag, path, path.size() - 1, idx);
+    // Past the last entry the separators above now all hold it: the edge for the next such insert.
+    if (rc >= 0 && onEdge && !noted && splits == m_splits)
+        NoteEdge(tag, path);
+    return rc;
+}
+
+void CdxFile::NoteEdge(CdxTag& tag, const NodePath& path)
+{
+    if (tag.edge >= m_edges.size() || m_edges[tag.edge].tag != &tag) {
+        tag.edge = m_edges.size();
+        m_edges.emplace_back().tag = &tag;
+    }
+    RightEdge& edge = m_edges[tag.edge];
+    edge.nodes.clear();
+    for (const auto& [node, index] : path)
+        edge.nodes.push_back(node);
+    edge.epoch = m_cacheEpoch;
+    edge.valid = true;
+}
+
+// Whether the leaf's last entry sorts before (key, recno) as a descent compares them: on the
+// target's length of key bytes (a target longer than the tag's keys is above an equal head), the
+// order reversed for a descending tag, then on the record number.
+bool CdxFile::PastEdge(const CdxTag& tag, const RightEdge& edge, std::string_view key, std::uint32_t recno) const
+{
+    const Node& leaf = *edge.nodes.back();
+    if (leaf.size() == 0)
+        return false;
+    const std::size_t keyLength = tag.keyLength;
+    int c = std::memcmp(leaf.keyBytes() + (leaf.size() - 1) * keyLength, key.data(), std::min(keyLength, key.size()));
+    if (c == 0 && keyLength < key.size())
+        c = -1;
+    if (tag.descending)
+        c = -c;
+    if (c == 0)
+        c = leaf.lastRecno() < recno ? -1 : 0;
+    return c < 0;
 }
 
 int CdxFile::Remove(CdxTag& tag, const std::string& key, std::uint32_t recno)
 {
+    DropEdge(tag); // a removal may leave separators above their leaves' last entries
     NodePath& path = m_descent;
     int rc = Descend(tag, key, recno, path);
     if (rc < 0)
@@ -1255,6 +1319,11 @@ int CdxFile::Remove(CdxTag& tag, const std::string& key, std::uint32_t recno)
 
 int CdxFile::LowerBound(CdxTag& tag, std::string_view key, std::uint32_t recno, CdxCursor& cursor)
 {
+    if (const RightEdge* edge = tag.holds() ? nullptr : EdgeOf(tag);
+        edge && edge->nodes.back()->right == kNone && PastEdge(tag, *edge, key, recno)) {
+        cursor.index = -1; // past the last entry, where the descent would end
+        return 0;
+    }
     int rc = Descend(tag, key, recno, m_descent);
     if (rc < 0)
         return rc;

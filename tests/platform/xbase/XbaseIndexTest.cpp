@@ -555,8 +555,8 @@ TEST(AppendBytesTest, ABatchOfAppendsSeekingThroughItsTagsMeanwhileKeepsItsBytes
         std::uint64_t cdx;
     };
     const Case cases[] = {
-        {"written through", false, 10991428948302408433u},
-        {"buffered", true, 7769329995720686585u},
+        {"written through", false, 13832841774012411176u},
+        {"buffered", true, 18377401803178821729u},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -571,7 +571,8 @@ TEST(AppendBytesTest, ABatchOfAppendsSeekingThroughItsTagsMeanwhileKeepsItsBytes
         Data4 data(code);
         ASSERT_EQ(0, data.Create(dir.path() / "batch", fields, tags));
         std::vector<long> recnoOfId(1, 0); // by ID; 0 for none
-        for (long i = 1; i <= 3000; ++i) {
+        // Ends on a row added after the last was deleted: nothing past it moves the separators again.
+        for (long i = 1; i <= 3001; ++i) {
             const bool refused = i % 97 == 0;
             const long id = refused ? i - 5 : i;
             const long group = i % 7;
@@ -583,7 +584,8 @@ TEST(AppendBytesTest, ABatchOfAppendsSeekingThroughItsTagsMeanwhileKeepsItsBytes
             data.Field("ID").AssignDouble(double(id));
             data.Field("NAME").Assign(i % 13 == 0 ? "a" + std::to_string(i) : "IMG_" + zeroPadded(i));
             data.Field("GRP").AssignLong(group);
-            data.Field("SEQ").AssignLong(i / 3);
+            // After the last row is deleted, a key below the one that went and above those left.
+            data.Field("SEQ").AssignLong(i % 50 == 1 ? (i - 2) / 3 : i / 3);
             const int rc = data.Append();
             recnoOfId.push_back(0);
             if (refused) {
