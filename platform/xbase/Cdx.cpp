@@ -110,9 +110,9 @@ void AppendNumericKey(double value, std::string& key)
         value = 0; // one key for +0 and -0
     std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     bits = (bits >> 63) ? ~bits : (bits | (1ULL << 63));
+    bits = __builtin_bswap64(bits); // big-endian, so that the bytes sort as the numbers do
     char bytes[8];
-    for (int i = 0; i < 8; ++i)
-        bytes[i] = char(bits >> (8 * (7 - i)));
+    std::memcpy(bytes, &bits, 8);
     key.append(bytes, 8);
 }
 
@@ -593,20 +593,26 @@ void CdxFile::CachePut(std::uint32_t offset, std::unique_ptr<Node> node)
 {
     ForgetRecent(offset);
     std::unique_ptr<Node>& slot = m_cache[offset];
-    if (slot)
+    if (slot) {
+        SettleEdges();
         ++m_cacheEpoch;
+    }
     slot = std::move(node);
 }
 
 void CdxFile::CacheErase(std::uint32_t offset)
 {
     ForgetRecent(offset);
-    if (m_cache.erase(offset))
+    if (m_cache.contains(offset)) {
+        SettleEdges();
+        m_cache.erase(offset);
         ++m_cacheEpoch;
+    }
 }
 
 void CdxFile::CacheClear()
 {
+    SettleEdges();
     m_cache.clear();
     ++m_cacheEpoch;
     m_recent.fill({});
@@ -735,6 +741,7 @@ int CdxFile::WritePage(std::uint32_t offset, const std::uint8_t* bytes, std::siz
 // Changed nodes in file order, neighbouring pages joined into one write.
 int CdxFile::WriteDirtyPages()
 {
+    SettleEdges();
     constexpr std::size_t kMaxRun = 128 * kCdxPage;
     struct Dirty {
         std::uint32_t offset;
@@ -957,6 +964,7 @@ int CdxFile::Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, Nod
     if (tag.holds())
         if (int rc = PlaceHeld(tag); rc < 0)
             return rc;
+    SettleEdge(tag);
     std::uint32_t offset = tag.root;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
         Node* node = nullptr;
@@ -1211,8 +1219,14 @@ int CdxFile::Insert(CdxTag& tag, const std::string& key, std::uint32_t recno)
     std::size_t idx = std::size_t(path.back().second);
     InsertLeafEntry(*leaf, idx, key, recno);
     Store(tag, *leaf);
+    if (noted && LeafFits(*leaf)) {
+        m_edges[tag.edge].held = path.size() > 1; // the separators wait; the leaf needs no split
+        return 0;
+    }
     if (idx + 1 == leaf->size())
         FixSeparators(tag, path, path.size() - 1, above);
+    if (noted)
+        m_edges[tag.edge].held = false; // all set above
     const std::uint64_t splits = m_splits;
     const int rc = SplitUp(tag, path, path.size() - 1, idx);
     // Past the last entry the separators above now all hold it: the edge for the next such insert.
@@ -1233,6 +1247,26 @@ void CdxFile::NoteEdge(CdxTag& tag, const NodePath& path)
         edge.nodes.push_back(node);
     edge.epoch = m_cacheEpoch;
     edge.valid = true;
+    edge.held = false;
+}
+
+// Sets the separators held back: each level's last one to the leaf's last entry.
+void CdxFile::SettleEdge(RightEdge& edge)
+{
+    edge.held = false;
+    const Node& leaf = *edge.nodes.back();
+    for (std::size_t level = 0; level + 1 < edge.nodes.size(); ++level) {
+        Node& node = *edge.nodes[level];
+        node.SetEntry(node.size() - 1, leaf.key(leaf.size() - 1), leaf.lastRecno());
+        Store(*edge.tag, node);
+    }
+}
+
+void CdxFile::SettleEdges()
+{
+    for (RightEdge& edge : m_edges)
+        if (edge.valid && edge.held && edge.epoch == m_cacheEpoch)
+            SettleEdge(edge);
 }
 
 // Whether the leaf's last entry sorts before (key, recno) as a descent compares them: on the
@@ -1377,6 +1411,7 @@ int CdxFile::Edge(CdxTag& tag, CdxCursor& cursor, bool last)
     if (tag.holds())
         if (int rc = PlaceHeld(tag); rc < 0)
             return rc;
+    SettleEdge(tag);
     std::uint32_t offset = tag.root;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
         Node* node = nullptr;

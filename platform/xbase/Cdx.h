@@ -257,24 +257,36 @@ private:
     // (which keep it so) have changed the tag since. An insert or seek past that entry then goes
     // down it as a descent would, without looking at each level. A split, a removal, a placing of
     // held keys or a node dropped from the cache ends it.
+    // Inserts that leave the leaf fitting its page hold the separators back (held): they are set
+    // once, before anything reads or writes the levels above (a descent, a split, a flush).
     struct RightEdge {
         const CdxTag* tag = nullptr;
         std::uint64_t epoch = 0; // m_cacheEpoch when noted
         bool valid = false;
+        bool held = false;
         std::vector<Node*> nodes;
     };
-    const RightEdge* EdgeOf(const CdxTag& tag) const
+    RightEdge* EdgeOf(const CdxTag& tag)
     {
         if (tag.edge >= m_edges.size())
             return nullptr;
-        const RightEdge& e = m_edges[tag.edge];
+        RightEdge& e = m_edges[tag.edge];
         return e.tag == &tag && e.valid && e.epoch == m_cacheEpoch ? &e : nullptr;
     }
     void NoteEdge(CdxTag& tag, const NodePath& path);
+    void SettleEdge(RightEdge& edge);
+    void SettleEdges();
+    void SettleEdge(const CdxTag& tag)
+    {
+        if (RightEdge* edge = EdgeOf(tag); edge && edge->held)
+            SettleEdge(*edge);
+    }
     void DropEdge(const CdxTag& tag)
     {
-        if (tag.edge < m_edges.size() && m_edges[tag.edge].tag == &tag)
+        if (tag.edge < m_edges.size() && m_edges[tag.edge].tag == &tag) {
+            SettleEdge(tag);
             m_edges[tag.edge].valid = false;
+        }
     }
     bool PastEdge(const CdxTag& tag, const RightEdge& edge, std::string_view key, std::uint32_t recno) const;
     static void Place(CdxCursor& cursor, const Node& leaf, std::size_t idx);
