@@ -1202,35 +1202,37 @@ int CdxFile::Insert(CdxTag& tag, const std::string& key, std::uint32_t recno)
     }
     NodePath& path = m_descent;
     std::uint64_t above = 0;
-    bool onEdge = false, noted = false;
-    if (const RightEdge* edge = tag.holds() ? nullptr : EdgeOf(tag); edge && PastEdge(tag, *edge, key, recno)) {
-        // The path a descent would take: the last entry of each interior node, past the leaf's last.
+    if (RightEdge* edge = tag.holds() ? nullptr : EdgeOf(tag); edge && PastEdge(tag, *edge, key, recno)) {
+        Node* leaf = edge->nodes.back();
+        const std::size_t idx = leaf->size();
+        InsertLeafEntry(*leaf, idx, key, recno);
+        Store(tag, *leaf);
+        if (LeafFits(*leaf)) {
+            edge->held = edge->nodes.size() > 1; // the separators wait; the leaf needs no split
+            return 0;
+        }
+        // The path a descent would have taken: the last entry of each interior node, past the
+        // leaf's last; every separator on it takes the new entry before the split.
         path.clear();
         for (Node* node : edge->nodes)
-            path.emplace_back(node, int(node->size()) - (node->leaf() ? 0 : 1));
-        above = AllLevels(path.size() - 1);
-        onEdge = noted = true;
-    } else {
-        if (int rc = Descend(tag, key, recno, path, &above); rc < 0)
-            return rc;
-        onEdge = std::size_t(path.back().second) == path.back().first->size() && above == AllLevels(path.size() - 1);
+            path.emplace_back(node, int(node->size()) - 1);
+        FixSeparators(tag, path, path.size() - 1, AllLevels(path.size() - 1));
+        edge->held = false;
+        return SplitUp(tag, path, path.size() - 1, idx);
     }
+    if (int rc = Descend(tag, key, recno, path, &above); rc < 0)
+        return rc;
     Node* leaf = path.back().first;
     std::size_t idx = std::size_t(path.back().second);
+    const bool onEdge = idx == leaf->size() && above == AllLevels(path.size() - 1);
     InsertLeafEntry(*leaf, idx, key, recno);
     Store(tag, *leaf);
-    if (noted && LeafFits(*leaf)) {
-        m_edges[tag.edge].held = path.size() > 1; // the separators wait; the leaf needs no split
-        return 0;
-    }
     if (idx + 1 == leaf->size())
         FixSeparators(tag, path, path.size() - 1, above);
-    if (noted)
-        m_edges[tag.edge].held = false; // all set above
     const std::uint64_t splits = m_splits;
     const int rc = SplitUp(tag, path, path.size() - 1, idx);
     // Past the last entry the separators above now all hold it: the edge for the next such insert.
-    if (rc >= 0 && onEdge && !noted && splits == m_splits)
+    if (rc >= 0 && onEdge && splits == m_splits)
         NoteEdge(tag, path);
     return rc;
 }

@@ -18,6 +18,15 @@ using orquil::test::WriteFile;
 
 namespace {
 
+// FNV-1a of a file's bytes: the figures of the tests that pin what the engine writes.
+std::uint64_t HashOf(const std::string& bytes)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : bytes)
+        hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
 const char* kWords[] = {"apple", "Äpfel", "zebra", "éclair", "Ωmega", "straße", "Zürich", "banana", "ÅSA", "car"};
 
 // The key rule of "LEFT(UPPER(NAME), 20)" done the program's way: upper-case, UTF-8, blank-pad.
@@ -307,12 +316,6 @@ TEST_F(IndexTest, IndexPagesKeepTheirBytesWhetherAddedOneByOneOrBuilt)
     // zero bytes, shared heads shorter and longer than a machine word, keys of pad alone, keys
     // that fill their width, and record numbers needing wider entries as the table grows. The
     // figures are the index file's bytes (FNV-1a) after each way of writing it.
-    auto hashOf = [](const std::string& bytes) {
-        std::uint64_t hash = 14695981039346656037ull;
-        for (unsigned char c : bytes)
-            hash = (hash ^ c) * 1099511628211ull;
-        return hash;
-    };
     auto fill = [](Data4& table, int i) {
         static const char* heads[] = {"", "a", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghijklmnopq"};
         std::string name = std::string(heads[i % 6]) + (i % 5 == 0 ? "" : std::to_string(i * 7919 % 1000));
@@ -340,11 +343,11 @@ TEST_F(IndexTest, IndexPagesKeepTheirBytesWhetherAddedOneByOneOrBuilt)
     ASSERT_EQ(0, data.Flush());
     ASSERT_EQ(0, data.Check());
     ASSERT_EQ(0, data.Close());
-    EXPECT_EQ(3289967781964109569u, hashOf(ReadFile(dir.path() / "pages.cdx"))) << "appended one by one";
+    EXPECT_EQ(3289967781964109569u, HashOf(ReadFile(dir.path() / "pages.cdx"))) << "appended one by one";
     ASSERT_EQ(0, data.Open(dir.path() / "pages"));
     ASSERT_EQ(0, data.Reindex());
     ASSERT_EQ(0, data.Close());
-    EXPECT_EQ(4275364628575383846u, hashOf(ReadFile(dir.path() / "pages.cdx"))) << "built at once";
+    EXPECT_EQ(4275364628575383846u, HashOf(ReadFile(dir.path() / "pages.cdx"))) << "built at once";
 }
 
 TEST_F(IndexTest, CutUpperCaseKeysFollowTheTextRuleWhereverItsNonAsciiBytesLie)
@@ -479,10 +482,7 @@ TEST(AppendBytesTest, TablesAppendedRowByRowKeepTheirBytes)
     auto hashOf = [](std::string bytes, bool dataFile) {
         if (dataFile && bytes.size() > 4)
             bytes.replace(1, 3, 3, '\0');
-        std::uint64_t hash = 14695981039346656037ull;
-        for (unsigned char c : bytes)
-            hash = (hash ^ c) * 1099511628211ull;
-        return hash;
+        return HashOf(bytes);
     };
     struct Case {
         const char* name;
@@ -532,12 +532,6 @@ TEST(AppendBytesTest, ABatchOfAppendsSeekingThroughItsTagsMeanwhileKeepsItsBytes
     // leave the separators above them as they were), a row's key moved back into the middle, and a
     // unique key refused. The answers are checked as they come; the figures are FNV-1a hashes of
     // the index file, written straight through and buffered while the table is held alone.
-    auto hashOf = [](const std::string& bytes) {
-        std::uint64_t hash = 14695981039346656037ull;
-        for (unsigned char c : bytes)
-            hash = (hash ^ c) * 1099511628211ull;
-        return hash;
-    };
     const std::vector<Field4Info> fields{{"ID", 'B'}, {"NAME", 'C', 40}, {"GRP", 'I'}, {"SEQ", 'I'}};
     const std::vector<Tag4Info> tags{{"ID_TAG", "ID", "", true},
                                     {"NAME_TAG", "UPPER(NAME)"},
@@ -616,7 +610,7 @@ TEST(AppendBytesTest, ABatchOfAppendsSeekingThroughItsTagsMeanwhileKeepsItsBytes
         ASSERT_EQ(0, data.Flush());
         ASSERT_EQ(0, data.Check());
         ASSERT_EQ(0, data.Close());
-        EXPECT_EQ(c.cdx, hashOf(ReadFile(dir.path() / "batch.cdx")));
+        EXPECT_EQ(c.cdx, HashOf(ReadFile(dir.path() / "batch.cdx")));
     }
 }
 
