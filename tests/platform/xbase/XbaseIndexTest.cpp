@@ -470,6 +470,18 @@ void AppendRows(Data4& data, int first, int last, bool mixed)
     }
 }
 
+// The context of the appending runs: one try at each lock, a unique clash refused, and for a table
+// held alone, write buffering.
+void PrepareAppendContext(Code4& code, bool heldAlone)
+{
+    code.lockAttempts = 1;
+    code.errDefaultUnique = r4unique;
+    if (heldAlone) {
+        code.accessMode = OPEN4DENY_RW;
+        code.OptStart();
+    }
+}
+
 TEST(AppendBytesTest, TablesAppendedRowByRowKeepTheirBytes)
 {
     // The files a run of appends leaves, as this engine has always written them: blanked and
@@ -499,12 +511,7 @@ TEST(AppendBytesTest, TablesAppendedRowByRowKeepTheirBytes)
         SCOPED_TRACE(c.name);
         ScopedTempDir dir;
         Code4 code;
-        code.lockAttempts = 1;
-        code.errDefaultUnique = r4unique;
-        if (c.heldAlone) {
-            code.accessMode = OPEN4DENY_RW;
-            code.OptStart();
-        }
+        PrepareAppendContext(code, c.heldAlone);
         Data4 data(code);
         ASSERT_EQ(0, data.Create(dir.path() / "assets", kAppendFields, kAppendTags));
         if (c.flushEachRow) {
@@ -556,12 +563,7 @@ TEST(AppendBytesTest, ABatchOfAppendsSeekingThroughItsTagsMeanwhileKeepsItsBytes
         SCOPED_TRACE(c.name);
         ScopedTempDir dir;
         Code4 code;
-        code.lockAttempts = 1;
-        code.errDefaultUnique = r4unique;
-        if (c.heldAlone) {
-            code.accessMode = OPEN4DENY_RW;
-            code.OptStart();
-        }
+        PrepareAppendContext(code, c.heldAlone);
         Data4 data(code);
         ASSERT_EQ(0, data.Create(dir.path() / "batch", fields, tags));
         std::vector<long> recnoOfId(1, 0); // by ID; 0 for none
