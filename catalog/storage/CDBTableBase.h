@@ -15,6 +15,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CDBConnectionCore;
@@ -172,7 +173,8 @@ private:
     std::map<std::int64_t, std::int64_t> m_idMap;
     CDBConnectionCore& m_core;
     std::unique_ptr<Data4> m_data;
-    std::map<std::string, Field4> m_fields;
-    std::map<std::string, Field4> m_memoFields;
+    // Looked up by name for every value a row reads or writes: hashed, not searched.
+    std::unordered_map<std::string, Field4> m_fields;
+    std::unordered_map<std::string, Field4> m_memoFields;
     bool m_held = false;
 };

@@ -247,19 +247,27 @@ std::u16string Transform(std::u16string_view text, Convert convert)
     return std::u16string(text);
 }
 
+bool IsAscii(std::u16string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; });
+}
+
+// ASCII maps unit by unit (the root locale's rule for it): most names never need the full tables.
+std::u16string AsciiCase(std::u16string_view text, char16_t first, char16_t last, int shift)
+{
+    std::u16string out(text);
+    for (char16_t& unit : out)
+        if (unit >= first && unit <= last)
+            unit = static_cast<char16_t>(unit + shift);
+    return out;
+}
+
 } // namespace
 
 std::u16string FoldCase(std::u16string_view text)
 {
-    // ASCII folds unit by unit to its lower case: most names never need the full tables.
-    if (std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; })) {
-        std::u16string out(text);
-        for (char16_t& unit : out) {
-            if (unit >= u'A' && unit <= u'Z')
-                unit = static_cast<char16_t>(unit + (u'a' - u'A'));
-        }
-        return out;
-    }
+    if (IsAscii(text))
+        return AsciiCase(text, u'A', u'Z', u'a' - u'A');
     return Transform(text, [](UChar* dest, int32_t cap, const UChar* src, int32_t len, UErrorCode* status) {
         return u_strFoldCase(dest, cap, src, len, U_FOLD_CASE_DEFAULT, status);
     });
@@ -267,6 +275,8 @@ std::u16string FoldCase(std::u16string_view text)
 
 std::u16string ToUpper(std::u16string_view text)
 {
+    if (IsAscii(text))
+        return AsciiCase(text, u'a', u'z', u'A' - u'a');
     return Transform(text, [](UChar* dest, int32_t cap, const UChar* src, int32_t len, UErrorCode* status) {
         return u_strToUpper(dest, cap, src, len, "", status);
     });
@@ -274,6 +284,8 @@ std::u16string ToUpper(std::u16string_view text)
 
 std::u16string ToLower(std::u16string_view text)
 {
+    if (IsAscii(text))
+        return AsciiCase(text, u'A', u'Z', u'a' - u'A');
     return Transform(text, [](UChar* dest, int32_t cap, const UChar* src, int32_t len, UErrorCode* status) {
         return u_strToLower(dest, cap, src, len, "", status);
     });

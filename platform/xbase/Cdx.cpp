@@ -25,6 +25,12 @@ namespace {
 constexpr std::uint32_t kNone = 0xFFFFFFFF;
 constexpr int kMaxDepth = 64;
 
+// The descent's bit for each of levels interior levels.
+std::uint64_t AllLevels(std::size_t levels)
+{
+    return levels >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << levels) - 1;
+}
+
 int BitsFor(std::uint64_t value)
 {
     return std::max(int(std::bit_width(value)), 1);
@@ -104,9 +110,9 @@ void AppendNumericKey(double value, std::string& key)
         value = 0; // one key for +0 and -0
     std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     bits = (bits >> 63) ? ~bits : (bits | (1ULL << 63));
+    bits = __builtin_bswap64(bits); // big-endian, so that the bytes sort as the numbers do
     char bytes[8];
-    for (int i = 0; i < 8; ++i)
-        bytes[i] = char(bits >> (8 * (7 - i)));
+    std::memcpy(bytes, &bits, 8);
     key.append(bytes, 8);
 }
 
@@ -148,6 +154,7 @@ void CdxFile::ForgetTree()
     m_freedPages.clear();
     m_freeListDirty = false;
     m_lostChanges = false;
+    m_edges.clear();
     m_tags.clear();
 }
 
@@ -585,18 +592,29 @@ CdxFile::Node::Kept& CdxFile::Node::Keep()
 void CdxFile::CachePut(std::uint32_t offset, std::unique_ptr<Node> node)
 {
     ForgetRecent(offset);
-    m_cache[offset] = std::move(node);
+    std::unique_ptr<Node>& slot = m_cache[offset];
+    if (slot) {
+        SettleEdges();
+        ++m_cacheEpoch;
+    }
+    slot = std::move(node);
 }
 
 void CdxFile::CacheErase(std::uint32_t offset)
 {
     ForgetRecent(offset);
-    m_cache.erase(offset);
+    if (m_cache.contains(offset)) {
+        SettleEdges();
+        m_cache.erase(offset);
+        ++m_cacheEpoch;
+    }
 }
 
 void CdxFile::CacheClear()
 {
+    SettleEdges();
     m_cache.clear();
+    ++m_cacheEpoch;
     m_recent.fill({});
     m_keptPages.fill(0);
 }
@@ -723,6 +741,7 @@ int CdxFile::WritePage(std::uint32_t offset, const std::uint8_t* bytes, std::siz
 // Changed nodes in file order, neighbouring pages joined into one write.
 int CdxFile::WriteDirtyPages()
 {
+    SettleEdges();
     constexpr std::size_t kMaxRun = 128 * kCdxPage;
     struct Dirty {
         std::uint32_t offset;
@@ -794,6 +813,7 @@ int CdxFile::PlaceHeld(CdxTag& tag)
 {
     if (!tag.holds())
         return 0;
+    DropEdge(tag);
     tag.deferring = false;
     const std::string keys = std::move(tag.heldKeys);
     const std::vector<std::uint32_t> recnos = std::move(tag.heldRecnos);
@@ -944,6 +964,7 @@ int CdxFile::Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, Nod
     if (tag.holds())
         if (int rc = PlaceHeld(tag); rc < 0)
             return rc;
+    SettleEdge(tag);
     std::uint32_t offset = tag.root;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
         Node* node = nullptr;
@@ -1049,6 +1070,8 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
                 cut = MeasureCut(*node, mid);
         }
     }
+    ++m_splits;
+    DropEdge(tag);
     std::uint32_t offset = 0;
     int rc = Allocate(offset);
     if (rc < 0)
@@ -1179,20 +1202,97 @@ int CdxFile::Insert(CdxTag& tag, const std::string& key, std::uint32_t recno)
     }
     NodePath& path = m_descent;
     std::uint64_t above = 0;
-    int rc = Descend(tag, key, recno, path, &above);
-    if (rc < 0)
+    if (RightEdge* edge = tag.holds() ? nullptr : EdgeOf(tag); edge && PastEdge(tag, *edge, key, recno)) {
+        Node* leaf = edge->nodes.back();
+        const std::size_t idx = leaf->size();
+        InsertLeafEntry(*leaf, idx, key, recno);
+        Store(tag, *leaf);
+        if (LeafFits(*leaf)) {
+            edge->held = edge->nodes.size() > 1; // the separators wait; the leaf needs no split
+            return 0;
+        }
+        // The path a descent would have taken: the last entry of each interior node, past the
+        // leaf's last; every separator on it takes the new entry before the split.
+        path.clear();
+        for (Node* node : edge->nodes)
+            path.emplace_back(node, int(node->size()) - 1);
+        FixSeparators(tag, path, path.size() - 1, AllLevels(path.size() - 1));
+        edge->held = false;
+        return SplitUp(tag, path, path.size() - 1, idx);
+    }
+    if (int rc = Descend(tag, key, recno, path, &above); rc < 0)
         return rc;
     Node* leaf = path.back().first;
     std::size_t idx = std::size_t(path.back().second);
+    const bool onEdge = idx == leaf->size() && above == AllLevels(path.size() - 1);
     InsertLeafEntry(*leaf, idx, key, recno);
     Store(tag, *leaf);
     if (idx + 1 == leaf->size())
         FixSeparators(tag, path, path.size() - 1, above);
-    return SplitUp(tag, path, path.size() - 1, idx);
+    const std::uint64_t splits = m_splits;
+    const int rc = SplitUp(tag, path, path.size() - 1, idx);
+    // Past the last entry the separators above now all hold it: the edge for the next such insert.
+    if (rc >= 0 && onEdge && splits == m_splits)
+        NoteEdge(tag, path);
+    return rc;
+}
+
+void CdxFile::NoteEdge(CdxTag& tag, const NodePath& path)
+{
+    if (tag.edge >= m_edges.size() || m_edges[tag.edge].tag != &tag) {
+        tag.edge = m_edges.size();
+        m_edges.emplace_back().tag = &tag;
+    }
+    RightEdge& edge = m_edges[tag.edge];
+    edge.nodes.clear();
+    for (const auto& [node, index] : path)
+        edge.nodes.push_back(node);
+    edge.epoch = m_cacheEpoch;
+    edge.valid = true;
+    edge.held = false;
+}
+
+// Sets the separators held back: each level's last one to the leaf's last entry.
+void CdxFile::SettleEdge(RightEdge& edge)
+{
+    edge.held = false;
+    const Node& leaf = *edge.nodes.back();
+    for (std::size_t level = 0; level + 1 < edge.nodes.size(); ++level) {
+        Node& node = *edge.nodes[level];
+        node.SetEntry(node.size() - 1, leaf.key(leaf.size() - 1), leaf.lastRecno());
+        Store(*edge.tag, node);
+    }
+}
+
+void CdxFile::SettleEdges()
+{
+    for (RightEdge& edge : m_edges)
+        if (edge.valid && edge.held && edge.epoch == m_cacheEpoch)
+            SettleEdge(edge);
+}
+
+// Whether the leaf's last entry sorts before (key, recno) as a descent compares them: on the
+// target's length of key bytes (a target longer than the tag's keys is above an equal head), the
+// order reversed for a descending tag, then on the record number.
+bool CdxFile::PastEdge(const CdxTag& tag, const RightEdge& edge, std::string_view key, std::uint32_t recno) const
+{
+    const Node& leaf = *edge.nodes.back();
+    if (leaf.size() == 0)
+        return false;
+    const std::size_t keyLength = tag.keyLength;
+    int c = std::memcmp(leaf.keyBytes() + (leaf.size() - 1) * keyLength, key.data(), std::min(keyLength, key.size()));
+    if (c == 0 && keyLength < key.size())
+        c = -1;
+    if (tag.descending)
+        c = -c;
+    if (c == 0)
+        c = leaf.lastRecno() < recno ? -1 : 0;
+    return c < 0;
 }
 
 int CdxFile::Remove(CdxTag& tag, const std::string& key, std::uint32_t recno)
 {
+    DropEdge(tag); // a removal may leave separators above their leaves' last entries
     NodePath& path = m_descent;
     int rc = Descend(tag, key, recno, path);
     if (rc < 0)
@@ -1255,6 +1355,11 @@ int CdxFile::Remove(CdxTag& tag, const std::string& key, std::uint32_t recno)
 
 int CdxFile::LowerBound(CdxTag& tag, std::string_view key, std::uint32_t recno, CdxCursor& cursor)
 {
+    if (const RightEdge* edge = tag.holds() ? nullptr : EdgeOf(tag);
+        edge && edge->nodes.back()->right == kNone && PastEdge(tag, *edge, key, recno)) {
+        cursor.index = -1; // past the last entry, where the descent would end
+        return 0;
+    }
     int rc = Descend(tag, key, recno, m_descent);
     if (rc < 0)
         return rc;
@@ -1308,6 +1413,7 @@ int CdxFile::Edge(CdxTag& tag, CdxCursor& cursor, bool last)
     if (tag.holds())
         if (int rc = PlaceHeld(tag); rc < 0)
             return rc;
+    SettleEdge(tag);
     std::uint32_t offset = tag.root;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
         Node* node = nullptr;

@@ -34,6 +34,7 @@ struct CdxTag {
     std::string heldKeys; // keyLength bytes each
     std::vector<std::uint32_t> heldRecnos;
     std::unordered_map<std::string, std::uint32_t> heldUnique; // unique tags: the record holding each key
+    std::size_t edge = SIZE_MAX; // the file's note of this tag's right edge (see CdxFile::RightEdge)
     bool holds() const { return !heldRecnos.empty(); }
     bool unique() const { return options & (format::kCdxOptUnique | format::kCdxOptCandidate); }
 };
@@ -251,6 +252,43 @@ private:
     void ForgetRecent(std::uint32_t offset);
     static std::size_t RecentSlot(std::uint32_t offset) { return offset / format::kCdxPage % kRecentNodes; }
     int SettleRight(CdxTag& tag, Node*& node, std::size_t& idx, CdxCursor& cursor);
+    // The right edge of a tag's tree, root first, as an insert past every entry last went down it;
+    // that insert made each node's last separator the leaf's last entry, and only inserts past it
+    // (which keep it so) have changed the tag since. An insert or seek past that entry then goes
+    // down it as a descent would, without looking at each level. A split, a removal, a placing of
+    // held keys or a node dropped from the cache ends it.
+    // Inserts that leave the leaf fitting its page hold the separators back (held): they are set
+    // once, before anything reads or writes the levels above (a descent, a split, a flush).
+    struct RightEdge {
+        const CdxTag* tag = nullptr;
+        std::uint64_t epoch = 0; // m_cacheEpoch when noted
+        bool valid = false;
+        bool held = false;
+        std::vector<Node*> nodes;
+    };
+    RightEdge* EdgeOf(const CdxTag& tag)
+    {
+        if (tag.edge >= m_edges.size())
+            return nullptr;
+        RightEdge& e = m_edges[tag.edge];
+        return e.tag == &tag && e.valid && e.epoch == m_cacheEpoch ? &e : nullptr;
+    }
+    void NoteEdge(CdxTag& tag, const NodePath& path);
+    void SettleEdge(RightEdge& edge);
+    void SettleEdges();
+    void SettleEdge(const CdxTag& tag)
+    {
+        if (RightEdge* edge = EdgeOf(tag); edge && edge->held)
+            SettleEdge(*edge);
+    }
+    void DropEdge(const CdxTag& tag)
+    {
+        if (tag.edge < m_edges.size() && m_edges[tag.edge].tag == &tag) {
+            SettleEdge(tag);
+            m_edges[tag.edge].valid = false;
+        }
+    }
+    bool PastEdge(const CdxTag& tag, const RightEdge& edge, std::string_view key, std::uint32_t recno) const;
     static void Place(CdxCursor& cursor, const Node& leaf, std::size_t idx);
     int Store(const CdxTag& tag, Node& node);
     int Allocate(std::uint32_t& offset);
@@ -324,6 +362,9 @@ private:
     std::unordered_map<std::uint32_t, const CdxTag*> m_dirty; // node offset -> its tag
     std::vector<CdxTag*> m_dirtyRoots;                        // tags whose root moved
     NodePath m_descent;                                       // scratch for tree descents
+    std::vector<RightEdge> m_edges;
+    std::uint64_t m_cacheEpoch = 0; // moved on whenever a cached node goes
+    std::uint64_t m_splits = 0;
     // The leaves holding a kept page, oldest first, so that only the last few written keep one.
     static constexpr std::size_t kKeptPages = 64;
     std::array<std::uint32_t, kKeptPages> m_keptPages{};

@@ -227,6 +227,15 @@ void FormatNumber(double v, int len, int dec, bool zeroes, std::string& s)
         char digits[24];
         auto res = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(r));
         int count = int(res.ptr - digits);
+        if (zeroes && count <= len) {
+            // The sign first, then zeros up to the width, then the digits (the join tables' keys).
+            const bool negative = digits[0] == '-';
+            s.assign(std::size_t(len - count + (negative ? 1 : 0)), '0');
+            if (negative)
+                s[0] = '-';
+            s.append(digits + (negative ? 1 : 0), res.ptr);
+            return;
+        }
         n = std::max(len, count);
         std::memset(buf, ' ', std::size_t(n - count));
         std::memcpy(buf + (n - count), digits, std::size_t(count));

@@ -197,8 +197,22 @@ TEST(Text, CaseInsensitiveComparison)
 
 TEST(Text, UpperAndLower)
 {
-    EXPECT_EQ(ToUpper(u"stra\u00DFe \U00010428"), u"STRASSE \U00010400");
-    EXPECT_EQ(ToLower(u"\u00C9T\u00C9"), u"\u00E9t\u00E9");
+    // ASCII alone maps without the full tables; the neighbours of the letters stay as they are.
+    struct Case {
+        std::u16string text, upper, lower;
+    };
+    const Case cases[] = {
+        {u"", u"", u""},
+        {u"Holiday word42 place7", u"HOLIDAY WORD42 PLACE7", u"holiday word42 place7"},
+        {u"@AZ[`az{~\u007F", u"@AZ[`AZ{~\u007F", u"@az[`az{~\u007F"},
+        {u"stra\u00DFe \U00010428", u"STRASSE \U00010400", u"stra\u00DFe \U00010428"},
+        {u"\u00C9T\u00C9", u"\u00C9T\u00C9", u"\u00E9t\u00E9"},
+        {u"Istanbul \u0130", u"ISTANBUL \u0130", u"istanbul i\u0307"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ToUpper(c.text), c.upper) << Utf16ToUtf8(c.text);
+        EXPECT_EQ(ToLower(c.text), c.lower) << Utf16ToUtf8(c.text);
+    }
     EXPECT_EQ(Length(nullptr), 0u);
     EXPECT_EQ(Length(u"\U0001F600"), 2u);
 }

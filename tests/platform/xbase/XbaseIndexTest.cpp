@@ -18,6 +18,15 @@ using orquil::test::WriteFile;
 
 namespace {
 
+// FNV-1a of a file's bytes: the figures of the tests that pin what the engine writes.
+std::uint64_t HashOf(const std::string& bytes)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : bytes)
+        hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
 const char* kWords[] = {"apple", "Äpfel", "zebra", "éclair", "Ωmega", "straße", "Zürich", "banana", "ÅSA", "car"};
 
 // The key rule of "LEFT(UPPER(NAME), 20)" done the program's way: upper-case, UTF-8, blank-pad.
@@ -307,12 +316,6 @@ TEST_F(IndexTest, IndexPagesKeepTheirBytesWhetherAddedOneByOneOrBuilt)
     // zero bytes, shared heads shorter and longer than a machine word, keys of pad alone, keys
     // that fill their width, and record numbers needing wider entries as the table grows. The
     // figures are the index file's bytes (FNV-1a) after each way of writing it.
-    auto hashOf = [](const std::string& bytes) {
-        std::uint64_t hash = 14695981039346656037ull;
-        for (unsigned char c : bytes)
-            hash = (hash ^ c) * 1099511628211ull;
-        return hash;
-    };
     auto fill = [](Data4& table, int i) {
         static const char* heads[] = {"", "a", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghijklmnopq"};
         std::string name = std::string(heads[i % 6]) + (i % 5 == 0 ? "" : std::to_string(i * 7919 % 1000));
@@ -340,11 +343,11 @@ TEST_F(IndexTest, IndexPagesKeepTheirBytesWhetherAddedOneByOneOrBuilt)
     ASSERT_EQ(0, data.Flush());
     ASSERT_EQ(0, data.Check());
     ASSERT_EQ(0, data.Close());
-    EXPECT_EQ(3289967781964109569u, hashOf(ReadFile(dir.path() / "pages.cdx"))) << "appended one by one";
+    EXPECT_EQ(3289967781964109569u, HashOf(ReadFile(dir.path() / "pages.cdx"))) << "appended one by one";
     ASSERT_EQ(0, data.Open(dir.path() / "pages"));
     ASSERT_EQ(0, data.Reindex());
     ASSERT_EQ(0, data.Close());
-    EXPECT_EQ(4275364628575383846u, hashOf(ReadFile(dir.path() / "pages.cdx"))) << "built at once";
+    EXPECT_EQ(4275364628575383846u, HashOf(ReadFile(dir.path() / "pages.cdx"))) << "built at once";
 }
 
 TEST_F(IndexTest, CutUpperCaseKeysFollowTheTextRuleWhereverItsNonAsciiBytesLie)
@@ -467,6 +470,18 @@ void AppendRows(Data4& data, int first, int last, bool mixed)
     }
 }
 
+// The context of the appending runs: one try at each lock, a unique clash refused, and for a table
+// held alone, write buffering.
+void PrepareAppendContext(Code4& code, bool heldAlone)
+{
+    code.lockAttempts = 1;
+    code.errDefaultUnique = r4unique;
+    if (heldAlone) {
+        code.accessMode = OPEN4DENY_RW;
+        code.OptStart();
+    }
+}
+
 TEST(AppendBytesTest, TablesAppendedRowByRowKeepTheirBytes)
 {
     // The files a run of appends leaves, as this engine has always written them: blanked and
@@ -479,10 +494,7 @@ TEST(AppendBytesTest, TablesAppendedRowByRowKeepTheirBytes)
     auto hashOf = [](std::string bytes, bool dataFile) {
         if (dataFile && bytes.size() > 4)
             bytes.replace(1, 3, 3, '\0');
-        std::uint64_t hash = 14695981039346656037ull;
-        for (unsigned char c : bytes)
-            hash = (hash ^ c) * 1099511628211ull;
-        return hash;
+        return HashOf(bytes);
     };
     struct Case {
         const char* name;
@@ -499,12 +511,7 @@ TEST(AppendBytesTest, TablesAppendedRowByRowKeepTheirBytes)
         SCOPED_TRACE(c.name);
         ScopedTempDir dir;
         Code4 code;
-        code.lockAttempts = 1;
-        code.errDefaultUnique = r4unique;
-        if (c.heldAlone) {
-            code.accessMode = OPEN4DENY_RW;
-            code.OptStart();
-        }
+        PrepareAppendContext(code, c.heldAlone);
         Data4 data(code);
         ASSERT_EQ(0, data.Create(dir.path() / "assets", kAppendFields, kAppendTags));
         if (c.flushEachRow) {
@@ -521,6 +528,91 @@ TEST(AppendBytesTest, TablesAppendedRowByRowKeepTheirBytes)
         EXPECT_EQ(c.dbf, hashOf(ReadFile(dir.path() / "assets.dbf"), true));
         EXPECT_EQ(c.cdx, hashOf(ReadFile(dir.path() / "assets.cdx"), false));
         EXPECT_EQ(c.fpt, hashOf(ReadFile(dir.path() / "assets.fpt"), false));
+    }
+}
+
+TEST(AppendBytesTest, ABatchOfAppendsSeekingThroughItsTagsMeanwhileKeepsItsBytes)
+{
+    // One run of appends flushed once at its end, as the catalogue adds many rows: keys rising,
+    // repeated, falling and with long shared heads (the join tables' kind), each looked for before
+    // its row is added and after; the last row deleted now and then (its filtered entries go and
+    // leave the separators above them as they were), a row's key moved back into the middle, and a
+    // unique key refused. The answers are checked as they come; the figures are FNV-1a hashes of
+    // the index file, written straight through and buffered while the table is held alone.
+    const std::vector<Field4Info> fields{{"ID", 'B'}, {"NAME", 'C', 40}, {"GRP", 'I'}, {"SEQ", 'I'}};
+    const std::vector<Tag4Info> tags{{"ID_TAG", "ID", "", true},
+                                    {"NAME_TAG", "UPPER(NAME)"},
+                                    {"GRP_TAG", "GRP"},
+                                    {"SEQ_TAG", "SEQ", ".NOT. DELETED()"},
+                                    {"ID_DESC", "ID", "", false, true},
+                                    {"JOIN_TAG", "STRZERO(ID,17)+STRZERO(GRP,17)"}};
+    auto zeroPadded = [](long value) {
+        std::string digits = std::to_string(value);
+        return std::string(17 - digits.size(), '0') + digits;
+    };
+    struct Case {
+        const char* name;
+        bool heldAlone;
+        std::uint64_t cdx;
+    };
+    const Case cases[] = {
+        {"written through", false, 13832841774012411176u},
+        {"buffered", true, 18377401803178821729u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedTempDir dir;
+        Code4 code;
+        PrepareAppendContext(code, c.heldAlone);
+        Data4 data(code);
+        ASSERT_EQ(0, data.Create(dir.path() / "batch", fields, tags));
+        std::vector<long> recnoOfId(1, 0); // by ID; 0 for none
+        // Ends on a row added after the last was deleted: nothing past it moves the separators again.
+        for (long i = 1; i <= 3001; ++i) {
+            const bool refused = i % 97 == 0;
+            const long id = refused ? i - 5 : i;
+            const long group = i % 7;
+            const std::string join = zeroPadded(i) + zeroPadded(group);
+            data.TagSelect(data.Tag("JOIN_TAG"));
+            EXPECT_EQ(r4eof, data.Seek(join)) << i;
+            ASSERT_EQ(0, data.AppendStart());
+            data.Blank();
+            data.Field("ID").AssignDouble(double(id));
+            data.Field("NAME").Assign(i % 13 == 0 ? "a" + std::to_string(i) : "IMG_" + zeroPadded(i));
+            data.Field("GRP").AssignLong(group);
+            // After the last row is deleted, a key below the one that went and above those left.
+            data.Field("SEQ").AssignLong(i % 50 == 1 ? (i - 2) / 3 : i / 3);
+            const int rc = data.Append();
+            recnoOfId.push_back(0);
+            if (refused) {
+                EXPECT_EQ(r4unique, rc) << i;
+                continue;
+            }
+            ASSERT_EQ(0, rc) << i;
+            recnoOfId[std::size_t(i)] = data.RecNo();
+            EXPECT_EQ(r4success, data.Seek(join)) << i;
+            data.TagSelect(data.Tag("ID_TAG"));
+            EXPECT_EQ(r4success, data.SeekDouble(double(i))) << i;
+            EXPECT_EQ(recnoOfId[std::size_t(i)], data.RecNo()) << i;
+            EXPECT_EQ(r4eof, data.SeekDouble(i + 0.5)) << i;
+            const long half = i / 2;
+            EXPECT_EQ(recnoOfId[std::size_t(half)] ? r4success : r4after, data.SeekDouble(double(half))) << i;
+            if (i % 50 == 0) {
+                ASSERT_EQ(0, data.Go(recnoOfId[std::size_t(i)]));
+                data.Delete();
+                ASSERT_EQ(0, data.Write());
+            }
+            if (i % 71 == 0 && recnoOfId[std::size_t(i / 3)]) {
+                ASSERT_EQ(0, data.Go(recnoOfId[std::size_t(i / 3)]));
+                data.Field("NAME").Assign("IMG_" + zeroPadded(i / 3) + "b");
+                data.Field("SEQ").AssignLong(i / 9);
+                ASSERT_EQ(0, data.Write());
+            }
+        }
+        ASSERT_EQ(0, data.Flush());
+        ASSERT_EQ(0, data.Check());
+        ASSERT_EQ(0, data.Close());
+        EXPECT_EQ(c.cdx, HashOf(ReadFile(dir.path() / "batch.cdx")));
     }
 }
 
