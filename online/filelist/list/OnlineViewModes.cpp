@@ -284,6 +284,15 @@ void ThumbnailViewMode::Relayout()
     m_list.SetItemSize(m_geometry.Cell.cx + 2 * margin, m_geometry.Cell.cy + 2 * margin);
 }
 
+bool ThumbnailViewMode::GetOpaqueRect(const RECT& rect, RECT& covered)
+{
+    const int margin = Margin();
+    covered = RECT{rect.left + margin, rect.top + margin,
+                   std::min<LONG>(rect.right - margin, rect.left + margin + m_geometry.Cell.cx),
+                   std::min<LONG>(rect.bottom - margin, rect.top + margin + m_geometry.Cell.cy)};
+    return covered.right > covered.left && covered.bottom > covered.top;
+}
+
 int ThumbnailViewMode::GetContentRect(RECT& rect)
 {
     rect = RECT{0, 0, m_list.width(), m_list.ClientHeight()};

@@ -50,6 +50,8 @@ public:
     virtual void DrawItem(QPainter& painter, const RECT& rect, unsigned state, const std::u16string& name,
                           int row) = 0;
     virtual void DrawBackground(QPainter&) {}
+    /// The part of an item row's rectangle that DrawItem paints whole and opaque.
+    virtual bool GetOpaqueRect(const RECT&, RECT&) { return false; }
     /// An owner-drawn header item (logical index), or the empty area right of the last one.
     virtual void DrawHeaderItem(QPainter&, const RECT&, int, bool) {}
     virtual void Relayout() {}
@@ -118,6 +120,8 @@ public:
     void DrawItem(QPainter& painter, const RECT& rect, unsigned state, const std::u16string& name,
                   int row) override;
     void Relayout() override;
+    /// The cell within the margin: its frame is an opaque image the cell's own size.
+    bool GetOpaqueRect(const RECT& rect, RECT& covered) override;
     int GetContentRect(RECT& rect) override;
     bool GetLabelRect(int row, RECT& rect, bool scrolled) override;
     int HitTestPart(POINT point, int row) override;

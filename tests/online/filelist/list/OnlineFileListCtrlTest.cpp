@@ -782,6 +782,28 @@ TEST_F(OnlineFileListCtrlTest, ThePaintedListKeepsItsPixels)
         EXPECT_EQ(PixelDigest(shot), c.digest);
         EXPECT_EQ(PixelDigest(again), c.digest);
     }
+    // Back from details, whose rows left their own pixels in the kept buffer; and with a row
+    // fewer, whose place shows the background again.
+    controller->SetViewMode(0);
+    setUp();
+    EXPECT_EQ(PixelDigest(list->grab().toImage().convertToFormat(QImage::Format_RGB32)), windows[0].digest);
+    model.FromWorker([this, node = nodes[7]](COnlineChangeNotifier& notifier) {
+        notifier.NotifyChildrenRemoved(folder, {node}, 0);
+    });
+    model.JoinWorkers();
+    ASSERT_TRUE(PumpUntil([&] { return list->GetRowCount() == 7; }));
+    const QImage fewer = list->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The removed cell sat right of the focused one: its place shows nothing but the background.
+    RECT focused;
+    ASSERT_TRUE(list->GetItemRect(RowNamed(u"c.jpg"), &focused, TRUE));
+    const COLORREF background = list->GetBkColor();
+    const QRgb plain = qRgb(GetRValue(background), GetGValue(background), GetBValue(background));
+    bool onlyBackground = true;
+    for (int y = focused.top; y < focused.bottom; ++y)
+        for (int x = focused.right; x < focused.right + (focused.right - focused.left); ++x)
+            onlyBackground = onlyBackground && fewer.pixel(x, y) == plain;
+    EXPECT_TRUE(onlyBackground);
+    EXPECT_NE(fewer.pixel(focused.left + 10, focused.top + 10), plain);
 
     controller->SetViewMode(0);
     ofl::ThumbnailViewMode* mode = list->GetThumbnailMode();
