@@ -401,7 +401,7 @@ ThumbnailViewMode::KeptLabel& ThumbnailViewMode::LaidOutLabel(const std::u16stri
     auto found = m_labelCache.find(name);
     if (found != m_labelCache.end())
         return found->second;
-    if (m_labelCache.size() >= 2048)
+    if (m_labelCache.size() >= 1024)
         m_labelCache.clear();
     const QRect labelRect = ToQRect(m_geometry.Label);
     QString text = QString::fromStdU16String(name);
@@ -586,7 +586,8 @@ void ThumbnailViewMode::DrawCell(QPainter& painter, IOnlineFileListItem* item, c
         item->GetThumbnail(QSize(area.right - area.left, area.bottom - area.top), picture);
     const QColor colour = ToQColor(selected ? (focused ? Scheme(244) : Scheme(245)) : Scheme(239));
     KeptLabel& label = LaidOutLabel(name);
-    if (banded && !(state & kRowFolder) && CopyFileCell(painter, QPoint(cell.left, cell.top), state, picture, label, colour)) {
+    if (banded && !(state & kRowFolder) &&
+        CopyFileCell(painter, QPoint(cell.left, cell.top), state, picture, label, colour)) {
         // The overlays stay within the box, above the band.
         if (item)
             DrawOverlays(painter, item, cell, selected, QPoint(cell.left, cell.top));
