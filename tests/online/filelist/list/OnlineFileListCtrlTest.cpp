@@ -733,6 +733,17 @@ TEST_F(OnlineFileListCtrlTest, CellsShowTheirPicturesFolderArtAndStateOverlays)
     model.GetDataTree().SetThumbnailCache(nullptr);
 }
 
+/// A picture of a colour with rows of others, so that a row copied from the wrong place shows.
+QImage StripedPicture(QSize size, QImage::Format format, int alpha)
+{
+    QImage made(size, format);
+    made.fill(QColor(40, 90, 200, alpha));
+    QPainter lines(&made);
+    for (int y = 0; y < size.height(); y += 3)
+        lines.fillRect(0, y, size.width(), 1, QColor(230, 10 + y % 200, 60, alpha));
+    return made;
+}
+
 /// The painted pixels as a digest: rows of their visible width only, whatever the stride.
 std::string PixelDigest(const QImage& image)
 {
@@ -809,14 +820,7 @@ TEST_F(OnlineFileListCtrlTest, ThePaintedListKeepsItsPixels)
     ofl::ThumbnailViewMode* mode = list->GetThumbnailMode();
     const ofl::ThumbnailCellGeometry& g = mode->GetGeometry();
     const QSize fits(g.Picture.right - g.Picture.left, g.Picture.bottom - g.Picture.top);
-    auto picture = [&](QSize size, QImage::Format format, int alpha) {
-        QImage made(size, format);
-        made.fill(QColor(40, 90, 200, alpha));
-        QPainter lines(&made);
-        for (int y = 0; y < size.height(); y += 3)
-            lines.fillRect(0, y, size.width(), 1, QColor(230, 10 + y % 200, 60, alpha));
-        return made;
-    };
+    const auto picture = StripedPicture;
     struct CellCase {
         const char* what;
         QImage picture;
@@ -940,15 +944,7 @@ TEST_F(OnlineFileListCtrlTest, FileCellsWrittenStraightIntoTheImagePaintTheSameP
     const ofl::ThumbnailCellGeometry& g = mode->GetGeometry();
     const QSize fits(g.Picture.right - g.Picture.left, g.Picture.bottom - g.Picture.top);
     ASSERT_FALSE(fits.isEmpty());
-    auto picture = [&](QSize size, QImage::Format format, int alpha) {
-        QImage made(size, format);
-        made.fill(QColor(40, 90, 200, alpha));
-        // Rows that differ, so that a row copied from the wrong place shows.
-        QPainter lines(&made);
-        for (int y = 0; y < size.height(); y += 3)
-            lines.fillRect(0, y, size.width(), 1, QColor(230, 10 + y % 200, 60, alpha));
-        return made;
-    };
+    const auto picture = StripedPicture;
     struct PictureCase {
         const char* what;
         QImage picture;
