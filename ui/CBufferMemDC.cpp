@@ -3,6 +3,7 @@
 #include "platform/gdi/GdiPaint.h"
 
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 
@@ -28,6 +29,22 @@ CBufferMemDC::CBufferMemDC(CDC* target, const RECT& area, COLORREF background, Q
 {
     // Only the area is used, and filled afresh: what an earlier paint left elsewhere is never copied.
     FillSolidRect(this, area, background);
+}
+
+CBufferMemDC::CBufferMemDC(CDC* target, const RECT& area, COLORREF background, QImage* kept,
+                           const std::vector<RECT>& covered)
+    : BufferImageHolder(kept, BufferSize(area)), CDC(buffer), m_target(target), m_area(area)
+{
+    if (covered.empty()) {
+        FillSolidRect(this, area, background);
+        return;
+    }
+    // Whatever is painted over anyway would be written twice.
+    QRegion open(QRect(area.left, area.top, area.right - area.left, area.bottom - area.top));
+    for (const RECT& r : covered)
+        open -= QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    for (const QRect& r : open)
+        FillSolidRect(this, RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1}, background);
 }
 
 CBufferMemDC::~CBufferMemDC()

@@ -8,6 +8,8 @@
 
 #include <QImage>
 
+#include <vector>
+
 namespace orquil::ui::detail {
 struct BufferImageHolder {
     /// The image drawn into: the caller's when one is kept (remade only when its size differs),
@@ -23,6 +25,9 @@ public:
     /// Buffers the area of the target (its own coordinates) filled with the background colour; in
     /// kept when given, which stays with the caller for the next paint.
     CBufferMemDC(CDC* target, const RECT& area, COLORREF background, QImage* kept = nullptr);
+    /// As above, but the background is left out under `covered`: rectangles the caller paints
+    /// over whole and opaque before the buffer goes.
+    CBufferMemDC(CDC* target, const RECT& area, COLORREF background, QImage* kept, const std::vector<RECT>& covered);
     ~CBufferMemDC();
     CBufferMemDC(const CBufferMemDC&) = delete;
     CBufferMemDC& operator=(const CBufferMemDC&) = delete;

@@ -68,6 +68,12 @@ public:
     virtual int MeasureItemText(int row);
     virtual BOOL GetGroupName(int group, std::u16string& name);
     virtual void DrawItem(CDC* dc, const RECT& rect, int row);
+    /// The part of a row's rectangle that DrawItem paints whole and opaque, so that the background
+    /// need not be filled under it; false where it may leave any pixel of it as it was.
+    virtual bool GetOpaqueItemRect(int row, const RECT& rect, RECT& covered)
+    {
+        return (void)row, (void)rect, (void)covered, false;
+    }
     virtual int HitTestItem(POINT point, int row);
     virtual int HitTestGroupHeader(POINT point, int row);
     virtual void DrawOverlay(CDC* dc);
@@ -299,6 +305,8 @@ private:
     int m_itemMargin = 10;
     int m_contentExtent = 0;
     std::vector<int> m_visibleRowList;
+    // The row rectangles of the paint under way that need no background.
+    std::vector<RECT> m_coveredRects;
     int m_headerShown = 0;
     CTOCWnd* m_contents = nullptr;
     int m_viewMode = 0;

@@ -665,19 +665,32 @@ void CGroupingListCtrl::OnPaint(CDC* dc)
             SendMessageW(owner, GLM_PARENTPREPAINT, 0, 0);
     }
     const RECT client = GetClientRect();
-    CBufferMemDC buffer(dc, client, GetBkColor(), &m_backBuffer);
-    if (m_itemCount > 0 && m_firstVisible >= 0) {
-        RECT view = client;
-        ClientToContent(view);
-        m_visibleRowList.clear();
-        const bool animating = m_animHeader >= 0;
+    const bool painting = m_itemCount > 0 && m_firstVisible >= 0;
+    const bool animating = painting && m_animHeader >= 0;
+    m_visibleRowList.clear();
+    m_coveredRects.clear();
+    if (painting) {
         const int groupEnd = animating ? m_animHeader + m_rows[m_animHeader].groupSize : -1;
-        const int shift = animating ? m_animOffset - m_animFull : 0;
         const int last = animating ? m_rowCount - 1 : m_lastVisible;
         for (int r = std::max(0, m_firstVisible); r <= last && r < m_rowCount; ++r) {
             if (m_rows[r].visible || (animating && r > m_animHeader && r <= groupEnd))
                 m_visibleRowList.push_back(r);
         }
+        // Rows that paint their rectangle whole need no background under them; an opening
+        // group moves and clips rows, so then everything is filled.
+        for (std::size_t i = 0; !animating && i < m_visibleRowList.size(); ++i) {
+            const int r = m_visibleRowList[i];
+            RECT rc, covered;
+            GetItemRect(r, &rc, TRUE);
+            if (rc.right > rc.left && rc.bottom > rc.top && GlcRectsMeet(rc, client) &&
+                GetOpaqueItemRect(r, rc, covered))
+                m_coveredRects.push_back(covered);
+        }
+    }
+    CBufferMemDC buffer(dc, client, GetBkColor(), &m_backBuffer, m_coveredRects);
+    if (painting) {
+        const int groupEnd = animating ? m_animHeader + m_rows[m_animHeader].groupSize : -1;
+        const int shift = animating ? m_animOffset - m_animFull : 0;
         for (int pass = 0; pass < 2; ++pass) {
             for (int r : m_visibleRowList) {
                 if ((r == m_focusRow) != (pass == 1))

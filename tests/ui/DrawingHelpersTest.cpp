@@ -13,6 +13,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -302,6 +303,44 @@ TEST(DrawingHelpersTest, AKeptBufferPaintsAsAFreshOneAndIsReused)
     const RECT part{10, 20, 40, 50};
     EXPECT_EQ(paint(&kept, part, RGB(9, 9, 9)), paint(nullptr, part, RGB(9, 9, 9)));
     EXPECT_EQ(kept.size(), QSize(40, 50)) << "another size makes the buffer anew";
+}
+
+// Under covered rectangles the background is left out, and only there: a kept buffer's old
+// pixels show exactly where the caller said it would paint, everywhere else the fill does.
+TEST(DrawingHelpersTest, ABufferLeavesOutTheBackgroundOnlyUnderCoveredRectangles)
+{
+    struct Case {
+        const char* what;
+        RECT area;
+        std::vector<RECT> covered;
+    };
+    const Case cases[] = {
+        {"nothing covered", {0, 0, 50, 40}, {}},
+        {"one inside", {0, 0, 50, 40}, {{5, 6, 20, 30}}},
+        {"a grid with gaps", {0, 0, 50, 40}, {{1, 1, 11, 11}, {13, 1, 23, 11}, {1, 13, 11, 23}, {13, 13, 23, 23}}},
+        {"overlapping and over the edges", {0, 0, 50, 40}, {{-5, -5, 10, 10}, {5, 5, 60, 20}, {45, 30, 70, 70}}},
+        {"the whole area", {0, 0, 50, 40}, {{0, 0, 50, 40}}},
+        {"an area off the origin", {10, 20, 40, 50}, {{0, 0, 15, 25}, {30, 30, 35, 45}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage kept(c.area.right, c.area.bottom, QImage::Format_RGB32);
+        kept.fill(qRgb(7, 8, 9)); // what an earlier paint left
+        QImage target(60, 60, QImage::Format_RGB32);
+        target.fill(qRgb(1, 2, 3));
+        CDC dc(&target);
+        { CBufferMemDC buffer(&dc, c.area, RGB(200, 100, 0), &kept, c.covered); }
+        for (int y = 0; y < 60; ++y) {
+            for (int x = 0; x < 60; ++x) {
+                const bool inArea = x >= c.area.left && x < c.area.right && y >= c.area.top && y < c.area.bottom;
+                const bool covered = std::any_of(c.covered.begin(), c.covered.end(), [&](const RECT& r) {
+                    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+                });
+                const QRgb expected = !inArea ? qRgb(1, 2, 3) : covered ? qRgb(7, 8, 9) : qRgb(200, 100, 0);
+                ASSERT_EQ(target.pixel(x, y), expected) << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST(DrawingHelpersTest, RestorerPutsBackWhatWasSelected)

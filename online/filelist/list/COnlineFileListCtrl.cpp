@@ -774,6 +774,13 @@ void COnlineFileListCtrl::DrawItem(CDC* dc, const RECT& rect, int row)
     m_viewMode->DrawItem(*painter, rect, state, item->GetDisplayName(), row);
 }
 
+bool COnlineFileListCtrl::GetOpaqueItemRect(int row, const RECT& rect, RECT& covered)
+{
+    // Only rows that DrawItem paints: items with their item and a mode.
+    return m_viewMode && row >= 0 && row < GetRowCount() && GetRow(row).type == GLC_ITEM && RowToItem(row) &&
+           m_viewMode->GetOpaqueRect(rect, covered);
+}
+
 int COnlineFileListCtrl::HitTest(POINT& point, int* row, int* type, int* part, int exact)
 {
     int r = -1, t = 0, p = 0;

@@ -136,6 +136,7 @@ public:
     // The grouped list's hooks.
     int HitTest(POINT& point, int* row, int* type, int* part, int exact) override;
     void DrawItem(CDC* dc, const RECT& rect, int row) override;
+    bool GetOpaqueItemRect(int row, const RECT& rect, RECT& covered) override;
     COLORREF GetBkColor() const override;
 
 protected:

@@ -276,13 +276,21 @@ void ThumbnailViewMode::Relayout()
     for (QImage& frame : m_frames)
         frame = QImage();
     m_labelCache.clear();
-    m_bandCache.clear();
     m_opaquePictures.clear();
     m_list.SetItemMargin(spacing);
     m_thumbnailSize = ShapeThumbnailSize(base, aspect);
     m_geometry = ComputeThumbnailCell(m_thumbnailSize, m_labelHeight, maxDisplay, iconRow, secondRow, shadow);
     const int margin = Margin();
     m_list.SetItemSize(m_geometry.Cell.cx + 2 * margin, m_geometry.Cell.cy + 2 * margin);
+}
+
+bool ThumbnailViewMode::GetOpaqueRect(const RECT& rect, RECT& covered)
+{
+    const int margin = Margin();
+    covered = RECT{rect.left + margin, rect.top + margin,
+                   std::min<LONG>(rect.right - margin, rect.left + margin + m_geometry.Cell.cx),
+                   std::min<LONG>(rect.bottom - margin, rect.top + margin + m_geometry.Cell.cy)};
+    return covered.right > covered.left && covered.bottom > covered.top;
 }
 
 int ThumbnailViewMode::GetContentRect(RECT& rect)
@@ -387,37 +395,33 @@ const QImage& ThumbnailViewMode::CellFrame(unsigned state)
     return frame;
 }
 
-const QStaticText& ThumbnailViewMode::LaidOutLabel(const std::u16string& name)
+ThumbnailViewMode::KeptLabel& ThumbnailViewMode::LaidOutLabel(const std::u16string& name)
 {
-    // Labels keep their laid-out text between paints; the cache goes with the layout.
+    // Labels keep their laid-out text and bands between paints; the cache goes with the layout.
     auto found = m_labelCache.find(name);
     if (found != m_labelCache.end())
         return found->second;
-    if (m_labelCache.size() >= 4096)
+    if (m_labelCache.size() >= 1024)
         m_labelCache.clear();
     const QRect labelRect = ToQRect(m_geometry.Label);
     QString text = QString::fromStdU16String(name);
     if (m_labelMetrics.horizontalAdvance(text) > labelRect.width())
         text = m_labelMetrics.elidedText(text, Qt::ElideRight, labelRect.width());
-    QStaticText laidOut(text);
-    laidOut.setTextFormat(Qt::PlainText);
-    laidOut.prepare(QTransform(), m_labelFont);
-    return m_labelCache.emplace(name, std::move(laidOut)).first->second;
+    KeptLabel kept;
+    kept.text = QStaticText(text);
+    kept.text.setTextFormat(Qt::PlainText);
+    kept.text.prepare(QTransform(), m_labelFont);
+    const QSizeF size = kept.text.size();
+    kept.at = QPointF(labelRect.left() + (labelRect.width() - size.width()) / 2.0,
+                      labelRect.top() + (labelRect.height() - size.height()) / 2.0);
+    return m_labelCache.emplace(name, std::move(kept)).first->second;
 }
 
 const ThumbnailViewMode::LabelBandImage& ThumbnailViewMode::LabelBand(QPainter& painter, unsigned state,
-                                                                      const std::u16string& name,
-                                                                      const QStaticText& label, QPointF at,
-                                                                      QColor colour)
+                                                                      KeptLabel& label, QColor colour)
 {
     const int top = m_geometry.Box.bottom;
-    auto found = m_bandCache.find(name);
-    if (found == m_bandCache.end()) {
-        if (m_bandCache.size() >= 1024)
-            m_bandCache.clear();
-        found = m_bandCache.emplace(name, std::array<LabelBandImage, 8>{}).first;
-    }
-    LabelBandImage& band = found->second[static_cast<std::size_t>(FrameKey(state))];
+    LabelBandImage& band = label.bands[static_cast<std::size_t>(FrameKey(state))];
     if (band.made && band.hints == painter.renderHints())
         return band;
     // The frame's rows below the box with the label drawn over them as the cell would draw it.
@@ -431,7 +435,7 @@ const ThumbnailViewMode::LabelBandImage& ThumbnailViewMode::LabelBand(QPainter& 
         text.translate(0, -top);
         text.setFont(m_labelFont);
         text.setPen(colour);
-        text.drawStaticText(at, label);
+        text.drawStaticText(label.at, label.text);
     }
     // Only where the label changed the frame's pixels is kept: the rest is the frame's to give.
     int left = whole.width(), right = -1, first = whole.height(), last = -1;
@@ -486,8 +490,8 @@ bool ThumbnailViewMode::IsOpaquePicture(const QImage& picture)
     return opaque;
 }
 
-bool ThumbnailViewMode::CopyFileCell(QPainter& painter, QPoint cellAt, unsigned state, const std::u16string& name,
-                                     const QImage& picture, const QStaticText& label, QPointF at, QColor colour)
+bool ThumbnailViewMode::CopyFileCell(QPainter& painter, QPoint cellAt, unsigned state, const QImage& picture,
+                                     KeptLabel& label, QColor colour)
 {
     // An opaque picture drawn at its own size over an opaque frame leaves nothing to blend: the
     // cell's rows are plain copies of the frame's, the picture's and the band's.
@@ -503,7 +507,7 @@ bool ThumbnailViewMode::CopyFileCell(QPainter& painter, QPoint cellAt, unsigned 
     if (!device->isDetached())
         return false;
     const QImage& frame = CellFrame(state);
-    const LabelBandImage& band = LabelBand(painter, state, name, label, at, colour);
+    const LabelBandImage& band = LabelBand(painter, state, label, colour);
     const QTransform& placed = painter.deviceTransform();
     const QPoint origin = QPoint(static_cast<int>(placed.dx()), static_cast<int>(placed.dy())) + cellAt;
     const QRect cell = QRect(origin, QSize(m_geometry.Cell.cx, m_geometry.Cell.cy)) & device->rect();
@@ -566,7 +570,7 @@ void ThumbnailViewMode::DrawCell(QPainter& painter, IOnlineFileListItem* item, c
     if (const int scheme = GetColorScheme(); scheme != m_keptScheme) {
         for (QImage& frame : m_frames)
             frame = QImage();
-        m_bandCache.clear();
+        m_labelCache.clear();
         m_keptScheme = scheme;
     }
     const bool selected = (state & (kRowSelected | kRowDropTarget)) != 0;
@@ -581,13 +585,9 @@ void ThumbnailViewMode::DrawCell(QPainter& painter, IOnlineFileListItem* item, c
     if (item)
         item->GetThumbnail(QSize(area.right - area.left, area.bottom - area.top), picture);
     const QColor colour = ToQColor(selected ? (focused ? Scheme(244) : Scheme(245)) : Scheme(239));
-    const QRect labelRect = ToQRect(m_geometry.Label);
-    const QStaticText& label = LaidOutLabel(name);
-    const QSizeF size = label.size();
-    const QPointF at(labelRect.left() + (labelRect.width() - size.width()) / 2.0,
-                     labelRect.top() + (labelRect.height() - size.height()) / 2.0);
+    KeptLabel& label = LaidOutLabel(name);
     if (banded && !(state & kRowFolder) &&
-        CopyFileCell(painter, QPoint(cell.left, cell.top), state, name, picture, label, at, colour)) {
+        CopyFileCell(painter, QPoint(cell.left, cell.top), state, picture, label, colour)) {
         // The overlays stay within the box, above the band.
         if (item)
             DrawOverlays(painter, item, cell, selected, QPoint(cell.left, cell.top));
@@ -608,12 +608,12 @@ void ThumbnailViewMode::DrawCell(QPainter& painter, IOnlineFileListItem* item, c
 
     if (banded) {
         // Over the frame's rows already there.
-        if (const LabelBandImage& band = LabelBand(painter, state, name, label, at, colour); !band.image.isNull())
+        if (const LabelBandImage& band = LabelBand(painter, state, label, colour); !band.image.isNull())
             painter.drawImage(band.box.topLeft() + QPoint(0, m_geometry.Box.bottom), band.image);
     } else {
         painter.setFont(m_labelFont);
         painter.setPen(colour);
-        painter.drawStaticText(at, label);
+        painter.drawStaticText(label.at, label.text);
     }
     painter.restore();
 }

@@ -50,6 +50,8 @@ public:
     virtual void DrawItem(QPainter& painter, const RECT& rect, unsigned state, const std::u16string& name,
                           int row) = 0;
     virtual void DrawBackground(QPainter&) {}
+    /// The part of an item row's rectangle that DrawItem paints whole and opaque.
+    virtual bool GetOpaqueRect(const RECT&, RECT&) { return false; }
     /// An owner-drawn header item (logical index), or the empty area right of the last one.
     virtual void DrawHeaderItem(QPainter&, const RECT&, int, bool) {}
     virtual void Relayout() {}
@@ -118,6 +120,8 @@ public:
     void DrawItem(QPainter& painter, const RECT& rect, unsigned state, const std::u16string& name,
                   int row) override;
     void Relayout() override;
+    /// The cell within the margin: its frame is an opaque image the cell's own size.
+    bool GetOpaqueRect(const RECT& rect, RECT& covered) override;
     int GetContentRect(RECT& rect) override;
     bool GetLabelRect(int row, RECT& rect, bool scrolled) override;
     int HitTestPart(POINT point, int row) override;
@@ -156,9 +160,14 @@ private:
         QPainter::RenderHints hints;
         bool made = false;
     };
-    const LabelBandImage& LabelBand(QPainter& painter, unsigned state, const std::u16string& name,
-                                    const QStaticText& label, QPointF at, QColor colour);
-    const QStaticText& LaidOutLabel(const std::u16string& name);
+    /// A name's laid-out label, where it goes in the cell, and its bands as they are made.
+    struct KeptLabel {
+        QStaticText text;
+        QPointF at;
+        std::array<LabelBandImage, 8> bands;
+    };
+    const LabelBandImage& LabelBand(QPainter& painter, unsigned state, KeptLabel& label, QColor colour);
+    KeptLabel& LaidOutLabel(const std::u16string& name);
     /// Where an unscaled file picture of a size goes in the cell.
     QRect FilePictureTarget(QSize picture) const;
     /// Whether a picture has no pixel that lets the background through (kept per picture).
@@ -166,8 +175,8 @@ private:
     /// Writes the frame, a file's picture and the label band straight into the painter's image at
     /// the cell's place, each pixel once, where that gives the very pixels drawing them would;
     /// else false.
-    bool CopyFileCell(QPainter& painter, QPoint cellAt, unsigned state, const std::u16string& name,
-                      const QImage& picture, const QStaticText& label, QPointF at, QColor colour);
+    bool CopyFileCell(QPainter& painter, QPoint cellAt, unsigned state, const QImage& picture, KeptLabel& label,
+                      QColor colour);
 
     QFont m_labelFont;
     QFontMetrics m_labelMetrics;
@@ -179,10 +188,10 @@ private:
     std::array<QImage, 8> m_frames;
     // The colour scheme the kept frames and bands were painted in.
     int m_keptScheme = -1;
-    std::unordered_map<std::u16string, QStaticText> m_labelCache;
     // Nothing but the label reaches the band below the box: once made, a band is one plain copy in
-    // place of the label's glyphs over the frame's rows. Per name, one band per frame state.
-    std::unordered_map<std::u16string, std::array<LabelBandImage, 8>> m_bandCache;
+    // place of the label's glyphs over the frame's rows. Per name, the laid-out text and one band
+    // per frame state, found with one look-up.
+    std::unordered_map<std::u16string, KeptLabel> m_labelCache;
     // Per picture (its cache key, which changes with its pixels): whether it is wholly opaque.
     std::unordered_map<qint64, bool> m_opaquePictures;
     SIZE m_thumbnailSize{100, 75};

@@ -17,6 +17,7 @@
 #include "ui/bars/MenuResource.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <algorithm>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -732,6 +733,142 @@ TEST_F(OnlineFileListCtrlTest, CellsShowTheirPicturesFolderArtAndStateOverlays)
     model.GetDataTree().SetThumbnailCache(nullptr);
 }
 
+/// A picture of a colour with rows of others, so that a row copied from the wrong place shows.
+QImage StripedPicture(QSize size, QImage::Format format, int alpha)
+{
+    QImage made(size, format);
+    made.fill(QColor(40, 90, 200, alpha));
+    QPainter lines(&made);
+    for (int y = 0; y < size.height(); y += 3)
+        lines.fillRect(0, y, size.width(), 1, QColor(230, 10 + y % 200, 60, alpha));
+    return made;
+}
+
+/// The painted pixels as a digest: rows of their visible width only, whatever the stride.
+std::string PixelDigest(const QImage& image)
+{
+    QCryptographicHash digest(QCryptographicHash::Md5);
+    const qsizetype row = qsizetype(image.width()) * image.depth() / 8;
+    for (int y = 0; y < image.height(); ++y)
+        digest.addData(QByteArrayView(reinterpret_cast<const char*>(image.constScanLine(y)), row));
+    return digest.result().toHex().toStdString();
+}
+
+// What the list shows, pinned: the whole window in both modes with plain, selected, focused, hot,
+// busy and drop-target rows, and single cells over a table of states and pictures, each painted
+// into an image and held against the digest of the pixels they have always given.
+TEST_F(OnlineFileListCtrlTest, ThePaintedListKeepsItsPixels)
+{
+    SolidThumbnails cache;
+    model.GetDataTree().SetThumbnailCache(&cache);
+    const auto nodes = Fill({u"Album", u"Beach", u"a.jpg", u"b.jpg", u"busy.jpg", u"c.jpg",
+                             u"a rather long name for one picture of the summer.jpg", u"d.jpg"});
+    nodes[4]->BusyKind = 3;
+    nodes[1]->BusyKind = 1;
+    auto setUp = [&] {
+        list->ClearSelection();
+        list->SelectItem(RowNamed(u"b.jpg"));
+        list->SelectItem(RowNamed(u"Beach"));
+        list->SetFocusItem(RowNamed(u"c.jpg"));
+        list->SetHotItem(RowNamed(u"d.jpg"));
+        list->SetDropHighlightItem(RowNamed(u"Album"));
+        QCoreApplication::processEvents();
+    };
+    struct WindowCase {
+        const char* what;
+        int mode;
+        const char* digest;
+    };
+    const WindowCase windows[] = {
+        {"thumbnails", 0, "9e9f6aac6c0bdbfe8baf054330fcd485"},
+        {"details", 1, "0d1895dfb8009e3d2ea943ae920b9a44"},
+    };
+    for (const WindowCase& c : windows) {
+        SCOPED_TRACE(c.what);
+        controller->SetViewMode(c.mode);
+        setUp();
+        const QImage shot = list->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Twice, so that a kept buffer or cache gives what a fresh one did.
+        const QImage again = list->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(PixelDigest(shot), c.digest);
+        EXPECT_EQ(PixelDigest(again), c.digest);
+    }
+    // Back from details, whose rows left their own pixels in the kept buffer; and with a row
+    // fewer, whose place shows the background again.
+    controller->SetViewMode(0);
+    setUp();
+    EXPECT_EQ(PixelDigest(list->grab().toImage().convertToFormat(QImage::Format_RGB32)), windows[0].digest);
+    model.FromWorker([this, node = nodes[7]](COnlineChangeNotifier& notifier) {
+        notifier.NotifyChildrenRemoved(folder, {node}, 0);
+    });
+    model.JoinWorkers();
+    ASSERT_TRUE(PumpUntil([&] { return list->GetRowCount() == 7; }));
+    const QImage fewer = list->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The removed cell sat right of the focused one: its place shows nothing but the background.
+    RECT focused;
+    ASSERT_TRUE(list->GetItemRect(RowNamed(u"c.jpg"), &focused, TRUE));
+    const COLORREF background = list->GetBkColor();
+    const QRgb plain = qRgb(GetRValue(background), GetGValue(background), GetBValue(background));
+    bool onlyBackground = true;
+    for (int y = focused.top; y < focused.bottom; ++y)
+        for (int x = focused.right; x < focused.right + (focused.right - focused.left); ++x)
+            onlyBackground = onlyBackground && fewer.pixel(x, y) == plain;
+    EXPECT_TRUE(onlyBackground);
+    EXPECT_NE(fewer.pixel(focused.left + 10, focused.top + 10), plain);
+
+    controller->SetViewMode(0);
+    ofl::ThumbnailViewMode* mode = list->GetThumbnailMode();
+    const ofl::ThumbnailCellGeometry& g = mode->GetGeometry();
+    const QSize fits(g.Picture.right - g.Picture.left, g.Picture.bottom - g.Picture.top);
+    const auto picture = StripedPicture;
+    struct CellCase {
+        const char* what;
+        QImage picture;
+        QImage::Format target;
+        const char* digest;
+    };
+    const CellCase cells[] = {
+        {"opaque, premultiplied target", picture(fits, QImage::Format_ARGB32_Premultiplied, 255),
+         QImage::Format_ARGB32_Premultiplied, "70c7710f118c2d72d172ddf2e574a4cf"},
+        {"opaque, plain target", picture(fits, QImage::Format_RGB32, 255), QImage::Format_RGB32, "c276bce08f51527a9dbc16bd15465cad"},
+        {"half transparent", picture(fits, QImage::Format_ARGB32_Premultiplied, 128),
+         QImage::Format_ARGB32_Premultiplied, "c3a53c653d325cc6cde9b3b01d9239d3"},
+        {"smaller, so scaled", picture(fits / 2, QImage::Format_ARGB32_Premultiplied, 255),
+         QImage::Format_ARGB32_Premultiplied, "0172960a18c4826ae50d237942b7ea5d"},
+        {"no picture", QImage(), QImage::Format_ARGB32_Premultiplied, "515c7b5c9a17294805a9b8492f534e7b"},
+    };
+    const unsigned states[] = {0,
+                               kRowSelected,
+                               kRowSelected | kRowListFocused,
+                               kRowFocused | kRowListFocused,
+                               kRowSelected | kRowFocused | kRowListFocused,
+                               kRowDropTarget};
+    OnlineItemContext context;
+    context.Model = &model;
+    for (const CellCase& c : cells) {
+        SCOPED_TRACE(c.what);
+        // One strip: every state for a file, a busy file and a folder, side by side off the origin.
+        const int across = static_cast<int>(std::size(states));
+        QImage strip(across * (g.Cell.cx + 3) + 5, 3 * (g.Cell.cy + 3) + 5, c.target);
+        strip.fill(Qt::black);
+        {
+            QPainter painter(&strip);
+            const OnlineNodePtr shown[] = {nodes[2], nodes[4], nodes[0]};
+            for (int line = 0; line < 3; ++line) {
+                GivenPictureItem item(&context, shown[line], c.picture);
+                const unsigned folder = item.IsFolder() ? kRowFolder : 0u;
+                for (int i = 0; i < across; ++i) {
+                    const int x = 5 + i * (g.Cell.cx + 3), y = 5 + line * (g.Cell.cy + 3);
+                    mode->DrawCell(painter, &item, RECT{x, y, x + g.Cell.cx, y + g.Cell.cy}, states[i] | folder,
+                                   item.GetDisplayName());
+                }
+            }
+        }
+        EXPECT_EQ(PixelDigest(strip), c.digest);
+    }
+    model.GetDataTree().SetThumbnailCache(nullptr);
+}
+
 // A cell painted into an image copies its label band (frame and label made once per name and
 // state); on any other device the label is drawn as it always was. Both give the very same pixels.
 TEST_F(OnlineFileListCtrlTest, KeptLabelBandsPaintTheSamePixelsAsDrawnLabels)
@@ -807,15 +944,7 @@ TEST_F(OnlineFileListCtrlTest, FileCellsWrittenStraightIntoTheImagePaintTheSameP
     const ofl::ThumbnailCellGeometry& g = mode->GetGeometry();
     const QSize fits(g.Picture.right - g.Picture.left, g.Picture.bottom - g.Picture.top);
     ASSERT_FALSE(fits.isEmpty());
-    auto picture = [&](QSize size, QImage::Format format, int alpha) {
-        QImage made(size, format);
-        made.fill(QColor(40, 90, 200, alpha));
-        // Rows that differ, so that a row copied from the wrong place shows.
-        QPainter lines(&made);
-        for (int y = 0; y < size.height(); y += 3)
-            lines.fillRect(0, y, size.width(), 1, QColor(230, 10 + y % 200, 60, alpha));
-        return made;
-    };
+    const auto picture = StripedPicture;
     struct PictureCase {
         const char* what;
         QImage picture;
