@@ -241,8 +241,9 @@ int CreateBeside(const std::string& target, std::string& temp)
 {
     const std::string folder = FolderOf(target);
     const std::string name = target.substr(target.rfind('/') + 1);
-    std::random_device seed;
-    std::mt19937_64 random(seed());
+    // Seeded once for each thread: a generator made afresh for every file costs more than the
+    // write of a small picture's new segments. O_EXCL keeps a clash from reusing a name.
+    thread_local std::mt19937_64 random{std::random_device{}()};
     int fd = -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[20];
