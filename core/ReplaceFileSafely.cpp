@@ -416,9 +416,8 @@ bool SafeReplaceBatch::Finish()
         for (const auto& [target, newFile] : t_deferred)
             deferred.push_back({target, newFile});
         t_deferred.clear();
-        // The disk is first asked to start writing them all, so that their flushes overlap.
-        for (const DeferredFile& file : deferred)
-            StartWriting(file.newFile);
+        // The disk was asked to start writing each when it was deferred, so the flushes overlap
+        // with one another and with the work on the files after it.
         std::vector<bool> flushed(deferred.size(), false);
         for (std::size_t i = 0; i < deferred.size(); ++i) {
             flushed[i] = SyncFile(deferred[i].newFile);
@@ -477,6 +476,7 @@ bool SafeReplaceBatch::Defer(std::u16string_view targetPath, std::u16string_view
     DeferredFile file{BatchTarget(targetPath), orquil::text::Utf16ToUtf8(newFilePath)};
     // A second version of a file waits behind the first, which stands by then.
     SettleTarget(file.target);
+    StartWriting(file.newFile);
     t_deferredTargets.insert(file.target);
     t_deferred[file.target] = file.newFile;
     return true;
