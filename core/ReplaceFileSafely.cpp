@@ -241,8 +241,9 @@ int CreateBeside(const std::string& target, std::string& temp)
 {
     const std::string folder = FolderOf(target);
     const std::string name = target.substr(target.rfind('/') + 1);
-    std::random_device seed;
-    std::mt19937_64 random(seed());
+    // Seeded once for each thread: a generator made afresh for every file costs more than the
+    // write of a small picture's new segments. O_EXCL keeps a clash from reusing a name.
+    thread_local std::mt19937_64 random{std::random_device{}()};
     int fd = -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[20];
@@ -415,9 +416,8 @@ bool SafeReplaceBatch::Finish()
         for (const auto& [target, newFile] : t_deferred)
             deferred.push_back({target, newFile});
         t_deferred.clear();
-        // The disk is first asked to start writing them all, so that their flushes overlap.
-        for (const DeferredFile& file : deferred)
-            StartWriting(file.newFile);
+        // The disk was asked to start writing each when it was deferred, so the flushes overlap
+        // with one another and with the work on the files after it.
         std::vector<bool> flushed(deferred.size(), false);
         for (std::size_t i = 0; i < deferred.size(); ++i) {
             flushed[i] = SyncFile(deferred[i].newFile);
@@ -476,6 +476,7 @@ bool SafeReplaceBatch::Defer(std::u16string_view targetPath, std::u16string_view
     DeferredFile file{BatchTarget(targetPath), orquil::text::Utf16ToUtf8(newFilePath)};
     // A second version of a file waits behind the first, which stands by then.
     SettleTarget(file.target);
+    StartWriting(file.newFile);
     t_deferredTargets.insert(file.target);
     t_deferred[file.target] = file.newFile;
     return true;

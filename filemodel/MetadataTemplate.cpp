@@ -265,8 +265,21 @@ void ExtractMetadataTokens(CMetadataHandler& handler, std::u16string& templateTe
     templateText = std::move(rest);
 }
 
+MetadataDateFormats MetadataDateFormats::Of(const CBrowserOptions& options)
+{
+    return {options.OutputCustomFormatSelected != 0, options.OutputCustomDateFormat, options.OutputCustomTimeFormat};
+}
+
 void FormatFieldValuePattern(CMetadataHandler& handler, const DirEntryRefCountPtr& entry, int tag, std::u16string& text,
                              const CBrowserOptions& options, bool expandCategories, bool expandKeywords,
+                             std::uint32_t counter, CKeywordManager* keywords, CCategoryManager* categories)
+{
+    FormatFieldValuePattern(handler, entry, tag, text, MetadataDateFormats::Of(options), expandCategories,
+                            expandKeywords, counter, keywords, categories);
+}
+
+void FormatFieldValuePattern(CMetadataHandler& handler, const DirEntryRefCountPtr& entry, int tag, std::u16string& text,
+                             const MetadataDateFormats& formats, bool expandCategories, bool expandKeywords,
                              std::uint32_t counter, CKeywordManager* keywords, CCategoryManager* categories)
 {
     const bool listField = tag == kIptcKeywordsSlot || tag == kKeywordsSlot || tag == kIptcSupplementalCategoriesSlot;
@@ -292,9 +305,9 @@ void FormatFieldValuePattern(CMetadataHandler& handler, const DirEntryRefCountPt
         pattern += listField ? u"," + *current + u"," : *current;
     }
     MetadataTemplateOptions expand;
-    expand.customFormats = options.OutputCustomFormatSelected != 0;
-    expand.datePicture = options.OutputCustomDateFormat;
-    expand.timePicture = options.OutputCustomTimeFormat;
+    expand.customFormats = formats.custom;
+    expand.datePicture = formats.datePicture;
+    expand.timePicture = formats.timePicture;
     expand.expandCategories = expandCategories;
     expand.expandKeywords = expandKeywords;
     expand.counter = counter;

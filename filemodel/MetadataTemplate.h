@@ -41,8 +41,23 @@ std::u16string JoinMetadataDisplayPairs(CMetadataHandler& handler, const std::ve
 /// ", " between them); the rest stays, each segment followed by the separator when given.
 void ExtractMetadataTokens(CMetadataHandler& handler, std::u16string& templateText, std::u16string& tokens,
                            const std::optional<std::u16string>& separator);
+/// The date and time pictures an expansion uses: the browser options' output formats, held apart
+/// from the options group (which reads and writes its registry key when made and dropped).
+struct MetadataDateFormats {
+    // The browser options' defaults.
+    bool custom = true;
+    std::u16string datePicture = u"yyyy/MM/dd";
+    std::u16string timePicture = u"HH:mm:ss";
+
+    static MetadataDateFormats Of(const CBrowserOptions& options);
+};
+
 /// The set-metadata pattern: each "*" is the field's current text ("," text "," for keyword and
 /// category lists), "\*" a literal asterisk; then the template expansion, trimmed.
+void FormatFieldValuePattern(CMetadataHandler& handler, const DirEntryRefCountPtr& entry, int tag, std::u16string& text,
+                             const MetadataDateFormats& formats, bool expandCategories, bool expandKeywords,
+                             std::uint32_t counter, CKeywordManager* keywords = nullptr,
+                             CCategoryManager* categories = nullptr);
 void FormatFieldValuePattern(CMetadataHandler& handler, const DirEntryRefCountPtr& entry, int tag, std::u16string& text,
                              const CBrowserOptions& options, bool expandCategories, bool expandKeywords,
                              std::uint32_t counter, CKeywordManager* keywords = nullptr,

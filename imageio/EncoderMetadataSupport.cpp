@@ -76,12 +76,12 @@ IE_PlugIn* FindEncoderForFile(const char16_t* path, std::uint32_t* formatId)
 {
     if (path == nullptr)
         return nullptr;
-    const std::u16string full(path);
+    const std::u16string_view full(path);
     const std::size_t dot = full.rfind(u'.');
     const std::size_t slash = full.rfind(u'/');
-    if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash))
+    if (dot == std::u16string_view::npos || (slash != std::u16string_view::npos && dot < slash))
         return nullptr;
-    const std::u16string extension = full.substr(dot + 1);
+    const std::u16string extension(full.substr(dot + 1));
     int formatIndex = -1;
     IE_PlugIn* encoder = ThePlugInManager().FindEncoderForExtension(extension, &formatIndex);
     if (orquil::text::ToLower(extension).find(u"tif") != std::u16string::npos)

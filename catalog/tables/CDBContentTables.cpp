@@ -535,18 +535,22 @@ int CDBJoinAssetFTSSearchWordTable::AddMissingJoins(std::int64_t assetId, const 
         data->TagSelect(GetTag("JASWFSFTAG"));
         if (data->Seek(key) == 0)
             continue;
-        const int rc = AppendRow([&] {
-            int set = SetInt64("FTSWORD_ID", wordId);
-            if (set == kDBSuccess)
-                set = SetInt64("ASSET_ID", assetId);
-            if (set == kDBSuccess)
-                set = SetInt64("FLD_SET_ID", fieldId);
-            return set;
-        });
-        if (rc != kDBSuccess)
+        if (const int rc = AppendJoin(assetId, wordId, fieldId); rc != kDBSuccess)
             return rc;
     }
     return kDBSuccess;
+}
+
+int CDBJoinAssetFTSSearchWordTable::AppendJoin(std::int64_t assetId, std::int64_t wordId, std::int64_t fieldId)
+{
+    return AppendRow([&] {
+        int set = SetInt64("FTSWORD_ID", wordId);
+        if (set == kDBSuccess)
+            set = SetInt64("ASSET_ID", assetId);
+        if (set == kDBSuccess)
+            set = SetInt64("FLD_SET_ID", fieldId);
+        return set;
+    });
 }
 
 int CDBJoinAssetFTSSearchWordTable::AddJoinRecsByAssetID(std::int64_t assetId, const std::vector<std::u16string>& words,
@@ -585,7 +589,15 @@ int CDBJoinAssetFTSSearchWordTable::ReplaceJoinRecsOfField(std::int64_t assetId,
     });
     if (rc != kDBSuccess)
         return rc;
-    return AddMissingJoins(assetId, wanted, fieldId);
+    // The walk above met every join of the asset: a wanted word it did not keep has none, so
+    // its join is added without looking for it again.
+    for (std::int64_t word : wanted) {
+        if (kept.contains(word))
+            continue;
+        if (rc = AppendJoin(assetId, word, fieldId); rc != kDBSuccess)
+            return rc;
+    }
+    return kDBSuccess;
 }
 
 int CDBJoinAssetFTSSearchWordTable::RemoveJoinRecsByAssetID(std::int64_t assetId,

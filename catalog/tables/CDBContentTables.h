@@ -157,6 +157,8 @@ private:
     int WordIDs(const std::vector<std::u16string>& words, std::vector<std::int64_t>& ids);
     /// A join for each word ID the asset's field lacks.
     int AddMissingJoins(std::int64_t assetId, const std::vector<std::int64_t>& wordIds, std::int64_t fieldId);
+    /// One new join row.
+    int AppendJoin(std::int64_t assetId, std::int64_t wordId, std::int64_t fieldId);
 };
 
 /// A category or keyword assignment table: one live row per (owner, asset) pair.

@@ -842,6 +842,8 @@ void CCatalogAccess::UpdateAssetsTogether(const std::vector<AssetRecord*>& recor
     ok.assign(records.size(), true);
     std::vector<std::size_t> sent;
     std::vector<CDBAssetRec> out;
+    sent.reserve(records.size());
+    out.reserve(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
         AssetRecord& record = *records[i];
         if (record.changedMask == 0 && record.ASSET_ID != 0 && !CaHasChangedFieldValues(record))

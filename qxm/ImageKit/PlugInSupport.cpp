@@ -48,6 +48,7 @@ std::filesystem::path PathFromWide(const char16_t* text)
     if (text == nullptr)
         return {};
     std::string utf8;
+    utf8.reserve(std::char_traits<char16_t>::length(text));
     for (const char16_t* p = text; *p != 0; ++p) {
         char32_t c = *p;
         if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
@@ -76,7 +77,7 @@ std::filesystem::path PathFromWide(const char16_t* text)
             utf8 += static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    return std::filesystem::path(utf8);
+    return std::filesystem::path(std::move(utf8));
 }
 
 std::u16string WideFromPath(const std::filesystem::path& path)

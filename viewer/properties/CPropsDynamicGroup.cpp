@@ -1460,17 +1460,13 @@ PropsGroupSnapshot CPropsDynamicGroup::TakeSnapshot()
     for (int tag = 0; tag < kMetadataTagCount; ++tag)
         if (LinkedPartnerTag(tag) != -1 && m_ownerTab->IsFieldShown(tag))
             snapshot.tabFields.push_back(tag);
-    snapshot.options = std::make_shared<CBrowserOptions>(u"");
     snapshot.frame = m_ownerTab->GetFrame();
     if (IBrowser* frame = snapshot.frame) {
         if (COptions* options = frame->GetOptions()) {
             auto group = options->GetBrowserOptions();
             auto guard = group.GetGuard();
-            if (const CBrowserOptions* browser = guard.Lock()) {
-                snapshot.options->OutputCustomFormatSelected = browser->OutputCustomFormatSelected;
-                snapshot.options->OutputCustomDateFormat = browser->OutputCustomDateFormat;
-                snapshot.options->OutputCustomTimeFormat = browser->OutputCustomTimeFormat;
-            }
+            if (const CBrowserOptions* browser = guard.Lock())
+                snapshot.dateFormats = MetadataDateFormats::Of(*browser);
         }
     }
     return snapshot;
@@ -1555,11 +1551,7 @@ void CPropsDynamicGroup::ExpandValueText(const PropsGroupSnapshot& snapshot, con
     CMetadataHandler* handler = m_data ? m_data->GetMetadataHandler() : nullptr;
     if (!handler)
         return;
-    // Options read (and saved back when dropped) only without the snapshot's own: once per entry
-    // and field they cost more than the whole write of the file.
-    std::optional<CBrowserOptions> fallback;
-    const CBrowserOptions& options = snapshot.options ? *snapshot.options : fallback.emplace(u"");
-    FormatFieldValuePattern(*handler, entry, tag, text, options, false, tag == ::kKeywordsTag,
+    FormatFieldValuePattern(*handler, entry, tag, text, snapshot.dateFormats, false, tag == ::kKeywordsTag,
                             static_cast<std::uint32_t>(entryIndex), m_data->GetKeywordManager());
 }
 

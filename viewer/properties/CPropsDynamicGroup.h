@@ -6,6 +6,7 @@
 // worker reads only that snapshot.
 
 #include "filemodel/CDirRefTable.h"
+#include "filemodel/MetadataTemplate.h"
 #include "metadata/MetadataField.h"
 #include "options/BrowserOptions.h"
 #include "options/GeneralOptions.h"
@@ -129,8 +130,8 @@ struct PropsGroupSnapshot {
     std::map<METADATA_TAG, PropsPendingValue> pending;
     /// The tags some group of the owner tab shows, for the linked fields.
     std::vector<METADATA_TAG> tabFields;
-    /// The text expansion's options, copied from the frame's.
-    std::shared_ptr<CBrowserOptions> options;
+    /// The text expansion's date and time pictures, copied from the frame's options.
+    MetadataDateFormats dateFormats;
     IBrowser* frame = nullptr;
     mutable PropsLookupOwners lookupOwners;
 };

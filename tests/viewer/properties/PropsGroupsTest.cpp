@@ -1,6 +1,7 @@
 // The metadata tab's IPTC and EXIF groups over a real catalogue: rows built from the view, values
 // of one or several files with their placeholders, and edits committed into JPEG files with
 // exiftool reading them back.
+#include "core/RegistrySettings.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -764,6 +765,12 @@ TEST_F(PropsGroupsTest, CaptionsAreCommittedPerEntry)
             EXPECT_EQ(ExifTool(paths[i], "XMP-dc:Description"), caption) << i;
         }
     }
+    // The applies took the frame's date formats without an option group of their own, which
+    // would have written every browser option into the root of the user's registry when dropped.
+    CRegistrySettings root;
+    root.SetReadKey(HKEY_CURRENT_USER, u"");
+    EXPECT_EQ(root.ReadInt(u"OutputCustomFormatSelected", -7), -7);
+    EXPECT_EQ(root.ReadInt(u"ShowSimpleSearch", -7), -7);
 }
 
 TEST_F(PropsGroupsTest, AShownPartnerRowTakesTheEditedCaptionWhenTheFocusLeaves)
