@@ -364,16 +364,14 @@ int COnlineHTTPClient::PostBinary(CTCPSocket& socket, Semaphore* cancel, std::ui
                                   bool connectFirst)
 {
     // Encrypted where it is sent from, and the reply decrypted where it was received: a block is
-    // copied once on its way out and once on its way in.
-    std::vector<std::uint8_t> body;
-    if (!Cipher(request, length, body, true) || body.size() > kBodyLimit)
+    // copied once on its way out and once on its way in, into room kept from the last block.
+    const std::span<const std::uint8_t> body = EncryptRequest(request, length);
+    if (body.empty())
         return kNothingToSend;
-    std::vector<std::uint8_t> raw;
-    const int result = Exchange(socket, cancel, timeoutMs, body.data(), body.size(), raw, connectFirst);
+    const int result = Exchange(socket, cancel, timeoutMs, body.data(), body.size(), reply, connectFirst);
     if (result != kOk)
         return result;
-    if (!CipherInPlace(raw, false))
+    if (!CipherInPlace(reply, false))
         return kReplyFailed;
-    reply = std::move(raw);
     return kOk;
 }

@@ -385,6 +385,8 @@ TEST(BlockUpload, TheBytesSentForEachSizeOfBlockStayTheSame)
     answerPayload.Serialize(answerBytes);
     std::vector<std::uint8_t> answer(COnlineHTTPClient::kBodyLimit);
     answer.resize(client.EncryptBytes(answerBytes.GetData(), answerBytes.GetLength(), answer.data(), answer.size()));
+    // One reply for every block, first holding more than any answer: nothing of it may stay.
+    std::vector<std::uint8_t> reply(3 * answer.size(), 0xee);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data);
         COTMOutputPayload payload;
@@ -407,7 +409,6 @@ TEST(BlockUpload, TheBytesSentForEachSizeOfBlockStayTheSame)
         std::vector<std::size_t> slices;
         g_slices = &slices;
         CTCPSocket::SetSliceObserver(&RecordSlice);
-        std::vector<std::uint8_t> reply;
         const int result = client.PostBinary(socket, nullptr, 30000, bytes.GetData(), bytes.GetLength(), reply, false);
         CTCPSocket::SetSliceObserver(nullptr);
         socket.Shutdown(); // a refused post leaves the peer waiting
@@ -416,7 +417,7 @@ TEST(BlockUpload, TheBytesSentForEachSizeOfBlockStayTheSame)
         ASSERT_EQ(result, COnlineHTTPClient::kOk);
 
         // The reply is the answer's bytes with their padding.
-        ASSERT_GE(reply.size(), answerBytes.GetLength());
+        ASSERT_EQ(reply.size(), (answerBytes.GetLength() + 7) / 8 * 8);
         EXPECT_EQ(std::vector<std::uint8_t>(reply.begin(), reply.begin() + answerBytes.GetLength()),
                   answerBytes.Bytes());
         const std::size_t padded = (bytes.GetLength() + 7) / 8 * 8;
