@@ -352,10 +352,11 @@ int COnlineHTTPClient::PostText(CTCPSocket& socket, Semaphore* cancel, std::uint
                                 body.size(), raw, connectFirst);
     if (result != kOk)
         return result;
-    CString text = CString::FromUtf8(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()));
-    if (text.IsEmpty() || !DecryptText(text))
+    // Base64 is ASCII: the reply's bytes are decoded as they came.
+    CString text;
+    if (!DecryptBase64(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()), text))
         return kReplyFailed;
-    reply = text;
+    reply = std::move(text);
     return kOk;
 }
 

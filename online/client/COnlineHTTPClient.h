@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CTCPSocket;
@@ -71,6 +72,8 @@ private:
     /// A binary request padded and encrypted into the calling thread's own room, where it stays until
     /// the thread's next request; empty when it cannot be encrypted or would pass kBodyLimit.
     std::span<const std::uint8_t> EncryptRequest(const std::uint8_t* bytes, std::size_t length) const;
+    /// The encrypted text's base64 form decrypted and inflated into text (emptied on failure).
+    bool DecryptBase64(std::string_view base64, CString& text) const;
     /// Whole 8-byte blocks, padding included, encrypted or decrypted where they are.
     bool CipherBlocks(std::uint8_t* bytes, std::size_t length, bool encrypt) const;
 

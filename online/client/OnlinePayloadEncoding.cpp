@@ -256,9 +256,16 @@ bool COnlineHTTPClient::EncryptText(CString& text) const
 
 bool COnlineHTTPClient::DecryptText(CString& text) const
 {
+    // The decryption's own use of the thread's buffers gives back what this one grew.
+    std::string& utf8 = ThreadScratch().utf8;
+    orquil::text::Utf16ToUtf8(text.View(), utf8);
+    return DecryptBase64(utf8, text);
+}
+
+bool COnlineHTTPClient::DecryptBase64(std::string_view base64, CString& text) const
+{
     ScratchUse s;
-    orquil::text::Utf16ToUtf8(text.View(), s->utf8);
-    const std::size_t length = DecodeBase64(s->utf8, s->cipher);
+    const std::size_t length = DecodeBase64(base64, s->cipher);
     if (length == 0 || !CipherBlocks(s->cipher.data(), length, false)) {
         text.Empty();
         return false;

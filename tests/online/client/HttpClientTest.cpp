@@ -126,6 +126,9 @@ const EncodingCase kEncodingCases[] = {
     {2, 65536, "f365ae8c16ae41a475806bbdd595022d46ae41c53ca22c7e936bf7bfacf5affb"},
     {2, 102400, "ab5bc7f65a1f037de2b4a7fdddbf690790fff8c29c8e4bd2e878e1484178915b"},
     {2, 102401, "f6563999d56f648b29b435fde988c8749ccec1037a16ef9f9935e325120f8e3d"},
+    // Larger than any block, as a long reply may be.
+    {1, 300000, "7086881a4d1400e8d8b5ef2d249a44efd7ded8988d42e1f53cea823cb75e6979"},
+    {2, 600000, "2f372f1c836ec032cbae572916ae549935ab5c7233aec75539c4e0540ae1ded6"},
 };
 
 // Encodes every case in the given order; each must give its pinned text and decode back.
