@@ -24,8 +24,8 @@ constexpr std::size_t kInflateLimit = 64u << 20;
 constexpr std::size_t kKeptRoom = 512u << 10;
 
 // The buffers of one text's encoding or decoding. Each thread keeps its own from one text to the
-// next, so the steady run of a transfer's blocks allocates none of them; they only ever grow, and
-// their lengths are carried beside them.
+// next, so the steady run of a transfer's blocks allocates none of them: they grow to the largest
+// text seen and keep that room (up to kKeptRoom), their lengths carried beside them.
 struct Scratch {
     std::string utf8;
     std::vector<std::uint8_t> deflated;
