@@ -19,9 +19,8 @@ int DecodeChar(char c)
     return -1;
 }
 
-} // namespace
-
-HRESULT Base64Encode(char* out, const std::uint8_t* bytes, std::size_t count)
+template <class Char>
+HRESULT Encode(Char* out, const std::uint8_t* bytes, std::size_t count)
 {
     if (!out || (!bytes && count > 0))
         return E_POINTER;
@@ -49,6 +48,18 @@ HRESULT Base64Encode(char* out, const std::uint8_t* bytes, std::size_t count)
         out[o++] = '=';
     }
     return S_OK;
+}
+
+} // namespace
+
+HRESULT Base64Encode(char* out, const std::uint8_t* bytes, std::size_t count)
+{
+    return Encode(out, bytes, count);
+}
+
+HRESULT Base64Encode(char16_t* out, const std::uint8_t* bytes, std::size_t count)
+{
+    return Encode(out, bytes, count);
 }
 
 HRESULT Base64Decode(std::uint8_t* out, std::size_t* outLength, const char* text, std::size_t length)

@@ -15,6 +15,8 @@
 inline constexpr HRESULT E_BASE64_MALFORMED = static_cast<HRESULT>(0x8000FFFFu);
 
 HRESULT Base64Encode(char* out, const std::uint8_t* bytes, std::size_t count);
+/// The same characters as UTF-16 units, for a text the program holds.
+HRESULT Base64Encode(char16_t* out, const std::uint8_t* bytes, std::size_t count);
 /// Decodes groups of four characters; a group that gives fewer than 3 bytes ends the text. The buffer
 /// holds at least 3 * ceil(length / 4) bytes. E_BASE64_MALFORMED for a character outside the alphabet or
 /// a group running past the text; E_POINTER for a missing argument or an empty text.

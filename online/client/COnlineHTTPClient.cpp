@@ -352,10 +352,11 @@ int COnlineHTTPClient::PostText(CTCPSocket& socket, Semaphore* cancel, std::uint
                                 body.size(), raw, connectFirst);
     if (result != kOk)
         return result;
-    CString text = CString::FromUtf8(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()));
-    if (text.IsEmpty() || !DecryptText(text))
+    // Base64 is ASCII: the reply's bytes are decoded as they came.
+    CString text;
+    if (!DecryptBase64(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()), text))
         return kReplyFailed;
-    reply = text;
+    reply = std::move(text);
     return kOk;
 }
 
@@ -364,16 +365,14 @@ int COnlineHTTPClient::PostBinary(CTCPSocket& socket, Semaphore* cancel, std::ui
                                   bool connectFirst)
 {
     // Encrypted where it is sent from, and the reply decrypted where it was received: a block is
-    // copied once on its way out and once on its way in.
-    std::vector<std::uint8_t> body;
-    if (!Cipher(request, length, body, true) || body.size() > kBodyLimit)
+    // copied once on its way out and once on its way in, into room kept from the last block.
+    const std::span<const std::uint8_t> body = EncryptRequest(request, length);
+    if (body.empty())
         return kNothingToSend;
-    std::vector<std::uint8_t> raw;
-    const int result = Exchange(socket, cancel, timeoutMs, body.data(), body.size(), raw, connectFirst);
+    const int result = Exchange(socket, cancel, timeoutMs, body.data(), body.size(), reply, connectFirst);
     if (result != kOk)
         return result;
-    if (!CipherInPlace(raw, false))
+    if (!CipherInPlace(reply, false))
         return kReplyFailed;
-    reply = std::move(raw);
     return kOk;
 }

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CTCPSocket;
@@ -26,6 +28,8 @@ public:
 
     int PostText(CTCPSocket& socket, Semaphore* cancel, std::uint32_t timeoutMs, CString& request, CString& reply,
                  bool connectFirst);
+    /// The decrypted reply (padding included) in reply, whose room is used again; a reply that came
+    /// and failed leaves it empty.
     int PostBinary(CTCPSocket& socket, Semaphore* cancel, std::uint32_t timeoutMs, const std::uint8_t* request,
                    std::size_t length, std::vector<std::uint8_t>& reply, bool connectFirst);
     int Connect(CTCPSocket& socket, Semaphore* cancel, std::uint32_t timeoutMs);
@@ -65,6 +69,13 @@ private:
     bool Cipher(const std::uint8_t* bytes, std::size_t length, std::vector<std::uint8_t>& out, bool encrypt) const;
     /// The bytes padded and encrypted or decrypted where they are; emptied on failure.
     bool CipherInPlace(std::vector<std::uint8_t>& bytes, bool encrypt) const;
+    /// A binary request padded and encrypted into the calling thread's own room, where it stays until
+    /// the thread's next request; empty when it cannot be encrypted or would pass kBodyLimit.
+    std::span<const std::uint8_t> EncryptRequest(const std::uint8_t* bytes, std::size_t length) const;
+    /// The encrypted text's base64 form decrypted and inflated into text (emptied on failure).
+    bool DecryptBase64(std::string_view base64, CString& text) const;
+    /// Whole 8-byte blocks, padding included, encrypted or decrypted where they are.
+    bool CipherBlocks(std::uint8_t* bytes, std::size_t length, bool encrypt) const;
 
     CString m_host;
     int m_port;

@@ -18,9 +18,9 @@ namespace {
 
 /// Decodes UTF-8; an ill-formed sequence becomes U+FFFD, or with escapeBytes one U+DC00 + byte
 /// per byte, so the bytes come back one for one.
-std::u16string DecodeUtf8(std::string_view utf8, bool escapeBytes)
+void DecodeUtf8(std::string_view utf8, bool escapeBytes, std::u16string& out)
 {
-    std::u16string out;
+    out.clear();
     out.reserve(utf8.size());
     const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
     const int32_t length = static_cast<int32_t>(utf8.size());
@@ -43,19 +43,27 @@ std::u16string DecodeUtf8(std::string_view utf8, bool escapeBytes)
             out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
         }
     }
-    return out;
 }
 
 } // namespace
 
 std::u16string Utf8ToUtf16(std::string_view utf8)
 {
-    return DecodeUtf8(utf8, false);
+    std::u16string out;
+    DecodeUtf8(utf8, false, out);
+    return out;
+}
+
+void Utf8ToUtf16(std::string_view utf8, std::u16string& out)
+{
+    DecodeUtf8(utf8, false, out);
 }
 
 std::u16string Utf8ToUtf16Lossless(std::string_view utf8)
 {
-    return DecodeUtf8(utf8, true);
+    std::u16string out;
+    DecodeUtf8(utf8, true, out);
+    return out;
 }
 
 namespace {
@@ -189,6 +197,13 @@ std::string LegacyCharset()
 std::string Utf16ToUtf8(std::u16string_view utf16)
 {
     std::string out;
+    Utf16ToUtf8(utf16, out);
+    return out;
+}
+
+void Utf16ToUtf8(std::u16string_view utf16, std::string& out)
+{
+    out.clear();
     out.reserve(utf16.size());
     const char16_t* s = utf16.data();
     const int32_t length = static_cast<int32_t>(utf16.size());
@@ -222,7 +237,6 @@ std::string Utf16ToUtf8(std::u16string_view utf16)
         U8_APPEND_UNSAFE(buffer, n, c);
         out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
     }
-    return out;
 }
 
 namespace {

@@ -11,6 +11,9 @@ namespace orquil::text {
 std::u16string Utf8ToUtf16(std::string_view utf8);
 /// UTF-16 to UTF-8. An unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
+/// The same two written over out, whose room is kept: a caller converting text after text allocates once.
+void Utf8ToUtf16(std::string_view utf8, std::u16string& out);
+void Utf16ToUtf8(std::u16string_view utf16, std::string& out);
 /// UTF-8 to UTF-16 for file names, which need not be valid UTF-8: every byte of an ill-formed
 /// sequence becomes U+DC00 plus the byte (U+DC80..U+DCFF), so Utf16ToUtf8 gives the name back.
 std::u16string Utf8ToUtf16Lossless(std::string_view utf8);

@@ -69,6 +69,96 @@ TEST(PayloadEncoding, PayloadsArePaddedToEightAndLimited)
     EXPECT_FALSE(client.DecryptBytes(out.data(), 15, plain)); // not a multiple of 8
 }
 
+// The texts of the encoding pins: sizes in UTF-16 units.
+CString PinnedText(int kind, std::size_t units)
+{
+    std::u16string text;
+    if (kind == 0) {
+        while (text.size() < units)
+            text += u"<asset><name>IMG_" + CString::FromUtf8(std::to_string(text.size())).Str() +
+                    u".jpg</name><width>4000</width></asset>\r\n";
+    } else if (kind == 1) {
+        static constexpr char16_t kMixed[] = u"<name>\u00c5\u00e4 \u4e2d\u6587 &amp; \u00df\u20ac</name>\r\n";
+        while (text.size() < units)
+            text += kMixed;
+    } else {
+        // Printable noise that hardly deflates.
+        std::uint32_t state = 12345;
+        while (text.size() < units) {
+            state = state * 1103515245u + 12345u;
+            text.push_back(static_cast<char16_t>(0x20 + (state >> 16) % 95));
+        }
+    }
+    text.resize(units);
+    return CString(std::move(text));
+}
+
+std::string Sha256Hex(const std::string& bytes)
+{
+    return QCryptographicHash::hash(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+struct EncodingCase {
+    int kind;
+    std::size_t units;
+    const char* sha256;
+};
+
+// Digests of the encoded texts as first written, for the osap-like, the non-ASCII and the noise texts.
+const EncodingCase kEncodingCases[] = {
+    {0, 0, "58b6ac4039ecef869d1156ff2f9038d17b812c035d44de69e5d225b00f0752af"},
+    {0, 1, "8faefe178c743c5fd4ea6e1b932d93e75e27c420ae79b55dd699cc117cccf274"},
+    {0, 13, "4c6470138c3e9d3467f31b6560350f7aa397e397a259cab91b98f6df52f66de9"},
+    {0, 4095, "2d91ddf4a13d14aea28e4634f816be34aafb0bd57462e4ff869459d6bf6cbd45"},
+    {0, 65536, "092a65c3032f59723e35d4ac5a697798a72036840afde2e467772f3c10d10853"},
+    {0, 102400, "3c0e3b9767ef1877b028984bd4adaeef062d09f9a3fb603ebd7d99ee21734d5e"},
+    {0, 102401, "c22ee6b61a7ca925b2eca18430d00ecdba00d390c1a77f360b5a51567978a644"},
+    {1, 13, "888a3a789f5a4636640554672c19e07e32474d28a7792a1061f894034e5b3c96"},
+    {1, 4095, "b4bc9c4c5a5ccdc880be459a5e9578b7833a9ffc4ddf591a4c74a0ed49f3d2d3"},
+    {1, 65536, "9c465fbb97f6dc5d0f3a339448e2a229d04411c0d19d76d0f2f0a3cdcb4045ca"},
+    {1, 102401, "188577bacc6c23c8cecb6fba82f0ea8df2363d2137270686711cf440e0c40393"},
+    {2, 1, "aa622aeca86bf41ef2f539cc6cd7d9e5bc19cb0842c2441dfd8a5b752b80279d"},
+    {2, 13, "5d37ba4055b2522c8e727a8189bcb13c67ce82be644dd2a25aafaf5903ee3654"},
+    {2, 4095, "36b2cfb2a3ea6ef19db4a5425dc3f1fa9d959dad16c8debda324aaaf6e55cebb"},
+    {2, 65536, "f365ae8c16ae41a475806bbdd595022d46ae41c53ca22c7e936bf7bfacf5affb"},
+    {2, 102400, "ab5bc7f65a1f037de2b4a7fdddbf690790fff8c29c8e4bd2e878e1484178915b"},
+    {2, 102401, "f6563999d56f648b29b435fde988c8749ccec1037a16ef9f9935e325120f8e3d"},
+    // Larger than any block, as a long reply may be.
+    {1, 300000, "7086881a4d1400e8d8b5ef2d249a44efd7ded8988d42e1f53cea823cb75e6979"},
+    {2, 600000, "2f372f1c836ec032cbae572916ae549935ab5c7233aec75539c4e0540ae1ded6"},
+};
+
+// Encodes every case in the given order; each must give its pinned text and decode back.
+void CheckEncodings(const COnlineHTTPClient& client, bool reversed)
+{
+    const std::size_t count = std::size(kEncodingCases);
+    for (std::size_t n = 0; n < count; ++n) {
+        const EncodingCase& c = kEncodingCases[reversed ? count - 1 - n : n];
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", " << c.units << " units");
+        const CString source = PinnedText(c.kind, c.units);
+        CString text = source;
+        ASSERT_TRUE(client.EncryptText(text));
+        EXPECT_EQ(Sha256Hex(text.ToUtf8()), c.sha256);
+        ASSERT_TRUE(client.DecryptText(text));
+        EXPECT_TRUE(text == source);
+    }
+}
+
+TEST(PayloadEncoding, TheEncodedTextsStayTheSameInAnyOrderAndOnAnyThread)
+{
+    COnlineHTTPClient client(u"h", 80, u"/t", kSecret);
+    // Large after small and small after large: nothing of one text may reach the next.
+    CheckEncodings(client, false);
+    CheckEncodings(client, true);
+    CheckEncodings(client, false);
+    std::thread other([&] { CheckEncodings(client, true); });
+    CheckEncodings(client, false);
+    other.join();
+}
+
 class HttpClientTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -298,6 +388,8 @@ TEST(BlockUpload, TheBytesSentForEachSizeOfBlockStayTheSame)
     answerPayload.Serialize(answerBytes);
     std::vector<std::uint8_t> answer(COnlineHTTPClient::kBodyLimit);
     answer.resize(client.EncryptBytes(answerBytes.GetData(), answerBytes.GetLength(), answer.data(), answer.size()));
+    // One reply for every block, first holding more than any answer: nothing of it may stay.
+    std::vector<std::uint8_t> reply(3 * answer.size(), 0xee);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data);
         COTMOutputPayload payload;
@@ -320,7 +412,6 @@ TEST(BlockUpload, TheBytesSentForEachSizeOfBlockStayTheSame)
         std::vector<std::size_t> slices;
         g_slices = &slices;
         CTCPSocket::SetSliceObserver(&RecordSlice);
-        std::vector<std::uint8_t> reply;
         const int result = client.PostBinary(socket, nullptr, 30000, bytes.GetData(), bytes.GetLength(), reply, false);
         CTCPSocket::SetSliceObserver(nullptr);
         socket.Shutdown(); // a refused post leaves the peer waiting
@@ -329,7 +420,7 @@ TEST(BlockUpload, TheBytesSentForEachSizeOfBlockStayTheSame)
         ASSERT_EQ(result, COnlineHTTPClient::kOk);
 
         // The reply is the answer's bytes with their padding.
-        ASSERT_GE(reply.size(), answerBytes.GetLength());
+        ASSERT_EQ(reply.size(), (answerBytes.GetLength() + 7) / 8 * 8);
         EXPECT_EQ(std::vector<std::uint8_t>(reply.begin(), reply.begin() + answerBytes.GetLength()),
                   answerBytes.Bytes());
         const std::size_t padded = (bytes.GetLength() + 7) / 8 * 8;

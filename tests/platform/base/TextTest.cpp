@@ -61,6 +61,18 @@ TEST(Text, Utf8OfMixedTextKeepsEveryUnitWhereverTheAsciiRunsEnd)
         SCOPED_TRACE(c.utf8);
         EXPECT_EQ(Utf16ToUtf8(c.text), c.utf8);
     }
+    // Written over the last case's text, twice round so that short follows long: nothing of it stays.
+    std::string utf8 = "left over";
+    std::u16string utf16 = u"left over";
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.utf8);
+            Utf16ToUtf8(c.text, utf8);
+            EXPECT_EQ(utf8, c.utf8);
+            Utf8ToUtf16(c.utf8, utf16);
+            EXPECT_EQ(utf16, Utf8ToUtf16(c.utf8));
+        }
+    }
 }
 
 TEST(Text, FoldingGivesWhatTheUnicodeFoldingOfEveryUnitGives)
