@@ -19,8 +19,8 @@
 #include "platform/base/Text.h"
 #include "plugins/PlugInManager.h"
 #include "qxm/ID_DCRaw/RawDecodeInfo.h"
-#include "qxm/IE_DNG/DngEncoder.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/TestDng.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -354,26 +354,8 @@ protected:
     /// A CFA DNG of an RGGB mosaic, a ramp across (with noise: uneven sites), above a black level.
     fs::path WriteDng(int width, int height, bool noisy = false)
     {
-        using namespace orquil::qxm;
-        DibBuffer page;
-        EXPECT_TRUE(page.Create(width, height, 16, BI_GREY16));
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const std::uint32_t noise =
-                    noisy ? ((static_cast<std::uint32_t>(x) * 2654435761u) ^ (static_cast<std::uint32_t>(y) * 40503u)) % 97 : 0;
-                const auto value = static_cast<std::uint16_t>(256 + (x * 16000) / width + noise);
-                page.Row(y)[2 * x] = static_cast<std::uint8_t>(value);
-                page.Row(y)[2 * x + 1] = static_cast<std::uint8_t>(value >> 8);
-            }
-        DngEncodeParams params = DefaultDngParams();
-        params.cfaLayout = static_cast<std::int32_t>(CfaLayout::Rggb);
-        params.whiteLevel = 16383;
-        params.blackLevel = 256;
-        DngEncoder encoder(params);
         const fs::path path = m_photos.path() / "photo.dng";
-        EXPECT_EQ(encoder.Start(path), kCodecOk);
-        EXPECT_EQ(encoder.AddPage({page.Header(), nullptr, page.Bits(), nullptr}, EncodeOptions{}), kCodecOk);
-        EXPECT_EQ(encoder.Finish(), kCodecOk);
+        EXPECT_TRUE(orquil::test::WriteCfaDng(path, width, height, noisy));
         return path;
     }
 
