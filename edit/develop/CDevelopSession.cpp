@@ -520,8 +520,13 @@ void CDevelopSession::SettleDevelopJob(bool mayWait)
         return;
     }
     m_completionAllowed = true;
-    WaitDevelopJob();
-    FinishDevelopJob();
+    // The end of the full-size job after a reduced pass may start the full-quality one: that is
+    // waited for too, so that what follows develops its result.
+    while (m_job) {
+        WaitDevelopJob();
+        if (!FinishDevelopJob())
+            break;
+    }
 }
 
 int CDevelopSession::DevelopCommand(int kind, void* arg)

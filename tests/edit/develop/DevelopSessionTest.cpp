@@ -394,6 +394,40 @@ TEST_F(DevelopSession, SlowGeometryGetsAReducedPassThenAFullSizeJob)
     EXPECT_EQ(renderer.demosaics, 0);
 }
 
+TEST_F(DevelopSession, SettlingWaitsForTheFullQualityJobTheFullSizeJobsEndStarts)
+{
+    struct Case {
+        const char* what;
+        bool pending;
+        int demosaics;
+    } const cases[] = {
+        {"a demosaic still owed", true, 1},
+        {"none owed", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeHost caseHost;
+        FakeRenderer caseRenderer;
+        CDevelopSession caseSession(caseHost, caseRenderer);
+        caseSession.SetPage(&page);
+        caseHost.client = SIZE{300, 100};
+        std::u16string text = StraightenedText();
+        caseSession.StartDevelopSession(1, 0, 0, text, SIZE{1200, 800}, {});
+        caseSession.SetSourceImage(MakeImage(1200, 800, 0));
+        caseSession.RawState() = DevelopRawState{true, 3, c.pending, false};
+        ASSERT_TRUE(caseSession.RenderDevelopSources());
+        ASSERT_TRUE(caseSession.HasJob());
+        caseSession.SettleDevelopJob(true);
+        EXPECT_FALSE(caseSession.HasJob());
+        EXPECT_EQ(caseRenderer.demosaics, c.demosaics);
+        EXPECT_FALSE(caseSession.RawState().fullQualityDemosaicPending);
+        if (c.demosaics)
+            EXPECT_EQ(caseSession.GetSourceBeforeTransform(), caseRenderer.demosaiced);
+        caseHost.Drain(); // the ends posted meanwhile find nothing left to take over
+        EXPECT_FALSE(caseSession.HasJob());
+    }
+}
+
 TEST_F(DevelopSession, NoReducedPassAtFactorOneNorWithAnActiveGradient)
 {
     struct Case {
