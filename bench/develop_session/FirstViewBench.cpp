@@ -1,11 +1,13 @@
 // The time to the first developed view of a CFA DNG, beside `dcraw_emu -h -q 0` (LibRaw's quickest
 // development: half size, no interpolation) of the same file in the same run.
 //
-// Ours does what Develop mode does when a RAW picture comes in: the camera data decoded from the
-// file through the RAW plug-in, the view-sized linear copy of the mosaic for a 1920 x 1080 view
-// (the picture fitted into it; the small size's view is smaller by as much as its mosaic), and the page's first preview of it at the RAW defaults with the
-// shot's white balance, the light statistics and the histograms. dcraw_emu reads the same file,
-// develops it and writes its picture to a pipe that is thrown away; its process start is counted.
+// Ours takes Develop mode's own road when a RAW picture comes in: the camera data decoded from the
+// file through the RAW plug-in and handed to the develop page with the picture's settings, and the
+// page's first preview for a 1920 x 1080 view (the picture fitted into it; the small size's view is
+// smaller by as much as its mosaic): the session's render of its view sources (the view-sized
+// linear copy of the mosaic), then the preview of it at the RAW defaults with the shot's white
+// balance, the light statistics and the histograms. dcraw_emu reads the same file, develops it
+// and writes its picture to a pipe that is thrown away; its process start is counted.
 //
 // The mosaic is 1600 x 1200 (ORQUIL_BENCH_FULL=1: 6000 x 4000, 24 megapixels). Each iteration
 // starts from the file. After the table: "ratio first-view-vs-dcraw-emu-half" (target 1.5).
@@ -20,14 +22,16 @@
 #include "develop/page/DevelopRawSource.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
-#include "imaging/CDevelopParams.h"
-#include "imaging/develop/CDevelopProcessor.h"
 #include "platform/base/Text.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QRect>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -80,6 +84,33 @@ SIZE ViewSize(SIZE picture)
     return {static_cast<LONG>(picture.cx / factor + 0.5), static_cast<LONG>(picture.cy / factor + 0.5)};
 }
 
+void EnsureApplication()
+{
+    if (QApplication::instance())
+        return;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+/// What the page needs of Develop mode's edit session: a RAW picture, shown in 8 bits a channel.
+class RawPictureHost : public IDevelopPageHost {
+public:
+    void RequestPreview() override {}
+    CDIBPtr GetWorkingImage() override { return picture; }
+    bool IsRawFile() override { return true; }
+    bool HasRawDecode() override { return true; }
+    bool IsGrayscaleImage() override { return false; }
+    bool IsBusy() override { return false; }
+    bool HasSourceForPreview() override { return true; }
+    bool ShowsFinishedImage() override { return false; }
+    void ShowScreenMessage(int, const std::u16string&, double) override {}
+    QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
+    CDIBPtr picture;
+};
+
 void FirstView(benchmark::State& state)
 {
     Picture& picture = ThePicture();
@@ -87,41 +118,36 @@ void FirstView(benchmark::State& state)
         state.SkipWithError("the DNG could not be written");
         return;
     }
+    EnsureApplication();
     const std::u16string path = orquil::text::Utf8ToUtf16(picture.file.string());
-    // The preview keeps the depth of the picture the viewer shows (8 bits a channel); only that
-    // depth is read from it.
-    const CDIBPtr shownPicture = CDIBFactory::Acquire()->GetDIB(1, 1, 24);
+    const SIZE view = ViewSize({MosaicWidth(), MosaicHeight()});
+    // The picture the viewer shows, fitted into the view (8 bits a channel): the preview's input.
+    const CDIBPtr shownPicture = CDIBFactory::Acquire()->GetDIB(view.cx, view.cy, 24);
+    RawPictureHost host;
+    host.picture = shownPicture;
+    // One page for every picture, as Develop mode keeps it while stepping through pictures.
+    CDevelopPage page(nullptr, CDevelopPage::ProcessorMaker{});
+    page.AttachHost(&host);
     for (auto _ : state) {
         DevelopRawSource raw;
         if (!DecodeCameraData(path, raw)) {
             state.SkipWithError("the RAW plug-in does not give the camera data");
             return;
         }
-        const CDIBPtr view = MakeRawViewSource(raw, ViewSize(raw.mosaic->GetSize()));
-        if (!view.IsValid()) {
-            state.SkipWithError("no view source");
-            return;
-        }
-        // The page's first preview: its RAW template, the view source (the viewer shows the
-        // picture in 8 bits a channel), a fresh processor.
-        DevelopRequest request = CDevelopPage::MakePreviewRequest(MakeRawRequestTemplate(raw), view, shownPicture);
-        request.wantHistograms = 1;
-        request.lightingRefresh = 1;
-        CDevelopParams settings(1);
-        settings.WhiteBalance.AsShot = 1;
-        CDevelopProcessor processor;
-        processor.SetRequest(request);
-        CDIBPtr out;
-        const CDIBPtr shown = processor.Apply(out, view, settings);
-        if (!shown.IsValid()) {
+        page.SetRawSource(raw);
+        page.SetRawMosaic(raw.mosaic);
+        page.SetXMLParameterString({});
+        page.OnImageLoaded();
+        CDIBPtr shown;
+        if (!page.RenderFilteredImage(shownPicture, shown, nullptr, nullptr) || !shown.IsValid()) {
             state.SkipWithError("the preview failed");
             return;
         }
         benchmark::DoNotOptimize(shown.Get());
     }
-    const SIZE shown = ViewSize({MosaicWidth(), MosaicHeight()});
-    state.counters["view_w"] = shown.cx;
-    state.counters["view_h"] = shown.cy;
+    page.AttachHost(nullptr);
+    state.counters["view_w"] = view.cx;
+    state.counters["view_h"] = view.cy;
 }
 
 void DcrawEmuHalf(benchmark::State& state)

@@ -15,8 +15,6 @@
 
 namespace {
 
-/// The on-screen message of the develop page.
-constexpr int kDevelopMessageId = 1;
 /// The sheet's own page; settings text, no presets bar.
 constexpr std::uint32_t kDevelopCapsA = 0x800;
 
@@ -68,6 +66,7 @@ CDevelopDlg::~CDevelopDlg()
 {
     // The page may outlive the sheet in its host's hands: it must not call back into it.
     if (m_page) {
+        DismissScreenMessage(CDevelopPage::kPageMessageId, true); // the page's message goes with its sheet
         m_page->LeaveDevelopSession(); // its settings and history stay with the picture's session
         m_page->RememberAsPrevious(); // what "Apply Previous Settings" offers the next picture
         m_page->ReleaseViewTool();
@@ -165,10 +164,15 @@ bool CDevelopDlg::IsBusy()
     return m_session && m_session->IsRendering();
 }
 
-void CDevelopDlg::ShowScreenMessage(const std::u16string& text, double seconds)
+void CDevelopDlg::ShowScreenMessage(int id, const std::u16string& text, double seconds)
 {
     if (m_page && !text.empty())
-        orquil::edit::ShowScreenMessage(kDevelopMessageId, m_page->window(), QString::fromStdU16String(text), seconds, false);
+        orquil::edit::ShowScreenMessage(id, m_page->window(), QString::fromStdU16String(text), seconds, false);
+}
+
+void CDevelopDlg::DismissScreenMessage(int id, bool now)
+{
+    orquil::edit::DismissScreenMessage(id, now, false);
 }
 
 void CDevelopDlg::ShowFullScreenPreview()

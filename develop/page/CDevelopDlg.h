@@ -51,7 +51,8 @@ public:
     bool IsBusy() override;
     bool HasSourceForPreview() override { return true; }
     bool ShowsFinishedImage() override { return false; }
-    void ShowScreenMessage(const std::u16string& text, double seconds) override;
+    void ShowScreenMessage(int id, const std::u16string& text, double seconds) override;
+    void DismissScreenMessage(int id, bool now) override;
     QRect GetMonitorRect() override;
     void ShowFullScreenPreview() override;
     void ZoomCommand(int code) override;

@@ -736,16 +736,22 @@ public:
 
     void PostToUiThread(std::function<void()> call) override { QTimer::singleShot(0, &m_page, std::move(call)); }
     SIZE GetViewClientSize() override { return ViewTarget(); }
-    void SetDevelopViewSources(const CDIBPtr& processed, const CDIBPtr&, int) override
+    void SetDevelopViewSources(const CDIBPtr&, const CDIBPtr&, int) override
     {
-        m_page.m_session->KeepViewSource(processed);
-        // Taken over for a proof (a save, the apply): the next preview develops it anyway.
-        if (m_page.m_host && !m_settlingForProof)
+        // The session keeps the view source for the previews. Taken over for a proof (a save, the
+        // apply) or made for the preview under way, it needs no preview of its own.
+        if (m_page.m_host && !m_settlingForProof && !m_makingPreviewSource)
             m_page.m_host->RequestPreview();
     }
     /// While set, the job's end is taken over for a proof that waits.
     bool m_settlingForProof = false;
-    void ShowDemosaicCompleted() override { m_page.ShowScreenMessage(u"High Quality Demosaik Completed!", 5.0); }
+    /// While set, the preview under way asks for its view source.
+    bool m_makingPreviewSource = false;
+    void ShowDemosaicCompleted() override
+    {
+        if (m_page.m_host)
+            m_page.m_host->ShowScreenMessage(kDemosaicCompletedMessageId, u"High Quality Demosaik Completed!", 5.0);
+    }
 
     // The job's stages, on its thread: the picture's description they read changes only after the
     // page has stopped the job.
@@ -768,6 +774,10 @@ public:
     }
     CDIBPtr CorrectLens(const CDIBPtr& source, const std::atomic<bool>& cancel) override
     {
+        // A camera mosaic is corrected only once demosaiced; until then the previews of its view
+        // correct the lens in their chain.
+        if (NeedsDemosaic(source) && m_page.m_template.isRaw && m_page.m_template.rawSettings.mosaic)
+            return source;
         return CorrectCameraLens(m_page.m_template, source, cancel);
     }
     bool RanOutOfMemory() override
@@ -906,6 +916,9 @@ CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker, CDevelopSessio
 
 CDevelopPage::~CDevelopPage()
 {
+    // The page's own message goes with it; any other stays.
+    if (m_host)
+        m_host->DismissScreenMessage(kPageMessageId, true);
     LeaveDevelopSession();
     // The job's stages read the page's description of the picture.
     m_session->StopDevelopJob();
@@ -1509,7 +1522,16 @@ CDIBPtr CDevelopPage::RawViewSourceFor(const CDIBPtr& input)
     if (turn == 90 || turn == 270)
         std::swap(target.cx, target.cy);
     m_sessionLinks->SetViewTarget(target);
-    return m_session->GetViewSource(target);
+    if (!m_session->KeepsViewSource(target)) {
+        // The session's render judges its reduced first pass by the settings in force.
+        std::u16string text;
+        GetXMLParameterString(text);
+        m_session->SetSettingsText(std::move(text));
+    }
+    m_sessionLinks->m_makingPreviewSource = true;
+    CDIBPtr view = m_session->GetViewSource(target);
+    m_sessionLinks->m_makingPreviewSource = false;
+    return view;
 }
 
 void CDevelopPage::OnImageLoaded()
@@ -1561,7 +1583,7 @@ BOOL CDevelopPage::IsGrayscaleImage()
 void CDevelopPage::ShowScreenMessage(const std::u16string& text, double seconds)
 {
     if (m_host)
-        m_host->ShowScreenMessage(text, seconds);
+        m_host->ShowScreenMessage(kPageMessageId, text, seconds);
 }
 
 void CDevelopPage::GetDevelopSettings(CDevelopParams& out)
@@ -2422,6 +2444,9 @@ void CDevelopPage::OnRenderDone()
     if (m_activeTab == kDetail)
         UpdateDetailPreview();
     if (!m_idleProofEnabled || !m_host || m_host->IsBusy() || !m_host->HasSourceForPreview())
+        return;
+    // A job at work (the full-size one after a reduced first pass) ends with a preview of its own.
+    if (m_session->IsBackgroundRenderBusy())
         return;
     // The full-quality demosaic first: the proof that follows its end develops its result
     // rather than demosaicing the mosaic beside it.

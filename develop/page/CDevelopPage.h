@@ -55,7 +55,10 @@ public:
     virtual bool HasSourceForPreview() = 0;
     /// The view shows the finished picture: a preview is the input itself.
     virtual bool ShowsFinishedImage() = 0;
-    virtual void ShowScreenMessage(const std::u16string& text, double seconds) = 0;
+    /// The on-screen message of that id (the page's own are kPageMessageId), replacing any other.
+    virtual void ShowScreenMessage(int id, const std::u16string& text, double seconds) = 0;
+    /// Takes the on-screen message away when it is the one of that id: at once, or fading out.
+    virtual void DismissScreenMessage(int /*id*/, bool /*now*/) {}
     /// The monitor the edit view is on.
     virtual QRect GetMonitorRect() = 0;
     /// Esc: true when the session took it (a tool or a pending step to end).
@@ -172,6 +175,10 @@ public:
     static constexpr int kProofClearCaches = 16;
     /// A RAW proof at or above this many megapixels is screen-fitted unless a final one is asked.
     static constexpr int kScreenFitMegapixels = 30;
+    /// The on-screen message ids: the page's own messages, and the notice that the full-quality
+    /// demosaic has completed.
+    static constexpr int kPageMessageId = 1;
+    static constexpr int kDemosaicCompletedMessageId = 451;
     /// A tab the user picks is switched to this long after the pick.
     static constexpr int kTabSwitchDelayMs = 50;
 

@@ -174,24 +174,36 @@ bool DevelopDetachedLinks::BuildTabSources(const CDevelopParams&, const CDIBPtr&
     return false;
 }
 
+bool CDevelopSession::KeepsViewSource(SIZE target) const
+{
+    // Kept by identity: a job that hands back another source (a demosaiced one) makes it again.
+    return m_viewSource.IsValid() && m_sourceBeforeTransform.IsValid() &&
+           m_viewSourceOf.IsSameDIB(m_sourceBeforeTransform.Get()) && m_viewSource->GetWidth() == target.cx &&
+           m_viewSource->GetHeight() == target.cy;
+}
+
 CDIBPtr CDevelopSession::GetViewSource(SIZE target)
 {
-    const CDIBPtr source = m_sourceBeforeTransform;
-    if (!source.IsValid() || target.cx < 1 || target.cy < 1)
+    if (!m_sourceBeforeTransform.IsValid() || target.cx < 1 || target.cy < 1)
         return CDIBPtr();
-    // Kept by identity: a job that hands back another source (a demosaiced one) makes it again.
-    if (m_viewSource.IsValid() && m_viewSourceOf.IsSameDIB(source.Get()) && m_viewSource->GetWidth() == target.cx &&
-        m_viewSource->GetHeight() == target.cy)
-        return m_viewSource;
-    m_viewSource = m_renderer->MakeViewSource(source, target);
-    m_viewSourceOf = m_viewSource.IsValid() ? source : CDIBPtr();
-    return m_viewSource;
+    // The first view of a source, or of a view of another size, is the render of the view sources.
+    if (!KeepsViewSource(target))
+        RenderDevelopSources();
+    return KeepsViewSource(target) ? m_viewSource : CDIBPtr();
 }
 
 void CDevelopSession::KeepViewSource(const CDIBPtr& view)
 {
     m_viewSource = view;
     m_viewSourceOf = view.IsValid() ? m_sourceBeforeTransform : CDIBPtr();
+}
+
+void CDevelopSession::InstallViewSources(const CDIBPtr& processed, const CDIBPtr& unprocessed, int final)
+{
+    processed->SetName(u"DevelopMode.ProcessedTabSrc");
+    unprocessed->SetName(u"DevelopMode.UnprocessedTab");
+    KeepViewSource(processed);
+    m_host->SetDevelopViewSources(processed, unprocessed, final);
 }
 
 void CDevelopSession::SetBackgroundOptions(bool noBackground, bool notify)
@@ -262,7 +274,8 @@ CDIBPtr CDevelopSession::CorrectLensOnce(const CDIBPtr& source, const DevelopRaw
         (source->GetFlags() & kLensCorrectedFlag))
         return source;
     CDIBPtr corrected = m_renderer->CorrectLens(source, cancel);
-    if (corrected.IsValid())
+    // The source itself back: nothing of it can be corrected yet (a camera mosaic), so it is not marked.
+    if (corrected.IsValid() && !corrected.IsSameDIB(source.Get()))
         corrected->AddFlags(source->GetFlags() | kLensCorrectedFlag);
     return corrected;
 }
@@ -297,10 +310,11 @@ bool CDevelopSession::RenderDevelopSources()
         const CDIBPtr source = CorrectLensOnce(fullSource, m_raw, never);
         CDIBPtr processed, unprocessed;
         if (!source.IsValid() ||
-            !m_renderer->BuildTabSources(settings, source, tab, false, never, processed, unprocessed))
+            !m_renderer->BuildTabSources(settings, source, tab, false, never, processed, unprocessed) ||
+            !processed.IsValid() || !unprocessed.IsValid())
             return false;
-        m_host->SetDevelopViewSources(processed, unprocessed, 0);
         m_sourceBeforeTransform = source;
+        InstallViewSources(processed, unprocessed, 0);
         return true;
     }
 
@@ -315,7 +329,9 @@ bool CDevelopSession::RenderDevelopSources()
             if (factor > 1.0) {
                 const SIZE reduced{static_cast<int>(fullSource->GetWidth() / factor + 0.5),
                                    static_cast<int>(fullSource->GetHeight() / factor + 0.5)};
-                if (CDIBPtr small = ResampleDIB(fullSource, reduced, kResampleMethod); small.IsValid()) {
+                // Reduced as the view shows a source: a camera mosaic cannot be resampled before its
+                // demosaic without mixing its sites' colours.
+                if (CDIBPtr small = m_renderer->MakeViewSource(fullSource, reduced); small.IsValid()) {
                     source = small;
                     m_reducedSize = true;
                     jobFollows = true;
@@ -329,11 +345,9 @@ bool CDevelopSession::RenderDevelopSources()
     const CDIBPtr corrected = CorrectLensOnce(source, m_raw, never);
     CDIBPtr processed, unprocessed;
     if (corrected.IsValid() &&
-        m_renderer->BuildTabSources(settings, corrected, tab, false, never, processed, unprocessed)) {
-        processed->SetName(u"DevelopMode.ProcessedTabSrc");
-        unprocessed->SetName(u"DevelopMode.UnprocessedTab");
-        m_host->SetDevelopViewSources(processed, unprocessed, m_reducedSize ? 0 : 1);
-    }
+        m_renderer->BuildTabSources(settings, corrected, tab, false, never, processed, unprocessed) &&
+        processed.IsValid() && unprocessed.IsValid())
+        InstallViewSources(processed, unprocessed, m_reducedSize ? 0 : 1);
     if (jobFollows)
         StartDevelopJob(fullSource, false, false);
     return true;
@@ -404,9 +418,7 @@ void CDevelopSession::RunJob(CDevelopSession* session, Job* job)
     const bool built = job->source.IsValid() && !job->cancel &&
                        renderer.BuildTabSources(job->params, job->source, job->tab, demosaiced, job->cancel,
                                                 processed, unprocessed);
-    if (built && !job->cancel) {
-        processed->SetName(u"DevelopMode.ProcessedTabSrc");
-        unprocessed->SetName(u"DevelopMode.UnprocessedTab");
+    if (built && !job->cancel && processed.IsValid() && unprocessed.IsValid()) {
         job->processedTabSource = processed;
         job->unprocessedTab = unprocessed;
         job->result = true;
@@ -469,6 +481,11 @@ bool CDevelopSession::IsJobRunning() const
     return m_job && m_job->running;
 }
 
+bool CDevelopSession::IsBackgroundRenderBusy() const
+{
+    return m_job && (m_job->running || m_job->result);
+}
+
 void CDevelopSession::WaitDevelopJob()
 {
     if (m_job && m_job->thread.joinable())
@@ -486,7 +503,7 @@ bool CDevelopSession::FinishDevelopJob()
         m_sourceBeforeTransform = job->sourceBeforeTransform;
     if (job->highQuality)
         m_raw.fullQualityDemosaicPending = false;
-    m_host->SetDevelopViewSources(job->processedTabSource, job->unprocessedTab, 1);
+    InstallViewSources(job->processedTabSource, job->unprocessedTab, 1);
     if (job->highQuality && m_notify)
         m_host->ShowDemosaicCompleted();
     m_reducedSize = false;
@@ -503,8 +520,13 @@ void CDevelopSession::SettleDevelopJob(bool mayWait)
         return;
     }
     m_completionAllowed = true;
-    WaitDevelopJob();
-    FinishDevelopJob();
+    // The end of the full-size job after a reduced pass may start the full-quality one: that is
+    // waited for too, so that what follows develops its result.
+    while (m_job) {
+        WaitDevelopJob();
+        if (!FinishDevelopJob())
+            break;
+    }
 }
 
 int CDevelopSession::DevelopCommand(int kind, void* arg)

@@ -69,7 +69,8 @@ public:
     virtual CDIBPtr CorrectLens(const CDIBPtr& source, const std::atomic<bool>& cancel) = 0;
     /// Whether the last failure came from running out of memory.
     virtual bool RanOutOfMemory() = 0;
-    /// The source at the size the view shows it (in the source's own orientation); null on failure.
+    /// The source reduced to that size as a view shows it (in the source's own orientation): what
+    /// the reduced first pass develops. Null on failure.
     virtual CDIBPtr MakeViewSource(const CDIBPtr& source, SIZE target) = 0;
 };
 
@@ -162,11 +163,14 @@ public:
     /// that cannot be converted leaves none. A job working on the old source is stopped first.
     void SetSourceImage(const CDIBPtr& image);
     CDIBPtr GetSourceBeforeTransform() const { return m_sourceBeforeTransform; }
-    /// The develop source at the view's size, made by the renderer and kept while the source and
-    /// the size hold; null without a source or when the renderer makes none.
+    /// The processed-tab source of the view of that size: the last one installed while the source
+    /// and the size hold, else the one RenderDevelopSources installs now. Null without a source or
+    /// when that render gives none of that size.
     CDIBPtr GetViewSource(SIZE target);
-    /// A view source of the current develop source made elsewhere (by the job): GetViewSource
-    /// answers it while the source and its size hold.
+    /// GetViewSource answers a view source of that size without rendering one.
+    bool KeepsViewSource(SIZE target) const;
+    /// A view source of the current develop source made elsewhere: GetViewSource answers it while
+    /// the source and its size hold.
     void KeepViewSource(const CDIBPtr& view);
     void SetSettingsText(std::u16string text) { m_settingsText = std::move(text); }
     const std::u16string& GetSettingsText() const { return m_settingsText; }
@@ -187,6 +191,8 @@ public:
     bool HasJob() const { return m_job != nullptr; }
     /// A job's thread is still at work (a failed or finished one is not).
     bool IsJobRunning() const;
+    /// A job is at work or its result waits to be taken over: the background render is busy.
+    bool IsBackgroundRenderBusy() const;
 
     /// The viewer frame's develop commands; 0 where the page is needed and missing.
     int DevelopCommand(int kind, void* arg) override;
@@ -208,6 +214,8 @@ private:
     static void RunJob(CDevelopSession* session, Job* job);
     CDIBPtr CorrectLensOnce(const CDIBPtr& source, const DevelopRawState& raw, const std::atomic<bool>& cancel);
     bool HasActiveGradient(const CDevelopParams& settings) const;
+    /// Named, kept for the views of their size and shown.
+    void InstallViewSources(const CDIBPtr& processed, const CDIBPtr& unprocessed, int final);
     void OnJobEnded(std::uint64_t generation);
 
     IDevelopSessionHost* m_host;

@@ -110,7 +110,11 @@ public:
     bool IsBusy() override { return busy; }
     bool HasSourceForPreview() override { return hasSource; }
     bool ShowsFinishedImage() override { return false; }
-    void ShowScreenMessage(const std::u16string& text, double) override { lastMessage = text; }
+    void ShowScreenMessage(int id, const std::u16string& text, double) override
+    {
+        lastMessageId = id;
+        lastMessage = text;
+    }
     QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
     bool HandleEscape() override
     {
@@ -145,6 +149,7 @@ public:
     bool hasSource = true;
     CDIBPtr image;
     std::u16string lastMessage;
+    int lastMessageId = 0;
 };
 
 class DevelopPageTest : public ::testing::Test {
@@ -492,6 +497,7 @@ TEST_F(DevelopPageTest, PresetsAreSavedListedAppliedAndRefusedByName)
     m_page->ResetSettings();
     EXPECT_EQ(exposure->GetSliderPosition(27288), 0);
     EXPECT_EQ(m_host.lastMessage, orquil::lang::LoadString(27409));
+    EXPECT_EQ(m_host.lastMessageId, CDevelopPage::kPageMessageId);
     {
         std::unique_ptr<QMenu> menu = m_page->BuildSettingsMenu();
         for (QAction* action : menu->actions())

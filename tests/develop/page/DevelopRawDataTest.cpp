@@ -7,23 +7,26 @@
 #include "develop/page/CDevelopPreviewGroup.h"
 #include "develop/page/DevelopRawDecode.h"
 #include "develop/page/DevelopRawSource.h"
+#include "edit/CScreenMessageThingee.h"
 #include "edit/develop/CDevelopSession.h"
 #include "imaging/develop/tune/CameraColourSpec.h"
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CDevelopParams.h"
+#include "imaging/DevelopSettingsText.h"
 #include "imaging/develop/CDevelopProcessor.h"
 #include "platform/base/Text.h"
 #include "plugins/PlugInManager.h"
 #include "qxm/ID_DCRaw/RawDecodeInfo.h"
-#include "qxm/IE_DNG/DngEncoder.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/TestDng.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QWidget>
 
 #include <cmath>
 #include <cstring>
@@ -336,7 +339,7 @@ protected:
     void TearDown() override { ThePlugInManager().Shutdown(); }
 
     /// The develop sheet on a noisy DNG of that size, its page made, as Develop mode opens it.
-    std::unique_ptr<CDevelopDlg> OpenSheetOnNoisyDng(int width, int height)
+    std::unique_ptr<CDevelopDlg> OpenSheetOnNoisyDng(int width, int height, QWidget* window = nullptr)
     {
         const std::u16string path = orquil::text::Utf8ToUtf16(WriteDng(width, height, true).string());
         auto sheet = std::make_unique<CDevelopDlg>(nullptr, CDevelopPage::ProcessorMaker{}, [path] {
@@ -344,33 +347,15 @@ protected:
             DecodeCameraData(path, raw);
             return raw;
         });
-        sheet->CreatePageWindow(nullptr);
+        sheet->CreatePageWindow(window);
         return sheet;
     }
 
     /// A CFA DNG of an RGGB mosaic, a ramp across (with noise: uneven sites), above a black level.
     fs::path WriteDng(int width, int height, bool noisy = false)
     {
-        using namespace orquil::qxm;
-        DibBuffer page;
-        EXPECT_TRUE(page.Create(width, height, 16, BI_GREY16));
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const std::uint32_t noise =
-                    noisy ? ((static_cast<std::uint32_t>(x) * 2654435761u) ^ (static_cast<std::uint32_t>(y) * 40503u)) % 97 : 0;
-                const auto value = static_cast<std::uint16_t>(256 + (x * 16000) / width + noise);
-                page.Row(y)[2 * x] = static_cast<std::uint8_t>(value);
-                page.Row(y)[2 * x + 1] = static_cast<std::uint8_t>(value >> 8);
-            }
-        DngEncodeParams params = DefaultDngParams();
-        params.cfaLayout = static_cast<std::int32_t>(CfaLayout::Rggb);
-        params.whiteLevel = 16383;
-        params.blackLevel = 256;
-        DngEncoder encoder(params);
         const fs::path path = m_photos.path() / "photo.dng";
-        EXPECT_EQ(encoder.Start(path), kCodecOk);
-        EXPECT_EQ(encoder.AddPage({page.Header(), nullptr, page.Bits(), nullptr}, EncodeOptions{}), kCodecOk);
-        EXPECT_EQ(encoder.Finish(), kCodecOk);
+        EXPECT_TRUE(orquil::test::WriteCfaDng(path, width, height, noisy));
         return path;
     }
 
@@ -528,6 +513,146 @@ TEST_F(DevelopRawDecodeTest, TheSessionsJobDemosaicsTheMosaicOnceAndTheProofOfIt
     }
 }
 
+/// Develop mode's first view of a decoded noisy mosaic whose settings straighten it or correct
+/// its lens distortion, geometry that makes the first view a reduced pass. Hashed from the page's
+/// own road before that view went through the session's render of its view sources: the preview,
+/// which the reduced pass keeps where the view is exactly the mosaic reduced, and the view source
+/// that the full-size job after the reduced pass brings in every case.
+struct GeometryViewPin {
+    const char* what;
+    int width, height;
+    SIZE view;
+    double straighten;
+    int distortion;
+    bool exactReduction;
+    SIZE shown;
+    std::uint64_t preview, viewSource;
+};
+constexpr GeometryViewPin kGeometryViewPins[] = {
+    {"straightened, view half the mosaic", 192, 128, {96, 64}, 2.5, 0, true, {98, 68}, 0xd4b9766002c919b9ull,
+     0xffce653ed74471c4ull},
+    {"lens distortion, view a third", 195, 129, {65, 43}, 0.0, 30, true, {65, 43}, 0xadaea5f49a65674eull,
+     0x38ee4de13b101f2full},
+    {"straightened, view of another ratio", 192, 128, {80, 54}, -4.0, 0, false, {83, 59}, 0xda1545061e98e65bull,
+     0x92bd4d1f91934e36ull},
+};
+
+/// The page's settings with the case's geometry in them.
+void GiveGeometry(CDevelopPage& page, const GeometryViewPin& c)
+{
+    std::u16string text;
+    page.GetXMLParameterString(text);
+    CDevelopParams settings(1);
+    ASSERT_TRUE(ParseDevelopSettings(text, settings));
+    if (c.straighten != 0.0) {
+        settings.Rotation.Active = 1;
+        settings.Rotation.StraightenAngle = c.straighten;
+    }
+    if (c.distortion != 0) {
+        settings.LensDistortion.bActive = 1;
+        settings.LensDistortion.nCorrection = c.distortion;
+    }
+    DevelopGroupMask all;
+    all.SetAll();
+    text.clear();
+    WriteDevelopSettings(settings, all, text);
+    page.SetXMLParameterString(text);
+}
+
+TEST_F(DevelopRawDecodeTest, TheFirstViewWithGeometryIsTheSessionsReducedPassAndKeepsItsPinnedBytes)
+{
+    orquil::test::EnsureApplication();
+    for (const GeometryViewPin& c : kGeometryViewPins) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<CDevelopDlg> sheet = OpenSheetOnNoisyDng(c.width, c.height);
+        CDevelopPage* page = sheet->GetPage();
+        ASSERT_NE(page, nullptr);
+        GiveGeometry(*page, c);
+        CDevelopSession& session = page->GetDevelopSession();
+        const CDIBPtr camera = session.GetSourceBeforeTransform();
+        const CDIBPtr shownPicture = CDIBFactory::Acquire()->GetDIB(c.view.cx, c.view.cy, 24);
+
+        // The first view is the reduced pass; the full-size job follows it.
+        CDIBPtr preview;
+        ASSERT_TRUE(page->RenderFilteredImage(shownPicture, preview, nullptr, nullptr));
+        ASSERT_TRUE(preview.IsValid());
+        EXPECT_EQ(preview->GetWidth(), c.shown.cx);
+        EXPECT_EQ(preview->GetHeight(), c.shown.cy);
+        if (c.exactReduction)
+            EXPECT_EQ(PixelHash(preview), c.preview);
+        EXPECT_TRUE(session.IsReducedSize());
+        ASSERT_TRUE(session.HasJob());
+
+        // Its end brings the full-size view (and would start the full-quality demosaic, which the
+        // test keeps out: it is another road).
+        EXPECT_TRUE(session.GetRawState().fullQualityDemosaicPending);
+        session.RawState().fullQualityDemosaicPending = false;
+        session.WaitDevelopJob();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(session.HasJob());
+        EXPECT_FALSE(session.IsReducedSize());
+        EXPECT_TRUE(session.GetSourceBeforeTransform() == camera);
+        const CDIBPtr view = session.GetViewSource({c.view.cx, c.view.cy});
+        ASSERT_TRUE(view.IsValid());
+        EXPECT_EQ(PixelHash(view), c.viewSource);
+        CDIBPtr full;
+        ASSERT_TRUE(page->RenderFilteredImage(shownPicture, full, nullptr, nullptr));
+        EXPECT_TRUE(view == session.GetViewSource({c.view.cx, c.view.cy})); // made once
+        if (c.exactReduction)
+            EXPECT_EQ(PixelHash(full), c.preview);
+    }
+}
+
+TEST_F(DevelopRawDecodeTest, ThePagesMessagesAndTheDemosaicNoticeGoOutUnderTheirOwnIds)
+{
+    // One message at a time: the page's own under one id, the full-quality demosaic's notice
+    // under another, so that taking one away by its id leaves the other.
+    using orquil::edit::DismissScreenMessage;
+    using orquil::edit::IsScreenMessageShown;
+    orquil::test::EnsureApplication();
+    struct Case {
+        const char* what;
+        bool notice;   // the demosaic's notice shown after the page's message
+        bool dismissPage; // the page's id dismissed before the sheet goes
+        bool shownAfter;  // a message still shown once the sheet has gone
+    } const cases[] = {
+        {"the page's message goes with its sheet", false, false, false},
+        {"the notice stays when the sheet goes", true, false, true},
+        {"the page's id dismissed leaves the notice", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The window the messages show over outlives the sheet, as the frame's does.
+        QWidget window;
+        std::unique_ptr<CDevelopDlg> sheet = OpenSheetOnNoisyDng(130, 86, &window);
+        CDevelopPage* page = sheet->GetPage();
+        ASSERT_NE(page, nullptr);
+        page->ResetSettings();
+        EXPECT_TRUE(IsScreenMessageShown(CDevelopPage::kPageMessageId));
+        if (c.notice) {
+            CDevelopSession& session = page->GetDevelopSession();
+            session.SetBackgroundOptions(false, true);
+            const CDIBPtr shownPicture = CDIBFactory::Acquire()->GetDIB(64, 42, 24);
+            CDIBPtr preview;
+            ASSERT_TRUE(page->RenderFilteredImage(shownPicture, preview, nullptr, nullptr));
+            QCoreApplication::sendPostedEvents(); // idle: the demosaic starts
+            ASSERT_TRUE(session.HasJob());
+            session.WaitDevelopJob();
+            QCoreApplication::sendPostedEvents();
+            EXPECT_FALSE(session.GetRawState().fullQualityDemosaicPending);
+            EXPECT_TRUE(IsScreenMessageShown(CDevelopPage::kDemosaicCompletedMessageId));
+            EXPECT_FALSE(IsScreenMessageShown(CDevelopPage::kPageMessageId));
+        }
+        if (c.dismissPage) {
+            DismissScreenMessage(CDevelopPage::kPageMessageId, true, false);
+            EXPECT_TRUE(IsScreenMessageShown(CDevelopPage::kDemosaicCompletedMessageId));
+        }
+        sheet.reset();
+        EXPECT_EQ(IsScreenMessageShown(-1), c.shownAfter);
+        DismissScreenMessage(-1, true, false);
+    }
+}
+
 TEST_F(DevelopRawDecodeTest, FilesWithoutASensorMosaicGiveNothing)
 {
     orquil::test::WriteFile(m_photos.path() / "not-a-picture.dng", "II*\0 this is no DNG");
@@ -591,7 +716,7 @@ public:
     bool IsBusy() override { return false; }
     bool HasSourceForPreview() override { return true; }
     bool ShowsFinishedImage() override { return false; }
-    void ShowScreenMessage(const std::u16string&, double) override {}
+    void ShowScreenMessage(int, const std::u16string&, double) override {}
     QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
     CDIBPtr image;
     bool raw = true;

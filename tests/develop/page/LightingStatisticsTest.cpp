@@ -57,7 +57,7 @@ public:
     bool IsBusy() override { return false; }
     bool HasSourceForPreview() override { return true; }
     bool ShowsFinishedImage() override { return false; }
-    void ShowScreenMessage(const std::u16string&, double) override {}
+    void ShowScreenMessage(int, const std::u16string&, double) override {}
     QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
     CDIBPtr image;
 };

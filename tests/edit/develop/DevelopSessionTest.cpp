@@ -91,8 +91,10 @@ public:
             m_changed.notify_all();
             return false;
         }
-        processed = Factory()->GetDIB(source->GetWidth(), source->GetHeight(), 24);
-        unprocessed = Factory()->GetDIB(source->GetWidth(), source->GetHeight(), 24);
+        // At the view's size when one is given, as the page makes them; else at the source's.
+        const SIZE size = viewSize.cx > 0 ? viewSize : source->GetSize();
+        processed = Factory()->GetDIB(size.cx, size.cy, 24);
+        unprocessed = Factory()->GetDIB(size.cx, size.cy, 24);
         return true;
     }
     CDIBPtr Demosaic(const CDIBPtr& source, const std::atomic<bool>&) override
@@ -106,6 +108,8 @@ public:
     {
         std::lock_guard lock(m_mutex);
         ++lensCorrections;
+        if (lensKeepsSource)
+            return source;
         return Factory()->GetDIB(source->GetWidth(), source->GetHeight(), 24);
     }
     bool RanOutOfMemory() override { return failBuilds; }
@@ -125,6 +129,9 @@ public:
     void Wake() { m_changed.notify_all(); }
 
     std::vector<SIZE> builds;
+    SIZE viewSize{};
+    /// The source itself back from a lens correction: nothing of it can be corrected yet.
+    bool lensKeepsSource = false;
     /// The sources view sources were made from, in order.
     std::vector<const CDIB*> viewSourcesFrom;
     bool failViewSources = false;
@@ -301,35 +308,49 @@ TEST(DevelopSource, OnlySourcesOutsideTheDevelopFormatsAreConverted)
     EXPECT_FALSE(NormaliseDevelopSource(none));
 }
 
-TEST_F(DevelopSession, TheViewSourceIsKeptWhileTheSourceAndTheSizeHold)
+TEST_F(DevelopSession, TheFirstViewIsTheRenderOfTheViewSourcesKeptWhileTheSourceAndTheSizeHold)
 {
-    EXPECT_FALSE(session.GetViewSource(SIZE{40, 30}).IsValid()); // no source yet
-    EXPECT_TRUE(renderer.viewSourcesFrom.empty());
+    // The view of that size shows tab sources of its size, as the page makes them.
+    const auto ask = [&](SIZE size) {
+        renderer.viewSize = size;
+        host.client = size;
+        return session.GetViewSource(size);
+    };
+    EXPECT_FALSE(ask({40, 30}).IsValid()); // no source yet
+    EXPECT_TRUE(renderer.builds.empty());
 
     const CDIBPtr mosaic = Factory()->GetDIB(160, 120, 64);
     session.SetSourceImage(mosaic);
-    const CDIBPtr first = session.GetViewSource(SIZE{40, 30});
+    const CDIBPtr first = ask({40, 30});
     ASSERT_TRUE(first.IsValid());
     EXPECT_EQ(first->GetWidth(), 40);
-    EXPECT_TRUE(session.GetViewSource(SIZE{40, 30}).IsSameDIB(first.Get()));
-    EXPECT_EQ(renderer.viewSourcesFrom, std::vector<const CDIB*>{mosaic.Get()});
+    // No geometry to make slow: the whole source rendered, shown as final, no job after it.
+    ASSERT_EQ(renderer.builds.size(), 1u);
+    EXPECT_EQ(renderer.builds[0].cx, 160);
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0].final, 1);
+    EXPECT_FALSE(session.HasJob());
+    EXPECT_TRUE(ask({40, 30}).IsSameDIB(first.Get()));
+    EXPECT_EQ(renderer.builds.size(), 1u);
 
-    // Another size, then the same source set again, then another source: each makes a new one.
-    EXPECT_EQ(session.GetViewSource(SIZE{80, 60})->GetWidth(), 80);
+    // Another size, then the same source set again, then another source: each renders again.
+    EXPECT_EQ(ask({80, 60})->GetWidth(), 80);
     session.SetSourceImage(mosaic);
-    EXPECT_FALSE(session.GetViewSource(SIZE{80, 60}).IsSameDIB(first.Get()));
-    const CDIBPtr other = Factory()->GetDIB(160, 120, 64);
-    session.SetSourceImage(other);
-    session.GetViewSource(SIZE{80, 60});
-    EXPECT_EQ(renderer.viewSourcesFrom,
-              (std::vector<const CDIB*>{mosaic.Get(), mosaic.Get(), mosaic.Get(), other.Get()}));
-    EXPECT_FALSE(session.GetViewSource(SIZE{0, 60}).IsValid());
+    EXPECT_FALSE(ask({80, 60}).IsSameDIB(first.Get()));
+    session.SetSourceImage(Factory()->GetDIB(160, 120, 64));
+    EXPECT_TRUE(ask({80, 60}).IsValid());
+    EXPECT_EQ(renderer.builds.size(), 4u);
+    EXPECT_FALSE(ask({0, 60}).IsValid());
 
-    // A renderer that makes none keeps nothing: the next ask tries again.
-    renderer.failViewSources = true;
-    EXPECT_FALSE(session.GetViewSource(SIZE{20, 15}).IsValid());
-    EXPECT_FALSE(session.GetViewSource(SIZE{20, 15}).IsValid());
-    EXPECT_EQ(renderer.viewSourcesFrom.size(), 6u);
+    // A render that fails keeps nothing: the next ask tries again; one of another size is no view
+    // of the size asked.
+    renderer.failBuilds = true;
+    EXPECT_FALSE(ask({20, 15}).IsValid());
+    EXPECT_FALSE(ask({20, 15}).IsValid());
+    EXPECT_EQ(renderer.builds.size(), 6u);
+    renderer.failBuilds = false;
+    renderer.viewSize = SIZE{};
+    EXPECT_FALSE(session.GetViewSource({20, 15}).IsValid());
 }
 
 TEST_F(DevelopSession, TheSourceIsTakenInADevelopFormat)
@@ -352,6 +373,10 @@ TEST_F(DevelopSession, SlowGeometryGetsAReducedPassThenAFullSizeJob)
     host.client = SIZE{300, 100};
     Start(StraightenedText(), MakeImage(1200, 800, 0)); // factor max(4, 8) = 8
     ASSERT_TRUE(session.RenderDevelopSources());
+    // Reduced as a view shows the source (a camera mosaic cannot be resampled), then rendered.
+    EXPECT_EQ(renderer.viewSourcesFrom.size(), 1u);
+    ASSERT_EQ(renderer.builds.size(), 1u);
+    EXPECT_EQ(renderer.builds[0].cx, 150);
     ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.shown[0].size.cx, 150);
     EXPECT_EQ(host.shown[0].size.cy, 100);
@@ -367,6 +392,40 @@ TEST_F(DevelopSession, SlowGeometryGetsAReducedPassThenAFullSizeJob)
     EXPECT_FALSE(session.HasJob());
     EXPECT_EQ(page.busyCalls, (std::vector<bool>{true, false}));
     EXPECT_EQ(renderer.demosaics, 0);
+}
+
+TEST_F(DevelopSession, SettlingWaitsForTheFullQualityJobTheFullSizeJobsEndStarts)
+{
+    struct Case {
+        const char* what;
+        bool pending;
+        int demosaics;
+    } const cases[] = {
+        {"a demosaic still owed", true, 1},
+        {"none owed", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeHost caseHost;
+        FakeRenderer caseRenderer;
+        CDevelopSession caseSession(caseHost, caseRenderer);
+        caseSession.SetPage(&page);
+        caseHost.client = SIZE{300, 100};
+        std::u16string text = StraightenedText();
+        caseSession.StartDevelopSession(1, 0, 0, text, SIZE{1200, 800}, {});
+        caseSession.SetSourceImage(MakeImage(1200, 800, 0));
+        caseSession.RawState() = DevelopRawState{true, 3, c.pending, false};
+        ASSERT_TRUE(caseSession.RenderDevelopSources());
+        ASSERT_TRUE(caseSession.HasJob());
+        caseSession.SettleDevelopJob(true);
+        EXPECT_FALSE(caseSession.HasJob());
+        EXPECT_EQ(caseRenderer.demosaics, c.demosaics);
+        EXPECT_FALSE(caseSession.RawState().fullQualityDemosaicPending);
+        if (c.demosaics)
+            EXPECT_EQ(caseSession.GetSourceBeforeTransform(), caseRenderer.demosaiced);
+        caseHost.Drain(); // the ends posted meanwhile find nothing left to take over
+        EXPECT_FALSE(caseSession.HasJob());
+    }
 }
 
 TEST_F(DevelopSession, NoReducedPassAtFactorOneNorWithAnActiveGradient)
@@ -484,13 +543,13 @@ TEST_F(DevelopSession, AViewSourceMadeElsewhereIsKeptForItsSourceAndSize)
     const CDIBPtr made = MakeImage(32, 24, 0);
     session.KeepViewSource(made);
     EXPECT_EQ(session.GetViewSource({32, 24}), made);
-    EXPECT_TRUE(renderer.viewSourcesFrom.empty());
+    EXPECT_TRUE(renderer.builds.empty());
     // Another size, or another source, is made again.
     EXPECT_NE(session.GetViewSource({16, 12}), made);
     session.KeepViewSource(made);
     session.SetSourceImage(MakeImage(64, 48, 0));
     EXPECT_NE(session.GetViewSource({32, 24}), made);
-    EXPECT_EQ(renderer.viewSourcesFrom.size(), 2u);
+    EXPECT_EQ(renderer.builds.size(), 2u);
 }
 
 TEST_F(DevelopSession, ASessionOutlivesItsPagesAndKeepsTheStateOfTheOneThatLeft)
@@ -532,6 +591,26 @@ TEST_F(DevelopSession, ASessionOutlivesItsPagesAndKeepsTheStateOfTheOneThatLeft)
     EXPECT_EQ(next.restoredText, StraightenedText());
     EXPECT_EQ(next.history.Count(), 2);
     EXPECT_EQ(first.restoredText, u"never");
+}
+
+TEST_F(DevelopSession, ASourceTheLensCorrectionLeavesAsItIsIsNotMarkedCorrected)
+{
+    // A camera mosaic: the renderer corrects it only once demosaiced, and answers it as it is.
+    Start(u"", MakeImage(64, 48, 0));
+    session.RawState() = DevelopRawState{true, 0, false, true};
+    renderer.lensKeepsSource = true;
+    const CDIBPtr mosaic = session.GetSourceBeforeTransform();
+    session.StartDevelopJob(mosaic, true, false);
+    FinishJob();
+    EXPECT_EQ(renderer.lensCorrections, 1);
+    EXPECT_TRUE(session.GetSourceBeforeTransform() == mosaic);
+    EXPECT_FALSE(mosaic->GetFlags() & CDevelopSession::kLensCorrectedFlag);
+    // Once it can be corrected, it is.
+    renderer.lensKeepsSource = false;
+    session.StartDevelopJob(mosaic, true, false);
+    FinishJob();
+    EXPECT_EQ(renderer.lensCorrections, 2);
+    EXPECT_TRUE(session.GetSourceBeforeTransform()->GetFlags() & CDevelopSession::kLensCorrectedFlag);
 }
 
 TEST_F(DevelopSession, ALensCorrectedSourceIsNeverCorrectedAgain)

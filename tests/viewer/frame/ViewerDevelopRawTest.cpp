@@ -1,0 +1,151 @@
+// Develop mode of the View-mode frame over a RAW picture (a CFA DNG written in the test, decoded
+// by the camera RAW plug-in), offscreen: the page develops the camera's mosaic, its first view is
+// shown, the develop session's job demosaics the mosaic in full quality, and a save writes the
+// developed picture.
+
+#include "viewer/Viewer.h"
+
+#include "core/ProgramKey.h"
+#include "core/ThreadLib.h"
+#include "develop/page/CDevelopDlg.h"
+#include "develop/page/CDevelopGroup.h"
+#include "develop/page/CDevelopPage.h"
+#include "edit/CEditMgr.h"
+#include "edit/IEditImageView.h"
+#include "edit/develop/CDevelopSession.h"
+#include "imageio/SaveAsRequest.h"
+#include "imaging/CDIB.h"
+#include "options/COptions.h"
+#include "platform/base/Text.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestDng.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace orquil::test {
+namespace {
+
+constexpr int kShotWidth = 192;
+constexpr int kShotHeight = 128;
+constexpr DWORD kShotDemosaicedFlag = 32;
+
+/// The mean level of the picture's samples, of 8 or 16 bits, on a scale of 0-255.
+long long MeanByteOf(const CDIBPtr& picture)
+{
+    const bool wide = picture->GetBitCount() == 48 || picture->GetBitCount() == 64;
+    const int rowSamples = picture->GetWidth() * picture->GetBitCount() / (wide ? 16 : 8);
+    long long sum = 0;
+    for (int y = 0; y < picture->GetHeight(); ++y) {
+        const BYTE* row = picture->GetScanLine(y);
+        for (int i = 0; i < rowSamples; ++i)
+            sum += wide ? reinterpret_cast<const std::uint16_t*>(row)[i] / 257 : row[i];
+    }
+    return sum / (static_cast<long long>(rowSamples) * picture->GetHeight());
+}
+
+class ViewerDevelopRawTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        ThreadLib::Initialize();
+        ASSERT_TRUE(WriteCfaDng(m_dir.path() / "shot.dng", kShotWidth, kShotHeight, true));
+        m_options = std::make_unique<COptions>(kProgramRegistryKey);
+        m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), nullptr, nullptr, nullptr, &m_secondMonitor);
+        ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
+        m_viewer->resize(800, 600);
+        m_viewer->show();
+        ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetViewArea().cx > 0; }));
+        const std::vector<std::u16string> paths = {orquil::text::Utf8ToUtf16((m_dir.path() / "shot.dng").string())};
+        ViewerOpenRequest request;
+        request.paths = &paths;
+        request.startIndex = 0;
+        request.listMode = ViewerOpenRequest::Replace;
+        request.flags = 0;
+        ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+        ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    }
+    void TearDown() override
+    {
+        m_viewer.reset();
+        m_options.reset();
+    }
+    /// A preview of the page's settings, rendered and shown.
+    bool RenderPreview(CDevelopPage& page)
+    {
+        CEditMgr* session = m_viewer->GetEditManager();
+        return PumpUntil([&] {
+            session->RequestPreview(1, 0, 0, 0);
+            session->OnTimer(1);
+            return page.GetRenderStatus() == 1;
+        });
+    }
+
+    ScopedTempDir m_dir;
+    DecoderPlugIns m_plugIns{{DCRAW_PLUGIN_PATH}};
+    std::unique_ptr<COptions> m_options;
+    CSecondMonitorBar* m_secondMonitor = nullptr;
+    std::unique_ptr<Viewer> m_viewer;
+};
+
+TEST_F(ViewerDevelopRawTest, DevelopModeDevelopsTheCameraMosaicDemosaicsItInTheBackgroundAndSavesItsResult)
+{
+    std::vector<CDIBPtr> saved;
+    m_viewer->SetSaveRunner([&](SaveAsRequest& request) {
+        saved.push_back(request.sourceDIB);
+        return false; // nothing written: the session stays as it is
+    });
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    CDevelopDlg* sheet = m_viewer->GetDevelopSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->IsRawFile());
+    CDevelopPage* page = sheet->GetPage();
+    ASSERT_NE(page, nullptr);
+
+    // The page develops the camera's own mosaic, through the frame's develop session.
+    CDevelopSession& session = m_viewer->GetDevelopSession();
+    EXPECT_EQ(&page->GetDevelopSession(), &session);
+    const CDIBPtr mosaic = session.GetSourceBeforeTransform();
+    ASSERT_TRUE(mosaic.IsValid());
+    EXPECT_EQ(mosaic->GetWidth(), kShotWidth);
+    EXPECT_EQ(mosaic->GetBitCount(), 64);
+    EXPECT_FALSE(mosaic->GetFlags() & kShotDemosaicedFlag);
+    EXPECT_TRUE(session.GetRawState().fullQualityDemosaicPending);
+
+    // The first view: the session's view source of the mosaic, developed and shown in the view.
+    ASSERT_TRUE(RenderPreview(*page));
+    const IEditImageView* view = m_viewer->GetEditManager()->GetView();
+    ASSERT_NE(view, nullptr);
+    const CDIBPtr shown = view->GetSecondaryImage();
+    ASSERT_TRUE(shown.IsValid());
+    EXPECT_GT(MeanByteOf(shown), 0);
+    EXPECT_TRUE(session.KeepsViewSource(SIZE{shown->GetWidth(), shown->GetHeight()}));
+
+    // Idle after it, the session's job demosaics the mosaic in full quality.
+    ASSERT_TRUE(PumpUntil([&] { return !session.GetRawState().fullQualityDemosaicPending && !session.HasJob(); }));
+    const CDIBPtr demosaiced = session.GetSourceBeforeTransform();
+    ASSERT_TRUE(demosaiced.IsValid());
+    EXPECT_NE(demosaiced->GetFlags() & kShotDemosaicedFlag, 0u);
+    EXPECT_EQ(demosaiced->GetWidth(), kShotWidth);
+
+    // A save writes the developed picture at the mosaic's size: the chain's tones on the
+    // demosaiced linear picture, not that picture itself.
+    m_viewer->GetEditManager()->Save();
+    ASSERT_EQ(saved.size(), 1u);
+    ASSERT_TRUE(saved[0].IsValid());
+    EXPECT_EQ(saved[0]->GetWidth(), kShotWidth);
+    EXPECT_EQ(saved[0]->GetHeight(), kShotHeight);
+    EXPECT_NE(saved[0], demosaiced);
+    EXPECT_GT(MeanByteOf(saved[0]), MeanByteOf(demosaiced) + 50);
+    EXPECT_TRUE(m_viewer->m_inDevelopMode);
+}
+
+} // namespace
+} // namespace orquil::test
