@@ -124,7 +124,14 @@ private:
     // is looked up without building its normalised form.
     struct KnownHash {
         using is_transparent = void;
-        std::size_t operator()(std::u16string_view key) const { return std::hash<std::u16string_view>{}(key); }
+        // The folders of one pool mostly differ near their ends: the length and the last units
+        // spread them, and a long path costs no more to hash than a short one.
+        std::size_t operator()(std::u16string_view key) const
+        {
+            constexpr std::size_t kTail = 16;
+            const std::u16string_view tail = key.size() > kTail ? key.substr(key.size() - kTail) : key;
+            return std::hash<std::u16string_view>{}(tail) ^ (key.size() * 0x9e3779b97f4a7c15ull);
+        }
     };
     struct KnownEqual {
         using is_transparent = void;
