@@ -220,10 +220,11 @@ CRootManager::~CRootManager()
         std::erase(g_noticeTargets, this);
     }
     {
+        // Emptied outside the lock: a reference left with one holder tells the other managers,
+        // under their own locks.
         InterfaceEntryMap interfaceEntries;
         EnterCriticalSection(&m_interfaceLock);
         interfaceEntries.swap(m_interfaceEntries);
-        interfaceEntries.clear();
         LeaveCriticalSection(&m_interfaceLock);
     }
     if (GetIDirEntryLock() == &m_interfaceLock)
