@@ -62,28 +62,28 @@ void CIDirEntryRefCountPtr::Release()
     Holder* holder = std::exchange(m_holder, nullptr);
     if (!holder)
         return;
-    // A drop that leaves more than one reference tells no one and takes no lock. Only a holder of a
-    // reference can add one (the data manager copies its own under the lock), so a count seen above
-    // two cannot reach one or zero through this decrement.
-    std::int32_t count = holder->count.load(std::memory_order_relaxed);
-    while (count > 2) {
-        if (holder->count.compare_exchange_weak(count, count - 1, std::memory_order_release, std::memory_order_relaxed))
-            return;
-    }
-    CRITICAL_SECTION* lock = GetIDirEntryLock();
-    // Before the directory-entry model registered its lock there is no data manager to tell; the
-    // count still drops so the holder is not leaked.
-    if (lock)
-        EnterCriticalSection(lock);
-    const std::int32_t left = holder->count.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 1 && holder->entry && lock) {
-        if (IDirEntryReleaseNotice notice = g_idirEntryReleaseNotice.load(std::memory_order_acquire))
-            notice(holder->entry);
-    }
-    if (left == 0) {
+    // Read while this reference still keeps the holder: once the count drops, the last other holder
+    // may free it at any moment.
+    IDirEntry* const entry = holder->entry;
+    const std::int32_t before = holder->count.fetch_sub(1, std::memory_order_acq_rel);
+    if (before > 2)
+        return;
+    if (before == 1) {
+        // The last reference: no one else can reach the holder.
         holder->entry = nullptr;
         delete holder;
+        return;
     }
-    if (lock)
-        LeaveCriticalSection(lock);
+    // One reference is left, perhaps the data manager's own. It is told under its lock, where it
+    // checks the count itself: by then the count may have risen again, or the holder be gone.
+    // Before the directory-entry model registered its lock there is no data manager to tell.
+    CRITICAL_SECTION* lock = GetIDirEntryLock();
+    if (!lock || !entry)
+        return;
+    IDirEntryReleaseNotice notice = g_idirEntryReleaseNotice.load(std::memory_order_acquire);
+    if (!notice)
+        return;
+    EnterCriticalSection(lock);
+    notice(entry);
+    LeaveCriticalSection(lock);
 }

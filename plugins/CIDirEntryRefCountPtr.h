@@ -1,9 +1,10 @@
 #pragma once
 // The counted reference through which components hold an IDirEntry. Copies share one heap holder;
-// the holder never owns the entry (the program's own entry handles do). Increments, and decrements
-// that leave more than one reference, are lock-free; a decrement that may leave one reference or
-// none runs under the one global IDirEntry lock, so the data manager sees the drop to a single
-// reference exactly once and in order with other releases.
+// the holder never owns the entry (the program's own entry handles do). Increments and decrements
+// are single atomic steps, as a shared pointer's. A decrement that leaves one reference tells the
+// data manager afterwards, under the one global IDirEntry lock; by then other copies and releases
+// may have run, so the notice is a hint: the manager looks the entry up by its address and checks
+// the count under that lock, and never asks the entry itself, which may be gone.
 
 #include "platform/kernel/Synch.h"
 
@@ -13,8 +14,8 @@
 /// The file-like item interface of the directory-entry model.
 class IDirEntry;
 
-/// Told, under the IDirEntry lock, when an entry's references drop to one: the directory-entry
-/// model asks the entry for its data manager and hands the entry to that manager's first operation.
+/// Told, under the IDirEntry lock, after an entry's references dropped to one (they may have
+/// changed since, and the entry may be gone: only its address may be used).
 using IDirEntryReleaseNotice = void (*)(IDirEntry* entry);
 
 /// Registers the lock of every IDirEntry reference (the data manager's entry lock); null unsets it.
@@ -56,7 +57,8 @@ public:
     bool IsNull() const { return m_holder == nullptr; }
     explicit operator bool() const { return m_holder != nullptr; }
 
-    /// The holder's count, for tests and diagnostics; 0 for a null reference.
+    /// The holder's count; 0 for a null reference. The data manager reads its own reference's
+    /// under the IDirEntry lock: only it adds a reference to one it alone holds, so 1 stays 1 there.
     std::int32_t GetRefCount() const { return m_holder ? m_holder->count.load(std::memory_order_relaxed) : 0; }
 
 private:

@@ -1,6 +1,6 @@
 // Copying and releasing one counted entry reference on 8 threads, beside std::shared_ptr doing the
-// same. Ours takes the one global entry lock for every release (so the data manager hears of the
-// drop to one reference in order); the reference's increments are lock-free like shared_ptr's.
+// same. Ours takes the one global entry lock only for a release that leaves one reference (to tell
+// the data manager); its other copies and releases are single atomic steps like shared_ptr's.
 #include "bench/support/BenchRatios.h"
 #include "plugins/CIDirEntryRefCountPtr.h"
 

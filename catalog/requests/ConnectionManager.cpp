@@ -19,6 +19,8 @@ struct ConnectionManager::Entry {
     std::uint32_t idleSince = 0;
     CDBConnection* session = nullptr;
     std::int32_t token = 0;
+    // Set when the pool stops and its table forgets the entry: what it lent is not kept for it.
+    std::atomic<bool> dropped{false};
 
     // Held by a caller while it uses the session connection.
     std::mutex gateLock;
@@ -293,9 +295,23 @@ int ConnectionManager::GetConnection(Entry& entry, const std::u16string& path, K
         if (!pool.owns_lock())
             pool.lock();
         --m_inside;
+        // Only Stop waits for callers to leave, and it sets the closing state before it waits.
+        const bool closing = m_closing;
         pool.unlock();
-        m_wake.notify_all();
+        if (closing)
+            m_wake.notify_all();
         return code;
+    };
+    // An ordinary call's connection is handed out under the lock already held; a session's takes
+    // the entry lock, which is never held with the pool lock.
+    const auto give = [&](CDBConnection* connection) {
+        if (kind == Kind::Ordinary) {
+            LendLocked(entry, connection);
+        } else {
+            pool.unlock();
+            HandOut(entry, connection, kind, flags, token);
+        }
+        out = connection;
     };
     const auto undo = [&](int code) {
         pool.unlock();
@@ -316,9 +332,7 @@ int ConnectionManager::GetConnection(Entry& entry, const std::u16string& path, K
                     continue;
                 CDBConnection* connection = it->connection.release();
                 m_idle.erase(it);
-                pool.unlock();
-                HandOut(entry, connection, kind, flags, token);
-                out = connection;
+                give(connection);
                 return finish(kDBRequestSuccess);
             }
         } else {
@@ -351,10 +365,7 @@ int ConnectionManager::GetConnection(Entry& entry, const std::u16string& path, K
                 if (code != kPoolConnected && code != kPoolNoCatalog)
                     return undo(code);
                 ++m_open;
-                pool.unlock();
-                CDBConnection* handed = connection.release();
-                HandOut(entry, handed, kind, flags, token);
-                out = handed;
+                give(connection.release());
                 return finish(code == kPoolConnected ? kDBRequestSuccess : kPoolNoCatalog);
             }
             if (!m_idle.empty()) {
@@ -380,9 +391,7 @@ int ConnectionManager::GetConnection(Entry& entry, const std::u16string& path, K
         }
         if (waiter.handed) {
             if (kind != Kind::Exclusive && waiter.handed->IsConnected()) {
-                pool.unlock();
-                HandOut(entry, waiter.handed, kind, flags, token);
-                out = waiter.handed;
+                give(waiter.handed);
                 return finish(kDBRequestSuccess);
             }
             DestroyLocked(waiter.handed);
@@ -407,6 +416,11 @@ void ConnectionManager::HandOut(Entry& entry, CDBConnection* connection, Kind ki
         connection->StartOptimization(flags);
     if (token)
         *token = next;
+}
+
+void ConnectionManager::LendLocked(Entry& entry, CDBConnection* connection)
+{
+    m_lent.push_back(Lent{connection, &entry});
 }
 
 void ConnectionManager::Undo(Entry& entry, Kind kind)
@@ -480,11 +494,39 @@ void ConnectionManager::ReleaseConnection(CDBConnection* connection)
 {
     if (!connection)
         return;
+    Entry* lender = nullptr;
+    bool handedOver = false;
+    {
+        std::lock_guard pool(m_lock);
+        const auto it = std::find_if(m_lent.begin(), m_lent.end(),
+                                     [&](const Lent& lent) { return lent.connection == connection; });
+        if (it != m_lent.end()) {
+            lender = it->entry;
+            *it = m_lent.back();
+            m_lent.pop_back();
+            if (!lender->dropped) {
+                HandOverLocked(connection, lender);
+                handedOver = true;
+            }
+        }
+    }
+    if (handedOver)
+        lender->LeaveShared();
+    else
+        ReleaseOther(connection, lender);
+}
+
+void ConnectionManager::ReleaseOther(CDBConnection* connection, Entry* lender)
+{
     Entry* entry = LookUpEntry(connection->GetDBPath());
     if (!entry) {
         // Given back after the pool stopped: nothing keeps it any more.
-        std::lock_guard pool(m_lock);
-        DestroyLocked(connection);
+        {
+            std::lock_guard pool(m_lock);
+            DestroyLocked(connection);
+        }
+        if (lender)
+            lender->LeaveShared();
         return;
     }
     {
@@ -501,7 +543,9 @@ void ConnectionManager::ReleaseConnection(CDBConnection* connection)
         std::lock_guard pool(m_lock);
         HandOverLocked(connection, entry);
     }
-    entry->LeaveShared();
+    // A connection lent before the pool stopped counts against the entry that lent it, not against
+    // the folder's entry of today.
+    (lender ? lender : entry)->LeaveShared();
 }
 
 int ConnectionManager::BeginExclusiveSession(std::u16string path, std::int32_t& token, int accessMode)
@@ -696,6 +740,7 @@ void ConnectionManager::Stop()
     for (const CTuple& row : rows) {
         Entry* entry = nullptr;
         std::memcpy(&entry, row.GetField(1).GetData(), sizeof entry);
+        entry->dropped = true;
         CDBConnection* session = nullptr;
         {
             std::lock_guard guard(entry->lock);

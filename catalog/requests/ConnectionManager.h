@@ -79,6 +79,11 @@ private:
         std::unique_ptr<CDBConnection> connection;
         Entry* entry;
     };
+    /// An ordinary call's connection and the entry that lent it, so that its release needs no lookup.
+    struct Lent {
+        CDBConnection* connection;
+        Entry* entry;
+    };
     struct Waiter {
         std::u16string path;
         bool woken = false;
@@ -94,6 +99,11 @@ private:
     int GetConnection(Entry& entry, const std::u16string& path, Kind kind, int mode, std::uint32_t flags,
                       CDBConnection*& out, std::int32_t* token);
     void HandOut(Entry& entry, CDBConnection* connection, Kind kind, std::uint32_t flags, std::int32_t* token);
+    /// With the pool lock held: an ordinary call's connection leaves the pool.
+    void LendLocked(Entry& entry, CDBConnection* connection);
+    /// Gives back a connection that no ordinary call of this pool holds (a session's, or one lent
+    /// by an entry the pool has since dropped).
+    void ReleaseOther(CDBConnection* connection, Entry* lender);
     void Undo(Entry& entry, Kind kind);
     /// With the pool lock held.
     /// entry: the pool entry of the connection's catalogue, as its caller found it.
@@ -114,7 +124,14 @@ private:
     // is looked up without building its normalised form.
     struct KnownHash {
         using is_transparent = void;
-        std::size_t operator()(std::u16string_view key) const { return std::hash<std::u16string_view>{}(key); }
+        // The folders of one pool mostly differ near their ends: the length and the last units
+        // spread them, and a long path costs no more to hash than a short one.
+        std::size_t operator()(std::u16string_view key) const
+        {
+            constexpr std::size_t kTail = 16;
+            const std::u16string_view tail = key.size() > kTail ? key.substr(key.size() - kTail) : key;
+            return std::hash<std::u16string_view>{}(tail) ^ (key.size() * 0x9e3779b97f4a7c15ull);
+        }
     };
     struct KnownEqual {
         using is_transparent = void;
@@ -132,6 +149,7 @@ private:
     int m_limit = kDefaultLimit;
     int m_open = 0;
     std::vector<Idle> m_idle; // oldest first; a vector, so a request costs no allocation
+    std::vector<Lent> m_lent; // in no order; few, so searched
     std::deque<Waiter*> m_waiters;
     int m_inside = 0; // callers inside GetConnection, so Stop can let them leave
 

@@ -92,14 +92,18 @@ std::u16string HeadOf(const std::u16string& relative)
 
 namespace {
 
-/// A component let go of an entry: the entry's data manager passes it to its roots manager.
-void TellDataManagerOfRelease(IDirEntry* entry)
+// The root managers that hand out component references. The notice of a drop to one reference
+// may come after the entry is gone (the drop raced with another copy and release), so each
+// manager matches it by address in its own map, never by asking the entry. Recursive: a manager
+// letting go of an entry may release further references, and so notices, on the same thread.
+std::recursive_mutex g_noticeTargetsLock;
+std::vector<CRootManager*> g_noticeTargets;
+
+void TellRootManagersOfRelease(IDirEntry* entry)
 {
-    auto* dirEntry = dynamic_cast<CDirEntry*>(entry);
-    if (dirEntry == nullptr)
-        return;
-    if (auto* manager = dynamic_cast<IFolderDataManager*>(dirEntry->GetDataManager()))
-        manager->ReleaseIDirEntry(dirEntry);
+    std::lock_guard guard(g_noticeTargetsLock);
+    for (CRootManager* manager : g_noticeTargets)
+        manager->OnIDirEntryReleased(entry);
 }
 
 } // namespace
@@ -108,7 +112,11 @@ CRootManager::CRootManager(IFolderDataManager* dataManager) : m_dataManager(data
 {
     InitializeCriticalSection(&m_interfaceLock);
     SetIDirEntryLock(&m_interfaceLock);
-    SetIDirEntryReleaseNotice(&TellDataManagerOfRelease);
+    {
+        std::lock_guard guard(g_noticeTargetsLock);
+        g_noticeTargets.push_back(this);
+    }
+    SetIDirEntryReleaseNotice(&TellRootManagersOfRelease);
     auto asset = std::make_shared<CAsset>(CAsset::AbsolutePath{}, std::u16string(), DirEntryRefCountPtr(),
                                           dataManager, false);
     m_computer = DirEntryRefCountPtr(new CDirEntry(std::move(asset), nullptr, {}, dataManager, 0, kEntryComputer,
@@ -208,10 +216,15 @@ CRootManager::~CRootManager()
     if (m_subscription != 0)
         m_provider->Unsubscribe(m_subscription);
     {
+        std::lock_guard guard(g_noticeTargetsLock);
+        std::erase(g_noticeTargets, this);
+    }
+    {
+        // Emptied outside the lock: a reference left with one holder tells the other managers,
+        // under their own locks.
         InterfaceEntryMap interfaceEntries;
         EnterCriticalSection(&m_interfaceLock);
         interfaceEntries.swap(m_interfaceEntries);
-        interfaceEntries.clear();
         LeaveCriticalSection(&m_interfaceLock);
     }
     if (GetIDirEntryLock() == &m_interfaceLock)
@@ -636,12 +649,14 @@ CIDirEntryRefCountPtr CRootManager::GetIDirEntryFromPath(const std::u16string& p
     return copy;
 }
 
-void CRootManager::OnIDirEntryReleased(CDirEntry* entry)
+void CRootManager::OnIDirEntryReleased(const IDirEntry* entry)
 {
     EnterCriticalSection(&m_interfaceLock);
-    // Taken out before it is destroyed: its release re-enters this lock.
+    // Taken out before it is destroyed: its release re-enters this lock. Only when the map's own
+    // reference is the last: a notice may be late, and the entry handed out again meanwhile.
     InterfaceEntry doomed;
-    if (auto it = m_interfaceEntries.find(entry); it != m_interfaceEntries.end()) {
+    if (auto it = m_interfaceEntries.find(entry);
+        it != m_interfaceEntries.end() && it->second.reference.GetRefCount() == 1) {
         doomed = std::move(it->second);
         m_interfaceEntries.erase(it);
     }

@@ -177,8 +177,9 @@ public:
     /// The component-side reference of a path's entry (one per entry, kept in the interface-entry
     /// map until the components let go of it); null when the path gives no entry.
     CIDirEntryRefCountPtr GetIDirEntryFromPath(const std::u16string& path, const DirEntryRefCountPtr& parent = {});
-    /// Only the map still holds the entry's component-side reference: it leaves the map.
-    void OnIDirEntryReleased(CDirEntry* entry);
+    /// When only the map still holds the component-side reference of the entry at that address,
+    /// it leaves the map (the address alone is used: the entry may be gone).
+    void OnIDirEntryReleased(const IDirEntry* entry);
     std::size_t InterfaceEntryCount();
 
     bool IsPathCached(const std::u16string& path);
@@ -293,7 +294,7 @@ private:
         CIDirEntryRefCountPtr reference;
         DirEntryRefCountPtr entry;
     };
-    using InterfaceEntryMap = std::unordered_map<const CDirEntry*, InterfaceEntry>;
+    using InterfaceEntryMap = std::unordered_map<const IDirEntry*, InterfaceEntry>;
     InterfaceEntryMap m_interfaceEntries;
     DirEntryRefCountPtr m_computer;
     DirEntryRefCountPtr m_network;

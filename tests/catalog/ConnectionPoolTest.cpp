@@ -188,6 +188,62 @@ TEST_F(ConnectionPoolTest, WaitersAreServedInOrderAndTheTwentyFirstIsBusy)
     EXPECT_EQ(log.created.load(), log.destroyed.load());
 }
 
+TEST_F(ConnectionPoolTest, AConnectionGivenBackAfterThePoolStoppedIsClosedOrKeptForItsFolderAgain)
+{
+    // Each row: restart the pool after stopping it, request the folder again before the old
+    // connection comes back; whether the old connection is then kept for the folder.
+    const struct {
+        const char* name;
+        bool restart;
+        bool requestAgain;
+        bool kept;
+    } cases[] = {
+        {"stopped", false, false, false},
+        {"restarted, folder not met again", true, false, false},
+        {"restarted, folder met again", true, true, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ConnectionLog rowLog;
+        ConnectionManager rowPool;
+        rowPool.SetConnectionFactory([&] { return std::make_unique<FakeConnection>(rowLog); });
+        rowPool.Start(0, false);
+        CDBConnection* old = nullptr;
+        ASSERT_EQ(kDBRequestSuccess, rowPool.ObtainConnection(u"/cat/A", old, 0));
+        rowPool.Stop();
+        EXPECT_EQ(0, rowPool.GetEntryCount());
+        CDBConnection* running = nullptr;
+        if (row.restart)
+            rowPool.Start(0, false);
+        if (row.requestAgain)
+            ASSERT_EQ(kDBRequestSuccess, rowPool.ObtainConnection(u"/cat/A/", running, 0));
+
+        rowPool.ReleaseConnection(old);
+        EXPECT_EQ(row.kept ? 1 : 0, rowPool.GetIdleCount());
+        EXPECT_EQ(row.kept ? 0 : 1, rowLog.destroyed.load());
+        if (!running)
+            continue;
+        // The old connection counted against the old entry: the call running on the new one still
+        // holds off an exclusive session.
+        std::int32_t token = 0;
+        auto begin =
+            std::async(std::launch::async, [&] { return rowPool.BeginExclusiveSession(u"/cat/A", token, 2); });
+        EXPECT_EQ(std::future_status::timeout, begin.wait_for(std::chrono::milliseconds(50)));
+        rowPool.ReleaseConnection(running);
+        EXPECT_EQ(kDBRequestSuccess, begin.get());
+        EXPECT_EQ(kDBRequestSuccess, rowPool.EndExclusiveSession(u"/cat/A", token));
+        // Every connection of the folder was closed for the exclusive session: the next call opens one.
+        EXPECT_EQ(0, rowPool.GetIdleCount());
+        const int created = rowLog.created.load();
+        CDBConnection* after = nullptr;
+        ASSERT_EQ(kDBRequestSuccess, rowPool.ObtainConnection(u"/cat/A", after, 0));
+        EXPECT_EQ(created + 1, rowLog.created.load());
+        rowPool.ReleaseConnection(after);
+        rowPool.Stop();
+        EXPECT_EQ(rowLog.created.load(), rowLog.destroyed.load());
+    }
+}
+
 TEST_F(ConnectionPoolTest, SessionTokensSelectTheSessionConnection)
 {
     std::int32_t token = 0;

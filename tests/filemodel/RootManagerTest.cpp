@@ -1,7 +1,7 @@
 // Roots and the one shared entry of each location: same location and parent give one entry,
 // another parent shares the asset; path limits; a mount point's parent is Computer; entries
 // leave the cache when only the cache holds them; a move re-keys what lies below the moved
-// folder and nothing else; handles copied on eight threads.
+// folder and nothing else; handles and component references copied on eight threads.
 
 #include "FakeFolderServices.h"
 #include "catalog/tables/CDBFolderRootTable.h"
@@ -321,6 +321,40 @@ TEST_F(RootManagerTest, AReleasedInterfaceEntryLeavesTheMap)
     EXPECT_EQ(m_manager->roots.InterfaceEntryCount(), 0u);
     EXPECT_FALSE(m_manager->roots.IsPathCached(m_root + u"/i.jpg"));
     EXPECT_TRUE(m_manager->roots.GetIDirEntryFromPath(m_root + u"/missing").IsNull());
+}
+
+TEST_F(RootManagerTest, ComponentReferencesOnEightThreadsKeepTheirEntryAndAllLeaveTheMap)
+{
+    // Components ask for the entries of three files, copy and let go on eight threads: a notice of
+    // a drop to one reference may come after the entry was handed out again, and must not take it
+    // from its holders.
+    for (int i = 0; i < 3; ++i)
+        Make("c/" + std::to_string(i) + ".jpg");
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 1500; ++round) {
+                const std::u16string path =
+                    m_root + u"/c/" + orquil::text::Utf8ToUtf16(std::to_string((t + round) % 3)) + u".jpg";
+                CIDirEntryRefCountPtr reference = m_manager->roots.GetIDirEntryFromPath(path);
+                if (reference.IsNull()) {
+                    ++wrong;
+                    continue;
+                }
+                CIDirEntryRefCountPtr copy(reference);
+                reference.Release();
+                auto* entry = dynamic_cast<CDirEntry*>(copy.GetEntry());
+                if (entry == nullptr || entry->GetPath() != path)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(m_manager->roots.InterfaceEntryCount(), 0u);
+    EXPECT_FALSE(m_manager->roots.IsPathCached(m_root + u"/c/1.jpg"));
 }
 
 TEST_F(RootManagerTest, MovingAFolderRekeysWhatLiesBelowItOnly)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -207,6 +208,97 @@ TEST_F(EntryTablesTest, CopiesOnEightThreads)
     EXPECT_EQ(shared.GetRefCount(), 1);
     // Every pass through 2 -> 1 is told; the exact number depends on interleaving.
     EXPECT_GE(g_notices.size(), 1u);
+}
+
+// The data manager's side of the references, kept as the directory-entry model keeps it: one
+// reference per entry under the entry lock, copied for every component that asks, and dropped with
+// the entry it keeps alive when a notice finds that reference the last. A notice may come late, or
+// for an address already given to a new entry, so it is matched by address and checked by count.
+class ReferenceKeeper {
+public:
+    static constexpr int kSlots = 3;
+
+    explicit ReferenceKeeper(CRITICAL_SECTION* lock) : m_lock(lock) { s_current = this; }
+    ~ReferenceKeeper() { s_current = nullptr; }
+
+    static void Notice(IDirEntry* entry) { s_current->Released(entry); }
+
+    /// A component's reference to the slot's entry, and the stamp the entry holds.
+    std::pair<CIDirEntryRefCountPtr, long> Get(int slot)
+    {
+        EnterCriticalSection(m_lock);
+        Kept& kept = m_kept[static_cast<std::size_t>(slot)];
+        if (kept.item == nullptr) {
+            kept.item = new long(++m_stamps);
+            kept.reference.AttachNew(reinterpret_cast<IDirEntry*>(kept.item));
+        }
+        std::pair<CIDirEntryRefCountPtr, long> handed{kept.reference, *kept.item};
+        LeaveCriticalSection(m_lock);
+        return handed;
+    }
+
+    bool AllDropped()
+    {
+        EnterCriticalSection(m_lock);
+        bool dropped = true;
+        for (const Kept& kept : m_kept)
+            dropped = dropped && kept.item == nullptr && kept.reference.IsNull();
+        LeaveCriticalSection(m_lock);
+        return dropped;
+    }
+
+private:
+    struct Kept {
+        CIDirEntryRefCountPtr reference;
+        long* item = nullptr;
+    };
+
+    void Released(IDirEntry* entry)
+    {
+        for (Kept& kept : m_kept) {
+            if (reinterpret_cast<IDirEntry*>(kept.item) != entry || kept.reference.GetRefCount() != 1)
+                continue;
+            Kept doomed = std::move(kept);
+            kept.item = nullptr;
+            doomed.reference.Release();
+            delete doomed.item;
+        }
+    }
+
+    static inline ReferenceKeeper* s_current = nullptr;
+    CRITICAL_SECTION* m_lock;
+    std::array<Kept, kSlots> m_kept;
+    long m_stamps = 0;
+};
+
+TEST_F(EntryTablesTest, EntriesHandedOutCopiedReleasedAndDroppedOnEightThreadsStayAliveWhileHeld)
+{
+    ReferenceKeeper keeper(&m_lock);
+    SetIDirEntryReleaseNotice(&ReferenceKeeper::Notice);
+    std::atomic<int> wrongStamps{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20000; ++i) {
+                auto [reference, stamp] = keeper.Get((t + i) % ReferenceKeeper::kSlots);
+                CIDirEntryRefCountPtr copy(reference);
+                CIDirEntryRefCountPtr other;
+                other = copy;
+                reference.Release();
+                // Still held: the entry is the one handed out, not freed and made again.
+                if (*reinterpret_cast<const long*>(other.GetEntry()) != stamp)
+                    ++wrongStamps;
+                copy.Release();
+                if (*reinterpret_cast<const long*>(other.GetEntry()) != stamp)
+                    ++wrongStamps;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, wrongStamps.load());
+    // Every entry left once its last component let go: no notice was lost.
+    EXPECT_TRUE(keeper.AllDropped());
 }
 
 } // namespace
