@@ -16,6 +16,14 @@ constexpr int kAllKindsMask = 255;
 constexpr int kViewerKindsMask = 12;
 static_assert(WM_DEVICE_REQUEST == CBrowser::WM_DEVICE_ARRIVED);
 
+HWND ShowNew(CBrowser* browser)
+{
+    if (!browser)
+        return nullptr;
+    browser->ShowNewFrame();
+    return browser->GetSafeHwnd();
+}
+
 } // namespace
 
 CShellFrame* CFamilyShellFrames::FrameOf(HWND hwnd)
@@ -27,11 +35,12 @@ CShellFrame* CFamilyShellFrames::FrameOf(HWND hwnd)
 
 HWND CFamilyShellFrames::NewBrowserFrame(bool browseNow)
 {
-    CBrowser* browser = m_frames.NewBrowserFrame({}, browseNow);
-    if (!browser)
-        return nullptr;
-    browser->ShowNewFrame();
-    return browser->GetSafeHwnd();
+    return ShowNew(m_frames.NewBrowserFrame({}, browseNow));
+}
+
+HWND CFamilyShellFrames::NewBrowserFrameOnFolder(const std::u16string& folder)
+{
+    return ShowNew(m_frames.NewBrowserFrameOnFolder(folder));
 }
 
 HWND CFamilyShellFrames::NewViewerFrame(bool forceNew)

@@ -13,6 +13,7 @@ public:
     explicit CFamilyShellFrames(COrquilAppFrames& frames) : m_frames(frames) {}
 
     HWND NewBrowserFrame(bool browseStart) override;
+    HWND NewBrowserFrameOnFolder(const std::u16string& folder) override;
     HWND NewViewerFrame(bool forceNew) override;
     HWND FindActiveBrowser() override;
     void CloseAllFrames() override;

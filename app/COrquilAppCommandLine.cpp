@@ -261,12 +261,15 @@ BOOL COrquilApp::ProcessCommandLine(StartupCommandInfo& info, std::u16string_vie
         }
     } else if (!folders.empty()) {
         HWND browser = frames->FindActiveBrowser();
-        // A new frame starts on the folder given, not on its default first.
-        if (!browser)
-            browser = frames->NewBrowserFrame(false);
-        if (!browser)
-            return FALSE;
-        frames->BrowseFolder(browser, folders.front());
+        if (browser) {
+            frames->BrowseFolder(browser, folders.front());
+        } else {
+            // A new frame starts on the folder given, not on its default first; its listing runs
+            // while the frame is still being made and shown.
+            browser = frames->NewBrowserFrameOnFolder(folders.front());
+            if (!browser)
+                return FALSE;
+        }
         frames->BringToFront(browser, true);
         return TRUE;
     }

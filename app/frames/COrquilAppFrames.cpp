@@ -338,6 +338,22 @@ void COrquilAppFrames::MarkFrameWindow(QWidget* frame)
 
 CBrowser* COrquilAppFrames::NewBrowserFrame(const DirEntryRefCountPtr& entry, bool browse)
 {
+    return MakeBrowserFrame([&entry, browse](CBrowser&) { return StartOn{entry, browse}; });
+}
+
+CBrowser* COrquilAppFrames::NewBrowserFrameOnFolder(const std::u16string& folder)
+{
+    // The entry comes from the new frame's data manager, as a browse of the made frame finds it.
+    return MakeBrowserFrame([&folder](CBrowser& browser) {
+        IShellDataManager* data = browser.GetFrameDataManager();
+        DirEntryRefCountPtr entry = data ? data->GetEntryFromPath(folder) : DirEntryRefCountPtr();
+        const bool found = !entry.IsNull();
+        return StartOn{std::move(entry), found};
+    });
+}
+
+CBrowser* COrquilAppFrames::MakeBrowserFrame(const std::function<StartOn(CBrowser&)>& start)
+{
     const std::u16string basePath = m_host.GetCatalogBasePath();
     if (basePath.empty())
         return nullptr;
@@ -372,7 +388,8 @@ CBrowser* COrquilAppFrames::NewBrowserFrame(const DirEntryRefCountPtr& entry, bo
         return nullptr;
     }
     // Without an entry the frame starts on the stored scope or the default folder.
-    browser->StartBrowsing(entry, browse);
+    const StartOn on = start(*browser);
+    browser->StartBrowsing(on.entry, on.browse);
     MarkFrameWindow(browser);
     if (m_browserCreated)
         m_browserCreated(browser);

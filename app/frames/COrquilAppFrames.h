@@ -80,6 +80,9 @@ public:
     // Creation.
     /// A new family with a Manage frame showing the entry when browse is set; null without a catalogue.
     CBrowser* NewBrowserFrame(const DirEntryRefCountPtr& entry, bool browse);
+    /// A new family whose Manage frame starts listing the folder before it is shown (the entry is
+    /// found through the frame's own data manager); without an entry for it nothing is browsed.
+    CBrowser* NewBrowserFrameOnFolder(const std::u16string& folder);
     /// A visible viewer to reuse (unless forceNew or "ViewerStartupMode" 0), else a new family's viewer.
     Viewer* NewViewerFrame(bool forceNew);
     /// 0 all kinds, 1 the viewer kinds, 2 the remaining kinds.
@@ -176,6 +179,13 @@ public:
     void ReleaseDataManager(IShellDataManager* keep);
 
 private:
+    /// Where a new frame starts, and whether it browses there at once.
+    struct StartOn {
+        DirEntryRefCountPtr entry;
+        bool browse = false;
+    };
+    /// The family and its frame; the frame starts where start says once it has its data manager.
+    CBrowser* MakeBrowserFrame(const std::function<StartOn(CBrowser&)>& start);
     void FamilyClosed();
     /// The new frame's set, kept in the table.
     COptions* AddOptionSet(std::unique_ptr<COptions> options);

@@ -18,6 +18,9 @@ public:
 
     /// A new Manage frame; with browseStart it shows the start location of its browser options.
     virtual HWND NewBrowserFrame(bool browseStart) = 0;
+    /// A new Manage frame on the folder: its listing starts while the frame is being made, before
+    /// it shows; a folder it has no entry for leaves it as NewBrowserFrame(false) does.
+    virtual HWND NewBrowserFrameOnFolder(const std::u16string& folder) = 0;
     /// A viewer frame; an existing one may be reused unless forceNew.
     virtual HWND NewViewerFrame(bool forceNew) = 0;
     /// The foreground Manage frame, else the first visible and enabled one, else null.

@@ -113,6 +113,32 @@ TEST_F(CommandLineDispatch, OneTableOfLines)
     }
 }
 
+TEST_F(CommandLineDispatch, AFolderStartsANewFramesListingBeforeItShowsOrGoesToTheOpenFrame)
+{
+    const std::u16string sub = U16(folder / "sub");
+    struct Case {
+        const char* what;
+        bool frameOpen;
+        std::vector<std::u16string> calls;
+    };
+    const Case cases[] = {
+        // One frame, made on the folder: not a frame on its start location browsed again.
+        {"no frame yet", false, {u"NewBrowserFrameOnFolder"}},
+        {"a frame is open", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        COrquilApp app;
+        const DispatchResult run = Process(app, u"\"" + sub + u"\"", [&c](RecordingShellFrames& frames) {
+            if (c.frameOpen)
+                frames.OpenBrowser();
+        });
+        EXPECT_EQ(run.result, TRUE);
+        EXPECT_EQ(run.frames->calls, c.calls);
+        EXPECT_EQ(run.frames->browsed, std::vector<std::u16string>{sub});
+    }
+}
+
 TEST_F(CommandLineDispatch, WholeLineRules)
 {
     {

@@ -3,6 +3,8 @@
 // opening, the web links of both frames, and the panel's host over real frames.
 
 #include "FramesTestSupport.h"
+#include "platform/base/Text.h"
+#include "tests/support/TestSupport.h"
 
 #include "app/frames/StartupWizardShell.h"
 #include "core/CFeatureTable.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -27,6 +30,51 @@ protected:
         FramesFixture::TearDown();
     }
 };
+
+// A folder given at start is listed while the frame is made, before it is shown; the frame ends up
+// on that folder as a frame browsed there once shown does, and a folder without an entry leaves the
+// new frame on nothing, as a browse there would.
+TEST_F(FramesStartupFixture, AFrameMadeOnAFolderIsOnItBeforeItShowsAsAFrameBrowsedThereLater)
+{
+    ScopedTempDir dir;
+    CDataManager data((dir.path() / "Catalog").u16string(), u"ORQVTAG", 0);
+    data.SetCatalogCreator([](const std::u16string&) { return 513; });
+    data.InitRootsAndOnline();
+    const std::filesystem::path trip = dir.path() / "Trip";
+    std::filesystem::create_directories(trip);
+    for (const char* name : {"a.jpg", "b.jpg"})
+        WriteFile(trip / name, "x");
+    const std::u16string folder = orquil::text::Utf8ToUtf16(trip.string());
+
+    // The first frame makes the family's data manager; every frame then works on the one data side.
+    CBrowser* later = app->NewBrowserFrame({}, false);
+    ASSERT_NE(later, nullptr);
+    for (auto& [path, manager] : host.managers)
+        manager->dataSide = &data;
+    EXPECT_EQ(later->GetScope().GetCount(), 0);
+    const DirEntryRefCountPtr entry = later->GetFrameDataManager()->GetEntryFromPath(folder);
+    ASSERT_FALSE(entry.IsNull());
+    CDirRefTable scope;
+    scope.Add(entry);
+    later->BrowseEntries(scope);
+
+    CBrowser* early = app->NewBrowserFrameOnFolder(folder);
+    ASSERT_NE(early, nullptr);
+    EXPECT_FALSE(early->isVisible());
+    ASSERT_EQ(early->GetScope().GetCount(), 1);
+    EXPECT_EQ(early->GetScope().GetAt(0)->GetPath(), later->GetScope().GetAt(0)->GetPath());
+    EXPECT_EQ(early->windowTitle(), later->windowTitle());
+
+    for (auto& [path, manager] : host.managers)
+        manager->dataSide = nullptr;
+    CBrowser* nowhere = app->NewBrowserFrameOnFolder(folder);
+    ASSERT_NE(nowhere, nullptr);
+    EXPECT_EQ(nowhere->GetScope().GetCount(), 0);
+
+    for (CBrowser* frame : {later, early, nowhere})
+        app->OnBrowserFrameClose(frame);
+    ProcessEvents();
+}
 
 TEST_F(FramesStartupFixture, HelpCommandsOpenTheSameAddressInBothFrames)
 {

@@ -40,7 +40,14 @@ public:
     HWND NewBrowserFrame(bool browseStart) override
     {
         calls.push_back(browseStart ? u"NewBrowserFrame(start)" : u"NewBrowserFrame");
-        m_browser = reinterpret_cast<HWND>(0x100);
+        m_browser = kBrowser;
+        return m_browser;
+    }
+    HWND NewBrowserFrameOnFolder(const std::u16string& folder) override
+    {
+        calls.push_back(u"NewBrowserFrameOnFolder");
+        browsed.push_back(folder);
+        m_browser = kBrowser;
         return m_browser;
     }
     HWND NewViewerFrame(bool) override
@@ -90,6 +97,10 @@ public:
     }
 
     static inline const HWND kViewer = reinterpret_cast<HWND>(0x200);
+    static inline const HWND kBrowser = reinterpret_cast<HWND>(0x100);
+
+    /// A Manage frame is open before the command line is handled.
+    void OpenBrowser() { m_browser = kBrowser; }
 
 private:
     HWND m_browser = nullptr;
