@@ -5,6 +5,9 @@
 #include <memory>
 #include <mutex>
 
+#include <pthread.h>
+#include <ucontext.h>
+
 namespace {
 
 constexpr int kGuardedSignals[] = {SIGSEGV, SIGBUS, SIGFPE};
@@ -16,6 +19,7 @@ struct GuardFrame {
 
 thread_local GuardFrame* t_innermostFrame = nullptr;
 thread_local int t_lastSignal = 0;
+thread_local sigset_t t_maskAtFault; // the mask before the handler blocked the fault's signal
 
 struct sigaction g_previousActions[NSIG];
 std::once_flag g_installOnce;
@@ -57,6 +61,7 @@ void OnFaultSignal(int signal, siginfo_t* info, void* context)
     if (GuardFrame* frame = t_innermostFrame) {
         t_innermostFrame = frame->previous;
         t_lastSignal = signal;
+        t_maskAtFault = static_cast<ucontext_t*>(context)->uc_sigmask;
         siglongjmp(frame->jump, signal);
     }
     // Not inside a guard: behave as if we were never installed.
@@ -93,8 +98,12 @@ GuardOutcome RunGuardedCall(void (*body)(void* context), void* context)
 
     GuardFrame frame;
     frame.previous = t_innermostFrame;
-    if (sigsetjmp(frame.jump, 1) != 0)
+    // The mask is not saved on entry (a system call on every guarded call): only a caught fault
+    // changes it, by blocking its signal for the handler, and the jump out undoes just that.
+    if (sigsetjmp(frame.jump, 0) != 0) {
+        ::pthread_sigmask(SIG_SETMASK, &t_maskAtFault, nullptr);
         return GuardOutcome::Signal;
+    }
     t_innermostFrame = &frame;
     t_lastSignal = 0;
     try {

@@ -244,7 +244,10 @@ std::int32_t RewriteFileMetadata(const std::filesystem::path& path, MD_MetadataL
         return kCodecOk;
     SafeFileWriter writer;
     writer.SetHostTemporary(!hostFile.empty());
-    if (!writer.Open(hostFile.empty() ? path : hostFile) || !writer.KeepModeOf(path))
+    // The mode comes from the file just read, not from another look at its name.
+    const struct stat* readFrom = source.FileStatus();
+    if (!writer.Open(hostFile.empty() ? path : hostFile) ||
+        !(readFrom != nullptr ? writer.KeepModeOf(*readFrom) : writer.KeepModeOf(path)))
         return kCodecNotWritable;
     if (!writer.Write(rewritten.data(), rewritten.size()) || !writer.Commit())
         return kCodecWriteFailed;

@@ -163,6 +163,13 @@ bool SafeFileWriter::KeepModeOf(const std::filesystem::path& existing)
     struct stat st {};
     if (m_file == nullptr || ::stat(existing.c_str(), &st) != 0)
         return false;
+    return KeepModeOf(st);
+}
+
+bool SafeFileWriter::KeepModeOf(const struct stat& st)
+{
+    if (m_file == nullptr)
+        return false;
     // Another owner is kept only where the system lets us; the mode is what matters.
     [[maybe_unused]] const int ignored = ::fchown(Descriptor(), st.st_uid, st.st_gid);
     return ::fchmod(Descriptor(), st.st_mode & 07777) == 0;

@@ -11,6 +11,8 @@
 #include <span>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace orquil::qxm {
 
 /// Results of the codecs. The small codes are shared by every plug-in; those below -999 are the
@@ -147,6 +149,8 @@ public:
     /// Gives the new file the permission bits (and, where allowed, the owner) of an existing one,
     /// so a file rewritten in place keeps them.
     bool KeepModeOf(const std::filesystem::path& existing);
+    /// The same from the status of the existing file as already known.
+    bool KeepModeOf(const struct stat& existing);
     /// Flushes, syncs and renames over the target.
     bool Commit();
     /// The target is a temporary file the host made for this write: the host syncs it, moves it

@@ -136,7 +136,7 @@ std::int32_t SourceBytes::Open(const ImageOpenRecord& record)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return kCodecReadFailed;
-    struct stat info {};
+    struct stat& info = m_status;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
         ::close(fd);
         return kCodecReadFailed;

@@ -13,6 +13,8 @@
 #include <span>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace orquil::qxm {
 
 /// Blocks the host can take over (GlobalAlloc); the DIB's handle is the HGLOBAL.
@@ -33,11 +35,14 @@ public:
     /// 0, or a codec result when the record names nothing readable.
     std::int32_t Open(const ImageOpenRecord& record);
     std::span<const std::uint8_t> Bytes() const { return m_bytes; }
+    /// The status of the file mapped, taken when it was opened; null for the host's own bytes.
+    const struct stat* FileStatus() const { return m_mapping != nullptr ? &m_status : nullptr; }
 
 private:
     std::span<const std::uint8_t> m_bytes;
     void* m_mapping = nullptr;
     std::size_t m_mappedSize = 0;
+    struct stat m_status {};
 };
 
 /// A global block holding the GUIDs (null for none).

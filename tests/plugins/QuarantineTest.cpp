@@ -5,10 +5,13 @@
 #include "tests/plugins/PlugInTestSupport.h"
 
 #include "platform/window/PromptService.h"
+#include "plugins/PlugInGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <pthread.h>
+#include <string>
 #include <thread>
 
 using namespace orquil::test;
@@ -245,3 +248,52 @@ TEST(Quarantine, PathsOutsideAsciiAreStoredAsUtf8AndStillMatch)
 }
 
 } // namespace
+
+// A fault caught by the guard leaves the thread's signal mask as it was, so the next fault of the
+// same kind is caught again instead of ending the process; a mask the caller set stays set.
+TEST(PlugInGuard, CaughtFaultsLeaveTheSignalMaskAsItWas)
+{
+    struct Case {
+        const char* name;
+        int signal;
+        void (*fault)();
+    };
+    const Case cases[] = {
+        {"raised SIGSEGV", SIGSEGV, [] { std::raise(SIGSEGV); }},
+        {"raised SIGBUS", SIGBUS, [] { std::raise(SIGBUS); }},
+        {"raised SIGFPE", SIGFPE, [] { std::raise(SIGFPE); }},
+        {"store through null", SIGSEGV,
+         [] {
+             volatile int* volatile nowhere = nullptr;
+             *nowhere = 1;
+         }},
+    };
+    const auto blockedNow = [](int signal) {
+        sigset_t current;
+        pthread_sigmask(SIG_BLOCK, nullptr, &current);
+        return sigismember(&current, signal) == 1;
+    };
+    for (const bool callerBlocksUsr1 : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (callerBlocksUsr1 ? ", SIGUSR1 blocked" : ""));
+            // A thread of its own, so the test's mask is never touched.
+            std::thread([&] {
+                if (callerBlocksUsr1) {
+                    sigset_t usr1;
+                    sigemptyset(&usr1);
+                    sigaddset(&usr1, SIGUSR1);
+                    pthread_sigmask(SIG_BLOCK, &usr1, nullptr);
+                }
+                for (int round = 0; round < 2; ++round) {
+                    EXPECT_EQ(RunGuarded([&] { c.fault(); }), GuardOutcome::Signal);
+                    EXPECT_EQ(LastGuardSignal(), c.signal);
+                    for (int guarded : {SIGSEGV, SIGBUS, SIGFPE})
+                        EXPECT_FALSE(blockedNow(guarded)) << guarded;
+                    EXPECT_EQ(blockedNow(SIGUSR1), callerBlocksUsr1);
+                }
+                EXPECT_EQ(RunGuarded([] {}), GuardOutcome::Completed);
+                EXPECT_EQ(LastGuardSignal(), 0);
+            }).join();
+        }
+    }
+}
