@@ -3,7 +3,9 @@
 
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CAsset.h"
+#include "filemodel/DirEntryMetadataView.h"
 #include "filemodel/data/CDataManager.h"
+#include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataValue.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
@@ -135,6 +137,50 @@ TEST_F(FileMetadataRead, TheGpsPositionComesFromTheFile)
         MetadataValue none;
         EXPECT_FALSE(Entry("Canon.jpg")->GetMetadata(kLatitude, none, kReadCatalogThenFile, true) && none.IsSet() &&
                      !Text(none).empty());
+    }
+}
+
+/// A folder's first sort reads each picture's value from its file: the order over pictures with a
+/// date, tied dates (copies of one sample), pictures without one and a file that is no picture.
+TEST_F(FileMetadataRead, AFolderSortedByAValueReadFromItsFilesKeepsItsOrder)
+{
+    const std::pair<const char*, const char*> copies[] = {
+        {"Canon.jpg", "c1.jpg"}, {"GPS.jpg", "g.jpg"},   {"Canon.jpg", "c2.jpg"}, {"PNG.png", "p.png"},
+        {"Nikon.jpg", "n.jpg"},  {"GIF.gif", "f.gif"},   {"Canon.jpg", "a.jpg"},  {"XMP.jpg", "x.jpg"},
+    };
+    const fs::path folder = m_dir.path() / "pictures";
+    fs::create_directory(folder);
+    for (auto [sample, name] : copies) {
+        if (!fs::exists(m_samples / sample))
+            GTEST_SKIP() << "no " << sample;
+        fs::copy_file(m_samples / sample, folder / name);
+    }
+    WriteFile(folder / "broken.jpg", "not a picture at all");
+    struct Case {
+        int key;
+        bool descending;
+        const char* order;
+    };
+    const Case cases[] = {
+        {0, false, "a.jpg broken.jpg c1.jpg c2.jpg f.gif g.jpg n.jpg p.png x.jpg "},
+        {0, true, "x.jpg p.png n.jpg g.jpg f.gif c2.jpg c1.jpg broken.jpg a.jpg "},
+        {kDateTaken, false, "x.jpg n.jpg g.jpg a.jpg c1.jpg c2.jpg broken.jpg f.gif p.png "},
+        {kDateTaken, true, "c2.jpg c1.jpg a.jpg g.jpg n.jpg x.jpg p.png f.gif broken.jpg "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << (c.descending ? " descending" : " ascending"));
+        // Fresh entries each time, as a folder shown for the first time.
+        CDataManager data(orquil::text::Utf8ToUtf16((m_dir.path() / "Catalog2").string()), u"ORQVTAG", 0);
+        data.InitRootsAndOnline();
+        CDirRefTable list;
+        for (const char* name : {"x.jpg", "broken.jpg", "c2.jpg", "f.gif", "g.jpg", "a.jpg", "p.png", "n.jpg",
+                                 "c1.jpg"})
+            list.Add(data.GetDirEntryFromPath(orquil::text::Utf8ToUtf16((folder / name).string()), {}));
+        SortEntryList(list, &data, c.key, c.descending, 1, false, false, false, kReadCatalogThenFile);
+        std::string names;
+        for (int i = 0; i < list.GetCount(); ++i)
+            names += orquil::text::Utf16ToUtf8(list.GetAt(i)->GetName()) + " ";
+        EXPECT_EQ(names, c.order);
     }
 }
 
