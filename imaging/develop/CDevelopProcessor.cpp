@@ -126,7 +126,10 @@ DevelopStageOperations* CDevelopProcessor::Stages() const
 
 void CDevelopProcessor::DropSharpeningCache()
 {
+    // The sharpener keeps its blur and colour components for any picture of the same size and
+    // layout, so a changed picture of that size must not find them.
     sharpener.ClearCachedDIB();
+    sharpener.FreeWorkImages();
     ++drops.sharpening;
 }
 

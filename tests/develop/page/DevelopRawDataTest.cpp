@@ -15,6 +15,7 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/CDevelopParams.h"
 #include "imaging/DevelopSettingsText.h"
+#include "imaging/FormatConversion.h"
 #include "imaging/develop/CDevelopProcessor.h"
 #include "platform/base/Text.h"
 #include "plugins/PlugInManager.h"
@@ -28,6 +29,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -516,8 +518,8 @@ TEST_F(DevelopRawDecodeTest, TheSessionsJobDemosaicsTheMosaicOnceAndTheProofOfIt
 /// Develop mode's first view of a decoded noisy mosaic whose settings straighten it or correct
 /// its lens distortion, geometry that makes the first view a reduced pass. Hashed from the page's
 /// own road before that view went through the session's render of its view sources: the preview,
-/// which the reduced pass keeps where the view is exactly the mosaic reduced, and the view source
-/// that the full-size job after the reduced pass brings in every case.
+/// which the reduced pass keeps where the view is exactly the mosaic reduced and the preview after
+/// the full-size job keeps in every case, and the view source that job brings.
 struct GeometryViewPin {
     const char* what;
     int width, height;
@@ -598,8 +600,138 @@ TEST_F(DevelopRawDecodeTest, TheFirstViewWithGeometryIsTheSessionsReducedPassAnd
         CDIBPtr full;
         ASSERT_TRUE(page->RenderFilteredImage(shownPicture, full, nullptr, nullptr));
         EXPECT_TRUE(view == session.GetViewSource({c.view.cx, c.view.cy})); // made once
-        if (c.exactReduction)
-            EXPECT_EQ(PixelHash(full), c.preview);
+        EXPECT_EQ(PixelHash(full), c.preview);
+    }
+}
+
+/// Figures of a developed picture (of 8 or 16 bits a channel), to see which way a control moved it.
+struct PictureFigures {
+    double light = 0, spread = 0, warmth = 0, colourfulness = 0;
+};
+
+PictureFigures FiguresOf(const CDIBPtr& developed)
+{
+    PictureFigures f;
+    const CDIBPtr image = developed.IsValid() && developed->GetBitCount() == 64 ? Convert48To24(developed, nullptr, nullptr)
+                                                                                : developed;
+    if (!image.IsValid() || image->GetBitCount() != 24)
+        return f;
+    double sum = 0, squares = 0, warmth = 0, colour = 0;
+    const double n = static_cast<double>(image->GetWidth()) * image->GetHeight();
+    for (int y = 0; y < image->GetHeight(); ++y) {
+        const BYTE* row = image->GetScanLine(y);
+        for (int x = 0; x < image->GetWidth(); ++x) {
+            const int b = row[3 * x], g = row[3 * x + 1], r = row[3 * x + 2];
+            const double luma = 0.299 * r + 0.587 * g + 0.114 * b;
+            sum += luma;
+            squares += luma * luma;
+            warmth += r - b;
+            colour += std::max({r, g, b}) - std::min({r, g, b});
+        }
+    }
+    f.light = sum / n;
+    f.spread = std::sqrt(std::max(0.0, squares / n - f.light * f.light));
+    f.warmth = warmth / n;
+    f.colourfulness = colour / n;
+    return f;
+}
+
+TEST_F(DevelopRawDecodeTest, TheTuneControlsMoveThePreviewAndTheSavedPictureOfARawPicture)
+{
+    // Each control is moved on the page of a RAW picture after a first preview and proof, as a
+    // photographer does: both renders must follow it, each the expected way.
+    struct Case {
+        const char* what;
+        const char16_t* group;
+        int slider, position;
+        double PictureFigures::*figure;
+        int direction;
+    } const cases[] = {
+        {"exposure up", u"Exposure", 27288, 100, &PictureFigures::light, +1},
+        {"exposure down", u"Exposure", 27288, -100, &PictureFigures::light, -1},
+        {"contrast up", u"Exposure", 27289, 80, &PictureFigures::spread, +1},
+        {"contrast down", u"Exposure", 27289, -80, &PictureFigures::spread, -1},
+        {"saturation up", u"Exposure", 27295, 80, &PictureFigures::colourfulness, +1},
+        {"warmer light", u"White Balance", 27292, 60, &PictureFigures::warmth, +1},
+        {"cooler light", u"White Balance", 27292, -60, &PictureFigures::warmth, -1},
+    };
+    orquil::test::EnsureApplication();
+    const SIZE viewSize{80, 54};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<CDevelopDlg> sheet = OpenSheetOnNoisyDng(192, 128);
+        CDevelopPage* page = sheet->GetPage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->HasRawMosaic());
+        CDevelopGroup* group = page->GetTab(CDevelopPage::kTune)->FindGroup(c.group);
+        ASSERT_NE(group, nullptr);
+        const CDIBPtr shownPicture = CDIBFactory::Acquire()->GetDIB(viewSize.cx, viewSize.cy, 24);
+        auto preview = [&] {
+            CDIBPtr out;
+            EXPECT_TRUE(page->RenderFilteredImage(shownPicture, out, nullptr, nullptr));
+            return FiguresOf(out).*c.figure;
+        };
+        auto saved = [&] {
+            int complete = 0;
+            return FiguresOf(page->GetDevelopedImageProof(&complete, CDevelopPage::kProofFinal)).*c.figure;
+        };
+        const double previewBefore = preview();
+        const double savedBefore = saved();
+        group->MoveSlider(c.slider, c.position);
+        ASSERT_EQ(group->GetSliderPosition(c.slider), c.position);
+        const double previewAfter = preview();
+        const double savedAfter = saved();
+        EXPECT_GT(c.direction * (previewAfter - previewBefore), 0.1) << previewBefore << " -> " << previewAfter;
+        EXPECT_GT(c.direction * (savedAfter - savedBefore), 0.1) << savedBefore << " -> " << savedAfter;
+    }
+}
+
+TEST_F(DevelopRawDecodeTest, AProcessorThatRenderedBeforeGivesAFreshProcessorsBytes)
+{
+    // A processor kept from render to render (as the page keeps its own) must give what a new
+    // one gives: for new settings on the same view, and for another picture of that size once
+    // its caches are reset.
+    const CDIBPtr shownPicture = CDIBFactory::Acquire()->GetDIB(1, 1, 24);
+    const SIZE viewSize{80, 54};
+    auto viewOf = [&](int width, int height, DevelopRawSource& raw) {
+        EXPECT_TRUE(DecodeCameraData(orquil::text::Utf8ToUtf16(WriteDng(width, height, true).string()), raw));
+        return MakeRawViewSource(raw, viewSize);
+    };
+    DevelopRawSource first, second;
+    const CDIBPtr firstView = viewOf(192, 128, first);
+    const CDIBPtr secondView = viewOf(200, 135, second); // another picture, the same view size
+    ASSERT_TRUE(firstView.IsValid() && secondView.IsValid());
+    ASSERT_EQ(secondView->GetWidth(), viewSize.cx);
+    auto render = [&](CDevelopProcessor& processor, const DevelopRawSource& raw, const CDIBPtr& view, double exposure) {
+        processor.SetRequest(CDevelopPage::MakePreviewRequest(MakeRawRequestTemplate(raw), view, shownPicture));
+        CDevelopParams settings(1);
+        settings.WhiteBalance.AsShot = 1;
+        settings.Exposure.Active = 1;
+        settings.Exposure.Exposure = exposure;
+        CDIBPtr out;
+        const CDIBPtr shown = processor.Apply(out, view, settings);
+        return shown.IsValid() ? PixelHash(shown) : 0;
+    };
+    struct Case {
+        const char* what;
+        bool anotherPicture;
+        double exposure;
+    } const cases[] = {{"the exposure one stop up", false, 1.0},
+                       {"the exposure one stop down", false, -1.0},
+                       {"another picture after a reset", true, 0.0},
+                       {"another picture, brighter, after a reset", true, 0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DevelopRawSource& raw = c.anotherPicture ? second : first;
+        const CDIBPtr& view = c.anotherPicture ? secondView : firstView;
+        CDevelopProcessor fresh;
+        const std::uint64_t expected = render(fresh, raw, view, c.exposure);
+        ASSERT_NE(expected, 0u);
+        CDevelopProcessor kept;
+        ASSERT_NE(render(kept, first, firstView, 0.0), 0u);
+        if (c.anotherPicture)
+            kept.ResetCaches();
+        EXPECT_EQ(render(kept, raw, view, c.exposure), expected);
     }
 }
 

@@ -147,5 +147,48 @@ TEST_F(ViewerDevelopRawTest, DevelopModeDevelopsTheCameraMosaicDemosaicsItInTheB
     EXPECT_TRUE(m_viewer->m_inDevelopMode);
 }
 
+TEST_F(ViewerDevelopRawTest, TheExposureSliderBrightensOrDarkensTheViewAndTheSavedPicture)
+{
+    struct Case {
+        const char* what;
+        int position, direction;
+    } const cases[] = {{"a stop up", 100, +1}, {"a stop down", -100, -1}};
+    std::vector<CDIBPtr> saved;
+    m_viewer->SetSaveRunner([&](SaveAsRequest& request) {
+        saved.push_back(request.sourceDIB);
+        return false; // nothing written: the session stays as it is
+    });
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    CDevelopPage* page = m_viewer->GetDevelopSheet()->GetPage();
+    ASSERT_NE(page, nullptr);
+    CDevelopGroup* exposure = page->GetTab(CDevelopPage::kTune)->FindGroup(u"Exposure");
+    ASSERT_NE(exposure, nullptr);
+    CDevelopSession& session = m_viewer->GetDevelopSession();
+    const IEditImageView* view = m_viewer->GetEditManager()->GetView();
+    ASSERT_NE(view, nullptr);
+    // What the view shows and a save writes, once the background demosaic is done.
+    auto shownAndSaved = [&](long long& shown, long long& written) {
+        ASSERT_TRUE(RenderPreview(*page));
+        ASSERT_TRUE(view->GetSecondaryImage().IsValid());
+        shown = MeanByteOf(view->GetSecondaryImage());
+        ASSERT_TRUE(PumpUntil([&] { return !session.GetRawState().fullQualityDemosaicPending && !session.HasJob(); }));
+        saved.clear();
+        m_viewer->GetEditManager()->Save();
+        ASSERT_EQ(saved.size(), 1u);
+        ASSERT_TRUE(saved[0].IsValid());
+        written = MeanByteOf(saved[0]);
+    };
+    long long shownBefore = 0, savedBefore = 0;
+    shownAndSaved(shownBefore, savedBefore);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exposure->MoveSlider(27288, c.position);
+        long long shown = 0, written = 0;
+        shownAndSaved(shown, written);
+        EXPECT_GT(c.direction * (shown - shownBefore), 5) << shownBefore << " -> " << shown;
+        EXPECT_GT(c.direction * (written - savedBefore), 5) << savedBefore << " -> " << written;
+    }
+}
+
 } // namespace
 } // namespace orquil::test
