@@ -419,6 +419,8 @@ int CDBAssetTable::AddRecord(CDBAssetRec& record)
     record.ZELDBLMT = now;
     record.m_setMask |= bits::Mask(bits::ZELDBLMT);
 
+    // The column list made once, not for every row.
+    static const std::vector<int> kAllButCreated = AllBitsExcept({bits::RECCREDATE});
     std::uint32_t dateFlags = 0;
     std::int64_t newId = 0;
     rc = AppendRow(
@@ -427,7 +429,7 @@ int CDBAssetTable::AddRecord(CDBAssetRec& record)
             if (set == kDBSuccess)
                 set = SetDateTime("RECCREDATE", now);
             if (set == kDBSuccess)
-                set = WriteMaskedColumns(record, AllBitsExcept({bits::RECCREDATE}), dateFlags, nullptr);
+                set = WriteMaskedColumns(record, kAllButCreated, dateFlags, nullptr);
             return set;
         },
         &newId);
@@ -466,11 +468,12 @@ int CDBAssetTable::AddRecordDirect(CDBAssetRec& record)
     record.ZELDBLMT = now;
     CDBAssetRec all = record;
     all.m_setMask = ~std::uint64_t{0};
+    static const std::vector<int> kAll = AllBitsExcept({});
     std::uint32_t dateFlags = 0;
     return AppendRow([&] {
         int rc = all.ASSET_ID > 0 ? SetInt64("ASSET_ID", all.ASSET_ID) : kDBSuccess;
         if (rc == kDBSuccess)
-            rc = WriteMaskedColumns(all, AllBitsExcept({}), dateFlags, nullptr);
+            rc = WriteMaskedColumns(all, kAll, dateFlags, nullptr);
         return rc;
     });
 }
@@ -498,7 +501,8 @@ int CDBAssetTable::EditRecord(CDBAssetRec& record)
         return UnlockTable(kDBRowChanged);
     std::uint32_t dateFlags = 0;
     std::vector<std::int64_t> textFields;
-    rc = WriteMaskedColumns(record, AllBitsExcept(kNotEdited), dateFlags, &textFields);
+    static const std::vector<int> kEdited = AllBitsExcept(kNotEdited);
+    rc = WriteMaskedColumns(record, kEdited, dateFlags, &textFields);
     std::vector<std::int64_t> deferred;
     if (rc == kDBSuccess && record.GetFieldValues())
         rc = WriteFieldValues(*record.GetFieldValues(), deferred, record.ASSET_ID);
@@ -549,8 +553,9 @@ int CDBAssetTable::UpdateRecord(CDBAssetRec& record, bool replace)
     }
     std::uint32_t dateFlags = 0;
     std::vector<std::int64_t> textFields;
+    static const std::vector<int> kUpdated = AllBitsExcept(kNotUpdated);
     if (rc == kDBSuccess)
-        rc = WriteMaskedColumns(record, AllBitsExcept(kNotUpdated), dateFlags, &textFields);
+        rc = WriteMaskedColumns(record, kUpdated, dateFlags, &textFields);
     std::vector<std::int64_t> deferred;
     if (rc == kDBSuccess && record.GetFieldValues())
         rc = WriteFieldValues(*record.GetFieldValues(), deferred, record.ASSET_ID);
