@@ -122,24 +122,41 @@ const std::initializer_list<int> kNotUpdated = {bits::FOLDER_ID, bits::RECCREDAT
 
 // ---------------------------------------------------------------- words and the name index
 
+namespace {
+
+/// The characters of a set as a 128-bit table: a word's characters are each looked at once.
+struct AsciiSet {
+    std::uint64_t bits[2] = {};
+    constexpr explicit AsciiSet(std::u16string_view chars)
+    {
+        for (char16_t c : chars)
+            bits[c >> 6] |= std::uint64_t{1} << (c & 63);
+    }
+    constexpr bool Has(char16_t c) const { return c < 128 && (bits[c >> 6] >> (c & 63) & 1); }
+};
+
+constexpr AsciiSet kWordDelimiters(u" +|");
+constexpr AsciiSet kWordTrim(u"~`!@#^&*()+={}[]|-_\\:;'\",<.>/?");
+
+} // namespace
+
 void CDBAssetTable::CreateFTSWordList(const std::u16string& textIn, std::vector<std::u16string>& words)
 {
-    static const std::u16string delimiters = u" +|";
-    static const std::u16string trim = u"~`!@#^&*()+={}[]|-_\\:;'\",<.>/?";
+    const std::size_t size = textIn.size();
     std::size_t pos = 0;
-    while (pos < textIn.size()) {
-        const std::size_t start = textIn.find_first_not_of(delimiters, pos);
-        if (start == std::u16string::npos)
-            break;
-        std::size_t end = textIn.find_first_of(delimiters, start);
-        if (end == std::u16string::npos)
-            end = textIn.size();
-        std::u16string_view token(textIn.data() + start, end - start);
-        const std::size_t first = token.find_first_not_of(trim);
-        if (first != std::u16string_view::npos) {
-            const std::size_t last = token.find_last_not_of(trim);
-            words.emplace_back(token.substr(first, last - first + 1));
-        }
+    while (pos < size) {
+        while (pos < size && kWordDelimiters.Has(textIn[pos]))
+            ++pos;
+        std::size_t end = pos;
+        while (end < size && !kWordDelimiters.Has(textIn[end]))
+            ++end;
+        std::size_t first = pos, last = end;
+        while (first < last && kWordTrim.Has(textIn[first]))
+            ++first;
+        while (last > first && kWordTrim.Has(textIn[last - 1]))
+            --last;
+        if (first < last)
+            words.emplace_back(textIn, first, last - first);
         pos = end;
     }
 }

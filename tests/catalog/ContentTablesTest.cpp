@@ -683,6 +683,10 @@ TEST(AssetWords, TextsAreCutAtBlanksPlusAndBarAndTrimmedOfPunctuation)
         {u"#1 $5 50%", {u"1", u"$5", u"50%"}},
         {u"tab\tinside", {u"tab\tinside"}},
         {u"Sunset, (beach)+sea  --  e-mail|x", {u"Sunset", u"beach", u"sea", u"e-mail", u"x"}},
+        // Characters past ASCII whose low byte is a blank, a plus or a bracket split and trim nothing.
+        {u"\u0120a\u012Bb\u017C \u0128x\u0129", {u"\u0120a\u012Bb\u017C", u"\u0128x\u0129"}},
+        {u"\\path\\", {u"path"}},
+        {u"\"quoted\"", {u"quoted"}},
     };
     for (const Case& c : cases) {
         std::vector<std::u16string> words;
