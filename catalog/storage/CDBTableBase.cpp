@@ -563,6 +563,9 @@ int CDBTableBase::FindByID(std::int64_t id, bool& found, bool byDouble)
     if (!tag)
         return kDBTagMissing;
     m_data->TagSelect(tag);
+    // On a numeric tag the ID's text reads back as the same double: seek that without the text.
+    if (!byDouble && tag->KeyType() == xb::ExprType::Numeric)
+        byDouble = true;
     const int rc = byDouble ? m_data->SeekDouble(double(id)) : m_data->Seek(std::to_string(id));
     found = rc == 0;
     return rc == xb::r4noTag ? kDBTagMissing : MapEngineResult(rc);

@@ -457,7 +457,12 @@ int CDBAssetTable::RunInBulkMode(const std::function<int()>& work)
             started = core.StartOptimization(kOptimizeAssets) == kDBSuccess;
         }
     }
+    // Held, no other writer can take a word away: the batch looks each word up once.
+    auto* words = manager ? static_cast<CDBFTSSearchWordTable*>(&manager->GetTable(DBTable::FTSWordTable)) : nullptr;
+    const bool wordBatch = words && words->IsOpen() && (started || words->IsHeld()) && words->BeginWordBatch();
     int first = work();
+    if (wordBatch)
+        words->EndWordBatch();
     // What the bulk mode gathered is written here, before the tables are let go: a write that
     // fails (a full disk) is this call's failure, never a success with the rows lost.
     if (!held.empty() || started) {

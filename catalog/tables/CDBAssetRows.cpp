@@ -122,24 +122,41 @@ const std::initializer_list<int> kNotUpdated = {bits::FOLDER_ID, bits::RECCREDAT
 
 // ---------------------------------------------------------------- words and the name index
 
+namespace {
+
+/// The characters of a set as a 128-bit table: a word's characters are each looked at once.
+struct AsciiSet {
+    std::uint64_t bits[2] = {};
+    constexpr explicit AsciiSet(std::u16string_view chars)
+    {
+        for (char16_t c : chars)
+            bits[c >> 6] |= std::uint64_t{1} << (c & 63);
+    }
+    constexpr bool Has(char16_t c) const { return c < 128 && (bits[c >> 6] >> (c & 63) & 1); }
+};
+
+constexpr AsciiSet kWordDelimiters(u" +|");
+constexpr AsciiSet kWordTrim(u"~`!@#^&*()+={}[]|-_\\:;'\",<.>/?");
+
+} // namespace
+
 void CDBAssetTable::CreateFTSWordList(const std::u16string& textIn, std::vector<std::u16string>& words)
 {
-    static const std::u16string delimiters = u" +|";
-    static const std::u16string trim = u"~`!@#^&*()+={}[]|-_\\:;'\",<.>/?";
+    const std::size_t size = textIn.size();
     std::size_t pos = 0;
-    while (pos < textIn.size()) {
-        const std::size_t start = textIn.find_first_not_of(delimiters, pos);
-        if (start == std::u16string::npos)
-            break;
-        std::size_t end = textIn.find_first_of(delimiters, start);
-        if (end == std::u16string::npos)
-            end = textIn.size();
-        std::u16string_view token(textIn.data() + start, end - start);
-        const std::size_t first = token.find_first_not_of(trim);
-        if (first != std::u16string_view::npos) {
-            const std::size_t last = token.find_last_not_of(trim);
-            words.emplace_back(token.substr(first, last - first + 1));
-        }
+    while (pos < size) {
+        while (pos < size && kWordDelimiters.Has(textIn[pos]))
+            ++pos;
+        std::size_t end = pos;
+        while (end < size && !kWordDelimiters.Has(textIn[end]))
+            ++end;
+        std::size_t first = pos, last = end;
+        while (first < last && kWordTrim.Has(textIn[first]))
+            ++first;
+        while (last > first && kWordTrim.Has(textIn[last - 1]))
+            --last;
+        if (first < last)
+            words.emplace_back(textIn, first, last - first);
         pos = end;
     }
 }
@@ -419,6 +436,8 @@ int CDBAssetTable::AddRecord(CDBAssetRec& record)
     record.ZELDBLMT = now;
     record.m_setMask |= bits::Mask(bits::ZELDBLMT);
 
+    // The column list made once, not for every row.
+    static const std::vector<int> kAllButCreated = AllBitsExcept({bits::RECCREDATE});
     std::uint32_t dateFlags = 0;
     std::int64_t newId = 0;
     rc = AppendRow(
@@ -427,7 +446,7 @@ int CDBAssetTable::AddRecord(CDBAssetRec& record)
             if (set == kDBSuccess)
                 set = SetDateTime("RECCREDATE", now);
             if (set == kDBSuccess)
-                set = WriteMaskedColumns(record, AllBitsExcept({bits::RECCREDATE}), dateFlags, nullptr);
+                set = WriteMaskedColumns(record, kAllButCreated, dateFlags, nullptr);
             return set;
         },
         &newId);
@@ -466,11 +485,12 @@ int CDBAssetTable::AddRecordDirect(CDBAssetRec& record)
     record.ZELDBLMT = now;
     CDBAssetRec all = record;
     all.m_setMask = ~std::uint64_t{0};
+    static const std::vector<int> kAll = AllBitsExcept({});
     std::uint32_t dateFlags = 0;
     return AppendRow([&] {
         int rc = all.ASSET_ID > 0 ? SetInt64("ASSET_ID", all.ASSET_ID) : kDBSuccess;
         if (rc == kDBSuccess)
-            rc = WriteMaskedColumns(all, AllBitsExcept({}), dateFlags, nullptr);
+            rc = WriteMaskedColumns(all, kAll, dateFlags, nullptr);
         return rc;
     });
 }
@@ -498,7 +518,8 @@ int CDBAssetTable::EditRecord(CDBAssetRec& record)
         return UnlockTable(kDBRowChanged);
     std::uint32_t dateFlags = 0;
     std::vector<std::int64_t> textFields;
-    rc = WriteMaskedColumns(record, AllBitsExcept(kNotEdited), dateFlags, &textFields);
+    static const std::vector<int> kEdited = AllBitsExcept(kNotEdited);
+    rc = WriteMaskedColumns(record, kEdited, dateFlags, &textFields);
     std::vector<std::int64_t> deferred;
     if (rc == kDBSuccess && record.GetFieldValues())
         rc = WriteFieldValues(*record.GetFieldValues(), deferred, record.ASSET_ID);
@@ -549,8 +570,9 @@ int CDBAssetTable::UpdateRecord(CDBAssetRec& record, bool replace)
     }
     std::uint32_t dateFlags = 0;
     std::vector<std::int64_t> textFields;
+    static const std::vector<int> kUpdated = AllBitsExcept(kNotUpdated);
     if (rc == kDBSuccess)
-        rc = WriteMaskedColumns(record, AllBitsExcept(kNotUpdated), dateFlags, &textFields);
+        rc = WriteMaskedColumns(record, kUpdated, dateFlags, &textFields);
     std::vector<std::int64_t> deferred;
     if (rc == kDBSuccess && record.GetFieldValues())
         rc = WriteFieldValues(*record.GetFieldValues(), deferred, record.ASSET_ID);

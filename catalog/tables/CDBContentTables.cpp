@@ -479,6 +479,12 @@ std::string CDBFTSSearchWordTable::StoredWord(const std::u16string& word)
 int CDBFTSSearchWordTable::GetSearchWordID(const std::u16string& word, std::int64_t& id)
 {
     id = 0;
+    if (m_inBatch) {
+        if (auto found = m_batchWords.find(word); found != m_batchWords.end()) {
+            id = found->second;
+            return kDBSuccess;
+        }
+    }
     const std::string key = StoredWord(word);
     const int rc = ForEachKeyRow("FTSWORDTAG", key, [&](bool& stop) {
         id = GetInt64("FTSWORD_ID");
@@ -487,7 +493,10 @@ int CDBFTSSearchWordTable::GetSearchWordID(const std::u16string& word, std::int6
     });
     if (rc != kDBSuccess)
         return rc;
-    return id ? kDBSuccess : kDBNotFound;
+    if (!id)
+        return kDBNotFound;
+    Remember(word, id);
+    return kDBSuccess;
 }
 
 int CDBFTSSearchWordTable::AddRecord(const std::u16string& word, std::int64_t& id)
@@ -498,7 +507,74 @@ int CDBFTSSearchWordTable::AddRecord(const std::u16string& word, std::int64_t& i
     if (rc != kDBNotFound)
         return rc;
     const std::string stored = StoredWord(word);
-    return AppendRow([&] { return MapEngineResult(GetField("FTSWORD")->Assign(stored)); }, &id);
+    rc = AppendRow([&] { return MapEngineResult(GetField("FTSWORD")->Assign(stored)); }, &id);
+    if (rc == kDBSuccess)
+        Remember(word, id);
+    return rc;
+}
+
+void CDBFTSSearchWordTable::Remember(const std::u16string& word, std::int64_t id)
+{
+    if (m_inBatch)
+        m_batchWords.emplace(word, id);
+}
+
+bool CDBFTSSearchWordTable::BeginWordBatch()
+{
+    if (m_inBatch)
+        return false;
+    m_batchWords.clear();
+    m_inBatch = true;
+    return true;
+}
+
+void CDBFTSSearchWordTable::EndWordBatch()
+{
+    m_inBatch = false;
+    m_batchWords.clear();
+}
+
+int CDBFTSSearchWordTable::DeleteRecord(std::int64_t id)
+{
+    m_batchWords.clear();
+    return CDBDeclaredTable::DeleteRecord(id);
+}
+
+int CDBFTSSearchWordTable::RecallRecord(std::int64_t id)
+{
+    // A recalled row can stand before a remembered one of the same word.
+    m_batchWords.clear();
+    return CDBDeclaredTable::RecallRecord(id);
+}
+
+int CDBFTSSearchWordTable::CloseTable()
+{
+    EndWordBatch();
+    return CDBDeclaredTable::CloseTable();
+}
+
+int CDBFTSSearchWordTable::RebuildFrom(CDBTableBase& source, int step, CDBProgress* progress)
+{
+    m_batchWords.clear();
+    return CDBDeclaredTable::RebuildFrom(source, step, progress);
+}
+
+int CDBFTSSearchWordTable::MergeFrom(CDBTableBase& source, int flags, CDBProgress* progress)
+{
+    m_batchWords.clear();
+    return CDBDeclaredTable::MergeFrom(source, flags, progress);
+}
+
+int CDBFTSSearchWordTable::PackTable(int step, CDBProgress* progress)
+{
+    m_batchWords.clear();
+    return CDBDeclaredTable::PackTable(step, progress);
+}
+
+int CDBFTSSearchWordTable::ReindexTable(int step, CDBProgress* progress)
+{
+    m_batchWords.clear();
+    return CDBDeclaredTable::ReindexTable(step, progress);
 }
 
 int CDBJoinAssetFTSSearchWordTable::WordIDs(const std::vector<std::u16string>& words, std::vector<std::int64_t>& ids)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CDBFieldSetFieldTable : public CDBDeclaredTable {
@@ -132,6 +133,26 @@ public:
     /// 1016 with the existing ID when the word is there.
     int AddRecord(const std::u16string& word, std::int64_t& id);
     int GetSearchWordID(const std::u16string& word, std::int64_t& id);
+
+    /// For a batch of asset writes that holds this table, so that no other writer can take a word
+    /// away meanwhile: the words found or added are remembered until the batch ends. Every road here
+    /// that removes or renumbers rows forgets them. Returns false when a batch already remembers.
+    bool BeginWordBatch();
+    void EndWordBatch();
+
+    int DeleteRecord(std::int64_t id) override;
+    int RecallRecord(std::int64_t id) override;
+    int CloseTable() override;
+    int RebuildFrom(CDBTableBase& source, int step, CDBProgress* progress) override;
+    int MergeFrom(CDBTableBase& source, int flags, CDBProgress* progress) override;
+    int PackTable(int step, CDBProgress* progress) override;
+    int ReindexTable(int step, CDBProgress* progress) override;
+
+private:
+    void Remember(const std::u16string& word, std::int64_t id);
+
+    bool m_inBatch = false;
+    std::unordered_map<std::u16string, std::int64_t> m_batchWords;
 };
 
 class CDBJoinAssetFTSSearchWordTable : public CDBDeclaredTable {

@@ -1126,8 +1126,17 @@ void Data4::SetEof()
     Impl& im = *m_impl;
     m_recno = long(im.recordCount) + 1;
     m_eof = true;
-    im.BlankRecord();
-    Blank();
+    if (im.fd >= 0 && im.blankRecord.size() == std::size_t(im.header.recordLength)) {
+        // The blank row at once: what BlankRecord and then Blank leave, the flag bytes no field
+        // owns cleared.
+        im.record = im.blankRecord;
+        const std::size_t flags = std::size_t(im.nullFlags.offset);
+        for (std::size_t i = 0; i < im.blankFlagBits.size(); ++i)
+            im.record[flags + i] = char(im.blankRecord[flags + i] & im.blankFlagBits[i]);
+    } else {
+        im.BlankRecord();
+        Blank();
+    }
     im.original = im.record;
     m_changed = false;
     m_pendingMemos.clear();

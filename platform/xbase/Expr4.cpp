@@ -257,6 +257,36 @@ void FormatNumber(double v, int len, int dec, bool zeroes, std::string& s)
     }
 }
 
+/// STRZERO(v, len) of a whole number as FormatNumber writes it, appended to out in place; false
+/// (out untouched) where FormatNumber must decide: fractions, -0, overflow, very large values.
+bool AppendWholeZeroPadded(double v, int len, std::string& out)
+{
+    if (len <= 0)
+        len = 10;
+    len = std::min(len, 64);
+    const double r = RoundHalfAway(v, 0);
+    if (!(std::fabs(r) < 1e15) || (r == 0 && std::signbit(r)))
+        return false;
+    const long long whole = static_cast<long long>(r);
+    const bool negative = whole < 0;
+    unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(whole) : static_cast<unsigned long long>(whole);
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (count + (negative ? 1 : 0) > len)
+        return false;
+    const std::size_t at = out.size();
+    out.resize(at + std::size_t(len), '0');
+    if (negative)
+        out[at] = '-';
+    for (int i = 0; i < count; ++i)
+        out[at + std::size_t(len - 1 - i)] = digits[i];
+    return true;
+}
+
 std::string FormatNumber(double v, int len, int dec, bool zeroes)
 {
     std::string s;
@@ -1349,6 +1379,8 @@ bool Expr4::DirectKey(std::string& key) const
                 return false; // the evaluator reports it
             const double len = part->args.size() > 1 ? part->args[1]->constant.number : 10;
             const double dec = part->args.size() > 2 ? part->args[2]->constant.number : 0;
+            if (part->fn == Fn::StrZero && int(dec) == 0 && AppendWholeZeroPadded(m_partValue.number, int(len), key))
+                continue;
             FormatNumber(m_partValue.number, int(len), int(dec), part->fn == Fn::StrZero, m_partText);
             key.append(m_partText);
         }

@@ -683,6 +683,10 @@ TEST(AssetWords, TextsAreCutAtBlanksPlusAndBarAndTrimmedOfPunctuation)
         {u"#1 $5 50%", {u"1", u"$5", u"50%"}},
         {u"tab\tinside", {u"tab\tinside"}},
         {u"Sunset, (beach)+sea  --  e-mail|x", {u"Sunset", u"beach", u"sea", u"e-mail", u"x"}},
+        // Characters past ASCII whose low byte is a blank, a plus or a bracket split and trim nothing.
+        {u"\u0120a\u012Bb\u017C \u0128x\u0129", {u"\u0120a\u012Bb\u017C", u"\u0128x\u0129"}},
+        {u"\\path\\", {u"path"}},
+        {u"\"quoted\"", {u"quoted"}},
     };
     for (const Case& c : cases) {
         std::vector<std::u16string> words;
@@ -2001,6 +2005,68 @@ TEST_F(ContentTest, AssetsWrittenInBulkModeAreAllFoundByASearchOfTheirNamesAndWo
     CDBAssetTable& otherAssets = other.GetCore().GetTableManager()->GetAssetTable();
     EXPECT_EQ(beach, search(otherAssets, u"beach", true));
     EXPECT_EQ(captioned, search(otherAssets, u"sand", false));
+}
+
+/// A bulk write looks each word up once. A word row taken away meanwhile, or between two bulk writes,
+/// is never joined to again: the next asset with that word adds it anew and is found by it.
+TEST_F(ContentTest, AWordTakenAwayDuringOrBetweenBulkWritesIsAddedAgainForTheNextAsset)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    const std::int64_t folderId = Folder(rootId, u"Quay");
+    auto& words = Table<CDBFTSSearchWordTable>(DBTable::FTSWordTable);
+    auto& joins = Table<CDBJoinAssetFTSSearchWordTable>(DBTable::JoinAssetFTSWordTable);
+    struct Case {
+        const char* name;
+        std::u16string word;
+        bool oneBulkWrite;
+    };
+    const Case cases[] = {
+        {"within one bulk write", u"harbour", true},
+        {"between two bulk writes, by another connection", u"quay", false},
+    };
+    CDBConnection other;
+    ASSERT_EQ(kDBSuccess, other.Connect(U16(folder()), kDBAccessShared));
+    auto& otherWords =
+        static_cast<CDBFTSSearchWordTable&>(other.GetCore().GetTableManager()->GetTable(DBTable::FTSWordTable));
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto captioned = [&] {
+            CDBAssetRec record = NewAsset(folderId, orquil::text::Utf8ToUtf16("IMG_" + std::to_string(++made) + ".jpg"));
+            record.CAPTION = u"Boats " + c.word;
+            record.SetBit(bits::CAPTION);
+            return record;
+        };
+        CDBAssetRec first = captioned(), second = captioned();
+        std::int64_t gone = 0, again = 0;
+        auto takeAway = [&] {
+            CDBFTSSearchWordTable& by = c.oneBulkWrite ? words : otherWords;
+            int rc = by.GetSearchWordID(c.word, gone);
+            return rc == kDBSuccess ? by.DeleteRecord(gone) : rc;
+        };
+        if (c.oneBulkWrite) {
+            ASSERT_EQ(kDBSuccess, Assets().RunInBulkMode([&] {
+                int rc = Assets().AddRecord(first);
+                if (rc == kDBSuccess)
+                    rc = takeAway();
+                return rc == kDBSuccess ? Assets().AddRecord(second) : rc;
+            }));
+        } else {
+            ASSERT_EQ(kDBSuccess, Assets().AddRecords({&first}));
+            ASSERT_EQ(kDBSuccess, takeAway());
+            ASSERT_EQ(kDBSuccess, Assets().AddRecords({&second}));
+        }
+        ASSERT_EQ(kDBSuccess, words.GetSearchWordID(c.word, again));
+        EXPECT_NE(gone, again);
+        std::vector<std::pair<std::int64_t, std::int64_t>> list;
+        ASSERT_EQ(kDBSuccess, joins.GetAssetJoins(second.ASSET_ID, list));
+        EXPECT_NE(list.end(), std::find(list.begin(), list.end(), std::pair{again, std::int64_t(kFieldSetCaption)}));
+        EXPECT_EQ(list.end(), std::find(list.begin(), list.end(), std::pair{gone, std::int64_t(kFieldSetCaption)}));
+        std::vector<std::int64_t> found;
+        ASSERT_EQ(kDBSuccess, Assets().FindAssetsByWord(c.word, found));
+        EXPECT_EQ(std::vector<std::int64_t>{second.ASSET_ID}, found);
+    }
 }
 
 TEST_F(ContentTest, ConnectionsTakingTurnsInBulkModeNumberTheirNewRowsAfterEachOther)

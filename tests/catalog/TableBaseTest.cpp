@@ -167,6 +167,26 @@ TEST_F(TableBaseTest, DeleteAndRecallByIdentifier)
     EXPECT_EQ(kDBNotFound, keywords.RecallRecord(id + 100));
 }
 
+TEST_F(TableBaseTest, AnIdentifierIsFoundAlikeByItsTextAndByItsNumber)
+{
+    CDBDeclaredTable& keywords = Table(DBTable::Keyword);
+    std::vector<std::int64_t> ids(3);
+    for (std::int64_t& id : ids)
+        ASSERT_EQ(kDBSuccess, keywords.AppendRow([&] { return keywords.SetString("NAME", u"sky"); }, &id));
+    const std::int64_t probes[] = {ids[0], ids[1], ids[2], ids[2] + 1, 0, -ids[0], std::int64_t(1) << 40,
+                                   (std::int64_t(1) << 32) + ids[0], (std::int64_t(1) << 53) + 1, std::int64_t(1) << 62};
+    for (const std::int64_t probe : probes) {
+        SCOPED_TRACE(probe);
+        const bool there = std::find(ids.begin(), ids.end(), probe) != ids.end();
+        for (const bool byDouble : {false, true}) {
+            bool found = !there;
+            EXPECT_EQ(kDBSuccess, keywords.FindByID(probe, found, byDouble));
+            EXPECT_EQ(there, found) << byDouble;
+        }
+        EXPECT_EQ(there ? kDBSuccess : kDBReferenceMissing, keywords.RequireID("test", "KW_ID", probe));
+    }
+}
+
 TEST_F(TableBaseTest, OpeningAMissingTable)
 {
     CDBDeclaredTable& folders = Table(DBTable::Folder);

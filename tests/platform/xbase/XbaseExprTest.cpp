@@ -170,7 +170,8 @@ TEST_F(ExprTest, JoinedNumberKeysAreTheEvaluatedOnes)
                              "STRZERO(ID)",
                              "STR(N) + STR(ID, 5) + STRZERO(ID, 20, 3)",
                              "STRZERO(ID, 10) + NAME"}; // not all numbers: evaluated as before
-    const double ids[] = {0, 345, -7, 2.5, -2.5, 0.4, 99999.5, 1e20, -0.0, 123456789012345678.0};
+    const double ids[] = {0,    345,   -7,  2.5, -2.5, 0.4, -0.4, 99999.5, 1e20, -0.0, 123456789012345678.0,
+                          999999999999999.0, -99999999999999.0, 999.5, -99.5};
     const long ns[] = {0, -12, 99999, -2147483647};
     for (const char* source : sources) {
         Expr4 e;

@@ -73,6 +73,50 @@ TEST_F(TableTest, FieldsOfEveryTypeRoundTrip)
     EXPECT_EQ(4, data.AutoIncrementNext());
 }
 
+TEST_F(TableTest, AMissedSeekLeavesTheSameBlankRowWhereverItStarted)
+{
+    // The first miss after opening makes the blank row; later misses reuse it, from rows whose
+    // columns are null, set or blank. Every road leaves the same fields.
+    const std::vector<Field4Info> fields{{"NAME", 'C', 12},         {"NOTE", 'C', 8, 0, false, false, true},
+                                         {"N", 'N', 6, 2, false, false, true}, {"I", 'I'},
+                                         {"T", 'T', 0, 0, false, false, true}};
+    {
+        Data4 data(code);
+        ASSERT_EQ(0, data.Create(Path("blank"), fields, {{"NAME_TAG", "NAME"}}));
+        ASSERT_EQ(0, data.AppendBlank());
+        data.Field("NAME").Assign("kept");
+        data.Field("NOTE").Assign("note");
+        data.Field("N").AssignDouble(12.5);
+        data.Field("I").AssignLong(7);
+        data.Field("T").AssignDateTime(2455000, 1000);
+        ASSERT_EQ(0, data.Write());
+        ASSERT_EQ(0, data.AppendBlank());
+        data.Field("NAME").Assign("nulls");
+        ASSERT_EQ(0, data.Write());
+        ASSERT_EQ(0, data.Close());
+    }
+    Data4 data(code);
+    ASSERT_EQ(0, data.Open(Path("blank")));
+    data.TagSelect(data.Tag("NAME_TAG"));
+    auto blankRow = [&] {
+        std::vector<std::pair<std::string, bool>> row;
+        for (int i = 0; i < data.NumFields(); ++i)
+            row.emplace_back(data.Field(i).Str(), data.Field(i).IsNull());
+        return row;
+    };
+    ASSERT_EQ(r4eof, data.Seek("zzz"));
+    const auto first = blankRow();
+    for (long from : {1L, 2L, 1L}) {
+        SCOPED_TRACE(from);
+        ASSERT_EQ(0, data.Go(from));
+        ASSERT_EQ(r4eof, data.Seek("zzz"));
+        EXPECT_TRUE(data.Eof());
+        EXPECT_EQ(first, blankRow());
+    }
+    data.Blank();
+    EXPECT_EQ(first, blankRow());
+}
+
 TEST_F(TableTest, EveryWriteMovesTheRowStampOn)
 {
     // The stamp is the row's version for edits that check it: writes within one millisecond, or
