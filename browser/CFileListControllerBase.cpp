@@ -865,21 +865,6 @@ int CFileListControllerBase::PrepareThumbnail(const DirEntryRefCountPtr& entry, 
     return cache->FetchThumbnail(entry, box, optionSize, true, fixedBox != FALSE, false);
 }
 
-void CFileListControllerBase::DecodeAhead(const std::function<DirEntryRefCountPtr(int)>& next, SIZE box)
-{
-    CThumbnailCache* cache = m_pBrowser ? m_pBrowser->GetThumbnailCache() : nullptr;
-    if (!cache || cache->GetDecodeAheadWidth() <= 0)
-        return;
-    std::vector<DirEntryRefCountPtr> entries;
-    for (int step = 1; step <= cache->GetDecodeAheadWidth(); ++step) {
-        DirEntryRefCountPtr entry = next(step);
-        if (!entry)
-            break;
-        entries.push_back(std::move(entry));
-    }
-    cache->DecodeAhead(entries, box, true);
-}
-
 int CFileListControllerBase::FetchThumbnailRange(std::int32_t from, std::int32_t to, std::int32_t direction, SIZE box)
 {
     std::int32_t row = from;
@@ -893,13 +878,6 @@ int CFileListControllerBase::FetchThumbnailRange(std::int32_t from, std::int32_t
             DirEntryRefCountPtr entry = GetEntryAt(row);
             if (!entry)
                 return 0;
-            // The rows after this one of the same walk decode meanwhile on the other cores.
-            DecodeAhead(
-                [&](int step) {
-                    const std::int32_t ahead = direction == 1 ? row + step : row - step;
-                    return (direction == 1 ? ahead > to : ahead < to) ? DirEntryRefCountPtr() : GetEntryAt(ahead);
-                },
-                box);
             // A corrupt or unreadable file leaves its cell with the icon and the walk goes on.
             if (PrepareThumbnail(entry, box, OptionBoxSize(), m_fixedBox.load(std::memory_order_acquire)) == 2)
                 PostToList(WM_FILELIST_THUMBNAIL_READY, entry->GetUniqueID());
@@ -986,29 +964,6 @@ int CFileListControllerBase::FetchGroupThumbnails(int group, int index, int last
         }
         if (!entry)
             return 0;
-        // The entries this walk comes to next decode meanwhile on the other cores.
-        DecodeAhead(
-            [&, aheadGroup = group, aheadIndex = index](int step) mutable -> DirEntryRefCountPtr {
-                if (counted ? step > remaining : (forward ? aheadIndex >= lastOrCount : aheadIndex <= lastOrCount))
-                    return {};
-                std::lock_guard lock(m_csItems);
-                aheadIndex += forward ? 1 : -1;
-                if (!counted)
-                    return m_groups.GetEntry(aheadGroup, aheadIndex);
-                if (forward && aheadIndex > m_groups.GetGroupEntryCount(aheadGroup, true) - 1) {
-                    if (aheadGroup >= m_groups.GetGroupCount() - 1)
-                        return {};
-                    ++aheadGroup;
-                    aheadIndex = 0;
-                } else if (!forward && aheadIndex < 0) {
-                    if (aheadGroup <= 0)
-                        return {};
-                    --aheadGroup;
-                    aheadIndex = m_groups.GetGroupEntryCount(aheadGroup, true) - 1;
-                }
-                return m_groups.GetEntry(aheadGroup, aheadIndex);
-            },
-            box);
         if (PrepareThumbnail(entry, box, OptionBoxSize(), m_fixedBox.load(std::memory_order_acquire)) == 2)
             UpdateEntryRow(entry->GetUniqueID());
         if (counted) {

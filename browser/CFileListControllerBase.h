@@ -415,9 +415,6 @@ protected:
     virtual int FetchThumbnailRange(std::int32_t from, std::int32_t to, std::int32_t direction, SIZE box);
     virtual int FetchGroupThumbnails(int group, int index, int lastOrCount, BOOL counted, std::int32_t direction,
                                      SIZE box);
-    /// Has the cache decode ahead the entries a walk comes to next (next(1), next(2), ... until
-    /// a null one), on the fetcher thread under the row lock.
-    void DecodeAhead(const std::function<DirEntryRefCountPtr(int)>& next, SIZE box);
     /// Stops the fetcher before a long file operation of a subclass.
     void StopFetcherForFileOperation() { StopFetcher(8000); }
 

@@ -9,10 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -93,8 +90,7 @@ std::uint32_t CThumbnailCache::BytesPerThumbnail(SIZE box)
     return row * static_cast<std::uint32_t>(std::max<LONG>(box.cy, 0));
 }
 
-CThumbnailCache::CThumbnailCache(IThumbnailCacheOwner* owner)
-    : m_aheadWidth(std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 0, 31)), m_owner(owner)
+CThumbnailCache::CThumbnailCache(IThumbnailCacheOwner* owner) : m_owner(owner)
 {
     ComputeMemoryBudget(static_cast<double>(PhysicalMemory()), m_budget, m_prime);
     // The table grows with what it holds: its buckets for the whole capacity took a megabyte at
@@ -333,11 +329,13 @@ bool CThumbnailCache::LoadStoredThumbnail(const DirEntryRefCountPtr& entry, SIZE
     return out.IsValid();
 }
 
-namespace {
-
-/// The decode of one file to the size, on any thread: the document is its own.
-CDIBPtr DecodeFileThumbnail(const std::u16string& path, bool rawWithoutEncoder, SIZE size, bool fast, bool useEmbedded)
+bool CThumbnailCache::DecodeThumbnail(const DirEntryRefCountPtr& entry, SIZE size, bool fast, bool useEmbedded,
+                                      CDIBPtr& out)
 {
+    out = CDIBPtr();
+    if (entry.IsNull() || entry->IsFolder(0))
+        return false;
+    const std::u16string path = entry->GetPath();
     // The decode opens the document itself.
     Image document(path.c_str(), 0);
     ImageDecodeRequest request;
@@ -349,22 +347,26 @@ CDIBPtr DecodeFileThumbnail(const std::u16string& path, bool rawWithoutEncoder, 
     // the size.
     request.pluginOption = fast ? 1 : 0;
     bool sizeCheck = false;
-    if (rawWithoutEncoder && !fast && useEmbedded) {
+    if (entry->IsRAW() && !entry->HasEncoderPlugIn() && !fast && useEmbedded) {
         request.mode = 4;
         sizeCheck = true;
     }
     bool decoded = false;
     bool threw = false;
-    try {
-        decoded = document.Decode(request);
-    } catch (...) {
-        threw = true;
+    {
+        std::lock_guard lock(m_decodeLock);
+        try {
+            decoded = document.Decode(request);
+        } catch (...) {
+            threw = true;
+        }
     }
     if (!decoded && !threw)
-        return {};
+        return false;
     if (!threw && (fast || sizeCheck) && document.GetWidth() != size.cx && document.GetHeight() != size.cy) {
         const bool embedded = (document.GetPageInfoFlags() & CachekPageFlagEmbedded) != 0;
         request.mode = embedded && sizeCheck && useEmbedded ? 4 : 1;
+        std::lock_guard lock(m_decodeLock);
         document.ReleasePages(false);
         try {
             document.Decode(request);
@@ -376,82 +378,8 @@ CDIBPtr DecodeFileThumbnail(const std::u16string& path, bool rawWithoutEncoder, 
         } catch (...) {
         }
     }
-    return document.GetPageDIB();
-}
-
-} // namespace
-
-bool CThumbnailCache::DecodeThumbnail(const DirEntryRefCountPtr& entry, SIZE size, bool fast, bool useEmbedded,
-                                      CDIBPtr& out)
-{
-    out = CDIBPtr();
-    if (entry.IsNull() || entry->IsFolder(0))
-        return false;
-    std::future<CDIBPtr> started;
-    {
-        std::lock_guard lock(m_aheadLock);
-        if (const auto found = m_ahead.find(entry->GetUniqueID()); found != m_ahead.end()) {
-            const AheadDecode& ahead = found->second;
-            if (ahead.size.cx == size.cx && ahead.size.cy == size.cy && ahead.fast == fast &&
-                ahead.useEmbedded == useEmbedded)
-                started = std::move(found->second.result);
-            else
-                m_dropped.push_back(std::move(found->second.result));
-            m_ahead.erase(found);
-        }
-    }
-    out = started.valid() ? started.get()
-                          : DecodeFileThumbnail(entry->GetPath(), entry->IsRAW() && !entry->HasEncoderPlugIn(), size,
-                                                fast, useEmbedded);
+    out = document.GetPageDIB();
     return out.IsValid();
-}
-
-void CThumbnailCache::DecodeAhead(const std::vector<DirEntryRefCountPtr>& given, SIZE wanted, bool fast)
-{
-    if (m_aheadWidth <= 0)
-        return;
-    const bool useEmbedded = m_owner == nullptr || m_owner->GetUseRawEmbeddedPreview() != 0;
-    // Only what FetchThumbnail would decode for certain: a file outside the catalogue whose
-    // cached thumbnail will not do.
-    std::vector<std::pair<DirEntryRefCountPtr, SIZE>> decodes;
-    for (const DirEntryRefCountPtr& item : given) {
-        DirEntryRefCountPtr entry;
-        if (!ResolveEntry(item, false, entry) || entry->IsFolder(0) || !entry->IsOutsideCatalog(0, false))
-            continue;
-        SIZE size = wanted;
-        if (CheckCachedSize(entry, size) == 1)
-            continue;
-        decodes.emplace_back(entry, size);
-    }
-    std::lock_guard lock(m_aheadLock);
-    std::erase_if(m_dropped, [](const std::future<CDIBPtr>& f) {
-        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    });
-    for (auto it = m_ahead.begin(); it != m_ahead.end();) {
-        const bool stillWanted = std::any_of(decodes.begin(), decodes.end(), [&](const auto& w) {
-            return w.first->GetUniqueID() == it->first;
-        });
-        if (stillWanted) {
-            ++it;
-            continue;
-        }
-        m_dropped.push_back(std::move(it->second.result));
-        it = m_ahead.erase(it);
-    }
-    for (const auto& [entry, size] : decodes) {
-        if (static_cast<int>(m_ahead.size() + m_dropped.size()) >= m_aheadWidth)
-            break;
-        if (m_ahead.count(entry->GetUniqueID()) != 0)
-            continue;
-        AheadDecode ahead{size, fast, useEmbedded, {}};
-        try {
-            ahead.result = std::async(std::launch::async, DecodeFileThumbnail, entry->GetPath(),
-                                      entry->IsRAW() && !entry->HasEncoderPlugIn(), size, fast, useEmbedded);
-        } catch (const std::system_error&) {
-            return; // no thread: the walk decodes it itself
-        }
-        m_ahead.emplace(entry->GetUniqueID(), std::move(ahead));
-    }
 }
 
 bool CThumbnailCache::Put(const DirEntryRefCountPtr& given, const CDIBPtr& image, bool replace, bool force)

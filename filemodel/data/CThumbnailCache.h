@@ -12,12 +12,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <list>
 #include <mutex>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 class Image;
 
@@ -119,15 +117,8 @@ public:
     /// Deletes the stored thumbnails and the memory item; true when a memory item was removed.
     bool RemoveEntry(const DirEntryRefCountPtr& entry);
 
-    /// Decodes the entry's file to the size (no cache involved); takes a decode started ahead
-    /// for the entry in the same form.
+    /// Decodes the entry's file to the size (no cache involved).
     bool DecodeThumbnail(const DirEntryRefCountPtr& entry, SIZE size, bool fast, bool useEmbedded, CDIBPtr& out);
-    /// Starts, on threads of their own, the decodes that FetchThumbnail will make of these
-    /// entries (those outside the catalogue, not yet cached well enough), so that a walk over
-    /// rows keeps every core busy; decodes started ahead for other entries are dropped.
-    void DecodeAhead(const std::vector<DirEntryRefCountPtr>& entries, SIZE wanted, bool fast);
-    /// How many decodes may run ahead at once.
-    int GetDecodeAheadWidth() const { return m_aheadWidth; }
     bool LoadStoredThumbnail(const DirEntryRefCountPtr& entry, SIZE size, bool fit, CDIBPtr& out);
 
 private:
@@ -148,21 +139,10 @@ private:
     void InsertLocked(std::int32_t key, const DirEntryRefCountPtr& entry, const CDIBPtr& image);
     std::int64_t LookUpAssetID(const DirEntryRefCountPtr& entry);
 
-    struct AheadDecode {
-        SIZE size{};
-        bool fast = false;
-        bool useEmbedded = false;
-        std::future<CDIBPtr> result;
-    };
-
     std::unordered_map<std::int32_t, CCacheItem*> m_map;
-    std::mutex m_aheadLock;
-    std::unordered_map<std::int32_t, AheadDecode> m_ahead;
-    /// Decodes no longer wanted, still running: they count against the width until done.
-    std::vector<std::future<CDIBPtr>> m_dropped;
-    int m_aheadWidth;
     std::list<CCacheItem*> m_recency;
     int m_capacity = 0;
+    std::recursive_mutex m_decodeLock;
     std::recursive_mutex m_mapLock;
     IThumbnailCacheOwner* m_owner;
     double m_budget = 0;

@@ -8,7 +8,6 @@
 #include "browser/CFileListControllerBase.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CThumbnailCache.h"
-#include "imaging/CDIB.h"
 #include "platform/base/Text.h"
 #include "platform/widgets/CWnd.h"
 #include "tests/support/DecoderPlugIns.h"
@@ -18,10 +17,8 @@
 #include <QCoreApplication>
 #include <QTest>
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -425,55 +422,6 @@ TEST_F(RealThumbnailFetchTest, SixtyJpegsReachTheCacheWithOneRepaintPostEach)
         EXPECT_EQ(list.posts[id], 1) << row;
         CDIBPtr image;
         EXPECT_TRUE(m_cache->GetEntryThumbnail(rows.GetAt(row), SIZE{80, 60}, 0, image, false, false)) << row;
-    }
-}
-
-TEST_F(RealThumbnailFetchTest, ThumbnailsDecodedAheadMatchTheOnesDecodedOneAtATime)
-{
-    // More pictures than decode ahead at once, of many shapes, broken ones among them, and the
-    // walk turned back to the middle while decodes of later rows run: each row's thumbnail is
-    // the very one a decode of its own file alone makes.
-    CDirRefTable rows;
-    std::set<std::int32_t> broken;
-    const int count = 3 * std::max(m_cache->GetDecodeAheadWidth(), 4) + 5;
-    for (int i = 0; i < count; ++i) {
-        const std::string name = "s" + std::to_string(i) + ".jpg";
-        if (i % 11 == 4)
-            WriteFile(m_dir.path() / name, "\xFF\xD8\xFF\xE0 cut short");
-        else
-            ASSERT_TRUE(WriteTestJpeg(m_dir.path() / name, 90 + 37 * i, 70 + 53 * (i % 9), i));
-        rows.Add(m_manager.Child(m_folder, orquil::text::Utf8ToUtf16(name)));
-        if (i % 11 == 4)
-            broken.insert(rows.GetAt(i)->GetUniqueID());
-    }
-    RecordingListWnd list;
-    PlainController controller(&m_frame);
-    controller.SetListWnd(list.GetSafeHwnd());
-    controller.SetEntries(rows);
-    controller.PostRangeRequest(0, count - 1, 6, 10);
-    controller.PostRangeRequest(count / 2, count - 1, 6, 10);
-    const std::size_t good = static_cast<std::size_t>(count) - broken.size();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.posts.size() == good; }, 30000)) << list.posts.size();
-    controller.StopFetcher(2000);
-    QCoreApplication::processEvents();
-
-    CThumbnailCache alone(&m_owner);
-    const SIZE box = CFileListControllerBase::ComputeFixedBoxSize(0.75f);
-    for (int row = 0; row < count; ++row) {
-        SCOPED_TRACE(row);
-        const DirEntryRefCountPtr& entry = rows.GetAt(row);
-        CDIBPtr made;
-        const bool cached = m_cache->GetEntryThumbnail(entry, box, 0, made, false, false);
-        EXPECT_EQ(cached, broken.count(entry->GetUniqueID()) == 0);
-        CDIBPtr expected;
-        if (!alone.DecodeThumbnail(entry, box, true, true, expected) || !cached)
-            continue;
-        ASSERT_EQ(made->GetWidth(), expected->GetWidth());
-        ASSERT_EQ(made->GetHeight(), expected->GetHeight());
-        ASSERT_EQ(made->GetBitCount(), expected->GetBitCount());
-        const std::size_t rowBytes = static_cast<std::size_t>(made->GetWidth()) * made->GetBitCount() / 8;
-        for (int y = 0; y < made->GetHeight(); ++y)
-            ASSERT_EQ(std::memcmp(made->GetScanLine(y), expected->GetScanLine(y), rowBytes), 0) << "line " << y;
     }
 }
 
