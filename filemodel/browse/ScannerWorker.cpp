@@ -246,17 +246,14 @@ class DecodeAhead {
 public:
     struct Decoded {
         std::unique_ptr<Image> image;
-        /// The page fitted into the box it was decoded for, made beside the decode.
-        CDIBPtr fitted;
         bool decoded = false;
         bool error = false;
         int mode = 0;
         std::uint32_t refine = 0;
     };
 
-    // Every core but the walk's: the walk's own share of a picture is small beside its decode.
     explicit DecodeAhead(CBrowseJob* job)
-        : m_job(job), m_width(std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 0, 31))
+        : m_job(job), m_width(std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 0, 7))
     {
     }
     ~DecodeAhead()
@@ -292,8 +289,6 @@ public:
                     if (out.decoded && !out.error && request.mode == kQualityQuick && !job->IsCancelled())
                         RedecodeIfSmall(*out.image, request, box, quick, quickAllowed, &out.refine, job, out.error);
                     out.mode = request.mode;
-                    if (out.decoded && !out.error && !job->IsCancelled())
-                        out.fitted = FitThumbnailInBox(out.image->GetPageDIB(), box.width, box.height);
                 } catch (const std::exception&) {
                     out.error = true;
                 }
@@ -346,17 +341,11 @@ bool CanDecodeAhead(CScanThreadParam& params, const DirEntryRefCountPtr& subject
 
 // Hands a finished picture to the cache: display and list thumbnails for an entry that wants
 // large thumbnails, else the list thumbnail fitted into the box.
-// fittedToBox, when given, is the picture already fitted into the box.
 void StoreThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& subject, const CDIBPtr& picture, ScanBox box,
-                    bool urgent, const CDIBPtr& fittedToBox = {})
+                    bool urgent)
 {
     if (!params.thumbnailCache || !picture.IsValid())
         return;
-    const auto fit = [&](int width, int height) {
-        return fittedToBox.IsValid() && width == box.width && height == box.height
-                   ? fittedToBox
-                   : FitThumbnailInBox(picture, width, height);
-    };
     const bool report = params.job->IsReporting();
     if (WantsLarge(params, subject)) {
         SIZE listBox{params.thumbnailWidth, params.thumbnailHeight};
@@ -365,11 +354,12 @@ void StoreThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& subject
             listBox.cy -= 13;
         }
         const int largest = params.largeThumbnailSize;
-        const CDIBPtr displayPicture = largest > 0 ? fit(largest, largest) : picture;
+        const CDIBPtr displayPicture = largest > 0 ? FitThumbnailInBox(picture, largest, largest) : picture;
         params.thumbnailCache->StoreDisplayThumbnails(subject, listBox, largest, displayPicture, report, urgent);
         return;
     }
-    params.thumbnailCache->StoreListThumbnail(subject, fit(box.width, box.height), report, urgent);
+    params.thumbnailCache->StoreListThumbnail(subject, FitThumbnailInBox(picture, box.width, box.height), report,
+                                              urgent);
 }
 
 void MarkFailed(CScanThreadParam& params, const DirEntryRefCountPtr& subject)
@@ -542,7 +532,6 @@ bool MakeEntryThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& sub
         }
     } else if (subject->IsImage()) {
         CDIBPtr picture;
-        CDIBPtr fitted;
         bool failed = false;
         std::optional<DecodeAhead::Decoded> ahead;
         if (params.decodeAhead && thumbnailsOn && box.width > 0 && box.height > 0 && CanDecodeAhead(params, subject))
@@ -553,10 +542,8 @@ bool MakeEntryThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& sub
                 return false;
             if (refine)
                 *refine |= ahead->refine;
-            if (ahead->decoded && !ahead->error && ahead->image) {
+            if (ahead->decoded && !ahead->error && ahead->image)
                 picture = ahead->image->GetPageDIB();
-                fitted = ahead->fitted;
-            }
             failed = !picture.IsValid();
             if (!failed && ahead->image->GetFormatCode() != 0)
                 WriteImageFacts(subject, *ahead->image);
@@ -599,7 +586,7 @@ bool MakeEntryThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& sub
         if (failed)
             MarkFailed(params, subject);
         else if (picture.IsValid())
-            StoreThumbnail(params, subject, picture, box, urgent, fitted);
+            StoreThumbnail(params, subject, picture, box, urgent);
     }
     if (job->IsCancelled())
         return false;

@@ -182,8 +182,8 @@ std::uint64_t PixelHash(const CDIBPtr& dib)
 TEST_F(BrowseEntryTest, AFolderScannedWholeGivesTheSameThumbnailsPixelForPixel)
 {
     // Shapes that take every reduced decode (none, a half, a quarter, an eighth), pictures smaller
-    // than the box and tall ones; list thumbnails and, for entries that want them, the larger
-    // display thumbnails.
+    // than the box and tall ones, more of them than are decoded ahead at once; list thumbnails and,
+    // for entries that want them, the larger display thumbnails.
     struct Shape {
         const char* name;
         int width;
