@@ -159,6 +159,85 @@ TEST_F(BrowseEntryTest, EntriesThatWantLargeThumbnailsGetADisplayThumbnailToo)
     }
 }
 
+// FNV-1a over the thumbnail's shape and its pixels, row padding left out.
+std::uint64_t PixelHash(const CDIBPtr& dib)
+{
+    std::uint64_t hash = 1469598103934665603ULL;
+    const auto mix = [&hash](std::uint64_t byte) {
+        hash ^= byte;
+        hash *= 1099511628211ULL;
+    };
+    for (const int value : {dib->GetWidth(), dib->GetHeight(), dib->GetBitCount()})
+        for (int shift = 0; shift < 32; shift += 8)
+            mix(static_cast<std::uint32_t>(value) >> shift & 0xFF);
+    const std::size_t rowBytes = (static_cast<std::size_t>(dib->GetWidth()) * dib->GetBitCount() + 7) / 8;
+    for (int y = 0; y < dib->GetHeight(); ++y) {
+        const BYTE* row = dib->GetScanLine(y);
+        for (std::size_t x = 0; x < rowBytes; ++x)
+            mix(row[x]);
+    }
+    return hash;
+}
+
+TEST_F(BrowseEntryTest, AFolderScannedWholeGivesTheSameThumbnailsPixelForPixel)
+{
+    // Shapes that take every reduced decode (none, a half, a quarter, an eighth), pictures smaller
+    // than the box and tall ones, more of them than are decoded ahead at once; list thumbnails and,
+    // for entries that want them, the larger display thumbnails.
+    struct Shape {
+        const char* name;
+        int width;
+        int height;
+    };
+    const Shape shapes[] = {
+        {"tiny.jpg", 60, 45},       {"box.jpg", 130, 97},      {"half.jpg", 300, 220},
+        {"quarter.jpg", 640, 480},  {"eighth.jpg", 1600, 1200}, {"tall.jpg", 240, 900},
+        {"wide.jpg", 1500, 300},    {"odd.jpg", 333, 251},      {"square.jpg", 517, 517},
+        {"big.jpg", 2400, 1800},    {"strip.jpg", 97, 1300},   {"near.jpg", 262, 196},
+    };
+    for (std::size_t i = 0; i < std::size(shapes); ++i)
+        ASSERT_TRUE(WriteTestJpeg(m_dir.path() / shapes[i].name, shapes[i].width, shapes[i].height,
+                                  static_cast<int>(7 * i)));
+    // The pixels every scan has made of these files: no spread of the work over threads may move one.
+    struct Expected {
+        const char* name;
+        std::uint64_t list;
+        std::uint64_t display;
+    };
+    const Expected expected[] = {
+        {"big.jpg", 0xF5322E4E15C99ED7ULL, 0xDA235C76F2197AC5ULL},
+        {"box.jpg", 0xD486413585662463ULL, 0xD486413585662463ULL},
+        {"eighth.jpg", 0x70B11235F8D4DFEAULL, 0x91C0269D62EF29DCULL},
+        {"half.jpg", 0x783494E454A249E4ULL, 0xB59E13C2EA4BAEC3ULL},
+        {"near.jpg", 0x347FF0CE2B607DE0ULL, 0xD65E90F1394D27DCULL},
+        {"odd.jpg", 0xCD69C47F94B0452AULL, 0xE0F559072B1365F1ULL},
+        {"quarter.jpg", 0xB97B1AB351C65839ULL, 0x95D35BA983FCD116ULL},
+        {"square.jpg", 0xC1C34F112B577DD9ULL, 0x1368C62A529AC024ULL},
+        {"strip.jpg", 0xD5508463F8C05588ULL, 0x41BB6DB6011F37F7ULL},
+        {"tall.jpg", 0x66E956D68FEB422AULL, 0x325945117F26C36CULL},
+        {"tiny.jpg", 0x8302AE76C6094828ULL, 0x8302AE76C6094828ULL},
+        {"wide.jpg", 0xD12806AD7435D85EULL, 0x2EEEA2E6F50CF298ULL},
+    };
+    std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> made;
+    for (const bool large : {false, true}) {
+        m_data->wantsLarge = large;
+        m_store.pictures.clear();
+        std::vector<DirEntryRefCountPtr> entries;
+        for (const Shape& shape : shapes)
+            entries.push_back(Entry(shape.name));
+        Scan(entries);
+        for (const Shape& shape : shapes) {
+            const auto found = m_store.pictures.find(orquil::text::Utf8ToUtf16(shape.name));
+            ASSERT_NE(found, m_store.pictures.end()) << shape.name << (large ? " (display)" : "");
+            (large ? made[shape.name].second : made[shape.name].first) = PixelHash(found->second);
+        }
+    }
+    for (const Expected& e : expected) {
+        EXPECT_EQ(made[e.name].first, e.list) << e.name << ": list thumbnail";
+        EXPECT_EQ(made[e.name].second, e.display) << e.name << ": display thumbnail";
+    }
+}
+
 TEST_F(BrowseEntryTest, APictureWhoseSidecarChangedIsMadeAgainWithIt)
 {
     WriteTestJpeg(m_dir.path() / "p.jpg", 64, 48);
