@@ -18,6 +18,9 @@ struct ConnectionManager::Entry {
     bool counting = false;  // the idle countdown runs (no call uses the session connection)
     std::uint32_t idleSince = 0;
     CDBConnection* session = nullptr;
+    // The session connection while a call holds it through the token. Stop leaves it open for that
+    // call; its release closes it.
+    CDBConnection* held = nullptr;
     std::int32_t token = 0;
     // Set when the pool stops and its table forgets the entry: what it lent is not kept for it.
     std::atomic<bool> dropped{false};
@@ -109,6 +112,12 @@ ConnectionManager::ConnectionManager() = default;
 ConnectionManager::~ConnectionManager()
 {
     Stop();
+    // Session connections still held: their calls can no longer give them back.
+    std::lock_guard pool(m_lock);
+    for (const Lent& lent : m_lent)
+        if (lent.session)
+            DestroyLocked(lent.connection);
+    m_lent.clear();
 }
 
 ConnectionManager& ConnectionManager::Global()
@@ -259,7 +268,13 @@ int ConnectionManager::ObtainConnection(const std::u16string& path, CDBConnectio
         entryLock.lock();
         if (entry->session && entry->token == token && entry->flags != 0) {
             entry->counting = false;
+            entry->held = entry->session;
             connection = entry->session;
+            entryLock.unlock();
+            // Recorded before the caller has it, so its release always finds the entry, even
+            // after the pool stopped and forgot the entry.
+            std::lock_guard pool(m_lock);
+            m_lent.push_back(Lent{connection, entry, true});
             return kDBRequestSuccess;
         }
         entryLock.unlock();
@@ -496,24 +511,50 @@ void ConnectionManager::ReleaseConnection(CDBConnection* connection)
         return;
     Entry* lender = nullptr;
     bool handedOver = false;
+    bool session = false;
     {
         std::lock_guard pool(m_lock);
         const auto it = std::find_if(m_lent.begin(), m_lent.end(),
                                      [&](const Lent& lent) { return lent.connection == connection; });
         if (it != m_lent.end()) {
             lender = it->entry;
+            session = it->session;
             *it = m_lent.back();
             m_lent.pop_back();
-            if (!lender->dropped) {
+            if (!session && !lender->dropped) {
                 HandOverLocked(connection, lender);
                 handedOver = true;
             }
         }
     }
-    if (handedOver)
+    if (session)
+        ReleaseSession(connection, *lender);
+    else if (handedOver)
         lender->LeaveShared();
     else
         ReleaseOther(connection, lender);
+}
+
+void ConnectionManager::ReleaseSession(CDBConnection* connection, Entry& entry)
+{
+    bool close = false;
+    {
+        std::lock_guard entryLock(entry.lock);
+        if (entry.held == connection)
+            entry.held = nullptr;
+        if (entry.flags != 0 && entry.session == connection) {
+            entry.counting = true;
+            entry.idleSince = GetTickCount();
+        } else {
+            // The pool stopped while the call held it.
+            close = true;
+        }
+    }
+    if (close) {
+        std::lock_guard pool(m_lock);
+        DestroyLocked(connection);
+    }
+    entry.GiveGate();
 }
 
 void ConnectionManager::ReleaseOther(CDBConnection* connection, Entry* lender)
@@ -744,7 +785,9 @@ void ConnectionManager::Stop()
         CDBConnection* session = nullptr;
         {
             std::lock_guard guard(entry->lock);
-            session = entry->session;
+            // A call holding the session connection closes it when it gives it back.
+            if (entry->held != entry->session)
+                session = entry->session;
             entry->session = nullptr;
             entry->flags = 0;
             entry->counting = false;

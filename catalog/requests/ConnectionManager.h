@@ -79,10 +79,11 @@ private:
         std::unique_ptr<CDBConnection> connection;
         Entry* entry;
     };
-    /// An ordinary call's connection and the entry that lent it, so that its release needs no lookup.
+    /// A connection a call holds and the entry that lent it, so that its release needs no lookup.
     struct Lent {
         CDBConnection* connection;
         Entry* entry;
+        bool session = false; // the entry's session connection, taken with its token
     };
     struct Waiter {
         std::u16string path;
@@ -104,6 +105,9 @@ private:
     /// Gives back a connection that no ordinary call of this pool holds (a session's, or one lent
     /// by an entry the pool has since dropped).
     void ReleaseOther(CDBConnection* connection, Entry* lender);
+    /// Gives back the session connection a call took with its token; closes it when the pool
+    /// stopped while the call held it.
+    void ReleaseSession(CDBConnection* connection, Entry& entry);
     void Undo(Entry& entry, Kind kind);
     /// With the pool lock held.
     /// entry: the pool entry of the connection's catalogue, as its caller found it.

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <future>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace requesttest;
@@ -215,8 +216,9 @@ TEST_F(ConnectionPoolTest, AConnectionGivenBackAfterThePoolStoppedIsClosedOrKept
         CDBConnection* running = nullptr;
         if (row.restart)
             rowPool.Start(0, false);
-        if (row.requestAgain)
+        if (row.requestAgain) {
             ASSERT_EQ(kDBRequestSuccess, rowPool.ObtainConnection(u"/cat/A/", running, 0));
+        }
 
         rowPool.ReleaseConnection(old);
         EXPECT_EQ(row.kept ? 1 : 0, rowPool.GetIdleCount());
@@ -281,6 +283,79 @@ TEST_F(ConnectionPoolTest, SessionTokensSelectTheSessionConnection)
     EXPECT_FALSE(session->IsOptimizing());
     EXPECT_EQ(nullptr, Obtain(u"/cat/A", token, &code));
     EXPECT_EQ(kDBTokenMismatch, code);
+}
+
+TEST_F(ConnectionPoolTest, ASessionConnectionHeldWhenThePoolStopsStaysOpenUntilItsCallGivesItBack)
+{
+    // Each row: the kind of session; what happens after the pool stopped before the call gives the
+    // session connection back (restart; the folder met again); or the pool goes away with it held.
+    const struct {
+        const char* name;
+        bool exclusive;
+        bool restart;
+        bool requestAgain;
+        bool release;
+    } cases[] = {
+        {"session, stopped", false, false, false, true},
+        {"session, restarted", false, true, false, true},
+        {"session, restarted, folder met again", false, true, true, true},
+        {"exclusive session, stopped", true, false, false, true},
+        {"exclusive session, restarted, folder met again", true, true, true, true},
+        {"session, pool destroyed while held", false, false, false, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ConnectionLog rowLog;
+        {
+            ConnectionManager rowPool;
+            rowPool.SetConnectionFactory([&] { return std::make_unique<FakeConnection>(rowLog); });
+            rowPool.Start(0, false);
+            std::int32_t token = 0;
+            ASSERT_EQ(kDBRequestSuccess, row.exclusive ? rowPool.BeginExclusiveSession(u"/cat/A", token, 2)
+                                                       : rowPool.BeginSession(u"/cat/A", 0x3, token));
+            CDBConnection* held = nullptr;
+            ASSERT_EQ(kDBRequestSuccess, rowPool.ObtainConnection(u"/cat/A", held, token));
+            // A second call with the token waits for the session connection when the pool stops.
+            std::future<std::pair<int, CDBConnection*>> second;
+            if (row.release) {
+                second = std::async(std::launch::async, [&] {
+                    CDBConnection* connection = nullptr;
+                    const int code = rowPool.ObtainConnection(u"/cat/A", connection, token);
+                    return std::pair{code, connection};
+                });
+                EXPECT_EQ(std::future_status::timeout, second.wait_for(std::chrono::milliseconds(20)));
+            }
+
+            rowPool.Stop();
+            EXPECT_EQ(0, rowLog.destroyed.load());
+            EXPECT_EQ(u"/cat/A/", held->GetDBPath());
+            EXPECT_EQ(1, rowPool.GetOpenCount());
+            if (row.restart)
+                rowPool.Start(0, false);
+            if (row.requestAgain) {
+                CDBConnection* running = nullptr;
+                ASSERT_EQ(kDBRequestSuccess, rowPool.ObtainConnection(u"/cat/A/", running, 0));
+                EXPECT_NE(held, running);
+                rowPool.ReleaseConnection(running);
+            }
+            if (row.release) {
+                const int idle = rowPool.GetIdleCount();
+                rowPool.ReleaseConnection(held);
+                // Refused, whether it came before the pool stopped (and waited) or after.
+                const auto [code, connection] = second.get();
+                EXPECT_EQ(nullptr, connection);
+                EXPECT_TRUE(code == kDBTokenMismatch || code == kDBPoolClosing) << code;
+                EXPECT_EQ(1, rowLog.destroyed.load());
+                // Closed, not kept for the folder.
+                EXPECT_EQ(idle, rowPool.GetIdleCount());
+                EXPECT_EQ(idle, rowPool.GetOpenCount());
+                rowPool.Stop();
+                EXPECT_EQ(rowLog.created.load(), rowLog.destroyed.load());
+            }
+        }
+        // Whatever was still held closes with the pool.
+        EXPECT_EQ(rowLog.created.load(), rowLog.destroyed.load());
+    }
 }
 
 TEST_F(ConnectionPoolTest, AnExclusiveSessionWaitsForRunningCallsAndHoldsOffOthers)
