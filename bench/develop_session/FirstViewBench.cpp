@@ -18,6 +18,7 @@
 #include "bench/support/QuietTool.h"
 
 #include "develop/page/CDevelopPage.h"
+#include "tests/support/FakeDevelopPageHost.h"
 #include "develop/page/DevelopRawDecode.h"
 #include "develop/page/DevelopRawSource.h"
 #include "imaging/CDIB.h"
@@ -96,19 +97,8 @@ void EnsureApplication()
 }
 
 /// What the page needs of Develop mode's edit session: a RAW picture, shown in 8 bits a channel.
-class RawPictureHost : public IDevelopPageHost {
-public:
-    void RequestPreview() override {}
-    CDIBPtr GetWorkingImage() override { return picture; }
-    bool IsRawFile() override { return true; }
-    bool HasRawDecode() override { return true; }
-    bool IsGrayscaleImage() override { return false; }
-    bool IsBusy() override { return false; }
-    bool HasSourceForPreview() override { return true; }
-    bool ShowsFinishedImage() override { return false; }
-    void ShowScreenMessage(int, const std::u16string&, double) override {}
-    QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
-    CDIBPtr picture;
+struct RawPictureHost : orquil::test::FakeDevelopPageHost {
+    RawPictureHost() { raw = true; }
 };
 
 void FirstView(benchmark::State& state)
@@ -124,7 +114,7 @@ void FirstView(benchmark::State& state)
     // The picture the viewer shows, fitted into the view (8 bits a channel): the preview's input.
     const CDIBPtr shownPicture = CDIBFactory::Acquire()->GetDIB(view.cx, view.cy, 24);
     RawPictureHost host;
-    host.picture = shownPicture;
+    host.image = shownPicture;
     // One page for every picture, as Develop mode keeps it while stepping through pictures.
     CDevelopPage page(nullptr, CDevelopPage::ProcessorMaker{});
     page.AttachHost(&host);

@@ -8,6 +8,7 @@
 #include "develop/SelectiveAdjustmentEntries.h"
 #include "develop/page/CDevelopMaskStore.h"
 #include "develop/page/CDevelopPage.h"
+#include "tests/support/FakeDevelopPageHost.h"
 #include "develop/page/CDevelopSAGroup.h"
 #include "develop/page/CDevelopSpotHealGroup.h"
 #include "edit/CEditDIBView.h"
@@ -76,25 +77,12 @@ int MaskAt(const CDIBPtr& mask, int x, int y)
     return mask->GetScanLine(mask->GetHeight() - 1 - y)[x];
 }
 
-class ViewHost : public IDevelopPageHost {
+class ViewHost : public orquil::test::FakeDevelopPageHost {
 public:
-    void RequestPreview() override { ++previews; }
-    CDIBPtr GetWorkingImage() override { return image; }
-    bool IsRawFile() override { return false; }
-    bool HasRawDecode() override { return false; }
-    bool IsGrayscaleImage() override { return grey; }
-    bool IsBusy() override { return false; }
-    bool HasSourceForPreview() override { return true; }
-    bool ShowsFinishedImage() override { return false; }
-    void ShowScreenMessage(int, const std::u16string&, double) override {}
-    QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
     CEditDIBView* GetEditView() override { return view; }
     void HostCommand(int command, int value) override { commands.push_back({command, value}); }
-    CDIBPtr image;
     std::vector<std::pair<int, int>> commands;
     CEditDIBView* view = nullptr;
-    int previews = 0;
-    bool grey = false;
 };
 
 std::unique_ptr<CDevelopPage> MakePage(ViewHost& host)

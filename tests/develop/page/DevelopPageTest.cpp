@@ -3,6 +3,7 @@
 
 #include "develop/page/CDevelopGroup.h"
 #include "develop/page/CDevelopPage.h"
+#include "tests/support/FakeDevelopPageHost.h"
 #include "develop/CDevelopLightingSubgroupAdvanced.h"
 #include "develop/CLCEToneEQCurveCtl.h"
 #include "develop/LightingValues.h"
@@ -100,22 +101,8 @@ private:
     DevelopRequest m_request;
 };
 
-class RecordingHost : public IDevelopPageHost {
+class RecordingHost : public orquil::test::FakeDevelopPageHost {
 public:
-    void RequestPreview() override { ++previews; }
-    CDIBPtr GetWorkingImage() override { return image; }
-    bool IsRawFile() override { return raw; }
-    bool HasRawDecode() override { return raw; }
-    bool IsGrayscaleImage() override { return grey; }
-    bool IsBusy() override { return busy; }
-    bool HasSourceForPreview() override { return hasSource; }
-    bool ShowsFinishedImage() override { return false; }
-    void ShowScreenMessage(int id, const std::u16string& text, double) override
-    {
-        lastMessageId = id;
-        lastMessage = text;
-    }
-    QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
     bool HandleEscape() override
     {
         ++escapes;
@@ -141,15 +128,6 @@ public:
     bool takesEscape = false;
     int fullScreens = 0;
     std::vector<int> zooms;
-
-    int previews = 0;
-    bool raw = false;
-    bool grey = false;
-    bool busy = false;
-    bool hasSource = true;
-    CDIBPtr image;
-    std::u16string lastMessage;
-    int lastMessageId = 0;
 };
 
 class DevelopPageTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 // the curves group's histogram behind the curve and its black, gamma and white marks.
 
 #include "develop/page/CDevelopPage.h"
+#include "tests/support/FakeDevelopPageHost.h"
 #include "develop/page/CDevelopPreviewGroup.h"
 #include "develop/page/CDevelopSAGroup.h"
 #include "edit/CEditDIBView.h"
@@ -67,18 +68,8 @@ std::array<int, 3> BandPixel(const CDIBPtr& image, int x)
     return {p[0], p[1], p[2]};
 }
 
-class PanelHost : public IDevelopPageHost {
+class PanelHost : public orquil::test::FakeDevelopPageHost {
 public:
-    void RequestPreview() override { ++previews; }
-    CDIBPtr GetWorkingImage() override { return image; }
-    bool IsRawFile() override { return false; }
-    bool HasRawDecode() override { return false; }
-    bool IsGrayscaleImage() override { return grey; }
-    bool IsBusy() override { return false; }
-    bool HasSourceForPreview() override { return true; }
-    bool ShowsFinishedImage() override { return false; }
-    void ShowScreenMessage(int, const std::u16string&, double) override {}
-    QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
     // The detail preview's location tool on a real view.
     CEditViewTool* SetViewTool(int kind) override
     {
@@ -105,9 +96,6 @@ public:
         tool.reset();
     }
     CEditDIBView* GetEditView() override { return view; }
-    CDIBPtr image;
-    bool grey = false;
-    int previews = 0;
     CEditDIBView* view = nullptr;
     std::unique_ptr<CEditViewTool> tool;
 };

@@ -4,6 +4,7 @@
 
 #include "develop/page/CDevelopDlg.h"
 #include "develop/page/CDevelopPage.h"
+#include "tests/support/FakeDevelopPageHost.h"
 #include "develop/page/CDevelopPreviewGroup.h"
 #include "develop/page/DevelopRawDecode.h"
 #include "develop/page/DevelopRawSource.h"
@@ -838,21 +839,8 @@ private:
     DevelopRequest* m_last;
 };
 
-class RawHost : public IDevelopPageHost {
-public:
-    void RequestPreview() override { ++previews; }
-    CDIBPtr GetWorkingImage() override { return image; }
-    bool IsRawFile() override { return raw; }
-    bool HasRawDecode() override { return raw; }
-    bool IsGrayscaleImage() override { return false; }
-    bool IsBusy() override { return false; }
-    bool HasSourceForPreview() override { return true; }
-    bool ShowsFinishedImage() override { return false; }
-    void ShowScreenMessage(int, const std::u16string&, double) override {}
-    QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
-    CDIBPtr image;
-    bool raw = true;
-    int previews = 0;
+struct RawHost : orquil::test::FakeDevelopPageHost {
+    RawHost() { raw = true; }
 };
 
 class DevelopPageRawTest : public ::testing::Test {

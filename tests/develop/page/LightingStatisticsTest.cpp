@@ -9,6 +9,7 @@
 #include "develop/page/CDevelopGroup.h"
 #include "develop/page/CDevelopLightingGroup.h"
 #include "develop/page/CDevelopPage.h"
+#include "tests/support/FakeDevelopPageHost.h"
 #include "edit/viewtools/CDragTool.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -47,20 +48,7 @@ CDIBPtr LitScene()
     return dib;
 }
 
-class LightingHost : public IDevelopPageHost {
-public:
-    void RequestPreview() override {}
-    CDIBPtr GetWorkingImage() override { return image; }
-    bool IsRawFile() override { return false; }
-    bool HasRawDecode() override { return false; }
-    bool IsGrayscaleImage() override { return false; }
-    bool IsBusy() override { return false; }
-    bool HasSourceForPreview() override { return true; }
-    bool ShowsFinishedImage() override { return false; }
-    void ShowScreenMessage(int, const std::u16string&, double) override {}
-    QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
-    CDIBPtr image;
-};
+using LightingHost = orquil::test::FakeDevelopPageHost;
 
 class LightingStatisticsTest : public ::testing::Test {
 protected:

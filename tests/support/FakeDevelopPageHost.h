@@ -1,0 +1,39 @@
+#pragma once
+// What a develop page needs of its edit session, without one: a picture held by the test, a
+// monitor of 1920 x 1080, and counts of what the page asked for. Tests derive from it to record
+// or answer more (tools, the view, escapes).
+
+#include "develop/page/CDevelopPage.h"
+
+#include <string>
+
+namespace orquil::test {
+
+class FakeDevelopPageHost : public IDevelopPageHost {
+public:
+    void RequestPreview() override { ++previews; }
+    CDIBPtr GetWorkingImage() override { return image; }
+    bool IsRawFile() override { return raw; }
+    bool HasRawDecode() override { return raw; }
+    bool IsGrayscaleImage() override { return grey; }
+    bool IsBusy() override { return busy; }
+    bool HasSourceForPreview() override { return hasSource; }
+    bool ShowsFinishedImage() override { return false; }
+    void ShowScreenMessage(int id, const std::u16string& text, double) override
+    {
+        lastMessageId = id;
+        lastMessage = text;
+    }
+    QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
+
+    CDIBPtr image;
+    bool raw = false;
+    bool grey = false;
+    bool busy = false;
+    bool hasSource = true;
+    int previews = 0;
+    std::u16string lastMessage;
+    int lastMessageId = 0;
+};
+
+} // namespace orquil::test
