@@ -22,6 +22,7 @@
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/CDataManager.h"
 #include "metadata/CMetadataHandler.h"
+#include "metadata/CMetadataSorter.h"
 #include "options/COptions.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/bars/CColorLabelMapper.h"
@@ -255,7 +256,10 @@ void CViewFilter::SortGroups(CGroupTable& groups, IEntryDataManager* dataManager
         }
         m_regroup = false;
     }
-    groups.SortGroups(dataManager, m_sortKey, m_sortDescending, 1, false, false, 0);
+    // Until a field is chosen the key is 0, which names no field: sorting by it would read every
+    // picture's embedded metadata for a value none of them has, so the list goes by names.
+    const int key = m_sortKey == 0 ? kSortKeyFileName : m_sortKey;
+    groups.SortGroups(dataManager, key, m_sortDescending, 1, false, false, 0);
 }
 
 bool CViewFilter::MatchesViewFilter(const DirEntryRefCountPtr& entry) const

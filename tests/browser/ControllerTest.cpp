@@ -11,6 +11,7 @@
 #include "core/MessageBoxes.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirEntrySaverEntry.h"
+#include "filemodel/CGroupTable.h"
 #include "imageio/CDevelopedController.h"
 #include "imageio/COriginalsController.h"
 #include "metadata/CMetadataHandler.h"
@@ -1102,6 +1103,50 @@ TEST_F(ControllerTest, AFolderRowShowsItsDateAndNoSize)
     EXPECT_TRUE(controller.GetItemText(folderRow, 2, folderDate));
     EXPECT_FALSE(folderDate.empty());
     EXPECT_EQ(folderDate, fileDate);
+    m_manager.metadataHandler = nullptr;
+    m_manager.metadataCatalog = nullptr;
+}
+
+// ---- Sorting by the scope ------------------------------------------------------------------
+
+// A scope no one has chosen a sort field for lists by names, folders first, without reading any
+// picture's embedded metadata.
+TEST_F(ControllerTest, AScopeWithoutAChosenSortFieldListsByNameAndScansNoPicture)
+{
+    // Field 0 has no stored value, so reading it would scan each picture's file.
+    FakeMetadataCatalog fields;
+    fields.Bind(0, kFieldTypeString);
+    CMetadataHandler handler(&fields);
+    handler.Build();
+    m_manager.metadataHandler = &handler;
+    m_manager.metadataCatalog = &fields;
+    const DirEntryRefCountPtr trips = SubFolder("trips");
+    const DirEntryRefCountPtr a = File("a.jpg");
+    const DirEntryRefCountPtr b = File("b10.jpg");
+    const DirEntryRefCountPtr c = File("b9.jpg");
+    struct Case {
+        bool descending;
+        std::vector<DirEntryRefCountPtr> order;
+    };
+    const Case cases[] = {
+        {false, {trips, a, c, b}},
+        {true, {trips, b, c, a}},
+    };
+    for (const Case& k : cases) {
+        CViewFilter scope;
+        scope.SetFolders(Table({m_folder}));
+        scope.SetSortKey(scope.GetSortKey(), k.descending);
+        CGroupTable groups(-1, 0, false);
+        groups.AddEntriesQuick(Table({b, a, trips, c}));
+        m_manager.metadataScans = 0;
+        scope.SortGroups(groups, &m_manager);
+        EXPECT_EQ(m_manager.metadataScans, 0) << k.descending;
+        CDirRefTable sorted;
+        groups.CollectAllEntries(sorted);
+        ASSERT_EQ(sorted.GetCount(), static_cast<int>(k.order.size())) << k.descending;
+        for (int i = 0; i < sorted.GetCount(); ++i)
+            EXPECT_EQ(Id(sorted.GetAt(i)), Id(k.order[static_cast<std::size_t>(i)])) << k.descending << " at " << i;
+    }
     m_manager.metadataHandler = nullptr;
     m_manager.metadataCatalog = nullptr;
 }
