@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <cstring>
 
 namespace {
@@ -219,6 +221,45 @@ TEST_F(BatchRunnersTest, FiltersProduceAPictureOfTheInputSize)
     profile.NoiseRemoval.Option = 77;
     CDIBPtr none;
     EXPECT_EQ(noise.Apply(input, none, Context(SIZE{16, 12}), &profile.NoiseRemoval), 0);
+}
+
+// A runner is reused for every picture of a batch: what it keeps from one picture must never show in
+// the next picture of the same size.
+TEST_F(BatchRunnersTest, ARunnerGivesAFreshRunnersBytesForTheNextPicture)
+{
+    BatchProfile profile;
+    profile.NoiseRemoval.Option = CBatchNoiseRemoval::SQUARE;
+    profile.Sharpness.Radius = 3;
+    profile.Sharpness.Amount = 200;
+    const CDIBPtr first = Picture(24, 16);
+    CDIBPtr second = CDIBFactory::Acquire()->GetDIB(24, 16, 24);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x)
+            for (int c = 0; c < 3; ++c)
+                second->GetScanLine(y)[3 * x + c] = static_cast<BYTE>(((x / 2 + y / 3 + c) % 2) ? 210 : 50);
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<CBatchBaseFilter>()> make;
+        CBatchProOperation* settings;
+    } cases[] = {
+        {"colour", [] { return std::make_unique<CBatchFilterColor>(); }, &profile.Color},
+        {"channel mixer", [] { return std::make_unique<CBatchFilterChannelMixer>(); }, &profile.ChannelMixer},
+        {"sepia", [] { return std::make_unique<CBatchFilterSepia>(); }, &profile.Sepia},
+        {"noise removal", [] { return std::make_unique<CBatchFilterNoiseRemoval>(); }, &profile.NoiseRemoval},
+        {"sharpness", [] { return std::make_unique<CBatchFilterSharpness>(); }, &profile.Sharpness},
+        {"vignette", [] { return std::make_unique<CBatchFilterVignette>(); }, &profile.Vignette},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto kept = c.make();
+        CDIBPtr once, twice, expected;
+        ASSERT_EQ(kept->Apply(first, once, Context(SIZE{24, 16}), c.settings), 1);
+        ASSERT_EQ(kept->Apply(second, twice, Context(SIZE{24, 16}), c.settings), 1);
+        ASSERT_EQ(c.make()->Apply(second, expected, Context(SIZE{24, 16}), c.settings), 1);
+        ASSERT_EQ(twice->GetImageSize(), expected->GetImageSize());
+        for (int y = 0; y < 16; ++y)
+            EXPECT_EQ(std::memcmp(twice->GetScanLine(y), expected->GetScanLine(y), 24 * 3), 0) << "row " << y;
+    }
 }
 
 } // namespace

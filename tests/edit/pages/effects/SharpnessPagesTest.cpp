@@ -281,6 +281,69 @@ void Pick(PointToolHost& tools, double u, double v)
     tools.tool->Notify(CPointSelectTool::kPicked, point);
 }
 
+// The page keeps its sharpener's blur between renders of one view; a render of other pixels of the
+// same size must still match what a page that never rendered before gives.
+TEST_F(SharpnessPages, TheUnsharpMaskGivesAFreshPagesBytesForTheNextPicture)
+{
+    const auto stripes = [](int bits) {
+        return orquil::test::MakePicture(32, 24, [](int x, int y, BYTE* p) {
+            p[0] = static_cast<BYTE>((x / 3) % 2 ? 200 : 40);
+            p[1] = static_cast<BYTE>((y / 2) % 2 ? 180 : 60);
+            p[2] = static_cast<BYTE>(((x + y) / 4) % 2 ? 220 : 30);
+        }, bits);
+    };
+    // A new picture reaches the page with the sheet's notice (another picture, an undo, the page's
+    // own result after Apply); the same picture comes again with other settings.
+    enum class Second { Other, OwnResult, Same };
+    struct Case {
+        const char* name;
+        int bits;
+        Second second;
+    } cases[] = {
+        {"another colour picture", 24, Second::Other},
+        {"another grey picture", 8, Second::Other},
+        {"the colour picture after its own sharpening", 24, Second::OwnResult},
+        {"the grey picture after its own sharpening", 8, Second::OwnResult},
+        {"the same colour picture with another amount", 24, Second::Same},
+        {"the same grey picture with another amount", 8, Second::Same},
+    };
+    const auto setAmount = [](CSharpnessUnsharpMaskDlg& page, int amount) {
+        page.SetXMLParameterString(
+            PresetEntry{ParameterText(u"Unsharp", {{u"Amount", amount}, {u"Radius", 3}, {u"Threshold", 1}}), {}}, 0);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CDIBPtr first = orquil::test::MakeRamp(32, 24, c.bits);
+        const RECT rect = first->GetRect();
+        RenderRequest request;
+
+        CSharpnessUnsharpMaskDlg kept;
+        PageInfo info;
+        kept.AttachManager(info, &host);
+        setAmount(kept, 150);
+        CDIBPtr output;
+        ASSERT_TRUE(kept.RenderFilteredImage(first, output, rect, 1, 1, nullptr, nullptr, request));
+        const CDIBPtr second = c.second == Second::Other       ? stripes(c.bits)
+                               : c.second == Second::OwnResult ? output
+                                                               : first;
+        if (c.second == Second::Same)
+            setAmount(kept, 300);
+        else
+            kept.OnImageChanged();
+        CDIBPtr again;
+        ASSERT_TRUE(kept.RenderFilteredImage(second, again, rect, 1, 1, nullptr, nullptr, request));
+
+        CSharpnessUnsharpMaskDlg fresh;
+        PageInfo freshInfo;
+        fresh.AttachManager(freshInfo, &host);
+        setAmount(fresh, c.second == Second::Same ? 300 : 150);
+        CDIBPtr expected;
+        ASSERT_TRUE(fresh.RenderFilteredImage(second, expected, rect, 1, 1, nullptr, nullptr, request));
+        EXPECT_TRUE(orquil::test::SameBytes(again, expected));
+        EXPECT_FALSE(orquil::test::SameBytes(again, output)) << "the case must change the picture";
+    }
+}
+
 TEST_F(SharpnessPages, TheUnsharpMaskKeepsThePlainPreviewAndRestoresItOnLeaving)
 {
     CSharpnessUnsharpMaskDlg page;
