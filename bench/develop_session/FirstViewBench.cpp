@@ -15,6 +15,7 @@
 #include "bench/support/BenchRatios.h"
 #include "bench/support/CfaMosaic.h"
 #include "bench/support/DecoderPlugIns.h"
+#include "bench/support/OffscreenApplication.h"
 #include "bench/support/QuietTool.h"
 
 #include "develop/page/CDevelopPage.h"
@@ -85,17 +86,6 @@ SIZE ViewSize(SIZE picture)
     return {static_cast<LONG>(picture.cx / factor + 0.5), static_cast<LONG>(picture.cy / factor + 0.5)};
 }
 
-void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
 /// What the page needs of Develop mode's edit session: a RAW picture, shown in 8 bits a channel.
 struct RawPictureHost : orquil::test::FakeDevelopPageHost {
     RawPictureHost() { raw = true; }
@@ -108,7 +98,7 @@ void FirstView(benchmark::State& state)
         state.SkipWithError("the DNG could not be written");
         return;
     }
-    EnsureApplication();
+    orquil::bench::EnsureOffscreenApplication();
     const std::u16string path = orquil::text::Utf8ToUtf16(picture.file.string());
     const SIZE view = ViewSize({MosaicWidth(), MosaicHeight()});
     // The picture the viewer shows, fitted into the view (8 bits a channel): the preview's input.

@@ -5,6 +5,7 @@
 // "ratio levels-page-vs-convert VALUE", our time over convert's (below 1 = faster).
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/OffscreenApplication.h"
 #include "bench/support/QuietTool.h"
 
 #include "edit/pages/LevelsPage.h"
@@ -44,20 +45,9 @@ std::uint16_t Sample(int x, int y, int c)
     return static_cast<std::uint16_t>(9000 + ((x * 7 + y * 3 + c * 1111) % 48000));
 }
 
-void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
 void BM_LevelsPage_Ours(benchmark::State& state)
 {
-    EnsureApplication();
+    orquil::bench::EnsureOffscreenApplication();
     CDIBFactory::CreateInstance();
     const CDIBPtr picture = CDIBFactory::Acquire()->GetDIB(Width(), Height(), 64);
     if (picture.IsNull()) {
