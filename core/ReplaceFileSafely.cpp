@@ -15,7 +15,10 @@
 #include <set>
 #include <unordered_map>
 #include <vector>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +27,7 @@ using orquil::detail::ReplaceStep;
 
 std::atomic<orquil::detail::ReplaceStepHook> g_stepHook{nullptr};
 std::atomic<orquil::detail::ReplaceTraceHook> g_traceHook{nullptr};
+std::atomic<orquil::detail::BatchFlush> g_batchFlush{orquil::detail::BatchFlush::AsAllowed};
 
 // The outermost batch of this thread and the folders its replacements changed.
 thread_local SafeReplaceBatch* t_batch = nullptr;
@@ -50,6 +54,18 @@ struct PathHash {
     std::size_t operator()(std::u16string_view path) const { return std::hash<std::u16string_view>{}(path); }
 };
 thread_local std::unordered_map<std::u16string, std::string, PathHash, std::equal_to<>> t_resolvedTargets;
+// The volumes of the files handed to the batch, where one flush of the whole volume may stand for
+// a flush of each file: a descriptor on it, opened before any of its files was written out (a
+// volume's flush reports the write errors since its descriptor was opened), its files, their bytes.
+struct DeferredVolume {
+    int fd = -1;
+    bool together = false;
+    std::size_t files = 0;
+    std::uint64_t bytes = 0;
+    std::string folder;
+};
+thread_local std::map<dev_t, DeferredVolume> t_volumes;
+thread_local std::unordered_map<std::string, dev_t> t_volumeOfNewFile;
 
 void Step(int step)
 {
@@ -99,14 +115,119 @@ bool SyncPath(const std::string& path, bool folder)
     return ok;
 }
 
+// A whole volume's flush reports write errors (Linux 5.8 on) and is whole on the local journalled
+// and copy-on-write file systems; elsewhere (network, FUSE, FAT) only a flush of each file is sure.
+bool VolumeFlushIsSure(int fd)
+{
+    static const bool reportsErrors = [] {
+        struct utsname name;
+        int major = 0, minor = 0;
+        return ::uname(&name) == 0 && std::sscanf(name.release, "%d.%d", &major, &minor) == 2 &&
+               (major > 5 || (major == 5 && minor >= 8));
+    }();
+    struct statfs fs;
+    if (!reportsErrors || ::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC: return true;
+    default: return false;
+    }
+}
+
+// Notes the volume of a file handed to the batch; true when its descriptor is kept for the
+// volume's flush.
+bool NoteVolume(int fd, const std::string& path)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    auto [volume, first] = t_volumes.try_emplace(st.st_dev);
+    if (first) {
+        volume->second.together = VolumeFlushIsSure(fd);
+        volume->second.folder = FolderOf(path);
+    }
+    if (!volume->second.together)
+        return false;
+    ++volume->second.files;
+    volume->second.bytes += static_cast<std::uint64_t>(st.st_size);
+    t_volumeOfNewFile[path] = st.st_dev;
+    if (volume->second.fd >= 0)
+        return false;
+    volume->second.fd = fd;
+    return true;
+}
+
 // Starts writing a file's content out without waiting for it (the flush still waits).
 void StartWriting(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
+    const bool kept = NoteVolume(fd, path);
     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    ::close(fd);
+    if (!kept)
+        ::close(fd);
+}
+
+// The system's data not yet on its disks (all volumes), in bytes; max when unknown.
+std::uint64_t UnwrittenBytes()
+{
+    std::FILE* info = std::fopen("/proc/meminfo", "re");
+    if (info == nullptr)
+        return UINT64_MAX;
+    std::uint64_t total = 0;
+    int found = 0;
+    char line[128];
+    while (found < 2 && std::fgets(line, sizeof line, info) != nullptr) {
+        unsigned long long kib = 0;
+        if (std::sscanf(line, "Dirty: %llu kB", &kib) == 1 || std::sscanf(line, "Writeback: %llu kB", &kib) == 1) {
+            total += kib * 1024;
+            ++found;
+        }
+    }
+    std::fclose(info);
+    return found == 2 ? total : UINT64_MAX;
+}
+
+// Flushes at once each volume that holds several of the batch's files, when that waits for little
+// more than them: the volume's flush writes out every program's data there. The volumes flushed.
+std::set<dev_t> FlushVolumesTogether()
+{
+    std::set<dev_t> flushed;
+    const auto mode = g_batchFlush.load();
+    std::uint64_t ours = 0;
+    std::uint64_t files = 0;
+    for (const auto& [device, volume] : t_volumes)
+        if (volume.fd >= 0 && volume.files >= 2) {
+            ours += volume.bytes;
+            files += volume.files;
+        }
+    // Each file's own flush waits for the disk to empty its cache once; writing 64 KiB of other
+    // programs' data costs less than that even on a fast disk.
+    const std::uint64_t othersAllowed = files * (64u << 10);
+    if (files == 0 || (mode == orquil::detail::BatchFlush::AsAllowed && UnwrittenBytes() > ours + othersAllowed))
+        return flushed;
+    for (const auto& [device, volume] : t_volumes) {
+        if (volume.fd < 0 || volume.files < 2)
+            continue;
+        if (mode == orquil::detail::BatchFlush::TogetherFails || ::syncfs(volume.fd) != 0)
+            continue; // each file is flushed on its own, which tells which one failed
+        Trace(ReplaceStep::VolumeSynced, volume.folder);
+        flushed.insert(device);
+    }
+    return flushed;
+}
+
+void ForgetVolumes()
+{
+    for (auto& [device, volume] : t_volumes)
+        if (volume.fd >= 0)
+            ::close(volume.fd);
+    t_volumes.clear();
+    t_volumeOfNewFile.clear();
 }
 
 bool SyncFolder(const std::string& folder)
@@ -418,8 +539,18 @@ bool SafeReplaceBatch::Finish()
         t_deferred.clear();
         // The disk was asked to start writing each when it was deferred, so the flushes overlap
         // with one another and with the work on the files after it.
+        // Where a volume's one flush put them all on the disk, no file needs its own.
         std::vector<bool> flushed(deferred.size(), false);
+        const std::set<dev_t> volumesFlushed = FlushVolumesTogether();
         for (std::size_t i = 0; i < deferred.size(); ++i) {
+            if (!volumesFlushed.empty()) {
+                const auto volume = t_volumeOfNewFile.find(deferred[i].newFile);
+                if (volume != t_volumeOfNewFile.end() && volumesFlushed.count(volume->second) != 0) {
+                    flushed[i] = true;
+                    Trace(ReplaceStep::Synced, deferred[i].newFile);
+                    continue;
+                }
+            }
             flushed[i] = SyncFile(deferred[i].newFile);
             if (!flushed[i]) {
                 fail();
@@ -439,6 +570,7 @@ bool SafeReplaceBatch::Finish()
                 t_failedTargets.insert(deferred[i].target);
             }
         }
+        ForgetVolumes();
         const std::set<std::string> folders = std::move(t_batchFolders);
         t_batchFolders.clear();
         for (const std::string& folder : folders) {
@@ -611,6 +743,21 @@ void SetReplaceFileSafelyHook(ReplaceStepHook hook)
 bool SyncFolderOf(const std::string& nativePath)
 {
     return SyncFolder(FolderOf(nativePath));
+}
+
+void SetBatchFlushForTest(BatchFlush mode)
+{
+    g_batchFlush = mode;
+}
+
+bool CanFlushVolumeTogether(const std::string& nativePath)
+{
+    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool sure = VolumeFlushIsSure(fd);
+    ::close(fd);
+    return sure;
 }
 
 void SetReplaceTraceHookForTest(ReplaceTraceHook hook)

@@ -52,9 +52,9 @@ private:
 /// Batches nest: an inner one joins the outermost, which alone flushes.
 ///
 /// A writer that leaves its finished new file to the host (a plug-in writing metadata into a file
-/// the host made) hands it to the batch with Defer: Finish flushes all such files one after the
-/// other, renames each over its target and then flushes the folders, so a whole apply waits for
-/// the disk once. Until then readers of the target see its old version; whatever must read the
+/// the host made) hands it to the batch with Defer: Finish flushes all such files (each one, or
+/// their whole volume at once where that is as sure and waits for little else), renames each over
+/// its target and then flushes the folders, so a whole apply waits for the disk once. Until then readers of the target see its old version; whatever must read the
 /// new one runs after Finish (AfterFinish) or puts it in place first (Settle).
 class SafeReplaceBatch {
 public:
@@ -104,9 +104,20 @@ bool SyncFolderOf(const std::string& nativePath);
 
 /// Each disk step of a safe replacement as it is made, for tests that cut it short there: a
 /// writer's bytes written (not yet flushed), a file's content flushed, a name given (a link or a
-/// rename, from the old name), a folder's entries flushed, a name removed.
-enum class ReplaceStep { Written, Synced, Linked, Renamed, FolderSynced, Removed };
+/// rename, from the old name), a folder's entries flushed, a name removed, and a whole volume
+/// flushed at once for a batch's files (each of them then traced as flushed; the path names a
+/// folder of the volume).
+enum class ReplaceStep { Written, Synced, Linked, Renamed, FolderSynced, Removed, VolumeSynced };
 using ReplaceTraceHook = void (*)(ReplaceStep step, const std::string& path, const std::string& from);
 void SetReplaceTraceHookForTest(ReplaceTraceHook hook);
+
+/// How a batch flushes the new files handed to it. As allowed: a volume holding several of them
+/// is flushed whole, once, where its file system makes that sure and the system has little other
+/// data waiting for the disk (the flush would wait for it too); otherwise each file on its own.
+/// Tests choose a whole volume's flush regardless of the waiting data, or one that fails.
+enum class BatchFlush { AsAllowed, Together, TogetherFails };
+void SetBatchFlushForTest(BatchFlush mode);
+/// The volume holding the path can be flushed whole in place of each file.
+bool CanFlushVolumeTogether(const std::string& nativePath);
 
 } // namespace orquil::detail

@@ -4,7 +4,9 @@
 // it takes on the disk: as a killed process, and as a power cut that turns what was written but
 // not flushed into junk and either loses every name given since its folder's last flush or keeps
 // them all (the disk may write a folder's entries on its own; a removal is taken as made). After
-// every cut each picture holds one of its versions whole, never junk, a mix or nothing.
+// every cut each picture holds one of its versions whole, never junk, a mix or nothing. The files
+// left to the batch are flushed each on its own or, where the volume allows, by one flush of the
+// whole volume: both ways are cut short alike.
 
 #include "core/ReplaceFileSafely.h"
 
@@ -19,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +29,7 @@ namespace orquil::replace_batch_test {
 namespace {
 
 namespace fs = std::filesystem;
+using orquil::detail::BatchFlush;
 using orquil::detail::ReplaceStep;
 using orquil::test::ReadFile;
 using orquil::test::WriteFile;
@@ -210,6 +214,7 @@ void OnStep(ReplaceStep step, const std::string& path, const std::string& from)
         std::erase_if(g_names, [&](const NameGiven& name) { return FolderOfPath(name.to) == path; });
         break;
     case ReplaceStep::Removed: g_unsynced.erase(path); break;
+    case ReplaceStep::VolumeSynced: break; // each file flushed by it is traced on its own
     }
     if (++g_steps == g_cutAfter)
         CutNow();
@@ -253,7 +258,7 @@ bool Replace(const fs::path& work, const Replacement& r, int n, bool followUnsyn
 
 /// Runs the apply's replacements in one batch in a child cut short after cutAfter steps (a cut
 /// past the last step comes right after the batch finished). True when the cut came first.
-bool ApplyCutShort(const fs::path& work, const fs::path& shadows, int cutAfter, Cut cut)
+bool ApplyCutShort(const fs::path& work, const fs::path& shadows, int cutAfter, Cut cut, BatchFlush flush)
 {
     MakeBefore(work);
     fs::remove_all(shadows);
@@ -262,6 +267,7 @@ bool ApplyCutShort(const fs::path& work, const fs::path& shadows, int cutAfter, 
         g_cutAfter = cutAfter;
         g_cut = cut;
         g_shadowFolder = shadows.string();
+        orquil::detail::SetBatchFlushForTest(flush);
         // A name that held a file before the apply gets it back when the rename over it is lost.
         int original = 0;
         for (const auto& [name, bytes] : kBefore) {
@@ -291,7 +297,7 @@ bool ApplyCutShort(const fs::path& work, const fs::path& shadows, int cutAfter, 
     return status == 0;
 }
 
-class SafeReplaceBatchCutTest : public ::testing::TestWithParam<Cut> {};
+class SafeReplaceBatchCutTest : public ::testing::TestWithParam<std::tuple<Cut, BatchFlush>> {};
 
 TEST_P(SafeReplaceBatchCutTest, EveryCutLeavesEachPictureOneOfItsVersionsWhole)
 {
@@ -301,7 +307,7 @@ TEST_P(SafeReplaceBatchCutTest, EveryCutLeavesEachPictureOneOfItsVersionsWhole)
     const auto allowed = AllowedContents();
     std::set<std::string> seen;
     int cutAfter = 1;
-    for (; cutAfter < 200 && ApplyCutShort(work, shadows, cutAfter, GetParam()); ++cutAfter) {
+    for (; cutAfter < 200 && ApplyCutShort(work, shadows, cutAfter, std::get<0>(GetParam()), std::get<1>(GetParam())); ++cutAfter) {
         for (const auto& [target, contents] : allowed) {
             const std::string now = ContentOf(work / target);
             EXPECT_TRUE(contents.count(now) != 0) << target << " holds \"" << now << "\" after a cut after step "
@@ -325,14 +331,27 @@ TEST_P(SafeReplaceBatchCutTest, EveryCutLeavesEachPictureOneOfItsVersionsWhole)
                 << "left behind: " << item.path().filename();
 }
 
+std::string FlushName(BatchFlush flush)
+{
+    switch (flush) {
+    case BatchFlush::AsAllowed: return "AsAllowed";
+    case BatchFlush::Together: return "VolumeAtOnce";
+    default: return "VolumeFlushFails";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cuts, SafeReplaceBatchCutTest,
-                         ::testing::Values(Cut::Killed, Cut::PowerCutNamesLost, Cut::PowerCutNamesKept),
+                         ::testing::Combine(::testing::Values(Cut::Killed, Cut::PowerCutNamesLost,
+                                                              Cut::PowerCutNamesKept),
+                                            ::testing::Values(BatchFlush::AsAllowed, BatchFlush::Together)),
                          [](const auto& info) {
-                             switch (info.param) {
-                             case Cut::Killed: return "Killed";
-                             case Cut::PowerCutNamesLost: return "PowerCutNamesLost";
-                             default: return "PowerCutNamesKept";
+                             std::string name;
+                             switch (std::get<0>(info.param)) {
+                             case Cut::Killed: name = "Killed"; break;
+                             case Cut::PowerCutNamesLost: name = "PowerCutNamesLost"; break;
+                             default: name = "PowerCutNamesKept"; break;
                              }
+                             return name + "_" + FlushName(std::get<1>(info.param));
                          });
 
 // ---- the order of the steps in the parent, traced
@@ -344,11 +363,19 @@ struct Traced {
 };
 std::vector<Traced> g_trace;
 
-TEST(SafeReplaceBatch, EachFileIsFlushedBeforeItsRenameAndEachFolderOnceAtTheEnd)
+class SafeReplaceBatchFlushTest : public ::testing::TestWithParam<BatchFlush> {
+protected:
+    void TearDown() override { orquil::detail::SetBatchFlushForTest(BatchFlush::AsAllowed); }
+};
+
+TEST_P(SafeReplaceBatchFlushTest, EachFileIsFlushedBeforeItsRenameAndEachFolderOnceAtTheEnd)
 {
     orquil::test::ScopedTempDir dir;
     const fs::path work = dir.path() / "work";
     MakeBefore(work);
+    orquil::detail::SetBatchFlushForTest(GetParam());
+    const bool volumeAtOnce =
+        GetParam() == BatchFlush::Together && orquil::detail::CanFlushVolumeTogether(work.string());
     g_trace.clear();
     orquil::detail::SetReplaceTraceHookForTest(
         +[](ReplaceStep step, const std::string& path, const std::string& from) {
@@ -412,6 +439,54 @@ TEST(SafeReplaceBatch, EachFileIsFlushedBeforeItsRenameAndEachFolderOnceAtTheEnd
     }
     EXPECT_EQ(flushed, (std::set<std::string>{(work / "a").string(), (work / "b").string()}));
     EXPECT_EQ(afterDestruction, g_trace.size()) << "the end of a finished batch flushed again";
+
+    // The files left to the batch: flushed by one flush of their volume before the first of
+    // them took its name, or, where that is not sure or fails, each by its own.
+    std::size_t volumeFlushes = 0, firstDeferredRename = g_trace.size(), volumeFlushAt = g_trace.size();
+    for (std::size_t i = beforeFinish; i < g_trace.size(); ++i) {
+        if (g_trace[i].step == ReplaceStep::VolumeSynced) {
+            ++volumeFlushes;
+            volumeFlushAt = std::min(volumeFlushAt, i);
+        }
+        if (g_trace[i].step == ReplaceStep::Renamed && g_trace[i].from.ends_with(".tmp"))
+            firstDeferredRename = std::min(firstDeferredRename, i);
+    }
+    if (GetParam() == BatchFlush::AsAllowed) // it depends on what else waits for the disk
+        EXPECT_LE(volumeFlushes, orquil::detail::CanFlushVolumeTogether(work.string()) ? 1u : 0u);
+    else
+        EXPECT_EQ(volumeFlushes, volumeAtOnce ? 1u : 0u);
+    if (volumeFlushes != 0)
+        EXPECT_LT(volumeFlushAt, firstDeferredRename);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flushes, SafeReplaceBatchFlushTest,
+                         ::testing::Values(BatchFlush::AsAllowed, BatchFlush::Together, BatchFlush::TogetherFails),
+                         [](const auto& info) { return FlushName(info.param); });
+
+TEST_P(SafeReplaceBatchFlushTest, AHandedFileThatVanishedFailsAloneAndTheOthersStand)
+{
+    orquil::test::ScopedTempDir dir;
+    orquil::detail::SetBatchFlushForTest(GetParam());
+    std::map<std::string, int> stood;
+    std::vector<std::u16string> made;
+    {
+        SafeReplaceBatch batch;
+        for (const char* name : {"p1.jpg", "p2.jpg", "p3.jpg"}) {
+            WriteFile(dir.path() / name, std::string("old ") + name);
+            std::u16string resolved;
+            made.push_back(MakeReplacementFile(U(dir.path() / name), resolved));
+            ASSERT_FALSE(made.back().empty());
+            WriteFile(fs::path(orquil::text::Utf16ToUtf8(made.back())), std::string("new ") + name);
+            ASSERT_TRUE(SafeReplaceBatch::Defer(U(dir.path() / name), made.back()));
+            SafeReplaceBatch::AfterFinish(U(dir.path() / name), [&stood, name](bool ok) { stood[name] = ok; });
+        }
+        fs::remove(fs::path(orquil::text::Utf16ToUtf8(made[1])));
+        EXPECT_FALSE(batch.Finish());
+    }
+    EXPECT_EQ(stood, (std::map<std::string, int>{{"p1.jpg", 1}, {"p2.jpg", 0}, {"p3.jpg", 1}}));
+    EXPECT_EQ(ReadFile(dir.path() / "p1.jpg"), "new p1.jpg");
+    EXPECT_EQ(ReadFile(dir.path() / "p2.jpg"), "old p2.jpg");
+    EXPECT_EQ(ReadFile(dir.path() / "p3.jpg"), "new p3.jpg");
 }
 
 TEST(SafeReplaceBatch, WithoutABatchAReplacementFlushesItsFolderBeforeItReturns)
