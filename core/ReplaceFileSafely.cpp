@@ -7,12 +7,15 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 #include <linux/magic.h>
@@ -254,6 +257,85 @@ bool Rename(const std::string& from, const std::string& to)
     if (::rename(from.c_str(), to.c_str()) != 0)
         return false;
     Trace(ReplaceStep::Renamed, to, from);
+    return true;
+}
+
+// Lets go of the files a batch's renames replaced on a thread of its own: dropping the last
+// reference to a replaced file frees its blocks, which costs several times the rename. Holds at
+// most kMaxHeld of them; a batch that outruns it waits.
+class ReplacedFiles {
+public:
+    static ReplacedFiles& Instance()
+    {
+        static ReplacedFiles* const instance = new ReplacedFiles; // its thread outlives exit
+        return *instance;
+    }
+
+    void Release(int fd)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_started) {
+            try {
+                std::thread([this] { Run(); }).detach();
+                m_started = true;
+            } catch (const std::system_error&) {
+                lock.unlock();
+                ::close(fd);
+                return;
+            }
+        }
+        m_room.wait(lock, [this] { return m_held.size() < kMaxHeld; });
+        m_held.push_back(fd);
+        m_work.notify_one();
+    }
+
+    void WaitUntilReleased()
+    {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [this] { return m_held.empty() && m_closing == 0; });
+    }
+
+private:
+    static constexpr std::size_t kMaxHeld = 256;
+
+    void Run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_work.wait(lock, [this] { return !m_held.empty(); });
+            std::vector<int> fds;
+            fds.swap(m_held);
+            m_closing = fds.size();
+            lock.unlock();
+            for (const int fd : fds)
+                ::close(fd);
+            lock.lock();
+            m_closing = 0;
+            m_room.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_room;
+    std::vector<int> m_held;
+    std::size_t m_closing = 0;
+    bool m_started = false;
+};
+
+// Renames the new file over the target, handing the target's old file to ReplacedFiles.
+bool RenameReleasingLater(const std::string& from, const std::string& to)
+{
+    const int old = ::open(to.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (!Rename(from, to)) {
+        const int error = errno;
+        if (old >= 0)
+            ::close(old);
+        errno = error;
+        return false;
+    }
+    if (old >= 0)
+        ReplacedFiles::Instance().Release(old);
     return true;
 }
 
@@ -561,7 +643,7 @@ bool SafeReplaceBatch::Finish()
         for (std::size_t i = 0; i < deferred.size(); ++i) {
             if (!flushed[i])
                 continue;
-            if (Rename(deferred[i].newFile, deferred[i].target)) {
+            if (RenameReleasingLater(deferred[i].newFile, deferred[i].target)) {
                 t_batchFolders.insert(FolderOf(deferred[i].target));
             } else {
                 orquil::SetLastErrorFromErrno();
@@ -758,6 +840,11 @@ bool CanFlushVolumeTogether(const std::string& nativePath)
     const bool sure = VolumeFlushIsSure(fd);
     ::close(fd);
     return sure;
+}
+
+void WaitForReplacedFilesReleased()
+{
+    ReplacedFiles::Instance().WaitUntilReleased();
 }
 
 void SetReplaceTraceHookForTest(ReplaceTraceHook hook)

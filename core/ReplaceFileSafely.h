@@ -119,5 +119,8 @@ enum class BatchFlush { AsAllowed, Together, TogetherFails };
 void SetBatchFlushForTest(BatchFlush mode);
 /// The volume holding the path can be flushed whole in place of each file.
 bool CanFlushVolumeTogether(const std::string& nativePath);
+/// Waits until the old files that a batch's renames replaced have been let go (a thread of the
+/// batches frees them, so that the renames do not wait for it).
+void WaitForReplacedFilesReleased();
 
 } // namespace orquil::detail

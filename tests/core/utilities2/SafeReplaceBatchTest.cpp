@@ -523,5 +523,51 @@ TEST(SafeReplaceBatch, AFolderThatCannotBeFlushedFailsTheFinish)
     EXPECT_TRUE(batch.Finish());
 }
 
+std::set<std::string> OpenDescriptors()
+{
+    std::set<std::string> open;
+    for (const auto& item : fs::directory_iterator("/proc/self/fd"))
+        open.insert(item.path().filename().string());
+    return open;
+}
+
+TEST_P(SafeReplaceBatchFlushTest, ABatchLargerThanTheReleaseQueueReplacesEveryFileAndKeepsNoneOpen)
+{
+    orquil::test::ScopedTempDir dir;
+    orquil::detail::SetBatchFlushForTest(GetParam());
+    orquil::detail::WaitForReplacedFilesReleased();
+    const std::set<std::string> before = OpenDescriptors();
+    constexpr int kFiles = 300; // more old files than are held for release at once
+    int stood = 0;
+    {
+        SafeReplaceBatch batch;
+        for (int i = 0; i < kFiles; ++i) {
+            const fs::path target = dir.path() / ("p" + std::to_string(i) + ".jpg");
+            WriteFile(target, "old " + std::to_string(i));
+            std::u16string resolved;
+            const std::u16string made = MakeReplacementFile(U(target), resolved);
+            ASSERT_FALSE(made.empty());
+            WriteFile(fs::path(orquil::text::Utf16ToUtf8(made)), "new " + std::to_string(i));
+            ASSERT_TRUE(SafeReplaceBatch::Defer(U(target), made));
+            SafeReplaceBatch::AfterFinish(U(target), [&stood](bool ok) { stood += ok; });
+        }
+        EXPECT_TRUE(batch.Finish());
+    }
+    EXPECT_EQ(stood, kFiles);
+    for (int i = 0; i < kFiles; ++i)
+        EXPECT_EQ(ReadFile(dir.path() / ("p" + std::to_string(i) + ".jpg")), "new " + std::to_string(i)) << i;
+    // The replaced files are let go of: no descriptor of the batch stays open.
+    orquil::detail::WaitForReplacedFilesReleased();
+    std::set<std::string> left;
+    for (const std::string& fd : OpenDescriptors())
+        if (before.count(fd) == 0)
+            left.insert(fd);
+    EXPECT_LE(left.size(), 1u) << "the listing's own descriptor at most";
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& item : fs::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, std::size_t(kFiles)) << "a temporary file was left beside the pictures";
+}
+
 } // namespace
 } // namespace orquil::replace_batch_test
