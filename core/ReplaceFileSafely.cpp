@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
 #include <map>
 #include <mutex>
 #include <random>
@@ -263,11 +264,24 @@ bool Rename(const std::string& from, const std::string& to)
 // Lets go of the files a batch's renames replaced on a thread of its own: dropping the last
 // reference to a replaced file frees its blocks, which costs several times the rename. Holds at
 // most kMaxHeld of them; a batch that outruns it waits.
+class ReplacedFiles;
+std::atomic<ReplacedFiles*> g_replacedFiles{nullptr};
+
 class ReplacedFiles {
 public:
     static ReplacedFiles& Instance()
     {
-        static ReplacedFiles* const instance = new ReplacedFiles; // its thread outlives exit
+        // A forked child has none of its parent's threads: it starts afresh.
+        static const bool afresh = ::pthread_atfork(nullptr, nullptr, [] { g_replacedFiles.store(nullptr); }) == 0;
+        (void)afresh;
+        ReplacedFiles* instance = g_replacedFiles.load();
+        if (instance == nullptr) {
+            auto* made = new ReplacedFiles; // never destroyed: its thread outlives exit
+            if (g_replacedFiles.compare_exchange_strong(instance, made))
+                instance = made;
+            else
+                delete made;
+        }
         return *instance;
     }
 

@@ -451,12 +451,14 @@ TEST_P(SafeReplaceBatchFlushTest, EachFileIsFlushedBeforeItsRenameAndEachFolderO
         if (g_trace[i].step == ReplaceStep::Renamed && g_trace[i].from.ends_with(".tmp"))
             firstDeferredRename = std::min(firstDeferredRename, i);
     }
-    if (GetParam() == BatchFlush::AsAllowed) // it depends on what else waits for the disk
+    if (GetParam() == BatchFlush::AsAllowed) { // it depends on what else waits for the disk
         EXPECT_LE(volumeFlushes, orquil::detail::CanFlushVolumeTogether(work.string()) ? 1u : 0u);
-    else
+    } else {
         EXPECT_EQ(volumeFlushes, volumeAtOnce ? 1u : 0u);
-    if (volumeFlushes != 0)
+    }
+    if (volumeFlushes != 0) {
         EXPECT_LT(volumeFlushAt, firstDeferredRename);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Flushes, SafeReplaceBatchFlushTest,
@@ -531,42 +533,56 @@ std::set<std::string> OpenDescriptors()
     return open;
 }
 
+/// Replaces more files in one batch than are held for release at once; true when every one
+/// stands, no temporary is left and, once released, no descriptor of the batch stays open.
+bool ReplaceManyAndLetGo(const fs::path& folder)
+{
+    orquil::detail::WaitForReplacedFilesReleased();
+    const std::set<std::string> before = OpenDescriptors();
+    constexpr int kFiles = 300;
+    int stood = 0;
+    bool ok = true;
+    {
+        SafeReplaceBatch batch;
+        for (int i = 0; i < kFiles && ok; ++i) {
+            const fs::path target = folder / ("p" + std::to_string(i) + ".jpg");
+            WriteFile(target, "old " + std::to_string(i));
+            std::u16string resolved;
+            const std::u16string made = MakeReplacementFile(U(target), resolved);
+            ok = !made.empty();
+            if (!ok)
+                break;
+            WriteFile(fs::path(orquil::text::Utf16ToUtf8(made)), "new " + std::to_string(i));
+            ok = SafeReplaceBatch::Defer(U(target), made);
+            SafeReplaceBatch::AfterFinish(U(target), [&stood](bool done) { stood += done; });
+        }
+        ok = batch.Finish() && ok;
+    }
+    EXPECT_EQ(stood, kFiles);
+    for (int i = 0; i < kFiles; ++i)
+        ok = ReadFile(folder / ("p" + std::to_string(i) + ".jpg")) == "new " + std::to_string(i) && ok;
+    orquil::detail::WaitForReplacedFilesReleased();
+    std::size_t left = 0;
+    for (const std::string& fd : OpenDescriptors())
+        left += before.count(fd) == 0;
+    EXPECT_LE(left, 1u) << "the listing's own descriptor at most";
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& item : fs::directory_iterator(folder))
+        ++entries;
+    EXPECT_EQ(entries, std::size_t(kFiles)) << "a temporary file was left beside the pictures";
+    return ok && stood == kFiles && left <= 1 && entries == std::size_t(kFiles);
+}
+
 TEST_P(SafeReplaceBatchFlushTest, ABatchLargerThanTheReleaseQueueReplacesEveryFileAndKeepsNoneOpen)
 {
     orquil::test::ScopedTempDir dir;
     orquil::detail::SetBatchFlushForTest(GetParam());
-    orquil::detail::WaitForReplacedFilesReleased();
-    const std::set<std::string> before = OpenDescriptors();
-    constexpr int kFiles = 300; // more old files than are held for release at once
-    int stood = 0;
-    {
-        SafeReplaceBatch batch;
-        for (int i = 0; i < kFiles; ++i) {
-            const fs::path target = dir.path() / ("p" + std::to_string(i) + ".jpg");
-            WriteFile(target, "old " + std::to_string(i));
-            std::u16string resolved;
-            const std::u16string made = MakeReplacementFile(U(target), resolved);
-            ASSERT_FALSE(made.empty());
-            WriteFile(fs::path(orquil::text::Utf16ToUtf8(made)), "new " + std::to_string(i));
-            ASSERT_TRUE(SafeReplaceBatch::Defer(U(target), made));
-            SafeReplaceBatch::AfterFinish(U(target), [&stood](bool ok) { stood += ok; });
-        }
-        EXPECT_TRUE(batch.Finish());
-    }
-    EXPECT_EQ(stood, kFiles);
-    for (int i = 0; i < kFiles; ++i)
-        EXPECT_EQ(ReadFile(dir.path() / ("p" + std::to_string(i) + ".jpg")), "new " + std::to_string(i)) << i;
-    // The replaced files are let go of: no descriptor of the batch stays open.
-    orquil::detail::WaitForReplacedFilesReleased();
-    std::set<std::string> left;
-    for (const std::string& fd : OpenDescriptors())
-        if (before.count(fd) == 0)
-            left.insert(fd);
-    EXPECT_LE(left.size(), 1u) << "the listing's own descriptor at most";
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& item : fs::directory_iterator(dir.path()))
-        ++entries;
-    EXPECT_EQ(entries, std::size_t(kFiles)) << "a temporary file was left beside the pictures";
+    fs::create_directories(dir.path() / "parent");
+    fs::create_directories(dir.path() / "child");
+    EXPECT_TRUE(ReplaceManyAndLetGo(dir.path() / "parent"));
+    // A process forked after the releasing thread started has none of its threads.
+    const int status = orquil::test::RunInChild([&] { return ReplaceManyAndLetGo(dir.path() / "child") ? 0 : 1; });
+    EXPECT_EQ(status, 0);
 }
 
 } // namespace
