@@ -10,6 +10,7 @@
 #include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
 #include "catalog/tables/SeekRowByID.h"
+#include "catalog/tables/RowLock.h"
 #include "platform/base/Text.h"
 
 #include <algorithm>
@@ -87,7 +88,7 @@ int RenameRow(CDBDeclaredTable& table, std::int64_t id, const std::u16string& na
     int rc = SeekRowByID(table, id);
     if (rc != kDBSuccess)
         return rc;
-    if ((rc = table.LockRecord(table.GetDataHandle()->RecNo())) != kDBSuccess)
+    if ((rc = LockCurrentRow(table)) != kDBSuccess)
         return rc;
     rc = table.SetText("NAME", name);
     if (rc == kDBSuccess)
