@@ -8,8 +8,8 @@
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/tables/CDBAssetTable.h"
 #include "catalog/tables/CDBTables.h"
-#include "catalog/tables/SeekRowByID.h"
 #include "catalog/tables/RowLock.h"
+#include "catalog/tables/SeekRowByID.h"
 
 #include <algorithm>
 #include <memory>

@@ -6,8 +6,8 @@
 #include "catalog/storage/DBText.h"
 #include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
-#include "catalog/tables/SeekRowByID.h"
 #include "catalog/tables/RowLock.h"
+#include "catalog/tables/SeekRowByID.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 

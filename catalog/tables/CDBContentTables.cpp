@@ -4,8 +4,8 @@
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/storage/DBText.h"
-#include "catalog/tables/SeekRowByID.h"
 #include "catalog/tables/RowLock.h"
+#include "catalog/tables/SeekRowByID.h"
 #include "platform/base/Text.h"
 
 #include <algorithm>

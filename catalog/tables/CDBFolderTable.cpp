@@ -7,8 +7,8 @@
 #include "catalog/tables/CDBTables.h"
 #include "catalog/storage/CDBProgress.h"
 #include "catalog/tables/ReadWalk.h"
-#include "catalog/tables/SeekRowByID.h"
 #include "catalog/tables/RowLock.h"
+#include "catalog/tables/SeekRowByID.h"
 #include "core/IniFile.h"
 #include "platform/base/Text.h"
 
