@@ -2423,6 +2423,16 @@ TEST_F(ContentTest, AChangeAnotherConnectionMakesBetweenAWritersReadAndItsLockSt
         return read;
     };
 
+    // Folder rows whose deleted mark is set or taken off while the other changes their SORT.
+    const std::int64_t gone = Folder(rootId, u"c");
+    const std::int64_t back = Folder(rootId, u"d");
+    auto& theirFolders = static_cast<CDBFolderTable&>(theirs.GetTable(DBTable::Folder));
+    auto setTheirSort = [&](std::int64_t id) {
+        CDBFolderRec edit = folderRecord(theirFolders, id);
+        edit.SORT = 7;
+        EXPECT_EQ(kDBSuccess, theirFolders.EditFolder(edit));
+    };
+
     struct Case {
         const char* what;
         std::string table;                                  // whose writer meets the other connection
@@ -2497,6 +2507,30 @@ TEST_F(ContentTest, AChangeAnotherConnectionMakesBetweenAWritersReadAndItsLockSt
              EXPECT_EQ(7, now.SORT);
              EXPECT_EQ(u"b", now.NAME);
          }},
+        {"a folder row deleted", "Folder",
+         [&](std::int64_t) { return Folders().DeleteRecord(gone); },
+         [&](std::int64_t) { setTheirSort(gone); },
+         kDBSuccess,
+         [&](std::int64_t) {
+             CDBFolderRec read;
+             read.FOLDER_ID = gone;
+             EXPECT_NE(kDBSuccess, Folders().GetFolder(read)); // deleted
+             EXPECT_EQ(kDBSuccess, Folders().RecallRecord(gone));
+             EXPECT_EQ(7, folderRecord(Folders(), gone).SORT);
+         }},
+        {"a folder row recalled", "Folder",
+         [&](std::int64_t) {
+             EXPECT_EQ(kDBSuccess, Folders().DeleteRecord(back));
+             BetweenReadAndLock gap("Folder", [&] {
+                 EXPECT_EQ(kDBSuccess, theirFolders.RecallRecord(back));
+                 setTheirSort(back);
+             });
+             const int rc = Folders().RecallRecord(back);
+             EXPECT_TRUE(gap.Fired());
+             return rc;
+         },
+         nullptr, kDBSuccess,
+         [&](std::int64_t) { EXPECT_EQ(7, folderRecord(Folders(), back).SORT); }},
     };
     int n = 0;
     for (const Case& c : cases) {
