@@ -9,6 +9,7 @@
 #include "catalog/storage/DBResults.h"
 #include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
+#include "catalog/tables/RowLock.h"
 #include "catalog/tables/SeekRowByID.h"
 #include "platform/base/Text.h"
 
@@ -87,7 +88,7 @@ int RenameRow(CDBDeclaredTable& table, std::int64_t id, const std::u16string& na
     int rc = SeekRowByID(table, id);
     if (rc != kDBSuccess)
         return rc;
-    if ((rc = table.LockRecord(table.GetDataHandle()->RecNo())) != kDBSuccess)
+    if ((rc = LockCurrentRow(table)) != kDBSuccess)
         return rc;
     rc = table.SetText("NAME", name);
     if (rc == kDBSuccess)

@@ -7,6 +7,7 @@
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
+#include "catalog/tables/RowLock.h"
 #include "catalog/tables/SeekRowByID.h"
 #include "platform/base/Text.h"
 
@@ -42,7 +43,7 @@ int RewriteRow(CDBTableBase& table, std::int64_t id, const FILETIME* stamp, cons
     int rc = SeekRowByID(table, id);
     if (rc != kDBSuccess)
         return rc;
-    if ((rc = table.LockRecord(table.GetDataHandle()->RecNo())) != kDBSuccess)
+    if ((rc = LockCurrentRow(table)) != kDBSuccess)
         return rc;
     if (stamp && table.CompareTimestamp(*stamp) != 0)
         return table.UnlockTable(kDBRowChanged);

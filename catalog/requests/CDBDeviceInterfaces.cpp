@@ -4,6 +4,7 @@
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/tables/CDBTables.h"
+#include "catalog/tables/RowLock.h"
 #include "catalog/tables/SeekRowByID.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ int Rewrite(CDBTableBase& table, std::int64_t id, const CDBTimestamp& stamp, con
     int rc = SeekRowByID(table, id);
     if (rc != kDBSuccess)
         return rc;
-    if ((rc = table.LockRecord(table.GetDataHandle()->RecNo())) != kDBSuccess)
+    if ((rc = LockCurrentRow(table)) != kDBSuccess)
         return rc;
     if (!stamp.IsEmpty() && table.CompareTimestamp(stamp.ToFileTime()) != 0)
         return table.UnlockTable(kDBRowChanged);

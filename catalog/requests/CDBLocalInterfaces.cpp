@@ -9,6 +9,7 @@
 #include "catalog/storage/CDBProgress.h"
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/tables/CDBTables.h"
+#include "catalog/tables/RowLock.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -307,7 +308,7 @@ int CDBThumbnailInterface::WriteThumbnail(CDBThumbnailRec& record, bool add, boo
         return rc;
     if (!found)
         return kDBNotFound;
-    if ((rc = table->LockRecord(table->GetDataHandle()->RecNo())) != kDBSuccess)
+    if ((rc = LockCurrentRow(*table)) != kDBSuccess)
         return rc;
     rc = fill();
     if (rc == kDBSuccess)
@@ -495,7 +496,7 @@ int RewriteTypeRow(CDBTableBase& table, std::int64_t id, const FILETIME& stamp, 
         return rc;
     if (!found)
         return kDBNotFound;
-    if ((rc = table.LockRecord(table.GetDataHandle()->RecNo())) != kDBSuccess)
+    if ((rc = LockCurrentRow(table)) != kDBSuccess)
         return rc;
     if (table.CompareTimestamp(stamp) != 0)
         return table.UnlockTable(kDBRowChanged);

@@ -8,6 +8,7 @@
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/tables/CDBAssetTable.h"
 #include "catalog/tables/CDBTables.h"
+#include "catalog/tables/RowLock.h"
 #include "catalog/tables/SeekRowByID.h"
 
 #include <algorithm>
@@ -113,7 +114,7 @@ int DayRowForChange(CDBConnectionCore& core, const CDBDate& date, CDBDateInfoTab
 int RewriteDateRow(CDBDateInfoTable& table, const CDBDate& date, const CDBDateInfoRec& record,
                    const CDBTimestamp* seen)
 {
-    int rc = table.LockRecord(table.GetDataHandle()->RecNo());
+    int rc = LockCurrentRow(table);
     if (rc != kDBSuccess)
         return rc;
     if (seen && table.CompareTimestamp(seen->ToFileTime()) != 0)

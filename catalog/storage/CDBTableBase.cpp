@@ -4,6 +4,7 @@
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBProgress.h"
 #include "catalog/storage/DBText.h"
+#include "catalog/tables/RowLock.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 #include "platform/xbase/Date4.h"
@@ -628,7 +629,8 @@ int CDBTableBase::LockRowByID(const char* tagName, std::int64_t id)
         const int mapped = MapEngineResult(seek);
         return mapped != kDBSuccess ? mapped : kDBNotFound;
     }
-    return LockRecord(m_data->RecNo());
+    // The seek read the row before its lock: the mark is set on the row as it stands under the lock.
+    return LockCurrentRow(*this);
 }
 
 int CDBTableBase::DeleteRecord(std::int64_t id)

@@ -7,6 +7,7 @@
 #include "catalog/storage/DBText.h"
 #include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
+#include "catalog/tables/RowLock.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/xbase/Code4.h"
@@ -503,7 +504,7 @@ int CDBSubTableBase::WriteValue(std::int64_t assetId, CDBFieldValueBase& value, 
         if (!HasRow(assetId))
             return kDBNotFound;
     }
-    if ((rc = LockRecord(GetDataHandle()->RecNo())) != kDBSuccess)
+    if ((rc = LockCurrentRow(*this)) != kDBSuccess)
         return rc;
     rc = assetfields::WriteColumnValue(*this, value, field);
     if (rc == kDBSuccess)

@@ -218,11 +218,12 @@ int CDBAssetTable::UpdateFileAndImageTypes(const std::map<std::int64_t, CDBFileT
     }
     for (const auto& [recno, oldType] : rows) {
         const CDBFileTypeUpdate& update = updates.at(oldType);
-        int rc = MapEngineResult(GetDataHandle()->Go(recno));
-        if (rc == kDBSuccess)
-            rc = LockRecord(recno);
+        // Locked before it is read, so a change made to the row meanwhile is written back with it.
+        int rc = LockRecord(recno);
         if (rc != kDBSuccess)
             return rc;
+        if ((rc = MapEngineResult(GetDataHandle()->Go(recno))) != kDBSuccess)
+            return UnlockTable(rc);
         rc = SetInt64("IMAGE_TYPE", update.ImageTypeItemId);
         if (rc == kDBSuccess && update.NewFileTypeId != oldType)
             rc = SetInt64("FILE_TP_ID", update.NewFileTypeId);

@@ -6,6 +6,7 @@
 #include "catalog/storage/DBText.h"
 #include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
+#include "catalog/tables/RowLock.h"
 #include "catalog/tables/SeekRowByID.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
@@ -460,7 +461,7 @@ int CDBAssetTable::AddRecord(CDBAssetRec& record)
 
     std::vector<std::int64_t> deferred;
     if (CDBFieldValueRecMap* values = record.GetFieldValues()) {
-        if (found && (rc = LockRecord(GetDataHandle()->RecNo())) == kDBSuccess) {
+        if (found && (rc = LockCurrentRow(*this)) == kDBSuccess) {
             rc = WriteFieldValues(*values, deferred, newId);
             const int written = WriteRecord();
             rc = UnlockTable(rc == kDBSuccess ? written : rc);
@@ -512,7 +513,7 @@ int CDBAssetTable::EditRecord(CDBAssetRec& record)
     }
     if ((rc = SeekAsset(record.ASSET_ID)) != kDBSuccess)
         return rc;
-    if ((rc = LockRecord(GetDataHandle()->RecNo())) != kDBSuccess)
+    if ((rc = LockCurrentRow(*this)) != kDBSuccess)
         return rc;
     if (CompareTimestamp(record.TS) != 0)
         return UnlockTable(kDBRowChanged);
@@ -554,7 +555,7 @@ int CDBAssetTable::UpdateRecord(CDBAssetRec& record, bool replace)
             return rc;
     }
     // Checks and the row lock come before anything is removed, so a refusal loses no metadata.
-    if ((rc = LockRecord(GetDataHandle()->RecNo())) != kDBSuccess)
+    if ((rc = LockCurrentRow(*this)) != kDBSuccess)
         return rc;
     const long recno = GetDataHandle()->RecNo();
     if (replace) {
@@ -597,7 +598,7 @@ int CDBAssetTable::SetAssetFolder(std::int64_t assetId, std::int64_t folderId)
     if ((rc = RequireSiblingID(*this, DBTable::Folder, "CDBAssetTable::SetAssetFolder", "FOLDER_ID", folderId)) !=
         kDBSuccess)
         return rc;
-    if ((rc = SeekAsset(assetId)) != kDBSuccess || (rc = LockRecord(GetDataHandle()->RecNo())) != kDBSuccess)
+    if ((rc = SeekAsset(assetId)) != kDBSuccess || (rc = LockCurrentRow(*this)) != kDBSuccess)
         return rc;
     rc = SetInt64("FOLDER_ID", folderId);
     if (rc == kDBSuccess)
@@ -637,8 +638,7 @@ int CDBAssetTable::DeleteAssetRecord(std::int64_t assetId, bool notify)
     if (rc == kDBSuccess) {
         if (auto* dates = static_cast<CDBDeclaredTable*>(Sibling(DBTable::DateInfo)); dates && dates->IsOpen()) {
             rc = dates->ForEachNumberRow("ASS_ID_TAG", double(assetId), [&](bool&) {
-                Data4* data = dates->GetDataHandle();
-                int changed = dates->LockRecord(data->RecNo());
+                int changed = LockCurrentRow(*dates);
                 if (changed == kDBSuccess)
                     changed = dates->SetInt64("ASSET_ID", 0);
                 if (changed == kDBSuccess)

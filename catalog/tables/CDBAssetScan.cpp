@@ -177,9 +177,13 @@ int CDBAssetTable::ResetRipInfo(int& count)
         return kDBSuccess;
     });
     for (std::size_t i = 0; i < rows.size() && rc == kDBSuccess; ++i) {
-        Data4* data = GetDataHandle();
-        if ((rc = MapEngineResult(data->Go(rows[i]))) != kDBSuccess || (rc = LockRecord(rows[i])) != kDBSuccess)
+        // Locked before it is read, so a change made to the row meanwhile is written back with it.
+        if ((rc = LockRecord(rows[i])) != kDBSuccess)
             break;
+        if ((rc = MapEngineResult(GetDataHandle()->Go(rows[i]))) != kDBSuccess) {
+            rc = UnlockTable(rc);
+            break;
+        }
         rc = SetDateTime("RAWDATE", FILETIME{});
         if (rc == kDBSuccess)
             rc = SetFlag("RPPUSED", -1);

@@ -4,6 +4,7 @@
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/storage/DBText.h"
+#include "catalog/tables/RowLock.h"
 #include "catalog/tables/SeekRowByID.h"
 #include "platform/base/Text.h"
 
@@ -27,8 +28,7 @@ std::u16string TrimmedUpper(std::u16string_view value)
 /// Locks the current row, runs change, writes and unlocks.
 int RewriteCurrentRow(CDBTableBase& table, const std::function<int()>& change)
 {
-    Data4* data = table.GetDataHandle();
-    int rc = table.LockRecord(data->RecNo());
+    int rc = LockCurrentRow(table);
     if (rc != kDBSuccess)
         return rc;
     rc = change();

@@ -5,6 +5,7 @@
 #include "catalog/storage/DBText.h"
 #include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
+#include "catalog/tables/RowLock.h"
 #include "catalog/tables/SeekRowByID.h"
 #include "platform/base/Text.h"
 #include "platform/xbase/Relate4.h"
@@ -107,7 +108,7 @@ int CDBFolderRootTable::EditRecord(CDBFolderRootRec& record)
     int rc = SeekRowByID(*this, record.FOLD_RT_ID);
     if (rc != kDBSuccess)
         return rc;
-    if ((rc = LockRecord(GetDataHandle()->RecNo())) != kDBSuccess)
+    if ((rc = LockCurrentRow(*this)) != kDBSuccess)
         return rc;
     // Compared under the lock, so no writer slips in between the check and the write.
     if (CompareTimestamp(record.TS) != 0)

@@ -7,6 +7,7 @@
 #include "catalog/tables/CDBTables.h"
 #include "catalog/storage/CDBProgress.h"
 #include "catalog/tables/ReadWalk.h"
+#include "catalog/tables/RowLock.h"
 #include "catalog/tables/SeekRowByID.h"
 #include "core/IniFile.h"
 #include "platform/base/Text.h"
@@ -437,7 +438,7 @@ int CDBFolderTable::EditFolder(CDBFolderRec& record)
     if (rc != kDBSuccess)
         return rc;
     // Lock first, then compare: a writer between the two would otherwise be overwritten.
-    if ((rc = LockRecord(GetDataHandle()->RecNo())) != kDBSuccess)
+    if ((rc = LockCurrentRow(*this)) != kDBSuccess)
         return rc;
     if (CompareTimestamp(record.TS) != 0)
         return UnlockTable(kDBRowChanged);
@@ -496,7 +497,7 @@ int CDBFolderTable::MoveFolderTree(std::int64_t folderId, std::int64_t newRootId
     std::vector<std::int64_t> subtree;
     if (folder.FOLD_RT_ID != newRootId && (rc = CollectSubtree(folderId, subtree)) != kDBSuccess)
         return rc;
-    if ((rc = SeekFolder(folderId)) != kDBSuccess || (rc = LockRecord(GetDataHandle()->RecNo())) != kDBSuccess)
+    if ((rc = SeekFolder(folderId)) != kDBSuccess || (rc = LockCurrentRow(*this)) != kDBSuccess)
         return rc;
     rc = SetInt64("PRNT_ID", newParentId);
     if (rc == kDBSuccess)
@@ -508,7 +509,7 @@ int CDBFolderTable::MoveFolderTree(std::int64_t folderId, std::int64_t newRootId
     for (std::int64_t id : subtree) {
         if (id == folderId)
             continue;
-        if ((rc = SeekFolder(id)) != kDBSuccess || (rc = LockRecord(GetDataHandle()->RecNo())) != kDBSuccess)
+        if ((rc = SeekFolder(id)) != kDBSuccess || (rc = LockCurrentRow(*this)) != kDBSuccess)
             return rc;
         rc = SetInt64("FOLD_RT_ID", newRootId);
         if (rc == kDBSuccess)

@@ -271,14 +271,18 @@ int CDBDeclaredTable::DeleteNumberRows(const char* tagName, const char* keyField
             return rc;
     }
     for (long recno : picked) {
-        const int moved = data->Go(recno);
-        if (moved < 0)
-            return MapEngineResult(moved);
-        if (moved != 0 || data->Deleted() || GetInt64(keyField) != key || !which())
-            continue;
+        // Locked before it is read again: what is checked is what is written back, marked.
         int rc = LockRecord(recno);
         if (rc != kDBSuccess)
             return rc;
+        const int moved = data->Go(recno);
+        if (moved < 0)
+            return UnlockTable(MapEngineResult(moved));
+        if (moved != 0 || data->Deleted() || GetInt64(keyField) != key || !which()) {
+            if ((rc = UnlockTable(kDBSuccess)) != kDBSuccess)
+                return rc;
+            continue;
+        }
         data->Delete();
         if ((rc = UnlockTable(WriteRecord())) != kDBSuccess)
             return rc;

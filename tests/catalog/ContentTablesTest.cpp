@@ -7,6 +7,7 @@
 #include "catalog/tables/CDBSearch.h"
 #include "catalog/tables/SeekRowByID.h"
 #include "catalog/tables/CDBTables.h"
+#include "catalog/tables/RowLock.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 #include "platform/xbase/FileIo.h"
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <csignal>
 #include <set>
 #include <sys/resource.h>
@@ -2339,4 +2342,209 @@ TEST_F(ContentTest, PackingTheAssetTablePacksItsSubTablesWithItAndStopsAtOneHeld
         ids.push_back(exifData.Field("ASSET_ID").Double());
     }
     EXPECT_EQ((std::vector<double>{100, 102, 104}), ids);
+}
+
+namespace {
+
+/// Runs change once: the first time a writer of the named table has read a row and not yet locked it.
+class BetweenReadAndLock {
+public:
+    BetweenReadAndLock(std::string table, std::function<void()> change)
+    {
+        BeforeRowLockHook() = [this, table = std::move(table), change = std::move(change)](CDBTableBase& t, long) {
+            if (m_fired || t.TableName() != table)
+                return;
+            m_fired = true; // the change's own writes pass by
+            change();
+        };
+    }
+    ~BetweenReadAndLock() { BeforeRowLockHook() = nullptr; }
+    BetweenReadAndLock(const BetweenReadAndLock&) = delete;
+    BetweenReadAndLock& operator=(const BetweenReadAndLock&) = delete;
+    bool Fired() const { return m_fired; }
+
+private:
+    bool m_fired = false;
+};
+
+} // namespace
+
+TEST_F(ContentTest, AChangeAnotherConnectionMakesBetweenAWritersReadAndItsLockStays)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    const std::int64_t home = Folder(rootId, u"a");
+    const std::int64_t away = Folder(rootId, u"b");
+    CDBConnection other;
+    ASSERT_EQ(kDBSuccess, other.Connect(U16(folder()), kDBAccessShared));
+    CDBTableManager& theirs = *other.GetCore().GetTableManager();
+
+    // Two columns of one sub-table: the maker's text and the resolution.
+    constexpr std::int64_t kMaker = 45, kResolution = 48;
+    CDBFieldSetFieldRec maker, resolution;
+    auto& fields = Table<CDBFieldSetFieldTable>(DBTable::FieldSetField);
+    ASSERT_EQ(kDBSuccess, fields.GetFieldByID(kMaker, maker));
+    ASSERT_EQ(kDBSuccess, fields.GetFieldByID(kResolution, resolution));
+    ASSERT_EQ(maker.FS_TABL_ID, resolution.FS_TABL_ID);
+    const std::int64_t subTable = maker.FS_TABL_ID;
+    auto writeValue = [&](CDBAssetTable& assets, std::int64_t asset, int type, const CDBFieldSetFieldRec& field,
+                          const std::function<void(CDBFieldValueBase&)>& set) {
+        CDBFieldValueRecMap values;
+        CDBFieldValueBase* value = CreateFieldValue(type, field.FLD_SET_ID, values, true);
+        set(*value);
+        std::vector<std::int64_t> deferred;
+        return assets.GetSubTable(subTable)->WriteValue(asset, *value, deferred, field);
+    };
+    auto writeMaker = [&](CDBAssetTable& assets, std::int64_t asset, const std::u16string& text) {
+        return writeValue(assets, asset, kFieldMemo, maker,
+                          [&](CDBFieldValueBase& v) { static_cast<CDBFieldValueMemo&>(v).SetValue(text); });
+    };
+    auto writeResolution = [&](CDBAssetTable& assets, std::int64_t asset) {
+        return writeValue(assets, asset, kFieldRational, resolution,
+                          [](CDBFieldValueBase& v) { static_cast<CDBFieldValueRational&>(v).SetRational(300, 1); });
+    };
+    auto subTableValues = [&](std::int64_t asset) {
+        CDBAssetRec read;
+        EXPECT_EQ(kDBSuccess, Assets().GetRecord(asset, 0, {kMaker, kResolution}, read, true));
+        const auto* text = static_cast<CDBFieldValueMemo*>(read.FieldValues().Find(kMaker));
+        const auto* ratio = static_cast<CDBFieldValueRational*>(read.FieldValues().Find(kResolution));
+        return std::pair{text && text->GetLoaded() == kFieldValueLoaded ? text->GetValue() : u"",
+                         ratio && ratio->GetLoaded() == kFieldValueLoaded ? ratio->GetValue().numerator : 0};
+    };
+    auto record = [&](std::int64_t asset) {
+        CDBAssetRec read;
+        EXPECT_EQ(kDBSuccess, Assets().GetRecord(asset, ~0ull, {}, read, true));
+        return read;
+    };
+    auto folderRecord = [&](CDBFolderTable& table, std::int64_t id) {
+        CDBFolderRec read;
+        read.FOLDER_ID = id;
+        EXPECT_EQ(kDBSuccess, table.GetFolder(read));
+        return read;
+    };
+
+    // Folder rows whose deleted mark is set or taken off while the other changes their SORT.
+    const std::int64_t gone = Folder(rootId, u"c");
+    const std::int64_t back = Folder(rootId, u"d");
+    auto& theirFolders = static_cast<CDBFolderTable&>(theirs.GetTable(DBTable::Folder));
+    auto setTheirSort = [&](std::int64_t id) {
+        CDBFolderRec edit = folderRecord(theirFolders, id);
+        edit.SORT = 7;
+        EXPECT_EQ(kDBSuccess, theirFolders.EditFolder(edit));
+    };
+
+    struct Case {
+        const char* what;
+        std::string table;                                  // whose writer meets the other connection
+        std::function<int(std::int64_t asset)> write;       // this connection's change
+        std::function<void(std::int64_t asset)> meanwhile;  // the other's change to another column
+        int result;
+        std::function<void(std::int64_t asset)> check;
+    };
+    const std::string subTableName = Assets().GetSubTable(subTable)->TableName();
+    const Case cases[] = {
+        {"a sub-table value of a row there", subTableName,
+         [&](std::int64_t asset) {
+             EXPECT_EQ(kDBSuccess, writeMaker(Assets(), asset, u"Old maker"));
+             BetweenReadAndLock gap(subTableName, [&] { EXPECT_EQ(kDBSuccess, writeResolution(theirs.GetAssetTable(), asset)); });
+             const int rc = writeMaker(Assets(), asset, u"New maker");
+             EXPECT_TRUE(gap.Fired());
+             return rc;
+         },
+         nullptr, kDBSuccess,
+         [&](std::int64_t asset) { EXPECT_EQ((std::pair{std::u16string(u"New maker"), 300}), subTableValues(asset)); }},
+        {"a sub-table value whose row is added", subTableName,
+         [&](std::int64_t asset) {
+             EXPECT_FALSE(Assets().HasSubTableRow(asset, subTable));
+             return writeMaker(Assets(), asset, u"New maker");
+         },
+         [&](std::int64_t asset) { EXPECT_EQ(kDBSuccess, writeResolution(theirs.GetAssetTable(), asset)); }, kDBSuccess,
+         [&](std::int64_t asset) { EXPECT_EQ((std::pair{std::u16string(u"New maker"), 300}), subTableValues(asset)); }},
+        {"an asset moved to another folder", "Asset",
+         [&](std::int64_t asset) { return Assets().SetAssetFolder(asset, away); },
+         [&](std::int64_t asset) {
+             CDBAssetRec edit;
+             EXPECT_EQ(kDBSuccess, theirs.GetAssetTable().GetRecord(asset, ~0ull, {}, edit, true));
+             edit.m_setMask = 0;
+             edit.CAPTION = u"Harbour";
+             edit.SetBit(bits::CAPTION);
+             EXPECT_EQ(kDBSuccess, theirs.GetAssetTable().EditRecord(edit));
+         },
+         kDBSuccess,
+         [&](std::int64_t asset) {
+             EXPECT_EQ(away, record(asset).FOLDER_ID);
+             EXPECT_EQ(u"Harbour", record(asset).CAPTION);
+         }},
+        {"an asset edited from a copy read before", "Asset",
+         [&](std::int64_t asset) {
+             CDBAssetRec edit = record(asset);
+             edit.m_setMask = 0;
+             edit.CAPTION = u"Mine";
+             edit.SetBit(bits::CAPTION);
+             return Assets().EditRecord(edit);
+         },
+         [&](std::int64_t asset) { EXPECT_EQ(kDBSuccess, theirs.GetAssetTable().SetAssetFolder(asset, away)); },
+         kDBRowChanged,
+         [&](std::int64_t asset) {
+             EXPECT_EQ(away, record(asset).FOLDER_ID);
+             EXPECT_EQ(u"", record(asset).CAPTION);
+         }},
+        {"a folder edited from a copy read before", "Folder",
+         [&](std::int64_t) {
+             CDBFolderRec edit = folderRecord(Folders(), away);
+             edit.NAME = u"renamed";
+             return Folders().EditFolder(edit);
+         },
+         [&](std::int64_t) {
+             auto& folders = static_cast<CDBFolderTable&>(theirs.GetTable(DBTable::Folder));
+             CDBFolderRec edit = folderRecord(folders, away);
+             edit.SORT = 7;
+             EXPECT_EQ(kDBSuccess, folders.EditFolder(edit));
+         },
+         kDBRowChanged,
+         [&](std::int64_t) {
+             const CDBFolderRec now = folderRecord(Folders(), away);
+             EXPECT_EQ(7, now.SORT);
+             EXPECT_EQ(u"b", now.NAME);
+         }},
+        {"a folder row deleted", "Folder",
+         [&](std::int64_t) { return Folders().DeleteRecord(gone); },
+         [&](std::int64_t) { setTheirSort(gone); },
+         kDBSuccess,
+         [&](std::int64_t) {
+             CDBFolderRec read;
+             read.FOLDER_ID = gone;
+             EXPECT_NE(kDBSuccess, Folders().GetFolder(read)); // deleted
+             EXPECT_EQ(kDBSuccess, Folders().RecallRecord(gone));
+             EXPECT_EQ(7, folderRecord(Folders(), gone).SORT);
+         }},
+        {"a folder row recalled", "Folder",
+         [&](std::int64_t) {
+             EXPECT_EQ(kDBSuccess, Folders().DeleteRecord(back));
+             BetweenReadAndLock gap("Folder", [&] {
+                 EXPECT_EQ(kDBSuccess, theirFolders.RecallRecord(back));
+                 setTheirSort(back);
+             });
+             const int rc = Folders().RecallRecord(back);
+             EXPECT_TRUE(gap.Fired());
+             return rc;
+         },
+         nullptr, kDBSuccess,
+         [&](std::int64_t) { EXPECT_EQ(7, folderRecord(Folders(), back).SORT); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::int64_t asset = 0;
+        ASSERT_EQ(kDBSuccess, AddAsset(home, u"p" + orquil::text::Utf8ToUtf16(std::to_string(n++)) + u".jpg", &asset));
+        std::optional<BetweenReadAndLock> gap;
+        if (c.meanwhile)
+            gap.emplace(c.table, [&] { c.meanwhile(asset); });
+        EXPECT_EQ(c.result, c.write(asset));
+        if (gap) {
+            EXPECT_TRUE(gap->Fired());
+        }
+        gap.reset();
+        c.check(asset);
+    }
 }
