@@ -259,6 +259,24 @@ TEST_F(DevelopCompletionTest, AnEntryTouchedTwiceIsListedOnce)
     EXPECT_TRUE(touched.Empty());
 }
 
+/// Done on the file as the frame takes it: settings "Exposure=1", a developed 64 × 48 picture of
+/// level 200, written over the file where its format is written (as the frame asks).
+DevelopRunResult DoneOnFile(const fs::path& file)
+{
+    const std::u16string path = orquil::text::Utf8ToUtf16(file.string());
+    CDevelopResultStore store(nullptr);
+    ScriptedRenderer renderer;
+    CDIBPtr developed = Picture(64, 48);
+    std::fill_n(developed->GetBits(), developed->GetImageSize(), std::uint8_t{200});
+    renderer.renders = {developed};
+    DevelopRunInput input;
+    input.entry = EntryFor(file);
+    input.settings = u"Exposure=1";
+    input.storeSettings = true;
+    input.canEncode = CanEncodeFile(path);
+    return CompleteDevelopRun(input, renderer, store);
+}
+
 TEST(DevelopResultStoreTest, AJpegIsRewrittenAndItsUntouchedCopyKeptWithTheSettings)
 {
     DecoderPlugIns plugIns;
@@ -267,20 +285,8 @@ TEST(DevelopResultStoreTest, AJpegIsRewrittenAndItsUntouchedCopyKeptWithTheSetti
     WriteTestJpeg(jpeg, 64, 48, 0);
     const std::string before = Bytes(jpeg);
     const std::u16string path = orquil::text::Utf8ToUtf16(jpeg.string());
-    const DirEntryRefCountPtr entry = EntryFor(jpeg);
-    CDevelopResultStore store(nullptr);
-    ScriptedRenderer renderer;
-    CDIBPtr developed = Picture(64, 48);
-    std::fill_n(developed->GetBits(), developed->GetImageSize(), std::uint8_t{200});
-    renderer.renders = {developed};
-    DevelopRunInput input;
-    input.entry = entry;
-    input.settings = u"Exposure=1";
-    input.storeSettings = true;
-    input.canEncode = CanEncodeFile(path);
-    ASSERT_TRUE(input.canEncode);
-    const DevelopRunResult run = CompleteDevelopRun(input, renderer, store);
-    ASSERT_TRUE(run.succeeded);
+    ASSERT_TRUE(CanEncodeFile(path));
+    ASSERT_TRUE(DoneOnFile(jpeg).succeeded);
     const fs::path original = fs::path(orquil::text::Utf16ToUtf8(GetOriginalsPath(path)));
     EXPECT_TRUE(Bytes(original) == before);
     EXPECT_TRUE(Bytes(jpeg) != before);
@@ -310,18 +316,7 @@ TEST(DevelopResultStoreTest, ACameraDngIsKeptAsItWasAndItsDevelopedPictureWritte
 
     const std::string before = Bytes(dng);
     const std::u16string path = orquil::text::Utf8ToUtf16(dng.string());
-    CDevelopResultStore store(nullptr);
-    ScriptedRenderer renderer;
-    CDIBPtr developed = Picture(64, 48);
-    std::fill_n(developed->GetBits(), developed->GetImageSize(), std::uint8_t{200});
-    renderer.renders = {developed};
-    DevelopRunInput input;
-    input.entry = EntryFor(dng);
-    input.settings = u"Exposure=1";
-    input.storeSettings = true;
-    input.canEncode = CanEncodeFile(path);
-    const DevelopRunResult run = CompleteDevelopRun(input, renderer, store);
-    ASSERT_TRUE(run.succeeded);
+    ASSERT_TRUE(DoneOnFile(dng).succeeded);
     EXPECT_TRUE(Bytes(dng) == before) << "the camera's file is written over";
     std::u16string copy;
     GetDevelopedPathForFile(path, copy);
