@@ -144,6 +144,9 @@ public:
     bool RefreshFileInfo();
     bool ReadImageInfo();
     bool ScanFileMetadata(int tag, int refreshOnly);
+    /// The format of the file a read holds, opened now if it was waiting; 0 when no read holds
+    /// it or it cannot be opened.
+    std::uint32_t HeldFileFormat();
     /// After a write of EXIF or IPTC slots: the partners the writer kept in step in the file (a
     /// caption written into IPTC changes the EXIF one) are read back into the record.
     void RescanPartnersOfWrite(const std::vector<int>& written);
@@ -383,7 +386,12 @@ private:
     AtomicTri m_exists{kTriUnknown};
     AtomicTri m_hasXmpSidecar{kTriUnknown};
     AtomicTri m_xmpFile{kTriUnknown};
-    /// While a metadata read holds the file open: its format, which the image type then takes
+    /// The file one read of the asset holds (a scan, a date read, a read of all its metadata):
+    /// opened at its first need, so that the image type's derivation and the scan share one
+    /// opening. Guarded by m_lock.
+    class HeldFile;
+    HeldFile* m_heldFile = nullptr;
+    /// While a read holds the file open: its format, which the image type then takes
     /// instead of opening the file again. Guarded by m_lock.
     std::uint32_t m_heldFormat = 0;
     /// Set during such a read once the catalogue has answered that it lacks the item, so that

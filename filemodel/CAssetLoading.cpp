@@ -127,10 +127,10 @@ void CAsset::DeriveImageTypeFromFile()
         m_record.IMAGE_TYPE = 0;
     } else {
         AssetImageInfo info;
-        info.formatCode = m_heldFormat;
+        info.formatCode = HeldFileFormat();
         IImageTypeTable* table = m_dataManager ? m_dataManager->GetImageTypeTable() : nullptr;
         if (m_dataManager == nullptr ||
-            (m_heldFormat == 0 && !m_dataManager->GetFormatHost().ReadImageInfo(GetPath(), {}, info))) {
+            (info.formatCode == 0 && !m_dataManager->GetFormatHost().ReadImageInfo(GetPath(), {}, info))) {
             m_record.IMAGE_TYPE = 0;
         } else {
             ImageTypeItem item;
@@ -181,17 +181,6 @@ bool CAsset::ReadImageInfo()
 bool CAsset::ReadImageSize(AssetImageInfo& info)
 {
     return m_dataManager != nullptr && m_dataManager->GetFormatHost().ReadImageInfo(GetPath(), GetRecord().RPP, info);
-}
-
-bool CAsset::ScanFileMetadata(int tag, int refreshOnly)
-{
-    if (!IsImage() || m_dataManager == nullptr)
-        return false;
-    const bool imported = m_dataManager->ImportEmbeddedMetadata(*this, tag, refreshOnly);
-    if (!imported)
-        return false;
-    SetHasExifScn(kTriYes);
-    return true;
 }
 
 bool CAsset::LoadFieldsByMode(std::uint64_t mask, int mode, bool (CAsset::*readFile)())

@@ -43,9 +43,79 @@ COLORREF AverageColour(COLORREF a, COLORREF b)
 
 } // namespace
 
+/// The file held for one read of the asset: given opened, or opened at its first need; while it
+/// is open its format answers for the image type. A read inside another that holds a file shares
+/// it, unless it brings its own. The asset's lock is held throughout.
+class CAsset::HeldFile {
+public:
+    explicit HeldFile(CAsset& asset, std::unique_ptr<Image> opened = nullptr)
+        : m_asset(asset), m_outer(asset.m_heldFile), m_image(std::move(opened)),
+          m_outerFormat(asset.m_heldFormat), m_outerNotCatalogued(asset.m_heldNotCatalogued),
+          m_own(m_image != nullptr || m_outer == nullptr)
+    {
+        if (!m_own)
+            return;
+        asset.m_heldFile = this;
+        asset.m_heldFormat = 0;
+        asset.m_heldNotCatalogued = false;
+        if (m_image)
+            TakeFormat();
+    }
+    ~HeldFile()
+    {
+        if (!m_own)
+            return;
+        m_asset.m_heldFile = m_outer;
+        m_asset.m_heldFormat = m_outerFormat;
+        m_asset.m_heldNotCatalogued = m_outerNotCatalogued;
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    /// The file, opened now if it was not yet (a file that cannot be opened answers as one
+    /// opened lazily).
+    Image& Get()
+    {
+        if (!m_own)
+            return m_outer->Get();
+        if (!m_image) {
+            m_image = std::make_unique<Image>(m_asset.GetPath().c_str(), 0);
+            if (m_image->Open() != IMAGE_OK)
+                m_image->Close();
+            TakeFormat();
+        }
+        return *m_image;
+    }
+    bool IsOpened() const { return m_own ? m_image != nullptr : m_outer->IsOpened(); }
+
+private:
+    void TakeFormat()
+    {
+        if (m_image->IsOpen())
+            m_asset.m_heldFormat = m_image->GetFormatCode();
+    }
+
+    CAsset& m_asset;
+    HeldFile* m_outer;
+    std::unique_ptr<Image> m_image;
+    std::uint32_t m_outerFormat;
+    bool m_outerNotCatalogued;
+    bool m_own;
+};
+
+std::uint32_t CAsset::HeldFileFormat()
+{
+    std::lock_guard guard(m_lock);
+    if (m_heldFormat == 0 && m_heldFile != nullptr && !m_heldFile->IsOpened())
+        m_heldFile->Get();
+    return m_heldFormat;
+}
+
 bool CAsset::GetExifDate(FILETIME& date, int mode)
 {
     std::lock_guard guard(m_lock);
+    // The picture's kinds and a scan for its date share one opening of the file.
+    const HeldFile held(*this);
     int exif = 0;
     if (!SupportsExifMetadata(exif, mode) || exif == 0 || mode < kReadCatalogThenFile || mode > kReadFileOnly) {
         date = m_record.EXIFDATE;
@@ -137,25 +207,33 @@ bool CAsset::GetTypeColour(COLORREF& colour)
     return m_typeColour != 0xFFFFFFFF;
 }
 
+bool CAsset::ScanFileMetadata(int tag, int refreshOnly)
+{
+    if (m_dataManager == nullptr)
+        return false;
+    std::lock_guard guard(m_lock);
+    // One opening of the file serves the whole scan: whether it is a picture (when that needs
+    // the file), its type, its pages and its metadata; the file as it is, without develop
+    // settings. A name no decoder reads is not opened.
+    HeldFile held(*this);
+    if (!IsImage())
+        return false;
+    if (!m_dataManager->ImportEmbeddedMetadata(held.Get(), *this, tag, refreshOnly))
+        return false;
+    SetHasExifScn(kTriYes);
+    return true;
+}
+
 bool CAsset::ReadMetadataFromFile(bool allSlots, int* found, bool& exceptionThrown)
 {
     exceptionThrown = false;
     std::lock_guard guard(m_lock);
     // One opening of the file serves the whole read: format, image type, pages and metadata.
-    std::unique_ptr<Image> image = OpenImage(2, true, true);
-    if (image == nullptr || m_dataManager == nullptr)
+    std::unique_ptr<Image> opened = OpenImage(2, true, true);
+    if (opened == nullptr || m_dataManager == nullptr)
         return false;
-    struct HeldFile {
-        std::uint32_t& format;
-        bool& notCatalogued;
-        ~HeldFile()
-        {
-            format = 0;
-            notCatalogued = false;
-        }
-    } held{m_heldFormat, m_heldNotCatalogued};
-    if (image->IsOpen())
-        m_heldFormat = image->GetFormatCode();
+    HeldFile held(*this, std::move(opened));
+    Image* image = &held.Get();
     try {
         return m_dataManager->ImportImageMetadata(*image, *this, allSlots, found);
     } catch (...) {

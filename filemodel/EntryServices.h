@@ -257,9 +257,12 @@ public:
     virtual void InvalidateFolderCache(const std::u16string& /*folderPath*/, const std::u16string& /*name*/) {}
     /// Reads a shortcut file: its target path or item list, or an internet shortcut's address.
     virtual HRESULT ResolveShortcutFile(const std::u16string& path, std::u16string& target, UniquePidl* list);
-    /// Reads the file's embedded metadata into the asset's record (tag: the one slot to
-    /// refresh, 0 for all); false when nothing could be read.
-    virtual bool ImportEmbeddedMetadata(CAsset& /*asset*/, int /*tag*/, int /*refreshOnly*/) { return false; }
+    /// Reads the embedded metadata of the asset's file, opened as image, into the asset's record
+    /// (tag: the one slot to refresh, 0 for all); false when nothing could be read.
+    virtual bool ImportEmbeddedMetadata(Image& /*image*/, CAsset& /*asset*/, int /*tag*/, int /*refreshOnly*/)
+    {
+        return false;
+    }
     /// Names are ordered with digits compared as numbers (the user's setting).
     virtual bool IsLogicalSortOn() { return true; }
     /// The metadata handler; null while there is none.

@@ -217,7 +217,9 @@ bool CanEncodeFile(const std::u16string& path)
     if (extension.empty())
         return false;
     const IE_PlugIn* encoder = ThePlugInManager().FindEncoderForExtension(extension);
-    return encoder != nullptr && !IsRawDecoderPlugIn(encoder);
+    // A camera's RAW file is never written over, even where an encoder writes its format (a DNG):
+    // its developed picture is kept beside it.
+    return encoder != nullptr && !IsRawDecoderPlugIn(encoder) && !IsRawFileByExtension(path);
 }
 
 namespace {

@@ -51,7 +51,8 @@ private:
 /// A decoder of the RAW plug-in takes the file, or, while no decoder knows its extension, the
 /// extension is one of the common camera RAW extensions.
 bool IsRawFileByExtension(const std::u16string& path);
-/// An image encoder (other than the RAW decoder's library) writes the file's extension.
+/// An image encoder (other than the RAW decoder's library) writes the file's extension, and the file
+/// is no camera RAW file (those are never written over).
 bool CanEncodeFile(const std::u16string& path);
 
 /// Develop settings kept as XMP: a writable file's in the sidecar of its kept original, any

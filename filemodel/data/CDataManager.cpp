@@ -342,27 +342,31 @@ std::int64_t CDataManager::GetFieldSetFieldID(std::int32_t field)
     return handler->GetTagSlot(field).fieldSetFieldId;
 }
 
-bool CDataManager::ImportEmbeddedMetadata(CAsset& asset, int tag, int refreshOnly)
+namespace {
+
+/// The file's metadata, read from its opened image, into the asset's record only.
+bool ImportIntoRecord(CDataManager& data, Image& image, CAsset& asset, int refreshSlot, bool allSlots, int* found,
+                      bool refreshOnly)
 {
-    CMetadataHandler* handler = GetMetadataHandler();
+    CMetadataHandler* handler = data.GetMetadataHandler();
     if (handler == nullptr)
         return false;
-    CAssetMetadataEntry entry(asset, this);
-    Image image(entry.GetPath().c_str(), 0);
+    CAssetMetadataEntry entry(asset, &data);
     constexpr int kReadFileFields = 5;
-    return CMetadataLibWrapper().ImportEmbeddedMetadata(&image, entry, tag == 0 ? -1 : tag, *handler, kReadFileFields,
-                                                        kUpdateRecordOnly, tag == 0, nullptr, refreshOnly != 0) != 0;
+    return CMetadataLibWrapper().ImportEmbeddedMetadata(&image, entry, refreshSlot, *handler, kReadFileFields,
+                                                        kUpdateRecordOnly, allSlots, found, refreshOnly) != 0;
+}
+
+} // namespace
+
+bool CDataManager::ImportEmbeddedMetadata(Image& image, CAsset& asset, int tag, int refreshOnly)
+{
+    return ImportIntoRecord(*this, image, asset, tag == 0 ? -1 : tag, tag == 0, nullptr, refreshOnly != 0);
 }
 
 bool CDataManager::ImportImageMetadata(Image& image, CAsset& asset, bool allSlots, int* found)
 {
-    CMetadataHandler* handler = GetMetadataHandler();
-    if (handler == nullptr)
-        return false;
-    CAssetMetadataEntry entry(asset, this);
-    constexpr int kReadFileFields = 5;
-    return CMetadataLibWrapper().ImportEmbeddedMetadata(&image, entry, -1, *handler, kReadFileFields,
-                                                        kUpdateRecordOnly, allSlots, found, false) != 0;
+    return ImportIntoRecord(*this, image, asset, -1, allSlots, found, false);
 }
 
 bool CDataManager::WriteMetadataToFile(CAsset& asset, int tag, const MetadataValue& value)

@@ -108,7 +108,7 @@ public:
     std::int64_t GetFieldSetFieldID(std::int32_t field) override;
 
     // Metadata of files.
-    bool ImportEmbeddedMetadata(CAsset& asset, int tag, int refreshOnly) override;
+    bool ImportEmbeddedMetadata(Image& image, CAsset& asset, int tag, int refreshOnly) override;
     bool ImportImageMetadata(Image& image, CAsset& asset, bool allSlots, int* found) override;
     bool WriteMetadataToFile(CAsset& asset, int tag, const MetadataValue& value) override;
 

@@ -7,6 +7,7 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "imageio/Image.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataField.h"
 #include "metadata/XmpNamespaces.h"
@@ -92,7 +93,8 @@ protected:
         EXPECT_FALSE(thrown);
         FieldTexts own = Fields(entry);
         entry->GetAsset()->FreeMetadataCache();
-        EXPECT_TRUE(m_catalogue->Manager().ImportEmbeddedMetadata(*entry->GetAsset(), 0, 0));
+        Image fresh(path.u16string().c_str(), 0);
+        EXPECT_TRUE(m_catalogue->Manager().ImportEmbeddedMetadata(fresh, *entry->GetAsset(), 0, 0));
         return {own, Fields(entry)};
     }
 

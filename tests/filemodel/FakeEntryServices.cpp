@@ -443,12 +443,11 @@ private:
 
 } // namespace
 
-bool FakeDataManager::ScanFile(CAsset& asset, int tag, int refreshOnly)
+bool FakeDataManager::ScanFile(Image& image, CAsset& asset, int tag, int refreshOnly)
 {
     if (metadataHandler == nullptr)
         return false;
     ScannedEntry entry(asset);
-    Image image(entry.GetPath().c_str(), 0);
     constexpr int kReadFileFields = 5;
     return CMetadataLibWrapper().ImportEmbeddedMetadata(&image, entry, tag == 0 ? -1 : tag, *metadataHandler,
                                                         kReadFileFields, kUpdateRecordOnly, tag == 0, nullptr,

@@ -190,11 +190,11 @@ public:
         embeddedPaths = paths;
     }
     IMetadataCatalog* GetMetadataCatalog() override { return metadataCatalog; }
-    bool ImportEmbeddedMetadata(CAsset& asset, int tag, int refreshOnly) override
+    bool ImportEmbeddedMetadata(Image& image, CAsset& asset, int tag, int refreshOnly) override
     {
         ++metadataScans;
         if (fileMetadata)
-            return ScanFile(asset, tag, refreshOnly);
+            return ScanFile(image, asset, tag, refreshOnly);
         return scanSucceeds;
     }
     bool WriteMetadataToFile(CAsset& asset, int tag, const MetadataValue& value) override
@@ -251,7 +251,7 @@ public:
     COLORREF windowColour = RGB(255, 255, 255);
 
 private:
-    bool ScanFile(CAsset& asset, int tag, int refreshOnly);
+    bool ScanFile(Image& image, CAsset& asset, int tag, int refreshOnly);
     bool WriteField(CAsset& asset, int tag, const MetadataValue& value);
 
     std::recursive_mutex m_cacheLock;

@@ -184,5 +184,73 @@ TEST_F(FileMetadataRead, AFolderSortedByAValueReadFromItsFilesKeepsItsOrder)
     }
 }
 
+/// Everything a scan of the file leaves in the entry's record: its image type and each field's
+/// text (the folder's path as "<folder>"), as one line.
+std::string RecordedValues(const DirEntryRefCountPtr& entry, const fs::path& folder)
+{
+    std::string out = "type " + std::to_string(entry->GetAsset()->GetRecord().IMAGE_TYPE) + ";";
+    for (int tag = 1; tag < kMetadataTagCount; ++tag) {
+        MetadataValue value;
+        if (!entry->GetMetadata(tag, value, kReadRecordOnly, true) || !value.IsSet())
+            continue;
+        const std::string text = Text(value);
+        out += std::to_string(tag) + "=" + (text == folder.string() ? "<folder>" : text) + ";";
+    }
+    return out;
+}
+
+std::uint64_t Fnv1a(const std::string& text)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : text)
+        hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
+/// The values a scan reads from each kind of file and keeps: the whole import (the first sort's
+/// field) and a single field's scan, over JPEGs with EXIF, IPTC and XMP, a PNG, a GIF, a RAW and a
+/// file that is no picture. The hashes are of the values as the scan first gave them.
+TEST_F(FileMetadataRead, AScanKeepsEveryValueItReadsFromTheFile)
+{
+    const struct {
+        const char* file;
+        int tag;
+        std::uint64_t hash;
+    } cases[] = {
+        {"Canon.jpg", 0, 16986546519299375794ull},
+        {"Canon.jpg", kDateTaken, 16986546519299375794ull},
+        {"GPS.jpg", 0, 3789901442296146292ull},
+        {"XMP.jpg", 0, 7709675514362846246ull},
+        {"IPTC.jpg", 0, 3746626598252892058ull},
+        {"Nikon.jpg", kDateTaken, 811935558680648705ull},
+        {"PNG.png", 0, 14205928754884029012ull},
+        {"PNG.png", kDateTaken, 14205928754884029012ull},
+        {"GIF.gif", 0, 4462264818288211869ull},
+        {"CanonRaw.cr2", 0, 15889547873083873511ull},
+        {"broken.jpg", 0, 6302717996592960856ull},
+        {"broken.jpg", kDateTaken, 6302717996592960856ull},
+    };
+    WriteFile(m_dir.path() / "broken.jpg", "not a picture at all");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " tag " << c.tag);
+        const fs::path path = std::string(c.file) == "broken.jpg" ? m_dir.path() / c.file : m_samples / c.file;
+#ifndef ID_DCRAW_PLUGIN_PATH
+        if (path.extension() == ".cr2")
+            continue;
+#endif
+        if (!fs::exists(path))
+            continue;
+        // A fresh data manager each time, so nothing is left from an earlier case's scan.
+        CDataManager data(orquil::text::Utf8ToUtf16((m_dir.path() / "Catalog3").string()), u"ORQVTAG", 0);
+        data.InitRootsAndOnline();
+        const DirEntryRefCountPtr entry = data.GetDirEntryFromPath(orquil::text::Utf8ToUtf16(path.string()), {});
+        ASSERT_FALSE(entry.IsNull());
+        MetadataValue value;
+        entry->GetMetadata(c.tag, value, kReadCatalogThenFile, true);
+        const std::string values = RecordedValues(entry, path.parent_path());
+        EXPECT_EQ(Fnv1a(values), c.hash) << values;
+    }
+}
+
 } // namespace
 } // namespace orquil::test

@@ -67,6 +67,10 @@ namespace {
 // damaged JPEG, the RAW files, the 12-bit JPEG and the others show icons; the hidden one is left
 // out, as the file list's filters have it by default).
 constexpr int kPictures = 61;
+// The camera's RAW picture of the day's folder, last in name order (made by the fixture script
+// where the program's DNG writer is built).
+constexpr const char* kRawPicture = "wide dunes.dng";
+constexpr const char* kRawSidecar = "wide dunes.xmp";
 // The exposure slider of the develop page's Exposure group.
 constexpr int kDevelopExposureSlider = 27288;
 // The picture renamed in place: the second in name order ("beach_0012.jpg", after
@@ -496,6 +500,101 @@ QPushButton* ButtonWithTip(QWidget* window, const QString& tip)
         if (button->isVisible() && button->isEnabled() && button->toolTip() == tip)
             return button;
     return nullptr;
+}
+
+/// The develop page a View-mode window shows, if any.
+CDevelopPage* ShownDevelopPage(QWidget* viewer)
+{
+    for (QWidget* child : viewer->findChildren<QWidget*>())
+        if (auto* shown = dynamic_cast<CDevelopPage*>(child); shown && shown->isVisible())
+            return shown;
+    return nullptr;
+}
+
+/// The mean level of the picture's part of a View-mode window: the develop panel takes the right.
+double ViewedPictureLevel(QWidget* viewer)
+{
+    const QImage shown = viewer->grab().toImage();
+    return MeanLevel(shown.copy(shown.width() / 10, shown.height() / 10, shown.width() / 2, shown.height() / 2));
+}
+
+/// The level of the picture once it stands still.
+double SettledPictureLevel(QWidget* viewer)
+{
+    double before = -1;
+    int still = 0;
+    PumpUntil([&] {
+        const double now = ViewedPictureLevel(viewer);
+        still = std::abs(now - before) < 0.01 ? still + 1 : 0;
+        before = now;
+        return still >= 5;
+    }, std::chrono::seconds(20));
+    return before;
+}
+
+/// The develop page a step opened (null when there is none, or no exposure slider on it), and
+/// the view's picture as the page first showed it and once the slider moved.
+struct DevelopLook {
+    CDevelopPage* page = nullptr;
+    QImage before;
+    QImage after;
+};
+
+/// The picture's part of a grab of the view in Develop mode (grey surrounds it).
+QImage PictureInView(QWidget* viewer)
+{
+    QWidget* view = viewer->childAt(viewer->width() / 3, viewer->height() / 2);
+    if (!view)
+        return {};
+    const QImage grab = view->grab().toImage();
+    const QRect picture = PictureIn(grab);
+    return picture.isEmpty() ? QImage() : grab.copy(picture);
+}
+
+/// Ctrl+D on the picture a View-mode window shows: the develop page it opens, whose exposure
+/// slider the user gives the focus and pages up three times; the picture must show brighter.
+DevelopLook DevelopBrighter(QWidget* viewer, const char* screenshot)
+{
+    PressKey(Qt::Key_D, Qt::ControlModifier);
+    CDevelopPage* page = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return (page = ShownDevelopPage(viewer)) != nullptr; }, std::chrono::seconds(60)))
+        << "Ctrl+D shows no develop page";
+    CDevelopGroup* exposure = page ? page->GetTab(CDevelopPage::kTune)->FindGroup(u"Exposure") : nullptr;
+    CFancySlider* slider = exposure ? exposure->GetSlider(kDevelopExposureSlider) : nullptr;
+    EXPECT_NE(slider, nullptr) << "the develop page has no exposure slider";
+    DevelopLook look;
+    if (!slider)
+        return look;
+    look.page = page;
+    // The picture as the page first shows it, once it stands still.
+    const double before = SettledPictureLevel(viewer);
+    look.before = PictureInView(viewer);
+    QWidget* track = slider->GetBitmapSlider();
+    track->setFocus(Qt::MouseFocusReason);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(track, Qt::Key_PageUp);
+    double previewed = before;
+    EXPECT_TRUE(PumpUntil([&] { return (previewed = ViewedPictureLevel(viewer)) > before + 1; },
+                          std::chrono::seconds(60)))
+        << "the preview does not brighten (" << before << " -> " << previewed << ")";
+    SettledPictureLevel(viewer);
+    look.after = PictureInView(viewer);
+    viewer->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/") + QString::fromUtf8(screenshot));
+    return look;
+}
+
+/// Done on the develop page, and the page gone.
+void TakeDevelopWithDone(QWidget* viewer)
+{
+    QPushButton* done = nullptr;
+    for (QPushButton* button : viewer->findChildren<QPushButton*>())
+        if (button->isVisible() && button->isEnabled() && button->text().remove(QLatin1Char('&')) == QStringLiteral("Done"))
+            done = button;
+    EXPECT_NE(done, nullptr) << "the develop page has no Done";
+    if (done)
+        QTest::mouseClick(done, Qt::LeftButton);
+    EXPECT_TRUE(PumpUntil([&] { return ShownDevelopPage(viewer) == nullptr; }, std::chrono::seconds(60)))
+        << "Done does not close the develop page";
 }
 
 /// Done on the open tool, then out of Edit mode and back to the list, keeping the change when
@@ -1408,56 +1507,10 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                         return std::string(std::istreambuf_iterator<char>(in), {});
                     }();
                     const double fileLevel = MeanLevel(QImage(QString::fromStdString(developedFile.string())));
-                    // The picture's part of the window: the develop panel takes the right.
-                    const auto pictureLevel = [&] {
-                        const QImage shown = viewer->grab().toImage();
-                        return MeanLevel(shown.copy(shown.width() / 10, shown.height() / 10, shown.width() / 2,
-                                                    shown.height() / 2));
-                    };
-                    const double viewed = pictureLevel();
-                    PressKey(Qt::Key_D, Qt::ControlModifier);
-                    CDevelopPage* page = nullptr;
-                    const auto shownPage = [&]() -> CDevelopPage* {
-                        for (QWidget* child : viewer->findChildren<QWidget*>())
-                            if (auto* shown = dynamic_cast<CDevelopPage*>(child); shown && shown->isVisible())
-                                return shown;
-                        return nullptr;
-                    };
-                    EXPECT_TRUE(PumpUntil([&] { return (page = shownPage()) != nullptr; }, std::chrono::seconds(60)))
-                        << "Ctrl+D shows no develop page";
-                    CDevelopGroup* exposure = page ? page->GetTab(CDevelopPage::kTune)->FindGroup(u"Exposure") : nullptr;
-                    CFancySlider* slider = exposure ? exposure->GetSlider(kDevelopExposureSlider) : nullptr;
-                    EXPECT_NE(slider, nullptr) << "the develop page has no exposure slider";
-                    if (slider) {
-                        // The picture as the page first shows it, once it stands still. Its magenta is
-                        // already at full level: only the rest brightens.
-                        double before = -1;
-                        int still = 0;
-                        PumpUntil([&] {
-                            const double now = pictureLevel();
-                            still = std::abs(now - before) < 0.01 ? still + 1 : 0;
-                            before = now;
-                            return still >= 5;
-                        }, std::chrono::seconds(20));
-                        QWidget* track = slider->GetBitmapSlider();
-                        track->setFocus(Qt::MouseFocusReason);
-                        for (int i = 0; i < 3; ++i)
-                            QTest::keyClick(track, Qt::Key_PageUp);
-                        double previewed = before;
-                        EXPECT_TRUE(PumpUntil([&] { return (previewed = pictureLevel()) > before + 1; },
-                                              std::chrono::seconds(60)))
-                            << "the preview does not brighten (" << before << " -> " << previewed << ")";
-                        viewer->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-develop-mode.png"));
-                        QPushButton* done = nullptr;
-                        for (QPushButton* button : viewer->findChildren<QPushButton*>())
-                            if (button->isVisible() && button->isEnabled() &&
-                                button->text().remove(QLatin1Char('&')) == QStringLiteral("Done"))
-                                done = button;
-                        EXPECT_NE(done, nullptr) << "the develop page has no Done";
-                        if (done)
-                            QTest::mouseClick(done, Qt::LeftButton);
-                        EXPECT_TRUE(PumpUntil([&] { return shownPage() == nullptr; }, std::chrono::seconds(60)))
-                            << "Done does not close the develop page";
+                    const double viewed = ViewedPictureLevel(viewer);
+                    // Its magenta is already at full level: only the rest brightens.
+                    if (DevelopBrighter(viewer, "day-develop-mode.png").page) {
+                        TakeDevelopWithDone(viewer);
                         double developedLevel = fileLevel;
                         EXPECT_TRUE(PumpUntil([&] {
                             developedLevel = MeanLevel(QImage(QString::fromStdString(developedFile.string())));
@@ -1473,7 +1526,8 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                         if (QPushButton* leave = ButtonWithTip(viewer, QStringLiteral("Leave Edit mode")))
                             QTest::mouseClick(leave, Qt::LeftButton);
                         double left = viewed;
-                        EXPECT_TRUE(PumpUntil([&] { return (left = pictureLevel()) > viewed + 1; }, std::chrono::seconds(30)))
+                        EXPECT_TRUE(PumpUntil([&] { return (left = ViewedPictureLevel(viewer)) > viewed + 1; },
+                                              std::chrono::seconds(30)))
                             << "the developed picture is not shown once Develop mode is left (" << viewed << " -> " << left
                             << ")";
                     }
@@ -1513,6 +1567,68 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                     << "Escape does not bring the list back in place of the picture";
                 Activate(frame);
             }
+        }
+
+        Step("develop the camera's RAW picture one step brighter in Develop mode");
+        if (!fs::exists(m_day / kRawPicture)) {
+            std::printf("[ step ] skipped: the day's folder has no RAW picture\n");
+        } else if (QWidget* viewer = OpenInViewMode(frame, 0)) {
+            // End goes to the folder's last picture, the camera's DNG; Ctrl+D opens the develop
+            // page on its mosaic, the exposure slider pages up, and Done keeps the result: the DNG
+            // as the camera wrote it, the settings in its sidecar and the developed picture in the
+            // folder's developed copies.
+            const std::size_t missed = answers.MissedChoices().size();
+            const fs::path raw = m_day / kRawPicture;
+            const auto contents = [](const fs::path& file) {
+                std::ifstream in(file, std::ios::binary);
+                return std::string(std::istreambuf_iterator<char>(in), {});
+            };
+            const std::string untouched = contents(raw);
+            PressKey(Qt::Key_End);
+            EXPECT_TRUE(PumpUntil([&] { return PictureTitle(viewer) == QString::fromUtf8(kRawPicture) &&
+                                               ColourCount(viewer->grab().toImage()) > 8; },
+                                  std::chrono::seconds(60)))
+                << "End does not show " << kRawPicture << "; shown: " << PictureTitle(viewer).toStdString();
+            if (PictureTitle(viewer) == QString::fromUtf8(kRawPicture)) {
+                const DevelopLook look = DevelopBrighter(viewer, "day-develop-raw.png");
+                if (look.page) {
+                    TakeDevelopWithDone(viewer);
+                    EXPECT_TRUE(PumpUntil([] { return !QApplication::activeModalWidget(); }, std::chrono::seconds(60)))
+                        << "the develop apply's progress window stays";
+                    EXPECT_TRUE(contents(raw) == untouched) << "the camera's DNG is written over";
+                    // The developed picture, read back: the brighter one the page showed.
+                    const fs::path developed = m_day / "[Developed]" / (std::string(kRawPicture) + ".jpg");
+                    QImage written;
+                    EXPECT_TRUE(PumpUntil([&] {
+                        written = QImage(QString::fromStdString(developed.string()));
+                        return !written.isNull();
+                    }, std::chrono::seconds(30)))
+                        << "no developed picture is kept as " << developed;
+                    const double shownBefore = MeanLevel(look.before);
+                    const double shownAfter = MeanLevel(look.after);
+                    if (!written.isNull()) {
+                        EXPECT_EQ(written.size(), QSize(600, 400));
+                        EXPECT_GT(MeanLevel(written), (shownBefore + shownAfter) / 2)
+                            << "the kept picture is not the brighter one (shown " << shownBefore << " -> "
+                            << shownAfter << ", kept " << MeanLevel(written) << ")";
+                    }
+                    // The settings beside the file, as another program reads them.
+                    const std::string settings = ReadTag(m_day, "XMP-orquil:Dpp")[kRawSidecar];
+                    std::smatch exposure;
+                    EXPECT_TRUE(std::regex_search(settings, exposure, std::regex("\"Exposure\\.Exposure\">([-0-9.]+)<")) &&
+                                std::stod(exposure[1].str()) > 0.1)
+                        << "the sidecar holds no brighter exposure: " << settings.substr(0, 300);
+                }
+            }
+            EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
+            answers.ForgetPending();
+            ActivateSteadily(viewer);
+            if (QPushButton* leave = ButtonWithTip(viewer, QStringLiteral("Leave Edit mode")))
+                QTest::mouseClick(leave, Qt::LeftButton);
+            PressKey(Qt::Key_Escape);
+            EXPECT_TRUE(PumpUntil([&] { return !viewer->isVisible() && frame->isVisible(); }, std::chrono::seconds(30)))
+                << "Escape does not bring the list back in place of the picture";
+            Activate(frame);
         }
 
         Step("write a line of text onto a picture in Edit mode and keep it");

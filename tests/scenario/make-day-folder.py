@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """Makes the folder of a photographer's day that the scenario test and the smoke check open.
 
-  make-day-folder.py OUT_FOLDER STAMP SOURCE_DIR
+  make-day-folder.py OUT_FOLDER STAMP SOURCE_DIR [RAW_MAKER]
 
 60 JPEGs of varied size, EXIF orientation and capture time (a magenta field around each picture's
 content, so a thumbnail can be told from an icon or an empty cell on a grabbed window), a damaged
 JPEG, a zip of 5 JPEGs, a sub-folder, a hidden file and a name that is not UTF-8; from the shared
-sample files, where present, 2 RAW files, a PNG with alpha, a 16-bit TIFF, a GIF and a 12-bit JPEG.
+sample files, where present, 2 RAW files, a PNG with alpha, a 16-bit TIFF, a GIF and a 12-bit JPEG;
+with RAW_MAKER (a program that writes a camera mosaic DNG to the path it is given), a DNG that sorts
+last by name, so a viewer's End key shows it.
 The folder is made beside OUT_FOLDER and moved into place whole, then STAMP is written.
 """
 
@@ -23,6 +25,9 @@ SEVEN_ZIP = "/usr/bin/7z"
 # Orientations cycle through all eight EXIF values.
 ORIENTATIONS = [1, 6, 8, 3, 1, 2, 4, 5, 7, 1]
 SIZES = [(320, 240), (640, 480), (240, 320), (800, 600), (1024, 683), (480, 640), (1200, 800), (1600, 1200)]
+
+# The DNG the RAW maker writes: last in name order.
+RAW_NAME = "wide dunes.dng"
 
 # Shared sample files: (folder, file, name in the day's folder).
 SAMPLES = [
@@ -55,9 +60,10 @@ def make_jpeg(path, index, width, height):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5):
         sys.exit(__doc__)
-    out, stamp, source = (os.path.abspath(a) for a in sys.argv[1:])
+    out, stamp, source = (os.path.abspath(a) for a in sys.argv[1:4])
+    raw_maker = sys.argv[4] if len(sys.argv) == 5 else None
     parent = os.path.dirname(out)
     os.makedirs(parent, exist_ok=True)
     work = tempfile.mkdtemp(prefix=".day-", dir=parent)
@@ -105,6 +111,9 @@ def main():
             sample = os.path.join(fixtures, folder, name) if fixtures else ""
             if sample and os.path.isfile(sample):
                 shutil.copyfile(sample, os.path.join(work, target))
+
+        if raw_maker:
+            subprocess.run([raw_maker, os.path.join(work, RAW_NAME)], check=True)
 
         os.chmod(work, 0o755)
         if os.path.isdir(out):

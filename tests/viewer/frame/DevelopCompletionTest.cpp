@@ -5,12 +5,16 @@
 
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "imageio/CDevelopedController.h"
 #include "imageio/COriginalsController.h"
 #include "imageio/CFileSystemDataManager.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "platform/base/Text.h"
 #include "tests/support/DecoderPlugIns.h"
+#if defined(DCRAW_PLUGIN_PATH) && defined(IE_DNG_PLUGIN_PATH)
+#include "tests/support/TestDng.h"
+#endif
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 
@@ -255,6 +259,24 @@ TEST_F(DevelopCompletionTest, AnEntryTouchedTwiceIsListedOnce)
     EXPECT_TRUE(touched.Empty());
 }
 
+/// Done on the file as the frame takes it: settings "Exposure=1", a developed 64 × 48 picture of
+/// level 200, written over the file where its format is written (as the frame asks).
+DevelopRunResult DoneOnFile(const fs::path& file)
+{
+    const std::u16string path = orquil::text::Utf8ToUtf16(file.string());
+    CDevelopResultStore store(nullptr);
+    ScriptedRenderer renderer;
+    CDIBPtr developed = Picture(64, 48);
+    std::fill_n(developed->GetBits(), developed->GetImageSize(), std::uint8_t{200});
+    renderer.renders = {developed};
+    DevelopRunInput input;
+    input.entry = EntryFor(file);
+    input.settings = u"Exposure=1";
+    input.storeSettings = true;
+    input.canEncode = CanEncodeFile(path);
+    return CompleteDevelopRun(input, renderer, store);
+}
+
 TEST(DevelopResultStoreTest, AJpegIsRewrittenAndItsUntouchedCopyKeptWithTheSettings)
 {
     DecoderPlugIns plugIns;
@@ -263,20 +285,8 @@ TEST(DevelopResultStoreTest, AJpegIsRewrittenAndItsUntouchedCopyKeptWithTheSetti
     WriteTestJpeg(jpeg, 64, 48, 0);
     const std::string before = Bytes(jpeg);
     const std::u16string path = orquil::text::Utf8ToUtf16(jpeg.string());
-    const DirEntryRefCountPtr entry = EntryFor(jpeg);
-    CDevelopResultStore store(nullptr);
-    ScriptedRenderer renderer;
-    CDIBPtr developed = Picture(64, 48);
-    std::fill_n(developed->GetBits(), developed->GetImageSize(), std::uint8_t{200});
-    renderer.renders = {developed};
-    DevelopRunInput input;
-    input.entry = entry;
-    input.settings = u"Exposure=1";
-    input.storeSettings = true;
-    input.canEncode = CanEncodeFile(path);
-    ASSERT_TRUE(input.canEncode);
-    const DevelopRunResult run = CompleteDevelopRun(input, renderer, store);
-    ASSERT_TRUE(run.succeeded);
+    ASSERT_TRUE(CanEncodeFile(path));
+    ASSERT_TRUE(DoneOnFile(jpeg).succeeded);
     const fs::path original = fs::path(orquil::text::Utf16ToUtf8(GetOriginalsPath(path)));
     EXPECT_TRUE(Bytes(original) == before);
     EXPECT_TRUE(Bytes(jpeg) != before);
@@ -285,6 +295,36 @@ TEST(DevelopResultStoreTest, AJpegIsRewrittenAndItsUntouchedCopyKeptWithTheSetti
     for (const fs::directory_entry& item : fs::directory_iterator(dir.path()))
         EXPECT_TRUE(item.path() == jpeg || item.is_directory()) << item.path();
 }
+
+#if defined(DCRAW_PLUGIN_PATH) && defined(IE_DNG_PLUGIN_PATH)
+/// A camera's DNG, though an encoder writes DNGs, is a RAW file like any other: Done keeps it as
+/// the camera wrote it, its settings in its sidecar and the developed picture a JPEG in the
+/// developed folder beside it.
+TEST(DevelopResultStoreTest, ACameraDngIsKeptAsItWasAndItsDevelopedPictureWrittenBesideIt)
+{
+    DecoderPlugIns plugIns({DCRAW_PLUGIN_PATH, IE_DNG_PLUGIN_PATH});
+    ScopedTempDir dir;
+    const fs::path dng = dir.path() / "shot.dng";
+    ASSERT_TRUE(WriteCfaDng(dng, 64, 48, false));
+    const struct {
+        const char* name;
+        bool ownFormat;
+    } files[] = {{"photo.jpg", true}, {"shot.dng", false}, {"SHOT.DNG", false}, {"IMG_1.CR2", false}};
+    for (const auto& file : files)
+        EXPECT_EQ(CanEncodeFile(orquil::text::Utf8ToUtf16((dir.path() / file.name).string())), file.ownFormat)
+            << file.name << ": written over in its own format";
+
+    const std::string before = Bytes(dng);
+    const std::u16string path = orquil::text::Utf8ToUtf16(dng.string());
+    ASSERT_TRUE(DoneOnFile(dng).succeeded);
+    EXPECT_TRUE(Bytes(dng) == before) << "the camera's file is written over";
+    std::u16string copy;
+    GetDevelopedPathForFile(path, copy);
+    const std::string written = Bytes(fs::path(orquil::text::Utf16ToUtf8(copy)));
+    EXPECT_EQ(written.substr(0, 2), "\xFF\xD8") << "no developed JPEG beside the file";
+    EXPECT_EQ(ReadDevelopSettingsFromXmp(path), u"Exposure=1");
+}
+#endif
 
 } // namespace
 } // namespace orquil::test
