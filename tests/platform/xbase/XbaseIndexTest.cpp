@@ -115,6 +115,26 @@ TEST_F(BigIndexTest, TagOrderMatchesASortedReferenceBothWays)
     EXPECT_EQ(0, data.Check());
 }
 
+TEST_F(BigIndexTest, TagsAreFoundByTheirNameInAnyCaseWithTrailingBlanks)
+{
+    struct Case {
+        const char* asked;
+        const char* found; // null: no tag
+    };
+    for (const Case& c : {Case{"NAME_TAG", "NAME_TAG"}, Case{"GRP_DESC", "GRP_DESC"}, Case{"name_tag", "NAME_TAG"},
+                          Case{"Pair_Tag", "PAIR_TAG"}, Case{"ID_TAG  ", "ID_TAG"}, Case{"id_tag ", "ID_TAG"},
+                          Case{"ID_TA", nullptr}, Case{"ID_TAGS", nullptr}, Case{" ID_TAG", nullptr},
+                          Case{"", nullptr}, Case{"NAME_TAG\x01", nullptr}}) {
+        Tag4* tag = data.Tag(c.asked);
+        if (!c.found) {
+            EXPECT_EQ(nullptr, tag) << '"' << c.asked << '"';
+            continue;
+        }
+        ASSERT_NE(nullptr, tag) << '"' << c.asked << '"';
+        EXPECT_EQ(c.found, tag->Name()) << '"' << c.asked << '"';
+    }
+}
+
 TEST_F(BigIndexTest, SeeksFindTheLowerBound)
 {
     std::vector<std::pair<std::string, long>> ref;
