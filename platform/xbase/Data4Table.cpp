@@ -271,9 +271,17 @@ Tag4* Data4::Tag(std::string_view name)
     const bool folded = !name.empty() && name.back() != ' ' &&
                         std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
     if (folded) {
-        for (auto& t : m_impl->tags)
-            if (t->Name() == name)
-                return t.get();
+        auto& tags = m_impl->tags;
+        std::size_t& last = m_impl->lastTagAsked;
+        // Callers ask for the same tag many times in a row.
+        if (last < tags.size() && tags[last]->Name() == name)
+            return tags[last].get();
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            if (tags[i]->Name() == name) {
+                last = i;
+                return tags[i].get();
+            }
+        }
         return nullptr;
     }
     std::string upper = UpperAscii(name);
@@ -660,6 +668,7 @@ int Data4::BuildTags()
     std::string selected = m_selected ? m_selected->Name() : "";
     m_selected = nullptr;
     im.tags.clear();
+    im.lastTagAsked = SIZE_MAX;
     if (!im.cdx)
         return 0;
     for (auto& t : im.cdx->Tags()) {
@@ -1046,6 +1055,7 @@ int Data4::Close()
         CloseIndexCleanly();
     m_code.Unregister(this);
     im.tags.clear();
+    im.lastTagAsked = SIZE_MAX;
     m_selected = nullptr;
     if (im.cdx)
         im.cdx->Close();
