@@ -1273,7 +1273,14 @@ int Expr4::Parse(Data4& data, std::string_view source)
     m_root = std::move(root);
     auto isText = [](const Node& n) { return n.kind == Node::FieldRef && n.type == ExprType::Character; };
     if (m_root->kind == Node::FieldRef) {
-        m_keyRoad = KeyRoad::Field;
+        switch (m_root->data->impl().fields[std::size_t(m_root->field)].type) {
+        case 'C': m_keyRoad = KeyRoad::Text; break;
+        case 'I': m_keyRoad = KeyRoad::Integer; break;
+        case 'B': m_keyRoad = KeyRoad::Double; break;
+        case 'T':
+        case '7': m_keyRoad = KeyRoad::DateTime; break;
+        default: break;
+        }
     } else if (m_root->kind == Node::Func && m_root->fn == Fn::Left && m_root->args.size() == 2 &&
                m_root->args[1]->isConstant() && m_root->args[1]->type == ExprType::Numeric &&
                m_root->args[0]->kind == Node::Func && m_root->args[0]->fn == Fn::Upper &&
@@ -1376,11 +1383,41 @@ bool Expr4::DirectKey(char* at, std::size_t size) const
 {
     if (m_keyRoad == KeyRoad::Joined)
         return JoinedKey(at, size);
-    const Node& field = m_keyRoad == KeyRoad::Field ? *m_root : *m_root->args[0]->args[0];
+    const Node& field = m_keyRoad == KeyRoad::UpperLeft ? *m_root->args[0]->args[0] : *m_root;
     const auto& im = field.data->impl();
     const FieldDef& f = im.fields[std::size_t(field.field)];
     const char* p = im.record.data() + f.offset;
-    if (m_keyRoad == KeyRoad::UpperLeft) {
+    switch (m_keyRoad) {
+    case KeyRoad::Text: {
+        const std::size_t copied = std::min(std::size_t(f.length), size);
+        std::memcpy(at, p, copied);
+        std::memset(at + copied, ' ', size - copied);
+        return true;
+    }
+    case KeyRoad::Integer: {
+        const std::int32_t value = std::int32_t(format::GetLE32(reinterpret_cast<const std::uint8_t*>(p)));
+        if (m_integerKey)
+            WriteIntegerKey(value, at); // already whole and in range: no rounding
+        else
+            detail::WriteNumericKey(double(value), at);
+        return true;
+    }
+    case KeyRoad::Double: {
+        double value;
+        std::memcpy(&value, p, 8);
+        if (m_integerKey)
+            WriteIntegerKey(IntegerKeyValue(value), at);
+        else
+            detail::WriteNumericKey(value, at);
+        return true;
+    }
+    case KeyRoad::DateTime: {
+        std::int32_t julian = 0, ms = 0;
+        StoredDateTime(p, julian, ms);
+        detail::WriteNumericKey(DateTimeKeyValue(julian, ms), at);
+        return true;
+    }
+    case KeyRoad::UpperLeft: {
         if (f.type != 'C')
             return false;
         // LEFT counts bytes; bytes past ASCII anywhere before the padding send the text to the
@@ -1396,37 +1433,6 @@ bool Expr4::DirectKey(char* at, std::size_t size) const
             if (static_cast<unsigned char>(at[k] - 'a') < 26)
                 at[k] = char(at[k] ^ 0x20);
         std::memset(at + copied, ' ', size - copied);
-        return true;
-    }
-    switch (f.type) {
-    case 'C': {
-        const std::size_t copied = std::min(std::size_t(f.length), size);
-        std::memcpy(at, p, copied);
-        std::memset(at + copied, ' ', size - copied);
-        return true;
-    }
-    case 'I': {
-        const std::int32_t value = std::int32_t(format::GetLE32(reinterpret_cast<const std::uint8_t*>(p)));
-        if (m_integerKey)
-            WriteIntegerKey(value, at); // already whole and in range: no rounding
-        else
-            detail::WriteNumericKey(double(value), at);
-        return true;
-    }
-    case 'B': {
-        double value;
-        std::memcpy(&value, p, 8);
-        if (m_integerKey)
-            WriteIntegerKey(IntegerKeyValue(value), at);
-        else
-            detail::WriteNumericKey(value, at);
-        return true;
-    }
-    case 'T':
-    case '7': {
-        std::int32_t julian = 0, ms = 0;
-        StoredDateTime(p, julian, ms);
-        detail::WriteNumericKey(DateTimeKeyValue(julian, ms), at);
         return true;
     }
     default: return false;

@@ -76,9 +76,10 @@ public:
     struct Node;
 
 private:
-    // How Key gets its bytes: through the evaluator, or for the common shapes from the record.
+    // How Key gets its bytes, chosen once by Parse: through the evaluator, or for the common
+    // shapes from the record. Text, Integer, Double and DateTime: one field of that kind.
     // Joined: STR or STRZERO of numeric fields, alone or joined with +, as keys of joins are.
-    enum class KeyRoad : char { Evaluate, Field, UpperLeft, Joined };
+    enum class KeyRoad : char { Evaluate, Text, Integer, Double, DateTime, UpperLeft, Joined };
     // One STR or STRZERO call of the Joined road, its constants read once.
     struct KeyPart {
         const Node* field;
