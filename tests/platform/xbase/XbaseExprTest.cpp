@@ -280,8 +280,9 @@ TEST(KeyBytesTest, CatalogueShapesGiveTheEvaluatedKeysAndTheStoredBytes)
         for (const Form& form : forms) {
             Expr4 e;
             ASSERT_EQ(0, e.Parse(data, source)) << source;
-            if (form.integerKey && !e.IsIntegerField())
-                continue; // tags take 4-byte keys only on an Integer field
+            // Tags take 4-byte keys only on an Integer field: the other expressions in that form
+            // must still give the evaluator's bytes, but no stored index holds them.
+            const bool stored = !form.integerKey || e.IsIntegerField();
             e.SetKeyForm(form.integerKey, form.nullPrefix);
             std::string key = "left over from another key";
             for (long recno = 1; recno <= long(std::size(rows)); ++recno) {
@@ -294,8 +295,10 @@ TEST(KeyBytesTest, CatalogueShapesGiveTheEvaluatedKeysAndTheStoredBytes)
                 EXPECT_EQ(want, key) << source << " row " << recno << " form " << form.integerKey
                                      << form.nullPrefix;
                 EXPECT_EQ(std::size_t(e.KeyLen()), key.size()) << source;
-                mix(key);
-                mix("|");
+                if (stored) {
+                    mix(key);
+                    mix("|");
+                }
             }
         }
     }
