@@ -1507,7 +1507,8 @@ int Expr4::Key(std::string& out) const
     }
     if (m_keyRoad != KeyRoad::Evaluate) {
         // Written in place: the caller's buffer already holds a key of this size from the last row.
-        out.resize(std::size_t(m_keyLen));
+        if (out.size() != std::size_t(m_keyLen))
+            out.resize(std::size_t(m_keyLen));
         char* at = out.data();
         if (m_nullPrefix)
             *at++ = char(0x80);
